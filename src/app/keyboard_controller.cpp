@@ -49,7 +49,10 @@ std::string ThreeDigits(int32_t Number)
 
 KeyboardHooks& KeyboardSamplerHooks()
 {
-    static KeyboardHooks hooks;
+    // The sampler window's audition, the path its own keys use.
+    static KeyboardHooks hooks{
+        [](TSampler& Sampler, int32_t Key, int32_t Velocity, bool On) { Sampler.PlayNote(Key, Velocity, On); },
+        [](TSampler& Sampler, const TEventRecord& Event) { Sampler.PlayEvent(Event.Kind, Event.Data1, Event.Data2); }};
     return hooks;
 }
 

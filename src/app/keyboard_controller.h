@@ -62,7 +62,7 @@ struct KeyboardTarget {
     TSampler* Sampler = nullptr;
 };
 
-// The sampler's note and event entries, filled by the sampler side.
+// The sampler's note and event entries: the sampler's PlayNote and PlayEvent unless replaced.
 struct KeyboardHooks {
     std::function<void(TSampler& Sampler, int32_t Key, int32_t Velocity, bool On)> SamplerPlayNote;
     std::function<void(TSampler& Sampler, const TEventRecord& Event)> SamplerPlayEvent;

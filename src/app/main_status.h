@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fnd {
@@ -37,6 +38,22 @@ private:
     bool busy_ = false;
 };
 inline constexpr const char* kAutosavePrompt = "Autosave timeout . Proceed ?";
+
+// ---- MIDI-in lamp ----
+
+// The lamp's look: lit by a message, out at the status tick. Each true answer is one restyle,
+// so a stream of messages (MIDI clock alone sends 48 a second) restyles it once, not per message.
+class MidiLampLook {
+public:
+    // A message arrived: true when the lamp was out and must be shown lit.
+    bool Light() { return !std::exchange(lit_, true); }
+    // The status tick: true when the lamp was lit and must be shown out.
+    bool PutOut() { return std::exchange(lit_, false); }
+    bool Lit() const { return lit_; }
+
+private:
+    bool lit_ = false;
+};
 
 // ---- transport bar texts ----
 

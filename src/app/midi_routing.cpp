@@ -133,13 +133,29 @@ void MidiRouter::ToTracks(const TEventRecord& Record, int32_t Port)
     }
 }
 
+bool PlaysSelectedCard(ActiveWindowKind Kind)
+{
+    switch (Kind) {
+    case ActiveWindowKind::Rack:
+    case ActiveWindowKind::Designer:
+    case ActiveWindowKind::CardEditor:
+    case ActiveWindowKind::CardPanel:
+    case ActiveWindowKind::VstEditor:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void MidiRouter::RouteByActiveWindow(const TEventRecord& Record, int32_t)
 {
     if (!rack_) return;
-    switch (ActiveWindow ? ActiveWindow() : ActiveWindowKind::Other) {
-    case ActiveWindowKind::Rack:
+    const ActiveWindowKind kind = ActiveWindow ? ActiveWindow() : ActiveWindowKind::Other;
+    if (PlaysSelectedCard(kind)) {
         rack_->ReceiveMidiInput(Record);
-        break;
+        return;
+    }
+    switch (kind) {
     case ActiveWindowKind::TrackEditor:
         ToTrackEditor(Record);
         break;

@@ -29,7 +29,20 @@ enum MidiInMode : uint8_t { kMidiToTracks = 0, kMidiToChannelCards = 1, kMidiToS
 enum ClockSource : uint8_t { kSystemClock = 0, kMidiSyncClock = 1 };
 
 // The window that has the user's attention, as the routing tells them apart.
-enum class ActiveWindowKind { Other, Rack, TrackEditor, Arrangement, Sampler, KeyRecordDialog };
+enum class ActiveWindowKind {
+    Other,
+    Rack,
+    TrackEditor,
+    Arrangement,
+    Sampler,
+    KeyRecordDialog,
+    Designer,
+    CardEditor,
+    CardPanel,
+    VstEditor,
+};
+// The kinds whose live MIDI goes to the rack's selected card.
+bool PlaysSelectedCard(ActiveWindowKind Kind);
 
 // The two MIDI keys that move step recording, and the dialog's learn switches. Process-wide;
 // learning changes them directly, the dialog's "&Ok" also stores them.

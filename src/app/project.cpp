@@ -4,11 +4,13 @@
 #include "app/startup.h"
 #include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
+#include "foundation/instrument_definitions.h"
 #include "platform/log.h"
 #include "plugins/dsp_plugin_x.h"
 #include "rack/record_source_taps.h"
 #include "rack/synth.h"
 #include "sampler/sampler.h"
+#include "seqtools/track_params.h"
 #include "song/audio_export.h"
 #include "song/audio_recording.h"
 #include "song/sequencer_track.h"
@@ -105,6 +107,12 @@ TCustomMirelProject::TCustomMirelProject(TProjectList* List) : TProject(List)
     FSequencer->MidiTimeAdjust = TheApplication ? TheApplication->Settings.MidiAdjust : 0.0f;
     FSequencer->EngineClient = client;
     FSequencer->SetRack(FSynth.get());
+    // Bank select as the instrument definition says: the one assigned to the track's port and channel.
+    FSequencer->OnInstrumentBankSelect = [](const TSequencerTrack& Track) {
+        const song::NameSources names = tools::TrackNameSources(Track);
+        return names.Definitions && !names.Instrument.empty() ? names.Definitions->GetBankSelMethod(names.Instrument)
+                                                              : 0;
+    };
     ConnectRecordSources();
     FSequencer->LinkSamplerSection(&FSampler->Banks);
 

@@ -56,8 +56,8 @@ public:
 struct ProjectHooks {
     std::function<std::unique_ptr<ProjectWindow>(TMirelProject& Project, bool ApplicationMainForm)> CreateMainWindow;
     std::function<void(TSynth& Rack)> ShowRackWindow;
-    // The sequencer's audio export.
-    // The "Import Midi File" dialog; empty: the song's own dialog.
+    // Test seams: the "Import Midi File" dialog (empty: the song's own dialog) and the
+    // project's sequencer, rack and sampler (empty: the real ones).
     std::function<bool(TSequencer& Song)> ImportMidiDialog;
     std::function<std::unique_ptr<TSequencer>()> MakeSequencer;
     std::function<std::unique_ptr<TSynth>()> MakeSynth;

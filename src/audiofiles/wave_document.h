@@ -318,7 +318,7 @@ public:
     std::function<void(TWaveFile&)> OnSaved;
     std::function<void(TWaveFile&)> FOnClipRequest;
     std::function<void(TWaveFile&)> FOnAfterSave;
-    // Rebuilds the peaks of a dirty cache (the peak cache installs it).
+    // Told when the peaks of a dirty cache were rebuilt. Optional listener.
     std::function<void(TWaveFile&)> OnBuildPeaks;
 
     std::string FFilename;

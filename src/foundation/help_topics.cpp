@@ -6,6 +6,7 @@
 #include "foundation/folders.h"
 #include "platform/path_lookup.h"
 #include "platform/process.h"
+#include "platform/user_interface.h"
 
 std::vector<THelpXTopic> HelpTopics;
 std::string HelpFile;
@@ -478,7 +479,12 @@ int32_t gUseCount = 0;
 bool OpenInDesktop(const std::string& target)
 {
     const std::string file = target.substr(0, target.find("::"));
-    return plat::FileExists(file) && plat::OpenWithDesktop(file);
+    // A help request never ends in silence: without the help file the user is told so.
+    if (!plat::FileExists(file)) {
+        ShowInfoMessage(NoHelpText(file));
+        return false;
+    }
+    return plat::OpenWithDesktop(file);
 }
 
 void ShowHelpTarget(const std::string& target)
@@ -490,6 +496,18 @@ void ShowHelpTarget(const std::string& target)
 }
 
 } // namespace
+
+std::string NoHelpText(const std::string& file)
+{
+    return "No help page is installed for this topic (" + file + " was not found).";
+}
+
+bool ShowHelpContext(int32_t context)
+{
+    if (ApplicationHelpCommand(kHelpCommandContext, context)) return true;
+    ShowInfoMessage(NoHelpText(HelpFile));
+    return false;
+}
 
 void RegisterHelpTopic(const std::string& name, int32_t context) { HelpTopics.push_back({name, context}); }
 

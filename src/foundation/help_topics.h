@@ -31,6 +31,11 @@ inline constexpr uint16_t kHelpCommandContext = 1;
 using THelpHandler = std::function<bool(uint16_t command, intptr_t data, bool& callHelp)>;
 // What the windows call; false when no handler is installed or it declined.
 bool ApplicationHelpCommand(uint16_t command, intptr_t data);
+// The page of a context number (a message box's Help button); without a help handler the
+// user is told that no help is installed. False then.
+bool ShowHelpContext(int32_t context);
+// The notice shown when the help file is missing.
+std::string NoHelpText(const std::string& file);
 
 // While it exists, the application's help handler.
 class THComp {

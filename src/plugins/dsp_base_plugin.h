@@ -176,6 +176,8 @@ public:
     virtual std::string GetInputName(int32_t Port, int32_t Connection) const;
     // Multi-channel cards name their channels.
     virtual std::string GetChannelName(int32_t Channel) const { return {}; }
+    // The MIDI channel a parameter's automation is recorded on.
+    virtual int32_t GetParameterChannel(int32_t Index) { return 0; }
     virtual void ShowControllerMap();
     virtual bool ShowEditorIfAny() { return false; }
     virtual int32_t MapParameterIndex(int32_t Index) const { return 0; }

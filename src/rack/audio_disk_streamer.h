@@ -61,7 +61,8 @@ public:
     // Opens the file; tests put a stand-in here.
     std::function<std::unique_ptr<StreamFile>(const std::string& Name, bool Create, std::string& Error)> OpenFile =
         OpenDiskStreamFile;
-    // Allocates one RAM buffer; null when memory is short.
+    // Allocates one RAM buffer; null when memory is short. Test seam: the constructor sets
+    // plain allocation, tests make memory short.
     std::function<std::unique_ptr<uint8_t[]>(size_t Bytes)> AllocateBuffer;
 
     std::string FileName;

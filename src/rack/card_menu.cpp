@@ -20,6 +20,7 @@ CardMenu::CardMenu(TSynth& Rack, RackWindowCommands& Commands) : rack_(Rack), co
     const auto pan = [this, card](int32_t Id, float Value) {
         if (TDSPPLuginX* c = card(Id)) {
             c->SetParameterNormalized(kPanParameter, Value);
+            commands_.Modified();
             rack_.RefreshPanels(false);
         }
     };
@@ -28,11 +29,15 @@ CardMenu::CardMenu(TSynth& Rack, RackWindowCommands& Commands) : rack_(Rack), co
         static std::minstd_rand source{std::random_device{}()};
         pan(Id, Random ? Random() : std::uniform_real_distribution<float>(0, 1)(source));
     });
-    Add("miSolo", "Solo", "", [this](int32_t Id) { rack_.ToggleSolo(Id); });
+    Add("miSolo", "Solo", "", [this](int32_t Id) {
+        rack_.ToggleSolo(Id);
+        commands_.Modified();
+    });
     Add("miMute", "Mute", "", [this, card](int32_t Id) {
         if (TDSPPLuginX* c = card(Id)) {
             c->SetParameterNormalized(cards::kMuteParameter, c->GetParameterInt(cards::kMuteParameter) == 0 ? 1 : 0);
             c->UpdateActive();
+            commands_.Modified();
             rack_.RefreshPanels(false);
         }
     });
@@ -40,7 +45,7 @@ CardMenu::CardMenu(TSynth& Rack, RackWindowCommands& Commands) : rack_(Rack), co
         if (TDSPPLuginX* c = card(Id); c && ShowParameters) ShowParameters(*c);
     });
     Add("miCreateTrack", "Create Track", "", [this](int32_t Id) {
-        if (TRizudUdivRecord* r = rack_.GetCardRecordById(Id); r && Hooks().OfferTrack) Hooks().OfferTrack(*r);
+        if (TRizudUdivRecord* r = rack_.GetCardRecordById(Id); r && Hooks().OfferTrack) Hooks().OfferTrack(*r, true);
     });
     Add("miParameters", "Parameters", "", [this, card](int32_t Id) {
         if (TDSPPLuginX* c = card(Id); c && ShowParameters) ShowParameters(*c);
@@ -49,7 +54,10 @@ CardMenu::CardMenu(TSynth& Rack, RackWindowCommands& Commands) : rack_(Rack), co
         TDSPPLuginX* c = card(Id);
         if (!c || !ShowProperties || !ShowProperties(*c)) return;
         c->Perform(kPropertiesChanged, nullptr, 0, 0, 0);
+        rack_.RebuildChannelMap();
+        commands_.Modified();
         rack_.RefreshPanels(true);
+        rack_.PostRackRefresh();
     });
     Add("miControllers", "Controllers", "", [card](int32_t Id) {
         if (TDSPPLuginX* c = card(Id)) c->ShowControllerMap();

@@ -6,6 +6,7 @@
 
 #include "foundation/global_section.h"
 #include "platform/user_interface.h"
+#include "rack/rack_window_commands.h"
 #include "widgets/colour_set.h"
 #include "widgets/drawing.h"
 
@@ -237,6 +238,7 @@ void TRizudUdivPanel::SetBarValue(int32_t Bar, int32_t X)
     if (area_.ShowHint) area_.ShowHint(Hint, 2, 2);
     if (area_.Invalidate) area_.Invalidate();
     card->Perform(kRecordOpcode, nullptr, float(Bar), 0, 0);
+    MarkRackEdited(rack_);
 }
 
 void TRizudUdivPanel::MouseDown(PanelButton Button, int32_t X, int32_t Y)
@@ -313,9 +315,9 @@ void TRizudUdivPanel::MouseUp(PanelButton Button, int32_t X, int32_t Y)
             if (const PanelConnector* c = panel.ConnectorAt(x - panel.Left, y - panel.Top)) {
                 if (c->Side == kOutputSide)
                     ShowInfoMessage("Cannot connect an output to an output.");
-                else
-                    rack_.ConnectCards(CardId(), int16_t(start_.Port), true, start_.Kind == kMidiConnector,
-                                       int16_t(c->Port), targetId);
+                else if (rack_.ConnectCards(CardId(), int16_t(start_.Port), true, start_.Kind == kMidiConnector,
+                                            int16_t(c->Port), targetId))
+                    MarkRackEdited(rack_);
             }
         }
         if (area_.Invalidate) area_.Invalidate();

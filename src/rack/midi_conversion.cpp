@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kMultiChannelLibrary = "VORNSPMELODRUM_X5002.DLL";
 constexpr const char* kSamplerLibrary = "ZRPSAMPLERCARDLIB.DLL";
 constexpr int32_t kPercussionBanksParameter = 335;
+constexpr int32_t kGMVoicesPerPart = 24;
 
 // Reset All Controllers and the channel-mode controllers around it, which a file's tracks
 // often carry and which would cut the cards' notes.
@@ -93,9 +94,14 @@ void ConvertMidiTracks(TSequencer& Song, const song::MidiConvertOptions& Options
                 track->Port = int16_t(card->PortNumber);
                 track->ResolveOutput();
                 if (perTrack) {
-                    const TRizudUdivRecord* record = rack->GetCardRecordById(card->PortNumber);
-                    const std::string name = record ? record->Caption : std::string();
-                    track->SetName(fnd::TrimBlanks(name).empty() ? "Track-" + std::to_string(i) : name);
+                    // The card is named after the track, which keeps the name the file gave it.
+                    if (fnd::TrimBlanks(track->Name).empty()) track->SetName("Track-" + std::to_string(i));
+                    if (TRizudUdivRecord* record = rack->GetCardRecordById(card->PortNumber))
+                        record->Caption = track->Name;
+                    // A General MIDI part may sound 24 notes at once; a new card starts with fewer.
+                    if (card->ValidParameter(card->VoicesParameter) &&
+                        card->GetParameterInt(card->VoicesParameter) < kGMVoicesPerPart)
+                        card->SetParameter(card->VoicesParameter, float(kGMVoicesPerPart));
                     card->ReceiveConnectedMidi({110, 2, 0, 0});
                     if (track->MIDIChannel + 1 == Options.PercussionChannel)
                         card->SetParameter(kPercussionBanksParameter, 1.0f);
@@ -117,5 +123,9 @@ void ConvertMidiTracks(TSequencer& Song, const song::MidiConvertOptions& Options
     else
         rack->ApplyRateToCards();
 }
+
+std::string ConversionSoundFont() { return FindGMSoundFont(); }
+
+std::string NoConversionSoundFontText() { return NoGMSoundFontText(); }
 
 } // namespace rack

@@ -17,6 +17,7 @@
 #include "foundation/system_utils.h"
 #include "platform/path_lookup.h"
 #include "rack/missing_card.h"
+#include "rack/rack_connections.h"
 #include "rack/rack_hooks.h"
 #include "rack/synth.h"
 #include "song/sequencer.h"
@@ -394,15 +395,23 @@ bool TSynth::FindAndCreateCard(const TSynthConfigParms& R, int32_t Id)
     std::replace(stored.begin(), stored.end(), '\\', '/');
     const std::string name(rack::FileNamePart(stored));
     if (name.empty()) return false;
-    if (CreateStoredCard(name, R, Id)) return true;
-    // A built-in card is not searched for on disk: it is there or not available.
-    if (rack::FindRegistryRow(name)) return false;
     const auto tryFile = [&](const std::string& Path) {
         const std::string found = plat::FindPathNoCase(Path);
         return plat::FileExists(found) && CreateStoredCard(found, R, Id);
     };
+    // The stored file first: another file of the same name may be another plug-in.
     if (stored != name && tryFile(stored)) return true;
-    if (!ProgramFolder.empty() && tryFile(fnd::IncludeSlash(ProgramFolder) + name)) return true;
+    // Found elsewhere, the card says which file it took; a save then stores that one.
+    const auto relocated = [&] {
+        if (stored != name && LastAdded)
+            RelocatedCards.push_back("The plug-in file \"" + stored + "\" of card \"" + R.Caption +
+                                     "\" is gone; the card loaded \"" + LastAdded->LibraryName + "\" instead.");
+        return true;
+    };
+    if (CreateStoredCard(name, R, Id)) return relocated();
+    // A built-in card is not searched for on disk: it is there or not available.
+    if (rack::FindRegistryRow(name)) return false;
+    if (!ProgramFolder.empty() && tryFile(fnd::IncludeSlash(ProgramFolder) + name)) return relocated();
     TPaths* paths = GlobalPaths();
     if (!paths) return false;
     for (int32_t kind : {5, 6, TPaths::kVstKind}) {
@@ -411,7 +420,7 @@ bool TSynth::FindAndCreateCard(const TSynthConfigParms& R, int32_t Id)
         for (const std::string& folder : *list) {
             const std::string path = plat::FindPathNoCase(fnd::IncludeSlash(folder) + name);
             if (!plat::FileExists(path)) continue;
-            if (CreateStoredCard(path, R, Id)) return true;
+            if (CreateStoredCard(path, R, Id)) return relocated();
             break;
         }
     }
@@ -438,6 +447,9 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
     if (!Config.empty() && rack::VersionBelow(Config.front().Version, "1.71")) choice = rack::AskOldControllerChoice();
     const bool keepOldControllers = choice == rack::OldControllerChoice::MapAsItWas;
     {
+        // Before the rack lock: pausing changes the engine's callback lists, whose runner
+        // waits for the rack lock.
+        const EngineClientPause pause(*this);
         std::lock_guard lock(GlobalSection);
         plat::ProgressStep step(0, "Loading Synth", "OPENING CONFIG");
         LoadingRack = true;
@@ -509,6 +521,12 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
         PostRackRefresh();
     }
     // Reported once the lock is gone: the audio thread must not wait on a message box.
+    std::vector<std::string> relocated;
+    relocated.swap(RelocatedCards);
+    if (QuietLoad) missing.clear();
+    if (!QuietLoad)
+        for (const std::string& text : relocated)
+            ShowInfoMessage(text);
     for (const std::string& name : missing)
         ShowErrorMessage("The system could not find plugin file \"" + name +
                          "\" , you will have to download it from the internet or fix your file paths setup .  Make "
@@ -535,4 +553,29 @@ void TSynth::ReadRackSection(TStream& Stream)
     ReadRackConfig(Stream, config);
     LoadRackConfig(config);
     RackFileModified = false;
+}
+
+void TSynth::RestartCards()
+{
+    // A load of what a save would store: every card as right after opening the project.
+    const bool modified = RackFileModified;
+    TMemoryStream saved;
+    WriteRackSection(saved);
+    saved.SetPosition(0);
+    QuietLoad = true;
+    struct Done {
+        TSynth& Rack;
+        ~Done() { Rack.QuietLoad = false; }
+    } done{*this};
+    ReadRackSection(saved);
+    RackFileModified = modified;
+}
+
+std::vector<std::string> TSynth::MissingCards() const
+{
+    std::vector<std::string> list;
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (const TRizudUdivRecord* r = Cards.RecordAt(i); r->Missing)
+            list.push_back(r->Caption.empty() ? std::string(rack::FileNamePart(r->LibraryName)) : r->Caption);
+    return list;
 }

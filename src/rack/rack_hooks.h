@@ -18,8 +18,9 @@ struct RackHooks {
     std::function<void(void* Panel, bool Relayout)> RefreshPanel;
     // Closes every open card editor and returns once they are gone.
     std::function<void()> CloseCardEditors;
-    // The sequencer offers a track for a new instrument card.
-    std::function<void(TRizudUdivRecord& Record)> OfferTrack;
+    // The sequencer offers a track for the card; Forced (the card menu's "Create Track") asks
+    // even while the track dialog's "every time" setting is off.
+    std::function<void(TRizudUdivRecord& Record, bool Forced)> OfferTrack;
     std::function<void(TSynth& Rack)> ActiveCardChanged;
     std::function<void(TSynth& Rack)> RackRefresh;
     // The oscilloscope and stream windows take a block; false when none takes data any more.

@@ -372,8 +372,7 @@ TEventRecord* TSynth::MakeAutomationEvent(TDSPPLuginX& Card, int32_t Index, int3
     e->Time = Time;
     e->Data1 = number;
     e->Data2 = rack::AutomationValue(v, maximum);
-    // Cards have one parameter channel, the first.
-    e->Channel = 0;
+    e->Channel = int16_t(Card.GetParameterChannel(Index));
     e->Duration = 0;
     return e;
 }

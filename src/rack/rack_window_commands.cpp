@@ -14,6 +14,8 @@
 #include "plugins/vst_files.h"
 #include "rack/card_registry.h"
 #include "song/rack_interface.h"
+#include "song/sequencer.h"
+#include "structure/design_card_factory.h"
 
 namespace rack {
 
@@ -155,6 +157,7 @@ constexpr NativeItem kNativeMenu[] = {
     {"MIDI", "MIDI Router"},
     {"MIDI", "MIDI In"},
     {"MIDI", "Arpeggiator"},
+    {"", "Designer"},
 };
 
 // The hints of the groups that have one.
@@ -404,9 +407,21 @@ void BuildRoutingMenu(TMenuItemModel& Menu, int32_t Mode, bool ExcludeEffects)
     separator->Caption = "-";
     Menu.Add(std::move(separator));
     auto exclude = std::make_unique<TMenuItemModel>();
-    exclude->Caption = "Exclude MIDI when active plugin is effect";
+    exclude->Caption = kExcludeEffectsItem;
     exclude->Checked = ExcludeEffects;
     Menu.Add(std::move(exclude));
+    auto second = std::make_unique<TMenuItemModel>();
+    second->Caption = "-";
+    Menu.Add(std::move(second));
+    auto transpose = std::make_unique<TMenuItemModel>();
+    transpose->Caption = kResetTransposeItem;
+    Menu.Add(std::move(transpose));
+}
+
+void MarkRackEdited(TSynth& Rack)
+{
+    Rack.SetRackModified(true);
+    if (Rack.Sequencer) Rack.Sequencer->Modified = true;
 }
 
 RackWindowCommands::RackWindowCommands(TSynth& Rack) : rack_(Rack) {}
@@ -457,7 +472,14 @@ bool RackWindowCommands::BrowsePlugin()
 
 bool RackWindowCommands::AddNativeCard(const std::string& Caption)
 {
-    return AddCardByLibrary(NativeLibraryName(Caption));
+    const std::string library = NativeLibraryName(Caption);
+    const int32_t id = rack_.NextFreeCardId();
+    if (!AddCardByLibrary(library)) return false;
+    // A new design card is made to be designed: its designer opens at once.
+    if (library == kDesignLibraryName)
+        if (const TRizudUdivRecord* record = rack_.GetCardRecordById(id); record && record->Card())
+            sct::OpenNewDesign(*record->Card());
+    return true;
 }
 
 bool RackWindowCommands::AddDesignCard(const std::string& Caption, const std::vector<std::string>& Folders)

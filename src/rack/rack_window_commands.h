@@ -49,6 +49,12 @@ void BuildOptionsMenu(TMenuItemModel& Options, TSynth& Rack);
 // there is none, and the menu is then left out.
 bool BuildRecentPluginMenu(TMenuItemModel& Recent, const std::string& HistoryFile, const TMenuItemModel::TClick& Click);
 
+// A rack edit: the rack and its linked song are marked modified, so closing offers to save.
+void MarkRackEdited(TSynth& Rack);
+
+inline constexpr const char* kResetTransposeItem = "Reset PC Keyboard Transpose";
+inline constexpr const char* kExcludeEffectsItem = "Exclude MIDI when active plugin is effect";
+
 // The live-MIDI routing menu with the mode's item and the exclude flag checked.
 void BuildRoutingMenu(TMenuItemModel& Menu, int32_t Mode, bool ExcludeEffects);
 
@@ -83,17 +89,17 @@ public:
     std::function<int32_t()> GetRoutingMode;
     std::function<void(int32_t Mode)> SetRoutingMode;
     // False while the song plays or records: edits of the whole rack wait. Empty: the rack's
-    // linked song decides.
+    // linked song decides. Test seam: tests play a song of their own.
     std::function<bool()> EditAllowed;
     bool EditingAllowed() const;
     // The song changed.
     std::function<void()> MarkSongModified;
+    void Modified();
     // Writes the new card's factory bank; false on failure.
     std::function<bool(TDSPPLuginX& Card)> WriteFactoryBank;
     TSynth::PluginMenus Menus;
 
 private:
-    void Modified();
     TSynth& rack_;
     TPoint placement_{};
 };

@@ -11,7 +11,7 @@ int32_t SongClockLink::BeatValue() const { return clock_.TimeInfo.Denominator; }
 double SongClockLink::Tempo() const { return clock_.TimeInfo.Vst.tempo; }
 double SongClockLink::Tempo2() const { return clock_.TimeInfo.Vst.tempo; }
 int32_t SongClockLink::Key() const { return clock_.TimeInfo.Key; }
-bool SongClockLink::Playing() const { return song_.Playing.load(std::memory_order_relaxed); }
+bool SongClockLink::Playing() const { return clock_.TransportPlaying(); }
 double SongClockLink::Position() const { return double(clock_.PlayPosition.Tick); }
 const VstTimeInfo* SongClockLink::SongTimeInfo() const { return &clock_.TimeInfo.Vst; }
 void SongClockLink::SetModified() { song_.Modified = true; }

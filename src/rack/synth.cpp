@@ -14,6 +14,7 @@
 #include "plugins/vst_files.h"
 #include "plugins/vst_host_card.h"
 #include "rack/rack_hooks.h"
+#include "sampler/card_default_bank.h"
 #include "sampler/mirage_base.h"
 #include "sampler/multi_channel_synth.h"
 #include "sampler/sampler.h"
@@ -189,9 +190,12 @@ TSynth::TSynth()
 
 TSynth::~TSynth()
 {
-    Lock();
+    // The engine's list is changed without the rack lock: its runner holds the list while it
+    // waits for the rack lock. Once out of the list no block starts; the lock waits out one
+    // that runs.
     Destroying = true;
     SetAudioCallbackActive(false);
+    Lock();
     Unlock();
     CancelPostBacks(RefreshHandler());
     RemoveRecordSourceProvider(&TSynth::FillRecordSources, this);
@@ -210,6 +214,14 @@ void TSynth::SetSequencer(TSequencer* Song, song::PlayClock* Clock)
     if (Master) Master->Song = nullptr;
     MasterGroove = tracks ? std::make_unique<song::MasterGrooveLink<synth::MasterSong>>(*tracks) : nullptr;
     LinkMasterGroove();
+}
+
+void TSynth::SongLinked(TSequencer* Song, bool Linked)
+{
+    if (Linked && Song != Sequencer)
+        SetSequencer(Song, nullptr);
+    else if (!Linked && Song == Sequencer)
+        SetSequencer(nullptr, nullptr);
 }
 
 void TSynth::LinkMasterGroove()
@@ -406,6 +418,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     card->PortNumber = Id;
     GiveSampler(*card);
     card->SetInfo(*Info);
+    GiveAudioFiles(*card);
     card->OverloadLimit = RackSettings[8] | RackSettings[9] << 8;
     card->Perform(rack::kRestartTimeoutOpcode, nullptr, 0, 0, 0);
     if (!card->Initialized) card->Initialize();
@@ -413,6 +426,8 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     card->BeginUpdate(false);
     card->ApplyAllParameters(false);
     card->EndUpdate(false);
+    // A new sampler card plays at once: an empty sampler takes the machine's GM SoundFont.
+    if (New && !SamplerCardMode) smp::GiveDefaultBank(*card);
     Record->Caption = card->EffectName;
 
     if (!SamplerCardMode && rack::Hooks().CreatePanel) Record->Panel = rack::Hooks().CreatePanel(*Record, Top, Left);
@@ -444,7 +459,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
         }
     }
     if (New && card->GetKind() == cards::kKindInstrument) {
-        if (CreateTracks && rack::Hooks().OfferTrack) rack::Hooks().OfferTrack(*record);
+        if (CreateTracks && rack::Hooks().OfferTrack) rack::Hooks().OfferTrack(*record, false);
         connect = !SuppressAutoConnect && IniReadBool("NEWPLUGINS", "AUTOCONNECT", true);
     }
     if (connect) WireToMaster(*card);

@@ -190,10 +190,24 @@ public:
     // The owner's link of song and rack, both ways: the rack reaches the tracks, and every card,
     // also those added later, follows the clock's time. Null unlinks.
     void SetSequencer(TSequencer* Song, song::PlayClock* Clock);
+
+protected:
+    // A song that takes the rack becomes its sequencer (without a clock until SetSequencer
+    // gives one); one that lets go is forgotten.
+    void SongLinked(TSequencer* Song, bool Linked) override;
+
+public:
     // Controller 120 or 123 for every card of the rack.
     void AllNotesOff() override;
     // The rack window's refresh listener, at once (the song asks on the GUI thread).
     void RefreshRack() override;
+    // The song's audio files open in every audio card (after a project load, for a new card).
+    void AudioFilesChanged() override;
+    // A track's "show plug-in editor": the card's editor (a multi-channel card's page of the
+    // channel), or its parameters window when it has no editor of its own.
+    void ShowPluginEditor(int32_t Number, int32_t Channel) override;
+    // An audio track chasing into an event: the card's last started voice moves Ms in.
+    void SeekCard(song::SongCard* Card, int32_t Ms) override;
     // True when the card object is in the list.
     bool ContainsCard(const TDSPPLuginX* Card) const;
     using song::CardRack::ContainsCard;
@@ -293,6 +307,8 @@ public:
     bool MasterBypass() const override;
     void SetMasterBypass(bool On) override;
     void SuspendCpuGuard(bool On) override { CPUGuard.SetSuspended(On); }
+    void RestartCards() override;
+    std::vector<std::string> MissingCards() const override;
 
     // ---- audio input ----
     void SetAudioInputEnabled(bool Enabled);
@@ -442,6 +458,10 @@ public:
     std::array<std::vector<int32_t>, 16> ChannelMap;
     // Set while a rack is read, so parameter-list notices wait for its end.
     std::atomic<bool> LoadingRack{false};
+    // A reload of the rack's own state (before a render) repeats no missing-plug-in message.
+    bool QuietLoad = false;
+    // What a rack load tells once done: cards whose plug-in came from another file than stored.
+    std::vector<std::string> RelocatedCards;
     // GUI thread: panel and card-parameters-window actions of a card's request, for cards with a panel.
     std::function<void(TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter)> OnPanelRequest;
     // GUI thread: the rack's card-event listener (the card's parameter list changed).
@@ -461,7 +481,7 @@ public:
         int32_t Top, Left;
     };
     std::vector<CardBox> CardBoxes;
-    // Cards a stored name selects besides the built-in ones (tests name their cards here).
+    // Cards a stored name selects besides the built-in ones. Test seam: tests name their cards here.
     std::function<rack::CardFactory(const std::string& Name)> StoredCardFactory;
 
 private:
@@ -474,6 +494,7 @@ private:
         if (TDSPPLuginX* card = SamplerRecord ? SamplerRecord->Card() : nullptr) Call(*card);
     }
     void GiveSampler(TDSPPLuginX& Card);
+    void GiveAudioFiles(TDSPPLuginX& Card);
     void WireToMaster(TDSPPLuginX& Card);
     bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,
                      int32_t Left);

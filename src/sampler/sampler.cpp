@@ -114,6 +114,23 @@ void TSampler::LoadDefaultBank(std::string_view resourceName)
     Banks.RebuildGlobalMap();
 }
 
+bool TSampler::LoadGMBankWhenEmpty()
+{
+    if (Banks.Count() > 0) return true;
+    const std::string font = FindGMSoundFont();
+    return !font.empty() && Banks.LoadBank(font, 0, false) >= 0;
+}
+
+void TSampler::PlayNote(int32_t Key, int32_t Velocity, bool On)
+{
+    if (AuditionNote) AuditionNote(Key, Velocity, On ? 1 : 0);
+}
+
+void TSampler::PlayEvent(int32_t Kind, int32_t Data1, int32_t Data2)
+{
+    if (AuditionEvent) AuditionEvent(Kind, Data1, Data2);
+}
+
 void TSampler::ListMidiBanks(std::vector<std::string>& lines) const
 {
     lines.clear();
@@ -165,4 +182,10 @@ std::string FindGMSoundFont(const std::string& folder)
     for (const char* name : kGMSoundFonts)
         if (const std::string path = (std::filesystem::path(folder) / name).string(); smp::IsFile(path)) return path;
     return {};
+}
+
+std::string NoGMSoundFontText()
+{
+    return std::string("No General MIDI SoundFont was found in ") + kGMSoundFontFolder +
+           ". Install one (the Debian package timgm6mb-soundfont or fluid-soundfont-gm) or choose a SoundFont file.";
 }

@@ -46,6 +46,10 @@ public:
     // these (note on 1, off 0; any card MIDI event). Empty while no window is open.
     std::function<void(int32_t Key, int32_t Velocity, int32_t On)> AuditionNote;
     std::function<void(int32_t Kind, int32_t Number, int32_t Value)> AuditionEvent;
+    // What the PC-keyboard window and the main window's MIDI input play: the window's
+    // audition while it is open, nothing while it is closed.
+    void PlayNote(int32_t Key, int32_t Velocity, bool On);
+    void PlayEvent(int32_t Kind, int32_t Data1, int32_t Data2);
 
     void ShowEditor();
     void EditorClosed() { EditorShown = 0; }
@@ -54,6 +58,9 @@ public:
     virtual bool SaveConfigurationAs();
     virtual bool OpenConfiguration();
     void LoadDefaultBank(std::string_view resourceName);
+    // A sampler without banks loads the General MIDI SoundFont found on the machine as root
+    // bank 0, so that a new sampler card plays at once. True when the sampler holds a bank.
+    bool LoadGMBankWhenEmpty();
     void ListMidiBanks(std::vector<std::string>& lines) const;
     void ListPrograms(int32_t globalBank, std::vector<std::string>& lines, bool drums) const;
     void LockRack();
@@ -66,6 +73,10 @@ void CreateGlobalSampler();
 void FreeGlobalSampler();
 extern std::string SamplerHistoryFile;
 
+// Where Debian installs its General MIDI SoundFonts.
+inline constexpr const char* kGMSoundFontFolder = "/usr/share/sounds/sf2";
 // A General MIDI SoundFont for the MIDI-file import: the setting SAMPLER/GMSOUNDFONT when
 // it names a file, else the first of the known Debian SoundFonts in the folder; empty when none.
-std::string FindGMSoundFont(const std::string& folder = "/usr/share/sounds/sf2");
+std::string FindGMSoundFont(const std::string& folder = kGMSoundFontFolder);
+// What to tell the user when FindGMSoundFont finds nothing.
+std::string NoGMSoundFontText();

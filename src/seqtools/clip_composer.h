@@ -256,8 +256,9 @@ public:
 
     const std::string& ComposerFolder() const { return FFolder; }
     TComposeGroove& LastGroove() { return FLastGroove; }
-    // The draws of every composition; the clock seeds it unless SeedSource is set.
+    // The draws of every composition.
     void SetRandom(std::unique_ptr<tools::ComposeRandom> random) { FRandom = std::move(random); }
+    // The clock seeds the draws unless this is set. Test seam: tests fix the seed.
     std::function<uint64_t()> SeedSource;
 
     int8_t KeyAdd = 0;

@@ -193,6 +193,7 @@ void ArrangementMenus::BuildContextMenu(TMenuItemModel& root, const ContextTarge
                           [&m](const TMenuItemModel& i) { ApplySnapTag(m, SnapHandler::ClipStart, i.Tag); });
         const int32_t play = seq.PlayTick;
         Add(clip, "Split", kCmdSplit, clipValid && t.Clip->Start < play && play < t.Clip->End);
+        Add(clip, "Auto Chop...", kCmdAutoChop, clipValid);
         Add(clip, "Unlink", kCmdUnlinkClip, clipValid && t.Clip->IsLinked());
         Add(clip, "-");
         Add(clip, "New...", kCmdNewClip, seqTrack != nullptr);

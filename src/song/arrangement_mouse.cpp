@@ -201,8 +201,10 @@ void ArrangementMouse::MouseDown(const MouseRecord& m)
         return;
     }
     if (m.Button != MouseButton::Left) {
-        // The context menu belongs to the arrangement's commands.
+        // The menu is built for the state of this press and runs its commands later.
+        const ContextTarget target = TargetAt(m.X, m.Y);
         ResetMouseState();
+        if (ContextMenu) ContextMenu(target);
         return;
     }
     const bool clipMode = master_.View.SelectionMode == 1;
@@ -254,6 +256,20 @@ void ArrangementMouse::MouseDown(const MouseRecord& m)
     timerRunning_ = true;
     timerStart_ = kit::TickCount();
     RequestRepaint();
+}
+
+ContextTarget ArrangementMouse::TargetAt(int32_t x, int32_t y)
+{
+    UpdateHover(x, y);
+    ContextTarget t;
+    const RowLayout* master = layout_.Rows.empty() ? nullptr : &layout_.Rows.front();
+    t.MasterRow = master && master->RowRect.Contains(x, y);
+    t.TrackValid = hoveredObject_ != nullptr;
+    t.Track = t.MasterRow ? nullptr : hoveredObject_;
+    t.InMasterLane = t.MasterRow && master->LaneRect.Contains(x, y) && layout_.Lanes.Contains(x, y);
+    t.ClipValid = hoveredClip_ != nullptr;
+    t.Clip = hoveredClip_;
+    return t;
 }
 
 void ArrangementMouse::MouseMove(const MouseRecord& m)

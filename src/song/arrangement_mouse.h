@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/application.h"
+#include "song/arrangement_menus.h"
 
 class TSequencerTrack;
 class TTrackClip;
@@ -105,6 +106,8 @@ public:
     int32_t DragTrackShift() const { return dragTrackShift_; }
     int32_t EdgeShift() const { return edgeShift_; }
     TTrackClip* HoveredClip() const { return hoveredClip_; }
+    // What lies under the point, as the context menu names it; the hover follows the point.
+    ContextTarget TargetAt(int32_t x, int32_t y);
     // Left and right ticks of the range being selected.
     int32_t SelectionFrom() const { return selFrom_; }
     int32_t SelectionTo() const { return selTo_; }
@@ -116,6 +119,8 @@ public:
     // arrangement's commands.
     std::function<void(int32_t element)> OpenMenu;
     std::function<void(int32_t element)> Command;
+    // A right press in the rows or the lanes: the context menu for what lies under the pointer.
+    std::function<void(const ContextTarget& target)> ContextMenu;
     // A header control's pop-up menu, kept until the next one.
     std::function<void(const TMenuItemModel&)> ShowMenu;
     std::unique_ptr<TMenuItemModel> Menu;

@@ -1,6 +1,7 @@
 #include "song/audio_export.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -69,9 +70,23 @@ public:
     // False when the work file could not be written.
     bool Run(std::FILE* file)
     {
+        auto& hooks = song::ExportAudioHooks();
+        if (hooks.ShowProgress) {
+            std::string text;
+            o_.Format.ShortDescription(text);
+            hooks.ShowProgress(text);
+        }
+        struct Hide {
+            ~Hide()
+            {
+                if (auto& h = song::ExportAudioHooks().HideProgress) h();
+            }
+        } hide;
+        const auto began = std::chrono::steady_clock::now();
         const int32_t floats = s_.Floats();
         std::vector<float> block(static_cast<size_t>(floats));
         s_.Flush();
+        s_.RestartCards();
         if (!o_.WholeSong && o_.PrePlay) PrePlay(block);
         s_.Start(o_.StartTick);
         plat::ProgressStep step(0, "", "Synthesizing...", "", 250);
@@ -80,10 +95,10 @@ public:
         int64_t written = 0, lastLoud = 0;
         int32_t tail = 0, shown = -1;
         bool started = !o_.WholeSong, beyond = false;
-        auto& hooks = song::ExportAudioHooks();
         for (int64_t blocks = 1;; ++blocks) {
             if (s_.Tick() > o_.EndTick) {
-                if (!beyond) s_.AllNotesOff();
+                // Voices release into the tail as they would at a stop, not cut off.
+                if (!beyond) s_.EndRange();
                 beyond = true;
                 s_.RenderOnly(block.data());
                 if (o_.TailMs < 1) std::fill(block.begin(), block.end(), 0.0f);
@@ -103,8 +118,23 @@ public:
                 if (tail > o_.TailMs) break;
                 ++tail;
             }
-            // "Stop" keeps what was rendered so far.
-            if (blocks % kStopPollBlocks == 0 && hooks.StopRequested && hooks.StopRequested()) break;
+            if (blocks % kStopPollBlocks == 0) {
+                if (hooks.UpdateProgress) {
+                    song::ExportProgress p;
+                    p.Fraction = std::clamp(float(s_.Tick() - o_.StartTick) / float(span), 0.0f, 1.0f);
+                    p.TimeDone = int32_t(std::min<int64_t>(blocks, INT32_MAX));
+                    p.TimeTaken = int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - began)
+                                              .count());
+                    p.BytesDone = written * int64_t(sizeof(float));
+                    hooks.UpdateProgress(p);
+                }
+                // "Stop" ends the export: what was rendered is dropped, no file is written.
+                if (hooks.StopRequested && hooks.StopRequested()) {
+                    Stopped = true;
+                    return true;
+                }
+            }
         }
         if (lastLoud > 0 && lastLoud < written - floats - 1) written = lastLoud;
         if (written * 4 > int64_t(UINT32_MAX) - int64_t(kWaveHeaderBytes)) return false;
@@ -115,6 +145,8 @@ public:
                std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(sized.data(), 1, sized.size(), file) == sized.size() &&
                std::fflush(file) == 0;
     }
+
+    bool Stopped = false;
 
 private:
     // Plays the end of the range first, so that effects already sound at its start.
@@ -228,6 +260,13 @@ bool ExportAudioWithOptions(song::PlayClock& clock, const ExportAudioOptions& o)
         ShowInfoMessage("The chosen format's rate or channels cannot be written.");
         return false;
     }
+    // A card without its plug-in renders silence: better said before than found after.
+    if (const std::vector<std::string> missing = rack->MissingCards(); !missing.empty()) {
+        std::string names;
+        for (const std::string& n : missing)
+            names += "\n" + n;
+        ShowInfoMessage("These cards' plug-ins are missing; they will be silent in the export:" + names);
+    }
     bool ok = true;
     {
         song::OfflineRenderSession session(clock, *rack, rate, false);
@@ -261,6 +300,10 @@ bool ExportAudioWithOptions(song::PlayClock& clock, const ExportAudioOptions& o)
                 return false;
             }
             work.Close();
+            if (render.Stopped) {
+                ok = false;
+                break;
+            }
             ok = Encode(work.Name(), target, o);
             const bool waveStyle = o.Format.Style == STYLE_PCM || o.Format.Style == STYLE_ACM;
             if (ok && selection && waveStyle) ok = AppendSampleChunk(target, key);

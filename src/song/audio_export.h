@@ -53,6 +53,14 @@ public:
     virtual void MarkModified() = 0;
 };
 
+// Where a running export stands.
+struct ExportProgress {
+    float Fraction = 0;     // of the range, 0..1
+    int32_t TimeDone = 0;   // ms of song rendered
+    int32_t TimeTaken = 0;  // ms since rendering started
+    int64_t BytesDone = 0;  // of the float work file
+};
+
 // What the export asks of the layers above the song. Each may stay empty: no dialog means
 // no export, no bank means no sampler import, no stop means the export runs to its end.
 struct ExportHooks {
@@ -61,6 +69,12 @@ struct ExportHooks {
     std::function<ExportSamplerBank*(TSequencer&, int32_t midiBank)> SamplerBank;
     // The export progress window's "Stop", polled every thousand blocks.
     std::function<bool()> StopRequested;
+    // The export progress window: shown with the format's text when rendering starts, told
+    // the progress every thousand blocks, hidden at the end. Optional listeners: without a
+    // window the export runs unseen.
+    std::function<void(const std::string& Format)> ShowProgress;
+    std::function<void(const ExportProgress& Progress)> UpdateProgress;
+    std::function<void()> HideProgress;
 };
 ExportHooks& ExportAudioHooks();
 

@@ -11,6 +11,8 @@
 #include "song/tool_settings.h"
 
 class TTrackClip;
+class TTrackMaster;
+struct TEventRecord;
 
 namespace song {
 
@@ -54,6 +56,8 @@ struct EditDialogLauncher {
     bool (*ProgramChange)(TSequencer& sequencer, TTrackClip& clip, ProgramChoice& choice) = nullptr;
     bool (*Event)(bool insert, TSequencer& sequencer, TTrackClip& clip, EventChoice& choice) = nullptr;
     bool (*AlignSelection)(AlignChoice& choice) = nullptr;
+    // The values of one note of a clip, edited as one undo step.
+    bool (*NoteValues)(TTrackMaster& master, TTrackClip& clip, TEventRecord& note) = nullptr;
 };
 
 // The one table; a plain aggregate, so nothing runs before the dialogs' library fills it.

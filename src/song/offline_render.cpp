@@ -52,9 +52,10 @@ int32_t AudibleEndTick(TSequencer& sequencer)
 
 OfflineRenderSession::OfflineRenderSession(PlayClock& clock, OfflineRack& rack, int32_t rate, bool bypassMaster)
     : client_(clock.Sequencer().EngineClient), clock_(clock), rack_(rack), seq_(clock.Sequencer()),
-      master_(dynamic_cast<TTrackMaster*>(seq_.Master())), frames_(std::max(rate / 1000, 1)), position_(seq_.PlayTick),
+      master_(dynamic_cast<TTrackMaster*>(seq_.Master())), frames_(std::max(rate / 1000, 1)), renderRate_(rate),
+      position_(seq_.PlayTick),
       transpose_(seq_.GlobalTranspose.load()), rate_(rack.OfflineSampleRate()), loop_(seq_.LoopEnabled),
-      conversion_(rack.RateConversion()), bypass_(rack.MasterBypass())
+      conversion_(rack.RateConversion()), bypass_(rack.MasterBypass()), bypassMaster_(bypassMaster)
 {
     seq_.SetLoopEnabled(false);
     rack_.SuspendCpuGuard(true);
@@ -67,6 +68,7 @@ OfflineRenderSession::OfflineRenderSession(PlayClock& clock, OfflineRack& rack, 
 
 OfflineRenderSession::~OfflineRenderSession()
 {
+    clock_.SetOfflinePlaying(false);
     seq_.SetLoopEnabled(loop_);
     clock_.Locate(position_);
     if (master_) master_->ResetAtPosition();
@@ -82,6 +84,9 @@ int32_t OfflineRenderSession::Tick() const { return seq_.PlayTick; }
 void OfflineRenderSession::Flush()
 {
     std::vector<float> block(static_cast<size_t>(Floats()));
+    // Cards and plug-ins see the song standing where it is, with its tempo and meter there.
+    clock_.SetOfflinePlaying(false);
+    clock_.RefreshTimeInfo();
     plat::ProgressStep step(0, "Flushing", "Flushing audio", "...");
     int32_t balance = 0, shown = -1;
     for (int32_t count = 1;; ++count) {
@@ -93,17 +98,30 @@ void OfflineRenderSession::Flush()
     }
 }
 
+void OfflineRenderSession::RestartCards()
+{
+    rack_.RestartCards();
+    // The master card came back as it was stored.
+    if (bypassMaster_) rack_.SetMasterBypass(true);
+}
+
 void OfflineRenderSession::Start(int32_t tick)
 {
     clock_.Locate(tick);
-    if (master_) master_->ResetAtPosition();
+    if (master_) {
+        master_->ResetAtPosition();
+        master_->ReseedGroove();
+    }
+    remainder_ = 0;
+    clock_.SetOfflinePlaying(true);
+    clock_.RefreshTimeInfo();
 }
 
 void OfflineRenderSession::AdvanceAndRender(float* block)
 {
     {
         std::lock_guard lock(GlobalSection);
-        clock_.AdvanceOffline(1.0f);
+        clock_.AdvanceOffline(float(BlockMilliseconds(remainder_, frames_, renderRate_)));
     }
     RenderOnly(block);
 }
@@ -111,5 +129,15 @@ void OfflineRenderSession::AdvanceAndRender(float* block)
 void OfflineRenderSession::RenderOnly(float* block) { rack_.RenderOfflineBlock(block, Floats()); }
 
 void OfflineRenderSession::AllNotesOff() { clock_.AllNotesOff(); }
+
+void OfflineRenderSession::EndRange()
+{
+    {
+        std::lock_guard lock(GlobalSection);
+        if (master_) master_->ReleaseHeldNotes();
+    }
+    clock_.SetOfflinePlaying(false);
+    clock_.RefreshTimeInfo();
+}
 
 } // namespace song

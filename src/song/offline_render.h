@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "audiofiles/disk_streamer.h"
 #include "soundengine/engine_client_calls.h"
@@ -34,11 +36,17 @@ public:
     virtual bool MasterBypass() const { return false; }
     virtual void SetMasterBypass(bool) {}
     virtual void SuspendCpuGuard(bool) {}
+    // Brings every card back to the state it has right after the project was loaded (voices,
+    // phases, noise and modulation reseeded), so that every render of a song is the same.
+    virtual void RestartCards() {}
+    // The captions of the cards whose plug-in could not be found: they render silence.
+    virtual std::vector<std::string> MissingCards() const { return {}; }
 };
 
 // The rack a render uses: the hook's answer when set, else the sequencer's rack when it
 // implements OfflineRack; null when there is none.
 struct OfflineRenderHooks {
+    // Test seam: tests render through a rack of their own.
     std::function<OfflineRack*(TSequencer&)> FindRack;
 };
 OfflineRenderHooks& RenderHooks();
@@ -68,13 +76,21 @@ public:
 
     // Renders until effect tails of earlier playing have died away (or a block limit).
     void Flush();
-    // Locates and resets the tracks for playing from the tick.
+    // Every card as after loading the project, so that each render of the song is the same
+    // and the same as play-back right after opening it; before the song starts to play.
+    void RestartCards();
+    // Locates and resets the tracks for playing from the tick; the song then plays.
     void Start(int32_t tick);
-    // Advances the song by 1 ms under the sequencer lock, then renders a block.
+    // Advances the song as play-back does in a block of Frames() (whole milliseconds, the rest
+    // carried on) under the sequencer lock, then renders the block.
     void AdvanceAndRender(float* block);
     // Renders a block with the song standing still.
     void RenderOnly(float* block);
+    // Silences every track at once (a pre-play's end).
     void AllNotesOff();
+    // The end of the range: the held notes get their note-offs, so that voices release into
+    // the tail, and the song stops playing.
+    void EndRange();
 
 private:
     engine::ClientSuspension client_;
@@ -85,10 +101,12 @@ private:
     TSequencer& seq_;
     TTrackMaster* master_;
     int32_t frames_;
+    int32_t renderRate_;
+    int64_t remainder_ = 0;
     int32_t position_;
     int32_t transpose_;
     int32_t rate_;
-    bool loop_, conversion_, bypass_;
+    bool loop_, conversion_, bypass_, bypassMaster_;
 };
 
 // The greatest clip end among the tracks that play (not muted, enabled, soloed when any solo

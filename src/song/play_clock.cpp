@@ -223,9 +223,21 @@ void PlayClock::UnregisterClock()
     }
 }
 
+int32_t BlockMilliseconds(int64_t& remainder, int32_t frames, int32_t rate)
+{
+    if (rate <= 0 || frames <= 0) return 1;
+    remainder += int64_t(frames) * 1000;
+    const int64_t ms = remainder / rate;
+    remainder -= ms * rate;
+    return int32_t(ms);
+}
+
 void PlayClock::RackClockCallback(void* clock, int32_t blocks)
 {
     auto* self = static_cast<PlayClock*>(clock);
+    // Play counts from the block it starts in, as an export counts from its first block.
+    const TSequencer& seq = self->sequencer_;
+    if (seq.Playing && !seq.WasPlaying) self->rackRemainder_ = 0;
     self->ProcessBlock(float(self->RackBlockMs(blocks)));
 }
 
@@ -234,10 +246,14 @@ int32_t PlayClock::RackBlockMs(int32_t slices)
     const TCustomSynthMaster* rack = sequencer_.Rack();
     const TDSPRateInfo* info = rack ? rack->Info : nullptr;
     if (!info || info->SampleRate <= 0 || info->MsFrames <= 0) return slices;
-    rackRemainder_ += int64_t(slices) * info->MsFrames * 1000;
-    const int64_t ms = rackRemainder_ / info->SampleRate;
-    rackRemainder_ -= ms * info->SampleRate;
-    return int32_t(ms);
+    return BlockMilliseconds(rackRemainder_, slices * info->MsFrames, info->SampleRate);
+}
+
+void PlayClock::SetOfflinePlaying(bool on) { offlinePlaying_.store(on, std::memory_order_relaxed); }
+
+bool PlayClock::TransportPlaying() const
+{
+    return sequencer_.Playing.load(std::memory_order_relaxed) || offlinePlaying_.load(std::memory_order_relaxed);
 }
 
 void PlayClock::TimerClockCallback(TSPCallbackArg* arg)
@@ -464,12 +480,17 @@ void PlayClock::UpdateTimeInfo()
     TimeInfo.TempoPercent = float(seq.TempoPercent);
     TBarInfo bar;
     seq.MeterKeys()->FindBar(PlayPosition.Tick, bar);
+    // A song without a meter (a blank project being set up) plays in 4/4.
+    if (bar.Numerator <= 0 || bar.Denominator <= 0) {
+        bar.Numerator = 4;
+        bar.Denominator = 4;
+    }
     TimeInfo.Numerator = uint8_t(bar.Numerator);
     TimeInfo.Denominator = uint8_t(bar.Denominator);
     TimeInfo.Key = bar.Key;
 
     VstTimeInfo& vst = TimeInfo.Vst;
-    const bool playing = seq.Playing;
+    const bool playing = TransportPlaying();
     vst.flags = kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
     if (playing) vst.flags |= kVstTransportPlaying;
     if (seq.LoopEnabled) vst.flags |= kTransportCycleActive;
@@ -488,6 +509,9 @@ void PlayClock::UpdateTimeInfo()
     }
     const int32_t q = seq.TicksPerQuarter();
     vst.ppqPos = playing && q != 0 ? double(PlayPosition.Tick) / double(q) : 0.0;
+    // Bar-synced effects need where the bar began.
+    vst.barStartPos = playing && q != 0 ? double(bar.BarStart) / double(q) : 0.0;
+    if (playing && q != 0) vst.flags |= kVstBarsValid;
 }
 
 bool PlayClock::WaitForTimer()

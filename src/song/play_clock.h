@@ -20,6 +20,12 @@ namespace song {
 
 class PlayClock;
 
+// Whole milliseconds of song time that a block of frames at the rate makes; the part of a
+// millisecond left over (in frames x 1000) is carried in remainder to the next block. Live
+// play and the offline renders count by this one rule, so an export lands where play does.
+// Without a rate a block counts 1 ms.
+int32_t BlockMilliseconds(int64_t& remainder, int32_t frames, int32_t rate);
+
 // Post-back requests of the loop watchdog, handled on the GUI thread.
 inline constexpr int32_t kLoopAcknowledgeRequest = 12212;
 inline constexpr int32_t kStopTransportRequest = 12213;
@@ -120,6 +126,10 @@ public:
     void ExternalClockTickAt(double nowMs);
     virtual void UpdateTimeInfo();
     void RefreshTimeInfo() { UpdateTimeInfo(); }
+    // An offline render plays the song with the transport stopped: the time information and
+    // the cards then see it playing, as in play-back.
+    void SetOfflinePlaying(bool on);
+    bool TransportPlaying() const;
     // Returns once no block runs; the block routine holds the lock for its whole length.
     virtual bool WaitForTimer();
 
@@ -159,7 +169,8 @@ public:
     // Milliseconds of the last parameter automation from a hosted plug-in; 0 when none came.
     // The VST host's process-wide stamp unless replaced.
     uint32_t (*LastAutomationMs)() = nullptr;
-    // The GUI's stop of the transport when the watchdog asks for it.
+    // The GUI's stop of the transport when the watchdog asks for it. Optional listener: empty
+    // stops the song here.
     std::function<void()> OnStopTransport;
 
 protected:
@@ -185,6 +196,7 @@ private:
     int32_t startDelayLeft_ = 0;
     // Frames x 1000 not yet counted as a whole millisecond.
     int64_t rackRemainder_ = 0;
+    std::atomic<bool> offlinePlaying_{false};
 };
 
 } // namespace song

@@ -1114,6 +1114,8 @@ bool TSequencer::NewSong(bool askTemplate)
     std::string name = "fUntitled";
     if (askTemplate && (!OnNewProjectDialog || !OnNewProjectDialog(*this, name))) return false;
     if (name == "fUntitled") {
+        // The clock reads the meter and tempo lists in every block: not while they are emptied.
+        const engine::ClientSuspension suspended(EngineClient);
         ClearSong();
     } else {
         TemplateLoading = true;
@@ -1188,6 +1190,7 @@ void TSequencer::AfterLoad()
     if (TTrackMaster* master = MasterOf(*this)) master->Patterns().RemoveUnusedPatterns();
     RebuildTempoMap();
     FTracks->ResolveOutputs();
+    if (FRack) FRack->AudioFilesChanged();
     NotifyStateChanged();
     PostToViews(song::kViewSongReset);
     if (OnLoaded) OnLoaded(this);

@@ -6,6 +6,22 @@
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 
+// ---- the song's link ----
+
+void TCustomSynthMaster::SetLinkedSong(TSequencer* song, bool linked)
+{
+    if (linked)
+        linkedSong_ = song;
+    else if (linkedSong_ == song)
+        linkedSong_ = nullptr;
+    SongLinked(song, linked);
+}
+
+TCustomSynthMaster::~TCustomSynthMaster()
+{
+    if (linkedSong_ && linkedSong_->Rack() == this) linkedSong_->SetRack(nullptr);
+}
+
 // ---- card rack ----
 
 song::SongCard* song::CardRack::GetCardByNumber(int32_t number)

@@ -81,6 +81,8 @@ public:
     virtual void AllNotesOff() {}
     // Brings the rack's windows up to date after the song changed it.
     virtual void RefreshRack() {}
+    // The song's audio files were read: cards that play them open them again.
+    virtual void AudioFilesChanged() {}
 
     // The rack's own operations the song calls.
     virtual void ShowPluginEditor(int32_t, int32_t) {}
@@ -112,12 +114,23 @@ public:
     virtual void ClearBlockCallback() {}
     // Hands a code and a value to every card (the song position in ticks on a locate).
     virtual void Broadcast(int32_t, float) {}
+    // TSequencer's side of the link: the song took this rack or let go of it. A rack that goes
+    // first lets its song go of it, so neither keeps a pointer to the other.
+    void SetLinkedSong(TSequencer* song, bool linked);
+    ~TCustomSynthMaster() override;
 
     // Asked by the project file: moves every card's volume and pan onto the synth tracks
     // that play it (songs older than 2.02), and brings the rack back to its start state
     // (a new or loaded song, when the application's settings ask for it).
     virtual void ConvertVolumePanToTracks(TSequencer&) {}
     virtual void ResetRack() {}
+
+protected:
+    // Optional listener: a rack that tells a song's tracks of its cards follows the link.
+    virtual void SongLinked(TSequencer*, bool) {}
+
+private:
+    TSequencer* linkedSong_ = nullptr;
 };
 
 namespace song {

@@ -124,6 +124,21 @@ TSequencer::TSequencer(TCustomSynthMaster* rack)
     FTempoList.Normalize();
     SetGlobalTranspose(0);
     ApplySettings();
+    if (FRack) FRack->SetLinkedSong(this, true);
+}
+
+void TSequencer::SetRack(TCustomSynthMaster* rack)
+{
+    if (rack == FRack) return;
+    TCustomSynthMaster* old = FRack;
+    FRack = rack;
+    if (old) {
+        old->SetLinkedSong(this, false);
+        ++LoadNesting;
+        FTracks->ResolveOutputs();
+        --LoadNesting;
+    }
+    if (rack) rack->SetLinkedSong(this, true);
 }
 
 TSequencer::~TSequencer()
@@ -135,6 +150,8 @@ TSequencer::~TSequencer()
     Log("SEQ DESTROY 1");
     FSeqWaves->PurgeGarbage(true, true);
     ClearSongData();
+    if (FRack) FRack->SetLinkedSong(this, false);
+    FRack = nullptr;
     Log("SEQ DESTROY 2");
     if (KeepEditParams) SaveEditParams(EditParams, EditParamsFile());
     FMeterKeys.OnChange = nullptr;
@@ -270,6 +287,8 @@ void TSequencer::RebuildTempoMap()
 
 void TSequencer::ClearGroove()
 {
+    // Play-back reads the groove in every block, and the master card writes it there.
+    std::lock_guard lock(GlobalSection);
     if (auto* master = dynamic_cast<TTrackMaster*>(FMaster)) master->Groove() = {};
 }
 

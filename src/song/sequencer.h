@@ -172,7 +172,9 @@ public:
 
     TCustomSynthMaster* Rack() const { return FRack; }
     // The owner links the rack it made after the song.
-    void SetRack(TCustomSynthMaster* rack) { FRack = rack; }
+    // Links both ways: the rack learns its song (it tells the tracks of cards it removes); the
+    // rack let go of forgets it, and the tracks drop its cards but keep their ports.
+    void SetRack(TCustomSynthMaster* rack);
     song::SongRoot& Root() { return *FRoot; }
     TSequencerTracks& Tracks() { return *FTracks; }
     TTempoList& TempoList() { return FTempoList; }

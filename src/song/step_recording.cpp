@@ -115,6 +115,13 @@ bool StepRecorder::StepRecordKey(TTrackClip* clip, int32_t key, int32_t velocity
     return true;
 }
 
+bool StepRecorder::StepInsert(const TEventRecord& note)
+{
+    FTools.SyncEditTarget();
+    TTrackClip* clip = FTools.EditTargetClip();
+    return clip && StepRecordKey(clip, note.Data1, note.Data2);
+}
+
 void StepRecorder::KeyboardNoteOn(int32_t key, int32_t velocity)
 {
     key = ClampKey(key);

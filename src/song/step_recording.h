@@ -11,6 +11,7 @@
 class TSequencer;
 class TTrackMaster;
 class TTrackClip;
+struct TEventRecord;
 
 namespace song {
 
@@ -43,6 +44,8 @@ public:
 
     // One note into the clip at the play position; true when it was recorded.
     bool StepRecordKey(TTrackClip* clip, int32_t key, int32_t velocity);
+    // A played note into the clip of the active track editor, the edit target.
+    bool StepInsert(const TEventRecord& note);
     // Ticks of one step: a multiple of the snap grid, at least one grid step and 1.
     int32_t StepLength(int32_t ticks) const;
     // The computer keyboard's notes: played on the current track, recorded while recording,

@@ -95,6 +95,7 @@ void RenderFrozenTracks(song::PlayClock& clock, TSoloFilesData& request)
     MakeFloatWaveFormat(2, uint32_t(rate), source);
 
     session.Flush();
+    session.RestartCards();
     session.Start(0);
     plat::ProgressStep step(0, "", "Synthesizing track/s to frozen tracks...", "", 1000);
     const int32_t floats = session.Floats();

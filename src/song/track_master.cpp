@@ -149,6 +149,35 @@ void TTrackMaster::PlayBlock()
 
 void TTrackMaster::Send(TSequencerTrack& track, const TEventRecord& e) { PlayEvent(track, e, FSequencer); }
 
+void TTrackMaster::ReleaseClipNotes(TSequencerTrack& track, TTrackClip& clip)
+{
+    // Every key still held, also transposed or out-of-range ones, gets its note-off.
+    ScratchEvent.Kind = fnd::kKindNoteOff;
+    ScratchEvent.Data2 = 0;
+    for (int32_t key = kLowestKey; key <= kHighestKey; ++key)
+        while (Counter(clip, key) > 0) {
+            ScratchEvent.Data1 = key;
+            Send(track, ScratchEvent);
+            --Counter(clip, key);
+        }
+}
+
+void TTrackMaster::ReleaseHeldNotes()
+{
+    std::lock_guard lock(GlobalSection);
+    ForEachTrack(FSequencer.Root(), [this](TSequencerTrack& t) {
+        for (int32_t i = 0; i < t.PlayingClips.Count(); ++i)
+            if (TTrackClip* clip = t.PlayingClips.GetClip(i)) ReleaseClipNotes(t, *clip);
+    });
+}
+
+void TTrackMaster::ReseedGroove()
+{
+    std::lock_guard lock(GlobalSection);
+    FRandom.seed(std::minstd_rand::default_seed);
+    FGroove.GrooveDrift = 0;
+}
+
 void TTrackMaster::PlayTrackBlock(TSequencerTrack& track)
 {
     const bool synth = track.TrackType == ttSynth;
@@ -191,15 +220,7 @@ void TTrackMaster::PlayTrackBlock(TSequencerTrack& track)
             if (synth && audible) PlayClipAudio(track, *clip);
         }
         if (double(clip->GetEnd()) + track.TimeAdd + adjust < windowEnd) {
-            // Every key still held, also transposed or out-of-range ones, gets its note-off.
-            ScratchEvent.Kind = fnd::kKindNoteOff;
-            ScratchEvent.Data2 = 0;
-            for (int32_t key = kLowestKey; key <= kHighestKey; ++key)
-                while (Counter(*clip, key) > 0) {
-                    ScratchEvent.Data1 = key;
-                    Send(track, ScratchEvent);
-                    --Counter(*clip, key);
-                }
+            ReleaseClipNotes(track, *clip);
             track.PlayingClips.Put(i, nullptr);
             removed = true;
             if (synth && clip->PlayBuffer()) clip->PlayBuffer()->Stop();

@@ -90,6 +90,11 @@ public:
 
     // Play-back of one block; the clock's block routine calls it after moving the positions.
     void PlayBlock();
+    // Every key still held by a playing clip gets its note-off, as at the clip's end; the
+    // clips play on from where they are.
+    void ReleaseHeldNotes();
+    // The groove's random drift starts over, so that a render repeats exactly.
+    void ReseedGroove();
     int32_t GetAudibleEnd() const;
 
     int64_t LoadFromStream(TStream& s);
@@ -206,6 +211,7 @@ public:
 
 private:
     void PlayTrackBlock(TSequencerTrack& track);
+    void ReleaseClipNotes(TSequencerTrack& track, TTrackClip& clip);
     void JoinDueClips(TSequencerTrack& track, double windowEnd, double adjust, bool synth);
     void PlayFrozen(TSequencerTrack& track, bool audible);
     void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip);

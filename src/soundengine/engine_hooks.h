@@ -22,7 +22,7 @@ using MidiBackendList = std::vector<std::unique_ptr<MidiBackend>>;
 struct EngineHooks {
     // Makes the engine's MIDI driver; empty runs the engine without MIDI.
     std::function<std::unique_ptr<TSPSoundDriver>(TSPSoundEngine* Engine)> CreateMidiDriver;
-    // What a new MIDI driver runs on (tests give fakes); empty takes the system's backends.
+    // What a new MIDI driver runs on; empty takes the system's backends. Test seam: tests give fakes.
     std::function<MidiBackendList()> MidiBackends;
     // The modal set-up windows; true on OK. An empty one counts as cancelled.
     std::function<bool(TSPSoundEngine& Engine)> ShowEngineSetup;

@@ -729,3 +729,9 @@ void TRizudUdivDesignHost::SetProgram(int32_t P)
 }
 
 TDSPPLuginX** RizudUdivDesignMain() { return (new TRizudUdivDesignHost)->GetHandle(); }
+
+bool sct::OpenNewDesign(TDSPPLuginX& Card)
+{
+    auto* card = dynamic_cast<TRizudUdivDesignHost*>(&Card);
+    return card && card->Perform(kShowDesignWindow, nullptr, 0, 0, 0) == 1;
+}

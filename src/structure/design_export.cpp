@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/chunked_compression.h"
+#include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "foundation/system_utils.h"
@@ -105,13 +106,40 @@ bool WriteDesignPayload(TStream& S, TSPList& Level)
     return true;
 }
 
+std::string DerivedUniqueId(const std::string& Name)
+{
+    // FNV-1a over the name, spread over letters so the id reads as the designer's own ids do.
+    uint32_t h = 2166136261u;
+    for (unsigned char c : Name)
+        h = (h ^ c) * 16777619u;
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t letter = h % 52;
+        h /= 52;
+        id.push_back(char(letter < 26 ? 'a' + letter : 'A' + letter - 26));
+    }
+    return id;
+}
+
 bool ExportDesignLibrary(TSPList& Level, const std::string& FileName)
 {
     TSPMaster* master = Level.Master();
     TSPMasterUpdate update(master);
 
+    // Hosts tell plug-ins apart by id, name and version: the library gets each even where the
+    // design left it blank, without changing the design itself.
+    const std::string stem = std::filesystem::path(FileName).stem().string();
+    const std::string savedId = Level.UniqueId();
+    const TListFileFields savedFields = Level.FileFields;
+    TListFileFields& f = Level.FileFields;
+    if (fnd::TrimBlanks(f.Caption).empty()) f.Caption = stem;
+    if (fnd::TrimBlanks(f.PluginVersion).empty()) f.PluginVersion = "1";
+    if (fnd::TrimBlanks(savedId).size() < 4) Level.SetUniqueId(DerivedUniqueId(fnd::TrimBlanks(f.Caption)));
     TMemoryStream payload;
-    if (!WriteDesignPayload(payload, Level)) return false;
+    const bool written = WriteDesignPayload(payload, Level);
+    Level.FileFields = savedFields;
+    Level.SetUniqueId(savedId);
+    if (!written) return false;
     TMemoryStream library;
     if (!LoadResourceStream(kCoreImageResource, library)) {
         Level.LastError = "The plug-in core " + std::string(kCoreImageFileName) +

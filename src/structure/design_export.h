@@ -59,7 +59,10 @@ void Unscramble(uint8_t* Bytes, size_t Count, size_t First = 0);
 
 // The design of Level (the root) as the payload stream, before compression.
 bool WriteDesignPayload(TStream& S, TSPList& Level);
-// Writes core image + scrambled container + length to FileName, atomically. False with
+// The 4-letter VST id of a design that has none, from its name: the same name, the same id.
+std::string DerivedUniqueId(const std::string& Name);
+// Writes core image + scrambled container + length to FileName, atomically. A blank caption
+// becomes the file's name, a blank version "1", a missing id one derived from the caption. False with
 // Level.LastError set when the image is missing, the design or container cannot be written
 // or the file cannot be saved; no file is left then.
 bool ExportDesignLibrary(TSPList& Level, const std::string& FileName);

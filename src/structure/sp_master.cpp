@@ -14,7 +14,9 @@
 #include "foundation/folders.h"
 #include "foundation/post_back.h"
 #include "platform/user_interface.h"
+#include "structure/design_export.h"
 #include "structure/sp_list.h"
+#include "structure/structure_dialogs.h"
 #include "structure/structure_files.h"
 
 namespace {
@@ -278,21 +280,16 @@ int32_t TSPMaster::SaveDesign()
 
 int32_t TSPMaster::SaveDesignAs()
 {
-    plat::FileDialogOptions o;
-    o.title = "Save Plugin As";
-    o.filter = "Modulith Designs(*.scd)|*.scd";
-    o.defaultExt = "scd";
-    o.overwritePrompt = true;
-    o.initialDir = DesignFolder(FileName);
-    std::string name = FileNameNoExt(fnd::ExtractFileName(FileName));
-    if (name.empty()) name = "Untitled";
-    name += ".scd";
-    if (!plat::CurrentUserInterface().ChooseSaveFile(o, name)) return 0;
-    if (!sct::SaveStructureFile(*FRoot, name, 1)) {
-        ShowErrorMessage(FRoot->LastError);
+    // The design dialog, which also offers the plug-in export unless a project save asks.
+    std::string name = FileName;
+    FRoot->LastError.clear();
+    if (!sct::SaveStructureFile(*FRoot, name, true, true, 1)) {
+        if (!FRoot->LastError.empty()) ShowErrorMessage(FRoot->LastError);
         return 0;
     }
     if (fnd::LowerCase(fnd::TrimBlanks(std::filesystem::path(name).extension().string())) == ".scd") FileName = name;
+    // An exported library is no design file: the design itself still waits to be saved.
+    if (sct::IsLibraryFileName(name)) return 1;
     Modified = false;
     Untitled = false;
     return 1;

@@ -119,7 +119,7 @@ public:
 
     // The design's own themes; the first is its skin when the theme index is -1.
     TSPThemes OwnThemes;
-    // A uniform draw from [0, 1) for the design's unique id; tests inject their own.
+    // A uniform draw from [0, 1) for the design's unique id. Test seam: tests inject their own.
     std::function<double()> UniqueIdRandom;
 
     // A uniform draw from 0..999999 for new processor IDs; tests inject their own.

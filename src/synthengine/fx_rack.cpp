@@ -372,7 +372,6 @@ void TRizududivGFXSynth::ProcessFXRack()
         out[2 * i + 1] = r[i];
         if (std::fabs(l[i]) > kSoundLevel || std::fabs(r[i]) > kSoundLevel) OutputSounding = true;
     }
-    if (!OutputSounding && GateQuietBlocks) std::fill_n(out, 2 * n, 0.0f);
     if (TunerOn.load(std::memory_order_relaxed)) AddTunerTone();
     if (OutputSounding) IdleBlocks = 0;
     ++IdleBlocks;

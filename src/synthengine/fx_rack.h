@@ -49,7 +49,10 @@ enum SendIndex : int32_t {
 
 inline constexpr int32_t kMinTailBlocks = 375;
 inline constexpr int32_t kTailMarginBlocks = 100;
-inline constexpr float kSoundLevel = 0.0005f;
+// A block whose every value stays within this of zero holds nothing any output can carry (far
+// below a 24-bit step): only then does a card count it idle. Quiet notes and long tails above
+// it keep the card working and go out as they are.
+inline constexpr float kSoundLevel = 1e-8f;
 inline constexpr float kScaledSoundLevel = 0.001f;
 inline constexpr int32_t kDefaultTunerNote = 72;
 
@@ -175,9 +178,6 @@ public:
     std::array<dsp::OwnedBlock, synth::kSendCount> SendL, SendR;
     int32_t ProcessType = 0;
     bool FXOn = true;
-    // A block below the sounding level goes out as silence. The master clears it: there the
-    // gate would cut the whole mix's tails and fades at that level.
-    bool GateQuietBlocks = true;
     float PreGain = 1.0f, PostGain = 1.0f;
     bool PreGainActive = false, PostGainActive = false;
 

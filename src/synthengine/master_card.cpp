@@ -68,7 +68,6 @@ TRizudUdivMaster::TRizudUdivMaster()
     Version = kMasterVersion;
     Kind = cards::kKindMaster;
     HasEditorFlag = true;
-    GateQuietBlocks = false;
     EditorWidth = 766;
     EditorHeight = 364;
     WantsTimeInfo = true;

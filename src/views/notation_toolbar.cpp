@@ -277,6 +277,32 @@ void TNotationToolBar::ShowEditMode()
     Invalidate();
 }
 
+void TNotationToolBar::PaintGlyph(TCanvas& canvas, const Button& b, TColor colour)
+{
+    if (&b != &Buttons[3]) {
+        TBarViewToolbar::PaintGlyph(canvas, b, colour);
+        return;
+    }
+    const int32_t cx = (b.Rect.Left + b.Rect.Right) / 2, cy = (b.Rect.Top + b.Rect.Bottom) / 2;
+    const TColor red = b.Enabled ? kKeyRecordHover : colour;
+    canvas.Pen = TPen{red, 2};
+    canvas.Brush = TBrush{KeyRecord().Enabled && b.Enabled ? red : views::kToolbarPanel};
+    canvas.Ellipse(KRect{cx - 7, cy - 7, cx + 8, cy + 8});
+    canvas.Pen = TPen{clBlack, 1};
+    canvas.Brush = TBrush{views::kToolbarPanel};
+}
+
+void TNotationToolBar::MouseDown(const views::MouseEvent& e)
+{
+    const Button& record = Buttons[3];
+    if (record.Enabled && e.X >= record.Rect.Left && e.X < record.Rect.Right && e.Y >= record.Rect.Top &&
+        e.Y < record.Rect.Bottom) {
+        if (OnShowMenu) OnShowMenu(BuildKeyRecordMenu(), record.Rect.Left, record.Rect.Top);
+        return;
+    }
+    TBarViewToolbar::MouseDown(e);
+}
+
 std::unique_ptr<TMenuItemModel> TNotationToolBar::BuildKeyRecordMenu()
 {
     auto menu = std::make_unique<TMenuItemModel>();

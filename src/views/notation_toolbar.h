@@ -75,6 +75,12 @@ public:
     // The key-record menu; every item refreshes the key-record button.
     std::unique_ptr<TMenuItemModel> BuildKeyRecordMenu();
     void ShowEditMode() override;
+    // The select button is the key-record button here: a red dot, filled while key record is on.
+    void PaintGlyph(TCanvas& canvas, const Button& button, TColor colour) override;
+    // The key-record button opens its menu; the others choose the tool.
+    void MouseDown(const views::MouseEvent& e) override;
+    // The window pops up the menus the toolbar builds, at a point of the toolbar.
+    std::function<void(std::unique_ptr<TMenuItemModel> menu, int32_t x, int32_t y)> OnShowMenu;
     // The step-entry settings the sequencer uses; the toolbar's own copy when unset.
     song::StepRecordSettings& KeyRecord() { return KeyRecordLink ? *KeyRecordLink : FKeyRecord; }
     song::StepRecordSettings* KeyRecordLink = nullptr;

@@ -6,7 +6,7 @@
 using namespace views;
 
 namespace {
-constexpr TColor kPanel = RGB(240, 240, 240);
+constexpr TColor kPanel = views::kToolbarPanel;
 }
 
 // ---- time bar ----
@@ -155,15 +155,51 @@ void TBarViewToolbar::Paint(TCanvas& canvas)
 {
     canvas.Brush = TBrush{kPanel};
     canvas.FillRect(KRect{0, 0, FWidth, FHeight});
-    canvas.Font = TFont{"Arial", 12, fsBold, clBlack};
     for (const Button& b : Buttons) {
         if (!b.Flat) DrawFrame3DCanvas(canvas, b.Rect, clWhite, RGB(160, 160, 160), 1);
-        canvas.Font.Color = b.Enabled ? clBlack : RGB(160, 160, 160);
-        canvas.Brush.Style = bsClear;
-        const int32_t w = canvas.TextWidth(b.Caption), h = canvas.TextHeight(b.Caption);
-        canvas.TextOut((b.Rect.Left + b.Rect.Right - w) / 2, (b.Rect.Top + b.Rect.Bottom - h) / 2, b.Caption);
-        canvas.Brush.Style = bsSolid;
+        PaintGlyph(canvas, b, b.Enabled ? clBlack : RGB(160, 160, 160));
     }
+}
+
+void TBarViewToolbar::PaintGlyph(TCanvas& canvas, const Button& b, TColor colour)
+{
+    const int32_t cx = (b.Rect.Left + b.Rect.Right) / 2, cy = (b.Rect.Top + b.Rect.Bottom) / 2;
+    canvas.Pen = TPen{colour, 2};
+    canvas.Brush = TBrush{colour};
+    switch (b.Mode) {
+    case 0: { // a pencil leaning to the right, its point at the bottom left
+        const TPoint body[] = {{cx - 6, cy + 7}, {cx - 7, cy + 3}, {cx + 4, cy - 8}, {cx + 8, cy - 4}, {cx - 3, cy + 7}};
+        canvas.Polygon(body);
+        break;
+    }
+    case 3: // a line between two end points
+        canvas.MoveTo(cx - 7, cy + 6);
+        canvas.LineTo(cx + 7, cy - 6);
+        canvas.FillRect(KRect{cx - 9, cy + 4, cx - 5, cy + 8});
+        canvas.FillRect(KRect{cx + 5, cy - 8, cx + 9, cy - 4});
+        break;
+    case 1: // a cross
+        canvas.Pen = TPen{colour, 3};
+        canvas.MoveTo(cx - 6, cy - 6);
+        canvas.LineTo(cx + 6, cy + 6);
+        canvas.MoveTo(cx - 6, cy + 6);
+        canvas.LineTo(cx + 6, cy - 6);
+        break;
+    default: { // a dotted selection frame
+        canvas.Pen = TPen{colour, 1};
+        for (int32_t x = cx - 7; x <= cx + 7; x += 3) {
+            canvas.SetPixel(x, cy - 6, colour);
+            canvas.SetPixel(x, cy + 6, colour);
+        }
+        for (int32_t y = cy - 6; y <= cy + 6; y += 3) {
+            canvas.SetPixel(cx - 7, y, colour);
+            canvas.SetPixel(cx + 7, y, colour);
+        }
+        break;
+    }
+    }
+    canvas.Pen = TPen{clBlack, 1};
+    canvas.Brush = TBrush{kPanel};
 }
 
 // ---- info bar ----

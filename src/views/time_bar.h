@@ -8,6 +8,11 @@
 
 #include "views/bar_view.h"
 
+namespace views {
+// The face of the toolbars and info bars.
+inline constexpr TColor kToolbarPanel = RGB(240, 240, 240);
+} // namespace views
+
 class TBarViewTimeBar : public TCustomBarView {
 public:
     TBarViewTimeBar();
@@ -37,6 +42,8 @@ public:
     virtual void ApplyEditMode();
     virtual void LayoutButtons();
     virtual void ShowEditMode();
+    // The button's picture: a pencil, a line, a cross or a selection frame.
+    virtual void PaintGlyph(TCanvas& canvas, const Button& button, TColor colour);
     void UpdateControls() override;
     void Recalculate() override;
     void Paint(TCanvas& canvas) override;

@@ -20,6 +20,7 @@ public:
     // Fired by SetDefaults and by a successful LoadFromFile.
     std::function<void(TMirelColors& sender)> OnChange;
     // The colours-changed notice of a live edit; the main window re-lays out its controls.
+    // Optional listener.
     std::function<void(TMirelColors& sender)> OnColorsChanged;
 
     TColor Background;

@@ -7,6 +7,7 @@
 #include "app/midi_routing.h"
 #include "app/project.h"
 #include "foundation/settings.h"
+#include "rack/synth.h"
 #include "song/midi_output.h"
 #include "song/play_clock.h"
 #include "song/sequencer.h"
@@ -199,3 +200,36 @@ TEST_F(Routing, RecordingPutsTheEventIntoATake)
 }
 
 } // namespace
+
+TEST_F(Routing, ByWindowTheCardWindowsPlayTheSelectedCardAndTheSamplerWindowTheSampler)
+{
+    seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiByWindow);
+    TSynth& rack = *project.Synth();
+    rack.NewRack();
+    ASSERT_NE(rack.Master, nullptr);
+    rack.SelectActiveCard(rack.Master->PortNumber);
+    std::vector<TEventRecord> sampled;
+    router.SamplerPlay = [&](const TEventRecord& e) { sampled.push_back(e); };
+    using K = app::ActiveWindowKind;
+    struct Case {
+        K kind;
+        bool card, sampler;
+    };
+    for (const Case& c : {Case{K::Rack, true, false}, Case{K::Designer, true, false}, Case{K::CardEditor, true, false},
+                          Case{K::CardPanel, true, false}, Case{K::VstEditor, true, false},
+                          Case{K::Sampler, false, true}, Case{K::Other, false, false}}) {
+        SCOPED_TRACE(int(c.kind));
+        active = c.kind;
+        sampled.clear();
+        const size_t queued = rack.Master->QueuedMidiCount();
+        router.Receive(Msg(0x93, 64, 90), 0);
+        EXPECT_EQ(rack.Master->QueuedMidiCount(), queued + (c.card ? 1 : 0));
+        ASSERT_EQ(sampled.size(), c.sampler ? 1u : 0u);
+        if (c.sampler) {
+            EXPECT_EQ(sampled[0].Kind, 144);
+            EXPECT_EQ(sampled[0].Data1, 64);
+            EXPECT_EQ(sampled[0].Data2, 90);
+            EXPECT_EQ(sampled[0].Channel, 3);
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/keyboard_controller.h"
@@ -463,3 +464,37 @@ TEST_F(Projects, ClosingAProjectFromItselfTakesItOutOfTheList)
 }
 
 } // namespace
+
+// A track whose bank select follows the instrument definition takes the method of the one
+// assigned to its port and channel.
+TEST(ProjectBankSelect, TheInstrumentAssignedToTheTracksPortAndChannelGivesTheMethod)
+{
+    tlv_test::TempDir dir;
+    TCustomMirelApplication application;
+    TCustomMirelApplication* saved = std::exchange(TheApplication, &application);
+    ASSERT_TRUE(application.Instruments.LoadFromFile(dir.File("instruments.ins")));
+    application.Instruments.AddInstrument("Synth");
+    application.Instruments.AddInstrumentValue("Synth", "BankSelMethod", "2");
+    application.PortMap.Map(3, 2).InstrumentName = "Synth";
+    {
+        TCustomMirelProject project{nullptr};
+        auto* t = new TSequencerTrack(&project.Sequencer()->Tracks(), project.Sequencer());
+        t->SetParent(&project.Sequencer()->Root());
+        t->TrackType = ttMidi;
+        t->BankSelectMethod = 5;
+        struct Case {
+            int16_t port, channel;
+            uint8_t mode;
+        };
+        // Port 3, channel 2 has the definition (mode 2, controller 32 only); elsewhere the
+        // global choice (none: mode 1) stands.
+        for (const Case& c : {Case{3, 1, 2}, Case{3, 0, 1}, Case{4, 1, 1}}) {
+            SCOPED_TRACE(c.port * 100 + c.channel);
+            t->Port = c.port;
+            t->MIDIChannel = c.channel;
+            t->ResolveBankSelectMode();
+            EXPECT_EQ(t->BankSelectMode, c.mode);
+        }
+    }
+    TheApplication = saved;
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/global_section.h"
+#include "foundation/streams.h"
 #include "rack/rack_file.h"
 #include "soundengine/sound_engine_types.h"
 #include "support/rack_fixture.h"
@@ -127,6 +128,19 @@ TEST(RackAudioCallback, ChangesTheEnginesListsOnlyOutsideTheRackLock)
         {"remove all cards", [](RackFixture& f) { f.Rack->RemoveAllCards(); }},
         {"remove a card", [](RackFixture& f) { f.Rack->RemoveCard(f.Add(MakeInstrument, false)->Card()->PortNumber); }},
         {"rack settings", [](RackFixture& f) { f.Rack->ApplyRackSettings(f.Rack->RackSettings); }},
+        {"load a rack section",
+         [](RackFixture& f) {
+             f.Rack->StoredCardFactory = [](const std::string&) -> rack::CardFactory { return MakeEffect; };
+             TMemoryStream s;
+             f.Rack->WriteRackSection(s);
+             s.SetPosition(0);
+             f.Rack->ReadRackSection(s);
+         }},
+        {"the rack's end",
+         [](RackFixture& f) {
+             f.Rack->RegisterAudioCallback();
+             f.Rack.reset();
+         }},
     };
     for (const auto& [name, run] : cases) {
         RackFixture f;
@@ -134,7 +148,7 @@ TEST(RackAudioCallback, ChangesTheEnginesListsOnlyOutsideTheRackLock)
         gWatch = {};
         f.Rack->EngineClient = &client;
         run(f);
-        f.Rack->EngineClient = nullptr;
+        if (f.Rack) f.Rack->EngineClient = nullptr;
         EXPECT_GT(gWatch.Calls, 0) << name;
         EXPECT_EQ(gWatch.UnderLock, 0) << name;
         EXPECT_EQ(gWatch.Paused, 0) << name << ": every pause ends";

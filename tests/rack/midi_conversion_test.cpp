@@ -36,6 +36,7 @@ struct ImportedSong : SongRig {
         // A track without clips.
         Tracks.push_back(Track(*Rack->Master));
         Tracks.back()->TrackType = ttMidi;
+        Tracks[1]->SetName("Bass");
     }
     TSampler Sampler;
     std::vector<TSequencerTrack*> Tracks;
@@ -75,7 +76,10 @@ TEST(MidiConversion, EachTrackGetsASamplerCardPlayingTheGeneralMidiBank)
         EXPECT_TRUE(card->HasOutputConnectionTo(song.Rack->Master, 0, int16_t(song.Rack->Master->PortNumber), false));
         EXPECT_EQ(card->GetParameter(335), i == 2 ? 1.0f : 0.0f) << "channel 10 plays the drum banks";
     }
-    EXPECT_EQ(song.Tracks[0]->Name, "Sampler1");
+    EXPECT_EQ(song.Tracks[0]->Name, "Track-0") << "a track without a name is named by its index";
+    EXPECT_EQ(song.Tracks[1]->Name, "Bass") << "a named track keeps its name";
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_GE(song.Rack->GetCardById(song.Tracks[i]->Port)->GetVoiceCount(), 24) << "a GM part's voices";
     EXPECT_EQ(song.Tracks[3]->TrackType, ttMidi);
     EXPECT_EQ(Controllers(*song.Tracks[0], 121), 0);
 

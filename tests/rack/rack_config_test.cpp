@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <future>
 
+#include "foundation/file_utils.h"
 #include "foundation/paths.h"
 #include "foundation/stream_helpers.h"
 #include "fuzz_files.h"
@@ -308,20 +309,38 @@ TEST(RackConfig, ProjectSectionRefusesADamagedSectionAndKeepsTheRack)
     EXPECT_EQ(SectionBytes(*other.Rack), saved);
 }
 
+// The effect folders of the search paths for one test.
+class EffectFolders {
+public:
+    explicit EffectFolders(std::vector<std::string> Folders) : had_(GlobalPaths() != nullptr)
+    {
+        if (!had_) CreateGlobalPaths();
+        std::vector<std::string>& list = *GlobalPaths()->GetList(6);
+        saved_ = list;
+        list = std::move(Folders);
+    }
+    ~EffectFolders()
+    {
+        *GlobalPaths()->GetList(6) = saved_;
+        if (!had_) FreeGlobalPaths();
+    }
+
+private:
+    bool had_;
+    std::vector<std::string> saved_;
+};
+
 TEST(RackConfig, MissingCardIsFoundInTheSearchPathsInAnyCase)
 {
     tlv_test::TempDir dir;
-    const bool hadPaths = GlobalPaths() != nullptr;
-    if (!hadPaths) CreateGlobalPaths();
-    std::vector<std::string>& effects = *GlobalPaths()->GetList(6);
-    const std::vector<std::string> savedList = effects;
-    effects = {dir.Path() + "/nothing", dir.Path()};
+    EffectFolders folders({dir.Path() + "/nothing", dir.Path()});
     tlv_test::WriteFileText(dir.File("myfx.dll"), "");
 
     Bytes b;
     b.I16(1);
     OldRecord(b, "3.01", 4, "C:\\Old Plugins\\MYFX.DLL", {}, {}, {});
     tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("the card loaded \"" + dir.File("myfx.dll") + "\" instead", mrOk);
     NamedRack rack;
     std::vector<std::string> tried;
     // Only a file that exists makes a card.
@@ -330,14 +349,52 @@ TEST(RackConfig, MissingCardIsFoundInTheSearchPathsInAnyCase)
         return Name.find('/') != std::string::npos && std::filesystem::exists(Name) ? MakeEffect : nullptr;
     };
     rack.Rack->LoadRackConfig(ReadSection(b.Data));
-    effects = savedList;
-    if (!hadPaths) FreeGlobalPaths();
 
     ASSERT_NE(rack.Rack->GetCardRecordById(4), nullptr);
     EXPECT_EQ(rack.Rack->GetCardRecordById(4)->LibraryName, dir.File("myfx.dll"));
     ASSERT_FALSE(tried.empty());
     EXPECT_EQ(tried.front(), "MYFX.DLL");
     EXPECT_EQ(tried.back(), dir.File("myfx.dll"));
+}
+
+// A project reopened from a folder that holds a plug-in file of the same name loads the file
+// it stored; only when that is gone does the name find another, and the card says which.
+TEST(RackConfig, TheStoredPluginFileComesBeforeAFileOfTheSameName)
+{
+    tlv_test::TempDir dir;
+    fnd::ForceFolders(dir.File("stored/"));
+    fnd::ForceFolders(dir.File("project/"));
+    EffectFolders folders({dir.File("project")});
+    const std::string stored = dir.File("stored/fx.so"), other = dir.File("project/fx.so");
+    tlv_test::WriteFileText(stored, "");
+    tlv_test::WriteFileText(other, "");
+    Bytes b;
+    b.I16(1);
+    OldRecord(b, "3.01", 4, stored, {}, {}, {});
+    const auto load = [&](tlv_test::ScriptedUserInterface& ui) {
+        NamedRack rack;
+        std::vector<std::string> tried;
+        rack.Rack->StoredCardFactory = [&](const std::string& Name) -> rack::CardFactory {
+            tried.push_back(Name);
+            return std::filesystem::exists(Name) ? MakeEffect : nullptr;
+        };
+        rack.Rack->LoadRackConfig(ReadSection(b.Data));
+        const TRizudUdivRecord* r = rack.Rack->GetCardRecordById(4);
+        return std::pair{r ? r->LibraryName : std::string(), tried};
+    };
+    {
+        tlv_test::ScriptedUserInterface ui;
+        const auto [loaded, tried] = load(ui);
+        EXPECT_EQ(loaded, stored);
+        EXPECT_EQ(tried, std::vector<std::string>{stored});
+        EXPECT_TRUE(ui.Prompts().empty());
+    }
+    std::filesystem::remove(stored);
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("the card loaded \"" + other + "\" instead", mrOk);
+        EXPECT_EQ(load(ui).first, other);
+    }
 }
 
 TEST(RackConfig, ADamagedCardStateLeavesThatCardAtItsDefaults)

@@ -281,6 +281,35 @@ TEST_F(RackMidi, AutomationIsRecordedByTheParametersControllerMapping)
     }
 }
 
+// A multi-channel card: its parameter belongs to MIDI channel 4.
+class ChannelCard : public ProbeCard {
+public:
+    int32_t GetParameterChannel(int32_t Index) override { return Index == kParameter ? 4 : 0; }
+};
+TDSPPLuginX** MakeChannelCard() { return (new ChannelCard)->GetHandle(); }
+
+TEST_F(RackMidi, AutomationIsRecordedIntoTheTrackOfTheParametersChannel)
+{
+    auto& card = *fx.Add(&MakeChannelCard)->Card();
+    RecordingSong song(*fx.Rack, card); // its track plays channel 4
+    // A second track on the card, on channel 1, with a record clip of its own.
+    auto* first = new TSequencerTrack(&song.seq.Tracks(), &song.seq);
+    first->SetParent(&song.seq.Root());
+    first->TrackType = ttSynth;
+    first->Port = int16_t(card.PortNumber);
+    first->MIDIChannel = 0;
+    first->ResolveOutput();
+    TTrackClip* clip = first->AddClip();
+    clip->BeginUpdate();
+    clip->SetPattern(song.master.Patterns().AddPattern(-1));
+    clip->SetPosition(RecordingSong::kClipPosition);
+    clip->EndUpdate();
+    first->RecordClip = clip;
+    card.ControlValueChanged(kParameter, false, 0.5f);
+    EXPECT_EQ(song.Events().size(), 1u);
+    EXPECT_EQ(clip->Pattern()->Count(), 0);
+}
+
 TEST_F(RackMidi, WithEveryFreeNumberTakenAutomationFallsBackToTheLastRPN)
 {
     ProbeCard& card = Add(0);

@@ -11,6 +11,7 @@
 #include "plugins/vst_plugin.h"
 #include "../plugins/support/vst_fixtures.h"
 #include "render_scope.h"
+#include "song/audio_export.h"
 #include "synthengine/master_card.h"
 #include "support/offline_song.h"
 
@@ -18,9 +19,12 @@ using namespace rack_test;
 
 namespace {
 
+// As the timed fixture records it.
 struct TimeSeen {
     double Tempo, PpqPos;
     int32_t Flags, Numerator;
+    double SamplePos, BarStartPos;
+    int32_t Denominator, SampleRate;
 };
 
 std::vector<TimeSeen> TimesSeen(const cards_test::FixtureHooks& hooks)
@@ -37,12 +41,7 @@ struct TempoChangeSong : SongRig {
         // The host checks the plug-in with its probe once, into a folder of this test's own.
         cards::SetVstInfoFolder(folder.File("info"));
         cards::SetVstProbeProgram(TLV_VST_PROBE);
-        Sequencer.MeterKeys()->EnsureFirstBar();
-        TTempoList& tempos = Sequencer.TempoList();
-        tempos.Normalize();
-        tempos.Event(0)->Data1 = 12000;
-        tempos.Add(song_test::Ev(fnd::kKindTempo, 480, 9000));
-        Sequencer.RebuildTempoMap();
+        TempoChange(480, 9000);
         EXPECT_TRUE(Rack->CreateCard(cards_test::Fixture("timed"), 0, true, Rack->NextFreeCardId(), 0));
         Plugin = Rack->LastAdded->Card();
         Wire(*Plugin, *Rack->Master);
@@ -123,6 +122,66 @@ TEST(SongLink, AHostedPluginSeesTheSongsTempoPlayStateAndBarPositionOnlyWhenLink
     EXPECT_EQ(song.Plugin->Sequencer, nullptr);
 }
 
+// An export tells a hosted plug-in what play-back tells it, block by block: playing, the
+// position in quarters and samples, the tempo and meter, the bar's start; before it starts
+// (the flush) the song stands where it is, with its own tempo and meter.
+TEST(SongLink, APluginSeesTheSameTimeInAnExportAsInPlayBack)
+{
+    TempoChangeSong song;
+    cards_test::FixtureHooks hooks(cards_test::Fixture("timed"));
+    song.Rack->SetSequencer(&song.Sequencer, &song.Clock);
+    auto& rack = static_cast<TCustomSynthMaster&>(*song.Rack);
+    hooks.Reset();
+    rack.SetBlockCallback(&song::PlayClock::RackClockCallback, &song.Clock);
+    song.Sequencer.Playing = true;
+    song.Clock.Locate(0);
+    song.Render(3000, kFloats44);
+    song.Sequencer.Playing = false;
+    rack.ClearBlockCallback();
+    const std::vector<TimeSeen> played = TimesSeen(hooks);
+
+    song.Clock.Locate(0);
+    hooks.Reset();
+    tlv_test::TempDir dir;
+    ExportAudioOptions o;
+    o.FileName = dir.File("timed.wav");
+    o.StartTick = 0;
+    o.EndTick = 600;
+    o.TailMs = 0;
+    o.Format.SetStyle(STYLE_PCM);
+    MakeWaveFormatEx(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, o.Format.PCMFormat, 32);
+    ASSERT_TRUE(ExportAudioWithOptions(song.Clock, o));
+    const std::vector<TimeSeen> exported = TimesSeen(hooks);
+
+    const auto playing = [](const TimeSeen& t) { return (t.Flags & kVstTransportPlaying) != 0; };
+    const auto start = std::find_if(exported.begin(), exported.end(), playing);
+    for (auto t = exported.begin(); t != start; ++t) {
+        EXPECT_EQ(t->Tempo, 120.0);
+        EXPECT_EQ(t->Numerator, 4);
+        EXPECT_EQ(t->Denominator, 4);
+    }
+    const std::vector<TimeSeen> rendered(start, std::find_if_not(start, exported.end(), playing));
+    // The range ends in the second bar, at 90 BPM.
+    ASSERT_GT(rendered.size(), 2000u);
+    ASSERT_GE(played.size(), rendered.size());
+    EXPECT_GE(rendered.back().PpqPos, 4.9);
+    for (size_t i = 0; i < rendered.size(); ++i) {
+        const TimeSeen &e = rendered[i], &p = played[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e.Flags, p.Flags);
+        EXPECT_EQ(e.Tempo, p.Tempo);
+        EXPECT_EQ(e.PpqPos, p.PpqPos);
+        EXPECT_EQ(e.SamplePos, p.SamplePos);
+        EXPECT_EQ(e.BarStartPos, p.BarStartPos);
+        EXPECT_EQ(e.Numerator, 4);
+        EXPECT_EQ(e.Denominator, 4);
+        EXPECT_EQ(e.SampleRate, 44100);
+        if (HasFailure()) break;
+    }
+    EXPECT_NE(rendered.back().Flags & kVstBarsValid, 0);
+    EXPECT_EQ(rendered.back().BarStartPos, 4.0);
+}
+
 // A hosted plug-in's automation, on the audio thread, stamps the time the song's loop watchdog
 // reads.
 TEST(SongLink, APluginsAutomationReachesTheSongsClock)
@@ -152,6 +211,29 @@ TEST(SongLink, TheLinkedRackTellsTheTracksOfARemovedCard)
     EXPECT_EQ(track.Plugin, nullptr);
     EXPECT_EQ(track.Port, -1);
     song.Rack->SetSequencer(nullptr, nullptr);
+}
+
+// A song that takes a rack links it back by itself (as the rack rigs build their songs):
+// a removed card leaves no track pointing at it, a locate silences the tracks safely, and a
+// rack that goes first lets the song go of it.
+TEST(SongLink, TheSongsOwnLinkTellsTheTracksOfARemovedCardAndOfTheRacksEnd)
+{
+    SongOnRack song;
+    EXPECT_EQ(song.Rack->Sequencer, &song.Sequencer);
+    TSequencerTrack& track = *song.Sequencer.Tracks().GetTrack(0);
+    const int16_t id = track.Port;
+    ASSERT_TRUE(song.Rack->RemoveCard(id));
+    EXPECT_EQ(track.Plugin, nullptr);
+    song.Clock.Locate(240);
+
+    auto other = std::make_unique<TSynth>();
+    song.Sequencer.SetRack(other.get());
+    EXPECT_EQ(other->Sequencer, &song.Sequencer);
+    EXPECT_EQ(song.Rack->Sequencer, nullptr);
+    other.reset();
+    EXPECT_EQ(song.Sequencer.Rack(), nullptr);
+    song.Clock.Locate(0);
+    song.Sequencer.SetRack(song.Rack.get());
 }
 
 // The master card's groove reaches the linked song's track master: what the card holds when the

@@ -415,3 +415,57 @@ TEST(SamplerHistory, OnlyUnderTheDataFolder)
     }
     DataFolder = saved;
 }
+
+TEST(GMSoundFont, AnEmptySamplerTakesTheInstalledSoundFontAsBankZeroOnce)
+{
+    const std::string found = FindGMSoundFont();
+    TLV_NEED(!found.empty(), "a General MIDI SoundFont (timgm6mb-soundfont)");
+    tlv_test::TempDir home;
+    OpenGlobalConfig(home.File("settings.ini"));
+    TSampler sampler;
+    CountingRack rack;
+    sampler.Synth = &rack;
+    ASSERT_TRUE(sampler.LoadGMBankWhenEmpty());
+    ASSERT_EQ(sampler.Banks.Count(), 1);
+    ASSERT_NE(sampler.Banks.BankByNumber(0), nullptr);
+    EXPECT_EQ(sampler.Banks.BankByNumber(0)->FileName, found);
+    EXPECT_NE(sampler.Banks.FindPreset(0, 0, 0, false, false), nullptr) << "the GM piano";
+    EXPECT_GT(rack.changed, 0) << "the cards heard of the bank";
+    // A sampler that holds a bank keeps it.
+    rack.changed = 0;
+    EXPECT_TRUE(sampler.LoadGMBankWhenEmpty());
+    EXPECT_EQ(sampler.Banks.Count(), 1);
+    EXPECT_EQ(rack.changed, 0);
+    sampler.Synth = nullptr;
+    CloseGlobalConfig();
+}
+
+TEST(GMSoundFont, ADamagedConfiguredSoundFontLeavesTheSamplerEmpty)
+{
+    tlv_test::TempDir home;
+    OpenGlobalConfig(home.File("settings.ini"));
+    const std::string damaged = home.File("broken.sf2");
+    tlv_test::WriteFileText(damaged, "RIFF and then no SoundFont");
+    IniWriteStr("SAMPLER", "GMSOUNDFONT", damaged);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("", mrOk); // the reader's error, whatever its words
+    TSampler sampler;
+    EXPECT_FALSE(sampler.LoadGMBankWhenEmpty());
+    EXPECT_EQ(sampler.Banks.Count(), 0);
+    CloseGlobalConfig();
+}
+
+TEST(SamplerPlay, NotesAndEventsReachTheOpenWindowsAuditionOnly)
+{
+    TSampler sampler;
+    sampler.PlayNote(60, 100, true); // no window: nothing
+    sampler.PlayEvent(176, 7, 100);
+    std::vector<std::vector<int32_t>> notes, events;
+    sampler.AuditionNote = [&](int32_t k, int32_t v, int32_t on) { notes.push_back({k, v, on}); };
+    sampler.AuditionEvent = [&](int32_t kind, int32_t n, int32_t v) { events.push_back({kind, n, v}); };
+    sampler.PlayNote(69, 90, true);
+    sampler.PlayNote(69, 0, false);
+    sampler.PlayEvent(224, 0, -8192);
+    EXPECT_EQ(notes, (std::vector<std::vector<int32_t>>{{69, 90, 1}, {69, 0, 0}}));
+    EXPECT_EQ(events, (std::vector<std::vector<int32_t>>{{224, 0, -8192}}));
+}

@@ -181,8 +181,9 @@ TEST(AudioExport, RangeTailLevelAndRefusalCases)
                  return int64_t(-1);
              };
              EXPECT_LT(firstSound(whole), 44);
-             // Each block is 1 ms of song and 44 frames.
-             EXPECT_NEAR(double(firstSound(loop)), 4800 * 44, 44.0 * 2);
+             // The song moves by the frames rendered: 4.8 s is 4.8 x 44100 frames, give or take
+             // the block of 44 frames the notes start in.
+             EXPECT_NEAR(double(firstSound(loop)), 4800 * 44.1, 44.0 + 1);
              // The whole song ends with its last sounding block; the loop keeps its silent end.
              const std::vector<float> last(whole.samples.end() - 88, whole.samples.end());
              EXPECT_GT(Peak(last), 0.00025f);
@@ -244,15 +245,36 @@ TEST(AudioExport, RangeTailLevelAndRefusalCases)
              EXPECT_FALSE(e.Run("refused.aiff"));
              EXPECT_FALSE(std::filesystem::exists(e.dir.File("refused.aiff")));
          }},
-        {"Stop keeps a valid file with what was rendered",
+        {"Stop ends the export without a file and leaves an earlier export as it was",
          [](Export& e, auto&) {
+             ASSERT_TRUE(e.Run("earlier.wav"));
+             const std::vector<uint8_t> earlier = tlv_test::ReadFileBytes(e.dir.File("earlier.wav"));
              e.options.EndTick = 100000;
              int32_t polls = 0;
-             song::ExportAudioHooks().StopRequested = [&polls] { return ++polls == 2; };
-             ASSERT_TRUE(e.Run("stopped.wav"));
+             std::vector<song::ExportProgress> reports;
+             song::ExportAudioHooks().StopRequested = [&polls] { return ++polls % 2 == 0; };
+             song::ExportAudioHooks().UpdateProgress = [&](const song::ExportProgress& p) { reports.push_back(p); };
+             EXPECT_FALSE(e.Run("stopped.wav"));
+             EXPECT_FALSE(e.Run("earlier.wav"));
              song::ExportAudioHooks().StopRequested = nullptr;
-             const WaveData w = e.Read("stopped.wav");
-             EXPECT_EQ(w.Frames(), 2000 * 44);
+             song::ExportAudioHooks().UpdateProgress = nullptr;
+             EXPECT_FALSE(std::filesystem::exists(e.dir.File("stopped.wav")));
+             EXPECT_EQ(tlv_test::ReadFileBytes(e.dir.File("earlier.wav")), earlier);
+             // Every thousand blocks: the song's time, the bytes of the work file, the share done.
+             ASSERT_GE(reports.size(), 2u);
+             EXPECT_EQ(reports[0].TimeDone, 1000);
+             EXPECT_EQ(reports[1].TimeDone, 2000);
+             EXPECT_EQ(reports[1].BytesDone, 2000 * 88 * 4);
+             EXPECT_GT(reports[1].Fraction, reports[0].Fraction);
+             EXPECT_LT(reports[1].Fraction, 0.1f);
+         }},
+        {"cards whose plug-in is missing are named before the render, which starts every card as loaded",
+         [](Export& e, tlv_test::ScriptedUserInterface& ui) {
+             e.song.rack.missing = {"Strings", "Pad"};
+             ui.ExpectMessage("missing; they will be silent in the export:\nStrings\nPad", mrOk);
+             ASSERT_TRUE(e.Run("missing.wav"));
+             const std::vector<std::string>& log = e.song.rack.log;
+             EXPECT_EQ(std::count(log.begin(), log.end(), "restart"), 1);
          }},
     };
     for (const Case& c : cases) {

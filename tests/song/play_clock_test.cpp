@@ -297,7 +297,11 @@ TEST(PlayClock, TimeInfoCarriesTheTempoPercentageAndTheTransport)
     EXPECT_EQ(t.Denominator, 4);
     EXPECT_DOUBLE_EQ(t.Vst.ppqPos, 2.0);
     EXPECT_EQ(t.Vst.timeSigNumerator, 4);
-    EXPECT_EQ(t.Vst.flags, kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid | kVstTransportPlaying | 4);
+    EXPECT_EQ(t.Vst.flags,
+              kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid | kVstBarsValid | kVstTransportPlaying | 4);
+    EXPECT_DOUBLE_EQ(t.Vst.barStartPos, 0.0);
+    s.clock.Locate(1000); // in the third bar, from tick 960
+    EXPECT_DOUBLE_EQ(t.Vst.barStartPos, 8.0);
     s.song.seq.Playing = false;
     s.song.seq.LoopEnabled = false;
     s.clock.RefreshTimeInfo();

@@ -16,6 +16,7 @@
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "song/project_file.h"
+#include "soundengine/sound_engine_types.h"
 #include "support/damaged_input.h"
 #include "support/project_song.h"
 #include "test_files.h"
@@ -302,6 +303,40 @@ TEST_F(ProjectFileTest, QuerySaveCancelStopsAndNoLetsTheSongGo)
     EXPECT_EQ(song.seq.LoopEnd, 479);
 }
 
+namespace {
+// Which tracks the song held when the engine was held off and let go again.
+struct PauseWatch {
+    TSequencer* Song = nullptr;
+    int32_t Paused = 0, TracksAtPause = -1, TracksAtResume = -1;
+};
+PauseWatch gPauseWatch;
+int32_t PauseWatchRequest(TSoundEngineMessage* M)
+{
+    if (M->Code == SE_DISABLECLIENT && gPauseWatch.Paused++ == 0)
+        gPauseWatch.TracksAtPause = gPauseWatch.Song->Tracks().Count();
+    if (M->Code == SE_ENABLECLIENT && --gPauseWatch.Paused == 0)
+        gPauseWatch.TracksAtResume = gPauseWatch.Song->Tracks().Count();
+    return 0;
+}
+} // namespace
+
+// The clock reads the song's lists in every block: a blank new song empties them while the
+// engine is held off.
+TEST_F(ProjectFileTest, ANewBlankSongIsClearedWhileTheEngineIsHeldOff)
+{
+    ProjectSong song;
+    song.Fill();
+    TSoundEngineClient client{1, nullptr, nullptr, &PauseWatchRequest, nullptr};
+    gPauseWatch = {&song.seq};
+    song.seq.Modified = false;
+    song.seq.EngineClient = &client;
+    EXPECT_TRUE(song.seq.NewSong(false));
+    song.seq.EngineClient = nullptr;
+    EXPECT_EQ(gPauseWatch.Paused, 0);
+    EXPECT_EQ(gPauseWatch.TracksAtPause, 2);
+    EXPECT_EQ(gPauseWatch.TracksAtResume, 0);
+}
+
 TEST_F(ProjectFileTest, ClearSongLoadsTheDefaultSoundFontsAndDropsAForeignList)
 {
     ProjectSong song;
@@ -483,27 +518,10 @@ TEST(SamplerSection, WritesACountAndTheBanksAndReadsThemBack)
 
 namespace {
 
-// The packed integer of old files: a width byte and the value.
-void Packed(TStream& s, int32_t v)
-{
-    if (v == 0) {
-        WriteByte(s, 0);
-    } else if (v >= -128 && v <= 127) {
-        WriteByte(s, 1);
-        WriteByte(s, uint8_t(int8_t(v)));
-    } else if (v >= INT16_MIN && v <= INT16_MAX) {
-        WriteByte(s, 2);
-        WriteInt16(s, int16_t(v));
-    } else {
-        WriteByte(s, 4);
-        WriteInt32(s, v);
-    }
-}
-
 void LegacyEvent(TStream& s, int32_t kind, int32_t time, int32_t data1, int32_t data2, int32_t duration = 0)
 {
     for (int32_t v : {kind, time, data1, data2, duration, 0, 0, 0})
-        Packed(s, v);
+        song_test::WritePacked(s, v);
 }
 
 void LegacyTrack(TStream& s, int16_t number, const std::string& name, uint8_t type,
@@ -535,20 +553,7 @@ std::vector<uint8_t> LegacyInner(bool audioBlock,
                                  const std::vector<std::pair<int32_t, int32_t>>& synthNotes = {{480, 60}, {600, 62}})
 {
     TMemoryStream s;
-    std::vector<uint8_t> h(song::kProjectHeaderSize, 0);
-    h[0] = 8;
-    std::memcpy(h.data() + 1, "ZQRVSONG", 8);
-    StoreLE16(h.data() + song::kHdrTpqn, 120);
-    StoreLE32(h.data() + song::kHdrLoopEnd, 479);
-    StoreLE16(h.data() + song::kHdrTempoPercent, 100);
-    StoreLE16(h.data() + song::kHdrVelocity, 100);
-    s.WriteBuffer(h.data(), int64_t(h.size()));
-    for (int i = 0; i < song::kSongInfoStrings; ++i)
-        WriteTrimmedStr16(s, i == 0 ? "Old Song" : "");
-    WriteInt32(s, 0);
-    TProjectSettings settings;
-    InitProjectSettings(settings);
-    WriteProjectSettings(s, settings);
+    song_test::WriteLegacyStart(s, "Old Song");
     if (audioBlock) {
         // An empty list in a block longer than the list: the reader skips the rest.
         WriteInt32(s, 16);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -250,6 +254,55 @@ TEST(DesignExport, TheSaveDialogOffersTheLibraryUnlessADesignCardSaves)
     EXPECT_EQ(name, f.Dir.File("Chosen.so"));
     const std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(name);
     EXPECT_TRUE(std::equal(f.Image.begin(), f.Image.end(), bytes.begin())) << "the choice of a library exports";
+}
+
+// Hosts tell plug-ins apart by id, name and version: blanks in the design get values in the
+// library only, and an id made from the name stays the same from one export to the next.
+TEST(DesignExport, BlankIdentityFieldsAreFilledInTheLibraryOnly)
+{
+    ImageFixture f;
+    const auto exported = [&](Design& d, const std::string& File) {
+        const std::string library = f.Dir.File(File);
+        EXPECT_TRUE(sct::SaveStructureFile(d.Master.Root(), library, 1)) << d.Master.Root().LastError;
+        TMemoryStream payload;
+        std::string error, version;
+        EXPECT_TRUE(sct::ExtractDesignPayload(library, payload, error)) << error;
+        payload.SetPosition(0);
+        auto back = std::make_unique<Design>();
+        EXPECT_TRUE(sct::ReadDesignPayload(payload, back->Master, version, error)) << error;
+        return back;
+    };
+    Design blank;
+    blank.Master.Root().SetUniqueId("  ");
+    blank.Master.Root().FileFields.Caption = " ";
+    auto pad = exported(blank, "Warm Pad.so");
+    EXPECT_EQ(pad->Master.Root().FileFields.Caption, "Warm Pad");
+    EXPECT_EQ(pad->Master.Root().FileFields.PluginVersion, "1");
+    EXPECT_EQ(pad->Master.Root().UniqueId(), sct::DerivedUniqueId("Warm Pad"));
+    EXPECT_EQ(blank.Master.Root().UniqueId(), "  ") << "the design keeps its own fields";
+    EXPECT_EQ(blank.Master.Root().FileFields.Caption, " ");
+    EXPECT_TRUE(blank.Master.Root().FileFields.PluginVersion.empty());
+    EXPECT_EQ(exported(blank, "Warm Pad.so")->Master.Root().UniqueId(), pad->Master.Root().UniqueId());
+    EXPECT_NE(exported(blank, "Bass.so")->Master.Root().UniqueId(), pad->Master.Root().UniqueId());
+
+    Design named;
+    named.Master.Root().SetUniqueId("Qw7z");
+    named.Master.Root().FileFields.Caption = "Lead";
+    named.Master.Root().FileFields.PluginVersion = "12";
+    auto lead = exported(named, "file.so");
+    EXPECT_EQ(lead->Master.Root().UniqueId(), "Qw7z") << "the design's own id stays";
+    EXPECT_EQ(lead->Master.Root().FileFields.Caption, "Lead");
+    EXPECT_EQ(lead->Master.Root().FileFields.PluginVersion, "12");
+
+    // Letters only, four of them, and spread: a few names give a few ids.
+    std::set<std::string> ids;
+    for (const char* name : {"A", "B", "Pad 1", "Pad 2", "Untitled", "untitled"}) {
+        const std::string id = sct::DerivedUniqueId(name);
+        ASSERT_EQ(id.size(), 4u);
+        EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }));
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 6u);
 }
 
 } // namespace

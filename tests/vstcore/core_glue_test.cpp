@@ -289,7 +289,10 @@ TEST(CoreGlue, IdentityComesFromTheDesignsInformation)
         d.Root().FileFields.DesignerName = c.Designer;
         d.Root().FileFields.PluginVersion = c.Version;
         d.Root().SetUniqueId(c.Id);
-        d.Export(lib.Path);
+        // The payload as it stands: the export's own fills would hide the core's defaults.
+        TMemoryStream payload;
+        ASSERT_TRUE(sct::WriteDesignPayload(payload, d.Root()));
+        WriteLibrary(lib.Path, TailOf(std::string(payload.Bytes().begin(), payload.Bytes().end())));
         Core core(lib.Path);
         char text[64] = {};
         for (const int32_t opcode : {effGetEffectName, effGetProductString}) {

@@ -70,7 +70,7 @@ TEST(PluginCore, ExportedDesignLoadsInOurHostAndPlaysA440)
     TVSTPlugin host;
     host.LoadPlugin(x.Library);
     ASSERT_TRUE(host.Loaded);
-    EXPECT_EQ(host.Name, "Tolvane FX");
+    EXPECT_EQ(host.Name, "Sine") << "an untitled design is named after its library";
     EXPECT_EQ(host.Vendor, "Tolvane");
     EXPECT_TRUE(host.IsSynth);
     EXPECT_TRUE(host.ReceivesMidi);
@@ -80,7 +80,7 @@ TEST(PluginCore, ExportedDesignLoadsInOurHostAndPlaysA440)
     const std::string id = x.design.Root().UniqueId();
     ASSERT_GE(id.size(), 4u);
     EXPECT_EQ(host.Effect->uniqueID, FourCC(id[0], id[1], id[2], id[3])) << "the design's own id";
-    EXPECT_EQ(host.Dispatcher(effGetVendorVersion, 0, 0, nullptr, 0), 0);
+    EXPECT_EQ(host.Dispatcher(effGetVendorVersion, 0, 0, nullptr, 0), 1) << "a blank version exports as 1";
 
     constexpr int32_t kBlock = 256;
     host.SetFormat(2, kRate, MakeRateInfo(kRate, kBlock));
@@ -145,7 +145,7 @@ TEST(PluginCore, TwoLibrariesAndTwoInstancesPlayTheirOwnDesigns)
     EXPECT_EQ(two.Vendor, "Mara");
     EXPECT_EQ(two.Effect->uniqueID, FourCC('Q', 'w', '7', 'z'));
     EXPECT_EQ(two.Dispatcher(effGetVendorVersion, 0, 0, nullptr, 0), 12);
-    EXPECT_EQ(one.Name, "Tolvane FX");
+    EXPECT_EQ(one.Name, "Sine");
     EXPECT_NE(one.Effect, twin.Effect);
 
     // A note on one instance leaves the others silent.
@@ -209,7 +209,9 @@ TEST(PluginCore, ProgramsFromPresetsSurviveAChunkRoundTrip)
     host.LoadPlugin(library);
     ASSERT_TRUE(host.Loaded);
     EXPECT_EQ(host.Effect->numPrograms, 3);
-    EXPECT_EQ(host.Effect->uniqueID, FourCC('J', 'x', '4', 'n')) << "an id shorter than four letters";
+    const std::string derived = sct::DerivedUniqueId("Presets");
+    EXPECT_EQ(host.Effect->uniqueID, FourCC(derived[0], derived[1], derived[2], derived[3]))
+        << "an id shorter than four letters is made from the plug-in's name";
     std::string name;
     ASSERT_TRUE(host.GetProgramNameIndexed(0, name));
     EXPECT_EQ(name, "Warm");
@@ -258,7 +260,7 @@ TEST(PluginCore, OurScannerListsTheExportedPlugin)
     ASSERT_TRUE(cards::ProbeVstLibrary(x.Library, info, &error)) << error;
     EXPECT_TRUE(info.IsVST);
     EXPECT_TRUE(info.IsSynth);
-    EXPECT_EQ(info.Name, "Tolvane FX");
+    EXPECT_EQ(info.Name, "Sine");
 }
 
 intptr_t gHostVersion = 0;

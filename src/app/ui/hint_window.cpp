@@ -8,12 +8,35 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QToolTip>
 
+#include <utility>
+
 #include "platform/qt/qt_canvas.h"
+#include "plugins/dsp_plugin_x.h"
 
 namespace {
 KrHint* gCurrent = nullptr;
 constexpr int kDarken = 64;
+
+// Installed while hints are off; installed last, so it sees the requests before the hint.
+class HintBlocker : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override { return Event->type() == QEvent::ToolTip; }
+};
+HintBlocker* gBlocker = nullptr;
 } // namespace
+
+void app::SetShowHints(bool Show)
+{
+    cards::ShowHints = Show;
+    if (!qApp) return;
+    delete std::exchange(gBlocker, nullptr);
+    if (Show) return;
+    gBlocker = new HintBlocker;
+    gBlocker->setParent(qApp);
+    qApp->installEventFilter(gBlocker);
+    QToolTip::hideText();
+    if (gCurrent && gCurrent->Window()) gCurrent->Window()->hide();
+}
 
 KrHint::KrHint(QObject* Owner) : QObject(Owner)
 {

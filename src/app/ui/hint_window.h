@@ -62,3 +62,9 @@ private:
     int32_t FLayoutWidth = 0;
     QTimer FHideTimer;
 };
+
+namespace app {
+// The application's hints on or off: while off, every tooltip request is dropped before any
+// window or hint sees it, the card editors' parameter hints included.
+void SetShowHints(bool Show);
+} // namespace app

@@ -11,6 +11,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -49,6 +50,7 @@
 #include "rack/synth.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "plugins/ui/parameter_dialogs.h"
+#include "plugins/ui/vst_editor_window.h"
 #include "rack/ui/card_parameters_window.h"
 #include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/oscilloscope_window.h"
@@ -77,6 +79,10 @@
 #include "song/tempo_list.h"
 #include "song/track_master.h"
 #include "song/transport.h"
+#include "structure/design_card.h"
+#include "structure/ui/design_card_windows.h"
+#include "structure/ui/design_window.h"
+#include "structure/ui/panel_window.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/midi_devices.h"
 #include "soundengine/recorders.h"
@@ -256,6 +262,7 @@ TAForm_Main::~TAForm_Main()
         delete w;
     }
     FSeq.OnCreateWindow = nullptr;
+    FProject.Transport()->StepInsert = nullptr;
     FSeq.OnSaved = nullptr;
     FSeq.OnNewSong = nullptr;
     FSeq.OnLoaded = nullptr;
@@ -833,11 +840,18 @@ void TAForm_Main::StartUp()
     FClosing = false;
     InstallSongWindows();
     FSeq.ShowSequencerWindow(this);
-    if (auto* arrangement = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer)))
+    if (auto* arrangement = dynamic_cast<TAForm_Sequencer*>(FSeq.Window(song::SongWindowKind::Sequencer))) {
         arrangement->LocateSong = [this](int32_t tick) {
             FProject.Transport()->Locate(true, tick);
             RefreshPosition();
         };
+        arrangement->SetCommands(FCommands.get());
+    }
+    // The count-in and the wait for sync keep the windows painted; the progress box cancels.
+    FProject.Transport()->Pump = [] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
     // The song's clock runs inside the rack's audio callback, block by block.
     FProject.Clock()->RegisterClock(true);
     if (TheApplication) TheApplication->ApplyFPUSettings();
@@ -875,6 +889,25 @@ void TAForm_Main::StartUp()
         return clip && FProject.Transport()->StepInsert ? (FProject.Transport()->StepInsert(*clip->Track(), note), true)
                                                         : false;
     };
+    // Step entry goes into the clip of the active clip editor.
+    FCommands->Tools().OnActiveTrackEditor = [this](int32_t& clipId) {
+        auto* editor = dynamic_cast<TAForm_TrackEditor*>(ActiveTarget());
+        if (!editor || editor->GetClipId() < 0) return false;
+        clipId = editor->GetClipId();
+        return true;
+    };
+    FStepRecorder = std::make_unique<song::StepRecorder>(FSeq, FMaster, FCommands->Tools());
+    FStepRecorder->TransportLink = FProject.Transport();
+    FProject.Transport()->StepInsert = [this](TSequencerTrack&, const TEventRecord& note) {
+        FStepRecorder->Settings = song::LoadStepRecordSettings();
+        if (FStepRecorder->StepInsert(note)) {
+            RefreshUndoCaptions();
+            if (auto* editor = dynamic_cast<TAForm_TrackEditor*>(ActiveTarget())) {
+                editor->ShowKey(note.Data1, FSeq.PlayTick, false);
+                editor->update();
+            }
+        }
+    };
     r.ShowStepTick = [this](int32_t tick) {
         if (auto* editor = qobject_cast<QWidget*>(ActiveTarget()))
             if (auto* te = dynamic_cast<TAForm_TrackEditor*>(editor)) te->ShowTick(tick, true);
@@ -885,6 +918,9 @@ void TAForm_Main::StartUp()
     };
     r.RefreshStatus = [this] { RefreshStatus(); };
     r.Repaint = [this] { update(); };
+    r.SamplerPlay = [this](const TEventRecord& e) {
+        if (TSampler* sampler = FProject.Sampler()) sampler->PlayEvent(e.Kind, e.Data1, e.Data2);
+    };
     if (ApplicationEngineClient.Engine) {
         FAudioRecorder = std::make_unique<TKVEAudioRecorder>(&ApplicationEngineClient);
         FAudioRecorder->SetDataProc(
@@ -926,6 +962,12 @@ void TAForm_Main::InstallSongWindows()
     FSeq.OnCreateWindow = [this](song::SongWindowKind kind, TSequencer& owner) -> song::SongWindow* {
         if (song::SongWindow* w = views::CreateArrangementWindow(kind, owner)) return w;
         song::SongWindow* editor = views::CreateEditorWindow(kind, owner);
+        if (auto* track = dynamic_cast<TAForm_TrackEditor*>(editor)) {
+            track->SetCommands(FCommands.get());
+            TNotationToolBar& bar = track->Editor()->ClipToolbar();
+            bar.OnKeyRecordKeys = [this] { ShowKeyRecordKeys(); };
+            bar.OnResetPcKeyboard = [this] { FRack.Keyboard.ResetRootKey(); };
+        }
         // Clip editors are children of the main window's area.
         if (auto* widget = dynamic_cast<QWidget*>(editor)) {
             QMdiSubWindow* sub = FMdi->addSubWindow(widget);
@@ -935,6 +977,7 @@ void TAForm_Main::InstallSongWindows()
         }
         return editor;
     };
+    views::InstallSnapPrompts(FSeq);
     // The Globals and Beat Calculator windows and the project information dialog.
     tools::ui::InstallSequencerWindows(FSeq);
 }
@@ -948,8 +991,12 @@ void TAForm_Main::ConnectSequencerEvents()
     };
     FSeq.OnLoaded = [this](TSequencer*) { LoadedHandler(false); };
     FMaster.OnBeginEdit = [this] { RefreshStatus(); };
+    AudioInputAvailable = [] {
+        return ApplicationEngineClient.Ports && ApplicationEngineClient.Ports->AudioIn &&
+               ApplicationEngineClient.Ports->AudioIn->Count > 0;
+    };
     FSeq.Tracks().OnStartAudioInputs = [this] {
-        if (AudioInputAvailable && !AudioInputAvailable()) {
+        if (!AudioInputAvailable()) {
             ShowInfoMessage(kNoAudioInput);
             return;
         }
@@ -1304,6 +1351,8 @@ void TAForm_Main::ShowKeyboardWindow()
         FKeyboard = new TAForm_Keyboard(
             app::KeyboardTarget{&FSeq, &FMaster, FProject.Transport(), &FRack, FProject.Sampler()}, this);
         FKeyboard->setWindowFlag(Qt::Window);
+        // The PC keys go back to the song once the keyboard is gone.
+        FKeyboard->OnKeyboardClosed = [this] { activateWindow(); };
     }
     FKeyboard->show();
     FKeyboard->raise();
@@ -1337,7 +1386,34 @@ app::ActiveWindowKind TAForm_Main::ActiveKind() const
     if (dynamic_cast<TAForm_Synth*>(w)) return app::ActiveWindowKind::Rack;
     if (dynamic_cast<TAForm_TrackEditor*>(w)) return app::ActiveWindowKind::TrackEditor;
     if (dynamic_cast<TAForm_Sequencer*>(w)) return app::ActiveWindowKind::Arrangement;
+    if (dynamic_cast<TAForm_Sampler*>(w)) return app::ActiveWindowKind::Sampler;
+    if (dynamic_cast<TSPStructureDlgBase*>(w)) return app::ActiveWindowKind::Designer;
+    if (dynamic_cast<TDSPEditorWindow*>(w)) return app::ActiveWindowKind::CardEditor;
+    if (dynamic_cast<TAForm_SPPanelDlg*>(w)) return app::ActiveWindowKind::CardPanel;
+    if (dynamic_cast<TAForm_VSTPlugin*>(w)) return app::ActiveWindowKind::VstEditor;
     return app::ActiveWindowKind::Other;
+}
+
+bool TAForm_Main::PCKeyboardPlays(app::ActiveWindowKind Kind) const
+{
+    switch (Kind) {
+    case app::ActiveWindowKind::Rack:
+    case app::ActiveWindowKind::Designer:
+    case app::ActiveWindowKind::Arrangement:
+    case app::ActiveWindowKind::TrackEditor:
+        return true;
+    case app::ActiveWindowKind::CardPanel: {
+        const auto* panel = dynamic_cast<const TAForm_SPPanelDlg*>(ActiveTarget());
+        return panel && panel->PCKeyboardPlaysNotes;
+    }
+    // The editors' "Play PC keyboard" items are their settings.
+    case app::ActiveWindowKind::CardEditor:
+        return IniReadBool("SYNTH", "PARAMSPCKEYBOARD", true);
+    case app::ActiveWindowKind::VstEditor:
+        return IniReadBool("SYNTH", "VSTPCKEYBOARD", true);
+    default:
+        return false;
+    }
 }
 
 // ---- transport and status ----
@@ -1470,11 +1546,7 @@ void TAForm_Main::ResetAudioMidi()
 bool TAForm_Main::ToggleAudioInput()
 {
     if (!EditCheck()) return false;
-    const bool available = AudioInputAvailable
-                               ? AudioInputAvailable()
-                               : ApplicationEngineClient.Ports && ApplicationEngineClient.Ports->AudioIn &&
-                                     ApplicationEngineClient.Ports->AudioIn->Count > 0;
-    if (!available) {
+    if (!AudioInputAvailable()) {
         ShowInfoMessage(kNoAudioInput);
         RefreshTransport();
         return false;
@@ -1525,7 +1597,7 @@ void TAForm_Main::StatusTick()
     FAudioLamp->setStyleSheet(FRack.AudioInputEnabled ? QStringLiteral("background: lime;") : QString());
     if (FRouter->MidiLampLit) {
         FRouter->MidiLampLit = false;
-        FMidiLamp->setStyleSheet(QString());
+        if (FMidiLampLook.PutOut()) FMidiLamp->setStyleSheet(QString());
     }
 }
 
@@ -1544,7 +1616,7 @@ void TAForm_Main::MidiReceived(uint32_t Message, int32_t Port)
 {
     if (FDestroying || !FStarted) return;
     FRouter->Receive(Message, Port);
-    if (FRouter->MidiLampLit) FMidiLamp->setStyleSheet(QStringLiteral("background: lime;"));
+    if (FRouter->MidiLampLit && FMidiLampLook.Light()) FMidiLamp->setStyleSheet(QStringLiteral("background: lime;"));
 }
 
 // ---- keys ----
@@ -1567,8 +1639,20 @@ bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
         }
     }
     const app::ActiveWindowKind kind = ActiveKind();
-    const bool notes = kind == app::ActiveWindowKind::Rack || kind == app::ActiveWindowKind::Arrangement ||
-                       kind == app::ActiveWindowKind::TrackEditor;
+    if (kind == app::ActiveWindowKind::TrackEditor)
+        if (QWidget* focus = QApplication::focusWidget()) {
+            auto* box = qobject_cast<QComboBox*>(focus);
+            if (!box && focus->parentWidget()) box = qobject_cast<QComboBox*>(focus->parentWidget());
+            if (box) {
+                const int key = Event.key();
+                const bool stays = (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Left ||
+                                   key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
+                                   key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter;
+                if (stays) return false;
+                box->clearFocus();
+            }
+        }
+    const bool notes = PCKeyboardPlays(kind);
     // A held key is one note: its repeats are swallowed.
     if (notes && Event.isAutoRepeat()) return true;
     if (kind == app::ActiveWindowKind::TrackEditor && Down) {
@@ -1580,6 +1664,11 @@ bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
     message.CharCode = vkFromKeyEvent(Event);
     switch (kind) {
     case app::ActiveWindowKind::Rack:
+    case app::ActiveWindowKind::Designer:
+    case app::ActiveWindowKind::CardPanel:
+    case app::ActiveWindowKind::CardEditor:
+    case app::ActiveWindowKind::VstEditor:
+        if (!notes) return false;
         return Down ? FRack.Keyboard.KeyDown(message) : FRack.Keyboard.KeyUp(message);
     case app::ActiveWindowKind::Arrangement:
     case app::ActiveWindowKind::TrackEditor: {
@@ -1588,6 +1677,8 @@ bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
         auto on = keys.OnNoteOn;
         auto off = keys.OnNoteOff;
         song::Transport& t = *FProject.Transport();
+        // The clip editor's key-record menu may have switched step entry since.
+        t.KeyRecordEnabled = song::LoadStepRecordSettings().Enabled;
         keys.OnNoteOn = [&t, kind](int32_t key, int32_t velocity) {
             TEventRecord e;
             e.Kind = fnd::kKindNoteOn, e.Data1 = key, e.Data2 = velocity;
@@ -1608,9 +1699,23 @@ bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
     }
 }
 
+void TAForm_Main::SelectDesignCard(const QObject* DesignWindow)
+{
+    // The card whose design the window shows takes live MIDI and the PC keyboard, as a card's
+    // editor window does when it comes to the front.
+    for (int32_t id = 0; id < FRack.NextFreeCardId(); ++id) {
+        auto* host = dynamic_cast<TRizudUdivDesignHost*>(FRack.GetCardById(id));
+        if (!host || sct::DesignWindowOf(*host) != DesignWindow) continue;
+        if (FRack.ActiveCard != host) FRack.SelectActiveCard(id);
+        return;
+    }
+}
+
 bool TAForm_Main::eventFilter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type type = Event->type();
+    if (type == QEvent::WindowActivate && FStarted && !FDestroying && qobject_cast<TSPStructureDlgBase*>(Watched))
+        SelectDesignCard(Watched);
     if (type == QEvent::MouseButtonDblClick && Watched == FMeterKey) {
         ActiveMeterKey();
         return true;

@@ -39,6 +39,7 @@ class TfrmKeyRecordMIDIKeys;
 class TAForm_Keyboard;
 namespace song {
 class ArrangementCommands;
+class StepRecorder;
 }
 namespace tools {
 class SongTimeLink;
@@ -119,7 +120,8 @@ public:
     const std::string& CommandLine() const { return FCommandLine; }
     // Replaces the program's parameters (tests); empty: the process's own.
     std::vector<std::string> Parameters;
-    // Sound-engine state the close query and the audio-input switch ask; the engine by default.
+    // Whether the engine has an audio input, asked by the audio-input switch; the engine's
+    // ports, set by the window (tests put their own).
     std::function<bool()> AudioInputAvailable;
 
 protected:
@@ -147,6 +149,10 @@ private:
     void ShowKeyRecordKeys();
     void ShowKeyboardWindow();
     app::ActiveWindowKind ActiveKind() const;
+    // Whether the PC keyboard plays notes while a window of the kind is active.
+    bool PCKeyboardPlays(app::ActiveWindowKind Kind) const;
+    // The design card shown in a design window becomes the selected card.
+    void SelectDesignCard(const QObject* DesignWindow);
     bool HandlePCKey(QKeyEvent& Event, bool Down);
     void BuildSettingsMenus(QMenu* Options);
     void BuildAudioMenu(QMenu* Audio);
@@ -171,11 +177,13 @@ private:
     int16_t FLayoutValue = app::kDefaultLayoutValue;
     std::string FCommandLine;
     app::AutosaveClock FAutosave;
+    app::MidiLampLook FMidiLampLook;
     app::EngineRestartWatch FEngineWatch;
     std::unique_ptr<app::MidiRouter> FRouter;
     std::unique_ptr<TKVEMidiRecorder> FMidiRecorder;
     std::unique_ptr<TKVEAudioRecorder> FAudioRecorder;
     std::unique_ptr<song::ArrangementCommands> FCommands;
+    std::unique_ptr<song::StepRecorder> FStepRecorder;
     std::unique_ptr<tools::SongTimeLink> FTimeLink;
 
     QMdiArea* FMdi = nullptr;

@@ -4,22 +4,27 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 
+#include "app/ui/hint_window.h"
 #include "app/ui/main_window.h"
 #include "audiofiles/ui/edit_command_menus.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "foundation/application.h"
+#include "foundation/application_hooks.h"
+#include "foundation/help_topics.h"
 #include "plugins/ui/controller_map_window.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "plugins/ui/parameter_dialogs.h"
 #include "rack/ui/card_editor_hooks.h"
 #include "rack/synth.h"
 #include "rack/ui/output_windows.h"
+#include "rack/ui/rack_window_hooks.h"
 #include "sampler/mirage_base.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_hooks.h"
 #include "sampler/ui/sampler_form.h"
 #include "seqtools/ui/arrangement_dialogs.h"
 #include "seqtools/ui/compose_clip_window.h"
+#include "seqtools/ui/environment_dialogs.h"
 #include "seqtools/ui/option_windows.h"
 #include "seqtools/ui/song_dialog_hooks.h"
 #include "seqtools/ui/track_dialogs.h"
@@ -31,6 +36,7 @@
 #include "synthengine/ui/compose_dialogs.h"
 #include "waveapp/ui/effect_commands.h"
 #include "widgets/keyboard_destination.h"
+#include "widgets/kit_hooks.h"
 
 namespace app {
 
@@ -80,10 +86,14 @@ void InstallProjectWindowHooks()
     sct::InstallSkinEditor();
     rack::ui::InstallCardEditorCommands();
     rack::ui::InstallOutputWindows();
+    rack::ui::InstallRackWindowHooks();
     spm::ui::InstallDesignerColoursDialog();
     tools::InstallComposeClipWindow();
     synth::InstallComposeDialogs();
     InstallSamplerWindows();
+    fnd::Hooks().ShowAboutWindow = ShowAboutWindow;
+    fnd::Hooks().SetShowHints = SetShowHints;
+    kit::Hooks().MessageDialogHelp = [](int32_t Context) { ShowHelpContext(Context); };
     // Window messages to the main window arrive as its view messages, on the GUI thread.
     spm::Hooks().MainWindowMessage = [](int32_t Message, int32_t WParam, int32_t LParam) {
         TAForm_Main* main = ActiveMainWindow();

@@ -28,7 +28,9 @@ enum : int32_t {
 
 constexpr efx::ParamRow Rows[] = {
     {kDry, "Dry Out", 60, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", 60, -200, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    // The eight combs sum without an input scale, some 10 dB over the dry signal: the default wet
+    // mix sits the reverb at the dry level.
+    {kWet, "Wet Out", 60, -200, 200, 20, 0, "Amount of processed signal to mix into the output"},
     {kRoom, "Roomsize", 59, 0, 1000, 638, 0, ""},
     {kDamp, "Damp", 59, 0, 1000, 67, 0, ""},
     {kFreeze, "Freeze", 11, 0, 1, 0, 0, "Freezes the reverberation"},

@@ -99,8 +99,10 @@ public:
 
 namespace rez2 {
 
+// The default formula lifts its resonance some 26 dB: the default wet mix keeps a note within
+// a few decibels of its input.
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 53, 0, 200, 35, 0, kDryHint},  {11, "Wet Out", 53, 0, 200, 65, 0, kWetHint},
+    {10, "Dry Out", 53, 0, 200, 35, 0, kDryHint},  {11, "Wet Out", 53, 0, 200, 5, 0, kWetHint},
     {12, "BASS1", 34, 0, 38, 34, 0, "BASS1"},      {13, "WIDTH", 34, 220, 400, 350, 0, "WIDTH"},
     {14, "BASS2", 34, 518, 691, 655, 0, "SCREAM"}, {15, "SCREAM", 34, 204, 4096, 222, 0, "SCREAM"},
     {16, "BASS3", 34, 170, 430, 399, 0, "BASS3"},  {17, "TONE1", 34, 77, 205, 185, 0, "TONE1"},
@@ -155,8 +157,11 @@ public:
 
 namespace scream {
 
+// The default formula screams on its own up to its limit; the limit is full scale and the
+// default wet mix keeps the scream near its input's level.
+constexpr float kScreamLimit = 1.0f;
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 53, 0, 200, 35, 0, kDryHint},      {11, "Wet Out", 53, 0, 200, 65, 0, kWetHint},
+    {10, "Dry Out", 53, 0, 200, 35, 0, kDryHint},      {11, "Wet Out", 53, 0, 200, 16, 0, kWetHint},
     {12, "xFactor", 34, 0, 32767, 4077, 0, "xFactor"}, {13, "xFactor", 34, 0, 32767, 13592, 0, "xFactor"},
     {14, "xFactor", 34, 0, 32767, 7503, 0, "xFactor"}, {15, "xFactor", 34, 0, 32767, 10000, 0, "xFactor"},
 };
@@ -183,7 +188,7 @@ public:
         }
         OutputSounding = true;
         const auto [k1, k2, k3, k4] = c_;
-        RunBlock(500.0f, [&](float x, const History& s) {
+        RunBlock(kScreamLimit, [&](float x, const History& s) {
             const float s1 = s[0], s2 = s[1], s3 = s[2], s4 = s[3];
             float y = x + (s1 + x - s4 + s3) * k1;
             y -= (s2 - s1) * k2;

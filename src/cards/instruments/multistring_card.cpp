@@ -24,6 +24,9 @@ constexpr int32_t kToneLfo = 100, kLengthLfo = 109, kPitchLfo = 118, kPanLfo = 1
                   kAttackLfo = 190;
 constexpr int32_t kMaxExciterLength = 1024;
 constexpr float kFull = 32767.0f, kHalf = 16383.0f;
+// Four strings of a note sum far past full scale at the defaults; this brings a note to the
+// level of the other instruments.
+constexpr float kOutputTrim = 0.1f;
 constexpr float kInterpolationLead = 0.5f;
 
 std::string Num(const char* A, int32_t N, const char* B = "") { return A + std::to_string(N) + B; }
@@ -423,6 +426,7 @@ void TRizudUdivInstrument::Process()
         }
         if (done) slot.Used = false;
     }
+    DCBlocker.Process(out, frames, float(Info->SampleRate), kOutputTrim);
 }
 
 } // namespace inst::multistring

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cards/zrp/dc_blocker.h"
 #include "dsp/card_random.h"
 #include "synthengine/voice_pool.h"
 
@@ -84,6 +85,7 @@ public:
     std::array<StringSettings, kStrings> Strings{};
     std::array<ExciterSettings, kExciters> Exciters{};
     std::array<LfoState, kLfos> Lfos{};
+    zrp::TStereoDCBlocker DCBlocker;
     float NoteOffFactor = 0;
     std::array<NoteSlot, kNotes> Slots{};
 

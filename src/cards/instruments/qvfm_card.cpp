@@ -225,6 +225,7 @@ void TRizudUdivInstrument::Process()
         NoteVoiceAge(v, largest);
         EndVoiceBlock(v);
     }
+    DCBlocker.Process(out, frames, float(Info->SampleRate));
 }
 
 } // namespace inst::qvfm

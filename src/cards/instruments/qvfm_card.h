@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "cards/instruments/light_cards.h"
+#include "cards/zrp/dc_blocker.h"
 #include "dsp/computed_oscillators.h"
 
 namespace inst::qvfm {
@@ -39,6 +40,8 @@ public:
     std::array<uint8_t, 2> WarpAbs{1, 1}, WarpLFOAbs{1, 1};
     float PhaseLimit = 1.0f;
     float PhaseWrap = 1.0f;
+    // A warped phase reads the waveform lopsided: the mix carries DC.
+    zrp::TStereoDCBlocker DCBlocker;
 };
 
 // The three warp stages of one oscillator's phase: sin 2 pi p times the stage amplitude, times p.

@@ -476,6 +476,13 @@ template <int N> void TSolanoCard<N>::Process()
         if constexpr (N > 3) this->UpdateParameterControls(at(3), at(4), at(5));
     }
     this->template RenderZRPBlock<VoiceT>();
+    // Six oscillators at their default levels sum past full scale on one note.
+    if constexpr (N == 6) {
+        constexpr float kSixOscTrim = 0.4f;
+        float* out = this->OutputBlock(0);
+        for (int32_t i = 0; i < 2 * this->Frames(); ++i)
+            out[i] *= kSixOscTrim;
+    }
 }
 
 template <int N> bool TSolanoCard<N>::ProcessBlock() { return this->ProcessInstrumentBlock(); }

@@ -6,6 +6,7 @@
 #include "cards/mono/light_mono.h"
 #include "cards/mono/mono_bases.h"
 #include "cards/mono/mono_family.h"
+#include "cards/mono/stereo_dc_block.h"
 #include "foundation/conversions.h"
 
 namespace mono {
@@ -120,11 +121,14 @@ public:
             if (x > t) x = t;
             out[2 * i] = out[2 * i + 1] = x * v->LevelTarget * env[i];
         }
+        DCBlock.Process(out, Frames(), float(Info->SampleRate));
         v->OscPhase = ph;
         EndVoiceIfFinished(*this, *v);
     }
 
     float Mod1Level = 1.0f, Mod2Level = 1.0f;
+    // The clip limits the positive side only: the kick carries DC.
+    TStereoDCBlock DCBlock;
     float SweepStart = 12.0f, SweepEnd = -12.0f;
     float SweepSamples = 0.0f, SweepRecip = 0.0f;
 

@@ -52,6 +52,10 @@ std::vector<Row> Rows()
     return rows;
 }
 
+// The clipped noise and its echoes reach full scale at the defaults; the card sits a few
+// decibels lower so a plain note keeps its headroom.
+constexpr float kOutputTrim = 0.7f;
+
 class TMonoSynth1 : public PanelCard<260>, public LightFrameHolder {
 public:
     TMonoSynth1()
@@ -171,7 +175,7 @@ public:
             ++n;
             line[DelayPosition] *= Feedback;
             if (++DelayPosition >= DelayLength) DelayPosition = 0;
-            out[2 * i] = out[2 * i + 1] = y * DryLevel + line[DelayPosition];
+            out[2 * i] = out[2 * i + 1] = (y * DryLevel + line[DelayPosition]) * kOutputTrim;
         }
         v->OscPhase = WrapPhase(ph[0]);
         for (size_t k = 1; k < 4; ++k)

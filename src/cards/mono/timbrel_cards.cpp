@@ -197,6 +197,7 @@ void TTimbrelBase::Process()
         if (Layout.Strings == 2) CrossfadeByMix(blocks[0], blocks[1], OscMixValue, EnvToOscMix, LFOToOscMix);
         return blocks[0];
     });
+    DCBlock.Process(OutputBlock(0), Frames(), float(Info->SampleRate));
 }
 
 std::string TTimbrelBase::GetWaveParameterDisplay(int32_t Index, int32_t Value) const

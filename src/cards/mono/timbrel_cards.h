@@ -7,6 +7,7 @@
 #include <array>
 
 #include "cards/mono/mono_bases.h"
+#include "cards/mono/stereo_dc_block.h"
 
 namespace mono {
 
@@ -45,6 +46,8 @@ public:
     std::array<float, 2> DetuneValue{};
     float EnvToDetune = 0.0f, LFOToDetune = 0.0f;
     float OscMixValue = 0.5f, EnvToOscMix = 0.0f, LFOToOscMix = 0.0f;
+    // A plucked string starts from a lopsided part cycle of its exciter: the mix carries DC.
+    TStereoDCBlock DCBlock;
 
 protected:
     // The parameter's string (0, 1) and its place in the string's eight, or -1.

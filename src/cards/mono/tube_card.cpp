@@ -12,6 +12,7 @@
 
 #include "cards/mono/light_mono.h"
 #include "cards/mono/mono_family.h"
+#include "cards/mono/stereo_dc_block.h"
 #include "cards/mono/tube_probe.h"
 #include "dsp/dsp_oscillator_node.h"
 #include "dsp/envelopes.h"
@@ -461,6 +462,7 @@ public:
                 --Sounding;
             }
         }
+        DCBlock.Process(out, n, float(Info->SampleRate));
     }
 
     TubeVoiceView TubeVoice(int32_t Index) const override
@@ -526,6 +528,8 @@ private:
     std::unique_ptr<std::array<TTubeVoice, kVoices>> Voices;
     TTubeVoice* LastStarted = nullptr;
     int32_t Sounding = 0;
+    // The tube's saturator is lopsided: the mix carries DC.
+    TStereoDCBlock DCBlock;
     int32_t TubePolyphony = 5;
     double Gain = 0.36;
     float GlideLength = 0.0f;

@@ -147,6 +147,11 @@ void TVelmoraBase::Process()
         }
         return sum;
     });
+    if (OutputTrim != 1.0f) {
+        float* out = OutputBlock(0);
+        for (int32_t i = 0; i < 2 * Frames(); ++i)
+            out[i] *= OutputTrim;
+    }
 }
 
 std::string TVelmoraBase::GetWaveParameterDisplay(int32_t Index, int32_t Value) const
@@ -275,6 +280,8 @@ void TVelmora::UpgradeProgram(int32_t Program, int32_t Version)
 
 TVelmora20::TVelmora20() : TVelmoraBase(20)
 {
+    // Twenty oscillators at their default levels sum past full scale on one note.
+    OutputTrim = 0.5f;
     SetIdentity({"Velmora20", "20 osc synth for Organ and pad type instruments", "VM2R", kHelpTopic, 708, 700});
 }
 

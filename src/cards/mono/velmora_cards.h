@@ -55,6 +55,7 @@ public:
 
     const VelmoraLayout Layout;
     std::array<float, 20> OscPitchOffsets{};
+    float OutputTrim = 1.0f;
 };
 
 class TVelmora : public TVelmoraBase {

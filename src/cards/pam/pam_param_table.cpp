@@ -1131,9 +1131,12 @@ void DeclareOscBlock(int32_t Osc, std::vector<TParamInfo>& Items)
         const TOscParamRow& r = rows[size_t(k)];
         TParamInfo& d = Items[at];
         const std::string name = OscParamName(Osc, k), hint = OscParamHint(Osc, k);
+        // The first oscillator starts switched on: with all eight off a new card is silent.
+        constexpr int32_t kEnabledOffset = 2;
+        const int32_t def = Osc == 1 && k == kEnabledOffset ? 1 : r.Default;
         switch (r.Decl) {
         case ParamDecl::Plain:
-            InitParamInfo(r.Kind, d, name, r.Randomize, r.Default, r.Min, r.Max, hint);
+            InitParamInfo(r.Kind, d, name, r.Randomize, def, r.Min, r.Max, hint);
             break;
         case ParamDecl::Step:
             InitParamInfoStep(r.Kind, d, name, r.Randomize, r.Default, r.Min, r.Max, r.Step, hint);

@@ -11,6 +11,9 @@ using namespace physical;
 
 constexpr float kEnvelopeContinue = 0.8f;
 
+// At its defaults its jet drives the resonator far past full scale; this brings a note to the family's level.
+constexpr float kOutputTrim = 0.01f;
+
 constexpr CardParam kBlock[] = {
     Param(0, "Osc1NoiseLevel", 121, "Nois", SmallAt(0, 0), 4).WithHint(kNoiseLevelHint),
     Param(1, "Osc1NoiseAdjust", 64, "Adj", SmallAt(0, 1), 5019).WithHint(kNoiseAdjustHint),
@@ -25,7 +28,11 @@ constexpr CardIdentity kIdentity{
 
 class TRizudUdivInstrument final : public TModelCard<Variant::Dynamic, TDSPSTK_BlowBotl> {
 public:
-    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { EnvContAmt = kEnvelopeContinue; }
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock)
+    {
+        EnvContAmt = kEnvelopeContinue;
+        OutputTrim = kOutputTrim;
+    }
 
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override
     {

@@ -12,10 +12,10 @@ using namespace physical;
 constexpr float kEnvelopeContinue = 0.85f;
 
 constexpr CardParam kBlock[] = {
-    Param(0, "Osc1ReedStiffness", 120, "Reed", SmallAt(0, 0), 2).WithHint(kReedHint),
+    Param(0, "Osc1ReedStiffness", 64, "Reed", SmallAt(0, 0), 2).WithHint(kReedHint),
     Level(1, "Osc1NoiseLevel", 100, "Noise", SmallAt(0, 1), 4, Conv::LReal).WithHint(kNoiseLevelHint),
     Param(2, "Osc1NoiseAdjust", 64, "Adj", SmallAt(0, 2), 5019).Second(5).WithHint(kNoiseAdjustHint),
-    Param(3, "Osc1BreathPressure", 1, "Brth", SmallAt(0, 3), 128).Second(5),
+    Param(3, "Osc1BreathPressure", 64, "Brth", SmallAt(0, 3), 128),
     Param(4, "Osc1FbkAdjust", 64, "Fbk", SmallAt(0, 4), 8),
     NoiseType(5, 32, "Type", SmallAt(1, 0)),
     VibFrq(7, -22, SmallAt(1, 1)),

@@ -11,6 +11,9 @@ namespace {
 
 using namespace physical;
 
+// At its defaults the formant voices sum past full scale; this brings a note to the family's level.
+constexpr float kOutputTrim = 0.2f;
+
 constexpr CardParam kBlock[] = {
     Level(0, "Osc1Tone", 100, "Tone", KnobAt(0), 2, Conv::LReal),
     Param(1, "Osc1Phenome", 0, "Phen", KnobAt(1), 4).Typed(8, 0, 31, 1),
@@ -29,7 +32,7 @@ constexpr CardIdentity kIdentity{"FMVoices", {'F', 'M', 'v', 's'}, 1235, "Three 
 
 class TRizudUdivInstrument final : public TModelCard<Variant::Static, TDSPSTK_FMVoices> {
 public:
-    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) {}
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { OutputTrim = kOutputTrim; }
 
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override
     {

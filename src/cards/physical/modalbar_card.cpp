@@ -8,7 +8,8 @@ namespace {
 
 using namespace physical;
 
-constexpr int32_t kGainDefault = 40;
+// The bar rings near -50 dBFS at a gain of 40: the default gives a plain note the family's level.
+constexpr int32_t kGainDefault = 800;
 
 constexpr CardParam kBlock[] = {
     Param(0, "Osc1X", 20, "X", KnobAt(0), 2),

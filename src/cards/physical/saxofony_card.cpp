@@ -8,6 +8,9 @@ namespace {
 
 using namespace physical;
 
+// At its defaults the reed and bore reach past full scale; this brings a note to the family's level.
+constexpr float kOutputTrim = 0.3f;
+
 constexpr CardParam kBlock[] = {
     Param(0, "Osc1ReedStiffness", 120, "Reed", KnobAt(0), 2),
     Param(1, "Osc1NoiseLevel", 100, "Nois", KnobAt(1), 4),
@@ -26,7 +29,7 @@ constexpr CardIdentity kIdentity{"Saxofony",
 
 class TRizudUdivInstrument final : public TModelCard<Variant::Static, TDSPSTK_Saxofony> {
 public:
-    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) {}
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { OutputTrim = kOutputTrim; }
 };
 
 } // namespace

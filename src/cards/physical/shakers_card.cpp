@@ -11,7 +11,8 @@ namespace {
 
 using namespace physical;
 
-constexpr int32_t kGainDefault = 500;
+// The shakers sound near -40 dBFS at a gain of 500: the default gives a plain note the family's level.
+constexpr int32_t kGainDefault = 900;
 constexpr float kShakeHz = 440.0f;
 
 constexpr CardParam kBlock[] = {

@@ -8,6 +8,9 @@ namespace {
 
 using namespace physical;
 
+// At its defaults the plucked string rings far past full scale; this brings a note to the family's level.
+constexpr float kOutputTrim = 0.08f;
+
 constexpr CardParam kBlock[] = {
     Param(0, "Osc1NoiseAdjust", 40, "NAdj", KnobAt(0), 5019),
     Param(1, "Osc1Damp", 6, "Damp", KnobAt(1), 11),
@@ -26,7 +29,7 @@ constexpr CardIdentity kIdentity{"Sitar",
 
 class TRizudUdivInstrument final : public TModelCard<Variant::Static, TDSPSTK_Sitar> {
 public:
-    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) {}
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { OutputTrim = kOutputTrim; }
 };
 
 } // namespace

@@ -8,6 +8,9 @@ namespace {
 
 using namespace physical;
 
+// At its defaults the stiff string rings far past full scale; this brings a note to the family's level.
+constexpr float kOutputTrim = 0.1f;
+
 constexpr CardParam kBlock[] = {
     Param(0, "Osc1PickPos", 64, "Pick", SmallAt(0, 0), 4).WithHint("Pick position along string"),
     Param(1, "Osc1StringDamp", 20, "Damp", SmallAt(0, 1), 11).WithHint("String damping"),
@@ -26,7 +29,7 @@ constexpr CardIdentity kIdentity{"StifKarp",
 
 class TRizudUdivInstrument final : public TModelCard<Variant::Dynamic, TDSPSTK_StifKarp> {
 public:
-    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) {}
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { OutputTrim = kOutputTrim; }
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "cards/physical/xseries_layout.h"
 #include "cards/physical/xseries_voice_math.h"
 #include "cards/physical/xseries_voices.h"
+#include "cards/zrp/dc_blocker.h"
 #include "cards/zrp/multi_osc_base.h"
 
 template <physical::Variant V, class Base = TRizududivGFXSynth> class TInstrXSeriesLayer : public TSCInstr2Osc<Base> {
@@ -197,12 +198,16 @@ public:
     {
         Loop loop{{{*this, this->SoundingCount, this->OldestVoiceIndex}}};
         this->RenderZRPBlockWith(loop, true);
+        DCBlocker.Process(this->OutputBlock(0), this->Frames(), float(this->Info->SampleRate), OutputTrim);
     }
 
     bool ProcessBlock() override { return this->ProcessInstrumentBlock(); }
 
     // Card values per model, read by every voice's tick.
     std::array<float, 2> ScaleFactor{1.0f, 1.0f}, RootKey{60.0f, 60.0f};
+    zrp::TStereoDCBlocker DCBlocker;
+    // Brings a model whose own output is far from full scale to the level of the others.
+    float OutputTrim = 1.0f;
 
 protected:
     template <class F> void EachVoice(F&& Fn)

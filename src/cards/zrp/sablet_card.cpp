@@ -13,7 +13,7 @@ namespace zrp {
 namespace {
 
 constexpr int32_t kHelpContext = 4107;
-constexpr uint32_t kRandomizeMenu = 127; // as 63, and no waveform-family items
+constexpr uint32_t kRandomizeMenu = 127;   // as 63, and no waveform-family items
 constexpr int32_t kSabletOscCategory = 14; // the simple FM waves
 
 constexpr std::array<GroupRuns, 11> kGroupRuns{{
@@ -393,7 +393,11 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
     V.Phase = phase;
 }
 
-void TSabletCard::Process() { RenderZRPBlock<TSabletVoice>(); }
+void TSabletCard::Process()
+{
+    RenderZRPBlock<TSabletVoice>();
+    DCBlocker.Process(OutputBlock(0), Frames(), float(Info->SampleRate));
+}
 
 bool TSabletCard::ProcessBlock() { return ProcessInstrumentBlock(); }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "cards/zrp/dc_blocker.h"
 #include "cards/zrp/two_osc_fm_base.h"
 
 namespace zrp {
@@ -53,6 +54,8 @@ public:
 
     // Card values of the warp layer, [oscillator][stage or LFO].
     std::array<std::array<float, 3>, 2> WarpAmount{}, EnvWeight1{}, EnvWeight2{}, LfoWeight{};
+    // A warped phase reads the waveform lopsided: the mix carries DC.
+    zrp::TStereoDCBlocker DCBlocker;
     std::array<bool, 2> StageAbs{true, true}, LfoAbs{true, true};
     float MaxPhase = 1.0f, PhaseDiff = 1.0f;
     // Sines are read inline in the stage; off, every read takes the oscillator's own (the twin

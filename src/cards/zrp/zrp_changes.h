@@ -169,6 +169,7 @@ private:
     void RepaintPad(int32_t Pad);
 
     const RoleMap& Map_;
+    // Filled where it is made: the constructor's reader.
     std::function<float(int32_t)> Value_;
 };
 

@@ -57,6 +57,13 @@ bool QtUserInterface::ChooseSaveFile(const FileDialogOptions& options, std::stri
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
     if (!options.defaultExt.empty()) dialog.setDefaultSuffix(ToQString(options.defaultExt));
+    // A bare name takes the extension of the file type chosen, not always the first type's.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& Filter) {
+        const qsizetype open = Filter.lastIndexOf('(');
+        const QString pattern = Filter.mid(open + 1).chopped(1).trimmed();
+        if (open >= 0 && pattern.startsWith("*.") && !pattern.contains(' ') && !pattern.mid(2).contains('*'))
+            dialog.setDefaultSuffix(pattern.mid(2));
+    });
     if (!fileName.empty()) dialog.selectFile(ToQString(fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     fileName = FromQString(dialog.selectedFiles().first());

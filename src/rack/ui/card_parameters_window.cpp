@@ -11,6 +11,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include "foundation/settings.h"
 #include "platform/qt/qt_strings.h"
@@ -18,8 +19,10 @@
 #include "plugins/card_hooks.h"
 #include "plugins/menu_items.h"
 #include "plugins/ui/card_window_parts.h"
+#include "rack/rack_midi.h"
 #include "rack/synth.h"
 #include "themes/ui/theme_gui_window.h"
+#include "widgets/ui/pc_key_map_form.h"
 #include "widgets/ui/virtual_key.h"
 
 using plat::qt::ToQString;
@@ -175,6 +178,45 @@ void TAForm_RizudUdiv::RefreshRows()
     rows_->update();
 }
 
+void TAForm_RizudUdiv::CardRequest(int32_t Opcode, int32_t Parameter)
+{
+    TDSPPLuginX* card = list_.Card();
+    if (!card) return;
+    switch (Opcode) {
+    case cards::kHostChanged: {
+        std::string caption;
+        {
+            std::lock_guard lock(GlobalSection);
+            caption = card->EffectName + " : " + card->ProductString;
+        }
+        setWindowTitle(ToQString(caption));
+        rows_->update();
+        break;
+    }
+    case rack::kRefreshParameters:
+        Attach(*card);
+        break;
+    case cards::kHostConnectionGain:
+        RefreshRows();
+        // The wire rows stand first; the card's own parameters are shown below them.
+        scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+        break;
+    case cards::kHostProgramList:
+        FillPrograms();
+        break;
+    case cards::kHostEditorRefresh:
+        if (card->CurrentProgram >= 0 && card->CurrentProgram < programs_->count()) {
+            const QSignalBlocker quiet(programs_);
+            programs_->setCurrentIndex(card->CurrentProgram);
+        }
+        break;
+    default:
+        (void)Parameter;
+        rows_->update();
+        break;
+    }
+}
+
 void TAForm_RizudUdiv::FillPrograms()
 {
     if (TDSPPLuginX* card = list_.Card()) cards::FillProgramBox(*programs_, *card);
@@ -191,7 +233,7 @@ std::shared_ptr<TMenuItemModel> TAForm_RizudUdiv::BuildToolsMenu()
     cards::AddPresetItems(
         m, *card, [this] { FillPrograms(); }, "Copy Preset", false);
     AddSeparator(m);
-    AddItem(m, "PC Keyboard Map");
+    AddItem(m, "PC Keyboard Map", [] { ShowPCKeyMap(); });
     AddSeparator(m);
     if (cards::Hooks().ChangePluginPort)
         AddItem(m, "Change Plugin Port", [this, card] {
@@ -257,6 +299,13 @@ TAForm_RizudUdiv& ShowCardParameters(TSynth& Rack, TDSPPLuginX& Card)
     window->show();
     window->raise();
     return *window;
+}
+
+void CardParametersRequest(TSynth& Rack, TDSPPLuginX& Card, int32_t Opcode, int32_t Parameter)
+{
+    const auto it = Windows().find(&Rack);
+    if (it == Windows().end() || !it->second->isVisible() || it->second->List().Card() != &Card) return;
+    it->second->CardRequest(Opcode, Parameter);
 }
 
 void FreeCardParameters(TSynth& Rack)

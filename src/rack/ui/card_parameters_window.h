@@ -34,6 +34,8 @@ public:
     std::shared_ptr<TMenuItemModel> BuildToolsMenu();
     // Re-reads the rows and the program list (after a card or wire changed).
     void RefreshRows();
+    // A request of the shown card (8007..8012, 8040, 8041); Parameter is the changed one or -1.
+    void CardRequest(int32_t Opcode, int32_t Parameter);
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -62,4 +64,6 @@ namespace rack::ui {
 TAForm_RizudUdiv& ShowCardParameters(TSynth& Rack, TDSPPLuginX& Card);
 // Frees the rack's parameters window; before the rack goes.
 void FreeCardParameters(TSynth& Rack);
+// Hands a card's request to the rack's parameters window while it shows that card.
+void CardParametersRequest(TSynth& Rack, TDSPPLuginX& Card, int32_t Opcode, int32_t Parameter);
 } // namespace rack::ui

@@ -4,6 +4,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include "rack/rack_window_commands.h"
+
 namespace rack {
 
 namespace {
@@ -59,6 +61,7 @@ void PluginExplorerDialog::InsertSelected(bool Quiet)
 bool RunPluginExplorer(TSynth& Rack, const TSynth::PluginMenus& Menus, TPoint Placement, TPoint Area, bool Exchange)
 {
     PluginExplorer explorer(Rack, Menus, Placement, Area, Exchange);
+    explorer.MarkSongModified = [&Rack] { MarkRackEdited(Rack); };
     PluginExplorerDialog dialog(explorer);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -2,6 +2,8 @@
 
 #include "foundation/folders.h"
 
+#include "rack/ui/card_parameters_window.h"
+#include "rack/ui/card_properties_dialog.h"
 #include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/plugin_explorer_dialog.h"
 
@@ -10,8 +12,13 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QScrollBar>
 
+#include "foundation/help_topics.h"
 #include "foundation/paths.h"
 #include "platform/qt/qt_canvas.h"
+#include "rack/rack_midi.h"
+#include "song/sequencer_tracks.h"
+#include "song/sequencer.h"
+#include "structure/ui/designer_dialog_windows.h"
 #include "themes/ui/theme_gui_window.h"
 #include "widgets/colour_set.h"
 
@@ -31,6 +38,8 @@ std::vector<std::string> PathList(int32_t Kind)
 }
 
 constexpr int32_t kDesignInstrumentPaths = 3, kDesignEffectPaths = 4;
+// The byte of the project settings that holds the live-MIDI routing mode.
+constexpr int kRoutingModeSetting = 0;
 
 } // namespace
 
@@ -53,6 +62,32 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
     area.ShowHint = [this](const std::string& Text, int32_t, int32_t) {
         viewport()->setToolTip(QString::fromStdString(Text));
     };
+    area.ShowParametersWindow = [this](TDSPPLuginX& Card) { ui::ShowCardParameters(rack_, Card); };
+    cardMenu_.ShowParameters = area.ShowParametersWindow;
+    cardMenu_.ShowProperties = [](TDSPPLuginX& Card) { return RunCardProperties(Card); };
+    cardMenu_.ShowAbout = [](TDSPPLuginX& Card) {
+        sct::ShowCardAbout(Card.EffectName, Card.VendorString, std::to_string(Card.Version), Card.Description);
+    };
+    cardMenu_.ShowHelp = [](int32_t Topic) { ApplicationHelpCommand(kHelpCommandContext, Topic); };
+    commands_.MarkSongModified = [this] { MarkRackEdited(rack_); };
+    commands_.GetRoutingMode = [this] {
+        return rack_.Sequencer ? int32_t(rack_.Sequencer->ProjectSettings.Byte(kRoutingModeSetting)) : kMidiAuto;
+    };
+    commands_.SetRoutingMode = [this](int32_t Mode) {
+        if (!rack_.Sequencer || Mode < kTracksByChannel || Mode > kMidiAuto) return;
+        rack_.Sequencer->ProjectSettings.SetByte(kRoutingModeSetting, uint8_t(Mode));
+        rack_.Sequencer->Modified = true;
+    };
+    rack_.PanelParent = this;
+    Hooks().RackRefresh = [this](TSynth&) { viewport()->update(); };
+    rack_.OnPanelRequest = [this](TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter) {
+        PanelRequest(Record, Opcode, Parameter);
+    };
+    // A card's parameter list changed: the tracks look up their outputs again.
+    rack_.OnCardEvent = [this](int32_t Opcode, TDSPPLuginX&, float, float, float) {
+        if (Opcode == kRefreshParameters && rack_.Sequencer) rack_.Sequencer->Tracks().ResolveOutputs();
+    };
+    rack_.OnWireLevel = [this](TDSPPLuginX&) { rack_.UpdateWireLevel(); };
     Hooks().RepaintPanelParent = [this] { viewport()->update(); };
     Hooks().ScrollLeft = [this] { return ScrollOffset().X; };
     Hooks().ScrollTop = [this] { return ScrollOffset().Y; };
@@ -67,11 +102,33 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
 
 RackAreaWidget::~RackAreaWidget()
 {
+    if (rack_.PanelParent == this) rack_.PanelParent = nullptr;
+    Hooks().RackRefresh = nullptr;
+    rack_.OnPanelRequest = nullptr;
+    rack_.OnCardEvent = nullptr;
+    rack_.OnWireLevel = nullptr;
     Hooks().RepaintPanelParent = nullptr;
     Hooks().ScrollLeft = nullptr;
     Hooks().ScrollTop = nullptr;
     Hooks().SelectPlugin = nullptr;
     delete menu_.data();
+}
+
+void RackAreaWidget::PanelRequest(TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter)
+{
+    auto* panel = static_cast<TRizudUdivPanel*>(Record.Panel);
+    if (TDSPPLuginX* card = Record.Card()) ui::CardParametersRequest(rack_, *card, Opcode, Parameter);
+    if (!panel) return;
+    if (Opcode == cards::kHostChanged || Opcode == kRefreshParameters || Opcode == cards::kHostConnectionGain) {
+        // The box may change its size, and the wires with it.
+        panel->MarkLayoutDirty();
+        viewport()->update();
+        return;
+    }
+    // Only the box is painted again: its bars or a parameter it shows.
+    const TPoint s = ScrollOffset();
+    const KRect b = panel->BoundsRect();
+    viewport()->update(QRect(b.Left - s.X, b.Top - s.Y, b.Right - b.Left, b.Bottom - b.Top));
 }
 
 TPoint RackAreaWidget::ScrollOffset() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
@@ -216,6 +273,11 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
             viewport()->update();
         }))
         root->Add(std::move(recent));
+    add("-", "", nullptr);
+    add("New Plugin", "Create new Modulith plugin", [this](const TMenuItemModel& Item) {
+        commands_.AddNativeCard(Item.Caption);
+        viewport()->update();
+    });
     add("Clear Plugins", "Deletes all plugins except the Master", [this](const TMenuItemModel&) {
         commands_.ClearPlugins();
         viewport()->update();

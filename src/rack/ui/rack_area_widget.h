@@ -50,6 +50,8 @@ protected:
 
 private:
     void UpdateScrollRanges();
+    // A card's request for its box and the parameters window.
+    void PanelRequest(TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter);
     void ShowPopup(const std::shared_ptr<TMenuItemModel>& Menu);
     TRizudUdivPanel* PressedPanel() const;
 

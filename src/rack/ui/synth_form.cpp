@@ -7,6 +7,7 @@
 
 #include "foundation/settings.h"
 #include "themes/ui/theme_gui_window.h"
+#include "widgets/ui/pc_key_map_form.h"
 
 using namespace rack;
 
@@ -26,6 +27,7 @@ TAForm_Synth::TAForm_Synth(TSynth& Rack, QWidget* parent)
     QPushButton* routing = button("QuickButton1", "Menu");
     QPushButton* channel = button("QuickButton2", "PC Key Chan");
     QPushButton* scope = button("QuickButton3", "Scope");
+    ShowKeyMap = ShowPCKeyMap;
     connect(keyMap, &QPushButton::clicked, this, [this] {
         if (ShowKeyMap) ShowKeyMap();
     });
@@ -38,11 +40,13 @@ TAForm_Synth::TAForm_Synth(TSynth& Rack, QWidget* parent)
                 item->OnClick = [&c](const TMenuItemModel& Item) {
                     if (c.SetRoutingMode) c.SetRoutingMode(Item.Tag);
                 };
-            else if (item->Caption != "-")
+            else if (item->Caption == kExcludeEffectsItem)
                 item->OnClick = [this](const TMenuItemModel&) {
                     rack_.SetInstrumentsOnly(!rack_.InstrumentsOnly);
                     IniWriteBool(kSynthSection, "MAINKEYSANDMIDINOFX", rack_.InstrumentsOnly);
                 };
+            else if (item->Caption == kResetTransposeItem)
+                item->OnClick = [this](const TMenuItemModel&) { rack_.Keyboard.ResetRootKey(); };
         }
         ShowMenu(model, routing);
     });

@@ -27,7 +27,7 @@ public:
     // The menu a button popped up last, while it is open.
     QMenu* PopupMenu() const { return menu_; }
 
-    // The PC-keyboard map window; "Key Map" is disabled without it.
+    // The PC-keyboard map window; the program's own unless a test puts another in.
     std::function<void()> ShowKeyMap;
 
 protected:

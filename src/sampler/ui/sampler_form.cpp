@@ -46,6 +46,7 @@
 #include "sampler/ui/sound_font_info_form.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
+#include "song/song_hooks.h"
 #include "widgets/ui/audio_edit.h"
 #include "widgets/ui/quick_controls.h"
 
@@ -1977,6 +1978,11 @@ void InstallSamplerWindow(SamplerWindowHost host)
     };
     smp::Hooks().SelectBankNumber = [](const TSBGlobalMIDIBanks& banks) {
         return SelectBankNumber(banks, QApplication::activeWindow());
+    };
+    // The song's "sampler refresh" shows every open window's model again.
+    song::Hooks().SamplerRefresh = [] {
+        for (auto& [sampler, window] : OpenWindows())
+            if (window) window->FullRefresh();
     };
     smp::Hooks().ShowEditor = [host = std::move(host)](TSampler& sampler) {
         TAForm_Sampler* window = SamplerWindowOf(sampler);

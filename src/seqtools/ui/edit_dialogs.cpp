@@ -453,6 +453,7 @@ void InstallEditDialogs()
 {
     song::EditDialogs().ToolParams = &ExecuteToolParamsDialog;
     song::EditDialogs().Harmonizer = &ExecuteHarmonyDialog;
+    song::EditDialogs().NoteValues = &ExecuteNoteValuesDialog;
 }
 
 } // namespace tools

@@ -242,3 +242,5 @@ void ExecuteAboutDialog()
 }
 
 } // namespace tools
+
+void ShowAboutWindow() { tools::ExecuteAboutDialog(); }

@@ -58,3 +58,6 @@ bool ExecuteToolsDialog();
 bool ExecuteImagesDialog();
 void ExecuteAboutDialog();
 } // namespace tools
+
+// The application's About box: "About" shown modally and released.
+void ShowAboutWindow();

@@ -1,4 +1,5 @@
 #include "seqtools/ui/export_audio_dialog.h"
+#include "seqtools/ui/midi_file_dialogs.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -343,4 +344,8 @@ bool ExecuteExportAudioDialog(TSequencer& sequencer, ExportAudioOptions& options
     return form->ShowModal() == mrOk;
 }
 
-void tools::InstallExportAudioDialog() { song::ExportAudioHooks().ExportDialog = &ExecuteExportAudioDialog; }
+void tools::InstallExportAudioDialog()
+{
+    song::ExportAudioHooks().ExportDialog = &ExecuteExportAudioDialog;
+    InstallExportProgressWindow();
+}

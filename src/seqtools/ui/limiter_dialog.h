@@ -35,6 +35,7 @@ private:
     };
     struct Edit {
         QSpinBox* Box;
+        // Filled where each is made.
         std::function<int32_t(const LimiterCriteria&)> Get;
         std::function<void(LimiterCriteria&, int32_t)> Set;
         bool Other;

@@ -1,5 +1,7 @@
 #include "seqtools/ui/midi_file_dialogs.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
@@ -13,6 +15,8 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -25,7 +29,9 @@
 #include "platform/path_lookup.h"
 #include "platform/qt/qt_strings.h"
 #include "platform/user_interface.h"
+#include "rack/midi_conversion.h"
 #include "seqtools/ui/dialog_parts.h"
+#include "song/audio_export.h"
 #include "widgets/ui/quick_buttons.h"
 
 namespace {
@@ -102,12 +108,17 @@ TfrmImportMidiFile::TfrmImportMidiFile(QWidget* parent) : TQuickForm(parent)
     auto* recent = kit::MakeQuickButtonX(OptionsGroup, "btnRecent", "Choose Recent...", kButtonWidth);
     recent->OnClick = [this, recent](kit::QuickButtonBase&) { ChooseRecent(recent); };
     grid->addWidget(recent, 1, 2);
-    grid->addWidget(new QLabel("Percussion channel", OptionsGroup), 2, 0);
+    NoSoundFont = new QLabel(ToQString(rack::NoConversionSoundFontText()), OptionsGroup);
+    NoSoundFont->setObjectName("lblNoSoundFont");
+    NoSoundFont->setWordWrap(true);
+    NoSoundFont->hide();
+    grid->addWidget(NoSoundFont, 2, 0, 1, 3);
+    grid->addWidget(new QLabel("Percussion channel", OptionsGroup), 3, 0);
     DrumChannel = new QSpinBox(OptionsGroup);
     DrumChannel->setObjectName("seDrumChannel");
     DrumChannel->setRange(1, 16);
-    grid->addWidget(DrumChannel, 2, 1);
-    int row = 3;
+    grid->addWidget(DrumChannel, 3, 1);
+    int row = 4;
     for (const CheckRow& c : kChecks) {
         auto* box = new QCheckBox(c.caption, OptionsGroup);
         box->setObjectName(c.name);
@@ -142,7 +153,10 @@ int32_t TfrmImportMidiFile::Mode() const
 void TfrmImportMidiFile::Prepare()
 {
     loading_ = true;
-    BankEdit->setText(ToQString(IniReadStr(kImportSection, "SoundFont", "")));
+    const std::string stored = IniReadStr(kImportSection, "SoundFont", "");
+    const std::string found = rack::ConversionSoundFont();
+    BankEdit->setText(ToQString(stored.empty() ? found : stored));
+    NoSoundFont->setVisible(found.empty());
     Modes[std::clamp(IniReadInt(kImportSection, "HOW", 2), 0, 2)]->setChecked(true);
     DrumChannel->setValue(IniReadInt(kImportSection, "DRUMCHANNEL", 10));
     for (const CheckRow& c : kChecks)
@@ -154,6 +168,9 @@ void TfrmImportMidiFile::Prepare()
 void TfrmImportMidiFile::SetDefaults()
 {
     loading_ = true;
+    const std::string found = rack::ConversionSoundFont();
+    BankEdit->setText(ToQString(found));
+    NoSoundFont->setVisible(found.empty());
     Modes[0]->setChecked(true);
     DrumChannel->setValue(10);
     for (const CheckRow& c : kChecks)
@@ -193,8 +210,14 @@ void TfrmImportMidiFile::ChooseRecent(QWidget* button)
 {
     TAudioFilesHistory history;
     if (!RecentBanksFile.empty() && plat::FileExists(RecentBanksFile)) history.LoadFromFile(RecentBanksFile);
-    const std::vector<files::HistoryMenuItem> items = history.BuildMenu();
-    if (items.empty()) {
+    std::vector<std::pair<std::string, std::string>> entries; // path and hint
+    for (const files::HistoryMenuItem& item : history.BuildMenu())
+        entries.emplace_back(history.xFiles[size_t(item.Tag)], item.Hint);
+    // The SoundFont installed on the machine is offered too, used or not.
+    if (const std::string found = rack::ConversionSoundFont();
+        !found.empty() && std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == found; }))
+        entries.emplace_back(found, found);
+    if (entries.empty()) {
         ShowInfoMessage("No soundfonts used yet!");
         return;
     }
@@ -202,10 +225,10 @@ void TfrmImportMidiFile::ChooseRecent(QWidget* button)
     auto* menu = new QMenu(this);
     menu->setObjectName("pmRecentBanks");
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const files::HistoryMenuItem& item : items) {
-        const QString path = ToQString(history.xFiles[size_t(item.Tag)]);
+    for (const auto& [file, hint] : entries) {
+        const QString path = ToQString(file);
         QAction* a = menu->addAction(path);
-        a->setToolTip(ToQString(item.Hint));
+        a->setToolTip(ToQString(hint));
         connect(a, &QAction::triggered, this, [this, path] { BankEdit->setText(path); });
     }
     menu->popup(button->mapToGlobal(QPoint(0, 0)));
@@ -322,7 +345,50 @@ void TAForm_ExportProgress::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+namespace {
+
+QPointer<TAForm_ExportProgress>& ProgressWindowCell()
+{
+    static QPointer<TAForm_ExportProgress> window;
+    return window;
+}
+
+} // namespace
+
 namespace tools {
+
+void InstallExportProgressWindow()
+{
+    auto& hooks = song::ExportAudioHooks();
+    hooks.ShowProgress = [](const std::string& Format) {
+        delete ProgressWindowCell().data();
+        auto* window = new TAForm_ExportProgress;
+        window->setObjectName("AForm_ExportProgress");
+        window->SetFormat(Format);
+        // Modal while it shows: "Stop" is the only input the running export takes.
+        window->setWindowModality(Qt::ApplicationModal);
+        window->show();
+        window->UpdateProgress();
+        ProgressWindowCell() = window;
+    };
+    hooks.UpdateProgress = [](const song::ExportProgress& Progress) {
+        TAForm_ExportProgress* window = ProgressWindowCell();
+        if (!window) return;
+        window->Fraction = Progress.Fraction;
+        window->TimeDone = Progress.TimeDone;
+        window->TimeTaken = Progress.TimeTaken;
+        window->BytesDone = int32_t(std::min<int64_t>(Progress.BytesDone, INT32_MAX));
+        window->UpdateProgress();
+        QCoreApplication::processEvents();
+    };
+    hooks.StopRequested = [] {
+        TAForm_ExportProgress* window = ProgressWindowCell();
+        return window && window->StopRequested;
+    };
+    hooks.HideProgress = [] { delete ProgressWindowCell().data(); };
+}
+
+TAForm_ExportProgress* ExportProgressWindow() { return ProgressWindowCell(); }
 
 void InstallMidiFileDialogs()
 {

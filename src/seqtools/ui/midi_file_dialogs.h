@@ -29,6 +29,8 @@ public:
     QRadioButton* Modes[3] = {};
     QGroupBox* OptionsGroup = nullptr;
     QLineEdit* BankEdit = nullptr;
+    // Shown when the machine has no General MIDI SoundFont to offer.
+    QLabel* NoSoundFont = nullptr;
     QSpinBox* DrumChannel = nullptr;
     QCheckBox *IncludeBlank = nullptr, *Connect = nullptr, *SearchPatches = nullptr, *NoClearSampler = nullptr,
               *ClearSynth = nullptr, *NoRecreate = nullptr, *RemoveSystemCC = nullptr;
@@ -78,6 +80,10 @@ protected:
 };
 
 namespace tools {
+// Fills the audio export's progress hooks with the progress window, shown while it renders.
+void InstallExportProgressWindow();
+// The progress window of the running export; null when none runs.
+TAForm_ExportProgress* ExportProgressWindow();
 // Fills the song's MIDI file hooks with these dialogs.
 void InstallMidiFileDialogs();
 } // namespace tools

@@ -32,7 +32,7 @@ public:
     QButtonGroup* rgPathKinds = nullptr;
     QListWidget* lstPaths = nullptr;
 
-    // Opens the background picture dialog; replaced in tests.
+    // Opens the background picture dialog. Test seam: empty opens the real one.
     std::function<bool()> OnPictures;
 
 private:

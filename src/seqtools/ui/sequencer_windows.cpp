@@ -314,9 +314,18 @@ TAForm_EventTable::TAForm_EventTable(TSequencer& sequencer, TTrackClip& clip, QW
 
 TAForm_EventTable::~TAForm_EventTable()
 {
-    EventTables().erase(clipId_);
+    if (const auto it = EventTables().find(clipId_); it != EventTables().end() && it->second == this)
+        EventTables().erase(it);
     Grid->Grid().SetSequencer(nullptr);
+    if (detached_) return;
     if (TTrackClip* clip = seq_.Root().GetClipById(clipId_)) clip->ForgetEventWindow();
+}
+
+void TAForm_EventTable::Detach()
+{
+    detached_ = true;
+    Grid->Grid().SetSequencer(nullptr);
+    EventTables().erase(clipId_);
 }
 
 void TAForm_EventTable::PreparePopup()
@@ -372,7 +381,11 @@ TAForm_EventTable* ShowEventTable(TSequencer& sequencer, TTrackClip& clip, QWidg
 void CloseEventTable(TTrackClip& clip)
 {
     const auto it = EventTables().find(clip.Id);
-    if (it != EventTables().end() && it->second) it->second->close();
+    if (it == EventTables().end() || !it->second) return;
+    // Deleted later, when the clip and perhaps its song are gone.
+    TAForm_EventTable* window = it->second;
+    window->Detach();
+    window->close();
 }
 
 } // namespace tools

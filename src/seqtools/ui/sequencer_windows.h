@@ -111,9 +111,12 @@ public:
     int32_t ClipId() const { return clipId_; }
     // Enables the items that need a current event, as before the menu opens.
     void PreparePopup();
+    // The clip or its song goes: the window lets go of them before it is deleted.
+    void Detach();
 
 private:
     void InsertSysX();
+    bool detached_ = false;
     TSequencer& seq_;
     int32_t clipId_;
 };

@@ -14,6 +14,7 @@ namespace tools {
 struct ToolButton {
     const char* Name;
     const char* Caption;
+    // Filled where each is made.
     std::function<void()> Run;
 };
 

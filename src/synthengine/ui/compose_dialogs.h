@@ -70,11 +70,13 @@ protected:
         TQuickLabel* Value;
         bool Percent;
         std::string Group, Caption;
+        // Filled where each is made.
         std::function<int32_t()> Get;
         std::function<void(int32_t)> Set;
     };
     struct ListBinding {
         TQuickComboBox* List;
+        // Filled where each is made.
         std::function<int32_t()> Get;
         std::function<void(int32_t)> Set;
     };

@@ -9,9 +9,12 @@
 #include <QtWidgets/QMenu>
 
 #include "platform/qt/qt_canvas.h"
+#include "platform/user_interface.h"
 #include "foundation/folders.h"
 #include "song/arrangement.h"
 #include "song/arrangement_commands.h"
+#include "song/arrangement_menus.h"
+#include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/track_master.h"
 #include "themes/ui/theme_gui_window.h"
@@ -95,7 +98,111 @@ TAForm_Sequencer::~TAForm_Sequencer()
     delete menu_;
     // The dialog edits the arrangement's theme.
     delete colours_;
+    menus_.reset();
     arrangement_.reset();
+}
+
+void TAForm_Sequencer::SetCommands(song::ArrangementCommands* commands)
+{
+    commands_ = commands ? commands : ownCommands_.get();
+    BindMenus();
+}
+
+void TAForm_Sequencer::BindMenus()
+{
+    menus_.reset();
+    if (!arrangement_ || !commands_) return;
+    menus_ = std::make_unique<song::ArrangementMenus>(*commands_);
+    menus_->Layout = &arrangement_->Layout();
+    menus_->SetSelectionMode = [this](uint8_t mode) {
+        arrangement_->Mouse().SetSelectionMode(mode);
+        arrangement_->Refresh(false);
+    };
+}
+
+void TAForm_Sequencer::Popup(std::unique_ptr<TMenuItemModel> model)
+{
+    if (!model) return;
+    std::shared_ptr<TMenuItemModel> shared(std::move(model));
+    TakeColoursCommand(*shared);
+    delete menu_;
+    menu_ = new QMenu(this);
+    menu_->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(menu_, &QObject::destroyed, this, [this] { menu_ = nullptr; });
+    // What a command changed shows at once.
+    QObject::connect(menu_, &QMenu::triggered, this, [this] {
+        if (arrangement_) arrangement_->Refresh(false);
+    });
+    themes::FillQMenu(*menu_, shared, *shared);
+    menu_->popup(mapToGlobal(pressPoint_));
+}
+
+std::unique_ptr<TMenuItemModel> TAForm_Sequencer::ControlMenu(int32_t element)
+{
+    song::ArrangementMenus& m = *menus_;
+    switch (element) {
+    case song::kEventEditButton:
+        return m.NewEditPopup();
+    case song::kSnapButton:
+        return m.BuildContextMenu(song::ContextTarget{}, song::kContextMenuSnap);
+    case song::kHelpButton:
+        return m.NewHelpPopup();
+    case song::kHorzMenu: {
+        auto root = m.NewHorzZoomPopup();
+        auto sep = std::make_unique<TMenuItemModel>();
+        sep->Caption = "-";
+        root->Add(std::move(sep));
+        m.BuildLocateMenu(*root);
+        return root;
+    }
+    case song::kVertMenu:
+        return m.NewVertZoomPopup();
+    case song::kZoomScrollMenu: {
+        auto root = std::make_unique<TMenuItemModel>();
+        const std::pair<const char*, void (song::ArrangementMenus::*)(TMenuItemModel&)> subs[] = {
+            {"Horizontal Zoom", &song::ArrangementMenus::BuildHorzZoomMenu},
+            {"Vertical Zoom", &song::ArrangementMenus::BuildVertZoomMenu},
+            {"Scroll To", &song::ArrangementMenus::BuildLocateMenu}};
+        for (const auto& [caption, build] : subs) {
+            auto sub = std::make_unique<TMenuItemModel>();
+            sub->Caption = caption;
+            (m.*build)(*sub);
+            root->Add(std::move(sub));
+        }
+        return root;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void TAForm_Sequencer::ControlCommand(int32_t element)
+{
+    TSequencer* seq = Sequencer();
+    if (!seq || !commands_) return;
+    switch (element) {
+    case song::kCopyButton:
+        commands_->CutCopyDialog(false);
+        break;
+    case song::kPasteButton:
+        commands_->PasteDialog();
+        break;
+    case song::kDeleteButton:
+        commands_->DeleteDialog();
+        break;
+    case song::kUndoButton:
+        if (!seq->Undo()) ShowInfoMessage("Nothing to undo");
+        break;
+    case song::kRedoButton:
+        if (!seq->Redo()) ShowInfoMessage("Nothing to redo");
+        break;
+    case song::kAudioFilesButton:
+        if (TSeqWaves* pool = seq->AudioPool()) pool->ShowWindow();
+        break;
+    default:
+        break;
+    }
+    if (arrangement_) arrangement_->Refresh(false);
 }
 
 TfrmSeqColors* TAForm_Sequencer::ShowColours()
@@ -120,7 +227,11 @@ void TAForm_Sequencer::SetSequencer(TSequencer* sequencer)
     if (sequencer == Sequencer()) return;
     delete colours_;
     colours_ = nullptr;
+    menus_.reset();
     arrangement_.reset();
+    const bool ownCommands = commands_ == ownCommands_.get();
+    ownCommands_.reset();
+    if (ownCommands) commands_ = nullptr;
     TSequencerMDIForm::SetSequencer(sequencer);
     auto* master = sequencer ? dynamic_cast<TTrackMaster*>(sequencer->Master()) : nullptr;
     if (master) {
@@ -138,19 +249,17 @@ void TAForm_Sequencer::SetSequencer(TSequencer* sequencer)
             else
                 sequencer->PlayTick = sequencer->MidiOutTick = tick;
         };
-        mouse.ShowMenu = [this](const TMenuItemModel&) {
-            song::ArrangementMouse& m = arrangement_->Mouse();
-            if (!m.Menu) return;
-            // The menu keeps its model alive for its actions.
-            std::shared_ptr<TMenuItemModel> model(std::move(m.Menu));
-            TakeColoursCommand(*model);
-            delete menu_;
-            menu_ = new QMenu(this);
-            menu_->setAttribute(Qt::WA_DeleteOnClose);
-            QObject::connect(menu_, &QObject::destroyed, this, [this] { menu_ = nullptr; });
-            themes::FillQMenu(*menu_, model, *model);
-            menu_->popup(QCursor::pos());
+        mouse.ShowMenu = [this](const TMenuItemModel&) { Popup(std::move(arrangement_->Mouse().Menu)); };
+        mouse.ContextMenu = [this](const song::ContextTarget& target) {
+            if (menus_) Popup(menus_->BuildContextMenu(target, song::kContextMenuLanes));
         };
+        mouse.OpenMenu = [this](int32_t element) {
+            if (menus_) Popup(ControlMenu(element));
+        };
+        mouse.Command = [this](int32_t element) { ControlCommand(element); };
+        ownCommands_ = std::make_unique<song::ArrangementCommands>(*master);
+        if (!commands_) commands_ = ownCommands_.get();
+        BindMenus();
         Relayout();
     }
     update();
@@ -218,6 +327,7 @@ void TAForm_Sequencer::mousePressEvent(QMouseEvent* event)
 {
     if (!arrangement_) return;
     SetAutoKeyboardDest(kKeyboardToTrack);
+    pressPoint_ = event->position().toPoint();
     arrangement_->Mouse().MouseDown(RecordOf(*event, event->button()));
     if (arrangement_ && arrangement_->Mouse().AutoScrolling())
         if (auto* timer = findChild<QTimer*>(QStringLiteral("PressTimer"))) timer->start();
@@ -235,6 +345,23 @@ void TAForm_Sequencer::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!arrangement_) return;
     arrangement_->Mouse().MouseUp(RecordOf(*event, event->button()));
+}
+
+void TAForm_Sequencer::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!arrangement_ || event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    const song::ContextTarget target = arrangement_->Mouse().TargetAt(p.x(), p.y());
+    if (!target.ClipValid || !Sequencer()) {
+        mousePressEvent(event);
+        return;
+    }
+    // The press of the double click is over; its release must not drop anything.
+    arrangement_->Mouse().ResetMouseState();
+    Sequencer()->Tracks().OpenClipEditor(target.Clip->Id);
 }
 
 song::SongWindow* views::CreateArrangementWindow(song::SongWindowKind kind, TSequencer& owner)

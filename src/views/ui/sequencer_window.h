@@ -8,11 +8,15 @@
 #include <functional>
 #include <memory>
 
+#include <QtCore/QPoint>
+
 #include "song/ui/sequencer_form.h"
 
 namespace song {
 class Arrangement;
-}
+class ArrangementCommands;
+class ArrangementMenus;
+} // namespace song
 class QMenu;
 class TfrmSeqColors;
 struct TMenuItemModel;
@@ -32,7 +36,10 @@ public:
     song::Arrangement* Arrangement() const { return arrangement_.get(); }
     // Moves the song's play position through its transport; without one the position is set.
     std::function<void(int32_t Tick)> LocateSong;
-    // The header control's menu while it is open.
+    // The commands its menus run: the main window's, else the window's own.
+    void SetCommands(song::ArrangementCommands* commands);
+    song::ArrangementCommands* Commands() const { return commands_; }
+    // The open menu (context, toolbar or header control) while it is open.
     QMenu* PopupMenu() const { return menu_; }
     // Client rectangles the controller was given, one per size change.
     int32_t ResizeNotices() const { return resizeNotices_; }
@@ -50,10 +57,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void Relayout();
     void TakeColoursCommand(TMenuItemModel& item);
+    void BindMenus();
+    // Shows the menu at the last press; the menu keeps its model alive for its actions.
+    void Popup(std::unique_ptr<TMenuItemModel> model);
+    std::unique_ptr<TMenuItemModel> ControlMenu(int32_t element);
+    void ControlCommand(int32_t element);
 
     std::unique_ptr<song::Arrangement> arrangement_;
     // Set while the controller paints; the cursor is then drawn by that paint.
@@ -61,6 +74,10 @@ private:
     int32_t resizeNotices_ = 0;
     QMenu* menu_ = nullptr;
     TfrmSeqColors* colours_ = nullptr;
+    std::unique_ptr<song::ArrangementCommands> ownCommands_;
+    song::ArrangementCommands* commands_ = nullptr;
+    std::unique_ptr<song::ArrangementMenus> menus_;
+    QPoint pressPoint_;
 };
 
 namespace views {

@@ -1,14 +1,27 @@
 #pragma once
 
-// The track editor's window: one per clip, the piano roll over the controller lane, opened
-// through the sequencer's window factory.
+// The track editor's window: one per clip. The piano roll's toolbar with its tool buttons and
+// commands, the info bar and the time bar above the key legend and the notes, and the
+// controller lane below; opened through the sequencer's window factory.
 
 #include <memory>
 
+#include <QtCore/QPoint>
 #include <QtWidgets/QWidget>
 
+#include "foundation/application.h"
 #include "song/sequencer_tracks.h"
 #include "views/track_editor.h"
+
+class QComboBox;
+class TZoomScrollBar;
+class QMenu;
+class QToolButton;
+
+namespace song {
+class ArrangementCommands;
+class ArrangementMenus;
+} // namespace song
 
 namespace views {
 class ControlWidget;
@@ -20,6 +33,8 @@ public:
     ~TAForm_TrackEditor() override;
 
     void SetSequencer(TSequencer* seq);
+    // The commands its clip menu runs: the main window's, else the window's own.
+    void SetCommands(song::ArrangementCommands* commands);
     int32_t GetClipId() const { return fEditor ? fEditor->ClipToolbar().ClipId() : -1; }
     void ShowKey(int32_t key, int32_t tick, bool force);
     void ShowTick(int32_t tick, bool force);
@@ -36,24 +51,52 @@ public:
     TCustomTrackEditor* Editor() const { return fEditor.get(); }
     views::ControlWidget& RollLaneWidget() const { return *rollLane_; }
     views::ControlWidget& ControllerLaneWidget() const { return *ctrlLane_; }
+    views::ControlWidget& ToolbarWidget() const { return *toolbar_; }
+    views::ControlWidget& TimeBarWidget() const { return *timeBar_; }
+    views::ControlWidget& InfoBarWidget() const { return *infoBar_; }
+    // The piano roll's key bar, the controller lane's value bar and the time bar below both.
+    TZoomScrollBar& RollKeysBar() const { return *rollVert_; }
+    TZoomScrollBar& TimeScrollBar() const { return *horz_; }
+    // The open menu (clip menu, key record, snap, clip chooser) while it is open.
+    QMenu* PopupMenu() const { return menu_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void LayoutParts();
+    void BuildCommandRow();
+    void BindMenus();
+    void Popup(std::unique_ptr<TMenuItemModel> model, QPoint global);
+    void ClipMenu(TTrackClip& clip, QWidget& from, int32_t x, int32_t y);
+    void FillControllerList();
 
     std::unique_ptr<TCustomTrackEditor> fEditor;
     TSequencer* FSequencer = nullptr;
     int32_t FClipId = -1;
+    views::ControlWidget* toolbar_ = nullptr;
+    QWidget* commandRow_ = nullptr;
+    QComboBox* typeBox_ = nullptr;
+    QComboBox* listBox_ = nullptr;
+    views::ControlWidget* infoBar_ = nullptr;
+    views::ControlWidget* timeBar_ = nullptr;
     views::ControlWidget* rollLegend_ = nullptr;
     views::ControlWidget* rollLane_ = nullptr;
     views::ControlWidget* ctrlLegend_ = nullptr;
     views::ControlWidget* ctrlLane_ = nullptr;
+    TZoomScrollBar* rollVert_ = nullptr;
+    TZoomScrollBar* ctrlVert_ = nullptr;
+    TZoomScrollBar* horz_ = nullptr;
+    QMenu* menu_ = nullptr;
+    std::unique_ptr<song::ArrangementCommands> ownCommands_;
+    song::ArrangementCommands* commands_ = nullptr;
+    std::unique_ptr<song::ArrangementMenus> menus_;
 };
 
 namespace views {
 // The factory the sequencer calls for its windows: the track editor's kind here, nothing for
 // the others.
 song::SongWindow* CreateEditorWindow(song::SongWindowKind kind, TSequencer& owner);
+// The sequencer's snap prompts: the clip editor's snap menu and the snap dialog it offers.
+void InstallSnapPrompts(TSequencer& sequencer);
 } // namespace views

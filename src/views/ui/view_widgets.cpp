@@ -135,6 +135,36 @@ void ControlWidget::mouseReleaseEvent(QMouseEvent* event)
 
 // ---- the piano-roll frame ----
 
+void BindScrollBars(TCustomViewPort& port, TZoomScrollBar* vert, TZoomScrollBar* horz)
+{
+    const auto sync = [&port, vert, horz] {
+        for (auto [bar, model] : {std::pair{vert, &port.VertBar}, std::pair{horz, &port.HorzBar}}) {
+            if (!bar) continue;
+            QScrollBar& sb = bar->ScrollBar();
+            const QSignalBlocker block(&sb);
+            sb.setRange(model->Min, model->Max);
+            sb.setPageStep(model->LargeChange);
+            sb.setSingleStep(model->SmallChange);
+            bar->SetPosition(model->Position);
+            bar->setVisible(model->Visible);
+        }
+    };
+    if (vert) {
+        vert->SetKind(Qt::Vertical);
+        vert->OnScroll = [&port](QWidget&, int32_t, int32_t& pos) { port.VertScrollTo(pos); };
+        vert->OnZoomIn = [&port](QWidget&) { port.VertZoomButton(true); };
+        vert->OnZoomOut = [&port](QWidget&) { port.VertZoomButton(false); };
+    }
+    if (horz) {
+        horz->SetKind(Qt::Horizontal);
+        horz->OnScroll = [&port](QWidget&, int32_t, int32_t& pos) { port.HorzScrollTo(pos); };
+        horz->OnZoomIn = [&port](QWidget&) { port.HorzZoomButton(true); };
+        horz->OnZoomOut = [&port](QWidget&) { port.HorzZoomButton(false); };
+    }
+    port.OnScrollBarsChanged = sync;
+    sync();
+}
+
 NotationViewWidget::NotationViewWidget(QWidget* parent) : QWidget(parent), view_(std::make_unique<TNotationView>())
 {
     setObjectName(QStringLiteral("NotationView"));
@@ -152,14 +182,7 @@ NotationViewWidget::NotationViewWidget(QWidget* parent) : QWidget(parent), view_
     vert_->SetKind(Qt::Vertical);
     horz_ = new TZoomScrollBar(this);
     horz_->SetKind(Qt::Horizontal);
-    vert_->OnScroll = [this](QWidget&, int32_t, int32_t& pos) { view_->VertScrollTo(pos); };
-    horz_->OnScroll = [this](QWidget&, int32_t, int32_t& pos) { view_->HorzScrollTo(pos); };
-    vert_->OnZoomIn = [this](QWidget&) { view_->VertZoomButton(true); };
-    vert_->OnZoomOut = [this](QWidget&) { view_->VertZoomButton(false); };
-    horz_->OnZoomIn = [this](QWidget&) { view_->HorzZoomButton(true); };
-    horz_->OnZoomOut = [this](QWidget&) { view_->HorzZoomButton(false); };
-    view_->OnScrollBarsChanged = [this] { SyncBars(); };
-    SyncBars();
+    BindScrollBars(*view_, vert_, horz_);
     resize(600, 400);
 }
 
@@ -170,19 +193,6 @@ NotationViewWidget::~NotationViewWidget()
     for (QWidget* w : {static_cast<QWidget*>(toolbar_), static_cast<QWidget*>(infoBar_),
                        static_cast<QWidget*>(timeBar_), static_cast<QWidget*>(legend_), static_cast<QWidget*>(lane_)})
         delete w;
-}
-
-void NotationViewWidget::SyncBars()
-{
-    for (auto [bar, model] : {std::pair{vert_, &view_->VertBar}, std::pair{horz_, &view_->HorzBar}}) {
-        QScrollBar& sb = bar->ScrollBar();
-        const QSignalBlocker block(&sb);
-        sb.setRange(model->Min, model->Max);
-        sb.setPageStep(model->LargeChange);
-        sb.setSingleStep(model->SmallChange);
-        bar->SetPosition(model->Position);
-        bar->setVisible(model->Visible);
-    }
 }
 
 void NotationViewWidget::resizeEvent(QResizeEvent*)

@@ -42,6 +42,10 @@ private:
     int32_t markerLeftAtPress_ = 0;
 };
 
+// The view port's scroll and zoom bars: each shows its model and moves or zooms the port;
+// either may be null.
+void BindScrollBars(TCustomViewPort& port, TZoomScrollBar* vert, TZoomScrollBar* horz);
+
 class NotationViewWidget : public QWidget {
 public:
     explicit NotationViewWidget(QWidget* parent = nullptr);
@@ -56,8 +60,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void SyncBars();
-
     std::unique_ptr<TNotationView> view_;
     ControlWidget* toolbar_;
     ControlWidget* infoBar_;

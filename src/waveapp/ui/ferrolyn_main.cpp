@@ -1,25 +1,10 @@
-#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
-#include <exception>
 #include <string>
 #include <vector>
 
-#include "audiofiles/ui/export_dialogs.h"
-#include "audiofiles/ui/format_dialogs.h"
-#include "audiofiles/ui/wave_options_dialogs.h"
-#include "audiofiles/wave_files_manager.h"
-#include "platform/qt/qt_services.h"
-#include "platform/user_interface.h"
-#include "plugins/ui/dsp_editor_window.h"
-#include "soundengine/alsa_drivers.h"
-#include "soundengine/jack_audio_driver.h"
-#include "soundengine/ui/sound_setup_forms.h"
 #include "waveapp/editor_startup.h"
-#include "waveapp/ui/wave_editor_main_form.h"
-#include "waveapp/ui/sylph_splash.h"
-#include "widgets/ui/end_requests.h"
-#include "widgets/ui/widget_kit.h"
+#include "waveapp/ui/ferrolyn_program.h"
 
 int main(int argc, char** argv)
 {
@@ -28,44 +13,5 @@ int main(int argc, char** argv)
     if (int rc = 0; wave::HandOverToRunningEditor(files, rc)) return rc;
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ferrolyn"));
-    plat::qt::InstallServices();
-    kit::InitialiseWidgetKit();
-    engine::RegisterAlsaDrivers();
-    engine::RegisterJackAudioDriver();
-    engine::InstallSetupDialogs();
-    wave::ShowEditorSplash();
-    wave::InstallEditorWindows();
-    cards::InstallEditorWindows();
-    // Closing every window closes the main one as the user would, so that the documents, the
-    // engine and the folders are let go in order.
-    kit::CloseOnEndSignals(app);
-    // The open documents' displays follow play and record positions.
-    QTimer documentsTimer;
-    QObject::connect(&documentsTimer, &QTimer::timeout, [] { WaveFilesManagerTimer(); });
-    documentsTimer.start(kWaveFilesTimerMs);
-
-    int rc = 1;
-    try {
-        wave::InitializeEditorModules();
-        files::InstallAudioFormatDialogs();
-        files::InstallWaveOptionsDialogs();
-        files::InstallQtDocumentExporter(wave::EditorHistoryFile());
-        wave::WaveEditorSteps steps;
-        steps.CreateMainWindow = wave::CreateMainForm;
-        steps.SetTitle = [](const std::string& title) {
-            QApplication::setApplicationName(QString::fromStdString(title));
-        };
-        steps.FreeSplash = wave::FreeEditorSplash;
-        steps.RunMessageLoop = kit::RunEventLoop;
-        steps.EngineNotify = [](TSoundEngineMessage*) -> int32_t { return 1; };
-        rc = wave::RunWaveEditor(steps, files);
-        wave::FreeMainForm();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e.what());
-    }
-    wave::FinalizeEditorModules();
-    kit::FinaliseWidgetKit();
-    plat::qt::RemoveServices();
-    return rc;
+    return wave::RunFerrolynProgram(app, files, {});
 }

@@ -72,7 +72,7 @@ public:
     void FocusEdit();
 
     std::function<void(TAudioEdit& sender)> OnChange;
-    // The field's keys, after the edit's own handling.
+    // The field's keys, after the edit's own handling. Optional listeners, as the control's events.
     std::function<void(TAudioEdit& sender, int32_t vk, Qt::KeyboardModifiers modifiers)> OnKeyDown;
     std::function<void(TAudioEdit& sender, int32_t vk, Qt::KeyboardModifiers modifiers)> OnKeyUp;
     std::function<void(TAudioEdit& sender, char key)> OnKeyPress;

@@ -90,6 +90,7 @@ class TQVForm : public KitForm {
 public:
     explicit TQVForm(QWidget* parent = nullptr);
 
+    // Optional listener: the owner's notice from a form it made.
     std::function<void(QObject* sender)> OnNotifyOwner;
 
     virtual void NotifyOwner();

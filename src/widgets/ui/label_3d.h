@@ -63,6 +63,7 @@ public:
     TColor HighlightColor = clBtnHighlight;
 
     std::function<void(TLabel3D& sender)> OnClick;
+    // Optional listeners: the pointer's coming and going, for labels that light up.
     std::function<void(TLabel3D& sender)> OnMouseEnter;
     std::function<void(TLabel3D& sender)> OnMouseExit;
 

@@ -112,7 +112,7 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
 
-    // A double click with no handler counts as a second click.
+    // Optional listener: a double click with no handler counts as a second click.
     std::function<void(TQuickButton& sender)> OnDblClick;
 
     void ApplyDefaults() override;

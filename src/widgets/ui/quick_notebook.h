@@ -72,6 +72,7 @@ public:
     bool AutoSizeToTabs() const { return autoSizeToTabs_; }
     void SetAutoSizeToTabs(bool on);
     bool OnlyClickOnChange = false;
+    // Optional listener: told after the shown page changed.
     std::function<void(TQuickNotebook& sender)> OnPageChanged;
 
     TQuickPage* GetPage(int32_t index) const;

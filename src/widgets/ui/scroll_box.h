@@ -14,6 +14,7 @@ class TXPScrollBox : public QScrollArea {
 public:
     explicit TXPScrollBox(QWidget* parent = nullptr);
 
+    // Optional listeners: the owner's painting and the scroll positions' changes.
     std::function<void(TXPScrollBox& sender, TCanvas& canvas)> OnPaint;
     std::function<void(TXPScrollBox& sender)> OnScrollH;
     std::function<void(TXPScrollBox& sender)> OnScrollV;

@@ -613,6 +613,57 @@ TEST_F(MainWindowKeys, TabAndBackspaceMoveStepRecordingInTheTrackEditor)
     EXPECT_TRUE(sink.Notes.empty());
 }
 
+TEST_F(MainWindowKeys, KeyRecordSwitchedOnInTheClipEditorPutsTypedNotesIntoItsClipStepByStep)
+{
+    song::StepRecordSettings settings = song::LoadStepRecordSettings();
+    settings.Enabled = false;
+    settings.AutoStep = true;
+    settings.UseDrawLength = false;
+    settings.AdjustLength = 100;
+    song::SaveStepRecordSettings(settings);
+    main->Action("PutBlankMIDIClip1")->trigger();
+    TTrackClip* clip = seq().Tracks().GetTrack(0)->Clips.GetClip(0);
+    seq().Tracks().OpenClipEditor(clip->Id);
+    auto* editor = dynamic_cast<TAForm_TrackEditor*>(main->MdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(editor, nullptr);
+    seq().SnapTicks = 30;
+    QTest::keyClick(editor, Qt::Key_Z);
+    EXPECT_EQ(clip->Pattern()->Count(), 0) << "key record off";
+
+    const KRect button = editor->Editor()->ClipToolbar().Buttons[3].Rect;
+    QTest::mouseClick(&editor->ToolbarWidget(), Qt::LeftButton, {},
+                      QPoint((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2));
+    ASSERT_NE(editor->PopupMenu(), nullptr);
+    QAction* enable = nullptr;
+    for (QAction* a : editor->PopupMenu()->actions())
+        if (a->text() == "Key Record Enabled") enable = a;
+    ASSERT_NE(enable, nullptr);
+    enable->trigger();
+    editor->PopupMenu()->close();
+    editor->setFocus();
+
+    QTest::keyClick(editor, Qt::Key_Z);
+    QTest::keyClick(editor, Qt::Key_X);
+    std::vector<std::pair<int32_t, int32_t>> notes; // time, length
+    std::vector<int32_t> keys;
+    for (int32_t i = 0; i < clip->Pattern()->Count(); ++i)
+        if (const TEventRecord* e = clip->Pattern()->Event(i); e->Kind == fnd::kKindNoteOn) {
+            notes.push_back({e->Time, e->Duration});
+            keys.push_back(e->Data1);
+        }
+    EXPECT_EQ(notes, (std::vector<std::pair<int32_t, int32_t>>{{0, 29}, {30, 29}}));
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[1] - keys[0], 2) << "Z and X are a whole tone apart";
+    EXPECT_EQ(seq().PlayTick, 60);
+    EXPECT_EQ(main->Action("Undo1")->text(), "Undo Key Record");
+    main->Action("Undo1")->trigger();
+    const TPattern& after = *seq().Tracks().GetTrack(0)->Clips.GetClip(0)->Pattern();
+    int32_t left = 0;
+    for (int32_t i = 0; i < after.Count(); ++i)
+        left += after.Event(i)->Kind == fnd::kKindNoteOn ? 1 : 0;
+    EXPECT_EQ(left, 1) << "one note per undo step";
+}
+
 TEST_F(MainWindowKeys, LoopSwitchedOnBeforeItsStartSilencesTheTracksFirst)
 {
     constexpr int kAllSoundOff = 120;

@@ -191,6 +191,43 @@ TEST(FXRackCards, OldProgramsResetTheTwoLastRoles)
     }
 }
 
+// A sustained sine at -70 dBFS, well below where cards once took a block for silence, goes
+// through the card's effect rack block after block, long past the rack's tail, without a gap;
+// also through a reverb, whose tail after the tone decays into silence instead of stopping.
+TEST(UniversalFXCard, AQuietSustainedToneGoesThroughWithoutGaps)
+{
+    for (const bool reverb : {false, true}) {
+        SCOPED_TRACE(reverb ? "reverb" : "plain");
+        CardDriver card(efx::UniversalFXRizudUdivMain);
+        card->SetParameter(10, 1); // FxPower
+        if (reverb) card->SetParameter(10 + 12, 1); // Reverb On
+        efx_test::Source source(*card, card.Rate);
+        constexpr float kAmplitude = 0.000316f;
+        constexpr int32_t kBlocks = 3000;
+        const std::vector<float> tone = efx_test::Sine(size_t(kFrames) * kBlocks, 441.0f, 44100, kAmplitude);
+        std::vector<float> left;
+        for (int32_t b = 0; b < kBlocks + 200; ++b) {
+            source.Block = b < kBlocks ? tone.data() + size_t(2 * kFrames * b) : nullptr;
+            source.ProcessBlock();
+            card->ProcessBlock();
+            for (int32_t i = 0; i < kFrames; ++i)
+                left.push_back(card->OutputBlock(0)[2 * i]);
+        }
+        for (int32_t b = 10; b < kBlocks; ++b) {
+            float peak = 0;
+            for (int32_t i = 0; i < kFrames * 10; ++i)
+                peak = std::max(peak, std::fabs(left[size_t(kFrames * (b - 10) + i)]));
+            ASSERT_GT(peak, kAmplitude * 0.1f) << "a gap ending at block " << b;
+        }
+        if (!reverb) continue;
+        // The reverb's tail goes on after the tone.
+        float after = 0;
+        for (int32_t i = 0; i < kFrames * 20; ++i)
+            after = std::max(after, std::fabs(left[size_t(kFrames * kBlocks + i)]));
+        EXPECT_GT(after, 1e-6f);
+    }
+}
+
 // An impulse through the delay alone: echoes every 400 ms, each the same fraction of the one
 // before; the card runs on after its input stops until the rack's tail (the delay plus 100
 // blocks) has passed since the last sound, then stops and clears its output.

@@ -213,7 +213,7 @@ TEST(Multistring, APluckedA4SoundsAt440Hz)
         }
         r.On(69);
         r.Render(40);
-        const double hz = inst_test::ZeroCrossingHz(r.Render(400), 0);
+        const double hz = inst_test::AutocorrelationHz(r.Render(400), 0);
         // The rounded ring of the plain loop is off by up to half a sample of 100.
         EXPECT_NEAR(hz, 440.0, fractional ? 2.2 : 3.0);
     }

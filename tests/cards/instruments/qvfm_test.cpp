@@ -211,6 +211,9 @@ TEST(QVFMSynth2, OneBlockMatchesAModelOfTheWarps)
     ASSERT_NE(v, nullptr);
     ASSERT_FLOAT_EQ(v->Envelope1.Level, 1.0f);
     const std::array<float, 2> phase = v->FMPhase;
+    // The card's DC blocker runs on from the blocks before: the model takes its state.
+    const std::array<float, 4> blocker = {c.DCBlocker.LastInput(0), c.DCBlocker.LastOutput(0), c.DCBlocker.LastInput(1),
+                                          c.DCBlocker.LastOutput(1)};
     const std::vector<float> out = r.Render(1); // its control update comes first
     std::ostringstream args;
     args.precision(9);
@@ -221,7 +224,10 @@ TEST(QVFMSynth2, OneBlockMatchesAModelOfTheWarps)
             args << ' ' << a;
         args << ' ';
     }
-    args << c.PhaseLimit << ' ' << c.PhaseWrap << ' ' << v->LevelTarget;
+    args << c.PhaseLimit << ' ' << c.PhaseWrap << ' ' << v->LevelTarget << ' '
+         << zrp::TStereoDCBlocker::Pole(float(c.Info->SampleRate));
+    for (float s : blocker)
+        args << ' ' << s;
     tlv_test::TempDir dir;
     const std::string raw = dir.File("block.f32");
     std::vector<uint8_t> bytes(out.size() * sizeof(float));

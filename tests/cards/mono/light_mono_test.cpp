@@ -241,10 +241,13 @@ TEST(LightMono, KickSweepsLinearlyInSemitonesThenHolds)
 
 TEST(LightMono, KickThresholdFlattensOnlyThePositiveSide)
 {
+    // The card blocks the DC the one-sided clip makes, which moves the wave as a whole: the
+    // clipped height shows in the peak-to-peak span against the unclipped wave's amplitude.
     const struct {
         float Distortion;
-        float Ratio; // highest over lowest magnitude
+        float Ratio; // highest over lowest magnitude before the DC goes
     } cases[] = {{0, 1.0f}, {500, 0.5f}, {800, 0.2f}};
+    float amplitude = 0;
     for (const auto& c : cases) {
         LightRig rig(kMonoKick);
         rig.Card->SetParameter(21, 0.0f);
@@ -253,11 +256,14 @@ TEST(LightMono, KickThresholdFlattensOnlyThePositiveSide)
         rig.Card->SetParameter(13, -13160.0f); // the shortest attack
         rig.Card->SetParameter(15, 127.0f);
         rig.On(69);
-        rig.Render(20);
+        rig.Render(200); // the DC blocker has settled
         const auto x = Left(rig.Render(5));
         const float hi = *std::max_element(x.begin(), x.end());
         const float lo = *std::min_element(x.begin(), x.end());
-        EXPECT_NEAR(hi / -lo, c.Ratio, 0.02f) << c.Distortion;
+        if (c.Distortion == 0) amplitude = (hi - lo) / 2;
+        ASSERT_GT(amplitude, 0.0f);
+        EXPECT_NEAR((hi - lo) / amplitude - 1.0f, c.Ratio, 0.02f) << c.Distortion;
+        if (c.Ratio < 1.0f) EXPECT_LT(hi, -lo) << c.Distortion; // the positive side is the one cut
     }
 }
 

@@ -397,9 +397,13 @@ TEST(UniversalRouting, TheDefaultProgramRestoresEverySlotWithoutAllocatingInTheR
     used->ResetParameterRange(kFirstOscParam, kLastOscParam - kFirstOscParam + 1);
     used->EndUpdate(false);
     used->UpdateAllParameters();
+    // The first oscillator alone starts switched on; otherwise every slot starts the same.
+    TPAMOscSettings first = fresh->OscSettings[0];
+    EXPECT_EQ(int32_t(first.Enabled), 1);
+    first.Enabled = 0;
     for (int32_t o = 0; o < kOscCount; ++o) {
         EXPECT_EQ(Snapshot(used->OscSettings[size_t(o)]), Snapshot(fresh->OscSettings[size_t(o)])) << o;
-        EXPECT_EQ(Snapshot(fresh->OscSettings[size_t(o)]), Snapshot(fresh->OscSettings[0])) << o;
+        if (o > 0) EXPECT_EQ(Snapshot(fresh->OscSettings[size_t(o)]), Snapshot(first)) << o;
         EXPECT_TRUE(SameFFT(*used->OscSettings[size_t(o)].FFTFilter, *fresh->OscSettings[size_t(o)].FFTFilter)) << o;
     }
     // Defaults as converted.

@@ -95,7 +95,9 @@ TEST(UniversalParameterTable, EveryIndexMatchesTheTranscribedTable)
         const TParamInfo& d = c->ParamInfo(i);
         if (i >= 174 && i <= 6245) {
             const int32_t k = (i - 174) % 759, n = (i - 174) / 759 + 1;
-            ExpectRow(d, table.at("o" + std::to_string(k)), "Osc" + std::to_string(n), i);
+            auto row = table.at("o" + std::to_string(k));
+            if (n == 1 && k == 2) row.Default = 1; // the first oscillator starts switched on
+            ExpectRow(d, row, "Osc" + std::to_string(n), i);
             ++checked;
         } else if (auto it = table.find("i" + std::to_string(i)); it != table.end()) {
             ExpectRow(d, it->second, "", i);

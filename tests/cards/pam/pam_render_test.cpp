@@ -112,6 +112,7 @@ TEST(PamRender, AllOscillatorsOffStillRunsTheEnvelopesAndFreesTheVoice)
 {
     GlobalSamplerScope global;
     auto c = MakeCard();
+    SetOsc(*c, 0, 2, 0); // the one oscillator on by default
     c->ReceiveMidi({kNoteOn, 60, 100, 0});
     const std::vector<float> held = Render(*c, 50);
     EXPECT_EQ(Rms(held), 0.0);
@@ -418,7 +419,7 @@ TEST(PamRender, FMThroughTheMatrixAddsSidebandsFromAnOscillatorPannedOut)
     GlobalSamplerScope global;
     auto render = [](float Amount, bool Carrier) {
         auto c = MakeCard();
-        if (Carrier) SetOsc(*c, 0, 2, 1);
+        SetOsc(*c, 0, 2, Carrier ? 1.0f : 0.0f);
         SetOsc(*c, 0, 184, kXStatic);
         SetOsc(*c, 1, 2, 1);
         SetOsc(*c, 1, 184, kXFree);

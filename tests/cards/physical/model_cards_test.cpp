@@ -93,11 +93,11 @@ TEST(ModelCards, CardBlocks)
         {"Shakers", 41, "Osc2Energy2", 34, 0, 127, 0, 1, "N/A", 1, 26, 404},
         {"Shakers", 35, "Inst", 34, 0, 127, 0, 0, "Inst", -1, -1, -1},
         {"Shakers", 45, "Rsvd", 34, 0, 1, 0, 0, "", -1, -1, -1},
-        {"Shakers", 10, "Gain", 8, 0, 2000, 500, 1, "Master Gain", -3, -3, -3},
+        {"Shakers", 10, "Gain", 8, 0, 2000, 900, 1, "Master Gain", -3, -3, -3},
         {"Clarinet", 30, "Osc1NoiseLevel", 75, 0, 1000, 100, 1, noiseLevel, 23, -2, -2},
         {"Clarinet", 40, "Osc2NoiseAdjust", 34, 0, 127, 5, 1, noiseAdjust, 23, -2, -2},
-        {"Clarinet", 32, "Osc1BreathPressure", 34, 0, 127, 1, 1, "", 23, -2, -2},
-        {"Clarinet", 29, "Osc1ReedStiffness", 34, 0, 127, 120, 1, reed, 23, -2, -2},
+        {"Clarinet", 32, "Osc1BreathPressure", 34, 0, 127, 64, 1, "", 23, -2, -2},
+        {"Clarinet", 29, "Osc1ReedStiffness", 34, 0, 127, 64, 1, reed, 23, -2, -2},
         {"StifKarp", 29, "Osc1PickPos", 34, 0, 127, 64, 1, "Pick position along string", 23, -2, -2},
         {"StifKarp", 33, "Reserved", 8, 0, 1, 0, 1, "", -1, -1, -1},
         {"StifKarp", 46, "Reserved", 8, 0, 1, 0, 0, "", -1, -1, -1},
@@ -142,7 +142,7 @@ TEST(ModelCards, CardBlocks)
         {"ModalBar", 29, "Osc1Y", 34, 0, 127, 40, 1, "", 1, 26, 266},
         {"ModalBar", 40, "Osc2Pos", 34, 0, 127, 20, 1, "", 1, 26, 358},
         {"ModalBar", 44, "Reserved", 8, 0, 1, 0, 0, "", -1, -1, -1},
-        {"ModalBar", 10, "Gain", 8, 0, 2000, 40, 1, "Master Gain", -3, -3, -3},
+        {"ModalBar", 10, "Gain", 8, 0, 2000, 800, 1, "Master Gain", -3, -3, -3},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.Card) + " " + std::to_string(r.Index));

@@ -39,6 +39,16 @@ struct SongRig : NamedRack {
         t->ResolveOutput();
         return t;
     }
+    // 4/4, 120 BPM, and the second tempo (in hundredths of a BPM) from the tick.
+    void TempoChange(int32_t tick, int32_t tempo)
+    {
+        Sequencer.MeterKeys()->EnsureFirstBar();
+        TTempoList& tempos = Sequencer.TempoList();
+        tempos.Normalize();
+        tempos.Event(0)->Data1 = 12000;
+        tempos.Add(song_test::Ev(fnd::kKindTempo, tick, tempo));
+        Sequencer.RebuildTempoMap();
+    }
     void Clip(TSequencerTrack& track, int32_t position, int32_t duration, std::initializer_list<Note> notes)
     {
         TPattern* p = Master.Patterns().AddPattern(-1);
@@ -87,12 +97,7 @@ struct SongOnRack : SongRig {
         B = AddNamed(kInstrumentName);
         Wire(*A, *Rack->Master);
         Wire(*B, *Rack->Master);
-        Sequencer.MeterKeys()->EnsureFirstBar();
-        TTempoList& tempos = Sequencer.TempoList();
-        tempos.Normalize();
-        tempos.Event(0)->Data1 = 12000;
-        tempos.Add(song_test::Ev(fnd::kKindTempo, 480, 6000));
-        Sequencer.RebuildTempoMap();
+        TempoChange(480, 6000);
         TSequencerTrack* a = Track(*A);
         Clip(*a, 0, 480, {{120, 120, 100}, {360, 60, 100}});
         Clip(*a, 600, 120, {{0, 60, 100}});

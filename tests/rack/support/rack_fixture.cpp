@@ -11,7 +11,7 @@ RackFixture::RackFixture() : Rack(std::make_unique<TSynth>())
         Places.push_back({Top, Left});
         return nullptr;
     };
-    rack::Hooks().OfferTrack = [this](TRizudUdivRecord& r) { OfferedTracks.push_back(r.Card()->PortNumber); };
+    rack::Hooks().OfferTrack = [this](TRizudUdivRecord& r, bool) { OfferedTracks.push_back(r.Card()->PortNumber); };
     Rack->NewRack();
     Places.clear();
 }

@@ -8,6 +8,7 @@
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "menu_path.h"
 #include "modal_answerer.h"
 #include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/rack_area_widget.h"
@@ -44,22 +45,7 @@ protected:
         Send(QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
     }
     // The menu path under the right-click menu, triggered.
-    bool Choose(const std::vector<QString>& Path)
-    {
-        QMenu* menu = W->PopupMenu();
-        for (size_t i = 0; menu && i < Path.size(); ++i) {
-            QAction* found = nullptr;
-            for (QAction* a : menu->actions())
-                if (a->text() == Path[i]) found = a;
-            if (!found) return false;
-            if (i + 1 == Path.size()) {
-                found->trigger();
-                return true;
-            }
-            menu = found->menu();
-        }
-        return false;
-    }
+    bool Choose(const std::vector<QString>& Path) { return ChooseMenuPath(W->PopupMenu(), Path); }
     // A connector's middle in view coordinates.
     QPoint ConnectorPoint(TRizudUdivPanel& Panel, uint8_t Side)
     {

@@ -367,6 +367,20 @@ TEST_F(SamplerWindow, CommandsAreRefusedWhileTheTransportPlays)
     window->SetSequencer(nullptr);
 }
 
+TEST_F(SamplerWindow, TheSongsSamplerRefreshShowsBanksLoadedMeanwhile)
+{
+    Open();
+    ASSERT_TRUE(Find<QWidget>("PC_Banks")->isHidden());
+    AddBank(0, 2, 1); // behind the window's back
+    TSequencer seq;
+    seq.SampleRefresh();
+    EXPECT_TRUE(Find<QWidget>("PC_Banks")->isHidden()) << "the song's option is off";
+    seq.SamplerRefreshOption = true;
+    seq.SampleRefresh();
+    EXPECT_FALSE(Find<QWidget>("PC_Banks")->isHidden());
+    EXPECT_EQ(Banks()->count(), 1);
+}
+
 TEST_F(SamplerWindow, QuestionsAnsweredNoChangeNothing)
 {
     TSamplerBank* bank = AddBank(0, 2, 1);

@@ -7,6 +7,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QSpinBox>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "scripted_user_interface.h"
 #include "seqtools/song_time_link.h"
 #include "seqtools/ui/export_audio_dialog.h"
+#include "seqtools/ui/midi_file_dialogs.h"
 #include "song/offline_render.h"
 #include "song/play_clock.h"
 #include "song/rack_interface.h"
@@ -190,22 +192,39 @@ public:
     int32_t rate = 44100;
 };
 
+// A settings file, a temporary folder and a silent song with the export command's dialogs.
+struct ExportCommandHome {
+    ExportCommandHome()
+    {
+        OpenGlobalConfig(dir.File("settings.ini"));
+        ConfigFolder = dir.Path() + "/";
+        AudioTempFolder = dir.File("temp") + "/";
+        IniWriteStr("EXPORTAUDIODLG", "EXPORTFN", dir.File("song.wav"));
+        seq.MeterKeys()->EnsureFirstBar();
+        tools::InstallExportAudioDialog();
+    }
+    ~ExportCommandHome()
+    {
+        song::ExportAudioHooks() = {};
+        ConfigFolder = savedConfig;
+        AudioTempFolder = savedTemp;
+        CloseGlobalConfig();
+    }
+    tlv_test::TempDir dir;
+    const std::string savedConfig = ConfigFolder, savedTemp = AudioTempFolder;
+    SilentRack rack;
+    TSequencer seq{&rack};
+    TTrackMaster master{seq};
+    song::PlayClock clock{seq};
+};
+
 } // namespace
 
 TEST(ExportCommand, TheDialogDecidesWhetherTheSongIsExported)
 {
-    tlv_test::TempDir dir;
-    OpenGlobalConfig(dir.File("settings.ini"));
-    const std::string savedConfig = ConfigFolder, savedTemp = AudioTempFolder;
-    ConfigFolder = dir.Path() + "/";
-    AudioTempFolder = dir.File("temp") + "/";
-    IniWriteStr("EXPORTAUDIODLG", "EXPORTFN", dir.File("song.wav"));
-    SilentRack rack;
-    TSequencer seq(&rack);
-    TTrackMaster master(seq);
-    seq.MeterKeys()->EnsureFirstBar();
-    song::PlayClock clock(seq);
-    tools::InstallExportAudioDialog();
+    ExportCommandHome home;
+    tlv_test::TempDir& dir = home.dir;
+    song::PlayClock& clock = home.clock;
     for (const char* button : {"btnCancel", "btnOk"}) {
         SCOPED_TRACE(button);
         tlv_test::ModalAnswerer answers;
@@ -216,8 +235,31 @@ TEST(ExportCommand, TheDialogDecidesWhetherTheSongIsExported)
     }
     // The export remembers where it wrote.
     EXPECT_EQ(IniReadStr("EXPORTPROJ", "CURRENTDIR", ""), dir.Path() + "/");
-    song::ExportAudioHooks().ExportDialog = nullptr;
-    ConfigFolder = savedConfig;
-    AudioTempFolder = savedTemp;
-    CloseGlobalConfig();
+}
+
+// The progress window shows while the song renders; its "Stop" ends the export with no file.
+TEST(ExportCommand, TheProgressWindowsStopEndsTheExportWithoutAFile)
+{
+    ExportCommandHome home;
+    tlv_test::TempDir& dir = home.dir;
+    song::PlayClock& clock = home.clock;
+    QString title, format;
+    int bar = -1;
+    tlv_test::ModalAnswerer answers;
+    answers.Then([](QWidget* modal) { ClickChild(modal, "btnOk"); }).Then([&](QWidget* modal) {
+        title = modal->windowTitle();
+        if (auto* label = modal->findChild<QLabel*>("lblFormat")) format = label->text();
+        if (auto* progress = modal->findChild<QProgressBar*>("pbProgress")) bar = progress->value();
+        modal->close(); // refused before "Stop"
+        EXPECT_TRUE(modal->isVisible());
+        ClickChild(modal, "btnStop");
+    });
+    ExportAudio(clock);
+    EXPECT_EQ(answers.Answered(), 2);
+    EXPECT_EQ(title.toStdString(), "Export To Audio File");
+    EXPECT_TRUE(format.startsWith(": ")) << format.toStdString();
+    EXPECT_GE(bar, 0);
+    EXPECT_EQ(tools::ExportProgressWindow(), nullptr) << "gone with the export";
+    EXPECT_FALSE(std::filesystem::exists(dir.File("song.wav")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("temp")));
 }

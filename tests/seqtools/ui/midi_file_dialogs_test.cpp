@@ -13,6 +13,8 @@
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "modal_answerer.h"
+#include "rack/midi_conversion.h"
+#include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "seqtools/ui/midi_file_dialogs.h"
 #include "song/midi_song_file.h"
@@ -130,25 +132,35 @@ TEST_F(MidiDialogs, RecentBanksComeFromTheSamplersHistoryAndChosenBanksJoinIt)
     const std::string first = dir_.File("first.sf2"), second = dir_.File("second.sf2");
     tlv_test::WriteFileText(first, "bank");
     tlv_test::WriteFileText(second, "bank");
+    // The machine's General MIDI SoundFont is offered after the used ones, used or not.
+    const std::string installed = rack::ConversionSoundFont();
     song::MidiConvertOptions options;
     {
         tlv_test::ScriptedUserInterface ui;
-        ui.ExpectMessage("No soundfonts used yet!", mrOk);
+        if (installed.empty()) ui.ExpectMessage("No soundfonts used yet!", mrOk);
         ui.ExpectOpenFile(true, first);
         ui.ExpectOpenFile(true, second);
         Convert(
             [&](QWidget* m) {
                 Child<QRadioButton>(m, "rbMode1")->setChecked(true);
                 ClickChild(m, "btnRecent"); // nothing used yet
-                EXPECT_EQ(m->findChild<QMenu*>("pmRecentBanks"), nullptr);
+                if (QMenu* only = m->findChild<QMenu*>("pmRecentBanks")) {
+                    ASSERT_EQ(only->actions().size(), 1);
+                    EXPECT_EQ(only->actions()[0]->text().toStdString(), installed);
+                    only->close();
+                    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                } else {
+                    EXPECT_TRUE(installed.empty());
+                }
                 ClickChild(m, "btnBrowse");
                 ClickChild(m, "btnBrowse");
                 ClickChild(m, "btnRecent");
                 QMenu* menu = m->findChild<QMenu*>("pmRecentBanks");
                 ASSERT_NE(menu, nullptr);
                 EXPECT_TRUE(menu->isVisible());
-                ASSERT_EQ(menu->actions().size(), 2);
+                ASSERT_EQ(menu->actions().size(), installed.empty() ? 2 : 3);
                 EXPECT_EQ(menu->actions()[0]->text().toStdString(), second) << "newest first";
+                if (!installed.empty()) EXPECT_EQ(menu->actions()[2]->text().toStdString(), installed);
                 menu->actions()[1]->trigger();
                 menu->close();
                 EXPECT_EQ(Child<QLineEdit>(m, "edtSoundFont")->text().toStdString(), first);
@@ -158,6 +170,49 @@ TEST_F(MidiDialogs, RecentBanksComeFromTheSamplersHistoryAndChosenBanksJoinIt)
         EXPECT_TRUE(ui.AllAnswered());
     }
     EXPECT_EQ(options.BankFile, first);
+}
+
+TEST_F(MidiDialogs, TheInstalledGeneralMidiSoundFontIsTheBankUntilAnotherIsStored)
+{
+    const std::string installed = rack::ConversionSoundFont();
+    TLV_NEED(!installed.empty(), "a General MIDI SoundFont (timgm6mb-soundfont)");
+    EXPECT_EQ(installed.rfind("/usr/share/sounds/sf2/", 0), 0u) << installed;
+    song::MidiConvertOptions options;
+    Convert(
+        [&](QWidget* m) {
+            EXPECT_EQ(Child<QLineEdit>(m, "edtSoundFont")->text().toStdString(), installed);
+            EXPECT_FALSE(Child<QLabel>(m, "lblNoSoundFont")->isVisibleTo(m));
+            Child<QRadioButton>(m, "rbMode1")->setChecked(true);
+            ClickChild(m, "btnOk");
+        },
+        options);
+    EXPECT_EQ(options.BankFile, installed);
+    // A stored bank wins; "Defaults" brings the installed one back.
+    tlv_test::WriteFileText(dir_.File("mine.sf2"), "bank");
+    IniWriteStr("IMPORTMIDI", "SoundFont", dir_.File("mine.sf2"));
+    Convert(
+        [&](QWidget* m) {
+            EXPECT_EQ(Child<QLineEdit>(m, "edtSoundFont")->text().toStdString(), dir_.File("mine.sf2"));
+            ClickChild(m, "btnDefaults");
+            EXPECT_EQ(Child<QLineEdit>(m, "edtSoundFont")->text().toStdString(), installed);
+            ClickChild(m, "btnCancel");
+        },
+        options);
+}
+
+TEST_F(MidiDialogs, WithoutAnInstalledSoundFontTheDialogSaysSo)
+{
+    // Whether the machine has one or not, the line shows exactly when none was found.
+    const bool none = rack::ConversionSoundFont().empty();
+    song::MidiConvertOptions options;
+    Convert(
+        [&](QWidget* m) {
+            auto* line = Child<QLabel>(m, "lblNoSoundFont");
+            EXPECT_EQ(line->isVisibleTo(m), none);
+            EXPECT_NE(line->text().indexOf("No General MIDI SoundFont was found"), -1);
+            ClickChild(m, "btnCancel");
+        },
+        options);
 }
 
 TEST_F(MidiDialogs, ExportChoiceIsStored)

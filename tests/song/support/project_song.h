@@ -4,11 +4,14 @@
 // recognisable value, in a temporary data folder; and a filler that gives every section of
 // the project file something to hold.
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/folders.h"
 #include "foundation/stream_helpers.h"
 #include "song/markers.h"
+#include "song/project_file.h"
 #include "song/sampler_section.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -42,6 +45,43 @@ public:
     int32_t state = 0;
     bool modified = false;
 };
+
+// The packed integer of old project files: a width byte and the value.
+inline void WritePacked(TStream& s, int32_t v)
+{
+    if (v == 0) {
+        WriteByte(s, 0);
+    } else if (v >= -128 && v <= 127) {
+        WriteByte(s, 1);
+        WriteByte(s, uint8_t(int8_t(v)));
+    } else if (v >= INT16_MIN && v <= INT16_MAX) {
+        WriteByte(s, 2);
+        WriteInt16(s, int16_t(v));
+    } else {
+        WriteByte(s, 4);
+        WriteInt32(s, v);
+    }
+}
+
+// The start of an old project: the header (120 ticks a quarter, loop end 479), the song
+// texts with the title, no notes and the default project settings.
+inline void WriteLegacyStart(TStream& s, const std::string& title)
+{
+    std::vector<uint8_t> h(song::kProjectHeaderSize, 0);
+    h[0] = 8;
+    std::memcpy(h.data() + 1, "ZQRVSONG", 8);
+    StoreLE16(h.data() + song::kHdrTpqn, 120);
+    StoreLE32(h.data() + song::kHdrLoopEnd, 479);
+    StoreLE16(h.data() + song::kHdrTempoPercent, 100);
+    StoreLE16(h.data() + song::kHdrVelocity, 100);
+    s.WriteBuffer(h.data(), int64_t(h.size()));
+    for (int i = 0; i < song::kSongInfoStrings; ++i)
+        WriteTrimmedStr16(s, i == 0 ? title : "");
+    WriteInt32(s, 0);
+    TProjectSettings settings;
+    InitProjectSettings(settings);
+    WriteProjectSettings(s, settings);
+}
 
 // The data and configuration folders point into a temporary folder for the lifetime.
 struct DataFolderScope {

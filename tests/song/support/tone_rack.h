@@ -154,6 +154,8 @@ public:
     bool MasterBypass() const override { return masterBypass; }
     void SetMasterBypass(bool v) override { masterBypass = v; }
     void SuspendCpuGuard(bool v) override { log.push_back(v ? "guard off" : "guard on"); }
+    void RestartCards() override { log.push_back("restart"); }
+    std::vector<std::string> MissingCards() const override { return missing; }
 
     std::vector<std::unique_ptr<ToneCard>> cards;
     std::vector<std::unique_ptr<song::PluginHandle>> handles;
@@ -163,6 +165,7 @@ public:
     bool masterBypass = false;
     int64_t blocks = 0;
     std::vector<std::string> log;
+    std::vector<std::string> missing;
 };
 
 } // namespace song_test

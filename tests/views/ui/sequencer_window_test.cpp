@@ -15,6 +15,8 @@
 #include "song/arrangement_commands.h"
 #include "views/ui/seq_colours_dialog.h"
 #include "views/ui/sequencer_window.h"
+#include "views/ui/track_editor_window.h"
+#include "support/menu_path.h"
 
 namespace {
 
@@ -99,6 +101,142 @@ TEST_F(ArrangementWindow, TheColoursCommandOfItsMenusOpensTheThemeDialogOnce)
     open();
     EXPECT_EQ(window->Colours(), dialog);
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// The arrangement with its clip editors, driven by the mouse at the clip's rectangle.
+struct ArrangementMouseMenus : ArrangementWindow {
+    ArrangementMouseMenus()
+    {
+        song.seq.OnCreateWindow = [](song::SongWindowKind kind, TSequencer& owner) -> song::SongWindow* {
+            if (song::SongWindow* w = views::CreateArrangementWindow(kind, owner)) return w;
+            return views::CreateEditorWindow(kind, owner);
+        };
+        sub()->showMaximized();
+        window->Arrangement()->Refresh(true);
+        QCoreApplication::processEvents();
+    }
+    ~ArrangementMouseMenus() override
+    {
+        for (TAForm_TrackEditor* e : Editors())
+            delete e;
+    }
+    static QList<TAForm_TrackEditor*> Editors()
+    {
+        QList<TAForm_TrackEditor*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = dynamic_cast<TAForm_TrackEditor*>(w)) out << e;
+        return out;
+    }
+    const song::RowLayout& Row() { return *window->Arrangement()->Layout().RowOf(song.track); }
+    QPoint ClipPoint()
+    {
+        const song::ArrangementLayout& layout = window->Arrangement()->Layout();
+        const int32_t left = layout.TickToX(song.clip->Start), right = layout.TickToX(song.clip->End);
+        return {(left + right) / 2, (Row().LaneRect.Top + Row().LaneRect.Bottom) / 2};
+    }
+    QPoint EmptyLanePoint()
+    {
+        const song::ArrangementLayout& layout = window->Arrangement()->Layout();
+        return {layout.TickToX(song.clip->End) + 40, (Row().LaneRect.Top + Row().LaneRect.Bottom) / 2};
+    }
+    QMenu* RightClick(QPoint p)
+    {
+        QTest::mouseMove(window, p);
+        QTest::mouseClick(window, Qt::RightButton, {}, p);
+        return window->PopupMenu();
+    }
+    QAction* Item(QPoint p, const QString& path)
+    {
+        QMenu* menu = RightClick(p);
+        EXPECT_NE(menu, nullptr) << "no menu at the point";
+        QAction* a = views_test::MenuItem(menu, path);
+        EXPECT_NE(a, nullptr) << path.toStdString() << " not in " << views_test::Captions(menu).join(", ").toStdString();
+        return a;
+    }
+};
+
+TEST_F(ArrangementMouseMenus, ARightClickOnTheClipOffersItsCommandsAndEditClipOpensItsEditor)
+{
+    ASSERT_GT(ClipPoint().x(), Row().LaneRect.Left);
+    QAction* edit = Item(ClipPoint(), "Edit Clip...");
+    ASSERT_NE(edit, nullptr);
+    for (const char* path : {"Events List...", "Clip Properties...", "Delete Clip", "Clip/Edit Events...",
+                             "Clip/Split", "Track/Insert Track", "Sequencer Snap/Whats this snap to?",
+                             "Edit/Transpose", "Align Selection/Start And End"})
+        EXPECT_NE(views_test::MenuItem(window->PopupMenu(), path), nullptr) << path;
+    EXPECT_EQ(song.master.TargetClip, song.clip);
+    edit->trigger();
+    window->PopupMenu()->close();
+    ASSERT_EQ(Editors().size(), 1);
+    EXPECT_EQ(Editors()[0]->ClipId(), song.clip->Id);
+}
+
+TEST_F(ArrangementMouseMenus, ARightClickOnAnEmptyLaneOffersTheTracksCommandsButNoClips)
+{
+    QMenu* menu = RightClick(EmptyLanePoint());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(views_test::MenuItem(menu, "Edit Clip..."), nullptr);
+    ASSERT_NE(views_test::MenuItem(menu, "New Clip..."), nullptr);
+    EXPECT_TRUE(views_test::MenuItem(menu, "New Clip...")->isEnabled());
+    EXPECT_FALSE(views_test::MenuItem(menu, "Clip/Edit Events...")->isEnabled());
+    EXPECT_EQ(song.master.TargetTrack, song.track);
+    // The track's "Delete" runs the command on the track under the pointer, undoably.
+    views_test::MenuItem(menu, "Track/Delete")->trigger();
+    menu->close();
+    EXPECT_EQ(song.seq.Tracks().Count(), 0);
+}
+
+TEST_F(ArrangementMouseMenus, ARightClickOnTheTimelineOffersMarkersAndTheHeaderNoClipCommands)
+{
+    const song::RowLayout& master = window->Arrangement()->Layout().Rows.front();
+    const QPoint timeline((master.LaneRect.Left + master.LaneRect.Right) / 2,
+                          (master.LaneRect.Top + master.LaneRect.Bottom) / 2);
+    QMenu* menu = RightClick(timeline);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(views_test::Captions(menu).mid(0, 2), (QStringList{"Markers", "Meter Keys"}));
+    EXPECT_FALSE(views_test::MenuItem(menu, "Track/Delete")->isEnabled()) << "the master cannot be deleted";
+    menu->close();
+}
+
+TEST_F(ArrangementMouseMenus, ADoubleClickOnTheClipOpensItsEditorOnceAndElsewhereNothing)
+{
+    QTest::mouseDClick(window, Qt::LeftButton, {}, EmptyLanePoint());
+    EXPECT_TRUE(Editors().isEmpty());
+    QTest::mouseDClick(window, Qt::LeftButton, {}, ClipPoint());
+    ASSERT_EQ(Editors().size(), 1);
+    EXPECT_EQ(Editors()[0]->ClipId(), song.clip->Id);
+    EXPECT_EQ(song.clip->Start, 0) << "the double click moved nothing";
+    QTest::mouseDClick(window, Qt::LeftButton, {}, ClipPoint());
+    EXPECT_EQ(Editors().size(), 1) << "the open editor is shown again";
+}
+
+TEST_F(ArrangementMouseMenus, TheToolbarButtonsOpenTheirMenus)
+{
+    const song::ArrangementLayout& layout = window->Arrangement()->Layout();
+    const auto centre = [](const KRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); };
+    struct Case {
+        int32_t element;
+        const char* item;
+    };
+    for (const Case c : {Case{song::kSnapButton, "Whats this?"}, Case{song::kEventEditButton, "Transpose"},
+                         Case{song::kHelpButton, "Arranging"}}) {
+        QPoint p;
+        for (int32_t i = 0; i < song::kToolbarButtons; ++i)
+            if (layout.HitControl(centre(layout.ToolbarButtons[i]).x(), centre(layout.ToolbarButtons[i]).y()) ==
+                c.element)
+                p = centre(layout.ToolbarButtons[i]);
+        ASSERT_FALSE(p.isNull()) << c.element;
+        QTest::mouseClick(window, Qt::LeftButton, {}, p);
+        ASSERT_NE(window->PopupMenu(), nullptr) << c.element;
+        EXPECT_NE(views_test::MenuItem(window->PopupMenu(), c.item), nullptr) << c.item;
+        window->PopupMenu()->close();
+    }
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(layout.VertCommandsButton));
+    ASSERT_NE(window->PopupMenu(), nullptr);
+    QAction* fullest = views_test::MenuItem(window->PopupMenu(), "Zoom Fullest");
+    ASSERT_NE(fullest, nullptr);
+    fullest->trigger();
+    EXPECT_EQ(song.master.View.VertZoom, 2000);
 }
 
 } // namespace

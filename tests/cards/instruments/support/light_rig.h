@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -108,6 +109,32 @@ inline double ZeroCrossingHz(const std::vector<float>& Interleaved, int32_t Chan
         }
     }
     return count > 0 && last > first ? Rate * count / (lastAt - firstAt) : 0.0;
+}
+
+// Frequency of one channel from the lag of its strongest autocorrelation between 50 Hz and
+// 2 kHz, refined by a parabola: strong overtones cross zero more often than the fundamental.
+inline double AutocorrelationHz(const std::vector<float>& Interleaved, int32_t Channel, double Rate = 44100.0)
+{
+    std::vector<double> x;
+    for (size_t i = size_t(Channel); i < Interleaved.size(); i += 2)
+        x.push_back(Interleaved[i]);
+    const auto lagOf = [&](size_t Lag) {
+        double s = 0;
+        for (size_t i = 0; i + Lag < x.size(); ++i)
+            s += x[i] * x[i + Lag];
+        return s / double(x.size() - Lag);
+    };
+    const size_t lo = size_t(Rate / 2000.0), hi = std::min(size_t(Rate / 50.0), x.size() / 2);
+    std::vector<double> r(hi + 2, 0.0);
+    for (size_t l = lo - 1; l <= hi + 1; ++l)
+        r[l] = lagOf(l);
+    size_t best = lo;
+    for (size_t l = lo; l <= hi; ++l)
+        if (r[l] > r[best]) best = l;
+    const double a = r[best - 1], b = r[best], c = r[best + 1];
+    const double d = a - 2 * b + c;
+    const double lag = double(best) + (d != 0 ? 0.5 * (a - c) / d : 0.0);
+    return Rate / lag;
 }
 
 inline double Energy(const std::vector<float>& X)

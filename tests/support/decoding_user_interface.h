@@ -6,7 +6,8 @@
 
 namespace tlv_test {
 
-// Decodes pictures as the program does; any prompt fails the test. Installed for its lifetime.
+// The Qt dialogs and pictures as the program has them; any message or question fails the test.
+// Installed for its lifetime.
 class DecodingUserInterface : public plat::qt::QtUserInterface {
 public:
     DecodingUserInterface() : previous_(plat::InstallUserInterface(this)) {}

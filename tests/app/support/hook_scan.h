@@ -1,0 +1,178 @@
+#pragma once
+
+// The hook members of src/ read from the source: where each is declared, whether its
+// declaration says it may stay empty, and which of them code of src/ assigns.
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace hook_scan {
+
+
+// Hooks whose callers are wired by work still open, with that work's title, by member name or,
+// where the name is a common one, as Struct.Member. An entry leaves the list when its hook is
+// filled (the checks fail on a listed hook that is filled).
+inline const std::map<std::string, std::string>& Waiting()
+{
+    static const std::map<std::string, std::string> waiting = {
+        // The arrangement and the clip editors reachable from the studio's window.
+        {"OnActiveTrackEditor", "arrangement and clip editors"},
+        {"OnAskSnap", "arrangement and clip editors"},
+        {"OnShowSnapMenu", "arrangement and clip editors"},
+        {"OnChooseSysXBank", "arrangement and clip editors"},
+        {"OnChooseSysXTime", "arrangement and clip editors"},
+        {"OnChooseTpqn", "arrangement and clip editors"},
+        {"OnClipMenu", "arrangement and clip editors"},
+        {"OnEditNote", "arrangement and clip editors"},
+        {"OnCaption", "arrangement and clip editors"},
+        {"OpenMenu", "arrangement and clip editors"},
+        {"SetSelectionMode", "arrangement and clip editors"},
+        {"StepInsert", "arrangement and clip editors"},
+        {"UsesNotePitch", "arrangement and clip editors"},
+        {"AskBankNumber", "arrangement and clip editors"},
+        // The rack window and its cards wired.
+        {"AssignController", "rack window and cards"},
+        {"BarChanged", "rack window and cards"},
+        {"GetRoutingMode", "rack window and cards"},
+        {"SetRoutingMode", "rack window and cards"},
+        {"MarkSongModified", "rack window and cards"},
+        {"OfferTrack", "rack window and cards"},
+        {"OnCardEvent", "rack window and cards"},
+        {"OnPanelRequest", "rack window and cards"},
+        {"OnWireLevel", "rack window and cards"},
+        {"RackRefresh", "rack window and cards"},
+        {"ShowHelp", "rack window and cards"},
+        {"ShowKeyMap", "rack window and cards"},
+        {"ShowParameters", "rack window and cards"},
+        {"ShowParametersWindow", "rack window and cards"},
+        {"ShowProperties", "rack window and cards"},
+        {"WriteFactoryBank", "rack window and cards"},
+        {"ResetRootKey", "rack window and cards"},
+        // The sampler, MIDI input and the PC keyboard reach every destination.
+        {"MdiOwner", "sampler and MIDI input"},
+        {"SequencerOf", "sampler and MIDI input"},
+        {"SamplerPlay", "sampler and MIDI input"},
+        {"SamplerPlayEvent", "sampler and MIDI input"},
+        {"SamplerPlayNote", "sampler and MIDI input"},
+        {"SamplerRefresh", "sampler and MIDI input"},
+        {"OnInstrumentBankSelect", "sampler and MIDI input"},
+        // The designer and its plug-in export reachable; dialogs nothing reaches yet.
+        {"AudioInputAvailable", "designer and dialogs"},
+        {"HideProgress", "designer and dialogs"},
+        {"PrepareWorkFolder", "designer and dialogs"},
+        {"SaveWaveOptions", "designer and dialogs"},
+        {"MessageDialogHelp", "designer and dialogs"},
+        {"SetShowHints", "designer and dialogs"},
+        {"ShowAboutWindow", "designer and dialogs"},
+        {"OnKeyboardClosed", "designer and dialogs"},
+        {"EditPort", "designer and dialogs"},
+        {"EditProcessor", "designer and dialogs"},
+        {"LibraryFolder", "designer and dialogs"},
+        {"OnNotify", "designer and dialogs"},
+        {"OnRepaintPanels", "designer and dialogs"},
+        {"FOnAfterSave", "designer and dialogs"},
+        {"OnRecordComplete", "designer and dialogs"},
+        {"OnRecordDialog", "designer and dialogs"},
+        {"OnWaveChange", "designer and dialogs"},
+        {"OnSelectionChanged", "designer and dialogs"},
+        {"ExportHooks.StopRequested", "designer and dialogs"},
+        {"ExportHooks.SamplerBank", "sampler and MIDI input"},
+        // Work is never lost.
+        {"OnAskSaveChanges", "work never lost"},
+    };
+    return waiting;
+}
+
+inline bool IsWaiting(const std::string& owner, const std::string& name)
+{
+    return Waiting().count(name) || Waiting().count(owner + "." + name);
+}
+
+struct Declared {
+    std::string owner; // the struct or class it is a member of
+    std::string name;
+    std::string where; // file:line
+    bool marked = false;
+};
+
+inline std::vector<std::string> Lines(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+inline bool Marked(const std::string& text)
+{
+    static const std::regex marker("optional listener|test seam|filled where (it|each) is made", std::regex::icase);
+    return std::regex_search(text, marker);
+}
+
+inline std::vector<std::filesystem::path> Sources(bool withCode)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tlv_test::SourcePath("src"))) {
+        const std::filesystem::path ext = entry.path().extension();
+        if (entry.is_regular_file() && (ext == ".h" || (withCode && ext == ".cpp"))) files.push_back(entry.path());
+    }
+    return files;
+}
+
+// Hook members of the headers: std::function members without a value of their own.
+inline std::vector<Declared> DeclaredHooks()
+{
+    static const std::regex member(R"(std::function<.*>\s+(\w+)\s*(;|=\s*nullptr\s*;|\{\s*\}\s*;))");
+    std::vector<Declared> hooks;
+    static const std::regex owner(R"(^\s*(?:struct|class)\s+(\w+)\b[^;]*$)");
+    for (const std::filesystem::path& file : Sources(false)) {
+        const std::vector<std::string> lines = Lines(file);
+        std::string within;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::smatch m;
+            if (std::regex_search(lines[i], m, owner)) within = m[1];
+            if (!std::regex_search(lines[i], m, member) || lines[i].find("std::vector<std::function") != std::string::npos)
+                continue;
+            Declared d{within, m[1], std::filesystem::relative(file, tlv_test::SourcePath("")).string() + ":" + std::to_string(i + 1)};
+            // The comment above a declaration, or above the run of hooks it stands in, says so.
+            d.marked = Marked(lines[i]);
+            for (size_t j = i; !d.marked && j-- > 0;) {
+                const bool comment = lines[j].find("//") != std::string::npos;
+                if (!comment && lines[j].find("std::function<") == std::string::npos) break;
+                d.marked = comment && Marked(lines[j]);
+            }
+            hooks.push_back(d);
+        }
+    }
+    return hooks;
+}
+
+// Names that some code of src/ assigns (a declaration with a value of its own counts).
+inline std::set<std::string> AssignedNames()
+{
+    static const std::regex assignment(R"(([A-Za-z_]\w*)\s*=(?!=)\s*(\S*))");
+    std::set<std::string> names;
+    for (const std::filesystem::path& file : Sources(true)) {
+        std::ifstream in(file);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), assignment); it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            const std::string value = m[2];
+            if (value.rfind("nullptr;", 0) == 0 || value.rfind("{};", 0) == 0 || value == "{") continue;
+            const auto at = size_t(m.position(0));
+            if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+            names.insert(m[1]);
+        }
+    }
+    return names;
+}
+
+} // namespace hook_scan

@@ -1,0 +1,167 @@
+// Ferrolyn as a musician uses it: a recording opened, a stretch faded out with the mouse and the
+// toolbar, normalized, an effect tried and taken back, saved and opened again; the file then
+// holds what sox computes for the same edits.
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
+
+#include "audiofiles/ui/wave_display_panel.h"
+#include "audiofiles/ui/wave_editor_container.h"
+#include "audiofiles/ui/wave_editor_form.h"
+#include "audiofiles/wave_document.h"
+#include "modal_answerer.h"
+#include "platform/dispatcher.h"
+#include "require_tools.h"
+#include "ui/journey/journey_rig.h"
+#include "waveapp/ui/wave_editor_main_form.h"
+
+namespace {
+
+using tlv_test::RunProgram;
+
+// What sox's "stat" says of the sound (it writes to its error stream).
+std::string Stat(const std::string& input)
+{
+    std::string out;
+    return RunProgram({"sh", "-c", "sox " + input + " -n stat 2>&1"}, &out) == 0 ? out : std::string();
+}
+
+// The largest difference between two sound files, as sox measures it; negative when sox failed.
+double LargestDifference(const std::string& a, const std::string& b)
+{
+    const std::string out = Stat("-m -v 1 '" + a + "' -v -1 '" + b + "'");
+    const size_t at = out.find("Maximum amplitude:");
+    const size_t low = out.find("Minimum amplitude:");
+    if (at == std::string::npos || low == std::string::npos) return -1;
+    return std::max(std::abs(std::stod(out.substr(at + 18))), std::abs(std::stod(out.substr(low + 18))));
+}
+
+double Peak(const std::string& file)
+{
+    const std::string out = Stat("'" + file + "'");
+    const size_t at = out.find("Maximum amplitude:");
+    return at == std::string::npos ? -1 : std::stod(out.substr(at + 18));
+}
+
+TfrmWaveEditor* EditorOf(TWaveFile& document)
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* form = qobject_cast<TfrmWaveEditor*>(w); form && form->Document == &document) return form;
+    return nullptr;
+}
+
+QAction* Item(QMenu* menu, const QString& caption)
+{
+    std::string why;
+    QAction* a = journey::FindMenuAction(menu, caption, &why);
+    if (!a) ADD_FAILURE() << why;
+    return a;
+}
+
+TEST(JourneyFerrolyn, EditsASoundAsSoxComputesThemAndKeepsThemThroughASave)
+{
+    TLV_NEED_TOOLS("sox");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string tone = home.File("tone.wav"), original = home.File("original.wav"),
+                      expected = home.File("expected.wav");
+    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "1", "-b", "32", "-e", "floating-point", tone, "synth", "1",
+                          "sine", "440", "vol", "0.5"}),
+              0);
+    ASSERT_EQ(RunProgram({"cp", tone, original}), 0);
+    int64_t start = 0, end = 0;
+
+    journey::Answers ui;
+    const int rc = journey::RunFerrolyn(ui, {tone}, [&] {
+        auto* main = qobject_cast<TAForm_WaveEditor*>(journey::AwaitWindow("AForm_WaveEditor"));
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(journey::PumpUntil([&] { return main->ActiveDocument() != nullptr; })) << "the file did not open";
+        TWaveFile& doc = *main->ActiveDocument();
+        TfrmWaveEditor* editor = EditorOf(doc);
+        ASSERT_TRUE(editor && editor->Container && editor->Container->Panel());
+        QWidget* panel = editor->Container->Panel();
+        {
+            JOURNEY_STEP("select the second half with the mouse");
+            journey::Drag(panel, QPoint(panel->width() / 2, panel->height() / 2),
+                          QPoint(panel->width() + 40, panel->height() / 2));
+            start = doc.FSelStart.load();
+            end = doc.FSelEnd.load();
+            ASSERT_GT(end - start, 1000) << "the drag selected nothing";
+        }
+        {
+            JOURNEY_STEP("fade out from the toolbar");
+            QTest::mouseClick(editor->btnFadeOut, Qt::LeftButton);
+            plat::Dispatcher::Instance().Pump();
+            ASSERT_TRUE(doc.Modified()) << "the fade changed nothing";
+        }
+        {
+            JOURNEY_STEP("select all and normalize from the menus");
+            ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Select All"));
+            ASSERT_TRUE(journey::ChooseMenu(main, "Volume/Normalize"));
+            plat::Dispatcher::Instance().Pump();
+        }
+        std::vector<float> before(size_t(doc.FrameCount()));
+        {
+            JOURNEY_STEP("an effect from the Effects menu, applied, then undone and redone");
+            ASSERT_TRUE(journey::ChooseMenu(main, "Effects/Delay/EchoDelay"));
+            tlv_test::ModalAnswerer modals;
+            modals.Then([](QWidget* modal) { tlv_test::ClickChild(modal, "btnOk"); });
+            ASSERT_TRUE(journey::ChooseMenu(main, "Effects/Apply Effect..."));
+            plat::Dispatcher::Instance().Pump();
+            EXPECT_EQ(modals.Answered(), 1);
+            ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Undo Effects"));
+            journey::Pump();
+            plat::Dispatcher::Instance().Pump();
+            ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Redo Effects"));
+            journey::Pump();
+            plat::Dispatcher::Instance().Pump();
+            ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Undo Effects"));
+            journey::Pump();
+            plat::Dispatcher::Instance().Pump();
+        }
+        {
+            JOURNEY_STEP("save");
+            ASSERT_TRUE(journey::ChooseMenu(main, "File/Save"));
+            journey::PumpUntil([&] { return !doc.Modified(); });
+            EXPECT_FALSE(doc.Modified()) << "the save left the document modified";
+        }
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ui.AllAnswered());
+
+    // The same edits by sox: a linear fade to silence over the selection, then to full scale.
+    const std::string a = home.File("a.wav"), b = home.File("b.wav"), c = home.File("c.wav"), joined = home.File("j.wav");
+    const auto samples = [](int64_t n) { return std::to_string(n) + "s"; };
+    ASSERT_EQ(RunProgram({"sox", original, a, "trim", "0", samples(start)}), 0);
+    ASSERT_EQ(RunProgram({"sox", original, b, "trim", samples(start), samples(end - start), "fade", "t", "0",
+                          samples(end - start), samples(end - start)}),
+              0);
+    std::vector<std::string> join = {"sox", a, b};
+    if (end < 44100) {
+        ASSERT_EQ(RunProgram({"sox", original, c, "trim", samples(end)}), 0);
+        join.push_back(c);
+    }
+    join.push_back(joined);
+    ASSERT_EQ(RunProgram(join), 0);
+    ASSERT_EQ(RunProgram({"sox", joined, expected, "gain", "-n"}), 0);
+
+    JOURNEY_STEP("reopen the saved file");
+    journey::Answers again;
+    double difference = -1;
+    EXPECT_EQ(journey::RunFerrolyn(again, {tone}, [&] {
+        auto* main = qobject_cast<TAForm_WaveEditor*>(journey::AwaitWindow("AForm_WaveEditor"));
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(journey::PumpUntil([&] { return main->ActiveDocument() != nullptr; })) << "the file did not open";
+        EXPECT_FALSE(main->ActiveDocument()->Modified());
+    }),
+              0);
+    difference = LargestDifference(tone, expected);
+    EXPECT_NEAR(Peak(tone), 1.0, 1e-4) << "not normalized";
+    EXPECT_GE(difference, 0);
+    EXPECT_LT(difference, 1e-5) << "the saved sound is not what sox computes for the same edits";
+}
+
+} // namespace

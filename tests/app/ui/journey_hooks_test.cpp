@@ -1,0 +1,224 @@
+// After the real start-up of the studio, the process-wide hooks that windows, menus, keys and
+// card requests reach are filled, but those their declaration lets stay empty and those still
+// waiting for their work (support/hook_scan.h). A hook struct's new member must join this table:
+// the check of test_app fails otherwise.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/keyboard_controller.h"
+#include "app/project.h"
+#include "audiofiles/edit_commands.h"
+#include "audiofiles/file_hooks.h"
+#include "audiofiles/ui/wave_editor_form.h"
+#include "dsp/dsp_hooks.h"
+#include "foundation/application_hooks.h"
+#include "platform/platform_hooks.h"
+#include "plugins/card_hooks.h"
+#include "plugins/ui/dsp_editor_window.h"
+#include "rack/rack_hooks.h"
+#include "sampler/sampler_hooks.h"
+#include "song/audio_export.h"
+#include "song/clip_operations.h"
+#include "song/midi_song_file.h"
+#include "song/offline_render.h"
+#include "song/song_hooks.h"
+#include "song/track_freezing.h"
+#include "soundengine/engine_hooks.h"
+#include "spmodules/module_hooks.h"
+#include "structure/design_card.h"
+#include "structure/designer_dialogs.h"
+#include "synthengine/compose_hooks.h"
+#include "waveapp/document_effects.h"
+#include "widgets/kit_hooks.h"
+
+#include "support/hook_scan.h"
+#include "ui/journey/journey_rig.h"
+
+namespace {
+
+enum Program { kStudio = 1, kFerrolyn = 2, kBoth = 3 };
+
+struct Filled {
+    const char* name; // Struct.Member
+    bool filled;
+    int reached; // the programs whose windows reach it
+};
+
+// Read while the studio runs.
+std::vector<Filled> ProcessHooks()
+{
+    return {
+        {"DesignCardWindows.ShowDesignWindow", bool(sct::DesignCardWindowHooks().ShowDesignWindow), kStudio},
+        {"DesignCardWindows.ShowPanelWindow", bool(sct::DesignCardWindowHooks().ShowPanelWindow), kStudio},
+        {"DesignCardWindows.FreeWindows", bool(sct::DesignCardWindowHooks().FreeWindows), kStudio},
+        {"PlatformHooks.CreateCanvas", bool(plat::Hooks().CreateCanvas), kBoth},
+        {"ModuleHooks.MainWindowMessage", bool(spm::Hooks().MainWindowMessage), kStudio},
+        {"EngineHooks.CreateMidiDriver", bool(engine::Hooks().CreateMidiDriver), kBoth},
+        {"EngineHooks.MidiBackends", bool(engine::Hooks().MidiBackends), kBoth},
+        {"EngineHooks.ShowEngineSetup", bool(engine::Hooks().ShowEngineSetup), kBoth},
+        {"EngineHooks.ShowAlsaSetup", bool(engine::Hooks().ShowAlsaSetup), kBoth},
+        {"EngineHooks.ShowJackSetup", bool(engine::Hooks().ShowJackSetup), kBoth},
+        {"EngineHooks.ShowMidiSetup", bool(engine::Hooks().ShowMidiSetup), kBoth},
+        {"EngineHooks.ProviderStartHandler", bool(engine::Hooks().ProviderStartHandler), kBoth},
+        {"EngineHooks.ProviderStopHandler", bool(engine::Hooks().ProviderStopHandler), kBoth},
+        {"FileHooks.CreateEditor", bool(files::Hooks().CreateEditor), kBoth},
+        {"FileHooks.ExportToFormat", bool(files::Hooks().ExportToFormat), kBoth},
+        {"FileHooks.ChangeSpeed", bool(files::Hooks().ChangeSpeed), kBoth},
+        {"FileHooks.FadeRegion", bool(files::Hooks().FadeRegion), kBoth},
+        {"FileHooks.FadeIn", bool(files::Hooks().FadeIn), kBoth},
+        {"FileHooks.FadeOut", bool(files::Hooks().FadeOut), kBoth},
+        {"FileHooks.RepeatRegion", bool(files::Hooks().RepeatRegion), kBoth},
+        {"FileHooks.AudioFileFormat", bool(files::Hooks().AudioFileFormat), kBoth},
+        {"FileHooks.BladeOptions", bool(files::Hooks().BladeOptions), kBoth},
+        {"FileHooks.LameOptions", bool(files::Hooks().LameOptions), kBoth},
+        {"FileHooks.OggOptions", bool(files::Hooks().OggOptions), kBoth},
+        {"FileHooks.SndFileFormat", bool(files::Hooks().SndFileFormat), kBoth},
+        {"FileHooks.AcmChooser", bool(files::Hooks().AcmChooser), kBoth},
+        {"FileHooks.ExportFormat", bool(files::Hooks().ExportFormat), kBoth},
+        {"FileHooks.ShowAbout", bool(files::Hooks().ShowAbout), kBoth},
+        {"FileHooks.ShowOptions", bool(files::Hooks().ShowOptions), kBoth},
+        {"KeyboardHooks.SamplerPlayNote", bool(app::KeyboardSamplerHooks().SamplerPlayNote), kStudio},
+        {"KeyboardHooks.SamplerPlayEvent", bool(app::KeyboardSamplerHooks().SamplerPlayEvent), kStudio},
+        {"ProjectHooks.CreateMainWindow", bool(app::Hooks().CreateMainWindow), kStudio},
+        {"ProjectHooks.ShowRackWindow", bool(app::Hooks().ShowRackWindow), kStudio},
+        {"ProjectHooks.ImportMidiDialog", bool(app::Hooks().ImportMidiDialog), kStudio},
+        {"ProjectHooks.MakeSequencer", bool(app::Hooks().MakeSequencer), kStudio},
+        {"ProjectHooks.MakeSynth", bool(app::Hooks().MakeSynth), kStudio},
+        {"ProjectHooks.MakeSampler", bool(app::Hooks().MakeSampler), kStudio},
+        {"OfflineRenderHooks.FindRack", bool(song::RenderHooks().FindRack), kStudio},
+        {"MidiFileHooks.ExportOptions", bool(song::MidiHooks().ExportOptions), kStudio},
+        {"MidiFileHooks.ConvertOptions", bool(song::MidiHooks().ConvertOptions), kStudio},
+        {"MidiFileHooks.ConvertTracks", bool(song::MidiHooks().ConvertTracks), kStudio},
+        {"ExportHooks.ExportDialog", bool(song::ExportAudioHooks().ExportDialog), kStudio},
+        {"ExportHooks.SamplerBank", bool(song::ExportAudioHooks().SamplerBank), kStudio},
+        {"ExportHooks.StopRequested", bool(song::ExportAudioHooks().StopRequested), kStudio},
+        {"FreezeHooks.FreezeDialog", bool(song::FreezingHooks().FreezeDialog), kStudio},
+        {"FreezeHooks.FrozenTracksChanged", bool(song::FreezingHooks().FrozenTracksChanged), kStudio},
+        {"FreezeHooks.FrozenTracksReleasing", bool(song::FreezingHooks().FrozenTracksReleasing), kStudio},
+        {"SongHooks.CreateAudioPattern", bool(song::Hooks().CreateAudioPattern), kStudio},
+        {"SongHooks.CreateTrack", bool(song::Hooks().CreateTrack), kStudio},
+        {"SongHooks.CreatePoolWindow", bool(song::Hooks().CreatePoolWindow), kStudio},
+        {"SongHooks.CreatePlayBuffer", bool(song::Hooks().CreatePlayBuffer), kStudio},
+        {"SongHooks.SamplerRefresh", bool(song::Hooks().SamplerRefresh), kStudio},
+        {"SongHooks.ShowClipEventList", bool(song::Hooks().ShowClipEventList), kStudio},
+        {"SongHooks.CloseClipEventList", bool(song::Hooks().CloseClipEventList), kStudio},
+        {"SongHooks.ComposeClip", bool(song::Hooks().ComposeClip), kStudio},
+        {"SongHooks.ComposerShown", bool(song::Hooks().ComposerShown), kStudio},
+        {"SongHooks.ReleaseComposer", bool(song::Hooks().ReleaseComposer), kStudio},
+        {"ComposeHooks.SeqDialog", bool(synth::ComposeDialogHooks().SeqDialog), kStudio},
+        {"ComposeHooks.Seq64Dialog", bool(synth::ComposeDialogHooks().Seq64Dialog), kStudio},
+        {"ComposeHooks.RozuDialog", bool(synth::ComposeDialogHooks().RozuDialog), kStudio},
+        {"RackHooks.CreatePanel", bool(rack::Hooks().CreatePanel), kStudio},
+        {"RackHooks.FreePanel", bool(rack::Hooks().FreePanel), kStudio},
+        {"RackHooks.RefreshPanel", bool(rack::Hooks().RefreshPanel), kStudio},
+        {"RackHooks.CloseCardEditors", bool(rack::Hooks().CloseCardEditors), kStudio},
+        {"RackHooks.OfferTrack", bool(rack::Hooks().OfferTrack), kStudio},
+        {"RackHooks.ActiveCardChanged", bool(rack::Hooks().ActiveCardChanged), kStudio},
+        {"RackHooks.RackRefresh", bool(rack::Hooks().RackRefresh), kStudio},
+        {"RackHooks.TimerTick", bool(rack::Hooks().TimerTick), kStudio},
+        {"RackHooks.StreamAllowsReset", bool(rack::Hooks().StreamAllowsReset), kStudio},
+        {"RackHooks.ConnectorAnchor", bool(rack::Hooks().ConnectorAnchor), kStudio},
+        {"RackHooks.PanelBounds", bool(rack::Hooks().PanelBounds), kStudio},
+        {"RackHooks.ScrollLeft", bool(rack::Hooks().ScrollLeft), kStudio},
+        {"RackHooks.ScrollTop", bool(rack::Hooks().ScrollTop), kStudio},
+        {"RackHooks.BarChanged", bool(rack::Hooks().BarChanged), kStudio},
+        {"RackHooks.RepaintPanelParent", bool(rack::Hooks().RepaintPanelParent), kStudio},
+        {"RackHooks.ScopeOutput", bool(rack::Hooks().ScopeOutput), kStudio},
+        {"RackHooks.StreamOutput", bool(rack::Hooks().StreamOutput), kStudio},
+        {"RackHooks.Streaming", bool(rack::Hooks().Streaming), kStudio},
+        {"RackHooks.SelectPlugin", bool(rack::Hooks().SelectPlugin), kStudio},
+        {"SamplerHooks.SelectBankNumber", bool(smp::Hooks().SelectBankNumber), kStudio},
+        {"SamplerHooks.ShowEditor", bool(smp::Hooks().ShowEditor), kStudio},
+        {"SamplerHooks.AuditionCard", bool(smp::Hooks().AuditionCard), kStudio},
+        {"SamplerHooks.SetKeyboardDest", bool(smp::Hooks().SetKeyboardDest), kStudio},
+        {"SamplerHooks.EditBankInfo", bool(smp::Hooks().EditBankInfo), kStudio},
+        {"ApplicationHooks.ShowAboutWindow", bool(fnd::Hooks().ShowAboutWindow), kStudio},
+        {"ApplicationHooks.ShowSCDColorsDialog", bool(fnd::Hooks().ShowSCDColorsDialog), kStudio},
+        {"ApplicationHooks.LoadPCKeyboardMap", bool(fnd::Hooks().LoadPCKeyboardMap), kStudio},
+        {"ApplicationHooks.SavePCKeyboardMap", bool(fnd::Hooks().SavePCKeyboardMap), kStudio},
+        {"ApplicationHooks.CreateGlobalColors", bool(fnd::Hooks().CreateGlobalColors), kStudio},
+        {"ApplicationHooks.FreeGlobalColors", bool(fnd::Hooks().FreeGlobalColors), kStudio},
+        {"ApplicationHooks.SetShowHints", bool(fnd::Hooks().SetShowHints), kStudio},
+        {"ApplicationHooks.SuspendAudio", bool(fnd::Hooks().SuspendAudio), kStudio},
+        {"ApplicationHooks.ResumeAudio", bool(fnd::Hooks().ResumeAudio), kStudio},
+        {"ApplicationHooks.SetPlainDrawing", bool(fnd::Hooks().SetPlainDrawing), kStudio},
+        {"ApplicationHooks.HelpViewer", bool(fnd::Hooks().HelpViewer), kStudio},
+        {"ApplicationHooks.FolderWithMaskChooser", bool(fnd::Hooks().FolderWithMaskChooser), kStudio},
+        {"ApplicationHooks.FoundFilesChooser", bool(fnd::Hooks().FoundFilesChooser), kStudio},
+        {"EditorWindowHooks.Activated", bool(cards::EditorHooks().Activated), kBoth},
+        {"CardHooks.CreateEditorWindow", bool(cards::Hooks().CreateEditorWindow), kBoth},
+        {"CardHooks.CreateVstEditor", bool(cards::Hooks().CreateVstEditor), kBoth},
+        {"CardHooks.ScaleDialog", bool(cards::Hooks().ScaleDialog), kBoth},
+        {"CardHooks.ShowControllerMap", bool(cards::Hooks().ShowControllerMap), kBoth},
+        {"CardHooks.ShowQuickHelp", bool(cards::Hooks().ShowQuickHelp), kBoth},
+        {"CardHooks.ShowParameterDetails", bool(cards::Hooks().ShowParameterDetails), kBoth},
+        {"CardHooks.MapParameter", bool(cards::Hooks().MapParameter), kBoth},
+        {"CardHooks.AskOldControllers", bool(cards::Hooks().AskOldControllers), kBoth},
+        {"CardHooks.WriteControllersToTrack", bool(cards::Hooks().WriteControllersToTrack), kBoth},
+        {"CardHooks.ChangePluginPort", bool(cards::Hooks().ChangePluginPort), kBoth},
+        {"DspHooks.RiffDialog", bool(dsp::Hooks().RiffDialog), kBoth},
+        {"KitHooks.EditColours", bool(kit::Hooks().EditColours), kBoth},
+        {"KitHooks.MessageDialogHelp", bool(kit::Hooks().MessageDialogHelp), kBoth},
+        {"DesignerDialogWindows.ProcessorProperties", bool(sct::DialogWindows().ProcessorProperties), kStudio},
+        {"DesignerDialogWindows.PortProperties", bool(sct::DialogWindows().PortProperties), kStudio},
+        {"DesignerDialogWindows.DesignInfo", bool(sct::DialogWindows().DesignInfo), kStudio},
+        {"DesignerDialogWindows.DesignSettings", bool(sct::DialogWindows().DesignSettings), kStudio},
+        {"DesignerDialogWindows.CustomSampleRate", bool(sct::DialogWindows().CustomSampleRate), kStudio},
+        {"DocumentCommands.Execute", bool(files::CurrentDocumentCommands().Execute), kBoth},
+        {"EditDialogs.Fade", bool(files::CurrentEditDialogs().Fade), kBoth},
+        {"EditDialogs.Scale", bool(files::CurrentEditDialogs().Scale), kBoth},
+        {"EditDialogs.PasteOptions", bool(files::CurrentEditDialogs().PasteOptions), kBoth},
+        {"EditDialogs.OpenExtract", bool(files::CurrentEditDialogs().OpenExtract), kFerrolyn},
+        {"ClipOperationHooks.LinkDialog", bool(song::ClipOperations().LinkDialog), kStudio},
+        {"ClipOperationHooks.ChopDialog", bool(song::ClipOperations().ChopDialog), kStudio},
+        {"EffectDialogs.Apply", bool(wave::CurrentEffectDialogs().Apply), kBoth},
+    };
+}
+
+// The hooks of that program that are empty but may not be, and those filled but still listed.
+void CheckFilled(const std::vector<Filled>& hooks, Program program)
+{
+    ASSERT_FALSE(hooks.empty());
+    std::set<std::string> marked, waiting;
+    for (const hook_scan::Declared& d : hook_scan::DeclaredHooks()) {
+        if (d.marked) marked.insert(d.owner + "." + d.name);
+        if (hook_scan::IsWaiting(d.owner, d.name)) waiting.insert(d.owner + "." + d.name);
+    }
+    std::string empty, nowFilled;
+    for (const Filled& h : hooks) {
+        if (!(h.reached & program)) continue;
+        if (!h.filled && !marked.count(h.name) && !waiting.count(h.name)) empty += std::string("\n  ") + h.name;
+        if (h.filled && waiting.count(h.name)) nowFilled += std::string(" ") + h.name;
+    }
+    EXPECT_TRUE(empty.empty()) << "empty after the start-up:" << empty;
+    EXPECT_TRUE(nowFilled.empty()) << "filled now: take these out of the waiting list:" << nowFilled;
+}
+
+TEST(JourneyHooks, AfterTheStartUpNoReachableHookIsEmpty)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    std::vector<Filled> studio, ferrolyn;
+    {
+        journey::Answers ui;
+        EXPECT_EQ(journey::RunStudio(ui, [&] { studio = ProcessHooks(); }), 0);
+    }
+    {
+        SCOPED_TRACE("Ferrolyn");
+        journey::Answers ui;
+        EXPECT_EQ(journey::RunFerrolyn(ui, {}, [&] { ferrolyn = ProcessHooks(); }), 0);
+    }
+    {
+        SCOPED_TRACE("the studio");
+        CheckFilled(studio, kStudio);
+    }
+    {
+        SCOPED_TRACE("Ferrolyn");
+        CheckFilled(ferrolyn, kFerrolyn);
+    }
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// Every built-in card created by its library name and played at its defaults through the master:
+// an instrument sounds a plain C4 at velocity 100 audibly, under full scale, finite and without
+// DC; an effect keeps a -20 dBFS tone under full scale and within 12 dB of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rack/card_registry.h"
+#include "support/rack_fixture.h"
+
+using namespace rack_test;
+
+namespace {
+
+constexpr int32_t kFloats44 = 88; // one engine block at 44100
+constexpr int32_t kHoldBlocks = 1500;
+constexpr int32_t kTailBlocks = 700;
+constexpr double kInputPeak = 0.1; // -20 dBFS
+
+// Instrument cards that make no sound of their own from a note: they wait for material the user
+// gives them, play audio the song or the sound card feeds them, or shape MIDI for other cards.
+const std::set<std::string_view> kNoOwnSound = {
+    "SPSCDESIGN1LIB.DLL",    // an empty design
+    "SPAUDIOCARD1LIB.DLL",   // audio files
+    "ZRPSAMPLERCARDLIB.DLL", // the samplers: a bank or sample the user loads
+    "ZRPSAMPLERCARD2LIB.DLL",     "ZRPSAMPLERCARD3LIB.DLL", "SPKESTREL2CVV1LIB.DLL",     "SPMIRAGECVV1LIB.DLL",
+    "VORNSPMELODRUM_X5002.DLL",
+    "SPAUDIOCHANNEL1CVVLIB.DLL", // the song's audio tracks
+    "SPWAVEDRUM1CVVLIB.DLL",
+    "SPSOUNDINCARD1LIB.DLL",      // the sound card's input
+    "SPSTEPSEQUENCERCVV3LIB.DLL", // MIDI cards
+    "MIDIARPX_VER1XYZ.DLL",       "MIDIARPGEN_VER1XYZ.DLL", "SPARPEGGIATORLIBXVX.DLL",   "SPMIDIINLIBXVX.DLL",
+    "SPMIDIROUTERLIBXVX.DLL",     "MIDISPLIT_VER1XYZ.DLL",  "MIDICHANSPLIT_VER1XYZ.DLL",
+};
+
+// Cards whose default patch must keep sounding while the key is held, not only at its onset.
+const std::set<std::string_view> kHeldTones = {"SPWOODWIND1LIB.DLL", "SPCLARINET1LIB.DLL", "SPUNIVERSALLIBXCV.DLL"};
+
+// A plucked C4 with a few harmonics, near -20 dBFS peak, as a sampled piano feeds an effect.
+double PianoLike(double T)
+{
+    double v = 0;
+    for (int k = 1; k <= 6; ++k)
+        v += std::sin(2 * std::numbers::pi * 261.63 * k * T) * std::exp(-T * (0.6 + 0.4 * k)) / k;
+    return kInputPeak / 1.6 * v;
+}
+
+class PianoLikeSource : public cards_test::TestInstrument {
+public:
+    void Process() override
+    {
+        float* out = OutputBlock(0);
+        const int32_t n = Frames();
+        const double rate = double(Info->SampleRate);
+        for (int32_t i = 0; i < n; ++i) {
+            const float s = Playing ? float(PianoLike(double(Phase + i) / rate)) : 0.0f;
+            out[2 * i] = out[2 * i + 1] = s;
+        }
+        Phase += n;
+        DetectSignal(out);
+    }
+    bool Playing = false;
+};
+
+TDSPPLuginX** MakePianoLike() { return (new PianoLikeSource)->GetHandle(); }
+
+struct Figures {
+    double Peak = 0;   // of the whole render
+    double Rms = 0;    // of the whole render
+    double HeldDC = 0; // the larger channel mean while the note is held, after its onset
+    double HeldRms = 0;
+    bool Finite = true;
+};
+
+Figures Measure(const std::vector<float>& X, size_t HeldFrom, size_t HeldTo)
+{
+    Figures f;
+    double sum[2] = {0, 0};
+    for (size_t i = 0; i < X.size(); ++i) {
+        const float v = X[i];
+        if (!std::isfinite(v)) {
+            f.Finite = false;
+            continue;
+        }
+        f.Peak = std::max(f.Peak, double(std::fabs(v)));
+        f.Rms += double(v) * v;
+        if (i >= HeldFrom && i < HeldTo) {
+            sum[i & 1] += v;
+            f.HeldRms += double(v) * v;
+        }
+    }
+    f.Rms = std::sqrt(f.Rms / double(std::max<size_t>(X.size(), 1)));
+    const double frames = double(HeldTo - HeldFrom) / 2;
+    f.HeldDC = std::max(std::fabs(sum[0]), std::fabs(sum[1])) / frames;
+    f.HeldRms = std::sqrt(f.HeldRms / std::max(2 * frames, 1.0));
+    return f;
+}
+
+double Db(double Peak) { return 20 * std::log10(std::max(Peak, 1e-12)); }
+
+std::vector<float> PlayNote(RackFixture& Rig, TDSPPLuginX& Card)
+{
+    Rig.Wire(Card, *Rig.Rack->Master);
+    Rig.Render(5, kFloats44);
+    Card.ReceiveMidi({144, 60, 100, 0});
+    std::vector<float> out = Rig.Render(kHoldBlocks, kFloats44);
+    Card.ReceiveMidi({128, 60, 0, 0});
+    const std::vector<float> tail = Rig.Render(kTailBlocks, kFloats44);
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+std::vector<float> FeedTone(RackFixture& Rig, TDSPPLuginX& Effect)
+{
+    auto* source = static_cast<PianoLikeSource*>(Rig.Add(MakePianoLike, false)->Card());
+    Rig.Wire(*source, Effect);
+    for (int16_t k = 1; k < Effect.AudioInputCount; ++k) { // a carrier or impulse input hears it too
+        source->AddOutputConnection(0, k, Effect.GetHandle(), 1.0f, false);
+        Effect.AddInputConnection(k, 0, source->GetHandle(), 1.0f, false);
+    }
+    Rig.Wire(Effect, *Rig.Rack->Master);
+    source->ReceiveMidi({144, 60, 100, 0}); // keeps the source's block running
+    source->Playing = true;
+    return Rig.Render(kHoldBlocks + kTailBlocks, kFloats44);
+}
+
+TEST(CardLevels, EveryCardAtItsDefaultsKeepsItsLevelFullScaleAndDC)
+{
+    double inputPeak = 0, inputRms = 0;
+    constexpr int32_t kFrames = (kHoldBlocks + kTailBlocks) * kFloats44 / 2;
+    for (int32_t i = 0; i < kFrames; ++i) {
+        const double v = PianoLike(i / 44100.0);
+        inputPeak = std::max(inputPeak, std::fabs(v));
+        inputRms += v * v;
+    }
+    inputRms = std::sqrt(inputRms / kFrames);
+    int instruments = 0, effects = 0;
+    for (const rack::RegistryRow& row : rack::kRegistry) {
+        RackFixture rig;
+        if (!rig.Rack->CreateCard(std::string(row.Name), 0, true, rig.Rack->NextFreeCardId(), 0) ||
+            !rig.Rack->LastAdded) {
+            ADD_FAILURE() << row.Name << " is not created";
+            continue;
+        }
+        TDSPPLuginX& card = *rig.Rack->LastAdded->Card();
+        const std::string who = std::string(row.Name) + " (" + card.EffectName + ")";
+        if (card.Kind == cards::kKindInstrument) {
+            ++instruments;
+            const std::vector<float> out = PlayNote(rig, card);
+            const Figures f = Measure(out, size_t(250 * kFloats44), size_t(kHoldBlocks * kFloats44));
+            EXPECT_TRUE(f.Finite) << who << " plays a non-finite sample";
+            EXPECT_LE(f.Peak, 1.0) << who << " peaks at " << Db(f.Peak) << " dBFS";
+            EXPECT_LT(f.HeldDC, 0.002) << who << " holds DC " << f.HeldDC;
+            if (kNoOwnSound.contains(row.Name)) continue;
+            EXPECT_GE(Db(f.Peak), -40.0) << who << " peaks at only " << Db(f.Peak) << " dBFS";
+            EXPECT_LE(Db(f.Peak), -1.0) << who << " peaks at " << Db(f.Peak) << " dBFS";
+            if (kHeldTones.contains(row.Name)) {
+                const Figures late = Measure(out, size_t(1000 * kFloats44), size_t(kHoldBlocks * kFloats44));
+                EXPECT_GE(Db(late.HeldRms), -40.0) << who << " holds a note at only " << Db(late.HeldRms) << " dBFS";
+            }
+        } else if (card.Kind == cards::kKindEffect) {
+            ++effects;
+            const Figures f = Measure(FeedTone(rig, card), 0, 2);
+            EXPECT_TRUE(f.Finite) << who << " plays a non-finite sample";
+            EXPECT_LE(f.Peak, 1.0) << who << " peaks at " << Db(f.Peak) << " dBFS";
+            EXPECT_LE(Db(f.Peak), Db(inputPeak) + 12.0)
+                << who << " lifts a " << Db(inputPeak) << " dBFS input to a peak of " << Db(f.Peak) << " dBFS";
+            EXPECT_LE(Db(f.Rms), Db(inputRms) + 12.0)
+                << who << " lifts a " << Db(inputRms) << " dBFS RMS input to " << Db(f.Rms) << " dBFS RMS";
+        }
+    }
+    // The table holds every family's instruments and effects.
+    EXPECT_GT(instruments, 80);
+    EXPECT_GT(effects, 40);
+}
+
+} // namespace

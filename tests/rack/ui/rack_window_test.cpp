@@ -1,0 +1,349 @@
+// The rack window as the user meets it: a card chosen from the right-click menu is drawn at
+// once, the card menu's items open their windows and offer tracks, every edit marks the song so
+// that closing asks to save, and the top bar's routing and key-map buttons act.
+#include <thread>
+
+#include <QtCore/QPointer>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+#include "foundation/application_hooks.h"
+#include "foundation/help_topics.h"
+#include "foundation/post_back.h"
+#include "foundation/settings.h"
+#include "menu_path.h"
+#include "modal_answerer.h"
+#include "platform/dispatcher.h"
+#include "rack/rack_midi.h"
+#include "structure/design_card.h"
+#include "rack/ui/card_parameters_window.h"
+#include "rack/ui/rack_window_hooks.h"
+#include "rack/ui/synth_form.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/sequencer_tracks.h"
+#include "song/track_master.h"
+#include "support/rack_fixture.h"
+#include "widgets/ui/pc_key_map_form.h"
+
+using namespace rack_test;
+
+namespace {
+
+// Counts the paints a widget gets and joins the regions they paint.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* W) { W->installEventFilter(this); }
+    int Paints = 0;
+    QRegion Painted;
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        if (E->type() == QEvent::Paint) {
+            ++Paints;
+            Painted += static_cast<QPaintEvent*>(E)->region();
+        }
+        return false;
+    }
+};
+
+// A project's rack and song in the rack's own window.
+class RackWindow : public ::testing::Test {
+protected:
+    RackFixture F;
+    TSequencer Seq{F.Rack.get()};
+    TTrackMaster Master{Seq};
+    std::unique_ptr<TAForm_Synth> Form;
+    tlv_test::ScriptedUserInterface Ui;
+
+    void SetUp() override
+    {
+        // Posted refreshes reach the window as in the running program.
+        InitPostBack();
+        rack::ui::InstallRackWindowHooks();
+        F.Rack->Sequencer = &Seq;
+        Form = std::make_unique<TAForm_Synth>(*F.Rack);
+        Form->resize(760, 540);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Settle();
+        Seq.Modified = false;
+        F.Rack->SetRackModified(false);
+    }
+    void TearDown() override
+    {
+        rack::ui::FreeCardParameters(*F.Rack);
+        Form.reset();
+        F.Rack->Sequencer = nullptr;
+        FinalizePostBack();
+    }
+    rack::RackAreaWidget& Area() { return Form->Area(); }
+    QWidget* View() { return Area().viewport(); }
+    // Posted work and Qt's events, as the running program's loop would take them.
+    void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            plat::Dispatcher::Instance().Pump();
+            QApplication::processEvents();
+        }
+    }
+    void Press(QPoint At, Qt::MouseButton Button)
+    {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(At), View()->mapToGlobal(QPointF(At)), Button, Button,
+                      Qt::NoModifier);
+        QApplication::sendEvent(View(), &e);
+    }
+    // The path under the menu the last right-click opened, triggered.
+    bool Choose(const std::vector<QString>& Path) { return ChooseMenuPath(Area().PopupMenu(), Path); }
+    // The rack's parameters window while it is shown.
+    static TAForm_RizudUdiv* ShownParameters()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TAForm_RizudUdiv*>(w); p && p->isVisible()) return p;
+        return nullptr;
+    }
+    QStringList Captions()
+    {
+        QStringList list;
+        for (QAction* a : Area().PopupMenu()->actions())
+            list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return list;
+    }
+    // A test card's box at (100, 100) and a right-click on it.
+    TDSPPLuginX& CardWithMenu(rack::CardFactory Factory = MakeEffect)
+    {
+        TRizudUdivRecord* record = F.Add(Factory, false, 100, 100);
+        EXPECT_NE(record, nullptr);
+        View()->repaint();
+        Press({110, 110}, Qt::RightButton);
+        EXPECT_NE(Area().PopupMenu(), nullptr);
+        return *record->Card();
+    }
+    bool Edited() const { return Seq.Modified && F.Rack->RackModified(); }
+};
+
+} // namespace
+
+TEST_F(RackWindow, ACardChosenFromTheMenuIsDrawnWithoutAnotherClick)
+{
+    PaintCounter counter(View());
+    Press({200, 150}, Qt::RightButton);
+    ASSERT_TRUE(Choose({"Native", "Effects", "Reverb", "Freeverb"}));
+    const int before = counter.Paints;
+    Settle();
+    EXPECT_GT(counter.Paints, before);
+    EXPECT_TRUE(Edited());
+}
+
+TEST_F(RackWindow, TheAddMenuListsItsItemsInOrderWithNewPlugin)
+{
+    Press({300, 300}, Qt::RightButton);
+    const QStringList captions = Captions();
+    const QStringList tail{"-",          "Plugin Explorer",      "Open VST...",          "-",
+                           "New Plugin", "Clear Plugins",        "-",                    "Mute All",
+                           "Mute All Instruments", "UnMute All", "Solo Random",          "-",
+                           "Load plugins setup",   "Save plugins setup", "CPU Monitor", "Options"};
+    ASSERT_GE(captions.size(), tail.size());
+    EXPECT_EQ(captions.mid(captions.size() - tail.size()), tail);
+    for (QAction* a : Area().PopupMenu()->actions())
+        if (a->text() == "New Plugin") EXPECT_EQ(a->statusTip(), "Create new Modulith plugin");
+}
+
+TEST_F(RackWindow, NewPluginMakesADesignCardAndOpensItsDesigner)
+{
+    TDSPPLuginX* opened = nullptr;
+    const auto saved = sct::DesignCardWindowHooks().ShowDesignWindow;
+    sct::DesignCardWindowHooks().ShowDesignWindow = [&](TRizudUdivDesignHost& Card) {
+        opened = &Card;
+        return true;
+    };
+    Press({240, 200}, Qt::RightButton);
+    const int32_t before = F.Rack->Cards.Count();
+    ASSERT_TRUE(Choose({"New Plugin"}));
+    ASSERT_EQ(F.Rack->Cards.Count(), before + 1);
+    EXPECT_EQ(F.Rack->LastAdded->LibraryName, "SPSCDESIGN1LIB.DLL");
+    EXPECT_EQ(opened, F.Rack->LastAdded->Card());
+    EXPECT_TRUE(Edited());
+    sct::DesignCardWindowHooks().ShowDesignWindow = saved;
+}
+
+TEST_F(RackWindow, ParametersOpensTheCardParametersWindowOnTheCard)
+{
+    TDSPPLuginX& card = CardWithMenu();
+    ASSERT_TRUE(Choose({"Parameters"}));
+    TAForm_RizudUdiv* shown = ShownParameters();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->List().Card(), &card);
+    EXPECT_TRUE(F.Rack->ParameterWindow.Visible);
+}
+
+TEST_F(RackWindow, ACardsBarsRequestRepaintsItsBoxAndItsParameterRowsFromAnyThread)
+{
+    TDSPPLuginX& card = CardWithMenu();
+    ASSERT_TRUE(Choose({"Parameters"}));
+    TAForm_RizudUdiv* parameters = ShownParameters();
+    ASSERT_NE(parameters, nullptr);
+    Settle();
+    for (const bool audioThread : {false, true}) {
+        SCOPED_TRACE(audioThread);
+        PaintCounter box(View()), rows(parameters->Rows());
+        if (audioThread)
+            std::thread([&] { card.CallHost(rack::kRepaintBars); }).join();
+        else
+            card.CallHost(rack::kRepaintBars);
+        Settle();
+        EXPECT_GT(box.Paints, 0);
+        EXPECT_TRUE(box.Painted.contains(QPoint(110, 110)));
+        EXPECT_FALSE(box.Painted.contains(QPoint(600, 450))) << "only the box";
+        EXPECT_GT(rows.Paints, 0);
+    }
+}
+
+TEST_F(RackWindow, ACardWithoutAnEditorOpensItsParametersOnADoubleClick)
+{
+    TRizudUdivRecord* record = F.Add(MakeEffect, false, 100, 100);
+    ASSERT_NE(record, nullptr);
+    ASSERT_FALSE(record->Card()->HasEditor());
+    View()->repaint();
+    QTest::mouseDClick(View(), Qt::LeftButton, {}, {110, 110});
+    TAForm_RizudUdiv* shown = ShownParameters();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->List().Card(), record->Card());
+}
+
+TEST_F(RackWindow, ATracksPluginEditorOfACardWithoutAnEditorIsItsParametersWindow)
+{
+    TRizudUdivRecord* record = F.Add(MakeEffect, false, 100, 100);
+    ASSERT_NE(record, nullptr);
+    auto* track = new TSequencerTrack(&Seq.Tracks(), &Seq);
+    track->SetParent(&Seq.Root());
+    track->TrackType = ttSynth;
+    track->Port = int16_t(record->Card()->PortNumber);
+    track->ResolveOutput();
+    track->ShowPluginEditor();
+    ASSERT_NE(ShownParameters(), nullptr);
+    EXPECT_EQ(ShownParameters()->List().Card(), record->Card());
+}
+
+TEST_F(RackWindow, PropertiesRenamesTheCardAndMarksTheSong)
+{
+    TDSPPLuginX& card = CardWithMenu();
+    tlv_test::ModalAnswerer answerer;
+    answerer.Then([](QWidget* Modal) {
+        auto* caption = Modal->findChild<QLineEdit*>("edtCaption");
+        caption->selectAll();
+        QTest::keyClicks(caption, "Hall");
+        tlv_test::ClickChild(Modal, "Ok");
+    });
+    ASSERT_TRUE(Choose({"Properties"}));
+    EXPECT_EQ(answerer.Answered(), 1);
+    EXPECT_EQ(card.ProductString, "Hall");
+    EXPECT_TRUE(Edited());
+}
+
+TEST_F(RackWindow, AboutShowsTheCardsNameAuthorAndVersion)
+{
+    TDSPPLuginX& card = CardWithMenu();
+    card.EffectName = "Echo";
+    card.VendorString = "Tolvane";
+    card.Version = 3;
+    QStringList texts;
+    tlv_test::ModalAnswerer answerer;
+    answerer.Then([&](QWidget* Modal) {
+        EXPECT_EQ(Modal->windowTitle(), "About ...");
+        for (QLabel* l : Modal->findChildren<QLabel*>())
+            texts << l->text();
+        QTest::mouseClick(Modal, Qt::LeftButton);
+    });
+    ASSERT_TRUE(Choose({"About"}));
+    EXPECT_EQ(answerer.Answered(), 1);
+    EXPECT_TRUE(texts.contains("Echo"));
+    EXPECT_TRUE(texts.contains("Author : Tolvane"));
+    EXPECT_TRUE(texts.contains("Version : 3"));
+}
+
+TEST_F(RackWindow, HelpOpensTheCardsTopic)
+{
+    TDSPPLuginX& card = CardWithMenu();
+    card.HelpContext = 4321;
+    Press({110, 110}, Qt::RightButton); // prepared again with the topic
+    RegisterHelpTopic("rack_test_topic", 4321);
+    AcquireHelpComponent();
+    std::string shown;
+    auto saved = fnd::Hooks().HelpViewer;
+    fnd::Hooks().HelpViewer = [&](const std::string& Target) {
+        shown = Target;
+        return true;
+    };
+    EXPECT_TRUE(Choose({"Help ..."}));
+    fnd::Hooks().HelpViewer = saved;
+    ReleaseHelpComponent();
+    std::erase_if(HelpTopics, [](const THelpXTopic& t) { return t.Name == "rack_test_topic"; });
+    EXPECT_NE(shown.find("rack_test_topic.htm"), std::string::npos) << shown;
+}
+
+TEST_F(RackWindow, CreateTrackOffersATrackForTheCardEvenWithTheDialogSwitchedOff)
+{
+    IniWriteBool("NEWPLUGINTRACKSDLG", "SHOWEVERYTIME", false);
+    int asked = 0;
+    Seq.Tracks().OnNewPluginTrackDialog = [&](song::NewPluginTrackChoice&) { return ++asked, true; };
+    TDSPPLuginX& card = CardWithMenu(MakeInstrument);
+    ASSERT_TRUE(Choose({"Create Track"}));
+    IniWriteBool("NEWPLUGINTRACKSDLG", "SHOWEVERYTIME", true);
+    EXPECT_EQ(asked, 1);
+    const TRizudUdivRecord* record = F.Rack->GetCardRecordById(card.PortNumber);
+    EXPECT_NE(Seq.Tracks().FindByPlugin(&record->View, 0), nullptr);
+}
+
+TEST_F(RackWindow, AddingACardMarksTheSongSoClosingAsksToSave)
+{
+    Press({200, 150}, Qt::RightButton);
+    ASSERT_TRUE(Choose({"Native", "Effects", "Reverb", "Freeverb"}));
+    Ui.ExpectMessage("Save changes to project", mrCancel);
+    EXPECT_FALSE(Seq.QuerySave());
+}
+
+TEST_F(RackWindow, CardMenuEditsMarkTheSong)
+{
+    for (const char* item : {"Center Pan", "Mute", "Solo"}) {
+        SCOPED_TRACE(item);
+        F.Rack->RemoveAllCards();
+        F.Rack->NewRack();
+        CardWithMenu();
+        Seq.Modified = false;
+        F.Rack->SetRackModified(false);
+        ASSERT_TRUE(Choose({item}));
+        EXPECT_TRUE(Edited());
+    }
+}
+
+TEST_F(RackWindow, TheRoutingMenuSetsTheSongsMidiInputMode)
+{
+    Seq.ProjectSettings.SetByte(0, rack::kActivePlugin);
+    QTest::mouseClick(Form->findChild<QPushButton*>("QuickButton1"), Qt::LeftButton);
+    QMenu* menu = Form->PopupMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* tracks = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->text() == "MIDI to active plugin") EXPECT_TRUE(a->isChecked());
+        if (a->text() == "MIDI to tracks by channel") tracks = a;
+    }
+    ASSERT_NE(tracks, nullptr);
+    tracks->trigger();
+    EXPECT_EQ(Seq.ProjectSettings.Byte(0), rack::kTracksByChannel);
+}
+
+TEST_F(RackWindow, KeyMapShowsTheKeyboardMap)
+{
+    QTest::mouseClick(Form->findChild<QPushButton*>("SpeedButton1"), Qt::LeftButton);
+    QWidget* map = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("TfrmPCKeyMap")) map = w;
+    EXPECT_NE(map, nullptr);
+    FreePCKeyMapForm();
+}
