@@ -5,6 +5,7 @@
 #include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
 #include "foundation/instrument_definitions.h"
+#include "platform/log.h"
 #include "plugins/dsp_plugin_x.h"
 #include "rack/record_source_taps.h"
 #include "rack/synth.h"
@@ -18,6 +19,7 @@
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
+#include "song/song_autosave.h"
 #include "song/track_master.h"
 #include "song/transport.h"
 #include "soundengine/recorders.h"
@@ -236,6 +238,10 @@ int32_t TMirelProject::HandleEngineMessage(TSoundEngineMessage& Message)
 
 void TMirelProject::ProjectShown()
 {
+    if (TheApplication && !TheApplication->LastSessionClean) plat::LogLine("The last session did not end cleanly");
+    // What a crashed or killed studio could not save comes back before anything else is opened.
+    // The slots' locks, not the marker, tell: with two studios the marker is the last one's.
+    if (song::OfferLeftAutosaves(*Sequencer()) && FMainForm) FMainForm->RefreshSong(true, true);
     if (FMainForm) FMainForm->OpenCommandLine();
 }
 

@@ -53,10 +53,11 @@ bool ImportNamedMidi(TSequencer& Song, const std::string& Name)
     return true;
 }
 
-// A damaged or foreign song file is a failed open, never an empty project.
+// A damaged or foreign song file is a failed open, never an empty project; a name that is
+// gone or a folder is reported by the read.
 bool OpenSong(TSequencer& Song, const std::string& Name)
 {
-    if (!plat::FileExists(Name) || !Song.ReadProjectFile(Name)) return false;
+    if (!Song.ReadProjectFile(Name)) return false;
     Song.AfterLoad();
     return true;
 }

@@ -52,7 +52,8 @@ struct MirelSettings {
     uint8_t NSScrollBy = 4;
     uint8_t CtrlScrollBy = 4;
     uint8_t TempoScrollBy = 4;
-    bool Autosave = false;
+    // On unless the user turns it off: a crash must not take the work with it.
+    bool Autosave = true;
     uint16_t AutoSaveTime = 7;
     bool AutoSavePowerSafe = false;
     int16_t NumUndos = 50;
@@ -63,7 +64,8 @@ struct MirelSettings {
     bool ClearSynthOnNewSong = true;
     bool ClearWTOnNewSong = true;
     bool AlternateParamFonts = false;
-    bool AutoSavePrompt = true;
+    // A question every few minutes would teach the user to answer No.
+    bool AutoSavePrompt = false;
     // CPU
     int16_t CpuDlgUpdatePeriod = 250;
     int32_t CpuKnownSpeed = 1000;

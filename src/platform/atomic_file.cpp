@@ -3,9 +3,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +29,64 @@ std::string FolderOf(const std::string& fileName)
     return slash == 0 ? "/" : fileName.substr(0, slash);
 }
 
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr size_t kTempSuffix = 6;
+
+// Temporaries older than this were left by an earlier process.
+const time_t gProcessStart = time(nullptr);
+
+bool IsTemporaryName(std::string_view name)
+{
+    if (name.size() <= kTempMark.size() + kTempSuffix) return false;
+    const size_t mark = name.size() - kTempSuffix - kTempMark.size();
+    if (name.substr(mark, kTempMark.size()) != kTempMark) return false;
+    for (char c : name.substr(name.size() - kTempSuffix))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// The first save into a folder in this process sweeps what crashed saves left there.
+void SweepOnce(const std::string& folder)
+{
+    // Never destroyed: saves still run from exit handlers (the session marker).
+    static std::mutex& lock = *new std::mutex;
+    static std::set<std::string>& swept = *new std::set<std::string>;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!swept.insert(folder).second) return;
+    }
+    CleanStrayTemporaries(folder);
+}
+
 } // namespace
+
+bool IsReadOnlyFile(const std::string& fileName)
+{
+    struct stat st {};
+    if (stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // The superuser may write anything: the mode alone says what the user meant.
+    return (st.st_mode & 0222) == 0 || access(fileName.c_str(), W_OK) != 0;
+}
+
+int CleanStrayTemporaries(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        const std::string path = (folder == "/" ? folder : folder + "/") + entry->d_name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= gProcessStart) continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        // A save still running elsewhere holds its temporary locked.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0) ++removed;
+        close(fd);
+    }
+    closedir(dir);
+    return removed;
+}
 
 bool SyncFolder(const std::string& folder)
 {
@@ -38,12 +100,19 @@ bool SyncFolder(const std::string& folder)
 AtomicFileWriter::AtomicFileWriter(std::string target, FileSync sync)
     : target_(std::move(target)), temp_(target_ + ".tmp-XXXXXX"), sync_(sync)
 {
+    if (IsReadOnlyFile(target_)) {
+        Fail(EACCES);
+        temp_.clear();
+        return;
+    }
+    SweepOnce(FolderOf(target_));
     fd_ = mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         Fail(errno);
         temp_.clear();
         return;
     }
+    flock(fd_, LOCK_EX | LOCK_NB);
     // Keep the permissions of the file it replaces.
     struct stat st {};
     const mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
@@ -147,11 +216,19 @@ bool AtomicFileWriter::Commit()
     return !failed_;
 }
 
-bool WriteFileAtomically(const std::string& fileName, std::string_view content, FileSync sync)
+bool WriteFileAtomically(const std::string& fileName, std::string_view content, std::string& error, FileSync sync)
 {
     AtomicFileWriter writer(fileName, sync);
     writer.Write(content.data(), int64_t(content.size()));
-    return writer.Commit();
+    const bool ok = writer.Commit();
+    error = ok ? std::string() : writer.Error();
+    return ok;
+}
+
+bool WriteFileAtomically(const std::string& fileName, std::string_view content, FileSync sync)
+{
+    std::string error;
+    return WriteFileAtomically(fileName, content, error, sync);
 }
 
 AtomicWriteWatch* SetAtomicWriteWatch(AtomicWriteWatch* watch)

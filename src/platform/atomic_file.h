@@ -17,7 +17,8 @@ enum class SeekFrom { Begin, Current, End };
 // after a crash or power cut the target holds either the old or the new content, whole. The
 // new file keeps the permissions of the one it replaces. The first failed step makes every
 // later one fail; a writer that is never committed removes its temporary file and leaves the
-// target as it was.
+// target as it was. A target the user made read-only is refused (EACCES), never replaced.
+// While it is written the temporary file is locked, so that a cleaner passes it by.
 class AtomicFileWriter {
 public:
     // Failed() tells when no temporary file could be made beside the target.
@@ -61,6 +62,17 @@ private:
 
 // The whole content through one AtomicFileWriter; false when any step failed.
 bool WriteFileAtomically(const std::string& fileName, std::string_view content, FileSync sync = FileSync::Durable);
+// The same, with the reason of a failure for the user in error.
+bool WriteFileAtomically(const std::string& fileName, std::string_view content, std::string& error,
+                         FileSync sync = FileSync::Durable);
+
+// True when the file exists and its mode lets nobody write it, or this process may not.
+bool IsReadOnlyFile(const std::string& fileName);
+
+// Removes the temporary files ("<name>.tmp-XXXXXX") that saves interrupted by a crash left in
+// the folder: only those older than this process that no running save holds. Returns how many
+// went. A writer does this once per process for each folder it saves into.
+int CleanStrayTemporaries(const std::string& folder);
 
 // Flushes a folder's entries to the disk, after a rename inside it. Filesystems that cannot
 // sync a folder say so; there the rename is as safe as it gets, and that counts as success.

@@ -137,14 +137,24 @@ bool TSamplerBank::SaveToStream(TStream& s, const std::string& fileName)
 
 bool TSamplerBank::SaveToFile(const std::string& fileName)
 {
+    std::string error;
+    return SaveToFile(fileName, error);
+}
+
+bool TSamplerBank::SaveToFile(const std::string& fileName, std::string& error)
+{
     if (LowerExtension(fileName) == ".sf2") {
         if (Samples.HasStereo()) smp::SplitAllStereo(*this, true);
         PrepareForSoundFont();
     }
     TMemoryStream m;
-    if (!SaveToStream(m, fileName)) return false;
+    if (!SaveToStream(m, fileName)) {
+        error = "the bank cannot be written in that format";
+        return false;
+    }
     const auto& b = m.Bytes();
-    return plat::WriteFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    return plat::WriteFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()),
+                                     error);
 }
 
 bool TSamplerBank::Reload(const std::string& fileName)
@@ -196,7 +206,13 @@ bool TSamplerBank::Save(bool saveAs)
     }
     {
         engine::ClientSuspension hold(EngineClient);
-        if (!SaveToFile(FileName)) return false;
+        std::string error;
+        if (!SaveToFile(FileName, error)) {
+            // The bank stays as it was, changed and under its old name; the file there is whole.
+            ShowErrorMessage("Cannot save " + FileName + ": " + error);
+            FileName = n0;
+            return false;
+        }
         if (reload) Reload(FileName);
         if (fromDialog && !HistoryFile.empty()) AddFileToHistory(FileName, HistoryFile);
     }

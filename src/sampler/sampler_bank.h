@@ -50,6 +50,8 @@ public:
     uint32_t LoadFromStream(TStream& s, const std::string& fileName);
     bool SaveToStream(TStream& s, const std::string& fileName);
     bool SaveToFile(const std::string& fileName);
+    // The same, with the reason of a failure for the user in error.
+    bool SaveToFile(const std::string& fileName, std::string& error);
     bool Reload(const std::string& fileName);
     bool Save(bool saveAs);
     bool IsUntitled() const;

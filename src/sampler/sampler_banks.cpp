@@ -399,7 +399,8 @@ bool TSamplerBanks::QuerySaveBanks()
                                   mtConfirmation, mbYesNoCancel);
             if (r == mrCancel) return false;
             if (r == mrYes) {
-                b->Save(b->IsUntitled());
+                // A save that failed or was cancelled keeps the bank and everything after it open.
+                if (!b->Save(b->IsUntitled())) return false;
             } else if (b->IsUntitled()) {
                 CloseBank(b);
                 continue; // the next bank moved into this position

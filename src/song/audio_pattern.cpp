@@ -84,8 +84,13 @@ void TAudioPattern::ResolveWave()
     // Looked up every time: a cached entry may have left the pool.
     TSeqWaves* pool = FSequencer ? FSequencer->AudioPool() : nullptr;
     Wave = pool ? pool->FindById(WaveId) : nullptr;
-    if (Wave) return;
+    if (Wave && !Wave->Missing) return;
     if (WaveId >= 0) song::SetMissingAudio(true);
+    // An entry whose file is missing plays nothing but keeps the clip's id for the next save.
+    if (Wave) {
+        Wave = nullptr;
+        return;
+    }
     WaveId = -1;
 }
 

@@ -8,9 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 #include "foundation/application.h"
 #include "foundation/file_utils.h"
@@ -18,6 +21,7 @@
 #include "foundation/settings.h"
 #include "foundation/stream_helpers.h"
 #include "platform/atomic_file.h"
+#include "platform/lock_file.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 #include "soundengine/engine_client_calls.h"
@@ -28,6 +32,7 @@
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "song/song_autosave.h"
 #include "song/soundfont_list.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
@@ -36,9 +41,27 @@ struct TSequencer::ProjectParts {
     TSoundFonts SoundFonts;
     TSamplerSectionList SamplerBanks;
     TSamplerSection* Linked = nullptr;
+    // The song's file as this song last read or wrote it; a save over a file that changed
+    // since asks first.
+    song::DiskStamp Stamp;
+    std::string StampFile;
+    // The lock on the song's file, held while the song has it (see HoldFileLock).
+    std::string FileLockName;
+    // The file came from a newer version: its first save goes to a name the user picks.
+    bool FromNewerVersion = false;
+    // Made at the song's first autosave.
+    std::unique_ptr<song::AutosaveSlot> Autosave;
 };
 
-void TSequencer::ProjectPartsDeleter::operator()(ProjectParts* parts) const { delete parts; }
+namespace {
+void ReleaseFileLock(const std::string& name);
+}
+
+void TSequencer::ProjectPartsDeleter::operator()(ProjectParts* parts) const
+{
+    if (parts && !parts->FileLockName.empty()) ReleaseFileLock(parts->FileLockName);
+    delete parts;
+}
 TSequencer::ProjectParts* TSequencer::NewProjectParts() { return new ProjectParts; }
 TSoundFonts& TSequencer::SoundFonts() { return FProjectParts->SoundFonts; }
 TSamplerSection& TSequencer::SamplerBanks()
@@ -655,6 +678,7 @@ ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName)
 
     // From here on the song is replaced; the rack already holds the file's.
     ClearSongParts(seq);
+    seq.FProjectParts->FromNewerVersion = version > std::string_view(song::kProjectVersion);
     try {
         s.SetPosition(song::kProjectHeaderSize);
         ReadSongSections(seq, s, read, true);
@@ -669,6 +693,104 @@ ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName)
     }
     if (version < kV202) seq.AskPre202Conversion();
     return ReadOutcome::Read;
+}
+
+// The locks on the songs' files, one per file for the whole process, so that another studio
+// opening one hears of it; songs of this process on one file are told apart by the disk stamp.
+std::map<std::string, std::pair<std::unique_ptr<plat::NamedMutex>, int>>& FileLocks()
+{
+    // Never destroyed: songs may still go from exit handlers; the kernel drops the locks.
+    static auto& locks = *new std::map<std::string, std::pair<std::unique_ptr<plat::NamedMutex>, int>>;
+    return locks;
+}
+
+void HoldFileLock(const std::string& name)
+{
+    auto& held = FileLocks()[name];
+    if (!held.first) {
+        held.first = std::make_unique<plat::NamedMutex>(name);
+        held.first->Create();
+    }
+    ++held.second;
+}
+
+void ReleaseFileLock(const std::string& name)
+{
+    auto it = FileLocks().find(name);
+    if (it != FileLocks().end() && --it->second.second <= 0) FileLocks().erase(it);
+}
+
+// The song now has the file: its look on disk is remembered and its lock held.
+void TakeFile(TSequencer& seq, const std::string& fileName)
+{
+    TSequencer::ProjectParts& parts = *seq.FProjectParts;
+    if (parts.Autosave) parts.Autosave->Clear();
+    parts.Stamp = song::StampOf(fileName);
+    parts.StampFile = fileName;
+    const std::string name = song::ProjectLockName(fileName);
+    if (parts.FileLockName == name) return;
+    if (!parts.FileLockName.empty()) ReleaseFileLock(parts.FileLockName);
+    HoldFileLock(name);
+    parts.FileLockName = name;
+}
+
+void LetGoOfFile(TSequencer& seq)
+{
+    TSequencer::ProjectParts& parts = *seq.FProjectParts;
+    if (parts.Autosave) parts.Autosave->Clear();
+    parts.Stamp = {};
+    parts.StampFile.clear();
+    if (!parts.FileLockName.empty()) ReleaseFileLock(parts.FileLockName);
+    parts.FileLockName.clear();
+    parts.FromNewerVersion = false;
+}
+
+// Two studios on one file replace each other's work on save: the one opening it hears of the other.
+void WarnWhenOpenElsewhere(const std::string& fileName)
+{
+    const std::string name = song::ProjectLockName(fileName);
+    if (FileLocks().count(name) || !plat::NamedMutex::Exists(name)) return;
+    ShowMessageDialog(fileName + " is open in another Tolvane. A save in one replaces what the other saved; "
+                                 "the second save asks first.",
+                      mtWarning, mbOK);
+}
+
+// A song's own file read into it; the song has the file unless the read was refused.
+ReadOutcome OpenSongFile(TSequencer& seq, const std::string& fileName)
+{
+    WarnWhenOpenElsewhere(fileName);
+    const ReadOutcome outcome = ReadProject(seq, fileName);
+    if (outcome != ReadOutcome::Refused) TakeFile(seq, fileName);
+    return outcome;
+}
+
+enum class SaveCheck { Write, SaveAs, Cancel };
+
+// Before the song's file is replaced: a read-only file is refused and a file that changed on
+// disk since this song read or wrote it is replaced only when the user says so.
+SaveCheck CheckSaveTarget(TSequencer& seq, const std::string& name)
+{
+    if (plat::IsReadOnlyFile(name))
+        return ShowMessageDialog(name + " is read-only.\r\nSave the project under another name?", mtWarning,
+                                 mbYesNo) == mrYes
+                   ? SaveCheck::SaveAs
+                   : SaveCheck::Cancel;
+    // Only the file the song read or wrote has a look to compare; the chooser asked for others.
+    const TSequencer::ProjectParts& parts = *seq.FProjectParts;
+    if (name != parts.StampFile) return SaveCheck::Write;
+    const song::DiskStamp now = song::StampOf(name);
+    if (now.Size < 0 || parts.Stamp.Size < 0 || now == parts.Stamp) return SaveCheck::Write;
+    switch (ShowMessageDialog(name + " was changed on disk since this song opened or saved it (perhaps by "
+                                     "another Tolvane).\r\nYes: overwrite it. No: Save As, keeping both. Cancel: "
+                                     "save nothing.",
+                              mtWarning, mbYesNoCancel)) {
+    case mrYes:
+        return SaveCheck::Write;
+    case mrNo:
+        return SaveCheck::SaveAs;
+    default:
+        return SaveCheck::Cancel;
+    }
 }
 
 // The project header of the song as it is saved now.
@@ -705,6 +827,41 @@ double TSequencer::NowDays()
 }
 
 void song::SetInflateCap(size_t cap) { gInflateCap = cap; }
+
+song::DiskStamp song::StampOf(const std::string& fileName)
+{
+    struct stat st {};
+    if (stat(fileName.c_str(), &st) != 0) return {};
+    return {int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size), uint64_t(st.st_ino)};
+}
+
+std::string song::ProjectLockName(const std::string& fileName)
+{
+    std::error_code e;
+    std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(fileName, e), e);
+    // FNV-1a: a short name of the same length for any path.
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : path.string())
+        hash = (hash ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string("Tolvane song ") + text;
+}
+
+bool song::CheckOpenablePath(const std::string& fileName)
+{
+    std::error_code e;
+    const auto status = std::filesystem::status(fileName, e);
+    if (status.type() == std::filesystem::file_type::directory) {
+        ShowErrorMessage(fileName + " is a folder, not a file. Nothing was opened.");
+        return false;
+    }
+    if (status.type() == std::filesystem::file_type::not_found || e) {
+        ShowErrorMessage(fileName + " does not exist (was it moved or deleted?). Nothing was opened.");
+        return false;
+    }
+    return true;
+}
 
 bool song::InflateProjectData(const uint8_t* data, size_t size, size_t cap, std::vector<uint8_t>& out,
                               std::string& error)
@@ -811,15 +968,17 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
     SoundFonts().WriteToStream(s);
     plat::CurrentUserInterface().Progress(85, "Compressing Data");
 
-    std::string file;
+    std::string file, error;
     bool ok = song::BuildContainer(s.Bytes(), file);
     if (ok) {
         plat::CurrentUserInterface().Progress(95, "Saving To Disk");
         fnd::ForceFolders(fnd::ExtractFilePath(fileName));
-        ok = plat::WriteFileAtomically(fileName, file);
+        ok = plat::WriteFileAtomically(fileName, file, error);
+    } else {
+        error = "the song could not be compressed";
     }
     if (!ok) {
-        ShowErrorMessage("The project could not be saved to " + fileName +
+        ShowErrorMessage("The project could not be saved to " + fileName + ": " + error +
                          ". The file that was there is unchanged; save it somewhere else.");
         return false;
     }
@@ -829,6 +988,8 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
         EditStart = now;
         LastSaved = now;
         FileName = fileName;
+        TakeFile(*this, fileName);
+        FProjectParts->FromNewerVersion = false;
     }
     plat::CurrentUserInterface().Progress(100, "Done");
     return true;
@@ -836,7 +997,7 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
 
 bool TSequencer::ReadProjectFile(const std::string& fileName)
 {
-    return ReadProject(*this, fileName) == ReadOutcome::Read;
+    return song::CheckOpenablePath(fileName) && OpenSongFile(*this, fileName) == ReadOutcome::Read;
 }
 
 bool TSequencer::LoadProject(const std::string& fileName)
@@ -845,12 +1006,12 @@ bool TSequencer::LoadProject(const std::string& fileName)
     // Held until AfterLoad has resolved every track: between the rack section and that, a
     // track can still point at a card the rack no longer has, so no block may play.
     const engine::ClientSuspension suspended(EngineClient);
-    if (!plat::FileExists(fileName)) return false;
+    if (!song::CheckOpenablePath(fileName)) return false;
     EnterSongFolder(fileName);
     AudioPool()->PurgeGarbage(true, true);
     if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
     // A file refused before anything was cleared leaves the song as it was.
-    if (ReadProject(*this, fileName) != ReadOutcome::Refused) AfterLoad();
+    if (OpenSongFile(*this, fileName) != ReadOutcome::Refused) AfterLoad();
     return true;
 }
 
@@ -878,7 +1039,7 @@ bool TSequencer::OpenProjectDialog()
     const engine::ClientSuspension suspended(EngineClient);
     AudioPool()->PurgeGarbage(true, true);
     if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
-    const ReadOutcome outcome = ReadProject(*this, name);
+    const ReadOutcome outcome = OpenSongFile(*this, name);
     if (outcome != ReadOutcome::Refused) AfterLoad();
     return outcome == ReadOutcome::Read;
 }
@@ -887,6 +1048,8 @@ bool TSequencer::SaveProject(bool saveAs)
 {
     const bool wasUntitled = Untitled;
     std::string name = WithCmcExtension(FileName);
+    // Saved back as this version, a newer version's file would lose what this one cannot read.
+    saveAs = saveAs || FProjectParts->FromNewerVersion;
     if (saveAs) {
         plat::FileDialogOptions options;
         options.title = "Save As ...";
@@ -898,6 +1061,14 @@ bool TSequencer::SaveProject(bool saveAs)
         if (!plat::CurrentUserInterface().ChooseSaveFile(options, name)) return false;
         name = WithCmcExtension(name);
         IniWriteStr("PATHS", "PROJECTS", fnd::ExtractFilePath(name));
+    }
+    switch (CheckSaveTarget(*this, name)) {
+    case SaveCheck::SaveAs:
+        return SaveProject(true);
+    case SaveCheck::Cancel:
+        return false;
+    case SaveCheck::Write:
+        break;
     }
     bool written;
     {
@@ -912,11 +1083,14 @@ bool TSequencer::SaveProject(bool saveAs)
     return true;
 }
 
+bool TSequencer::HasUnsavedChanges()
+{
+    return Modified || (FRack && FRack->RackModified()) || SamplerBanks().IsModified() || AudioPool()->AnyModified();
+}
+
 bool TSequencer::QuerySave()
 {
-    const bool changed =
-        Modified || (FRack && FRack->RackModified()) || SamplerBanks().IsModified() || AudioPool()->AnyModified();
-    if (!changed) return true;
+    if (!HasUnsavedChanges()) return true;
     switch (ShowMessageDialog("Save changes to project - \"" + FileName + "\" ?", mtConfirmation, mbYesNoCancel)) {
     case mrYes: {
         if (!SamplerBanks().QuerySaveBanks()) return false;
@@ -956,6 +1130,7 @@ bool TSequencer::NewSong(bool askTemplate)
             AfterLoad();
         }
         FileName = "Untitled";
+        LetGoOfFile(*this);
         Untitled = true;
         EditTime = 0;
         EditStart = Created = LastSaved = NowDays();
@@ -975,6 +1150,7 @@ void TSequencer::ClearSong()
     FMeterKeys.AddMeterKey(new TMeterKeyEntry{});
     FTempoList.Normalize();
     FileName = "Untitled";
+    LetGoOfFile(*this);
     ResetTransport();
     EditStart = Created = LastSaved = NowDays();
     EditTime = 0;
@@ -1022,12 +1198,40 @@ void TSequencer::AfterLoad()
 
 bool TSequencer::Autosave(bool secondCopy)
 {
-    bool ok = WriteProjectFile(fnd::DataPath("Autosave/autosave.cmc"), false);
+    std::unique_ptr<song::AutosaveSlot>& slot = FProjectParts->Autosave;
+    // Nothing unsaved: the song's file holds it all, and there is nothing to offer after a crash.
+    if (!HasUnsavedChanges()) {
+        if (slot) slot->Clear();
+        return true;
+    }
+    if (!slot) slot = std::make_unique<song::AutosaveSlot>();
+    bool ok = slot->Write(*this);
     if (!secondCopy) return ok;
     const std::string second =
         Untitled ? fnd::DataPath("Autosave/Autosave Untitled.cmc")
                  : fnd::IncludeSlash(fnd::ExtractFilePath(FileName)) + "Autosave " + fnd::ExtractFileName(FileName);
     return WriteProjectFile(second, false) && ok;
+}
+
+bool TSequencer::RestoreFromAutosave(const std::string& copy, const std::string& songFile)
+{
+    const engine::ClientSuspension suspended(EngineClient);
+    AudioPool()->PurgeGarbage(true, true);
+    if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
+    const ReadOutcome outcome = ReadProject(*this, copy);
+    if (outcome == ReadOutcome::Refused) return false;
+    LetGoOfFile(*this);
+    FileName = songFile.empty() ? std::string("Untitled") : songFile;
+    if (!songFile.empty() && plat::FileExists(songFile)) {
+        WarnWhenOpenElsewhere(songFile);
+        TakeFile(*this, songFile);
+    }
+    AfterLoad();
+    // The work is not in the song's file yet.
+    Untitled = songFile.empty();
+    Modified = true;
+    NotifyStateChanged();
+    return outcome == ReadOutcome::Read;
 }
 
 void TSequencer::AskPre202Conversion()

@@ -50,4 +50,18 @@ bool BuildContainer(const std::vector<uint8_t>& inner, std::string& file);
 // The cap the reader applies; tests lower it to feed a bomb without a gigabyte.
 void SetInflateCap(size_t cap);
 
+// A file's time, size and inode on disk (a save through a temporary file makes a new inode,
+// so two saves within one clock tick still differ); Size is -1 when there is no such file.
+struct DiskStamp {
+    int64_t ModifiedNs = 0;
+    int64_t Size = -1;
+    uint64_t Inode = 0;
+    bool operator==(const DiskStamp&) const = default;
+};
+DiskStamp StampOf(const std::string& fileName);
+// The name of the lock that every song holding the file takes, in this studio or another.
+std::string ProjectLockName(const std::string& fileName);
+// False, after telling the user, when the name is no file that could be opened: gone or a folder.
+bool CheckOpenablePath(const std::string& fileName);
+
 } // namespace song

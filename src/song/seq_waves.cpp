@@ -102,7 +102,7 @@ bool TSeqWave::OpenWave(const std::string& name)
 }
 
 std::string TSeqWave::FileName() const { return File ? File->Filename() : std::string(); }
-std::string TSeqWave::FileNameOnly() const { return fnd::ExtractFileName(FileName()); }
+std::string TSeqWave::FileNameOnly() const { return fnd::ExtractFileName(Missing ? StoredName : FileName()); }
 
 int64_t TSeqWave::Write(TStream& s)
 {
@@ -111,7 +111,7 @@ int64_t TSeqWave::Write(TStream& s)
     WriteInt16(s, kWaveVersion);
     WriteInt32(s, int32_t(Id));
     WriteByte(s, (File->IsNewFile() || Recorded || StoredNew) ? 1 : 0);
-    WriteLongStr(s, fnd::TrimBlanks(FileName()));
+    WriteLongStr(s, fnd::TrimBlanks(Missing ? StoredName : FileName()));
     Saved = 1;
     return s.Position() - start;
 }
@@ -580,11 +580,12 @@ int64_t TSeqWaves::Read(TStream& s)
     for (int32_t i = 0; i < count; ++i) {
         auto entry = std::make_unique<TSeqWave>(this);
         if (entry->Read(s) == 0) throw EReadError("audio pool entry missing");
-        // An entry whose file is found nowhere is dropped; its patterns report it too.
-        if (plat::FileExists(entry->FileName()))
-            Add(std::move(entry));
-        else
+        // An entry whose file is found nowhere stays, flagged; its patterns report it too.
+        if (!plat::FileExists(entry->FileName())) {
+            entry->Missing = true;
             MissingFiles.push_back(entry->StoredName);
+        }
+        Add(std::move(entry));
     }
     return s.Position() - start;
 }

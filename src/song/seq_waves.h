@@ -38,6 +38,9 @@ public:
     uint8_t Saved = 1;
     // The name as the project stored it, also when the file was not found.
     std::string StoredName;
+    // Its file was found nowhere when the project was read: the entry stays, closed and heard by
+    // no clip, so that the next save keeps it and the file put back repairs the song.
+    bool Missing = false;
 };
 
 struct TSeqWaveInfo {

@@ -271,7 +271,13 @@ public:
     bool NewSong(bool askTemplate);
     void ClearSong();
     void ClearForLoad();
+    // The song's own autosave slot gets the song when it has unsaved changes.
     bool Autosave(bool secondCopy);
+    // An autosave's copy read into the song, which then belongs to songFile ("" untitled) with
+    // its changes unsaved.
+    bool RestoreFromAutosave(const std::string& copy, const std::string& songFile);
+    // The song, its rack, banks or audio pool hold changes no file has.
+    bool HasUnsavedChanges();
     virtual void AfterLoad();
     // The controller with value 0 to every MIDI track; for 120 and 123 the rack's cards
     // silence too.

@@ -16,6 +16,7 @@
 #include "foundation/system_utils.h"
 #include "platform/lock_file.h"
 #include "platform/log.h"
+#include "platform/user_interface.h"
 #include "soundengine/sound_engine.h"
 
 TSoundEngineClient EditorEngineClient{};
@@ -26,6 +27,15 @@ plat::NamedMutex gEditorMutex{EditorInstanceMutexName};
 
 constexpr size_t kCommandHead = 7; // [open("
 constexpr size_t kCommandTail = 3; // ")]
+
+// A folder on the command line is said to be one, not silently dropped by the open.
+bool OpenableFile(const std::string& file)
+{
+    std::error_code e;
+    if (!std::filesystem::is_directory(file, e)) return true;
+    ShowErrorMessage(file + " is a folder, not an audio file. Nothing was opened from it.");
+    return false;
+}
 
 } // namespace
 
@@ -108,6 +118,7 @@ int RunWaveEditor(const WaveEditorSteps& steps, const std::vector<std::string>& 
         } deactivate;
         if (DdeFileServer) {
             for (const std::string& file : files) {
+                if (!OpenableFile(file)) continue;
                 std::error_code error;
                 const std::string command = DdeOpenCommand(std::filesystem::absolute(file, error).string());
                 if (!error && !command.empty()) DdeFileServer->Pending.push_back(command);

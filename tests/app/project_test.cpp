@@ -160,7 +160,7 @@ TEST_F(Projects, SongFilesOpenByExtensionInAnyCaseAndDamagedOnesLeaveNoProject)
         {upper, true, ""},
         {truncated, false, "is damaged: the compressed data is longer than the file. Nothing was loaded."},
         {garbage, false, garbage + " is an invalid cm* file"},
-        {home.File("None.cmc"), false, ""},
+        {home.File("None.cmc"), false, home.File("None.cmc") + " does not exist"},
     };
     int32_t count = 1;
     for (const auto& c : cases) {

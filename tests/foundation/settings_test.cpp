@@ -35,7 +35,7 @@ constexpr KeyDefault kDefaults[] = {
     {"SEQ", "NSScrollBy", "4"},
     {"SEQ", "CtrlScrollBy", "4"},
     {"SEQ", "TempoScrollBy", "4"},
-    {"SEQ", "Autosave", "0"},
+    {"SEQ", "Autosave", "1"},
     {"SEQ", "AutoSaveTime", "7"},
     {"SEQ", "AutoSavePowerSafe", "0"},
     {"SEQ", "NumUndos", "50"},
@@ -46,7 +46,7 @@ constexpr KeyDefault kDefaults[] = {
     {"SEQ", "xClearSynthOnNewSong", "1"},
     {"SEQ", "xClearWTOnNewSong", "1"},
     {"SEQ", "xAlternateParamFonts", "0"},
-    {"SEQ", "xAutoSavePrompt", "1"},
+    {"SEQ", "xAutoSavePrompt", "0"},
     {"CPU", "cpuDlgUpdatePeriod", "250"},
     {"CPU", "cpuKnownSpeed", "1000"},
     {"CPU", "cpuUseKnownSpeed", "0"},
@@ -139,7 +139,7 @@ TEST_F(SettingsTest, ValuesAreCutToTheirFieldsAndBadTextKeepsTheDefault)
     fnd::LoadSettings(s);
     EXPECT_EQ(s.XZoomValue, 44);
     EXPECT_EQ(s.NumUndos, 32);
-    EXPECT_FALSE(s.Autosave);
+    EXPECT_TRUE(s.Autosave);
     EXPECT_EQ(s.WaveXZoomValue, 1.0f);
     EXPECT_EQ(s.WaveYZoomValue, 2.5f);
     EXPECT_EQ(s.AutoSaveTime, 70000 & 0xFFFF);

@@ -8,7 +8,13 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/atomic_file.h"
 #include "require_tools.h"
@@ -77,6 +83,49 @@ TEST(AtomicFile, KeepsThePermissionsOfTheFileItReplaces)
     ASSERT_TRUE(plat::WriteFileAtomically(dir.File("fresh.ini"), ""));
     ASSERT_EQ(stat(dir.File("fresh.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(AtomicFile, RefusesAReadOnlyTargetAndSaysWhy)
+{
+    tlv_test::TempDir dir;
+    const std::string path = dir.File("song.cmc");
+    tlv_test::WriteFileText(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_TRUE(plat::IsReadOnlyFile(path));
+    std::string error;
+    EXPECT_FALSE(plat::WriteFileAtomically(path, "new", error));
+    EXPECT_EQ(error, std::strerror(EACCES));
+    EXPECT_EQ(tlv_test::ReadFileText(path), "old");
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"song.cmc"});
+    EXPECT_FALSE(plat::IsReadOnlyFile(dir.File("none")));
+}
+
+TEST(AtomicFile, ASaveSweepsTheTemporariesThatCrashedSavesLeftInItsFolder)
+{
+    tlv_test::TempDir dir;
+    auto make = [&](const std::string& name, bool old) {
+        tlv_test::WriteFileText(dir.File(name), "x");
+        if (!old) return;
+        struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.File(name).c_str(), times, 0), 0);
+    };
+    make("song.cmc.tmp-a1B2c3", true);     // left by a crash: goes
+    make("bank.wbf.tmp-Zz9x8Y", true);     // likewise
+    make("take.wav.tmp-q1w2e3", false);    // made after this process started: stays
+    make("held.wav.tmp-r4t5y6", true);     // a save in another process still writes it: stays
+    make("notes.tmp-abc", true);           // not a save's temporary: stays
+    make("keep.tmp-abcdef.txt", true);     // likewise
+    const int held = open(dir.File("held.wav.tmp-r4t5y6").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    // The first save into the folder sweeps it; sweeping again finds nothing more.
+    ASSERT_TRUE(plat::WriteFileAtomically(dir.File("song.cmc"), "new"));
+    close(held);
+    std::vector<std::string> names = FolderNames(dir.Path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"held.wav.tmp-r4t5y6", "keep.tmp-abcdef.txt", "notes.tmp-abc",
+                                               "song.cmc", "take.wav.tmp-q1w2e3"}));
+    EXPECT_EQ(plat::CleanStrayTemporaries(dir.Path()), 1);
 }
 
 TEST(AtomicFile, AMissingFolderFails)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,6 +138,20 @@ TEST_F(SamplerBanksTest, BankListCases)
              t.ui.ExpectMessage("Save changes to sampler bank 0", mrCancel);
              EXPECT_FALSE(t.banks.QuerySaveBanks());
              EXPECT_EQ(t.banks.Count(), 1);
+         }},
+        {"a save that fails says why and keeps the bank and the closing stops",
+         [](SamplerBanksTest& t) {
+             ASSERT_EQ(t.banks.LoadBank(t.a, 0, false), 0);
+             t.banks.Get(0)->SetModified(true);
+             const std::vector<uint8_t> before = tlv_test::ReadFileBytes(t.a);
+             ASSERT_EQ(chmod(t.a.c_str(), 0444), 0);
+             t.ui.ExpectMessage("Save changes to sampler bank 0", mrYes);
+             t.ui.ExpectMessage("Cannot save " + t.a + ": " + std::strerror(EACCES), mrOk, mtError);
+             EXPECT_FALSE(t.banks.QuerySaveBanks());
+             ASSERT_EQ(t.banks.Count(), 1);
+             EXPECT_EQ(t.banks.Get(0)->FileName, t.a);
+             EXPECT_TRUE(t.banks.Get(0)->HasUnsavedChanges());
+             EXPECT_EQ(tlv_test::ReadFileBytes(t.a), before);
          }},
         {"a missing file asks and No gives -1",
          [](SamplerBanksTest& t) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -43,6 +48,17 @@ std::vector<uint8_t> WithoutClockFields(std::vector<uint8_t> inner)
     std::fill_n(inner.begin() + song::kHdrEditTime, 8, 0);
     std::fill_n(inner.begin() + song::kHdrSaved, 8, 0);
     return inner;
+}
+
+// The songs' autosave copies in the data folder.
+std::vector<std::string> AutosaveCopies()
+{
+    std::vector<std::string> copies;
+    std::error_code e;
+    for (const auto& entry : std::filesystem::directory_iterator(DataFolder + "Autosave", e))
+        if (entry.path().filename().string().rfind("Song ", 0) == 0 && entry.path().extension() == ".cmc")
+            copies.push_back(entry.path().string());
+    return copies;
 }
 
 struct ProjectFileTest : ::testing::Test {
@@ -229,10 +245,11 @@ TEST_F(ProjectFileTest, AutosaveLeavesNameDatesAndUntitledAlone)
     ProjectSong song;
     song.seq.ClearSong();
     song.Fill();
+    song.seq.Modified = true;
     const std::string name = song.seq.FileName;
     const double created = song.seq.Created, saved = song.seq.LastSaved, edit = song.seq.EditTime;
     ASSERT_TRUE(song.seq.Autosave(true));
-    EXPECT_TRUE(plat::FileExists(fnd::DataPath("Autosave/autosave.cmc")));
+    EXPECT_EQ(AutosaveCopies().size(), 1u);
     EXPECT_TRUE(plat::FileExists(DataFolder + "Autosave/Autosave Untitled.cmc"));
     EXPECT_EQ(song.seq.FileName, name);
     EXPECT_EQ(song.seq.Created, created);
@@ -846,5 +863,158 @@ TEST_F(ProjectFileTest, ContainersOfEveryCompressionLevelOpen)
         for (int b = 0; b < 4; ++b)
             file[size_t(13 + b)] = uint8_t(packed >> (8 * b));
         EXPECT_EQ(InnerOf(file), inner);
+    }
+}
+
+// Two songs on one file (two studios, or two windows of one): the later save sees that the
+// file changed since its song read it and asks; nothing is replaced unasked.
+TEST_F(ProjectFileTest, TwoSongsOnOneFileAskBeforeTheSecondSaveReplacesTheFirst)
+{
+    const std::string path = File("shared.cmc"), other = File("mine.cmc");
+    SavedSong(path);
+    ProjectSong first, second;
+    ASSERT_TRUE(first.seq.ReadProjectFile(path));
+    ASSERT_TRUE(second.seq.ReadProjectFile(path));
+    second.seq.SongInfo.Strings[0] = "Second's title";
+    second.seq.Modified = true;
+    ASSERT_TRUE(second.seq.SaveProject(false));
+    const std::vector<uint8_t> secondSaved = tlv_test::ReadFileBytes(path);
+
+    first.seq.SongInfo.Strings[0] = "First's title";
+    first.seq.Modified = true;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("was changed on disk", mrCancel, mtWarning, mbYesNoCancel);
+        EXPECT_FALSE(first.seq.SaveProject(false));
+        EXPECT_EQ(tlv_test::ReadFileBytes(path), secondSaved);
+        EXPECT_TRUE(first.seq.Modified);
+    }
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("was changed on disk", mrNo).ExpectSaveFile(true, other);
+        EXPECT_TRUE(first.seq.SaveProject(false));
+        EXPECT_EQ(tlv_test::ReadFileBytes(path), secondSaved);
+        EXPECT_EQ(first.seq.FileName, other);
+    }
+    // Now the second song's file is its own again: it saves without a word; Yes overwrites.
+    second.seq.Modified = true;
+    ASSERT_TRUE(second.seq.SaveProject(false));
+    ProjectSong third;
+    ASSERT_TRUE(third.seq.ReadProjectFile(path));
+    second.seq.Modified = true;
+    ASSERT_TRUE(second.seq.SaveProject(false));
+    third.seq.SongInfo.Strings[0] = "Third's title";
+    third.seq.Modified = true;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("was changed on disk", mrYes);
+    EXPECT_TRUE(third.seq.SaveProject(false));
+    ProjectSong check;
+    ASSERT_TRUE(check.seq.ReadProjectFile(path));
+    EXPECT_EQ(check.seq.SongInfo.Strings[0], "Third's title");
+}
+
+// A second studio opening a song that a running one has open says so; once that one has let
+// the file go, nothing is said.
+TEST_F(ProjectFileTest, OpeningASongThatAnotherStudioHasOpenSaysSo)
+{
+    const std::string path = File("shared.cmc");
+    SavedSong(path);
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ProjectSong song;
+        const bool opened = song.seq.ReadProjectFile(path);
+        char c = opened ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    {
+        ProjectSong song;
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(path + " is open in another Tolvane", mrOk, mtWarning);
+        EXPECT_TRUE(song.seq.ReadProjectFile(path));
+    }
+    (void)!write(done[1], &c, 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+    ProjectSong song;
+    tlv_test::ScriptedUserInterface ui;
+    EXPECT_TRUE(song.seq.ReadProjectFile(path));
+    EXPECT_TRUE(ui.Prompts().empty());
+}
+
+TEST_F(ProjectFileTest, AReadOnlyProjectIsNeverReplacedAndSaveAsIsOffered)
+{
+    const std::string path = File("locked.cmc"), copy = File("copy.cmc");
+    const std::vector<uint8_t> old = SavedSong(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ProjectSong song;
+    ASSERT_TRUE(song.seq.ReadProjectFile(path));
+    song.seq.Modified = true;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(path + " is read-only", mrNo, mtWarning, mbYesNo);
+        EXPECT_FALSE(song.seq.SaveProject(false));
+    }
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(path + " is read-only", mrYes).ExpectSaveFile(true, copy);
+        EXPECT_TRUE(song.seq.SaveProject(false));
+    }
+    EXPECT_EQ(tlv_test::ReadFileBytes(path), old);
+    EXPECT_EQ(song.seq.FileName, copy);
+    EXPECT_FALSE(song.seq.Modified);
+    // A write that meets it anyway says why.
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("could not be saved to " + path + ": " + std::strerror(EACCES), mrOk, mtError);
+    EXPECT_FALSE(song.seq.WriteProjectFile(path, false));
+    EXPECT_EQ(tlv_test::ReadFileBytes(path), old);
+}
+
+TEST_F(ProjectFileTest, ANewerVersionsFileIsFirstSavedUnderANameTheUserPicks)
+{
+    const std::string path = File("newer.cmc"), mine = File("mine.cmc");
+    std::vector<uint8_t> file = SavedSong(path);
+    std::memcpy(file.data() + 8, "3.02", 4);
+    tlv_test::WriteFileBytes(path, file);
+    ProjectSong song;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("from version 3.02", mrYes);
+    ASSERT_TRUE(song.seq.ReadProjectFile(path));
+    song.seq.Modified = true;
+    ui.ExpectSaveFile(false);
+    EXPECT_FALSE(song.seq.SaveProject(false));
+    EXPECT_EQ(tlv_test::ReadFileBytes(path), file);
+    ui.ExpectSaveFile(true, mine);
+    EXPECT_TRUE(song.seq.SaveProject(false));
+    EXPECT_EQ(tlv_test::ReadFileBytes(path), file);
+    // Its own file from then on.
+    song.seq.Modified = true;
+    EXPECT_TRUE(song.seq.SaveProject(false));
+    EXPECT_TRUE(ui.AllAnswered());
+}
+
+TEST_F(ProjectFileTest, OpeningANameThatIsGoneOrAFolderSaysSo)
+{
+    std::filesystem::create_directories(File("a folder.cmc"));
+    const struct {
+        std::string path, says;
+    } cases[] = {{File("gone.cmc"), "does not exist"}, {File("a folder.cmc"), "is a folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ExpectRefused(c.path, c.path + " " + c.says);
+        ProjectSong song;
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(c.says, mrOk, mtError);
+        EXPECT_FALSE(song.seq.LoadProject(c.path));
     }
 }

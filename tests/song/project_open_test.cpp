@@ -9,6 +9,7 @@
 #include "platform/path_lookup.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
+#include "song/audio_pattern.h"
 #include "song/offline_tracks.h"
 #include "song/seq_waves.h"
 #include "soundengine/engine_client_calls.h"
@@ -201,6 +202,62 @@ TEST_F(ProjectOpen, MissingAudioFilesAreReportedOnceAndTheSongStillOpens)
     tlv_test::ScriptedUserInterface quiet;
     ASSERT_TRUE(other.seq.LoadProject(clean));
     EXPECT_TRUE(quiet.Prompts().empty());
+}
+
+// The user told to put a missing file back and re-open: a save in between keeps the pool
+// entry and its clip's id, so the re-opened song plays the clip again.
+TEST_F(ProjectOpen, AMissingAudioFileKeepsItsClipThroughASaveAndPlaysWhenItIsBack)
+{
+    const std::string wav = File("take.wav"), aside = File("aside.wav");
+    WriteSilentWav(wav, 44100, 4410);
+    ProjectSong source;
+    const int32_t id = source.seq.AudioPool()->AddFileByName(wav);
+    ASSERT_GE(id, 1);
+    auto* track = source.AddTrack("Vocal", ttSynth, 0, {});
+    auto* audio = dynamic_cast<TAudioPattern*>(source.master.Patterns().AddAudioPattern());
+    ASSERT_NE(audio, nullptr);
+    audio->SetWaveId(id);
+    TTrackClip* clip = track->AddClip();
+    clip->BeginUpdate();
+    clip->SetPattern(audio);
+    clip->SetPosition(960);
+    clip->SetDuration(-1);
+    clip->EndUpdate();
+    const std::string path = Saved(source, "audio.cmc");
+    const auto audioClip = [](ProjectSong& song) -> TAudioPattern* {
+        TPatternList& patterns = song.master.Patterns();
+        for (int32_t i = 0; i < patterns.Count(); ++i)
+            if (auto* a = dynamic_cast<TAudioPattern*>(patterns.GetPattern(i))) return a;
+        return nullptr;
+    };
+
+    std::filesystem::rename(wav, aside);
+    {
+        ProjectSong song;
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Could not find file", mrNo).ExpectMessage("Some Audio Files", mrOk);
+        ASSERT_TRUE(song.seq.ReadProjectFile(path));
+        song.seq.AfterLoad();
+        TAudioPattern* missing = audioClip(song);
+        ASSERT_NE(missing, nullptr);
+        EXPECT_EQ(missing->GetWave(), nullptr) << "nothing plays a missing file";
+        EXPECT_EQ(missing->WaveId, id);
+        ASSERT_NE(song.seq.AudioPool()->FindById(id), nullptr);
+        EXPECT_TRUE(song.seq.AudioPool()->FindById(id)->Missing);
+        song.seq.Modified = true;
+        ASSERT_TRUE(song.seq.SaveProject(false));
+    }
+    std::filesystem::rename(aside, wav);
+    ProjectSong song;
+    tlv_test::ScriptedUserInterface quiet;
+    ASSERT_TRUE(song.seq.ReadProjectFile(path));
+    song.seq.AfterLoad();
+    EXPECT_TRUE(quiet.Prompts().empty());
+    TAudioPattern* back = audioClip(song);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->GetWave(), nullptr);
+    EXPECT_EQ(back->GetWave()->FileName(), wav);
+    EXPECT_EQ(back->LengthMs, 100u);
 }
 
 TEST_F(ProjectOpen, FrozenClipsWhoseFilesAreGoneAreDroppedRightAfterTheRead)

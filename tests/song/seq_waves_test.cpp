@@ -84,14 +84,29 @@ TEST(SeqWaves, FileMovedIntoASubFolderIsFoundAgain)
     EXPECT_EQ(later.pool().FindById(id)->FileName(), dir.File("takes/old/LOOP.WAV"));
 }
 
-TEST(SeqWaves, EntryWhoseFileIsNowhereIsDropped)
+// Put back later, the file repairs the song: the entry stays, flagged and closed, and is
+// written back as it was read.
+TEST(SeqWaves, EntryWhoseFileIsNowhereStaysFlaggedAndIsWrittenBack)
 {
     ClipSong s;
     song_test::ByteWriter w;
     w.Tag("SqWv").I16(1).I32(1).Tag("WAVE").I16(2).I32(77).U8(1).Str("/nowhere/gone.wav");
     TMemoryStream in(w.b);
     EXPECT_EQ(s.pool().Read(in), int64_t(w.b.size()));
-    EXPECT_EQ(s.pool().Count(), 0);
+    ASSERT_EQ(s.pool().Count(), 1);
+    const TSeqWave* entry = s.pool().FindById(77);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->Missing);
+    EXPECT_EQ(entry->FileNameOnly(), "gone.wav");
+    EXPECT_EQ(s.pool().MissingFiles, std::vector<std::string>{"/nowhere/gone.wav"});
+    TMemoryStream out;
+    s.pool().Write(out);
+    EXPECT_EQ(out.Bytes(), w.b);
+    // A clip on it keeps its id and plays nothing.
+    TTrackClip* clip = s.ClipOn(s.master.patterns.AddPattern(77), 0);
+    clip->AudioPattern()->ResolveWave();
+    EXPECT_EQ(clip->AudioPattern()->WaveId, 77);
+    EXPECT_EQ(clip->AudioPattern()->GetWave(), nullptr);
 }
 
 TEST(SeqWaves, RemovingAnEntryDetachesItsClipsAndUndoBringsItBack)

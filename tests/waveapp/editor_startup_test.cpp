@@ -82,6 +82,16 @@ TEST_F(EditorStartupTest, FirstInstanceOpensItsOwnFilesThroughTheQueueInOrder)
     EXPECT_FALSE(plat::NamedMutex::Exists(EditorInstanceMutexName));
 }
 
+TEST_F(EditorStartupTest, AFolderOnTheCommandLineIsSaidToBeOneAndTheFilesStillOpen)
+{
+    const std::string folder = home.File("takes");
+    ASSERT_TRUE(fnd::ForceFolders(folder));
+    ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
+    ui.ExpectMessage(folder + " is a folder, not an audio file", mrOk, mtError);
+    ASSERT_EQ(wave::RunWaveEditor(WindowSteps(), {folder, "/x/a.wav"}), 0);
+    EXPECT_EQ(steps, (std::vector<std::string>{"main window", "[open(\"/x/a.wav\")]", "title Ferrolyn", "loop"}));
+}
+
 TEST_F(EditorStartupTest, SecondInstanceHandsItsFilesOverAndEnds)
 {
     ASSERT_TRUE(DdeFileServer->Registered());

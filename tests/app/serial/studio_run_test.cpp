@@ -23,6 +23,7 @@
 #include "platform/process.h"
 #include "platform/registry_store.h"
 #include "program_process.h"
+#include "studio_screen.h"
 #include "require_tools.h"
 #include "test_files.h"
 
@@ -185,6 +186,55 @@ TEST_F(StudioRun, StartsTakesFilesAndEndsCleanly)
     ASSERT_TRUE(WaitUntil([&] { return Log().find("Main window shown") != std::string::npos; })) << Log();
     Stop(second, SIGKILL);
     EXPECT_EQ(ReadFileText(system + "session.prev"), "SESSION0");
+}
+
+// A song changed and autosaved, the studio killed: the next start offers the work back, and Yes
+// brings it into the studio's song.
+TEST_F(StudioRun, TheWorkOfAKilledStudioIsOfferedAtTheNextStartAndRestored)
+{
+    TLV_NEED_TOOLS("xdotool", "xprop");
+    // Autosave at the first status tick that finds the song changed.
+    tlv_test::WriteFileText(system + "KVSCONFIG.INI", "[DEBUG]\r\nDEBUGLOG=1\r\n[SEQ]\r\nAutoSaveTime=0\r\n");
+    const std::string midi = home.File("night drive.mid");
+    // One track, one note: a change the hand-over makes to the song.
+    const unsigned char smf[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
+                                 0, 0x90, 60, 100, 96, 0x80, 60, 64, 0, 0xFF, 0x2F, 0};
+    tlv_test::WriteFileBytes(midi, std::vector<uint8_t>(std::begin(smf), std::end(smf)));
+    const auto autosaved = [&] {
+        std::error_code e;
+        for (const auto& entry : std::filesystem::directory_iterator(home.File("studio/Autosave"), e))
+            if (entry.path().extension() == ".cmc") return true;
+        return false;
+    };
+
+    // A studio still running when the test gives up is killed.
+    struct KillAtEnd {
+        StudioRun& run;
+        pid_t wrapper = 0;
+        ~KillAtEnd()
+        {
+            if (wrapper > 0) run.Stop(wrapper, SIGKILL);
+        }
+    } running{*this};
+    const pid_t first = running.wrapper = Start();
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Main window shown") != std::string::npos; })) << Log();
+    EXPECT_FALSE(autosaved()) << "an unchanged song has nothing to autosave";
+    ASSERT_EQ(tlv_test::RunProgram({program, kDdeOpenSwitch, kStudioDdeService, midi}), 0);
+    ASSERT_TRUE(WaitUntil(autosaved)) << Log();
+    Stop(first, SIGKILL);
+    std::remove((system + "Tolvane Log.txt").c_str());
+
+    const pid_t second = running.wrapper = Start();
+    tlv_test::StudioScreen screen(displayFile);
+    // First the engine's own question after a crash (No: no sound setup), then the work's.
+    const std::string setup = screen.Await("Confirm");
+    ASSERT_FALSE(setup.empty()) << screen.Listing();
+    EXPECT_TRUE(screen.Answer("Confirm", setup, "Escape"));
+    const std::string question = screen.Await("Confirm");
+    ASSERT_FALSE(question.empty()) << screen.Listing() << Log();
+    EXPECT_TRUE(screen.Answer("Confirm", question, "Return"));
+    EXPECT_TRUE(WaitUntil([&] { return Log().find("Restored the unsaved work") != std::string::npos; })) << Log();
+    EXPECT_TRUE(WaitUntil([&] { return TitleShown("night drive"); })) << screen.Listing();
 }
 
 TEST_F(StudioRun, OpensItsSongAndOneHandedOverAndEndsOnSigterm)

@@ -181,6 +181,7 @@ TEST_F(Launcher, AHandedOverSongOpensAsAProjectAndOtherCommandsDoNothing)
     ui.ExpectMessage("", mrOk);
     launcher->DdeExecute(DdeOpenCommand(damaged));
     EXPECT_EQ(list().Count(), 1) << "a damaged song makes no project";
+    ui.ExpectMessage(home.File("missing.cmc") + " does not exist", mrOk, mtError);
     launcher->DdeExecute(DdeOpenCommand(home.File("missing.cmc")));
     EXPECT_EQ(list().Count(), 1);
 }

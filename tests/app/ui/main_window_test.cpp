@@ -258,22 +258,29 @@ TEST_F(MainWindow, AutosaveAfterTheSetTimeWaitsForTheStop)
     application.Settings.AutoSaveTime = 1;
     application.Settings.AutoSavePrompt = false;
     main->Autosave().Reset(ticks.Now());
-    const std::string file = DataFolder + "Autosave/autosave.cmc";
+    seq().Modified = true;
+    // The song's own autosave slot.
+    const auto autosaved = [] {
+        std::error_code e;
+        for (const auto& entry : std::filesystem::directory_iterator(DataFolder + "Autosave", e))
+            if (entry.path().extension() == ".cmc") return true;
+        return false;
+    };
     ticks.Advance(61000);
     seq().Playing = true;
     main->StatusTick();
-    EXPECT_FALSE(std::filesystem::exists(file)) << "not while playing";
+    EXPECT_FALSE(autosaved()) << "not while playing";
     seq().Playing = false;
     ticks.Advance(500);
     main->StatusTick();
-    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(autosaved());
 
     application.Settings.AutoSavePrompt = true;
-    std::filesystem::remove(file);
+    std::filesystem::remove_all(DataFolder + "Autosave");
     ticks.Advance(61000);
     ui.ExpectMessage("Autosave timeout . Proceed ?", mrNo);
     main->StatusTick();
-    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(autosaved());
     EXPECT_EQ(main->Autosave().Elapsed(), 0u) << "No restarts the count";
 }
 

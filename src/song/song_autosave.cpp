@@ -1,0 +1,172 @@
+#include "song/song_autosave.h"
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+#include <utility>
+
+#include <unistd.h>
+
+#include "foundation/file_utils.h"
+#include "foundation/folders.h"
+#include "platform/atomic_file.h"
+#include "platform/log.h"
+#include "platform/path_lookup.h"
+#include "platform/user_interface.h"
+#include "song/project_file.h"
+#include "song/sequencer.h"
+
+namespace song {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSlotPrefix = "Song ";
+constexpr const char* kCopyExt = ".cmc";
+constexpr const char* kPreviousExt = ".previous.cmc";
+constexpr const char* kNoteExt = ".txt";
+constexpr const char* kNoteHead = "Tolvane autosave";
+
+std::string LockName(const std::string& tag) { return "Tolvane autosave " + tag; }
+std::string SlotFile(const std::string& tag, const char* ext) { return AutosaveFolder() + kSlotPrefix + tag + ext; }
+
+// Unique among the songs of this process and among the processes that ever had this id.
+std::string NewTag()
+{
+    static std::atomic<int> count{0};
+    static const int64_t started = int64_t(time(nullptr));
+    return std::to_string(getpid()) + "-" + std::to_string(started) + "-" + std::to_string(++count);
+}
+
+void Remove(const std::string& file)
+{
+    std::error_code e;
+    fs::remove(file, e);
+}
+
+int64_t WrittenAt(const std::string& file)
+{
+    const DiskStamp stamp = StampOf(file);
+    return stamp.Size < 0 ? 0 : stamp.ModifiedNs / 1000000000;
+}
+
+std::string TimeText(int64_t seconds)
+{
+    const time_t t = time_t(seconds);
+    struct tm local {};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+} // namespace
+
+std::string AutosaveFolder() { return fnd::DataPath("Autosave/"); }
+
+AutosaveSlot::AutosaveSlot() : tag_(NewTag()), lock_(LockName(tag_)) { lock_.Create(); }
+
+AutosaveSlot::~AutosaveSlot() { Clear(); }
+
+std::string AutosaveSlot::Copy() const { return SlotFile(tag_, kCopyExt); }
+
+bool AutosaveSlot::Write(TSequencer& Song)
+{
+    fnd::ForceFolders(AutosaveFolder());
+    const std::string copy = Copy();
+    if (plat::FileExists(copy)) {
+        std::error_code e;
+        fs::rename(copy, SlotFile(tag_, kPreviousExt), e);
+    }
+    if (!Song.WriteProjectFile(copy, false)) return false;
+    // Which file the work belongs to, for the offer after a crash.
+    const std::string note = std::string(kNoteHead) + "\n" + (Song.Untitled ? std::string() : Song.FileName) + "\n";
+    std::string error;
+    if (!plat::WriteFileAtomically(SlotFile(tag_, kNoteExt), note, error))
+        plat::LogLine("The autosave's note was not written: " + error);
+    return true;
+}
+
+void AutosaveSlot::Clear()
+{
+    for (const char* ext : {kCopyExt, kPreviousExt, kNoteExt})
+        Remove(SlotFile(tag_, ext));
+}
+
+std::vector<LeftAutosave> FindLeftAutosaves()
+{
+    std::vector<LeftAutosave> found;
+    std::error_code e;
+    for (const auto& entry : fs::directory_iterator(AutosaveFolder(), e)) {
+        const std::string name = entry.path().filename().string();
+        const std::string prefix = kSlotPrefix, ext = kNoteExt;
+        if (name.size() <= prefix.size() + ext.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+            continue;
+        LeftAutosave left;
+        left.Tag = name.substr(prefix.size(), name.size() - prefix.size() - ext.size());
+        if (plat::NamedMutex::Exists(LockName(left.Tag))) continue;
+        std::string text;
+        fnd::ReadWholeFile(entry.path().string(), text);
+        std::istringstream note(text);
+        std::string head;
+        std::getline(note, head);
+        if (head == kNoteHead) std::getline(note, left.SongFile);
+        left.Copy = SlotFile(left.Tag, kCopyExt);
+        left.Previous = SlotFile(left.Tag, kPreviousExt);
+        if (!plat::FileExists(left.Previous)) left.Previous.clear();
+        if (!plat::FileExists(left.Copy)) left.Copy = std::exchange(left.Previous, std::string());
+        if (left.Copy.empty()) {
+            DiscardAutosave(left);
+            continue;
+        }
+        left.Time = WrittenAt(left.Copy);
+        found.push_back(std::move(left));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.Time > b.Time; });
+    return found;
+}
+
+std::string RestoreQuestion(const LeftAutosave& Left)
+{
+    const std::string song = Left.SongFile.empty() ? std::string("an untitled song") : Left.SongFile;
+    return "Restore unsaved work from " + TimeText(Left.Time) + "?\r\n\r\nThe studio ended without saving " + song +
+           ". No lets this work go.";
+}
+
+bool RestoreAutosave(TSequencer& Song, const LeftAutosave& Left)
+{
+    for (const std::string& copy : {Left.Copy, Left.Previous}) {
+        if (copy.empty() || !Song.RestoreFromAutosave(copy, Left.SongFile)) continue;
+        DiscardAutosave(Left);
+        return true;
+    }
+    return false;
+}
+
+void DiscardAutosave(const LeftAutosave& Left)
+{
+    for (const char* ext : {kCopyExt, kPreviousExt, kNoteExt})
+        Remove(SlotFile(Left.Tag, ext));
+}
+
+bool OfferLeftAutosaves(TSequencer& Song)
+{
+    for (const LeftAutosave& left : FindLeftAutosaves()) {
+        if (!ConfirmYesNo(RestoreQuestion(left))) {
+            DiscardAutosave(left);
+            continue;
+        }
+        if (RestoreAutosave(Song, left)) {
+            plat::LogLine("Restored the unsaved work of " + left.Copy);
+            return true;
+        }
+        ShowErrorMessage("The unsaved work in " + left.Copy + " could not be read back; it stays there.");
+    }
+    return false;
+}
+
+} // namespace song

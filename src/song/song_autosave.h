@@ -1,0 +1,66 @@
+#pragma once
+
+// The songs' autosaves. Each song writes a slot of its own in the data folder's "Autosave"
+// folder, so that no other song and no other studio overwrites it, and the copy before the
+// last stays beside it. The song's lock on its slot goes with its process: a slot nobody holds
+// was left by a studio that ended without closing its song (a crash, a kill), and the next
+// start offers the work back.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/lock_file.h"
+
+class TSequencer;
+
+namespace song {
+
+// The data folder's "Autosave" folder, with its slash.
+std::string AutosaveFolder();
+
+class AutosaveSlot {
+public:
+    AutosaveSlot();
+    // The song ended as its user chose: its slot goes.
+    ~AutosaveSlot();
+    AutosaveSlot(const AutosaveSlot&) = delete;
+    AutosaveSlot& operator=(const AutosaveSlot&) = delete;
+
+    // The song into the slot; the copy there before stays as the previous one. False (and
+    // reported) when it could not be written.
+    bool Write(TSequencer& Song);
+    // The song's work is in its file or was let go: the slot's files go.
+    void Clear();
+    // The newest copy's file.
+    std::string Copy() const;
+
+private:
+    std::string tag_;
+    plat::NamedMutex lock_;
+};
+
+// A slot whose song is gone.
+struct LeftAutosave {
+    std::string Tag;
+    // The newest copy, and the one before it (empty when there is none).
+    std::string Copy;
+    std::string Previous;
+    // The song's own file; empty for an untitled song.
+    std::string SongFile;
+    // When the newest copy was written, seconds since 1970.
+    int64_t Time = 0;
+};
+// Newest first.
+std::vector<LeftAutosave> FindLeftAutosaves();
+// "Restore unsaved work from <time>?" with the song's name.
+std::string RestoreQuestion(const LeftAutosave& Left);
+// The left work into the song, which keeps the name of its own file and counts as changed;
+// the previous copy is read when the newest cannot be. The slot goes once the work is in.
+bool RestoreAutosave(TSequencer& Song, const LeftAutosave& Left);
+void DiscardAutosave(const LeftAutosave& Left);
+// At start: offers the left slots to the song, newest first, until one is restored (true);
+// one the user declines goes, the ones after a restored one wait for the next start.
+bool OfferLeftAutosaves(TSequencer& Song);
+
+} // namespace song

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/path_lookup.h"
+#include "scripted_user_interface.h"
+#include "song/song_autosave.h"
+#include "support/project_song.h"
+#include "test_files.h"
+
+using namespace song_test;
+
+namespace {
+
+struct SongAutosave : ::testing::Test {
+    DataFolderScope folders;
+    std::string File(const std::string& name) { return folders.home.File(name); }
+
+    // A studio process that autosaves its changed song (titled when songFile is given) the
+    // given number of times and dies without its ending, as a kill leaves it.
+    void CrashAfterAutosaves(const std::string& songFile, const std::vector<std::string>& titles)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ProjectSong song;
+            song.Fill();
+            if (!songFile.empty() && !song.seq.WriteProjectFile(songFile, true)) _exit(2);
+            song.seq.Untitled = songFile.empty();
+            for (const std::string& title : titles) {
+                song.seq.SongInfo.Strings[0] = title;
+                song.seq.Modified = true;
+                if (!song.seq.Autosave(false)) _exit(3);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+    }
+    static size_t FilesIn(const std::string& folder)
+    {
+        std::error_code e;
+        size_t n = 0;
+        for (auto it = std::filesystem::directory_iterator(folder, e); !e && it != std::filesystem::directory_iterator();
+             ++it)
+            ++n;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(SongAutosave, EachSongWritesItsOwnSlotAndAClosedSongLeavesNothing)
+{
+    {
+        ProjectSong a, b;
+        a.seq.Modified = b.seq.Modified = true;
+        ASSERT_TRUE(a.seq.Autosave(false));
+        ASSERT_TRUE(b.seq.Autosave(false));
+        ASSERT_TRUE(a.seq.Autosave(false));
+        // Two copies and a note each, the first song's earlier copy kept as its previous one.
+        EXPECT_EQ(FilesIn(song::AutosaveFolder()), 5u);
+        // Songs that are still open are nobody's left work.
+        EXPECT_TRUE(song::FindLeftAutosaves().empty());
+        // Saved, a song's work is in its file: the slot goes.
+        ASSERT_TRUE(a.seq.WriteProjectFile(File("a.cmc"), true));
+        a.seq.Modified = false;
+        EXPECT_EQ(FilesIn(song::AutosaveFolder()), 2u);
+        // Unchanged, there is nothing to autosave.
+        EXPECT_TRUE(a.seq.Autosave(false));
+        EXPECT_EQ(FilesIn(song::AutosaveFolder()), 2u);
+    }
+    EXPECT_EQ(FilesIn(song::AutosaveFolder()), 0u);
+}
+
+TEST_F(SongAutosave, WorkLeftByAKilledStudioIsOfferedAndRestoredIntoTheSongsOwnFile)
+{
+    const std::string tune = File("Tune.cmc");
+    CrashAfterAutosaves(tune, {"First take", "Second take"});
+    CrashAfterAutosaves("", {"Sketch"});
+    const std::vector<song::LeftAutosave> left = song::FindLeftAutosaves();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_GE(left[0].Time, left[1].Time);
+    const song::LeftAutosave& titled = left[0].SongFile == tune ? left[0] : left[1];
+    EXPECT_FALSE(titled.Previous.empty());
+
+    // The newest first; a declined one goes, the restored one stops the offer.
+    ProjectSong song;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Restore unsaved work from ", mrNo, mtConfirmation)
+        .ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation);
+    EXPECT_TRUE(song::OfferLeftAutosaves(song.seq));
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_TRUE(song::FindLeftAutosaves().empty());
+    EXPECT_EQ(FilesIn(song::AutosaveFolder()), 0u);
+    EXPECT_TRUE(song.seq.Modified);
+    // Whichever came second was restored, as it was at the kill, under its own name.
+    if (song.seq.Untitled) {
+        EXPECT_EQ(song.seq.SongInfo.Strings[0], "Sketch");
+        EXPECT_EQ(song.seq.FileName, "Untitled");
+    } else {
+        EXPECT_EQ(song.seq.SongInfo.Strings[0], "Second take");
+        EXPECT_EQ(song.seq.FileName, tune);
+    }
+    EXPECT_EQ(song.seq.Tracks().Count(), 2);
+}
+
+TEST_F(SongAutosave, ADamagedNewestCopyFallsBackToThePreviousAndAGoneSongStartsClean)
+{
+    CrashAfterAutosaves("", {"Older", "Newer"});
+    std::vector<song::LeftAutosave> left = song::FindLeftAutosaves();
+    ASSERT_EQ(left.size(), 1u);
+    tlv_test::WriteFileText(left[0].Copy, "torn");
+    ProjectSong song;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("invalid", mrOk);
+        ASSERT_TRUE(song::RestoreAutosave(song.seq, left[0]));
+    }
+    EXPECT_EQ(song.seq.SongInfo.Strings[0], "Older");
+    EXPECT_TRUE(song.seq.Untitled);
+    // Nothing left: no question at all.
+    tlv_test::ScriptedUserInterface ui;
+    EXPECT_FALSE(song::OfferLeftAutosaves(song.seq));
+    EXPECT_TRUE(ui.Prompts().empty());
+}
