@@ -102,7 +102,12 @@ struct TVSTDllInfo {
     // The plug-in renders differently in the engine's blocks than in blocks of the size it
     // was told: it gets fixed blocks (TVSTPlugin::FixedBlocks).
     bool FixedBlocks = false;
+    // The probe's test signal through the plug-in ended in a fault (kVstFault*).
+    uint8_t Fault = 0;
 };
+inline constexpr uint8_t kVstFaultNone = 0, kVstFaultCrashed = 1, kVstFaultHung = 2;
+// "crashed while processing a test signal" and the like; empty for kVstFaultNone.
+std::string VstFaultText(uint8_t Fault);
 
 class TVSTPlugin {
 public:
