@@ -104,11 +104,16 @@ std::string VstInfoFile(const std::string& Path)
     std::error_code ec;
     auto real = std::filesystem::weakly_canonical(std::filesystem::absolute(Path, ec), ec);
     if (ec) real = Path;
+    // The file itself is the key: another file of the same name, or this one changed, has an
+    // entry of its own and never meets a stale one.
+    std::string key = real.string();
+    if (struct stat st {}; stat(real.c_str(), &st) == 0)
+        key += "\n" + std::to_string(int64_t(st.st_size)) + "\n" + std::to_string(ModifiedNs(st));
     char hash[20];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(real.string())));
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(key)));
     const std::string folder = VstInfoFolder();
     if (folder.empty()) return {}; // no data folder: nothing is cached
-    return folder + std::filesystem::path(Path).stem().string() + "-" + hash + ".pli";
+    return folder + real.stem().string() + "-" + hash + ".pli";
 }
 
 std::string FormatProbeAnswer(const TVSTDllInfo& Info)

@@ -226,6 +226,16 @@ TEST_F(VstScan, CacheIsReusedAndFollowsTheFile)
     EXPECT_TRUE(info.IsVST && info.IsSynth);
     EXPECT_EQ(cards::VstProbeCount, start + 1);
 
+    // Reached through a link or by a path relative to the working folder: the same entry.
+    std::filesystem::create_symlink(a, files.File("link.so"));
+    EXPECT_EQ(cards::VstInfoFile(files.File("link.so")), cards::VstInfoFile(a));
+    {
+        const auto cwd = std::filesystem::current_path();
+        std::filesystem::current_path(files.File("a"));
+        EXPECT_EQ(cards::VstInfoFile("plug.so"), cards::VstInfoFile(a));
+        std::filesystem::current_path(cwd);
+    }
+
     // Same file name in another folder: its own entry.
     EXPECT_NE(cards::VstInfoFile(a), cards::VstInfoFile(b));
     cards::GetVSTInfo(b, info);
@@ -233,8 +243,10 @@ TEST_F(VstScan, CacheIsReusedAndFollowsTheFile)
     EXPECT_FALSE(info.IsSynth);
     EXPECT_EQ(cards::VstProbeCount, start + 2);
 
-    // One more byte: probed again and rewritten.
+    // One more byte: probed again, into an entry of its own.
+    const std::string before = cards::VstInfoFile(a);
     std::ofstream(a, std::ios::app | std::ios::binary).put('\0');
+    EXPECT_NE(cards::VstInfoFile(a), before);
     cards::GetVSTInfo(a, info);
     EXPECT_EQ(cards::VstProbeCount, start + 3);
     EXPECT_EQ(plat::IniFile(cards::VstInfoFile(a)).ReadString("PLUGINFO", "OLDSIZE", ""),
