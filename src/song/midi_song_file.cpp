@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/file_utils.h"
@@ -221,6 +222,10 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
     }
 
     ui.Progress(30, "Reading Tracks");
+    // The tracks come in inside one update of the song: each new track or clip would
+    // otherwise reset every track's position, which grows with the square of the tracks.
+    std::optional<song::ListUpdate<song::SongRoot>> songUpdate;
+    songUpdate.emplace(seq.Root());
     const int format = data.Format();
     const int first = format == 0 ? 0 : 1;
     std::vector<TSequencerTrack*> tracks(size_t(data.TrackCount()), nullptr);
@@ -330,6 +335,7 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
         }
         p->Changed();
     }
+    songUpdate.reset();
     ui.Progress(80, "Converting Data");
     SortMarkers(seq.Markers());
     tempos.Sort();
