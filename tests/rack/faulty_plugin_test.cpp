@@ -2,7 +2,9 @@
 // made, and a No leaves the rack as it was.
 #include <gtest/gtest.h>
 
+#include "plugins/vst_plugin.h"
 #include "scripted_user_interface.h"
+#include "test_files.h"
 #include "../plugins/support/vst_fixtures.h"
 #include "support/offline_song.h"
 
@@ -65,4 +67,19 @@ TEST(FaultyPlugin, ARackNamingACrashingPluginOpensWithAStandInWhenTheUserDecline
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->Missing);
     EXPECT_EQ(record->LibraryName, path);
+}
+
+TEST(FaultyPlugin, APluginThatHangsWhileOpeningInTheStudioIsNamedAndTheRackGoesOn)
+{
+    FaultyRack rig;
+    const std::string path = cards_test::Fixture("openhang");
+    TVSTDllInfo info;
+    ASSERT_TRUE(cards::GetVSTInfo(path, info)); // the probe saw it open
+    cards::VstOpenTimeoutSeconds = 1;
+    tlv_test::ScopedEnv hang("FIXTURE_HANG_OPEN", "1");
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("does not answer", mrOk);
+    EXPECT_TRUE(rig.Rack->CreateCard(path, 0, true, rig.Rack->NextFreeCardId(), 0));
+    EXPECT_TRUE(ui.AllAnswered());
+    cards::VstOpenTimeoutSeconds = 15;
 }
