@@ -1,11 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "peak_memory.h"
 #include "song/project_file.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -123,5 +125,33 @@ void BM_WriteUncompressed(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_WriteUncompressed)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+namespace {
+
+// Peak memory of opening a song file whose zlib stream inflates to a gigabyte of zeros behind a
+// real head ("peak_mb"): refused at a multiple of its compressed size, not at the absolute cap.
+void BM_ProjectBombIsRefusedInProportion(benchmark::State& state)
+{
+    std::vector<uint8_t> inner(size_t(1) << 30, 0);
+    inner[0] = 8;
+    std::memcpy(inner.data() + 1, song::kProjectMagic, 8);
+    std::string file;
+    song::BuildContainer(inner, file);
+    inner = {};
+    double peak = 0;
+    for (auto _ : state) {
+        song::OpenedContainer opened;
+        std::string error;
+        tlv_test::ResetPeakResident();
+        const double before = tlv_test::PeakResidentMb();
+        if (song::OpenContainer(file, song::kMaxInflatedProject, opened, error)) state.SkipWithError("read");
+        peak = tlv_test::PeakResidentMb() - before;
+    }
+    state.counters["peak_mb"] = peak;
+    state.counters["file_mb"] = double(file.size()) / 1e6;
+}
+BENCHMARK(BM_ProjectBombIsRefusedInProportion)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -60,9 +60,13 @@ bool CompressInChunks(TStream* source, TStream* destination)
     }
 }
 
-bool DecompressChunks(TStream* source, TStream* destination, int64_t maxOutput)
+bool DecompressChunks(TStream* source, TStream* destination, int64_t maxOutput, std::string* reason)
 {
-    if (!source || !destination) return false;
+    auto refuse = [&](const std::string& why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    if (!source || !destination) return refuse("a stream is missing");
     try {
         const uint32_t total = ReadUInt32(*source);
         source->RequireRemaining(total);
@@ -72,18 +76,21 @@ bool DecompressChunks(TStream* source, TStream* destination, int64_t maxOutput)
         std::vector<uint8_t> piece;
         while (consumed < total) {
             const uint32_t length = ReadUInt32(*source);
-            if (length > uint32_t(kCompressedChunkLimit) || consumed + 4 + length > total) return false;
+            if (length > uint32_t(kCompressedChunkLimit) || consumed + 4 + length > total)
+                return refuse("a compressed chunk is longer than the container allows");
             source->RequireRemaining(length);
             packed.resize(length);
             source->ReadBuffer(packed.data(), length);
-            if (!InflateChunk(packed, piece)) return false;
+            if (!InflateChunk(packed, piece)) return refuse("a compressed chunk is damaged");
             written += int64_t(piece.size());
-            if (written > maxOutput) return false;
+            if (written > maxOutput)
+                return refuse("it unpacks to more than " + std::to_string(maxOutput) +
+                              " bytes, more than its compressed size can honestly hold");
             destination->WriteBuffer(piece.data(), int64_t(piece.size()));
             consumed += 4 + uint64_t(length);
         }
         return true;
     } catch (const std::exception&) {
-        return false;
+        return refuse("the container is cut short");
     }
 }

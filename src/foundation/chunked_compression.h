@@ -3,7 +3,9 @@
 // The chunked zlib container of designs and exported plug-in payloads: a uint32 total, then
 // chunks of (uint32 length, one complete zlib stream of up to 65536 input bytes).
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 class TStream;
 
@@ -20,4 +22,15 @@ bool CompressInChunks(TStream* source, TStream* destination);
 // reader's buffer or one that inflates beyond a piece, or content that would exceed
 // maxOutput bytes (checked before each piece is written: a small container can inflate
 // a thousandfold).
-bool DecompressChunks(TStream* source, TStream* destination, int64_t maxOutput);
+// reason, when given, says why the container was refused.
+bool DecompressChunks(TStream* source, TStream* destination, int64_t maxOutput, std::string* reason = nullptr);
+
+// What a compressed container of the given size may inflate to: real designs and songs pack
+// a few times smaller, a bomb a thousand times, so a multiple of the container (with room
+// for small files) stops a bomb long before the absolute cap.
+inline constexpr int64_t kInflationRatio = 64;
+inline constexpr int64_t kInflationSlack = int64_t(16) << 20;
+inline int64_t InflationCap(int64_t packedBytes, int64_t absoluteCap)
+{
+    return std::min(absoluteCap, kInflationSlack + kInflationRatio * std::max<int64_t>(packedBytes, 0));
+}

@@ -49,6 +49,10 @@ int main(int argc, char** argv)
         info.IsSynth = host.IsSynth;
         info.Name = host.Name;
     }
-    if (info.IsVST) info.FixedBlocks = cards::NeedsFixedBlocks("/proc/self/exe", argv[1]);
+    if (info.IsVST) {
+        const cards::BlockCheckVerdict verdict = cards::CheckBlocks("/proc/self/exe", argv[1]);
+        info.FixedBlocks = verdict.FixedBlocks;
+        info.Fault = verdict.Fault;
+    }
     Finish(cards::FormatProbeAnswer(info));
 }

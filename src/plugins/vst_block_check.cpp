@@ -1,6 +1,9 @@
 #include "plugins/vst_block_check.h"
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 
@@ -83,20 +86,43 @@ bool RendersDiffer(const std::vector<float>& A, const std::vector<float>& B)
     return Rms(diff) > kTolerance * std::max(Rms(A), Rms(B));
 }
 
-bool NeedsFixedBlocks(const std::string& Program, const std::string& Path)
+bool NeedsFixedBlocks(const std::string& Program, const std::string& Path) { return CheckBlocks(Program, Path).FixedBlocks; }
+
+BlockCheckVerdict CheckBlocks(const std::string& Program, const std::string& Path)
 {
     const size_t bytes = size_t(2 * kFrames) * sizeof(float);
-    const auto render = [&](const char* mode, std::vector<float>& out) {
+    // What a failed render died of: the render's own alarm and the time limit mean it hung.
+    const auto faultOf = [](const ChildRun& run) -> uint8_t {
+        if (run.TimedOut || (WIFSIGNALED(run.Status) && WTERMSIG(run.Status) == SIGALRM)) return kVstFaultHung;
+        return WIFSIGNALED(run.Status) ? kVstFaultCrashed : kVstFaultNone;
+    };
+    const auto render = [&](const char* mode, std::vector<float>& out, uint8_t& fault) {
         const ChildRun run = RunChild({Program, "--render", mode, Path}, bytes, false, kRenderLimit);
-        if (run.Output.size() != bytes) return false;
+        fault = kVstFaultNone;
+        if (run.Output.size() != bytes) {
+            fault = faultOf(run);
+            return false;
+        }
         out.resize(size_t(2 * kFrames));
         std::memcpy(out.data(), run.Output.data(), bytes);
         return true;
     };
     std::vector<float> engine, fixed;
-    const bool engineRendered = render("engine", engine);
-    if (!render("fixed", fixed)) return false;
-    return !engineRendered || RendersDiffer(engine, fixed);
+    uint8_t engineFault = 0, fixedFault = 0;
+    const bool engineRendered = render("engine", engine, engineFault);
+    BlockCheckVerdict verdict;
+    if (!render("fixed", fixed, fixedFault)) {
+        // Neither render came back: the studio would fare no better. A crash is named first.
+        if (!engineRendered) {
+            const auto either = [&](uint8_t f) { return engineFault == f || fixedFault == f; };
+            verdict.Fault = either(kVstFaultCrashed) ? kVstFaultCrashed
+                            : either(kVstFaultHung)  ? kVstFaultHung
+                                                     : kVstFaultNone;
+        }
+        return verdict;
+    }
+    verdict.FixedBlocks = !engineRendered || RendersDiffer(engine, fixed);
+    return verdict;
 }
 
 } // namespace cards

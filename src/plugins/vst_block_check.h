@@ -21,4 +21,12 @@ bool RendersDiffer(const std::vector<float>& A, const std::vector<float>& B);
 // True when the sound depends on the blocks, or when only the engine's blocks fail.
 bool NeedsFixedBlocks(const std::string& Program, const std::string& Path);
 
+// The block check's whole verdict: fixed blocks, or a fault (kVstFault*) when the plug-in
+// crashed or hung in both renders, which it would do in the studio too.
+struct BlockCheckVerdict {
+    bool FixedBlocks = false;
+    uint8_t Fault = 0;
+};
+BlockCheckVerdict CheckBlocks(const std::string& Program, const std::string& Path);
+
 } // namespace cards

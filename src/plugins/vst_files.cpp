@@ -150,6 +150,7 @@ TPluginFileKind GetPluginFileKind(const std::string& Path)
             result.Kind = 1;
             result.Found = 1;
             result.IsSynth = info.IsSynth ? 1 : 0;
+            result.Fault = info.Fault;
             return result;
         }
     }

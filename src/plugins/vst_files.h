@@ -25,6 +25,8 @@ struct TPluginFileKind {
     uint8_t Found = 0;
     uint8_t Kind = 255; // 0 external card library, 1 VST 2 plug-in, 5 design file
     uint8_t IsSynth = 0;
+    // What the probe saw the plug-in do with its test signal (kVstFault*, 0 when nothing).
+    uint8_t Fault = 0;
 };
 
 TPluginFileKind GetPluginFileKind(const std::string& Path);

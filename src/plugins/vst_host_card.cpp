@@ -12,6 +12,7 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "foundation/system_utils.h"
+#include "platform/user_interface.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/vst_info_cache.h"
 
@@ -81,6 +82,7 @@ void TVSTPluginMaster::Initialize()
         TVSTDllInfo info;
         Host->FixedBlocks = ReadVstInfoCache(FileList.front(), info) && info.FixedBlocks;
         Host->LoadPlugin(FileList.front());
+        if (!Host->LoadError.empty()) ShowErrorMessage(Host->LoadError);
     }
     if (Host->Loaded) {
         AEffect* e = Host->Effect;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,18 @@
 #include "plugins/vst_plugin.h"
 
 extern char** environ;
+
+std::string VstFaultText(uint8_t Fault)
+{
+    switch (Fault) {
+    case kVstFaultCrashed:
+        return "crashed while processing a test signal";
+    case kVstFaultHung:
+        return "hung while processing a test signal";
+    default:
+        return {};
+    }
+}
 
 namespace cards {
 
@@ -91,11 +104,16 @@ std::string VstInfoFile(const std::string& Path)
     std::error_code ec;
     auto real = std::filesystem::weakly_canonical(std::filesystem::absolute(Path, ec), ec);
     if (ec) real = Path;
+    // The file itself is the key: another file of the same name, or this one changed, has an
+    // entry of its own and never meets a stale one.
+    std::string key = real.string();
+    if (struct stat st {}; stat(real.c_str(), &st) == 0)
+        key += "\n" + std::to_string(int64_t(st.st_size)) + "\n" + std::to_string(ModifiedNs(st));
     char hash[20];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(real.string())));
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(key)));
     const std::string folder = VstInfoFolder();
     if (folder.empty()) return {}; // no data folder: nothing is cached
-    return folder + std::filesystem::path(Path).stem().string() + "-" + hash + ".pli";
+    return folder + real.stem().string() + "-" + hash + ".pli";
 }
 
 std::string FormatProbeAnswer(const TVSTDllInfo& Info)
@@ -104,20 +122,22 @@ std::string FormatProbeAnswer(const TVSTDllInfo& Info)
     std::string name = Info.Name;
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 32) c = ' ';
-    return std::string("1\t") + (Info.IsSynth ? "1" : "0") + "\t" + (Info.FixedBlocks ? "1" : "0") + "\t" + name + "\n";
+    return std::string("1\t") + (Info.IsSynth ? "1" : "0") + "\t" + (Info.FixedBlocks ? "1" : "0") + "\t" +
+           char('0' + std::min<uint8_t>(Info.Fault, kVstFaultHung)) + "\t" + name + "\n";
 }
 
 bool ParseProbeAnswer(const std::string& Text, TVSTDllInfo& Info)
 {
     Info = TVSTDllInfo{};
     const auto flag = [&Text](size_t at) { return Text[at] == '0' || Text[at] == '1'; };
-    if (Text.size() < 7 || Text.compare(0, 2, "1\t") != 0 || !flag(2) || Text[3] != '\t' || !flag(4) ||
-        Text[5] != '\t' || Text.back() != '\n')
+    if (Text.size() < 9 || Text.compare(0, 2, "1\t") != 0 || !flag(2) || Text[3] != '\t' || !flag(4) ||
+        Text[5] != '\t' || Text[6] < '0' || Text[6] > '0' + kVstFaultHung || Text[7] != '\t' || Text.back() != '\n')
         return false;
     Info.IsVST = true;
     Info.IsSynth = Text[2] == '1';
     Info.FixedBlocks = Text[4] == '1';
-    Info.Name = Text.substr(6, Text.size() - 7);
+    Info.Fault = uint8_t(Text[6] - '0');
+    Info.Name = Text.substr(8, Text.size() - 9);
     return Info.Name.find('\n') == std::string::npos;
 }
 
@@ -230,8 +250,11 @@ bool ReadCache(const std::string& File, const FileStamp& Stamp, TVSTDllInfo& Inf
     plat::IniFile ini(File);
     // An entry from before the block check has none of its own: it is made again.
     if (ini.ReadString(kSection, "OLDSIZE", "") != Stamp.Size || ini.ReadString(kSection, "MTIME", "") != Stamp.Time ||
-        !ini.ValueExists(kSection, "FIXEDBLOCKS"))
+        !ini.ValueExists(kSection, "FIXEDBLOCKS") || !ini.ValueExists(kSection, "FAULT"))
         return false;
+    const int32_t fault = ini.ReadInteger(kSection, "FAULT", 0);
+    if (fault < kVstFaultNone || fault > kVstFaultHung) return false;
+    Info.Fault = uint8_t(fault);
     Info.IsVST = ini.ReadBool(kSection, "ISVST", false);
     Info.IsSynth = ini.ReadBool(kSection, "ISSYNTH", false);
     Info.Name = ini.ReadString(kSection, "NAME", "XPlugin");
@@ -262,6 +285,7 @@ bool GetVSTInfo(const std::string& Path, TVSTDllInfo& Info, std::string* Error)
     ini.WriteBool(kSection, "ISSYNTH", Info.IsSynth);
     ini.WriteString(kSection, "NAME", Info.IsVST ? Info.Name : std::string());
     ini.WriteBool(kSection, "FIXEDBLOCKS", Info.FixedBlocks);
+    ini.WriteInteger(kSection, "FAULT", Info.Fault);
     ini.WriteString(kSection, "OLDSIZE", stamp.Size);
     ini.WriteString(kSection, "MTIME", stamp.Time);
     batch.End();

@@ -37,7 +37,8 @@ struct ChildRun {
 ChildRun RunChild(const std::vector<std::string>& Argv, size_t MaxOutput, bool OneLine,
                   std::chrono::milliseconds Limit);
 
-// The cache file of a library: its file name, a hash of its real path and ".pli".
+// The cache file of a library: its file name, a hash of its resolved absolute path, size and
+// modification time, and ".pli".
 std::string VstInfoFile(const std::string& Path);
 // Runs the probe program on Path. True when it answered: Info is then its verdict, a plug-in
 // or not. False when the probe could not run, crashed, hung or gave no answer; Error says

@@ -3,7 +3,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -170,9 +175,38 @@ int32_t TVSTPlugin::Latency() const
     return (fixedFrames_ > 0 ? fixedFrames_ - 1 : 0) + own;
 }
 
+std::atomic<int32_t> cards::VstOpenTimeoutSeconds{15};
+
+namespace {
+// effOpen on a thread of its own, waited for up to the time-out. The thread touches only what
+// it shares with this wait, so that a plug-in returning late finds nothing gone.
+bool OpenWithinTimeout(AEffect* Effect)
+{
+    struct Wait {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    std::thread([wait, Effect] {
+        try {
+            plat::FpuStateGuard fpu(ProgramWord());
+            Effect->dispatcher(Effect, effOpen, 0, 0, nullptr, 0);
+        } catch (...) {
+        }
+        std::lock_guard g(wait->m);
+        wait->done = true;
+        wait->cv.notify_all();
+    }).detach();
+    std::unique_lock g(wait->m);
+    return wait->cv.wait_for(g, std::chrono::seconds(VstOpenTimeoutSeconds.load()), [&] { return wait->done; });
+}
+} // namespace
+
 void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
 {
     Loaded = false;
+    LoadError.clear();
     const std::string path = fnd::TrimBlanks(LibraryPath);
     if (path.empty() || Effect) return;
     // The library's own start-up code runs on dlopen: only a shared object for this machine
@@ -210,7 +244,17 @@ void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
     ParameterCount = std::clamp(effect->numParams, 0, kMaxVstParameters);
     Effect->user = this;
     // Not suspended first: a plug-in that never ran is not resumed yet, and some assert on it.
-    Dispatcher(effOpen, 0, 0, nullptr, 0);
+    if (!OpenWithinTimeout(Effect)) {
+        LoadError = "The VST plug-in \"" + path + "\" does not answer: it did not finish opening within " +
+                    std::to_string(VstOpenTimeoutSeconds.load()) + " seconds. It was not loaded.";
+        // Its code is still running: nothing of it is called or unloaded again.
+        Effect->user = nullptr;
+        Effect = nullptr;
+        ParameterCount = 0;
+        module_ = nullptr;
+        entry_ = nullptr;
+        return;
+    }
     AllocateBuffers();
     Dispatcher(effSetSampleRate, 0, 0, nullptr, float(SampleRate));
     Dispatcher(effSetBlockSize, 0, AnnouncedBlock(), nullptr, 0);

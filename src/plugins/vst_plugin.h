@@ -36,6 +36,10 @@ inline constexpr std::chrono::microseconds kProcessLockWait{200};
 inline constexpr int32_t kVstIdleRequest = 1001;
 inline constexpr int32_t kHostVersion = 2400;
 
+// Seconds a plug-in may take to open (effOpen) before its card gives it up: one that never
+// answers is left where it hangs, its library never unloaded, and the load goes on.
+extern std::atomic<int32_t> VstOpenTimeoutSeconds;
+
 // Per-process locks around plug-in code; taken VST lock first, idle lock second.
 std::recursive_timed_mutex& VstLock();
 std::recursive_timed_mutex& IdleLock();
@@ -102,7 +106,12 @@ struct TVSTDllInfo {
     // The plug-in renders differently in the engine's blocks than in blocks of the size it
     // was told: it gets fixed blocks (TVSTPlugin::FixedBlocks).
     bool FixedBlocks = false;
+    // The probe's test signal through the plug-in ended in a fault (kVstFault*).
+    uint8_t Fault = 0;
 };
+inline constexpr uint8_t kVstFaultNone = 0, kVstFaultCrashed = 1, kVstFaultHung = 2;
+// "crashed while processing a test signal" and the like; empty for kVstFaultNone.
+std::string VstFaultText(uint8_t Fault);
 
 class TVSTPlugin {
 public:
@@ -193,6 +202,8 @@ public:
     std::string Name = "Unknown";
     std::string Vendor;
     std::string Path;
+    // Why the last LoadPlugin did not load, for the user; empty when it did or nothing is known.
+    std::string LoadError;
     int32_t SampleRate = 44100;
     int32_t Channels = 2;
     // Set before LoadPlugin: blocks of one fixed size reach the plug-in through a buffer.

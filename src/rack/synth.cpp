@@ -13,6 +13,7 @@
 #include "platform/user_interface.h"
 #include "plugins/vst_files.h"
 #include "plugins/vst_host_card.h"
+#include "plugins/vst_plugin.h"
 #include "rack/rack_hooks.h"
 #include "sampler/card_default_bank.h"
 #include "sampler/mirage_base.h"
@@ -377,6 +378,10 @@ bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name)
         return true;
     }
     case 1:
+        // The probe saw it fail on a test signal: the user decides before it can cost the song.
+        if (kind.Fault && !ConfirmYesNo("The VST plug-in \"" + Name + "\" " + VstFaultText(kind.Fault) +
+                                        ". It may stop the studio when it plays.\r\n\r\nLoad it anyway?"))
+            return false;
         Record.LibraryName = Name;
         Record.FreeLibrary = false;
         Record.PluginHandle = VSTHostRizudUdivMain();

@@ -25,8 +25,7 @@ constexpr int64_t kSampleRecordSize = 116;
 constexpr int64_t kZoneRecordSize = 804;
 // Larger compressed blocks of the chunked form are refused.
 constexpr uint32_t kMaxBlock = 110000;
-// zlib cannot expand beyond about 1032:1; anything claiming more is damaged.
-constexpr int64_t kMaxInflateRatio = 1032;
+int64_t gBodyCap = kMaxLegacyBody;
 
 enum class Take : uint8_t {
     Copy32,
@@ -290,56 +289,129 @@ void SkipBlock(TStream& s)
     s.Seek(n, soCurrent);
 }
 
-// Inflates one zlib stream of the given bytes onto out, growing it piece by piece.
-void Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
-{
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw EReadError("zlib");
-    z.next_in = const_cast<uint8_t*>(data);
-    z.avail_in = uInt(size);
-    const size_t limit = out.size() + size * kMaxInflateRatio + 64;
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        const size_t at = out.size();
-        if (at >= limit) break;
-        out.resize(std::min(limit, at + 65536));
-        z.next_out = out.data() + at;
-        z.avail_out = uInt(out.size() - at);
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.resize(out.size() - z.avail_out);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
+// The compressed body, inflated as it is read: only the bank's own objects take memory,
+// never a copy of the body. Reading backwards starts the inflation over.
+class TInflatedBody : public TStream {
+public:
+    TInflatedBody(TStream& source, bool chunked) : source_(source), chunked_(chunked), start_(source.Position())
+    {
+        if (inflateInit(&z_) != Z_OK) throw EReadError("zlib");
+        Restart();
     }
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END) throw EReadError("the compressed bank is damaged");
-}
+    ~TInflatedBody() override { inflateEnd(&z_); }
+    TInflatedBody(const TInflatedBody&) = delete;
+    TInflatedBody& operator=(const TInflatedBody&) = delete;
 
-std::vector<uint8_t> ReadBytes(TStream& s, uint32_t n)
-{
-    s.RequireRemaining(n);
-    std::vector<uint8_t> b(n);
-    s.ReadBuffer(b.data(), n);
-    return b;
-}
+    // Inflates the whole body once to learn its size; refuses a body beyond the cap.
+    void Measure(int64_t cap)
+    {
+        std::vector<uint8_t> scratch(kPiece);
+        int64_t n;
+        while ((n = Read(scratch.data(), kPiece)) > 0)
+            if (pos_ > cap) throw EReadError("the compressed bank unpacks to more than a bank of this format can hold");
+        size_ = pos_;
+        Restart();
+    }
 
-std::vector<uint8_t> CompressedBody(TStream& s, const std::string& v)
-{
-    const uint32_t total = ReadUInt32(s);
-    s.RequireRemaining(total);
-    std::vector<uint8_t> body;
-    if (v < "1.50") {
-        const std::vector<uint8_t> packed = ReadBytes(s, total);
-        Inflate(packed.data(), packed.size(), body);
-        return body;
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        auto* out = static_cast<uint8_t*>(buffer);
+        int64_t done = 0;
+        while (done < count && (size_ < 0 || pos_ < size_)) {
+            if (have_ == used_ && !Refill()) break;
+            const int64_t n = std::min<int64_t>(count - done, int64_t(have_ - used_));
+            if (out) std::memcpy(out + done, piece_.data() + used_, size_t(n));
+            used_ += size_t(n);
+            done += n;
+            pos_ += n;
+        }
+        return done;
     }
-    for (uint64_t done = 0; done < total;) {
-        const uint32_t n = ReadUInt32(s);
-        if (n > kMaxBlock) throw EReadError("a compressed block is too large");
-        const std::vector<uint8_t> packed = ReadBytes(s, n);
-        Inflate(packed.data(), packed.size(), body);
-        done += uint64_t(n) + 4;
+    int64_t Write(const void*, int64_t) override { throw EWriteError("the bank body is read only"); }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        const int64_t target = origin == soBeginning ? offset : origin == soCurrent ? pos_ + offset : Size() + offset;
+        if (target < 0) throw EStreamError("Seek before the start");
+        if (target < pos_) Restart();
+        const int64_t skip = target - pos_;
+        if (Read(nullptr, skip) != skip) throw EReadError("Stream read error");
+        return pos_;
     }
-    return body;
-}
+    int64_t Size() override { return size_ < 0 ? pos_ : size_; }
+
+private:
+    static constexpr size_t kPiece = 65536;
+
+    void Restart()
+    {
+        source_.SetPosition(start_);
+        total_ = ReadUInt32(source_);
+        source_.RequireRemaining(total_);
+        consumed_ = 0;
+        blockLeft_ = chunked_ ? 0 : total_;
+        streamEnded_ = chunked_;
+        inflateReset(&z_);
+        z_.avail_in = 0;
+        have_ = used_ = 0;
+        pos_ = 0;
+        input_.resize(kPiece);
+        piece_.resize(kPiece);
+    }
+
+    // Makes the next inflated bytes ready; false at the body's end.
+    bool Refill()
+    {
+        have_ = used_ = 0;
+        while (have_ == 0) {
+            if (streamEnded_) {
+                if (!chunked_ || consumed_ >= total_) return false;
+                const uint32_t n = ReadUInt32(source_);
+                if (n > kMaxBlock) throw EReadError("a compressed block is too large");
+                if (consumed_ + 4 + n > total_) throw EReadError("a compressed block runs past the body");
+                consumed_ += 4 + uint64_t(n);
+                blockLeft_ = n;
+                streamEnded_ = false;
+                inflateReset(&z_);
+            }
+            if (z_.avail_in == 0 && blockLeft_ > 0) {
+                const uint32_t n = uint32_t(std::min<uint64_t>(blockLeft_, kPiece));
+                source_.ReadBuffer(input_.data(), n);
+                blockLeft_ -= n;
+                z_.next_in = input_.data();
+                z_.avail_in = n;
+            }
+            z_.next_out = piece_.data();
+            z_.avail_out = uInt(kPiece);
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            have_ = kPiece - z_.avail_out;
+            if (rc == Z_STREAM_END) {
+                // One stream per block; bytes behind it in the block are passed over.
+                source_.Seek(int64_t(blockLeft_), soCurrent);
+                blockLeft_ = 0;
+                z_.avail_in = 0;
+                streamEnded_ = true;
+            } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && have_ > 0)) {
+                throw EReadError("the compressed bank is damaged");
+            } else if (have_ == 0 && z_.avail_in == 0 && blockLeft_ == 0) {
+                throw EReadError("the compressed bank is damaged");
+            }
+        }
+        return true;
+    }
+
+    TStream& source_;
+    const bool chunked_;
+    const int64_t start_;
+    z_stream z_{};
+    uint32_t total_ = 0;
+    uint64_t consumed_ = 0;
+    uint64_t blockLeft_ = 0;
+    bool streamEnded_ = false;
+    std::vector<uint8_t> input_, piece_;
+    size_t have_ = 0, used_ = 0;
+    int64_t pos_ = 0;
+    int64_t size_ = -1;
+};
 
 std::string ShortStrAt(const uint8_t* p, size_t field)
 {
@@ -454,6 +526,8 @@ void ReadBody(TStream& s, TSamplerBank& bank, const std::string& v)
 
 } // namespace
 
+void SetLegacyBankBodyCap(int64_t cap) { gBodyCap = cap; }
+
 bool ReadLegacyBank(TSamplerBank& bank, TStream& s)
 {
     char magic[8] = {};
@@ -469,7 +543,8 @@ bool ReadLegacyBank(TSamplerBank& bank, TStream& s)
         if (v >= "1.51") {
             ReadBody(s, bank, v);
         } else {
-            TMemoryStream body(CompressedBody(s, v));
+            TInflatedBody body(s, v >= "1.50");
+            body.Measure(gBodyCap);
             ReadBody(body, bank, v);
         }
     } catch (const EStreamError& e) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/wave_tables.h"
@@ -267,14 +268,47 @@ void AddRows(Records& r, const TSBZoneParams& p, const TSBZoneParams& t, const R
     for (size_t k = 0; k < n; ++k) {
         const Row& row = rows[k];
         if (!SwitchOn(p, row.when) || !Differs(p, t, row.field, FieldSize(row.amount))) continue;
-        r.AddGen(preset, row.gen, Convert(p, row));
+        // A preset field left unset under a global zone that sets it: no offset, said as 0.
+        const bool unset = preset && !Differs(p, PresetZoneDefaults, row.field, FieldSize(row.amount));
+        r.AddGen(preset, row.gen, unset ? 0 : Convert(p, row));
     }
 }
 
-void AddPresetZone(Records& r, const TSBPresetZone& z, const TSamplerBank& bank)
+// What a reader rebuilds from a global zone written against the defaults: the template of
+// every later zone of its instrument or preset, which a reader starts from.
+TSBZoneParams ReadBackGlobal(const TSBZoneParams& global, const TSBZoneParams& defaults, const Row* rows, size_t n)
+{
+    TSBZoneParams t = defaults;
+    auto* to = reinterpret_cast<uint8_t*>(&t);
+    const auto* from = reinterpret_cast<const uint8_t*>(&global);
+    for (size_t k = 0; k < n; ++k)
+        if (SwitchOn(global, rows[k].when) && Differs(global, defaults, rows[k].field, FieldSize(rows[k].amount)))
+            std::memcpy(to + rows[k].field, from + rows[k].field, FieldSize(rows[k].amount));
+    for (const auto& [lo, hi] : {std::pair{kKeyLow, kKeyHigh}, std::pair{kVelLow, kVelHigh}})
+        if (Differs(global, defaults, lo, 1) || Differs(global, defaults, hi, 1)) {
+            to[lo] = from[lo];
+            to[hi] = from[hi];
+        }
+    return t;
+}
+
+// A first zone without a sample (or instrument) is global to a reader: the template of the
+// zones behind it; otherwise the defaults are.
+template <class Owner, class Zone>
+TSBZoneParams ZoneTemplate(const Owner& owner, const TSBZoneParams& defaults, const Row* rows, size_t n,
+                           bool (*isGlobal)(const Zone&))
+{
+    for (int32_t z = 0; z < owner.Count(); ++z)
+        if (const Zone* zone = owner.Get(z)) return isGlobal(*zone) ? ReadBackGlobal(zone->Params, defaults, rows, n) : defaults;
+    return defaults;
+}
+
+bool InstrumentGlobal(const TSBInstrumentZone& z) { return !z.Sample(); }
+bool PresetGlobal(const TSBPresetZone& z) { return !z.Instrument(); }
+
+void AddPresetZone(Records& r, const TSBPresetZone& z, const TSamplerBank& bank, const TSBZoneParams& t)
 {
     const TSBZoneParams& p = z.Params;
-    const TSBZoneParams& t = PresetZoneDefaults;
     r.AddBag(true);
     const auto range = [&](uint16_t gen, size_t lo, size_t hi) {
         const bool loSet = Differs(p, t, lo, 1), hiSet = Differs(p, t, hi, 1);
@@ -288,10 +322,9 @@ void AddPresetZone(Records& r, const TSBPresetZone& z, const TSamplerBank& bank)
     if (z.Instrument()) r.AddGen(true, 41, bank.Instruments.IndexOf(z.Instrument()));
 }
 
-void AddInstrumentZone(Records& r, const TSBInstrumentZone& z, const TSamplerBank& bank)
+void AddInstrumentZone(Records& r, const TSBInstrumentZone& z, const TSamplerBank& bank, const TSBZoneParams& t)
 {
     const TSBZoneParams& p = z.Params;
-    const TSBZoneParams& t = SoundFontZoneDefaults;
     r.AddBag(false);
     if (Differs(p, t, kKeyLow, 1) || Differs(p, t, kKeyHigh, 1)) r.AddRange(false, 43, p.KeyLow, p.KeyHigh);
     if (Differs(p, t, kVelLow, 1) || Differs(p, t, kVelHigh, 1)) r.AddRange(false, 44, p.VelLow, p.VelHigh);
@@ -338,16 +371,28 @@ Records BuildRecords(const TSamplerBank& bank)
         Put16(r.phdr, uint16_t(preset->MidiBank));
         Put16(r.phdr, r.pbags);
         Put32(r.phdr, 0), Put32(r.phdr, 0), Put32(r.phdr, 0);
+        const TSBZoneParams later = ZoneTemplate(*preset, PresetZoneDefaults, kPresetRows, std::size(kPresetRows),
+                                                 &PresetGlobal);
+        bool first = true;
         for (int32_t z = 0; z < preset->Count(); ++z)
-            if (const TSBPresetZone* zone = preset->Get(z)) AddPresetZone(r, *zone, bank);
+            if (const TSBPresetZone* zone = preset->Get(z)) {
+                AddPresetZone(r, *zone, bank, first ? PresetZoneDefaults : later);
+                first = false;
+            }
     }
     for (int32_t i = 0; i < bank.Instruments.Count(); ++i) {
         const TSBInstrument* instrument = bank.Instruments.Get(i);
         if (!instrument) continue;
         PutName(r.inst, instrument->Name);
         Put16(r.inst, r.ibags);
+        const TSBZoneParams later = ZoneTemplate(*instrument, SoundFontZoneDefaults, kInstrumentRows,
+                                                 std::size(kInstrumentRows), &InstrumentGlobal);
+        bool first = true;
         for (int32_t z = 0; z < instrument->Count(); ++z)
-            if (const TSBInstrumentZone* zone = instrument->Get(z)) AddInstrumentZone(r, *zone, bank);
+            if (const TSBInstrumentZone* zone = instrument->Get(z)) {
+                AddInstrumentZone(r, *zone, bank, first ? SoundFontZoneDefaults : later);
+                first = false;
+            }
     }
     uint32_t at = kZeroPoints;
     for (int32_t i = 0; i < bank.Samples.Count(); ++i) {
@@ -360,14 +405,18 @@ Records BuildRecords(const TSamplerBank& bank)
         Put32(r.shdr, s->Wave.Header.SampleRate);
         r.shdr.push_back(h.RootKey);
         r.shdr.push_back(uint8_t(h.FineTune));
-        uint16_t link = 0;
-        for (int32_t j = 0; j < bank.Samples.Count(); ++j)
-            if (const TSBSample* o = bank.Samples.Get(j); o && o->Header.Id == int32_t(h.LinkId)) {
-                link = uint16_t(j);
+        // A stereo half whose partner is gone is written as mono: a link to sample 0 would
+        // give a reader another pair's partner.
+        int32_t link = -1;
+        for (int32_t j = 0; j < bank.Samples.Count() && h.LinkType != 1; ++j)
+            if (const TSBSample* o = bank.Samples.Get(j); o && o != s && o->Header.Id == int32_t(h.LinkId)) {
+                link = j;
                 break;
             }
-        Put16(r.shdr, link);
-        Put16(r.shdr, SampleType(h.LinkType));
+        const uint16_t type = SampleType(h.LinkType);
+        const bool paired = link >= 0 || type == 1 || type == 32769;
+        Put16(r.shdr, uint16_t(std::max(link, 0)));
+        Put16(r.shdr, paired ? type : uint16_t(1));
         at += h.Length + kZeroPoints;
     }
     // Terminal records.

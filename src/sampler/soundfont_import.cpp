@@ -109,9 +109,10 @@ template <class T> void Put(TSBZoneParams& p, size_t at, T v)
 
 float Limit(float v, float lo, float hi) { return std::clamp(v, lo, hi); }
 
-// The four address-offset sums of an instrument zone and which of them occurred.
+// The four address-offset sums of an instrument zone and which of them occurred; summed in
+// 64 bits, as repeated coarse offsets pass 32.
 struct Offsets {
-    int32_t sum[4] = {};
+    int64_t sum[4] = {};
     bool seen[4] = {};
     void Add(uint16_t gen, int16_t v)
     {
@@ -120,11 +121,14 @@ struct Offsets {
         } kPairs[4] = {{0, 4}, {1, 12}, {2, 45}, {3, 50}};
         for (int k = 0; k < 4; ++k) {
             if (gen == kPairs[k].fine) sum[k] += v;
-            if (gen == kPairs[k].coarse) sum[k] += int32_t(v) * kCoarse;
+            if (gen == kPairs[k].coarse) sum[k] += int64_t(v) * kCoarse;
             if (gen == kPairs[k].fine || gen == kPairs[k].coarse) seen[k] = true;
         }
     }
 };
+
+// An offset point beyond 32 bits lies outside any sample, as the saturated value does.
+int32_t Saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 void FinishInstrumentZone(TSBZoneParams& p, const Offsets& o, bool hadSampleModes, TSBSample& sample)
 {
@@ -137,8 +141,8 @@ void FinishInstrumentZone(TSBZoneParams& p, const Offsets& o, bool hadSampleMode
     const auto& h = sample.Header;
     if (o.seen[2] || o.seen[3]) {
         p.OwnLoopPoints = 1;
-        p.LoopStart = int32_t(h.LoopStart) + (o.seen[2] ? o.sum[2] : 0);
-        p.LoopEnd = int32_t(h.LoopEnd) + (o.seen[3] ? o.sum[3] : 0);
+        p.LoopStart = Saturated(int64_t(h.LoopStart) + (o.seen[2] ? o.sum[2] : 0));
+        p.LoopEnd = Saturated(int64_t(h.LoopEnd) + (o.seen[3] ? o.sum[3] : 0));
     }
     if (p.LoopEnd == 0 || uint32_t(p.LoopEnd) <= uint32_t(p.LoopStart)) {
         p.LoopStart = int32_t(h.LoopStart);
@@ -151,8 +155,10 @@ void FinishInstrumentZone(TSBZoneParams& p, const Offsets& o, bool hadSampleMode
     }
     if (o.seen[0] || o.seen[1]) {
         p.OwnSampleRange = 1;
-        p.SampleStartOffset = o.seen[0] ? o.sum[0] : 0;
-        p.SampleEndOffset = o.seen[1] ? o.sum[1] : 0;
+        // Beyond the sample's length an offset means no more than the length does.
+        const int64_t most = h.Length;
+        p.SampleStartOffset = o.seen[0] ? Saturated(std::clamp(o.sum[0], -most, most)) : 0;
+        p.SampleEndOffset = o.seen[1] ? Saturated(std::clamp(o.sum[1], -most, most)) : 0;
     }
 }
 
@@ -212,14 +218,25 @@ void ImportSamples(TSamplerBank& bank, TSoundFontFile& file, TStream& s)
         if (count > 0) file.ReadSampleData(j, sample->Values(), count * 2, s);
         MakeTail(*sample);
     }
+    // Two stereo halves pair only when each names the other; a half whose partner does not
+    // answer plays as a mono sample rather than take another pair's partner.
     const int32_t total = bank.Samples.Count();
+    std::vector<uint16_t> links(static_cast<size_t>(total));
+    for (int32_t i = 0; i < total; ++i)
+        links[size_t(i)] = bank.Samples.Get(i)->Header.LinkId;
+    const auto stereo = [&](int32_t i) {
+        const uint32_t t = bank.Samples.Get(i)->Header.LinkType;
+        return t == 2 || t == 4;
+    };
     for (int32_t i = 0; i < total; ++i) {
         TSBSample* sample = bank.Samples.Get(i);
-        const uint16_t link = sample->Header.LinkId;
-        if ((sample->Header.LinkType == 2 || sample->Header.LinkType == 4) && link < total) {
-            TSBSample* other = bank.Samples.Get(link);
-            sample->Header.LinkId = uint16_t(other->Header.Id);
-            other->Header.LinkId = uint16_t(sample->Header.Id);
+        if (!stereo(i)) continue;
+        const int32_t link = links[size_t(i)];
+        if (link < total && link != i && stereo(link) && links[size_t(link)] == i) {
+            sample->Header.LinkId = uint16_t(bank.Samples.Get(link)->Header.Id);
+        } else {
+            sample->Header.LinkType = 1;
+            sample->Header.LinkId = 0;
         }
     }
     bank.Samples.SortByName();

@@ -95,7 +95,7 @@ void TMeterKeys::DoChange()
     TMeterKeyEntry* prev = nullptr;
     for (int32_t i = 0; i < Count(); ++i) {
         TMeterKeyEntry* e = GetMeterKey(i);
-        e->TicksPerBar = (tpq * 4 / Safe(e->Denominator)) * Safe(e->Numerator);
+        e->TicksPerBar = TicksPerBarOf(tpq, e->Numerator, e->Denominator);
         e->TicksPerBeat = e->TicksPerBar / Safe(e->Numerator);
         if (prev) {
             // Bars from a damaged file may lie far out: kept inside the tick range.

@@ -19,6 +19,14 @@ struct TMeterKeyEntry {
     int32_t EndTick = 0;
 };
 
+// The ticks of one bar: the song's one formula, which a file's meters are read by too. A
+// numerator or denominator of 0 or less counts as 4.
+inline int32_t TicksPerBarOf(int32_t TicksPerQuarter, int32_t Numerator, int32_t Denominator)
+{
+    const int32_t n = Numerator > 0 ? Numerator : 4, d = Denominator > 0 ? Denominator : 4;
+    return TicksPerQuarter * 4 / d * n;
+}
+
 struct TBarInfo {
     int32_t BarStart = 0;
     int32_t NextBarStart = 0;

@@ -14,6 +14,7 @@ constexpr uint8_t kSysEx = 0xF0;
 constexpr uint8_t kSysExEscape = 0xF7;
 constexpr uint8_t kMetaText = 0x01;
 constexpr uint8_t kMetaTrackName = 0x03;
+constexpr uint8_t kMetaCuePoint = 0x07;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 constexpr uint8_t kProgramChange = 0xC0;
 // The SMF limit: a variable-length quantity holds at most 28 bits in 4 bytes.
@@ -75,7 +76,9 @@ public:
     Event Next()
     {
         Event e;
-        time_ += Quantity();
+        // A status byte that cut the last message short starts this one at the same time.
+        if (!statusWaits_) time_ += Quantity();
+        statusWaits_ = false;
         if (time_ > std::numeric_limits<int32_t>::max())
             throw EMidiTrackStream("Event time out of range" + TrackSuffix());
         e.time = int32_t(time_);
@@ -85,7 +88,7 @@ public:
             e.status = b;
             if (b < 0xF0) {
                 runningStatus_ = b;
-                e.data1 = Byte();
+                e.data1 = DataByte();
             }
         } else {
             if (runningStatus_ == 0) throw EMidiTrackStream("Error in Running Status");
@@ -93,7 +96,7 @@ public:
             e.data1 = b;
         }
         if (e.status < 0xF0) {
-            if (HasTwoDataBytes(e.status)) e.data2 = Byte();
+            if (HasTwoDataBytes(e.status) && !statusWaits_) e.data2 = DataByte();
         } else if (e.status == kSysEx || e.status == kSysExEscape) {
             const uint32_t length = Quantity();
             Take(length, e);
@@ -117,6 +120,18 @@ public:
     size_t MetaDataAt() const { return metaDataAt_; }
 
 private:
+    // A data byte; a status byte in its place ends the message there, as a status byte ends
+    // any message, and is read next as the following event's status (its data stay 0).
+    uint8_t DataByte()
+    {
+        if (statusWaits_) return 0;
+        if (pos_ < bytes_.size() && bytes_[pos_] >= 0x80) {
+            statusWaits_ = true;
+            return 0;
+        }
+        return Byte();
+    }
+
     uint8_t Byte()
     {
         if (pos_ >= bytes_.size()) throw EMidiTrackStream("Unexpected end of track" + TrackSuffix());
@@ -152,6 +167,7 @@ private:
     size_t pos_ = 0;
     int64_t time_ = 0;
     uint8_t runningStatus_ = 0;
+    bool statusWaits_ = false;
     bool sysExOpen_ = false;
     size_t metaDataAt_ = 0;
 };
@@ -310,7 +326,15 @@ void TMidiTrackStream::WriteToStream(TStream& stream) const
     uint8_t runningStatus = 0;
     for (int i = 0; i < count_; ++i) {
         const TMidiEvent& r = records[i];
-        PutQuantity(out, uint32_t(std::max(0, r.Time - previous)));
+        // A delta beyond what a quantity holds goes in steps, each closed by an empty cue
+        // point, so that no later event moves.
+        int64_t delta = std::max<int64_t>(0, int64_t(r.Time) - previous);
+        for (; delta > kMaxQuantity; delta -= kMaxQuantity) {
+            PutQuantity(out, kMaxQuantity);
+            out.insert(out.end(), {kMeta, kMetaCuePoint, 0});
+            runningStatus = 0;
+        }
+        PutQuantity(out, uint32_t(delta));
         const int32_t time = r.Time; // packed: no reference to the field
         previous = std::max(previous, time);
         if (r.Status >= 0xF0) {
@@ -330,8 +354,9 @@ void TMidiTrackStream::WriteToStream(TStream& stream) const
         }
         if (r.Status != runningStatus) out.push_back(r.Status);
         runningStatus = r.Status;
-        out.push_back(r.Data[0]);
-        if (HasTwoDataBytes(r.Status)) out.push_back(r.Data[1]);
+        // Data bytes stay below 0x80: a reader would take more as a status.
+        out.push_back(r.Data[0] & 0x7F);
+        if (HasTwoDataBytes(r.Status)) out.push_back(r.Data[1] & 0x7F);
     }
     std::vector<uint8_t> head = {'M', 'T', 'r', 'k'};
     PutBigEndian32(head, uint32_t(out.size()));

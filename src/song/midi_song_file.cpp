@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/file_utils.h"
@@ -100,7 +101,7 @@ void FillMeterKeys(TSequencer& seq, const std::vector<MeterKeyAt>& entries)
         const int64_t bars = barLength > 0 ? (m.tick - barStart + barLength - 1) / barLength : 0;
         bar += std::max<int64_t>(bars, 0);
         barStart += std::max<int64_t>(bars, 0) * barLength;
-        barLength = std::max<int64_t>(1, tpqn * 4 * numerator / denominator);
+        barLength = std::max<int64_t>(1, TicksPerBarOf(int32_t(tpqn), numerator, denominator));
         auto* entry = new TMeterKeyEntry;
         entry->Bar = int32_t(std::min<int64_t>(bar, INT32_MAX));
         entry->Numerator = numerator;
@@ -201,7 +202,14 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
             for (int i = 0; i < track.Count(); ++i) {
                 const TMidiEvent& e = *track.EventAt(i);
                 const auto d = track.EventData(e);
-                if (e.Status != 0xFF || d.size() < 4 || d[0] != kMetaTempo) continue;
+                if (e.Status != 0xFF || d.empty()) continue;
+                // Markers belong to the song, from whichever track: a format-1 file keeps
+                // them in its conductor track.
+                if (d[0] == kMetaMarker) {
+                    AddMarker(e.Time, fnd::TrimBlanks(std::string(d.begin() + 1, d.end())), seq.Markers());
+                    continue;
+                }
+                if (d.size() < 4 || d[0] != kMetaTempo) continue;
                 const uint32_t micros = uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
                 TEventRecord* r = NewEventRecord();
                 r->Kind = fnd::kKindTempo;
@@ -214,6 +222,10 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
     }
 
     ui.Progress(30, "Reading Tracks");
+    // The tracks come in inside one update of the song: each new track or clip would
+    // otherwise reset every track's position, which grows with the square of the tracks.
+    std::optional<song::ListUpdate<song::SongRoot>> songUpdate;
+    songUpdate.emplace(seq.Root());
     const int format = data.Format();
     const int first = format == 0 ? 0 : 1;
     std::vector<TSequencerTrack*> tracks(size_t(data.TrackCount()), nullptr);
@@ -285,10 +297,7 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
             }
             const auto d = track.EventData(e);
             if (e.Status != 0xFF || d.empty()) continue;
-            if (d[0] == kMetaMarker) {
-                AddMarker(e.Time, fnd::TrimBlanks(std::string(d.begin() + 1, d.end())), seq.Markers());
-                continue;
-            }
+            if (d[0] == kMetaMarker) continue; // taken with the tempos
             const uint8_t kind = d[0] == kMetaText        ? fnd::kKindText
                                  : d[0] == kMetaSmpte     ? fnd::kKindSmpteOffset
                                  : d[0] == kMetaSequencer ? 0
@@ -326,6 +335,7 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
         }
         p->Changed();
     }
+    songUpdate.reset();
     ui.Progress(80, "Converting Data");
     SortMarkers(seq.Markers());
     tempos.Sort();

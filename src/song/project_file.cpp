@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "foundation/application.h"
+#include "foundation/chunked_compression.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
@@ -79,6 +80,9 @@ constexpr size_t kInflateStep = size_t(1) << 20;
 constexpr double kUnixEpochDays = 25569.0;
 constexpr double kSecondsPerDay = 86400.0;
 size_t gInflateCap = song::kMaxInflatedProject;
+constexpr char kTooLarge[] = "the song would unpack to more than the reader accepts";
+// The inflated song's first bytes: the magic as a short string.
+constexpr std::string_view kInnerHead{"\x08ZQRVSONG", 9};
 
 // The oldest versions whose sections the reader tells apart.
 constexpr std::string_view kV101 = "1.01";
@@ -864,7 +868,7 @@ bool song::CheckOpenablePath(const std::string& fileName)
 }
 
 bool song::InflateProjectData(const uint8_t* data, size_t size, size_t cap, std::vector<uint8_t>& out,
-                              std::string& error)
+                              std::string& error, std::string_view head)
 {
     out.clear();
     z_stream z{};
@@ -877,7 +881,12 @@ bool song::InflateProjectData(const uint8_t* data, size_t size, size_t cap, std:
     int rc = Z_OK;
     while (rc == Z_OK) {
         if (out.size() >= cap) {
-            error = "the song would unpack to more than the reader accepts";
+            error = kTooLarge;
+            break;
+        }
+        // The head comes first: anything else is refused before it inflates further.
+        if (!head.empty() && out.size() >= head.size() && std::memcmp(out.data(), head.data(), head.size()) != 0) {
+            error = "it does not hold a song";
             break;
         }
         const size_t have = out.size();
@@ -918,7 +927,14 @@ bool song::OpenContainer(std::string_view file, size_t cap, OpenedContainer& out
         error = "the compressed data is longer than the file";
         return false;
     }
-    return InflateProjectData(bytes + kProjectHeadSize, size_t(n), cap, out.inner, error);
+    const size_t bound = size_t(InflationCap(n, int64_t(std::min<size_t>(cap, INT64_MAX))));
+    if (!InflateProjectData(bytes + kProjectHeadSize, size_t(n), bound, out.inner, error, kInnerHead)) {
+        if (bound < cap && error == kTooLarge)
+            error = "it would unpack to more than " + std::to_string(kInflationRatio) +
+                    " times its compressed size, which no saved song does";
+        return false;
+    }
+    return true;
 }
 
 bool song::BuildContainer(const std::vector<uint8_t>& inner, std::string& file)

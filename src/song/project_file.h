@@ -39,7 +39,9 @@ struct OpenedContainer {
     std::string version;
     std::vector<uint8_t> inner;
 };
-bool InflateProjectData(const uint8_t* data, size_t size, size_t cap, std::vector<uint8_t>& out, std::string& error);
+// head, when given, is what the inflated bytes must begin with.
+bool InflateProjectData(const uint8_t* data, size_t size, size_t cap, std::vector<uint8_t>& out, std::string& error,
+                        std::string_view head = {});
 // Refuses anything but our magic; does not look at the version.
 bool OpenContainer(std::string_view file, size_t cap, OpenedContainer& out, std::string& error);
 // Head and zlib stream around the inner bytes; false when zlib fails. A fast level: a large

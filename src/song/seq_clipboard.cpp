@@ -238,6 +238,8 @@ Clipboard ReadClipboard(TStream& s, TSequencer& seq, const ClipboardFilter* filt
     c.End = ReadInt32(s);
     c.Tpqn = ReadInt32(s);
     if (c.Tpqn < 1 || c.Tpqn > 0xFFFF || c.End < c.Start) throw EReadError("clipboard header");
+    // A range outside the song is damage: the offsets taken from it would overflow.
+    if (c.Start < 0 || c.End > song::kMaxTick) throw EReadError("clipboard range outside the song");
     ReadInt32(s); // first track: the paste dialog's business
     const int32_t patterns = ReadInt32(s);
     RequireCount(s, patterns, kMinPatternBytes);

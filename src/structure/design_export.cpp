@@ -186,9 +186,15 @@ bool ExtractDesignPayload(const std::string& LibraryPath, TStream& Out, std::str
         container.SetSize(n);
         file.ReadBuffer(container.Memory(), n);
         Unscramble(container.Memory(), size_t(n));
+        // The container's own total counts the rest of it: a core without a design fails here.
+        if (n < 4 || int64_t(LoadLE32(container.Memory())) != n - 4) {
+            Error = "The plug-in file carries no design";
+            return false;
+        }
         container.SetPosition(0);
-        if (!DecompressChunks(&container, &Out, kMaxDesignBytes)) {
-            Error = "The design in the plug-in file is damaged";
+        std::string why;
+        if (!DecompressChunks(&container, &Out, InflationCap(n, kMaxDesignBytes), &why)) {
+            Error = "The design in the plug-in file is damaged: " + why;
             return false;
         }
     } catch (const EStreamError& e) {

@@ -83,8 +83,20 @@ TSPList* TSPList::NestedOf(TSPBAse& Module)
     return owner ? &owner->NestedLevel() : nullptr;
 }
 
+int32_t TSPList::Depth() const
+{
+    int32_t depth = 0;
+    for (const TSPList* l = FParent; l; l = l->FParent)
+        ++depth;
+    return depth;
+}
+
 bool TSPList::CreateProcessor(TProcessorInfo& Info)
 {
+    if (Info.TypeId == sct::kCustomProcessorType && Depth() >= kMaxNestingDepth) {
+        LastError = "Custom processors nest at most " + std::to_string(kMaxNestingDepth) + " levels deep";
+        return false;
+    }
     if (Info.TypeId == kOutputChannelType && FMaster && FMaster->Host() && FMaster->Host()->OutputPortCount() > 0) {
         LastError = "The design already has a stereo output module";
         return false;

@@ -67,6 +67,10 @@ public:
 
 } // namespace sct
 
+// Custom processors nest at most this deep: reading, compiling and running a design recurse
+// once per level, also inside a host that runs an exported design on a small stack.
+inline constexpr int32_t kMaxNestingDepth = 32;
+
 class TSPList : public spm::DesignLevel {
 public:
     explicit TSPList(TSPMaster* Master = nullptr, TSPList* Parent = nullptr);
@@ -84,8 +88,11 @@ public:
     TSPList* Parent() const { return FParent; }
     void SetOwners(TSPMaster* Master, TSPList* Parent);
 
+    // Levels above this one (0 at the root).
+    int32_t Depth() const;
     // The factory: creates the module of Info's type and attaches it. False (nothing created,
-    // LastError set) for an id without a built class or a second stereo output module.
+    // LastError set) for an id without a built class, a second stereo output module or a
+    // custom processor that would nest deeper than kMaxNestingDepth.
     bool CreateProcessor(TProcessorInfo& Info);
     // Attaches a module made elsewhere as the factory attaches its own.
     bool AttachProcessor(std::unique_ptr<TSPBAse> Module, TProcessorInfo& Info);

@@ -251,8 +251,9 @@ void TModulithVSTCore::AddInputPort(TSPBAse& Channel)
 
 void TModulithVSTCore::RemovePortOf(TSPBAse& Channel)
 {
-    std::erase(OutputModules, static_cast<TOutPutChannelSum*>(&Channel));
-    std::erase(InputModules, static_cast<TInputChannelSum*>(&Channel));
+    // Compared as the base type: the removed module is only one of the two channel kinds.
+    std::erase_if(OutputModules, [&](TOutPutChannelSum* m) { return static_cast<TSPBAse*>(m) == &Channel; });
+    std::erase_if(InputModules, [&](TInputChannelSum* m) { return static_cast<TSPBAse*>(m) == &Channel; });
 }
 
 // ---- updates ----

@@ -158,14 +158,44 @@ TEST_F(VstScan, ProbeFindsPluginsThatNeedFixedBlocks)
     }
 }
 
+// A plug-in that crashes or hangs on the probe's test signal is a plug-in with a verdict: the
+// scan knows what it did, and the cache keeps it.
+TEST_F(VstScan, AFaultOnTheTestSignalIsTheProbesVerdict)
+{
+    struct Case {
+        const char* fixture;
+        uint8_t fault;
+        const char* says;
+    } cases[] = {{"effect", kVstFaultNone, ""},
+                 {"processcrash", kVstFaultCrashed, "crashed while processing a test signal"},
+                 {"processhang", kVstFaultHung, "hung while processing a test signal"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TVSTDllInfo info;
+        std::string error;
+        ASSERT_TRUE(cards::GetVSTInfo(Fixture(c.fixture), info, &error)) << error;
+        EXPECT_TRUE(info.IsVST);
+        EXPECT_EQ(info.Fault, c.fault);
+        EXPECT_EQ(VstFaultText(info.Fault), c.says);
+        const int32_t probes = cards::VstProbeCount;
+        const TPluginFileKind kind = GetPluginFileKind(Fixture(c.fixture));
+        EXPECT_EQ(kind.Found, 1);
+        EXPECT_EQ(kind.Fault, c.fault);
+        EXPECT_EQ(cards::VstProbeCount, probes); // the verdict came from the cache
+    }
+}
+
 TEST_F(VstScan, ProbeAnswersParseStrictly)
 {
     TVSTDllInfo info;
-    EXPECT_TRUE(cards::ParseProbeAnswer("1\t0\t1\tName with spaces\n", info));
+    EXPECT_TRUE(cards::ParseProbeAnswer("1\t0\t1\t0\tName with spaces\n", info));
     EXPECT_EQ(info.Name, "Name with spaces");
     EXPECT_TRUE(info.FixedBlocks && !info.IsSynth);
-    for (const char* bad : {"", "0\n", "1\t2\t0\tx\n", "1\t1\t2\tx\n", "1\t1\tx\n", "1\t1\t0\tx", "1 1 0 x\n",
-                            "1\t1\t0\tx\ny\n", "garbage"}) {
+    EXPECT_EQ(info.Fault, kVstFaultNone);
+    EXPECT_TRUE(cards::ParseProbeAnswer("1\t1\t0\t2\tx\n", info));
+    EXPECT_EQ(info.Fault, kVstFaultHung);
+    for (const char* bad : {"", "0\n", "1\t2\t0\t0\tx\n", "1\t1\t2\t0\tx\n", "1\t1\t0\t3\tx\n", "1\t1\t0\tx\n",
+                            "1\t1\tx\n", "1\t1\t0\t0\tx", "1 1 0 0 x\n", "1\t1\t0\t0\tx\ny\n", "garbage"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(cards::ParseProbeAnswer(bad, info));
     }
@@ -196,6 +226,16 @@ TEST_F(VstScan, CacheIsReusedAndFollowsTheFile)
     EXPECT_TRUE(info.IsVST && info.IsSynth);
     EXPECT_EQ(cards::VstProbeCount, start + 1);
 
+    // Reached through a link or by a path relative to the working folder: the same entry.
+    std::filesystem::create_symlink(a, files.File("link.so"));
+    EXPECT_EQ(cards::VstInfoFile(files.File("link.so")), cards::VstInfoFile(a));
+    {
+        const auto cwd = std::filesystem::current_path();
+        std::filesystem::current_path(files.File("a"));
+        EXPECT_EQ(cards::VstInfoFile("plug.so"), cards::VstInfoFile(a));
+        std::filesystem::current_path(cwd);
+    }
+
     // Same file name in another folder: its own entry.
     EXPECT_NE(cards::VstInfoFile(a), cards::VstInfoFile(b));
     cards::GetVSTInfo(b, info);
@@ -203,8 +243,10 @@ TEST_F(VstScan, CacheIsReusedAndFollowsTheFile)
     EXPECT_FALSE(info.IsSynth);
     EXPECT_EQ(cards::VstProbeCount, start + 2);
 
-    // One more byte: probed again and rewritten.
+    // One more byte: probed again, into an entry of its own.
+    const std::string before = cards::VstInfoFile(a);
     std::ofstream(a, std::ios::app | std::ios::binary).put('\0');
+    EXPECT_NE(cards::VstInfoFile(a), before);
     cards::GetVSTInfo(a, info);
     EXPECT_EQ(cards::VstProbeCount, start + 3);
     EXPECT_EQ(plat::IniFile(cards::VstInfoFile(a)).ReadString("PLUGINFO", "OLDSIZE", ""),

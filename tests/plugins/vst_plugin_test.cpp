@@ -89,6 +89,26 @@ TEST(VstHost, LoadsBuiltPluginsAndRejectsBrokenOnes)
     }
 }
 
+// A plug-in that never returns from effOpen is given up at the time-out, saying so; the
+// caller goes on. Its library stays where its code still runs.
+TEST(VstHost, APluginThatNeverFinishesOpeningIsGivenUpAndTheLoadGoesOn)
+{
+    cards::VstOpenTimeoutSeconds = 1;
+    {
+        tlv_test::ScopedEnv hang("FIXTURE_HANG_OPEN", "1");
+        TVSTPlugin host;
+        host.LoadPlugin(Fixture("openhang"));
+        EXPECT_FALSE(host.Loaded);
+        EXPECT_EQ(host.Effect, nullptr);
+        EXPECT_NE(host.LoadError.find("does not answer"), std::string::npos) << host.LoadError;
+    }
+    cards::VstOpenTimeoutSeconds = 15;
+    TVSTPlugin host;
+    host.LoadPlugin(Fixture("openhang"));
+    EXPECT_TRUE(host.Loaded);
+    EXPECT_TRUE(host.LoadError.empty());
+}
+
 TEST(VstHost, FilesThatAreNoLibrariesAreNeverOpened)
 {
     tlv_test::TempDir dir;

@@ -5,7 +5,9 @@
 
 #include "foundation/stream_helpers.h"
 #include "fuzz_files.h"
+#include "legacy_bank_bytes.h"
 #include "require_tools.h"
+#include "sampler/legacy_bank_format.h"
 #include "sampler/sampler_bank.h"
 #include "message_log.h"
 #include "test_files.h"
@@ -207,6 +209,37 @@ TEST(LegacyBankFormat, ChunkedBlocksAboveTheLimitAreRefused)
     EXPECT_FALSE(Load(bank, bytes));
     ASSERT_EQ(ui.Texts.size(), 1u);
     EXPECT_NE(ui.Texts[0].find("too large"), std::string::npos);
+}
+
+TEST(LegacyBankFormat, ACompressedBodyReadsAsItInflatesAndOneBeyondTheFormatIsRefused)
+{
+    AnyMessages ui;
+    // 32 MB of skipped zeros in a file of 30 KB: read, nothing of it kept.
+    {
+        TSamplerBank bank;
+        TMemoryStream s(tlv_test::ChunkedLegacyBank(tlv_test::EmptyLegacyBankHead(512), 512, {0, 0, 0, 0}));
+        EXPECT_TRUE(ReadLegacyBank(bank, s));
+        EXPECT_TRUE(ui.Texts.empty());
+    }
+    // Zeros where the header belongs: refused at the header.
+    {
+        TSamplerBank bank;
+        TMemoryStream s(tlv_test::ChunkedLegacyBank({}, 64, {}));
+        EXPECT_FALSE(ReadLegacyBank(bank, s));
+        ASSERT_EQ(ui.Texts.size(), 1u);
+        EXPECT_EQ(ui.Texts[0], "Invalid header chunk in bank file");
+    }
+    // Past the cap (2 GiB, what the format can hold; lowered here) the file is refused, saying so.
+    {
+        ui.Texts.clear();
+        TSamplerBank bank;
+        TMemoryStream s(tlv_test::ChunkedLegacyBank(tlv_test::EmptyLegacyBankHead(0), 32, {0, 0, 0, 0}));
+        SetLegacyBankBodyCap(int64_t(1) << 20);
+        EXPECT_FALSE(ReadLegacyBank(bank, s));
+        SetLegacyBankBodyCap(kMaxLegacyBody);
+        ASSERT_EQ(ui.Texts.size(), 1u);
+        EXPECT_NE(ui.Texts[0].find("more than a bank of this format can hold"), std::string::npos) << ui.Texts[0];
+    }
 }
 
 } // namespace

@@ -135,6 +135,8 @@ def import_case():
         ("Loops", [
             [gen(45, 1), gen(2, -5), gen(53, 0)],
             [gen(45, 1), gen(2, -5), gen(53, 1)],
+            # Offsets whose sums pass 32 bits.
+            [gen(45, 32767)] * 5 + [gen(4, -32768)] * 3 + [gen(53, 0)],
         ]),
         ("Stereo", [
             [gen(53, 3)],

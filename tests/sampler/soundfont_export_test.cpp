@@ -233,6 +233,81 @@ TEST_F(SoundFontExportTest, SavingSplitsStereoSamplesIntoLinkedMonoOnes)
     EXPECT_EQ(Zones(lines, "i"), std::vector<G>({{"17 -500", "53 0"}, {"17 500", "53 1"}}));
 }
 
+TEST_F(SoundFontExportTest, ZonesThatSetAGlobalZonesValueBackKeepItThroughTheFile)
+{
+    TSBSample* a = AddSample("A", 400, 1, 10, 300);
+    TSBInstrument* instrument = bank.Instruments.AddInstrument();
+    instrument->SetName("Slow");
+    TSBInstrumentZone* global = instrument->AddZone();
+    global->SetGlobal(true);
+    global->Params = SoundFontZoneDefaults;
+    global->Params.Env1Attack = 100000;
+    TSBInstrumentZone* quick = instrument->AddZoneForSample(a);
+    quick->Params = SoundFontZoneDefaults; // the default attack, set back under the global one
+    quick->SetSample(a);
+    TSBInstrumentZone* slow = instrument->AddZoneForSample(a);
+    slow->Params = global->Params;
+    slow->SetSample(a);
+    TSBPreset* preset = bank.Presets.AddPreset();
+    preset->SetName("Wide");
+    TSBPresetZone* pglobal = preset->AddZone();
+    pglobal->SetGlobal(true);
+    pglobal->Params = PresetZoneDefaults;
+    pglobal->Params.Pan = 0.3f;
+    TSBPresetZone* centre = preset->AddZone();
+    centre->Params = PresetZoneDefaults;
+    centre->SetInstrument(instrument);
+
+    TSamplerBank again;
+    TMemoryStream s(Export(bank));
+    ASSERT_GT(again.LoadFromStream(s, "Slow.sf2"), 0u);
+    const TSBInstrument& read = *again.Instruments.Get(0);
+    ASSERT_EQ(read.Count(), 3);
+    EXPECT_NEAR(read.Get(1)->Params.Env1Attack, SoundFontZoneDefaults.Env1Attack, 1);
+    EXPECT_NEAR(read.Get(2)->Params.Env1Attack, 100000, 100);
+    const TSBPreset& wide = *again.Presets.Get(0);
+    ASSERT_EQ(wide.Count(), 2);
+    EXPECT_EQ(wide.Get(1)->Params.Pan, 0.0f); // no offset, where the global zone's would apply
+    EXPECT_NEAR(wide.Get(0)->Params.Pan, 0.3f, 0.001f);
+}
+
+TEST_F(SoundFontExportTest, AStereoHalfWithoutItsPartnerIsWrittenAndReadAsMono)
+{
+    TSBSample* left = AddSample("A(L)", 100, 0);
+    TSBSample* right = AddSample("A(R)", 100, 0);
+    TSBSample* orphan = AddSample("B(L)", 100, 0);
+    left->Header.LinkType = 4;
+    left->Header.LinkId = uint16_t(right->Header.Id);
+    right->Header.LinkType = 2;
+    right->Header.LinkId = uint16_t(left->Header.Id);
+    orphan->Header.LinkType = 4;
+    orphan->Header.LinkId = 77; // its right half was deleted
+    std::vector<uint8_t> file = Export(bank);
+    const auto samples = Starting(Dump(file), "shdr ");
+    ASSERT_EQ(samples.size(), 4u);
+    EXPECT_EQ(samples[0].substr(samples[0].size() - 4), " 1 4");
+    EXPECT_EQ(samples[1].substr(samples[1].size() - 4), " 0 2");
+    EXPECT_EQ(samples[2].substr(samples[2].size() - 4), " 0 1");
+    // As an older writer left it: stereo type, link 0. The reader pairs only halves that
+    // name each other, so the pair keeps its partner and the orphan plays mono.
+    const auto at = std::search(file.begin(), file.end(), std::begin("shdr"), std::end("shdr") - 1) - file.begin();
+    file[size_t(at) + 8 + 2 * 46 + 44] = 4;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        TSamplerBank again;
+        TMemoryStream s(file);
+        ASSERT_GT(again.LoadFromStream(s, "Pair.sf2"), 0u);
+        const TSBSample& l = *again.Samples.FindById(0);
+        const TSBSample& r = *again.Samples.FindById(1);
+        const TSBSample& o = *again.Samples.FindById(2);
+        EXPECT_EQ(int(l.Header.LinkType), 4);
+        EXPECT_EQ(int(l.Header.LinkId), 1);
+        EXPECT_EQ(int(r.Header.LinkId), 0);
+        EXPECT_EQ(int(o.Header.LinkType), 1);
+        file = Export(again);
+    }
+}
+
 TEST_F(SoundFontExportTest, ExportImportExportIsByteExact)
 {
     TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");

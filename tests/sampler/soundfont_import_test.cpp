@@ -80,6 +80,7 @@ TEST_F(SoundFontImportTest, LoopOffsetsAndTheirFallback)
     const Case cases[] = {
         {"Loops", 0, 32863, 50000, 1},                                  // 100 + 32768 - 5
         {"Loops", 1, 100, 20000, 1},                                    // would end before its start
+        {"Loops", 2, 100, 50000, 1},                                    // past 32 bits: outside the sample
         {"Filters", 0, 100, 2000, SoundFontZoneDefaults.OwnLoopPoints}, // no offsets
     };
     for (const auto& c : cases) {
@@ -89,6 +90,7 @@ TEST_F(SoundFontImportTest, LoopOffsetsAndTheirFallback)
         EXPECT_EQ(p.LoopEnd, c.loopEnd);
         EXPECT_EQ(p.OwnLoopPoints, c.ownLoopPoints);
     }
+    EXPECT_EQ(Zone("Loops", 2).Params.SampleStartOffset, -60000); // no further than the sample's length
     // sampleModes: the sample loops; without it the zone plays unlooped.
     EXPECT_EQ(Zone("Filters", 3).Params.LoopType, 1);
     EXPECT_EQ(Zone("Filters", 3).Sample()->Header.LoopMode, 1);

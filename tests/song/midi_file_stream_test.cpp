@@ -213,6 +213,56 @@ TEST(MidiFileStream, TrackEdgeCases)
     }
 }
 
+// A status byte where a data byte belongs ends the message there (its missing data 0) and
+// starts the next one at the same time; what is saved then reads the same, here and in mido.
+TEST(MidiFileStream, AStatusByteInADataByteEndsTheMessage)
+{
+    struct Case {
+        const char* what;
+        Bytes body;
+        std::vector<Flat> expected;
+    } cases[] = {
+        {"second data byte", {0, 0x90, 60, 0x90, 62, 90, 0, 0xFF, 0x2F, 0}, {{0, 0x90, 60, 0}, {0, 0x90, 62, 90}}},
+        {"first data byte", {5, 0xC0, 0xB0, 7, 100, 0, 0xFF, 0x2F, 0}, {{5, 0xC0, 0, 0}, {5, 0xB0, 7, 100}}},
+        {"before a meta event", {0, 0x90, 60, 0xFF, 0x2F, 0}, {{0, 0x90, 60, 0}}},
+    };
+    tlv_test::TempDir dir;
+    std::vector<std::string> saved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMidiData d;
+        LoadBytes(d, File(c.body));
+        EXPECT_EQ(ChannelMessages(*d.GetTrack(0)), c.expected);
+        TMidiData again;
+        LoadBytes(again, d.SaveToBytes());
+        EXPECT_EQ(ChannelMessages(*again.GetTrack(0)), c.expected);
+        saved.push_back(dir.File("saved" + std::to_string(saved.size()) + ".mid"));
+        tlv_test::WriteFileBytes(saved.back(), d.SaveToBytes());
+    }
+    TLV_NEED(HaveMido(), "python3-mido");
+    for (const std::string& path : saved)
+        EXPECT_EQ(tlv_test::RunProgram(
+                      {tlv_test::kSystemPython, "-c", "import mido,sys; mido.MidiFile(sys.argv[1])", path}),
+                  0)
+            << path;
+}
+
+// A gap longer than a delta can hold is written in steps: the events after it keep their ticks.
+TEST(MidiFileStream, AGapBeyondTheLongestDeltaKeepsTheLaterEventsInPlace)
+{
+    TMidiData d;
+    d.AddTrack(0);
+    TMidiTrackStream& t = *d.GetTrack(0);
+    const int32_t far = 0x0FFFFFFF * 2 + 1000;
+    t.InsertEvent(0, 0x90, {60, 100, 0, 0});
+    t.InsertEvent(far, 0x80, {60, 0, 0, 0});
+    t.InsertEvent(far + 10, 0x90, {61, 100, 0, 0});
+    TMidiData again;
+    LoadBytes(again, d.SaveToBytes());
+    EXPECT_EQ(ChannelMessages(*again.GetTrack(0)),
+              (std::vector<Flat>{{0, 0x90, 60, 100}, {far, 0x80, 60, 0}, {far + 10, 0x90, 61, 100}}));
+}
+
 TEST(MidiFileStream, DamagedFilesAreRefusedAndLeaveTheObjectEmpty)
 {
     Bytes meta70000 = {0, 0xFF, 0x01, 0x84, 0xA2, 0x70}; // 70000 as a quantity

@@ -35,6 +35,9 @@ def rich(fmt, division):
         (8 * q, mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(90))),
         (9 * q, mido.MetaMessage("key_signature", key="Bbm")),
         (9 * q, mido.MetaMessage("marker", text="Conductor mark")),
+        # A 64th-note meter, then one more change a few of its bars later.
+        (12 * q, mido.MetaMessage("time_signature", numerator=7, denominator=64)),
+        (12 * q + 20 * 7 * (q * 4 // 64), mido.MetaMessage("time_signature", numerator=4, denominator=4)),
     ]
     lead = [
         (0, mido.MetaMessage("track_name", name="Lead")),
@@ -82,10 +85,10 @@ def absolute(path):
     return out
 
 
-def content(path, all_markers=False):
+def content(path):
     f = mido.MidiFile(path)
     c = {k: [] for k in ("notes", "cc", "programs", "bends", "tempos", "meters", "keys", "markers")}
-    for index, t in enumerate(f.tracks):
+    for t in f.tracks:
         tick = 0
         for m in t:
             tick += m.time
@@ -103,7 +106,7 @@ def content(path, all_markers=False):
                 c["meters"].append((tick, m.numerator, m.denominator))
             elif m.type == "key_signature":
                 c["keys"].append((tick, m.bytes()[3]))
-            elif m.type == "marker" and (all_markers or f.type == 0 or index > 0):
+            elif m.type == "marker":
                 c["markers"].append((tick, m.text))
     for k in c:
         c[k].sort()
@@ -133,7 +136,7 @@ def main():
         open(sys.argv[3], "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
     elif cmd == "song":
         _, a = content(sys.argv[2])
-        f, b = content(sys.argv[3], all_markers=True)
+        f, b = content(sys.argv[3])
         bad = []
         if len(f.tracks) != int(sys.argv[4]):
             bad.append("tracks: %d" % len(f.tracks))

@@ -103,6 +103,7 @@ TEST(MidiSongFile, ImportEdgeCases)
         std::vector<std::string> names;
         std::vector<int> channels;
         std::vector<bool> drums;
+        int32_t markers = 0;
     };
     const Case cases[] = {
         {"format 0 on channels 1 and 10",
@@ -117,7 +118,7 @@ TEST(MidiSongFile, ImportEdgeCases)
          {"Kit", "Track 2"},
          {9, 2},
          {true, false}},
-        {"conductor only", SmfOf(1, {{0, 0xFF, 6, 1, 'M', 0, 0xFF, 0x2F, 0}}), {}, {}, {}},
+        {"conductor only", SmfOf(1, {{0, 0xFF, 6, 1, 'M', 0, 0xFF, 0x2F, 0}}), {}, {}, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +133,7 @@ TEST(MidiSongFile, ImportEdgeCases)
             EXPECT_EQ(tracks[i].channel, c.channels[i]);
             EXPECT_EQ(tracks[i].drum, c.drums[i]);
         }
-        EXPECT_EQ(s.seq.Markers().Count(), 0) << "conductor markers are not imported";
+        EXPECT_EQ(s.seq.Markers().Count(), c.markers) << "a format-1 file's conductor keeps its markers";
     }
 
     // A lone note-on keeps 20 ticks; the clip starts at the first event.

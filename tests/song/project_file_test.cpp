@@ -474,6 +474,28 @@ TEST_F(ProjectFileTest, AZlibBombIsRefusedAtTheCap)
     EXPECT_TRUE(out.empty());
 }
 
+TEST_F(ProjectFileTest, ABombIsRefusedInProportionToItsSizeAndWhatIsNoSongAtItsStart)
+{
+    struct Case {
+        const char* Name;
+        bool Song;
+        const char* Says;
+    } cases[] = {{"a song and 48 MB of zeros", true, "times its compressed size"},
+                 {"48 MB of zeros", false, "it does not hold a song"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> inner = c.Song ? InnerOf(SavedSong(File("x.cmc"))) : std::vector<uint8_t>{};
+        inner.resize(inner.size() + (size_t(48) << 20), 0);
+        const std::vector<uint8_t> file = Wrap(inner);
+        song::OpenedContainer opened;
+        std::string error;
+        EXPECT_FALSE(song::OpenContainer({reinterpret_cast<const char*>(file.data()), file.size()},
+                                         song::kMaxInflatedProject, opened, error));
+        EXPECT_NE(error.find(c.Says), std::string::npos) << error;
+        EXPECT_TRUE(opened.inner.empty());
+    }
+}
+
 TEST_F(ProjectFileTest, ABundleWithEmbeddedBanksIsRefusedBeforeTheRack)
 {
     // The stand-in reads a bundle's empty sampler section and refuses banks it cannot parse.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <utility>
 #include <vector>
 
+#include "foundation/stream_helpers.h"
 #include "platform/dispatcher.h"
 #include "song/seq_clipboard.h"
 #include "fuzz_files.h"
@@ -267,6 +269,29 @@ TEST(SeqClipboard, DamagedClipboardsChangeNothing)
         if (Paste(b, bytes, o) >= 0) return true;
         return b.Image() == before && b.master.UndoManager().Count() == steps;
     });
+}
+
+TEST(SeqClipboard, ARangeOutsideTheSongPastesNothing)
+{
+    Song a;
+    FourCases(a);
+    const std::vector<uint8_t> clipboard = Copy(a);
+    struct Case {
+        int32_t Start, End;
+    } cases[] = {{INT32_MIN, kTo}, {INT32_MIN, INT32_MAX}, {kFrom, INT32_MAX}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Start);
+        std::vector<uint8_t> bad = clipboard;
+        StoreLE32(bad.data(), uint32_t(c.Start));
+        StoreLE32(bad.data() + 4, uint32_t(c.End));
+        Song b;
+        b.EmptyTrack();
+        const std::vector<uint8_t> before = b.Image();
+        song::PasteOptions o;
+        o.Position = kFrom;
+        EXPECT_LT(Paste(b, bad, o), 0);
+        EXPECT_EQ(b.Image(), before);
+    }
 }
 
 TEST(SeqClipboard, TheClipboardFileIsSharedAndAFailedReadSaysSo)

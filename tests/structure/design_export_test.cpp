@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/chunked_compression.h"
+#include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "foundation/system_utils.h"
 #include "fuzz_files.h"
@@ -206,6 +208,52 @@ TEST(DesignExport, DamagedTailsLeaveTheDesignEmpty)
         sct::ReadDesignPayload(payload, e.Master, version, error);
         return true;
     });
+}
+
+// A core image followed by the given payload, packed and scrambled as the export does.
+std::string LibraryWith(const tlv_test::TempDir& Dir, const std::string& Name, const std::vector<uint8_t>& Image,
+                        TMemoryStream& Payload)
+{
+    TMemoryStream container;
+    EXPECT_TRUE(CompressInChunks(&Payload, &container));
+    std::vector<uint8_t> bytes = Image, tail = container.TakeBytes();
+    sct::Scramble(tail.data(), tail.size());
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(tail.size() >> (8 * i)));
+    const std::string path = Dir.File(Name);
+    EXPECT_TRUE(plat::WriteFileAtomically(path, std::string(bytes.begin(), bytes.end())));
+    return path;
+}
+
+TEST(DesignExport, ACoreWithoutADesignOrWithABombIsRefusedSayingWhy)
+{
+    tlv_test::TempDir dir;
+    const std::vector<uint8_t> image = FakeImage(300000);
+    // The bare core: its last four bytes point somewhere inside the image.
+    {
+        std::vector<uint8_t> bare = image;
+        StoreLE32(bare.data() + bare.size() - 4, 200000);
+        const std::string path = dir.File("bare.so");
+        ASSERT_TRUE(plat::WriteFileAtomically(path, std::string(bare.begin(), bare.end())));
+        TMemoryStream out;
+        std::string error;
+        EXPECT_FALSE(sct::ExtractDesignPayload(path, out, error));
+        EXPECT_EQ(error, "The plug-in file carries no design");
+        EXPECT_EQ(out.Size(), 0);
+    }
+    // A design header and 64 MB of zeros: packs to under 100 KB, refused at what that can hold.
+    {
+        TMemoryStream payload;
+        sct::WriteDesignFileHeader(payload);
+        payload.SetSize(int64_t(64) << 20);
+        const std::string path = LibraryWith(dir, "bomb.so", image, payload);
+        TMemoryStream out;
+        std::string error;
+        EXPECT_FALSE(sct::ExtractDesignPayload(path, out, error));
+        EXPECT_NE(error.find("more than its compressed size can honestly hold"), std::string::npos) << error;
+        EXPECT_LT(out.Size(), int64_t(32) << 20);
+    }
 }
 
 TEST(DesignExport, WithoutASettingTheImageBesideTheProgramIsTaken)

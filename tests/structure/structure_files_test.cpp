@@ -442,4 +442,72 @@ TEST(StructureFiles, ModuleFileOpenedTwiceGivesTwoIds)
     std::filesystem::remove(file);
 }
 
+std::vector<uint8_t> ModuleRecord(TSPBAse& Module)
+{
+    TMemoryStream s;
+    sct::WriteModuleRecord(s, Module);
+    return s.Bytes();
+}
+
+TEST(StructureFiles, CustomProcessorsNestOnlyToTheFixedDepthWhenMadeAndWhenRead)
+{
+    // Made by the user: the level at the limit takes no further custom processor.
+    Design d;
+    TSPList* level = &d.Master.Root();
+    for (int32_t i = 0; i < kMaxNestingDepth; ++i)
+        level = &static_cast<TCustomSignalProcessor&>(d.Add(sct::kCustomProcessorType, level)).NestedLevel();
+    EXPECT_EQ(level->Depth(), kMaxNestingDepth);
+    EXPECT_EQ(level->AddProcessor(sct::kCustomProcessorType, 10, 10, ""), nullptr);
+    EXPECT_EQ(level->LastError, "Custom processors nest at most 32 levels deep");
+    EXPECT_NE(level->AddProcessor(kGateType, 10, 10, ""), nullptr);
+
+    // A chain of any depth made from one record: an outer processor and an inner one of
+    // the same id differ only in the inner list's module count.
+    Design e;
+    auto& outer = static_cast<TCustomSignalProcessor&>(e.Add(sct::kCustomProcessorType));
+    auto& inner = static_cast<TCustomSignalProcessor&>(e.Add(sct::kCustomProcessorType, &outer.NestedLevel()));
+    inner.SetProcessorID(outer.ProcessorID);
+    inner.Name = outer.Name;
+    const std::vector<uint8_t> one = ModuleRecord(inner), two = ModuleRecord(outer);
+    const size_t at = size_t(std::mismatch(one.begin(), one.end(), two.begin()).first - one.begin());
+    const std::vector<uint8_t> prefix(one.begin(), one.begin() + int64_t(at)), suffix(one.begin() + int64_t(at) + 4, one.end());
+    auto chain = [&](int32_t depth) {
+        Bytes b;
+        for (int32_t i = 1; i < depth; ++i) {
+            b.B.insert(b.B.end(), prefix.begin(), prefix.end());
+            b.I32(1);
+        }
+        b.B.insert(b.B.end(), prefix.begin(), prefix.end());
+        b.I32(0);
+        for (int32_t i = 0; i < depth; ++i)
+            b.B.insert(b.B.end(), suffix.begin(), suffix.end());
+        return b.B;
+    };
+    ASSERT_EQ(chain(2), two);
+    const std::vector<uint8_t> file = SaveDesign(e.Master.Root());
+    const auto record = std::search(file.begin(), file.end(), two.begin(), two.end());
+    ASSERT_NE(record, file.end());
+    auto designOf = [&](int32_t depth) {
+        std::vector<uint8_t> b(file.begin(), record);
+        const std::vector<uint8_t> c = chain(depth);
+        b.insert(b.end(), c.begin(), c.end());
+        b.insert(b.end(), record + int64_t(two.size()), file.end());
+        return b;
+    };
+    struct Case {
+        int32_t Depth;
+        bool Reads;
+    } cases[] = {{kMaxNestingDepth, true}, {kMaxNestingDepth + 1, false}, {20000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Depth);
+        Design f;
+        std::string version;
+        EXPECT_EQ(LoadDesign(designOf(c.Depth), f.Master.Root(), version), c.Reads) << f.Master.Root().LastError;
+        if (!c.Reads) {
+            EXPECT_EQ(f.Master.Root().LastError, "Custom processors nest at most 32 levels deep");
+            EXPECT_EQ(f.Master.Root().ProcessorCount(), 0);
+        }
+    }
+}
+
 } // namespace

@@ -127,6 +127,30 @@ TEST(CoreGlue, EveryOutputModuleGetsTwoHostOutputs)
     EXPECT_FLOAT_EQ(third.back(), 0.5f) << "the second module feeds outputs 3 and 4";
 }
 
+TEST(CoreGlue, RemovingAChannelModuleDropsOnlyItsOwnPort)
+{
+    Library lib;
+    vst_test::PassDesign d(2);
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    ASSERT_EQ(core.C->OutputModules.size(), 2u);
+    const size_t inputs = core.C->InputModules.size();
+    ASSERT_GT(inputs, 0u);
+    TSPList& root = core.C->Master().Root();
+    for (int pass = 0; pass < 2; ++pass) {
+        const int32_t kind = pass == 0 ? kInputChannelType : kOutputChannelType;
+        for (int32_t i = 0; i < root.ProcessorCount(); ++i)
+            if (root.Processor(i).ModuleType == kind) {
+                TProcessorInfo info;
+                info.ID = root.Processor(i).ProcessorID;
+                ASSERT_TRUE(root.DeleteProcessor(info, true));
+                break;
+            }
+    }
+    EXPECT_EQ(core.C->InputModules.size(), inputs - 1);
+    EXPECT_EQ(core.C->OutputModules.size(), 1u);
+}
+
 TEST(CoreGlue, TheRenderGateWritesSilenceAndTheSilenceRuleStopsAnIdleDesign)
 {
     Library lib;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "plugins/vst_info_cache.h"
+
 namespace cards_test {
 
 inline std::string Fixture(const std::string& name)
@@ -36,6 +38,24 @@ inline bool Have(const char* path)
     dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     return true;
 }
+
+#ifdef TLV_VST_PROBE
+// The built probe, with an information folder of the caller's own, while this lives.
+struct ProbeInFolder {
+    explicit ProbeInFolder(const std::string& folder)
+    {
+        cards::SetVstInfoFolder(folder);
+        cards::SetVstProbeProgram(TLV_VST_PROBE);
+    }
+    ~ProbeInFolder()
+    {
+        cards::SetVstProbeProgram("");
+        cards::SetVstInfoFolder("");
+    }
+    ProbeInFolder(const ProbeInFolder&) = delete;
+    ProbeInFolder& operator=(const ProbeInFolder&) = delete;
+};
+#endif
 
 // The hooks of a built plug-in that the host has loaded (dlopen gives the same library).
 class FixtureHooks {

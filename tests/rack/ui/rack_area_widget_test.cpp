@@ -8,8 +8,11 @@
 #include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "../../plugins/support/vst_fixtures.h"
 #include "../../views/support/menu_path.h"
 #include "modal_answerer.h"
+#include "scripted_user_interface.h"
+#include "test_files.h"
 #include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/rack_area_widget.h"
 #include "support/rack_fixture.h"
@@ -165,4 +168,23 @@ TEST_F(RackArea, TheAddMenuOpensTheCpuMonitor)
     window->Tick();
     EXPECT_EQ(window->Grid()->rowCount(), F.Rack->Cards.Count() + 1);
     window->close();
+}
+
+// Open VST... on a plug-in the probe saw crash on its test signal: the question comes before
+// any card, and No leaves the rack as it was.
+TEST_F(RackArea, OpenVstAsksBeforeMakingTheCardOfAPluginThatCrashedOnTheTestSignal)
+{
+    tlv_test::TempDir info;
+    cards_test::ProbeInFolder probe(info.File("info"));
+    const int32_t before = F.Rack->Cards.Count();
+    for (const TModalResult answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrNo ? "No" : "Yes");
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectOpenFile(true, cards_test::Fixture("processcrash"));
+        ui.ExpectMessage("crashed while processing a test signal", answer);
+        Send(QEvent::MouseButtonPress, QPoint(200, 200), Qt::RightButton, Qt::RightButton);
+        ASSERT_TRUE(Choose({"Open VST..."}));
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(F.Rack->Cards.Count(), before + (answer == mrYes ? 1 : 0));
+    }
 }
