@@ -22,21 +22,6 @@ namespace hook_scan {
 inline const std::map<std::string, std::string>& Waiting()
 {
     static const std::map<std::string, std::string> waiting = {
-        // The arrangement and the clip editors reachable from the studio's window.
-        {"OnActiveTrackEditor", "arrangement and clip editors"},
-        {"OnAskSnap", "arrangement and clip editors"},
-        {"OnShowSnapMenu", "arrangement and clip editors"},
-        {"OnChooseSysXBank", "arrangement and clip editors"},
-        {"OnChooseSysXTime", "arrangement and clip editors"},
-        {"OnChooseTpqn", "arrangement and clip editors"},
-        {"OnClipMenu", "arrangement and clip editors"},
-        {"OnEditNote", "arrangement and clip editors"},
-        {"OnCaption", "arrangement and clip editors"},
-        {"OpenMenu", "arrangement and clip editors"},
-        {"SetSelectionMode", "arrangement and clip editors"},
-        {"StepInsert", "arrangement and clip editors"},
-        {"UsesNotePitch", "arrangement and clip editors"},
-        {"AskBankNumber", "arrangement and clip editors"},
         // The rack window and its cards wired.
         {"AssignController", "rack window and cards"},
         {"BarChanged", "rack window and cards"},
