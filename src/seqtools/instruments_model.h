@@ -87,8 +87,8 @@ class InstrumentsModel {
 public:
     InstrumentsModel();
 
-    // Prompts, the value dialog's bank number and the file choosers; the launcher's dialogs
-    // and the user-interface service unless a caller sets its own.
+    // Test seam: prompts and the value dialog's bank number; unset, the launcher's dialogs and
+    // the user-interface service ask.
     std::function<bool(const std::string& caption, const std::string& def, std::string& out)> AskName;
     std::function<bool(const std::string& caption, int32_t value, int32_t& result)> AskBankNumber;
 

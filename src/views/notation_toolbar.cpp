@@ -162,6 +162,7 @@ void TNotationToolBar::ClipChanged()
     if (NoteWindow) NoteWindow->SetClipId(FClipId);
     PassToLanes();
     UpdateControls();
+    if (OnCaption) OnCaption(WindowCaption());
     Invalidate();
 }
 

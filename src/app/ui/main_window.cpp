@@ -90,7 +90,7 @@
 #include "views/ui/sequencer_window.h"
 #include "views/ui/track_editor_window.h"
 #include "views/notation_legend.h"
-#include "rack/audio_card.h"
+#include "app/ui/audio_track_pitch.h"
 #include "widgets/keyboard_destination.h"
 #include "widgets/pc_key_map.h"
 #include "widgets/tick_source.h"
@@ -972,8 +972,7 @@ void TAForm_Main::InstallSongWindows()
             // An audio track's legend shows key numbers while its card ignores the notes' pitch.
             if (auto* legend = dynamic_cast<TNotationLegend*>(track->Editor()->Roll().LegendPart()))
                 legend->UsesNotePitch = [this](const TSequencerTrack& t) {
-                    auto* card = dynamic_cast<TAudioCard*>(FRack.GetCardById(t.Port));
-                    return !card || card->GetParameter(TAudioCard::kUseNotePitch) > 0;
+                    return app::AudioTrackUsesNotePitch(FRack, t);
                 };
         }
         // Clip editors are children of the main window's area.

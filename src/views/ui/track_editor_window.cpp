@@ -129,6 +129,8 @@ TAForm_TrackEditor::TAForm_TrackEditor(QWidget* parent)
     BindScrollBars(fEditor->Controllers(), ctrlVert_, horz_);
 
     TNotationToolBar& bar = fEditor->ClipToolbar();
+    // The window is named after its clip and track.
+    bar.OnCaption = [this](const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); };
     bar.OnShowMenu = [this](std::unique_ptr<TMenuItemModel> menu, int32_t x, int32_t y) {
         Popup(std::move(menu), toolbar_->mapToGlobal(QPoint(x, y)));
     };
@@ -152,6 +154,7 @@ TAForm_TrackEditor::~TAForm_TrackEditor()
     delete menu_;
     menus_.reset();
     fEditor->Roll().OnScrollBarsChanged = nullptr;
+    fEditor->ClipToolbar().OnCaption = nullptr;
     fEditor->Controllers().OnScrollBarsChanged = nullptr;
     // The part widgets go before the editor whose parts they show.
     for (ControlWidget* w : {toolbar_, infoBar_, timeBar_, rollLegend_, rollLane_, ctrlLegend_, ctrlLane_})

@@ -212,7 +212,7 @@ TEST_F(MainWindow, TheClipsButtonListsTheOpenClipEditors)
     seq().Tracks().OpenClipEditor(clip->Id);
     QMdiSubWindow* editor = main->MdiArea()->activeSubWindow();
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->widget()->windowTitle(), "Track Editor");
+    EXPECT_TRUE(editor->widget()->windowTitle().startsWith("Clip Editor: ")) << editor->widget()->windowTitle().toStdString();
     QTest::mouseClick(clips, Qt::LeftButton);
     ASSERT_EQ(main->ClipEditorMenu()->actions().size(), 1);
     QAction* item = main->ClipEditorMenu()->actions()[0];

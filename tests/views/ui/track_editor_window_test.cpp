@@ -38,7 +38,9 @@ TEST(TrackEditorWindow, OpensThroughTheSequencersFactoryAndKeepsItsLayout)
         song.seq.Tracks().OpenClipEditor(song.clip->Id);
         TAForm_TrackEditor* form = OpenEditor();
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->windowTitle(), "Track Editor");
+        // Named after its clip and track.
+        EXPECT_TRUE(form->windowTitle().startsWith("Clip Editor: ")) << form->windowTitle().toStdString();
+        EXPECT_EQ(form->windowTitle().toStdString(), form->Editor()->ClipToolbar().WindowCaption());
         EXPECT_EQ(form->GetClipId(), song.clip->Id);
 
         form->resize(733, 400);

@@ -1,0 +1,210 @@
+// A musician writes a melody in the piano roll: a new project, a track on a synth card, a blank
+// clip opened with the arrangement's right-click "Edit Clip...", four notes drawn with the
+// mouse, played, saved; after a restart the song opens with the four notes and its export
+// sounds their pitches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
+
+#include "app/ui/main_window.h"
+#include "modal_answerer.h"
+#include "song/arrangement.h"
+#include "song/arrangement_layout.h"
+#include "song/pattern.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/tempo_list.h"
+#include "song/track_clip.h"
+#include "test_files.h"
+#include "ui/journey/journey_rig.h"
+#include "views/notation_window.h"
+#include "views/ui/sequencer_window.h"
+#include "views/ui/track_editor_window.h"
+#include "views/ui/view_widgets.h"
+
+namespace {
+
+// The window of that class inside the main window (the windows have no meta-object of their own).
+template <typename W> W* Inside(TAForm_Main* main)
+{
+    if (main)
+        for (QWidget* w : main->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<W*>(w)) return found;
+    return nullptr;
+}
+TAForm_Sequencer* Arrangement(TAForm_Main* main) { return Inside<TAForm_Sequencer>(main); }
+
+// The keys of the clip's notes in time order.
+std::vector<int> NoteKeys(TSequencer& seq)
+{
+    std::vector<std::pair<int32_t, int>> notes;
+    if (seq.Tracks().Count() == 0 || seq.Tracks().GetTrack(0)->Clips.Count() == 0) return {};
+    const TPattern* p = seq.Tracks().GetTrack(0)->Clips.GetClip(0)->Pattern();
+    for (int32_t i = 0; p && i < p->Count(); ++i)
+        if (p->Event(i)->Kind == fnd::kKindNoteOn) notes.push_back({p->Event(i)->Time, p->Event(i)->Data1});
+    std::sort(notes.begin(), notes.end());
+    std::vector<int> keys;
+    for (const auto& n : notes)
+        keys.push_back(n.second);
+    return keys;
+}
+
+// The pitch, as a MIDI key, that sounds for `length` seconds from each start (in seconds) of
+// the export: the peak of numpy's harmonic product spectrum there.
+std::string PitchesOf(const std::string& wav, const std::vector<double>& starts, double length)
+{
+    const std::string script =
+        "import sys, wave, numpy as np\n"
+        "w = wave.open(sys.argv[1]); rate = w.getframerate(); ch = w.getnchannels(); width = w.getsampwidth()\n"
+        "raw = w.readframes(w.getnframes())\n"
+        "x = np.frombuffer(raw, dtype={2: np.int16, 4: np.int32}[width]).astype(float).reshape(-1, ch).mean(axis=1)\n"
+        "length = float(sys.argv[2]); out = []\n"
+        "for start in sys.argv[3:]:\n"
+        "    a = int(float(start) * rate); seg = x[a:a + int(length * rate)]\n"
+        "    if len(seg) < 1024 or np.abs(seg).max() == 0: out.append('-'); continue\n"
+        "    n = 1 << 16; s = np.abs(np.fft.rfft(seg * np.hanning(len(seg)), n))\n"
+        "    hps = s.copy()\n"
+        "    for h in (2, 3): hps[: len(s) // h] *= s[::h][: len(s) // h]\n"
+        "    lo = int(50 * n / rate); k = lo + int(np.argmax(hps[lo: int(2000 * n / rate)]))\n"
+        "    out.append(str(int(round(69 + 12 * np.log2(k * rate / n / 440.0)))))\n"
+        "print(' '.join(out))\n";
+    const std::string file = wav + ".py";
+    tlv_test::WriteFileText(file, script);
+    std::vector<std::string> argv = {tlv_test::kSystemPython, file, wav, std::to_string(length)};
+    for (double start : starts)
+        argv.push_back(std::to_string(start));
+    std::string out;
+    if (tlv_test::RunProgram(argv, &out) != 0) ADD_FAILURE() << "the pitch script failed: " << out;
+    return out.substr(0, out.find_last_not_of("\n ") + 1);
+}
+
+TEST(JourneyClipEditor, FourNotesDrawnInThePianoRollArePlayedSavedReopenedAndExported)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string project = home.File("four notes.cmc"), wav = home.File("four notes.wav");
+    std::vector<int> drawn;
+    std::vector<double> starts; // seconds
+    int32_t tpqn = 0;
+    {
+        journey::Answers ui;
+        const int rc = journey::RunStudio(ui, [&] {
+            TAForm_Main* main = journey::StudioMain();
+            ASSERT_TRUE(main);
+            {
+                JOURNEY_STEP("File > New, the blank song");
+                tlv_test::ModalAnswerer modals;
+                modals.Then([](QWidget* dialog) {
+                    auto* list = dialog->findChild<QListWidget*>("lstTemplates");
+                    ASSERT_TRUE(list);
+                    list->setCurrentRow(0);
+                    tlv_test::ClickChild(dialog, "btnOk");
+                });
+                ASSERT_TRUE(journey::ChooseMenu(main, "File/New"));
+                journey::Pump();
+                EXPECT_EQ(modals.Answered(), 1);
+            }
+            TAForm_Sequencer* arrangement = Arrangement(main);
+            ASSERT_TRUE(arrangement && arrangement->Sequencer());
+            TSequencer& seq = *arrangement->Sequencer();
+            tpqn = seq.TicksPerQuarter();
+            {
+                JOURNEY_STEP("a track on the RX451 and a blank clip");
+                ASSERT_TRUE(journey::ChooseMenu(main, "Track/RX451"));
+                ASSERT_TRUE(journey::ChooseMenu(main, "Track/Put Blank MIDI Clip"));
+                ASSERT_EQ(seq.Tracks().Count(), 1);
+                ASSERT_EQ(seq.Tracks().GetTrack(0)->Clips.Count(), 1);
+            }
+            {
+                JOURNEY_STEP("right click on the clip, Edit Clip...");
+                ASSERT_TRUE(journey::ChooseMenu(main, "View/Sequencer"));
+                arrangement->Arrangement()->Refresh(true);
+                journey::Pump();
+                const song::ArrangementLayout& layout = arrangement->Arrangement()->Layout();
+                TTrackClip* clip = seq.Tracks().GetTrack(0)->Clips.GetClip(0);
+                const song::RowLayout* row = layout.RowOf(seq.Tracks().GetTrack(0));
+                ASSERT_TRUE(row);
+                const QPoint at((layout.TickToX(clip->Start) + layout.TickToX(clip->End)) / 2,
+                                (row->LaneRect.Top + row->LaneRect.Bottom) / 2);
+                QTest::mouseMove(arrangement, at);
+                journey::Click(arrangement, at, Qt::RightButton);
+                ASSERT_TRUE(journey::ChoosePopup("Edit Clip..."));
+                journey::Pump();
+            }
+            TAForm_TrackEditor* editor = Inside<TAForm_TrackEditor>(main);
+            ASSERT_TRUE(editor && editor->isVisible()) << journey::ShownWindows();
+            {
+                JOURNEY_STEP("four notes drawn with the mouse, a quarter apart");
+                TNotationWindow& roll = *editor->Editor()->Roll().NoteWindow();
+                QWidget& lane = editor->RollLaneWidget();
+                const int top = roll.TopKey;
+                for (int i = 0; i < 4; ++i) {
+                    const int key = top - 2 - 3 * i, tick = i * tpqn + tpqn / 8;
+                    const QPoint at(int((tick - roll.FirstTick) * roll.PixelsPerTick),
+                                    int((roll.TopKey - key) * roll.KeyHeight + roll.KeyHeight / 2));
+                    ASSERT_LT(at.x(), lane.width());
+                    ASSERT_LT(at.y(), lane.height());
+                    QTest::mouseMove(&lane, at);
+                    journey::Click(&lane, at);
+                    drawn.push_back(key);
+                    starts.push_back(seq.TempoList().TicksToMilliseconds(tick, &seq, false) / 1000.0);
+                }
+                EXPECT_EQ(NoteKeys(seq), drawn);
+            }
+            {
+                JOURNEY_STEP("play and stop");
+                ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Play"));
+                journey::PumpUntil([&] { return seq.PlayTick > 0; }, 2000);
+                EXPECT_GT(seq.PlayTick, 0) << "the song did not play";
+                ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Stop (Space)"));
+                journey::Pump();
+            }
+            {
+                JOURNEY_STEP("File > Save asks where, the first time");
+                ui.ExpectSaveFile(true, project);
+                ASSERT_TRUE(journey::ChooseMenu(main, "File/Save"));
+                EXPECT_TRUE(std::filesystem::exists(project));
+            }
+        });
+        EXPECT_EQ(rc, 0);
+    }
+    ASSERT_EQ(drawn.size(), 4u);
+    journey::Answers ui;
+    std::string pitches;
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        {
+            JOURNEY_STEP("File > Open the saved song");
+            ui.ExpectOpenFile(true, project);
+            ASSERT_TRUE(journey::ChooseMenu(main, "File/Open"));
+            journey::Pump();
+            TAForm_Sequencer* arrangement = Arrangement(main);
+            ASSERT_TRUE(arrangement && arrangement->Sequencer());
+            EXPECT_EQ(NoteKeys(*arrangement->Sequencer()), drawn) << "the four notes came back";
+        }
+        {
+            JOURNEY_STEP("File > Export Audio...");
+            ASSERT_TRUE(journey::ExportAudio(main, wav));
+        }
+        // Quitting asks about the opened song.
+        ui.ExpectMessage("Save changes to project", mrNo);
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(std::filesystem::exists(wav));
+    // Each note sounds from its start for most of the gap to the next.
+    pitches = PitchesOf(wav, starts, 0.8 * (starts[1] - starts[0]));
+    std::string expected;
+    for (int key : drawn)
+        expected += (expected.empty() ? "" : " ") + std::to_string(key);
+    EXPECT_EQ(pitches, expected) << "the export's pitches";
+}
+
+} // namespace
