@@ -117,6 +117,7 @@ bool TSoundFonts::ChooseAndLoad(int32_t slot)
     options.title = "Select Soundfont";
     options.filter = "Soundfonts|*.sf2";
     options.mustExist = true;
+    options.initialDir = ChooserFolder;
     std::string fileName;
     if (!plat::CurrentUserInterface().ChooseOpenFile(options, fileName) || !plat::FileExists(fileName)) return false;
     return LoadIntoSlot(slot, fileName);

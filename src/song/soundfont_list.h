@@ -49,6 +49,8 @@ public:
     bool ConfirmReplace(int32_t slot);
     // Asks for a .sf2 file for the slot; false when refused or cancelled.
     bool ChooseAndLoad(int32_t slot);
+    // Where that chooser opens; empty leaves it to the dialog.
+    std::string ChooserFolder;
     bool LoadIntoSlot(int32_t slot, const std::string& fileName);
     // Replaces whatever the bank's slot holds; a bank outside the slots is dropped.
     void PutBank(std::unique_ptr<TSoundFontBank> bank);

@@ -155,7 +155,7 @@ void ScriptedUserInterface::EndStep()
 
 bool ScriptedUserInterface::ChooseOpenFile(const plat::FileDialogOptions& options, std::string& fileName)
 {
-    auto e = Take({What::OpenFile, options.title});
+    auto e = Take({What::OpenFile, options.title, mtCustom, 0, options.initialDir});
     if (!e || !e->accept) return false;
     fileName = e->value;
     return true;
@@ -163,7 +163,7 @@ bool ScriptedUserInterface::ChooseOpenFile(const plat::FileDialogOptions& option
 
 bool ScriptedUserInterface::ChooseSaveFile(const plat::FileDialogOptions& options, std::string& fileName)
 {
-    auto e = Take({What::SaveFile, options.title});
+    auto e = Take({What::SaveFile, options.title, mtCustom, 0, options.initialDir});
     if (!e || !e->accept) return false;
     fileName = e->value;
     return true;

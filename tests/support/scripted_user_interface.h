@@ -22,6 +22,8 @@ public:
         std::string text;
         TMsgDlgType kind = mtCustom;
         TMsgDlgButtons buttons = 0;
+        // The folder a file chooser opens in.
+        std::string folder;
     };
 
     ScriptedUserInterface();

@@ -6,7 +6,9 @@
 #include <QtWidgets/QTableWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "rack/midi_conversion.h"
 #include "platform/qt/qt_strings.h"
 #include "seqtools/song_dialog_rows.h"
 #include "seqtools/ui/tool_button_row.h"
@@ -82,6 +84,10 @@ void TAForm_SoundFonts::Open()
     const auto widths = ReadSoundFontColumns(SoundFontColumnFile());
     for (int c = 0; c < 4; ++c)
         Grid->setColumnWidth(c + 1, widths[size_t(c)]);
+    // Banks are chosen where the machine keeps its General MIDI SoundFont.
+    if (fonts_.ChooserFolder.empty())
+        if (const std::string found = rack::ConversionSoundFont(); !found.empty())
+            fonts_.ChooserFolder = fnd::ExtractFilePath(found);
     FillGrid();
 }
 

@@ -10,6 +10,7 @@
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "foundation/file_utils.h"
+#include "rack/midi_conversion.h"
 #include "seqtools/song_dialog_rows.h"
 #include "seqtools/ui/soundfont_window.h"
 #include "song/soundfont_list.h"
@@ -94,6 +95,10 @@ TEST_F(SoundFontWindow, SlotsAreAssignedThroughTheirRowsAndAUsedSlotKeepsItsBank
     w->Grid->setCurrentCell(255, 1);
     ui.ExpectOpenFile(true, sf2);
     ClickChild(w, "btnAssign");
+    // The chooser opens where the machine keeps its General MIDI SoundFont.
+    const std::string installed = rack::ConversionSoundFont();
+    ASSERT_FALSE(ui.Prompts().empty());
+    EXPECT_EQ(ui.Prompts().back().folder, installed.empty() ? "" : fnd::ExtractFilePath(installed));
     ASSERT_NE(fonts.GetBank(255), nullptr);
     EXPECT_EQ(Cell(w, 256, 1), "Grand Piano.sf2");
     EXPECT_EQ(Cell(w, 256, 2), "Grand");
