@@ -496,7 +496,8 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
             values = folded.data();
         }
         if (!encoder->Write(values, frames)) {
-            ShowErrorMessage(encoder->Error);
+            ShowErrorMessage(encoder->Error + " (" + target + (errno ? std::string(": ") + std::strerror(errno) : "") +
+                             ")");
             return false;
         }
         done += frames;

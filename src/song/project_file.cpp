@@ -775,8 +775,8 @@ enum class SaveCheck { Write, SaveAs, Cancel };
 SaveCheck CheckSaveTarget(TSequencer& seq, const std::string& name)
 {
     if (plat::IsReadOnlyFile(name))
-        return ShowMessageDialog(name + " is read-only.\r\nSave the project under another name?", mtWarning,
-                                 mbYesNo) == mrYes
+        return ShowMessageDialog(name + " is read-only.\r\nSave the project under another name?", mtWarning, mbYesNo) ==
+                       mrYes
                    ? SaveCheck::SaveAs
                    : SaveCheck::Cancel;
     // Only the file the song read or wrote has a look to compare; the chooser asked for others.

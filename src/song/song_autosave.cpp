@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
@@ -39,6 +41,16 @@ std::string NewTag()
     static std::atomic<int> count{0};
     static const int64_t started = int64_t(time(nullptr));
     return std::to_string(getpid()) + "-" + std::to_string(started) + "-" + std::to_string(++count);
+}
+
+// Where no lock can be taken (no runtime folder) the owner's process id still tells; a reused
+// id only keeps the slot for a later start.
+bool OwnerRuns(const std::string& tag)
+{
+    const std::string id = tag.substr(0, tag.find('-'));
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.size() > 9) return false;
+    const pid_t pid = pid_t(std::stol(id));
+    return pid > 0 && pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM);
 }
 
 void Remove(const std::string& file)
@@ -108,7 +120,7 @@ std::vector<LeftAutosave> FindLeftAutosaves()
             continue;
         LeftAutosave left;
         left.Tag = name.substr(prefix.size(), name.size() - prefix.size() - ext.size());
-        if (plat::NamedMutex::Exists(LockName(left.Tag))) continue;
+        if (plat::NamedMutex::Exists(LockName(left.Tag)) || OwnerRuns(left.Tag)) continue;
         std::string text;
         fnd::ReadWholeFile(entry.path().string(), text);
         std::istringstream note(text);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "foundation/file_utils.h"
 #include "platform/path_lookup.h"
 #include "scripted_user_interface.h"
 #include "song/song_autosave.h"
@@ -46,8 +47,8 @@ struct SongAutosave : ::testing::Test {
     {
         std::error_code e;
         size_t n = 0;
-        for (auto it = std::filesystem::directory_iterator(folder, e); !e && it != std::filesystem::directory_iterator();
-             ++it)
+        for (auto it = std::filesystem::directory_iterator(folder, e);
+             !e && it != std::filesystem::directory_iterator(); ++it)
             ++n;
         return n;
     }
@@ -128,4 +129,26 @@ TEST_F(SongAutosave, ADamagedNewestCopyFallsBackToThePreviousAndAGoneSongStartsC
     tlv_test::ScriptedUserInterface ui;
     EXPECT_FALSE(song::OfferLeftAutosaves(song.seq));
     EXPECT_TRUE(ui.Prompts().empty());
+}
+
+// A slot whose studio still runs is never offered, even where no lock could tell (its process
+// id does); one of a process that is gone is.
+TEST_F(SongAutosave, ASlotOfAStudioThatStillRunsIsNotLeftWork)
+{
+    ASSERT_TRUE(fnd::ForceFolders(song::AutosaveFolder()));
+    const auto slot = [](const std::string& tag) {
+        tlv_test::WriteFileText(song::AutosaveFolder() + "Song " + tag + ".cmc", "copy");
+        tlv_test::WriteFileText(song::AutosaveFolder() + "Song " + tag + ".txt", "Tolvane autosave\n\n");
+    };
+    slot(std::to_string(getppid()) + "-1-1");
+    EXPECT_TRUE(song::FindLeftAutosaves().empty());
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    slot(std::to_string(gone) + "-1-1");
+    const std::vector<song::LeftAutosave> left = song::FindLeftAutosaves();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].Tag, std::to_string(gone) + "-1-1");
+    EXPECT_TRUE(left[0].SongFile.empty());
 }

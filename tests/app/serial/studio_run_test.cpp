@@ -197,8 +197,8 @@ TEST_F(StudioRun, TheWorkOfAKilledStudioIsOfferedAtTheNextStartAndRestored)
     tlv_test::WriteFileText(system + "KVSCONFIG.INI", "[DEBUG]\r\nDEBUGLOG=1\r\n[SEQ]\r\nAutoSaveTime=0\r\n");
     const std::string midi = home.File("night drive.mid");
     // One track, one note: a change the hand-over makes to the song.
-    const unsigned char smf[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
-                                 0, 0x90, 60, 100, 96, 0x80, 60, 64, 0, 0xFF, 0x2F, 0};
+    const unsigned char smf[] = {'M', 'T', 'h', 'd', 0,  0, 0,    6,  0,   0,  0,    1,  0,  96, 'M',  'T',  'r',
+                                 'k', 0,   0,   0,   12, 0, 0x90, 60, 100, 96, 0x80, 60, 64, 0,  0xFF, 0x2F, 0};
     tlv_test::WriteFileBytes(midi, std::vector<uint8_t>(std::begin(smf), std::end(smf)));
     const auto autosaved = [&] {
         std::error_code e;

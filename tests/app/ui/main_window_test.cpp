@@ -24,6 +24,8 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QToolButton>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -736,6 +738,39 @@ TEST_F(MainWindow, KeyRecordKeysAreLearnedOnlyWhileTheButtonIsHeld)
     main->Action("KeyRecordKeys1")->trigger();
     EXPECT_EQ(IniReadInt("SEQ", "KEYRECORDPREVKEY", 0), 36);
     EXPECT_EQ(IniReadInt("SEQ", "KEYRECORDSTEPKEY", 0), 72);
+}
+
+} // namespace
+
+namespace {
+
+// File > Save, found by its caption as a user reads it.
+void ChooseFileSave(TAForm_Main& main)
+{
+    QMenu* file = main.findChild<QMenu*>("miFile1");
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    for (QAction* a : file->actions())
+        if (a->text() == QStringLiteral("Save")) return a->trigger();
+    ADD_FAILURE() << "no Save in the File menu";
+}
+
+TEST_F(MainWindow, FileSaveRefusesAReadOnlySongAndOffersSaveAs)
+{
+    const std::string locked = home.File("locked.cmc"), copy = home.File("copy.cmc");
+    ui.ExpectSaveFile(true, locked);
+    seq().Modified = true;
+    ChooseFileSave(*main);
+    ASSERT_TRUE(std::filesystem::exists(locked));
+    const std::vector<uint8_t> saved = tlv_test::ReadFileBytes(locked);
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    seq().Modified = true;
+    ui.ExpectMessage(locked + " is read-only", mrYes, mtWarning).ExpectSaveFile(true, copy);
+    ChooseFileSave(*main);
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_EQ(tlv_test::ReadFileBytes(locked), saved);
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_TRUE(main->windowTitle().contains("copy")) << main->windowTitle().toStdString();
 }
 
 } // namespace

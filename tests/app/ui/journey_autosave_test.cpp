@@ -1,0 +1,93 @@
+// A musician's unsaved song when the studio is killed, through the real start-up and windows.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "app/project.h"
+#include "app/ui/main_window.h"
+#include "song/sequencer.h"
+#include "soundengine/engine_hooks.h"
+#include "song/sequencer_track.h"
+#include "song/sequencer_tracks.h"
+#include "ui/journey/journey_rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Autosaved(const std::string& data)
+{
+    std::error_code e;
+    for (const auto& entry : fs::directory_iterator(data + "Autosave", e))
+        if (entry.path().extension() == ".cmc") return true;
+    return false;
+}
+
+// The first half of the journey below, in a process of its own so that it can be killed as a
+// crash ends the studio (a fork of the test process would inherit Qt's thread pools without
+// their threads). Disabled: only the journey runs it, with its home in the environment.
+TEST(JourneyAutosave, DISABLED_TheStudioThatIsKilled)
+{
+    const char* data = std::getenv("TLV_JOURNEY_DATA");
+    ASSERT_NE(data, nullptr);
+    journey::Answers ui;
+    journey::RunStudio(ui, [&] {
+        JOURNEY_STEP("a synth track with a clip, then the autosave interval");
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(journey::ChooseMenu(main, "Track/RX451"));
+        ASSERT_TRUE(journey::ChooseMenu(main, "Track/Put Blank MIDI Clip"));
+        ASSERT_EQ(main->Project().Sequencer()->Tracks().Count(), 1);
+        ASSERT_TRUE(journey::PumpUntil([&] { return Autosaved(data); }, 10000));
+        kill(getpid(), SIGKILL);
+    });
+    ADD_FAILURE() << "the studio ended before it was killed";
+}
+
+// A synth track with a clip put into the song, the autosave interval passed, the studio killed:
+// the next start offers the work back and Yes brings the track back into the studio's song.
+TEST(JourneyAutosave, AKilledStudiosUnsavedSongIsOfferedBackAtTheNextStart)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string data = home.File("studio/");
+    // The shortest interval there is: every status tick that finds the song changed autosaves.
+    tlv_test::WriteFileText(data + "system/KVSCONFIG.INI", "[SEQ]\r\nAutoSaveTime=0\r\n");
+    {
+        tlv_test::ScopedEnv where("TLV_JOURNEY_DATA", data);
+        std::string out;
+        const int rc = tlv_test::RunProgram({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                             "--gtest_filter=JourneyAutosave.DISABLED_TheStudioThatIsKilled"},
+                                            &out);
+        ASSERT_EQ(rc, -1) << "the studio was to be killed:\n" << out;
+        ASSERT_TRUE(Autosaved(data)) << out;
+    }
+
+    JOURNEY_STEP("the start after the kill");
+    // The run leaves the engine's setup windows installed; the tests after this one meet the
+    // engine as they would without it.
+    const engine::EngineHooks engineHooks = engine::Hooks();
+    journey::Answers ui;
+    ui.ExpectMessage("appears to have stalled or crashed", mrNo)
+        .ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation)
+        .ExpectMessage("Save changes to project", mrNo);
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        TSequencer& song = *main->Project().Sequencer();
+        ASSERT_EQ(song.Tracks().Count(), 1) << "the track put in before the kill";
+        EXPECT_EQ(song.Tracks().GetTrack(0)->Clips.Count(), 1);
+        EXPECT_TRUE(song.Modified) << "the restored work is not in a file yet";
+    });
+    engine::Hooks() = engineHooks;
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ui.AllAnswered());
+    // Answered, the work the kill left is gone; the user let the restored song go at the end.
+    EXPECT_FALSE(Autosaved(data));
+}
+
+} // namespace
