@@ -73,8 +73,6 @@ inline const std::map<std::string, std::string>& Waiting()
         {"OnNotify", "designer and dialogs"},
         {"OnRepaintPanels", "designer and dialogs"},
         {"FOnAfterSave", "designer and dialogs"},
-        {"OnRecordComplete", "designer and dialogs"},
-        {"OnRecordDialog", "designer and dialogs"},
         {"OnWaveChange", "designer and dialogs"},
         {"OnSelectionChanged", "designer and dialogs"},
         {"ExportHooks.StopRequested", "designer and dialogs"},
