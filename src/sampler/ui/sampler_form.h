@@ -305,6 +305,7 @@ namespace smpui {
 // Where a sampler's window lives: the main window holding the MDI area and the sequencer of
 // the sampler's project. Either may be null (no window then, or one without a sequencer).
 struct SamplerWindowHost {
+    // Filled where it is made: the studio hands both in when it installs the window.
     std::function<QWidget*(TSampler&)> MdiOwner;
     std::function<TSequencer*(TSampler&)> SequencerOf;
 };
