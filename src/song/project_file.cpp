@@ -1229,7 +1229,7 @@ bool TSequencer::Autosave(bool secondCopy)
     return WriteProjectFile(second, false) && ok;
 }
 
-bool TSequencer::RestoreFromAutosave(const std::string& copy, const std::string& songFile)
+bool TSequencer::RestoreFromAutosave(const std::string& copy, const std::string& songFile, bool untitled)
 {
     const engine::ClientSuspension suspended(EngineClient);
     AudioPool()->PurgeGarbage(true, true);
@@ -1238,13 +1238,13 @@ bool TSequencer::RestoreFromAutosave(const std::string& copy, const std::string&
     if (outcome == ReadOutcome::Refused) return false;
     LetGoOfFile(*this);
     FileName = songFile.empty() ? std::string("Untitled") : songFile;
-    if (!songFile.empty() && plat::FileExists(songFile)) {
+    if (!untitled && !songFile.empty() && plat::FileExists(songFile)) {
         WarnWhenOpenElsewhere(songFile);
         TakeFile(*this, songFile);
     }
     AfterLoad();
     // The work is not in the song's file yet.
-    Untitled = songFile.empty();
+    Untitled = untitled || songFile.empty();
     Modified = true;
     NotifyStateChanged();
     return outcome == ReadOutcome::Read;

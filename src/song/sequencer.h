@@ -275,7 +275,8 @@ public:
     bool Autosave(bool secondCopy);
     // An autosave's copy read into the song, which then belongs to songFile ("" untitled) with
     // its changes unsaved.
-    bool RestoreFromAutosave(const std::string& copy, const std::string& songFile);
+    // untitled: the work has no file of its own yet; songFile is only the name it is offered under.
+    bool RestoreFromAutosave(const std::string& copy, const std::string& songFile, bool untitled = false);
     // The song, its rack, banks or audio pool hold changes no file has.
     bool HasUnsavedChanges();
     virtual void AfterLoad();

@@ -31,6 +31,7 @@ constexpr const char* kCopyExt = ".cmc";
 constexpr const char* kPreviousExt = ".previous.cmc";
 constexpr const char* kNoteExt = ".txt";
 constexpr const char* kNoteHead = "Tolvane autosave";
+constexpr const char* kUntitledMark = "untitled";
 
 std::string LockName(const std::string& tag) { return "Tolvane autosave " + tag; }
 std::string SlotFile(const std::string& tag, const char* ext) { return AutosaveFolder() + kSlotPrefix + tag + ext; }
@@ -95,7 +96,10 @@ bool AutosaveSlot::Write(TSequencer& Song)
     }
     if (!Song.WriteProjectFile(copy, false)) return false;
     // Which file the work belongs to, for the offer after a crash.
-    const std::string note = std::string(kNoteHead) + "\n" + (Song.Untitled ? std::string() : Song.FileName) + "\n";
+    // An untitled song keeps the name it will be offered under (an imported file's, say).
+    const std::string note = std::string(kNoteHead) + "\n" +
+                             (Song.Untitled && Song.FileName == "Untitled" ? std::string() : Song.FileName) + "\n" +
+                             (Song.Untitled ? kUntitledMark : "") + "\n";
     std::string error;
     if (!plat::WriteFileAtomically(SlotFile(tag_, kNoteExt), note, error))
         plat::LogLine("The autosave's note was not written: " + error);
@@ -126,7 +130,11 @@ std::vector<LeftAutosave> FindLeftAutosaves()
         std::istringstream note(text);
         std::string head;
         std::getline(note, head);
-        if (head == kNoteHead) std::getline(note, left.SongFile);
+        if (head == kNoteHead) {
+            std::string mark;
+            std::getline(note, left.SongFile);
+            left.Untitled = left.SongFile.empty() || (std::getline(note, mark) && mark == kUntitledMark);
+        }
         left.Copy = SlotFile(left.Tag, kCopyExt);
         left.Previous = SlotFile(left.Tag, kPreviousExt);
         if (!plat::FileExists(left.Previous)) left.Previous.clear();
@@ -152,7 +160,7 @@ std::string RestoreQuestion(const LeftAutosave& Left)
 bool RestoreAutosave(TSequencer& Song, const LeftAutosave& Left)
 {
     for (const std::string& copy : {Left.Copy, Left.Previous}) {
-        if (copy.empty() || !Song.RestoreFromAutosave(copy, Left.SongFile)) continue;
+        if (copy.empty() || !Song.RestoreFromAutosave(copy, Left.SongFile, Left.Untitled)) continue;
         DiscardAutosave(Left);
         return true;
     }

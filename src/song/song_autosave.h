@@ -46,8 +46,10 @@ struct LeftAutosave {
     // The newest copy, and the one before it (empty when there is none).
     std::string Copy;
     std::string Previous;
-    // The song's own file; empty for an untitled song.
+    // The song's own file; empty for an untitled song without a name of its own.
     std::string SongFile;
+    // The song has no file of its own yet (SongFile is only the name it is offered under).
+    bool Untitled = false;
     // When the newest copy was written, seconds since 1970.
     int64_t Time = 0;
 };

@@ -108,7 +108,8 @@ TEST_F(Options, DefaultsThenCancelKeepsTheOldValuesAndDefaultsThenOkStoresThem)
     o.Ok();
     EXPECT_EQ(app_->Settings.NumUndos, 50);
     EXPECT_EQ(app_->Settings.CPUOverloadRatio, 1500);
-    EXPECT_FALSE(app_->Settings.Autosave);
+    // Autosave is on by default.
+    EXPECT_TRUE(app_->Settings.Autosave);
 }
 
 TEST_F(Options, MinLoopIsStoredOnOkAndNumbersStayInRange)

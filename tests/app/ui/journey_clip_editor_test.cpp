@@ -194,8 +194,8 @@ TEST(JourneyClipEditor, FourNotesDrawnInThePianoRollArePlayedSavedReopenedAndExp
             JOURNEY_STEP("File > Export Audio...");
             ASSERT_TRUE(journey::ExportAudio(main, wav));
         }
-        // Quitting asks about the opened song.
-        ui.ExpectMessage("Save changes to project", mrNo);
+        // An export changes nothing of the opened song: quitting asks nothing.
+        EXPECT_FALSE(main->Project().Sequencer()->Modified) << "the export changed the song";
     });
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(std::filesystem::exists(wav));

@@ -66,7 +66,6 @@ TEST(JourneyMidiImport, AGeneralMidiFileBecomesSamplerCardsAndEveryPartSoundsInT
 
     journey::Answers ui;
     ui.ExpectOpenFile(true, midi);
-    ui.ExpectMessage("Save changes to project", mrNo); // on the way out
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
         ASSERT_TRUE(main);
