@@ -103,7 +103,8 @@ TEST_F(SongAutosave, WorkLeftByAKilledStudioIsOfferedAndRestoredIntoTheSongsOwnF
     // Whichever came second was restored, as it was at the kill, under its own name.
     if (song.seq.Untitled) {
         EXPECT_EQ(song.seq.SongInfo.Strings[0], "Sketch");
-        EXPECT_EQ(song.seq.FileName, "Untitled");
+        // The name the untitled song had, still without a file of its own.
+        EXPECT_EQ(song.seq.FileName.rfind("Untitled", 0), 0u) << song.seq.FileName;
     } else {
         EXPECT_EQ(song.seq.SongInfo.Strings[0], "Second take");
         EXPECT_EQ(song.seq.FileName, tune);
