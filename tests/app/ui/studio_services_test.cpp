@@ -126,6 +126,8 @@ TEST_F(MainWindow, TheExitStepsSaveTheWaveOptionsAndHideTheProgress)
     steps.HideProgress();
     EXPECT_TRUE(kvProg().Steps().empty());
     EXPECT_FALSE(kvProg().isVisible());
+    // Made here: in the program the widget kit's end frees it, before the application goes.
+    kit::FreeProgressDialog();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "decoding_user_interface.h"
+#include "lsan_scope.h"
 #include "modal_answerer.h"
 #include "plugins/vst_info_cache.h"
 #include "plugins/vst_host_card.h"
@@ -185,7 +186,10 @@ protected:
         const int32_t before = F.Rack->Cards.Count();
         tlv_test::ModalAnswerer answerer;
         answerer.Then([&](QWidget* m) { ChooseTypeAndType(m, "so", Path); });
-        EXPECT_TRUE(RackMenu("Open VST...", {300, 420}));
+        {
+            const tlv_test::UnloadedLibraryAllocations unloaded;
+            EXPECT_TRUE(RackMenu("Open VST...", {300, 420}));
+        }
         EXPECT_EQ(answerer.Answered(), 1);
         EXPECT_EQ(F.Rack->Cards.Count(), before + 1);
         return F.Rack->Cards.Count() > before ? F.Rack->LastAdded->Card() : nullptr;
@@ -246,7 +250,10 @@ TEST_F(DesignerFromTheRack, TwoUntitledDesignsExportWithTheirOwnIds)
         BuildSine(*window);
         Export(*window, dir.File(name));
         TVSTPlugin host;
-        host.LoadPlugin(dir.File(std::string(name) + ".so"));
+        {
+            const tlv_test::UnloadedLibraryAllocations unloaded;
+            host.LoadPlugin(dir.File(std::string(name) + ".so"));
+        }
         ASSERT_TRUE(host.Loaded);
         EXPECT_EQ(host.Name, name);
         EXPECT_EQ(host.Dispatcher(effGetVendorVersion, 0, 0, nullptr, 0), 1);
@@ -254,7 +261,10 @@ TEST_F(DesignerFromTheRack, TwoUntitledDesignsExportWithTheirOwnIds)
         // The same design exported again keeps its id.
         Export(*window, dir.File(std::string(name) + "Again"));
         TVSTPlugin again;
-        again.LoadPlugin(dir.File(std::string(name) + "Again.so"));
+        {
+            const tlv_test::UnloadedLibraryAllocations unloaded;
+            again.LoadPlugin(dir.File(std::string(name) + "Again.so"));
+        }
         ASSERT_TRUE(again.Loaded);
         EXPECT_EQ(again.Effect->uniqueID, ids.back());
     }
