@@ -13,6 +13,8 @@ struct UnloadedLibraryAllocations {
 #if defined(__SANITIZE_ADDRESS__)
     UnloadedLibraryAllocations() { __lsan_disable(); }
     ~UnloadedLibraryAllocations() { __lsan_enable(); }
+#else
+    UnloadedLibraryAllocations() = default;
 #endif
     UnloadedLibraryAllocations(const UnloadedLibraryAllocations&) = delete;
     UnloadedLibraryAllocations& operator=(const UnloadedLibraryAllocations&) = delete;
