@@ -105,6 +105,7 @@ public:
     bool OpenFile(const std::string& name);
     void SetFilename(const std::string& value);
     const std::string& Filename() const { return FFilename; }
+    // Test seam: the work copy's file, for the editing tests.
     const std::string& WorkFileName() const { return FWorkFileName; }
     void CloseFile();
     // An untitled wave file in the audio temp folder, opened and marked new; the options'
@@ -189,6 +190,7 @@ public:
     TAudioFileInfo& Info() { return *FInfo; }
     TUndoManager& Undo() { return *FUndo; }
     // Times the peak cache was rebuilt since creation.
+    // Test seam: how often the peaks were rebuilt, for the cache tests.
     int32_t PeakBuildCount() const { return FPeakBuildCount; }
 
     // ---- sample access (each read and write holds the work-file lock) ----
@@ -259,6 +261,7 @@ public:
     // ---- play-back (render routines on the audio thread, the rest on the GUI thread) ----
     void SetPlaying(bool value);
     bool Playing() const { return FPlaying.load(); }
+    // Test seam: a paused play-back without a device.
     void SetPaused(bool value) { FPaused = value; }
     void TogglePause() { FPaused = !FPaused.load(); }
     bool Paused() const { return FPaused.load(); }
@@ -301,6 +304,7 @@ public:
     void SetRecordClient(TSoundEngineClient* client);
     void SetRecording(bool value);
     bool Recording() const { return FRecording.load(); }
+    // Test seam: whether a take is being recorded.
     bool RecordActive() const { return FRecordActive; }
     bool StartRecording();
     void StopRecording();

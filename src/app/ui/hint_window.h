@@ -44,6 +44,7 @@ public:
     void ActivateHint(const QRect& Rect, const std::string& Text, const QPoint& Cursor);
     // The picture painted for the current hint (what the window shows).
     const QImage& Picture() const { return FPicture; }
+    // Test seams: the measured text and layout, for the layout tests.
     QSize TextSize() const { return {FTextWidth, FTextHeight}; }
     int32_t LayoutWidth() const { return FLayoutWidth; }
     const std::string& Text() const { return FText; }

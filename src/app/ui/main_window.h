@@ -96,6 +96,7 @@ public:
     void SwitchAudioInput(bool On);
     // The audio recorder's data (engine thread): the rack's input ports take the block.
     void AudioInputReceived(const TSPAudioInputBlock& Block);
+    // Test seam: the recorder the window made, for the recording tests.
     TKVEAudioRecorder* AudioRecorder() const { return FAudioRecorder.get(); }
     void ToggleLoop();
     // The meter and key dialog on the entry in force at the play position.
@@ -113,6 +114,7 @@ public:
     // A menu item by its object name.
     QAction* Action(const QString& Name) const;
     QMenu* ClipEditorMenu() const { return FClipMenu; }
+    // Test seam: the rack window once shown, for the window tests.
     TAForm_Synth* RackWindow() const { return FRackWindow; }
     // The rack window, made on first use, shown and brought to the front.
     void ShowRackWindowNow() { ShowRackWindow(); }

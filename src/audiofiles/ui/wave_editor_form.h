@@ -98,6 +98,7 @@ public:
     // The close question of the window's mode; true when it may close.
     bool FormCloseQuery();
     static void ShowButton(QToolButton* button, bool visible);
+    // Test seam beside ShowButton: whether a toolbar button is shown.
     static bool ButtonShown(const QToolButton* button);
 
     QToolBar* ToolBar1;

@@ -80,6 +80,7 @@ public:
     void AllVoicesOff() override;
 
     void SetRandomSeed(uint64_t Seed) { Random.SetSeed(Seed); }
+    // Test seam: the delay lines' size, for the pool tests.
     int32_t LineCapacity() const { return Capacity; }
 
     std::array<StringSettings, kStrings> Strings{};

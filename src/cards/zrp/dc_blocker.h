@@ -40,6 +40,7 @@ public:
     }
     void Clear() { X = Y = {}; }
     // The last input and output of channel C, for a model that follows the filter.
+    // Test seam: the filter's state, for the continuity tests.
     float LastInput(size_t C) const { return X[C]; }
     float LastOutput(size_t C) const { return Y[C]; }
 
