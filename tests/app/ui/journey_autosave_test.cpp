@@ -19,11 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Autosaved(const std::string& data)
+// Whether a copy of the song was autosaved after the given time (any copy, by default).
+bool Autosaved(const std::string& data, fs::file_time_type after = fs::file_time_type::min())
 {
     std::error_code e;
     for (const auto& entry : fs::directory_iterator(data + "Autosave", e))
-        if (entry.path().extension() == ".cmc") return true;
+        if (entry.path().extension() == ".cmc" && entry.last_write_time(e) > after) return true;
     return false;
 }
 
@@ -42,7 +43,10 @@ TEST(JourneyAutosave, DISABLED_TheStudioThatIsKilled)
         ASSERT_TRUE(journey::ChooseMenu(main, "Track/RX451"));
         ASSERT_TRUE(journey::ChooseMenu(main, "Track/Put Blank MIDI Clip"));
         ASSERT_EQ(main->Project().Sequencer()->Tracks().Count(), 1);
-        ASSERT_TRUE(journey::PumpUntil([&] { return Autosaved(data); }, 10000));
+        // A status tick may have autosaved the song before the clip was in it; the kill waits for
+        // a copy written after. The song stays unsaved, so every tick writes one.
+        const fs::file_time_type clipPut = fs::file_time_type::clock::now();
+        ASSERT_TRUE(journey::PumpUntil([&] { return Autosaved(data, clipPut); }, 10000));
         kill(getpid(), SIGKILL);
     });
     ADD_FAILURE() << "the studio ended before it was killed";
