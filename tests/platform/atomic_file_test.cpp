@@ -6,8 +6,6 @@
 #include <functional>
 #include <regex>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -16,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "file_size_limit.h"
 #include "platform/atomic_file.h"
 #include "require_tools.h"
 #include "save_watch.h"
@@ -159,26 +158,7 @@ TEST(AtomicFileWriter, StreamsSeeksBackAndReplacesTheTargetOnlyOnCommit)
     EXPECT_FALSE(w.Commit()) << "a writer commits once";
 }
 
-// Lets a file grow to limit bytes at most, as a full disk would: a longer write stops short.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) : signal_(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit r = saved_;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, signal_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*signal_)(int);
-};
+using tlv_test::FileSizeLimit;
 
 TEST(AtomicFileWriter, AFailedOrAbandonedSaveLeavesTheOldFileWholeAndNoTemporaryFile)
 {

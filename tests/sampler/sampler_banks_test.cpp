@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "foundation/stream_helpers.h"
@@ -152,6 +153,24 @@ TEST_F(SamplerBanksTest, BankListCases)
              EXPECT_EQ(t.banks.Get(0)->FileName, t.a);
              EXPECT_TRUE(t.banks.Get(0)->HasUnsavedChanges());
              EXPECT_EQ(tlv_test::ReadFileBytes(t.a), before);
+         }},
+        {"a save on a full disk says why and keeps the bank and the old file",
+         [](SamplerBanksTest& t) {
+             ASSERT_EQ(chmod(t.a.c_str(), 0644), 0); // the case before left it read-only
+             ASSERT_EQ(t.banks.LoadBank(t.a, 0, false), 0);
+             t.banks.Get(0)->SetModified(true);
+             const std::vector<uint8_t> before = tlv_test::ReadFileBytes(t.a);
+             ASSERT_GT(before.size(), 16u);
+             t.ui.ExpectMessage("Save changes to sampler bank 0", mrYes);
+             t.ui.ExpectMessage("Cannot save " + t.a + ": " + std::strerror(EFBIG), mrOk, mtError);
+             {
+                 const tlv_test::FileSizeLimit full(16);
+                 EXPECT_FALSE(t.banks.QuerySaveBanks());
+             }
+             ASSERT_EQ(t.banks.Count(), 1);
+             EXPECT_TRUE(t.banks.Get(0)->HasUnsavedChanges());
+             EXPECT_EQ(tlv_test::ReadFileBytes(t.a), before);
+             EXPECT_TRUE(t.ui.AllAnswered());
          }},
         {"a missing file asks and No gives -1",
          [](SamplerBanksTest& t) {
