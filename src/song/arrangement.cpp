@@ -66,7 +66,11 @@ void Arrangement::RefreshNow()
     if (LayoutChanged) LayoutChanged();
 }
 
-void Arrangement::Paint(TCanvas& canvas) { painter_.Paint(canvas); }
+void Arrangement::Paint(TCanvas& canvas)
+{
+    layout_.EnsureCurrent();
+    painter_.Paint(canvas);
+}
 
 void Arrangement::ViewMessage(uint32_t message, intptr_t, intptr_t)
 {

@@ -162,9 +162,15 @@ void ArrangementLayout::MeasureHeader()
     MinRowHeight = ButtonSize + 5;
 }
 
+void ArrangementLayout::EnsureCurrent()
+{
+    if (freedAtLayout_ != TrackObjectsFreed()) UpdateLayout();
+}
+
 void ArrangementLayout::UpdateLayout()
 {
     laidOut_ = true;
+    freedAtLayout_ = TrackObjectsFreed();
     // Toolbar buttons: a wider gap before the groups that start at 1, 4, 7, 8, 10 and 11.
     static constexpr bool kWideGap[kToolbarButtons] = {false, true, false, false, true, false,
                                                        false, true, true,  false, true, true};

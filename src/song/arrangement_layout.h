@@ -81,6 +81,9 @@ public:
     void SetBounds(const KRect& client);
     const KRect& Bounds() const { return client_; }
     void UpdateLayout();
+    // Lays out again when track objects were freed since the last layout (a song cleared for an
+    // import, say, before the views hear of it): their rows would point at nothing.
+    void EnsureCurrent();
 
     int32_t TickToX(int32_t tick) const;
     int32_t XToTick(int32_t x) const;
@@ -144,6 +147,7 @@ private:
     HeaderFonts fonts_;
     KRect client_{};
     bool laidOut_ = false;
+    uint64_t freedAtLayout_ = 0;
     float ticksPerPixel_ = 5.12f;
     float pixelsPerTick_ = 1.0f / 5.12f;
     float rowFactor_ = 2.0f;

@@ -184,6 +184,7 @@ void ArrangementMouse::UpdateHover(int32_t x, int32_t y)
 
 void ArrangementMouse::MouseDown(const MouseRecord& m)
 {
+    layout_.EnsureCurrent();
     if (m.Button == MouseButton::Middle || pressed_ != MouseButton::None) return;
     UpdateHover(m.X, m.Y);
     pressTrack_ = hoveredTrack_;
@@ -260,6 +261,7 @@ void ArrangementMouse::MouseDown(const MouseRecord& m)
 
 ContextTarget ArrangementMouse::TargetAt(int32_t x, int32_t y)
 {
+    layout_.EnsureCurrent();
     UpdateHover(x, y);
     ContextTarget t;
     const RowLayout* master = layout_.Rows.empty() ? nullptr : &layout_.Rows.front();
@@ -274,6 +276,7 @@ ContextTarget ArrangementMouse::TargetAt(int32_t x, int32_t y)
 
 void ArrangementMouse::MouseMove(const MouseRecord& m)
 {
+    layout_.EnsureCurrent();
     lastX_ = m.X;
     lastY_ = m.Y;
     if (pressed_ == MouseButton::None) {
@@ -593,6 +596,7 @@ void ArrangementMouse::SelectRange(bool lanes)
 
 void ArrangementMouse::MouseUp(const MouseRecord& m)
 {
+    layout_.EnsureCurrent();
     if (m.Button != pressed_ || pressed_ == MouseButton::None) return;
     timerRunning_ = false;
     lastX_ = m.X;

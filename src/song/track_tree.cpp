@@ -1,5 +1,6 @@
 #include "song/track_tree.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "foundation/application.h"
@@ -56,8 +57,17 @@ TTrackObject::TTrackObject(TSequencerTracks* tracks, song::SequencerLink* sequen
     ClearMark(TrackMark::ChildList);
 }
 
+namespace song {
+namespace {
+std::atomic<uint64_t> gTrackObjectsFreed{0};
+} // namespace
+
+uint64_t TrackObjectsFreed() { return gTrackObjectsFreed.load(std::memory_order_relaxed); }
+} // namespace song
+
 TTrackObject::~TTrackObject()
 {
+    song::gTrackObjectsFreed.fetch_add(1, std::memory_order_relaxed);
     FDestroying = true;
     DebugLog("TRACKOBJECT : BEFORE CLEAR");
     SetParent(nullptr);

@@ -47,6 +47,12 @@ inline constexpr uint8_t kChildTrack = 1;
 
 } // namespace song
 
+namespace song {
+// How many track objects this process has freed so far: a view that keeps rows of them lays
+// out again when it changed.
+uint64_t TrackObjectsFreed();
+} // namespace song
+
 class TTrackObject {
 public:
     static constexpr int32_t kTrackHeight = 36;
