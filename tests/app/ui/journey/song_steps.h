@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <QtCore/QString>
+
 class TAForm_Main;
 class TAForm_TrackEditor;
 class TSequencer;
