@@ -493,6 +493,8 @@ void TWaveFile::RefreshAfterEdit(bool peaksFollow)
 {
     if (FDestroying) return;
     if (FWorkStream) {
+        // The disk thread reads the length while it holds the work file.
+        const files::WorkFileLock held(*this);
         if (FInfo->DirectEdit)
             FInfo->SetDataBytes(uint32_t(std::clamp<int64_t>(FInfo->DataEnd - FInfo->DataOffset, 0, kMaxRiffBytes)));
         else
