@@ -30,6 +30,7 @@
 #include "app/project_list.h"
 #include "app/option_menus.h"
 #include "app/startup.h"
+#include "app/ui/end_requests.h"
 #include "app/ui/key_record_keys_dialog.h"
 #include "app/ui/keyboard_window.h"
 #include "app/ui/launcher_window.h"
@@ -1753,7 +1754,11 @@ void TAForm_Main::resizeEvent(QResizeEvent* Event)
 
 void TAForm_Main::closeEvent(QCloseEvent* Event)
 {
-    if (!FClosing && FMainWindowFlag) {
+    if (!FClosing && FMainWindowFlag && app::EndRequested()) {
+        // The session ends and waits for no answer (a kill follows): unsaved work goes to the
+        // recovery copy, which the next start offers back.
+        if (!FSeq.KeepRecoveryCopy()) plat::LogLine("The session ended and the song's recovery copy was not written");
+    } else if (!FClosing && FMainWindowFlag) {
         if (rack::ui::ScopeWindow() && rack::ui::ScopeWindow()->isVisible()) {
             ShowInfoMessage("Please close the oscilloscope first before closing the program.");
             Event->ignore();
