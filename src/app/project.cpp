@@ -198,7 +198,13 @@ TMirelProject::~TMirelProject()
     FMainForm.reset();
 }
 
-bool TMirelProject::CanClose() { return CheckCanReplaceSong(*Sequencer()) && Sequencer()->QuerySave(); }
+// The replace check asks through the song's hook when a window filled it; asking again would
+// repeat the question for a rack or bank the answer No left changed.
+bool TMirelProject::CanClose()
+{
+    TSequencer& song = *Sequencer();
+    return CheckCanReplaceSong(song) && (song.OnAskSaveChanges || song.QuerySave());
+}
 
 bool TMirelProject::CheckSaveParts()
 {

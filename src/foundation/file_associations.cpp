@@ -272,10 +272,11 @@ void RegisterFileTypes()
 void WriteInstallInfo()
 {
     plat::RegistryStore::WriteString(fnd::kInstallKey, "RootDir", ProgramFolder);
+    // ISO 8601 in UTC: read the same in every locale and time zone.
     char stamp[64] = {};
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%x %X", &local);
-    plat::RegistryStore::WriteString(fnd::kInstallKey, "LastStart", std::string("\"") + stamp + "\"");
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    plat::RegistryStore::WriteString(fnd::kInstallKey, "LastStart", stamp);
 }

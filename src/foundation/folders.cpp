@@ -185,13 +185,9 @@ std::string ProposedDataFolder() { return plat::XdgDataHome() + "/Quillmark/"; }
 
 std::string MissingDataFolderText(const std::string& proposal)
 {
-    return "Quillmark directory not found. Please locate the directory in the following directory chooser..\r\n\r\n"
-           "This could happen if you-reinstalled or are using another OS. Try " +
-           proposal +
-           "  in the data folder of the user account where the program was originally installed.\r\n\r\n"
-           "If you are not sure, this is for some Brenmoor software like VST plugins or Tolvane and "
-           "you can just create a directory called quillmark in " +
-           fnd::IncludeSlash(plat::XdgDataHome()) + " .";
+    return "Quillmark directory not found. Please locate the directory in the following directory chooser.\r\n\r\n"
+           "This happens when the directory was moved or removed. Choose its new place, or take " +
+           proposal + " to start a new one.";
 }
 
 std::string ProposalTakenText(const std::string& proposal)
@@ -256,8 +252,10 @@ void InitDataFolder()
     if (gDataFolderDone) return;
     gDataFolderDone = true;
     std::string path = plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path");
+    // A first start is a normal event: the folder goes to its usual place unasked. Only a
+    // stored folder that went away is asked for, as it may have moved.
     if (path.empty() || !plat::FolderExists(path)) {
-        path = fnd::IncludeSlash(AskDataFolder(fnd::ProposedDataFolder()));
+        path = fnd::IncludeSlash(path.empty() ? fnd::ProposedDataFolder() : AskDataFolder(fnd::ProposedDataFolder()));
         fnd::ForceFolders(path);
         plat::RegistryStore::WriteString("\\SOFTWARE\\Quillmark\\1", "Path", path);
     }

@@ -25,8 +25,9 @@ extern std::string SoftSynthGMBank;
 extern std::string VSTHistoryFile;
 extern std::string VSTFXHistoryFile;
 
-// Finds the data folder (asking the user when the stored one is missing) and creates the
-// configuration folders. Only the first call does anything until FinalizeDataFolder.
+// Finds the data folder and creates the configuration folders. With none stored (a first
+// start) the proposal is taken unasked; a stored one that is gone is asked for. Only the
+// first call does anything until FinalizeDataFolder.
 void InitDataFolder();
 // The same inside another program (a plug-in): it never asks and writes nothing, neither the
 // store nor folders (they are made when something is saved there); without a stored folder it

@@ -11,6 +11,10 @@ namespace plat {
 class RegistryStore {
 public:
     static std::string FileName();
+    // A key path's section: without its leading "\" and "Software\", "/" between the parts
+    // ("\Software\Quillmark\1" is "Quillmark/1"). Sections an earlier build named after the
+    // whole path are taken over when the key is first used.
+    static std::string Section(const std::string& key);
     static std::string ReadString(const std::string& key, const std::string& name, const std::string& def = {});
     // Creates the key when missing; false when the store could not be written.
     static bool WriteString(const std::string& key, const std::string& name, const std::string& value);

@@ -23,7 +23,7 @@ constexpr int64_t kLargestClickFile = 500000;
 // Writes the program's own click to the waves folder; the path written, or empty.
 std::string ExtractDefaultClick()
 {
-    const std::string path = WavesFolder + "SystemMetronomeClick.wav";
+    const std::string path = fnd::IncludeSlash(WavesFolder) + "SystemMetronomeClick.wav";
     const std::unique_ptr<TMemoryStream> click = LoadRCDataStream("VORN_METRONOME_CLICK");
     if (!click || !fnd::ForceFolders(WavesFolder) || !click->SaveToFile(path)) return {};
     return path;

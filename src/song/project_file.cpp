@@ -1229,6 +1229,14 @@ bool TSequencer::Autosave(bool secondCopy)
     return WriteProjectFile(second, false) && ok;
 }
 
+bool TSequencer::KeepRecoveryCopy()
+{
+    if (!HasUnsavedChanges()) return true;
+    if (!Autosave(false)) return false;
+    FProjectParts->Autosave->Keep();
+    return true;
+}
+
 bool TSequencer::RestoreFromAutosave(const std::string& copy, const std::string& songFile, bool untitled)
 {
     const engine::ClientSuspension suspended(EngineClient);

@@ -273,6 +273,9 @@ public:
     void ClearForLoad();
     // The song's own autosave slot gets the song when it has unsaved changes.
     bool Autosave(bool secondCopy);
+    // Nobody is left to answer (the session ends): unsaved work goes to the autosave slot,
+    // which stays for the next start to offer. False when it could not be written.
+    bool KeepRecoveryCopy();
     // An autosave's copy read into the song, which then belongs to songFile ("" untitled) with
     // its changes unsaved.
     // untitled: the work has no file of its own yet; songFile is only the name it is offered under.

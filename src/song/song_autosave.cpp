@@ -82,7 +82,10 @@ std::string AutosaveFolder() { return fnd::DataPath("Autosave/"); }
 
 AutosaveSlot::AutosaveSlot() : tag_(NewTag()), lock_(LockName(tag_)) { lock_.Create(); }
 
-AutosaveSlot::~AutosaveSlot() { Clear(); }
+AutosaveSlot::~AutosaveSlot()
+{
+    if (!kept_) Clear();
+}
 
 std::string AutosaveSlot::Copy() const { return SlotFile(tag_, kCopyExt); }
 

@@ -32,12 +32,16 @@ public:
     bool Write(TSequencer& Song);
     // The song's work is in its file or was let go: the slot's files go.
     void Clear();
+    // The song ends without its user (the session ends): the slot outlives it, and the next
+    // start offers the work back.
+    void Keep() { kept_ = true; }
     // The newest copy's file.
     std::string Copy() const;
 
 private:
     std::string tag_;
     plat::NamedMutex lock_;
+    bool kept_ = false;
 };
 
 // A slot whose song is gone.

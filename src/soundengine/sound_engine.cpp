@@ -32,9 +32,7 @@ constexpr char kFileVersion[] = "3.01";
 constexpr uint8_t kMaxDriverIndex = 2;
 
 constexpr char kDevicesChangedText[] =
-    "System sound devices have changed or software recently installed. Please select audio and midi devices.\r\n\r\n"
-    "If you just installed the software and ALSA is installed on your machine, then the default ALSA devices have "
-    "already been chosen, and you will only have to select some MIDI output device if needed.";
+    "System sound devices have changed or software was recently installed. Please select the audio and MIDI devices.";
 constexpr char kCrashText[] =
     "The program appears to have stalled or crashed during the previous session. If you suspect it's an audio or "
     "midi devices problem, please adjust the settings.\r\n\r\nClick Yes to configure the sound system.";
@@ -112,6 +110,27 @@ void RegisterAudioDriver(uint8_t Index, const AudioDriverKind& Kind)
     if (Index <= kMaxDriverIndex) gAudioKinds[Index] = Kind;
 }
 void SetSoundEngineWithMidi(bool On) { gWithMidi = On; }
+
+namespace {
+bool KindReady(uint8_t Index)
+{
+    const auto presence = gAudioKinds[Index].Presence;
+    return presence && presence() == DriverPresence::Ready;
+}
+} // namespace
+
+uint8_t FirstDriverIndex() { return KindReady(kDriverJack) ? kDriverJack : kDriverDefaultSound; }
+
+bool NoSoundDeviceFound()
+{
+    bool asked = false;
+    for (uint8_t i = 0; i <= kMaxDriverIndex; ++i) {
+        if (!gAudioKinds[i].Presence) continue;
+        if (KindReady(i)) return false;
+        asked = true;
+    }
+    return asked;
+}
 } // namespace engine
 
 // ---- engine ----
@@ -752,7 +771,11 @@ bool AcquireSoundEngine()
                 engine::WriteCrashMark(true);
             }
         } else {
-            ShowInfoMessage(kDevicesChangedText);
+            // A first start has nothing to tell: the set-up, on the best driver, is its one question.
+            if (SettingsFileExists())
+                ShowInfoMessage(kDevicesChangedText);
+            else
+                SoundEngine->SetDriverIndex(engine::FirstDriverIndex());
             SoundEngine->ShowSetup();
         }
     }

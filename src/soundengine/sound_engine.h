@@ -38,6 +38,11 @@ struct AudioDriverKind {
     DriverPresence (*Presence)() = nullptr;
 };
 void RegisterAudioDriver(uint8_t Index, const AudioDriverKind& Kind);
+// The driver a first start offers: JACK while a JACK server runs, else the system's default.
+uint8_t FirstDriverIndex();
+// True when the registered sound systems were asked and none has a device: the engine then
+// plays on nothing, and the set-up says so instead of asking.
+bool NoSoundDeviceFound();
 // The wave editor runs the engine without MIDI and without its timer.
 void SetSoundEngineWithMidi(bool On);
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cards/effects/effect_family.h"
+#include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/global_section.h"
 #include "foundation/settings.h"
@@ -89,7 +90,7 @@ const EffectLibrary* FindEffectLibrary(const std::string& name)
     return nullptr;
 }
 
-std::string EffectPresetFolder() { return PresetsFolder + "FerrolynFX/"; }
+std::string EffectPresetFolder() { return fnd::IncludeSlash(PresetsFolder) + "FerrolynFX/"; }
 std::string EffectPresetIndexFile() { return EffectPresetFolder() + "idx.ini"; }
 
 } // namespace wave

@@ -458,7 +458,7 @@ void EffectIdleAll()
 
 // ---- menu commands ----
 
-std::string VstHistoryFile() { return SynthConfigFolder + "vstFXHistory.txt"; }
+std::string VstHistoryFile() { return fnd::IncludeSlash(SynthConfigFolder) + "vstFXHistory.txt"; }
 
 bool ReloadLastEffect(TWaveFile& document)
 {

@@ -55,7 +55,6 @@ struct StartupTest : testing::Test {
     tlv_test::ScriptedUserInterface ui;
     std::string data = home.File("studio") + "/";
     std::vector<std::string> steps;
-    bool firstRunDone = false;
 
     void SetUp() override
     {
@@ -86,9 +85,6 @@ struct StartupTest : testing::Test {
     }
     int RunOnce()
     {
-        // The engine's first start here asks for the devices once.
-        if (!firstRunDone) ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
-        firstRunDone = true;
         InitializeModules();
         const int rc = app::RunStudio(WindowSteps());
         FinalizeModules();
@@ -126,8 +122,6 @@ TEST_F(StartupTest, ApplicationReachesTheEngineAndTheKitThroughTheStudio)
         TheApplication->ResumeAudioAfterDiskOp();
         return 0;
     };
-    ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
-    firstRunDone = true;
     InitializeModules();
     EXPECT_TRUE(PlainDrawing);
     EXPECT_EQ(app::RunStudio(windows), 0);
@@ -147,7 +141,6 @@ TEST_F(StartupTest, AnEndWithoutWindowsLetsGoOfEverythingOnce)
         app::EndStudioWithoutWindows();
         return 0;
     };
-    ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
     InitializeModules();
     EXPECT_EQ(app::RunStudio(windows), 0);
     FinalizeModules();

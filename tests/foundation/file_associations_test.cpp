@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "foundation/file_associations.h"
 #include "foundation/file_utils.h"
 #include "platform/ini_file.h"
 #include "platform/path_lookup.h"
+#include "platform/registry_store.h"
 #include "test_files.h"
 #include "require_tools.h"
 
@@ -88,6 +91,25 @@ TEST_F(AssociationsTest, OtherAudioFilesShareOneType)
     RegisterFileTypes(s, program);
     EXPECT_EQ(Default("audio/x-voc"), "");
     EXPECT_FALSE(plat::FileExists(fnd::DesktopEntryFile("VORNAUDIOFILE")));
+}
+
+} // namespace
+
+namespace {
+
+// The start stamp is ISO 8601 (UTC), the same in every locale, under a plain section name.
+TEST(InstallInfo, TheLastStartIsAnIsoDate)
+{
+    tlv_test::FakeHome home;
+    WriteInstallInfo();
+    const std::string stamp = plat::RegistryStore::ReadString(fnd::kInstallKey, "LastStart");
+    ASSERT_EQ(stamp.size(), 20u) << stamp;
+    std::tm parsed{};
+    const char* end = strptime(stamp.c_str(), "%Y-%m-%dT%H:%M:%SZ", &parsed);
+    ASSERT_TRUE(end && *end == '\0') << stamp;
+    const std::time_t now = std::time(nullptr);
+    EXPECT_LE(std::llabs(int64_t(timegm(&parsed)) - int64_t(now)), 5) << stamp;
+    EXPECT_EQ(tlv_test::ReadFileText(plat::RegistryStore::FileName()).find('\\'), std::string::npos);
 }
 
 } // namespace

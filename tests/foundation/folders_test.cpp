@@ -30,6 +30,11 @@ struct FoldersTest : testing::Test {
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("studio")));
         InitDataFolder();
     }
+    // A data folder stored by an earlier start that is not there any more.
+    void StoreMovedFolder()
+    {
+        ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("moved") + "/"));
+    }
     void TearDown() override { FinalizeDataFolder(); }
 };
 
@@ -44,8 +49,9 @@ TEST_F(FoldersTest, StoredDataFolderGetsItsSlashAndTheStoreKeepsItsValue)
     EXPECT_EQ(plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path"), home.File("studio"));
 }
 
-TEST_F(FoldersTest, UnknownDataFolderIsAskedForAndKept)
+TEST_F(FoldersTest, AMovedDataFolderIsAskedForAndKept)
 {
+    StoreMovedFolder();
     const std::string chosen = home.File("chosen");
     ui.ExpectMessage("Quillmark directory not found.", mrOk, mtInformation).ExpectFolder(true, chosen);
     InitDataFolder();
@@ -59,6 +65,7 @@ TEST_F(FoldersTest, UnknownDataFolderIsAskedForAndKept)
 // in one line; the chooser is not shown again.
 TEST_F(FoldersTest, ACancelledChooserTakesTheProposal)
 {
+    StoreMovedFolder();
     const std::string proposal = fnd::ProposedDataFolder();
     ui.ExpectMessage("Quillmark directory not found.", mrOk, mtInformation)
         .ExpectFolder(false)
@@ -86,6 +93,7 @@ TEST_F(FoldersTest, AnUnsetDataFolderNamesNoPath)
 
 TEST_F(FoldersTest, WithNobodyToAskTheFolderGoesUnderTheDataHome)
 {
+    StoreMovedFolder();
     plat::HeadlessUserInterface headless;
     plat::UserInterface* old = plat::InstallUserInterface(&headless);
     InitDataFolder();
@@ -264,20 +272,27 @@ struct ChooserWatch : tlv_test::ScriptedUserInterface {
     }
 };
 
-TEST_F(FoldersTest, FirstStartOffersQuillmarkInTheDataHomeAndTheSecondAsksNothing)
+TEST_F(FoldersTest, AMovedFolderIsLookedForFromTheProposal)
+{
+    StoreMovedFolder();
+    const std::string proposal = fnd::ProposedDataFolder();
+    ChooserWatch watch;
+    watch.ExpectMessage("Choose its new place, or take " + proposal + " to start a new one.", mrOk, mtInformation)
+        .ExpectFolder(true, proposal);
+    InitDataFolder();
+    ASSERT_EQ(watch.opened.size(), 1u);
+    EXPECT_EQ(watch.opened[0], std::make_pair(proposal, true));
+    EXPECT_EQ(DataFolder, proposal);
+}
+
+// A first start on Linux is a normal event: the folder is made in the XDG data home unasked
+// (the strict script fails any prompt), and the second start finds it stored.
+TEST_F(FoldersTest, FirstStartMakesQuillmarkInTheDataHomeUnaskedAndTheSecondFindsIt)
 {
     const std::string proposal = home.File("data") + "/Quillmark/";
     EXPECT_EQ(fnd::ProposedDataFolder(), proposal);
-    {
-        ChooserWatch watch;
-        watch.ExpectMessage("Try " + proposal + "  in the data folder of the user account", mrOk, mtInformation)
-            .ExpectFolder(true, proposal);
-        InitDataFolder();
-        ASSERT_EQ(watch.opened.size(), 1u);
-        EXPECT_EQ(watch.opened[0], std::make_pair(proposal, true));
-        EXPECT_NE(watch.Prompts()[0].text.find("create a directory called quillmark in " + home.File("data") + "/ ."),
-                  std::string::npos);
-    }
+    InitDataFolder();
+    EXPECT_TRUE(plat::FolderExists(proposal + "system/Config"));
     EXPECT_EQ(DataFolder, proposal);
     EXPECT_EQ(plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path"), proposal);
     CreateFolderTree();
@@ -294,6 +309,7 @@ TEST_F(FoldersTest, AFolderWithForeignEntriesIsConfirmedAndNoAsksAgain)
     const std::string music = home.File("music"), own = home.File("own");
     ASSERT_TRUE(fnd::ForceFolders(music + "/Waves"));
     tlv_test::WriteFileText(music + "/notes.txt", "x");
+    StoreMovedFolder();
     // A data folder's own entries, in any case, ask nothing.
     for (const char* sub : {"/WAVES", "/system/Config", "/SeqPresets/Chords"})
         ASSERT_TRUE(fnd::ForceFolders(own + sub));
@@ -312,6 +328,7 @@ TEST_F(FoldersTest, YesTakesAFolderWithForeignEntries)
     const std::string music = home.File("music");
     ASSERT_TRUE(fnd::ForceFolders(music));
     tlv_test::WriteFileText(music + "/notes.txt", "x");
+    StoreMovedFolder();
     ui.ExpectMessage("Quillmark directory not found.", mrOk)
         .ExpectFolder(true, music)
         .ExpectMessage("already holds other files", mrYes);

@@ -286,7 +286,7 @@ TEST(RackClick, DamagedFilesLeaveTheClickEmptyAndAMissingOneTakesTheBuiltInClick
 {
     tlv_test::TempDir dir;
     const std::string saved = WavesFolder;
-    WavesFolder = dir.Path() + "/waves/";
+    WavesFolder = dir.Path() + "/waves"; // as the data folder names it: no final "/"
     RackFixture f;
     const std::string wav = dir.File("click.wav");
     std::vector<float> mono(2000, 0.25f);
@@ -316,6 +316,6 @@ TEST(RackClick, DamagedFilesLeaveTheClickEmptyAndAMissingOneTakesTheBuiltInClick
     f.Rack->LoadClick(dir.File("missing.wav"));
     EXPECT_EQ(ui.Count, 0);
     EXPECT_GT(f.Rack->ClickLength, 100);
-    EXPECT_TRUE(std::ifstream(WavesFolder + "SystemMetronomeClick.wav").good());
+    EXPECT_TRUE(std::ifstream(dir.File("waves/SystemMetronomeClick.wav")).good());
     WavesFolder = saved;
 }

@@ -16,6 +16,40 @@ using tlv_test::ScriptedUserInterface;
 
 void Noop(TSPCallbackArg*) {}
 
+engine::DriverPresence Ready() { return engine::DriverPresence::Ready; }
+engine::DriverPresence NoDevices() { return engine::DriverPresence::NoDevices; }
+
+// A first start's one question is the set-up, opened on the best driver without a box before
+// it: JACK while a server runs, else the system's default.
+TEST_F(EngineTest, FirstStartOpensTheSetupOnTheBestDriverWithoutABox)
+{
+    struct Case {
+        bool jackRuns;
+        int32_t offered;
+    };
+    for (const Case c : {Case{false, kDriverDefaultSound}, Case{true, kDriverJack}}) {
+        SCOPED_TRACE(c.jackRuns);
+        std::filesystem::remove(SettingsFile());
+        engine::RegisterAudioDriver(kDriverJack, {nullptr, c.jackRuns ? Ready : NoDevices});
+        int32_t shownOn = -1;
+        engine::Hooks().ShowEngineSetup = [&](TSPSoundEngine& e) {
+            shownOn = e.FDriverIndex;
+            return true;
+        };
+        Attach(); // the strict script fails any box
+        Detach();
+        EXPECT_EQ(shownOn, c.offered);
+        EXPECT_EQ(plat::IniFile(SettingsFile()).ReadInteger("AUDIO", "DRIVERINDEX", -1), c.offered);
+        // The next start has nothing to ask.
+        shownOn = -1;
+        Attach();
+        Detach();
+        EXPECT_EQ(shownOn, -1);
+    }
+    engine::Hooks().ShowEngineSetup = nullptr;
+    engine::RegisterAudioDriver(kDriverJack, {});
+}
+
 TEST_F(EngineTest, FirstStartWritesEveryKeyWithItsDefault)
 {
     Attach();

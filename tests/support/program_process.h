@@ -48,7 +48,6 @@ inline void RememberSoundDevices(const std::string& configFolder, bool midi)
     if (midi) engine::RegisterSystemMidiDriver();
     {
         ScriptedUserInterface ui;
-        ui.ExpectMessage("System sound devices have changed", mrOk);
         TSoundEngineClient client{};
         ASSERT_EQ(AttachSoundEngine(&client, nullptr), 0);
         DetachSoundEngine(&client);

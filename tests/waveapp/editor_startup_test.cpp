@@ -72,7 +72,6 @@ struct EditorStartupTest : testing::Test {
 
 TEST_F(EditorStartupTest, FirstInstanceOpensItsOwnFilesThroughTheQueueInOrder)
 {
-    ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
     // A command that came before the main window waits, ahead of the command line's files.
     DdeFileServer->HandleCommand("[open(\"/early.wav\")]");
     ASSERT_EQ(wave::RunWaveEditor(WindowSteps(), {"/x/a.wav", "/x/b.wav"}), 0);
@@ -86,7 +85,6 @@ TEST_F(EditorStartupTest, AFolderOnTheCommandLineIsSaidToBeOneAndTheFilesStillOp
 {
     const std::string folder = home.File("takes");
     ASSERT_TRUE(fnd::ForceFolders(folder));
-    ui.ExpectMessage("System sound devices have changed", mrOk, mtInformation);
     ui.ExpectMessage(folder + " is a folder, not an audio file", mrOk, mtError);
     ASSERT_EQ(wave::RunWaveEditor(WindowSteps(), {folder, "/x/a.wav"}), 0);
     EXPECT_EQ(steps, (std::vector<std::string>{"main window", "[open(\"/x/a.wav\")]", "title Ferrolyn", "loop"}));

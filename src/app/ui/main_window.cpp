@@ -30,6 +30,7 @@
 #include "app/project_list.h"
 #include "app/option_menus.h"
 #include "app/startup.h"
+#include "app/ui/end_requests.h"
 #include "app/ui/key_record_keys_dialog.h"
 #include "app/ui/keyboard_window.h"
 #include "app/ui/launcher_window.h"
@@ -774,6 +775,9 @@ void TAForm_Main::BuildTransportBar()
     FMasterVolume->setFixedHeight(40);
     connect(FMasterVolume, &QSlider::valueChanged, this, [this](int p) { SetMasterVolume(p); });
     FRate = Label(bar, "lblBitsAndRate", QStringLiteral("32 - 44100"), "Bit depth precision and samplerate of synth");
+    FNoOutput = Label(bar, "lblNoOutput", QStringLiteral("No sound output device: Tolvane runs without sound."),
+                      "No sound device could be opened. Choose one in the sound set-up (Options).");
+    FNoOutput->setVisible(false);
     FMeterKey = Label(bar, "lblMeterKey", {}, "Song Meter And Key Signature. Double-click to edit.");
     FMeterKey->installEventFilter(this);
     FPosition =
@@ -808,7 +812,7 @@ void TAForm_Main::BuildTransportBar()
     };
     row({FRecord, FPlay, fullRewind, rewind, ff, FStop, FPause, FAudioLamp, FMidiLamp, FLevels, FLoop});
     row({reset, extreme, FAudioIn, viewSeq, viewSynth, FClips, tempos, FLoopStart, FLoopEnd, FSongPos});
-    row({FCpu, FMasterVolume, FRate, FMeterKey, FPosition, FTime, FTempo, FTempoPercent});
+    row({FCpu, FMasterVolume, FRate, FMeterKey, FPosition, FTime, FTempo, FTempoPercent, FNoOutput});
     bar->addWidget(panel);
     for (QToolButton* b : bar->findChildren<QToolButton*>())
         b->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1596,6 +1600,9 @@ void TAForm_Main::StatusTick()
             kit::TickCount(), TheApplication->Settings, playing, [] { return ConfirmYesNo(app::kAutosavePrompt); },
             [this] { FSeq.Autosave(TheApplication->Settings.AutoSavePowerSafe); });
     }
+    const bool noOutput = FSeq.EngineClient && FSeq.EngineClient->Engine &&
+                          (SEGetMissingDevices(FSeq.EngineClient) & kMissingOutput);
+    if (FNoOutput->isVisibleTo(this) != noOutput) FNoOutput->setVisible(noOutput);
     if (FFastForwardHeld) FProject.Transport()->FastForward();
     if (FRewindHeld) FProject.Transport()->Rewind();
     const bool overload = FRack.CPUGuard.Armed && FRack.CPUGuard.Load > float(FRack.CPUGuard.Percent);
@@ -1638,9 +1645,11 @@ bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
                           (focus && focus->inherits("TTimeEdit"));
         if (edit) {
             const int key = Event.key();
+            // A modifier on its way to Ctrl+A or Shift+Left is part of the editing too.
             const bool stays = (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Left || key == Qt::Key_Right ||
                                key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Backspace ||
-                               key == Qt::Key_Delete;
+                               key == Qt::Key_Delete || key == Qt::Key_Control || key == Qt::Key_Shift ||
+                               key == Qt::Key_Alt || key == Qt::Key_Meta;
             if (stays) return false;
             focus->clearFocus();
         }
@@ -1753,7 +1762,11 @@ void TAForm_Main::resizeEvent(QResizeEvent* Event)
 
 void TAForm_Main::closeEvent(QCloseEvent* Event)
 {
-    if (!FClosing && FMainWindowFlag) {
+    if (!FClosing && FMainWindowFlag && app::EndRequested()) {
+        // The session ends and waits for no answer (a kill follows): unsaved work goes to the
+        // recovery copy, which the next start offers back.
+        if (!FSeq.KeepRecoveryCopy()) plat::LogLine("The session ended and the song's recovery copy was not written");
+    } else if (!FClosing && FMainWindowFlag) {
         if (rack::ui::ScopeWindow() && rack::ui::ScopeWindow()->isVisible()) {
             ShowInfoMessage("Please close the oscilloscope first before closing the program.");
             Event->ignore();

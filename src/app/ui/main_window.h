@@ -232,6 +232,8 @@ private:
     QLabel* FTime = nullptr;
     QLabel* FMeterKey = nullptr;
     QLabel* FRate = nullptr;
+    // Shown while the engine plays on no device.
+    QLabel* FNoOutput = nullptr;
     QLabel* FCpu = nullptr;
     QWidget* FLevels = nullptr;
     QScrollBar* FSongPos = nullptr;

@@ -117,6 +117,8 @@ void InstallProjectWindowHooks()
         if (Project.Sequencer() && Project.TrackMaster()) {
             tools::InstallNewPluginTrackDialog(Project.Sequencer()->Tracks(), *Project.TrackMaster());
             tools::InstallSongDialogs(*Project.Sequencer(), *Project.TrackMaster());
+            // Before the song is replaced or closed, its window's user is asked to save it.
+            Project.Sequencer()->OnAskSaveChanges = [](TSequencer* song) { return song->QuerySave(); };
         }
         return std::make_unique<TAForm_Main>(Project, ApplicationMainForm);
     };

@@ -51,7 +51,7 @@ constexpr LooseNumber kLooseNumbers[] = {{"Number of Speed Tests", 1000, 10}, {"
 
 TAForm_Options::TAForm_Options(TCustomMirelApplication& app, QWidget* parent) : TQuickForm(parent), Model(app)
 {
-    setWindowTitle("VardisStation Global Options");
+    setWindowTitle("Tolvane Global Options");
     auto* layout = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
     Pages->setObjectName("Pages");

@@ -42,6 +42,9 @@ constexpr char kMidiNoteText[] =
 constexpr char kJackTipText[] =
     "If the JACK driver is missing or does not work, start a JACK server (jackd, or the JACK support of PipeWire) "
     "and choose JACK again.";
+constexpr char kNoDeviceText[] =
+    "No sound device was found: the program runs on the null device and plays no sound. Connect a device or start "
+    "a JACK server, then choose it here.";
 constexpr double kDitherLabelScale = 0.001;
 
 TQuickCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption, const char* hint)
@@ -68,10 +71,13 @@ TAForm_SoundSetup::TAForm_SoundSetup(TSPSoundEngine& Engine, QWidget* parent) : 
     Button1 =
         engine::MakeButton(GroupBox1, "Button1", "Driver Setup ...", "Set the properties of the selected driver .");
     QuickLabel1 = engine::MakeLabel(GroupBox1, "QuickLabel1", kJackTipText);
+    lblNoDevice = engine::MakeLabel(GroupBox1, "lblNoDevice", kNoDeviceText);
+    lblNoDevice->setVisible(false);
     auto* audio = new QGridLayout(GroupBox1);
     audio->addWidget(cbxAudioDriver, 0, 0);
     audio->addWidget(Button1, 0, 1);
     audio->addWidget(QuickLabel1, 1, 0, 1, 2);
+    audio->addWidget(lblNoDevice, 2, 0, 1, 2);
 
     GroupBox2 = engine::MakeGroup(this, "GroupBox2", "Other",
                                   "Configure other parameters of the sound system , like MIDI ports .");
@@ -110,9 +116,12 @@ TAForm_SoundSetup::TAForm_SoundSetup(TSPSoundEngine& Engine, QWidget* parent) : 
 void TAForm_SoundSetup::Prepare()
 {
     ShowDriverKind();
+    lblNoDevice->setVisible(engine::NoSoundDeviceFound());
     // The wave editor's engine has no MIDI driver.
     Button2->setVisible(FEngine.WithMidi());
     Label4->setVisible(FEngine.WithMidi());
+    // Return takes the offered set-up, as on any first question.
+    Button4->setFocus();
 }
 
 void TAForm_SoundSetup::ShowDriverKind()
@@ -151,6 +160,8 @@ bool TAForm_SoundSetup::CheckDriverActive()
 {
     TSPAudioDriver* d = FEngine.AudioDriver();
     if (d && d->OutputAvailable()) return true;
+    // The form says so already, and there is nothing else to choose.
+    if (engine::NoSoundDeviceFound()) return true;
     switch (FEngine.FDriverIndex) {
     case kDriverDeviceList:
         if (!ConfirmYesNo(kAlsaInactiveText)) return true;

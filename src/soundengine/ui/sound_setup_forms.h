@@ -37,6 +37,8 @@ public:
     TQuickComboBox* cbxAudioDriver;
     TQuickButtonX* Button1;
     TQuickLabel* QuickLabel1;
+    // Shown only when no sound system has a device.
+    TQuickLabel* lblNoDevice;
     TQuickGroupBox* GroupBox2;
     TQuickLabel* Label4;
     TQuickLabel* Label5;

@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "jack_server.h"
+#include "platform/ini_file.h"
+#include "platform/path_lookup.h"
 #include "platform/registry_store.h"
 #include "platform/xdg_folders.h"
 #include "program_process.h"
@@ -81,6 +83,8 @@ struct FirstStart : testing::Test {
         return closed;
     }
     std::string StoredPath() { return plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path"); }
+    // A data folder an earlier start stored, since moved away.
+    void StoreMovedFolder() { ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", home.File("moved/"))); }
 };
 
 TEST_F(FirstStart, AsksOnceThenStartsStraightAway)
@@ -88,19 +92,13 @@ TEST_F(FirstStart, AsksOnceThenStartsStraightAway)
     const pid_t first = Start();
     KillAtEnd guard{first};
 
-    // The data folder is missing: a box, then the chooser on the proposal, made for it.
-    ASSERT_TRUE(Answer("Information", "Return", [&] {
-        EXPECT_FALSE(fs::exists(proposal));
-        EXPECT_EQ(screen.Questions(), std::vector<std::string>{"Information"});
+    // The data folder is made in its place unasked; the one question is the sound set-up, and
+    // Return takes what it offers.
+    ASSERT_TRUE(Answer("Media Server", "Return", [&] {
+        EXPECT_EQ(screen.Questions(), std::vector<std::string>{"Media Server"});
+        EXPECT_EQ(StoredPath(), proposal);
+        EXPECT_TRUE(fs::is_directory(proposal + "system/Config"));
     }));
-    ASSERT_TRUE(Answer("Select Directory", "Return", [&] {
-        EXPECT_TRUE(fs::is_directory(proposal));
-        EXPECT_EQ(StoredPath(), "");
-    }));
-    // No MIDI devices and none chosen: nothing to say about them. New sound devices: the box, then the set-up window
-    // behind it, closed with its defaults.
-    ASSERT_TRUE(Answer("Information", "Return", [&] { EXPECT_EQ(StoredPath(), proposal); }));
-    ASSERT_TRUE(Answer("Media Server", "alt+o"));
     ASSERT_TRUE(WaitUntil([&] { return screen.MainWindowShown(); })) << screen.Listing();
 
     EXPECT_EQ(StoredPath(), proposal);
@@ -109,6 +107,9 @@ TEST_F(FirstStart, AsksOnceThenStartsStraightAway)
         EXPECT_TRUE(fs::is_directory(proposal + sub)) << sub;
     EXPECT_EQ(StopStudio(std::exchange(guard.wrapper, 0), SIGTERM), 0);
     EXPECT_EQ(ReadFileText(proposal + "system/session.prev"), "SESSION1");
+    // A JACK server ran, so JACK was the driver offered and taken.
+    const plat::IniFile sound(plat::FindPathNoCase(proposal + "system/CONFIG/SoundEngine.CFG"));
+    EXPECT_EQ(sound.ReadInteger("AUDIO", "DRIVERINDEX", -1), 2);
 
     // The second start asks nothing on its way to the main window.
     const pid_t second = Start();
@@ -125,16 +126,18 @@ TEST_F(FirstStart, AsksOnceThenStartsStraightAway)
     EXPECT_EQ(ReadFileText(proposal + "system/session.prev"), "SESSION1");
 }
 
-// Escape at the chooser takes the proposal, says so in one line and goes on.
+// A stored data folder that went away is asked for; Escape at the chooser takes the proposal,
+// says so in one line and goes on.
 TEST_F(FirstStart, ACancelledChooserTakesTheProposal)
 {
+    StoreMovedFolder();
     const pid_t wrapper = Start();
     KillAtEnd guard{wrapper};
     ASSERT_TRUE(Answer("Information", "Return"));
     ASSERT_TRUE(Answer("Select Directory", "Escape"));
-    ASSERT_TRUE(Answer("Information", "Return", [&] { EXPECT_EQ(StoredPath(), ""); }));
-    // The chooser does not come back: the next box is the sound devices' one.
-    ASSERT_TRUE(Answer("Information", "Return", [&] {
+    ASSERT_TRUE(Answer("Information", "Return", [&] { EXPECT_EQ(StoredPath(), home.File("moved/")); }));
+    // The chooser does not come back: the next window is the sound set-up.
+    ASSERT_TRUE(Answer("Media Server", "Return", [&] {
         EXPECT_EQ(StoredPath(), proposal);
         EXPECT_TRUE(screen.Windows("Select Directory").empty());
     }));
@@ -144,6 +147,7 @@ TEST_F(FirstStart, ACancelledChooserTakesTheProposal)
 // An end request while the chooser is open ends the studio at once.
 TEST_F(FirstStart, AnEndRequestAtTheChooserEndsTheStudio)
 {
+    StoreMovedFolder();
     const pid_t wrapper = Start();
     KillAtEnd guard{wrapper};
     ASSERT_TRUE(Answer("Information", "Return"));

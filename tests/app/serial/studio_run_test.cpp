@@ -128,7 +128,7 @@ TEST_F(StudioRun, ALostDisplayEndsTheStudio)
     LoseTheDisplay(wrapper);
 }
 
-// The first start: the box about the sound devices is open when the session ends.
+// The first start: its one question, the sound set-up, is open when the session ends.
 struct StudioFirstStart : StudioRun {
     StudioFirstStart() { rememberDevices = false; }
     void SetUp() override
@@ -144,7 +144,7 @@ struct StudioEndRequest : StudioFirstStart, testing::WithParamInterface<int> {};
 TEST_P(StudioEndRequest, ClosesTheOpenBoxAndEndsTheStudio)
 {
     const pid_t wrapper = Start();
-    EXPECT_TRUE(WaitUntil([&] { return WindowShown("Information"); }));
+    EXPECT_TRUE(WaitUntil([&] { return WindowShown("Media Server"); }));
     EXPECT_EQ(Stop(wrapper, GetParam()), 0);
     EXPECT_EQ(ReadFileText(system + "session.prev"), "SESSION1");
 }
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, StudioEndRequest, testing::Values(SIGTERM, SIG
 TEST_F(StudioFirstStart, ALostDisplayEndsTheStudio)
 {
     const pid_t wrapper = Start();
-    EXPECT_TRUE(WaitUntil([&] { return WindowShown("Information"); }));
+    EXPECT_TRUE(WaitUntil([&] { return WindowShown("Media Server"); }));
     LoseTheDisplay(wrapper);
 }
 

@@ -33,8 +33,6 @@ inline const std::map<std::string, std::string>& Waiting()
         {"FOnAfterSave", "designer and dialogs"},
         {"OnWaveChange", "designer and dialogs"},
         {"OnSelectionChanged", "designer and dialogs"},
-        // Work is never lost.
-        {"OnAskSaveChanges", "work never lost"},
     };
     return waiting;
 }

@@ -52,6 +52,55 @@ TEST(JourneyAutosave, DISABLED_TheStudioThatIsKilled)
     ADD_FAILURE() << "the studio ended before it was killed";
 }
 
+// The first half of the session-end journey below, in a process of its own: a changed song,
+// then the session's end request. Nobody may be asked (the strict script fails any prompt).
+TEST(JourneyAutosave, DISABLED_TheStudioWhoseSessionEnds)
+{
+    journey::Answers ui;
+    const int rc = journey::RunStudio(ui, [&] {
+        JOURNEY_STEP("a synth track with a clip, then the session ends");
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(journey::ChooseMenu(main, "Track/RX451"));
+        ASSERT_TRUE(journey::ChooseMenu(main, "Track/Put Blank MIDI Clip"));
+        ASSERT_TRUE(main->Project().Sequencer()->HasUnsavedChanges());
+        kill(getpid(), SIGTERM);
+        EXPECT_TRUE(journey::PumpUntil([&] { return !main->isVisible(); }, 20000)) << "the studio stayed";
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// The session ends (a logout) with a changed song: the studio asks nothing, leaves the recovery
+// copy and ends; the next start offers the work back.
+TEST(JourneyAutosave, ASessionEndLeavesTheChangedSongForTheNextStart)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string data = home.File("studio/");
+    {
+        std::string out;
+        const int rc = tlv_test::RunProgram({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                             "--gtest_filter=JourneyAutosave.DISABLED_TheStudioWhoseSessionEnds"},
+                                            &out);
+        ASSERT_EQ(rc, 0) << out;
+        ASSERT_TRUE(Autosaved(data)) << "no recovery copy\n" << out;
+    }
+    JOURNEY_STEP("the start after the session's end");
+    const engine::EngineHooks engineHooks = engine::Hooks();
+    journey::Answers ui;
+    ui.ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation).ExpectMessage("Save changes to project", mrNo);
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        TSequencer& song = *main->Project().Sequencer();
+        ASSERT_EQ(song.Tracks().Count(), 1) << "the track put in before the end";
+        EXPECT_EQ(song.Tracks().GetTrack(0)->Clips.Count(), 1);
+    });
+    engine::Hooks() = engineHooks;
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ui.AllAnswered());
+}
+
 // A synth track with a clip put into the song, the autosave interval passed, the studio killed:
 // the next start offers the work back and Yes brings the track back into the studio's song.
 TEST(JourneyAutosave, AKilledStudiosUnsavedSongIsOfferedBackAtTheNextStart)

@@ -9,6 +9,7 @@
 #include <QtWidgets/QSlider>
 
 #include "app/option_menus.h"
+#include "platform/ini_file.h"
 #include "app/startup.h"
 #include "plugins/dsp_plugin_x.h"
 #include "rack/synth.h"
@@ -52,7 +53,9 @@ struct EngineFirst {
         };
         engine::RegisterAudioDriver(kDriverDeviceList, {make, Ready});
         engine::RegisterAudioDriver(kDriverJack, {make, Ready});
-        prompts.ExpectMessage("System sound devices have changed", mrOk);
+        // An earlier start chose the system's default (a first one would take the ready JACK).
+        std::filesystem::create_directories(dir.Path() + "/CONFIG");
+        plat::IniFile(dir.Path() + "/CONFIG/SoundEngine.CFG").WriteInteger("AUDIO", "DRIVERINDEX", kDriverDefaultSound);
         EXPECT_EQ(AttachSoundEngine(&ApplicationEngineClient, ProjectsEngineCallback), 0);
     }
     ~EngineFirst()
@@ -333,6 +336,16 @@ TEST_F(SettingsMenus, TheAudioInSwitchRunsTheRecorderOfTheRacksInput)
     main->Action("EnableAudioIn1")->trigger();
     EXPECT_FALSE(project().Synth()->AudioInputEnabled);
     EXPECT_FALSE(main->AudioRecorder()->Running());
+}
+
+// Every driver here plays on the null output: the status bar says so, as the editor's does.
+TEST_F(SettingsMenus, TheStatusBarSaysWhenTheSongPlaysOnNoDevice)
+{
+    main->show();
+    auto* none = main->findChild<QLabel*>("lblNoOutput");
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return none->isVisible(); }, 5000)) << "the status bar kept quiet";
+    EXPECT_EQ(none->text().toStdString(), "No sound output device: Tolvane runs without sound.");
 }
 
 } // namespace

@@ -307,6 +307,22 @@ TEST_F(MainWindow, ExitAsksToSaveAChangedSongAndCancelKeepsTheWindow)
     EXPECT_FALSE(main->isVisible());
 }
 
+// Closing the window (its close box) asks once for a song whose rack changed too: No lets it go
+// without the question coming again for the rack the answer left changed.
+TEST_F(MainWindow, TheCloseBoxAsksOnceToSaveAChangedSong)
+{
+    ASSERT_TRUE(seq().OnAskSaveChanges) << "the window gave the song no way to ask";
+    main->Action("Put_RX451")->trigger();
+    seq().Modified = true;
+    project().Synth()->SetRackModified(true);
+    ui.ExpectMessage("Save changes to project", mrCancel);
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible());
+    ui.ExpectMessage("Save changes to project", mrNo);
+    EXPECT_TRUE(main->close());
+    EXPECT_FALSE(main->isVisible());
+}
+
 TEST_F(MainWindow, FilesOfOtherKindsAreIgnoredAndADamagedSongKeepsTheCurrentOne)
 {
     main->Action("Put_RX451")->trigger();

@@ -58,7 +58,7 @@ TEST_F(OptionsDialogs, NoTooltipsAndTheMinimumLoopAreStoredOnOk)
     bool hints = true;
     fnd::Hooks().SetShowHints = [&](bool show) { hints = show; };
     auto form = OpenOptions();
-    EXPECT_EQ(form->windowTitle(), "VardisStation Global Options");
+    EXPECT_EQ(form->windowTitle(), "Tolvane Global Options");
     auto* box = form->findChild<QCheckBox*>("No tooltips(hints)");
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isChecked());

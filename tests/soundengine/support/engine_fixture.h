@@ -48,8 +48,6 @@ protected:
     {
         std::optional<ScriptedUserInterface> own;
         if (!ui) ui = &own.emplace();
-        if (!std::filesystem::exists(engine::SoundEngineSettingsFile()))
-            ui->ExpectMessage("System sound devices have changed", mrOk);
         ASSERT_EQ(AttachSoundEngine(&client_, RecordNotice), 0);
         attached_ = true;
     }

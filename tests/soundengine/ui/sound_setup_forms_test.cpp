@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QFontMetrics>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 
@@ -125,6 +126,33 @@ TEST_F(SetupFormsTest, CheckDriverActiveAsksByKind)
         EXPECT_EQ(form.ModalResult(), c.passes ? mrOk : mrNone);
         form.SetModalResult(mrNone);
     }
+}
+
+// Nowhere a device: the set-up says so in a line, and Ok (Return, where the focus starts)
+// asks nothing more. With a device somewhere the line goes.
+TEST_F(SetupFormsTest, WithNoDeviceAnywhereTheSetupSaysSoAndReturnTakesIt)
+{
+    for (uint8_t kind = 0; kind <= kDriverJack; ++kind)
+        engine::RegisterAudioDriver(kind, {SilentDriver, [] { return engine::DriverPresence::NoDevices; }});
+    StartEngine();
+    TAForm_SoundSetup form(*engine);
+    form.Prepare();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_TRUE(form.lblNoDevice->isVisible());
+    EXPECT_EQ(form.lblNoDevice->Caption(),
+              "No sound device was found: the program runs on the null device and plays no sound. Connect a "
+              "device or start a JACK server, then choose it here.");
+    ASSERT_EQ(form.focusWidget(), form.Button4);
+    {
+        ScriptedUserInterface ui; // strict: nothing may be asked
+        QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(form.ModalResult(), mrOk);
+    }
+    engine::RegisterAudioDriver(kDriverDeviceList, {SilentDriver, [] { return engine::DriverPresence::Ready; }});
+    form.Prepare();
+    EXPECT_FALSE(form.lblNoDevice->isVisible());
 }
 
 TEST_F(SetupFormsTest, EngineOptionsCancelChangesNothingAndOkStoresEveryControl)

@@ -133,8 +133,8 @@ TEST_F(EditorProcess, WithoutASoundDeviceStartsWithoutABoxAndPlaySaysSo)
     EndCleanly(wrapper);
 }
 
-// A first start: nothing stored, so the editor stops at a start-up box (the data-folder
-// question, or the box about the sound devices) when the end request comes. The request is
+// A first start: nothing stored, so the editor stops at its one start-up question (the sound
+// set-up) when the end request comes, whether the data folder was known or made. The request is
 // kept and honoured: the editor ends cleanly, and it did not stop listening for signals.
 struct EditorEndRequest : testing::TestWithParam<std::tuple<bool, int>> {
     std::string program = tlv_test::BuiltProgram("ferrolyn");
@@ -164,7 +164,7 @@ TEST_P(EditorEndRequest, AtAStartUpBoxEndsTheEditor)
                tree.find("\"" + title + "\"") != std::string::npos;
     };
     pid_t editor = 0;
-    EXPECT_TRUE(tlv_test::WaitUntil([&] { return shown("Information"); }));
+    EXPECT_TRUE(tlv_test::WaitUntil([&] { return shown("Media Server"); }));
     ASSERT_TRUE(tlv_test::WaitUntil([&] { return (editor = tlv_test::Child(wrapper, "(ferrolyn)")) != 0; }));
     kill(editor, signal);
     EXPECT_EQ(tlv_test::WaitForEnd(wrapper, editor), 0);

@@ -82,8 +82,9 @@ struct EffectFixture : DocumentFixture {
     EffectFixture()
     {
         EditMode(false, 32);
-        PresetsFolder = dir.File("data/Presets/");
-        SynthConfigFolder = dir.File("data/SynthConfig/");
+        // Named as the data folder names them: no final "/".
+        PresetsFolder = dir.File("data/Presets");
+        SynthConfigFolder = dir.File("data/SynthConfig");
         std::filesystem::create_directories(SynthConfigFolder);
         wave::SetEngineRateSource([] { return 44100; });
     }
