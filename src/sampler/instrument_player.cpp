@@ -1,6 +1,7 @@
 #include "sampler/instrument_player.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -257,22 +258,90 @@ void TDSPSamplerInstr::StartNote()
         if (!p || !z.Sample || (PresetMode == 1 && !Preset)) continue;
         if (Key < p->KeyLow || Key > p->KeyHigh || Velocity < p->VelLow || Velocity > p->VelHigh) continue;
         const size_t slot = Active.size();
-        if (Parts.size() <= slot) {
-            // First use of this many layers: created once and reused by later notes.
-            auto parts = std::make_unique<TSamplerZoneParts>();
-            for (TEnvStages* e : {&parts->Env1, &parts->Env2})
-                dsp::SetupSamplerStages(*e, false);
-            parts->Env2.SetLongMode(true);
-            for (TDSPOscillator& lfo : parts->LFO)
-                lfo.SetAmplitude(1.0f);
-            ApplyRate(*parts);
-            Parts.push_back(std::move(parts));
-        }
+        // More layers than the banks offered when the room was made (an edit since): made
+        // now and reused by later notes.
+        if (Parts.size() <= slot) Parts.push_back(MakeParts());
         z.Parts = Parts[slot].get();
         SetupZone(z);
         Active.push_back(i);
     }
     if (!Started) Trigger();
+}
+
+std::unique_ptr<TSamplerZoneParts> TDSPSamplerInstr::MakeParts()
+{
+    auto parts = std::make_unique<TSamplerZoneParts>();
+    for (TEnvStages* e : {&parts->Env1, &parts->Env2})
+        dsp::SetupSamplerStages(*e, false);
+    parts->Env2.SetLongMode(true);
+    for (TDSPOscillator& lfo : parts->LFO)
+        lfo.SetAmplitude(1.0f);
+    ApplyRate(*parts);
+    return parts;
+}
+
+void TDSPSamplerInstr::Reserve(const TSamplerPlayRoom& room)
+{
+    Candidates.reserve(size_t(std::max(room.Zones, 0)));
+    Active.reserve(size_t(std::max(room.Zones, 0)));
+    while (Parts.size() < size_t(std::max(room.Layers, 0)))
+        Parts.push_back(MakeParts());
+}
+
+TSamplerPlayRoom TDSPSamplerInstr::PrepareBanks(TSampler& sampler)
+{
+    std::lock_guard lock(GlobalSection);
+    TSamplerPlayRoom room;
+    std::array<int32_t, 128> layers{};
+    const auto cover = [&layers](int32_t low, int32_t high) {
+        for (int32_t k = std::max(low, 0); k <= std::min(high, 127); ++k)
+            ++layers[size_t(k)];
+    };
+    const auto close = [&](int32_t zones) {
+        room.Zones = std::max(room.Zones, zones);
+        room.Layers = std::max(room.Layers, *std::max_element(layers.begin(), layers.end()));
+        layers.fill(0);
+    };
+    const TSBZoneParams& unset = PresetZoneDefaults;
+    const TSamplerBanks& banks = sampler.Banks;
+    for (int32_t b = 0; b < banks.Count(); ++b) {
+        TSamplerBank* bank = banks.Get(b);
+        if (!bank) continue;
+        for (int32_t i = 0; i < bank->Presets.Count(); ++i) {
+            TSBPreset* preset = bank->Presets.Get(i);
+            if (!preset) continue;
+            int32_t zones = 0;
+            for (int32_t p = 0; p < preset->Count(); ++p) {
+                TSBPresetZone* pz = preset->Get(p);
+                const TSBInstrument* instr = pz ? pz->Instrument() : nullptr;
+                if (!instr) continue;
+                if (pz->Cache.size() != size_t(instr->Count())) pz->Refresh();
+                const TSBZoneParams& pp = pz->Params;
+                const int32_t kl = pp.KeyLow == unset.KeyLow ? 0 : pp.KeyLow;
+                const int32_t kh = pp.KeyHigh == unset.KeyHigh ? 127 : pp.KeyHigh;
+                for (int32_t j = 0; j < instr->Count(); ++j) {
+                    if (!instr->Get(j)) continue;
+                    ++zones;
+                    pz->CombinedParams(j);
+                    if (const TSBZoneParams* z = pz->Cache[size_t(j)].Block.get())
+                        cover(std::max(kl, int32_t(z->KeyLow)), std::min(kh, int32_t(z->KeyHigh)));
+                }
+            }
+            close(zones);
+        }
+        for (int32_t i = 0; i < bank->Instruments.Count(); ++i) {
+            const TSBInstrument* instr = bank->Instruments.Get(i);
+            if (!instr) continue;
+            int32_t zones = 0;
+            for (int32_t j = 0; j < instr->Count(); ++j)
+                if (const TSBInstrumentZone* iz = instr->Get(j)) {
+                    ++zones;
+                    cover(iz->Params.KeyLow, iz->Params.KeyHigh);
+                }
+            close(zones);
+        }
+    }
+    return room;
 }
 
 void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)

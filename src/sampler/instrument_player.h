@@ -98,6 +98,10 @@ public:
     void StartNote() override;
     void ApplyPendingSource() override;
     void FastRelease() override;
+    void Reserve(const TSamplerPlayRoom& room) override;
+    // Measures what the banks' programs need and builds their preset zones' combined
+    // parameters, which a note start would otherwise make on the audio thread.
+    static TSamplerPlayRoom PrepareBanks(TSampler& sampler);
 
     TSamplerZoneState& ActiveZone(int32_t k) { return Candidates[size_t(Active[size_t(k)])]; }
     static float VelocityCutoffFactor(int32_t velocity);
@@ -107,6 +111,7 @@ public:
 
 private:
     void ReallocScratch();
+    std::unique_ptr<TSamplerZoneParts> MakeParts();
     void SetupZone(TSamplerZoneState& z);
     void Trigger();
     void UpdateZone(TSamplerZoneState& z);

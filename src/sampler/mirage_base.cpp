@@ -158,6 +158,7 @@ std::unique_ptr<TVORNVoice> TMirageBase::CreateVoice(int16_t)
     player->PresetByIndex = PresetByIndexMode;
     player->Interpolation = Interpolation;
     player->SetSource(SelectedBank, SelectedProgram, Percussion, BankNumberForVoices());
+    player->Reserve(PlayRoom);
     return std::make_unique<TSamplerVoice>(std::move(player));
 }
 

@@ -106,6 +106,16 @@ void TMIDIMultiChannelSynth::Initialize()
 {
     Inherited::Initialize();
     if (!Sampler) Sampler = GlobalSampler();
+    PreparePlayers();
+}
+
+void TMIDIMultiChannelSynth::PreparePlayers()
+{
+    if (!Sampler) return;
+    cards::PluginLock lock(*this);
+    PlayRoom = TDSPSamplerInstr::PrepareBanks(*Sampler);
+    for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+        if (TMultiChannelVoice* v = ChannelVoice(i)) v->Player->Reserve(PlayRoom);
 }
 
 void TMIDIMultiChannelSynth::SetSampler(TSampler* NewSampler)
@@ -117,6 +127,7 @@ void TMIDIMultiChannelSynth::SetSampler(TSampler* NewSampler)
             v->Player->Sampler = NewSampler;
             v->Player->SourcePending = 1;
         }
+    PreparePlayers();
 }
 
 void TMIDIMultiChannelSynth::SetStartPositionAll(float Fraction)
@@ -650,6 +661,7 @@ int32_t TMIDIMultiChannelSynth::Perform(int32_t Opcode, void* Data, float V1, fl
 {
     if (Opcode == kNotifyBanksChanged) {
         AllNotesOff(0);
+        PreparePlayers();
         MarkVoicesForReselect();
         CallHost(kHostBankChanged);
         for (int32_t c = 0; c < kMidiChannels; ++c)

@@ -93,11 +93,27 @@ void TSCSamplerBase::Initialize()
     Inherited::Initialize();
     SourceMode = 2;
     if (!Sampler) Sampler = GlobalSampler();
+    PreparePlayers();
+}
+
+void TSCSamplerBase::PreparePlayers()
+{
+    if (!Sampler) return;
+    cards::PluginLock lock(*this);
+    PlayRoom = TDSPSamplerInstr::PrepareBanks(*Sampler);
+    EachPlayer([this](TDSPSamplerControl& p) { p.Reserve(PlayRoom); });
+}
+
+void TSCSamplerBase::EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn)
+{
+    for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+        if (TSamplerVoice* v = SamplerVoice(i)) fn(*v->Player);
 }
 
 void TSCSamplerBase::ReloadSource()
 {
     cards::PluginLock lock(*this);
+    PreparePlayers();
     ApplyProgramSelection();
     SourceChanged();
 }
@@ -407,6 +423,7 @@ int32_t TSCSamplerBase::Perform(int32_t Opcode, void* Data, float V1, float V2, 
         }
         if (Opcode == kNotifyBanksChanged) {
             AllNotesOff(0);
+            PreparePlayers();
             ApplyProgramSelection();
             SourceChanged();
             if (Host) Host->HostCallback(this, kHostBankChanged, 0, 0, 0, nullptr);
