@@ -8,6 +8,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "sampler/block_mix.h"
 #include "sampler/sampler.h"
 
 namespace {
@@ -370,6 +371,7 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     for (TDSPMultiFilter* f : {&parts.Filter1L, &parts.Filter2L, &parts.Filter1R, &parts.Filter2R})
         f->ClearBuffers();
     z.SetCutoff1 = z.SetQ1 = z.SetCutoff2 = TSamplerZoneState::kNotSet;
+    z.StepNote = z.PanOf = z.Cutoff1Hz = z.Cutoff1Velocity = z.Cutoff1AddNote = TSamplerZoneState::kNotSet;
     const float delayScale = c[smp::cp::kLfoDelayScale];
     const float wait = delayScale == 1.0f ? p.LFO1Hold : delayScale * std::max(p.LFO1Hold, 1.0f);
     z.LFO1Wait = int32_t(std::lround(std::min(wait, 1024000.0f)));
@@ -569,6 +571,11 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
     float g = 1.0f, pan = p.Pan;
     for (int k = 0; k < 3; ++k) {
         if (on[k] != 1 || float(TickCount) < waits[k]) continue;
+        // LFOs 2 and 3 reach only what the zone routes them to: with every route at 0 their
+        // output would be multiplied away, so they are not stepped at all.
+        if (k > 0 && toVol[k] == 0.0f && toPan[k] == 0.0f && toPitch[k] == 0.0f && z.Flt1LFOAmount[k] == 0.0f &&
+            z.Flt2LFOAmount[k] == 0.0f)
+            continue;
         TDSPOscillator& osc = z.Parts->LFO[k];
         if (k == 0 && c[smp::cp::kLfoRateScale] != z.LastLFO1RateFactor) {
             z.LastLFO1RateFactor = c[smp::cp::kLfoRateScale];
@@ -582,7 +589,11 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
         if (pitchMode[k] == 0) n += lfo[k] * toPitch[k];
     }
 
-    float step = std::exp2((n - float(z.RootKey)) / 12.0f) * z.BaseStep;
+    if (n != z.StepNote) {
+        z.StepNote = n;
+        z.StepFactor = std::exp2((n - float(z.RootKey)) / 12.0f);
+    }
+    float step = z.StepFactor * z.BaseStep;
     for (int k = 0; k < 3; ++k)
         if (pitchMode[k] == 1) step += toPitch[k] * 0.1f * lfo[k];
     step *= c[smp::cp::kRateScale];
@@ -597,10 +608,12 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
     if (IgnorePan) {
         z.GainLeft = z.GainRight = v / 2.0f;
     } else if (z.SoundFontZone) {
-        float left = 0.0f, right = 0.0f;
-        SoundFontPan(pan, left, right);
-        z.GainLeft = v * left * c[smp::cp::kLeftGain];
-        z.GainRight = v * right * c[smp::cp::kRightGain];
+        if (pan != z.PanOf) {
+            z.PanOf = pan;
+            SoundFontPan(pan, z.PanLeft, z.PanRight);
+        }
+        z.GainLeft = v * z.PanLeft * c[smp::cp::kLeftGain];
+        z.GainRight = v * z.PanRight * c[smp::cp::kRightGain];
     } else {
         z.GainLeft = v * (1.0f - pan) * c[smp::cp::kLeftGain];
         z.GainRight = v * pan * c[smp::cp::kRightGain];
@@ -618,11 +631,20 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
                                   m * (1.0f - e2.Output) * 0.01f * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]))) *
                      c[smp::cp::kCutoffScale];
         } else {
-            const float m = HzToNote(p.Filter1Cutoff * z.VelocityCutoffFactor) + keyOffset / 60.0f * p.KeyToFlt1Cutoff +
+            if (p.Filter1Cutoff != z.Cutoff1Hz || z.VelocityCutoffFactor != z.Cutoff1Velocity) {
+                z.Cutoff1Hz = p.Filter1Cutoff;
+                z.Cutoff1Velocity = z.VelocityCutoffFactor;
+                z.Cutoff1Note = HzToNote(p.Filter1Cutoff * z.VelocityCutoffFactor);
+            }
+            const float m = z.Cutoff1Note + keyOffset / 60.0f * p.KeyToFlt1Cutoff +
                             lfo[0] * (z.Flt1LFOAmount[0] + c[smp::cp::kCutoffLfoMod]) + lfo[1] * z.Flt1LFOAmount[1] +
                             lfo[2] * z.Flt1LFOAmount[2] + e1.Position * p.Filter1CToEnv1 +
                             e2.Position * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]);
-            cutoff = NoteToHz(m) * c[smp::cp::kCutoffScale];
+            if (m != z.Cutoff1AddNote) {
+                z.Cutoff1AddNote = m;
+                z.Cutoff1AddHz = NoteToHz(m);
+            }
+            cutoff = z.Cutoff1AddHz * c[smp::cp::kCutoffScale];
         }
         // Equal values would only recompute the same coefficients (an out-of-range cutoff
         // every block, as the filter keeps it clamped).
@@ -691,10 +713,7 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
             RunChain(*z.Params, parts.Filter1L, parts.Shaper1L, parts.DistortionL, parts.Filter2L, parts.Shaper2L, l);
         z.Parts->Env1.Tick(l);
         z.Parts->Env2.Tick(l);
-        for (int32_t k = 0; k < frames; ++k) {
-            out[2 * k] += gl * l[k];
-            out[2 * k + 1] += gr * l[k];
-        }
+        smp::MixStereoIntoStereo(out, l, l, gl, gr, frames);
     } else {
         z.Parts->Env1.TickStereo(l, r);
         z.Parts->Env2.TickStereo(l, r);
@@ -702,10 +721,7 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
             RunChain(*z.Params, parts.Filter1L, parts.Shaper1L, parts.DistortionL, parts.Filter2L, parts.Shaper2L, l);
             RunChain(*z.Params, parts.Filter1R, parts.Shaper1R, parts.DistortionR, parts.Filter2R, parts.Shaper2R, r);
         }
-        for (int32_t k = 0; k < frames; ++k) {
-            out[2 * k] += gl * l[k];
-            out[2 * k + 1] += gr * r[k];
-        }
+        smp::MixStereoIntoStereo(out, l, r, gl, gr, frames);
     }
 }
 
