@@ -6,6 +6,7 @@
 
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
+#include "sampler/block_mix.h"
 #include "sampler/instrument_player.h"
 #include "sampler/sampler.h"
 
@@ -580,12 +581,7 @@ void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V)
     V.Age += Frames();
     const float* w = p.WorkBuffer.data();
     const int32_t frames = std::min(Frames(), p.WorkFrames());
-    auto add = [&](float* L, float* R, float Gain) {
-        for (int32_t f = 0; f < frames; ++f) {
-            L[f] += w[2 * f] * Gain;
-            R[f] += w[2 * f + 1] * Gain;
-        }
-    };
+    auto add = [&](float* L, float* R, float Gain) { smp::AddSplitStereo(L, R, w, Gain, frames); };
     if (S.OutputPort > 0) {
         float* out = OutputBlock(S.OutputPort);
         for (int32_t f = 0; f < frames; ++f) {
