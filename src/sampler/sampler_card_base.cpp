@@ -104,6 +104,18 @@ void TSCSamplerBase::PreparePlayers()
     EachPlayer([this](TDSPSamplerControl& p) { p.Reserve(PlayRoom); });
 }
 
+void TSCSamplerBase::SetSampler(TSampler* sampler)
+{
+    cards::PluginLock lock(*this);
+    Sampler = sampler;
+    // The players read the banks through their own pointer: none keeps the one it had.
+    EachPlayer([sampler](TDSPSamplerControl& p) {
+        p.Sampler = sampler;
+        p.SourcePending = 1;
+    });
+    PreparePlayers();
+}
+
 void TSCSamplerBase::EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn)
 {
     for (int32_t i = 0; i < int32_t(Voices.size()); ++i)

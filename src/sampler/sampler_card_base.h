@@ -77,6 +77,8 @@ public:
     TSamplerPlayRoom PlayRoom;
     // Measures the banks and gives every player its room: on the thread that changed them.
     void PreparePlayers();
+    // Plays another sampler's banks, its players given their room for them here.
+    void SetSampler(TSampler* sampler);
     virtual void EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn);
 
     // ---- own bank ----

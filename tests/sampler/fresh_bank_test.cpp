@@ -70,43 +70,61 @@ void Attach(TDSPPLuginX& card, TSampler& sampler)
     }
 }
 
+// A card running on an empty sampler, its pool built; Arrive then brings it the layered bank,
+// and its first notes must sound without allocating.
+void PlayAfterArrival(const CardCase& c, const std::function<void(TDSPPLuginX&, TSampler&)>& arrive)
+{
+    SCOPED_TRACE(c.name);
+    TSampler empty;
+    std::unique_ptr<TDSPPLuginX> card(*c.make());
+    Attach(*card, empty);
+    card->Initialize();
+    if (auto* z = dynamic_cast<TSCSamplerBase*>(card.get())) z->RequestPolyphony(z->GetVoiceCount(), z->ExtraVoices);
+    for (auto [p, v] : c.settings)
+        card->SetParameter(p, v);
+    for (int b = 0; b < 20; ++b)
+        card->ProcessBlock();
+
+    arrive(*card, empty);
+    double sum = 0;
+    size_t frames = 0;
+    {
+        tlv_test::RenderScope scope;
+        for (int16_t key : {60, 64}) {
+            card->ReceiveMidi({kNoteOn, key, 120, 0});
+            for (int b = 0; b < 60; ++b) {
+                card->ProcessBlock();
+                const float* o = card->OutputBlock(0);
+                for (int32_t i = 0; i < card->Frames(); ++i)
+                    sum += double(o[2 * i]) * o[2 * i];
+                frames += size_t(card->Frames());
+            }
+        }
+        EXPECT_EQ(scope.Allocations(), 0u);
+    }
+    EXPECT_GT(std::sqrt(sum / double(frames)), 0.005);
+}
+
 TEST(FreshBank, TheFirstNoteOfANewlyLoadedBankAllocatesNothingOnTheAudioThread)
 {
-    for (const CardCase& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        TSampler sampler;
-        std::unique_ptr<TDSPPLuginX> card(*c.make());
-        Attach(*card, sampler);
-        card->Initialize();
-        if (auto* z = dynamic_cast<TSCSamplerBase*>(card.get()))
-            z->RequestPolyphony(z->GetVoiceCount(), z->ExtraVoices);
-        for (auto [p, v] : c.settings)
-            card->SetParameter(p, v);
-        for (int b = 0; b < 20; ++b) // the pool is built, with nothing to play yet
-            card->ProcessBlock();
+    for (const CardCase& c : Cases())
+        PlayAfterArrival(c, [](TDSPPLuginX& card, TSampler& sampler) {
+            // The bank arrives as a load makes it: filled, then every card is told.
+            AddLayeredSineBank(sampler);
+            card.Perform(TSampler::kBanksChangedCode, nullptr, 0, 0, 0);
+        });
+}
 
-        // The bank arrives as a load makes it: filled, then every card is told.
-        AddLayeredSineBank(sampler);
-        card->Perform(TSampler::kBanksChangedCode, nullptr, 0, 0, 0);
-
-        double sum = 0;
-        size_t frames = 0;
-        {
-            tlv_test::RenderScope scope;
-            for (int16_t key : {60, 64}) {
-                card->ReceiveMidi({kNoteOn, key, 120, 0});
-                for (int b = 0; b < 60; ++b) {
-                    card->ProcessBlock();
-                    const float* o = card->OutputBlock(0);
-                    for (int32_t i = 0; i < card->Frames(); ++i)
-                        sum += double(o[2 * i]) * o[2 * i];
-                    frames += size_t(card->Frames());
-                }
-            }
-            EXPECT_EQ(scope.Allocations(), 0u);
-        }
-        EXPECT_GT(std::sqrt(sum / double(frames)), 0.005);
-    }
+TEST(FreshBank, ACardGivenAnotherSamplerPlaysItsBanksWithoutAllocating)
+{
+    TSampler project;
+    AddLayeredSineBank(project);
+    for (const CardCase& c : Cases())
+        PlayAfterArrival(c, [&project](TDSPPLuginX& card, TSampler&) {
+            // As the rack hands a card the project's sampler.
+            if (auto* s = dynamic_cast<TSCSamplerBase*>(&card)) s->SetSampler(&project);
+            if (auto* m = dynamic_cast<TMIDIMultiChannelSynth*>(&card)) m->SetSampler(&project);
+        });
 }
 
 TEST(FreshBank, TheRoomCountsTheZonesOfAProgramAndTheLayersOfOneKey)
