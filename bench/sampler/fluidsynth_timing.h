@@ -22,7 +22,9 @@ inline double FluidsynthSeconds(const tlv_test::TempDir& dir, const std::string&
 {
     const auto t0 = std::chrono::steady_clock::now();
     const int rc = tlv_test::RunProgram(
-        {"fluidsynth", "-ni", "-R", "0", "-C", "0", "-r", "44100", "-F", dir.File("render.wav"), kTimGM6mb, midi});
+        // Polyphony beyond its default 256: a chord of layered presets must not drop voices ours plays.
+        {"fluidsynth", "-ni", "-R", "0", "-C", "0", "-o", "synth.polyphony=4096", "-r", "44100", "-F",
+         dir.File("render.wav"), kTimGM6mb, midi});
     const auto t1 = std::chrono::steady_clock::now();
     return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1.0;
 }

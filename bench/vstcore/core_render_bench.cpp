@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,5 +73,48 @@ void BM_DesignByItsMaster(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * frames);
 }
 BENCHMARK(BM_DesignByItsMaster)->Arg(kMs)->Arg(512);
+
+// Both in one run, alternating in short bursts so that the machine's load falls on each
+// alike: the glue's share is the exported call's time over the master's, in percent.
+void BM_GlueOverMaster(benchmark::State& State)
+{
+    ExportedSine x;
+    if (!x.e) {
+        State.SkipWithError("the exported plug-in did not load");
+        return;
+    }
+    vst_test::SineDesign d;
+    d.Master.Compile();
+    d.Master.NoteOn({0x90, 69, 127, 0});
+    const int32_t frames = int32_t(State.range(0));
+    std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    float* outs[2] = {left.data(), right.data()};
+    constexpr int kBurst = 64;
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    int64_t pending = 0;
+    for (auto _ : State) {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < kBurst; ++k)
+            x.e->processReplacing(x.e, nullptr, outs, frames);
+        const auto t1 = Clock::now();
+        for (int k = 0; k < kBurst; ++k)
+            for (pending += frames; pending > 0; pending -= kMs) {
+                d.Out->RunProcessList();
+                d.Master.Tick(kMs);
+                d.Master.RunBlockCallbacks();
+            }
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(d.Out->StereoBlock());
+        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
+                         std::chrono::duration<double>(t2 - t1).count());
+    }
+    // The median pair: a burst that another process slowed says nothing of the glue.
+    std::sort(ratios.begin(), ratios.end());
+    State.counters["over_master_percent"] = ratios.empty() ? 0.0 : 100.0 * (ratios[ratios.size() / 2] - 1.0);
+    State.SetItemsProcessed(State.iterations() * kBurst * frames * 2);
+}
+BENCHMARK(BM_GlueOverMaster)->Arg(kMs)->Arg(512);
 
 } // namespace

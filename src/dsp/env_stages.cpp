@@ -4,6 +4,10 @@
 #include <array>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dsp/scale_steps.h"
 #include "dsp/wave_tables.h"
 #include "foundation/conversions.h"
@@ -433,7 +437,20 @@ void TEnvStages::Ramp(float* Left, float* Right, float From, float To) const
     if (!Left) return;
     const int32_t n = Info->SamplesPerMs;
     const float step = (To - From) / float(n);
-    for (int32_t j = 0; j < n; ++j) {
+    int32_t j = 0;
+#if defined(__SSE2__)
+    // Every sampler zone and mono voice ramps each block: four samples a step, each gain the
+    // same product and sum as below.
+    const __m128 from = _mm_set1_ps(From), steps = _mm_set1_ps(step), four = _mm_set1_ps(4.0f);
+    __m128 index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    for (; j + 4 <= n; j += 4) {
+        const __m128 g = _mm_add_ps(from, _mm_mul_ps(index, steps));
+        _mm_storeu_ps(Left + j, _mm_mul_ps(_mm_loadu_ps(Left + j), g));
+        if (Right) _mm_storeu_ps(Right + j, _mm_mul_ps(_mm_loadu_ps(Right + j), g));
+        index = _mm_add_ps(index, four);
+    }
+#endif
+    for (; j < n; ++j) {
         const float g = From + float(j) * step;
         Left[j] *= g;
         if (Right) Right[j] *= g;

@@ -517,8 +517,7 @@ void TSynth::GiveSampler(TDSPPLuginX& Card)
     }
     auto* card = dynamic_cast<TSCSamplerBase*>(&Card);
     if (!card) return;
-    cards::PluginLock lock(Card);
-    card->Sampler = sampler;
+    card->SetSampler(sampler);
 }
 
 void TSynth::UseSampler(TSampler* ProjectSampler)

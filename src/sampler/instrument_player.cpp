@@ -1,12 +1,14 @@
 #include "sampler/instrument_player.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <numbers>
 
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "sampler/block_mix.h"
 #include "sampler/sampler.h"
 
 namespace {
@@ -257,22 +259,90 @@ void TDSPSamplerInstr::StartNote()
         if (!p || !z.Sample || (PresetMode == 1 && !Preset)) continue;
         if (Key < p->KeyLow || Key > p->KeyHigh || Velocity < p->VelLow || Velocity > p->VelHigh) continue;
         const size_t slot = Active.size();
-        if (Parts.size() <= slot) {
-            // First use of this many layers: created once and reused by later notes.
-            auto parts = std::make_unique<TSamplerZoneParts>();
-            for (TEnvStages* e : {&parts->Env1, &parts->Env2})
-                dsp::SetupSamplerStages(*e, false);
-            parts->Env2.SetLongMode(true);
-            for (TDSPOscillator& lfo : parts->LFO)
-                lfo.SetAmplitude(1.0f);
-            ApplyRate(*parts);
-            Parts.push_back(std::move(parts));
-        }
+        // More layers than the banks offered when the room was made (an edit since): made
+        // now and reused by later notes.
+        if (Parts.size() <= slot) Parts.push_back(MakeParts());
         z.Parts = Parts[slot].get();
         SetupZone(z);
         Active.push_back(i);
     }
     if (!Started) Trigger();
+}
+
+std::unique_ptr<TSamplerZoneParts> TDSPSamplerInstr::MakeParts()
+{
+    auto parts = std::make_unique<TSamplerZoneParts>();
+    for (TEnvStages* e : {&parts->Env1, &parts->Env2})
+        dsp::SetupSamplerStages(*e, false);
+    parts->Env2.SetLongMode(true);
+    for (TDSPOscillator& lfo : parts->LFO)
+        lfo.SetAmplitude(1.0f);
+    ApplyRate(*parts);
+    return parts;
+}
+
+void TDSPSamplerInstr::Reserve(const TSamplerPlayRoom& room)
+{
+    Candidates.reserve(size_t(std::max(room.Zones, 0)));
+    Active.reserve(size_t(std::max(room.Zones, 0)));
+    while (Parts.size() < size_t(std::max(room.Layers, 0)))
+        Parts.push_back(MakeParts());
+}
+
+TSamplerPlayRoom TDSPSamplerInstr::PrepareBanks(TSampler& sampler)
+{
+    std::lock_guard lock(GlobalSection);
+    TSamplerPlayRoom room;
+    std::array<int32_t, 128> layers{};
+    const auto cover = [&layers](int32_t low, int32_t high) {
+        for (int32_t k = std::max(low, 0); k <= std::min(high, 127); ++k)
+            ++layers[size_t(k)];
+    };
+    const auto close = [&](int32_t zones) {
+        room.Zones = std::max(room.Zones, zones);
+        room.Layers = std::max(room.Layers, *std::max_element(layers.begin(), layers.end()));
+        layers.fill(0);
+    };
+    const TSBZoneParams& unset = PresetZoneDefaults;
+    const TSamplerBanks& banks = sampler.Banks;
+    for (int32_t b = 0; b < banks.Count(); ++b) {
+        TSamplerBank* bank = banks.Get(b);
+        if (!bank) continue;
+        for (int32_t i = 0; i < bank->Presets.Count(); ++i) {
+            TSBPreset* preset = bank->Presets.Get(i);
+            if (!preset) continue;
+            int32_t zones = 0;
+            for (int32_t p = 0; p < preset->Count(); ++p) {
+                TSBPresetZone* pz = preset->Get(p);
+                const TSBInstrument* instr = pz ? pz->Instrument() : nullptr;
+                if (!instr) continue;
+                if (pz->Cache.size() != size_t(instr->Count())) pz->Refresh();
+                const TSBZoneParams& pp = pz->Params;
+                const int32_t kl = pp.KeyLow == unset.KeyLow ? 0 : pp.KeyLow;
+                const int32_t kh = pp.KeyHigh == unset.KeyHigh ? 127 : pp.KeyHigh;
+                for (int32_t j = 0; j < instr->Count(); ++j) {
+                    if (!instr->Get(j)) continue;
+                    ++zones;
+                    pz->CombinedParams(j);
+                    if (const TSBZoneParams* z = pz->Cache[size_t(j)].Block.get())
+                        cover(std::max(kl, int32_t(z->KeyLow)), std::min(kh, int32_t(z->KeyHigh)));
+                }
+            }
+            close(zones);
+        }
+        for (int32_t i = 0; i < bank->Instruments.Count(); ++i) {
+            const TSBInstrument* instr = bank->Instruments.Get(i);
+            if (!instr) continue;
+            int32_t zones = 0;
+            for (int32_t j = 0; j < instr->Count(); ++j)
+                if (const TSBInstrumentZone* iz = instr->Get(j)) {
+                    ++zones;
+                    cover(iz->Params.KeyLow, iz->Params.KeyHigh);
+                }
+            close(zones);
+        }
+    }
+    return room;
 }
 
 void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
@@ -301,6 +371,7 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     for (TDSPMultiFilter* f : {&parts.Filter1L, &parts.Filter2L, &parts.Filter1R, &parts.Filter2R})
         f->ClearBuffers();
     z.SetCutoff1 = z.SetQ1 = z.SetCutoff2 = TSamplerZoneState::kNotSet;
+    z.StepNote = z.PanOf = z.Cutoff1Hz = z.Cutoff1Velocity = z.Cutoff1AddNote = TSamplerZoneState::kNotSet;
     const float delayScale = c[smp::cp::kLfoDelayScale];
     const float wait = delayScale == 1.0f ? p.LFO1Hold : delayScale * std::max(p.LFO1Hold, 1.0f);
     z.LFO1Wait = int32_t(std::lround(std::min(wait, 1024000.0f)));
@@ -500,6 +571,11 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
     float g = 1.0f, pan = p.Pan;
     for (int k = 0; k < 3; ++k) {
         if (on[k] != 1 || float(TickCount) < waits[k]) continue;
+        // LFOs 2 and 3 reach only what the zone routes them to: with every route at 0 their
+        // output would be multiplied away, so they are not stepped at all.
+        if (k > 0 && toVol[k] == 0.0f && toPan[k] == 0.0f && toPitch[k] == 0.0f && z.Flt1LFOAmount[k] == 0.0f &&
+            z.Flt2LFOAmount[k] == 0.0f)
+            continue;
         TDSPOscillator& osc = z.Parts->LFO[k];
         if (k == 0 && c[smp::cp::kLfoRateScale] != z.LastLFO1RateFactor) {
             z.LastLFO1RateFactor = c[smp::cp::kLfoRateScale];
@@ -513,7 +589,11 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
         if (pitchMode[k] == 0) n += lfo[k] * toPitch[k];
     }
 
-    float step = std::exp2((n - float(z.RootKey)) / 12.0f) * z.BaseStep;
+    if (n != z.StepNote) {
+        z.StepNote = n;
+        z.StepFactor = std::exp2((n - float(z.RootKey)) / 12.0f);
+    }
+    float step = z.StepFactor * z.BaseStep;
     for (int k = 0; k < 3; ++k)
         if (pitchMode[k] == 1) step += toPitch[k] * 0.1f * lfo[k];
     step *= c[smp::cp::kRateScale];
@@ -528,10 +608,12 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
     if (IgnorePan) {
         z.GainLeft = z.GainRight = v / 2.0f;
     } else if (z.SoundFontZone) {
-        float left = 0.0f, right = 0.0f;
-        SoundFontPan(pan, left, right);
-        z.GainLeft = v * left * c[smp::cp::kLeftGain];
-        z.GainRight = v * right * c[smp::cp::kRightGain];
+        if (pan != z.PanOf) {
+            z.PanOf = pan;
+            SoundFontPan(pan, z.PanLeft, z.PanRight);
+        }
+        z.GainLeft = v * z.PanLeft * c[smp::cp::kLeftGain];
+        z.GainRight = v * z.PanRight * c[smp::cp::kRightGain];
     } else {
         z.GainLeft = v * (1.0f - pan) * c[smp::cp::kLeftGain];
         z.GainRight = v * pan * c[smp::cp::kRightGain];
@@ -549,11 +631,20 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
                                   m * (1.0f - e2.Output) * 0.01f * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]))) *
                      c[smp::cp::kCutoffScale];
         } else {
-            const float m = HzToNote(p.Filter1Cutoff * z.VelocityCutoffFactor) + keyOffset / 60.0f * p.KeyToFlt1Cutoff +
+            if (p.Filter1Cutoff != z.Cutoff1Hz || z.VelocityCutoffFactor != z.Cutoff1Velocity) {
+                z.Cutoff1Hz = p.Filter1Cutoff;
+                z.Cutoff1Velocity = z.VelocityCutoffFactor;
+                z.Cutoff1Note = HzToNote(p.Filter1Cutoff * z.VelocityCutoffFactor);
+            }
+            const float m = z.Cutoff1Note + keyOffset / 60.0f * p.KeyToFlt1Cutoff +
                             lfo[0] * (z.Flt1LFOAmount[0] + c[smp::cp::kCutoffLfoMod]) + lfo[1] * z.Flt1LFOAmount[1] +
                             lfo[2] * z.Flt1LFOAmount[2] + e1.Position * p.Filter1CToEnv1 +
                             e2.Position * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]);
-            cutoff = NoteToHz(m) * c[smp::cp::kCutoffScale];
+            if (m != z.Cutoff1AddNote) {
+                z.Cutoff1AddNote = m;
+                z.Cutoff1AddHz = NoteToHz(m);
+            }
+            cutoff = z.Cutoff1AddHz * c[smp::cp::kCutoffScale];
         }
         // Equal values would only recompute the same coefficients (an out-of-range cutoff
         // every block, as the filter keeps it clamped).
@@ -622,10 +713,7 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
             RunChain(*z.Params, parts.Filter1L, parts.Shaper1L, parts.DistortionL, parts.Filter2L, parts.Shaper2L, l);
         z.Parts->Env1.Tick(l);
         z.Parts->Env2.Tick(l);
-        for (int32_t k = 0; k < frames; ++k) {
-            out[2 * k] += gl * l[k];
-            out[2 * k + 1] += gr * l[k];
-        }
+        smp::MixStereoIntoStereo(out, l, l, gl, gr, frames);
     } else {
         z.Parts->Env1.TickStereo(l, r);
         z.Parts->Env2.TickStereo(l, r);
@@ -633,10 +721,7 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
             RunChain(*z.Params, parts.Filter1L, parts.Shaper1L, parts.DistortionL, parts.Filter2L, parts.Shaper2L, l);
             RunChain(*z.Params, parts.Filter1R, parts.Shaper1R, parts.DistortionR, parts.Filter2R, parts.Shaper2R, r);
         }
-        for (int32_t k = 0; k < frames; ++k) {
-            out[2 * k] += gl * l[k];
-            out[2 * k + 1] += gr * r[k];
-        }
+        smp::MixStereoIntoStereo(out, l, r, gl, gr, frames);
     }
 }
 

@@ -76,6 +76,13 @@ struct TSamplerZoneState {
     // The values last handed to the filters (NaN: none yet since the zone's set-up). A filter
     // clamps what it is given, so only the value asked for tells that nothing changed.
     float SetCutoff1 = kNotSet, SetQ1 = kNotSet, SetCutoff2 = kNotSet;
+    // The last block's inputs and results of the update's exponentials, which mostly repeat
+    // from block to block: the note and its step factor, the pan and its two gains, filter
+    // 1's cutoff and velocity factor and their note, the "Add" mode's note and its frequency.
+    float StepNote = kNotSet, StepFactor = 1.0f;
+    float PanOf = kNotSet, PanLeft = 0.0f, PanRight = 0.0f;
+    float Cutoff1Hz = kNotSet, Cutoff1Velocity = kNotSet, Cutoff1Note = 0.0f;
+    float Cutoff1AddNote = kNotSet, Cutoff1AddHz = 0.0f;
     static constexpr float kNotSet = std::numeric_limits<float>::quiet_NaN();
 };
 
@@ -98,6 +105,10 @@ public:
     void StartNote() override;
     void ApplyPendingSource() override;
     void FastRelease() override;
+    void Reserve(const TSamplerPlayRoom& room) override;
+    // Measures what the banks' programs need and builds their preset zones' combined
+    // parameters, which a note start would otherwise make on the audio thread.
+    static TSamplerPlayRoom PrepareBanks(TSampler& sampler);
 
     TSamplerZoneState& ActiveZone(int32_t k) { return Candidates[size_t(Active[size_t(k)])]; }
     static float VelocityCutoffFactor(int32_t velocity);
@@ -107,6 +118,7 @@ public:
 
 private:
     void ReallocScratch();
+    std::unique_ptr<TSamplerZoneParts> MakeParts();
     void SetupZone(TSamplerZoneState& z);
     void Trigger();
     void UpdateZone(TSamplerZoneState& z);

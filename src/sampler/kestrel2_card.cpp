@@ -423,6 +423,7 @@ std::unique_ptr<TVORNVoice> TSamplerPlugin2::MakeVoice()
         p->SetSource(s.Bank, s.Patch, s.Percussion, BankNumberForVoices());
         // Resolved on the thread that builds the pool, so a note start allocates nothing.
         p->ApplyPendingSource();
+        p->Reserve(PlayRoom);
         players[n] = std::move(p);
     }
     return std::make_unique<TDSPSamplerInstrVoice2>(std::move(players[0]), std::move(players[1]));
@@ -624,6 +625,14 @@ void TSamplerPlugin2::InstrumentsChanged()
 {
     for (int32_t p : {32, 53, 18, 19})
         RefreshParameter(p, false);
+}
+
+void TSamplerPlugin2::EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn)
+{
+    EachVoice2([&](TDSPSamplerInstrVoice2& v) {
+        for (auto& p : v.Players)
+            fn(*p);
+    });
 }
 
 void TSamplerPlugin2::SetStartPositionAll(float fraction)

@@ -108,6 +108,7 @@ public:
     void DeclareParameters() override;
     void ApplyProgramSelection() override;
     void SetStartPositionAll(float fraction) override;
+    void EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn) override;
     void VoiceTick(TDSPSynthVoice& Voice) override;
     void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
 

@@ -537,6 +537,7 @@ public:
         player->Sampler = Sampler;
         player->SourcePending = 1;
         player->ChannelParams = &Channels[0].Params;
+        player->Reserve(PlayRoom);
         return std::make_unique<TMultiChannelVoice>(std::move(player));
     }
 

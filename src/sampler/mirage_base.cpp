@@ -7,6 +7,7 @@
 #include "foundation/global_section.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
+#include "sampler/block_mix.h"
 #include "sampler/instrument_player.h"
 #include "sampler/sample_player.h"
 #include "synthengine/fx_roles.h"
@@ -158,6 +159,7 @@ std::unique_ptr<TVORNVoice> TMirageBase::CreateVoice(int16_t)
     player->PresetByIndex = PresetByIndexMode;
     player->Interpolation = Interpolation;
     player->SetSource(SelectedBank, SelectedProgram, Percussion, BankNumberForVoices());
+    player->Reserve(PlayRoom);
     return std::make_unique<TSamplerVoice>(std::move(player));
 }
 
@@ -515,10 +517,7 @@ void TMirageBase::RenderVoices()
         p.RenderBlock();
         const float* w = p.WorkBuffer.data();
         const int32_t n = std::min(frames, p.WorkFrames());
-        for (int32_t f = 0; f < n; ++f) {
-            l[f] += w[2 * f] * OutputGain;
-            r[f] += w[2 * f + 1] * OutputGain;
-        }
+        smp::AddSplitStereo(l, r, w, OutputGain, n);
         if (SourceMode == 1 && p.NotePhase == TNotePhase::Released && !p.ReleaseDone)
             p.NotePhase = TNotePhase::Finished;
         if (p.NotePhase == TNotePhase::Finished) {

@@ -6,6 +6,7 @@
 
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
+#include "sampler/block_mix.h"
 #include "sampler/instrument_player.h"
 #include "sampler/sampler.h"
 
@@ -106,6 +107,16 @@ void TMIDIMultiChannelSynth::Initialize()
 {
     Inherited::Initialize();
     if (!Sampler) Sampler = GlobalSampler();
+    PreparePlayers();
+}
+
+void TMIDIMultiChannelSynth::PreparePlayers()
+{
+    if (!Sampler) return;
+    cards::PluginLock lock(*this);
+    PlayRoom = TDSPSamplerInstr::PrepareBanks(*Sampler);
+    for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+        if (TMultiChannelVoice* v = ChannelVoice(i)) v->Player->Reserve(PlayRoom);
 }
 
 void TMIDIMultiChannelSynth::SetSampler(TSampler* NewSampler)
@@ -117,6 +128,7 @@ void TMIDIMultiChannelSynth::SetSampler(TSampler* NewSampler)
             v->Player->Sampler = NewSampler;
             v->Player->SourcePending = 1;
         }
+    PreparePlayers();
 }
 
 void TMIDIMultiChannelSynth::SetStartPositionAll(float Fraction)
@@ -569,12 +581,7 @@ void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V)
     V.Age += Frames();
     const float* w = p.WorkBuffer.data();
     const int32_t frames = std::min(Frames(), p.WorkFrames());
-    auto add = [&](float* L, float* R, float Gain) {
-        for (int32_t f = 0; f < frames; ++f) {
-            L[f] += w[2 * f] * Gain;
-            R[f] += w[2 * f + 1] * Gain;
-        }
-    };
+    auto add = [&](float* L, float* R, float Gain) { smp::AddSplitStereo(L, R, w, Gain, frames); };
     if (S.OutputPort > 0) {
         float* out = OutputBlock(S.OutputPort);
         for (int32_t f = 0; f < frames; ++f) {
@@ -650,6 +657,7 @@ int32_t TMIDIMultiChannelSynth::Perform(int32_t Opcode, void* Data, float V1, fl
 {
     if (Opcode == kNotifyBanksChanged) {
         AllNotesOff(0);
+        PreparePlayers();
         MarkVoicesForReselect();
         CallHost(kHostBankChanged);
         for (int32_t c = 0; c < kMidiChannels; ++c)

@@ -144,6 +144,11 @@ public:
         return static_cast<smp::TMultiChannelVoice*>(Voice(Index));
     }
 
+    // What the banks' programs need of a player; new voices' players get it too.
+    TSamplerPlayRoom PlayRoom;
+    // Measures the banks and gives every player its room: on the thread that changed them.
+    void PreparePlayers();
+
     // ---- card framework ----
     void Initialize() override;
     void ParameterChanged(int32_t Index) override;

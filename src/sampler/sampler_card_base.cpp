@@ -93,11 +93,39 @@ void TSCSamplerBase::Initialize()
     Inherited::Initialize();
     SourceMode = 2;
     if (!Sampler) Sampler = GlobalSampler();
+    PreparePlayers();
+}
+
+void TSCSamplerBase::PreparePlayers()
+{
+    if (!Sampler) return;
+    cards::PluginLock lock(*this);
+    PlayRoom = TDSPSamplerInstr::PrepareBanks(*Sampler);
+    EachPlayer([this](TDSPSamplerControl& p) { p.Reserve(PlayRoom); });
+}
+
+void TSCSamplerBase::SetSampler(TSampler* sampler)
+{
+    cards::PluginLock lock(*this);
+    Sampler = sampler;
+    // The players read the banks through their own pointer: none keeps the one it had.
+    EachPlayer([sampler](TDSPSamplerControl& p) {
+        p.Sampler = sampler;
+        p.SourcePending = 1;
+    });
+    PreparePlayers();
+}
+
+void TSCSamplerBase::EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn)
+{
+    for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+        if (TSamplerVoice* v = SamplerVoice(i)) fn(*v->Player);
 }
 
 void TSCSamplerBase::ReloadSource()
 {
     cards::PluginLock lock(*this);
+    PreparePlayers();
     ApplyProgramSelection();
     SourceChanged();
 }
@@ -407,6 +435,7 @@ int32_t TSCSamplerBase::Perform(int32_t Opcode, void* Data, float V1, float V2, 
         }
         if (Opcode == kNotifyBanksChanged) {
             AllNotesOff(0);
+            PreparePlayers();
             ApplyProgramSelection();
             SourceChanged();
             if (Host) Host->HostCallback(this, kHostBankChanged, 0, 0, 0, nullptr);

@@ -7,6 +7,7 @@
 // not used by these cards.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,13 @@ public:
     virtual void ApplySource();
     virtual void SourceApplied() {}
     int32_t BankNumberForVoices() const { return OwnBankMode ? OwnBankNumber : -1; }
+    // What the banks' programs need of a player; new voices' players get it too.
+    TSamplerPlayRoom PlayRoom;
+    // Measures the banks and gives every player its room: on the thread that changed them.
+    void PreparePlayers();
+    // Plays another sampler's banks, its players given their room for them here.
+    void SetSampler(TSampler* sampler);
+    virtual void EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn);
 
     // ---- own bank ----
     void LoadBankFile(const std::string& fileName);

@@ -22,6 +22,13 @@ struct TSamplerNoteRecord {
     float TimeFactor = 1.0f;
 };
 
+// The most zones any program of the banks offers and the most of them one note can sound:
+// a player with this much room starts every note of the banks without allocating.
+struct TSamplerPlayRoom {
+    int32_t Zones = 0;
+    int32_t Layers = 0;
+};
+
 enum class TNotePhase : uint8_t { Held = 0, Released = 1, Finished = 2 };
 
 class TDSPSamplerControl : public TDSPControl {
@@ -79,6 +86,8 @@ public:
     virtual void SourceNotify(int32_t /*value*/) {}
     virtual void ApplyPendingSource() {}
     virtual void FastRelease() {}
+    // Makes the room before the audio thread needs it: off the render, after banks change.
+    virtual void Reserve(const TSamplerPlayRoom& /*room*/) {}
     virtual void SetControllerState(PluginStateRecord& record) { ControllerState = &record; }
 
     void BuffersChanged() override;

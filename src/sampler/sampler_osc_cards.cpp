@@ -312,6 +312,7 @@ std::unique_ptr<TVORNVoice> TSCSamplerCard2Base::MakeVoice(std::unique_ptr<TDSPS
     // Resolved here, on the thread that builds the pool: a note start then finds its zones
     // without allocating on the audio thread.
     Player->ApplyPendingSource();
+    Player->Reserve(PlayRoom);
     PlayersSampler = Sampler;
     return std::make_unique<TSamplerOscVoice>(std::move(Player));
 }
@@ -525,6 +526,11 @@ void TSCSamplerCard2Base::SourceApplied()
     TSCSamplerBase::SourceApplied();
     RefreshParameter(kOcBank, false);
     RefreshParameter(kOcProgram, false);
+}
+
+void TSCSamplerCard2Base::EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn)
+{
+    EachOscVoice([&](TSamplerOscVoice& v) { fn(*v.Player); });
 }
 
 void TSCSamplerCard2Base::SetStartPositionAll(float fraction)

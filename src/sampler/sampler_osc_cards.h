@@ -104,6 +104,7 @@ public:
     void ApplySource() override;
     void SetStartPositionAll(float fraction) override;
     void NotifySource(int32_t bank, int32_t program, int32_t value) override;
+    void EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn) override;
 
     // A new voice (pool build, GUI thread) takes the card's shaper types, so the refresh after
     // the pool swap finds nothing to rebuild on the audio thread.

@@ -10,6 +10,10 @@
 #include <mutex>
 #include <random>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dsp/mp_envelope_data.h"
 #include "dsp/value_maps.h"
 #include "dsp/wave_tables.h"
@@ -45,26 +49,56 @@ int32_t VersionNumber(const std::string& Text)
     return error == std::errc() && end == t.data() + t.size() ? v : 1;
 }
 
-// Frames samples (every Stride-th of Source, or zeros) into the ring, in at most two runs
-// without a wrap check inside.
-void WriteRing(vst::Ring& R, const float* Source, int32_t Stride, int32_t Frames)
+// Frames samples of Source (or zeros) into the ring, in at most two runs without a wrap
+// check inside.
+void WriteRing(vst::Ring& R, const float* Source, int32_t Frames)
 {
     float* b = R.Buffer.data();
     int32_t w = R.Write;
     for (int32_t done = 0; done < Frames;) {
         const int32_t n = std::min(Frames - done, vst::kRingLength - w);
-        float* to = b + w;
-        if (Source) {
-            const float* from = Source + done * Stride;
-            for (int32_t i = 0; i < n; ++i)
-                to[i] = from[i * Stride];
-        } else {
-            std::fill(to, to + n, 0.0f);
-        }
+        if (Source)
+            std::copy_n(Source + done, n, b + w);
+        else
+            std::fill(b + w, b + w + n, 0.0f);
         done += n;
         w = w + n == vst::kRingLength ? 0 : w + n;
     }
     R.Write = w;
+}
+
+// One design block of interleaved stereo (or zeros) into the left and right rings, which
+// move together: a single pass that splits the pairs.
+void WriteStereoRings(vst::Ring& L, vst::Ring& R, const float* Source, int32_t Frames)
+{
+    float* __restrict l = L.Buffer.data();
+    float* __restrict r = R.Buffer.data();
+    int32_t w = L.Write;
+    for (int32_t done = 0; done < Frames;) {
+        const int32_t n = std::min(Frames - done, vst::kRingLength - w);
+        if (Source) {
+            const float* __restrict from = Source + 2 * done;
+            int32_t i = 0;
+#if defined(__SSE2__)
+            // The build does not vectorise loops by itself; this copy runs every block.
+            for (; i + 4 <= n; i += 4) {
+                const __m128 a = _mm_loadu_ps(from + 2 * i), b = _mm_loadu_ps(from + 2 * i + 4);
+                _mm_storeu_ps(l + w + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+                _mm_storeu_ps(r + w + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            }
+#endif
+            for (; i < n; ++i) {
+                l[w + i] = from[2 * i];
+                r[w + i] = from[2 * i + 1];
+            }
+        } else {
+            std::fill(l + w, l + w + n, 0.0f);
+            std::fill(r + w, r + w + n, 0.0f);
+        }
+        done += n;
+        w = w + n == vst::kRingLength ? 0 : w + n;
+    }
+    L.Write = R.Write = w;
 }
 
 // Frames samples from the ring into Out, replacing or adding; true when one is audible.
@@ -77,14 +111,25 @@ bool ReadRing(vst::Ring& R, float* Out, int32_t Frames, bool Replacing)
         const int32_t n = std::min(Frames - done, vst::kRingLength - r);
         const float* __restrict from = b + r;
         float* __restrict to = Out + done;
-        // Separate loops, so each vectorises.
-        for (int32_t i = 0; i < n; ++i)
+        int32_t i = 0;
+#if defined(__SSE2__)
+        // One pass for the level and the copy; max(v, peak) keeps peak for a NaN, as std::max does.
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        __m128 peaks = _mm_setzero_ps();
+        for (; i + 4 <= n; i += 4) {
+            const __m128 v = _mm_loadu_ps(from + i);
+            peaks = _mm_max_ps(_mm_and_ps(v, magnitude), peaks);
+            _mm_storeu_ps(to + i, Replacing ? v : _mm_add_ps(_mm_loadu_ps(to + i), v));
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, peaks);
+        for (const float lane : lanes)
+            peak = std::max(peak, lane);
+#endif
+        for (; i < n; ++i) {
             peak = std::max(peak, std::fabs(from[i]));
-        if (Replacing)
-            std::copy_n(from, n, to);
-        else
-            for (int32_t i = 0; i < n; ++i)
-                to[i] += from[i];
+            to[i] = Replacing ? from[i] : to[i] + from[i];
+        }
         done += n;
         r = r + n == vst::kRingLength ? 0 : r + n;
     }
@@ -381,7 +426,7 @@ void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, 
                     SilentBlocks = 0;
                     break;
                 }
-            WriteRing(InputRings[size_t(i)], in, 1, Frames);
+            WriteRing(InputRings[size_t(i)], in, Frames);
         }
         Received += Frames;
         while (Received - b >= Processed) {
@@ -417,11 +462,9 @@ void TModulithVSTCore::RenderBlock(bool Silent)
         Master().Tick(b);
         Master().RunBlockCallbacks();
     }
-    for (size_t k = 0; k < OutputModules.size(); ++k) {
-        const float* block = Silent ? nullptr : OutputModules[k]->StereoBlock();
-        WriteRing(OutputRings[2 * k], block, 2, b);
-        WriteRing(OutputRings[2 * k + 1], block ? block + 1 : nullptr, 2, b);
-    }
+    for (size_t k = 0; k < OutputModules.size(); ++k)
+        WriteStereoRings(OutputRings[2 * k], OutputRings[2 * k + 1], Silent ? nullptr : OutputModules[k]->StereoBlock(),
+                         b);
     if (SilentBlocks < vst::kSilenceMs) ++SilentBlocks;
 }
 

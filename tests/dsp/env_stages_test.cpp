@@ -218,7 +218,8 @@ TEST(EnvStages, LegatoJumpStartsAnEightTickFade)
 
 TEST(EnvStages, RampModeIsAStraightLineAcrossBlocks)
 {
-    for (const TDSPRateInfo& rate : {MakeRateInfo(44100, 44), MakeRateInfo(48000, 48)}) {
+    // 22 samples a block leave two past the last group of four.
+    for (const TDSPRateInfo& rate : {MakeRateInfo(44100, 44), MakeRateInfo(48000, 48), MakeRateInfo(22050, 22)}) {
         const int n = rate.SamplesPerMs;
         TEnvStages e;
         MonoLayout(e, rate, {0, 12, 0, 15, 20}, 0.3f);

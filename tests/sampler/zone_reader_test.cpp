@@ -66,6 +66,47 @@ TEST(ZoneReader, LoopTypesTracePositionsAsTabled)
     }
 }
 
+// Long mono reads at a fractional step: every sample is the straight line between its two
+// frames at the position that adding the step sample by sample reaches, through loop wraps,
+// an end met inside a run and the remainder of a block.
+TEST(ZoneReader, MonoLinearReadsFollowThePositionSampleBySample)
+{
+    std::vector<int16_t> data(400);
+    for (size_t k = 0; k < data.size(); ++k)
+        data[k] = int16_t((k * 7919) % 20000) - 10000;
+    struct Case {
+        int32_t loopType;
+        float step;
+        int32_t frames;
+        bool scaled;
+    };
+    for (const Case c : {Case{1, 0.73f, 203, false}, Case{1, 1.37f, 150, true}, Case{0, 1.91f, 203, true},
+                         Case{0, 0.5f, 250, false}}) {
+        SCOPED_TRACE(std::to_string(c.loopType) + " " + std::to_string(c.step));
+        TZoneReadState z;
+        z.Step = c.step;
+        z.LoopStart = 40;
+        z.LoopEnd = 90;
+        z.End = c.loopType == 0 ? 120 : 300;
+        z.VolumeScale = 0.25f;
+        z.Position = 3.3f;
+        std::vector<float> got(size_t(c.frames), -1.0f), want(size_t(c.frames), 0.0f);
+        ChooseZoneReader(false, c.loopType, c.scaled)(z, data.data(), got.data(), nullptr, c.frames);
+        float pos = 3.3f;
+        const float scale = c.scaled ? 0.25f : 1.0f;
+        for (int32_t n = 0; n < c.frames; ++n) {
+            const int32_t i = int32_t(pos);
+            const float x = pos - float(i), y0 = data[size_t(i)], y1 = data[size_t(i) + 1];
+            want[size_t(n)] = (y0 + x * (y1 - y0)) * scale;
+            pos += c.step;
+            if (c.loopType == 1 && pos >= 90.0f) pos -= 50.0f;
+            if (c.loopType == 0 && pos >= 120.0f) break;
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(z.Ended, c.loopType == 0 ? 1 : 0);
+    }
+}
+
 TEST(ZoneReader, StereoEqualsEachChannelReadAsMono)
 {
     constexpr int kFrames = 64;

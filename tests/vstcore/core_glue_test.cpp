@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -341,6 +342,60 @@ TEST(CoreGlue, TheNotePlays440HzAtEveryRate)
         core.Send(0x90, 69, 127);
         const std::vector<float> v = core.Render(rate / 2);
         EXPECT_NEAR(vst_test::MeasuredFrequency(v, size_t(rate / 10), v.size(), rate), 440.0, 0.5);
+    }
+}
+
+// Both channels of the host's calls over odd blocks: replacing, or adding to a filled buffer.
+std::vector<std::vector<float>> RenderInParts(Core& C, int32_t Frames, bool Replacing, float Fill)
+{
+    AEffect* e = C.C->Effect();
+    std::vector<std::vector<float>> outs(size_t(e->numOutputs));
+    for (int32_t at = 0, k = 0; at < Frames; ++k) {
+        const int32_t n = std::min<int32_t>(std::array{37, 250, 44, 5, 512, 3}[size_t(k % 6)], Frames - at);
+        std::vector<std::vector<float>> part(outs.size(), std::vector<float>(size_t(n), Fill));
+        std::vector<float*> o;
+        for (auto& v : part)
+            o.push_back(v.data());
+        (Replacing ? e->processReplacing : e->process)(e, nullptr, o.data(), n);
+        for (size_t c = 0; c < outs.size(); ++c)
+            outs[c].insert(outs[c].end(), part[c].begin(), part[c].end());
+        at += n;
+    }
+    return outs;
+}
+
+TEST(CoreGlue, TheHostGetsTheMastersSoundWhateverItsBlocksAndAddingCallsSumIntoItsBuffers)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    constexpr int32_t kFrames = 6000;
+    // The design played by its own master, block by block.
+    d.Master.Compile();
+    d.Master.NoteOn({0x90, 69, 127, 0});
+    std::vector<float> left, right;
+    while (int32_t(left.size()) < kFrames) {
+        d.Out->RunProcessList();
+        d.Master.Tick(kMs);
+        d.Master.RunBlockCallbacks();
+        const float* block = d.Out->StereoBlock();
+        for (int32_t i = 0; i < kMs; ++i) {
+            left.push_back(block[2 * i]);
+            right.push_back(block[2 * i + 1]);
+        }
+    }
+    Core replacing(lib.Path), adding(lib.Path);
+    replacing.Send(0x90, 69, 127);
+    adding.Send(0x90, 69, 127);
+    const auto r = RenderInParts(replacing, kFrames, true, 7.0f);
+    const auto a = RenderInParts(adding, kFrames, false, 0.25f);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_GT(Peak(r[0]), 0.1f);
+    for (int32_t i = 0; i < kFrames; ++i) {
+        ASSERT_NEAR(r[0][size_t(i)], left[size_t(i)], 1e-6f) << i;
+        ASSERT_NEAR(r[1][size_t(i)], right[size_t(i)], 1e-6f) << i;
+        ASSERT_EQ(a[0][size_t(i)], 0.25f + r[0][size_t(i)]) << i;
+        ASSERT_EQ(a[1][size_t(i)], 0.25f + r[1][size_t(i)]) << i;
     }
 }
 
