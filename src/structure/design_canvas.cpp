@@ -63,9 +63,6 @@ const TWireRecord* FindWireIn(const std::vector<TWireRecord>& Wires, int32_t X, 
 } // namespace sct
 
 TSPStructureEditor::TSPStructureEditor()
-    : EditProcessor(&ShowProcessorProperties), EditPort([](TSPBAse& P, bool Input, int16_t Index) {
-          return ShowPortProperties(Input ? P.Input(Index) : P.Output(Index));
-      })
 {
     Color = sct::CurrentDesignerLook()[sct::kColourBkgnd];
 }
@@ -365,7 +362,7 @@ std::unique_ptr<TMenuItemModel> TSPStructureEditor::BuildPopupMenu()
     };
     h.ClearDescriptions = [this](const TMenuItemModel&) { ClearDescriptionsClick(); };
     const bool root = !FLevel || FLevel->IsRoot();
-    BuildPaletteMenu(*menu, root, LibraryFolder ? LibraryFolder() : sct::ModuleLibraryFolder(), h);
+    BuildPaletteMenu(*menu, root, LibraryFolder ? LibraryFolder() : std::string(), h);
     return menu;
 }
 

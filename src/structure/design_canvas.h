@@ -119,14 +119,17 @@ public:
     bool DragLineShown = false;
     std::shared_ptr<TMenuItemModel> PopupMenu;
 
-    // The window's part: repaint, show a menu at the pointer and the notification before a menu.
+    // The window's part: repaint and show a menu at the pointer.
     std::function<void()> OnInvalidate;
     std::function<void(const std::shared_ptr<TMenuItemModel>&)> OnPopup;
+    // Optional listener: told just before the canvas or a box shows a menu; the design window
+    // has nothing to do then.
     std::function<void(TSPStructureEditor&)> OnNotify;
-    // The module properties and port properties dialogs (a level may run without them).
+    // The module properties and port properties dialogs, given by the design window (a canvas
+    // without one edits nothing).
     std::function<bool(TSPBAse&)> EditProcessor;
     std::function<bool(TSPBAse&, bool Input, int16_t Index)> EditPort;
-    // The folder of the module library.
+    // The folder of the module library; none without a window.
     std::function<std::string()> LibraryFolder;
 
     void Invalidate()

@@ -496,6 +496,13 @@ void TSignalProcessorControl::MenuItemClick(const TMenuItemModel& Item)
 bool TSignalProcessorControl::EditProperties()
 {
     TSPBAse& p = *FProcessor;
+    // A panel showing the inner level would hold controls the dialog may take away.
+    if (auto* owner = dynamic_cast<sct::NestedOwner*>(&p); owner && IsCustom(p) && !owner->NestedLevel().Panels().empty()) {
+        ShowMessageDialog("Cannot edit this processor's properties while the panels showing it are open. Close the "
+                          "panels then try again.",
+                          mtInformation, mbOK, 0);
+        return false;
+    }
     if (!FCanvas->EditProcessor || !FCanvas->EditProcessor(p)) return false;
     TSPMaster* master = FCanvas->Master();
     UpdateScope update(master);

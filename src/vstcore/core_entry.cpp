@@ -30,10 +30,16 @@ std::string OwnLibraryPath()
     return realpath(info.dli_fname, resolved) ? std::string(resolved) : std::string(info.dli_fname);
 }
 
+// The pixel library under cairo builds its list of implementations when it is loaded and
+// never frees it. Unloaded together with this library, that list would be lost at every load
+// of a host's scan; kept in the process it is made once.
+void KeepPixelLibraryLoaded() { dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE); }
+
 AEffect* Enter(VstHostCallback Master)
 {
     plat::FpuStateGuard fpu(plat::kMxcsrAllMasked);
     try {
+        KeepPixelLibraryLoaded();
         if (!Master || Master(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
         vst::SetUpProcessOnce();
         auto core = std::make_unique<TModulithVSTCore>();

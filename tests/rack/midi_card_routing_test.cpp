@@ -171,3 +171,48 @@ TEST(MidiCardRouting, SequencersReadTheSongsTransport)
     EXPECT_FALSE(card.Transport.Valid);
     EXPECT_FLOAT_EQ(card.Transport.TickRate, 0.2f);
 }
+
+// A step card's pattern runs on the song's position while the song plays, not on a count of its
+// own: with the song moving two ticks where the tempo says one, MIDIArp's 30-tick steps come
+// every 75 ms; stopped, the card counts on at the tempo, 150 ms a step.
+TEST(MidiCardRouting, AStepCardsPatternFollowsTheSongsPositionWhileItPlays)
+{
+    struct Fast {
+        static void Block(void* Data, int32_t Blocks) { static_cast<song::PlayClock*>(Data)->AdvanceOffline(2.0f * Blocks); }
+    };
+    const auto stepGaps = [](const std::vector<Caught>& Log, int32_t Before) {
+        std::vector<int32_t> ons, gaps;
+        for (const Caught& c : Log)
+            if (c.Kind == 144 && c.Block < Before) ons.push_back(c.Block);
+        for (size_t i = 1; i < ons.size(); ++i)
+            gaps.push_back(ons[i] - ons[i - 1]);
+        return gaps;
+    };
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "playing" : "stopped");
+        RoutedSong song("MIDIARPGEN_VER1XYZ.DLL", 1);
+        auto& card = *song.Card;
+        song.Rack->SetSequencer(&song.Sequencer, &song.Clock);
+        std::vector<float> block(kFloats44);
+        if (playing) {
+            song.Clip(*song.Track(card), 0, 960, {{0, 480, 100}});
+            static_cast<TCustomSynthMaster&>(*song.Rack).SetBlockCallback(&Fast::Block, &song.Clock);
+            song.Sequencer.Playing = true;
+            song.Clock.Locate(0);
+        } else {
+            TCardMidiEvent on;
+            on.Kind = 144;
+            on.Number = 69;
+            on.Value = 100;
+            card.ReceiveConnectedMidi(on);
+        }
+        for (gBlock = 0; gBlock < 700; ++gBlock)
+            song.Rack->RenderBlock(block.data(), kFloats44);
+        song.Sequencer.Playing = false;
+        static_cast<TCustomSynthMaster&>(*song.Rack).ClearBlockCallback();
+        const std::vector<int32_t> gaps = stepGaps(song.Log, 700);
+        ASSERT_GE(gaps.size(), 3u);
+        for (int32_t g : gaps)
+            EXPECT_NEAR(g, playing ? 75 : 150, 1);
+    }
+}

@@ -28,6 +28,12 @@ bool TStepCardBase::ProcessBlock()
     return false;
 }
 
+void TStepCardBase::FlushMidiQueue()
+{
+    RefreshTransport();
+    TRizududivMidiBase::FlushMidiQueue();
+}
+
 void TStepCardBase::Process()
 {
     ApplyPolyphony();

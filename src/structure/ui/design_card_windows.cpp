@@ -94,16 +94,19 @@ void CloseNested(TCustomSignalProcessor& Processor)
     NestedWindows().erase(it);
 }
 
+// The designer's panel of a level, the root's too: it switches between design and play mode,
+// and the card's own panel stays apart (that one is refused while the design is open).
 bool ShowLevelPanel(TSPList& Level)
 {
     TSPMaster* master = Level.Master();
     if (!master) return false;
     TRizudUdivDesignHost* card = CardOf(*master);
-    if (&Level == &master->Root()) return card && ShowPanel(*card);
     CardWindows& w = NestedWindows()[&Level];
     if (!w.Panel) {
-        w.Panel = new TAForm_SPPanelDlg(Level, *master, card);
-        if (w.Design) w.Design->PanelWindow = w.Panel;
+        w.Panel = new TAForm_SPPanelDlg(Level, *master, card, false);
+        w.Panel->setWindowFlag(Qt::WindowStaysOnTopHint);
+        TSPStructureDlgBase* design = &Level == &master->Root() && card ? DesignWindowOf(*card) : w.Design.data();
+        if (design) design->PanelWindow = w.Panel;
     }
     w.Panel->show();
     w.Panel->PanelView().update();
@@ -112,6 +115,10 @@ bool ShowLevelPanel(TSPList& Level)
 
 void FreeWindows(TRizudUdivDesignHost& Card)
 {
+    if (auto level = NestedWindows().find(&Card.Master().Root()); level != NestedWindows().end()) {
+        delete level->second.Panel.data();
+        NestedWindows().erase(level);
+    }
     auto it = Windows().find(&Card);
     if (it == Windows().end()) return;
     // The card is going: the windows must not call back into it.

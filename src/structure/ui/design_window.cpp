@@ -9,6 +9,7 @@
 
 #include "structure/design_card.h"
 #include "structure/designer_dialogs.h"
+#include "structure/module_palette.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
 #include "structure/ui/design_canvas_widget.h"
@@ -55,6 +56,7 @@ TSPStructureDlgBase::TSPStructureDlgBase(TSPMaster& Master, TSPList& Level, TRiz
     column->addWidget(bar);
     FCanvas = new sct::DesignCanvasWidget(this);
     column->addWidget(FCanvas, 1);
+    WireCanvas();
 
     FMenu = new QMenu(this);
     FMenu->setObjectName("pmMenu");
@@ -83,9 +85,7 @@ TSPStructureDlgBase::TSPStructureDlgBase(TSPMaster& Master, TSPList& Level, TRiz
         FMaster.Compile();
         FMaster.EndUpdate();
     });
-    connect(panel, &QPushButton::clicked, this, [this] {
-        if (FCard) FCard->Perform(sct::kShowPanelWindow, nullptr, 0, 0, 0);
-    });
+    connect(panel, &QPushButton::clicked, this, [this] { FLevel->ShowPanelDialog(); });
     connect(FVoices, &QComboBox::activated, this, [this](int Index) { FLevel->VoicesComboChange(Index); });
     connect(FPresets, &QComboBox::activated, this, [this](int Index) {
         FLevel->ApplyPreset(Index);
@@ -98,12 +98,30 @@ TSPStructureDlgBase::~TSPStructureDlgBase()
 {
     FReady = false;
     FLevel->OnPresetsChanged = nullptr;
+    FLevel->OnRepaintPanels = nullptr;
     if (FRoot) {
         for (auto& n : FNested)
             if (n) n->close();
         if (PanelWindow) PanelWindow->close();
     }
     if (OnClosed) OnClosed();
+}
+
+void TSPStructureDlgBase::WireCanvas()
+{
+    TSPStructureEditor& e = FCanvas->Editor();
+    e.EditProcessor = [this](TSPBAse& Module) {
+        if (!ShowProcessorProperties(Module)) return false;
+        // An open panel shows the control as the dialog left it.
+        FLevel->InvalidatePanel(true, true);
+        return true;
+    };
+    e.EditPort = [this](TSPBAse& Module, bool Input, int16_t Index) {
+        if (!ShowPortProperties(Input ? Module.Input(Index) : Module.Output(Index))) return false;
+        RepaintEditor();
+        return true;
+    };
+    e.LibraryFolder = &sct::ModuleLibraryFolder;
 }
 
 void TSPStructureDlgBase::BuildMenu()
@@ -176,6 +194,11 @@ void TSPStructureDlgBase::BindLevel()
 {
     FReady = false;
     FLevel->OnPresetsChanged = [this] { FillPresetList(); };
+    // The panels change the level too (a control deleted there): boxes follow at once.
+    FLevel->OnRepaintPanels = [this] {
+        FCanvas->Editor().CreateMissingBoxes();
+        RepaintEditor();
+    };
     FCanvas->Editor().Bind(FLevel, &FMaster);
     std::vector<std::string> items;
     FLevel->FillVoiceItems(FRoot, items);

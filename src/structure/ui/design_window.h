@@ -55,6 +55,7 @@ protected:
 
 private:
     void BindLevel();
+    void WireCanvas();
     void FillPresetList();
     void StoreWindowBounds();
     void BuildMenu();

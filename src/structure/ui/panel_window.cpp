@@ -182,8 +182,9 @@ QAction* AddItem(QMenu* Menu, const char* Text, std::function<void()> Do)
 
 } // namespace
 
-TAForm_SPPanelDlg::TAForm_SPPanelDlg(TSPList& Level, TSPMaster& Master, TRizudUdivDesignHost* Card)
-    : QWidget(nullptr, Qt::Window), FLevel(Level), FMaster(Master), FCard(Card)
+TAForm_SPPanelDlg::TAForm_SPPanelDlg(TSPList& Level, TSPMaster& Master, TRizudUdivDesignHost* Card,
+                                     bool CardsOwnPanel)
+    : QWidget(nullptr, Qt::Window), FLevel(Level), FMaster(Master), FCard(Card), FCardMode(Card && CardsOwnPanel)
 {
     setObjectName("AForm_SPPanelDlg");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -239,7 +240,7 @@ TAForm_SPPanelDlg::TAForm_SPPanelDlg(TSPList& Level, TSPMaster& Master, TRizudUd
     FLevel.OnPresetsChanged = [this] { Refresh(); };
 
     // Set-up: a card's panel always plays; a level's follows its panel mode.
-    if (FCard) {
+    if (FCardMode) {
         navigate->hide();
         structure->hide();
     }
@@ -247,7 +248,7 @@ TAForm_SPPanelDlg::TAForm_SPPanelDlg(TSPList& Level, TSPMaster& Master, TRizudUd
     FPresets->setVisible(!root);
     FPrograms->setVisible(root);
     RestorePlacement();
-    setWindowTitle(QString::fromStdString("Modulith :- " + (FCard ? FCard->EffectName : FMaster.FileName)));
+    setWindowTitle(QString::fromStdString("Modulith :- " + (FCardMode ? FCard->EffectName : FMaster.FileName)));
     FillPresetCombo();
     FillProgramCombo();
     UpdateChecks();
@@ -271,7 +272,7 @@ void TAForm_SPPanelDlg::BuildMenu()
         UpdateChecks();
     });
     FDesignMode->setCheckable(true);
-    FDesignMode->setVisible(!FCard);
+    FDesignMode->setVisible(!FCardMode);
     FForms->addSeparator();
     QMenu* programs = FForms->addMenu("Plugin Programs");
     programs->setEnabled(&FLevel == &FMaster.Root());
@@ -343,7 +344,7 @@ void TAForm_SPPanelDlg::UpdateChecks()
     const bool play = FLevel.FileFields.PanelPlayMode != 0;
     FDesignMode->setChecked(!play);
     FKeyboardPlays->setChecked(PCKeyboardPlaysNotes);
-    FPanelWidget->Panel().SetPlayMode(FCard != nullptr || play);
+    FPanelWidget->Panel().SetPlayMode(FCardMode || play);
 }
 
 void TAForm_SPPanelDlg::FillPresetCombo()

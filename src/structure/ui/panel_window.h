@@ -59,13 +59,15 @@ private:
 class TAForm_SPPanelDlg : public QWidget {
     Q_OBJECT
 public:
-    // Card mode when Card is set: the panel always plays.
-    TAForm_SPPanelDlg(TSPList& Level, TSPMaster& Master, TRizudUdivDesignHost* Card);
+    // Card mode when Card is set and the window is the card's own panel: the panel always
+    // plays. The designer's panel of a level keeps the card for its programs and switches
+    // between design and play mode.
+    TAForm_SPPanelDlg(TSPList& Level, TSPMaster& Master, TRizudUdivDesignHost* Card, bool CardsOwnPanel = true);
     ~TAForm_SPPanelDlg() override;
 
     sct::PanelWidget& PanelView() { return *FPanelWidget; }
     QMenu& Menu() { return *FForms; }
-    bool CardMode() const { return FCard != nullptr; }
+    bool CardMode() const { return FCardMode; }
     void FillPresetCombo();
     void FillProgramCombo();
     void Refresh();
@@ -88,6 +90,7 @@ private:
     TSPList& FLevel;
     TSPMaster& FMaster;
     TRizudUdivDesignHost* FCard;
+    bool FCardMode;
     sct::PanelWidget* FPanelWidget;
     QMenu* FForms;
     QMenu* FNavigate;

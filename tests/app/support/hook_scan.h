@@ -25,11 +25,6 @@ inline const std::map<std::string, std::string>& Waiting()
         // The rack window and its cards wired.
         {"WriteFactoryBank", "rack window and cards"},
         // The designer and its plug-in export reachable; dialogs nothing reaches yet.
-        {"EditPort", "designer and dialogs"},
-        {"EditProcessor", "designer and dialogs"},
-        {"LibraryFolder", "designer and dialogs"},
-        {"OnNotify", "designer and dialogs"},
-        {"OnRepaintPanels", "designer and dialogs"},
         {"FOnAfterSave", "designer and dialogs"},
         {"OnWaveChange", "designer and dialogs"},
         {"OnSelectionChanged", "designer and dialogs"},

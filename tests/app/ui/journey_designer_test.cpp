@@ -9,10 +9,12 @@
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
 #include "app/ui/main_window.h"
+#include "modal_answerer.h"
 #include "plugins/vst_host_card.h"
 #include "rack/synth.h"
 #include "require_tools.h"
@@ -23,6 +25,7 @@
 #include "structure/ui/design_canvas_widget.h"
 #include "structure/ui/design_card_windows.h"
 #include "structure/ui/design_window.h"
+#include "structure/ui/panel_window.h"
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/song_steps.h"
 #include "ui/journey/sound_check.h"
@@ -94,6 +97,30 @@ TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
             Wire(*window, *sine, 0, *voices, 0);
             Wire(*window, *voices, 0, *out, 0);
             Wire(*window, *voices, 0, *out, 1);
+            JOURNEY_STEP("double-click the sine: its properties, caption Tone");
+            TSignalProcessorControl* box = window->Canvas().Editor().BoxOf(*sine);
+            ASSERT_TRUE(box);
+            tlv_test::ModalAnswerer answers;
+            answers.Then([](QWidget* m) {
+                m->findChild<QLineEdit*>("edtCaption")->setText("Tone");
+                tlv_test::ClickChild(m, "btnOk");
+            });
+            journey::DoubleClick(window->Canvas().viewport(), {box->Left() + box->Width / 2, box->Top() + 5});
+            EXPECT_EQ(answers.Answered(), 1);
+            EXPECT_EQ(sine->Caption, "Tone");
+        }
+        {
+            JOURNEY_STEP("the designer's Panel button opens the design's panel");
+            auto* panelButton = window->findChild<QPushButton*>("btnPanel");
+            ASSERT_TRUE(panelButton);
+            QTest::mouseClick(panelButton, Qt::LeftButton);
+            journey::Pump();
+            TAForm_SPPanelDlg* panel = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<TAForm_SPPanelDlg*>(w); p && p->isVisible()) panel = p;
+            ASSERT_TRUE(panel) << "Panel opened no panel window";
+            EXPECT_FALSE(panel->CardMode());
+            panel->close();
         }
         {
             JOURNEY_STEP("Menu > File > Save Plugin / Export To VST");

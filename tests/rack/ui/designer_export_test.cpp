@@ -2,7 +2,11 @@
 // a new design, its palette adds the modules and drags wire them, "Save Plugin / Export To VST"
 // writes the library through the save dialog with the VST file type, and "Open VST..." brings
 // it back as a card that plays the design.
+#include <dlfcn.h>
+#include <malloc.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
@@ -17,8 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "decoding_user_interface.h"
-#include "lsan_scope.h"
 #include "modal_answerer.h"
+#include "plugins/vst_abi.h"
 #include "plugins/vst_info_cache.h"
 #include "plugins/vst_host_card.h"
 #include "plugins/vst_plugin.h"
@@ -186,10 +190,7 @@ protected:
         const int32_t before = F.Rack->Cards.Count();
         tlv_test::ModalAnswerer answerer;
         answerer.Then([&](QWidget* m) { ChooseTypeAndType(m, "so", Path); });
-        {
-            const tlv_test::UnloadedLibraryAllocations unloaded;
-            EXPECT_TRUE(RackMenu("Open VST...", {300, 420}));
-        }
+        EXPECT_TRUE(RackMenu("Open VST...", {300, 420}));
         EXPECT_EQ(answerer.Answered(), 1);
         EXPECT_EQ(F.Rack->Cards.Count(), before + 1);
         return F.Rack->Cards.Count() > before ? F.Rack->LastAdded->Card() : nullptr;
@@ -250,10 +251,7 @@ TEST_F(DesignerFromTheRack, TwoUntitledDesignsExportWithTheirOwnIds)
         BuildSine(*window);
         Export(*window, dir.File(name));
         TVSTPlugin host;
-        {
-            const tlv_test::UnloadedLibraryAllocations unloaded;
-            host.LoadPlugin(dir.File(std::string(name) + ".so"));
-        }
+        host.LoadPlugin(dir.File(std::string(name) + ".so"));
         ASSERT_TRUE(host.Loaded);
         EXPECT_EQ(host.Name, name);
         EXPECT_EQ(host.Dispatcher(effGetVendorVersion, 0, 0, nullptr, 0), 1);
@@ -261,10 +259,7 @@ TEST_F(DesignerFromTheRack, TwoUntitledDesignsExportWithTheirOwnIds)
         // The same design exported again keeps its id.
         Export(*window, dir.File(std::string(name) + "Again"));
         TVSTPlugin again;
-        {
-            const tlv_test::UnloadedLibraryAllocations unloaded;
-            again.LoadPlugin(dir.File(std::string(name) + "Again.so"));
-        }
+        again.LoadPlugin(dir.File(std::string(name) + "Again.so"));
         ASSERT_TRUE(again.Loaded);
         EXPECT_EQ(again.Effect->uniqueID, ids.back());
     }
@@ -285,6 +280,47 @@ TEST_F(DesignerFromTheRack, TheNativeDesignerItemOpensANewDesignToo)
     ASSERT_NE(card, nullptr);
     ASSERT_NE(sct::DesignWindowOf(*card), nullptr);
     EXPECT_TRUE(sct::DesignWindowOf(*card)->isVisible());
+}
+
+// A scanning host loads a plug-in, opens and closes it and unloads the library, many times
+// over: the process keeps nothing of the library from one round to the next.
+TEST_F(DesignerFromTheRack, AHostLoadingAndUnloadingAnExportedPluginKeepsNoMemoryOfIt)
+{
+    TSPStructureDlgBase* window = NewPlugin();
+    ASSERT_NE(window, nullptr);
+    BuildSine(*window);
+    Export(*window, dir.File("Scan"));
+    const std::string library = dir.File("Scan.so");
+    const auto round = [&] {
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(handle, nullptr) << dlerror();
+        if (!handle) return;
+        auto entry = reinterpret_cast<AEffect* (*)(VstHostCallback)>(dlsym(handle, "VSTPluginMain"));
+        EXPECT_NE(entry, nullptr);
+        AEffect* effect = entry ? entry([](AEffect*, int32_t Opcode, int32_t, intptr_t, void*, float) -> intptr_t {
+            return Opcode == audioMasterVersion ? 2400 : 0;
+        })
+                                : nullptr;
+        EXPECT_NE(effect, nullptr);
+        if (effect) {
+            effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
+            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
+        }
+        dlclose(handle);
+    };
+    const auto inUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return int64_t(m.uordblks + m.hblkhd);
+    };
+    // What a round keeps shows in every round; the process's other work only now and then.
+    round();
+    int64_t least = INT64_MAX;
+    for (int i = 0; i < 6; ++i) {
+        const int64_t before = inUse();
+        round();
+        least = std::min(least, inUse() - before);
+    }
+    EXPECT_LT(least, 1024) << "bytes kept by every round";
 }
 
 } // namespace

@@ -1,16 +1,28 @@
+#include <filesystem>
+
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include "foundation/folders.h"
+#include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "structure/custom_processor.h"
+#include "structure/designer_dialogs.h"
+#include "structure/structure_files.h"
+#include "structure/ui/designer_dialog_windows.h"
 #include "structure/ui/design_card_windows.h"
 #include "structure/ui/design_canvas_widget.h"
 #include "structure/ui/design_window.h"
 #include "structure/ui/panel_window.h"
 #include "support/design_card_fixture.h"
+#include "support/test_host.h"
+#include "test_files.h"
 #include "themes/theme.h"
 
 namespace {
@@ -51,8 +63,34 @@ protected:
         sct_test::Render(*C.C, 300);
         return sct_test::Rms(v, v.size() / 2);
     }
+    // The card's design window as the user sees it: sized, its boxes laid out by a paint.
+    TSPStructureDlgBase* OpenDesign()
+    {
+        EXPECT_EQ(C->Perform(sct::kShowDesignWindow, nullptr, 0, 0, 0), 1);
+        TSPStructureDlgBase* d = sct::DesignWindowOf(*C.C);
+        d->resize(900, 600);
+        d->Canvas().viewport()->grab();
+        return d;
+    }
+    static QPoint Header(TSignalProcessorControl& Box) { return {Box.Left() + Box.Width / 2, Box.Top() + 5}; }
+    static QAction* Action(QMenu* Menu, const QString& Text)
+    {
+        if (Menu)
+            for (QAction* a : Menu->actions()) {
+                if (a->text() == Text) return a;
+                if (QAction* inner = a->menu() ? Action(a->menu(), Text) : nullptr) return inner;
+            }
+        return nullptr;
+    }
     Card C;
     TSPFader* Fader = nullptr;
+};
+
+// The dialog windows installed for one test.
+struct DialogsInstalled {
+    DialogsInstalled() { sct::InstallDesignerDialogs(); }
+    ~DialogsInstalled() { sct::DialogWindows() = Saved; }
+    sct::DesignerDialogWindows Saved = sct::DialogWindows();
 };
 
 TEST_F(DesignCardWindows, DraggingTheFaderOnThePanelChangesTheParameterAndTheSound)
@@ -209,6 +247,132 @@ TEST_F(DesignCardWindows, EditCommandsActOnTheShownLevel)
     EXPECT_TRUE(d->EditDelete());
     EXPECT_EQ(root.ProcessorCount(), count - 1);
     d->close();
+}
+
+TEST_F(DesignCardWindows, DoubleClickOnABoxEditsItsModuleAndThePortMenuItsPort)
+{
+    DialogsInstalled dialogs;
+    Fader->BoxLeft = 300;
+    Fader->BoxTop = 200;
+    TSPStructureDlgBase* d = OpenDesign();
+    QWidget* view = d->Canvas().viewport();
+    TSignalProcessorControl* box = d->Canvas().Editor().BoxOf(*Fader);
+    ASSERT_NE(box, nullptr);
+    {
+        tlv_test::ModalAnswerer answers;
+        answers.Then([](QWidget* m) {
+            m->findChild<QLineEdit*>("edtCaption")->setText("Level");
+            m->findChild<QPlainTextEdit*>("moDescription")->setPlainText("Sustain level");
+            tlv_test::ClickChild(m, "btnOk");
+        });
+        QTest::mouseDClick(view, Qt::LeftButton, {}, Header(*box));
+        EXPECT_EQ(answers.Answered(), 1);
+    }
+    EXPECT_EQ(Fader->Caption, "Level");
+    EXPECT_EQ(box->Hint, "Sustain level");
+
+    view->grab();
+    ASSERT_FALSE(box->PortSquares().empty());
+    const sct::TPortSquare port = box->PortSquares().front();
+    const QPoint at(box->Left() + (port.Rect.Left + port.Rect.Right) / 2,
+                    box->Top() + (port.Rect.Top + port.Rect.Bottom) / 2);
+    QTest::mousePress(view, Qt::RightButton, {}, at);
+    QAction* properties = Action(d->Canvas().PopupMenu(), "Properties");
+    ASSERT_NE(properties, nullptr);
+    {
+        tlv_test::ModalAnswerer answers;
+        answers.Then([](QWidget* m) {
+            m->findChild<QLineEdit*>("edtLabel")->setText("lvl");
+            tlv_test::ClickChild(m, "btnOk");
+        });
+        properties->trigger();
+        EXPECT_EQ(answers.Answered(), 1);
+    }
+    d->Canvas().PopupMenu()->close();
+    TSPIOPort& edited = port.IsInput ? Fader->Input(port.Index) : Fader->Output(port.Index);
+    EXPECT_EQ(edited.Label, "lvl");
+    d->close();
+}
+
+TEST_F(DesignCardWindows, ACustomProcessorShownOnAnOpenPanelKeepsItsProperties)
+{
+    DialogsInstalled dialogs;
+    auto& custom = dynamic_cast<TCustomSignalProcessor&>(sct_test::Add(C->Master().Root(), sct::kCustomProcessorType));
+    custom.BoxLeft = 300;
+    custom.BoxTop = 200;
+    sct_test::Add(custom.NestedLevel(), kFaderType);
+    TSPStructureDlgBase* d = OpenDesign();
+    TSignalProcessorControl* box = d->Canvas().Editor().BoxOf(custom);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(custom.NestedLevel().ShowPanelDialog());
+    ASSERT_FALSE(custom.NestedLevel().Panels().empty());
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Cannot edit this processor's properties while the panels showing it are open", mrOk);
+        tlv_test::ModalAnswerer answers;
+        QTest::mouseDClick(d->Canvas().viewport(), Qt::LeftButton, {}, Header(*box));
+        EXPECT_EQ(answers.Answered(), 0);
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TAForm_SPPanelDlg*>(w)) w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(custom.NestedLevel().Panels().empty());
+    tlv_test::ModalAnswerer answers;
+    answers.Then([](QWidget* m) { tlv_test::ClickChild(m, "btnCancel"); });
+    QTest::mouseDClick(d->Canvas().viewport(), Qt::LeftButton, {}, Header(*box));
+    EXPECT_EQ(answers.Answered(), 1);
+    d->close();
+}
+
+TEST_F(DesignCardWindows, TheCanvasOffersTheModulesOfTheProgramsLibrary)
+{
+    tlv_test::TempDir data;
+    const std::string saved = DataFolder;
+    DataFolder = data.Path() + "/";
+    std::filesystem::create_directories(data.Path() + "/Synth/Designs");
+    sct_test::Design source;
+    source.Add(92).Name = "LeadSine";
+    ASSERT_TRUE(sct::SaveStructureFile(source.Master.Root(), data.Path() + "/Synth/Designs/Lead.sci", 0));
+    TSPStructureDlgBase* d = OpenDesign();
+    TSPList& root = C->Master().Root();
+    const int32_t count = root.ProcessorCount();
+    QTest::mousePress(d->Canvas().viewport(), Qt::RightButton, {}, QPoint(600, 400));
+    QAction* lead = Action(d->Canvas().PopupMenu(), "Lead");
+    ASSERT_NE(lead, nullptr);
+    lead->trigger();
+    d->Canvas().PopupMenu()->close();
+    ASSERT_EQ(root.ProcessorCount(), count + 1);
+    EXPECT_EQ(root.Processor(count).Name, "LeadSine");
+    EXPECT_NE(d->Canvas().Editor().BoxOf(root.Processor(count)), nullptr);
+    d->close();
+    DataFolder = saved;
+}
+
+// The designer's Panel button opens the level's own panel in design mode, not the card's
+// (that one is refused while the design is open); a control deleted there leaves the canvas.
+TEST_F(DesignCardWindows, AControlDeletedOnTheDesignersPanelLeavesTheCanvas)
+{
+    TSPList& root = C->Master().Root();
+    root.FileFields.PanelPlayMode = 0;
+    TSPStructureDlgBase* d = OpenDesign();
+    ASSERT_NE(d->Canvas().Editor().BoxOf(*Fader), nullptr);
+    tlv_test::ScriptedUserInterface ui;
+    tlv_test::ClickChild(d, "btnPanel");
+    TAForm_SPPanelDlg* panel = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TAForm_SPPanelDlg*>(w); p && p->isVisible()) panel = p;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->CardMode());
+    const int32_t id = Fader->ProcessorID;
+    QTest::mousePress(&panel->PanelView(), Qt::RightButton, {}, QPoint(15, 15));
+    QAction* remove = Action(panel->PanelView().PopupMenu(), "Delete");
+    ASSERT_NE(remove, nullptr);
+    remove->trigger();
+    EXPECT_EQ(root.FindProcessor(id), nullptr);
+    EXPECT_EQ(d->Canvas().Editor().Boxes().size(), size_t(root.ProcessorCount()));
+    d->Canvas().viewport()->grab();
+    d->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
