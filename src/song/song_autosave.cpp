@@ -6,6 +6,7 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -115,24 +116,37 @@ void AutosaveSlot::Clear()
         Remove(SlotFile(tag_, ext));
 }
 
+// The slot a file of the autosave folder belongs to, or empty.
+std::string SlotTag(const std::string& name)
+{
+    const std::string prefix = kSlotPrefix;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return {};
+    for (const char* ext : {kPreviousExt, kCopyExt, kNoteExt}) {
+        const size_t n = std::char_traits<char>::length(ext);
+        if (name.size() > prefix.size() + n && name.compare(name.size() - n, n, ext) == 0)
+            return name.substr(prefix.size(), name.size() - prefix.size() - n);
+    }
+    return {};
+}
+
 std::vector<LeftAutosave> FindLeftAutosaves()
 {
-    std::vector<LeftAutosave> found;
+    // A slot is found by any of its files: a kill between the copy and its note leaves no note.
+    std::set<std::string> tags;
     std::error_code e;
-    for (const auto& entry : fs::directory_iterator(AutosaveFolder(), e)) {
-        const std::string name = entry.path().filename().string();
-        const std::string prefix = kSlotPrefix, ext = kNoteExt;
-        if (name.size() <= prefix.size() + ext.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
-            continue;
+    for (const auto& entry : fs::directory_iterator(AutosaveFolder(), e))
+        if (std::string tag = SlotTag(entry.path().filename().string()); !tag.empty()) tags.insert(std::move(tag));
+    std::vector<LeftAutosave> found;
+    for (const std::string& tag : tags) {
         LeftAutosave left;
-        left.Tag = name.substr(prefix.size(), name.size() - prefix.size() - ext.size());
+        left.Tag = tag;
         if (plat::NamedMutex::Exists(LockName(left.Tag)) || OwnerRuns(left.Tag)) continue;
         std::string text;
-        fnd::ReadWholeFile(entry.path().string(), text);
+        fnd::ReadWholeFile(SlotFile(left.Tag, kNoteExt), text);
         std::istringstream note(text);
         std::string head;
         std::getline(note, head);
+        left.Untitled = true;
         if (head == kNoteHead) {
             std::string mark;
             std::getline(note, left.SongFile);

@@ -132,6 +132,25 @@ TEST_F(SongAutosave, ADamagedNewestCopyFallsBackToThePreviousAndAGoneSongStartsC
     EXPECT_TRUE(ui.Prompts().empty());
 }
 
+// A kill between the copy and its note leaves a copy without a note: still the work, offered
+// as an untitled song.
+TEST_F(SongAutosave, ACopyWhoseNoteWasNeverWrittenIsStillOffered)
+{
+    CrashAfterAutosaves("", {"Only take"});
+    for (const auto& entry : std::filesystem::directory_iterator(song::AutosaveFolder()))
+        if (entry.path().extension() == ".txt") std::filesystem::remove(entry.path());
+    const std::vector<song::LeftAutosave> left = song::FindLeftAutosaves();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].Untitled);
+    ProjectSong song;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation);
+    EXPECT_TRUE(song::OfferLeftAutosaves(song.seq));
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_EQ(song.seq.SongInfo.Strings[0], "Only take");
+    EXPECT_EQ(FilesIn(song::AutosaveFolder()), 0u);
+}
+
 // A slot whose studio still runs is never offered, even where no lock could tell (its process
 // id does); one of a process that is gone is.
 TEST_F(SongAutosave, ASlotOfAStudioThatStillRunsIsNotLeftWork)
