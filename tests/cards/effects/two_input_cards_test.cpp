@@ -131,8 +131,12 @@ TEST(Convolution, AnInfiniteImpulseSampleLeavesTheOutputWhenItLeavesTheSum)
         const bool leftHeld = f >= 11 && f <= 14, rightHeld = f >= 61 && f <= 64;
         EXPECT_EQ(std::isfinite(y[2 * f]), !leftHeld);
         EXPECT_EQ(std::isfinite(y[2 * f + 1]), !rightHeld);
-        if (!leftHeld) EXPECT_FLOAT_EQ(y[2 * f], 0.5f * 4 * 0.25f);
-        if (!rightHeld) EXPECT_FLOAT_EQ(y[2 * f + 1], 0.5f * 4 * 0.25f);
+        if (!leftHeld) {
+            EXPECT_FLOAT_EQ(y[2 * f], 0.5f * 4 * 0.25f);
+        }
+        if (!rightHeld) {
+            EXPECT_FLOAT_EQ(y[2 * f + 1], 0.5f * 4 * 0.25f);
+        }
     }
 }
 
