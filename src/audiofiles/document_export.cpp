@@ -1,6 +1,7 @@
 #include "audiofiles/document_export.h"
 #include "audiofiles/disk_streamer.h"
 
+#include <fcntl.h>
 #include <lame/lame.h>
 #include <sndfile.h>
 #include <vorbis/vorbisenc.h>
@@ -463,6 +464,32 @@ bool UsesOwnFile(uint8_t style) { return style == STYLE_ACM || style == STYLE_OT
 // Frames rendered and encoded at a time: large enough that the per-block work vanishes.
 constexpr int32_t kExportBlockFrames = 4096;
 
+// Hands what the encoder wrote to the disk while the export goes on, so that the flush before the
+// file replaces its target waits only for the last part.
+class EarlyWriteback {
+public:
+    explicit EarlyWriteback(std::FILE* file) : file_(file) {}
+    // False when the file could not take what was written.
+    bool Step()
+    {
+        if (!file_ || ++blocks_ % kBlocksPerStep != 0) return true;
+        if (std::fflush(file_) != 0) return false;
+        const off_t end = ftello(file_);
+        if (end > start_) {
+            // Only a hint: the flush at the end stays what makes the file durable.
+            sync_file_range(fileno(file_), start_, end - start_, SYNC_FILE_RANGE_WRITE);
+            start_ = end;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int32_t kBlocksPerStep = 64;
+    std::FILE* file_;
+    int64_t blocks_ = 0;
+    off_t start_ = 0;
+};
+
 } // namespace
 
 namespace files {
@@ -535,6 +562,7 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
     plat::ProgressStep step(0, "", "Saving to specified format", "Working...");
     shown = -1;
     std::vector<float> folded(static_cast<size_t>(kExportBlockFrames));
+    EarlyWriteback writeback(outFile.get());
     const bool written = renderAll([&](int32_t frames) {
         if (gain != 1.0f)
             for (int32_t i = 0; i < frames * 2; ++i)
@@ -545,9 +573,13 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
                 folded[size_t(i)] = (block[size_t(2 * i)] + block[size_t(2 * i + 1)]) * 0.5f;
             values = folded.data();
         }
-        if (encoder->Write(values, frames)) return true;
-        ShowErrorMessage(encoder->Error + " (" + target + (errno ? std::string(": ") + std::strerror(errno) : "") +
-                         ")");
+        if (!encoder->Write(values, frames)) {
+            ShowErrorMessage(encoder->Error + " (" + target +
+                             (errno ? std::string(": ") + std::strerror(errno) : "") + ")");
+            return false;
+        }
+        if (writeback.Step()) return true;
+        ShowErrorMessage("Could not write " + target + (errno ? std::string(": ") + std::strerror(errno) : "") + ".");
         return false;
     });
     if (!written) return false;

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <filesystem>
 #include <sndfile.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "audiofiles/document_export.h"
 #include "save_watch.h"
@@ -277,6 +280,28 @@ TEST_F(DocumentExport, AnExportBrokenBeforeItReplacesTheTargetLeavesTheOldOne)
         EXPECT_EQ(ReadFileBytes(name), (std::vector<uint8_t>{1, 2, 3}));
         ExpectNoLeftovers(name);
     }
+}
+
+// A disk that fills during a long export: the write fails with its reason, the old target stays.
+TEST_F(DocumentExport, AFileSizeLimitReachedMidwayFailsAndLeavesTheOldTarget)
+{
+    auto doc = Document(Noise16(8000 * 40 * 2, 15), 8000);
+    const std::string name = dir.File("old.wav");
+    WriteFileBytes(name, {9, 8, 7});
+    ScriptedUserInterface ui;
+    ui.ExpectMessage("File too large", mrOk);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 300000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool ok = files::ExportDocument(*doc, Pcm(name, 2, 8000, 16));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ReadFileBytes(name), (std::vector<uint8_t>{9, 8, 7}));
+    ExpectNoLeftovers(name);
 }
 
 TEST_F(DocumentExport, AFormatThatCannotBeWrittenFailsBeforeAnyOutput)
