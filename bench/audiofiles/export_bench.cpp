@@ -3,6 +3,8 @@
 // on the same file in the same run. The goal: each export within 1.2 times its tool.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -170,5 +172,57 @@ void BM_ToolHour(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kHour * kRate);
 }
 BENCHMARK(BM_ToolHour)->Apply(HourRuns);
+
+// Ten minutes of 16-bit stereo to 16-bit WAV, ours and sox alternated in one run; the fastest of
+// five rounds each. sox_over_ours is the aim's figure: at least 0.8. Our export also flushes the
+// file to the disk before it replaces the target; sox_durable adds that flush (sync FILE) to sox's.
+void BM_ExportTenMinutesBesideSox(benchmark::State& state)
+{
+    const std::string wav = MusicLikeFile(600);
+    const std::string dir = std::filesystem::path(wav).parent_path().string();
+    if (!tlv_test::HaveProgram("sox")) {
+        state.SkipWithError("sox is not installed");
+        return;
+    }
+    files::WaveOptions().PCMDirect = true;
+    TWaveFile doc;
+    if (!doc.OpenFile(wav)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const auto seconds = [](auto&& run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = run();
+        return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() : -1.0;
+    };
+    double ours = 1e9, sox = 1e9, soxDurable = 1e9;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            const double a = seconds([&] { return files::ExportDocument(doc, Request(STYLE_PCM, dir + "/ours10.wav")); });
+            const double b = seconds([&] {
+                return tlv_test::RunProgram({"sox", "-V1", wav, "-b", "16", dir + "/sox10.wav"}) == 0;
+            });
+            const double c = seconds([&] {
+                return tlv_test::RunProgram({"sox", "-V1", wav, "-b", "16", dir + "/sox10.wav"}) == 0 &&
+                       tlv_test::RunProgram({"sync", dir + "/sox10.wav"}) == 0;
+            });
+            if (a < 0 || b < 0 || c < 0) {
+                state.SkipWithError("an export failed");
+                return;
+            }
+            ours = std::min(ours, a);
+            sox = std::min(sox, b);
+            soxDurable = std::min(soxDurable, c);
+        }
+        state.SetIterationTime(ours);
+    }
+    std::filesystem::remove(dir + "/ours10.wav");
+    std::filesystem::remove(dir + "/sox10.wav");
+    state.counters["ours_s"] = ours;
+    state.counters["sox_s"] = sox;
+    state.counters["sox_over_ours"] = sox / ours;
+    state.counters["sox_durable_over_ours"] = soxDurable / ours;
+}
+BENCHMARK(BM_ExportTenMinutesBesideSox)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "audiofiles/document_export.h"
 #include "audiofiles/disk_streamer.h"
 
+#include <fcntl.h>
 #include <lame/lame.h>
 #include <sndfile.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "audiofiles/riff_text.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/audio_folder.h"
+#include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/wave_format.h"
 #include "foundation/unique_file.h"
@@ -30,7 +33,38 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-int16_t To16(float x) { return int16_t(std::clamp(std::lround(double(x) * 32768.0), -32768L, 32767L)); }
+// x scaled by full (a power of two, so exactly) and rounded half away from zero into
+// [-full, full - 1], NaN to -full: as lround and a clamp would, without the library call. Below
+// 2^23 adding the half is exact, so truncation gives the rounded value.
+template <int32_t full> inline int32_t ScaleRound(float x)
+{
+    float t = x * float(full);
+    t = t >= -float(full) ? t : -float(full);
+    t = t <= float(full - 1) ? t : float(full - 1);
+    return int32_t(t + std::copysign(0.5f, t));
+}
+
+int16_t To16(float x) { return int16_t(ScaleRound<32768>(x)); }
+
+// To16 over n samples, four at a time where the machine has SSE2 (maxps keeps the bound for NaN).
+void ConvertTo16(const float* x, int16_t* out, int32_t n)
+{
+    int32_t i = 0;
+#ifdef TLV_HAVE_SSE2
+    const __m128 full = _mm_set1_ps(32768.0f), lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+    const __m128 half = _mm_set1_ps(0.5f), sign = _mm_set1_ps(-0.0f);
+    const auto round = [&](__m128 v) {
+        __m128 t = _mm_min_ps(_mm_max_ps(_mm_mul_ps(v, full), lo), hi);
+        return _mm_cvttps_epi32(_mm_add_ps(t, _mm_or_ps(_mm_and_ps(t, sign), half)));
+    };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = round(_mm_loadu_ps(x + i)), b = round(_mm_loadu_ps(x + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = To16(x[i]);
+}
 
 // Takes interleaved frames of the output's channel count; Finish completes the file.
 class Encoder {
@@ -76,36 +110,54 @@ public:
     {
         const int32_t samples = count * FFormat.nChannels;
         const int32_t bits = FFormat.wBitsPerSample;
-        FBytes.resize(size_t(samples) * size_t(bits / 8));
-        uint8_t* p = FBytes.data();
-        for (int32_t i = 0; i < samples; ++i) {
-            const float v = x[i];
-            if (bits == 8) {
-                *p++ = uint8_t(std::clamp(std::lround(double(v) * 128.0), -128L, 127L) + 128);
-            } else if (bits == 16) {
-                const int16_t s = To16(v);
-                *p++ = uint8_t(s);
-                *p++ = uint8_t(uint16_t(s) >> 8);
-            } else if (bits == 24) {
-                const int32_t s = FloatTo24Bit(v);
+        const void* bytes = nullptr; // FBytes unless a branch says otherwise
+        size_t size = size_t(samples) * size_t(bits / 8);
+        // One loop per width, so that none tests the width per sample.
+        if (bits == 8) {
+            FBytes.resize(size);
+            for (int32_t i = 0; i < samples; ++i)
+                FBytes[size_t(i)] = uint8_t(ScaleRound<128>(x[i]) + 128);
+        } else if (bits == 16) {
+            FShorts.resize(size_t(samples));
+            ConvertTo16(x, FShorts.data(), samples);
+            bytes = FShorts.data();
+            if constexpr (std::endian::native != std::endian::little) {
+                FBytes.resize(size);
+                for (int32_t i = 0; i < samples; ++i) {
+                    FBytes[2 * size_t(i)] = uint8_t(FShorts[size_t(i)]);
+                    FBytes[2 * size_t(i) + 1] = uint8_t(uint16_t(FShorts[size_t(i)]) >> 8);
+                }
+                bytes = nullptr;
+            }
+        } else if (bits == 24) {
+            FBytes.resize(size);
+            uint8_t* p = FBytes.data();
+            for (int32_t i = 0; i < samples; ++i) {
+                const uint32_t s = uint32_t(FloatTo24Bit(x[i]));
                 for (int k = 0; k < 3; ++k)
-                    *p++ = uint8_t(uint32_t(s) >> (8 * k));
-            } else {
+                    p[3 * i + k] = uint8_t(s >> (8 * k));
+            }
+        } else if (FFormat.wFormatTag == WAVE_FORMAT_IEEE_FLOAT && std::endian::native == std::endian::little) {
+            bytes = x;
+        } else {
+            FBytes.resize(size);
+            uint8_t* p = FBytes.data();
+            for (int32_t i = 0; i < samples; ++i) {
                 uint32_t s;
                 if (FFormat.wFormatTag == WAVE_FORMAT_IEEE_FLOAT)
-                    std::memcpy(&s, &v, 4);
+                    std::memcpy(&s, &x[i], 4);
                 else
-                    s = uint32_t(FloatTo32Bit(v));
-                riff::Put32(p, s);
-                p += 4;
+                    s = uint32_t(FloatTo32Bit(x[i]));
+                riff::Put32(p + 4 * i, s);
             }
         }
-        FData += int64_t(FBytes.size());
+        if (!bytes) bytes = FBytes.data();
+        FData += int64_t(size);
         if (FData + int64_t(FHeader.size()) > int64_t(UINT32_MAX)) {
             Error = "A wave file cannot hold more than 4 GB of data.";
             return false;
         }
-        if (PutAll(FFile, FBytes.data(), FBytes.size())) return true;
+        if (PutAll(FFile, bytes, size)) return true;
         Error = "Could not write the file.";
         return false;
     }
@@ -122,6 +174,7 @@ private:
     std::FILE* FFile;
     TWaveFormatEx FFormat;
     std::vector<uint8_t> FHeader, FBytes;
+    std::vector<int16_t> FShorts;
     int64_t FData = 0;
 };
 
@@ -408,6 +461,35 @@ std::unique_ptr<Encoder> MakeEncoder(const files::ExportRequest& r, const files:
 
 bool UsesOwnFile(uint8_t style) { return style == STYLE_ACM || style == STYLE_OTHER; }
 
+// Frames rendered and encoded at a time: large enough that the per-block work vanishes.
+constexpr int32_t kExportBlockFrames = 4096;
+
+// Hands what the encoder wrote to the disk while the export goes on, so that the flush before the
+// file replaces its target waits only for the last part.
+class EarlyWriteback {
+public:
+    explicit EarlyWriteback(std::FILE* file) : file_(file) {}
+    // False when the file could not take what was written.
+    bool Step()
+    {
+        if (!file_ || ++blocks_ % kBlocksPerStep != 0) return true;
+        if (std::fflush(file_) != 0) return false;
+        const off_t end = ftello(file_);
+        if (end > start_) {
+            // Only a hint: the flush at the end stays what makes the file durable.
+            sync_file_range(fileno(file_), start_, end - start_, SYNC_FILE_RANGE_WRITE);
+            start_ = end;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int32_t kBlocksPerStep = 64;
+    std::FILE* file_;
+    int64_t blocks_ = 0;
+    off_t start_ = 0;
+};
+
 } // namespace
 
 namespace files {
@@ -424,17 +506,11 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
     // Written beside the target and renamed over it: a failed or cancelled export leaves an
     // existing file as it was.
     plat::AtomicFileWriter output(target);
-    fnd::WorkFile raw(AudioTempFolder, "exporter", ".raw");
-    std::FILE* rawFile = raw.File();
     FilePtr outFile(UsesOwnFile(request.Format.Style) || output.Failed()
                         ? nullptr
                         : std::fopen(output.TemporaryName().c_str(), "wb"));
-    if (!rawFile || output.Failed() || (!UsesOwnFile(request.Format.Style) && !outFile)) {
-        ShowErrorMessage("Cannot create " +
-                         (rawFile              ? target
-                          : raw.Name().empty() ? AudioTempFolder
-                                               : raw.Name()) +
-                         ".");
+    if (output.Failed() || (!UsesOwnFile(request.Format.Style) && !outFile)) {
+        ShowErrorMessage("Cannot create " + target + ".");
         return false;
     }
     std::unique_ptr<Encoder> encoder = MakeEncoder(request, tags, out, output.TemporaryName(), outFile.get());
@@ -443,52 +519,54 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
         return false;
     }
     plat::UserInterface& ui = plat::CurrentUserInterface();
-    const int32_t n = std::max(out.Rate / 1000, 1);
-    std::vector<float> block(size_t(n) * 2);
+    std::vector<float> block(static_cast<size_t>(kExportBlockFrames) * 2);
 
-    // Rendering: exactly the document's length at the output rate, offline.
+    // Rendering: exactly the document's length at the output rate, offline. The document is
+    // read once more for the peak when normalizing rather than kept in a work file: at equal
+    // rates a read is a copy.
     files::OfflineRenderScope offline;
     TWaveFilePlayBuf player(document);
     player.SetTargetRate(out.Rate);
-    player.SetPosition(0);
     const int64_t total = int64_t(std::ceil(double(document.FrameCount()) / player.Step() - 1e-9));
-    float peak = 0.0f;
-    // The dialog hears of a block only when its percentage moves (an hour is 3.6 million blocks).
     int32_t shown = -1;
     const auto report = [&](int64_t done) {
         const int32_t percent = riff::Percent(done, total);
         if (percent != shown) ui.Progress(shown = percent, "Working...");
     };
-    {
-        plat::ProgressStep step(0, "", "Reading Audio", "Working...");
+    // Every block of the render in turn; false when the user cancels or take fails.
+    const auto renderAll = [&](auto&& take) {
+        player.SetPosition(0);
         for (int64_t done = 0; done < total;) {
-            const int32_t frames = int32_t(std::min<int64_t>(n, total - done));
+            const int32_t frames = int32_t(std::min<int64_t>(kExportBlockFrames, total - done));
             player.RenderInterleaved(block.data(), frames * 2);
-            for (int32_t i = 0; i < frames * 2; ++i)
-                peak = std::max(peak, std::fabs(block[size_t(i)]));
-            if (std::fwrite(block.data(), sizeof(float) * 2, size_t(frames), rawFile) != size_t(frames)) {
-                ShowErrorMessage("Could not write " + raw.Name() + ".");
-                return false;
-            }
+            if (!take(frames)) return false;
             done += frames;
             report(done);
             if (ui.CancelRequested()) return false;
         }
+        return true;
+    };
+    float gain = 1.0f;
+    if (request.Normalize) {
+        plat::ProgressStep step(0, "", "Reading Audio", "Working...");
+        float peak = 0.0f;
+        if (!renderAll([&](int32_t frames) {
+                for (int32_t i = 0; i < frames * 2; ++i)
+                    peak = std::max(peak, std::fabs(block[size_t(i)]));
+                return true;
+            }))
+            return false;
+        if (peak > 0.0f) gain = 1.0f / peak;
     }
-    const float gain = request.Normalize && peak > 0.0f ? 1.0f / peak : 1.0f;
 
     plat::ProgressStep step(0, "", "Saving to specified format", "Working...");
     shown = -1;
-    std::rewind(rawFile);
-    std::vector<float> folded(static_cast<size_t>(n));
-    for (int64_t done = 0; done < total;) {
-        const int32_t frames = int32_t(std::min<int64_t>(n, total - done));
-        if (std::fread(block.data(), sizeof(float) * 2, size_t(frames), rawFile) != size_t(frames)) {
-            ShowErrorMessage("Could not read " + raw.Name() + ".");
-            return false;
-        }
-        for (int32_t i = 0; i < frames * 2; ++i)
-            block[size_t(i)] *= gain;
+    std::vector<float> folded(static_cast<size_t>(kExportBlockFrames));
+    EarlyWriteback writeback(outFile.get());
+    const bool written = renderAll([&](int32_t frames) {
+        if (gain != 1.0f)
+            for (int32_t i = 0; i < frames * 2; ++i)
+                block[size_t(i)] *= gain;
         const float* values = block.data();
         if (out.Channels != 2) {
             for (int32_t i = 0; i < frames; ++i)
@@ -496,14 +574,15 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
             values = folded.data();
         }
         if (!encoder->Write(values, frames)) {
-            ShowErrorMessage(encoder->Error + " (" + target + (errno ? std::string(": ") + std::strerror(errno) : "") +
-                             ")");
+            ShowErrorMessage(encoder->Error + " (" + target +
+                             (errno ? std::string(": ") + std::strerror(errno) : "") + ")");
             return false;
         }
-        done += frames;
-        report(done);
-        if (ui.CancelRequested()) return false;
-    }
+        if (writeback.Step()) return true;
+        ShowErrorMessage("Could not write " + target + (errno ? std::string(": ") + std::strerror(errno) : "") + ".");
+        return false;
+    });
+    if (!written) return false;
     if (!encoder->Finish()) {
         ShowErrorMessage(request.Format.Style == STYLE_OGG ? "vbEncClose failed " + encoder->Error : encoder->Error);
         return false;

@@ -219,6 +219,31 @@ void TWaveFilePlayBuf::Render(float* left, float* right, int32_t frames, bool ad
 void TWaveFilePlayBuf::RenderInterleaved(float* buffer, int32_t count)
 {
     TakePendingPosition();
+    // At equal rates from a whole frame every point falls on a frame: the spline would give the
+    // frame itself, so the frames are copied.
+    if (FStep == 1.0 && FPosition == std::floor(FPosition)) {
+        const int32_t frames = count / 2;
+        int64_t q = int64_t(FPosition);
+        for (int32_t k = 0; k < frames;) {
+            if (!FWindow.Ready(FDocument, double(q), kClipHistory)) {
+                std::fill(buffer + 2 * size_t(k), buffer + 2 * size_t(frames), 0.0f);
+                q += frames - k;
+                break;
+            }
+            const int32_t n = int32_t(std::min<int64_t>(frames - k, int64_t(FWindow.End) - q));
+            const float* from = FWindow.Data + 2 * (q - int64_t(FWindow.Start));
+            float* to = buffer + 2 * size_t(k);
+            if (FVolume == 1.0f)
+                std::copy_n(from, 2 * n, to);
+            else
+                for (int32_t i = 0; i < 2 * n; ++i)
+                    to[i] = from[i] * FVolume;
+            k += n;
+            q += n;
+        }
+        FPosition = double(q);
+        return;
+    }
     FPosition = FWindow.Render<files::InterpolateSpline6>(FDocument, FPosition, FStep, kClipHistory, FVolume, FVolume,
                                                           buffer, buffer + 1, 2, count / 2, false);
 }

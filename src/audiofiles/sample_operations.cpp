@@ -95,7 +95,19 @@ void SamplesToFloats(const uint8_t* bytes, float* out, int32_t samples, const TW
     }
     case 16: {
         const float k = stereoScale ? 1.0f / 32768.0f : 1.0f / 32767.0f;
-        for (int32_t i = 0; i < samples; ++i)
+        int32_t i = 0;
+#ifdef TLV_HAVE_SSE2
+        // Eight at a time: each 16-bit value widened with its sign, as Get16 reads it.
+        const __m128 scale = _mm_set1_ps(k);
+        for (; i + 8 <= samples; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
+            const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+            const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(lo), scale));
+            _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), scale));
+        }
+#endif
+        for (; i < samples; ++i)
             out[i] = float(Get16(bytes + 2 * i)) * k;
         break;
     }

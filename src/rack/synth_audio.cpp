@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/fpu_state.h"
 #include "rack/rack_hooks.h"
 #include "rack/synth.h"
 #include "soundengine/engine_client_calls.h"
@@ -73,6 +74,8 @@ void TSynth::ApplySampleRate(int32_t ProjectRate, int32_t NewEngineRate)
 void TSynth::RenderBlock(float* Buffer, int32_t Floats)
 {
     if (Destroying) return;
+    // Whoever calls, the cards run as under the live engine.
+    plat::DenormalsOffGuard denormals;
     std::lock_guard lock(GlobalSection);
     if (Master) {
         {

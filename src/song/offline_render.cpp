@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/global_section.h"
+#include "platform/fpu_state.h"
 #include "platform/user_interface.h"
 #include "song/play_clock.h"
 #include "song/rack_interface.h"
@@ -119,6 +120,8 @@ void OfflineRenderSession::Start(int32_t tick)
 
 void OfflineRenderSession::AdvanceAndRender(float* block)
 {
+    // The events the clock hands out start voices: they run under the render's word too.
+    plat::DenormalsOffGuard denormals;
     {
         std::lock_guard lock(GlobalSection);
         clock_.AdvanceOffline(float(BlockMilliseconds(remainder_, frames_, renderRate_)));
@@ -126,7 +129,12 @@ void OfflineRenderSession::AdvanceAndRender(float* block)
     RenderOnly(block);
 }
 
-void OfflineRenderSession::RenderOnly(float* block) { rack_.RenderOfflineBlock(block, Floats()); }
+void OfflineRenderSession::RenderOnly(float* block)
+{
+    // As in the live engine: held notes decaying into subnormals would slow the render down.
+    plat::DenormalsOffGuard denormals;
+    rack_.RenderOfflineBlock(block, Floats());
+}
 
 void OfflineRenderSession::AllNotesOff() { clock_.AllNotesOff(); }
 

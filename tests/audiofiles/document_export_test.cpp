@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sndfile.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "audiofiles/document_export.h"
 #include "save_watch.h"
@@ -81,6 +85,41 @@ TEST_F(DocumentExport, NormalizeBringsThePeakToFullScale)
     ASSERT_EQ(back.size(), samples.size());
     EXPECT_EQ(std::lround(back[100] * 32768.0f), 32767);
     EXPECT_EQ(std::lround(back[301] * 32768.0f), -16384);
+}
+
+TEST_F(DocumentExport, FloatSamplesRoundHalfAwayAndClampAtEveryWidth)
+{
+    TLV_NEED_TOOLS("sox");
+    // Halves of a step, beyond full scale and far beyond it, as a song's render may hold.
+    const std::vector<float> values = {0.5f / 32768, -0.5f / 32768, 1.5f / 32768, 0.25f,     2.0f,
+                                       -2.0f,        1e20f,         -1e20f,       0.5f / 128, -1.5f / 128};
+    std::vector<uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    const std::string source = dir.File("f.wav");
+    WriteWave(source, WAVE_FORMAT_IEEE_FLOAT, 32, 2, 8000, bytes);
+    TWaveFile doc;
+    doc.SetOfflineBits(0);
+    doc.SetForceDirect(true);
+    ASSERT_TRUE(doc.OpenFile(source));
+    struct Case {
+        uint16_t bits;
+        const char* soxType;
+        std::vector<int32_t> want;
+    };
+    const Case cases[] = {
+        {16, "s16", {1, -1, 2, 8192, 32767, -32768, 32767, -32768, 128, -384}},
+        {8, "s8", {0, 0, 0, 32, 127, -128, 127, -128, 1, -2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        const std::string out = dir.File("w" + std::to_string(c.bits) + ".wav");
+        ASSERT_TRUE(files::ExportDocument(doc, Pcm(out, 2, 8000, c.bits)));
+        const std::string raw = MustRun({"sox", out, "-t", c.soxType, "-"});
+        std::vector<int32_t> got;
+        for (size_t i = 0; i < raw.size(); i += c.bits / 8)
+            got.push_back(c.bits == 8 ? int32_t(int8_t(raw[i])) : int32_t(int16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8)));
+        EXPECT_EQ(got, c.want);
+    }
 }
 
 TEST_F(DocumentExport, CompressedWaveAndOtherFormatsReadInSox)
@@ -211,8 +250,11 @@ TEST_F(DocumentExport, ACancelledExportLeavesTheOldTargetAsItWas)
         ExpectNoLeftovers(name);
     }
     const std::string name = dir.File("old.bin");
+    // Only a normalized export reads the audio once before it writes.
     CancelHalfway ui("Reading Audio");
-    EXPECT_FALSE(files::ExportDocument(*doc, Pcm(name, 2, 8000, 16)));
+    files::ExportRequest normalized = Pcm(name, 2, 8000, 16);
+    normalized.Normalize = true;
+    EXPECT_FALSE(files::ExportDocument(*doc, normalized));
     EXPECT_EQ(ReadFileBytes(name), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
     ExpectNoLeftovers(name);
 }
@@ -238,6 +280,28 @@ TEST_F(DocumentExport, AnExportBrokenBeforeItReplacesTheTargetLeavesTheOldOne)
         EXPECT_EQ(ReadFileBytes(name), (std::vector<uint8_t>{1, 2, 3}));
         ExpectNoLeftovers(name);
     }
+}
+
+// A disk that fills during a long export: the write fails with its reason, the old target stays.
+TEST_F(DocumentExport, AFileSizeLimitReachedMidwayFailsAndLeavesTheOldTarget)
+{
+    auto doc = Document(Noise16(8000 * 40 * 2, 15), 8000);
+    const std::string name = dir.File("old.wav");
+    WriteFileBytes(name, {9, 8, 7});
+    ScriptedUserInterface ui;
+    ui.ExpectMessage("File too large", mrOk);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 300000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool ok = files::ExportDocument(*doc, Pcm(name, 2, 8000, 16));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ReadFileBytes(name), (std::vector<uint8_t>{9, 8, 7}));
+    ExpectNoLeftovers(name);
 }
 
 TEST_F(DocumentExport, AFormatThatCannotBeWrittenFailsBeforeAnyOutput)

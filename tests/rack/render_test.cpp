@@ -7,6 +7,7 @@
 
 #include "dsp/rate_info.h"
 #include "foundation/folders.h"
+#include "platform/fpu_state.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "support/rack_fixture.h"
@@ -96,6 +97,20 @@ struct AnyMessages : tlv_test::ScriptedUserInterface {
         return mrOk;
     }
 };
+
+// An instrument that notes the control word its render runs under and what a subnormal becomes there.
+struct WordProbe : cards_test::TestInstrument {
+    static inline uint32_t Seen = 0;
+    static inline float Subnormal = -1.0f;
+    void Process() override
+    {
+        Seen = plat::ReadMxcsr();
+        volatile float tiny = 1e-39f, half = 0.5f;
+        Subnormal = tiny * half;
+        TestInstrument::Process();
+    }
+};
+TDSPPLuginX** MakeWordProbe() { return (new WordProbe)->GetHandle(); }
 
 struct RestoreRate : ::testing::Test {
     void TearDown() override { SetGlobalSampleRate(kDefaultSampleRate, -1); }
@@ -242,6 +257,28 @@ TEST(RackRender, BlockRoutineRunsEveryPeriodBlocks)
     f.Rack->ClearBlockCallback();
     f.Render(3, kFloats44);
     EXPECT_EQ(periods.size(), 3u);
+}
+
+TEST(RackRender, CardsRenderWithDenormalsFlushedAndTheCallersWordReturns)
+{
+    RackFixture f;
+    auto* probe = static_cast<WordProbe*>(f.Add(MakeWordProbe, false)->Card());
+    f.Wire(*probe, *f.Rack->Master);
+    TCardMidiEvent on;
+    on.Kind = 144;
+    on.Number = 69;
+    on.Value = 127;
+    probe->NoteOn(on);
+    const uint32_t caller = plat::kMxcsrAllMasked; // a test or a bench: no flush of its own
+    const plat::FpuStateGuard callerWord(caller);
+    WordProbe::Seen = 0;
+    std::vector<float> block(kFloats44);
+    for (int i = 0; i < 4; ++i)
+        f.Rack->RenderBlock(block.data(), kFloats44);
+    const uint32_t flush = plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero;
+    EXPECT_EQ(WordProbe::Seen & flush, flush);
+    EXPECT_EQ(WordProbe::Subnormal, 0.0f);
+    EXPECT_EQ(plat::ReadMxcsr() & ~0x3Fu, caller);
 }
 
 TEST_F(RestoreRate, RenderAllocatesNothing)

@@ -92,6 +92,19 @@ std::string SndInfo(const std::string& file)
 
 } // namespace
 
+TEST(AudioExport, TheRenderFlushesDenormalsAndTheCallersWordReturns)
+{
+    Export e;
+    const uint32_t caller = plat::kMxcsrAllMasked;
+    const plat::FpuStateGuard callerWord(caller);
+    ASSERT_TRUE(e.Run("flushed.wav"));
+    const uint32_t flush = plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero;
+    EXPECT_GT(e.song.rack.blocks, 0);
+    EXPECT_EQ(e.song.rack.renderWords & flush, flush);
+    EXPECT_EQ(e.song.rack.cards[0]->eventWords & flush, flush);
+    EXPECT_EQ(plat::ReadMxcsr() & ~0x3Fu, caller);
+}
+
 TEST(AudioExport, EveryFormatIsReadBackByAnIndependentDecoder)
 {
     TLV_NEED_TOOLS("sndfile-info", "sox", "mpg123", "ogginfo", "oggdec");

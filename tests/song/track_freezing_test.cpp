@@ -99,6 +99,20 @@ TEST(TrackFreezing, TheClipStartsAtTheFirstSoundAndEndsSixtyFourQuartersAfterThe
     EXPECT_EQ(f.song.rack.log.back(), "guard on");
 }
 
+TEST(TrackFreezing, TheRenderFlushesDenormalsAndTheCallersWordReturns)
+{
+    Freeze f;
+    f.song.Note(f.song.AddTrack(1), 0, 69, 240);
+    const uint32_t caller = plat::kMxcsrAllMasked;
+    const plat::FpuStateGuard callerWord(caller);
+    f.Run();
+    ASSERT_EQ(f.request.Clips.size(), 1u);
+    const uint32_t flush = plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero;
+    EXPECT_EQ(f.song.rack.renderWords & flush, flush);
+    EXPECT_EQ(f.song.rack.cards[0]->eventWords & flush, flush);
+    EXPECT_EQ(plat::ReadMxcsr() & ~0x3Fu, caller);
+}
+
 TEST(TrackFreezing, OneSoundingBlockGivesTheHeaderAndThatBlock)
 {
     TLV_NEED_TOOLS("sndfile-info");

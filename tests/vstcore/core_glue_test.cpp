@@ -11,12 +11,14 @@
 #include "fuzz_files.h"
 #include "plugins/param_info.h"
 #include "platform/atomic_file.h"
+#include "platform/fpu_state.h"
 #include "structure/design_export.h"
 #include "plugins/vst_abi.h"
 #include "render_scope.h"
 #include "spmodules/gui_control.h"
 #include "support/core_design.h"
 #include "test_files.h"
+#include "vstcore/dsp_vst_base.h"
 #include "vstcore/modulith_vst_core.h"
 
 namespace {
@@ -86,6 +88,47 @@ struct Library {
     tlv_test::TempDir Dir;
     std::string Path = Dir.File("design.so");
 };
+
+TEST(CoreGlue, AudioCallsFlushDenormalsAndGiveTheHostItsWordBack)
+{
+    // A core that notes the word its audio runs under and what a subnormal becomes there.
+    struct WordProbe : TDSPVSTBase {
+        uint32_t Seen = 0;
+        float Subnormal = -1.0f;
+        void ProcessAudio(float**, float**, int32_t, bool) override
+        {
+            Seen = plat::ReadMxcsr();
+            volatile float tiny = 1e-39f, half = 0.5f;
+            Subnormal = tiny * half;
+        }
+    };
+    constexpr uint32_t kTowardZero = 0x6000;
+    const uint32_t flush = plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero;
+    struct Case {
+        const char* what;
+        bool replacing;
+        uint32_t host;
+    };
+    const Case cases[] = {
+        {"replacing, plain host", true, plat::kMxcsrAllMasked},
+        {"accumulating, plain host", false, plat::kMxcsrAllMasked},
+        {"replacing, host rounding toward zero", true, plat::kMxcsrAllMasked | kTowardZero},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WordProbe probe;
+        AEffect* e = probe.Effect();
+        float* none = nullptr;
+        {
+            const plat::FpuStateGuard host(c.host);
+            (c.replacing ? e->processReplacing : e->process)(e, &none, &none, 0);
+            EXPECT_EQ(plat::ReadMxcsr() & ~0x3Fu, c.host);
+        }
+        EXPECT_EQ(probe.Seen & flush, flush);
+        EXPECT_EQ(probe.Seen & 0x6000u, 0u) << "round to nearest inside";
+        EXPECT_EQ(probe.Subnormal, 0.0f);
+    }
+}
 
 TEST(CoreGlue, AnEffectDesignTrailsItsInputByOneMillisecond)
 {

@@ -94,7 +94,9 @@ void BM_NumpyForwardInverse(benchmark::State& state)
 }
 BENCHMARK(BM_NumpyForwardInverse)->Arg(1024)->Arg(8192)->UseManualTime()->Iterations(10);
 
-// Per stereo frame, the card at its longest impulse (256 samples).
+// Per stereo frame, the card at its longest impulse (256 samples). Its output is the input times a
+// moving sum of the impulse input, which oaconvolve's 256-tap convolution of the same length
+// stands beside; the aim is at least half scipy's speed.
 void BM_ConvolutionCard(benchmark::State& state)
 {
     TDSPPLuginX* card = MakeCard(efx::ConvolutionRizudUdivMain);

@@ -106,48 +106,10 @@ void TFX_FFTEffectBase::LayoutPanels()
     SetPanelBounds(FilterPanel, int16_t(eq->AbsLeft + 186), int16_t(eq->AbsTop + 2), 276, 76);
 }
 
-// The library's radix-2 transform with rotated twiddles, bit for bit, in a cache-friendly order: each stage runs its
-// twiddle recurrence once into a scratch row, then every group of the stage reads that row
-// over neighbouring values instead of striding across a large frame.
+// The library's transform: its twiddle table at the angles +-2 pi, four butterflies at a time.
 void TFX_FFTEffectBase::FFT(const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut, float Angle)
 {
-    const int32_t n = FrameN;
-    for (int32_t c = 0; c < n; ++c) {
-        const int32_t r = Reversal[size_t(c)];
-        RealOut[r] = RealIn[c];
-        ImagOut[r] = ImagIn[c];
-    }
-    float* twr = TwiddleRe.data();
-    float* twi = TwiddleIm.data();
-    for (int32_t span = 2; span <= n; span *= 2) {
-        const int32_t half = span / 2;
-        const double theta = double(Angle) / span;
-        const double s = std::sin(0.5 * theta);
-        const float alpha = float(2.0 * s * s);
-        const float beta = float(std::sin(theta));
-        float wr = 1.0f, wi = 0.0f;
-        for (int32_t k = 0; k < half; ++k) {
-            twr[k] = wr;
-            twi[k] = wi;
-            const float r = wr;
-            wr = wr - (wr * alpha + wi * beta);
-            wi = wi - (wi * alpha - r * beta);
-        }
-        for (int32_t g = 0; g < n; g += span) {
-            float* __restrict lre = RealOut + g;
-            float* __restrict lim = ImagOut + g;
-            float* __restrict hre = RealOut + g + half;
-            float* __restrict him = ImagOut + g + half;
-            for (int32_t k = 0; k < half; ++k) {
-                const float tr = twr[k] * hre[k] - twi[k] * him[k];
-                const float ti = twr[k] * him[k] + twi[k] * hre[k];
-                hre[k] = lre[k] - tr;
-                him[k] = lim[k] - ti;
-                lre[k] += tr;
-                lim[k] += ti;
-            }
-        }
-    }
+    FourierBits(FrameN, Log2N, RealIn, ImagIn, RealOut, ImagOut, Angle);
 }
 
 void TFX_FFTEffectBase::SelectSpectrumViews()
@@ -169,8 +131,6 @@ void TFX_FFTEffectBase::ApplyFrameSize()
     HalfMask = HalfN - 1;
     InvN = 1.0f / float(FrameN);
     Log2N = int16_t(LowestSetBit(uint16_t(FrameN)));
-    for (int32_t c = 0; c < FrameN; ++c)
-        Reversal[size_t(c)] = uint16_t(BitReverse(c, Log2N));
     InputWritePos = OutputReadPos = FrameReadPos = OverlapAddPos = HopCounter = 0;
     OversamplingInUse = Oversampling;
     Hop = FrameN / OversamplingInUse;

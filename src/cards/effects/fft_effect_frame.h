@@ -87,9 +87,6 @@ protected:
 
     efx::FilterPair PostFilters;
     TFFTArray Window{};
-    std::array<uint16_t, kFFTMaxFrame> Reversal{};
-    // One stage's twiddle factors, as the recurrence gives them.
-    std::array<float, kFFTMaxFrame / 2> TwiddleRe{}, TwiddleIm{};
     TFFTArray InputRingL{}, InputRingR{}, OutputRingL{}, OutputRingR{};
     int32_t Oversampling = 2;
     int32_t OversamplingInUse = 2;

@@ -256,22 +256,33 @@ public:
         const float* h = InputBlock(1);
         float* out = OutputBlock(0);
         const int32_t n = Frames(), len = length_;
-        for (int32_t i = 0; i < n; ++i) {
-            ringL_[size_t(pos_)] = h[2 * i];
-            ringR_[size_t(pos_)] = h[2 * i + 1];
-            // The impulse response of the previous len samples, not the one just stored.
-            int32_t k = pos_ - len;
-            if (k < 0) k += kRingLength;
-            float yl = 0, yr = 0;
-            const float xl = x[2 * i], xr = x[2 * i + 1];
+        // The impulse-response samples of the previous len samples, not the one just stored,
+        // summed once at the block's start and then slid a sample at a time. The sums run in
+        // double, so that sliding stays within rounding of the direct sum over a block.
+        int32_t old = pos_ - len;
+        if (old < 0) old += kRingLength;
+        double sl = 0, sr = 0;
+        const auto sumFrom = [&](int32_t k) {
+            sl = sr = 0;
             for (int32_t t = 0; t < len; ++t) {
-                yl += xl * ringL_[size_t(k)];
-                yr += xr * ringR_[size_t(k)];
+                sl += ringL_[size_t(k)];
+                sr += ringR_[size_t(k)];
                 if (++k == kRingLength) k = 0;
             }
+        };
+        sumFrom(old);
+        for (int32_t i = 0; i < n; ++i) {
+            const float hl = h[2 * i], hr = h[2 * i + 1];
+            ringL_[size_t(pos_)] = hl;
+            ringR_[size_t(pos_)] = hr;
+            out[2 * i] = x[2 * i] * float(sl) * Gain;
+            out[2 * i + 1] = x[2 * i + 1] * float(sr) * Gain;
+            sl += double(hl) - double(ringL_[size_t(old)]);
+            sr += double(hr) - double(ringR_[size_t(old)]);
             if (++pos_ == kRingLength) pos_ = 0;
-            out[2 * i] = yl * Gain;
-            out[2 * i + 1] = yr * Gain;
+            if (++old == kRingLength) old = 0;
+            // An infinity or NaN that left the window would stay in a slid sum.
+            if (!std::isfinite(sl + sr)) sumFrom(old);
         }
     }
 

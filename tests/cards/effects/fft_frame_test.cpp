@@ -107,7 +107,9 @@ sys.exit(0 if err < 2e-5 else 1)
 }
 
 // The frame's transform walks its groups in memory order; its values are the library's rotated twiddles'.
-TEST(FFTFrame, TransformEqualsTheLibraryBitForBit)
+// The frame runs the library's transform itself, and that stays within rounding of the
+// rotated-twiddle transform the cards' sound was first made with.
+TEST(FFTFrame, TransformIsTheLibrarysAndWithinRoundingOfTheRotatedTwiddles)
 {
     for (int32_t sizeValue : {3, 7, 10, 13}) {
         SCOPED_TRACE(sizeValue);
@@ -120,11 +122,18 @@ TEST(FFTFrame, TransformEqualsTheLibraryBitForBit)
         const int32_t n = 1 << sizeValue;
         for (float angle : {kFFTForwardAngle, kFFTInverseAngle}) {
             const size_t len = size_t(n);
-            std::vector<float> re(len), im(len), wantRe(len), wantIm(len);
+            std::vector<float> re(len), im(len), wantRe(len), wantIm(len), rotRe(len), rotIm(len);
             frame.FFT(noise.data(), noise.data() + n, re.data(), im.data(), angle);
-            FourierBitsByRecurrence(n, sizeValue, noise.data(), noise.data() + n, wantRe.data(), wantIm.data(), angle);
+            FourierBits(n, sizeValue, noise.data(), noise.data() + n, wantRe.data(), wantIm.data(), angle);
             EXPECT_EQ(re, wantRe);
             EXPECT_EQ(im, wantIm);
+            FourierBitsByRecurrence(n, sizeValue, noise.data(), noise.data() + n, rotRe.data(), rotIm.data(), angle);
+            // Float rounding grows with the stages: a bound of a few ulps of the spectrum's scale per stage.
+            const float bound = 4e-7f * float(sizeValue) * std::sqrt(float(n));
+            for (size_t k = 0; k < len; ++k) {
+                ASSERT_NEAR(re[k], rotRe[k], bound) << k;
+                ASSERT_NEAR(im[k], rotIm[k], bound) << k;
+            }
         }
     }
 }

@@ -115,6 +115,31 @@ TEST(Convolution, ConstantImpulseInputScalesByItsLength)
     }
 }
 
+// An infinity in the impulse-response input spoils only the samples whose sum holds it.
+TEST(Convolution, AnInfiniteImpulseSampleLeavesTheOutputWhenItLeavesTheSum)
+{
+    CardDriver card(efx::ConvolutionRizudUdivMain);
+    card->SetParameter(kIRLen, 4);
+    card->SetParameter(kGain, 100);
+    const std::vector<float> x(2 * 200, 0.5f);
+    std::vector<float> h(x.size(), 0.25f);
+    h[2 * 10] = INFINITY;      // left, inside the first block
+    h[2 * 60 + 1] = -INFINITY; // right, in a later one
+    const std::vector<float> y = Run2(card, x, h);
+    for (size_t f = 4; f < y.size() / 2; ++f) {
+        SCOPED_TRACE(f);
+        const bool leftHeld = f >= 11 && f <= 14, rightHeld = f >= 61 && f <= 64;
+        EXPECT_EQ(std::isfinite(y[2 * f]), !leftHeld);
+        EXPECT_EQ(std::isfinite(y[2 * f + 1]), !rightHeld);
+        if (!leftHeld) {
+            EXPECT_FLOAT_EQ(y[2 * f], 0.5f * 4 * 0.25f);
+        }
+        if (!rightHeld) {
+            EXPECT_FLOAT_EQ(y[2 * f + 1], 0.5f * 4 * 0.25f);
+        }
+    }
+}
+
 // The sections of Vocoder16 sit at 6 dB in every band, a plain gain of 2 each.
 TEST(Vocoder16, OutputIsTheProductOfBothInputsTimesFourAndTheGain)
 {

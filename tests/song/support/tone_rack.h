@@ -13,6 +13,7 @@
 
 #include "foundation/event_record.h"
 #include "foundation/global_section.h"
+#include "platform/fpu_state.h"
 #include "song/offline_render.h"
 #include "song/rack_interface.h"
 
@@ -26,6 +27,7 @@ public:
     std::string LibraryName() const override { return "ToneTest"; }
     void ReceiveConnectedMidi(const TCardMidiEvent& e) override
     {
+        eventWords &= plat::ReadMxcsr();
         if (checkLock) {
             // Another thread cannot take the sequencer lock while the song hands out events.
             bool free = false;
@@ -85,6 +87,7 @@ public:
     bool burst = false;
     bool checkLock = false;
     int32_t eventsWithoutLock = 0;
+    uint32_t eventWords = ~0u; // the bits set under every event that reached the card
 
 private:
     int32_t number_;
@@ -129,6 +132,7 @@ public:
     void RenderOfflineBlock(float* buffer, int32_t floats) override
     {
         const int32_t frames = floats / 2;
+        renderWords &= plat::ReadMxcsr();
         std::fill(buffer, buffer + floats, 0.0f);
         for (auto& c : cards)
             c->Render(buffer, frames, rate);
@@ -164,6 +168,7 @@ public:
     bool conversion = true;
     bool masterBypass = false;
     int64_t blocks = 0;
+    uint32_t renderWords = ~0u; // the bits set under every rendered block
     std::vector<std::string> log;
     std::vector<std::string> missing;
 };
