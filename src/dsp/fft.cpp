@@ -213,6 +213,8 @@ void FourierBitsByRecurrence(int32_t N, int32_t Bits, const float* RealIn, const
     Radix2Recurrence(N, Bits, nullptr, RealIn, ImagIn, RealOut, ImagOut, Angle);
 }
 
+void PrepareFFTTables() { Twiddles(); }
+
 bool FFT(int32_t N, const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut)
 {
     return Fourier(N, RealIn, ImagIn, RealOut, ImagOut, kFFTForwardAngle);

@@ -22,6 +22,9 @@ void FourierBits(int32_t N, int32_t Bits, const float* RealIn, const float* Imag
 // for a caller whose result depends on which bins come out exactly zero.
 void FourierBitsByRecurrence(int32_t N, int32_t Bits, const float* RealIn, const float* ImagIn, float* RealOut,
                              float* ImagOut, float Angle);
+// Builds the transform's shared tables now instead of at its first use: a card that transforms on
+// the audio thread calls it when it is made.
+void PrepareFFTTables();
 bool FFT(int32_t N, const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut);
 // Divides both outputs by N.
 bool InverseFFT(int32_t N, const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut);

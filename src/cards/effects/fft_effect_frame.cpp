@@ -49,6 +49,7 @@ TFX_FFTEffectBase::TFX_FFTEffectBase()
     VendorString = "Brenmoor";
     Version = 1;
     SetParameterCount(kFrameParameterCount);
+    PrepareFFTTables();
 }
 
 void TFX_FFTEffectBase::SetInfo(TDSPRateInfo& Record)
