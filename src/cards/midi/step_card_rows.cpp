@@ -59,6 +59,15 @@ void TStepCardRows::DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32
         ParamInfo(i).ProgramIndependent = 1;
 }
 
+void TStepCardRows::PlaceControls(std::span<const mcard::ControlRow> Rows, std::span<const int32_t> PanelIndexes)
+{
+    for (const mcard::ControlRow& r : Rows) {
+        const int32_t panel =
+            r.Panel >= 0 && size_t(r.Panel) < PanelIndexes.size() ? PanelIndexes[size_t(r.Panel)] : -1;
+        SetParamControl(ParamInfo(r.Index), r.Kind, panel, r.Left, r.Top, r.Flag, r.Label, r.Size);
+    }
+}
+
 bool TStepCardRows::ApplyToVoice(TStepCardVoice& Voice, int32_t Index) const
 {
     for (const mcard::SeqRow& r : rows_.Seq)

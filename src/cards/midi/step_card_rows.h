@@ -108,6 +108,18 @@ struct StepCardRows {
 };
 
 // The "Beat" menu: tag, item, "Seq1Len" in ticks at 120 per quarter note.
+// A parameter's control on one of the card's panels (Panel: the slot in the card's list of
+// panels), as the card's table gives it.
+struct ControlRow {
+    int32_t Index;
+    int16_t Kind;
+    int16_t Panel;
+    int16_t Size;
+    const char* Label;
+    int16_t Flag;
+    int16_t Top, Left;
+};
+
 struct BeatRow {
     int32_t Tag;
     std::string_view Item;
@@ -140,6 +152,11 @@ protected:
     // the program-independent ones.
     void DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32_t LengthIndex,
                          std::span<const int32_t> Independent);
+    // Puts every row's control on its panel. The tables' "size" 34 is the look of a caption left
+    // of its box and centred on it (look flags 2 and 32) and their "flag" the style: 0 the small
+    // value box or knob, 1 the wider one. Read as a style, 34 wraps to the big value box, which
+    // covers the boxes 14 pixels below it.
+    void PlaceControls(std::span<const mcard::ControlRow> Rows, std::span<const int32_t> PanelIndexes);
     // Resets parameters First..Last of Program to their defaults (older programs lack them).
     void ResetProgramRange(int32_t Program, int32_t First, int32_t Last);
 

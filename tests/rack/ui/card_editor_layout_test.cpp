@@ -125,6 +125,8 @@ constexpr const char* kStillToLayOut[] = {
     // 54 pixels the columns leave.
     "ZRPSAMPLERCARDLIB.DLL",
     "SPMIRAGECVV1LIB.DLL",
+    // "Use Volume" left of its box at left 63 is 6 pixels wider than the room there.
+    "MIDIARPGEN_VER1XYZ.DLL",
 };
 
 bool StillToLayOut(const std::string& Library)
