@@ -129,14 +129,8 @@ bool TMIDIArpGen::DeclareCardParameters()
 void TMIDIArpGen::CreatePanels()
 {
     TStepCardRows::CreatePanels();
-    MainPanel = ArpPanel = EnvPanel = -1;
     FuncButton = nullptr;
-    if (!HasEditorFlag || !Body) return;
-    for (auto [index, caption] : {std::pair{&MainPanel, "MIDI Arp"}, {&ArpPanel, "Arp"}, {&EnvPanel, "Env"}}) {
-        auto* panel = new TSPThemeGUIPanel(Body.get(), caption);
-        panel->ShowCaption = false;
-        *index = AddPanel(panel);
-    }
+    AddCardPanels({{{&MainPanel, "MIDI Arp"}, {&ArpPanel, "Arp"}, {&EnvPanel, "Env"}}});
 }
 
 void TMIDIArpGen::LayoutPanels()

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "plugins/param_info.h"
+#include "themes/gui_control.h"
 
 namespace mcard {
 
@@ -65,6 +66,17 @@ void TStepCardRows::PlaceControls(std::span<const mcard::ControlRow> Rows, std::
         const int32_t panel =
             r.Panel >= 0 && size_t(r.Panel) < PanelIndexes.size() ? PanelIndexes[size_t(r.Panel)] : -1;
         SetParamControl(ParamInfo(r.Index), r.Kind, panel, r.Left, r.Top, r.Flag, r.Label, r.Size);
+    }
+}
+
+void TStepCardRows::AddCardPanels(const std::array<std::pair<int32_t*, const char*>, 3>& Made)
+{
+    for (const auto& [index, caption] : Made) {
+        *index = -1;
+        if (!HasEditorFlag || !Body) continue;
+        auto* panel = new TSPThemeGUIPanel(Body.get(), caption);
+        panel->ShowCaption = false;
+        *index = AddPanel(panel);
     }
 }
 

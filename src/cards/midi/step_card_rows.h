@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "cards/midi/step_card_base.h"
 
@@ -157,6 +158,9 @@ protected:
     // value box or knob, 1 the wider one. Read as a style, 34 wraps to the big value box, which
     // covers the boxes 14 pixels below it.
     void PlaceControls(std::span<const mcard::ControlRow> Rows, std::span<const int32_t> PanelIndexes);
+    // Adds the card's three panels to the body, without captions; each index stays -1 without
+    // an editor.
+    void AddCardPanels(const std::array<std::pair<int32_t*, const char*>, 3>& Panels);
     // Resets parameters First..Last of Program to their defaults (older programs lack them).
     void ResetProgramRange(int32_t Program, int32_t First, int32_t Last);
 

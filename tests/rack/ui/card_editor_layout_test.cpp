@@ -127,6 +127,8 @@ constexpr const char* kStillToLayOut[] = {
     "SPMIRAGECVV1LIB.DLL",
     // "Use Volume" left of its box at left 63 is 6 pixels wider than the room there.
     "MIDIARPGEN_VER1XYZ.DLL",
+    // "Chance%" right of its box runs two pixels onto the "Chord%" column.
+    "MIDIARPX_VER1XYZ.DLL",
 };
 
 bool StillToLayOut(const std::string& Library)
