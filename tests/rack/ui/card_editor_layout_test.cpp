@@ -260,10 +260,12 @@ void CheckShowing(TDSPPLuginX& Card, std::set<std::string>& Faults)
     }
 }
 
-void Draw(TDSPEditorWindow& Window)
+// Draws the editor; the first view of each card is also written into the folder that
+// TLV_CARD_PICTURES names, for a look by eye.
+void Draw(TDSPEditorWindow& Window, bool First = false)
 {
     const QPixmap picture = Window.Panel()->grab();
-    if (const char* folder = std::getenv("TLV_CARD_PICTURES"))
+    if (const char* folder = std::getenv("TLV_CARD_PICTURES"); folder && First)
         picture.save(QString::fromUtf8(folder) + "/" + QString::fromStdString(Window.Panel()->Card()->EffectName) +
                      ".png");
 }
@@ -271,7 +273,7 @@ void Draw(TDSPEditorWindow& Window)
 // Every page of every notebook in turn, each drawn first so that controls take their drawn size.
 void CheckEveryPage(TDSPPLuginX& Card, TDSPEditorWindow& Window, std::set<std::string>& Faults)
 {
-    Draw(Window);
+    Draw(Window, true);
     CheckShowing(Card, Faults);
     std::vector<TSPThemeGUIControl*> controls;
     std::vector<TSPThemeGUIPanel*> panels;
