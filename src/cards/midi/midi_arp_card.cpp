@@ -130,16 +130,16 @@ void TMIDIArpGen::CreatePanels()
 {
     TStepCardRows::CreatePanels();
     FuncButton = nullptr;
-    AddCardPanels({{{&MainPanel, "MIDI Arp"}, {&ArpPanel, "Arp"}, {&EnvPanel, "Env"}}});
+    MainPanel = AddCardPanel("MIDI Arp");
+    ArpPanel = AddCardPanel("Arp");
+    EnvPanel = AddCardPanel("Env");
 }
 
 void TMIDIArpGen::LayoutPanels()
 {
     TStepCardRows::LayoutPanels();
     if (MainPanel < 0) return;
-    const TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
-    SetPanelBounds(MainPanel, int16_t(title->AbsLeft), int16_t(title->AbsTop + title->Height + 1),
-                   int16_t(title->Width), kMainHeight);
+    PlaceMainPanel(MainPanel, kMainHeight);
     SetPanelBounds(ArpPanel, kArpLeft, kInnerTop, kInnerWidth, kInnerHeight);
     SetPanelBounds(EnvPanel, kEnvLeft, kInnerTop, kInnerWidth, kInnerHeight);
     if (!FuncButton)

@@ -170,16 +170,9 @@ constexpr mcard::ControlRow kControls[] = {
     {29, 22, kCompose, 36, "Pitchbend", 0, 92, 2},
     {30, 22, kCompose, 36, "Pan", 0, 110, 2},
 };
-// The step grid: sixteen steps across, steps 17 to 32 121 pixels lower; the level row is
-// captioned with the step numbers, the others with their name at steps 1 and 17.
-struct GridRow {
-    int32_t First;
-    int16_t Top;
-    const char* Label;
-};
-constexpr GridRow kGrid[] = {{R::kLevelRow, 231, nullptr},  {R::kPitchRow, 247, "Pitch"}, {R::kLengthRow, 263, "Len%"},
-                             {R::kGlideRow, 279, "Glide"}, {R::kBendRow, 295, "Bend"},   {R::kPanRow, 311, "Pan"}};
-constexpr int16_t kGridLeft = 33, kGridStep = 47, kGridSecondBank = 121, kCaptionLeftMiddle = 34;
+constexpr mcard::GridRow kGrid[] = {{R::kLevelRow, 231, nullptr},  {R::kPitchRow, 247, "Pitch"}, {R::kLengthRow, 263, "Len%"},
+                                    {R::kGlideRow, 279, "Glide"}, {R::kBendRow, 295, "Bend"},   {R::kPanRow, 311, "Pan"}};
+constexpr int16_t kGridSecondBank = 121;
 
 constexpr mcard::ComposerMenuItem kFuncItems[] = {
     {"Compose All", 23},     {"Compose Pitch", 25},  {"Compose Levels", 24},  {"Compose Pitchbend", 26},
@@ -189,8 +182,7 @@ constexpr mcard::ComposerMenuItem kFuncItems[] = {
 constexpr mcard::ComposerMenuItem kResetItems[] = {{"All steps", 12}, {"Level", 13},     {"Pitch", 14}, {"Len Scale", 15},
                                                    {"Glide Scale", 16}, {"Pitchbend", 22}, {"Pan", 17}};
 // The main panel is as high as the editor leaves under the title.
-constexpr int16_t kComposeOffsetLeft = 252, kComposeWidth = 490, kComposeHeight = 172, kEnvHeight = 18;
-constexpr int32_t kNameWidth = 98;
+constexpr int16_t kComposeOffsetLeft = 252, kComposeWidth = 490;
 
 constexpr mcard::StepCardIdentity kIdentity{"MIDIRiff", "MIDI Riff",          "MIDI Riff Generator", 4134,       500,
                                             790,        {'M', 'd', 'f', 'R'}, R::kParameterCount,    R::kVoices, true};
@@ -205,47 +197,29 @@ bool TMIDIRiff::DeclareCardParameters()
     DeclareStepRows(kRows, kLength, kIndependent);
     const int32_t panels[] = {MainPanel, ComposePanel, EnvPanel};
     PlaceControls(kControls, panels);
-    for (const GridRow& g : kGrid)
-        for (int32_t n = 1; n <= kRowSteps; ++n) {
-            const bool level = !g.Label;
-            const bool labelled = level || n == 1 || n == 17;
-            const std::string label = !labelled ? std::string() : level ? std::to_string(n) : std::string(g.Label);
-            SetParamControl(ParamInfo(g.First + n - 1), 23, MainPanel, kGridLeft + kGridStep * ((n - 1) % 16),
-                            g.Top + (n > 16 ? kGridSecondBank : 0), 0, label, level ? 0 : kCaptionLeftMiddle);
-        }
+    PlaceStepGrid(kGrid, kRowSteps, MainPanel, kGridSecondBank);
     return true;
 }
 
 void TMIDIRiff::CreatePanels()
 {
     TStepCardRows::CreatePanels();
-    AddCardPanels({{{&MainPanel, "MIDI Riff"}, {&ComposePanel, "Compose"}, {&EnvPanel, "Env"}}});
+    MainPanel = AddCardPanel("MIDI Riff");
+    ComposePanel = AddCardPanel("Compose");
+    EnvPanel = AddCardPanel("Env");
 }
 
 void TMIDIRiff::LayoutPanels()
 {
     TStepCardRows::LayoutPanels();
-    if (MainPanel < 0) return;
-    const TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
-    const int32_t top = title->AbsTop + title->Height + 1;
-    SetPanelBounds(MainPanel, int16_t(title->AbsLeft), int16_t(top), int16_t(title->Width),
-                   int16_t(EditorHeight - top - 1));
-    const TSPThemeGUIPanel* main = Panels[size_t(MainPanel)];
-    SetPanelBounds(ComposePanel, int16_t(main->AbsLeft + kComposeOffsetLeft), int16_t(main->AbsTop + 2), kComposeWidth,
-                   kComposeHeight);
-    const TSPThemeGUIPanel* compose = Panels[size_t(ComposePanel)];
-    SetPanelBounds(EnvPanel, int16_t(compose->AbsLeft), int16_t(compose->GetBottom() + 2), kComposeWidth, kEnvHeight);
+    PlaceMainPanel(MainPanel, -1);
+    PlaceComposerPanels(MainPanel, ComposePanel, EnvPanel, kComposeOffsetLeft, kComposeWidth);
 }
 
 void TMIDIRiff::UpdatePanels()
 {
     TStepCardRows::UpdatePanels();
-    if (MainPanel < 0) return;
-    if (!PresetButton) mcard::AddComposerButtons(*this, ComposePanel, Composer, {kFuncItems, kResetItems});
-    CreatePresetButtons();
-    CreateKeyboardChannelButton();
-    if (NameLabel) NameLabel->Caption = "MIDI Riff";
-    PlaceNameLabel(-1, kNameWidth);
+    FinishComposerEditor(ComposePanel, Composer, {kFuncItems, kResetItems}, "MIDI Riff");
 }
 
 void TMIDIRiff::ApplyParameter(int32_t Index)

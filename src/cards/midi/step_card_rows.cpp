@@ -4,6 +4,7 @@
 
 #include "plugins/param_info.h"
 #include "themes/gui_control.h"
+#include "themes/value_controls.h"
 
 namespace mcard {
 
@@ -69,15 +70,56 @@ void TStepCardRows::PlaceControls(std::span<const mcard::ControlRow> Rows, std::
     }
 }
 
-void TStepCardRows::AddCardPanels(const std::array<std::pair<int32_t*, const char*>, 3>& Made)
+void TStepCardRows::PlaceMainPanel(int32_t Main, int32_t Height)
 {
-    for (const auto& [index, caption] : Made) {
-        *index = -1;
-        if (!HasEditorFlag || !Body) continue;
-        auto* panel = new TSPThemeGUIPanel(Body.get(), caption);
-        panel->ShowCaption = false;
-        *index = AddPanel(panel);
-    }
+    if (Main < 0) return;
+    const TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
+    const int32_t top = title->AbsTop + title->Height + 1;
+    SetPanelBounds(Main, int16_t(title->AbsLeft), int16_t(top), int16_t(title->Width),
+                   int16_t(Height >= 0 ? Height : EditorHeight - top - 1));
+}
+
+void TStepCardRows::PlaceComposerPanels(int32_t Main, int32_t Compose, int32_t Env, int32_t Left, int32_t Width)
+{
+    constexpr int16_t kComposeHeight = 172, kEnvHeight = 18;
+    if (Main < 0) return;
+    const TSPThemeGUIPanel* main = Panels[size_t(Main)];
+    SetPanelBounds(Compose, int16_t(main->AbsLeft + Left), int16_t(main->AbsTop + 2), int16_t(Width), kComposeHeight);
+    const TSPThemeGUIPanel* compose = Panels[size_t(Compose)];
+    SetPanelBounds(Env, int16_t(compose->AbsLeft), int16_t(compose->GetBottom() + 2), int16_t(Width), kEnvHeight);
+}
+
+void TStepCardRows::FinishComposerEditor(int32_t Compose, mcard::TStepComposer& Composer,
+                                         const mcard::ComposerMenus& Menus, const char* Name)
+{
+    constexpr int32_t kNameWidth = 98;
+    if (Compose < 0) return;
+    if (!PresetButton) mcard::AddComposerButtons(*this, Compose, Composer, Menus);
+    CreatePresetButtons();
+    CreateKeyboardChannelButton();
+    if (NameLabel) NameLabel->Caption = Name;
+    PlaceNameLabel(-1, kNameWidth);
+}
+
+int32_t TStepCardRows::AddCardPanel(const char* Caption)
+{
+    if (!HasEditorFlag || !Body) return -1;
+    auto* panel = new TSPThemeGUIPanel(Body.get(), Caption);
+    panel->ShowCaption = false;
+    return AddPanel(panel);
+}
+
+void TStepCardRows::PlaceStepGrid(std::span<const mcard::GridRow> Rows, int32_t Steps, int32_t Panel, int16_t SecondBank)
+{
+    constexpr int32_t kLeft = 33, kStep = 47, kAcross = 16, kValueBox = 23, kCaptionLeftMiddle = 34;
+    for (const mcard::GridRow& g : Rows)
+        for (int32_t n = 1; n <= Steps; ++n) {
+            const bool numbered = !g.Label;
+            const bool labelled = numbered || n == 1 || n == kAcross + 1;
+            const std::string label = !labelled ? std::string() : numbered ? std::to_string(n) : std::string(g.Label);
+            SetParamControl(ParamInfo(g.First + n - 1), kValueBox, Panel, kLeft + kStep * ((n - 1) % kAcross),
+                            g.Top + (n > kAcross ? SecondBank : 0), 0, label, numbered ? 0 : kCaptionLeftMiddle);
+        }
 }
 
 bool TStepCardRows::ApplyToVoice(TStepCardVoice& Voice, int32_t Index) const

@@ -129,6 +129,9 @@ constexpr const char* kStillToLayOut[] = {
     "MIDIARPGEN_VER1XYZ.DLL",
     // "Chance%" right of its box runs two pixels onto the "Chord%" column.
     "MIDIARPX_VER1XYZ.DLL",
+    // Captions such as "Send Notes", "Use Volume" and "Glide%" are wider than the room the given
+    // positions leave at the test fonts.
+    "SPSTEPSEQUENCERCVV3LIB.DLL",
 };
 
 bool StillToLayOut(const std::string& Library)

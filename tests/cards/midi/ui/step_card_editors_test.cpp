@@ -9,6 +9,7 @@
 
 #include "cards/midi/midi_arp_card.h"
 #include "cards/midi/midi_family.h"
+#include "cards/midi/midi_mod_card.h"
 #include "cards/midi/midi_riff_card.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "themes/button_controls.h"
@@ -158,6 +159,37 @@ TEST_F(StepCardEditor, TheRiffsComposerButtonsAndMenuWorkFromItsComposePanel)
     quarter->trigger();
     EXPECT_EQ(card->GetParameter(TMIDIRiff::kUnit), 1);
     EXPECT_EQ(card->GetParameter(TMIDIRiff::kLength), 120);
+    menu->close();
+}
+
+// MIDIMod: its eight-row grid, Strum and Arp panels, and the composer's Reset menu.
+TEST_F(StepCardEditor, TheModsResetMenuPutsARowBackFromItsComposePanel)
+{
+    QWidget* view = nullptr;
+    auto* card = Open<TMidiMod>(mcard::MIDIModRizudUdivMain, view);
+    ASSERT_TRUE(card && view);
+    QWidget& panel = *view;
+    EXPECT_EQ(card->NameLabel->Caption, "MIDI Mod");
+    const TSPThemeGUIControl* strum = card->Body->FindControl(TMidiMod::kStrumMode);
+    ASSERT_NE(strum, nullptr);
+    EXPECT_EQ(strum->Parent, card->Panels[size_t(card->StrumPanel)]);
+    const TSPThemeGUIControl* lastStep = card->Body->FindControl(TMidiMod::kMod3Row + 31);
+    ASSERT_NE(lastStep, nullptr);
+    EXPECT_LE(lastStep->GetBottom(), card->EditorHeight);
+
+    card->SetParameter(TMidiMod::kComposeEnabled, 1);
+    card->SetParameter(TMidiMod::kPitchRow + 3, 12);
+    card->SetParameter(TMidiMod::kLevelRow + 3, 20);
+    TSPThemeGUIControl* reset = ChildNamed(*card->Panels[size_t(card->ComposePanel)], "Reset");
+    ASSERT_NE(reset, nullptr);
+    QMenu* menu = PopupAt(panel, *reset);
+    ASSERT_NE(menu, nullptr);
+    QAction* pitch = ActionOf(*menu, "Pitch");
+    ASSERT_NE(pitch, nullptr);
+    EXPECT_NE(ActionOf(*menu, "Step Mod 3"), nullptr);
+    pitch->trigger();
+    EXPECT_EQ(card->GetParameter(TMidiMod::kPitchRow + 3), 0);
+    EXPECT_EQ(card->GetParameter(TMidiMod::kLevelRow + 3), 20) << "only the pitch row";
     menu->close();
 }
 
