@@ -5,6 +5,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "plugins/menu_items.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
 #include "sampler/block_mix.h"
@@ -19,6 +20,16 @@ namespace {
 constexpr int16_t kProgramChange = 192;
 constexpr int32_t kHelpContext = 1273;
 constexpr int32_t kEditorWidth = 774, kEditorHeight = 368;
+// The Sampler panel fills the width under the title; the FX page buttons and the pages follow.
+constexpr int32_t kSamplerPanelHeight = 162;
+constexpr int32_t kFXButtonRowGap = 2, kFXButtonHeight = 18, kFXPageHeight = 150;
+constexpr int32_t kFXButtonLeft = 5, kFXButtonStep = 64, kFXPagesGroup = 10, kFXFirstPage = 5;
+constexpr int32_t kCmdTop = 120, kCmdLeft = 500;
+constexpr int32_t kResetModulatorOffsets = 1;
+// Value boxes stand in columns 16 pixels apart: their captions go to their left, centred on
+// the box, where the columns leave room, instead of above onto the box before.
+constexpr int32_t kCaptionLeftMiddle = 2 | 32;
+constexpr int16_t kValueBox = 23, kChoiceBox = 25;
 constexpr int32_t kLastFXRole = 314;
 constexpr int32_t kChannelCount = 16;
 constexpr float kMilli = 0.001f;
@@ -138,8 +149,72 @@ void TMirageBase::DeclareParameters()
                               p.hint);
         else
             InitParamInfo(p.kind, d, p.name, 0, p.def, p.min, p.max, p.hint);
-        SetParamControl(d, p.control, 0, p.left, p.top, 0, p.label, 0);
+        const bool box = p.control == kValueBox || p.control == kChoiceBox;
+        SetParamControl(d, p.control, SamplerPanel >= 0 ? SamplerPanel : 0, p.left, p.top, 0, p.label,
+                        box ? kCaptionLeftMiddle : 0);
     }
+}
+
+// ---- editor ----
+
+void TMirageBase::CreatePanels()
+{
+    Inherited::CreatePanels();
+    SamplerPanel = -1;
+    CmdButton = nullptr;
+    if (!HasEditor() || !Body) return;
+    auto* panel = new TSPThemeGUIPanel(Body.get(), "Sampler");
+    panel->ShowCaption = false;
+    SamplerPanel = AddPanel(panel);
+}
+
+void TMirageBase::LayoutPanels()
+{
+    Inherited::LayoutPanels();
+    if (SamplerPanel < 0) return;
+    const TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
+    const int32_t top = title->AbsTop + title->Height + 1;
+    SetPanelBounds(SamplerPanel, int16_t(title->AbsLeft), int16_t(top), int16_t(title->Width),
+                   int16_t(kSamplerPanelHeight));
+    const int32_t pagesTop = top + kSamplerPanelHeight + kFXButtonRowGap + kFXButtonHeight;
+    LayoutFXPages(int16_t(title->AbsLeft), int16_t(pagesTop), int16_t(title->Width), int16_t(kFXPageHeight));
+}
+
+void TMirageBase::UpdatePanels()
+{
+    Inherited::UpdatePanels();
+    if (SamplerPanel < 0) return;
+    HideZRPPanels();
+    for (int32_t p : {Ui.Container, Seq1Panel, Seq2Panel})
+        if (p >= 0 && size_t(p) < Panels.size()) Panels[size_t(p)]->Visible = false;
+    const TSPThemeGUIPanel* sampler = Panels[size_t(SamplerPanel)];
+    const int32_t rowTop = sampler->AbsTop + sampler->Height + kFXButtonRowGap;
+    for (int32_t k = 0; k < 8; ++k)
+        PlaceNoteBookButton(FXNoteBookButtons[size_t(k)], kFXPagesGroup, kFXButtonLeft + kFXButtonStep * k, rowTop,
+                            kFXFirstPage + k);
+    Panels[size_t(SamplerPanel)]->StyleIndex = StyleTable[2 * StyleSelectors[2]];
+    Panels[size_t(SamplerPanel)]->Changed();
+    if (!CmdButton)
+        CmdButton = AddPopupButton("Cmd", SamplerPanel, kCmdLeft, kCmdTop, 0,
+                                   [this](TSPThemeGUIControl*, TMenuItemModel& Items, bool) { FillCmdMenu(Items); });
+    CreatePresetButtons();
+}
+
+void TMirageBase::FillCmdMenu(TMenuItemModel& Items)
+{
+    TMenuItemModel* item = cards::AddItem(Items, "Reset Modulator Offsets", {}, false, kResetModulatorOffsets);
+    item->OnClick = [this](const TMenuItemModel& Item) { CmdMenuClick(Item); };
+}
+
+void TMirageBase::CmdMenuClick(const TMenuItemModel& Item)
+{
+    if (Item.Tag != kResetModulatorOffsets) return;
+    {
+        cards::PluginLock lock(*this);
+        ResetModulatorOffsets();
+    }
+    MarkModified();
+    if (Body) Body->Invalidate(true);
 }
 
 std::unique_ptr<TVORNVoice> TMirageBase::CreateVoice(int16_t)

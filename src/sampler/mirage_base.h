@@ -69,6 +69,8 @@ public:
     void ApplyPendingSelection();
     // The "Cmd" menu's one item: parameters 340..358 back to their defaults.
     void ResetModulatorOffsets();
+    void FillCmdMenu(TMenuItemModel& Items);
+    void CmdMenuClick(const TMenuItemModel& Item);
 
     void ReceiveMidi(const TCardMidiEvent& Event) override;
     void ParameterChanged(int32_t Index) override;
@@ -77,6 +79,11 @@ public:
     void DefaultControllerMap() override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     void PrepareEditor() override;
+    // The "Sampler" panel under the title and the FX pages under it; the engine's voice
+    // section shows no panel.
+    void CreatePanels() override;
+    void LayoutPanels() override;
+    void UpdatePanels() override;
     void Process() override;
     bool ProcessBlock() override;
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
@@ -96,6 +103,9 @@ public:
     float CutoffFactor = 1.0f, QAdjust = 0.0f, FilterEnvAdjust = 0.0f, ModAmount = 0.0f;
     float ModDepth = 1.0f, PitchAmount = 0.5f, PanAmount = 0.0f, VolumeAmount = 0.0f, CutoffAmount = 0.0f;
     float StartAdjust = 0.0f;
+
+    int32_t SamplerPanel = -1;
+    TSPThemeGUIPopupButton* CmdButton = nullptr;
 
     // Direct renders in progress, process-wide.
     static std::atomic<int32_t> DirectRenders;

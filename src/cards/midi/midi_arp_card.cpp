@@ -1,7 +1,10 @@
 #include "cards/midi/midi_arp_card.h"
 
 #include "cards/midi/midi_family.h"
+#include "plugins/menu_items.h"
 #include "plugins/param_info.h"
+#include "themes/button_controls.h"
+#include "themes/value_controls.h"
 
 namespace {
 
@@ -68,6 +71,44 @@ const auto kEnvRows = mcard::EnvelopeRows(A::kEnvAttack);
 const mcard::StepCardRows kTables{
     {A::kTune, A::kVoices, A::kLegato, A::kCtrlPrecision, A::kEnvMix}, kSeqRows, {}, kEnvRows};
 
+enum PanelSlot : int16_t { kMain, kArp, kEnv };
+// Parameter, kind, panel, size, label, flag, top, left.
+constexpr mcard::ControlRow kControls[] = {
+    {A::kSeq1, 22, kMain, 36, "Sequencer On", 0, 2, 84},
+    {A::kSteps, 25, kMain, 34, "Steps", 0, 4, 278},
+    {A::kUnit, 25, kMain, 34, "TUnit", 0, 18, 278},
+    {A::kPitchMode, 25, kMain, 34, "PitchM", 0, 38, 278},
+    {A::kOctave, 25, kMain, 34, "Oct", 0, 52, 278},
+    {A::kOctaveMode, 25, kMain, 34, "OctMode", 1, 66, 278},
+    {A::kDiatonic, 25, kMain, 34, "Diatonic", 0, 83, 278},
+    {A::kDiatonicChance, 23, kMain, 34, "Diatonic%", 0, 97, 278},
+    {A::kDiatonicMode, 25, kMain, 34, "Diatonic Mode", 0, 111, 278},
+    {A::kKeySig, 25, kMain, 34, "KeySig", 0, 125, 278},
+    {A::kArpChord, 25, kArp, 34, "Chord", 0, 18, 50},
+    {A::kArpMode, 25, kArp, 34, "Mode", 0, 32, 50},
+    {A::kArpChance, 23, kArp, 34, "Arp%", 0, 46, 50},
+    {A::kArpOffset, 23, kArp, 34, "Shift", 0, 60, 50},
+    {A::kLength, 1, kMain, 0, "Len", 1, 38, 8},
+    {A::kLengthFactor, 1, kMain, 0, "LenF", 1, 38, 48},
+    {A::kSwing, 1, kMain, 0, "Swing", 1, 38, 88},
+    {A::kTune, 1, kMain, 0, "Tune", 1, 38, 128},
+    {A::kGain, 1, kMain, 0, "Gain", 1, 38, 168},
+    {A::kVoices, 25, kMain, 34, "Voices", 0, 110, 63},
+    {A::kLegato, 25, kMain, 34, "Legato", 0, 125, 63},
+    {A::kUseVol, 25, kMain, 34, "Use Volume", 0, 140, 63},
+    {A::kUsePan, 25, kMain, 34, "Use Pan", 0, 155, 63},
+    {A::kOverlap, 25, kMain, 34, "Overlap", 0, 170, 63},
+    {A::kEnvMix, 23, kEnv, 34, "Mix", 0, 2, 51},
+    {A::kEnvAttack, 23, kEnv, 34, "Atk", 0, 15, 51},
+    {A::kEnvDecay, 23, kEnv, 34, "Dcy", 0, 28, 51},
+    {A::kEnvSustain, 23, kEnv, 34, "Sus", 0, 41, 51},
+    {A::kEnvRelease, 23, kEnv, 34, "Rel", 0, 54, 51},
+};
+constexpr int16_t kMainHeight = 220;
+constexpr int16_t kArpLeft = 130, kEnvLeft = 280, kInnerTop = 172, kInnerWidth = 136, kInnerHeight = 77;
+constexpr int32_t kFuncTop = 85, kFuncLeft = 20;
+constexpr int32_t kNameWidth = 45;
+
 constexpr mcard::StepCardIdentity kIdentity{"MIDIArp",  "MIDI Arp", "Simple Arpeggio generator", 4131,
                                             258,        444,        {'M', 'd', 'g', 'A'},        A::kParameterCount,
                                             A::kVoices, false};
@@ -80,7 +121,59 @@ bool TMIDIArpGen::DeclareCardParameters()
 {
     if (ParamInfos->Declared) return true;
     DeclareStepRows(kRows, kLength, kIndependent);
+    const int32_t panels[] = {MainPanel, ArpPanel, EnvPanel};
+    PlaceControls(kControls, panels);
     return true;
+}
+
+void TMIDIArpGen::CreatePanels()
+{
+    TStepCardRows::CreatePanels();
+    FuncButton = nullptr;
+    MainPanel = AddCardPanel("MIDI Arp");
+    ArpPanel = AddCardPanel("Arp");
+    EnvPanel = AddCardPanel("Env");
+}
+
+void TMIDIArpGen::LayoutPanels()
+{
+    TStepCardRows::LayoutPanels();
+    if (MainPanel < 0) return;
+    PlaceMainPanel(MainPanel, kMainHeight);
+    SetPanelBounds(ArpPanel, kArpLeft, kInnerTop, kInnerWidth, kInnerHeight);
+    SetPanelBounds(EnvPanel, kEnvLeft, kInnerTop, kInnerWidth, kInnerHeight);
+    if (!FuncButton)
+        FuncButton = AddPopupButton("Func...", MainPanel, kFuncLeft, kFuncTop, 0,
+                                    [this](TSPThemeGUIControl*, TMenuItemModel& Items, bool) { FillFuncMenu(Items); });
+}
+
+void TMIDIArpGen::UpdatePanels()
+{
+    TStepCardRows::UpdatePanels();
+    if (MainPanel < 0) return;
+    CreateKeyboardChannelButton();
+    CreatePresetButtons();
+    if (NameLabel) NameLabel->Caption = "Arp";
+    PlaceNameLabel(-1, kNameWidth);
+}
+
+void TMIDIArpGen::FillFuncMenu(TMenuItemModel& Items)
+{
+    TMenuItemModel* beat = cards::AddItem(Items, "Beat");
+    for (const mcard::BeatRow& r : mcard::kBeatMenu) {
+        const int32_t tag = r.Tag;
+        cards::AddItem(
+            *beat, std::string(r.Item),
+            [this, tag] {
+                {
+                    cards::PluginLock lock(*this);
+                    SetBeatLength(tag);
+                }
+                MarkModified();
+                if (Body) Body->Invalidate(true);
+            },
+            false, tag);
+    }
 }
 
 void TMIDIArpGen::ApplyParameter(int32_t Index)

@@ -7,6 +7,9 @@
 
 #include "cards/midi/step_card_rows.h"
 
+class TSPThemeGUIPopupButton;
+struct TMenuItemModel;
+
 class TMIDIArpGen : public TStepCardRows {
 public:
     enum : int32_t {
@@ -52,6 +55,16 @@ public:
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     // The "Beat" menu's item Tag: time unit "Tick" and the note value's length; false for another tag.
     bool SetBeatLength(int32_t Tag);
+
+    // The "MIDI Arp" panel under the title with the "Arp" and "Env" panels inside its lower part,
+    // the "Func..." button's beat menu, and "Arp" as the title's name.
+    void CreatePanels() override;
+    void LayoutPanels() override;
+    void UpdatePanels() override;
+    void FillFuncMenu(TMenuItemModel& Items);
+
+    int32_t MainPanel = -1, ArpPanel = -1, EnvPanel = -1;
+    TSPThemeGUIPopupButton* FuncButton = nullptr;
 
     bool SmartFlag = true;
 };

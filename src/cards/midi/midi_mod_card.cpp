@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "cards/midi/composer_panel.h"
 #include "cards/midi/midi_family.h"
 #include "foundation/music_theory.h"
 #include "plugins/param_info.h"
+#include "themes/value_controls.h"
 
 namespace mcard {
 
@@ -135,6 +137,99 @@ constexpr mcard::StepRow kStepRows[] = {
 const auto kEnvRows = mcard::EnvelopeRows(M::kEnvAttack);
 const mcard::StepCardRows kTables{
     {M::kTune, M::kVoices, M::kLegato, M::kCtrlPrecision, M::kEnvMix}, kSeqRows, kStepRows, kEnvRows};
+enum PanelSlot : int16_t { kMain, kCompose, kEnv, kArp, kStrum };
+// Parameter, kind, panel, size, label, flag, top, left.
+constexpr mcard::ControlRow kControls[] = {
+    {M::kGain, 1, kMain, 0, "Gain", 1, 38, 208},
+    {M::kTune, 1, kMain, 0, "Tune", 1, 38, 168},
+    {M::kVoices, 25, kMain, 34, "Voices", 0, 84, 63},
+    {M::kLegato, 25, kMain, 34, "Legato", 0, 97, 63},
+    {M::kSendNotes, 25, kMain, 34, "Send Notes", 0, 110, 63},
+    {M::kUsePan, 25, kMain, 34, "Use Pan", 0, 162, 63},
+    {M::kUseVol, 25, kMain, 34, "Use Volume", 0, 149, 63},
+    {M::kSeq1, 22, kMain, 36, "Sequencer On", 0, 2, 84},
+    {M::kSteps, 25, kMain, 34, "Steps", 0, 4, 326},
+    {M::kLength, 1, kMain, 0, "Len", 1, 38, 8},
+    {M::kLengthFactor, 1, kMain, 0, "LenF", 1, 38, 48},
+    {M::kSwing, 1, kMain, 0, "Swing", 1, 38, 88},
+    {M::kGlide, 1, kMain, 0, "Glide", 1, 38, 128},
+    {M::kOctave, 25, kMain, 34, "Oct", 0, 52, 326},
+    {M::kUnit, 25, kMain, 34, "TUnit", 0, 18, 326},
+    {M::kOctaveMode, 25, kMain, 34, "OctMode", 1, 66, 326},
+    {M::kPitchMode, 25, kMain, 34, "PitchM", 0, 38, 326},
+    {M::kMod1Type, 25, kMain, 36, "StpMod1 Type", 0, 97, 118},
+    {M::kMod1Number, 23, kMain, 36, "StpMod1 Num", 0, 110, 118},
+    {M::kMod2Type, 25, kMain, 36, "StpMod2 Type", 0, 123, 118},
+    {M::kMod2Number, 23, kMain, 36, "StpMod2 Num", 0, 136, 118},
+    {M::kMod3Type, 25, kMain, 36, "StpMod3 Type", 0, 149, 118},
+    {M::kMod3Number, 23, kMain, 36, "StpMod3 Num", 0, 162, 118},
+    {M::kSendBend, 25, kMain, 34, "Send Bend", 0, 123, 63},
+    {M::kSendMod, 25, kMain, 34, "Send Mod", 0, 136, 63},
+    {M::kRouteNotesOnly, 25, kMain, 36, "RouteNoteOnly", 0, 84, 118},
+    {M::kArpChord, 25, kArp, 34, "Chord", 0, 2, 64},
+    {M::kArpMode, 25, kArp, 34, "Mode", 0, 15, 64},
+    {M::kArpChance, 23, kArp, 34, "Arp%", 0, 28, 64},
+    {M::kDiatonic, 25, kMain, 34, "Diatonic", 0, 82, 326},
+    {M::kDiatonicChance, 23, kMain, 34, "Diatonic%", 0, 96, 326},
+    {M::kKeySig, 25, kMain, 34, "KeySig", 0, 124, 326},
+    {M::kSmartMod, 25, kMain, 36, "Smart Mod", 0, 175, 118},
+    {M::kArpOffset, 23, kArp, 34, "Shift", 0, 41, 64},
+    {M::kStrumChord, 25, kStrum, 34, "Chord", 0, 20, 42},
+    {M::kStrumDiatonic, 25, kStrum, 34, "Diatonic", 0, 20, 305},
+    {M::kStrumSpacing, 23, kStrum, 34, "Speed", 0, 20, 212},
+    {M::kStrumMode, 25, kStrum, 34, "Mode", 0, 20, 129},
+    {M::kDiatonicMode, 25, kMain, 34, "Diatonic Mode", 0, 110, 326},
+    {M::kOverlap, 25, kMain, 34, "Overlap", 0, 175, 63},
+    {M::kEnvMix, 23, kEnv, 34, "Mix", 0, 2, 51},
+    {M::kEnvAttack, 23, kEnv, 34, "Atk", 0, 2, 119},
+    {M::kEnvDecay, 23, kEnv, 34, "Dcy", 0, 2, 191},
+    {M::kEnvSustain, 23, kEnv, 34, "Sus", 0, 2, 264},
+    {M::kEnvRelease, 23, kEnv, 34, "Rel", 0, 2, 335},
+    // The composer's.
+    {65, 25, kCompose, 36, "Enabled", 0, 4, 76},
+    {63, 23, kCompose, 36, "Chance%", 0, 20, 76},
+    {59, 23, kCompose, 36, "Off%", 0, 36, 76},
+    {60, 23, kCompose, 36, "Tie%", 0, 52, 76},
+    {64, 23, kCompose, 36, "Alter", 0, 68, 76},
+    {61, 25, kCompose, 36, "Chord", 0, 4, 174},
+    {62, 23, kCompose, 36, "Chord%", 0, 20, 174},
+    {57, 23, kCompose, 36, "Min", 0, 36, 174},
+    {58, 23, kCompose, 36, "Max", 0, 52, 174},
+    {66, 23, kCompose, 36, "LvlMin", 0, 4, 270},
+    {67, 23, kCompose, 36, "LvlMax", 0, 20, 270},
+    {68, 23, kCompose, 36, "PchMin", 0, 36, 270},
+    {69, 23, kCompose, 36, "PchMax", 0, 52, 270},
+    {70, 23, kCompose, 36, "BendMin", 0, 68, 270},
+    {71, 23, kCompose, 36, "BendMax", 0, 84, 270},
+    {49, 22, kCompose, 36, "Level", 0, 20, 2},
+    {50, 22, kCompose, 36, "Pitch", 0, 38, 2},
+    {51, 22, kCompose, 36, "LenScale", 0, 56, 2},
+    {52, 22, kCompose, 36, "GlideScale", 0, 74, 2},
+    {53, 22, kCompose, 36, "Pitchbend", 0, 92, 2},
+    {54, 22, kCompose, 36, "StepMod1", 0, 110, 2},
+    {55, 22, kCompose, 36, "StepMod2", 0, 128, 2},
+    {56, 22, kCompose, 36, "StepMod3", 0, 146, 2},
+};
+constexpr mcard::GridRow kGrid[] = {{M::kLevelRow, 231, nullptr}, {M::kPitchRow, 247, "Pitch"},
+                                    {M::kLengthRow, 263, "Len%"}, {M::kGlideRow, 279, "Glide%"},
+                                    {M::kBendRow, 295, "Bend"},   {M::kMod1Row, 311, "SM1"},
+                                    {M::kMod2Row, 327, "SM2"},    {M::kMod3Row, 343, "SM3"}};
+constexpr int16_t kGridSecondBank = 141;
+constexpr mcard::ComposerMenuItem kFuncItems[] = {
+    {"Compose All", 23},       {"Compose Pitch", 25},      {"Compose Levels", 24},     {"Compose Pitchbend", 26},
+    {"Compose Step Mod1", 27}, {"Compose Step Mod 2", 28}, {"Compose Step Mod 3", 29}, {"Whats Compose?", 30},
+    {"Transpose Up", 6},       {"Transpose Down", 7},      {"Transpose Up 12", 8},     {"Transpose Down 12", 9},
+};
+constexpr mcard::ComposerMenuItem kResetItems[] = {
+    {"All steps", 12},   {"Level", 13},      {"Pitch", 14},      {"Len Scale", 15}, {"Glide Scale", 16},
+    {"Pitchbend", 22},   {"Step Mod 1", 17}, {"Step Mod 2", 18}, {"Step Mod 3", 19},
+};
+// The card's own controls end at left 372 and top 187 of its main panel: the composer's panels
+// go right of them, "Arp" under the right column and "Strum" under the others, above the grid.
+constexpr int16_t kComposeLeft = 400, kComposeWidth = 385;
+constexpr int16_t kArpLeft = 250, kArpTop = 140, kArpWidth = 120, kArpHeight = 56;
+constexpr int16_t kStrumTop = 186, kStrumWidth = 380, kStrumHeight = 32;
+
 constexpr mcard::StepCardIdentity kIdentity{
     "MIDIMod",
     "MIDI Mod",
@@ -183,7 +278,38 @@ bool TMidiMod::DeclareCardParameters()
 {
     if (ParamInfos->Declared) return true;
     DeclareStepRows(kRows, kLength, kIndependent);
+    const int32_t panels[] = {MainPanel, ComposePanel, EnvPanel, ArpPanel, StrumPanel};
+    PlaceControls(kControls, panels);
+    PlaceStepGrid(kGrid, kRowSteps, MainPanel, kGridSecondBank);
     return true;
+}
+
+void TMidiMod::CreatePanels()
+{
+    TStepCardRows::CreatePanels();
+    MainPanel = AddCardPanel("MIDI Mod");
+    ComposePanel = AddCardPanel("Compose");
+    EnvPanel = AddCardPanel("Env");
+    // Strum before Arp: where they meet, Arp's controls are drawn over Strum's surface.
+    StrumPanel = AddCardPanel("Strum");
+    ArpPanel = AddCardPanel("Arp");
+}
+
+void TMidiMod::LayoutPanels()
+{
+    TStepCardRows::LayoutPanels();
+    if (MainPanel < 0) return;
+    PlaceMainPanel(MainPanel, -1);
+    PlaceComposerPanels(MainPanel, ComposePanel, EnvPanel, kComposeLeft, kComposeWidth);
+    const TSPThemeGUIPanel* main = Panels[size_t(MainPanel)];
+    SetPanelBounds(ArpPanel, int16_t(main->AbsLeft + kArpLeft), int16_t(main->AbsTop + kArpTop), kArpWidth, kArpHeight);
+    SetPanelBounds(StrumPanel, int16_t(main->AbsLeft), int16_t(main->AbsTop + kStrumTop), kStrumWidth, kStrumHeight);
+}
+
+void TMidiMod::UpdatePanels()
+{
+    TStepCardRows::UpdatePanels();
+    FinishComposerEditor(ComposePanel, Composer, {kFuncItems, kResetItems}, "MIDI Mod");
 }
 
 void TMidiMod::ApplyParameter(int32_t Index)

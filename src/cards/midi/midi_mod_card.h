@@ -91,6 +91,12 @@ public:
 
     TMidiMod();
     bool DeclareCardParameters() override;
+    // "MIDI Mod" under the title with the step grid, "Compose" and "Env" at its right, "Arp" and
+    // "Strum" in the room its own controls leave.
+    void CreatePanels() override;
+    void LayoutPanels() override;
+    void UpdatePanels() override;
+    int32_t MainPanel = -1, ComposePanel = -1, EnvPanel = -1, ArpPanel = -1, StrumPanel = -1;
     void ApplyParameter(int32_t Index) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
 

@@ -1,9 +1,12 @@
 #include "cards/midi/midi_riff_card.h"
 
 #include <algorithm>
+#include <string>
 
+#include "cards/midi/composer_panel.h"
 #include "cards/midi/midi_family.h"
 #include "plugins/param_info.h"
+#include "themes/value_controls.h"
 
 namespace {
 
@@ -117,6 +120,70 @@ constexpr mcard::ComposerLayout kComposer{
 
 bool IsSwitch(int32_t Index) { return Index >= 25 && Index <= 30; }
 
+enum PanelSlot : int16_t { kMain, kCompose, kEnv };
+// Parameter, kind, panel, size, label, flag, top, left.
+constexpr mcard::ControlRow kControls[] = {
+    {R::kLength, 1, kMain, 0, "Len", 1, 38, 8},
+    {R::kLengthFactor, 1, kMain, 0, "LenF", 1, 38, 48},
+    {R::kSwing, 1, kMain, 0, "Swing", 1, 38, 88},
+    {R::kGlide, 1, kMain, 0, "Glide", 1, 38, 128},
+    {R::kTune, 1, kMain, 0, "Tune", 1, 38, 168},
+    {R::kVoices, 25, kMain, 34, "Voices", 0, 84, 58},
+    {R::kLegato, 25, kMain, 34, "Legato", 0, 99, 58},
+    {R::kSteps, 25, kMain, 34, "Steps", 0, 114, 58},
+    {R::kUnit, 25, kMain, 34, "TUnit", 0, 128, 58},
+    {R::kPitchMode, 25, kMain, 34, "PitchM", 0, 148, 58},
+    {R::kOctave, 25, kMain, 34, "Oct", 0, 168, 58},
+    {R::kOctaveMode, 25, kMain, 34, "OctMode", 1, 182, 58},
+    {R::kSendBend, 25, kMain, 34, "Send Bend", 0, 84, 168},
+    {R::kSendPan, 25, kMain, 34, "Send Pan", 0, 99, 168},
+    {R::kOverlap, 25, kMain, 34, "Overlap", 0, 114, 168},
+    {R::kEnvMix, 23, kEnv, 34, "Mix", 0, 2, 51},
+    {R::kEnvAttack, 23, kEnv, 34, "Atk", 0, 2, 119},
+    {R::kEnvDecay, 23, kEnv, 34, "Dcy", 0, 2, 191},
+    {R::kEnvSustain, 23, kEnv, 34, "Sus", 0, 2, 264},
+    {R::kEnvRelease, 23, kEnv, 34, "Rel", 0, 2, 335},
+    // The composer's.
+    {39, 25, kCompose, 36, "Enabled", 0, 4, 76},
+    {37, 23, kCompose, 36, "Chance%", 0, 20, 76},
+    {33, 23, kCompose, 36, "Off%", 0, 36, 76},
+    {34, 23, kCompose, 36, "Tie%", 0, 52, 76},
+    {38, 23, kCompose, 36, "Alter", 0, 68, 76},
+    {35, 25, kCompose, 36, "Chord", 0, 4, 174},
+    {36, 23, kCompose, 36, "Chord%", 0, 20, 174},
+    {31, 23, kCompose, 36, "Len Min", 0, 4, 380},
+    {32, 23, kCompose, 36, "Len Max", 0, 20, 380},
+    {40, 23, kCompose, 36, "LvlMin", 0, 4, 270},
+    {41, 23, kCompose, 36, "LvlMax", 0, 20, 270},
+    {42, 23, kCompose, 36, "PitchMin", 0, 36, 270},
+    {43, 23, kCompose, 36, "PitchMax", 0, 52, 270},
+    {44, 23, kCompose, 36, "BendMin", 0, 68, 270},
+    {45, 23, kCompose, 36, "BendMax", 0, 84, 270},
+    {46, 23, kCompose, 36, "Glide Min", 0, 36, 380},
+    {47, 23, kCompose, 36, "Glide Max", 0, 52, 380},
+    {48, 23, kCompose, 36, "Pan Min", 0, 68, 380},
+    {49, 23, kCompose, 36, "Pan Max", 0, 84, 380},
+    {25, 22, kCompose, 36, "Level", 0, 20, 2},
+    {26, 22, kCompose, 36, "Pitch", 0, 38, 2},
+    {27, 22, kCompose, 36, "LenScale", 0, 56, 2},
+    {28, 22, kCompose, 36, "GlideScale", 0, 74, 2},
+    {29, 22, kCompose, 36, "Pitchbend", 0, 92, 2},
+    {30, 22, kCompose, 36, "Pan", 0, 110, 2},
+};
+constexpr mcard::GridRow kGrid[] = {{R::kLevelRow, 231, nullptr},  {R::kPitchRow, 247, "Pitch"}, {R::kLengthRow, 263, "Len%"},
+                                    {R::kGlideRow, 279, "Glide"}, {R::kBendRow, 295, "Bend"},   {R::kPanRow, 311, "Pan"}};
+constexpr int16_t kGridSecondBank = 121;
+
+constexpr mcard::ComposerMenuItem kFuncItems[] = {
+    {"Compose All", 23},     {"Compose Pitch", 25},  {"Compose Levels", 24},  {"Compose Pitchbend", 26},
+    {"Compose Pan", 27},     {"Whats Compose?", 30}, {"Transpose Up", 6},     {"Transpose Down", 7},
+    {"Transpose Up 12", 8},  {"Transpose Down 12", 9},
+};
+constexpr mcard::ComposerMenuItem kResetItems[] = {{"All steps", 12}, {"Level", 13},     {"Pitch", 14}, {"Len Scale", 15},
+                                                   {"Glide Scale", 16}, {"Pitchbend", 22}, {"Pan", 17}};
+// The main panel is as high as the editor leaves under the title.
+constexpr int16_t kComposeOffsetLeft = 252, kComposeWidth = 490;
+
 constexpr mcard::StepCardIdentity kIdentity{"MIDIRiff", "MIDI Riff",          "MIDI Riff Generator", 4134,       500,
                                             790,        {'M', 'd', 'f', 'R'}, R::kParameterCount,    R::kVoices, true};
 
@@ -128,7 +195,31 @@ bool TMIDIRiff::DeclareCardParameters()
 {
     if (ParamInfos->Declared) return true;
     DeclareStepRows(kRows, kLength, kIndependent);
+    const int32_t panels[] = {MainPanel, ComposePanel, EnvPanel};
+    PlaceControls(kControls, panels);
+    PlaceStepGrid(kGrid, kRowSteps, MainPanel, kGridSecondBank);
     return true;
+}
+
+void TMIDIRiff::CreatePanels()
+{
+    TStepCardRows::CreatePanels();
+    MainPanel = AddCardPanel("MIDI Riff");
+    ComposePanel = AddCardPanel("Compose");
+    EnvPanel = AddCardPanel("Env");
+}
+
+void TMIDIRiff::LayoutPanels()
+{
+    TStepCardRows::LayoutPanels();
+    PlaceMainPanel(MainPanel, -1);
+    PlaceComposerPanels(MainPanel, ComposePanel, EnvPanel, kComposeOffsetLeft, kComposeWidth);
+}
+
+void TMIDIRiff::UpdatePanels()
+{
+    TStepCardRows::UpdatePanels();
+    FinishComposerEditor(ComposePanel, Composer, {kFuncItems, kResetItems}, "MIDI Riff");
 }
 
 void TMIDIRiff::ApplyParameter(int32_t Index)

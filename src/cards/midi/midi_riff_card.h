@@ -54,6 +54,14 @@ public:
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     void Process() override;
 
+    // "MIDI Riff" under the title with the step grid, "Compose" with the composer's controls,
+    // buttons and menus, and "Env" under it.
+    void CreatePanels() override;
+    void LayoutPanels() override;
+    void UpdatePanels() override;
+
+    int32_t MainPanel = -1, ComposePanel = -1, EnvPanel = -1;
+
     bool SendBendOn = true;
     bool SendPanOn = true;
     // Set when the pan stream ran, so switching it off centres the pan once.

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "plugins/param_info.h"
+#include "themes/gui_control.h"
+#include "themes/value_controls.h"
 
 namespace mcard {
 
@@ -57,6 +59,67 @@ void TStepCardRows::DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32
                       "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths");
     for (int32_t i : Independent)
         ParamInfo(i).ProgramIndependent = 1;
+}
+
+void TStepCardRows::PlaceControls(std::span<const mcard::ControlRow> Rows, std::span<const int32_t> PanelIndexes)
+{
+    for (const mcard::ControlRow& r : Rows) {
+        const int32_t panel =
+            r.Panel >= 0 && size_t(r.Panel) < PanelIndexes.size() ? PanelIndexes[size_t(r.Panel)] : -1;
+        SetParamControl(ParamInfo(r.Index), r.Kind, panel, r.Left, r.Top, r.Flag, r.Label, r.Size);
+    }
+}
+
+void TStepCardRows::PlaceMainPanel(int32_t Main, int32_t Height)
+{
+    if (Main < 0) return;
+    const TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
+    const int32_t top = title->AbsTop + title->Height + 1;
+    SetPanelBounds(Main, int16_t(title->AbsLeft), int16_t(top), int16_t(title->Width),
+                   int16_t(Height >= 0 ? Height : EditorHeight - top - 1));
+}
+
+void TStepCardRows::PlaceComposerPanels(int32_t Main, int32_t Compose, int32_t Env, int32_t Left, int32_t Width)
+{
+    constexpr int16_t kComposeHeight = 172, kEnvHeight = 18;
+    if (Main < 0) return;
+    const TSPThemeGUIPanel* main = Panels[size_t(Main)];
+    SetPanelBounds(Compose, int16_t(main->AbsLeft + Left), int16_t(main->AbsTop + 2), int16_t(Width), kComposeHeight);
+    const TSPThemeGUIPanel* compose = Panels[size_t(Compose)];
+    SetPanelBounds(Env, int16_t(compose->AbsLeft), int16_t(compose->GetBottom() + 2), int16_t(Width), kEnvHeight);
+}
+
+void TStepCardRows::FinishComposerEditor(int32_t Compose, mcard::TStepComposer& Composer,
+                                         const mcard::ComposerMenus& Menus, const char* Name)
+{
+    constexpr int32_t kNameWidth = 98;
+    if (Compose < 0) return;
+    if (!PresetButton) mcard::AddComposerButtons(*this, Compose, Composer, Menus);
+    CreatePresetButtons();
+    CreateKeyboardChannelButton();
+    if (NameLabel) NameLabel->Caption = Name;
+    PlaceNameLabel(-1, kNameWidth);
+}
+
+int32_t TStepCardRows::AddCardPanel(const char* Caption)
+{
+    if (!HasEditorFlag || !Body) return -1;
+    auto* panel = new TSPThemeGUIPanel(Body.get(), Caption);
+    panel->ShowCaption = false;
+    return AddPanel(panel);
+}
+
+void TStepCardRows::PlaceStepGrid(std::span<const mcard::GridRow> Rows, int32_t Steps, int32_t Panel, int16_t SecondBank)
+{
+    constexpr int32_t kLeft = 33, kStep = 47, kAcross = 16, kValueBox = 23, kCaptionLeftMiddle = 34;
+    for (const mcard::GridRow& g : Rows)
+        for (int32_t n = 1; n <= Steps; ++n) {
+            const bool numbered = !g.Label;
+            const bool labelled = numbered || n == 1 || n == kAcross + 1;
+            const std::string label = !labelled ? std::string() : numbered ? std::to_string(n) : std::string(g.Label);
+            SetParamControl(ParamInfo(g.First + n - 1), kValueBox, Panel, kLeft + kStep * ((n - 1) % kAcross),
+                            g.Top + (n > kAcross ? SecondBank : 0), 0, label, numbered ? 0 : kCaptionLeftMiddle);
+        }
 }
 
 bool TStepCardRows::ApplyToVoice(TStepCardVoice& Voice, int32_t Index) const

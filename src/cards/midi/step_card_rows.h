@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
+#include "cards/midi/composer_panel.h"
 #include "cards/midi/step_card_base.h"
 
 namespace mcard {
@@ -108,6 +110,26 @@ struct StepCardRows {
 };
 
 // The "Beat" menu: tag, item, "Seq1Len" in ticks at 120 per quarter note.
+// A parameter's control on one of the card's panels (Panel: the slot in the card's list of
+// panels), as the card's table gives it.
+struct ControlRow {
+    int32_t Index;
+    int16_t Kind;
+    int16_t Panel;
+    int16_t Size;
+    const char* Label;
+    int16_t Flag;
+    int16_t Top, Left;
+};
+
+// A row of the step grid: its first parameter, its top, and the caption of its steps 1 and 17
+// (none: every step is captioned with its number).
+struct GridRow {
+    int32_t First;
+    int16_t Top;
+    const char* Label;
+};
+
 struct BeatRow {
     int32_t Tag;
     std::string_view Item;
@@ -140,6 +162,26 @@ protected:
     // the program-independent ones.
     void DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32_t LengthIndex,
                          std::span<const int32_t> Independent);
+    // Puts every row's control on its panel. The tables' "size" 34 is the look of a caption left
+    // of its box and centred on it (look flags 2 and 32) and their "flag" the style: 0 the small
+    // value box or knob, 1 the wider one. Read as a style, 34 wraps to the big value box, which
+    // covers the boxes 14 pixels below it.
+    void PlaceControls(std::span<const mcard::ControlRow> Rows, std::span<const int32_t> PanelIndexes);
+    // The step grid on panel Panel: sixteen steps across from left 33, 47 pixels apart, steps 17
+    // to 32 SecondBank pixels lower. Numbered rows keep their captions above the boxes, the
+    // others have theirs at their left.
+    void PlaceStepGrid(std::span<const mcard::GridRow> Rows, int32_t Steps, int32_t Panel, int16_t SecondBank);
+    // Panel Main one pixel under the title and as wide; Height -1 reaches the editor's bottom.
+    void PlaceMainPanel(int32_t Main, int32_t Height);
+    // The composer's panel Left pixels into panel Main at its top, Width wide and 172 high, and
+    // the envelope panel two pixels under it, 18 high.
+    void PlaceComposerPanels(int32_t Main, int32_t Compose, int32_t Env, int32_t Left, int32_t Width);
+    // The composer's buttons and menus (made once), the preset and keyboard-channel buttons and
+    // the title's name, right-aligned.
+    void FinishComposerEditor(int32_t Compose, mcard::TStepComposer& Composer, const mcard::ComposerMenus& Menus,
+                              const char* Name);
+    // Adds one of the card's panels to the body, without caption; -1 without an editor.
+    int32_t AddCardPanel(const char* Caption);
     // Resets parameters First..Last of Program to their defaults (older programs lack them).
     void ResetProgramRange(int32_t Program, int32_t First, int32_t Last);
 

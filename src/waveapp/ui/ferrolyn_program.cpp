@@ -16,6 +16,7 @@
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/jack_audio_driver.h"
 #include "soundengine/ui/sound_setup_forms.h"
+#include "themes/theme.h"
 #include "waveapp/editor_startup.h"
 #include "waveapp/ui/ferrolyn_program.h"
 #include "waveapp/ui/wave_editor_main_form.h"
@@ -30,6 +31,9 @@ int RunFerrolynProgram(QApplication& app, const std::vector<std::string>& files,
     QApplication::setApplicationName(QStringLiteral("Ferrolyn"));
     plat::qt::InstallServices();
     kit::InitialiseWidgetKit();
+    // The effect cards' editors draw with the same built-in themes as in the studio; their
+    // pictures decode through the user interface installed above.
+    themes::InitializeThemes();
     engine::RegisterAlsaDrivers();
     engine::RegisterJackAudioDriver();
     engine::InstallSetupDialogs();
@@ -66,6 +70,7 @@ int RunFerrolynProgram(QApplication& app, const std::vector<std::string>& files,
         ShowErrorMessage(e.what());
     }
     wave::FinalizeEditorModules();
+    themes::FinalizeThemes();
     kit::FinaliseWidgetKit();
     plat::qt::RemoveServices();
     return rc;

@@ -14,8 +14,10 @@
 #include "audiofiles/wave_document.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "plugins/ui/dsp_editor_window.h"
 #include "require_tools.h"
 #include "ui/journey/journey_rig.h"
+#include "themes/gui_control.h"
 #include "waveapp/ui/wave_editor_main_form.h"
 
 namespace {
@@ -59,6 +61,34 @@ QAction* Item(QMenu* menu, const QString& caption)
     QAction* a = journey::FindMenuAction(menu, caption, &why);
     if (!a) ADD_FAILURE() << why;
     return a;
+}
+
+// The controls and panels that show now and have no theme entry.
+void Unthemed(TSPThemeGUIPanel& Panel, std::vector<std::string>& Missing, int32_t& Shown)
+{
+    for (int32_t i = 0; i < Panel.Children.Count(); ++i) {
+        TSPThemeGUIControl* c = Panel.Children[i];
+        if (!c->Visible || !c->IsShowing()) continue;
+        ++Shown;
+        if (!c->ThemeControl) Missing.push_back(c->Caption.empty() ? c->GetCaption() : c->Caption);
+        if (TSPThemeGUIPanel* p = c->AsPanel()) Unthemed(*p, Missing, Shown);
+    }
+}
+
+// An effect card's editor draws with the studio's themes: no control is a blank placeholder.
+void ExpectThemedEditor(const QString& Title)
+{
+    QWidget* window = journey::AwaitWindow(Title);
+    ASSERT_TRUE(window);
+    auto* panel = window->findChild<TDSPEditorPanel*>();
+    ASSERT_TRUE(panel && panel->Card() && panel->Card()->Body);
+    (void)panel->grab();
+    std::vector<std::string> missing;
+    int32_t shown = 0;
+    Unthemed(*panel->Card()->Body, missing, shown);
+    EXPECT_GT(shown, 10);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " controls without a theme, the first \""
+                                 << (missing.empty() ? "" : missing.front()) << "\"";
 }
 
 TEST(JourneyFerrolyn, EditsASoundAsSoxComputesThemAndKeepsThemThroughASave)
@@ -107,6 +137,7 @@ TEST(JourneyFerrolyn, EditsASoundAsSoxComputesThemAndKeepsThemThroughASave)
         {
             JOURNEY_STEP("an effect from the Effects menu, applied, then undone and redone");
             ASSERT_TRUE(journey::ChooseMenu(main, "Effects/Delay/EchoDelay"));
+            ExpectThemedEditor("Native : EchoDelay");
             tlv_test::ModalAnswerer modals;
             modals.Then([](QWidget* modal) { tlv_test::ClickChild(modal, "btnOk"); });
             ASSERT_TRUE(journey::ChooseMenu(main, "Effects/Apply Effect..."));

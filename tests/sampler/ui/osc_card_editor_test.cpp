@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include "../sine_bank.h"
@@ -14,9 +15,11 @@
 #include "restore_hooks.h"
 #include "sampler/kestrel2_card.h"
 #include "sampler/melodrum.h"
+#include "sampler/mirage_base.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_family.h"
 #include "sampler/sampler_osc_cards.h"
+#include "themes/button_controls.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -81,6 +84,72 @@ TEST_F(SamplerCardEditor, OpensAsTheRackOpensItAndADragSetsTheControlsParameter)
         const QPoint centre(control->AbsLeft + control->Width / 2, control->AbsTop + control->Height / 2);
         Drag(*window->Panel(), centre, centre - QPoint(0, 40));
         EXPECT_NE(card->GetParameter(c.Parameter), before);
+        card->Editor.reset();
+    }
+}
+
+void Click(QWidget& Widget, QPoint At)
+{
+    for (auto [type, held] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton}, {QEvent::MouseButtonRelease, Qt::NoButton}}) {
+        QMouseEvent e(type, QPointF(At), Widget.mapToGlobal(QPointF(At)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&Widget, &e);
+    }
+}
+
+QPoint Centre(const TSPThemeGUIControl& C) { return {C.AbsLeft + C.Width / 2, C.AbsTop + C.Height / 2}; }
+
+// Sampler1 and Mirage: the controls on the "Sampler" panel, an FX page chosen by its button under
+// the panel, and the "Cmd" button's one item putting the modulator offsets back.
+TEST_F(SamplerCardEditor, TheSamplerPanelsCmdMenuResetsTheModulatorOffsets)
+{
+    for (Factory make : {smp::Sampler1RizudUdivMain, smp::MirageRizudUdivMain}) {
+        TSampler sampler;
+        tlv_test::AddSineBank(sampler);
+        std::unique_ptr<TDSPPLuginX> made(*make());
+        auto* card = dynamic_cast<TMirageBase*>(made.get());
+        ASSERT_NE(card, nullptr);
+        SCOPED_TRACE(card->EffectName);
+        card->Sampler = &sampler;
+        card->Initialize();
+        card->ShowEditor();
+        auto* window = dynamic_cast<TDSPEditorWindow*>(card->Editor.get());
+        ASSERT_NE(window, nullptr);
+        QWidget& panel = *window->Panel();
+        (void)panel.grab();
+
+        const TSPThemeGUIPanel* samplerPanel = card->Panels[size_t(card->SamplerPanel)];
+        TSPThemeGUIControl* attack = card->Body->FindControl(TMirageBase::kAttack);
+        ASSERT_TRUE(attack && attack->IsShowing());
+        EXPECT_EQ(attack->Parent, samplerPanel);
+        EXPECT_EQ(attack->AbsTop, samplerPanel->AbsTop + 96);
+        EXPECT_EQ(attack->AbsLeft, samplerPanel->AbsLeft + 32);
+
+        // "Delay" under the panel shows the delay page, which holds the "Beat" button.
+        ASSERT_NE(card->FXNoteBookButtons[4], nullptr);
+        EXPECT_GE(card->FXNoteBookButtons[4]->AbsTop, samplerPanel->GetBottom());
+        ASSERT_NE(card->DelayBeatButton, nullptr);
+        EXPECT_FALSE(card->DelayBeatButton->IsShowing());
+        Click(panel, Centre(*card->FXNoteBookButtons[4]));
+        EXPECT_TRUE(card->DelayBeatButton->IsShowing());
+
+        const float defaultAttack = card->GetParameter(TMirageBase::kAttack);
+        card->SetParameter(TMirageBase::kAttack, 1500);
+        card->SetParameter(TMirageBase::kModModCutoff, 700);
+        card->SetParameter(TMirageBase::kSamplePlus, 300);
+        ASSERT_NE(card->CmdButton, nullptr);
+        ASSERT_TRUE(card->CmdButton->IsShowing());
+        Click(panel, Centre(*card->CmdButton));
+        QMenu* menu = panel.findChild<QMenu*>(QStringLiteral("PopupMenu"));
+        ASSERT_NE(menu, nullptr);
+        QAction* reset = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Reset Modulator Offsets")) reset = a;
+        ASSERT_NE(reset, nullptr);
+        reset->trigger();
+        EXPECT_EQ(card->GetParameter(TMirageBase::kAttack), defaultAttack);
+        EXPECT_EQ(card->GetParameter(TMirageBase::kModModCutoff), 0);
+        EXPECT_EQ(card->GetParameter(TMirageBase::kSamplePlus), 300) << "Sample+ is no modulator offset";
+        menu->close();
         card->Editor.reset();
     }
 }

@@ -1,0 +1,360 @@
+// Every built-in card's editor as a musician first sees it, at the fixed font set: each card made
+// by its library name, its editor opened and drawn offscreen, then every page of every notebook
+// shown in turn. No control may leave its panel or the editor, no two visible controls may cover
+// each other (except the pairs listed below), and no control may lack its theme.
+#include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decoding_user_interface.h"
+#include "plugins/ui/dsp_editor_window.h"
+#include "rack/card_registry.h"
+#include "support/rack_fixture.h"
+#include "themes/gui_control.h"
+#include "themes/theme.h"
+
+using namespace rack_test;
+
+namespace {
+
+// Pairs placed on each other on purpose: the card's name and the captions of both controls.
+struct Covering {
+    const char* Card;
+    const char* A;
+    const char* B;
+    const char* Why;
+};
+constexpr std::array<Covering, 0> kCoverings{};
+
+// Editors not laid out for the test fonts yet: each still has faults, which the test prints;
+// one that turns clean fails until it leaves this list, so the list only shrinks. Most come
+// from two causes: value boxes of style 34, which wraps to the big value box, stacked 14 or 15
+// pixels apart; and captions sized for a narrower font than the test set's.
+constexpr const char* kStillToLayOut[] = {
+    "VORNSPMELODRUM_X5002.DLL",
+    "SPRX451_VER1XYZ.DLL",
+    "SPEFM3_VER1XYZ.DLL",
+    "SPEFM2_VER1XYZ.DLL",
+    "SPEFM1_VER1XYZ.DLL",
+    "SPVELMORA_VER1XYZ.DLL",
+    "SPVELMORA20_VER1XYZ.DLL",
+    "SPTIMBREL_VER1XYZ.DLL",
+    "SPTIMBREL2_VER1XYZ.DLL",
+    "SPREVERB1LIB.DLL",
+    "SPFREEVERB1LIB.DLL",
+    "SPUNIVERSALFX1CVVLIB.DLL",
+    "SPAUDIOCHANNEL1CVVLIB.DLL",
+    "SPWAVEDRUM1CVVLIB.DLL",
+    "MIDIARPGEN_VER1XYZ.DLL",
+    "SPKESTREL2CVV1LIB.DLL",
+    "SPLAUREL1LIB_XVXCC.DLL",
+    "REVERBX_VER1GFX.DLL",
+    "CHORUSX_VER1GFX.DLL",
+    "PHASERX_VER1GFX.DLL",
+    "SPECHODELAY1LIB.DLL",
+    "SPDELAY1LIB.DLL",
+    "SPREVERB2LIB.DLL",
+    "SPXVERB1LIB.DLL",
+    "SPMODVERB1LIB.DLL",
+    "SPSURROUND1LIB.DLL",
+    "SPDELAY2LIB.DLL",
+    "SPFLANGER1LIB.DLL",
+    "SPFLANGER2LIB.DLL",
+    "SPFLANGER3LIB.DLL",
+    "SPSCDESIGN1LIB.DLL",
+    "SPUNIVERSALLIBXCV.DLL",
+    "SPPULSEDRUMSYNTH1LIB.DLL",
+    "SP5BANDEQ1LIB.DLL",
+    "SPPANMOD1LIB.DLL",
+    "SPAMPMOD1LIB.DLL",
+    "SPSOLANO1FXVXDAZW.DLL",
+    "SPSOLANO2FXVXDAZW.DLL",
+    "SPSOLANO3FXVXDAZW.DLL",
+    "SPSOLANO6FXVXDAZW.DLL",
+    "ZRPSYNTHDIST1LIB.DLL",
+    "ZRPMONOFMSYNTH1LIB.DLL",
+    "SPSABLETLIBXVXABC.DLL",
+    "SPGRENDELLIBXVXABC.DLL",
+    "SPCOBALTFM6LIBXVXABC.DLL",
+    "ZRPMONONOISE1LIB.DLL",
+    "ZRPMONONOISE2LIB.DLL",
+    "SPCOMPRESSOR1LIB.DLL",
+    "SPDELAY4TAP1LIB.DLL",
+    "ZRPSAMPLERCARD2LIB.DLL",
+    "ZRPSAMPLERCARD3LIB.DLL",
+    "FFTTest1.Dll",
+    "SPFFT16BANDEQ1LIB.DLL",
+    "SPFFTFILTER1LIB.DLL",
+    "UCFMSYNTH1LIB.DLL",
+    "SPQVREVERB1VX14.DLL",
+    "SPWOODWIND1LIB.DLL",
+    "SPBRASS1LIB.DLL",
+    "SPWOODWIND2LIB.DLL",
+    "SPPLUCKEDSTRING2LIB.DLL",
+    "SPPLUCKEDSTRING1LIB.DLL",
+    "SPSTRING1LIB.DLL",
+    "SPMIDIROUTERLIBXVX.DLL",
+    "MIDISPLIT_VER1XYZ.DLL",
+    "SPPHASER1LIB.DLL",
+    "SPCHORUS1LIB.DLL",
+    "SPWURLITZER1LIB.DLL",
+    "SPRHODES1LIB.DLL",
+    "SPFMVOICES1LIB.DLL",
+    "SPSITAR1LIB.DLL",
+    "SPSAXOFONY1LIB.DLL",
+    "SPBOWED1LIB.DLL",
+    "SPHEVYMETL1LIB.DLL",
+    "SPPERCFLUT1LIB.DLL",
+    "SPMODALBAR1LIB.DLL",
+    "SPTUBEBELL1LIB.DLL",
+    "SPBLOWHOLE1LIB.DLL",
+    "SPBLOWBOTL1LIB.DLL",
+    "SPBEETHREE1LIB.DLL",
+    "SPBANDEDWG1LIB.DLL",
+    "SPMESH2D1LIB.DLL",
+    "SPSTKSHAKERS1LIB.DLL",
+    // Captions of the fourth and fifth columns of value boxes are a few pixels wider than the
+    // 54 pixels the columns leave.
+    "ZRPSAMPLERCARDLIB.DLL",
+    "SPMIRAGECVV1LIB.DLL",
+    // "Use Volume" left of its box at left 63 is 6 pixels wider than the room there.
+    "MIDIARPGEN_VER1XYZ.DLL",
+    // "Chance%" right of its box runs two pixels onto the "Chord%" column.
+    "MIDIARPX_VER1XYZ.DLL",
+    // Captions such as "Send Notes", "Use Volume" and "Glide%" are wider than the room the given
+    // positions leave at the test fonts.
+    "SPSTEPSEQUENCERCVV3LIB.DLL",
+};
+
+bool StillToLayOut(const std::string& Library)
+{
+    for (const char* l : kStillToLayOut)
+        if (Library == l) return true;
+    return false;
+}
+
+// The editor sizes the cards' descriptions give.
+struct EditorSize {
+    const char* Library;
+    int32_t Width, Height;
+};
+constexpr EditorSize kSizes[] = {
+    {"ZRPSAMPLERCARDLIB.DLL", 774, 368},
+    {"SPMIRAGECVV1LIB.DLL", 774, 368},
+    {"VORNSPMELODRUM_X5002.DLL", 774, 383},
+};
+
+std::string NameOf(TSPThemeGUIControl& C)
+{
+    std::string text = C.Caption;
+    if (text.empty() && !C.AsPanel()) text = C.GetCaption();
+    std::string out = "\"" + text + "\"";
+    if (C.ParamIndex >= 0) out += " #" + std::to_string(C.ParamIndex);
+    return out;
+}
+
+std::string RectOf(const TSPThemeGUIControl& C)
+{
+    return "(" + std::to_string(C.AbsLeft) + "," + std::to_string(C.AbsTop) + " " + std::to_string(C.Width) + "x" +
+           std::to_string(C.Height) + ")";
+}
+
+bool Covers(const TSPThemeGUIControl& A, const TSPThemeGUIControl& B)
+{
+    return A.AbsLeft < B.GetRight() && B.AbsLeft < A.GetRight() && A.AbsTop < B.GetBottom() &&
+           B.AbsTop < A.GetBottom();
+}
+
+// What the control drew, its caption with it; empty when it draws no caption.
+KRect Drawn(const TSPThemeGUIControl& C)
+{
+    const KRect& r = C.PaintedRect;
+    if (r.Left == -1 && r.Right == -1) return {};
+    return r;
+}
+
+bool Meets(const KRect& A, const KRect& B)
+{
+    return !A.IsEmpty() && !B.IsEmpty() && A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom &&
+           B.Top < A.Bottom;
+}
+
+std::string RectOf(const KRect& R)
+{
+    return "(" + std::to_string(R.Left) + "," + std::to_string(R.Top) + " " + std::to_string(R.Width()) + "x" +
+           std::to_string(R.Height()) + ")";
+}
+
+bool Holds(const TSPThemeGUIControl& Outer, const TSPThemeGUIControl& Inner)
+{
+    return Inner.AbsLeft >= Outer.AbsLeft && Inner.AbsTop >= Outer.AbsTop && Inner.GetRight() <= Outer.GetRight() &&
+           Inner.GetBottom() <= Outer.GetBottom();
+}
+
+bool Allowed(const std::string& Card, const std::string& A, const std::string& B)
+{
+    for (const Covering& c : kCoverings)
+        if (Card == c.Card && ((A == c.A && B == c.B) || (A == c.B && B == c.A))) return true;
+    return false;
+}
+
+void Walk(TSPThemeGUIPanel& Panel, std::vector<TSPThemeGUIControl*>& Controls, std::vector<TSPThemeGUIPanel*>& Panels)
+{
+    for (int32_t i = 0; i < Panel.Children.Count(); ++i) {
+        TSPThemeGUIControl* c = Panel.Children[i];
+        if (TSPThemeGUIPanel* p = c->AsPanel()) {
+            Panels.push_back(p);
+            Walk(*p, Controls, Panels);
+        } else {
+            Controls.push_back(c);
+        }
+    }
+}
+
+// What is wrong with the editor as it shows now; one line each.
+void CheckShowing(TDSPPLuginX& Card, std::set<std::string>& Faults)
+{
+    TSPThemeGUIBody& body = *Card.Body;
+    std::vector<TSPThemeGUIControl*> controls;
+    std::vector<TSPThemeGUIPanel*> panels;
+    Walk(body, controls, panels);
+    std::vector<TSPThemeGUIControl*> shown;
+    for (TSPThemeGUIControl* c : controls)
+        if (c->Visible && c->IsShowing()) shown.push_back(c);
+    for (TSPThemeGUIPanel* p : panels) {
+        if (!p->IsShowing()) continue;
+        if (!p->ThemeControl) Faults.insert("panel " + NameOf(*p) + " has no theme");
+        if (!Holds(body, *p)) Faults.insert("panel " + NameOf(*p) + " " + RectOf(*p) + " leaves the editor");
+    }
+    for (TSPThemeGUIControl* c : shown) {
+        if (!c->ThemeControl) Faults.insert(NameOf(*c) + " " + RectOf(*c) + " has no theme control");
+        if (!Holds(body, *c)) Faults.insert(NameOf(*c) + " " + RectOf(*c) + " leaves the editor");
+        if (c->Parent && c->Parent != &body && !Holds(*c->Parent, *c))
+            Faults.insert(NameOf(*c) + " " + RectOf(*c) + " leaves its panel " + NameOf(*c->Parent) + " " +
+                          RectOf(*c->Parent));
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            TSPThemeGUIControl& a = *shown[i];
+            TSPThemeGUIControl& b = *shown[j];
+            if (Allowed(Card.EffectName, a.GetCaption(), b.GetCaption())) continue;
+            if (Covers(a, b)) {
+                Faults.insert(NameOf(a) + " " + RectOf(a) + " covers " + NameOf(b) + " " + RectOf(b));
+                continue;
+            }
+            // A caption drawn onto another control is a label nobody can read.
+            for (auto [x, y] : {std::pair{&a, &b}, std::pair{&b, &a}})
+                if (Meets(Drawn(*x), y->BoundsRect()))
+                    Faults.insert("the caption of " + NameOf(*x) + " " + RectOf(Drawn(*x)) + " runs onto " +
+                                  NameOf(*y) + " " + RectOf(*y));
+        }
+    for (TSPThemeGUIControl* c : shown) {
+        const KRect drawn = Drawn(*c);
+        if (!drawn.IsEmpty() && (drawn.Left < 0 || drawn.Top < 0 || drawn.Right > body.Width || drawn.Bottom > body.Height))
+            Faults.insert("the caption of " + NameOf(*c) + " " + RectOf(drawn) + " is cut by the editor's edge");
+    }
+}
+
+// Draws the editor; the first view of each card is also written into the folder that
+// TLV_CARD_PICTURES names, for a look by eye.
+void Draw(TDSPEditorWindow& Window, bool First = false)
+{
+    const QPixmap picture = Window.Panel()->grab();
+    if (const char* folder = std::getenv("TLV_CARD_PICTURES"); folder && First)
+        picture.save(QString::fromUtf8(folder) + "/" + QString::fromStdString(Window.Panel()->Card()->EffectName) +
+                     ".png");
+}
+
+// Every page of every notebook in turn, each drawn first so that controls take their drawn size.
+void CheckEveryPage(TDSPPLuginX& Card, TDSPEditorWindow& Window, std::set<std::string>& Faults)
+{
+    Draw(Window, true);
+    CheckShowing(Card, Faults);
+    std::vector<TSPThemeGUIControl*> controls;
+    std::vector<TSPThemeGUIPanel*> panels;
+    Walk(*Card.Body, controls, panels);
+    std::set<std::pair<int32_t, int32_t>> pages;
+    for (TSPThemeGUIPanel* p : panels)
+        if (p->GroupKey > 0) pages.insert({p->GroupKey, p->PageIndex});
+    for (auto [key, page] : pages) {
+        for (TSPThemeGUIPanel* p : panels)
+            if (p->GroupKey == key) p->ActivePage = page;
+        Draw(Window);
+        CheckShowing(Card, Faults);
+    }
+}
+
+class CardEditorLayout : public testing::Test {
+protected:
+    // The themes are built afresh under the decoding interface, so that their pictures load.
+    void SetUp() override
+    {
+        themes::FinalizeThemes();
+        themes::InitializeThemes();
+        cards::InstallEditorWindows();
+    }
+    void TearDown() override
+    {
+        cards::CloseEditorWindows();
+        themes::FinalizeThemes();
+    }
+    tlv_test::DecodingUserInterface ui_;
+};
+
+TEST_F(CardEditorLayout, EveryCardsControlsSitInsideTheirPanelsWithoutCoveringEachOther)
+{
+    std::set<rack::CardFactory> seen;
+    for (const rack::RegistryRow& row : rack::kRegistry) {
+        if (!seen.insert(row.Factory).second) continue;
+        const std::string library(row.Name);
+        SCOPED_TRACE(library);
+        RackFixture rig;
+        const bool made = rig.Rack->CreateCard(library, 0, true, rig.Rack->NextFreeCardId(), 0);
+        TDSPPLuginX* card = made && rig.Rack->LastAdded ? rig.Rack->LastAdded->Card() : nullptr;
+        if (!card) {
+            ADD_FAILURE() << library << " is not made";
+            continue;
+        }
+        if (!card->HasEditorFlag) continue;
+        card->ShowEditor();
+        auto* window = dynamic_cast<TDSPEditorWindow*>(card->Editor.get());
+        if (!window || !card->Body) {
+            ADD_FAILURE() << library << " opens no drawn editor";
+            continue;
+        }
+        EXPECT_EQ(card->Body->Width, card->EditorWidth) << library;
+        EXPECT_EQ(card->Body->Height, card->EditorHeight) << library;
+        EXPECT_GE(window->Panel()->width(), card->EditorWidth) << library;
+        EXPECT_GE(window->Panel()->height(), card->EditorHeight) << library;
+        for (const EditorSize& s : kSizes)
+            if (library == s.Library) {
+                EXPECT_EQ(card->EditorWidth, s.Width) << library;
+                EXPECT_EQ(card->EditorHeight, s.Height) << library;
+            }
+
+        std::set<std::string> faults;
+        CheckEveryPage(*card, *window, faults);
+        std::ostringstream out;
+        out << card->EffectName << " (" << library << "): " << faults.size() << " faults";
+        size_t shown = 0;
+        for (const std::string& f : faults)
+            if (!StillToLayOut(library) || ++shown <= 3) out << "\n  " << f;
+        if (StillToLayOut(library)) {
+            if (faults.empty()) ADD_FAILURE() << library << " lays out cleanly now: take it off the list";
+            else std::cout << out.str() << "\n";
+        } else if (!faults.empty()) {
+            ADD_FAILURE() << out.str();
+        }
+        cards::CloseEditorWindows();
+    }
+}
+
+} // namespace
