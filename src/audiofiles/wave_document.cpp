@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "audiofiles/document_files.h"
+#include "audiofiles/document_recovery.h"
 #include "audiofiles/file_hooks.h"
 #include "audiofiles/record_writer.h"
 #include "audiofiles/wave_files_manager.h"
@@ -17,6 +18,7 @@
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "foundation/unique_file.h"
+#include "platform/lock_file.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 
@@ -85,6 +87,7 @@ TWaveFile::~TWaveFile()
     CancelPostBacks(Handler());
     FViews.clear();
     CloseStream();
+    RemoveEditedMark();
     if (!FWorkFileName.empty() && FWorkFileName != FFilename && plat::FileExists(FWorkFileName))
         RemoveFile(FWorkFileName);
     if (FIsNewFile && !FFilename.empty()) {
@@ -298,8 +301,8 @@ bool TWaveFile::SaveToFile(const std::string& name)
     } else if (!WriteWorkCopyTo(name)) {
         return false;
     }
-    FModified = false;
     FIsNewFile = false;
+    SetModified(false);
     if (FOnAfterSave) FOnAfterSave(*this);
     return true;
 }
@@ -331,8 +334,8 @@ bool TWaveFile::SaveAs()
         ok = SaveToFile(chosen);
     }
     if (!ok) return false;
-    FModified = false;
     FIsNewFile = false;
+    SetModified(false);
     IniWriteStr("PATHS", "WAVE", fnd::ExtractFilePath(chosen));
     if (wasNew && previous != chosen && plat::FileExists(previous)) {
         RemoveFile(ChangeFileNameKeepFolder(previous, ".wgxf"));
@@ -499,6 +502,8 @@ void TWaveFile::RefreshAfterEdit(bool peaksFollow)
             FInfo->SetDataBytes(uint32_t(std::min<int64_t>(FWorkStream->Size(), kMaxRiffBytes)));
     }
     UpdateFileBytes();
+    // A conversion changes the work copy's format.
+    if (FModified) UpdateEditedMark();
     if (peaksFollow) {
         if (FPeakUpdateCount == 0) BuildPeakCache();
     } else {
@@ -535,9 +540,11 @@ void TWaveFile::RefreshEditor()
 
 void TWaveFile::SetModified(bool value)
 {
-    if (value == FModified) return;
-    FModified = value;
-    if (value) FEverModified = true;
+    if (value != FModified) {
+        FModified = value;
+        if (value) FEverModified = true;
+    }
+    UpdateEditedMark();
 }
 
 // ---- editor window and requests ----

@@ -30,9 +30,6 @@ inline const std::map<std::string, std::string>& Waiting()
         {"LibraryFolder", "designer and dialogs"},
         {"OnNotify", "designer and dialogs"},
         {"OnRepaintPanels", "designer and dialogs"},
-        {"FOnAfterSave", "designer and dialogs"},
-        {"OnWaveChange", "designer and dialogs"},
-        {"OnSelectionChanged", "designer and dialogs"},
         // Work is never lost.
         {"OnAskSaveChanges", "work never lost"},
     };
