@@ -8,6 +8,7 @@
 #include "audiofiles/document_files.h"
 #include "audiofiles/document_recovery.h"
 #include "audiofiles/file_hooks.h"
+#include "audiofiles/peak_cache.h"
 #include "audiofiles/record_writer.h"
 #include "audiofiles/wave_files_manager.h"
 #include "soundengine/recorders.h"
@@ -91,7 +92,7 @@ TWaveFile::~TWaveFile()
     if (!FWorkFileName.empty() && FWorkFileName != FFilename && plat::FileExists(FWorkFileName))
         RemoveFile(FWorkFileName);
     if (FIsNewFile && !FFilename.empty()) {
-        RemoveFile(ChangeFileNameKeepFolder(FFilename, ".wgxf"));
+        files::RemovePeakCache(FFilename);
         RemoveFile(FFilename);
     }
     FEditor.reset();
@@ -338,7 +339,7 @@ bool TWaveFile::SaveAs()
     SetModified(false);
     IniWriteStr("PATHS", "WAVE", fnd::ExtractFilePath(chosen));
     if (wasNew && previous != chosen && plat::FileExists(previous)) {
-        RemoveFile(ChangeFileNameKeepFolder(previous, ".wgxf"));
+        files::RemovePeakCache(previous);
         RemoveFile(previous);
     }
     FFilename = chosen;
@@ -382,7 +383,7 @@ bool TWaveFile::QuerySave()
 void TWaveFile::DeletePeakFile()
 {
     if (!FFilename.empty() && FPeaksRebuilt && !FInfo->DirectEdit)
-        RemoveFile(ChangeFileNameKeepFolder(FFilename, ".wgxf"));
+        files::RemovePeakCache(FFilename);
 }
 
 bool TWaveFile::Revert()

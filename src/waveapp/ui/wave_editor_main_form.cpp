@@ -4,6 +4,8 @@
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QStatusTipEvent>
@@ -367,8 +369,7 @@ void TAForm_WaveEditor::OpenWithDialog()
             filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
         dialog.setNameFilters(filters);
         dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setDirectory(
-            QString::fromStdString(IniReadStr("PATHS", "WAVE", QApplication::applicationDirPath().toStdString())));
+        dialog.setDirectory(QString::fromStdString(wave::OpenDialogFolder()));
         if (dialog.Execute())
             for (const QString& name : dialog.selectedFiles())
                 chosen.push_back(name.toStdString());
@@ -735,5 +736,15 @@ void InstallEditorWindows()
 }
 
 std::string EditorHistoryFile() { return DataFolder + "FERROLYNHISTORY.TXT"; }
+
+std::string OpenDialogFolder()
+{
+    const std::string last = IniReadStr("PATHS", "WAVE", "");
+    std::error_code e;
+    if (!last.empty() && std::filesystem::is_directory(last, e)) return last;
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && std::filesystem::is_directory(music.toStdString(), e)) return music.toStdString();
+    return QDir::homePath().toStdString();
+}
 
 } // namespace wave

@@ -118,5 +118,8 @@ void FreeMainForm();
 void InstallEditorWindows();
 // "FERROLYNHISTORY.TXT" in the data folder.
 std::string EditorHistoryFile();
+// Where File > Open starts: the folder of the last file opened or saved while it is there,
+// else the user's Music folder (XDG), else the home folder.
+std::string OpenDialogFolder();
 
 } // namespace wave
