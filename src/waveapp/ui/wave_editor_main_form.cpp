@@ -340,11 +340,25 @@ TWaveFile& TAForm_WaveEditor::Adopt(std::unique_ptr<TWaveFile> document)
     shown.ShowEditor();
     for (QMdiSubWindow* window : mdi_->subWindowList()) {
         auto* form = qobject_cast<TfrmWaveEditor*>(window->widget());
-        if (form && form->Document == &shown && form->Container)
+        if (!form || form->Document != &shown) continue;
+        if (form->Container)
             form->Container->OnSelectionChanged = [this, &shown](TWaveEditorWindow&) { ShowSelection(shown); };
+        KeepInside(*window);
     }
     ShowSelection(shown);
     return shown;
+}
+
+void TAForm_WaveEditor::KeepInside(QMdiSubWindow& window)
+{
+    // The cascade walks down and right with every window; one that would leave the area starts
+    // again at the top left, no larger than the area.
+    const QRect room = mdi_->viewport()->rect();
+    if (room.isEmpty()) return;
+    QRect place = window.geometry();
+    place.setSize(place.size().boundedTo(room.size()));
+    if (!room.contains(place)) place.moveTopLeft(room.topLeft());
+    if (place != window.geometry()) window.setGeometry(place);
 }
 
 void TAForm_WaveEditor::ShowSelection(TWaveFile& document)

@@ -85,6 +85,8 @@ private:
     // Every document comes in here: its window, its hooks, the list.
     TWaveFile& Adopt(std::unique_ptr<TWaveFile> document);
     void ShowSelection(TWaveFile& document);
+    // A new document window lies inside the visible area.
+    void KeepInside(QMdiSubWindow& window);
     void OpenWithDialog();
     void SaveActive(int kind);
     void AddToHistory(const std::string& file);

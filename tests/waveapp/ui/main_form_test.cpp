@@ -139,6 +139,26 @@ TEST_F(MainFormTest, FileOpenStartsInTheLastFolderUsedElseTheMusicFolder)
     }
 }
 
+TEST_F(MainFormTest, EveryNewDocumentWindowOpensInsideTheVisibleArea)
+{
+    // Files handed in one after another, as a file manager hands them: the cascade would walk
+    // the later windows out of the area.
+    for (int i = 0; i < 14; ++i) {
+        const std::string file = home.File("take" + std::to_string(i) + ".wav");
+        tlv_test::WriteToneFile(file);
+        Send("[open(\"" + file + "\")]");
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(Form().DocumentCount(), 14);
+    const QRect room = Form().MdiArea()->viewport()->rect();
+    ASSERT_FALSE(room.isEmpty());
+    for (QMdiSubWindow* window : Form().MdiArea()->subWindowList())
+        EXPECT_TRUE(room.contains(window->geometry()))
+            << window->windowTitle().toStdString() << " at " << window->geometry().x() << "," << window->geometry().y()
+            << " " << window->geometry().width() << "x" << window->geometry().height() << " outside " << room.width()
+            << "x" << room.height();
+}
+
 TEST_F(MainFormTest, AboutIsOfferedOnlyWhenItsWindowIsInstalled)
 {
     const tlv_test::RestoreHooks restore{files::Hooks()};
