@@ -353,8 +353,10 @@ void TAForm_WaveEditor::KeepInside(QMdiSubWindow& window)
 {
     // The cascade walks down and right with every window; one that would leave the area starts
     // again at the top left, no larger than the area.
+    // Before the main window is shown its area has no size of its own yet: the first windows
+    // of a start are placed when it shows, from the top left.
     const QRect room = mdi_->viewport()->rect();
-    if (room.isEmpty()) return;
+    if (!isVisible() || room.isEmpty()) return;
     QRect place = window.geometry();
     place.setSize(place.size().boundedTo(room.size()));
     if (!room.contains(place)) place.moveTopLeft(room.topLeft());
