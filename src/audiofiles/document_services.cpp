@@ -128,6 +128,7 @@ void TWaveFile::CloseFile()
 {
     files::UpdateBracket bracket(*this);
     CloseStream();
+    RemoveEditedMark();
     if (!FWorkFileName.empty() && FWorkFileName != FFilename && !FInfo->DirectEdit && plat::FileExists(FWorkFileName))
         ::unlink(FWorkFileName.c_str());
     FWorkFileName.clear();

@@ -3,6 +3,7 @@
 #include "audiofiles/peak_cache.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -14,8 +15,10 @@
 #include "audiofiles/wave_options.h"
 #include "dsp/float4.h"
 #include "foundation/file_utils.h"
+#include "foundation/folders.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
+#include "platform/xdg_folders.h"
 
 namespace files {
 
@@ -175,7 +178,32 @@ void ShortExtremes(const uint8_t* bytes, int64_t frames, int32_t channels, int64
 
 } // namespace files
 
-std::string TWaveFile::PeakFileName() const { return ChangeFileNameKeepFolder(FFilename, ".wgxf"); }
+namespace files {
+
+std::string TextDigest(const std::string& text)
+{
+    uint64_t digest = 14695981039346656037ull;
+    for (unsigned char c : text)
+        digest = (digest ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    return hex;
+}
+
+std::string PeakCacheFile(const std::string& audioFile)
+{
+    return plat::XdgCacheHome() + "/" + plat::kProgramFolderName + "/Peaks/" + FileNameNoExt(audioFile) + "-" +
+           TextDigest(audioFile) + ".wgxf";
+}
+
+void RemovePeakCache(const std::string& audioFile)
+{
+    if (!audioFile.empty()) ::unlink(PeakCacheFile(audioFile).c_str());
+}
+
+} // namespace files
+
+std::string TWaveFile::PeakFileName() const { return files::PeakCacheFile(FFilename); }
 
 void TWaveFile::FreePeaks()
 {
@@ -518,6 +546,7 @@ void TWaveFile::WritePeakFile(const std::string& name)
     // An old cache is written over rather than cut to nothing and grown again, which waits for
     // its pages on their way to the disk. Its tag goes first and comes back last, so that an
     // interrupted write leaves a file that no check accepts.
+    fnd::ForceFolders(fnd::ExtractFilePath(name));
     std::unique_ptr<TFileStream> out;
     try {
         try {

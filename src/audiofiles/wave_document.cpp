@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "audiofiles/document_files.h"
+#include "audiofiles/document_recovery.h"
 #include "audiofiles/file_hooks.h"
+#include "audiofiles/peak_cache.h"
 #include "audiofiles/record_writer.h"
 #include "audiofiles/wave_files_manager.h"
 #include "soundengine/recorders.h"
@@ -17,6 +19,7 @@
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "foundation/unique_file.h"
+#include "platform/lock_file.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 
@@ -85,10 +88,11 @@ TWaveFile::~TWaveFile()
     CancelPostBacks(Handler());
     FViews.clear();
     CloseStream();
+    RemoveEditedMark();
     if (!FWorkFileName.empty() && FWorkFileName != FFilename && plat::FileExists(FWorkFileName))
         RemoveFile(FWorkFileName);
     if (FIsNewFile && !FFilename.empty()) {
-        RemoveFile(ChangeFileNameKeepFolder(FFilename, ".wgxf"));
+        files::RemovePeakCache(FFilename);
         RemoveFile(FFilename);
     }
     FEditor.reset();
@@ -298,8 +302,8 @@ bool TWaveFile::SaveToFile(const std::string& name)
     } else if (!WriteWorkCopyTo(name)) {
         return false;
     }
-    FModified = false;
     FIsNewFile = false;
+    SetModified(false);
     if (FOnAfterSave) FOnAfterSave(*this);
     return true;
 }
@@ -331,11 +335,11 @@ bool TWaveFile::SaveAs()
         ok = SaveToFile(chosen);
     }
     if (!ok) return false;
-    FModified = false;
     FIsNewFile = false;
+    SetModified(false);
     IniWriteStr("PATHS", "WAVE", fnd::ExtractFilePath(chosen));
     if (wasNew && previous != chosen && plat::FileExists(previous)) {
-        RemoveFile(ChangeFileNameKeepFolder(previous, ".wgxf"));
+        files::RemovePeakCache(previous);
         RemoveFile(previous);
     }
     FFilename = chosen;
@@ -379,7 +383,7 @@ bool TWaveFile::QuerySave()
 void TWaveFile::DeletePeakFile()
 {
     if (!FFilename.empty() && FPeaksRebuilt && !FInfo->DirectEdit)
-        RemoveFile(ChangeFileNameKeepFolder(FFilename, ".wgxf"));
+        files::RemovePeakCache(FFilename);
 }
 
 bool TWaveFile::Revert()
@@ -501,6 +505,8 @@ void TWaveFile::RefreshAfterEdit(bool peaksFollow)
             FInfo->SetDataBytes(uint32_t(std::min<int64_t>(FWorkStream->Size(), kMaxRiffBytes)));
     }
     UpdateFileBytes();
+    // A conversion changes the work copy's format.
+    if (FModified) UpdateEditedMark();
     if (peaksFollow) {
         if (FPeakUpdateCount == 0) BuildPeakCache();
     } else {
@@ -537,9 +543,11 @@ void TWaveFile::RefreshEditor()
 
 void TWaveFile::SetModified(bool value)
 {
-    if (value == FModified) return;
-    FModified = value;
-    if (value) FEverModified = true;
+    if (value != FModified) {
+        FModified = value;
+        if (value) FEverModified = true;
+    }
+    UpdateEditedMark();
 }
 
 // ---- editor window and requests ----

@@ -19,6 +19,9 @@
 
 class TCanvas;
 class TWaveFile;
+namespace plat {
+class NamedMutex;
+}
 
 // View messages a document sends to its views.
 inline constexpr uint32_t kWaveMsgSelectionChanged = 1564;
@@ -65,6 +68,7 @@ public:
 namespace files {
 
 class TakeQueue;
+struct LeftWork;
 
 inline constexpr int32_t kEditorModeModal = 3;
 inline constexpr int32_t kEditorModeWindow = 4;
@@ -111,6 +115,9 @@ public:
     // An untitled wave file in the audio temp folder, opened and marked new; the options'
     // format for new files when none is given.
     bool NewFile(const TWaveFormatEx* format = nullptr);
+    // Work an editor left unsaved, back in this document as unsaved edits: in the document of
+    // its file when that is still there, else as a new sound. The left work goes once it is in.
+    bool RestoreLeftWork(const files::LeftWork& left);
 
     // ---- stream ----
     void OpenStream(bool reopenInfo);
@@ -365,6 +372,11 @@ private:
     bool WriteWorkCopyTo(const std::string& name);
     void DeletePeakFile();
     bool MoveDocumentFile(const std::string& name);
+    // The work copy's "edited" mark follows the modified flag, the file and the formats.
+    void UpdateEditedMark();
+    void RemoveEditedMark();
+    std::unique_ptr<plat::NamedMutex> FMarkLock;
+    std::string FMarkFile, FMarkText;
 
     std::recursive_mutex FWorkMutex;
     std::atomic<int32_t> FBusyCount{0};

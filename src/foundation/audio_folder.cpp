@@ -1,5 +1,8 @@
 #include "foundation/audio_folder.h"
 
+#include <filesystem>
+#include <vector>
+
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/system_utils.h"
@@ -19,6 +22,25 @@ namespace {
 plat::NamedMutex gAudioPathMutex{AudioPathMutexName};
 
 constexpr const char* kWriteKey = "\\SOFTWARE\\Quillmark\\1";
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Every file of the temporary folder but the unsaved work another editor left.
+void EmptyTempFolder()
+{
+    std::error_code e;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(AudioTempFolder, e))
+        if (entry.is_regular_file(e) && !entry.is_symlink(e)) files.push_back(entry.path());
+    for (const auto& file : files) {
+        const std::string name = file.string();
+        if (EndsWith(name, kEditedWorkMark) || plat::FileExists(name + kEditedWorkMark)) continue;
+        std::filesystem::remove(file, e);
+    }
+}
 
 } // namespace
 
@@ -66,12 +88,11 @@ void CleanAudioTempFolder(bool starting)
 {
     if (starting) {
         if (IsAudioPathInUse()) return;
-        if (!AudioTempFolder.empty() && plat::FolderExists(AudioTempFolder))
-            DeleteFilesInFolder(AudioTempFolder, "*.*");
+        if (!AudioTempFolder.empty() && plat::FolderExists(AudioTempFolder)) EmptyTempFolder();
         CreateAudioPathMutex();
     } else {
         ReleaseAudioPathMutex();
         if (IsAudioPathInUse()) return;
-        if (!AudioTempFolder.empty()) DeleteFilesInFolder(AudioTempFolder, "*.*");
+        if (!AudioTempFolder.empty()) EmptyTempFolder();
     }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <new>
@@ -194,6 +195,16 @@ void ListFilesShort(std::vector<std::string>& list, const std::string& pattern)
         if (fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD) == 0) list.push_back(name);
     }
     closedir(dir);
+}
+
+std::string LocalMinuteText(int64_t seconds)
+{
+    const time_t t = time_t(seconds);
+    struct tm local {};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
 }
 
 void DeleteFilesInFolderShort(const std::string& folder, const std::string& mask)

@@ -50,6 +50,9 @@ std::string ShortFileNameNoExt(const std::string& fileName);
 void ListFilesShort(std::vector<std::string>& list, const std::string& pattern);
 // Folder must end with "/"; sub-folders and undeletable files are skipped.
 void DeleteFilesInFolderShort(const std::string& folder, const std::string& mask);
+// "2026-12-30 00:15": seconds since 1970 in local time, to the minute, for the texts that say
+// when something was written.
+std::string LocalMinuteText(int64_t seconds);
 
 // ---- geometry ----
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "audiofiles/peak_cache.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
@@ -465,7 +466,7 @@ void TSeqWaves::PurgeGarbage(bool askFirst, bool includeUnsaved)
         const std::string file = owned->FileName();
         owned.reset();
         if (!file.empty()) {
-            fnd::RemoveFileIfExists(ChangeFileNameKeepFolder(file, ".wgxf"));
+            files::RemovePeakCache(file);
             fnd::RemoveFileIfExists(file);
         }
     }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "foundation/file_utils.h"
+#include "foundation/system_utils.h"
 #include "foundation/folders.h"
 #include "platform/atomic_file.h"
 #include "platform/log.h"
@@ -65,16 +66,6 @@ int64_t WrittenAt(const std::string& file)
 {
     const DiskStamp stamp = StampOf(file);
     return stamp.Size < 0 ? 0 : stamp.ModifiedNs / 1000000000;
-}
-
-std::string TimeText(int64_t seconds)
-{
-    const time_t t = time_t(seconds);
-    struct tm local {};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
 }
 
 } // namespace
@@ -170,7 +161,7 @@ std::vector<LeftAutosave> FindLeftAutosaves()
 std::string RestoreQuestion(const LeftAutosave& Left)
 {
     const std::string song = Left.SongFile.empty() ? std::string("an untitled song") : Left.SongFile;
-    return "Restore unsaved work from " + TimeText(Left.Time) + "?\r\n\r\nThe studio ended without saving " + song +
+    return "Restore unsaved work from " + LocalMinuteText(Left.Time) + "?\r\n\r\nThe studio ended without saving " + song +
            ". No lets this work go.";
 }
 

@@ -1,6 +1,7 @@
 #include "waveapp/editor_math.h"
 
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 namespace wave {
@@ -37,6 +38,16 @@ MeterBar MeterBarFor(int32_t width, float level)
     const int32_t end = length <= 0 ? 0 : length >= float(width) ? width : int32_t(length);
     if (end > red) return {red, end};
     return {end, end};
+}
+
+std::string SelectionText(int64_t start, int64_t end, uint32_t rate)
+{
+    if (rate == 0 || end <= start) return {};
+    const double r = double(rate);
+    char text[96];
+    std::snprintf(text, sizeof text, "Selection %.3f s - %.3f s (%.3f s)", double(start) / r, double(end) / r,
+                  double(end - start) / r);
+    return text;
 }
 
 } // namespace wave

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace wave {
 
@@ -17,5 +18,9 @@ struct MeterBar {
 };
 // width: the meter's width; level: the doubled engine level.
 MeterBar MeterBarFor(int32_t width, float level);
+
+// The status line's selection: "Selection 1.250 s - 2.000 s (0.750 s)" for frames at rate;
+// empty for an empty selection or no rate.
+std::string SelectionText(int64_t start, int64_t end, uint32_t rate);
 
 } // namespace wave

@@ -1,9 +1,13 @@
 #include "waveapp/editor_startup.h"
 
+#include <cctype>
 #include <clocale>
+#include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <utility>
 
+#include "audiofiles/peak_cache.h"
 #include "audiofiles/wave_files_manager.h"
 #include "audiofiles/wave_options.h"
 #include "foundation/audio_folder.h"
@@ -17,13 +21,26 @@
 #include "platform/lock_file.h"
 #include "platform/log.h"
 #include "platform/user_interface.h"
+#include "platform/xdg_folders.h"
 #include "soundengine/sound_engine.h"
 
 TSoundEngineClient EditorEngineClient{};
 
 namespace {
 
-plat::NamedMutex gEditorMutex{EditorInstanceMutexName};
+// Made for the session's name when first used (tests change the session between runs).
+std::unique_ptr<plat::NamedMutex> gEditorMutex;
+std::string gEditorMutexName;
+
+plat::NamedMutex& EditorMutex()
+{
+    const std::string name = wave::EditorInstanceName();
+    if (!gEditorMutex || name != gEditorMutexName) {
+        gEditorMutex = std::make_unique<plat::NamedMutex>(name);
+        gEditorMutexName = name;
+    }
+    return *gEditorMutex;
+}
 
 constexpr size_t kCommandHead = 7; // [open("
 constexpr size_t kCommandTail = 3; // ")]
@@ -39,13 +56,31 @@ bool OpenableFile(const std::string& file)
 
 } // namespace
 
-bool IsAnotherEditorInstanceRunning() { return gEditorMutex.Open(); }
+bool IsAnotherEditorInstanceRunning() { return EditorMutex().Open(); }
 
-void CreateEditorInstanceMutex() { gEditorMutex.Create(); }
+void CreateEditorInstanceMutex() { EditorMutex().Create(); }
 
-void CloseEditorInstanceMutex() { gEditorMutex.Close(); }
+void CloseEditorInstanceMutex()
+{
+    if (gEditorMutex) gEditorMutex->Close();
+}
 
 namespace wave {
+
+std::string EditorSessionKey()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x = std::getenv("DISPLAY");
+    const std::string display = wayland && *wayland ? wayland : x && *x ? x : "none";
+    std::string key;
+    for (unsigned char c : display)
+        key += std::isalnum(c) ? char(c) : '_';
+    return key + "_" + files::TextDigest(plat::HomeFolder());
+}
+
+std::string EditorInstanceName() { return std::string(EditorInstanceMutexName) + " " + EditorSessionKey(); }
+
+std::string EditorDdeService() { return std::string(kWaveEditorDdeService) + "_" + EditorSessionKey(); }
 
 std::string DdeCommandFile(const std::string& command)
 {
@@ -60,7 +95,7 @@ void InitializeEditorModules()
 {
     InitSystemGlobals();
     InitGlobalSections();
-    StartDdeFileServer(kWaveEditorDdeService);
+    StartDdeFileServer(EditorDdeService());
     InitDataFolder();
     InitPostBack();
     RegisterHelpTopics();
@@ -82,7 +117,7 @@ bool HandOverToRunningEditor(const std::vector<std::string>& files, int& exitCod
     AnotherInstanceRunning = IsAnotherEditorInstanceRunning();
     if (!AnotherInstanceRunning) return false;
     exitCode = 0;
-    if (!files.empty() && !OfferFilesToRunningInstance(kWaveEditorDdeService, files)) {
+    if (!files.empty() && !OfferFilesToRunningInstance(EditorDdeService(), files)) {
         plat::LogLine("The running editor did not take the files");
         exitCode = 1;
     }

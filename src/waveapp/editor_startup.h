@@ -10,7 +10,9 @@
 // through which files reach it. The windows come in through hooks, so that the whole
 // sequence runs without Qt in tests.
 
-// Held from start-up to shut-down; a second start that finds it hands its files over.
+// Held from start-up to shut-down; a second start that finds it hands its files over. The
+// mutex and the file service are this name and this service keyed by the session (see
+// wave::EditorSessionKey), so that another session of the same user runs an editor of its own.
 inline constexpr const char* EditorInstanceMutexName = "FERROLYN Unique ID Str XYZ220987";
 
 bool IsAnotherEditorInstanceRunning();
@@ -21,6 +23,13 @@ void CloseEditorInstanceMutex();
 extern TSoundEngineClient EditorEngineClient;
 
 namespace wave {
+
+// The display (Wayland's, else X's) and a digest of the home folder, in letters, digits and
+// "_": the same for every start within one session of the desktop.
+std::string EditorSessionKey();
+// EditorInstanceMutexName and the wave editor's file service for this session.
+std::string EditorInstanceName();
+std::string EditorDdeService();
 
 // The file an execute command asks to open: the verbs "open" and "play" (exact case) in the
 // layout [open("name")]; empty for any other verb and for a text too short to hold a name.

@@ -83,13 +83,13 @@ TEST_F(PeakCache, LevelsMatchNumpyAndTheFileHasTheDocumentedLayout)
         WriteFileBytes(raw, WavBuilder::Pcm16(samples));
         Python(kPeaksModel, {raw, expect, std::to_string(ch)});
 
-        std::filesystem::remove(dir.File("p.wgxf"));
+        std::filesystem::remove(files::PeakCacheFile(dir.File("p.wav")));
         TWaveFile doc;
         ASSERT_TRUE(doc.OpenFile(src));
         EXPECT_EQ(doc.Peaks(files::kPeakCoarse).Count, 102);
         EXPECT_EQ(doc.Peaks(files::kPeakMedium).Count, 108);
         EXPECT_EQ(doc.Peaks(files::kPeakFine).Count, 356);
-        const std::vector<uint8_t> file = ReadFileBytes(dir.File("p.wgxf"));
+        const std::vector<uint8_t> file = ReadFileBytes(files::PeakCacheFile(dir.File("p.wav")));
         ASSERT_EQ(file.size(), 9104u);
         EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "GFXF");
         int64_t fields[4];
@@ -112,7 +112,7 @@ TEST_F(PeakCache, LevelsMatchNumpyAndTheFileHasTheDocumentedLayout)
 TEST_F(PeakCache, AnUnchangedSourceLoadsAndAChangedOrDamagedCacheRebuilds)
 {
     const std::string src = Wave16("s.wav", Noise16(40000, 9), 1);
-    const std::string cache = dir.File("s.wgxf");
+    const std::string cache = files::PeakCacheFile(dir.File("s.wav"));
     std::vector<uint8_t> good;
     {
         TWaveFile doc;
@@ -164,6 +164,25 @@ TEST_F(PeakCache, AnUnchangedSourceLoadsAndAChangedOrDamagedCacheRebuilds)
     }
 }
 
+TEST_F(PeakCache, CachesLiveInTheUsersCacheFolderOneForEachPath)
+{
+    std::filesystem::create_directories(dir.File("other"));
+    const std::string a = Wave16("same.wav", Noise16(3000, 1), 1), b = Wave16("other/same.wav", Noise16(3000, 2), 1);
+    {
+        TWaveFile first, second;
+        ASSERT_TRUE(first.OpenFile(a));
+        ASSERT_TRUE(second.OpenFile(b));
+    }
+    const std::string cacheA = files::PeakCacheFile(a), cacheB = files::PeakCacheFile(b);
+    EXPECT_NE(cacheA, cacheB);
+    EXPECT_EQ(cacheA.rfind(dir.File("cache/tolvane/Peaks/same-"), 0), 0u) << cacheA;
+    EXPECT_TRUE(std::filesystem::exists(cacheA));
+    EXPECT_TRUE(std::filesystem::exists(cacheB));
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
+        if (e.path().extension() == ".wgxf")
+            EXPECT_EQ(e.path().string().rfind(dir.File("cache/"), 0), 0u) << "beside the audio: " << e.path();
+}
+
 TEST_F(PeakCache, DisabledOrUnwritableCachesStillOpenTheDocument)
 {
     const std::string src = Wave16("u.wav", Noise16(3000, 1), 2);
@@ -172,10 +191,10 @@ TEST_F(PeakCache, DisabledOrUnwritableCachesStillOpenTheDocument)
         doc.SetPeakCacheEnabled(false);
         ASSERT_TRUE(doc.OpenFile(src));
         EXPECT_TRUE(doc.Peaks(files::kPeakFine).Peaks1.empty());
-        EXPECT_FALSE(std::filesystem::exists(dir.File("u.wgxf")));
+        EXPECT_FALSE(std::filesystem::exists(files::PeakCacheFile(dir.File("u.wav"))));
     }
     // The cache's name is taken by a folder: nothing can be written there.
-    std::filesystem::create_directory(dir.File("u.wgxf"));
+    std::filesystem::create_directories(files::PeakCacheFile(dir.File("u.wav")));
     TWaveFile doc;
     ASSERT_TRUE(doc.OpenFile(src));
     EXPECT_EQ(doc.FrameCount(), 1500);
@@ -187,11 +206,11 @@ TEST_F(PeakCache, PeaksOfAnEditedWorkCopyAreNotStoredUnderTheSourcesTime)
     const std::string src = Wave16("w.wav", Noise16(20000, 4), 1);
     TWaveFile doc;
     ASSERT_TRUE(doc.OpenFile(src));
-    const std::vector<uint8_t> cache = ReadFileBytes(dir.File("w.wgxf"));
+    const std::vector<uint8_t> cache = ReadFileBytes(files::PeakCacheFile(dir.File("w.wav")));
     const int32_t builds = doc.PeakBuildCount();
     ASSERT_TRUE(doc.Invert(0, 20000));
     EXPECT_EQ(doc.PeakBuildCount(), builds + 1);
-    EXPECT_EQ(ReadFileBytes(dir.File("w.wgxf")), cache);
+    EXPECT_EQ(ReadFileBytes(files::PeakCacheFile(dir.File("w.wav"))), cache);
     // The arrays in memory follow the edit.
     const files::PeakLevel& coarse = doc.Peaks(files::kPeakCoarse);
     float min1 = 0, max1 = 0, min2, max2;
@@ -229,7 +248,7 @@ TEST_F(PeakCache, EditsCarryThePeaksARebuildWouldMake)
         EditMode(c.direct, 16);
         const std::vector<int16_t> samples = Noise16(size_t(c.frames) * c.channels, 21);
         const std::string src = Wave16("e.wav", samples, c.channels);
-        std::filesystem::remove(dir.File("e.wgxf"));
+        std::filesystem::remove(files::PeakCacheFile(dir.File("e.wav")));
         TWaveFile doc;
         ASSERT_TRUE(doc.OpenFile(src));
         const int32_t builds = doc.PeakBuildCount();
@@ -240,7 +259,7 @@ TEST_F(PeakCache, EditsCarryThePeaksARebuildWouldMake)
         std::array<files::PeakLevel, 3> carried;
         for (int level = 0; level < 3; ++level)
             carried[size_t(level)] = doc.Peaks(level);
-        const std::vector<uint8_t> stored = ReadFileBytes(dir.File("e.wgxf"));
+        const std::vector<uint8_t> stored = ReadFileBytes(files::PeakCacheFile(dir.File("e.wav")));
         doc.RecreateGraphicData();
         EXPECT_EQ(doc.PeakBuildCount(), builds + 1);
         for (int level = 0; level < 3; ++level) {
@@ -250,7 +269,7 @@ TEST_F(PeakCache, EditsCarryThePeaksARebuildWouldMake)
             EXPECT_EQ(carried[size_t(level)].Peaks2, doc.Peaks(level).Peaks2);
         }
         if (c.direct) {
-            EXPECT_EQ(stored, ReadFileBytes(dir.File("e.wgxf")));
+            EXPECT_EQ(stored, ReadFileBytes(files::PeakCacheFile(dir.File("e.wav"))));
             // The audio itself: the gap is silence and the tail follows it whole.
             std::vector<int16_t> want = samples;
             const auto at = want.begin() + long(c.start * c.channels);
@@ -273,7 +292,7 @@ TEST_F(PeakCache, AChainOfEditsCarriesThePeaksARebuildWouldMake)
         SCOPED_TRACE(direct);
         EditMode(direct, 16);
         const std::string src = Wave16("c.wav", Noise16(size_t(120000) * 2, 5), 2);
-        std::filesystem::remove(dir.File("c.wgxf"));
+        std::filesystem::remove(files::PeakCacheFile(dir.File("c.wav")));
         TWaveFile doc;
         ASSERT_TRUE(doc.OpenFile(src));
         const int32_t builds = doc.PeakBuildCount();
@@ -286,7 +305,7 @@ TEST_F(PeakCache, AChainOfEditsCarriesThePeaksARebuildWouldMake)
         std::array<files::PeakLevel, 3> carried;
         for (int level = 0; level < 3; ++level)
             carried[size_t(level)] = doc.Peaks(level);
-        const std::vector<uint8_t> stored = ReadFileBytes(dir.File("c.wgxf"));
+        const std::vector<uint8_t> stored = ReadFileBytes(files::PeakCacheFile(dir.File("c.wav")));
         doc.RecreateGraphicData();
         EXPECT_EQ(doc.PeakBuildCount(), builds + 1);
         for (int level = 0; level < 3; ++level) {
@@ -294,7 +313,7 @@ TEST_F(PeakCache, AChainOfEditsCarriesThePeaksARebuildWouldMake)
             EXPECT_EQ(carried[size_t(level)].Peaks1, doc.Peaks(level).Peaks1);
             EXPECT_EQ(carried[size_t(level)].Peaks2, doc.Peaks(level).Peaks2);
         }
-        if (direct) EXPECT_EQ(stored, ReadFileBytes(dir.File("c.wgxf")));
+        if (direct) EXPECT_EQ(stored, ReadFileBytes(files::PeakCacheFile(dir.File("c.wav"))));
     }
 }
 

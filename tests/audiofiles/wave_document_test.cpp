@@ -5,6 +5,7 @@
 #include <random>
 
 #include "audiofiles/document_files.h"
+#include "audiofiles/peak_cache.h"
 #include "audiofiles/wave_file_stream.h"
 #include "foundation/file_utils.h"
 #include "platform/path_lookup.h"
@@ -149,16 +150,20 @@ TEST_F(WaveDocument, ANewDocumentLeavesNothingBehind)
     for (bool direct : {false, true}) {
         SCOPED_TRACE(direct ? "in place" : "work copy");
         EditMode(direct);
+        std::string peaks;
         {
             TWaveFile doc;
             ASSERT_TRUE(doc.NewFile());
             EXPECT_TRUE(doc.IsNewFile());
             EXPECT_EQ(doc.Info().FrameCount, 0u);
             EXPECT_EQ(doc.Info().FileFormat.nSamplesPerSec, 44100u);
-            // As if the peak cache had been written beside it.
-            WriteFileText(ChangeFileNameKeepFolder(doc.Filename(), ".wgxf"), "peaks");
+            // As if the peak cache had been written.
+            peaks = files::PeakCacheFile(doc.Filename());
+            std::filesystem::create_directories(std::filesystem::path(peaks).parent_path());
+            WriteFileText(peaks, "peaks");
         }
         EXPECT_TRUE(TempFiles().empty());
+        EXPECT_FALSE(std::filesystem::exists(peaks)) << "an untitled sound's peaks go with it";
     }
 }
 

@@ -87,13 +87,25 @@ TEST_F(AudioFolderTest, TempFolderIsEmptiedOnlyByTheLastUser)
     EXPECT_TRUE(plat::FolderExists(AudioTempFolder + "keep"));
 }
 
-TEST_F(AudioFolderTest, AloneAtStartTheTempFolderIsEmptied)
+TEST_F(AudioFolderTest, AloneAtStartTheTempFolderIsEmptiedButForMarkedWork)
 {
     InitAudioPaths();
     tlv_test::WriteFileText(AudioTempFolder + "old.tmp", "x");
+    // Unsaved edits a killed editor left, with their mark, and a mark's look-alike.
+    const std::string work = AudioTempFolder + "tmp_take1.wav";
+    tlv_test::WriteFileText(work, "audio");
+    tlv_test::WriteFileText(work + kEditedWorkMark, "mark");
+    tlv_test::WriteFileText(AudioTempFolder + "tmp_take2.wav", "audio");
+    tlv_test::WriteFileText(AudioTempFolder + "tmp_take2.wav.edited.old", "x");
     CleanAudioTempFolder(true);
     EXPECT_FALSE(Exists(AudioTempFolder + "old.tmp"));
+    EXPECT_TRUE(Exists(work));
+    EXPECT_TRUE(Exists(work + kEditedWorkMark));
+    EXPECT_FALSE(Exists(AudioTempFolder + "tmp_take2.wav"));
+    EXPECT_FALSE(Exists(AudioTempFolder + "tmp_take2.wav.edited.old"));
     EXPECT_TRUE(IsAudioPathInUse());
+    CleanAudioTempFolder(false);
+    EXPECT_TRUE(Exists(work)) << "the end of a run keeps the work too";
 }
 
 } // namespace

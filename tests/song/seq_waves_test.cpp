@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "audiofiles/peak_cache.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/stream_helpers.h"
 #include "platform/path_lookup.h"
@@ -159,8 +160,11 @@ TEST(SeqWaves, PurgeAsksOnceAndNoDeletesNothing)
     const song_test::AudioFoldersScope audio(dir.Path(), dir.Path());
     for (const char* n : {"r1.wav", "r2.wav", "used.wav", "plain.wav"})
         WriteSilentWav(dir.File(n), 44100, 100);
-    tlv_test::WriteFileText(dir.File("r1.wgxf"), "peaks");
-    tlv_test::WriteFileText(dir.File("other.wgxf"), "peaks");
+    const tlv_test::ScopedEnv cache("XDG_CACHE_HOME", dir.File("cache"));
+    const std::string r1Peaks = files::PeakCacheFile(dir.File("r1.wav")), otherPeaks = files::PeakCacheFile(dir.File("other.wav"));
+    std::filesystem::create_directories(std::filesystem::path(r1Peaks).parent_path());
+    tlv_test::WriteFileText(r1Peaks, "peaks");
+    tlv_test::WriteFileText(otherPeaks, "peaks");
     const auto add = [&](const char* n, bool recorded) {
         const int32_t id = s.pool().AddFileByName(dir.File(n));
         s.pool().FindById(id)->Recorded = recorded;
@@ -178,18 +182,21 @@ TEST(SeqWaves, PurgeAsksOnceAndNoDeletesNothing)
         s.pool().PurgeGarbage(true, false);
     }
     EXPECT_EQ(s.pool().Count(), 4);
-    for (const char* n : {"r1.wav", "r2.wav", "r1.wgxf"})
+    for (const char* n : {"r1.wav", "r2.wav"})
         EXPECT_TRUE(plat::FileExists(dir.File(n))) << n;
+    EXPECT_TRUE(plat::FileExists(r1Peaks));
     {
         tlv_test::ScriptedUserInterface ui;
         ui.ExpectMessage("There are unused audio files", mrYes);
         s.pool().PurgeGarbage(true, false);
     }
     EXPECT_EQ(NamesOf(s.pool()), (std::vector<std::string>{"plain.wav", "used.wav"}));
-    for (const char* n : {"r1.wav", "r2.wav", "r1.wgxf"})
+    for (const char* n : {"r1.wav", "r2.wav"})
         EXPECT_FALSE(plat::FileExists(dir.File(n))) << n;
-    for (const char* n : {"used.wav", "plain.wav", "other.wgxf"})
+    EXPECT_FALSE(plat::FileExists(r1Peaks)) << "a purged file's peaks go with it";
+    for (const char* n : {"used.wav", "plain.wav"})
         EXPECT_TRUE(plat::FileExists(dir.File(n))) << n;
+    EXPECT_TRUE(plat::FileExists(otherPeaks));
 }
 
 TEST(SeqWaves, DamagedReadersAreRefusedCleanly)

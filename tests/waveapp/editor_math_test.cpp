@@ -43,4 +43,13 @@ TEST(LevelMeter, GreenUpToThreeQuartersThenRed)
     }
 }
 
+
+TEST(SelectionText, SecondsOfTheEdgesAndTheLengthOrNothing)
+{
+    EXPECT_EQ(wave::SelectionText(11025, 22050, 44100), "Selection 0.250 s - 0.500 s (0.250 s)");
+    EXPECT_EQ(wave::SelectionText(0, 96000 * 3, 96000), "Selection 0.000 s - 3.000 s (3.000 s)");
+    EXPECT_EQ(wave::SelectionText(500, 500, 44100), "");
+    EXPECT_EQ(wave::SelectionText(0, 100, 0), "") << "no rate, no seconds";
+}
+
 } // namespace

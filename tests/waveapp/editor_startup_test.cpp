@@ -62,7 +62,7 @@ struct EditorStartupTest : testing::Test {
         };
         windows.SetTitle = [this](const std::string& t) { steps.push_back("title " + t); };
         windows.RunMessageLoop = [this] {
-            EXPECT_TRUE(plat::NamedMutex::Exists(EditorInstanceMutexName));
+            EXPECT_TRUE(plat::NamedMutex::Exists(wave::EditorInstanceName()));
             steps.push_back("loop");
             return 0;
         };
@@ -78,7 +78,7 @@ TEST_F(EditorStartupTest, FirstInstanceOpensItsOwnFilesThroughTheQueueInOrder)
     EXPECT_EQ(steps, (std::vector<std::string>{"main window", "[open(\"/early.wav\")]", "[open(\"/x/a.wav\")]",
                                                "[open(\"/x/b.wav\")]", "title Ferrolyn", "loop"}));
     EXPECT_FALSE(AnotherInstanceRunning);
-    EXPECT_FALSE(plat::NamedMutex::Exists(EditorInstanceMutexName));
+    EXPECT_FALSE(plat::NamedMutex::Exists(wave::EditorInstanceName()));
 }
 
 TEST_F(EditorStartupTest, AFolderOnTheCommandLineIsSaidToBeOneAndTheFilesStillOpen)
@@ -104,6 +104,33 @@ TEST_F(EditorStartupTest, SecondInstanceHandsItsFilesOverAndEnds)
     // Nobody listens: the files could not be handed over.
     FreeDdeFileServer();
     EXPECT_EQ(wave::RunWaveEditor(WindowSteps(), {"/x/a.wav"}), 1);
+    CloseEditorInstanceMutex();
+    AnotherInstanceRunning = false;
+}
+
+TEST_F(EditorStartupTest, AnEditorOfAnotherSessionOfTheUserIsNotHandedTheFiles)
+{
+    const tlv_test::ScopedEnv noWayland("WAYLAND_DISPLAY", "", true);
+    std::string one, oneService;
+    {
+        const tlv_test::ScopedEnv x("DISPLAY", ":1");
+        one = wave::EditorInstanceName();
+        oneService = wave::EditorDdeService();
+    }
+    plat::NamedMutex running(one); // the editor of the session on display :1
+    ASSERT_TRUE(running.Create());
+    const tlv_test::ScopedEnv x("DISPLAY", ":2");
+    EXPECT_NE(wave::EditorInstanceName(), one);
+    EXPECT_NE(wave::EditorDdeService(), oneService);
+    int rc = -1;
+    EXPECT_FALSE(wave::HandOverToRunningEditor({}, rc)) << "display :2 runs an editor of its own";
+    {
+        const tlv_test::ScopedEnv x1("DISPLAY", ":1");
+        EXPECT_TRUE(wave::HandOverToRunningEditor({}, rc)) << "a start on display :1 finds its editor";
+        EXPECT_EQ(rc, 0);
+        const tlv_test::ScopedEnv otherHome("HOME", home.File("other"));
+        EXPECT_NE(wave::EditorInstanceName(), one) << "another home on the same display is another session";
+    }
     CloseEditorInstanceMutex();
     AnotherInstanceRunning = false;
 }

@@ -335,7 +335,9 @@ void TWaveEditorPanel::PaintWave(TCanvas& canvas)
         canvas.Brush.Style = bsSolid;
     }
 
-    const double g = stereo ? vertZoom_ * 10.0 / 2.0 : vertZoom_ * 10.0;
+    // Pixels per unit of amplitude: at the default zoom (10) full scale reaches each channel's
+    // top and bottom, whatever the panel's height; the zoom scales it from there.
+    const double g = (stereo ? h / 4.0 : h / 2.0) * vertZoom_ / 10.0;
     if (!stereo) {
         const int32_t y0 = wa.Top + h / 2 + yo;
         SetPen(canvas, o.MajorLineColor, 2, psSolid);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "audiofiles/document_recovery.h"
 #include "audiofiles/ui/export_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
 #include "audiofiles/ui/wave_options_dialogs.h"
@@ -64,8 +65,11 @@ int RunFerrolynProgram(QApplication& app, const std::vector<std::string>& files,
         steps.FreeSplash = wave::FreeEditorSplash;
         steps.RunMessageLoop = program.MessageLoop ? program.MessageLoop : std::function<int()>(kit::RunEventLoop);
         steps.EngineNotify = [](TSoundEngineMessage*) -> int32_t { return 1; };
+        // Ferrolyn's documents leave their unsaved edits for the next start to offer back.
+        files::SetEditedWorkMarks(true);
         rc = wave::RunWaveEditor(steps, files);
         wave::FreeMainForm();
+        files::SetEditedWorkMarks(false);
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
     }

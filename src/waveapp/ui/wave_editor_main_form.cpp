@@ -4,6 +4,8 @@
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QStatusTipEvent>
@@ -17,9 +19,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "audiofiles/document_recovery.h"
 #include "audiofiles/export_command.h"
 #include "audiofiles/file_hooks.h"
 #include "audiofiles/ui/edit_command_menus.h"
+#include "audiofiles/ui/wave_editor_container.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/wave_document.h"
 #include "audiofiles/wave_files_manager.h"
@@ -35,6 +39,7 @@
 #include "waveapp/ui/xopen_dialog.h"
 #include "widgets/ui/quick_controls.h"
 #include "widgets/ui/quick_panel.h"
+#include "platform/log.h"
 #include "platform/user_interface.h"
 #include "waveapp/editor_startup.h"
 
@@ -198,6 +203,11 @@ void TAForm_WaveEditor::StartUp()
     ShowDeviceStatus(SEGetMissingDevices(&EditorEngineClient));
     if (TWaveFilesManager* m = WaveFilesManager())
         m->OnFilesChanged = [this](TWaveFile& document) {
+            // Play-back starting or stopping (by itself too) turns Exit and Setup off or on.
+            if (!closing_) {
+                UpdateTitle();
+                UpdateMenuStates();
+            }
             if (document.Playing() || document.Recording()) CheckDevicesLater(&document);
         };
     volumeReady_ = false;
@@ -205,6 +215,8 @@ void TAForm_WaveEditor::StartUp()
     volumeReady_ = true;
     ApplyMasterVolume();
     pnlToolbar->setVisible(IniReadBool(kSection, "MASTERTOOLBAR", true));
+    // Before the files handed in: a restored file is then brought up, not opened again.
+    OfferLeftWork();
     if (DdeFileServer) {
         DdeFileServer->OnCommand = [this](TDDEFileServer& server, const std::string& command) {
             HandleDdeCommand(server, command);
@@ -274,10 +286,7 @@ bool TAForm_WaveEditor::OpenDocument(const std::string& path)
     auto document = std::make_unique<TWaveFile>();
     if (!document->OpenFile(path)) return false;
     document->SetModified(false);
-    TWaveFile& shown = *document;
-    shown.SetRecordClient(&EditorEngineClient);
-    documents_.push_back(std::move(document));
-    shown.ShowEditor();
+    Adopt(std::move(document));
     return true;
 }
 
@@ -285,10 +294,7 @@ void TAForm_WaveEditor::NewDocument()
 {
     auto document = std::make_unique<TWaveFile>();
     if (!document->NewFile()) return;
-    TWaveFile& shown = *document;
-    shown.SetRecordClient(&EditorEngineClient);
-    documents_.push_back(std::move(document));
-    shown.ShowEditor();
+    Adopt(std::move(document));
     RefreshMenus();
 }
 
@@ -296,13 +302,71 @@ void TAForm_WaveEditor::OpenExtract(const std::string& path)
 {
     auto document = std::make_unique<TWaveFile>();
     if (!document->OpenFile(path)) return;
+    document->SetIsNewFile(true);
+    document->SetModified(true);
+    Adopt(std::move(document));
+    RefreshMenus();
+}
+
+void TAForm_WaveEditor::OfferLeftWork()
+{
+    for (const files::LeftWork& left : files::FindLeftWork()) {
+        if (!ConfirmYesNo(files::RestoreWorkQuestion(left))) {
+            files::DiscardLeftWork(left);
+            continue;
+        }
+        auto document = std::make_unique<TWaveFile>();
+        if (!document->RestoreLeftWork(left)) {
+            ShowErrorMessage("The unsaved work in " + left.Work + " could not be read back; it stays there.");
+            continue;
+        }
+        plat::LogLine("Restored the unsaved work of " + left.Work);
+        Adopt(std::move(document));
+    }
+    RefreshMenus();
+}
+
+TWaveFile& TAForm_WaveEditor::Adopt(std::unique_ptr<TWaveFile> document)
+{
     TWaveFile& shown = *document;
-    shown.SetIsNewFile(true);
-    shown.SetModified(true);
     shown.SetRecordClient(&EditorEngineClient);
+    // A save names the file in the title and on the recent list; a conversion changes the title.
+    shown.FOnAfterSave = [this](TWaveFile& saved) {
+        AddToHistory(saved.Filename());
+        RefreshMenus();
+    };
+    shown.OnWaveChange = [this](TWaveFile&) { RefreshMenus(); };
     documents_.push_back(std::move(document));
     shown.ShowEditor();
-    RefreshMenus();
+    for (QMdiSubWindow* window : mdi_->subWindowList()) {
+        auto* form = qobject_cast<TfrmWaveEditor*>(window->widget());
+        if (!form || form->Document != &shown) continue;
+        if (form->Container)
+            form->Container->OnSelectionChanged = [this, &shown](TWaveEditorWindow&) { ShowSelection(shown); };
+        KeepInside(*window);
+    }
+    ShowSelection(shown);
+    return shown;
+}
+
+void TAForm_WaveEditor::KeepInside(QMdiSubWindow& window)
+{
+    // The cascade walks down and right with every window; one that would leave the area starts
+    // again at the top left, no larger than the area.
+    // Before the main window is shown its area has no size of its own yet: the first windows
+    // of a start are placed when it shows, from the top left.
+    const QRect room = mdi_->viewport()->rect();
+    if (!isVisible() || room.isEmpty()) return;
+    QRect place = window.geometry();
+    place.setSize(place.size().boundedTo(room.size()));
+    if (!room.contains(place)) place.moveTopLeft(room.topLeft());
+    if (place != window.geometry()) window.setGeometry(place);
+}
+
+void TAForm_WaveEditor::ShowSelection(TWaveFile& document)
+{
+    if (closing_ || ActiveDocument() != &document) return;
+    lblSelection->setText(QString::fromStdString(wave::SelectionText(document.FSelStart.load(), document.FSelEnd.load(), document.Info().WaveFormat.nSamplesPerSec)));
 }
 
 void TAForm_WaveEditor::OpenWithDialog()
@@ -321,8 +385,7 @@ void TAForm_WaveEditor::OpenWithDialog()
             filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
         dialog.setNameFilters(filters);
         dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setDirectory(
-            QString::fromStdString(IniReadStr("PATHS", "WAVE", QApplication::applicationDirPath().toStdString())));
+        dialog.setDirectory(QString::fromStdString(wave::OpenDialogFolder()));
         if (dialog.Execute())
             for (const QString& name : dialog.selectedFiles())
                 chosen.push_back(name.toStdString());
@@ -424,7 +487,8 @@ void TAForm_WaveEditor::RefreshMenus()
 {
     if (closing_) return;
     TWaveFile* active = ActiveDocument();
-    setWindowTitle(active ? QString::fromStdString(active->GetTitle()) : QString::fromUtf8(kIdleCaption));
+    UpdateTitle();
+    lblSelection->setText(active ? QString::fromStdString(wave::SelectionText(active->FSelStart.load(), active->FSelEnd.load(), active->Info().WaveFormat.nSamplesPerSec)) : QString());
     mnuReopen->clear();
     for (const files::HistoryMenuItem& item : history_.BuildMenu()) {
         const std::string file = item.Caption;
@@ -445,6 +509,15 @@ void TAForm_WaveEditor::RefreshMenus()
                            });
     }
     UpdateMenuStates();
+}
+
+void TAForm_WaveEditor::UpdateTitle()
+{
+    const TWaveFile* active = ActiveDocument();
+    // The mark tells unsaved edits apart from a file as it is on disk.
+    const QString title = active ? QString::fromStdString(active->GetTitle() + (active->Modified() ? " *" : ""))
+                                 : QString::fromUtf8(kIdleCaption);
+    if (windowTitle() != title) setWindowTitle(title);
 }
 
 void TAForm_WaveEditor::UpdateMenuStates()
@@ -568,6 +641,9 @@ void TAForm_WaveEditor::BuildToolbar()
 
     pnlStatus = new QLabel(this);
     statusBar()->addWidget(pnlStatus, 1);
+    lblSelection = new QLabel(this);
+    lblSelection->setObjectName(QStringLiteral("lblSelection"));
+    statusBar()->addPermanentWidget(lblSelection);
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] {
@@ -676,5 +752,15 @@ void InstallEditorWindows()
 }
 
 std::string EditorHistoryFile() { return DataFolder + "FERROLYNHISTORY.TXT"; }
+
+std::string OpenDialogFolder()
+{
+    const std::string last = IniReadStr("PATHS", "WAVE", "");
+    std::error_code e;
+    if (!last.empty() && std::filesystem::is_directory(last, e)) return last;
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && std::filesystem::is_directory(music.toStdString(), e)) return music.toStdString();
+    return QDir::homePath().toStdString();
+}
 
 } // namespace wave

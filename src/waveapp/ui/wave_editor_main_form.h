@@ -69,6 +69,8 @@ public:
     TQuickTrackBar* tbMasterSpeed;
     TQuickCheckBox* cbxHoldSpeed;
     QLabel* pnlStatus = nullptr;
+    // The active document's selection.
+    QLabel* lblSelection = nullptr;
     QTimer* Timer1;
 
 protected:
@@ -78,11 +80,20 @@ protected:
 private:
     void HandlePostBack(const PostBackRequest& request);
     void NewDocument();
+    // At start: the work a killed editor left, offered back one document after another.
+    void OfferLeftWork();
+    // Every document comes in here: its window, its hooks, the list.
+    TWaveFile& Adopt(std::unique_ptr<TWaveFile> document);
+    void ShowSelection(TWaveFile& document);
+    // A new document window lies inside the visible area.
+    void KeepInside(QMdiSubWindow& window);
     void OpenWithDialog();
     void SaveActive(int kind);
     void AddToHistory(const std::string& file);
     TWaveFile* FindDocument(const std::string& path) const;
     void UpdateMenuStates();
+    // The active document's caption and its modified mark.
+    void UpdateTitle();
     void BuildSetupMenu();
     void BuildToolbar();
     void RefillDocumentMenus(TWaveFile* active);
@@ -109,5 +120,8 @@ void FreeMainForm();
 void InstallEditorWindows();
 // "FERROLYNHISTORY.TXT" in the data folder.
 std::string EditorHistoryFile();
+// Where File > Open starts: the folder of the last file opened or saved while it is there,
+// else the user's Music folder (XDG), else the home folder.
+std::string OpenDialogFolder();
 
 } // namespace wave

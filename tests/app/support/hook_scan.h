@@ -24,10 +24,6 @@ inline const std::map<std::string, std::string>& Waiting()
     static const std::map<std::string, std::string> waiting = {
         // The rack window and its cards wired.
         {"WriteFactoryBank", "rack window and cards"},
-        // The designer and its plug-in export reachable; dialogs nothing reaches yet.
-        {"FOnAfterSave", "designer and dialogs"},
-        {"OnWaveChange", "designer and dialogs"},
-        {"OnSelectionChanged", "designer and dialogs"},
     };
     return waiting;
 }

@@ -5,6 +5,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 
@@ -18,6 +19,7 @@
 #include "require_tools.h"
 #include "ui/journey/journey_rig.h"
 #include "themes/gui_control.h"
+#include "waveapp/editor_math.h"
 #include "waveapp/ui/wave_editor_main_form.h"
 
 namespace {
@@ -53,6 +55,22 @@ TfrmWaveEditor* EditorOf(TWaveFile& document)
     for (QWidget* w : QApplication::allWidgets())
         if (auto* form = qobject_cast<TfrmWaveEditor*>(w); form && form->Document == &document) return form;
     return nullptr;
+}
+
+// The main window with the file of the command line open in it.
+struct Opened {
+    TAForm_WaveEditor* main = nullptr;
+    TWaveFile* doc = nullptr;
+    TfrmWaveEditor* editor = nullptr;
+};
+void AwaitOpened(Opened& opened)
+{
+    opened.main = qobject_cast<TAForm_WaveEditor*>(journey::AwaitWindow("AForm_WaveEditor"));
+    ASSERT_TRUE(opened.main);
+    ASSERT_TRUE(journey::PumpUntil([&] { return opened.main->ActiveDocument() != nullptr; })) << "the file did not open";
+    opened.doc = opened.main->ActiveDocument();
+    opened.editor = EditorOf(*opened.doc);
+    ASSERT_TRUE(opened.editor && opened.editor->Container && opened.editor->Container->Panel());
 }
 
 QAction* Item(QMenu* menu, const QString& caption)
@@ -106,12 +124,11 @@ TEST(JourneyFerrolyn, EditsASoundAsSoxComputesThemAndKeepsThemThroughASave)
 
     journey::Answers ui;
     const int rc = journey::RunFerrolyn(ui, {tone}, [&] {
-        auto* main = qobject_cast<TAForm_WaveEditor*>(journey::AwaitWindow("AForm_WaveEditor"));
-        ASSERT_TRUE(main);
-        ASSERT_TRUE(journey::PumpUntil([&] { return main->ActiveDocument() != nullptr; })) << "the file did not open";
-        TWaveFile& doc = *main->ActiveDocument();
-        TfrmWaveEditor* editor = EditorOf(doc);
-        ASSERT_TRUE(editor && editor->Container && editor->Container->Panel());
+        Opened opened;
+        ASSERT_NO_FATAL_FAILURE(AwaitOpened(opened));
+        TAForm_WaveEditor* main = opened.main;
+        TWaveFile& doc = *opened.doc;
+        TfrmWaveEditor* editor = opened.editor;
         QWidget* panel = editor->Container->Panel();
         {
             JOURNEY_STEP("select the second half with the mouse");
@@ -193,6 +210,80 @@ TEST(JourneyFerrolyn, EditsASoundAsSoxComputesThemAndKeepsThemThroughASave)
     EXPECT_NEAR(Peak(tone), 1.0, 1e-4) << "not normalized";
     EXPECT_GE(difference, 0);
     EXPECT_LT(difference, 1e-5) << "the saved sound is not what sox computes for the same edits";
+}
+
+// The main window follows its document as a musician works: a selection made with the mouse
+// shows in the status line, an edit marks the title, Save As names the new file in the title
+// and on File > Reopen, and a play-back that ends by itself gives Exit and Setup back.
+TEST(JourneyFerrolyn, TheMainWindowFollowsTheSelectionTheEditsTheSaveAndThePlayBack)
+{
+    TLV_NEED_TOOLS("sox");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string tone = home.File("tone.wav"), saved = home.File("saved.wav");
+    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "1", "sine", "440"}), 0);
+    journey::Answers ui;
+    ui.ExpectSaveFile(true, saved);
+    const int rc = journey::RunFerrolyn(ui, {tone}, [&] {
+        Opened opened;
+        ASSERT_NO_FATAL_FAILURE(AwaitOpened(opened));
+        TAForm_WaveEditor* main = opened.main;
+        TWaveFile& doc = *opened.doc;
+        TfrmWaveEditor* editor = opened.editor;
+        QWidget* panel = editor->Container->Panel();
+        const auto selectionShown = [&] {
+            return main->lblSelection->text().toStdString() ==
+                   wave::SelectionText(doc.FSelStart.load(), doc.FSelEnd.load(), 44100);
+        };
+        {
+            JOURNEY_STEP("a selection dragged with the mouse shows in the status line");
+            EXPECT_TRUE(main->lblSelection->text().isEmpty());
+            journey::Drag(panel, QPoint(panel->width() / 4, panel->height() / 2),
+                          QPoint(panel->width() / 2, panel->height() / 2));
+            ASSERT_GT(doc.FSelEnd.load(), doc.FSelStart.load()) << "the drag selected nothing";
+            EXPECT_FALSE(main->lblSelection->text().isEmpty());
+            EXPECT_TRUE(selectionShown()) << main->lblSelection->text().toStdString();
+        }
+        {
+            JOURNEY_STEP("Edit > Delete marks the title");
+            EXPECT_FALSE(main->windowTitle().endsWith(" *"));
+            ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Delete"));
+            ASSERT_TRUE(journey::PumpUntil([&] {
+                plat::Dispatcher::Instance().Pump();
+                return doc.Modified();
+            }));
+            EXPECT_TRUE(main->windowTitle().endsWith(" *")) << main->windowTitle().toStdString();
+            EXPECT_TRUE(selectionShown()) << main->lblSelection->text().toStdString();
+        }
+        {
+            JOURNEY_STEP("File > Save As names the new file in the title and on File > Reopen");
+            ASSERT_TRUE(journey::ChooseMenu(main, "File/Save As..."));
+            ASSERT_TRUE(journey::PumpUntil([&] { return !doc.Modified(); }));
+            EXPECT_TRUE(main->windowTitle().startsWith(QString::fromStdString(saved))) << main->windowTitle().toStdString();
+            EXPECT_FALSE(main->windowTitle().endsWith(" *"));
+            const QList<QAction*> recent = main->mnuReopen->actions();
+            EXPECT_TRUE(std::any_of(recent.begin(), recent.end(),
+                                    [&](QAction* a) { return a->text().toStdString() == saved; }))
+                << "the saved file is not on File > Reopen";
+        }
+        {
+            JOURNEY_STEP("a play-back that ends by itself gives Exit and Setup back");
+            QTest::mouseClick(editor->btnPlay, Qt::LeftButton);
+            ASSERT_TRUE(journey::PumpUntil([&] { return doc.Playing(); }, 3000)) << "the play-back did not start";
+            EXPECT_FALSE(main->actExit->isEnabled());
+            ASSERT_TRUE(journey::PumpUntil(
+                [&] {
+                    plat::Dispatcher::Instance().Pump();
+                    return !doc.Playing();
+                },
+                20000))
+                << "the play-back did not end";
+            EXPECT_TRUE(journey::PumpUntil([&] { return main->actExit->isEnabled(); }, 2000));
+            EXPECT_TRUE(main->mnuSetup->menuAction()->isEnabled());
+        }
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ui.AllAnswered());
 }
 
 } // namespace

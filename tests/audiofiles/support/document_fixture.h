@@ -22,6 +22,8 @@ namespace tlv_test {
 // post-back queue running, the wave options as each test sets them.
 struct DocumentFixture : ::testing::Test {
     TempDir dir;
+    // Peak caches go to the user's cache folder: this one.
+    ScopedEnv cache{"XDG_CACHE_HOME", dir.File("cache")};
     std::string savedTemp = AudioTempFolder, savedData = DataFolder, savedConfig = ConfigFolder;
     TVardisWaveOptions savedOptions = files::WaveOptions();
 

@@ -254,6 +254,51 @@ TEST(WavePanelParts, ThousandsAndFreeSpace)
     EXPECT_TRUE(files::LowFreeSpace("/no/such/folder/here", 0));
 }
 
+// The rows between which the wave's colour is drawn inside the wave area, top and bottom.
+std::pair<int, int> WaveRows(TWaveEditorPanel& panel, int top, int bottom)
+{
+    const QImage shot = panel.grab().toImage();
+    const QColor wave = plat::qt::ToQColor(files::WaveOptions().WaveColor);
+    const KRect& wa = panel.Areas().WaveArea;
+    int first = -1, last = -1;
+    for (int y = std::max(top, wa.Top); y < std::min(bottom, wa.Bottom); ++y)
+        for (int x = wa.Left + 2; x < wa.Right - 2; ++x)
+            if (shot.pixelColor(x, y) == wave) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(WavePanel, FullScaleReachesEachChannelsTopAndBottomAndTheZoomScalesIt)
+{
+    // Sine peaks: 20000 / 32768 in the first channel, half that in the second.
+    const double peak = 20000.0 / 32768.0;
+    for (uint16_t channels : {uint16_t(1), uint16_t(2)}) {
+        Open(60000, channels);
+        TWaveEditorPanel panel;
+        panel.resize(600, 401);
+        panel.SetWaveFile(&doc);
+        panel.show();
+        QCoreApplication::processEvents();
+        const KRect& wa = panel.Areas().WaveArea;
+        const int h = wa.Height();
+        const double half = channels == 2 ? h / 4.0 : h / 2.0;
+        const int zero = wa.Top + (channels == 2 ? h / 4 : h / 2);
+        for (float zoom : {10.0f, 15.0f}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels at zoom " + std::to_string(zoom));
+            panel.SetVertZoom(zoom);
+            QCoreApplication::processEvents();
+            const auto [top, bottom] = WaveRows(panel, wa.Top, zero + int(half));
+            ASSERT_GE(top, 0) << "no wave drawn";
+            const double reach = peak * half * zoom / 10.0;
+            EXPECT_NEAR(zero - top, reach, 3.0);
+            EXPECT_NEAR(bottom - zero, reach, 3.0);
+        }
+    }
+}
+
 TEST_F(WavePanel, PictureForReview)
 {
     Open(60000, 2);

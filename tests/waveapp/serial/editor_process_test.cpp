@@ -47,6 +47,18 @@ struct EditorProcess : testing::Test {
     {
         return std::filesystem::exists(history) ? tlv_test::ReadFileText(history) : std::string();
     }
+    // A variable of a running process's environment.
+    static std::string EnvironmentOf(pid_t pid, const std::string& name)
+    {
+        const std::string text = tlv_test::ReadFileText("/proc/" + std::to_string(pid) + "/environ");
+        const std::string key = name + "=";
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\0', at), text.size());
+            if (text.compare(at, key.size(), key) == 0) return text.substr(at + key.size(), end - at - key.size());
+            at = end + 1;
+        }
+        return {};
+    }
     // xdotool on the display a started copy wrote to `where`.
     static bool Xdotool(const std::string& where, std::vector<std::string> argv, std::string* out = nullptr)
     {
@@ -72,7 +84,7 @@ struct EditorProcess : testing::Test {
         ASSERT_NE(editor, 0);
         kill(editor, SIGTERM);
         EXPECT_EQ(tlv_test::WaitForEnd(wrapper, editor), 0);
-        EXPECT_FALSE(plat::NamedMutex::Exists(EditorInstanceMutexName));
+        EXPECT_FALSE(plat::NamedMutex::Exists(wave::EditorInstanceName()));
     }
 };
 
@@ -82,7 +94,14 @@ TEST_F(EditorProcess, SecondCopyHandsItsFileToTheFirst)
     const pid_t wrapper = plat::SpawnDetached({"xvfb-run", "-a", program, a});
     ASSERT_GT(wrapper, 0);
     ASSERT_TRUE(tlv_test::WaitUntil([&] { return Recent().find(a) != std::string::npos; })) << Recent();
-    EXPECT_TRUE(plat::NamedMutex::Exists(EditorInstanceMutexName));
+    // The second copy starts in the first one's session: on its display.
+    const pid_t editor = tlv_test::Child(wrapper, "(ferrolyn)");
+    ASSERT_NE(editor, 0);
+    const std::string display = EnvironmentOf(editor, "DISPLAY");
+    ASSERT_FALSE(display.empty());
+    const std::string wayland = EnvironmentOf(editor, "WAYLAND_DISPLAY");
+    const tlv_test::ScopedEnv same("DISPLAY", display), sameWayland("WAYLAND_DISPLAY", wayland, wayland.empty());
+    EXPECT_TRUE(plat::NamedMutex::Exists(wave::EditorInstanceName()));
 
     EXPECT_EQ(tlv_test::RunProgram({program, b}), 0);
     EXPECT_TRUE(tlv_test::WaitUntil([&] { return Recent().find(b) != std::string::npos; })) << Recent();
@@ -168,7 +187,7 @@ TEST_P(EditorEndRequest, AtAStartUpBoxEndsTheEditor)
     ASSERT_TRUE(tlv_test::WaitUntil([&] { return (editor = tlv_test::Child(wrapper, "(ferrolyn)")) != 0; }));
     kill(editor, signal);
     EXPECT_EQ(tlv_test::WaitForEnd(wrapper, editor), 0);
-    EXPECT_FALSE(plat::NamedMutex::Exists(EditorInstanceMutexName));
+    EXPECT_FALSE(plat::NamedMutex::Exists(wave::EditorInstanceName()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EditorEndRequest,

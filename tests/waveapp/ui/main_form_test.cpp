@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -109,6 +110,53 @@ TEST_F(MainFormTest, WithoutADocumentTheDocumentMenusAreOff)
         EXPECT_FALSE(act->isEnabled()) << act->text().toStdString();
     EXPECT_TRUE(Form().actOpen->isEnabled());
     EXPECT_FALSE(Form().mnuReopen->menuAction()->isVisible());
+}
+
+TEST_F(MainFormTest, FileOpenStartsInTheLastFolderUsedElseTheMusicFolder)
+{
+    const std::string music = home.File("Music"), songs = home.File("songs");
+    std::filesystem::create_directories(music);
+    std::filesystem::create_directories(songs);
+    QAction* open = nullptr;
+    for (QAction* act : Form().mnuFile->actions())
+        if (act->text() == QStringLiteral("&Open...")) open = act;
+    ASSERT_TRUE(open);
+    const struct {
+        std::string stored, shown;
+    } cases[] = {{"", music}, {songs + "/", songs}, {home.File("gone/"), music}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        IniWriteStr("PATHS", "WAVE", c.stored);
+        std::string shown;
+        tlv_test::ModalAnswerer modals;
+        modals.Then([&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) shown = dialog->directory().absolutePath().toStdString();
+            static_cast<QDialog*>(modal)->reject();
+        });
+        open->trigger();
+        EXPECT_EQ(modals.Answered(), 1);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST_F(MainFormTest, EveryNewDocumentWindowOpensInsideTheVisibleArea)
+{
+    // Files handed in one after another, as a file manager hands them: the cascade would walk
+    // the later windows out of the area.
+    for (int i = 0; i < 14; ++i) {
+        const std::string file = home.File("take" + std::to_string(i) + ".wav");
+        tlv_test::WriteToneFile(file);
+        Send("[open(\"" + file + "\")]");
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(Form().DocumentCount(), 14);
+    const QRect room = Form().MdiArea()->viewport()->rect();
+    ASSERT_FALSE(room.isEmpty());
+    for (QMdiSubWindow* window : Form().MdiArea()->subWindowList())
+        EXPECT_TRUE(room.contains(window->geometry()))
+            << window->windowTitle().toStdString() << " at " << window->geometry().x() << "," << window->geometry().y()
+            << " " << window->geometry().width() << "x" << window->geometry().height() << " outside " << room.width()
+            << "x" << room.height();
 }
 
 TEST_F(MainFormTest, AboutIsOfferedOnlyWhenItsWindowIsInstalled)

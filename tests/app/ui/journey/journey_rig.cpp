@@ -23,6 +23,7 @@
 #include "structure/design_export.h"
 #include "platform/xdg_folders.h"
 #include "program_process.h"
+#include "soundengine/engine_hooks.h"
 #include "waveapp/ui/ferrolyn_program.h"
 
 namespace journey {
@@ -217,7 +218,12 @@ int RunFerrolyn(Answers& ui, const std::vector<std::string>& files, const std::f
     wave::FerrolynProgram program;
     program.AfterServices = [&] { ui.TakeOver(); };
     program.MessageLoop = [&] { return RunJourney(journey, FindFerrolynMain); };
-    return wave::RunFerrolynProgram(*qApp, files, program);
+    // The run installs the engine's setup windows; the tests after it meet the engine as they
+    // would without them (a first-start set-up would otherwise wait on a window).
+    const engine::EngineHooks engineHooks = engine::Hooks();
+    const int rc = wave::RunFerrolynProgram(*qApp, files, program);
+    engine::Hooks() = engineHooks;
+    return rc;
 }
 
 TAForm_Main* StudioMain() { return gStudioMain; }
