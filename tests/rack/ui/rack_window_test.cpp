@@ -26,6 +26,10 @@
 #include "../../views/support/menu_path.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "plugins/vst_host_card.h"
+#include "sampler/sampler.h"
+#include "structure/structure_files.h"
+#include "../../plugins/support/vst_fixtures.h"
 #include "widgets/ui/kit_user_interface.h"
 #include "rack/rack_connections.h"
 #include "rack/rack_midi.h"
@@ -138,8 +142,41 @@ protected:
         EXPECT_NE(Area().PopupMenu(), nullptr);
         return *record->Card();
     }
+    // A card the rack makes from its library name or file, its box at (100, 100), right-clicked.
+    TDSPPLuginX* LibraryCardWithMenu(const std::string& Name)
+    {
+        if (!F.Rack->CreateCard(Name, 100, false, F.Rack->NextFreeCardId(), 100)) return nullptr;
+        Settle();
+        Seq.Modified = false;
+        F.Rack->SetRackModified(false);
+        View()->repaint();
+        Press({110, 110}, Qt::RightButton);
+        return F.Rack->LastAdded->Card();
+    }
+    QAction* Item(const QString& Caption)
+    {
+        for (QAction* a : Area().PopupMenu()->actions())
+            if (a->text() == Caption) return a;
+        return nullptr;
+    }
     bool Edited() const { return Seq.Modified && F.Rack->RackModified(); }
 };
+
+// The process-wide sampler for one test; the rack's cards that use it go first.
+struct GlobalSamplerScope {
+    explicit GlobalSamplerScope(TSynth& Rack) : rack(Rack) { CreateGlobalSampler(); }
+    ~GlobalSamplerScope()
+    {
+        rack::ui::FreeCardParameters(rack);
+        rack.RemoveAllCards();
+        rack.NewRack();
+        FreeGlobalSampler();
+    }
+    TSynth& rack;
+};
+
+constexpr char kSamplerProgramChange[] = "MIDI Program Change To SoundFont Synth(Otherwise Plugin Programs)";
+constexpr char kVstPassThrough[] = "Volume, Pan, And Program Change CC to VST";
 
 } // namespace
 
@@ -454,4 +491,103 @@ TEST_F(RackWindow, KeyMapShowsTheKeyboardMap)
         if (w->isVisible() && w->inherits("TfrmPCKeyMap")) map = w;
     EXPECT_NE(map, nullptr);
     FreePCKeyMapForm();
+}
+
+TEST_F(RackWindow, ProgramChangeOnASamplerCardTogglesItsOptionAndSaysWhenItTakesEffect)
+{
+    GlobalSamplerScope global(*F.Rack);
+    TDSPPLuginX* card = LibraryCardWithMenu("zrpsamplercardlib.dll");
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->EffectName, "Sampler1");
+    // Sampler1 starts with the option on.
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        QAction* item = Item(kSamplerProgramChange);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->isChecked(), !on);
+        Ui.ExpectMessage("Save and re-open the song for these changes to take effect.", mrOk);
+        item->trigger();
+        EXPECT_TRUE(Ui.AllAnswered());
+        EXPECT_TRUE(Edited());
+        Seq.Modified = false;
+        Press({110, 110}, Qt::RightButton);
+    }
+    EXPECT_TRUE(Item(kSamplerProgramChange)->isChecked());
+}
+
+TEST_F(RackWindow, ProgramChangeOnAVstCardRoutesVolumePanAndProgramsToThePlugin)
+{
+    tlv_test::TempDir info;
+    cards_test::ProbeInFolder probe(info.File("info"));
+    auto* card = dynamic_cast<TVSTPluginMaster*>(LibraryCardWithMenu(cards_test::Fixture("synth")));
+    ASSERT_NE(card, nullptr);
+    QAction* item = Item(kVstPassThrough);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->statusTip(),
+              "Normally, vol and pan is for the plugin host, but can be routed to the VST directly from here.");
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(card->MidiPassThrough);
+    EXPECT_TRUE(Edited());
+    Press({110, 110}, Qt::RightButton);
+    ASSERT_NE(Item(kVstPassThrough), nullptr);
+    EXPECT_TRUE(Item(kVstPassThrough)->isChecked());
+}
+
+TEST_F(RackWindow, SavePluginInSongUnlinksTheDesignToAFileAndLinksItBack)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("Warm Pad.scd");
+    {
+        TSPMaster design;
+        ASSERT_TRUE(sct::SaveStructureFile(design.Root(), file, 1)) << design.Root().LastError;
+    }
+    auto* card = dynamic_cast<TRizudUdivDesignHost*>(LibraryCardWithMenu(file));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->InSong);
+    ASSERT_NE(Item("Save Plugin In Song"), nullptr);
+    EXPECT_TRUE(Item("Save Plugin In Song")->isChecked());
+
+    // A cancelled file choice keeps the design in the song.
+    Ui.ExpectMessage("un-link a plugin design", mrOk).ExpectSaveFile(false);
+    Item("Save Plugin In Song")->trigger();
+    EXPECT_TRUE(Ui.AllAnswered());
+    EXPECT_TRUE(card->InSong);
+    EXPECT_FALSE(Edited());
+
+    const std::string unlinked = dir.File("Unlinked.scd");
+    Ui.ExpectMessage("un-link a plugin design", mrOk)
+        .ExpectSaveFile(true, unlinked)
+        .ExpectMessage("The file will only be saved when you save the project.", mrOk);
+    Item("Save Plugin In Song")->trigger();
+    EXPECT_TRUE(Ui.AllAnswered());
+    EXPECT_FALSE(card->InSong);
+    EXPECT_EQ(card->Master().FileName, unlinked);
+    EXPECT_TRUE(Edited());
+
+    Seq.Modified = false;
+    Press({110, 110}, Qt::RightButton);
+    EXPECT_FALSE(Item("Save Plugin In Song")->isChecked());
+    Item("Save Plugin In Song")->trigger();
+    EXPECT_TRUE(card->InSong);
+    EXPECT_TRUE(Edited());
+}
+
+TEST_F(RackWindow, WhatsThisOnADesignCardExplainsWhereItsDesignIsKept)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("Pad.scd");
+    {
+        TSPMaster design;
+        ASSERT_TRUE(sct::SaveStructureFile(design.Root(), file, 1)) << design.Root().LastError;
+    }
+    ASSERT_NE(LibraryCardWithMenu(file), nullptr);
+    Ui.ExpectMessage("Modulith files can be stored on disk or inside the project. When you store to disk and then "
+                     "edit the file. The changes take effect for all songs that use the file like this. This "
+                     "includes the programs or presets. If you need custom programs or edited the parameters save "
+                     "the plugin file inside the project so that it will not affect other songs that use the plugin "
+                     "file.",
+                     mrOk);
+    ASSERT_TRUE(Choose({"Whats this?"}));
+    EXPECT_TRUE(Ui.AllAnswered());
 }
