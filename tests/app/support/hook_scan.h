@@ -22,8 +22,6 @@ namespace hook_scan {
 inline const std::map<std::string, std::string>& Waiting()
 {
     static const std::map<std::string, std::string> waiting = {
-        // The rack window and its cards wired.
-        {"WriteFactoryBank", "rack window and cards"},
         // The designer and its plug-in export reachable; dialogs nothing reaches yet.
         {"EditPort", "designer and dialogs"},
         {"EditProcessor", "designer and dialogs"},

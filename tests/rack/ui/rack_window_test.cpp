@@ -1,6 +1,7 @@
 // The rack window as the user meets it: a card chosen from the right-click menu is drawn at
 // once, the card menu's items open their windows and offer tracks, every edit marks the song so
 // that closing asks to save, and the top bar's routing and key-map buttons act.
+#include <filesystem>
 #include <thread>
 
 #include <QtCore/QPointer>
@@ -26,6 +27,7 @@
 #include "../../views/support/menu_path.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "plugins/param_ctrl_map.h"
 #include "plugins/vst_host_card.h"
 #include "sampler/sampler.h"
 #include "structure/structure_files.h"
@@ -590,4 +592,70 @@ TEST_F(RackWindow, WhatsThisOnADesignCardExplainsWhereItsDesignIsKept)
                      mrOk);
     ASSERT_TRUE(Choose({"Whats this?"}));
     EXPECT_TRUE(Ui.AllAnswered());
+}
+
+// The maker's tool writes each Native card's factory bank into its preset folder and leaves
+// the rack as it was; the item is in the menu but never shown.
+TEST_F(RackWindow, RecreateAllFactoryBanksWritesEveryNativeCardsBankAndRemovesTheCards)
+{
+    tlv_test::TempDir presets;
+    const std::string savedPresets = PresetsFolder;
+    PresetsFolder = presets.Path() + "/";
+    Press({300, 300}, Qt::RightButton);
+    QAction* item = views_test::MenuItem(Area().PopupMenu(), QStringList{"Options", "Recreate All Factory Banks"});
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isVisible());
+    const int32_t before = F.Rack->Cards.Count();
+    item->trigger();
+    PresetsFolder = savedPresets;
+    EXPECT_EQ(F.Rack->Cards.Count(), before);
+    int banks = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(presets.Path())) {
+        if (!e.is_regular_file() || e.path().filename().string().find("Factory Bank.fxb") == std::string::npos)
+            continue;
+        ++banks;
+        // A bank of programs in the plug-in exchange format.
+        const std::string head = tlv_test::ReadFileText(e.path().string()).substr(0, 12);
+        EXPECT_EQ(head.substr(0, 4), "CcnK") << e.path();
+        EXPECT_TRUE(head.substr(8, 4) == "FxBk" || head.substr(8, 4) == "FBCh") << e.path();
+    }
+    EXPECT_GT(banks, 20);
+    EXPECT_TRUE(std::filesystem::exists(presets.Path() + "/fx/FreeVerb"));
+}
+
+TEST_F(RackWindow, TheOptionsCleanUpsAskFirstAndActOnEveryCard)
+{
+    TDSPPLuginX& a = CardWithMenu();
+    TDSPPLuginX& b = *F.Add(MakeInstrument, false, 300, 300)->Card();
+    constexpr int32_t kUnusedCC = 85; // no card maps it by default
+    for (TDSPPLuginX* c : {&a, &b})
+        c->CtrlMap->AddMapping(cards::kKindCC, cards::kTargetParameter, kUnusedCC, 1);
+    for (const TModalResult answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer);
+        Press({500, 400}, Qt::RightButton);
+        Ui.ExpectMessage("Reset \"controller to parameter\" maps for all the plugins?", answer);
+        ASSERT_TRUE(Choose({"Options", "Reset All Plugins Controller Maps"}));
+        EXPECT_TRUE(Ui.AllAnswered());
+        for (TDSPPLuginX* c : {&a, &b})
+            EXPECT_EQ(c->CtrlMap->GetMapping(cards::kKindCC, kUnusedCC, 0) == nullptr, answer == mrYes);
+        EXPECT_EQ(Edited(), answer == mrYes);
+    }
+    Press({500, 400}, Qt::RightButton);
+    Ui.ExpectMessage("Clear all the sub-presets from these loaded plugins?", mrNo);
+    ASSERT_TRUE(Choose({"Options", "Clear All Loaded Sub Presets From Plugins"}));
+    EXPECT_TRUE(Ui.AllAnswered());
+}
+
+TEST_F(RackWindow, EnsureAllPluginsInViewBringsABoxBeyondTheWindowBack)
+{
+    TRizudUdivRecord* far = F.Add(MakeEffect, false, 2000, 2600);
+    ASSERT_NE(far, nullptr);
+    TRizudUdivPanel* panel = Area().Panels().PanelOf(far->Card()->PortNumber);
+    ASSERT_NE(panel, nullptr);
+    Press({500, 400}, Qt::RightButton);
+    ASSERT_TRUE(Choose({"Options", "Ensure all plugins in view"}));
+    EXPECT_LE(panel->Left + panel->Width, View()->width());
+    EXPECT_LE(panel->Top + panel->Height, View()->height());
+    EXPECT_GE(panel->Left, 0);
+    EXPECT_TRUE(Edited());
 }
