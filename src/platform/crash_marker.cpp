@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,34 @@ namespace plat {
 namespace {
 
 thread_local const char* tRunning = nullptr;
+
+// The threads' marks as the other threads see them: a thread takes a slot with its first
+// plug-in call and frees it when it ends.
+constexpr size_t kSlots = 64;
+std::atomic<const char*> gSlots[kSlots];
+std::atomic<bool> gTaken[kSlots];
+struct Slot {
+    int index = -1;
+    Slot()
+    {
+        for (size_t i = 0; i < kSlots; ++i)
+            if (bool free = false; gTaken[i].compare_exchange_strong(free, true)) {
+                index = int(i);
+                break;
+            }
+    }
+    ~Slot()
+    {
+        if (index < 0) return;
+        gSlots[index].store(nullptr);
+        gTaken[index].store(false);
+    }
+    void Set(const char* Path)
+    {
+        if (index >= 0) gSlots[index].store(Path);
+    }
+};
+thread_local Slot tSlot;
 
 // Filled before the handlers go in; the handler reads them only.
 char gFile[4096];
@@ -66,9 +95,25 @@ std::string Canonical(const std::string& Path)
 
 } // namespace
 
-RunningPlugin::RunningPlugin(const char* Path) : previous_(tRunning) { tRunning = Path; }
+RunningPlugin::RunningPlugin(const char* Path) : previous_(tRunning)
+{
+    tRunning = Path;
+    tSlot.Set(Path);
+}
 
-RunningPlugin::~RunningPlugin() { tRunning = previous_; }
+RunningPlugin::~RunningPlugin()
+{
+    tRunning = previous_;
+    tSlot.Set(previous_);
+}
+
+std::string PluginRunningElsewhere()
+{
+    for (size_t i = 0; i < kSlots; ++i)
+        if (int(i) != tSlot.index)
+            if (const char* path = gSlots[i].load()) return path;
+    return {};
+}
 
 void ArmCrashMarker(const std::string& File, const std::string& Marker)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Names the plug-in whose code was running when the process died: each call into a plug-in
-// marks its thread, and a fatal signal on a marked thread writes the plug-in's path into the
+// marks its thread (where other threads can see it too), and a fatal signal on a marked thread writes the plug-in's path into the
 // session marker before the process dies as it would have. The next start reads it back, so
 // the song that holds the plug-in can open without it.
 
@@ -20,6 +20,10 @@ public:
 private:
     const char* previous_;
 };
+
+// A plug-in that another thread is running now ("" for none): the one a lock's holder may be
+// stuck in.
+std::string PluginRunningElsewhere();
 
 // From now on a fatal signal (segment or bus fault, illegal instruction, arithmetic fault,
 // abort) on a thread inside a plug-in replaces File with Marker, a line break and the

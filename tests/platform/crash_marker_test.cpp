@@ -2,7 +2,9 @@
 // process still dies by that signal; outside a plug-in the marker stays as it was.
 #include <sys/wait.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -66,4 +68,25 @@ TEST(CrashMarker, TheCrashedPluginIsKnownByAnySpellingOfItsPathUntilForgotten)
     EXPECT_FALSE(plat::CrashedIn(""));
     plat::ForgetCrashedPlugin();
     EXPECT_FALSE(plat::CrashedIn(file));
+}
+
+TEST(CrashMarker, AnotherThreadSeesThePluginAThreadRunsButNotItsOwn)
+{
+    EXPECT_EQ(plat::PluginRunningElsewhere(), "");
+    plat::RunningPlugin own("/own.so");
+    EXPECT_EQ(plat::PluginRunningElsewhere(), "");
+    std::atomic<bool> inside{false}, leave{false};
+    std::thread other([&] {
+        plat::RunningPlugin running(kPlugin);
+        inside = true;
+        while (!leave)
+            std::this_thread::yield();
+    });
+    while (!inside)
+        std::this_thread::yield();
+    EXPECT_EQ(plat::PluginRunningElsewhere(), kPlugin);
+    leave = true;
+    other.join();
+    // The thread's slot went with it.
+    EXPECT_EQ(plat::PluginRunningElsewhere(), "");
 }

@@ -15,6 +15,7 @@
 #include "foundation/help_topics.h"
 #include "foundation/paths.h"
 #include "platform/qt/qt_canvas.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/rack_midi.h"
 #include "song/sequencer_tracks.h"
 #include "song/sequencer.h"
@@ -206,6 +207,14 @@ void RackAreaWidget::paintEvent(QPaintEvent*)
     const QRect area = viewport()->rect();
     rack::PaintRackBackground(canvas, KRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
                               CardPanelColors.RackBackground, CardPanelColors.RackBackgroundShade);
+    // The boxes read the cards under the rack lock: a card that holds it too long is named
+    // instead of freezing the window.
+    const GuiRackLock lock(rack_);
+    if (!lock) {
+        painter.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         QString::fromStdString(NotRespondingText(rack_)));
+        return;
+    }
     painter.translate(-s.X, -s.Y);
     panels_->PaintArea(canvas);
 }

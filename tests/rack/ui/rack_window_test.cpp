@@ -2,6 +2,7 @@
 // once, the card menu's items open their windows and offer tracks, every edit marks the song so
 // that closing asks to save, and the top bar's routing and key-map buttons act.
 #include <filesystem>
+#include <atomic>
 #include <thread>
 
 #include <QtCore/QPointer>
@@ -16,12 +17,15 @@
 #include <gtest/gtest.h>
 
 #include "foundation/application_hooks.h"
+#include "foundation/global_section.h"
 #include "foundation/help_topics.h"
 #include "foundation/post_back.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "platform/path_lookup.h"
+#include "platform/crash_marker.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/rack_file.h"
 #include "test_files.h"
 #include "../../views/support/menu_path.h"
@@ -658,4 +662,50 @@ TEST_F(RackWindow, EnsureAllPluginsInViewBringsABoxBeyondTheWindowBack)
     EXPECT_LE(panel->Top + panel->Height, View()->height());
     EXPECT_GE(panel->Left, 0);
     EXPECT_TRUE(Edited());
+}
+
+// A plug-in that holds the rack lock and does not return: the window's paint waits a bounded
+// time, then names the card once instead of freezing; once the lock is free it paints again.
+TEST_F(RackWindow, ACardThatHoldsTheRackIsNamedInsteadOfFreezingTheWindow)
+{
+    tlv_test::TempDir info;
+    cards_test::ProbeInFolder probe(info.File("info"));
+    const std::string path = cards_test::Fixture("synth");
+    ASSERT_NE(LibraryCardWithMenu(path), nullptr);
+    Area().PopupMenu()->close();
+    const std::string caption = F.Rack->LastAdded->Caption;
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    const auto savedListener = rack::OnRackNotResponding;
+    rack::GuiLockWaitMs = 50;
+    std::vector<std::string> told;
+    rack::OnRackNotResponding = [&](const std::string& Text) { told.push_back(Text); };
+    const auto hang = [&] {
+        std::atomic<bool> holding{false}, release{false};
+        std::thread audio([&] {
+            plat::RunningPlugin running(path.c_str());
+            std::lock_guard lock(GlobalSection);
+            holding = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        while (!holding)
+            std::this_thread::yield();
+        View()->repaint();
+        View()->repaint(); // still hung: no second wait, no second report
+        release = true;
+        audio.join();
+    };
+    hang();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("The plug-in card " + caption + " (" + path + ") is not responding"), std::string::npos)
+        << told[0];
+    // Free again, the boxes are painted under the lock; a new hang is told again.
+    PaintCounter counter(View());
+    View()->repaint();
+    EXPECT_GT(counter.Paints, 0);
+    hang();
+    EXPECT_EQ(told.size(), 2u);
+    View()->repaint();
+    rack::GuiLockWaitMs = savedWait;
+    rack::OnRackNotResponding = savedListener;
 }
