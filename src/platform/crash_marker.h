@@ -1,9 +1,10 @@
 #pragma once
 
 // Names the plug-in whose code was running when the process died: each call into a plug-in
-// marks its thread (where other threads can see it too), and a fatal signal on a marked thread writes the plug-in's path into the
-// session marker before the process dies as it would have. The next start reads it back, so
-// the song that holds the plug-in can open without it.
+// marks its thread (where other threads can see it too), and a fatal signal on a marked
+// thread writes the plug-in's path into the session marker before the process dies as it
+// would have. The next start reads it back, so the song that holds the plug-in can open
+// without it.
 
 #include <string>
 

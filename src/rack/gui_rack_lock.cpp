@@ -32,8 +32,7 @@ bool EnterWithin(std::chrono::milliseconds Wait)
 GuiRackLock::GuiRackLock(TSynth& Rack)
 {
     const bool hung = gHung.load();
-    owned_ = hung ? GlobalSection.TryEnter()
-                  : EnterWithin(std::chrono::milliseconds(GuiLockWaitMs.load()));
+    owned_ = hung ? GlobalSection.TryEnter() : EnterWithin(std::chrono::milliseconds(GuiLockWaitMs.load()));
     if (owned_) {
         gHung.store(false);
         return;

@@ -388,7 +388,8 @@ void RackAreaWidget::BringAllCardsIntoView()
         if (left == panel->Left && top == panel->Top) continue;
         panel->Left = left;
         panel->Top = top;
-        if (TRizudUdivRecord* record = rack_.GetCardRecordById(panel->CardId())) rack_.SetCardBoxPosition(*record, top, left);
+        if (TRizudUdivRecord* record = rack_.GetCardRecordById(panel->CardId()))
+            rack_.SetCardBoxPosition(*record, top, left);
         moved = true;
     }
     if (moved) MarkRackEdited(rack_);
