@@ -692,6 +692,8 @@ TEST_F(RackWindow, ACardThatHoldsTheRackIsNamedInsteadOfFreezingTheWindow)
             std::this_thread::yield();
         View()->repaint();
         View()->repaint(); // still hung: no second wait, no second report
+        if (TAForm_RizudUdiv* parameters = ShownParameters())
+            parameters->findChild<QWidget*>("sbControllers")->repaint();
         release = true;
         audio.join();
     };
@@ -703,6 +705,10 @@ TEST_F(RackWindow, ACardThatHoldsTheRackIsNamedInsteadOfFreezingTheWindow)
     PaintCounter counter(View());
     View()->repaint();
     EXPECT_GT(counter.Paints, 0);
+    // The card's parameters window does not freeze either.
+    Press({110, 110}, Qt::RightButton);
+    ASSERT_TRUE(Choose({"Parameters"}));
+    ASSERT_NE(ShownParameters(), nullptr);
     hang();
     EXPECT_EQ(told.size(), 2u);
     View()->repaint();
