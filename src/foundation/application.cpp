@@ -12,6 +12,7 @@
 #include "foundation/global_section.h"
 #include "foundation/system_utils.h"
 #include "platform/atomic_file.h"
+#include "platform/crash_marker.h"
 #include "platform/fpu_state.h"
 #include "platform/lock_file.h"
 #include "platform/log.h"
@@ -190,7 +191,10 @@ bool TCustomQVApplication::CheckLastSession()
     std::string content;
     if (fnd::ReadWholeFile(TCustomMirelApplication::SessionFileName(), content))
         clean = content.compare(0, kSessionMarkerSize, kSessionRunning) != 0;
+    // The plug-in the last session died in is offered with a stand-in when a song names it.
+    if (!clean) plat::RememberCrashedPlugin(plat::PluginNamedInMarker(content));
     WriteSessionMarker(false);
+    plat::ArmCrashMarker(TCustomMirelApplication::SessionFileName(), kSessionRunning);
     return clean;
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/global_section.h"
 #include "foundation/system_utils.h"
+#include "platform/crash_marker.h"
 #include "platform/fpu_state.h"
 #include "plugins/card_hooks.h"
 #include "plugins/dsp_plugin_x.h"
@@ -180,7 +181,7 @@ std::atomic<int32_t> cards::VstOpenTimeoutSeconds{15};
 namespace {
 // effOpen on a thread of its own, waited for up to the time-out. The thread touches only what
 // it shares with this wait, so that a plug-in returning late finds nothing gone.
-bool OpenWithinTimeout(AEffect* Effect)
+bool OpenWithinTimeout(AEffect* Effect, const std::string& Path)
 {
     struct Wait {
         std::mutex m;
@@ -188,8 +189,9 @@ bool OpenWithinTimeout(AEffect* Effect)
         bool done = false;
     };
     auto wait = std::make_shared<Wait>();
-    std::thread([wait, Effect] {
+    std::thread([wait, Effect, Path] {
         try {
+            plat::RunningPlugin running(Path.c_str());
             plat::FpuStateGuard fpu(ProgramWord());
             Effect->dispatcher(Effect, effOpen, 0, 0, nullptr, 0);
         } catch (...) {
@@ -209,6 +211,8 @@ void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
     LoadError.clear();
     const std::string path = fnd::TrimBlanks(LibraryPath);
     if (path.empty() || Effect) return;
+    running_ = path;
+    plat::RunningPlugin running(running_.c_str());
     // The library's own start-up code runs on dlopen: only a shared object for this machine
     // that exports an entry is opened.
     const ElfScan scan = ScanElf(path);
@@ -244,7 +248,7 @@ void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
     ParameterCount = std::clamp(effect->numParams, 0, kMaxVstParameters);
     Effect->user = this;
     // Not suspended first: a plug-in that never ran is not resumed yet, and some assert on it.
-    if (!OpenWithinTimeout(Effect)) {
+    if (!OpenWithinTimeout(Effect, path)) {
         LoadError = "The VST plug-in \"" + path + "\" does not answer: it did not finish opening within " +
                     std::to_string(VstOpenTimeoutSeconds.load()) + " seconds. It was not loaded.";
         // Its code is still running: nothing of it is called or unloaded again.
@@ -295,6 +299,7 @@ intptr_t TVSTPlugin::Dispatcher(int32_t Opcode, int32_t Index, intptr_t Value, v
 intptr_t TVSTPlugin::Call(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt)
 {
     try {
+        plat::RunningPlugin running(running_.c_str());
         plat::FpuStateGuard fpu(ProgramWord());
         return Effect->dispatcher(Effect, Opcode, Index, Value, Ptr, Opt);
     } catch (...) {
@@ -306,6 +311,7 @@ void TVSTPlugin::SilenceOutputs(int32_t Frames) { Silence(outputs_.data(), Outpu
 
 void TVSTPlugin::Render(float** In, float** Out, int32_t Frames)
 {
+    plat::RunningPlugin running(running_.c_str());
     plat::FpuStateGuard fpu(ProgramWord());
     try {
         if (CanReplace && Effect->processReplacing) {
@@ -518,6 +524,7 @@ bool TVSTPlugin::GetParameter(int32_t Index, float& Value)
     Value = 0;
     if (!Loaded || Index < 0 || Index >= ParameterCount || !Effect->getParameter) return false;
     try {
+        plat::RunningPlugin running(running_.c_str());
         plat::FpuStateGuard fpu(ProgramWord());
         Value = Effect->getParameter(Effect, Index);
     } catch (...) {
@@ -530,6 +537,7 @@ bool TVSTPlugin::SetParameter(int32_t Index, float Value)
 {
     if (!Loaded || Index < 0 || Index >= ParameterCount || !Effect->setParameter) return false;
     try {
+        plat::RunningPlugin running(running_.c_str());
         plat::FpuStateGuard fpu(ProgramWord());
         Effect->setParameter(Effect, Index, Value);
     } catch (...) {

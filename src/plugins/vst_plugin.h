@@ -254,6 +254,8 @@ private:
 
     void* module_ = nullptr;
     VstEntryProc entry_ = nullptr;
+    // The library's path from the start of loading on: a crash inside the plug-in names it.
+    std::string running_;
     std::vector<std::vector<float>> inputBuffers_, outputBuffers_;
     std::vector<float*> inputs_, outputs_;
     int32_t bufferFrames_ = 0;

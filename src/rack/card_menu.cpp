@@ -2,8 +2,11 @@
 
 #include <random>
 
+#include "platform/user_interface.h"
 #include "plugins/vst_host_card.h"
+#include "rack/design_link.h"
 #include "rack/rack_hooks.h"
+#include "sampler/sampler_card_base.h"
 
 namespace rack {
 
@@ -11,6 +14,14 @@ namespace {
 
 constexpr int32_t kPanParameter = 1;
 constexpr int32_t kPropertiesChanged = 8023;
+
+constexpr char kReopenForProgramChange[] = "Save and re-open the song for these changes to take effect.";
+constexpr char kLinkedDesignHelp[] =
+    "Modulith files can be stored on disk or inside the project. When you store to disk"
+    " and then edit the file. The changes take effect for all songs that use the file like this. This"
+    " includes the programs or presets. If you need custom programs or edited the parameters save the plugin file "
+    "inside the project"
+    " so that it will not affect other songs that use the plugin file.";
 
 } // namespace
 
@@ -68,10 +79,22 @@ CardMenu::CardMenu(TSynth& Rack, RackWindowCommands& Commands) : rack_(Rack), co
         [this](int32_t Id) { rack_.ScopeCardOutput(Id); });
     Add("miStreamToDisk1", "Stream To Disk", "", [this](int32_t Id) { rack_.StreamCardOutput(Id); });
     Add("-", "-", "", nullptr);
-    Add("miProgramChangeToPresets", "Use MIDI Program Change For Plugin Program Change", "", nullptr);
+    Add("miProgramChangeToPresets", "Use MIDI Program Change For Plugin Program Change", "", [card, this](int32_t Id) {
+        TDSPPLuginX* c = card(Id);
+        if (auto* sampler = dynamic_cast<TSCSamplerBase*>(c)) {
+            sampler->ProgramChangeSelectsPreset = sampler->ProgramChangeSelectsPreset ? 0 : 1;
+            commands_.Modified();
+            ShowInfoMessage(kReopenForProgramChange);
+        } else if (auto* vst = dynamic_cast<TVSTPluginMaster*>(c)) {
+            vst->MidiPassThrough = !vst->MidiPassThrough;
+            commands_.Modified();
+        }
+    });
     Add("miLinkedSCD", "Save Plugin In Song", "Saves the Plugin design inside the project, otherwise to disk.",
-        nullptr);
-    Add("miAboutLinkedSCD", "Whats this?", "", nullptr);
+        [card, this](int32_t Id) {
+            if (TDSPPLuginX* c = card(Id); c && ToggleDesignInSong(*c)) commands_.Modified();
+        });
+    Add("miAboutLinkedSCD", "Whats this?", "", [](int32_t) { ShowInfoMessage(kLinkedDesignHelp); });
     Add("-", "-", "", nullptr);
     Add("miReplace", "Replace", "Replace the plugin.",
         [this](int32_t Id) { commands_.ExchangeCard(Id, kReplaceCard); });
@@ -121,13 +144,19 @@ void CardMenu::PrepareFor(int32_t CardId)
         // Cards here show their parameters in their own window, never on the box.
         if (i.Name == "mivstprograms" || i.Name == "miRizudUdivPanel") i.Visible = false;
         if (i.Name == "miLinkedSCD" || i.Name == "miAboutLinkedSCD") i.Visible = design;
+        if (i.Name == "miLinkedSCD") i.Checked = DesignInSong(*card).value_or(false);
         if (i.Name == "miOscilloscope1" || i.Name == "miStreamToDisk1") i.Visible = master;
         if (i.Name == "miDeleteRizudUdiv") i.Enabled = !master;
         if (i.Name == "miProgramChangeToPresets") {
-            if (vst) {
+            i.Hint.clear();
+            if (const auto* sampler = dynamic_cast<const TSCSamplerBase*>(card)) {
+                i.Caption = "MIDI Program Change To SoundFont Synth(Otherwise Plugin Programs)";
+                i.Checked = sampler->ProgramChangeSelectsPreset != 0;
+            } else if (vst) {
                 i.Caption = "Volume, Pan, And Program Change CC to VST";
                 i.Hint =
                     "Normally, vol and pan is for the plugin host, but can be routed to the VST directly from here.";
+                i.Checked = static_cast<const TVSTPluginMaster*>(card)->MidiPassThrough;
             } else {
                 i.Caption = "--------------";
                 i.Enabled = false;

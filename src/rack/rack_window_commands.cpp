@@ -529,6 +529,30 @@ bool RackWindowCommands::ClearPlugins()
     return true;
 }
 
+bool RackWindowCommands::ForEveryCardAfter(const std::string& Question, const std::function<void(TDSPPLuginX&)>& Act)
+{
+    if (!ConfirmYesNo(Question)) return false;
+    {
+        std::lock_guard lock(GlobalSection);
+        for (int32_t i = 0; i < rack_.Cards.Count(); ++i)
+            if (TDSPPLuginX* card = rack_.Cards.RecordAt(i)->Card()) Act(*card);
+    }
+    Modified();
+    return true;
+}
+
+bool RackWindowCommands::ClearAllSubPresets()
+{
+    return ForEveryCardAfter("Clear all the sub-presets from these loaded plugins?",
+                             [](TDSPPLuginX& Card) { Card.ClearAllSubPresets(); });
+}
+
+bool RackWindowCommands::ResetAllControllerMaps()
+{
+    return ForEveryCardAfter("Reset \"controller to parameter\" maps for all the plugins?",
+                             [](TDSPPLuginX& Card) { Card.ResetControllerMap(); });
+}
+
 void RackWindowCommands::ExchangeCard(int32_t Id, ExchangeKind Kind)
 {
     rack_.ExchangeCard(Id, Kind, Menus);

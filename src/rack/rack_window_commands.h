@@ -84,6 +84,9 @@ public:
     void ExchangeCard(int32_t Id, ExchangeKind Kind);
     // Creates and removes every available item of the menu to write its factory bank.
     int32_t RecreateAllFactoryBanks(const TMenuItemModel& Native);
+    // The Options menu's clean-ups of every card, each after its question; false when declined.
+    bool ClearAllSubPresets();
+    bool ResetAllControllerMaps();
 
     // The sequencer's live-MIDI routing; empty while no sequencer is attached.
     std::function<int32_t()> GetRoutingMode;
@@ -95,12 +98,14 @@ public:
     // The song changed.
     std::function<void()> MarkSongModified;
     void Modified();
-    // Test seam: writes the new card's factory bank; false on failure. Empty: the card writes
-    // its own factory bank file.
+    // Writes the new card's factory bank; false on failure. The window closes the card's editor
+    // first. Test seam: tests count the cards. Empty: the card writes its own factory bank file.
     std::function<bool(TDSPPLuginX& Card)> WriteFactoryBank;
     TSynth::PluginMenus Menus;
 
 private:
+    // Asks; on yes acts on every card under the rack lock and marks the song.
+    bool ForEveryCardAfter(const std::string& Question, const std::function<void(TDSPPLuginX&)>& Act);
     TSynth& rack_;
     TPoint placement_{};
 };

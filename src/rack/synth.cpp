@@ -10,6 +10,7 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/settings.h"
+#include "platform/crash_marker.h"
 #include "platform/user_interface.h"
 #include "plugins/vst_files.h"
 #include "plugins/vst_host_card.h"
@@ -378,9 +379,15 @@ bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name)
         return true;
     }
     case 1:
-        // The probe saw it fail on a test signal: the user decides before it can cost the song.
-        if (kind.Fault && !ConfirmYesNo("The VST plug-in \"" + Name + "\" " + VstFaultText(kind.Fault) +
-                                        ". It may stop the studio when it plays.\r\n\r\nLoad it anyway?"))
+        // The last session died inside it, or the probe saw it fail on a test signal: the user
+        // decides before it can cost the song; a No leaves a stand-in in its place.
+        if (plat::CrashedIn(Name)) {
+            const bool load = ConfirmYesNo("The studio stopped last time while the VST plug-in \"" + Name +
+                                           "\" was running.\r\n\r\nLoad it anyway?");
+            plat::ForgetCrashedPlugin();
+            if (!load) return false;
+        } else if (kind.Fault && !ConfirmYesNo("The VST plug-in \"" + Name + "\" " + VstFaultText(kind.Fault) +
+                                               ". It may stop the studio when it plays.\r\n\r\nLoad it anyway?"))
             return false;
         Record.LibraryName = Name;
         Record.FreeLibrary = false;

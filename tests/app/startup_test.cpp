@@ -13,6 +13,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
+#include "platform/crash_marker.h"
 #include "platform/ini_file.h"
 #include "platform/lock_file.h"
 #include "platform/path_lookup.h"
@@ -148,6 +149,29 @@ TEST_F(StartupTest, AnEndWithoutWindowsLetsGoOfEverythingOnce)
     // The project's settings were saved without its windows, and nothing ended twice.
     EXPECT_EQ(plat::IniFile(data + "system/KVSCONFIG.INI").ReadString("SEQ", "WaveXZoomValue", ""), "1.5");
     EXPECT_EQ(steps, (std::vector<std::string>{"title Tolvane", "work folder", "project", "key map"}));
+    EXPECT_EQ(ReadFileText(data + "system/session.prev"), "SESSION1");
+}
+
+// A session that died inside a plug-in named it in its marker: the next start knows it while
+// the studio runs, so that the song holding it opens with a stand-in.
+TEST_F(StartupTest, TheStartAfterADeathInsideAPluginKnowsThePlugin)
+{
+    ASSERT_EQ(RunOnce(), 0);
+    const std::string plugin = data + "plugs/Broken.so";
+    WriteFileText(data + "system/session.prev", "SESSION0\n" + plugin + "\n");
+    bool known = false, clean = true;
+    app::StudioSteps windows = WindowSteps();
+    windows.RunMessageLoop = [&] {
+        known = plat::CrashedIn(plugin);
+        clean = TheApplication->LastSessionClean;
+        return 0;
+    };
+    InitializeModules();
+    EXPECT_EQ(app::RunStudio(windows), 0);
+    FinalizeModules();
+    plat::ForgetCrashedPlugin();
+    EXPECT_TRUE(known);
+    EXPECT_FALSE(clean);
     EXPECT_EQ(ReadFileText(data + "system/session.prev"), "SESSION1");
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "rack/card_menu.h"
+#include "sampler/sampler.h"
+#include "sampler/sampler_card_base.h"
+#include "scripted_user_interface.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -88,4 +91,32 @@ TEST(CardMenu, PropertiesAcceptedTellTheCardAndDeleteAsks)
     ui.ExpectMessage("Delete plugin?", mrYes, mtConfirmation);
     EXPECT_TRUE(menu.Choose("miDeleteRizudUdiv"));
     EXPECT_EQ(f.Rack->GetCardById(id), nullptr);
+}
+
+// The sampler card's option is the one its settings keep: a program change then picks the
+// SoundFont's preset instead of the card's own program.
+TEST(CardMenu, ProgramChangeOnASamplerCardTogglesTheOptionItsSettingsKeep)
+{
+    CreateGlobalSampler();
+    {
+        RackFixture f;
+        ASSERT_TRUE(f.Rack->CreateCard("zrpsamplercardlib.dll", 0, true, f.Rack->NextFreeCardId(), 0));
+        auto* card = dynamic_cast<TSCSamplerBase*>(f.Rack->LastAdded->Card());
+        ASSERT_NE(card, nullptr);
+        rack::RackWindowCommands commands(*f.Rack);
+        rack::CardMenu menu(*f.Rack, commands);
+        tlv_test::ScriptedUserInterface ui;
+        // Sampler1 starts with the presets chosen by program change.
+        ASSERT_NE(card->ProgramChangeSelectsPreset, 0);
+        for (const bool on : {false, true}) {
+            menu.PrepareFor(card->PortNumber);
+            EXPECT_EQ(menu.Find("miProgramChangeToPresets")->Checked, !on);
+            ui.ExpectMessage("Save and re-open the song", mrOk);
+            EXPECT_TRUE(menu.Choose("miProgramChangeToPresets"));
+            EXPECT_EQ(card->ProgramChangeSelectsPreset != 0, on);
+            EXPECT_EQ(card->UsesOwnPrograms(), !on);
+        }
+        EXPECT_TRUE(ui.AllAnswered());
+    }
+    FreeGlobalSampler();
 }

@@ -1,7 +1,14 @@
-// A plug-in that the probe saw crash on its test signal: the user is asked before its card is
-// made, and a No leaves the rack as it was.
+// A plug-in that the probe saw crash on its test signal, or that the last session died in: the
+// user is asked before its card is made, and a No leaves the rack as it was or a stand-in.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
+
+#include "platform/atomic_file.h"
+#include "platform/crash_marker.h"
+#include "plugins/vst_host_card.h"
 #include "plugins/vst_plugin.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
@@ -12,10 +19,42 @@ using namespace rack_test;
 
 namespace {
 
+// Killed by the signal, or ended by a sanitizer's report of it.
+bool DiedOfTheFault(int Status)
+{
+    return (WIFSIGNALED(Status) && WTERMSIG(Status) == SIGSEGV) || (WIFEXITED(Status) && WEXITSTATUS(Status) != 0);
+}
+
 struct FaultyRack : SongRig {
     tlv_test::TempDir folder;
     cards_test::ProbeInFolder probe{folder.File("info")};
 };
+
+// A rack holding a card of the faulty plug-in, saved; the card's id, or -1.
+int32_t SaveRackWith(const std::string& Path, const std::string& File)
+{
+    FaultyRack rig;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Load it anyway?", mrYes);
+    const int32_t id = rig.Rack->NextFreeCardId();
+    if (!rig.Rack->CreateCard(Path, 0, true, id, 0) || !rig.Rack->SaveRackFile(File)) return -1;
+    return id;
+}
+
+// Opening the rack file asks the question; No leaves the stand-in of the card.
+void OpensWithAStandInOnNo(const std::string& File, const std::string& Question, const std::string& Path, int32_t Id)
+{
+    FaultyRack rig;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage(Question, mrNo);
+    ui.ExpectMessage("processcrash", mrOk); // the card the rack could not find
+    EXPECT_TRUE(rig.Rack->OpenRackFile(File));
+    EXPECT_TRUE(ui.AllAnswered());
+    const TRizudUdivRecord* record = rig.Rack->GetCardRecordById(Id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->Missing);
+    EXPECT_EQ(record->LibraryName, Path);
+}
 
 } // namespace
 
@@ -48,25 +87,9 @@ TEST(FaultyPlugin, ARackNamingACrashingPluginOpensWithAStandInWhenTheUserDecline
 {
     tlv_test::TempDir dir;
     const std::string path = cards_test::Fixture("processcrash");
-    int32_t id = 0;
-    {
-        FaultyRack rig;
-        tlv_test::ScriptedUserInterface ui;
-        ui.ExpectMessage("Load it anyway?", mrYes);
-        id = rig.Rack->NextFreeCardId();
-        ASSERT_TRUE(rig.Rack->CreateCard(path, 0, true, id, 0));
-        ASSERT_TRUE(rig.Rack->SaveRackFile(dir.File("faulty.dsc")));
-    }
-    FaultyRack rig;
-    tlv_test::ScriptedUserInterface ui;
-    ui.ExpectMessage("crashed while processing a test signal", mrNo);
-    ui.ExpectMessage("processcrash", mrOk); // the card the rack could not find
-    EXPECT_TRUE(rig.Rack->OpenRackFile(dir.File("faulty.dsc")));
-    EXPECT_TRUE(ui.AllAnswered());
-    const TRizudUdivRecord* record = rig.Rack->GetCardRecordById(id);
-    ASSERT_NE(record, nullptr);
-    EXPECT_TRUE(record->Missing);
-    EXPECT_EQ(record->LibraryName, path);
+    const int32_t id = SaveRackWith(path, dir.File("faulty.dsc"));
+    ASSERT_GE(id, 0);
+    OpensWithAStandInOnNo(dir.File("faulty.dsc"), "crashed while processing a test signal", path, id);
 }
 
 TEST(FaultyPlugin, APluginThatHangsWhileOpeningInTheStudioIsNamedAndTheRackGoesOn)
@@ -82,4 +105,36 @@ TEST(FaultyPlugin, APluginThatHangsWhileOpeningInTheStudioIsNamedAndTheRackGoesO
     EXPECT_TRUE(rig.Rack->CreateCard(path, 0, true, rig.Rack->NextFreeCardId(), 0));
     EXPECT_TRUE(ui.AllAnswered());
     cards::VstOpenTimeoutSeconds = 15;
+}
+
+// The studio dies inside a plug-in's processing: the session marker names it, and the next
+// open of the song that holds it asks first and puts a stand-in in its place on No.
+TEST(FaultyPlugin, AfterTheStudioDiedInsideAPluginItsSongOpensWithAStandInForIt)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    tlv_test::TempDir dir;
+    const std::string marker = dir.File("session.prev");
+    const std::string path = cards_test::Fixture("processcrash");
+    const int32_t id = SaveRackWith(path, dir.File("song.dsc"));
+    ASSERT_GE(id, 0);
+    const auto play = [&] {
+        plat::WriteFileAtomically(marker, "SESSION0");
+        plat::ArmCrashMarker(marker, "SESSION0");
+        TVSTPluginMaster card;
+        card.OpenFile(path);
+        card.Initialize();
+        for (int32_t i = 0; i < 2 * card.Frames(); ++i)
+            card.InputBlock(0)[i] = 0.5f;
+        card.ProcessBlock();
+    };
+    EXPECT_EXIT(play(), DiedOfTheFault, "");
+    const std::string named = plat::PluginNamedInMarker(tlv_test::ReadFileText(marker));
+    EXPECT_EQ(named, path);
+
+    // The next start.
+    plat::RememberCrashedPlugin(named);
+    OpensWithAStandInOnNo(dir.File("song.dsc"),
+                          "The studio stopped last time while the VST plug-in \"" + path + "\" was running.", path, id);
+    // Asked once: the next open goes by the probe's verdict alone.
+    EXPECT_FALSE(plat::CrashedIn(path));
 }

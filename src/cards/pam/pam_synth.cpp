@@ -630,10 +630,10 @@ void TPAMSynth::ClearProgramExtras(int32_t Program)
     PamState->ClearProgramData(Program);
 }
 
-bool TPAMSynth::CopyProgramWithData(int32_t Destination)
+bool TPAMSynth::CopyCurrentProgramTo(int32_t Destination)
 {
     const int32_t from = CurrentProgram;
-    if (!Inherited::CopyProgramWithData(Destination)) return false;
+    if (!Inherited::CopyCurrentProgramTo(Destination)) return false;
     PamState->CopyProgramData(from, CurrentProgram);
     return true;
 }

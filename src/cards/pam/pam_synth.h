@@ -97,7 +97,8 @@ public:
     void UpdatePanels() override;
     // The engine's program extras together with the card's drawn data.
     void ClearProgramExtras(int32_t Program);
-    bool CopyProgramWithData(int32_t Destination);
+    // Every copy of a program, the card window's too, takes the drawn data along.
+    bool CopyCurrentProgramTo(int32_t Destination) override;
 
     // Menu data of the editor's popups.
     void FillOscPresetPopup(TMenuItemModel& Menu, int32_t Osc);

@@ -19,6 +19,7 @@
 #include "plugins/card_hooks.h"
 #include "plugins/menu_items.h"
 #include "plugins/ui/card_window_parts.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/rack_midi.h"
 #include "rack/synth.h"
 #include "themes/ui/theme_gui_window.h"
@@ -35,7 +36,7 @@ bool PlayKeyboardSetting() { return IniReadBool("SYNTH", "PARAMSPCKEYBOARD", tru
 // The rows, painted from the list model; the mouse goes to the model in list coordinates.
 class ParameterRows : public QWidget {
 public:
-    ParameterRows(CardParameterList& List, QWidget* Parent) : QWidget(Parent), list_(List)
+    ParameterRows(CardParameterList& List, TSynth& Rack, QWidget* Parent) : QWidget(Parent), list_(List), rack_(Rack)
     {
         setObjectName(QStringLiteral("sbControllers"));
         setAutoFillBackground(true);
@@ -51,6 +52,13 @@ protected:
         QFont small(QStringLiteral("Arial"));
         small.setPixelSize(11);
         p.setFont(small);
+        // The rows read the card under the rack lock: a card that holds it too long is named.
+        const rack::GuiRackLock lock(rack_);
+        if (!lock) {
+            p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                       ToQString(rack::NotRespondingText(rack_)));
+            return;
+        }
         for (int i = first; i < last; ++i) {
             const CardParameterList::Row row = list_.RowAt(i);
             const int y = i * h;
@@ -87,6 +95,7 @@ protected:
 
 private:
     CardParameterList& list_;
+    TSynth& rack_;
 };
 
 std::map<TSynth*, TAForm_RizudUdiv*>& Windows()
@@ -142,7 +151,7 @@ TAForm_RizudUdiv::TAForm_RizudUdiv(TSynth& Rack) : QWidget(nullptr, Qt::Tool | Q
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
-    rows_ = new ParameterRows(list_, nullptr);
+    rows_ = new ParameterRows(list_, rack_, nullptr);
     scroll_->setWidget(rows_);
     list_.OnChanged = [this] { rows_->update(); };
     rack_.ParameterWindow.Refresh = [this] {

@@ -15,6 +15,7 @@
 #include "foundation/help_topics.h"
 #include "foundation/paths.h"
 #include "platform/qt/qt_canvas.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/rack_midi.h"
 #include "song/sequencer_tracks.h"
 #include "song/sequencer.h"
@@ -38,6 +39,16 @@ std::vector<std::string> PathList(int32_t Kind)
 }
 
 constexpr int32_t kDesignInstrumentPaths = 3, kDesignEffectPaths = 4;
+// A maker's tool: in the menu, never shown.
+constexpr char kRecreateFactoryBanksItem[] = "Recreate All Factory Banks";
+
+void HideItem(QMenu& Menu, const QString& Caption)
+{
+    for (QAction* a : Menu.actions()) {
+        if (a->menu()) HideItem(*a->menu(), Caption);
+        if (a->text() == Caption) a->setVisible(false);
+    }
+}
 // The byte of the project settings that holds the live-MIDI routing mode.
 constexpr int kRoutingModeSetting = 0;
 
@@ -70,6 +81,12 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
     };
     cardMenu_.ShowHelp = [](int32_t Topic) { ApplicationHelpCommand(kHelpCommandContext, Topic); };
     commands_.MarkSongModified = [this] { MarkRackEdited(rack_); };
+    commands_.WriteFactoryBank = [](TDSPPLuginX& Card) {
+        // A card that opened its window on creation closes it before it goes.
+        Card.Editor.reset();
+        const std::string file = Card.GetFactoryBankPath();
+        return !file.empty() && Card.SaveBankFile(file);
+    };
     commands_.GetRoutingMode = [this] {
         return rack_.Sequencer ? int32_t(rack_.Sequencer->ProjectSettings.Byte(kRoutingModeSetting)) : kMidiAuto;
     };
@@ -190,6 +207,14 @@ void RackAreaWidget::paintEvent(QPaintEvent*)
     const QRect area = viewport()->rect();
     rack::PaintRackBackground(canvas, KRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
                               CardPanelColors.RackBackground, CardPanelColors.RackBackgroundShade);
+    // The boxes read the cards under the rack lock: a card that holds it too long is named
+    // instead of freezing the window.
+    const GuiRackLock lock(rack_);
+    if (!lock) {
+        painter.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         QString::fromStdString(NotRespondingText(rack_)));
+        return;
+    }
     painter.translate(-s.X, -s.Y);
     panels_->PaintArea(canvas);
 }
@@ -333,8 +358,42 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
         window->Start();
         window->show();
     });
-    BuildOptionsMenu(*add("Options", "", nullptr), rack_);
+    TMenuItemModel* options = add("Options", "", nullptr);
+    BuildOptionsMenu(*options, rack_);
+    const auto option = [options](const std::string& Caption, std::function<void()> Click) {
+        auto item = std::make_unique<TMenuItemModel>();
+        item->Caption = Caption;
+        if (Click) item->OnClick = [Click = std::move(Click)](const TMenuItemModel&) { Click(); };
+        options->Add(std::move(item));
+    };
+    option("-", nullptr);
+    option("Clear All Loaded Sub Presets From Plugins", [this] { commands_.ClearAllSubPresets(); });
+    option("Reset All Plugins Controller Maps", [this] { commands_.ResetAllControllerMaps(); });
+    option("Ensure all plugins in view", [this] { BringAllCardsIntoView(); });
+    option(kRecreateFactoryBanksItem, [this, native] {
+        commands_.RecreateAllFactoryBanks(*native);
+        viewport()->update();
+    });
     return root;
+}
+
+void RackAreaWidget::BringAllCardsIntoView()
+{
+    const TPoint s = ScrollOffset();
+    const int32_t width = viewport()->width(), height = viewport()->height();
+    bool moved = false;
+    for (const auto& panel : panels_->Panels()) {
+        const int32_t left = std::max(s.X, std::min(panel->Left, s.X + width - panel->Width));
+        const int32_t top = std::max(s.Y, std::min(panel->Top, s.Y + height - panel->Height));
+        if (left == panel->Left && top == panel->Top) continue;
+        panel->Left = left;
+        panel->Top = top;
+        if (TRizudUdivRecord* record = rack_.GetCardRecordById(panel->CardId()))
+            rack_.SetCardBoxPosition(*record, top, left);
+        moved = true;
+    }
+    if (moved) MarkRackEdited(rack_);
+    viewport()->update();
 }
 
 std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildHotSpotMenu(TPoint At)
@@ -365,6 +424,7 @@ void RackAreaWidget::ShowPopup(const std::shared_ptr<TMenuItemModel>& Menu)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTipsVisible(true);
     themes::FillQMenu(*menu, Menu, *Menu);
+    HideItem(*menu, QString::fromLatin1(kRecreateFactoryBanksItem));
     menu_ = menu;
     menu->popup(QCursor::pos());
 }

@@ -39,6 +39,8 @@ public:
     std::shared_ptr<TMenuItemModel> BuildAddMenu();
     // The plug-in explorer, modal, inserting at the kept placement.
     void OpenExplorer();
+    // "Ensure all plugins in view": every box moved inside the visible part of the area.
+    void BringAllCardsIntoView();
     // The level bar of the wire a left click chose; hidden while no wire is chosen.
     QSlider* LevelBar() const { return levelBar_; }
 

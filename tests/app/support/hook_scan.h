@@ -21,10 +21,7 @@ namespace hook_scan {
 // filled (the checks fail on a listed hook that is filled).
 inline const std::map<std::string, std::string>& Waiting()
 {
-    static const std::map<std::string, std::string> waiting = {
-        // The rack window and its cards wired.
-        {"WriteFactoryBank", "rack window and cards"},
-    };
+    static const std::map<std::string, std::string> waiting = {};
     return waiting;
 }
 

@@ -12,9 +12,14 @@
 
 #include "cards/effects/effect_family.h"
 #include "dsp/rate_info.h"
+#include "menu_items.h"
+#include "modal_answerer.h"
 #include "plugins/card_hooks.h"
+#include "plugins/param_ctrl_map.h"
+#include "plugins/ui/controller_map_window.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/ui/card_editor_hooks.h"
+#include "themes/button_controls.h"
 #include "support/offline_song.h"
 #include "support/rack_fixture.h"
 #include "support/sounding_instrument.h"
@@ -293,4 +298,55 @@ TEST_F(CardEditorWindow, WriteControllersToTheOnlyTrackAsksTheTimeAndTheVolumeQu
     ASSERT_EQ(track->Events.Count(), card->ParameterCount - cards::kFrameworkParameterCount);
     // Bar 2 of the song's 4/4.
     EXPECT_EQ(track->Events.Event(0)->Time, 4 * rig.Sequencer.TicksPerQuarter());
+}
+
+// Pick MIDI > Pick Controller from the card's own menu, then a press on a knob: the map window
+// offers a target for a free controller and OK lands the mapping in the card's map.
+TEST_F(CardEditorWindow, PickingAControlMapsAFreeControllerToItsParameter)
+{
+    cards::InstallControllerMapWindow();
+    RackFixture rig;
+    TDSPPLuginX* card = AddCard(rig, kDelayLibrary);
+    ASSERT_NE(card, nullptr);
+    card->CtrlMap->Clear();
+    card->ShowEditor();
+    TDSPEditorWindow* window = Editor(*card);
+    ASSERT_NE(window, nullptr);
+    QWidget& panel = *window->Panel();
+    const auto click = [&](const TSPThemeGUIControl& C) {
+        const QPoint at(C.AbsLeft + C.Width / 2, C.AbsTop + C.Height / 2);
+        QTest::mousePress(&panel, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(&panel, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+    };
+    ASSERT_NE(card->MenuButton, nullptr);
+    click(*card->MenuButton);
+    QMenu* popup = panel.findChild<QMenu*>("PopupMenu");
+    ASSERT_NE(popup, nullptr);
+    QAction* pick = tlv_test::MenuItem(popup, QStringLiteral("Pick MIDI/Pick Controller"));
+    ASSERT_NE(pick, nullptr);
+    pick->trigger();
+    popup->close();
+
+    TSPThemeGUIControl* wet = card->Body->FindControl(kWetParameter);
+    ASSERT_NE(wet, nullptr);
+    const float before = card->GetParameterNormalized(kWetParameter);
+    tlv_test::ModalAnswerer answers;
+    QString title;
+    answers.Then([&](QWidget* Modal) {
+        title = Modal->windowTitle();
+        tlv_test::ClickChild(Modal, "btnOk");
+    });
+    click(*wet);
+    EXPECT_EQ(answers.Answered(), 1);
+    EXPECT_EQ(title, "Map Controller Target...");
+    // The pick chose the control; it did not move it.
+    EXPECT_EQ(card->GetParameterNormalized(kWetParameter), before);
+    int mapped = 0;
+    for (int32_t cc = 0; cc < 128; ++cc)
+        if (const TCCMapping* e = card->CtrlMap->GetController(cards::kKindCC, cc))
+            for (const TParamCtrl& t : e->Targets)
+                mapped += t.Target == kWetParameter && t.TargetKind == cards::kTargetParameter;
+    EXPECT_EQ(mapped, 1);
+    if (TParamMapInfoDlg* w = cards::ControllerMapWindowOf(*card)) delete w;
 }

@@ -1,6 +1,8 @@
 // The rack window as the user meets it: a card chosen from the right-click menu is drawn at
 // once, the card menu's items open their windows and offer tracks, every edit marks the song so
 // that closing asks to save, and the top bar's routing and key-map buttons act.
+#include <filesystem>
+#include <atomic>
 #include <thread>
 
 #include <QtCore/QPointer>
@@ -15,17 +17,25 @@
 #include <gtest/gtest.h>
 
 #include "foundation/application_hooks.h"
+#include "foundation/global_section.h"
 #include "foundation/help_topics.h"
 #include "foundation/post_back.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "platform/path_lookup.h"
+#include "platform/crash_marker.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/rack_file.h"
 #include "test_files.h"
 #include "../../views/support/menu_path.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "plugins/param_ctrl_map.h"
+#include "plugins/vst_host_card.h"
+#include "sampler/sampler.h"
+#include "structure/structure_files.h"
+#include "../../plugins/support/vst_fixtures.h"
 #include "widgets/ui/kit_user_interface.h"
 #include "rack/rack_connections.h"
 #include "rack/rack_midi.h"
@@ -138,8 +148,41 @@ protected:
         EXPECT_NE(Area().PopupMenu(), nullptr);
         return *record->Card();
     }
+    // A card the rack makes from its library name or file, its box at (100, 100), right-clicked.
+    TDSPPLuginX* LibraryCardWithMenu(const std::string& Name)
+    {
+        if (!F.Rack->CreateCard(Name, 100, false, F.Rack->NextFreeCardId(), 100)) return nullptr;
+        Settle();
+        Seq.Modified = false;
+        F.Rack->SetRackModified(false);
+        View()->repaint();
+        Press({110, 110}, Qt::RightButton);
+        return F.Rack->LastAdded->Card();
+    }
+    QAction* Item(const QString& Caption)
+    {
+        for (QAction* a : Area().PopupMenu()->actions())
+            if (a->text() == Caption) return a;
+        return nullptr;
+    }
     bool Edited() const { return Seq.Modified && F.Rack->RackModified(); }
 };
+
+// The process-wide sampler for one test; the rack's cards that use it go first.
+struct GlobalSamplerScope {
+    explicit GlobalSamplerScope(TSynth& Rack) : rack(Rack) { CreateGlobalSampler(); }
+    ~GlobalSamplerScope()
+    {
+        rack::ui::FreeCardParameters(rack);
+        rack.RemoveAllCards();
+        rack.NewRack();
+        FreeGlobalSampler();
+    }
+    TSynth& rack;
+};
+
+constexpr char kSamplerProgramChange[] = "MIDI Program Change To SoundFont Synth(Otherwise Plugin Programs)";
+constexpr char kVstPassThrough[] = "Volume, Pan, And Program Change CC to VST";
 
 } // namespace
 
@@ -454,4 +497,221 @@ TEST_F(RackWindow, KeyMapShowsTheKeyboardMap)
         if (w->isVisible() && w->inherits("TfrmPCKeyMap")) map = w;
     EXPECT_NE(map, nullptr);
     FreePCKeyMapForm();
+}
+
+TEST_F(RackWindow, ProgramChangeOnASamplerCardTogglesItsOptionAndSaysWhenItTakesEffect)
+{
+    GlobalSamplerScope global(*F.Rack);
+    TDSPPLuginX* card = LibraryCardWithMenu("zrpsamplercardlib.dll");
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->EffectName, "Sampler1");
+    // Sampler1 starts with the option on.
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        QAction* item = Item(kSamplerProgramChange);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->isChecked(), !on);
+        Ui.ExpectMessage("Save and re-open the song for these changes to take effect.", mrOk);
+        item->trigger();
+        EXPECT_TRUE(Ui.AllAnswered());
+        EXPECT_TRUE(Edited());
+        Seq.Modified = false;
+        Press({110, 110}, Qt::RightButton);
+    }
+    EXPECT_TRUE(Item(kSamplerProgramChange)->isChecked());
+}
+
+TEST_F(RackWindow, ProgramChangeOnAVstCardRoutesVolumePanAndProgramsToThePlugin)
+{
+    tlv_test::TempDir info;
+    cards_test::ProbeInFolder probe(info.File("info"));
+    auto* card = dynamic_cast<TVSTPluginMaster*>(LibraryCardWithMenu(cards_test::Fixture("synth")));
+    ASSERT_NE(card, nullptr);
+    QAction* item = Item(kVstPassThrough);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->statusTip(),
+              "Normally, vol and pan is for the plugin host, but can be routed to the VST directly from here.");
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(card->MidiPassThrough);
+    EXPECT_TRUE(Edited());
+    Press({110, 110}, Qt::RightButton);
+    ASSERT_NE(Item(kVstPassThrough), nullptr);
+    EXPECT_TRUE(Item(kVstPassThrough)->isChecked());
+}
+
+TEST_F(RackWindow, SavePluginInSongUnlinksTheDesignToAFileAndLinksItBack)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("Warm Pad.scd");
+    {
+        TSPMaster design;
+        ASSERT_TRUE(sct::SaveStructureFile(design.Root(), file, 1)) << design.Root().LastError;
+    }
+    auto* card = dynamic_cast<TRizudUdivDesignHost*>(LibraryCardWithMenu(file));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->InSong);
+    ASSERT_NE(Item("Save Plugin In Song"), nullptr);
+    EXPECT_TRUE(Item("Save Plugin In Song")->isChecked());
+
+    // A cancelled file choice keeps the design in the song.
+    Ui.ExpectMessage("un-link a plugin design", mrOk).ExpectSaveFile(false);
+    Item("Save Plugin In Song")->trigger();
+    EXPECT_TRUE(Ui.AllAnswered());
+    EXPECT_TRUE(card->InSong);
+    EXPECT_FALSE(Edited());
+
+    const std::string unlinked = dir.File("Unlinked.scd");
+    Ui.ExpectMessage("un-link a plugin design", mrOk)
+        .ExpectSaveFile(true, unlinked)
+        .ExpectMessage("The file will only be saved when you save the project.", mrOk);
+    Item("Save Plugin In Song")->trigger();
+    EXPECT_TRUE(Ui.AllAnswered());
+    EXPECT_FALSE(card->InSong);
+    EXPECT_EQ(card->Master().FileName, unlinked);
+    EXPECT_TRUE(Edited());
+
+    Seq.Modified = false;
+    Press({110, 110}, Qt::RightButton);
+    EXPECT_FALSE(Item("Save Plugin In Song")->isChecked());
+    Item("Save Plugin In Song")->trigger();
+    EXPECT_TRUE(card->InSong);
+    EXPECT_TRUE(Edited());
+}
+
+TEST_F(RackWindow, WhatsThisOnADesignCardExplainsWhereItsDesignIsKept)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("Pad.scd");
+    {
+        TSPMaster design;
+        ASSERT_TRUE(sct::SaveStructureFile(design.Root(), file, 1)) << design.Root().LastError;
+    }
+    ASSERT_NE(LibraryCardWithMenu(file), nullptr);
+    Ui.ExpectMessage("Modulith files can be stored on disk or inside the project. When you store to disk and then "
+                     "edit the file. The changes take effect for all songs that use the file like this. This "
+                     "includes the programs or presets. If you need custom programs or edited the parameters save "
+                     "the plugin file inside the project so that it will not affect other songs that use the plugin "
+                     "file.",
+                     mrOk);
+    ASSERT_TRUE(Choose({"Whats this?"}));
+    EXPECT_TRUE(Ui.AllAnswered());
+}
+
+// The maker's tool writes each Native card's factory bank into its preset folder and leaves
+// the rack as it was; the item is in the menu but never shown.
+TEST_F(RackWindow, RecreateAllFactoryBanksWritesEveryNativeCardsBankAndRemovesTheCards)
+{
+    tlv_test::TempDir presets;
+    const std::string savedPresets = PresetsFolder;
+    PresetsFolder = presets.Path() + "/";
+    Press({300, 300}, Qt::RightButton);
+    QAction* item = views_test::MenuItem(Area().PopupMenu(), QStringList{"Options", "Recreate All Factory Banks"});
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isVisible());
+    const int32_t before = F.Rack->Cards.Count();
+    item->trigger();
+    PresetsFolder = savedPresets;
+    EXPECT_EQ(F.Rack->Cards.Count(), before);
+    int banks = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(presets.Path())) {
+        if (!e.is_regular_file() || e.path().filename().string().find("Factory Bank.fxb") == std::string::npos)
+            continue;
+        ++banks;
+        // A bank of programs in the plug-in exchange format.
+        const std::string head = tlv_test::ReadFileText(e.path().string()).substr(0, 12);
+        EXPECT_EQ(head.substr(0, 4), "CcnK") << e.path();
+        EXPECT_TRUE(head.substr(8, 4) == "FxBk" || head.substr(8, 4) == "FBCh") << e.path();
+    }
+    EXPECT_GT(banks, 20);
+    EXPECT_TRUE(std::filesystem::exists(presets.Path() + "/fx/FreeVerb"));
+}
+
+TEST_F(RackWindow, TheOptionsCleanUpsAskFirstAndActOnEveryCard)
+{
+    TDSPPLuginX& a = CardWithMenu();
+    TDSPPLuginX& b = *F.Add(MakeInstrument, false, 300, 300)->Card();
+    constexpr int32_t kUnusedCC = 85; // no card maps it by default
+    for (TDSPPLuginX* c : {&a, &b})
+        c->CtrlMap->AddMapping(cards::kKindCC, cards::kTargetParameter, kUnusedCC, 1);
+    for (const TModalResult answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer);
+        Press({500, 400}, Qt::RightButton);
+        Ui.ExpectMessage("Reset \"controller to parameter\" maps for all the plugins?", answer);
+        ASSERT_TRUE(Choose({"Options", "Reset All Plugins Controller Maps"}));
+        EXPECT_TRUE(Ui.AllAnswered());
+        for (TDSPPLuginX* c : {&a, &b})
+            EXPECT_EQ(c->CtrlMap->GetMapping(cards::kKindCC, kUnusedCC, 0) == nullptr, answer == mrYes);
+        EXPECT_EQ(Edited(), answer == mrYes);
+    }
+    Press({500, 400}, Qt::RightButton);
+    Ui.ExpectMessage("Clear all the sub-presets from these loaded plugins?", mrNo);
+    ASSERT_TRUE(Choose({"Options", "Clear All Loaded Sub Presets From Plugins"}));
+    EXPECT_TRUE(Ui.AllAnswered());
+}
+
+TEST_F(RackWindow, EnsureAllPluginsInViewBringsABoxBeyondTheWindowBack)
+{
+    TRizudUdivRecord* far = F.Add(MakeEffect, false, 2000, 2600);
+    ASSERT_NE(far, nullptr);
+    TRizudUdivPanel* panel = Area().Panels().PanelOf(far->Card()->PortNumber);
+    ASSERT_NE(panel, nullptr);
+    Press({500, 400}, Qt::RightButton);
+    ASSERT_TRUE(Choose({"Options", "Ensure all plugins in view"}));
+    EXPECT_LE(panel->Left + panel->Width, View()->width());
+    EXPECT_LE(panel->Top + panel->Height, View()->height());
+    EXPECT_GE(panel->Left, 0);
+    EXPECT_TRUE(Edited());
+}
+
+// A plug-in that holds the rack lock and does not return: the window's paint waits a bounded
+// time, then names the card once instead of freezing; once the lock is free it paints again.
+TEST_F(RackWindow, ACardThatHoldsTheRackIsNamedInsteadOfFreezingTheWindow)
+{
+    tlv_test::TempDir info;
+    cards_test::ProbeInFolder probe(info.File("info"));
+    const std::string path = cards_test::Fixture("synth");
+    ASSERT_NE(LibraryCardWithMenu(path), nullptr);
+    Area().PopupMenu()->close();
+    const std::string caption = F.Rack->LastAdded->Caption;
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    const auto savedListener = rack::OnRackNotResponding;
+    rack::GuiLockWaitMs = 50;
+    std::vector<std::string> told;
+    rack::OnRackNotResponding = [&](const std::string& Text) { told.push_back(Text); };
+    const auto hang = [&] {
+        std::atomic<bool> holding{false}, release{false};
+        std::thread audio([&] {
+            plat::RunningPlugin running(path.c_str());
+            std::lock_guard lock(GlobalSection);
+            holding = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        while (!holding)
+            std::this_thread::yield();
+        View()->repaint();
+        View()->repaint(); // still hung: no second wait, no second report
+        if (TAForm_RizudUdiv* parameters = ShownParameters())
+            parameters->findChild<QWidget*>("sbControllers")->repaint();
+        release = true;
+        audio.join();
+    };
+    hang();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("The plug-in card " + caption + " (" + path + ") is not responding"), std::string::npos)
+        << told[0];
+    // Free again, the boxes are painted under the lock; a new hang is told again.
+    PaintCounter counter(View());
+    View()->repaint();
+    EXPECT_GT(counter.Paints, 0);
+    // The card's parameters window does not freeze either.
+    Press({110, 110}, Qt::RightButton);
+    ASSERT_TRUE(Choose({"Parameters"}));
+    ASSERT_NE(ShownParameters(), nullptr);
+    hang();
+    EXPECT_EQ(told.size(), 2u);
+    View()->repaint();
+    rack::GuiLockWaitMs = savedWait;
+    rack::OnRackNotResponding = savedListener;
 }

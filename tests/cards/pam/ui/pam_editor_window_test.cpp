@@ -3,12 +3,17 @@
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
 #include "cards/pam/pam_editor.h"
+#include "foundation/streams.h"
+#include "scripted_user_interface.h"
+#include "menu_items.h"
 #include "pam_editor_card.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "sampler/sampler.h"
@@ -90,6 +95,50 @@ TEST_F(UniversalEditorWindow, ClickingOsc3ThenEnvShowsThatPage)
     EXPECT_FALSE(page(kOscEnvPage, 2)->IsShowing());
     QApplication::processEvents();
     EXPECT_NE(HashOf(panel, wave), waveHash);
+    card->Editor.reset();
+}
+
+// The window's Menu button > "Copy Preset To Index" copies the drawn envelopes, value maps and
+// texts of the program along with its parameters.
+TEST_F(UniversalEditorWindow, CopyPresetFromTheWindowTakesTheProgramsDrawnDataAlong)
+{
+    auto card = std::make_unique<pam_test::EditorCard<true>>();
+    card->Initialize();
+    card->State.GetEnvelope(3, 1, 3, true)->AddPoint(0.5f, 120.0f);
+    card->State.GetValueMap(3, 1, 1, true)->Values[7] = 0.75f;
+    card->ProgramTexts[3] = "drawn by hand";
+    card->SetProgramName(3, "Lead");
+    card->SetProgram(3);
+    const auto program = [&](int32_t P) {
+        TMemoryStream m;
+        card->State.WriteProgramBlock(P, m);
+        return m.Bytes();
+    };
+    ASSERT_FALSE(program(3).empty());
+    ASSERT_NE(program(7), program(3));
+    card->ShowEditor();
+    auto* window = dynamic_cast<TDSPEditorWindow*>(card->Editor.get());
+    ASSERT_NE(window, nullptr);
+    auto* menuButton = window->findChild<QPushButton*>("btnMenu");
+    ASSERT_NE(menuButton, nullptr);
+    menuButton->click();
+    QApplication::processEvents();
+    QMenu* tools = nullptr;
+    for (QMenu* m : window->findChildren<QMenu*>())
+        if (m->isVisible()) tools = m;
+    ASSERT_NE(tools, nullptr);
+    QAction* copy = tlv_test::MenuItem(tools, QStringLiteral("Copy Preset To Index"));
+    ASSERT_NE(copy, nullptr);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectAskText("Where", true, "7");
+    copy->trigger();
+    tools->close();
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_EQ(card->CurrentProgram, 7);
+    EXPECT_EQ(program(7), program(3));
+    EXPECT_EQ(card->ProgramTexts[7], "drawn by hand");
+    // A copy of its own, not the same objects.
+    EXPECT_NE(card->State.GetEnvelope(7, 1, 3, false), card->State.GetEnvelope(3, 1, 3, false));
     card->Editor.reset();
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+// Names the plug-in whose code was running when the process died: each call into a plug-in
+// marks its thread (where other threads can see it too), and a fatal signal on a marked
+// thread writes the plug-in's path into the session marker before the process dies as it
+// would have. The next start reads it back, so the song that holds the plug-in can open
+// without it.
+
+#include <string>
+
+namespace plat {
+
+// While this lives, the thread runs the plug-in of that path. Path must outlive the scope.
+class RunningPlugin {
+public:
+    explicit RunningPlugin(const char* Path);
+    ~RunningPlugin();
+    RunningPlugin(const RunningPlugin&) = delete;
+    RunningPlugin& operator=(const RunningPlugin&) = delete;
+
+private:
+    const char* previous_;
+};
+
+// A plug-in that another thread is running now ("" for none): the one a lock's holder may be
+// stuck in.
+std::string PluginRunningElsewhere();
+
+// From now on a fatal signal (segment or bus fault, illegal instruction, arithmetic fault,
+// abort) on a thread inside a plug-in replaces File with Marker, a line break and the
+// plug-in's path. The handler that was there before still runs afterwards.
+void ArmCrashMarker(const std::string& File, const std::string& Marker);
+// The plug-in a marker's text names after its first line; "" for none.
+std::string PluginNamedInMarker(const std::string& Content);
+
+// The plug-in the last session died in, kept until it is offered once.
+void RememberCrashedPlugin(const std::string& Path);
+// True when Path names the plug-in the last session died in.
+bool CrashedIn(const std::string& Path);
+void ForgetCrashedPlugin();
+
+} // namespace plat
