@@ -521,6 +521,8 @@ void TTrackMaster::ChangeResolution(int32_t q0, int32_t q1)
         }
     }
     FSequencer.SetTicksPerQuarter(int16_t(q1));
+    // The arrangement keeps showing the bar it showed.
+    View.ScrollTick = song::ScaleTicks(View.ScrollTick, q0, q1);
     FSequencer.Root().EndUpdate();
     FSequencer.MeterKeys()->Changed();
     FSequencer.TempoList().ScaleTimes(q0, q1);

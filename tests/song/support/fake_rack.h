@@ -109,6 +109,7 @@ public:
     void AllNotesOff() override { ++rackNotesOff; }
     void RefreshRack() override { events.push_back("refresh"); }
     void RecordingStopped() override { ++recordingsStopped; }
+    void ShowControllerMap(int32_t port) override { controllerMaps.push_back(port); }
 
     std::vector<std::unique_ptr<CaptureCard>> cards;
     std::vector<std::unique_ptr<song::PluginHandle>> handles;
@@ -123,6 +124,8 @@ public:
     std::vector<song::SongCard*> connected;
     song::SongCard* masterCard = nullptr;
     int32_t rackNotesOff = 0;
+    // The ports whose card's controller map was asked for.
+    std::vector<int32_t> controllerMaps;
     // Rack refreshes and the audio suspends around them, in order.
     std::vector<std::string> events;
 };
