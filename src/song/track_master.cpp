@@ -600,7 +600,8 @@ bool TTrackMaster::CheckRecordOptions()
     if (!OnRecordOptions || !OnRecordOptions(folder, soundInput)) return false;
     std::error_code ec;
     AudioFolder = std::filesystem::is_directory(folder, ec) ? folder : std::string();
-    FSequencer.Tracks().ResolveOutputs();
+    // The armed audio tracks record from the sources just chosen.
+    FSequencer.Tracks().ApplyRecordSources();
     return true;
 }
 

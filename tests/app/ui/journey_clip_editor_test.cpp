@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QToolButton>
@@ -25,6 +27,7 @@
 #include "song/meter_keys.h"
 #include "song/arrangement_layout.h"
 #include "song/pattern.h"
+#include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/tempo_list.h"
@@ -308,7 +311,10 @@ TEST(JourneyClipEditor, ASongImportedAt480TicksAQuarterShowsItsBarsAsASongAtTheD
     EXPECT_TRUE(ui.AllAnswered());
 }
 
-TEST(JourneyClipEditor, TheCCButtonOfAClipOnASynthCardOpensTheCardsControllerMap)
+// In a fresh studio: the first track from that Track menu item with a blank clip; the song,
+// changed, is not kept when the studio quits.
+void WithTrackAndBlankClip(const QString& trackItem,
+                           const std::function<void(TAForm_Main*, TSequencer&, TSequencerTrack&, TTrackClip&)>& then)
 {
     journey::Home home;
     home.AsAfterFirstStart();
@@ -317,31 +323,119 @@ TEST(JourneyClipEditor, TheCCButtonOfAClipOnASynthCardOpensTheCardsControllerMap
         TAForm_Main* main = journey::StudioMain();
         ASSERT_TRUE(main);
         TSequencer& seq = *main->Project().Sequencer();
-        {
-            JOURNEY_STEP("a track on the RX451 and a blank clip");
-            ASSERT_TRUE(journey::ChooseMenu(main, "Track/RX451"));
-            ASSERT_EQ(seq.Tracks().Count(), 1);
-        }
+        ASSERT_TRUE(journey::ChooseMenu(main, "Track/" + trackItem));
+        ASSERT_EQ(seq.Tracks().Count(), 1);
         TSequencerTrack& track = *seq.Tracks().GetTrack(0);
         TTrackClip* clip = journey::PutBlankClip(main, track);
         ASSERT_TRUE(clip);
-        TAForm_TrackEditor* editor = journey::EditClip(track, *clip);
-        ASSERT_TRUE(editor);
-        {
-            JOURNEY_STEP("CC in the clip editor's toolbar");
-            auto* cc = journey::Child<QToolButton>(editor, "btnControllerMap");
-            ASSERT_TRUE(cc);
-            journey::Click(cc, QPoint(cc->width() / 2, cc->height() / 2));
-            QWidget* map = journey::AwaitWindow("Controller Map");
-            ASSERT_TRUE(map);
-            TDSPPLuginX* card = main->Project().Synth()->GetCardById(track.Port);
-            ASSERT_TRUE(card);
-            EXPECT_EQ(map->windowTitle().toStdString(), card->ProductString + ":- Controller Map")
-                << "the map of the track's card";
-        }
+        then(main, seq, track, *clip);
         ui.ExpectMessage("Save changes to project", mrNo);
     });
     EXPECT_EQ(rc, 0);
+}
+
+TEST(JourneyClipEditor, TheCCButtonOfAClipOnASynthCardOpensTheCardsControllerMap)
+{
+    WithTrackAndBlankClip("RX451", [](TAForm_Main* main, TSequencer&, TSequencerTrack& track, TTrackClip& clip) {
+        TAForm_TrackEditor* editor = journey::EditClip(track, clip);
+        ASSERT_TRUE(editor);
+        JOURNEY_STEP("CC in the clip editor's toolbar");
+        auto* cc = journey::Child<QToolButton>(editor, "btnControllerMap");
+        ASSERT_TRUE(cc);
+        journey::Click(cc, QPoint(cc->width() / 2, cc->height() / 2));
+        QWidget* map = journey::AwaitWindow("Controller Map");
+        ASSERT_TRUE(map);
+        TDSPPLuginX* card = main->Project().Synth()->GetCardById(track.Port);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(map->windowTitle().toStdString(), card->ProductString + ":- Controller Map")
+            << "the map of the track's card";
+    });
+}
+
+// Presses "R" in the track's header of the arrangement unless it is lit.
+void ArmTrack(TAForm_Main* main, TSequencerTrack& track)
+{
+    JOURNEY_STEP("R in the track's header");
+    if (track.RecordArm) return;
+    ASSERT_TRUE(journey::ChooseMenu(main, "View/Sequencer"));
+    TAForm_Sequencer* arrangement = Arrangement(main);
+    ASSERT_TRUE(arrangement);
+    arrangement->Arrangement()->Refresh(true);
+    journey::Pump();
+    const song::RowLayout* row = arrangement->Arrangement()->Layout().RowOf(&track);
+    ASSERT_TRUE(row && song::Shown(row->RecordRect));
+    const KRect& r = row->RecordRect;
+    journey::Click(arrangement, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    EXPECT_TRUE(track.RecordArm);
+}
+
+// Record, a bar and more of playing, Stop: with no input on the null device.
+void RecordABar(TAForm_Main* main, TSequencer& seq)
+{
+    JOURNEY_STEP("Transport > Record, then Stop");
+    ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Record"));
+    EXPECT_TRUE(journey::PumpUntil([&] { return seq.Recording && seq.PlayTick > 5 * seq.TicksPerQuarter(); }, 8000))
+        << "the song did not record";
+    ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Stop (Space)"));
+    journey::PumpUntil([&] { return !seq.Recording && !seq.Playing; });
+    EXPECT_FALSE(seq.Recording);
+}
+
+TEST(JourneyClipEditor, RecordingOverAClipWithNoInputOnTheNullDeviceKeepsTheClipAndItsNotes)
+{
+    WithTrackAndBlankClip("RX451", [](TAForm_Main* main, TSequencer& seq, TSequencerTrack& track, TTrackClip& clip) {
+        TAForm_TrackEditor* editor = journey::EditClip(track, clip);
+        ASSERT_TRUE(editor);
+        const int32_t q = seq.TicksPerQuarter();
+        journey::DrawNotes(*editor, {{0, 60}, {q, 64}, {2 * q, 67}});
+        const auto notes = journey::SongNotes(seq);
+        ASSERT_EQ(notes.size(), 3u);
+        editor->close();
+        journey::Pump();
+        ArmTrack(main, track);
+        RecordABar(main, seq);
+        JOURNEY_STEP("the clip and its notes are still there, and no empty take");
+        EXPECT_EQ(track.Clips.Count(), 1);
+        EXPECT_EQ(journey::SongNotes(seq), notes);
+    });
+}
+
+TEST(JourneyClipEditor, RecordingAnAudioTrackOnTheNullDeviceTakesTheRackAndKeepsTheClipUnderIt)
+{
+    TLV_NEED_TOOLS("soxi");
+    WithTrackAndBlankClip("Audio Channel Tracks/1 Track", [](TAForm_Main* main, TSequencer& seq, TSequencerTrack& track,
+                                                             TTrackClip& clip) {
+        const int32_t start = clip.Start, end = clip.End;
+        ArmTrack(main, track);
+        tlv_test::ModalAnswerer options;
+        options.Then([](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle().toStdString(), "Record Audio To Sequencer Track Options...");
+            auto* source = journey::Child<QComboBox>(dialog, "cmbSource");
+            ASSERT_TRUE(source);
+            EXPECT_EQ(source->currentText().toStdString(), "Master - Out1") << "the rack's output by default";
+            tlv_test::ClickChild(dialog, "btnOk");
+        });
+        RecordABar(main, seq);
+        EXPECT_EQ(options.Answered(), 1);
+        JOURNEY_STEP("the take beside the clip it was recorded over");
+        ASSERT_EQ(track.Clips.Count(), 2);
+        TTrackClip* take = nullptr;
+        bool kept = false;
+        for (int32_t i = 0; i < track.Clips.Count(); ++i) {
+            TTrackClip* c = track.Clips.GetClip(i);
+            if (c->Pattern() && c->Pattern()->IsAudioPattern())
+                take = c;
+            else
+                kept = kept || (c->Start == start && c->End == end);
+        }
+        EXPECT_TRUE(kept) << "the clip under the take";
+        ASSERT_TRUE(take);
+        const TSeqWave* wave = seq.AudioPool()->FindById(take->Pattern()->AudioFileId());
+        ASSERT_TRUE(wave);
+        std::string seconds;
+        ASSERT_EQ(tlv_test::RunProgram({"soxi", "-D", wave->FileName()}, &seconds), 0) << seconds;
+        EXPECT_GT(std::stod(seconds), 0.5) << "more than a second of playing at 120 a minute";
+    });
 }
 
 } // namespace

@@ -29,6 +29,7 @@ public:
     void ReceiveConnectedMidiData(const TCardMidiEvent& e, const uint8_t*, size_t) override { ReceiveConnectedMidi(e); }
     void CardAllNotesOff(int32_t channel) override { notesOff.push_back(channel); }
     bool IsAudioPlayingCard() const override { return audio; }
+    bool IsAudioChannelCard() const override { return channelStrip; }
     bool AllowsEdit() override { return allowEdit; }
     void LockCard() override { ++locks; }
     void UnlockCard() override { --locks; }
@@ -56,6 +57,7 @@ public:
     std::vector<int32_t> notesOff;
     int32_t locks = 0;
     bool audio = false;
+    bool channelStrip = false;
     bool allowEdit = true;
     static constexpr int32_t kAudioFrames = 44;
     struct Channel {
