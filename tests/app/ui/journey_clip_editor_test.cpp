@@ -392,6 +392,7 @@ TEST(JourneyClipEditor, RecordingOverAClipWithNoInputOnTheNullDeviceKeepsTheClip
         ASSERT_EQ(notes.size(), 3u);
         editor->close();
         journey::Pump();
+        EXPECT_GE(Arrangement(main)->height(), 300) << "the arrangement came back behind the clip editor in its size";
         ArmTrack(main, track);
         RecordABar(main, seq);
         JOURNEY_STEP("the clip and its notes are still there, and no empty take");
