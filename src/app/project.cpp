@@ -10,6 +10,7 @@
 #include "rack/record_source_taps.h"
 #include "rack/synth.h"
 #include "sampler/sampler.h"
+#include "seqtools/record_options.h"
 #include "seqtools/track_params.h"
 #include "song/audio_export.h"
 #include "song/audio_recording.h"
@@ -153,10 +154,11 @@ void TCustomMirelProject::ConnectRecordSources()
     rack::InstallRecordSourceTaps(*FSynth);
     TSequencerTracks& tracks = FSequencer->Tracks();
     tracks.OnRecordSourceCount = [] { return int32_t(RecordSources.size()); };
+    // Source 0 is the default source of the record options.
     tracks.OnRecordSource = [](int32_t Index) {
-        return Index >= 1 && size_t(Index) <= RecordSources.size()
-                   ? song::EncodeRecordSource(RecordSources[size_t(Index - 1)])
-                   : song::RecordSource{};
+        return song::EncodeRecordSource(Index >= 1 && size_t(Index) <= RecordSources.size()
+                                            ? RecordSources[size_t(Index - 1)]
+                                            : tools::RecordSettings().DefaultSource);
     };
     tracks.OnStartAudioInputs = [Synth = FSynth.get()] { Synth->SetAudioInputEnabled(true); };
 }

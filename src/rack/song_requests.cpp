@@ -36,6 +36,12 @@ void TSynth::ShowPluginEditor(int32_t Number, int32_t Channel)
         card->ShowEditor();
 }
 
+void TSynth::ShowControllerMap(int32_t Number)
+{
+    TRizudUdivRecord* record = GetCardRecordById(Number);
+    if (TDSPPLuginX* card = record ? record->Card() : nullptr) card->ShowControllerMap();
+}
+
 void TSynth::SeekCard(song::SongCard* Card, int32_t Ms)
 {
     for (int32_t i = 0; i < Cards.Count(); ++i) {

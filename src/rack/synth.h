@@ -206,6 +206,7 @@ public:
     // A track's "show plug-in editor": the card's editor (a multi-channel card's page of the
     // channel), or its parameters window when it has no editor of its own.
     void ShowPluginEditor(int32_t Number, int32_t Channel) override;
+    void ShowControllerMap(int32_t Number) override;
     // An audio track chasing into an event: the card's last started voice moves Ms in.
     void SeekCard(song::SongCard* Card, int32_t Ms) override;
     // True when the card object is in the list.

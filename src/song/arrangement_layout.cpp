@@ -50,9 +50,18 @@ void ArrangementLayout::ReadView()
     v.VertZoom = std::clamp(v.VertZoom, kMinVertZoom, kMaxVertZoom);
     v.ScrollTick = std::max(v.ScrollTick, 0);
     v.ScrollY = std::max(v.ScrollY, 0);
-    ticksPerPixel_ = float(v.HorzZoom) * 0.02f;
-    pixelsPerTick_ = 1.0f / ticksPerPixel_;
+    DeriveHorzScale();
     rowFactor_ = float(v.VertZoom) / 100.0f;
+}
+
+void ArrangementLayout::DeriveHorzScale()
+{
+    // The zoom counts ticks of a song at the default resolution, so one zoom shows as many bars
+    // whatever resolution a song (an imported one, say) has.
+    tpqn_ = TicksPerQuarterOf(&Sequencer());
+    ticksPerPixel_ = float(View().HorzZoom) * 0.02f;
+    if (tpqn_ != kDefaultTicksPerQuarter) ticksPerPixel_ *= float(tpqn_) / float(kDefaultTicksPerQuarter);
+    pixelsPerTick_ = 1.0f / ticksPerPixel_;
 }
 
 void ArrangementLayout::Invalidate()
@@ -171,6 +180,8 @@ void ArrangementLayout::UpdateLayout()
 {
     laidOut_ = true;
     freedAtLayout_ = TrackObjectsFreed();
+    // The song's resolution changes with a timebase change or a new song.
+    if (tpqn_ != TicksPerQuarterOf(&Sequencer())) DeriveHorzScale();
     // Toolbar buttons: a wider gap before the groups that start at 1, 4, 7, 8, 10 and 11.
     static constexpr bool kWideGap[kToolbarButtons] = {false, true, false, false, true, false,
                                                        false, true, true,  false, true, true};

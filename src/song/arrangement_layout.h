@@ -141,6 +141,7 @@ private:
     void HeaderElements(RowLayout& row, bool folder) const;
     void BuildBars();
     void Invalidate();
+    void DeriveHorzScale();
 
     TTrackMaster& master_;
     TCanvas* measure_ = nullptr;
@@ -151,6 +152,7 @@ private:
     float ticksPerPixel_ = 5.12f;
     float pixelsPerTick_ = 1.0f / 5.12f;
     float rowFactor_ = 2.0f;
+    int32_t tpqn_ = 0;
 };
 
 } // namespace song

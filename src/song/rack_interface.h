@@ -86,6 +86,8 @@ public:
 
     // The rack's own operations the song calls.
     virtual void ShowPluginEditor(int32_t, int32_t) {}
+    // The controller map of the card on that port.
+    virtual void ShowControllerMap(int32_t) {}
     virtual void SeekCard(song::SongCard*, int32_t) {}
     virtual void ReloadClick(const std::string&) {}
     virtual void UpdateClick(int16_t, int16_t) {}

@@ -253,12 +253,14 @@ void TSequencerTracks::ApplyRecordSources()
     bool anyInput = false;
     for (int32_t i = 0; i < Count(); ++i) {
         TSequencerTrack* t = GetTrack(i);
-        if (!t->IsAudioRecordTrack()) {
+        // The recorder takes audio into armed tracks on channel strips.
+        if (!t->IsAudioRecordTrack() && !(t->RecordArm && !t->Mute && t->IsAudioChannelTrack())) {
             t->RecordSourceSettings = {};
             continue;
         }
         const int32_t index = t->InputSource >= 1 && t->InputSource <= sources ? t->InputSource : 0;
-        t->RecordSourceSettings = OnRecordSource ? OnRecordSource(index) : song::RecordSource{};
+        // Without the engine's list of sources a track keeps the source it has.
+        if (OnRecordSource) t->RecordSourceSettings = OnRecordSource(index);
         anyInput = anyInput || t->RecordSourceSettings.Kind == song::kSourceAudioInput;
     }
     if (anyInput && OnStartAudioInputs) OnStartAudioInputs();

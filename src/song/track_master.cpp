@@ -521,6 +521,8 @@ void TTrackMaster::ChangeResolution(int32_t q0, int32_t q1)
         }
     }
     FSequencer.SetTicksPerQuarter(int16_t(q1));
+    // The arrangement keeps showing the bar it showed.
+    View.ScrollTick = song::ScaleTicks(View.ScrollTick, q0, q1);
     FSequencer.Root().EndUpdate();
     FSequencer.MeterKeys()->Changed();
     FSequencer.TempoList().ScaleTimes(q0, q1);
@@ -598,7 +600,8 @@ bool TTrackMaster::CheckRecordOptions()
     if (!OnRecordOptions || !OnRecordOptions(folder, soundInput)) return false;
     std::error_code ec;
     AudioFolder = std::filesystem::is_directory(folder, ec) ? folder : std::string();
-    FSequencer.Tracks().ResolveOutputs();
+    // The armed audio tracks record from the sources just chosen.
+    FSequencer.Tracks().ApplyRecordSources();
     return true;
 }
 

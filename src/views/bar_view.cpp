@@ -305,8 +305,8 @@ void TCustomBarView::CreatePositionMarker(bool follow)
 void TCustomBarView::Recalculate()
 {
     Invalidate();
-    PixelsPerTick = HorzZoom;
-    TicksPerPixel = 1.0 / HorzZoom;
+    PixelsPerTick = PixelsPerTickAt(HorzZoom);
+    TicksPerPixel = 1.0 / PixelsPerTick;
     VisibleTicks = FWidth * TicksPerPixel;
     LastTick = RoundEven(FirstTick + VisibleTicks);
     PositionChanged();
@@ -397,9 +397,18 @@ void TCustomBarView::SetFirstTick(int32_t tick)
     if (FireFirstTickChanged && OnFirstTickChanged) OnFirstTickChanged(this);
 }
 
+double TCustomBarView::PixelsPerTickAt(double zoom) const
+{
+    // The zoom counts pixels per tick of a song at the default resolution, so one zoom shows
+    // as many bars whatever resolution the song has.
+    const int32_t tpqn = song::TicksPerQuarterOf(FSequencer);
+    return tpqn == song::kDefaultTicksPerQuarter ? zoom : zoom * song::kDefaultTicksPerQuarter / tpqn;
+}
+
 void TCustomBarView::SetHorzZoom(double z)
 {
-    if (z == HorzZoom || z <= 0) return;
+    // The same zoom after a change of the song's resolution still rescales.
+    if (z <= 0 || (z == HorzZoom && PixelsPerTick == PixelsPerTickAt(z))) return;
     HorzZoom = z;
     Recalculate();
 }

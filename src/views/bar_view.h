@@ -145,6 +145,7 @@ public:
 
     void SetFirstTick(int32_t tick);
     void SetHorzZoom(double pixelsPerTick);
+    double PixelsPerTickAt(double zoom) const;
     void SetVertZoom(double zoom);
     void SetVertPos(int32_t pos);
     void SetEditMode(uint8_t mode);

@@ -192,6 +192,17 @@ std::string TNotationToolBar::WindowCaption()
     return "Clip Editor: " + name + " [ TRACK- " + track + "]";
 }
 
+void TNotationToolBar::ShowControllerMap()
+{
+    TTrackClip* clip = FSequencer ? GetClip() : nullptr;
+    TSequencerTrack* track = clip ? clip->Track() : nullptr;
+    if (!track) return;
+    if (track->TrackType == ttMidi)
+        ShowInfoMessage("Edit MIDI controller labels from the application options.");
+    else if (track->TrackType == ttSynth && FSequencer->Rack())
+        FSequencer->Rack()->ShowControllerMap(track->Port);
+}
+
 void TNotationToolBar::Locate(int32_t tag)
 {
     TTrackClip* clip = FSequencer ? GetClip() : nullptr;

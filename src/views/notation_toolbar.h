@@ -69,6 +69,9 @@ public:
     // Scrolls the note window to: 0 first event, 1 end of the list, 2 song position, 3 loop
     // start, 4 loop end.
     void Locate(int32_t tag);
+    // The CC button: where the controller names of the current track's output are edited, the
+    // application's options for a MIDI port, the card's controller map for a rack card.
+    void ShowControllerMap();
     // The clip chooser: tracks with their clips; a click makes that clip current.
     std::unique_ptr<TMenuItemModel> BuildClipMenu();
     void ShowSnapMenu(int32_t x, int32_t y);

@@ -3,6 +3,7 @@
 #include "../themes/support/recording_canvas.h"
 #include "foundation/conversions.h"
 #include "song/arrangement_layout.h"
+#include "song/meter_keys.h"
 #include "song/track_master.h"
 #include "support/song_setup.h"
 
@@ -272,4 +273,40 @@ TEST(ArrangementLayout, LoopRowsAndScrollSteps)
     EXPECT_EQ(s.master.View.ScrollY, 0);
     s.layout.ScrollRight(1.0f);
     EXPECT_EQ(s.master.View.ScrollTick, RoundF(float(s.layout.Lanes.Width()) * 5.12f * 0.1f));
+}
+
+TEST(ArrangementLayout, OneZoomShowsTheSameBarsAtEveryResolution)
+{
+    // At the default zoom a bar of 4/4 is 480 ticks of the default resolution at 5.12 ticks a pixel.
+    const int32_t width = RoundF(480.0f / 5.12f);
+    for (int32_t tpqn : {96, 120, 480, 960}) {
+        SCOPED_TRACE(tpqn);
+        LayoutSong s;
+        s.song.seq.SetTicksPerQuarter(int16_t(tpqn));
+        s.song.seq.MeterKeys()->Changed();
+        s.layout.ReadView();
+        s.Lay();
+        ASSERT_GE(s.layout.BarCount, 3);
+        EXPECT_EQ(s.layout.Bars[1].Start, 4 * tpqn);
+        EXPECT_NEAR(s.layout.Bars[1].X - s.layout.Bars[0].X, width, 1);
+        EXPECT_NEAR(s.layout.TickToX(8 * 4 * tpqn) - s.layout.Lanes.Left, RoundF(8 * 480.0f / 5.12f), 1)
+            << "eight bars";
+        EXPECT_NEAR(s.layout.XToTick(s.layout.Lanes.Left + width), 4 * tpqn, tpqn / 60 + 1);
+    }
+}
+
+TEST(ArrangementLayout, AChangeOfResolutionKeepsTheBarsAndThePlaceInView)
+{
+    LayoutSong s;
+    s.Lay();
+    const int32_t bars = s.layout.BarCount, width = s.layout.Bars[0].Width;
+    s.layout.SetScrollTick(3 * 4 * 120);
+    s.layout.UpdateLayout();
+    ASSERT_EQ(s.layout.Bars[0].Bar, 4);
+    s.master.ChangeResolution(120, 480);
+    s.layout.UpdateLayout();
+    EXPECT_EQ(s.master.View.ScrollTick, 3 * 4 * 480) << "the view stays at bar 4";
+    EXPECT_EQ(s.layout.Bars[0].Bar, 4);
+    EXPECT_EQ(s.layout.Bars[0].Width, width);
+    EXPECT_NEAR(s.layout.BarCount, bars, 1);
 }

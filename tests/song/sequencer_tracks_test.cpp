@@ -257,6 +257,28 @@ TEST(SequencerTracks, ApplyRecordSourcesGivesArmedAudioTracksTheirSource)
     EXPECT_EQ(started, 1);
 }
 
+TEST(SequencerTracks, AnArmedTrackOnAChannelStripRecordsFromItsSourceOrTheDefault)
+{
+    SongSetup song;
+    song.rack.Add(1)->channelStrip = true;
+    TSequencerTrack* own = song.AddTrack(ttSynth, 1);
+    TSequencerTrack* byDefault = song.AddTrack(ttSynth, 1);
+    TSequencerTrack* muted = song.AddTrack(ttSynth, 1);
+    for (TSequencerTrack* t : {own, byDefault, muted})
+        t->RecordArm = true;
+    own->InputSource = 1;
+    muted->Mute = true;
+    TSequencerTracks& tracks = song.seq.Tracks();
+    // Source 0 is the default source.
+    auto source = [](int32_t i) { return song::RecordSource{song::kSourceSynth, {uint8_t(10 + i)}}; };
+    tracks.OnRecordSourceCount = [] { return 1; };
+    tracks.OnRecordSource = source;
+    tracks.ApplyRecordSources();
+    EXPECT_EQ(own->RecordSourceSettings, source(1));
+    EXPECT_EQ(byDefault->RecordSourceSettings, source(0));
+    EXPECT_EQ(muted->RecordSourceSettings, song::RecordSource{});
+}
+
 namespace {
 class FakeEditor : public song::ClipEditor, public song::SequencerView {
 public:

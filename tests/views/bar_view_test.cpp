@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatcher.h"
+#include "song/meter_keys.h"
 #include "support/roll_song.h"
 
 using namespace views_test;
@@ -182,6 +183,24 @@ TEST(ViewPort, ZoomSteps)
     EXPECT_DOUBLE_EQ(s.view.HorzZoom, 0.05);
     s.view.SetVertZoom(0.01);
     EXPECT_DOUBLE_EQ(s.view.VertZoom, 0.05);
+}
+
+TEST(ViewPort, OneZoomShowsTheSameBarsAtEveryResolution)
+{
+    // The song's resolution changes under the open view (a timebase change, an imported song).
+    RollSong s;
+    s.view.SetHorzZoom(0.5);
+    for (int32_t tpqn : {120, 480, 96, 960}) {
+        SCOPED_TRACE(tpqn);
+        s.seq.SetTicksPerQuarter(int16_t(tpqn));
+        s.seq.MeterKeys()->Changed();
+        s.view.ViewMessage(song::kViewSongChanged, 0, 0);
+        const int32_t bar = 4 * tpqn;
+        EXPECT_EQ(s.roll.XOfTick(s.roll.FirstTick + bar), 240) << "a bar of 4/4 is 480 ticks at 120 a quarter";
+        EXPECT_EQ(s.view.TimeBar()->XOfTick(s.view.TimeBar()->FirstTick + bar), 240);
+        EXPECT_NEAR(s.roll.VisibleTicks, 1000.0 / 240 * bar, 1e-6) << "the lane is 1000 pixels wide";
+        EXPECT_DOUBLE_EQ(s.view.HorzZoom, 0.5) << "the stored zoom stays";
+    }
 }
 
 TEST(ViewPort, ScrollingKeepsPartsInStep)

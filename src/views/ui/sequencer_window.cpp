@@ -6,6 +6,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 
 #include "platform/qt/qt_canvas.h"
@@ -79,6 +80,12 @@ TAForm_Sequencer::TAForm_Sequencer(QWidget* owner) : TSequencerMDIForm(owner)
     setFont(QFont(QStringLiteral("Arial")));
     setMouseTracking(true);
     resize(kRestoredWidth, kRestoredHeight);
+    // The sub-window was made around the form before it had a size: restored from maximized
+    // (a maximized clip editor in front of it does that) it would shrink to its title bar.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        const QMargins frame = sub->contentsMargins();
+        sub->resize(kRestoredWidth + frame.left() + frame.right(), kRestoredHeight + frame.top() + frame.bottom());
+    }
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("PressTimer"));
     timer->setInterval(kPressTimerMs);

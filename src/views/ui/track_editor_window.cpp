@@ -238,6 +238,9 @@ void TAForm_TrackEditor::BuildCommandRow()
         TTrackClip* clip = FSequencer ? fEditor->ClipToolbar().GetClip() : nullptr;
         if (clip) ClipMenu(*clip, *whole, 0, whole->height());
     });
+    QToolButton* cc = AddButton(*row, commandRow_, "btnControllerMap", "CC",
+                                "Edit Controller Map for tracks output destination or plugin", 24);
+    connect(cc, &QToolButton::clicked, this, [this] { fEditor->ClipToolbar().ShowControllerMap(); });
     QToolButton* chooser = AddButton(*row, commandRow_, "btnClip", "Clip", "Change current clip", 36);
     connect(chooser, &QToolButton::clicked, this, [this, chooser] {
         Popup(fEditor->ClipToolbar().BuildClipMenu(), chooser->mapToGlobal(QPoint(0, chooser->height())));

@@ -6,25 +6,37 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QToolButton>
 
+#include "../../themes/support/recording_canvas.h"
 #include "app/ui/main_window.h"
+#include "foundation/conversions.h"
 #include "modal_answerer.h"
+#include "require_tools.h"
+#include "rack/synth.h"
 #include "song/arrangement.h"
+#include "song/meter_keys.h"
 #include "song/arrangement_layout.h"
 #include "song/pattern.h"
+#include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/tempo_list.h"
 #include "song/track_clip.h"
 #include "test_files.h"
 #include "ui/journey/journey_rig.h"
+#include "ui/journey/song_steps.h"
 #include "views/notation_window.h"
+#include "views/time_bar.h"
 #include "views/ui/sequencer_window.h"
 #include "views/ui/track_editor_window.h"
 #include "views/ui/view_widgets.h"
@@ -205,6 +217,226 @@ TEST(JourneyClipEditor, FourNotesDrawnInThePianoRollArePlayedSavedReopenedAndExp
     for (int key : drawn)
         expected += (expected.empty() ? "" : " ") + std::to_string(key);
     EXPECT_EQ(pitches, expected) << "the export's pitches";
+}
+
+TEST(JourneyClipEditor, ASongImportedAt480TicksAQuarterShowsItsBarsAsASongAtTheDefaultResolution)
+{
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido"}) == 0, "python3-mido");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    // Eight bars of 4/4 at 480 ticks a quarter, written by mido after an empty conductor track: a
+    // note at the start of bar 1 and one that ends with bar 8.
+    const std::string midi = home.File("eight bars.mid");
+    const std::string script = "import sys, mido\n"
+                               "f = mido.MidiFile(ticks_per_beat=480); f.tracks.append(mido.MidiTrack())\n"
+                               "t = mido.MidiTrack(); f.tracks.append(t)\n"
+                               "t.append(mido.MetaMessage('track_name', name='Lead', time=0))\n"
+                               "t.append(mido.Message('note_on', note=60, velocity=100, time=0))\n"
+                               "t.append(mido.Message('note_off', note=60, velocity=0, time=480))\n"
+                               "t.append(mido.Message('note_on', note=64, velocity=100, time=7 * 1920 - 480))\n"
+                               "t.append(mido.Message('note_off', note=64, velocity=0, time=1920))\n"
+                               "f.save(sys.argv[1])\n";
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", script, midi}), 0);
+    constexpr int32_t kBar = 4 * 480;
+
+    journey::Answers ui;
+    ui.ExpectOpenFile(true, midi);
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        {
+            JOURNEY_STEP("File > Import MIDI..., each track on the MIDI device");
+            tlv_test::ModalAnswerer convert;
+            convert.Then([](QWidget* dialog) {
+                journey::Child<QRadioButton>(dialog, "rbMode2")->setChecked(true);
+                tlv_test::ClickChild(dialog, "btnOk");
+            });
+            ASSERT_TRUE(journey::ChooseMenu(main, "File/Import MIDI..."));
+            journey::Pump();
+            EXPECT_EQ(convert.Answered(), 1);
+        }
+        TAForm_Sequencer* arrangement = Arrangement(main);
+        ASSERT_TRUE(arrangement && arrangement->Sequencer());
+        TSequencer& seq = *arrangement->Sequencer();
+        ASSERT_EQ(seq.TicksPerQuarter(), 480);
+        ASSERT_GE(seq.Tracks().Count(), 1);
+        TSequencerTrack& track = *seq.Tracks().GetTrack(seq.Tracks().Count() - 1);
+        ASSERT_EQ(track.Clips.Count(), 1);
+        TTrackClip& clip = *track.Clips.GetClip(0);
+        ASSERT_NEAR(clip.End - clip.Start, 8 * kBar, 1);
+        {
+            JOURNEY_STEP("the arrangement: its bars, its clip and its ruler");
+            ASSERT_TRUE(journey::ChooseMenu(main, "View/Sequencer"));
+            arrangement->Arrangement()->Refresh(true);
+            journey::Pump();
+            const song::ArrangementLayout& layout = arrangement->Arrangement()->Layout();
+            // What a bar of 4/4 spans at this zoom in a song of 120 ticks a quarter.
+            const float defaultBar = 4 * 120 / (float(layout.View().HorzZoom) * 0.02f);
+            ASSERT_GE(layout.BarCount, 6);
+            EXPECT_EQ(layout.Bars[1].Start - layout.Bars[0].Start, kBar);
+            EXPECT_NEAR(layout.Bars[1].X - layout.Bars[0].X, defaultBar, 1);
+            EXPECT_NEAR(layout.TickToX(clip.End) - layout.TickToX(clip.Start), 8 * defaultBar, 1);
+            tlv_test::RecordingCanvas ruler;
+            arrangement->Arrangement()->Paint(ruler);
+            for (int32_t bar : {1, 5}) {
+                const int32_t x = layout.TickToX((bar - 1) * kBar) + 2;
+                EXPECT_TRUE(std::any_of(ruler.texts.begin(), ruler.texts.end(),
+                                        [&](const auto& t) { return t.text == std::to_string(bar) && t.x == x; }))
+                    << "the ruler numbers bar " << bar;
+            }
+        }
+        {
+            JOURNEY_STEP("the clip editor shows a bar as wide as at the default resolution");
+            TAForm_TrackEditor* editor = journey::EditClip(track, clip);
+            ASSERT_TRUE(editor);
+            editor->RefreshWindow();
+            journey::Pump();
+            TNotationWindow& roll = *editor->Editor()->Roll().NoteWindow();
+            const double defaultBar = 4 * 120 * roll.HorzZoom;
+            const int32_t start = (roll.FirstTick + kBar - 1) / kBar * kBar;
+            EXPECT_NEAR(roll.XOfTick(start + kBar) - roll.XOfTick(start), defaultBar, 1);
+            TBarViewTimeBar& timeBar = *editor->Editor()->Roll().TimeBar();
+            tlv_test::RecordingCanvas labels;
+            timeBar.Paint(labels);
+            const int32_t bar = seq.MeterKeys()->FindBar(start).Bar;
+            const std::string label = "-" + std::to_string(bar) + "-";
+            const auto found =
+                std::find_if(labels.texts.begin(), labels.texts.end(), [&](const auto& t) { return t.text == label; });
+            ASSERT_NE(found, labels.texts.end()) << label;
+            EXPECT_NEAR(found->x + 6 * label.size() / 2.0, timeBar.XOfTick(start) + defaultBar / 2, 1)
+                << "the label sits in the middle of its bar";
+        }
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ui.AllAnswered());
+}
+
+// In a fresh studio: the first track from that Track menu item with a blank clip; the song,
+// changed, is not kept when the studio quits.
+void WithTrackAndBlankClip(const QString& trackItem,
+                           const std::function<void(TAForm_Main*, TSequencer&, TSequencerTrack&, TTrackClip&)>& then)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    journey::Answers ui;
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        TSequencer& seq = *main->Project().Sequencer();
+        ASSERT_TRUE(journey::ChooseMenu(main, "Track/" + trackItem));
+        ASSERT_EQ(seq.Tracks().Count(), 1);
+        TSequencerTrack& track = *seq.Tracks().GetTrack(0);
+        TTrackClip* clip = journey::PutBlankClip(main, track);
+        ASSERT_TRUE(clip);
+        then(main, seq, track, *clip);
+        ui.ExpectMessage("Save changes to project", mrNo);
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(JourneyClipEditor, TheCCButtonOfAClipOnASynthCardOpensTheCardsControllerMap)
+{
+    WithTrackAndBlankClip("RX451", [](TAForm_Main* main, TSequencer&, TSequencerTrack& track, TTrackClip& clip) {
+        TAForm_TrackEditor* editor = journey::EditClip(track, clip);
+        ASSERT_TRUE(editor);
+        JOURNEY_STEP("CC in the clip editor's toolbar");
+        auto* cc = journey::Child<QToolButton>(editor, "btnControllerMap");
+        ASSERT_TRUE(cc);
+        journey::Click(cc, QPoint(cc->width() / 2, cc->height() / 2));
+        QWidget* map = journey::AwaitWindow("Controller Map");
+        ASSERT_TRUE(map);
+        TDSPPLuginX* card = main->Project().Synth()->GetCardById(track.Port);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(map->windowTitle().toStdString(), card->ProductString + ":- Controller Map")
+            << "the map of the track's card";
+    });
+}
+
+// Presses "R" in the track's header of the arrangement unless it is lit.
+void ArmTrack(TAForm_Main* main, TSequencerTrack& track)
+{
+    JOURNEY_STEP("R in the track's header");
+    if (track.RecordArm) return;
+    ASSERT_TRUE(journey::ChooseMenu(main, "View/Sequencer"));
+    TAForm_Sequencer* arrangement = Arrangement(main);
+    ASSERT_TRUE(arrangement);
+    arrangement->Arrangement()->Refresh(true);
+    journey::Pump();
+    const song::RowLayout* row = arrangement->Arrangement()->Layout().RowOf(&track);
+    ASSERT_TRUE(row && song::Shown(row->RecordRect));
+    const KRect& r = row->RecordRect;
+    journey::Click(arrangement, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    EXPECT_TRUE(track.RecordArm);
+}
+
+// Record, a bar and more of playing, Stop: with no input on the null device.
+void RecordABar(TAForm_Main* main, TSequencer& seq)
+{
+    JOURNEY_STEP("Transport > Record, then Stop");
+    ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Record"));
+    EXPECT_TRUE(journey::PumpUntil([&] { return seq.Recording && seq.PlayTick > 5 * seq.TicksPerQuarter(); }, 8000))
+        << "the song did not record";
+    ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Stop (Space)"));
+    journey::PumpUntil([&] { return !seq.Recording && !seq.Playing; });
+    EXPECT_FALSE(seq.Recording);
+}
+
+TEST(JourneyClipEditor, RecordingOverAClipWithNoInputOnTheNullDeviceKeepsTheClipAndItsNotes)
+{
+    WithTrackAndBlankClip("RX451", [](TAForm_Main* main, TSequencer& seq, TSequencerTrack& track, TTrackClip& clip) {
+        TAForm_TrackEditor* editor = journey::EditClip(track, clip);
+        ASSERT_TRUE(editor);
+        const int32_t q = seq.TicksPerQuarter();
+        journey::DrawNotes(*editor, {{0, 60}, {q, 64}, {2 * q, 67}});
+        const auto notes = journey::SongNotes(seq);
+        ASSERT_EQ(notes.size(), 3u);
+        editor->close();
+        journey::Pump();
+        EXPECT_GE(Arrangement(main)->height(), 300) << "the arrangement came back behind the clip editor in its size";
+        ArmTrack(main, track);
+        RecordABar(main, seq);
+        JOURNEY_STEP("the clip and its notes are still there, and no empty take");
+        EXPECT_EQ(track.Clips.Count(), 1);
+        EXPECT_EQ(journey::SongNotes(seq), notes);
+    });
+}
+
+TEST(JourneyClipEditor, RecordingAnAudioTrackOnTheNullDeviceTakesTheRackAndKeepsTheClipUnderIt)
+{
+    TLV_NEED_TOOLS("soxi");
+    WithTrackAndBlankClip("Audio Channel Tracks/1 Track", [](TAForm_Main* main, TSequencer& seq, TSequencerTrack& track,
+                                                             TTrackClip& clip) {
+        const int32_t start = clip.Start, end = clip.End;
+        ArmTrack(main, track);
+        tlv_test::ModalAnswerer options;
+        options.Then([](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle().toStdString(), "Record Audio To Sequencer Track Options...");
+            auto* source = journey::Child<QComboBox>(dialog, "cmbSource");
+            ASSERT_TRUE(source);
+            EXPECT_EQ(source->currentText().toStdString(), "Master - Out1") << "the rack's output by default";
+            tlv_test::ClickChild(dialog, "btnOk");
+        });
+        RecordABar(main, seq);
+        EXPECT_EQ(options.Answered(), 1);
+        JOURNEY_STEP("the take beside the clip it was recorded over");
+        ASSERT_EQ(track.Clips.Count(), 2);
+        TTrackClip* take = nullptr;
+        bool kept = false;
+        for (int32_t i = 0; i < track.Clips.Count(); ++i) {
+            TTrackClip* c = track.Clips.GetClip(i);
+            if (c->Pattern() && c->Pattern()->IsAudioPattern())
+                take = c;
+            else
+                kept = kept || (c->Start == start && c->End == end);
+        }
+        EXPECT_TRUE(kept) << "the clip under the take";
+        ASSERT_TRUE(take);
+        const TSeqWave* wave = seq.AudioPool()->FindById(take->Pattern()->AudioFileId());
+        ASSERT_TRUE(wave);
+        std::string seconds;
+        ASSERT_EQ(tlv_test::RunProgram({"soxi", "-D", wave->FileName()}, &seconds), 0) << seconds;
+        EXPECT_GT(std::stod(seconds), 0.5) << "more than a second of playing at 120 a minute";
+    });
 }
 
 } // namespace

@@ -29,6 +29,7 @@ public:
     void ReceiveConnectedMidiData(const TCardMidiEvent& e, const uint8_t*, size_t) override { ReceiveConnectedMidi(e); }
     void CardAllNotesOff(int32_t channel) override { notesOff.push_back(channel); }
     bool IsAudioPlayingCard() const override { return audio; }
+    bool IsAudioChannelCard() const override { return channelStrip; }
     bool AllowsEdit() override { return allowEdit; }
     void LockCard() override { ++locks; }
     void UnlockCard() override { --locks; }
@@ -56,6 +57,7 @@ public:
     std::vector<int32_t> notesOff;
     int32_t locks = 0;
     bool audio = false;
+    bool channelStrip = false;
     bool allowEdit = true;
     static constexpr int32_t kAudioFrames = 44;
     struct Channel {
@@ -109,6 +111,7 @@ public:
     void AllNotesOff() override { ++rackNotesOff; }
     void RefreshRack() override { events.push_back("refresh"); }
     void RecordingStopped() override { ++recordingsStopped; }
+    void ShowControllerMap(int32_t port) override { controllerMaps.push_back(port); }
 
     std::vector<std::unique_ptr<CaptureCard>> cards;
     std::vector<std::unique_ptr<song::PluginHandle>> handles;
@@ -123,6 +126,8 @@ public:
     std::vector<song::SongCard*> connected;
     song::SongCard* masterCard = nullptr;
     int32_t rackNotesOff = 0;
+    // The ports whose card's controller map was asked for.
+    std::vector<int32_t> controllerMaps;
     // Rack refreshes and the audio suspends around them, in order.
     std::vector<std::string> events;
 };

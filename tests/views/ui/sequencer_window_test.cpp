@@ -66,6 +66,17 @@ TEST_F(ArrangementWindow, ANewSongKeepsTheWindowAndRepaintsIt)
     EXPECT_GT(window->Arrangement()->LayoutCount, before);
 }
 
+TEST_F(ArrangementWindow, RestoredFromMaximizedItShowsItsRestoredSize)
+{
+    // As when a maximized clip editor comes up in front of it.
+    sub()->showMaximized();
+    QCoreApplication::processEvents();
+    sub()->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(481, 356));
+    EXPECT_EQ(window->Arrangement()->Layout().Bounds().Width(), 481);
+}
+
 TEST_F(ArrangementWindow, EachSizeReachesTheControllerOnce)
 {
     sub()->showNormal();

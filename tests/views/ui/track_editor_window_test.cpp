@@ -8,6 +8,7 @@
 #include <QtWidgets/QToolButton>
 
 #include "foundation/settings.h"
+#include "scripted_user_interface.h"
 #include "support/roll_song.h"
 #include "test_files.h"
 #include "views/ui/track_editor_window.h"
@@ -144,12 +145,36 @@ TEST_F(ClipEditorWindow, ShowsTheRollsToolbarTimeBarAndInfoBarAboveTheNotes)
     EXPECT_EQ(form->InfoBarWidget().x(), 0);
     EXPECT_GE(form->RollLaneWidget().y(), form->TimeBarWidget().y() + form->TimeBarWidget().height());
     EXPECT_GT(form->ControllerLaneWidget().y(), form->RollLaneWidget().y() + form->RollLaneWidget().height() - 1);
-    for (const char* name : {"btnSnap", "btnPrecision", "btnLocateFirst", "btnClip", "btnPluginEditor"})
+    for (const char* name :
+         {"btnSnap", "btnPrecision", "btnLocateFirst", "btnClip", "btnPluginEditor", "btnControllerMap"})
         EXPECT_NE(form->findChild<QToolButton*>(name), nullptr) << name;
     // The tool buttons are pictures: the cross of "Delete" leaves dark pixels in its middle.
     const QImage image = form->ToolbarWidget().grab().toImage();
     const KRect del = form->Editor()->ClipToolbar().Buttons[2].Rect;
     EXPECT_LT(qGray(image.pixel((del.Left + del.Right) / 2, (del.Top + del.Bottom) / 2)), 100);
+}
+
+TEST_F(ClipEditorWindow, TheCCButtonOpensWhereTheTracksControllerNamesAreEdited)
+{
+    auto* cc = form->findChild<QToolButton*>("btnControllerMap");
+    ASSERT_NE(cc, nullptr);
+    EXPECT_EQ(cc->text(), "CC");
+    ASSERT_TRUE(cc->isEnabled());
+    const QPoint middle(cc->width() / 2, cc->height() / 2);
+    tlv_test::ScriptedUserInterface ui;
+    // A track on a rack card: that card's controller map.
+    QTest::mouseClick(cc, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(song.rack.controllerMaps, std::vector<int32_t>{song.track->Port});
+    // A track on a MIDI port: its names come from the options.
+    song.track->TrackType = ttMidi;
+    ui.ExpectMessage("Edit MIDI controller labels from the application options.", mrOk, mtInformation);
+    QTest::mouseClick(cc, Qt::LeftButton, {}, middle);
+    EXPECT_TRUE(ui.AllAnswered());
+    // Any other output has no controller map.
+    song.track->TrackType = ttMixer;
+    QTest::mouseClick(cc, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(song.rack.controllerMaps.size(), 1u);
+    EXPECT_EQ(ui.Prompts().size(), 1u);
 }
 
 TEST_F(ClipEditorWindow, NotesAreDrawnMovedResizedAndDeletedWithTheMouseEachUndoable)
