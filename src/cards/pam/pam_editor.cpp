@@ -289,6 +289,7 @@ void LayoutUniversalPanels(TPAMSynth& Card, TPAMEditorUi& Ui)
         put(f4, 1, {a.Left, a.Bottom() + 2, a.Width, a.Height});
     }
     putIndex(Card.Ui.OE, misc);
+    Card.LayoutModXPages(page.Left, page.Top, page.Width, page.Height);
     for (int32_t i = 0; i < kImagePanels; ++i)
         put(kImagePanel + i, 1, {misc.Left + 2, misc.Top + 22, misc.Width - 2, misc.Height - 24});
     int32_t lfoTop = misc.Top + 32;
@@ -480,6 +481,7 @@ void UpdateUniversalPanels(TPAMSynth& Card, TPAMState& State, TPAMEditorUi& Ui)
         if (b && b->Caption == "VModX") {
             b->SetParent(container);
             Card.PlaceNoteBookButton(b, kTopGroup, rowLeft + kTopButtonStep * next++, rowTop, kExtendedModPage);
+            page(Card.Ui.ModX, kTopGroup, kExtendedModPage);
         }
     button("XSyn", kTopGroup, container, rowLeft + kTopButtonStep * next, rowTop, kXSynPageIndex);
     page(Ui.Panels.Of(kXSynPage), kTopGroup, kXSynPageIndex);

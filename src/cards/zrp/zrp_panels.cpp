@@ -72,4 +72,48 @@ Notebooks EditorNotebooks(const PanelBounds& P, const EditorFeatures& F)
     return n;
 }
 
+namespace {
+
+// An entry's editor panel, under the row of buttons of the panel at (Left, Top).
+PanelRect EntryPanel(int32_t Left, int32_t Top, int32_t Height) { return {Left + 2, Top + 20, 706, Height - 28}; }
+
+} // namespace
+
+ModXLayout LayoutModXPages(int32_t Left, int32_t Top, int32_t Width, int32_t Height)
+{
+    static const char* const kPageCaptions[kModXPageCount] = {"Env..10", "Env..20", "Env..30",
+                                                              "Maps1",   "Maps2",   "Dual.."};
+    static const char* const kPadCaptions[] = {"ModXY1", "ModXY2", "ModXY3", "ModAD1", "ModAD2", "ModAD3"};
+    ModXLayout l;
+    l.Area = {Left, Top, Width, Height};
+    for (int32_t k = 0; k < kModXPageCount; ++k) {
+        PageEntries p;
+        p.Page = {Left + 64, Top + 2, 713, Height - 5};
+        p.Button = {kPageCaptions[k], kModXPageGroup, k, 32 + 20 * k, 2};
+        const bool pads = k == kModXPadPage;
+        const int32_t count = pads ? 6 : 10;
+        for (int32_t j = 0; j < count; ++j) {
+            // Envelopes and maps keep their own numbers across the pages.
+            const int32_t number = 10 * (k < kModXEnvPages ? k : k - kModXEnvPages) + j + 1;
+            const std::string caption =
+                pads ? kPadCaptions[j] : (k < kModXEnvPages ? "MEnv" : "Map") + std::to_string(number);
+            p.Buttons.push_back({caption, kModXEntryGroup + k, j, 2, 4 + 62 * j});
+            p.Panels.push_back(EntryPanel(p.Page.Left, p.Page.Top, Height));
+        }
+        l.Pages.push_back(std::move(p));
+    }
+    return l;
+}
+
+VoiceEnvLayout LayoutVoiceEnvPanel(int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t Count)
+{
+    VoiceEnvLayout l;
+    l.Area = {Left, Top, Width, Height};
+    for (int32_t i = 0; i < Count; ++i) {
+        l.Buttons.push_back({"Env" + std::to_string(i), kVoiceEnvGroup, i, 2, 2 + 59 * i});
+        l.Panels.push_back(EntryPanel(Left, Top, Height));
+    }
+    return l;
+}
+
 } // namespace zrp

@@ -3,6 +3,8 @@
 // The engine's part of a card's editor as data: the bounds of its panels for an editor width,
 // and which notebook buttons and group frames a card gets from the groups it offers.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +24,14 @@ struct PanelBounds {
 };
 
 inline constexpr int32_t kEditorWidth = 784;
+
+// Panel indexes not made yet.
+template <size_t N> constexpr std::array<int32_t, N> MinusOnes()
+{
+    std::array<int32_t, N> a{};
+    a.fill(-1);
+    return a;
+}
 
 // The pad controllers on their pad panels: their place and size, and the values they move.
 inline constexpr int32_t kPadControllerTop = 8;
@@ -61,5 +71,36 @@ struct Notebooks {
     bool OECommandButton = false;
 };
 Notebooks EditorNotebooks(const PanelBounds& P, const EditorFeatures& F);
+
+// The extended-modulation area: six pages (modulation envelopes 1-10, 11-20, 21-30, value maps
+// 1-10, 11-20, the pads), each with its entries' buttons and editor panels. Page k's entries
+// are modulation envelopes 10k.., maps 10(k - 3).. or the six pads.
+inline constexpr int32_t kModXPageCount = 6;
+inline constexpr int32_t kModXEnvPages = 3;
+inline constexpr int32_t kModXMapPages = 2;
+inline constexpr int32_t kModXPadPage = kModXEnvPages + kModXMapPages;
+inline constexpr int32_t kModXPageGroup = 500;
+inline constexpr int32_t kModXEntryGroup = 400; // plus the page index
+inline constexpr int32_t kVoiceEnvGroup = 11000;
+
+struct PageEntries {
+    PanelRect Page;
+    NotebookButton Button;               // in the extended-modulation panel
+    std::vector<NotebookButton> Buttons; // in the page panel
+    std::vector<PanelRect> Panels;       // the page of each button
+};
+struct ModXLayout {
+    PanelRect Area;
+    std::vector<PageEntries> Pages;
+};
+ModXLayout LayoutModXPages(int32_t Left, int32_t Top, int32_t Width, int32_t Height);
+
+// The voice-envelope panel with the first Count envelopes' buttons and editor panels.
+struct VoiceEnvLayout {
+    PanelRect Area;
+    std::vector<NotebookButton> Buttons; // in the voice-envelope panel
+    std::vector<PanelRect> Panels;
+};
+VoiceEnvLayout LayoutVoiceEnvPanel(int32_t Left, int32_t Top, int32_t Width, int32_t Height, int32_t Count);
 
 } // namespace zrp

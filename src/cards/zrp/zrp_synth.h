@@ -87,6 +87,28 @@ public:
             Ui.Matrix2 = add(at(Ui.VMod), "Voice Mod Matrix 2");
             Ui.Matrix2Plus = add(at(Ui.VMod), "Voice Mod Matrix 2+");
         }
+        ModXButtons.clear();
+        VoiceEnvButtons.clear();
+        if (Roles.HasGroup(zrp::Group::ExtendedMod)) {
+            Ui.ModX = add(at(Ui.Container), "VModX");
+            // Each page panel comes before the first of its entries.
+            for (int32_t k = 0; k < zrp::kModXPageCount; ++k) {
+                Ui.ModXPages[size_t(k)] = add(at(Ui.ModX), "");
+                for (int32_t j = 0; j < ModXEntryCount(k); ++j) {
+                    const std::string caption =
+                        k >= zrp::kModXEnvPages && k < zrp::kModXPadPage
+                            ? "Translate Value Map " + std::to_string(10 * (k - zrp::kModXEnvPages) + j + 1)
+                            : "";
+                    *ModXEntrySlot(k, j) = add(at(Ui.ModXPages[size_t(k)]), caption.c_str());
+                }
+            }
+        }
+        Ui.VoiceEnvs.clear();
+        if (Roles.HasGroup(zrp::Group::VoiceEnvs)) {
+            Ui.VoiceEnvArea = add(at(Ui.Container), "");
+            for (int32_t i = 0; i < Roles.VoiceEnvShown(); ++i)
+                Ui.VoiceEnvs.push_back(add(at(Ui.VoiceEnvArea), ""));
+        }
         PlacementPanels[size_t(zrp::Panel::Master)] = Ui.Master;
         PlacementPanels[size_t(zrp::Panel::Env1)] = Ui.Env1;
         PlacementPanels[size_t(zrp::Panel::Env2)] = Ui.Env2;
@@ -98,9 +120,7 @@ public:
         Layer::LayoutPanels();
         if (Ui.Master < 0) return;
         const zrp::PanelBounds b = zrp::LayoutPanels(this->EditorWidth);
-        auto put = [this](int32_t I, const zrp::PanelRect& R) {
-            this->SetPanelBounds(I, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width), int16_t(R.Height));
-        };
+        auto put = [this](int32_t I, const zrp::PanelRect& R) { PutPanel(I, R); };
         put(Ui.Master, b.Master);
         put(Ui.Env1, b.Env1);
         put(Ui.Env2, b.Env2);
@@ -118,6 +138,56 @@ public:
         put(Ui.VMod, b.VMod);
         for (int32_t m : {Ui.Matrix1, Ui.Matrix2, Ui.Matrix2Plus})
             put(m, b.Matrix);
+        // Initial bounds only: a card that shows these pages places them with LayoutModXPages.
+        if (Ui.ModX >= 0) {
+            put(Ui.ModX, {0, 0, 100, 100});
+            for (int32_t k = 0; k < zrp::kModXPageCount; ++k) {
+                put(Ui.ModXPages[size_t(k)], {100, 19, 400, 100});
+                for (int32_t j = 0; j < ModXEntryCount(k); ++j)
+                    put(ModXEntry(k, j), {10, 19, 400, 100});
+            }
+        }
+    }
+
+    // Places the extended-modulation area at the given bounds with its six pages (notebook
+    // group 500) and each page's entries (group 400 + page); the buttons are made on the first
+    // call and moved on the next ones.
+    void LayoutModXPages(int32_t Left, int32_t Top, int32_t Width, int32_t Height)
+    {
+        if (!Roles.HasGroup(zrp::Group::ExtendedMod) || Ui.ModX < 0) return;
+        const zrp::ModXLayout l = zrp::LayoutModXPages(Left, Top, Width, Height);
+        PutPanel(Ui.ModX, l.Area);
+        size_t next = 0;
+        for (int32_t k = 0; k < zrp::kModXPageCount; ++k) {
+            const zrp::PageEntries& p = l.Pages[size_t(k)];
+            const int32_t page = Ui.ModXPages[size_t(k)];
+            PutPanel(page, p.Page);
+            this->SetPanelPage(page, int16_t(p.Button.Group), int16_t(p.Button.Page), 0);
+            PlaceButton(ModXButtons, next++, p.Button, Ui.ModX);
+            for (size_t j = 0; j < p.Buttons.size(); ++j) {
+                const int32_t entry = ModXEntry(k, int32_t(j));
+                PutPanel(entry, p.Panels[j]);
+                this->SetPanelPage(entry, int16_t(p.Buttons[j].Group), int16_t(p.Buttons[j].Page), 0);
+                PlaceButton(ModXButtons, next++, p.Buttons[j], page);
+            }
+        }
+    }
+
+    // Moves the voice-envelope panel into Parent at the given bounds, with one button (group
+    // 11000) and one editor panel per shown voice envelope.
+    void LayoutVoiceEnvPanel(int32_t Parent, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
+    {
+        if (!Roles.HasGroup(zrp::Group::VoiceEnvs) || Ui.VoiceEnvArea < 0 || Parent < 0 ||
+            size_t(Parent) >= this->Panels.size() || Parent == Ui.VoiceEnvArea)
+            return;
+        this->Panels[size_t(Ui.VoiceEnvArea)]->SetParent(this->Panels[size_t(Parent)]);
+        const zrp::VoiceEnvLayout l = zrp::LayoutVoiceEnvPanel(Left, Top, Width, Height, int32_t(Ui.VoiceEnvs.size()));
+        PutPanel(Ui.VoiceEnvArea, l.Area);
+        for (size_t i = 0; i < l.Buttons.size(); ++i) {
+            PutPanel(Ui.VoiceEnvs[i], l.Panels[i]);
+            this->SetPanelPage(Ui.VoiceEnvs[i], int16_t(l.Buttons[i].Group), int16_t(l.Buttons[i].Page), 0);
+            PlaceButton(VoiceEnvButtons, i, l.Buttons[i], Ui.VoiceEnvArea);
+        }
     }
 
     // Notebook buttons and pages, made once.
@@ -160,7 +230,7 @@ public:
     {
         for (int32_t p :
              {Ui.OE, this->Seq1Panel, this->Seq2Panel, Ui.Osc1, Ui.PMod, Ui.AMod, Ui.PitchAttack, Ui.PitchRelease,
-              Ui.Filters, Ui.VMod, Ui.Master, Ui.Env1, Ui.Env2, Ui.Lfo[0], Ui.Lfo[1], Ui.Lfo[2]})
+              Ui.Filters, Ui.VMod, Ui.Master, Ui.Env1, Ui.Env2, Ui.Lfo[0], Ui.Lfo[1], Ui.Lfo[2], Ui.ModX})
             if (p >= 0 && size_t(p) < this->Panels.size()) this->Panels[size_t(p)]->Visible = false;
     }
 
@@ -169,7 +239,45 @@ public:
         int32_t Master = -1, Env1 = -1, Env2 = -1, Container = -1, Osc1 = -1, PMod = -1, AMod = -1, PitchAttack = -1,
                 PitchRelease = -1, Filters = -1, VMod = -1, Matrix1 = -1, OE = -1, Matrix2 = -1, Matrix2Plus = -1;
         std::array<int32_t, 3> Lfo{-1, -1, -1};
+        // Extended modulation: the area, its pages, 30 envelope, 20 map and 6 pad panels.
+        int32_t ModX = -1;
+        std::array<int32_t, zrp::kModXPageCount> ModXPages = zrp::MinusOnes<zrp::kModXPageCount>();
+        std::array<int32_t, zrp::kModEnvCount> ModEnvs = zrp::MinusOnes<zrp::kModEnvCount>();
+        std::array<int32_t, zrp::kValueMapCount> Maps = zrp::MinusOnes<zrp::kValueMapCount>();
+        std::array<int32_t, 2 * zrp::kPadCount> Pads = zrp::MinusOnes<2 * zrp::kPadCount>();
+        int32_t VoiceEnvArea = -1;
+        std::vector<int32_t> VoiceEnvs;
     } Ui;
+    // The panel of entry J on extended-modulation page K (null past a page's entries).
+    int32_t* ModXEntrySlot(int32_t K, int32_t J)
+    {
+        if (J < 0 || J >= ModXEntryCount(K)) return nullptr;
+        if (K < zrp::kModXEnvPages) return &Ui.ModEnvs[size_t(10 * K + J)];
+        if (K < zrp::kModXPadPage) return &Ui.Maps[size_t(10 * (K - zrp::kModXEnvPages) + J)];
+        return &Ui.Pads[size_t(J)];
+    }
+    int32_t ModXEntry(int32_t K, int32_t J)
+    {
+        const int32_t* p = ModXEntrySlot(K, J);
+        return p ? *p : -1;
+    }
+    static int32_t ModXEntryCount(int32_t K) { return K == zrp::kModXPadPage ? 2 * zrp::kPadCount : 10; }
+    std::vector<TSPThemeGUINoteBookButton*> ModXButtons, VoiceEnvButtons;
+    void PutPanel(int32_t I, const zrp::PanelRect& R)
+    {
+        this->SetPanelBounds(I, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width), int16_t(R.Height));
+    }
+    // Button N of a list, made in panel Parent on first use and placed anew afterwards.
+    void PlaceButton(std::vector<TSPThemeGUINoteBookButton*>& List, size_t N, const zrp::NotebookButton& B,
+                     int32_t Parent)
+    {
+        if (N < List.size()) {
+            this->PlaceNoteBookButton(List[N], B.Group, B.Left, B.Top, B.Page);
+            return;
+        }
+        List.push_back(
+            this->AddNoteBookButton(B.Caption, B.Group, this->Panels[size_t(Parent)], B.Left, B.Top, B.Page));
+    }
     std::vector<TSPThemeGUINoteBookButton*> UiButtons;
     std::vector<int32_t> UiFrameGroups;
     TSPThemeGUIPopupButton* OEMenuButton = nullptr;

@@ -135,4 +135,92 @@ TEST(ZrpPanels, ACardWithItsOwnEditorHidesTheEnginePanels)
     EXPECT_TRUE(card.Panels[size_t(card.Ui.Container)]->Visible);
 }
 
+TEST(ZrpPanels, ExtendedModulationPagesAndTheirEntries)
+{
+    const ModXLayout l = LayoutModXPages(1, 130, 784, 240);
+    EXPECT_EQ(l.Area, (PanelRect{1, 130, 784, 240}));
+    ASSERT_EQ(l.Pages.size(), 6u);
+    const char* pages[] = {"Env..10", "Env..20", "Env..30", "Maps1", "Maps2", "Dual.."};
+    for (int32_t k = 0; k < 6; ++k) {
+        const PageEntries& p = l.Pages[size_t(k)];
+        SCOPED_TRACE(pages[k]);
+        EXPECT_EQ(p.Page, (PanelRect{65, 132, 713, 235}));
+        EXPECT_EQ(p.Button.Caption, pages[k]);
+        EXPECT_EQ(p.Button.Group, 500);
+        EXPECT_EQ(p.Button.Page, k);
+        EXPECT_EQ(p.Button.Top, 32 + 20 * k);
+        ASSERT_EQ(p.Buttons.size(), k == 5 ? 6u : 10u);
+        for (size_t j = 0; j < p.Buttons.size(); ++j) {
+            EXPECT_EQ(p.Buttons[j].Group, 400 + k);
+            EXPECT_EQ(p.Buttons[j].Page, int32_t(j));
+            EXPECT_EQ(p.Buttons[j].Left, 4 + 62 * int32_t(j));
+            EXPECT_EQ(p.Panels[j], (PanelRect{67, 152, 706, 212}));
+        }
+    }
+    // Envelopes and maps are numbered across their pages; the pads have their own names.
+    struct Entry {
+        int32_t Page, Index;
+        const char* Caption;
+    };
+    for (const Entry& e : {Entry{0, 0, "MEnv1"}, Entry{1, 0, "MEnv11"}, Entry{2, 9, "MEnv30"}, Entry{3, 0, "Map1"},
+                           Entry{4, 9, "Map20"}, Entry{5, 0, "ModXY1"}, Entry{5, 3, "ModAD1"}, Entry{5, 5, "ModAD3"}})
+        EXPECT_EQ(l.Pages[size_t(e.Page)].Buttons[size_t(e.Index)].Caption, e.Caption);
+}
+
+TEST(ZrpPanels, VoiceEnvelopePanelHasOneEntryPerShownEnvelope)
+{
+    const VoiceEnvLayout l = LayoutVoiceEnvPanel(10, 50, 720, 200, 3);
+    EXPECT_EQ(l.Area, (PanelRect{10, 50, 720, 200}));
+    ASSERT_EQ(l.Buttons.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(l.Buttons[size_t(i)].Caption, "Env" + std::to_string(i));
+        EXPECT_EQ(l.Buttons[size_t(i)].Group, 11000);
+        EXPECT_EQ(l.Buttons[size_t(i)].Page, i);
+        EXPECT_EQ(l.Buttons[size_t(i)].Left, 2 + 59 * i);
+        EXPECT_EQ(l.Panels[size_t(i)], (PanelRect{12, 70, 706, 172}));
+    }
+    EXPECT_TRUE(LayoutVoiceEnvPanel(0, 0, 100, 100, 0).Buttons.empty());
+}
+
+// A card that shows two voice envelopes and places their panel in its filter panel.
+class VoiceEnvCard : public TZRPOneOscTestCard {
+public:
+    VoiceEnvCard()
+    {
+        Roles.SetGroup(Group::VoiceEnvs, true);
+        Roles.SetVoiceEnvShown(2);
+    }
+};
+
+TEST(ZrpPanels, TheVoiceEnvelopePanelMovesIntoItsParentWithItsPages)
+{
+    VoiceEnvCard card;
+    card.Initialize();
+    ASSERT_GE(card.Ui.VoiceEnvArea, 0);
+    ASSERT_EQ(card.Ui.VoiceEnvs.size(), 2u);
+    EXPECT_EQ(card.Ui.ModX, -1); // no extended modulation: no pages
+    card.LayoutModXPages(0, 0, 784, 240);
+    EXPECT_TRUE(card.ModXButtons.empty());
+
+    card.LayoutVoiceEnvPanel(card.Ui.Filters, 1, 372, 780, 150);
+    card.LayoutVoiceEnvPanel(card.Ui.Filters, 1, 372, 780, 150); // again: moved, not doubled
+    const TSPThemeGUIPanel* area = card.Panels[size_t(card.Ui.VoiceEnvArea)];
+    EXPECT_EQ(area->Parent, card.Panels[size_t(card.Ui.Filters)]);
+    EXPECT_EQ((PanelRect{area->AbsLeft, area->AbsTop, area->Width, area->Height}), (PanelRect{1, 372, 780, 150}));
+    ASSERT_EQ(card.VoiceEnvButtons.size(), 2u);
+    for (int32_t i = 0; i < 2; ++i) {
+        const TSPThemeGUIPanel* env = card.Panels[size_t(card.Ui.VoiceEnvs[size_t(i)])];
+        EXPECT_EQ((PanelRect{env->AbsLeft, env->AbsTop, env->Width, env->Height}), (PanelRect{3, 392, 706, 122}));
+        EXPECT_EQ(env->GroupKey, 11000);
+        EXPECT_EQ(env->PageIndex, i);
+        const TSPThemeGUINoteBookButton* b = card.VoiceEnvButtons[size_t(i)];
+        EXPECT_EQ(b->Caption, "Env" + std::to_string(i));
+        EXPECT_EQ(b->Parent, area);
+        EXPECT_EQ(b->Left, 2 + 59 * i);
+    }
+    // A bad parent changes nothing.
+    card.LayoutVoiceEnvPanel(int32_t(card.Panels.size()), 0, 0, 10, 10);
+    EXPECT_EQ(area->Parent, card.Panels[size_t(card.Ui.Filters)]);
+}
+
 } // namespace

@@ -7,8 +7,10 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "cards/pam/pam_editor.h"
 #include "foundation/streams.h"
@@ -51,18 +53,25 @@ class UniversalEditorWindow : public testing::Test {
 protected:
     void SetUp() override { cards::InstallEditorWindows(); }
     void TearDown() override { cards::CloseEditorWindows(); }
+    // A new card with its editor window open; the window's drawn panel, or null.
+    QWidget* Open(std::unique_ptr<pam_test::EditorCard<true>>& Card)
+    {
+        Card = std::make_unique<pam_test::EditorCard<true>>();
+        Card->Initialize();
+        Card->ShowEditor();
+        auto* window = dynamic_cast<TDSPEditorWindow*>(Card->Editor.get());
+        QApplication::processEvents();
+        return window ? window->Panel() : nullptr;
+    }
     GlobalSamplerScope global;
 };
 
 TEST_F(UniversalEditorWindow, ClickingOsc3ThenEnvShowsThatPage)
 {
-    auto card = std::make_unique<pam_test::EditorCard<true>>();
-    card->Initialize();
-    card->ShowEditor();
-    auto* window = dynamic_cast<TDSPEditorWindow*>(card->Editor.get());
-    ASSERT_NE(window, nullptr);
-    QWidget& panel = *window->Panel();
-    QApplication::processEvents();
+    std::unique_ptr<pam_test::EditorCard<true>> card;
+    QWidget* drawn = Open(card);
+    ASSERT_NE(drawn, nullptr);
+    QWidget& panel = *drawn;
     auto find = [&](const char* Caption, int32_t Group) -> TSPThemeGUINoteBookButton* {
         for (TSPThemeGUINoteBookButton* b : card->EditorUi.Buttons)
             if (b->Caption == Caption && b->GroupKey == Group) return b;
@@ -139,6 +148,79 @@ TEST_F(UniversalEditorWindow, CopyPresetFromTheWindowTakesTheProgramsDrawnDataAl
     EXPECT_EQ(card->ProgramTexts[7], "drawn by hand");
     // A copy of its own, not the same objects.
     EXPECT_NE(card->State.GetEnvelope(7, 1, 3, false), card->State.GetEnvelope(3, 1, 3, false));
+    card->Editor.reset();
+}
+
+// "VModX" in the top row shows the extended-modulation area; each of its six page buttons shows
+// its page at the page's place, and each entry button its own editor panel, with no two
+// buttons of a page on each other.
+TEST_F(UniversalEditorWindow, ClickingThroughTheExtendedModulationPagesShowsEachInItsPlace)
+{
+    std::unique_ptr<pam_test::EditorCard<true>> card;
+    QWidget* drawn = Open(card);
+    ASSERT_NE(drawn, nullptr);
+    QWidget& panel = *drawn;
+    auto rect = [](const TSPThemeGUIControl& C) {
+        return std::array<int32_t, 4>{C.AbsLeft, C.AbsTop, C.Width, C.Height};
+    };
+    auto meet = [](const TSPThemeGUIControl& A, const TSPThemeGUIControl& B) {
+        return A.AbsLeft < B.AbsLeft + B.Width && B.AbsLeft < A.AbsLeft + A.Width && A.AbsTop < B.AbsTop + B.Height &&
+               B.AbsTop < A.AbsTop + A.Height;
+    };
+    TSPThemeGUINoteBookButton* vmodx = nullptr;
+    for (TSPThemeGUINoteBookButton* b : card->UiButtons)
+        if (b && b->Caption == "VModX") vmodx = b;
+    ASSERT_NE(vmodx, nullptr);
+    ASSERT_GE(card->Ui.ModX, 0);
+    TSPThemeGUIPanel& area = *card->Panels[size_t(card->Ui.ModX)];
+    EXPECT_FALSE(area.IsShowing());
+    ClickAt(panel, *vmodx);
+    ASSERT_TRUE(area.IsShowing());
+    const TSPThemeGUIPanel& master = *card->Panels[size_t(card->Ui.Master)];
+    const int32_t top = master.AbsTop + master.Height + 21; // the card's page area
+    EXPECT_EQ(rect(area), (std::array<int32_t, 4>{master.AbsLeft, top, card->EditorWidth, 240}));
+
+    const char* pages[] = {"Env..10", "Env..20", "Env..30", "Maps1", "Maps2", "Dual.."};
+    for (int32_t k = 0; k < 6; ++k) {
+        SCOPED_TRACE(pages[k]);
+        std::vector<TSPThemeGUINoteBookButton*> selectors, entries;
+        for (TSPThemeGUINoteBookButton* b : card->ModXButtons)
+            (b->GroupKey == 500 ? selectors : entries).push_back(b);
+        TSPThemeGUINoteBookButton* selector = nullptr;
+        for (TSPThemeGUINoteBookButton* b : selectors)
+            if (b->Caption == pages[k]) selector = b;
+        ASSERT_NE(selector, nullptr);
+        ClickAt(panel, *selector);
+        TSPThemeGUIPanel& page = *card->Panels[size_t(card->Ui.ModXPages[size_t(k)])];
+        ASSERT_TRUE(page.IsShowing());
+        EXPECT_EQ(rect(page), (std::array<int32_t, 4>{area.AbsLeft + 64, area.AbsTop + 2, 713, 235}));
+        for (int32_t o = 0; o < 6; ++o)
+            if (o != k) {
+                EXPECT_FALSE(card->Panels[size_t(card->Ui.ModXPages[size_t(o)])]->IsShowing()) << o;
+            }
+        std::vector<TSPThemeGUINoteBookButton*> shown;
+        for (TSPThemeGUINoteBookButton* b : card->ModXButtons)
+            if (b->IsShowing()) shown.push_back(b);
+        EXPECT_EQ(shown.size(), 6u + (k == 5 ? 6u : 10u));
+        for (size_t a = 0; a < shown.size(); ++a)
+            for (size_t b = a + 1; b < shown.size(); ++b)
+                EXPECT_FALSE(meet(*shown[a], *shown[b])) << shown[a]->Caption << " / " << shown[b]->Caption;
+        // Each entry's button shows its own editor panel, below the row of buttons.
+        int32_t j = 0;
+        for (TSPThemeGUINoteBookButton* b : entries) {
+            if (b->GroupKey != 400 + k) continue;
+            ClickAt(panel, *b);
+            TSPThemeGUIPanel& entry = *card->Panels[size_t(card->ModXEntry(k, j))];
+            EXPECT_TRUE(entry.IsShowing()) << b->Caption;
+            EXPECT_EQ(rect(entry), (std::array<int32_t, 4>{page.AbsLeft + 2, page.AbsTop + 20, 706, 212}));
+            EXPECT_FALSE(meet(*b, entry)) << b->Caption;
+            if (j > 0) {
+                EXPECT_FALSE(card->Panels[size_t(card->ModXEntry(k, j - 1))]->IsShowing()) << b->Caption;
+            }
+            ++j;
+        }
+        EXPECT_EQ(j, k == 5 ? 6 : 10);
+    }
     card->Editor.reset();
 }
 
