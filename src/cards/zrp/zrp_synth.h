@@ -218,6 +218,10 @@ public:
         this->SetPanelPage(Ui.Matrix2, 20063, 1, 0);
         this->SetPanelPage(Ui.Matrix2Plus, 20063, 2, 0);
         UiFrameGroups = n.FrameGroups;
+        // Each pad's controller on its own pad panel.
+        if (f.ExtendedMod)
+            for (int32_t pad = 0; pad < 2 * zrp::kPadCount; ++pad)
+                AddPadController(pad, Ui.Pads[size_t(pad)]);
         // The oscillator envelopes' presets, on their panel.
         if (f.OscEnvelopes)
             OEMenuButton = this->AddPopupButton("Cmd", Ui.OE, 722, 2, 0, [this](TSPThemeGUIControl*, TMenuItemModel& Items,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cards/pam/pam_editor.h"
+#include "cards/zrp/zrp_services.h"
 #include "foundation/streams.h"
 #include "scripted_user_interface.h"
 #include "menu_items.h"
@@ -221,6 +222,31 @@ TEST_F(UniversalEditorWindow, ClickingThroughTheExtendedModulationPagesShowsEach
         }
         EXPECT_EQ(j, k == 5 ? 6 : 10);
     }
+    // The pads page: each pad's controller sits on its own pad panel, and a drag on the first
+    // moves that pad's X and Y. (The drag starts off the pad's centre: a fader of the always
+    // shown "Rozu" panel lies there.)
+    for (int32_t pad = 0; pad < 6; ++pad) {
+        const TSPThemeGUIControl* c = card->PadControllers[size_t(pad)];
+        ASSERT_NE(c, nullptr) << pad;
+        EXPECT_EQ(c->Parent, card->Panels[size_t(card->Ui.Pads[size_t(pad)])]) << pad;
+        EXPECT_EQ(c->Left, 8);
+        EXPECT_EQ(c->Top, 8);
+    }
+    for (TSPThemeGUINoteBookButton* b : card->ModXButtons)
+        if (b->Caption == "ModXY1") ClickAt(panel, *b);
+    TSPThemeGUIControl& pad = *card->PadControllers[0];
+    ASSERT_TRUE(pad.IsShowing());
+    const auto [rx, ry] = zrp::PadRoles(card->Roles, 0);
+    const int32_t px = card->Roles.ParamOf(rx), py = card->Roles.ParamOf(ry);
+    const QPoint from(pad.AbsLeft + pad.Width / 4, pad.AbsTop + pad.Height * 3 / 4);
+    const QPoint at(pad.AbsLeft + pad.Width * 3 / 4, pad.AbsTop + pad.Height / 4);
+    const float x0 = card->GetParameterNormalized(px), y0 = card->GetParameterNormalized(py);
+    Send(panel, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Send(panel, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    Send(panel, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_NEAR(card->GetParameterNormalized(px), 0.75f, 0.02f) << x0;
+    EXPECT_NEAR(card->GetParameterNormalized(py), 0.75f, 0.02f) << y0;
     card->Editor.reset();
 }
 
