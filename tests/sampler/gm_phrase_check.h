@@ -90,13 +90,14 @@ public:
         std::filesystem::copy_file(SourcePath("tests/sampler/compare_renders.py"), out_ / "compare_renders.py",
                                    std::filesystem::copy_options::overwrite_existing);
         EXPECT_TRUE(rc == 0 || rc == 1) << report;
-        // Checks that hang on a phase: two of the string patch's zones sound nearly one pitch,
-        // and their sum (its peak, and when its release crosses a level) depends on the phase
-        // between them that the one zone's pitch-envelope spike leaves. fluidsynth steps that
-        // spike in its own blocks and leaves a lag near 4 ms where ours leaves 3, so the pair
-        // adds some 2 dB louder here and falls faster. Such a check may fail; every other must pass.
+        // The string patch layers two zones at nearly one pitch, and how their sum's release
+        // crosses a level hangs on the phase between them that the one zone's pitch-envelope
+        // spike leaves. fluidsynth steps that envelope in blocks of 64 frames, so the phase it
+        // leaves moves with the rate: its own release of that note to -20 dB takes 740 ms at
+        // 44.1 kHz and 400 ms at 48 kHz, where ours stays near 720. Those two checks may fail;
+        // every other must pass.
         const std::vector<std::string> unsteady = {"channel 1 key 57 release to -20 dB",
-                                                   "channel 1 key 57 release to -40 dB", "strings against the piano"};
+                                                   "channel 1 key 57 release to -40 dB"};
         std::istringstream lines(report);
         std::string line;
         while (std::getline(lines, line)) {
