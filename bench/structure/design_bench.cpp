@@ -8,25 +8,11 @@
 #include "spmodules/channel_modules.h"
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/voice_modules.h"
-#include "structure/host_card.h"
+#include "bench_host.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
 
 namespace {
-
-class BenchHost : public sct::HostCard {
-public:
-    void Lock() override {}
-    void Unlock() override {}
-    TDSPRateInfo& RateInfo() override { return Rate; }
-    int32_t OutputPortCount() const override { return Outputs; }
-    void AddOutputPort(TSPBAse&) override { ++Outputs; }
-    void AddInputPort(TSPBAse&) override {}
-    void RemovePortOf(TSPBAse&) override {}
-    void Perform(int32_t) override {}
-    TDSPRateInfo Rate = MakeRateInfo(44100, 44);
-    int32_t Outputs = 0;
-};
 
 // A gate, a chain of one-sample delays, a voice combiner and the output: Modules in all.
 struct ChainDesign {

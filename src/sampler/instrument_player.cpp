@@ -43,9 +43,11 @@ void SetStages(TEnvStages& e, const int32_t (&ms)[9], float level)
     e.SetLevel(std::clamp(level, 0.0f, 1.0f));
 }
 
-// A SoundFont's volume envelope moves over the format's full attenuation range; the zone's
-// decibel curve spans 60 dB of it.
+// A SoundFont's sustain counts its attenuation on the format's 100 dB scale (1000 cB, full);
+// its decay and release fall the 96 dB of 16-bit samples per decay and release time, as the
+// reference player has them. The zone's decibel curve spans 60 dB.
 constexpr float kSoundFontRangeDb = 100.0f;
+constexpr float kSoundFontFallDb = 96.0f;
 constexpr float kCurveRangeDb = 60.0f;
 
 // The card's velocity level is v (v + 1) / 2 of v = velocity / 127; a SoundFont's default
@@ -63,6 +65,22 @@ void SoundFontPan(float Pan, float& Left, float& Right)
     const float a = Pan * std::numbers::pi_v<float> * 0.5f;
     Left = std::cos(a) * std::numbers::sqrt2_v<float> * 0.5f;
     Right = std::sin(a) * std::numbers::sqrt2_v<float> * 0.5f;
+}
+
+// A SoundFont's modulation envelope as the zone's pitch and cutoff take it for the coming
+// block: its value halfway through the block, and in the attack the format's convex curve,
+// 1 + 5/12 log10 t of the attack's elapsed share t, which on a pitch in cents rises about
+// linearly in Hz (the card's own attack eases out).
+float SoundFontModEnvValue(const TEnvStages& e)
+{
+    if (e.State == TEnvStages::kStopped || e.CurrentStage < 0 || e.CurrentStage >= e.StageCount()) return e.Output;
+    const TEnvStage& s = e.Stages[size_t(e.CurrentStage)];
+    if (e.CurrentStage == 1 && s.EffectiveLength > 0) {
+        const float t = std::min((float(s.Counter) + 0.5f) / float(s.EffectiveLength), 1.0f);
+        return std::max(0.0f, 1.0f + 5.0f / 12.0f * std::log10(t));
+    }
+    const bool linear = s.Routine == dsp::TStageRoutine::LinearRamp || s.Routine == dsp::TStageRoutine::LinearTick;
+    return linear ? std::clamp(e.Output + 0.5f * s.Increment, 0.0f, 1.0f) : e.Output;
 }
 
 // The zone's curve: the 60 dB scale when DbLog is set, then squared LogAmount times (0..8).
@@ -495,7 +513,7 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
             // The format's sustain is an attenuation on its whole range, further down the curve;
             // the decay falls at the whole range per decay time, so it takes its share of it.
             e1.SetLevel(std::max(0.0f, 1.0f - (1.0f - e1.Level) * kSoundFontRangeDb / kCurveRangeDb));
-            e1.Stage(3).SetTimeScale(e1.Stage(3).TimeScale * (1.0f - e1.Level) * kCurveRangeDb / kSoundFontRangeDb);
+            e1.Stage(3).SetTimeScale(e1.Stage(3).TimeScale * (1.0f - e1.Level) * kCurveRangeDb / kSoundFontFallDb);
         }
     } else {
         // The parts served another zone before: its scales (a held release among them) go.
@@ -557,7 +575,9 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
         n += float(ReleaseTicks) >= p.PitchReleaseLength ? p.PitchReleaseEnd
                                                          : p.PitchReleaseEnd * float(ReleaseTicks) * z.ReleaseRecip;
     z.Note = n;
-    n += z.TuneOffset + p.Env1ToPitch * e1.Position + p.Env2ToPitch * e2.Output;
+    const bool convex = z.SoundFontZone && p.Env2dBLog == 0 && p.Env2Log == 0;
+    const float mod = convex ? SoundFontModEnvValue(e2) : e2.Output;
+    n += z.TuneOffset + p.Env1ToPitch * e1.Position + p.Env2ToPitch * mod;
 
     // LFOs: an LFO that is off or still waiting gives 0 and does not advance.
     const uint8_t on[3] = {p.LFO1On, p.LFO2On, p.LFO3On};
@@ -639,7 +659,7 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
             const float m = z.Cutoff1Note + keyOffset / 60.0f * p.KeyToFlt1Cutoff +
                             lfo[0] * (z.Flt1LFOAmount[0] + c[smp::cp::kCutoffLfoMod]) + lfo[1] * z.Flt1LFOAmount[1] +
                             lfo[2] * z.Flt1LFOAmount[2] + e1.Position * p.Filter1CToEnv1 +
-                            e2.Position * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]);
+                            (convex ? mod : e2.Position) * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]);
             if (m != z.Cutoff1AddNote) {
                 z.Cutoff1AddNote = m;
                 z.Cutoff1AddHz = NoteToHz(m);
@@ -754,7 +774,7 @@ void TDSPSamplerInstr::RenderBlock()
             // its share of it.
             if (z.SoundFontRule)
                 e1.Stage(kReleaseStage)
-                    .SetTimeScale(e1.Stage(kReleaseStage).TimeScale * e1.Position * kCurveRangeDb / kSoundFontRangeDb);
+                    .SetTimeScale(e1.Stage(kReleaseStage).TimeScale * e1.Position * kCurveRangeDb / kSoundFontFallDb);
             e1.Release();
             e2.Release();
         }

@@ -423,7 +423,9 @@ void TSPList::CollectVoiceManagers(std::vector<TSPVoices*>& List)
     for (TSPBAse* c : FCustom)
         if (TSPList* nested = NestedOf(*c)) nested->CollectVoiceManagers(List);
     if (FUseParentVoices && FParent) return;
-    if (std::find(List.begin(), List.end(), FVoices.get()) == List.end()) List.push_back(FVoices.get());
+    // Each level owns its manager and is visited once: no search of the list, which made
+    // compiling thousands of custom processors side by side quadratic.
+    List.push_back(FVoices.get());
 }
 
 void TSPList::FillVoiceItems(bool IsRoot, std::vector<std::string>& Items) const

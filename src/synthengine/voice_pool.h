@@ -124,6 +124,13 @@ public:
             this->EndUpdate(true);
         }
     }
+    // The notes queued for the block start their voices' sequencers on this block's transport,
+    // not the last block's: a note at the song's start follows its position from the first tick.
+    void FlushMidiQueue() override
+    {
+        RefreshTransport();
+        Base::FlushMidiQueue();
+    }
     // The pool the card was made with goes in before its first block.
     void PrepareFirstBlock() override
     {

@@ -1,5 +1,6 @@
 // A fatal signal inside a plug-in's call writes its path into the session marker and the
 // process still dies by that signal; outside a plug-in the marker stays as it was.
+#include <sys/mman.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -29,8 +30,10 @@ void DieIn(const std::string& Marker, const char* Plugin, bool Fault)
     plat::ArmCrashMarker(Marker, kRunning);
     plat::RunningPlugin running(Plugin);
     if (Fault) {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
+        // A page nobody may touch: a fault the sanitizers' own checks do not catch first (a null
+        // store would end the process at the undefined-behaviour check, before any signal).
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
     }
     std::raise(SIGSEGV);
 }

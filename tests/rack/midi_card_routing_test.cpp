@@ -7,6 +7,9 @@
 
 #include "cards/midi/midi_card_base.h"
 #include "cards/midi/midi_family.h"
+#include "cards/zrp/cobalt_fm_card.h"
+#include "cards/zrp/zrp_family.h"
+#include "synthengine/voices.h"
 #include "render_scope.h"
 #include "support/offline_song.h"
 
@@ -215,4 +218,23 @@ TEST(MidiCardRouting, AStepCardsPatternFollowsTheSongsPositionWhileItPlays)
         for (int32_t g : gaps)
             EXPECT_NEAR(g, playing ? 75 : 150, 1);
     }
+}
+
+// A synth card's note at the song's start starts its voice's sequencers on the block's
+// transport: they follow the song's position from the first tick.
+TEST(MidiCardRouting, ASynthCardsSequencersFollowTheSongFromItsFirstNote)
+{
+    RoutedSong song(std::string(zrp::kCobaltFMLibraryName).c_str(), 0);
+    auto& card = dynamic_cast<zrp::TSPFMSynth6&>(*song.Card);
+    song.Rack->SetSequencer(&song.Sequencer, &song.Clock);
+    song.Clip(*song.Track(card), 0, 960, {{0, 480, 100}});
+    song.Play(3);
+    int32_t sounding = 0;
+    for (int32_t i = 0; i < card.PoolSize; ++i) {
+        auto* v = dynamic_cast<TDSPSynthVoice*>(card.Voice(i));
+        if (!v || v->State == kVoiceFree) continue;
+        ++sounding;
+        v->ForEachSequencer([](auto& s) { EXPECT_TRUE(s.Clock.FollowHost); });
+    }
+    EXPECT_EQ(sounding, 1);
 }

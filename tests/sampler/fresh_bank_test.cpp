@@ -22,20 +22,8 @@ namespace {
 
 using namespace smp;
 
-constexpr int16_t kNoteOn = 144;
 constexpr float kSineBank = float(tlv_test::kSineBankNumber);
 constexpr int kLayers = 3;
-
-// The sine bank with its instrument sounding three zones on every key.
-void AddLayeredSineBank(TSampler& sampler)
-{
-    tlv_test::AddSineBank(sampler);
-    TSamplerBank* bank = sampler.Banks.BankByNumber(tlv_test::kSineBankNumber);
-    TSBInstrument* instrument = bank->Instruments.Get(0);
-    for (int k = 1; k < kLayers; ++k)
-        FillInstrumentZoneDefaults(instrument->AddZoneForSample(bank->Samples.Get(0))->Params);
-    bank->Refresh();
-}
 
 struct CardCase {
     const char* name;
@@ -86,23 +74,9 @@ void PlayAfterArrival(const CardCase& c, const std::function<void(TDSPPLuginX&, 
         card->ProcessBlock();
 
     arrive(*card, empty);
-    double sum = 0;
-    size_t frames = 0;
-    {
-        tlv_test::RenderScope scope;
-        for (int16_t key : {60, 64}) {
-            card->ReceiveMidi({kNoteOn, key, 120, 0});
-            for (int b = 0; b < 60; ++b) {
-                card->ProcessBlock();
-                const float* o = card->OutputBlock(0);
-                for (int32_t i = 0; i < card->Frames(); ++i)
-                    sum += double(o[2 * i]) * o[2 * i];
-                frames += size_t(card->Frames());
-            }
-        }
-        EXPECT_EQ(scope.Allocations(), 0u);
-    }
-    EXPECT_GT(std::sqrt(sum / double(frames)), 0.005);
+    const tlv_test::FirstNotes notes = tlv_test::PlayFirstNotes(*card);
+    EXPECT_EQ(notes.allocations, 0u);
+    EXPECT_GT(notes.rms, 0.005);
 }
 
 TEST(FreshBank, TheFirstNoteOfANewlyLoadedBankAllocatesNothingOnTheAudioThread)
@@ -110,7 +84,7 @@ TEST(FreshBank, TheFirstNoteOfANewlyLoadedBankAllocatesNothingOnTheAudioThread)
     for (const CardCase& c : Cases())
         PlayAfterArrival(c, [](TDSPPLuginX& card, TSampler& sampler) {
             // The bank arrives as a load makes it: filled, then every card is told.
-            AddLayeredSineBank(sampler);
+            tlv_test::AddLayeredSineBank(sampler, kLayers);
             card.Perform(TSampler::kBanksChangedCode, nullptr, 0, 0, 0);
         });
 }
@@ -118,7 +92,7 @@ TEST(FreshBank, TheFirstNoteOfANewlyLoadedBankAllocatesNothingOnTheAudioThread)
 TEST(FreshBank, ACardGivenAnotherSamplerPlaysItsBanksWithoutAllocating)
 {
     TSampler project;
-    AddLayeredSineBank(project);
+    tlv_test::AddLayeredSineBank(project, kLayers);
     for (const CardCase& c : Cases())
         PlayAfterArrival(c, [&project](TDSPPLuginX& card, TSampler&) {
             // As the rack hands a card the project's sampler.
@@ -130,7 +104,7 @@ TEST(FreshBank, ACardGivenAnotherSamplerPlaysItsBanksWithoutAllocating)
 TEST(FreshBank, TheRoomCountsTheZonesOfAProgramAndTheLayersOfOneKey)
 {
     TSampler sampler;
-    AddLayeredSineBank(sampler);
+    tlv_test::AddLayeredSineBank(sampler, kLayers);
     TSamplerBank* bank = sampler.Banks.BankByNumber(tlv_test::kSineBankNumber);
     TSBInstrument* split = bank->Instruments.AddInstrument();
     // Four zones side by side over the keys and one over all of them: two sound at once.

@@ -51,17 +51,23 @@ public:
     const std::vector<PhraseEvent>& Events() const { return events_; }
     int32_t LengthMs() const { return events_.empty() ? 0 : events_.back().ms + 2000; }
 
-    // Plays the phrase one millisecond at a time: the events due, then renderBlock, which adds
-    // one block of the left channel to the output.
+    // Plays the phrase a block at a time: the events due by the frames rendered so far, then
+    // renderBlock, which adds one block of the left channel to the output. A block is a whole
+    // number of frames near a millisecond (44 at 44.1 kHz), so the clock counts frames, not blocks.
     std::vector<float> Play(TMirageBase& card, const std::function<void(std::vector<float>&)>& renderBlock)
     {
         std::array<int16_t, 16> programs{};
         std::vector<float> left;
+        const int64_t rate = card.Info->SampleRate;
+        const int64_t length = int64_t(LengthMs()) * rate / 1000;
         size_t next = 0;
-        for (int32_t ms = 0; ms < LengthMs(); ++ms) {
+        while (int64_t(left.size()) < length) {
+            const int64_t ms = int64_t(left.size()) * 1000 / rate;
             while (next < events_.size() && events_[next].ms <= ms)
                 PlayEvent(card, events_[next++], programs);
+            const size_t before = left.size();
             renderBlock(left);
+            if (left.size() == before) break;
         }
         return left;
     }
@@ -84,13 +90,14 @@ public:
         std::filesystem::copy_file(SourcePath("tests/sampler/compare_renders.py"), out_ / "compare_renders.py",
                                    std::filesystem::copy_options::overwrite_existing);
         EXPECT_TRUE(rc == 0 || rc == 1) << report;
-        // Checks that move with the engine's rate in both renders: the string patch layers five
-        // zones, two pairs of them detuned against each other, and their beats set when its
-        // release crosses a level and how high its peak stands; at 44.1 kHz ours releases
-        // faster and stands some 4 dB louder against the piano than fluidsynth's, at 48 kHz
-        // both agree but for the release to -20 dB. Such a check may fail; every other must pass.
+        // The string patch layers two zones at nearly one pitch, and how their sum's release
+        // crosses a level hangs on the phase between them that the one zone's pitch-envelope
+        // spike leaves. fluidsynth steps that envelope in blocks of 64 frames, so the phase it
+        // leaves moves with the rate: its own release of that note to -20 dB takes 740 ms at
+        // 44.1 kHz and 400 ms at 48 kHz, where ours stays near 720. Those two checks may fail;
+        // every other must pass.
         const std::vector<std::string> unsteady = {"channel 1 key 57 release to -20 dB",
-                                                   "channel 1 key 57 release to -40 dB", "strings against the piano"};
+                                                   "channel 1 key 57 release to -40 dB"};
         std::istringstream lines(report);
         std::string line;
         while (std::getline(lines, line)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -726,6 +727,78 @@ TEST(InstrumentPlayer, EnvelopesFollowTheirDecibelScaleAndCurveAmount)
         EXPECT_NEAR(levels[199], c.half, 0.02f * c.half + 1e-4f);
         EXPECT_EQ(levels.back(), 0.0f);
     }
+}
+
+// A 100 ms attack of the second envelope bends the pitch an octave down and springs back;
+// the read position then lags a plain note by the integral of 1 - 2^-value over the attack.
+// A SoundFont zone's attack follows the format's convex curve, 1 + 5/12 log10 t (clamped at
+// 0), the card's own bank its eased curve, 1 - (1 - t)^2.
+TEST(InstrumentPlayer, TheSecondEnvelopesAttackBendsThePitchOnTheBanksCurve)
+{
+    struct Case {
+        const char* file;
+        std::function<double(double)> curve;
+    };
+    const auto convex = [](double t) { return std::max(0.0, 1.0 + 5.0 / 12.0 * std::log10(t)); };
+    const auto eased = [](double t) { return 1.0 - (1.0 - t) * (1.0 - t); };
+    for (const Case& c : {Case{"gm.sf2", convex}, Case{"own.bnk", eased}}) {
+        SCOPED_TRACE(c.file);
+        const auto position = [&](float semitones) {
+            ZoneSpec z;
+            z.frames = 48000;
+            z.edit = [&](TSBZoneParams& p) {
+                p.Env2On = 1;
+                p.Env2Wait = p.Env2Hold0 = p.Env2Decay = 0;
+                p.Env2Attack = 100;
+                p.Env2Sustain = 0.0f;
+                p.Env2ToPitch = semitones;
+            };
+            Rig rig({z});
+            rig.bank->FileName = c.file;
+            rig.player.SetSource(3, 0, 0, -1);
+            rig.Start(60);
+            rig.Render(300);
+            return double(rig.player.ActiveZone(0).Read.Position);
+        };
+        double expected = 0.0; // ms, by the midpoint rule
+        for (int k = 0; k < 10000; ++k)
+            expected += (1.0 - std::exp2(-c.curve((k + 0.5) / 10000.0))) * 0.01;
+        const double lag = (position(0.0f) - position(-12.0f)) / double(kBlock);
+        EXPECT_NEAR(lag, expected, 0.6);
+    }
+}
+
+// A SoundFont zone's volume envelope on its decibel scale falls 96 dB per decay or release
+// time, as the reference player's does: 10 dB per 100 ms of a 960 ms time, on the way to a
+// -30 dB sustain and after the note off.
+TEST(InstrumentPlayer, ASoundFontsVolumeEnvelopeFalls96DecibelsPerTime)
+{
+    ZoneSpec z;
+    z.loopMode = 1;
+    z.loopEnd = 4000;
+    z.value = [](int, int) { return int16_t(16000); };
+    z.edit = [](TSBZoneParams& p) {
+        p.Env2On = 0;
+        p.Env1Attack = 0;
+        p.Env1Decay = p.Env1Release = 960;
+        p.Env1Sustain = 0.7f; // 300 cB below full on the format's 1000 cB scale
+        p.Env1dBLog = 1;
+    };
+    Rig rig({z});
+    rig.bank->FileName = "gm.sf2";
+    rig.player.SetSource(3, 0, 0, -1);
+    rig.Start(60);
+    std::vector<float> left;
+    rig.Render(600, &left);
+    rig.player.NoteOff();
+    rig.Render(400, &left);
+    const auto db = [&](int ms) { return 20.0 * std::log10(std::fabs(left[size_t(ms * kBlock - 1)])); };
+    double peak = -200.0;
+    for (int ms = 1; ms <= 5; ++ms)
+        peak = std::max(peak, db(ms));
+    EXPECT_NEAR(db(120) - db(220), 10.0, 0.2); // the decay
+    EXPECT_NEAR(peak - db(500), 30.0, 0.3);    // the sustain
+    EXPECT_NEAR(db(650) - db(850), 20.0, 0.3); // the release, short of the curve's -60 dB end
 }
 
 TEST(InstrumentPlayer, EveryNoteOffReleasesAgainOnAReusedPlayer)

@@ -148,11 +148,16 @@ TEST(MirageCard, AGeneralMidiPhraseSoundsLikeFluidsynthNoteByNote)
     TLV_NEED_TOOLS("fluidsynth");
     GMSampler gm;
     ASSERT_EQ(gm.loaded, 0);
-    Card card(gm.sampler);
-    tlv_test::GMPhrase phrase("sampler_vs_fluidsynth");
-    ASSERT_GT(phrase.Events().size(), 10u);
-    const std::vector<float> left = phrase.Play(card, [&](std::vector<float>& out) { card.Render(1, &out); });
-    phrase.ExpectLikeFluidsynth(left, card.Info->SampleRate);
+    for (const int32_t rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        Card card(gm.sampler);
+        card.SetSampleRate(rate, -1);
+        ASSERT_EQ(card.Info->SampleRate, rate);
+        tlv_test::GMPhrase phrase(rate == 44100 ? "sampler_vs_fluidsynth" : "sampler_vs_fluidsynth_48k");
+        ASSERT_GT(phrase.Events().size(), 10u);
+        const std::vector<float> left = phrase.Play(card, [&](std::vector<float>& out) { card.Render(1, &out); });
+        phrase.ExpectLikeFluidsynth(left, rate);
+    }
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 // every key, and as preset 0 of MIDI bank 0, so the global bank map has it at the bank's number.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
+#include "render_scope.h"
 #include "sampler/sampler.h"
 #include "sampler/zone_params.h"
 
@@ -36,6 +38,43 @@ inline void AddSineBank(TSampler& sampler, bool loop = true)
     FillPresetZoneDefaults(zone->Params);
     bank->Refresh();
     sampler.Banks.RebuildGlobalMap();
+}
+
+// The sine bank with its instrument sounding Layers zones on every key.
+inline void AddLayeredSineBank(TSampler& sampler, int Layers)
+{
+    AddSineBank(sampler);
+    TSamplerBank* bank = sampler.Banks.BankByNumber(kSineBankNumber);
+    TSBInstrument* instrument = bank->Instruments.Get(0);
+    for (int k = 1; k < Layers; ++k)
+        FillInstrumentZoneDefaults(instrument->AddZoneForSample(bank->Samples.Get(0))->Params);
+    bank->Refresh();
+}
+
+struct FirstNotes {
+    std::size_t allocations = 0;
+    double rms = 0;
+};
+
+// Keys 60 and 64 held for 60 blocks each inside a render scope: its allocations and the left
+// channel's level.
+template <class Card> FirstNotes PlayFirstNotes(Card& card)
+{
+    constexpr int16_t kNoteOn = 144;
+    double sum = 0;
+    std::size_t frames = 0;
+    RenderScope scope;
+    for (int16_t key : {60, 64}) {
+        card.ReceiveMidi({kNoteOn, key, 120, 0});
+        for (int b = 0; b < 60; ++b) {
+            card.ProcessBlock();
+            const float* o = card.OutputBlock(0);
+            for (int32_t i = 0; i < card.Frames(); ++i)
+                sum += double(o[2 * i]) * o[2 * i];
+            frames += std::size_t(card.Frames());
+        }
+    }
+    return {scope.Allocations(), std::sqrt(sum / double(frames))};
 }
 
 } // namespace tlv_test

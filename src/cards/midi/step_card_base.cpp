@@ -28,12 +28,6 @@ bool TStepCardBase::ProcessBlock()
     return false;
 }
 
-void TStepCardBase::FlushMidiQueue()
-{
-    RefreshTransport();
-    TRizududivMidiBase::FlushMidiQueue();
-}
-
 void TStepCardBase::Process()
 {
     ApplyPolyphony();

@@ -69,9 +69,6 @@ class TStepCardBase : public TRizududivMidiBase {
 public:
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TStepCardVoice>(); }
     bool ProcessBlock() override;
-    // The notes queued for the block start their voices on this block's transport, so a note
-    // at the song's start follows the song's position from its first tick.
-    void FlushMidiQueue() override;
     void Process() override;
     void AllVoicesOff() override;
     void ReceiveMidi(const TCardMidiEvent& Event) override;

@@ -226,6 +226,7 @@ void TDSPPAMOsc::ApplyResources()
         v->SetInfo(*Info);
         v->Gain = 2.0f;
         v->NoteRecord = Note;
+        if (Settings->PlayRoom) v->Reserve(*Settings->PlayRoom);
         return v;
     });
     Size(CaptureRing, size_t(FastRound(float(Info->SampleRate) / 44100.0f * 22050.0f)), on && src == kSamplerVWS);

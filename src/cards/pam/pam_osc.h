@@ -25,6 +25,7 @@ class TDSPMultiFilter;
 class TVORNFFTFilter;
 class TDSPSamplerInstr;
 class TSampler;
+struct TSamplerPlayRoom;
 class TValueMap;
 struct TFFTSettings;
 struct TSamplerNoteRecord;
@@ -333,6 +334,8 @@ struct TPAMOscSettings {
     const float* RMAmounts = nullptr;
     const float* SyncAmounts = nullptr;
     TSampler* Sampler = nullptr;
+    // The card's measure of its banks' programs: a new sampler voice makes that much room.
+    const TSamplerPlayRoom* PlayRoom = nullptr;
     const TPAMAudioInputs* AudioInputs = nullptr;
     int16_t OscIndex = 0, ModBase = 0;
     // The current voice's modulation values, one per card parameter.

@@ -104,6 +104,7 @@ void TPAMSynth::SetOscBank(int32_t Osc)
 
 void TPAMSynth::SetAllOscBanks()
 {
+    PreparePlayers();
     for (int32_t o = 0; o < kOscCount; ++o)
         SetOscBank(o);
 }
@@ -131,6 +132,7 @@ void TPAMSynth::EndUpdate(bool FullUpdate)
     Inherited::EndUpdate(FullUpdate);
     if (InUpdate()) return;
     UpdateModSourceCount();
+    PreparePlayers();
     for (int32_t o = 0; o < kOscCount; ++o) {
         OscSettings[size_t(o)].BankNumber = LoadedBank;
         ForSlotOsc(o, [](TDSPPAMOsc& x) {

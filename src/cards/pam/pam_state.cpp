@@ -540,10 +540,8 @@ void TPAMState::SetAllOscBanks()
     for (TPAMOscSettings& s : card_.OscSettings)
         s.BankNumber = card_.LoadedBank;
     if (card_.UpdateCount > 0) return; // the bracket's end applies the oscillators
-    for (int32_t v = 0; v < int32_t(card_.Voices.size()); ++v)
-        if (TDSPPAMVoice3* voice = card_.PAMVoice(v))
-            for (TDSPPAMOsc& o : voice->Oscs)
-                o.MarkSamplerReconfigure();
+    // Measured and set up here, not at the next note on the audio thread.
+    card_.SetAllOscBanks();
 }
 
 void TPAMState::OpenSamplerBank(const std::string& FileName)

@@ -271,6 +271,7 @@ TPAMSynth::TPAMSynth()
         s.RMAmounts = RMMatrix[size_t(i)].data();
         s.SyncAmounts = SynchMatrix[size_t(i)].data();
         s.Sampler = Sampler;
+        s.PlayRoom = &PlayRoom;
         s.AudioInputs = &Inputs;
         // Tracking sources as the voice being rendered has them.
         s.TrackSource = [](const void* O, int32_t K) { return static_cast<const TPAMSynth*>(O)->SourceValue(K); };
@@ -483,6 +484,26 @@ void TPAMSynth::Initialize()
     AudioInputCount = 2;
     AudioOutputCount = 1;
     AllocateAudioPorts();
+    PreparePlayers();
+}
+
+void TPAMSynth::PreparePlayers()
+{
+    if (!Sampler) return;
+    cards::PluginLock lock(*this);
+    PlayRoom = TDSPSamplerInstr::PrepareBanks(*Sampler);
+    for (int32_t v = 0; v < int32_t(Voices.size()); ++v)
+        if (TDSPPAMVoice3* voice = PAMVoice(v))
+            for (TDSPPAMOsc& o : voice->Oscs)
+                if (o.SamplerVoice) o.SamplerVoice->Reserve(PlayRoom);
+}
+
+int32_t TPAMSynth::Perform(int32_t Opcode, void* Data, float V1, float V2, float V3)
+{
+    if (Opcode != TSampler::kBanksChangedCode) return Inherited::Perform(Opcode, Data, V1, V2, V3);
+    AllNotesOff(0);
+    SetAllOscBanks();
+    return 0;
 }
 
 void TPAMSynth::KeyChanged()

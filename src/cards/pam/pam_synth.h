@@ -78,6 +78,8 @@ public:
     void KeyChanged() override;
     void ResetAllParameters() override;
     void TriggerVoice(VoiceTriggerRecord& Record) override;
+    // The project's banks changed: the oscillators find their sources again, off the render.
+    int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3) override;
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     void BuffersChanged() override;
     void ReleaseBuffers() override;
@@ -144,6 +146,10 @@ public:
     void RequestOscPipeUpdate(int32_t Osc);
     void SetOscBank(int32_t Osc);
     void SetAllOscBanks();
+    // Measures the banks and gives every sampler voice its room: on the thread that changed
+    // them, so a note of a freshly loaded instrument allocates nothing on the audio thread.
+    void PreparePlayers();
+    TSamplerPlayRoom PlayRoom;
     void SetOscFFT(int32_t Osc, bool Tables);
     void RefreshOscFilter(int32_t Osc, int32_t K);
 

@@ -368,6 +368,7 @@ std::vector<unsigned char> Snapshot(const TPAMOscSettings& S)
     c->OscIndex = c->ModBase = 0;
     c->FMAmounts = c->RMAmounts = c->SyncAmounts = nullptr;
     c->Sampler = nullptr;
+    c->PlayRoom = nullptr;
     c->AudioInputs = nullptr;
     c->ModValues = nullptr;
     c->FFTFilter = nullptr;

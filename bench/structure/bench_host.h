@@ -1,0 +1,19 @@
+#pragma once
+
+#include "dsp/rate_info.h"
+#include "structure/host_card.h"
+
+// A card host for design benchmarks: no lock, no ports beyond counting the outputs.
+class BenchHost : public sct::HostCard {
+public:
+    void Lock() override {}
+    void Unlock() override {}
+    TDSPRateInfo& RateInfo() override { return Rate; }
+    int32_t OutputPortCount() const override { return Outputs; }
+    void AddOutputPort(TSPBAse&) override { ++Outputs; }
+    void AddInputPort(TSPBAse&) override {}
+    void RemovePortOf(TSPBAse&) override {}
+    void Perform(int32_t) override {}
+    TDSPRateInfo Rate = MakeRateInfo(44100, 44);
+    int32_t Outputs = 0;
+};
