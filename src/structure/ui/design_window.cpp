@@ -177,9 +177,13 @@ void TSPStructureDlgBase::BuildMenu()
     connect(add(FMenu, "miParametersList", "Parameters List"), &QAction::triggered, this,
             [this] { FMaster.Root().EditControlOrders(); });
     FMenu->addSeparator();
-    add(FMenu, "miHelp", "Help");
-    add(FMenu, "miPCKeyboardMap", "PC Keyboard Map");
-    add(FMenu, "miResetPCKeyboard", "Reset PC Keyboard");
+    connect(add(FMenu, "miHelp", "Help"), &QAction::triggered, this, [] { sct::ShowDesignerHelp(); });
+    QAction* keyMap = add(FMenu, "miPCKeyboardMap", "PC Keyboard Map");
+    connect(keyMap, &QAction::triggered, this, [] { sct::ShowRackKeyMap(); });
+    QAction* resetKeys = add(FMenu, "miResetPCKeyboard", "Reset PC Keyboard");
+    connect(resetKeys, &QAction::triggered, this, [] { sct::ResetRackKeyboard(); });
+    keyMap->setVisible(sct::RackKeyboardPresent());
+    resetKeys->setVisible(sct::RackKeyboardPresent());
     connect(add(FMenu, "miSettings", "Settings"), &QAction::triggered, this, [this] {
         if (ShowDesignSettings(FMaster)) FMaster.Recompile();
     });

@@ -11,7 +11,9 @@
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
+#include "foundation/help_topics.h"
 #include "platform/qt/qt_canvas.h"
+#include "plugins/ui/vst_editor_window.h"
 #include "platform/user_interface.h"
 #include "foundation/global_section.h"
 #include "plugins/dsp_base_plugin.h"
@@ -150,6 +152,25 @@ void PanelWidget::mouseMoveEvent(QMouseEvent* E)
 {
     int32_t x = 0, y = 0;
     Target(*E, x, y)->MouseMove(ShiftOf(*E), x, y);
+}
+
+bool RackKeyboardPresent() { return cards::RackPCKeyboard != nullptr; }
+
+void ShowRackKeyMap()
+{
+    if (cards::RackPCKeyboard && cards::RackPCKeyboard->ShowKeyMap) cards::RackPCKeyboard->ShowKeyMap();
+}
+
+void ResetRackKeyboard()
+{
+    if (cards::RackPCKeyboard && cards::RackPCKeyboard->ResetRootKey) cards::RackPCKeyboard->ResetRootKey();
+}
+
+void ShowDesignerHelp()
+{
+    // The designer's contents page of the help topics.
+    constexpr int32_t kDesignerHelp = 1049;
+    ShowHelpContext(kDesignerHelp);
 }
 
 void PanelWidget::mouseReleaseEvent(QMouseEvent* E)
@@ -329,14 +350,14 @@ void TAForm_SPPanelDlg::BuildMenu()
         UpdateChecks();
     });
     FKeyboardPlays->setCheckable(true);
-    AddItem(FForms, "PC Keyboard Map", [] {});
-    AddItem(FForms, "Reset PC Keyboard", [] {});
+    AddItem(FForms, "PC Keyboard Map", [] { sct::ShowRackKeyMap(); })->setVisible(sct::RackKeyboardPresent());
+    AddItem(FForms, "Reset PC Keyboard", [] { sct::ResetRackKeyboard(); })->setVisible(sct::RackKeyboardPresent());
     AddItem(FForms, "Redraw Panel", [this] {
         FLevel.InvalidatePanel(true, true);
         FPanelWidget->update();
     });
     FForms->addSeparator();
-    AddItem(FForms, "Help", [] {});
+    AddItem(FForms, "Help", [] { sct::ShowDesignerHelp(); });
 }
 
 void TAForm_SPPanelDlg::UpdateChecks()

@@ -18,6 +18,13 @@ class TRizudUdivDesignHost;
 
 namespace sct {
 
+// The designer windows' menu items for the rack's PC keyboard (hidden where no rack has one, as
+// in a host of an exported plug-in) and for the designer's help page.
+bool RackKeyboardPresent();
+void ShowRackKeyMap();
+void ResetRackKeyboard();
+void ShowDesignerHelp();
+
 // The widget that shows one panel and gives it the screen side.
 class PanelWidget : public QWidget, public PanelView {
     Q_OBJECT

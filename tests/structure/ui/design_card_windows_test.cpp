@@ -9,7 +9,10 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include "foundation/application_hooks.h"
 #include "foundation/folders.h"
+#include "foundation/help_topics.h"
+#include "plugins/ui/vst_editor_window.h"
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "structure/custom_processor.h"
@@ -71,6 +74,14 @@ protected:
         d->resize(900, 600);
         d->Canvas().viewport()->grab();
         return d;
+    }
+    // The design window's Panel button, as the user clicks it: the panel window it shows.
+    static TAForm_SPPanelDlg* OpenPanel(TSPStructureDlgBase* Design)
+    {
+        tlv_test::ClickChild(Design, "btnPanel");
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TAForm_SPPanelDlg*>(w); p && p->isVisible()) return p;
+        return nullptr;
     }
     static QPoint Header(TSignalProcessorControl& Box) { return {Box.Left() + Box.Width / 2, Box.Top() + 5}; }
     static QAction* Action(QMenu* Menu, const QString& Text)
@@ -357,10 +368,7 @@ TEST_F(DesignCardWindows, AControlDeletedOnTheDesignersPanelLeavesTheCanvas)
     TSPStructureDlgBase* d = OpenDesign();
     ASSERT_NE(d->Canvas().Editor().BoxOf(*Fader), nullptr);
     tlv_test::ScriptedUserInterface ui;
-    tlv_test::ClickChild(d, "btnPanel");
-    TAForm_SPPanelDlg* panel = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<TAForm_SPPanelDlg*>(w); p && p->isVisible()) panel = p;
+    TAForm_SPPanelDlg* panel = OpenPanel(d);
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->CardMode());
     const int32_t id = Fader->ProcessorID;
@@ -373,6 +381,44 @@ TEST_F(DesignCardWindows, AControlDeletedOnTheDesignersPanelLeavesTheCanvas)
     d->Canvas().viewport()->grab();
     d->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(DesignCardWindows, TheKeyboardAndHelpItemsReachTheRacksKeyboardAndTheDesignersHelpPage)
+{
+    int maps = 0, resets = 0;
+    cards::VstPCKeyboard keyboard{[&] { ++resets; }, [&] { ++maps; }};
+    cards::VstPCKeyboard* savedKeyboard = std::exchange(cards::RackPCKeyboard, &keyboard);
+    std::vector<std::string> shown;
+    auto savedViewer = std::exchange(fnd::Hooks().HelpViewer, [&](const std::string& Target) {
+        shown.push_back(Target);
+        return true;
+    });
+    RegisterHelpTopics();
+    AcquireHelpComponent();
+    C->Master().Root().FileFields.PanelPlayMode = 0;
+    TSPStructureDlgBase* d = OpenDesign();
+    tlv_test::ScriptedUserInterface ui;
+    TAForm_SPPanelDlg* panel = OpenPanel(d);
+    ASSERT_NE(panel, nullptr);
+    for (QMenu* menu : {&d->Menu(), &panel->Menu()})
+        for (const char* caption : {"PC Keyboard Map", "Reset PC Keyboard", "Help"}) {
+            SCOPED_TRACE(caption);
+            QAction* item = Action(menu, caption);
+            ASSERT_NE(item, nullptr);
+            EXPECT_TRUE(item->isVisible());
+            item->trigger();
+        }
+    EXPECT_EQ(maps, 2);
+    EXPECT_EQ(resets, 2);
+    ASSERT_EQ(shown.size(), 2u);
+    for (const std::string& target : shown)
+        EXPECT_NE(target.find("ModulithContents"), std::string::npos) << target;
+    d->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ReleaseHelpComponent();
+    FreeHelpTopics();
+    fnd::Hooks().HelpViewer = savedViewer;
+    cards::RackPCKeyboard = savedKeyboard;
 }
 
 } // namespace
