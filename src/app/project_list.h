@@ -57,6 +57,8 @@ public:
     bool NewWaveProject();
     bool OpenWaveProjectDialog();
     bool OpenWaveProjectFile(const std::string& Name);
+    // The list's wave project, if one is open; an operation of the list that no window calls
+    // yet (its tests reach it).
     TWaveProject* LocateWaveProject() const;
     bool CanChangeAudioSetup() const { return true; }
 

@@ -127,7 +127,8 @@ public:
     bool StreamOpen() const { return FStreamOpen; }
     // Bytes of audio data in the work file.
     int64_t WorkDataBytes();
-    // The work stream's size in bytes at the last refresh after an edit (0 without one).
+    // The work stream's size in bytes at the last refresh after an edit (0 without one). An
+    // operation of the document that no window reads yet (its tests reach it).
     int64_t FileBytes() const { return FFileBytes; }
     void UpdateFileBytes();
 

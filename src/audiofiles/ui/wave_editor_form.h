@@ -94,6 +94,7 @@ public:
     void HandleMessage(uint32_t message);
     // Runs modally until the window closes; true for OK.
     bool RunModal();
+    // Test seam: how the last modal run ended, for the window tests.
     bool ModalOk() const { return modalOk_; }
     // The close question of the window's mode; true when it may close.
     bool FormCloseQuery();

@@ -66,6 +66,7 @@ public:
     virtual void ProcessSpectrum() {}
 
     int32_t FrameSize() const { return FrameN; }
+    // Test seam: the hop in use, for the frame tests.
     int32_t HopSize() const { return Hop; }
 
     TFFTBinSelection Bins;

@@ -398,6 +398,8 @@ public:
         RequestRebuild();
     }
     void MarkSelectionStale() { SelectionStale.store(1, std::memory_order_relaxed); }
+    // Test seam: defers a resource change to the next block; the card itself applies a source
+    // change under its lock on the thread that made it (no allocation in the render).
     void MarkResourcesStale() { ResourcesStale.store(1, std::memory_order_relaxed); }
     // A pipe tuning changed: the pipe recomputes its periods at its next block.
     void MarkPipeReset() { PipeRecomputePending.store(1, std::memory_order_relaxed); }
