@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "audiofiles/document_files.h"
+#include "audiofiles/peak_cache.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
@@ -78,7 +79,11 @@ std::string EditedMarkOf(const std::string& workFile) { return workFile + kEdite
 
 std::string EditedMarkLockName(const std::string& workFile)
 {
-    return "Ferrolyn work " + fs::path(workFile).filename().string();
+    // Work files are numbered per temporary folder: the name alone would tie an editor to
+    // the same-numbered work of another data folder, whose left work would then look in use.
+    std::error_code e;
+    const fs::path full = fs::absolute(workFile, e).lexically_normal();
+    return "Ferrolyn work " + fs::path(workFile).filename().string() + " " + TextDigest(full.string());
 }
 
 std::string EditedMarkText(const std::string& sourceFile, bool untitled, const TWaveFormatEx& workFormat,

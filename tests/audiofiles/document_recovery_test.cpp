@@ -7,6 +7,7 @@
 
 #include "audiofiles/document_recovery.h"
 #include "foundation/audio_folder.h"
+#include "platform/lock_file.h"
 #include "platform/path_lookup.h"
 #include "require_tools.h"
 #include "support/document_fixture.h"
@@ -113,6 +114,22 @@ TEST_F(DocumentRecovery, LeftWorkSurvivesTheCleaningAndComesBackIntoItsFile)
         ASSERT_NEAR(saved[i], -original[i], 1.0 / 32768 + 1e-6) << i;
     EXPECT_TRUE(files::FindLeftWork().empty());
     EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(DocumentRecovery, AnEditorOfAnotherTemporaryFolderDoesNotHideLeftWork)
+{
+    TLV_NEED_TOOLS("sox");
+    LeaveInvertedWork(dir.File("tone.wav"), "1");
+    const std::vector<files::LeftWork> before = files::FindLeftWork();
+    ASSERT_EQ(before.size(), 1u);
+    // A running editor whose own temporary folder numbers its work the same.
+    const std::string elsewhere = dir.File("other/") + fs::path(before[0].Work).filename().string();
+    plat::NamedMutex running(files::EditedMarkLockName(elsewhere));
+    ASSERT_TRUE(running.Create());
+    EXPECT_EQ(files::FindLeftWork().size(), 1u);
+    plat::NamedMutex same(files::EditedMarkLockName(before[0].Work));
+    ASSERT_TRUE(same.Create());
+    EXPECT_TRUE(files::FindLeftWork().empty()) << "work whose editor still runs is not left";
 }
 
 TEST_F(DocumentRecovery, WorkWhoseFileIsGoneComesBackAsANewSound)
