@@ -119,16 +119,17 @@ TAForm_Keyboard::TAForm_Keyboard(KeyboardTarget Target, QWidget* parent) : TQuic
     // The main panel: strips above, the keyboard picture along its bottom.
     auto* main = new QWidget(client);
     main->setGeometry(0, 0, 508, 148);
-    lblUTilCC = Label(main, "lblUTilCC", 4, 4, 100);
-    lblUtil2CC = Label(main, "lblUtil2CC", 4, 28, 100);
+    // The controller names are the longest captions: their column is sized for them.
+    lblUTilCC = Label(main, "lblUTilCC", 4, 4, 120);
+    lblUtil2CC = Label(main, "lblUtil2CC", 4, 28, 120);
     lblT = Label(main, "lblT", 4, 56, 110);
     lblB = Label(main, "lblB", 120, 56, 110);
     lblDest = Label(main, "lblDest", 250, 56, 250);
-    tbModCC = Strip(main, "tbModCC", 130, 2, 0, 127);
-    tbUtil2CC = Strip(main, "tbUtil2CC", 130, 26, 0, 127);
-    tbPitchBend = Strip(main, "tbPitchBend", 300, 2, -8192, 8191);
-    tbVel = Strip(main, "tbVel", 300, 26, 0, 127);
-    tbChanAft = Strip(main, "tbChanAft", 300, 50, 0, 127);
+    tbModCC = Strip(main, "tbModCC", 150, 2, 0, 127);
+    tbUtil2CC = Strip(main, "tbUtil2CC", 150, 26, 0, 127);
+    tbPitchBend = Strip(main, "tbPitchBend", 304, 2, -8192, 8191);
+    tbVel = Strip(main, "tbVel", 304, 26, 0, 127);
+    tbChanAft = Strip(main, "tbChanAft", 304, 50, 0, 127);
     tbVel->setValue(100);
     const auto button = [this](QWidget* parentWidget, const char* name, const char* caption, int tag, int x, int y) {
         TQuickButton* b = kit::MakeQuickButton(parentWidget, name, caption);
@@ -136,8 +137,8 @@ TAForm_Keyboard::TAForm_Keyboard(KeyboardTarget Target, QWidget* parent) : TQuic
         b->OnClick = [this, tag, b](auto&) { ShowControllerMenu(tag, b); };
         return b;
     };
-    button(main, "QuickButton2", "...", 0, 106, 2);
-    button(main, "QuickButton1", "...", 1, 106, 26);
+    button(main, "QuickButton2", "...", 0, 126, 2);
+    button(main, "QuickButton1", "...", 1, 126, 26);
     p_ = new KeyboardPicture(main, "p", [this](TCanvas& c, int32_t w, int32_t h) { PaintPicture(c, w, h); });
     p_->setGeometry(0, 84, 508, 64);
 

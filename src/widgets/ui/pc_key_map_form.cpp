@@ -82,8 +82,8 @@ TfrmPCKeyMap::TfrmPCKeyMap(QWidget* parent) : TQuickForm(parent)
     AddLabel(this, "Hold mouse down on piano key and press  PC keyboard to re-map the piano key*.", 10, 236, 720, 18);
     AddLabel(this, "Transpose Up 1 = Right Arrow Key", 10, 258, 240, 18);
     AddLabel(this, "Transpose Up 12 = Up Arrow Key", 10, 276, 240, 18);
-    AddLabel(this, "Transpose Down 1 = Left Arrow Key", 260, 258, 240, 18);
-    AddLabel(this, "Transpose Down 12 = Down Arrow Key", 260, 276, 240, 18);
+    AddLabel(this, "Transpose Down 1 = Left Arrow Key", 260, 258, 260, 18);
+    AddLabel(this, "Transpose Down 12 = Down Arrow Key", 260, 276, 260, 18);
     AddLabel(this,
              "The PC keyboard can be played in the synth, sampler, plugin panels, VST panels, Modulith, sequencer and "
              "clip editor. Use the arrow keys for transposing the pitch of the keyboard.",

@@ -1,5 +1,6 @@
 #include "widgets/ui/quick_controls.h"
 
+#include <QtGui/QImage>
 #include <QtGui/QPainter>
 
 #include "platform/qt/qt_canvas.h"
@@ -85,7 +86,24 @@ void TQuickLabel::SetFont(const FontSpec& font)
     parentFont_ = false;
     font_ = font;
     update();
+    updateGeometry();
 }
+
+QSize TQuickLabel::sizeHint() const
+{
+    if (wordWrap_) return QWidget::sizeHint();
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    plat::qt::QtCanvas canvas(painter);
+    canvas.Font = DrawnFont();
+    std::string measured = caption_;
+    if (measured.empty() || (showAccelChar_ && measured == "&")) measured += " ";
+    KRect r{0, 0, 0, 0};
+    canvas.DrawText(measured, r, DT_EXPANDTABS | DT_CALCRECT | (showAccelChar_ ? 0u : uint32_t(DT_NOPREFIX)));
+    return {r.Width(), r.Height()};
+}
+
+QSize TQuickLabel::minimumSizeHint() const { return wordWrap_ ? QWidget::minimumSizeHint() : sizeHint(); }
 
 void TQuickLabel::ApplyDefaults()
 {

@@ -54,6 +54,10 @@ public:
 
     void ApplyDefaults() override;
 
+    // A single-line label asks its layout for room for its whole text, as it draws it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -63,6 +67,7 @@ private:
         if (field == value) return;
         field = value;
         update();
+        updateGeometry();
     }
 
     std::string caption_;
