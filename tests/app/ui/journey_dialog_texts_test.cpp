@@ -121,6 +121,13 @@ std::string Name(QWidget* w, const QString& text)
 std::vector<std::string> CutCaptions(QWidget* window)
 {
     std::vector<std::string> cut;
+    // The title bar holds the caption beside the system menu and the window's buttons.
+    constexpr int kTitleBarButtons = 80;
+    const QString title = window->windowTitle();
+    const int titleNeeds = TextWidth(QApplication::font("QMdiSubWindowTitleBar"), title) + kTitleBarButtons;
+    if (titleNeeds > window->width())
+        cut.push_back("the title \"" + title.toStdString() + "\" needs " + std::to_string(titleNeeds) +
+                      " pixels, the window is " + std::to_string(window->width()));
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window)) continue;
         const std::optional<Caption> c = CaptionOf(w);
