@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Compares the sampler card's render of the GM phrase with fluidsynth's, note by note, loosely.
 
-compare_renders.py CARD.f32 CARD_HELD.f32 RATE FLUID.wav FLUID_HELD.wav EVENTS.txt HELD_EVENTS.txt CARD.wav
+compare_renders.py CARD.f32 RATE FLUID.wav EVENTS.txt CARD.wav [CARD_HELD.f32 FLUID_HELD.wav HELD_EVENTS.txt]
 CARD.f32 is the card's left channel as raw little-endian float32 at RATE; it is also written to
-CARD.wav for listening. The _HELD renders play gm_phrase.py's held phrase, the same notes each held
-through its release window. Pitched notes: fundamental within 1 %, onset within 5 ms, RMS envelopes
-(10 ms frames, each normalised) correlated at 0.8 or more, release to -20 dB and to -40 dB below the
-same note held within 15 % (or a 10 ms frame). Drum hits: onset within 5 ms and spectral centroid within 30 %. The peak
+CARD.wav for listening. The _HELD renders, when given, play gm_phrase.py's held phrase: the same notes
+in the same order, each held through its release window. Pitched notes: fundamental within 1 %,
+onset within 5 ms, RMS envelopes (10 ms frames, each normalised) correlated at 0.8 or more, and with
+the held renders release to -20 dB and to -40 dB below the same note held within 15 % (or a 10 ms
+frame). Drum hits: onset within 5 ms and spectral centroid within 30 %. The peak
 level of the strings and of the drums, each against the piano's, within 1.5 dB of fluidsynth's
 balance. Exit 1 when a check fails.
 """
@@ -115,17 +116,17 @@ def peak_db(x, rate):
 
 
 def main():
-    card_path, card_held_path, rate, fluid_path, fluid_held_path, events_path, held_events_path, card_wav = sys.argv[
-        1:9
-    ]
+    card_path, rate, fluid_path, events_path, card_wav = sys.argv[1:6]
     rate = int(rate)
     card, fluid = load(card_path, rate, fluid_path)
-    card_held, fluid_held = load(card_held_path, rate, fluid_held_path)
     wavfile.write(card_wav, rate, (np.clip(card, -1, 1) * 32767).astype(np.int16))
     played, end = notes(events_path)
-    held_played, _ = notes(held_events_path)
-    assert len(held_played) == len(played), "the held phrase has %d notes, the phrase %d" % (
-        len(held_played), len(played))
+    releases = len(sys.argv) >= 9
+    if releases:
+        card_held, fluid_held = load(sys.argv[6], rate, sys.argv[7])
+        held_played, _ = notes(sys.argv[8])
+        assert len(held_played) == len(played), "the held phrase has %d notes, the phrase %d" % (
+            len(held_played), len(played))
     failures = []
     levels = {}  # channel -> (card, fluidsynth) peak dB of its first note
 
@@ -138,9 +139,6 @@ def main():
         next_ms = played[i + 1][2] if i + 1 < len(played) else end + 2000
         a, b = int(on_ms * rate / 1000), min(int(next_ms * rate / 1000), len(card))
         c_seg, f_seg = card[a:b], fluid[a:b]
-        h = int(held_played[i][2] * rate / 1000)
-        off_s = (off_ms - on_ms) / 1000.0
-        c_held, f_held = held_twin(c_seg, card_held, h, rate, off_s), held_twin(f_seg, fluid_held, h, rate, off_s)
         name = "channel %d key %d" % (channel, key)
         levels.setdefault(channel, (peak_db(c_seg, rate), peak_db(f_seg, rate)))
         c_on, f_on = onset_ms(c_seg, rate), onset_ms(f_seg, rate)
@@ -156,6 +154,10 @@ def main():
         c_env, f_env = envelope(c_seg, rate, FRAME_S), envelope(f_seg, rate, FRAME_S)
         r = float(np.corrcoef(c_env / c_env.max(), f_env / f_env.max())[0, 1])
         check(r >= 0.8, "%s RMS envelope correlation %.2f" % (name, r))
+        if not releases:
+            continue
+        h, off_s = int(held_played[i][2] * rate / 1000), (off_ms - on_ms) / 1000.0
+        c_held, f_held = held_twin(c_seg, card_held, h, rate, off_s), held_twin(f_seg, fluid_held, h, rate, off_s)
         for db in (20, 40):
             c_rel = release_ms(c_seg, c_held, rate, off_s, db)
             f_rel = release_ms(f_seg, f_held, rate, off_s, db)

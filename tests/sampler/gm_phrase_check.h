@@ -61,9 +61,9 @@ public:
         const std::string fluid = Fluidsynth(midi_, "fluidsynth.wav", rate);
         const std::string heldFluid = Fluidsynth(heldMidi_, "fluidsynth_held.wav", rate);
         std::string report;
-        const int rc = RunProgram({kSystemPython, SourcePath("tests/sampler/compare_renders.py"), raw, heldRaw,
-                                   std::to_string(rate), fluid, heldFluid, (out_ / "phrase.txt").string(),
-                                   (out_ / "held.txt").string(), (out_ / "card.wav").string()},
+        const int rc = RunProgram({kSystemPython, SourcePath("tests/sampler/compare_renders.py"), raw,
+                                   std::to_string(rate), fluid, (out_ / "phrase.txt").string(),
+                                   (out_ / "card.wav").string(), heldRaw, heldFluid, (out_ / "held.txt").string()},
                                   &report);
         std::filesystem::copy_file(SourcePath("tests/sampler/compare_renders.py"), out_ / "compare_renders.py",
                                    std::filesystem::copy_options::overwrite_existing);
