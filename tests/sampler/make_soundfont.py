@@ -174,13 +174,13 @@ def badindex():
 
 def release():
     """A steady looped 441 Hz sine played at its own pitch on key 69, releasing over 2 s (1200
-    timecents): preset 0 holds it at full level, preset 1 at a 10 dB sustain reached in 0.5 s."""
+    timecents): preset 0 holds it at full level, preset 1 at a 30 dB sustain reached in 0.5 s."""
     length = 4400  # 44 whole periods, the loop
     values = [int(round(16000 * math.sin(2 * math.pi * k / 100.0))) for k in range(length)] + [0] * 46
     zone = [gen(54, 1), gen(58, 69), gen(38, 1200)]
     instruments = [
         ("Full", [zone + [gen(53, 0)]]),
-        ("Sustain", [zone + [gen(36, -1200), gen(37, 100), gen(53, 0)]]),
+        ("Sustain", [zone + [gen(36, -1200), gen(37, 300), gen(53, 0)]]),
     ]
     presets = [("Full", 0, 0, [[gen(41, 0)]]), ("Sustain", 1, 0, [[gen(41, 1)]])]
     samples = [shdr("Sine441", 0, length, 0, length)]

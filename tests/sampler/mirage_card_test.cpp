@@ -144,8 +144,8 @@ namespace {
 
 // A SoundFont zone's release falls 96 dB per release time from wherever the note is: a steady
 // tone on a 2 s release is 20 dB down after 417 ms and 40 dB down after 833 ms, from full level
-// and from a 10 dB sustain alike, at 44.1 and at 48 kHz; fluidsynth's render of the same font
-// agrees.
+// and from a 30 dB sustain alike (so down to 70 dB below full), at 44.1 and at 48 kHz;
+// fluidsynth's render of the same font agrees.
 TEST(MirageCard, ASoundFontReleaseFallsByItsRuleAtEveryRate)
 {
     tlv_test::TempDir dir;
