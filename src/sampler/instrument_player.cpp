@@ -49,6 +49,10 @@ void SetStages(TEnvStages& e, const int32_t (&ms)[9], float level)
 constexpr float kSoundFontRangeDb = 100.0f;
 constexpr float kSoundFontFallDb = 96.0f;
 constexpr float kCurveRangeDb = 60.0f;
+// The format's release falls on to full attenuation, past the curve's -60 dB end: it runs on
+// the curve squared, which spans 120 dB, and the zone ends when it is 96 dB down.
+constexpr float kReleaseRangeDb = 120.0f;
+constexpr float kReleaseEndPosition = 1.0f - kSoundFontFallDb / kReleaseRangeDb;
 
 // The card's velocity level is v (v + 1) / 2 of v = velocity / 127; a SoundFont's default
 // velocity modulator attenuates 40 log10(127 / velocity) dB, a level of v squared.
@@ -771,10 +775,14 @@ void TDSPSamplerInstr::RenderBlock()
                 e2.Update();
             }
             // The release time is that of a fall over the whole range: from where the note is,
-            // its share of it.
-            if (z.SoundFontRule)
+            // its share of it. The same level lies further up the release's deeper curve.
+            if (z.SoundFontRule) {
+                e1.Position = 1.0f - (1.0f - e1.Position) * kCurveRangeDb / kReleaseRangeDb;
+                SetCurveShape(e1, 1, 1);
                 e1.Stage(kReleaseStage)
-                    .SetTimeScale(e1.Stage(kReleaseStage).TimeScale * e1.Position * kCurveRangeDb / kSoundFontFallDb);
+                    .SetTimeScale(e1.Stage(kReleaseStage).TimeScale * e1.Position * kReleaseRangeDb / kSoundFontFallDb);
+                e1.Update();
+            }
             e1.Release();
             e2.Release();
         }
@@ -791,6 +799,8 @@ void TDSPSamplerInstr::RenderBlock()
         RenderZone(z);
         rendered = true;
         if (z.ZonePhase == 2) continue;
+        if (z.SoundFontRule && OffOrReleasing(z.Parts->Env1) && z.Parts->Env1.Position < kReleaseEndPosition)
+            z.Parts->Env1.Stop();
         if (Idle(z.Parts->Env1))
             z.ZonePhase = 2;
         else if (OffOrReleasing(z.Parts->Env1) && (!z.Env2On || OffOrReleasing(z.Parts->Env2)))

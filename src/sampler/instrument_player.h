@@ -63,8 +63,8 @@ struct TSamplerZoneState {
     // A zone of a SoundFont bank: it pans and follows velocity as the format's players do.
     bool SoundFontZone = false;
     // Its volume envelope on the decibel scale, as the import makes it, follows the format: its
-    // sustain attenuates on the format's full 100 dB, and its decay and release fall at that
-    // whole range per decay and release time.
+    // sustain attenuates on the format's full 100 dB, and its decay and release fall 96 dB per
+    // decay and release time, the release on to 96 dB down.
     bool SoundFontRule = false;
     // A SoundFont zone's level against the card's: its velocity follows the format's default
     // curve, (velocity / 127) squared, in place of the card's.

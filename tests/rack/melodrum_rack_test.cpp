@@ -112,9 +112,9 @@ TEST(MelodrumInTheRack, ASixteenChannelFileSoundsLikeFluidsynth)
                               std::to_string(rate), fluid, (out / "events.txt").string(), (out / "card.wav").string()},
                              &report);
     EXPECT_TRUE(rc == 0 || rc == 1) << report;
-    // Judged: onset, fundamental, RMS envelope and the drums' spectra. Releases are not: ours
-    // fall over the 60 dB scale where fluidsynth's fall 96 dB in the same time. A known fault of
-    // the instrument player must still fail (the violin's attack rises more slowly than
+    // Judged: onset, fundamental, RMS envelope and the drums' spectra; releases only against a
+    // held twin of each note, which the GM phrase checks play (gm_phrase_check.h). A known fault
+    // of the instrument player must still fail (the violin's attack rises more slowly than
     // fluidsynth's); once it passes it comes off this list.
     const std::vector<std::string> known = {"channel 6 key 67 onset"};
     std::vector<std::string> knownSeen;
@@ -122,7 +122,6 @@ TEST(MelodrumInTheRack, ASixteenChannelFileSoundsLikeFluidsynth)
     std::string line;
     int checked = 0;
     while (std::getline(lines, line)) {
-        if (line.find(" release ") != std::string::npos) continue;
         ++checked;
         if (line.rfind("FAIL ", 0) != 0) continue;
         const auto hit = std::find_if(known.begin(), known.end(),

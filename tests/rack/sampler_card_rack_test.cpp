@@ -3,6 +3,7 @@
 // list, played by the master.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -76,18 +77,24 @@ TEST(SamplerCardInTheRack, AGeneralMidiPhraseThroughTheRackSoundsLikeFluidsynth)
     GlobalSamplerScope global;
     ASSERT_EQ(GlobalSampler()->Banks.LoadBank(kTimGM6mb, 0, false), 0);
     RackFixture rig;
-    ASSERT_TRUE(rig.Rack->CreateCard("ZRPSAMPLERCARDLIB.DLL", 0, true, rig.Rack->NextFreeCardId(), 0));
-    auto* card = dynamic_cast<TMirageBase*>(rig.Rack->LastAdded->Card());
-    ASSERT_NE(card, nullptr);
-    rig.Wire(*card, *rig.Rack->Master);
+    // The held twin plays on a second card, fresh as the first was, once the phrase has ended.
+    std::array<TMirageBase*, 2> cards{};
+    for (TMirageBase*& card : cards) {
+        ASSERT_TRUE(rig.Rack->CreateCard("ZRPSAMPLERCARDLIB.DLL", 0, true, rig.Rack->NextFreeCardId(), 0));
+        card = dynamic_cast<TMirageBase*>(rig.Rack->LastAdded->Card());
+        ASSERT_NE(card, nullptr);
+        rig.Wire(*card, *rig.Rack->Master);
+    }
     tlv_test::GMPhrase phrase("rack_sampler_vs_fluidsynth");
     std::vector<float> block(kFloats44);
-    const std::vector<float> left = phrase.Play(*card, [&](std::vector<float>& out) {
+    const auto render = [&](std::vector<float>& out) {
         rig.Rack->RenderBlock(block.data(), kFloats44);
         for (size_t i = 0; i < block.size(); i += 2)
             out.push_back(block[i]);
-    });
-    phrase.ExpectLikeFluidsynth(left, card->Info->SampleRate);
+    };
+    const std::vector<float> left = phrase.Play(*cards[0], render);
+    const std::vector<float> held = phrase.PlayHeld(*cards[1], render);
+    phrase.ExpectLikeFluidsynth(left, held, cards[0]->Info->SampleRate);
 }
 
 TEST(SamplerCardInTheRack, TheHiddenAuditionCardPlaysThroughTheMasterOutsideTheCardList)

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Compares the sampler card's render of the GM phrase with fluidsynth's, note by note, loosely.
 
-compare_renders.py CARD.f32 RATE FLUID.wav EVENTS.txt CARD.wav
+compare_renders.py CARD.f32 RATE FLUID.wav EVENTS.txt CARD.wav [CARD_HELD.f32 FLUID_HELD.wav HELD_EVENTS.txt]
 CARD.f32 is the card's left channel as raw little-endian float32 at RATE; it is also written to
-CARD.wav for listening. Pitched notes: fundamental within 1 %, onset within 5 ms, RMS envelopes
-(10 ms frames, each normalised) correlated at 0.8 or more, release to -20 dB and to -40 dB below the
-level at the note off within 15 % (or a 10 ms frame). Drum hits: onset within 5 ms and spectral centroid within 30 %. The peak
+CARD.wav for listening. The _HELD renders, when given, play gm_phrase.py's held phrase: the same notes
+in the same order, each held through its release window. Pitched notes: fundamental within 1 %,
+onset within 5 ms, RMS envelopes (10 ms frames, each normalised) correlated at 0.8 or more, and with
+the held renders release to -20 dB and to -40 dB below the same note held within 15 % (or a 10 ms
+frame). Drum hits: onset within 5 ms and spectral centroid within 30 %. The peak
 level of the strings and of the drums, each against the piano's, within 1.5 dB of fluidsynth's
 balance. Exit 1 when a check fails.
 """
 import sys
+import warnings
 
 import numpy as np
 from scipy import fft
@@ -20,12 +23,16 @@ FRAME_S = 0.010
 
 def load(card_path, rate, fluid_path):
     card = np.fromfile(card_path, dtype="<f4").astype(np.float64)
-    fs_rate, fluid = wavfile.read(fluid_path)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", wavfile.WavFileWarning)  # fluidsynth's chunks past the data
+        fs_rate, fluid = wavfile.read(fluid_path)
     if fluid.ndim > 1:
         fluid = fluid[:, 0]
-    fluid = fluid.astype(np.float64) / 32768.0
+    # Floats from fluidsynth -O float: 16 bits would floor a release at their dither, near -50 dB.
+    fluid = fluid.astype(np.float64) / (32768.0 if fluid.dtype == np.int16 else 1.0)
     assert fs_rate == rate, "fluidsynth rendered at %d, the card at %d" % (fs_rate, rate)
-    n = max(len(card), len(fluid))
+    # Room past the end for a held note's window.
+    n = max(len(card), len(fluid)) + 3 * rate
     return np.pad(card, (0, n - len(card))), np.pad(fluid, (0, n - len(fluid)))
 
 
@@ -73,17 +80,35 @@ def centroid(x, rate):
     return float(np.sum(hz * spectrum) / np.sum(spectrum))
 
 
-def release_ms(x, rate, off_s, db):
-    """Milliseconds from the note off until the level stays db below its level at the note off
-    (the 30 ms before it)."""
+def release_ms(x, held, rate, off_s, db):
+    """Milliseconds from the note off until the note stays db below the same note held on.
+    Against its held twin a note's level is its volume envelope's alone: neither the sample's own
+    swell nor how layered zones of one pitch sum by phase moves it."""
     off = int(off_s * rate)
-    held = np.sqrt(np.mean(x[max(off - int(0.03 * rate), 0) : off] ** 2) + 1e-20)
     # Short of the next note, which the card's whole-millisecond blocks start a little early.
-    env = envelope(x[off : len(x) - int(0.05 * rate)], rate, FRAME_S)
+    end = len(x) - int(0.05 * rate)
+    env = envelope(x[off:end], rate, FRAME_S)
+    ref = envelope(held[off:end], rate, FRAME_S)
     # From the frame after which it stays below: layered zones beat, and a beat's trough is
     # not the release.
-    above = np.flatnonzero(env >= held * 10 ** (-db / 20.0))
+    above = np.flatnonzero(env >= ref * 10 ** (-db / 20.0))
     return (above[-1] + 1 if len(above) else 0) * FRAME_S * 1000.0
+
+
+def held_twin(x, held, at, rate, off_s):
+    """The stretch of the held render from at on that matches the note x until its note off, best
+    to a sample: either player starts a note on its own block grid, which falls differently
+    at the two start times."""
+    off, n, reach = int(off_s * rate), int(0.1 * rate), int(0.003 * rate)
+    before = x[max(off - n, 0) : off]
+    start = off - len(before)
+
+    def match(lag):
+        h = held[at + start + lag : at + off + lag]
+        return np.dot(before, h) / (np.sqrt(np.dot(h, h) * np.dot(before, before)) + 1e-30)
+
+    lag = max(range(-min(reach, at), reach + 1), key=match)
+    return held[at + lag : at + lag + len(x)]
 
 
 def peak_db(x, rate):
@@ -96,6 +121,12 @@ def main():
     card, fluid = load(card_path, rate, fluid_path)
     wavfile.write(card_wav, rate, (np.clip(card, -1, 1) * 32767).astype(np.int16))
     played, end = notes(events_path)
+    releases = len(sys.argv) >= 9
+    if releases:
+        card_held, fluid_held = load(sys.argv[6], rate, sys.argv[7])
+        held_played, _ = notes(sys.argv[8])
+        assert len(held_played) == len(played), "the held phrase has %d notes, the phrase %d" % (
+            len(held_played), len(played))
     failures = []
     levels = {}  # channel -> (card, fluidsynth) peak dB of its first note
 
@@ -123,10 +154,13 @@ def main():
         c_env, f_env = envelope(c_seg, rate, FRAME_S), envelope(f_seg, rate, FRAME_S)
         r = float(np.corrcoef(c_env / c_env.max(), f_env / f_env.max())[0, 1])
         check(r >= 0.8, "%s RMS envelope correlation %.2f" % (name, r))
-        off_s = (off_ms - on_ms) / 1000.0
+        if not releases:
+            continue
+        h, off_s = int(held_played[i][2] * rate / 1000), (off_ms - on_ms) / 1000.0
+        c_held, f_held = held_twin(c_seg, card_held, h, rate, off_s), held_twin(f_seg, fluid_held, h, rate, off_s)
         for db in (20, 40):
-            c_rel = release_ms(c_seg, rate, off_s, db)
-            f_rel = release_ms(f_seg, rate, off_s, db)
+            c_rel = release_ms(c_seg, c_held, rate, off_s, db)
+            f_rel = release_ms(f_seg, f_held, rate, off_s, db)
             # A short release is known to a frame.
             check(abs(c_rel - f_rel) <= max(0.15 * f_rel, FRAME_S * 1000.0),
                   "%s release to -%d dB %.0f ms vs %.0f ms" % (name, db, c_rel, f_rel))

@@ -2,6 +2,9 @@
 """A short General MIDI phrase for comparing the sampler card with fluidsynth.
 
 gm_phrase.py write OUT.mid    piano, a string patch, a bass note and two drum hits, one after another
+gm_phrase.py held OUT.mid     the same notes in the same order, each held as long as it and its
+                              release last in the phrase, with quiet between them: a note's release
+                              measured against its held twin is its envelope's alone
 gm_phrase.py chord OUT.mid VOICES SECONDS
                               VOICES string notes held together for SECONDS, for timing renders
 gm_phrase.py events IN.mid    prints the file's events as read back by mido, one a line:
@@ -23,11 +26,12 @@ NOTES = [
     (9, None, 38, 15.0, 0.2),  # snare
 ]
 END_BEAT = 17.0
+HELD_GAP = 10.0  # beats of quiet after each held note, for its release to end before the next
 
 
-def write(path):
+def write(path, notes=NOTES, end_beat=END_BEAT):
     events = []
-    for channel, program, key, start, length in NOTES:
+    for channel, program, key, start, length in notes:
         if program is not None:
             events.append((start, 0, mido.Message("program_change", channel=channel, program=program)))
         events.append((start, 1, mido.Message("note_on", channel=channel, note=key, velocity=100)))
@@ -40,10 +44,19 @@ def write(path):
         tick = int(round(beat * TICKS))
         track.append(message.copy(time=tick - now))
         now = tick
-    track.append(mido.MetaMessage("end_of_track", time=int(END_BEAT * TICKS) - now))
+    track.append(mido.MetaMessage("end_of_track", time=int(end_beat * TICKS) - now))
     song = mido.MidiFile(ticks_per_beat=TICKS)
     song.tracks.append(track)
     song.save(path)
+
+
+def held(path):
+    starts = [n[3] for n in NOTES[1:]] + [END_BEAT]
+    notes, beat = [], 0.0
+    for (channel, program, key, start, _), next_start in zip(NOTES, starts):
+        notes.append((channel, program, key, beat, next_start - start))
+        beat += next_start - start + HELD_GAP
+    write(path, notes, beat)
 
 
 def events(path):
@@ -79,4 +92,4 @@ def chord(path, voices, seconds):
 
 
 if __name__ == "__main__":
-    {"write": write, "events": events, "chord": chord}[sys.argv[1]](*sys.argv[2:])
+    {"write": write, "held": held, "events": events, "chord": chord}[sys.argv[1]](*sys.argv[2:])

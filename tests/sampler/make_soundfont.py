@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Writes small SoundFont 2 files field by field with struct, for the reader and import tests.
 
-make_soundfont.py OUT CASE     writes one case (edges, import, sfpk, sf3, bigchunk, badindex)
+make_soundfont.py OUT CASE     writes one case (edges, import, sfpk, sf3, bigchunk, badindex, release)
 make_soundfont.py --count SF2  prints the preset, instrument and sample header counts of a bank,
                                terminal records included, by walking its RIFF chunks
 """
+import math
 import struct
 import sys
 
@@ -171,6 +172,21 @@ def badindex():
     return sfbk(info(), data, pdta)
 
 
+def release():
+    """A steady looped 441 Hz sine played at its own pitch on key 69, releasing over 2 s (1200
+    timecents): preset 0 holds it at full level, preset 1 at a 30 dB sustain reached in 0.5 s."""
+    length = 4400  # 44 whole periods, the loop
+    values = [int(round(16000 * math.sin(2 * math.pi * k / 100.0))) for k in range(length)] + [0] * 46
+    zone = [gen(54, 1), gen(58, 69), gen(38, 1200)]
+    instruments = [
+        ("Full", [zone + [gen(53, 0)]]),
+        ("Sustain", [zone + [gen(36, -1200), gen(37, 300), gen(53, 0)]]),
+    ]
+    presets = [("Full", 0, 0, [[gen(41, 0)]]), ("Sustain", 1, 0, [[gen(41, 1)]])]
+    samples = [shdr("Sine441", 0, length, 0, length)]
+    return sfbk(info(name=b"Release\0"), points(values), standard_pdta(presets, instruments, samples))
+
+
 def count(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -202,6 +218,7 @@ def main():
         "sf3": lambda: edges(major=3),
         "bigchunk": bigchunk,
         "badindex": badindex,
+        "release": release,
     }
     with open(sys.argv[1], "wb") as f:
         f.write(cases[sys.argv[2]]())

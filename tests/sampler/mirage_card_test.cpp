@@ -142,6 +142,65 @@ TEST(MirageCard, NamesBanksAndProgramsForDisplaysAndHosts)
 
 namespace {
 
+// A SoundFont zone's release falls 96 dB per release time from wherever the note is: a steady
+// tone on a 2 s release is 20 dB down after 417 ms and 40 dB down after 833 ms, from full level
+// and from a 30 dB sustain alike (so down to 70 dB below full), at 44.1 and at 48 kHz;
+// fluidsynth's render of the same font agrees.
+TEST(MirageCard, ASoundFontReleaseFallsByItsRuleAtEveryRate)
+{
+    tlv_test::TempDir dir;
+    const std::string font = dir.File("release.sf2");
+    tlv_test::WriteFileBytes(font, tlv_test::SoundFontFixture("release"));
+    TSampler sampler;
+    ASSERT_EQ(sampler.Banks.LoadBank(font, 0, false), 0);
+    const bool fluidsynth = tlv_test::CanCheckWith({"fluidsynth"});
+    const std::string script = tlv_test::SourcePath("tests/sampler/release_times.py");
+    const auto measure = [&](const std::string& file, int32_t rate, const std::string& off) {
+        std::string text;
+        EXPECT_EQ(
+            tlv_test::RunProgram({tlv_test::kSystemPython, script, "measure", file, std::to_string(rate), off}, &text),
+            0);
+        std::array<double, 2> ms{-1.0, -1.0};
+        std::istringstream(text) >> ms[0] >> ms[1];
+        return ms;
+    };
+    constexpr double kReleaseMs = 2000.0, kFrameMs = 10.0;
+    for (const int32_t rate : {44100, 48000})
+        for (const int16_t program : {0, 1}) {
+            SCOPED_TRACE(std::to_string(rate) + " program " + std::to_string(program));
+            Card card(sampler);
+            card.SetSampleRate(rate, -1);
+            ASSERT_EQ(card.Info->SampleRate, rate);
+            card.ReceiveMidi({kProgram, 0, program, 0});
+            card.ReceiveMidi({kNoteOn, 69, 127, 0});
+            std::vector<float> out;
+            while (out.size() < size_t(rate) * 3 / 2)
+                card.Render(1, &out);
+            const std::string off = std::to_string(double(out.size()) / rate);
+            card.ReceiveMidi({kNoteOff, 69, 0, 0});
+            while (out.size() < size_t(rate) * 7 / 2)
+                card.Render(1, &out);
+            const std::string raw = dir.File("card.f32");
+            tlv_test::WriteFileBytes(raw,
+                                     std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(out.data()),
+                                                          reinterpret_cast<const uint8_t*>(out.data() + out.size())));
+            const std::array<double, 2> ours = measure(raw, rate, off);
+            EXPECT_NEAR(ours[0], kReleaseMs * 20.0 / 96.0, kFrameMs);
+            EXPECT_NEAR(ours[1], kReleaseMs * 40.0 / 96.0, kFrameMs);
+            if (!fluidsynth) continue;
+            const std::string midi = dir.File("note.mid"), wav = dir.File("fluidsynth.wav");
+            ASSERT_EQ(tlv_test::RunProgram(
+                          {tlv_test::kSystemPython, script, "note", midi, std::to_string(program), "69", "1.5"}),
+                      0);
+            ASSERT_EQ(tlv_test::RunProgram({"fluidsynth", "-ni", "-R", "0", "-C", "0", "-r", std::to_string(rate), "-O",
+                                            "float", "-F", wav, font, midi}),
+                      0);
+            const std::array<double, 2> theirs = measure(wav, rate, "1.5");
+            EXPECT_NEAR(ours[0], theirs[0], kFrameMs);
+            EXPECT_NEAR(ours[1], theirs[1], kFrameMs);
+        }
+}
+
 TEST(MirageCard, AGeneralMidiPhraseSoundsLikeFluidsynthNoteByNote)
 {
     TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
@@ -150,13 +209,17 @@ TEST(MirageCard, AGeneralMidiPhraseSoundsLikeFluidsynthNoteByNote)
     ASSERT_EQ(gm.loaded, 0);
     for (const int32_t rate : {44100, 48000}) {
         SCOPED_TRACE(rate);
-        Card card(gm.sampler);
-        card.SetSampleRate(rate, -1);
-        ASSERT_EQ(card.Info->SampleRate, rate);
+        Card card(gm.sampler), heldCard(gm.sampler);
+        for (Card* c : {&card, &heldCard}) {
+            c->SetSampleRate(rate, -1);
+            ASSERT_EQ(c->Info->SampleRate, rate);
+        }
         tlv_test::GMPhrase phrase(rate == 44100 ? "sampler_vs_fluidsynth" : "sampler_vs_fluidsynth_48k");
         ASSERT_GT(phrase.Events().size(), 10u);
         const std::vector<float> left = phrase.Play(card, [&](std::vector<float>& out) { card.Render(1, &out); });
-        phrase.ExpectLikeFluidsynth(left, rate);
+        const std::vector<float> held =
+            phrase.PlayHeld(heldCard, [&](std::vector<float>& out) { heldCard.Render(1, &out); });
+        phrase.ExpectLikeFluidsynth(left, held, rate);
     }
 }
 

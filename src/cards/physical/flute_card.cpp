@@ -15,11 +15,15 @@ constexpr CardParam FluteNoiseType()
     return p;
 }
 
+// The breath the jet sustains a note on: the model's own sustain level, 0.2. Past about 0.3 its
+// jet stays saturated and the bore holds little more than the breath's steady pressure.
+constexpr int32_t kBreathPressure = 25;
+
 constexpr CardParam kBlock[] = {
     Param(0, "Osc1JetDelay", 64, "Dly", SmallAt(0, 0), 2),
     Param(1, "Osc1NoiseLevel", 3, "Nois", SmallAt(0, 1), 4).WithHint(kNoiseLevelHint),
     Param(2, "Osc1NoiseAdjust", 115, "NG", SmallAt(0, 2), 5019).WithHint(kNoiseAdjustHint),
-    Param(3, "Osc1BreathPressure", 64, "Brth", SmallAt(0, 3), 128),
+    Param(3, "Osc1BreathPressure", kBreathPressure, "Brth", SmallAt(0, 3), 128),
     Param(4, "Osc1JetSaturate", 110, "Sat", SmallAt(0, 4), 8),
     FluteNoiseType(),
     VibFrq(7, -20, SmallAt(1, 1)),

@@ -11,9 +11,13 @@ using namespace physical;
 // At its defaults the reed and bore reach past full scale; this brings a note to the family's level.
 constexpr float kOutputTrim = 0.3f;
 
+// The card sets no noise amount, so the noise keeps its full default swing: at this level the
+// breath noise swings about a fifth of the breath; much more chokes the reed.
+constexpr int32_t kNoiseLevel = 3;
+
 constexpr CardParam kBlock[] = {
     Param(0, "Osc1ReedStiffness", 120, "Reed", KnobAt(0), 2),
-    Param(1, "Osc1NoiseLevel", 100, "Nois", KnobAt(1), 4),
+    Param(1, "Osc1NoiseLevel", kNoiseLevel, "Nois", KnobAt(1), 4),
     Param(2, "Osc1BreathPressure", 64, "Brth", KnobAt(2), 128),
     Param(3, "Osc1BlowPosition", 76, "Pos", KnobAt(3), 5020),
     Param(4, "Osc1ReedAperture", 25, "Apert", KnobAt(4), 26),

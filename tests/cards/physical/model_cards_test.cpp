@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -559,6 +560,33 @@ TEST(ModelCards, RenderDoesNotAllocate)
             rig.Card->ProcessBlock();
         EXPECT_EQ(scope.Allocations(), 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A wind or bowed card at its defaults sustains a held note: after its onset its level neither
+// sinks more than 3 dB below the first 100 ms nor wanders more than 4 dB over two seconds.
+// The card rig holds the amplitude envelope flat, so what is measured is the model's own hold.
+TEST(ModelCards, SustainedCardsHoldANoteAtTheirDefaults)
+{
+    for (const char* name : {"Flute", "Saxofony", "Clarinet", "BlowHole", "Bowed"})
+        for (const int16_t key : {48, 60, 72})
+            for (const int16_t velocity : {64, 127}) {
+                SCOPED_TRACE(std::string(name) + " key " + std::to_string(key) + " velocity " +
+                             std::to_string(velocity));
+                CardRig rig(CardNamed(name), 2);
+                rig.Note(144, key, velocity);
+                const int32_t window = int32_t(0.05 * rig.Card->Info->SampleRate / rig.Card->Frames());
+                std::vector<double> db;
+                for (int w = 0; w < 50; ++w)
+                    db.push_back(20.0 * std::log10(Rms(rig.Render(window)) + 1e-12));
+                const double onset = std::max(db[0], db[1]);
+                const auto [lo, hi] = std::minmax_element(db.begin() + 10, db.end());
+                EXPECT_GE(*lo, onset - 3.0);
+                EXPECT_LE(*hi - *lo, 4.0);
+            }
 }
 
 } // namespace
