@@ -67,7 +67,7 @@ void MidiRouter::ResetChannels() { decoder_->Handler.ResetAllChannels(); }
 
 bool MidiRouter::HandleClock(const TEventRecord& Record)
 {
-    if (seq_.ProjectSettings.Byte(song::kPsClockSource) != kMidiSyncClock) return false;
+    if (seq_.ProjectSettings.Byte(kPsClockSource) != kMidiSyncClock) return false;
     switch (Record.Kind) {
     case kSongPosition:
         transport_.SongPositionReceived(Record.Data2);

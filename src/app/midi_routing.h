@@ -23,8 +23,7 @@ class Transport;
 
 namespace app {
 
-// Offsets and values of the project settings record this routing reads.
-inline constexpr int kPsMidiInMode = 0;
+// Values of the project settings this routing reads.
 enum MidiInMode : uint8_t { kMidiToTracks = 0, kMidiToChannelCards = 1, kMidiToSelectedCard = 2, kMidiByWindow = 3 };
 enum ClockSource : uint8_t { kSystemClock = 0, kMidiSyncClock = 1 };
 

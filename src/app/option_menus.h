@@ -25,9 +25,7 @@ inline constexpr std::array<int32_t, 16> kProjectRates = {8000,  11025, 16000, 2
                                                           32075, 36000, 40000, 44000, 44100, 48000, 88200, 192000};
 inline constexpr int32_t kDriverRateTag = 0;  // "Use Output Driver Samplerate"
 inline constexpr int32_t kCustomRateTag = -1; // "Custom Samplerate..."
-// The song's project settings record: the save-rate flag and the custom rate (0 = the driver's).
-inline constexpr int kPsSaveRate = 47;
-inline constexpr int kPsCustomRate = 48;
+// The song's save-rate flag and custom rate (0 = the driver's) in its project settings.
 int32_t SongCustomRate(const TProjectSettings& Settings);
 void SetSongCustomRate(TProjectSettings& Settings, int32_t Rate);
 bool SaveRateWithProject(const TProjectSettings& Settings);

@@ -8,6 +8,7 @@
 
 #include "audiofiles/riff_text.h"
 #include "foundation/conversions.h"
+#include "foundation/riff_chunks.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 
@@ -28,13 +29,6 @@ std::string Upper(std::string s)
     for (char& c : s)
         c = plat::AsciiUpper(c);
     return s;
-}
-
-bool PlausibleId(const uint8_t* p)
-{
-    for (int i = 0; i < 4; ++i)
-        if (p[i] < 0x20 || p[i] > 0x7E) return false;
-    return true;
 }
 
 } // namespace
@@ -274,22 +268,20 @@ bool TWaveFile::ReadHeader()
         return Refuse("it has no RIFF/WAVE header");
 
     bool haveFormat = false;
-    for (;;) {
-        uint8_t idBytes[8];
-        if (s.Remaining() < 4 || s.Read(idBytes, 4) != 4) break; // a partial id at the end is ignored
-        const std::string id(reinterpret_cast<char*>(idBytes), 4);
-        if (fnd::TrimBlanks(id).empty()) continue;
-        if (s.Read(idBytes + 4, 4) != 4) break;
-        const int64_t declared = Get32(idBytes + 4);
-        const int64_t pos = s.Position();
-        const int64_t left = size - pos;
+    // The RIFF size is not trusted: chunks are read up to the file's end.
+    fnd::TRiffWalker walker(s, 12, size, fnd::RiffPad::ZeroBeforeId);
+    walker.SkipBlankIds = true;
+    fnd::TRiffChunk c;
+    while (walker.Next(c)) {
+        const std::string id = c.Name();
+        const int64_t declared = c.Declared;
         const std::string key = Upper(id);
-        TWaveChunk chunk{id, declared, pos, {}};
+        TWaveChunk chunk{id, declared, c.Start, {}};
         if (key == "DATA") {
-            chunk.Size = std::min(declared, left);
+            chunk.Size = c.Size;
             // All ones is what writers that cannot seek back leave: a length not known, not a cut.
-            if (declared > left && declared != int64_t(UINT32_MAX)) Truncated = true;
-        } else if (declared > left) {
+            if (!c.Fits() && declared != int64_t(UINT32_MAX)) Truncated = true;
+        } else if (!c.Fits()) {
             break; // a chunk that does not fit ends the list
         } else if (key == "FMT ") {
             const int64_t n = std::min<int64_t>(declared, int64_t(kFormatBufferBytes));
@@ -312,20 +304,9 @@ bool TWaveFile::ReadHeader()
                 ReadSampleLoops(s, declared - int64_t(kSampleInfoBytes), SampleInfo, Loops);
             }
         } else if (declared > 0 && declared <= kMaxKeptChunkBytes) {
-            chunk.Data.resize(size_t(declared));
-            s.ReadBuffer(chunk.Data.data(), declared);
+            chunk.Data = fnd::ReadRiffBytes(s, c);
         }
         Chunks.push_back(std::move(chunk));
-        // Walk by the chunk's size; a pad byte after an odd chunk is skipped when one is there.
-        int64_t next = pos + Chunks.back().Size;
-        if (Chunks.back().Size & 1) {
-            uint8_t probe[5];
-            s.Seek(next, soBeginning);
-            const int64_t got = s.Read(probe, 5);
-            if (got >= 1 && probe[0] == 0 && (got == 1 || (got == 5 && PlausibleId(probe + 1)))) ++next;
-        }
-        if (next >= size) break;
-        s.Seek(next, soBeginning);
     }
 
     TWaveChunk* data = FindDataChunk();

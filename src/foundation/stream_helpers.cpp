@@ -31,10 +31,8 @@ constexpr std::string_view kFontTag = "XfNt";
 constexpr std::string_view kProjectSettingsTag = "PSET";
 constexpr int kMaxShortStr = 255;
 // Offsets of the project-settings record that are cleared on every load.
-constexpr int kRunTimeInt16Fields[] = {22, 24};
-constexpr int kRunTimeByteFields[] = {45, 46, 54};
-constexpr int kShowInfoOnLoad = 44;
-constexpr int kMidiInMode = 0;
+constexpr int kRunTimeInt16Fields[] = {kPsReserved22, kPsReserved24};
+constexpr int kRunTimeByteFields[] = {kPsReserved45, kPsReserved46, kPsReserved54};
 constexpr uint8_t kMidiInAutomatic = 3;
 // Skipped trailer lists of the legacy layout: reading stops at a count above this.
 constexpr int16_t kMaxLegacyListCount = 1025;
@@ -295,17 +293,17 @@ void ReadBrush(TStream& s, TBrush& brush)
 void InitProjectSettings(TProjectSettings& p)
 {
     p = TProjectSettings{};
-    p.SetByte(kMidiInMode, kMidiInAutomatic);
-    p.SetInt16(4, 1);                   // local delay
-    p.SetInt16(6, 1);                   // sync port
-    for (int off = 9; off <= 17; ++off) // chase flags
+    p.SetByte(kPsMidiInMode, kMidiInAutomatic);
+    p.SetInt16(kPsLocalDelay, 1);
+    p.SetInt16(kPsSyncPort, 1);
+    for (int off = kPsChaseMidi; off <= kPsResetControllers; ++off) // chase flags
         p.SetByte(off, 1);
-    p.SetInt32(26, 500);
-    p.SetByte(31, 2);  // SMPTE 30 drop frame
-    p.SetInt16(38, 1); // manual echo port
-    p.SetByte(40, 2);  // MIDI thru: tracks
-    p.SetByte(41, 1);  // manual echo channel
-    p.SetInt16(52, 8);
+    p.SetInt32(kPsReserved26, 500);
+    p.SetByte(kPsSmpteFormat, 2); // 30 drop frame
+    p.SetInt16(kPsEchoPort, 1);
+    p.SetByte(kPsMidiThru, 2); // tracks
+    p.SetByte(kPsEchoChannel, 1);
+    p.SetInt16(kPsReserved52, 8);
 }
 
 void WriteProjectSettings(TStream& s, const TProjectSettings& p)
@@ -332,9 +330,38 @@ struct LegacyField {
     int width;
 };
 constexpr LegacyField kLegacyFields[] = {
-    {0, 1},  {1, 1},  {2, 1},  {3, 1},  {4, 2},  {6, 2},  {9, 1},  {17, 1}, {18, 1}, {20, 2}, {22, 2},
-    {24, 2}, {26, 4}, {19, 1}, {-1, 0}, {30, 1}, {31, 1}, {32, 4}, {36, 2}, {40, 1}, {38, 2}, {41, 1},
-    {42, 1}, {43, 1}, {54, 1}, {44, 1}, {45, 1}, {46, 1}, {52, 2}, {13, 1}, {48, 4}, {47, 1},
+    {kPsMidiInMode, 1},
+    {kPsSendSync, 1},
+    {kPsStartInsteadOfContinue, 1},
+    {kPsSongPositionWithDelay, 1},
+    {kPsLocalDelay, 2},
+    {kPsSyncPort, 2},
+    {kPsChaseMidi, 1},
+    {kPsResetControllers, 1},
+    {kPsBroadcastMmc, 1},
+    {kPsMmcUnit, 2},
+    {kPsReserved22, 2},
+    {kPsReserved24, 2},
+    {kPsReserved26, 4},
+    {kPsReserved19, 1},
+    {-1, 0},
+    {kPsClockSource, 1},
+    {kPsSmpteFormat, 1},
+    {kPsSmpteOffset, 4},
+    {kPsSongPositionOffset, 2},
+    {kPsMidiThru, 1},
+    {kPsEchoPort, 2},
+    {kPsEchoChannel, 1},
+    {kPsEchoTranspose, 1},
+    {kPsEchoVelocity, 1},
+    {kPsReserved54, 1},
+    {kPsShowInfoOnLoad, 1},
+    {kPsReserved45, 1},
+    {kPsReserved46, 1},
+    {kPsReserved52, 2},
+    {kPsChaseSynth, 1},
+    {kPsCustomRate, 4},
+    {kPsSaveRate, 1},
 };
 constexpr int kLegacySkippedPairs = 16;
 constexpr int kLegacySkippedTail = 38;
@@ -355,7 +382,7 @@ void ReadLegacyProjectSettings(TStream& s, TProjectSettings& p)
         else
             p.SetInt32(f.offset, ReadInt32(s));
     }
-    if (p.Byte(kMidiInMode) > kMidiInAutomatic) p.SetByte(kMidiInMode, kMidiInAutomatic);
+    if (p.Byte(kPsMidiInMode) > kMidiInAutomatic) p.SetByte(kPsMidiInMode, kMidiInAutomatic);
     Skip(s, kLegacySkippedTail);
     const int16_t lists = ReadInt16(s);
     if (lists <= kMaxLegacyListCount) {
@@ -365,10 +392,10 @@ void ReadLegacyProjectSettings(TStream& s, TProjectSettings& p)
             if (values > 0) Skip(s, int64_t(values) * 2);
         }
     }
-    if (p.Int16(52) == 0) p.SetInt16(52, 8);
-    if (p.Byte(47) == 0) p.SetInt32(48, 0);
+    if (p.Int16(kPsReserved52) == 0) p.SetInt16(kPsReserved52, 8);
+    if (p.Byte(kPsSaveRate) == 0) p.SetInt32(kPsCustomRate, 0);
     ClearRunTimeFields(p);
-    p.SetByte(kShowInfoOnLoad, 0);
+    p.SetByte(kPsShowInfoOnLoad, 0);
 }
 
 } // namespace
@@ -389,8 +416,8 @@ void ReadProjectSettings(TStream& s, TProjectSettings& p)
     Skip(s, size - stored);
     ClearRunTimeFields(p);
     if (version < 2) {
-        p.SetByte(kMidiInMode, kMidiInAutomatic);
-        p.SetByte(kShowInfoOnLoad, 0);
+        p.SetByte(kPsMidiInMode, kMidiInAutomatic);
+        p.SetByte(kPsShowInfoOnLoad, 0);
     }
 }
 

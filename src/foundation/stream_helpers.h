@@ -113,6 +113,46 @@ void ReadBrush(TStream& s, TBrush& brush);
 inline constexpr int32_t kProjectSettingsSize = 55;
 inline constexpr int16_t kProjectSettingsVersion = 2;
 
+// Offsets of the record's fields; widths are one byte unless noted.
+inline constexpr int kPsMidiInMode = 0; // 0 tracks, 1 plug-ins, 2 active plug-in, 3 automatic
+inline constexpr int kPsSendSync = 1;
+inline constexpr int kPsStartInsteadOfContinue = 2;
+inline constexpr int kPsSongPositionWithDelay = 3;
+inline constexpr int kPsLocalDelay = 4; // 16-bit, milliseconds
+inline constexpr int kPsSyncPort = 6;   // 16-bit
+inline constexpr int kPsChaseEverything = 8;
+inline constexpr int kPsChaseMidi = 9; // then volume, pan and program if nothing found
+inline constexpr int kPsMidiVolume = 10;
+inline constexpr int kPsMidiPan = 11;
+inline constexpr int kPsMidiProgram = 12;
+inline constexpr int kPsChaseSynth = 13; // likewise
+inline constexpr int kPsSynthVolume = 14;
+inline constexpr int kPsSynthPan = 15;
+inline constexpr int kPsSynthProgram = 16;
+inline constexpr int kPsResetControllers = 17;
+inline constexpr int kPsBroadcastMmc = 18;
+inline constexpr int kPsReserved19 = 19;
+inline constexpr int kPsMmcUnit = 20;     // 16-bit
+inline constexpr int kPsReserved22 = 22;  // 16-bit, cleared when read
+inline constexpr int kPsReserved24 = 24;  // 16-bit, cleared when read
+inline constexpr int kPsReserved26 = 26;  // 32-bit
+inline constexpr int kPsClockSource = 30; // 0 system clock, 1 MIDI sync
+inline constexpr int kPsSmpteFormat = 31;
+inline constexpr int kPsSmpteOffset = 32;        // 32-bit
+inline constexpr int kPsSongPositionOffset = 36; // 16-bit, ticks
+inline constexpr int kPsEchoPort = 38;           // 16-bit
+inline constexpr int kPsMidiThru = 40;           // 0 none, 1 manual, 2 tracks
+inline constexpr int kPsEchoChannel = 41;
+inline constexpr int kPsEchoTranspose = 42; // signed
+inline constexpr int kPsEchoVelocity = 43;  // signed
+inline constexpr int kPsShowInfoOnLoad = 44;
+inline constexpr int kPsReserved45 = 45; // cleared when read
+inline constexpr int kPsReserved46 = 46; // cleared when read
+inline constexpr int kPsSaveRate = 47;
+inline constexpr int kPsCustomRate = 48; // 32-bit
+inline constexpr int kPsReserved52 = 52; // 16-bit
+inline constexpr int kPsReserved54 = 54; // cleared when read
+
 // The sequencer's 55-byte record, kept raw: fields are read and written at their offsets.
 struct TProjectSettings {
     uint8_t Bytes[kProjectSettingsSize] = {};

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -154,12 +155,9 @@ double Shape(int16_t kind, double r)
     }
 }
 
-// The display, or false when the kind has no rule (or a list keeps the caller's text).
-bool Format(int16_t kind, std::string& t, float value, float min, float max)
+// For a kind shown from a name list, whether it gives a display; nothing for other kinds.
+std::optional<bool> FormatFromNameList(int16_t kind, int32_t n, std::string& t)
 {
-    const int32_t n = RoundF(value);
-    const double v = value, lo = min, hi = max;
-    const double r = (v - lo) / (hi - lo);
     for (const NameList& l : kNameLists)
         if (l.Kind == kind) {
             const int64_t i = int64_t(n) - l.First;
@@ -171,6 +169,16 @@ bool Format(int16_t kind, std::string& t, float value, float min, float max)
             t.clear();
             return true;
         }
+    return std::nullopt;
+}
+
+// The display, or false when the kind has no rule (or a list keeps the caller's text).
+bool Format(int16_t kind, std::string& t, float value, float min, float max)
+{
+    const int32_t n = RoundF(value);
+    const double v = value, lo = min, hi = max;
+    const double r = (v - lo) / (hi - lo);
+    if (const std::optional<bool> listed = FormatFromNameList(kind, n, t)) return *listed;
     switch (kind) {
     case 5:
         t = n == 1 ? "Yes" : "No";

@@ -11,11 +11,6 @@
 namespace {
 
 constexpr int32_t kVolumeParameter = 0;
-// Project settings: chase everything, and the synth tracks' "send track volume / pan if
-// nothing found".
-constexpr int kChaseEverything = 8;
-constexpr int kSynthSendVolume = 14;
-constexpr int kSynthSendPan = 15;
 
 int16_t TrackLevel(float Normalized) { return int16_t(std::lround(std::clamp(Normalized, 0.0f, 1.0f) * 127.0f)); }
 
@@ -24,10 +19,10 @@ int16_t TrackLevel(float Normalized) { return int16_t(std::lround(std::clamp(Nor
 void TSynth::ConvertVolumePanToTracks(TSequencer& Song)
 {
     TProjectSettings& settings = Song.ProjectSettings;
-    const bool chaseAll = settings.Byte(kChaseEverything) != 0;
+    const bool chaseAll = settings.Byte(kPsChaseEverything) != 0;
     // Taken once: the flags turned on below must not stop the conversion of later tracks.
-    const bool convertVolume = !chaseAll && settings.Byte(kSynthSendVolume) == 0;
-    const bool convertPan = !chaseAll && settings.Byte(kSynthSendPan) == 0;
+    const bool convertVolume = !chaseAll && settings.Byte(kPsSynthVolume) == 0;
+    const bool convertPan = !chaseAll && settings.Byte(kPsSynthPan) == 0;
     bool anyTrack = false;
     {
         std::lock_guard lock(GlobalSection);
@@ -52,6 +47,6 @@ void TSynth::ConvertVolumePanToTracks(TSequencer& Song)
             }
         }
     }
-    if (chaseAll || (anyTrack && convertVolume)) settings.SetByte(kSynthSendVolume, 1);
-    if (chaseAll || (anyTrack && convertPan)) settings.SetByte(kSynthSendPan, 1);
+    if (chaseAll || (anyTrack && convertVolume)) settings.SetByte(kPsSynthVolume, 1);
+    if (chaseAll || (anyTrack && convertPan)) settings.SetByte(kPsSynthPan, 1);
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 
+#include "foundation/riff_chunks.h"
+
 const std::array<const char*, TDLSInfo::kCount> TDLSInfo::kIds = {"IARL", "IART", "ICMS", "ICMT", "ICOP", "ICRD",
                                                                   "IENG", "IGNR", "IKEY", "IMED", "INAM", "IPRD",
                                                                   "ISBJ", "ISFT", "ISRC", "ISRF", "ITCH"};
@@ -24,7 +26,6 @@ void TDLSInfo::Clear()
 
 namespace {
 
-constexpr int64_t kHeaderBytes = 8;
 constexpr int64_t kSampleHeaderBytes = 20;
 constexpr int64_t kLoopBytes = 16;
 constexpr int64_t kArticulationBytes = 8;
@@ -36,13 +37,8 @@ uint32_t Le32(const uint8_t* b)
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-struct Chunk {
-    char Id[4] = {};
-    int64_t Start = 0, End = 0;
-    bool Pad = false;
-    bool Is(const char* id) const { return std::memcmp(Id, id, 4) == 0; }
-    int64_t Size() const { return End - Start; }
-};
+using fnd::RiffPad;
+using Chunk = fnd::TRiffChunk;
 
 // Spaces and control characters, a terminating zero among them, cut from both ends.
 std::string TrimText(const std::string& t)
@@ -59,7 +55,7 @@ public:
 
     void Top()
     {
-        Level(s_.Size(), [&](const Chunk& c) {
+        Level(fnd::TRiffWalker(s_, s_.Position(), s_.Size(), RiffPad::Zero), [&](const Chunk& c) {
             if (c.Is("colh")) {
                 f_.InstrumentCount = Word32(c);
             } else if (c.Is("vers")) {
@@ -69,9 +65,9 @@ public:
                 f_.VersionLS = Le32(b + 4);
             } else if (c.Is("LIST")) {
                 const std::string type = ListType(c);
-                if (type == "lins") Instruments(c.End);
-                if (type == "wvpl") Waves(c.End);
-                if (type == "INFO") Info(c.End, f_.Info);
+                if (type == "lins") Instruments(c);
+                if (type == "wvpl") Waves(c);
+                if (type == "INFO") Info(c, f_.Info);
             }
             // ptbl, dlid and everything else: skipped by the level.
             return true;
@@ -79,50 +75,30 @@ public:
     }
 
 private:
-    // Walks the chunks from the position up to end; fn answers false to finish the level.
-    void Level(int64_t end, const std::function<bool(const Chunk&)>& fn)
+    // Walks the chunks; fn answers false to finish the level. A pad byte after an odd size
+    // belongs to the chunk.
+    void Level(fnd::TRiffWalker walker, const std::function<bool(const Chunk&)>& fn)
     {
         Chunk c;
-        while (Next(end, c)) {
+        while (walker.Next(c)) {
+            if (!c.Fits())
+                f_.Warnings.push_back("The chunk \"" + c.Name() + "\" at " + std::to_string(c.Header) +
+                                      " claims more bytes than its list holds; it is cut short.");
             if (!fn(c)) break;
-            // A pad byte after an odd size belongs to the chunk; INFO texts pass theirs.
-            int64_t after = c.End;
-            if (c.Pad && after < end) {
-                s_.SetPosition(after);
-                uint8_t b = 1;
-                if (s_.Read(&b, 1) == 1 && b == 0) ++after;
-            }
-            s_.SetPosition(std::max(after, std::min(s_.Position(), end)));
         }
-        s_.SetPosition(end);
     }
 
-    // The next chunk header inside end; its size is held inside end with a warning.
-    bool Next(int64_t end, Chunk& c)
+    // The children of a list chunk whose type has been read.
+    fnd::TRiffWalker Inside(const Chunk& list, RiffPad pad = RiffPad::Zero)
     {
-        const int64_t at = s_.Position();
-        if (end - at < kHeaderBytes) return false;
-        uint8_t h[kHeaderBytes];
-        s_.ReadBuffer(h, kHeaderBytes);
-        std::memcpy(c.Id, h, 4);
-        const int64_t size = Le32(h + 4);
-        c.Start = at + kHeaderBytes;
-        c.End = c.Start + size;
-        c.Pad = (size & 1) != 0;
-        if (c.End > end) {
-            f_.Warnings.push_back("The chunk \"" + std::string(c.Id, 4) + "\" at " + std::to_string(at) +
-                                  " claims more bytes than its list holds; it is cut short.");
-            c.End = end;
-            c.Pad = false;
-        }
-        return true;
+        return fnd::TRiffWalker::Inside(s_, list, pad);
     }
 
     // Up to n bytes of the chunk into out (zeroed first).
     void Fill(const Chunk& c, uint8_t* out, int64_t n)
     {
         std::memset(out, 0, size_t(n));
-        s_.ReadBuffer(out, std::min(n, c.Size()));
+        s_.ReadBuffer(out, std::min(n, c.Size));
     }
 
     uint32_t Word32(const Chunk& c)
@@ -132,13 +108,7 @@ private:
         return Le32(b);
     }
 
-    std::string ListType(const Chunk& c)
-    {
-        if (c.Size() < 4) return {};
-        char t[4];
-        s_.ReadBuffer(t, 4);
-        return std::string(t, 4);
-    }
+    std::string ListType(const Chunk& c) { return fnd::RiffListType(s_, c); }
 
     // How many records of size bytes fit between the position and end, at most claimed.
     uint32_t Fitting(uint32_t claimed, int64_t end, int64_t size)
@@ -156,7 +126,7 @@ private:
         h.Gain = int32_t(Le32(b + 8));
         h.Options = Le32(b + 12);
         h.LoopCount = Le32(b + 16);
-        const uint32_t n = Fitting(h.LoopCount, c.End, kLoopBytes);
+        const uint32_t n = Fitting(h.LoopCount, c.End(), kLoopBytes);
         loops.clear();
         loops.reserve(n);
         for (uint32_t k = 0; k < n; ++k) {
@@ -166,15 +136,15 @@ private:
         }
     }
 
-    void Articulations(int64_t end, TDLSArticulation& a)
+    void Articulations(const Chunk& list, TDLSArticulation& a)
     {
-        Level(end, [&](const Chunk& c) {
+        Level(Inside(list), [&](const Chunk& c) {
             if (!c.Is("art1")) return true;
             uint8_t b[kArticulationBytes];
             Fill(c, b, kArticulationBytes);
             a.Size = Le32(b);
             a.ConnectionCount = Le32(b + 4);
-            const uint32_t n = Fitting(a.ConnectionCount, c.End, kConnectionBytes);
+            const uint32_t n = Fitting(a.ConnectionCount, c.End(), kConnectionBytes);
             a.Connections.clear();
             a.Connections.reserve(n);
             for (uint32_t k = 0; k < n; ++k) {
@@ -186,29 +156,24 @@ private:
         });
     }
 
-    void Info(int64_t end, TDLSInfo& info)
+    void Info(const Chunk& list, TDLSInfo& info)
     {
-        Level(end, [&](const Chunk& c) {
-            std::string text(size_t(c.Size()), '\0');
-            s_.ReadBuffer(text.data(), c.Size());
-            // The pad: every zero byte up to the next text.
-            uint8_t b = 0;
-            while (s_.Position() < end && s_.Read(&b, 1) == 1 && b == 0) {
-            }
-            if (b != 0) s_.SetPosition(s_.Position() - 1);
+        Level(Inside(list, RiffPad::Zeros), [&](const Chunk& c) {
+            std::string text(size_t(c.Size), '\0');
+            s_.ReadBuffer(text.data(), c.Size);
             for (int k = 0; k < TDLSInfo::kCount; ++k)
                 if (c.Is(TDLSInfo::kIds[size_t(k)])) info.Text[size_t(k)] = TrimText(text);
             return true;
         });
     }
 
-    void Regions(int64_t end, TDLSInstrument& instrument)
+    void Regions(const Chunk& list, TDLSInstrument& instrument)
     {
-        Level(end, [&](const Chunk& c) {
+        Level(Inside(list), [&](const Chunk& c) {
             if (!c.Is("LIST")) return false; // ends the region list
             if (ListType(c) != "rgn ") return true;
             TDLSRegion& r = instrument.Regions.emplace_back();
-            Level(c.End, [&](const Chunk& d) {
+            Level(Inside(c), [&](const Chunk& d) {
                 if (d.Is("rgnh")) {
                     uint8_t b[12];
                     Fill(d, b, 12);
@@ -222,7 +187,7 @@ private:
                     r.LinkOptions = Le16(b), r.PhaseGroup = Le16(b + 2), r.Channel = Le32(b + 4);
                     r.TableIndex = Le32(b + 8);
                 } else if (d.Is("LIST") && ListType(d) == "lart") {
-                    Articulations(d.End, r.Articulation);
+                    Articulations(d, r.Articulation);
                 }
                 return true;
             });
@@ -230,12 +195,12 @@ private:
         });
     }
 
-    void Instruments(int64_t end)
+    void Instruments(const Chunk& list)
     {
-        Level(end, [&](const Chunk& c) {
+        Level(Inside(list), [&](const Chunk& c) {
             if (!c.Is("LIST") || ListType(c) != "ins ") return true;
             TDLSInstrument& instrument = f_.Instruments.emplace_back();
-            Level(c.End, [&](const Chunk& d) {
+            Level(Inside(c), [&](const Chunk& d) {
                 if (d.Is("insh")) {
                     uint8_t b[12];
                     Fill(d, b, 12);
@@ -244,9 +209,9 @@ private:
                     Fill(d, instrument.Id.data(), 16);
                 } else if (d.Is("LIST")) {
                     const std::string type = ListType(d);
-                    if (type == "lrgn") Regions(d.End, instrument);
-                    if (type == "lart") Articulations(d.End, instrument.Articulation);
-                    if (type == "INFO") Info(d.End, instrument.Info);
+                    if (type == "lrgn") Regions(d, instrument);
+                    if (type == "lart") Articulations(d, instrument.Articulation);
+                    if (type == "INFO") Info(d, instrument.Info);
                 }
                 return true;
             });
@@ -254,23 +219,23 @@ private:
         });
     }
 
-    void Waves(int64_t end)
+    void Waves(const Chunk& list)
     {
-        Level(end, [&](const Chunk& c) {
+        Level(Inside(list), [&](const Chunk& c) {
             if (!c.Is("LIST") || ListType(c) != "wave") return true;
             TDLSWave& w = f_.Waves.emplace_back();
-            Level(c.End, [&](const Chunk& d) {
+            Level(Inside(c), [&](const Chunk& d) {
                 if (d.Is("fmt ")) {
                     Fill(d, w.Format.data(), TDLSWave::kFormatBytes);
                 } else if (d.Is("dlid")) {
                     Fill(d, w.Id.data(), 16);
                 } else if (d.Is("data")) {
                     w.DataStart = uint32_t(d.Start);
-                    w.DataEnd = uint32_t(d.End);
+                    w.DataEnd = uint32_t(d.End());
                 } else if (d.Is("wsmp")) {
                     SampleHeader(d, w.SampleHeader, w.Loops);
                 } else if (d.Is("LIST") && ListType(d) == "INFO") {
-                    Info(d.End, w.Info);
+                    Info(d, w.Info);
                 }
                 return true;
             });

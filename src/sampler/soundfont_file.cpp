@@ -7,10 +7,13 @@
 
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
+#include "foundation/riff_chunks.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/wave_format.h"
 
 namespace {
+
+using fnd::RiffPad;
 
 constexpr int64_t kChunkHeader = 8;
 constexpr int32_t kWaveTailPoints = 200;
@@ -20,36 +23,12 @@ struct StopWalk {
     std::string why;
 };
 
-struct ChunkHeader {
-    std::string id;
-    int64_t size = 0;
-};
-
-ChunkHeader ReadChunkHeader(TStream& s)
-{
-    uint8_t b[kChunkHeader];
-    if (s.Read(b, kChunkHeader) != kChunkHeader) throw StopWalk{"a chunk header is cut short"};
-    return {std::string(reinterpret_cast<char*>(b), 4), int64_t(LoadLE32(b + 4))};
-}
-
-std::string ReadId(TStream& s)
-{
-    char b[4];
-    if (s.Read(b, 4) != 4) throw StopWalk{"a list type is cut short"};
-    return std::string(b, 4);
-}
-
 // The chunk's bytes; the caller has checked that they lie inside their container.
 std::vector<uint8_t> ReadBytes(TStream& s, int64_t n)
 {
     std::vector<uint8_t> bytes(static_cast<size_t>(n));
     if (s.Read(bytes.data(), n) != n) throw StopWalk{"a chunk is cut short"};
     return bytes;
-}
-
-void CheckInside(const ChunkHeader& h, int64_t from, int64_t end)
-{
-    if (from + h.size > end) throw StopWalk{"chunk \"" + h.id + "\" reaches beyond its list"};
 }
 
 void ReadName(const uint8_t* p, std::array<char, 20>& name) { std::memcpy(name.data(), p, name.size()); }
@@ -117,6 +96,79 @@ void ReadVersion(const std::vector<uint8_t>& b, TsfVersion& v)
     v.Minor = LoadLE16(b.data() + 2);
 }
 
+std::string ReadListType(TStream& s, const fnd::TRiffChunk& list)
+{
+    if (list.Start + 4 > s.Size()) throw StopWalk{"a list type is cut short"};
+    return fnd::RiffListType(s, list);
+}
+
+// The next child of a list; one that reaches beyond the list ends the walk.
+bool NextInside(fnd::TRiffWalker& list, fnd::TRiffChunk& c)
+{
+    if (!list.Next(c)) return false;
+    if (!c.Fits()) throw StopWalk{"chunk \"" + c.Name() + "\" reaches beyond its list"};
+    return true;
+}
+
+void ReadInfoList(TStream& s, fnd::TRiffWalker list, TsfInfoList& info)
+{
+    static const std::pair<const char*, std::string TsfInfoList::*> kTexts[] = {
+        {"isng", &TsfInfoList::isng}, {"INAM", &TsfInfoList::INAM}, {"irom", &TsfInfoList::irom},
+        {"ICRD", &TsfInfoList::ICRD}, {"IENG", &TsfInfoList::IENG}, {"IPRD", &TsfInfoList::IPRD},
+        {"ICOP", &TsfInfoList::ICOP}, {"ICMT", &TsfInfoList::ICMT}, {"ISFT", &TsfInfoList::ISFT}};
+    fnd::TRiffChunk sub;
+    while (NextInside(list, sub)) {
+        if (sub.Is("ifil") || sub.Is("iver")) {
+            ReadVersion(ReadBytes(s, sub.Size), sub.Is("ifil") ? info.ifil : info.iver);
+            continue;
+        }
+        for (const auto& [id, field] : kTexts)
+            if (sub.Is(id)) {
+                const std::vector<uint8_t> b = ReadBytes(s, sub.Size);
+                (info.*field).assign(b.begin(), b.end());
+            }
+    }
+}
+
+// Only the first child, when it is the 16-bit sample data; a following sm24 is skipped.
+void ReadSampleList(TStream& s, fnd::TRiffWalker list, TSoundFontFile& f)
+{
+    fnd::TRiffChunk sub;
+    if (!list.Next(sub) || !sub.Is("smpl")) return;
+    if (!sub.Fits()) throw StopWalk{"chunk \"" + sub.Name() + "\" reaches beyond its list"};
+    f.SampleDataStart = sub.Start;
+    f.SampleDataEnd = sub.End();
+    const std::vector<uint8_t> b = ReadBytes(s, sub.Size);
+    f.SampleData.resize(size_t(sub.Size / 2));
+    for (size_t i = 0; i < f.SampleData.size(); ++i)
+        f.SampleData[i] = int16_t(LoadLE16(b.data() + 2 * i));
+}
+
+void ReadPresetList(TStream& s, fnd::TRiffWalker list, TSoundFontFile& f)
+{
+    fnd::TRiffChunk sub;
+    while (NextInside(list, sub)) {
+        if (sub.Is("phdr"))
+            ReadRecords(s, sub.Size, 38, f.PresetHeaders);
+        else if (sub.Is("pbag"))
+            ReadRecords(s, sub.Size, 4, f.PresetBags);
+        else if (sub.Is("pmod"))
+            ReadRecords(s, sub.Size, 10, f.PresetMods);
+        else if (sub.Is("pgen"))
+            ReadRecords(s, sub.Size, 4, f.PresetGens);
+        else if (sub.Is("inst"))
+            ReadRecords(s, sub.Size, 22, f.Instruments);
+        else if (sub.Is("ibag"))
+            ReadRecords(s, sub.Size, 4, f.InstrumentBags);
+        else if (sub.Is("imod"))
+            ReadRecords(s, sub.Size, 10, f.InstrumentMods);
+        else if (sub.Is("igen"))
+            ReadRecords(s, sub.Size, 4, f.InstrumentGens);
+        else if (sub.Is("shdr"))
+            ReadRecords(s, sub.Size, 46, f.Samples);
+    }
+}
+
 float ToFloat(uint32_t raw) { return std::bit_cast<float>(raw); }
 uint32_t FromFloat(float v) { return std::bit_cast<uint32_t>(v); }
 uint32_t FromInt(int32_t v) { return uint32_t(v); }
@@ -179,90 +231,19 @@ bool TSoundFontFile::LoadFromStream(TStream& s)
         return false;
     }
     try {
-        while (s.Position() + kChunkHeader <= riffEnd) {
-            const ChunkHeader h = ReadChunkHeader(s);
-            const int64_t from = s.Position();
-            if (h.id != "LIST") {
-                s.SetPosition(std::min(from + h.size, riffEnd));
-                continue;
-            }
-            int64_t listEnd = from + h.size;
-            if (listEnd > riffEnd) {
-                Warnings.push_back("List chunk reaches beyond the end of the file.");
-                listEnd = riffEnd;
-            }
-            const std::string type = ReadId(s);
-            if (type == "INFO") {
-                while (s.Position() + kChunkHeader <= listEnd) {
-                    const ChunkHeader sub = ReadChunkHeader(s);
-                    CheckInside(sub, s.Position(), listEnd);
-                    std::string* text = nullptr;
-                    if (sub.id == "ifil" || sub.id == "iver") {
-                        std::vector<uint8_t> b = ReadBytes(s, sub.size);
-                        ReadVersion(b, sub.id == "ifil" ? Info.ifil : Info.iver);
-                        continue;
-                    }
-                    static const std::pair<const char*, std::string TsfInfoList::*> kTexts[] = {
-                        {"isng", &TsfInfoList::isng}, {"INAM", &TsfInfoList::INAM}, {"irom", &TsfInfoList::irom},
-                        {"ICRD", &TsfInfoList::ICRD}, {"IENG", &TsfInfoList::IENG}, {"IPRD", &TsfInfoList::IPRD},
-                        {"ICOP", &TsfInfoList::ICOP}, {"ICMT", &TsfInfoList::ICMT}, {"ISFT", &TsfInfoList::ISFT}};
-                    for (const auto& [id, field] : kTexts)
-                        if (sub.id == id) text = &(Info.*field);
-                    if (text) {
-                        const std::vector<uint8_t> b = ReadBytes(s, sub.size);
-                        text->assign(b.begin(), b.end());
-                    } else {
-                        s.SetPosition(s.Position() + sub.size);
-                    }
-                }
-                s.SetPosition(listEnd);
-            } else if (type == "sdta") {
-                if (s.Position() + kChunkHeader > listEnd) {
-                    s.SetPosition(listEnd);
-                    continue;
-                }
-                const ChunkHeader sub = ReadChunkHeader(s);
-                if (sub.id != "smpl") {
-                    s.SetPosition(listEnd);
-                    continue;
-                }
-                CheckInside(sub, s.Position(), listEnd);
-                SampleDataStart = s.Position();
-                SampleDataEnd = SampleDataStart + sub.size;
-                const std::vector<uint8_t> b = ReadBytes(s, sub.size);
-                SampleData.resize(size_t(sub.size / 2));
-                for (size_t i = 0; i < SampleData.size(); ++i)
-                    SampleData[i] = int16_t(LoadLE16(b.data() + 2 * i));
-                // A following sm24 sub-chunk is skipped at the RIFF level.
-            } else if (type == "pdta") {
-                while (s.Position() + kChunkHeader <= listEnd) {
-                    const ChunkHeader sub = ReadChunkHeader(s);
-                    CheckInside(sub, s.Position(), listEnd);
-                    if (sub.id == "phdr")
-                        ReadRecords(s, sub.size, 38, PresetHeaders);
-                    else if (sub.id == "pbag")
-                        ReadRecords(s, sub.size, 4, PresetBags);
-                    else if (sub.id == "pmod")
-                        ReadRecords(s, sub.size, 10, PresetMods);
-                    else if (sub.id == "pgen")
-                        ReadRecords(s, sub.size, 4, PresetGens);
-                    else if (sub.id == "inst")
-                        ReadRecords(s, sub.size, 22, Instruments);
-                    else if (sub.id == "ibag")
-                        ReadRecords(s, sub.size, 4, InstrumentBags);
-                    else if (sub.id == "imod")
-                        ReadRecords(s, sub.size, 10, InstrumentMods);
-                    else if (sub.id == "igen")
-                        ReadRecords(s, sub.size, 4, InstrumentGens);
-                    else if (sub.id == "shdr")
-                        ReadRecords(s, sub.size, 46, Samples);
-                    else
-                        s.SetPosition(s.Position() + sub.size);
-                }
-                s.SetPosition(listEnd);
-            } else {
-                s.SetPosition(listEnd);
-            }
+        fnd::TRiffWalker top(s, s.Position(), riffEnd, RiffPad::None);
+        fnd::TRiffChunk list;
+        while (top.Next(list)) {
+            if (!list.Is("LIST")) continue;
+            if (!list.Fits()) Warnings.push_back("List chunk reaches beyond the end of the file.");
+            const std::string type = ReadListType(s, list);
+            fnd::TRiffWalker inside = fnd::TRiffWalker::Inside(s, list, RiffPad::None);
+            if (type == "INFO")
+                ReadInfoList(s, inside, Info);
+            else if (type == "sdta")
+                ReadSampleList(s, inside, *this);
+            else if (type == "pdta")
+                ReadPresetList(s, inside, *this);
         }
     } catch (const StopWalk& stop) {
         Warnings.push_back("The SoundFont file is damaged (" + stop.why + "); the rest of it was not read.");

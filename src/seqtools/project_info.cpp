@@ -116,7 +116,7 @@ void ProjectInfo::Prepare()
     NeverShow = IniReadBool("SEQ", "NEVERSHOWPROJINFO", false);
     for (int32_t i = 0; i < kInfoFieldCount; ++i)
         Fields[size_t(i)] = seq_.SongInfo.Strings[size_t(i)];
-    ShowOnLoad = seq_.ProjectSettings.Byte(kShowInfoOnLoad) != 0;
+    ShowOnLoad = seq_.ProjectSettings.Byte(kPsShowInfoOnLoad) != 0;
     Notes = CommaTextToLines(std::string(seq_.SongInfo.Notes.begin(), seq_.SongInfo.Notes.end()));
 }
 
@@ -124,7 +124,7 @@ void ProjectInfo::StoreInfo()
 {
     for (int32_t i = 0; i < kInfoFieldCount; ++i)
         seq_.SongInfo.Strings[size_t(i)] = Fields[size_t(i)].substr(0, kMaxField);
-    seq_.ProjectSettings.SetByte(kShowInfoOnLoad, ShowOnLoad ? 1 : 0);
+    seq_.ProjectSettings.SetByte(kPsShowInfoOnLoad, ShowOnLoad ? 1 : 0);
     const bool empty = Notes.empty() || (Notes.size() == 1 && Notes.front().empty());
     if (!empty) {
         const std::string text = LinesToCommaText(Notes);

@@ -29,8 +29,6 @@ enum InfoField : int32_t {
     kInfoFieldCount
 };
 
-inline constexpr int32_t kShowInfoOnLoad = 44; // byte of the project settings
-
 // The lines of a comma text and back: items with blanks, commas or quotes are quoted.
 std::vector<std::string> CommaTextToLines(const std::string& text);
 std::string LinesToCommaText(const std::vector<std::string>& lines);

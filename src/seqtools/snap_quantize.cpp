@@ -58,17 +58,21 @@ QuantizeModel::QuantizeModel(int32_t tpqn, const QuantizeBlock& block) : Tpqn(tp
     std::copy(block.begin(), block.end(), Record.begin() + kBlockAt);
 }
 
-int16_t QuantizeModel::Resolution() const { return int16_t(LoadLE16(&Record[66])); }
+int16_t QuantizeModel::Resolution() const { return int16_t(LoadLE16(&Record[kQuantizeResolution])); }
 
-void QuantizeModel::SetResolution(int32_t ticks) { StoreLE16(&Record[66], uint16_t(int16_t(ticks))); }
+void QuantizeModel::SetResolution(int32_t ticks) { StoreLE16(&Record[kQuantizeResolution], uint16_t(int16_t(ticks))); }
 
-void QuantizeModel::SetStrength(int32_t v) { Record[68] = Percent(v); }
-void QuantizeModel::SetSwing(int32_t v) { Record[69] = Percent(v); }
-void QuantizeModel::SetSensitivity(int32_t v) { Record[70] = Percent(v); }
+int16_t QuantizeModel::Offset() const { return int16_t(LoadLE16(&Record[kQuantizeOffset])); }
+
+void QuantizeModel::SetOffset(int32_t ticks) { StoreLE16(&Record[kQuantizeOffset], uint16_t(int16_t(ticks))); }
+
+void QuantizeModel::SetStrength(int32_t v) { Record[kQuantizeStrength] = Percent(v); }
+void QuantizeModel::SetSwing(int32_t v) { Record[kQuantizeSwing] = Percent(v); }
+void QuantizeModel::SetSensitivity(int32_t v) { Record[kQuantizeSensitivity] = Percent(v); }
 
 void QuantizeModel::SetFlags(bool startTimes, bool durations, bool limit)
 {
-    Record[74] = startTimes, Record[75] = durations, Record[76] = limit;
+    Record[kQuantizeStartTimes] = startTimes, Record[kQuantizeDurations] = durations, Record[kQuantizeLimit] = limit;
 }
 
 void QuantizeModel::LoadPresets()

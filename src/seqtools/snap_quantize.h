@@ -36,6 +36,16 @@ int32_t SeqSnapChoice(int32_t row, int32_t tpqn, int32_t value);
 // quantize preset record).
 using QuantizeBlock = song::QuantizeBlock;
 
+// Offsets of the fields of a quantize preset record.
+inline constexpr int kQuantizeResolution = 66; // 16-bit ticks
+inline constexpr int kQuantizeStrength = 68;
+inline constexpr int kQuantizeSwing = 69;
+inline constexpr int kQuantizeSensitivity = 70;
+inline constexpr int kQuantizeOffset = 72; // 16-bit signed ticks
+inline constexpr int kQuantizeStartTimes = 74;
+inline constexpr int kQuantizeDurations = 75;
+inline constexpr int kQuantizeLimit = 76;
+
 class QuantizeModel {
 public:
     QuantizeModel(int32_t tpqn, const QuantizeBlock& block);
@@ -48,16 +58,18 @@ public:
 
     int16_t Resolution() const;
     void SetResolution(int32_t ticks);
-    uint8_t Strength() const { return Record[68]; }
-    uint8_t Swing() const { return Record[69]; }
-    uint8_t Sensitivity() const { return Record[70]; }
+    int16_t Offset() const;
+    void SetOffset(int32_t ticks);
+    uint8_t Strength() const { return Record[kQuantizeStrength]; }
+    uint8_t Swing() const { return Record[kQuantizeSwing]; }
+    uint8_t Sensitivity() const { return Record[kQuantizeSensitivity]; }
     void SetStrength(int32_t v);
     void SetSwing(int32_t v);
     void SetSensitivity(int32_t v);
     static std::string PercentLabel(int32_t position) { return std::to_string(position) + "%"; }
-    bool StartTimes() const { return Record[74] != 0; }
-    bool Durations() const { return Record[75] != 0; }
-    bool Limit() const { return Record[76] != 0; }
+    bool StartTimes() const { return Record[kQuantizeStartTimes] != 0; }
+    bool Durations() const { return Record[kQuantizeDurations] != 0; }
+    bool Limit() const { return Record[kQuantizeLimit] != 0; }
     void SetFlags(bool startTimes, bool durations, bool limit);
     // The resolution button's starting value.
     int32_t ResolutionButtonValue() const { return Tpqn / 4; }

@@ -31,11 +31,6 @@ constexpr int32_t kMaxLocalDelayMs = 1999;
 constexpr int32_t kSixteenthsPerQuarter = 4;
 constexpr int32_t kSevenBits = 0x7F;
 constexpr int32_t kNoRackSampleRate = 44100;
-constexpr int32_t kPsSendSync = 1;
-constexpr int32_t kPsStartInsteadOfContinue = 2;
-constexpr int32_t kPsSongPositionWithDelay = 3;
-constexpr int32_t kPsLocalDelay = 4;
-constexpr int32_t kPsSyncPort = 6;
 // The plug-in time information's cycle flag.
 constexpr int32_t kTransportCycleActive = 1 << 2;
 

@@ -185,7 +185,7 @@ int32_t TSequencer::CurrentTempo() const
 
 float TSequencer::CurrentTempoBpm() const
 {
-    switch (ProjectSettings.Byte(song::kPsClockSource)) {
+    switch (ProjectSettings.Byte(kPsClockSource)) {
     case 0:
         return float(CurrentTempo()) * 0.01f;
     case 1:

@@ -83,12 +83,6 @@ int32_t EditParamInt(const EditParams& params, size_t offset);
 void SetEditParamInt(EditParams& params, size_t offset, int32_t value);
 } // namespace song
 
-// Offsets of the project settings record the sequencer reads.
-namespace song {
-inline constexpr int kPsClockSource = 30;
-inline constexpr int kPsMidiThru = 40;
-} // namespace song
-
 class TSequencer : public song::SequencerLink {
 public:
     using TSequencerEvent = std::function<void(TSequencer* sender)>;

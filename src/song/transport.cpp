@@ -140,11 +140,6 @@ void RecordedForm(TEventRecord& event)
 
 namespace {
 constexpr int16_t kUndoRecording = 32;
-// Project settings: the MIDI thru mode and the manual echo.
-constexpr int kPsEchoPort = 38;
-constexpr int kPsEchoChannel = 41;
-constexpr int kPsEchoTranspose = 42;
-constexpr int kPsEchoVelocity = 43;
 constexpr uint8_t kThruManual = 1;
 constexpr uint8_t kThruTracks = 2;
 constexpr int32_t kCardEventDuration = 30;
@@ -429,16 +424,10 @@ void Transport::PrepareStart()
 }
 
 namespace {
-// Project settings: the chase options.
-constexpr int kPsChaseEverything = 8;
-constexpr int kPsChaseMidi = 9;   // then volume, pan and program if nothing found
-constexpr int kPsChaseSynth = 13; // likewise
-constexpr int kPsResetControllers = 17;
 constexpr int32_t kControllerVolume = 7;
 constexpr int32_t kControllerPan = 10;
 constexpr int32_t kControllerResetAll = 121;
 constexpr uint8_t kClockMidiSync = 1;
-constexpr int kPsSongPositionOffset = 36;
 constexpr int64_t kWaitStepMs = 500;
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 
 #include "dsp/mp_envelope_playback.h"
 #include "themes/value_controls.h"
@@ -74,6 +75,22 @@ private:
                                  void (TMPEnvelopeData::*setter)(const std::string&));
     void AddPointItems(TMenuItemModel& menu, TMPEnvelopeData& e, int32_t index);
     void AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelopeData& e);
+    void AddModeItems(TMenuItemModel& menu, TMPEnvelopeData& e);
+    void AddLoopAndCurveItems(TMenuItemModel& menu, TMPEnvelopeData& e);
+    void AddTimeItems(TMenuItemModel& menu, TMPEnvelopeData& e);
+    void AddShapeItems(TMenuItemModel& menu, TMPEnvelopeData& e);
+    void AddValueAndFileItems(TMenuItemModel& menu, TMPEnvelopeData& e);
+    // A tagged choice of a submenu whose tag is handed to a setter.
+    struct MenuChoice {
+        const char* caption;
+        int32_t tag;
+        const char* hint = nullptr;
+        bool newColumn = false;
+    };
+    void AddChoices(TMenuItemModel& parent, std::initializer_list<MenuChoice> list, int32_t current, TAction action,
+                    After after);
+    TMenuItemModel* AddToggle(TMenuItemModel& parent, const char* caption, bool on, TAction action, After after);
+    TMenuItemModel* AddPlain(TMenuItemModel& parent, const char* caption, TAction action, After after);
 
     TVoiceTimeRecord displayTempo_;
     bool ownsKnobs_ = false;

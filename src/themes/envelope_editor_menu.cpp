@@ -16,12 +16,8 @@ constexpr const char* kInfoText = "Multi-point envelope editor. Can output envel
                                   "See help file for more details on working with multi point envelopes."
                                   "\r\n";
 
-struct Choice {
-    const char* caption;
-    int32_t tag;
-    const char* hint = nullptr;
-    bool newColumn = false;
-};
+using E = TMPEnvelopeData;
+using M = const TMenuItemModel&;
 
 } // namespace
 
@@ -141,40 +137,44 @@ void TSPThemeGUIEnvelopeEditor::AddPointItems(TMenuItemModel& menu, TMPEnvelopeD
     themes::AddMenuSeparator(menu);
 }
 
-void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelopeData& e)
+void TSPThemeGUIEnvelopeEditor::AddChoices(TMenuItemModel& parent, std::initializer_list<MenuChoice> list,
+                                           int32_t current, TAction action, After after)
+{
+    for (const MenuChoice& c : list) {
+        TMenuItemModel* item =
+            themes::AddMenuItem(parent, c.caption, c.tag, c.tag == current, Command(action, Lock::Bracket, after));
+        item->Break = c.newColumn;
+        if (c.hint) item->Hint = c.hint;
+    }
+}
+
+TMenuItemModel* TSPThemeGUIEnvelopeEditor::AddToggle(TMenuItemModel& parent, const char* caption, bool on,
+                                                     TAction action, After after)
+{
+    return themes::AddMenuItem(parent, caption, 0, on, Command(std::move(action), Lock::Bracket, after));
+}
+
+TMenuItemModel* TSPThemeGUIEnvelopeEditor::AddPlain(TMenuItemModel& parent, const char* caption, TAction action,
+                                                    After after)
+{
+    return themes::AddMenuItem(parent, caption, 0, false, Command(std::move(action), Lock::Bracket, after));
+}
+
+// Sign, range, timing, presets, mode and continue.
+void TSPThemeGUIEnvelopeEditor::AddModeItems(TMenuItemModel& menu, TMPEnvelopeData& e)
 {
     using themes::AddMenuItem;
-    using themes::AddMenuSeparator;
-    // A submenu of tagged choices whose tag is handed to a setter.
-    const auto choices = [&](TMenuItemModel& parent, std::initializer_list<Choice> list, int32_t current,
-                             TAction action, After after) {
-        for (const Choice& c : list) {
-            TMenuItemModel* item =
-                AddMenuItem(parent, c.caption, c.tag, c.tag == current, Command(action, Lock::Bracket, after));
-            item->Break = c.newColumn;
-            if (c.hint) item->Hint = c.hint;
-        }
-    };
-    const auto toggle = [&](TMenuItemModel& parent, const char* caption, bool on, TAction action, After after) {
-        return AddMenuItem(parent, caption, 0, on, Command(std::move(action), Lock::Bracket, after));
-    };
-    const auto plain = [&](TMenuItemModel& parent, const char* caption, int32_t tag, TAction action, After after) {
-        return AddMenuItem(parent, caption, tag, false, Command(std::move(action), Lock::Bracket, after));
-    };
-    using E = TMPEnvelopeData;
-    using M = const TMenuItemModel&;
-
-    toggle(
+    AddToggle(
         menu, "Signed", e.Signed, [](E& v, M) { v.SetSigned(!v.Signed); }, After::Refresh);
     TMenuItemModel* range = AddMenuItem(menu, "Range");
     for (int32_t n = 1; n <= 32; ++n)
         AddMenuItem(*range, std::to_string(n), n, n == e.Range,
                     Command([](E& v, M item) { v.SetRange(item.Tag); }, Lock::Bracket, After::Refresh))
             ->Break = n == 13 || n == 25;
-    toggle(
+    AddToggle(
         menu, "Synch To Tempo", e.SyncToTempo, [](E& v, M) { v.SetSyncToTempo(!v.SyncToTempo); }, After::Repaint)
         ->Hint = "Makes the envelope kepp in time with the temp, otherwise sync to milliseconds.";
-    toggle(
+    AddToggle(
         menu, "Slide Points", e.SlidePoints, [](E& v, M) { v.SetSlidePoints(!v.SlidePoints); }, After::Repaint);
 
     TMenuItemModel* presets = AddMenuItem(menu, "Presets");
@@ -185,19 +185,19 @@ void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelo
             EnvelopeFolder);
 
     const auto mode = [](E& v, M item) { v.SetMode(uint8_t(item.Tag)); };
-    choices(*AddMenuItem(menu, "Env Mode"),
-            {{"Envelope", 0},
-             {"Sequencer - Continues the loop for new note", 3,
-              "Adjusts the continue mode of the envelope for legato and envelope loops."},
-             {"Enveloped LFO", 1},
-             {"Enveloped Absolute LFO", 2},
-             {"Enveloped LFO - Continuous", 4,
-              "Continuous LFO is continued in some modes during note release, like for leagto."},
-             {"Enveloped Absolute LFO - Continuous", 5}},
-            e.Mode, mode, After::Repaint);
+    AddChoices(*AddMenuItem(menu, "Env Mode"),
+               {{"Envelope", 0},
+                {"Sequencer - Continues the loop for new note", 3,
+                 "Adjusts the continue mode of the envelope for legato and envelope loops."},
+                {"Enveloped LFO", 1},
+                {"Enveloped Absolute LFO", 2},
+                {"Enveloped LFO - Continuous", 4,
+                 "Continuous LFO is continued in some modes during note release, like for leagto."},
+                {"Enveloped Absolute LFO - Continuous", 5}},
+               e.Mode, mode, After::Repaint);
 
     TMenuItemModel* cont = AddMenuItem(menu, "Continue");
-    choices(
+    AddChoices(
         *cont,
         {{"No Continue", 0, "When a note is re-keyed, the envelope level will start from zero again."},
          {"Use Master EC", 1,
@@ -230,24 +230,30 @@ void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelo
          {"5", 26},
          {"10", 27}},
         e.ContinueMode, [](E& v, M item) { v.SetContinueMode(uint16_t(item.Tag)); }, After::Repaint);
-    choices(
+    AddChoices(
         *cont,
         {{"No continue mods", 0, "Do not use things like velocity and MIDI key to adjust the envelope continue level.",
           true},
          {"Use master mods(EV,EK,EM)", 1},
          {"Use MPEC mods(MPEcVel etc...)", 2}},
         e.ContinueModifiers, [](E& v, M item) { v.SetContinueMods(uint8_t(item.Tag)); }, After::Repaint);
+}
 
+// Loop and release, and the curves of every point.
+void TSPThemeGUIEnvelopeEditor::AddLoopAndCurveItems(TMenuItemModel& menu, TMPEnvelopeData& e)
+{
+    using themes::AddMenuItem;
+    using themes::AddMenuSeparator;
     TMenuItemModel* loop = AddMenuItem(menu, "Loop+Release");
-    choices(
+    AddChoices(
         *loop, {{"Forward", 0}}, e.LoopDirection == 0 ? 0 : -1, [](E& v, M) { v.SetLoopDirection(0); }, After::Repaint);
     AddMenuSeparator(*loop);
-    toggle(
+    AddToggle(
         *loop, "Allow Release At Note Off", e.AllowRelease, [](E& v, M) { v.SetAllowRelease(!v.AllowRelease); },
         After::Notify)
         ->Hint = "If not set the envelope will not release when a note is released.";
     AddMenuSeparator(*loop);
-    choices(
+    AddChoices(
         *loop,
         {{"Release - Continue", 0},
          {"Release - Jump to sustain point", 1},
@@ -256,24 +262,30 @@ void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelo
         e.ReleaseMode, [](E& v, M item) { v.SetReleaseMode(item.Tag); }, After::Notify);
 
     TMenuItemModel* curves = AddMenuItem(menu, "Curves");
-    toggle(
+    AddToggle(
         *curves, "Override All Non Default Curve Modes", e.CurveOverride,
         [](E& v, M) { v.SetCurveOverride(!v.CurveOverride); }, After::Repaint);
     AddMenuSeparator(*curves);
-    choices(
+    AddChoices(
         *curves, {{"Default", 0}, {"All Linear", 1}, {"All Curve1", 2}, {"All Curve2", 3}}, e.CurveMode,
         [](E& v, M item) { v.SetCurveMode(uint8_t(item.Tag)); }, After::Repaint);
     AddMenuSeparator(*curves);
-    choices(
+    AddChoices(
         *curves,
         {{"Set All Curves Level Max", 100}, {"Set All Curves Level Medium", 50}, {"Set All Curves Level Min", 0}}, -1,
         [](E& v, M item) { v.SetCurveAmounts(float(item.Tag) * 0.01f); }, After::RepaintAll);
     AddMenuSeparator(*curves);
-    choices(
+    AddChoices(
         *curves, {{"Set All Curves Mode Curve1", 1}, {"Set All Curves Mode Curve2", 2}}, -1,
         [](E& v, M item) { v.SetCurveTypes(uint8_t(item.Tag)); }, After::RepaintAll);
+}
 
-    choices(
+// Zoom, snap and scale.
+void TSPThemeGUIEnvelopeEditor::AddTimeItems(TMenuItemModel& menu, TMPEnvelopeData& e)
+{
+    using themes::AddMenuItem;
+    using themes::AddMenuSeparator;
+    AddChoices(
         *AddMenuItem(menu, "Zoom Resolution"),
         {{"3840", 3840},
          {"2000", 2000},
@@ -298,46 +310,53 @@ void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelo
 
     TMenuItemModel* snap = AddMenuItem(menu, "Snap");
     const auto setSnap = [](E& v, M item) { v.SetSnap(item.Tag); };
-    choices(*snap, {{"Disable Snap To", 0}}, e.Snap, setSnap, After::Repaint);
+    AddChoices(*snap, {{"Disable Snap To", 0}}, e.Snap, setSnap, After::Repaint);
     AddMenuSeparator(*snap);
-    choices(*snap,
-            {{"Whole", 480},
-             {"Half", 240},
-             {"Quarter", 120},
-             {"Eighth", 60},
-             {"Eighth Triplet", 40},
-             {"Sixteenth", 30},
-             {"Sixteenth Triplet", 20},
-             {"Thirty Second", 15},
-             {"Thirty Second Triplet", 10}},
-            e.Snap, setSnap, After::Repaint);
+    AddChoices(*snap,
+               {{"Whole", 480},
+                {"Half", 240},
+                {"Quarter", 120},
+                {"Eighth", 60},
+                {"Eighth Triplet", 40},
+                {"Sixteenth", 30},
+                {"Sixteenth Triplet", 20},
+                {"Thirty Second", 15},
+                {"Thirty Second Triplet", 10}},
+               e.Snap, setSnap, After::Repaint);
 
     TMenuItemModel* scale = AddMenuItem(menu, "Scale");
-    const std::initializer_list<Choice> factors = {{"x0.5", 50}, {"x0.75", 75}, {"x2", 200}, {"x3", 300}, {"x4", 400}};
-    choices(
+    const std::initializer_list<MenuChoice> factors = {
+        {"x0.5", 50}, {"x0.75", 75}, {"x2", 200}, {"x3", 300}, {"x4", 400}};
+    AddChoices(
         *AddMenuItem(*scale, "Level"), factors, -1, [](E& v, M item) { v.ScaleLevels(float(item.Tag) * 0.01f); },
         After::Refresh);
-    choices(
+    AddChoices(
         *AddMenuItem(*scale, "Time"), factors, -1, [](E& v, M item) { v.ScaleTimes(float(item.Tag) * 0.01f); },
         After::Refresh);
-    choices(
+    AddChoices(
         *AddMenuItem(*scale, "All"), {{"0", 0}, {"0.25", 25}, {"0.5", 50}, {"0.75", 75}, {"1", 100}}, -1,
         [](E& v, M item) { v.SetAllLevels(float(item.Tag) * 0.01f); }, After::Refresh);
+}
 
+// Compose, resets, key and velocity split and smoothing.
+void TSPThemeGUIEnvelopeEditor::AddShapeItems(TMenuItemModel& menu, TMPEnvelopeData& e)
+{
+    using themes::AddMenuItem;
+    using themes::AddMenuSeparator;
     TMenuItemModel* compose = AddMenuItem(menu, "Compose");
-    choices(
+    AddChoices(
         *compose, {{"Fine", 0}, {"Medium", 1}, {"Coarse", 2}}, -1, [](E& v, M item) { v.ComposeRandom(item.Tag); },
         After::Refresh);
     AddMenuSeparator(*compose);
     AddMenuItem(*compose, "Riff", 0, false, Command([](E& v, M) { v.ComposeRiff(); }, Lock::Envelope, After::Refresh))
         ->Enabled = bool(dsp::Hooks().RiffDialog);
 
-    plain(
-        menu, "Reset Points", 0, [](E& v, M) { v.ResetPoints(); }, After::Refresh);
-    plain(
-        menu, "Reset LFO", 0, [](E& v, M) { v.ResetLFO(); }, After::Refresh);
-    plain(
-        menu, "Reset All", 0, [](E& v, M) { v.ResetAll(); }, After::Refresh);
+    AddPlain(
+        menu, "Reset Points", [](E& v, M) { v.ResetPoints(); }, After::Refresh);
+    AddPlain(
+        menu, "Reset LFO", [](E& v, M) { v.ResetLFO(); }, After::Refresh);
+    AddPlain(
+        menu, "Reset All", [](E& v, M) { v.ResetAll(); }, After::Refresh);
 
     TMenuItemModel* split = AddMenuItem(menu, "Split");
     const auto splitItems = [&](const char* caption, bool notes, int32_t current, void (E::*setter)(uint8_t)) {
@@ -350,14 +369,20 @@ void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelo
     splitItems("VelMin", false, e.VelocityMin, &E::SetVelocityMin);
     splitItems("VelMax", false, e.VelocityMax, &E::SetVelocityMax);
     AddMenuSeparator(*split);
-    toggle(
+    AddToggle(
         *split, "Maintain State", e.MaintainState, [](E& v, M) { v.SetMaintainState(!v.MaintainState); },
         After::Repaint);
 
-    choices(
+    AddChoices(
         *AddMenuItem(menu, "Smooth"), {{"Off", 0}, {"Very Slow", 4}, {"Slow", 3}, {"Medium", 1}, {"Fast", 2}},
         e.Smoothing, [](E& v, M item) { v.SetSmoothing(uint8_t(item.Tag)); }, After::Refresh);
+}
 
+// The fixed values, caption, clipboard and files.
+void TSPThemeGUIEnvelopeEditor::AddValueAndFileItems(TMenuItemModel& menu, TMPEnvelopeData& e)
+{
+    using themes::AddMenuItem;
+    using themes::AddMenuSeparator;
     AddMenuItem(menu, "Fixed Offset - " + e.FixedOffsetText, 0, false,
                 Query("Enter Fixed Offset...", "Fixed Offset", &E::FixedOffsetText, &E::SetFixedOffset));
     AddMenuItem(menu, "Fixed Speed - " + e.FixedSpeedText, 0, false,
@@ -373,4 +398,13 @@ void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelo
     AddMenuItem(menu, "Open", 0, false, Command([](E& v, M) { v.OpenWithDialog(); }, Lock::Envelope, After::Refresh));
     AddMenuItem(menu, "Save", 0, false, Command([](E& v, M) { v.SaveWithDialog(); }, Lock::None, After::Saved));
     AddMenuItem(menu, "Whats this?", 0, false, [](M) { ShowInfoMessage(kInfoText); });
+}
+
+void TSPThemeGUIEnvelopeEditor::AddEnvelopeItems(TMenuItemModel& menu, TMPEnvelopeData& e)
+{
+    AddModeItems(menu, e);
+    AddLoopAndCurveItems(menu, e);
+    AddTimeItems(menu, e);
+    AddShapeItems(menu, e);
+    AddValueAndFileItems(menu, e);
 }

@@ -107,9 +107,9 @@ void AddCardGroup(TableBuilder& t, const char* group, int32_t index, const std::
     t.AppColour("FaderPen", n[9], b + 7);
 }
 
-std::vector<ThemeControl> BuildTable()
+// The arrangement window: timeline, clips, selection, scrollbars, general and folders.
+void AddArrangementGroups(TableBuilder& t)
 {
-    TableBuilder t;
     t.Group("Timeline");
     t.Colour("Background", "cmbxTimelineBG", &F::TimelineBackground);
     t.Colour("Foreground", "cmbxTimelineFG", &F::TimelineForeground);
@@ -163,7 +163,11 @@ std::vector<ThemeControl> BuildTable()
     t.Colour("Master Hint Text", "cmbxMasterCmdText", &F::MasterHintText);
     t.Check("Gradients", "cbxGradientFolder", &F::FolderGradients);
     t.Check("Gradient Cmd", "cbxGradientFolderCmd", &F::FolderCommandGradient);
+}
 
+// Track buttons, the toolbars and the track rows.
+void AddTrackGroups(TableBuilder& t)
+{
     t.Group("Track Cmd Buttons");
     t.Colour("Mute", "cmbxMute", &F::MuteColor);
     t.Colour("Mute Text", "cmbxMuteText", &F::MuteText);
@@ -210,7 +214,11 @@ std::vector<ThemeControl> BuildTable()
     t.Check("Gradients", "cbxGradientTrack", &F::TrackGradients);
     t.Check("Gradient Cmd", "cbxGradientTrackCmd", &F::TrackCommandGradient);
     t.Check("Alternate Tracks", "cbxAlternateTracks", &F::AlternateTracks);
+}
 
+// The four kinds of quick buttons.
+void AddButtonGroups(TableBuilder& t)
+{
     AddButtonGroup(
         t, {"QCButton",
             {"cmqcButton", "cmqcButtonHover", "cmqcButtonBottomRight", "cmqcButtonTopLeft", "QuickButtonX4",
@@ -235,7 +243,11 @@ std::vector<ThemeControl> BuildTable()
                         "cmQCButton3FontColor", "cmQCButton3HoverFontColor", "cmQCButton3BorderOpt",
                         "cmQCButton3BorderWidth", "cmQCButton3Grad", "cmQCButton3GradHover"},
                        {206, 207, 209, 208, 135, 136, 210, 205, 211, 212}});
+}
 
+// Windows, track bars and the application and tool panels.
+void AddPanelGroups(TableBuilder& t)
+{
     t.Group("QCWindow");
     t.AppColour("Color", "cmqcWindow", 108);
     t.AppFontRow("Font", "QuickButtonX12", 109, "QCWindowFont");
@@ -279,7 +291,11 @@ std::vector<ThemeControl> BuildTable()
     t.AppFontRow("BK2 Font", "QuickButtonX7", 84, "QCBk2Font");
     t.FontColour("BK2 Font Color", "cmqcBackground2FontColor", 84);
     t.App("Gradient", "cmQCBackground2Grad", Kind::Amount, 126);
+}
 
+// The rack: card controls and the synth panel.
+void AddRackGroups(TableBuilder& t)
+{
     AddCardGroup(t, "Synth Effect Control", 0,
                  {"cmQCEffectBK", "cmQCEffectGrad", "cmQCEffectFG", "cmQCeffectTopLeft", "cmQCeffectBottomRight",
                   "cmQCEffectFaderBK", "cmQCEffectBorderOpt", "cmQCEffectBorderWidth", "cmQCEffectFaderFG",
@@ -307,7 +323,11 @@ std::vector<ThemeControl> BuildTable()
     t.AppColour("MIDIArrow", "cmQCSynthPanelMIDIArrow", kRackPanelField + 5);
     t.AppColour("MIDIArrowX", "cmQCSynthPanelMIDIArrowX", kRackPanelField + 6);
     t.AppColour("MIDILine", "cmQCSynthPanelMIDILine", kRackPanelField + 7);
+}
 
+// The clip editor, up-down buttons and check boxes.
+void AddEditorGroups(TableBuilder& t)
+{
     t.Group("Clip Editor", false);
     t.AppColour("Background", "cmQCLbackground", 186);
     t.App("Gradient", "cmQCLGrad", Kind::Amount, 193);
@@ -346,6 +366,17 @@ std::vector<ThemeControl> BuildTable()
     t.AppColour("Indeterminate", "cmQCCheckMaybe", 216);
     t.App("Border Width", "cmQCCheckBorderWidth", Kind::BorderWidth, 221);
     t.AppColour("Disabled", "cmQCCheckDisabled", 213);
+}
+
+std::vector<ThemeControl> BuildTable()
+{
+    TableBuilder t;
+    AddArrangementGroups(t);
+    AddTrackGroups(t);
+    AddButtonGroups(t);
+    AddPanelGroups(t);
+    AddRackGroups(t);
+    AddEditorGroups(t);
     return t.rows;
 }
 

@@ -41,7 +41,7 @@ struct Routing : testing::Test {
         OpenGlobalConfig(dir.File("KVSCONFIG.INI"));
         song::SetMidiOutput(&sink);
         seq().ProjectSettings.SetByte(kPsThruMode, kThruTracks);
-        seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiToTracks);
+        seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiToTracks);
         router.Started = true;
         router.ActiveWindow = [this] { return active; };
     }
@@ -115,7 +115,7 @@ TEST_F(Routing, ClockMessagesAreEventsUnderTheSystemClockAndConsumedUnderSync)
     const auto recorded = [&] { return t->Clips.Count() ? t->Clips.GetClip(0)->Pattern()->Count() : 0; };
     router.Receive(248, 0);
     EXPECT_EQ(recorded(), 1) << "taken by the track like any event";
-    seq().ProjectSettings.SetByte(song::kPsClockSource, app::kMidiSyncClock);
+    seq().ProjectSettings.SetByte(kPsClockSource, app::kMidiSyncClock);
     int stops = 0;
     router.PostClockStop = [&] { ++stops; };
     router.Receive(248, 0);
@@ -141,7 +141,7 @@ TEST_F(Routing, NothingIsRoutedBeforeStartOrWhileDestroying)
 TEST_F(Routing, StepKeyInTheTrackEditorMovesOneStepAndIsNotRecorded)
 {
     AddTrack(0, 0, 11);
-    seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiByWindow);
+    seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiByWindow);
     active = app::ActiveWindowKind::TrackEditor;
     app::KeyRecordState() = {48, 47, false, false};
     seq().SnapTicks = 30;
@@ -203,7 +203,7 @@ TEST_F(Routing, RecordingPutsTheEventIntoATake)
 
 TEST_F(Routing, ByWindowTheCardWindowsPlayTheSelectedCardAndTheSamplerWindowTheSampler)
 {
-    seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiByWindow);
+    seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiByWindow);
     TSynth& rack = *project.Synth();
     rack.NewRack();
     ASSERT_NE(rack.Master, nullptr);

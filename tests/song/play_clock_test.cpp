@@ -195,7 +195,7 @@ TEST(PlayClock, MidiClockGoesOutAt24PerQuarterWhilePlayingAndNothingWithoutSendS
 TEST(PlayClock, ExternalClocksAt120BpmAdvanceFiveTicksEach)
 {
     ClockSong s;
-    s.song.seq.ProjectSettings.SetByte(song::kPsClockSource, 1);
+    s.song.seq.ProjectSettings.SetByte(kPsClockSource, 1);
     s.song.seq.SyncRunning = true;
     // The block clock does nothing under MIDI sync.
     s.Blocks(100);
@@ -213,7 +213,7 @@ TEST(PlayClock, ExternalClocksAt120BpmAdvanceFiveTicksEach)
 TEST(PlayClock, ExternalClocksDoNotMoveAStoppedOrPausedSong)
 {
     ClockSong s;
-    s.song.seq.ProjectSettings.SetByte(song::kPsClockSource, 1);
+    s.song.seq.ProjectSettings.SetByte(kPsClockSource, 1);
     s.song.seq.SyncRunning = true;
     s.song.seq.Paused = true;
     s.clock.ExternalClockTickAt(0);

@@ -109,7 +109,7 @@ TEST_F(ProjectFileTest, SaveOpenSaveGivesTheSameInnerStream)
     ASSERT_NE(opened.seq.SoundFonts().GetBank(3), nullptr);
     EXPECT_EQ(opened.seq.SoundFonts().GetBank(3)->BankName, "Strings");
     EXPECT_EQ(song_test::SectionList(opened.seq).Banks.size(), 2u);
-    EXPECT_EQ(opened.seq.ProjectSettings.Byte(song::kPsMidiThru), 1);
+    EXPECT_EQ(opened.seq.ProjectSettings.Byte(kPsMidiThru), 1);
 
     ASSERT_TRUE(opened.seq.WriteProjectFile(b, true));
     EXPECT_EQ(WithoutClockFields(InnerOf(first)), WithoutClockFields(InnerOf(tlv_test::ReadFileBytes(b))));

@@ -23,11 +23,11 @@ TEST(Sequencer, ForeignProjectSettingsFileIsDeletedAndDefaultsHold)
     const std::string file = dir.File("envProjSettings.env");
     tlv_test::WriteFileText(file, "NOTOURS!and more bytes than a head");
     TProjectSettings settings;
-    settings.SetByte(song::kPsClockSource, 1);
+    settings.SetByte(kPsClockSource, 1);
     TSequencer::LoadDefaultProjectSettings(settings, file);
     EXPECT_FALSE(plat::FileExists(file));
-    EXPECT_EQ(settings.Byte(song::kPsClockSource), 0);
-    EXPECT_EQ(settings.Byte(song::kPsMidiThru), 2);
+    EXPECT_EQ(settings.Byte(kPsClockSource), 0);
+    EXPECT_EQ(settings.Byte(kPsMidiThru), 2);
     for (int chase : {9, 10, 11, 12, 13, 14, 15, 16})
         EXPECT_EQ(settings.Byte(chase), 1) << chase;
     EXPECT_EQ(settings.Byte(8), 0);
@@ -39,16 +39,16 @@ TEST(Sequencer, ProjectSettingsFileRoundTripsAndSurvivesDamage)
     const std::string file = dir.File("Config/envProjSettings.env");
     TProjectSettings saved;
     InitProjectSettings(saved);
-    saved.SetByte(song::kPsMidiThru, 1);
+    saved.SetByte(kPsMidiThru, 1);
     ASSERT_TRUE(TSequencer::SaveDefaultProjectSettings(saved, file));
     TProjectSettings loaded;
     TSequencer::LoadDefaultProjectSettings(loaded, file);
-    EXPECT_EQ(loaded.Byte(song::kPsMidiThru), 1);
+    EXPECT_EQ(loaded.Byte(kPsMidiThru), 1);
     std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(file);
     bytes.resize(20);
     tlv_test::WriteFileBytes(file, bytes);
     TSequencer::LoadDefaultProjectSettings(loaded, file);
-    EXPECT_EQ(loaded.Byte(song::kPsMidiThru), 2);
+    EXPECT_EQ(loaded.Byte(kPsMidiThru), 2);
 }
 
 TEST(Sequencer, AuthorFileFillsTwelveStringsAndKeepsTheSpares)
@@ -140,7 +140,7 @@ TEST(Sequencer, CurrentTempoPerClockSource)
         float bpm;
     };
     for (const Case& c : {Case{0, 0, 120.0f}, Case{0, 1000, 90.0f}, Case{1, 0, 133.5f}, Case{7, 0, 120.0f}}) {
-        song.seq.ProjectSettings.SetByte(song::kPsClockSource, c.source);
+        song.seq.ProjectSettings.SetByte(kPsClockSource, c.source);
         song.seq.PlayTick = c.tick;
         EXPECT_FLOAT_EQ(song.seq.CurrentTempoBpm(), c.bpm) << int(c.source);
     }
@@ -419,11 +419,11 @@ TEST(Sequencer, ProjectDialogs)
     EXPECT_TRUE(song.seq.Modified);
 
     song.seq.OnProjectSettingsDialog = [](TSequencer&, TProjectSettings& settings) {
-        settings.SetByte(song::kPsMidiThru, 0);
+        settings.SetByte(kPsMidiThru, 0);
         return true;
     };
     EXPECT_TRUE(song.seq.EditProjectSettings());
-    EXPECT_EQ(song.seq.ProjectSettings.Byte(song::kPsMidiThru), 0);
+    EXPECT_EQ(song.seq.ProjectSettings.Byte(kPsMidiThru), 0);
 }
 
 TEST(Sequencer, ToolParameterRecordsStartFromTheirDefaults)

@@ -333,7 +333,7 @@ TEST(Transport, MidiSyncWaitsForTheMaster)
         SCOPED_TRACE(int(c.master));
         TransportSong s;
         TSequencer& seq = s.song.seq;
-        seq.ProjectSettings.SetByte(song::kPsClockSource, 1);
+        seq.ProjectSettings.SetByte(kPsClockSource, 1);
         seq.ProjectSettings.SetInt16(36, 10); // song position offset
         s.transport.Locate(false, 300);
         int polls = 0;
@@ -428,7 +428,7 @@ TEST(Transport, IncomingEventsEchoByTheMidiThruMode)
         TSequencerTrack& track = *seq.Tracks().GetTrack(0);
         track.Port = 3;
         track.MIDIChannel = 5;
-        seq.ProjectSettings.SetByte(song::kPsMidiThru, c.mode);
+        seq.ProjectSettings.SetByte(kPsMidiThru, c.mode);
         seq.ProjectSettings.SetInt16(38, c.echoPort);
         seq.ProjectSettings.SetByte(41, c.echoChannel);
         seq.ProjectSettings.SetByte(42, uint8_t(c.transpose));
@@ -454,7 +454,7 @@ TEST(Transport, KeyboardNotesGoToTheCurrentTrackAndKeyRecordWhileStopped)
 {
     TransportSong s;
     TSequencer& seq = s.song.seq;
-    seq.ProjectSettings.SetByte(song::kPsMidiThru, 2);
+    seq.ProjectSettings.SetByte(kPsMidiThru, 2);
     std::vector<int32_t> stepped;
     s.transport.StepInsert = [&](TSequencerTrack&, const TEventRecord& note) { stepped.push_back(note.Data1); };
     TEventRecord on;

@@ -295,7 +295,20 @@ QAction* TAForm_Main::Action(const QString& Name) const { return findChild<QActi
 void TAForm_Main::BuildMenus()
 {
     QMenuBar* bar = menuBar();
-    // ---- File ----
+    AddFileMenu(bar);
+    AddEditMenu(bar);
+    AddTrackMenu(bar);
+    AddViewMenu(bar);
+    AddTransportMenu(bar);
+    AddProjectMenu(bar);
+    AddOptionsMenus(bar);
+    AddWindowMenu(bar);
+    AddToolsMenu(bar);
+    AddHelpMenu(bar);
+}
+
+void TAForm_Main::AddFileMenu(QMenuBar* bar)
+{
     FFileMenu = bar->addMenu(QStringLiteral("File"));
     FFileMenu->setObjectName(QStringLiteral("miFile1"));
     connect(FFileMenu, &QMenu::aboutToShow, this, [this] { BuildReopenMenu(); });
@@ -343,8 +356,10 @@ void TAForm_Main::BuildMenus()
     AddItem(FFileMenu, "Exit1", "Exit", {}, [this] {
         if (EditCheck()) close();
     });
+}
 
-    // ---- Edit ----
+void TAForm_Main::AddEditMenu(QMenuBar* bar)
+{
     QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("miEdit1"));
     AddItem(edit, "Undo1", "Undo", QKeySequence(QStringLiteral("Ctrl+Z")), [this] {
@@ -393,8 +408,10 @@ void TAForm_Main::BuildMenus()
         AddItem(edit, t.Name, t.Caption, QKeySequence(t.Key), [this, code = t.Command] {
             if (EditCheck()) FCommands->ExecuteCommand(code);
         });
+}
 
-    // ---- Track ----
+void TAForm_Main::AddTrackMenu(QMenuBar* bar)
+{
     QMenu* track = bar->addMenu(QStringLiteral("Track"));
     track->setObjectName(QStringLiteral("Easy1"));
     struct Multi {
@@ -444,8 +461,10 @@ void TAForm_Main::BuildMenus()
     AddItem(track, "PutBlankMIDIClip1", "Put Blank MIDI Clip", QKeySequence(QStringLiteral("Ctrl+Q")), [this] {
         if (EditCheck()) song::InsertNewClip(FMaster, FSeq.PlayTick);
     });
+}
 
-    // ---- View ----
+void TAForm_Main::AddViewMenu(QMenuBar* bar)
+{
     QMenu* view = bar->addMenu(QStringLiteral("View"));
     view->setObjectName(QStringLiteral("View1"));
     AddItem(view, "Sequencer1", "Sequencer", QKeySequence(QStringLiteral("Ctrl+1")), [this] { ShowArrangement(); });
@@ -482,8 +501,10 @@ void TAForm_Main::BuildMenus()
     AddItem(view, "Metronome1", "Metronome", QKeySequence(QStringLiteral("Ctrl+Alt+M")), [this] {
         if (EditCheck()) ExecuteMetronomeDialog(FSeq.Metronome());
     });
+}
 
-    // ---- Transport ----
+void TAForm_Main::AddTransportMenu(QMenuBar* bar)
+{
     QMenu* transport = bar->addMenu(QStringLiteral("Transport"));
     transport->setObjectName(QStringLiteral("Transport1"));
     song::Transport& t = *FProject.Transport();
@@ -525,8 +546,10 @@ void TAForm_Main::BuildMenus()
     AddItem(transport, "LoopOn1", "Loop On", QKeySequence(QStringLiteral("Ctrl+L")), [this] { ToggleLoop(); });
     AddItem(transport, "ActiveMeterKey1", "Active Meter Key", QKeySequence(QStringLiteral("Ctrl+K")),
             [this] { ActiveMeterKey(); });
+}
 
-    // ---- Project ----
+void TAForm_Main::AddProjectMenu(QMenuBar* bar)
+{
     FProjectMenu = bar->addMenu(QStringLiteral("Project"));
     FProjectMenu->setObjectName(QStringLiteral("Project3"));
     AddItem(FProjectMenu, "ProjectOptions1", "Options", {}, [this] {
@@ -553,7 +576,7 @@ void TAForm_Main::BuildMenus()
         {"Toselectedplugininsynth1", "To selected plugin in synth (Active Plugin)", app::kMidiToSelectedCard}};
     for (const Choice& c : kModes) {
         QAction* a = AddItem(mode, c.Name, c.Caption, {}, [this, tag = c.Tag] {
-            if (EditCheck()) FSeq.ProjectSettings.SetByte(app::kPsMidiInMode, uint8_t(tag));
+            if (EditCheck()) FSeq.ProjectSettings.SetByte(kPsMidiInMode, uint8_t(tag));
         });
         a->setCheckable(true);
         a->setData(c.Tag);
@@ -564,7 +587,7 @@ void TAForm_Main::BuildMenus()
                                          {"MIDISync1", "MIDI Sync", app::kMidiSyncClock}};
     for (const Choice& c : kClocks) {
         QAction* a = AddItem(clock, c.Name, c.Caption, {}, [this, tag = c.Tag] {
-            if (EditCheck()) FSeq.ProjectSettings.SetByte(song::kPsClockSource, uint8_t(tag));
+            if (EditCheck()) FSeq.ProjectSettings.SetByte(kPsClockSource, uint8_t(tag));
         });
         a->setCheckable(true);
         a->setData(c.Tag);
@@ -574,15 +597,17 @@ void TAForm_Main::BuildMenus()
                         "from another sequencer by choosing MIDI sync as the clock source.");
     });
     connect(FProjectMenu, &QMenu::aboutToShow, this, [this, mode, clock] {
-        const int m = FSeq.ProjectSettings.Byte(app::kPsMidiInMode);
-        const int c = FSeq.ProjectSettings.Byte(song::kPsClockSource);
+        const int m = FSeq.ProjectSettings.Byte(kPsMidiInMode);
+        const int c = FSeq.ProjectSettings.Byte(kPsClockSource);
         for (QAction* a : mode->actions())
             a->setChecked(a->data().toInt() == m);
         for (QAction* a : clock->actions())
             if (a->isCheckable()) a->setChecked(a->data().toInt() == c);
     });
+}
 
-    // ---- Options ----
+void TAForm_Main::AddOptionsMenus(QMenuBar* bar)
+{
     QMenu* options = bar->addMenu(QStringLiteral("Options"));
     options->setObjectName(QStringLiteral("Options1"));
     AddItem(options, "ApplicationOptions1", "Application Options", QKeySequence(QStringLiteral("Ctrl+Alt+A")), [this] {
@@ -608,8 +633,10 @@ void TAForm_Main::BuildMenus()
     QMenu* audio = bar->addMenu(QStringLiteral("AudioX"));
     audio->setObjectName(QStringLiteral("AudioX1"));
     BuildAudioMenu(audio);
+}
 
-    // ---- Window ----
+void TAForm_Main::AddWindowMenu(QMenuBar* bar)
+{
     FWindowMenu = bar->addMenu(QStringLiteral("Window"));
     FWindowMenu->setObjectName(QStringLiteral("Window1"));
     FWindowPopup = new QMenu(this);
@@ -626,8 +653,10 @@ void TAForm_Main::BuildMenus()
     });
     AddItem(FWindowMenu, "TileHorizontal1", "Tile Horizontal", {}, [this] { FMdi->tileSubWindows(); });
     AddItem(FWindowMenu, "TileVertical1", "Tile Vertical", {}, [this] { FMdi->tileSubWindows(); });
+}
 
-    // ---- Tools ----
+void TAForm_Main::AddToolsMenu(QMenuBar* bar)
+{
     QMenu* toolsMenu = bar->addMenu(QStringLiteral("Tools"));
     toolsMenu->setObjectName(QStringLiteral("Tools1"));
     AddItem(toolsMenu, "VirtualMIDIKeyboard1", "Virtual MIDI Keyboard", QKeySequence(QStringLiteral("Ctrl+Alt+D")),
@@ -643,8 +672,10 @@ void TAForm_Main::BuildMenus()
     AddItem(toolsMenu, "KeyRecordKeys1", "Key Record MIDI Control Keys", {}, [this] { ShowKeyRecordKeys(); });
     AddItem(toolsMenu, "EnvironmentTools1", "Environment Tools", {}, [] { tools::ExecuteToolsDialog(); });
     AddItem(toolsMenu, "Images1", "Images", {}, [] { tools::ExecuteImagesDialog(); });
+}
 
-    // ---- Help ----
+void TAForm_Main::AddHelpMenu(QMenuBar* bar)
+{
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     AddItem(help, "Contents1", "Contents", {}, [] { ApplicationHelpCommand(kHelpCommandContents, 0); });
@@ -1020,7 +1051,7 @@ void TAForm_Main::LoadedHandler(bool Imported)
 {
     RefreshSong(!Imported, true);
     ResetAudioMidi();
-    const bool songAsks = FSeq.ProjectSettings.Byte(44) != 0;
+    const bool songAsks = FSeq.ProjectSettings.Byte(kPsShowInfoOnLoad) != 0;
     if (app::ShowProjectInfoAfterLoad(Imported, FSeq.Untitled, songAsks,
                                       IniReadBool("SEQ", "NEVERSHOWPROJINFO", false)))
         QMetaObject::invokeMethod(

@@ -25,6 +25,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QMenuBar;
 class QScrollBar;
 class QSlider;
 class QSpinBox;
@@ -133,6 +134,16 @@ protected:
 
 private:
     void BuildMenus();
+    void AddFileMenu(QMenuBar* bar);
+    void AddEditMenu(QMenuBar* bar);
+    void AddTrackMenu(QMenuBar* bar);
+    void AddViewMenu(QMenuBar* bar);
+    void AddTransportMenu(QMenuBar* bar);
+    void AddProjectMenu(QMenuBar* bar);
+    void AddOptionsMenus(QMenuBar* bar);
+    void AddWindowMenu(QMenuBar* bar);
+    void AddToolsMenu(QMenuBar* bar);
+    void AddHelpMenu(QMenuBar* bar);
     void BuildTransportBar();
     QAction* AddItem(QMenu* Menu, const QString& Name, const QString& Caption, const QKeySequence& Shortcut,
                      std::function<void()> Command);

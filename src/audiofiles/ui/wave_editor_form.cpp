@@ -172,13 +172,9 @@ void InstallWaveEditorForms(int32_t childMode)
 
 } // namespace files
 
-TfrmWaveEditor::TfrmWaveEditor(QWidget* parent) : QMainWindow(parent)
+// The transport and edit buttons.
+void TfrmWaveEditor::BuildToolBar()
 {
-    setObjectName(QStringLiteral("frmWaveEditor"));
-    setWindowTitle(QStringLiteral("Wave Editor"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(760, 420);
-
     ToolBar1 = addToolBar(QStringLiteral("Tools"));
     ToolBar1->setMovable(false);
     btnPlay = AddButton("Play", "Play", [this] { Transport(TWaveFile::kLoopNormal); });
@@ -259,8 +255,11 @@ TfrmWaveEditor::TfrmWaveEditor(QWidget* parent) : QMainWindow(parent)
         if (Document) Document->RequestClip();
     });
     ShowButton(btnInsertSelection, false);
+}
 
-    // The master panel under the tool bar.
+// The master panel under the tool bar and the status line at the bottom.
+void TfrmWaveEditor::BuildPanels()
+{
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
@@ -311,8 +310,11 @@ TfrmWaveEditor::TfrmWaveEditor(QWidget* parent) : QMainWindow(parent)
     pnlStatus->setVisible(false);
     column->addStretch(1);
     column->addWidget(pnlStatus);
+}
 
-    // Popup command menu; everything after N1XTX is the document's edit menu.
+// Popup command menu; everything after N1XTX is the document's edit menu.
+void TfrmWaveEditor::BuildPopupMenu()
+{
     PopupMenu1 = new QMenu(this);
     QMenu* file = PopupMenu1->addMenu(QStringLiteral("&File"));
     file->addAction(QStringLiteral("&Save..."), this, [this] { SaveClick(false); });
@@ -338,8 +340,11 @@ TfrmWaveEditor::TfrmWaveEditor(QWidget* parent) : QMainWindow(parent)
     N1XTX = PopupMenu1->addSeparator();
     N1XTX->setObjectName(QStringLiteral("N1XTX"));
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
+}
 
-    // Main menu of the sampler and clip editors; set on the window by SetupEditor.
+// Main menu of the sampler and clip editors; set on the window by SetupEditor.
+void TfrmWaveEditor::BuildMainMenu()
+{
     wmMenu1 = new QMenuBar;
     QMenu* wmFile = wmMenu1->addMenu(QStringLiteral("&File"));
     wmFile->addAction(QStringLiteral("&Save..."), QKeySequence(Qt::CTRL | Qt::Key_S), this,
@@ -373,6 +378,19 @@ TfrmWaveEditor::TfrmWaveEditor(QWidget* parent) : QMainWindow(parent)
                       [] { ApplicationHelpCommand(kHelpCommandContext, files::kHelpContext); });
     wmHelp->addAction(QStringLiteral("&About..."), this, [] { files::WaveOptions().ShowAbout(); })
         ->setEnabled(bool(files::Hooks().ShowAbout));
+}
+
+TfrmWaveEditor::TfrmWaveEditor(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmWaveEditor"));
+    setWindowTitle(QStringLiteral("Wave Editor"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(760, 420);
+
+    BuildToolBar();
+    BuildPanels();
+    BuildPopupMenu();
+    BuildMainMenu();
 }
 
 TfrmWaveEditor::~TfrmWaveEditor()

@@ -129,6 +129,10 @@ protected:
 private:
     // Brings a Setup menu's latency, driver and quality items in line with the engine.
     void SyncSetupItems(QMenu& latency, QMenu& driver, QMenu& quality);
+    void BuildToolBar();
+    void BuildPanels();
+    void BuildPopupMenu();
+    void BuildMainMenu();
     void BuildSetupMenu(QMenu& setup, bool popup, QMenu*& latency, QMenu*& driver, QMenu*& quality);
     void RunCommand(const char* command);
     void Transport(int loopMode);

@@ -202,18 +202,9 @@ void TfrmMapController::moveEvent(QMoveEvent* Event)
 
 // ---- map window ----
 
-TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog(Parent), model_(Card)
+// The targets of the selected controller.
+void TParamMapInfoDlg::BuildTargetsPanel()
 {
-    setWindowTitle(QStringLiteral("Parameter Info"));
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_DeleteOnClose);
-    resize(720, 458);
-    cmbxMIDIType = new QComboBox(this);
-    cmbxMIDIType->setObjectName(QStringLiteral("cmbxMIDIType"));
-    for (const std::string& f : cards::MapFilterNames())
-        cmbxMIDIType->addItem(ToQString(f));
-    xGrid = Grid(this, "xGrid", {64, 177},
-                 "Shows an incoming MIDI controller. The right hand side shows what the controller will map to.");
     pnlTargets = new QWidget(this);
     lblNoTargets = new QLabel(QStringLiteral("No targets are defined for the selected controller type and number, "
                                              "click below to add a target for the controller."),
@@ -225,7 +216,31 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
                      "Shows what the controller on the left will affect. Double click to edit or create a new target.");
     auto* create = NamedButton(pnlTargets, "QuickButton11", "Create New Target");
     auto* what = NamedButton(pnlTargets, "QuickButton12", "What is a target?");
+    auto* targets = new QVBoxLayout(pnlTargets);
+    targets->addWidget(new QLabel(QStringLiteral("Target/s for controller"), pnlTargets));
+    targets->addWidget(btnEditCaption);
+    targets->addWidget(lblNoTargets);
+    targets->addWidget(dgTargets);
+    targets->addWidget(create);
+    targets->addWidget(what);
+    connect(btnEditCaption, &QPushButton::clicked, this, [this] {
+        model_.EditLabel();
+        UpdateView();
+    });
+    connect(create, &QPushButton::clicked, this, [this] {
+        model_.EditTarget(xGrid->currentRow(), -1);
+        UpdateView();
+    });
+    connect(what, &QPushButton::clicked, this, [] {
+        ShowInfoMessage("A target is something, normally a parameter, that can be assigned to any controller number, "
+                        "and a controller may have several targets, each with its own curve. Several controllers "
+                        "may also drive one parameter.");
+    });
+}
 
+// The curve of the selected target.
+void TParamMapInfoDlg::BuildCurvePanel()
+{
     pnlCurve = new QWidget(this);
     pnlCurve->setObjectName(QStringLiteral("pnlCurve"));
     const auto slider = [&](const char* Name, QLabel*& Value) {
@@ -251,7 +266,53 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
     cbxMapAsInteger->setObjectName(QStringLiteral("cbxMapAsInteger"));
     cbxMapAsInteger->setToolTip(
         QStringLiteral("Use for switch parameters where the controller number is directly set to the parameter."));
+    auto* curve = new QGridLayout(pnlCurve);
+    curve->addWidget(new QLabel(QStringLiteral("CURVE"), pnlCurve), 0, 0);
+    int row = 1;
+    for (auto [caption, s, v] :
+         {std::tuple{"Min", tbMin, lblMin}, std::tuple{"Max", tbMax, lblMax},
+          std::tuple{"Amt", tbCurveAmt, lblCurveAmt}, std::tuple{"Spd", tbCurveSpd, lblCurveSpd}}) {
+        curve->addWidget(new QLabel(QString::fromLatin1(caption), pnlCurve), row, 0);
+        curve->addWidget(s, row, 1);
+        curve->addWidget(v, row++, 2);
+    }
+    curve->addWidget(new QLabel(QStringLiteral("Type"), pnlCurve), row, 0);
+    curve->addWidget(cmbxCurve, row++, 1);
+    curve->addWidget(pbCurve, row++, 0, 1, 3);
+    curve->addWidget(reset, row, 0);
+    curve->addWidget(curveHelp, row, 1);
+    curve->addWidget(cbxMapAsInteger, row, 2);
+    connect(curveHelp, &QPushButton::clicked, this, [] {
+        ShowInfoMessage("When any controller arrives at the plugin, it is scaled to the range 0..1, and this range "
+                        "is scaled linearly onto the target. A curve narrows the useful part of a controller's "
+                        "range, and several controllers on one parameter may each have their own curve.\r\n\r\n"
+                        "On the graph, X is the linear scaled value of the incoming controller, and Y shows what "
+                        "the interpreted scaling will be.");
+    });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        model_.ResetCurve();
+        UpdateView();
+    });
+    using Control = cards::ControllerMapModel::CurveControl;
+    for (auto [s, c] : {std::pair{tbMin, Control::Min}, std::pair{tbMax, Control::Max},
+                        std::pair{tbCurveAmt, Control::Amount}, std::pair{tbCurveSpd, Control::Speed}})
+        connect(s, &QSlider::valueChanged, this, [this, c = c](int v) {
+            model_.CurveChanged(c, v);
+            UpdateView();
+        });
+    connect(cmbxCurve, &QComboBox::currentIndexChanged, this, [this](int i) {
+        model_.CurveChanged(Control::Curve, i);
+        UpdateView();
+    });
+    connect(cbxMapAsInteger, &QCheckBox::toggled, this, [this](bool on) {
+        model_.MapAsIntegerClicked(on);
+        UpdateView();
+    });
+}
 
+// What the selected parameter and internal controller are.
+void TParamMapInfoDlg::BuildInfoPanels()
+{
     pnlParam = new QWidget(this);
     lblName = new QLabel(pnlParam);
     lblName->setObjectName(QStringLiteral("lblName"));
@@ -263,6 +324,19 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
     lblInternalCC->setObjectName(QStringLiteral("lblInternalCC"));
     btnDeleteTarget = NamedButton(this, "btnDeleteTarget", "Delete Target");
 
+    auto* param = new QVBoxLayout(pnlParam);
+    param->addWidget(new QLabel(QStringLiteral("ABOUT PARAMETER MAPPING:"), pnlParam));
+    param->addWidget(lblName);
+    param->addWidget(lblShortName);
+    param->addWidget(lblAbout);
+    auto* internal = new QVBoxLayout(pnlInternalCC);
+    internal->addWidget(new QLabel(QStringLiteral("ABOUT INTERNAL CC:"), pnlInternalCC));
+    internal->addWidget(lblInternalCC);
+}
+
+// The row of commands along the top, after the controller type.
+QHBoxLayout* TParamMapInfoDlg::BuildCommandRow()
+{
     struct Command {
         const char *name, *caption;
         std::function<void()> run;
@@ -300,32 +374,27 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
         });
         top->addWidget(b);
     }
+    return top;
+}
+
+TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog(Parent), model_(Card)
+{
+    setWindowTitle(QStringLiteral("Parameter Info"));
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(720, 458);
+    cmbxMIDIType = new QComboBox(this);
+    cmbxMIDIType->setObjectName(QStringLiteral("cmbxMIDIType"));
+    for (const std::string& f : cards::MapFilterNames())
+        cmbxMIDIType->addItem(ToQString(f));
+    xGrid = Grid(this, "xGrid", {64, 177},
+                 "Shows an incoming MIDI controller. The right hand side shows what the controller will map to.");
+    BuildTargetsPanel();
+    BuildCurvePanel();
+    BuildInfoPanels();
+    QHBoxLayout* top = BuildCommandRow();
     connect(btnDeleteTarget, &QPushButton::clicked, this, [this] {
         model_.DeleteTarget();
-        UpdateView();
-    });
-    connect(btnEditCaption, &QPushButton::clicked, this, [this] {
-        model_.EditLabel();
-        UpdateView();
-    });
-    connect(create, &QPushButton::clicked, this, [this] {
-        model_.EditTarget(xGrid->currentRow(), -1);
-        UpdateView();
-    });
-    connect(what, &QPushButton::clicked, this, [] {
-        ShowInfoMessage("A target is something, normally a parameter, that can be assigned to any controller number, "
-                        "and a controller may have several targets, each with its own curve. Several controllers "
-                        "may also drive one parameter.");
-    });
-    connect(curveHelp, &QPushButton::clicked, this, [] {
-        ShowInfoMessage("When any controller arrives at the plugin, it is scaled to the range 0..1, and this range "
-                        "is scaled linearly onto the target. A curve narrows the useful part of a controller's "
-                        "range, and several controllers on one parameter may each have their own curve.\r\n\r\n"
-                        "On the graph, X is the linear scaled value of the incoming controller, and Y shows what "
-                        "the interpreted scaling will be.");
-    });
-    connect(reset, &QPushButton::clicked, this, [this] {
-        model_.ResetCurve();
         UpdateView();
     });
     connect(cmbxMIDIType, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -349,21 +418,6 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
     };
     connect(xGrid, &QTableWidget::cellDoubleClicked, this, edit);
     connect(dgTargets, &QTableWidget::cellDoubleClicked, this, edit);
-    using Control = cards::ControllerMapModel::CurveControl;
-    for (auto [s, c] : {std::pair{tbMin, Control::Min}, std::pair{tbMax, Control::Max},
-                        std::pair{tbCurveAmt, Control::Amount}, std::pair{tbCurveSpd, Control::Speed}})
-        connect(s, &QSlider::valueChanged, this, [this, c = c](int v) {
-            model_.CurveChanged(c, v);
-            UpdateView();
-        });
-    connect(cmbxCurve, &QComboBox::currentIndexChanged, this, [this](int i) {
-        model_.CurveChanged(Control::Curve, i);
-        UpdateView();
-    });
-    connect(cbxMapAsInteger, &QCheckBox::toggled, this, [this](bool on) {
-        model_.MapAsIntegerClicked(on);
-        UpdateView();
-    });
     model_.RunTargetEditor = [this](cards::MapTargetEditorModel& Editor) {
         TfrmMapController dialog(Editor, this);
         return dialog.exec() == QDialog::Accepted;
@@ -375,37 +429,6 @@ TParamMapInfoDlg::TParamMapInfoDlg(TDSPPLuginX& Card, QWidget* Parent) : QDialog
         if (shown) show();
     };
 
-    auto* targets = new QVBoxLayout(pnlTargets);
-    targets->addWidget(new QLabel(QStringLiteral("Target/s for controller"), pnlTargets));
-    targets->addWidget(btnEditCaption);
-    targets->addWidget(lblNoTargets);
-    targets->addWidget(dgTargets);
-    targets->addWidget(create);
-    targets->addWidget(what);
-    auto* curve = new QGridLayout(pnlCurve);
-    curve->addWidget(new QLabel(QStringLiteral("CURVE"), pnlCurve), 0, 0);
-    int row = 1;
-    for (auto [caption, s, v] :
-         {std::tuple{"Min", tbMin, lblMin}, std::tuple{"Max", tbMax, lblMax},
-          std::tuple{"Amt", tbCurveAmt, lblCurveAmt}, std::tuple{"Spd", tbCurveSpd, lblCurveSpd}}) {
-        curve->addWidget(new QLabel(QString::fromLatin1(caption), pnlCurve), row, 0);
-        curve->addWidget(s, row, 1);
-        curve->addWidget(v, row++, 2);
-    }
-    curve->addWidget(new QLabel(QStringLiteral("Type"), pnlCurve), row, 0);
-    curve->addWidget(cmbxCurve, row++, 1);
-    curve->addWidget(pbCurve, row++, 0, 1, 3);
-    curve->addWidget(reset, row, 0);
-    curve->addWidget(curveHelp, row, 1);
-    curve->addWidget(cbxMapAsInteger, row, 2);
-    auto* param = new QVBoxLayout(pnlParam);
-    param->addWidget(new QLabel(QStringLiteral("ABOUT PARAMETER MAPPING:"), pnlParam));
-    param->addWidget(lblName);
-    param->addWidget(lblShortName);
-    param->addWidget(lblAbout);
-    auto* internal = new QVBoxLayout(pnlInternalCC);
-    internal->addWidget(new QLabel(QStringLiteral("ABOUT INTERNAL CC:"), pnlInternalCC));
-    internal->addWidget(lblInternalCC);
     auto* right = new QVBoxLayout;
     right->addWidget(pnlTargets);
     right->addWidget(btnDeleteTarget);

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -56,6 +57,10 @@ protected:
 
 private:
     void Forget();
+    void BuildTargetsPanel();
+    void BuildCurvePanel();
+    void BuildInfoPanels();
+    QHBoxLayout* BuildCommandRow();
     cards::ControllerMapModel model_;
     bool positioned_ = false;
 };

@@ -49,8 +49,6 @@ void HideItem(QMenu& Menu, const QString& Caption)
         if (a->text() == Caption) a->setVisible(false);
     }
 }
-// The byte of the project settings that holds the live-MIDI routing mode.
-constexpr int kRoutingModeSetting = 0;
 
 } // namespace
 
@@ -88,11 +86,11 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
         return !file.empty() && Card.SaveBankFile(file);
     };
     commands_.GetRoutingMode = [this] {
-        return rack_.Sequencer ? int32_t(rack_.Sequencer->ProjectSettings.Byte(kRoutingModeSetting)) : kMidiAuto;
+        return rack_.Sequencer ? int32_t(rack_.Sequencer->ProjectSettings.Byte(kPsMidiInMode)) : kMidiAuto;
     };
     commands_.SetRoutingMode = [this](int32_t Mode) {
         if (!rack_.Sequencer || Mode < kTracksByChannel || Mode > kMidiAuto) return;
-        rack_.Sequencer->ProjectSettings.SetByte(kRoutingModeSetting, uint8_t(Mode));
+        rack_.Sequencer->ProjectSettings.SetByte(kPsMidiInMode, uint8_t(Mode));
         rack_.Sequencer->Modified = true;
     };
     rack_.PanelParent = this;

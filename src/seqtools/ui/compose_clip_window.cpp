@@ -196,9 +196,8 @@ void TfrmComposeClip::AddCheck(QGridLayout* grid, int row, int col, const std::s
     connect(box, &QCheckBox::toggled, this, [this, b](bool on) { PartControlChanged(*b, on ? 1 : 0); });
 }
 
-void TfrmComposeClip::BuildControls()
+QVBoxLayout* TfrmComposeClip::BuildPartList()
 {
-    auto* outer = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel("COMPOSE PARTS", this));
     lbParts = new TQuickListBox(this);
@@ -245,20 +244,12 @@ void TfrmComposeClip::BuildControls()
         partButtons->addWidget(button);
     }
     left->addLayout(partButtons);
-    outer->addLayout(left);
+    return left;
+}
 
-    auto* right = new QVBoxLayout;
-    nbPages = new TQuickNotebook(this);
-    nbPages->setObjectName("nbPages");
-    nbPages->setMinimumSize(640, 380);
-    nbPages->Pages().Put(0, "Basic");
-    for (int32_t i = 1; i <= kComposeControllers; ++i)
-        nbPages->Pages().Add("CC" + std::to_string(i));
-    nbPages->Pages().Add("Strum");
-    nbPages->SetPageIndex(0);
-
-    // Basic: pitch and humanize, steps, follow, in three columns.
-    QWidget* basicPage = nbPages->GetPage(0);
+// Pitch and humanize, steps, follow, in three columns.
+void TfrmComposeClip::BuildBasicPage(QWidget* basicPage)
+{
     auto* basicColumns = new QHBoxLayout(basicPage);
     auto* firstColumn = new QVBoxLayout;
     basicColumns->addLayout(firstColumn);
@@ -331,63 +322,67 @@ void TfrmComposeClip::BuildControls()
     };
     for (const auto& f : follow)
         AddEdit(basic, r++, 0, f.name, f.caption, 0, kPercent, PartGet(f.field), PartSet(f.field));
+}
 
-    // CC1..CC6: one controller slot each.
-    for (int32_t slot = 0; slot < kComposeControllers; ++slot) {
-        auto* grid = new QGridLayout(nbPages->GetPage(slot + 1));
-        const std::string n = std::to_string(slot + 1);
-        const auto name = [&](const char* base) { return base + n; };
-        using C = TComposeController;
-        int row = 0;
-        AddChooser(grid, row++, 0, name("cmbCCKind"), "CC Kind",
-                   {"None", "PitchBend", "ChanAft", "Controller", "NRPN", "RPN"}, SlotGet(slot, &C::Kind),
-                   SlotSet(slot, &C::Kind));
-        AddEdit(grid, row++, 0, name("edtCCNumber"), "CC Number", 0, 16383, SlotGet(slot, &C::Number),
-                [slot](TComposePart& p, int32_t v) { p.Controllers[size_t(slot)].Number = int16_t(std::max(v, 0)); });
-        AddChooser(grid, row++, 0, name("cmbCCMode"), "CC Mode",
-                   {"Any", "Fixed", "Curves", "+Curves", "-Curves", "Double Curves"}, SlotGet(slot, &C::Mode),
-                   SlotSet(slot, &C::Mode));
-        AddChooser(grid, row++, 0, name("cmbStepMode"), "Step Mode", {"Each Step", "Whole Note"},
-                   SlotGet(slot, &C::StepMode), SlotSet(slot, &C::StepMode));
-        AddEdit(grid, row++, 0, name("edtCenter"), "Center", -100, 100, SlotGet(slot, &C::Center),
-                SlotSet(slot, &C::Center));
-        AddEdit(grid, row++, 0, name("edtMin"), "Min", -100, 100, SlotGet(slot, &C::Min), SlotSet(slot, &C::Min));
-        AddEdit(grid, row++, 0, name("edtMax"), "Max", -100, 100, SlotGet(slot, &C::Max), SlotSet(slot, &C::Max));
-        row = 0;
-        AddEdit(grid, row++, 2, name("edtCCChance"), "CC%", 0, kPercent, SlotGet(slot, &C::Chance),
-                SlotSet(slot, &C::Chance));
-        AddEdit(grid, row++, 2, name("edtLenAmt"), "Len Amt", 0, kPercent, SlotGet(slot, &C::LengthAmount),
-                SlotSet(slot, &C::LengthAmount));
-        AddEdit(grid, row++, 2, name("edtCCLenRange"), "Len Range", 0, kPercent, SlotGet(slot, &C::LengthRange),
-                SlotSet(slot, &C::LengthRange));
-        AddCheck(grid, row++, 2, name("chkResetToCenter"), "Reset To Center When Unused",
-                 SlotGet(slot, &C::ResetToCenter), SlotSet(slot, &C::ResetToCenter));
-        AddCheck(grid, row++, 2, name("chkAllowOffs"), "Allow Offs", SlotGet(slot, &C::AllowOffs),
-                 SlotSet(slot, &C::AllowOffs));
-        auto* mod = new QGroupBox("Mod (LFO*)", nbPages->GetPage(slot + 1));
-        auto* modGrid = new QGridLayout(mod);
-        int m = 0;
-        AddChooser(modGrid, m++, 0, name("cmbModKind"), "Mod Kind", {"DEFAULT"}, SlotGet(slot, &C::ModKind),
-                   SlotSet(slot, &C::ModKind));
-        AddEdit(modGrid, m++, 0, name("edtModSpeed"), "Mod Spd", 1, 200, SlotGet(slot, &C::ModSpeed),
-                SlotSet(slot, &C::ModSpeed));
-        AddEdit(modGrid, m++, 0, name("edtModChance"), "Mod%", 0, kPercent, SlotGet(slot, &C::ModChance),
-                SlotSet(slot, &C::ModChance));
-        AddEdit(modGrid, m++, 0, name("edtModPhase"), "Mod Phase", 0, kPercent, SlotGet(slot, &C::ModPhase),
-                SlotSet(slot, &C::ModPhase));
-        AddEdit(modGrid, m++, 0, name("edtSpdRange"), "Spd Range", 0, 200, SlotGet(slot, &C::ModSpeedRange),
-                SlotSet(slot, &C::ModSpeedRange));
-        grid->addWidget(mod, 0, 4, row, 1);
-        grid->setColumnStretch(1, 1);
-        grid->setColumnStretch(3, 1);
-        mod->setMinimumWidth(200);
-    }
+// One controller slot.
+void TfrmComposeClip::BuildControllerPage(int32_t slot)
+{
+    auto* grid = new QGridLayout(nbPages->GetPage(slot + 1));
+    const std::string n = std::to_string(slot + 1);
+    const auto name = [&](const char* base) { return base + n; };
+    using C = TComposeController;
+    int row = 0;
+    AddChooser(grid, row++, 0, name("cmbCCKind"), "CC Kind",
+               {"None", "PitchBend", "ChanAft", "Controller", "NRPN", "RPN"}, SlotGet(slot, &C::Kind),
+               SlotSet(slot, &C::Kind));
+    AddEdit(grid, row++, 0, name("edtCCNumber"), "CC Number", 0, 16383, SlotGet(slot, &C::Number),
+            [slot](TComposePart& p, int32_t v) { p.Controllers[size_t(slot)].Number = int16_t(std::max(v, 0)); });
+    AddChooser(grid, row++, 0, name("cmbCCMode"), "CC Mode",
+               {"Any", "Fixed", "Curves", "+Curves", "-Curves", "Double Curves"}, SlotGet(slot, &C::Mode),
+               SlotSet(slot, &C::Mode));
+    AddChooser(grid, row++, 0, name("cmbStepMode"), "Step Mode", {"Each Step", "Whole Note"},
+               SlotGet(slot, &C::StepMode), SlotSet(slot, &C::StepMode));
+    AddEdit(grid, row++, 0, name("edtCenter"), "Center", -100, 100, SlotGet(slot, &C::Center),
+            SlotSet(slot, &C::Center));
+    AddEdit(grid, row++, 0, name("edtMin"), "Min", -100, 100, SlotGet(slot, &C::Min), SlotSet(slot, &C::Min));
+    AddEdit(grid, row++, 0, name("edtMax"), "Max", -100, 100, SlotGet(slot, &C::Max), SlotSet(slot, &C::Max));
+    row = 0;
+    AddEdit(grid, row++, 2, name("edtCCChance"), "CC%", 0, kPercent, SlotGet(slot, &C::Chance),
+            SlotSet(slot, &C::Chance));
+    AddEdit(grid, row++, 2, name("edtLenAmt"), "Len Amt", 0, kPercent, SlotGet(slot, &C::LengthAmount),
+            SlotSet(slot, &C::LengthAmount));
+    AddEdit(grid, row++, 2, name("edtCCLenRange"), "Len Range", 0, kPercent, SlotGet(slot, &C::LengthRange),
+            SlotSet(slot, &C::LengthRange));
+    AddCheck(grid, row++, 2, name("chkResetToCenter"), "Reset To Center When Unused", SlotGet(slot, &C::ResetToCenter),
+             SlotSet(slot, &C::ResetToCenter));
+    AddCheck(grid, row++, 2, name("chkAllowOffs"), "Allow Offs", SlotGet(slot, &C::AllowOffs),
+             SlotSet(slot, &C::AllowOffs));
+    auto* mod = new QGroupBox("Mod (LFO*)", nbPages->GetPage(slot + 1));
+    auto* modGrid = new QGridLayout(mod);
+    int m = 0;
+    AddChooser(modGrid, m++, 0, name("cmbModKind"), "Mod Kind", {"DEFAULT"}, SlotGet(slot, &C::ModKind),
+               SlotSet(slot, &C::ModKind));
+    AddEdit(modGrid, m++, 0, name("edtModSpeed"), "Mod Spd", 1, 200, SlotGet(slot, &C::ModSpeed),
+            SlotSet(slot, &C::ModSpeed));
+    AddEdit(modGrid, m++, 0, name("edtModChance"), "Mod%", 0, kPercent, SlotGet(slot, &C::ModChance),
+            SlotSet(slot, &C::ModChance));
+    AddEdit(modGrid, m++, 0, name("edtModPhase"), "Mod Phase", 0, kPercent, SlotGet(slot, &C::ModPhase),
+            SlotSet(slot, &C::ModPhase));
+    AddEdit(modGrid, m++, 0, name("edtSpdRange"), "Spd Range", 0, 200, SlotGet(slot, &C::ModSpeedRange),
+            SlotSet(slot, &C::ModSpeedRange));
+    grid->addWidget(mod, 0, 4, row, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    mod->setMinimumWidth(200);
+}
 
-    auto* strum = new QGridLayout(nbPages->GetPage(kComposeControllers + 1));
+void TfrmComposeClip::BuildStrumPage(QWidget* page)
+{
+    auto* strum = new QGridLayout(page);
+    int r = 0;
     std::vector<std::string> strumChords{"No Strum", "Random"};
     for (const std::string& chord : ChordNames(1))
         strumChords.push_back(chord);
-    r = 0;
     AddEdit(strum, r++, 0, "edtStrumChance", "Strum Chance", 0, kPercent, PartGet(&TComposePart::StrumChance),
             PartSet(&TComposePart::StrumChance));
     AddChooser(strum, r++, 0, "cmbStrumChord", "Strum Chord", std::move(strumChords),
@@ -405,8 +400,10 @@ void TfrmComposeClip::BuildControls()
             PartSet(&TComposePart::StrumDownChance));
     AddEdit(strum, r++, 2, "edtStrumDiatonic", "Diatonic%", 0, kPercent, PartGet(&TComposePart::StrumDiatonicChance),
             PartSet(&TComposePart::StrumDiatonicChance));
-    right->addWidget(nbPages, 1);
+}
 
+QWidget* TfrmComposeClip::BuildGlobals()
+{
     auto* globals = new QGroupBox("Globals", this);
     globals->setObjectName("grpGlobals");
     auto* g = new QGridLayout(globals);
@@ -425,8 +422,11 @@ void TfrmComposeClip::BuildControls()
     g->addWidget(cmbKeySig, 1, 2);
     edtCCPrecision = globalEdit(3, "edtCCPrecision", "CC Precision", 1, 24);
     edtGrooveChance = globalEdit(4, "edtGrooveChance", "Groove%", 0, kPercent);
-    right->addWidget(globals);
+    return globals;
+}
 
+QHBoxLayout* TfrmComposeClip::BuildCommandButtons()
+{
     auto* row = new QHBoxLayout;
     btnCompose = kit::MakeQuickButtonX(this, "btnCompose", "&Compose", kButtonWidth);
     btnCompose->OnClick = [this](kit::QuickButtonBase&) { PopupAt(btnCompose, BuildComposeMenu()); };
@@ -438,7 +438,31 @@ void TfrmComposeClip::BuildControls()
     row->addWidget(btnPresets);
     row->addWidget(btnMenu);
     row->addStretch();
-    right->addLayout(row);
+    return row;
+}
+
+void TfrmComposeClip::BuildControls()
+{
+    auto* outer = new QHBoxLayout(this);
+    outer->addLayout(BuildPartList());
+
+    auto* right = new QVBoxLayout;
+    nbPages = new TQuickNotebook(this);
+    nbPages->setObjectName("nbPages");
+    nbPages->setMinimumSize(640, 380);
+    nbPages->Pages().Put(0, "Basic");
+    for (int32_t i = 1; i <= kComposeControllers; ++i)
+        nbPages->Pages().Add("CC" + std::to_string(i));
+    nbPages->Pages().Add("Strum");
+    nbPages->SetPageIndex(0);
+
+    BuildBasicPage(nbPages->GetPage(0));
+    for (int32_t slot = 0; slot < kComposeControllers; ++slot)
+        BuildControllerPage(slot);
+    BuildStrumPage(nbPages->GetPage(kComposeControllers + 1));
+    right->addWidget(nbPages, 1);
+    right->addWidget(BuildGlobals());
+    right->addLayout(BuildCommandButtons());
     outer->addLayout(right, 1);
 }
 

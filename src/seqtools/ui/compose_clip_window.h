@@ -10,6 +10,8 @@
 #include "widgets/ui/kit_form.h"
 
 class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class QListWidget;
 class TAudioEdit;
 class TQuickButtonX;
@@ -49,6 +51,12 @@ public:
 private:
     struct Binding;
     void BuildControls();
+    QVBoxLayout* BuildPartList();
+    void BuildBasicPage(QWidget* basicPage);
+    void BuildControllerPage(int32_t slot);
+    void BuildStrumPage(QWidget* page);
+    QWidget* BuildGlobals();
+    QHBoxLayout* BuildCommandButtons();
     QWidget* AddEdit(QGridLayout* grid, int row, int col, const std::string& name, const char* caption, int32_t lo,
                      int32_t hi, std::function<int32_t(const TComposePart&)> get,
                      std::function<void(TComposePart&, int32_t)> set, bool note = false);

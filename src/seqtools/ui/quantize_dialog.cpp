@@ -126,7 +126,7 @@ void TAForm_Quantize::RefillPresets() { tools::FillPresetCombo(cbPresets, tools:
 void TAForm_Quantize::LoadControls()
 {
     edtQuantizeTo->setValue(Model.Resolution());
-    edtOffset->setValue(int16_t(LoadLE16(&Model.Record[72])));
+    edtOffset->setValue(Model.Offset());
     tbStrength->setValue(Model.Strength());
     tbSwing->setValue(Model.Swing());
     tbSensitivity->setValue(Model.Sensitivity());
@@ -141,7 +141,7 @@ void TAForm_Quantize::StoreControls()
 {
     Model.PresetText = tools::ComboText(cbPresets);
     Model.SetResolution(edtQuantizeTo->value());
-    StoreLE16(&Model.Record[72], uint16_t(int16_t(edtOffset->value())));
+    Model.SetOffset(edtOffset->value());
     Model.SetStrength(tbStrength->value());
     Model.SetSwing(tbSwing->value());
     Model.SetSensitivity(tbSensitivity->value());

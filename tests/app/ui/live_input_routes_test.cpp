@@ -71,7 +71,7 @@ struct LiveInput : MainWindow {
     LiveInput()
     {
         SetDefaultKeyMap(PCKeyMap());
-        seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiByWindow);
+        seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiByWindow);
         IniWriteBool("KEYBOARD", "OUTPUTAUTO", true);
         // New instrument cards come without the track dialog: "Show these options every time" off.
         IniWriteBool("NEWPLUGINTRACKSDLG", "SHOWEVERYTIME", false);

@@ -381,7 +381,7 @@ TEST_F(MainWindow, DeleteAnsweredByTheActiveClipEditorSkipsTheRangeDelete)
 
 TEST_F(MainWindow, ModeAndClockItemsAreCheckedWhenTheProjectMenuOpens)
 {
-    seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiToSelectedCard);
+    seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiToSelectedCard);
     QMenu* menu = main->findChild<QMenu*>("Project3");
     ASSERT_NE(menu, nullptr);
     emit menu->aboutToShow();
@@ -389,12 +389,12 @@ TEST_F(MainWindow, ModeAndClockItemsAreCheckedWhenTheProjectMenuOpens)
     EXPECT_FALSE(main->Action("Auto1")->isChecked());
     EXPECT_TRUE(main->Action("SystemClock1")->isChecked());
     main->Action("MIDISync1")->trigger();
-    EXPECT_EQ(seq().ProjectSettings.Byte(song::kPsClockSource), app::kMidiSyncClock);
+    EXPECT_EQ(seq().ProjectSettings.Byte(kPsClockSource), app::kMidiSyncClock);
     seq().Recording = true;
     ui.ExpectMessage("That command is not available during sync or recording ...", mrOk);
     main->Action("Totracks1")->trigger();
     seq().Recording = false;
-    EXPECT_EQ(seq().ProjectSettings.Byte(app::kPsMidiInMode), app::kMidiToSelectedCard);
+    EXPECT_EQ(seq().ProjectSettings.Byte(kPsMidiInMode), app::kMidiToSelectedCard);
 }
 
 TEST_F(MainWindow, ThirtyThemesFillTwoColumnsAndFoldersWithoutThemesAreLeftOut)
@@ -500,7 +500,7 @@ TEST_F(MainWindow, SaveAsNewAndReopenBringTheTrackCardAndClipBack)
 TEST_F(MainWindow, LiveMidiInModeZeroPlaysTheTracksCardInTheRender)
 {
     main->Action("Put_RX451")->trigger();
-    seq().ProjectSettings.SetByte(app::kPsMidiInMode, app::kMidiToTracks);
+    seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiToTracks);
     constexpr int kPsThruMode = 40, kThruTracks = 2;
     seq().ProjectSettings.SetByte(kPsThruMode, kThruTracks);
     TSynth& rack = *project().Synth();
@@ -558,7 +558,7 @@ TEST_F(MainWindow, LiveMidiToTheSelectedCardAndByChannelSoundsWithoutATrack)
     };
     for (uint8_t mode : {app::kMidiToSelectedCard, app::kMidiToChannelCards}) {
         SCOPED_TRACE(int(mode));
-        seq().ProjectSettings.SetByte(app::kPsMidiInMode, mode);
+        seq().ProjectSettings.SetByte(kPsMidiInMode, mode);
         EXPECT_LT(energy(), 1e-6) << "silent before the note";
         main->MidiReceived(0x90 | 60 << 8 | 100 << 16, 0);
         EXPECT_GT(energy(), 1e-3);

@@ -138,7 +138,7 @@ struct ProjectSong {
         seq.SongInfo.Strings[2] = "A. Composer";
         const std::string notes = "first line,second line";
         seq.SongInfo.Notes.assign(notes.begin(), notes.end());
-        seq.ProjectSettings.SetByte(song::kPsMidiThru, 1);
+        seq.ProjectSettings.SetByte(kPsMidiThru, 1);
         seq.LoopStart = 480;
         seq.LoopEnd = 1919;
         seq.SetLoopEnabled(true);
