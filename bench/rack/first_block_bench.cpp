@@ -21,7 +21,7 @@ void FillRack(TSynth& Rack)
 {
     std::vector<std::string_view> names;
     for (const auto& row : rack::kRegistry)
-        if (row.Factory && row.Name != rack::kSamplerLibraryName) names.push_back(row.Name);
+        if (row.Factory && row.LibraryName != rack::kSamplerLibraryName) names.push_back(row.LibraryName);
     const int32_t master = Rack.Master->PortNumber;
     for (int32_t i = 0; i < kCards; ++i) {
         const int32_t id = Rack.NextFreeCardId();

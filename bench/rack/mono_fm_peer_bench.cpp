@@ -23,7 +23,7 @@ constexpr int32_t kVoices = 16;
 std::unique_ptr<TDSPPLuginX> Make(std::string_view Library)
 {
     for (const auto& row : rack::kRegistry)
-        if (row.Name == Library && row.Factory) return std::unique_ptr<TDSPPLuginX>(*row.Factory());
+        if (row.LibraryName == Library && row.Factory) return std::unique_ptr<TDSPPLuginX>(*row.Factory());
     return nullptr;
 }
 

@@ -20,7 +20,7 @@ namespace {
 std::unique_ptr<TDSPPLuginX> Make(std::string_view Library)
 {
     for (const auto& row : rack::kRegistry)
-        if (row.Name == Library && row.Factory) return std::unique_ptr<TDSPPLuginX>(*row.Factory());
+        if (row.LibraryName == Library && row.Factory) return std::unique_ptr<TDSPPLuginX>(*row.Factory());
     return nullptr;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 // What a plug-in file holds, read from its ELF header and dynamic symbols without loading it,
-// so that no code of a file that is not a plug-in ever runs; and the display names of the
-// built-in cards.
+// so that no code of a file that is not a plug-in ever runs.
 
 #include <cstdint>
 #include <string>
@@ -30,6 +29,3 @@ struct TPluginFileKind {
 };
 
 TPluginFileKind GetPluginFileKind(const std::string& Path);
-
-// The library name under which the rack registers a built-in card; empty for other names.
-void GetInternalPluginLib(const std::string& DisplayName, std::string& LibraryName);

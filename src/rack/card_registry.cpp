@@ -20,6 +20,20 @@ const rack::RegistryRow* rack::FindRegistryRow(std::string_view Name)
 {
     const std::string_view file = FileNamePart(Name);
     for (const RegistryRow& row : kRegistry)
-        if (SameNameIgnoringCase(row.Name, file)) return &row;
+        if (SameNameIgnoringCase(row.LibraryName, file)) return &row;
     return nullptr;
+}
+
+void GetInternalPluginLib(const std::string& DisplayName, std::string& LibraryName)
+{
+    LibraryName.clear();
+    if (const rack::RegistryRow* row = cards::FindByDisplayName(rack::kRegistry, DisplayName)) {
+        LibraryName = row->LibraryName;
+        return;
+    }
+    for (const rack::DisplayNameRow& row : rack::kOtherDisplayNames)
+        if (row.DisplayName == DisplayName) {
+            LibraryName = row.LibraryName;
+            return;
+        }
 }

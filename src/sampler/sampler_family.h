@@ -1,20 +1,32 @@
 #pragma once
 
-// The factories of the sampler cards for the rack's registry.
+// The sampler cards by factory and library name, for the rack's registry.
 
-class TDSPPLuginX;
+#include <array>
+#include <string_view>
+
+#include "plugins/card_row.h"
 
 namespace smp {
-// "ZRPSAMPLERCARDLIB.DLL": the one-channel sampler card, also the rack's audition card.
+// The one-channel sampler card, also the rack's audition card.
 TDSPPLuginX** Sampler1RizudUdivMain();
-// "ZRPSAMPLERCARD2LIB.DLL": a bank's instrument or preset as the oscillator of the subtractive engine.
+// A bank's instrument or preset as the oscillator of the subtractive engine.
 TDSPPLuginX** Sampler2RizudUdivMain();
-// "ZRPSAMPLERCARD3LIB.DLL": one sample of a bank as that oscillator.
+// One sample of a bank as that oscillator.
 TDSPPLuginX** WaveSynthRizudUdivMain();
-// "VORNSPMELODRUM_X5002.DLL": the sixteen-channel sound-module card.
+// The sixteen-channel sound-module card.
 TDSPPLuginX** MelodrumRizudUdivMain();
-// "SPMIRAGECVV1LIB.DLL": the one-channel sampler card playing a bank of its own.
+// The one-channel sampler card playing a bank of its own.
 TDSPPLuginX** MirageRizudUdivMain();
-// "SPKESTREL2CVV1LIB.DLL": the two-player sampler card playing a bank of its own.
+// The two-player sampler card playing a bank of its own.
 TDSPPLuginX** Kestrel2RizudUdivMain();
+
+inline constexpr auto kSamplerCards = std::to_array<cards::CardRow>({
+    {"ZRPSAMPLERCARDLIB.DLL", Sampler1RizudUdivMain, "Sampler1", cards::kKindInstrument},
+    {"VORNSPMELODRUM_X5002.DLL", MelodrumRizudUdivMain, "Melodrum", cards::kKindInstrument},
+    {"SPKESTREL2CVV1LIB.DLL", Kestrel2RizudUdivMain, "Kestrel2", cards::kKindInstrument},
+    {"SPMIRAGECVV1LIB.DLL", MirageRizudUdivMain, "Mirage", cards::kKindInstrument},
+    {"ZRPSAMPLERCARD2LIB.DLL", Sampler2RizudUdivMain, "Sampler2", cards::kKindInstrument},
+    {"ZRPSAMPLERCARD3LIB.DLL", WaveSynthRizudUdivMain, "WaveSynth", cards::kKindInstrument},
+});
 } // namespace smp

@@ -1,5 +1,6 @@
 #include "waveapp/audio_file_plugin.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -20,47 +21,15 @@ namespace wave {
 
 namespace {
 
-// Searched in this order; the first match wins.
-constexpr std::array<EffectLibrary, 38> kEffectLibraries = {{
-    {"SPUNIVERSALFX1CVVLIB.DLL", efx::UniversalFXRizudUdivMain},
-    {"SPREVERB1LIB.DLL", efx::ReverbRizudUdivMain},
-    {"SPECHODELAY1LIB.DLL", efx::EchoDelayRizudUdivMain},
-    {"SPMULTIDELAY1LIB.DLL", efx::MultiDelayRizudUdivMain},
-    {"SPMULTIFILTER1LIB.DLL", efx::MultiFilterRizudUdivMain},
-    {"SPMULTISHAPER1LIB.DLL", efx::MultiShaperRizudUdivMain},
-    {"REVERBX_VER1GFX.DLL", efx::ReverbXRizudUdivMain},
-    {"CHORUSX_VER1GFX.DLL", efx::ChorusXRizudUdivMain},
-    {"PHASERX_VER1GFX.DLL", efx::PhaserXRizudUdivMain},
-    {"SPDELAY1LIB.DLL", efx::UniversalDelayRizudUdivMain},
-    {"SPREVERB2LIB.DLL", efx::Reverb2RizudUdivMain},
-    {"SPXVERB1LIB.DLL", efx::XVerbRizudUdivMain},
-    {"SPMODVERB1LIB.DLL", efx::ModVerbRizudUdivMain},
-    {"SPSURROUND1LIB.DLL", efx::SurroundRizudUdivMain},
-    {"SPDELAY2LIB.DLL", efx::DelayRizudUdivMain},
-    {"SPDISTORSION1LIB.DLL", efx::DistortionRizudUdivMain},
-    {"SPFLANGER1LIB.DLL", efx::FlangerRizudUdivMain},
-    {"SPFLANGER2LIB.DLL", efx::Flanger2RizudUdivMain},
-    {"SPFLANGER3LIB.DLL", efx::Flanger3RizudUdivMain},
-    {"SPRKFILTER1LIB.DLL", efx::AnalogFilterRizudUdivMain},
-    {"SP3BANDEQ1LIB.DLL", efx::ThreeBandEQRizudUdivMain},
-    {"SP5BANDEQ1LIB.DLL", efx::FiveBandEQRizudUdivMain},
-    {"SPPANMOD1LIB.DLL", efx::PanModRizudUdivMain},
-    {"SPAMPMOD1LIB.DLL", efx::AmpModRizudUdivMain},
-    {"SPDISTORSION2LIB.DLL", efx::Distortion2RizudUdivMain},
-    {"SPBWFILTER1LIB.DLL", efx::BWFilterRizudUdivMain},
-    {"SPDELAY4TAP1LIB.DLL", efx::FourTapDelayRizudUdivMain},
-    {"SPFFT16BANDEQ1LIB.DLL", efx::SixteenBandEQRizudUdivMain},
-    {"SPFFTFILTER1LIB.DLL", efx::UniversalFFTRizudUdivMain},
-    {"SPSTKPRCREV1LIB.DLL", efx::PRCRevRizudUdivMain},
-    {"SPSTKNREV1LIB.DLL", efx::NRevRizudUdivMain},
-    {"SPQVREVERB1VX14.DLL", efx::QVReverbRizudUdivMain},
-    {"SPPITCHSHIFT1LIB.DLL", efx::PitchShiftRizudUdivMain},
-    {"SPPITCHSHIFT2LIB.DLL", efx::PitchShift2RizudUdivMain},
-    {"SPCHORUS1LIB.DLL", efx::ChorusRizudUdivMain},
-    {"SPSHIFT1LIB.DLL", efx::ShiftRizudUdivMain},
-    {"SPCHORUS2LIB.DLL", efx::Chorus2RizudUdivMain},
-    {"SPCHORUS3LIB.DLL", efx::Chorus3RizudUdivMain},
-}};
+// The effect family's cards marked for the wave editor, in the family's order.
+constexpr size_t kEffectCount = size_t(std::ranges::count_if(efx::kEffectCards, &cards::CardRow::WaveEditor));
+constexpr auto kEffectLibraries = [] {
+    std::array<EffectLibrary, kEffectCount> rows{};
+    size_t next = 0;
+    for (const cards::CardRow& row : efx::kEffectCards)
+        if (row.WaveEditor) rows[next++] = {row.LibraryName, row.Factory};
+    return rows;
+}();
 
 std::string FilePart(const std::string& name)
 {

@@ -24,8 +24,7 @@ struct EffectLibrary {
     EffectFactory Factory;
 };
 
-// The wave editor's own table of built-in effects; it maps some names differently from the
-// rack's registry ("SPDELAY1LIB.DLL" makes UniversalDelay here).
+// The built-in effects the wave editor offers: the effect family's rows marked for it.
 std::span<const EffectLibrary> EffectLibraries();
 // The row whose name equals the file-name part of name, any case; null for none.
 const EffectLibrary* FindEffectLibrary(const std::string& name);

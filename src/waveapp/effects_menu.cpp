@@ -6,12 +6,12 @@
 #include <string>
 
 #include "audiofiles/audio_files_history.h"
+#include "cards/effects/effect_family.h"
 #include "foundation/application.h"
 #include "foundation/file_utils.h"
 #include "foundation/global_section.h"
 #include "foundation/settings.h"
 #include "platform/user_interface.h"
-#include "plugins/vst_files.h"
 #include "waveapp/document_effects.h"
 
 namespace wave {
@@ -33,9 +33,9 @@ void LoadByCaption(TWaveFile& d, const std::string& caption)
     std::erase(name, '&');
     name = fnd::TrimBlanks(name);
     if (name.empty()) return;
-    std::string library;
-    GetInternalPluginLib(name, library);
-    LoadEffect(d, library);
+    // An effect card's display name; any other name loads nothing, as an empty library name.
+    const cards::CardRow* row = cards::FindByDisplayName(efx::kCards, name);
+    LoadEffect(d, row ? std::string(row->LibraryName) : std::string());
 }
 
 void AddEffects(TWaveFile& d, TMenuItemModel& parent, std::initializer_list<const char*> captions)

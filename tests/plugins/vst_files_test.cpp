@@ -330,26 +330,4 @@ TEST_F(VstScan, DamagedLibrariesAreScannedWithinTheirBounds)
     });
 }
 
-TEST(InternalPluginNames, Lookup)
-{
-    const std::pair<const char*, const char*> rows[] = {
-        {"Reverb", "SPREVERB1LIB.DLL"},
-        {"reverb", ""},
-        {"Reverb ", ""},
-        {"New Plugin", "SPSCDESIGN1LIB.DLL"},
-        {"Designer", "SPSCDESIGN1LIB.DLL"},
-        {"Clarinet", "SPWOODWIND1LIB.DLL"},
-        {"Chorus", "SPCHORUS1LIB.DLL"},
-        {"RX451", "SPRX451_VER1XYZ.DLL"},
-        {"Arpeggiator", "SPARPEGGIATORLIBXVX.DLL"},
-        {"Testing", "TestingLib.Dll"},
-        {"", ""},
-    };
-    for (const auto& [display, library] : rows) {
-        std::string out = "stale";
-        GetInternalPluginLib(display, out);
-        EXPECT_EQ(out, library) << display;
-    }
-}
-
 } // namespace

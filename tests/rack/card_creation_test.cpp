@@ -12,12 +12,13 @@ TEST(CardRegistry, EveryNameCreatesItsCardOrIsRefusedClearly)
 {
     RackFixture f;
     for (const rack::RegistryRow& row : rack::kRegistry) {
-        SCOPED_TRACE(std::string(row.Name));
+        SCOPED_TRACE(std::string(row.LibraryName));
         const int32_t before = f.Rack->Cards.Count();
         tlv_test::ScriptedUserInterface ui;
         if (!row.Factory)
-            ui.ExpectMessage("Card type \"" + std::string(row.Name) + "\" is not available in this version.", mrOk);
-        const bool created = f.Rack->CreateCard(std::string(row.Name), 0, true, f.Rack->NextFreeCardId(), 0);
+            ui.ExpectMessage("Card type \"" + std::string(row.LibraryName) + "\" is not available in this version.",
+                             mrOk);
+        const bool created = f.Rack->CreateCard(std::string(row.LibraryName), 0, true, f.Rack->NextFreeCardId(), 0);
         EXPECT_EQ(created, row.Factory != nullptr);
         EXPECT_EQ(f.Rack->Cards.Count(), before + (created ? 1 : 0));
     }

@@ -167,13 +167,13 @@ TEST(CardLevels, EveryCardAtItsDefaultsKeepsItsLevelFullScaleAndDC)
     int instruments = 0, effects = 0;
     for (const rack::RegistryRow& row : rack::kRegistry) {
         RackFixture rig;
-        if (!rig.Rack->CreateCard(std::string(row.Name), 0, true, rig.Rack->NextFreeCardId(), 0) ||
+        if (!rig.Rack->CreateCard(std::string(row.LibraryName), 0, true, rig.Rack->NextFreeCardId(), 0) ||
             !rig.Rack->LastAdded) {
-            ADD_FAILURE() << row.Name << " is not created";
+            ADD_FAILURE() << row.LibraryName << " is not created";
             continue;
         }
         TDSPPLuginX& card = *rig.Rack->LastAdded->Card();
-        const std::string who = std::string(row.Name) + " (" + card.EffectName + ")";
+        const std::string who = std::string(row.LibraryName) + " (" + card.EffectName + ")";
         if (card.Kind == cards::kKindInstrument) {
             ++instruments;
             const std::vector<float> out = PlayNote(rig, card);
@@ -181,10 +181,10 @@ TEST(CardLevels, EveryCardAtItsDefaultsKeepsItsLevelFullScaleAndDC)
             EXPECT_TRUE(f.Finite) << who << " plays a non-finite sample";
             EXPECT_LE(f.Peak, 1.0) << who << " peaks at " << Db(f.Peak) << " dBFS";
             EXPECT_LT(f.HeldDC, 0.002) << who << " holds DC " << f.HeldDC;
-            if (kNoOwnSound.contains(row.Name)) continue;
+            if (kNoOwnSound.contains(row.LibraryName)) continue;
             EXPECT_GE(Db(f.Peak), -40.0) << who << " peaks at only " << Db(f.Peak) << " dBFS";
             EXPECT_LE(Db(f.Peak), -1.0) << who << " peaks at " << Db(f.Peak) << " dBFS";
-            if (kHeldTones.contains(row.Name)) {
+            if (kHeldTones.contains(row.LibraryName)) {
                 const Figures late = Measure(out, size_t(1000 * kFloats44), size_t(kHoldBlocks * kFloats44));
                 EXPECT_GE(Db(late.HeldRms), -40.0) << who << " holds a note at only " << Db(late.HeldRms) << " dBFS";
             }

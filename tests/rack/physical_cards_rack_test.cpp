@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "plugins/vst_files.h"
 #include "rack/card_registry.h"
 #include "support/rack_fixture.h"
 

@@ -291,15 +291,14 @@ TEST(RackFile, EveryBuiltInCardRendersTheSameAfterSaveAndLoad)
     tlv_test::ScriptedUserInterface ui;
     tlv_test::TempDir dir;
     for (const rack::RegistryRow& row : rack::kRegistry) {
-        if (!row.Factory || row.Name == rack::kMasterLibraryName)
-            continue;
-        SCOPED_TRACE(std::string(row.Name));
+        if (!row.Factory || row.LibraryName == rack::kMasterLibraryName) continue;
+        SCOPED_TRACE(std::string(row.LibraryName));
         std::vector<float> before;
         int32_t id = 0;
         {
             NamedRack original;
             id = original.Rack->NextFreeCardId();
-            ASSERT_TRUE(original.Rack->CreateCard(std::string(row.Name), 0, true, id, 0));
+            ASSERT_TRUE(original.Rack->CreateCard(std::string(row.LibraryName), 0, true, id, 0));
             TDSPPLuginX* card = original.Rack->GetCardById(id);
             ASSERT_NE(card, nullptr);
             ASSERT_TRUE(original.Rack->SaveRackFile(dir.File("card.dsc")));

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-class TDSPPLuginX;
+#include "plugins/card_row.h"
 
 namespace inst {
 
@@ -30,34 +30,27 @@ TDSPPLuginX** BSynthRizudUdivMain();
 TDSPPLuginX** VStringSynthRizudUdivMain();
 TDSPPLuginX** HSynth2RizudUdivMain();
 
-struct InstrumentCardRow {
-    std::string_view LibraryName;
-    TDSPPLuginX** (*Factory)();
-    // The card's name in the rack's menu.
-    std::string_view MenuName;
-};
-
-inline constexpr auto kInstrumentCards = std::to_array<InstrumentCardRow>({
-    {"SPSYNTH1LIB.DLL", SPSynth1RizudUdivMain, "SPSynth1"},
-    {"SPSYNTH2LIB.DLL", SPSynth2RizudUdivMain, "SPSynth2"},
-    {"SPSYNTH3LIB.DLL", SPSynth3RizudUdivMain, "SPSynth3"},
-    {"SPSYNTH6LIB.DLL", SPSynth6RizudUdivMain, "TSPSynth6"},
-    {"SPQVFMSYNTH2LIBXVX.DLL", QVFMSynth2RizudUdivMain, "QVFMSynth2"},
-    {"ZRPSYNTH2LIB.DLL", ZRPSynth2RizudUdivMain, "ZRPSynth2"},
-    {"ZRPSYNTH3LIB.DLL", ZRPSynth3RizudUdivMain, "ZRPSynth3"},
-    {"ZRPSYNTH6LIB.DLL", ZRPSynth6RizudUdivMain, "ZRPSynth6"},
-    {"SPFMSYNTH6LIB.DLL", SPFMSynth6RizudUdivMain, "SPFMSynth6"},
-    {"SPQVFMSYNTH1LIBXVX.DLL", QVFMSynthRizudUdivMain, "QVFMSynth"},
-    {"SPMULTISTRING1LIB.DLL", MultistringRizudUdivMain, "MultiString"},
-    {"SPSOLANO1FXVXDAZW.DLL", Solano1RizudUdivMain, "Solano1"},
-    {"ZRPSYNTH1LIB.DLL", Solano1RizudUdivMain, "Solano1"},
-    {"SPSOLANO2FXVXDAZW.DLL", Solano2RizudUdivMain, "Solano2"},
-    {"SPSOLANO3FXVXDAZW.DLL", Solano3RizudUdivMain, "Solano3"},
-    {"SPSOLANO6FXVXDAZW.DLL", Solano6RizudUdivMain, "Solano6"},
-    {"ZRPSYNTHDIST1LIB.DLL", VadeDadivRizudUdivMain, "VadeDadiv"},
-    {"ZRPLITESYNTH1LIB.DLL", BSynthRizudUdivMain, "BSynth"},
-    {"SPSTRING1LIB.DLL", VStringSynthRizudUdivMain, "VStringSynth"},
-    {"SPHSYNTH2LIB.DLL", HSynth2RizudUdivMain, "HSynth2"},
+inline constexpr auto kInstrumentCards = std::to_array<cards::CardRow>({
+    {"SPSYNTH1LIB.DLL", SPSynth1RizudUdivMain, "", cards::kKindInstrument},
+    {"SPSYNTH2LIB.DLL", SPSynth2RizudUdivMain, "", cards::kKindInstrument},
+    {"SPSYNTH3LIB.DLL", SPSynth3RizudUdivMain, "SPSynth3", cards::kKindInstrument},
+    {"SPSYNTH6LIB.DLL", SPSynth6RizudUdivMain, "", cards::kKindInstrument},
+    {"SPQVFMSYNTH2LIBXVX.DLL", QVFMSynth2RizudUdivMain, "QVFMSynth2", cards::kKindInstrument},
+    {"ZRPSYNTH2LIB.DLL", ZRPSynth2RizudUdivMain, "ZRPSynth2", cards::kKindInstrument},
+    {"ZRPSYNTH3LIB.DLL", ZRPSynth3RizudUdivMain, "ZRPSynth3", cards::kKindInstrument},
+    {"ZRPSYNTH6LIB.DLL", ZRPSynth6RizudUdivMain, "ZRPSynth6", cards::kKindInstrument},
+    {"SPFMSYNTH6LIB.DLL", SPFMSynth6RizudUdivMain, "SPFMSynth6", cards::kKindInstrument},
+    {"SPQVFMSYNTH1LIBXVX.DLL", QVFMSynthRizudUdivMain, "QVFMSynth", cards::kKindInstrument},
+    {"SPMULTISTRING1LIB.DLL", MultistringRizudUdivMain, "MultiString", cards::kKindInstrument},
+    {"SPSOLANO1FXVXDAZW.DLL", Solano1RizudUdivMain, "Solano1", cards::kKindInstrument},
+    {"ZRPSYNTH1LIB.DLL", Solano1RizudUdivMain, "ZRPSynth1", cards::kKindInstrument},
+    {"SPSOLANO2FXVXDAZW.DLL", Solano2RizudUdivMain, "Solano2", cards::kKindInstrument},
+    {"SPSOLANO3FXVXDAZW.DLL", Solano3RizudUdivMain, "Solano3", cards::kKindInstrument},
+    {"SPSOLANO6FXVXDAZW.DLL", Solano6RizudUdivMain, "Solano6", cards::kKindInstrument},
+    {"ZRPSYNTHDIST1LIB.DLL", VadeDadivRizudUdivMain, "VadeDadiv", cards::kKindInstrument},
+    {"ZRPLITESYNTH1LIB.DLL", BSynthRizudUdivMain, "BSynth", cards::kKindInstrument},
+    {"SPSTRING1LIB.DLL", VStringSynthRizudUdivMain, "VStringSynth", cards::kKindInstrument},
+    {"SPHSYNTH2LIB.DLL", HSynth2RizudUdivMain, "HSynth2", cards::kKindInstrument},
 });
 
 } // namespace inst

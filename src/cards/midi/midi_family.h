@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-class TDSPPLuginX;
+#include "plugins/card_row.h"
 
 namespace mcard {
 
@@ -19,22 +19,18 @@ TDSPPLuginX** MIDIArpRizudUdivMain();
 TDSPPLuginX** MIDIRiffRizudUdivMain();
 TDSPPLuginX** MIDIModRizudUdivMain();
 
-struct MidiCardRow {
-    std::string_view LibraryName;
-    TDSPPLuginX** (*Factory)();
-    // The card's name in the rack's menu.
-    std::string_view MenuName;
-};
+using MidiCardRow = cards::CardRow;
 
-inline constexpr auto kMidiCards = std::to_array<MidiCardRow>({
-    {"MIDICHANSPLIT_VER1XYZ.DLL", MIDIChanSplitRizudUdivMain, "MIDI Channel Split"},
-    {"MIDISPLIT_VER1XYZ.DLL", MIDIKeySplitRizudUdivMain, "MIDI Key Split"},
-    {"SPMIDIROUTERLIBXVX.DLL", MIDIRouterRizudUdivMain, "MIDI Router"},
-    {"SPMIDIINLIBXVX.DLL", MIDIInRizudUdivMain, "MIDI In"},
-    {"SPARPEGGIATORLIBXVX.DLL", ArpeggiatorRizudUdivMain, "Arpeggiator"},
-    {"MIDIARPGEN_VER1XYZ.DLL", MIDIArpRizudUdivMain, "MIDI Arp"},
-    {"MIDIARPX_VER1XYZ.DLL", MIDIRiffRizudUdivMain, "MIDI Riff"},
-    {"SPSTEPSEQUENCERCVV3LIB.DLL", MIDIModRizudUdivMain, "MIDI Mod"},
+// MIDI cards report themselves as instruments: they take a track's notes.
+inline constexpr auto kMidiCards = std::to_array<cards::CardRow>({
+    {"MIDICHANSPLIT_VER1XYZ.DLL", MIDIChanSplitRizudUdivMain, "MIDI Channel Split", cards::kKindInstrument},
+    {"MIDISPLIT_VER1XYZ.DLL", MIDIKeySplitRizudUdivMain, "MIDI Key Split", cards::kKindInstrument},
+    {"SPMIDIROUTERLIBXVX.DLL", MIDIRouterRizudUdivMain, "MIDI Router", cards::kKindInstrument},
+    {"SPMIDIINLIBXVX.DLL", MIDIInRizudUdivMain, "MIDI In", cards::kKindInstrument},
+    {"SPARPEGGIATORLIBXVX.DLL", ArpeggiatorRizudUdivMain, "Arpeggiator", cards::kKindInstrument},
+    {"MIDIARPGEN_VER1XYZ.DLL", MIDIArpRizudUdivMain, "MIDI Arp", cards::kKindInstrument},
+    {"MIDIARPX_VER1XYZ.DLL", MIDIRiffRizudUdivMain, "MIDI Riff", cards::kKindInstrument},
+    {"SPSTEPSEQUENCERCVV3LIB.DLL", MIDIModRizudUdivMain, "MIDI Mod", cards::kKindInstrument},
 });
 
 } // namespace mcard

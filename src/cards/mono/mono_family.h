@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-class TDSPPLuginX;
+#include "plugins/card_row.h"
 
 namespace mono {
 
@@ -29,33 +29,28 @@ TDSPPLuginX** FMSynthRizudUdivMain();
 TDSPPLuginX** DUrezAvidaRizudUdivMain();
 TDSPPLuginX** TubeRizudUdivMain();
 
-struct MonoCardRow {
-    std::string_view LibraryName;
-    TDSPPLuginX** (*Factory)();
-    // The card's name in the rack's menu.
-    std::string_view MenuName;
-};
+using MonoCardRow = cards::CardRow;
 
-inline constexpr auto kMonoCards = std::to_array<MonoCardRow>({
-    {"SPRX451_VER1XYZ.DLL", RX451RizudUdivMain, "RX451"},
-    {"SPEFM3_VER1XYZ.DLL", EFM3RizudUdivMain, "EFM3"},
-    {"TestingLib.Dll", EFM3RizudUdivMain, "EFM3"},
-    {"SPEFM2_VER1XYZ.DLL", EFM2RizudUdivMain, "EFM2"},
-    {"SPEFM1_VER1XYZ.DLL", EFM1RizudUdivMain, "EFM1"},
-    {"SPVELMORA_VER1XYZ.DLL", VelmoraRizudUdivMain, "Velmora"},
-    {"SPVELMORA20_VER1XYZ.DLL", Velmora20RizudUdivMain, "Velmora20"},
-    {"SPTIMBREL_VER1XYZ.DLL", TimbrelRizudUdivMain, "Timbrel"},
-    {"SPTIMBREL2_VER1XYZ.DLL", Timbrel2RizudUdivMain, "Timbrel2"},
-    {"SPLAUREL1LIB_XVXCC.DLL", RX862RizudUdivMain, "RX862"},
-    {"ZRPMONOSYNTH1LIB.DLL", MonoSynthRizudUdivMain, "MonoSynth"},
-    {"ZRPMONOKICK1LIB.DLL", MonoKickRizudUdivMain, "MonoKick"},
-    {"ZRPMONONOISE1LIB.DLL", MonoNoiseRizudUdivMain, "MonoNoise"},
-    {"ZRPMONONOISE2LIB.DLL", MonoNoise2RizudUdivMain, "MonoNoise2"},
-    {"ZRPMONOFMSYNTH1LIB.DLL", MonoFMRizudUdivMain, "MonoFM"},
-    {"SPHIHAT1LIB.DLL", HiHatRizudUdivMain, "Hi-Hat"},
-    {"SPSUPERFM1LIB.DLL", FMSynthRizudUdivMain, "FMSynth"},
-    {"SPPULSEDRUMSYNTH1LIB.DLL", DUrezAvidaRizudUdivMain, "DUrezAvida"},
-    {"SPTUBE1LIB.DLL", TubeRizudUdivMain, "Tube"},
+inline constexpr auto kMonoCards = std::to_array<cards::CardRow>({
+    {"SPRX451_VER1XYZ.DLL", RX451RizudUdivMain, "RX451", cards::kKindInstrument},
+    {"SPEFM3_VER1XYZ.DLL", EFM3RizudUdivMain, "EFM3", cards::kKindInstrument},
+    {"TestingLib.Dll", EFM3RizudUdivMain, "Testing", cards::kKindInstrument},
+    {"SPEFM2_VER1XYZ.DLL", EFM2RizudUdivMain, "EFM2", cards::kKindInstrument},
+    {"SPEFM1_VER1XYZ.DLL", EFM1RizudUdivMain, "EFM1", cards::kKindInstrument},
+    {"SPVELMORA_VER1XYZ.DLL", VelmoraRizudUdivMain, "Velmora", cards::kKindInstrument},
+    {"SPVELMORA20_VER1XYZ.DLL", Velmora20RizudUdivMain, "Velmora20", cards::kKindInstrument},
+    {"SPTIMBREL_VER1XYZ.DLL", TimbrelRizudUdivMain, "Timbrel", cards::kKindInstrument},
+    {"SPTIMBREL2_VER1XYZ.DLL", Timbrel2RizudUdivMain, "Timbrel2", cards::kKindInstrument},
+    {"SPLAUREL1LIB_XVXCC.DLL", RX862RizudUdivMain, "RX862", cards::kKindInstrument},
+    {"ZRPMONOSYNTH1LIB.DLL", MonoSynthRizudUdivMain, "MonoSynth", cards::kKindInstrument},
+    {"ZRPMONOKICK1LIB.DLL", MonoKickRizudUdivMain, "MonoKick", cards::kKindInstrument},
+    {"ZRPMONONOISE1LIB.DLL", MonoNoiseRizudUdivMain, "MonoNoise", cards::kKindInstrument},
+    {"ZRPMONONOISE2LIB.DLL", MonoNoise2RizudUdivMain, "MonoNoise2", cards::kKindInstrument},
+    {"ZRPMONOFMSYNTH1LIB.DLL", MonoFMRizudUdivMain, "MonoFM", cards::kKindInstrument},
+    {"SPHIHAT1LIB.DLL", HiHatRizudUdivMain, "Hi-Hat", cards::kKindInstrument},
+    {"SPSUPERFM1LIB.DLL", FMSynthRizudUdivMain, "FMSynth", cards::kKindInstrument},
+    {"SPPULSEDRUMSYNTH1LIB.DLL", DUrezAvidaRizudUdivMain, "DUrezAvida", cards::kKindInstrument},
+    {"SPTUBE1LIB.DLL", TubeRizudUdivMain, "Tube", cards::kKindInstrument},
 });
 
 } // namespace mono

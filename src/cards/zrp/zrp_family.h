@@ -3,9 +3,10 @@
 // The cards of the subtractive family by factory and library name; their classes stay in
 // their own headers, so the rack's registry includes only this.
 
+#include <array>
 #include <string_view>
 
-class TDSPPLuginX;
+#include "plugins/card_row.h"
 
 namespace zrp {
 
@@ -26,5 +27,13 @@ TDSPPLuginX** GrendelRizudUdivMain();
 // VURorar, the unit-circle phase-modulation card.
 inline constexpr std::string_view kVURorarLibraryName = "UCFMSYNTH1LIB.DLL";
 TDSPPLuginX** VURorarRizudUdivMain();
+
+inline constexpr auto kZrpCards = std::to_array<cards::CardRow>({
+    {kSabletLibraryName, SabletRizudUdivMain, "Sablet", cards::kKindInstrument},
+    {kGrendelLibraryName, GrendelRizudUdivMain, "Grendel", cards::kKindInstrument},
+    {kCobaltFMLibraryName, CobaltFMRizudUdivMain, "CobaltFM", cards::kKindInstrument},
+    {kVURorarLibraryName, VURorarRizudUdivMain, "VURorar", cards::kKindInstrument},
+    {kTestCardLibraryName, TestCardRizudUdivMain, "", cards::kKindInstrument},
+});
 
 } // namespace zrp

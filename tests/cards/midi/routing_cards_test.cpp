@@ -91,7 +91,7 @@ TEST(MidiCards, IdentityPortsAndEditorByLibraryName)
         SCOPED_TRACE(c.Library);
         const mcard::MidiCardRow& row = mcard::kMidiCards[i];
         EXPECT_EQ(row.LibraryName, c.Library);
-        EXPECT_EQ(row.MenuName, c.Menu);
+        EXPECT_EQ(row.DisplayName, c.Menu);
         MidiRig card(row.Factory);
         EXPECT_EQ(card->EffectName, c.Name);
         EXPECT_EQ(card->ProductString, c.Display);

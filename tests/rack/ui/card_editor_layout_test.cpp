@@ -314,7 +314,7 @@ TEST_F(CardEditorLayout, EveryCardsControlsSitInsideTheirPanelsWithoutCoveringEa
     std::set<rack::CardFactory> seen;
     for (const rack::RegistryRow& row : rack::kRegistry) {
         if (!seen.insert(row.Factory).second) continue;
-        const std::string library(row.Name);
+        const std::string library(row.LibraryName);
         SCOPED_TRACE(library);
         RackFixture rig;
         const bool made = rig.Rack->CreateCard(library, 0, true, rig.Rack->NextFreeCardId(), 0);
