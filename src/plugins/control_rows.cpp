@@ -9,7 +9,7 @@ void PlaceControls(TDSPBasePlugin& Card, int32_t Panel, std::span<const ControlR
 {
     if (Panel < 0 || Card.ParamInfos->Declared) return;
     for (const ControlRow& c : Rows)
-        SetParamControl(Card.ParamInfo(c.Index), c.Kind, Panel, c.Left, c.Top, c.Size, c.Label, c.Flag);
+        SetParamControl(Card.ParamInfo(c.Index), c.Kind, Panel, c.Left, c.Top, c.Flag, c.Label, c.Size);
 }
 
 } // namespace cards

@@ -10,6 +10,9 @@ class TDSPBasePlugin;
 
 namespace cards {
 
+// "Size" is the caption's look (34: left of the box and centred on it; 36: centred on it), the
+// flag the control's style (0 the small value box or knob, 1 the wider one). Read as a style,
+// 34 would wrap to the big value box.
 struct ControlRow {
     int32_t Index;
     int32_t Kind;

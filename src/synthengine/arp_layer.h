@@ -141,7 +141,7 @@ public:
             for (const synth::StepControl& c : synth::GateSeqControls(seq)) {
                 const int32_t p = RoleIndex(c.Role);
                 if (p < 0 || size_t(p) >= this->ParamInfos->Items.size()) continue;
-                SetParamControl(this->ParamInfos->Items[size_t(p)], c.Kind, panel, c.Left, c.Top, c.Style, c.Label, 0);
+                SetParamControl(this->ParamInfos->Items[size_t(p)], c.Kind, panel, c.Left, c.Top, 0, c.Label, c.Style);
             }
         }
     }

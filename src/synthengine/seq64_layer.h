@@ -92,7 +92,7 @@ public:
         auto place = [this](const synth::StepControl& C, int32_t Role, int32_t Panel) {
             const int32_t p = Seq64RoleIndex(Role);
             if (Panel < 0 || p < 0 || size_t(p) >= this->ParamInfos->Items.size()) return;
-            SetParamControl(this->ParamInfos->Items[size_t(p)], C.Kind, Panel, C.Left, C.Top, C.Style, C.Label, 0);
+            SetParamControl(this->ParamInfos->Items[size_t(p)], C.Kind, Panel, C.Left, C.Top, 0, C.Label, C.Style);
         };
         if (HasPlayers)
             for (const synth::StepControl& c : synth::RozuControls()) {

@@ -30,7 +30,7 @@ struct StepControl {
     int32_t Role; // as the page's role list numbers it (see each function)
     StepPanel Panel = StepPanel::Page;
     int32_t Kind = kStepKnobControl;
-    int32_t Style = 0;
+    int32_t Style = 0; // the control's look flags ("size"); its style is the small value box
     int32_t Top = 0, Left = 0;
     std::string Label;
 };

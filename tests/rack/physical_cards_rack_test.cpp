@@ -69,7 +69,7 @@ TEST(PhysicalCardsInTheRack, EachLibraryNameCreatesItsCard)
         EXPECT_EQ(card->Kind, 1);
         EXPECT_EQ(card->ParameterCount, r.Static ? 677 : 699);
         EXPECT_EQ(card->EditorWidth, 784);
-        EXPECT_EQ(card->EditorHeight, 517);
+        EXPECT_EQ(card->EditorHeight, 523); // tall enough for the pages under "Osc2"
         EXPECT_EQ(card->VendorString.size(), 64u);
         // The card menu lists the card under its caption.
         std::string library;

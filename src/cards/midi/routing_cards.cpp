@@ -44,7 +44,7 @@ struct PanelSpec {
     std::span<const ControlRow> Controls;
 };
 
-// Stepped selectors (23, 25) are 34 wide; the fader (1) keeps its own size and shows its value.
+// Stepped selectors (23, 25) have their caption left of the box; the fader (1) takes the wider style.
 constexpr ControlRow Fader(int32_t Index, const char* Label, int32_t Top, int32_t Left)
 {
     return {Index, 1, 0, Label, Top, Left, 1};

@@ -26,7 +26,9 @@ public:
     using Engine = typename Parent::Engine;
     static constexpr bool kStatic = V == physical::Variant::Static;
     using VoiceT = std::conditional_t<kStatic, TDSPSTK_Voice2Static, TDSPSTK_Voice2>;
-    static constexpr int32_t kEditorHeight = 517;
+    // 517 in the card's description leaves the 150-high pages under "Osc2" five pixels short;
+    // the editor grows to hold them.
+    static constexpr int32_t kEditorHeight = 523;
     static constexpr float kPmHzPerUnit = 164.0f;
     static constexpr int32_t kTuneParam = 11; // the engine's "Tune" in both variants
 
@@ -93,15 +95,22 @@ public:
             for (int32_t i : {p.PMod, p.PitchAttack, p.PitchRelease})
                 if (i >= 0) this->Panels[size_t(i)]->Visible = s.PitchPanels;
         }
-        // The matrix keeps its place inside "VMod".
+        // The matrix keeps its place inside "VMod" and ends with the page.
         const zrp::PanelRect vmod = u.VMod >= 0 ? rect(u.VMod) : r.Page;
         for (int32_t m : {u.Matrix1, u.Matrix2, u.Matrix2Plus})
             if (m >= 0) {
                 zrp::PanelRect x = rect(m);
                 x.Top += r.Page.Top - vmod.Top;
                 x.Left += r.Page.Left - vmod.Left;
+                x.Height = std::min(x.Height, r.Page.Bottom() - x.Top);
                 put(m, x);
             }
+        // The engine's container, 500 high, ends with the pages here.
+        if (u.Container >= 0) {
+            zrp::PanelRect c = rect(u.Container);
+            c.Height = r.Page.Bottom() - c.Top;
+            put(u.Container, c);
+        }
         for (int32_t i : {u.Filters, u.VMod})
             put(i, r.Page);
         if constexpr (requires { this->Seq1Panel; })
@@ -241,8 +250,8 @@ protected:
         }
         if (panel < 0) return;
         const bool knob = C.Kind == 1;
-        SetParamControl(D, C.Kind, panel, C.Left, C.Top, knob ? 0 : physical::kSmallControlStyle, C.Label,
-                        knob ? 1 : 0);
+        SetParamControl(D, C.Kind, panel, C.Left, C.Top, knob ? physical::kKnobStyle : 0, C.Label,
+                        knob ? 0 : physical::kSmallControlLook);
     }
 
     float Mod(int32_t Param) const

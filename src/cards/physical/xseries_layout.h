@@ -59,8 +59,11 @@ struct ControlSpot {
     const char* Label = "";
     int16_t Top = 0, Left = 0;
 };
-// Knobs have no style and a label below; small controls and switches are 34 wide.
-inline constexpr int16_t kSmallControlStyle = 34;
+// "Size 34" of small controls and switches is their caption's look, left of the box and centred
+// on it (look flags 2 and 32), not a style: as a style it is the big value box. Their style is
+// the small value box (0), the knobs' the wider one (1).
+inline constexpr int16_t kSmallControlLook = 34;
+inline constexpr int16_t kKnobStyle = 1;
 
 // A parameter the layer declares for both models.
 struct ModelParamRow {

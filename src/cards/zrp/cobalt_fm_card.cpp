@@ -185,9 +185,11 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
         InitParamInfo(Kind, d, Name, 0, Default, Min, Max, Hint);
         return d;
     };
-    auto control = [](TParamInfo& D, int32_t Kind, int32_t Panel, int32_t Left, int32_t Top, int32_t Style,
-                      const std::string& Label, int32_t Flags) {
-        if (Panel >= 0) SetParamControl(D, Kind, Panel, Left, Top, Style, Label, Flags);
+    // Look flags (34: caption left of the box, centred on it) and label flag, which is the
+    // control's style (0 the small value box or knob, 1 the wider one).
+    auto control = [](TParamInfo& D, int32_t Kind, int32_t Panel, int32_t Left, int32_t Top, int32_t Look,
+                      const std::string& Label, int32_t LabelFlag) {
+        if (Panel >= 0) SetParamControl(D, Kind, Panel, Left, Top, LabelFlag, Label, Look);
     };
     constexpr uint8_t kRouteLegacy = 5;
     for (int32_t s = 0; s < 6; ++s)

@@ -193,6 +193,14 @@ public:
         for (int32_t n = 0; n < N; ++n)
             this->SetPanelPage(OscUi[size_t(n)].Osc, kGroup, int16_t(n / 2), 0);
         this->SetPanelPage(this->Ui.OE, kGroup, int16_t(pages), 0);
+        // The lower area's buttons move into one row under "Osc2".
+        if constexpr (N == 2) {
+            const int32_t osc2 = OscUi[1].Osc;
+            if (osc2 >= 0 && size_t(osc2) < this->Panels.size()) {
+                const TSPThemeGUIPanel* p = this->Panels[size_t(osc2)];
+                this->PlaceLowerPageRow(p->AbsLeft, p->GetBottom() + 2);
+            }
+        }
     }
 
     std::array<zrp::OscPanelSet, N> OscUi{};
@@ -294,7 +302,7 @@ protected:
         const bool perLfo = F == zrp::OscField::PitchLfo || F == zrp::OscField::AmpLfo;
         const std::string label = perLfo ? c.Label + std::to_string(Lfo + 1) : std::string(c.Label);
         constexpr int32_t kLfoRow = 18;
-        SetParamControl(D, c.Kind, panel, c.Left, c.Top + (perLfo ? kLfoRow * Lfo : 0), c.Style, label, c.LabelFlag);
+        SetParamControl(D, c.Kind, panel, c.Left, c.Top + (perLfo ? kLfoRow * Lfo : 0), c.LabelFlag, label, c.Style);
     }
 
     template <class F> void EachVoiceN(F&& Fn)

@@ -128,8 +128,8 @@ struct OscControlRow {
     int16_t Kind;
     const char* Label; // the per-LFO fields add the LFO's digit and sit 18 lower per LFO
     int16_t Top, Left;
-    int16_t Style;
-    uint8_t LabelFlag;
+    int16_t Style;     // the control's look flags
+    uint8_t LabelFlag; // the control's style: 0 small value box or knob, 1 the wider one
 };
 
 inline constexpr std::array<OscControlRow, 17> kOscControlRows{{

@@ -44,8 +44,8 @@ struct OwnParam {
     int16_t ControlKind;
     const char* Label;
     OwnPanel Panel;
-    int16_t Style, Top, Left;
-    uint8_t LabelFlag;
+    int16_t Style, Top, Left; // Style: the control's look flags
+    uint8_t LabelFlag;        // the control's style: 0 small value box or knob, 1 the wider one
 };
 
 // The per-voice values both cards keep beyond the voice: the tick's amplitude factors and

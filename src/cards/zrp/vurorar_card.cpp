@@ -172,7 +172,7 @@ int32_t TVURorarCard::DeclareInstrumentParameters()
         ClearParamInfoControl(d);
         InitParamInfo(r.Kind, d, r.Name, 0, r.Default, r.Min, r.Max, r.Hint);
         const int32_t panel = r.Panel == On::OE ? Ui.OE : OscUi[size_t(r.Panel)].Osc;
-        if (panel >= 0) SetParamControl(d, r.Control, panel, r.Left, r.Top, kDefaultStyle, r.Label, 0);
+        if (panel >= 0) SetParamControl(d, r.Control, panel, r.Left, r.Top, 0, r.Label, kDefaultStyle);
     }
     return 1;
 }

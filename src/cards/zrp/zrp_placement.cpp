@@ -14,10 +14,10 @@ public:
     bool Offered(int32_t Role) const { return RoleOffered(Map, Role); }
     // Adds the control when the role is offered; returns whether it did.
     bool Add(Panel P, int32_t Role, int32_t Kind, const std::string& Label, int32_t Top, int32_t Left,
-             int32_t Style = kDefaultStyle, int32_t Flags = 0)
+             int32_t Look = kDefaultStyle, int32_t LabelFlag = 0)
     {
         if (!Offered(Role)) return false;
-        Items.push_back({int16_t(Role), false, P, Kind, Style, Flags, Top, Left, Label});
+        Items.push_back({int16_t(Role), false, P, Kind, Look, LabelFlag, Top, Left, Label});
         return true;
     }
     // A copy: later additions move the list.
@@ -177,7 +177,7 @@ void PlaceControls(const RoleMap& Map, const std::vector<Placement>& Placements,
         const int32_t param = Map.ParamOf(p.Role);
         const int32_t panel = Panels[size_t(p.On)];
         if (param < 1 || param >= int32_t(Items.size()) || panel < 0) continue;
-        SetParamControl(Items[size_t(param)], p.Kind, panel, p.Left, p.Top, p.Style, p.Label, p.Flags);
+        SetParamControl(Items[size_t(param)], p.Kind, panel, p.Left, p.Top, p.LabelFlag, p.Label, p.Look);
     }
 }
 

@@ -18,6 +18,9 @@ namespace zrp {
 
 enum class Panel : uint8_t { Master, Env1, Env2, OscEnv, FXOut, Count };
 
+// A control's look flags (caption left of the box and centred on it unless a row says 0, 8 or
+// 36) and its label flag, which is the control's style: 0 the small value box or knob, 1 the
+// wider one. Read as a style, 34 wraps to the big value box.
 inline constexpr int32_t kDefaultStyle = 34;
 inline constexpr int32_t kLabelLeft = 1;
 
@@ -26,8 +29,8 @@ struct Placement {
     bool Fx = false;
     Panel On = Panel::Master;
     int32_t Kind = 0;
-    int32_t Style = kDefaultStyle;
-    int32_t Flags = 0;
+    int32_t Look = kDefaultStyle;
+    int32_t LabelFlag = 0;
     int32_t Top = 0, Left = 0;
     std::string Label;
 };

@@ -283,6 +283,32 @@ public:
             this->AddNoteBookButton(B.Caption, B.Group, this->Panels[size_t(Parent)], B.Left, B.Top, B.Page));
     }
     std::vector<TSPThemeGUINoteBookButton*> UiButtons;
+
+    // The lower area's buttons in page order, 64 pixels apart from the editor point (Left, Top):
+    // "VFX", the gate sequencers' "Seq1" and "Seq2", "VMod", then the FX pages' eight.
+    void PlaceLowerPageRow(int32_t Left, int32_t Top)
+    {
+        constexpr int32_t kStep = 64;
+        std::vector<TSPThemeGUINoteBookButton*> row;
+        auto own = [&](const char* Caption) {
+            for (TSPThemeGUINoteBookButton* b : UiButtons)
+                if (b && b->Caption == Caption) row.push_back(b);
+        };
+        own("VFX");
+        if constexpr (requires { this->GateSeqNoteBookButtons; })
+            row.insert(row.end(), this->GateSeqNoteBookButtons.begin(), this->GateSeqNoteBookButtons.end());
+        own("VMod");
+        if constexpr (requires { this->FXNoteBookButtons; })
+            row.insert(row.end(), this->FXNoteBookButtons.begin(), this->FXNoteBookButtons.begin() + 8);
+        int32_t x = Left;
+        for (TSPThemeGUINoteBookButton* b : row) {
+            if (!b) continue;
+            const TSPThemeGUIControl* parent = b->Parent;
+            const int32_t px = parent ? parent->AbsLeft : 0, py = parent ? parent->AbsTop : 0;
+            this->PlaceNoteBookButton(b, b->GroupKey, x - px, Top - py, b->PageIndex);
+            x += kStep;
+        }
+    }
     std::vector<int32_t> UiFrameGroups;
     TSPThemeGUIPopupButton* OEMenuButton = nullptr;
 

@@ -55,8 +55,9 @@ TEST(RoutingCardPanels, ControlsSitWhereTheEditorPutsThem)
         SCOPED_TRACE(card->EffectName + " " + std::to_string(c.Index));
         const TParamInfo& info = card->ParamInfo(c.Index);
         EXPECT_EQ(info.ControlKind, c.Kind);
-        EXPECT_EQ(info.ControlStyle, c.Size);
-        EXPECT_EQ(info.ControlFlags, c.Kind == 1 ? 1u : 0u);
+        // The size value is the caption's look, the flag the control's style.
+        EXPECT_EQ(info.ControlFlags, uint32_t(c.Size));
+        EXPECT_EQ(info.ControlStyle, c.Kind == 1 ? 1 : 0);
         EXPECT_EQ(info.ControlLabel, c.Label);
         EXPECT_EQ(info.ControlTop, c.Top);
         EXPECT_EQ(info.ControlLeft, c.Left);

@@ -117,9 +117,13 @@ TEST(CardBlocks, EveryCardMatchesItsTable)
             EXPECT_EQ(d.ControlKind, e.Control);
             EXPECT_EQ(d.ControlLabel, e.Label);
             EXPECT_EQ(d.ControlPanel, rig.Layer([&](auto& L) { return L.OscUi[size_t(model)].Osc; }));
+            // Small controls: the small value box, caption left of it and centred on it;
+            // knobs: the wider style.
             if (e.Control == 23) {
-                EXPECT_EQ(d.ControlStyle, 34) << "small controls are 34 pixels";
+                EXPECT_EQ(d.ControlStyle, 0);
+                EXPECT_EQ(d.ControlFlags, 34u);
             }
+            if (e.Control == 1) EXPECT_EQ(d.ControlStyle, 1);
             if (e.Top == kFirstColumn || e.Top == kSecondColumn)
                 columns[{model, e.Top}].push_back(&d);
             else {

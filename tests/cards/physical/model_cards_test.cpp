@@ -52,7 +52,7 @@ TEST(ModelCards, Identity)
         EXPECT_EQ(card->Kind, cards::kKindInstrument);
         EXPECT_EQ(card->ParameterCount, c.V == Variant::Static ? 677 : 699);
         EXPECT_EQ(card->EditorWidth, 784);
-        EXPECT_EQ(card->EditorHeight, 517);
+        EXPECT_EQ(card->EditorHeight, 523); // tall enough for the pages under "Osc2"
         EXPECT_EQ(card->VendorString.size(), 64u);
         EXPECT_NE(card->VendorString.find("1995-2002"), std::string::npos);
         EXPECT_NE(card->Description.find("Synthesis ToolKit"), std::string::npos);

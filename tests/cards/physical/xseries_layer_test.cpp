@@ -75,7 +75,7 @@ TYPED_TEST(XSeriesLayer, ParameterCountAndNames)
     EXPECT_FLOAT_EQ(r.C.GetParameter(p.VibFrq[0]), -12.0f);
     EXPECT_FLOAT_EQ(r.C.GetParameter(p.Amount[0]), 1000.0f);
     EXPECT_EQ(r.C.SeqPitchDestination, TypeParam::V == Variant::Dynamic ? 11 : -1);
-    EXPECT_EQ(r.C.EditorHeight, 517);
+    EXPECT_EQ(r.C.EditorHeight, 523); // tall enough for the pages under "Osc2"
     EXPECT_EQ(r.C.EffectName, "Physical Test");
 }
 

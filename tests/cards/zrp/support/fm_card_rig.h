@@ -124,8 +124,9 @@ inline void ExpectOwnRows(const TDSPPLuginX& C, const std::vector<OwnRow>& Rows,
         EXPECT_EQ(d.ControlPanel, Panels[size_t(k.Panel)]);
         EXPECT_EQ(d.ControlTop, k.Top);
         EXPECT_EQ(d.ControlLeft, k.Left);
-        EXPECT_EQ(d.ControlStyle, k.Style);
-        EXPECT_EQ(d.ControlFlags, uint32_t(k.LabelFlag));
+        // The table's style is the control's look flags, its label flag the control's style.
+        EXPECT_EQ(d.ControlFlags, uint32_t(k.Style));
+        EXPECT_EQ(d.ControlStyle, k.LabelFlag);
         EXPECT_EQ(d.ControlLabel, k.Label);
     }
 }
