@@ -15,7 +15,7 @@
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
-#include "song/transport.h"
+#include "playback/transport.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include "audiofiles/audio_files_history.h"
 #include "foundation/file_utils.h"
 #include "song/sequencer.h"
-#include "song/transport.h"
+#include "playback/transport.h"
 
 namespace app {
 

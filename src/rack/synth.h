@@ -20,7 +20,7 @@
 #include "rack/master_insert.h"
 #include "rack/rack_file.h"
 #include "rack/song_link.h"
-#include "song/offline_render.h"
+#include "playback/offline_render.h"
 #include "song/rack_interface.h"
 #include "widgets/pc_key_map.h"
 

@@ -12,7 +12,7 @@
 
 #include "foundation/application.h"
 #include "song/sequencer_track.h"
-#include "song/step_recording.h"
+#include "playback/step_recording.h"
 #include "song/track_names.h"
 #include "views/time_bar.h"
 

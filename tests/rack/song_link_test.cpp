@@ -11,7 +11,7 @@
 #include "plugins/vst_plugin.h"
 #include "../plugins/support/vst_fixtures.h"
 #include "render_scope.h"
-#include "song/audio_export.h"
+#include "playback/audio_export.h"
 #include "synthengine/master_card.h"
 #include "support/offline_song.h"
 

@@ -29,7 +29,7 @@
 #include "seqtools/ui/option_windows.h"
 #include "seqtools/ui/song_dialog_hooks.h"
 #include "seqtools/ui/track_dialogs.h"
-#include "song/audio_export.h"
+#include "playback/audio_export.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
 #include "spmodules/module_hooks.h"

@@ -36,7 +36,7 @@
 #include "seqtools/ui/export_audio_dialog.h"
 #include "seqtools/ui/launcher_entries.h"
 #include "seqtools/ui/track_dialogs.h"
-#include "song/clip_play_buffer.h"
+#include "playback/clip_play_buffer.h"
 #include "structure/ui/design_card_windows.h"
 #include "structure/ui/designer_dialog_windows.h"
 #include "song/ui/seq_waves_form.h"

@@ -31,7 +31,7 @@
 #include "platform/user_interface.h"
 #include "rack/midi_conversion.h"
 #include "seqtools/ui/dialog_parts.h"
-#include "song/audio_export.h"
+#include "playback/audio_export.h"
 #include "widgets/ui/quick_buttons.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
-#include "song/track_freezing.h"
+#include "playback/track_freezing.h"
 #include "song/track_master.h"
 #include "widgets/ui/quick_buttons.h"
 

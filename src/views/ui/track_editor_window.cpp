@@ -11,8 +11,8 @@
 #include <QtWidgets/QToolButton>
 
 #include "platform/dispatcher.h"
-#include "song/arrangement_commands.h"
-#include "song/arrangement_menus.h"
+#include "views/arrangement_commands.h"
+#include "views/arrangement_menus.h"
 #include "song/dialog_launcher.h"
 #include "song/edit_dialogs.h"
 #include "song/rack_interface.h"

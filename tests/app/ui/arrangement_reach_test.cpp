@@ -23,7 +23,7 @@
 
 #include "modal_answerer.h"
 #include "seqtools/ui/edit_dialogs.h"
-#include "song/arrangement.h"
+#include "views/arrangement.h"
 #include "song/edit_dialogs.h"
 #include "song/midi_song_file.h"
 #include "song/song_hooks.h"
@@ -33,7 +33,7 @@
 #include "views/notation_legend.h"
 #include "rack/audio_card.h"
 #include "rack/synth.h"
-#include "song/arrangement_layout.h"
+#include "views/arrangement_layout.h"
 #include "song/meter_keys.h"
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"

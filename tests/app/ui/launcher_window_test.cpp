@@ -29,7 +29,7 @@
 #include "foundation/settings.h"
 #include "platform/dispatcher.h"
 #include "song/sequencer.h"
-#include "song/transport.h"
+#include "playback/transport.h"
 #include "soundengine/sound_engine_types.h"
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"

@@ -13,7 +13,7 @@
 #include "app/startup.h"
 #include "plugins/dsp_plugin_x.h"
 #include "rack/synth.h"
-#include "song/transport.h"
+#include "playback/transport.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/recorders.h"
 #include "soundengine/null_output_device.h"

@@ -12,7 +12,7 @@
 #include "foundation/audio_folder.h"
 #include "platform/path_lookup.h"
 #include "platform/registry_store.h"
-#include "song/arrangement.h"
+#include "views/arrangement.h"
 #include "views/theme_edit_model.h"
 #include "views/ui/seq_colours_dialog.h"
 #include "widgets/ui/colour_combos.h"

@@ -12,7 +12,7 @@
 #include "sampler/sampler.h"
 #include "sampler/sampler_bank.h"
 #include "seqtools/ui/export_audio_dialog.h"
-#include "song/audio_export.h"
+#include "playback/audio_export.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "foundation/streams.h"
 #include "foundation/wave_format.h"
-#include "song/play_clock.h"
+#include "playback/play_clock.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"

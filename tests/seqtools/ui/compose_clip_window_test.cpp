@@ -15,7 +15,7 @@
 #include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "seqtools/ui/compose_clip_window.h"
-#include "song/arrangement_commands.h"
+#include "views/arrangement_commands.h"
 #include "song/song_hooks.h"
 #include "support/edit_song.h"
 #include "test_files.h"

@@ -15,7 +15,7 @@
 #include "views/ui/view_widgets.h"
 #include "widgets/ui/data_view_port.h"
 #include "song/edit_dialogs.h"
-#include "song/step_recording.h"
+#include "playback/step_recording.h"
 #include "support/menu_path.h"
 
 namespace {

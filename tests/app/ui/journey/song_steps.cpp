@@ -11,7 +11,7 @@
 #include "rack/synth.h"
 #include "rack/ui/rack_area_widget.h"
 #include "rack/ui/synth_form.h"
-#include "song/arrangement.h"
+#include "views/arrangement.h"
 #include "song/pattern.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
