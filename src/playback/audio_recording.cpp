@@ -18,6 +18,7 @@
 #include "platform/dispatcher.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
+#include "playback/track_recording.h"
 #include "song/pattern.h"
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
@@ -25,7 +26,6 @@
 #include "song/sequencer_tracks.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
-#include "playback/track_recording.h"
 #include "soundengine/engine_hooks.h"
 #include "soundengine/sound_engine_types.h"
 

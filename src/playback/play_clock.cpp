@@ -8,14 +8,14 @@
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
 #include "foundation/post_back.h"
+#include "playback/transport.h"
 #include "plugins/vst_plugin.h"
-#include "soundengine/engine_client_calls.h"
 #include "song/midi_output.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
-#include "playback/transport.h"
+#include "soundengine/engine_client_calls.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "foundation/event_record.h"
 #include "foundation/global_section.h"
 #include "foundation/settings.h"
+#include "playback/transport.h"
 #include "song/edit_tools.h"
 #include "song/meter_keys.h"
 #include "song/pattern.h"
@@ -15,7 +16,6 @@
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
-#include "playback/transport.h"
 
 namespace song {
 

@@ -7,22 +7,22 @@
 #include <unordered_map>
 
 #include "foundation/settings.h"
+#include "foundation/undo_manager.h"
 #include "platform/dispatcher.h"
 #include "platform/user_interface.h"
 #include "playback/audio_recording.h"
+#include "playback/play_clock.h"
+#include "playback/track_recording.h"
 #include "song/clip_merge.h"
-#include "soundengine/engine_client_calls.h"
-#include "song/rack_interface.h"
 #include "song/event_list.h"
 #include "song/midi_output.h"
-#include "playback/play_clock.h"
-#include "song/sequencer.h"
 #include "song/pattern.h"
+#include "song/rack_interface.h"
+#include "song/sequencer.h"
 #include "song/sequencer_track.h"
-#include "foundation/undo_manager.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
-#include "playback/track_recording.h"
+#include "soundengine/engine_client_calls.h"
 
 namespace song {
 

@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "song/seq_theme.h"
+#include "song/sequencer_list.h"
 #include "views/arrangement_layout.h"
 #include "views/arrangement_mouse.h"
 #include "views/arrangement_paint.h"
-#include "song/seq_theme.h"
-#include "song/sequencer_list.h"
 
 struct PostBackRequest;
 

@@ -9,11 +9,11 @@
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
 #include "platform/user_interface.h"
-#include "views/arrangement_layout.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
 #include "song/track_master.h"
+#include "views/arrangement_layout.h"
 
 namespace song {
 

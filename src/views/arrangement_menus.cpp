@@ -9,9 +9,6 @@
 #include "foundation/help_topics.h"
 #include "foundation/text_conversions.h"
 #include "platform/user_interface.h"
-#include "views/arrangement_commands.h"
-#include "views/arrangement_header.h"
-#include "views/arrangement_layout.h"
 #include "song/audio_pattern.h"
 #include "song/dialog_launcher.h"
 #include "song/sequencer.h"
@@ -19,6 +16,9 @@
 #include "song/snap_codes.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
+#include "views/arrangement_commands.h"
+#include "views/arrangement_header.h"
+#include "views/arrangement_layout.h"
 
 namespace song {
 

@@ -4,17 +4,17 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/undo_manager.h"
 #include "foundation/application.h"
-#include "views/arrangement_header.h"
-#include "views/arrangement_layout.h"
+#include "foundation/conversions.h"
+#include "foundation/undo_manager.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
 #include "song/snap_codes.h"
 #include "song/track_clip.h"
-#include "foundation/conversions.h"
 #include "song/track_master.h"
+#include "views/arrangement_header.h"
+#include "views/arrangement_layout.h"
 #include "widgets/tick_source.h"
 
 namespace song {

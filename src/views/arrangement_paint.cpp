@@ -7,7 +7,6 @@
 #include "foundation/conversions.h"
 #include "foundation/event_record.h"
 #include "foundation/file_utils.h"
-#include "views/arrangement_layout.h"
 #include "song/markers.h"
 #include "song/pattern.h"
 #include "song/seq_theme.h"
@@ -15,6 +14,7 @@
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
+#include "views/arrangement_layout.h"
 #include "widgets/drawing.h"
 
 namespace song {

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "../song/support/audio_folders_scope.h"
 #include "audiofiles/audio_format.h"
 #include "foundation/audio_folder.h"
+#include "playback/audio_export.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
-#include "playback/audio_export.h"
 #include "song/seq_waves.h"
-#include "../song/support/audio_folders_scope.h"
 #include "support/export_song.h"
 
 using namespace song_test;

@@ -8,25 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "../song/support/audio_folders_scope.h"
+#include "../song/support/project_song.h"
+#include "../song/support/song_setup.h"
 #include "foundation/settings.h"
 #include "foundation/wave_format.h"
 #include "platform/dispatcher.h"
 #include "platform/ini_file.h"
 #include "platform/path_lookup.h"
 #include "playback/audio_recording.h"
-#include "song/pattern.h"
 #include "playback/play_clock.h"
+#include "playback/transport.h"
+#include "render_scope.h"
+#include "require_tools.h"
+#include "restore_hooks.h"
+#include "song/pattern.h"
 #include "song/seq_waves.h"
 #include "song/track_master.h"
-#include "playback/transport.h"
 #include "soundengine/engine_hooks.h"
 #include "soundengine/sound_engine_types.h"
-#include "render_scope.h"
-#include "restore_hooks.h"
-#include "require_tools.h"
-#include "../song/support/audio_folders_scope.h"
-#include "../song/support/project_song.h"
-#include "../song/support/song_setup.h"
 
 namespace {
 

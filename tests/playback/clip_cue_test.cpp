@@ -4,14 +4,14 @@
 #include <cmath>
 #include <thread>
 
+#include "../song/support/clip_song.h"
+#include "../song/support/song_setup.h"
 #include "audiofiles/disk_streamer.h"
 #include "playback/clip_play_buffer.h"
 #include "playback/play_clock.h"
 #include "song/song_hooks.h"
 #include "song/track_master.h"
 #include "song/wave_play_buffer.h"
-#include "../song/support/clip_song.h"
-#include "../song/support/song_setup.h"
 #include "test_files.h"
 
 using namespace song_test;

@@ -3,12 +3,12 @@
 #include <utility>
 #include <vector>
 
+#include "../song/support/project_song.h"
 #include "platform/dispatcher.h"
-#include "song/clip_merge.h"
 #include "playback/play_clock.h"
 #include "playback/transport.h"
 #include "scripted_user_interface.h"
-#include "../song/support/project_song.h"
+#include "song/clip_merge.h"
 
 namespace {
 

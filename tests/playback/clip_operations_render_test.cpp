@@ -3,11 +3,11 @@
 #include <functional>
 #include <string>
 
+#include "../song/support/audio_folders_scope.h"
 #include "audiofiles/audio_format.h"
 #include "playback/audio_export.h"
 #include "song/clip_merge.h"
 #include "song/clip_operations.h"
-#include "../song/support/audio_folders_scope.h"
 #include "support/export_song.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <thread>
 
+#include "../song/support/clip_song.h"
 #include "audiofiles/disk_streamer.h"
 #include "audiofiles/play_buffer.h"
 #include "playback/clip_play_buffer.h"
 #include "render_scope.h"
 #include "song/song_hooks.h"
 #include "song/wave_play_buffer.h"
-#include "../song/support/clip_song.h"
 #include "test_files.h"
 
 namespace {

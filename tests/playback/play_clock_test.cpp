@@ -4,14 +4,14 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "foundation/post_back.h"
-#include "platform/dispatcher.h"
-#include "render_scope.h"
-#include "playback/play_clock.h"
-#include "soundengine/sound_engine_types.h"
-#include "song/track_master.h"
 #include "../song/support/song_fixtures.h"
 #include "../song/support/song_setup.h"
+#include "foundation/post_back.h"
+#include "platform/dispatcher.h"
+#include "playback/play_clock.h"
+#include "render_scope.h"
+#include "song/track_master.h"
+#include "soundengine/sound_engine_types.h"
 
 using namespace song_test;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "playback/step_recording.h"
 #include "../song/support/tool_song.h"
+#include "playback/step_recording.h"
 
 using namespace song_test;
 

@@ -2,15 +2,15 @@
 
 #include <filesystem>
 
+#include "../song/support/audio_folders_scope.h"
 #include "audiofiles/audio_format.h"
 #include "platform/atomic_file.h"
-#include "require_tools.h"
-#include "scripted_user_interface.h"
 #include "playback/audio_export.h"
 #include "playback/frozen_clip_player.h"
 #include "playback/track_freezing.h"
+#include "require_tools.h"
+#include "scripted_user_interface.h"
 #include "soundengine/sound_engine_types.h"
-#include "../song/support/audio_folders_scope.h"
 #include "support/export_song.h"
 
 using namespace song_test;

@@ -4,23 +4,23 @@
 #include <sstream>
 #include <thread>
 
+#include "../song/support/clip_song.h"
+#include "../song/support/song_fixtures.h"
+#include "../song/support/song_setup.h"
 #include "audiofiles/disk_streamer.h"
 #include "foundation/folders.h"
 #include "foundation/global_section.h"
 #include "foundation/stream_helpers.h"
+#include "playback/clip_play_buffer.h"
+#include "playback/play_clock.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
-#include "playback/clip_play_buffer.h"
 #include "song/groove.h"
 #include "song/master_groove.h"
-#include "playback/play_clock.h"
 #include "song/seq_waves.h"
 #include "song/song_hooks.h"
 #include "song/track_master.h"
-#include "../song/support/clip_song.h"
-#include "../song/support/song_fixtures.h"
-#include "../song/support/song_setup.h"
 #include "test_files.h"
 
 using namespace song_test;

@@ -3,13 +3,13 @@
 #include <array>
 #include <vector>
 
-#include "platform/dispatcher.h"
-#include "playback/play_clock.h"
-#include "song/track_master.h"
-#include "playback/track_recording.h"
-#include "playback/transport.h"
 #include "../song/support/project_song.h"
 #include "../song/support/song_setup.h"
+#include "platform/dispatcher.h"
+#include "playback/play_clock.h"
+#include "playback/track_recording.h"
+#include "playback/transport.h"
+#include "song/track_master.h"
 
 namespace {
 

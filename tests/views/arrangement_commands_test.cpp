@@ -4,24 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/dispatcher.h"
-#include "scripted_user_interface.h"
-#include "soundengine/engine_client_calls.h"
-#include "audiofiles/wave_document.h"
-#include "song/arrangement_choices.h"
-#include "views/arrangement_commands.h"
-#include "song/audio_pattern.h"
-#include "song/seq_waves.h"
-#include "playback/play_clock.h"
-#include "song/song_hooks.h"
-#include "playback/track_freezing.h"
-#include "song/dialog_launcher.h"
-#include "song/snap_codes.h"
 #include "../song/support/clip_song.h"
 #include "../song/support/meter_segments.h"
 #include "../song/support/project_song.h"
+#include "audiofiles/wave_document.h"
 #include "fuzz_files.h"
+#include "platform/dispatcher.h"
+#include "playback/play_clock.h"
+#include "playback/track_freezing.h"
+#include "scripted_user_interface.h"
+#include "song/arrangement_choices.h"
+#include "song/audio_pattern.h"
+#include "song/dialog_launcher.h"
+#include "song/seq_waves.h"
+#include "song/snap_codes.h"
+#include "song/song_hooks.h"
+#include "soundengine/engine_client_calls.h"
 #include "test_files.h"
+#include "views/arrangement_commands.h"
 
 namespace {
 

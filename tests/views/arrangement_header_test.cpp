@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatcher.h"
-#include "views/arrangement_header.h"
-#include "views/arrangement_mouse.h"
+#include "scripted_user_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
-#include "scripted_user_interface.h"
 #include "support/arrangement_song.h"
+#include "views/arrangement_header.h"
+#include "views/arrangement_mouse.h"
 
 namespace {
 

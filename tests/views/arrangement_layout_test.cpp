@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "../song/support/song_setup.h"
 #include "../themes/support/recording_canvas.h"
 #include "foundation/conversions.h"
-#include "views/arrangement_layout.h"
 #include "song/meter_keys.h"
 #include "song/track_master.h"
-#include "../song/support/song_setup.h"
+#include "views/arrangement_layout.h"
 
 using namespace song_test;
 using song::ArrangementLayout;

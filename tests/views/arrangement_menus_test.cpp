@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "../song/support/meter_segments.h"
+#include "../song/support/project_song.h"
 #include "platform/dispatcher.h"
 #include "scripted_user_interface.h"
-#include "views/arrangement_commands.h"
-#include "views/arrangement_menus.h"
 #include "song/audio_pattern.h"
 #include "song/snap_codes.h"
 #include "song/song_hooks.h"
-#include "../song/support/meter_segments.h"
-#include "../song/support/project_song.h"
 #include "test_files.h"
+#include "views/arrangement_commands.h"
+#include "views/arrangement_menus.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include "foundation/conversions.h"
 #include "foundation/streams.h"
 #include "platform/dispatcher.h"
-#include "views/arrangement_header.h"
-#include "views/arrangement_mouse.h"
+#include "scripted_user_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
-#include "widgets/tick_source.h"
-#include "scripted_user_interface.h"
 #include "support/arrangement_song.h"
+#include "views/arrangement_header.h"
+#include "views/arrangement_mouse.h"
+#include "widgets/tick_source.h"
 
 namespace {
 

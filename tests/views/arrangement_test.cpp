@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "../song/support/song_setup.h"
 #include "../themes/support/recording_canvas.h"
 #include "foundation/post_back.h"
 #include "platform/dispatcher.h"
-#include "views/arrangement.h"
 #include "song/track_master.h"
-#include "../song/support/song_setup.h"
+#include "views/arrangement.h"
 
 using namespace song_test;
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "../song/support/tool_song.h"
 #include "restore_hooks.h"
 #include "scripted_user_interface.h"
-#include "views/arrangement_commands.h"
 #include "song/audio_pattern.h"
 #include "song/song_hooks.h"
-#include "../song/support/tool_song.h"
+#include "views/arrangement_commands.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 
 #include "foundation/event_record.h"
 #include "platform/qt/qt_canvas.h"
-#include "views/arrangement_layout.h"
-#include "views/arrangement_paint.h"
 #include "song/rack_interface.h"
 #include "song/seq_theme.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
+#include "views/arrangement_layout.h"
+#include "views/arrangement_paint.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "../../song/support/song_fixtures.h"
 #include "foundation/event_record.h"
 #include "playback/play_clock.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
-#include "../../song/support/song_fixtures.h"
-#include "tone_rack.h"
 #include "test_files.h"
+#include "tone_rack.h"
 
 namespace song_test {
 

@@ -3,15 +3,15 @@
 // A small hand-built song for the arrangement view: three tracks and a folder, MIDI clips with
 // notes, a controller and a bend, two markers and a loop.
 
+#include "../../song/support/song_fixtures.h"
+#include "../../song/support/song_setup.h"
 #include "foundation/event_record.h"
-#include "views/arrangement_layout.h"
-#include "views/arrangement_paint.h"
 #include "song/markers.h"
 #include "song/seq_theme.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
-#include "../../song/support/song_fixtures.h"
-#include "../../song/support/song_setup.h"
+#include "views/arrangement_layout.h"
+#include "views/arrangement_paint.h"
 
 namespace song_test {
 
