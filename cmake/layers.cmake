@@ -23,21 +23,21 @@ set(TLV_LAYERS
     "playback          : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins song"
     "cards/zrp         : platform foundation widgets dsp themes spmodules plugins synthengine"
     "cards/mono        : platform foundation widgets dsp themes plugins synthengine"
-    "sampler           : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song playback
-                         cards/zrp"
-    "cards/pam         : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song playback
-                         cards/zrp sampler"
-    "cards/instruments : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song playback
-                         cards/zrp sampler"
-    "cards/physical    : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song playback
-                         cards/zrp sampler"
+    "sampler           : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
+                         playback cards/zrp"
+    "cards/pam         : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
+                         playback cards/zrp sampler"
+    "cards/instruments : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
+                         playback cards/zrp sampler"
+    "cards/physical    : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
+                         playback cards/zrp sampler"
     "cards/midi        : platform foundation widgets dsp themes plugins synthengine song"
     "views             : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins song playback"
-    "rack              : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song playback
-                         structure cards/effects cards/zrp cards/mono sampler cards/pam cards/instruments
-                         cards/physical cards/midi"
-    "seqtools          : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song playback
-                         views rack"
+    "rack              : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
+                         playback structure cards/effects cards/zrp cards/mono sampler cards/pam
+                         cards/instruments cards/physical cards/midi"
+    "seqtools          : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
+                         playback views rack"
     "app               : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins structure
                          vstcore synthengine cards/effects waveapp song playback cards/zrp cards/mono sampler cards/pam
                          cards/instruments cards/physical cards/midi views rack seqtools"
