@@ -20,25 +20,26 @@ set(TLV_LAYERS
     "waveapp           : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine
                          cards/effects"
     "song              : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins"
+    "playback          : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins song"
     "cards/zrp         : platform foundation widgets dsp themes spmodules plugins synthengine"
     "cards/mono        : platform foundation widgets dsp themes plugins synthengine"
     "sampler           : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
-                         cards/zrp"
+                         playback cards/zrp"
     "cards/pam         : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
-                         cards/zrp sampler"
+                         playback cards/zrp sampler"
     "cards/instruments : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
-                         cards/zrp sampler"
+                         playback cards/zrp sampler"
     "cards/physical    : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
-                         cards/zrp sampler"
+                         playback cards/zrp sampler"
     "cards/midi        : platform foundation widgets dsp themes plugins synthengine song"
-    "views             : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins song"
+    "views             : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins song playback"
     "rack              : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
-                         structure cards/effects cards/zrp cards/mono sampler cards/pam cards/instruments
-                         cards/physical cards/midi"
+                         playback structure cards/effects cards/zrp cards/mono sampler cards/pam
+                         cards/instruments cards/physical cards/midi"
     "seqtools          : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins synthengine song
-                         views rack"
+                         playback views rack"
     "app               : platform foundation widgets dsp soundengine audiofiles themes spmodules plugins structure
-                         vstcore synthengine cards/effects waveapp song cards/zrp cards/mono sampler cards/pam
+                         vstcore synthengine cards/effects waveapp song playback cards/zrp cards/mono sampler cards/pam
                          cards/instruments cards/physical cards/midi views rack seqtools"
 )
 

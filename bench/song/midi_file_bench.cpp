@@ -1,6 +1,5 @@
 // Standard MIDI files of a million events: our import and export, with Debian's mido reading
-// the same file beside them (the aim: ten times faster than mido). And the input thread's cost
-// of handing one block of recorded audio to a take.
+// the same file beside them (the aim: ten times faster than mido).
 
 #include <benchmark/benchmark.h>
 
@@ -11,13 +10,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "foundation/wave_format.h"
-#include "song/audio_recording.h"
 #include "song/midi_song_file.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
-#include "soundengine/sound_engine_types.h"
 #include "test_files.h"
 
 namespace {
@@ -165,20 +161,5 @@ BENCHMARK(BM_MidoReadsTheFile)->UseManualTime()->Iterations(2)->Unit(benchmark::
 
 void BM_PythonStartsAndImportsMido(benchmark::State& state) { RunPython(state, {"-c", "import mido"}); }
 BENCHMARK(BM_PythonStartsAndImportsMido)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
-// One millisecond of 48 kHz 16-bit stereo input handed to a take, as the input thread does.
-void BM_AudioTakeBlock(benchmark::State& state)
-{
-    const std::string folder = BenchFolder();
-    song::AudioTake take(song::AudioRecordSettings{}, 0, folder);
-    TWaveFormatEx format;
-    MakePCMWaveFormat(2, 48000, 16, format);
-    std::vector<int16_t> samples(96, 1000);
-    TSPAudioInputBlock block{samples.data(), 96, 192, &format, 0};
-    // Most blocks find the ring full (nothing drains at this rate): both paths cost the same.
-    for (auto _ : state)
-        take.Write(block, 0, 0);
-}
-BENCHMARK(BM_AudioTakeBlock);
 
 } // namespace

@@ -9,13 +9,13 @@
 #include "foundation/global_section.h"
 #include "foundation/midi_utils.h"
 #include "foundation/settings.h"
+#include "playback/transport.h"
 #include "plugins/dsp_plugin_x.h"
 #include "rack/synth.h"
 #include "sampler/sampler.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
-#include "song/transport.h"
 
 namespace app {
 

@@ -6,8 +6,8 @@
 #include "app/project_list.h"
 #include "audiofiles/audio_files_history.h"
 #include "foundation/file_utils.h"
+#include "playback/transport.h"
 #include "song/sequencer.h"
-#include "song/transport.h"
 
 namespace app {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "foundation/midi_message_handler.h"
+#include "playback/play_clock.h"
+#include "playback/step_recording.h"
+#include "playback/transport.h"
 #include "rack/synth.h"
 #include "seqtools/midi_input.h"
-#include "song/play_clock.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
-#include "song/step_recording.h"
 #include "song/track_master.h"
-#include "song/transport.h"
 
 namespace app {
 

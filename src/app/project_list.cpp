@@ -2,8 +2,8 @@
 
 #include "app/option_menus.h"
 
-#include "song/frozen_clip_player.h"
-#include "song/track_freezing.h"
+#include "playback/frozen_clip_player.h"
+#include "playback/track_freezing.h"
 #include "song/wave_play_buffer.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "rack/song_link.h"
 
-#include "song/play_clock.h"
+#include "playback/play_clock.h"
 #include "song/sequencer.h"
 
 namespace rack {

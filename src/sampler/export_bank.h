@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "song/audio_export.h"
+#include "playback/audio_export.h"
 
 class TSampler;
 class TSamplerBank;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "song/audio_export.h"
+#include "playback/audio_export.h"
 
 namespace tools {
 

@@ -1,6 +1,6 @@
 #include "song/project_file.h"
 
-#include "song/track_freezing.h"
+#include "song/freeze_hooks.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 #include "song/track_master.h"
 
+#include "song/freeze_hooks.h"
 #include "song/snap_codes.h"
-#include "song/track_freezing.h"
 
 #include <algorithm>
 #include <chrono>

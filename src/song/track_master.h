@@ -242,4 +242,9 @@ private:
 namespace song {
 // The display name of the master's row.
 inline constexpr const char* kMasterTrackName = "Master Track";
+inline constexpr int16_t kUndoInsertAudioClip = 59;
+
+// The pool entry's selection as a clip on a chosen track, one undo step; with "advance", the
+// play position moves past it. False when refused or cancelled.
+bool InsertAudioClip(TTrackMaster& master, TSeqWave& wave);
 } // namespace song

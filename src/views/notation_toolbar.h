@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "foundation/application.h"
+#include "playback/step_recording.h"
 #include "song/sequencer_track.h"
-#include "song/step_recording.h"
 #include "song/track_names.h"
 #include "views/time_bar.h"
 

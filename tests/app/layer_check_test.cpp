@@ -44,6 +44,11 @@ TEST(LayerCheck, AnIncludeAgainstTheOrderFailsTheCheck)
         {"src/cards/effects/planted.cpp", "cards/zrp/planted.h", false},
         {"src/song/planted.cpp", "seqtools/planted.h", false},
         {"src/foundation/planted.cpp", "song/planted.h", false},
+        // The song model stays below its playback.
+        {"src/song/planted.cpp", "playback/play_clock.h", false},
+        {"tests/song/planted_test.cpp", "playback/transport.h", false},
+        {"src/playback/planted.cpp", "song/sequencer.h", true},
+        {"src/playback/planted.cpp", "views/arrangement.h", false},
         {"src/vstcore/planted.cpp", "soundengine/sound_engine.h", false},
         {"src/cards/mono/planted.cpp", "cards/zrp/planted.h", false},
         {"src/cards/pam/planted.cpp", "cards/midi/planted.h", false},

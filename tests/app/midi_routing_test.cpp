@@ -7,15 +7,15 @@
 #include "app/midi_routing.h"
 #include "app/project.h"
 #include "foundation/settings.h"
+#include "playback/play_clock.h"
+#include "playback/transport.h"
 #include "rack/synth.h"
 #include "song/midi_output.h"
-#include "song/play_clock.h"
+#include "song/pattern.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
-#include "song/pattern.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
-#include "song/transport.h"
 #include "test_files.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "cards/effects/effect_family.h"
+#include "playback/clip_play_buffer.h"
 #include "plugins/param_ctrl_map.h"
 #include "rack/card_registry.h"
-#include "song/clip_play_buffer.h"
 #include "song/seq_waves.h"
 #include "song/song_hooks.h"
 #include "support/offline_song.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "song/offline_render.h"
+#include "playback/offline_render.h"
 #include "support/offline_song.h"
 
 using namespace rack_test;

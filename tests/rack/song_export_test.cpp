@@ -7,7 +7,7 @@
 
 #include "audiofiles/audio_format.h"
 #include "foundation/streams.h"
-#include "song/audio_export.h"
+#include "playback/audio_export.h"
 #include "support/offline_song.h"
 #include "test_files.h"
 

@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "plugins/vst_abi.h"
+#include "../plugins/support/vst_fixtures.h"
+#include "playback/audio_export.h"
 #include "plugins/dsp_plugin_x.h"
+#include "plugins/vst_abi.h"
 #include "plugins/vst_info_cache.h"
 #include "plugins/vst_plugin.h"
-#include "../plugins/support/vst_fixtures.h"
 #include "render_scope.h"
-#include "song/audio_export.h"
-#include "synthengine/master_card.h"
 #include "support/offline_song.h"
+#include "synthengine/master_card.h"
 
 using namespace rack_test;
 

@@ -29,9 +29,9 @@
 #include "platform/path_lookup.h"
 #include "platform/qt/qt_strings.h"
 #include "platform/user_interface.h"
+#include "playback/audio_export.h"
 #include "rack/midi_conversion.h"
 #include "seqtools/ui/dialog_parts.h"
-#include "song/audio_export.h"
 #include "widgets/ui/quick_buttons.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "foundation/settings.h"
 #include "foundation/text_conversions.h"
 #include "platform/user_interface.h"
+#include "playback/track_freezing.h"
 #include "seqtools/ui/dialog_parts.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
-#include "song/track_freezing.h"
 #include "song/track_master.h"
 #include "widgets/ui/quick_buttons.h"
 

@@ -9,16 +9,16 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 
+#include "foundation/folders.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/user_interface.h"
-#include "foundation/folders.h"
-#include "song/arrangement.h"
-#include "song/arrangement_commands.h"
-#include "song/arrangement_menus.h"
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/track_master.h"
 #include "themes/ui/theme_gui_window.h"
+#include "views/arrangement.h"
+#include "views/arrangement_commands.h"
+#include "views/arrangement_menus.h"
 #include "views/ui/seq_colours_dialog.h"
 #include "widgets/keyboard_destination.h"
 

@@ -11,8 +11,6 @@
 #include <QtWidgets/QToolButton>
 
 #include "platform/dispatcher.h"
-#include "song/arrangement_commands.h"
-#include "song/arrangement_menus.h"
 #include "song/dialog_launcher.h"
 #include "song/edit_dialogs.h"
 #include "song/rack_interface.h"
@@ -22,6 +20,8 @@
 #include "song/track_clip.h"
 #include "song/track_master.h"
 #include "themes/ui/theme_gui_window.h"
+#include "views/arrangement_commands.h"
+#include "views/arrangement_menus.h"
 #include "views/controller_window.h"
 #include "views/ui/view_widgets.h"
 #include "widgets/ui/data_view_port.h"

@@ -27,14 +27,14 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
-#include "platform/dispatcher.h"
-#include "song/sequencer.h"
-#include "song/transport.h"
-#include "soundengine/sound_engine_types.h"
-#include "modal_answerer.h"
-#include "scripted_user_interface.h"
-#include "test_files.h"
 #include "main_window_fixture.h"
+#include "modal_answerer.h"
+#include "platform/dispatcher.h"
+#include "playback/transport.h"
+#include "scripted_user_interface.h"
+#include "song/sequencer.h"
+#include "soundengine/sound_engine_types.h"
+#include "test_files.h"
 
 namespace {
 

@@ -9,19 +9,19 @@
 #include <QtWidgets/QSlider>
 
 #include "app/option_menus.h"
-#include "platform/ini_file.h"
 #include "app/startup.h"
-#include "plugins/dsp_plugin_x.h"
-#include "rack/synth.h"
-#include "song/transport.h"
-#include "soundengine/engine_client_calls.h"
-#include "soundengine/recorders.h"
-#include "soundengine/null_output_device.h"
-#include "soundengine/sound_engine.h"
-#include "structure/ui/designer_dialog_windows.h"
-#include "sampler/ui/sampler_form.h"
 #include "main_window_fixture.h"
 #include "modal_answerer.h"
+#include "platform/ini_file.h"
+#include "playback/transport.h"
+#include "plugins/dsp_plugin_x.h"
+#include "rack/synth.h"
+#include "sampler/ui/sampler_form.h"
+#include "soundengine/engine_client_calls.h"
+#include "soundengine/null_output_device.h"
+#include "soundengine/recorders.h"
+#include "soundengine/sound_engine.h"
+#include "structure/ui/designer_dialog_windows.h"
 
 namespace {
 

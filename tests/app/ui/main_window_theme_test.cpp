@@ -10,14 +10,14 @@
 #include <QtWidgets/QMenu>
 
 #include "foundation/audio_folder.h"
+#include "main_window_fixture.h"
 #include "platform/path_lookup.h"
 #include "platform/registry_store.h"
-#include "song/arrangement.h"
+#include "views/arrangement.h"
 #include "views/theme_edit_model.h"
 #include "views/ui/seq_colours_dialog.h"
 #include "widgets/ui/colour_combos.h"
 #include "widgets/ui/quick_controls.h"
-#include "main_window_fixture.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "main_window_fixture.h"
 #include "modal_answerer.h"
+#include "playback/audio_export.h"
 #include "sampler/bank_model.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_bank.h"
 #include "seqtools/ui/export_audio_dialog.h"
-#include "song/audio_export.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "../../song/support/song_fixtures.h"
 #include "foundation/streams.h"
 #include "foundation/wave_format.h"
-#include "song/play_clock.h"
+#include "playback/play_clock.h"
+#include "rack_file_cards.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
-#include "../../song/support/song_fixtures.h"
-#include "rack_file_cards.h"
 #include "test_files.h"
 
 namespace rack_test {

@@ -1,4 +1,4 @@
 #pragma once
 
 // The song tests' fixture, for the tests that render songs here too.
-#include "../../song/support/tone_rack.h"
+#include "../../playback/support/tone_rack.h"

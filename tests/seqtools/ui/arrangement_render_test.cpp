@@ -8,20 +8,20 @@
 #include <QtWidgets/QSpinBox>
 #include <gtest/gtest.h>
 
+#include "../../playback/support/export_song.h"
+#include "../../song/support/audio_folders_scope.h"
+#include "../../song/support/meter_segments.h"
 #include "audiofiles/audio_format.h"
 #include "foundation/settings.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "playback/audio_export.h"
 #include "seqtools/ui/arrangement_dialogs.h"
-#include "song/arrangement_commands.h"
-#include "song/audio_export.h"
 #include "song/clip_operations.h"
 #include "song/dialog_launcher.h"
 #include "song/edit_dialogs.h"
-#include "../../song/support/audio_folders_scope.h"
-#include "../../song/support/export_song.h"
-#include "../../song/support/meter_segments.h"
 #include "test_files.h"
+#include "views/arrangement_commands.h"
 
 using namespace song_test;
 using tlv_test::ClickChild;

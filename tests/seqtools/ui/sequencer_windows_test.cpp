@@ -20,10 +20,10 @@
 #include "seqtools/ui/option_windows.h"
 #include "seqtools/ui/sequencer_windows.h"
 #include "seqtools/ui/song_info_dialogs.h"
-#include "song/arrangement_commands.h"
 #include "song/edit_dialogs.h"
 #include "song/song_hooks.h"
 #include "song/track_master.h"
+#include "views/arrangement_commands.h"
 #include "views/ui/event_grid_widget.h"
 #include "views/ui/view_widgets.h"
 

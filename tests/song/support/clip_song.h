@@ -16,7 +16,7 @@
 #include "song/pattern.h"
 #include "song/seq_waves.h"
 #include "song/track_clip.h"
-#include "support/song_setup.h"
+#include "song_setup.h"
 #include "test_files.h"
 
 namespace song_test {

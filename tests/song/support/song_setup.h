@@ -4,7 +4,7 @@
 
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
-#include "support/fake_rack.h"
+#include "fake_rack.h"
 
 namespace song_test {
 

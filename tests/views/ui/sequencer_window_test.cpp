@@ -9,17 +9,17 @@
 #include <QtWidgets/QMdiSubWindow>
 
 #include "foundation/settings.h"
-#include "song/arrangement.h"
+#include "song/meter_keys.h"
+#include "song/midi_song_file.h"
+#include "support/menu_path.h"
 #include "support/roll_song.h"
 #include "test_files.h"
-#include "song/arrangement_commands.h"
+#include "views/arrangement.h"
+#include "views/arrangement_commands.h"
+#include "views/arrangement_layout.h"
 #include "views/ui/seq_colours_dialog.h"
 #include "views/ui/sequencer_window.h"
 #include "views/ui/track_editor_window.h"
-#include "song/midi_song_file.h"
-#include "song/meter_keys.h"
-#include "song/arrangement_layout.h"
-#include "support/menu_path.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <QtWidgets/QToolButton>
 
 #include "foundation/settings.h"
+#include "playback/step_recording.h"
 #include "scripted_user_interface.h"
+#include "song/edit_dialogs.h"
+#include "support/menu_path.h"
 #include "support/roll_song.h"
 #include "test_files.h"
 #include "views/ui/track_editor_window.h"
 #include "views/ui/view_widgets.h"
 #include "widgets/ui/data_view_port.h"
-#include "song/edit_dialogs.h"
-#include "song/step_recording.h"
-#include "support/menu_path.h"
 
 namespace {
 
