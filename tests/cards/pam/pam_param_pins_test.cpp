@@ -187,11 +187,13 @@ uint64_t Changes(const Snapshot& Before, const Snapshot& After, const std::vecto
             }
     f.Add(0xffff);
     f.Add(After.Voice.size());
-    for (float x : After.Voice) {
-        uint32_t w;
-        std::memcpy(&w, &x, 4);
-        f.Add(Steady(w));
-    }
+    for (size_t i = 0; i < After.Voice.size() && i < Before.Voice.size(); ++i)
+        if (After.Voice[i] != Before.Voice[i]) {
+            uint32_t w;
+            std::memcpy(&w, &After.Voice[i], 4);
+            f.Add(i);
+            f.Add(Steady(w));
+        }
     return f.H;
 }
 
@@ -257,7 +259,7 @@ TEST(UniversalChangePins, EveryParameterWritesWhatItWroteBefore)
     ASSERT_EQ(expected.size(), pins.size());
     int32_t wrong = 0;
     for (const auto& [index, pin] : pins) {
-        const auto e = expected.find(index);
+        const auto e = expected.find(index); // in the order of the changes
         ASSERT_NE(e, expected.end()) << index;
         if (e->second != pin && ++wrong <= 20)
             ADD_FAILURE() << "index " << index << " (" << c->ParamInfo(index).Name << ") changes other state";
