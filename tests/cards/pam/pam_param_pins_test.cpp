@@ -8,17 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cards/pam/pam_param_table.h"
 #include "cards/pam/pam_synth.h"
 #include "cards/zrp/zrp_roles.h"
+#include "change_pins.h"
 #include "support/universal_card.h"
 
 using namespace pam;
@@ -27,72 +24,66 @@ namespace {
 
 const std::string kPinFile = std::string(TLV_TEST_DATA_DIR) + "/pam/universal_change_pins.tsv";
 
-struct Region {
-    const char* Name;
-    const void* At;
-    size_t Size;
-};
+using tlv_test::ChangeRegion;
+using Region = ChangeRegion;
 
-template <class T> Region Whole(const char* Name, const T& X) { return {Name, &X, sizeof(T)}; }
+template <class T> Region Whole(const T& X) { return {&X, sizeof(T)}; }
 // From First up to (not into) End: the part of a record without its links.
-Region Span(const char* Name, const void* First, const void* End)
-{
-    return {Name, First, size_t(static_cast<const char*>(End) - static_cast<const char*>(First))};
-}
+Region Span(const void* First, const void* End) { return tlv_test::RegionBetween(First, End); }
 
 std::vector<Region> Regions(TPAMSynth& C)
 {
     std::vector<Region> r;
     for (const TPAMOscSettings& s : C.OscSettings) {
-        r.push_back(Span("settings", &s, &s.VoiceLevel)); // before the per-voice values and links
-        r.push_back(Span("sources", &s.SourceLastIndex, &s.ModSourceCount + 1));
+        r.push_back(Span(&s, &s.VoiceLevel)); // before the per-voice values and links
+        r.push_back(Span(&s.SourceLastIndex, &s.ModSourceCount + 1));
     }
-    r.push_back(Whole("fm", C.FMMatrix));
-    r.push_back(Whole("rm", C.RMMatrix));
-    r.push_back(Whole("synch", C.SynchMatrix));
-    r.push_back(Whole("envs", C.OscEnvSettings));
-    r.push_back(Whole("envon", C.OscEnvOn));
-    r.push_back(Whole("fftl", C.FFTSettingsL));
-    r.push_back(Whole("fftr", C.FFTSettingsR));
-    r.push_back(Whole("oscfft", C.OscFFTSettings));
-    r.push_back(Whole("trigger", C.TriggerLevels));
-    r.push_back(Whole("vfilters", C.VoiceFilters));
-    r.push_back(Whole("fftmode", C.FFTChannelMode));
-    r.push_back(Whole("voicefft", C.VoiceFFT));
-    r.push_back(Whole("shift", C.VoicePitchShift));
-    r.push_back(Whole("dist", C.VoiceDist));
-    r.push_back(Whole("order", C.VoiceStageOrder));
-    r.push_back(Whole("drymix", C.FXDryMixOn));
-    r.push_back(Whole("ampsrc", C.AmpTrackSrc));
-    r.push_back(Whole("pansrc", C.PanTrackSrc));
-    r.push_back(Whole("pitchsrc", C.PitchTrackSrc));
-    r.push_back(Whole("ampamt", C.AmpTrackAmt));
-    r.push_back(Whole("panamt", C.PanTrackAmt));
-    r.push_back(Whole("pitchamt", C.PitchTrackAmt));
-    r.push_back(Whole("speed", C.GlobalSpeed));
-    r.push_back(Whole("speedamt", C.GlobalSpeedTrkAmt));
-    r.push_back(Whole("speedmode", C.GlobalSpeedMode));
-    r.push_back(Whole("speedsrc", C.GlobalSpeedTrkSrc));
-    r.push_back(Whole("glide", C.GlidePitchAmt));
-    r.push_back(Whole("bend", C.PitchBend2Pitch));
-    r.push_back(Whole("fmon", C.FMEnabled));
-    r.push_back(Whole("rmon", C.RMEnabled));
-    r.push_back(Whole("synchon", C.SynchEnabled));
-    r.push_back(Whole("vmodx", C.VModX));
-    r.push_back(Whole("envamp", C.OscEnvAmp));
-    r.push_back(Whole("envspdamt", C.OscEnvSpdAmt));
-    r.push_back(Whole("envampamt", C.OscEnvAmpAmt));
-    r.push_back(Whole("envretrig", C.OscEnvRetrigger));
-    r.push_back(Whole("envspdsrc", C.OscEnvSpdSrc));
-    r.push_back(Whole("envampsrc", C.OscEnvAmpSrc));
-    r.push_back(Whole("audioin", C.HasAudioInput));
-    r.push_back(Whole("softpedal", C.SoftPedalFactor));
-    r.push_back(Whole("hold2", C.Hold2Amount));
-    r.push_back(Whole("key", C.KeyAmount));
-    r.push_back(Whole("velocity", C.VelocityAmount));
+    r.push_back(Whole(C.FMMatrix));
+    r.push_back(Whole(C.RMMatrix));
+    r.push_back(Whole(C.SynchMatrix));
+    r.push_back(Whole(C.OscEnvSettings));
+    r.push_back(Whole(C.OscEnvOn));
+    r.push_back(Whole(C.FFTSettingsL));
+    r.push_back(Whole(C.FFTSettingsR));
+    r.push_back(Whole(C.OscFFTSettings));
+    r.push_back(Whole(C.TriggerLevels));
+    r.push_back(Whole(C.VoiceFilters));
+    r.push_back(Whole(C.FFTChannelMode));
+    r.push_back(Whole(C.VoiceFFT));
+    r.push_back(Whole(C.VoicePitchShift));
+    r.push_back(Whole(C.VoiceDist));
+    r.push_back(Whole(C.VoiceStageOrder));
+    r.push_back(Whole(C.FXDryMixOn));
+    r.push_back(Whole(C.AmpTrackSrc));
+    r.push_back(Whole(C.PanTrackSrc));
+    r.push_back(Whole(C.PitchTrackSrc));
+    r.push_back(Whole(C.AmpTrackAmt));
+    r.push_back(Whole(C.PanTrackAmt));
+    r.push_back(Whole(C.PitchTrackAmt));
+    r.push_back(Whole(C.GlobalSpeed));
+    r.push_back(Whole(C.GlobalSpeedTrkAmt));
+    r.push_back(Whole(C.GlobalSpeedMode));
+    r.push_back(Whole(C.GlobalSpeedTrkSrc));
+    r.push_back(Whole(C.GlidePitchAmt));
+    r.push_back(Whole(C.PitchBend2Pitch));
+    r.push_back(Whole(C.FMEnabled));
+    r.push_back(Whole(C.RMEnabled));
+    r.push_back(Whole(C.SynchEnabled));
+    r.push_back(Whole(C.VModX));
+    r.push_back(Whole(C.OscEnvAmp));
+    r.push_back(Whole(C.OscEnvSpdAmt));
+    r.push_back(Whole(C.OscEnvAmpAmt));
+    r.push_back(Whole(C.OscEnvRetrigger));
+    r.push_back(Whole(C.OscEnvSpdSrc));
+    r.push_back(Whole(C.OscEnvAmpSrc));
+    r.push_back(Whole(C.HasAudioInput));
+    r.push_back(Whole(C.SoftPedalFactor));
+    r.push_back(Whole(C.Hold2Amount));
+    r.push_back(Whole(C.KeyAmount));
+    r.push_back(Whole(C.VelocityAmount));
     for (auto& f : C.State->Filters) {
-        r.push_back(Whole("lfol", f.Left.CutoffMods));
-        r.push_back(Whole("lfor", f.Right.CutoffMods));
+        r.push_back(Whole(f.Left.CutoffMods));
+        r.push_back(Whole(f.Right.CutoffMods));
     }
     return r;
 }
@@ -138,63 +129,27 @@ void ClearMarks(TPAMSynth& C)
         }
 }
 
-// Words that read as ordinary floats keep 16 bits of mantissa, so the last bits of a libm
-// result do not count; integers and flags stay exact.
-uint32_t Steady(uint32_t W)
-{
-    const uint32_t e = (W >> 23) & 0xff;
-    return e > 87 && e < 167 ? W & 0xffffff80u : W;
-}
-
-struct Fnv {
-    uint64_t H = 1469598103934665603ull;
-    void Add(uint64_t X)
-    {
-        for (int i = 0; i < 8; ++i) {
-            H ^= (X >> (8 * i)) & 0xff;
-            H *= 1099511628211ull;
-        }
-    }
-};
-
 struct Snapshot {
-    std::vector<std::vector<uint32_t>> Words;
+    tlv_test::RegionBytes Words;
     std::vector<float> Voice;
 };
 
-Snapshot Take(TPAMSynth& C, const std::vector<Region>& R)
-{
-    Snapshot s;
-    for (const Region& r : R) {
-        std::vector<uint32_t> w((r.Size + 3) / 4, 0);
-        std::memcpy(w.data(), r.At, r.Size);
-        s.Words.push_back(std::move(w));
-    }
-    s.Voice = VoiceView(C);
-    return s;
-}
+Snapshot Take(TPAMSynth& C, const std::vector<ChangeRegion>& R) { return {tlv_test::TakeRegions(R), VoiceView(C)}; }
 
-// The fingerprint of what changed from Before to After: region, word place and new word.
-uint64_t Changes(const Snapshot& Before, const Snapshot& After, const std::vector<Region>& R)
+// The fingerprint of what changed from Before to After: the records' words, then the voices'
+// values.
+uint64_t Changes(const Snapshot& Before, const Snapshot& After)
 {
-    Fnv f;
-    for (size_t i = 0; i < R.size(); ++i)
-        for (size_t w = 0; w < Before.Words[i].size(); ++w)
-            if (Before.Words[i][w] != After.Words[i][w]) {
-                f.Add(i);
-                f.Add(w);
-                f.Add(Steady(After.Words[i][w]));
-            }
-    f.Add(0xffff);
-    f.Add(After.Voice.size());
+    tlv_test::PinHash h;
+    h.AddChanges(Before.Words, After.Words);
+    h.Add(0xffff);
+    h.Add(After.Voice.size());
     for (size_t i = 0; i < After.Voice.size() && i < Before.Voice.size(); ++i)
         if (After.Voice[i] != Before.Voice[i]) {
-            uint32_t w;
-            std::memcpy(&w, &After.Voice[i], 4);
-            f.Add(i);
-            f.Add(Steady(w));
+            h.Add(i);
+            h.AddFloat(After.Voice[i]);
         }
-    return f.H;
+    return h.Value();
 }
 
 // A value inside the declared range that is neither end nor, mostly, the default.
@@ -231,38 +186,14 @@ TEST(UniversalChangePins, EveryParameterWritesWhatItWroteBefore)
         c->SetParameter(OscParamIndex(slot, 184), float(kPAM));
     }
     const std::vector<Region> regions = Regions(*c);
-    std::vector<std::pair<int32_t, uint64_t>> pins;
+    tlv_test::ChangePins pins;
     for (int32_t index : PinnedIndexes(*c)) {
         ClearMarks(*c);
         const Snapshot before = Take(*c, regions);
         c->SetParameter(index, ProbeValue(c->ParamInfo(index)));
-        pins.emplace_back(index, Changes(before, Take(*c, regions), regions));
+        pins.emplace_back(index, Changes(before, Take(*c, regions)));
     }
-
-    if (std::getenv("TLV_RECORD_PAM_PINS")) {
-        std::ofstream out(kPinFile);
-        for (const auto& [index, pin] : pins)
-            out << index << '\t' << std::hex << pin << std::dec << '\n';
-        GTEST_SKIP() << "pins written to " << kPinFile;
-    }
-    std::ifstream in(kPinFile);
-    ASSERT_TRUE(in) << kPinFile;
-    std::map<int32_t, uint64_t> expected;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        int32_t index = 0;
-        uint64_t pin = 0;
-        s >> index >> std::hex >> pin;
-        expected[index] = pin;
-    }
-    ASSERT_EQ(expected.size(), pins.size());
-    int32_t wrong = 0;
-    for (const auto& [index, pin] : pins) {
-        const auto e = expected.find(index); // in the order of the changes
-        ASSERT_NE(e, expected.end()) << index;
-        if (e->second != pin && ++wrong <= 20)
-            ADD_FAILURE() << "index " << index << " (" << c->ParamInfo(index).Name << ") changes other state";
-    }
-    EXPECT_EQ(wrong, 0);
+    tlv_test::CheckChangePins(kPinFile, "TLV_RECORD_PAM_PINS", pins, [&](int32_t Index) {
+        return "index " + std::to_string(Index) + " (" + c->ParamInfo(Index).Name + ")";
+    });
 }
