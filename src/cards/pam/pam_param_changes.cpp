@@ -9,6 +9,7 @@
 #include "cards/pam/pam_synth.h"
 #include "dsp/dsp_oscillator_node.h"
 #include "foundation/conversions.h"
+#include "foundation/row_runs.h"
 
 namespace pam {
 
@@ -1197,18 +1198,8 @@ constexpr TPAMSynth::Setters::OscRow TPAMSynth::Setters::kOsc[] = {
     {556, 563, &Track<&S::FormantTrackSrc, &S::FormantTrackAmt, true>},
 };
 
-// Row of each block offset, -1 for none. Two rows for one offset or a row outside the block
-// stops the build here.
-constexpr std::array<int16_t, kOscParamStride> TPAMSynth::Setters::kOscRowOf = [] {
-    std::array<int16_t, kOscParamStride> rowOf{};
-    rowOf.fill(-1);
-    for (size_t r = 0; r < std::size(kOsc); ++r)
-        for (int32_t k = kOsc[r].First; k <= kOsc[r].Last; ++k) {
-            if (rowOf.at(size_t(k)) >= 0) throw "two rows for one offset";
-            rowOf[size_t(k)] = int16_t(r);
-        }
-    return rowOf;
-}();
+// Row of each block offset, -1 for none; two rows for one offset stop the build here.
+constexpr std::array<int16_t, kOscParamStride> TPAMSynth::Setters::kOscRowOf = fnd::RowOfEachKey<kOscParamStride>(kOsc);
 
 void TPAMSynth::Setters::ApplyOsc(TPAMSynth& C, int32_t K, int32_t Slot, int32_t Index)
 {

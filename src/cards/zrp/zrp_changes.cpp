@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/conversions.h"
+#include "foundation/row_runs.h"
 
 namespace zrp {
 
@@ -535,18 +536,8 @@ constexpr EngineState::Setters::Row EngineState::Setters::kRows[] = {
      }},
 };
 
-// Row of each role, -1 for none. Two rows for one role or a row outside the roles stops the
-// build here.
-constexpr std::array<int16_t, kRoleCount> EngineState::Setters::kRowOf = [] {
-    std::array<int16_t, kRoleCount> rowOf{};
-    rowOf.fill(-1);
-    for (size_t r = 0; r < std::size(kRows); ++r)
-        for (int32_t role = kRows[r].First; role <= kRows[r].Last; ++role) {
-            if (rowOf.at(size_t(role)) >= 0) throw "two rows for one role";
-            rowOf[size_t(role)] = int16_t(r);
-        }
-    return rowOf;
-}();
+// Row of each role, -1 for none; two rows for one role stop the build here.
+constexpr std::array<int16_t, kRoleCount> EngineState::Setters::kRowOf = fnd::RowOfEachKey<kRoleCount>(kRows);
 
 void EngineState::ApplyRole(int32_t R)
 {
