@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "foundation/conversions.h"
+#include "foundation/row_runs.h"
 #include "synthengine/fx_rack.h"
 
 namespace synth {
@@ -687,18 +688,8 @@ constexpr FXTarget kTargets[] = {
     To<EQ, Call<&Fx::SetVolume>>(309),
 };
 
-// Row of each role, -1 for none. Two rows for one role or a row outside the roles stops the
-// build here.
-constexpr auto kTargetOfRole = [] {
-    std::array<int16_t, kRoleCount> rowOf{};
-    rowOf.fill(-1);
-    for (size_t t = 0; t < std::size(kTargets); ++t)
-        for (int32_t r = kTargets[t].First; r <= kTargets[t].Last; ++r) {
-            if (rowOf.at(size_t(r)) >= 0) throw "two targets for one role";
-            rowOf[size_t(r)] = int16_t(t);
-        }
-    return rowOf;
-}();
+// Row of each role, -1 for none; two rows for one role stop the build here.
+constexpr auto kTargetOfRole = fnd::RowOfEachKey<kRoleCount>(kTargets);
 
 } // namespace
 

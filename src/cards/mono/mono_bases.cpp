@@ -452,104 +452,139 @@ bool TMonoSynthModBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, st
     return TMonoSynthBase::GetParameterDisplay(KindCode, Number, Text, X);
 }
 
+// What a change of the modulation parameters writes, a row per parameter or run of them: given
+// the render state, the index, the value and the value as a time in milliseconds.
+struct TMonoSynthModBase::ModSetter {
+    using Fn = void (*)(TMonoSynthModBase& C, mono::MonoSynthRender& R, int32_t Index, float V, int32_t Ms);
+    int16_t First, Last;
+    Fn Set;
+    // Products of two parameters, from either.
+    static void EnvToPitch(TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t)
+    {
+        r.EnvToPitch = C.GetParameter(28) / 1000.0f * (C.GetParameter(31) * 0.1f);
+    }
+    static void LfoToPitch(TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t)
+    {
+        r.LFOToPitch = C.GetParameter(38) / 1000.0f * (C.GetParameter(42) * 0.1f);
+    }
+    static void LfoToCutoff(TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t)
+    {
+        r.LFOToCutoff = C.GetParameter(39) / 1000.0f * (C.GetParameter(41) * 0.1f);
+    }
+    static const ModSetter kRows[];
+};
+
+const TMonoSynthModBase::ModSetter TMonoSynthModBase::ModSetter::kRows[] = {
+    {20, 23,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t Index, float, int32_t ms) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.Stage(Index - 20).SetLength(ms); });
+     }},
+    {24, 24,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.SetLevel(v / 127.0f); });
+     }},
+    {25, 25,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t ms) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { r.SetModEnvRelease(x, ms); });
+     }},
+    {26, 26,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvSpeed = LevelToLin(v / 1000.0f); });
+     }},
+    {27, 27,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.SetCurve(int32_t(std::lround(v))); });
+     }},
+    {28, 28, &EnvToPitch},
+    {29, 30,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t) {
+         r.EnvToCutoff = C.GetParameter(29) / 1000.0f * (C.GetParameter(30) * 0.1f);
+     }},
+    {31, 31, &EnvToPitch},
+    {32, 32,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t ms) {
+         r.LFODelaySamples = float(ms * C.Info->SamplesPerMs);
+     }},
+    {33, 33,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetWaveform(v); });
+     }},
+    {34, 34,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ResetLFOOnNote = v > 0; });
+     }},
+    {35, 35,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetFrequency(LevelToLin(v / 1000.0f) * 4.0f * 10.0f); });
+     }},
+    {36, 36,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetAmplitude(v * 0.001f); });
+     }},
+    {37, 37,
+     [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
+         r.LFOAbs = uint8_t(std::clamp(v, 0.0f, 255.0f));
+     }},
+    {38, 38, &LfoToPitch},
+    {39, 39, &LfoToCutoff},
+    {40, 40,
+     [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
+         r.LFOToVolume = LevelToLin(v / 1000.0f); // keeps the sign
+     }},
+    {41, 41, &LfoToCutoff},
+    {42, 42, &LfoToPitch},
+    {43, 43,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.SetFilterType(v); });
+     }},
+    {44, 45,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t) {
+         r.SetCutoff(C.GetParameter(44), C.GetParameter(45));
+     }},
+    {46, 46,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.Filter().SetResonance(v * 0.001f); });
+     }},
+    {47, 47,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.Filter().SetBandwidth(v * 0.001f); });
+     }},
+    {48, 48,
+     [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
+         r.PreDistMode = int32_t(std::lround(v));
+         r.SelectPreFilterDistortion();
+     }},
+    {49, 49,
+     [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
+         r.PreDrive = LevelToLin(v / 1000.0f);
+     }},
+    {50, 50,
+     [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
+         r.PostDistMode = int32_t(std::lround(v));
+         r.SelectPostFilterDistortion();
+     }},
+    {51, 51,
+     [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
+         r.PostDrive = LevelToLin(v / 1000.0f);
+     }},
+    {52, 53,
+     [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t) {
+         r.ClipThreshold = LevelToLin(C.GetParameter(52) / 1000.0f);
+         r.ClipLevel = LevelToLin(C.GetParameter(53) / 1000.0f) * r.ClipThreshold;
+     }},
+};
+
 void TMonoSynthModBase::ParameterChanged(int32_t Index)
 {
     TMonoSynthBase::ParameterChanged(Index);
     if (Index < mono::kFirstModParam || Index >= mono::kFirstModCardParam) return;
     const float v = GetParameter(Index);
-    mono::MonoSynthRender& r = Render;
     const int32_t ms = TimecentsToMsInt(v);
-    switch (Index) {
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.Stage(Index - 20).SetLength(ms); });
-        break;
-    case 24:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.SetLevel(v / 127.0f); });
-        break;
-    case 25:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { r.SetModEnvRelease(x, ms); });
-        break;
-    case 26:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvSpeed = LevelToLin(v / 1000.0f); });
-        break;
-    case 27:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.SetCurve(int32_t(std::lround(v))); });
-        break;
-    case 28:
-    case 31:
-        r.EnvToPitch = GetParameter(28) / 1000.0f * (GetParameter(31) * 0.1f);
-        break;
-    case 29:
-    case 30:
-        r.EnvToCutoff = GetParameter(29) / 1000.0f * (GetParameter(30) * 0.1f);
-        break;
-    case 32:
-        r.LFODelaySamples = float(ms * Info->SamplesPerMs);
-        break;
-    case 33:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetWaveform(v); });
-        break;
-    case 34:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ResetLFOOnNote = v > 0; });
-        break;
-    case 35:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetFrequency(LevelToLin(v / 1000.0f) * 4.0f * 10.0f); });
-        break;
-    case 36:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetAmplitude(v * 0.001f); });
-        break;
-    case 37:
-        r.LFOAbs = uint8_t(std::clamp(v, 0.0f, 255.0f));
-        break;
-    case 38:
-    case 42:
-        r.LFOToPitch = GetParameter(38) / 1000.0f * (GetParameter(42) * 0.1f);
-        break;
-    case 39:
-    case 41:
-        r.LFOToCutoff = GetParameter(39) / 1000.0f * (GetParameter(41) * 0.1f);
-        break;
-    case 40:
-        r.LFOToVolume = LevelToLin(v / 1000.0f); // keeps the sign
-        break;
-    case 43:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.SetFilterType(v); });
-        break;
-    case 44:
-    case 45:
-        r.SetCutoff(GetParameter(44), GetParameter(45));
-        break;
-    case 46:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.Filter().SetResonance(v * 0.001f); });
-        break;
-    case 47:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.Filter().SetBandwidth(v * 0.001f); });
-        break;
-    case 48:
-        r.PreDistMode = int32_t(std::lround(v));
-        r.SelectPreFilterDistortion();
-        break;
-    case 50:
-        r.PostDistMode = int32_t(std::lround(v));
-        r.SelectPostFilterDistortion();
-        break;
-    case 49:
-        r.PreDrive = LevelToLin(v / 1000.0f);
-        break;
-    case 51:
-        r.PostDrive = LevelToLin(v / 1000.0f);
-        break;
-    case 52:
-    case 53:
-        r.ClipThreshold = LevelToLin(GetParameter(52) / 1000.0f);
-        r.ClipLevel = LevelToLin(GetParameter(53) / 1000.0f) * r.ClipThreshold;
-        break;
-    default:
-        break;
-    }
+    for (const ModSetter& row : ModSetter::kRows)
+        if (Index >= row.First && Index <= row.Last) {
+            row.Set(*this, Render, Index, v, ms);
+            return;
+        }
 }
 
 std::string TMonoSynthModBase::WaveName(int32_t List, int32_t Wave)

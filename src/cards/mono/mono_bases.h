@@ -218,6 +218,7 @@ protected:
     std::optional<mono::PanelShape> Shape;
 
 private:
+    struct ModSetter;
     void VoiceEnded(bool Ended);
 };
 

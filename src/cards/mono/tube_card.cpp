@@ -48,8 +48,8 @@ const Row kTubeRows[] = {
     {19, "Env Decay", "Envelope decay time", 8, 0, 16383, 256},
     {20, "Env Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", 8, 0, 127, 112},
     {21, "Env Release", "Envelope release time", 8, 0, 16383, 512},
-    {22, "TubeIn", "Input signal for tube . When input type <> 0 (Excite) , use phase to approximate randseed .", 8,
-     0, 7, 0},
+    {22, "TubeIn", "Input signal for tube . When input type <> 0 (Excite) , use phase to approximate randseed .", 8, 0,
+     7, 0},
     {23, "OscWave", "Waveform type if tube input is oscillator", 12, 0, 127, 28},
     {24, "OscFrq", "", 28, -33, 127, 12},
     {25, "OscPhase/Randseed", "Phase of oscillator or randseed approximation", 46, 1, 100, 12},
@@ -84,6 +84,8 @@ const Row kTubeRows[] = {
 };
 
 enum FilterSlot { kTubeFlt, kFeedbackFlt, kInputFlt, kOutputFlt, kFilterCount };
+// A filter group's parameters from its first on.
+enum FilterPart { kFilterOn, kFilterType, kFilterCutoff, kFilterQ, kFilterB };
 
 // Each filter group: its switch and four settings from First on.
 struct FilterGroup {
@@ -161,14 +163,18 @@ inline float Wrapped(float Pos, int32_t Len)
 }
 
 // Delay length in samples, limited to what a line holds.
-inline float RingDelay(float Rate, float Pitch) { return std::clamp(Rate / FastNoteToHz(Pitch), 1.0f, float(kLine - 1)); }
+inline float RingDelay(float Rate, float Pitch)
+{
+    return std::clamp(Rate / FastNoteToHz(Pitch), 1.0f, float(kLine - 1));
+}
 
 class TRizudUdivInstrument : public light::Card, public TubeVoiceProbe {
 public:
     TRizudUdivInstrument()
     {
-        light::SetIdentity(*this, {"Tube", "Physical model of a tube using delay lines , filters and a parabolic saturator .",
-                                   "TuBe", 1271, 74, 0, 0, false});
+        light::SetIdentity(*this,
+                           {"Tube", "Physical model of a tube using delay lines , filters and a parabolic saturator .",
+                            "TuBe", 1271, 74, 0, 0, false});
         PoolSize = 1;
         Voices = std::make_unique<std::array<TTubeVoice, kVoices>>();
         for (TTubeVoice& v : *Voices)
@@ -212,74 +218,34 @@ public:
         Card::ParameterChanged(Index);
         const int32_t iv = GetParameterInt(Index);
         const float v = float(iv);
-        const auto each = [&](auto Set) {
-            for (TTubeVoice& voice : *Voices)
-                Set(voice);
-        };
-        const auto tuning = [&](int32_t Coarse) { return float(GetParameterInt(Coarse)) + float(GetParameterInt(Coarse + 1)) / 100.0f; };
         for (int32_t f = 0; f < kFilterCount; ++f) {
             const int32_t at = Index - kFilters[f].First;
-            if (at < 0 || at > 4) continue;
+            if (at < kFilterOn || at > kFilterB) continue;
+            const size_t n = size_t(f);
             switch (at) {
-            case 0: FilterOn[size_t(f)].store(iv == 1, std::memory_order_relaxed); break;
-            case 1: each([&](TTubeVoice& x) { x.Filters[size_t(f)].SetFilterType(v); }); break;
-            case 2: each([&](TTubeVoice& x) { x.Filters[size_t(f)].Filter().SetCutoff(v); }); break;
-            case 3: each([&](TTubeVoice& x) { x.Filters[size_t(f)].Filter().SetResonance(v / 1000.0f); }); break;
-            case 4: each([&](TTubeVoice& x) { x.Filters[size_t(f)].Filter().SetBandwidth(v / 1000.0f); }); break;
-            default: break;
+            case kFilterOn:
+                FilterOn[n].store(iv == 1, std::memory_order_relaxed);
+                break;
+            case kFilterType:
+                Each([&](TTubeVoice& x) { x.Filters[n].SetFilterType(v); });
+                break;
+            case kFilterCutoff:
+                Each([&](TTubeVoice& x) { x.Filters[n].Filter().SetCutoff(v); });
+                break;
+            case kFilterQ:
+                Each([&](TTubeVoice& x) { x.Filters[n].Filter().SetResonance(v / 1000.0f); });
+                break;
+            default:
+                Each([&](TTubeVoice& x) { x.Filters[n].Filter().SetBandwidth(v / 1000.0f); });
+                break;
             }
             // A new filter type takes the group's settings again.
-            if (at == 1)
-                for (int32_t k = 2; k <= 4; ++k)
+            if (at == kFilterType)
+                for (int32_t k = kFilterCutoff; k <= kFilterB; ++k)
                     ParameterChanged(kFilters[f].First + k);
             return;
         }
-        switch (Index) {
-        case 10: Gain = double(v) / 100.0; break;
-        case 11:
-        case 12: light::SetTune(*this); break;
-        case 13: FirstNoteEnvelopes = iv > 0; break;
-        case 14: TubePolyphony = std::clamp(GetVoiceCount(), 1, kVoices); break;
-        case 15: GlideLength = v * float(Info->SamplesPerMs); break;
-        case 16: light::SetBendRange(*this, v); break;
-        case 17: TubeLength = std::clamp(iv, 4, 10000); break;
-        case 18: each([&](TTubeVoice& x) { x.Envelope.SetAttack(v); }); break;
-        case 19: each([&](TTubeVoice& x) { x.Envelope.SetDecay(v); }); break;
-        case 20: each([&](TTubeVoice& x) { x.Envelope.SetSustain(v / 127.0f); }); break;
-        case 21: each([&](TTubeVoice& x) { x.Envelope.SetRelease(v); }); break;
-        case 22: NoiseInput = iv != 0; break;
-        case 23: each([&](TTubeVoice& x) { x.Oscillator.SetWaveform(v); }); break;
-        case 24: each([&](TTubeVoice& x) { x.Oscillator.SetFrequency(10.0f * FastNoteToHz(v)); }); break;
-        case 25:
-            OscPhase = v / 100.0f;
-            each([&](TTubeVoice& x) { x.Noise.Range = int32_t(std::lround(OscPhase * 100000.0f)); });
-            break;
-        case 26: FbkAdjust = v / 100.0f; break;
-        case 27: FbkOffset = v / 100.0f; break;
-        case 28: DC = v / 100.0f; break;
-        case 29: ModAmount = v / 100.0f; break;
-        case 30: ModStep = 0.0001f * FastNoteToHz(v); break;
-        case 31: NoiseMod = v / 1000.0f; break;
-        case 32: PitchMod = v / 100.0f; break;
-        case 47: FbkScale = v / 100.0f; break;
-        case 53: AllpassOn = iv == 1; break;
-        case 54:
-        case 55: AllpassTuning = tuning(54); break;
-        case 56: AllpassFbk = v / 1000.0f; break;
-        case 57: CombOn = iv == 1; break;
-        case 58:
-        case 59: CombTuning = tuning(58); break;
-        case 60: CombFbk = v / 1000.0f; break;
-        case 61: Damp = v / 1000.0f; break;
-        case 62:
-        case 63: TubeTuning = tuning(62); break;
-        case 64:
-        case 65: ShaperChanged.store(true, std::memory_order_release); break;
-        case 66: each([&](TTubeVoice& x) { x.Saturator.SetBalance(v / 100.0f); }); break;
-        case 67: each([&](TTubeVoice& x) { x.Saturator.SetKnee(v / 100.0f); }); break;
-        case 68: each([&](TTubeVoice& x) { x.Saturator.SetLevel(v / 100.0f); }); break;
-        default: break;
-        }
+        ApplyRow(Index, iv, v);
     }
 
     void NoteOn(const TCardMidiEvent& Event) override
@@ -476,6 +442,27 @@ public:
     int32_t SoundingVoices() const override { return Sounding; }
 
 private:
+    // What a change of the card's own parameters writes: a row per parameter or run of them,
+    // given the value as an integer and as a float.
+    using Setter = void (*)(TRizudUdivInstrument& C, int32_t I, float V);
+    struct SetterRow {
+        int16_t First, Last;
+        Setter Set;
+    };
+    static const SetterRow kSetters[];
+    void ApplyRow(int32_t Index, int32_t I, float V);
+
+    template <class F> void Each(F&& Set)
+    {
+        for (TTubeVoice& voice : *Voices)
+            Set(voice);
+    }
+    // Coarse and fine tuning at Coarse and the index after it.
+    float Tuning(int32_t Coarse)
+    {
+        return float(GetParameterInt(Coarse)) + float(GetParameterInt(Coarse + 1)) / 100.0f;
+    }
+
     static float RunFilter(TDSPMultiFilter& F, float X)
     {
         F.InputValue = X;
@@ -542,6 +529,63 @@ private:
     std::atomic<bool> ShaperChanged{true};
     dsp::CardRandom Random;
 };
+
+using Tube = TRizudUdivInstrument;
+
+const Tube::SetterRow Tube::kSetters[] = {
+    {10, 10, [](Tube& C, int32_t, float v) { C.Gain = double(v) / 100.0; }},
+    {11, 12, [](Tube& C, int32_t, float) { light::SetTune(C); }},
+    {13, 13, [](Tube& C, int32_t iv, float) { C.FirstNoteEnvelopes = iv > 0; }},
+    {14, 14, [](Tube& C, int32_t, float) { C.TubePolyphony = std::clamp(C.GetVoiceCount(), 1, kVoices); }},
+    {15, 15, [](Tube& C, int32_t, float v) { C.GlideLength = v * float(C.Info->SamplesPerMs); }},
+    {16, 16, [](Tube& C, int32_t, float v) { light::SetBendRange(C, v); }},
+    {17, 17, [](Tube& C, int32_t iv, float) { C.TubeLength = std::clamp(iv, 4, 10000); }},
+    {18, 18, [](Tube& C, int32_t, float v) { C.Each([&](TTubeVoice& x) { x.Envelope.SetAttack(v); }); }},
+    {19, 19, [](Tube& C, int32_t, float v) { C.Each([&](TTubeVoice& x) { x.Envelope.SetDecay(v); }); }},
+    {20, 20, [](Tube& C, int32_t, float v) { C.Each([&](TTubeVoice& x) { x.Envelope.SetSustain(v / 127.0f); }); }},
+    {21, 21, [](Tube& C, int32_t, float v) { C.Each([&](TTubeVoice& x) { x.Envelope.SetRelease(v); }); }},
+    {22, 22, [](Tube& C, int32_t iv, float) { C.NoiseInput = iv != 0; }},
+    {23, 23, [](Tube& C, int32_t, float v) { C.Each([&](TTubeVoice& x) { x.Oscillator.SetWaveform(v); }); }},
+    {24, 24,
+     [](Tube& C, int32_t, float v) {
+         C.Each([&](TTubeVoice& x) { x.Oscillator.SetFrequency(10.0f * FastNoteToHz(v)); });
+     }},
+    {25, 25,
+     [](Tube& C, int32_t, float v) {
+         C.OscPhase = v / 100.0f;
+         const float phase = C.OscPhase;
+         C.Each([&](TTubeVoice& x) { x.Noise.Range = int32_t(std::lround(phase * 100000.0f)); });
+     }},
+    {26, 26, [](Tube& C, int32_t, float v) { C.FbkAdjust = v / 100.0f; }},
+    {27, 27, [](Tube& C, int32_t, float v) { C.FbkOffset = v / 100.0f; }},
+    {28, 28, [](Tube& C, int32_t, float v) { C.DC = v / 100.0f; }},
+    {29, 29, [](Tube& C, int32_t, float v) { C.ModAmount = v / 100.0f; }},
+    {30, 30, [](Tube& C, int32_t, float v) { C.ModStep = 0.0001f * FastNoteToHz(v); }},
+    {31, 31, [](Tube& C, int32_t, float v) { C.NoiseMod = v / 1000.0f; }},
+    {32, 32, [](Tube& C, int32_t, float v) { C.PitchMod = v / 100.0f; }},
+    {47, 47, [](Tube& C, int32_t, float v) { C.FbkScale = v / 100.0f; }},
+    {53, 53, [](Tube& C, int32_t iv, float) { C.AllpassOn = iv == 1; }},
+    {54, 55, [](Tube& C, int32_t, float) { C.AllpassTuning = C.Tuning(54); }},
+    {56, 56, [](Tube& C, int32_t, float v) { C.AllpassFbk = v / 1000.0f; }},
+    {57, 57, [](Tube& C, int32_t iv, float) { C.CombOn = iv == 1; }},
+    {58, 59, [](Tube& C, int32_t, float) { C.CombTuning = C.Tuning(58); }},
+    {60, 60, [](Tube& C, int32_t, float v) { C.CombFbk = v / 1000.0f; }},
+    {61, 61, [](Tube& C, int32_t, float v) { C.Damp = v / 1000.0f; }},
+    {62, 63, [](Tube& C, int32_t, float) { C.TubeTuning = C.Tuning(62); }},
+    {64, 65, [](Tube& C, int32_t, float) { C.ShaperChanged.store(true, std::memory_order_release); }},
+    {66, 66, [](Tube& C, int32_t, float v) { C.Each([&](TTubeVoice& x) { x.Saturator.SetBalance(v / 100.0f); }); }},
+    {67, 67, [](Tube& C, int32_t, float v) { C.Each([&](TTubeVoice& x) { x.Saturator.SetKnee(v / 100.0f); }); }},
+    {68, 68, [](Tube& C, int32_t, float v) { C.Each([&](TTubeVoice& x) { x.Saturator.SetLevel(v / 100.0f); }); }},
+};
+
+void Tube::ApplyRow(int32_t Index, int32_t I, float V)
+{
+    for (const SetterRow& r : kSetters)
+        if (Index >= r.First && Index <= r.Last) {
+            r.Set(*this, I, V);
+            return;
+        }
+}
 
 } // namespace
 

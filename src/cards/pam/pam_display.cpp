@@ -96,6 +96,21 @@ std::string Pick(const ChoiceRow& Row, int32_t V)
     return Row.Texts.begin()[V];
 }
 
+// Block offsets whose texts are worked out here rather than picked from a list.
+enum TextOffset : int32_t {
+    kDetune1Coarse = 24,
+    kDetune2Coarse = 26,
+    kVocodeNumBands = 62,
+    kSamplerBank = 191,
+    kSamplerPatch = 192,
+    kKeyMin = 212,
+    kKeyMax = 213,
+    kVelMin = 214,
+    kVelMax = 215,
+    kPAMPeakCount = 444,
+    kPAMUpdateFrequency = 446,
+};
+
 std::string Cut(std::string S)
 {
     if (S.size() > kMaxText) S.resize(kMaxText);
@@ -117,27 +132,27 @@ bool TPAMSynth::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::strin
         const int32_t k = (p - kFirstOscParam) % kOscParamStride;
         const int32_t root = LoadedBank;
         switch (k) {
-        case 24:
-        case 26:
+        case kDetune1Coarse:
+        case kDetune2Coarse:
             Text = v == -37 ? "Off" : std::to_string(v);
             return true;
-        case 62:
+        case kVocodeNumBands:
             Text = v <= kVocodeBands ? std::to_string(v) : std::string();
             return true;
-        case 444:
+        case kPAMPeakCount:
             Text = std::to_string(v);
             return true;
-        case 446:
+        case kPAMUpdateFrequency:
             Text = v == 0 ? "Static" : std::to_string(v);
             return true;
-        case 191:
+        case kSamplerBank:
             if (v > kPercussionBank)
                 Text = "Percussion";
             else
                 Text = Sampler ? Sampler->Banks.BankNumberText(root, v) : std::string();
             return true;
-        case 192: {
-            const int32_t bank = GetParameterInt(p - 1);
+        case kSamplerPatch: {
+            const int32_t bank = GetParameterInt(p - kSamplerPatch + kSamplerBank);
             const bool percussion = bank > kPercussionBank;
             std::string name =
                 Sampler ? Sampler->Banks.PresetNameText(root, percussion ? 0 : bank, v, percussion) : std::string();
@@ -147,10 +162,10 @@ bool TPAMSynth::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::strin
             Text = lower == "empty" ? std::string() : Cut(name);
             return true;
         }
-        case 212:
-        case 213:
-        case 214:
-        case 215:
+        case kKeyMin:
+        case kKeyMax:
+        case kVelMin:
+        case kVelMax:
             NoteName(v, Text);
             Text = Cut(Text);
             return true;

@@ -329,6 +329,77 @@ void DeclareUniversalControls(const TPAMEditorUi& Ui, std::vector<TParamInfo>& I
     DeclareControls(Ui.Panels, Items);
 }
 
+namespace {
+
+// The PAM page's commands of oscillator n: its popups and the peak buttons.
+void AddPAMCommands(TPAMSynth& Card, TPAMEditorUi& Ui, int32_t N)
+{
+    const int32_t osc = N - 1;
+    const int32_t pam = Ui.Panels.Of(kOscPAMPanel, N);
+    Ui.ComposePopups[size_t(osc)] = Card.AddPopupButton(
+        "Compose", pam, 6, 200, osc, [&Card, &Ui, osc](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
+            Ui.MenuOscillator = osc;
+            FillComposeMenu(Card, Items, osc);
+        });
+    Ui.ResetPopups[size_t(osc)] = Card.AddPopupButton(
+        "Reset", pam, 64, 200, osc, [&Card, &Ui, osc](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
+            Ui.MenuOscillator = osc;
+            FillPeakResetMenu(Card, Items, osc);
+        });
+    Ui.WavePopups[size_t(osc)] = Card.AddPopupButton(
+        "Wave", pam, 122, 200, osc, [&Card, &Ui, osc](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
+            Ui.MenuOscillator = osc;
+            const int32_t param = OscParamIndex(osc, 469);
+            for (int32_t w = 0; w <= 92; ++w) {
+                std::string text;
+                Card.GetParameterDisplay(2, param, text, float(w));
+                cards::AddItem(
+                    Items, text, [&Card, osc, w] { SetPeakWaves(Card, osc, w); }, false, w);
+            }
+        });
+    static const std::pair<const char*, int32_t> peakButtons[] = {
+        {"Frq", 7}, {"Amp", 5}, {"Phase", 3}, {"DC", 20}, {"Len", 13}};
+    for (size_t k = 0; k < 5; ++k) {
+        const int32_t command = peakButtons[k].second;
+        Ui.PeakButtons[size_t(osc)][k] = Card.AddButton(pam, peakButtons[k].first, 0, 200, 180 + 58 * int32_t(k),
+                                                        [&Card, &Ui, osc, command](TSPThemeGUIControl*) {
+                                                            Ui.MenuOscillator = osc;
+                                                            RandomizePeaks(Card, osc, command);
+                                                        });
+    }
+}
+
+// Places the engine strip's buttons in one row below the oscillator page and its modulation
+// pages' in a column; gives the strip's top.
+int32_t PlaceStripButtons(TPAMSynth& Card, const TSPThemeGUIPanel& OscPage)
+{
+    std::vector<TSPThemeGUINoteBookButton*> strip;
+    std::vector<TSPThemeGUINoteBookButton*> mods;
+    std::function<void(TSPThemeGUIControl*)> collect = [&](TSPThemeGUIControl* C) {
+        if (auto* b = dynamic_cast<TSPThemeGUINoteBookButton*>(C)) {
+            if (b->GroupKey == kStripGroup) strip.push_back(b);
+            if (b->GroupKey == kVoiceModGroup) mods.push_back(b);
+        }
+        if (TSPThemeGUIPanel* p = C->AsPanel())
+            for (int32_t i = 0; i < p->Children.Count(); ++i)
+                collect(p->Children[i]);
+    };
+    collect(Card.Body.get());
+    std::stable_sort(strip.begin(), strip.end(), [](auto* a, auto* b) { return a->PageIndex < b->PageIndex; });
+    const int32_t stripTop = OscPage.AbsTop + OscPage.Height + 2;
+    for (size_t k = 0; k < strip.size(); ++k) {
+        TSPThemeGUINoteBookButton* b = strip[k];
+        const TSPThemeGUIControl* parent = b->Parent;
+        Card.PlaceNoteBookButton(b, kStripGroup, OscPage.AbsLeft + kStripButtonStep * int32_t(k) - parent->AbsLeft,
+                                 stripTop - parent->AbsTop, b->PageIndex);
+    }
+    for (TSPThemeGUINoteBookButton* b : mods)
+        Card.PlaceNoteBookButton(b, kVoiceModGroup, 2, 22 + kColumnStep * b->PageIndex, b->PageIndex);
+    return stripTop;
+}
+
+} // namespace
+
 void UpdateUniversalPanels(TPAMSynth& Card, TPAMState& State, TPAMEditorUi& Ui)
 {
     TSPThemeGUIPanel* container = PanelAt(Card, Card.Ui.Container);
@@ -441,38 +512,7 @@ void UpdateUniversalPanels(TPAMSynth& Card, TPAMState& State, TPAMEditorUi& Ui)
             Ui.Envelopes[size_t(osc)][e] =
                 envelope(kEnvelopeEditors[e].Panel, kEnvelopeEditors[e].Slot, 19, 2, 578, 172, 36);
         // h. PAM commands.
-        const int32_t pam = Ui.Panels.Of(kOscPAMPanel, n);
-        Ui.ComposePopups[size_t(osc)] = Card.AddPopupButton(
-            "Compose", pam, 6, 200, osc, [&Card, &Ui, osc](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
-                Ui.MenuOscillator = osc;
-                FillComposeMenu(Card, Items, osc);
-            });
-        Ui.ResetPopups[size_t(osc)] = Card.AddPopupButton(
-            "Reset", pam, 64, 200, osc, [&Card, &Ui, osc](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
-                Ui.MenuOscillator = osc;
-                FillPeakResetMenu(Card, Items, osc);
-            });
-        Ui.WavePopups[size_t(osc)] = Card.AddPopupButton(
-            "Wave", pam, 122, 200, osc, [&Card, &Ui, osc](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
-                Ui.MenuOscillator = osc;
-                const int32_t param = OscParamIndex(osc, 469);
-                for (int32_t w = 0; w <= 92; ++w) {
-                    std::string text;
-                    Card.GetParameterDisplay(2, param, text, float(w));
-                    cards::AddItem(
-                        Items, text, [&Card, osc, w] { SetPeakWaves(Card, osc, w); }, false, w);
-                }
-            });
-        static const std::pair<const char*, int32_t> peakButtons[] = {
-            {"Frq", 7}, {"Amp", 5}, {"Phase", 3}, {"DC", 20}, {"Len", 13}};
-        for (size_t k = 0; k < 5; ++k) {
-            const int32_t command = peakButtons[k].second;
-            Ui.PeakButtons[size_t(osc)][k] = Card.AddButton(pam, peakButtons[k].first, 0, 200, 180 + 58 * int32_t(k),
-                                                            [&Card, &Ui, osc, command](TSPThemeGUIControl*) {
-                                                                Ui.MenuOscillator = osc;
-                                                                RandomizePeaks(Card, osc, command);
-                                                            });
-        }
+        AddPAMCommands(Card, Ui, n);
     }
 
     // 4. The engine's extended modulation page, then "XSyn".
@@ -501,28 +541,7 @@ void UpdateUniversalPanels(TPAMSynth& Card, TPAMState& State, TPAMEditorUi& Ui)
     FrameAround(Card, kMainGroup, RectOf(*panel(kMainPage)));
 
     // 5. The engine strip's buttons in one row below the pages, its modulation pages' in a column.
-    std::vector<TSPThemeGUINoteBookButton*> strip;
-    std::vector<TSPThemeGUINoteBookButton*> mods;
-    std::function<void(TSPThemeGUIControl*)> collect = [&](TSPThemeGUIControl* C) {
-        if (auto* b = dynamic_cast<TSPThemeGUINoteBookButton*>(C)) {
-            if (b->GroupKey == kStripGroup) strip.push_back(b);
-            if (b->GroupKey == kVoiceModGroup) mods.push_back(b);
-        }
-        if (TSPThemeGUIPanel* p = C->AsPanel())
-            for (int32_t i = 0; i < p->Children.Count(); ++i)
-                collect(p->Children[i]);
-    };
-    collect(Card.Body.get());
-    std::stable_sort(strip.begin(), strip.end(), [](auto* a, auto* b) { return a->PageIndex < b->PageIndex; });
-    const int32_t stripTop = oscPage->AbsTop + oscPage->Height + 2;
-    for (size_t k = 0; k < strip.size(); ++k) {
-        TSPThemeGUINoteBookButton* b = strip[k];
-        const TSPThemeGUIControl* parent = b->Parent;
-        Card.PlaceNoteBookButton(b, kStripGroup, oscPage->AbsLeft + kStripButtonStep * int32_t(k) - parent->AbsLeft,
-                                 stripTop - parent->AbsTop, b->PageIndex);
-    }
-    for (TSPThemeGUINoteBookButton* b : mods)
-        Card.PlaceNoteBookButton(b, kVoiceModGroup, 2, 22 + kColumnStep * b->PageIndex, b->PageIndex);
+    const int32_t stripTop = PlaceStripButtons(Card, *oscPage);
 
     // 6. The program's text.
     Ui.ProgramText = Card.AddTextEditor(

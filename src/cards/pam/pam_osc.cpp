@@ -803,28 +803,15 @@ void TDSPPAMOsc::KeyChanged()
         UpdateFilterCutoff(n);
 }
 
+// Oscillator filters 1 to 4 have nine rows each from block offset 89 on; their On and Cutoff
+// rows move the filter's cutoff.
 void TDSPPAMOsc::FilterSettingChanged(int32_t K)
 {
-    switch (K) {
-    case 263:
-    case 265:
-        UpdateFilterCutoff(1);
-        break;
-    case 272:
-    case 274:
-        UpdateFilterCutoff(2);
-        break;
-    case 281:
-    case 283:
-        UpdateFilterCutoff(3);
-        break;
-    case 290:
-    case 292:
-        UpdateFilterCutoff(4);
-        break;
-    default:
-        break;
-    }
+    constexpr int32_t kFirstFilterOffset = 89, kFilterRows = 9, kOnRow = 0, kCutoffRow = 2, kFilters = 4;
+    const int32_t at = K - kFirstOscParam - kFirstFilterOffset;
+    if (at < 0 || at >= kFilters * kFilterRows) return;
+    const int32_t row = at % kFilterRows;
+    if (row == kOnRow || row == kCutoffRow) UpdateFilterCutoff(at / kFilterRows + 1);
 }
 
 void TDSPPAMOsc::SetPitch(float X)

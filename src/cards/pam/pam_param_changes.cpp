@@ -9,6 +9,7 @@
 #include "cards/pam/pam_synth.h"
 #include "dsp/dsp_oscillator_node.h"
 #include "foundation/conversions.h"
+#include "foundation/row_runs.h"
 
 namespace pam {
 
@@ -20,7 +21,7 @@ uint8_t Switch(int32_t N) { return N > 0 ? 1 : 0; }
 // 2 to the power max(n, 4), at most 4096.
 int32_t FFTPoints(int32_t N) { return 1 << std::clamp(N, 4, 12); }
 
-// Offsets of the voice FFT filter parameters, left channel.
+// Indexes of the voice FFT filter parameters, left channel; the right one follows each.
 enum VoiceFFTParam : int32_t {
     kFFTEnabledL = 85,
     kFFTModeL = 87,
@@ -34,8 +35,41 @@ enum VoiceFFTParam : int32_t {
     kFFTRangeL = 103,
 };
 
+// The tune rows inside the general group, and the first offsets of the groups after it.
+enum OscGroupOffset : int32_t {
+    kFirstTuneOffset = 3,
+    kLastTuneOffset = 5,
+    kFirstStringOffset = 333,
+    kFirstPipeOffset = 372,
+    kFirstImageOffset = 426,
+    kFirstPAMOffset = 444,
+    kPAMReservedOffset = 468,
+    kFirstFormantOffset = 541,
+    kFirstEnv3Offset = 564,
+    kFirstEnv9Offset = 615,
+};
+
+// Card indexes: voice filters 3 and 4 (channel mode, then seven parts a side), the voice FFT
+// filter's five band gains a side, the three 8 x 8 matrices.
+enum CardParam : int32_t { kVoiceFilter3 = 54, kVoiceFilter4 = 69, kFirstMatrixParam = 6285 };
+enum VoiceFilterPart : int32_t {
+    kVoiceFilterOn,
+    kVoiceFilterType,
+    kVoiceFilterCutoff,
+    kVoiceFilterQ,
+    kVoiceFilterBandwidth,
+    kVoiceFilterTrackSrc,
+    kVoiceFilterTrackAmt,
+    kVoiceFilterParts
+};
+constexpr int32_t kVoiceFFTBands = 5;
+
+// The three main envelopes of a slot have 17 rows each, the modulation envelopes after them 9.
+constexpr int32_t kMainEnvCount = 3;
+constexpr int32_t kEnvRowCount = 17;
+constexpr int32_t kEnv9RowCount = 9;
 // The position of each of the nine rows of a modulation envelope inside the 17 of a main one.
-constexpr int32_t kEnv9Rows[9] = {0, 1, 2, 7, 8, 13, 14, 15, 16};
+constexpr int32_t kEnv9Rows[kEnv9RowCount] = {0, 1, 2, 7, 8, 13, 14, 15, 16};
 
 // The filter that a filter-group offset belongs to, and its first offset.
 struct FilterGroup {
@@ -236,24 +270,24 @@ void TPAMSynth::ParameterChanged(int32_t Index)
     if (Index >= kFirstOscParam && Index <= kLastOscParam) {
         const int32_t k = (Index - kFirstOscParam) % kOscParamStride;
         const int32_t o = (Index - kFirstOscParam) / kOscParamStride;
-        if (k >= 3 && k <= 5)
+        if (k >= kFirstTuneOffset && k <= kLastTuneOffset)
             ApplyOscTune(o);
-        else if (k <= 332)
+        else if (k < kFirstStringOffset)
             ApplyOscGeneral(k, o, Index);
-        else if (k <= 371)
-            ApplyOscString(k - 333, o, Index);
-        else if (k <= 425)
-            ApplyOscPipe(k - 372, o, Index);
-        else if (k <= 443)
-            ApplyOscImage(k - 426, o, Index);
-        else if (k <= 540)
-            ApplyOscPAM(k - 444, o, Index);
-        else if (k <= 563)
-            ApplyOscFormant(k - 541, o, Index);
-        else if (k <= 614)
-            ApplyOscEnvelope3(k - 564, o, Index);
+        else if (k < kFirstPipeOffset)
+            ApplyOscString(k - kFirstStringOffset, o, Index);
+        else if (k < kFirstImageOffset)
+            ApplyOscPipe(k - kFirstPipeOffset, o, Index);
+        else if (k < kFirstPAMOffset)
+            ApplyOscImage(k - kFirstImageOffset, o, Index);
+        else if (k < kFirstFormantOffset)
+            ApplyOscPAM(k - kFirstPAMOffset, o, Index);
+        else if (k < kFirstEnv3Offset)
+            ApplyOscFormant(k - kFirstFormantOffset, o, Index);
+        else if (k < kFirstEnv9Offset)
+            ApplyOscEnvelope3(k - kFirstEnv3Offset, o, Index);
         else
-            ApplyOscEnvelope9(k - 615, o, Index);
+            ApplyOscEnvelope9(k - kFirstEnv9Offset, o, Index);
         return;
     }
     ApplyCardParameter(Index);
@@ -315,1063 +349,955 @@ void TPAMSynth::ApplyOscTune(int32_t Osc)
     });
 }
 
-// A row of a filter group: On, Type, Cutoff, Q, Bandwidth, then two track pairs.
-static void ApplyFilterRow(TPAMOscSettings& s, Filter F, int32_t Row, int32_t N, float V)
-{
-    const size_t f = size_t(F);
-    switch (Row) {
-    case 0:
-        s.FilterOn[f] = Switch(N);
-        if (F == kSourceFlt) s.SourceFltOn = Switch(N);
-        break;
-    case 1:
-        s.FilterType[f] = float(N);
-        break;
-    case 2:
-        s.FilterCutoff[f] = float(N);
-        break;
-    case 3:
-        s.FilterQ[f] = (F == kSourceFlt ? float(N) : V) / 1000.0f;
-        break;
-    case 4:
-        s.FilterBandwidth[f] = (F == kSourceFlt ? float(N) : V) / 1000.0f;
-        break;
-    case 5:
-        s.FilterTrack1Src[f] = int16_t(N);
-        break;
-    case 6:
-        s.FilterTrack1Amt[f] = Level(V);
-        break;
-    case 7:
-        s.FilterTrack2Src[f] = int16_t(N);
-        break;
-    case 8:
-        s.FilterTrack2Amt[f] = Level(V);
-        break;
-    default:
-        break;
-    }
-}
+// ---- setters: each row of the oscillator block and of the card names what its change writes ----
 
-static void ApplyFilterGroup(TPAMSynth& C, int32_t Osc, int32_t K, int32_t N, float V);
+// Nested in the card, so the rows reach what the card keeps to itself.
+struct TPAMSynth::Setters {
+    // A change of a block offset as its row sees it.
+    struct Osc {
+        TPAMSynth& C;
+        TPAMOscSettings& S;
+        int32_t Slot;
+        int32_t K;  // block offset
+        int32_t At; // offset from the row's first
+        int32_t N;  // the value as an integer
+        float V;
+        int32_t Base; // index of offset 0 of the slot
+        float Rate() const { return float(C.Info->SampleRate); }
+        int32_t Int(int32_t Offset) const { return C.GetParameterInt(Base + Offset); }
+    };
+    using OscFn = void (*)(const Osc&);
+    struct OscRow {
+        int16_t First, Last;
+        OscFn Set;
+    };
 
-void TPAMSynth::ApplyOscGeneral(int32_t K, int32_t Osc, int32_t Index)
-{
-    TPAMOscSettings& s = OscSettings[size_t(Osc)];
-    const float v = GetParameter(Index);
-    const int32_t n = GetParameterInt(Index);
-    const int32_t base = OscParamIndex(Osc, 0);
-    const float spms = float(Info->SamplesPerMs);
-    const float rate = float(Info->SampleRate);
-    auto detune = [&] {
-        const float c1 = float(GetParameterInt(base + 24)), c2 = float(GetParameterInt(base + 26));
+    // A change of a card-level index.
+    struct Card {
+        TPAMSynth& C;
+        int32_t Index;
+        int32_t At;
+        int32_t N;
+        float V;
+    };
+    using CardFn = void (*)(const Card&);
+    struct CardRow {
+        int16_t First, Last;
+        CardFn Set;
+    };
+
+    static void Detune(const Osc& x)
+    {
+        TPAMOscSettings& s = x.S;
+        const float c1 = float(x.Int(24)), c2 = float(x.Int(26));
         s.Detune1Coarse = c1;
-        s.Detune1Fine = float(GetParameterInt(base + 23)) / 1000.0f;
+        s.Detune1Fine = float(x.Int(23)) / 1000.0f;
         s.Detune1 = c1 + s.Detune1Fine;
         s.Detune1On = uint8_t(c1 > -37.0f);
         s.Detune2Coarse = c2;
-        s.Detune2Fine = float(GetParameterInt(base + 25)) / 1000.0f;
+        s.Detune2Fine = float(x.Int(25)) / 1000.0f;
         s.Detune2 = c2 + s.Detune2Fine;
         s.Detune2On = uint8_t(c2 > -37.0f);
         // Detune 2 alone counts as none.
         s.DetuneCount = s.Detune1On ? (s.Detune2On ? 2 : 1) : 0;
-    };
-    auto time = [&](Relaxed<float>& T, Relaxed<float>& Inv) {
-        const float t = float(TimecentsToMsInt(float(n))) * spms;
+        x.C.RequestOscRebuild(x.Slot);
+        x.C.RequestOscResourcesAndRoutines(x.Slot);
+    }
+    static void Time(const Osc& x, Relaxed<float>& T, Relaxed<float>& Inv)
+    {
+        const float t = float(TimecentsToMsInt(float(x.N))) * float(x.C.Info->SamplesPerMs);
         T = t;
         Inv = t != 0.0f ? 1.0f / t : 0.0f;
-    };
-    auto sends = [&] {
-        s.FXSendGain = Level(GetParameter(base + 180)) * 0.5f;
-        s.DrySendGain = Level(GetParameter(base + 181)) * 0.5f;
-        s.FXDryMix = GetParameter(base + 182) / 1000.0f;
+    }
+    static void Sends(const Osc& x)
+    {
+        TPAMOscSettings& s = x.S;
+        s.FXSendGain = Level(x.C.GetParameter(x.Base + 180)) * 0.5f;
+        s.DrySendGain = Level(x.C.GetParameter(x.Base + 181)) * 0.5f;
+        s.FXDryMix = x.C.GetParameter(x.Base + 182) / 1000.0f;
         s.FXLevel = s.FXSendGain * s.FXDryMix;
         s.DryLevel = (1.0f - s.FXDryMix) * s.DrySendGain;
-    };
-    auto rebuildCapture = [&] {
-        RequestOscRebuild(Osc);
-        RequestOscCapture(Osc);
-    };
-    auto dist = [&] {
-        SetClipCurve(s.DistClipCurve, float(GetParameterInt(base + 152)) / 1000.0f,
-                     float(GetParameterInt(base + 151)) / 1000.0f, Level(float(GetParameterInt(base + 150))));
-    };
-    if (K >= 89 && K <= 124) {
-        ApplyFilterGroup(*this, Osc, K, n, v);
-        return;
     }
-    if (K >= 228 && K <= 236) {
-        ApplyFilterGroup(*this, Osc, K, n, v);
-        return;
+    static void RebuildCapture(const Osc& x)
+    {
+        x.C.RequestOscRebuild(x.Slot);
+        x.C.RequestOscCapture(x.Slot);
     }
-    if (K >= 27 && K <= 38) {
-        const size_t t = size_t((K - 27) / 2);
-        if ((K - 27) % 2 == 0)
-            s.TrackSrc[t] = int16_t(n);
+    static void Routines(const Osc& x) { x.C.RequestOscRoutines(x.Slot); }
+    static void ResourcesRoutines(const Osc& x) { x.C.RequestOscResourcesAndRoutines(x.Slot); }
+    static void Capture(const Osc& x) { x.C.RequestOscCapture(x.Slot); }
+    static void Bank(const Osc& x) { x.C.SetOscBank(x.Slot); }
+    static void Pipe(const Osc& x) { x.C.RequestOscPipeUpdate(x.Slot); }
+
+    // A source/amount pair at even/odd offsets from the row's first; the amount is a level of
+    // the integer value unless the row asks for the real one.
+    template <auto Src, auto Amt, bool Real = false> static void Track(const Osc& x)
+    {
+        const size_t t = size_t(x.At / 2);
+        if (x.At % 2 == 0)
+            (x.S.*Src)[t] = int16_t(x.N);
         else
-            s.TrackAmt[t] = Level(float(n));
-        return;
+            (x.S.*Amt)[t] = Level(Real ? x.V : float(x.N));
     }
-    if (K >= 63 && K <= 86) {
-        const size_t b = size_t((K - 63) / 2);
-        if ((K - 63) % 2 == 0) {
-            s.VocodeBandGain[b] = Level(float(n));
-        } else {
-            const float f = std::clamp(float(n) / 1000.0f * rate / 8.0f, 10.0f, rate / 8.0f);
-            s.VocodeBandCoef[b] = f * 2.0f * std::numbers::pi_v<float> / rate;
+
+    static void FilterRow(const Osc& x);
+    static void Order(const Osc& x)
+    {
+        x.C.ApplyOrder(x.N, kStageCount - 1, &x.S.StageOrder[size_t(x.At)], nullptr, x.Slot);
+    }
+    static void Vocode(const Osc& x);
+    static void Harmonics(const Osc& x);
+    static void HarmonicsSetting(const Osc& x);
+    static void Enabled(const Osc& x);
+    static void Source(const Osc& x);
+    static void XWave(const Osc& x);
+    static void ModulatorPart(const Osc& x);
+    static void PeakOscPart(const Osc& x);
+    static void PeakShape(const Osc& x);
+    static void ImageRead(const Osc& x);
+    static void FormantWave(const Osc& x, std::array<float, kWaveTablePoints>& Table);
+    static void DistCurve(const Osc& x)
+    {
+        SetClipCurve(x.S.DistClipCurve, float(x.Int(152)) / 1000.0f, float(x.Int(151)) / 1000.0f,
+                     Level(float(x.Int(150))));
+    }
+    static void StringCurve(const Osc& x)
+    {
+        SetClipCurve(x.S.WGClipCurve, float(x.Int(349)) / 1000.0f, float(x.Int(348)) / 1000.0f,
+                     float(x.Int(347)) / 1000.0f);
+    }
+    static void PipeCurve(const Osc& x)
+    {
+        SetClipCurve(x.S.PipeClipCurve, float(x.Int(391)) / 1000.0f, float(x.Int(392)) / 1000.0f,
+                     float(x.Int(390)) / 1000.0f);
+        Pipe(x);
+    }
+    static void FFTFilter(const Osc& x, float TFFTSettings::*Field, float Value)
+    {
+        if (x.S.FFTFilter) x.S.FFTFilter->*Field = Value;
+    }
+
+    static const OscRow kOsc[];
+    static const std::array<int16_t, kOscParamStride> kOscRowOf;
+    static void ApplyOsc(TPAMSynth& C, int32_t K, int32_t Slot, int32_t Index);
+
+    static void VoiceFilterMode(const Card& x);
+    static void VoiceFilterPart(const Card& x);
+    static void FFTMode(const Card& x);
+    static void FFTSide(const Card& x, bool Tables);
+    template <auto Src, auto Amt> static void VoiceFFTTrack(const Card& x)
+    {
+        // Source and amount of the left side, then of the right.
+        TVoiceFFT& y = x.C.VoiceFFT[size_t(x.At / 2)];
+        if (x.At % 2 == 0)
+            y.*Src = int16_t(x.N);
+        else
+            y.*Amt = Level(float(x.N));
+    }
+    static void PitchShiftPart(const Card& x);
+    static void Matrix(const Card& x);
+    // Every record takes the card's value; some ask each slot for new routines.
+    template <auto Field, bool Routines> static void All(const Card& x, auto Value)
+    {
+        for (int32_t o = 0; o < kOscCount; ++o) {
+            x.C.OscSettings[size_t(o)].*Field = Value;
+            if (Routines) x.C.RequestOscRoutines(o);
         }
-        return;
     }
-    if (K >= 155 && K <= 160) {
-        const size_t t = size_t((K - 155) / 2);
-        if ((K - 155) % 2 == 0)
-            s.DistTrackSrc[t] = int16_t(n);
-        else
-            s.DistTrackAmt[t] = Level(v);
-        return;
+    static void CrossSwitch(const Card& x, uint8_t& On, void (TPAMSynth::*Rebuild)())
+    {
+        const uint8_t on = Switch(x.N);
+        if (on == On) return;
+        On = on;
+        (x.C.*Rebuild)();
     }
-    if (K >= 168 && K <= 179) {
-        const size_t t = size_t((K - 168) / 2);
-        if ((K - 168) % 2 == 0)
-            s.DynTrackSrc[t] = int16_t(n);
-        else
-            s.DynTrackAmt[t] = Level(float(n));
-        return;
-    }
-    if (K >= 204 && K <= 211) {
-        const size_t t = size_t((K - 204) / 2);
-        if ((K - 204) % 2 == 0)
-            s.VWSTrackSrc[t] = int16_t(n);
-        else
-            s.VWSTrackAmt[t] = Level(float(n));
-        return;
-    }
-    if (K >= 216 && K <= 227) {
-        ApplyOrder(n, kStageCount - 1, &s.StageOrder[size_t(K - 216)], nullptr, Osc);
-        return;
-    }
-    if (K >= 243 && K <= 322) {
-        TPAMOscSettings::HarmonicsRow& r = s.HarmonicsRows[size_t((K - 243) / 5)];
-        switch ((K - 243) % 5) {
-        case 0:
-            r.Base = int16_t(n);
-            break;
-        case 1:
-            r.Range = int16_t(n);
-            break;
-        case 2:
-            r.Amp = Level(float(n));
-            break;
-        case 3:
-            r.TrackSrc = n;
-            break;
-        default:
-            r.TrackAmt = Level(float(n));
-            break;
-        }
-        RequestOscRebuild(Osc);
-        return;
-    }
-    switch (K) {
-    case 0:
-        s.Volume = Level(v);
-        break;
-    case 1:
-        s.Pan = float(n) / 127.0f;
-        break;
-    case 2:
-        if (Switch(n) != s.Enabled) {
-            s.Enabled = Switch(n);
-            if (!s.Enabled) ForSlotOsc(Osc, [](TDSPPAMOsc& o) { o.ClearOutput(); });
-            UpdateModSourceCount();
-            RequestOscResourcesAndRoutines(Osc);
-            RequestOscCapture(Osc);
-        }
-        break;
-    case 6:
-    case 7:
-    case 8:
-        s.PITCHLFO[size_t(K - 6)] = Level(v);
-        break;
-    case 9:
-    case 10:
-        s.PITCHENV[size_t(K - 9)] = float(n) * 0.3f;
-        break;
-    case 11:
-        s.PATTSTART = v;
-        break;
-    case 12:
-        s.PATTEND = v;
-        break;
-    case 13:
-        time(s.PATTTIME, s.PATTTIMEInv);
-        break;
-    case 14:
-        s.PRELEND = v;
-        break;
-    case 15:
-        time(s.PRELTIME, s.PRELTIMEInv);
-        break;
-    case 16:
-    case 17:
-    case 18:
-        s.AMPLFO[size_t(K - 16)] = Level(v);
-        break;
-    case 19:
-        s.ScaleTune = v / 100.0f;
-        break;
-    case 20:
-        s.RootKey = v;
-        break;
-    case 21:
-        s.Phase = float(n) / 1000.0f;
-        break;
-    case 22:
-        s.Delay = TimecentsToMsInt(float(n)) * Info->SamplesPerMs;
-        break;
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-        detune();
-        RequestOscRebuild(Osc);
-        RequestOscResourcesAndRoutines(Osc);
-        break;
-    case 39:
-        s.ESpeed = float(n) / 100.0f;
-        break;
-    case 40:
-        s.ESpeedMode = int16_t(n);
-        break;
-    case 41:
-        s.PitchShiftMode = n;
-        RequestOscResourcesAndRoutines(Osc);
-        break;
-    case 42:
-        s.PitchShiftCoarse = float(n);
-        break;
-    case 43:
-        s.PitchShiftFine = float(n) / 1000.0f;
-        break;
-    case 44:
-        s.PitchShiftShiftFrq = float(n) / 1000.0f;
-        break;
-    case 45:
-        s.AudioInIndex = n;
-        break;
-    case 46:
-        s.AudioInMode = n;
-        RequestOscRebuild(Osc);
-        break;
-    case 47:
-        s.AudioInChannel = n;
-        break;
-    case 48:
-        s.AudioInCoarse = float(n);
-        break;
-    case 49:
-        s.AudioInFine = float(n) / 1000.0f;
-        break;
-    case 50:
-        s.AudioInFrqTrack = float(n) / 1000.0f;
-        break;
-    case 51:
-        s.AudioInShiftFrq = float(n) / 1000.0f;
-        break;
-    case 52:
-        s.RMMode = n;
-        RequestOscResourcesAndRoutines(Osc);
-        break;
-    case 53:
-        s.RMFunc = int16_t(n);
-        RequestOscResourcesAndRoutines(Osc);
-        break;
-    case 54:
-        s.RMConvMode = int16_t(n);
-        RequestOscResourcesAndRoutines(Osc);
-        break;
-    case 55:
-        s.RMConvInLen = float(n) / 1000.0f;
-        break;
-    case 56:
-        s.RMConvIRLen = float(n) / 1000.0f;
-        break;
-    case 57:
-        s.RMVocodeMode = int16_t(n);
-        RequestOscResourcesAndRoutines(Osc);
-        break;
-    case 58:
-        s.RMVocodeModSmooth = 1.0f - float(n) / 1000.0f;
-        break;
-    case 59:
-        s.RMVocodeModBoost = float(n) / 1000.0f;
-        break;
-    case 60:
-        s.RMVocodeCarrBoost = float(n) / 1000.0f;
-        break;
-    case 61:
-        s.VocodeAmp = Level(float(n));
-        break;
-    case 62:
-        s.VocodeNumBands = int16_t(n);
-        break;
-    case 87:
-        s.Func1Kind = n;
-        RequestOscRoutines(Osc);
-        break;
-    case 88:
-        s.Func2Kind = n;
-        RequestOscRoutines(Osc);
-        break;
-    case 125:
-        s.FFTFilterEnabled = Switch(n);
-        if (s.FFTFilter) s.FFTFilter->Enabled = n > 0;
-        RequestOscResourcesAndRoutines(Osc);
-        break;
-    case 126:
-        if (s.FFTFilter) s.FFTFilter->FilterType = n;
-        break;
-    case 127:
-        if (s.FFTFilter) s.FFTFilter->Size = FFTPoints(n);
-        SetOscFFT(Osc, true);
-        break;
-    case 128:
-        s.FFTWindowAmt = float(n) / 1000.0f;
-        if (s.FFTFilter) s.FFTFilter->OverlapFraction = s.FFTWindowAmt;
-        SetOscFFT(Osc, true);
-        break;
-    case 129:
-        if (s.FFTFilter) s.FFTFilter->Cutoff = float(n) / 1000.0f;
-        break;
-    case 130:
-        s.FFTFine = float(n) / 10000.0f;
-        if (s.FFTFilter) s.FFTFilter->CutoffOffset = s.FFTFine;
-        break;
-    case 131:
-        if (s.FFTFilter) s.FFTFilter->Bandwidth = float(n) / 1000.0f;
-        break;
-    case 132:
-        s.FFTBandwidthFine = float(n) / 10000.0f;
-        if (s.FFTFilter) s.FFTFilter->BandwidthOffset = s.FFTBandwidthFine;
-        break;
-    case 133:
-        s.FFTBase = float(n) / 1000.0f;
-        if (s.FFTFilter) s.FFTFilter->LowLimit = s.FFTBase;
-        break;
-    case 134:
-        s.FFTBase2 = float(n) / 1000.0f;
-        if (s.FFTFilter) s.FFTFilter->HighLimit = s.FFTBase2;
-        break;
-    case 135:
-    case 136:
-    case 137:
-    case 138:
-    case 139:
-        if (s.FFTFilter) s.FFTFilter->BandGains[K - 135] = Level(float(n));
-        break;
-    case 140:
-        s.FFTCutoffTrackSrc = int16_t(n);
-        break;
-    case 141:
-        s.FFTCutoffTrackAmt = Level(float(n));
-        break;
-    case 142:
-        s.FFTBandwidthTrackSrc = int16_t(n);
-        break;
-    case 143:
-        s.FFTBandwidthTrackAmt = Level(float(n));
-        break;
-    case 144:
-        s.FFTSmooth = float(n) / 1000.0f;
-        if (s.FFTFilter) s.FFTFilter->Slope = s.FFTSmooth; // the band edges' smoothing
-        break;
-    case 145:
-        s.DistMode = Switch(n);
-        RequestOscRoutines(Osc);
-        break;
-    case 146:
-        s.DistType = n;
-        RequestOscRoutines(Osc);
-        break;
-    case 147:
-        s.DistGain = v / 1000.0f;
-        break;
-    case 148:
-        s.DistGainFine = v / 10000.0f;
-        break;
-    case 149:
-        s.DistInpVol = v / 1000.0f;
-        break;
-    case 150:
-    case 151:
-    case 152:
-        dist();
-        break;
-    case 153:
-        s.DistClipMode = n;
-        RequestOscRoutines(Osc);
-        break;
-    case 154:
-        s.DistDryWet = v / 1000.0f;
-        break;
-    case 161:
-        s.DynVWSPW = v / 1000.0f;
-        RequestOscCapture(Osc);
-        break;
-    case 162:
-        s.DynVWSCurve = v / 1000.0f;
-        RequestOscCapture(Osc);
-        break;
-    case 163:
-        s.DynVWSSkew = v / 1000.0f;
-        RequestOscCapture(Osc);
-        break;
-    case 164:
-        s.DynVWSPhase = v / 1000.0f;
-        RequestOscCapture(Osc);
-        break;
-    case 165:
-        s.DynVWSSpeed = v / 1000.0f;
-        RequestOscCapture(Osc);
-        break;
-    case 166:
-        s.DynVWSFine = v / 10000.0f;
-        RequestOscCapture(Osc);
-        break;
-    case 167:
-        s.DynVWSLen = int16_t(n);
-        RequestOscCapture(Osc);
-        RequestOscRoutines(Osc);
-        break;
-    case 180:
-    case 181:
-    case 182:
-        sends();
-        break;
-    case 183:
-        s.Out = Level(v);
-        break;
-    case 184: {
-        s.Source = int16_t(n);
-        HasAudioInput = uint8_t(std::any_of(OscSettings.begin(), OscSettings.end(),
-                                            [](const TPAMOscSettings& x) { return x.Source == kAudioIn; }));
-        RequestOscRebuild(Osc);
-        RequestOscResourcesAndRoutines(Osc);
-        SetOscBank(Osc);
-        RequestOscCapture(Osc);
-        break;
-    }
-    case 185:
-        s.XWave = n;
-        ForSlotOsc(Osc, [n](TDSPPAMOsc& o) {
-            if (o.PlainOsc) o.PlainOsc->SetWaveform(float(n));
-        });
-        RequestOscCapture(Osc);
-        RequestOscRebuild(Osc);
-        RequestOscRoutines(Osc);
-        break;
-    case 186:
-        s.Mirror = v / 1000.0f;
-        rebuildCapture();
-        break;
-    case 187:
-        s.ResetNewNote = Switch(n);
-        rebuildCapture();
-        break;
-    case 188:
-        s.SmoothFactor = int16_t(n);
-        rebuildCapture();
-        break;
-    case 189:
-        s.UseShape = Switch(n);
-        rebuildCapture();
-        break;
-    case 190:
-        s.Normalize = Switch(n);
-        rebuildCapture();
-        break;
-    case 191:
-        s.Bank = n;
-        SetOscBank(Osc);
-        break;
-    case 192:
-        s.Patch = n;
-        SetOscBank(Osc);
-        break;
-    case 193:
-        s.UsePatchEnv = Switch(n);
-        SetOscBank(Osc);
-        break;
-    case 194:
-        s.Quality = int16_t(n);
-        SetOscBank(Osc);
-        break;
-    case 195:
-        s.SamplerChannel = n;
-        SetOscBank(Osc);
-        RequestOscRebuild(Osc);
-        break;
-    case 196:
-        s.VWSSpeed = float(n) / 1000.0f;
-        break;
-    case 197:
-        s.VWSSpeedFine = float(n) / 10000.0f;
-        break;
-    case 198:
-        s.VWSReadSpeed = float(n) / 1000.0f;
-        break;
-    case 199:
-        s.VWSReadSpeedFine = float(n) / 10000.0f;
-        break;
-    case 200:
-        s.VWSWaveLen = float(n);
-        break;
-    case 201:
-        s.VWSPitch = float(n) / 100.0f;
-        break;
-    case 202:
-        s.VWSPitchFine = float(n) / 1000.0f;
-        break;
-    case 203:
-        s.VWSInterp = int16_t(n);
-        break;
-    case 212:
-        s.KeyMin = n;
-        break;
-    case 213:
-        s.KeyMax = n;
-        break;
-    case 214:
-        s.VelMin = n;
-        break;
-    case 215:
-        s.VelMax = n;
-        break;
-    case 237:
-        s.HarmonicsMode = n;
-        RequestOscRebuild(Osc);
-        RequestOscResourcesAndRoutines(Osc);
-        RequestOscCapture(Osc);
-        break;
-    case 238:
-    case 239:
-    case 240:
-    case 241:
-    case 242: {
-        Relaxed<int16_t>* f[] = {&s.HarmonicsUseLen, &s.HarmonicsWaveLen, &s.HarmonicsAmpLog, &s.HarmonicsTrackMode,
-                                 &s.HarmonicsNormalize};
-        *f[K - 238] = int16_t(n);
-        RequestOscRebuild(Osc);
-        RequestOscRoutines(Osc);
-        break;
-    }
-    case 323:
-        s.GlideAmt = float(n) / 100.0f;
-        RecomputeGlide();
-        break;
-    case 324:
-        s.NNMode = n;
-        break;
-    case 325:
-        VModX[size_t(Osc)] = float(n) / 100.0f;
-        break;
-    default:
-        break;
-    }
-}
+
+    static const CardRow kCard[];
+    static bool ApplyCard(TPAMSynth& C, int32_t Index);
+};
+
+namespace {
+
+using Set = TPAMSynth::Setters;
+using X = Set::Osc;
+using S = TPAMOscSettings;
+
+// The nine rows of a filter group: On, Type, Cutoff, Q, Bandwidth, then two track pairs. The
+// source filter stores Q and bandwidth from the integer value.
+using FilterPartFn = void (*)(S& s, Filter F, int32_t N, float V);
+constexpr FilterPartFn kFilterParts[] = {
+    [](S& s, Filter F, int32_t N, float) {
+        s.FilterOn[size_t(F)] = Switch(N);
+        if (F == kSourceFlt) s.SourceFltOn = Switch(N);
+    },
+    [](S& s, Filter F, int32_t N, float) { s.FilterType[size_t(F)] = float(N); },
+    [](S& s, Filter F, int32_t N, float) { s.FilterCutoff[size_t(F)] = float(N); },
+    [](S& s, Filter F, int32_t N, float V) { s.FilterQ[size_t(F)] = (F == kSourceFlt ? float(N) : V) / 1000.0f; },
+    [](S& s, Filter F, int32_t N, float V) {
+        s.FilterBandwidth[size_t(F)] = (F == kSourceFlt ? float(N) : V) / 1000.0f;
+    },
+    [](S& s, Filter F, int32_t N, float) { s.FilterTrack1Src[size_t(F)] = int16_t(N); },
+    [](S& s, Filter F, int32_t, float V) { s.FilterTrack1Amt[size_t(F)] = Level(V); },
+    [](S& s, Filter F, int32_t N, float) { s.FilterTrack2Src[size_t(F)] = int16_t(N); },
+    [](S& s, Filter F, int32_t, float V) { s.FilterTrack2Amt[size_t(F)] = Level(V); },
+};
+enum FilterPart : int32_t { kPartOn = 0, kPartType = 1, kPartCutoff = 2 };
+
+// Base, range, amplitude and the track pair of each harmonics row.
+using HarmonicsPartFn = void (*)(S::HarmonicsRow& r, int32_t N);
+constexpr HarmonicsPartFn kHarmonicsParts[] = {
+    [](S::HarmonicsRow& r, int32_t N) { r.Base = int16_t(N); },
+    [](S::HarmonicsRow& r, int32_t N) { r.Range = int16_t(N); },
+    [](S::HarmonicsRow& r, int32_t N) { r.Amp = Level(float(N)); },
+    [](S::HarmonicsRow& r, int32_t N) { r.TrackSrc = N; },
+    [](S::HarmonicsRow& r, int32_t N) { r.TrackAmt = Level(float(N)); },
+};
+
+// Mode, frequency, amplitude, phase and wave of each of the three PAM modulators.
+using ModulatorPartFn = void (*)(S& s, size_t M, int32_t N);
+constexpr ModulatorPartFn kModulatorParts[] = {
+    [](S& s, size_t M, int32_t N) { s.PAMModMode[M] = int16_t(N); },
+    [](S& s, size_t M, int32_t N) { s.PAMModFrq[M] = Level(float(N)) * 0.025f; },
+    [](S& s, size_t M, int32_t N) { s.PAMModAmp[M] = Level(float(N)); },
+    [](S& s, size_t M, int32_t N) { s.PAMModPhase[M] = float(N) / 1000.0f; },
+    [](S& s, size_t M, int32_t N) { s.PAMModWave[M] = int16_t(N); },
+};
+
+// Consecutive filter-group rows; the requests follow the kind of filter.
+constexpr Set::OscRow Filters(int16_t First, int16_t Last) { return {First, Last, &Set::FilterRow}; }
+
+} // namespace
 
 // What a filter-group row asks for: oscillator and string filters refresh on On and Cutoff,
 // pipe filters reset the pipe; the source filter only reselects.
-static void ApplyFilterGroup(TPAMSynth& C, int32_t Osc, int32_t K, int32_t N, float V)
+void TPAMSynth::Setters::FilterRow(const Osc& x)
 {
     for (const FilterGroup& g : kFilterGroups) {
-        if (K < g.First || K > g.First + 8) continue;
-        const int32_t row = K - g.First;
-        ApplyFilterRow(C.OscSettings[size_t(Osc)], g.F, row, N, V);
+        if (x.K < g.First || x.K > g.First + 8) continue;
+        const int32_t row = x.K - g.First;
+        kFilterParts[size_t(row)](x.S, g.F, x.N, x.V);
         const bool pipe = g.F == kPipeFlt1 || g.F == kPipeFlt2 || g.F == kPipeInFlt;
-        if (row == 0 || row == 1) {
-            C.RequestOscResourcesAndRoutines(Osc);
-            if (pipe) C.RequestOscPipeUpdate(Osc);
+        if (row == kPartOn || row == kPartType) {
+            x.C.RequestOscResourcesAndRoutines(x.Slot);
+            if (pipe) x.C.RequestOscPipeUpdate(x.Slot);
         }
-        if ((row == 0 || row == 2) && !pipe && g.F != kSourceFlt) C.RefreshOscFilter(Osc, K);
+        if ((row == kPartOn || row == kPartCutoff) && !pipe && g.F != kSourceFlt) x.C.RefreshOscFilter(x.Slot, x.K);
         return;
     }
 }
 
-void TPAMSynth::ApplyOscString(int32_t K, int32_t Osc, int32_t Index)
+void TPAMSynth::Setters::Vocode(const Osc& x)
 {
-    TPAMOscSettings& s = OscSettings[size_t(Osc)];
-    const int32_t n = GetParameterInt(Index);
-    const int32_t base = OscParamIndex(Osc, 0);
-    const float rate = float(Info->SampleRate);
-    const int32_t k = K + 333;
-    if (k >= 354) {
-        ApplyFilterGroup(*this, Osc, k, n, GetParameter(Index));
+    const size_t b = size_t(x.At / 2);
+    if (x.At % 2 == 0) {
+        x.S.VocodeBandGain[b] = Level(float(x.N));
         return;
     }
-    switch (k) {
-    case 333:
-        s.WGEnabled = Switch(n);
-        RequestOscRebuild(Osc);
-        RequestOscResourcesAndRoutines(Osc);
-        RequestOscCapture(Osc);
-        break;
-    case 334:
-        s.StringLength = float(n) * rate / 44100.0f;
-        break;
-    case 335:
-        s.Damp = float(n) / 1000.0f;
-        break;
-    case 336:
-        s.WGSpeedCrs = float(n);
-        break;
-    case 337:
-        s.WGSpeedFine = float(n) / 1000.0f;
-        break;
-    case 338:
-        s.WGFrq = float(n) / 1000.0f;
-        break;
-    case 339:
-        s.WGPhase = float(n) / 1000.0f;
-        break;
-    case 340:
-        s.WGPosition = float(n) / 1000.0f;
-        break;
-    case 341:
-        s.PreAmp = Level(float(n));
-        break;
-    case 342:
-        s.UsePos = Switch(n);
-        break;
-    case 343:
-        s.Feedback = float(n) / 1000.0f;
-        break;
-    case 344:
-        s.WGFbkType = int16_t(n);
-        break;
-    case 345:
-        s.WGSustain = uint8_t(n == 1);
-        break;
-    case 346:
-        s.WGClipMode = int16_t(n);
-        break;
-    case 347:
-    case 348:
-    case 349:
-        SetClipCurve(s.WGClipCurve, float(GetParameterInt(base + 349)) / 1000.0f,
-                     float(GetParameterInt(base + 348)) / 1000.0f, float(GetParameterInt(base + 347)) / 1000.0f);
-        break;
-    case 350:
-        s.StringDampTrkSrc = int16_t(n);
-        break;
-    case 351:
-        s.StringDampTrkAmt = Level(float(n));
-        break;
-    case 352:
-        s.StringLenTrkSrc = int16_t(n);
-        break;
-    case 353:
-        s.StringLenTrkAmt = Level(float(n));
-        break;
-    default:
-        break;
-    }
+    const float rate = x.Rate();
+    const float f = std::clamp(float(x.N) / 1000.0f * rate / 8.0f, 10.0f, rate / 8.0f);
+    x.S.VocodeBandCoef[b] = f * 2.0f * std::numbers::pi_v<float> / rate;
+}
+
+void TPAMSynth::Setters::Harmonics(const Osc& x)
+{
+    kHarmonicsParts[size_t(x.At % 5)](x.S.HarmonicsRows[size_t(x.At / 5)], x.N);
+    x.C.RequestOscRebuild(x.Slot);
+}
+
+void TPAMSynth::Setters::HarmonicsSetting(const Osc& x)
+{
+    Relaxed<int16_t>* f[] = {&x.S.HarmonicsUseLen, &x.S.HarmonicsWaveLen, &x.S.HarmonicsAmpLog, &x.S.HarmonicsTrackMode,
+                             &x.S.HarmonicsNormalize};
+    *f[x.At] = int16_t(x.N);
+    x.C.RequestOscRebuild(x.Slot);
+    x.C.RequestOscRoutines(x.Slot);
+}
+
+void TPAMSynth::Setters::Enabled(const Osc& x)
+{
+    if (Switch(x.N) == x.S.Enabled) return;
+    x.S.Enabled = Switch(x.N);
+    if (!x.S.Enabled) x.C.ForSlotOsc(x.Slot, [](TDSPPAMOsc& o) { o.ClearOutput(); });
+    x.C.UpdateModSourceCount();
+    x.C.RequestOscResourcesAndRoutines(x.Slot);
+    x.C.RequestOscCapture(x.Slot);
+}
+
+void TPAMSynth::Setters::Source(const Osc& x)
+{
+    x.S.Source = int16_t(x.N);
+    const auto& all = x.C.OscSettings;
+    x.C.HasAudioInput =
+        uint8_t(std::any_of(all.begin(), all.end(), [](const TPAMOscSettings& s) { return s.Source == kAudioIn; }));
+    x.C.RequestOscRebuild(x.Slot);
+    x.C.RequestOscResourcesAndRoutines(x.Slot);
+    x.C.SetOscBank(x.Slot);
+    x.C.RequestOscCapture(x.Slot);
+}
+
+void TPAMSynth::Setters::XWave(const Osc& x)
+{
+    const int32_t n = x.N;
+    x.S.XWave = n;
+    x.C.ForSlotOsc(x.Slot, [n](TDSPPAMOsc& o) {
+        if (o.PlainOsc) o.PlainOsc->SetWaveform(float(n));
+    });
+    x.C.RequestOscCapture(x.Slot);
+    x.C.RequestOscRebuild(x.Slot);
+    x.C.RequestOscRoutines(x.Slot);
+}
+
+void TPAMSynth::Setters::ModulatorPart(const Osc& x) { kModulatorParts[size_t(x.At % 5)](x.S, size_t(x.At / 5), x.N); }
+
+// Wave, frequency, amplitude and phase of each peak modulator: the peak modulators of every
+// voice take all but the frequency directly.
+void TPAMSynth::Setters::PeakOscPart(const Osc& x)
+{
+    const size_t j = size_t(x.At % kPeakCount);
+    const int32_t what = x.At / kPeakCount;
+    enum { kWave, kFrq, kAmp, kPhase };
+    const int32_t n = x.N;
+    const float v = x.V;
+    x.C.ForSlotOsc(x.Slot, [&](TDSPPAMOsc& o) {
+        TDSPOscillator* p = o.PeakOsc[j].get();
+        if (!p) return;
+        if (what == kWave)
+            p->SetWaveform(float(n));
+        else if (what == kAmp)
+            p->SetAmplitude(Level(v));
+        else if (what == kPhase)
+            p->SetStartPhase(float(n) / 1000.0f);
+    });
+    if (what == kFrq) x.S.PeakFrq[j] = float(n) / 10.0f + 128.0f;
+}
+
+void TPAMSynth::Setters::PeakShape(const Osc& x)
+{
+    std::array<Relaxed<float>, kPeakCount>* rows[] = {&x.S.PeakYOffset, &x.S.PeakMod1, &x.S.PeakMod2, &x.S.PeakMod3};
+    (*rows[x.At / kPeakCount])[size_t(x.At % kPeakCount)] = float(x.N) / 1000.0f;
+}
+
+// Speeds go straight into each voice's image read state: coarse advance, fine advance, coarse
+// step, fine step.
+void TPAMSynth::Setters::ImageRead(const Osc& x)
+{
+    float TImageScanState::*const fields[] = {&TImageScanState::Advance1, &TImageScanState::Advance2,
+                                              &TImageScanState::Step1, &TImageScanState::Step2};
+    const float value = x.At % 2 == 0 ? float(x.N) : float(x.N) / 1000.0f;
+    float TImageScanState::*field = fields[x.At];
+    x.C.ForSlotOsc(x.Slot, [&](TDSPPAMOsc& o) { o.ImageScan.*field = value; });
+}
+
+// A basic wave of that number; 0 leaves the table to the program's drawn shape.
+void TPAMSynth::Setters::FormantWave(const Osc& x, std::array<float, kWaveTablePoints>& Table)
+{
+    if (x.N > 0) FillBasicWave(uint8_t(std::min(x.N, 255)), kWaveTablePoints, Table.data());
+}
+
+// Block offsets in order; offsets without a row (tune, reserved slots) change nothing here.
+constexpr TPAMSynth::Setters::OscRow TPAMSynth::Setters::kOsc[] = {
+    {0, 0, [](const X& x) { x.S.Volume = Level(x.V); }},
+    {1, 1, [](const X& x) { x.S.Pan = float(x.N) / 127.0f; }},
+    {2, 2, &Enabled},
+    {6, 8, [](const X& x) { x.S.PITCHLFO[size_t(x.At)] = Level(x.V); }},
+    {9, 10, [](const X& x) { x.S.PITCHENV[size_t(x.At)] = float(x.N) * 0.3f; }},
+    {11, 11, [](const X& x) { x.S.PATTSTART = x.V; }},
+    {12, 12, [](const X& x) { x.S.PATTEND = x.V; }},
+    {13, 13, [](const X& x) { Time(x, x.S.PATTTIME, x.S.PATTTIMEInv); }},
+    {14, 14, [](const X& x) { x.S.PRELEND = x.V; }},
+    {15, 15, [](const X& x) { Time(x, x.S.PRELTIME, x.S.PRELTIMEInv); }},
+    {16, 18, [](const X& x) { x.S.AMPLFO[size_t(x.At)] = Level(x.V); }},
+    {19, 19, [](const X& x) { x.S.ScaleTune = x.V / 100.0f; }},
+    {20, 20, [](const X& x) { x.S.RootKey = x.V; }},
+    {21, 21, [](const X& x) { x.S.Phase = float(x.N) / 1000.0f; }},
+    {22, 22, [](const X& x) { x.S.Delay = TimecentsToMsInt(float(x.N)) * x.C.Info->SamplesPerMs; }},
+    {23, 26, &Detune},
+    {27, 38, &Track<&S::TrackSrc, &S::TrackAmt>},
+    {39, 39, [](const X& x) { x.S.ESpeed = float(x.N) / 100.0f; }},
+    {40, 40, [](const X& x) { x.S.ESpeedMode = int16_t(x.N); }},
+    {41, 41,
+     [](const X& x) {
+         x.S.PitchShiftMode = x.N;
+         ResourcesRoutines(x);
+     }},
+    {42, 42, [](const X& x) { x.S.PitchShiftCoarse = float(x.N); }},
+    {43, 43, [](const X& x) { x.S.PitchShiftFine = float(x.N) / 1000.0f; }},
+    {44, 44, [](const X& x) { x.S.PitchShiftShiftFrq = float(x.N) / 1000.0f; }},
+    {45, 45, [](const X& x) { x.S.AudioInIndex = x.N; }},
+    {46, 46,
+     [](const X& x) {
+         x.S.AudioInMode = x.N;
+         x.C.RequestOscRebuild(x.Slot);
+     }},
+    {47, 47, [](const X& x) { x.S.AudioInChannel = x.N; }},
+    {48, 48, [](const X& x) { x.S.AudioInCoarse = float(x.N); }},
+    {49, 49, [](const X& x) { x.S.AudioInFine = float(x.N) / 1000.0f; }},
+    {50, 50, [](const X& x) { x.S.AudioInFrqTrack = float(x.N) / 1000.0f; }},
+    {51, 51, [](const X& x) { x.S.AudioInShiftFrq = float(x.N) / 1000.0f; }},
+    {52, 52,
+     [](const X& x) {
+         x.S.RMMode = x.N;
+         ResourcesRoutines(x);
+     }},
+    {53, 53,
+     [](const X& x) {
+         x.S.RMFunc = int16_t(x.N);
+         ResourcesRoutines(x);
+     }},
+    {54, 54,
+     [](const X& x) {
+         x.S.RMConvMode = int16_t(x.N);
+         ResourcesRoutines(x);
+     }},
+    {55, 55, [](const X& x) { x.S.RMConvInLen = float(x.N) / 1000.0f; }},
+    {56, 56, [](const X& x) { x.S.RMConvIRLen = float(x.N) / 1000.0f; }},
+    {57, 57,
+     [](const X& x) {
+         x.S.RMVocodeMode = int16_t(x.N);
+         ResourcesRoutines(x);
+     }},
+    {58, 58, [](const X& x) { x.S.RMVocodeModSmooth = 1.0f - float(x.N) / 1000.0f; }},
+    {59, 59, [](const X& x) { x.S.RMVocodeModBoost = float(x.N) / 1000.0f; }},
+    {60, 60, [](const X& x) { x.S.RMVocodeCarrBoost = float(x.N) / 1000.0f; }},
+    {61, 61, [](const X& x) { x.S.VocodeAmp = Level(float(x.N)); }},
+    {62, 62, [](const X& x) { x.S.VocodeNumBands = int16_t(x.N); }},
+    {63, 86, &Vocode},
+    {87, 87,
+     [](const X& x) {
+         x.S.Func1Kind = x.N;
+         Routines(x);
+     }},
+    {88, 88,
+     [](const X& x) {
+         x.S.Func2Kind = x.N;
+         Routines(x);
+     }},
+    Filters(89, 124),
+    {125, 125,
+     [](const X& x) {
+         x.S.FFTFilterEnabled = Switch(x.N);
+         if (x.S.FFTFilter) x.S.FFTFilter->Enabled = x.N > 0;
+         ResourcesRoutines(x);
+     }},
+    {126, 126,
+     [](const X& x) {
+         if (x.S.FFTFilter) x.S.FFTFilter->FilterType = x.N;
+     }},
+    {127, 127,
+     [](const X& x) {
+         if (x.S.FFTFilter) x.S.FFTFilter->Size = FFTPoints(x.N);
+         x.C.SetOscFFT(x.Slot, true);
+     }},
+    {128, 128,
+     [](const X& x) {
+         x.S.FFTWindowAmt = float(x.N) / 1000.0f;
+         FFTFilter(x, &TFFTSettings::OverlapFraction, x.S.FFTWindowAmt);
+         x.C.SetOscFFT(x.Slot, true);
+     }},
+    {129, 129, [](const X& x) { FFTFilter(x, &TFFTSettings::Cutoff, float(x.N) / 1000.0f); }},
+    {130, 130,
+     [](const X& x) {
+         x.S.FFTFine = float(x.N) / 10000.0f;
+         FFTFilter(x, &TFFTSettings::CutoffOffset, x.S.FFTFine);
+     }},
+    {131, 131, [](const X& x) { FFTFilter(x, &TFFTSettings::Bandwidth, float(x.N) / 1000.0f); }},
+    {132, 132,
+     [](const X& x) {
+         x.S.FFTBandwidthFine = float(x.N) / 10000.0f;
+         FFTFilter(x, &TFFTSettings::BandwidthOffset, x.S.FFTBandwidthFine);
+     }},
+    {133, 133,
+     [](const X& x) {
+         x.S.FFTBase = float(x.N) / 1000.0f;
+         FFTFilter(x, &TFFTSettings::LowLimit, x.S.FFTBase);
+     }},
+    {134, 134,
+     [](const X& x) {
+         x.S.FFTBase2 = float(x.N) / 1000.0f;
+         FFTFilter(x, &TFFTSettings::HighLimit, x.S.FFTBase2);
+     }},
+    {135, 139,
+     [](const X& x) {
+         if (x.S.FFTFilter) x.S.FFTFilter->BandGains[x.At] = Level(float(x.N));
+     }},
+    {140, 140, [](const X& x) { x.S.FFTCutoffTrackSrc = int16_t(x.N); }},
+    {141, 141, [](const X& x) { x.S.FFTCutoffTrackAmt = Level(float(x.N)); }},
+    {142, 142, [](const X& x) { x.S.FFTBandwidthTrackSrc = int16_t(x.N); }},
+    {143, 143, [](const X& x) { x.S.FFTBandwidthTrackAmt = Level(float(x.N)); }},
+    {144, 144,
+     [](const X& x) {
+         x.S.FFTSmooth = float(x.N) / 1000.0f;
+         FFTFilter(x, &TFFTSettings::Slope, x.S.FFTSmooth); // the band edges' smoothing
+     }},
+    {145, 145,
+     [](const X& x) {
+         x.S.DistMode = Switch(x.N);
+         Routines(x);
+     }},
+    {146, 146,
+     [](const X& x) {
+         x.S.DistType = x.N;
+         Routines(x);
+     }},
+    {147, 147, [](const X& x) { x.S.DistGain = x.V / 1000.0f; }},
+    {148, 148, [](const X& x) { x.S.DistGainFine = x.V / 10000.0f; }},
+    {149, 149, [](const X& x) { x.S.DistInpVol = x.V / 1000.0f; }},
+    {150, 152, &DistCurve},
+    {153, 153,
+     [](const X& x) {
+         x.S.DistClipMode = x.N;
+         Routines(x);
+     }},
+    {154, 154, [](const X& x) { x.S.DistDryWet = x.V / 1000.0f; }},
+    {155, 160, &Track<&S::DistTrackSrc, &S::DistTrackAmt, true>},
+    {161, 161,
+     [](const X& x) {
+         x.S.DynVWSPW = x.V / 1000.0f;
+         Capture(x);
+     }},
+    {162, 162,
+     [](const X& x) {
+         x.S.DynVWSCurve = x.V / 1000.0f;
+         Capture(x);
+     }},
+    {163, 163,
+     [](const X& x) {
+         x.S.DynVWSSkew = x.V / 1000.0f;
+         Capture(x);
+     }},
+    {164, 164,
+     [](const X& x) {
+         x.S.DynVWSPhase = x.V / 1000.0f;
+         Capture(x);
+     }},
+    {165, 165,
+     [](const X& x) {
+         x.S.DynVWSSpeed = x.V / 1000.0f;
+         Capture(x);
+     }},
+    {166, 166,
+     [](const X& x) {
+         x.S.DynVWSFine = x.V / 10000.0f;
+         Capture(x);
+     }},
+    {167, 167,
+     [](const X& x) {
+         x.S.DynVWSLen = int16_t(x.N);
+         Capture(x);
+         Routines(x);
+     }},
+    {168, 179, &Track<&S::DynTrackSrc, &S::DynTrackAmt>},
+    {180, 182, &Sends},
+    {183, 183, [](const X& x) { x.S.Out = Level(x.V); }},
+    {184, 184, &Source},
+    {185, 185, &XWave},
+    {186, 186,
+     [](const X& x) {
+         x.S.Mirror = x.V / 1000.0f;
+         RebuildCapture(x);
+     }},
+    {187, 187,
+     [](const X& x) {
+         x.S.ResetNewNote = Switch(x.N);
+         RebuildCapture(x);
+     }},
+    {188, 188,
+     [](const X& x) {
+         x.S.SmoothFactor = int16_t(x.N);
+         RebuildCapture(x);
+     }},
+    {189, 189,
+     [](const X& x) {
+         x.S.UseShape = Switch(x.N);
+         RebuildCapture(x);
+     }},
+    {190, 190,
+     [](const X& x) {
+         x.S.Normalize = Switch(x.N);
+         RebuildCapture(x);
+     }},
+    {191, 191,
+     [](const X& x) {
+         x.S.Bank = x.N;
+         Bank(x);
+     }},
+    {192, 192,
+     [](const X& x) {
+         x.S.Patch = x.N;
+         Bank(x);
+     }},
+    {193, 193,
+     [](const X& x) {
+         x.S.UsePatchEnv = Switch(x.N);
+         Bank(x);
+     }},
+    {194, 194,
+     [](const X& x) {
+         x.S.Quality = int16_t(x.N);
+         Bank(x);
+     }},
+    {195, 195,
+     [](const X& x) {
+         x.S.SamplerChannel = x.N;
+         Bank(x);
+         x.C.RequestOscRebuild(x.Slot);
+     }},
+    {196, 196, [](const X& x) { x.S.VWSSpeed = float(x.N) / 1000.0f; }},
+    {197, 197, [](const X& x) { x.S.VWSSpeedFine = float(x.N) / 10000.0f; }},
+    {198, 198, [](const X& x) { x.S.VWSReadSpeed = float(x.N) / 1000.0f; }},
+    {199, 199, [](const X& x) { x.S.VWSReadSpeedFine = float(x.N) / 10000.0f; }},
+    {200, 200, [](const X& x) { x.S.VWSWaveLen = float(x.N); }},
+    {201, 201, [](const X& x) { x.S.VWSPitch = float(x.N) / 100.0f; }},
+    {202, 202, [](const X& x) { x.S.VWSPitchFine = float(x.N) / 1000.0f; }},
+    {203, 203, [](const X& x) { x.S.VWSInterp = int16_t(x.N); }},
+    {204, 211, &Track<&S::VWSTrackSrc, &S::VWSTrackAmt>},
+    {212, 212, [](const X& x) { x.S.KeyMin = x.N; }},
+    {213, 213, [](const X& x) { x.S.KeyMax = x.N; }},
+    {214, 214, [](const X& x) { x.S.VelMin = x.N; }},
+    {215, 215, [](const X& x) { x.S.VelMax = x.N; }},
+    {216, 227, &Order},
+    Filters(228, 236),
+    {237, 237,
+     [](const X& x) {
+         x.S.HarmonicsMode = x.N;
+         x.C.RequestOscRebuild(x.Slot);
+         ResourcesRoutines(x);
+         Capture(x);
+     }},
+    {238, 242, &HarmonicsSetting},
+    {243, 322, &Harmonics},
+    {323, 323,
+     [](const X& x) {
+         x.S.GlideAmt = float(x.N) / 100.0f;
+         x.C.RecomputeGlide();
+     }},
+    {324, 324, [](const X& x) { x.S.NNMode = x.N; }},
+    {325, 325, [](const X& x) { x.C.VModX[size_t(x.Slot)] = float(x.N) / 100.0f; }},
+
+    // The string.
+    {333, 333,
+     [](const X& x) {
+         x.S.WGEnabled = Switch(x.N);
+         x.C.RequestOscRebuild(x.Slot);
+         ResourcesRoutines(x);
+         Capture(x);
+     }},
+    {334, 334, [](const X& x) { x.S.StringLength = float(x.N) * x.Rate() / 44100.0f; }},
+    {335, 335, [](const X& x) { x.S.Damp = float(x.N) / 1000.0f; }},
+    {336, 336, [](const X& x) { x.S.WGSpeedCrs = float(x.N); }},
+    {337, 337, [](const X& x) { x.S.WGSpeedFine = float(x.N) / 1000.0f; }},
+    {338, 338, [](const X& x) { x.S.WGFrq = float(x.N) / 1000.0f; }},
+    {339, 339, [](const X& x) { x.S.WGPhase = float(x.N) / 1000.0f; }},
+    {340, 340, [](const X& x) { x.S.WGPosition = float(x.N) / 1000.0f; }},
+    {341, 341, [](const X& x) { x.S.PreAmp = Level(float(x.N)); }},
+    {342, 342, [](const X& x) { x.S.UsePos = Switch(x.N); }},
+    {343, 343, [](const X& x) { x.S.Feedback = float(x.N) / 1000.0f; }},
+    {344, 344, [](const X& x) { x.S.WGFbkType = int16_t(x.N); }},
+    {345, 345, [](const X& x) { x.S.WGSustain = uint8_t(x.N == 1); }},
+    {346, 346, [](const X& x) { x.S.WGClipMode = int16_t(x.N); }},
+    {347, 349, &StringCurve},
+    {350, 350, [](const X& x) { x.S.StringDampTrkSrc = int16_t(x.N); }},
+    {351, 351, [](const X& x) { x.S.StringDampTrkAmt = Level(float(x.N)); }},
+    {352, 352, [](const X& x) { x.S.StringLenTrkSrc = int16_t(x.N); }},
+    {353, 353, [](const X& x) { x.S.StringLenTrkAmt = Level(float(x.N)); }},
+    Filters(354, 371),
+
+    // The pipe: most rows reset it.
+    {372, 372,
+     [](const X& x) {
+         x.S.PipeEnabled = Switch(x.N);
+         ResourcesRoutines(x);
+     }},
+    {373, 373,
+     [](const X& x) {
+         x.S.PipeInputMode = int16_t(x.N);
+         Pipe(x);
+         Routines(x);
+     }},
+    {374, 374, [](const X& x) { x.S.PipeInputAmt = float(x.N) / 1000.0f; }},
+    {375, 375,
+     [](const X& x) {
+         x.S.PipeACoarse = int16_t(x.N);
+         Pipe(x);
+     }},
+    {376, 376,
+     [](const X& x) {
+         x.S.PipeAFine = float(x.N) / 1000.0f;
+         Pipe(x);
+     }},
+    {377, 377,
+     [](const X& x) {
+         x.S.PipeAFrqAdjust = float(x.N) / 1000.0f / x.Rate();
+         Pipe(x);
+     }},
+    {378, 378,
+     [](const X& x) {
+         x.S.PipeBMode = int16_t(x.N);
+         Pipe(x);
+         Routines(x);
+     }},
+    {379, 379,
+     [](const X& x) {
+         x.S.PipeBCoarse = int16_t(x.N);
+         Pipe(x);
+     }},
+    {380, 380,
+     [](const X& x) {
+         x.S.PipeBFine = float(x.N) / 1000.0f;
+         Pipe(x);
+     }},
+    {381, 381,
+     [](const X& x) {
+         x.S.PipeBFrqAdjust = float(x.N) / 1000.0f / x.Rate();
+         Pipe(x);
+     }},
+    {382, 382,
+     [](const X& x) {
+         x.S.PipeBFbk = float(x.N) / 1000.0f;
+         Pipe(x);
+     }},
+    {383, 383, [](const X& x) { x.S.PipeF1 = Level(float(x.N)); }},
+    {384, 384, [](const X& x) { x.S.PipeF2 = Level(float(x.N)); }},
+    {385, 385,
+     [](const X& x) {
+         x.S.PipeFbkDcy = Level(float(x.N));
+         Pipe(x);
+     }},
+    {386, 386,
+     [](const X& x) {
+         x.S.PipeFbkDamp = Level(float(x.N));
+         Pipe(x);
+     }},
+    {387, 387,
+     [](const X& x) {
+         x.S.PipeFbkVol = Level(float(x.N));
+         Pipe(x);
+     }},
+    {388, 388,
+     [](const X& x) {
+         x.S.PipeFbkTrkSrc = int16_t(x.N);
+         Pipe(x);
+     }},
+    {389, 389,
+     [](const X& x) {
+         x.S.PipeFbkTrkAmt = Level(float(x.N));
+         Pipe(x);
+     }},
+    {390, 392, &PipeCurve},
+    Filters(393, 419),
+    {420, 420,
+     [](const X& x) {
+         x.S.PipeATrkSrc = int16_t(x.N);
+         Pipe(x);
+     }},
+    {421, 421,
+     [](const X& x) {
+         x.S.PipeATrkAmt = Level(float(x.N));
+         Pipe(x);
+     }},
+    {422, 422,
+     [](const X& x) {
+         x.S.PipeBTrkSrc = int16_t(x.N);
+         Pipe(x);
+     }},
+    {423, 423,
+     [](const X& x) {
+         x.S.PipeBTrkAmt = Level(float(x.N));
+         Pipe(x);
+     }},
+    {424, 424,
+     [](const X& x) {
+         x.S.PipeF2TrkSrc = int16_t(x.N);
+         Pipe(x);
+     }},
+    {425, 425,
+     [](const X& x) {
+         x.S.PipeF2TrkAmt = Level(float(x.N));
+         Pipe(x);
+     }},
+
+    // The image.
+    {426, 426, [](const X& x) { x.S.ImgMode = int16_t(x.N); }},
+    {427, 427, [](const X& x) { x.S.ImgIndex = x.N; }},
+    {428, 428, [](const X& x) { x.S.ImgWaveLen = int16_t(x.N); }},
+    {429, 432, &ImageRead},
+    {433, 433, [](const X& x) { x.S.ImgPos = float(x.N) / 1000.0f; }},
+    {434, 434, [](const X& x) { x.S.ImgRed = float(x.N) / 1000.0f; }},
+    {435, 435, [](const X& x) { x.S.ImgGreen = float(x.N) / 1000.0f; }},
+    {436, 436, [](const X& x) { x.S.ImgBlue = float(x.N) / 1000.0f; }},
+    {437, 437, [](const X& x) { x.S.ImgFunc = int16_t(x.N); }},
+    {438, 443, &Track<&S::ImgTrackSrc, &S::ImgTrackAmt>},
+
+    // PAM: the group's applier sends the rebuild after each.
+    {444, 444, [](const X& x) { x.S.PAMPeakCount = x.N; }},
+    {445, 445,
+     [](const X& x) {
+         x.S.PAMUpdMode = x.N;
+         Capture(x);
+     }},
+    {446, 446,
+     [](const X& x) {
+         x.S.PAMUpdateFrequency = x.N;
+         Capture(x);
+     }},
+    {447, 447,
+     [](const X& x) {
+         x.S.PAMFunc = int16_t(x.N);
+         Capture(x);
+     }},
+    {448, 448,
+     [](const X& x) {
+         x.S.PAMEnvFunc = int16_t(x.N);
+         Capture(x);
+     }},
+    {449, 463, &ModulatorPart},
+    {464, 464, [](const X& x) { x.S.PAMDCAdjust = float(x.N) / 1000.0f; }},
+    {465, 465,
+     [](const X& x) {
+         x.S.ForceLen256 = x.N;
+         Capture(x);
+     }},
+    {466, 466, [](const X& x) { x.S.PAMFrqCoarse = float(x.N) / 1000.0f * 192.0f; }},
+    {467, 467, [](const X& x) { x.S.PAMFrqFine = float(x.N) / 1000.0f; }},
+    {469, 500, &PeakOscPart},
+    {501, 532, &PeakShape},
+    {533, 540, [](const X& x) { x.S.PeakLen[size_t(x.At)] = x.N; }},
+
+    // Formants.
+    {541, 541,
+     [](const X& x) {
+         x.S.FormantsOn = Switch(x.N);
+         Routines(x);
+     }},
+    {542, 542, [](const X& x) { x.S.FormantCombine = uint8_t(x.N); }},
+    {543, 543, [](const X& x) { x.S.FormantPitchOption = uint8_t(x.N); }},
+    {544, 544, [](const X& x) { x.S.FormantBaseFrq = float(x.N) / 1000.0f; }},
+    {545, 545, [](const X& x) { x.S.FormantRange = x.V; }},
+    {546, 546, [](const X& x) { x.S.FormantPitch = x.V / 1000.0f; }},
+    {547, 547,
+     [](const X& x) {
+         x.S.FormantFunc = uint8_t(x.N);
+         Routines(x);
+     }},
+    {548, 548, [](const X& x) { x.S.Formant1Tune = x.V / 1000.0f; }},
+    {549, 549, [](const X& x) { x.S.Formant1Fine = x.V / 1000.0f; }},
+    {550, 550, [](const X& x) { x.S.Formant1Phase = x.V / 1000.0f; }},
+    {551, 551,
+     [](const X& x) {
+         x.S.Formant1Wave = int16_t(x.N);
+         FormantWave(x, x.S.Formant1Table);
+     }},
+    {552, 552, [](const X& x) { x.S.Formant2Tune = x.V / 1000.0f; }},
+    {553, 553, [](const X& x) { x.S.Formant2Fine = x.V / 1000.0f; }},
+    {554, 554, [](const X& x) { x.S.Formant2Phase = x.V / 1000.0f; }},
+    {555, 555,
+     [](const X& x) {
+         x.S.Formant2Wave = int16_t(x.N);
+         FormantWave(x, x.S.Formant2Table);
+     }},
+    {556, 563, &Track<&S::FormantTrackSrc, &S::FormantTrackAmt, true>},
+};
+
+// Row of each block offset, -1 for none; two rows for one offset stop the build here.
+constexpr std::array<int16_t, kOscParamStride> TPAMSynth::Setters::kOscRowOf = fnd::RowOfEachKey<kOscParamStride>(kOsc);
+
+void TPAMSynth::Setters::ApplyOsc(TPAMSynth& C, int32_t K, int32_t Slot, int32_t Index)
+{
+    const int16_t r = kOscRowOf[size_t(K)];
+    if (r < 0) return;
+    const OscRow& row = kOsc[size_t(r)];
+    row.Set({C, C.OscSettings[size_t(Slot)], Slot, K, K - row.First, C.GetParameterInt(Index), C.GetParameter(Index),
+             OscParamIndex(Slot, 0)});
+}
+
+void TPAMSynth::ApplyOscGeneral(int32_t K, int32_t Osc, int32_t Index) { Setters::ApplyOsc(*this, K, Osc, Index); }
+
+void TPAMSynth::ApplyOscString(int32_t K, int32_t Osc, int32_t Index)
+{
+    Setters::ApplyOsc(*this, K + kFirstStringOffset, Osc, Index);
 }
 
 void TPAMSynth::ApplyOscPipe(int32_t K, int32_t Osc, int32_t Index)
 {
-    TPAMOscSettings& s = OscSettings[size_t(Osc)];
-    const int32_t n = GetParameterInt(Index);
-    const int32_t base = OscParamIndex(Osc, 0);
-    const float rate = float(Info->SampleRate);
-    const int32_t k = K + 372;
-    if (k >= 393 && k <= 419) {
-        ApplyFilterGroup(*this, Osc, k, n, GetParameter(Index));
-        return;
-    }
-    bool pipe = true, routines = false;
-    switch (k) {
-    case 372:
-        s.PipeEnabled = Switch(n);
-        RequestOscResourcesAndRoutines(Osc);
-        pipe = false;
-        break;
-    case 373:
-        s.PipeInputMode = int16_t(n);
-        routines = true;
-        break;
-    case 374:
-        s.PipeInputAmt = float(n) / 1000.0f;
-        pipe = false;
-        break;
-    case 375:
-        s.PipeACoarse = int16_t(n);
-        break;
-    case 376:
-        s.PipeAFine = float(n) / 1000.0f;
-        break;
-    case 377:
-        s.PipeAFrqAdjust = float(n) / 1000.0f / rate;
-        break;
-    case 378:
-        s.PipeBMode = int16_t(n);
-        routines = true;
-        break;
-    case 379:
-        s.PipeBCoarse = int16_t(n);
-        break;
-    case 380:
-        s.PipeBFine = float(n) / 1000.0f;
-        break;
-    case 381:
-        s.PipeBFrqAdjust = float(n) / 1000.0f / rate;
-        break;
-    case 382:
-        s.PipeBFbk = float(n) / 1000.0f;
-        break;
-    case 383:
-        s.PipeF1 = Level(float(n));
-        pipe = false;
-        break;
-    case 384:
-        s.PipeF2 = Level(float(n));
-        pipe = false;
-        break;
-    case 385:
-        s.PipeFbkDcy = Level(float(n));
-        break;
-    case 386:
-        s.PipeFbkDamp = Level(float(n));
-        break;
-    case 387:
-        s.PipeFbkVol = Level(float(n));
-        break;
-    case 388:
-        s.PipeFbkTrkSrc = int16_t(n);
-        break;
-    case 389:
-        s.PipeFbkTrkAmt = Level(float(n));
-        break;
-    case 390:
-    case 391:
-    case 392:
-        SetClipCurve(s.PipeClipCurve, float(GetParameterInt(base + 391)) / 1000.0f,
-                     float(GetParameterInt(base + 392)) / 1000.0f, float(GetParameterInt(base + 390)) / 1000.0f);
-        break;
-    case 420:
-        s.PipeATrkSrc = int16_t(n);
-        break;
-    case 421:
-        s.PipeATrkAmt = Level(float(n));
-        break;
-    case 422:
-        s.PipeBTrkSrc = int16_t(n);
-        break;
-    case 423:
-        s.PipeBTrkAmt = Level(float(n));
-        break;
-    case 424:
-        s.PipeF2TrkSrc = int16_t(n);
-        break;
-    case 425:
-        s.PipeF2TrkAmt = Level(float(n));
-        break;
-    default:
-        pipe = false;
-        break;
-    }
-    if (pipe) RequestOscPipeUpdate(Osc);
-    if (routines) RequestOscRoutines(Osc);
+    Setters::ApplyOsc(*this, K + kFirstPipeOffset, Osc, Index);
 }
 
 void TPAMSynth::ApplyOscImage(int32_t K, int32_t Osc, int32_t Index)
 {
-    TPAMOscSettings& s = OscSettings[size_t(Osc)];
-    const int32_t n = GetParameterInt(Index);
-    const int32_t k = K + 426;
-    if (k >= 438) {
-        const size_t t = size_t((k - 438) / 2);
-        if ((k - 438) % 2 == 0)
-            s.ImgTrackSrc[t] = int16_t(n);
-        else
-            s.ImgTrackAmt[t] = Level(float(n));
-        return;
-    }
-    // Speeds go straight into each voice's image read state.
-    auto read = [&](float TImageScanState::*Field, float Value) {
-        ForSlotOsc(Osc, [&](TDSPPAMOsc& o) { o.ImageScan.*Field = Value; });
-    };
-    switch (k) {
-    case 426:
-        s.ImgMode = int16_t(n);
-        break;
-    case 427:
-        s.ImgIndex = n;
-        break;
-    case 428:
-        s.ImgWaveLen = int16_t(n);
-        break;
-    case 429:
-        read(&TImageScanState::Advance1, float(n));
-        break;
-    case 430:
-        read(&TImageScanState::Advance2, float(n) / 1000.0f);
-        break;
-    case 431:
-        read(&TImageScanState::Step1, float(n));
-        break;
-    case 432:
-        read(&TImageScanState::Step2, float(n) / 1000.0f);
-        break;
-    case 433:
-        s.ImgPos = float(n) / 1000.0f;
-        break;
-    case 434:
-        s.ImgRed = float(n) / 1000.0f;
-        break;
-    case 435:
-        s.ImgGreen = float(n) / 1000.0f;
-        break;
-    case 436:
-        s.ImgBlue = float(n) / 1000.0f;
-        break;
-    case 437:
-        s.ImgFunc = int16_t(n);
-        break;
-    default:
-        break;
-    }
+    Setters::ApplyOsc(*this, K + kFirstImageOffset, Osc, Index);
 }
 
 void TPAMSynth::ApplyOscPAM(int32_t K, int32_t Osc, int32_t Index)
 {
-    TPAMOscSettings& s = OscSettings[size_t(Osc)];
-    const float v = GetParameter(Index);
-    const int32_t n = GetParameterInt(Index);
-    const int32_t k = K + 444;
-    if (k == 468) return;
-    if (k >= 449 && k <= 463) {
-        const size_t m = size_t((k - 449) / 5);
-        switch ((k - 449) % 5) {
-        case 0:
-            s.PAMModMode[m] = int16_t(n);
-            break;
-        case 1:
-            s.PAMModFrq[m] = Level(float(n)) * 0.025f;
-            break;
-        case 2:
-            s.PAMModAmp[m] = Level(float(n));
-            break;
-        case 3:
-            s.PAMModPhase[m] = float(n) / 1000.0f;
-            break;
-        default:
-            s.PAMModWave[m] = int16_t(n);
-            break;
-        }
-    } else if (k >= 469 && k <= 500) {
-        // The peak modulators of every voice take these directly.
-        const size_t j = size_t((k - 469) % kPeakCount);
-        const int32_t what = (k - 469) / kPeakCount;
-        ForSlotOsc(Osc, [&](TDSPPAMOsc& o) {
-            TDSPOscillator* p = o.PeakOsc[j].get();
-            if (!p) return;
-            if (what == 0)
-                p->SetWaveform(float(n));
-            else if (what == 2)
-                p->SetAmplitude(Level(v));
-            else if (what == 3)
-                p->SetStartPhase(float(n) / 1000.0f);
-        });
-        if (what == 1) s.PeakFrq[j] = float(n) / 10.0f + 128.0f;
-    } else if (k >= 501 && k <= 532) {
-        const size_t j = size_t((k - 501) % kPeakCount);
-        std::array<Relaxed<float>, kPeakCount>* rows[] = {&s.PeakYOffset, &s.PeakMod1, &s.PeakMod2, &s.PeakMod3};
-        (*rows[(k - 501) / kPeakCount])[j] = float(n) / 1000.0f;
-    } else if (k >= 533) {
-        s.PeakLen[size_t(k - 533)] = n;
-    } else {
-        switch (k) {
-        case 444:
-            s.PAMPeakCount = n;
-            break;
-        case 445:
-            s.PAMUpdMode = n;
-            break;
-        case 446:
-            s.PAMUpdateFrequency = n;
-            break;
-        case 447:
-            s.PAMFunc = int16_t(n);
-            break;
-        case 448:
-            s.PAMEnvFunc = int16_t(n);
-            break;
-        case 464:
-            s.PAMDCAdjust = float(n) / 1000.0f;
-            break;
-        case 465:
-            s.ForceLen256 = n;
-            break;
-        case 466:
-            s.PAMFrqCoarse = float(n) / 1000.0f * 192.0f;
-            break;
-        case 467:
-            s.PAMFrqFine = float(n) / 1000.0f;
-            break;
-        default:
-            break;
-        }
-        if ((k >= 445 && k <= 448) || k == 465) RequestOscCapture(Osc);
-    }
+    // The reserved offset asks for nothing; every other ends with the rebuild.
+    if (K + kFirstPAMOffset == kPAMReservedOffset) return;
+    Setters::ApplyOsc(*this, K + kFirstPAMOffset, Osc, Index);
     RequestOscRebuild(Osc);
 }
 
 void TPAMSynth::ApplyOscFormant(int32_t K, int32_t Osc, int32_t Index)
 {
-    TPAMOscSettings& s = OscSettings[size_t(Osc)];
-    const float v = GetParameter(Index);
-    const int32_t n = GetParameterInt(Index);
-    const int32_t k = K + 541;
-    if (k >= 556) {
-        const size_t t = size_t((k - 556) / 2);
-        if ((k - 556) % 2 == 0)
-            s.FormantTrackSrc[t] = int16_t(n);
-        else
-            s.FormantTrackAmt[t] = Level(v);
-        return;
-    }
-    // A basic wave of that number; 0 leaves the table to the program's drawn shape.
-    auto wave = [&](std::array<float, kWaveTablePoints>& Table) {
-        if (n > 0) FillBasicWave(uint8_t(std::min(n, 255)), kWaveTablePoints, Table.data());
-    };
-    switch (k) {
-    case 541:
-        s.FormantsOn = Switch(n);
-        RequestOscRoutines(Osc);
-        break;
-    case 542:
-        s.FormantCombine = uint8_t(n);
-        break;
-    case 543:
-        s.FormantPitchOption = uint8_t(n);
-        break;
-    case 544:
-        s.FormantBaseFrq = float(n) / 1000.0f;
-        break;
-    case 545:
-        s.FormantRange = v;
-        break;
-    case 546:
-        s.FormantPitch = v / 1000.0f;
-        break;
-    case 547:
-        s.FormantFunc = uint8_t(n);
-        RequestOscRoutines(Osc);
-        break;
-    case 548:
-        s.Formant1Tune = v / 1000.0f;
-        break;
-    case 549:
-        s.Formant1Fine = v / 1000.0f;
-        break;
-    case 550:
-        s.Formant1Phase = v / 1000.0f;
-        break;
-    case 551:
-        s.Formant1Wave = int16_t(n);
-        wave(s.Formant1Table);
-        break;
-    case 552:
-        s.Formant2Tune = v / 1000.0f;
-        break;
-    case 553:
-        s.Formant2Fine = v / 1000.0f;
-        break;
-    case 554:
-        s.Formant2Phase = v / 1000.0f;
-        break;
-    case 555:
-        s.Formant2Wave = int16_t(n);
-        wave(s.Formant2Table);
-        break;
-    default:
-        break;
-    }
+    Setters::ApplyOsc(*this, K + kFirstFormantOffset, Osc, Index);
 }
 
+namespace {
+
+using EnvRowFn = void (*)(TPAMSynth& C, size_t O, size_t E, int32_t N, float V);
+// The 17 rows of a main envelope of the slot.
+constexpr EnvRowFn kEnvRows[] = {
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) {
+        C.OscEnvOn[O][E] = Switch(N);
+        C.OscEnvSettings[O][E].Enabled = Switch(N);
+    },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) { C.OscEnvAmp[O][E] = float(N) / 100.0f; },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) { C.OscEnvSettings[O][E].RateFactor = float(N) / 100.0f; },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) {
+        C.OscEnvSettings[O][E].AttackTimeFactor = float(N) / 100.0f;
+    },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) {
+        C.OscEnvSettings[O][E].DecayTimeFactor = float(N) / 100.0f;
+    },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t, float V) { C.OscEnvSettings[O][E].LevelOffset = V / 1000.0f; },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) {
+        C.OscEnvSettings[O][E].ReleaseTimeFactor = float(N) / 100.0f;
+    },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) {
+        C.OscEnvSettings[O][E].TriggerMode = uint8_t(std::clamp(N, 0, 255));
+        C.OscEnvRetrigger[O][E] = uint8_t(N == 2);
+    },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) {
+        C.OscEnvSettings[O][E].LFOSpeedFactor = float(N) / 100.0f;
+    },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t, float V) { C.OscEnvSettings[O][E].LFOPhaseOffset = V / 1000.0f; },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t, float V) {
+        C.OscEnvSettings[O][E].LFOPulseWidthOffset = V / 1000.0f;
+    },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t, float V) { C.OscEnvSettings[O][E].LFOCurveOffset = V / 1000.0f; },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t, float V) { C.OscEnvSettings[O][E].LFOSkewOffset = V / 1000.0f; },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) { C.OscEnvSpdSrc[O][E] = int16_t(N); },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) { C.OscEnvSpdAmt[O][E] = Level(float(N)); },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) { C.OscEnvAmpSrc[O][E] = int16_t(N); },
+    [](TPAMSynth& C, size_t O, size_t E, int32_t N, float) { C.OscEnvAmpAmt[O][E] = Level(float(N)); },
+};
+static_assert(std::size(kEnvRows) == kEnvRowCount);
+
 // Row r of the 17 of a main envelope, for envelope e of the slot.
-static void ApplyEnvRow(TPAMSynth& C, int32_t Osc, int32_t E, int32_t Row, int32_t N, float V)
+void ApplyEnvRow(TPAMSynth& C, int32_t Osc, int32_t E, int32_t Row, int32_t N, float V)
 {
-    TMPEnvSettings& s = C.OscEnvSettings[size_t(Osc)][size_t(E)];
-    const size_t o = size_t(Osc), e = size_t(E);
-    switch (Row) {
-    case 0:
-        C.OscEnvOn[o][e] = Switch(N);
-        s.Enabled = Switch(N);
-        break;
-    case 1:
-        C.OscEnvAmp[o][e] = float(N) / 100.0f;
-        break;
-    case 2:
-        s.RateFactor = float(N) / 100.0f;
-        break;
-    case 3:
-        s.AttackTimeFactor = float(N) / 100.0f;
-        break;
-    case 4:
-        s.DecayTimeFactor = float(N) / 100.0f;
-        break;
-    case 5:
-        s.LevelOffset = V / 1000.0f;
-        break;
-    case 6:
-        s.ReleaseTimeFactor = float(N) / 100.0f;
-        break;
-    case 7:
-        s.TriggerMode = uint8_t(std::clamp(N, 0, 255));
-        C.OscEnvRetrigger[o][e] = uint8_t(N == 2);
-        break;
-    case 8:
-        s.LFOSpeedFactor = float(N) / 100.0f;
-        break;
-    case 9:
-        s.LFOPhaseOffset = V / 1000.0f;
-        break;
-    case 10:
-        s.LFOPulseWidthOffset = V / 1000.0f;
-        break;
-    case 11:
-        s.LFOCurveOffset = V / 1000.0f;
-        break;
-    case 12:
-        s.LFOSkewOffset = V / 1000.0f;
-        break;
-    case 13:
-        C.OscEnvSpdSrc[o][e] = int16_t(N);
-        break;
-    case 14:
-        C.OscEnvSpdAmt[o][e] = Level(float(N));
-        break;
-    case 15:
-        C.OscEnvAmpSrc[o][e] = int16_t(N);
-        break;
-    case 16:
-        C.OscEnvAmpAmt[o][e] = Level(float(N));
-        break;
-    default:
-        break;
-    }
+    kEnvRows[size_t(Row)](C, size_t(Osc), size_t(E), N, V);
 }
+
+} // namespace
 
 void TPAMSynth::ApplyOscEnvelope3(int32_t K, int32_t Osc, int32_t Index)
 {
-    ApplyEnvRow(*this, Osc, K / 17, K % 17, GetParameterInt(Index), GetParameter(Index));
+    ApplyEnvRow(*this, Osc, K / kEnvRowCount, K % kEnvRowCount, GetParameterInt(Index), GetParameter(Index));
 }
 
 void TPAMSynth::ApplyOscEnvelope9(int32_t K, int32_t Osc, int32_t Index)
 {
-    ApplyEnvRow(*this, Osc, 3 + K / 9, kEnv9Rows[K % 9], GetParameterInt(Index), GetParameter(Index));
+    ApplyEnvRow(*this, Osc, kMainEnvCount + K / kEnv9RowCount, kEnv9Rows[size_t(K % kEnv9RowCount)],
+                GetParameterInt(Index), GetParameter(Index));
 }
 
 // ---- card level ----
@@ -1393,10 +1319,261 @@ void TPAMSynth::SetupVoiceFFT(int32_t Side, bool Tables)
     });
 }
 
+// The channel mode of voice filter 3 or 4 applies both sides' types again.
+void TPAMSynth::Setters::VoiceFilterMode(const Card& x)
+{
+    const int32_t first = x.Index;
+    x.C.VoiceFilters[size_t(first == kVoiceFilter3 ? 0 : 1)].ChannelMode = int16_t(x.N);
+    x.C.ApplyCardParameter(first + 1 + kVoiceFilterType);
+    x.C.ApplyCardParameter(first + 1 + kVoiceFilterParts + kVoiceFilterType);
+}
+
+// One of the seven parts of a side of voice filter 3 or 4, left side first.
+void TPAMSynth::Setters::VoiceFilterPart(const Card& x)
+{
+    const int32_t f = x.Index > kVoiceFilter4 ? 1 : 0;
+    const int32_t first = f == 0 ? kVoiceFilter3 : kVoiceFilter4;
+    const int32_t side = x.At / kVoiceFilterParts;
+    TVoiceFilter& vf = x.C.VoiceFilters[size_t(f)];
+    TVoiceFilterSide& s = vf.Side[size_t(side)];
+    const int32_t n = x.N;
+    switch (x.At % kVoiceFilterParts) {
+    case kVoiceFilterOn:
+        s.On = Switch(n);
+        x.C.BuildVoiceChain();
+        break;
+    case kVoiceFilterType:
+        if (side == 0) {
+            x.C.SetVoiceFilterType(f, 0, n);
+            if (vf.ChannelMode == 1) x.C.SetVoiceFilterType(f, 1, n);
+        } else {
+            x.C.SetVoiceFilterType(f, 1, vf.ChannelMode == 1 ? x.C.GetParameterInt(first + 1 + kVoiceFilterType) : n);
+        }
+        break;
+    case kVoiceFilterCutoff:
+        s.Cutoff = float(n);
+        break;
+    case kVoiceFilterQ:
+        s.Q = float(n) / 1000.0f;
+        break;
+    case kVoiceFilterBandwidth:
+        s.Bandwidth = float(n) / 1000.0f;
+        break;
+    case kVoiceFilterTrackSrc:
+        s.TrackSrc = int16_t(n);
+        break;
+    default:
+        s.TrackAmt = Level(float(n));
+        break;
+    }
+}
+
+void TPAMSynth::Setters::FFTMode(const Card& x)
+{
+    x.C.FFTChannelMode = std::min(x.N, 1);
+    x.C.SetupVoiceFFT(0, true);
+    x.C.SetupVoiceFFT(1, true);
+}
+
+// A change of the left settings reaches the right filter too while it follows them.
+void TPAMSynth::Setters::FFTSide(const Card& x, bool Tables)
+{
+    if (x.At == 0) {
+        x.C.SetupVoiceFFT(0, Tables);
+        if (x.C.FFTChannelMode == 1) x.C.SetupVoiceFFT(1, Tables);
+    } else if (x.C.FFTChannelMode == 0) {
+        x.C.SetupVoiceFFT(1, Tables);
+    }
+}
+
+// Mode, coarse, fine and shift frequency of the left voice pitch shift, then of the right.
+void TPAMSynth::Setters::PitchShiftPart(const Card& x)
+{
+    TVoicePitchShift& p = x.C.VoicePitchShift;
+    const size_t side = size_t(x.At / 4);
+    const int32_t n = x.N;
+    enum { kMode, kCoarse, kFine, kShiftFrq };
+    switch (x.At % 4) {
+    case kMode:
+        p.Mode[side] = n;
+        if (side == 0) p.Factor = n < 2 ? 1.0f : 12.0f;
+        x.C.BuildVoiceChain();
+        break;
+    case kCoarse:
+        p.Coarse[side] = float(n);
+        break;
+    case kFine:
+        p.Fine[side] = float(n) / 1000.0f;
+        break;
+    default:
+        p.ShiftFrq[side] = float(n) / 1000.0f;
+        break;
+    }
+}
+
+// The FM, RM and synch matrices, 8 x 8 each, destination by destination.
+void TPAMSynth::Setters::Matrix(const Card& x)
+{
+    const int32_t cell = x.At % (kOscCount * kOscCount), d = cell / kOscCount, s = cell % kOscCount;
+    const int32_t kind = x.At / (kOscCount * kOscCount);
+    auto& m = kind == 0 ? x.C.FMMatrix : kind == 1 ? x.C.RMMatrix : x.C.SynchMatrix;
+    m[size_t(d)][size_t(s)] = Level(x.V);
+    if (kind == 0)
+        x.C.RebuildFMSources(d);
+    else if (kind == 1)
+        x.C.RebuildRMSources(d);
+    else
+        x.C.RebuildSynchSources(d);
+}
+
+namespace {
+
+using Y = Set::Card;
+using T = TPAMSynth;
+using VFFT = TPAMSynth::TVoiceFFT;
+
+// An FFT settings field of the left side, then of the right, at two consecutive indexes.
+template <auto Field> void FFTField(const Y& x, auto Value)
+{
+    TFFTSettings& f = x.At == 0 ? x.C.FFTSettingsL : x.C.FFTSettingsR;
+    f.*Field = Value;
+}
+
+} // namespace
+
+constexpr TPAMSynth::Setters::CardRow TPAMSynth::Setters::kCard[] = {
+    {kVoiceFilter3, kVoiceFilter3, &VoiceFilterMode},
+    {kVoiceFilter3 + 1, kVoiceFilter4 - 1, &VoiceFilterPart},
+    {kVoiceFilter4, kVoiceFilter4, &VoiceFilterMode},
+    {kVoiceFilter4 + 1, kVoiceFilter4 + 2 * kVoiceFilterParts, &VoiceFilterPart},
+
+    {84, 84, &FFTMode},
+    {kFFTEnabledL, kFFTEnabledL + 1,
+     [](const Y& x) {
+         FFTField<&TFFTSettings::Enabled>(x, x.N > 0);
+         FFTSide(x, true);
+         x.C.BuildVoiceChain();
+     }},
+    {kFFTModeL, kFFTModeL + 1, [](const Y& x) { FFTField<&TFFTSettings::FilterType>(x, x.N); }},
+    {kFFTSizeL, kFFTSizeL + 1,
+     [](const Y& x) {
+         FFTField<&TFFTSettings::Size>(x, FFTPoints(x.N));
+         FFTSide(x, true);
+     }},
+    {kFFTWindowL, kFFTWindowL + 1,
+     [](const Y& x) {
+         FFTField<&TFFTSettings::OverlapFraction>(x, float(x.N) / 1000.0f);
+         FFTSide(x, false);
+     }},
+    {kFFTCutoffL, kFFTCutoffL + 1, [](const Y& x) { FFTField<&TFFTSettings::Cutoff>(x, float(x.N) / 1000.0f); }},
+    {kFFTFineL, kFFTFineL + 1, [](const Y& x) { FFTField<&TFFTSettings::CutoffOffset>(x, float(x.N) / 10000.0f); }},
+    {kFFTBandwidthL, kFFTBandwidthL + 1, [](const Y& x) { FFTField<&TFFTSettings::Bandwidth>(x, float(x.N) / 1000.0f); }},
+    {kFFTBandwidthFineL, kFFTBandwidthFineL + 1, [](const Y& x) { FFTField<&TFFTSettings::BandwidthOffset>(x, float(x.N) / 10000.0f); }},
+    {kFFTBaseL, kFFTBaseL + 1, [](const Y& x) { FFTField<&TFFTSettings::LowLimit>(x, float(x.N) / 1000.0f); }},
+    {kFFTRangeL, kFFTRangeL + 1, [](const Y& x) { FFTField<&TFFTSettings::HighLimit>(x, float(x.N) / 1000.0f); }},
+    {105, 114,
+     [](const Y& x) {
+         (x.At < kVoiceFFTBands ? x.C.FFTSettingsL : x.C.FFTSettingsR).BandGains[x.At % kVoiceFFTBands] =
+             Level(float(x.N));
+     }},
+    {115, 118, &VoiceFFTTrack<&VFFT::CutoffTrackSrc, &VFFT::CutoffTrackAmt>},
+    {119, 122, &VoiceFFTTrack<&VFFT::BandwidthTrackSrc, &VFFT::BandwidthTrackAmt>},
+    {123, 124,
+     [](const Y& x) {
+         x.C.VoiceFFT[size_t(x.At)].Smooth = float(x.N) / 1000.0f;
+         (x.At == 0 ? x.C.FFTSettingsL : x.C.FFTSettingsR).Slope = float(x.N) / 1000.0f;
+     }},
+
+    {125, 125,
+     [](const Y& x) {
+         x.C.VoicePitchShift.ChannelMode = int16_t(x.N);
+         x.C.BuildVoiceChain();
+     }},
+    {126, 133, &PitchShiftPart},
+
+    {151, 151,
+     [](const Y& x) {
+         x.C.VoiceDist.On = Switch(x.N);
+         x.C.BuildVoiceChain();
+     }},
+    {152, 152,
+     [](const Y& x) {
+         x.C.VoiceDist.Type = int16_t(x.N);
+         x.C.BuildVoiceChain();
+     }},
+    {153, 153, [](const Y& x) { x.C.VoiceDist.Gain = x.V / 1000.0f; }},
+    {154, 154, [](const Y& x) { x.C.VoiceDist.GainFine = x.V / 10000.0f; }},
+    {155, 155, [](const Y& x) { x.C.VoiceDist.InpVol = x.V / 1000.0f; }},
+    {156, 158,
+     [](const Y& x) {
+         SetClipCurve(x.C.VoiceDist.Clip, float(x.C.GetParameterInt(158)) / 1000.0f,
+                      float(x.C.GetParameterInt(157)) / 1000.0f, Level(float(x.C.GetParameterInt(156))));
+     }},
+    {159, 159,
+     [](const Y& x) {
+         x.C.VoiceDist.ClipMode = int16_t(x.N);
+         x.C.BuildVoiceChain();
+     }},
+    {160, 160, [](const Y& x) { x.C.VoiceDist.DryWet = x.V / 1000.0f; }},
+    {161, 161, [](const Y& x) { x.C.VoiceDist.TrackSrc = int16_t(x.N); }},
+    {162, 162, [](const Y& x) { x.C.VoiceDist.TrackAmt = Level(x.V); }},
+    {163, 167, [](const Y& x) { x.C.ApplyOrder(x.N, 4, nullptr, &x.C.VoiceStageOrder[size_t(x.At)], -1); }},
+
+    {6246, 6246, [](const Y& x) { x.C.FXDryMixOn = Switch(x.N); }},
+    {6247, 6247, [](const Y& x) { All<&S::Detune1Reverse, true>(x, Switch(x.N)); }},
+    {6248, 6248, [](const Y& x) { All<&S::Detune2Reverse, true>(x, Switch(x.N)); }},
+    {6249, 6249, [](const Y& x) { x.C.AmpTrackSrc = int16_t(x.N); }},
+    {6250, 6250, [](const Y& x) { x.C.AmpTrackAmt = Level(float(x.N)); }},
+    {6251, 6251, [](const Y& x) { x.C.PanTrackSrc = int16_t(x.N); }},
+    {6252, 6252, [](const Y& x) { x.C.PanTrackAmt = Level(float(x.N)); }},
+    {6253, 6253, [](const Y& x) { x.C.PitchTrackSrc = int16_t(x.N); }},
+    {6254, 6254, [](const Y& x) { x.C.PitchTrackAmt = Level(float(x.N)); }},
+    {6255, 6255, [](const Y& x) { x.C.SoftPedalFactor = float(x.N) / 1000.0f; }},
+    {6256, 6256, [](const Y& x) { x.C.Hold2Amount = float(x.N) / 100.0f; }},
+    {6257, 6257, [](const Y& x) { x.C.GlobalSpeed = float(x.N) / 100.0f; }},
+    {6258, 6258, [](const Y& x) { x.C.GlobalSpeedMode = int16_t(x.N); }},
+    {6259, 6259, [](const Y& x) { x.C.GlobalSpeedTrkSrc = int16_t(x.N); }},
+    {6260, 6260, [](const Y& x) { x.C.GlobalSpeedTrkAmt = Level(float(x.N)); }},
+    {6261, 6261, [](const Y& x) { x.C.KeyAmount = float(x.N) / 100.0f; }},
+    {6262, 6262, [](const Y& x) { x.C.VelocityAmount = float(x.N) / 100.0f; }},
+    {6263, 6263, [](const Y& x) { x.C.GlidePitchAmt = float(x.N) / 100.0f; }},
+    {6264, 6264, [](const Y& x) { x.C.PitchBend2Pitch = float(x.N) / 100.0f; }},
+    {6265, 6265, [](const Y& x) { CrossSwitch(x, x.C.FMEnabled, &T::RebuildAllFMSources); }},
+    {6266, 6266, [](const Y& x) { All<&S::FMAmp, false>(x, Level(x.V)); }},
+    {6267, 6267, [](const Y& x) { All<&S::FMMixMode, true>(x, x.N); }},
+    {6268, 6268, [](const Y& x) { All<&S::FMMixClipMode, false>(x, x.N); }},
+    {6269, 6269, [](const Y& x) { All<&S::FMMixClip, false>(x, Level(float(x.N))); }},
+    {6270, 6270, [](const Y& x) { All<&S::FMFunction, true>(x, x.N); }},
+    {6271, 6271, [](const Y& x) { CrossSwitch(x, x.C.RMEnabled, &T::RebuildAllRMSources); }},
+    {6272, 6272, [](const Y& x) { All<&S::RMAmp, false>(x, Level(x.V)); }},
+    {6273, 6273, [](const Y& x) { All<&S::GlobalRMMode, true>(x, x.N); }},
+    {6274, 6274, [](const Y& x) { All<&S::RMDCOffset, false>(x, float(x.N) / 1000.0f); }},
+    {6275, 6275, [](const Y& x) { All<&S::RMMixMode, false>(x, x.N); }},
+    {6276, 6276, [](const Y& x) { All<&S::RMClipMode, false>(x, x.N); }},
+    {6277, 6277, [](const Y& x) { All<&S::RMClip, false>(x, float(x.N) / 1000.0f); }},
+    {6278, 6278, [](const Y& x) { All<&S::RMClipTo, false>(x, float(x.N) / 1000.0f); }},
+    {6279, 6279, [](const Y& x) { CrossSwitch(x, x.C.SynchEnabled, &T::RebuildAllSynchSources); }},
+    {6280, 6280, [](const Y& x) { All<&S::SynchAmp, false>(x, Level(x.V)); }},
+    {6281, 6281, [](const Y& x) { All<&S::SynchFunction, true>(x, x.N); }},
+    {6282, 6282, [](const Y& x) { All<&S::SynchDCThreshhold, false>(x, x.V / 1000.0f); }},
+    {6283, 6283, [](const Y& x) { All<&S::SynchMixMode, true>(x, x.N); }},
+
+    {kFirstMatrixParam, kFirstMatrixParam + 3 * kOscCount * kOscCount - 1, &Matrix},
+    {8054, 8058, [](const Y& x) { x.C.TriggerLevels[size_t(x.At)] = Level(x.V); }},
+};
+
+bool TPAMSynth::Setters::ApplyCard(TPAMSynth& C, int32_t Index)
+{
+    for (const CardRow& r : kCard)
+        if (Index >= r.First && Index <= r.Last) {
+            r.Set({C, Index, Index - r.First, C.GetParameterInt(Index), C.GetParameter(Index)});
+            return true;
+        }
+    return false;
+}
+
 void TPAMSynth::ApplyCardParameter(int32_t Index)
 {
-    const float v = GetParameter(Index);
-    const int32_t n = GetParameterInt(Index);
     // The engine's LFO depths of both filters, left and right, are ten times what it stores;
     // any filter change may have stored them anew (a channel mode applies the whole filter).
     if (const int32_t role = Roles.RoleOf(Index); State && role >= zrp::kRoleFilter1 && role < zrp::kRoleLfo1) {
@@ -1411,357 +1588,7 @@ void TPAMSynth::ApplyCardParameter(int32_t Index)
                 }
         return;
     }
-    if (Index >= 54 && Index <= 83) {
-        const int32_t f = Index >= 69 ? 1 : 0;
-        const int32_t b = Index - (f == 0 ? 54 : 69);
-        TVoiceFilter& vf = VoiceFilters[size_t(f)];
-        const int32_t first = f == 0 ? 54 : 69;
-        if (b == 0) {
-            vf.ChannelMode = int16_t(n);
-            ApplyCardParameter(first + 2);
-            ApplyCardParameter(first + 9);
-            return;
-        }
-        const int32_t side = b >= 8 ? 1 : 0;
-        TVoiceFilterSide& s = vf.Side[size_t(side)];
-        switch ((b - 1) % 7) {
-        case 0:
-            s.On = Switch(n);
-            BuildVoiceChain();
-            break;
-        case 1:
-            if (side == 0) {
-                SetVoiceFilterType(f, 0, n);
-                if (vf.ChannelMode == 1) SetVoiceFilterType(f, 1, n);
-            } else {
-                SetVoiceFilterType(f, 1, vf.ChannelMode == 1 ? GetParameterInt(first + 2) : n);
-            }
-            break;
-        case 2:
-            s.Cutoff = float(n);
-            break;
-        case 3:
-            s.Q = float(n) / 1000.0f;
-            break;
-        case 4:
-            s.Bandwidth = float(n) / 1000.0f;
-            break;
-        case 5:
-            s.TrackSrc = int16_t(n);
-            break;
-        default:
-            s.TrackAmt = Level(float(n));
-            break;
-        }
-        return;
-    }
-    if (Index >= 84 && Index <= 124) {
-        if (Index == 84) {
-            FFTChannelMode = std::min(n, 1);
-            SetupVoiceFFT(0, true);
-            SetupVoiceFFT(1, true);
-            return;
-        }
-        if (Index >= 105 && Index <= 114) {
-            TFFTSettings& fs = Index < 110 ? FFTSettingsL : FFTSettingsR;
-            fs.BandGains[(Index - 105) % 5] = Level(float(n));
-            return;
-        }
-        if (Index >= 115 && Index <= 122) {
-            const int32_t which = Index <= 118 ? 0 : 1;
-            const bool src = (Index - 115) % 2 == 0;
-            // 115/117 cutoff source, 116/118 its amount; 119/121 and 120/122 the bandwidth pair.
-            const size_t side = size_t(((Index - 115) % 4) / 2);
-            TVoiceFFT& y = VoiceFFT[side];
-            if (which == 0) {
-                if (src)
-                    y.CutoffTrackSrc = int16_t(n);
-                else
-                    y.CutoffTrackAmt = Level(float(n));
-            } else {
-                if (src)
-                    y.BandwidthTrackSrc = int16_t(n);
-                else
-                    y.BandwidthTrackAmt = Level(float(n));
-            }
-            return;
-        }
-        if (Index == 123 || Index == 124) {
-            VoiceFFT[size_t(Index - 123)].Smooth = float(n) / 1000.0f;
-            (Index == 123 ? FFTSettingsL : FFTSettingsR).Slope = float(n) / 1000.0f;
-            return;
-        }
-        const int32_t side = (Index - 85) % 2;
-        TFFTSettings& fs = side == 0 ? FFTSettingsL : FFTSettingsR;
-        // A change of the left settings reaches the right filter too while it follows them.
-        auto setup = [&](bool Tables) {
-            if (side == 0) {
-                SetupVoiceFFT(0, Tables);
-                if (FFTChannelMode == 1) SetupVoiceFFT(1, Tables);
-            } else if (FFTChannelMode == 0) {
-                SetupVoiceFFT(1, Tables);
-            }
-        };
-        switch (Index - side) {
-        case kFFTEnabledL:
-            fs.Enabled = n > 0;
-            setup(true);
-            BuildVoiceChain();
-            break;
-        case kFFTModeL:
-            fs.FilterType = n;
-            break;
-        case kFFTSizeL:
-            fs.Size = FFTPoints(n);
-            setup(true);
-            break;
-        case kFFTWindowL:
-            fs.OverlapFraction = float(n) / 1000.0f;
-            setup(false);
-            break;
-        case kFFTCutoffL:
-            fs.Cutoff = float(n) / 1000.0f;
-            break;
-        case kFFTFineL:
-            fs.CutoffOffset = float(n) / 10000.0f;
-            break;
-        case kFFTBandwidthL:
-            fs.Bandwidth = float(n) / 1000.0f;
-            break;
-        case kFFTBandwidthFineL:
-            fs.BandwidthOffset = float(n) / 10000.0f;
-            break;
-        case kFFTBaseL:
-            fs.LowLimit = float(n) / 1000.0f;
-            break;
-        case kFFTRangeL:
-            fs.HighLimit = float(n) / 1000.0f;
-            break;
-        default:
-            break;
-        }
-        return;
-    }
-    if (Index >= 125 && Index <= 133) {
-        TVoicePitchShift& p = VoicePitchShift;
-        if (Index == 125) {
-            p.ChannelMode = int16_t(n);
-            BuildVoiceChain();
-            return;
-        }
-        const size_t side = Index >= 130 ? 1 : 0;
-        switch ((Index - 126) % 4) {
-        case 0:
-            p.Mode[side] = n;
-            if (side == 0) p.Factor = n < 2 ? 1.0f : 12.0f;
-            BuildVoiceChain();
-            break;
-        case 1:
-            p.Coarse[side] = float(n);
-            break;
-        case 2:
-            p.Fine[side] = float(n) / 1000.0f;
-            break;
-        default:
-            p.ShiftFrq[side] = float(n) / 1000.0f;
-            break;
-        }
-        return;
-    }
-    if (Index >= 151 && Index <= 162) {
-        TVoiceDistortion& d = VoiceDist;
-        switch (Index) {
-        case 151:
-            d.On = Switch(n);
-            BuildVoiceChain();
-            break;
-        case 152:
-            d.Type = int16_t(n);
-            BuildVoiceChain();
-            break;
-        case 153:
-            d.Gain = v / 1000.0f;
-            break;
-        case 154:
-            d.GainFine = v / 10000.0f;
-            break;
-        case 155:
-            d.InpVol = v / 1000.0f;
-            break;
-        case 156:
-        case 157:
-        case 158:
-            SetClipCurve(d.Clip, float(GetParameterInt(158)) / 1000.0f, float(GetParameterInt(157)) / 1000.0f,
-                         Level(float(GetParameterInt(156))));
-            break;
-        case 159:
-            d.ClipMode = int16_t(n);
-            BuildVoiceChain();
-            break;
-        case 160:
-            d.DryWet = v / 1000.0f;
-            break;
-        case 161:
-            d.TrackSrc = int16_t(n);
-            break;
-        default:
-            d.TrackAmt = Level(v);
-            break;
-        }
-        return;
-    }
-    if (Index >= 163 && Index <= 167) {
-        ApplyOrder(n, 4, nullptr, &VoiceStageOrder[size_t(Index - 163)], -1);
-        return;
-    }
-    if (Index >= 6285 && Index <= 6476) {
-        const int32_t cell = (Index - 6285) % 64, d = cell / 8, s = cell % 8;
-        const int32_t kind = (Index - 6285) / 64;
-        auto& m = kind == 0 ? FMMatrix : kind == 1 ? RMMatrix : SynchMatrix;
-        m[size_t(d)][size_t(s)] = Level(v);
-        if (kind == 0)
-            RebuildFMSources(d);
-        else if (kind == 1)
-            RebuildRMSources(d);
-        else
-            RebuildSynchSources(d);
-        return;
-    }
-    if (Index >= 8054 && Index <= 8058) {
-        TriggerLevels[size_t(Index - 8054)] = Level(v);
-        return;
-    }
-    // Every record takes the card's value; some ask each slot for new routines.
-    auto all = [&](auto Field, auto Value, bool Routines) {
-        for (int32_t o = 0; o < kOscCount; ++o) {
-            OscSettings[size_t(o)].*Field = Value;
-            if (Routines) RequestOscRoutines(o);
-        }
-    };
-    auto crossSwitch = [&](uint8_t& Switch_, void (TPAMSynth::*Rebuild)()) {
-        const uint8_t on = Switch(n);
-        if (on == Switch_) return;
-        Switch_ = on;
-        (this->*Rebuild)();
-    };
-    switch (Index) {
-    case 6246:
-        FXDryMixOn = Switch(n);
-        break;
-    case 6247:
-        all(&TPAMOscSettings::Detune1Reverse, Switch(n), true);
-        break;
-    case 6248:
-        all(&TPAMOscSettings::Detune2Reverse, Switch(n), true);
-        break;
-    case 6249:
-        AmpTrackSrc = int16_t(n);
-        break;
-    case 6250:
-        AmpTrackAmt = Level(float(n));
-        break;
-    case 6251:
-        PanTrackSrc = int16_t(n);
-        break;
-    case 6252:
-        PanTrackAmt = Level(float(n));
-        break;
-    case 6253:
-        PitchTrackSrc = int16_t(n);
-        break;
-    case 6254:
-        PitchTrackAmt = Level(float(n));
-        break;
-    case 6255:
-        SoftPedalFactor = float(n) / 1000.0f;
-        break;
-    case 6256:
-        Hold2Amount = float(n) / 100.0f;
-        break;
-    case 6257:
-        GlobalSpeed = float(n) / 100.0f;
-        break;
-    case 6258:
-        GlobalSpeedMode = int16_t(n);
-        break;
-    case 6259:
-        GlobalSpeedTrkSrc = int16_t(n);
-        break;
-    case 6260:
-        GlobalSpeedTrkAmt = Level(float(n));
-        break;
-    case 6261:
-        KeyAmount = float(n) / 100.0f;
-        break;
-    case 6262:
-        VelocityAmount = float(n) / 100.0f;
-        break;
-    case 6263:
-        GlidePitchAmt = float(n) / 100.0f;
-        break;
-    case 6264:
-        PitchBend2Pitch = float(n) / 100.0f;
-        break;
-    case 6265:
-        crossSwitch(FMEnabled, &TPAMSynth::RebuildAllFMSources);
-        break;
-    case 6271:
-        crossSwitch(RMEnabled, &TPAMSynth::RebuildAllRMSources);
-        break;
-    case 6279:
-        crossSwitch(SynchEnabled, &TPAMSynth::RebuildAllSynchSources);
-        break;
-    case 6266:
-        all(&TPAMOscSettings::FMAmp, Level(v), false);
-        break;
-    case 6272:
-        all(&TPAMOscSettings::RMAmp, Level(v), false);
-        break;
-    case 6280:
-        all(&TPAMOscSettings::SynchAmp, Level(v), false);
-        break;
-    case 6267:
-        all(&TPAMOscSettings::FMMixMode, n, true);
-        break;
-    case 6270:
-        all(&TPAMOscSettings::FMFunction, n, true);
-        break;
-    case 6273:
-        all(&TPAMOscSettings::GlobalRMMode, n, true);
-        break;
-    case 6281:
-        all(&TPAMOscSettings::SynchFunction, n, true);
-        break;
-    case 6283:
-        all(&TPAMOscSettings::SynchMixMode, n, true);
-        break;
-    case 6268:
-        all(&TPAMOscSettings::FMMixClipMode, n, false);
-        break;
-    case 6275:
-        all(&TPAMOscSettings::RMMixMode, n, false);
-        break;
-    case 6276:
-        all(&TPAMOscSettings::RMClipMode, n, false);
-        break;
-    case 6269:
-        all(&TPAMOscSettings::FMMixClip, Level(float(n)), false);
-        break;
-    case 6274:
-        all(&TPAMOscSettings::RMDCOffset, float(n) / 1000.0f, false);
-        break;
-    case 6277:
-        all(&TPAMOscSettings::RMClip, float(n) / 1000.0f, false);
-        break;
-    case 6278:
-        all(&TPAMOscSettings::RMClipTo, float(n) / 1000.0f, false);
-        break;
-    case 6282:
-        all(&TPAMOscSettings::SynchDCThreshhold, v / 1000.0f, false);
-        break;
-    default:
-        break;
-    }
+    Setters::ApplyCard(*this, Index);
 }
 
 } // namespace pam

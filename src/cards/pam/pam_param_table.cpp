@@ -443,10 +443,10 @@ struct PanelRows {
     std::vector<CtrlRow> Rows;
 };
 
-// The panels whose controls stand one by one.
-const std::vector<PanelRows>& ListedControls()
+// The panels whose controls stand one by one, in panel order, in three parts.
+std::vector<PanelRows> ListedControlsGlobalToHarmonics()
 {
-    static const std::vector<PanelRows> t = {
+    return {
         {kGlobalMiscPanel,
          {{163, 25, "Voice Dist Order", 28, 582, 34, 0},
           {164, 25, "Voice FFT Order", 42, 582, 34, 0},
@@ -564,6 +564,12 @@ const std::vector<PanelRows>& ListedControls()
           {239, 23, "Wavetable Len", 22, 228, 34, 0},
           {240, 25, "Amp Log", 22, 332, 34, 0},
           {241, 25, "Track Mode", 22, 456, 34, 0}}},
+    };
+}
+
+std::vector<PanelRows> ListedControlsImageToWave()
+{
+    return {
         {kOscImagePanel,
          {{427, 25, "Image Index", 4, 154, 34, 0},
           {426, 25, "Mode", 4, 246, 34, 0},
@@ -687,6 +693,12 @@ const std::vector<PanelRows>& ListedControls()
           {446, 23, "Update Frq", 154, 59, 34, 0},
           {324, 25, "NNMode", 168, 59, 34, 0},
           {325, 23, "VMod+", 182, 59, 34, 0}}},
+    };
+}
+
+std::vector<PanelRows> ListedControlsTrackingToVoice()
+{
+    return {
         {kTrackingPanel,
          {{6249, 25, "Amp Trk", 20, 60, 34, 1},
           {6250, 23, "Amp Trk+", 36, 60, 34, 1},
@@ -737,6 +749,16 @@ const std::vector<PanelRows>& ListedControls()
           {129, 1, "ShiftSpd", 40, 158, 0, 1}}},
         {kVoicePitchShiftPage, {{125, 25, "Channel Mode", 4, 156, 34, 0}}},
     };
+}
+
+const std::vector<PanelRows>& ListedControls()
+{
+    static const std::vector<PanelRows> t = [] {
+        std::vector<PanelRows> all = ListedControlsGlobalToHarmonics();
+        for (const auto& part : {ListedControlsImageToWave(), ListedControlsTrackingToVoice()})
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    }();
     return t;
 }
 

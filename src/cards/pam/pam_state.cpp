@@ -70,10 +70,12 @@ std::unique_ptr<TMPEnvelopeData> NewSlotEnvelope(int32_t Slot)
 
 std::unique_ptr<TValueMap> NewSlotValueMap(int32_t Slot)
 {
+    // The harmonics' levels, then their DC offsets, fine tunings and phases.
+    enum ValueMapSlot : int32_t { kLevelsSlot = 0, kDCSlot = 1, kFineSlot = 2, kPhaseSlot = 3 };
     switch (Slot) {
-    case 0:
+    case kLevelsSlot:
         return std::make_unique<THarmonicsValueMap>();
-    case 3:
+    case kPhaseSlot:
         return std::make_unique<TUnsignedValueMap>();
     default:
         return std::make_unique<TSignedValueMap>();

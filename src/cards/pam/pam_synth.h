@@ -136,6 +136,8 @@ public:
     void ApplyOscFormant(int32_t K, int32_t Osc, int32_t Index);
     void ApplyOscEnvelope3(int32_t K, int32_t Osc, int32_t Index);
     void ApplyOscEnvelope9(int32_t K, int32_t Osc, int32_t Index);
+    // The rows of setters the appliers look their changes up in (defined beside them).
+    struct Setters;
 
     // Requests to the slot's oscillator in every voice; held back inside an update bracket.
     void RequestOscRebuild(int32_t Osc);

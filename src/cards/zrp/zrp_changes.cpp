@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/conversions.h"
+#include "foundation/row_runs.h"
 
 namespace zrp {
 
@@ -12,6 +13,38 @@ namespace {
 float Level(float V) { return LevelToLin(V * 0.001f); }
 
 bool In(int32_t Role, int32_t First, int32_t Last) { return Role >= First && Role <= Last; }
+
+// Offsets inside an LFO's four roles and inside its five timing roles.
+enum LfoRole : int32_t { kLfoRate, kLfoWave, kLfoAmp, kLfoReset, kLfoRoles };
+enum LfoTimingRole : int32_t { kLfoDelay, kLfoAttack, kLfoPeak, kLfoRelease, kLfoCycles, kLfoTimingRoles };
+
+// Offsets inside the shaper's eight roles.
+enum ShaperRole : int32_t {
+    kShaperOn,
+    kShaperAmountL,
+    kShaperTypeL,
+    kShaperRouteL,
+    kShaperAmountR,
+    kShaperTypeR,
+    kShaperRouteR,
+    kShaperChnMode,
+};
+
+// Offsets inside the oscillator envelopes' four global roles.
+enum OscEnvGlobalRole : int32_t { kOscDelayAmount, kOscDelayMode, kOscGlobalSpeed, kOscGlobalRelease };
+
+// Offsets inside an XY pad's roles and an ABCD pad's roles.
+enum XyPadRole : int32_t { kXyOn, kXyX, kXyXSource, kXyXAmount, kXyY, kXyYSource, kXyYAmount };
+enum AbcdPadRole : int32_t {
+    kAbcdOn,
+    kAbcdMode,
+    kAbcdAcBd,
+    kAbcdAcBdSource,
+    kAbcdAcBdAmount,
+    kAbcdAbCd,
+    kAbcdAbCdSource,
+    kAbcdAbCdAmount,
+};
 
 } // namespace
 
@@ -26,25 +59,25 @@ void EngineState::ApplyPad(int32_t R)
         const int32_t n = (R - kRoleXyPads) / kXyPadRoles;
         XyPadState& p = XyPads[size_t(n)];
         switch ((R - kRoleXyPads) % kXyPadRoles) {
-        case 0:
+        case kXyOn:
             p.Enabled = Int(R) > 0;
             break;
-        case 1:
+        case kXyX:
             p.X = Real(R) * 0.001f;
             break;
-        case 2:
+        case kXyXSource:
             p.XSource = Int(R);
             return;
-        case 3:
+        case kXyXAmount:
             p.XAmount = Level(Real(R));
             return;
-        case 4:
+        case kXyY:
             p.Y = Real(R) * 0.001f;
             break;
-        case 5:
+        case kXyYSource:
             p.YSource = Int(R);
             return;
-        default:
+        default: // the Y amount
             p.YAmount = Level(Real(R));
             return;
         }
@@ -54,30 +87,30 @@ void EngineState::ApplyPad(int32_t R)
     const int32_t n = (R - kRoleAbcdPads) / kAbcdPadRoles;
     AbcdPadState& p = AbcdPads[size_t(n)];
     switch ((R - kRoleAbcdPads) % kAbcdPadRoles) {
-    case 0:
+    case kAbcdOn:
         p.Enabled = Int(R) > 0;
         break;
-    case 1:
+    case kAbcdMode:
         p.Mode = Int(R);
         break;
-    case 2:
+    case kAbcdAcBd:
         p.AcBd = Real(R) * 0.001f;
         p.Weights = PadWeights(p.AcBd, p.AbCd);
         break;
-    case 3:
+    case kAbcdAcBdSource:
         p.AcBdSource = Int(R);
         return;
-    case 4:
+    case kAbcdAcBdAmount:
         p.AcBdAmount = Level(Real(R));
         return;
-    case 5:
+    case kAbcdAbCd:
         p.AbCd = Real(R) * 0.001f;
         p.Weights = PadWeights(p.AcBd, p.AbCd);
         break;
-    case 6:
+    case kAbcdAbCdSource:
         p.AbCdSource = Int(R);
         return;
-    default:
+    default: // the AB/CD amount
         p.AbCdAmount = Level(Real(R));
         return;
     }
@@ -296,219 +329,222 @@ void EngineState::ApplyOscEnv(int32_t N, int32_t Off, int32_t Role)
     }
 }
 
-void EngineState::ApplyRole(int32_t R)
+// The roles' rows: each names what a change of its roles writes.
+struct EngineState::Setters {
+    // R is the role, At its offset from the row's first.
+    using Fn = void (*)(EngineState& S, int32_t R, int32_t At);
+    struct Row {
+        int16_t First, Last;
+        Fn Set;
+    };
+
+    static void Envelope(EngineState& S, int32_t R, int32_t);
+    static void Lfo(EngineState& S, int32_t R, int32_t At);
+    static void LfoTiming(EngineState& S, int32_t R, int32_t At);
+    static void ShaperPart(EngineState& S, int32_t R, int32_t At);
+    static void ValueMap(EngineState& S, int32_t R, int32_t At);
+
+    static const Row kRows[];
+    static const std::array<int16_t, kRoleCount> kRowOf;
+};
+
+void EngineState::Setters::Envelope(EngineState& S, int32_t R, int32_t)
 {
-    if (In(R, kRoleEnv1, kRoleEnv2Delay)) {
-        const int32_t e = R < kRoleEnv2 ? 0 : 1;
-        const int32_t off = R - (e == 0 ? kRoleEnv1 : kRoleEnv2);
-        EnvelopeSettings& s = Envs[size_t(e)];
-        switch (off) {
-        case kEnvAttack:
-            s.Attack = TimecentsToMs(Real(R));
-            break;
-        case kEnvDecay:
-            s.Decay = TimecentsToMs(Real(R));
-            break;
-        case kEnvRelease:
-            s.Release = TimecentsToMs(Real(R));
-            break;
-        case kEnvSustain:
-            s.Sustain = float(Int(R)) / 127.0f;
-            break;
-        case kEnvAmp:
-            s.Amount = float(Int(R)) * 0.01f;
-            s.AmountOff = e == 1 && std::fabs(s.Amount) < 0.01f;
-            break;
-        case kEnvCurve:
-            s.Curve = Int(R);
-            break;
-        case kEnvScaleBy:
-            s.ScaleBy = Int(R) & 0xff;
-            break;
-        case kEnvScaleTo:
-            s.ScaleTo = Real(R) * 0.001f;
-            break;
-        default:
-            s.DelayMs = float(TimecentsToMsInt(float(Int(R))));
-            break; // role 23
-        }
-        return;
+    const int32_t e = R < kRoleEnv2 ? 0 : 1;
+    const int32_t off = R - (e == 0 ? kRoleEnv1 : kRoleEnv2);
+    EnvelopeSettings& s = S.Envs[size_t(e)];
+    switch (off) {
+    case kEnvAttack:
+        s.Attack = TimecentsToMs(S.Real(R));
+        break;
+    case kEnvDecay:
+        s.Decay = TimecentsToMs(S.Real(R));
+        break;
+    case kEnvRelease:
+        s.Release = TimecentsToMs(S.Real(R));
+        break;
+    case kEnvSustain:
+        s.Sustain = float(S.Int(R)) / 127.0f;
+        break;
+    case kEnvAmp:
+        s.Amount = float(S.Int(R)) * 0.01f;
+        s.AmountOff = e == 1 && std::fabs(s.Amount) < 0.01f;
+        break;
+    case kEnvCurve:
+        s.Curve = S.Int(R);
+        break;
+    case kEnvScaleBy:
+        s.ScaleBy = S.Int(R) & 0xff;
+        break;
+    case kEnvScaleTo:
+        s.ScaleTo = S.Real(R) * 0.001f;
+        break;
+    default: // the delay, envelope 2's only
+        s.DelayMs = float(TimecentsToMsInt(float(S.Int(R))));
+        break;
     }
-    if (In(R, kRoleFilter1, kRoleLfo1 - 1)) {
-        ApplyFilter(R < kRoleFilter2 ? 0 : 1, (R - kRoleFilter1) % kFilterRoles);
-        return;
-    }
-    if (In(R, kRoleLfo1, kRoleShaper - 1)) {
-        const size_t l = size_t((R - kRoleLfo1) / 4);
-        switch ((R - kRoleLfo1) % 4) {
-        case 0:
-            LfoRateHz[l] = FastNoteToHz(Real(R)) * 10.0f;
-            break;
-        case 1:
-            LfoWave[l] = Int(R);
-            break;
-        case 2:
-            LfoAmp[l] = Level(Real(R));
-            break;
-        default:
-            LfoReset[l] = Int(R) > 0;
-            break;
-        }
-        return;
-    }
-    if (In(R, kRoleLfo1Timing, kRoleOscXFade - 1)) {
-        const size_t l = size_t((R - kRoleLfo1Timing) / 5);
-        const int32_t k = (R - kRoleLfo1Timing) % 5;
-        if (k == 4)
-            LfoCycles[l] = Int(R);
-        else
-            LfoTimes[l][size_t(k)] = float(TimecentsToMsInt(Real(R))) * SamplesPerMs;
-        return;
-    }
-    if (In(R, kRoleShaper, kRoleShaper + 7)) {
-        ShaperSettings& s = Shaper;
-        const bool linked = s.ChannelMode == 1;
-        switch (R - kRoleShaper) {
-        case 0:
-            s.On = Int(R) > 0;
-            break;
-        case 1:
-            s.AmountL = float(Int(R)) * 0.001f;
-            break;
-        case 4:
-            s.AmountR = float(Int(R)) * 0.001f;
-            break;
-        case 2:
-            s.TypeL = Int(R);
-            if (linked) s.TypeR = s.TypeL;
-            break;
-        case 3:
-            s.RouteL = Int(R);
-            if (linked) s.RouteR = s.RouteL;
-            break;
-        case 5:
-            s.TypeR = linked ? Int(kRoleShaper + 2) : Int(R);
-            break;
-        case 6:
-            s.RouteR = linked ? Int(kRoleShaper + 3) : Int(R);
-            break;
-        default:
-            s.ChannelMode = Int(R);
-            ChangedForRoles(kRoleShaper, kRoleShaper + 6);
-            break;
-        }
-        return;
-    }
-    if (In(R, kRoleMatrix1On, kRoleMatrix1Rows + 3 * kMatrix1RowCount - 1)) {
-        Matrices[0].Rebuild = true;
-        return;
-    }
-    if (In(R, kRoleMatrix2On, kRoleMatrix2Rows + 3 * kMatrix2RowCount - 1)) {
-        Matrices[1].Rebuild = true;
-        return;
-    }
-    if (In(R, kRoleModEnvs, kRoleValueMaps - 1)) {
-        if (Map_.HasGroup(Group::ExtendedMod))
-            ApplyModEnv(ModEnvs[size_t((R - kRoleModEnvs) / kEnvRoles)],
-                        ModEnvSettings[size_t((R - kRoleModEnvs) / kEnvRoles)], (R - kRoleModEnvs) % kEnvRoles, R,
-                        true);
-        return;
-    }
-    if (In(R, kRoleVoiceEnvs, kRoleModEnvs - 1)) {
-        if (Map_.HasGroup(Group::VoiceEnvs))
-            ApplyModEnv(VoiceEnvs[size_t((R - kRoleVoiceEnvs) / kEnvRoles)],
-                        VoiceEnvSettings[size_t((R - kRoleVoiceEnvs) / kEnvRoles)], (R - kRoleVoiceEnvs) % kEnvRoles, R,
-                        false);
-        return;
-    }
-    if (In(R, kRoleValueMaps, kRoleMatrix2On - 1)) {
-        if (!Map_.HasGroup(Group::ExtendedMod)) return;
-        const size_t m = size_t((R - kRoleValueMaps) / 2);
-        if ((R - kRoleValueMaps) % 2 == 0) {
-            MapSource[m] = Int(R);
-            MapOctaveGrid[m] = MapSource[m] == 1 || MapSource[m] == 2;
-        } else {
-            MapAmp[m] = Level(float(Int(R)));
-        }
-        return;
-    }
-    if (In(R, kRoleXyPads, kRoleXyPads + kPadCount * kXyPadRoles - 1) ||
-        In(R, kRoleAbcdPads, kRoleAbcdPads + kPadCount * kAbcdPadRoles - 1)) {
-        if (Map_.HasGroup(Group::ExtendedMod)) ApplyPad(R);
-        return;
-    }
-    if (In(R, kRoleOscEnvs, kRoleOscEnvs + kMaxOscEnvs * kOscEnvRoles - 1)) {
-        const int32_t n = (R - kRoleOscEnvs) / kOscEnvRoles;
-        if (n < Map_.OscEnvCount()) ApplyOscEnv(n, (R - kRoleOscEnvs) % kOscEnvRoles, R);
-        return;
-    }
-    switch (R) {
-    case kRoleGain:
-        Gain = Level(float(Int(R)));
+}
+
+void EngineState::Setters::Lfo(EngineState& S, int32_t R, int32_t At)
+{
+    const size_t l = size_t(At / kLfoRoles);
+    switch (At % kLfoRoles) {
+    case kLfoRate:
+        S.LfoRateHz[l] = FastNoteToHz(S.Real(R)) * 10.0f;
         break;
-    case kRoleTune:
-    case kRoleFine:
-        TuneOffset = float(Int(kRoleTune)) + float(Int(kRoleFine)) * 0.01f;
+    case kLfoWave:
+        S.LfoWave[l] = S.Int(R);
         break;
-    case kRoleLegato:
-        Legato = Int(R) > 0;
-        break;
-    case kRoleGlide:
-        GlideSamples = TimecentsToMs(float(Int(R))) * SamplesPerMs;
-        break;
-    case kRoleBendRange:
-        BendRange = Int(R);
-        break;
-    case kRolePitchMethod:
-        PitchMethod = Int(R);
-        break;
-    case kRoleOscXFade:
-        OscXFade = float(Int(R)) * 0.001f;
-        break;
-    case kRoleXnnMode:
-        WaveResetMode = Int(R);
-        break;
-    case kRoleEnvContAmt:
-    case kRoleVelToEnvCont:
-    case kRoleKeyToEnvCont:
-    case kRoleMdwToEnvCont:
-    case kRoleEnvContXFadeLen:
-        EnvCont[size_t(R - kRoleEnvContAmt)] = Level(float(Int(R)));
-        break;
-    case kRoleLegatoPattern:
-        LegatoPattern = Int(R);
-        break;
-    case kRoleLegatoMode:
-        LegatoMode = Int(R);
-        break;
-    case kRoleEnv1Speed:
-    case kRoleEnv2Speed:
-        Envs[size_t(R - kRoleEnv1Speed)].Speed = std::clamp(Level(Real(R)), 0.01f, 5.0f);
-        break;
-    case kRoleKeyVol:
-        KeyVol = float(Int(R)) * 0.001f;
-        break;
-    case kRoleKeySpd:
-        KeySpeed = float(Int(R)) * 0.001f;
-        break;
-    case kRoleVelSpd:
-        VelSpeed = float(Int(R)) * 0.001f;
-        break;
-    case kRoleOscEnvGlobal:
-        OscDelayAmount = float(Int(R)) * 0.001f;
-        break;
-    case kRoleOscEnvGlobal + 1:
-        OscDelayMode = Int(R);
-        break;
-    case kRoleOscEnvGlobal + 2:
-        OscGlobalSpeed = Level(Real(R));
-        break;
-    case kRoleOscEnvGlobal + 3:
-        OscGlobalRelease = Real(R) * 0.001f;
+    case kLfoAmp:
+        S.LfoAmp[l] = Level(S.Real(R));
         break;
     default:
+        S.LfoReset[l] = S.Int(R) > 0;
         break;
     }
+}
+
+void EngineState::Setters::LfoTiming(EngineState& S, int32_t R, int32_t At)
+{
+    const size_t l = size_t(At / kLfoTimingRoles);
+    const int32_t k = At % kLfoTimingRoles;
+    if (k == kLfoCycles)
+        S.LfoCycles[l] = S.Int(R);
+    else
+        S.LfoTimes[l][size_t(k)] = float(TimecentsToMsInt(S.Real(R))) * S.SamplesPerMs;
+}
+
+void EngineState::Setters::ShaperPart(EngineState& S, int32_t R, int32_t At)
+{
+    ShaperSettings& s = S.Shaper;
+    const bool linked = s.ChannelMode == 1;
+    switch (At) {
+    case kShaperOn:
+        s.On = S.Int(R) > 0;
+        break;
+    case kShaperAmountL:
+        s.AmountL = float(S.Int(R)) * 0.001f;
+        break;
+    case kShaperAmountR:
+        s.AmountR = float(S.Int(R)) * 0.001f;
+        break;
+    case kShaperTypeL:
+        s.TypeL = S.Int(R);
+        if (linked) s.TypeR = s.TypeL;
+        break;
+    case kShaperRouteL:
+        s.RouteL = S.Int(R);
+        if (linked) s.RouteR = s.RouteL;
+        break;
+    case kShaperTypeR:
+        s.TypeR = linked ? S.Int(kRoleShaper + kShaperTypeL) : S.Int(R);
+        break;
+    case kShaperRouteR:
+        s.RouteR = linked ? S.Int(kRoleShaper + kShaperRouteL) : S.Int(R);
+        break;
+    default:
+        s.ChannelMode = S.Int(R);
+        S.ChangedForRoles(kRoleShaper, kRoleShaper + kShaperChnMode - 1);
+        break;
+    }
+}
+
+void EngineState::Setters::ValueMap(EngineState& S, int32_t R, int32_t At)
+{
+    if (!S.Map_.HasGroup(Group::ExtendedMod)) return;
+    const size_t m = size_t(At / 2);
+    if (At % 2 == 0) {
+        S.MapSource[m] = S.Int(R);
+        S.MapOctaveGrid[m] = S.MapSource[m] == 1 || S.MapSource[m] == 2;
+    } else {
+        S.MapAmp[m] = Level(float(S.Int(R)));
+    }
+}
+
+// Roles in order; a role without a row (the voice count, the free roles) changes nothing here.
+constexpr EngineState::Setters::Row EngineState::Setters::kRows[] = {
+    {kRoleGain, kRoleGain, [](EngineState& S, int32_t R, int32_t) { S.Gain = Level(float(S.Int(R))); }},
+    {kRoleTune, kRoleFine,
+     [](EngineState& S, int32_t, int32_t) {
+         S.TuneOffset = float(S.Int(kRoleTune)) + float(S.Int(kRoleFine)) * 0.01f;
+     }},
+    {kRoleLegato, kRoleLegato, [](EngineState& S, int32_t R, int32_t) { S.Legato = S.Int(R) > 0; }},
+    {kRoleGlide, kRoleGlide,
+     [](EngineState& S, int32_t R, int32_t) {
+         S.GlideSamples = TimecentsToMs(float(S.Int(R))) * S.SamplesPerMs;
+     }},
+    {kRoleBendRange, kRoleBendRange, [](EngineState& S, int32_t R, int32_t) { S.BendRange = S.Int(R); }},
+    {kRoleEnv1, kRoleEnv2Delay, &Envelope},
+    {kRoleFilter1, kRoleLfo1 - 1,
+     [](EngineState& S, int32_t R, int32_t) {
+         S.ApplyFilter(R < kRoleFilter2 ? 0 : 1, (R - kRoleFilter1) % kFilterRoles);
+     }},
+    {kRoleLfo1, kRoleShaper - 1, &Lfo},
+    {kRoleShaper, kRoleShaper + kShaperChnMode, &ShaperPart},
+    {kRolePitchMethod, kRolePitchMethod, [](EngineState& S, int32_t R, int32_t) { S.PitchMethod = S.Int(R); }},
+    {kRoleLfo1Timing, kRoleOscXFade - 1, &LfoTiming},
+    {kRoleOscXFade, kRoleOscXFade, [](EngineState& S, int32_t R, int32_t) { S.OscXFade = float(S.Int(R)) * 0.001f; }},
+    {kRoleXnnMode, kRoleXnnMode, [](EngineState& S, int32_t R, int32_t) { S.WaveResetMode = S.Int(R); }},
+    {kRoleEnvContAmt, kRoleEnvContXFadeLen,
+     [](EngineState& S, int32_t R, int32_t At) { S.EnvCont[size_t(At)] = Level(float(S.Int(R))); }},
+    {kRoleLegatoPattern, kRoleLegatoPattern, [](EngineState& S, int32_t R, int32_t) { S.LegatoPattern = S.Int(R); }},
+    {kRoleLegatoMode, kRoleLegatoMode, [](EngineState& S, int32_t R, int32_t) { S.LegatoMode = S.Int(R); }},
+    {kRoleMatrix1On, kRoleMatrix1Rows + 3 * kMatrix1RowCount - 1,
+     [](EngineState& S, int32_t, int32_t) { S.Matrices[0].Rebuild = true; }},
+    {kRoleEnv1Speed, kRoleEnv2Speed,
+     [](EngineState& S, int32_t R, int32_t At) {
+         S.Envs[size_t(At)].Speed = std::clamp(Level(S.Real(R)), 0.01f, 5.0f);
+     }},
+    {kRoleKeyVol, kRoleKeyVol, [](EngineState& S, int32_t R, int32_t) { S.KeyVol = float(S.Int(R)) * 0.001f; }},
+    {kRoleKeySpd, kRoleKeySpd, [](EngineState& S, int32_t R, int32_t) { S.KeySpeed = float(S.Int(R)) * 0.001f; }},
+    {kRoleVelSpd, kRoleVelSpd, [](EngineState& S, int32_t R, int32_t) { S.VelSpeed = float(S.Int(R)) * 0.001f; }},
+    {kRoleXyPads, kRoleXyPads + kPadCount * kXyPadRoles - 1,
+     [](EngineState& S, int32_t R, int32_t) {
+         if (S.Map_.HasGroup(Group::ExtendedMod)) S.ApplyPad(R);
+     }},
+    {kRoleAbcdPads, kRoleAbcdPads + kPadCount * kAbcdPadRoles - 1,
+     [](EngineState& S, int32_t R, int32_t) {
+         if (S.Map_.HasGroup(Group::ExtendedMod)) S.ApplyPad(R);
+     }},
+    {kRoleVoiceEnvs, kRoleModEnvs - 1,
+     [](EngineState& S, int32_t R, int32_t At) {
+         if (S.Map_.HasGroup(Group::VoiceEnvs))
+             S.ApplyModEnv(S.VoiceEnvs[size_t(At / kEnvRoles)], S.VoiceEnvSettings[size_t(At / kEnvRoles)],
+                           At % kEnvRoles, R, false);
+     }},
+    {kRoleModEnvs, kRoleValueMaps - 1,
+     [](EngineState& S, int32_t R, int32_t At) {
+         if (S.Map_.HasGroup(Group::ExtendedMod))
+             S.ApplyModEnv(S.ModEnvs[size_t(At / kEnvRoles)], S.ModEnvSettings[size_t(At / kEnvRoles)],
+                           At % kEnvRoles, R, true);
+     }},
+    {kRoleValueMaps, kRoleMatrix2On - 1, &ValueMap},
+    {kRoleMatrix2On, kRoleMatrix2Rows + 3 * kMatrix2RowCount - 1,
+     [](EngineState& S, int32_t, int32_t) { S.Matrices[1].Rebuild = true; }},
+    {kRoleOscEnvGlobal + kOscDelayAmount, kRoleOscEnvGlobal + kOscDelayAmount,
+     [](EngineState& S, int32_t R, int32_t) { S.OscDelayAmount = float(S.Int(R)) * 0.001f; }},
+    {kRoleOscEnvGlobal + kOscDelayMode, kRoleOscEnvGlobal + kOscDelayMode,
+     [](EngineState& S, int32_t R, int32_t) { S.OscDelayMode = S.Int(R); }},
+    {kRoleOscEnvGlobal + kOscGlobalSpeed, kRoleOscEnvGlobal + kOscGlobalSpeed,
+     [](EngineState& S, int32_t R, int32_t) { S.OscGlobalSpeed = Level(S.Real(R)); }},
+    {kRoleOscEnvGlobal + kOscGlobalRelease, kRoleOscEnvGlobal + kOscGlobalRelease,
+     [](EngineState& S, int32_t R, int32_t) { S.OscGlobalRelease = S.Real(R) * 0.001f; }},
+    {kRoleOscEnvs, kRoleOscEnvs + kMaxOscEnvs * kOscEnvRoles - 1,
+     [](EngineState& S, int32_t R, int32_t At) {
+         const int32_t n = At / kOscEnvRoles;
+         if (n < S.Map_.OscEnvCount()) S.ApplyOscEnv(n, At % kOscEnvRoles, R);
+     }},
+};
+
+// Row of each role, -1 for none; two rows for one role stop the build here.
+constexpr std::array<int16_t, kRoleCount> EngineState::Setters::kRowOf = fnd::RowOfEachKey<kRoleCount>(kRows);
+
+void EngineState::ApplyRole(int32_t R)
+{
+    const int16_t r = Setters::kRowOf[size_t(R)];
+    if (r < 0) return;
+    const Setters::Row& row = Setters::kRows[size_t(r)];
+    row.Set(*this, R, R - row.First);
 }
 
 void EngineState::BuildMatrixRows(int32_t Matrix)

@@ -162,6 +162,8 @@ private:
     float Real(int32_t Role) const;
     int32_t Int(int32_t Role) const;
     void ApplyRole(int32_t Role);
+    // The rows of setters ApplyRole looks a role up in (defined beside it).
+    struct Setters;
     void ApplyFilter(int32_t F, int32_t Off);
     void ApplyModEnv(ModEnvState& E, TMPEnvSettings& S, int32_t Off, int32_t Role, bool Mod);
     void ApplyOscEnv(int32_t N, int32_t Off, int32_t Role);

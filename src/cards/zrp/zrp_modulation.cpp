@@ -20,6 +20,27 @@ constexpr std::array<uint8_t, 23> kPlain = {16, 17, 18, 19, 70, 71, 72, 73, 74, 
                                             78, 79, 80, 81, 82, 83, 91, 92, 93, 94, 95};
 constexpr int32_t kChannelPressure = 128, kPitchBend = 130;
 
+// The engine's sources that are worked out from the note or drawn (the rest are runs of lists).
+enum EngineSource : int32_t {
+    kSrcKey = 1,
+    kSrcKeyLinear = 2,
+    kSrcVelocity = 3,
+    kSrcVelocityLinear = 4,
+    kSrcPortaKey = 5,
+    kSrcPortaKeyLinear = 6,
+    kSrcPortaVelocity = 7,
+    kSrcPortaVelocityLinear = 8,
+    kSrcKeyMod12 = 17,
+    kSrcKeyMod24 = 18,
+    kSrcOctave = 19,
+    kSrcOctaveLinear = 20,
+    kSrcRandom = 58,
+    kSrcRandomLinear = 59,
+};
+
+// Matrix 1's own sources after its LFOs and sequencer steps.
+enum Matrix1Source : int32_t { kM1Env1 = 12, kM1Env2 = 13, kM1Key = 14, kM1Random = 15 };
+
 } // namespace
 
 float GlidingKey(float Previous, float Key, float Clock, float Length)
@@ -41,33 +62,33 @@ float Sources::Value(int32_t N, const VoiceInput& V)
 {
     if (N < 1 || N > kEngineSourceCount) return 0.0f;
     switch (N) {
-    case 1:
+    case kSrcKey:
         return Table(2, V.Key);
-    case 2:
+    case kSrcKeyLinear:
         return Table(3, V.Key);
-    case 3:
+    case kSrcVelocity:
         return Table(0, V.Velocity);
-    case 4:
+    case kSrcVelocityLinear:
         return Table(1, V.Velocity);
-    case 5:
+    case kSrcPortaKey:
         return (V.PortaKey - 60.0f) / 60.0f;
-    case 6:
+    case kSrcPortaKeyLinear:
         return V.PortaKey / 120.0f;
-    case 7:
+    case kSrcPortaVelocity:
         return (V.PortaVelocity - 64.0f) / 64.0f;
-    case 8:
+    case kSrcPortaVelocityLinear:
         return V.PortaVelocity / 127.0f;
-    case 17:
+    case kSrcKeyMod12:
         return Table(14, V.Key);
-    case 18:
+    case kSrcKeyMod24:
         return Table(15, V.Key);
-    case 19:
+    case kSrcOctave:
         return Table(4, V.Key);
-    case 20:
+    case kSrcOctaveLinear:
         return Table(5, V.Key);
-    case 58:
+    case kSrcRandom:
         return 2.0f * Random() - 1.0f;
-    case 59:
+    case kSrcRandomLinear:
         return Random();
     default:
         break;
@@ -99,13 +120,13 @@ float Sources::Matrix1Value(int32_t N, const VoiceInput& V)
     if (N >= 4 && N <= 11) return Values.Seq[size_t(N - 4)];
     if (N >= 16 && N < kMatrix1Sources) return Values.Seq64[size_t(N - 16)];
     switch (N) {
-    case 12:
+    case kM1Env1:
         return V.Env1;
-    case 13:
+    case kM1Env2:
         return V.Env2;
-    case 14:
+    case kM1Key:
         return (float(std::clamp<int32_t>(V.Key, 0, 127)) / 127.0f - 0.5f) * 2.0f;
-    case 15:
+    case kM1Random:
         return 2.0f * Random() - 1.0f;
     default:
         return 0.0f;

@@ -8,6 +8,15 @@ namespace zrp {
 
 namespace {
 
+// The parameter groups a reset covers.
+enum ResetGroup : int32_t {
+    kResetEnvelopes = 1,
+    kResetFilters = 2,
+    kResetOscEnvs = 3,
+    kResetLfos = 5,
+    kResetOscEnvsFullAmp = 6,
+};
+
 constexpr std::string_view kFixedSources[] = {"---",
                                               "Key",
                                               "KeyLinear",
@@ -161,20 +170,20 @@ std::vector<int32_t> GroupResetRoles(const RoleMap& Map, int32_t G)
 {
     std::vector<int32_t> out;
     switch (G) {
-    case 1:
+    case kResetEnvelopes:
         AddPresent(Map, out, kRoleEnv1Speed, kRoleEnv2Speed);
         AddPresent(Map, out, kRoleEnv1, kRoleEnv2 - 1);
         AddPresent(Map, out, kRoleEnv2, kRoleEnv2Delay);
         break;
-    case 2:
+    case kResetFilters:
         AddPresent(Map, out, kRoleFilter1, kRoleFilter2 + kFilterRoles - 1);
         break;
-    case 3:
-    case 6:
+    case kResetOscEnvs:
+    case kResetOscEnvsFullAmp:
         AddPresent(Map, out, kRoleOscEnvGlobal, kRoleOscEnvGlobal + 3);
         AddPresent(Map, out, kRoleOscEnvs, kRoleOscEnvs + kMaxOscEnvs * kOscEnvRoles - 1);
         break;
-    case 5:
+    case kResetLfos:
         AddPresent(Map, out, kRoleLfo1, kRoleShaper - 1);
         AddPresent(Map, out, kRoleLfo1Timing, kRoleOscXFade - 1);
         break;
@@ -187,7 +196,7 @@ std::vector<int32_t> GroupResetRoles(const RoleMap& Map, int32_t G)
 std::vector<int32_t> FullAmpRoles(const RoleMap& Map, int32_t G)
 {
     std::vector<int32_t> out;
-    if (G != 6) return out;
+    if (G != kResetOscEnvsFullAmp) return out;
     for (int32_t n = 0; n < kMaxOscEnvs; ++n)
         AddPresent(Map, out, kRoleOscEnvs + kOscEnvRoles * n + kOEToAmp, kRoleOscEnvs + kOscEnvRoles * n + kOEToAmp);
     return out;

@@ -1,0 +1,125 @@
+#pragma once
+
+// Pins of what each parameter change writes: a fingerprint per key (index or role) of the words a
+// change altered, by their place, kept in a data file. A record whose layout changes on purpose
+// gets its pins written anew by running the test with the named variable set on the code before
+// the change.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tlv_test {
+
+using ChangePins = std::vector<std::pair<int32_t, uint64_t>>;
+
+// A raw copy of the records a change may write, part by part.
+struct ChangeRegion {
+    const void* At;
+    size_t Size;
+};
+
+inline ChangeRegion RegionBetween(const void* First, const void* End)
+{
+    return {First, size_t(static_cast<const char*>(End) - static_cast<const char*>(First))};
+}
+
+using RegionBytes = std::vector<std::vector<uint8_t>>;
+
+inline RegionBytes TakeRegions(const std::vector<ChangeRegion>& R)
+{
+    RegionBytes out;
+    for (const ChangeRegion& r : R) {
+        const auto* b = static_cast<const uint8_t*>(r.At);
+        out.emplace_back(b, b + r.Size);
+    }
+    return out;
+}
+
+class PinHash {
+public:
+    void Add(uint64_t X)
+    {
+        for (int i = 0; i < 8; ++i) {
+            h_ ^= (X >> (8 * i)) & 0xff;
+            h_ *= 1099511628211ull;
+        }
+    }
+    // A 4-byte word as a pin keeps it: words that read as ordinary floats keep 16 bits of
+    // mantissa, so the last bits of a libm result do not count; integers and flags stay exact.
+    void AddWord(uint32_t W)
+    {
+        const uint32_t e = (W >> 23) & 0xff;
+        Add(e > 87 && e < 167 ? W & 0xffffff80u : W);
+    }
+    void AddFloat(float X)
+    {
+        uint32_t w;
+        std::memcpy(&w, &X, 4);
+        AddWord(w);
+    }
+    // The words that differ between Before and After: their part, place and new value.
+    void AddChanges(const RegionBytes& Before, const RegionBytes& After)
+    {
+        for (size_t i = 0; i < Before.size(); ++i)
+            for (size_t w = 0; w < Before[i].size(); w += 4) {
+                // A part's last word may be short: the rest of it counts as zero.
+                const size_t n = std::min<size_t>(4, Before[i].size() - w);
+                uint32_t b = 0, a = 0;
+                std::memcpy(&b, &Before[i][w], n);
+                std::memcpy(&a, &After[i][w], n);
+                if (a == b) continue;
+                Add(i);
+                Add(w / 4);
+                AddWord(a);
+            }
+    }
+    uint64_t Value() const { return h_; }
+
+private:
+    uint64_t h_ = 1469598103934665603ull;
+};
+
+// Writes the pins when RecordVariable is set (and skips), else compares them with File's and
+// names at most twenty keys that differ.
+inline void CheckChangePins(const std::string& File, const char* RecordVariable, const ChangePins& Pins,
+                            const std::function<std::string(int32_t Key)>& Name)
+{
+    if (std::getenv(RecordVariable)) {
+        std::ofstream out(File);
+        for (const auto& [key, pin] : Pins)
+            out << key << '\t' << std::hex << pin << std::dec << '\n';
+        GTEST_SKIP() << "pins written to " << File;
+    }
+    std::ifstream in(File);
+    ASSERT_TRUE(in) << File;
+    std::map<int32_t, uint64_t> expected;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        int32_t key = 0;
+        uint64_t pin = 0;
+        s >> key >> std::hex >> pin;
+        expected[key] = pin;
+    }
+    ASSERT_EQ(expected.size(), Pins.size());
+    int32_t wrong = 0;
+    for (const auto& [key, pin] : Pins) { // in the order of the changes
+        const auto e = expected.find(key);
+        ASSERT_NE(e, expected.end()) << key;
+        if (e->second != pin && ++wrong <= 20) ADD_FAILURE() << Name(key) << " changes other state";
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace tlv_test
