@@ -39,7 +39,8 @@ struct Slot {
     }
     void Set(const char* Path)
     {
-        if (index >= 0) gSlots[index].store(Path);
+        // Once per card call on the audio thread: a plain store, no fence.
+        if (index >= 0) gSlots[index].store(Path, std::memory_order_release);
     }
 };
 thread_local Slot tSlot;
@@ -70,7 +71,7 @@ void WriteAll(int Fd, const char* Text)
 // it would have.
 void OnFatalSignal(int Signal, siginfo_t* Info, void*)
 {
-    if (const char* plugin = tRunning) {
+    if (const char* plugin = tRunning; plugin && *plugin) {
         const int fd = open(gTemporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             WriteAll(fd, gMarker);
@@ -88,6 +89,8 @@ void OnFatalSignal(int Signal, siginfo_t* Info, void*)
 
 std::string Canonical(const std::string& Path)
 {
+    // A built-in card's library name is no path.
+    if (Path.find('/') == std::string::npos) return Path;
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::weakly_canonical(Path, ec);
     return ec ? Path : p.string();
@@ -111,7 +114,7 @@ std::string PluginRunningElsewhere()
 {
     for (size_t i = 0; i < kSlots; ++i)
         if (int(i) != tSlot.index)
-            if (const char* path = gSlots[i].load()) return path;
+            if (const char* path = gSlots[i].load(std::memory_order_acquire); path && *path) return path;
     return {};
 }
 

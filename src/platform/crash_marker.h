@@ -1,16 +1,18 @@
 #pragma once
 
-// Names the plug-in whose code was running when the process died: each call into a plug-in
-// marks its thread (where other threads can see it too), and a fatal signal on a marked
-// thread writes the plug-in's path into the session marker before the process dies as it
-// would have. The next start reads it back, so the song that holds the plug-in can open
-// without it.
+// Names the plug-in or card whose code was running when the process died: each call into a
+// plug-in, and each card call the rack makes, marks its thread (where other threads can see it
+// too), and a fatal signal on a marked thread writes the plug-in's path or the card's library
+// name into the session marker before the process dies as it would have. The next start reads
+// it back, so the song that holds it can open without it.
 
 #include <string>
 
 namespace plat {
 
-// While this lives, the thread runs the plug-in of that path. Path must outlive the scope.
+// While this lives, the thread runs the plug-in of that path or the card of that library name
+// ("" or null: none). Path must outlive the scope. A few stores, no allocation once the thread
+// has made its first call: fit for the audio thread.
 class RunningPlugin {
 public:
     explicit RunningPlugin(const char* Path);

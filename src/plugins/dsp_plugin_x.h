@@ -612,6 +612,9 @@ public:
     int32_t ParameterBatchDepth = 0;
     std::vector<std::string> FileList;
     int32_t FileListLength = 0;
+    // The library name a rack made it from, set before its first call: the session marker
+    // names it when the studio dies while the rack runs it. Empty for the master.
+    std::string RunningName;
     int32_t StayOnTopMode = 0;
     int16_t EditorWidth = 400, EditorHeight = 400;
     int32_t EditorLeft = -10000, EditorTop = -10000;

@@ -5,6 +5,7 @@
 #include "platform/user_interface.h"
 #include "plugins/vst_host_card.h"
 #include "rack/design_link.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/rack_hooks.h"
 #include "sampler/sampler_card_base.h"
 
@@ -169,6 +170,8 @@ bool CardMenu::Choose(const std::string& Name)
 {
     const CardMenuItem* item = Find(Name);
     if (!item || !item->Visible || !item->Enabled || !item->Click) return false;
+    // A card that holds the rack would freeze the window in the command's wait.
+    if (!RackAnswersCommand(rack_)) return false;
     item->Click(cardId_);
     return true;
 }

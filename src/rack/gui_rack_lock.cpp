@@ -3,8 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "foundation/application.h"
 #include "foundation/global_section.h"
 #include "platform/crash_marker.h"
+#include "platform/user_interface.h"
 #include "rack/synth.h"
 
 namespace rack {
@@ -29,7 +31,7 @@ bool EnterWithin(std::chrono::milliseconds Wait)
 }
 } // namespace
 
-GuiRackLock::GuiRackLock(TSynth& Rack)
+GuiRackLock::GuiRackLock(TSynth& Rack, bool Tell)
 {
     const bool hung = gHung.load();
     owned_ = hung ? GlobalSection.TryEnter() : EnterWithin(std::chrono::milliseconds(GuiLockWaitMs.load()));
@@ -39,7 +41,7 @@ GuiRackLock::GuiRackLock(TSynth& Rack)
     }
     if (hung) return;
     gHung.store(true);
-    if (OnRackNotResponding) OnRackNotResponding(NotRespondingText(Rack));
+    if (Tell && OnRackNotResponding) OnRackNotResponding(NotRespondingText(Rack));
 }
 
 GuiRackLock::~GuiRackLock()
@@ -47,19 +49,45 @@ GuiRackLock::~GuiRackLock()
     if (owned_) GlobalSection.Leave();
 }
 
-std::string NotRespondingText(TSynth& Rack)
+std::string CardNotAnswering(TSynth& Rack)
 {
     const std::string plugin = plat::PluginRunningElsewhere();
+    if (plugin.empty()) return {};
     std::string card;
     // The list only changes on this thread, so it is read without the lock.
-    for (int32_t i = 0; !plugin.empty() && i < Rack.Cards.Count(); ++i) {
+    for (int32_t i = 0; i < Rack.Cards.Count(); ++i) {
         const TRizudUdivRecord* r = Rack.Cards.RecordAt(i);
         if (r->LibraryName == plugin) card = r->Caption.empty() ? plugin : r->Caption + " (" + plugin + ")";
     }
-    if (card.empty()) card = plugin;
+    return "plug-in card " + (card.empty() ? plugin : card);
+}
+
+std::string NotRespondingText(TSynth& Rack)
+{
+    const std::string card = CardNotAnswering(Rack);
     if (card.empty()) return "The rack is not responding: a card is still busy. Save your work and restart the studio.";
-    return "The plug-in card " + card +
-           " is not responding: the rack waits for it. Save your work and restart the studio.";
+    return "The " + card + " is not responding: the rack waits for it. Save your work and restart the studio.";
+}
+
+bool RackAnswersCommand(TSynth& Rack)
+{
+    if (const GuiRackLock lock(Rack, false); lock) return true;
+    const std::string card = CardNotAnswering(Rack);
+    ShowErrorMessage((card.empty() ? std::string("The rack is not responding: a card is still busy")
+                                   : "The " + card + " is not responding") +
+                     ". The command was not done; nothing was changed.");
+    return false;
+}
+
+void GuardMenuClicks(TMenuItemModel& Menu, TSynth& Rack)
+{
+    for (auto& item : Menu.Items) {
+        if (item->OnClick)
+            item->OnClick = [&Rack, click = std::move(item->OnClick)](const TMenuItemModel& Item) {
+                if (RackAnswersCommand(Rack)) click(Item);
+            };
+        GuardMenuClicks(*item, Rack);
+    }
 }
 
 } // namespace rack

@@ -10,6 +10,7 @@
 #include <string>
 
 class TSynth;
+struct TMenuItemModel;
 
 namespace rack {
 
@@ -19,7 +20,8 @@ extern std::atomic<int32_t> GuiLockWaitMs;
 class GuiRackLock {
 public:
     // Waits for the lock; while the rack does not answer, a second try does not wait again.
-    explicit GuiRackLock(TSynth& Rack);
+    // Tell: a wait that runs out is told to OnRackNotResponding; a command tells its own text.
+    explicit GuiRackLock(TSynth& Rack, bool Tell = true);
     ~GuiRackLock();
     GuiRackLock(const GuiRackLock&) = delete;
     GuiRackLock& operator=(const GuiRackLock&) = delete;
@@ -34,5 +36,13 @@ private:
 extern std::function<void(const std::string& Text)> OnRackNotResponding;
 // "... is not responding": the card whose plug-in another thread is running now.
 std::string NotRespondingText(TSynth& Rack);
+// "plug-in card Caption (library)" that another thread is running now; "" when unknown.
+std::string CardNotAnswering(TSynth& Rack);
+
+// For a GUI command that reads or changes the cards: true when the rack answers within the
+// wait. Otherwise the user is told which card does not answer, and the command is not done.
+bool RackAnswersCommand(TSynth& Rack);
+// Every click of Menu's items (and their sub-items) asks RackAnswersCommand first.
+void GuardMenuClicks(TMenuItemModel& Menu, TSynth& Rack);
 
 } // namespace rack

@@ -15,7 +15,9 @@
 #include "foundation/file_utils.h"
 #include "foundation/paths.h"
 #include "foundation/system_utils.h"
+#include "platform/crash_marker.h"
 #include "platform/path_lookup.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/missing_card.h"
 #include "rack/rack_connections.h"
 #include "rack/rack_hooks.h"
@@ -489,6 +491,7 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
             }
             r.State->SetPosition(0);
             try {
+                const plat::RunningPlugin running(card.RunningName.c_str());
                 card.Perform(8029, r.State.get(), 0, 0, 0);
             } catch (const EStreamError&) {
                 // A damaged state leaves the card at its defaults; the rest of the rack loads.
@@ -547,6 +550,14 @@ void TSynth::WriteRackSection(TStream& Stream)
     const TSynthConfig config = BuildRackConfig();
     WriteRackConfig(Stream, config);
     RackFileModified = false;
+}
+
+bool TSynth::RackAnswers(std::string& Why)
+{
+    if (const rack::GuiRackLock lock(*this, false); lock) return true;
+    const std::string card = rack::CardNotAnswering(*this);
+    Why = card.empty() ? "the rack is not responding, a card is still busy" : "the " + card + " is not responding";
+    return false;
 }
 
 void TSynth::ReadRackSection(TStream& Stream)

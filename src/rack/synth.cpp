@@ -50,13 +50,25 @@ private:
 };
 
 // A built-in card: the factory makes it, and no library is loaded for it.
-std::unique_ptr<TRizudUdivRecord> FactoryRecord(rack::CardFactory Factory, const std::string& Name)
+std::unique_ptr<TRizudUdivRecord> FactoryRecord(rack::CardFactory Factory, const std::string& Name, bool IsMaster)
 {
     auto record = std::make_unique<TRizudUdivRecord>();
+    const plat::RunningPlugin running(IsMaster ? nullptr : Name.c_str());
     record->PluginHandle = Factory();
     record->FreeLibrary = false;
     record->LibraryName = Name;
     return record;
+}
+
+// The last session died inside a card of this library: the user decides before it can cost
+// the song; a No leaves a stand-in in its place. Asked once.
+bool MayLoadCrashedCard(const std::string& Name)
+{
+    if (!plat::CrashedIn(Name)) return true;
+    const bool load = ConfirmYesNo("The studio stopped last time while the card \"" +
+                                   std::string(rack::FileNamePart(Name)) + "\" was running.\r\n\r\nLoad it anyway?");
+    plat::ForgetCrashedPlugin();
+    return load;
 }
 
 } // namespace
@@ -340,7 +352,10 @@ bool TSynth::CreateCard(const std::string& Name, int32_t Top, bool New, int32_t 
         if (!row || !row->Factory) return false;
         factory = row->Factory;
     }
-    if (factory) return InstallCard(FactoryRecord(factory, Name), masterName, Top, New, Id, Left);
+    if (factory) {
+        if (!masterName && !MayLoadCrashedCard(Name)) return false;
+        return InstallCard(FactoryRecord(factory, Name, masterName), masterName, Top, New, Id, Left);
+    }
     auto record = std::make_unique<TRizudUdivRecord>();
     if (!ProbeFile(*record, Name)) return false;
     const bool design = record->LibraryName == rack::kDesignLibraryName;
@@ -355,7 +370,8 @@ bool TSynth::CreateCardWith(rack::CardFactory Factory, const std::string& Name, 
 {
     LastAdded = nullptr;
     PlaceCard(Top, Left);
-    return InstallCard(FactoryRecord(Factory, Name), false, Top, New, Id, Left);
+    if (!MayLoadCrashedCard(Name)) return false;
+    return InstallCard(FactoryRecord(Factory, Name, false), false, Top, New, Id, Left);
 }
 
 bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name)
@@ -368,6 +384,11 @@ bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name)
         void* module = dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) return false;
         auto entry = reinterpret_cast<rack::CardFactory>(dlsym(module, "rizududivmain"));
+        if (!MayLoadCrashedCard(Name)) {
+            dlclose(module);
+            return false;
+        }
+        const plat::RunningPlugin running(Name.c_str());
         TDSPPLuginX** handle = entry ? entry() : nullptr;
         if (!handle || !*handle) {
             dlclose(module);
@@ -428,20 +449,25 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
         if (!Soloing) ToggleSolo(c.PortNumber);
     };
     card->PortNumber = Id;
-    GiveSampler(*card);
-    card->SetInfo(*Info);
-    GiveAudioFiles(*card);
-    card->OverloadLimit = RackSettings[8] | RackSettings[9] << 8;
-    card->Perform(rack::kRestartTimeoutOpcode, nullptr, 0, 0, 0);
-    if (!card->Initialized) card->Initialize();
-    card->LoadFactoryBank(New);
-    card->BeginUpdate(false);
-    card->ApplyAllParameters(false);
-    card->EndUpdate(false);
-    // A new sampler card plays at once: an empty sampler takes the machine's GM SoundFont.
-    if (New && !SamplerCardMode) smp::GiveDefaultBank(*card);
-    // Not in the rack yet, so no block runs it.
-    card->PrepareFirstBlock();
+    // A stand-in runs none of the library's code.
+    if (!IsMaster && !Record->Missing) card->RunningName = Record->LibraryName;
+    {
+        const plat::RunningPlugin running(card->RunningName.c_str());
+        GiveSampler(*card);
+        card->SetInfo(*Info);
+        GiveAudioFiles(*card);
+        card->OverloadLimit = RackSettings[8] | RackSettings[9] << 8;
+        card->Perform(rack::kRestartTimeoutOpcode, nullptr, 0, 0, 0);
+        if (!card->Initialized) card->Initialize();
+        card->LoadFactoryBank(New);
+        card->BeginUpdate(false);
+        card->ApplyAllParameters(false);
+        card->EndUpdate(false);
+        // A new sampler card plays at once: an empty sampler takes the machine's GM SoundFont.
+        if (New && !SamplerCardMode) smp::GiveDefaultBank(*card);
+        // Not in the rack yet, so no block runs it.
+        card->PrepareFirstBlock();
+    }
     Record->Caption = card->EffectName;
 
     if (!SamplerCardMode && rack::Hooks().CreatePanel) Record->Panel = rack::Hooks().CreatePanel(*Record, Top, Left);

@@ -348,6 +348,7 @@ public:
     // The rack window tells where a card box went; saved with the rack.
     void SetCardBoxPosition(const TRizudUdivRecord& Record, int32_t Top, int32_t Left);
     void WriteRackSection(TStream& Stream) override;
+    bool RackAnswers(std::string& Why) override;
     void ReadRackSection(TStream& Stream) override;
     void ConvertVolumePanToTracks(TSequencer& Song) override;
     void ResetRack() override { NewRack(); }

@@ -955,6 +955,19 @@ bool song::BuildContainer(const std::vector<uint8_t>& inner, std::string& file)
 
 // ---- the sequencer's operations ----
 
+namespace {
+
+bool RackAnswersSave(TCustomSynthMaster& Rack, const std::string& FileName)
+{
+    std::string why;
+    if (Rack.RackAnswers(why)) return true;
+    ShowErrorMessage("The project was not saved to " + FileName + ": " + why +
+                     ". The file that was there is unchanged.");
+    return false;
+}
+
+} // namespace
+
 bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps)
 {
     plat::ProgressStep progress(0, "Saving", "SAVING PROJECT FILE");
@@ -963,6 +976,7 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
         ShowErrorMessage("The song has no track master; " + fileName + " was not saved.");
         return false;
     }
+    if (FRack && !RackAnswersSave(*FRack, fileName)) return false;
     const double now = NowDays();
     const double editTime = now - EditStart + EditTime;
     TMemoryStream s;
@@ -1086,6 +1100,8 @@ bool TSequencer::SaveProject(bool saveAs)
     case SaveCheck::Write:
         break;
     }
+    // Before the engine is held off: holding it off waits for a block that a hung card never ends.
+    if (FRack && !RackAnswersSave(*FRack, name)) return false;
     bool written;
     {
         const engine::ClientSuspension suspended(EngineClient);

@@ -107,6 +107,9 @@ public:
     // changes and throws EReadError on a damaged one, leaving the rack as it was.
     virtual void WriteRackSection(TStream&) {}
     virtual void ReadRackSection(TStream&) {}
+    // Asked before a save: false, with the reason in Why, when the rack does not answer in
+    // time (a card holds it and would freeze the save), so that no song goes without its rack.
+    virtual bool RackAnswers(std::string& /*Why*/) { return true; }
     // True when the rack changed since it was last saved or loaded.
     virtual bool RackModified() const { return false; }
     virtual void SetRackModified(bool) {}

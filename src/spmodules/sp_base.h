@@ -39,6 +39,8 @@ public:
     virtual TDSPRateInfo& RateInfo() = 0;
     // The master's song and MIDI values; none for a level without a master.
     virtual const DesignState* State() { return nullptr; }
+    // Module, one of the level's own, now has another ProcessorID.
+    virtual void ProcessorIDChanged(TSPBAse& Module, int32_t Old) {}
 
     // ---- what the panel controls ask of their level ----
     // The host card's current program; negative without a host.
@@ -353,9 +355,13 @@ public:
     // ---- non-virtual operations ----
     void SetSelected(bool Flag);
     bool IsPanelControl() const { return PanelControl; }
+    // Ids change through here only: the level keeps an index of them.
     void SetProcessorID(int32_t Id)
     {
-        if (ProcessorID != Id) ProcessorID = Id;
+        if (ProcessorID == Id) return;
+        const int32_t old = ProcessorID;
+        ProcessorID = Id;
+        if (Level) Level->ProcessorIDChanged(*this, old);
     }
     bool HasVisibleInput() const;
     void ReleasePort(TSPIOPort& Port, int16_t Index);

@@ -563,7 +563,7 @@ void TSignalProcessorControl::DuplicateCustomProcessor()
         ShowErrorMessage(e.what());
         return;
     }
-    copy->ProcessorID = level->Root().NewProcessorID();
+    copy->SetProcessorID(level->Root().NewProcessorID());
     if (auto* owner = dynamic_cast<sct::NestedOwner*>(copy)) {
         TSPList& inner = owner->NestedLevel();
         inner.FixDuplicateIDs();

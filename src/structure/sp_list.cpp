@@ -32,6 +32,16 @@ int32_t DrawId()
 
 std::atomic<bool> gClipboardWritten{false};
 
+void EraseEntry(std::unordered_multimap<int32_t, TSPBAse*>& Ids, int32_t Id, const TSPBAse* Module)
+{
+    const auto [first, last] = Ids.equal_range(Id);
+    for (auto it = first; it != last; ++it)
+        if (it->second == Module) {
+            Ids.erase(it);
+            return;
+        }
+}
+
 } // namespace
 
 namespace sct {
@@ -136,12 +146,17 @@ bool TSPList::AttachProcessor(std::unique_ptr<TSPBAse> Module, TProcessorInfo& I
             p.BoxLeft += kPasteShift;
             p.BoxTop += kPasteShift;
             p.SetSelected(true);
-            auto clash = std::find_if(FProcessors.begin(), FProcessors.end(),
-                                      [&](const auto& q) { return q->ProcessorID == Info.ID; });
-            if (clash != FProcessors.end()) {
+            bool duplicated = false;
+            TSPBAse* clash = OwnWithID(Info.ID, duplicated);
+            if (duplicated) {
+                const auto first = std::find_if(FProcessors.begin(), FProcessors.end(),
+                                                [&](const auto& q) { return q->ProcessorID == Info.ID; });
+                clash = first->get();
+            }
+            if (clash) {
                 const int32_t fresh = Root().NewProcessorID();
-                IDMap.emplace_back(Info.ID, fresh);
-                (*clash)->SetSelected(false);
+                IDMap.emplace(Info.ID, fresh);
+                clash->SetSelected(false);
                 p.SetProcessorID(fresh);
             } else {
                 p.SetProcessorID(Info.ID);
@@ -158,6 +173,7 @@ bool TSPList::AttachProcessor(std::unique_ptr<TSPBAse> Module, TProcessorInfo& I
         nested->SetOwners(FMaster, this);
         nested->OwnerModule = &p;
     }
+    IndexModule(p);
     FProcessors.push_back(std::move(Module));
     if (auto* owner = dynamic_cast<sct::NestedOwner*>(OwnerModule)) owner->ModuleAttached(p, Info.NewProcessor);
     if (p.ModuleType == sct::kCustomProcessorType) FCustom.push_back(&p);
@@ -193,8 +209,11 @@ TSPBAse* TSPList::AddProcessor(int32_t TypeId, int32_t X, int32_t Y, const std::
 
 bool TSPList::DeleteProcessor(const TProcessorInfo& Info, bool Lock)
 {
-    auto it =
-        std::find_if(FProcessors.begin(), FProcessors.end(), [&](const auto& q) { return q->ProcessorID == Info.ID; });
+    bool duplicated = false;
+    const TSPBAse* own = OwnWithID(Info.ID, duplicated);
+    if (!own && !duplicated) return false;
+    auto it = std::find_if(FProcessors.begin(), FProcessors.end(),
+                           [&](const auto& q) { return duplicated ? q->ProcessorID == Info.ID : q.get() == own; });
     if (it == FProcessors.end()) return false;
     const bool lock = Lock && FMaster;
     if (lock) FMaster->BeginUpdate();
@@ -207,6 +226,7 @@ bool TSPList::DeleteProcessor(const TProcessorInfo& Info, bool Lock)
     p.Notify(this, 4, 0, 0, 0);
     if (auto* Control = dynamic_cast<TSPGuiControl*>(&p)) Root().ForgetControl(*Control);
     std::erase(FCustom, &p);
+    UnindexModule(p);
     FProcessors.erase(it);
     if (owner) owner->ModuleDetached();
     if (FMaster) {
@@ -221,23 +241,75 @@ bool TSPList::DeleteProcessor(const TProcessorInfo& Info, bool Lock)
     return true;
 }
 
+void TSPList::IndexModule(TSPBAse& Module)
+{
+    const TSPList* nested = NestedOf(Module);
+    for (TSPList* l = this; l; l = l->FParent) {
+        l->FIds.emplace(Module.ProcessorID, &Module);
+        if (nested) l->FIds.insert(nested->FIds.begin(), nested->FIds.end());
+    }
+}
+
+void TSPList::UnindexModule(TSPBAse& Module)
+{
+    const TSPList* nested = NestedOf(Module);
+    for (TSPList* l = this; l; l = l->FParent) {
+        EraseEntry(l->FIds, Module.ProcessorID, &Module);
+        if (nested)
+            for (const auto& [id, m] : nested->FIds)
+                EraseEntry(l->FIds, id, m);
+    }
+}
+
+void TSPList::ProcessorIDChanged(TSPBAse& Module, int32_t Old)
+{
+    const auto [first, last] = FIds.equal_range(Old);
+    if (std::none_of(first, last, [&](const auto& e) { return e.second == &Module; })) return;
+    for (TSPList* l = this; l; l = l->FParent) {
+        EraseEntry(l->FIds, Old, &Module);
+        l->FIds.emplace(Module.ProcessorID, &Module);
+    }
+}
+
+TSPBAse* TSPList::OwnWithID(int32_t Id, bool& Duplicated) const
+{
+    TSPBAse* found = nullptr;
+    Duplicated = false;
+    const auto [first, last] = FIds.equal_range(Id);
+    for (auto it = first; it != last; ++it)
+        if (it->second->Level == this) {
+            if (found) {
+                Duplicated = true;
+                return nullptr;
+            }
+            found = it->second;
+        }
+    return found;
+}
+
 TSPBAse* TSPList::FindProcessor(int32_t Id)
+{
+    const auto [first, last] = FIds.equal_range(Id);
+    if (first == last) return nullptr;
+    if (std::next(first) == last) return first->second->GetSelf();
+    // A duplicated id (a file read before its ids are repaired): the first in the tree's order.
+    return FindProcessorInOrder(Id);
+}
+
+TSPBAse* TSPList::FindProcessorInOrder(int32_t Id)
 {
     for (auto& p : FProcessors) {
         if (p->ProcessorID == Id) return p->GetSelf();
         if (TSPList* nested = NestedOf(*p))
-            if (TSPBAse* found = nested->FindProcessor(Id)) return found;
+            if (TSPBAse* found = nested->FindProcessorInOrder(Id)) return found;
     }
     return nullptr;
 }
 
 TSPBAse* TSPList::FindProcessorMapped(int32_t Id)
 {
-    for (const auto& [oldId, newId] : IDMap)
-        if (oldId == Id) {
-            if (TSPBAse* p = FindProcessor(newId)) return p;
-            return FindProcessor(Id);
-        }
+    if (const auto mapped = IDMap.find(Id); mapped != IDMap.end())
+        if (TSPBAse* p = FindProcessor(mapped->second)) return p;
     return FindProcessor(Id);
 }
 
@@ -247,6 +319,10 @@ void TSPList::FreeProcessors()
     if (sct::HostCard* host = FMaster ? FMaster->Host() : nullptr)
         for (const auto& p : FProcessors)
             if (p->ModuleType == kOutputChannelType || p->ModuleType == kInputChannelType) host->RemovePortOf(*p);
+    for (TSPList* l = FParent; l; l = l->FParent)
+        for (const auto& [id, m] : FIds)
+            EraseEntry(l->FIds, id, m);
+    FIds.clear();
     FCustom.clear();
     FProcessors.clear();
 }
@@ -264,12 +340,9 @@ int32_t TSPList::NewProcessorID()
 
 bool TSPList::IDIsFree(int32_t Id, const TSPList* Excluded) const
 {
-    for (const auto& p : FProcessors) {
-        if (this != Excluded && p->ProcessorID == Id) return false;
-        if (TSPList* nested = NestedOf(*p))
-            if (nested != Excluded && !nested->IDIsFree(Id, Excluded)) return false;
-    }
-    return true;
+    // Excluded's own modules do not count; the levels nested in it do.
+    const auto [first, last] = FIds.equal_range(Id);
+    return std::all_of(first, last, [&](const auto& e) { return Excluded && e.second->Level == Excluded; });
 }
 
 void TSPList::CollectProcessorsWithID(int32_t Id, std::vector<TSPBAse*>& Found)
@@ -289,7 +362,11 @@ void TSPList::FixDuplicateIDs()
         const int32_t id = FProcessors[i]->ProcessorID;
         if (root.IDIsFree(id, this)) continue;
         std::vector<TSPBAse*> found;
-        CollectProcessorsWithID(id, found);
+        // Most often one of them is here, the other elsewhere; several here go in the tree's order.
+        if (const auto [first, last] = FIds.equal_range(id); first != last && std::next(first) == last)
+            found.push_back(first->second);
+        else
+            CollectProcessorsWithID(id, found);
         for (TSPBAse* p : found) {
             const int32_t old = p->ProcessorID;
             p->SetProcessorID(NewProcessorID());
@@ -444,6 +521,7 @@ void TSPList::DropProcessorsFrom(int32_t Index)
         if (host && (p.ModuleType == kOutputChannelType || p.ModuleType == kInputChannelType)) host->RemovePortOf(p);
         p.Notify(this, 4, 0, 0, 0);
         std::erase(FCustom, &p);
+        UnindexModule(p);
         FProcessors.pop_back();
     }
 }

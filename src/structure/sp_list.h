@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,7 @@ public:
     TSPVoices* VoiceManager() override { return GetVoiceManager(); }
     TDSPRateInfo& RateInfo() override;
     const spm::DesignState* State() override;
+    void ProcessorIDChanged(TSPBAse& Module, int32_t Old) override;
 
     // A new root without a unique id gets one.
     void SetRoot(bool Flag);
@@ -288,7 +290,8 @@ public:
 
     std::string LastError;
     bool PasteMode = false;
-    std::vector<std::pair<int32_t, int32_t>> IDMap;
+    // Pasted ids that clashed and the ids they got instead; the first mapping of an id holds.
+    std::unordered_map<int32_t, int32_t> IDMap;
     int32_t CascadeX = 10;
     int32_t CascadeY = 10;
     int32_t PanelWidth = 500;
@@ -302,8 +305,20 @@ private:
     // Preset Index becomes the value block of the current program, under its own name.
     void StoreCurrentValues(int32_t Index);
     void PlaceOnPanel(TSPBAse& Module);
+    // The index: Module and the modules of its nested levels enter or leave this level's and
+    // every enclosing level's.
+    void IndexModule(TSPBAse& Module);
+    void UnindexModule(TSPBAse& Module);
+    // The same module among Id's index entries of this level's own modules; null when none
+    // or, for duplicated ids, when the list's order must decide.
+    TSPBAse* OwnWithID(int32_t Id, bool& Duplicated) const;
+    TSPBAse* FindProcessorInOrder(int32_t Id);
 
     std::vector<std::unique_ptr<TSPBAse>> FProcessors;
+    // Every module of this level and the levels nested in it, by ProcessorID, kept in step with
+    // the lists: finding a module, a free id or a clash walks no list, so reading or building a
+    // design thousands of modules wide stays linear.
+    std::unordered_multimap<int32_t, TSPBAse*> FIds;
     std::vector<TSPBAse*> FCustom;
     TSPMaster* FMaster;
     TSPList* FParent;

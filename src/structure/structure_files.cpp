@@ -317,7 +317,7 @@ bool OpenStructureFile(TSPList& Level, const std::string& FileName, TSPBAse** Mo
                 return false;
             }
             TSPBAse& m = ReadModuleRecord(s, Level, version);
-            m.ProcessorID = Level.Root().NewProcessorID();
+            m.SetProcessorID(Level.Root().NewProcessorID());
             if (auto* custom = dynamic_cast<TCustomSignalProcessor*>(&m)) {
                 custom->NestedLevel().FixDuplicateIDs();
                 custom->NestedLevel().AppendControlIndexes();

@@ -5,6 +5,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/system_utils.h"
+#include "platform/crash_marker.h"
 #include "platform/fpu_state.h"
 
 using namespace synth;
@@ -323,8 +324,11 @@ bool TRizudUdivMaster::ProcessBlock()
     if (Destroying) return false;
     bool r = false;
     if (Active) {
-        for (auto it = ProcessList.rbegin(); it != ProcessList.rend(); ++it)
-            (*it)->ProcessBlock();
+        for (auto it = ProcessList.rbegin(); it != ProcessList.rend(); ++it) {
+            TDSPPLuginX& card = **it;
+            const plat::RunningPlugin running(card.RunningName.c_str());
+            card.ProcessBlock();
+        }
         Resume();
         const bool inserted = Insert && Insert->ProcessForMaster();
         PullInputs();

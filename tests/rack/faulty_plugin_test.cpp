@@ -2,6 +2,7 @@
 // user is asked before its card is made, and a No leaves the rack as it was or a stand-in.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -137,4 +138,85 @@ TEST(FaultyPlugin, AfterTheStudioDiedInsideAPluginItsSongOpensWithAStandInForIt)
                           "The studio stopped last time while the VST plug-in \"" + path + "\" was running.", path, id);
     // Asked once: the next open goes by the probe's verdict alone.
     EXPECT_FALSE(plat::CrashedIn(path));
+}
+
+namespace {
+
+constexpr const char* kCrashingName = "TESTCRASH.DLL";
+
+// A built-in instrument whose block faults, as a broken card of the studio's own would.
+class CrashingInstrument : public cards_test::TestInstrument {
+public:
+    void Process() override
+    {
+        // A page nobody may touch: a fault the sanitizers' own checks do not catch first.
+        void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int*>(page) = 1;
+    }
+};
+TDSPPLuginX** MakeCrashing() { return (new CrashingInstrument)->GetHandle(); }
+
+rack::CardFactory CrashingOrTestCard(const std::string& Name)
+{
+    return Name == kCrashingName ? &MakeCrashing : TestCardFactory(Name);
+}
+
+struct CrashingRack : FaultyRack {
+    CrashingRack() { Rack->StoredCardFactory = CrashingOrTestCard; }
+};
+
+} // namespace
+
+// The studio dies inside a built-in card's block: the marker names its library, and the next
+// open of the song asks first; No puts a stand-in in its place, Yes loads the card.
+TEST(FaultyPlugin, AfterTheStudioDiedInsideABuiltInCardItsSongAsksBeforeLoadingIt)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    tlv_test::TempDir dir;
+    const std::string marker = dir.File("session.prev"), song = dir.File("song.dsc");
+    int32_t id = -1;
+    {
+        CrashingRack rig;
+        id = rig.Rack->NextFreeCardId();
+        // New: wired to the master, so the rack's block runs it.
+        ASSERT_TRUE(rig.Rack->CreateCardWith(&MakeCrashing, kCrashingName, 0, true, id, 0));
+        ASSERT_TRUE(rig.Rack->SaveRackFile(song));
+    }
+    const auto play = [&] {
+        CrashingRack rig;
+        ASSERT_TRUE(rig.Rack->OpenRackFile(song));
+        plat::WriteFileAtomically(marker, "SESSION0");
+        plat::ArmCrashMarker(marker, "SESSION0");
+        std::vector<float> block(kFloats44);
+        rig.Rack->RenderBlock(block.data(), kFloats44);
+    };
+    EXPECT_EXIT(play(), DiedOfTheFault, "");
+    const std::string named = plat::PluginNamedInMarker(tlv_test::ReadFileText(marker));
+    ASSERT_EQ(named, kCrashingName);
+
+    const std::string question = "The studio stopped last time while the card \"TESTCRASH.DLL\" was running.";
+    for (const int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
+        plat::RememberCrashedPlugin(named); // the next start
+        CrashingRack rig;
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(question, answer);
+        if (answer == mrNo) ui.ExpectMessage(kCrashingName, mrOk); // the card the rack could not load
+        EXPECT_TRUE(rig.Rack->OpenRackFile(song));
+        EXPECT_TRUE(ui.AllAnswered());
+        const TRizudUdivRecord* record = rig.Rack->GetCardRecordById(id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->Missing, answer == mrNo);
+        EXPECT_EQ(record->LibraryName, kCrashingName);
+        EXPECT_FALSE(plat::CrashedIn(kCrashingName)) << "asked once";
+    }
+    // A card of the studio's own list asks the same when it is added.
+    plat::RememberCrashedPlugin("SPCHORUS1LIB.DLL");
+    CrashingRack rig;
+    const int32_t cards = rig.Rack->Cards.Count();
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("The studio stopped last time while the card \"SPCHORUS1LIB.DLL\" was running.", mrNo);
+    EXPECT_FALSE(rig.Rack->CreateCard("SPCHORUS1LIB.DLL", 0, true, rig.Rack->NextFreeCardId(), 0));
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_EQ(rig.Rack->Cards.Count(), cards);
 }

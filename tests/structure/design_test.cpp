@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "spmodules/channel_modules.h"
 #include "spmodules/midi_sources.h"
@@ -599,4 +600,100 @@ TEST_F(MeterRefresh, AMeterIsMeasuredAtMostEvery160MsWithOneRequestPending)
     none.Add(kVUMeterType);
     none.Master.Compile();
     EXPECT_FALSE(none.Master.MetersInstalled()) << "an unconnected meter is not kept";
+}
+
+namespace {
+
+// The first module with Id in the tree's order, and whether Id is free of all but Excluded's
+// own modules: the walks the id index of the levels stands in for.
+TSPBAse* WalkFind(TSPList& Level, int32_t Id)
+{
+    for (int32_t i = 0; i < Level.ProcessorCount(); ++i) {
+        TSPBAse& p = Level.Processor(i);
+        if (p.ProcessorID == Id) return p.GetSelf();
+        if (auto* owner = dynamic_cast<sct::NestedOwner*>(&p))
+            if (TSPBAse* found = WalkFind(owner->NestedLevel(), Id)) return found;
+    }
+    return nullptr;
+}
+
+bool WalkFree(TSPList& Level, int32_t Id, const TSPList* Excluded)
+{
+    for (int32_t i = 0; i < Level.ProcessorCount(); ++i) {
+        TSPBAse& p = Level.Processor(i);
+        if (&Level != Excluded && p.ProcessorID == Id) return false;
+        if (auto* owner = dynamic_cast<sct::NestedOwner*>(&p))
+            if (!WalkFree(owner->NestedLevel(), Id, Excluded)) return false;
+    }
+    return true;
+}
+
+void Levels(TSPList& Level, std::vector<TSPList*>& Out)
+{
+    Out.push_back(&Level);
+    for (int32_t i = 0; i < Level.ProcessorCount(); ++i)
+        if (auto* owner = dynamic_cast<sct::NestedOwner*>(&Level.Processor(i))) Levels(owner->NestedLevel(), Out);
+}
+
+} // namespace
+
+// Adding, nesting, deleting, renumbering into clashes, repairing and dropping modules in a
+// random order: every level finds what the walk of its tree finds, and the root calls the same
+// ids free.
+TEST(DesignGraph, TheIdIndexAgreesWithAWalkOfTheTreeThroughEveryEdit)
+{
+    Design d;
+    TSPList& root = d.Master.Root();
+    std::mt19937 random(7);
+    const auto pick = [&](int32_t N) { return int32_t(random() % uint32_t(N)); };
+    for (int step = 0; step < 600; ++step) {
+        std::vector<TSPList*> levels;
+        Levels(root, levels);
+        TSPList& level = *levels[size_t(pick(int32_t(levels.size())))];
+        const int32_t count = level.ProcessorCount();
+        switch (pick(7)) {
+        case 0:
+        case 1:
+            d.Add(kTempoType, &level);
+            break;
+        case 2:
+            if (level.Depth() < 3) d.AddNest(&level);
+            break;
+        case 3:
+            if (count > 0) {
+                TProcessorInfo info;
+                info.ID = level.Processor(pick(count)).ProcessorID;
+                EXPECT_TRUE(level.DeleteProcessor(info, false));
+            }
+            break;
+        case 4:
+            // Into a clash with a module of any level, or to a new id.
+            if (count > 0) {
+                TSPList& other = *levels[size_t(pick(int32_t(levels.size())))];
+                const int32_t id = other.ProcessorCount() > 0 && pick(2) ? other.Processor(0).ProcessorID : 5000 + step;
+                level.Processor(pick(count)).SetProcessorID(id);
+            }
+            break;
+        case 5:
+            if (pick(4) == 0) level.FixDuplicateIDs();
+            break;
+        default:
+            if (count > 0 && pick(3) == 0) level.DropProcessorsFrom(pick(count));
+            break;
+        }
+        levels.clear();
+        Levels(root, levels);
+        std::vector<int32_t> ids = {-1, 0, 999999};
+        for (TSPList* l : levels)
+            for (int32_t i = 0; i < l->ProcessorCount(); ++i)
+                ids.push_back(l->Processor(i).ProcessorID);
+        for (const int32_t id : ids)
+            for (TSPList* l : levels) {
+                SCOPED_TRACE("step " + std::to_string(step) + ", id " + std::to_string(id));
+                ASSERT_EQ(l->FindProcessor(id), WalkFind(*l, id));
+                ASSERT_EQ(root.IDIsFree(id, l), WalkFree(root, id, l));
+                ASSERT_EQ(root.IDIsFree(id, nullptr), WalkFree(root, id, nullptr));
+            }
+    }
+    EXPECT_GT(root.ProcessorCount(), 0);
 }

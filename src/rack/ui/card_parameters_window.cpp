@@ -146,6 +146,7 @@ TAForm_RizudUdiv::TAForm_RizudUdiv(TSynth& Rack) : QWidget(nullptr, Qt::Tool | Q
     connect(tools_, &QMenu::aboutToShow, this, [this] {
         tools_->clear();
         toolsModel_ = BuildToolsMenu();
+        rack::GuardMenuClicks(*toolsModel_, rack_);
         themes::FillQMenu(*tools_, toolsModel_, *toolsModel_);
     });
 

@@ -238,7 +238,10 @@ void RackAreaWidget::mousePressEvent(QMouseEvent* Event)
     }
     pressedId_ = -1;
     rack_.HideWireLevel();
-    if (const TSynth::WireRecord wire = rack_.WireAtPoint(p.X, p.Y); wire.Valid) {
+    // The wires are looked up under the rack lock: a card that holds it leaves the click on no wire.
+    TSynth::WireRecord wire{};
+    if (const GuiRackLock lock(rack_); lock) wire = rack_.WireAtPoint(p.X, p.Y);
+    if (wire.Valid) {
         if (Event->button() == Qt::RightButton)
             ShowPopup(BuildHotSpotMenu(p));
         else
@@ -372,6 +375,7 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
         commands_.RecreateAllFactoryBanks(*native);
         viewport()->update();
     });
+    GuardMenuClicks(*root, rack_);
     return root;
 }
 
@@ -412,6 +416,7 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildHotSpotMenu(TPoint At)
     add("Oscilloscope", "Displays oscilloscope for connection source channel audio",
         [this, At] { rack_.ScopeWireAt(At.X, At.Y); });
     add("Stream To Disk", "", [this, At] { rack_.StreamWireAt(At.X, At.Y); });
+    GuardMenuClicks(*root, rack_);
     return root;
 }
 

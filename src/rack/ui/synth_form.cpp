@@ -6,6 +6,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "foundation/settings.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/rack_file.h"
 #include "themes/ui/theme_gui_window.h"
 #include "widgets/ui/pc_key_map_form.h"
@@ -122,6 +123,7 @@ void TAForm_Synth::ShowMenu(const std::shared_ptr<TMenuItemModel>& Model, QWidge
     delete menu_.data();
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    GuardMenuClicks(*Model, rack_);
     themes::FillQMenu(*menu, Model, *Model);
     menu_ = menu;
     menu->popup(Under->mapToGlobal(QPoint(0, Under->height())));

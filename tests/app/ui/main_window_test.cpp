@@ -42,8 +42,10 @@
 #include "main_window_fixture.h"
 #include "modal_answerer.h"
 #include "platform/dispatcher.h"
+#include "hung_card.h"
 #include "playback/play_clock.h"
 #include "program_process.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/synth.h"
 #include "rack/ui/synth_form.h"
 #include "require_tools.h"
@@ -787,6 +789,32 @@ TEST_F(MainWindow, FileSaveRefusesAReadOnlySongAndOffersSaveAs)
     EXPECT_EQ(tlv_test::ReadFileBytes(locked), saved);
     EXPECT_TRUE(std::filesystem::exists(copy));
     EXPECT_TRUE(main->windowTitle().contains("copy")) << main->windowTitle().toStdString();
+}
+
+// A card that holds the rack lock and does not return, as a hung render would: File > Save
+// says which card does not answer, writes nothing and keeps the song modified; once the card
+// answers, the save goes through.
+TEST_F(MainWindow, FileSaveWhileACardHoldsTheRackSaysSoAndKeepsTheSongModified)
+{
+    const std::string file = home.File("song.cmc");
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    rack::GuiLockWaitMs = 50;
+    auto hung = std::make_unique<tlv_test::HungCard>("SPCHORUS1LIB.DLL");
+    seq().Modified = true;
+    ui.ExpectSaveFile(true, file)
+        .ExpectMessage("The project was not saved to " + file + ": the plug-in card SPCHORUS1LIB.DLL is not responding",
+                       mrOk);
+    ChooseFileSave(*main);
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(seq().Modified);
+    hung.reset();
+    ui.ExpectSaveFile(true, file);
+    ChooseFileSave(*main);
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(seq().Modified);
+    rack::GuiLockWaitMs = savedWait;
 }
 
 } // namespace

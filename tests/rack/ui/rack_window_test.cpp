@@ -26,6 +26,7 @@
 #include "platform/path_lookup.h"
 #include "platform/crash_marker.h"
 #include "rack/gui_rack_lock.h"
+#include "hung_card.h"
 #include "rack/rack_file.h"
 #include "test_files.h"
 #include "../../views/support/menu_path.h"
@@ -680,22 +681,11 @@ TEST_F(RackWindow, ACardThatHoldsTheRackIsNamedInsteadOfFreezingTheWindow)
     std::vector<std::string> told;
     rack::OnRackNotResponding = [&](const std::string& Text) { told.push_back(Text); };
     const auto hang = [&] {
-        std::atomic<bool> holding{false}, release{false};
-        std::thread audio([&] {
-            plat::RunningPlugin running(path.c_str());
-            std::lock_guard lock(GlobalSection);
-            holding = true;
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-        while (!holding)
-            std::this_thread::yield();
+        const tlv_test::HungCard hung(path.c_str());
         View()->repaint();
         View()->repaint(); // still hung: no second wait, no second report
         if (TAForm_RizudUdiv* parameters = ShownParameters())
             parameters->findChild<QWidget*>("sbControllers")->repaint();
-        release = true;
-        audio.join();
     };
     hang();
     ASSERT_EQ(told.size(), 1u);
@@ -714,4 +704,51 @@ TEST_F(RackWindow, ACardThatHoldsTheRackIsNamedInsteadOfFreezingTheWindow)
     View()->repaint();
     rack::GuiLockWaitMs = savedWait;
     rack::OnRackNotResponding = savedListener;
+}
+
+// While a card holds the rack lock and does not return, the menus' commands and a save are
+// refused with a box that names the card, and nothing changes; once it answers they act again.
+TEST_F(RackWindow, CommandsAndTheSaveWhileACardHoldsTheRackAreRefusedNamingTheCard)
+{
+    TDSPPLuginX* card = LibraryCardWithMenu("SPCHORUS1LIB.DLL");
+    ASSERT_NE(card, nullptr);
+    Area().PopupMenu()->close();
+    const TRizudUdivRecord* record = F.Rack->LastAdded;
+    const std::string named = "The plug-in card " + record->Caption + " (SPCHORUS1LIB.DLL) is not responding";
+    const int32_t cards = F.Rack->Cards.Count();
+    tlv_test::TempDir dir;
+    const std::string song = dir.File("song.cmc");
+    Seq.FileName = song;
+    Seq.Untitled = false;
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    rack::GuiLockWaitMs = 50;
+    auto hung = std::make_unique<tlv_test::HungCard>(card->RunningName.c_str());
+    const std::string refused = named + ". The command was not done; nothing was changed.";
+    Ui.ExpectMessage(refused, mrOk);
+    Press({110, 110}, Qt::RightButton);
+    EXPECT_TRUE(Choose({"Delete"})); // no "Delete plugin?": the command does not start
+    Ui.ExpectMessage(refused, mrOk);
+    Press({500, 400}, Qt::RightButton);
+    EXPECT_TRUE(Choose({"Clear Plugins"}));
+    EXPECT_TRUE(Ui.AllAnswered());
+    EXPECT_EQ(F.Rack->Cards.Count(), cards);
+    EXPECT_FALSE(Edited());
+    Seq.Modified = true;
+    Ui.ExpectMessage("The project was not saved to " + song + ": t" + named.substr(1), mrOk);
+    EXPECT_FALSE(Seq.Save());
+    EXPECT_TRUE(Ui.AllAnswered());
+    EXPECT_FALSE(std::filesystem::exists(song)) << "no song without its rack";
+    EXPECT_TRUE(Seq.Modified);
+    hung.reset();
+
+    // Answering again.
+    EXPECT_TRUE(Seq.Save());
+    EXPECT_TRUE(std::filesystem::exists(song));
+    EXPECT_FALSE(Seq.Modified);
+    Ui.ExpectMessage("Delete plugin?", mrYes);
+    Press({110, 110}, Qt::RightButton);
+    EXPECT_TRUE(Choose({"Delete"}));
+    EXPECT_TRUE(Ui.AllAnswered());
+    EXPECT_EQ(F.Rack->Cards.Count(), cards - 1);
+    rack::GuiLockWaitMs = savedWait;
 }
