@@ -182,7 +182,7 @@ constexpr Rule kRules[] = {
     {ParamKind::Integer, Whole},
     {ParamKind::Cents, Whole},
     {ParamKind::BendRange, Whole},
-    {ParamKind::Tuning, Whole},
+    {ParamKind::Milliseconds, Whole},
     {ParamKind::Waveform, ListName<WaveName>},
     {ParamKind::ShaperType, ListName<ShaperTypeName>},
     {ParamKind::FilterType, ListName<FilterTypeShortName>},

@@ -38,7 +38,8 @@ enum class ParamKind : int16_t {
     Fixed2 = 37,
     ShaperType = 38,
     FilterType = 39,
-    Tuning = 40,
+    Milliseconds = 40,
+    // Banks, patches and modulation sources have no display rule: the caller keeps its text.
     SampleBank = 42,
     SamplePatch = 43,
     KeySignature = 44,
@@ -101,7 +102,7 @@ enum class ParamKind : int16_t {
     Strictness = 105,
     EventFilter = 106,
     InstrumentKind = 107,
-    WaveListEntry = 108,
+    WaveListEntry = 108, // shown by the card base from the wave list
     OffOrNumber = 109,
     OffOverTie = 110,
     NoneOrNumber = 111,

@@ -24,7 +24,7 @@ constexpr efx::ParamRow Rows[] = {
     {kUnit, "Unit", ParamKind::MsTick, 0, 1, 1, 0, "Unit"},
     {kLength, "Length", ParamKind::Number, 1, 4096, 2048, 0,
      "Length of the delay line . Meaning is variable depending on length unit selection"},
-    {kMinDelay, "Min Delay", ParamKind::Tuning, 1, 1024, 5, 0,
+    {kMinDelay, "Min Delay", ParamKind::Milliseconds, 1, 1024, 5, 0,
      "This is the offset from the delay position that is used as the base position for modulation ."},
     {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
     {kFreq, "LFO Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of LFO in hertz"},

@@ -52,7 +52,7 @@ enum : int32_t { kFeedback = 13, kWave = 14, kFreq = 15, kAmount = 16, kAuto = 1
 constexpr efx::ParamRow Rows[] = {
     {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
     {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
-    {kMinDelay, "Min Delay", ParamKind::Tuning, 1, 256, 5, 0, kMinDelayHint},
+    {kMinDelay, "Min Delay", ParamKind::Milliseconds, 1, 256, 5, 0, kMinDelayHint},
     {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
     {kWave, "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform of flange modulator"},
     {kFreq, "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of flange modulator"},
@@ -168,7 +168,7 @@ enum : int32_t {
 constexpr efx::ParamRow Rows[] = {
     {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
     {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
-    {kMinDelay, "Min Delay", ParamKind::Tuning, 1, 150, 6, 0, kMinDelayHint},
+    {kMinDelay, "Min Delay", ParamKind::Milliseconds, 1, 150, 6, 0, kMinDelayHint},
     {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
     {kRegen, "Regeneration", ParamKind::Ratio, 0, 127, 0, 0, "Mixes the output back into the input"},
     {kWave, "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform of flange modulator"},

@@ -160,7 +160,7 @@ using Card = efx::ReverbPairCard<TRizududivFX, TDSPSTK_NRev>;
 
 constexpr efx::ParamRow Rows[] = {
     {Card::kMix, "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
-    {Card::kTime, "RTime", ParamKind::Tuning, 5, 5124, 512, 0, "Reverb time in milliseconds"},
+    {Card::kTime, "RTime", ParamKind::Milliseconds, 5, 5124, 512, 0, "Reverb time in milliseconds"},
 };
 constexpr efx::ControlRow Controls[] = {{Card::kTime, 1, 0, "Time", 36, 8}, {Card::kMix, 1, 0, "Mix", 36, 52}};
 

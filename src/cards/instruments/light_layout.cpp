@@ -105,7 +105,7 @@ void DeclareLightTable(std::vector<TParamInfo>& Items, TableVariant V)
     }
     decl(B + 4, ParamKind::Number, "Voices", 1, 12, 3,
          V == TableVariant::Synth2 ? "Number of voices to allocate" : "Number of voices");
-    decl(B + 5, ParamKind::Tuning, "Glide Time", 0, 800, 100, "Pitch glide in milliseconds from start of note .");
+    decl(B + 5, ParamKind::Milliseconds, "Glide Time", 0, 800, 100, "Pitch glide in milliseconds from start of note .");
     decl(B + 6, ParamKind::BendRange, "Pitchbend range", 1, 36, 2,
          "Pitchbend range in semi-tones . Half up, half down");
 
@@ -186,11 +186,11 @@ void DeclareLightTable(std::vector<TParamInfo>& Items, TableVariant V)
              "Pitch adjustment at start of note .");
         decl(L.AttackEnd(k), ParamKind::Decimal, osc + ".PATT END", -36, 36, 0,
              "Pitch Adjustment at end of pitch attack");
-        decl(L.AttackTime(k), ParamKind::Tuning, osc + ".PATT TIME", 1, 8192, 100,
+        decl(L.AttackTime(k), ParamKind::Milliseconds, osc + ".PATT TIME", 1, 8192, 100,
              "Length of Pitch Attack in milliseconds");
         decl(L.ReleaseEnd(k), ParamKind::Decimal, osc + ".PREL END", -36, 36, 0,
              "Adjust pitch by this amount at note release.");
-        decl(L.ReleaseTime(k), ParamKind::Tuning, osc + ".PREL TIME", 1, 1024, 100,
+        decl(L.ReleaseTime(k), ParamKind::Milliseconds, osc + ".PREL TIME", 1, 1024, 100,
              "Length of Pitch Release in milliseconds");
     }
 }

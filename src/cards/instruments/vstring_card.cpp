@@ -99,7 +99,7 @@ const Row kRows[] = {
     {kFine, "Fine", ParamKind::Cents, -100, 100, 0, false, 0, 0, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", false, "Fine", PanelId::Main, 36, 94},
     {kFirstNoteEnv, "Use first note envelopes", ParamKind::OffOn, 0, 1, 0, false, 0, 0, 0, 0, "", true, "1stEnv", PanelId::Env1, 4, 178},
     {kVoices, "Voices", ParamKind::Number, 1, 12, 3, false, 0, 0, 0, 0, "Number of Voices", false, "Voices", PanelId::Main, 36, 137},
-    {kGlide, "Glide", ParamKind::Tuning, 0, 800, 0, false, 0, 0, 0, 0, "Glide time in milliseconds", false, "Glide", PanelId::Main, 36, 180},
+    {kGlide, "Glide", ParamKind::Milliseconds, 0, 800, 0, false, 0, 0, 0, 0, "Glide time in milliseconds", false, "Glide", PanelId::Main, 36, 180},
     {kBendRange, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, false, 0, 0, 0, 0, "Pitchbend range in semi-tones . Half up, half down", false, "BendX", PanelId::Main, 36, 223},
     {kStringLength, "String Length", ParamKind::Number, 4, 1500, 256, false, 0, 0, 0, 0, "Changes tone of string", false, "Len", PanelId::String, 38, 51},
     {kProbability, "Probability", ParamKind::Number, 0, 1000, 1000, false, 0, 0, 0, 1, "Probability that sample gets filtered", false, "F1", PanelId::String, 38, 8},

@@ -19,7 +19,7 @@ const Row kRows[] = {
     {10, "Gain", "Master Gain", ParamKind::Level, 0, 1000, 1000, "", 0, 0, 0, kLevelMax, 3},
     {11, "Tune", "Number of semi-tones by which to adjust the pitch .", ParamKind::Decimal, -36, 36, 0, "", 0, 0},
     {12, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100, 100, 0, "", 0, 0},
-    {13, "Glide", "Glide time in milliseconds", ParamKind::Tuning, 0, 5024, 100, "", 0, 0},
+    {13, "Glide", "Glide time in milliseconds", ParamKind::Milliseconds, 0, 5024, 100, "", 0, 0},
     {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", ParamKind::BendRange, 1, 36, 2, "", 0, 0},
     {15, "Attack", "Envelope attack time", ParamKind::Number, 0, 8096, 1, "", 0, 0},
     {16, "Decay", "Envelope decay time", ParamKind::Number, 0, 8096, 256, "", 0, 0},

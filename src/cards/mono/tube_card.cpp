@@ -42,7 +42,7 @@ const Row kTubeRows[] = {
     {12, "Fine", kCents, ParamKind::Cents, -100, 100, 0},
     {13, "Use first note envelopes", "", ParamKind::OffOn, 0, 1, 0},
     {14, "Voices", "Number of Voices", ParamKind::Number, 1, 12, 3},
-    {15, "Glide", "Glide time in milliseconds", ParamKind::Tuning, 0, 4096, 0},
+    {15, "Glide", "Glide time in milliseconds", ParamKind::Milliseconds, 0, 4096, 0},
     {16, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", ParamKind::BendRange, 1, 36, 2},
     {17, "Tube Length", "", ParamKind::Number, 4, 10000, 4096},
     {18, "Env Attack", "Envelope attack time", ParamKind::Number, 0, 16383, 0},
