@@ -5,6 +5,13 @@
 
 namespace cards {
 
+void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows)
+{
+    if (Card.ParamInfos->Declared) return;
+    for (const ParamRow& r : Rows)
+        InitParamInfo(r.Kind, Card.ParamInfo(r.Index), r.Name, r.Randomizable, r.Default, r.Min, r.Max, r.Hint);
+}
+
 void PlaceControls(TDSPBasePlugin& Card, int32_t Panel, std::span<const ControlRow> Rows)
 {
     if (Panel < 0 || Card.ParamInfos->Declared) return;

@@ -1,14 +1,31 @@
 #pragma once
 
-// A card's panel controls as a table: the parameter each shows, its control kind, size, label
-// and place, bound when the card declares its parameters.
+// A card's parameters and panel controls as tables: each parameter's kind, range, default and
+// texts, and the parameter each control shows, its control kind, size, label and place; both
+// are bound when the card declares its parameters.
 
 #include <cstdint>
 #include <span>
 
+#include "plugins/param_kind.h"
+
 class TDSPBasePlugin;
 
 namespace cards {
+
+// One parameter in natural integer units. A family whose rows carry more (a control, a real
+// range) extends this row with its own columns.
+struct ParamRow {
+    int32_t Index;
+    const char* Name;
+    ParamKind Kind;
+    int32_t Min, Max, Default;
+    uint8_t Randomizable;
+    const char* Hint;
+};
+
+// Declares the rows' descriptors; cards of a type whose descriptors were declared keep them.
+void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows);
 
 // "Size" is the caption's look (34: left of the box and centred on it; 36: centred on it), the
 // flag the control's style (0 the small value box or knob, 1 the wider one). Read as a style,

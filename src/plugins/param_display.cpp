@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -12,6 +11,7 @@
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 #include "foundation/music_theory.h"
+#include "plugins/param_kind.h"
 
 namespace cards {
 
@@ -86,80 +86,219 @@ constexpr std::string_view kRepeats[] = {
     "8.Hold", "8.Decay", "16.Atk",  "16.Hold",  "16.Decay",  "32.Atk", "32.Hold", "32.Decay"};
 
 struct NameList {
-    int16_t Kind;
+    ParamKind Kind;
     int32_t First; // the value of the list's first name
     Names List;
     bool KeepTextOutside;
 };
 
 constexpr NameList kNameLists[] = {
-    {11, 0, kOffOn, true},          {13, 0, kLpHp, true},           {14, 0, kVcfOrder, true},
-    {15, 1, kRbjTypes, true},       {16, 0, kMsTick, true},         {17, 1, kWetDry, true},
-    {18, 1, kManualAuto, true},     {22, 1, kPassTypes, true},      {51, 0, kInterpolation, false},
-    {55, 0, kFilterPos, false},     {79, 0, kDefaultAlways, false}, {80, 0, kAbsF, false},
-    {81, 0, kMulAdd, false},        {82, 0, kFreqKey, false},       {86, 4, kFftSizes, false},
-    {87, 0, kFilterKinds, false},   {89, 0, kNoneDefault, false},   {101, 0, kGlideModes, false},
-    {102, 0, kNormalLegacy, false}, {103, 0, kCtrlKinds, false},    {104, 0, kDirections, false},
-    {105, 0, kStrictness, false},   {106, 0, kFilterEvents, false}, {107, 0, kInstrKinds, false},
-    {113, 0, kModes, false},        {114, 0, kModes, false},        {115, 0, kOneToFour, false},
-    {116, 0, kTimeUnits, false},    {117, 0, kGateOut, false},      {118, 0, kRestarts, false},
-    {119, 0, kOffOn, false},        {120, 0, kOnGate, false},       {121, 0, kBeats, false},
-    {123, 0, kAmps, false},         {124, 0, kAlts, false},         {125, 0, kTransforms, false},
+    {ParamKind::OffOn, 0, kOffOn, true},
+    {ParamKind::LpHp, 0, kLpHp, true},
+    {ParamKind::FilterOrder, 0, kVcfOrder, true},
+    {ParamKind::BiquadType, 1, kRbjTypes, true},
+    {ParamKind::MsTick, 0, kMsTick, true},
+    {ParamKind::WetDry, 1, kWetDry, true},
+    {ParamKind::ManualAuto, 1, kManualAuto, true},
+    {ParamKind::PassType, 1, kPassTypes, true},
+    {ParamKind::Interpolation, 0, kInterpolation, false},
+    {ParamKind::FilterPosition, 0, kFilterPos, false},
+    {ParamKind::DefaultAlways, 0, kDefaultAlways, false},
+    {ParamKind::AbsF, 0, kAbsF, false},
+    {ParamKind::MulAdd, 0, kMulAdd, false},
+    {ParamKind::FreqKey, 0, kFreqKey, false},
+    {ParamKind::FftSize, 4, kFftSizes, false},
+    {ParamKind::FilterKind, 0, kFilterKinds, false},
+    {ParamKind::NoneDefault, 0, kNoneDefault, false},
+    {ParamKind::GlideMode, 0, kGlideModes, false},
+    {ParamKind::NormalLegacy, 0, kNormalLegacy, false},
+    {ParamKind::ControllerKind, 0, kCtrlKinds, false},
+    {ParamKind::Direction, 0, kDirections, false},
+    {ParamKind::Strictness, 0, kStrictness, false},
+    {ParamKind::EventFilter, 0, kFilterEvents, false},
+    {ParamKind::InstrumentKind, 0, kInstrKinds, false},
+    {ParamKind::ModeA, 0, kModes, false},
+    {ParamKind::ModeB, 0, kModes, false},
+    {ParamKind::OneToFour, 0, kOneToFour, false},
+    {ParamKind::TimeUnit, 0, kTimeUnits, false},
+    {ParamKind::GateOut, 0, kGateOut, false},
+    {ParamKind::RestartMode, 0, kRestarts, false},
+    {ParamKind::Toggle, 0, kOffOn, false},
+    {ParamKind::OnGate, 0, kOnGate, false},
+    {ParamKind::BeatMode, 0, kBeats, false},
+    {ParamKind::AmpMode, 0, kAmps, false},
+    {ParamKind::LegatoPattern, 0, kAlts, false},
+    {ParamKind::LegatoTransform, 0, kTransforms, false},
 };
 
-// Lists of the DSP units, by kind.
-std::string_view DspListName(int16_t kind, int32_t n)
+// What a rule reads: the value as given (v), rounded (n), its range and its place in it (r).
+struct Shown {
+    float value;
+    double v, lo, hi, r;
+    int32_t n;
+};
+using Formatter = void (*)(const Shown&, std::string&);
+
+struct Rule {
+    ParamKind Kind;
+    Formatter Show;
+};
+
+template <std::string_view (*List)(int32_t)> void ListName(const Shown& s, std::string& t) { t = List(s.n); }
+void Whole(const Shown& s, std::string& t) { t = std::to_string(s.n); }
+std::string_view WaveName(int32_t n) { return WaveListItemName(0, n); }
+
+// Min + (Max - Min) x shape(r); r is 0 on a zero range.
+template <double (*Shape)(double)> void Curved(const Shown& s, std::string& t)
 {
-    switch (kind) {
-    case 12:
-        return WaveListItemName(0, n);
-    case 38:
-        return ShaperTypeName(n);
-    case 39:
-        return FilterTypeShortName(n);
-    case 62:
-        return DirectionModeName(n);
-    case 64:
-        return LevelOctaveModeName(n);
-    case 65:
-        return SizeClassName(n);
-    case 66:
-        return NoneDefaultLinearName(n);
-    case 67:
-        return DistortionTypeName(n);
-    case 73:
-        return CurveTypeName(n);
-    case 74:
-        return TargetModeName(n);
-    default:
-        return {};
-    }
+    t = Trimmed(s.lo + (s.hi - s.lo) * Shape(s.hi == s.lo ? 0.0 : s.r), 3);
 }
+double Square(double r) { return r * r; }
+double Cube(double r) { return r * r * r; }
+double Quartic(double r) { return r * r * r * r; }
+double EaseSquare(double r) { return 1 - (1 - r) * (1 - r); }
+double EaseCube(double r) { return 1 - (1 - r) * (1 - r) * (1 - r); }
+double EaseQuartic(double r) { return 1 - (1 - r) * (1 - r) * (1 - r) * (1 - r); }
 
-
-double Shape(int16_t kind, double r)
+// Around the range's centre: q runs -1..1 from Min to Max, g is its sign (-1 at the centre).
+template <double (*Shape)(double q, double g, double a)> void Centred(const Shown& s, std::string& t)
 {
-    switch (kind) {
-    case 90:
-        return r * r;
-    case 91:
-        return r * r * r;
-    case 92:
-        return r * r * r * r;
-    case 93:
-        return 1 - (1 - r) * (1 - r);
-    case 94:
-        return 1 - (1 - r) * (1 - r) * (1 - r);
-    default:
-        return 1 - (1 - r) * (1 - r) * (1 - r) * (1 - r);
-    }
+    const double h = (s.hi - s.lo) / 2;
+    const double q = h == 0 ? 0 : (s.v - s.lo - h) / h;
+    const double g = q > 0 ? 1 : -1;
+    t = Trimmed(s.lo + h + h * Shape(q, g, std::fabs(q)), 3);
 }
+double SignedSquare(double q, double g, double) { return g * q * q; }
+double PlainCube(double q, double, double) { return q * q * q; }
+double SignedEaseSquare(double, double g, double a) { return g * (1 - (1 - a) * (1 - a)); }
+double SignedEaseCube(double, double g, double a) { return g * (1 - (1 - a) * (1 - a) * (1 - a)); }
 
-// For a kind shown from a name list, whether it gives a display; nothing for other kinds.
-std::optional<bool> FormatFromNameList(int16_t kind, int32_t n, std::string& t)
+constexpr Rule kRules[] = {
+    {ParamKind::YesNo, [](const Shown& s, std::string& t) { t = s.n == 1 ? "Yes" : "No"; }},
+    {ParamKind::Number,
+     [](const Shown& s, std::string& t) {
+         t = s.value < 0 || std::fabs(FracF(s.value)) < 0.01f ? std::to_string(s.n) : Trimmed(s.v, 2);
+     }},
+    {ParamKind::Integer, Whole},
+    {ParamKind::Cents, Whole},
+    {ParamKind::BendRange, Whole},
+    {ParamKind::Milliseconds, Whole},
+    {ParamKind::Waveform, ListName<WaveName>},
+    {ParamKind::ShaperType, ListName<ShaperTypeName>},
+    {ParamKind::FilterType, ListName<FilterTypeShortName>},
+    {ParamKind::ArpDirection, ListName<DirectionModeName>},
+    {ParamKind::LevelOctaveMode, ListName<LevelOctaveModeName>},
+    {ParamKind::SizeClass, ListName<SizeClassName>},
+    {ParamKind::NoneDefaultLinear, ListName<NoneDefaultLinearName>},
+    {ParamKind::DistortionType, ListName<DistortionTypeName>},
+    {ParamKind::CurveType, ListName<CurveTypeName>},
+    {ParamKind::TargetMode, ListName<TargetModeName>},
+    {ParamKind::MinusSixteenths, [](const Shown& s, std::string& t) { t = "-" + std::to_string(s.n) + "/16"; }},
+    {ParamKind::Sixteenths, [](const Shown& s, std::string& t) { t = std::to_string(s.n) + "/16"; }},
+    {ParamKind::TenthsOfMs, [](const Shown& s, std::string& t) { t = cards::FixedText(s.v / 10, 2) + " ms"; }},
+    {ParamKind::Inertia, [](const Shown& s, std::string& t) { t = s.value == 0 ? "Inertia Off" : cards::FixedText(s.v, 2); }},
+    {ParamKind::Semitones, [](const Shown& s, std::string& t) { t = std::to_string(s.n) + " semiTones"; }},
+    {ParamKind::Decimal, [](const Shown& s, std::string& t) { t = Trimmed(s.v, 2); }},
+    {ParamKind::HalfRangePercent,
+     [](const Shown& s, std::string& t) { t = cards::FixedText((s.v - s.lo) * 100 / ((s.hi - s.lo) / 2), 2) + "%"; }},
+    {ParamKind::NoteFrequency,
+     [](const Shown& s, std::string& t) { t = cards::FixedText(6.875 * std::pow(2.0, (s.v + 3) / 12), 2) + " Hz"; }},
+    {ParamKind::Pan7,
+     [](const Shown& s, std::string& t) { t = cards::FixedText(s.v / 127 * 2 - 1, 2) + (s.v > 64 ? " R" : " L"); }},
+    {ParamKind::Pan14,
+     [](const Shown& s, std::string& t) {
+         t = cards::FixedText(s.v / 32767 * 2 - 1, 2) + (s.v > 16383 ? " R" : " L");
+     }},
+    {ParamKind::Percent64, [](const Shown& s, std::string& t) { t = cards::FixedText(s.v * 100 / 64, 2) + "%"; }},
+    {ParamKind::RangePercent, [](const Shown& s, std::string& t) { t = cards::FixedText(s.r * 100, 2) + "%"; }},
+    {ParamKind::Fixed2, [](const Shown& s, std::string& t) { t = cards::FixedText(s.v, 2); }},
+    {ParamKind::KeySignature, [](const Shown& s, std::string& t) { KeySignatureName(s.n, t); }},
+    {ParamKind::Hertz, [](const Shown& s, std::string& t) { t = cards::FixedText(s.v, 2) + " Hz"; }},
+    {ParamKind::Hundredths, [](const Shown& s, std::string& t) { t = cards::FixedText(s.v * 0.01, 2); }},
+    {ParamKind::MilliHertz, [](const Shown& s, std::string& t) { t = cards::FixedText(s.v / 1000, 2) + " Hz"; }},
+    {ParamKind::KiloHertz, [](const Shown& s, std::string& t) { t = cards::FixedText(s.v / 1000, 2) + " khz"; }},
+    {ParamKind::FreqOrPitch, [](const Shown& s, std::string& t) { t = s.n == 0 ? "Frq" : s.n == 1 ? "Pitch" : "???"; }},
+    {ParamKind::FMAlgorithm, [](const Shown& s, std::string& t) { t = FMAlgorithmName(int16_t(std::clamp(s.n, -32768, 32767))); }},
+    {ParamKind::SignedPercent,
+     [](const Shown& s, std::string& t) {
+         t = cards::FixedText(std::fabs(s.v) * 100 / s.hi * (s.v > 0 ? 1 : -1), 2) + "%";
+     }},
+    {ParamKind::Reserved, [](const Shown&, std::string& t) { t = "Do Not Use"; }},
+    {ParamKind::PowerOfTwo, [](const Shown& s, std::string& t) { t = cards::FixedText(double(RoundD(std::pow(2.0, s.v))), 2); }},
+    {ParamKind::FilterTypeOrRandom,
+     [](const Shown& s, std::string& t) {
+         static constexpr std::string_view kTypes[] = {"LP", "HP", "BP", "BR"};
+         t = s.n >= 1 && s.n <= 4 ? kTypes[s.n - 1] : "RND";
+     }},
+    {ParamKind::Ratio, [](const Shown& s, std::string& t) { t = cards::FixedText(s.r, 3); }},
+    {ParamKind::Bipolar, [](const Shown& s, std::string& t) { t = cards::FixedText(s.r * 2 - 1, 3); }},
+    {ParamKind::DoubleRatio, [](const Shown& s, std::string& t) { t = cards::FixedText(s.r * 2, 3); }},
+    {ParamKind::OffTieOffset, [](const Shown& s, std::string& t) { t = s.n == -64 ? "Off" : s.n == 64 ? "Tie" : std::to_string(s.n); }},
+    {ParamKind::Timecents,
+     [](const Shown& s, std::string& t) {
+         const double seconds = TimecentsToSec(s.value);
+         t = cards::FixedText(seconds, seconds < 9.99 ? 3 : 1);
+     }},
+    {ParamKind::Level, [](const Shown& s, std::string& t) { t = cards::FixedText(LevelToLin(s.value * 0.001f), 3); }},
+    {ParamKind::Chord,
+     [](const Shown& s, std::string& t) {
+         t = s.n >= 0 && size_t(s.n) < ChordTable().size() ? ChordTable()[size_t(s.n)].Name : std::string();
+     }},
+    {ParamKind::ArpPattern, [](const Shown& s, std::string& t) { ArpPatternName(s.n, t); }},
+    {ParamKind::KeySignatureOrDefault,
+     [](const Shown& s, std::string& t) {
+         if (s.n < -7)
+             t = "Default";
+         else
+             KeySignatureName(s.n, t);
+     }},
+    {ParamKind::Thousandths, [](const Shown& s, std::string& t) { t = cards::FixedText(s.v * 0.001, 3); }},
+    {ParamKind::Tenths, [](const Shown& s, std::string& t) { t = cards::FixedText(s.v * 0.1, 3); }},
+    {ParamKind::CurveSquare, Curved<Square>},
+    {ParamKind::CurveCube, Curved<Cube>},
+    {ParamKind::CurveQuartic, Curved<Quartic>},
+    {ParamKind::CurveEaseSquare, Curved<EaseSquare>},
+    {ParamKind::CurveEaseCube, Curved<EaseCube>},
+    {ParamKind::CurveEaseQuartic, Curved<EaseQuartic>},
+    {ParamKind::CentreSquare, Centred<SignedSquare>},
+    {ParamKind::CentreCube, Centred<PlainCube>},
+    {ParamKind::CentreEaseSquare, Centred<SignedEaseSquare>},
+    {ParamKind::CentreEaseCube, Centred<SignedEaseCube>},
+    {ParamKind::Speed,
+     [](const Shown& s, std::string& t) {
+         if (s.n >= 0 && s.n <= 8)
+             t = kSpeeds[s.n];
+         else if (s.n == 1000)
+             t = "Tie";
+         else
+             t = Trimmed((s.n - 9) / 990.0 * 2, 3);
+     }},
+    {ParamKind::OffOrNumber, [](const Shown& s, std::string& t) { t = s.n == -1 ? "Off" : std::to_string(s.n); }},
+    {ParamKind::OffOverTie,
+     [](const Shown& s, std::string& t) {
+         t = s.n == -100 ? "Off" : s.n == 99 ? "Over" : s.n == 100 ? "Tie" : std::to_string(s.n);
+     }},
+    {ParamKind::NoneOrNumber,
+     [](const Shown& s, std::string& t) {
+         t = s.n == 0 ? "None" : s.n >= 1 && s.n <= 14 ? std::to_string(s.n) : std::string();
+     }},
+    {ParamKind::Repeat,
+     [](const Shown& s, std::string& t) {
+         t = s.n >= 26 ? std::to_string(s.n - 26) : s.n >= 0 ? std::string(kRepeats[size_t(s.n)]) : std::string();
+     }},
+    {ParamKind::SignedSquare,
+     [](const Shown& s, std::string& t) {
+         const double x = s.v * 0.001;
+         t = cards::FixedText(x * x * (x < 0 ? -1 : 1), 3);
+     }},
+};
+
+// The display, or false when the kind has no rule (or a list keeps the caller's text).
+bool Format(int16_t kind, std::string& t, float value, float min, float max)
 {
+    const int32_t n = RoundF(value);
     for (const NameList& l : kNameLists)
-        if (l.Kind == kind) {
+        if (KindCode(l.Kind) == kind) {
             const int64_t i = int64_t(n) - l.First;
             if (i >= 0 && i < int64_t(l.List.size())) {
                 t = l.List[size_t(i)];
@@ -169,203 +308,13 @@ std::optional<bool> FormatFromNameList(int16_t kind, int32_t n, std::string& t)
             t.clear();
             return true;
         }
-    return std::nullopt;
-}
-
-// The display, or false when the kind has no rule (or a list keeps the caller's text).
-bool Format(int16_t kind, std::string& t, float value, float min, float max)
-{
-    const int32_t n = RoundF(value);
-    const double v = value, lo = min, hi = max;
-    const double r = (v - lo) / (hi - lo);
-    if (const std::optional<bool> listed = FormatFromNameList(kind, n, t)) return *listed;
-    switch (kind) {
-    case 5:
-        t = n == 1 ? "Yes" : "No";
-        return true;
-    case 8:
-        t = value < 0 || std::fabs(FracF(value)) < 0.01f ? std::to_string(n) : Trimmed(v, 2);
-        return true;
-    case 10:
-    case 26:
-    case 29:
-    case 40:
-        t = std::to_string(n);
-        return true;
-    case 12:
-    case 38:
-    case 39:
-    case 62:
-    case 64:
-    case 65:
-    case 66:
-    case 67:
-    case 73:
-    case 74:
-        t = DspListName(kind, n);
-        return true;
-    case 19:
-        t = "-" + std::to_string(n) + "/16";
-        return true;
-    case 20:
-        t = std::to_string(n) + "/16";
-        return true;
-    case 21:
-        t = cards::FixedText(v / 10, 2) + " ms";
-        return true;
-    case 23:
-        t = value == 0 ? "Inertia Off" : cards::FixedText(v, 2);
-        return true;
-    case 24:
-        t = std::to_string(n) + " semiTones";
-        return true;
-    case 25:
-        t = Trimmed(v, 2);
-        return true;
-    case 27:
-        t = cards::FixedText((v - lo) * 100 / ((hi - lo) / 2), 2) + "%";
-        return true;
-    case 28:
-        t = cards::FixedText(6.875 * std::pow(2.0, (v + 3) / 12), 2) + " Hz";
-        return true;
-    case 30:
-        t = cards::FixedText(v / 127 * 2 - 1, 2) + (v > 64 ? " R" : " L");
-        return true;
-    case 31:
-        t = cards::FixedText(v / 32767 * 2 - 1, 2) + (v > 16383 ? " R" : " L");
-        return true;
-    case 32:
-        t = cards::FixedText(v * 100 / 64, 2) + "%";
-        return true;
-    case 34:
-        t = cards::FixedText(r * 100, 2) + "%";
-        return true;
-    case 37:
-        t = cards::FixedText(v, 2);
-        return true;
-    case 44:
-        KeySignatureName(n, t);
-        return true;
-    case 45:
-        t = cards::FixedText(v, 2) + " Hz";
-        return true;
-    case 46:
-        t = cards::FixedText(v * 0.01, 2);
-        return true;
-    case 48:
-        t = cards::FixedText(v / 1000, 2) + " Hz";
-        return true;
-    case 49:
-        t = cards::FixedText(v / 1000, 2) + " khz";
-        return true;
-    case 50:
-        t = n == 0 ? "Frq" : n == 1 ? "Pitch" : "???";
-        return true;
-    case 52:
-        t = FMAlgorithmName(int16_t(std::clamp(n, -32768, 32767)));
-        return true;
-    case 53:
-        t = cards::FixedText(std::fabs(v) * 100 / hi * (v > 0 ? 1 : -1), 2) + "%";
-        return true;
-    case 54:
-        t = "Do Not Use";
-        return true;
-    case 56:
-        t = cards::FixedText(double(RoundD(std::pow(2.0, v))), 2);
-        return true;
-    case 57: {
-        static constexpr std::string_view kTypes[] = {"LP", "HP", "BP", "BR"};
-        t = n >= 1 && n <= 4 ? kTypes[n - 1] : "RND";
-        return true;
-    }
-    case 59:
-        t = cards::FixedText(r, 3);
-        return true;
-    case 60:
-        t = cards::FixedText(r * 2 - 1, 3);
-        return true;
-    case 61:
-        t = cards::FixedText(r * 2, 3);
-        return true;
-    case 63:
-        t = n == -64 ? "Off" : n == 64 ? "Tie" : std::to_string(n);
-        return true;
-    case 72: {
-        const double seconds = TimecentsToSec(value);
-        t = cards::FixedText(seconds, seconds < 9.99 ? 3 : 1);
-        return true;
-    }
-    case 75:
-        t = cards::FixedText(LevelToLin(value * 0.001f), 3);
-        return true;
-    case 76:
-        t = n >= 0 && size_t(n) < ChordTable().size() ? ChordTable()[size_t(n)].Name : std::string();
-        return true;
-    case 77:
-        ArpPatternName(n, t);
-        return true;
-    case 78:
-        if (n < -7)
-            t = "Default";
-        else
-            KeySignatureName(n, t);
-        return true;
-    case 83:
-        t = cards::FixedText(v * 0.001, 3);
-        return true;
-    case 88:
-        t = cards::FixedText(v * 0.1, 3);
-        return true;
-    case 90:
-    case 91:
-    case 92:
-    case 93:
-    case 94:
-    case 95:
-        t = Trimmed(lo + (hi - lo) * Shape(kind, hi == lo ? 0.0 : r), 3);
-        return true;
-    case 96:
-    case 97:
-    case 98:
-    case 99: {
-        const double h = (hi - lo) / 2;
-        const double q = h == 0 ? 0 : (v - lo - h) / h;
-        const double g = q > 0 ? 1 : -1, a = std::fabs(q);
-        const double s = kind == 96   ? g * q * q
-                         : kind == 97 ? q * q * q
-                         : kind == 98 ? g * (1 - (1 - a) * (1 - a))
-                                      : g * (1 - (1 - a) * (1 - a) * (1 - a));
-        t = Trimmed(lo + h + h * s, 3);
-        return true;
-    }
-    case 100:
-        if (n >= 0 && n <= 8)
-            t = kSpeeds[n];
-        else if (n == 1000)
-            t = "Tie";
-        else
-            t = Trimmed((n - 9) / 990.0 * 2, 3);
-        return true;
-    case 109:
-        t = n == -1 ? "Off" : std::to_string(n);
-        return true;
-    case 110:
-        t = n == -100 ? "Off" : n == 99 ? "Over" : n == 100 ? "Tie" : std::to_string(n);
-        return true;
-    case 111:
-        t = n == 0 ? "None" : n >= 1 && n <= 14 ? std::to_string(n) : std::string();
-        return true;
-    case 112:
-        t = n >= 26 ? std::to_string(n - 26) : n >= 0 ? std::string(kRepeats[size_t(n)]) : std::string();
-        return true;
-    case 122: {
-        const double x = v * 0.001;
-        t = cards::FixedText(x * x * (x < 0 ? -1 : 1), 3);
-        return true;
-    }
-    default:
-        return false;
-    }
+    for (const Rule& rule : kRules)
+        if (KindCode(rule.Kind) == kind) {
+            const double v = value, lo = min, hi = max;
+            rule.Show({value, v, lo, hi, (v - lo) / (hi - lo), n}, t);
+            return true;
+        }
+    return false;
 }
 } // namespace
 

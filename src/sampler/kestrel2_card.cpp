@@ -8,6 +8,7 @@
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "themes/button_controls.h"
 #include "sampler/instrument_player.h"
 #include "sampler/sampler.h"
@@ -92,7 +93,7 @@ struct Own {
     int16_t P1, P2;
     const char* Name;
     const char* Hint;
-    int16_t Kind;
+    ParamKind Kind;
     int32_t Min, Max, Default;
     int32_t WholeMin, WholeMax; // both 0: the value range itself
     float Step;
@@ -110,54 +111,64 @@ constexpr const char* kPitchLfoHint = "Modulate pitch with LFO";
 constexpr const char* kPitchEnvHint = "Pitch to Envelope - Midi note pitch will arrive at sustain";
 
 constexpr Own kOwn[] = {
-    {18, 19, "Osc1 Bank", "", 42, 0, 127, 0, 0, 0, 1, 0, On::Osc, 25, "Bank", 4, 36, 36, 1},
-    {32, 53, "OSC1 Patch", "", 43, 0, 127, 0, 0, 0, 1, 0, On::Osc, 25, "Patch", 4, 132, 36, 1},
-    {713, 714, "Osc1 Perc", "", 11, 0, 1, 0, 0, 0, 1, 0, On::Osc, 25, "Perc?", 4, 232, 36, 1},
-    {30, 51, "OSC1 Amount", "Oscillator output amplitude", 75, -1502, 1502, 1000, 0, 200, 1, 1, On::Osc, 1, "AMT", 36,
-     8, 0, 1},
-    {31, 52, "OSC1 Pan", "Oscillator Panning", 30, 0, 127, 64, 0, 0, 1, 1, On::Osc, 1, "PAN", 36, 47, 0, 1},
-    {33, 54, "OSC1 Tune", "Number of semi-tones by which to adjust the pitch .", 25, -36, 36, 0, 0, 0, 1, 0, On::Osc,
-     23, "Tune", 41, 118, 34, 0},
-    {34, 55, "OSC1 Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, 0, 0, 1,
-     0, On::Osc, 23, "Fine", 56, 118, 34, 0},
+    {18, 19, "Osc1 Bank", "", ParamKind::SampleBank, 0, 127, 0, 0, 0, 1, 0, On::Osc, 25, "Bank", 4, 36, 36, 1},
+    {32, 53, "OSC1 Patch", "", ParamKind::SamplePatch, 0, 127, 0, 0, 0, 1, 0, On::Osc, 25, "Patch", 4, 132, 36, 1},
+    {713, 714, "Osc1 Perc", "", ParamKind::OffOn, 0, 1, 0, 0, 0, 1, 0, On::Osc, 25, "Perc?", 4, 232, 36, 1},
+    {30, 51, "OSC1 Amount", "Oscillator output amplitude", ParamKind::Level, -1502, 1502, 1000, 0, 200, 1, 1, On::Osc,
+     1, "AMT", 36, 8, 0, 1},
+    {31, 52, "OSC1 Pan", "Oscillator Panning", ParamKind::Pan7, 0, 127, 64, 0, 0, 1, 1, On::Osc, 1, "PAN", 36, 47, 0,
+     1},
+    {33, 54, "OSC1 Tune", "Number of semi-tones by which to adjust the pitch .", ParamKind::Decimal, -36, 36, 0, 0, 0,
+     1, 0, On::Osc, 23, "Tune", 41, 118, 34, 0},
+    {34, 55, "OSC1 Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100,
+     100, 0, 0, 0, 1, 0, On::Osc, 23, "Fine", 56, 118, 34, 0},
     {35, 56, "Osc1 Tune Diatonic",
      "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
      "can stay in key .",
-     11, 0, 1, 0, 0, 0, 1, 0, On::Osc, 24, "Diatonic", 26, 118, 34, 0},
-    {124, 126, "Osc1ScaleTune", "Scaletune in cents", 8, -1200, 1200, 100, 0, 0, 1, 0, On::Osc, 23, "Scale", 26, 210,
+     ParamKind::OffOn, 0, 1, 0, 0, 0, 1, 0, On::Osc, 24, "Diatonic", 26, 118, 34, 0},
+    {124, 126, "Osc1ScaleTune", "Scaletune in cents", ParamKind::Number, -1200, 1200, 100, 0, 0, 1, 0, On::Osc, 23,
+     "Scale", 26, 210, 34, 0},
+    {125, 127, "Osc1RootKey", "Osc1 Root Key", ParamKind::Number, 0, 127, 60, 0, 0, 1, 0, On::Osc, 23, "Key", 41, 210,
      34, 0},
-    {125, 127, "Osc1RootKey", "Osc1 Root Key", 8, 0, 127, 60, 0, 0, 1, 0, On::Osc, 23, "Key", 41, 210, 34, 0},
-    {728, 729, "Osc1VModX", "Base of VMod apply for osc amp.", 46, -200, 200, 100, 0, 0, 1, 0, On::Osc, 23, "VMod+", 2,
-     636, 34, 0},
-    {99, 104, "OSC1 PITCH->LFO1", kPitchLfoHint, 75, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo1", 4, 104, 34, 0},
-    {100, 105, "OSC1 PITCH->LFO2", kPitchLfoHint, 75, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo2", 22, 104, 34,
+    {728, 729, "Osc1VModX", "Base of VMod apply for osc amp.", ParamKind::Hundredths, -200, 200, 100, 0, 0, 1, 0,
+     On::Osc, 23, "VMod+", 2, 636, 34, 0},
+    {99, 104, "OSC1 PITCH->LFO1", kPitchLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo1",
+     4, 104, 34, 0},
+    {100, 105, "OSC1 PITCH->LFO2", kPitchLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo2",
+     22, 104, 34, 0},
+    {101, 106, "OSC1 PITCH->LFO3", kPitchLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo3",
+     40, 104, 34, 0},
+    {102, 107, "OSC1 PITCH->ENV1", kPitchEnvHint, ParamKind::Ratio, 0, 200, 0, 0, 0, 1, 0, On::PMod, 23, "Env1", 22, 30,
+     34, 0},
+    {103, 108, "OSC1 PITCH->ENV2", kPitchEnvHint, ParamKind::Ratio, 0, 200, 0, 0, 0, 1, 0, On::PMod, 23, "Env2", 40, 30,
+     34, 0},
+    {36, 57, "OSC1->ENV1", kToEnvHint, ParamKind::Level, -1502, 1502, 1000, 0, 200, 1, 0, On::AMod, 23, "Env1", 22, 30,
+     34, 0},
+    {37, 58, "OSC1->ENV2", kToEnvHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Env2", 40, 30, 34,
      0},
-    {101, 106, "OSC1 PITCH->LFO3", kPitchLfoHint, 75, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo3", 40, 104, 34,
-     0},
-    {102, 107, "OSC1 PITCH->ENV1", kPitchEnvHint, 59, 0, 200, 0, 0, 0, 1, 0, On::PMod, 23, "Env1", 22, 30, 34, 0},
-    {103, 108, "OSC1 PITCH->ENV2", kPitchEnvHint, 59, 0, 200, 0, 0, 0, 1, 0, On::PMod, 23, "Env2", 40, 30, 34, 0},
-    {36, 57, "OSC1->ENV1", kToEnvHint, 75, -1502, 1502, 1000, 0, 200, 1, 0, On::AMod, 23, "Env1", 22, 30, 34, 0},
-    {37, 58, "OSC1->ENV2", kToEnvHint, 75, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Env2", 40, 30, 34, 0},
-    {38, 59, "OSC1.AMP->LFO1", kAmpLfoHint, 75, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo1", 4, 104, 34, 0},
-    {49, 60, "OSC1.AMP->LFO2", kAmpLfoHint, 75, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo2", 22, 104, 34, 0},
-    {50, 61, "OSC1.AMP->LFO3", kAmpLfoHint, 75, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo3", 40, 104, 34, 0},
-    {109, 114, "OSC1.PATT START", "Pitch adjustment at start of note .", 25, -36, 36, 0, 0, 0, 0.1f, 0, On::PitchAttack,
-     23, "From", 22, 30, 34, 0},
-    {110, 115, "OSC1.PATT END", "Pitch Adjustment at end of pitch attack", 25, -36, 36, 0, 0, 0, 0.1f, 0,
-     On::PitchAttack, 23, "To", 40, 30, 34, 0},
-    {111, 116, "OSC1.PATT TIME", "Length of Pitch Attack in milliseconds", 72, -13160, 12000, -3986, 1, 8192, 1, 0,
-     On::PitchAttack, 23, "Time", 58, 30, 34, 0},
-    {112, 117, "OSC1.PREL END", "Adjust pitch by this amount at note release.", 25, -36, 36, 0, 0, 0, 0.1f, 0,
-     On::PitchRelease, 23, "To", 40, 30, 34, 0},
-    {113, 118, "OSC1.PREL TIME", "Length of Pitch Release in milliseconds", 72, -13160, 12000, -3986, 1, 1024, 1, 0,
-     On::PitchRelease, 23, "Time", 22, 30, 34, 0},
-    {17, -1, "Interp Quality", "Sets the interpolation method used when reading samples", 51, 0, 16, 0, 0, 0, 1, 0,
-     On::Osc, 25, "Interp", 56, 210, 34, 0},
-    {668, -1, "UseInstrEnv", "Specifies to disable the sampler instruments envelope for sustained patches.", 5, 0, 1, 1,
-     0, 0, 1, 0, On::Osc, 25, "Use Instr Env", 4, 328, 36, 0},
+    {38, 59, "OSC1.AMP->LFO1", kAmpLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo1", 4,
+     104, 34, 0},
+    {49, 60, "OSC1.AMP->LFO2", kAmpLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo2", 22,
+     104, 34, 0},
+    {50, 61, "OSC1.AMP->LFO3", kAmpLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo3", 40,
+     104, 34, 0},
+    {109, 114, "OSC1.PATT START", "Pitch adjustment at start of note .", ParamKind::Decimal, -36, 36, 0, 0, 0, 0.1f, 0,
+     On::PitchAttack, 23, "From", 22, 30, 34, 0},
+    {110, 115, "OSC1.PATT END", "Pitch Adjustment at end of pitch attack", ParamKind::Decimal, -36, 36, 0, 0, 0, 0.1f,
+     0, On::PitchAttack, 23, "To", 40, 30, 34, 0},
+    {111, 116, "OSC1.PATT TIME", "Length of Pitch Attack in milliseconds", ParamKind::Timecents, -13160, 12000, -3986,
+     1, 8192, 1, 0, On::PitchAttack, 23, "Time", 58, 30, 34, 0},
+    {112, 117, "OSC1.PREL END", "Adjust pitch by this amount at note release.", ParamKind::Decimal, -36, 36, 0, 0, 0,
+     0.1f, 0, On::PitchRelease, 23, "To", 40, 30, 34, 0},
+    {113, 118, "OSC1.PREL TIME", "Length of Pitch Release in milliseconds", ParamKind::Timecents, -13160, 12000, -3986,
+     1, 1024, 1, 0, On::PitchRelease, 23, "Time", 22, 30, 34, 0},
+    {17, -1, "Interp Quality", "Sets the interpolation method used when reading samples", ParamKind::Interpolation, 0,
+     16, 0, 0, 0, 1, 0, On::Osc, 25, "Interp", 56, 210, 34, 0},
+    {668, -1, "UseInstrEnv", "Specifies to disable the sampler instruments envelope for sustained patches.",
+     ParamKind::YesNo, 0, 1, 1, 0, 0, 1, 0, On::Osc, 25, "Use Instr Env", 4, 328, 36, 0},
     {669, -1, "NeverUseInstEnv",
-     "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.", 11, 0, 1, 0, 0, 0, 1,
-     0, On::Osc, 25, "Never Instr Env", 4, 448, 36, 0},
+     "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.", ParamKind::OffOn, 0, 1,
+     0, 0, 0, 1, 0, On::Osc, 25, "Never Instr Env", 4, 448, 36, 0},
 };
 
 float Gain(float v) { return LevelToLin(v * 0.001f); }

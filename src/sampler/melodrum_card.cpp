@@ -12,6 +12,7 @@
 #include "foundation/global_section.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "sampler/instrument_player.h"
 #include "sampler/melodrum.h"
 #include "sampler/sampler.h"
@@ -41,7 +42,7 @@ enum class Where : uint8_t { Page, ModEnv, ModWheel, None };
 // One parameter of a channel page, by its offset in the group.
 struct ChannelRow {
     const char* Suffix;
-    int16_t Kind;
+    ParamKind Kind;
     int32_t Min, Max, Default;
     const char* Label;
     int16_t Control;
@@ -50,56 +51,56 @@ struct ChannelRow {
 };
 
 constexpr ChannelRow kChannelRows[kChannelParams] = {
-    {" Vol", 83, 0, 2000, 500, "Volume", 1, Where::Page, 40, 20},
-    {" Pan", 60, 0, 1000, 500, "Pan", 1, Where::Page, 40, 64},
-    {" Bank", 42, 0, 127, 0, "MIDI Bank", 25, Where::Page, 4, 160},
-    {" IsPerc", 11, 0, 1, 0, "Percussion Banks", 25, Where::Page, 4, 460},
-    {" Patch", 43, 0, 127, 0, "MIDI Program", 25, Where::Page, 4, 300},
-    {" Crs", 8, -60, 60, 0, "Coarse", 1, Where::Page, 40, 108},
-    {" Fn", 8, -100, 100, 0, "Fine", 1, Where::Page, 40, 152},
-    {" VolEnvAtk", 75, 0, 2000, 1000, "A*", 1, Where::Page, 40, 214},
-    {" VolEnvDcy", 75, 0, 2000, 1000, "D*", 1, Where::Page, 40, 258},
-    {" VolEnvSus", 60, -1000, 1000, 0, "S+", 1, Where::Page, 40, 302},
-    {" VolEnvRls", 75, 0, 2000, 1000, "R*", 1, Where::Page, 40, 346},
-    {" ModEnvAtk", 75, 0, 2000, 1000, "A*", 1, Where::ModEnv, 36, 16},
-    {" ModEnvDcy", 75, 0, 2000, 1000, "D*", 1, Where::ModEnv, 36, 62},
-    {" ModEnvSus", 60, -1000, 1000, 0, "S+", 1, Where::ModEnv, 36, 108},
-    {" ModEnvRls", 75, 0, 2000, 1000, "R*", 1, Where::ModEnv, 36, 154},
-    {" FltC", 75, 0, 2000, 1000, "Cutoff*", 1, Where::Page, 40, 408},
-    {" FltQ", 60, -1000, 1000, 0, "Q+", 1, Where::Page, 40, 454},
-    {" ModFltEnv", 60, -1000, 1000, 0, "FltEnv+", 1, Where::ModEnv, 36, 200},
-    {" ModFrq", 75, 0, 2000, 1000, "Frq*", 1, Where::ModWheel, 36, 60},
-    {" ModAmt", 60, -1000, 1000, 0, "Mod+", 1, Where::ModWheel, 36, 16},
-    {" ModHold", 75, 0, 2000, 1000, "Hold", 1, Where::ModWheel, 36, 104},
-    {" ModModDepth", 75, 0, 1667, 1000, "Depth", 1, Where::ModWheel, 36, 148},
+    {" Vol", ParamKind::Thousandths, 0, 2000, 500, "Volume", 1, Where::Page, 40, 20},
+    {" Pan", ParamKind::Bipolar, 0, 1000, 500, "Pan", 1, Where::Page, 40, 64},
+    {" Bank", ParamKind::SampleBank, 0, 127, 0, "MIDI Bank", 25, Where::Page, 4, 160},
+    {" IsPerc", ParamKind::OffOn, 0, 1, 0, "Percussion Banks", 25, Where::Page, 4, 460},
+    {" Patch", ParamKind::SamplePatch, 0, 127, 0, "MIDI Program", 25, Where::Page, 4, 300},
+    {" Crs", ParamKind::Number, -60, 60, 0, "Coarse", 1, Where::Page, 40, 108},
+    {" Fn", ParamKind::Number, -100, 100, 0, "Fine", 1, Where::Page, 40, 152},
+    {" VolEnvAtk", ParamKind::Level, 0, 2000, 1000, "A*", 1, Where::Page, 40, 214},
+    {" VolEnvDcy", ParamKind::Level, 0, 2000, 1000, "D*", 1, Where::Page, 40, 258},
+    {" VolEnvSus", ParamKind::Bipolar, -1000, 1000, 0, "S+", 1, Where::Page, 40, 302},
+    {" VolEnvRls", ParamKind::Level, 0, 2000, 1000, "R*", 1, Where::Page, 40, 346},
+    {" ModEnvAtk", ParamKind::Level, 0, 2000, 1000, "A*", 1, Where::ModEnv, 36, 16},
+    {" ModEnvDcy", ParamKind::Level, 0, 2000, 1000, "D*", 1, Where::ModEnv, 36, 62},
+    {" ModEnvSus", ParamKind::Bipolar, -1000, 1000, 0, "S+", 1, Where::ModEnv, 36, 108},
+    {" ModEnvRls", ParamKind::Level, 0, 2000, 1000, "R*", 1, Where::ModEnv, 36, 154},
+    {" FltC", ParamKind::Level, 0, 2000, 1000, "Cutoff*", 1, Where::Page, 40, 408},
+    {" FltQ", ParamKind::Bipolar, -1000, 1000, 0, "Q+", 1, Where::Page, 40, 454},
+    {" ModFltEnv", ParamKind::Bipolar, -1000, 1000, 0, "FltEnv+", 1, Where::ModEnv, 36, 200},
+    {" ModFrq", ParamKind::Level, 0, 2000, 1000, "Frq*", 1, Where::ModWheel, 36, 60},
+    {" ModAmt", ParamKind::Bipolar, -1000, 1000, 0, "Mod+", 1, Where::ModWheel, 36, 16},
+    {" ModHold", ParamKind::Level, 0, 2000, 1000, "Hold", 1, Where::ModWheel, 36, 104},
+    {" ModModDepth", ParamKind::Level, 0, 1667, 1000, "Depth", 1, Where::ModWheel, 36, 148},
     // The default is the level of gain 0.5 on the 60 dB scale.
-    {" ModModPitch", 75, -1667, 1667, 900, "ToPitch", 23, Where::ModWheel, 16, 248},
-    {" ModModPan", 60, -1000, 1000, 0, "ToPan", 23, Where::ModWheel, 30, 248},
-    {" ModModVol", 60, -1000, 1000, 0, "To Vol", 23, Where::ModWheel, 44, 248},
-    {" ModModCutoff", 75, -1667, 1667, 0, "To Cutoff", 23, Where::ModWheel, 58, 248},
-    {"Sample+", 59, 0, 1000, 0, "StartSample+", 23, Where::Page, 96, 674},
-    {"PortaTime", 72, -13160, 12000, -13160, "Porta-Time", 1, Where::Page, 40, 674},
-    {" MaxVoices", 8, 0, 120, 0, "MaxVoices", 25, Where::Page, 4, 588},
-    {"LegatoOn", 11, 0, 1, 0, "Legato", 25, Where::Page, 4, 688},
-    {"KeyToVolume", 60, -1000, 1000, 0, "Key2Vol", 1, Where::Page, 40, 516},
-    {"KeyToSpeed", 60, -1000, 1000, 0, "Key2Spd", 1, Where::Page, 40, 562},
-    {"VelToSpeed", 60, -1000, 1000, 0, "Vel2Spd", 1, Where::Page, 40, 608},
-    {"ReverbAmt", 59, 0, 1000, 0, "Reverb+", 23, Where::Page, 111, 674},
-    {"ChorusAmt", 59, 0, 1000, 0, "Chorus+", 23, Where::Page, 126, 674},
-    {"DelayAmt", 59, 0, 1000, 0, "Delay+", 23, Where::Page, 156, 674},
-    {"DistAmt", 59, 0, 1000, 0, "Dist+", 23, Where::Page, 171, 674},
-    {"PhaserAmt", 59, 0, 1000, 0, "Phaser+", 23, Where::Page, 141, 674},
-    {"XFilterAmt", 59, 0, 1000, 0, "XFilter+", 23, Where::Page, 186, 674},
-    {" FilterType", 8, 0, 255, 0, "Filter Type", 25, Where::Page, 186, 554},
-    {" PitchBendRangeCrs", 8, 0, 127, 2, "", 0, Where::None, 0, 0},
-    {" PitchBendRangeFine", 8, 0, 100, 0, "", 0, Where::None, 0, 0},
+    {" ModModPitch", ParamKind::Level, -1667, 1667, 900, "ToPitch", 23, Where::ModWheel, 16, 248},
+    {" ModModPan", ParamKind::Bipolar, -1000, 1000, 0, "ToPan", 23, Where::ModWheel, 30, 248},
+    {" ModModVol", ParamKind::Bipolar, -1000, 1000, 0, "To Vol", 23, Where::ModWheel, 44, 248},
+    {" ModModCutoff", ParamKind::Level, -1667, 1667, 0, "To Cutoff", 23, Where::ModWheel, 58, 248},
+    {"Sample+", ParamKind::Ratio, 0, 1000, 0, "StartSample+", 23, Where::Page, 96, 674},
+    {"PortaTime", ParamKind::Timecents, -13160, 12000, -13160, "Porta-Time", 1, Where::Page, 40, 674},
+    {" MaxVoices", ParamKind::Number, 0, 120, 0, "MaxVoices", 25, Where::Page, 4, 588},
+    {"LegatoOn", ParamKind::OffOn, 0, 1, 0, "Legato", 25, Where::Page, 4, 688},
+    {"KeyToVolume", ParamKind::Bipolar, -1000, 1000, 0, "Key2Vol", 1, Where::Page, 40, 516},
+    {"KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, "Key2Spd", 1, Where::Page, 40, 562},
+    {"VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, "Vel2Spd", 1, Where::Page, 40, 608},
+    {"ReverbAmt", ParamKind::Ratio, 0, 1000, 0, "Reverb+", 23, Where::Page, 111, 674},
+    {"ChorusAmt", ParamKind::Ratio, 0, 1000, 0, "Chorus+", 23, Where::Page, 126, 674},
+    {"DelayAmt", ParamKind::Ratio, 0, 1000, 0, "Delay+", 23, Where::Page, 156, 674},
+    {"DistAmt", ParamKind::Ratio, 0, 1000, 0, "Dist+", 23, Where::Page, 171, 674},
+    {"PhaserAmt", ParamKind::Ratio, 0, 1000, 0, "Phaser+", 23, Where::Page, 141, 674},
+    {"XFilterAmt", ParamKind::Ratio, 0, 1000, 0, "XFilter+", 23, Where::Page, 186, 674},
+    {" FilterType", ParamKind::Number, 0, 255, 0, "Filter Type", 25, Where::Page, 186, 554},
+    {" PitchBendRangeCrs", ParamKind::Number, 0, 127, 2, "", 0, Where::None, 0, 0},
+    {" PitchBendRangeFine", ParamKind::Number, 0, 100, 0, "", 0, Where::None, 0, 0},
 };
 
 // The three parameters of each channel outside its group, at 1025 + 16 x block.
 constexpr ChannelRow kExtraRows[3] = {
-    {" OutIdx", 8, 0, 15, 0, "Audio Output Index", 25, Where::Page, 186, 200},
-    {" KeyAdd", 8, -60, 60, 0, "Key+", 23, Where::Page, 186, 310},
-    {" GainEx", 75, 0, 1502, 1000, "GainX", 23, Where::Page, 186, 416},
+    {" OutIdx", ParamKind::Number, 0, 15, 0, "Audio Output Index", 25, Where::Page, 186, 200},
+    {" KeyAdd", ParamKind::Number, -60, 60, 0, "Key+", 23, Where::Page, 186, 310},
+    {" GainEx", ParamKind::Level, 0, 1502, 1000, "GainX", 23, Where::Page, 186, 416},
 };
 
 // A send amount by group offset: the send it feeds and its controller.

@@ -8,6 +8,7 @@
 #include "plugins/menu_items.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "sampler/block_mix.h"
 #include "sampler/instrument_player.h"
 #include "sampler/sample_player.h"
@@ -40,7 +41,7 @@ struct OwnParam {
     int16_t index;
     const char* name;
     const char* hint;
-    int16_t kind;
+    ParamKind kind;
     int32_t min, max, def;
     int32_t wholeMin, wholeMax;
     const char* label;
@@ -48,50 +49,52 @@ struct OwnParam {
 };
 
 constexpr OwnParam kOwnParams[] = {
-    {10, "Bank", "Bank number", 42, 0, 127, 0, 0, 0, "Bank", 25, 6, 96},
-    {11, "Instrument", "Instrument in selected bank", 43, 0, 127, 0, 0, 0, "Patch", 25, 6, 202},
-    {12, "Voices", "Maximum Number of Voices", 8, 1, 36, 4, 1, 12, "Voices", 25, 6, 414},
-    {13, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, 0, 0, "Bend", 25, 6,
-     530},
+    {10, "Bank", "Bank number", ParamKind::SampleBank, 0, 127, 0, 0, 0, "Bank", 25, 6, 96},
+    {11, "Instrument", "Instrument in selected bank", ParamKind::SamplePatch, 0, 127, 0, 0, 0, "Patch", 25, 6, 202},
+    {12, "Voices", "Maximum Number of Voices", ParamKind::Number, 1, 36, 4, 1, 12, "Voices", 25, 6, 414},
+    {13, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", ParamKind::BendRange, 1, 36, 2, 0, 0,
+     "Bend", 25, 6, 530},
     {14, "Use 1st Env",
      "If this is on , then a new note on will take the envelope parameters of the longest note on , otherwise the "
      "default envelope for the note will be used . Nice for glide .",
-     11, 0, 1, 0, 0, 0, "Legato", 25, 23, 530},
-    {15, "Glide Time", "Pitch glide in milliseconds from start of note .", 72, -13160, 12000, -13160, 0, 800, "Glide",
-     1, 42, 158},
-    {16, "Tune", "Number of semi-tones by which to adjust the pitch .", 25, -36, 36, 0, 0, 0, "Tune", 1, 42, 58},
-    {17, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, 0, 0, "Fine", 1, 42,
-     108},
-    {18, "Gain", "Master Gain", 75, 0, 1502, 1000, 0, 1000, "Gain", 1, 42, 8},
-    {19, "Interp Quality", "Sets the interpolation method used when reading samples", 51, 0, 16, 0, 0, 0, "Interp", 25,
-     40, 530},
-    {335, "Percussion Banks", "", 11, 0, 1, 0, 0, 0, "Perc", 25, 6, 308},
-    {336, "FilterTypeOverride", "", 8, 0, 255, 0, 0, 0, "Filter?", 25, 57, 530},
-    {337, "KeyToVolume", "", 60, -1000, 1000, 20, 0, 0, "Key->Vol", 1, 42, 208},
-    {338, "KeyToSpeed", "", 60, -1000, 1000, 0, 0, 0, "Key->Spd", 1, 42, 258},
-    {339, "VelToSpeed", "", 60, -1000, 1000, 0, 0, 0, "Vel->Spd", 1, 42, 308},
-    {340, "Attack", "VolEnv Attack Scale", 75, 0, 2000, 1000, 0, 0, "Atk", 23, 96, 32},
-    {341, "Decay", "VolEnv Decay Scale", 75, 0, 2000, 1000, 0, 0, "Dcy", 23, 112, 32},
-    {342, "Sustain", "VolEnv Sustain Scale", 60, -1000, 1000, 0, 0, 0, "Sus", 23, 128, 32},
-    {343, "Release", "VolEnv Release Scale", 75, 0, 2000, 1000, 0, 0, "Rls", 23, 144, 32},
-    {344, "ModEAttack", "ModEnv Attack Scale", 75, 0, 2000, 1000, 0, 0, "MAtk", 23, 96, 132},
-    {345, "ModEDecay", "ModEnv Decay Scale", 75, 0, 2000, 1000, 0, 0, "MDcy", 23, 112, 132},
-    {346, "ModESustain", "ModEnv Sustain Scale", 60, -1000, 1000, 0, 0, 0, "MSus", 23, 128, 132},
-    {347, "ModERelease", "ModEnv Release Scale", 75, 0, 2000, 1000, 0, 0, "MRls", 23, 144, 132},
-    {348, "Cutoff", "Cutoff Adjust", 75, 0, 2000, 1000, 0, 0, "Frq", 23, 96, 232},
-    {349, "Q", "Q Adjust", 60, -1000, 1000, 0, 0, 0, "Q", 23, 112, 232},
-    {350, "FltEnv", "ModEnv->Filter Cutoff Adjust", 60, -1000, 1000, 0, 0, 0, "FltEnv", 23, 128, 232},
-    {351, "ModAmt", "Mod LFO Amt Adjust", 60, -1000, 1000, 0, 0, 0, "Mod+", 23, 96, 332},
-    {352, "ModFrq", "Mod LFO Frq Adjust", 75, 0, 1667, 1000, 0, 0, "ModFrq+", 23, 112, 332},
-    {353, "ModHold", "Mod LFO Hold Adjust", 75, 0, 2000, 1000, 0, 0, "ModHold", 23, 128, 332},
-    {354, "ModModDepth", "Depth of modulation wheel and modamt", 75, 0, 1667, 1000, 0, 0, "ModDepth", 23, 144, 332},
+     ParamKind::OffOn, 0, 1, 0, 0, 0, "Legato", 25, 23, 530},
+    {15, "Glide Time", "Pitch glide in milliseconds from start of note .", ParamKind::Timecents, -13160, 12000, -13160,
+     0, 800, "Glide", 1, 42, 158},
+    {16, "Tune", "Number of semi-tones by which to adjust the pitch .", ParamKind::Decimal, -36, 36, 0, 0, 0, "Tune", 1,
+     42, 58},
+    {17, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100, 100, 0, 0, 0,
+     "Fine", 1, 42, 108},
+    {18, "Gain", "Master Gain", ParamKind::Level, 0, 1502, 1000, 0, 1000, "Gain", 1, 42, 8},
+    {19, "Interp Quality", "Sets the interpolation method used when reading samples", ParamKind::Interpolation, 0, 16,
+     0, 0, 0, "Interp", 25, 40, 530},
+    {335, "Percussion Banks", "", ParamKind::OffOn, 0, 1, 0, 0, 0, "Perc", 25, 6, 308},
+    {336, "FilterTypeOverride", "", ParamKind::Number, 0, 255, 0, 0, 0, "Filter?", 25, 57, 530},
+    {337, "KeyToVolume", "", ParamKind::Bipolar, -1000, 1000, 20, 0, 0, "Key->Vol", 1, 42, 208},
+    {338, "KeyToSpeed", "", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Key->Spd", 1, 42, 258},
+    {339, "VelToSpeed", "", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Vel->Spd", 1, 42, 308},
+    {340, "Attack", "VolEnv Attack Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "Atk", 23, 96, 32},
+    {341, "Decay", "VolEnv Decay Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "Dcy", 23, 112, 32},
+    {342, "Sustain", "VolEnv Sustain Scale", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Sus", 23, 128, 32},
+    {343, "Release", "VolEnv Release Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "Rls", 23, 144, 32},
+    {344, "ModEAttack", "ModEnv Attack Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "MAtk", 23, 96, 132},
+    {345, "ModEDecay", "ModEnv Decay Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "MDcy", 23, 112, 132},
+    {346, "ModESustain", "ModEnv Sustain Scale", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "MSus", 23, 128, 132},
+    {347, "ModERelease", "ModEnv Release Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "MRls", 23, 144, 132},
+    {348, "Cutoff", "Cutoff Adjust", ParamKind::Level, 0, 2000, 1000, 0, 0, "Frq", 23, 96, 232},
+    {349, "Q", "Q Adjust", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Q", 23, 112, 232},
+    {350, "FltEnv", "ModEnv->Filter Cutoff Adjust", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "FltEnv", 23, 128, 232},
+    {351, "ModAmt", "Mod LFO Amt Adjust", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Mod+", 23, 96, 332},
+    {352, "ModFrq", "Mod LFO Frq Adjust", ParamKind::Level, 0, 1667, 1000, 0, 0, "ModFrq+", 23, 112, 332},
+    {353, "ModHold", "Mod LFO Hold Adjust", ParamKind::Level, 0, 2000, 1000, 0, 0, "ModHold", 23, 128, 332},
+    {354, "ModModDepth", "Depth of modulation wheel and modamt", ParamKind::Level, 0, 1667, 1000, 0, 0, "ModDepth", 23,
+     144, 332},
     // The default is the level of gain 0.5 on the 60 dB scale.
-    {355, "ModModPitch", "Mod->Pitch", 75, -1667, 1667, 900, 0, 0, "ModPitch*", 23, 96, 442},
-    {356, "ModModPan", "Mod->Pan", 60, -1000, 1000, 0, 0, 0, "ModPan*", 23, 144, 442},
-    {357, "ModModVol", "Mod->Volume", 60, -1000, 1000, 0, 0, 0, "ModVol*", 23, 112, 442},
-    {358, "ModModCutoff", "Mod->Cutoff", 75, -1667, 1667, 0, 0, 0, "ModCutoff*", 23, 128, 442},
-    {359, "Sample+", "Sample Start Offset", 59, 0, 1000, 0, 0, 0, "Sample+", 23, 144, 232},
-    {360, "KeyAdd", "", 8, -60, 60, 0, 0, 0, "Key+", 23, 74, 530},
+    {355, "ModModPitch", "Mod->Pitch", ParamKind::Level, -1667, 1667, 900, 0, 0, "ModPitch*", 23, 96, 442},
+    {356, "ModModPan", "Mod->Pan", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "ModPan*", 23, 144, 442},
+    {357, "ModModVol", "Mod->Volume", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "ModVol*", 23, 112, 442},
+    {358, "ModModCutoff", "Mod->Cutoff", ParamKind::Level, -1667, 1667, 0, 0, 0, "ModCutoff*", 23, 128, 442},
+    {359, "Sample+", "Sample Start Offset", ParamKind::Ratio, 0, 1000, 0, 0, 0, "Sample+", 23, 144, 232},
+    {360, "KeyAdd", "", ParamKind::Number, -60, 60, 0, 0, 0, "Key+", 23, 74, 530},
 };
 
 // The controllers from 70 on whose entries get the card's own names.

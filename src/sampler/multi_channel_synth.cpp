@@ -6,6 +6,7 @@
 
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "sampler/block_mix.h"
 #include "sampler/instrument_player.h"
 #include "sampler/sampler.h"
@@ -24,40 +25,42 @@ struct GlobalRow {
     int16_t Index;
     const char* Name;
     const char* Hint;
-    int16_t Kind;
+    ParamKind Kind;
     int32_t Min, Max, Default;
     const char* Label;
     int16_t Control, Top, Left;
 };
 
 constexpr GlobalRow kGlobals[] = {
-    {10, "Gain", "", 75, 0, 1502, 1100, "Gain", 1, kMainPanelTop, 16},
-    {11, "Tune", "Pitch coarse tune for all channels", 8, -48, 48, 0, "Tune", 1, kMainPanelTop, 62},
-    {12, "Fine", "Pitch fine tune for all channels", 8, -100, 100, 0, "Fine", 1, kMainPanelTop, 108},
-    {13, "Voices", "Number of voices - the number of voices created for all the channels", 8, 0, 10, 7, "Voices", 25, 4,
-     140},
-    {14, "MaxPoly", "Max Poly Per Channel - the most voices used per channel", 8, 1, 120, 8, "Max Poly Per Chan", 25, 4,
-     288},
-    {15, "KeyToVolume", "", 60, -1000, 1000, 64, "Key2Vol", 1, kMainPanelTop, 164},
-    {16, "KeyToSpeed", "", 60, -1000, 1000, 0, "Key2Spd", 1, kMainPanelTop, 210},
-    {17, "VelToSpeed", "", 60, -1000, 1000, 0, "Vel2Spd", 1, kMainPanelTop, 256},
-    {18, "ChanFXMode", "", 8, 0, 16, 0, "Chan FX Mode", 25, 4, 416},
-    {19, "ReverbLevel", "Global Reverb adjustment", 60, -1000, 1000, 0, "Reverb++", 23, 4, 684},
-    {20, "ChorusLevel", "Global Chorus adjustment", 60, -1000, 1000, 0, "Chorus++", 23, 19, 684},
-    {21, "PhaserLevel", "Global Phaser adjustment", 60, -1000, 1000, 0, "Phaser++", 23, 34, 684},
-    {22, "DelayLevel", "Global Delay adjustment", 60, -1000, 1000, 0, "Delay++", 23, 49, 684},
-    {23, "DistLevel", "Global Distortion adjustment", 60, -1000, 1000, 0, "Dist++", 23, 64, 684},
-    {24, "XFilterLevel", "Global XFilter adjustment", 60, -1000, 1000, 0, "XFilter++", 23, 79, 684},
-    {25, "FilterType", "Overriding Filter Type for all channels", 8, 0, 255, 0, "Filter Override", 25, 19, 416},
-    {26, "GlobalCutoff", "Adjust cutoff for all channels", 75, 0, 2000, 1000, "Global Cutoff*", 23, 34, 416},
-    {27, "GlobalQ", "Adjust Q for all channels", 60, -1000, 1000, 0, "Global Q+", 23, 49, 416},
-    {28, "GlobalModAmt", "", 75, 0, 1667, 1000, "Global Mod*", 23, 44, 556},
-    {29, "GlobalModDepth", "", 75, 0, 1667, 0, "Global Mod Depth", 23, 74, 556},
-    {30, "GlobalModSpd", "", 75, 0, 2000, 1000, "Global Mod Spd", 23, 59, 556},
-    {31, "GlobalFrqMod", "", 75, 0, 1502, 1000, "Note Frq*", 23, 4, 556},
-    {32, "GlobalFrqModOn", "", 11, 0, 1, 0, "Note Frq* On", 25, 19, 556},
-    {33, "Interp Quality", "Interpolation quality - higher quality uses more CPU time.", 51, 0, 16, 0, "Interp Quality",
-     25, 64, 416},
+    {10, "Gain", "", ParamKind::Level, 0, 1502, 1100, "Gain", 1, kMainPanelTop, 16},
+    {11, "Tune", "Pitch coarse tune for all channels", ParamKind::Number, -48, 48, 0, "Tune", 1, kMainPanelTop, 62},
+    {12, "Fine", "Pitch fine tune for all channels", ParamKind::Number, -100, 100, 0, "Fine", 1, kMainPanelTop, 108},
+    {13, "Voices", "Number of voices - the number of voices created for all the channels", ParamKind::Number, 0, 10, 7,
+     "Voices", 25, 4, 140},
+    {14, "MaxPoly", "Max Poly Per Channel - the most voices used per channel", ParamKind::Number, 1, 120, 8,
+     "Max Poly Per Chan", 25, 4, 288},
+    {15, "KeyToVolume", "", ParamKind::Bipolar, -1000, 1000, 64, "Key2Vol", 1, kMainPanelTop, 164},
+    {16, "KeyToSpeed", "", ParamKind::Bipolar, -1000, 1000, 0, "Key2Spd", 1, kMainPanelTop, 210},
+    {17, "VelToSpeed", "", ParamKind::Bipolar, -1000, 1000, 0, "Vel2Spd", 1, kMainPanelTop, 256},
+    {18, "ChanFXMode", "", ParamKind::Number, 0, 16, 0, "Chan FX Mode", 25, 4, 416},
+    {19, "ReverbLevel", "Global Reverb adjustment", ParamKind::Bipolar, -1000, 1000, 0, "Reverb++", 23, 4, 684},
+    {20, "ChorusLevel", "Global Chorus adjustment", ParamKind::Bipolar, -1000, 1000, 0, "Chorus++", 23, 19, 684},
+    {21, "PhaserLevel", "Global Phaser adjustment", ParamKind::Bipolar, -1000, 1000, 0, "Phaser++", 23, 34, 684},
+    {22, "DelayLevel", "Global Delay adjustment", ParamKind::Bipolar, -1000, 1000, 0, "Delay++", 23, 49, 684},
+    {23, "DistLevel", "Global Distortion adjustment", ParamKind::Bipolar, -1000, 1000, 0, "Dist++", 23, 64, 684},
+    {24, "XFilterLevel", "Global XFilter adjustment", ParamKind::Bipolar, -1000, 1000, 0, "XFilter++", 23, 79, 684},
+    {25, "FilterType", "Overriding Filter Type for all channels", ParamKind::Number, 0, 255, 0, "Filter Override", 25,
+     19, 416},
+    {26, "GlobalCutoff", "Adjust cutoff for all channels", ParamKind::Level, 0, 2000, 1000, "Global Cutoff*", 23, 34,
+     416},
+    {27, "GlobalQ", "Adjust Q for all channels", ParamKind::Bipolar, -1000, 1000, 0, "Global Q+", 23, 49, 416},
+    {28, "GlobalModAmt", "", ParamKind::Level, 0, 1667, 1000, "Global Mod*", 23, 44, 556},
+    {29, "GlobalModDepth", "", ParamKind::Level, 0, 1667, 0, "Global Mod Depth", 23, 74, 556},
+    {30, "GlobalModSpd", "", ParamKind::Level, 0, 2000, 1000, "Global Mod Spd", 23, 59, 556},
+    {31, "GlobalFrqMod", "", ParamKind::Level, 0, 1502, 1000, "Note Frq*", 23, 4, 556},
+    {32, "GlobalFrqModOn", "", ParamKind::OffOn, 0, 1, 0, "Note Frq* On", 25, 19, 556},
+    {33, "Interp Quality", "Interpolation quality - higher quality uses more CPU time.", ParamKind::Interpolation, 0,
+     16, 0, "Interp Quality", 25, 64, 416},
 };
 
 // The global send adjustments by parameter, with the controller each recomputes.

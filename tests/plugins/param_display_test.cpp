@@ -121,3 +121,25 @@ TEST(ParamDisplay, LongTextsAreCutAndEmptyProgramListsFilled)
     EXPECT_EQ(list[127], "127-empty");
     FillEmptyProgramList(nullptr);
 }
+
+TEST(ParamDisplay, EachCurveAndWholeNumberKindHasItsOwnRule)
+{
+    struct Case {
+        int16_t kind;
+        float value, min, max;
+        const char* text;
+    };
+    // r = 0.5 on 0..10: r^3, r^4 and 1 - (1 - r)^3 of the range; around the centre q = +-0.5.
+    const Case cases[] = {
+        {91, 5, 0, 10, "1.25"},     {92, 5, 0, 10, "0.625"},   {94, 5, 0, 10, "8.75"},
+        {98, 7.5f, 0, 10, "8.75"},  {98, 2.5f, 0, 10, "1.25"}, {97, 7.5f, 0, 10, "5.625"},
+        {26, 7.4f, -100, 100, "7"}, {29, 2, 1, 24, "2"},       {40, -3, -60, 60, "-3"},
+        {113, 2, 0, 3, "M2"},       {114, 3, 0, 3, "M3"},      {119, 5, 0, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " value " << c.value);
+        std::string text = "before";
+        FormatParamValue(c.kind, text, c.value, c.min, c.max);
+        EXPECT_EQ(text, c.text);
+    }
+}

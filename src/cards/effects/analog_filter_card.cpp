@@ -6,26 +6,28 @@
 #include <cmath>
 #include <cstring>
 
+#include "cards/effects/card_identity.h"
 #include "cards/effects/effect_family.h"
 #include "cards/effects/single_panel_card.h"
+#include "plugins/param_kind.h"
 
 namespace {
 namespace analogfilter {
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 46, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {12, "Cutoff", 59, 1, 4096, 4096, 0, "Cutoff amount"},
-    {13, "Q", 59, 1, 4096, 1, 0, "Q or Resonance"},
-    {14, "Bounce Frequency", 59, 1, 127, 48, 0, "Bounce Frequency - Don't go to low with this !"},
-    {15, "Bounce Amount", 59, 1, 127, 19, 0, "Bounce Amount - High for smoother sound"},
-    {16, "Assymmetry Amount", 59, 1, 127, 1, 0, "Assymmetry - How much assymetry to use"},
-    {17, "Assymmetry Separation", 59, 1, 127, 1, 0,
+    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {12, "Cutoff", ParamKind::Ratio, 1, 4096, 4096, 0, "Cutoff amount"},
+    {13, "Q", ParamKind::Ratio, 1, 4096, 1, 0, "Q or Resonance"},
+    {14, "Bounce Frequency", ParamKind::Ratio, 1, 127, 48, 0, "Bounce Frequency - Don't go to low with this !"},
+    {15, "Bounce Amount", ParamKind::Ratio, 1, 127, 19, 0, "Bounce Amount - High for smoother sound"},
+    {16, "Assymmetry Amount", ParamKind::Ratio, 1, 127, 1, 0, "Assymmetry - How much assymetry to use"},
+    {17, "Assymmetry Separation", ParamKind::Ratio, 1, 127, 1, 0,
      "Assymmetry Separation - Makes the sound of the resonance smoother"},
-    {18, "Tone1", 46, 1, 600, 300, 0, "Tone1"},
-    {19, "Tone2", 46, 275, 3000, 600, 0, "Tone2"},
-    {20, "Tone3", 46, 1, 2000, 1000, 0, "Tone3"},
-    {21, "Clip", 46, 1, 2000, 990, 0, "Clip"},
+    {18, "Tone1", ParamKind::Hundredths, 1, 600, 300, 0, "Tone1"},
+    {19, "Tone2", ParamKind::Hundredths, 275, 3000, 600, 0, "Tone2"},
+    {20, "Tone3", ParamKind::Hundredths, 1, 2000, 1000, 0, "Tone3"},
+    {21, "Clip", ParamKind::Hundredths, 1, 2000, 990, 0, "Clip"},
 };
 constexpr efx::ControlRow Controls[] = {
     {11, 1, 0, "Wet", 34, 8},       {10, 1, 0, "Dry", 34, 56},     {12, 1, 0, "C", 34, 104},
@@ -55,15 +57,14 @@ public:
     TRizudUdivEffect() : Base({"AnalogFilter", 80, Rows, Controls})
     {
         ResetState();
-        EffectName = ProductString = "AnalogFilter";
-        Description = "Unstable Analog Filter for distortion. Best with synth bass.";
-        VendorString = "Brenmoor";
+        efx::SetIdentity(*this, {"AnalogFilter",
+                                 "Unstable Analog Filter for distortion. Best with synth bass.",
+                                 1046,
+                                 577,
+                                 116,
+                                 {'r', 'k', 'f', 'l'},
+                                 22});
         Version = 2;
-        HasEditorFlag = true;
-        EditorWidth = 577;
-        EditorHeight = 116;
-        SetUniqueId('r', 'k', 'f', 'l');
-        SetParameterCount(22);
     }
     void SetInfo(TDSPRateInfo& Record) override
     {

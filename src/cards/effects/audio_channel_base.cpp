@@ -6,6 +6,7 @@
 
 #include "cards/effects/effect_frame.h"
 #include "plugins/param_ctrl_map.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -17,20 +18,20 @@ constexpr const char* kCutoffHint =
 constexpr const char* kBandwidthHint = "Filter Bandwidth - for bandpass and notch filters";
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Flt1 On", 11, 0, 1, 0, 0, ""},
-    {11, "Flt1 Type", 39, 0, 50, 0, 1, "Filter type"},
-    {12, "Flt1 C", 49, 10, 16384, 4096, 1, kCutoffHint},
-    {13, "Flt1 Q", 34, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {14, "Flt1 B", 34, 1, 1000, 1, 1, kBandwidthHint},
-    {15, "Flt2", 11, 0, 1, 0, 0, ""},
-    {16, "Flt2 Type", 39, 0, 50, 0, 1, "Filter type"},
-    {17, "Flt2 C", 49, 10, 16384, 4096, 1, kCutoffHint},
-    {18, "Flt2 Q", 34, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {19, "Flt2 B", 34, 1, 1000, 1, 1, kBandwidthHint},
-    {20, "PitchShift Mode", 11, 0, 16, 0, 0, ""},
-    {21, "PitchShift Coarse", 8, -48, 48, 0, 0, ""},
-    {22, "PitchShift Fine", 83, -1000, 1000, 0, 0, ""},
-    {23, "PitchShift ShiftFrq", 83, 0, 1000, 400, 0, ""},
+    {10, "Flt1 On", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {11, "Flt1 Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
+    {12, "Flt1 C", ParamKind::KiloHertz, 10, 16384, 4096, 1, kCutoffHint},
+    {13, "Flt1 Q", ParamKind::RangePercent, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {14, "Flt1 B", ParamKind::RangePercent, 1, 1000, 1, 1, kBandwidthHint},
+    {15, "Flt2", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {16, "Flt2 Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
+    {17, "Flt2 C", ParamKind::KiloHertz, 10, 16384, 4096, 1, kCutoffHint},
+    {18, "Flt2 Q", ParamKind::RangePercent, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {19, "Flt2 B", ParamKind::RangePercent, 1, 1000, 1, 1, kBandwidthHint},
+    {20, "PitchShift Mode", ParamKind::OffOn, 0, 16, 0, 0, ""},
+    {21, "PitchShift Coarse", ParamKind::Number, -48, 48, 0, 0, ""},
+    {22, "PitchShift Fine", ParamKind::Thousandths, -1000, 1000, 0, 0, ""},
+    {23, "PitchShift ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0, ""},
 };
 constexpr efx::ControlRow Filter1Controls[] = {{10, 25, 0, "", 4, 66},
                                                {11, 25, 0, "Type", 4, 166},

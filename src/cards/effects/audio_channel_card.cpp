@@ -2,6 +2,7 @@
 
 #include "cards/effects/audio_channel_base.h"
 #include "cards/effects/effect_family.h"
+#include "plugins/card_identity.h"
 
 namespace {
 
@@ -9,15 +10,13 @@ class TAudioChannelX : public efx::TAudioChannelBase {
 public:
     TAudioChannelX() : TAudioChannelBase({24, 339, 340})
     {
-        EffectName = "AudioChannel";
-        ProductString = "AudioChan";
-        Description = "Audio Channel - for audio tracks in the sequencer. Supports volume and pan for all 16 MIDI "
-                      "channels when using many tracks.";
-        HelpContext = 4114;
         EditorWidth = 772;
         EditorHeight = 420;
-        SetUniqueId('A', 'c', 'N', 'h');
-        SetParameterCount(341);
+        cards::SetIdentity(*this, {"AudioChannel",
+                                   "Audio Channel - for audio tracks in the sequencer. Supports volume and pan for all "
+                                   "16 MIDI channels when using many tracks.",
+                                   "AcNh", 4114, 341});
+        ProductString = "AudioChan";
     }
     void CreatePanels() override
     {

@@ -10,6 +10,7 @@
 #include "cards/effects/effect_family.h"
 #include "cards/effects/single_panel_card.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace {
 namespace bwfilter {
@@ -17,14 +18,14 @@ namespace bwfilter {
 enum : int32_t { kDry = 10, kWet, kType, kCutoff, kQ, kModAmount, kModSpeed };
 
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", 46, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kType, "Filter Type", 39, 0, 1, 0, 0, "Filtertype"},
-    {kCutoff, "Cutoff", 49, 10, 16384, 522, 0,
+    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kType, "Filter Type", ParamKind::FilterType, 0, 1, 0, 0, "Filtertype"},
+    {kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 522, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", 59, 1, 1300, 100, 0, "Resonance"},
-    {kModAmount, "ModAmt", 83, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
-    {kModSpeed, "ModSpd", 59, 0, 212, 176, 0, "Cutoff Modulation Speed"},
+    {kQ, "Q", ParamKind::Ratio, 1, 1300, 100, 0, "Resonance"},
+    {kModAmount, "ModAmt", ParamKind::Thousandths, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
+    {kModSpeed, "ModSpd", ParamKind::Ratio, 0, 212, 176, 0, "Cutoff Modulation Speed"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kType, 25, 34, "Filter Type", 24, 66}, {kCutoff, 1, 0, "C", 26, 144}, {kQ, 1, 0, "Q", 26, 190},

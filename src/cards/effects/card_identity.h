@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "plugins/card_identity.h"
 #include "plugins/effect_bases.h"
 
 namespace efx {
@@ -19,18 +20,13 @@ struct CardIdentity {
     int32_t ParameterCount;
 };
 
+// The card's identity and its own editor of Width x Height.
 inline void SetIdentity(TRizududivFX& C, const CardIdentity& I)
 {
-    C.EffectName = C.ProductString = I.Name;
-    C.Description = I.Description;
-    C.VendorString = "Brenmoor";
-    C.Version = 1;
-    C.HelpContext = I.Help;
     C.HasEditorFlag = true;
     C.EditorWidth = I.Width;
     C.EditorHeight = I.Height;
-    C.SetUniqueId(I.Id[0], I.Id[1], I.Id[2], I.Id[3]);
-    if (I.ParameterCount > 0) C.SetParameterCount(I.ParameterCount);
+    cards::SetIdentity(C, {I.Name, I.Description, I.Id, I.Help, I.ParameterCount});
 }
 
 // A block without input signal gives a cleared output and nothing else; with signal the card

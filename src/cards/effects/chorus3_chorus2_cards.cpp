@@ -10,6 +10,7 @@
 #include "cards/effects/single_panel_card.h"
 #include "dsp/stk_effects.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace {
 namespace chorus3 {
@@ -19,15 +20,15 @@ constexpr int32_t kTaps = 3;
 constexpr int32_t kStoreMs = 100;
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 46, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kBase, "BaseDelay", 21, 0, 999, 50, 0, "Modulator Speed"},
-    {13, "Mod1Spd", 59, 0, 212, 176, 0, "Modulator Speed"},
-    {14, "Mod2Spd", 59, 0, 212, 176, 0, "Modulator Speed"},
-    {15, "Mod3Spd", 59, 0, 212, 176, 0, "Modulator Speed"},
-    {16, "Mod1Amt", 60, -1000, 1000, 100, 0, "Modulator Amount"},
-    {17, "Mod2Amt", 60, -1000, 1000, 100, 0, "Modulator Amount"},
-    {18, "Mod3Amt", 60, -1000, 1000, 100, 0, "Modulator Amount"},
+    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kBase, "BaseDelay", ParamKind::TenthsOfMs, 0, 999, 50, 0, "Modulator Speed"},
+    {13, "Mod1Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
+    {14, "Mod2Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
+    {15, "Mod3Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
+    {16, "Mod1Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
+    {17, "Mod2Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
+    {18, "Mod3Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
 };
 constexpr efx::ControlRow Controls[] = {
     {11, 1, 0, "Wet", 36, 8},     {10, 1, 0, "Dry", 36, 54},    {16, 1, 0, "M1Amt", 36, 100},
@@ -124,9 +125,9 @@ namespace chorus2 {
 enum : int32_t { kMix = 10, kDepth = 11, kFrequency = 12 };
 
 constexpr efx::ParamRow Rows[] = {
-    {kMix, "Mix", 59, 0, 127, 64, 0, "Dry/Wet Mix"},
-    {kDepth, "ModGain", 59, 0, 127, 5, 0, ""},
-    {kFrequency, "ModFrq", 28, -128, 60, -72, 0, "Mod Frequency in hertz"},
+    {kMix, "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
+    {kDepth, "ModGain", ParamKind::Ratio, 0, 127, 5, 0, ""},
+    {kFrequency, "ModFrq", ParamKind::NoteFrequency, -128, 60, -72, 0, "Mod Frequency in hertz"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kFrequency, 1, 0, "Frq", 36, 16}, {kDepth, 1, 0, "Depth", 36, 64}, {kMix, 1, 0, "Mix", 36, 112}};

@@ -6,6 +6,7 @@
 #include "cards/effects/effect_family.h"
 #include "cards/effects/look_back_card.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -28,29 +29,29 @@ constexpr int32_t kVoices = 6;
 constexpr int32_t kMaxLengthMs = 2048;
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 46, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Unit", 16, 0, 1, 1, 0, "Unit"},
-    {kLength, "Length", 8, 1, 2048, 2048, 0,
+    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kUnit, "Unit", ParamKind::MsTick, 0, 1, 1, 0, "Unit"},
+    {kLength, "Length", ParamKind::Number, 1, 2048, 2048, 0,
      "Length of the delay line . Meaning is variable depending on length unit selection"},
-    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
-    {kMinDelay, "Min Delay", 8, 1, 512, 60, 0,
+    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {kMinDelay, "Min Delay", ParamKind::Number, 1, 512, 60, 0,
      "This is the offset from the delay position that is used as the base position for modulation ."},
-    {kWave, "LFO Wave", 12, 0, 127, 6, 0, "Waveform type of delay position modulator"},
-    {kFreq, "LFO Freq", 28, -128, 60, -14, 0, "Frequency of delay position modulator in hertz"},
-    {kAmount, "Amount", 59, 1, 256, 8, 0,
+    {kWave, "LFO Wave", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of delay position modulator"},
+    {kFreq, "LFO Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of delay position modulator in hertz"},
+    {kAmount, "Amount", ParamKind::Ratio, 1, 256, 8, 0,
      "Once the modulated position has been calculated , it is amplified by amount * 2"},
-    {kInvertDry, "Invert Dry", 11, 0, 1, 0, 0, "Invert Dry Signal (Multiplies the dry signal by -1)"},
-    {kInvertWet, "Invert Wet", 11, 0, 1, 0, 0, "Invert Wet Signal (Multiplies the wet signal by -1)"},
-    {kKeep, "Keep Data", 11, 0, 1, 0, 0,
+    {kInvertDry, "Invert Dry", ParamKind::OffOn, 0, 1, 0, 0, "Invert Dry Signal (Multiplies the dry signal by -1)"},
+    {kInvertWet, "Invert Wet", ParamKind::OffOn, 0, 1, 0, 0, "Invert Wet Signal (Multiplies the wet signal by -1)"},
+    {kKeep, "Keep Data", ParamKind::OffOn, 0, 1, 0, 0,
      "Allows the delay line of the chorus to be added to the output when there is no input thereby creating a "
      "delay effect"},
-    {kShift, "ShiftBy", 8, -1024, 1024, -12, 0, "Shift Min Delay Offset For Right Channel Effect ."},
-    {23, "Voice2", 8, -1024, 1024, -54, 0, "Offset from modulation position for Voice 2"},
-    {24, "Voice3", 8, -1024, 1024, -321, 0, "Offset from modulation position for Voice 3"},
-    {25, "Voice4", 8, -1024, 1024, -101, 0, "Offset from modulation position for Voice 4"},
-    {26, "Voice5", 8, -1024, 1024, -79, 0, "Offset from modulation position for Voice 5"},
-    {27, "Voice6", 8, -1024, 1024, -254, 0, "Offset from modulation position for Voice 6"},
+    {kShift, "ShiftBy", ParamKind::Number, -1024, 1024, -12, 0, "Shift Min Delay Offset For Right Channel Effect ."},
+    {23, "Voice2", ParamKind::Number, -1024, 1024, -54, 0, "Offset from modulation position for Voice 2"},
+    {24, "Voice3", ParamKind::Number, -1024, 1024, -321, 0, "Offset from modulation position for Voice 3"},
+    {25, "Voice4", ParamKind::Number, -1024, 1024, -101, 0, "Offset from modulation position for Voice 4"},
+    {26, "Voice5", ParamKind::Number, -1024, 1024, -79, 0, "Offset from modulation position for Voice 5"},
+    {27, "Voice6", ParamKind::Number, -1024, 1024, -254, 0, "Offset from modulation position for Voice 6"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kUnit, 25, 36, "Unit", 4, 70},

@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "cards/effects/effect_family.h"
+#include "cards/effects/card_identity.h"
 #include "cards/effects/effect_frame.h"
 #include "dsp/multi_filter.h"
 #include "plugins/menu_items.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -21,10 +23,10 @@ constexpr const char* kUnitHint =
     "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick";
 
 constexpr efx::ParamRow CommonRows[] = {
-    {kDry, "Dry Out", 46, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Length Unit", 16, 0, 1, 1, 0, kUnitHint},
-    {kLength, "Length", 8, 1, 4096, 90, 0,
+    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0, kUnitHint},
+    {kLength, "Length", ParamKind::Number, 1, 4096, 90, 0,
      "Length of delay buffer . Meaning is variable depending on length unit selection ."},
 };
 
@@ -37,20 +39,12 @@ constexpr efx::ControlRow CommonControls[] = {
 class DelayCard : public efx::EffectCard<TRizudUdivDelay> {
 public:
     DelayCard(const char* Name, const char* Product, const char* Text, int16_t Height, char Id4, int32_t Count,
-              int32_t FeedbackKind, const char* Caption, int16_t PanelHeight)
+              ParamKind FeedbackKind, const char* Caption, int16_t PanelHeight)
         : feedbackKind_(FeedbackKind), caption_(Caption), panelHeight_(PanelHeight)
     {
         WantsTimeInfo = true;
-        EffectName = Name;
+        efx::SetIdentity(*this, {Name, Text, HelpContext, 467, Height, {'D', 'l', 'Y', Id4}, Count});
         ProductString = Product;
-        VendorString = "Brenmoor";
-        Description = Text;
-        Version = 1;
-        HasEditorFlag = true;
-        EditorHeight = Height;
-        EditorWidth = 467;
-        SetUniqueId('D', 'l', 'Y', Id4);
-        SetParameterCount(Count);
     }
 
     void SetInfo(TDSPRateInfo& Record) override
@@ -75,8 +69,7 @@ public:
         efx::EffectCard<TRizudUdivDelay>::DeclareParameters();
         efx::DeclareRows(*this, CommonRows);
         if (!ParamInfos->Declared)
-            InitParamInfo(int16_t(feedbackKind_), ParamInfo(kFeedback), "Feedback", 0, 64, -127, 127,
-                          "Feedback amount");
+            InitParamInfo(feedbackKind_, ParamInfo(kFeedback), "Feedback", 0, 64, -127, 127, "Feedback amount");
         efx::PlaceControls(*this, MainPanel, CommonControls);
     }
 
@@ -132,7 +125,7 @@ protected:
     }
 
 private:
-    int32_t feedbackKind_;
+    ParamKind feedbackKind_;
     const char* caption_;
     int16_t panelHeight_;
 };
@@ -142,8 +135,8 @@ namespace delay {
 class TRizudUdivEffect : public DelayCard {
 public:
     TRizudUdivEffect()
-        : DelayCard("Delay", "Delay", "Straightforward delay with adjustable wet/dry mix", 116, '1', 15, 59, "Delay",
-                    80)
+        : DelayCard("Delay", "Delay", "Straightforward delay with adjustable wet/dry mix", 116, '1', 15,
+                    ParamKind::Ratio, "Delay", 80)
     {
         HelpContext = 1238;
     }
@@ -167,12 +160,12 @@ namespace universal {
 enum : int32_t { kFilterOn = 15, kFilterType = 16, kCutoff = 17, kQ = 18, kBandwidth = 19 };
 
 constexpr efx::ParamRow OwnRows[] = {
-    {kFilterOn, "Filter", 11, 0, 1, 0, 0, ""},
-    {kFilterType, "Filter Type", 39, 0, 50, 0, 1, "Filter type"},
-    {kCutoff, "Cutoff", 49, 10, 16384, 4096, 1,
+    {kFilterOn, "Filter", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
+    {kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 1,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {kBandwidth, "Bandwidth", 59, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
+    {kQ, "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {kBandwidth, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
 };
 
 constexpr efx::ControlRow FilterControls[] = {
@@ -186,8 +179,8 @@ constexpr efx::ControlRow FilterControls[] = {
 class TUniversalDelay : public DelayCard {
 public:
     TUniversalDelay()
-        : DelayCard("UniversalDelay", "Universal Delay", "A filtered circular delay line", 140, '2', 20, 59, "Delay",
-                    102)
+        : DelayCard("UniversalDelay", "Universal Delay", "A filtered circular delay line", 140, '2', 20,
+                    ParamKind::Ratio, "Delay", 102)
     {
         HelpContext = 1215;
     }
@@ -291,10 +284,14 @@ constexpr int32_t TapDelayIndex(int32_t k) { return 15 + 2 * k; }
 constexpr int32_t TapGainIndex(int32_t k) { return 16 + 2 * k; }
 
 constexpr efx::ParamRow TapRows[] = {
-    {15, "Tap1Dly", 8, 0, 4096, 90, 0, "Delay Time for tap"},  {16, "Tap1Out", 59, 0, 127, 121, 1, "Tap gain"},
-    {17, "Tap2Dly", 8, 0, 4096, 180, 0, "Delay Time for tap"}, {18, "Tap2Out", 59, 0, 127, 101, 1, "Tap gain"},
-    {19, "Tap3Dly", 8, 0, 4096, 360, 0, "Delay Time for tap"}, {20, "Tap3Out", 59, 0, 127, 76, 1, "Tap gain"},
-    {21, "Tap4Dly", 8, 0, 4096, 720, 0, "Delay Time for tap"}, {22, "Tap4Out", 59, 0, 127, 63, 1, "Tap gain"},
+    {15, "Tap1Dly", ParamKind::Number, 0, 4096, 90, 0, "Delay Time for tap"},
+    {16, "Tap1Out", ParamKind::Ratio, 0, 127, 121, 1, "Tap gain"},
+    {17, "Tap2Dly", ParamKind::Number, 0, 4096, 180, 0, "Delay Time for tap"},
+    {18, "Tap2Out", ParamKind::Ratio, 0, 127, 101, 1, "Tap gain"},
+    {19, "Tap3Dly", ParamKind::Number, 0, 4096, 360, 0, "Delay Time for tap"},
+    {20, "Tap3Out", ParamKind::Ratio, 0, 127, 76, 1, "Tap gain"},
+    {21, "Tap4Dly", ParamKind::Number, 0, 4096, 720, 0, "Delay Time for tap"},
+    {22, "Tap4Out", ParamKind::Ratio, 0, 127, 63, 1, "Tap gain"},
 };
 
 constexpr efx::ControlRow TapControls[] = {
@@ -307,7 +304,7 @@ class TRizudUdivEffect : public DelayCard {
 public:
     TRizudUdivEffect()
         : DelayCard("4TapDelay", "4TapDelay", "Single delay line with four adjustable positions into the delay", 186,
-                    '4', 23, 60, "4Tap", 182)
+                    '4', 23, ParamKind::Bipolar, "4Tap", 182)
     {
         HelpContext = 1239;
     }

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cards/effects/card_identity.h"
 #include "cards/effects/effect_family.h"
 #include "cards/effects/effect_frame.h"
 #include "cards/effects/filter_pair.h"
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -45,16 +47,7 @@ public:
     DistortionBase(const char* Name, const char* Text, int32_t Help, int16_t Width, int16_t Height, char A, char B,
                    char C, char D, int32_t Count)
     {
-        EffectName = ProductString = Name;
-        Description = Text;
-        VendorString = "Brenmoor";
-        Version = 1;
-        HelpContext = Help;
-        HasEditorFlag = true;
-        EditorWidth = Width;
-        EditorHeight = Height;
-        SetUniqueId(A, B, C, D);
-        SetParameterCount(Count);
+        efx::SetIdentity(*this, {Name, Text, Help, Width, Height, {A, B, C, D}, Count});
     }
     void CreatePanels() override
     {
@@ -92,13 +85,13 @@ constexpr std::array<efx::ControlRow, 7> LevelControls(int32_t FirstThreshold)
 namespace distortion {
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 46, 0, 200, 65, 0, kDryHint},
-    {11, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
-    {12, "Gain", 46, 0, 512, 128, 0, kGainHint},
-    {13, "Max Threshold", 46, -512, 512, 32, 0, kMaxHint},
-    {14, "Max Reset", 46, -512, 512, 64, 0, kMaxResetHint},
-    {15, "Min Threshold", 46, -512, 512, -16, 0, kMinHint},
-    {16, "Min Reset", 46, -512, 512, -32, 0, kMinResetHint},
+    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, kDryHint},
+    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
+    {12, "Gain", ParamKind::Hundredths, 0, 512, 128, 0, kGainHint},
+    {13, "Max Threshold", ParamKind::Hundredths, -512, 512, 32, 0, kMaxHint},
+    {14, "Max Reset", ParamKind::Hundredths, -512, 512, 64, 0, kMaxResetHint},
+    {15, "Min Threshold", ParamKind::Hundredths, -512, 512, -16, 0, kMinHint},
+    {16, "Min Reset", ParamKind::Hundredths, -512, 512, -32, 0, kMinResetHint},
 };
 constexpr auto Controls = LevelControls(13);
 
@@ -164,16 +157,16 @@ constexpr LevelRow Levels[] = {
 constexpr const char* kCutoffHint =
     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type";
 constexpr efx::ParamRow FilterRows[] = {
-    {kPreOn, "Pre Filter", 11, 0, 1, 0, 0, "Turns the Pre Filter on or off"},
-    {14, "Pre Filter Type", 39, 0, 50, 0, 0, "Filter type"},
-    {15, "Pre Filter Cutoff", 49, 10, 16384, 4096, 0, kCutoffHint},
-    {16, "Pre Filter Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {17, "Pre Filter Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
-    {kPostOn, "Post Filter", 11, 0, 1, 0, 0, "Turns the Post Filter on or off"},
-    {23, "Post Filter Type", 39, 0, 50, 0, 0, "Filter type"},
-    {24, "Post Filter Cutoff", 49, 10, 16384, 4096, 0, kCutoffHint},
-    {25, "Post Filter Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {26, "Post Filter Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {kPreOn, "Pre Filter", ParamKind::OffOn, 0, 1, 0, 0, "Turns the Pre Filter on or off"},
+    {14, "Pre Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {15, "Pre Filter Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0, kCutoffHint},
+    {16, "Pre Filter Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {17, "Pre Filter Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {kPostOn, "Post Filter", ParamKind::OffOn, 0, 1, 0, 0, "Turns the Post Filter on or off"},
+    {23, "Post Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {24, "Post Filter Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0, kCutoffHint},
+    {25, "Post Filter Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {26, "Post Filter Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
 };
 
 constexpr auto Controls = LevelControls(18);
@@ -225,7 +218,7 @@ public:
         DistortionBase::DeclareParameters();
         if (!ParamInfos->Declared)
             for (const LevelRow& r : Levels)
-                InitParamInfoReal(75, ParamInfo(r.Index), r.Name, r.Flag, r.Default, r.IntMin, r.IntMax,
+                InitParamInfoReal(ParamKind::Level, ParamInfo(r.Index), r.Name, r.Flag, r.Default, r.IntMin, r.IntMax,
                                   float(r.RealMin), 1502.0f, 1.0f, 3, r.Hint);
         efx::DeclareRows(*this, FilterRows);
         efx::PlaceControls(*this, MainPanel, Controls);
@@ -295,16 +288,16 @@ enum : int32_t {
 enum : uint8_t { kClosed = 1, kOpen = 2, kClosing = 3, kOpening = 4 };
 
 constexpr efx::ParamRow Rows[] = {
-    {kLevel, "Level", 83, 0, 1000, 64, 0, "Level applied to the compression function"},
-    {kFactor, "Factor", 59, 1, 8192, 128, 0, "Amplification Factor"},
-    {kFunction, "Function", 8, 0, 5, 0, 0, "Input Sample Modifier Function"},
-    {kInvert, "Invert", 11, 0, 1, 0, 0, "Invert the function result"},
-    {kHold, "Hold", 40, 1, 2048, 512, 0, "Hold Below Threshold Till gate"},
-    {kRelease, "Release", 40, 1, 2048, 2000, 0, "Fade into the gate . (Milliseconds)"},
-    {kAttack, "Attack", 40, 1, 2048, 440, 0, "Fade out of the gate . (Milliseconds)"},
-    {kOnThreshold, "On Threshold", 46, 1, 1000, 32, 0, "Threshold to turn the gate back on"},
-    {kOffThreshold, "Off Threshold", 46, 1, 1000, 16, 0, "Threshold to turn the gate off"},
-    {kGain, "Gain", 75, 0, 1502, 1000, 0, "Output gain"},
+    {kLevel, "Level", ParamKind::Thousandths, 0, 1000, 64, 0, "Level applied to the compression function"},
+    {kFactor, "Factor", ParamKind::Ratio, 1, 8192, 128, 0, "Amplification Factor"},
+    {kFunction, "Function", ParamKind::Number, 0, 5, 0, 0, "Input Sample Modifier Function"},
+    {kInvert, "Invert", ParamKind::OffOn, 0, 1, 0, 0, "Invert the function result"},
+    {kHold, "Hold", ParamKind::Milliseconds, 1, 2048, 512, 0, "Hold Below Threshold Till gate"},
+    {kRelease, "Release", ParamKind::Milliseconds, 1, 2048, 2000, 0, "Fade into the gate . (Milliseconds)"},
+    {kAttack, "Attack", ParamKind::Milliseconds, 1, 2048, 440, 0, "Fade out of the gate . (Milliseconds)"},
+    {kOnThreshold, "On Threshold", ParamKind::Hundredths, 1, 1000, 32, 0, "Threshold to turn the gate back on"},
+    {kOffThreshold, "Off Threshold", ParamKind::Hundredths, 1, 1000, 16, 0, "Threshold to turn the gate off"},
+    {kGain, "Gain", ParamKind::Level, 0, 1502, 1000, 0, "Output gain"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kFunction, 25, 34, "Func", 32, 38},     {kInvert, 25, 34, "Invert", 54, 38}, {kGain, 1, 0, "Gain", 32, 116},

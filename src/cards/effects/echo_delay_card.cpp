@@ -11,6 +11,7 @@
 #include "cards/effects/filter_pair.h"
 #include "cards/effects/look_back_card.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -30,23 +31,23 @@ constexpr int32_t kMaxLineMs = 4096;
 constexpr const char* kFeedbackHint = "Feedback amount";
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 60, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", 60, -200, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Length Unit", 16, 0, 1, 1, 0,
+    {10, "Dry Out", ParamKind::Bipolar, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {11, "Wet Out", ParamKind::Bipolar, -200, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
      "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
-    {kLength, "Length", 8, 1, 4096, 90, 0,
+    {kLength, "Length", ParamKind::Number, 1, 4096, 90, 0,
      "Length of delay buffer . Meaning is variable depending on length unit selection ."},
-    {kScale2, "Scale2", 46, 10, 1000, 200, 0, "Length factor for delay2"},
-    {kScale3, "Scale3", 46, 10, 1000, 400, 0, "Length factor for delay3"},
-    {kFeedback, "Feedback", 60, -127, 127, 64, 0, kFeedbackHint},
-    {kFeedback2, "Fbk2", 60, -127, 127, 64, 0, kFeedbackHint},
-    {kFeedback3, "Fbk3", 60, -127, 127, 64, 0, kFeedbackHint},
-    {kFilterOn, "Filter", 11, 0, 1, 0, 0, ""},
-    {kFilterType, "Filter Type", 39, 0, 50, 0, 1, "Filter type"},
-    {21, "Cutoff", 49, 10, 16384, 4096, 1,
+    {kScale2, "Scale2", ParamKind::Hundredths, 10, 1000, 200, 0, "Length factor for delay2"},
+    {kScale3, "Scale3", ParamKind::Hundredths, 10, 1000, 400, 0, "Length factor for delay3"},
+    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
+    {kFeedback2, "Fbk2", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
+    {kFeedback3, "Fbk3", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
+    {kFilterOn, "Filter", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
+    {21, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 1,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {22, "Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {23, "Bandwidth", 59, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
+    {22, "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {23, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kUnit, 25, 36, "Len Unit", 4, 70}, {kLength, 1, 0, "Len", 36, 8},       {kFeedback, 1, 0, "Fbk", 36, 52},

@@ -9,13 +9,6 @@
 namespace efx {
 
 // Cards of one kind share their descriptors; the first one declares them for all.
-void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows)
-{
-    if (Card.ParamInfos->Declared) return;
-    for (const ParamRow& r : Rows)
-        InitParamInfo(r.Kind, Card.ParamInfo(r.Index), r.Name, r.Flag, r.Default, r.Min, r.Max, r.Hint);
-}
-
 int64_t LengthInSamples(const TDSPBasePlugin& Card, int32_t LengthIndex, int32_t UnitIndex)
 {
     const double ms = Card.GetParameterInt(UnitIndex) == 1 ? double(Card.GetParameter(LengthIndex)) * Card.MsPerTick

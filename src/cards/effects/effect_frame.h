@@ -13,19 +13,10 @@
 
 namespace efx {
 
-struct ParamRow {
-    int32_t Index;
-    const char* Name;
-    int16_t Kind;
-    int32_t Min, Max, Default;
-    uint8_t Flag;
-    const char* Hint;
-};
-
 using cards::ControlRow;
+using cards::DeclareRows;
+using cards::ParamRow;
 using cards::PlaceControls;
-
-void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows);
 
 // A length parameter in samples: ParameterToSamples without its 32-bit limit.
 int64_t LengthInSamples(const TDSPBasePlugin& Card, int32_t LengthIndex, int32_t UnitIndex);

@@ -10,6 +10,7 @@
 #include "cards/effects/effect_family.h"
 #include "cards/effects/single_panel_card.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -24,13 +25,13 @@ namespace threeband {
 enum : int32_t { kDry = 10, kWet, kLow, kMid, kHigh, kFrequency, kQ };
 
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", 46, 0, 200, 35, 0, kDryHint},
-    {kWet, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
-    {kLow, "Low", 60, -1024, 1024, 0, 1, "Level for low frequencies"},
-    {kMid, "Mid", 60, -1024, 1024, 0, 1, "Level for middle frequencies"},
-    {kHigh, "High", 60, -1024, 1024, 0, 1, "Level for high frequencies"},
-    {kFrequency, "Frequency", 49, 1, 32767, 1000, 0, "Center Frequency of the equalizer"},
-    {kQ, "Q", 59, 1, 1000, 100, 0, "Filter Resonance or Q"},
+    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
+    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
+    {kLow, "Low", ParamKind::Bipolar, -1024, 1024, 0, 1, "Level for low frequencies"},
+    {kMid, "Mid", ParamKind::Bipolar, -1024, 1024, 0, 1, "Level for middle frequencies"},
+    {kHigh, "High", ParamKind::Bipolar, -1024, 1024, 0, 1, "Level for high frequencies"},
+    {kFrequency, "Frequency", ParamKind::KiloHertz, 1, 32767, 1000, 0, "Center Frequency of the equalizer"},
+    {kQ, "Q", ParamKind::Ratio, 1, 1000, 100, 0, "Filter Resonance or Q"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kWet, 1, 0, "Wet", 36, 16},  {kDry, 1, 0, "Dry", 36, 62},  {kLow, 1, 0, "Lo", 36, 118},
@@ -122,10 +123,13 @@ enum : int32_t { kDry = 10, kWet, kFirstBand };
 constexpr float kCentres[5] = {100, 300, 1000, 3000, 10000};
 
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", 46, 0, 200, 35, 0, kDryHint},        {kWet, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
-    {12, "100hz", 59, 0, 512, 256, 1, "100 hz Bandwidth"}, {13, "300hz", 59, 0, 512, 256, 1, "300 hz Bandwidth"},
-    {14, "1Khz", 59, 0, 512, 256, 1, "1 Khz Bandwidth"},   {15, "3Khz", 59, 0, 512, 256, 1, "3 Khz Bandwidth"},
-    {16, "10Khz", 59, 0, 512, 256, 1, "10 Khz Bandwidth"},
+    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
+    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
+    {12, "100hz", ParamKind::Ratio, 0, 512, 256, 1, "100 hz Bandwidth"},
+    {13, "300hz", ParamKind::Ratio, 0, 512, 256, 1, "300 hz Bandwidth"},
+    {14, "1Khz", ParamKind::Ratio, 0, 512, 256, 1, "1 Khz Bandwidth"},
+    {15, "3Khz", ParamKind::Ratio, 0, 512, 256, 1, "3 Khz Bandwidth"},
+    {16, "10Khz", ParamKind::Ratio, 0, 512, 256, 1, "10 Khz Bandwidth"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kWet, 1, 0, "Wet", 36, 16},  {kDry, 1, 0, "Dry", 36, 62},  {12, 1, 0, "Band1", 36, 118},

@@ -10,6 +10,7 @@
 #include "cards/effects/fft_effect_frame.h"
 #include "dsp/card_random.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -38,26 +39,28 @@ constexpr float kPhaseWrap = 100.0f;
 float ModSpeed(float Value) { return 6.875f * std::exp2((Value - 125.0f) / 12.0f) * 0.0001f; }
 
 struct Variant {
-    int16_t FrqKind, ModAmtKind, SpeedKind;
+    ParamKind FrqKind, ModAmtKind, SpeedKind;
     int32_t ModeDefault;
     const char* ModeHint;
 };
 
-constexpr Variant kFilterKinds = {53, 53, 34, 1, "How frequency bins are selected for processing"};
-constexpr Variant kVocoderKinds = {59, 83, 59, 0, "How frequency bins are selected"};
+constexpr Variant kFilterKinds = {ParamKind::SignedPercent, ParamKind::SignedPercent, ParamKind::RangePercent, 1,
+                                  "How frequency bins are selected for processing"};
+constexpr Variant kVocoderKinds = {ParamKind::Ratio, ParamKind::Thousandths, ParamKind::Ratio, 0,
+                                   "How frequency bins are selected"};
 
 template <const Variant& V> struct Rows {
     static constexpr efx::ParamRow Table[] = {
         {kFrq, "Frq", V.FrqKind, 1, 1000, 500, 0, "Interpretation depends on mode"},
         {kFrqModAmt, "FrqModAmt", V.ModAmtKind, -1000, 1000, 0, 0, "Frq Modulation Amount"},
         {kFrqModSpd, "FrqModSpd", V.SpeedKind, 0, 212, 176, 0, "Frq Modulation Speed"},
-        {kAmt, "Amt", 46, 0, 1000, 10, 0, ""},
+        {kAmt, "Amt", ParamKind::Hundredths, 0, 1000, 10, 0, ""},
         {kAmtModAmt, "AmtModAmt", V.ModAmtKind, -1000, 1000, 0, 0, "Amount Modulation Amount"},
         {kAmtModSpd, "AmtModSpd", V.SpeedKind, 0, 212, 176, 0, "Amount Modulation Speed"},
-        {kSwapReIm, "SwapReIm", 11, 0, 1, 0, 0, "Swap real and imaginary frequency amounts"},
-        {kMode, "Mode", 57, 0, 4, V.ModeDefault, 0, V.ModeHint},
+        {kSwapReIm, "SwapReIm", ParamKind::OffOn, 0, 1, 0, 0, "Swap real and imaginary frequency amounts"},
+        {kMode, "Mode", ParamKind::FilterTypeOrRandom, 0, 4, V.ModeDefault, 0, V.ModeHint},
         {kWidth, "Width", V.ModAmtKind, 0, 1000, 100, 0, "Width if mode is bandpass or bandreject"},
-        {kZero, "Zero", 11, 0, 1, 0, 0, "Frequencies not selected by the mode filter are set to zero."},
+        {kZero, "Zero", ParamKind::OffOn, 0, 1, 0, 0, "Frequencies not selected by the mode filter are set to zero."},
     };
 };
 

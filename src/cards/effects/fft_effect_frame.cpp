@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/fft.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -11,18 +12,20 @@ namespace {
 using Base = TFX_FFTEffectBase;
 
 constexpr efx::ParamRow kFrameRows[] = {
-    {Base::kDryOut, "Dry Out", 83, -1000, 1000, 0, 0, ""},
-    {Base::kWetOut, "Wet Out", 83, -1000, 1000, 100, 0, ""},
-    {Base::kFFTSize, "FFTSize", 56, 3, 13, 13, 0, "FFT Frame Size . Use smaller sizes if playback is jittery"},
-    {Base::kOsamp, "Osamp", 8, 1, 64, 2, 0, "Only supports 2 at present"},
-    {14, "Reserved", 54, 0, 1, 0, 0, "Do not use"},
-    {15, "Reserved", 54, 0, 1, 0, 0, "Do not use"},
-    {Base::kFilter, "Filter", 11, 0, 1, 0, 0, ""},
-    {Base::kFilterType, "Filter Type", 39, 0, 50, 0, 0, "Filter type"},
-    {Base::kCutoff, "Cutoff", 49, 10, 16384, 4096, 0,
+    {Base::kDryOut, "Dry Out", ParamKind::Thousandths, -1000, 1000, 0, 0, ""},
+    {Base::kWetOut, "Wet Out", ParamKind::Thousandths, -1000, 1000, 100, 0, ""},
+    {Base::kFFTSize, "FFTSize", ParamKind::PowerOfTwo, 3, 13, 13, 0,
+     "FFT Frame Size . Use smaller sizes if playback is jittery"},
+    {Base::kOsamp, "Osamp", ParamKind::Number, 1, 64, 2, 0, "Only supports 2 at present"},
+    {14, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"},
+    {15, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"},
+    {Base::kFilter, "Filter", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {Base::kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {Base::kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {Base::kQ, "Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {Base::kBandwidth, "Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {Base::kQ, "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {Base::kBandwidth, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
+     "Filter Bandwidth - for bandpass and notch filters"},
 };
 
 constexpr efx::ControlRow kEQControls[] = {

@@ -8,6 +8,7 @@
 #include "cards/effects/card_identity.h"
 #include "cards/effects/effect_family.h"
 #include "cards/effects/fft_effect_frame.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -31,12 +32,14 @@ constexpr const char* kNumbers[kBands] = {"1", "2",  "3",  "4",  "5",  "6",  "7"
 constexpr auto kRows = [] {
     std::array<efx::ParamRow, 3 * kBands + 2> r{};
     for (int32_t n = 0; n < kBands; ++n) {
-        r[size_t(n)] = {kBand1 + n, kBandNames[n], 83, 1, 1000, 100, 1, "Band Amount"};
-        r[size_t(kBands + n)] = {kModAmt1 + n, kModAmtNames[n], 83, -1000, 1000, 0, 0, "ModAmt"};
-        r[size_t(2 * kBands + n)] = {kModFrq1 + n, kModFrqNames[n], 59, 0, 212, 176, 0, "ModFrq"};
+        r[size_t(n)] = {kBand1 + n, kBandNames[n], ParamKind::Thousandths, 1, 1000, 100, 1, "Band Amount"};
+        r[size_t(kBands + n)] = {kModAmt1 + n, kModAmtNames[n], ParamKind::Thousandths, -1000, 1000, 0, 0, "ModAmt"};
+        r[size_t(2 * kBands + n)] = {kModFrq1 + n, kModFrqNames[n], ParamKind::Ratio, 0, 212, 176, 0, "ModFrq"};
     }
-    r[3 * kBands] = {kAllowMod, "AllowMod", 11, 0, 1, 0, 0, "Save CPU time by disabling modulation calculations"};
-    r[3 * kBands + 1] = {kBandCount, "Bands", 8, 1, 16, 8, 0, "Number of bands to split the frequency spectrum into"};
+    r[3 * kBands] = {
+        kAllowMod, "AllowMod", ParamKind::OffOn, 0, 1, 0, 0, "Save CPU time by disabling modulation calculations"};
+    r[3 * kBands + 1] = {
+        kBandCount, "Bands", ParamKind::Number, 1, 16, 8, 0, "Number of bands to split the frequency spectrum into"};
     return r;
 }();
 

@@ -8,6 +8,7 @@
 #include "cards/effects/look_back_card.h"
 #include "cards/effects/single_panel_card.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -18,17 +19,17 @@ enum : int32_t { kUnit = 12, kLength = 13, kMinDelay = 14, kFeedback = 15, kFreq
 constexpr int32_t kMaxLengthMs = 4096;
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 46, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Unit", 16, 0, 1, 1, 0, "Unit"},
-    {kLength, "Length", 8, 1, 4096, 2048, 0,
+    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kUnit, "Unit", ParamKind::MsTick, 0, 1, 1, 0, "Unit"},
+    {kLength, "Length", ParamKind::Number, 1, 4096, 2048, 0,
      "Length of the delay line . Meaning is variable depending on length unit selection"},
-    {kMinDelay, "Min Delay", 40, 1, 1024, 5, 0,
+    {kMinDelay, "Min Delay", ParamKind::Milliseconds, 1, 1024, 5, 0,
      "This is the offset from the delay position that is used as the base position for modulation ."},
-    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
-    {kFreq, "LFO Freq", 28, -128, 60, -14, 0, "Frequency of LFO in hertz"},
-    {kAmp, "LFO Amp", 8, 0, 127, 10, 0, "Amount to amplify LFO position by"},
-    {kWave, "LFO Wave", 12, 0, 127, 6, 0, "Waveform type of modulator LFO"},
+    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {kFreq, "LFO Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of LFO in hertz"},
+    {kAmp, "LFO Amp", ParamKind::Number, 0, 127, 10, 0, "Amount to amplify LFO position by"},
+    {kWave, "LFO Wave", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of modulator LFO"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kUnit, 25, 36, "Unit", 4, 100}, {kLength, 1, 0, "Len", 36, 8}, {kFeedback, 1, 0, "Fbk", 36, 52},
@@ -109,10 +110,10 @@ enum : int32_t { kWet = 10, kDry = 11, kShift = 12, kAmount = 13 };
 constexpr int32_t kStoreMs = 65;
 
 constexpr efx::ParamRow Rows[] = {
-    {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kDry, "Dry Out", 46, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {kShift, "Shift", 30, 0, 127, 64, 0, "Shift time"},
-    {kAmount, "Amt", 59, 1, 100, 100, 0, "To get really small phase shifts"},
+    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+    {kShift, "Shift", ParamKind::Pan7, 0, 127, 64, 0, "Shift time"},
+    {kAmount, "Amt", ParamKind::Ratio, 1, 100, 100, 0, "To get really small phase shifts"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kWet, 1, 0, "Wet", 36, 8},

@@ -8,6 +8,7 @@
 #include "cards/effects/effect_family.h"
 #include "cards/effects/look_back_card.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -49,17 +50,17 @@ namespace flanger {
 enum : int32_t { kFeedback = 13, kWave = 14, kFreq = 15, kAmount = 16, kAuto = 17, kPosition = 18 };
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 46, 0, 200, 35, 0, kDryHint},
-    {11, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
-    {kMinDelay, "Min Delay", 40, 1, 256, 5, 0, kMinDelayHint},
-    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
-    {kWave, "Waveform", 12, 0, 127, 6, 0, "Waveform of flange modulator"},
-    {kFreq, "Freq", 28, -128, 60, -14, 0, "Frequency of flange modulator"},
-    {kAmount, "Amount", 59, 1, 256, 8, 0,
+    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
+    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
+    {kMinDelay, "Min Delay", ParamKind::Milliseconds, 1, 256, 5, 0, kMinDelayHint},
+    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {kWave, "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform of flange modulator"},
+    {kFreq, "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of flange modulator"},
+    {kAmount, "Amount", ParamKind::Ratio, 1, 256, 8, 0,
      "Once the modulated position has been calculated , it is amplified by amount * 2"},
-    {kAuto, "Auto", 11, 0, 1, 1, 0,
+    {kAuto, "Auto", ParamKind::OffOn, 0, 1, 1, 0,
      "Self modulates when this is on , otherwise uses the position parameter to flange ."},
-    {kPosition, "Position", 8, 1, 256, 256, 0,
+    {kPosition, "Position", ParamKind::Number, 1, 256, 256, 0,
      "When auto is off , the value of position is used to flange . Use it with controllers"},
 };
 constexpr efx::ControlRow Controls[] = {
@@ -165,19 +166,20 @@ enum : int32_t {
 };
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 46, 0, 200, 35, 0, kDryHint},
-    {11, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
-    {kMinDelay, "Min Delay", 40, 1, 150, 6, 0, kMinDelayHint},
-    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
-    {kRegen, "Regeneration", 59, 0, 127, 0, 0, "Mixes the output back into the input"},
-    {kWave, "Waveform", 12, 0, 127, 6, 0, "Waveform of flange modulator"},
-    {kFreq, "Freq", 28, -128, 60, -14, 0, "Frequency of the LFO"},
-    {kLfoAmp, "LFO Amp", 59, 0, 1000, 50, 0, "Amplitude of the LFO waveform at synthesis"},
-    {kAmount, "Amount", 59, 0, 256, 10, 0, "Amount to increase LFO->POSITION by"},
-    {kShift, "Shift", 8, 0, 1024, 0, 0, "Shift right channel modulation position"},
-    {kAddInverse, "Add Inverse", 11, 0, 1, 0, 0, "Adds the sample at the inverse position of the modulation position"},
-    {kInvertWet, "Invert Wet", 11, 0, 1, 0, 0, "Inverts the wet signal at output"},
-    {kInvertDry, "Invert Dry", 11, 0, 1, 0, 0, "Inverts the dry signal at output"},
+    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
+    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
+    {kMinDelay, "Min Delay", ParamKind::Milliseconds, 1, 150, 6, 0, kMinDelayHint},
+    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {kRegen, "Regeneration", ParamKind::Ratio, 0, 127, 0, 0, "Mixes the output back into the input"},
+    {kWave, "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform of flange modulator"},
+    {kFreq, "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of the LFO"},
+    {kLfoAmp, "LFO Amp", ParamKind::Ratio, 0, 1000, 50, 0, "Amplitude of the LFO waveform at synthesis"},
+    {kAmount, "Amount", ParamKind::Ratio, 0, 256, 10, 0, "Amount to increase LFO->POSITION by"},
+    {kShift, "Shift", ParamKind::Number, 0, 1024, 0, 0, "Shift right channel modulation position"},
+    {kAddInverse, "Add Inverse", ParamKind::OffOn, 0, 1, 0, 0,
+     "Adds the sample at the inverse position of the modulation position"},
+    {kInvertWet, "Invert Wet", ParamKind::OffOn, 0, 1, 0, 0, "Inverts the wet signal at output"},
+    {kInvertDry, "Invert Dry", ParamKind::OffOn, 0, 1, 0, 0, "Inverts the dry signal at output"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kFeedback, 1, 0, "Fbk", 36, 8},

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cards/effects/card_identity.h"
 #include "cards/effects/effect_family.h"
 #include "cards/effects/effect_frame.h"
 #include "dsp/freeverb.h"
+#include "plugins/param_kind.h"
 
 namespace {
 namespace freeverb {
@@ -27,21 +29,21 @@ enum : int32_t {
 };
 
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", 60, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {kDry, "Dry Out", ParamKind::Bipolar, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
     // The eight combs sum without an input scale, some 10 dB over the dry signal: the default wet
     // mix sits the reverb at the dry level.
-    {kWet, "Wet Out", 60, -200, 200, 20, 0, "Amount of processed signal to mix into the output"},
-    {kRoom, "Roomsize", 59, 0, 1000, 638, 0, ""},
-    {kDamp, "Damp", 59, 0, 1000, 67, 0, ""},
-    {kFreeze, "Freeze", 11, 0, 1, 0, 0, "Freezes the reverberation"},
-    {kSpread, "StSpread", 8, 0, 512, 23, 0, "Length difference of right channel reverberation times"},
-    {kFeedback, "Feedback", 83, -1000, 1000, 0, 0, "ReverbOut->ReverbIn"},
-    {kFeedbackDamp, "FbkDamp", 53, 0, 1000, 100, 0, "Feedback signal high frequency damping."},
-    {kFilterOn, "Filter", 11, 0, 1, 0, 0, "Turn filter on/off"},
-    {kFilterType, "Filter Type", 39, 0, 1, 0, 0, "Filtertype"},
-    {kCutoff, "Cutoff", 49, 10, 16384, 522, 0,
+    {kWet, "Wet Out", ParamKind::Bipolar, -200, 200, 20, 0, "Amount of processed signal to mix into the output"},
+    {kRoom, "Roomsize", ParamKind::Ratio, 0, 1000, 638, 0, ""},
+    {kDamp, "Damp", ParamKind::Ratio, 0, 1000, 67, 0, ""},
+    {kFreeze, "Freeze", ParamKind::OffOn, 0, 1, 0, 0, "Freezes the reverberation"},
+    {kSpread, "StSpread", ParamKind::Number, 0, 512, 23, 0, "Length difference of right channel reverberation times"},
+    {kFeedback, "Feedback", ParamKind::Thousandths, -1000, 1000, 0, 0, "ReverbOut->ReverbIn"},
+    {kFeedbackDamp, "FbkDamp", ParamKind::SignedPercent, 0, 1000, 100, 0, "Feedback signal high frequency damping."},
+    {kFilterOn, "Filter", ParamKind::OffOn, 0, 1, 0, 0, "Turn filter on/off"},
+    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 1, 0, 0, "Filtertype"},
+    {kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 522, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", 34, 1, 1300, 100, 0, "Resonance"},
+    {kQ, "Q", ParamKind::RangePercent, 1, 1300, 100, 0, "Resonance"},
 };
 
 constexpr efx::ControlRow MainControls[] = {
@@ -66,16 +68,15 @@ class TSCReverb3 : public efx::EffectCard<TRizududivReverb> {
 public:
     TSCReverb3()
     {
-        EffectName = ProductString = "FreeVerb";
-        Description = "Schroeder/Moorer reverb model. Use the filter to filter the sound before reverberation.";
+        efx::SetIdentity(*this,
+                         {"FreeVerb",
+                          "Schroeder/Moorer reverb model. Use the filter to filter the sound before reverberation.",
+                          1270,
+                          540,
+                          130,
+                          {'f', 'r', 'V', 'b'},
+                          22});
         VendorString = "Schroeder/Moorer reverb model";
-        HelpContext = 1270;
-        Version = 1;
-        HasEditorFlag = true;
-        EditorWidth = 540;
-        EditorHeight = 130;
-        SetUniqueId('f', 'r', 'V', 'b');
-        SetParameterCount(22);
     }
 
     void SetInfo(TDSPRateInfo& Record) override

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <span>
 
+#include "cards/effects/card_identity.h"
 #include "cards/effects/effect_family.h"
 #include "cards/effects/single_panel_card.h"
 #include "dsp/dsp_oscillator_node.h"
 #include "dsp/rate_info.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -35,16 +37,7 @@ public:
             std::span<const efx::ParamRow> Rows, std::span<const efx::ControlRow> Controls, int32_t WaveIndex)
         : Base({Name, 80, Rows, Controls}), waveIndex_(WaveIndex)
     {
-        EffectName = ProductString = Name;
-        Description = Text;
-        VendorString = "Brenmoor";
-        Version = 1;
-        HelpContext = Help;
-        HasEditorFlag = true;
-        EditorWidth = 467;
-        EditorHeight = 116;
-        SetUniqueId(A, B, C, D);
-        SetParameterCount(14);
+        efx::SetIdentity(*this, {Name, Text, Help, 467, 116, {A, B, C, D}, 14});
         Lfo.SetInfo(LFORateInfo);
     }
     void SetInfo(TDSPRateInfo& Record) override
@@ -81,10 +74,10 @@ namespace amp_mod {
 enum : int32_t { kAmount = 10, kBase = 12, kWave = 13 };
 
 constexpr efx::ParamRow Rows[] = {
-    {kAmount, "LFO Amplitude", 46, 0, 1000, 100, 0, "Amplitude of the amplitude modulator LFO"},
-    {kFreq, "Freq", 28, -128, 60, -14, 0, "Frequency of amplitude modulator LFO"},
-    {kBase, "Base", 46, 0, 500, 100, 0, "Amplitude modulation center position."},
-    {kWave, "Waveform", 12, 0, 127, 6, 0, "Waveform type of amplitude modulator LFO"},
+    {kAmount, "LFO Amplitude", ParamKind::Hundredths, 0, 1000, 100, 0, "Amplitude of the amplitude modulator LFO"},
+    {kFreq, "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of amplitude modulator LFO"},
+    {kBase, "Base", ParamKind::Hundredths, 0, 500, 100, 0, "Amplitude modulation center position."},
+    {kWave, "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of amplitude modulator LFO"},
 };
 constexpr auto Controls = LfoControls(kWave, kAmount, kBase);
 
@@ -138,10 +131,10 @@ namespace pan_mod {
 enum : int32_t { kWave = 10, kAmount = 12, kCentre = 13 };
 
 constexpr efx::ParamRow Rows[] = {
-    {kWave, "Waveform", 12, 0, 127, 6, 0, "Waveform type of pan modulator LFO"},
-    {kFreq, "Freq", 28, -128, 60, -14, 0, "Frequency of Pan modulator LFO in hertz"},
-    {kAmount, "Amt", 34, 0, 127, 10, 0, "Amplitude to apply to pan modulator LFO "},
-    {kCentre, "Pos", 30, 0, 127, 64, 0, "Center position of pan modulator"},
+    {kWave, "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of pan modulator LFO"},
+    {kFreq, "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of Pan modulator LFO in hertz"},
+    {kAmount, "Amt", ParamKind::RangePercent, 0, 127, 10, 0, "Amplitude to apply to pan modulator LFO "},
+    {kCentre, "Pos", ParamKind::Pan7, 0, 127, 64, 0, "Center position of pan modulator"},
 };
 constexpr auto Controls = LfoControls(kWave, kAmount, kCentre);
 

@@ -9,6 +9,7 @@
 #include "cards/effects/filter_pair.h"
 #include "cards/effects/single_panel_card.h"
 #include "dsp/shapers.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ namespace multifilter {
 enum : int32_t { kDry = 10, kWet, kType, kCutoff, kQ, kBandwidth };
 
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", 46, 0, 200, 35, 0, kDryHint},
-    {kWet, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
-    {kType, "Filter Type", 39, 0, 50, 0, 1, "Filter type"},
-    {kCutoff, "Cutoff", 49, 10, 16384, 4096, 1,
+    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
+    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
+    {kType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
+    {kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 1,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {kBandwidth, "Bandwidth", 59, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
+    {kQ, "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {kBandwidth, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kType, 25, 34, "Filter Type", 24, 66}, {kCutoff, 1, 0, "C", 26, 144}, {kQ, 1, 0, "Q", 26, 190},
@@ -85,10 +86,11 @@ namespace multishaper {
 enum : int32_t { kDry = 10, kWet, kType, kShape };
 
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", 46, 0, 200, 35, 0, kDryHint},
-    {kWet, "Wet Out", 46, 0, 200, 65, 0, kWetHint},
-    {kType, "Shape Type", 38, 0, 50, 0, 0, "Determines the shape function that will be used to shape the signal."},
-    {kShape, "Shape", 59, 0, 1024, 512, 1,
+    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
+    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
+    {kType, "Shape Type", ParamKind::ShaperType, 0, 50, 0, 0,
+     "Determines the shape function that will be used to shape the signal."},
+    {kShape, "Shape", ParamKind::Ratio, 0, 1024, 512, 1,
      "Shape factor between 0 and 1 , the meaning of this is variable depending upon the shape type"},
 };
 constexpr efx::ControlRow Controls[] = {

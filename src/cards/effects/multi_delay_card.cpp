@@ -14,6 +14,7 @@
 #include "cards/effects/filter_pair.h"
 #include "cards/effects/look_back_card.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -53,26 +54,31 @@ const Tables& MakeTables()
         r.Labels.reserve(16);
         auto name = [&r](std::string Text) { return r.Names.emplace_back(std::move(Text)).c_str(); };
         r.Rows = {
-            {kDry, "Dry Out", 60, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
-            {kWet, "Wet Out", 60, -200, 200, 65, 0, "Amount of processed signal to mix into the output"},
-            {kUnit, "Length Unit", 16, 0, 1, 1, 0,
+            {kDry, "Dry Out", ParamKind::Bipolar, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
+            {kWet, "Wet Out", ParamKind::Bipolar, -200, 200, 65, 0,
+             "Amount of processed signal to mix into the output"},
+            {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
              "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
         };
         for (int32_t k = 0; k < kLines; ++k) {
             const std::string n = std::to_string(k + 1);
-            r.Rows.push_back({kLength + k, name("Length" + n), 8, 1, 4096, 90, 0,
+            r.Rows.push_back({kLength + k, name("Length" + n), ParamKind::Number, 1, 4096, 90, 0,
                               "Length of delay buffer . Meaning is variable depending on length unit selection ."});
-            r.Rows.push_back({kFeedback + k, name("Feedback" + n), 60, -127, 127, 64, 0, "Feedback amount"});
-            r.Rows.push_back({kPan + k, name("Pan" + n), 30, 0, 127, 64, 0, ""});
-            r.Rows.push_back({kModAmount + k, name("Pan" + n + "ModAmt"), 59, -1000, 1000, 0, 0, "ModAmt"});
-            r.Rows.push_back({kModFreq + k, name("Pan" + n + "ModFrq"), 59, 0, 212, 176, 0, "ModFrq"});
-            r.Rows.push_back({kFilterOn + k, name("Filter" + n), 11, 0, 1, 0, 0, ""});
-            r.Rows.push_back({kFilterType + k, name("Filter Type" + n), 39, 0, 50, 0, 1, "Filter type"});
             r.Rows.push_back(
-                {kFilterType + 4 + k, name("Cutoff" + n), 49, 10, 16384, 4096, 1,
+                {kFeedback + k, name("Feedback" + n), ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"});
+            r.Rows.push_back({kPan + k, name("Pan" + n), ParamKind::Pan7, 0, 127, 64, 0, ""});
+            r.Rows.push_back(
+                {kModAmount + k, name("Pan" + n + "ModAmt"), ParamKind::Ratio, -1000, 1000, 0, 0, "ModAmt"});
+            r.Rows.push_back({kModFreq + k, name("Pan" + n + "ModFrq"), ParamKind::Ratio, 0, 212, 176, 0, "ModFrq"});
+            r.Rows.push_back({kFilterOn + k, name("Filter" + n), ParamKind::OffOn, 0, 1, 0, 0, ""});
+            r.Rows.push_back(
+                {kFilterType + k, name("Filter Type" + n), ParamKind::FilterType, 0, 50, 0, 1, "Filter type"});
+            r.Rows.push_back(
+                {kFilterType + 4 + k, name("Cutoff" + n), ParamKind::KiloHertz, 10, 16384, 4096, 1,
                  "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"});
-            r.Rows.push_back({kFilterType + 8 + k, name("Q" + n), 59, 1, 1000, 1, 1, "Filter Resonance or Q"});
-            r.Rows.push_back({kFilterType + 12 + k, name("Bandwidth" + n), 59, 1, 1000, 1, 1,
+            r.Rows.push_back(
+                {kFilterType + 8 + k, name("Q" + n), ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"});
+            r.Rows.push_back({kFilterType + 12 + k, name("Bandwidth" + n), ParamKind::Ratio, 1, 1000, 1, 1,
                               "Filter Bandwidth - for bandpass and notch filters"});
             auto& line = r.Line[size_t(k)];
             line = {{kLength + k, 1, 0, "Len", 36, 10, 1},
@@ -84,7 +90,8 @@ const Tables& MakeTables()
             for (int32_t y = 0; y < kLines; ++y) {
                 if (y == k) continue;
                 const std::string to = std::to_string(y + 1);
-                r.Rows.push_back({CrossIndex(k, y), name("Dly" + n + "To" + to), 60, -1000, 1000, 0, 0, ""});
+                r.Rows.push_back(
+                    {CrossIndex(k, y), name("Dly" + n + "To" + to), ParamKind::Bipolar, -1000, 1000, 0, 0, ""});
                 const char* label = r.Labels.emplace_back(n + ">" + to).c_str();
                 line.push_back({CrossIndex(k, y), 1, 0, label, 98, left, 1});
                 left += 44;

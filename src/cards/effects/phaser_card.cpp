@@ -10,6 +10,7 @@
 #include "cards/effects/filter_pair.h"
 #include "cards/effects/look_back_card.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -30,30 +31,31 @@ constexpr int32_t kStoreMs = 4096;
 constexpr int32_t kExtraTaps = 4;
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 46, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Length Unit", 16, 0, 1, 1, 0,
+    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
      "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
-    {kLength, "Length", 8, 1, 4096, 90, 0,
+    {kLength, "Length", ParamKind::Number, 1, 4096, 90, 0,
      "Length of delay buffer . Meaning is variable depending on length unit selection ."},
-    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
-    {kMode, "Mode", 18, 1, 2, 2, 0,
+    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {kMode, "Mode", ParamKind::ManualAuto, 1, 2, 2, 0,
      "When the phaser mode is manual, you can use the controllers to modulate the phase position. Gives it more "
      "synchronicity with tempo."},
-    {kMin, "Min or Amt", 8, 1, 1024, 64, 0, "Min Phase or Manual"},
-    {kMax, "Max phase", 8, 1, 1024, 64, 0, "Max phase . Highest offset that can be taken from the phase position ."},
-    {kInvert, "Invert", 11, 0, 1, 1, 0, "Inverts the phased samples ."},
-    {kRepeat, "Repeat Phaser", 8, 0, 4, 0, 0, "Adds Multiple phase offsets to the phase position."},
-    {20, "Pos1", 8, 1, 1024, 166, 0, "Offset from phase position for extra phase 1"},
-    {21, "Pos2", 8, 1, 1024, 332, 0, "Offset from phase position for extra phase 2"},
-    {22, "Pos3", 8, 1, 1024, 664, 0, "Offset from phase position for extra phase 3"},
-    {23, "Pos4", 8, 1, 1024, 88, 0, "Offset from phase position for extra phase 4"},
-    {kFilterOn, "Filter On/Off", 11, 0, 1, 0, 0, "Turns the filter on or off"},
-    {kFilterType, "Filter Type", 39, 0, 50, 0, 0, "Filter type"},
-    {26, "Cutoff", 49, 10, 16384, 4096, 0,
+    {kMin, "Min or Amt", ParamKind::Number, 1, 1024, 64, 0, "Min Phase or Manual"},
+    {kMax, "Max phase", ParamKind::Number, 1, 1024, 64, 0,
+     "Max phase . Highest offset that can be taken from the phase position ."},
+    {kInvert, "Invert", ParamKind::OffOn, 0, 1, 1, 0, "Inverts the phased samples ."},
+    {kRepeat, "Repeat Phaser", ParamKind::Number, 0, 4, 0, 0, "Adds Multiple phase offsets to the phase position."},
+    {20, "Pos1", ParamKind::Number, 1, 1024, 166, 0, "Offset from phase position for extra phase 1"},
+    {21, "Pos2", ParamKind::Number, 1, 1024, 332, 0, "Offset from phase position for extra phase 2"},
+    {22, "Pos3", ParamKind::Number, 1, 1024, 664, 0, "Offset from phase position for extra phase 3"},
+    {23, "Pos4", ParamKind::Number, 1, 1024, 88, 0, "Offset from phase position for extra phase 4"},
+    {kFilterOn, "Filter On/Off", ParamKind::OffOn, 0, 1, 0, 0, "Turns the filter on or off"},
+    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {26, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {27, "Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {28, "Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {27, "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {28, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kUnit, 25, 36, "Len Unit", 4, 70},

@@ -10,6 +10,7 @@
 #include "cards/effects/single_panel_card.h"
 #include "dsp/pitch_bend.h"
 #include "dsp/stk_effects.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -32,11 +33,12 @@ namespace pitchshift {
 enum : int32_t { kCoarse = 12, kFine = 13, kFrequency = 14 };
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 46, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kCoarse, "Coarse tune", 46, -3600, 3600, 0, 0, "Number of semi-tones to adjust the input signal by"},
-    {kFine, "Fine Tune", 26, -100, 100, 0, 0, "Number of cents to adjust the tuning by ."},
-    {kFrequency, "Frequency", 45, 7, 127, 10, 0, "Frequency of the delay tune modulator"},
+    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kCoarse, "Coarse tune", ParamKind::Hundredths, -3600, 3600, 0, 0,
+     "Number of semi-tones to adjust the input signal by"},
+    {kFine, "Fine Tune", ParamKind::Cents, -100, 100, 0, 0, "Number of cents to adjust the tuning by ."},
+    {kFrequency, "Frequency", ParamKind::Hertz, 7, 127, 10, 0, "Frequency of the delay tune modulator"},
 };
 constexpr efx::ControlRow Controls[] = {{11, 1, 0, "Wet", 34, 16},
                                         {10, 1, 0, "Dry", 34, 64},
@@ -99,9 +101,9 @@ namespace pitchshift2 {
 enum : int32_t { kMix = 10, kCoarse = 11, kFine = 12 };
 
 constexpr efx::ParamRow Rows[] = {
-    {kMix, "Mix", 59, 0, 127, 64, 0, "Dry/Wet Mix"},
-    {kCoarse, "Coarse", 29, -36, 36, 0, 0, "Number of semitones to shift by"},
-    {kFine, "Fine", 26, -100, 100, 0, 0, "Number of cents to add to coarse amt."},
+    {kMix, "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
+    {kCoarse, "Coarse", ParamKind::BendRange, -36, 36, 0, 0, "Number of semitones to shift by"},
+    {kFine, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Number of cents to add to coarse amt."},
 };
 constexpr efx::ControlRow Controls[] = {
     {kCoarse, 1, 0, "Coarse", 34, 16}, {kFine, 1, 0, "Fine", 34, 64}, {kMix, 1, 0, "Dry/Wet", 34, 112}};
@@ -157,8 +159,8 @@ namespace nrev {
 using Card = efx::ReverbPairCard<TRizududivFX, TDSPSTK_NRev>;
 
 constexpr efx::ParamRow Rows[] = {
-    {Card::kMix, "Mix", 59, 0, 127, 64, 0, "Dry/Wet Mix"},
-    {Card::kTime, "RTime", 40, 5, 5124, 512, 0, "Reverb time in milliseconds"},
+    {Card::kMix, "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
+    {Card::kTime, "RTime", ParamKind::Milliseconds, 5, 5124, 512, 0, "Reverb time in milliseconds"},
 };
 constexpr efx::ControlRow Controls[] = {{Card::kTime, 1, 0, "Time", 36, 8}, {Card::kMix, 1, 0, "Mix", 36, 52}};
 

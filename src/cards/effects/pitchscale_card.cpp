@@ -7,13 +7,14 @@
 #include "cards/effects/effect_family.h"
 #include "cards/effects/effect_frame.h"
 #include "cards/effects/fft_pitchscale.h"
+#include "plugins/param_kind.h"
 
 namespace {
 namespace pitchscale {
 
 enum : int32_t { kTune = 10 };
 
-constexpr efx::ParamRow kRows[] = {{kTune, "Tune", 46, 1, 500, 200, 0, ""}};
+constexpr efx::ParamRow kRows[] = {{kTune, "Tune", ParamKind::Hundredths, 1, 500, 200, 0, ""}};
 
 class TRizudUdivEffect : public efx::EffectCard<TRizududivFX> {
 public:

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 
+#include "cards/effects/card_identity.h"
 #include "cards/effects/effect_family.h"
 #include "cards/effects/effect_frame.h"
 #include "cards/effects/filter_pair.h"
 #include "dsp/schroeder_reverb.h"
+#include "plugins/param_kind.h"
 
 namespace {
 namespace qvreverb {
@@ -23,18 +25,18 @@ enum : int32_t {
 };
 
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", 46, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kSize, "Size", 8, -127, 127, 12, 0, "Adjust to create reverbs of different sizes"},
-    {kReserved, "Reserved", 8, 1, 300, 100, 0, "Do Not Use"},
-    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
-    {kAbsorb, "Absorb", 8, 10, 22000, 2000, 0, "How much of the sound to absorb"},
-    {kFilterOn, "Filter On/Off", 11, 0, 1, 1, 0, "On/OFF"},
-    {kFilterType, "Filter Type", 39, 0, 50, 0, 0, "Filter type"},
-    {18, "Cutoff", 49, 10, 16384, 4096, 0,
+    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kSize, "Size", ParamKind::Number, -127, 127, 12, 0, "Adjust to create reverbs of different sizes"},
+    {kReserved, "Reserved", ParamKind::Number, 1, 300, 100, 0, "Do Not Use"},
+    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {kAbsorb, "Absorb", ParamKind::Number, 10, 22000, 2000, 0, "How much of the sound to absorb"},
+    {kFilterOn, "Filter On/Off", ParamKind::OffOn, 0, 1, 1, 0, "On/OFF"},
+    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {18, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {19, "Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {20, "Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {19, "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {20, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
 };
 constexpr efx::ControlRow MainControls[] = {
     {kFeedback, 1, 0, "Fbk", 36, 8}, {kWet, 1, 0, "Wet", 36, 52},        {kDry, 1, 0, "Dry", 36, 96},
@@ -54,16 +56,8 @@ class TRizudUdivEffect : public efx::EffectCard<TRizududivReverb> {
 public:
     TRizudUdivEffect()
     {
-        EffectName = ProductString = "QVReverb";
-        VendorString = "Brenmoor";
-        Description = "Multi Size Utility Reverb with pre-filter";
-        Version = 1;
-        HelpContext = 1240;
-        HasEditorFlag = true;
-        EditorWidth = 540;
-        EditorHeight = 116;
-        SetUniqueId('q', 'v', 'R', 'v');
-        SetParameterCount(21);
+        efx::SetIdentity(
+            *this, {"QVReverb", "Multi Size Utility Reverb with pre-filter", 1240, 540, 116, {'q', 'v', 'R', 'v'}, 21});
     }
     void SetInfo(TDSPRateInfo& Record) override
     {

@@ -7,6 +7,8 @@
 
 #include "cards/effects/effect_family.h"
 #include "cards/effects/line_reverb.h"
+#include "plugins/card_identity.h"
+#include "plugins/param_kind.h"
 
 namespace {
 namespace reverb2 {
@@ -25,25 +27,25 @@ constexpr int32_t kReads = 6;
 constexpr int32_t kMaxLengthMs = 4096;
 
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", 46, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Length Unit", 16, 0, 1, 1, 0,
+    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
      "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
-    {kLength, "Length", 8, 1, 4096, 257, 0,
+    {kLength, "Length", ParamKind::Number, 1, 4096, 257, 0,
      "Length of delay buffer . Meaning is variable depending on length unit selection ."},
-    {kFeedback, "Feedback", 60, -127, 127, 110, 0, "Feedback amount"},
-    {kFilterOn, "Filter On/Off", 11, 0, 1, 1, 1, "Filter On/Off"},
-    {kFilterType, "Filter Type", 39, 0, 50, 0, 0, "Filter type"},
-    {17, "Cutoff", 49, 10, 16384, 522, 0,
+    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 110, 0, "Feedback amount"},
+    {kFilterOn, "Filter On/Off", ParamKind::OffOn, 0, 1, 1, 1, "Filter On/Off"},
+    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {17, "Cutoff", ParamKind::KiloHertz, 10, 16384, 522, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {18, "Q", 59, 1, 1000, 45, 0, "Filter Resonance or Q"},
-    {19, "Bandwidth", 59, 1, 1000, 100, 0, "Filter Bandwidth - for bandpass and notch filters"},
-    {20, "Pos1", 59, 1, 999, 56, 1, ""},
-    {21, "Pos2", 59, 1, 999, 194, 1, ""},
-    {22, "Pos3", 59, 1, 999, 356, 1, ""},
-    {23, "Pos4", 59, 1, 999, 544, 1, ""},
-    {24, "Pos5", 59, 1, 999, 719, 1, ""},
-    {25, "Pos6", 59, 1, 999, 925, 1, ""},
+    {18, "Q", ParamKind::Ratio, 1, 1000, 45, 0, "Filter Resonance or Q"},
+    {19, "Bandwidth", ParamKind::Ratio, 1, 1000, 100, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {20, "Pos1", ParamKind::Ratio, 1, 999, 56, 1, ""},
+    {21, "Pos2", ParamKind::Ratio, 1, 999, 194, 1, ""},
+    {22, "Pos3", ParamKind::Ratio, 1, 999, 356, 1, ""},
+    {23, "Pos4", ParamKind::Ratio, 1, 999, 544, 1, ""},
+    {24, "Pos5", ParamKind::Ratio, 1, 999, 719, 1, ""},
+    {25, "Pos6", ParamKind::Ratio, 1, 999, 925, 1, ""},
 };
 
 constexpr efx::ControlRow MainControls[] = {
@@ -57,11 +59,7 @@ class TSCReverb2 : public efx::LineReverbCard {
 public:
     TSCReverb2() : LineReverbCard({"Reverb2", kUnit, kLength, kFilterOn, kMaxLengthMs, Rows, MainControls})
     {
-        EffectName = ProductString = "Reverb2";
-        Description = "A multi-tap filtered delay line that reverberates.";
-        HelpContext = 1245;
-        SetUniqueId('r', 'v', 'b', '2');
-        SetParameterCount(26);
+        cards::SetIdentity(*this, {"Reverb2", "A multi-tap filtered delay line that reverberates.", "rvb2", 1245, 26});
     }
     void ParameterChanged(int32_t Index) override
     {

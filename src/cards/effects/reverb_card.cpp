@@ -5,6 +5,8 @@
 
 #include "cards/effects/effect_family.h"
 #include "cards/effects/line_reverb.h"
+#include "plugins/card_identity.h"
+#include "plugins/param_kind.h"
 
 namespace {
 namespace reverb {
@@ -29,26 +31,26 @@ constexpr float kTapWeight = 0.01086956521739f;
 constexpr const char* kPosHint = "Offset from delay position for tap";
 
 constexpr efx::ParamRow Rows[] = {
-    {kUnit, "Unit", 16, 0, 1, 1, 0,
+    {kUnit, "Unit", ParamKind::MsTick, 0, 1, 1, 0,
      "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
-    {kLength, "Len", 8, 1, 2048, 90, 0, "Length in milliseconds or ticks , depending on length unit."},
-    {kFeedback, "Feedback", 60, -127, 127, 64, 0, "Feedback amount"},
-    {kDry, "Dry Out", 46, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kFilterOn, "Filter On", 11, 0, 1, 1, 0, "Filter On/Off"},
-    {kFilterType, "Filter Type", 39, 0, 50, 0, 0, "Filter type"},
-    {kCutoff, "Cutoff", 8, 10, 16384, 4096, 0,
+    {kLength, "Len", ParamKind::Number, 1, 2048, 90, 0, "Length in milliseconds or ticks , depending on length unit."},
+    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kFilterOn, "Filter On", ParamKind::OffOn, 0, 1, 1, 0, "Filter On/Off"},
+    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {kCutoff, "Cutoff", ParamKind::Number, 10, 16384, 4096, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", 59, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {kBandwidth, "Bandwidth", 59, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
-    {kTaps, "Taps", 8, 0, 7, 4, 0, "Number of taps into the delay line"},
-    {21, "Pos1", 8, 1, 256, 5, 0, kPosHint},
-    {22, "Pos2", 8, 1, 256, 10, 0, kPosHint},
-    {23, "Pos3", 8, 1, 256, 20, 0, kPosHint},
-    {24, "Pos4", 8, 1, 256, 40, 0, kPosHint},
-    {25, "Pos5", 8, 1, 256, 80, 0, kPosHint},
-    {26, "Pos6", 8, 1, 256, 161, 0, kPosHint},
-    {27, "Pos7", 8, 1, 256, 254, 0, kPosHint},
+    {kQ, "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {kBandwidth, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {kTaps, "Taps", ParamKind::Number, 0, 7, 4, 0, "Number of taps into the delay line"},
+    {21, "Pos1", ParamKind::Number, 1, 256, 5, 0, kPosHint},
+    {22, "Pos2", ParamKind::Number, 1, 256, 10, 0, kPosHint},
+    {23, "Pos3", ParamKind::Number, 1, 256, 20, 0, kPosHint},
+    {24, "Pos4", ParamKind::Number, 1, 256, 40, 0, kPosHint},
+    {25, "Pos5", ParamKind::Number, 1, 256, 80, 0, kPosHint},
+    {26, "Pos6", ParamKind::Number, 1, 256, 161, 0, kPosHint},
+    {27, "Pos7", ParamKind::Number, 1, 256, 254, 0, kPosHint},
 };
 
 constexpr efx::ControlRow MainControls[] = {
@@ -63,11 +65,8 @@ class TRizudUdivEffect : public efx::LineReverbCard {
 public:
     TRizudUdivEffect() : LineReverbCard({"Reverb", kUnit, kLength, kFilterOn, kMaxLengthMs, Rows, MainControls})
     {
-        EffectName = ProductString = "Reverb";
-        Description = "Reverberation by extracting different points from a single delay line";
-        HelpContext = 1246;
-        SetUniqueId('r', 'v', 'T', 'r');
-        SetParameterCount(28);
+        cards::SetIdentity(*this, {"Reverb", "Reverberation by extracting different points from a single delay line",
+                                   "rvTr", 1246, 28});
     }
     void ParameterChanged(int32_t Index) override
     {

@@ -6,6 +6,7 @@
 
 #include "cards/effects/effect_family.h"
 #include "cards/effects/effect_frame.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -61,9 +62,12 @@ private:
 namespace rez1 {
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 53, 0, 200, 35, 0, kDryHint},    {11, "Wet Out", 53, 0, 200, 65, 0, kWetHint},
-    {12, "BASS", 34, 237, 300, 0, 0, "BASS"},        {13, "SCREAM", 34, 160, 1024, 0, 0, "SCREAM"},
-    {14, "SCREAM", 34, 870, 1300, 900, 0, "SCREAM"}, {15, "FINE", 34, 304, 360, 310, 0, "FINE"},
+    {10, "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
+    {11, "Wet Out", ParamKind::SignedPercent, 0, 200, 65, 0, kWetHint},
+    {12, "BASS", ParamKind::RangePercent, 237, 300, 0, 0, "BASS"},
+    {13, "SCREAM", ParamKind::RangePercent, 160, 1024, 0, 0, "SCREAM"},
+    {14, "SCREAM", ParamKind::RangePercent, 870, 1300, 900, 0, "SCREAM"},
+    {15, "FINE", ParamKind::RangePercent, 304, 360, 310, 0, "FINE"},
 };
 constexpr float kScale[4] = {300, 144, 10000, 1808};
 
@@ -102,11 +106,16 @@ namespace rez2 {
 // The default formula lifts its resonance some 26 dB: the default wet mix keeps a note within
 // a few decibels of its input.
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 53, 0, 200, 35, 0, kDryHint},  {11, "Wet Out", 53, 0, 200, 5, 0, kWetHint},
-    {12, "BASS1", 34, 0, 38, 34, 0, "BASS1"},      {13, "WIDTH", 34, 220, 400, 350, 0, "WIDTH"},
-    {14, "BASS2", 34, 518, 691, 655, 0, "SCREAM"}, {15, "SCREAM", 34, 204, 4096, 222, 0, "SCREAM"},
-    {16, "BASS3", 34, 170, 430, 399, 0, "BASS3"},  {17, "TONE1", 34, 77, 205, 185, 0, "TONE1"},
-    {18, "TONE2", 34, 58, 90, 69, 0, "TONE2"},     {19, "TONE3", 34, 0, 640, 463, 0, "TONE3"},
+    {10, "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
+    {11, "Wet Out", ParamKind::SignedPercent, 0, 200, 5, 0, kWetHint},
+    {12, "BASS1", ParamKind::RangePercent, 0, 38, 34, 0, "BASS1"},
+    {13, "WIDTH", ParamKind::RangePercent, 220, 400, 350, 0, "WIDTH"},
+    {14, "BASS2", ParamKind::RangePercent, 518, 691, 655, 0, "SCREAM"},
+    {15, "SCREAM", ParamKind::RangePercent, 204, 4096, 222, 0, "SCREAM"},
+    {16, "BASS3", ParamKind::RangePercent, 170, 430, 399, 0, "BASS3"},
+    {17, "TONE1", ParamKind::RangePercent, 77, 205, 185, 0, "TONE1"},
+    {18, "TONE2", ParamKind::RangePercent, 58, 90, 69, 0, "TONE2"},
+    {19, "TONE3", ParamKind::RangePercent, 0, 640, 463, 0, "TONE3"},
 };
 constexpr float kScale[8] = {300, 288, 3628, 249, 2500, 208, 755, 800};
 constexpr float kFloor[8] = {-1e30f, -1e30f, -1e30f, 0.309f, -1e30f, 0.15f, -1e30f, -1e30f};
@@ -161,9 +170,12 @@ namespace scream {
 // default wet mix keeps the scream near its input's level.
 constexpr float kScreamLimit = 1.0f;
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", 53, 0, 200, 35, 0, kDryHint},      {11, "Wet Out", 53, 0, 200, 16, 0, kWetHint},
-    {12, "xFactor", 34, 0, 32767, 4077, 0, "xFactor"}, {13, "xFactor", 34, 0, 32767, 13592, 0, "xFactor"},
-    {14, "xFactor", 34, 0, 32767, 7503, 0, "xFactor"}, {15, "xFactor", 34, 0, 32767, 10000, 0, "xFactor"},
+    {10, "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
+    {11, "Wet Out", ParamKind::SignedPercent, 0, 200, 16, 0, kWetHint},
+    {12, "xFactor", ParamKind::RangePercent, 0, 32767, 4077, 0, "xFactor"},
+    {13, "xFactor", ParamKind::RangePercent, 0, 32767, 13592, 0, "xFactor"},
+    {14, "xFactor", ParamKind::RangePercent, 0, 32767, 7503, 0, "xFactor"},
+    {15, "xFactor", ParamKind::RangePercent, 0, 32767, 10000, 0, "xFactor"},
 };
 
 class TRizudUdivEffect : public RezCard<float, 4> {

@@ -6,6 +6,8 @@
 #include "cards/effects/effect_family.h"
 #include "cards/effects/effect_frame.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -13,8 +15,8 @@ namespace {
 enum : int32_t { kGain = 10, kPort = 11 };
 
 constexpr efx::ParamRow Rows[] = {
-    {kGain, "Gain", 75, 0, 1502, 1000, 3, "Master Gain"},
-    {kPort, "Port", 8, 0, 64, 0, 0, "Source Port"},
+    {kGain, "Gain", ParamKind::Level, 0, 1502, 1000, 3, "Master Gain"},
+    {kPort, "Port", ParamKind::Number, 0, 64, 0, 0, "Source Port"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kPort, 25, 34, "Input Port", 30, 66, 1},
@@ -25,19 +27,16 @@ class TSoundInCard : public TDSPPLuginX {
 public:
     TSoundInCard()
     {
-        EffectName = ProductString = "SoundIn";
-        Description = "Sound in from soundcard/s. Plug this into the master, then turn audio input on. The input "
-                      "from the soundcard(ie line in), will play through the synth. Try playing a guitar or mic "
-                      "through it.";
-        VendorString = "Brenmoor";
         Kind = cards::kKindInstrument;
-        Version = 1;
-        HelpContext = 1296;
         HasEditorFlag = true;
         EditorWidth = 467;
         EditorHeight = 116;
-        SetUniqueId('S', 'n', 'i', 'D');
-        SetParameterCount(12);
+        cards::SetIdentity(*this,
+                           {"SoundIn",
+                            "Sound in from soundcard/s. Plug this into the master, then turn audio input on. The "
+                            "input from the soundcard(ie line in), will play through the synth. Try playing a "
+                            "guitar or mic through it.",
+                            "SniD", 1296, 12});
         AutoMapNRPN = true;
     }
     // A source: nothing connects to its input.

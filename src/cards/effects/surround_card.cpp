@@ -1,9 +1,11 @@
 // The Surround card: one filter per channel; what the filter passes stays in phase on both
 // sides, the rest is inverted on the left. It never uses its delay store.
 
+#include "cards/effects/card_identity.h"
 #include "cards/effects/effect_family.h"
 #include "cards/effects/single_panel_card.h"
 #include "cards/effects/filter_pair.h"
+#include "plugins/param_kind.h"
 
 namespace {
 namespace surround {
@@ -11,13 +13,13 @@ namespace surround {
 enum : int32_t { kDry = 10, kWet = 11, kFilterType = 12, kCutoff = 13, kQ = 14, kBandwidth = 15 };
 
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", 60, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", 60, -200, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kFilterType, "Filter Type", 39, 0, 50, 0, 1, "Filter type"},
-    {kCutoff, "Cutoff", 49, 10, 16384, 4096, 1,
+    {kDry, "Dry Out", ParamKind::Bipolar, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {kWet, "Wet Out", ParamKind::Bipolar, -200, 200, 65, 0, "Amount of processed signal to mix into the output"},
+    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
+    {kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 1,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {kBandwidth, "Bandwidth", 59, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
+    {kQ, "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {kBandwidth, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
 };
 
 constexpr efx::ControlRow Controls[] = {
@@ -31,15 +33,7 @@ class TRizudUdivEffect : public efx::SinglePanelCard<TRizudUdivDelay> {
 public:
     TRizudUdivEffect() : Base({"Surround", 80, Rows, Controls})
     {
-        EffectName = ProductString = "Surround";
-        VendorString = "Brenmoor";
-        Description = "Surround sound effect.";
-        Version = 1;
-        HasEditorFlag = true;
-        EditorWidth = 467;
-        EditorHeight = 116;
-        SetUniqueId('s', 'T', 'k', 'S');
-        SetParameterCount(16);
+        efx::SetIdentity(*this, {"Surround", "Surround sound effect.", 1046, 467, 116, {'s', 'T', 'k', 'S'}, 16});
     }
 
     void SetInfo(TDSPRateInfo& Record) override

@@ -11,6 +11,7 @@
 #include "cards/effects/effect_family.h"
 #include "cards/effects/fft_effect_frame.h"
 #include "dsp/equalisers.h"
+#include "plugins/param_kind.h"
 
 namespace {
 namespace twoin {
@@ -61,15 +62,15 @@ constexpr auto kVocoder16Rows = [] {
                                             "Band7",  "Band8",  "Band9",  "Band10", "Band11", "Band12",
                                             "Band13", "Band14", "Band15", "Band16"};
     std::array<efx::ParamRow, 23> r{};
-    r[0] = {kDry, "Dry Out", 27, -200, 200, 35, 0, kDryHint};
-    r[1] = {kWet, "Wet Out", 27, -200, 200, 65, 0, kWetHint};
-    r[2] = {kGain, "Gain", 53, -1000, 1000, 100, 0, "Gain"};
-    r[3] = {13, "ModulatorQ", 34, 100, 1000, 200, 0, "Modulator resonance"};
-    r[4] = {14, "CarrierQ", 34, 100, 1000, 200, 0, "Carrier resonance"};
-    r[5] = {15, "Hardness", 8, 0, 20000, 100, 0, "Hardness"};
+    r[0] = {kDry, "Dry Out", ParamKind::HalfRangePercent, -200, 200, 35, 0, kDryHint};
+    r[1] = {kWet, "Wet Out", ParamKind::HalfRangePercent, -200, 200, 65, 0, kWetHint};
+    r[2] = {kGain, "Gain", ParamKind::SignedPercent, -1000, 1000, 100, 0, "Gain"};
+    r[3] = {13, "ModulatorQ", ParamKind::RangePercent, 100, 1000, 200, 0, "Modulator resonance"};
+    r[4] = {14, "CarrierQ", ParamKind::RangePercent, 100, 1000, 200, 0, "Carrier resonance"};
+    r[5] = {15, "Hardness", ParamKind::Number, 0, 20000, 100, 0, "Hardness"};
     for (int32_t n = 0; n < 16; ++n)
-        r[size_t(6 + n)] = {16 + n, kBandNames[n], 53, -300, 300, 75, 1, "Amount of band"};
-    r[22] = {32, "Bands", 8, 4, 16, 8, 0, "Number of bands"};
+        r[size_t(6 + n)] = {16 + n, kBandNames[n], ParamKind::SignedPercent, -300, 300, 75, 1, "Amount of band"};
+    r[22] = {32, "Bands", ParamKind::Number, 4, 16, 8, 0, "Number of bands"};
     return r;
 }();
 
@@ -126,12 +127,13 @@ constexpr auto kEQVocoderRows = [] {
     constexpr int32_t kMax[5] = {32767, 1000, 1024, 1024, 1024};
     constexpr int32_t kDefault[5] = {1000, 100, 124, 124, 124};
     std::array<efx::ParamRow, 18> r{};
-    r[0] = {kDry, "Dry Out", 27, -200, 200, 35, 0, kDryHint};
-    r[1] = {kWet, "Wet Out", 27, -200, 200, 65, 0, kWetHint};
-    r[2] = {kGain, "Gain", 53, -1000, 1000, 100, 0, "Gain"};
+    r[0] = {kDry, "Dry Out", ParamKind::HalfRangePercent, -200, 200, 35, 0, kDryHint};
+    r[1] = {kWet, "Wet Out", ParamKind::HalfRangePercent, -200, 200, 65, 0, kWetHint};
+    r[2] = {kGain, "Gain", ParamKind::SignedPercent, -1000, 1000, 100, 0, "Gain"};
     for (int32_t g = 0; g < 5; ++g)
         for (int32_t s = 0; s < 3; ++s)
-            r[size_t(3 + 3 * g + s)] = {13 + 3 * g + s, kNames[g][s], 8, kMin[g], kMax[g], kDefault[g], 1, ""};
+            r[size_t(3 + 3 * g + s)] = {
+                13 + 3 * g + s, kNames[g][s], ParamKind::Number, kMin[g], kMax[g], kDefault[g], 1, ""};
     return r;
 }();
 
@@ -203,10 +205,10 @@ constexpr int32_t kRingLength = 500;
 enum : int32_t { kIRLen = 13 };
 
 constexpr efx::ParamRow kConvolutionRows[] = {
-    {kDry, "Dry Out", 60, -200, 200, 35, 0, kDryHint},
-    {kWet, "Wet Out", 60, -200, 200, 65, 0, kWetHint},
-    {kGain, "Gain", 83, -1000, 1000, 100, 0, "Gain"},
-    {kIRLen, "IRLen", 8, 1, 256, 4, 0, "Length of the impulse response"},
+    {kDry, "Dry Out", ParamKind::Bipolar, -200, 200, 35, 0, kDryHint},
+    {kWet, "Wet Out", ParamKind::Bipolar, -200, 200, 65, 0, kWetHint},
+    {kGain, "Gain", ParamKind::Thousandths, -1000, 1000, 100, 0, "Gain"},
+    {kIRLen, "IRLen", ParamKind::Number, 1, 256, 4, 0, "Length of the impulse response"},
 };
 constexpr efx::ControlRow kConvolutionControls[] = {
     {kWet, 1, 0, "Wet", 36, 8},

@@ -6,6 +6,7 @@
 
 #include "cards/effects/effect_family.h"
 #include "cards/effects/fx_rack_card.h"
+#include "plugins/card_identity.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -16,19 +17,15 @@ class TUniversalFX : public efx::FXRackCard {
 public:
     TUniversalFX() : FXRackCard({10, 325, 326})
     {
-        EffectName = "UniversalFX";
-        ProductString = "Universal FX";
-        Description = "Multi effect unit with reverb, delay, chorus, flange, filter and more. Made by Brenmoor; its "
-                      "effect engines share the credits of the instrument cards' FX rack.";
-        VendorString = "Brenmoor";
         Kind = cards::kKindEffect;
-        Version = 1;
-        HelpContext = 4102;
         HasEditorFlag = true;
         EditorWidth = 772;
         EditorHeight = 314;
-        SetUniqueId('U', 'V', 'X', 'F');
-        SetParameterCount(327);
+        cards::SetIdentity(*this, {"UniversalFX",
+                                   "Multi effect unit with reverb, delay, chorus, flange, filter and more. Made by "
+                                   "Brenmoor; its effect engines share the credits of the instrument cards' FX rack.",
+                                   "UVXF", 4102, 327});
+        ProductString = "Universal FX";
         Timeout = synth::kMinTailBlocks;
     }
 

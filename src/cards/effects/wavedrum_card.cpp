@@ -11,8 +11,10 @@
 #include "cards/effects/effect_family.h"
 #include "cards/effects/effect_frame.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -56,42 +58,42 @@ constexpr const char* kBandwidthHint = "Filter Bandwidth - for bandpass and notc
 
 struct ChannelRow {
     const char* Suffix;
-    int16_t Kind;
+    ParamKind Kind;
     int32_t Min, Max, Default;
     uint8_t Flag;
     const char* Hint;
 };
 constexpr ChannelRow kChannelRows[kChannelParameters] = {
-    {"Vol", 75, -1502, 1502, 1000, 0, ""},
-    {"Pan", 8, 0, 1000, 500, 0, ""},
-    {"Flt1 On", 11, 0, 1, 0, 0, ""},
-    {"Flt1 Type", 39, 0, 50, 0, 1, "Filter type"},
-    {"Flt1 C", 59, 0, 1000, 900, 1, ""},
-    {"Flt1 Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {"Flt1 B", 59, 1, 1000, 1, 1, kBandwidthHint},
-    {"PitchShift Mode", 11, 0, 16, 0, 0, ""},
-    {"PitchShift ShiftFrq", 83, 0, 1000, 400, 0, ""},
-    {"PitchShift Coarse", 8, -48, 48, 0, 0, ""},
-    {"PitchShift Fine", 83, -1000, 1000, 0, 0, ""},
-    {"OutputIndex", 8, 0, 15, 0, 0, ""},
-    {"ReverbAmt", 59, 0, 1000, 0, 0, ""},
-    {"ChorusAmt", 59, 0, 1000, 0, 0, ""},
-    {"DelayAmt", 59, 0, 1000, 0, 0, ""},
-    {"DistAmt", 59, 0, 1000, 0, 0, ""},
-    {"PhaserAmt", 59, 0, 1000, 0, 0, ""},
-    {"XFilterAmt", 59, 0, 1000, 0, 0, ""},
+    {"Vol", ParamKind::Level, -1502, 1502, 1000, 0, ""},
+    {"Pan", ParamKind::Number, 0, 1000, 500, 0, ""},
+    {"Flt1 On", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {"Flt1 Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
+    {"Flt1 C", ParamKind::Ratio, 0, 1000, 900, 1, ""},
+    {"Flt1 Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {"Flt1 B", ParamKind::Ratio, 1, 1000, 1, 1, kBandwidthHint},
+    {"PitchShift Mode", ParamKind::OffOn, 0, 16, 0, 0, ""},
+    {"PitchShift ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0, ""},
+    {"PitchShift Coarse", ParamKind::Number, -48, 48, 0, 0, ""},
+    {"PitchShift Fine", ParamKind::Thousandths, -1000, 1000, 0, 0, ""},
+    {"OutputIndex", ParamKind::Number, 0, 15, 0, 0, ""},
+    {"ReverbAmt", ParamKind::Ratio, 0, 1000, 0, 0, ""},
+    {"ChorusAmt", ParamKind::Ratio, 0, 1000, 0, 0, ""},
+    {"DelayAmt", ParamKind::Ratio, 0, 1000, 0, 0, ""},
+    {"DistAmt", ParamKind::Ratio, 0, 1000, 0, 0, ""},
+    {"PhaserAmt", ParamKind::Ratio, 0, 1000, 0, 0, ""},
+    {"XFilterAmt", ParamKind::Ratio, 0, 1000, 0, 0, ""},
 };
 
 constexpr efx::ParamRow kGlobalRows[] = {
-    {kGlobalCutoff, "GlobalCutoff", 75, 0, 2000, 1000, 0, "Adjust cutoff for all channels"},
-    {kGlobalQ, "GlobalQ", 60, -1000, 1000, 0, 0, "Adjust Q for all channels"},
-    {kFXMode, "ChanFXMode", 8, 0, 16, 0, 0, ""},
-    {342, "ReverbLevel", 60, -1000, 1000, 0, 0, "Global Reverb adjustment"},
-    {343, "ChorusLevel", 60, -1000, 1000, 0, 0, "Global Chorus adjustment"},
-    {344, "PhaserLevel", 60, -1000, 1000, 0, 0, "Global Phaser adjustment"},
-    {345, "DelayLevel", 60, -1000, 1000, 0, 0, "Global Delay adjustment"},
-    {346, "DistLevel", 60, -1000, 1000, 0, 0, "Global Distortion adjustment"},
-    {347, "XFilterLevel", 60, -1000, 1000, 0, 0, "Global XFilter adjustment"},
+    {kGlobalCutoff, "GlobalCutoff", ParamKind::Level, 0, 2000, 1000, 0, "Adjust cutoff for all channels"},
+    {kGlobalQ, "GlobalQ", ParamKind::Bipolar, -1000, 1000, 0, 0, "Adjust Q for all channels"},
+    {kFXMode, "ChanFXMode", ParamKind::Number, 0, 16, 0, 0, ""},
+    {342, "ReverbLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Reverb adjustment"},
+    {343, "ChorusLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Chorus adjustment"},
+    {344, "PhaserLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Phaser adjustment"},
+    {345, "DelayLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Delay adjustment"},
+    {346, "DistLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Distortion adjustment"},
+    {347, "XFilterLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global XFilter adjustment"},
 };
 constexpr efx::ControlRow kFXMainRows[] = {
     {kFXMode, 25, 0, "Chan FX Mode", 6, 74}, {kGlobalCutoff, 23, 0, "Global Cutoff", 21, 74},
@@ -153,14 +155,12 @@ class TWavedrum : public efx::TAudioChannelBase {
 public:
     TWavedrum() : Base({24, 636, 637})
     {
-        EffectName = "Wavedrum";
-        ProductString = "WDrum";
-        Description = "Wavedrum - 16 Audio Channels. MIDI Channel in sequencer track selects audio channel.";
-        HelpContext = 4135;
         EditorWidth = 772;
         EditorHeight = 434;
-        SetUniqueId('W', 'd', 'R', 'm');
-        SetParameterCount(638);
+        cards::SetIdentity(
+            *this, {"Wavedrum", "Wavedrum - 16 Audio Channels. MIDI Channel in sequencer track selects audio channel.",
+                    "WdRm", 4135, 638});
+        ProductString = "WDrum";
         AudioOutputCount = kOutputs;
         AllocateAudioPorts();
     }

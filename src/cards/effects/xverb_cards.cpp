@@ -7,9 +7,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "cards/effects/card_identity.h"
 #include "cards/effects/effect_family.h"
 #include "cards/effects/effect_frame.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -45,43 +47,44 @@ constexpr const char* kCutoffHint =
     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type";
 
 // The rows both cards share, with their feedback and Q kinds.
-constexpr std::array<efx::ParamRow, 8> CommonRows(int16_t FeedbackKind, int16_t QKind)
+constexpr std::array<efx::ParamRow, 8> CommonRows(ParamKind FeedbackKind, ParamKind QKind)
 {
-    return {{{kDry, "Dry Out", 46, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-             {kWet, "Wet Out", 46, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-             {kUnit, "Length Unit", 16, 0, 1, 1, 0, kUnitHint},
-             {kLength, "Length", 8, 1, 4096, 257, 0, kLengthHint},
-             {kFeedback, "Feedback", FeedbackKind, -127, 127, 110, 0, "Feedback amount"},
-             {kFilterType, "Filter Type", 39, 0, 1, 0, 0, "Filtertype"},
-             {kCutoff, "Cutoff", 49, 10, 16384, 522, 0, kCutoffHint},
-             {kQ, "Q", QKind, 1, 1300, 100, 0, "Resonance"}}};
+    return {
+        {{kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+         {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
+         {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0, kUnitHint},
+         {kLength, "Length", ParamKind::Number, 1, 4096, 257, 0, kLengthHint},
+         {kFeedback, "Feedback", FeedbackKind, -127, 127, 110, 0, "Feedback amount"},
+         {kFilterType, "Filter Type", ParamKind::FilterType, 0, 1, 0, 0, "Filtertype"},
+         {kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 522, 0, kCutoffHint},
+         {kQ, "Q", QKind, 1, 1300, 100, 0, "Resonance"}}};
 }
-constexpr auto XCommon = CommonRows(60, 59);
-constexpr auto ModCommon = CommonRows(53, 34);
+constexpr auto XCommon = CommonRows(ParamKind::Bipolar, ParamKind::Ratio);
+constexpr auto ModCommon = CommonRows(ParamKind::SignedPercent, ParamKind::RangePercent);
 
 constexpr efx::ParamRow XRows[] = {
-    {18, "Pos1", 59, 1, 999, 200, 1, ""},
-    {19, "Pos2", 59, 1, 999, 400, 1, ""},
-    {20, "Pos3", 59, 1, 999, 600, 1, ""},
-    {21, "Pos4", 59, 1, 999, 800, 1, ""},
-    {22, "ModAmt", 83, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
-    {23, "ModSpd", 59, 0, 212, 176, 0, "Cutoff Modulation Speed"},
+    {18, "Pos1", ParamKind::Ratio, 1, 999, 200, 1, ""},
+    {19, "Pos2", ParamKind::Ratio, 1, 999, 400, 1, ""},
+    {20, "Pos3", ParamKind::Ratio, 1, 999, 600, 1, ""},
+    {21, "Pos4", ParamKind::Ratio, 1, 999, 800, 1, ""},
+    {22, "ModAmt", ParamKind::Thousandths, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
+    {23, "ModSpd", ParamKind::Ratio, 0, 212, 176, 0, "Cutoff Modulation Speed"},
 };
 constexpr efx::ParamRow ModRows[] = {
-    {18, "ModAmt", 83, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
-    {19, "ModSpd", 59, 0, 212, 176, 0, "Cutoff Modulation Speed"},
-    {20, "Offset1", 59, 1, 999, 200, 1, ""},
-    {21, "Offset2", 59, 1, 999, 400, 1, ""},
-    {22, "Offset3", 59, 1, 999, 600, 1, ""},
-    {23, "Offset4", 59, 1, 999, 800, 1, ""},
-    {24, "Pos1Spd", 59, 0, 212, 136, 0, "Offset modulation Speed"},
-    {25, "Pos2Spd", 59, 0, 212, 126, 0, "Offset modulation Speed"},
-    {26, "Pos3Spd", 59, 0, 212, 116, 0, "Offset modulation Speed"},
-    {27, "Pos4Spd", 59, 0, 212, 106, 0, "Offset modulation Speed"},
-    {28, "Pos1Amt", 83, 0, 1000, 40, 0, "Delay offset modulation amount"},
-    {29, "Pos2Amt", 83, 0, 1000, 80, 0, "Delay offset modulation amount"},
-    {30, "Pos3Amt", 83, 0, 1000, 100, 0, "Delay offset modulation amount"},
-    {31, "Pos4Amt", 83, 0, 1000, 120, 0, "Delay offset modulation amount"},
+    {18, "ModAmt", ParamKind::Thousandths, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
+    {19, "ModSpd", ParamKind::Ratio, 0, 212, 176, 0, "Cutoff Modulation Speed"},
+    {20, "Offset1", ParamKind::Ratio, 1, 999, 200, 1, ""},
+    {21, "Offset2", ParamKind::Ratio, 1, 999, 400, 1, ""},
+    {22, "Offset3", ParamKind::Ratio, 1, 999, 600, 1, ""},
+    {23, "Offset4", ParamKind::Ratio, 1, 999, 800, 1, ""},
+    {24, "Pos1Spd", ParamKind::Ratio, 0, 212, 136, 0, "Offset modulation Speed"},
+    {25, "Pos2Spd", ParamKind::Ratio, 0, 212, 126, 0, "Offset modulation Speed"},
+    {26, "Pos3Spd", ParamKind::Ratio, 0, 212, 116, 0, "Offset modulation Speed"},
+    {27, "Pos4Spd", ParamKind::Ratio, 0, 212, 106, 0, "Offset modulation Speed"},
+    {28, "Pos1Amt", ParamKind::Thousandths, 0, 1000, 40, 0, "Delay offset modulation amount"},
+    {29, "Pos2Amt", ParamKind::Thousandths, 0, 1000, 80, 0, "Delay offset modulation amount"},
+    {30, "Pos3Amt", ParamKind::Thousandths, 0, 1000, 100, 0, "Delay offset modulation amount"},
+    {31, "Pos4Amt", ParamKind::Thousandths, 0, 1000, 120, 0, "Delay offset modulation amount"},
 };
 
 constexpr efx::ControlRow FilterControls[] = {
@@ -115,25 +118,13 @@ public:
     explicit TSCReverb3(const Layout& L) : layout_(L)
     {
         WantsTimeInfo = true;
-        EffectName = ProductString = L.Modulated ? "ModVerb" : "XVerb";
-        VendorString = "Brenmoor";
-        Description = "A multi - tap filtered delay line that reverberates . ";
-        Version = 1;
-        HasEditorFlag = true;
+        constexpr const char* kText = "A multi - tap filtered delay line that reverberates . ";
         if (L.Modulated) {
-            HelpContext = 1259;
-            EditorWidth = 540;
-            EditorHeight = 294;
-            SetUniqueId('M', 'V', 'B', 'R');
-            SetParameterCount(32);
+            efx::SetIdentity(*this, {"ModVerb", kText, 1259, 540, 294, {'M', 'V', 'B', 'R'}, 32});
             cutoffPhase_ = 0.001f;
             tapPhase_.fill(0.001f);
         } else {
-            HelpContext = 1244;
-            EditorWidth = 510;
-            EditorHeight = 200;
-            SetUniqueId('x', 'v', 'b', 'r');
-            SetParameterCount(24);
+            efx::SetIdentity(*this, {"XVerb", kText, 1244, 510, 200, {'x', 'v', 'b', 'r'}, 24});
         }
     }
 

@@ -15,6 +15,7 @@
 #include "dsp/shapers.h"
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "synthengine/glide.h"
 
 namespace inst::bsynth {
@@ -66,7 +67,7 @@ enum class RowKind : uint8_t { Plain, Real, Step };
 struct Row {
     int16_t Index;
     const char* Name;
-    int16_t Kind;
+    ParamKind Kind;
     RowKind Type;
     int32_t Min, Max; // natural range (Real: the integer range)
     int32_t Default;
@@ -81,54 +82,57 @@ const char* const kTuneHint = "Number of semi-tones by which to adjust the pitch
 const char* const kFineHint = "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )";
 
 const Row kRows[] = {
-    {kGain, "Gain", 75, RowKind::Real, 0, 1000, 1000, 0, 1502, 3, 0, "Master Gain"},
-    {kTune, "Tune", 25, RowKind::Plain, -36, 36, 0, 0, 0, 0, 0, kTuneHint},
-    {kFine, "Fine", 26, RowKind::Plain, -100, 100, 0, 0, 0, 0, 0, kFineHint},
-    {kFirstNoteEnv, "Use note first envelope", 11, RowKind::Plain, 0, 1, 0},
-    {kVoicesParameter, "Voices", 8, RowKind::Real, 1, 12, 3, 1, 32, 2, 0, "Number of voices"},
-    {kGlide, "Glide", 72, RowKind::Real, 0, 5024, MsToTimecentsInt(100), kTcMin, kTcMax, 1, 0,
+    {kGain, "Gain", ParamKind::Level, RowKind::Real, 0, 1000, 1000, 0, 1502, 3, 0, "Master Gain"},
+    {kTune, "Tune", ParamKind::Decimal, RowKind::Plain, -36, 36, 0, 0, 0, 0, 0, kTuneHint},
+    {kFine, "Fine", ParamKind::Cents, RowKind::Plain, -100, 100, 0, 0, 0, 0, 0, kFineHint},
+    {kFirstNoteEnv, "Use note first envelope", ParamKind::OffOn, RowKind::Plain, 0, 1, 0},
+    {kVoicesParameter, "Voices", ParamKind::Number, RowKind::Real, 1, 12, 3, 1, 32, 2, 0, "Number of voices"},
+    {kGlide, "Glide", ParamKind::Timecents, RowKind::Real, 0, 5024, MsToTimecentsInt(100), kTcMin, kTcMax, 1, 0,
      "Glide time in milliseconds"},
-    {kBendRange, "Pitchbend range", 29, RowKind::Plain, 1, 36, 2, 0, 0, 0, 0,
+    {kBendRange, "Pitchbend range", ParamKind::BendRange, RowKind::Plain, 1, 36, 2, 0, 0, 0, 0,
      "Pitchbend range in semi-tones . Half up, half down"},
-    {kAttack, "ENV1 Attack", 72, RowKind::Real, 0, 8096, MsToTimecentsInt(1), kTcMin, kTcMax, 1, 0,
+    {kAttack, "ENV1 Attack", ParamKind::Timecents, RowKind::Real, 0, 8096, MsToTimecentsInt(1), kTcMin, kTcMax, 1, 0,
      "Envelope attack time"},
-    {kDecay, "ENV1 Decay", 72, RowKind::Real, 0, 8096, MsToTimecentsInt(256), kTcMin, kTcMax, 1, 0,
+    {kDecay, "ENV1 Decay", ParamKind::Timecents, RowKind::Real, 0, 8096, MsToTimecentsInt(256), kTcMin, kTcMax, 1, 0,
      "Envelope decay time"},
-    {kSustain, "ENV1 Sustain", 8, RowKind::Plain, 0, 127, 110, 0, 0, 0, 0,
+    {kSustain, "ENV1 Sustain", ParamKind::Number, RowKind::Plain, 0, 127, 110, 0, 0, 0, 0,
      "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
-    {kRelease, "ENV1 Release", 72, RowKind::Real, 0, 8096, MsToTimecentsInt(512), kTcMin, kTcMax, 1, 0,
-     "Envelope release time"},
-    {kWaveform, "OSC1 Waveform", 12, RowKind::Plain, 0, 127, 6, 0, 0, 0, 1, "Selects which waveform to generate."},
-    {kOscTune, "OSC1 Tune", 25, RowKind::Plain, -36, 36, 0, 0, 0, 0, 0, kTuneHint},
-    {kOscFine, "OSC1 Finetune", 26, RowKind::Plain, -100, 100, 0, 0, 0, 0, 0, kFineHint},
-    {kDiatonic, "Osc1 Tune Diatonic", 11, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0,
+    {kRelease, "ENV1 Release", ParamKind::Timecents, RowKind::Real, 0, 8096, MsToTimecentsInt(512), kTcMin, kTcMax, 1,
+     0, "Envelope release time"},
+    {kWaveform, "OSC1 Waveform", ParamKind::Waveform, RowKind::Plain, 0, 127, 6, 0, 0, 0, 1,
+     "Selects which waveform to generate."},
+    {kOscTune, "OSC1 Tune", ParamKind::Decimal, RowKind::Plain, -36, 36, 0, 0, 0, 0, 0, kTuneHint},
+    {kOscFine, "OSC1 Finetune", ParamKind::Cents, RowKind::Plain, -100, 100, 0, 0, 0, 0, 0, kFineHint},
+    {kDiatonic, "Osc1 Tune Diatonic", ParamKind::OffOn, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0,
      "To tune diatonically , the key signature you want must be active in the song . Use this for instruments "
      "that can stay in key ."},
-    {kFilterOn, "Filter1", 11, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0, "Turn filter on/off"},
-    {kFilterType, "Filter Type", 39, RowKind::Plain, 0, 50, 0, 0, 0, 0, 0, "Filter type"},
-    {kCutoff, "Cutoff", 49, RowKind::Plain, 10, 16384, 4096, 0, 0, 0, 0,
+    {kFilterOn, "Filter1", ParamKind::OffOn, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0, "Turn filter on/off"},
+    {kFilterType, "Filter Type", ParamKind::FilterType, RowKind::Plain, 0, 50, 0, 0, 0, 0, 0, "Filter type"},
+    {kCutoff, "Cutoff", ParamKind::KiloHertz, RowKind::Plain, 10, 16384, 4096, 0, 0, 0, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", 34, RowKind::Plain, 1, 1000, 1, 0, 0, 0, 0, "Filter Resonance or Q"},
-    {kBandwidth, "Bandwidth", 34, RowKind::Plain, 1, 1000, 1, 0, 0, 0, 0,
+    {kQ, "Q", ParamKind::RangePercent, RowKind::Plain, 1, 1000, 1, 0, 0, 0, 0, "Filter Resonance or Q"},
+    {kBandwidth, "Bandwidth", ParamKind::RangePercent, RowKind::Plain, 1, 1000, 1, 0, 0, 0, 0,
      "Filter Bandwidth - for bandpass and notch filters"},
-    {kCutoffEnv, "Cutoff->Env1", 75, RowKind::Real, 0, 200, 0, -1502, 1502, 3, 0,
+    {kCutoffEnv, "Cutoff->Env1", ParamKind::Level, RowKind::Real, 0, 200, 0, -1502, 1502, 3, 0,
      "Amount of envelope level to apply to cutoff"},
-    {kShapeOn, "Shape", 11, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0, "Voice independent shaping"},
-    {kShapeAmount, "Shape Amt", 34, RowKind::Plain, 0, 1000, 500, 0, 0, 0, 0,
+    {kShapeOn, "Shape", ParamKind::OffOn, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0, "Voice independent shaping"},
+    {kShapeAmount, "Shape Amt", ParamKind::RangePercent, RowKind::Plain, 0, 1000, 500, 0, 0, 0, 0,
      "Shape factor . Meaning is variable between different shape functions"},
-    {kShapeType, "Shape Type", 38, RowKind::Plain, 0, 50, 0, 0, 0, 0, 0,
+    {kShapeType, "Shape Type", ParamKind::ShaperType, RowKind::Plain, 0, 50, 0, 0, 0, 0, 0,
      "Determines the shape function that will be used to shape the signal."},
-    {kPitchEnv, "OSC1 PITCH->ENV1", 59, RowKind::Plain, 0, 200, 0, 0, 0, 0, 0,
+    {kPitchEnv, "OSC1 PITCH->ENV1", ParamKind::Ratio, RowKind::Plain, 0, 200, 0, 0, 0, 0, 0,
      "Pitch to Envelope - Midi note pitch will arrive at sustain"},
-    {kPattStart, "OSC1.PATT START", 25, RowKind::Step, -36, 36, 0, 0, 0, 0, 0, "Pitch adjustment at start of note ."},
-    {kPattEnd, "OSC1.PATT END", 25, RowKind::Step, -36, 36, 0, 0, 0, 0, 0, "Pitch Adjustment at end of pitch attack"},
-    {kPattTime, "OSC1.PATT TIME", 72, RowKind::Real, 1, 10192, MsToTimecentsInt(100), kTcMin, kTcMax, 1, 0,
-     "Length of Pitch Attack in milliseconds"},
-    {kPrelEnd, "OSC1.PREL END", 25, RowKind::Step, -36, 36, 0, 0, 0, 0, 0,
+    {kPattStart, "OSC1.PATT START", ParamKind::Decimal, RowKind::Step, -36, 36, 0, 0, 0, 0, 0,
+     "Pitch adjustment at start of note ."},
+    {kPattEnd, "OSC1.PATT END", ParamKind::Decimal, RowKind::Step, -36, 36, 0, 0, 0, 0, 0,
+     "Pitch Adjustment at end of pitch attack"},
+    {kPattTime, "OSC1.PATT TIME", ParamKind::Timecents, RowKind::Real, 1, 10192, MsToTimecentsInt(100), kTcMin, kTcMax,
+     1, 0, "Length of Pitch Attack in milliseconds"},
+    {kPrelEnd, "OSC1.PREL END", ParamKind::Decimal, RowKind::Step, -36, 36, 0, 0, 0, 0, 0,
      "Adjust pitch by this amount at note release."},
-    {kPrelTime, "OSC1.PREL TIME", 72, RowKind::Real, 1, 3024, MsToTimecentsInt(100), kTcMin, kTcMax, 1, 0,
-     "Length of Pitch Release in milliseconds"},
-    {kEnvCurve, "Env1DB", 73, RowKind::Real, 0, 1, 1, 0, 255, 2, 0,
+    {kPrelTime, "OSC1.PREL TIME", ParamKind::Timecents, RowKind::Real, 1, 3024, MsToTimecentsInt(100), kTcMin, kTcMax,
+     1, 0, "Length of Pitch Release in milliseconds"},
+    {kEnvCurve, "Env1DB", ParamKind::CurveType, RowKind::Real, 0, 1, 1, 0, 255, 2, 0,
      "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use "
      "DBLog for more natural sounding instrument."},
 };

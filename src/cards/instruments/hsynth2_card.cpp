@@ -12,6 +12,7 @@
 #include "dsp/multi_filter.h"
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "synthengine/voice_pool.h"
 
 namespace inst::hsynth2 {
@@ -80,54 +81,60 @@ const char* const kFineHint = "Finetune in cents . ( A cent is 1 hundredth of a 
 
 void Declare(std::vector<TParamInfo>& P)
 {
-    auto decl = [&](int32_t I, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
+    auto decl = [&](int32_t I, ParamKind Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
                     const std::string& Hint,
                     uint8_t Random = 0) { InitParamInfo(Kind, P[size_t(I)], Name, Random, Default, Min, Max, Hint); };
-    decl(kGain, 8, "Gain", 0, 1000, 36, "Master Gain");
-    decl(kTune, 25, "Tune", -36, 36, 0, kTuneHint);
-    decl(kFine, 26, "Fine", -100, 100, 0, kFineHint);
-    decl(kVoicesParameter, 8, "Voices", 1, 14, 3, "Number of voices");
-    decl(kBendRange, 29, "Pitchbend range", 1, 36, 2, "Pitchbend range in semi-tones . Half up, half down");
-    decl(kAttack, 8, "ENV1 Attack", 0, 8096, 1, "Envelope attack time");
-    decl(kDecay, 8, "ENV1 Decay", 0, 8096, 256, "Envelope decay time");
-    decl(kSustain, 8, "ENV1 Sustain", 0, 127, 110, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.");
-    decl(kRelease, 8, "ENV1 Release", 0, 8096, 512, "Envelope release time");
+    decl(kGain, ParamKind::Number, "Gain", 0, 1000, 36, "Master Gain");
+    decl(kTune, ParamKind::Decimal, "Tune", -36, 36, 0, kTuneHint);
+    decl(kFine, ParamKind::Cents, "Fine", -100, 100, 0, kFineHint);
+    decl(kVoicesParameter, ParamKind::Number, "Voices", 1, 14, 3, "Number of voices");
+    decl(kBendRange, ParamKind::BendRange, "Pitchbend range", 1, 36, 2,
+         "Pitchbend range in semi-tones . Half up, half down");
+    decl(kAttack, ParamKind::Number, "ENV1 Attack", 0, 8096, 1, "Envelope attack time");
+    decl(kDecay, ParamKind::Number, "ENV1 Decay", 0, 8096, 256, "Envelope decay time");
+    decl(kSustain, ParamKind::Number, "ENV1 Sustain", 0, 127, 110,
+         "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.");
+    decl(kRelease, ParamKind::Number, "ENV1 Release", 0, 8096, 512, "Envelope release time");
     const int32_t modFrq[] = {-2, -25, -10};
     const char* const modAmt[] = {"OSC1 ModAmt", "Osc2 ModAmt", "Osc3 ModAmt"};
     for (int32_t k = 0; k < 3; ++k) {
         const std::string osc = "OSC" + std::to_string(k + 1);
-        decl(kAmount + k, 27, osc + " Amount", 100, 200, 100, "Amount of amplitude to mix oscillator output by");
-        decl(kPan + k, 30, osc + " Pan", 0, 127, 64, "Oscillator Panning");
+        decl(kAmount + k, ParamKind::HalfRangePercent, osc + " Amount", 100, 200, 100,
+             "Amount of amplitude to mix oscillator output by");
+        decl(kPan + k, ParamKind::Pan7, osc + " Pan", 0, 127, 64, "Oscillator Panning");
         // The third amount's hint names the second oscillator in stored banks.
-        decl(25 + 2 * k, 34, modAmt[k], 0, 127, 0, (k == 0 ? "OSC1" : "OSC2") + std::string(" Modulation Amount"));
-        decl(26 + 2 * k, 28, osc + " ModFrq", -128, 60, modFrq[k], "Modulation Frequency");
-        decl(kWaveform + k, 12, osc + " Waveform", 0, 127, 6, "Selects which waveform to generate.", 1);
-        decl(34 + k, 25, osc + " Tune", -36, 36, 0, kTuneHint);
-        decl(37 + k, 8, osc + " Finetune", -127, 127, 0, kFineHint);
+        decl(25 + 2 * k, ParamKind::RangePercent, modAmt[k], 0, 127, 0,
+             (k == 0 ? "OSC1" : "OSC2") + std::string(" Modulation Amount"));
+        decl(26 + 2 * k, ParamKind::NoteFrequency, osc + " ModFrq", -128, 60, modFrq[k], "Modulation Frequency");
+        decl(kWaveform + k, ParamKind::Waveform, osc + " Waveform", 0, 127, 6, "Selects which waveform to generate.",
+             1);
+        decl(34 + k, ParamKind::Decimal, osc + " Tune", -36, 36, 0, kTuneHint);
+        decl(37 + k, ParamKind::Number, osc + " Finetune", -127, 127, 0, kFineHint);
         for (int32_t b = 0; b < 2; ++b) {
             const std::string boost = osc + " Boost" + std::to_string(b + 1);
             const int32_t base = 40 + 9 * b;
-            decl(base + k, 11, boost, 0, 1, 0, "Adds a detunable boost frequency");
-            decl(base + 3 + k, 25, boost + " Tune", -36, 36, 0, kTuneHint);
-            decl(base + 6 + k, 8, boost + " Finetune", -127, 127, b == 0 ? 12 : -12, kFineHint);
+            decl(base + k, ParamKind::OffOn, boost, 0, 1, 0, "Adds a detunable boost frequency");
+            decl(base + 3 + k, ParamKind::Decimal, boost + " Tune", -36, 36, 0, kTuneHint);
+            decl(base + 6 + k, ParamKind::Number, boost + " Finetune", -127, 127, b == 0 ? 12 : -12, kFineHint);
         }
     }
     for (int32_t s = 0; s < 2; ++s) {
         const int32_t b = kFilter1On + 5 * s;
         // Both stages' switches are stored as "Filter1".
-        decl(b, 11, "Filter1", 0, 1, 0, "Turn filter on/off");
-        decl(b + 1, 39, "Filter Type", 0, 50, 0, "Filter type");
-        decl(b + 2, 49, "Cutoff", 10, 16384, 4096,
+        decl(b, ParamKind::OffOn, "Filter1", 0, 1, 0, "Turn filter on/off");
+        decl(b + 1, ParamKind::FilterType, "Filter Type", 0, 50, 0, "Filter type");
+        decl(b + 2, ParamKind::KiloHertz, "Cutoff", 10, 16384, 4096,
              "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type");
-        decl(b + 3, 34, "Q", 1, 1000, 1, "Filter Resonance or Q");
-        decl(b + 4, 34, "Bandwidth", 1, 1000, 1, "Filter Bandwidth - for bandpass and notch filters");
+        decl(b + 3, ParamKind::RangePercent, "Q", 1, 1000, 1, "Filter Resonance or Q");
+        decl(b + 4, ParamKind::RangePercent, "Bandwidth", 1, 1000, 1,
+             "Filter Bandwidth - for bandpass and notch filters");
     }
-    decl(kCompression, 8, "Compression", 0, 127, 0, "Compression");
-    decl(kRepeat, 8, "Compression repeat", 1, 12, 1, "Compression");
-    decl(kMultiply, 8, "Compression Multiply", 1, 64, 1, "Compression Multiply");
-    decl(kFunction, 8, "Compression", 0, 3, 1, "Compression Function");
-    decl(kThreshold, 46, "Compression", 1, 1000, 1, "Compression Threshold");
-    decl(kEnvCurve, 11, "Env1DB", 0, 1, 1,
+    decl(kCompression, ParamKind::Number, "Compression", 0, 127, 0, "Compression");
+    decl(kRepeat, ParamKind::Number, "Compression repeat", 1, 12, 1, "Compression");
+    decl(kMultiply, ParamKind::Number, "Compression Multiply", 1, 64, 1, "Compression Multiply");
+    decl(kFunction, ParamKind::Number, "Compression", 0, 3, 1, "Compression Function");
+    decl(kThreshold, ParamKind::Hundredths, "Compression", 1, 1000, 1, "Compression Threshold");
+    decl(kEnvCurve, ParamKind::OffOn, "Env1DB", 0, 1, 1,
          "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use "
          "DBLog for more natural sounding instrument.");
 }

@@ -9,6 +9,7 @@
 #include "dsp/lfo_shapes.h"
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 
 namespace inst::multistring {
 
@@ -37,80 +38,87 @@ std::string Num2(const char* A, int32_t N, const char* B, int32_t M, const char*
 
 void Declare(std::vector<TParamInfo>& P)
 {
-    auto decl = [&](int32_t I, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
+    auto decl = [&](int32_t I, ParamKind Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
                     const std::string& Hint,
                     uint8_t Random = 0) { InitParamInfo(Kind, P[size_t(I)], Name, Random, Default, Min, Max, Hint); };
-    decl(10, 8, "Pitch Bend", -8192, 8191, 0, "Pitchbend");
-    decl(kBendRangeParam, 29, "Pitchbend Range", 1, 24, 2, "Number of semitones up/down in pitchbend range");
-    decl(kNoteOffParam, 27, "Note Off Sustain", 0, 32767, 16383,
+    decl(10, ParamKind::Number, "Pitch Bend", -8192, 8191, 0, "Pitchbend");
+    decl(kBendRangeParam, ParamKind::BendRange, "Pitchbend Range", 1, 24, 2,
+         "Number of semitones up/down in pitchbend range");
+    decl(kNoteOffParam, ParamKind::HalfRangePercent, "Note Off Sustain", 0, 32767, 16383,
          "Instead of terminating the note when it is turned off , you can release it over a short space of time ...");
     constexpr int32_t kPans[] = {14000, 24000, 18000, 17000}, kScales[] = {512, 256, 128, 64},
                       kFines[] = {2, -2, 6, -7};
     constexpr int32_t kTones[] = {486, 972, 486}, kLengths[] = {171, 247, 323};
     for (int32_t s = 0; s < kStrings; ++s) {
         const int32_t n = s + 1;
-        decl(kAmount + s, 27, Num("String", n, " Amount"), 0, 32767, 16383, Num("String", n, " Amount"), 1);
-        decl(kPan + s, 31, Num("String", n, " PAN"), 0, 32767, kPans[s], Num("String", n, " PAN"), 1);
-        decl(kAttack + s, 8, Num("String", n, " Attack"), 0, 32767, 0, "Attack length");
-        decl(kRelease + s, 8, Num("S", n, " Release"), 0, 32767, 32000, "");
-        decl(kReleaseScale + s, 8, Num("String", n, " Release Scale"), 1, 8191, kScales[s],
+        decl(kAmount + s, ParamKind::HalfRangePercent, Num("String", n, " Amount"), 0, 32767, 16383,
+             Num("String", n, " Amount"), 1);
+        decl(kPan + s, ParamKind::Pan14, Num("String", n, " PAN"), 0, 32767, kPans[s], Num("String", n, " PAN"), 1);
+        decl(kAttack + s, ParamKind::Number, Num("String", n, " Attack"), 0, 32767, 0, "Attack length");
+        decl(kRelease + s, ParamKind::Number, Num("S", n, " Release"), 0, 32767, 32000, "");
+        decl(kReleaseScale + s, ParamKind::Number, Num("String", n, " Release Scale"), 1, 8191, kScales[s],
              "Amount the release of the string is scaled by ...");
-        decl(kTune + s, 29, Num("String", n, " TUNE"), -36, 36, 0, "Tune the string by \"X\" semi-tones");
-        decl(kFine + s, 26, Num("String", n, " Finetune"), -100, 100, kFines[s],
+        decl(kTune + s, ParamKind::BendRange, Num("String", n, " TUNE"), -36, 36, 0,
+             "Tune the string by \"X\" semi-tones");
+        decl(kFine + s, ParamKind::Cents, Num("String", n, " Finetune"), -100, 100, kFines[s],
              Num("String", n, " Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"));
-        decl(kFractionize + s, 11, Num("String", n, " Fractionize"), 0, 1, 1,
+        decl(kFractionize + s, ParamKind::OffOn, Num("String", n, " Fractionize"), 0, 1, 1,
              "Switches between a fractional or regular length delay line to generate the sound");
         for (int32_t e = 0; e < kExciters; ++e)
-            decl(kExcite + s + 4 * e, 27, Num2("String", n, ">Excite", e + 1), 0, 32767, 16383,
+            decl(kExcite + s + 4 * e, ParamKind::HalfRangePercent, Num2("String", n, ">Excite", e + 1), 0, 32767, 16383,
                  "Amount string1 is excited by with Excite");
         for (int32_t l = 0; l < kLfos; ++l) {
             const int32_t i = s + 4 * l;
-            decl(kPitchLfo + i, 27, Num2("S", n, ">Pitch>LFO", l + 1), 0, 32767, 0,
+            decl(kPitchLfo + i, ParamKind::HalfRangePercent, Num2("S", n, ">Pitch>LFO", l + 1), 0, 32767, 0,
                  "Amount the pitch of the string will be modulated by with LFO");
-            decl(kPanLfo + i, 27, Num2("String", n, ">Pan>LFO", l + 1), 0, 32767, 0,
+            decl(kPanLfo + i, ParamKind::HalfRangePercent, Num2("String", n, ">Pan>LFO", l + 1), 0, 32767, 0,
                  "Amount the Pan of the string will be modulated by with LFO");
-            decl(kReleaseLfo + i, 27, Num2("S", n, ">RELEASE>LFO", l + 1), 0, 32767, 0,
+            decl(kReleaseLfo + i, ParamKind::HalfRangePercent, Num2("S", n, ">RELEASE>LFO", l + 1), 0, 32767, 0,
                  "Amount the RELEASE of the string will be modulated by with LFO");
-            decl(kAttackLfo + i, 27, Num2("String", n, ">Attack>LFO", l + 1), 0, 32767, 0,
+            decl(kAttackLfo + i, ParamKind::HalfRangePercent, Num2("String", n, ">Attack>LFO", l + 1), 0, 32767, 0,
                  "Amount the Attack of the string will be modulated by with LFO");
             for (int32_t e = 0; e < kExciters; ++e)
-                decl(kExciteLfo + 9 * s + e + 3 * l, 27, Num2("String", n, ">Excite", e + 1) + Num(">LFO", l + 1), 0,
-                     32767, 0, "Amount the Exciter of the string will be modulated by with LFO");
+                decl(kExciteLfo + 9 * s + e + 3 * l, ParamKind::HalfRangePercent,
+                     Num2("String", n, ">Excite", e + 1) + Num(">LFO", l + 1), 0, 32767, 0,
+                     "Amount the Exciter of the string will be modulated by with LFO");
         }
     }
     for (int32_t e = 0; e < kExciters; ++e) {
         const int32_t n = e + 1;
-        decl(kExWave + e, 12, Num("Excite", n, " Waveform"), 0, 127, 6, "Waveform type for exciter", 1);
-        decl(kExShape + e, 8, Num("Excite", n, " Shape"), 0, 32767, 16383, "Shape the waveform", 1);
-        decl(kExTone + e, 8, Num("Excite", n, " Tone"), 1, 32767, kTones[e],
+        decl(kExWave + e, ParamKind::Waveform, Num("Excite", n, " Waveform"), 0, 127, 6, "Waveform type for exciter",
+             1);
+        decl(kExShape + e, ParamKind::Number, Num("Excite", n, " Shape"), 0, 32767, 16383, "Shape the waveform", 1);
+        decl(kExTone + e, ParamKind::Number, Num("Excite", n, " Tone"), 1, 32767, kTones[e],
              "The frequency at which the delayline exciter will be generated ...", 1);
-        decl(kExLength + e, 8, Num("Excite", n, " Length"), 1, 512, kLengths[e],
+        decl(kExLength + e, ParamKind::Number, Num("Excite", n, " Length"), 1, 512, kLengths[e],
              "The length of the wave that the delay line will be excited with ...", 1);
         for (int32_t l = 0; l < kLfos; ++l) {
             const char* hint = "Amount the length of the exciter will be modulated by with LFO";
-            decl(kToneLfo + e + 3 * l, 27, Num2("Excite", n, ">Tone>LFO", l + 1), 0, 32767, 0, hint);
-            decl(kLengthLfo + e + 3 * l, 27, Num2("Excite", n, ">Length>LFO", l + 1), 0, 32767, 0, hint);
+            decl(kToneLfo + e + 3 * l, ParamKind::HalfRangePercent, Num2("Excite", n, ">Tone>LFO", l + 1), 0, 32767, 0,
+                 hint);
+            decl(kLengthLfo + e + 3 * l, ParamKind::HalfRangePercent, Num2("Excite", n, ">Length>LFO", l + 1), 0, 32767,
+                 0, hint);
         }
     }
     // The filter section is stored with programs but plays no part in the sound.
     for (int32_t f = 0; f < 2; ++f) {
         const int32_t b = 69 + 11 * f, n = f + 1;
-        decl(b, 11, "Filter1", 0, 1, 0, "Turn filter on/off");
-        decl(b + 1, 13, Num("Flt", n, "Type"), 0, 1, 0, "Filter Type");
-        decl(b + 2, 8, "Cutoff", 1, 100, 90, "VCF filter cutoff");
-        decl(b + 3, 8, "Resonance", 1, 399, 1, "VCF filter Resonance or Q");
+        decl(b, ParamKind::OffOn, "Filter1", 0, 1, 0, "Turn filter on/off");
+        decl(b + 1, ParamKind::LpHp, Num("Flt", n, "Type"), 0, 1, 0, "Filter Type");
+        decl(b + 2, ParamKind::Number, "Cutoff", 1, 100, 90, "VCF filter cutoff");
+        decl(b + 3, ParamKind::Number, "Resonance", 1, 399, 1, "VCF filter Resonance or Q");
         for (int32_t l = 0; l < kLfos; ++l)
-            decl(b + 4 + l, 8, Num2("Filter", n, " To LFO", l + 1), 0, 32767, 0,
+            decl(b + 4 + l, ParamKind::Number, Num2("Filter", n, " To LFO", l + 1), 0, 32767, 0,
                  "Amount that the cutoff of the filter will be modulated by with LFO");
         for (int32_t s = 0; s < kStrings; ++s)
-            decl(b + 7 + s, 34, Num2("String", s + 1, " To Filter", n), 0, 32767, 0,
+            decl(b + 7 + s, ParamKind::RangePercent, Num2("String", s + 1, " To Filter", n), 0, 32767, 0,
                  "Amount that the output of string will filtered with filter");
     }
     for (int32_t l = 0; l < kLfos; ++l) {
         const int32_t n = l + 1;
-        decl(kLfoFrequency + l, 8, Num("LFO", n, " Frequency"), 1, 32767, 512, "Frequency of the LFO");
-        decl(kLfoWave + l, 12, Num("LFO", n, " Wave"), 0, 127, 6, "Waveform type of the LFO");
-        decl(kLfoShape + l, 27, Num("LFO", n, " Wave shape"), 0, 32767, 16383,
+        decl(kLfoFrequency + l, ParamKind::Number, Num("LFO", n, " Frequency"), 1, 32767, 512, "Frequency of the LFO");
+        decl(kLfoWave + l, ParamKind::Waveform, Num("LFO", n, " Wave"), 0, 127, 6, "Waveform type of the LFO");
+        decl(kLfoShape + l, ParamKind::HalfRangePercent, Num("LFO", n, " Wave shape"), 0, 32767, 16383,
              "Shapes the waveform ( Does not work for all waveform types )");
     }
 }

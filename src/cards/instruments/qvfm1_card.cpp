@@ -3,6 +3,7 @@
 #include "cards/instruments/instruments_family.h"
 #include "cards/instruments/zrp_light_cards.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 
 namespace inst::qvfm1 {
 
@@ -33,23 +34,24 @@ int32_t TRizudUdivInstrument::DeclareInstrumentParameters()
 {
     auto& p = ParamInfos->Items;
     light::DeclareLightTable(p, light::TableVariant::Synth2);
-    auto decl = [&](int32_t Index, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
+    auto decl = [&](int32_t Index, ParamKind Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
                     const std::string& Hint, uint8_t Random = 0) {
         InitParamInfo(Kind, p[size_t(Index)], Name, Random, Default, Min, Max, Hint);
     };
-    decl(Layout.Gain(), 8, "Gain", 0, 1000, 100,
+    decl(Layout.Gain(), ParamKind::Number, "Gain", 0, 1000, 100,
          "Master gain , useful for faint instruments that need lots of volume .");
     p[size_t(Layout.B + 1)].Kind = 29;
     p[size_t(Layout.Shape() + 3)].Kind = 8;
     for (int32_t k = 0; k < 2; ++k)
         for (int32_t j = 0; j < 3; ++j)
             p[size_t(Layout.AmpLfo(k, j))].Kind = 27;
-    decl(kRouteParam, 52, "FM Route", 0, 4, 0, "States the order in which the modulators are applied", 1);
+    decl(kRouteParam, ParamKind::FMAlgorithm, "FM Route", 0, 4, 0,
+         "States the order in which the modulators are applied", 1);
     for (int32_t m = 0; m < 3; ++m) {
         const std::string mod = "Mod" + std::to_string(m + 1);
-        decl(kDepthParam + m, 53, mod + " Depth", -127, 127, 64, "Modulator depth", 1);
-        decl(kEnv1Param + m, 53, mod + "->Env1", -127, 127, 0, kModEnvHint, 1);
-        decl(kEnv2Param + m, 53, mod + "->Env2", -127, 127, 0, kModEnvHint, 1);
+        decl(kDepthParam + m, ParamKind::SignedPercent, mod + " Depth", -127, 127, 64, "Modulator depth", 1);
+        decl(kEnv1Param + m, ParamKind::SignedPercent, mod + "->Env1", -127, 127, 0, kModEnvHint, 1);
+        decl(kEnv2Param + m, ParamKind::SignedPercent, mod + "->Env2", -127, 127, 0, kModEnvHint, 1);
     }
     zrplight::DeclareAmpEnvelopeRows(p, kAmpEnv1, 0);
     VoicesParameter = Layout.Voices();

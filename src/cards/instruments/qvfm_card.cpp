@@ -6,6 +6,7 @@
 
 #include "cards/instruments/instruments_family.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 
 namespace inst::qvfm {
 
@@ -54,36 +55,36 @@ int32_t TRizudUdivInstrument::DeclareInstrumentParameters()
 {
     TSCInstr2Osc::DeclareInstrumentParameters();
     auto& p = ParamInfos->Items;
-    auto decl = [&](int32_t Index, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
+    auto decl = [&](int32_t Index, ParamKind Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
                     const std::string& Hint) {
         InitParamInfo(Kind, p[size_t(Index)], Name, 0, Default, Min, Max, Hint);
     };
     for (int32_t j = 0; j < 3; ++j) {
         p[size_t(Layout.Lfo(j, 3))].Hint = "Reset phase of LFO on new note";
         const int32_t i = Layout.PitchLfo(0, j);
-        decl(i, 53, p[size_t(i)].Name, -100, 100, 0, p[size_t(i)].Hint);
+        decl(i, ParamKind::SignedPercent, p[size_t(i)].Name, -100, 100, 0, p[size_t(i)].Hint);
     }
-    decl(104, 53, "Amp->Env1", -100, 100, 100, "Amplitude to Envelope");
-    decl(105, 53, "Amp->Env2", -100, 100, 0, "Amplitude to Envelope");
+    decl(104, ParamKind::SignedPercent, "Amp->Env1", -100, 100, 100, "Amplitude to Envelope");
+    decl(105, ParamKind::SignedPercent, "Amp->Env2", -100, 100, 0, "Amplitude to Envelope");
     for (int32_t s = 0; s < 3; ++s)
         for (int32_t m = 0; m < 2; ++m) {
             const std::string mod = "Mod" + std::to_string(m + 1);
             const std::string stage = "." + std::to_string(s + 1);
-            decl(106 + 2 * s + m, 8, mod + stage + "Amt", -1000, 1000, 75, kModAmtHint);
-            decl(112 + 6 * m + s, 8, mod + stage + "Env1", -128, 127, 64, kModEnvHint);
-            decl(115 + 6 * m + s, 8, mod + stage + "Env2", -128, 127, 64, kModEnvHint);
-            decl(124 + 2 * s + m, 8, mod + "LFO" + std::to_string(s + 1), -1000, 1000, 0, kModLfoHint);
+            decl(106 + 2 * s + m, ParamKind::Number, mod + stage + "Amt", -1000, 1000, 75, kModAmtHint);
+            decl(112 + 6 * m + s, ParamKind::Number, mod + stage + "Env1", -128, 127, 64, kModEnvHint);
+            decl(115 + 6 * m + s, ParamKind::Number, mod + stage + "Env2", -128, 127, 64, kModEnvHint);
+            decl(124 + 2 * s + m, ParamKind::Number, mod + "LFO" + std::to_string(s + 1), -1000, 1000, 0, kModLfoHint);
         }
-    decl(130, 11, "Mod1.*Abs", 0, 1, 1, "Use only absolute values of modulator amplitudes");
-    decl(131, 11, "Mod2.*Abs", 0, 1, 1, "Use only absolute values of modulator amplitudes");
-    decl(132, 11, "Mod1.*LFOAbs", 0, 1, 1, "Use only absolute values of LFO output");
-    decl(133, 11, "Mod2.*LFOAbs", 0, 1, 1, "Use only absolute values of LFO output");
-    decl(kMaxPhase, 46, "MaxPhase", 100, 320, 100, "Maximum phase - sort of sync adjustment");
-    decl(kPhaseDiff, 46, "PhaseDiff", 100, 640, 100, "Phase Difference - sort of sync adjustment");
+    decl(130, ParamKind::OffOn, "Mod1.*Abs", 0, 1, 1, "Use only absolute values of modulator amplitudes");
+    decl(131, ParamKind::OffOn, "Mod2.*Abs", 0, 1, 1, "Use only absolute values of modulator amplitudes");
+    decl(132, ParamKind::OffOn, "Mod1.*LFOAbs", 0, 1, 1, "Use only absolute values of LFO output");
+    decl(133, ParamKind::OffOn, "Mod2.*LFOAbs", 0, 1, 1, "Use only absolute values of LFO output");
+    decl(kMaxPhase, ParamKind::Hundredths, "MaxPhase", 100, 320, 100, "Maximum phase - sort of sync adjustment");
+    decl(kPhaseDiff, ParamKind::Hundredths, "PhaseDiff", 100, 640, 100, "Phase Difference - sort of sync adjustment");
     const char* curve = "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB "
                         "scaled level. Use DBLog for more natural sounding instrument.";
-    decl(136, 11, "Env1DB", 0, 1, 1, curve);
-    decl(137, 11, "Env2DB", 0, 1, 1, curve);
+    decl(136, ParamKind::OffOn, "Env1DB", 0, 1, 1, curve);
+    decl(137, ParamKind::OffOn, "Env2DB", 0, 1, 1, curve);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "cards/instruments/instruments_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace inst {
 
@@ -190,7 +191,7 @@ template <int N> int32_t TSolanoCard<N>::OscPanel(int32_t K) const
 template <int N> void TSolanoCard<N>::DeclareOwnParameters()
 {
     auto& items = this->ParamInfos->Items;
-    auto put = [&](int32_t I, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
+    auto put = [&](int32_t I, ParamKind Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
                    const std::string& Hint, int32_t K, int32_t ControlKind, const char* Label, int32_t Top,
                    int32_t Left) {
         if (I >= int32_t(items.size())) return;
@@ -204,14 +205,14 @@ template <int N> void TSolanoCard<N>::DeclareOwnParameters()
     const std::string scalePrefix = N <= 2 ? "Osc" : "OSC";
     for (int32_t k = 0; k < N; ++k) {
         const std::string digit = std::to_string(k + 1);
-        put(kLayout.ScaleTune + 2 * k, 8, scalePrefix + digit + "ScaleTune", -1200, 1200, 100, "Scaletune in cents", k,
-            23, "Scale", 15, 164);
-        put(kLayout.ScaleTune + 2 * k + 1, 8, scalePrefix + digit + "RootKey", 0, 127, 60, "Osc" + digit + " Root Key",
-            k, 23, "RootKey", 15, 198);
-        put(kLayout.WaveBank + k, 107, "Osc" + digit + "WaveBank", 0, 256, 0, "Osc wavebank select.", k, 25, "Bank", 20,
-            36);
-        put(kLayout.VModX + k, 46, "Osc" + digit + "VModX", -200, 200, 100, "Base of VMod apply for osc amp.", k, 23,
-            "VMod+", 58, 8);
+        put(kLayout.ScaleTune + 2 * k, ParamKind::Number, scalePrefix + digit + "ScaleTune", -1200, 1200, 100,
+            "Scaletune in cents", k, 23, "Scale", 15, 164);
+        put(kLayout.ScaleTune + 2 * k + 1, ParamKind::Number, scalePrefix + digit + "RootKey", 0, 127, 60,
+            "Osc" + digit + " Root Key", k, 23, "RootKey", 15, 198);
+        put(kLayout.WaveBank + k, ParamKind::InstrumentKind, "Osc" + digit + "WaveBank", 0, 256, 0,
+            "Osc wavebank select.", k, 25, "Bank", 20, 36);
+        put(kLayout.VModX + k, ParamKind::Hundredths, "Osc" + digit + "VModX", -200, 200, 100,
+            "Base of VMod apply for osc amp.", k, 23, "VMod+", 58, 8);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "cards/instruments/zrp_light_cards.h"
 #include "dsp/computed_oscillators.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 
 namespace inst::spfm {
 
@@ -38,16 +39,16 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
     auto& p = ParamInfos->Items;
     for (auto& d : p)
         d.Randomizable = 0;
-    InitParamInfo(53, p[kAmpEnv1], "Amp->Env1", 0, 100, -100, 100, "Amplitude to Envelope");
-    InitParamInfo(53, p[kAmpEnv2], "Amp->Env2", 0, 0, -100, 100, "Amplitude to Envelope");
+    InitParamInfo(ParamKind::SignedPercent, p[kAmpEnv1], "Amp->Env1", 0, 100, -100, 100, "Amplitude to Envelope");
+    InitParamInfo(ParamKind::SignedPercent, p[kAmpEnv2], "Amp->Env2", 0, 0, -100, 100, "Amplitude to Envelope");
     for (int32_t j = 1; j <= 6; ++j)
         for (int32_t k = 1; k <= 6; ++k) {
             const std::string name = "OSC" + std::to_string(j) + "->OSC" + std::to_string(k);
-            InitParamInfo(53, p[size_t(RouteIndex(j, k))], name, k == j - 1 ? 1 : 0, 0, -10000, 10000,
-                          "Oscillator routing");
+            InitParamInfo(ParamKind::SignedPercent, p[size_t(RouteIndex(j, k))], name, k == j - 1 ? 1 : 0, 0, -10000,
+                          10000, "Oscillator routing");
         }
-    InitParamInfo(11, p[kEnv1DB], "Env1DB", 0, 1, 0, 1, zrplight::kCurveHint);
-    InitParamInfo(11, p[kEnv2DB], "Env2DB", 0, 1, 0, 1, zrplight::kCurveHint);
+    InitParamInfo(ParamKind::OffOn, p[kEnv1DB], "Env1DB", 0, 1, 0, 1, zrplight::kCurveHint);
+    InitParamInfo(ParamKind::OffOn, p[kEnv2DB], "Env2DB", 0, 1, 0, 1, zrplight::kCurveHint);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cards/instruments/instruments_family.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace inst {
 
@@ -110,7 +111,7 @@ int32_t TZRPSynth1::DeclareInstrumentParameters()
     constexpr int32_t kColumn = 718;
     TParamInfo& on = items[size_t(kVadeDistortion)];
     ClearParamInfoControl(on);
-    InitParamInfo(11, on, "Distortion", 0, 1, 0, 1, "Turns distortion on or off");
+    InitParamInfo(ParamKind::OffOn, on, "Distortion", 0, 1, 0, 1, "Turns distortion on or off");
     control(on, 25, kColumn, 2, "Dist");
     struct Level {
         int32_t Index;
@@ -129,17 +130,18 @@ int32_t TZRPSynth1::DeclareInstrumentParameters()
     for (const Level& l : levels) {
         TParamInfo& d = items[size_t(l.Index)];
         ClearParamInfoControl(d);
-        InitParamInfoReal(75, d, l.Name, 1, l.Default, -1024, 1024, -1502.0f, 1502.0f, 1.0f, kLevelDisplay, l.Hint);
+        InitParamInfoReal(ParamKind::Level, d, l.Name, 1, l.Default, -1024, 1024, -1502.0f, 1502.0f, 1.0f,
+                          kLevelDisplay, l.Hint);
         control(d, 23, kColumn, l.Top, l.Name);
     }
     const int32_t fineTop = items[size_t(zrp::kOsc1Fine)].ControlTop;
     TParamInfo& scale = items[size_t(kVadeScaleTune)];
     ClearParamInfoControl(scale);
-    InitParamInfo(8, scale, "Osc1ScaleTune", 0, 100, -1200, 1200, "Scaletune in cents");
+    InitParamInfo(ParamKind::Number, scale, "Osc1ScaleTune", 0, 100, -1200, 1200, "Scaletune in cents");
     control(scale, 23, 130, fineTop + 15, "Scale");
     TParamInfo& root = items[size_t(kVadeRootKey)];
     ClearParamInfoControl(root);
-    InitParamInfo(8, root, "Osc1RootKey", 0, 60, 0, 127, "Osc1 Root Key");
+    InitParamInfo(ParamKind::Number, root, "Osc1RootKey", 0, 60, 0, 127, "Osc1 Root Key");
     control(root, 23, 130, fineTop + 30, "RootKey");
     return 1;
 }

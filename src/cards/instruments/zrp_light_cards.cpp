@@ -4,6 +4,7 @@
 
 #include "cards/instruments/instruments_family.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 
 namespace inst::zrplight {
 
@@ -28,21 +29,21 @@ void DeclareAmpEnvelopeRows(std::vector<TParamInfo>& Items, int32_t B, int32_t R
 {
     struct Row {
         int32_t Offset;
-        int16_t Kind;
+        ParamKind Kind;
         const char* Name;
         int32_t Min, Max, Default;
         const char* Hint;
     };
     const Row rows[] = {
-        {kAmpEnv1, 53, "Amp->Env1", -100, 100, 100, "Amplitude to Envelope"},
-        {kAmpEnv2, 53, "Amp->Env2", -100, 100, 0, "Amplitude to Envelope"},
-        {kEnv1DB, 11, "Env1DB", 0, 1, 1, kCurveHint},
-        {kEnv2DB, 11, "Env2DB", 0, 1, 1, kCurveHint},
+        {kAmpEnv1, ParamKind::SignedPercent, "Amp->Env1", -100, 100, 100, "Amplitude to Envelope"},
+        {kAmpEnv2, ParamKind::SignedPercent, "Amp->Env2", -100, 100, 0, "Amplitude to Envelope"},
+        {kEnv1DB, ParamKind::OffOn, "Env1DB", 0, 1, 1, kCurveHint},
+        {kEnv2DB, ParamKind::OffOn, "Env2DB", 0, 1, 1, kCurveHint},
     };
     for (const Row& r : rows)
         InitParamInfo(r.Kind, Items[size_t(B + r.Offset)], r.Name, 0, r.Default, r.Min, r.Max, r.Hint);
     for (int32_t i = 4; i < 4 + Reserved; ++i)
-        InitParamInfo(54, Items[size_t(B + i)], "Reserved", 0, 0, 0, 1, "Do not use");
+        InitParamInfo(ParamKind::Reserved, Items[size_t(B + i)], "Reserved", 0, 0, 0, 1, "Do not use");
 }
 
 template <class Base, class Voice, int N> TZRPLightCard<Base, Voice, N>::TZRPLightCard(const ZRPVariant& V) : Variant(V)

@@ -9,6 +9,7 @@
 #include "cards/midi/midi_card_base.h"
 #include "cards/midi/midi_family.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -39,18 +40,19 @@ constexpr int32_t kMaxVoices = 12;
 constexpr float kSustainScale = 127.0f;
 
 constexpr ParamRow kRows[] = {
-    {kGain, "Gain", 8, 0, 1000, 127, "Master Gain"},
-    {kTune, "Tune", 25, -36, 36, 0, "Tune"},
-    {kLegato, "Use first note envelope", 11, 0, 1, 1, "Use first note envelope"},
-    {kVoices, "Voices", 8, 1, 12, 1, "Number of voices"},
-    {kAttack, "ENV1 Attack", 8, 0, 8096, 0, "Envelope attack time"},
-    {kDecay, "ENV1 Decay", 8, 0, 8096, 256, "Envelope decay time"},
-    {kSustain, "ENV1 Sustain", 8, 0, 127, 127, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
-    {kRelease, "ENV1 Release", 8, 0, 8096, 2, "Envelope release time"},
-    {18, "Steps", 8, 1, 32, 8, "Steps"},
-    {19, "Rate", 8, 1, 120, 30, "Rate"},
-    {20, "Method", 8, 0, 12, 0, "Method"},
-    {21, "Octave", 8, 1, 4, 1, "Steps"},
+    {kGain, "Gain", ParamKind::Number, 0, 1000, 127, 0, "Master Gain"},
+    {kTune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Tune"},
+    {kLegato, "Use first note envelope", ParamKind::OffOn, 0, 1, 1, 0, "Use first note envelope"},
+    {kVoices, "Voices", ParamKind::Number, 1, 12, 1, 0, "Number of voices"},
+    {kAttack, "ENV1 Attack", ParamKind::Number, 0, 8096, 0, 0, "Envelope attack time"},
+    {kDecay, "ENV1 Decay", ParamKind::Number, 0, 8096, 256, 0, "Envelope decay time"},
+    {kSustain, "ENV1 Sustain", ParamKind::Number, 0, 127, 127, 0,
+     "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
+    {kRelease, "ENV1 Release", ParamKind::Number, 0, 8096, 2, 0, "Envelope release time"},
+    {18, "Steps", ParamKind::Number, 1, 32, 8, 0, "Steps"},
+    {19, "Rate", ParamKind::Number, 1, 120, 30, 0, "Rate"},
+    {20, "Method", ParamKind::Number, 0, 12, 0, 0, "Method"},
+    {21, "Octave", ParamKind::Number, 1, 4, 1, 0, "Steps"},
 };
 
 constexpr int32_t PitchIndex(int32_t Step, int32_t Note)
@@ -119,9 +121,9 @@ public:
             for (int32_t n = 0; n < kStepNotes; ++n) {
                 const int32_t pitch = n > 0 ? kNoPitch : s % 2 == 0 ? kPitchZero : kPitchZero + 3;
                 const int32_t i = PitchIndex(s, n);
-                InitParamInfo(8, ParamInfo(i), "Pitch", 0, pitch, 0, 128, "P");
-                InitParamInfo(8, ParamInfo(i + 1), "Vel", 0, 100, 0, 128, "V");
-                InitParamInfo(8, ParamInfo(i + 2), "Offset", 0, 0, 0, 128, "O");
+                InitParamInfo(ParamKind::Number, ParamInfo(i), "Pitch", 0, pitch, 0, 128, "P");
+                InitParamInfo(ParamKind::Number, ParamInfo(i + 1), "Vel", 0, 100, 0, 128, "V");
+                InitParamInfo(ParamKind::Number, ParamInfo(i + 2), "Offset", 0, 0, 0, 128, "O");
             }
         return true;
     }

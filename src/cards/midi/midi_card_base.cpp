@@ -12,13 +12,6 @@
 
 namespace mcard {
 
-void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows)
-{
-    if (Card.ParamInfos->Declared) return;
-    for (const ParamRow& r : Rows)
-        InitParamInfo(r.Kind, Card.ParamInfo(r.Index), r.Name, 0, r.Default, r.Min, r.Max, r.Hint);
-}
-
 TCardMidiEvent Transposed(TCardMidiEvent Event, int32_t Semitones)
 {
     if (IsNote(Event)) Event.Number = Clamp7(Event.Number + Semitones);

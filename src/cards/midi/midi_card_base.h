@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "plugins/control_rows.h"
 #include "synthengine/voice_pool.h"
 
 namespace mcard {
@@ -14,16 +15,8 @@ namespace mcard {
 inline constexpr int16_t kNoteOff = 128, kNoteOn = 144, kProgramChange = 192;
 inline constexpr int16_t kProgramController = 118;
 
-struct ParamRow {
-    int32_t Index;
-    const char* Name;
-    int16_t Kind;
-    int32_t Min, Max, Default;
-    const char* Hint;
-};
-
-// Cards of one kind share their descriptors; the first one declares them for all.
-void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows);
+using cards::DeclareRows;
+using cards::ParamRow;
 // A MIDI value clamped to 0..127.
 inline int16_t Clamp7(int32_t V) { return int16_t(V < 0 ? 0 : V > 127 ? 127 : V); }
 // A note moved by Semitones; a note-on's velocity scaled by Factor. Other kinds pass unchanged.

@@ -8,6 +8,7 @@
 #include "cards/midi/midi_card_base.h"
 #include "cards/midi/midi_family.h"
 #include "plugins/control_rows.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 namespace {
@@ -20,8 +21,8 @@ constexpr int32_t kVolumeParameter = 0;
 constexpr int32_t kGainPercent = 100;
 
 constexpr ParamRow kGainTune[] = {
-    {kGain, "Gain", 8, 0, 1000, 100, "Master Gain"},
-    {kTune, "Tune", 25, -36, 36, 0, "Number of semi-tones by which to adjust the pitch ."},
+    {kGain, "Gain", ParamKind::Number, 0, 1000, 100, 0, "Master Gain"},
+    {kTune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch ."},
 };
 
 constexpr std::array<const char*, 16> kChannelOutputs = {"1", "2",  "3",  "4",  "5",  "6",  "7",  "8",
@@ -198,18 +199,18 @@ enum : int32_t {
 constexpr float kSideGainUnit = 0.001f;
 
 constexpr ParamRow kRows[] = {
-    {kSplitKey, "SplitKey", 8, 0, 127, 60, "SplitKey"},
-    {kLeftTune, "LeftTune", 8, -60, 60, 24, "LeftTune"},
-    {kLeftGain, "LeftGain", 83, 0, 4000, 1000, "LeftGain"},
-    {kLeftNotes, "LeftSendNotes", 11, 0, 1, 1, "LeftSendNotes"},
-    {kLeftCCs, "LeftSendCCS", 11, 0, 1, 1, "LeftSendCCS"},
-    {kRightTune, "RightTune", 8, -60, 60, -24, "RightTune"},
-    {kRightGain, "RightGain", 83, 0, 4000, 1000, "RightGain"},
-    {kRightNotes, "RightSendNotes", 11, 0, 1, 1, "RightSendNotes"},
-    {kRightCCs, "RightSendCCS", 11, 0, 1, 1, "RightSendCCS"},
-    {kUseVolume, "Use Vol", 11, 0, 1, 0, "Use Volume"},
-    {kUsePan, "Use Pan", 11, 0, 1, 0, "Use Pan"},
-    {kSplitOn, "SplitEnabled", 11, 0, 1, 1, "SplitEnabled"},
+    {kSplitKey, "SplitKey", ParamKind::Number, 0, 127, 60, 0, "SplitKey"},
+    {kLeftTune, "LeftTune", ParamKind::Number, -60, 60, 24, 0, "LeftTune"},
+    {kLeftGain, "LeftGain", ParamKind::Thousandths, 0, 4000, 1000, 0, "LeftGain"},
+    {kLeftNotes, "LeftSendNotes", ParamKind::OffOn, 0, 1, 1, 0, "LeftSendNotes"},
+    {kLeftCCs, "LeftSendCCS", ParamKind::OffOn, 0, 1, 1, 0, "LeftSendCCS"},
+    {kRightTune, "RightTune", ParamKind::Number, -60, 60, -24, 0, "RightTune"},
+    {kRightGain, "RightGain", ParamKind::Thousandths, 0, 4000, 1000, 0, "RightGain"},
+    {kRightNotes, "RightSendNotes", ParamKind::OffOn, 0, 1, 1, 0, "RightSendNotes"},
+    {kRightCCs, "RightSendCCS", ParamKind::OffOn, 0, 1, 1, 0, "RightSendCCS"},
+    {kUseVolume, "Use Vol", ParamKind::OffOn, 0, 1, 0, 0, "Use Volume"},
+    {kUsePan, "Use Pan", ParamKind::OffOn, 0, 1, 0, 0, "Use Pan"},
+    {kSplitOn, "SplitEnabled", ParamKind::OffOn, 0, 1, 1, 0, "SplitEnabled"},
 };
 
 enum : int32_t { kLeft = 0, kRight = 1 };
@@ -373,14 +374,16 @@ constexpr ControlRow kRouterControls[] = {
 };
 
 constexpr ParamRow kRouterRows[] = {
-    {kOnlyNotes, "Only Notes", 11, 0, 1, 1, "Only notes"}, {kUseTune, "Use Tune", 11, 0, 1, 1, "Use Tune"},
-    {kUseGain, "Use Gain", 11, 0, 1, 0, "Use Gain"},       {kRouterUseVolume, "Use Vol", 11, 0, 1, 0, "Use Volume"},
-    {kRouterUsePan, "Use Pan", 11, 0, 1, 0, "Use Pan"},
+    {kOnlyNotes, "Only Notes", ParamKind::OffOn, 0, 1, 1, 0, "Only notes"},
+    {kUseTune, "Use Tune", ParamKind::OffOn, 0, 1, 1, 0, "Use Tune"},
+    {kUseGain, "Use Gain", ParamKind::OffOn, 0, 1, 0, 0, "Use Gain"},
+    {kRouterUseVolume, "Use Vol", ParamKind::OffOn, 0, 1, 0, 0, "Use Volume"},
+    {kRouterUsePan, "Use Pan", ParamKind::OffOn, 0, 1, 0, 0, "Use Pan"},
 };
 constexpr ParamRow kInRows[] = {
-    {kOnlyNotes, "Only Notes", 11, 0, 1, 1, "Only Notes"},
-    {kUseTune, "Use Tune", 11, 0, 1, 1, "Use Tune"},
-    {kUseGain, "Use Gain", 11, 0, 1, 1, "Use Gain"},
+    {kOnlyNotes, "Only Notes", ParamKind::OffOn, 0, 1, 1, 0, "Only Notes"},
+    {kUseTune, "Use Tune", ParamKind::OffOn, 0, 1, 1, 0, "Use Tune"},
+    {kUseGain, "Use Gain", ParamKind::OffOn, 0, 1, 1, 0, "Use Gain"},
 };
 
 // Router and MidiIn read their switches when an event arrives.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 #include "themes/value_controls.h"
 
@@ -55,7 +56,7 @@ void TStepCardRows::DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32
             InitParamInfo(r.Kind, ParamInfo(r.First + n - 1), r.Name + number, 0, r.Default, r.Min, r.Max,
                           r.Hint + number);
         }
-    InitParamInfoStep(8, ParamInfo(LengthIndex), "Seq1Len", 0, 30, 0, 1024, 0.1f,
+    InitParamInfoStep(ParamKind::Number, ParamInfo(LengthIndex), "Seq1Len", 0, 30, 0, 1024, 0.1f,
                       "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths");
     for (int32_t i : Independent)
         ParamInfo(i).ProgramIndependent = 1;

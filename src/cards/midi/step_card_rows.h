@@ -13,6 +13,7 @@
 
 #include "cards/midi/composer_panel.h"
 #include "cards/midi/step_card_base.h"
+#include "plugins/param_kind.h"
 
 namespace mcard {
 
@@ -34,7 +35,7 @@ struct StepRow {
     float Scale;
     const char* Name;
     const char* Hint;
-    int16_t Kind;
+    ParamKind Kind;
     int32_t Min, Max, Default;
 };
 struct EnvRow {

@@ -13,6 +13,7 @@
 #include "cards/mono/mono_family.h"
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "synthengine/fx_rack.h"
 #include "synthengine/voice_pool.h"
 #include "themes/button_controls.h"
@@ -173,25 +174,28 @@ constexpr float kNoReal = 0.0f;
 
 // Kind 25 rows carry size 34; the rest are faders of size 0.
 const Row kDrumRows[] = {
-    {10, "Start Frq", "Start Frequency in hertz", 45, 40, 4096, 200, "StartF", 42, 273},
-    {11, "End Frq", "End Frequency in hertz", 45, 10, 1024, 44, "EndF", 42, 326},
-    {12, "Frq Decay", "Frequency down speed in milliseconds", 40, 10, 300, 65, "F-Dcy", 42, 379},
-    {13, "Start Amp (1)", "Starting Amplitude . Only compatible with 1", 34, 0, 32767, 10000, "StartA", 42, 61},
-    {14, "End Amp (1)", "Ending Amplitude . Only works when compatible is set to 1", 34, 0, 32767, 2000, "EndA", 42,
-     114},
-    {15, "Length", "Duration of the note (ms)", 40, 10, 500, 110, "Len", 42, 220},
-    {16, "Volume", "Volume", 27, 0, 32767, 16383, "XVol", 42, 167},
-    {17, "Dec Mode", "Decrement Mode", 8, 0, 3, 1, "Dec Mode", 6, 212},
-    {18, "Compatible(1/2)", "Compatible with version", 11, 0, 1, 0, "Compat", 6, 96},
-    {19, "NNf", "New Note Function", 8, 0, 1, 0, "NNA", 6, 318},
-    {20, "Attack up to (2)", "Attack from 0/100 to x/100. Only for comaptible = 2", 8, 0, 99, 2, "Atk", 42, 432},
-    {21, "Decay up to (2)", "Decay from Attack to x/100 . Only for compatible = 2", 8, 1, 100, 63, "Dcy", 42, 485},
-    {22, "Sustain Volume (2)", "Sustain Volume at Decay-End Pos", 8, 0, 100, 55, "Sus", 42, 538},
-    {23, "Drum&&Thump Mix", "Mix of Drum and Thump Signals", 34, -100, 100, 0, "Mix", 42, 591},
-    {24, "Thump Length", "Thump Length", 40, 1, 60, 10, "ThumpL", 42, 644},
-    {25, "Thump Freq", "Thump Frequency", 45, 10, 6000, 187, "ThumpF", 42, 697},
-    {26, "Reserved", "Do not use", 8, 0, 1, 0, nullptr, 0, 0},
-    {27, "Gain", "Gain", 75, 0, 1502, 350, "Gain", 42, 8},
+    {10, "Start Frq", "Start Frequency in hertz", ParamKind::Hertz, 40, 4096, 200, "StartF", 42, 273},
+    {11, "End Frq", "End Frequency in hertz", ParamKind::Hertz, 10, 1024, 44, "EndF", 42, 326},
+    {12, "Frq Decay", "Frequency down speed in milliseconds", ParamKind::Milliseconds, 10, 300, 65, "F-Dcy", 42, 379},
+    {13, "Start Amp (1)", "Starting Amplitude . Only compatible with 1", ParamKind::RangePercent, 0, 32767, 10000,
+     "StartA", 42, 61},
+    {14, "End Amp (1)", "Ending Amplitude . Only works when compatible is set to 1", ParamKind::RangePercent, 0, 32767,
+     2000, "EndA", 42, 114},
+    {15, "Length", "Duration of the note (ms)", ParamKind::Milliseconds, 10, 500, 110, "Len", 42, 220},
+    {16, "Volume", "Volume", ParamKind::HalfRangePercent, 0, 32767, 16383, "XVol", 42, 167},
+    {17, "Dec Mode", "Decrement Mode", ParamKind::Number, 0, 3, 1, "Dec Mode", 6, 212},
+    {18, "Compatible(1/2)", "Compatible with version", ParamKind::OffOn, 0, 1, 0, "Compat", 6, 96},
+    {19, "NNf", "New Note Function", ParamKind::Number, 0, 1, 0, "NNA", 6, 318},
+    {20, "Attack up to (2)", "Attack from 0/100 to x/100. Only for comaptible = 2", ParamKind::Number, 0, 99, 2, "Atk",
+     42, 432},
+    {21, "Decay up to (2)", "Decay from Attack to x/100 . Only for compatible = 2", ParamKind::Number, 1, 100, 63,
+     "Dcy", 42, 485},
+    {22, "Sustain Volume (2)", "Sustain Volume at Decay-End Pos", ParamKind::Number, 0, 100, 55, "Sus", 42, 538},
+    {23, "Drum&&Thump Mix", "Mix of Drum and Thump Signals", ParamKind::RangePercent, -100, 100, 0, "Mix", 42, 591},
+    {24, "Thump Length", "Thump Length", ParamKind::Milliseconds, 1, 60, 10, "ThumpL", 42, 644},
+    {25, "Thump Freq", "Thump Frequency", ParamKind::Hertz, 10, 6000, 187, "ThumpF", 42, 697},
+    {26, "Reserved", "Do not use", ParamKind::Number, 0, 1, 0, nullptr, 0, 0},
+    {27, "Gain", "Gain", ParamKind::Level, 0, 1502, 350, "Gain", 42, 8},
 };
 
 class TDUrezAvida : public TRizudUdivSynthBase<TRizududivGFXSynth> {

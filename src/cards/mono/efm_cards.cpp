@@ -5,6 +5,7 @@
 #include "cards/mono/mono_family.h"
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
+#include "plugins/param_kind.h"
 
 namespace mono {
 
@@ -72,55 +73,57 @@ int32_t TEFMCard::RouteEntry(int32_t Index)
 void TEFMCard::DeclareParameters()
 {
     TMonoSynthVEBase::DeclareParameters();
-    auto row = [&](int32_t Index, const std::string& Name, const char* Hint, int16_t Kind, int32_t Min, int32_t Max,
+    auto row = [&](int32_t Index, const std::string& Name, const char* Hint, ParamKind Kind, int32_t Min, int32_t Max,
                    float Default, int32_t Control, const std::string& Label) {
         const ParamRow r = {int16_t(Index), Name.c_str(), Hint, Kind, Min, Max, Default, Control, Label.c_str()};
         DeclareRows(*this, &r, 1);
     };
     const char* coarseHint = "Coarse tuning in semitones";
     const char* fineHint = "Fine tune in cents";
-    row(kEFMModEnvToModFM, "ModEnvToModFM", "", 75, -1000, 1000, 0, 23, "To Mod FM");
-    row(kEFMModLFOToModFM, "ModLFOToModFM", "", 75, -1000, 1000, 0, 23, "To ModFM");
-    row(kEFMVolEnvToModFM, "VolEnvToModFM", "", 75, -1000, 1000, 0, 23, "VE TO ModFM");
-    row(kEFMMasterModFM, "MasterModFM", "", 75, -1502, 1502, 1000, 1, "ModFM*");
-    row(kEFMMode, "FM Mode", "", 8, 0, Layout.ModeMax, 0, 25, Layout.Routing ? "Mode" : "");
-    row(kEFMCarrierCoarse, "CarrierCoarse", coarseHint, 8, -60, 60, 0, 1, "Crs");
-    row(kEFMCarrierFine, "CarrierFine", fineHint, 8, -100, 100, 0, 1, "Fine");
-    row(kEFMCarrierAmp, "CarrierAmp", "", 75, -1502, 1502, 1000, 1, "Amp");
+    row(kEFMModEnvToModFM, "ModEnvToModFM", "", ParamKind::Level, -1000, 1000, 0, 23, "To Mod FM");
+    row(kEFMModLFOToModFM, "ModLFOToModFM", "", ParamKind::Level, -1000, 1000, 0, 23, "To ModFM");
+    row(kEFMVolEnvToModFM, "VolEnvToModFM", "", ParamKind::Level, -1000, 1000, 0, 23, "VE TO ModFM");
+    row(kEFMMasterModFM, "MasterModFM", "", ParamKind::Level, -1502, 1502, 1000, 1, "ModFM*");
+    row(kEFMMode, "FM Mode", "", ParamKind::Number, 0, Layout.ModeMax, 0, 25, Layout.Routing ? "Mode" : "");
+    row(kEFMCarrierCoarse, "CarrierCoarse", coarseHint, ParamKind::Number, -60, 60, 0, 1, "Crs");
+    row(kEFMCarrierFine, "CarrierFine", fineHint, ParamKind::Number, -100, 100, 0, 1, "Fine");
+    row(kEFMCarrierAmp, "CarrierAmp", "", ParamKind::Level, -1502, 1502, 1000, 1, "Amp");
     const char* sources = "C123";
     if (Layout.Routing)
         for (int32_t s = 0; s < 4; ++s)
-            row(kCarrierRoutes + s, std::string(1, sources[s]) + "ToC", "", 75, -1000, 1000, s == 0 ? 0 : 1000, 1,
-                std::string(1, sources[s]) + "->C");
+            row(kCarrierRoutes + s, std::string(1, sources[s]) + "ToC", "", ParamKind::Level, -1000, 1000,
+                s == 0 ? 0 : 1000, 1, std::string(1, sources[s]) + "->C");
     for (int32_t m = 0; m < Layout.Modulators; ++m) {
         const size_t k = size_t(m);
         const std::string mod = "Mod" + std::to_string(m + 1);
         if (Layout.Wave[k] >= 0) {
-            row(Layout.Wave[k], mod + "Wave", "Selects which waveform to generate.", 108, 0, 255, 6, 25, "");
-            row(Layout.Bank[k], "Osc" + std::to_string(m + 2) + "Bank", "Osc wavebank select.", 107, 0, 256, 0, 25, "");
+            row(Layout.Wave[k], mod + "Wave", "Selects which waveform to generate.", ParamKind::WaveListEntry, 0, 255,
+                6, 25, "");
+            row(Layout.Bank[k], "Osc" + std::to_string(m + 2) + "Bank", "Osc wavebank select.",
+                ParamKind::InstrumentKind, 0, 256, 0, 25, "");
         }
-        row(Layout.Coarse[k], mod + "Coarse", coarseHint, 8, -60, 60, 0, 1, "Crs");
-        row(Layout.Fine[k], mod + "Fine", fineHint, 8, -100, 100, 0, 1, "Fine");
-        row(Layout.Amp[k], mod + "Amp", "", 75, -1502, 1502, Layout.Routing ? 0 : 1000, 1, "Lev");
+        row(Layout.Coarse[k], mod + "Coarse", coarseHint, ParamKind::Number, -60, 60, 0, 1, "Crs");
+        row(Layout.Fine[k], mod + "Fine", fineHint, ParamKind::Number, -100, 100, 0, 1, "Fine");
+        row(Layout.Amp[k], mod + "Amp", "", ParamKind::Level, -1502, 1502, Layout.Routing ? 0 : 1000, 1, "Lev");
         if (Layout.Routing)
             for (int32_t s = 0; s < 4; ++s) {
                 const std::string into = std::to_string(m + 1);
-                row(FirstRouteInto(m + 1) + s, std::string(1, sources[s]) + "To" + into, "", 75, -1000, 1000, 0, 1,
-                    std::string(1, sources[s]) + "->" + into);
+                row(FirstRouteInto(m + 1) + s, std::string(1, sources[s]) + "To" + into, "", ParamKind::Level, -1000,
+                    1000, 0, 1, std::string(1, sources[s]) + "->" + into);
             }
         const int32_t e = Layout.Env[k];
         const std::string env = mod + "Env";
-        row(e + kEnvCurve, env + "Curve", "", 8, 0, 10, 0, 25, "Crv");
+        row(e + kEnvCurve, env + "Curve", "", ParamKind::Number, 0, 10, 0, 25, "Crv");
         row(e + kEnvDelay, env + "Delay", "", kTimeKind, -13160, 12000, 0, 1, "Dly");
         row(e + kEnvAttack, env + "Attack", "", kTimeKind, -13160, 12000, 16, 1, "A");
         row(e + kEnvHold, env + "Hold", "", kTimeKind, -13160, 12000, 32, 1, "H");
         row(e + kEnvDecay, env + "Decay", "", kTimeKind, -13160, 12000, 1024, 1, "D");
-        row(e + kEnvSustain, env + "Sustain", "", 59, 0, 127, 0, 1, "S");
+        row(e + kEnvSustain, env + "Sustain", "", ParamKind::Ratio, 0, 127, 0, 1, "S");
         row(e + kEnvRelease, env + "Release", "", kTimeKind, -13160, 12000, 256, 1, "R");
-        row(e + kEnvSpeed, env + "Speed", "", 75, 0, 1502, 1000, 1, "Spd");
+        row(e + kEnvSpeed, env + "Speed", "", ParamKind::Level, 0, 1502, 1000, 1, "Spd");
         const bool lower = !Layout.Routing && m == 0;
-        row(e + kEnvToModFM, env + "ToModFM", "", 75, -1502, 1502, 1000, 23, lower ? "2ModFm" : "2ModFM");
-        row(e + kEnvToPitch, env + "ToPitch", "", 75, -1000, 1000, 0, 23, "2Pitch");
+        row(e + kEnvToModFM, env + "ToModFM", "", ParamKind::Level, -1502, 1502, 1000, 23, lower ? "2ModFm" : "2ModFM");
+        row(e + kEnvToPitch, env + "ToPitch", "", ParamKind::Level, -1000, 1000, 0, 23, "2Pitch");
     }
     DeclareContinueRows(*this, int16_t(Layout.FirstContinue));
     PlaceControls();

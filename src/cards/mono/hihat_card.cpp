@@ -10,6 +10,7 @@
 #include "cards/mono/mono_family.h"
 #include "dsp/filter_butterworth.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace mono {
 
@@ -22,16 +23,18 @@ constexpr int16_t kTop = 36;
 // The card's own rows; faders 46 pixels apart in the order Atk, Dcy, Amp, Pan, PreC, PreB,
 // PostC, PostB.
 const Row kHiHatRows[] = {
-    {10, "Attack", "Attack Length in milliseconds", 72, 0, 512, float(MsToTimecentsInt(0)), "Atk", kTop, 8,
-     kTimecentMin, kTimecentMax, 1},
-    {11, "Decay", "Decay Length of the envelope in millisconds", 72, 0, 512, float(MsToTimecentsInt(75)), "Dcy",
-     kTop, 54, kTimecentMin, kTimecentMax, 1},
-    {12, "Amplify", "Amplification factor", 75, 100, 4096, 1000, "Amp", kTop, 100, 0, kLevelMax, 3},
-    {13, "Pan", "Pan", 30, 0, 127, 64, "Pan", kTop, 146},
-    {14, "Pre-Bandwidth", "Bandwidth of the pre-envelope filter", 59, 1, 1000, 500, "PreB", kTop, 238},
-    {15, "Pre-Cutoff", "Cutoff Frequency of the pre-envelope filter", 49, 10, 16384, 8192, "PreC", kTop, 192},
-    {16, "Post-Bandwidth", "Bandwidth of the pre-envelope filter", 59, 1, 1000, 500, "PostB", kTop, 330},
-    {17, "Post-Cutoff", "Cutoff Frequency of the pre-envelope filter", 49, 10, 16384, 7042, "PostC", kTop, 284},
+    {10, "Attack", "Attack Length in milliseconds", ParamKind::Timecents, 0, 512, float(MsToTimecentsInt(0)), "Atk",
+     kTop, 8, kTimecentMin, kTimecentMax, 1},
+    {11, "Decay", "Decay Length of the envelope in millisconds", ParamKind::Timecents, 0, 512,
+     float(MsToTimecentsInt(75)), "Dcy", kTop, 54, kTimecentMin, kTimecentMax, 1},
+    {12, "Amplify", "Amplification factor", ParamKind::Level, 100, 4096, 1000, "Amp", kTop, 100, 0, kLevelMax, 3},
+    {13, "Pan", "Pan", ParamKind::Pan7, 0, 127, 64, "Pan", kTop, 146},
+    {14, "Pre-Bandwidth", "Bandwidth of the pre-envelope filter", ParamKind::Ratio, 1, 1000, 500, "PreB", kTop, 238},
+    {15, "Pre-Cutoff", "Cutoff Frequency of the pre-envelope filter", ParamKind::KiloHertz, 10, 16384, 8192, "PreC",
+     kTop, 192},
+    {16, "Post-Bandwidth", "Bandwidth of the pre-envelope filter", ParamKind::Ratio, 1, 1000, 500, "PostB", kTop, 330},
+    {17, "Post-Cutoff", "Cutoff Frequency of the pre-envelope filter", ParamKind::KiloHertz, 10, 16384, 7042, "PostC",
+     kTop, 284},
 };
 
 enum : uint8_t { kPlaying = 0, kReleasing = 1, kOff = 2 };

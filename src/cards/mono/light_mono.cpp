@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 namespace mono::light {
@@ -77,12 +79,6 @@ float TickCutoff(const LightFrame& F, const TDSPEnvelope& Envelope)
 
 void SetIdentity(TDSPPLuginX& C, const Identity& Who)
 {
-    C.EffectName = C.ProductString = Who.Name;
-    C.Description = Who.Description;
-    C.VendorString = "Brenmoor";
-    C.SetUniqueId(Who.Id[0], Who.Id[1], Who.Id[2], Who.Id[3]);
-    C.Version = 1;
-    C.HelpContext = Who.Help;
     C.Kind = cards::kKindInstrument;
     if (Who.Width) {
         C.HasEditorFlag = true;
@@ -90,7 +86,7 @@ void SetIdentity(TDSPPLuginX& C, const Identity& Who)
         C.EditorHeight = Who.Height;
     }
     C.AutoMapNRPN = Who.Nrpns;
-    C.SetParameterCount(Who.ParamCount);
+    cards::SetIdentity(C, {Who.Name, Who.Description, Who.Id, Who.Help, Who.ParamCount});
 }
 
 int32_t AddCardPanel(TDSPPLuginX& C)
@@ -228,23 +224,23 @@ std::vector<Row> NoiseRows()
 {
     // clang-format off
     return {
-        {10, "Gain", "Master gain", 75, 0, 1000, 1000, "Gain", 36, 8, 0, kLevelMax, 3},
-        {11, "Tune", "Master tune", 25, -36, 36, 0, "Tune", 36, 46},
-        {12, "Fine", "Master fine", 26, -100, 100, 0, "Fine", 36, 84},
-        {13, "Glide", "Glide time in milliseconds", 72, 0, 5024, -3986, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
-        {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, "Bend*", 36, 160},
-        {15, "Attack", "Envelope attack time", 72, 0, 9120, -11959, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
-        {16, "Decay", "Envelope decay time", 72, 0, 8096, -2359, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
-        {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", 8, 0, 127, 110, "S", 36, 290},
-        {18, "Release", "Envelope release time", 72, 0, 12192, -1159, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
-        {19, "Flt", "", 39, 0, 1, 0, "Flt", 102, 8},
-        {20, "Cutoff", "Cutoff Frequency", 59, 10, 16384, 500, "FltC", 102, 46},
-        {21, "Q", "Resonance", 59, 1, 1300, 100, "FltQ", 102, 84},
-        {22, "EnvAmt", "Amount of envelope level to apply to cutoff", 46, 0, 200, 0, "FltEnv", 102, 122},
-        {23, "Distortion", "Distortion Amount", 59, 0, 1000, 500, "Dist", 102, 160},
-        {24, "ModAmt", "Cutoff Modulation Amount", 60, -1000, 1000, 0, "Mod+", 102, 214},
-        {25, "ModSpd", "Cutoff Modulation Speed", 59, 0, 212, 123, "Mod*", 102, 252},
-        {26, "ModRst", "Reset cutoff modulator on new note event", 11, 0, 1, 0, "ModRst", 102, 290},
+        {10, "Gain", "Master gain", ParamKind::Level, 0, 1000, 1000, "Gain", 36, 8, 0, kLevelMax, 3},
+        {11, "Tune", "Master tune", ParamKind::Decimal, -36, 36, 0, "Tune", 36, 46},
+        {12, "Fine", "Master fine", ParamKind::Cents, -100, 100, 0, "Fine", 36, 84},
+        {13, "Glide", "Glide time in milliseconds", ParamKind::Timecents, 0, 5024, -3986, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
+        {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", ParamKind::BendRange, 1, 36, 2, "Bend*", 36, 160},
+        {15, "Attack", "Envelope attack time", ParamKind::Timecents, 0, 9120, -11959, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
+        {16, "Decay", "Envelope decay time", ParamKind::Timecents, 0, 8096, -2359, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
+        {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", ParamKind::Number, 0, 127, 110, "S", 36, 290},
+        {18, "Release", "Envelope release time", ParamKind::Timecents, 0, 12192, -1159, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
+        {19, "Flt", "", ParamKind::FilterType, 0, 1, 0, "Flt", 102, 8},
+        {20, "Cutoff", "Cutoff Frequency", ParamKind::Ratio, 10, 16384, 500, "FltC", 102, 46},
+        {21, "Q", "Resonance", ParamKind::Ratio, 1, 1300, 100, "FltQ", 102, 84},
+        {22, "EnvAmt", "Amount of envelope level to apply to cutoff", ParamKind::Hundredths, 0, 200, 0, "FltEnv", 102, 122},
+        {23, "Distortion", "Distortion Amount", ParamKind::Ratio, 0, 1000, 500, "Dist", 102, 160},
+        {24, "ModAmt", "Cutoff Modulation Amount", ParamKind::Bipolar, -1000, 1000, 0, "Mod+", 102, 214},
+        {25, "ModSpd", "Cutoff Modulation Speed", ParamKind::Ratio, 0, 212, 123, "Mod*", 102, 252},
+        {26, "ModRst", "Reset cutoff modulator on new note event", ParamKind::OffOn, 0, 1, 0, "ModRst", 102, 290},
     };
     // clang-format on
 }

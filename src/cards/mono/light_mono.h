@@ -14,6 +14,7 @@
 #include "dsp/computed_oscillators.h"
 #include "dsp/wave_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 #include "synthengine/glide.h"
 
 namespace mono::light {
@@ -117,7 +118,7 @@ struct Row {
     int16_t Index;
     const char* Name;
     const char* Hint;
-    int16_t Kind;
+    ParamKind Kind;
     int32_t IntMin, IntMax;
     float Default; // timecents for time rows
     const char* Label;

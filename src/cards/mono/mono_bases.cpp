@@ -5,7 +5,9 @@
 
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "themes/button_controls.h"
 #include "themes/gui_control.h"
 #include "themes/value_controls.h"
@@ -27,74 +29,74 @@ namespace {
 
 // clang-format off
 constexpr ParamRow kContinueRows[] = {
-    {0, "EnvContAmt", "Envelope continue factor", 75, 0, 1502, 0, 23, "EC"},
-    {1, "VelToEnvCont", "Velocity to Env continue", 75, -1502, 1502, 0, 23, "VC"},
-    {2, "KeyToEnvCont", "MIDI Key to Env continue", 75, -1502, 1502, 0, 23, "KC"},
-    {3, "MDWToEnvCont", "MOD Wheel to Env continue", 75, -1502, 1502, 0, 23, "MC"},
-    {4, "EnvContXFadeLen", "Env continue xfade length", 75, 0, 1502, 328, 23, "EXF"},
-    {5, "LegatoPattern", "Legato pattern", 124, 0, 127, 0, 25, "LGTP"},
-    {6, "LegatoMode", "Legato mode", 125, 0, 127, 1, 25, "LGT*"},
-    {7, "XNNMode", "Oscillator wave reset mode", 118, 0, 64, 0, 25, "NN?"},
+    {0, "EnvContAmt", "Envelope continue factor", ParamKind::Level, 0, 1502, 0, 23, "EC"},
+    {1, "VelToEnvCont", "Velocity to Env continue", ParamKind::Level, -1502, 1502, 0, 23, "VC"},
+    {2, "KeyToEnvCont", "MIDI Key to Env continue", ParamKind::Level, -1502, 1502, 0, 23, "KC"},
+    {3, "MDWToEnvCont", "MOD Wheel to Env continue", ParamKind::Level, -1502, 1502, 0, 23, "MC"},
+    {4, "EnvContXFadeLen", "Env continue xfade length", ParamKind::Level, 0, 1502, 328, 23, "EXF"},
+    {5, "LegatoPattern", "Legato pattern", ParamKind::LegatoPattern, 0, 127, 0, 25, "LGTP"},
+    {6, "LegatoMode", "Legato mode", ParamKind::LegatoTransform, 0, 127, 1, 25, "LGT*"},
+    {7, "XNNMode", "Oscillator wave reset mode", ParamKind::RestartMode, 0, 64, 0, 25, "NN?"},
 };
 
 constexpr ParamRow kBaseRows[] = {
-    {10, "Gain", "Master Gain, final gain of each voice", 75, 0, 1502, 1000, 1, "Gain"},
-    {11, "Tune Coarse", "Number of semi-tones by which to adjust the pitch .", 25, -36, 36, 0, 1, "Tune"},
-    {12, "Tune Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, 1, "Fine"},
-    {13, "Legato", "If ON, then envelope level and stage of previous note still on is given to a new note on.", 11, 0, 1, 0, 26, "Legato"},
-    {14, "NumVoices", "Number of voices", 8, 1, 32, 6, 25, "Poly"},
-    {15, "Glide Time", "Pitch glide in milliseconds from start of note .", 72, -13160, 12000, 0, 1, "Glide"},
-    {16, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, 25, "Bend+"},
-    {17, "Key-Vol", "Key to volume", 60, -1000, 1000, 120, 23, "Key->Vol"},
-    {18, "Key-Spd", "Key to envelope speed", 60, -1000, 1000, 0, 23, "Key->Spd"},
-    {19, "Vel-Spd", "Vel to envelope speed", 60, -1000, 1000, 0, 23, "Vel->Spd"},
+    {10, "Gain", "Master Gain, final gain of each voice", ParamKind::Level, 0, 1502, 1000, 1, "Gain"},
+    {11, "Tune Coarse", "Number of semi-tones by which to adjust the pitch .", ParamKind::Decimal, -36, 36, 0, 1, "Tune"},
+    {12, "Tune Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100, 100, 0, 1, "Fine"},
+    {13, "Legato", "If ON, then envelope level and stage of previous note still on is given to a new note on.", ParamKind::OffOn, 0, 1, 0, 26, "Legato"},
+    {14, "NumVoices", "Number of voices", ParamKind::Number, 1, 32, 6, 25, "Poly"},
+    {15, "Glide Time", "Pitch glide in milliseconds from start of note .", ParamKind::Timecents, -13160, 12000, 0, 1, "Glide"},
+    {16, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", ParamKind::BendRange, 1, 36, 2, 25, "Bend+"},
+    {17, "Key-Vol", "Key to volume", ParamKind::Bipolar, -1000, 1000, 120, 23, "Key->Vol"},
+    {18, "Key-Spd", "Key to envelope speed", ParamKind::Bipolar, -1000, 1000, 0, 23, "Key->Spd"},
+    {19, "Vel-Spd", "Vel to envelope speed", ParamKind::Bipolar, -1000, 1000, 0, 23, "Vel->Spd"},
 };
 
 constexpr ParamRow kModRows[] = {
-    {20, "ModEnvDelay", "", 72, -13160, 12000, 0, 1, "Dly"},
-    {21, "ModEnvAttack", "", 72, -13160, 12000, 16, 1, "A"},
-    {22, "ModEnvHold", "", 72, -13160, 12000, 32, 1, "H"},
-    {23, "ModEnvDecay", "", 72, -13160, 12000, 256, 1, "D"},
-    {24, "ModEnvSustain", "", 59, 0, 127, 0, 1, "S"},
-    {25, "ModEnvRelease", "", 72, -13160, 12000, 256, 1, "R"},
-    {26, "ModEnvSpeed", "", 75, 0, 1502, 1000, 1, "Spd"},
-    {27, "ModEnvCurve", "Selects envelope curve amount - linear is no curve", 8, 0, 10, 1, 25, "Crv"},
-    {28, "ModEnvToPitch", "", 60, -1000, 1000, 0, 23, "To Pitch"},
-    {29, "ModEnvToCutoff", "", 60, -1000, 1000, 0, 23, "To Cutoff"},
-    {30, "ModEnvToCutoffRange", "", 88, -1400, 1400, 1200, 23, "Cutoff Rng"},
-    {31, "ModEnvToPitchRange", "", 88, -1200, 1200, 10, 23, "Pitch Rng"},
-    {32, "ModLFODelay", "", 72, -13160, 12000, 0, 23, "Dly"},
-    {33, "ModLFOWave", "", 12, 0, 255, 6, 25, ""},
-    {34, "ModLFONNRst", "Reset phase of LFO for new note", 11, 0, 1, 1, 25, "RST"},
-    {35, "ModLFOFrq", "", 75, 0, 1502, 1098, 1, "FRQ"},
-    {36, "ModLFOAmp", "", 83, -2000, 2000, 1000, 23, "Amp"},
-    {37, "ModLFOAbs", "Makes LFO Output absolute", 8, 0, 7, 0, 25, "Abs"},
-    {38, "ModLFOToPitch", "", 60, -1000, 1000, 0, 23, "To Pitch"},
-    {39, "ModLFOToCutoff", "", 60, -1000, 1000, 0, 23, "To Cutoff"},
-    {40, "ModLFOToVolume", "", 75, -1000, 1000, 0, 23, "To Volume"},
-    {41, "ModLFOToCutoffRange", "", 88, -1400, 1400, 240, 23, "Cutoff Rng"},
-    {42, "ModLFOToPitchRange", "", 88, -1200, 1200, 10, 23, "Pitch Rng"},
-    {43, "FilterType", "Filter type", 39, 0, 256, 0, 25, ""},
-    {44, "Cutoff", "", 59, 0, 1000, 1000, 1, "Cutoff"},
-    {45, "CutoffFine", "", 59, 0, 1000, 0, 1, "Fine"},
-    {46, "Q", "Filter Resonance or Q", 59, 1, 1000, 1, 1, "Q"},
-    {47, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", 59, 1, 1000, 1, 1, "BW"},
-    {48, "DistModePreFlt", "", 8, 0, 16, 0, 25, ""},
-    {49, "PreFltDrive", "", 75, 0, 1502, 1000, 1, "PreDrv"},
-    {50, "DistModePostFlt", "", 8, 0, 16, 0, 25, ""},
-    {51, "PostFltDrive", "", 75, 0, 1502, 1000, 1, "PostDrv"},
-    {52, "Clip", "", 75, 0, 1502, 1000, 1, "Clip"},
-    {53, "ClipScale", "", 75, 0, 1502, 1000, 1, "Clip*"},
+    {20, "ModEnvDelay", "", ParamKind::Timecents, -13160, 12000, 0, 1, "Dly"},
+    {21, "ModEnvAttack", "", ParamKind::Timecents, -13160, 12000, 16, 1, "A"},
+    {22, "ModEnvHold", "", ParamKind::Timecents, -13160, 12000, 32, 1, "H"},
+    {23, "ModEnvDecay", "", ParamKind::Timecents, -13160, 12000, 256, 1, "D"},
+    {24, "ModEnvSustain", "", ParamKind::Ratio, 0, 127, 0, 1, "S"},
+    {25, "ModEnvRelease", "", ParamKind::Timecents, -13160, 12000, 256, 1, "R"},
+    {26, "ModEnvSpeed", "", ParamKind::Level, 0, 1502, 1000, 1, "Spd"},
+    {27, "ModEnvCurve", "Selects envelope curve amount - linear is no curve", ParamKind::Number, 0, 10, 1, 25, "Crv"},
+    {28, "ModEnvToPitch", "", ParamKind::Bipolar, -1000, 1000, 0, 23, "To Pitch"},
+    {29, "ModEnvToCutoff", "", ParamKind::Bipolar, -1000, 1000, 0, 23, "To Cutoff"},
+    {30, "ModEnvToCutoffRange", "", ParamKind::Tenths, -1400, 1400, 1200, 23, "Cutoff Rng"},
+    {31, "ModEnvToPitchRange", "", ParamKind::Tenths, -1200, 1200, 10, 23, "Pitch Rng"},
+    {32, "ModLFODelay", "", ParamKind::Timecents, -13160, 12000, 0, 23, "Dly"},
+    {33, "ModLFOWave", "", ParamKind::Waveform, 0, 255, 6, 25, ""},
+    {34, "ModLFONNRst", "Reset phase of LFO for new note", ParamKind::OffOn, 0, 1, 1, 25, "RST"},
+    {35, "ModLFOFrq", "", ParamKind::Level, 0, 1502, 1098, 1, "FRQ"},
+    {36, "ModLFOAmp", "", ParamKind::Thousandths, -2000, 2000, 1000, 23, "Amp"},
+    {37, "ModLFOAbs", "Makes LFO Output absolute", ParamKind::Number, 0, 7, 0, 25, "Abs"},
+    {38, "ModLFOToPitch", "", ParamKind::Bipolar, -1000, 1000, 0, 23, "To Pitch"},
+    {39, "ModLFOToCutoff", "", ParamKind::Bipolar, -1000, 1000, 0, 23, "To Cutoff"},
+    {40, "ModLFOToVolume", "", ParamKind::Level, -1000, 1000, 0, 23, "To Volume"},
+    {41, "ModLFOToCutoffRange", "", ParamKind::Tenths, -1400, 1400, 240, 23, "Cutoff Rng"},
+    {42, "ModLFOToPitchRange", "", ParamKind::Tenths, -1200, 1200, 10, 23, "Pitch Rng"},
+    {43, "FilterType", "Filter type", ParamKind::FilterType, 0, 256, 0, 25, ""},
+    {44, "Cutoff", "", ParamKind::Ratio, 0, 1000, 1000, 1, "Cutoff"},
+    {45, "CutoffFine", "", ParamKind::Ratio, 0, 1000, 0, 1, "Fine"},
+    {46, "Q", "Filter Resonance or Q", ParamKind::Ratio, 1, 1000, 1, 1, "Q"},
+    {47, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", ParamKind::Ratio, 1, 1000, 1, 1, "BW"},
+    {48, "DistModePreFlt", "", ParamKind::Number, 0, 16, 0, 25, ""},
+    {49, "PreFltDrive", "", ParamKind::Level, 0, 1502, 1000, 1, "PreDrv"},
+    {50, "DistModePostFlt", "", ParamKind::Number, 0, 16, 0, 25, ""},
+    {51, "PostFltDrive", "", ParamKind::Level, 0, 1502, 1000, 1, "PostDrv"},
+    {52, "Clip", "", ParamKind::Level, 0, 1502, 1000, 1, "Clip"},
+    {53, "ClipScale", "", ParamKind::Level, 0, 1502, 1000, 1, "Clip*"},
 };
 
 constexpr ParamRow kVERows[] = {
-    {54, "VolEnvAttack", "", 72, -13160, 12000, 3, 1, "A"},
-    {55, "VolEnvHold", "", 72, -13160, 12000, 0, 1, "H"},
-    {56, "VolEnvDecay", "", 72, -13160, 12000, 1000, 1, "D"},
-    {57, "VolEnvSustain", "", 59, 0, 127, 127, 1, "S"},
-    {58, "VolEnvRelease", "", 72, -13160, 12000, 256, 1, "R"},
-    {59, "VolEnvSpeed", "", 75, 0, 1502, 1000, 1, "Spd"},
-    {60, "VolEnvCrv", "Selects envelope curve amount - linear is no curve", 8, 0, 10, 1, 25, "Crv"},
+    {54, "VolEnvAttack", "", ParamKind::Timecents, -13160, 12000, 3, 1, "A"},
+    {55, "VolEnvHold", "", ParamKind::Timecents, -13160, 12000, 0, 1, "H"},
+    {56, "VolEnvDecay", "", ParamKind::Timecents, -13160, 12000, 1000, 1, "D"},
+    {57, "VolEnvSustain", "", ParamKind::Ratio, 0, 127, 127, 1, "S"},
+    {58, "VolEnvRelease", "", ParamKind::Timecents, -13160, 12000, 256, 1, "R"},
+    {59, "VolEnvSpeed", "", ParamKind::Level, 0, 1502, 1000, 1, "Spd"},
+    {60, "VolEnvCrv", "Selects envelope curve amount - linear is no curve", ParamKind::Number, 0, 10, 1, 25, "Crv"},
 };
 // clang-format on
 
@@ -256,10 +258,7 @@ void TMonoSynthBase::ResetOlderProgram(int32_t Program, int32_t Version, int32_t
 
 void TMonoSynthBase::SetIdentity(const mono::CardIdentity& Identity)
 {
-    EffectName = ProductString = Identity.Name;
-    Description = Identity.Description;
-    SetUniqueId(Identity.Id[0], Identity.Id[1], Identity.Id[2], Identity.Id[3]);
-    HelpContext = Identity.Help;
+    cards::SetIdentity(*this, {Identity.Name, Identity.Description, Identity.Id, Identity.Help, 0});
     if (Identity.Width) EditorWidth = Identity.Width;
     if (Identity.Height) EditorHeight = Identity.Height;
 }

@@ -18,6 +18,7 @@
 #include "cards/mono/mono_render.h"
 #include "cards/mono/mono_voices.h"
 #include "dsp/card_random.h"
+#include "plugins/param_kind.h"
 #include "synthengine/voice_pool.h"
 
 namespace mono {
@@ -27,14 +28,14 @@ struct ParamRow {
     int16_t Index;
     const char* Name;
     const char* Hint;
-    int16_t Kind;
+    ParamKind Kind;
     int32_t Min, Max;
     float Default; // milliseconds for kind 72
     int32_t ControlKind;
     const char* Label;
 };
 
-inline constexpr int16_t kTimeKind = 72;
+inline constexpr ParamKind kTimeKind = ParamKind::Timecents;
 inline constexpr int32_t kFirstModParam = 20;
 inline constexpr int32_t kFirstModCardParam = 54;
 inline constexpr int32_t kFirstVECardParam = 61;

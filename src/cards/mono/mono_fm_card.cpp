@@ -9,6 +9,7 @@
 #include "cards/mono/mono_bases.h"
 #include "cards/mono/mono_family.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace mono {
 
@@ -20,32 +21,32 @@ constexpr float kNoGlide = -1000.0f;
 
 // clang-format off
 const Row kRows[] = {
-    {10, "Gain", "Master gain , useful for faint instruments that need lots of volume", 75, 0, 1000, 1000, "Gain", 36, 8, 0, kLevelMax, 3},
-    {11, "Tune", "Master tune, saves lots of manual transposing", 25, -36, 36, 0, "Tune", 36, 46},
-    {12, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, "Fine", 36, 84},
-    {13, "Glide", "Glide time in milliseconds", 72, 0, 5024, -3986, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
-    {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, "Bend*", 36, 160},
-    {15, "Attack", "Envelope attack time", 72, 0, 8096, -11959, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
-    {16, "Decay", "Envelope decay time", 72, 0, 10144, -2359, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
-    {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", 8, 0, 127, 110, "S", 36, 290},
-    {18, "Release", "Envelope release time", 72, 0, 12192, -1159, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
-    {19, "Cutoff", "Cutoff Frequency", 49, 50, 22050, 2048, "FltC", 102, 8},
-    {20, "Q", "Resonance", 59, 1, 1300, 100, "FltQ", 102, 46},
-    {21, "EnvAmt", "Amount of envelope level to apply to cutoff", 83, 0, 200, 0, "FltEnv", 102, 84},
-    {22, "Distortion", "Distortion Amount", 59, 0, 1000, 500, "Dist", 102, 122},
-    {23, "ModAmt", "Cutoff Modulation Amount", 60, -1000, 1000, 0, "Mod+", 102, 176},
-    {24, "ModSpd", "Cutoff Modulation Speed", 59, 0, 212, 123, "Mod*", 102, 218},
-    {25, "ModRst", "Reset cutoff modulator on new note event", 11, 0, 1, 0, "ModRst", 102, 260},
-    {26, "Mod1Amt", "Modulation Amount", 75, -1000, 1000, 0, "Mod1+", 168, 8, -kLevelMax, kLevelMax, 3},
-    {27, "Mod2Amt", "Modulation Amount", 75, -1000, 1000, 0, "Mod2+", 168, 52, -kLevelMax, kLevelMax, 3},
-    {28, "Mod3Amt", "Modulation Amount", 75, -1000, 1000, 0, "Mod3+", 168, 96, -kLevelMax, kLevelMax, 3},
-    {29, "Mod1ModAmt", "Modulation Modulation Amount", 75, -1000, 1000, 0, "Mod1++", 168, 140, -kLevelMax, kLevelMax, 3},
-    {30, "Mod2ModAmt", "Modulation Modulation Amount", 75, -1000, 1000, 0, "Mod2++", 168, 184, -kLevelMax, kLevelMax, 3},
-    {31, "Mod3ModAmt", "Modulation Modulation Amount", 75, -1000, 1000, 0, "Mod3++", 168, 228, -kLevelMax, kLevelMax, 3},
-    {32, "ModModAmt", "Cutoff ModModulation Amount", 60, -1000, 1000, 0, "Mod++", 102, 302},
-    {33, "ModModSpd", "Cutoff ModModulation Speed", 59, 0, 212, 123, "Mod+*", 102, 344},
-    {34, "ModModRst", "Reset cutoff ModModulator on new note event", 11, 0, 1, 0, "Mod+Rst", 102, 386},
-    {35, "Env1DB", "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument.", 11, 0, 1, 1, "DB", 36, 366},
+    {10, "Gain", "Master gain , useful for faint instruments that need lots of volume", ParamKind::Level, 0, 1000, 1000, "Gain", 36, 8, 0, kLevelMax, 3},
+    {11, "Tune", "Master tune, saves lots of manual transposing", ParamKind::Decimal, -36, 36, 0, "Tune", 36, 46},
+    {12, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100, 100, 0, "Fine", 36, 84},
+    {13, "Glide", "Glide time in milliseconds", ParamKind::Timecents, 0, 5024, -3986, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
+    {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", ParamKind::BendRange, 1, 36, 2, "Bend*", 36, 160},
+    {15, "Attack", "Envelope attack time", ParamKind::Timecents, 0, 8096, -11959, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
+    {16, "Decay", "Envelope decay time", ParamKind::Timecents, 0, 10144, -2359, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
+    {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", ParamKind::Number, 0, 127, 110, "S", 36, 290},
+    {18, "Release", "Envelope release time", ParamKind::Timecents, 0, 12192, -1159, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
+    {19, "Cutoff", "Cutoff Frequency", ParamKind::KiloHertz, 50, 22050, 2048, "FltC", 102, 8},
+    {20, "Q", "Resonance", ParamKind::Ratio, 1, 1300, 100, "FltQ", 102, 46},
+    {21, "EnvAmt", "Amount of envelope level to apply to cutoff", ParamKind::Thousandths, 0, 200, 0, "FltEnv", 102, 84},
+    {22, "Distortion", "Distortion Amount", ParamKind::Ratio, 0, 1000, 500, "Dist", 102, 122},
+    {23, "ModAmt", "Cutoff Modulation Amount", ParamKind::Bipolar, -1000, 1000, 0, "Mod+", 102, 176},
+    {24, "ModSpd", "Cutoff Modulation Speed", ParamKind::Ratio, 0, 212, 123, "Mod*", 102, 218},
+    {25, "ModRst", "Reset cutoff modulator on new note event", ParamKind::OffOn, 0, 1, 0, "ModRst", 102, 260},
+    {26, "Mod1Amt", "Modulation Amount", ParamKind::Level, -1000, 1000, 0, "Mod1+", 168, 8, -kLevelMax, kLevelMax, 3},
+    {27, "Mod2Amt", "Modulation Amount", ParamKind::Level, -1000, 1000, 0, "Mod2+", 168, 52, -kLevelMax, kLevelMax, 3},
+    {28, "Mod3Amt", "Modulation Amount", ParamKind::Level, -1000, 1000, 0, "Mod3+", 168, 96, -kLevelMax, kLevelMax, 3},
+    {29, "Mod1ModAmt", "Modulation Modulation Amount", ParamKind::Level, -1000, 1000, 0, "Mod1++", 168, 140, -kLevelMax, kLevelMax, 3},
+    {30, "Mod2ModAmt", "Modulation Modulation Amount", ParamKind::Level, -1000, 1000, 0, "Mod2++", 168, 184, -kLevelMax, kLevelMax, 3},
+    {31, "Mod3ModAmt", "Modulation Modulation Amount", ParamKind::Level, -1000, 1000, 0, "Mod3++", 168, 228, -kLevelMax, kLevelMax, 3},
+    {32, "ModModAmt", "Cutoff ModModulation Amount", ParamKind::Bipolar, -1000, 1000, 0, "Mod++", 102, 302},
+    {33, "ModModSpd", "Cutoff ModModulation Speed", ParamKind::Ratio, 0, 212, 123, "Mod+*", 102, 344},
+    {34, "ModModRst", "Reset cutoff ModModulator on new note event", ParamKind::OffOn, 0, 1, 0, "Mod+Rst", 102, 386},
+    {35, "Env1DB", "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument.", ParamKind::OffOn, 0, 1, 1, "DB", 36, 366},
 };
 // clang-format on
 

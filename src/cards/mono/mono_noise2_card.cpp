@@ -10,6 +10,7 @@
 #include "cards/mono/mono_bases.h"
 #include "cards/mono/mono_family.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace mono {
 
@@ -28,24 +29,24 @@ std::vector<Row> Rows()
     at(17).Default = 10;
     at(18).Default = -5369;
     at(19).Default = 1;
-    at(20).Kind = 34;
+    at(20).Kind = ParamKind::RangePercent;
     at(20).Default = 2048;
-    at(21).Kind = 34;
+    at(21).Kind = ParamKind::RangePercent;
     at(21).Default = 25;
-    at(22).Kind = 27;
-    at(23).Kind = 34;
-    at(24).Kind = 53;
-    at(25).Kind = 34;
+    at(22).Kind = ParamKind::HalfRangePercent;
+    at(23).Kind = ParamKind::RangePercent;
+    at(24).Kind = ParamKind::SignedPercent;
+    at(25).Kind = ParamKind::RangePercent;
     // clang-format off
     const Row more[] = {
-        {27, "DeTune2", "", 25, -36, 36, 12, "Tune2", 168, 8},
-        {28, "DeTune3", "", 25, -36, 36, 19, "Tune3", 168, 46},
-        {29, "DeTune4", "", 25, -36, 36, 24, "Tune4", 168, 84},
-        {30, "Refeed", "", 21, 0, 2500, 40, "Re+", 168, 160},
-        {31, "Delay", "", 21, 1, 2500, 90, "Dly", 168, 214},
-        {32, "Fbk", "", 53, -127, 127, 64, "Fbk", 168, 122},
-        {33, "NoiseOut", "", 53, -1000, 1000, 1000, "Out", 168, 252},
-        {34, "White", "", 11, 0, 1, 0, "White", 168, 290},
+        {27, "DeTune2", "", ParamKind::Decimal, -36, 36, 12, "Tune2", 168, 8},
+        {28, "DeTune3", "", ParamKind::Decimal, -36, 36, 19, "Tune3", 168, 46},
+        {29, "DeTune4", "", ParamKind::Decimal, -36, 36, 24, "Tune4", 168, 84},
+        {30, "Refeed", "", ParamKind::TenthsOfMs, 0, 2500, 40, "Re+", 168, 160},
+        {31, "Delay", "", ParamKind::TenthsOfMs, 1, 2500, 90, "Dly", 168, 214},
+        {32, "Fbk", "", ParamKind::SignedPercent, -127, 127, 64, "Fbk", 168, 122},
+        {33, "NoiseOut", "", ParamKind::SignedPercent, -1000, 1000, 1000, "Out", 168, 252},
+        {34, "White", "", ParamKind::OffOn, 0, 1, 0, "White", 168, 290},
     };
     // clang-format on
     rows.insert(rows.end(), std::begin(more), std::end(more));

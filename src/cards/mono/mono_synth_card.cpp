@@ -6,6 +6,7 @@
 #include "cards/mono/mono_bases.h"
 #include "cards/mono/mono_family.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace mono {
 
@@ -15,24 +16,24 @@ using namespace light;
 
 // clang-format off
 const Row kRows[] = {
-    {10, "Gain", "Master Gain", 75, 0, 1000, 1000, "", 0, 0, 0, kLevelMax, 3},
-    {11, "Tune", "Number of semi-tones by which to adjust the pitch .", 25, -36, 36, 0, "", 0, 0},
-    {12, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, "", 0, 0},
-    {13, "Glide", "Glide time in milliseconds", 40, 0, 5024, 100, "", 0, 0},
-    {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", 29, 1, 36, 2, "", 0, 0},
-    {15, "Attack", "Envelope attack time", 8, 0, 8096, 1, "", 0, 0},
-    {16, "Decay", "Envelope decay time", 8, 0, 8096, 256, "", 0, 0},
-    {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", 8, 0, 127, 110, "", 0, 0},
-    {18, "Release", "Envelope release time", 8, 0, 8096, 512, "", 0, 0},
-    {19, "Wave", "Waveform type", 8, 0, 32, 0, "", 0, 0},
-    {20, "Cutoff", "Cutoff Frequency", 49, 50, 22050, 2048, "", 0, 0},
-    {21, "Q", "Resonance", 34, 1, 1300, 100, "", 0, 0},
-    {22, "EnvAmt", "Amount of envelope level to apply to cutoff", 27, 0, 200, 0, "", 0, 0},
-    {23, "Distortion", "Distortion Amount", 34, 0, 1000, 500, "", 0, 0},
-    {24, "ModAmt", "Cutoff Modulation Amount", 53, -1000, 1000, 0, "", 0, 0},
-    {25, "ModSpd", "Cutoff Modulation Speed", 34, 0, 212, 123, "", 0, 0},
-    {26, "ModRst", "Reset cutoff modulator on new note event", 11, 0, 1, 0, "", 0, 0},
-    {27, "Env1DB", "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument.", 11, 0, 1, 1, "", 0, 0},
+    {10, "Gain", "Master Gain", ParamKind::Level, 0, 1000, 1000, "", 0, 0, 0, kLevelMax, 3},
+    {11, "Tune", "Number of semi-tones by which to adjust the pitch .", ParamKind::Decimal, -36, 36, 0, "", 0, 0},
+    {12, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100, 100, 0, "", 0, 0},
+    {13, "Glide", "Glide time in milliseconds", ParamKind::Milliseconds, 0, 5024, 100, "", 0, 0},
+    {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", ParamKind::BendRange, 1, 36, 2, "", 0, 0},
+    {15, "Attack", "Envelope attack time", ParamKind::Number, 0, 8096, 1, "", 0, 0},
+    {16, "Decay", "Envelope decay time", ParamKind::Number, 0, 8096, 256, "", 0, 0},
+    {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", ParamKind::Number, 0, 127, 110, "", 0, 0},
+    {18, "Release", "Envelope release time", ParamKind::Number, 0, 8096, 512, "", 0, 0},
+    {19, "Wave", "Waveform type", ParamKind::Number, 0, 32, 0, "", 0, 0},
+    {20, "Cutoff", "Cutoff Frequency", ParamKind::KiloHertz, 50, 22050, 2048, "", 0, 0},
+    {21, "Q", "Resonance", ParamKind::RangePercent, 1, 1300, 100, "", 0, 0},
+    {22, "EnvAmt", "Amount of envelope level to apply to cutoff", ParamKind::HalfRangePercent, 0, 200, 0, "", 0, 0},
+    {23, "Distortion", "Distortion Amount", ParamKind::RangePercent, 0, 1000, 500, "", 0, 0},
+    {24, "ModAmt", "Cutoff Modulation Amount", ParamKind::SignedPercent, -1000, 1000, 0, "", 0, 0},
+    {25, "ModSpd", "Cutoff Modulation Speed", ParamKind::RangePercent, 0, 212, 123, "", 0, 0},
+    {26, "ModRst", "Reset cutoff modulator on new note event", ParamKind::OffOn, 0, 1, 0, "", 0, 0},
+    {27, "Env1DB", "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument.", ParamKind::OffOn, 0, 1, 1, "", 0, 0},
 };
 // clang-format on
 

@@ -11,6 +11,7 @@
 #include "cards/mono/mono_family.h"
 #include "dsp/lfo_shapes.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace mono {
 
@@ -20,26 +21,31 @@ using namespace light;
 
 // Name, hint, kind, range, default; the last four rows' randomize flag is set in DeclareParameters.
 const Row kOrbekRows[] = {
-    {10, "Osc Attack", "Attack Length in milliseconds", 40, 0, 8096, 3, ""},
-    {11, "Osc Decay", "Decay Length in milliseconds", 40, 0, 8096, 101, ""},
-    {12, "Osc Sustain Level", "Sustain Level", 34, 0, 127, 76, ""},
-    {13, "Osc Sustain Length", "Sustain Length in milliseconds", 40, 0, 8096, 101, ""},
-    {14, "Osc Release", "Osc Release Length", 40, 0, 8096, 100, ""},
-    {15, "Osc Wave", "Osc Waveform - The wave of the carrier", 12, 0, 127, 6, ""},
-    {16, "Modulator Wave", "Modulator Waveform - The wave of the modulator", 12, 0, 127, 6, ""},
-    {17, "Mod Attack", "Attack Length of the modulator envelope in milliseconds", 40, 0, 8096, 3, ""},
-    {18, "Mod Decay", "Decay Length of the modulator envelope in milliseconds", 40, 0, 8096, 101, ""},
-    {19, "Mod Sustain Level", "Sustain Level of the modulator envelope", 34, 0, 127, 76, ""},
-    {20, "Mod Sustain Length", "Sustain Length of the modulator envelope in milliseconds", 40, 0, 8096, 101, ""},
-    {21, "Mod Release", "Mod Release Length in milliseconds", 40, 0, 8096, 100, ""},
-    {22, "Mod1 Depth", "Base value for Mod1", 34, 0, 127, 64, ""},
-    {23, "Mod2 Depth", "Base value for Mod2", 34, 0, 127, 64, ""},
-    {24, "Mod3 Depth", "Base value for Mod3", 34, 0, 127, 64, ""},
-    {25, "Mod1 Env Amt", "Amount base value for Mod1 is scaled by Modulator envelope level", 34, -127, 127, 0, ""},
-    {26, "Mod2 Env Amt", "Amount base value for Mod2 is scaled by Modulator envelope level", 34, -127, 127, 0, ""},
-    {27, "Mod3 Env Amt", "Amount base value for Mod3 is scaled by Modulator envelope level", 34, -127, 127, 0, ""},
-    {28, "FM Rout", "States the order in which the modulators are applied", 52, 0, 4, 0, ""},
-    {29, "Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, ""},
+    {10, "Osc Attack", "Attack Length in milliseconds", ParamKind::Milliseconds, 0, 8096, 3, ""},
+    {11, "Osc Decay", "Decay Length in milliseconds", ParamKind::Milliseconds, 0, 8096, 101, ""},
+    {12, "Osc Sustain Level", "Sustain Level", ParamKind::RangePercent, 0, 127, 76, ""},
+    {13, "Osc Sustain Length", "Sustain Length in milliseconds", ParamKind::Milliseconds, 0, 8096, 101, ""},
+    {14, "Osc Release", "Osc Release Length", ParamKind::Milliseconds, 0, 8096, 100, ""},
+    {15, "Osc Wave", "Osc Waveform - The wave of the carrier", ParamKind::Waveform, 0, 127, 6, ""},
+    {16, "Modulator Wave", "Modulator Waveform - The wave of the modulator", ParamKind::Waveform, 0, 127, 6, ""},
+    {17, "Mod Attack", "Attack Length of the modulator envelope in milliseconds", ParamKind::Milliseconds, 0, 8096, 3, ""},
+    {18, "Mod Decay", "Decay Length of the modulator envelope in milliseconds", ParamKind::Milliseconds, 0, 8096, 101, ""},
+    {19, "Mod Sustain Level", "Sustain Level of the modulator envelope", ParamKind::RangePercent, 0, 127, 76, ""},
+    {20, "Mod Sustain Length", "Sustain Length of the modulator envelope in milliseconds", ParamKind::Milliseconds, 0, 8096,
+     101, ""},
+    {21, "Mod Release", "Mod Release Length in milliseconds", ParamKind::Milliseconds, 0, 8096, 100, ""},
+    {22, "Mod1 Depth", "Base value for Mod1", ParamKind::RangePercent, 0, 127, 64, ""},
+    {23, "Mod2 Depth", "Base value for Mod2", ParamKind::RangePercent, 0, 127, 64, ""},
+    {24, "Mod3 Depth", "Base value for Mod3", ParamKind::RangePercent, 0, 127, 64, ""},
+    {25, "Mod1 Env Amt", "Amount base value for Mod1 is scaled by Modulator envelope level", ParamKind::RangePercent,
+     -127, 127, 0, ""},
+    {26, "Mod2 Env Amt", "Amount base value for Mod2 is scaled by Modulator envelope level", ParamKind::RangePercent,
+     -127, 127, 0, ""},
+    {27, "Mod3 Env Amt", "Amount base value for Mod3 is scaled by Modulator envelope level", ParamKind::RangePercent,
+     -127, 127, 0, ""},
+    {28, "FM Rout", "States the order in which the modulators are applied", ParamKind::FMAlgorithm, 0, 4, 0, ""},
+    {29, "Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100, 100, 0,
+     ""},
 };
 
 enum : uint8_t { kHeld = 0, kReleased = 1, kFree = 2 };

@@ -5,6 +5,7 @@
 #include "cards/mono/mono_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace mono {
 
@@ -12,13 +13,13 @@ namespace {
 
 // clang-format off
 constexpr ParamRow kRows[] = {
-    {54, "VolEnvRlsScale", "", 83, 0, 4000, 1000, 1, "VE-Rls%"},
-    {55, "Osc1Coarse", "Coarse tuning in semitones", 8, -60, 60, 0, 1, "Crs"},
-    {56, "Osc1Fine", "Fine tune in cents", 8, -100, 100, 0, 1, "Fine"},
-    {57, "Osc1Wave", "Selects which waveform to generate.", 108, 0, 255, 49, 25, ""},
-    {58, "Osc1Amp", "", 83, -2000, 2000, 1000, 1, "Amp"},
-    {59, "Osc1Bank", "Osc wavebank select.", 107, 0, 256, 0, 25, ""},
-    {68, "VolEnvAttack", "", 72, -13160, 12000, 4, 1, "A"},
+    {54, "VolEnvRlsScale", "", ParamKind::Thousandths, 0, 4000, 1000, 1, "VE-Rls%"},
+    {55, "Osc1Coarse", "Coarse tuning in semitones", ParamKind::Number, -60, 60, 0, 1, "Crs"},
+    {56, "Osc1Fine", "Fine tune in cents", ParamKind::Number, -100, 100, 0, 1, "Fine"},
+    {57, "Osc1Wave", "Selects which waveform to generate.", ParamKind::WaveListEntry, 0, 255, 49, 25, ""},
+    {58, "Osc1Amp", "", ParamKind::Thousandths, -2000, 2000, 1000, 1, "Amp"},
+    {59, "Osc1Bank", "Osc wavebank select.", ParamKind::InstrumentKind, 0, 256, 0, 25, ""},
+    {68, "VolEnvAttack", "", ParamKind::Timecents, -13160, 12000, 4, 1, "A"},
 };
 // clang-format on
 

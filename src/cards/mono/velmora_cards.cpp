@@ -7,6 +7,7 @@
 #include "foundation/conversions.h"
 #include "plugins/menu_items.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 
 namespace mono {
 
@@ -61,17 +62,17 @@ void TVelmoraBase::DeclareParameters()
     TMonoSynthVEBase::DeclareParameters();
     for (int32_t n = 1; n <= Layout.N; ++n) {
         const std::string osc = "Osc" + std::to_string(n);
-        auto declare = [&](int32_t Index, const char* Suffix, int16_t Kind, int32_t Min, int32_t Max, int32_t Default,
+        auto declare = [&](int32_t Index, const char* Suffix, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
                            const char* Hint, int32_t Control, const char* Label) {
             TParamInfo& info = ParamInfo(Index);
             InitParamInfo(Kind, info, osc + Suffix, 1, Default, Min, Max, Hint);
             SetParamControl(info, Control, -1, -1, -1, 0, Label, 0);
         };
-        declare(Layout.Coarse(n), "Coarse", 8, -60, 60, 0, "Coarse tuning in semitones", 1, "Crs");
-        declare(Layout.Fine(n), "Fine", 8, -100, 100, 0, "Fine tune in cents", 1, "Fine");
-        declare(Layout.Wave(n), "Wave", 108, 0, 255, 6, "", 25, "");
-        declare(Layout.Amp(n), "Amp", 83, -2000, 2000, 200, "", 1, "Amp");
-        declare(Layout.Bank(n), "Bank", 107, 0, 256, 0, "Osc wavebank select.", 25, "");
+        declare(Layout.Coarse(n), "Coarse", ParamKind::Number, -60, 60, 0, "Coarse tuning in semitones", 1, "Crs");
+        declare(Layout.Fine(n), "Fine", ParamKind::Number, -100, 100, 0, "Fine tune in cents", 1, "Fine");
+        declare(Layout.Wave(n), "Wave", ParamKind::WaveListEntry, 0, 255, 6, "", 25, "");
+        declare(Layout.Amp(n), "Amp", ParamKind::Thousandths, -2000, 2000, 200, "", 1, "Amp");
+        declare(Layout.Bank(n), "Bank", ParamKind::InstrumentKind, 0, 256, 0, "Osc wavebank select.", 25, "");
     }
     DeclareContinueRows(*this, int16_t(Layout.FirstContinue()));
     PlaceControls();

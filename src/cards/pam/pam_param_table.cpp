@@ -4,6 +4,8 @@
 #include <span>
 #include <tuple>
 
+#include "plugins/param_kind.h"
+
 namespace pam {
 
 namespace {
@@ -15,7 +17,7 @@ class BlockBuilder {
 public:
     explicit BlockBuilder(std::array<TOscParamRow, kOscParamStride>& Rows) : rows_(Rows) {}
 
-    TOscParamRow& Row(int32_t Offset, std::string Literal, int16_t Kind, int32_t Min, int32_t Max, int32_t Default,
+    TOscParamRow& Row(int32_t Offset, std::string Literal, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
                       uint8_t R, std::string Hint = {})
     {
         TOscParamRow& r = rows_[size_t(Offset)];
@@ -31,14 +33,15 @@ public:
         return r;
     }
     // A step of its own.
-    void Step(int32_t Offset, std::string Literal, int16_t Kind, int32_t Min, int32_t Max, float Step, std::string Hint)
+    void Step(int32_t Offset, std::string Literal, ParamKind Kind, int32_t Min, int32_t Max, float Step,
+              std::string Hint)
     {
         TOscParamRow& r = Row(Offset, std::move(Literal), Kind, Min, Max, 0, 0, std::move(Hint));
         r.Decl = ParamDecl::Step;
         r.Step = Step;
     }
     // A value range apart from the integer range; the default is in value units.
-    void Real(int32_t Offset, std::string Literal, int16_t Kind, int32_t Min, int32_t Max, float VMin, float VMax,
+    void Real(int32_t Offset, std::string Literal, ParamKind Kind, int32_t Min, int32_t Max, float VMin, float VMax,
               int32_t Default, uint8_t Unit, std::string Hint)
     {
         TOscParamRow& r = Row(Offset, std::move(Literal), Kind, Min, Max, Default, 0, std::move(Hint));
@@ -49,16 +52,17 @@ public:
     }
     void Track(int32_t Offset, const std::string& Src, const std::string& Amt, uint8_t R = 0, bool Hints = true)
     {
-        Row(Offset, Src, 84, 0, 2048, 0, R, Hints ? kTrackSrcHint : "");
-        Row(Offset + 1, Amt, 75, -1502, 1502, 1000, R, Hints ? kTrackAmtHint : "");
+        Row(Offset, Src, ParamKind::TrackSource, 0, 2048, 0, R, Hints ? kTrackSrcHint : "");
+        Row(Offset + 1, Amt, ParamKind::Level, -1502, 1502, 1000, R, Hints ? kTrackAmtHint : "");
     }
     void Filter(int32_t F, const std::string& Stem, int32_t On, int32_t Type, int32_t Cutoff, bool Pipe = false)
     {
-        Row(F, Stem + " On", 11, 0, 1, On, 0, "Filter on/off");
-        Row(F + 1, Stem + " Type", 39, 0, 256, Type, 0, "Filter type. LP=lowpass,HP=highpass,BP=Bandpass etc...");
-        Row(F + 2, Stem + " Cutoff", 49, 10, 16384, Cutoff, 0, "Filter cutoff frequency");
-        Row(F + 3, Stem + " Q", 59, 1, 1000, 1, 0, "Filter Q");
-        Row(F + 4, Stem + " Bandwidth", 59, 1, 1000, 1, 0,
+        Row(F, Stem + " On", ParamKind::OffOn, 0, 1, On, 0, "Filter on/off");
+        Row(F + 1, Stem + " Type", ParamKind::FilterType, 0, 256, Type, 0,
+            "Filter type. LP=lowpass,HP=highpass,BP=Bandpass etc...");
+        Row(F + 2, Stem + " Cutoff", ParamKind::KiloHertz, 10, 16384, Cutoff, 0, "Filter cutoff frequency");
+        Row(F + 3, Stem + " Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Q");
+        Row(F + 4, Stem + " Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
             "Filter bandwidth. Only applies if type is bandpass or notch");
         const std::string t = Pipe ? " Trk" : " Track";
         Track(F + 5, Stem + t + "1Src", Stem + t + "1Amt");
@@ -71,103 +75,109 @@ private:
 
 void BuildMixAndPitch(BlockBuilder& b)
 {
-    b.Row(0, " Volume", 75, -1502, 1502, 1000, 1, "Oscillator output amplitude");
-    b.Row(1, " Pan", 30, 0, 127, 64, 1, "Oscillator Panning");
-    b.Row(2, " Enabled", 11, 0, 1, 0, 1, "Power for osc");
-    b.Row(3, " Tune", 25, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch .");
-    b.Row(4, " Finetune", 26, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )");
-    b.Row(5, " Tune Diatonic", 11, 0, 1, 0, 0,
+    b.Row(0, " Volume", ParamKind::Level, -1502, 1502, 1000, 1, "Oscillator output amplitude");
+    b.Row(1, " Pan", ParamKind::Pan7, 0, 127, 64, 1, "Oscillator Panning");
+    b.Row(2, " Enabled", ParamKind::OffOn, 0, 1, 0, 1, "Power for osc");
+    b.Row(3, " Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch .");
+    b.Row(4, " Finetune", ParamKind::Cents, -100, 100, 0, 0,
+          "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )");
+    b.Row(5, " Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 0,
           "To tune diatonically , the key signature you want must be active in the song . Use this for instruments "
           "that can stay in key .");
     for (int32_t i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i + 1);
-        b.Real(6 + i, " PITCH->LFO" + n, 75, 0, 100, -1502, 1502, 0, 3, "Modulate pitch with LFO");
-        b.Real(16 + i, ".AMP->LFO" + n, 75, 0, 200, -1502, 1502, 0, 3, "Amount of LFO to modulate amplitude with.");
+        b.Real(6 + i, " PITCH->LFO" + n, ParamKind::Level, 0, 100, -1502, 1502, 0, 3, "Modulate pitch with LFO");
+        b.Real(16 + i, ".AMP->LFO" + n, ParamKind::Level, 0, 200, -1502, 1502, 0, 3,
+               "Amount of LFO to modulate amplitude with.");
     }
-    b.Row(9, " PITCH->ENV1", 59, 0, 200, 0, 0, "Pitch to Envelope - Midi note pitch will arrive at sustain");
-    b.Row(10, " PITCH->ENV2", 59, 0, 200, 0, 0, "Pitch to Envelope - Midi note pitch will arrive at sustain");
-    b.Step(11, ".PATT START", 25, -36, 36, 0.1f, "Pitch adjustment at start of note .");
-    b.Step(12, ".PATT END", 25, -36, 36, 0.1f, "Pitch Adjustment at end of pitch attack");
-    b.Real(13, ".PATT TIME", 72, 1, 8192, -13160, 12000, -3986, 1, "Length of Pitch Attack in milliseconds");
-    b.Step(14, ".PREL END", 25, -36, 36, 0.1f, "Adjust pitch by this amount at note release.");
-    b.Real(15, ".PREL TIME", 72, 1, 1024, -13160, 12000, -3986, 1, "Length of Pitch Release in milliseconds");
-    b.Row(19, "ScaleTune", 8, -1200, 1200, 100, 0, "Scaletune in cents");
-    b.Row(20, "RootKey", 8, 0, 127, 60, 0, "  Root Key").HintPrefixed = true;
-    b.Row(21, "Phase", 59, 0, 1000, 0, 0);
-    b.Row(22, "Delay", 72, -13160, 12000, -13160, 0, "Start delay for osc");
-    b.Row(23, "Detune1 Fine", 60, -1000, 1000, 0, 0, "Detune amount");
-    b.Row(24, "Detune1 Coarse", 8, -37, 36, -37, 0, "Detune scalar in semi-tones. 0 is off.");
-    b.Row(25, "Detune2 Fine", 60, -1000, 1000, 0, 0, "Detune amount");
-    b.Row(26, "Detune2 Coarse", 8, -37, 36, -37, 0, "Detune scalar in semi-tones.");
+    b.Row(9, " PITCH->ENV1", ParamKind::Ratio, 0, 200, 0, 0,
+          "Pitch to Envelope - Midi note pitch will arrive at sustain");
+    b.Row(10, " PITCH->ENV2", ParamKind::Ratio, 0, 200, 0, 0,
+          "Pitch to Envelope - Midi note pitch will arrive at sustain");
+    b.Step(11, ".PATT START", ParamKind::Decimal, -36, 36, 0.1f, "Pitch adjustment at start of note .");
+    b.Step(12, ".PATT END", ParamKind::Decimal, -36, 36, 0.1f, "Pitch Adjustment at end of pitch attack");
+    b.Real(13, ".PATT TIME", ParamKind::Timecents, 1, 8192, -13160, 12000, -3986, 1,
+           "Length of Pitch Attack in milliseconds");
+    b.Step(14, ".PREL END", ParamKind::Decimal, -36, 36, 0.1f, "Adjust pitch by this amount at note release.");
+    b.Real(15, ".PREL TIME", ParamKind::Timecents, 1, 1024, -13160, 12000, -3986, 1,
+           "Length of Pitch Release in milliseconds");
+    b.Row(19, "ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents");
+    b.Row(20, "RootKey", ParamKind::Number, 0, 127, 60, 0, "  Root Key").HintPrefixed = true;
+    b.Row(21, "Phase", ParamKind::Ratio, 0, 1000, 0, 0);
+    b.Row(22, "Delay", ParamKind::Timecents, -13160, 12000, -13160, 0, "Start delay for osc");
+    b.Row(23, "Detune1 Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "Detune amount");
+    b.Row(24, "Detune1 Coarse", ParamKind::Number, -37, 36, -37, 0, "Detune scalar in semi-tones. 0 is off.");
+    b.Row(25, "Detune2 Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "Detune amount");
+    b.Row(26, "Detune2 Coarse", ParamKind::Number, -37, 36, -37, 0, "Detune scalar in semi-tones.");
     const char* tracks[] = {"AmpTrack1", "AmpTrack2", "PanTrack1", "PanTrack2", "PitchTrack1", "PitchTrack2"};
     for (int32_t i = 0; i < 6; ++i)
         b.Track(27 + 2 * i, std::string(tracks[i]) + "Src", std::string(tracks[i]) + "Amt");
-    b.Row(39, "ESpeed", 46, 0, 2000, 100, 0, "Speed for all envelopes in osc");
-    b.Row(40, "ESpeedMode", 8, 0, 16, 0, 0, "Osc speed mode");
+    b.Row(39, "ESpeed", ParamKind::Hundredths, 0, 2000, 100, 0, "Speed for all envelopes in osc");
+    b.Row(40, "ESpeedMode", ParamKind::Number, 0, 16, 0, 0, "Osc speed mode");
 }
 
 void BuildShiftInputRM(BlockBuilder& b)
 {
-    b.Row(41, "PitchShift Mode", 8, 0, 16, 0, 0);
-    b.Row(42, "PitchShift Coarse", 8, -48, 48, 0, 0);
-    b.Row(43, "PitchShift Fine", 83, -1000, 1000, 0, 0);
-    b.Row(44, "PitchShift ShiftFrq", 83, 0, 1000, 400, 0);
-    b.Row(45, "AudioIn Index", 8, 0, 32, 0, 0);
-    b.Row(46, "AudioIn Mode", 8, 0, 32, 0, 0);
-    b.Row(47, "AudioIn Channel", 8, 0, 16, 0, 0);
-    b.Row(48, "AudioIn Coarse", 8, -48, 48, 0, 0);
-    b.Row(49, "AudioIn Fine", 83, -1000, 1000, 0, 0);
-    b.Row(50, "AudioIn FrqTrack", 83, -2000, 2000, 1000, 0);
-    b.Row(51, "AudioIn ShiftFrq", 83, 0, 1000, 400, 0);
-    b.Row(52, "RM Mode", 8, 0, 32, 0, 0);
-    b.Row(53, "RM Func", 8, 0, 32, 0, 0);
-    b.Row(54, "RM ConvMode", 8, 0, 32, 0, 0);
-    b.Row(55, "RM ConvInLen", 83, 0, 1000, 50, 0);
-    b.Row(56, "RM ConvIRLen", 83, 0, 1000, 50, 0);
-    b.Row(57, "RMVocode Mode", 8, 0, 32, 0, 0);
-    b.Row(58, "RMVocodeModSmooth", 83, 0, 1000, 980, 0);
-    b.Row(59, "RMVocodeModBoost", 83, 0, 1000, 10, 0);
-    b.Row(60, "RMVocodeCarrBoost", 83, 0, 1000, 10, 0);
-    b.Row(61, "VocodeAmp", 75, -1502, 1502, 1000, 0);
-    b.Row(62, "VocodeNumBands", 8, 1, 32, 4, 0);
+    b.Row(41, "PitchShift Mode", ParamKind::Number, 0, 16, 0, 0);
+    b.Row(42, "PitchShift Coarse", ParamKind::Number, -48, 48, 0, 0);
+    b.Row(43, "PitchShift Fine", ParamKind::Thousandths, -1000, 1000, 0, 0);
+    b.Row(44, "PitchShift ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0);
+    b.Row(45, "AudioIn Index", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(46, "AudioIn Mode", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(47, "AudioIn Channel", ParamKind::Number, 0, 16, 0, 0);
+    b.Row(48, "AudioIn Coarse", ParamKind::Number, -48, 48, 0, 0);
+    b.Row(49, "AudioIn Fine", ParamKind::Thousandths, -1000, 1000, 0, 0);
+    b.Row(50, "AudioIn FrqTrack", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(51, "AudioIn ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0);
+    b.Row(52, "RM Mode", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(53, "RM Func", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(54, "RM ConvMode", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(55, "RM ConvInLen", ParamKind::Thousandths, 0, 1000, 50, 0);
+    b.Row(56, "RM ConvIRLen", ParamKind::Thousandths, 0, 1000, 50, 0);
+    b.Row(57, "RMVocode Mode", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(58, "RMVocodeModSmooth", ParamKind::Thousandths, 0, 1000, 980, 0);
+    b.Row(59, "RMVocodeModBoost", ParamKind::Thousandths, 0, 1000, 10, 0);
+    b.Row(60, "RMVocodeCarrBoost", ParamKind::Thousandths, 0, 1000, 10, 0);
+    b.Row(61, "VocodeAmp", ParamKind::Level, -1502, 1502, 1000, 0);
+    b.Row(62, "VocodeNumBands", ParamKind::Number, 1, 32, 4, 0);
     // All twelve bands carry the first band's literals.
     for (int32_t k = 0; k < 12; ++k) {
-        b.Row(63 + 2 * k, "VocodeBand1Amp", 75, -1502, 1502, 1000, 0);
-        b.Row(64 + 2 * k, "VocodeBand1Frq", 83, 0, 1000, 30 + 74 * k, 0);
+        b.Row(63 + 2 * k, "VocodeBand1Amp", ParamKind::Level, -1502, 1502, 1000, 0);
+        b.Row(64 + 2 * k, "VocodeBand1Frq", ParamKind::Thousandths, 0, 1000, 30 + 74 * k, 0);
     }
 }
 
 void BuildStages(BlockBuilder& b)
 {
-    b.Row(87, "Func1", 8, 0, 128, 0, 0, " Func1").HintPrefixed = true;
-    b.Row(88, "Func2", 8, 0, 128, 0, 0, " Func2").HintPrefixed = true;
+    b.Row(87, "Func1", ParamKind::Number, 0, 128, 0, 0, " Func1").HintPrefixed = true;
+    b.Row(88, "Func2", ParamKind::Number, 0, 128, 0, 0, " Func2").HintPrefixed = true;
     for (int32_t f = 0; f < 4; ++f)
         b.Filter(89 + 9 * f, "Flt" + std::to_string(f + 1), 0, 0, 4096);
-    b.Row(125, " FFT Filter Enabled", 11, 0, 1, 0, 1);
-    b.Row(126, " FFT Filter Mode", 87, 0, 32, 0, 1);
-    b.Row(127, " FFT Filter Size", 86, 4, 16, 8, 1);
-    b.Row(128, " FFT Window Amt", 83, 0, 1000, 500, 1);
-    b.Row(129, " FFT Cutoff", 83, 0, 1000, 100, 1);
-    b.Row(130, " FFT Fine", 83, -1000, 1000, 0, 1);
-    b.Row(131, " FFT Bandwidth", 83, 0, 1000, 100, 1);
-    b.Row(132, " FFT Bandwidth Fine", 83, -1000, 1000, 0, 1);
-    b.Row(133, " FFT Base", 83, 0, 1000, 0, 1);
-    b.Row(134, " FFT Base", 83, 0, 1000, 1000, 1);
+    b.Row(125, " FFT Filter Enabled", ParamKind::OffOn, 0, 1, 0, 1);
+    b.Row(126, " FFT Filter Mode", ParamKind::FilterKind, 0, 32, 0, 1);
+    b.Row(127, " FFT Filter Size", ParamKind::FftSize, 4, 16, 8, 1);
+    b.Row(128, " FFT Window Amt", ParamKind::Thousandths, 0, 1000, 500, 1);
+    b.Row(129, " FFT Cutoff", ParamKind::Thousandths, 0, 1000, 100, 1);
+    b.Row(130, " FFT Fine", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    b.Row(131, " FFT Bandwidth", ParamKind::Thousandths, 0, 1000, 100, 1);
+    b.Row(132, " FFT Bandwidth Fine", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    b.Row(133, " FFT Base", ParamKind::Thousandths, 0, 1000, 0, 1);
+    b.Row(134, " FFT Base", ParamKind::Thousandths, 0, 1000, 1000, 1);
     for (int32_t k = 0; k < 5; ++k)
-        b.Row(135 + k, " FFT Band" + std::to_string(k + 1), 75, -1502, 1502, 1000, 1);
+        b.Row(135 + k, " FFT Band" + std::to_string(k + 1), ParamKind::Level, -1502, 1502, 1000, 1);
     b.Track(140, "FFT Cutoff Track Src", "FFT Cutoff Track Amt", 1, false);
     b.Track(142, "FFT Bandwidth Track Src", "FFT Bandwidth Track Amt", 1, false);
-    b.Row(144, " FFT Smooth", 83, -1000, 1000, 0, 1);
-    b.Row(145, "Dist mode", 11, 0, 1, 0, 0, "On/off for osc distortion.");
-    b.Row(146, "Dist type", 8, 0, 64, 0, 0, "Distortion type.");
-    b.Row(147, "Dist gain", 83, 0, 2000, 200, 0, "Distortion gain");
-    b.Row(148, "Dist gain fine", 83, -1000, 1000, 0, 0, "Distortion gain fine");
-    b.Row(149, "Dist InpVol", 83, -1000, 1000, 700, 0, "Distortion input volume");
-    b.Row(150, " Dist Clip", 75, 0, 1502, 1000, 0, "Dist clip threshold");
-    b.Row(151, " Dist Clip Center", 83, -1000, 1000, 0, 0, "Dist Clip Center");
-    b.Row(152, " Dist Clip Smooth", 83, 0, 1000, 500, 0, "Dist Clip Smooth");
-    b.Row(153, "Dist Clip Mode", 8, 0, 16, 1, 0, "Distortion clip");
-    b.Row(154, "Dist Dry Wet", 83, 0, 1000, 500, 0, "Dry Wet");
+    b.Row(144, " FFT Smooth", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    b.Row(145, "Dist mode", ParamKind::OffOn, 0, 1, 0, 0, "On/off for osc distortion.");
+    b.Row(146, "Dist type", ParamKind::Number, 0, 64, 0, 0, "Distortion type.");
+    b.Row(147, "Dist gain", ParamKind::Thousandths, 0, 2000, 200, 0, "Distortion gain");
+    b.Row(148, "Dist gain fine", ParamKind::Thousandths, -1000, 1000, 0, 0, "Distortion gain fine");
+    b.Row(149, "Dist InpVol", ParamKind::Thousandths, -1000, 1000, 700, 0, "Distortion input volume");
+    b.Row(150, " Dist Clip", ParamKind::Level, 0, 1502, 1000, 0, "Dist clip threshold");
+    b.Row(151, " Dist Clip Center", ParamKind::Thousandths, -1000, 1000, 0, 0, "Dist Clip Center");
+    b.Row(152, " Dist Clip Smooth", ParamKind::Thousandths, 0, 1000, 500, 0, "Dist Clip Smooth");
+    b.Row(153, "Dist Clip Mode", ParamKind::Number, 0, 16, 1, 0, "Distortion clip");
+    b.Row(154, "Dist Dry Wet", ParamKind::Thousandths, 0, 1000, 500, 0, "Dry Wet");
     for (int32_t k = 0; k < 3; ++k) {
         const std::string n = std::to_string(k + 1);
         b.Track(155 + 2 * k, "Dist Track" + n + "Src", "Dist Track" + n + "Amt");
@@ -176,47 +186,48 @@ void BuildStages(BlockBuilder& b)
 
 void BuildSources(BlockBuilder& b)
 {
-    b.Row(161, "DynVWSPW", 83, 0, 1000, 500, 1);
-    b.Row(162, "DynVWSCurve", 83, 0, 1000, 500, 1);
-    b.Row(163, "DynVWSSkew", 83, 0, 1000, 500, 1);
-    b.Row(164, "DynVWSPhase", 83, 0, 1000, 0, 1);
-    b.Row(165, "DynVWSSpeed", 83, -1000, 1000, 0, 1);
-    b.Row(166, "DynVWSFine", 83, -1000, 1000, 0, 1);
-    b.Row(167, "DynVWSLen", 8, 0, 512, 64, 1);
+    b.Row(161, "DynVWSPW", ParamKind::Thousandths, 0, 1000, 500, 1);
+    b.Row(162, "DynVWSCurve", ParamKind::Thousandths, 0, 1000, 500, 1);
+    b.Row(163, "DynVWSSkew", ParamKind::Thousandths, 0, 1000, 500, 1);
+    b.Row(164, "DynVWSPhase", ParamKind::Thousandths, 0, 1000, 0, 1);
+    b.Row(165, "DynVWSSpeed", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    b.Row(166, "DynVWSFine", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    b.Row(167, "DynVWSLen", ParamKind::Number, 0, 512, 64, 1);
     const char* dyn[] = {"DynPW", "DynCurve", "DynSkew", "DynSpeed", "DynLen", "DynPhase"};
     for (int32_t k = 0; k < 6; ++k)
         b.Track(168 + 2 * k, std::string(dyn[k]) + " TrkSrc", std::string(dyn[k]) + " TrkAmt");
-    b.Row(180, "FXSend", 75, -1502, 1502, 1000, 0, "Amount of osc sent to FX");
-    b.Row(181, "DrySend", 75, -1502, 1502, 1000, 0, "Amount of dry osc signal to output");
-    b.Row(182, "FXDryMix", 59, 0, 1000, 500, 0, "FX/Dry send mix");
-    b.Row(183, " Out", 75, -1502, 1502, 1000, 1, "Amount of oscillator you actually hear");
-    b.Row(184, " Source.", 8, 0, 128, 0, 1, "Source selector. The source of the wave.");
-    b.Row(185, " X-Wave", 12, 0, 255, 6, 1, "Default wave selector. If source is X-256 or X-Free, the wave to use.");
-    b.Row(186, " Mirror", 83, 0, 1000, 0, 1, "Factor of calculated sample length to mirror");
-    b.Row(187, " Reset NewNote", 11, 0, 1, 1, 1, "Reset wave and phase for new note.");
-    b.Row(188, " Smooth factor", 8, 0, 24, 0, 1, "Smooth");
-    b.Row(189, " UseShape", 11, 0, 1, 0, 1, "Use Shape Envelope");
-    b.Row(190, " Normalize", 11, 0, 1, 0, 1, "Normalize VWS/PAM");
-    b.Row(191, " Bank", 8, 0, 128, 0, 1);
-    b.Row(192, " Patch", 43, 0, 127, 0, 1, "Patch if samplerbank loaded.");
-    b.Row(193, " Use Patch Env", 11, 0, 1, 0, 1, "Specifies to use envelopes of instrument in sampler.");
-    b.Row(194, " Quality", 51, 0, 16, 0, 1, "Quality of wave, only if source is patch.");
-    b.Row(195, " SamplerChannel", 8, 0, 32, 0, 1, "Sampler channel mode");
-    b.Row(196, " VWS Speed", 83, 0, 1000, 0, 1);
-    b.Row(197, " VWS Speed Fine", 83, -2000, 2000, 1000, 1);
-    b.Row(198, " VWS Read Speed", 83, 0, 1000, 0, 1);
-    b.Row(199, " VWS Read Speed Fine", 83, -2000, 2000, 700, 1);
-    b.Row(200, " VWS Wave Len", 8, 0, 2048, 100, 1);
-    b.Row(201, " VWS Pitch", 46, 0, 12700, 2400, 1);
-    b.Row(202, " VWS PitchFine", 83, -2000, 2000, 0, 1);
-    b.Row(203, " VWS Interp", 8, 0, 16, 0, 1);
+    b.Row(180, "FXSend", ParamKind::Level, -1502, 1502, 1000, 0, "Amount of osc sent to FX");
+    b.Row(181, "DrySend", ParamKind::Level, -1502, 1502, 1000, 0, "Amount of dry osc signal to output");
+    b.Row(182, "FXDryMix", ParamKind::Ratio, 0, 1000, 500, 0, "FX/Dry send mix");
+    b.Row(183, " Out", ParamKind::Level, -1502, 1502, 1000, 1, "Amount of oscillator you actually hear");
+    b.Row(184, " Source.", ParamKind::Number, 0, 128, 0, 1, "Source selector. The source of the wave.");
+    b.Row(185, " X-Wave", ParamKind::Waveform, 0, 255, 6, 1,
+          "Default wave selector. If source is X-256 or X-Free, the wave to use.");
+    b.Row(186, " Mirror", ParamKind::Thousandths, 0, 1000, 0, 1, "Factor of calculated sample length to mirror");
+    b.Row(187, " Reset NewNote", ParamKind::OffOn, 0, 1, 1, 1, "Reset wave and phase for new note.");
+    b.Row(188, " Smooth factor", ParamKind::Number, 0, 24, 0, 1, "Smooth");
+    b.Row(189, " UseShape", ParamKind::OffOn, 0, 1, 0, 1, "Use Shape Envelope");
+    b.Row(190, " Normalize", ParamKind::OffOn, 0, 1, 0, 1, "Normalize VWS/PAM");
+    b.Row(191, " Bank", ParamKind::Number, 0, 128, 0, 1);
+    b.Row(192, " Patch", ParamKind::SamplePatch, 0, 127, 0, 1, "Patch if samplerbank loaded.");
+    b.Row(193, " Use Patch Env", ParamKind::OffOn, 0, 1, 0, 1, "Specifies to use envelopes of instrument in sampler.");
+    b.Row(194, " Quality", ParamKind::Interpolation, 0, 16, 0, 1, "Quality of wave, only if source is patch.");
+    b.Row(195, " SamplerChannel", ParamKind::Number, 0, 32, 0, 1, "Sampler channel mode");
+    b.Row(196, " VWS Speed", ParamKind::Thousandths, 0, 1000, 0, 1);
+    b.Row(197, " VWS Speed Fine", ParamKind::Thousandths, -2000, 2000, 1000, 1);
+    b.Row(198, " VWS Read Speed", ParamKind::Thousandths, 0, 1000, 0, 1);
+    b.Row(199, " VWS Read Speed Fine", ParamKind::Thousandths, -2000, 2000, 700, 1);
+    b.Row(200, " VWS Wave Len", ParamKind::Number, 0, 2048, 100, 1);
+    b.Row(201, " VWS Pitch", ParamKind::Hundredths, 0, 12700, 2400, 1);
+    b.Row(202, " VWS PitchFine", ParamKind::Thousandths, -2000, 2000, 0, 1);
+    b.Row(203, " VWS Interp", ParamKind::Number, 0, 16, 0, 1);
     const char* vws[] = {"VWSSpeedTrack", "VWSReadSpeedTrack", "VWSWaveLenTrack", "VWSPitchTrack"};
     for (int32_t k = 0; k < 4; ++k)
         b.Track(204 + 2 * k, std::string(vws[k]) + "Src", std::string(vws[k]) + "Amt");
-    b.Row(212, " KeyMin", 8, 0, 127, 0, 1);
-    b.Row(213, " KeyMax", 8, 0, 127, 127, 1);
-    b.Row(214, " VelMin", 8, 0, 127, 0, 1);
-    b.Row(215, " VelMax", 8, 0, 127, 127, 1);
+    b.Row(212, " KeyMin", ParamKind::Number, 0, 127, 0, 1);
+    b.Row(213, " KeyMax", ParamKind::Number, 0, 127, 127, 1);
+    b.Row(214, " VelMin", ParamKind::Number, 0, 127, 0, 1);
+    b.Row(215, " VelMax", ParamKind::Number, 0, 127, 127, 1);
     struct Order {
         const char* Literal;
         const char* Hint;
@@ -234,75 +245,76 @@ void BuildSources(BlockBuilder& b)
                             {" Func1 Order", "Func1 order"},
                             {" Func2 Order", "Func2 order"}};
     for (int32_t k = 0; k < kStageCount; ++k)
-        b.Row(216 + k, orders[k].Literal, 8, 0, 16, k, 1, orders[k].Hint);
+        b.Row(216 + k, orders[k].Literal, ParamKind::Number, 0, 16, k, 1, orders[k].Hint);
     b.Filter(228, "SourceFlt", 0, 0, 4096);
-    b.Row(237, " Harmonics Mode", 8, 0, 16, 0, 1, "Harmonics on/off switch");
-    b.Row(238, " Harmonics UseLen", 8, 0, 128, 32, 1, "Number of harmonics to process");
-    b.Row(239, " Harmonics WaveLen", 8, 0, 1024, 128, 1, "Length of harmonics table");
-    b.Row(240, " Harmonics AmpLog", 8, 0, 8, 1, 1, "Amp log, or curve of amplitude. Smaller values get smaller.");
-    b.Row(241, " Harmonics TrackMode", 8, 0, 16, 0, 1, "Track type");
-    b.Row(242, " Harmonics Normalize", 8, 0, 16, 0, 1, "Normalize harmonics wave");
+    b.Row(237, " Harmonics Mode", ParamKind::Number, 0, 16, 0, 1, "Harmonics on/off switch");
+    b.Row(238, " Harmonics UseLen", ParamKind::Number, 0, 128, 32, 1, "Number of harmonics to process");
+    b.Row(239, " Harmonics WaveLen", ParamKind::Number, 0, 1024, 128, 1, "Length of harmonics table");
+    b.Row(240, " Harmonics AmpLog", ParamKind::Number, 0, 8, 1, 1,
+          "Amp log, or curve of amplitude. Smaller values get smaller.");
+    b.Row(241, " Harmonics TrackMode", ParamKind::Number, 0, 16, 0, 1, "Track type");
+    b.Row(242, " Harmonics Normalize", ParamKind::Number, 0, 16, 0, 1, "Normalize harmonics wave");
     for (int32_t j = 0; j < 16; ++j) {
         const std::string h = " HarmonicsMod" + std::to_string(j + 1);
         const int32_t o = 243 + 5 * j;
-        b.Row(o, h + "Base", 8, -1, 127, -1, 1, "Base of harmonics modulator range");
-        b.Row(o + 1, h + "Range", 8, 0, 127, 0, 1, "Range of harmonics modulator range");
-        b.Row(o + 2, h + "Amp", 75, -1502, 1502, 1000, 1, "Amp for harmonics range");
-        b.Row(o + 3, h + "TrackSrc", 84, 0, 2048, 0, 1, "Track Src for range");
-        b.Row(o + 4, h + "TrackAmt", 75, -1502, 1502, 1000, 1, "Track amount for range");
+        b.Row(o, h + "Base", ParamKind::Number, -1, 127, -1, 1, "Base of harmonics modulator range");
+        b.Row(o + 1, h + "Range", ParamKind::Number, 0, 127, 0, 1, "Range of harmonics modulator range");
+        b.Row(o + 2, h + "Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Amp for harmonics range");
+        b.Row(o + 3, h + "TrackSrc", ParamKind::TrackSource, 0, 2048, 0, 1, "Track Src for range");
+        b.Row(o + 4, h + "TrackAmt", ParamKind::Level, -1502, 1502, 1000, 1, "Track amount for range");
     }
-    b.Row(323, " GlideAmt", 46, 0, 2000, 100, 1);
-    b.Row(324, " NNMode", 8, 0, 64, 0, 1, "Configures the New Note behaviour of the oscillator");
-    b.Row(325, " VModX", 46, -200, 200, 100, 1,
+    b.Row(323, " GlideAmt", ParamKind::Hundredths, 0, 2000, 100, 1);
+    b.Row(324, " NNMode", ParamKind::Number, 0, 64, 0, 1, "Configures the New Note behaviour of the oscillator");
+    b.Row(325, " VModX", ParamKind::Hundredths, -200, 200, 100, 1,
           "Base level adjust for apply of VMod to osc amp. Gets Seq64 gate down to 0 etc...");
     for (int32_t k = 0; k < 7; ++k)
-        b.Row(326 + k, "Reserved" + std::to_string(4 + k), 8, 0, 1000, 0, 1, "Reserved, do not use");
+        b.Row(326 + k, "Reserved" + std::to_string(4 + k), ParamKind::Number, 0, 1000, 0, 1, "Reserved, do not use");
 }
 
 void BuildStringAndPipe(BlockBuilder& b)
 {
-    b.Row(333, " WG Enabled", 5, 0, 1, 0, 0, "On/Off switch for waveguide.");
-    b.Row(334, " String Length", 8, 4, 1500, 256, 0, "Changes tone of string");
-    b.Row(335, " Damp", 83, 0, 1000, 1000, 1, "Damping amount");
-    b.Row(336, " WG Speed Crs", 8, 0, 32, 1, 0, "String Speed");
-    b.Row(337, " WG Speed Fine", 83, 0, 1000, 0, 0, "String Speed");
-    b.Row(338, " WG Frq", 59, 0, 1000, 575, 0, "Frequency exciter is set to before excitation");
-    b.Row(339, " WG Phase", 83, 0, 1000, 120, 0, "Start phase of the excitation");
-    b.Row(340, " WG Position", 83, 0, 1000, 150, 0, "Position where string gets excited");
-    b.Row(341, " PreAmp", 75, -1502, 1502, 1000, 0,
+    b.Row(333, " WG Enabled", ParamKind::YesNo, 0, 1, 0, 0, "On/Off switch for waveguide.");
+    b.Row(334, " String Length", ParamKind::Number, 4, 1500, 256, 0, "Changes tone of string");
+    b.Row(335, " Damp", ParamKind::Thousandths, 0, 1000, 1000, 1, "Damping amount");
+    b.Row(336, " WG Speed Crs", ParamKind::Number, 0, 32, 1, 0, "String Speed");
+    b.Row(337, " WG Speed Fine", ParamKind::Thousandths, 0, 1000, 0, 0, "String Speed");
+    b.Row(338, " WG Frq", ParamKind::Ratio, 0, 1000, 575, 0, "Frequency exciter is set to before excitation");
+    b.Row(339, " WG Phase", ParamKind::Thousandths, 0, 1000, 120, 0, "Start phase of the excitation");
+    b.Row(340, " WG Position", ParamKind::Thousandths, 0, 1000, 150, 0, "Position where string gets excited");
+    b.Row(341, " PreAmp", ParamKind::Level, -1502, 1502, 1000, 0,
           "Force that string gets excited with. Like how hard you hit the string with a plectrum.");
-    b.Row(342, " UsePos", 11, 0, 1, 0, 0, "Applies the position envelope to the excitation impulse");
-    b.Row(343, " Feedback", 83, -2000, 2000, 0, 0, "Feedback of string back into string");
-    b.Row(344, " WG Fbk Type", 8, 0, 24, 1, 0, "Feedback type for string waveguide.");
-    b.Row(345, " WG Sustain", 11, 0, 1, 0, 0, "If this is off , then the string will not sustain");
-    b.Row(346, " WG Clip Mode", 8, 0, 24, 0, 0, "String feedback clip mode");
-    b.Row(347, " WG Clip", 83, 1, 8000, 1000, 0, "String clip threshold");
-    b.Row(348, " WG Clip Center", 83, -1000, 1000, 0, 0, "String Clip Center");
-    b.Row(349, " WG Clip Smooth", 83, 0, 1000, 500, 0, "String Clip Smooth");
+    b.Row(342, " UsePos", ParamKind::OffOn, 0, 1, 0, 0, "Applies the position envelope to the excitation impulse");
+    b.Row(343, " Feedback", ParamKind::Thousandths, -2000, 2000, 0, 0, "Feedback of string back into string");
+    b.Row(344, " WG Fbk Type", ParamKind::Number, 0, 24, 1, 0, "Feedback type for string waveguide.");
+    b.Row(345, " WG Sustain", ParamKind::OffOn, 0, 1, 0, 0, "If this is off , then the string will not sustain");
+    b.Row(346, " WG Clip Mode", ParamKind::Number, 0, 24, 0, 0, "String feedback clip mode");
+    b.Row(347, " WG Clip", ParamKind::Thousandths, 1, 8000, 1000, 0, "String clip threshold");
+    b.Row(348, " WG Clip Center", ParamKind::Thousandths, -1000, 1000, 0, 0, "String Clip Center");
+    b.Row(349, " WG Clip Smooth", ParamKind::Thousandths, 0, 1000, 500, 0, "String Clip Smooth");
     b.Track(350, "String Damp TrkSrc", "String Damp TrkAmt");
     b.Track(352, "String Len TrkSrc", "String Len TrkAmt");
     b.Filter(354, "WGFlt1", 0, 0, 4096);
     b.Filter(363, "WGFlt2", 0, 0, 4096);
-    b.Row(372, " Pipe Enabled", 5, 0, 1, 0, 0, "On/Off switch for pipe.");
-    b.Row(373, " Pipe Input Mode", 8, 0, 24, 0, 0, "Input mode for pipe");
-    b.Row(374, " Pipe Input Amt", 83, -2000, 2000, 1000, 0, "Input amount for pipe");
-    b.Row(375, " PipeA Coarse", 8, -48, 48, 12, 0, "PipeA Coarse");
-    b.Row(376, " PipeA Fine", 60, -1000, 1000, 0, 0, "PipeA Fine");
-    b.Row(377, " PipeA FrqAdjust", 83, -6000, 6000, 0, 0, "PipeA Frequency Adjust");
-    b.Row(378, " Pipe B Mode", 8, 0, 32, 0, 0, "Mode for pipe part B.");
-    b.Row(379, " PipeB Coarse", 8, -48, 48, 0, 0, "PipeB Coarse");
-    b.Row(380, " PipeB Fine", 60, -1000, 1000, 0, 0, "PipeB Fine");
-    b.Row(381, " PipeB FrqAdjust", 83, -6000, 6000, 0, 0, "PipeB Frequency Adjust");
-    b.Row(382, " PipeB Fbk", 60, -990, 990, 200, 0, "PipeB Fbk");
-    b.Row(383, " Pipe F1", 75, -1502, 1502, 1000, 0, "Pipe Fbk Add Amt");
-    b.Row(384, " Pipe F2", 75, -1502, 1502, 1000, 0, "Pipe Fbk Add Offset");
-    b.Row(385, " Pipe Fbk Dcy", 75, -1502, 1502, 1000, 0, "Pipe Fbk Dcy");
-    b.Row(386, " Pipe Fbk Damp", 75, -1502, 1502, 1000, 0, "Pipe Fbk Damp");
-    b.Row(387, " Pipe Fbk Vol", 75, -1502, 1502, 1000, 0, "Pipe Fbk Vol");
+    b.Row(372, " Pipe Enabled", ParamKind::YesNo, 0, 1, 0, 0, "On/Off switch for pipe.");
+    b.Row(373, " Pipe Input Mode", ParamKind::Number, 0, 24, 0, 0, "Input mode for pipe");
+    b.Row(374, " Pipe Input Amt", ParamKind::Thousandths, -2000, 2000, 1000, 0, "Input amount for pipe");
+    b.Row(375, " PipeA Coarse", ParamKind::Number, -48, 48, 12, 0, "PipeA Coarse");
+    b.Row(376, " PipeA Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "PipeA Fine");
+    b.Row(377, " PipeA FrqAdjust", ParamKind::Thousandths, -6000, 6000, 0, 0, "PipeA Frequency Adjust");
+    b.Row(378, " Pipe B Mode", ParamKind::Number, 0, 32, 0, 0, "Mode for pipe part B.");
+    b.Row(379, " PipeB Coarse", ParamKind::Number, -48, 48, 0, 0, "PipeB Coarse");
+    b.Row(380, " PipeB Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "PipeB Fine");
+    b.Row(381, " PipeB FrqAdjust", ParamKind::Thousandths, -6000, 6000, 0, 0, "PipeB Frequency Adjust");
+    b.Row(382, " PipeB Fbk", ParamKind::Bipolar, -990, 990, 200, 0, "PipeB Fbk");
+    b.Row(383, " Pipe F1", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Add Amt");
+    b.Row(384, " Pipe F2", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Add Offset");
+    b.Row(385, " Pipe Fbk Dcy", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Dcy");
+    b.Row(386, " Pipe Fbk Damp", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Damp");
+    b.Row(387, " Pipe Fbk Vol", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Vol");
     b.Track(388, " Pipe Fbk TrkSrc", " Pipe Fbk TrkAmt");
-    b.Row(390, " Pipe Clip", 83, 1, 4096, 1000, 0, "Pipe clip threshold");
-    b.Row(391, " Pipe Clip Smooth", 83, 0, 1000, 900, 0, "Pipe clip smooth");
-    b.Row(392, " Pipe Clip Center", 83, -1000, 1000, 700, 0, "Pipe clip center");
+    b.Row(390, " Pipe Clip", ParamKind::Thousandths, 1, 4096, 1000, 0, "Pipe clip threshold");
+    b.Row(391, " Pipe Clip Smooth", ParamKind::Thousandths, 0, 1000, 900, 0, "Pipe clip smooth");
+    b.Row(392, " Pipe Clip Center", ParamKind::Thousandths, -1000, 1000, 700, 0, "Pipe clip center");
     b.Filter(393, "PipeFlt1", 1, 39, 7000, true);
     b.Filter(402, "PipeFlt2", 1, 40, 5000, true);
     b.Filter(411, "PipeInFlt1", 1, 39, 12000, true);
@@ -313,75 +325,76 @@ void BuildStringAndPipe(BlockBuilder& b)
 
 void BuildImageAndPAM(BlockBuilder& b)
 {
-    b.Row(426, " ImgMode", 8, 0, 32, 0, 0);
-    b.Row(427, " ImgIndex", 8, 0, 32, 0, 0);
-    b.Row(428, " ImgWaveLen", 8, 0, 4096, 256, 0);
-    b.Row(429, " ImgSpeedCoarse", 8, -2048, 2048, 0, 0);
-    b.Row(430, " ImgSpeedFine", 83, -2000, 2000, 1000, 0);
-    b.Row(431, " ImgReadSpeedCoarse", 8, -2048, 2048, 0, 0);
-    b.Row(432, " ImgReadSpeedFine", 83, -2000, 2000, 1000, 0);
-    b.Row(433, " ImgPos", 83, 0, 1000, 0, 0);
-    b.Row(434, " ImgRed", 83, -2000, 2000, 1000, 0);
-    b.Row(435, " ImgGreen", 83, -2000, 2000, 1000, 0);
-    b.Row(436, " ImgBlue", 83, -2000, 2000, 1000, 0);
-    b.Row(437, " ImgFunc", 8, 0, 64, 0, 0);
+    b.Row(426, " ImgMode", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(427, " ImgIndex", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(428, " ImgWaveLen", ParamKind::Number, 0, 4096, 256, 0);
+    b.Row(429, " ImgSpeedCoarse", ParamKind::Number, -2048, 2048, 0, 0);
+    b.Row(430, " ImgSpeedFine", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(431, " ImgReadSpeedCoarse", ParamKind::Number, -2048, 2048, 0, 0);
+    b.Row(432, " ImgReadSpeedFine", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(433, " ImgPos", ParamKind::Thousandths, 0, 1000, 0, 0);
+    b.Row(434, " ImgRed", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(435, " ImgGreen", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(436, " ImgBlue", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(437, " ImgFunc", ParamKind::Number, 0, 64, 0, 0);
     b.Track(438, "ImgSpeedTrackSrc", "ImgSpeedTrackAmt");
     b.Track(440, "ImgReadTrackSrc", "ImgReadTrackAmt");
     b.Track(442, "ImgWaveLenTrackSrc", "ImgWaveLenTrackAmt");
-    b.Row(444, " PAM PeakCount.", 8, 2, 8, 4, 1,
+    b.Row(444, " PAM PeakCount.", ParamKind::Number, 2, 8, 4, 1,
           "Number of peaks for PAM synthesis. Each peak controlled by it's own oscillator as in the table.");
-    b.Row(445, " PAM UpdMode", 8, 0, 64, 0, 1,
+    b.Row(445, " PAM UpdMode", ParamKind::Number, 0, 64, 0, 1,
           "Update mode - changes when the table is calculated. Either every osc cycle or every ms.");
-    b.Row(446, " PAM Update frequency", 8, 0, 128, 1, 1,
+    b.Row(446, " PAM Update frequency", ParamKind::Number, 0, 128, 1, 1,
           "Update frequency - changes how often the table is calculated. If mode is Phase Reset then PAM update "
           "happens every X cycles, else every X ms.");
-    b.Row(447, "PAM Func", 8, 0, 32, 0, 1, "Specifies how to process the PAM table");
-    b.Row(448, "PAM Env Func", 8, 0, 32, 0, 1, "Specifies how to apply the PAM envelope");
+    b.Row(447, "PAM Func", ParamKind::Number, 0, 32, 0, 1, "Specifies how to process the PAM table");
+    b.Row(448, "PAM Env Func", ParamKind::Number, 0, 32, 0, 1, "Specifies how to apply the PAM envelope");
     for (int32_t m = 0; m < 3; ++m) {
         const std::string n = std::to_string(m + 1);
         const int32_t o = 449 + 5 * m;
-        b.Row(o, "PAM Mod" + n + " Mode", 8, 0, 64, 0, 1, "Mode of PAM modulator " + n);
-        b.Row(o + 1, " PAM Mod" + n + " Frq", 75, 0, 1000, 0, 1, "Frq of PAM modulator " + n);
-        b.Row(o + 2, " PAM Mod" + n + " Amp", 75, -1502, 1502, 1000, 1, "Amp of PAM modulator " + n);
-        b.Row(o + 3, " PAM Mod" + n + " Phase", 59, 0, 1000, 0, 1, "Phase of PAM modulator " + n);
-        b.Row(o + 4, " PAM Mod" + n + " Wave", 8, 0, 64, 0, 1, "Wave of PAM modulator " + n);
+        b.Row(o, "PAM Mod" + n + " Mode", ParamKind::Number, 0, 64, 0, 1, "Mode of PAM modulator " + n);
+        b.Row(o + 1, " PAM Mod" + n + " Frq", ParamKind::Level, 0, 1000, 0, 1, "Frq of PAM modulator " + n);
+        b.Row(o + 2, " PAM Mod" + n + " Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Amp of PAM modulator " + n);
+        b.Row(o + 3, " PAM Mod" + n + " Phase", ParamKind::Ratio, 0, 1000, 0, 1, "Phase of PAM modulator " + n);
+        b.Row(o + 4, " PAM Mod" + n + " Wave", ParamKind::Number, 0, 64, 0, 1, "Wave of PAM modulator " + n);
     }
-    b.Row(464, " PAM DCAdjust", 60, -2000, 2000, 0, 1, "Adjusts DC of entire wave");
-    b.Row(465, "ForceLen 256", 8, 0, 32, 0, 1, "Forces length of waves to 256 samples for faster processing.");
-    b.Row(466, " PAM FrqCoarse", 83, -1000, 1000, 0, 1, "Adjusts frq of PAM modulators");
-    b.Row(467, " PAM FrqFine", 83, -1000, 1000, 0, 1, "Fine adjust of PAM frq");
-    b.Row(468, "Reserved3", 8, 0, 1000, 0, 1, "Reserved, do not use");
+    b.Row(464, " PAM DCAdjust", ParamKind::Bipolar, -2000, 2000, 0, 1, "Adjusts DC of entire wave");
+    b.Row(465, "ForceLen 256", ParamKind::Number, 0, 32, 0, 1,
+          "Forces length of waves to 256 samples for faster processing.");
+    b.Row(466, " PAM FrqCoarse", ParamKind::Thousandths, -1000, 1000, 0, 1, "Adjusts frq of PAM modulators");
+    b.Row(467, " PAM FrqFine", ParamKind::Thousandths, -1000, 1000, 0, 1, "Fine adjust of PAM frq");
+    b.Row(468, "Reserved3", ParamKind::Number, 0, 1000, 0, 1, "Reserved, do not use");
     for (int32_t j = 0; j < 8; ++j) {
         const std::string p = "PAM" + std::to_string(j + 1);
-        b.Row(469 + j, p + " Wave", 12, 0, 255, 6, 1);
-        b.Row(477 + j, p + " Frq", 59, -1280, 1270, -200, 0);
-        b.Row(485 + j, p + " Amp", 75, -1502, 1502, 1000, 1);
-        b.Row(493 + j, p + " Phase", 59, 0, 1000, 0, 0);
-        b.Row(501 + j, p + " YOffset", 60, -1000, 1000, 0, 0);
-        b.Row(509 + j, p + " Mod1", 60, -1000, 1000, 0, 0);
-        b.Row(517 + j, p + " Mod2", 60, -1000, 1000, 0, 0);
-        b.Row(525 + j, p + " Mod3", 60, -1000, 1000, 0, 0);
-        b.Row(533 + j, p + " Len", 8, 0, 256, 4, 0);
+        b.Row(469 + j, p + " Wave", ParamKind::Waveform, 0, 255, 6, 1);
+        b.Row(477 + j, p + " Frq", ParamKind::Ratio, -1280, 1270, -200, 0);
+        b.Row(485 + j, p + " Amp", ParamKind::Level, -1502, 1502, 1000, 1);
+        b.Row(493 + j, p + " Phase", ParamKind::Ratio, 0, 1000, 0, 0);
+        b.Row(501 + j, p + " YOffset", ParamKind::Bipolar, -1000, 1000, 0, 0);
+        b.Row(509 + j, p + " Mod1", ParamKind::Bipolar, -1000, 1000, 0, 0);
+        b.Row(517 + j, p + " Mod2", ParamKind::Bipolar, -1000, 1000, 0, 0);
+        b.Row(525 + j, p + " Mod3", ParamKind::Bipolar, -1000, 1000, 0, 0);
+        b.Row(533 + j, p + " Len", ParamKind::Number, 0, 256, 4, 0);
     }
 }
 
 void BuildFormantsAndEnvelopes(BlockBuilder& b)
 {
-    b.Row(541, "Formants On", 11, 0, 1, 0, 1, "Formants on/off switch");
-    b.Row(542, "Formant Combine", 81, 0, 32, 0, 1, "Specifies how to combine formants output");
-    b.Row(543, "Formant Pitch Option", 82, 0, 16, 0, 1, "Specifies to track MIDI key or OSC frequency");
-    b.Row(544, "Formant Base Frq", 59, 0, 1000, 500, 1, "Specifies base freq of formants");
-    b.Row(545, "Formant Range", 8, 0, 8192, 800, 1, "Range of base formant freq.");
-    b.Row(546, "Formant Pitch", 59, 0, 1000, 500, 1, "Specifies amount of voice frequency vs. base freq");
-    b.Row(547, "Formant Func", 80, 0, 64, 0, 1, "Specifies formant function");
+    b.Row(541, "Formants On", ParamKind::OffOn, 0, 1, 0, 1, "Formants on/off switch");
+    b.Row(542, "Formant Combine", ParamKind::MulAdd, 0, 32, 0, 1, "Specifies how to combine formants output");
+    b.Row(543, "Formant Pitch Option", ParamKind::FreqKey, 0, 16, 0, 1, "Specifies to track MIDI key or OSC frequency");
+    b.Row(544, "Formant Base Frq", ParamKind::Ratio, 0, 1000, 500, 1, "Specifies base freq of formants");
+    b.Row(545, "Formant Range", ParamKind::Number, 0, 8192, 800, 1, "Range of base formant freq.");
+    b.Row(546, "Formant Pitch", ParamKind::Ratio, 0, 1000, 500, 1, "Specifies amount of voice frequency vs. base freq");
+    b.Row(547, "Formant Func", ParamKind::AbsF, 0, 64, 0, 1, "Specifies formant function");
     for (int32_t f = 0; f < 2; ++f) {
         const std::string n = std::to_string(f + 1);
         const int32_t o = 548 + 4 * f;
-        b.Row(o, "Formant" + n + " Tune", 59, 500, 8000, 1000, 1, "Specifies formant tuning");
-        b.Row(o + 1, "Formant" + n + " Fine", 83, -1000, 1000, 0, 1, "Formant fine tune");
+        b.Row(o, "Formant" + n + " Tune", ParamKind::Ratio, 500, 8000, 1000, 1, "Specifies formant tuning");
+        b.Row(o + 1, "Formant" + n + " Fine", ParamKind::Thousandths, -1000, 1000, 0, 1, "Formant fine tune");
         // Both phases carry the first formant's literal.
-        b.Row(o + 2, "Formant1 Phase", 59, 0, 1000, 0, 1, "Specifies formant phase");
-        b.Row(o + 3, "Formant" + n + " Wave", 59, 0, 64, 1, 1, "Specifies wave source");
+        b.Row(o + 2, "Formant1 Phase", ParamKind::Ratio, 0, 1000, 0, 1, "Specifies formant phase");
+        b.Row(o + 3, "Formant" + n + " Wave", ParamKind::Ratio, 0, 64, 1, 1, "Specifies wave source");
     }
     b.Track(556, "Formant1 Track1Src", "Formant1 Track1Amt");
     b.Track(558, "Formant1 Track2Src", "Formant1 Track2Amt");
@@ -390,29 +403,29 @@ void BuildFormantsAndEnvelopes(BlockBuilder& b)
 
     struct EnvRow {
         const char* Suffix;
-        int16_t Kind;
+        ParamKind Kind;
         int32_t Min, Max, Default;
         const char* Hint;
         bool InNine;
     };
     static const EnvRow env[] = {
-        {" Power", 5, 0, 1, 0, " On/Off switch for envelope", true},
-        {" Amp", 46, -2000, 2000, 100, " Envelope Amplitude", true},
-        {" Speed", 46, 0, 2000, 100, " Overall speed adjust for envelope", true},
-        {" Attack", 46, 0, 2000, 100, " Envelope attack speed", false},
-        {" Decay", 46, 0, 2000, 100, " Envelope decay speed", false},
-        {" Sustain", 60, -1000, 1000, 0, " Envelope sustain adjust speed", false},
-        {" Release", 46, 0, 2000, 100, " Envelope release speed", false},
-        {" New Note Reset", 79, 0, 24, 0, " Specifies what to do when a note on happens", true},
-        {" LFO Frq Adj", 46, 0, 2000, 100, " ModEnv LFO Frq factor", true},
-        {" LFO Phase Adj", 60, -1000, 1000, 0, " Env LFO Phase Adjust", false},
-        {" LFO PW Adj", 60, -1000, 1000, 0, " Env LFO PW ADjust", false},
-        {" LFO Curve Adj", 60, -1000, 1000, 0, " Env LFO Curve Adjust", false},
-        {" LFO SK Adj", 60, -1000, 1000, 0, " Env LFO Skew Adjust", false},
-        {" Track Spd Src", 84, 0, 2048, 0, nullptr, true},
-        {" Track Spd Amt", 75, -1502, 1502, 0, nullptr, true},
-        {" Track Amp Src", 84, 0, 2048, 0, nullptr, true},
-        {" Track Amp Amt", 75, -1502, 1502, 0, nullptr, true},
+        {" Power", ParamKind::YesNo, 0, 1, 0, " On/Off switch for envelope", true},
+        {" Amp", ParamKind::Hundredths, -2000, 2000, 100, " Envelope Amplitude", true},
+        {" Speed", ParamKind::Hundredths, 0, 2000, 100, " Overall speed adjust for envelope", true},
+        {" Attack", ParamKind::Hundredths, 0, 2000, 100, " Envelope attack speed", false},
+        {" Decay", ParamKind::Hundredths, 0, 2000, 100, " Envelope decay speed", false},
+        {" Sustain", ParamKind::Bipolar, -1000, 1000, 0, " Envelope sustain adjust speed", false},
+        {" Release", ParamKind::Hundredths, 0, 2000, 100, " Envelope release speed", false},
+        {" New Note Reset", ParamKind::DefaultAlways, 0, 24, 0, " Specifies what to do when a note on happens", true},
+        {" LFO Frq Adj", ParamKind::Hundredths, 0, 2000, 100, " ModEnv LFO Frq factor", true},
+        {" LFO Phase Adj", ParamKind::Bipolar, -1000, 1000, 0, " Env LFO Phase Adjust", false},
+        {" LFO PW Adj", ParamKind::Bipolar, -1000, 1000, 0, " Env LFO PW ADjust", false},
+        {" LFO Curve Adj", ParamKind::Bipolar, -1000, 1000, 0, " Env LFO Curve Adjust", false},
+        {" LFO SK Adj", ParamKind::Bipolar, -1000, 1000, 0, " Env LFO Skew Adjust", false},
+        {" Track Spd Src", ParamKind::TrackSource, 0, 2048, 0, nullptr, true},
+        {" Track Spd Amt", ParamKind::Level, -1502, 1502, 0, nullptr, true},
+        {" Track Amp Src", ParamKind::TrackSource, 0, 2048, 0, nullptr, true},
+        {" Track Amp Amt", ParamKind::Level, -1502, 1502, 0, nullptr, true},
     };
     static const char* targets[] = {"Amp",    "Pitch",    "Cutoff", "Flt2",    "Flt3",    "Flt4",  "Pan",
                                     "Mod",    "PAMAmp",   "FXSend", "DrySend", "FmntFrq", "Fmnt1", "Fmnt2",
@@ -969,140 +982,144 @@ std::array<TOscParamRow, kOscParamStride> BuildBlock()
 std::vector<TCardParamRow> BuildCardRows()
 {
     std::vector<TCardParamRow> v;
-    auto row = [&v](int32_t Index, std::string Name, int16_t Kind, int32_t Min, int32_t Max, int32_t Default, uint8_t R,
-                    std::string Hint = {}) {
+    auto row = [&v](int32_t Index, std::string Name, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
+                    uint8_t R, std::string Hint = {}) {
         v.push_back({Index, std::move(Name), Kind, Min, Max, Default, R, std::move(Hint)});
     };
     // Voice filters 3 and 4: offsets 1-7 the left channel, 8-14 the right one.
     for (int32_t f = 0; f < 2; ++f) {
         const int32_t base = 54 + 15 * f;
         const std::string n = "Flt" + std::to_string(3 + f);
-        row(base, n + " Channel Mode", 8, 0, 8, 1, 1, "Channel mode");
+        row(base, n + " Channel Mode", ParamKind::Number, 0, 8, 1, 1, "Channel mode");
         for (int32_t c = 0; c < 2; ++c) {
             const std::string s = c == 0 ? n : n + "R";
             const int32_t b = base + 1 + 7 * c;
-            row(b, s + " On", 11, 0, 1, 0, 0, "Filter on/off");
-            row(b + 1, s + " Type", 39, 0, 256, 0, 0, "Filter type. LP=lowpass,HP=highpass,BP=Bandpass etc...");
-            row(b + 2, s + " C", 49, 10, 16384, 4096, 0, "Filter cutoff frequency");
-            row(b + 3, s + " Q", 59, 1, 1000, 1, 0, "Q");
-            row(b + 4, s + " B", 59, 1, 1000, 1, 0, "Bandwidth. Only applies if type is bandpass or notch");
-            row(b + 5, s + " TrackSrc", 84, 0, 2048, 0, 0, kTrackSrcHint);
-            row(b + 6, s + " TrackAmt", 75, -1502, 1502, 1000, 0, kTrackAmtHint);
+            row(b, s + " On", ParamKind::OffOn, 0, 1, 0, 0, "Filter on/off");
+            row(b + 1, s + " Type", ParamKind::FilterType, 0, 256, 0, 0,
+                "Filter type. LP=lowpass,HP=highpass,BP=Bandpass etc...");
+            row(b + 2, s + " C", ParamKind::KiloHertz, 10, 16384, 4096, 0, "Filter cutoff frequency");
+            row(b + 3, s + " Q", ParamKind::Ratio, 1, 1000, 1, 0, "Q");
+            row(b + 4, s + " B", ParamKind::Ratio, 1, 1000, 1, 0,
+                "Bandwidth. Only applies if type is bandpass or notch");
+            row(b + 5, s + " TrackSrc", ParamKind::TrackSource, 0, 2048, 0, 0, kTrackSrcHint);
+            row(b + 6, s + " TrackAmt", ParamKind::Level, -1502, 1502, 1000, 0, kTrackAmtHint);
         }
     }
     // The voice FFT filter: pairs are (left, right).
-    row(84, "FFT Filter Channels", 8, 0, 8, 1, 1, "Channel mode");
-    auto pair = [&](int32_t First, const std::string& Name, int16_t Kind, int32_t Min, int32_t Max, int32_t Default,
+    row(84, "FFT Filter Channels", ParamKind::Number, 0, 8, 1, 1, "Channel mode");
+    auto pair = [&](int32_t First, const std::string& Name, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
                     int32_t Gap = 1) {
         row(First, Name, Kind, Min, Max, Default, 1);
         row(First + Gap, Name, Kind, Min, Max, Default, 1);
     };
-    pair(85, "FFT Filter Enabled", 11, 0, 1, 0);
-    pair(87, "FFT Filter Mode", 87, 0, 32, 0);
-    pair(89, "FFT Filter Size", 86, 4, 16, 8);
-    pair(91, "FFT Window Amt", 83, 0, 1000, 500);
-    pair(93, "FFT Cutoff", 83, 0, 1000, 100);
-    pair(95, "FFT Fine", 83, -1000, 1000, 0);
-    pair(97, "FFT Bandwidth", 83, 0, 1000, 100);
-    pair(99, "FFT Bandwidth Fine", 83, -1000, 1000, 0);
-    pair(101, "FFT Base", 83, 0, 1000, 0);
-    pair(103, "FFT Base", 83, 0, 1000, 1000);
+    pair(85, "FFT Filter Enabled", ParamKind::OffOn, 0, 1, 0);
+    pair(87, "FFT Filter Mode", ParamKind::FilterKind, 0, 32, 0);
+    pair(89, "FFT Filter Size", ParamKind::FftSize, 4, 16, 8);
+    pair(91, "FFT Window Amt", ParamKind::Thousandths, 0, 1000, 500);
+    pair(93, "FFT Cutoff", ParamKind::Thousandths, 0, 1000, 100);
+    pair(95, "FFT Fine", ParamKind::Thousandths, -1000, 1000, 0);
+    pair(97, "FFT Bandwidth", ParamKind::Thousandths, 0, 1000, 100);
+    pair(99, "FFT Bandwidth Fine", ParamKind::Thousandths, -1000, 1000, 0);
+    pair(101, "FFT Base", ParamKind::Thousandths, 0, 1000, 0);
+    pair(103, "FFT Base", ParamKind::Thousandths, 0, 1000, 1000);
     for (int32_t k = 0; k < 5; ++k)
-        row(105 + k, "FFT Band" + std::to_string(k + 1), 75, -1502, 1502, 1000, 1);
+        row(105 + k, "FFT Band" + std::to_string(k + 1), ParamKind::Level, -1502, 1502, 1000, 1);
     for (int32_t k = 0; k < 5; ++k)
-        row(110 + k, "FFT Band" + std::to_string(k + 1) + "R", 75, -1502, 1502, 1000, 1);
-    pair(115, "FFT Cutoff Track Src", 84, 0, 2048, 0, 2);
-    pair(116, "FFT Cutoff Track Amt", 75, -1502, 1502, 1000, 2);
-    pair(119, "FFT Bandwidth Track Src", 84, 0, 2048, 0, 2);
-    pair(120, "FFT Bandwidth Track Amt", 75, -1502, 1502, 1000, 2);
-    row(123, "FFT Smooth", 83, -1000, 1000, 0, 1);
-    row(124, "FFT Smooth R", 83, -1000, 1000, 0, 1);
+        row(110 + k, "FFT Band" + std::to_string(k + 1) + "R", ParamKind::Level, -1502, 1502, 1000, 1);
+    pair(115, "FFT Cutoff Track Src", ParamKind::TrackSource, 0, 2048, 0, 2);
+    pair(116, "FFT Cutoff Track Amt", ParamKind::Level, -1502, 1502, 1000, 2);
+    pair(119, "FFT Bandwidth Track Src", ParamKind::TrackSource, 0, 2048, 0, 2);
+    pair(120, "FFT Bandwidth Track Amt", ParamKind::Level, -1502, 1502, 1000, 2);
+    row(123, "FFT Smooth", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    row(124, "FFT Smooth R", ParamKind::Thousandths, -1000, 1000, 0, 1);
     // Voice pitch shift.
-    row(125, "PitchShift Chn Mode", 8, 0, 8, 1, 0);
+    row(125, "PitchShift Chn Mode", ParamKind::Number, 0, 8, 1, 0);
     for (int32_t c = 0; c < 2; ++c) {
         const std::string r = c == 0 ? "" : " R";
         const int32_t b = 126 + 4 * c;
-        row(b, "PitchShift Mode" + r, 8, 0, 16, 0, 0);
-        row(b + 1, "PitchShift Coarse" + r, 8, -48, 48, 0, 0);
-        row(b + 2, "PitchShift Fine" + r, 83, -1000, 1000, 0, 0);
-        row(b + 3, "PitchShift ShiftFrq" + r, 83, 0, 1000, 400, 0);
+        row(b, "PitchShift Mode" + r, ParamKind::Number, 0, 16, 0, 0);
+        row(b + 1, "PitchShift Coarse" + r, ParamKind::Number, -48, 48, 0, 0);
+        row(b + 2, "PitchShift Fine" + r, ParamKind::Thousandths, -1000, 1000, 0, 0);
+        row(b + 3, "PitchShift ShiftFrq" + r, ParamKind::Thousandths, 0, 1000, 400, 0);
     }
     // Voice distortion and the voice effect order.
-    row(151, "Dist mode", 11, 0, 1, 0, 0, "On/off for osc distortion.");
-    row(152, "Dist type", 8, 0, 64, 0, 0, "Distortion type.");
-    row(153, "Dist gain", 83, 0, 2000, 200, 0, "Distortion gain");
-    row(154, "Dist gain fine", 83, -1000, 1000, 0, 0, "Distortion gain fine");
-    row(155, "Dist InpVol", 83, -1000, 1000, 700, 0, "Distortion input volume");
-    row(156, " Dist Clip", 75, 0, 1502, 1000, 0, "Dist clip threshold");
-    row(157, " Dist Clip Center", 83, -1000, 1000, 0, 0, "Dist Clip Center");
-    row(158, " Dist Clip Smooth", 83, 0, 1000, 500, 0, "Dist Clip Smooth");
-    row(159, "Dist Clip Mode", 8, 0, 16, 1, 0, "Distortion clip");
-    row(160, "Dist Dry Wet", 83, 0, 1000, 500, 0, "Dry Wet");
-    row(161, "Dist Track1Src", 84, 0, 2048, 0, 0, kTrackSrcHint);
-    row(162, "Dist Track1Amt", 75, -1502, 1502, 1000, 0, kTrackAmtHint);
+    row(151, "Dist mode", ParamKind::OffOn, 0, 1, 0, 0, "On/off for osc distortion.");
+    row(152, "Dist type", ParamKind::Number, 0, 64, 0, 0, "Distortion type.");
+    row(153, "Dist gain", ParamKind::Thousandths, 0, 2000, 200, 0, "Distortion gain");
+    row(154, "Dist gain fine", ParamKind::Thousandths, -1000, 1000, 0, 0, "Distortion gain fine");
+    row(155, "Dist InpVol", ParamKind::Thousandths, -1000, 1000, 700, 0, "Distortion input volume");
+    row(156, " Dist Clip", ParamKind::Level, 0, 1502, 1000, 0, "Dist clip threshold");
+    row(157, " Dist Clip Center", ParamKind::Thousandths, -1000, 1000, 0, 0, "Dist Clip Center");
+    row(158, " Dist Clip Smooth", ParamKind::Thousandths, 0, 1000, 500, 0, "Dist Clip Smooth");
+    row(159, "Dist Clip Mode", ParamKind::Number, 0, 16, 1, 0, "Distortion clip");
+    row(160, "Dist Dry Wet", ParamKind::Thousandths, 0, 1000, 500, 0, "Dry Wet");
+    row(161, "Dist Track1Src", ParamKind::TrackSource, 0, 2048, 0, 0, kTrackSrcHint);
+    row(162, "Dist Track1Amt", ParamKind::Level, -1502, 1502, 1000, 0, kTrackAmtHint);
     const char* orders[][2] = {{"Dist Order", "Voice Distortion Order"},
                                {"FFT Order", "Voice FFT Order"},
                                {"Flt3 Order", "Voice Flt3 Order"},
                                {"Flt4 Order", "Voice Flt4 Order"},
                                {"PitchShift Order", "Voice PitchShift Order"}};
     for (int32_t k = 0; k < 11; ++k)
-        row(163 + k, k < 5 ? orders[k][0] : "Reserved" + std::to_string(k - 4), 8, 0, 16, k, 0,
+        row(163 + k, k < 5 ? orders[k][0] : "Reserved" + std::to_string(k - 4), ParamKind::Number, 0, 16, k, 0,
             k < 5 ? orders[k][1] : "Reserved");
     // Global oscillator options, tracking, speed and pedals.
-    row(6246, "FX/Dry Send Mix On", 11, 0, 1, 0, 1,
+    row(6246, "FX/Dry Send Mix On", ParamKind::OffOn, 0, 1, 0, 1,
         "Enables mixing of fx and dry amounts for each oscillator to out effects.");
-    row(6247, "Detune1Reverse", 11, 0, 1, 0, 1, "Specifies to use reverse wave for detune1");
-    row(6248, "Detune2Reverse", 11, 0, 1, 0, 1, "Specifies to use reverse wave for detune2");
-    row(6249, "Amp Track Src", 84, 0, 2048, 1, 1);
-    row(6250, "Amp Track Amt", 75, -1502, 1502, -1000, 1);
-    row(6251, "Pan Track Src", 84, 0, 2048, 0, 1);
-    row(6252, "Pan Track Amt", 75, -1502, 1502, 1000, 1);
-    row(6253, "Pitch Track Src", 84, 0, 2048, 0, 1);
-    row(6254, "Pitch Track Amt", 75, -1502, 1502, 1000, 1);
-    row(6255, "Soft Pedal Vol", 83, 0, 2000, 500, 1);
-    row(6256, "Hold2PedalAmt", 46, 0, 2000, 400, 1);
-    row(6257, "Global Speed", 46, 0, 2000, 100, 0, "Global Speed");
-    row(6258, "Global Speed Mode", 8, 0, 16, 0, 0, "Global Speed Mode");
-    row(6259, "Global Speed TrkSrc", 84, 0, 2048, 0, 0);
-    row(6260, "Global Speed TrkAmt", 75, -1502, 1502, 1000, 0);
-    row(6261, "PortaKey Amt", 46, 0, 2000, 100, 0);
-    row(6262, "PortaVel Amt", 46, 0, 2000, 100, 0);
-    row(6263, "GlidePitch Amt", 46, 0, 2000, 100, 0);
-    row(6264, "PitchBend 2 Pitch", 46, 0, 2000, 100, 0);
+    row(6247, "Detune1Reverse", ParamKind::OffOn, 0, 1, 0, 1, "Specifies to use reverse wave for detune1");
+    row(6248, "Detune2Reverse", ParamKind::OffOn, 0, 1, 0, 1, "Specifies to use reverse wave for detune2");
+    row(6249, "Amp Track Src", ParamKind::TrackSource, 0, 2048, 1, 1);
+    row(6250, "Amp Track Amt", ParamKind::Level, -1502, 1502, -1000, 1);
+    row(6251, "Pan Track Src", ParamKind::TrackSource, 0, 2048, 0, 1);
+    row(6252, "Pan Track Amt", ParamKind::Level, -1502, 1502, 1000, 1);
+    row(6253, "Pitch Track Src", ParamKind::TrackSource, 0, 2048, 0, 1);
+    row(6254, "Pitch Track Amt", ParamKind::Level, -1502, 1502, 1000, 1);
+    row(6255, "Soft Pedal Vol", ParamKind::Thousandths, 0, 2000, 500, 1);
+    row(6256, "Hold2PedalAmt", ParamKind::Hundredths, 0, 2000, 400, 1);
+    row(6257, "Global Speed", ParamKind::Hundredths, 0, 2000, 100, 0, "Global Speed");
+    row(6258, "Global Speed Mode", ParamKind::Number, 0, 16, 0, 0, "Global Speed Mode");
+    row(6259, "Global Speed TrkSrc", ParamKind::TrackSource, 0, 2048, 0, 0);
+    row(6260, "Global Speed TrkAmt", ParamKind::Level, -1502, 1502, 1000, 0);
+    row(6261, "PortaKey Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
+    row(6262, "PortaVel Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
+    row(6263, "GlidePitch Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
+    row(6264, "PitchBend 2 Pitch", ParamKind::Hundredths, 0, 2000, 100, 0);
     // Cross-modulation settings.
-    row(6265, "FM Enabled", 11, 0, 1, 0, 1, "FM On/Off");
-    row(6266, "FM Amp", 75, -1502, 1502, 1000, 1, "Global amplitude for all FM mod levels.");
-    row(6267, "FM Mix Mode", 8, 0, 32, 0, 1, "Specifies how to mix the input modulation signals.");
-    row(6268, "FM Mix Clip Mode", 8, 0, 16, 1, 1, "Specifies to clip offsets");
-    row(6269, "FM Mix Clip", 75, 0, 1502, 1000, 1, "Factor of wave length to clip");
-    row(6270, "FM Function", 8, 0, 32, 0, 1, "Specifies how to apply the fm.");
-    row(6271, "RM Enabled", 11, 0, 1, 0, 1, "RM On/Off");
-    row(6272, "RM Amp", 75, -1502, 1502, 1000, 1, "Global amplitude for all RM mod levels.");
-    row(6273, "RM Mode", 8, 0, 32, 0, 1, "Specifies how to apply the RM");
-    row(6274, "RM DCOffset", 83, -2000, 2000, 1000, 1, "Specifies DC offset for some RM functions.");
-    row(6275, "RM Mix Mode", 8, 0, 32, 0, 1, "Specifies how to mix the input modulation signals.");
-    row(6276, "RM Clip Mode", 8, 0, 12, 0, 1, "Clip mode");
-    row(6277, "RM Clip", 83, -4096, 4096, 1000, 1, "Clip threshold");
-    row(6278, "RM Clip To", 83, -4096, 4096, 1000, 1, "Clip to");
-    row(6279, "Synch Enabled", 11, 0, 1, 0, 1, "Synch On/Off");
-    row(6280, "Synch Amp", 75, -1502, 1502, 1000, 1, "Global amplitude for all Synch mod levels.");
-    row(6281, "Synch Function", 8, 0, 32, 0, 1, "Specifies synch function");
-    row(6282, "Synch DC Threshhold", 60, -1000, 1000, 0, 1,
+    row(6265, "FM Enabled", ParamKind::OffOn, 0, 1, 0, 1, "FM On/Off");
+    row(6266, "FM Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all FM mod levels.");
+    row(6267, "FM Mix Mode", ParamKind::Number, 0, 32, 0, 1, "Specifies how to mix the input modulation signals.");
+    row(6268, "FM Mix Clip Mode", ParamKind::Number, 0, 16, 1, 1, "Specifies to clip offsets");
+    row(6269, "FM Mix Clip", ParamKind::Level, 0, 1502, 1000, 1, "Factor of wave length to clip");
+    row(6270, "FM Function", ParamKind::Number, 0, 32, 0, 1, "Specifies how to apply the fm.");
+    row(6271, "RM Enabled", ParamKind::OffOn, 0, 1, 0, 1, "RM On/Off");
+    row(6272, "RM Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all RM mod levels.");
+    row(6273, "RM Mode", ParamKind::Number, 0, 32, 0, 1, "Specifies how to apply the RM");
+    row(6274, "RM DCOffset", ParamKind::Thousandths, -2000, 2000, 1000, 1,
+        "Specifies DC offset for some RM functions.");
+    row(6275, "RM Mix Mode", ParamKind::Number, 0, 32, 0, 1, "Specifies how to mix the input modulation signals.");
+    row(6276, "RM Clip Mode", ParamKind::Number, 0, 12, 0, 1, "Clip mode");
+    row(6277, "RM Clip", ParamKind::Thousandths, -4096, 4096, 1000, 1, "Clip threshold");
+    row(6278, "RM Clip To", ParamKind::Thousandths, -4096, 4096, 1000, 1, "Clip to");
+    row(6279, "Synch Enabled", ParamKind::OffOn, 0, 1, 0, 1, "Synch On/Off");
+    row(6280, "Synch Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all Synch mod levels.");
+    row(6281, "Synch Function", ParamKind::Number, 0, 32, 0, 1, "Specifies synch function");
+    row(6282, "Synch DC Threshhold", ParamKind::Bipolar, -1000, 1000, 0, 1,
         "Synch threshhold, positive synch slope crossing this level resets phase of target.");
-    row(6283, "Synch Mix Mode", 8, 0, 32, 0, 1, "Specifies how to mix the synch input modulation signals.");
-    row(8054, "MPEc1", 75, 0, 1502, 0, 1, "MPE Continue level 1");
-    row(8055, "MPEc2", 75, 0, 1502, 0, 1, "MPE Continue Level 2");
-    row(8056, "MPEcVel", 75, 0, 1502, 0, 1, "Velocity to MPE-Cont");
-    row(8057, "MPEcKey", 75, 0, 1502, 0, 1, "Key to MPE-Cont");
-    row(8058, "MPEcMDW", 75, 0, 1502, 0, 1, "Mod Wheel to MPE-Cont");
+    row(6283, "Synch Mix Mode", ParamKind::Number, 0, 32, 0, 1,
+        "Specifies how to mix the synch input modulation signals.");
+    row(8054, "MPEc1", ParamKind::Level, 0, 1502, 0, 1, "MPE Continue level 1");
+    row(8055, "MPEc2", ParamKind::Level, 0, 1502, 0, 1, "MPE Continue Level 2");
+    row(8056, "MPEcVel", ParamKind::Level, 0, 1502, 0, 1, "Velocity to MPE-Cont");
+    row(8057, "MPEcKey", ParamKind::Level, 0, 1502, 0, 1, "Key to MPE-Cont");
+    row(8058, "MPEcMDW", ParamKind::Level, 0, 1502, 0, 1, "Mod Wheel to MPE-Cont");
     // The three matrices, destination outside, source inside.
     for (int32_t d = 1; d <= kOscCount; ++d)
         for (int32_t s = 1; s <= kOscCount; ++s) {
             const std::string sd = std::to_string(s) + "->" + std::to_string(d);
             const int32_t cell = 8 * (d - 1) + (s - 1);
-            row(6285 + cell, "FM " + sd, 75, -1502, 1502, 0, 1, "FM Modulation of " + sd);
-            row(6349 + cell, "RM " + sd, 75, -1502, 1502, 0, 1, "RM Modulation of " + sd);
-            row(6413 + cell, "Synch " + sd, 75, -1502, 1502, 0, 1, "Synch Modulation of " + sd);
+            row(6285 + cell, "FM " + sd, ParamKind::Level, -1502, 1502, 0, 1, "FM Modulation of " + sd);
+            row(6349 + cell, "RM " + sd, ParamKind::Level, -1502, 1502, 0, 1, "RM Modulation of " + sd);
+            row(6413 + cell, "Synch " + sd, ParamKind::Level, -1502, 1502, 0, 1, "Synch Modulation of " + sd);
         }
     ControlPlacer p(nullptr, &v);
     PlaceControls(p);
@@ -1126,9 +1143,10 @@ const std::vector<TCardParamRow>& CardParamRows()
 const std::vector<TCardParamRow>& OverrideRows()
 {
     static const std::vector<TCardParamRow> rows = {
-        {15, "Glide Time", 72, -13160, 12000, -13160, 0, "Pitch glide in milliseconds from start of note ."},
-        {23, "Env1ScaleBy", 74, 0, 9, 1, 0, "Scale Type"},
-        {19, "ENV1 Sustain", 59, 0, 127, 127, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
+        {15, "Glide Time", ParamKind::Timecents, -13160, 12000, -13160, 0,
+         "Pitch glide in milliseconds from start of note ."},
+        {23, "Env1ScaleBy", ParamKind::TargetMode, 0, 9, 1, 0, "Scale Type"},
+        {19, "ENV1 Sustain", ParamKind::Ratio, 0, 127, 127, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
     };
     return rows;
 }

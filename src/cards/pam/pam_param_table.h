@@ -13,6 +13,7 @@
 #include "cards/pam/pam_osc.h"
 #include "cards/pam/pam_panels.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 
 namespace pam {
 
@@ -35,7 +36,7 @@ enum class ParamDecl : uint8_t { Plain, Step, Real };
 // is "Osc" + n + Hint.
 struct TOscParamRow {
     std::string Literal;
-    int16_t Kind = 8;
+    ParamKind Kind = ParamKind::Number;
     int32_t Min = 0, Max = 0, Default = 0;
     uint8_t Randomize = 0;
     std::string Hint;
@@ -50,7 +51,7 @@ struct TOscParamRow {
 struct TCardParamRow {
     int32_t Index = 0;
     std::string Name;
-    int16_t Kind = 8;
+    ParamKind Kind = ParamKind::Number;
     int32_t Min = 0, Max = 0, Default = 0;
     uint8_t Randomize = 0;
     std::string Hint;

@@ -3,6 +3,7 @@
 #include "cards/physical/banded_wg.h"
 #include "cards/physical/model_card.h"
 #include "cards/physical/physical_family.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ using namespace physical;
 // A switch 0..1 over the integer range 0..127, sent as value x 127.
 constexpr CardParam Switch(int8_t Slot, const char* Name, const char* Label, int16_t Left, int16_t Control)
 {
-    CardParam p = Param(Slot, Name, 0, Label, Spot{25, 26, Left}, Control, Conv::X127).Typed(11, 0, 1, 1);
+    CardParam p = Param(Slot, Name, 0, Label, Spot{25, 26, Left}, Control, Conv::X127).Typed(ParamKind::OffOn, 0, 1, 1);
     p.Real = true;
     p.IntMax = 127;
     return p;
@@ -19,7 +20,7 @@ constexpr CardParam Switch(int8_t Slot, const char* Name, const char* Label, int
 
 constexpr CardParam Mode()
 {
-    CardParam p = Param(7, "Osc1Mode", 0, "Mode", Spot{25, 26, 550}, 16).Typed(8, 0, 64, 0);
+    CardParam p = Param(7, "Osc1Mode", 0, "Mode", Spot{25, 26, 550}, 16).Typed(ParamKind::Number, 0, 64, 0);
     p.Real = true;
     p.IntMax = 3;
     p.Byte = 2;
@@ -37,7 +38,7 @@ constexpr CardParam kBlock[] = {
     Switch(5, "Osc1Sustain", "Sus", 450, 64),
     Switch(6, "Osc1VelTrck", "VTrk", 500, 65),
     Mode(),
-    CardParam{8, "Rsvd"}.Typed(8, 0, 1, 0),
+    CardParam{8, "Rsvd"}.Typed(ParamKind::Number, 0, 1, 0),
 };
 
 constexpr CardIdentity kIdentity{

@@ -3,6 +3,7 @@
 #include "cards/physical/model_card.h"
 #include "cards/physical/physical_family.h"
 #include "cards/physical/wind_models.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr CardParam kBlock[] = {
     Param(5, "Osc1Vent", 0, "Vent", KnobAt(5), 1),
     NoiseType(6, 32, "Type", KnobAt(6)),
     Reserved(7),
-    Reserved(8, 34),
+    Reserved(8, ParamKind::RangePercent),
 };
 
 constexpr CardIdentity kIdentity{

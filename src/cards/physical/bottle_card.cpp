@@ -4,6 +4,7 @@
 #include "cards/physical/model_card.h"
 #include "cards/physical/physical_family.h"
 #include "cards/physical/wind_models.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr CardParam kBlock[] = {
     Param(0, "Osc1NoiseLevel", 121, "Nois", SmallAt(0, 0), 4).WithHint(kNoiseLevelHint),
     Param(1, "Osc1NoiseAdjust", 64, "Adj", SmallAt(0, 1), 5019).WithHint(kNoiseAdjustHint),
     Param(2, "Osc1EnvTarget", 110, "Env", SmallAt(0, 2), 128).WithHint(kEnvTargetHint),
-    Param(3, "Noise Type", 1, "Type", SmallAt(1, 0), 2).Typed(34, 0, 32, 1),
+    Param(3, "Noise Type", 1, "Type", SmallAt(1, 0), 2).Typed(ParamKind::RangePercent, 0, 32, 1),
     VibFrq(7, -12, SmallAt(1, 1)),
     VibGain(8, "VibG", SmallAt(1, 2)),
 };

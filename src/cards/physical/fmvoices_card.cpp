@@ -6,6 +6,7 @@
 #include "cards/physical/fm_models.h"
 #include "cards/physical/model_card.h"
 #include "cards/physical/physical_family.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ constexpr float kOutputTrim = 0.2f;
 
 constexpr CardParam kBlock[] = {
     Level(0, "Osc1Tone", 100, "Tone", KnobAt(0), 2, Conv::LReal),
-    Param(1, "Osc1Phenome", 0, "Phen", KnobAt(1), 4).Typed(8, 0, 31, 1),
+    Param(1, "Osc1Phenome", 0, "Phen", KnobAt(1), 4).Typed(ParamKind::Number, 0, 31, 1),
     Level(2, "Osc1Expression", 100, "Exp", KnobAt(2), 128),
-    Reserved(3, 8, 1),
-    Reserved(4, 8, 1),
+    Reserved(3, ParamKind::Number, 1),
+    Reserved(4, ParamKind::Number, 1),
     VibFrq(7, -50, KnobAt(3)),
     VibGain(8, "VibG", KnobAt(4)),
 };

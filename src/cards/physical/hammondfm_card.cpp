@@ -3,6 +3,7 @@
 #include "cards/physical/fm_models.h"
 #include "cards/physical/model_card.h"
 #include "cards/physical/physical_family.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr CardParam kBlock[] = {
     // Width and the vibrato frequency drive the same control: the later change wins, and in
     // ascending order the vibrato frequency does.
     Level(2, "Osc1Width", 1000, "Wdth", SmallAt(0, 2), 11).WithHint("Width of FM modulation"),
-    Param(3, "Noise Type", 1, "Type", SmallAt(1, 0), -1, Conv::None).Typed(34, 0, 32, 1),
+    Param(3, "Noise Type", 1, "Type", SmallAt(1, 0), -1, Conv::None).Typed(ParamKind::RangePercent, 0, 32, 1),
     VibFrq(7, -72, SmallAt(1, 1), Conv::Hz10),
     VibGain(8, "VibG", SmallAt(1, 2)),
 };

@@ -4,6 +4,7 @@
 #include "cards/physical/mesh2d.h"
 #include "cards/physical/model_card.h"
 #include "cards/physical/physical_family.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr CardParam kBlock[] = {
     Param(2, "Osc1Decay", 110, "Dcy", KnobAt(2), 11, Conv::Stored).WithHint(kEnvTargetHint),
     Param(3, "Osc1Pos", 20, "Pos", KnobAt(3), 1, Conv::Stored),
     Reserved(7),
-    Reserved(8, 34),
+    Reserved(8, ParamKind::RangePercent),
 };
 
 constexpr CardIdentity kIdentity{

@@ -16,6 +16,7 @@
 #include "cards/physical/xseries_layer.h"
 #include "dsp/card_random.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace physical {
 
@@ -50,7 +51,7 @@ constexpr Spot SmallAt(int32_t Column, int32_t Row)
 struct CardParam {
     int8_t Slot;      // 0..8 in the model's block
     const char* Name; // model 1's full name
-    int16_t Kind = 34;
+    ParamKind Kind = ParamKind::RangePercent;
     int32_t Min = 0, Max = 127;
     int32_t Default = 0, Default2 = 0;
     uint8_t Flag = 1;
@@ -77,7 +78,7 @@ struct CardParam {
         c.Hint = H;
         return c;
     }
-    constexpr CardParam Typed(int16_t K, int32_t Lo, int32_t Hi, uint8_t F) const
+    constexpr CardParam Typed(ParamKind K, int32_t Lo, int32_t Hi, uint8_t F) const
     {
         CardParam c = *this;
         c.Kind = K;
@@ -104,7 +105,7 @@ constexpr CardParam Param(int8_t Slot, const char* Name, int32_t Default, const 
 constexpr CardParam Level(int8_t Slot, const char* Name, int32_t Default, const char* Label, Spot At, int16_t Control,
                           Conv C = Conv::L)
 {
-    CardParam p = Param(Slot, Name, Default, Label, At, Control, C).Typed(75, 0, 1000, 1);
+    CardParam p = Param(Slot, Name, Default, Label, At, Control, C).Typed(ParamKind::Level, 0, 1000, 1);
     p.Real = true;
     p.IntMax = 127;
     p.Byte = 6;
@@ -112,20 +113,22 @@ constexpr CardParam Level(int8_t Slot, const char* Name, int32_t Default, const 
 }
 constexpr CardParam NoiseType(int8_t Slot, int32_t Max, const char* Label, Spot At, int16_t Control = 1090)
 {
-    CardParam p = Param(Slot, "Osc1NoiseType", 1, Label, At, Control).Typed(8, 0, Max, 0);
+    CardParam p = Param(Slot, "Osc1NoiseType", 1, Label, At, Control).Typed(ParamKind::Number, 0, Max, 0);
     return p;
 }
 constexpr CardParam VibFrq(int8_t Slot, int32_t Default, Spot At, Conv C = Conv::Hz)
 {
     return Param(Slot, "Osc1VibFrq", Default, "VibF", At, 11, C)
-        .Typed(45, -128, 60, 0)
+        .Typed(ParamKind::Hertz, -128, 60, 0)
         .WithHint("Vibrato Frequency in hertz");
 }
 constexpr CardParam VibGain(int8_t Slot, const char* Label, Spot At, int32_t Default = 0)
 {
-    return Param(Slot, "Osc1VibGain", Default, Label, At, 1).Typed(34, 0, 127, 0).WithHint("Gain of the vibrato");
+    return Param(Slot, "Osc1VibGain", Default, Label, At, 1)
+        .Typed(ParamKind::RangePercent, 0, 127, 0)
+        .WithHint("Gain of the vibrato");
 }
-constexpr CardParam Reserved(int8_t Slot, int16_t Kind = 8, uint8_t Flag = 0)
+constexpr CardParam Reserved(int8_t Slot, ParamKind Kind = ParamKind::Number, uint8_t Flag = 0)
 {
     return CardParam{Slot, "Reserved"}.Typed(Kind, 0, 1, Flag);
 }
@@ -228,7 +231,7 @@ public:
             }
         if (GainDefault >= 0 && kGainParam < int32_t(items.size())) {
             TParamInfo& g = items[size_t(kGainParam)];
-            InitParamInfo(8, g, "Gain", g.Randomizable, GainDefault, 0, 2000, "Master Gain");
+            InitParamInfo(ParamKind::Number, g, "Gain", g.Randomizable, GainDefault, 0, 2000, "Master Gain");
         }
         return 1;
     }

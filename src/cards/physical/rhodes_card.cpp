@@ -3,6 +3,7 @@
 #include "cards/physical/fm_models.h"
 #include "cards/physical/model_card.h"
 #include "cards/physical/physical_family.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -12,8 +13,8 @@ constexpr CardParam kBlock[] = {
     Level(0, "Osc1Tone", 100, "Tone", SmallAt(0, 0), 2),
     Level(1, "Osc1Expression", 100, "Exp", SmallAt(0, 1), 4),
     Level(2, "Osc1FMDecay", 100, "Dcy", SmallAt(0, 2), 128),
-    Reserved(3, 8, 1),
-    Reserved(4, 8, 1),
+    Reserved(3, ParamKind::Number, 1),
+    Reserved(4, ParamKind::Number, 1),
     VibFrq(7, -18, SmallAt(1, 1)),
     VibGain(8, "VibG", SmallAt(1, 2)),
 };

@@ -6,6 +6,7 @@
 #include "cards/physical/model_card.h"
 #include "cards/physical/physical_family.h"
 #include "cards/physical/shakers.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ constexpr CardParam kBlock[] = {
     Param(2, "Osc1XCount", 64, "Count", KnobAt(2), 4, Conv::Stored).WithHint(kNoiseAdjustHint),
     Param(3, "Osc1Res", 20, "Res", KnobAt(3), 1, Conv::Stored),
     Param(4, "Osc1Energy2", 0, "Egy2", KnobAt(4), 128, Conv::Stored).WithHint("N/A"),
-    CardParam{7, "Inst"}.Typed(34, 0, 127, 0).WithHint("Inst"),
-    CardParam{8, "Rsvd"}.Typed(34, 0, 1, 0),
+    CardParam{7, "Inst"}.Typed(ParamKind::RangePercent, 0, 127, 0).WithHint("Inst"),
+    CardParam{8, "Rsvd"}.Typed(ParamKind::RangePercent, 0, 1, 0),
 };
 
 constexpr CardIdentity kIdentity{"Shakers",

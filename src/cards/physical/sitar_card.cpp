@@ -3,6 +3,7 @@
 #include "cards/physical/model_card.h"
 #include "cards/physical/physical_family.h"
 #include "cards/physical/string_models.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ constexpr CardParam kBlock[] = {
     Param(1, "Osc1Damp", 6, "Damp", KnobAt(1), 11),
     Param(2, "Osc1Force", 70, "Force", KnobAt(2), 4).WithHint("Combination of pressure from both hands"),
     NoiseType(3, 8, "NTyp", KnobAt(3), 2).WithHint("0=Noise1,1=White"),
-    Param(4, "Osc1Invert", 0, "Inv", KnobAt(4), 8).Typed(11, 0, 1, 0),
+    Param(4, "Osc1Invert", 0, "Inv", KnobAt(4), 8).Typed(ParamKind::OffOn, 0, 1, 0),
     Reserved(7),
-    Reserved(8, 34),
+    Reserved(8, ParamKind::RangePercent),
 };
 
 constexpr CardIdentity kIdentity{"Sitar",

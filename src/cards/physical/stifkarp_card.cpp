@@ -3,6 +3,7 @@
 #include "cards/physical/model_card.h"
 #include "cards/physical/physical_family.h"
 #include "cards/physical/string_models.h"
+#include "plugins/param_kind.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr CardParam kBlock[] = {
     Param(1, "Osc1StringDamp", 20, "Damp", SmallAt(0, 1), 11).WithHint("String damping"),
     Param(2, "Osc1StringDetune", 0, "Tune", SmallAt(0, 2), 1).WithHint("String detune"),
     Param(3, "Osc1NoiseAdjust", 127, "Adj", SmallAt(0, 3), 5019),
-    Reserved(4, 8, 1),
+    Reserved(4, ParamKind::Number, 1),
     Reserved(7),
     Reserved(8),
 };

@@ -19,6 +19,7 @@
 #include "cards/physical/xseries_voices.h"
 #include "cards/zrp/dc_blocker.h"
 #include "cards/zrp/multi_osc_base.h"
+#include "plugins/param_kind.h"
 
 template <physical::Variant V, class Base = TRizududivGFXSynth> class TInstrXSeriesLayer : public TSCInstr2Osc<Base> {
 public:
@@ -152,11 +153,12 @@ public:
             const std::string osc = m == 0 ? "Osc1" : "Osc2";
             for (int32_t s = 0; s < physical::kCardSlots; ++s)
                 if (TParamInfo* d = at(P().CardBlock[size_t(m)] + s))
-                    InitParamInfo(54, *d, "Reserved", 0, 0, 0, 1, "Do not use");
+                    InitParamInfo(ParamKind::Reserved, *d, "Reserved", 0, 0, 0, 1, "Do not use");
             if (TParamInfo* d = at(P().VibFrq[size_t(m)]))
-                InitParamInfo(45, *d, osc + "VibFrq", 0, m == 0 ? -12 : -10, -128, 60, "Vibrato Frequency in hertz");
+                InitParamInfo(ParamKind::Hertz, *d, osc + "VibFrq", 0, m == 0 ? -12 : -10, -128, 60,
+                              "Vibrato Frequency in hertz");
             if (TParamInfo* d = at(P().VibGain[size_t(m)]))
-                InitParamInfo(34, *d, osc + "VibGain", 0, 0, 0, 127, "Gain of the vibrato");
+                InitParamInfo(ParamKind::RangePercent, *d, osc + "VibGain", 0, 0, 0, 127, "Gain of the vibrato");
         }
         return 1;
     }

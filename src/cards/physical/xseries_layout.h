@@ -10,6 +10,7 @@
 
 #include "cards/zrp/zrp_panels.h"
 #include "cards/zrp/zrp_role_map.h"
+#include "plugins/param_kind.h"
 
 namespace physical {
 
@@ -69,7 +70,7 @@ inline constexpr int16_t kKnobStyle = 1;
 struct ModelParamRow {
     std::array<const char*, 2> Name;                  // model 1, model 2
     std::array<int32_t, 2> StaticIndex, DynamicIndex; // -1: not in that variant
-    int16_t Kind;
+    ParamKind Kind;
     int32_t Min, Max, Default;
     int32_t IntMin, IntMax; // integer range of level and time rows; 0, 0 for the others
     float Step;

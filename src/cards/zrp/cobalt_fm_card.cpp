@@ -8,6 +8,7 @@
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace zrp {
 
@@ -92,7 +93,7 @@ struct OwnRow {
     const char* Prefix;
     const char* Suffix;
     const char* Hint;
-    int16_t Kind;
+    ParamKind Kind;
     int32_t Min, Max, Default;
     int16_t ControlKind;
     const char* Label;
@@ -100,14 +101,17 @@ struct OwnRow {
 };
 
 constexpr OwnRow kOwnRows[] = {
-    {kCobaltScaleTune, 6, 2, "OSC", "ScaleTune", "Scaletune in cents", 8, -1200, 1200, 100, 23, "Scale", 42, 130},
-    {kCobaltScaleTune + 1, 6, 2, "OSC", "RootKey", "", 8, 0, 127, 60, 23, "RootKey", 56, 130},
-    {kCobaltWaveBank, 6, 1, "Osc", "WaveBank", "Osc wavebank select.", 107, 0, 256, 0, 25, "Bank", 2, 218},
-    {kCobaltKeyToFM, 1, 1, "KeyToFM", "", "", 83, -1000, 1000, -250, 23, "Key->FM", 15, 724},
-    {kCobaltFMAmt, 1, 1, "FMAmt", "", "", 75, -1502, 1502, 1000, 23, "FM-Amt", 2, 724},
-    {kCobaltFMMode, 1, 1, "FMMode", "", "", 114, 0, 64, 0, 25, "FM-Mode", 28, 724},
-    {kCobaltFMOuts, 1, 1, "FMOuts", "", "", 115, 0, 16, 0, 25, "FM-Outs", 41, 724},
-    {kCobaltVModX, 6, 1, "Osc", "VModX", "Base of VMod apply for osc amp.", 46, -200, 200, 100, 23, "VMod+", 2, 306},
+    {kCobaltScaleTune, 6, 2, "OSC", "ScaleTune", "Scaletune in cents", ParamKind::Number, -1200, 1200, 100, 23, "Scale",
+     42, 130},
+    {kCobaltScaleTune + 1, 6, 2, "OSC", "RootKey", "", ParamKind::Number, 0, 127, 60, 23, "RootKey", 56, 130},
+    {kCobaltWaveBank, 6, 1, "Osc", "WaveBank", "Osc wavebank select.", ParamKind::InstrumentKind, 0, 256, 0, 25, "Bank",
+     2, 218},
+    {kCobaltKeyToFM, 1, 1, "KeyToFM", "", "", ParamKind::Thousandths, -1000, 1000, -250, 23, "Key->FM", 15, 724},
+    {kCobaltFMAmt, 1, 1, "FMAmt", "", "", ParamKind::Level, -1502, 1502, 1000, 23, "FM-Amt", 2, 724},
+    {kCobaltFMMode, 1, 1, "FMMode", "", "", ParamKind::ModeB, 0, 64, 0, 25, "FM-Mode", 28, 724},
+    {kCobaltFMOuts, 1, 1, "FMOuts", "", "", ParamKind::OneToFour, 0, 16, 0, 25, "FM-Outs", 41, 724},
+    {kCobaltVModX, 6, 1, "Osc", "VModX", "Base of VMod apply for osc amp.", ParamKind::Hundredths, -200, 200, 100, 23,
+     "VMod+", 2, 306},
 };
 
 constexpr int16_t kControlStyle = 34;
@@ -178,7 +182,7 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
 {
     Base6::DeclareInstrumentParameters();
     auto& items = ParamInfos->Items;
-    auto put = [&](int32_t I, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
+    auto put = [&](int32_t I, ParamKind Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
                    const std::string& Hint) -> TParamInfo& {
         TParamInfo& d = items[size_t(I)];
         ClearParamInfoControl(d);
@@ -195,8 +199,8 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
     for (int32_t s = 0; s < 6; ++s)
         for (int32_t d = 0; d < 6; ++d) {
             const std::string from = std::to_string(s + 1), to = std::to_string(d + 1);
-            TParamInfo& p =
-                put(CobaltRoute(s, d), 75, "OSC" + from + "->OSC" + to, -1502, 1502, 0, "Oscillator routing");
+            TParamInfo& p = put(CobaltRoute(s, d), ParamKind::Level, "OSC" + from + "->OSC" + to, -1502, 1502, 0,
+                                "Oscillator routing");
             p.LegacyConversion = kRouteLegacy;
             // Two rows of routes per pair of sources, the pairs side by side.
             control(p, 1, ModPanel, 4 + 230 * (s / 2) + 34 * d, s % 2 == 0 ? 36 : 106, 0, from + "-" + to, 1);

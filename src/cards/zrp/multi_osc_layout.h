@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "plugins/param_kind.h"
+
 namespace zrp {
 
 enum class OscField : uint8_t {
@@ -81,7 +83,7 @@ struct OscParamRow {
     OscField Field;
     const char* Prefix; // before the oscillator's digit
     const char* Suffix; // after it; the per-LFO fields add the LFO's digit
-    int16_t Kind;
+    ParamKind Kind;
     int32_t Min, Max;
     int32_t Default; // kDefault100Ms: 100 ms in timecents
     float Step;
@@ -93,30 +95,38 @@ struct OscParamRow {
 inline constexpr int32_t kDefault100Ms = INT32_MIN;
 
 inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
-    {OscField::Amount, "OSC", " Amount", 75, -1502, 1502, 1000, 1, 3, 1, "Oscillator output amplitude"},
-    {OscField::Pan, "OSC", " Pan", 30, 0, 127, 64, 1, 0, 1, "Oscillator Panning"},
-    {OscField::Waveform, "OSC", " Waveform", 108, 0, 127, 6, 1, 0, 1, "Selects which waveform to generate."},
-    {OscField::Tune, "OSC", " Tune", 25, -36, 36, 0, 1, 0, 0, "Number of semi-tones by which to adjust the pitch ."},
-    {OscField::Fine, "OSC", " Finetune", 26, -100, 100, 0, 1, 0, 0,
+    {OscField::Amount, "OSC", " Amount", ParamKind::Level, -1502, 1502, 1000, 1, 3, 1, "Oscillator output amplitude"},
+    {OscField::Pan, "OSC", " Pan", ParamKind::Pan7, 0, 127, 64, 1, 0, 1, "Oscillator Panning"},
+    {OscField::Waveform, "OSC", " Waveform", ParamKind::WaveListEntry, 0, 127, 6, 1, 0, 1,
+     "Selects which waveform to generate."},
+    {OscField::Tune, "OSC", " Tune", ParamKind::Decimal, -36, 36, 0, 1, 0, 0,
+     "Number of semi-tones by which to adjust the pitch ."},
+    {OscField::Fine, "OSC", " Finetune", ParamKind::Cents, -100, 100, 0, 1, 0, 0,
      "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
-    {OscField::Diatonic, "Osc", " Tune Diatonic", 11, 0, 1, 0, 1, 0, 0,
+    {OscField::Diatonic, "Osc", " Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 1, 0, 0,
      "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
      "can stay in key ."},
-    {OscField::PitchLfo, "OSC", " PITCH->LFO", 75, -1502, 1502, 0, 1, 3, 0, "Modulate pitch with LFO"},
-    {OscField::PitchEnv1, "OSC", " PITCH->ENV1", 59, 0, 200, 0, 1, 0, 0,
+    {OscField::PitchLfo, "OSC", " PITCH->LFO", ParamKind::Level, -1502, 1502, 0, 1, 3, 0, "Modulate pitch with LFO"},
+    {OscField::PitchEnv1, "OSC", " PITCH->ENV1", ParamKind::Ratio, 0, 200, 0, 1, 0, 0,
      "Pitch to Envelope - Midi note pitch will arrive at sustain"},
-    {OscField::PitchEnv2, "OSC", " PITCH->ENV2", 59, 0, 200, 0, 1, 0, 0,
+    {OscField::PitchEnv2, "OSC", " PITCH->ENV2", ParamKind::Ratio, 0, 200, 0, 1, 0, 0,
      "Pitch to Envelope - Midi note pitch will arrive at sustain"},
-    {OscField::PattStart, "OSC", ".PATT START", 25, -36, 36, 0, 0.1f, 0, 0, "Pitch adjustment at start of note ."},
-    {OscField::PattEnd, "OSC", ".PATT END", 25, -36, 36, 0, 0.1f, 0, 0, "Pitch Adjustment at end of pitch attack"},
-    {OscField::PattTime, "OSC", ".PATT TIME", 72, -13160, 12000, kDefault100Ms, 1, 1, 0,
+    {OscField::PattStart, "OSC", ".PATT START", ParamKind::Decimal, -36, 36, 0, 0.1f, 0, 0,
+     "Pitch adjustment at start of note ."},
+    {OscField::PattEnd, "OSC", ".PATT END", ParamKind::Decimal, -36, 36, 0, 0.1f, 0, 0,
+     "Pitch Adjustment at end of pitch attack"},
+    {OscField::PattTime, "OSC", ".PATT TIME", ParamKind::Timecents, -13160, 12000, kDefault100Ms, 1, 1, 0,
      "Length of Pitch Attack in milliseconds"},
-    {OscField::PrelEnd, "OSC", ".PREL END", 25, -36, 36, 0, 0.1f, 0, 0, "Adjust pitch by this amount at note release."},
-    {OscField::PrelTime, "OSC", ".PREL TIME", 72, -13160, 12000, kDefault100Ms, 1, 1, 0,
+    {OscField::PrelEnd, "OSC", ".PREL END", ParamKind::Decimal, -36, 36, 0, 0.1f, 0, 0,
+     "Adjust pitch by this amount at note release."},
+    {OscField::PrelTime, "OSC", ".PREL TIME", ParamKind::Timecents, -13160, 12000, kDefault100Ms, 1, 1, 0,
      "Length of Pitch Release in milliseconds"},
-    {OscField::AmpLfo, "OSC", ".AMP->LFO", 75, -1502, 1502, 0, 1, 3, 0, "Amount of LFO to modulate amplitude with."},
-    {OscField::ToEnv1, "OSC", "->ENV1", 75, -1502, 1502, 1000, 1, 3, 0, "Oscillator amplitude to envelope level"},
-    {OscField::ToEnv2, "OSC", "->ENV2", 75, -1502, 1502, 0, 1, 3, 0, "Oscillator amplitude to envelope level"},
+    {OscField::AmpLfo, "OSC", ".AMP->LFO", ParamKind::Level, -1502, 1502, 0, 1, 3, 0,
+     "Amount of LFO to modulate amplitude with."},
+    {OscField::ToEnv1, "OSC", "->ENV1", ParamKind::Level, -1502, 1502, 1000, 1, 3, 0,
+     "Oscillator amplitude to envelope level"},
+    {OscField::ToEnv2, "OSC", "->ENV2", ParamKind::Level, -1502, 1502, 0, 1, 3, 0,
+     "Oscillator amplitude to envelope level"},
 }};
 
 // Where a field's control sits: in the oscillator's panel or one of its sub-panels.

@@ -16,6 +16,7 @@
 
 #include "cards/zrp/zrp_synth.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace zrp {
 
@@ -331,39 +332,43 @@ protected:
     {
         using namespace zrp;
         auto& items = this->ParamInfos->Items;
-        auto put = [&](int32_t I, int16_t Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
+        auto put = [&](int32_t I, ParamKind Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
                        const std::string& Hint, float Step = 1.0f) {
             if (I >= int32_t(items.size())) return;
             ClearParamInfoControl(items[size_t(I)]);
             InitParamInfoStep(Kind, items[size_t(I)], Name, 0, Default, Min, Max, Step, Hint);
         };
-        put(kOsc1Amount, 75, "OSC1 Amount", -1502, 1502, 1000, "Oscillator output amplitude");
-        put(kOsc1Pan, 30, "OSC1 Pan", 0, 127, 64, "Oscillator Panning");
-        put(kOsc1Waveform, 108, "OSC1 Waveform", 0, 127, 6, "Selects which waveform to generate.");
-        put(kOsc1Tune, 25, "OSC1 Tune", -36, 36, 0, "Number of semi-tones by which to adjust the pitch .");
-        put(kOsc1Fine, 26, "OSC1 Finetune", -100, 100, 0,
+        put(kOsc1Amount, ParamKind::Level, "OSC1 Amount", -1502, 1502, 1000, "Oscillator output amplitude");
+        put(kOsc1Pan, ParamKind::Pan7, "OSC1 Pan", 0, 127, 64, "Oscillator Panning");
+        put(kOsc1Waveform, ParamKind::WaveListEntry, "OSC1 Waveform", 0, 127, 6, "Selects which waveform to generate.");
+        put(kOsc1Tune, ParamKind::Decimal, "OSC1 Tune", -36, 36, 0,
+            "Number of semi-tones by which to adjust the pitch .");
+        put(kOsc1Fine, ParamKind::Cents, "OSC1 Finetune", -100, 100, 0,
             "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )");
-        put(kOsc1Diatonic, 11, "Osc1 Tune Diatonic", 0, 1, 0,
+        put(kOsc1Diatonic, ParamKind::OffOn, "Osc1 Tune Diatonic", 0, 1, 0,
             "To tune diatonically , the key signature you want must be active in the song . Use this for "
             "instruments that can stay in key .");
         for (int32_t k = 0; k < 3; ++k) {
-            put(kOsc1PitchLfo1 + k, 75, "OSC1 PITCH->LFO" + std::to_string(k + 1), -1502, 1502, 0,
+            put(kOsc1PitchLfo1 + k, ParamKind::Level, "OSC1 PITCH->LFO" + std::to_string(k + 1), -1502, 1502, 0,
                 "Modulate pitch with LFO");
-            put(kOsc1AmpLfo1 + k, 75, "OSC1.AMP->LFO" + std::to_string(k + 1), -1502, 1502, 0,
+            put(kOsc1AmpLfo1 + k, ParamKind::Level, "OSC1.AMP->LFO" + std::to_string(k + 1), -1502, 1502, 0,
                 "Amount of LFO to modulate amplitude with.");
         }
         for (int32_t k = 0; k < 2; ++k) {
-            put(kOsc1PitchEnv1 + k, 59, "OSC1 PITCH->ENV" + std::to_string(k + 1), 0, 200, 0,
+            put(kOsc1PitchEnv1 + k, ParamKind::Ratio, "OSC1 PITCH->ENV" + std::to_string(k + 1), 0, 200, 0,
                 "Pitch to Envelope - Midi note pitch will arrive at sustain");
-            put(kOsc1ToEnv1 + k, 75, "OSC1->ENV" + std::to_string(k + 1), -1502, 1502, k == 0 ? 1000 : 0,
+            put(kOsc1ToEnv1 + k, ParamKind::Level, "OSC1->ENV" + std::to_string(k + 1), -1502, 1502, k == 0 ? 1000 : 0,
                 "Oscillator amplitude to envelope level");
         }
-        put(kOsc1PattStart, 25, "OSC1.PATT START", -36, 36, 0, "Pitch adjustment at start of note .", 0.1f);
-        put(kOsc1PattEnd, 25, "OSC1.PATT END", -36, 36, 0, "Pitch Adjustment at end of pitch attack", 0.1f);
-        put(kOsc1PattTime, 72, "OSC1.PATT TIME", -13160, 12000, MsToTimecentsInt(100),
+        put(kOsc1PattStart, ParamKind::Decimal, "OSC1.PATT START", -36, 36, 0, "Pitch adjustment at start of note .",
+            0.1f);
+        put(kOsc1PattEnd, ParamKind::Decimal, "OSC1.PATT END", -36, 36, 0, "Pitch Adjustment at end of pitch attack",
+            0.1f);
+        put(kOsc1PattTime, ParamKind::Timecents, "OSC1.PATT TIME", -13160, 12000, MsToTimecentsInt(100),
             "Length of Pitch Attack in milliseconds");
-        put(kOsc1PrelEnd, 25, "OSC1.PREL END", -36, 36, 0, "Adjust pitch by this amount at note release.", 0.1f);
-        put(kOsc1PrelTime, 72, "OSC1.PREL TIME", -13160, 12000, MsToTimecentsInt(100),
+        put(kOsc1PrelEnd, ParamKind::Decimal, "OSC1.PREL END", -36, 36, 0,
+            "Adjust pitch by this amount at note release.", 0.1f);
+        put(kOsc1PrelTime, ParamKind::Timecents, "OSC1.PREL TIME", -13160, 12000, MsToTimecentsInt(100),
             "Length of Pitch Release in milliseconds");
     }
 };

@@ -13,6 +13,7 @@
 
 #include "cards/zrp/multi_osc_base.h"
 #include "cards/zrp/zrp_randomize.h"
+#include "plugins/param_kind.h"
 
 namespace zrp {
 
@@ -35,7 +36,7 @@ struct OwnParam {
     int32_t Index;
     const char* Name;
     const char* Hint;
-    int16_t Kind;
+    ParamKind Kind;
     int32_t Min, Max;
     int32_t LegacyMin, LegacyMax; // equal to Min, Max where the old format had the same range
     uint8_t LegacyCode;

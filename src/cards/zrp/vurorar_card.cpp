@@ -7,6 +7,7 @@
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/param_kind.h"
 
 namespace zrp {
 
@@ -87,7 +88,7 @@ struct Own {
     int16_t Index;
     const char* Name;
     const char* Hint;
-    int16_t Kind;
+    ParamKind Kind;
     int32_t Min, Max, Default;
     On Panel;
     int16_t Control;
@@ -102,23 +103,23 @@ constexpr const char* kVModHint = "Base of VMod apply for osc amp.";
 // Scale and root key sit 14 and 28 pixels below the "Fine" control (top 28); the bank and
 // VMod controls in the top row, 88 and 176 pixels right of them.
 constexpr Own kOwn[] = {
-    {134, "OSC1ScaleTune", kScaleHint, 8, -1200, 1200, 100, On::Osc1, 23, "Scale", 42, 130},
-    {135, "OSC1RootKey", "Osc1 Root Key", 8, 0, 127, 60, On::Osc1, 23, "RootKey", 56, 130},
-    {136, "OSC2ScaleTune", kScaleHint, 8, -1200, 1200, 100, On::Osc2, 23, "Scale", 42, 130},
-    {137, "OSC2RootKey", "Osc2 Root Key", 8, 0, 127, 60, On::Osc2, 23, "RootKey", 56, 130},
-    {138, "OSC3ScaleTune", kScaleHint, 8, -1200, 1200, 100, On::Osc3, 23, "Scale", 42, 130},
-    {139, "OSC3RootKey", "Osc1 Root Key", 8, 0, 127, 60, On::Osc3, 23, "RootKey", 56, 130},
-    {724, "KeyToUC", "", 83, -1000, 1000, -250, On::OE, 23, "Key->UC", 15, 640},
-    {725, "UCMode", "", 113, 0, 64, 0, On::OE, 25, "UC-Mode", 28, 640},
-    {726, "UCAmt", "", 75, -1502, 1502, 1000, On::OE, 23, "UC-Amt", 2, 640},
-    {727, "UC2To3", "", 75, -1502, 1502, 0, On::OE, 23, "2->3", 41, 640},
-    {728, "UC3To2", "", 75, -1502, 1502, 0, On::OE, 23, "3->2", 54, 640},
-    {730, "Osc1WaveBank", kBankHint, 107, 0, 256, 0, On::Osc1, 25, "Bank", 2, 218},
-    {731, "Osc2WaveBank", kBankHint, 107, 0, 256, 0, On::Osc2, 25, "Bank", 2, 218},
-    {732, "Osc3WaveBank", kBankHint, 107, 0, 256, 0, On::Osc3, 25, "Bank", 2, 218},
-    {743, "Osc1VModX", kVModHint, 46, -200, 200, 100, On::Osc1, 23, "VMod+", 2, 306},
-    {744, "Osc2VModX", kVModHint, 46, -200, 200, 100, On::Osc2, 23, "VMod+", 2, 306},
-    {745, "Osc3VModX", kVModHint, 46, -200, 200, 100, On::Osc3, 23, "VMod+", 2, 306},
+    {134, "OSC1ScaleTune", kScaleHint, ParamKind::Number, -1200, 1200, 100, On::Osc1, 23, "Scale", 42, 130},
+    {135, "OSC1RootKey", "Osc1 Root Key", ParamKind::Number, 0, 127, 60, On::Osc1, 23, "RootKey", 56, 130},
+    {136, "OSC2ScaleTune", kScaleHint, ParamKind::Number, -1200, 1200, 100, On::Osc2, 23, "Scale", 42, 130},
+    {137, "OSC2RootKey", "Osc2 Root Key", ParamKind::Number, 0, 127, 60, On::Osc2, 23, "RootKey", 56, 130},
+    {138, "OSC3ScaleTune", kScaleHint, ParamKind::Number, -1200, 1200, 100, On::Osc3, 23, "Scale", 42, 130},
+    {139, "OSC3RootKey", "Osc1 Root Key", ParamKind::Number, 0, 127, 60, On::Osc3, 23, "RootKey", 56, 130},
+    {724, "KeyToUC", "", ParamKind::Thousandths, -1000, 1000, -250, On::OE, 23, "Key->UC", 15, 640},
+    {725, "UCMode", "", ParamKind::ModeA, 0, 64, 0, On::OE, 25, "UC-Mode", 28, 640},
+    {726, "UCAmt", "", ParamKind::Level, -1502, 1502, 1000, On::OE, 23, "UC-Amt", 2, 640},
+    {727, "UC2To3", "", ParamKind::Level, -1502, 1502, 0, On::OE, 23, "2->3", 41, 640},
+    {728, "UC3To2", "", ParamKind::Level, -1502, 1502, 0, On::OE, 23, "3->2", 54, 640},
+    {730, "Osc1WaveBank", kBankHint, ParamKind::InstrumentKind, 0, 256, 0, On::Osc1, 25, "Bank", 2, 218},
+    {731, "Osc2WaveBank", kBankHint, ParamKind::InstrumentKind, 0, 256, 0, On::Osc2, 25, "Bank", 2, 218},
+    {732, "Osc3WaveBank", kBankHint, ParamKind::InstrumentKind, 0, 256, 0, On::Osc3, 25, "Bank", 2, 218},
+    {743, "Osc1VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc1, 23, "VMod+", 2, 306},
+    {744, "Osc2VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc2, 23, "VMod+", 2, 306},
+    {745, "Osc3VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc3, 23, "VMod+", 2, 306},
 };
 
 constexpr float kDegreesPerRadian = 57.29578f;

@@ -1,0 +1,23 @@
+#pragma once
+
+// Who a built-in card is: what every card constructor sets first.
+
+#include <cstdint>
+
+class TDSPPLuginX;
+
+namespace cards {
+
+struct CardIdentity {
+    const char* Name; // also the product text
+    const char* Description;
+    const char* Id; // the four characters of the unique id
+    int32_t Help;
+    int32_t ParameterCount; // 0 keeps the card's count
+};
+
+// Name, product, description, vendor, version 1, help topic, unique id and parameter count.
+// The name is set before the id, which fixes the descriptor key from it.
+void SetIdentity(TDSPPLuginX& Card, const CardIdentity& Who);
+
+} // namespace cards
