@@ -67,7 +67,7 @@ TRizudUdivDesignHost::~TRizudUdivDesignHost()
 {
     if (auto& free = sct::DesignCardWindowHooks().FreeWindows) free(*this);
     // The design owns the channel objects the ports show: the ports let go of them first.
-    DropAudioPorts();
+    if (DesignPorts) DropAudioPorts();
 }
 
 void TRizudUdivDesignHost::DropAudioPorts()
@@ -90,6 +90,7 @@ void TRizudUdivDesignHost::Initialize()
     AudioOutputs.clear();
     AudioInputs.clear();
     AudioOutputCount = AudioInputCount = 0;
+    DesignPorts = true;
     const std::string file = FileList.empty() ? std::string() : FileList.front();
     std::error_code ec;
     if (!file.empty() && std::filesystem::is_regular_file(file, ec)) {
@@ -119,6 +120,7 @@ bool TRizudUdivDesignHost::ShowEditorIfAny()
 
 void TRizudUdivDesignHost::AddOutputPort(TSPBAse& Channel)
 {
+    DesignPorts = true;
     // Wires read the port's field by address: the list may move, so they are dropped first.
     DisconnectAudioOutputs();
     TInputOutputs port;
@@ -129,6 +131,7 @@ void TRizudUdivDesignHost::AddOutputPort(TSPBAse& Channel)
 
 void TRizudUdivDesignHost::AddInputPort(TSPBAse& Channel)
 {
+    DesignPorts = true;
     DisconnectAudioInputs();
     TInputOutputs port;
     port.InputChannel.reset(static_cast<TInputChannelSum*>(&Channel));

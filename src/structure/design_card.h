@@ -130,5 +130,7 @@ private:
     void DropAudioPorts();
     void DesignParametersChanged();
     bool Restoring = false;
+    // Until the design replaces them, the ports are the base's own and go with it.
+    bool DesignPorts = false;
     TRizudUdivConnections FKeptConnections;
 };

@@ -57,10 +57,10 @@ public:
     }
     // A 4-byte word as a pin keeps it: words that read as ordinary floats keep 16 bits of
     // mantissa, so the last bits of a libm result do not count; integers and flags stay exact.
-    void AddWord(uint32_t W)
+    void AddWord(uint32_t W, uint32_t Kept = 0xffffffffu)
     {
         const uint32_t e = (W >> 23) & 0xff;
-        Add(e > 87 && e < 167 ? W & 0xffffff80u : W);
+        Add((e > 87 && e < 167 ? W & 0xffffff80u : W) & Kept);
     }
     void AddFloat(float X)
     {
@@ -68,7 +68,8 @@ public:
         std::memcpy(&w, &X, 4);
         AddWord(w);
     }
-    // The words that differ between Before and After: their part, place and new value.
+    // The words that differ between Before and After: their part, place and new value. Only the
+    // bytes that changed count: a word may hold padding, whose bytes are whatever was there.
     void AddChanges(const RegionBytes& Before, const RegionBytes& After)
     {
         for (size_t i = 0; i < Before.size(); ++i)
@@ -79,9 +80,12 @@ public:
                 std::memcpy(&b, &Before[i][w], n);
                 std::memcpy(&a, &After[i][w], n);
                 if (a == b) continue;
+                uint32_t changed = 0;
+                for (int k = 0; k < 4; ++k)
+                    if (((a ^ b) >> (8 * k)) & 0xff) changed |= 0xffu << (8 * k);
                 Add(i);
                 Add(w / 4);
-                AddWord(a);
+                AddWord(a, changed);
             }
     }
     uint64_t Value() const { return h_; }
