@@ -41,8 +41,11 @@ template <class Base> void EffectCard<Base>::PlaceMainPanel(int16_t Height, int1
 {
     if (MainPanel < 0) return;
     const TSPThemeGUIPanel* title = this->Panels[size_t(this->TitlePanelIndex)];
-    this->SetPanelBounds(MainPanel, int16_t(title->AbsLeft), int16_t(title->AbsTop + title->Height + Gap),
-                         int16_t(title->Width), Height);
+    const int32_t top = title->AbsTop + title->Height + Gap;
+    // Some cards give a panel taller than their editor leaves under the title: it ends at the
+    // editor's edge, where its controls end anyway.
+    this->SetPanelBounds(MainPanel, int16_t(title->AbsLeft), int16_t(top), int16_t(title->Width),
+                         int16_t(std::min<int32_t>(Height, this->EditorHeight - top)));
 }
 
 template <class Base> int32_t EffectCard<Base>::AddInnerPanel(const std::string& Caption)

@@ -101,8 +101,11 @@ void PlaceCardPanel(TDSPPLuginX& C, int32_t Panel, int16_t Height)
 {
     if (Panel < 0) return;
     const TSPThemeGUIPanel* title = C.Panels[size_t(C.TitlePanelIndex)];
-    C.SetPanelBounds(Panel, int16_t(title->AbsLeft), int16_t(title->AbsTop + title->Height + 1), int16_t(title->Width),
-                     Height);
+    const int32_t top = title->AbsTop + title->Height + 1;
+    // MonoFM and the noise cards give a panel taller than their editor leaves under the title:
+    // it ends at the editor's edge, where its controls end anyway.
+    C.SetPanelBounds(Panel, int16_t(title->AbsLeft), int16_t(top), int16_t(title->Width),
+                     int16_t(std::min<int32_t>(Height, C.EditorHeight - top)));
 }
 
 void FinishCardPanel(TDSPPLuginX& C)

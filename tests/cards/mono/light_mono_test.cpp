@@ -769,7 +769,9 @@ TEST(LightMono, CardPanelStandsBelowTheTitleWithItsControls)
         EXPECT_EQ(panel->AbsLeft, title->AbsLeft) << c.Caption;
         EXPECT_EQ(panel->Width, title->Width) << c.Caption;
         EXPECT_EQ(panel->AbsTop, title->AbsTop + title->Height + 1) << c.Caption;
-        EXPECT_EQ(panel->Height, c.PanelHeight) << c.Caption;
+        // The given height, cut at the editor's edge where title and panel are taller than it.
+        EXPECT_EQ(panel->Height, std::min(c.PanelHeight, c.Height - panel->AbsTop)) << c.Caption;
+        EXPECT_LE(panel->GetBottom(), c.Height) << c.Caption;
         for (int32_t i : {10, c.Last}) {
             const auto* control = static_cast<const TSPThemeGUIControl*>(card.ParamStates[size_t(i)].Control);
             ASSERT_TRUE(control) << c.Caption << " " << i;
