@@ -269,6 +269,7 @@ bool TProjectList::OpenWaveProjectFile(const std::string& Name)
     return project.OpenWaveFile(Name);
 }
 
+// Kept for its callers: no window asks for the wave project yet.
 TWaveProject* TProjectList::LocateWaveProject() const
 {
     for (const auto& p : items_)

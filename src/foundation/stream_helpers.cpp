@@ -281,6 +281,7 @@ void ReadFontBlock(TStream& s, FontSpec& font)
     font.Charset = uint8_t(ReadInt16(s));
 }
 
+// Kept for its callers beside ReadFont: no stored record holds a brush yet.
 void ReadBrush(TStream& s, TBrush& brush)
 {
     brush.Color = TColor(ReadInt32(s));

@@ -285,6 +285,7 @@ void AudioRecording::AddTake(Entry& entry)
     entry.Spare.store(entry.Takes.back().get(), std::memory_order_release);
 }
 
+// Kept for its callers: a loop wrap starts a new pass by itself; nothing ends one early yet.
 void AudioRecording::EndRecordPass(bool flag)
 {
     if (flag) passRequests_.fetch_add(1, std::memory_order_acq_rel);

@@ -401,6 +401,8 @@ void PlayClock::Locate(int32_t tick)
     MidiOutPosition.SetTick(PlayPosition.Tick);
 }
 
+// Kept for its callers: a locate that also fills the audio clips' first buffers, for the
+// transport to use; the rack tests drive it now.
 void PlayClock::LocateAndPrime(int32_t tick)
 {
     Locate(tick);

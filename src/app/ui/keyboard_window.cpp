@@ -421,6 +421,7 @@ void TAForm_Keyboard::PadMouse(QEvent::Type Type, Qt::MouseButton Button, int32_
     pbXY_->update();
 }
 
+// Test seam: the on-screen keyboard once made, for the window tests.
 TAForm_Keyboard* KeyboardWindow() { return gKeyboard; }
 
 TAForm_Keyboard* ShowKeyboardWindow(const KeyboardTarget& Target)

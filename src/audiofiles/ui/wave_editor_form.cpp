@@ -735,6 +735,7 @@ void TfrmWaveEditor::ShowButton(QToolButton* button, bool visible)
         action->setVisible(visible);
 }
 
+// Test seam (see the header).
 bool TfrmWaveEditor::ButtonShown(const QToolButton* button)
 {
     auto* action = qobject_cast<QAction*>(button->property("toolAction").value<QObject*>());

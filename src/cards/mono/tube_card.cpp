@@ -435,6 +435,7 @@ public:
         DCBlock.Process(out, n, float(Info->SampleRate));
     }
 
+    // Test seams: the tube probe the voice tests read through.
     TubeVoiceView TubeVoice(int32_t Index) const override
     {
         const TTubeVoice& v = (*Voices)[size_t(std::clamp(Index, 0, kVoices - 1))];

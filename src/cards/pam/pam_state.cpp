@@ -388,6 +388,8 @@ void TPAMState::CommitOscData(int32_t Program, int32_t Osc, TOscDataBlock&& Bloc
         AttachValueMap(Osc, m);
 }
 
+// Kept for its callers: one oscillator's data read on its own, which no reader of the program
+// files asks for yet (they read the whole program).
 int64_t TPAMState::ReadOscData(int32_t Program, int32_t Osc, TStream& S)
 {
     const int64_t start = S.Position();

@@ -163,6 +163,7 @@ public:
     virtual ~ModelCardSeam() = default;
     // The next pool's models come from Factory (the card's own model when empty); the pool is
     // rebuilt at the next block.
+    // Test seam.
     virtual void SetModelFactory(ModelFactory Factory) = 0;
     // The seeds of the models of the next pool.
     virtual void SetRandomSeed(uint64_t Seed) = 0;

@@ -129,6 +129,7 @@ const std::array<std::string, kEngineSourceCount + 1>& SourceNames()
     return names;
 }
 
+// Test seam: the source names the matrix rows show, for the name table tests.
 const std::array<std::string_view, kMatrix1Sources>& Matrix1SourceNames() { return kMatrix1Names; }
 
 bool EngineDisplay(const RoleMap& Map, int32_t Param, int32_t Kind, float Value, std::string& Text)

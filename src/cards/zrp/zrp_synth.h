@@ -717,6 +717,7 @@ public:
     }
     // Copies the current program to Destination (parameters by the framework, then deep copies of
     // its shapes, maps and texts); Destination becomes current.
+    // Test seam: the menus copy through CopyCurrentProgramTo below.
     virtual bool CopyProgramWithData(int32_t Destination) { return this->CopyProgram(Destination); }
     // Every copy of a program, the card window's "Copy Preset" too, takes its data along.
     bool CopyCurrentProgramTo(int32_t Destination) override
