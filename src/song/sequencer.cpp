@@ -222,9 +222,14 @@ void TSequencer::SaveMetronome() { FMetronome.SaveToFile(MetronomeFile()); }
 void TSequencer::ClearSongData()
 {
     Log("CLEARSONGDATA 1");
-    FTempoList.Clear();
-    FMarkers.Clear();
-    FMeterKeys.Clear();
+    // The play clock reads these lists on the audio thread under the global section: a song
+    // opened while the engine runs must not empty them under its feet.
+    {
+        std::lock_guard lists(GlobalSection);
+        FTempoList.Clear();
+        FMarkers.Clear();
+        FMeterKeys.Clear();
+    }
     Log("CLEARSONGDATA 2");
     {
         song::ListUpdate u(FRoot->Children);
