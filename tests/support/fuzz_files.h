@@ -90,6 +90,9 @@ inline rlim_t ReaderHeadroom()
 {
 #if defined(__SANITIZE_ADDRESS__)
     return rlim_t(64 + 256 + 64) << 20;
+#elif defined(__SANITIZE_THREAD__)
+    // The thread checker's allocator maps its own regions 64 MB at a time.
+    return rlim_t(64 + 256) << 20;
 #else
     return rlim_t(64) << 20;
 #endif
