@@ -24,6 +24,7 @@
 #include "platform/lock_file.h"
 #include "platform/log.h"
 #include "platform/user_interface.h"
+#include "playback/midi_output.h"
 #include "rack/midi_conversion.h"
 #include "seqtools/tool_presets.h"
 #include "soundengine/engine_client_calls.h"
@@ -183,6 +184,12 @@ int RunStudio(const StudioSteps& steps)
     }
     // Previews in the file dialogs play through the studio's own engine client.
     files::SetPreviewEngineClient(&ApplicationEngineClient);
+    // The song's MIDI tracks and metronome notes reach the engine's MIDI output ports.
+    song::EngineMidiOutput midiOutput(&ApplicationEngineClient);
+    song::SetMidiOutput(&midiOutput);
+    struct LeaveMidiOutput {
+        ~LeaveMidiOutput() { song::SetMidiOutput(nullptr); }
+    } leaveMidiOutput;
     bool projectStarted = false;
     // Whatever ends the session, the engine and the shared folders are let go in order.
     // Without windows (the display is gone) the project's Qt-free ending stands in for its own.
@@ -200,6 +207,7 @@ int RunStudio(const StudioSteps& steps)
         }
         if (withWindows && steps.SetWaveFilesManagerActive) steps.SetWaveFilesManagerActive(false);
         files::SetPreviewEngineClient(nullptr);
+        song::SetMidiOutput(nullptr);
         DetachSoundEngine(&ApplicationEngineClient);
         Run(steps.SaveWaveOptions);
         CleanAudioTempFolder(false);

@@ -58,6 +58,9 @@ int64_t TRiffWalker::AfterChunk(const TRiffChunk& c)
     switch (pad_) {
     case RiffPad::None:
         break;
+    case RiffPad::Odd:
+        if (odd) ++after;
+        break;
     case RiffPad::Zero: {
         uint8_t b = 1;
         s_.SetPosition(after);

@@ -20,6 +20,7 @@ inline constexpr int64_t kRiffHeaderBytes = 8;
 // How the bytes after a chunk are treated.
 enum class RiffPad : uint8_t {
     None,         // the next chunk follows at once (SoundFont banks)
+    Odd,          // one byte after an odd size is skipped, whatever it holds
     Zero,         // a zero byte after an odd size is skipped
     ZeroBeforeId, // likewise, but only when it ends the container or four printable bytes follow
     Zeros,        // every zero byte after the chunk, odd size or not (texts padded by hand)

@@ -10,7 +10,6 @@
 #include "foundation/post_back.h"
 #include "playback/transport.h"
 #include "plugins/vst_plugin.h"
-#include "song/midi_output.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -182,6 +181,7 @@ namespace song {
 PlayClock::PlayClock(TSequencer& sequencer)
     : PlayPosition(*this, sequencer.PlayTick), MidiOutPosition(*this, sequencer.MidiOutTick), sequencer_(sequencer)
 {
+    sequencer_.SetPlayback(&output_);
     PlayPosition.OnPositionSet = [this](TSequencerPosition& p) { OnPlayPositionSet(p); };
     LastAutomationMs = &TVSTPlugin::LastAutomationMs;
     // A new clock stands at the song's start.
@@ -192,6 +192,7 @@ PlayClock::~PlayClock()
 {
     UnregisterClock();
     CancelPostBacks(TPostBackHandler::Of<&PlayClock::HandlePostBack>(this));
+    if (sequencer_.Playback() == &output_) sequencer_.SetPlayback(nullptr);
 }
 
 void PlayClock::RegisterClock(bool audioEnabled)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "playback/midi_output.h"
 #include "plugins/vst_abi.h"
 #include "soundengine/sound_engine_types.h"
 
@@ -190,6 +191,7 @@ private:
     int32_t LoopMinimum() const;
 
     TSequencer& sequencer_;
+    TrackOutput output_;
     std::atomic<bool> inCallback_{false};
     bool rackRegistered_ = false;
     bool externalFirst_ = true;

@@ -15,7 +15,7 @@
 #include "playback/track_recording.h"
 #include "song/clip_merge.h"
 #include "song/event_list.h"
-#include "song/midi_output.h"
+#include "playback/midi_output.h"
 #include "song/pattern.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"

@@ -7,7 +7,7 @@
 #include "foundation/stream_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/path_lookup.h"
-#include "song/midi_output.h"
+#include "song/playback_port.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 
@@ -36,6 +36,7 @@ void TMetronome::Tick(int32_t t)
     const int32_t q = FOwner ? FOwner->TicksPerQuarter() : song::kDefaultTicksPerQuarter;
     const bool active = FOwner && FOwner->MetronomeActive();
     TCustomSynthMaster* rack = FOwner ? FOwner->Rack() : nullptr;
+    song::PlaybackPort* out = FOwner ? FOwner->Playback() : nullptr;
     const uint8_t channel = uint8_t((Channel - 1) & 0x0F);
     if (t > NextClick) {
         ClickEnd = NextClick + (Duration < q - 1 ? Duration : q - kClickGap);
@@ -45,9 +46,8 @@ void TMetronome::Tick(int32_t t)
             if (++BeatCounter >= AccentEvery) BeatCounter = 0;
             if (UseMidiNote) {
                 const float v = std::clamp(float(Velocity) * gain, 0.0f, float(kMaxVelocity));
-                if (Note >= 0)
-                    song::SendShortMessage(Port, uint8_t(fnd::kKindNoteOn + channel), uint8_t(Note),
-                                           uint8_t(RoundF(v)));
+                if (Note >= 0 && out)
+                    out->SendShortMessage(Port, uint8_t(fnd::kKindNoteOn + channel), uint8_t(Note), uint8_t(RoundF(v)));
             } else if (rack) {
                 rack->MetronomeClick(gain);
             }
@@ -56,7 +56,8 @@ void TMetronome::Tick(int32_t t)
     if (t > ClickEnd) {
         if (active) {
             if (UseMidiNote) {
-                if (Note >= 0) song::SendShortMessage(Port, uint8_t(fnd::kKindNoteOff + channel), uint8_t(Note), 0);
+                if (Note >= 0 && out)
+                    out->SendShortMessage(Port, uint8_t(fnd::kKindNoteOff + channel), uint8_t(Note), 0);
             } else if (rack) {
                 rack->MetronomeClickOff();
             }

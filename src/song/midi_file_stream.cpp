@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/riff_chunks.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -703,30 +704,26 @@ void TRiffStream::Descend(const std::string& name, const std::string& kind)
         const char* parentId = chunks_.back().Id;
         if (std::memcmp(parentId, "RIFF", 4) == 0 || std::memcmp(parentId, "LIST", 4) == 0) at += 4;
     }
-    while (at + 8 <= end) {
-        uint8_t head[12] = {};
-        source_->Seek(at, soBeginning);
-        if (source_->Read(head, 8) != 8) break;
-        const uint32_t size =
-            uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
-        if (int64_t(size) > end - at - 8) break;
-        const bool form = std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "LIST", 4) == 0;
-        if (form && size >= 4) source_->Read(head + 8, 4);
-        const char* matchId = isForm ? reinterpret_cast<const char*>(head + 8) : reinterpret_cast<const char*>(head);
-        const bool kindFits = isForm ? std::memcmp(head, kind.data(), 4) == 0 && size >= 4 : !form || kind.empty();
-        if (kindFits && (name.empty() || std::memcmp(matchId, name.data(), 4) == 0)) {
+    fnd::TRiffWalker walk(*source_, at, end, fnd::RiffPad::Odd);
+    fnd::TRiffChunk c;
+    while (walk.Next(c)) {
+        // A chunk that claims more than its container ends the search.
+        if (!c.Fits()) break;
+        const bool form = c.Is("RIFF") || c.Is("LIST");
+        const std::string type = form ? fnd::RiffListType(*source_, c) : std::string();
+        const bool kindFits = isForm ? c.Is(kind) && !type.empty() : !form || kind.empty();
+        if (kindFits && (name.empty() || (isForm ? type : c.Name()) == name)) {
             TRiffChunkInfo info;
-            std::memcpy(info.Id, head, 4);
-            info.Size = size;
-            if (form) std::memcpy(info.FormType, head + 8, 4);
-            info.Name = name.empty() ? std::string(reinterpret_cast<const char*>(head), 4) : name;
-            info.DataOffset = at + 8;
-            info.End = at + 8 + size;
+            std::memcpy(info.Id, c.Id.data(), 4);
+            info.Size = uint32_t(c.Declared);
+            if (form && !type.empty()) std::memcpy(info.FormType, type.data(), 4);
+            info.Name = name.empty() ? c.Name() : name;
+            info.DataOffset = c.Start;
+            info.End = c.End();
             source_->Seek(info.DataOffset + (form ? 4 : 0), soBeginning);
             chunks_.push_back(std::move(info));
             return;
         }
-        at += 8 + int64_t(size) + (size & 1);
     }
     throw ERiffError("Unable to descend into " + name);
 }

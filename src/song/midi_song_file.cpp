@@ -15,7 +15,7 @@
 #include "song/clip_master.h"
 #include "song/markers.h"
 #include "song/meter_keys.h"
-#include "song/midi_output.h"
+#include "song/midi_messages.h"
 #include "song/midi_file_stream.h"
 #include "platform/user_interface.h"
 #include "song/pattern.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/file_utils.h"
 #include "platform/user_interface.h"
-#include "song/midi_output.h"
+#include "song/playback_port.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 
@@ -141,11 +141,13 @@ void SetGlobalTranspose(TSequencer& s, int32_t semitones) { s.SetGlobalTranspose
 void ResetAllTracks(TSequencer& s)
 {
     s.Tracks().ResolveOutputs();
+    song::PlaybackPort* out = s.Playback();
+    if (!out) return;
     constexpr int32_t kAllSoundOff = 120;
     constexpr int32_t kResetControllers = 121;
     for (int32_t controller : {kAllSoundOff, kResetControllers})
         for (int32_t i = 0; i < s.Tracks().Count(); ++i)
-            SendTrackController(*s.Tracks().GetTrack(i), 0, controller);
+            out->SendTrackController(*s.Tracks().GetTrack(i), 0, controller);
 }
 
 // ---- snap ----

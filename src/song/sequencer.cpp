@@ -17,7 +17,7 @@
 #include "platform/path_lookup.h"
 #include "song/chunk_fields.h"
 #include "song/audio_pattern.h"
-#include "song/midi_output.h"
+#include "song/playback_port.h"
 #include "song/rack_interface.h"
 #include "song/seq_waves.h"
 #include "song/song_hooks.h"
@@ -318,7 +318,7 @@ void TSequencer::SendControllerToTracks(int32_t controller)
 void TSequencer::SendControllerToTrack(TSequencerTrack& track, int32_t controller)
 {
     if (track.TrackType == ttMidi) {
-        SendTrackController(track, 0, controller);
+        if (FPlayback) FPlayback->SendTrackController(track, 0, controller);
     } else if (track.TrackType == ttSynth && track.Plugin &&
                (controller == kControllerAllSoundOff || controller == kControllerAllNotesOff)) {
         song::CardLock lock(*track.Plugin);

@@ -26,6 +26,9 @@
 
 class TCustomSynthMaster;
 class TSeqWaves;
+namespace song {
+class PlaybackPort;
+}
 class TSequencerTrack;
 class TTrackClip;
 struct TSoundEngineClient;
@@ -165,6 +168,10 @@ public:
     TSequencerControls& Controls() { return FControls; }
 
     TCustomSynthMaster* Rack() const { return FRack; }
+    // Where the song's tracks send what they play; null while nothing plays the song. The play
+    // clock sets itself when it is made and clears itself when it goes.
+    song::PlaybackPort* Playback() const { return FPlayback; }
+    void SetPlayback(song::PlaybackPort* playback) { FPlayback = playback; }
     // The owner links the rack it made after the song.
     // Links both ways: the rack learns its song (it tells the tracks of cards it removes); the
     // rack let go of forgets it, and the tracks drop its cards but keep their ports.
@@ -326,6 +333,7 @@ private:
     std::atomic<float> FTempoFactor{1.0f};
     int32_t FGlobalBankSelect = 0;
     TCustomSynthMaster* FRack;
+    song::PlaybackPort* FPlayback = nullptr;
     TMetronome FMetronome;
     TMeterKeys FMeterKeys;
     TTempoList FTempoList;

@@ -11,7 +11,7 @@
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
 #include "song/clip_master.h"
-#include "song/midi_output.h"
+#include "song/playback_port.h"
 #include "song/offline_tracks.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
@@ -92,6 +92,12 @@ TSequencerTrack::~TSequencerTrack()
 }
 
 TSequencer* TSequencerTrack::Owner() const { return Tracks() ? Tracks()->Owner() : nullptr; }
+
+song::PlaybackPort* TSequencerTrack::Playback() const
+{
+    const TSequencer* s = Owner();
+    return s ? s->Playback() : nullptr;
+}
 
 // ---- settings ----
 
@@ -367,7 +373,7 @@ void TSequencerTrack::SendShortMessage(int32_t status, int32_t data1, int32_t da
     const int32_t s = status + MIDIChannel;
     for (int32_t v : {s, data1, data2})
         if (v < 0 || v > 0xFF) return;
-    song::SendShortMessage(Port, uint8_t(s), uint8_t(data1), uint8_t(data2));
+    if (song::PlaybackPort* out = Playback()) out->SendShortMessage(Port, uint8_t(s), uint8_t(data1), uint8_t(data2));
 }
 
 void TSequencerTrack::SendNoteOn(int32_t key, int32_t velocity, int32_t audioFileId)
@@ -392,16 +398,17 @@ void TSequencerTrack::SendProgramChange()
     const int32_t bank = std::clamp<int32_t>(Bank, 0, kMaxBank);
     const int32_t patch = std::clamp<int32_t>(Patch, 0, kMaxPatch);
     std::lock_guard lock(GlobalSection);
-    if (TrackType == ttMidi)
-        SendBankAndProgram(Port, patch, bank, BankSelectMode, MIDIChannel);
-    else if (TrackType == ttSynth && Plugin)
+    if (TrackType == ttMidi) {
+        if (song::PlaybackPort* out = Playback())
+            out->SendBankAndProgram(Port, patch, bank, BankSelectMode, MIDIChannel);
+    } else if (TrackType == ttSynth && Plugin)
         SendCardEvent(fnd::kKindProgram, bank, patch, MIDIChannel);
 }
 
 void TSequencerTrack::TrackAllNotesOff()
 {
     if (TrackType == ttMidi) {
-        SendTrackController(*this, 0, kAllNotesOffController);
+        if (song::PlaybackPort* out = Playback()) out->SendTrackController(*this, 0, kAllNotesOffController);
     } else if (TrackType == ttSynth && Plugin) {
         song::CardLock lock(*Plugin);
         Plugin->CardAllNotesOff(MIDIChannel);

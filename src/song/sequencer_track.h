@@ -16,8 +16,9 @@ class TSequencer;
 class TSequencerTrack;
 
 namespace song {
+class PlaybackPort;
 class SongCard;
-}
+} // namespace song
 
 namespace song {
 // The settings of the audio source a track records from, as the record options give them.
@@ -62,6 +63,8 @@ public:
 
     // The sequencer of the track list; null for a track outside a song.
     TSequencer* Owner() const;
+    // The output of the song the track belongs to; null when nothing plays it.
+    song::PlaybackPort* Playback() const;
 
     // Settings: output settings set the output mark, mix settings the mix mark.
     void SetMIDIChannel(int16_t v);

@@ -9,7 +9,7 @@
 #include "foundation/global_section.h"
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
-#include "song/midi_output.h"
+#include "song/playback_port.h"
 #include "song/rack_interface.h"
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
@@ -168,8 +168,9 @@ bool TTrackMaster::BeginEdit()
                 std::lock_guard lock(GlobalSection);
                 FSequencer.Locating = 1;
             }
-            for (int32_t i = 0; i < FSequencer.Tracks().Count(); ++i)
-                SendTrackController(*FSequencer.Tracks().GetTrack(i), 0, 120);
+            if (song::PlaybackPort* out = FSequencer.Playback())
+                for (int32_t i = 0; i < FSequencer.Tracks().Count(); ++i)
+                    out->SendTrackController(*FSequencer.Tracks().GetTrack(i), 0, 120);
         }
     }
     if (!ok) return false;

@@ -5,6 +5,7 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/riff_chunks.h"
 #include "foundation/stream_helpers.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
@@ -24,22 +25,16 @@ bool ValidSlot(int32_t slot) { return slot >= 0 && slot < song::kSoundFontSlots;
 
 std::string TagOf(const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p), 4); }
 
-// The INAM text of an INFO list that starts at its first sub-chunk; empty when absent.
-std::string FindInam(TStream& f, int64_t start, int64_t end)
+// The INAM text of an INFO list; empty when absent.
+std::string FindInam(TStream& f, const fnd::TRiffChunk& info)
 {
-    int64_t at = start;
-    for (int32_t n = 0; n < kMaxChunks && at + 8 <= end; ++n) {
-        uint8_t head[8];
-        f.SetPosition(at);
-        f.ReadBuffer(head, 8);
-        const uint32_t size = LoadLE32(head + 4);
-        if (TagOf(head) == "INAM") {
-            const uint32_t take = uint32_t(std::min<int64_t>({int64_t(size), kMaxNameBytes, end - at - 8}));
-            std::string text(take, '\0');
-            f.ReadBuffer(text.data(), int64_t(take));
-            return CutAtNul(text);
-        }
-        at += 8 + int64_t(size) + (size & 1);
+    fnd::TRiffWalker walk = fnd::TRiffWalker::Inside(f, info, fnd::RiffPad::Odd);
+    fnd::TRiffChunk c;
+    for (int32_t n = 0; n < kMaxChunks && walk.Next(c); ++n) {
+        if (!c.Is("INAM")) continue;
+        std::string text(size_t(std::min<int64_t>(c.Size, kMaxNameBytes)), '\0');
+        f.ReadBuffer(text.data(), int64_t(text.size()));
+        return CutAtNul(text);
     }
     return {};
 }
@@ -50,26 +45,18 @@ bool song::ReadSoundFontInfo(const std::string& fileName, uint32_t& riffSize, st
 {
     try {
         TFileStream f(fileName, fmOpenRead);
-        const int64_t fileSize = f.Size();
         uint8_t head[12];
         if (f.Read(head, 12) != 12 || TagOf(head) != "RIFF" || TagOf(head + 8) != "sfbk") return false;
         riffSize = LoadLE32(head + 4);
         bankName.clear();
         // The walk stays inside both the form's size and the file, whatever either claims.
-        const int64_t end = std::min<int64_t>(fileSize, 8 + int64_t(riffSize));
-        int64_t at = 12;
-        for (int32_t n = 0; n < kMaxChunks && at + 12 <= end; ++n) {
-            uint8_t chunk[12];
-            f.SetPosition(at);
-            f.ReadBuffer(chunk, 12);
-            const uint32_t size = LoadLE32(chunk + 4);
-            const int64_t next = at + 8 + int64_t(size) + (size & 1);
-            if (TagOf(chunk) == "LIST" && TagOf(chunk + 8) == "INFO") {
-                bankName = FindInam(f, at + 12, std::min(next, end));
+        fnd::TRiffWalker walk(f, 12, fnd::kRiffHeaderBytes + int64_t(riffSize), fnd::RiffPad::Odd);
+        fnd::TRiffChunk c;
+        for (int32_t n = 0; n < kMaxChunks && walk.Next(c); ++n)
+            if (c.Is("LIST") && fnd::RiffListType(f, c) == "INFO") {
+                bankName = FindInam(f, c);
                 break;
             }
-            at = next;
-        }
         return true;
     } catch (const EStreamError&) {
         return false;

@@ -17,7 +17,7 @@
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
 #include "song/audio_pattern.h"
-#include "song/midi_output.h"
+#include "song/playback_port.h"
 #include "song/rack_interface.h"
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
@@ -147,7 +147,10 @@ void TTrackMaster::PlayBlock()
     ForEachTrack(FSequencer.Root(), [this](TSequencerTrack& t) { PlayTrackBlock(t); });
 }
 
-void TTrackMaster::Send(TSequencerTrack& track, const TEventRecord& e) { PlayEvent(track, e, FSequencer); }
+void TTrackMaster::Send(TSequencerTrack& track, const TEventRecord& e)
+{
+    if (song::PlaybackPort* out = FSequencer.Playback()) out->PlayEvent(track, e, FSequencer);
+}
 
 void TTrackMaster::ReleaseClipNotes(TSequencerTrack& track, TTrackClip& clip)
 {

@@ -10,7 +10,7 @@
 #include "playback/play_clock.h"
 #include "playback/transport.h"
 #include "rack/synth.h"
-#include "song/midi_output.h"
+#include "playback/midi_output.h"
 #include "song/pattern.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"

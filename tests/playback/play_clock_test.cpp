@@ -9,6 +9,7 @@
 #include "foundation/post_back.h"
 #include "platform/dispatcher.h"
 #include "playback/play_clock.h"
+#include "support/short_sink.h"
 #include "render_scope.h"
 #include "song/track_master.h"
 #include "soundengine/sound_engine_types.h"

@@ -13,6 +13,7 @@
 #include "foundation/stream_helpers.h"
 #include "playback/clip_play_buffer.h"
 #include "playback/play_clock.h"
+#include "support/short_sink.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
@@ -28,9 +29,13 @@ using namespace song_test;
 namespace {
 
 struct MasterSong {
+    // The track master plays through the output a play clock lends its song; it outlives the song.
+    song::TrackOutput output;
     SongSetup song;
     TTrackMaster master{song.seq};
     CaptureCard* card = song.rack.Add(1);
+
+    MasterSong() { song.seq.SetPlayback(&output); }
 
     TTrackClip* Clip(TSequencerTrack* track, int32_t position, int32_t duration,
                      std::initializer_list<TEventRecord*> events)

@@ -7,6 +7,7 @@
 #include "../song/support/song_setup.h"
 #include "platform/dispatcher.h"
 #include "playback/play_clock.h"
+#include "support/short_sink.h"
 #include "playback/track_recording.h"
 #include "playback/transport.h"
 #include "song/track_master.h"

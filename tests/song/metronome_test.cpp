@@ -6,95 +6,6 @@
 
 using namespace song_test;
 
-namespace {
-
-struct Click {
-    int32_t tick;
-    SentShort message;
-};
-
-// Runs the metronome over ticks 0..last while stopped, with clicks allowed then.
-std::vector<Click> RunMidi(TMetronome& m, int32_t last)
-{
-    ShortSink sink;
-    std::vector<Click> clicks;
-    m.Reset(0);
-    for (int32_t t = 0; t <= last; ++t) {
-        const size_t before = sink.sent.size();
-        m.Tick(t);
-        for (size_t i = before; i < sink.sent.size(); ++i)
-            clicks.push_back({t, sink.sent[i]});
-    }
-    return clicks;
-}
-
-// A metronome sending MIDI notes while stopped.
-TMetronome& MidiMetronome(SongSetup& song)
-{
-    TMetronome& m = song.seq.Metronome();
-    m.OnWhenNotPlaying = 1;
-    m.UseMidiNote = 1;
-    return m;
-}
-
-} // namespace
-
-TEST(Metronome, MidiClicksOnTheBeatGrid)
-{
-    SongSetup song;
-    TMetronome& m = MidiMetronome(song);
-    const std::vector<Click> c = RunMidi(m, 250);
-    ASSERT_GE(c.size(), 4u);
-    EXPECT_EQ(c[0].tick, 1);
-    EXPECT_EQ(c[0].message, (SentShort{1, 153, 42, 100}));
-    EXPECT_EQ(c[1].tick, 11);
-    EXPECT_EQ(c[1].message, (SentShort{1, 137, 42, 0}));
-    EXPECT_EQ(c[2].tick, 121);
-    EXPECT_EQ(c[2].message.status, 153);
-}
-
-TEST(Metronome, LongDurationEndsBeforeTheNextBeat)
-{
-    SongSetup song;
-    TMetronome& m = MidiMetronome(song);
-    m.Duration = 200;
-    const std::vector<Click> c = RunMidi(m, 130);
-    ASSERT_GE(c.size(), 2u);
-    EXPECT_EQ(c[1].tick - c[0].tick, 110);
-    EXPECT_EQ(c[1].message.status, 137);
-}
-
-TEST(Metronome, AccentedVelocityIsClamped)
-{
-    SongSetup song;
-    TMetronome& m = MidiMetronome(song);
-    m.Accent = 1;
-    m.Velocity = 110;
-    const std::vector<Click> c = RunMidi(m, 130);
-    EXPECT_EQ(c[0].message.data2, 127);
-    EXPECT_EQ(c[2].message.data2, 110);
-}
-
-// The note is signed, -24..127 by name: stored as its byte and read back signed; a note below 0
-// sends nothing (a byte above 127 is no MIDI data).
-TEST(Metronome, ANoteBelowZeroIsKeptAndSendsNothing)
-{
-    SongSetup song;
-    TMetronome& m = MidiMetronome(song);
-    m.Note = -24;
-    EXPECT_TRUE(RunMidi(m, 300).empty());
-    TMemoryStream s;
-    m.WriteChunk(s);
-    s.SetPosition(0);
-    TMetronome back;
-    back.ReadChunk(s);
-    EXPECT_EQ(back.Note, -24);
-    m.Note = 0;
-    const std::vector<Click> c = RunMidi(m, 300);
-    ASSERT_FALSE(c.empty());
-    EXPECT_EQ(c[0].message.data1, 0);
-}
-
 TEST(Metronome, RackClicksCarryAccentGains)
 {
     SongSetup song;
@@ -107,17 +18,6 @@ TEST(Metronome, RackClicksCarryAccentGains)
         m.Tick(t);
     EXPECT_EQ(song.rack.clicks, (std::vector<float>{1.25f, 1.0f, 1.0f, 1.25f}));
     EXPECT_EQ(song.rack.clicksOff, 4);
-}
-
-TEST(Metronome, SilentWhenInactive)
-{
-    SongSetup song;
-    TMetronome& m = song.seq.Metronome();
-    m.UseMidiNote = 1;
-    EXPECT_TRUE(RunMidi(m, 300).empty());
-    song.seq.Playing = true;
-    song.seq.Recording = true;
-    EXPECT_FALSE(RunMidi(m, 10).empty());
 }
 
 TEST(Metronome, ChunkRoundTripsAndOlderVersionsLoad)

@@ -241,9 +241,9 @@ TEST(MidiFileStream, AStatusByteInADataByteEndsTheMessage)
     }
     TLV_NEED(HaveMido(), "python3-mido");
     for (const std::string& path : saved)
-        EXPECT_EQ(tlv_test::RunProgram(
-                      {tlv_test::kSystemPython, "-c", "import mido,sys; mido.MidiFile(sys.argv[1])", path}),
-                  0)
+        EXPECT_EQ(
+            tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido,sys; mido.MidiFile(sys.argv[1])", path}),
+            0)
             << path;
 }
 
@@ -401,6 +401,58 @@ TEST(MidiFileStream, RiffDescendAndVirtualMemoryLimits)
     memory.Grow(2600); // a whole step more would pass the capacity
     EXPECT_EQ(memory.Size(), 3000);
     EXPECT_THROW(memory.Grow(3001), EVirtualMemory);
+}
+
+// RIFF bytes: little-endian sizes, as the container has them.
+void PutLe32(Bytes& out, uint32_t v)
+{
+    for (int s = 0; s < 32; s += 8)
+        out.push_back(uint8_t(v >> s));
+}
+
+Bytes Chunk(const char* id, uint32_t declared, const Bytes& body = {})
+{
+    Bytes b(id, id + 4);
+    PutLe32(b, declared);
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+TEST(MidiFileStream, DamagedRiffChunksEndTheDescentWithAClearError)
+{
+    const Bytes smf = File({0, 0xFF, 0x2F, 0});
+    Bytes zeroSized;
+    for (int i = 0; i < 5000; ++i) {
+        const Bytes junk = Chunk("JUNK", 0);
+        zeroSized.insert(zeroSized.end(), junk.begin(), junk.end());
+    }
+    struct Case {
+        const char* what;
+        Bytes body;        // after "RMID"
+        int64_t formSlack; // added to the form's true size
+    };
+    const Case cases[] = {
+        {"data past its form", Chunk("data", uint32_t(smf.size() + 100), smf), 0},
+        {"a form past the file", Chunk("data", uint32_t(smf.size()), smf), 64},
+        {"zero-size chunks only", zeroSized, 0},
+    };
+    tlv_test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes riff = Chunk("RIFF", uint32_t(4 + c.body.size() + c.formSlack), Bytes{'R', 'M', 'I', 'D'});
+        riff.insert(riff.end(), c.body.begin(), c.body.end());
+        const std::string file = dir.File("damaged.rmi");
+        tlv_test::WriteFileBytes(file, riff);
+        TMidiData data;
+        data.FileName = file;
+        try {
+            data.Load();
+            ADD_FAILURE() << "a damaged RIFF loaded";
+        } catch (const ERiffError& e) {
+            EXPECT_NE(std::string(e.what()).find("Unable to descend into"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(data.TrackCount(), 0);
+    }
 }
 
 TEST(MidiFileStream, SaveFailureKeepsTheOldFile)

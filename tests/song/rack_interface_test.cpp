@@ -91,25 +91,6 @@ TEST(RackInterface, CardListAndNames)
     EXPECT_EQ(none.CardName(1), "");
 }
 
-TEST(RackInterface, ResetAllTracksRebindsThenResetsControllers)
-{
-    SongSetup song;
-    ShortSink sink;
-    // Read from a file before its card exists: the track keeps the port.
-    song.seq.EditCounter = 1;
-    TSequencerTrack* t = song.AddTrack(ttSynth, 4, 2);
-    song.seq.EditCounter = 0;
-    CaptureCard* card = song.rack.Add(4);
-    EXPECT_EQ(t->Plugin, nullptr);
-    song.AddTrack(ttMidi, 3, 1);
-    ResetAllTracks(song.seq);
-    EXPECT_EQ(t->Plugin, card);
-    ASSERT_EQ(card->events.size(), 2u);
-    EXPECT_EQ(card->events[0].Number, 120);
-    EXPECT_EQ(card->events[1].Number, 121);
-    EXPECT_EQ(sink.sent, (std::vector<SentShort>{{3, 0xB1, 120, 0}, {3, 0xB1, 121, 0}}));
-}
-
 TEST(RackInterface, ShowSnapMenuPopsTheMenuOrAsksTheDialog)
 {
     struct Case {

@@ -135,47 +135,6 @@ TEST(SequencerTrack, BankAndPatchAreClamped)
     EXPECT_EQ(t->Patch, 127);
 }
 
-TEST(SequencerTrack, ProgramChangeSendsClampedBankAndPatch)
-{
-    SongSetup song;
-    ShortSink sink;
-    TSequencerTrack* t = song.AddTrack(ttMidi, 2, 1);
-    t->Patch = -1;
-    t->SendProgramChange();
-    EXPECT_TRUE(sink.sent.empty());
-    t->Bank = -1;
-    t->Patch = 5;
-    t->BankSelectMode = 1;
-    t->SendProgramChange();
-    EXPECT_EQ(sink.sent, (std::vector<SentShort>{{2, 0xB1, 0, 0}, {2, 0xC1, 5, 0}}));
-
-    CaptureCard* card = song.rack.Add(3);
-    TSequencerTrack* s = song.AddTrack(ttSynth, 3, 4);
-    s->Bank = 300;
-    s->Patch = 9;
-    s->SendProgramChange();
-    ASSERT_EQ(card->events.size(), 1u);
-    EXPECT_EQ(card->events[0].Kind, 192);
-    EXPECT_EQ(card->events[0].Number, 300);
-    EXPECT_EQ(card->events[0].Value, 9);
-    EXPECT_EQ(card->events[0].Channel, 4);
-    EXPECT_TRUE(card->lockedDuringEvent[0]);
-}
-
-TEST(SequencerTrack, ValuesThatDoNotFitSendNothing)
-{
-    SongSetup song;
-    ShortSink sink;
-    TSequencerTrack* t = song.AddTrack(ttMidi, 1, 0);
-    t->SendShortMessage(0xB0, 300, 1);
-    t->SendNoteOn(128, 100, -1);
-    EXPECT_TRUE(sink.sent.empty());
-    CaptureCard* card = song.rack.Add(1);
-    TSequencerTrack* s = song.AddTrack(ttSynth, 1, 0);
-    s->SendCardEvent(176, 7, 40000, 0);
-    EXPECT_TRUE(card->events.empty());
-}
-
 TEST(SequencerTrack, BankSelectModeFollowsTrackSongAndProgram)
 {
     struct Case {

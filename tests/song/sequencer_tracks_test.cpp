@@ -55,30 +55,6 @@ TEST(SequencerTracks, SortByNumberAndLookups)
     EXPECT_EQ(list.TrackIndex(nullptr), 0);
 }
 
-TEST(SequencerTracks, PassesOverASmallSong)
-{
-    SongSetup song;
-    ShortSink sink;
-    TSequencerTrack* midi = song.AddTrack(ttMidi, 2, 1);
-    midi->Patch = 4;
-    song.seq.EditCounter = 1;
-    TSequencerTrack* synth = song.AddTrack(ttSynth, 7, 0);
-    song.seq.EditCounter = 0;
-    synth->Patch = 8;
-    CaptureCard* card = song.rack.Add(7);
-    song.seq.Tracks().ResolveOutputs();
-    EXPECT_EQ(synth->Plugin, card);
-    song.seq.Tracks().SendProgramChanges();
-    song.seq.Tracks().AllTracksNotesOff();
-    EXPECT_EQ(sink.sent, (std::vector<SentShort>{{2, 0xB1, 0, 0}, {2, 0xC1, 4, 0}, {2, 0xB1, 123, 0}}));
-    ASSERT_EQ(card->events.size(), 1u);
-    EXPECT_EQ(card->events[0].Value, 8);
-    EXPECT_EQ(card->notesOff, std::vector<int32_t>{0});
-    sink.sent.clear();
-    SendTrackVolumePan(song.seq.Tracks());
-    EXPECT_EQ(sink.sent, (std::vector<SentShort>{{2, 0xB1, 7, 100}, {2, 0xB1, 10, 64}}));
-}
-
 TEST(SequencerTracks, AssignMakesOwnedCopiesAndTracksChangeFires)
 {
     SongSetup song;
@@ -457,40 +433,6 @@ TEST(SequencerTracks, PutPluginTrackMakesOneCardAndOneTrackOnChannelZero)
     EXPECT_EQ(s.Rows(), Channels({0}, 1));
     EXPECT_EQ(s.song.rack.cards.size(), 1u);
     EXPECT_FALSE(s.tracks.PutPluginTrack("No Such Synth"));
-}
-
-TEST(SequencerTracks, ControllersToTracks)
-{
-    struct Case {
-        int32_t controller;
-        std::vector<SentShort> midi;       // what the MIDI track sends
-        std::vector<int32_t> cardNotesOff; // channels the synth track's card silences
-        int32_t rackNotesOff;
-    };
-    const Case cases[] = {
-        {123, {{2, 0xB1, 123, 0}}, {4}, 1},
-        {120, {{2, 0xB1, 120, 0}}, {4}, 1},
-        {7, {{2, 0xB1, 7, 0}}, {}, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.controller);
-        SongSetup song;
-        ShortSink sink;
-        CaptureCard* card = song.rack.Add(7);
-        song.AddTrack(ttMidi, 2, 1);
-        song.AddTrack(ttSynth, 7, 4);
-        song.AddTrack(ttMixer, 2, 3);
-        // One track: the synth track only acts on its own.
-        song.seq.SendControllerToTrack(*song.seq.Tracks().GetTrack(1), c.controller);
-        EXPECT_EQ(card->notesOff, c.cardNotesOff);
-        EXPECT_TRUE(sink.sent.empty());
-        card->notesOff.clear();
-        // All tracks: the MIDI ones send, the rack silences its cards for 120 and 123.
-        song.seq.SendControllerToTracks(c.controller);
-        EXPECT_EQ(sink.sent, c.midi);
-        EXPECT_TRUE(card->notesOff.empty());
-        EXPECT_EQ(song.rack.rackNotesOff, c.rackNotesOff);
-    }
 }
 
 // The song asks for a sampler or rack refresh only while the application's switch is on; the

@@ -177,6 +177,35 @@ TEST(SoundFontList, SizesInTheBankFileNeverLeadTheWalkOutside)
     EXPECT_EQ(name, "");
 }
 
+TEST(SoundFontList, ZeroSizedChunksAndAListPastItsFormLeaveTheNameEmpty)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("damaged.sf2");
+    // The form's name list after thousands of empty chunks: the walk gives up before it, in time.
+    std::vector<uint8_t> empty = SoundFontFile("Name");
+    TMemoryStream junk;
+    for (int i = 0; i < 5000; ++i) {
+        WriteTag(junk, "JUNK");
+        WriteUInt32(junk, 0);
+    }
+    const std::vector<uint8_t> j = junk.Bytes();
+    empty.insert(empty.begin() + 12, j.begin(), j.end());
+    StoreLE32(empty.data() + 4, uint32_t(empty.size() - 8));
+    // The form ends after the version: the name list claims more than the form holds, and the
+    // name beyond the form is never read.
+    std::vector<uint8_t> cut = SoundFontFile("Name");
+    constexpr uint32_t kFormUpToVersion = 4 + 8 + 4 + 12;
+    StoreLE32(cut.data() + 4, kFormUpToVersion);
+    for (const auto& bytes : {empty, cut}) {
+        tlv_test::WriteFileBytes(file, bytes);
+        uint32_t size = 0;
+        std::string name = "old";
+        EXPECT_TRUE(song::ReadSoundFontInfo(file, size, name));
+        EXPECT_EQ(size, LoadLE32(bytes.data() + 4));
+        EXPECT_EQ(name, "");
+    }
+}
+
 TEST(SoundFontList, DefaultListLoadsAndAForeignOneIsDeleted)
 {
     tlv_test::TempDir dir;

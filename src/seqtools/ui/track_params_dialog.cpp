@@ -18,7 +18,7 @@
 #include "seqtools/ui/dialog_parts.h"
 #include "seqtools/ui/tool_button_row.h"
 #include "song/dialog_launcher.h"
-#include "song/midi_output.h"
+#include "playback/midi_output.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"

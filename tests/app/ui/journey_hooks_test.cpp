@@ -17,6 +17,7 @@
 #include "foundation/application_hooks.h"
 #include "platform/platform_hooks.h"
 #include "playback/audio_export.h"
+#include "playback/midi_output.h"
 #include "playback/offline_render.h"
 #include "playback/track_freezing.h"
 #include "plugins/card_hooks.h"
@@ -222,6 +223,24 @@ TEST(JourneyHooks, AfterTheStartUpNoReachableHookIsEmpty)
         SCOPED_TRACE("Ferrolyn");
         CheckFilled(ferrolyn, kFerrolyn);
     }
+}
+
+// The song's MIDI tracks and metronome notes go to the engine's MIDI outputs while the studio
+// runs, and nowhere once it has let the engine go.
+TEST(JourneyHooks, TheStudioSendsTheSongsMidiToTheEnginesOutputs)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    bool engineOutput = false;
+    const auto whileRunning = [&] {
+        engineOutput = dynamic_cast<song::EngineMidiOutput*>(song::InstalledMidiOutput()) != nullptr;
+    };
+    {
+        journey::Answers ui;
+        EXPECT_EQ(journey::RunStudio(ui, whileRunning), 0);
+    }
+    EXPECT_TRUE(engineOutput);
+    EXPECT_EQ(song::InstalledMidiOutput(), nullptr);
 }
 
 } // namespace

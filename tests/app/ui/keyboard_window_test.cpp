@@ -18,7 +18,8 @@
 #include "foundation/midi_utils.h"
 #include "foundation/settings.h"
 #include "plugins/dsp_plugin_x.h"
-#include "song/midi_output.h"
+#include "playback/midi_output.h"
+#include "playback/play_clock.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
@@ -74,6 +75,8 @@ struct KeyboardWindowTest : testing::Test {
     Sink sink;
     TSequencer seq;
     TTrackMaster master{seq};
+    // The project's clock, which lends the song its output.
+    song::PlayClock clock{seq};
     TSequencerTrack* track = nullptr;
     std::unique_ptr<TAForm_Keyboard> window;
 };

@@ -51,7 +51,7 @@
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "song/dialog_launcher.h"
-#include "song/midi_output.h"
+#include "playback/midi_output.h"
 #include "song/pattern.h"
 #include "song/seq_waves.h"
 #include "song/sequencer.h"

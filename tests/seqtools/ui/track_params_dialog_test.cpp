@@ -7,6 +7,7 @@
 #include <QtWidgets/QSlider>
 #include <gtest/gtest.h>
 
+#include "../playback/support/short_sink.h"
 #include "../song/support/project_song.h"
 #include "foundation/application.h"
 #include "rack/synth.h"

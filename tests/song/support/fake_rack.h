@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "song/midi_output.h"
 #include "song/rack_interface.h"
 
 namespace song_test {
@@ -130,23 +129,6 @@ public:
     std::vector<int32_t> controllerMaps;
     // Rack refreshes and the audio suspends around them, in order.
     std::vector<std::string> events;
-};
-
-struct SentShort {
-    int32_t port;
-    uint8_t status, data1, data2;
-    friend bool operator==(const SentShort&, const SentShort&) = default;
-};
-
-class ShortSink : public song::MidiOutput {
-public:
-    ShortSink() { song::SetMidiOutput(this); }
-    ~ShortSink() override { song::SetMidiOutput(nullptr); }
-    void SendShort(int32_t port, uint32_t m) override
-    {
-        sent.push_back({port, uint8_t(m), uint8_t(m >> 8), uint8_t(m >> 16)});
-    }
-    std::vector<SentShort> sent;
 };
 
 } // namespace song_test

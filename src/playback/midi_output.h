@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "song/event_record.h"
+#include "song/midi_messages.h"
+#include "song/playback_port.h"
 
 struct TSoundEngineClient;
 class TSequencer;
@@ -36,13 +38,18 @@ private:
 
 // Not owned; nullptr: messages go nowhere.
 void SetMidiOutput(MidiOutput* output);
+// Test seam: the output set last.
+MidiOutput* InstalledMidiOutput();
 void SendShortMessage(int32_t port, uint8_t status, uint8_t data1, uint8_t data2);
 
-// The four controller messages of a parameter number and value (14 bits each).
-std::array<uint32_t, 4> RpnMessages(uint8_t channel, int32_t number, int32_t value);
-std::array<uint32_t, 4> NrpnMessages(uint8_t channel, int32_t number, int32_t value);
-// A signed bend -8192..8191 as (LSB, MSB).
-void PitchBendToBytes(int32_t bend, uint8_t& lsb, uint8_t& msb);
+// The song's way out through the routines below; the play clock lends it to its sequencer.
+class TrackOutput final : public PlaybackPort {
+public:
+    void PlayEvent(TSequencerTrack& track, const TEventRecord& event, TSequencer& sequencer) override;
+    void SendTrackController(TSequencerTrack& track, int32_t value, int32_t controller) override;
+    void SendBankAndProgram(int32_t port, int32_t program, int32_t bank, int32_t method, int32_t channel) override;
+    void SendShortMessage(int32_t port, uint8_t status, uint8_t data1, uint8_t data2) override;
+};
 
 } // namespace song
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/midi_utils.h"
-#include "support/song_fixtures.h"
-#include "support/song_setup.h"
+#include "../song/support/song_fixtures.h"
+#include "../song/support/song_setup.h"
+#include "playback/midi_output.h"
+#include "support/short_sink.h"
 
 using namespace song_test;
 

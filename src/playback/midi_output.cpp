@@ -1,4 +1,4 @@
-#include "song/midi_output.h"
+#include "playback/midi_output.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,41 +44,11 @@ void song::EngineMidiOutput::SendShort(int32_t port, uint32_t message)
 
 void song::SetMidiOutput(MidiOutput* output) { gMidiOutput.store(output); }
 
+song::MidiOutput* song::InstalledMidiOutput() { return gMidiOutput.load(); }
+
 void song::SendShortMessage(int32_t port, uint8_t status, uint8_t data1, uint8_t data2)
 {
     if (MidiOutput* out = gMidiOutput.load()) out->SendShort(port, MakeShortMessage(status, data1, data2));
-}
-
-namespace {
-std::array<uint32_t, 4> ParameterMessages(uint8_t channel, int32_t number, int32_t value, uint8_t msbController,
-                                          uint8_t lsbController)
-{
-    constexpr uint8_t kDataEntryMsb = 6;
-    constexpr uint8_t kDataEntryLsb = 38;
-    const uint8_t status = Status(fnd::kKindControl, channel);
-    return {MakeShortMessage(status, msbController, uint8_t((number >> 7) & 0x7F)),
-            MakeShortMessage(status, lsbController, uint8_t(number & 0x7F)),
-            MakeShortMessage(status, kDataEntryMsb, uint8_t((value >> 7) & 0x7F)),
-            MakeShortMessage(status, kDataEntryLsb, uint8_t(value & 0x7F))};
-}
-} // namespace
-
-std::array<uint32_t, 4> song::RpnMessages(uint8_t channel, int32_t number, int32_t value)
-{
-    return ParameterMessages(channel, number, value, 101, 100);
-}
-
-std::array<uint32_t, 4> song::NrpnMessages(uint8_t channel, int32_t number, int32_t value)
-{
-    return ParameterMessages(channel, number, value, 99, 98);
-}
-
-void song::PitchBendToBytes(int32_t bend, uint8_t& lsb, uint8_t& msb)
-{
-    constexpr int32_t kCentre = 8192;
-    const int32_t v = std::clamp(bend + kCentre, 0, 16383);
-    lsb = uint8_t(v & 0x7F);
-    msb = uint8_t(v >> 7);
 }
 
 void SendBankAndProgram(int32_t port, int32_t program, int32_t bank, int32_t method, int32_t channel)
@@ -209,4 +179,24 @@ void FillEmptyProgramNames(std::vector<std::string>* strings)
     strings->clear();
     for (int32_t n = 0; n <= kMaxKey; ++n)
         strings->push_back(std::to_string(n) + "-empty");
+}
+
+void song::TrackOutput::PlayEvent(TSequencerTrack& track, const TEventRecord& event, TSequencer& sequencer)
+{
+    ::PlayEvent(track, event, sequencer);
+}
+
+void song::TrackOutput::SendTrackController(TSequencerTrack& track, int32_t value, int32_t controller)
+{
+    ::SendTrackController(track, value, controller);
+}
+
+void song::TrackOutput::SendBankAndProgram(int32_t port, int32_t program, int32_t bank, int32_t method, int32_t channel)
+{
+    ::SendBankAndProgram(port, program, bank, method, channel);
+}
+
+void song::TrackOutput::SendShortMessage(int32_t port, uint8_t status, uint8_t data1, uint8_t data2)
+{
+    song::SendShortMessage(port, status, data1, data2);
 }
