@@ -10,6 +10,7 @@
 #include "plugins/param_kind.h"
 
 class TDSPBasePlugin;
+struct TParamInfo;
 
 namespace cards {
 
@@ -26,6 +27,8 @@ struct ParamRow {
 
 // Declares the rows' descriptors; cards of a type whose descriptors were declared keep them.
 void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows);
+// One row's descriptor, whatever its Index; a family's own columns are applied after it.
+void DeclareRow(TParamInfo& Descriptor, const ParamRow& Row);
 
 // "Size" is the caption's look (34: left of the box and centred on it; 36: centred on it), the
 // flag the control's style (0 the small value box or knob, 1 the wider one). Read as a style,

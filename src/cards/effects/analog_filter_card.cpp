@@ -63,8 +63,8 @@ public:
                                  577,
                                  116,
                                  {'r', 'k', 'f', 'l'},
-                                 22});
-        Version = 2;
+                                 22,
+                                 2});
     }
     void SetInfo(TDSPRateInfo& Record) override
     {

@@ -89,9 +89,7 @@ namespace efx {
 
 TAudioChannelBase::TAudioChannelBase(RolePlacement Roles) : FXRackCard(Roles)
 {
-    VendorString = "Brenmoor";
     Kind = cards::kKindInstrument;
-    Version = 1;
     HasEditorFlag = true;
     // Controllers act per channel: the card-wide gain stage follows only Volume and Pan.
     MultiChannel = true;

@@ -12,11 +12,13 @@ public:
     {
         EditorWidth = 772;
         EditorHeight = 420;
-        cards::SetIdentity(*this, {"AudioChannel",
-                                   "Audio Channel - for audio tracks in the sequencer. Supports volume and pan for all "
-                                   "16 MIDI channels when using many tracks.",
-                                   "AcNh", 4114, 341});
-        ProductString = "AudioChan";
+        cards::SetIdentity(*this, {.Name = "AudioChannel",
+                                   .Description = "Audio Channel - for audio tracks in the sequencer. Supports volume "
+                                                  "and pan for all 16 MIDI channels when using many tracks.",
+                                   .Id = "AcNh",
+                                   .Help = 4114,
+                                   .ParameterCount = 341,
+                                   .Product = "AudioChan"});
     }
     void CreatePanels() override
     {

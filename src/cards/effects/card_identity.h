@@ -10,6 +10,9 @@
 
 namespace efx {
 
+// The vendor text of the cards built on the toolkit's reverberators.
+inline constexpr const char* kStkCredit = "Concept: Synthesis ToolKit (STK), by its two authors, 1995-2002.";
+
 struct CardIdentity {
     const char* Name;
     const char* Description;
@@ -18,6 +21,9 @@ struct CardIdentity {
     char Id[4];
     // 0 keeps the framework's own parameters only.
     int32_t ParameterCount;
+    int32_t Version = 1;
+    const char* Vendor = cards::kBuiltInVendor;
+    const char* Product = nullptr; // null: the name
 };
 
 // The card's identity and its own editor of Width x Height.
@@ -26,7 +32,7 @@ inline void SetIdentity(TRizududivFX& C, const CardIdentity& I)
     C.HasEditorFlag = true;
     C.EditorWidth = I.Width;
     C.EditorHeight = I.Height;
-    cards::SetIdentity(C, {I.Name, I.Description, I.Id, I.Help, I.ParameterCount});
+    cards::SetIdentity(C, {I.Name, I.Description, I.Id, I.Help, I.ParameterCount, I.Version, I.Vendor, I.Product});
 }
 
 // A block without input signal gives a cleared output and nothing else; with signal the card

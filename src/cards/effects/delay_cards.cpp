@@ -43,8 +43,9 @@ public:
         : feedbackKind_(FeedbackKind), caption_(Caption), panelHeight_(PanelHeight)
     {
         WantsTimeInfo = true;
-        efx::SetIdentity(*this, {Name, Text, HelpContext, 467, Height, {'D', 'l', 'Y', Id4}, Count});
-        ProductString = Product;
+        efx::SetIdentity(
+            *this,
+            {Name, Text, HelpContext, 467, Height, {'D', 'l', 'Y', Id4}, Count, 1, cards::kBuiltInVendor, Product});
     }
 
     void SetInfo(TDSPRateInfo& Record) override

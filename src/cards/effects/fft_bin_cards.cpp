@@ -206,8 +206,10 @@ public:
                                  522,
                                  229,
                                  {'F', 'F', 'T', 'L'},
-                                 kParameterCount});
-        ProductString = "Universal FFT";
+                                 kParameterCount,
+                                 1,
+                                 cards::kBuiltInVendor,
+                                 "Universal FFT"});
     }
 
     void ParameterChanged(int32_t Index) override

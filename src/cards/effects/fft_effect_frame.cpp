@@ -48,9 +48,6 @@ constexpr float kSoundingLevel = 0.00001f;
 
 TFX_FFTEffectBase::TFX_FFTEffectBase()
 {
-    EffectName = ProductString = Description = "";
-    VendorString = "Brenmoor";
-    Version = 1;
     SetParameterCount(kFrameParameterCount);
     PrepareFFTTables();
 }

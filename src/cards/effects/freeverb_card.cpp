@@ -75,8 +75,9 @@ public:
                           540,
                           130,
                           {'f', 'r', 'V', 'b'},
-                          22});
-        VendorString = "Schroeder/Moorer reverb model";
+                          22,
+                          1,
+                          "Schroeder/Moorer reverb model"});
     }
 
     void SetInfo(TDSPRateInfo& Record) override

@@ -25,8 +25,6 @@ public:
     explicit LineReverbCard(const LineReverbLayout& Layout) : layout_(Layout)
     {
         WantsTimeInfo = true;
-        VendorString = "Brenmoor";
-        Version = 1;
         HasEditorFlag = true;
         EditorWidth = 510;
         EditorHeight = 200;

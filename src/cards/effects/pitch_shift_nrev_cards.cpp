@@ -175,8 +175,9 @@ public:
                           467,
                           116,
                           {'s', 't', 'K', 'R'},
-                          12});
-        VendorString = "Concept: Synthesis ToolKit (STK), by its two authors, 1995-2002.";
+                          12,
+                          1,
+                          efx::kStkCredit});
     }
 };
 

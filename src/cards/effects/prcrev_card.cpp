@@ -27,8 +27,9 @@ public:
                                  467,
                                  116,
                                  {'s', 't', 'K', 'p'},
-                                 12});
-        VendorString = "Concept: Synthesis ToolKit (STK), by its two authors, 1995-2002.";
+                                 12,
+                                 1,
+                                 efx::kStkCredit});
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "cards/effects/effect_family.h"
 #include "cards/effects/effect_frame.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
 namespace {
@@ -13,21 +14,18 @@ namespace {
 constexpr const char* kDryHint = "Dry Out";
 constexpr const char* kWetHint = "Wet Out";
 
+// The framework's parameters and the card's rows.
+constexpr int32_t ParameterCountOf(std::span<const efx::ParamRow> Rows)
+{
+    return cards::kFrameworkParameterCount + int32_t(Rows.size());
+}
+
 // The taps per channel (most recent first) and the block rule the three cards share.
 template <class Value, size_t Taps> class RezCard : public efx::EffectCard<TRizududivFX> {
     using Base = efx::EffectCard<TRizududivFX>;
 
 public:
-    RezCard(const char* Name, const char* Product, const char* Text, std::span<const efx::ParamRow> Rows) : rows_(Rows)
-    {
-        EffectName = Name;
-        ProductString = Product;
-        Description = Text;
-        VendorString = "Brenmoor";
-        Version = 1;
-        HasEditorFlag = false;
-        SetParameterCount(int32_t(10 + Rows.size()));
-    }
+    explicit RezCard(std::span<const efx::ParamRow> Rows) : rows_(Rows) { HasEditorFlag = false; }
     void DeclareParameters() override
     {
         Base::DeclareParameters();
@@ -73,13 +71,12 @@ constexpr float kScale[4] = {300, 144, 10000, 1808};
 
 class TRizudUdivEffect : public RezCard<float, 4> {
 public:
-    TRizudUdivEffect()
-        : RezCard("RezFilter", "RezFilter",
-                  "Create subtle tone changes or cool distortion . For distortion , it is best used with a single "
-                  "voice instrument with little amplitude envelope applied . ",
-                  Rows)
+    TRizudUdivEffect() : RezCard(Rows)
     {
-        SetUniqueId('r', 'z', 'F', 'L');
+        cards::SetIdentity(*this, {"RezFilter",
+                                   "Create subtle tone changes or cool distortion . For distortion , it is best used "
+                                   "with a single voice instrument with little amplitude envelope applied . ",
+                                   "rzFL", HelpContext, ParameterCountOf(Rows)});
     }
     void ParameterChanged(int32_t Index) override
     {
@@ -122,13 +119,12 @@ constexpr float kFloor[8] = {-1e30f, -1e30f, -1e30f, 0.309f, -1e30f, 0.15f, -1e3
 
 class TRizudUdivEffect : public RezCard<double, 8> {
 public:
-    TRizudUdivEffect()
-        : RezCard("RezFilter2", "RezFilter2",
-                  "Custom filter with eight adjustable parameters - great for subtle tone changes and also cool bass "
-                  "boost FX .",
-                  Rows)
+    TRizudUdivEffect() : RezCard(Rows)
     {
-        SetUniqueId('r', 'z', 'F', 'L');
+        cards::SetIdentity(*this, {"RezFilter2",
+                                   "Custom filter with eight adjustable parameters - great for subtle tone changes and "
+                                   "also cool bass boost FX .",
+                                   "rzFL", HelpContext, ParameterCountOf(Rows)});
     }
     void ParameterChanged(int32_t Index) override
     {
@@ -180,10 +176,16 @@ constexpr efx::ParamRow Rows[] = {
 
 class TRizudUdivEffect : public RezCard<float, 4> {
 public:
-    TRizudUdivEffect()
-        : RezCard("TSCScreamFilter1", "Scream1", "Adds a resonant scream to a signal . Useful for distortion effects .",
-                  Rows)
+    // The card never had a unique id.
+    TRizudUdivEffect() : RezCard(Rows)
     {
+        cards::SetIdentity(*this,
+                           {.Name = "TSCScreamFilter1",
+                            .Description = "Adds a resonant scream to a signal . Useful for distortion effects .",
+                            .Id = nullptr,
+                            .Help = HelpContext,
+                            .ParameterCount = ParameterCountOf(Rows),
+                            .Product = "Scream1"});
     }
     void ParameterChanged(int32_t Index) override
     {

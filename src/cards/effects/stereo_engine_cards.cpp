@@ -9,6 +9,7 @@
 #include "cards/effects/effect_frame.h"
 #include "dsp/reverb_x.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 #include "synthengine/effect_lfo_engines.h"
@@ -18,6 +19,8 @@ namespace {
 // Blocks the engine keeps running once its own output stayed below the level.
 constexpr int32_t kTailBlocks = 375;
 constexpr float kTailLevel = 0.001f;
+// The three cards' version, which their program and bank files store.
+constexpr int32_t kXVersion = 1100;
 
 float Lvl(float v) { return LevelToLin(v * 0.001f); }
 float Note(float v) { return FastNoteToHz(v) * 10.0f; }
@@ -39,7 +42,6 @@ public:
     TEffectXBase(std::span<const XRow<Engine>> Rows, std::span<const efx::ControlRow> Controls, int32_t ModeIndex)
         : rows_(Rows), controls_(Controls), modeIndex_(ModeIndex)
     {
-        VendorString = "Brenmoor";
         HasEditorFlag = true;
         EditorWidth = 772;
         EditorHeight = 188;
@@ -252,11 +254,12 @@ public:
     }
     TReverbX() : TEffectXBase<E>(Rows, Controls, -1)
     {
-        EffectName = ProductString = "ReverbX";
-        Description = "Reverb effect";
-        HelpContext = 4121;
-        SetUniqueId('R', 'v', 'B', 'X');
-        SetParameterCount(35);
+        cards::SetIdentity(*this, {.Name = "ReverbX",
+                                   .Description = "Reverb effect",
+                                   .Id = "RvBX",
+                                   .Help = 4121,
+                                   .ParameterCount = 35,
+                                   .Version = kXVersion});
     }
 
 protected:
@@ -352,11 +355,12 @@ class TChorusX : public TEffectXBase<E> {
 public:
     TChorusX() : TEffectXBase<E>(Rows, Controls, 36)
     {
-        EffectName = ProductString = "ChorusX";
-        Description = "Chorus effect";
-        HelpContext = 4122;
-        SetUniqueId('C', 'r', 'S', 'X');
-        SetParameterCount(39);
+        cards::SetIdentity(*this, {.Name = "ChorusX",
+                                   .Description = "Chorus effect",
+                                   .Id = "CrSX",
+                                   .Help = 4122,
+                                   .ParameterCount = 39,
+                                   .Version = kXVersion});
     }
 };
 
@@ -438,11 +442,12 @@ class TPhaserX : public TEffectXBase<E> {
 public:
     TPhaserX() : TEffectXBase<E>(Rows, Controls, 32)
     {
-        EffectName = ProductString = "PhaserX";
-        Description = "Phaser effect";
-        HelpContext = 4123;
-        SetUniqueId('P', 'h', 'r', 'X');
-        SetParameterCount(35);
+        cards::SetIdentity(*this, {.Name = "PhaserX",
+                                   .Description = "Phaser effect",
+                                   .Id = "PhrX",
+                                   .Help = 4123,
+                                   .ParameterCount = 35,
+                                   .Version = kXVersion});
     }
 };
 

@@ -21,11 +21,14 @@ public:
         HasEditorFlag = true;
         EditorWidth = 772;
         EditorHeight = 314;
-        cards::SetIdentity(*this, {"UniversalFX",
-                                   "Multi effect unit with reverb, delay, chorus, flange, filter and more. Made by "
-                                   "Brenmoor; its effect engines share the credits of the instrument cards' FX rack.",
-                                   "UVXF", 4102, 327});
-        ProductString = "Universal FX";
+        cards::SetIdentity(*this, {.Name = "UniversalFX",
+                                   .Description = "Multi effect unit with reverb, delay, chorus, flange, filter and "
+                                                  "more. Made by Brenmoor; its effect engines share the credits of "
+                                                  "the instrument cards' FX rack.",
+                                   .Id = "UVXF",
+                                   .Help = 4102,
+                                   .ParameterCount = 327,
+                                   .Product = "Universal FX"});
         Timeout = synth::kMinTailBlocks;
     }
 

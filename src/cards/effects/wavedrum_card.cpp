@@ -157,10 +157,13 @@ public:
     {
         EditorWidth = 772;
         EditorHeight = 434;
-        cards::SetIdentity(
-            *this, {"Wavedrum", "Wavedrum - 16 Audio Channels. MIDI Channel in sequencer track selects audio channel.",
-                    "WdRm", 4135, 638});
-        ProductString = "WDrum";
+        cards::SetIdentity(*this, {.Name = "Wavedrum",
+                                   .Description = "Wavedrum - 16 Audio Channels. MIDI Channel in sequencer track "
+                                                  "selects audio channel.",
+                                   .Id = "WdRm",
+                                   .Help = 4135,
+                                   .ParameterCount = 638,
+                                   .Product = "WDrum"});
         AudioOutputCount = kOutputs;
         AllocateAudioPorts();
     }

@@ -14,6 +14,8 @@
 #include "dsp/multi_filter.h"
 #include "dsp/shapers.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 #include "synthengine/glide.h"
@@ -64,78 +66,52 @@ enum Param : int32_t {
 
 enum class RowKind : uint8_t { Plain, Real, Step };
 
-struct Row {
-    int16_t Index;
-    const char* Name;
-    ParamKind Kind;
+// Min and Max are the natural range; a Real row's integer range apart from RealMin, RealMax.
+struct Row : cards::ParamRow {
     RowKind Type;
-    int32_t Min, Max; // natural range (Real: the integer range)
-    int32_t Default;
     float RealMin = 0, RealMax = 0;
-    uint8_t Flag = 0; // Real: the second flag
-    uint8_t Random = 0;
-    const char* Hint = "";
+    uint8_t Flag = 0; // Real: the legacy conversion
 };
 
 constexpr float kTcMin = -13160.0f, kTcMax = 12000.0f;
 const char* const kTuneHint = "Number of semi-tones by which to adjust the pitch .";
 const char* const kFineHint = "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )";
 
+// clang-format off
 const Row kRows[] = {
-    {kGain, "Gain", ParamKind::Level, RowKind::Real, 0, 1000, 1000, 0, 1502, 3, 0, "Master Gain"},
-    {kTune, "Tune", ParamKind::Decimal, RowKind::Plain, -36, 36, 0, 0, 0, 0, 0, kTuneHint},
-    {kFine, "Fine", ParamKind::Cents, RowKind::Plain, -100, 100, 0, 0, 0, 0, 0, kFineHint},
-    {kFirstNoteEnv, "Use note first envelope", ParamKind::OffOn, RowKind::Plain, 0, 1, 0},
-    {kVoicesParameter, "Voices", ParamKind::Number, RowKind::Real, 1, 12, 3, 1, 32, 2, 0, "Number of voices"},
-    {kGlide, "Glide", ParamKind::Timecents, RowKind::Real, 0, 5024, MsToTimecentsInt(100), kTcMin, kTcMax, 1, 0,
-     "Glide time in milliseconds"},
-    {kBendRange, "Pitchbend range", ParamKind::BendRange, RowKind::Plain, 1, 36, 2, 0, 0, 0, 0,
-     "Pitchbend range in semi-tones . Half up, half down"},
-    {kAttack, "ENV1 Attack", ParamKind::Timecents, RowKind::Real, 0, 8096, MsToTimecentsInt(1), kTcMin, kTcMax, 1, 0,
-     "Envelope attack time"},
-    {kDecay, "ENV1 Decay", ParamKind::Timecents, RowKind::Real, 0, 8096, MsToTimecentsInt(256), kTcMin, kTcMax, 1, 0,
-     "Envelope decay time"},
-    {kSustain, "ENV1 Sustain", ParamKind::Number, RowKind::Plain, 0, 127, 110, 0, 0, 0, 0,
-     "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
-    {kRelease, "ENV1 Release", ParamKind::Timecents, RowKind::Real, 0, 8096, MsToTimecentsInt(512), kTcMin, kTcMax, 1,
-     0, "Envelope release time"},
-    {kWaveform, "OSC1 Waveform", ParamKind::Waveform, RowKind::Plain, 0, 127, 6, 0, 0, 0, 1,
-     "Selects which waveform to generate."},
-    {kOscTune, "OSC1 Tune", ParamKind::Decimal, RowKind::Plain, -36, 36, 0, 0, 0, 0, 0, kTuneHint},
-    {kOscFine, "OSC1 Finetune", ParamKind::Cents, RowKind::Plain, -100, 100, 0, 0, 0, 0, 0, kFineHint},
-    {kDiatonic, "Osc1 Tune Diatonic", ParamKind::OffOn, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0,
-     "To tune diatonically , the key signature you want must be active in the song . Use this for instruments "
-     "that can stay in key ."},
-    {kFilterOn, "Filter1", ParamKind::OffOn, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0, "Turn filter on/off"},
-    {kFilterType, "Filter Type", ParamKind::FilterType, RowKind::Plain, 0, 50, 0, 0, 0, 0, 0, "Filter type"},
-    {kCutoff, "Cutoff", ParamKind::KiloHertz, RowKind::Plain, 10, 16384, 4096, 0, 0, 0, 0,
-     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", ParamKind::RangePercent, RowKind::Plain, 1, 1000, 1, 0, 0, 0, 0, "Filter Resonance or Q"},
-    {kBandwidth, "Bandwidth", ParamKind::RangePercent, RowKind::Plain, 1, 1000, 1, 0, 0, 0, 0,
-     "Filter Bandwidth - for bandpass and notch filters"},
-    {kCutoffEnv, "Cutoff->Env1", ParamKind::Level, RowKind::Real, 0, 200, 0, -1502, 1502, 3, 0,
-     "Amount of envelope level to apply to cutoff"},
-    {kShapeOn, "Shape", ParamKind::OffOn, RowKind::Plain, 0, 1, 0, 0, 0, 0, 0, "Voice independent shaping"},
-    {kShapeAmount, "Shape Amt", ParamKind::RangePercent, RowKind::Plain, 0, 1000, 500, 0, 0, 0, 0,
-     "Shape factor . Meaning is variable between different shape functions"},
-    {kShapeType, "Shape Type", ParamKind::ShaperType, RowKind::Plain, 0, 50, 0, 0, 0, 0, 0,
-     "Determines the shape function that will be used to shape the signal."},
-    {kPitchEnv, "OSC1 PITCH->ENV1", ParamKind::Ratio, RowKind::Plain, 0, 200, 0, 0, 0, 0, 0,
-     "Pitch to Envelope - Midi note pitch will arrive at sustain"},
-    {kPattStart, "OSC1.PATT START", ParamKind::Decimal, RowKind::Step, -36, 36, 0, 0, 0, 0, 0,
-     "Pitch adjustment at start of note ."},
-    {kPattEnd, "OSC1.PATT END", ParamKind::Decimal, RowKind::Step, -36, 36, 0, 0, 0, 0, 0,
-     "Pitch Adjustment at end of pitch attack"},
-    {kPattTime, "OSC1.PATT TIME", ParamKind::Timecents, RowKind::Real, 1, 10192, MsToTimecentsInt(100), kTcMin, kTcMax,
-     1, 0, "Length of Pitch Attack in milliseconds"},
-    {kPrelEnd, "OSC1.PREL END", ParamKind::Decimal, RowKind::Step, -36, 36, 0, 0, 0, 0, 0,
-     "Adjust pitch by this amount at note release."},
-    {kPrelTime, "OSC1.PREL TIME", ParamKind::Timecents, RowKind::Real, 1, 3024, MsToTimecentsInt(100), kTcMin, kTcMax,
-     1, 0, "Length of Pitch Release in milliseconds"},
-    {kEnvCurve, "Env1DB", ParamKind::CurveType, RowKind::Real, 0, 1, 1, 0, 255, 2, 0,
-     "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use "
-     "DBLog for more natural sounding instrument."},
+    {{kGain, "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master Gain"}, RowKind::Real, 0, 1502, 3},
+    {{kTune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, kTuneHint}, RowKind::Plain},
+    {{kFine, "Fine", ParamKind::Cents, -100, 100, 0, 0, kFineHint}, RowKind::Plain},
+    {{kFirstNoteEnv, "Use note first envelope", ParamKind::OffOn, 0, 1, 0, 0, ""}, RowKind::Plain},
+    {{kVoicesParameter, "Voices", ParamKind::Number, 1, 12, 3, 0, "Number of voices"}, RowKind::Real, 1, 32, 2},
+    {{kGlide, "Glide", ParamKind::Timecents, 0, 5024, MsToTimecentsInt(100), 0, "Glide time in milliseconds"}, RowKind::Real, kTcMin, kTcMax, 1},
+    {{kBendRange, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, RowKind::Plain},
+    {{kAttack, "ENV1 Attack", ParamKind::Timecents, 0, 8096, MsToTimecentsInt(1), 0, "Envelope attack time"}, RowKind::Real, kTcMin, kTcMax, 1},
+    {{kDecay, "ENV1 Decay", ParamKind::Timecents, 0, 8096, MsToTimecentsInt(256), 0, "Envelope decay time"}, RowKind::Real, kTcMin, kTcMax, 1},
+    {{kSustain, "ENV1 Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, RowKind::Plain},
+    {{kRelease, "ENV1 Release", ParamKind::Timecents, 0, 8096, MsToTimecentsInt(512), 0, "Envelope release time"}, RowKind::Real, kTcMin, kTcMax, 1},
+    {{kWaveform, "OSC1 Waveform", ParamKind::Waveform, 0, 127, 6, 1, "Selects which waveform to generate."}, RowKind::Plain},
+    {{kOscTune, "OSC1 Tune", ParamKind::Decimal, -36, 36, 0, 0, kTuneHint}, RowKind::Plain},
+    {{kOscFine, "OSC1 Finetune", ParamKind::Cents, -100, 100, 0, 0, kFineHint}, RowKind::Plain},
+    {{kDiatonic, "Osc1 Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 0, "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that can stay in key ."}, RowKind::Plain},
+    {{kFilterOn, "Filter1", ParamKind::OffOn, 0, 1, 0, 0, "Turn filter on/off"}, RowKind::Plain},
+    {{kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"}, RowKind::Plain},
+    {{kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0, "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"}, RowKind::Plain},
+    {{kQ, "Q", ParamKind::RangePercent, 1, 1000, 1, 0, "Filter Resonance or Q"}, RowKind::Plain},
+    {{kBandwidth, "Bandwidth", ParamKind::RangePercent, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"}, RowKind::Plain},
+    {{kCutoffEnv, "Cutoff->Env1", ParamKind::Level, 0, 200, 0, 0, "Amount of envelope level to apply to cutoff"}, RowKind::Real, -1502, 1502, 3},
+    {{kShapeOn, "Shape", ParamKind::OffOn, 0, 1, 0, 0, "Voice independent shaping"}, RowKind::Plain},
+    {{kShapeAmount, "Shape Amt", ParamKind::RangePercent, 0, 1000, 500, 0, "Shape factor . Meaning is variable between different shape functions"}, RowKind::Plain},
+    {{kShapeType, "Shape Type", ParamKind::ShaperType, 0, 50, 0, 0, "Determines the shape function that will be used to shape the signal."}, RowKind::Plain},
+    {{kPitchEnv, "OSC1 PITCH->ENV1", ParamKind::Ratio, 0, 200, 0, 0, "Pitch to Envelope - Midi note pitch will arrive at sustain"}, RowKind::Plain},
+    {{kPattStart, "OSC1.PATT START", ParamKind::Decimal, -36, 36, 0, 0, "Pitch adjustment at start of note ."}, RowKind::Step},
+    {{kPattEnd, "OSC1.PATT END", ParamKind::Decimal, -36, 36, 0, 0, "Pitch Adjustment at end of pitch attack"}, RowKind::Step},
+    {{kPattTime, "OSC1.PATT TIME", ParamKind::Timecents, 1, 10192, MsToTimecentsInt(100), 0, "Length of Pitch Attack in milliseconds"}, RowKind::Real, kTcMin, kTcMax, 1},
+    {{kPrelEnd, "OSC1.PREL END", ParamKind::Decimal, -36, 36, 0, 0, "Adjust pitch by this amount at note release."}, RowKind::Step},
+    {{kPrelTime, "OSC1.PREL TIME", ParamKind::Timecents, 1, 3024, MsToTimecentsInt(100), 0, "Length of Pitch Release in milliseconds"}, RowKind::Real, kTcMin, kTcMax, 1},
+    {{kEnvCurve, "Env1DB", ParamKind::CurveType, 0, 1, 1, 0, "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, RowKind::Real, 0, 255, 2},
 };
+// clang-format on
 
 class TRizudUdivInstrument : public TRizududivSynth<> {
 public:
@@ -143,15 +119,11 @@ public:
 
     TRizudUdivInstrument()
     {
-        EffectName = ProductString = "BSynth";
-        Description = "Subtractive Synthesis Synthesizer - less parameters than other synths but faster .";
-        VendorString = "Brenmoor";
+        cards::SetIdentity(*this, {"BSynth",
+                                   "Subtractive Synthesis Synthesizer - less parameters than other synths but faster .",
+                                   "BsYn", kHelpTopic, kParameterCount});
         Kind = cards::kKindInstrument;
-        Version = 1;
-        HelpContext = kHelpTopic;
         WantsTimeInfo = true;
-        SetUniqueId('B', 's', 'Y', 'n');
-        SetParameterCount(kParameterCount);
         CreateVoiceObjects();
         // The rate the card starts with, until the rack sets its own.
         SetVoicesInfo();
@@ -202,13 +174,13 @@ public:
         if (!ParamInfos || ParamInfos->Declared) return;
         for (const Row& r : kRows) {
             TParamInfo& p = ParamInfos->Items[size_t(r.Index)];
-            if (r.Type == RowKind::Real)
-                InitParamInfoReal(r.Kind, p, r.Name, r.Random, r.Default, r.Min, r.Max, r.RealMin, r.RealMax, 1.0f,
-                                  r.Flag, r.Hint);
-            else if (r.Type == RowKind::Step)
-                InitParamInfoStep(r.Kind, p, r.Name, r.Random, r.Default, r.Min, r.Max, 0.1f, r.Hint);
-            else
-                InitParamInfo(r.Kind, p, r.Name, r.Random, r.Default, r.Min, r.Max, r.Hint);
+            if (r.Type == RowKind::Real) {
+                InitParamInfoReal(r.Kind, p, r.Name, r.Randomizable, r.Default, r.Min, r.Max, r.RealMin, r.RealMax,
+                                  1.0f, r.Flag, r.Hint);
+                continue;
+            }
+            cards::DeclareRow(p, r);
+            if (r.Type == RowKind::Step) p.Step = 0.1f;
         }
     }
 

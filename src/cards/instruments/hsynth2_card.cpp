@@ -11,6 +11,7 @@
 #include "dsp/dsp_oscillator_node.h"
 #include "dsp/multi_filter.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 #include "synthengine/voice_pool.h"
@@ -153,15 +154,15 @@ public:
                     (*o)[size_t(k)] = std::make_unique<TDSPOscillator>();
         for (auto* f : {&Filter1L, &Filter1R, &Filter2L, &Filter2R})
             *f = std::make_unique<TDSPMultiFilter>();
-        EffectName = ProductString = "HSynth2";
-        Description = "HSYNTH - Simple subtractive synthesis";
-        VendorString = "Halcyona";
+        cards::SetIdentity(*this, {.Name = "HSynth2",
+                                   .Description = "HSYNTH - Simple subtractive synthesis",
+                                   .Id = "HsYn",
+                                   .Help = kHelpTopic,
+                                   .ParameterCount = kParameterCount,
+                                   .Version = 2,
+                                   .Vendor = "Halcyona"});
         Kind = cards::kKindInstrument;
-        Version = 2;
-        HelpContext = kHelpTopic;
-        SetUniqueId('H', 's', 'Y', 'n');
         Polyphony = 4;
-        SetParameterCount(kParameterCount);
         SetObjectsInfo();
         AllVoicesOff();
     }

@@ -6,6 +6,7 @@
 #include "cards/instruments/instruments_family.h"
 #include "cards/zrp/zrp_render.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 
 namespace inst::light {
@@ -24,16 +25,12 @@ float NoteHz(float V) { return 6.875f * std::exp2((V + 3.0f) / 12.0f); }
 
 void SetIdentity(TSCInstr1Osc& C, const char* Name, const char* Description, TableVariant V)
 {
-    C.EffectName = C.ProductString = Name;
-    C.Description = Description;
-    C.VendorString = "Brenmoor";
-    C.Version = 1;
-    C.HelpContext = 1046;
     C.Kind = cards::kKindInstrument;
     C.WantsTimeInfo = true;
     C.Variant = V;
     C.Layout = LayoutOf(V);
-    C.SetParameterCount(C.Layout.Count());
+    // The family never had unique ids.
+    cards::SetIdentity(C, {Name, Description, nullptr, 1046, C.Layout.Count()});
 }
 
 template <class V> TVoiceOscillator* const* OscsOfVoice(TVORNVoice& Voice)

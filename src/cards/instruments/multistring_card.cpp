@@ -8,6 +8,7 @@
 #include "cards/zrp/zrp_render.h"
 #include "dsp/lfo_shapes.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 
@@ -127,15 +128,9 @@ void Declare(std::vector<TParamInfo>& P)
 
 TRizudUdivInstrument::TRizudUdivInstrument()
 {
-    EffectName = ProductString = "Multistring";
-    VendorString = "Brenmoor";
-    Description = "Plucked string emulation";
-    Version = 1;
-    HelpContext = kHelpTopic;
+    cards::SetIdentity(*this, {"Multistring", "Plucked string emulation", "Kpsm", kHelpTopic, kParameterCount});
     Kind = cards::kKindInstrument;
     AllVoicesOff();
-    SetUniqueId('K', 'p', 's', 'm');
-    SetParameterCount(kParameterCount);
 }
 
 TRizudUdivInstrument::~TRizudUdivInstrument()

@@ -2,6 +2,7 @@
 
 #include "cards/instruments/instruments_family.h"
 #include "cards/instruments/zrp_light_cards.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 
@@ -18,15 +19,9 @@ constexpr const char* kModEnvHint = "Amount of envelope to apply to modulator";
 
 TRizudUdivInstrument::TRizudUdivInstrument()
 {
-    EffectName = ProductString = "QVFMSynth";
-    Description = "Experimental FM type synthesis ...";
-    VendorString = "Brenmoor";
+    cards::SetIdentity(*this, {"QVFMSynth", "Experimental FM type synthesis ...", "2Ofm", kHelpTopic, kParameterCount});
     Kind = cards::kKindInstrument;
-    Version = 1;
-    HelpContext = kHelpTopic;
     WantsTimeInfo = true;
-    SetUniqueId('2', 'O', 'f', 'm');
-    SetParameterCount(kParameterCount);
 }
 
 // The two-oscillator table with this card's own spellings, then the FM and envelope rows.

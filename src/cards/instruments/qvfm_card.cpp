@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "cards/instruments/instruments_family.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 
@@ -39,16 +40,12 @@ constexpr int32_t kAmpLfoMod = 159, kPitchLfo2Mod1 = 152, kPitchLfo1Mod2 = 155, 
 
 TRizudUdivInstrument::TRizudUdivInstrument()
 {
-    EffectName = ProductString = "QVFMSynth2";
-    Description = "Alternative FM algorhythm - use the random button on the parameters editor to create distorted "
-                  "instruments with this .";
-    VendorString = "Brenmoor";
+    cards::SetIdentity(*this, {"QVFMSynth2",
+                               "Alternative FM algorhythm - use the random button on the parameters editor to create "
+                               "distorted instruments with this .",
+                               "QvF2", 1323, kParameterCount});
     Kind = cards::kKindInstrument;
-    Version = 1;
-    HelpContext = 1323;
     WantsTimeInfo = true;
-    SetUniqueId('Q', 'v', 'F', '2');
-    SetParameterCount(kParameterCount);
 }
 
 int32_t TRizudUdivInstrument::DeclareInstrumentParameters()

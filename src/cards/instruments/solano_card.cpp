@@ -7,6 +7,7 @@
 #include "cards/instruments/instruments_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
 namespace inst {
@@ -125,21 +126,16 @@ template <int N> TSolanoCard<N>::TSolanoCard()
     constexpr Identity id = IdentityOf(N);
     this->RandomizeMenuFlags = kRandomizeMenu;
     this->ResetGroupFlags = kResetMenu;
-    this->EffectName = this->ProductString = id.Name;
-    this->Description = std::string(N == 1 ? "Subtractive Synthesis using one Oscillator, 2 Filters, Wave Shaping, "
-                                             "Pitch Glide and two Envelopes. Modulation and routing options are "
-                                             "included."
-                                           : "Subtractive Synthesis using multiple Oscillators, 2 Filters, Wave "
-                                             "Shaping, Pitch Glide and two Envelopes. Modulation and routing options "
-                                             "are included.") +
-                        cards::SharedCreditsText();
+    const std::string description =
+        std::string(N == 1 ? "Subtractive Synthesis using one Oscillator, 2 Filters, Wave Shaping, Pitch Glide and "
+                             "two Envelopes. Modulation and routing options are included."
+                           : "Subtractive Synthesis using multiple Oscillators, 2 Filters, Wave Shaping, Pitch Glide "
+                             "and two Envelopes. Modulation and routing options are included.") +
+        cards::SharedCreditsText();
+    cards::SetIdentity(*this, {id.Name, description.c_str(), id.Id, id.Help, kLayout.Count});
     this->Kind = cards::kKindInstrument;
-    this->Version = 1;
     this->HasEditorFlag = true;
     this->EditorHeight = kEditorHeight;
-    this->HelpContext = id.Help;
-    this->SetUniqueId(id.Id[0], id.Id[1], id.Id[2], id.Id[3]);
-    this->SetParameterCount(kLayout.Count);
     this->LegacyParameterCount = id.Legacy;
     this->SequencerCount = kLayout.Seq64Count;
     ScaleTune.fill(1.0f);

@@ -6,6 +6,7 @@
 #include "cards/instruments/instruments_family.h"
 #include "cards/instruments/zrp_light_cards.h"
 #include "dsp/computed_oscillators.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 
@@ -23,13 +24,11 @@ constexpr std::array<std::array<int32_t, 2>, 4> kPitchDepths{{{153, 152}, {157, 
 
 TSPFMSynth6::TSPFMSynth6()
 {
-    EffectName = ProductString = "SPFMSynth6";
-    Description = "Six oscillators that are routable as modulators into each other , with all standard synth stuff as "
-                  "well . This synth is perfect for big FM bass sounds . Only Osc1 is heard .";
-    Version = 1;
-    HelpContext = kHelpTopic;
-    SetUniqueId('S', 'F', 'm', '6');
-    SetParameterCount(kParameterCount);
+    cards::SetIdentity(*this, {"SPFMSynth6",
+                               "Six oscillators that are routable as modulators into each other , with all standard "
+                               "synth stuff as well . This synth is perfect for big FM bass sounds . Only Osc1 is "
+                               "heard .",
+                               "SFm6", kHelpTopic, kParameterCount});
 }
 
 // Only the five chain routings 2->1 .. 6->5 are left to the Random button.

@@ -5,6 +5,7 @@
 
 #include "cards/instruments/instruments_family.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
 namespace inst {
@@ -75,11 +76,8 @@ void ThresholdClip(float* X, int32_t S, float Min, float BelowMin, float Max, fl
 
 TZRPSynth1::TZRPSynth1()
 {
-    EffectName = ProductString = "VadeDadiv";
-    Description = "Synthesizer with threshold clipping distortion per voice";
-    HelpContext = kHelpTopic;
-    SetUniqueId('F', 'u', 'Z', 'Z');
-    SetParameterCount(kVadeDadivParamCount);
+    cards::SetIdentity(*this, {"VadeDadiv", "Synthesizer with threshold clipping distortion per voice", "FuZZ",
+                               kHelpTopic, kVadeDadivParamCount});
     LegacyParameterCount = kLegacyCount;
     EditorHeight = kEditorHeight;
     HasEditorFlag = true;

@@ -11,6 +11,8 @@
 #include "dsp/envelopes.h"
 #include "dsp/wave_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 #include "themes/button_controls.h"
@@ -74,15 +76,10 @@ enum Param : int32_t {
 
 enum class PanelId : uint8_t { Main, Env1, Excite, String };
 
-struct Row {
-    int16_t Index;
-    const char* Name;
-    ParamKind Kind;
-    int32_t Min, Max, Default;
-    bool Real; // timecents or the real gain and curve rows
+struct Row : cards::ParamRow {
+    bool Real; // timecents or the real gain and curve rows: Min, Max are then the integer range
     float RealMin, RealMax;
-    uint8_t Flag, Random;
-    const char* Hint;
+    uint8_t Flag;
     bool Switch;
     const char* Label;
     PanelId Panel;
@@ -94,37 +91,37 @@ const char* const kPanHint = "Set pan position between left speaker and right sp
 
 // clang-format off
 const Row kRows[] = {
-    {kGain, "Gain", ParamKind::Level, 0, 1000, 1000, true, 0, 1502, 3, 0, "Master Gain", false, "Gain", PanelId::Main, 36, 8},
-    {kTune, "Tune", ParamKind::Decimal, -36, 36, 0, false, 0, 0, 0, 0, "Master Tune", false, "Tune", PanelId::Main, 36, 51},
-    {kFine, "Fine", ParamKind::Cents, -100, 100, 0, false, 0, 0, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", false, "Fine", PanelId::Main, 36, 94},
-    {kFirstNoteEnv, "Use first note envelopes", ParamKind::OffOn, 0, 1, 0, false, 0, 0, 0, 0, "", true, "1stEnv", PanelId::Env1, 4, 178},
-    {kVoices, "Voices", ParamKind::Number, 1, 12, 3, false, 0, 0, 0, 0, "Number of Voices", false, "Voices", PanelId::Main, 36, 137},
-    {kGlide, "Glide", ParamKind::Milliseconds, 0, 800, 0, false, 0, 0, 0, 0, "Glide time in milliseconds", false, "Glide", PanelId::Main, 36, 180},
-    {kBendRange, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, false, 0, 0, 0, 0, "Pitchbend range in semi-tones . Half up, half down", false, "BendX", PanelId::Main, 36, 223},
-    {kStringLength, "String Length", ParamKind::Number, 4, 1500, 256, false, 0, 0, 0, 0, "Changes tone of string", false, "Len", PanelId::String, 38, 51},
-    {kProbability, "Probability", ParamKind::Number, 0, 1000, 1000, false, 0, 0, 0, 1, "Probability that sample gets filtered", false, "F1", PanelId::String, 38, 8},
-    {kAttack, "Env Attack", ParamKind::Timecents, 0, 8096, -13160, true, kTcMin, kTcMax, 1, 0, "Envelope attack time", false, "Atk", PanelId::Env1, 36, 8},
-    {kDecay, "Env Decay", ParamKind::Timecents, 0, 8096, -2359, true, kTcMin, kTcMax, 1, 0, "Envelope decay time", false, "Dcy", PanelId::Env1, 36, 51},
-    {kSustain, "Env Sustain", ParamKind::Number, 0, 127, 112, false, 0, 0, 0, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", false, "Sus", PanelId::Env1, 36, 94},
-    {kRelease, "Env Release", ParamKind::Timecents, 0, 8096, -1159, true, kTcMin, kTcMax, 1, 0, "Envelope release time", false, "Rel", PanelId::Env1, 36, 137},
-    {kExciteWave, "ExciteWave", ParamKind::Waveform, 0, 127, 28, false, 0, 0, 0, 0, "Waveform type for string exciter", true, "Wave", PanelId::Excite, 4, 88},
-    {kExciteFrq, "ExciteFrq", ParamKind::NoteFrequency, -33, 128, 12, false, 0, 0, 0, 0, "Frequency exciter is set to before excitation", false, "Frq", PanelId::Excite, 36, 8},
-    {kExcitePhase, "ExcitePhase", ParamKind::Hundredths, 1, 100, 12, false, 0, 0, 0, 0, "Start phase of the excitation", false, "Phs", PanelId::Excite, 36, 51},
-    {kPosition, "Position", ParamKind::RangePercent, 0, 1000, 150, false, 0, 0, 0, 0, "Position where string gets excited", false, "Pos", PanelId::String, 38, 94},
-    {kPosWndAmp, "PosWndAmp", ParamKind::HalfRangePercent, 0, 1000, 500, false, 0, 0, 0, 0, "Force that string gets excited with . Like how hard you hit the string with a plectrum", false, "Wnd", PanelId::String, 38, 137},
-    {kUsePos, "UsePos", ParamKind::OffOn, 0, 1, 0, false, 0, 0, 0, 0, "Applies the position envelope to the excitation impulse", true, "UsePos", PanelId::String, 4, 198},
-    {kFeedback, "Feedback", ParamKind::SignedPercent, -1000, 1000, 0, false, 0, 0, 0, 0, "Feedback of string back into string", false, "Fbk", PanelId::String, 38, 180},
-    {kRevShift, "RevShift", ParamKind::Number, -128, 127, 0, false, 0, 0, 0, 1, "Shift initial phase of reverse wave by \"n\" samples", false, "-Shft", PanelId::String, 38, 352},
-    {kForShift, "ForShift", ParamKind::Number, -128, 127, 0, false, 0, 0, 0, 1, "Shift initial phase of forward moving wave by \"n\" samples", false, "+Shft", PanelId::String, 38, 395},
-    {kForAmt, "ForAmt", ParamKind::RangePercent, 0, 1000, 1000, false, 0, 0, 0, 0, "Amount of forward wave", false, "+Amt", PanelId::String, 38, 481},
-    {kRevAmt, "RevAmt", ParamKind::RangePercent, 0, 1000, 1000, false, 0, 0, 0, 0, "Amount of reverse wave", false, "-Amt", PanelId::String, 38, 438},
-    {kForPan, "ForPan", ParamKind::Pan7, 0, 127, 64, false, 0, 0, 0, 1, kPanHint, false, "+Pan", PanelId::String, 38, 567},
-    {kRevPan, "RevPan", ParamKind::Pan7, 0, 127, 64, false, 0, 0, 0, 1, kPanHint, false, "-Pan", PanelId::String, 38, 524},
-    {kDetune, "Detune", ParamKind::Cents, -100, 100, 0, false, 0, 0, 0, 0, "Detune amount of second wave in string .", false, "Detune", PanelId::String, 38, 309},
-    {kSustainOn, "Sustain", ParamKind::OffOn, 0, 1, 0, false, 0, 0, 0, 0, "If this is off , then the string will not sustain", true, "Sustain", PanelId::String, 4, 98},
-    {kClip, "Clip", ParamKind::Hundredths, 0, 1000, 999, false, 0, 0, 0, 0, "Distortion threshold . (Clamped to twice clipping value)", false, "Clip", PanelId::String, 38, 223},
-    {kFltAmt, "FltAmt", ParamKind::Hundredths, -500, 500, 50, false, 0, 0, 0, 0, "String filter feedback .", false, "Flt", PanelId::String, 38, 266},
-    {kEnvCurve, "Env1DB", ParamKind::CurveType, 0, 1, 1, true, 0, 255, 2, 0, "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument.", true, "Mode", PanelId::Env1, 4, 68},
+    {{kGain, "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master Gain"}, true, 0, 1502, 3, false, "Gain", PanelId::Main, 36, 8},
+    {{kTune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master Tune"}, false, 0, 0, 0, false, "Tune", PanelId::Main, 36, 51},
+    {{kFine, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, false, 0, 0, 0, false, "Fine", PanelId::Main, 36, 94},
+    {{kFirstNoteEnv, "Use first note envelopes", ParamKind::OffOn, 0, 1, 0, 0, ""}, false, 0, 0, 0, true, "1stEnv", PanelId::Env1, 4, 178},
+    {{kVoices, "Voices", ParamKind::Number, 1, 12, 3, 0, "Number of Voices"}, false, 0, 0, 0, false, "Voices", PanelId::Main, 36, 137},
+    {{kGlide, "Glide", ParamKind::Milliseconds, 0, 800, 0, 0, "Glide time in milliseconds"}, false, 0, 0, 0, false, "Glide", PanelId::Main, 36, 180},
+    {{kBendRange, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, false, 0, 0, 0, false, "BendX", PanelId::Main, 36, 223},
+    {{kStringLength, "String Length", ParamKind::Number, 4, 1500, 256, 0, "Changes tone of string"}, false, 0, 0, 0, false, "Len", PanelId::String, 38, 51},
+    {{kProbability, "Probability", ParamKind::Number, 0, 1000, 1000, 1, "Probability that sample gets filtered"}, false, 0, 0, 0, false, "F1", PanelId::String, 38, 8},
+    {{kAttack, "Env Attack", ParamKind::Timecents, 0, 8096, -13160, 0, "Envelope attack time"}, true, kTcMin, kTcMax, 1, false, "Atk", PanelId::Env1, 36, 8},
+    {{kDecay, "Env Decay", ParamKind::Timecents, 0, 8096, -2359, 0, "Envelope decay time"}, true, kTcMin, kTcMax, 1, false, "Dcy", PanelId::Env1, 36, 51},
+    {{kSustain, "Env Sustain", ParamKind::Number, 0, 127, 112, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, false, 0, 0, 0, false, "Sus", PanelId::Env1, 36, 94},
+    {{kRelease, "Env Release", ParamKind::Timecents, 0, 8096, -1159, 0, "Envelope release time"}, true, kTcMin, kTcMax, 1, false, "Rel", PanelId::Env1, 36, 137},
+    {{kExciteWave, "ExciteWave", ParamKind::Waveform, 0, 127, 28, 0, "Waveform type for string exciter"}, false, 0, 0, 0, true, "Wave", PanelId::Excite, 4, 88},
+    {{kExciteFrq, "ExciteFrq", ParamKind::NoteFrequency, -33, 128, 12, 0, "Frequency exciter is set to before excitation"}, false, 0, 0, 0, false, "Frq", PanelId::Excite, 36, 8},
+    {{kExcitePhase, "ExcitePhase", ParamKind::Hundredths, 1, 100, 12, 0, "Start phase of the excitation"}, false, 0, 0, 0, false, "Phs", PanelId::Excite, 36, 51},
+    {{kPosition, "Position", ParamKind::RangePercent, 0, 1000, 150, 0, "Position where string gets excited"}, false, 0, 0, 0, false, "Pos", PanelId::String, 38, 94},
+    {{kPosWndAmp, "PosWndAmp", ParamKind::HalfRangePercent, 0, 1000, 500, 0, "Force that string gets excited with . Like how hard you hit the string with a plectrum"}, false, 0, 0, 0, false, "Wnd", PanelId::String, 38, 137},
+    {{kUsePos, "UsePos", ParamKind::OffOn, 0, 1, 0, 0, "Applies the position envelope to the excitation impulse"}, false, 0, 0, 0, true, "UsePos", PanelId::String, 4, 198},
+    {{kFeedback, "Feedback", ParamKind::SignedPercent, -1000, 1000, 0, 0, "Feedback of string back into string"}, false, 0, 0, 0, false, "Fbk", PanelId::String, 38, 180},
+    {{kRevShift, "RevShift", ParamKind::Number, -128, 127, 0, 1, "Shift initial phase of reverse wave by \"n\" samples"}, false, 0, 0, 0, false, "-Shft", PanelId::String, 38, 352},
+    {{kForShift, "ForShift", ParamKind::Number, -128, 127, 0, 1, "Shift initial phase of forward moving wave by \"n\" samples"}, false, 0, 0, 0, false, "+Shft", PanelId::String, 38, 395},
+    {{kForAmt, "ForAmt", ParamKind::RangePercent, 0, 1000, 1000, 0, "Amount of forward wave"}, false, 0, 0, 0, false, "+Amt", PanelId::String, 38, 481},
+    {{kRevAmt, "RevAmt", ParamKind::RangePercent, 0, 1000, 1000, 0, "Amount of reverse wave"}, false, 0, 0, 0, false, "-Amt", PanelId::String, 38, 438},
+    {{kForPan, "ForPan", ParamKind::Pan7, 0, 127, 64, 1, kPanHint}, false, 0, 0, 0, false, "+Pan", PanelId::String, 38, 567},
+    {{kRevPan, "RevPan", ParamKind::Pan7, 0, 127, 64, 1, kPanHint}, false, 0, 0, 0, false, "-Pan", PanelId::String, 38, 524},
+    {{kDetune, "Detune", ParamKind::Cents, -100, 100, 0, 0, "Detune amount of second wave in string ."}, false, 0, 0, 0, false, "Detune", PanelId::String, 38, 309},
+    {{kSustainOn, "Sustain", ParamKind::OffOn, 0, 1, 0, 0, "If this is off , then the string will not sustain"}, false, 0, 0, 0, true, "Sustain", PanelId::String, 4, 98},
+    {{kClip, "Clip", ParamKind::Hundredths, 0, 1000, 999, 0, "Distortion threshold . (Clamped to twice clipping value)"}, false, 0, 0, 0, false, "Clip", PanelId::String, 38, 223},
+    {{kFltAmt, "FltAmt", ParamKind::Hundredths, -500, 500, 50, 0, "String filter feedback ."}, false, 0, 0, 0, false, "Flt", PanelId::String, 38, 266},
+    {{kEnvCurve, "Env1DB", ParamKind::CurveType, 0, 1, 1, 0, "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, true, 0, 255, 2, true, "Mode", PanelId::Env1, 4, 68},
 };
 // clang-format on
 
@@ -133,14 +130,9 @@ const Row kRows[] = {
 TVStringSynth::TVStringSynth()
 {
     Polarity = 1;
-    EffectName = ProductString = "VStringSynth";
-    Description = "String instrument using a basic digital waveguide.";
-    VendorString = "Brenmoor";
+    cards::SetIdentity(*this, {"VStringSynth", "String instrument using a basic digital waveguide.", "StRg", kHelpTopic,
+                               kParameterCount});
     Kind = cards::kKindInstrument;
-    Version = 1;
-    HelpContext = kHelpTopic;
-    SetUniqueId('S', 't', 'R', 'g');
-    SetParameterCount(kParameterCount);
     HasEditorFlag = true;
     EditorHeight = kEditorHeight;
     CreateVoiceObjects();
@@ -231,10 +223,10 @@ void TVStringSynth::DeclareParameters()
     for (const Row& r : kRows) {
         TParamInfo& p = ParamInfo(r.Index);
         if (r.Real)
-            InitParamInfoReal(r.Kind, p, r.Name, r.Random, r.Default, r.Min, r.Max, r.RealMin, r.RealMax, 1.0f, r.Flag,
-                              r.Hint);
+            InitParamInfoReal(r.Kind, p, r.Name, r.Randomizable, r.Default, r.Min, r.Max, r.RealMin, r.RealMax, 1.0f,
+                              r.Flag, r.Hint);
         else
-            InitParamInfo(r.Kind, p, r.Name, r.Random, r.Default, r.Min, r.Max, r.Hint);
+            cards::DeclareRow(p, r);
         SetParamControl(p, r.Switch ? 25 : 1, panels[size_t(r.Panel)], r.Left, r.Top, 1, r.Label, r.Switch ? 34 : 0);
     }
 }

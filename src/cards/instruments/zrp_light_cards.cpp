@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "cards/instruments/instruments_family.h"
+#include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 
@@ -27,33 +29,22 @@ const char* const kCurveHint = "Selects a curve to use for the envelope. Linear 
 // The ten rows after the light table; the card's own rows are never randomized.
 void DeclareAmpEnvelopeRows(std::vector<TParamInfo>& Items, int32_t B, int32_t Reserved)
 {
-    struct Row {
-        int32_t Offset;
-        ParamKind Kind;
-        const char* Name;
-        int32_t Min, Max, Default;
-        const char* Hint;
+    // Index: the offset from B.
+    const cards::ParamRow rows[] = {
+        {kAmpEnv1, "Amp->Env1", ParamKind::SignedPercent, -100, 100, 100, 0, "Amplitude to Envelope"},
+        {kAmpEnv2, "Amp->Env2", ParamKind::SignedPercent, -100, 100, 0, 0, "Amplitude to Envelope"},
+        {kEnv1DB, "Env1DB", ParamKind::OffOn, 0, 1, 1, 0, kCurveHint},
+        {kEnv2DB, "Env2DB", ParamKind::OffOn, 0, 1, 1, 0, kCurveHint},
     };
-    const Row rows[] = {
-        {kAmpEnv1, ParamKind::SignedPercent, "Amp->Env1", -100, 100, 100, "Amplitude to Envelope"},
-        {kAmpEnv2, ParamKind::SignedPercent, "Amp->Env2", -100, 100, 0, "Amplitude to Envelope"},
-        {kEnv1DB, ParamKind::OffOn, "Env1DB", 0, 1, 1, kCurveHint},
-        {kEnv2DB, ParamKind::OffOn, "Env2DB", 0, 1, 1, kCurveHint},
-    };
-    for (const Row& r : rows)
-        InitParamInfo(r.Kind, Items[size_t(B + r.Offset)], r.Name, 0, r.Default, r.Min, r.Max, r.Hint);
+    for (const cards::ParamRow& r : rows)
+        cards::DeclareRow(Items[size_t(B + r.Index)], r);
     for (int32_t i = 4; i < 4 + Reserved; ++i)
         InitParamInfo(ParamKind::Reserved, Items[size_t(B + i)], "Reserved", 0, 0, 0, 1, "Do not use");
 }
 
 template <class Base, class Voice, int N> TZRPLightCard<Base, Voice, N>::TZRPLightCard(const ZRPVariant& V) : Variant(V)
 {
-    this->EffectName = this->ProductString = V.Name;
-    this->Description = kDescription;
-    this->Version = 1;
-    this->HelpContext = kHelpTopic;
-    this->SetUniqueId(V.Id[0], V.Id[1], V.Id[2], V.Id[3]);
-    this->SetParameterCount(V.Count);
+    cards::SetIdentity(*this, {V.Name, kDescription, V.Id, kHelpTopic, V.Count});
 }
 
 template <class Base, class Voice, int N> int32_t TZRPLightCard<Base, Voice, N>::DeclareInstrumentParameters()

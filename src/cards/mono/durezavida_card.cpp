@@ -173,30 +173,28 @@ using light::Row;
 constexpr float kNoReal = 0.0f;
 
 // Kind 25 rows carry size 34; the rest are faders of size 0.
+// clang-format off
 const Row kDrumRows[] = {
-    {10, "Start Frq", "Start Frequency in hertz", ParamKind::Hertz, 40, 4096, 200, "StartF", 42, 273},
-    {11, "End Frq", "End Frequency in hertz", ParamKind::Hertz, 10, 1024, 44, "EndF", 42, 326},
-    {12, "Frq Decay", "Frequency down speed in milliseconds", ParamKind::Milliseconds, 10, 300, 65, "F-Dcy", 42, 379},
-    {13, "Start Amp (1)", "Starting Amplitude . Only compatible with 1", ParamKind::RangePercent, 0, 32767, 10000,
-     "StartA", 42, 61},
-    {14, "End Amp (1)", "Ending Amplitude . Only works when compatible is set to 1", ParamKind::RangePercent, 0, 32767,
-     2000, "EndA", 42, 114},
-    {15, "Length", "Duration of the note (ms)", ParamKind::Milliseconds, 10, 500, 110, "Len", 42, 220},
-    {16, "Volume", "Volume", ParamKind::HalfRangePercent, 0, 32767, 16383, "XVol", 42, 167},
-    {17, "Dec Mode", "Decrement Mode", ParamKind::Number, 0, 3, 1, "Dec Mode", 6, 212},
-    {18, "Compatible(1/2)", "Compatible with version", ParamKind::OffOn, 0, 1, 0, "Compat", 6, 96},
-    {19, "NNf", "New Note Function", ParamKind::Number, 0, 1, 0, "NNA", 6, 318},
-    {20, "Attack up to (2)", "Attack from 0/100 to x/100. Only for comaptible = 2", ParamKind::Number, 0, 99, 2, "Atk",
-     42, 432},
-    {21, "Decay up to (2)", "Decay from Attack to x/100 . Only for compatible = 2", ParamKind::Number, 1, 100, 63,
-     "Dcy", 42, 485},
-    {22, "Sustain Volume (2)", "Sustain Volume at Decay-End Pos", ParamKind::Number, 0, 100, 55, "Sus", 42, 538},
-    {23, "Drum&&Thump Mix", "Mix of Drum and Thump Signals", ParamKind::RangePercent, -100, 100, 0, "Mix", 42, 591},
-    {24, "Thump Length", "Thump Length", ParamKind::Milliseconds, 1, 60, 10, "ThumpL", 42, 644},
-    {25, "Thump Freq", "Thump Frequency", ParamKind::Hertz, 10, 6000, 187, "ThumpF", 42, 697},
-    {26, "Reserved", "Do not use", ParamKind::Number, 0, 1, 0, nullptr, 0, 0},
-    {27, "Gain", "Gain", ParamKind::Level, 0, 1502, 350, "Gain", 42, 8},
+    {{10, "Start Frq", ParamKind::Hertz, 40, 4096, 200, 1, "Start Frequency in hertz"}, "StartF", 42, 273},
+    {{11, "End Frq", ParamKind::Hertz, 10, 1024, 44, 1, "End Frequency in hertz"}, "EndF", 42, 326},
+    {{12, "Frq Decay", ParamKind::Milliseconds, 10, 300, 65, 1, "Frequency down speed in milliseconds"}, "F-Dcy", 42, 379},
+    {{13, "Start Amp (1)", ParamKind::RangePercent, 0, 32767, 10000, 1, "Starting Amplitude . Only compatible with 1"}, "StartA", 42, 61},
+    {{14, "End Amp (1)", ParamKind::RangePercent, 0, 32767, 2000, 1, "Ending Amplitude . Only works when compatible is set to 1"}, "EndA", 42, 114},
+    {{15, "Length", ParamKind::Milliseconds, 10, 500, 110, 1, "Duration of the note (ms)"}, "Len", 42, 220},
+    {{16, "Volume", ParamKind::HalfRangePercent, 0, 32767, 16383, 1, "Volume"}, "XVol", 42, 167},
+    {{17, "Dec Mode", ParamKind::Number, 0, 3, 1, 1, "Decrement Mode"}, "Dec Mode", 6, 212},
+    {{18, "Compatible(1/2)", ParamKind::OffOn, 0, 1, 0, 1, "Compatible with version"}, "Compat", 6, 96},
+    {{19, "NNf", ParamKind::Number, 0, 1, 0, 1, "New Note Function"}, "NNA", 6, 318},
+    {{20, "Attack up to (2)", ParamKind::Number, 0, 99, 2, 1, "Attack from 0/100 to x/100. Only for comaptible = 2"}, "Atk", 42, 432},
+    {{21, "Decay up to (2)", ParamKind::Number, 1, 100, 63, 1, "Decay from Attack to x/100 . Only for compatible = 2"}, "Dcy", 42, 485},
+    {{22, "Sustain Volume (2)", ParamKind::Number, 0, 100, 55, 1, "Sustain Volume at Decay-End Pos"}, "Sus", 42, 538},
+    {{23, "Drum&&Thump Mix", ParamKind::RangePercent, -100, 100, 0, 1, "Mix of Drum and Thump Signals"}, "Mix", 42, 591},
+    {{24, "Thump Length", ParamKind::Milliseconds, 1, 60, 10, 1, "Thump Length"}, "ThumpL", 42, 644},
+    {{25, "Thump Freq", ParamKind::Hertz, 10, 6000, 187, 1, "Thump Frequency"}, "ThumpF", 42, 697},
+    {{26, "Reserved", ParamKind::Number, 0, 1, 0, 1, "Do not use"}, nullptr, 0, 0},
+    {{27, "Gain", ParamKind::Level, 0, 1502, 350, 1, "Gain"}, "Gain", 42, 8},
 };
+// clang-format on
 
 class TDUrezAvida : public TRizudUdivSynthBase<TRizududivGFXSynth> {
     using Base = TRizudUdivSynthBase<TRizududivGFXSynth>;
@@ -236,7 +234,7 @@ public:
         Base::DeclareParameters();
         for (const Row& r : kDrumRows) {
             TParamInfo& info = ParamInfo(r.Index);
-            InitParamInfo(r.Kind, info, r.Name, 1, int32_t(r.Default), r.IntMin, r.IntMax, r.Hint);
+            cards::DeclareRow(info, r);
             if (!r.Label) continue;
             const bool menu = r.Top == 6;
             SetParamControl(info, menu ? 25 : 1, DrumPanel, r.Left, r.Top, menu ? 34 : 0, r.Label, 1);

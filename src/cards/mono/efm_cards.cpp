@@ -1,6 +1,7 @@
 #include "cards/mono/efm_cards.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "cards/mono/mono_family.h"
 #include "foundation/conversions.h"
@@ -75,7 +76,9 @@ void TEFMCard::DeclareParameters()
     TMonoSynthVEBase::DeclareParameters();
     auto row = [&](int32_t Index, const std::string& Name, const char* Hint, ParamKind Kind, int32_t Min, int32_t Max,
                    float Default, int32_t Control, const std::string& Label) {
-        const ParamRow r = {int16_t(Index), Name.c_str(), Hint, Kind, Min, Max, Default, Control, Label.c_str()};
+        // Times are given in milliseconds.
+        const int32_t def = Kind == kTimeKind ? MsToTimecentsInt(Default) : int32_t(std::lround(Default));
+        const ParamRow r = {{Index, Name.c_str(), Kind, Min, Max, def, 1, Hint}, Control, Label.c_str()};
         DeclareRows(*this, &r, 1);
     };
     const char* coarseHint = "Coarse tuning in semitones";

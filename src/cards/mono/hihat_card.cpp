@@ -22,20 +22,18 @@ constexpr int16_t kTop = 36;
 
 // The card's own rows; faders 46 pixels apart in the order Atk, Dcy, Amp, Pan, PreC, PreB,
 // PostC, PostB.
+// clang-format off
 const Row kHiHatRows[] = {
-    {10, "Attack", "Attack Length in milliseconds", ParamKind::Timecents, 0, 512, float(MsToTimecentsInt(0)), "Atk",
-     kTop, 8, kTimecentMin, kTimecentMax, 1},
-    {11, "Decay", "Decay Length of the envelope in millisconds", ParamKind::Timecents, 0, 512,
-     float(MsToTimecentsInt(75)), "Dcy", kTop, 54, kTimecentMin, kTimecentMax, 1},
-    {12, "Amplify", "Amplification factor", ParamKind::Level, 100, 4096, 1000, "Amp", kTop, 100, 0, kLevelMax, 3},
-    {13, "Pan", "Pan", ParamKind::Pan7, 0, 127, 64, "Pan", kTop, 146},
-    {14, "Pre-Bandwidth", "Bandwidth of the pre-envelope filter", ParamKind::Ratio, 1, 1000, 500, "PreB", kTop, 238},
-    {15, "Pre-Cutoff", "Cutoff Frequency of the pre-envelope filter", ParamKind::KiloHertz, 10, 16384, 8192, "PreC",
-     kTop, 192},
-    {16, "Post-Bandwidth", "Bandwidth of the pre-envelope filter", ParamKind::Ratio, 1, 1000, 500, "PostB", kTop, 330},
-    {17, "Post-Cutoff", "Cutoff Frequency of the pre-envelope filter", ParamKind::KiloHertz, 10, 16384, 7042, "PostC",
-     kTop, 284},
+    {{10, "Attack", ParamKind::Timecents, 0, 512, MsToTimecentsInt(0), 0, "Attack Length in milliseconds"}, "Atk", kTop, 8, kTimecentMin, kTimecentMax, 1},
+    {{11, "Decay", ParamKind::Timecents, 0, 512, MsToTimecentsInt(75), 0, "Decay Length of the envelope in millisconds"}, "Dcy", kTop, 54, kTimecentMin, kTimecentMax, 1},
+    {{12, "Amplify", ParamKind::Level, 100, 4096, 1000, 0, "Amplification factor"}, "Amp", kTop, 100, 0, kLevelMax, 3},
+    {{13, "Pan", ParamKind::Pan7, 0, 127, 64, 0, "Pan"}, "Pan", kTop, 146},
+    {{14, "Pre-Bandwidth", ParamKind::Ratio, 1, 1000, 500, 0, "Bandwidth of the pre-envelope filter"}, "PreB", kTop, 238},
+    {{15, "Pre-Cutoff", ParamKind::KiloHertz, 10, 16384, 8192, 0, "Cutoff Frequency of the pre-envelope filter"}, "PreC", kTop, 192},
+    {{16, "Post-Bandwidth", ParamKind::Ratio, 1, 1000, 500, 0, "Bandwidth of the pre-envelope filter"}, "PostB", kTop, 330},
+    {{17, "Post-Cutoff", ParamKind::KiloHertz, 10, 16384, 7042, 0, "Cutoff Frequency of the pre-envelope filter"}, "PostC", kTop, 284},
 };
+// clang-format on
 
 enum : uint8_t { kPlaying = 0, kReleasing = 1, kOff = 2 };
 

@@ -53,12 +53,11 @@ void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Con
     for (size_t i = 0; i < Count; ++i) {
         const Row& r = Rows[i];
         TParamInfo& info = Target.ParamInfo(r.Index);
-        const int32_t def = int32_t(std::lround(r.Default));
         if (r.RealMin != r.RealMax)
-            InitParamInfoReal(r.Kind, info, r.Name, 0, def, r.IntMin, r.IntMax, r.RealMin, r.RealMax, 1.0f,
+            InitParamInfoReal(r.Kind, info, r.Name, r.Randomizable, r.Default, r.Min, r.Max, r.RealMin, r.RealMax, 1.0f,
                               r.DisplayMode, r.Hint);
         else
-            InitParamInfo(r.Kind, info, r.Name, 0, def, r.IntMin, r.IntMax, r.Hint);
+            cards::DeclareRow(info, r);
         if (Controls) SetParamControl(info, 1, Panel, r.Left, r.Top, 0, r.Label, 1);
     }
 }
@@ -86,7 +85,7 @@ void SetIdentity(TDSPPLuginX& C, const Identity& Who)
         C.EditorHeight = Who.Height;
     }
     C.AutoMapNRPN = Who.Nrpns;
-    cards::SetIdentity(C, {Who.Name, Who.Description, Who.Id, Who.Help, Who.ParamCount});
+    cards::SetIdentity(C, {Who.Name, Who.Description, Who.Id, Who.Help, Who.ParamCount, 1, Who.Vendor});
 }
 
 int32_t AddCardPanel(TDSPPLuginX& C)
@@ -227,23 +226,23 @@ std::vector<Row> NoiseRows()
 {
     // clang-format off
     return {
-        {10, "Gain", "Master gain", ParamKind::Level, 0, 1000, 1000, "Gain", 36, 8, 0, kLevelMax, 3},
-        {11, "Tune", "Master tune", ParamKind::Decimal, -36, 36, 0, "Tune", 36, 46},
-        {12, "Fine", "Master fine", ParamKind::Cents, -100, 100, 0, "Fine", 36, 84},
-        {13, "Glide", "Glide time in milliseconds", ParamKind::Timecents, 0, 5024, -3986, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
-        {14, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", ParamKind::BendRange, 1, 36, 2, "Bend*", 36, 160},
-        {15, "Attack", "Envelope attack time", ParamKind::Timecents, 0, 9120, -11959, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
-        {16, "Decay", "Envelope decay time", ParamKind::Timecents, 0, 8096, -2359, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
-        {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", ParamKind::Number, 0, 127, 110, "S", 36, 290},
-        {18, "Release", "Envelope release time", ParamKind::Timecents, 0, 12192, -1159, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
-        {19, "Flt", "", ParamKind::FilterType, 0, 1, 0, "Flt", 102, 8},
-        {20, "Cutoff", "Cutoff Frequency", ParamKind::Ratio, 10, 16384, 500, "FltC", 102, 46},
-        {21, "Q", "Resonance", ParamKind::Ratio, 1, 1300, 100, "FltQ", 102, 84},
-        {22, "EnvAmt", "Amount of envelope level to apply to cutoff", ParamKind::Hundredths, 0, 200, 0, "FltEnv", 102, 122},
-        {23, "Distortion", "Distortion Amount", ParamKind::Ratio, 0, 1000, 500, "Dist", 102, 160},
-        {24, "ModAmt", "Cutoff Modulation Amount", ParamKind::Bipolar, -1000, 1000, 0, "Mod+", 102, 214},
-        {25, "ModSpd", "Cutoff Modulation Speed", ParamKind::Ratio, 0, 212, 123, "Mod*", 102, 252},
-        {26, "ModRst", "Reset cutoff modulator on new note event", ParamKind::OffOn, 0, 1, 0, "ModRst", 102, 290},
+        {{10, "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master gain"}, "Gain", 36, 8, 0, kLevelMax, 3},
+        {{11, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master tune"}, "Tune", 36, 46},
+        {{12, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Master fine"}, "Fine", 36, 84},
+        {{13, "Glide", ParamKind::Timecents, 0, 5024, -3986, 0, "Glide time in milliseconds"}, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
+        {{14, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, "Bend*", 36, 160},
+        {{15, "Attack", ParamKind::Timecents, 0, 9120, -11959, 0, "Envelope attack time"}, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
+        {{16, "Decay", ParamKind::Timecents, 0, 8096, -2359, 0, "Envelope decay time"}, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
+        {{17, "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "S", 36, 290},
+        {{18, "Release", ParamKind::Timecents, 0, 12192, -1159, 0, "Envelope release time"}, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
+        {{19, "Flt", ParamKind::FilterType, 0, 1, 0, 0, ""}, "Flt", 102, 8},
+        {{20, "Cutoff", ParamKind::Ratio, 10, 16384, 500, 0, "Cutoff Frequency"}, "FltC", 102, 46},
+        {{21, "Q", ParamKind::Ratio, 1, 1300, 100, 0, "Resonance"}, "FltQ", 102, 84},
+        {{22, "EnvAmt", ParamKind::Hundredths, 0, 200, 0, 0, "Amount of envelope level to apply to cutoff"}, "FltEnv", 102, 122},
+        {{23, "Distortion", ParamKind::Ratio, 0, 1000, 500, 0, "Distortion Amount"}, "Dist", 102, 160},
+        {{24, "ModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "Cutoff Modulation Amount"}, "Mod+", 102, 214},
+        {{25, "ModSpd", ParamKind::Ratio, 0, 212, 123, 0, "Cutoff Modulation Speed"}, "Mod*", 102, 252},
+        {{26, "ModRst", ParamKind::OffOn, 0, 1, 0, 0, "Reset cutoff modulator on new note event"}, "ModRst", 102, 290},
     };
     // clang-format on
 }

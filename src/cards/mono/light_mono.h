@@ -14,6 +14,8 @@
 #include "dsp/computed_oscillators.h"
 #include "dsp/wave_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 #include "synthengine/glide.h"
 
@@ -113,14 +115,9 @@ public:
     LightFrame Frame;
 };
 
-// A declared parameter; a "real" row has a real range apart from its integer range.
-struct Row {
-    int16_t Index;
-    const char* Name;
-    const char* Hint;
-    ParamKind Kind;
-    int32_t IntMin, IntMax;
-    float Default; // timecents for time rows
+// A declared parameter with its control's label and place; a "real" row has a real range apart
+// from its integer range (Min, Max).
+struct Row : cards::ParamRow {
     const char* Label;
     int16_t Top, Left;
     float RealMin = 0, RealMax = 0; // equal: the integer range
@@ -182,6 +179,7 @@ struct Identity {
     int32_t ParamCount;
     int16_t Width, Height; // 0: the framework's default editor; else the card's own panels
     bool Nrpns;            // own parameters on the default NRPNs
+    const char* Vendor = cards::kBuiltInVendor;
 };
 void SetIdentity(TDSPPLuginX& C, const Identity& Who);
 

@@ -19,8 +19,7 @@ void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count)
     for (size_t i = 0; i < Count; ++i) {
         const ParamRow& r = Rows[i];
         TParamInfo& info = Card.ParamInfo(r.Index);
-        const int32_t def = r.Kind == kTimeKind ? MsToTimecentsInt(r.Default) : int32_t(std::lround(r.Default));
-        InitParamInfo(r.Kind, info, r.Name, 1, def, r.Min, r.Max, r.Hint);
+        cards::DeclareRow(info, r);
         SetParamControl(info, r.ControlKind, -1, -1, -1, 0, r.Label, 0);
     }
 }
@@ -28,75 +27,75 @@ void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count)
 namespace {
 
 // clang-format off
-constexpr ParamRow kContinueRows[] = {
-    {0, "EnvContAmt", "Envelope continue factor", ParamKind::Level, 0, 1502, 0, 23, "EC"},
-    {1, "VelToEnvCont", "Velocity to Env continue", ParamKind::Level, -1502, 1502, 0, 23, "VC"},
-    {2, "KeyToEnvCont", "MIDI Key to Env continue", ParamKind::Level, -1502, 1502, 0, 23, "KC"},
-    {3, "MDWToEnvCont", "MOD Wheel to Env continue", ParamKind::Level, -1502, 1502, 0, 23, "MC"},
-    {4, "EnvContXFadeLen", "Env continue xfade length", ParamKind::Level, 0, 1502, 328, 23, "EXF"},
-    {5, "LegatoPattern", "Legato pattern", ParamKind::LegatoPattern, 0, 127, 0, 25, "LGTP"},
-    {6, "LegatoMode", "Legato mode", ParamKind::LegatoTransform, 0, 127, 1, 25, "LGT*"},
-    {7, "XNNMode", "Oscillator wave reset mode", ParamKind::RestartMode, 0, 64, 0, 25, "NN?"},
+constexpr const ParamRow kContinueRows[] = {
+    {{0, "EnvContAmt", ParamKind::Level, 0, 1502, 0, 1, "Envelope continue factor"}, 23, "EC"},
+    {{1, "VelToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "Velocity to Env continue"}, 23, "VC"},
+    {{2, "KeyToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "MIDI Key to Env continue"}, 23, "KC"},
+    {{3, "MDWToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "MOD Wheel to Env continue"}, 23, "MC"},
+    {{4, "EnvContXFadeLen", ParamKind::Level, 0, 1502, 328, 1, "Env continue xfade length"}, 23, "EXF"},
+    {{5, "LegatoPattern", ParamKind::LegatoPattern, 0, 127, 0, 1, "Legato pattern"}, 25, "LGTP"},
+    {{6, "LegatoMode", ParamKind::LegatoTransform, 0, 127, 1, 1, "Legato mode"}, 25, "LGT*"},
+    {{7, "XNNMode", ParamKind::RestartMode, 0, 64, 0, 1, "Oscillator wave reset mode"}, 25, "NN?"},
 };
 
-constexpr ParamRow kBaseRows[] = {
-    {10, "Gain", "Master Gain, final gain of each voice", ParamKind::Level, 0, 1502, 1000, 1, "Gain"},
-    {11, "Tune Coarse", "Number of semi-tones by which to adjust the pitch .", ParamKind::Decimal, -36, 36, 0, 1, "Tune"},
-    {12, "Tune Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100, 100, 0, 1, "Fine"},
-    {13, "Legato", "If ON, then envelope level and stage of previous note still on is given to a new note on.", ParamKind::OffOn, 0, 1, 0, 26, "Legato"},
-    {14, "NumVoices", "Number of voices", ParamKind::Number, 1, 32, 6, 25, "Poly"},
-    {15, "Glide Time", "Pitch glide in milliseconds from start of note .", ParamKind::Timecents, -13160, 12000, 0, 1, "Glide"},
-    {16, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", ParamKind::BendRange, 1, 36, 2, 25, "Bend+"},
-    {17, "Key-Vol", "Key to volume", ParamKind::Bipolar, -1000, 1000, 120, 23, "Key->Vol"},
-    {18, "Key-Spd", "Key to envelope speed", ParamKind::Bipolar, -1000, 1000, 0, 23, "Key->Spd"},
-    {19, "Vel-Spd", "Vel to envelope speed", ParamKind::Bipolar, -1000, 1000, 0, 23, "Vel->Spd"},
+const ParamRow kBaseRows[] = {
+    {{10, "Gain", ParamKind::Level, 0, 1502, 1000, 1, "Master Gain, final gain of each voice"}, 1, "Gain"},
+    {{11, "Tune Coarse", ParamKind::Decimal, -36, 36, 0, 1, "Number of semi-tones by which to adjust the pitch ."}, 1, "Tune"},
+    {{12, "Tune Fine", ParamKind::Cents, -100, 100, 0, 1, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, 1, "Fine"},
+    {{13, "Legato", ParamKind::OffOn, 0, 1, 0, 1, "If ON, then envelope level and stage of previous note still on is given to a new note on."}, 26, "Legato"},
+    {{14, "NumVoices", ParamKind::Number, 1, 32, 6, 1, "Number of voices"}, 25, "Poly"},
+    {{15, "Glide Time", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, "Pitch glide in milliseconds from start of note ."}, 1, "Glide"},
+    {{16, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 1, "Pitchbend range in semi-tones . Half up, half down"}, 25, "Bend+"},
+    {{17, "Key-Vol", ParamKind::Bipolar, -1000, 1000, 120, 1, "Key to volume"}, 23, "Key->Vol"},
+    {{18, "Key-Spd", ParamKind::Bipolar, -1000, 1000, 0, 1, "Key to envelope speed"}, 23, "Key->Spd"},
+    {{19, "Vel-Spd", ParamKind::Bipolar, -1000, 1000, 0, 1, "Vel to envelope speed"}, 23, "Vel->Spd"},
 };
 
-constexpr ParamRow kModRows[] = {
-    {20, "ModEnvDelay", "", ParamKind::Timecents, -13160, 12000, 0, 1, "Dly"},
-    {21, "ModEnvAttack", "", ParamKind::Timecents, -13160, 12000, 16, 1, "A"},
-    {22, "ModEnvHold", "", ParamKind::Timecents, -13160, 12000, 32, 1, "H"},
-    {23, "ModEnvDecay", "", ParamKind::Timecents, -13160, 12000, 256, 1, "D"},
-    {24, "ModEnvSustain", "", ParamKind::Ratio, 0, 127, 0, 1, "S"},
-    {25, "ModEnvRelease", "", ParamKind::Timecents, -13160, 12000, 256, 1, "R"},
-    {26, "ModEnvSpeed", "", ParamKind::Level, 0, 1502, 1000, 1, "Spd"},
-    {27, "ModEnvCurve", "Selects envelope curve amount - linear is no curve", ParamKind::Number, 0, 10, 1, 25, "Crv"},
-    {28, "ModEnvToPitch", "", ParamKind::Bipolar, -1000, 1000, 0, 23, "To Pitch"},
-    {29, "ModEnvToCutoff", "", ParamKind::Bipolar, -1000, 1000, 0, 23, "To Cutoff"},
-    {30, "ModEnvToCutoffRange", "", ParamKind::Tenths, -1400, 1400, 1200, 23, "Cutoff Rng"},
-    {31, "ModEnvToPitchRange", "", ParamKind::Tenths, -1200, 1200, 10, 23, "Pitch Rng"},
-    {32, "ModLFODelay", "", ParamKind::Timecents, -13160, 12000, 0, 23, "Dly"},
-    {33, "ModLFOWave", "", ParamKind::Waveform, 0, 255, 6, 25, ""},
-    {34, "ModLFONNRst", "Reset phase of LFO for new note", ParamKind::OffOn, 0, 1, 1, 25, "RST"},
-    {35, "ModLFOFrq", "", ParamKind::Level, 0, 1502, 1098, 1, "FRQ"},
-    {36, "ModLFOAmp", "", ParamKind::Thousandths, -2000, 2000, 1000, 23, "Amp"},
-    {37, "ModLFOAbs", "Makes LFO Output absolute", ParamKind::Number, 0, 7, 0, 25, "Abs"},
-    {38, "ModLFOToPitch", "", ParamKind::Bipolar, -1000, 1000, 0, 23, "To Pitch"},
-    {39, "ModLFOToCutoff", "", ParamKind::Bipolar, -1000, 1000, 0, 23, "To Cutoff"},
-    {40, "ModLFOToVolume", "", ParamKind::Level, -1000, 1000, 0, 23, "To Volume"},
-    {41, "ModLFOToCutoffRange", "", ParamKind::Tenths, -1400, 1400, 240, 23, "Cutoff Rng"},
-    {42, "ModLFOToPitchRange", "", ParamKind::Tenths, -1200, 1200, 10, 23, "Pitch Rng"},
-    {43, "FilterType", "Filter type", ParamKind::FilterType, 0, 256, 0, 25, ""},
-    {44, "Cutoff", "", ParamKind::Ratio, 0, 1000, 1000, 1, "Cutoff"},
-    {45, "CutoffFine", "", ParamKind::Ratio, 0, 1000, 0, 1, "Fine"},
-    {46, "Q", "Filter Resonance or Q", ParamKind::Ratio, 1, 1000, 1, 1, "Q"},
-    {47, "Bandwidth", "Filter Bandwidth - for bandpass and notch filters", ParamKind::Ratio, 1, 1000, 1, 1, "BW"},
-    {48, "DistModePreFlt", "", ParamKind::Number, 0, 16, 0, 25, ""},
-    {49, "PreFltDrive", "", ParamKind::Level, 0, 1502, 1000, 1, "PreDrv"},
-    {50, "DistModePostFlt", "", ParamKind::Number, 0, 16, 0, 25, ""},
-    {51, "PostFltDrive", "", ParamKind::Level, 0, 1502, 1000, 1, "PostDrv"},
-    {52, "Clip", "", ParamKind::Level, 0, 1502, 1000, 1, "Clip"},
-    {53, "ClipScale", "", ParamKind::Level, 0, 1502, 1000, 1, "Clip*"},
+const ParamRow kModRows[] = {
+    {{20, "ModEnvDelay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 1, "Dly"},
+    {{21, "ModEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(16), 1, ""}, 1, "A"},
+    {{22, "ModEnvHold", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(32), 1, ""}, 1, "H"},
+    {{23, "ModEnvDecay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "D"},
+    {{24, "ModEnvSustain", ParamKind::Ratio, 0, 127, 0, 1, ""}, 1, "S"},
+    {{25, "ModEnvRelease", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "R"},
+    {{26, "ModEnvSpeed", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Spd"},
+    {{27, "ModEnvCurve", ParamKind::Number, 0, 10, 1, 1, "Selects envelope curve amount - linear is no curve"}, 25, "Crv"},
+    {{28, "ModEnvToPitch", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Pitch"},
+    {{29, "ModEnvToCutoff", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Cutoff"},
+    {{30, "ModEnvToCutoffRange", ParamKind::Tenths, -1400, 1400, 1200, 1, ""}, 23, "Cutoff Rng"},
+    {{31, "ModEnvToPitchRange", ParamKind::Tenths, -1200, 1200, 10, 1, ""}, 23, "Pitch Rng"},
+    {{32, "ModLFODelay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 23, "Dly"},
+    {{33, "ModLFOWave", ParamKind::Waveform, 0, 255, 6, 1, ""}, 25, ""},
+    {{34, "ModLFONNRst", ParamKind::OffOn, 0, 1, 1, 1, "Reset phase of LFO for new note"}, 25, "RST"},
+    {{35, "ModLFOFrq", ParamKind::Level, 0, 1502, 1098, 1, ""}, 1, "FRQ"},
+    {{36, "ModLFOAmp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 23, "Amp"},
+    {{37, "ModLFOAbs", ParamKind::Number, 0, 7, 0, 1, "Makes LFO Output absolute"}, 25, "Abs"},
+    {{38, "ModLFOToPitch", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Pitch"},
+    {{39, "ModLFOToCutoff", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Cutoff"},
+    {{40, "ModLFOToVolume", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Volume"},
+    {{41, "ModLFOToCutoffRange", ParamKind::Tenths, -1400, 1400, 240, 1, ""}, 23, "Cutoff Rng"},
+    {{42, "ModLFOToPitchRange", ParamKind::Tenths, -1200, 1200, 10, 1, ""}, 23, "Pitch Rng"},
+    {{43, "FilterType", ParamKind::FilterType, 0, 256, 0, 1, "Filter type"}, 25, ""},
+    {{44, "Cutoff", ParamKind::Ratio, 0, 1000, 1000, 1, ""}, 1, "Cutoff"},
+    {{45, "CutoffFine", ParamKind::Ratio, 0, 1000, 0, 1, ""}, 1, "Fine"},
+    {{46, "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"}, 1, "Q"},
+    {{47, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"}, 1, "BW"},
+    {{48, "DistModePreFlt", ParamKind::Number, 0, 16, 0, 1, ""}, 25, ""},
+    {{49, "PreFltDrive", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "PreDrv"},
+    {{50, "DistModePostFlt", ParamKind::Number, 0, 16, 0, 1, ""}, 25, ""},
+    {{51, "PostFltDrive", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "PostDrv"},
+    {{52, "Clip", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Clip"},
+    {{53, "ClipScale", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Clip*"},
 };
 
-constexpr ParamRow kVERows[] = {
-    {54, "VolEnvAttack", "", ParamKind::Timecents, -13160, 12000, 3, 1, "A"},
-    {55, "VolEnvHold", "", ParamKind::Timecents, -13160, 12000, 0, 1, "H"},
-    {56, "VolEnvDecay", "", ParamKind::Timecents, -13160, 12000, 1000, 1, "D"},
-    {57, "VolEnvSustain", "", ParamKind::Ratio, 0, 127, 127, 1, "S"},
-    {58, "VolEnvRelease", "", ParamKind::Timecents, -13160, 12000, 256, 1, "R"},
-    {59, "VolEnvSpeed", "", ParamKind::Level, 0, 1502, 1000, 1, "Spd"},
-    {60, "VolEnvCrv", "Selects envelope curve amount - linear is no curve", ParamKind::Number, 0, 10, 1, 25, "Crv"},
+const ParamRow kVERows[] = {
+    {{54, "VolEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(3), 1, ""}, 1, "A"},
+    {{55, "VolEnvHold", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 1, "H"},
+    {{56, "VolEnvDecay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(1000), 1, ""}, 1, "D"},
+    {{57, "VolEnvSustain", ParamKind::Ratio, 0, 127, 127, 1, ""}, 1, "S"},
+    {{58, "VolEnvRelease", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "R"},
+    {{59, "VolEnvSpeed", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Spd"},
+    {{60, "VolEnvCrv", ParamKind::Number, 0, 10, 1, 1, "Selects envelope curve amount - linear is no curve"}, 25, "Crv"},
 };
 // clang-format on
 
@@ -122,9 +121,7 @@ TMonoSynthBase::TMonoSynthBase()
 {
     ExtraVoices = false;
     VoicesParameter = 14;
-    VendorString = "Brenmoor";
     Kind = cards::kKindInstrument;
-    Version = 1;
 }
 
 void TMonoSynthBase::DeclareParameters()

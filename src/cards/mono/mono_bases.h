@@ -18,19 +18,14 @@
 #include "cards/mono/mono_render.h"
 #include "cards/mono/mono_voices.h"
 #include "dsp/card_random.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 #include "synthengine/voice_pool.h"
 
 namespace mono {
 
-// One declared parameter of the family.
-struct ParamRow {
-    int16_t Index;
-    const char* Name;
-    const char* Hint;
-    ParamKind Kind;
-    int32_t Min, Max;
-    float Default; // milliseconds for kind 72
+// One declared parameter of the family, with the kind and label of its control.
+struct ParamRow : cards::ParamRow {
     int32_t ControlKind;
     const char* Label;
 };
@@ -41,7 +36,7 @@ inline constexpr int32_t kFirstModCardParam = 54;
 inline constexpr int32_t kFirstVECardParam = 61;
 inline constexpr int32_t kPortamentoTimeCC = 5, kPortamentoFineCC = 37, kPortamentoCC = 65;
 
-// Declares Rows on Card (names, hints, kinds, ranges, defaults, control kinds and labels).
+// Declares Rows on Card with their control kinds and labels.
 void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count);
 
 // Who a card is: its name (also the product name), description, unique id, help topic and

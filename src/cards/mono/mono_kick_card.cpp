@@ -18,19 +18,19 @@ using namespace light;
 
 // clang-format off
 const Row kRows[] = {
-    {10, "Gain", "Master gain", ParamKind::Level, 0, 1000, 1000, "Gain", 36, 8, 0, kLevelMax, 3},
-    {11, "Tune", "Master tune", ParamKind::Decimal, -36, 36, 0, "Tune", 36, 46},
-    {12, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100, 100, 0, "Fine", 36, 84},
-    {13, "Attack", "Envelope attack time", ParamKind::Timecents, 0, 8096, -11959, "A", 36, 138, kTimecentMin, kTimecentMax, 1},
-    {14, "Decay", "Envelope decay time", ParamKind::Timecents, 0, 8096, -2359, "D", 36, 176, kTimecentMin, kTimecentMax, 1},
-    {15, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", ParamKind::Number, 0, 127, 110, "S", 36, 214},
-    {16, "Release", "Envelope release time", ParamKind::Timecents, 0, 8096, -1159, "R", 36, 252, kTimecentMin, kTimecentMax, 1},
-    {17, "FrqStart", "", ParamKind::Decimal, -36, 36, 12, "Frq1", 36, 350},
-    {18, "FrqEnd", "", ParamKind::Decimal, -36, 36, -12, "Frq2", 36, 394},
-    {19, "FrqDecay", "", ParamKind::Timecents, 1, 4096, -4373, "FrqDcy", 36, 306, kTimecentMin, kTimecentMax, 1},
-    {20, "Distortion", "Distortion Amount", ParamKind::Ratio, 0, 1000, 500, "Dist", 36, 448},
-    {21, "Mod1Amt", "Mod", ParamKind::Level, -1024, 1024, 1000, "M1Amt", 36, 492, 0, kLevelMax, 3},
-    {22, "Mod2Amt", "Mod", ParamKind::Level, -1024, 1024, 1000, "M2Amt", 36, 536, 0, kLevelMax, 3},
+    {{10, "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master gain"}, "Gain", 36, 8, 0, kLevelMax, 3},
+    {{11, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master tune"}, "Tune", 36, 46},
+    {{12, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, "Fine", 36, 84},
+    {{13, "Attack", ParamKind::Timecents, 0, 8096, -11959, 0, "Envelope attack time"}, "A", 36, 138, kTimecentMin, kTimecentMax, 1},
+    {{14, "Decay", ParamKind::Timecents, 0, 8096, -2359, 0, "Envelope decay time"}, "D", 36, 176, kTimecentMin, kTimecentMax, 1},
+    {{15, "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "S", 36, 214},
+    {{16, "Release", ParamKind::Timecents, 0, 8096, -1159, 0, "Envelope release time"}, "R", 36, 252, kTimecentMin, kTimecentMax, 1},
+    {{17, "FrqStart", ParamKind::Decimal, -36, 36, 12, 0, ""}, "Frq1", 36, 350},
+    {{18, "FrqEnd", ParamKind::Decimal, -36, 36, -12, 0, ""}, "Frq2", 36, 394},
+    {{19, "FrqDecay", ParamKind::Timecents, 1, 4096, -4373, 0, ""}, "FrqDcy", 36, 306, kTimecentMin, kTimecentMax, 1},
+    {{20, "Distortion", ParamKind::Ratio, 0, 1000, 500, 0, "Distortion Amount"}, "Dist", 36, 448},
+    {{21, "Mod1Amt", ParamKind::Level, -1024, 1024, 1000, 0, "Mod"}, "M1Amt", 36, 492, 0, kLevelMax, 3},
+    {{22, "Mod2Amt", ParamKind::Level, -1024, 1024, 1000, 0, "Mod"}, "M2Amt", 36, 536, 0, kLevelMax, 3},
 };
 // clang-format on
 

@@ -39,14 +39,14 @@ std::vector<Row> Rows()
     at(25).Kind = ParamKind::RangePercent;
     // clang-format off
     const Row more[] = {
-        {27, "DeTune2", "", ParamKind::Decimal, -36, 36, 12, "Tune2", 168, 8},
-        {28, "DeTune3", "", ParamKind::Decimal, -36, 36, 19, "Tune3", 168, 46},
-        {29, "DeTune4", "", ParamKind::Decimal, -36, 36, 24, "Tune4", 168, 84},
-        {30, "Refeed", "", ParamKind::TenthsOfMs, 0, 2500, 40, "Re+", 168, 160},
-        {31, "Delay", "", ParamKind::TenthsOfMs, 1, 2500, 90, "Dly", 168, 214},
-        {32, "Fbk", "", ParamKind::SignedPercent, -127, 127, 64, "Fbk", 168, 122},
-        {33, "NoiseOut", "", ParamKind::SignedPercent, -1000, 1000, 1000, "Out", 168, 252},
-        {34, "White", "", ParamKind::OffOn, 0, 1, 0, "White", 168, 290},
+        {{27, "DeTune2", ParamKind::Decimal, -36, 36, 12, 0, ""}, "Tune2", 168, 8},
+        {{28, "DeTune3", ParamKind::Decimal, -36, 36, 19, 0, ""}, "Tune3", 168, 46},
+        {{29, "DeTune4", ParamKind::Decimal, -36, 36, 24, 0, ""}, "Tune4", 168, 84},
+        {{30, "Refeed", ParamKind::TenthsOfMs, 0, 2500, 40, 0, ""}, "Re+", 168, 160},
+        {{31, "Delay", ParamKind::TenthsOfMs, 1, 2500, 90, 0, ""}, "Dly", 168, 214},
+        {{32, "Fbk", ParamKind::SignedPercent, -127, 127, 64, 0, ""}, "Fbk", 168, 122},
+        {{33, "NoiseOut", ParamKind::SignedPercent, -1000, 1000, 1000, 0, ""}, "Out", 168, 252},
+        {{34, "White", ParamKind::OffOn, 0, 1, 0, 0, ""}, "White", 168, 290},
     };
     // clang-format on
     rows.insert(rows.end(), std::begin(more), std::end(more));

@@ -20,33 +20,30 @@ namespace {
 using namespace light;
 
 // Name, hint, kind, range, default; the last four rows' randomize flag is set in DeclareParameters.
+// clang-format off
 const Row kOrbekRows[] = {
-    {10, "Osc Attack", "Attack Length in milliseconds", ParamKind::Milliseconds, 0, 8096, 3, ""},
-    {11, "Osc Decay", "Decay Length in milliseconds", ParamKind::Milliseconds, 0, 8096, 101, ""},
-    {12, "Osc Sustain Level", "Sustain Level", ParamKind::RangePercent, 0, 127, 76, ""},
-    {13, "Osc Sustain Length", "Sustain Length in milliseconds", ParamKind::Milliseconds, 0, 8096, 101, ""},
-    {14, "Osc Release", "Osc Release Length", ParamKind::Milliseconds, 0, 8096, 100, ""},
-    {15, "Osc Wave", "Osc Waveform - The wave of the carrier", ParamKind::Waveform, 0, 127, 6, ""},
-    {16, "Modulator Wave", "Modulator Waveform - The wave of the modulator", ParamKind::Waveform, 0, 127, 6, ""},
-    {17, "Mod Attack", "Attack Length of the modulator envelope in milliseconds", ParamKind::Milliseconds, 0, 8096, 3, ""},
-    {18, "Mod Decay", "Decay Length of the modulator envelope in milliseconds", ParamKind::Milliseconds, 0, 8096, 101, ""},
-    {19, "Mod Sustain Level", "Sustain Level of the modulator envelope", ParamKind::RangePercent, 0, 127, 76, ""},
-    {20, "Mod Sustain Length", "Sustain Length of the modulator envelope in milliseconds", ParamKind::Milliseconds, 0, 8096,
-     101, ""},
-    {21, "Mod Release", "Mod Release Length in milliseconds", ParamKind::Milliseconds, 0, 8096, 100, ""},
-    {22, "Mod1 Depth", "Base value for Mod1", ParamKind::RangePercent, 0, 127, 64, ""},
-    {23, "Mod2 Depth", "Base value for Mod2", ParamKind::RangePercent, 0, 127, 64, ""},
-    {24, "Mod3 Depth", "Base value for Mod3", ParamKind::RangePercent, 0, 127, 64, ""},
-    {25, "Mod1 Env Amt", "Amount base value for Mod1 is scaled by Modulator envelope level", ParamKind::RangePercent,
-     -127, 127, 0, ""},
-    {26, "Mod2 Env Amt", "Amount base value for Mod2 is scaled by Modulator envelope level", ParamKind::RangePercent,
-     -127, 127, 0, ""},
-    {27, "Mod3 Env Amt", "Amount base value for Mod3 is scaled by Modulator envelope level", ParamKind::RangePercent,
-     -127, 127, 0, ""},
-    {28, "FM Rout", "States the order in which the modulators are applied", ParamKind::FMAlgorithm, 0, 4, 0, ""},
-    {29, "Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100, 100, 0,
-     ""},
+    {{10, "Osc Attack", ParamKind::Milliseconds, 0, 8096, 3, 0, "Attack Length in milliseconds"}, ""},
+    {{11, "Osc Decay", ParamKind::Milliseconds, 0, 8096, 101, 0, "Decay Length in milliseconds"}, ""},
+    {{12, "Osc Sustain Level", ParamKind::RangePercent, 0, 127, 76, 0, "Sustain Level"}, ""},
+    {{13, "Osc Sustain Length", ParamKind::Milliseconds, 0, 8096, 101, 0, "Sustain Length in milliseconds"}, ""},
+    {{14, "Osc Release", ParamKind::Milliseconds, 0, 8096, 100, 0, "Osc Release Length"}, ""},
+    {{15, "Osc Wave", ParamKind::Waveform, 0, 127, 6, 0, "Osc Waveform - The wave of the carrier"}, ""},
+    {{16, "Modulator Wave", ParamKind::Waveform, 0, 127, 6, 0, "Modulator Waveform - The wave of the modulator"}, ""},
+    {{17, "Mod Attack", ParamKind::Milliseconds, 0, 8096, 3, 0, "Attack Length of the modulator envelope in milliseconds"}, ""},
+    {{18, "Mod Decay", ParamKind::Milliseconds, 0, 8096, 101, 0, "Decay Length of the modulator envelope in milliseconds"}, ""},
+    {{19, "Mod Sustain Level", ParamKind::RangePercent, 0, 127, 76, 0, "Sustain Level of the modulator envelope"}, ""},
+    {{20, "Mod Sustain Length", ParamKind::Milliseconds, 0, 8096, 101, 0, "Sustain Length of the modulator envelope in milliseconds"}, ""},
+    {{21, "Mod Release", ParamKind::Milliseconds, 0, 8096, 100, 0, "Mod Release Length in milliseconds"}, ""},
+    {{22, "Mod1 Depth", ParamKind::RangePercent, 0, 127, 64, 0, "Base value for Mod1"}, ""},
+    {{23, "Mod2 Depth", ParamKind::RangePercent, 0, 127, 64, 0, "Base value for Mod2"}, ""},
+    {{24, "Mod3 Depth", ParamKind::RangePercent, 0, 127, 64, 0, "Base value for Mod3"}, ""},
+    {{25, "Mod1 Env Amt", ParamKind::RangePercent, -127, 127, 0, 0, "Amount base value for Mod1 is scaled by Modulator envelope level"}, ""},
+    {{26, "Mod2 Env Amt", ParamKind::RangePercent, -127, 127, 0, 0, "Amount base value for Mod2 is scaled by Modulator envelope level"}, ""},
+    {{27, "Mod3 Env Amt", ParamKind::RangePercent, -127, 127, 0, 0, "Amount base value for Mod3 is scaled by Modulator envelope level"}, ""},
+    {{28, "FM Rout", ParamKind::FMAlgorithm, 0, 4, 0, 0, "States the order in which the modulators are applied"}, ""},
+    {{29, "Finetune", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, ""},
 };
+// clang-format on
 
 enum : uint8_t { kHeld = 0, kReleased = 1, kFree = 2 };
 
@@ -66,8 +63,7 @@ public:
     TRizudUdivInstrument()
     {
         SetIdentity(*this, {"FMSynth", "Orbek Super FM - Frequency Modulation Synthesis ...", "FMOB", 1262, 30, 0, 0,
-                            false});
-        VendorString = "Orbek / Koravy";
+                            false, "Orbek / Koravy"});
         PoolSize = 1;
         AllVoicesOff();
     }

@@ -12,14 +12,14 @@ namespace mono {
 namespace {
 
 // clang-format off
-constexpr ParamRow kRows[] = {
-    {54, "VolEnvRlsScale", "", ParamKind::Thousandths, 0, 4000, 1000, 1, "VE-Rls%"},
-    {55, "Osc1Coarse", "Coarse tuning in semitones", ParamKind::Number, -60, 60, 0, 1, "Crs"},
-    {56, "Osc1Fine", "Fine tune in cents", ParamKind::Number, -100, 100, 0, 1, "Fine"},
-    {57, "Osc1Wave", "Selects which waveform to generate.", ParamKind::WaveListEntry, 0, 255, 49, 25, ""},
-    {58, "Osc1Amp", "", ParamKind::Thousandths, -2000, 2000, 1000, 1, "Amp"},
-    {59, "Osc1Bank", "Osc wavebank select.", ParamKind::InstrumentKind, 0, 256, 0, 25, ""},
-    {68, "VolEnvAttack", "", ParamKind::Timecents, -13160, 12000, 4, 1, "A"},
+const ParamRow kRows[] = {
+    {{54, "VolEnvRlsScale", ParamKind::Thousandths, 0, 4000, 1000, 1, ""}, 1, "VE-Rls%"},
+    {{55, "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
+    {{56, "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
+    {{57, "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, 25, ""},
+    {{58, "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
+    {{59, "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{68, "VolEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(4), 1, ""}, 1, "A"},
 };
 // clang-format on
 
@@ -43,11 +43,8 @@ constexpr UpgradeStep kUpgrades[] = {
 
 TRX451::TRX451()
 {
-    EffectName = ProductString = "RX451";
-    Description = "Basic monophonic synthesizer";
-    SetUniqueId('r', 'X', '4', '5');
+    SetIdentity({"RX451", "Basic monophonic synthesizer", "rX45", HelpContext, 670, 0});
     SetParameterCount(kRX451ParamCount);
-    EditorWidth = 670;
     RandomizeMenuFlags = kRandomizeEntries;
     Render.VolumeReleaseScale = 1.0f;
     Shape = PanelShape::RX451;

@@ -11,20 +11,20 @@ namespace {
 constexpr uint32_t kRandomizeEntries = 15;
 
 // clang-format off
-constexpr ParamRow kRows[] = {
-    {61, "OscMix", "Osc Mix", ParamKind::Ratio, 0, 1000, 500, 1, "OscMix"},
-    {62, "ModEnvToOscMix", "", ParamKind::Level, -1000, 1000, 0, 23, "To Osc Mix"},
-    {63, "ModLFOToOscMix", "", ParamKind::Level, -1000, 1000, 0, 23, "To Osc Mix"},
-    {64, "Osc1Coarse", "Coarse tuning in semitones", ParamKind::Number, -60, 60, 0, 1, "Crs"},
-    {65, "Osc1Fine", "Fine tune in cents", ParamKind::Number, -100, 100, 0, 1, "Fine"},
-    {66, "Osc1Wave", "Selects which waveform to generate.", ParamKind::WaveListEntry, 0, 255, 49, 25, ""},
-    {67, "Osc1Amp", "", ParamKind::Thousandths, -2000, 2000, 1000, 1, "Amp"},
-    {68, "Osc2Coarse", "Coarse tuning in semitones", ParamKind::Number, -60, 60, 0, 1, "Crs"},
-    {69, "Osc2Fine", "Fine tune in cents", ParamKind::Number, -100, 100, 0, 1, "Fine"},
-    {70, "Osc2Wave", "Selects which waveform to generate.", ParamKind::WaveListEntry, 0, 255, 73, 25, ""},
-    {71, "Osc2Amp", "", ParamKind::Thousandths, -2000, 2000, 1000, 1, "Amp"},
-    {72, "Osc1Bank", "Osc wavebank select.", ParamKind::InstrumentKind, 0, 256, 0, 25, ""},
-    {73, "Osc2Bank", "Osc wavebank select.", ParamKind::InstrumentKind, 0, 256, 0, 25, ""},
+constexpr const ParamRow kRows[] = {
+    {{61, "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, 1, "OscMix"},
+    {{62, "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
+    {{63, "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
+    {{64, "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
+    {{65, "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
+    {{66, "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, 25, ""},
+    {{67, "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
+    {{68, "Osc2Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
+    {{69, "Osc2Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
+    {{70, "Osc2Wave", ParamKind::WaveListEntry, 0, 255, 73, 1, "Selects which waveform to generate."}, 25, ""},
+    {{71, "Osc2Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
+    {{72, "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{73, "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
 };
 // clang-format on
 

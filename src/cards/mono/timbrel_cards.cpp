@@ -13,32 +13,32 @@ namespace {
 
 // clang-format off
 #define TLV_STRING_ROWS(First, Osc)                                                                                    \
-    {First + 0, Osc "Coarse", "Coarse tuning in semitones", ParamKind::Number, -60, 60, 0, 1, "Crs"},                                 \
-    {First + 1, Osc "Fine", "Fine tune in cents", ParamKind::Number, -100, 100, 0, 1, "Fine"},                                        \
-    {First + 2, Osc "Wave", "Selects which waveform to generate.", ParamKind::WaveListEntry, 0, 255, 28, 25, ""},                          \
-    {First + 3, Osc "Amp", "", ParamKind::Thousandths, -2000, 2000, 1000, 1, "Amp"},                                                      \
-    {First + 4, Osc "Detune", "", ParamKind::Thousandths, -1000, 1000, 0, 1, "DTune"},                                                    \
-    {First + 5, Osc "Chance", "", ParamKind::Thousandths, 0, 1000, 990, 1, "Chance"},                                                     \
-    {First + 6, Osc "WaveLen", "", ParamKind::Number, 8, 1500, 256, 1, "Len"},                                                        \
-    {First + 7, Osc "Frq", "", ParamKind::Number, -330, 1280, 120, 1, "Frq*"}
+    {{First + 0, Osc "Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},             \
+    {{First + 1, Osc "Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},                    \
+    {{First + 2, Osc "Wave", ParamKind::WaveListEntry, 0, 255, 28, 1, "Selects which waveform to generate."}, 25, ""}, \
+    {{First + 3, Osc "Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},                              \
+    {{First + 4, Osc "Detune", ParamKind::Thousandths, -1000, 1000, 0, 1, ""}, 1, "DTune"},                            \
+    {{First + 5, Osc "Chance", ParamKind::Thousandths, 0, 1000, 990, 1, ""}, 1, "Chance"},                             \
+    {{First + 6, Osc "WaveLen", ParamKind::Number, 8, 1500, 256, 1, ""}, 1, "Len"},                                    \
+    {{First + 7, Osc "Frq", ParamKind::Number, -330, 1280, 120, 1, ""}, 1, "Frq*"}
 
-constexpr ParamRow kTimbrelRows[] = {
-    {61, "ModEnvToDetune", "", ParamKind::Level, -1000, 1000, 0, 23, "To Detune"},
-    {62, "ModLFOToDetune", "", ParamKind::Level, -1000, 1000, 0, 23, "To Detune"},
+constexpr const ParamRow kTimbrelRows[] = {
+    {{61, "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
+    {{62, "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
     TLV_STRING_ROWS(63, "Osc1"),
-    {71, "Osc1Bank", "Osc wavebank select.", ParamKind::InstrumentKind, 0, 256, 0, 25, ""},
+    {{71, "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
 };
 
-constexpr ParamRow kTimbrel2Rows[] = {
-    {61, "OscMix", "Osc Mix", ParamKind::Ratio, 0, 1000, 500, 1, "OscMix"},
-    {62, "ModEnvToOscMix", "", ParamKind::Level, -1000, 1000, 0, 23, "To Osc Mix"},
-    {63, "ModLFOToOscMix", "", ParamKind::Level, -1000, 1000, 0, 23, "To Osc Mix"},
-    {64, "ModEnvToDetune", "", ParamKind::Level, -1000, 1000, 0, 23, "To Detune"},
-    {65, "ModLFOToDetune", "", ParamKind::Level, -1000, 1000, 0, 23, "To Detune"},
+constexpr const ParamRow kTimbrel2Rows[] = {
+    {{61, "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, 1, "OscMix"},
+    {{62, "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
+    {{63, "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
+    {{64, "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
+    {{65, "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
     TLV_STRING_ROWS(66, "Osc1"),
     TLV_STRING_ROWS(74, "Osc2"),
-    {82, "Osc1Bank", "Osc wavebank select.", ParamKind::InstrumentKind, 0, 256, 0, 25, ""},
-    {83, "Osc2Bank", "Osc wavebank select.", ParamKind::InstrumentKind, 0, 256, 0, 25, ""},
+    {{82, "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{83, "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
 };
 #undef TLV_STRING_ROWS
 // clang-format on

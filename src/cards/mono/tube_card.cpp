@@ -36,56 +36,54 @@ constexpr float kNoNote = -1000.0f;
 const char* const kCents = "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )";
 
 // The rows before the filter groups; the filter groups follow from kFilters.
+// clang-format off
 const Row kTubeRows[] = {
-    {10, "Gain", "Master gain", ParamKind::Number, 0, 1000, 36},
-    {11, "Tune", "Master Tune", ParamKind::Decimal, -36, 36, 0},
-    {12, "Fine", kCents, ParamKind::Cents, -100, 100, 0},
-    {13, "Use first note envelopes", "", ParamKind::OffOn, 0, 1, 0},
-    {14, "Voices", "Number of Voices", ParamKind::Number, 1, 12, 3},
-    {15, "Glide", "Glide time in milliseconds", ParamKind::Milliseconds, 0, 4096, 0},
-    {16, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", ParamKind::BendRange, 1, 36, 2},
-    {17, "Tube Length", "", ParamKind::Number, 4, 10000, 4096},
-    {18, "Env Attack", "Envelope attack time", ParamKind::Number, 0, 16383, 0},
-    {19, "Env Decay", "Envelope decay time", ParamKind::Number, 0, 16383, 256},
-    {20, "Env Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", ParamKind::Number, 0, 127, 112},
-    {21, "Env Release", "Envelope release time", ParamKind::Number, 0, 16383, 512},
-    {22, "TubeIn", "Input signal for tube . When input type <> 0 (Excite) , use phase to approximate randseed .",
-     ParamKind::Number, 0, 7, 0},
-    {23, "OscWave", "Waveform type if tube input is oscillator", ParamKind::Waveform, 0, 127, 28},
-    {24, "OscFrq", "", ParamKind::NoteFrequency, -33, 127, 12},
-    {25, "OscPhase/Randseed", "Phase of oscillator or randseed approximation", ParamKind::Hundredths, 1, 100, 12},
-    {26, "FbkAdjust", "Parameter used to adjust feedback", ParamKind::Hundredths, -200, 200, 85},
-    {27, "FbkOffset", "Parameter added to adjust feedback before combining with input", ParamKind::Hundredths, -100,
-     100, 25},
-    {28, "DC", "Controls noise presence in the pipe", ParamKind::Hundredths, -100, 100, 58},
-    {29, "ModAmt", "", ParamKind::SignedPercent, -1000, 1000, 0},
-    {30, "ModFrq", "", ParamKind::RangePercent, -128, 127, -24},
-    {31, "NoiseMod", "Noise to modulation", ParamKind::SignedPercent, -1000, 1000, 0},
-    {32, "PitchMod", "Pitch to modulation", ParamKind::SignedPercent, -1000, 1000, 0},
-    {33, "Reserved", "Do not use", ParamKind::Reserved, 0, 1, 0},
-    {34, "Reserved", "Do not use", ParamKind::Reserved, 0, 1, 0},
-    {35, "Reserved", "Do not use", ParamKind::Reserved, 0, 1, 0},
-    {36, "Reserved", "Do not use", ParamKind::Reserved, 0, 1, 0},
-    {47, "FbkScale", "", ParamKind::Hundredths, -150, 150, 99},
-    {53, "AllpassOn", "", ParamKind::OffOn, 0, 1, 1},
-    {54, "AllpassTune", "Coarse tune for allpass filter", ParamKind::Decimal, -36, 36, 0},
-    {55, "AllpassFine", kCents, ParamKind::Cents, -100, 100, 0},
-    {56, "AllpassFbk", "Allpass filter feedback level", ParamKind::SignedPercent, -1000, 1000, 500},
-    {57, "CombOn", "", ParamKind::OffOn, 0, 1, 0},
-    {58, "CombTune", "Coarse tune for comb filter", ParamKind::Decimal, -36, 36, 0},
-    {59, "CombFine", kCents, ParamKind::Cents, -100, 100, 0},
-    {60, "CombFbk", "Comb filter feedback level", ParamKind::SignedPercent, -1000, 1000, 500},
-    {61, "CombDamp", "", ParamKind::SignedPercent, 0, 1000, 40},
-    {62, "DelayTune", "", ParamKind::Decimal, -36, 36, 0},
-    {63, "DelayFine", kCents, ParamKind::Cents, -100, 100, 0},
-    {64, "Shape Type", "Determines the shape function that will be used to shape the signal.", ParamKind::ShaperType, 0,
-     50, 0},
-    {65, "Shape Amt", "Shape factor . Meaning is variable between different shape functions", ParamKind::RangePercent,
-     0, 1000, 500},
-    {66, "Symmetry", "", ParamKind::Hundredths, -100, 100, 0},
-    {67, "Hardness", "", ParamKind::Hundredths, 0, 100, 0},
-    {68, "Clip", "", ParamKind::Hundredths, 10, 600, 140},
+    {{10, "Gain", ParamKind::Number, 0, 1000, 36, 0, "Master gain"}},
+    {{11, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master Tune"}},
+    {{12, "Fine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
+    {{13, "Use first note envelopes", ParamKind::OffOn, 0, 1, 0, 0, ""}},
+    {{14, "Voices", ParamKind::Number, 1, 12, 3, 0, "Number of Voices"}},
+    {{15, "Glide", ParamKind::Milliseconds, 0, 4096, 0, 0, "Glide time in milliseconds"}},
+    {{16, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}},
+    {{17, "Tube Length", ParamKind::Number, 4, 10000, 4096, 0, ""}},
+    {{18, "Env Attack", ParamKind::Number, 0, 16383, 0, 0, "Envelope attack time"}},
+    {{19, "Env Decay", ParamKind::Number, 0, 16383, 256, 0, "Envelope decay time"}},
+    {{20, "Env Sustain", ParamKind::Number, 0, 127, 112, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}},
+    {{21, "Env Release", ParamKind::Number, 0, 16383, 512, 0, "Envelope release time"}},
+    {{22, "TubeIn", ParamKind::Number, 0, 7, 0, 0, "Input signal for tube . When input type <> 0 (Excite) , use phase to approximate randseed ."}},
+    {{23, "OscWave", ParamKind::Waveform, 0, 127, 28, 0, "Waveform type if tube input is oscillator"}},
+    {{24, "OscFrq", ParamKind::NoteFrequency, -33, 127, 12, 0, ""}},
+    {{25, "OscPhase/Randseed", ParamKind::Hundredths, 1, 100, 12, 0, "Phase of oscillator or randseed approximation"}},
+    {{26, "FbkAdjust", ParamKind::Hundredths, -200, 200, 85, 0, "Parameter used to adjust feedback"}},
+    {{27, "FbkOffset", ParamKind::Hundredths, -100, 100, 25, 0, "Parameter added to adjust feedback before combining with input"}},
+    {{28, "DC", ParamKind::Hundredths, -100, 100, 58, 0, "Controls noise presence in the pipe"}},
+    {{29, "ModAmt", ParamKind::SignedPercent, -1000, 1000, 0, 0, ""}},
+    {{30, "ModFrq", ParamKind::RangePercent, -128, 127, -24, 0, ""}},
+    {{31, "NoiseMod", ParamKind::SignedPercent, -1000, 1000, 0, 0, "Noise to modulation"}},
+    {{32, "PitchMod", ParamKind::SignedPercent, -1000, 1000, 0, 0, "Pitch to modulation"}},
+    {{33, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
+    {{34, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
+    {{35, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
+    {{36, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
+    {{47, "FbkScale", ParamKind::Hundredths, -150, 150, 99, 0, ""}},
+    {{53, "AllpassOn", ParamKind::OffOn, 0, 1, 1, 0, ""}},
+    {{54, "AllpassTune", ParamKind::Decimal, -36, 36, 0, 0, "Coarse tune for allpass filter"}},
+    {{55, "AllpassFine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
+    {{56, "AllpassFbk", ParamKind::SignedPercent, -1000, 1000, 500, 0, "Allpass filter feedback level"}},
+    {{57, "CombOn", ParamKind::OffOn, 0, 1, 0, 0, ""}},
+    {{58, "CombTune", ParamKind::Decimal, -36, 36, 0, 0, "Coarse tune for comb filter"}},
+    {{59, "CombFine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
+    {{60, "CombFbk", ParamKind::SignedPercent, -1000, 1000, 500, 0, "Comb filter feedback level"}},
+    {{61, "CombDamp", ParamKind::SignedPercent, 0, 1000, 40, 0, ""}},
+    {{62, "DelayTune", ParamKind::Decimal, -36, 36, 0, 0, ""}},
+    {{63, "DelayFine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
+    {{64, "Shape Type", ParamKind::ShaperType, 0, 50, 0, 0, "Determines the shape function that will be used to shape the signal."}},
+    {{65, "Shape Amt", ParamKind::RangePercent, 0, 1000, 500, 0, "Shape factor . Meaning is variable between different shape functions"}},
+    {{66, "Symmetry", ParamKind::Hundredths, -100, 100, 0, 0, ""}},
+    {{67, "Hardness", ParamKind::Hundredths, 0, 100, 0, 0, ""}},
+    {{68, "Clip", ParamKind::Hundredths, 10, 600, 140, 0, ""}},
 };
+// clang-format on
 
 enum FilterSlot { kTubeFlt, kFeedbackFlt, kInputFlt, kOutputFlt, kFilterCount };
 // A filter group's parameters from its first on.
@@ -95,7 +93,7 @@ enum FilterPart { kFilterOn, kFilterType, kFilterCutoff, kFilterQ, kFilterB };
 struct FilterGroup {
     int32_t First;
     const char* Switch;
-    float On, Type, Cutoff, B;
+    int32_t On, Type, Cutoff, B; // the rows' defaults
 };
 constexpr FilterGroup kFilters[kFilterCount] = {
     {37, "TubeFilter", 0, 4, 4862, 770},
@@ -208,11 +206,11 @@ public:
         Card::DeclareParameters();
         light::DeclareRows(*this, kTubeRows, std::size(kTubeRows), false);
         for (const FilterGroup& g : kFilters) {
-            const Row rows[] = {{int16_t(g.First), g.Switch, "", ParamKind::OffOn, 0, 1, g.On},
-                                {int16_t(g.First + 1), "Filter", "", ParamKind::FilterType, 0, 50, g.Type},
-                                {int16_t(g.First + 2), "Cutoff", "", ParamKind::SignedPercent, 10, 16384, g.Cutoff},
-                                {int16_t(g.First + 3), "Q", "", ParamKind::RangePercent, 1, 1000, 1},
-                                {int16_t(g.First + 4), "B", "", ParamKind::RangePercent, 1, 1000, g.B}};
+            const Row rows[] = {{{g.First, g.Switch, ParamKind::OffOn, 0, 1, g.On, 0, ""}},
+                                {{g.First + 1, "Filter", ParamKind::FilterType, 0, 50, g.Type, 0, ""}},
+                                {{g.First + 2, "Cutoff", ParamKind::SignedPercent, 10, 16384, g.Cutoff, 0, ""}},
+                                {{g.First + 3, "Q", ParamKind::RangePercent, 1, 1000, 1, 0, ""}},
+                                {{g.First + 4, "B", ParamKind::RangePercent, 1, 1000, g.B, 0, ""}}};
             light::DeclareRows(*this, rows, std::size(rows), false);
         }
     }

@@ -16,6 +16,7 @@
 #include "cards/physical/xseries_layer.h"
 #include "dsp/card_random.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
 namespace physical {
@@ -178,12 +179,13 @@ public:
     TModelCard(const CardIdentity& Id, std::span<const CardParam> Block, int32_t Gain = -1)
         : Block(Block), GainDefault(Gain)
     {
-        this->EffectName = this->ProductString = Id.Name;
-        this->Description = std::string(Id.Description) + " " + kCreditSentence;
-        this->VendorString = kCreditVendor;
-        this->Version = 1;
-        this->HelpContext = Id.Help;
-        this->SetUniqueId(Id.Id[0], Id.Id[1], Id.Id[2], Id.Id[3]);
+        const std::string description = std::string(Id.Description) + " " + kCreditSentence;
+        cards::SetIdentity(*this, {.Name = Id.Name,
+                                   .Description = description.c_str(),
+                                   .Id = Id.Id.data(),
+                                   .Help = Id.Help,
+                                   .ParameterCount = 0,
+                                   .Vendor = kCreditVendor});
     }
 
     void SetModelFactory(ModelFactory F) override

@@ -35,9 +35,6 @@ public:
 
     TInstrXSeriesLayer()
     {
-        this->EffectName = this->ProductString = kStatic ? "XSeries" : "X";
-        this->Description.clear();
-        this->VendorString = "Brenmoor";
         this->Kind = cards::kKindInstrument;
         this->HasEditorFlag = true;
         this->WantsTimeInfo = true;
