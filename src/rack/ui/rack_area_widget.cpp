@@ -7,6 +7,8 @@
 #include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/plugin_explorer_dialog.h"
 
+#include <optional>
+
 #include <QtGui/QCursor>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -266,13 +268,9 @@ void RackAreaWidget::mouseMoveEvent(QMouseEvent* Event)
     const bool dragging = Event->buttons() != Qt::NoButton;
     TRizudUdivPanel* panel = dragging ? PressedPanel() : panels_->PanelAt(p.X, p.Y);
     if (!panel) return;
-    if (dragging) {
-        const GuiRackLock lock(rack_, false);
-        if (!lock) return RefuseDrag(*panel);
-        panel->MouseMove(p.X - panel->Left, p.Y - panel->Top);
-    } else {
-        panel->MouseMove(p.X - panel->Left, p.Y - panel->Top);
-    }
+    std::optional<GuiRackLock> lock;
+    if (dragging && !lock.emplace(rack_, false)) return RefuseDrag(*panel);
+    panel->MouseMove(p.X - panel->Left, p.Y - panel->Top);
     viewport()->setToolTip(QString::fromStdString(panel->Hint));
 }
 
