@@ -21,6 +21,7 @@
 #include "platform/user_interface.h"
 #include "song/midi_song_file.h"
 #include "song/sequencer.h"
+#include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine_types.h"
 
 TAudioFilesHistory* SongHistory = nullptr;
@@ -45,6 +46,8 @@ std::string LowerExtension(const std::string& Name)
 bool ImportNamedMidi(TSequencer& Song, const std::string& Name)
 {
     std::string error;
+    // Held until the tracks play the cards made for them.
+    const engine::ClientSuspension suspended(Song.EngineClient);
     if (!ImportMidiFile(Song, Name, error)) {
         ShowErrorMessage(error);
         return false;
@@ -57,6 +60,8 @@ bool ImportNamedMidi(TSequencer& Song, const std::string& Name)
 // gone or a folder is reported by the read.
 bool OpenSong(TSequencer& Song, const std::string& Name)
 {
+    // Held until AfterLoad has resolved every track to the new rack's cards.
+    const engine::ClientSuspension suspended(Song.EngineClient);
     if (!Song.ReadProjectFile(Name)) return false;
     Song.AfterLoad();
     return true;

@@ -8,6 +8,7 @@
 
 class TDSPPLuginX;
 class TVSTPlugin;
+struct TMenuItemModel;
 
 namespace cards {
 
@@ -38,7 +39,34 @@ struct CardHooks {
     // values into its track, and move the card to another port. True when something changed.
     std::function<bool(TDSPPLuginX& Card)> WriteControllersToTrack;
     std::function<bool(TDSPPLuginX& Card)> ChangePluginPort;
+    // The cards' lock held for one command of a card's editor, within a bounded wait: null when
+    // the wait ran out, the user then told which card does not answer. Empty (no rack): the
+    // command waits for the lock as the card's Lock does.
+    std::function<std::shared_ptr<void>(TDSPPLuginX& Card)> HoldForCommand;
 };
 CardHooks& Hooks();
+
+// The hold of the cards' lock for a GUI command (Hooks().HoldForCommand). False: the command
+// must change nothing and end; the user has been told.
+class CommandLock {
+public:
+    explicit CommandLock(TDSPPLuginX& Card);
+    ~CommandLock();
+    CommandLock(const CommandLock&) = delete;
+    CommandLock& operator=(const CommandLock&) = delete;
+    explicit operator bool() const { return held_; }
+
+private:
+    TDSPPLuginX& card_;
+    std::shared_ptr<void> hold_;
+    bool held_ = false;
+};
+// True when the cards answer a GUI command on Card now (a CommandLock could be had).
+bool CardAnswersCommand(TDSPPLuginX& Card);
+
+// Every click of Menu's items (and their sub-items) is done only when Answers says yes.
+void GuardMenuItems(TMenuItemModel& Menu, const std::function<bool()>& Answers);
+// The same for a menu of Card's editor, asking CardAnswersCommand.
+void GuardCardMenu(TMenuItemModel& Menu, TDSPPLuginX& Card);
 
 } // namespace cards

@@ -64,7 +64,8 @@ std::vector<std::string> ListPresetFiles(const std::string& Folder)
 
 void TDSPPLuginX::ChooseModResolution(int32_t Card, int32_t Global)
 {
-    cards::PluginLock lock(*this);
+    const cards::CommandLock lock(*this);
+    if (!lock) return;
     if (Card >= 0) ModResolution = uint8_t(Card);
     if (Global >= 0) cards::GlobalModResolution = Global;
     IniWriteInt(kOptionsSection, "GPROCMODRES", cards::GlobalModResolution.load());
@@ -74,7 +75,8 @@ void TDSPPLuginX::ChooseModResolution(int32_t Card, int32_t Global)
 
 void TDSPPLuginX::ChooseTempoSync(int32_t Card, int32_t Global)
 {
-    cards::PluginLock lock(*this);
+    const cards::CommandLock lock(*this);
+    if (!lock) return;
     if (Card >= 0) {
         TempoSyncMode = uint8_t(Card);
         if (!((Card >= 0 && Card <= 6) || (Card >= 100 && Card <= 105))) {
@@ -111,6 +113,8 @@ void TDSPPLuginX::FillOptionsMenu(TMenuItemModel& Menu)
         for (auto [caption, group] : groups)
             if (ResetGroupFlags & (1u << group))
                 AddItem(reset, caption, [this, group] {
+                    const cards::CommandLock lock(*this);
+                    if (!lock) return;
                     ResetParameterGroup(group);
                     MarkModified();
                 });
@@ -124,7 +128,8 @@ void TDSPPLuginX::FillOptionsMenu(TMenuItemModel& Menu)
         AddItem(
             cc, ccCaptions[m],
             [this, m] {
-                cards::PluginLock lock(*this);
+                const cards::CommandLock lock(*this);
+                if (!lock) return;
                 ResetCCMode = m;
                 MarkModified();
             },
@@ -136,7 +141,8 @@ void TDSPPLuginX::FillOptionsMenu(TMenuItemModel& Menu)
         AddItem(
             ccGlobal, ccCaptions[m],
             [this, m] {
-                cards::PluginLock lock(*this);
+                const cards::CommandLock lock(*this);
+                if (!lock) return;
                 cards::GlobalResetCCMode = m;
                 IniWriteInt(kOptionsSection, "RESETCCXMODE", m);
                 MarkModified();
@@ -214,8 +220,8 @@ void TDSPPLuginX::FillProgramMenu(TMenuItemModel& Menu)
             TMenuItemModel& b = *AddItem(m, "Banks");
             for (const auto& path : banks) {
                 AddItem(b, fs::path(path).stem().string(), [this, path] {
-                    cards::PluginLock lock(*this);
-                    LoadBankFile(path, false);
+                    const cards::CommandLock lock(*this);
+                    if (lock) LoadBankFile(path, false);
                 })->Hint = path;
             }
             AddSeparator(m);
@@ -232,8 +238,9 @@ void TDSPPLuginX::FillProgramMenu(TMenuItemModel& Menu)
             TMenuItemModel* item = AddItem(
                 m, fs::path(path).stem().string(),
                 [this, path, index] {
+                    const cards::CommandLock lock(*this);
+                    if (!lock) return;
                     CurrentPresetFileIndex = index;
-                    cards::PluginLock lock(*this);
                     LoadProgramFile(path);
                 },
                 false, index);
@@ -268,9 +275,10 @@ void TDSPPLuginX::StepPresetFile(int32_t Direction)
         i = CurrentPresetFileIndex + 1;
         if (i > last) i = 0;
     }
-    CurrentPresetFileIndex = std::min(i, last);
     {
-        cards::PluginLock lock(*this);
+        const cards::CommandLock lock(*this);
+        if (!lock) return;
+        CurrentPresetFileIndex = std::min(i, last);
         LoadProgramFile(files[size_t(CurrentPresetFileIndex)]);
     }
     MarkModified();
@@ -290,7 +298,11 @@ void TDSPPLuginX::FillResetMenu(TMenuItemModel& Menu)
         for (const Entry& e : entries) {
             const int32_t tag = e.Tag;
             TMenuItemModel* item = AddItem(
-                Menu, e.Caption, [this, tag] { SelectRandomizeEntry(tag); }, false, tag);
+                Menu, e.Caption,
+                [this, tag] {
+                    if (const cards::CommandLock lock(*this); lock) SelectRandomizeEntry(tag);
+                },
+                false, tag);
             item->Break = (first && groupBefore) || std::find(breaks.begin(), breaks.end(), tag) != breaks.end();
             first = false;
         }
@@ -479,8 +491,8 @@ bool TDSPPLuginX::CopyProgram(int32_t Destination)
         Destination = ask();
     }
     if (!ValidProgram(Destination) || !ValidProgram(CurrentProgram)) return false;
-    cards::PluginLock lock(*this);
-    return CopyCurrentProgramTo(Destination);
+    const cards::CommandLock lock(*this);
+    return lock && CopyCurrentProgramTo(Destination);
 }
 
 bool TDSPPLuginX::ScaleParameterBy(int32_t Index, float Factor)
@@ -488,7 +500,8 @@ bool TDSPPLuginX::ScaleParameterBy(int32_t Index, float Factor)
     if (!ValidParameter(Index) || !(Factor >= 0)) return false;
     const int32_t previous = CurrentProgram;
     {
-        cards::PluginLock lock(*this);
+        const cards::CommandLock lock(*this);
+        if (!lock) return false;
         Scaling = true;
         for (int32_t p = 0; p < int32_t(Programs.size()); ++p) {
             CurrentProgram = int16_t(p);

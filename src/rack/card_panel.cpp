@@ -300,6 +300,14 @@ void TRizudUdivPanel::MouseMove(int32_t X, int32_t Y)
     if (rack_.Cards.Count() > 1 && area_.Invalidate) area_.Invalidate();
 }
 
+void TRizudUdivPanel::CancelDrag()
+{
+    buttonDown_ = false;
+    draggingBar_ = -1;
+    connecting_ = false;
+    if (area_.Invalidate) area_.Invalidate();
+}
+
 void TRizudUdivPanel::MouseUp(PanelButton Button, int32_t X, int32_t Y)
 {
     if (!Card()) return;

@@ -89,6 +89,8 @@ public:
     void MouseDown(rack::PanelButton Button, int32_t X, int32_t Y);
     void MouseMove(int32_t X, int32_t Y);
     void MouseUp(rack::PanelButton Button, int32_t X, int32_t Y);
+    // Ends a drag without its drop: nothing it would have changed is changed.
+    void CancelDrag();
     void DoubleClick() { OpenEditor(-1); }
 
     bool Connecting() const { return connecting_; }

@@ -7,6 +7,7 @@
 #include "foundation/global_section.h"
 #include "platform/crash_marker.h"
 #include "platform/user_interface.h"
+#include "plugins/card_hooks.h"
 #include "rack/synth.h"
 
 namespace rack {
@@ -69,25 +70,24 @@ std::string NotRespondingText(TSynth& Rack)
     return "The " + card + " is not responding: the rack waits for it. Save your work and restart the studio.";
 }
 
+std::string CommandRefusedText(TSynth& Rack)
+{
+    const std::string card = CardNotAnswering(Rack);
+    return (card.empty() ? std::string("The rack is not responding: a card is still busy")
+                         : "The " + card + " is not responding") +
+           ". The command was not done; nothing was changed.";
+}
+
 bool RackAnswersCommand(TSynth& Rack)
 {
     if (const GuiRackLock lock(Rack, false); lock) return true;
-    const std::string card = CardNotAnswering(Rack);
-    ShowErrorMessage((card.empty() ? std::string("The rack is not responding: a card is still busy")
-                                   : "The " + card + " is not responding") +
-                     ". The command was not done; nothing was changed.");
+    ShowErrorMessage(CommandRefusedText(Rack));
     return false;
 }
 
 void GuardMenuClicks(TMenuItemModel& Menu, TSynth& Rack)
 {
-    for (auto& item : Menu.Items) {
-        if (item->OnClick)
-            item->OnClick = [&Rack, click = std::move(item->OnClick)](const TMenuItemModel& Item) {
-                if (RackAnswersCommand(Rack)) click(Item);
-            };
-        GuardMenuClicks(*item, Rack);
-    }
+    cards::GuardMenuItems(Menu, [&Rack] { return RackAnswersCommand(Rack); });
 }
 
 } // namespace rack

@@ -39,6 +39,8 @@ std::string NotRespondingText(TSynth& Rack);
 // "plug-in card Caption (library)" that another thread is running now; "" when unknown.
 std::string CardNotAnswering(TSynth& Rack);
 
+// "The ... is not responding. The command was not done; nothing was changed."
+std::string CommandRefusedText(TSynth& Rack);
 // For a GUI command that reads or changes the cards: true when the rack answers within the
 // wait. Otherwise the user is told which card does not answer, and the command is not done.
 bool RackAnswersCommand(TSynth& Rack);

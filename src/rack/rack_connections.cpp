@@ -10,6 +10,7 @@
 #include "foundation/system_utils.h"
 #include "platform/canvas.h"
 #include "platform/user_interface.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/rack_hooks.h"
 #include "widgets/colour_set.h"
 #include "widgets/scoped_flag.h"
@@ -128,7 +129,12 @@ bool TSynth::ConnectCards(int32_t SourceId, int16_t SourcePort, bool ShowMessage
     bool failed = false;
     bool made = false;
     {
-        std::lock_guard lock(GlobalSection);
+        // A card that hangs in its render is named; the wire is not made.
+        const rack::GuiRackLock lock(*this, false);
+        if (!lock) {
+            ShowErrorMessage(rack::CommandRefusedText(*this));
+            return false;
+        }
         TDSPPLuginX* source = Cards.CardById(SourceId);
         TDSPPLuginX* destination = Cards.CardById(DestinationId);
         if (!source || !destination) {

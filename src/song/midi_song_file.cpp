@@ -24,6 +24,7 @@
 #include "song/sequencer_track.h"
 #include "song/tempo_list.h"
 #include "song/track_clip.h"
+#include "soundengine/engine_client_calls.h"
 
 namespace song {
 
@@ -171,6 +172,8 @@ void SetNoteDurationsFromNoteOffs(TSequencer& seq)
 
 bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& error)
 {
+    // The play clock reads the song's lists in every block: none runs while they are refilled.
+    const engine::ClientSuspension suspended(seq.EngineClient);
     TMidiData data;
     data.FileName = fileName;
     try {
@@ -386,6 +389,8 @@ bool ImportMidiDialog(TSequencer& seq)
     if (!plat::CurrentUserInterface().ChooseOpenFile(o, fileName)) return false;
     StoreMidiDialogFolder(fileName);
     std::string error;
+    // Held until the tracks play the cards made for them.
+    const engine::ClientSuspension suspended(seq.EngineClient);
     if (!ImportMidiFile(seq, fileName, error)) {
         ShowErrorMessage(error);
         return false;

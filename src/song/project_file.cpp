@@ -1027,6 +1027,8 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
 
 bool TSequencer::ReadProjectFile(const std::string& fileName)
 {
+    // The play clock reads the song's lists in every block: none runs while they are refilled.
+    const engine::ClientSuspension suspended(EngineClient);
     return song::CheckOpenablePath(fileName) && OpenSongFile(*this, fileName) == ReadOutcome::Read;
 }
 
@@ -1146,8 +1148,6 @@ bool TSequencer::NewSong(bool askTemplate)
     std::string name = "fUntitled";
     if (askTemplate && (!OnNewProjectDialog || !OnNewProjectDialog(*this, name))) return false;
     if (name == "fUntitled") {
-        // The clock reads the meter and tempo lists in every block: not while they are emptied.
-        const engine::ClientSuspension suspended(EngineClient);
         ClearSong();
     } else {
         TemplateLoading = true;
@@ -1173,6 +1173,9 @@ bool TSequencer::NewSong(bool askTemplate)
 
 void TSequencer::ClearSong()
 {
+    // The clock reads the meter and tempo lists in every block: not while they are emptied and
+    // filled again.
+    const engine::ClientSuspension suspended(EngineClient);
     ClearGroove();
     AudioPool()->PurgeGarbage(true, true);
     TTrackMaster* master = MasterOf(*this);

@@ -5,6 +5,7 @@
 
 #include "platform/qt/qt_strings.h"
 #include "platform/user_interface.h"
+#include "plugins/card_hooks.h"
 #include "plugins/dsp_plugin_x.h"
 #include "plugins/menu_items.h"
 
@@ -44,14 +45,16 @@ void FillProgramBox(QComboBox& Box, const TDSPPLuginX& Card)
     if (Card.CurrentProgram >= 0 && Card.CurrentProgram < Box.count()) Box.setCurrentIndex(Card.CurrentProgram);
 }
 
-void ChooseProgram(TDSPPLuginX& Card, int Index)
+bool ChooseProgram(TDSPPLuginX& Card, int Index)
 {
-    if (Index < 0) return;
+    if (Index < 0) return true;
     {
-        PluginLock lock(Card);
+        const CommandLock lock(Card);
+        if (!lock) return false;
         Card.SetProgram(Index);
     }
     Card.MarkModified();
+    return true;
 }
 
 void AddPresetItems(TMenuItemModel& Menu, TDSPPLuginX& Card, const std::function<void()>& Refill,
@@ -86,8 +89,8 @@ void AddPresetItems(TMenuItemModel& Menu, TDSPPLuginX& Card, const std::function
     AddItem(Menu, "Save Bank", [card, modified] { modified(card->SaveBankDialog()); });
     AddItem(Menu, "Load Default Bank", [card, modified] {
         if (!ConfirmYesNo("Load default bank?")) return;
-        PluginLock lock(*card);
-        modified(card->LoadBankFile(card->GetFactoryBankPath(), false));
+        const CommandLock lock(*card);
+        if (lock) modified(card->LoadBankFile(card->GetFactoryBankPath(), false));
     });
 }
 

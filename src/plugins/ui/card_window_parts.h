@@ -30,7 +30,8 @@ QComboBox* AddProgramBox(QWidget& Parent);
 // The card's program names, its current program chosen; no change reported meanwhile.
 void FillProgramBox(QComboBox& Box, const TDSPPLuginX& Card);
 // A program chosen in the list: set under the process-wide lock, the song marked modified.
-void ChooseProgram(TDSPPLuginX& Card, int Index);
+// False when the cards do not answer: the card keeps its program.
+bool ChooseProgram(TDSPPLuginX& Card, int Index);
 
 // "Rename Preset", the copy items, then "Load Preset" to "Load Default Bank"; each marks the
 // song modified when it changed something and refills the list after renames and copies.

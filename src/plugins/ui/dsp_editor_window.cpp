@@ -131,6 +131,8 @@ void TDSPEditorPanel::PopupMenu(std::shared_ptr<TMenuItemModel> Menu, TPoint At)
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("PopupMenu"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    // A card that hangs in its render is named, and the chosen item changes nothing.
+    if (card_) cards::GuardCardMenu(*Menu, *card_);
     themes::FillQMenu(*popup, Menu, *Menu);
     popup->popup(mapToGlobal(QPoint(At.X, At.Y)));
 }
@@ -305,7 +307,8 @@ void TDSPEditorWindow::FillPrograms() { cards::FillProgramBox(*programs_, card_)
 
 void TDSPEditorWindow::ChooseProgram(int Index)
 {
-    if (!closing_) cards::ChooseProgram(card_, Index);
+    // Refused, the list shows the program the card kept.
+    if (!closing_ && !cards::ChooseProgram(card_, Index)) FillPrograms();
 }
 
 void TDSPEditorWindow::StepProgram(int Delta)
@@ -321,8 +324,8 @@ void TDSPEditorWindow::StepProgram(int Delta)
 void TDSPEditorWindow::StepPresetFile(int Direction)
 {
     if (closing_) return;
-    cards::PluginLock lock(card_);
-    card_.StepPresetFile(Direction);
+    const cards::CommandLock lock(card_);
+    if (lock) card_.StepPresetFile(Direction);
 }
 
 std::shared_ptr<TMenuItemModel> TDSPEditorWindow::BuildToolsMenu()
@@ -377,6 +380,8 @@ std::shared_ptr<TMenuItemModel> TDSPEditorWindow::BuildToolsMenu()
         card.LoadAllSubPresetBanks();
         card.MarkModified();
     });
+    // Help and Close still work while a card does not answer.
+    cards::GuardCardMenu(m, card);
     AddItem(m, "Help...", [&card] { ApplicationHelpCommand(kHelpCommandContext, card.HelpContext); });
     AddItem(m, "Close", [this] { close(); });
     return model;

@@ -302,8 +302,8 @@ void TAForm_VSTPlugin::RecoverBank()
     if (!plat::CurrentUserInterface().ChooseOpenFile(o, file)) return;
     bool loaded = false;
     {
-        cards::PluginLock lock(*card);
-        loaded = card->LoadBankFile(file, true);
+        const cards::CommandLock lock(*card);
+        loaded = lock && card->LoadBankFile(file, true);
     }
     if (loaded) card->MarkModified();
 }
@@ -342,8 +342,8 @@ std::shared_ptr<TMenuItemModel> TAForm_VSTPlugin::BuildToolsMenu()
         AddItem(m, "Save Bank", [card, when] { when(card->SaveBankDialog()); });
         AddItem(m, "Load Default Bank", [card, when] {
             if (!ConfirmYesNo("Load default bank?")) return;
-            cards::PluginLock lock(*card);
-            when(card->LoadBankFile(card->GetFactoryBankPath(), false));
+            const cards::CommandLock lock(*card);
+            if (lock) when(card->LoadBankFile(card->GetFactoryBankPath(), false));
         });
         AddItem(m, "Recover Bank...", [this] { RecoverBank(); });
         AddSeparator(m);
@@ -391,6 +391,8 @@ std::shared_ptr<TMenuItemModel> TAForm_VSTPlugin::BuildToolsMenu()
             }
             card->FillKeyboardChannelMenu(*AddItem(m, "PC Keyboard Channel"));
         }
+        // Close still works while a card does not answer.
+        cards::GuardCardMenu(m, *card);
     }
     AddItem(m, "Close", [this] { close(); });
     return model;

@@ -2,7 +2,9 @@
 
 #include "plugins/card_hooks.h"
 #include "plugins/ui/dsp_editor_window.h"
+#include "platform/user_interface.h"
 #include "rack/card_editor_commands.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/rack_hooks.h"
 #include "rack/synth.h"
 #include "rack/ui/write_track_dialog.h"
@@ -27,6 +29,19 @@ void InstallCardEditorCommands()
         dialogs.ChooseTrack = ChooseTrackToWrite;
         dialogs.AskTime = [&song](int32_t& Tick) { return AskTimeAsBarBeat(song, Tick); };
         return WriteControllersToTrack(*rack, Card, dialogs);
+    };
+    // A card that hangs in its render holds the cards' lock: the editor's commands wait a bounded
+    // time for it, then name the card and do nothing.
+    cards::Hooks().HoldForCommand = [](TDSPPLuginX& Card) -> std::shared_ptr<void> {
+        TSynth* rack = RackOf(Card);
+        if (!rack) {
+            Card.Lock();
+            return std::shared_ptr<TDSPPLuginX>(&Card, [](TDSPPLuginX* C) { C->Unlock(); });
+        }
+        auto hold = std::make_shared<GuiRackLock>(*rack, false);
+        if (*hold) return hold;
+        ShowErrorMessage(CommandRefusedText(*rack));
+        return nullptr;
     };
     Hooks().CloseCardEditors = cards::CloseEditorWindows;
     cards::EditorHooks().Activated = [](TDSPPLuginX& Card) {

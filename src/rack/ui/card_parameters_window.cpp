@@ -140,7 +140,8 @@ TAForm_RizudUdiv::TAForm_RizudUdiv(TSynth& Rack) : QWidget(nullptr, Qt::Tool | Q
         programs_->addItem(QString::number(i) + QStringLiteral("-empty"));
     connect(programs_, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!list_.Card()) return;
-        cards::ChooseProgram(*list_.Card(), i);
+        // Refused, the list shows the program the card kept.
+        if (!cards::ChooseProgram(*list_.Card(), i)) FillPrograms();
         rows_->update();
     });
     connect(tools_, &QMenu::aboutToShow, this, [this] {

@@ -7,6 +7,8 @@
 #include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/plugin_explorer_dialog.h"
 
+#include <optional>
+
 #include <QtGui/QCursor>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -15,6 +17,7 @@
 #include "foundation/help_topics.h"
 #include "foundation/paths.h"
 #include "platform/qt/qt_canvas.h"
+#include "platform/user_interface.h"
 #include "rack/gui_rack_lock.h"
 #include "rack/rack_midi.h"
 #include "song/sequencer_tracks.h"
@@ -233,6 +236,9 @@ void RackAreaWidget::mousePressEvent(QMouseEvent* Event)
             pressedId_ = -1;
             return;
         }
+        // Each step of a drag holds the rack lock, waiting a bounded time for it.
+        const GuiRackLock lock(rack_, false);
+        if (!lock) return RefuseDrag(*panel);
         panel->MouseDown(kLeftButton, p.X - panel->Left, p.Y - panel->Top);
         return;
     }
@@ -259,8 +265,11 @@ void RackAreaWidget::mouseMoveEvent(QMouseEvent* Event)
 {
     const TPoint v = ViewPoint(Event), s = ScrollOffset();
     const TPoint p{v.X + s.X, v.Y + s.Y};
-    TRizudUdivPanel* panel = Event->buttons() != Qt::NoButton ? PressedPanel() : panels_->PanelAt(p.X, p.Y);
+    const bool dragging = Event->buttons() != Qt::NoButton;
+    TRizudUdivPanel* panel = dragging ? PressedPanel() : panels_->PanelAt(p.X, p.Y);
     if (!panel) return;
+    std::optional<GuiRackLock> lock;
+    if (dragging && !lock.emplace(rack_, false)) return RefuseDrag(*panel);
     panel->MouseMove(p.X - panel->Left, p.Y - panel->Top);
     viewport()->setToolTip(QString::fromStdString(panel->Hint));
 }
@@ -269,11 +278,22 @@ void RackAreaWidget::mouseReleaseEvent(QMouseEvent* Event)
 {
     const TPoint v = ViewPoint(Event), s = ScrollOffset();
     if (TRizudUdivPanel* panel = PressedPanel()) {
+        // Asked, not held: the drop may show a box, and the audio thread must not wait for it.
+        // The wire the drop makes waits a bounded time itself.
+        if (!GuiRackLock(rack_, false)) return RefuseDrag(*panel);
         const TPoint p{v.X + s.X, v.Y + s.Y};
         panel->MouseUp(ButtonOf(Event->button()), p.X - panel->Left, p.Y - panel->Top);
     }
     pressedId_ = -1;
     viewport()->update();
+}
+
+void RackAreaWidget::RefuseDrag(TRizudUdivPanel& Panel)
+{
+    Panel.CancelDrag();
+    pressedId_ = -1;
+    viewport()->update();
+    ShowErrorMessage(CommandRefusedText(rack_));
 }
 
 void RackAreaWidget::mouseDoubleClickEvent(QMouseEvent* Event)

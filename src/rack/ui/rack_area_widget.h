@@ -58,6 +58,8 @@ private:
     // A card's request for its box and the parameters window.
     void PanelRequest(TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter);
     void ShowPopup(const std::shared_ptr<TMenuItemModel>& Menu);
+    // A drag step that cannot have the rack lock ends the drag unchanged, the card named.
+    void RefuseDrag(TRizudUdivPanel& Panel);
     // The connection menu for the wire at the point of the rack area.
     std::shared_ptr<TMenuItemModel> BuildHotSpotMenu(TPoint At);
     TRizudUdivPanel* PressedPanel() const;

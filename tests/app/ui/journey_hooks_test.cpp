@@ -163,6 +163,8 @@ std::vector<Filled> ProcessHooks()
         {"CardHooks.AskOldControllers", bool(cards::Hooks().AskOldControllers), kBoth},
         {"CardHooks.WriteControllersToTrack", bool(cards::Hooks().WriteControllersToTrack), kBoth},
         {"CardHooks.ChangePluginPort", bool(cards::Hooks().ChangePluginPort), kBoth},
+        // Ferrolyn has no rack: its effects' editors wait for the lock as the card's Lock does.
+        {"CardHooks.HoldForCommand", bool(cards::Hooks().HoldForCommand), kStudio},
         {"DspHooks.RiffDialog", bool(dsp::Hooks().RiffDialog), kBoth},
         {"KitHooks.EditColours", bool(kit::Hooks().EditColours), kBoth},
         {"KitHooks.MessageDialogHelp", bool(kit::Hooks().MessageDialogHelp), kBoth},

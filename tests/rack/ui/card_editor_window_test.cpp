@@ -12,12 +12,14 @@
 
 #include "cards/effects/effect_family.h"
 #include "dsp/rate_info.h"
+#include "hung_card.h"
 #include "menu_items.h"
 #include "modal_answerer.h"
 #include "plugins/card_hooks.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/ui/controller_map_window.h"
 #include "plugins/ui/dsp_editor_window.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/ui/card_editor_hooks.h"
 #include "themes/button_controls.h"
 #include "support/offline_song.h"
@@ -349,4 +351,66 @@ TEST_F(CardEditorWindow, PickingAControlMapsAFreeControllerToItsParameter)
                 mapped += t.Target == kWetParameter && t.TargetKind == cards::kTargetParameter;
     EXPECT_EQ(mapped, 1);
     if (TParamMapInfoDlg* w = cards::ControllerMapWindowOf(*card)) delete w;
+}
+
+// A card that hangs in its render holds the cards' lock: the menus of an editor's body and
+// toolbar, its program list and preset buttons, and a command reached just before the hang,
+// are refused with a box that names the card, and the card keeps its settings; the window
+// still closes. Answering again, the same menu item acts.
+TEST_F(CardEditorWindow, ACardThatHangsInItsRenderRefusesTheEditorsCommandsNamingIt)
+{
+    RackFixture rig;
+    TDSPPLuginX* card = AddCard(rig, kDelayLibrary);
+    ASSERT_NE(card, nullptr);
+    card->ShowEditor();
+    TDSPEditorWindow* window = Editor(*card);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(card->MenuButton, nullptr);
+    const QString modRes3 = QStringLiteral("Mod Res/3");
+    const auto bodyItem = [&](const QString& Path) {
+        QWidget& panel = *Editor(*card)->Panel();
+        const QPoint at(card->MenuButton->AbsLeft + 3, card->MenuButton->AbsTop + 3);
+        QTest::mousePress(&panel, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(&panel, Qt::LeftButton, Qt::NoModifier, at);
+        QMenu* popup = panel.findChild<QMenu*>("PopupMenu");
+        QAction* item = popup ? tlv_test::MenuItem(popup, Path) : nullptr;
+        if (item) item->trigger();
+        if (popup) delete popup;
+        return item != nullptr;
+    };
+    const int32_t resolution = card->ModResolution, program = card->CurrentProgram;
+    ASSERT_NE(resolution, 3);
+    const std::string named = "The plug-in card " + rig.Rack->LastAdded->Caption + " (" + kDelayLibrary + ")";
+    const std::string refused = named + " is not responding. The command was not done; nothing was changed.";
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    rack::GuiLockWaitMs = 50;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        for (int i = 0; i < 5; ++i)
+            ui.ExpectMessage(refused, mrOk);
+        const tlv_test::HungCard hung(kDelayLibrary);
+        EXPECT_TRUE(bodyItem(modRes3));
+        QAction* copy = Tool(*window, "Copy Preset To Index");
+        ASSERT_NE(copy, nullptr);
+        copy->trigger(); // refused before it asks where to
+        window->Programs()->setCurrentIndex(program + 1);
+        EXPECT_EQ(window->Programs()->currentIndex(), program);
+        QTest::mouseClick(window->findChild<QPushButton*>("QuickButton5"), Qt::LeftButton);
+        // As if the hang began between the menu's question and the command.
+        card->ChooseModResolution(3, -1);
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(card->ModResolution, resolution);
+        EXPECT_EQ(card->CurrentProgram, program);
+        QAction* close = Tool(*window, "Close");
+        ASSERT_NE(close, nullptr);
+        close->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(card->Editor, nullptr);
+    }
+    card->ShowEditor();
+    window = Editor(*card);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(bodyItem(modRes3));
+    EXPECT_EQ(card->ModResolution, 3);
+    rack::GuiLockWaitMs = savedWait;
 }

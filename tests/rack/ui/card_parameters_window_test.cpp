@@ -8,7 +8,14 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include "hung_card.h"
+#include "plugins/card_hooks.h"
+#include "plugins/ui/dsp_editor_window.h"
+#include "rack/gui_rack_lock.h"
+#include "rack/ui/card_editor_hooks.h"
 #include "rack/ui/card_parameters_window.h"
+#include "restore_hooks.h"
+#include "scripted_user_interface.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -78,5 +85,35 @@ TEST(CardParametersWindow, ThePCKeyboardPlaysOnlyWhileChecked)
         QTest::keyRelease(&window, Qt::Key_Z);
         EXPECT_FALSE(rig.Rack->Keyboard.Held(0));
     }
+    rack::ui::FreeCardParameters(*rig.Rack);
+}
+
+// A card that hangs in its render holds the cards' lock: a program chosen in the list is refused
+// with a box that names the card, and the list shows the program the card kept.
+TEST(CardParametersWindow, AProgramChosenWhileACardHangsIsRefusedAndTheListShowsTheCardsOwn)
+{
+    const tlv_test::RestoreHooks<cards::CardHooks> restoreCards{cards::Hooks()};
+    const tlv_test::RestoreHooks<cards::EditorWindowHooks> restoreEditors{cards::EditorHooks()};
+    RackFixture rig;
+    rack::ui::InstallCardEditorCommands();
+    TRizudUdivRecord* record = rig.Add(MakeEffect, false);
+    TDSPPLuginX* effect = record->Card();
+    TAForm_RizudUdiv& window = rack::ui::ShowCardParameters(*rig.Rack, *effect);
+    ASSERT_GT(window.Programs()->count(), 1);
+    const int32_t program = effect->CurrentProgram;
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    rack::GuiLockWaitMs = 50;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("The plug-in card " + record->Caption + " (" + record->LibraryName +
+                             ") is not responding. The command was not done; nothing was changed.",
+                         mrOk);
+        const tlv_test::HungCard hung(record->LibraryName.c_str());
+        window.Programs()->setCurrentIndex(program == 0 ? 1 : 0);
+        EXPECT_TRUE(ui.AllAnswered());
+    }
+    EXPECT_EQ(effect->CurrentProgram, program);
+    EXPECT_EQ(window.Programs()->currentIndex(), program);
+    rack::GuiLockWaitMs = savedWait;
     rack::ui::FreeCardParameters(*rig.Rack);
 }

@@ -1,6 +1,8 @@
 // The rack window's scroll area driven as a user does: a card added from the right-click menu
 // appears at the clicked point, a wire dragged between two boxes connects them and the song
 // plays through it, a box dragged moves on the grid.
+#include <optional>
+
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
@@ -10,9 +12,11 @@
 
 #include "../../plugins/support/vst_fixtures.h"
 #include "../../views/support/menu_path.h"
+#include "hung_card.h"
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/rack_area_widget.h"
 #include "support/rack_fixture.h"
@@ -116,6 +120,61 @@ TEST_F(RackArea, ADraggedBoxMovesOnTheFourPixelGrid)
     Drag(QPoint(110, 103), QPoint(147, 130));
     EXPECT_EQ(panel.Left, 136); // 100 + 37 = 137, down to 136
     EXPECT_EQ(panel.Top, 124);  // 100 + 27 = 127, down to 124
+}
+
+// A card that hangs in its render holds the rack lock: a wire or a box dragged meanwhile, the
+// hang starting before the press or after it, is refused with a box that names the card and
+// nothing connects or moves; answering again, the same wire connects.
+TEST_F(RackArea, DragsWhileACardHoldsTheRackAreRefusedNamingTheCard)
+{
+    TRizudUdivRecord* synth = F.Add(MakeInstrument, false, 60, 40);
+    TRizudUdivRecord* box = F.Add(MakeEffect, false, 300, 400);
+    ASSERT_NE(synth, nullptr);
+    ASSERT_NE(box, nullptr);
+    // Both cards are of one library: the box names the one added last.
+    ASSERT_FALSE(box->Caption.empty());
+    auto& instrument = static_cast<cards_test::TestInstrument&>(*synth->Card());
+    TRizudUdivPanel& master = PanelOf(*F.Rack->MasterRecord);
+    const QPoint from = ConnectorPoint(PanelOf(*synth), rack::kOutputSide);
+    const QPoint to = ConnectorPoint(master, rack::kInputSide);
+    const auto connected = [&] {
+        return instrument.HasOutputConnectionTo(F.Rack->Master, 0, int16_t(F.Rack->Master->PortNumber), false);
+    };
+    TRizudUdivPanel& moved = PanelOf(*box);
+    const QPoint grab(moved.Left + 10, moved.Top + 3);
+    const int32_t left = moved.Left, top = moved.Top;
+    const std::string refused = "The plug-in card " + box->Caption + " (" + box->LibraryName +
+                                ") is not responding. The command was not done; nothing was changed.";
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    rack::GuiLockWaitMs = 50;
+    struct Case {
+        const char* Name;
+        QPoint From, To;
+        bool HangAfterPress;
+    };
+    for (const Case& c : {Case{"wire", from, to, false}, Case{"wire, hung after the press", from, to, true},
+                          Case{"box", grab, grab + QPoint(40, 32), false},
+                          Case{"box, hung after the press", grab, grab + QPoint(40, 32), true}}) {
+        SCOPED_TRACE(c.Name);
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(refused, mrOk);
+        std::optional<tlv_test::HungCard> hung;
+        if (!c.HangAfterPress) hung.emplace(synth->LibraryName.c_str());
+        Send(QEvent::MouseButtonPress, c.From, Qt::LeftButton, Qt::LeftButton);
+        if (c.HangAfterPress) hung.emplace(synth->LibraryName.c_str());
+        Send(QEvent::MouseMove, (c.From + c.To) / 2, Qt::NoButton, Qt::LeftButton);
+        Send(QEvent::MouseMove, c.To, Qt::NoButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, c.To, Qt::LeftButton, Qt::NoButton);
+        EXPECT_TRUE(ui.AllAnswered());
+        hung.reset();
+        EXPECT_FALSE(connected());
+        EXPECT_FALSE(PanelOf(*synth).Connecting());
+        EXPECT_EQ(moved.Left, left);
+        EXPECT_EQ(moved.Top, top);
+    }
+    Drag(from, to);
+    EXPECT_TRUE(connected());
+    rack::GuiLockWaitMs = savedWait;
 }
 
 TEST_F(RackArea, ARightClickOnABoxShowsItsCardMenu)

@@ -1,0 +1,151 @@
+// A song read while the play clock runs on another thread: the readers hold the engine client
+// off, so no block reads the tempo, meter and marker lists while they are refilled.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "../song/support/project_song.h"
+#include "playback/play_clock.h"
+#include "scripted_user_interface.h"
+#include "song/midi_song_file.h"
+#include "soundengine/sound_engine_types.h"
+#include "test_files.h"
+
+using namespace song_test;
+
+namespace {
+
+// The engine as the clock meets it: a thread that runs the clock's block again and again while
+// the client is not held off. Holding it off waits out a running block, as the engine does.
+class EngineThread {
+public:
+    explicit EngineThread(song::PlayClock& Clock) : clock_(Clock)
+    {
+        current_ = this;
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~EngineThread()
+    {
+        stop_ = true;
+        thread_.join();
+        current_ = nullptr;
+    }
+    int32_t HeldOff()
+    {
+        std::lock_guard lock(mutex_);
+        return heldOff_;
+    }
+    // Waits until the clock has run more blocks; false after ten seconds.
+    bool RunsOn()
+    {
+        const int64_t from = blocks_;
+        for (int i = 0; i < 10000 && blocks_ <= from + 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return blocks_ > from + 2;
+    }
+    TSoundEngineClient Client{1, nullptr, nullptr, &Request, nullptr};
+
+private:
+    static int32_t Request(TSoundEngineMessage* Message)
+    {
+        std::lock_guard lock(current_->mutex_);
+        if (Message->Code == SE_DISABLECLIENT) ++current_->heldOff_;
+        if (Message->Code == SE_ENABLECLIENT) --current_->heldOff_;
+        return 0;
+    }
+    void Run()
+    {
+        while (!stop_) {
+            {
+                std::lock_guard lock(mutex_);
+                if (heldOff_ == 0) {
+                    clock_.ProcessBlock(1.0f);
+                    ++blocks_;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+
+    static inline EngineThread* current_ = nullptr;
+    song::PlayClock& clock_;
+    std::mutex mutex_;
+    int32_t heldOff_ = 0;
+    std::atomic<int64_t> blocks_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Notes whether the engine was held off at every step a reader reports.
+class WatchingInterface : public tlv_test::ScriptedUserInterface {
+public:
+    explicit WatchingInterface(EngineThread& Engine) : engine_(Engine) {}
+    void BeginStep(int32_t Position, const std::string& Caption, const std::string& Task, const std::string& Status,
+                   int32_t Interval) override
+    {
+        Note();
+        ScriptedUserInterface::BeginStep(Position, Caption, Task, Status, Interval);
+    }
+    void Progress(int32_t Position, const std::string& Status) override
+    {
+        Note();
+        ScriptedUserInterface::Progress(Position, Status);
+    }
+    int Steps = 0, StepsWhileRunning = 0;
+
+private:
+    void Note()
+    {
+        ++Steps;
+        if (engine_.HeldOff() == 0) ++StepsWhileRunning;
+    }
+    EngineThread& engine_;
+};
+
+} // namespace
+
+TEST(SongReadClock, ProjectAndMidiFilesAreReadAndASongClearedWithTheClockHeldOff)
+{
+    DataFolderScope folders;
+    ProjectSong source;
+    source.Fill();
+    const std::string project = folders.home.File("song.cmc");
+    const std::string midi = folders.home.File("song.mid");
+    ASSERT_TRUE(source.seq.WriteProjectFile(project, true));
+    std::string error;
+    ASSERT_TRUE(ExportMidiFile(source.seq, midi, error)) << error;
+
+    ProjectSong target;
+    song::PlayClock clock{target.seq};
+    EngineThread engine(clock);
+    target.seq.EngineClient = &engine.Client;
+    ASSERT_TRUE(engine.RunsOn());
+
+    struct Case {
+        const char* Name;
+        std::function<bool()> Read;
+    };
+    const Case cases[] = {
+        {"project file", [&] { return target.seq.ReadProjectFile(project); }},
+        {"MIDI file", [&] { return ImportMidiFile(target.seq, midi, error); }},
+        {"blank song",
+         [&] {
+             target.seq.ClearSong();
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WatchingInterface ui(engine);
+        EXPECT_TRUE(c.Read()) << error;
+        EXPECT_EQ(ui.StepsWhileRunning, 0) << "of " << ui.Steps;
+        EXPECT_EQ(engine.HeldOff(), 0);
+        // The clock goes on after the read, on the song just read.
+        EXPECT_TRUE(engine.RunsOn());
+    }
+    EXPECT_EQ(target.seq.TempoList().Count(), 1);
+    target.seq.EngineClient = nullptr;
+}
