@@ -172,7 +172,7 @@ struct DrumSlot {
 using light::Row;
 constexpr float kNoReal = 0.0f;
 
-// Kind 25 rows carry size 34; the rest are faders of size 0.
+// The rows at top 6 are selectors of size 34; the rest are faders of size 0.
 const Row kDrumRows[] = {
     {10, "Start Frq", "Start Frequency in hertz", ParamKind::Hertz, 40, 4096, 200, "StartF", 42, 273},
     {11, "End Frq", "End Frequency in hertz", ParamKind::Hertz, 10, 1024, 44, "EndF", 42, 326},
@@ -183,7 +183,8 @@ const Row kDrumRows[] = {
      2000, "EndA", 42, 114},
     {15, "Length", "Duration of the note (ms)", ParamKind::Milliseconds, 10, 500, 110, "Len", 42, 220},
     {16, "Volume", "Volume", ParamKind::HalfRangePercent, 0, 32767, 16383, "XVol", 42, 167},
-    {17, "Dec Mode", "Decrement Mode", ParamKind::Number, 0, 3, 1, "Dec Mode", 6, 212},
+    // Four pixels right of 212, where its caption would run onto "Compat".
+    {17, "Dec Mode", "Decrement Mode", ParamKind::Number, 0, 3, 1, "Dec Mode", 6, 216},
     {18, "Compatible(1/2)", "Compatible with version", ParamKind::OffOn, 0, 1, 0, "Compat", 6, 96},
     {19, "NNf", "New Note Function", ParamKind::Number, 0, 1, 0, "NNA", 6, 318},
     {20, "Attack up to (2)", "Attack from 0/100 to x/100. Only for comaptible = 2", ParamKind::Number, 0, 99, 2, "Atk",
@@ -239,7 +240,9 @@ public:
             InitParamInfo(r.Kind, info, r.Name, 1, int32_t(r.Default), r.IntMin, r.IntMax, r.Hint);
             if (!r.Label) continue;
             const bool menu = r.Top == 6;
-            SetParamControl(info, menu ? 25 : 1, DrumPanel, r.Left, r.Top, menu ? 34 : 0, r.Label, 1);
+            // Size 34 is the look that sets a selector's caption at its left, level with it: at
+            // top 6 a caption above would stand in the title panel. Flag 1 is the style.
+            SetParamControl(info, menu ? 25 : 1, DrumPanel, r.Left, r.Top, 1, r.Label, menu ? 34 : 0);
         }
     }
 

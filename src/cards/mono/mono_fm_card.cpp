@@ -30,7 +30,8 @@ const Row kRows[] = {
     {16, "Decay", "Envelope decay time", ParamKind::Timecents, 0, 10144, -2359, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
     {17, "Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", ParamKind::Number, 0, 127, 110, "S", 36, 290},
     {18, "Release", "Envelope release time", ParamKind::Timecents, 0, 12192, -1159, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
-    {19, "Cutoff", "Cutoff Frequency", ParamKind::KiloHertz, 50, 22050, 2048, "FltC", 102, 8},
+    // Four pixels right of 8: its kilohertz text is wider than the knob and was cut at the edge.
+    {19, "Cutoff", "Cutoff Frequency", ParamKind::KiloHertz, 50, 22050, 2048, "FltC", 102, 12},
     {20, "Q", "Resonance", ParamKind::Ratio, 1, 1300, 100, "FltQ", 102, 46},
     {21, "EnvAmt", "Amount of envelope level to apply to cutoff", ParamKind::Thousandths, 0, 200, 0, "FltEnv", 102, 84},
     {22, "Distortion", "Distortion Amount", ParamKind::Ratio, 0, 1000, 500, "Dist", 102, 122},
