@@ -40,17 +40,8 @@ constexpr std::array<Covering, 0> kCoverings{};
 // showing over the instrument pages where the card has no sequencer-page notebook yet.
 constexpr const char* kStillToLayOut[] = {
     "VORNSPMELODRUM_X5002.DLL",
-    "SPRX451_VER1XYZ.DLL",
-    "SPEFM3_VER1XYZ.DLL",
-    "SPEFM2_VER1XYZ.DLL",
-    "SPEFM1_VER1XYZ.DLL",
-    "SPVELMORA_VER1XYZ.DLL",
-    "SPVELMORA20_VER1XYZ.DLL",
-    "SPTIMBREL_VER1XYZ.DLL",
-    "SPTIMBREL2_VER1XYZ.DLL",
     "SPWAVEDRUM1CVVLIB.DLL",
     "SPKESTREL2CVV1LIB.DLL",
-    "SPLAUREL1LIB_XVXCC.DLL",
     "SPUNIVERSALLIBXCV.DLL",
     "SPSOLANO1FXVXDAZW.DLL",
     "SPSOLANO2FXVXDAZW.DLL",
@@ -86,6 +77,10 @@ constexpr const char* kStillToLayOut[] = {
     "SPBANDEDWG1LIB.DLL",
     "SPMESH2D1LIB.DLL",
     "SPSTKSHAKERS1LIB.DLL",
+    // The 236-pixel "Modulation LFO" panel, which the card's other panels leave no room to grow,
+    // holds two of its three columns of value boxes with their captions.
+    "SPTIMBREL_VER1XYZ.DLL",
+    "SPLAUREL1LIB_XVXCC.DLL",
     // "Glide%" left of the step grid is 9 pixels wider than the 33 the grid leaves, and the grid
     // already ends at the editor's right edge.
     "SPSTEPSEQUENCERCVV3LIB.DLL",
