@@ -55,11 +55,14 @@ void FXRackCard::UpgradeProgram(int32_t Program, int32_t Version)
     ResetParameterInProgram(Program, roles_.Role316);
 }
 
-void FXRackCard::PlaceMainControls(int32_t Panel)
+void FXRackCard::PlaceMainControls(int32_t Panel, int32_t FromLeft)
 {
-    std::vector<cards::ControlRow> rows(std::begin(kMainRoles), std::end(kMainRoles));
-    for (cards::ControlRow& r : rows)
-        r.Index = RoleParameter(r.Index);
+    std::vector<cards::ControlRow> rows;
+    for (cards::ControlRow r : kMainRoles)
+        if (r.Left >= FromLeft) {
+            r.Index = RoleParameter(r.Index);
+            rows.push_back(r);
+        }
     cards::PlaceControls(*this, Panel, rows);
 }
 

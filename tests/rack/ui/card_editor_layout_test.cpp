@@ -39,8 +39,6 @@ constexpr std::array<Covering, 0> kCoverings{};
 // from captions sized for a narrower font than the test set's, and from the 64-step pages
 // showing over the instrument pages where the card has no sequencer-page notebook yet.
 constexpr const char* kStillToLayOut[] = {
-    "VORNSPMELODRUM_X5002.DLL",
-    "SPWAVEDRUM1CVVLIB.DLL",
     "SPKESTREL2CVV1LIB.DLL",
     "SPUNIVERSALLIBXCV.DLL",
     "SPSOLANO1FXVXDAZW.DLL",
@@ -53,7 +51,6 @@ constexpr const char* kStillToLayOut[] = {
     "SPCOBALTFM6LIBXVXABC.DLL",
     "ZRPSAMPLERCARD2LIB.DLL",
     "ZRPSAMPLERCARD3LIB.DLL",
-    "SPFFTFILTER1LIB.DLL",
     "UCFMSYNTH1LIB.DLL",
     "SPWOODWIND1LIB.DLL",
     "SPBRASS1LIB.DLL",
