@@ -223,6 +223,27 @@ void BasePlaces(Places& P)
                       });
 }
 
+// The 236-pixel LFO panel of the cards whose other panels leave it no room to grow: two columns
+// of boxes, the wave selector right of the panel's caption and the frequency knob at the right
+// edge. A later place of a parameter replaces the base's.
+constexpr ControlPlace kNarrowLFOToVolume{40, kModLFOPanel, 171, 60};
+void NarrowLFOPlaces(Places& P)
+{
+    P.insert(P.end(), {
+                          {33, kModLFOPanel, 120, 2},
+                          {34, kModLFOPanel, 59, 18},
+                          {37, kModLFOPanel, 59, 32},
+                          {32, kModLFOPanel, 59, 46},
+                          {42, kModLFOPanel, 59, 60},
+                          {36, kModLFOPanel, 59, 74},
+                          {38, kModLFOPanel, 171, 18},
+                          {39, kModLFOPanel, 171, 32},
+                          {41, kModLFOPanel, 171, 46},
+                          kNarrowLFOToVolume,
+                          {35, kModLFOPanel, 222, 36},
+                      });
+}
+
 // The volume envelope of the cards that have one.
 void VolumeEnvelopePlaces(Places& P)
 {
@@ -327,9 +348,10 @@ std::vector<ControlPlace> ControlPlaces(PanelShape Shape)
         ContinuePlaces(p, 60);
         break;
     case PanelShape::RX862:
+        NarrowLFOPlaces(p);
         p.push_back(MainKnob(61));
         p.push_back(Under(kEnvCutoffRange, 62, 1));
-        p.push_back(Under(kLFOToVolume, 63, 1));
+        p.push_back(Under(kNarrowLFOToVolume, 63, 1));
         OscillatorPlaces(p, kCardPanel, 64, 65, 66, 67, 72);
         OscillatorPlaces(p, kCardPanel + 1, 68, 69, 70, 71, 73);
         ContinuePlaces(p, 74);
@@ -345,8 +367,9 @@ std::vector<ControlPlace> ControlPlaces(PanelShape Shape)
         break;
     }
     case PanelShape::Timbrel:
+        NarrowLFOPlaces(p);
         p.push_back(Under(kEnvCutoffRange, 61, 1));
-        p.push_back(Under(kLFOToVolume, 62, 1));
+        p.push_back(Under(kNarrowLFOToVolume, 62, 1));
         StringPlaces(p, kCardPanel, 63, 71, 140);
         ContinuePlaces(p, 72);
         break;

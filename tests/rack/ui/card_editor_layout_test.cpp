@@ -74,10 +74,6 @@ constexpr const char* kStillToLayOut[] = {
     "SPBANDEDWG1LIB.DLL",
     "SPMESH2D1LIB.DLL",
     "SPSTKSHAKERS1LIB.DLL",
-    // The 236-pixel "Modulation LFO" panel, which the card's other panels leave no room to grow,
-    // holds two of its three columns of value boxes with their captions.
-    "SPTIMBREL_VER1XYZ.DLL",
-    "SPLAUREL1LIB_XVXCC.DLL",
     // "Glide%" left of the step grid is 9 pixels wider than the 33 the grid leaves, and the grid
     // already ends at the editor's right edge.
     "SPSTEPSEQUENCERCVV3LIB.DLL",
