@@ -298,7 +298,9 @@ bool TMidiMod::DeclareCardParameters()
     DeclareStepRows(kRows, kLength, kIndependent);
     const int32_t panels[] = {MainPanel, ComposePanel, EnvPanel, ArpPanel, StrumPanel};
     PlaceControls(kControls, panels);
-    PlaceStepGrid(kGrid, kRowSteps, MainPanel, kGridSecondBank);
+    // "Glide%" needs 9 pixels more than the 33 left of the grid, which already ends at the
+    // editor's edge: the grid starts at 42 with its boxes 46 apart, side by side.
+    PlaceStepGrid(kGrid, kRowSteps, MainPanel, kGridSecondBank, 42, 46);
     return true;
 }
 

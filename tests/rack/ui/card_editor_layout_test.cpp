@@ -74,9 +74,6 @@ constexpr const char* kStillToLayOut[] = {
     "SPBANDEDWG1LIB.DLL",
     "SPMESH2D1LIB.DLL",
     "SPSTKSHAKERS1LIB.DLL",
-    // "Glide%" left of the step grid is 9 pixels wider than the 33 the grid leaves, and the grid
-    // already ends at the editor's right edge.
-    "SPSTEPSEQUENCERCVV3LIB.DLL",
 };
 
 bool StillToLayOut(const std::string& Library)
