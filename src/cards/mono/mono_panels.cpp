@@ -225,10 +225,11 @@ void BasePlaces(Places& P)
 
 // The 236-pixel LFO panel of the cards whose other panels leave it no room to grow: two columns
 // of boxes, the wave selector right of the panel's caption and the frequency knob at the right
-// edge. A later place of a parameter replaces the base's.
+// edge, in place of the base's.
 constexpr ControlPlace kNarrowLFOToVolume{40, kModLFOPanel, 171, 60};
 void NarrowLFOPlaces(Places& P)
 {
+    std::erase_if(P, [](const ControlPlace& c) { return c.Slot == kModLFOPanel; });
     P.insert(P.end(), {
                           {33, kModLFOPanel, 120, 2},
                           {34, kModLFOPanel, 59, 18},
@@ -292,8 +293,8 @@ void StringPlaces(Places& P, int32_t Slot, int32_t First, int32_t Bank, int32_t 
 
 void EFM3Places(Places& P)
 {
-    // 24 apart rather than 22, as the envelope's faders below.
-    const int32_t routeLefts[] = {230, 254, 278, 302};
+    // 27 apart from 222 rather than 22 from 230: the captions and value texts are 27 pixels wide.
+    const int32_t routeLefts[] = {222, 249, 276, 303};
     const int32_t carrier = kCardPanel;
     P.insert(P.end(), {{68, carrier, 4, 36}, {66, carrier, 44, 36}, {67, carrier, 84, 36}, {65, carrier, 120, 2}});
     for (int32_t s = 0; s < 4; ++s)
@@ -304,7 +305,8 @@ void EFM3Places(Places& P)
         for (int32_t s = 0; s < 4; ++s)
             P.push_back({b + 3 + s, slot, routeLefts[s], 16});
         P.insert(P.end(), {{e, slot, 162, 4}, {e + 8, slot, 162, 18}, {e + 9, slot, 162, 32}});
-        // 24 apart rather than 22: the value texts under the faders are wider than 22 pixels.
+        // 24 apart rather than 22 for their value texts; these run under the 88-pixel panel,
+        // so the row keeps clear of the filter's selector below "Modulator 2".
         for (int32_t k = 0; k < 7; ++k)
             P.push_back({e + 1 + k, slot, 162 + 24 * k, 66});
     }
