@@ -173,7 +173,7 @@ public:
             ClearParamInfoControl(d);
             InitParamInfo(Row.Kind, d, ChannelName(Channel, Row.Suffix), 0, Default, Row.Min, Row.Max, "");
             const int32_t panel = PanelOf(Channel, Row.Panel);
-            if (panel >= 0) SetParamControl(d, Row.Control, panel, Row.Left, Row.Top, 0, Row.Label, 0);
+            if (panel >= 0) SetParamControl(d, Row.Control, panel, Row.Left, Row.Top, 0, Row.Label, BoxLook(Row.Control));
         };
         for (int32_t c = 0; c < kMidiChannels; ++c) {
             for (int32_t g = 0; g < kChannelParams; ++g) {

@@ -83,16 +83,18 @@ constexpr OwnParam kOwnParams[] = {
     {348, "Cutoff", "Cutoff Adjust", ParamKind::Level, 0, 2000, 1000, 0, 0, "Frq", 23, 96, 232},
     {349, "Q", "Q Adjust", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Q", 23, 112, 232},
     {350, "FltEnv", "ModEnv->Filter Cutoff Adjust", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "FltEnv", 23, 128, 232},
-    {351, "ModAmt", "Mod LFO Amt Adjust", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Mod+", 23, 96, 332},
-    {352, "ModFrq", "Mod LFO Frq Adjust", ParamKind::Level, 0, 1667, 1000, 0, 0, "ModFrq+", 23, 112, 332},
-    {353, "ModHold", "Mod LFO Hold Adjust", ParamKind::Level, 0, 2000, 1000, 0, 0, "ModHold", 23, 128, 332},
+    // The last two columns stand 7 and 10 pixels right of 332 and 442, so that their captions
+    // ("ModDepth", "ModCutoff*") have their room left of the boxes; the last still ends left of "Cmd".
+    {351, "ModAmt", "Mod LFO Amt Adjust", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Mod+", 23, 96, 339},
+    {352, "ModFrq", "Mod LFO Frq Adjust", ParamKind::Level, 0, 1667, 1000, 0, 0, "ModFrq+", 23, 112, 339},
+    {353, "ModHold", "Mod LFO Hold Adjust", ParamKind::Level, 0, 2000, 1000, 0, 0, "ModHold", 23, 128, 339},
     {354, "ModModDepth", "Depth of modulation wheel and modamt", ParamKind::Level, 0, 1667, 1000, 0, 0, "ModDepth", 23,
-     144, 332},
+     144, 339},
     // The default is the level of gain 0.5 on the 60 dB scale.
-    {355, "ModModPitch", "Mod->Pitch", ParamKind::Level, -1667, 1667, 900, 0, 0, "ModPitch*", 23, 96, 442},
-    {356, "ModModPan", "Mod->Pan", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "ModPan*", 23, 144, 442},
-    {357, "ModModVol", "Mod->Volume", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "ModVol*", 23, 112, 442},
-    {358, "ModModCutoff", "Mod->Cutoff", ParamKind::Level, -1667, 1667, 0, 0, 0, "ModCutoff*", 23, 128, 442},
+    {355, "ModModPitch", "Mod->Pitch", ParamKind::Level, -1667, 1667, 900, 0, 0, "ModPitch*", 23, 96, 452},
+    {356, "ModModPan", "Mod->Pan", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "ModPan*", 23, 144, 452},
+    {357, "ModModVol", "Mod->Volume", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "ModVol*", 23, 112, 452},
+    {358, "ModModCutoff", "Mod->Cutoff", ParamKind::Level, -1667, 1667, 0, 0, 0, "ModCutoff*", 23, 128, 452},
     {359, "Sample+", "Sample Start Offset", ParamKind::Ratio, 0, 1000, 0, 0, 0, "Sample+", 23, 144, 232},
     {360, "KeyAdd", "", ParamKind::Number, -60, 60, 0, 0, 0, "Key+", 23, 74, 530},
 };

@@ -23,6 +23,10 @@ inline constexpr int32_t kMaxPoolVoices = 1024;
 // The six send words of the modulation record, in the FX rack's send order.
 inline constexpr int32_t kFirstSendWord = 22;
 
+// The look of a control of the given kind: list boxes and sliders stand in columns 15 pixels
+// apart, so their captions stand at their left, level with them.
+constexpr uint32_t BoxLook(int32_t ControlKind) { return ControlKind == 23 || ControlKind == 25 ? 2 | 32 : 0; }
+
 // The settings of one channel that its voices and the card read.
 struct TMIDIChannelSettings {
     float Gain = 1.0f;

@@ -116,6 +116,13 @@ bool TRizudUdivDesignHost::ShowEditorIfAny()
     return true;
 }
 
+// The base leaves the name at left 550, past the edge of this card's 400-pixel editor.
+void TRizudUdivDesignHost::UpdatePanels()
+{
+    TPBPlugin::UpdatePanels();
+    PlaceNameLabel(-1, 120);
+}
+
 // ---- ports ----
 
 void TRizudUdivDesignHost::AddOutputPort(TSPBAse& Channel)

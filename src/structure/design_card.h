@@ -60,6 +60,7 @@ public:
     uint8_t GetKind() const override;
     bool HasEditor() const override { return true; }
     bool ShowEditorIfAny() override;
+    void UpdatePanels() override;
     void BuildDescriptorKey() override {}
     void DefaultControllerMap() override {}
 

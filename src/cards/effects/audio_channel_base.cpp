@@ -33,17 +33,18 @@ constexpr efx::ParamRow Rows[] = {
     {22, "PitchShift Fine", ParamKind::Thousandths, -1000, 1000, 0, 0, ""},
     {23, "PitchShift ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0, ""},
 };
+// The selectors at top 4 stand level with the panel's caption: their captions go at their left.
 constexpr efx::ControlRow Filter1Controls[] = {{10, 25, 0, "", 4, 66},
-                                               {11, 25, 0, "Type", 4, 166},
+                                               {11, 25, 34, "Type", 4, 166},
                                                {12, 1, 0, "C", 46, 48},
                                                {13, 1, 0, "Q", 46, 94},
                                                {14, 1, 0, "B", 46, 140}};
 constexpr efx::ControlRow Filter2Controls[] = {{15, 25, 0, "", 4, 66},
-                                               {16, 25, 0, "Type", 4, 166},
+                                               {16, 25, 34, "Type", 4, 166},
                                                {17, 1, 0, "C", 46, 48},
                                                {18, 1, 0, "Q", 46, 94},
                                                {19, 1, 0, "B", 46, 140}};
-constexpr efx::ControlRow ShiftControls[] = {{20, 25, 0, "Mode", 4, 156},
+constexpr efx::ControlRow ShiftControls[] = {{20, 25, 34, "Mode", 4, 156},
                                              {21, 1, 0, "Coarse", 40, 30},
                                              {22, 1, 0, "Fine", 40, 94},
                                              {23, 1, 0, "ShiftSpd", 40, 158}};

@@ -206,6 +206,9 @@ public:
         if (filterPanel_ >= 0) {
             const auto* main = Panels[size_t(MainPanel)];
             SetPanelBounds(filterPanel_, 186, int16_t(main->AbsTop + 2), 276, 76);
+            // "Beat" was made before the panel had its place: it follows the panel now.
+            for (int32_t i = 0; i < main->Children.Count(); ++i)
+                if (!main->Children[i]->AsPanel()) main->Children[i]->Changed();
         }
     }
     void DeclareParameters() override

@@ -242,8 +242,9 @@ public:
         EffectCard::LayoutPanels();
         PlaceMainPanel(192);
         if (mainPanel_ < 0) return;
-        const TSPThemeGUIPanel* main = Panels[size_t(mainPanel_)];
-        const int16_t left = int16_t(main->AbsLeft + 8), top = int16_t(main->AbsTop + 132);
+        // Editor-body coordinates, as panel bounds always are: 132 below the main panel's top
+        // would put the three panels past its bottom and the editor's.
+        const int16_t left = 8, top = 132;
         SetPanelBounds(smoothingPanel_, left, top, 254, 86);
         SetPanelBounds(frqModPanel_, int16_t(left + 254 + 2), top, 94, 86);
         SetPanelBounds(ampModPanel_, int16_t(left + 254 + 2 + 94 + 2), top, 94, 86);

@@ -191,9 +191,11 @@ constexpr efx::ControlRow Controls[] = {
     {kInvertWet, 25, 34, "-Wet", 104, 340},
     {kAddInverse, 25, 34, "Add-", 124, 340},
 };
+// Four faders 46 apart from left 144 would put the last past the 276-wide panel and the
+// editor's edge: they stand 36 apart, the first where it was.
 constexpr efx::ControlRow LfoControls[] = {
-    {kWave, 25, 34, "Wave", 24, 66}, {kFreq, 1, 0, "Frq", 26, 144},        {kAmount, 1, 0, "Amt", 26, 190},
-    {kLfoAmp, 1, 0, "Amp", 26, 236}, {kMinDelay, 1, 0, "MinDly", 26, 282},
+    {kWave, 25, 34, "Wave", 24, 66}, {kFreq, 1, 0, "Frq", 26, 144},        {kAmount, 1, 0, "Amt", 26, 180},
+    {kLfoAmp, 1, 0, "Amp", 26, 216}, {kMinDelay, 1, 0, "MinDly", 26, 252},
 };
 
 class TRizudUdivEffect : public FlangerBase {

@@ -30,7 +30,8 @@ public:
 protected:
     int32_t RoleParameter(int32_t Role) const;
     // The rack's main switches, gains and effect order on Panel (control rows, once per type).
-    void PlaceMainControls(int32_t Panel);
+    // The rack's main controls on Panel; FromLeft leaves out those left of it.
+    void PlaceMainControls(int32_t Panel, int32_t FromLeft = 0);
     // The rack's pages Gap pixels below Above, the title's width, and their buttons in a row
     // just below Above.
     void LayoutPagesBelow(int32_t Above, int16_t Gap);

@@ -338,11 +338,13 @@ const Row Rows[] = {
      [](E& e, float v) { e.SetVolume(Lvl(float(std::lround(v)))); }},
 };
 
+// The wave selectors stand 18 apart, less than a box and a caption above it: their captions
+// stand at their left, and the column five pixels right of 56 so that they start inside the editor.
 constexpr efx::ControlRow Controls[] = {
     {12, 23, 34, "Mix", 2, 86, 1},     {10, 23, 34, "Wet", 2, 176, 1},         {37, 23, 34, "Dry", 2, 266, 1},
     {11, 23, 34, "Pan", 2, 356, 1},    {13, 25, 34, "InvL", 2, 446, 1},        {14, 25, 34, "InvR", 2, 536, 1},
-    {36, 25, 34, "Chn", 2, 626, 1},    {22, 25, 0, "M1LWave", 25, 56, 1},      {23, 25, 0, "M2LWave", 43, 56, 1},
-    {24, 25, 0, "M1RWave", 61, 56, 1}, {25, 25, 0, "M2RWave", 79, 56, 1},      {16, 1, 0, "LenL", 34, 122, 1},
+    {36, 25, 34, "Chn", 2, 626, 1},    {22, 25, 34, "M1LWave", 25, 61, 1},     {23, 25, 34, "M2LWave", 43, 61, 1},
+    {24, 25, 34, "M1RWave", 61, 61, 1}, {25, 25, 34, "M2RWave", 79, 61, 1},    {16, 1, 0, "LenL", 34, 122, 1},
     {18, 1, 0, "FBL", 34, 161, 1},     {20, 1, 0, "LR", 34, 200, 1},           {34, 1, 0, "SizeL", 34, 239, 1},
     {17, 1, 0, "LenR", 96, 122, 1},    {19, 1, 0, "FBR", 96, 161, 1},          {21, 1, 0, "RL", 96, 200, 1},
     {35, 1, 0, "SizeR", 96, 239, 1},   {30, 1, 0, "M1LFrq", 49, 290, 2},       {26, 1, 0, "M1LAmp", 49, 346, 2},

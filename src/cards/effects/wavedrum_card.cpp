@@ -95,13 +95,16 @@ constexpr efx::ParamRow kGlobalRows[] = {
     {346, "DistLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Distortion adjustment"},
     {347, "XFilterLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global XFilter adjustment"},
 };
+// 15 pixels apart, the boxes carry their captions at their left (size 34); the first column
+// stands 8 pixels right of 74 so that "Chan FX Mode" starts inside the editor.
 constexpr efx::ControlRow kFXMainRows[] = {
-    {kFXMode, 25, 0, "Chan FX Mode", 6, 74}, {kGlobalCutoff, 23, 0, "Global Cutoff", 21, 74},
-    {kGlobalQ, 23, 0, "Global Q", 36, 74},   {342, 23, 0, "Reverb++", 6, 202},
-    {343, 23, 0, "Chorus++", 21, 202},       {344, 23, 0, "Phaser++", 36, 202},
-    {345, 23, 0, "Delay++", 51, 202},        {346, 23, 0, "Dist++", 66, 202},
-    {347, 23, 0, "XFilter++", 81, 202},
+    {kFXMode, 25, 34, "Chan FX Mode", 6, 82}, {kGlobalCutoff, 23, 34, "Global Cutoff", 21, 82},
+    {kGlobalQ, 23, 34, "Global Q", 36, 82},   {342, 23, 34, "Reverb++", 6, 202},
+    {343, 23, 34, "Chorus++", 21, 202},       {344, 23, 34, "Phaser++", 36, 202},
+    {345, 23, 34, "Delay++", 51, 202},        {346, 23, 34, "Dist++", 66, 202},
+    {347, 23, 34, "XFilter++", 81, 202},
 };
+constexpr int32_t kSwitchesLeft = 365;
 
 // Controls of a channel by parameter k: control kind, label, top, left.
 struct ChannelControl {
@@ -125,6 +128,7 @@ constexpr ChannelControl kShiftControls[] = {{kChShiftMode, 25, "Mode", 4, 126},
                                              {kChShiftRate, 1, "ShiftSpd", 40, 122}};
 
 constexpr int16_t kNotebookGroup = 11;
+constexpr int32_t kNotebookGap = 3;
 constexpr int16_t kNotebookOffset = 24;
 constexpr int32_t kPages = kStripChannels / 2;
 
@@ -212,7 +216,9 @@ public:
                 InitParamInfo(r.Kind, items[size_t(ChannelParameter(c, k))], "Ch" + std::to_string(c + 1) + r.Suffix,
                               r.Flag, r.Default, r.Min, r.Max, r.Hint);
             }
-        PlaceMainControls(MainFXPanel);
+        // The card's own send levels stand where the rack's gain and shift faders would: those
+        // stay on the rack's "FX" page, the effects' switches and orders come here.
+        PlaceMainControls(MainFXPanel, kSwitchesLeft);
         efx::PlaceControls(*this, MainFXPanel, kFXMainRows);
         for (int32_t c = 0; c < kStripChannels; ++c) {
             const DrumChannel& d = channels_[size_t(c)];
@@ -440,18 +446,21 @@ public:
         if (!HasEditor() || !Body || pages_[0] < 0) return;
         TSPThemeGUIPanel* title = Panels[size_t(TitlePanelIndex)];
         if (!notebook_[0]) {
-            notebook_[0] = AddNoteBookButton("Main", kNotebookGroup, title, 2, 4, 0);
+            // In the 24 pixels the pages leave under the title panel: in the title panel itself
+            // they would cover its level, pan and menu buttons.
+            const int32_t left = title->AbsLeft, top = title->AbsTop + title->Height + kNotebookGap;
+            notebook_[0] = AddNoteBookButton("Main", kNotebookGroup, Body.get(), left + 2, top, 0);
             for (int32_t i = 0; i < kPages; ++i)
                 notebook_[size_t(i + 1)] =
                     AddNoteBookButton("Ch" + std::to_string(2 * i + 1) + "+" + std::to_string(2 * i + 2),
-                                      kNotebookGroup, title, 61 + 59 * i, 4, i + 1);
+                                      kNotebookGroup, Body.get(), left + 61 + 59 * i, top, i + 1);
         }
         SetPanelPage(StripPanel, kNotebookGroup, 0, 0);
         for (int32_t p = 0; p < kPages; ++p)
             SetPanelPage(pages_[size_t(p)], kNotebookGroup, int16_t(p + 1), 0);
         const TSPThemeGUIPanel* strip = Panels[size_t(StripPanel)];
-        Body->SetGroupFrame(kNotebookGroup, strip->AbsLeft, title->AbsTop, strip->AbsLeft + strip->Width,
-                            strip->AbsTop + strip->Height);
+        Body->SetGroupFrame(kNotebookGroup, strip->AbsLeft, title->AbsTop + title->Height + kNotebookGap,
+                            strip->AbsLeft + strip->Width, strip->AbsTop + strip->Height);
     }
 
     std::array<DrumChannel, kStripChannels> channels_;

@@ -155,11 +155,13 @@ enum PanelSlot : int16_t { kMain, kCompose, kEnv, kArp, kStrum };
 constexpr mcard::ControlRow kControls[] = {
     {M::kGain, 1, kMain, 0, "Gain", 1, 38, 208},
     {M::kTune, 1, kMain, 0, "Tune", 1, 38, 168},
-    {M::kVoices, 25, kMain, 34, "Voices", 0, 84, 63},
-    {M::kLegato, 25, kMain, 34, "Legato", 0, 97, 63},
-    {M::kSendNotes, 25, kMain, 34, "Send Notes", 0, 110, 63},
-    {M::kUsePan, 25, kMain, 34, "Use Pan", 0, 162, 63},
-    {M::kUseVol, 25, kMain, 34, "Use Volume", 0, 149, 63},
+    // The first column of selectors stands 7 pixels right of 63: "Send Notes" and "Use Volume"
+    // left of it need the room.
+    {M::kVoices, 25, kMain, 34, "Voices", 0, 84, 70},
+    {M::kLegato, 25, kMain, 34, "Legato", 0, 97, 70},
+    {M::kSendNotes, 25, kMain, 34, "Send Notes", 0, 110, 70},
+    {M::kUsePan, 25, kMain, 34, "Use Pan", 0, 162, 70},
+    {M::kUseVol, 25, kMain, 34, "Use Volume", 0, 149, 70},
     {M::kSeq1, 22, kMain, 36, "Sequencer On", 0, 2, 84},
     {M::kSteps, 25, kMain, 34, "Steps", 0, 4, 326},
     {M::kLength, 1, kMain, 0, "Len", 1, 38, 8},
@@ -176,8 +178,8 @@ constexpr mcard::ControlRow kControls[] = {
     {M::kMod2Number, 23, kMain, 36, "StpMod2 Num", 0, 136, 118},
     {M::kMod3Type, 25, kMain, 36, "StpMod3 Type", 0, 149, 118},
     {M::kMod3Number, 23, kMain, 36, "StpMod3 Num", 0, 162, 118},
-    {M::kSendBend, 25, kMain, 34, "Send Bend", 0, 123, 63},
-    {M::kSendMod, 25, kMain, 34, "Send Mod", 0, 136, 63},
+    {M::kSendBend, 25, kMain, 34, "Send Bend", 0, 123, 70},
+    {M::kSendMod, 25, kMain, 34, "Send Mod", 0, 136, 70},
     {M::kRouteNotesOnly, 25, kMain, 36, "RouteNoteOnly", 0, 84, 118},
     {M::kArpChord, 25, kArp, 34, "Chord", 0, 2, 64},
     {M::kArpMode, 25, kArp, 34, "Mode", 0, 15, 64},
@@ -187,27 +189,30 @@ constexpr mcard::ControlRow kControls[] = {
     {M::kKeySig, 25, kMain, 34, "KeySig", 0, 124, 326},
     {M::kSmartMod, 25, kMain, 36, "Smart Mod", 0, 175, 118},
     {M::kArpOffset, 23, kArp, 34, "Shift", 0, 41, 64},
+    // "Speed" and "Diatonic" stand 2 and 6 pixels right of 212 and 305, where their captions
+    // would run onto the boxes at their left.
     {M::kStrumChord, 25, kStrum, 34, "Chord", 0, 20, 42},
-    {M::kStrumDiatonic, 25, kStrum, 34, "Diatonic", 0, 20, 305},
-    {M::kStrumSpacing, 23, kStrum, 34, "Speed", 0, 20, 212},
+    {M::kStrumDiatonic, 25, kStrum, 34, "Diatonic", 0, 20, 311},
+    {M::kStrumSpacing, 23, kStrum, 34, "Speed", 0, 20, 214},
     {M::kStrumMode, 25, kStrum, 34, "Mode", 0, 20, 129},
     {M::kDiatonicMode, 25, kMain, 34, "Diatonic Mode", 0, 110, 326},
-    {M::kOverlap, 25, kMain, 34, "Overlap", 0, 175, 63},
+    {M::kOverlap, 25, kMain, 34, "Overlap", 0, 175, 70},
     {M::kEnvMix, 23, kEnv, 34, "Mix", 0, 2, 51},
     {M::kEnvAttack, 23, kEnv, 34, "Atk", 0, 2, 119},
     {M::kEnvDecay, 23, kEnv, 34, "Dcy", 0, 2, 191},
     {M::kEnvSustain, 23, kEnv, 34, "Sus", 0, 2, 264},
     {M::kEnvRelease, 23, kEnv, 34, "Rel", 0, 2, 335},
-    // The composer's.
+    // The composer's; its second column stands 3 pixels right of 174, where "Chance%" at its
+    // left would run onto it.
     {65, 25, kCompose, 36, "Enabled", 0, 4, 76},
     {63, 23, kCompose, 36, "Chance%", 0, 20, 76},
     {59, 23, kCompose, 36, "Off%", 0, 36, 76},
     {60, 23, kCompose, 36, "Tie%", 0, 52, 76},
     {64, 23, kCompose, 36, "Alter", 0, 68, 76},
-    {61, 25, kCompose, 36, "Chord", 0, 4, 174},
-    {62, 23, kCompose, 36, "Chord%", 0, 20, 174},
-    {57, 23, kCompose, 36, "Min", 0, 36, 174},
-    {58, 23, kCompose, 36, "Max", 0, 52, 174},
+    {61, 25, kCompose, 36, "Chord", 0, 4, 177},
+    {62, 23, kCompose, 36, "Chord%", 0, 20, 177},
+    {57, 23, kCompose, 36, "Min", 0, 36, 177},
+    {58, 23, kCompose, 36, "Max", 0, 52, 177},
     {66, 23, kCompose, 36, "LvlMin", 0, 4, 270},
     {67, 23, kCompose, 36, "LvlMax", 0, 20, 270},
     {68, 23, kCompose, 36, "PchMin", 0, 36, 270},
@@ -293,7 +298,9 @@ bool TMidiMod::DeclareCardParameters()
     DeclareStepRows(kRows, kLength, kIndependent);
     const int32_t panels[] = {MainPanel, ComposePanel, EnvPanel, ArpPanel, StrumPanel};
     PlaceControls(kControls, panels);
-    PlaceStepGrid(kGrid, kRowSteps, MainPanel, kGridSecondBank);
+    // "Glide%" needs 9 pixels more than the 33 left of the grid, which already ends at the
+    // editor's edge: the grid starts at 42 with its boxes 46 apart, side by side.
+    PlaceStepGrid(kGrid, kRowSteps, MainPanel, kGridSecondBank, 42, 46);
     return true;
 }
 

@@ -148,14 +148,15 @@ constexpr mcard::ControlRow kControls[] = {
     {R::kEnvDecay, 23, kEnv, 34, "Dcy", 0, 2, 191},
     {R::kEnvSustain, 23, kEnv, 34, "Sus", 0, 2, 264},
     {R::kEnvRelease, 23, kEnv, 34, "Rel", 0, 2, 335},
-    // The composer's.
+    // The composer's; its second column stands 3 pixels right of 174, where "Chance%" at its
+    // left would run onto it.
     {39, 25, kCompose, 36, "Enabled", 0, 4, 76},
     {37, 23, kCompose, 36, "Chance%", 0, 20, 76},
     {33, 23, kCompose, 36, "Off%", 0, 36, 76},
     {34, 23, kCompose, 36, "Tie%", 0, 52, 76},
     {38, 23, kCompose, 36, "Alter", 0, 68, 76},
-    {35, 25, kCompose, 36, "Chord", 0, 4, 174},
-    {36, 23, kCompose, 36, "Chord%", 0, 20, 174},
+    {35, 25, kCompose, 36, "Chord", 0, 4, 177},
+    {36, 23, kCompose, 36, "Chord%", 0, 20, 177},
     {31, 23, kCompose, 36, "Len Min", 0, 4, 380},
     {32, 23, kCompose, 36, "Len Max", 0, 20, 380},
     {40, 23, kCompose, 36, "LvlMin", 0, 4, 270},

@@ -110,15 +110,16 @@ int32_t TStepCardRows::AddCardPanel(const char* Caption)
     return AddPanel(panel);
 }
 
-void TStepCardRows::PlaceStepGrid(std::span<const mcard::GridRow> Rows, int32_t Steps, int32_t Panel, int16_t SecondBank)
+void TStepCardRows::PlaceStepGrid(std::span<const mcard::GridRow> Rows, int32_t Steps, int32_t Panel, int16_t SecondBank,
+                                  int32_t Left, int32_t Step)
 {
-    constexpr int32_t kLeft = 33, kStep = 47, kAcross = 16, kValueBox = 23, kCaptionLeftMiddle = 34;
+    constexpr int32_t kAcross = 16, kValueBox = 23, kCaptionLeftMiddle = 34;
     for (const mcard::GridRow& g : Rows)
         for (int32_t n = 1; n <= Steps; ++n) {
             const bool numbered = !g.Label;
             const bool labelled = numbered || n == 1 || n == kAcross + 1;
             const std::string label = !labelled ? std::string() : numbered ? std::to_string(n) : std::string(g.Label);
-            SetParamControl(ParamInfo(g.First + n - 1), kValueBox, Panel, kLeft + kStep * ((n - 1) % kAcross),
+            SetParamControl(ParamInfo(g.First + n - 1), kValueBox, Panel, Left + Step * ((n - 1) % kAcross),
                             g.Top + (n > kAcross ? SecondBank : 0), 0, label, numbered ? 0 : kCaptionLeftMiddle);
         }
 }

@@ -171,7 +171,9 @@ protected:
     // The step grid on panel Panel: sixteen steps across from left 33, 47 pixels apart, steps 17
     // to 32 SecondBank pixels lower. Numbered rows keep their captions above the boxes, the
     // others have theirs at their left.
-    void PlaceStepGrid(std::span<const mcard::GridRow> Rows, int32_t Steps, int32_t Panel, int16_t SecondBank);
+    // Left and Step: where the first box of a row stands and how far apart the boxes are.
+    void PlaceStepGrid(std::span<const mcard::GridRow> Rows, int32_t Steps, int32_t Panel, int16_t SecondBank,
+                       int32_t Left = 33, int32_t Step = 47);
     // Panel Main one pixel under the title and as wide; Height -1 reaches the editor's bottom.
     void PlaceMainPanel(int32_t Main, int32_t Height);
     // The composer's panel Left pixels into panel Main at its top, Width wide and 172 high, and

@@ -172,7 +172,7 @@ struct DrumSlot {
 using light::Row;
 constexpr float kNoReal = 0.0f;
 
-// Kind 25 rows carry size 34; the rest are faders of size 0.
+// The rows at top 6 are selectors of size 34; the rest are faders of size 0.
 // clang-format off
 const Row kDrumRows[] = {
     {{10, "Start Frq", ParamKind::Hertz, 40, 4096, 200, 1, "Start Frequency in hertz"}, "StartF", 42, 273},
@@ -182,7 +182,8 @@ const Row kDrumRows[] = {
     {{14, "End Amp (1)", ParamKind::RangePercent, 0, 32767, 2000, 1, "Ending Amplitude . Only works when compatible is set to 1"}, "EndA", 42, 114},
     {{15, "Length", ParamKind::Milliseconds, 10, 500, 110, 1, "Duration of the note (ms)"}, "Len", 42, 220},
     {{16, "Volume", ParamKind::HalfRangePercent, 0, 32767, 16383, 1, "Volume"}, "XVol", 42, 167},
-    {{17, "Dec Mode", ParamKind::Number, 0, 3, 1, 1, "Decrement Mode"}, "Dec Mode", 6, 212},
+    // Four pixels right of 212, where its caption would run onto "Compat".
+    {{17, "Dec Mode", ParamKind::Number, 0, 3, 1, 1, "Decrement Mode"}, "Dec Mode", 6, 216},
     {{18, "Compatible(1/2)", ParamKind::OffOn, 0, 1, 0, 1, "Compatible with version"}, "Compat", 6, 96},
     {{19, "NNf", ParamKind::Number, 0, 1, 0, 1, "New Note Function"}, "NNA", 6, 318},
     {{20, "Attack up to (2)", ParamKind::Number, 0, 99, 2, 1, "Attack from 0/100 to x/100. Only for comaptible = 2"}, "Atk", 42, 432},
@@ -237,7 +238,9 @@ public:
             cards::DeclareRow(info, r);
             if (!r.Label) continue;
             const bool menu = r.Top == 6;
-            SetParamControl(info, menu ? 25 : 1, DrumPanel, r.Left, r.Top, menu ? 34 : 0, r.Label, 1);
+            // Size 34 is the look that sets a selector's caption at its left, level with it: at
+            // top 6 a caption above would stand in the title panel. Flag 1 is the style.
+            SetParamControl(info, menu ? 25 : 1, DrumPanel, r.Left, r.Top, 1, r.Label, menu ? 34 : 0);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "cards/mono/mono_bases.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -379,7 +380,11 @@ void TMonoSynthModBase::LayoutPanels()
     auto put = [this](int32_t Index, const mono::PanelRect& R) {
         SetPanelBounds(Index, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width()), int16_t(R.Height()));
     };
-    put(ContainerPanel, l.Container);
+    // A container taller than the editor leaves under the title ends at the editor's edge; the
+    // panels inside it end above that.
+    mono::PanelRect container = l.Container;
+    container.Bottom = std::min<int32_t>(container.Bottom, EditorHeight);
+    put(ContainerPanel, container);
     // Without a shape only the bases' own places are known.
     const int32_t placed = Shape ? int32_t(l.Rects.size()) : 0;
     put(MainPanel, l.Rects[mono::kMainPanel]);
@@ -396,6 +401,10 @@ void TMonoSynthModBase::PlaceControls()
         info.ControlPanel = PanelOf(c.Slot);
         info.ControlLeft = c.Left;
         info.ControlTop = c.Top;
+        // Value boxes stand in columns 14 pixels apart: a caption above one would cover the box
+        // above it, so it stands at the box's left, level with it.
+        const bool box = info.ControlKind == 23 || info.ControlKind == 25 || info.ControlKind == 26;
+        if (box && !info.ControlLabel.empty()) info.ControlFlags = c.CaptionAbove ? 0 : mono::kCaptionAtLeft;
     }
 }
 

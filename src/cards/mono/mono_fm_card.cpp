@@ -30,7 +30,8 @@ const Row kRows[] = {
     {{16, "Decay", ParamKind::Timecents, 0, 10144, -2359, 0, "Envelope decay time"}, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
     {{17, "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "S", 36, 290},
     {{18, "Release", ParamKind::Timecents, 0, 12192, -1159, 0, "Envelope release time"}, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
-    {{19, "Cutoff", ParamKind::KiloHertz, 50, 22050, 2048, 0, "Cutoff Frequency"}, "FltC", 102, 8},
+    // Four pixels right of 8: its kilohertz text is wider than the knob and was cut at the edge.
+    {{19, "Cutoff", ParamKind::KiloHertz, 50, 22050, 2048, 0, "Cutoff Frequency"}, "FltC", 102, 12},
     {{20, "Q", ParamKind::Ratio, 1, 1300, 100, 0, "Resonance"}, "FltQ", 102, 46},
     {{21, "EnvAmt", ParamKind::Thousandths, 0, 200, 0, 0, "Amount of envelope level to apply to cutoff"}, "FltEnv", 102, 84},
     {{22, "Distortion", ParamKind::Ratio, 0, 1000, 500, 0, "Distortion Amount"}, "Dist", 102, 122},

@@ -1,5 +1,6 @@
 #include "cards/mono/mono_panels.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace mono {
@@ -78,7 +79,10 @@ PanelLayout LayoutPanels(PanelShape Shape, const PanelRect& Title)
             ++k;
         }
         filter = RightOf(card(k - 1), 162, 92);
+        // 236 pixels hold the LFO's three columns of value boxes only with a narrower font than
+        // ours: the panel takes the room up to the container's right edge where there is some.
         lfo = RightOf(filter, 236, 92);
+        lfo.Right = std::max(lfo.Right, c.Right - kGap);
         volEnv = Below(card(0), VolEnvWidth, 90);
         modEnv = ModEnvBeside(volEnv, lfo, 90);
     };
@@ -149,12 +153,13 @@ namespace {
 
 using Places = std::vector<ControlPlace>;
 
-// Anchors that the cards' own controls stand below.
-constexpr ControlPlace kKeyToVol{17, kMainPanel, 280, 20};
-constexpr ControlPlace kVelToSpd{19, kMainPanel, 400, 20};
-constexpr ControlPlace kBendRange{16, kMainPanel, 170, 48};
+// Anchors that the cards' own controls stand below. Value boxes carry their captions at their
+// left, so the columns leave room for the widest caption left of each box.
+constexpr ControlPlace kKeyToVol{17, kMainPanel, 268, 20};
+constexpr ControlPlace kVelToSpd{19, kMainPanel, 410, 20};
+constexpr ControlPlace kBendRange{16, kMainPanel, 162, 34};
 constexpr ControlPlace kEnvCutoffRange{30, kModEnvPanel, 350, 18};
-constexpr ControlPlace kLFOToVolume{40, kModLFOPanel, 170, 18};
+constexpr ControlPlace kLFOToVolume{40, kModLFOPanel, 308, 18};
 constexpr int32_t kRowStep = 14;
 
 // An envelope's faders in a row at top 36, 40 apart from left 6.
@@ -170,43 +175,47 @@ void EnvelopeRow(Places& P, int32_t Slot, std::initializer_list<int32_t> Params)
 void BasePlaces(Places& P)
 {
     P.insert(P.end(), {
-                          {10, kMainPanel, 6, 20},
-                          {11, kMainPanel, 46, 20},
-                          {12, kMainPanel, 86, 20},
-                          {15, kMainPanel, 126, 20},
-                          {13, kMainPanel, 170, 20},
-                          {14, kMainPanel, 170, 34},
+                          {10, kMainPanel, 6, 36},
+                          {11, kMainPanel, 36, 36},
+                          {12, kMainPanel, 66, 36},
+                          {15, kMainPanel, 96, 36},
+                          // From top 6, so that "NN?" under "Bend+" ends above the captions of the
+                          // continue row.
+                          {13, kMainPanel, kBendRange.Left, 6},
+                          {14, kMainPanel, kBendRange.Left, 20},
                           kBendRange,
                           kKeyToVol,
                           {18, kMainPanel, kKeyToVol.Left, kKeyToVol.Top + kRowStep},
                           kVelToSpd,
                       });
     EnvelopeRow(P, kModEnvPanel, {21, 22, 23, 24, 25, 26});
+    // The envelope's selectors in a row under its faders, "Cutoff Rng" in a column at the right.
     P.insert(P.end(), {
-                          {20, kModEnvPanel, 246, 36},
-                          {27, kModEnvPanel, 290, 18},
-                          {28, kModEnvPanel, 290, 32},
-                          {29, kModEnvPanel, 290, 46},
-                          {31, kModEnvPanel, 290, 60},
+                          {20, kModEnvPanel, 238, 36},
+                          {27, kModEnvPanel, 28, 72},
+                          {28, kModEnvPanel, 124, 72},
+                          {29, kModEnvPanel, 225, 72},
+                          {31, kModEnvPanel, 328, 72},
                           kEnvCutoffRange,
                           {35, kModLFOPanel, 6, 36},
-                          {33, kModLFOPanel, 50, 18},
-                          {34, kModLFOPanel, 50, 32},
-                          {37, kModLFOPanel, 50, 46},
-                          {32, kModLFOPanel, 50, 60},
-                          {42, kModLFOPanel, 50, 74},
-                          {36, kModLFOPanel, 110, 18},
-                          {38, kModLFOPanel, 110, 32},
-                          {39, kModLFOPanel, 110, 46},
-                          {41, kModLFOPanel, 110, 60},
+                          {33, kModLFOPanel, 86, 18},
+                          {34, kModLFOPanel, 86, 32},
+                          {37, kModLFOPanel, 86, 46},
+                          {32, kModLFOPanel, 86, 60},
+                          {42, kModLFOPanel, 86, 74},
+                          {36, kModLFOPanel, 194, 18},
+                          {38, kModLFOPanel, 194, 32},
+                          {39, kModLFOPanel, 194, 46},
+                          {41, kModLFOPanel, 194, 60},
                           kLFOToVolume,
-                          {43, kFilterPanel, 8, 16},
+                          // The selectors right of the panels' captions, over the faders.
+                          {43, kFilterPanel, 100, 2},
                           {44, kFilterPanel, 8, 36},
                           {45, kFilterPanel, 47, 36},
                           {46, kFilterPanel, 86, 36},
                           {47, kFilterPanel, 125, 36},
-                          {48, kOverdrivePanel, 8, 16},
-                          {50, kOverdrivePanel, 100, 16},
+                          {48, kOverdrivePanel, 88, 2},
+                          {50, kOverdrivePanel, 142, 2},
                           {49, kOverdrivePanel, 8, 36},
                           {51, kOverdrivePanel, 52, 36},
                           {52, kOverdrivePanel, 96, 36},
@@ -214,11 +223,33 @@ void BasePlaces(Places& P)
                       });
 }
 
+// The 236-pixel LFO panel of the cards whose other panels leave it no room to grow: two columns
+// of boxes, the wave selector right of the panel's caption and the frequency knob at the right
+// edge, in place of the base's.
+constexpr ControlPlace kNarrowLFOToVolume{40, kModLFOPanel, 171, 60};
+void NarrowLFOPlaces(Places& P)
+{
+    std::erase_if(P, [](const ControlPlace& c) { return c.Slot == kModLFOPanel; });
+    P.insert(P.end(), {
+                          {33, kModLFOPanel, 120, 2},
+                          {34, kModLFOPanel, 59, 18},
+                          {37, kModLFOPanel, 59, 32},
+                          {32, kModLFOPanel, 59, 46},
+                          {42, kModLFOPanel, 59, 60},
+                          {36, kModLFOPanel, 59, 74},
+                          {38, kModLFOPanel, 171, 18},
+                          {39, kModLFOPanel, 171, 32},
+                          {41, kModLFOPanel, 171, 46},
+                          kNarrowLFOToVolume,
+                          {35, kModLFOPanel, 222, 36},
+                      });
+}
+
 // The volume envelope of the cards that have one.
 void VolumeEnvelopePlaces(Places& P)
 {
     EnvelopeRow(P, kVolEnvPanel, {54, 55, 56, 57, 58, 59});
-    P.push_back({60, kVolEnvPanel, 170, 16});
+    P.push_back({60, kVolEnvPanel, 190, 2});
 }
 
 // The continue row under the base's controls on "Main", the legato selectors under
@@ -227,7 +258,7 @@ void ContinuePlaces(Places& P, int32_t First)
 {
     const int32_t lefts[] = {64, 130, 196, 262, 332};
     for (int32_t i = 0; i < 5; ++i)
-        P.push_back({First + i, kMainPanel, lefts[i], 76});
+        P.push_back({First + i, kMainPanel, lefts[i], 76, true});
     P.push_back({First + 5, kMainPanel, kVelToSpd.Left, kVelToSpd.Top + 2 * kRowStep});
     P.push_back({First + 6, kMainPanel, kVelToSpd.Left, kVelToSpd.Top + kRowStep});
     P.push_back({First + 7, kMainPanel, kBendRange.Left, kBendRange.Top + kRowStep});
@@ -246,14 +277,14 @@ void OscillatorPlaces(Places& P, int32_t Slot, int32_t Coarse, int32_t Fine, int
 {
     P.insert(
         P.end(),
-        {{Wave, Slot, 50, 16}, {Bank, Slot, 50, 32}, {Amp, Slot, 6, 48}, {Coarse, Slot, 46, 48}, {Fine, Slot, 86, 48}});
+        {{Wave, Slot, 91, 2}, {Bank, Slot, 91, 18}, {Amp, Slot, 6, 48}, {Coarse, Slot, 46, 48}, {Fine, Slot, 86, 48}});
 }
 
-// A string panel: wave and bank side by side at the top, seven faders in a row.
+// A string panel: wave and bank side by side at the top, right of the caption, seven faders in a row.
 void StringPlaces(Places& P, int32_t Slot, int32_t First, int32_t Bank, int32_t BankLeft)
 {
-    P.push_back({First + 2, Slot, 4, 16});
-    P.push_back({Bank, Slot, BankLeft, 16});
+    P.push_back({First + 2, Slot, 90, 2});
+    P.push_back({Bank, Slot, BankLeft, 2});
     // "Amp", "Crs", "Fine", "Chance", "Len", "DTune", "Frq*"
     const int32_t order[] = {3, 0, 1, 5, 6, 4, 7};
     for (int32_t k = 0; k < 7; ++k)
@@ -262,7 +293,8 @@ void StringPlaces(Places& P, int32_t Slot, int32_t First, int32_t Bank, int32_t 
 
 void EFM3Places(Places& P)
 {
-    const int32_t routeLefts[] = {230, 252, 274, 296};
+    // 27 apart from 222 rather than 22 from 230: the captions and value texts are 27 pixels wide.
+    const int32_t routeLefts[] = {222, 249, 276, 303};
     const int32_t carrier = kCardPanel;
     P.insert(P.end(), {{68, carrier, 4, 36}, {66, carrier, 44, 36}, {67, carrier, 84, 36}, {65, carrier, 120, 2}});
     for (int32_t s = 0; s < 4; ++s)
@@ -273,8 +305,10 @@ void EFM3Places(Places& P)
         for (int32_t s = 0; s < 4; ++s)
             P.push_back({b + 3 + s, slot, routeLefts[s], 16});
         P.insert(P.end(), {{e, slot, 162, 4}, {e + 8, slot, 162, 18}, {e + 9, slot, 162, 32}});
+        // 24 apart rather than 22 for their value texts; these run under the 88-pixel panel,
+        // so the row keeps clear of the filter's selector below "Modulator 2".
         for (int32_t k = 0; k < 7; ++k)
-            P.push_back({e + 1 + k, slot, 162 + 22 * k, 66});
+            P.push_back({e + 1 + k, slot, 162 + 24 * k, 66});
     }
 }
 
@@ -294,8 +328,10 @@ void EFMTablePlaces(Places& P, int32_t Modulators, const int32_t* Banks)
                            {e, slot, 202, 4},
                            {e + 8, slot, 202, 18},
                            {e + 9, slot, 202, 32}});
+        // 25 apart from 102 rather than 21 from 114: the value texts under the faders are wider
+        // than 21 pixels.
         for (int32_t k = 0; k < 7; ++k)
-            P.push_back({e + 1 + k, slot, 114 + 21 * k, 66});
+            P.push_back({e + 1 + k, slot, 102 + 25 * k, 66});
     }
 }
 
@@ -314,9 +350,10 @@ std::vector<ControlPlace> ControlPlaces(PanelShape Shape)
         ContinuePlaces(p, 60);
         break;
     case PanelShape::RX862:
+        NarrowLFOPlaces(p);
         p.push_back(MainKnob(61));
         p.push_back(Under(kEnvCutoffRange, 62, 1));
-        p.push_back(Under(kLFOToVolume, 63, 1));
+        p.push_back(Under(kNarrowLFOToVolume, 63, 1));
         OscillatorPlaces(p, kCardPanel, 64, 65, 66, 67, 72);
         OscillatorPlaces(p, kCardPanel + 1, 68, 69, 70, 71, 73);
         ContinuePlaces(p, 74);
@@ -332,9 +369,10 @@ std::vector<ControlPlace> ControlPlaces(PanelShape Shape)
         break;
     }
     case PanelShape::Timbrel:
+        NarrowLFOPlaces(p);
         p.push_back(Under(kEnvCutoffRange, 61, 1));
-        p.push_back(Under(kLFOToVolume, 62, 1));
-        StringPlaces(p, kCardPanel, 63, 71, 100);
+        p.push_back(Under(kNarrowLFOToVolume, 62, 1));
+        StringPlaces(p, kCardPanel, 63, 71, 140);
         ContinuePlaces(p, 72);
         break;
     case PanelShape::Timbrel2:
@@ -343,8 +381,8 @@ std::vector<ControlPlace> ControlPlaces(PanelShape Shape)
         p.push_back(Under(kLFOToVolume, 63, 1));
         p.push_back(Under(kEnvCutoffRange, 64, 2));
         p.push_back(Under(kLFOToVolume, 65, 2));
-        StringPlaces(p, kCardPanel, 66, 82, 110);
-        StringPlaces(p, kCardPanel + 1, 74, 83, 110);
+        StringPlaces(p, kCardPanel, 66, 82, 150);
+        StringPlaces(p, kCardPanel + 1, 74, 83, 150);
         ContinuePlaces(p, 84);
         break;
     case PanelShape::EFM3:

@@ -43,6 +43,7 @@ struct ControlPlace {
     int32_t Index;
     int32_t Slot;
     int32_t Left, Top;
+    bool CaptionAbove = false; // a value box in a row, with room above it
 };
 std::vector<ControlPlace> ControlPlaces(PanelShape Shape);
 
@@ -52,6 +53,9 @@ struct CommandButtonPlace {
     int32_t Left = 0, Top = 0;
 };
 CommandButtonPlace CommandButton(PanelShape Shape);
+
+// The look of a value box whose caption stands at its left, centred on it.
+inline constexpr uint32_t kCaptionAtLeft = 2 | 32;
 
 // The left edge of the card-name label in the title panel.
 inline constexpr int32_t kNameLabelLeft = 416;

@@ -182,6 +182,18 @@ TEST(UniversalDelay, BeatMenuSetsTicks)
     EXPECT_EQ(card->GetParameterInt(kLength), 120);
 }
 
+// "Beat" is made before the Delay panel has its place and still ends up at 8, 83 inside it.
+TEST(UniversalDelay, BeatButtonStandsOnTheDelayPanel)
+{
+    CardDriver card(efx::UniversalDelayRizudUdivMain);
+    TSPThemeGUIPopupButton* beat = FindButton(*card, "Beat");
+    ASSERT_NE(beat, nullptr);
+    ASSERT_NE(beat->Parent, nullptr);
+    EXPECT_EQ(beat->AbsLeft, beat->Parent->AbsLeft + 8);
+    EXPECT_EQ(beat->AbsTop, beat->Parent->AbsTop + 83);
+    EXPECT_GT(beat->Parent->AbsTop, 0);
+}
+
 // The store's own rules, driven through the Delay card's length.
 TEST(DelayStore, ResizeRules)
 {

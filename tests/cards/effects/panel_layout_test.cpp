@@ -68,7 +68,8 @@ constexpr Place kPlaces[] = {
     {efx::FlangerRizudUdivMain, 12, 1, "MinDly", 26, 236, "LFO"},
     {efx::Flanger2RizudUdivMain, 19, 1, "Shift+", 106, 66, "Flanger2"},
     {efx::Flanger2RizudUdivMain, 20, 25, "Add-", 124, 340, "Flanger2"},
-    {efx::Flanger2RizudUdivMain, 17, 1, "Amp", 26, 236, "LFO"},
+    {efx::Flanger2RizudUdivMain, 17, 1, "Amp", 26, 216, "LFO"},
+    {efx::Flanger2RizudUdivMain, 12, 1, "MinDly", 26, 252, "LFO"},
     {efx::Flanger3RizudUdivMain, 12, 25, "Unit", 4, 100, "Flanger/Chorus"},
     {efx::Flanger3RizudUdivMain, 14, 1, "MinDly", 26, 236, "LFO"},
     {efx::ShiftRizudUdivMain, 13, 1, "Amt", 36, 152, "Shift"},
@@ -214,8 +215,9 @@ TEST(EffectCardPanels, InnerPanelsFollowTheirOuterPanel)
     ASSERT_TRUE(fftMain && smoothing && frqMod && ampMod);
     EXPECT_EQ(FindPanel(*fftFilter, "EQ"), nullptr);
     EXPECT_EQ(fftMain->Height, 192);
-    EXPECT_EQ(smoothing->AbsLeft, fftMain->AbsLeft + 8);
-    EXPECT_EQ(smoothing->AbsTop, fftMain->AbsTop + 132);
+    EXPECT_EQ(smoothing->AbsLeft, 8);
+    EXPECT_EQ(smoothing->AbsTop, 132);
+    EXPECT_LE(smoothing->GetBottom(), fftMain->GetBottom());
     EXPECT_EQ(smoothing->Width, 254);
     EXPECT_EQ(smoothing->Height, 86);
     EXPECT_EQ(frqMod->AbsLeft, smoothing->GetRight() + 2);

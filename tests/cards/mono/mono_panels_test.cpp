@@ -28,6 +28,8 @@ struct Box {
     operator PanelRect() const { return Bounds(Left, Top, Width, Height); }
 };
 
+// The 236-wide LFO panels of the cards with one row of panels take the room up to the
+// container's right edge.
 TEST(MonoPanels, LayoutOfEveryCard)
 {
     struct Case {
@@ -45,18 +47,18 @@ TEST(MonoPanels, LayoutOfEveryCard)
          286,
          {{1, 130, 138, 92}},
          {141, 130, 162, 92},
-         {305, 130, 236, 92},
+         {305, 130, 360, 92},
          {1, 224, 120, 90},
-         {123, 224, 418, 90}},
+         {123, 224, 542, 90}},
         {"RX862",
          PanelShape::RX862,
          692,
          286,
          {{1, 130, 138, 92}, {141, 130, 138, 92}},
          {281, 130, 162, 92},
-         {445, 130, 236, 92},
+         {445, 130, 242, 92},
          {1, 224, 244, 90},
-         {247, 224, 434, 90}},
+         {247, 224, 440, 90}},
         {"Velmora",
          PanelShape::Velmora,
          708,
@@ -81,9 +83,9 @@ TEST(MonoPanels, LayoutOfEveryCard)
          286,
          {{1, 130, 280, 92}},
          {283, 130, 162, 92},
-         {447, 130, 236, 92},
+         {447, 130, 240, 92},
          {1, 224, 244, 90},
-         {247, 224, 436, 90}},
+         {247, 224, 440, 90}},
         {"Timbrel2",
          PanelShape::Timbrel2,
          670,
@@ -181,9 +183,9 @@ TEST(MonoPanels, ControlPlaces)
         {PanelShape::RX451, 51, mono::kOverdrivePanel, 52, 36},
         {PanelShape::RX451, 52, mono::kOverdrivePanel, 96, 36},
         {PanelShape::RX451, 53, mono::kOverdrivePanel, 140, 36},
-        // RX451's own: oscillator and its volume envelope
-        {PanelShape::RX451, 57, kCardPanel, 50, 16},
-        {PanelShape::RX451, 59, kCardPanel, 50, 32},
+        // RX451's own: oscillator (wave above bank, right of the caption) and its volume envelope
+        {PanelShape::RX451, 57, kCardPanel, 91, 2},
+        {PanelShape::RX451, 59, kCardPanel, 91, 18},
         {PanelShape::RX451, 68, mono::kVolEnvPanel, 6, 36},
         // the continue row on "Main", EFM's numbers
         {PanelShape::EFM2, 99, mono::kMainPanel, 64, 76},
@@ -192,15 +194,16 @@ TEST(MonoPanels, ControlPlaces)
         {PanelShape::EFM3, 68, kCardPanel, 4, 36},
         {PanelShape::EFM3, 66, kCardPanel, 44, 36},
         {PanelShape::EFM3, 65, kCardPanel, 120, 2},
-        {PanelShape::EFM3, 72, kCardPanel, 296, 16},
+        // routing faders 27 apart and envelope faders 24 apart, room for their value texts
+        {PanelShape::EFM3, 72, kCardPanel, 303, 16},
         {PanelShape::EFM3, 75, kCardPanel + 1, 4, 36},
-        {PanelShape::EFM3, 76, kCardPanel + 1, 230, 16},
-        {PanelShape::EFM3, 93, kCardPanel + 3, 296, 16},
+        {PanelShape::EFM3, 76, kCardPanel + 1, 222, 16},
+        {PanelShape::EFM3, 93, kCardPanel + 3, 303, 16},
         {PanelShape::EFM3, 95, kCardPanel + 1, 162, 4},
         {PanelShape::EFM3, 103, kCardPanel + 1, 162, 18},
         {PanelShape::EFM3, 124, kCardPanel + 3, 162, 32},
         {PanelShape::EFM3, 96, kCardPanel + 1, 162, 66},
-        {PanelShape::EFM3, 122, kCardPanel + 3, 294, 66},
+        {PanelShape::EFM3, 122, kCardPanel + 3, 306, 66},
         // EFM2 and EFM1: carrier, modulators with their selectors and envelopes
         {PanelShape::EFM2, 68, kCardPanel, 3, 36},
         {PanelShape::EFM2, 67, kCardPanel, 75, 36},
@@ -211,21 +214,23 @@ TEST(MonoPanels, ControlPlaces)
         {PanelShape::EFM2, 73, kCardPanel + 2, 94, 2},
         {PanelShape::EFM2, 98, kCardPanel + 2, 94, 19},
         {PanelShape::EFM2, 87, kCardPanel + 2, 202, 4},
-        {PanelShape::EFM2, 78, kCardPanel + 1, 114, 66},
-        {PanelShape::EFM2, 84, kCardPanel + 1, 240, 66},
+        // the modulator envelope 25 apart from 102
+        {PanelShape::EFM2, 78, kCardPanel + 1, 102, 66},
+        {PanelShape::EFM2, 84, kCardPanel + 1, 252, 66},
         {PanelShape::EFM1, 83, kCardPanel + 1, 94, 19},
         {PanelShape::EFM1, 82, kCardPanel + 1, 202, 32},
-        {PanelShape::EFM1, 74, kCardPanel + 1, 114, 66},
-        // Timbrel's strings: wave and bank side by side, seven faders from 4, 40 apart
-        {PanelShape::Timbrel, 65, kCardPanel, 4, 16},
-        {PanelShape::Timbrel, 71, kCardPanel, 100, 16},
+        {PanelShape::EFM1, 74, kCardPanel + 1, 102, 66},
+        // Timbrel's strings: wave and bank side by side right of the caption, seven faders from
+        // 4, 40 apart; Timbrel2's bank 10 further right
+        {PanelShape::Timbrel, 65, kCardPanel, 90, 2},
+        {PanelShape::Timbrel, 71, kCardPanel, 140, 2},
         {PanelShape::Timbrel, 66, kCardPanel, 4, 36},
         {PanelShape::Timbrel, 70, kCardPanel, 244, 36},
-        {PanelShape::Timbrel2, 83, kCardPanel + 1, 110, 16},
+        {PanelShape::Timbrel2, 83, kCardPanel + 1, 150, 2},
         {PanelShape::Timbrel2, 77, kCardPanel + 1, 4, 36},
         // Velmora's last oscillator
         {PanelShape::Velmora20, 140, kCardPanel + 19, 6, 48},
-        {PanelShape::Velmora20, 160, kCardPanel + 19, 50, 32},
+        {PanelShape::Velmora20, 160, kCardPanel + 19, 91, 18},
     };
     std::map<PanelShape, std::map<int32_t, mono::ControlPlace>> byShape;
     for (const Case& c : cases) {

@@ -94,7 +94,7 @@ std::vector<Layout> Layouts()
           {13, "Start Amp (1)", "Starting Amplitude . Only compatible with 1", 34, 0, 32767, 10000, 1, "StartA", 61,
            42},
           {16, "Volume", "Volume", 27, 0, 32767, 16383, 1, "XVol", 167, 42},
-          {17, "Dec Mode", "Decrement Mode", 8, 0, 3, 1, 1, "Dec Mode", 212, 6},
+          {17, "Dec Mode", "Decrement Mode", 8, 0, 3, 1, 1, "Dec Mode", 216, 6},
           {18, "Compatible(1/2)", "Compatible with version", 11, 0, 1, 0, 1, "Compat", 96, 6},
           {19, "NNf", "New Note Function", 8, 0, 1, 0, 1, "NNA", 318, 6},
           {21, "Decay up to (2)", "Decay from Attack to x/100 . Only for compatible = 2", 8, 1, 100, 63, 1, "Dcy", 485,
@@ -173,6 +173,8 @@ TEST(SmallCards, LayoutsArePinned)
             EXPECT_NEAR(c.GetParameter(r.Index), r.Default, 0.5f) << at;
             if (r.Label) {
                 EXPECT_EQ(info.ControlKind, r.Top == 6 ? 25 : 1) << at;
+                // The selectors' captions stand at their left, level with them.
+                if (r.Top == 6) EXPECT_EQ(info.ControlFlags, 34u) << at;
                 EXPECT_EQ(info.ControlLabel, r.Label) << at;
                 EXPECT_EQ(info.ControlLeft, r.Left) << at;
                 EXPECT_EQ(info.ControlTop, r.Top) << at;

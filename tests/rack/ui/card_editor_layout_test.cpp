@@ -39,39 +39,18 @@ constexpr std::array<Covering, 0> kCoverings{};
 // from captions sized for a narrower font than the test set's, and from the 64-step pages
 // showing over the instrument pages where the card has no sequencer-page notebook yet.
 constexpr const char* kStillToLayOut[] = {
-    "VORNSPMELODRUM_X5002.DLL",
-    "SPRX451_VER1XYZ.DLL",
-    "SPEFM3_VER1XYZ.DLL",
-    "SPEFM2_VER1XYZ.DLL",
-    "SPEFM1_VER1XYZ.DLL",
-    "SPVELMORA_VER1XYZ.DLL",
-    "SPVELMORA20_VER1XYZ.DLL",
-    "SPTIMBREL_VER1XYZ.DLL",
-    "SPTIMBREL2_VER1XYZ.DLL",
-    "SPUNIVERSALFX1CVVLIB.DLL",
-    "SPAUDIOCHANNEL1CVVLIB.DLL",
-    "SPWAVEDRUM1CVVLIB.DLL",
-    "MIDIARPGEN_VER1XYZ.DLL",
     "SPKESTREL2CVV1LIB.DLL",
-    "SPLAUREL1LIB_XVXCC.DLL",
-    "CHORUSX_VER1GFX.DLL",
-    "SPDELAY1LIB.DLL",
-    "SPFLANGER2LIB.DLL",
-    "SPSCDESIGN1LIB.DLL",
     "SPUNIVERSALLIBXCV.DLL",
-    "SPPULSEDRUMSYNTH1LIB.DLL",
     "SPSOLANO1FXVXDAZW.DLL",
     "SPSOLANO2FXVXDAZW.DLL",
     "SPSOLANO3FXVXDAZW.DLL",
     "SPSOLANO6FXVXDAZW.DLL",
     "ZRPSYNTHDIST1LIB.DLL",
-    "ZRPMONOFMSYNTH1LIB.DLL",
     "SPSABLETLIBXVXABC.DLL",
     "SPGRENDELLIBXVXABC.DLL",
     "SPCOBALTFM6LIBXVXABC.DLL",
     "ZRPSAMPLERCARD2LIB.DLL",
     "ZRPSAMPLERCARD3LIB.DLL",
-    "SPFFTFILTER1LIB.DLL",
     "UCFMSYNTH1LIB.DLL",
     "SPWOODWIND1LIB.DLL",
     "SPBRASS1LIB.DLL",
@@ -95,17 +74,6 @@ constexpr const char* kStillToLayOut[] = {
     "SPBANDEDWG1LIB.DLL",
     "SPMESH2D1LIB.DLL",
     "SPSTKSHAKERS1LIB.DLL",
-    // Captions of the fourth and fifth columns of value boxes are a few pixels wider than the
-    // 54 pixels the columns leave.
-    "ZRPSAMPLERCARDLIB.DLL",
-    "SPMIRAGECVV1LIB.DLL",
-    // "Use Volume" left of its box at left 63 is 6 pixels wider than the room there.
-    "MIDIARPGEN_VER1XYZ.DLL",
-    // "Chance%" right of its box runs two pixels onto the "Chord%" column.
-    "MIDIARPX_VER1XYZ.DLL",
-    // Captions such as "Send Notes", "Use Volume" and "Glide%" are wider than the room the given
-    // positions leave at the test fonts.
-    "SPSTEPSEQUENCERCVV3LIB.DLL",
 };
 
 bool StillToLayOut(const std::string& Library)
