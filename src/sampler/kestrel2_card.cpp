@@ -7,6 +7,7 @@
 #include "cards/zrp/one_osc_base.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 #include "themes/button_controls.h"
@@ -238,15 +239,11 @@ void TDSPSamplerInstrVoice2::NoteStart()
 
 TSamplerPlugin2::TSamplerPlugin2()
 {
-    EffectName = ProductString = "Sampler2x2";
-    VendorString = "Brenmoor";
-    Description = "Double osc sampler instrument based synth";
-    Version = 1;
-    HelpContext = 1278;
+    cards::SetIdentity(*this,
+                       {"Sampler2x2", "Double osc sampler instrument based synth", nullptr, 1278, kTwoPlayerParamCount});
     Kind = cards::kKindInstrument;
     HasEditorFlag = true;
     WantsTimeInfo = true;
-    SetParameterCount(kTwoPlayerParamCount);
     EditorHeight = kEditorHeight;
     OldMaxVoices = 16;
     ProgramChangeSelectsPreset = 1;
@@ -795,11 +792,10 @@ bool TSamplerPlugin2::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 TKestrel2::TKestrel2()
 {
-    EffectName = ProductString = "Kestrel2";
-    Description = "Double oscillator Samplerbank synth. Get Samplerbanks from SoundFont files or make your own with "
-                  "the Tolvane sampler.";
-    SetUniqueId('K', 'e', '2', 'C');
-    HelpContext = kHelpTopic;
+    cards::SetIdentity(*this, {"Kestrel2",
+                               "Double oscillator Samplerbank synth. Get Samplerbanks from SoundFont files or make "
+                               "your own with the Tolvane sampler.",
+                               "Ke2C", kHelpTopic, 0});
     OwnBankMode = 1;
     NamesFromOwnBank = 1;
 }

@@ -10,6 +10,7 @@
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/global_section.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
@@ -133,18 +134,15 @@ class TMelodrum final : public TMIDIMultiChannelSynth {
 public:
     TMelodrum()
     {
-        EffectName = "Melodrum";
+        cards::SetIdentity(*this, {"Melodrum",
+                                   "Multi-channel soundfont compatible wavetable synthesizer. Similar to a MIDI "
+                                   "soundcard that plays Soundfonts.",
+                                   "Qd7m", HelpContext, kMelodrumParamCount, 4117});
         ProductString = "Melodix";
-        VendorString = "Brenmoor";
-        Description = "Multi-channel soundfont compatible wavetable synthesizer. Similar to a MIDI soundcard that "
-                      "plays Soundfonts.";
-        SetUniqueId('Q', 'd', '7', 'm');
-        Version = 4117;
         Kind = cards::kKindInstrument;
         HasEditorFlag = true;
         EditorWidth = 774;
         EditorHeight = 383;
-        SetParameterCount(kMelodrumParamCount);
         PagePanels.fill(-1);
         ModWheelPanels.fill(-1);
         ModEnvPanels.fill(-1);

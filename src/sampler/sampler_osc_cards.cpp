@@ -7,6 +7,7 @@
 #include "cards/zrp/one_osc_base.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 #include "sampler/instrument_player.h"
@@ -207,16 +208,13 @@ void TSamplerOscVoice::NoteStart()
 
 TSCSamplerCard2Base::TSCSamplerCard2Base()
 {
-    EffectName = ProductString = "Sampler2";
-    VendorString = "Brenmoor";
-    Description = "Uses an instrument from the Sampler as an oscillator, with adjustable Filter, LFO and Envelope "
-                  "controls.";
-    Version = 1;
-    HelpContext = 1278;
+    cards::SetIdentity(*this, {"Sampler2",
+                               "Uses an instrument from the Sampler as an oscillator, with adjustable Filter, LFO and "
+                               "Envelope controls.",
+                               nullptr, 1278, kOscCardParamCount});
     Kind = cards::kKindInstrument;
     HasEditorFlag = true;
     WantsTimeInfo = true;
-    SetParameterCount(kOscCardParamCount);
     EditorHeight = kEditorHeight;
     OldMaxVoices = 16;
     ProgramChangeSelectsPreset = 1;
@@ -676,12 +674,10 @@ public:
     TRizudUdivInstrument()
     {
         ShowInstrEnvControls = 0;
-        EffectName = ProductString = "WaveSynth";
-        Description = "Uses a sample from a bank loaded in the sampler as an oscillator, then adds adjustable Filter, "
-                      "LFO and Envelope controls.";
-        Version = 1;
-        HelpContext = 1279;
-        SetUniqueId('S', 'm', 'W', 'P');
+        cards::SetIdentity(*this, {"WaveSynth",
+                                   "Uses a sample from a bank loaded in the sampler as an oscillator, then adds "
+                                   "adjustable Filter, LFO and Envelope controls.",
+                                   "SmWP", 1279, 0});
     }
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
     {

@@ -8,6 +8,7 @@
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
 namespace zrp {
@@ -156,13 +157,11 @@ int16_t Mode(int32_t V) { return V >= 0 && V <= 3 ? int16_t(V) : int16_t(0); }
 
 TSPFMSynth6::TSPFMSynth6()
 {
-    EffectName = ProductString = "CobaltFM";
-    Description = "Six oscillators that are routable as modulators into each other, with all standard synth stuff as "
-                  "well. This synth is perfect for big FM bass sounds. Only Osc1 is heard.";
+    cards::SetIdentity(*this, {"CobaltFM",
+                               "Six oscillators that are routable as modulators into each other, with all standard "
+                               "synth stuff as well. This synth is perfect for big FM bass sounds. Only Osc1 is heard.",
+                               "CbMx", kHelpContext, kCobaltParamCount});
     Description += cards::SharedCreditsText();
-    HelpContext = kHelpContext;
-    SetUniqueId('C', 'b', 'M', 'x');
-    SetParameterCount(kCobaltParamCount);
     EditorHeight = kEditorHeight;
     DefaultTheme = kDefaultTheme;
     HasEditorFlag = true;

@@ -8,6 +8,7 @@
 #include "dsp/computed_oscillators.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
 namespace zrp {
@@ -145,12 +146,9 @@ void TGrendelVoice::Trigger(VoiceTriggerRecord& Record)
 
 TGrendelCard::TGrendelCard() : TTwoOscFMCard(kLayout)
 {
-    EffectName = ProductString = "Grendel";
-    Description = "Experimental FM type synthesis. Built on the subtractive family's engine.";
+    cards::SetIdentity(*this, {"Grendel", "Experimental FM type synthesis. Built on the subtractive family's engine.",
+                               "GrDl", kHelpContext, 0});
     Description += cards::SharedCreditsText();
-    VendorString = "Brenmoor";
-    HelpContext = kHelpContext;
-    SetUniqueId('G', 'r', 'D', 'l');
     RandomizeMenuFlags = kRandomizeMenu;
     for (const Dest& d : kDests)
         AddVoiceModDest(d.Param, d.Name);

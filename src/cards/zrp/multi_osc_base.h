@@ -79,10 +79,10 @@ public:
 
     TSCInstrOscs()
     {
-        this->EffectName = this->ProductString = N == 2 ? "SPSynth2" : N == 3 ? "SPSynth3" : "TSPSynth6";
-        this->Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide "
-                            "and two Envelopes . Modulation and routing options are included . ";
-        this->SetParameterCount(zrp::OscParamCount(N));
+        cards::SetIdentity(*this, {N == 2 ? "SPSynth2" : N == 3 ? "SPSynth3" : "TSPSynth6",
+                                   "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch "
+                                   "Glide and two Envelopes . Modulation and routing options are included . ",
+                                   nullptr, this->HelpContext, zrp::OscParamCount(N)});
     }
 
     static constexpr int32_t Param(zrp::OscField F, int32_t Osc, int32_t Lfo = 0)

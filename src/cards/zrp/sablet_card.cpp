@@ -7,6 +7,7 @@
 #include "cards/zrp/zrp_family.h"
 #include "dsp/computed_oscillators.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
 namespace zrp {
@@ -186,13 +187,11 @@ constexpr float kMinWrapLimit = 0.01f;
 
 TSabletCard::TSabletCard() : TTwoOscFMCard(kLayout)
 {
-    EffectName = ProductString = "Sablet";
-    Description = "Alternative FM algorithm - use the random button on the parameters editor to create distorted "
-                  "instruments with this.";
+    cards::SetIdentity(*this, {"Sablet",
+                               "Alternative FM algorithm - use the random button on the parameters editor to create "
+                               "distorted instruments with this.",
+                               "SbLt", kHelpContext, 0});
     Description += cards::SharedCreditsText();
-    VendorString = "Brenmoor";
-    HelpContext = kHelpContext;
-    SetUniqueId('S', 'b', 'L', 't');
     RandomizeMenuFlags = kRandomizeMenu;
     for (const Dest& d : kDests)
         AddVoiceModDest(d.Param, d.Name);

@@ -7,6 +7,7 @@
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
 namespace zrp {
@@ -138,14 +139,12 @@ float WrapUnitCircleAngle(float D, int32_t Mode)
 
 TVURorarCard::TVURorarCard()
 {
-    EffectName = ProductString = "VURorar";
-    VendorString = "Brenmoor";
-    Description = "The output of osc1 is mapped to it's x,y co-ordinates in the unit circle, and the results are used "
-                  "as the phases for Osc2 and Osc3. Use the osc-amt parameters to control the sound.";
+    cards::SetIdentity(*this, {"VURorar",
+                               "The output of osc1 is mapped to it's x,y co-ordinates in the unit circle, and the "
+                               "results are used as the phases for Osc2 and Osc3. Use the osc-amt parameters to control "
+                               "the sound.",
+                               "UCsY", kHelpTopic, kVURorarParamCount});
     Description += cards::SharedCreditsText();
-    SetUniqueId('U', 'C', 's', 'Y');
-    HelpContext = kHelpTopic;
-    SetParameterCount(kVURorarParamCount);
     LegacyParameterCount = kOldPchCount;
     EditorWidth = kCardWidth;
     EditorHeight = kCardHeight;
