@@ -9,7 +9,12 @@ void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows)
 {
     if (Card.ParamInfos->Declared) return;
     for (const ParamRow& r : Rows)
-        InitParamInfo(r.Kind, Card.ParamInfo(r.Index), r.Name, r.Randomizable, r.Default, r.Min, r.Max, r.Hint);
+        DeclareRowAs(Card, r, r.Index, r.Name);
+}
+
+void DeclareRowAs(TDSPBasePlugin& Card, const ParamRow& Row, int32_t Index, const std::string& Name)
+{
+    InitParamInfo(Row.Kind, Card.ParamInfo(Index), Name, Row.Randomizable, Row.Default, Row.Min, Row.Max, Row.Hint);
 }
 
 void PlaceControls(TDSPBasePlugin& Card, int32_t Panel, std::span<const ControlRow> Rows)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "plugins/param_kind.h"
 
@@ -26,6 +27,9 @@ struct ParamRow {
 
 // Declares the rows' descriptors; cards of a type whose descriptors were declared keep them.
 void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows);
+// One row declared at another index under another name: a family's row repeated per
+// oscillator or channel, whose own columns the family's loop adds after. Declares always.
+void DeclareRowAs(TDSPBasePlugin& Card, const ParamRow& Row, int32_t Index, const std::string& Name);
 
 // "Size" is the caption's look (34: left of the box and centred on it; 36: centred on it), the
 // flag the control's style (0 the small value box or knob, 1 the wider one). Read as a style,

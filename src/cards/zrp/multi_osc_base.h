@@ -109,9 +109,10 @@ public:
                     if (i >= int32_t(items.size())) continue;
                     TParamInfo& d = items[size_t(i)];
                     ClearParamInfoControl(d);
-                    const int32_t def = row.Default == zrp::kDefault100Ms ? MsToTimecentsInt(100) : row.Default;
-                    InitParamInfoStep(row.Kind, d, zrp::OscParamName(row, n, k), row.Randomizable, def, row.Min,
-                                      row.Max, row.Step, row.Hint);
+                    cards::ParamRow p = row.Param;
+                    if (p.Default == zrp::kDefault100Ms) p.Default = MsToTimecentsInt(100);
+                    cards::DeclareRowAs(*this, p, i, zrp::OscParamName(row, n, k));
+                    d.Step = row.Step;
                     d.LegacyConversion = row.LegacyCode;
                     PlaceOscControl(d, row.Field, n, k);
                 }
