@@ -9,23 +9,22 @@ void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows)
 {
     if (Card.ParamInfos->Declared) return;
     for (const ParamRow& r : Rows)
-        DeclareRow(Card, r);
+        DeclareRow(Card.ParamInfo(r.Index), r, r.Name);
 }
 
-void DeclareRowAs(TDSPBasePlugin& Card, const ParamRow& Row, int32_t Index, const std::string& Name)
+void DeclareRow(TParamInfo& Descriptor, const ParamRow& Row, const std::string& Name)
 {
-    InitParamInfo(Row.Kind, Card.ParamInfo(Index), Name, Row.Randomizable, Row.Default, Row.Min, Row.Max, Row.Hint);
+    InitParamInfo(Row.Kind, Descriptor, Name, Row.Randomizable, Row.Default, Row.Min, Row.Max, Row.Hint);
 }
 
-void DeclareRangedRow(TDSPBasePlugin& Card, const ParamRow& Row, int32_t Index, const std::string& Name, float Step,
+void DeclareRangedRow(TParamInfo& Descriptor, const ParamRow& Row, const std::string& Name, float Step,
                       int32_t WholeMin, int32_t WholeMax)
 {
-    DeclareRowAs(Card, Row, Index, Name);
-    TParamInfo& d = Card.ParamInfo(Index);
-    d.Step = Step;
+    DeclareRow(Descriptor, Row, Name);
+    Descriptor.Step = Step;
     if (WholeMin == WholeMax) return;
-    d.IntMin = WholeMin;
-    d.IntMax = WholeMax;
+    Descriptor.IntMin = WholeMin;
+    Descriptor.IntMax = WholeMax;
 }
 
 void PlaceControls(TDSPBasePlugin& Card, int32_t Panel, std::span<const ControlRow> Rows)

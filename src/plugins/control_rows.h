@@ -11,6 +11,7 @@
 #include "plugins/param_kind.h"
 
 class TDSPBasePlugin;
+struct TParamInfo;
 
 namespace cards {
 
@@ -27,13 +28,12 @@ struct ParamRow {
 
 // Declares the rows' descriptors; cards of a type whose descriptors were declared keep them.
 void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows);
-// One row declared at another index under another name: a family's row repeated per
-// oscillator or channel, whose own columns the family's loop adds after. Declares always.
-void DeclareRowAs(TDSPBasePlugin& Card, const ParamRow& Row, int32_t Index, const std::string& Name);
-inline void DeclareRow(TDSPBasePlugin& Card, const ParamRow& Row) { DeclareRowAs(Card, Row, Row.Index, Row.Name); }
+// One row written into a descriptor under a name of the family's making (a row repeated per
+// oscillator or channel); the family's own columns follow. Writes always.
+void DeclareRow(TParamInfo& Descriptor, const ParamRow& Row, const std::string& Name);
 // The same with a step of its own and, when WholeMin and WholeMax differ, the whole-number
 // range the control shows apart from the value range.
-void DeclareRangedRow(TDSPBasePlugin& Card, const ParamRow& Row, int32_t Index, const std::string& Name, float Step,
+void DeclareRangedRow(TParamInfo& Descriptor, const ParamRow& Row, const std::string& Name, float Step,
                       int32_t WholeMin, int32_t WholeMax);
 
 // "Size" is the caption's look (34: left of the box and centred on it; 36: centred on it), the

@@ -402,7 +402,7 @@ void TSamplerPlugin2::DeclareParameters()
             const std::string name = n == 0 ? std::string(p.Param.Name) : SecondName(p.Param.Name);
             cards::ParamRow row = p.Param;
             if (n == 1 && index == 127) row.Hint = "Osc2 Root Key";
-            cards::DeclareRangedRow(*this, row, index, name, p.Step, p.WholeMin, p.WholeMax);
+            cards::DeclareRangedRow(d, row, name, p.Step, p.WholeMin, p.WholeMax);
             if (index == kK2NeverInstrEnv) d.ProgramIndependent = 1;
             const int32_t at = panels[size_t(n)][size_t(p.Panel)];
             if (at >= 0) SetParamControl(d, p.Control, at, p.Left, p.Top, p.Style, p.Label, p.ControlFlag);

@@ -171,7 +171,7 @@ public:
             ClearParamInfoControl(d);
             cards::ParamRow p = Row.Param;
             p.Default = Default;
-            cards::DeclareRowAs(*this, p, Index, ChannelName(Channel, Row.Param.Name));
+            cards::DeclareRow(d, p, ChannelName(Channel, Row.Param.Name));
             const int32_t panel = PanelOf(Channel, Row.Panel);
             if (panel >= 0) SetParamControl(d, Row.Control, panel, Row.Left, Row.Top, 0, Row.Label, 0);
         };

@@ -145,7 +145,7 @@ void TMirageBase::DeclareParameters()
     if (declared || !ParamInfos) return;
     for (const OwnParam& p : kOwnParams) {
         TParamInfo& d = ParamInfos->Items[size_t(p.param.Index)];
-        cards::DeclareRangedRow(*this, p.param, p.param.Index, p.param.Name, 1.0f, p.wholeMin, p.wholeMax);
+        cards::DeclareRangedRow(d, p.param, p.param.Name, 1.0f, p.wholeMin, p.wholeMax);
         const bool box = p.control == kValueBox || p.control == kChoiceBox;
         SetParamControl(d, p.control, SamplerPanel >= 0 ? SamplerPanel : 0, p.left, p.top, 0, p.label,
                         box ? kCaptionLeftMiddle : 0);

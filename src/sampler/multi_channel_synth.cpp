@@ -212,7 +212,7 @@ void TMIDIMultiChannelSynth::DeclareParameters()
     for (const GlobalRow& g : kGlobals) {
         TParamInfo& d = ParamInfos->Items[size_t(g.Param.Index)];
         ClearParamInfoControl(d);
-        cards::DeclareRow(*this, g.Param);
+        cards::DeclareRow(d, g.Param, g.Param.Name);
         if (MainPanel >= 0) SetParamControl(d, g.Control, MainPanel, g.Left, g.Top, 0, g.Label, 0);
     }
 }

@@ -279,7 +279,7 @@ void TSCSamplerCard2Base::DeclareParameters()
         const int32_t index = p.Param.Index;
         TParamInfo& d = ParamInfos->Items[size_t(index)];
         ClearParamInfoControl(d);
-        cards::DeclareRangedRow(*this, p.Param, index, p.Param.Name, p.Step, p.WholeMin, p.WholeMax);
+        cards::DeclareRangedRow(d, p.Param, p.Param.Name, p.Step, p.WholeMin, p.WholeMax);
         if (index == kOcNeverInstrEnv) d.ProgramIndependent = 1;
         const bool envControl = index == kOcUseInstrEnv || index == kOcNeverInstrEnv;
         const int32_t at = panel(p.Panel);

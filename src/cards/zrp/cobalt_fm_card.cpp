@@ -211,7 +211,7 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
             const int32_t i = r.Param.Index + r.Stride * n;
             TParamInfo& p = items[size_t(i)];
             ClearParamInfoControl(p);
-            cards::DeclareRowAs(*this, row, i, r.Param.Name + digit + r.Suffix);
+            cards::DeclareRow(p, row, r.Param.Name + digit + r.Suffix);
             control(p, r.ControlKind, r.Count > 1 ? OscUi[size_t(n)].Osc : ModPanel, r.Left, r.Top, kControlStyle,
                     r.Label, 0);
         }

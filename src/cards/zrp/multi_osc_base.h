@@ -111,7 +111,7 @@ public:
                     ClearParamInfoControl(d);
                     cards::ParamRow p = row.Param;
                     if (p.Default == zrp::kDefault100Ms) p.Default = MsToTimecentsInt(100);
-                    cards::DeclareRowAs(*this, p, i, zrp::OscParamName(row, n, k));
+                    cards::DeclareRow(d, p, zrp::OscParamName(row, n, k));
                     d.Step = row.Step;
                     d.LegacyConversion = row.LegacyCode;
                     PlaceOscControl(d, row.Field, n, k);
