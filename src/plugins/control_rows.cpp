@@ -12,9 +12,21 @@ void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows)
         DeclareRow(Card.ParamInfo(r.Index), r);
 }
 
-void DeclareRow(TParamInfo& Descriptor, const ParamRow& Row)
+void DeclareRow(TParamInfo& Descriptor, const ParamRow& Row) { DeclareRow(Descriptor, Row, Row.Name); }
+
+void DeclareRow(TParamInfo& Descriptor, const ParamRow& Row, const std::string& Name)
 {
-    InitParamInfo(Row.Kind, Descriptor, Row.Name, Row.Randomizable, Row.Default, Row.Min, Row.Max, Row.Hint);
+    InitParamInfo(Row.Kind, Descriptor, Name, Row.Randomizable, Row.Default, Row.Min, Row.Max, Row.Hint);
+}
+
+void DeclareRangedRow(TParamInfo& Descriptor, const ParamRow& Row, const std::string& Name, float Step,
+                      int32_t WholeMin, int32_t WholeMax)
+{
+    DeclareRow(Descriptor, Row, Name);
+    Descriptor.Step = Step;
+    if (WholeMin == WholeMax) return;
+    Descriptor.IntMin = WholeMin;
+    Descriptor.IntMax = WholeMax;
 }
 
 void PlaceControls(TDSPBasePlugin& Card, int32_t Panel, std::span<const ControlRow> Rows)

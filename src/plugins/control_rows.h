@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "plugins/param_kind.h"
 
@@ -29,6 +30,13 @@ struct ParamRow {
 void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows);
 // One row's descriptor, whatever its Index; a family's own columns are applied after it.
 void DeclareRow(TParamInfo& Descriptor, const ParamRow& Row);
+// One row written into a descriptor under a name of the family's making (a row repeated per
+// oscillator or channel); the family's own columns follow. Writes always.
+void DeclareRow(TParamInfo& Descriptor, const ParamRow& Row, const std::string& Name);
+// The same with a step of its own and, when WholeMin and WholeMax differ, the whole-number
+// range the control shows apart from the value range.
+void DeclareRangedRow(TParamInfo& Descriptor, const ParamRow& Row, const std::string& Name, float Step,
+                      int32_t WholeMin, int32_t WholeMax);
 
 // "Size" is the caption's look (34: left of the box and centred on it; 36: centred on it), the
 // flag the control's style (0 the small value box or knob, 1 the wider one). Read as a style,

@@ -11,6 +11,7 @@
 #include "audiofiles/audio_file_info.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 #include "rack/synth.h"
 #include "song/audio_repository.h"
@@ -106,16 +107,11 @@ void TDSPAudioVoice::Stop()
 
 TAudioCard::TAudioCard()
 {
-    EffectName = "AudioCard";
-    ProductString = "AudioCard";
-    VendorString = "Brenmoor";
+    cards::SetIdentity(*this, {"AudioCard",
+                               "Allows Audio Input Routing via Tracks , and playback of Audio File events found in "
+                               "Audio File Repository",
+                               "AudC", 1272, kParameterCount});
     Kind = cards::kKindInstrument;
-    Version = 1;
-    HelpContext = 1272;
-    Description = "Allows Audio Input Routing via Tracks , and playback of Audio File events found in Audio File "
-                  "Repository";
-    SetUniqueId('A', 'u', 'd', 'C');
-    SetParameterCount(kParameterCount);
     VoicesParameter = kVoices;
 }
 

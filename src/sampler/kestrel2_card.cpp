@@ -7,6 +7,8 @@
 #include "cards/zrp/one_osc_base.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 #include "themes/button_controls.h"
@@ -87,17 +89,13 @@ constexpr Dest kDests[] = {
 
 enum class On : uint8_t { Osc, PMod, AMod, PitchAttack, PitchRelease };
 
-// One parameter of both players: P1 and P2 its indexes; the second player's name is the first's
-// with its digit changed.
+// One parameter of both players: Param at the first player's index, P2 the second's, whose name
+// is the first's with its digit changed.
 struct Own {
-    int16_t P1, P2;
-    const char* Name;
-    const char* Hint;
-    ParamKind Kind;
-    int32_t Min, Max, Default;
+    cards::ParamRow Param;
+    int16_t P2;
     int32_t WholeMin, WholeMax; // both 0: the value range itself
     float Step;
-    uint8_t Flag;
     On Panel;
     int16_t Control;
     const char* Label;
@@ -111,64 +109,65 @@ constexpr const char* kPitchLfoHint = "Modulate pitch with LFO";
 constexpr const char* kPitchEnvHint = "Pitch to Envelope - Midi note pitch will arrive at sustain";
 
 constexpr Own kOwn[] = {
-    {18, 19, "Osc1 Bank", "", ParamKind::SampleBank, 0, 127, 0, 0, 0, 1, 0, On::Osc, 25, "Bank", 4, 36, 36, 1},
-    {32, 53, "OSC1 Patch", "", ParamKind::SamplePatch, 0, 127, 0, 0, 0, 1, 0, On::Osc, 25, "Patch", 4, 132, 36, 1},
-    {713, 714, "Osc1 Perc", "", ParamKind::OffOn, 0, 1, 0, 0, 0, 1, 0, On::Osc, 25, "Perc?", 4, 232, 36, 1},
-    {30, 51, "OSC1 Amount", "Oscillator output amplitude", ParamKind::Level, -1502, 1502, 1000, 0, 200, 1, 1, On::Osc,
+    {18, "Osc1 Bank", ParamKind::SampleBank, 0, 127, 0, 0, "", 19, 0, 0, 1, On::Osc, 25, "Bank", 4, 36, 36, 1},
+    {32, "OSC1 Patch", ParamKind::SamplePatch, 0, 127, 0, 0, "", 53, 0, 0, 1, On::Osc, 25, "Patch", 4, 132, 36, 1},
+    {713, "Osc1 Perc", ParamKind::OffOn, 0, 1, 0, 0, "", 714, 0, 0, 1, On::Osc, 25, "Perc?", 4, 232, 36, 1},
+    {30, "OSC1 Amount", ParamKind::Level, -1502, 1502, 1000, 1, "Oscillator output amplitude", 51, 0, 200, 1, On::Osc,
      1, "AMT", 36, 8, 0, 1},
-    {31, 52, "OSC1 Pan", "Oscillator Panning", ParamKind::Pan7, 0, 127, 64, 0, 0, 1, 1, On::Osc, 1, "PAN", 36, 47, 0,
+    {31, "OSC1 Pan", ParamKind::Pan7, 0, 127, 64, 1, "Oscillator Panning", 52, 0, 0, 1, On::Osc, 1, "PAN", 36, 47, 0,
      1},
-    {33, 54, "OSC1 Tune", "Number of semi-tones by which to adjust the pitch .", ParamKind::Decimal, -36, 36, 0, 0, 0,
-     1, 0, On::Osc, 23, "Tune", 41, 118, 34, 0},
-    {34, 55, "OSC1 Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100,
-     100, 0, 0, 0, 1, 0, On::Osc, 23, "Fine", 56, 118, 34, 0},
-    {35, 56, "Osc1 Tune Diatonic",
+    {33, "OSC1 Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch .", 54, 0,
+     0, 1, On::Osc, 23, "Tune", 41, 118, 34, 0},
+    {34, "OSC1 Finetune", ParamKind::Cents, -100, 100, 0, 0,
+     "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 55, 0, 0, 1, On::Osc, 23, "Fine", 56, 118, 34, 0},
+    {35, "Osc1 Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 0,
      "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
      "can stay in key .",
-     ParamKind::OffOn, 0, 1, 0, 0, 0, 1, 0, On::Osc, 24, "Diatonic", 26, 118, 34, 0},
-    {124, 126, "Osc1ScaleTune", "Scaletune in cents", ParamKind::Number, -1200, 1200, 100, 0, 0, 1, 0, On::Osc, 23,
+     56, 0, 0, 1, On::Osc, 24, "Diatonic", 26, 118, 34, 0},
+    {124, "Osc1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", 126, 0, 0, 1, On::Osc, 23,
      "Scale", 26, 210, 34, 0},
-    {125, 127, "Osc1RootKey", "Osc1 Root Key", ParamKind::Number, 0, 127, 60, 0, 0, 1, 0, On::Osc, 23, "Key", 41, 210,
+    {125, "Osc1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", 127, 0, 0, 1, On::Osc, 23, "Key", 41, 210,
      34, 0},
-    {728, 729, "Osc1VModX", "Base of VMod apply for osc amp.", ParamKind::Hundredths, -200, 200, 100, 0, 0, 1, 0,
+    {728, "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", 729, 0, 0, 1,
      On::Osc, 23, "VMod+", 2, 636, 34, 0},
-    {99, 104, "OSC1 PITCH->LFO1", kPitchLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo1",
+    {99, "OSC1 PITCH->LFO1", ParamKind::Level, -1502, 1502, 0, 0, kPitchLfoHint, 104, 0, 100, 1, On::PMod, 23, "Lfo1",
      4, 104, 34, 0},
-    {100, 105, "OSC1 PITCH->LFO2", kPitchLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo2",
+    {100, "OSC1 PITCH->LFO2", ParamKind::Level, -1502, 1502, 0, 0, kPitchLfoHint, 105, 0, 100, 1, On::PMod, 23, "Lfo2",
      22, 104, 34, 0},
-    {101, 106, "OSC1 PITCH->LFO3", kPitchLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 100, 1, 0, On::PMod, 23, "Lfo3",
+    {101, "OSC1 PITCH->LFO3", ParamKind::Level, -1502, 1502, 0, 0, kPitchLfoHint, 106, 0, 100, 1, On::PMod, 23, "Lfo3",
      40, 104, 34, 0},
-    {102, 107, "OSC1 PITCH->ENV1", kPitchEnvHint, ParamKind::Ratio, 0, 200, 0, 0, 0, 1, 0, On::PMod, 23, "Env1", 22, 30,
+    {102, "OSC1 PITCH->ENV1", ParamKind::Ratio, 0, 200, 0, 0, kPitchEnvHint, 107, 0, 0, 1, On::PMod, 23, "Env1", 22, 30,
      34, 0},
-    {103, 108, "OSC1 PITCH->ENV2", kPitchEnvHint, ParamKind::Ratio, 0, 200, 0, 0, 0, 1, 0, On::PMod, 23, "Env2", 40, 30,
+    {103, "OSC1 PITCH->ENV2", ParamKind::Ratio, 0, 200, 0, 0, kPitchEnvHint, 108, 0, 0, 1, On::PMod, 23, "Env2", 40, 30,
      34, 0},
-    {36, 57, "OSC1->ENV1", kToEnvHint, ParamKind::Level, -1502, 1502, 1000, 0, 200, 1, 0, On::AMod, 23, "Env1", 22, 30,
+    {36, "OSC1->ENV1", ParamKind::Level, -1502, 1502, 1000, 0, kToEnvHint, 57, 0, 200, 1, On::AMod, 23, "Env1", 22, 30,
      34, 0},
-    {37, 58, "OSC1->ENV2", kToEnvHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Env2", 40, 30, 34,
+    {37, "OSC1->ENV2", ParamKind::Level, -1502, 1502, 0, 0, kToEnvHint, 58, 0, 200, 1, On::AMod, 23, "Env2", 40, 30, 34,
      0},
-    {38, 59, "OSC1.AMP->LFO1", kAmpLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo1", 4,
+    {38, "OSC1.AMP->LFO1", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, 59, 0, 200, 1, On::AMod, 23, "Lfo1", 4,
      104, 34, 0},
-    {49, 60, "OSC1.AMP->LFO2", kAmpLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo2", 22,
+    {49, "OSC1.AMP->LFO2", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, 60, 0, 200, 1, On::AMod, 23, "Lfo2", 22,
      104, 34, 0},
-    {50, 61, "OSC1.AMP->LFO3", kAmpLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, 0, On::AMod, 23, "Lfo3", 40,
+    {50, "OSC1.AMP->LFO3", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, 61, 0, 200, 1, On::AMod, 23, "Lfo3", 40,
      104, 34, 0},
-    {109, 114, "OSC1.PATT START", "Pitch adjustment at start of note .", ParamKind::Decimal, -36, 36, 0, 0, 0, 0.1f, 0,
+    {109, "OSC1.PATT START", ParamKind::Decimal, -36, 36, 0, 0, "Pitch adjustment at start of note .", 114, 0, 0, 0.1f,
      On::PitchAttack, 23, "From", 22, 30, 34, 0},
-    {110, 115, "OSC1.PATT END", "Pitch Adjustment at end of pitch attack", ParamKind::Decimal, -36, 36, 0, 0, 0, 0.1f,
-     0, On::PitchAttack, 23, "To", 40, 30, 34, 0},
-    {111, 116, "OSC1.PATT TIME", "Length of Pitch Attack in milliseconds", ParamKind::Timecents, -13160, 12000, -3986,
-     1, 8192, 1, 0, On::PitchAttack, 23, "Time", 58, 30, 34, 0},
-    {112, 117, "OSC1.PREL END", "Adjust pitch by this amount at note release.", ParamKind::Decimal, -36, 36, 0, 0, 0,
-     0.1f, 0, On::PitchRelease, 23, "To", 40, 30, 34, 0},
-    {113, 118, "OSC1.PREL TIME", "Length of Pitch Release in milliseconds", ParamKind::Timecents, -13160, 12000, -3986,
-     1, 1024, 1, 0, On::PitchRelease, 23, "Time", 22, 30, 34, 0},
-    {17, -1, "Interp Quality", "Sets the interpolation method used when reading samples", ParamKind::Interpolation, 0,
-     16, 0, 0, 0, 1, 0, On::Osc, 25, "Interp", 56, 210, 34, 0},
-    {668, -1, "UseInstrEnv", "Specifies to disable the sampler instruments envelope for sustained patches.",
-     ParamKind::YesNo, 0, 1, 1, 0, 0, 1, 0, On::Osc, 25, "Use Instr Env", 4, 328, 36, 0},
-    {669, -1, "NeverUseInstEnv",
-     "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.", ParamKind::OffOn, 0, 1,
-     0, 0, 0, 1, 0, On::Osc, 25, "Never Instr Env", 4, 448, 36, 0},
+    {110, "OSC1.PATT END", ParamKind::Decimal, -36, 36, 0, 0, "Pitch Adjustment at end of pitch attack", 115, 0, 0,
+     0.1f, On::PitchAttack, 23, "To", 40, 30, 34, 0},
+    {111, "OSC1.PATT TIME", ParamKind::Timecents, -13160, 12000, -3986, 0, "Length of Pitch Attack in milliseconds",
+     116, 1, 8192, 1, On::PitchAttack, 23, "Time", 58, 30, 34, 0},
+    {112, "OSC1.PREL END", ParamKind::Decimal, -36, 36, 0, 0, "Adjust pitch by this amount at note release.", 117, 0, 0,
+     0.1f, On::PitchRelease, 23, "To", 40, 30, 34, 0},
+    {113, "OSC1.PREL TIME", ParamKind::Timecents, -13160, 12000, -3986, 0, "Length of Pitch Release in milliseconds",
+     118, 1, 1024, 1, On::PitchRelease, 23, "Time", 22, 30, 34, 0},
+    {17, "Interp Quality", ParamKind::Interpolation, 0, 16, 0, 0,
+     "Sets the interpolation method used when reading samples", -1, 0, 0, 1, On::Osc, 25, "Interp", 56, 210, 34, 0},
+    {668, "UseInstrEnv", ParamKind::YesNo, 0, 1, 1, 0,
+     "Specifies to disable the sampler instruments envelope for sustained patches.", -1, 0, 0, 1, On::Osc, 25,
+     "Use Instr Env", 4, 328, 36, 0},
+    {669, "NeverUseInstEnv", ParamKind::OffOn, 0, 1, 0, 0,
+     "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.", -1, 0, 0, 1, On::Osc,
+     25, "Never Instr Env", 4, 448, 36, 0},
 };
 
 float Gain(float v) { return LevelToLin(v * 0.001f); }
@@ -238,15 +237,11 @@ void TDSPSamplerInstrVoice2::NoteStart()
 
 TSamplerPlugin2::TSamplerPlugin2()
 {
-    EffectName = ProductString = "Sampler2x2";
-    VendorString = "Brenmoor";
-    Description = "Double osc sampler instrument based synth";
-    Version = 1;
-    HelpContext = 1278;
+    cards::SetIdentity(*this,
+                       {"Sampler2x2", "Double osc sampler instrument based synth", nullptr, 1278, kTwoPlayerParamCount});
     Kind = cards::kKindInstrument;
     HasEditorFlag = true;
     WantsTimeInfo = true;
-    SetParameterCount(kTwoPlayerParamCount);
     EditorHeight = kEditorHeight;
     OldMaxVoices = 16;
     ProgramChangeSelectsPreset = 1;
@@ -400,17 +395,14 @@ void TSamplerPlugin2::DeclareParameters()
         {{Ui.Osc1, Ui.PMod, Ui.AMod, Ui.PitchAttack, Ui.PitchRelease}, Osc2Ui}};
     for (const Own& p : kOwn)
         for (int32_t n = 0; n < 2; ++n) {
-            const int32_t index = n == 0 ? p.P1 : p.P2;
+            const int32_t index = n == 0 ? p.Param.Index : p.P2;
             if (index < 0) continue;
             TParamInfo& d = ParamInfos->Items[size_t(index)];
             ClearParamInfoControl(d);
-            const std::string name = n == 0 ? std::string(p.Name) : SecondName(p.Name);
-            const std::string hint = n == 1 && index == 127 ? std::string("Osc2 Root Key") : std::string(p.Hint);
-            if (p.WholeMin != p.WholeMax)
-                InitParamInfoReal(p.Kind, d, name, p.Flag, p.Default, p.WholeMin, p.WholeMax, float(p.Min),
-                                  float(p.Max), p.Step, 0, hint);
-            else
-                InitParamInfoStep(p.Kind, d, name, p.Flag, p.Default, p.Min, p.Max, p.Step, hint);
+            const std::string name = n == 0 ? std::string(p.Param.Name) : SecondName(p.Param.Name);
+            cards::ParamRow row = p.Param;
+            if (n == 1 && index == 127) row.Hint = "Osc2 Root Key";
+            cards::DeclareRangedRow(d, row, name, p.Step, p.WholeMin, p.WholeMax);
             if (index == kK2NeverInstrEnv) d.ProgramIndependent = 1;
             const int32_t at = panels[size_t(n)][size_t(p.Panel)];
             if (at >= 0) SetParamControl(d, p.Control, at, p.Left, p.Top, p.Style, p.Label, p.ControlFlag);
@@ -795,11 +787,10 @@ bool TSamplerPlugin2::ProcessBlock() { return ProcessInstrumentBlock(); }
 
 TKestrel2::TKestrel2()
 {
-    EffectName = ProductString = "Kestrel2";
-    Description = "Double oscillator Samplerbank synth. Get Samplerbanks from SoundFont files or make your own with "
-                  "the Tolvane sampler.";
-    SetUniqueId('K', 'e', '2', 'C');
-    HelpContext = kHelpTopic;
+    cards::SetIdentity(*this, {"Kestrel2",
+                               "Double oscillator Samplerbank synth. Get Samplerbanks from SoundFont files or make "
+                               "your own with the Tolvane sampler.",
+                               "Ke2C", kHelpTopic, 0});
     OwnBankMode = 1;
     NamesFromOwnBank = 1;
 }

@@ -10,6 +10,8 @@
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/global_section.h"
+#include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
@@ -39,11 +41,10 @@ float Gain(float v) { return LevelToLin(v * kMilli); }
 
 enum class Where : uint8_t { Page, ModEnv, ModWheel, None };
 
-// One parameter of a channel page, by its offset in the group.
+// One parameter of a channel page, by its offset in the group. Param's index is the channel's
+// (left -1 here), its name what follows the channel's "Chn" and number.
 struct ChannelRow {
-    const char* Suffix;
-    ParamKind Kind;
-    int32_t Min, Max, Default;
+    cards::ParamRow Param;
     const char* Label;
     int16_t Control;
     Where Panel;
@@ -51,56 +52,56 @@ struct ChannelRow {
 };
 
 constexpr ChannelRow kChannelRows[kChannelParams] = {
-    {" Vol", ParamKind::Thousandths, 0, 2000, 500, "Volume", 1, Where::Page, 40, 20},
-    {" Pan", ParamKind::Bipolar, 0, 1000, 500, "Pan", 1, Where::Page, 40, 64},
-    {" Bank", ParamKind::SampleBank, 0, 127, 0, "MIDI Bank", 25, Where::Page, 4, 160},
-    {" IsPerc", ParamKind::OffOn, 0, 1, 0, "Percussion Banks", 25, Where::Page, 4, 460},
-    {" Patch", ParamKind::SamplePatch, 0, 127, 0, "MIDI Program", 25, Where::Page, 4, 300},
-    {" Crs", ParamKind::Number, -60, 60, 0, "Coarse", 1, Where::Page, 40, 108},
-    {" Fn", ParamKind::Number, -100, 100, 0, "Fine", 1, Where::Page, 40, 152},
-    {" VolEnvAtk", ParamKind::Level, 0, 2000, 1000, "A*", 1, Where::Page, 40, 214},
-    {" VolEnvDcy", ParamKind::Level, 0, 2000, 1000, "D*", 1, Where::Page, 40, 258},
-    {" VolEnvSus", ParamKind::Bipolar, -1000, 1000, 0, "S+", 1, Where::Page, 40, 302},
-    {" VolEnvRls", ParamKind::Level, 0, 2000, 1000, "R*", 1, Where::Page, 40, 346},
-    {" ModEnvAtk", ParamKind::Level, 0, 2000, 1000, "A*", 1, Where::ModEnv, 36, 16},
-    {" ModEnvDcy", ParamKind::Level, 0, 2000, 1000, "D*", 1, Where::ModEnv, 36, 62},
-    {" ModEnvSus", ParamKind::Bipolar, -1000, 1000, 0, "S+", 1, Where::ModEnv, 36, 108},
-    {" ModEnvRls", ParamKind::Level, 0, 2000, 1000, "R*", 1, Where::ModEnv, 36, 154},
-    {" FltC", ParamKind::Level, 0, 2000, 1000, "Cutoff*", 1, Where::Page, 40, 408},
-    {" FltQ", ParamKind::Bipolar, -1000, 1000, 0, "Q+", 1, Where::Page, 40, 454},
-    {" ModFltEnv", ParamKind::Bipolar, -1000, 1000, 0, "FltEnv+", 1, Where::ModEnv, 36, 200},
-    {" ModFrq", ParamKind::Level, 0, 2000, 1000, "Frq*", 1, Where::ModWheel, 36, 60},
-    {" ModAmt", ParamKind::Bipolar, -1000, 1000, 0, "Mod+", 1, Where::ModWheel, 36, 16},
-    {" ModHold", ParamKind::Level, 0, 2000, 1000, "Hold", 1, Where::ModWheel, 36, 104},
-    {" ModModDepth", ParamKind::Level, 0, 1667, 1000, "Depth", 1, Where::ModWheel, 36, 148},
+    {-1, " Vol", ParamKind::Thousandths, 0, 2000, 500, 0, "", "Volume", 1, Where::Page, 40, 20},
+    {-1, " Pan", ParamKind::Bipolar, 0, 1000, 500, 0, "", "Pan", 1, Where::Page, 40, 64},
+    {-1, " Bank", ParamKind::SampleBank, 0, 127, 0, 0, "", "MIDI Bank", 25, Where::Page, 4, 160},
+    {-1, " IsPerc", ParamKind::OffOn, 0, 1, 0, 0, "", "Percussion Banks", 25, Where::Page, 4, 460},
+    {-1, " Patch", ParamKind::SamplePatch, 0, 127, 0, 0, "", "MIDI Program", 25, Where::Page, 4, 300},
+    {-1, " Crs", ParamKind::Number, -60, 60, 0, 0, "", "Coarse", 1, Where::Page, 40, 108},
+    {-1, " Fn", ParamKind::Number, -100, 100, 0, 0, "", "Fine", 1, Where::Page, 40, 152},
+    {-1, " VolEnvAtk", ParamKind::Level, 0, 2000, 1000, 0, "", "A*", 1, Where::Page, 40, 214},
+    {-1, " VolEnvDcy", ParamKind::Level, 0, 2000, 1000, 0, "", "D*", 1, Where::Page, 40, 258},
+    {-1, " VolEnvSus", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "S+", 1, Where::Page, 40, 302},
+    {-1, " VolEnvRls", ParamKind::Level, 0, 2000, 1000, 0, "", "R*", 1, Where::Page, 40, 346},
+    {-1, " ModEnvAtk", ParamKind::Level, 0, 2000, 1000, 0, "", "A*", 1, Where::ModEnv, 36, 16},
+    {-1, " ModEnvDcy", ParamKind::Level, 0, 2000, 1000, 0, "", "D*", 1, Where::ModEnv, 36, 62},
+    {-1, " ModEnvSus", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "S+", 1, Where::ModEnv, 36, 108},
+    {-1, " ModEnvRls", ParamKind::Level, 0, 2000, 1000, 0, "", "R*", 1, Where::ModEnv, 36, 154},
+    {-1, " FltC", ParamKind::Level, 0, 2000, 1000, 0, "", "Cutoff*", 1, Where::Page, 40, 408},
+    {-1, " FltQ", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Q+", 1, Where::Page, 40, 454},
+    {-1, " ModFltEnv", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "FltEnv+", 1, Where::ModEnv, 36, 200},
+    {-1, " ModFrq", ParamKind::Level, 0, 2000, 1000, 0, "", "Frq*", 1, Where::ModWheel, 36, 60},
+    {-1, " ModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Mod+", 1, Where::ModWheel, 36, 16},
+    {-1, " ModHold", ParamKind::Level, 0, 2000, 1000, 0, "", "Hold", 1, Where::ModWheel, 36, 104},
+    {-1, " ModModDepth", ParamKind::Level, 0, 1667, 1000, 0, "", "Depth", 1, Where::ModWheel, 36, 148},
     // The default is the level of gain 0.5 on the 60 dB scale.
-    {" ModModPitch", ParamKind::Level, -1667, 1667, 900, "ToPitch", 23, Where::ModWheel, 16, 248},
-    {" ModModPan", ParamKind::Bipolar, -1000, 1000, 0, "ToPan", 23, Where::ModWheel, 30, 248},
-    {" ModModVol", ParamKind::Bipolar, -1000, 1000, 0, "To Vol", 23, Where::ModWheel, 44, 248},
-    {" ModModCutoff", ParamKind::Level, -1667, 1667, 0, "To Cutoff", 23, Where::ModWheel, 58, 248},
-    {"Sample+", ParamKind::Ratio, 0, 1000, 0, "StartSample+", 23, Where::Page, 96, 674},
-    {"PortaTime", ParamKind::Timecents, -13160, 12000, -13160, "Porta-Time", 1, Where::Page, 40, 674},
-    {" MaxVoices", ParamKind::Number, 0, 120, 0, "MaxVoices", 25, Where::Page, 4, 588},
-    {"LegatoOn", ParamKind::OffOn, 0, 1, 0, "Legato", 25, Where::Page, 4, 688},
-    {"KeyToVolume", ParamKind::Bipolar, -1000, 1000, 0, "Key2Vol", 1, Where::Page, 40, 516},
-    {"KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, "Key2Spd", 1, Where::Page, 40, 562},
-    {"VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, "Vel2Spd", 1, Where::Page, 40, 608},
-    {"ReverbAmt", ParamKind::Ratio, 0, 1000, 0, "Reverb+", 23, Where::Page, 111, 674},
-    {"ChorusAmt", ParamKind::Ratio, 0, 1000, 0, "Chorus+", 23, Where::Page, 126, 674},
-    {"DelayAmt", ParamKind::Ratio, 0, 1000, 0, "Delay+", 23, Where::Page, 156, 674},
-    {"DistAmt", ParamKind::Ratio, 0, 1000, 0, "Dist+", 23, Where::Page, 171, 674},
-    {"PhaserAmt", ParamKind::Ratio, 0, 1000, 0, "Phaser+", 23, Where::Page, 141, 674},
-    {"XFilterAmt", ParamKind::Ratio, 0, 1000, 0, "XFilter+", 23, Where::Page, 186, 674},
-    {" FilterType", ParamKind::Number, 0, 255, 0, "Filter Type", 25, Where::Page, 186, 554},
-    {" PitchBendRangeCrs", ParamKind::Number, 0, 127, 2, "", 0, Where::None, 0, 0},
-    {" PitchBendRangeFine", ParamKind::Number, 0, 100, 0, "", 0, Where::None, 0, 0},
+    {-1, " ModModPitch", ParamKind::Level, -1667, 1667, 900, 0, "", "ToPitch", 23, Where::ModWheel, 16, 248},
+    {-1, " ModModPan", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "ToPan", 23, Where::ModWheel, 30, 248},
+    {-1, " ModModVol", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "To Vol", 23, Where::ModWheel, 44, 248},
+    {-1, " ModModCutoff", ParamKind::Level, -1667, 1667, 0, 0, "", "To Cutoff", 23, Where::ModWheel, 58, 248},
+    {-1, "Sample+", ParamKind::Ratio, 0, 1000, 0, 0, "", "StartSample+", 23, Where::Page, 96, 674},
+    {-1, "PortaTime", ParamKind::Timecents, -13160, 12000, -13160, 0, "", "Porta-Time", 1, Where::Page, 40, 674},
+    {-1, " MaxVoices", ParamKind::Number, 0, 120, 0, 0, "", "MaxVoices", 25, Where::Page, 4, 588},
+    {-1, "LegatoOn", ParamKind::OffOn, 0, 1, 0, 0, "", "Legato", 25, Where::Page, 4, 688},
+    {-1, "KeyToVolume", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Key2Vol", 1, Where::Page, 40, 516},
+    {-1, "KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Key2Spd", 1, Where::Page, 40, 562},
+    {-1, "VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Vel2Spd", 1, Where::Page, 40, 608},
+    {-1, "ReverbAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Reverb+", 23, Where::Page, 111, 674},
+    {-1, "ChorusAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Chorus+", 23, Where::Page, 126, 674},
+    {-1, "DelayAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Delay+", 23, Where::Page, 156, 674},
+    {-1, "DistAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Dist+", 23, Where::Page, 171, 674},
+    {-1, "PhaserAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Phaser+", 23, Where::Page, 141, 674},
+    {-1, "XFilterAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "XFilter+", 23, Where::Page, 186, 674},
+    {-1, " FilterType", ParamKind::Number, 0, 255, 0, 0, "", "Filter Type", 25, Where::Page, 186, 554},
+    {-1, " PitchBendRangeCrs", ParamKind::Number, 0, 127, 2, 0, "", "", 0, Where::None, 0, 0},
+    {-1, " PitchBendRangeFine", ParamKind::Number, 0, 100, 0, 0, "", "", 0, Where::None, 0, 0},
 };
 
 // The three parameters of each channel outside its group, at 1025 + 16 x block.
 constexpr ChannelRow kExtraRows[3] = {
-    {" OutIdx", ParamKind::Number, 0, 15, 0, "Audio Output Index", 25, Where::Page, 186, 200},
-    {" KeyAdd", ParamKind::Number, -60, 60, 0, "Key+", 23, Where::Page, 186, 310},
-    {" GainEx", ParamKind::Level, 0, 1502, 1000, "GainX", 23, Where::Page, 186, 416},
+    {-1, " OutIdx", ParamKind::Number, 0, 15, 0, 0, "", "Audio Output Index", 25, Where::Page, 186, 200},
+    {-1, " KeyAdd", ParamKind::Number, -60, 60, 0, 0, "", "Key+", 23, Where::Page, 186, 310},
+    {-1, " GainEx", ParamKind::Level, 0, 1502, 1000, 0, "", "GainX", 23, Where::Page, 186, 416},
 };
 
 // A send amount by group offset: the send it feeds and its controller.
@@ -133,18 +134,15 @@ class TMelodrum final : public TMIDIMultiChannelSynth {
 public:
     TMelodrum()
     {
-        EffectName = "Melodrum";
+        cards::SetIdentity(*this, {"Melodrum",
+                                   "Multi-channel soundfont compatible wavetable synthesizer. Similar to a MIDI "
+                                   "soundcard that plays Soundfonts.",
+                                   "Qd7m", HelpContext, kMelodrumParamCount, 4117});
         ProductString = "Melodix";
-        VendorString = "Brenmoor";
-        Description = "Multi-channel soundfont compatible wavetable synthesizer. Similar to a MIDI soundcard that "
-                      "plays Soundfonts.";
-        SetUniqueId('Q', 'd', '7', 'm');
-        Version = 4117;
         Kind = cards::kKindInstrument;
         HasEditorFlag = true;
         EditorWidth = 774;
         EditorHeight = 383;
-        SetParameterCount(kMelodrumParamCount);
         PagePanels.fill(-1);
         ModWheelPanels.fill(-1);
         ModEnvPanels.fill(-1);
@@ -171,7 +169,9 @@ public:
         auto put = [&](int32_t Index, int32_t Channel, const ChannelRow& Row, int32_t Default) {
             TParamInfo& d = ParamInfos->Items[size_t(Index)];
             ClearParamInfoControl(d);
-            InitParamInfo(Row.Kind, d, ChannelName(Channel, Row.Suffix), 0, Default, Row.Min, Row.Max, "");
+            cards::ParamRow p = Row.Param;
+            p.Default = Default;
+            cards::DeclareRow(d, p, ChannelName(Channel, Row.Param.Name));
             const int32_t panel = PanelOf(Channel, Row.Panel);
             if (panel >= 0) SetParamControl(d, Row.Control, panel, Row.Left, Row.Top, 0, Row.Label, BoxLook(Row.Control));
         };
@@ -179,10 +179,10 @@ public:
             for (int32_t g = 0; g < kChannelParams; ++g) {
                 const ChannelRow& row = kChannelRows[g];
                 const bool drums = g == kOffIsPerc && c == kDrumChannel;
-                put(ChannelParam(c, g), c, row, drums ? 1 : row.Default);
+                put(ChannelParam(c, g), c, row, drums ? 1 : row.Param.Default);
             }
             for (int32_t x = 0; x < 3; ++x)
-                put(kFirstExtraParam + kMidiChannels * x + c, c, kExtraRows[x], kExtraRows[x].Default);
+                put(kFirstExtraParam + kMidiChannels * x + c, c, kExtraRows[x], kExtraRows[x].Param.Default);
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "plugins/control_rows.h"
 #include "plugins/menu_items.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
@@ -38,65 +39,62 @@ constexpr float kMilli = 0.001f;
 // One of the card's own parameters. A whole-number range other than the value range is
 // given by wholeMin..wholeMax (both 0: the value range itself).
 struct OwnParam {
-    int16_t index;
-    const char* name;
-    const char* hint;
-    ParamKind kind;
-    int32_t min, max, def;
+    cards::ParamRow param;
     int32_t wholeMin, wholeMax;
     const char* label;
     int16_t control, top, left;
 };
 
 constexpr OwnParam kOwnParams[] = {
-    {10, "Bank", "Bank number", ParamKind::SampleBank, 0, 127, 0, 0, 0, "Bank", 25, 6, 96},
-    {11, "Instrument", "Instrument in selected bank", ParamKind::SamplePatch, 0, 127, 0, 0, 0, "Patch", 25, 6, 202},
-    {12, "Voices", "Maximum Number of Voices", ParamKind::Number, 1, 36, 4, 1, 12, "Voices", 25, 6, 414},
-    {13, "Pitchbend range", "Pitchbend range in semi-tones . Half up, half down", ParamKind::BendRange, 1, 36, 2, 0, 0,
-     "Bend", 25, 6, 530},
-    {14, "Use 1st Env",
+    {10, "Bank", ParamKind::SampleBank, 0, 127, 0, 0, "Bank number", 0, 0, "Bank", 25, 6, 96},
+    {11, "Instrument", ParamKind::SamplePatch, 0, 127, 0, 0, "Instrument in selected bank", 0, 0, "Patch", 25, 6, 202},
+    {12, "Voices", ParamKind::Number, 1, 36, 4, 0, "Maximum Number of Voices", 1, 12, "Voices", 25, 6, 414},
+    {13, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down", 0,
+     0, "Bend", 25, 6, 530},
+    {14, "Use 1st Env", ParamKind::OffOn, 0, 1, 0, 0,
      "If this is on , then a new note on will take the envelope parameters of the longest note on , otherwise the "
      "default envelope for the note will be used . Nice for glide .",
-     ParamKind::OffOn, 0, 1, 0, 0, 0, "Legato", 25, 23, 530},
-    {15, "Glide Time", "Pitch glide in milliseconds from start of note .", ParamKind::Timecents, -13160, 12000, -13160,
-     0, 800, "Glide", 1, 42, 158},
-    {16, "Tune", "Number of semi-tones by which to adjust the pitch .", ParamKind::Decimal, -36, 36, 0, 0, 0, "Tune", 1,
-     42, 58},
-    {17, "Fine", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100, 100, 0, 0, 0,
-     "Fine", 1, 42, 108},
-    {18, "Gain", "Master Gain", ParamKind::Level, 0, 1502, 1000, 0, 1000, "Gain", 1, 42, 8},
-    {19, "Interp Quality", "Sets the interpolation method used when reading samples", ParamKind::Interpolation, 0, 16,
-     0, 0, 0, "Interp", 25, 40, 530},
-    {335, "Percussion Banks", "", ParamKind::OffOn, 0, 1, 0, 0, 0, "Perc", 25, 6, 308},
-    {336, "FilterTypeOverride", "", ParamKind::Number, 0, 255, 0, 0, 0, "Filter?", 25, 57, 530},
-    {337, "KeyToVolume", "", ParamKind::Bipolar, -1000, 1000, 20, 0, 0, "Key->Vol", 1, 42, 208},
-    {338, "KeyToSpeed", "", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Key->Spd", 1, 42, 258},
-    {339, "VelToSpeed", "", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Vel->Spd", 1, 42, 308},
-    {340, "Attack", "VolEnv Attack Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "Atk", 23, 96, 32},
-    {341, "Decay", "VolEnv Decay Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "Dcy", 23, 112, 32},
-    {342, "Sustain", "VolEnv Sustain Scale", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Sus", 23, 128, 32},
-    {343, "Release", "VolEnv Release Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "Rls", 23, 144, 32},
-    {344, "ModEAttack", "ModEnv Attack Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "MAtk", 23, 96, 132},
-    {345, "ModEDecay", "ModEnv Decay Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "MDcy", 23, 112, 132},
-    {346, "ModESustain", "ModEnv Sustain Scale", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "MSus", 23, 128, 132},
-    {347, "ModERelease", "ModEnv Release Scale", ParamKind::Level, 0, 2000, 1000, 0, 0, "MRls", 23, 144, 132},
-    {348, "Cutoff", "Cutoff Adjust", ParamKind::Level, 0, 2000, 1000, 0, 0, "Frq", 23, 96, 232},
-    {349, "Q", "Q Adjust", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Q", 23, 112, 232},
-    {350, "FltEnv", "ModEnv->Filter Cutoff Adjust", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "FltEnv", 23, 128, 232},
+     0, 0, "Legato", 25, 23, 530},
+    {15, "Glide Time", ParamKind::Timecents, -13160, 12000, -13160, 0,
+     "Pitch glide in milliseconds from start of note .", 0, 800, "Glide", 1, 42, 158},
+    {16, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch .", 0, 0, "Tune",
+     1, 42, 58},
+    {17, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 0,
+     0, "Fine", 1, 42, 108},
+    {18, "Gain", ParamKind::Level, 0, 1502, 1000, 0, "Master Gain", 0, 1000, "Gain", 1, 42, 8},
+    {19, "Interp Quality", ParamKind::Interpolation, 0, 16, 0, 0,
+     "Sets the interpolation method used when reading samples", 0, 0, "Interp", 25, 40, 530},
+    {335, "Percussion Banks", ParamKind::OffOn, 0, 1, 0, 0, "", 0, 0, "Perc", 25, 6, 308},
+    {336, "FilterTypeOverride", ParamKind::Number, 0, 255, 0, 0, "", 0, 0, "Filter?", 25, 57, 530},
+    {337, "KeyToVolume", ParamKind::Bipolar, -1000, 1000, 20, 0, "", 0, 0, "Key->Vol", 1, 42, 208},
+    {338, "KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", 0, 0, "Key->Spd", 1, 42, 258},
+    {339, "VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", 0, 0, "Vel->Spd", 1, 42, 308},
+    {340, "Attack", ParamKind::Level, 0, 2000, 1000, 0, "VolEnv Attack Scale", 0, 0, "Atk", 23, 96, 32},
+    {341, "Decay", ParamKind::Level, 0, 2000, 1000, 0, "VolEnv Decay Scale", 0, 0, "Dcy", 23, 112, 32},
+    {342, "Sustain", ParamKind::Bipolar, -1000, 1000, 0, 0, "VolEnv Sustain Scale", 0, 0, "Sus", 23, 128, 32},
+    {343, "Release", ParamKind::Level, 0, 2000, 1000, 0, "VolEnv Release Scale", 0, 0, "Rls", 23, 144, 32},
+    {344, "ModEAttack", ParamKind::Level, 0, 2000, 1000, 0, "ModEnv Attack Scale", 0, 0, "MAtk", 23, 96, 132},
+    {345, "ModEDecay", ParamKind::Level, 0, 2000, 1000, 0, "ModEnv Decay Scale", 0, 0, "MDcy", 23, 112, 132},
+    {346, "ModESustain", ParamKind::Bipolar, -1000, 1000, 0, 0, "ModEnv Sustain Scale", 0, 0, "MSus", 23, 128, 132},
+    {347, "ModERelease", ParamKind::Level, 0, 2000, 1000, 0, "ModEnv Release Scale", 0, 0, "MRls", 23, 144, 132},
+    {348, "Cutoff", ParamKind::Level, 0, 2000, 1000, 0, "Cutoff Adjust", 0, 0, "Frq", 23, 96, 232},
+    {349, "Q", ParamKind::Bipolar, -1000, 1000, 0, 0, "Q Adjust", 0, 0, "Q", 23, 112, 232},
+    {350, "FltEnv", ParamKind::Bipolar, -1000, 1000, 0, 0, "ModEnv->Filter Cutoff Adjust", 0, 0, "FltEnv", 23, 128,
+     232},
     // The last two columns stand 7 and 10 pixels right of 332 and 442, so that their captions
     // ("ModDepth", "ModCutoff*") have their room left of the boxes; the last still ends left of "Cmd".
-    {351, "ModAmt", "Mod LFO Amt Adjust", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "Mod+", 23, 96, 339},
-    {352, "ModFrq", "Mod LFO Frq Adjust", ParamKind::Level, 0, 1667, 1000, 0, 0, "ModFrq+", 23, 112, 339},
-    {353, "ModHold", "Mod LFO Hold Adjust", ParamKind::Level, 0, 2000, 1000, 0, 0, "ModHold", 23, 128, 339},
-    {354, "ModModDepth", "Depth of modulation wheel and modamt", ParamKind::Level, 0, 1667, 1000, 0, 0, "ModDepth", 23,
-     144, 339},
+    {351, "ModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "Mod LFO Amt Adjust", 0, 0, "Mod+", 23, 96, 339},
+    {352, "ModFrq", ParamKind::Level, 0, 1667, 1000, 0, "Mod LFO Frq Adjust", 0, 0, "ModFrq+", 23, 112, 339},
+    {353, "ModHold", ParamKind::Level, 0, 2000, 1000, 0, "Mod LFO Hold Adjust", 0, 0, "ModHold", 23, 128, 339},
+    {354, "ModModDepth", ParamKind::Level, 0, 1667, 1000, 0, "Depth of modulation wheel and modamt", 0, 0, "ModDepth",
+     23, 144, 339},
     // The default is the level of gain 0.5 on the 60 dB scale.
-    {355, "ModModPitch", "Mod->Pitch", ParamKind::Level, -1667, 1667, 900, 0, 0, "ModPitch*", 23, 96, 452},
-    {356, "ModModPan", "Mod->Pan", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "ModPan*", 23, 144, 452},
-    {357, "ModModVol", "Mod->Volume", ParamKind::Bipolar, -1000, 1000, 0, 0, 0, "ModVol*", 23, 112, 452},
-    {358, "ModModCutoff", "Mod->Cutoff", ParamKind::Level, -1667, 1667, 0, 0, 0, "ModCutoff*", 23, 128, 452},
-    {359, "Sample+", "Sample Start Offset", ParamKind::Ratio, 0, 1000, 0, 0, 0, "Sample+", 23, 144, 232},
-    {360, "KeyAdd", "", ParamKind::Number, -60, 60, 0, 0, 0, "Key+", 23, 74, 530},
+    {355, "ModModPitch", ParamKind::Level, -1667, 1667, 900, 0, "Mod->Pitch", 0, 0, "ModPitch*", 23, 96, 452},
+    {356, "ModModPan", ParamKind::Bipolar, -1000, 1000, 0, 0, "Mod->Pan", 0, 0, "ModPan*", 23, 144, 452},
+    {357, "ModModVol", ParamKind::Bipolar, -1000, 1000, 0, 0, "Mod->Volume", 0, 0, "ModVol*", 23, 112, 452},
+    {358, "ModModCutoff", ParamKind::Level, -1667, 1667, 0, 0, "Mod->Cutoff", 0, 0, "ModCutoff*", 23, 128, 452},
+    {359, "Sample+", ParamKind::Ratio, 0, 1000, 0, 0, "Sample Start Offset", 0, 0, "Sample+", 23, 144, 232},
+    {360, "KeyAdd", ParamKind::Number, -60, 60, 0, 0, "", 0, 0, "Key+", 23, 74, 530},
 };
 
 // The controllers from 70 on whose entries get the card's own names.
@@ -148,12 +146,8 @@ void TMirageBase::DeclareParameters()
     Inherited::DeclareParameters();
     if (declared || !ParamInfos) return;
     for (const OwnParam& p : kOwnParams) {
-        TParamInfo& d = ParamInfos->Items[size_t(p.index)];
-        if (p.wholeMin != p.wholeMax)
-            InitParamInfoReal(p.kind, d, p.name, 0, p.def, p.wholeMin, p.wholeMax, float(p.min), float(p.max), 1.0f, 0,
-                              p.hint);
-        else
-            InitParamInfo(p.kind, d, p.name, 0, p.def, p.min, p.max, p.hint);
+        TParamInfo& d = ParamInfos->Items[size_t(p.param.Index)];
+        cards::DeclareRangedRow(d, p.param, p.param.Name, 1.0f, p.wholeMin, p.wholeMax);
         const bool box = p.control == kValueBox || p.control == kChoiceBox;
         SetParamControl(d, p.control, SamplerPanel >= 0 ? SamplerPanel : 0, p.left, p.top, 0, p.label,
                         box ? kCaptionLeftMiddle : 0);

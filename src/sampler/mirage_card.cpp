@@ -1,14 +1,12 @@
 #include "sampler/mirage_card.h"
 
+#include "plugins/card_identity.h"
 #include "sampler/sampler.h"
 
 TMirage::TMirage()
 {
-    EffectName = ProductString = "Mirage";
-    Description = "Sampler synthesizer. Plays Tolvane Samplerbanks and Soundfont instruments.";
-    SetUniqueId('m', 'i', 'R', 'g');
-    Version = 1;
-    HelpContext = kHelpTopic;
+    cards::SetIdentity(*this, {"Mirage", "Sampler synthesizer. Plays Tolvane Samplerbanks and Soundfont instruments.",
+                               "miRg", kHelpTopic, 0});
     OwnBankMode = 1;
     NamesFromOwnBank = 1;
     Sampler = GlobalSampler();

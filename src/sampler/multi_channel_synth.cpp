@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/conversions.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 #include "sampler/block_mix.h"
@@ -22,11 +23,7 @@ constexpr int16_t kMainPanelTop = 40;
 float Gain(float v) { return LevelToLin(v * kMilli); }
 
 struct GlobalRow {
-    int16_t Index;
-    const char* Name;
-    const char* Hint;
-    ParamKind Kind;
-    int32_t Min, Max, Default;
+    cards::ParamRow Param;
     const char* Label;
     int16_t Control, Top, Left;
 };
@@ -35,35 +32,35 @@ struct GlobalRow {
 // at 416 and 556 stand 4 and 15 pixels further right, so that "Max Poly Per Chan", "Chan FX Mode"
 // and "Global Mod Depth" have their room.
 constexpr GlobalRow kGlobals[] = {
-    {10, "Gain", "", ParamKind::Level, 0, 1502, 1100, "Gain", 1, kMainPanelTop, 16},
-    {11, "Tune", "Pitch coarse tune for all channels", ParamKind::Number, -48, 48, 0, "Tune", 1, kMainPanelTop, 62},
-    {12, "Fine", "Pitch fine tune for all channels", ParamKind::Number, -100, 100, 0, "Fine", 1, kMainPanelTop, 108},
-    {13, "Voices", "Number of voices - the number of voices created for all the channels", ParamKind::Number, 0, 10, 7,
-     "Voices", 25, 4, 134},
-    {14, "MaxPoly", "Max Poly Per Channel - the most voices used per channel", ParamKind::Number, 1, 120, 8,
+    {10, "Gain", ParamKind::Level, 0, 1502, 1100, 0, "", "Gain", 1, kMainPanelTop, 16},
+    {11, "Tune", ParamKind::Number, -48, 48, 0, 0, "Pitch coarse tune for all channels", "Tune", 1, kMainPanelTop, 62},
+    {12, "Fine", ParamKind::Number, -100, 100, 0, 0, "Pitch fine tune for all channels", "Fine", 1, kMainPanelTop, 108},
+    {13, "Voices", ParamKind::Number, 0, 10, 7, 0,
+     "Number of voices - the number of voices created for all the channels", "Voices", 25, 4, 134},
+    {14, "MaxPoly", ParamKind::Number, 1, 120, 8, 0, "Max Poly Per Channel - the most voices used per channel",
      "Max Poly Per Chan", 25, 4, 288},
-    {15, "KeyToVolume", "", ParamKind::Bipolar, -1000, 1000, 64, "Key2Vol", 1, kMainPanelTop, 164},
-    {16, "KeyToSpeed", "", ParamKind::Bipolar, -1000, 1000, 0, "Key2Spd", 1, kMainPanelTop, 210},
-    {17, "VelToSpeed", "", ParamKind::Bipolar, -1000, 1000, 0, "Vel2Spd", 1, kMainPanelTop, 256},
-    {18, "ChanFXMode", "", ParamKind::Number, 0, 16, 0, "Chan FX Mode", 25, 4, 420},
-    {19, "ReverbLevel", "Global Reverb adjustment", ParamKind::Bipolar, -1000, 1000, 0, "Reverb++", 23, 4, 684},
-    {20, "ChorusLevel", "Global Chorus adjustment", ParamKind::Bipolar, -1000, 1000, 0, "Chorus++", 23, 19, 684},
-    {21, "PhaserLevel", "Global Phaser adjustment", ParamKind::Bipolar, -1000, 1000, 0, "Phaser++", 23, 34, 684},
-    {22, "DelayLevel", "Global Delay adjustment", ParamKind::Bipolar, -1000, 1000, 0, "Delay++", 23, 49, 684},
-    {23, "DistLevel", "Global Distortion adjustment", ParamKind::Bipolar, -1000, 1000, 0, "Dist++", 23, 64, 684},
-    {24, "XFilterLevel", "Global XFilter adjustment", ParamKind::Bipolar, -1000, 1000, 0, "XFilter++", 23, 79, 684},
-    {25, "FilterType", "Overriding Filter Type for all channels", ParamKind::Number, 0, 255, 0, "Filter Override", 25,
-     19, 420},
-    {26, "GlobalCutoff", "Adjust cutoff for all channels", ParamKind::Level, 0, 2000, 1000, "Global Cutoff*", 23, 34,
+    {15, "KeyToVolume", ParamKind::Bipolar, -1000, 1000, 64, 0, "", "Key2Vol", 1, kMainPanelTop, 164},
+    {16, "KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Key2Spd", 1, kMainPanelTop, 210},
+    {17, "VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Vel2Spd", 1, kMainPanelTop, 256},
+    {18, "ChanFXMode", ParamKind::Number, 0, 16, 0, 0, "", "Chan FX Mode", 25, 4, 420},
+    {19, "ReverbLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Reverb adjustment", "Reverb++", 23, 4, 684},
+    {20, "ChorusLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Chorus adjustment", "Chorus++", 23, 19, 684},
+    {21, "PhaserLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Phaser adjustment", "Phaser++", 23, 34, 684},
+    {22, "DelayLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Delay adjustment", "Delay++", 23, 49, 684},
+    {23, "DistLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Distortion adjustment", "Dist++", 23, 64, 684},
+    {24, "XFilterLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global XFilter adjustment", "XFilter++", 23, 79, 684},
+    {25, "FilterType", ParamKind::Number, 0, 255, 0, 0, "Overriding Filter Type for all channels", "Filter Override",
+     25, 19, 420},
+    {26, "GlobalCutoff", ParamKind::Level, 0, 2000, 1000, 0, "Adjust cutoff for all channels", "Global Cutoff*", 23, 34,
      420},
-    {27, "GlobalQ", "Adjust Q for all channels", ParamKind::Bipolar, -1000, 1000, 0, "Global Q+", 23, 49, 420},
-    {28, "GlobalModAmt", "", ParamKind::Level, 0, 1667, 1000, "Global Mod*", 23, 44, 571},
-    {29, "GlobalModDepth", "", ParamKind::Level, 0, 1667, 0, "Global Mod Depth", 23, 74, 571},
-    {30, "GlobalModSpd", "", ParamKind::Level, 0, 2000, 1000, "Global Mod Spd", 23, 59, 571},
-    {31, "GlobalFrqMod", "", ParamKind::Level, 0, 1502, 1000, "Note Frq*", 23, 4, 571},
-    {32, "GlobalFrqModOn", "", ParamKind::OffOn, 0, 1, 0, "Note Frq* On", 25, 19, 571},
-    {33, "Interp Quality", "Interpolation quality - higher quality uses more CPU time.", ParamKind::Interpolation, 0,
-     16, 0, "Interp Quality", 25, 64, 420},
+    {27, "GlobalQ", ParamKind::Bipolar, -1000, 1000, 0, 0, "Adjust Q for all channels", "Global Q+", 23, 49, 420},
+    {28, "GlobalModAmt", ParamKind::Level, 0, 1667, 1000, 0, "", "Global Mod*", 23, 44, 571},
+    {29, "GlobalModDepth", ParamKind::Level, 0, 1667, 0, 0, "", "Global Mod Depth", 23, 74, 571},
+    {30, "GlobalModSpd", ParamKind::Level, 0, 2000, 1000, 0, "", "Global Mod Spd", 23, 59, 571},
+    {31, "GlobalFrqMod", ParamKind::Level, 0, 1502, 1000, 0, "", "Note Frq*", 23, 4, 571},
+    {32, "GlobalFrqModOn", ParamKind::OffOn, 0, 1, 0, 0, "", "Note Frq* On", 25, 19, 571},
+    {33, "Interp Quality", ParamKind::Interpolation, 0, 16, 0, 0,
+     "Interpolation quality - higher quality uses more CPU time.", "Interp Quality", 25, 64, 420},
 };
 
 // The global send adjustments by parameter, with the controller each recomputes.
@@ -216,9 +213,9 @@ void TMIDIMultiChannelSynth::DeclareParameters()
     Inherited::DeclareParameters();
     if (declared || !ParamInfos) return;
     for (const GlobalRow& g : kGlobals) {
-        TParamInfo& d = ParamInfos->Items[size_t(g.Index)];
+        TParamInfo& d = ParamInfos->Items[size_t(g.Param.Index)];
         ClearParamInfoControl(d);
-        InitParamInfo(g.Kind, d, g.Name, 0, g.Default, g.Min, g.Max, g.Hint);
+        cards::DeclareRow(d, g.Param, g.Param.Name);
         if (MainPanel >= 0) SetParamControl(d, g.Control, MainPanel, g.Left, g.Top, 0, g.Label, BoxLook(g.Control));
     }
 }

@@ -7,6 +7,8 @@
 #include "cards/zrp/one_osc_base.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 #include "sampler/instrument_player.h"
@@ -89,11 +91,7 @@ enum class PanelId : uint8_t { None, Osc1, AMod, PMod, PitchAttack, PitchRelease
 // One of the base's own parameters. WholeMin..WholeMax is the control's whole-number range
 // when it differs from the value range (both 0: the value range itself).
 struct OwnParam {
-    int16_t Index;
-    const char* Name;
-    const char* Hint;
-    ParamKind Kind;
-    int32_t Min, Max, Default;
+    cards::ParamRow Param;
     int32_t WholeMin, WholeMax;
     float Step;
     const char* Label;
@@ -107,58 +105,62 @@ constexpr const char* kPitchEnvHint = "Pitch to Envelope - Midi note pitch will 
 constexpr const char* kToEnvHint = "Oscillator amplitude to envelope level";
 
 constexpr OwnParam kOwnParams[] = {
-    {17, "Interp Quality", "Sets the interpolation method used when reading samples", ParamKind::Interpolation, 0, 16,
-     0, 0, 0, 1, "Interp", 25, PanelId::Osc1, 56, 202},
-    {18, "Reserved", "Do not use", ParamKind::Reserved, 0, 1, 0, 0, 0, 1, "", 0, PanelId::None, 0, 0},
-    {19, "Reserved", "Do not use", ParamKind::Reserved, 0, 1, 0, 0, 0, 1, "", 0, PanelId::None, 0, 0},
-    {30, "OSC1 Amount", "Oscillator output amplitude", ParamKind::Level, -1502, 1502, 1000, 0, 200, 1, "AMT", 1,
+    {17, "Interp Quality", ParamKind::Interpolation, 0, 16, 0, 0,
+     "Sets the interpolation method used when reading samples", 0, 0, 1, "Interp", 25, PanelId::Osc1, 56, 202},
+    {18, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use", 0, 0, 1, "", 0, PanelId::None, 0, 0},
+    {19, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use", 0, 0, 1, "", 0, PanelId::None, 0, 0},
+    {30, "OSC1 Amount", ParamKind::Level, -1502, 1502, 1000, 0, "Oscillator output amplitude", 0, 200, 1, "AMT", 1,
      PanelId::Osc1, 36, 8},
-    {31, "OSC1 Pan", "Oscillator Panning", ParamKind::Pan7, 0, 127, 64, 0, 0, 1, "PAN", 1, PanelId::Osc1, 36, 47},
-    {32, "OSC1 Bank", "", ParamKind::SampleBank, 0, 127, 0, 0, 0, 1, "Bank", 25, PanelId::Osc1, 4, 36},
-    {33, "OSC1 Patch", "", ParamKind::SamplePatch, 0, 127, 0, 0, 0, 1, "Patch", 25, PanelId::Osc1, 4, 130},
-    {34, "OSC1 Tune", "Number of semi-tones by which to adjust the pitch .", ParamKind::Decimal, -36, 36, 0, 0, 0, 1,
+    {31, "OSC1 Pan", ParamKind::Pan7, 0, 127, 64, 0, "Oscillator Panning", 0, 0, 1, "PAN", 1, PanelId::Osc1, 36, 47},
+    {32, "OSC1 Bank", ParamKind::SampleBank, 0, 127, 0, 0, "", 0, 0, 1, "Bank", 25, PanelId::Osc1, 4, 36},
+    {33, "OSC1 Patch", ParamKind::SamplePatch, 0, 127, 0, 0, "", 0, 0, 1, "Patch", 25, PanelId::Osc1, 4, 130},
+    {34, "OSC1 Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch .", 0, 0, 1,
      "Tune", 23, PanelId::Osc1, 41, 118},
-    {35, "OSC1 Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", ParamKind::Cents, -100, 100,
-     0, 0, 0, 1, "Fine", 23, PanelId::Osc1, 56, 118},
-    {36, "Osc1 Tune Diatonic",
+    {35, "OSC1 Finetune", ParamKind::Cents, -100, 100, 0, 0,
+     "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 0, 0, 1, "Fine", 23, PanelId::Osc1, 56, 118},
+    {36, "Osc1 Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 0,
      "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
      "can stay in key .",
-     ParamKind::OffOn, 0, 1, 0, 0, 0, 1, "Diatonic", 24, PanelId::Osc1, 26, 118},
-    {37, "OSC1->ENV1", kToEnvHint, ParamKind::Level, -1502, 1502, 1000, 0, 200, 1, "Env1", 23, PanelId::AMod, 22, 30},
-    {38, "OSC1->ENV2", kToEnvHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, "Env2", 23, PanelId::AMod, 40, 30},
-    {39, "OSC1.AMP->LFO1", kAmpLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, "Lfo1", 23, PanelId::AMod, 4, 104},
-    {40, "OSC1.AMP->LFO2", kAmpLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, "Lfo2", 23, PanelId::AMod, 22,
+     0, 0, 1, "Diatonic", 24, PanelId::Osc1, 26, 118},
+    {37, "OSC1->ENV1", ParamKind::Level, -1502, 1502, 1000, 0, kToEnvHint, 0, 200, 1, "Env1", 23, PanelId::AMod, 22,
+     30},
+    {38, "OSC1->ENV2", ParamKind::Level, -1502, 1502, 0, 0, kToEnvHint, 0, 200, 1, "Env2", 23, PanelId::AMod, 40, 30},
+    {39, "OSC1.AMP->LFO1", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, 0, 200, 1, "Lfo1", 23, PanelId::AMod, 4,
      104},
-    {41, "OSC1.AMP->LFO3", kAmpLfoHint, ParamKind::Level, -1502, 1502, 0, 0, 200, 1, "Lfo3", 23, PanelId::AMod, 40,
+    {40, "OSC1.AMP->LFO2", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, 0, 200, 1, "Lfo2", 23, PanelId::AMod, 22,
      104},
-    {79, "OSC1 PITCH->LFO1", "Modulate pitch with LFO", ParamKind::Level, -1502, 1502, 0, 0, 100, 1, "Lfo1", 23,
+    {41, "OSC1.AMP->LFO3", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, 0, 200, 1, "Lfo3", 23, PanelId::AMod, 40,
+     104},
+    {79, "OSC1 PITCH->LFO1", ParamKind::Level, -1502, 1502, 0, 0, "Modulate pitch with LFO", 0, 100, 1, "Lfo1", 23,
      PanelId::PMod, 4, 104},
-    {80, "OSC1 PITCH->LFO2", "Modulate pitch with LFO", ParamKind::Level, -1502, 1502, 0, 0, 100, 1, "Lfo2", 23,
+    {80, "OSC1 PITCH->LFO2", ParamKind::Level, -1502, 1502, 0, 0, "Modulate pitch with LFO", 0, 100, 1, "Lfo2", 23,
      PanelId::PMod, 22, 104},
-    {81, "OSC1 PITCH->LFO3", "Modulate pitch with LFO", ParamKind::Level, -1502, 1502, 0, 0, 100, 1, "Lfo3", 23,
+    {81, "OSC1 PITCH->LFO3", ParamKind::Level, -1502, 1502, 0, 0, "Modulate pitch with LFO", 0, 100, 1, "Lfo3", 23,
      PanelId::PMod, 40, 104},
-    {82, "OSC1 PITCH->ENV1", kPitchEnvHint, ParamKind::Ratio, 0, 200, 0, 0, 0, 1, "Env1", 23, PanelId::PMod, 22, 30},
-    {83, "OSC1 PITCH->ENV2", kPitchEnvHint, ParamKind::Ratio, 0, 200, 0, 0, 0, 1, "Env2", 23, PanelId::PMod, 40, 30},
-    {84, "OSC1.PATT START", "Pitch adjustment at start of note .", ParamKind::Decimal, -36, 36, 0, 0, 0, 0.1f, "From",
-     23, PanelId::PitchAttack, 22, 30},
-    {85, "OSC1.PATT END", "Pitch Adjustment at end of pitch attack", ParamKind::Decimal, -36, 36, 0, 0, 0, 0.1f, "To",
-     23, PanelId::PitchAttack, 40, 30},
-    {86, "OSC1.PATT TIME", "Length of Pitch Attack in milliseconds", ParamKind::Timecents, -13160, 12000, -3986, 1,
+    {82, "OSC1 PITCH->ENV1", ParamKind::Ratio, 0, 200, 0, 0, kPitchEnvHint, 0, 0, 1, "Env1", 23, PanelId::PMod, 22, 30},
+    {83, "OSC1 PITCH->ENV2", ParamKind::Ratio, 0, 200, 0, 0, kPitchEnvHint, 0, 0, 1, "Env2", 23, PanelId::PMod, 40, 30},
+    {84, "OSC1.PATT START", ParamKind::Decimal, -36, 36, 0, 0, "Pitch adjustment at start of note .", 0, 0, 0.1f,
+     "From", 23, PanelId::PitchAttack, 22, 30},
+    {85, "OSC1.PATT END", ParamKind::Decimal, -36, 36, 0, 0, "Pitch Adjustment at end of pitch attack", 0, 0, 0.1f,
+     "To", 23, PanelId::PitchAttack, 40, 30},
+    {86, "OSC1.PATT TIME", ParamKind::Timecents, -13160, 12000, -3986, 0, "Length of Pitch Attack in milliseconds", 1,
      8192, 1, "Time", 23, PanelId::PitchAttack, 58, 30},
-    {87, "OSC1.PREL END", "Adjust pitch by this amount at note release.", ParamKind::Decimal, -36, 36, 0, 0, 0, 0.1f,
+    {87, "OSC1.PREL END", ParamKind::Decimal, -36, 36, 0, 0, "Adjust pitch by this amount at note release.", 0, 0, 0.1f,
      "To", 23, PanelId::PitchRelease, 40, 30},
-    {88, "OSC1.PREL TIME", "Length of Pitch Release in milliseconds", ParamKind::Timecents, -13160, 12000, -3986, 1,
+    {88, "OSC1.PREL TIME", ParamKind::Timecents, -13160, 12000, -3986, 0, "Length of Pitch Release in milliseconds", 1,
      1024, 1, "Time", 23, PanelId::PitchRelease, 22, 30},
-    {94, "Osc1ScaleTune", "Scaletune in cents", ParamKind::Number, -1200, 1200, 100, 0, 0, 1, "Scale", 23,
+    {94, "Osc1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", 0, 0, 1, "Scale", 23,
      PanelId::Osc1, 26, 202},
-    {95, "Osc1RootKey", "Osc1 Root Key", ParamKind::Number, 0, 127, 60, 0, 0, 1, "Key", 23, PanelId::Osc1, 41, 202},
-    {636, "UseInstrEnv", "Specifies to disable the sampler instruments envelope for sustained patches.",
-     ParamKind::YesNo, 0, 1, 1, 0, 0, 1, "Use Instr Env", 25, PanelId::Osc1, 4, 325},
-    {637, "NeverUseInsEnv", "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.",
-     ParamKind::OffOn, 0, 1, 0, 0, 0, 1, "Never Instr Env", 25, PanelId::Osc1, 4, 450},
-    {681, "Percussion Banks", "", ParamKind::OffOn, 0, 1, 0, 0, 0, 1, "Perc?", 25, PanelId::Osc1, 4, 224},
-    {695, "Osc1VModX", "Base of VMod apply for osc amp.", ParamKind::Hundredths, -200, 200, 100, 0, 0, 1, "VMod+", 23,
-     PanelId::Osc1, 2, 636},
+    {95, "Osc1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", 0, 0, 1, "Key", 23, PanelId::Osc1, 41, 202},
+    {636, "UseInstrEnv", ParamKind::YesNo, 0, 1, 1, 0,
+     "Specifies to disable the sampler instruments envelope for sustained patches.", 0, 0, 1, "Use Instr Env", 25,
+     PanelId::Osc1, 4, 325},
+    {637, "NeverUseInsEnv", ParamKind::OffOn, 0, 1, 0, 0,
+     "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.", 0, 0, 1,
+     "Never Instr Env", 25, PanelId::Osc1, 4, 450},
+    {681, "Percussion Banks", ParamKind::OffOn, 0, 1, 0, 0, "", 0, 0, 1, "Perc?", 25, PanelId::Osc1, 4, 224},
+    {695, "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", 0, 0, 1, "VMod+",
+     23, PanelId::Osc1, 2, 636},
 };
 
 float Gain(float v) { return LevelToLin(v * 0.001f); }
@@ -207,16 +209,13 @@ void TSamplerOscVoice::NoteStart()
 
 TSCSamplerCard2Base::TSCSamplerCard2Base()
 {
-    EffectName = ProductString = "Sampler2";
-    VendorString = "Brenmoor";
-    Description = "Uses an instrument from the Sampler as an oscillator, with adjustable Filter, LFO and Envelope "
-                  "controls.";
-    Version = 1;
-    HelpContext = 1278;
+    cards::SetIdentity(*this, {"Sampler2",
+                               "Uses an instrument from the Sampler as an oscillator, with adjustable Filter, LFO and "
+                               "Envelope controls.",
+                               nullptr, 1278, kOscCardParamCount});
     Kind = cards::kKindInstrument;
     HasEditorFlag = true;
     WantsTimeInfo = true;
-    SetParameterCount(kOscCardParamCount);
     EditorHeight = kEditorHeight;
     OldMaxVoices = 16;
     ProgramChangeSelectsPreset = 1;
@@ -277,15 +276,12 @@ void TSCSamplerCard2Base::DeclareParameters()
         }
     };
     for (const OwnParam& p : kOwnParams) {
-        TParamInfo& d = ParamInfos->Items[size_t(p.Index)];
+        const int32_t index = p.Param.Index;
+        TParamInfo& d = ParamInfos->Items[size_t(index)];
         ClearParamInfoControl(d);
-        if (p.WholeMin != p.WholeMax)
-            InitParamInfoReal(p.Kind, d, p.Name, 0, p.Default, p.WholeMin, p.WholeMax, float(p.Min), float(p.Max),
-                              p.Step, 0, p.Hint);
-        else
-            InitParamInfoStep(p.Kind, d, p.Name, 0, p.Default, p.Min, p.Max, p.Step, p.Hint);
-        if (p.Index == kOcNeverInstrEnv) d.ProgramIndependent = 1;
-        const bool envControl = p.Index == kOcUseInstrEnv || p.Index == kOcNeverInstrEnv;
+        cards::DeclareRangedRow(d, p.Param, p.Param.Name, p.Step, p.WholeMin, p.WholeMax);
+        if (index == kOcNeverInstrEnv) d.ProgramIndependent = 1;
+        const bool envControl = index == kOcUseInstrEnv || index == kOcNeverInstrEnv;
         const int32_t at = panel(p.Panel);
         if (at >= 0 && (!envControl || ShowInstrEnvControls))
             SetParamControl(d, p.Control, at, p.Left, p.Top, 0, p.Label, 0);
@@ -676,12 +672,10 @@ public:
     TRizudUdivInstrument()
     {
         ShowInstrEnvControls = 0;
-        EffectName = ProductString = "WaveSynth";
-        Description = "Uses a sample from a bank loaded in the sampler as an oscillator, then adds adjustable Filter, "
-                      "LFO and Envelope controls.";
-        Version = 1;
-        HelpContext = 1279;
-        SetUniqueId('S', 'm', 'W', 'P');
+        cards::SetIdentity(*this, {"WaveSynth",
+                                   "Uses a sample from a bank loaded in the sampler as an oscillator, then adds "
+                                   "adjustable Filter, LFO and Envelope controls.",
+                                   "SmWP", 1279, 0});
     }
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
     {

@@ -8,6 +8,7 @@
 #include "foundation/folders.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_ctrl_map.h"
 #include "platform/user_interface.h"
 #include "spmodules/channel_modules.h"
@@ -51,12 +52,11 @@ std::string InstanceKey(const void* Address)
 
 TRizudUdivDesignHost::TRizudUdivDesignHost() : TPBPlugin(uint8_t(cards::kFrameworkParameterCount))
 {
-    EffectName = "Modulith";
+    cards::SetIdentity(*this, {"Modulith",
+                               "Design and use custom plugins. For multi-voice instruments, you must remember the voice "
+                               "controller",
+                               "sc1d", HelpContext, 0, sct::kDesignCardVersion});
     ProductString = "XPlugin";
-    VendorString = "Brenmoor";
-    Description = "Design and use custom plugins. For multi-voice instruments, you must remember the voice controller";
-    SetUniqueId('s', 'c', '1', 'd');
-    Version = sct::kDesignCardVersion;
     Kind = cards::kKindInstrument;
     HasEditorFlag = true;
     DescriptorKey = InstanceKey(this);

@@ -5,6 +5,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/system_utils.h"
+#include "plugins/card_identity.h"
 #include "platform/crash_marker.h"
 #include "platform/fpu_state.h"
 
@@ -62,17 +63,13 @@ float SignedPower(float X, int32_t Power)
 
 TRizudUdivMaster::TRizudUdivMaster()
 {
-    EffectName = ProductString = "Master";
-    Description = "Master Plugin - Final destination of output of all other plugins.";
-    VendorString = "Brenmoor";
-    SetUniqueId('M', 's', 'f', 'T');
-    Version = kMasterVersion;
+    cards::SetIdentity(*this, {"Master", "Master Plugin - Final destination of output of all other plugins.", "MsfT",
+                               HelpContext, kMasterParameterCount, kMasterVersion});
     Kind = cards::kKindMaster;
     HasEditorFlag = true;
     EditorWidth = 766;
     EditorHeight = 364;
     WantsTimeInfo = true;
-    SetParameterCount(kMasterParameterCount);
     for (TDSP3BandEQ* eq : {&EQLeft, &EQRight}) {
         eq->SetInfo(*Info);
         eq->SetFrequency(1000.0f);

@@ -8,6 +8,7 @@
 
 #include "cards/midi/midi_card_base.h"
 #include "cards/midi/midi_family.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 
@@ -104,12 +105,9 @@ class TArpeggiatorPlugin : public TRizududivMidiBase {
 public:
     TArpeggiatorPlugin()
     {
-        EffectName = "Arpeggiator";
-        ProductString = "Arpeggiator";
-        VendorString = "Brenmoor";
-        Description = "Arpeggiator. Outputs MIDI messages to instrument plugins for arpeggiated notes.";
-        Version = 1;
-        SetParameterCount(kParameterCount);
+        cards::SetIdentity(*this,
+                           {"Arpeggiator", "Arpeggiator. Outputs MIDI messages to instrument plugins for arpeggiated notes.",
+                            nullptr, HelpContext, kParameterCount});
         VoicesParameter = kVoices;
     }
 

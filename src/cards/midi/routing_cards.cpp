@@ -7,6 +7,7 @@
 
 #include "cards/midi/midi_card_base.h"
 #include "cards/midi/midi_family.h"
+#include "plugins/card_identity.h"
 #include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 #include "themes/gui_control.h"
@@ -60,19 +61,13 @@ class RoutingCard : public TRizududivMidiBase {
 public:
     explicit RoutingCard(const Identity& Id, PanelSpec Panel = {}) : panel_(Panel)
     {
-        EffectName = Id.Name;
+        cards::SetIdentity(*this, {Id.Name, Id.Text, Id.Id, Id.Help ? Id.Help : HelpContext, Id.Count});
         ProductString = Id.Product;
-        VendorString = "Brenmoor";
-        Description = Id.Text;
-        Version = 1;
-        SetUniqueId(Id.Id[0], Id.Id[1], Id.Id[2], Id.Id[3]);
-        SetParameterCount(Id.Count);
         HasEditorFlag = Id.EditorWidth > 0;
         if (HasEditorFlag) {
             EditorWidth = Id.EditorWidth;
             EditorHeight = Id.EditorHeight;
         }
-        if (Id.Help) HelpContext = Id.Help;
     }
 
     bool DeclareCardParameters() override

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "plugins/card_identity.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 #include "themes/gui_control.h"
@@ -29,18 +30,12 @@ std::array<EnvRow, 4> EnvelopeRows(int32_t Attack)
 
 TStepCardRows::TStepCardRows(const mcard::StepCardIdentity& Id, const mcard::StepCardRows& Rows) : rows_(Rows)
 {
-    EffectName = Id.Name;
+    cards::SetIdentity(*this, {Id.Name, Id.Text, Id.Id, Id.Help, Id.Count});
     ProductString = Id.Product;
-    VendorString = "Brenmoor";
-    Description = Id.Text;
     DefaultTheme = 1;
-    Version = 1;
-    HelpContext = Id.Help;
     HasEditorFlag = true;
     EditorHeight = Id.EditorHeight;
     EditorWidth = Id.EditorWidth;
-    SetUniqueId(Id.Id[0], Id.Id[1], Id.Id[2], Id.Id[3]);
-    SetParameterCount(Id.Count);
     VoicesParameter = Id.Voices;
     InternalPitchBend = Id.InternalBend;
     AutoMapNRPN = false;

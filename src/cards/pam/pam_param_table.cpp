@@ -1,6 +1,8 @@
 #include "cards/pam/pam_param_table.h"
 
+#include <deque>
 #include <iterator>
+#include <mutex>
 #include <span>
 #include <tuple>
 
@@ -13,6 +15,15 @@ namespace {
 constexpr const char* kTrackSrcHint = "Tracking or modulation source";
 constexpr const char* kTrackAmtHint = "Amount of track/mod source to use";
 
+// The names and hints the tables build, kept for the program's life (the rows point into them).
+const char* Keep(std::string Text)
+{
+    static std::mutex lock;
+    static std::deque<std::string> texts;
+    std::lock_guard guard(lock);
+    return texts.emplace_back(std::move(Text)).c_str();
+}
+
 class BlockBuilder {
 public:
     explicit BlockBuilder(std::array<TOscParamRow, kOscParamStride>& Rows) : rows_(Rows) {}
@@ -21,13 +32,13 @@ public:
                       uint8_t R, std::string Hint = {})
     {
         TOscParamRow& r = rows_[size_t(Offset)];
-        r.Literal = std::move(Literal);
+        r.Name = Keep(std::move(Literal));
         r.Kind = Kind;
         r.Min = Min;
         r.Max = Max;
         r.Default = Default;
-        r.Randomize = R;
-        r.Hint = std::move(Hint);
+        r.Randomizable = R;
+        r.Hint = Keep(std::move(Hint));
         r.ValueMin = float(Min);
         r.ValueMax = float(Max);
         return r;
@@ -966,6 +977,12 @@ void PlaceControls(ControlPlacer& p)
 std::array<TOscParamRow, kOscParamStride> BuildBlock()
 {
     std::array<TOscParamRow, kOscParamStride> rows{};
+    for (int32_t k = 0; k < kOscParamStride; ++k) {
+        TOscParamRow& r = rows[size_t(k)];
+        r.Index = k;
+        r.Name = r.Hint = "";
+        r.Kind = ParamKind::Number;
+    }
     BlockBuilder b(rows);
     BuildMixAndPitch(b);
     BuildShiftInputRM(b);
@@ -984,7 +1001,7 @@ std::vector<TCardParamRow> BuildCardRows()
     std::vector<TCardParamRow> v;
     auto row = [&v](int32_t Index, std::string Name, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
                     uint8_t R, std::string Hint = {}) {
-        v.push_back({Index, std::move(Name), Kind, Min, Max, Default, R, std::move(Hint)});
+        v.push_back({{Index, Keep(std::move(Name)), Kind, Min, Max, Default, R, Keep(std::move(Hint))}});
     };
     // Voice filters 3 and 4: offsets 1-7 the left channel, 8-14 the right one.
     for (int32_t f = 0; f < 2; ++f) {
@@ -1153,13 +1170,13 @@ const std::vector<TCardParamRow>& OverrideRows()
 
 std::string OscParamName(int32_t Osc, int32_t Offset)
 {
-    return "Osc" + std::to_string(Osc) + OscParamRows()[size_t(Offset)].Literal;
+    return "Osc" + std::to_string(Osc) + OscParamRows()[size_t(Offset)].Name;
 }
 
 std::string OscParamHint(int32_t Osc, int32_t Offset)
 {
     const TOscParamRow& r = OscParamRows()[size_t(Offset)];
-    return r.HintPrefixed ? "Osc" + std::to_string(Osc) + r.Hint : r.Hint;
+    return r.HintPrefixed ? "Osc" + std::to_string(Osc) + r.Hint : std::string(r.Hint);
 }
 
 void DeclareOscBlock(int32_t Osc, std::vector<TParamInfo>& Items)
@@ -1174,15 +1191,19 @@ void DeclareOscBlock(int32_t Osc, std::vector<TParamInfo>& Items)
         // The first oscillator starts switched on: with all eight off a new card is silent.
         constexpr int32_t kEnabledOffset = 2;
         const int32_t def = Osc == 1 && k == kEnabledOffset ? 1 : r.Default;
+        cards::ParamRow row = r;
+        row.Hint = hint.c_str();
         switch (r.Decl) {
         case ParamDecl::Plain:
-            InitParamInfo(r.Kind, d, name, r.Randomize, def, r.Min, r.Max, hint);
+            row.Default = def;
+            cards::DeclareRow(d, row, name);
             break;
         case ParamDecl::Step:
-            InitParamInfoStep(r.Kind, d, name, r.Randomize, r.Default, r.Min, r.Max, r.Step, hint);
+            cards::DeclareRow(d, row, name);
+            d.Step = r.Step;
             break;
         case ParamDecl::Real:
-            InitParamInfoReal(r.Kind, d, name, r.Randomize, r.Default, r.Min, r.Max, r.ValueMin, r.ValueMax, r.Step,
+            InitParamInfoReal(r.Kind, d, name, r.Randomizable, r.Default, r.Min, r.Max, r.ValueMin, r.ValueMax, r.Step,
                               r.Unit, hint);
             break;
         }
@@ -1195,7 +1216,7 @@ void DeclareCardRows(const std::vector<TCardParamRow>& Rows, std::vector<TParamI
         if (r.Index < 0 || size_t(r.Index) >= Items.size()) continue;
         TParamInfo& d = Items[size_t(r.Index)];
         if (ClearControls) ClearParamInfoControl(d);
-        InitParamInfo(r.Kind, d, r.Name, r.Randomize, r.Default, r.Min, r.Max, r.Hint);
+        cards::DeclareRow(d, r, r.Name);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "cards/pam/pam_osc.h"
 #include "cards/pam/pam_panels.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
 
@@ -32,14 +33,9 @@ struct TControlCols {
 // How a row is declared: plain, with its own step, or with a value range of its own.
 enum class ParamDecl : uint8_t { Plain, Step, Real };
 
-// One row of the oscillator block. Names are "Osc" + n + Literal; a hint with HintPrefixed
-// is "Osc" + n + Hint.
-struct TOscParamRow {
-    std::string Literal;
-    ParamKind Kind = ParamKind::Number;
-    int32_t Min = 0, Max = 0, Default = 0;
-    uint8_t Randomize = 0;
-    std::string Hint;
+// One row of the oscillator block at its offset (the index). Names are "Osc" + n + the row's
+// name; a hint with HintPrefixed is "Osc" + n + Hint. The texts live as long as the table.
+struct TOscParamRow : cards::ParamRow {
     bool HintPrefixed = false;
     ParamDecl Decl = ParamDecl::Plain;
     float ValueMin = 0.0f, ValueMax = 0.0f, Step = 1.0f;
@@ -48,13 +44,7 @@ struct TOscParamRow {
 };
 
 // A card-level row at its own index.
-struct TCardParamRow {
-    int32_t Index = 0;
-    std::string Name;
-    ParamKind Kind = ParamKind::Number;
-    int32_t Min = 0, Max = 0, Default = 0;
-    uint8_t Randomize = 0;
-    std::string Hint;
+struct TCardParamRow : cards::ParamRow {
     TControlCols Control;
 };
 

@@ -10,6 +10,7 @@
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
 #include "foundation/streams.h"
+#include "plugins/card_identity.h"
 #include "plugins/menu_items.h"
 #include "platform/user_interface.h"
 #include "sampler/instrument_player.h"
@@ -286,21 +287,17 @@ TPAMSynth::TPAMSynth()
         s.FFTFilter = &OscFFTSettings[size_t(i)];
         s.Images = &Images;
     }
-    EffectName = ProductString = "Universal";
-    VendorString = "Brenmoor";
-    Description = std::to_string(kOscCount) +
-                  " Oscillator multi-synthesis based synthesizer, featuring FM, RM, Synch, PAM, multi-point envelopes "
-                  "and gate sequencers. ";
+    const std::string description = std::to_string(kOscCount) +
+                                    " Oscillator multi-synthesis based synthesizer, featuring FM, RM, Synch, PAM, "
+                                    "multi-point envelopes and gate sequencers. ";
+    cards::SetIdentity(*this, {"Universal", description.c_str(), "Uv88", HelpContext, kParamCount, kVersion});
     Description += cards::SharedCreditsText();
     Description += " Pipe model after the classic digital waveguide wind instruments.";
-    Version = kVersion;
     Kind = cards::kKindInstrument;
     HasEditorFlag = true;
     ProgramsAreChunks = true;
     EditorHeight = kEditorHeight;
-    SetUniqueId(char(85), char(118), char(56), char(56));
     OldMaxVoices = kMaxVoicesParam;
-    SetParameterCount(kParamCount);
     // The pool's default size until the "Voices" parameter asks for another.
     RequestPolyphony(kDefaultVoices, ExtraVoices);
     for (const zrp::ModDest& d : UniversalDests1())

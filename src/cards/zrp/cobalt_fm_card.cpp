@@ -8,6 +8,8 @@
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace zrp {
@@ -85,33 +87,30 @@ constexpr Dest kDests[] = {
     {22, "Env2Decay"},    {23, "Env2Sustain"},  {24, "Env2Release"},    {829, "XFade"},       {840, "FM-Amt"},
 };
 
-// The card's own parameters: {first index, count, stride, name prefix, suffix, hint, kind, min, max, default},
-// then the control {kind, label, top, left} on oscillator n's panel (Count 6) or on "Mod"; names
-// carry the oscillator's digit.
+// The card's own parameters: the first one (its name the part before the oscillator's digit),
+// how many and their stride, the name's suffix, then the control {kind, label, top, left} on
+// oscillator n's panel (Count 6) or on "Mod".
 struct OwnRow {
-    int32_t First, Count, Stride;
-    const char* Prefix;
+    cards::ParamRow Param;
+    int32_t Count, Stride;
     const char* Suffix;
-    const char* Hint;
-    ParamKind Kind;
-    int32_t Min, Max, Default;
     int16_t ControlKind;
     const char* Label;
     int16_t Top, Left;
 };
 
 constexpr OwnRow kOwnRows[] = {
-    {kCobaltScaleTune, 6, 2, "OSC", "ScaleTune", "Scaletune in cents", ParamKind::Number, -1200, 1200, 100, 23, "Scale",
-     42, 130},
-    {kCobaltScaleTune + 1, 6, 2, "OSC", "RootKey", "", ParamKind::Number, 0, 127, 60, 23, "RootKey", 56, 130},
-    {kCobaltWaveBank, 6, 1, "Osc", "WaveBank", "Osc wavebank select.", ParamKind::InstrumentKind, 0, 256, 0, 25, "Bank",
-     2, 218},
-    {kCobaltKeyToFM, 1, 1, "KeyToFM", "", "", ParamKind::Thousandths, -1000, 1000, -250, 23, "Key->FM", 15, 724},
-    {kCobaltFMAmt, 1, 1, "FMAmt", "", "", ParamKind::Level, -1502, 1502, 1000, 23, "FM-Amt", 2, 724},
-    {kCobaltFMMode, 1, 1, "FMMode", "", "", ParamKind::ModeB, 0, 64, 0, 25, "FM-Mode", 28, 724},
-    {kCobaltFMOuts, 1, 1, "FMOuts", "", "", ParamKind::OneToFour, 0, 16, 0, 25, "FM-Outs", 41, 724},
-    {kCobaltVModX, 6, 1, "Osc", "VModX", "Base of VMod apply for osc amp.", ParamKind::Hundredths, -200, 200, 100, 23,
-     "VMod+", 2, 306},
+    {kCobaltScaleTune, "OSC", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", 6, 2, "ScaleTune", 23,
+     "Scale", 42, 130},
+    {kCobaltScaleTune + 1, "OSC", ParamKind::Number, 0, 127, 60, 0, "", 6, 2, "RootKey", 23, "RootKey", 56, 130},
+    {kCobaltWaveBank, "Osc", ParamKind::InstrumentKind, 0, 256, 0, 0, "Osc wavebank select.", 6, 1, "WaveBank", 25,
+     "Bank", 2, 218},
+    {kCobaltKeyToFM, "KeyToFM", ParamKind::Thousandths, -1000, 1000, -250, 0, "", 1, 1, "", 23, "Key->FM", 15, 724},
+    {kCobaltFMAmt, "FMAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", 1, 1, "", 23, "FM-Amt", 2, 724},
+    {kCobaltFMMode, "FMMode", ParamKind::ModeB, 0, 64, 0, 0, "", 1, 1, "", 25, "FM-Mode", 28, 724},
+    {kCobaltFMOuts, "FMOuts", ParamKind::OneToFour, 0, 16, 0, 0, "", 1, 1, "", 25, "FM-Outs", 41, 724},
+    {kCobaltVModX, "Osc", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", 6, 1, "VModX",
+     23, "VMod+", 2, 306},
 };
 
 constexpr int16_t kControlStyle = 34;
@@ -156,13 +155,11 @@ int16_t Mode(int32_t V) { return V >= 0 && V <= 3 ? int16_t(V) : int16_t(0); }
 
 TSPFMSynth6::TSPFMSynth6()
 {
-    EffectName = ProductString = "CobaltFM";
-    Description = "Six oscillators that are routable as modulators into each other, with all standard synth stuff as "
-                  "well. This synth is perfect for big FM bass sounds. Only Osc1 is heard.";
+    cards::SetIdentity(*this, {"CobaltFM",
+                               "Six oscillators that are routable as modulators into each other, with all standard "
+                               "synth stuff as well. This synth is perfect for big FM bass sounds. Only Osc1 is heard.",
+                               "CbMx", kHelpContext, kCobaltParamCount});
     Description += cards::SharedCreditsText();
-    HelpContext = kHelpContext;
-    SetUniqueId('C', 'b', 'M', 'x');
-    SetParameterCount(kCobaltParamCount);
     EditorHeight = kEditorHeight;
     DefaultTheme = kDefaultTheme;
     HasEditorFlag = true;
@@ -208,10 +205,13 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
     for (const OwnRow& r : kOwnRows)
         for (int32_t n = 0; n < r.Count; ++n) {
             const std::string digit = r.Count > 1 ? std::to_string(n + 1) : "";
-            std::string hint = r.Hint;
-            if (r.First == kCobaltScaleTune + 1) hint = "Osc" + digit + " Root Key";
-            TParamInfo& p =
-                put(r.First + r.Stride * n, r.Kind, r.Prefix + digit + r.Suffix, r.Min, r.Max, r.Default, hint);
+            const std::string hint = r.Param.Index == kCobaltScaleTune + 1 ? "Osc" + digit + " Root Key" : r.Param.Hint;
+            cards::ParamRow row = r.Param;
+            row.Hint = hint.c_str();
+            const int32_t i = r.Param.Index + r.Stride * n;
+            TParamInfo& p = items[size_t(i)];
+            ClearParamInfoControl(p);
+            cards::DeclareRow(p, row, r.Param.Name + digit + r.Suffix);
             control(p, r.ControlKind, r.Count > 1 ? OscUi[size_t(n)].Osc : ModPanel, r.Left, r.Top, kControlStyle,
                     r.Label, 0);
         }

@@ -8,6 +8,7 @@
 #include "dsp/computed_oscillators.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
 namespace zrp {
@@ -99,37 +100,37 @@ constexpr OwnPanel M = OwnPanel::Mod;
 
 // Declared in this order: the amplitude bases come before the two-oscillator set.
 constexpr OwnParam kVModRows[] = {
-    {726, "Osc1VModX", kVModHint, ParamKind::Hundredths, -200, 200, -200, 200, 0, 100, 0, 23, "VMod+", OwnPanel::Osc1,
+    {726, "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, -200, 200, 0, 23, "VMod+", OwnPanel::Osc1,
      34, 2, 306, 0},
-    {727, "Osc2VModX", kVModHint, ParamKind::Hundredths, -200, 200, -200, 200, 0, 100, 0, 23, "VMod+", OwnPanel::Osc2,
+    {727, "Osc2VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, -200, 200, 0, 23, "VMod+", OwnPanel::Osc2,
      34, 2, 306, 0},
 };
 constexpr OwnParam kOwn[] = {
-    {123, "Osc1ScaleTune", "Scaletune in cents", ParamKind::Number, -1200, 1200, -1200, 1200, 0, 100, 0, 23, "Scale",
+    {123, "Osc1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", -1200, 1200, 0, 23, "Scale",
      OwnPanel::Osc1, 34, 42, 130, 0},
-    {124, "Osc1RootKey", "Osc1 Root Key", ParamKind::Number, 0, 127, 0, 127, 0, 60, 0, 23, "RootKey", OwnPanel::Osc1,
+    {124, "Osc1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", 0, 127, 0, 23, "RootKey", OwnPanel::Osc1,
      34, 56, 130, 0},
-    {125, "Osc2ScaleTune", "Scaletune in cents", ParamKind::Number, -1200, 1200, -1200, 1200, 0, 100, 0, 23, "Scale",
+    {125, "Osc2ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", -1200, 1200, 0, 23, "Scale",
      OwnPanel::Osc2, 34, 42, 130, 0},
-    {126, "Osc2RootKey", "Osc2 Root Key", ParamKind::Number, 0, 127, 0, 127, 0, 60, 0, 23, "RootKey", OwnPanel::Osc2,
+    {126, "Osc2RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc2 Root Key", 0, 127, 0, 23, "RootKey", OwnPanel::Osc2,
      34, 56, 130, 0},
-    {712, "Osc1WaveBank", "Osc wavebank select.", ParamKind::InstrumentKind, 0, 256, 0, 256, 0, 0, 0, 25, "Bank",
+    {712, "Osc1WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, "Osc wavebank select.", 0, 256, 0, 25, "Bank",
      OwnPanel::Osc1, 34, 2, 218, 0},
-    {713, "Osc2WaveBank", "Osc wavebank select.", ParamKind::InstrumentKind, 0, 256, 0, 256, 0, 0, 0, 25, "Bank",
+    {713, "Osc2WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, "Osc wavebank select.", 0, 256, 0, 25, "Bank",
      OwnPanel::Osc2, 34, 2, 218, 0},
-    {104, "FM Route", "States the order in which the modulators are applied", ParamKind::FMAlgorithm, 0, 4, 0, 4, 0, 0,
-     1, 25, "Route", M, 34, 4, 186, 1},
-    {105, "Mod1 Depth", kDepthHint, ParamKind::Level, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M1", M, 0, 46, 8, 2},
-    {106, "Mod2 Depth", kDepthHint, ParamKind::Level, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M2", M, 0, 46, 70, 2},
-    {107, "Mod3 Depth", kDepthHint, ParamKind::Level, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M3", M, 0, 46, 132, 2},
-    {108, "Mod1->Env1", kEnvHint, ParamKind::Level, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M1-E1", M, 0, 46, 216, 2},
-    {109, "Mod2->Env1", kEnvHint, ParamKind::Level, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M2-E1", M, 0, 46, 340, 2},
-    {110, "Mod3->Env1", kEnvHint, ParamKind::Level, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M3-E1", M, 0, 46, 464, 2},
-    {111, "Mod1->Env2", kEnvHint, ParamKind::Level, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M1-E2", M, 0, 46, 278, 2},
-    {112, "Mod2->Env2", kEnvHint, ParamKind::Level, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M2-E2", M, 0, 46, 402, 2},
-    {113, "Mod3->Env2", kEnvHint, ParamKind::Level, -1502, 1502, -127, 127, 6, 1000, 1, 1, "M3-E2", M, 0, 46, 526, 2},
-    {718, "FMAmt", "", ParamKind::Level, -1502, 1502, -1502, 1502, 0, 1000, 0, 23, "FM-Amt", M, 34, 2, 300, 0},
-    {717, "KeyToFM", "", ParamKind::Thousandths, -1000, 1000, -1000, 1000, 0, -250, 0, 23, "Key->FM", M, 34, 2, 400, 0},
+    {104, "FM Route", ParamKind::FMAlgorithm, 0, 4, 0, 1, "States the order in which the modulators are applied", 0, 4,
+     0, 25, "Route", M, 34, 4, 186, 1},
+    {105, "Mod1 Depth", ParamKind::Level, -1502, 1502, 1000, 1, kDepthHint, -127, 127, 6, 1, "M1", M, 0, 46, 8, 2},
+    {106, "Mod2 Depth", ParamKind::Level, -1502, 1502, 1000, 1, kDepthHint, -127, 127, 6, 1, "M2", M, 0, 46, 70, 2},
+    {107, "Mod3 Depth", ParamKind::Level, -1502, 1502, 1000, 1, kDepthHint, -127, 127, 6, 1, "M3", M, 0, 46, 132, 2},
+    {108, "Mod1->Env1", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, 1, "M1-E1", M, 0, 46, 216, 2},
+    {109, "Mod2->Env1", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, 1, "M2-E1", M, 0, 46, 340, 2},
+    {110, "Mod3->Env1", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, 1, "M3-E1", M, 0, 46, 464, 2},
+    {111, "Mod1->Env2", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, 1, "M1-E2", M, 0, 46, 278, 2},
+    {112, "Mod2->Env2", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, 1, "M2-E2", M, 0, 46, 402, 2},
+    {113, "Mod3->Env2", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, 1, "M3-E2", M, 0, 46, 526, 2},
+    {718, "FMAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", -1502, 1502, 0, 23, "FM-Amt", M, 34, 2, 300, 0},
+    {717, "KeyToFM", ParamKind::Thousandths, -1000, 1000, -250, 0, "", -1000, 1000, 0, 23, "Key->FM", M, 34, 2, 400, 0},
 };
 
 // The oscillator envelope of modulator k (0-based): envelopes 3, 4 and 5.
@@ -145,12 +146,9 @@ void TGrendelVoice::Trigger(VoiceTriggerRecord& Record)
 
 TGrendelCard::TGrendelCard() : TTwoOscFMCard(kLayout)
 {
-    EffectName = ProductString = "Grendel";
-    Description = "Experimental FM type synthesis. Built on the subtractive family's engine.";
+    cards::SetIdentity(*this, {"Grendel", "Experimental FM type synthesis. Built on the subtractive family's engine.",
+                               "GrDl", kHelpContext, 0});
     Description += cards::SharedCreditsText();
-    VendorString = "Brenmoor";
-    HelpContext = kHelpContext;
-    SetUniqueId('G', 'r', 'D', 'l');
     RandomizeMenuFlags = kRandomizeMenu;
     for (const Dest& d : kDests)
         AddVoiceModDest(d.Param, d.Name);

@@ -79,10 +79,10 @@ public:
 
     TSCInstrOscs()
     {
-        this->EffectName = this->ProductString = N == 2 ? "SPSynth2" : N == 3 ? "SPSynth3" : "TSPSynth6";
-        this->Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide "
-                            "and two Envelopes . Modulation and routing options are included . ";
-        this->SetParameterCount(zrp::OscParamCount(N));
+        cards::SetIdentity(*this, {N == 2 ? "SPSynth2" : N == 3 ? "SPSynth3" : "TSPSynth6",
+                                   "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch "
+                                   "Glide and two Envelopes . Modulation and routing options are included . ",
+                                   nullptr, this->HelpContext, zrp::OscParamCount(N)});
     }
 
     static constexpr int32_t Param(zrp::OscField F, int32_t Osc, int32_t Lfo = 0)
@@ -109,9 +109,10 @@ public:
                     if (i >= int32_t(items.size())) continue;
                     TParamInfo& d = items[size_t(i)];
                     ClearParamInfoControl(d);
-                    const int32_t def = row.Default == zrp::kDefault100Ms ? MsToTimecentsInt(100) : row.Default;
-                    InitParamInfoStep(row.Kind, d, zrp::OscParamName(row, n, k), row.Randomizable, def, row.Min,
-                                      row.Max, row.Step, row.Hint);
+                    cards::ParamRow p = row.Param;
+                    if (p.Default == zrp::kDefault100Ms) p.Default = MsToTimecentsInt(100);
+                    cards::DeclareRow(d, p, zrp::OscParamName(row, n, k));
+                    d.Step = row.Step;
                     d.LegacyConversion = row.LegacyCode;
                     PlaceOscControl(d, row.Field, n, k);
                 }

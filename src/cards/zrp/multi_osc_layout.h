@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace zrp {
@@ -78,55 +79,55 @@ constexpr OscParam DecodeOscParam(int32_t N, int32_t I)
     return {OscField(int32_t(OscField::ToEnv1) + r - 13), o, 0};
 }
 
-// The descriptor of one field, the same for every oscillator but for the name.
+// The descriptor of one field, the same for every oscillator but for the index and the name.
+// Param's index is the oscillator's (left -1 here), its name the part before the oscillator's
+// digit; a default of kDefault100Ms is 100 ms in timecents.
 struct OscParamRow {
+    cards::ParamRow Param;
     OscField Field;
-    const char* Prefix; // before the oscillator's digit
-    const char* Suffix; // after it; the per-LFO fields add the LFO's digit
-    ParamKind Kind;
-    int32_t Min, Max;
-    int32_t Default; // kDefault100Ms: 100 ms in timecents
+    const char* Suffix; // after the digit; the per-LFO fields add the LFO's digit
     float Step;
     uint8_t LegacyCode;
-    uint8_t Randomizable;
-    const char* Hint;
 };
 
 inline constexpr int32_t kDefault100Ms = INT32_MIN;
 
 inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
-    {OscField::Amount, "OSC", " Amount", ParamKind::Level, -1502, 1502, 1000, 1, 3, 1, "Oscillator output amplitude"},
-    {OscField::Pan, "OSC", " Pan", ParamKind::Pan7, 0, 127, 64, 1, 0, 1, "Oscillator Panning"},
-    {OscField::Waveform, "OSC", " Waveform", ParamKind::WaveListEntry, 0, 127, 6, 1, 0, 1,
-     "Selects which waveform to generate."},
-    {OscField::Tune, "OSC", " Tune", ParamKind::Decimal, -36, 36, 0, 1, 0, 0,
-     "Number of semi-tones by which to adjust the pitch ."},
-    {OscField::Fine, "OSC", " Finetune", ParamKind::Cents, -100, 100, 0, 1, 0, 0,
-     "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
-    {OscField::Diatonic, "Osc", " Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 1, 0, 0,
+    {-1, "OSC", ParamKind::Level, -1502, 1502, 1000, 1, "Oscillator output amplitude", OscField::Amount, " Amount", 1,
+     3},
+    {-1, "OSC", ParamKind::Pan7, 0, 127, 64, 1, "Oscillator Panning", OscField::Pan, " Pan", 1, 0},
+    {-1, "OSC", ParamKind::WaveListEntry, 0, 127, 6, 1, "Selects which waveform to generate.", OscField::Waveform,
+     " Waveform", 1, 0},
+    {-1, "OSC", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch .",
+     OscField::Tune, " Tune", 1, 0},
+    {-1, "OSC", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )",
+     OscField::Fine, " Finetune", 1, 0},
+    {-1, "Osc", ParamKind::OffOn, 0, 1, 0, 0,
      "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
-     "can stay in key ."},
-    {OscField::PitchLfo, "OSC", " PITCH->LFO", ParamKind::Level, -1502, 1502, 0, 1, 3, 0, "Modulate pitch with LFO"},
-    {OscField::PitchEnv1, "OSC", " PITCH->ENV1", ParamKind::Ratio, 0, 200, 0, 1, 0, 0,
-     "Pitch to Envelope - Midi note pitch will arrive at sustain"},
-    {OscField::PitchEnv2, "OSC", " PITCH->ENV2", ParamKind::Ratio, 0, 200, 0, 1, 0, 0,
-     "Pitch to Envelope - Midi note pitch will arrive at sustain"},
-    {OscField::PattStart, "OSC", ".PATT START", ParamKind::Decimal, -36, 36, 0, 0.1f, 0, 0,
-     "Pitch adjustment at start of note ."},
-    {OscField::PattEnd, "OSC", ".PATT END", ParamKind::Decimal, -36, 36, 0, 0.1f, 0, 0,
-     "Pitch Adjustment at end of pitch attack"},
-    {OscField::PattTime, "OSC", ".PATT TIME", ParamKind::Timecents, -13160, 12000, kDefault100Ms, 1, 1, 0,
-     "Length of Pitch Attack in milliseconds"},
-    {OscField::PrelEnd, "OSC", ".PREL END", ParamKind::Decimal, -36, 36, 0, 0.1f, 0, 0,
-     "Adjust pitch by this amount at note release."},
-    {OscField::PrelTime, "OSC", ".PREL TIME", ParamKind::Timecents, -13160, 12000, kDefault100Ms, 1, 1, 0,
-     "Length of Pitch Release in milliseconds"},
-    {OscField::AmpLfo, "OSC", ".AMP->LFO", ParamKind::Level, -1502, 1502, 0, 1, 3, 0,
-     "Amount of LFO to modulate amplitude with."},
-    {OscField::ToEnv1, "OSC", "->ENV1", ParamKind::Level, -1502, 1502, 1000, 1, 3, 0,
-     "Oscillator amplitude to envelope level"},
-    {OscField::ToEnv2, "OSC", "->ENV2", ParamKind::Level, -1502, 1502, 0, 1, 3, 0,
-     "Oscillator amplitude to envelope level"},
+     "can stay in key .",
+     OscField::Diatonic, " Tune Diatonic", 1, 0},
+    {-1, "OSC", ParamKind::Level, -1502, 1502, 0, 0, "Modulate pitch with LFO", OscField::PitchLfo, " PITCH->LFO", 1,
+     3},
+    {-1, "OSC", ParamKind::Ratio, 0, 200, 0, 0, "Pitch to Envelope - Midi note pitch will arrive at sustain",
+     OscField::PitchEnv1, " PITCH->ENV1", 1, 0},
+    {-1, "OSC", ParamKind::Ratio, 0, 200, 0, 0, "Pitch to Envelope - Midi note pitch will arrive at sustain",
+     OscField::PitchEnv2, " PITCH->ENV2", 1, 0},
+    {-1, "OSC", ParamKind::Decimal, -36, 36, 0, 0, "Pitch adjustment at start of note .", OscField::PattStart,
+     ".PATT START", 0.1f, 0},
+    {-1, "OSC", ParamKind::Decimal, -36, 36, 0, 0, "Pitch Adjustment at end of pitch attack", OscField::PattEnd,
+     ".PATT END", 0.1f, 0},
+    {-1, "OSC", ParamKind::Timecents, -13160, 12000, kDefault100Ms, 0, "Length of Pitch Attack in milliseconds",
+     OscField::PattTime, ".PATT TIME", 1, 1},
+    {-1, "OSC", ParamKind::Decimal, -36, 36, 0, 0, "Adjust pitch by this amount at note release.", OscField::PrelEnd,
+     ".PREL END", 0.1f, 0},
+    {-1, "OSC", ParamKind::Timecents, -13160, 12000, kDefault100Ms, 0, "Length of Pitch Release in milliseconds",
+     OscField::PrelTime, ".PREL TIME", 1, 1},
+    {-1, "OSC", ParamKind::Level, -1502, 1502, 0, 0, "Amount of LFO to modulate amplitude with.", OscField::AmpLfo,
+     ".AMP->LFO", 1, 3},
+    {-1, "OSC", ParamKind::Level, -1502, 1502, 1000, 0, "Oscillator amplitude to envelope level", OscField::ToEnv1,
+     "->ENV1", 1, 3},
+    {-1, "OSC", ParamKind::Level, -1502, 1502, 0, 0, "Oscillator amplitude to envelope level", OscField::ToEnv2,
+     "->ENV2", 1, 3},
 }};
 
 // Where a field's control sits: in the oscillator's panel or one of its sub-panels.
@@ -171,7 +172,7 @@ constexpr const OscControlRow& OscControlOf(OscField F)
 
 inline std::string OscParamName(const OscParamRow& R, int32_t Osc, int32_t Lfo)
 {
-    std::string s = R.Prefix + std::to_string(Osc + 1) + R.Suffix;
+    std::string s = R.Param.Name + std::to_string(Osc + 1) + R.Suffix;
     if (R.Field == OscField::PitchLfo || R.Field == OscField::AmpLfo) s += std::to_string(Lfo + 1);
     return s;
 }

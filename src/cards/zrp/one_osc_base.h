@@ -16,6 +16,7 @@
 
 #include "cards/zrp/zrp_synth.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
 namespace zrp {
@@ -66,16 +67,13 @@ public:
 
     TSCInstr1Osc()
     {
-        this->EffectName = this->ProductString = "SPSynth1";
-        this->VendorString = "Brenmoor";
-        this->Description =
-            "Subtractive Synthesis using one Oscillator , 2 Filters , Wave Shaping ,Pitch Glide and two "
-            "Envelopes . Modulation and routing options are included . ";
+        cards::SetIdentity(*this, {"SPSynth1",
+                                   "Subtractive Synthesis using one Oscillator , 2 Filters , Wave Shaping ,Pitch Glide "
+                                   "and two Envelopes . Modulation and routing options are included . ",
+                                   nullptr, this->HelpContext, zrp::kOneOscParamCount});
         this->Kind = cards::kKindInstrument;
-        this->Version = 1;
         this->WantsTimeInfo = true;
         this->HasEditorFlag = true;
-        this->SetParameterCount(zrp::kOneOscParamCount);
         this->OldMaxVoices = 12;
     }
 

@@ -7,6 +7,7 @@
 #include "cards/zrp/zrp_family.h"
 #include "dsp/computed_oscillators.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
 namespace zrp {
@@ -103,63 +104,63 @@ constexpr const char* kLfoAbsHint = "Use only absolute values of LFO output";
 constexpr OwnPanel M = OwnPanel::Mod;
 
 constexpr OwnParam kOwn[] = {
-    {143, "Osc1ScaleTune", "Scaletune in cents", ParamKind::Number, -1200, 1200, -1200, 1200, 0, 100, 0, 23, "Scale",
+    {143, "Osc1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", -1200, 1200, 0, 23, "Scale",
      OwnPanel::Osc1, 34, 43, 130, 0},
-    {144, "Osc1RootKey", "Osc1 Root Key", ParamKind::Number, 0, 127, 0, 127, 0, 60, 0, 23, "RootKey", OwnPanel::Osc1,
+    {144, "Osc1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", 0, 127, 0, 23, "RootKey", OwnPanel::Osc1,
      34, 58, 130, 0},
-    {145, "Osc2ScaleTune", "Scaletune in cents", ParamKind::Number, -1200, 1200, -1200, 1200, 0, 100, 0, 23, "Scale",
+    {145, "Osc2ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", -1200, 1200, 0, 23, "Scale",
      OwnPanel::Osc2, 34, 43, 130, 0},
-    {146, "Osc2RootKey", "Osc2 Root Key", ParamKind::Number, 0, 127, 0, 127, 0, 60, 0, 23, "RootKey", OwnPanel::Osc2,
+    {146, "Osc2RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc2 Root Key", 0, 127, 0, 23, "RootKey", OwnPanel::Osc2,
      34, 58, 130, 0},
-    {106, "Mod1.1Amt", kAmtHint, ParamKind::Level, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M1-1", M, 0, 36, 8, 1},
-    {108, "Mod1.2Amt", kAmtHint, ParamKind::Level, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M1-2", M, 0, 36, 47, 1},
-    {110, "Mod1.3Amt", kAmtHint, ParamKind::Level, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M1-3", M, 0, 36, 86, 1},
-    {107, "Mod2.1Amt", kAmtHint, ParamKind::Level, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M2-1", M, 0, 98, 8, 1},
-    {109, "Mod2.2Amt", kAmtHint, ParamKind::Level, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M2-2", M, 0, 98, 47, 1},
-    {111, "Mod2.3Amt", kAmtHint, ParamKind::Level, -1502, 1502, -1000, 1000, 3, 1000, 0, 1, "M2-3", M, 0, 98, 86, 1},
-    {112, "Mod1.1Env1", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-1 Env1", M, 0, 34, 144,
+    {106, "Mod1.1Amt", ParamKind::Level, -1502, 1502, 1000, 0, kAmtHint, -1000, 1000, 3, 1, "M1-1", M, 0, 36, 8, 1},
+    {108, "Mod1.2Amt", ParamKind::Level, -1502, 1502, 1000, 0, kAmtHint, -1000, 1000, 3, 1, "M1-2", M, 0, 36, 47, 1},
+    {110, "Mod1.3Amt", ParamKind::Level, -1502, 1502, 1000, 0, kAmtHint, -1000, 1000, 3, 1, "M1-3", M, 0, 36, 86, 1},
+    {107, "Mod2.1Amt", ParamKind::Level, -1502, 1502, 1000, 0, kAmtHint, -1000, 1000, 3, 1, "M2-1", M, 0, 98, 8, 1},
+    {109, "Mod2.2Amt", ParamKind::Level, -1502, 1502, 1000, 0, kAmtHint, -1000, 1000, 3, 1, "M2-2", M, 0, 98, 47, 1},
+    {111, "Mod2.3Amt", ParamKind::Level, -1502, 1502, 1000, 0, kAmtHint, -1000, 1000, 3, 1, "M2-3", M, 0, 98, 86, 1},
+    {112, "Mod1.1Env1", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "1-1 Env1", M, 0, 34, 144,
      0},
-    {113, "Mod1.2Env1", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-2 Env1", M, 0, 34, 198,
+    {113, "Mod1.2Env1", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "1-2 Env1", M, 0, 34, 198,
      0},
-    {114, "Mod1.3Env1", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-3 Env1", M, 0, 34, 252,
+    {114, "Mod1.3Env1", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "1-3 Env1", M, 0, 34, 252,
      0},
-    {115, "Mod1.1Env2", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-1 Env2", M, 0, 34, 306,
+    {115, "Mod1.1Env2", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "1-1 Env2", M, 0, 34, 306,
      0},
-    {116, "Mod1.2Env2", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-2 Env2", M, 0, 34, 360,
+    {116, "Mod1.2Env2", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "1-2 Env2", M, 0, 34, 360,
      0},
-    {117, "Mod1.3Env2", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "1-3 Env2", M, 0, 34, 414,
+    {117, "Mod1.3Env2", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "1-3 Env2", M, 0, 34, 414,
      0},
-    {118, "Mod2.1Env1", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-1 Env1", M, 0, 98, 144,
+    {118, "Mod2.1Env1", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "2-1 Env1", M, 0, 98, 144,
      0},
-    {119, "Mod2.2Env1", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-2 Env1", M, 0, 98, 198,
+    {119, "Mod2.2Env1", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "2-2 Env1", M, 0, 98, 198,
      0},
-    {120, "Mod2.3Env1", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-3 Env1", M, 0, 98, 252,
+    {120, "Mod2.3Env1", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "2-3 Env1", M, 0, 98, 252,
      0},
-    {121, "Mod2.1Env2", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-1 Env2", M, 0, 98, 306,
+    {121, "Mod2.1Env2", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "2-1 Env2", M, 0, 98, 306,
      0},
-    {122, "Mod2.2Env2", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-2 Env2", M, 0, 98, 360,
+    {122, "Mod2.2Env2", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "2-2 Env2", M, 0, 98, 360,
      0},
-    {123, "Mod2.3Env2", kEnvHint, ParamKind::Level, -1502, 1502, -128, 127, 4, 1000, 0, 23, "2-3 Env2", M, 0, 98, 414,
+    {123, "Mod2.3Env2", ParamKind::Level, -1502, 1502, 1000, 0, kEnvHint, -128, 127, 4, 23, "2-3 Env2", M, 0, 98, 414,
      0},
-    {124, "Mod1LFO1", kLfoHint, ParamKind::Level, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M1-LFO1", M, 0, 34, 468, 0},
-    {126, "Mod1LFO2", kLfoHint, ParamKind::Level, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M1-LFO2", M, 0, 34, 522, 0},
-    {128, "Mod1LFO3", kLfoHint, ParamKind::Level, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M1-LFO3", M, 0, 34, 576, 0},
-    {125, "Mod2LFO1", kLfoHint, ParamKind::Level, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M2-LFO1", M, 0, 98, 468, 0},
-    {127, "Mod2LFO2", kLfoHint, ParamKind::Level, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M2-LFO2", M, 0, 98, 522, 0},
-    {129, "Mod2LFO3", kLfoHint, ParamKind::Level, -1502, 1502, -1000, 1000, 5, 0, 0, 23, "M2-LFO3", M, 0, 98, 576, 0},
-    {130, "Mod1.*Abs", kAbsHint, ParamKind::OffOn, 0, 1, 0, 1, 0, 1, 0, 25, "M1-Abs", M, 0, 62, 144, 0},
-    {131, "Mod2.*Abs", kAbsHint, ParamKind::OffOn, 0, 1, 0, 1, 0, 1, 0, 25, "M2-Abs", M, 0, 126, 144, 0},
-    {132, "Mod1.*LFOAbs", kLfoAbsHint, ParamKind::OffOn, 0, 1, 0, 1, 0, 1, 0, 25, "M1-LFOAbs", M, 0, 62, 198, 0},
-    {133, "Mod2.*LFOAbs", kLfoAbsHint, ParamKind::OffOn, 0, 1, 0, 1, 0, 1, 0, 25, "M2-LFOAbs", M, 0, 126, 198, 0},
-    {134, "MaxPhase", "Maximum phase - sort of sync adjustment", ParamKind::Hundredths, 100, 320, 100, 320, 0, 100, 0,
+    {124, "Mod1LFO1", ParamKind::Level, -1502, 1502, 0, 0, kLfoHint, -1000, 1000, 5, 23, "M1-LFO1", M, 0, 34, 468, 0},
+    {126, "Mod1LFO2", ParamKind::Level, -1502, 1502, 0, 0, kLfoHint, -1000, 1000, 5, 23, "M1-LFO2", M, 0, 34, 522, 0},
+    {128, "Mod1LFO3", ParamKind::Level, -1502, 1502, 0, 0, kLfoHint, -1000, 1000, 5, 23, "M1-LFO3", M, 0, 34, 576, 0},
+    {125, "Mod2LFO1", ParamKind::Level, -1502, 1502, 0, 0, kLfoHint, -1000, 1000, 5, 23, "M2-LFO1", M, 0, 98, 468, 0},
+    {127, "Mod2LFO2", ParamKind::Level, -1502, 1502, 0, 0, kLfoHint, -1000, 1000, 5, 23, "M2-LFO2", M, 0, 98, 522, 0},
+    {129, "Mod2LFO3", ParamKind::Level, -1502, 1502, 0, 0, kLfoHint, -1000, 1000, 5, 23, "M2-LFO3", M, 0, 98, 576, 0},
+    {130, "Mod1.*Abs", ParamKind::OffOn, 0, 1, 1, 0, kAbsHint, 0, 1, 0, 25, "M1-Abs", M, 0, 62, 144, 0},
+    {131, "Mod2.*Abs", ParamKind::OffOn, 0, 1, 1, 0, kAbsHint, 0, 1, 0, 25, "M2-Abs", M, 0, 126, 144, 0},
+    {132, "Mod1.*LFOAbs", ParamKind::OffOn, 0, 1, 1, 0, kLfoAbsHint, 0, 1, 0, 25, "M1-LFOAbs", M, 0, 62, 198, 0},
+    {133, "Mod2.*LFOAbs", ParamKind::OffOn, 0, 1, 1, 0, kLfoAbsHint, 0, 1, 0, 25, "M2-LFOAbs", M, 0, 126, 198, 0},
+    {134, "MaxPhase", ParamKind::Hundredths, 100, 320, 100, 0, "Maximum phase - sort of sync adjustment", 100, 320, 0,
      1, "MaxPhs", M, 0, 36, 636, 1},
-    {135, "PhaseDiff", "Phase Difference - sort of sync adjustment", ParamKind::Hundredths, 100, 640, 100, 640, 0, 100,
+    {135, "PhaseDiff", ParamKind::Hundredths, 100, 640, 100, 0, "Phase Difference - sort of sync adjustment", 100, 640,
      0, 1, "PhsDiff", M, 0, 98, 636, 1},
-    {736, "FMAmt", "", ParamKind::Level, -1502, 1502, -1502, 1502, 0, 1000, 0, 23, "FM-Amt", M, 34, 2, 256, 0},
-    {735, "KeyToFM", "", ParamKind::Thousandths, -1000, 1000, -1000, 1000, 0, -250, 0, 23, "Key->FM", M, 34, 2, 356, 0},
-    {744, "Osc1VModX", "Base of VMod apply for osc amp.", ParamKind::Hundredths, -200, 200, -200, 200, 0, 100, 0, 23,
+    {736, "FMAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", -1502, 1502, 0, 23, "FM-Amt", M, 34, 2, 256, 0},
+    {735, "KeyToFM", ParamKind::Thousandths, -1000, 1000, -250, 0, "", -1000, 1000, 0, 23, "Key->FM", M, 34, 2, 356, 0},
+    {744, "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", -200, 200, 0, 23,
      "VMod+", OwnPanel::Osc1, 34, 2, 218, 0},
-    {745, "Osc2VModX", "Base of VMod apply for osc amp.", ParamKind::Hundredths, -200, 200, -200, 200, 0, 100, 0, 23,
+    {745, "Osc2VModX", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", -200, 200, 0, 23,
      "VMod+", OwnPanel::Osc2, 34, 2, 218, 0},
 };
 
@@ -186,13 +187,11 @@ constexpr float kMinWrapLimit = 0.01f;
 
 TSabletCard::TSabletCard() : TTwoOscFMCard(kLayout)
 {
-    EffectName = ProductString = "Sablet";
-    Description = "Alternative FM algorithm - use the random button on the parameters editor to create distorted "
-                  "instruments with this.";
+    cards::SetIdentity(*this, {"Sablet",
+                               "Alternative FM algorithm - use the random button on the parameters editor to create "
+                               "distorted instruments with this.",
+                               "SbLt", kHelpContext, 0});
     Description += cards::SharedCreditsText();
-    VendorString = "Brenmoor";
-    HelpContext = kHelpContext;
-    SetUniqueId('S', 'b', 'L', 't');
     RandomizeMenuFlags = kRandomizeMenu;
     for (const Dest& d : kDests)
         AddVoiceModDest(d.Param, d.Name);

@@ -118,11 +118,11 @@ void TTwoOscFMCard::DeclareOwn(std::span<const OwnParam> Rows)
 {
     auto& items = ParamInfos->Items;
     for (const OwnParam& r : Rows) {
-        if (r.Index >= int32_t(items.size())) continue;
-        TParamInfo& d = items[size_t(r.Index)];
+        if (r.Param.Index >= int32_t(items.size())) continue;
+        TParamInfo& d = items[size_t(r.Param.Index)];
         ClearParamInfoControl(d);
-        InitParamInfoReal(r.Kind, d, r.Name, r.Flag, r.Default, r.LegacyMin, r.LegacyMax, float(r.Min), float(r.Max),
-                          1.0f, r.LegacyCode, r.Hint);
+        cards::DeclareRangedRow(d, r.Param, r.Param.Name, 1.0f, r.LegacyMin, r.LegacyMax);
+        d.LegacyConversion = r.LegacyCode;
         const int32_t panel = r.Panel == OwnPanel::Mod    ? ModPanel
                               : r.Panel == OwnPanel::Osc1 ? OscUi[0].Osc
                                                           : OscUi[1].Osc;

@@ -13,6 +13,7 @@
 
 #include "cards/zrp/multi_osc_base.h"
 #include "cards/zrp/zrp_randomize.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace zrp {
@@ -33,15 +34,9 @@ struct TwoOscFMLayout {
 // One declaration of a card's own parameter, with its control.
 enum class OwnPanel : uint8_t { Mod, Osc1, Osc2 };
 struct OwnParam {
-    int32_t Index;
-    const char* Name;
-    const char* Hint;
-    ParamKind Kind;
-    int32_t Min, Max;
+    cards::ParamRow Param;
     int32_t LegacyMin, LegacyMax; // equal to Min, Max where the old format had the same range
     uint8_t LegacyCode;
-    int32_t Default;
-    uint8_t Flag;
     int16_t ControlKind;
     const char* Label;
     OwnPanel Panel;

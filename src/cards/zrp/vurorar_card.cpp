@@ -7,6 +7,8 @@
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace zrp {
@@ -85,11 +87,7 @@ constexpr Dest kDests[] = {
 enum class On : uint8_t { Osc1, Osc2, Osc3, OE };
 
 struct Own {
-    int16_t Index;
-    const char* Name;
-    const char* Hint;
-    ParamKind Kind;
-    int32_t Min, Max, Default;
+    cards::ParamRow Param;
     On Panel;
     int16_t Control;
     const char* Label;
@@ -103,23 +101,23 @@ constexpr const char* kVModHint = "Base of VMod apply for osc amp.";
 // Scale and root key sit 14 and 28 pixels below the "Fine" control (top 28); the bank and
 // VMod controls in the top row, 88 and 176 pixels right of them.
 constexpr Own kOwn[] = {
-    {134, "OSC1ScaleTune", kScaleHint, ParamKind::Number, -1200, 1200, 100, On::Osc1, 23, "Scale", 42, 130},
-    {135, "OSC1RootKey", "Osc1 Root Key", ParamKind::Number, 0, 127, 60, On::Osc1, 23, "RootKey", 56, 130},
-    {136, "OSC2ScaleTune", kScaleHint, ParamKind::Number, -1200, 1200, 100, On::Osc2, 23, "Scale", 42, 130},
-    {137, "OSC2RootKey", "Osc2 Root Key", ParamKind::Number, 0, 127, 60, On::Osc2, 23, "RootKey", 56, 130},
-    {138, "OSC3ScaleTune", kScaleHint, ParamKind::Number, -1200, 1200, 100, On::Osc3, 23, "Scale", 42, 130},
-    {139, "OSC3RootKey", "Osc1 Root Key", ParamKind::Number, 0, 127, 60, On::Osc3, 23, "RootKey", 56, 130},
-    {724, "KeyToUC", "", ParamKind::Thousandths, -1000, 1000, -250, On::OE, 23, "Key->UC", 15, 640},
-    {725, "UCMode", "", ParamKind::ModeA, 0, 64, 0, On::OE, 25, "UC-Mode", 28, 640},
-    {726, "UCAmt", "", ParamKind::Level, -1502, 1502, 1000, On::OE, 23, "UC-Amt", 2, 640},
-    {727, "UC2To3", "", ParamKind::Level, -1502, 1502, 0, On::OE, 23, "2->3", 41, 640},
-    {728, "UC3To2", "", ParamKind::Level, -1502, 1502, 0, On::OE, 23, "3->2", 54, 640},
-    {730, "Osc1WaveBank", kBankHint, ParamKind::InstrumentKind, 0, 256, 0, On::Osc1, 25, "Bank", 2, 218},
-    {731, "Osc2WaveBank", kBankHint, ParamKind::InstrumentKind, 0, 256, 0, On::Osc2, 25, "Bank", 2, 218},
-    {732, "Osc3WaveBank", kBankHint, ParamKind::InstrumentKind, 0, 256, 0, On::Osc3, 25, "Bank", 2, 218},
-    {743, "Osc1VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc1, 23, "VMod+", 2, 306},
-    {744, "Osc2VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc2, 23, "VMod+", 2, 306},
-    {745, "Osc3VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc3, 23, "VMod+", 2, 306},
+    {134, "OSC1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc1, 23, "Scale", 42, 130},
+    {135, "OSC1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", On::Osc1, 23, "RootKey", 56, 130},
+    {136, "OSC2ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc2, 23, "Scale", 42, 130},
+    {137, "OSC2RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc2 Root Key", On::Osc2, 23, "RootKey", 56, 130},
+    {138, "OSC3ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc3, 23, "Scale", 42, 130},
+    {139, "OSC3RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", On::Osc3, 23, "RootKey", 56, 130},
+    {724, "KeyToUC", ParamKind::Thousandths, -1000, 1000, -250, 0, "", On::OE, 23, "Key->UC", 15, 640},
+    {725, "UCMode", ParamKind::ModeA, 0, 64, 0, 0, "", On::OE, 25, "UC-Mode", 28, 640},
+    {726, "UCAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", On::OE, 23, "UC-Amt", 2, 640},
+    {727, "UC2To3", ParamKind::Level, -1502, 1502, 0, 0, "", On::OE, 23, "2->3", 41, 640},
+    {728, "UC3To2", ParamKind::Level, -1502, 1502, 0, 0, "", On::OE, 23, "3->2", 54, 640},
+    {730, "Osc1WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc1, 25, "Bank", 2, 218},
+    {731, "Osc2WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc2, 25, "Bank", 2, 218},
+    {732, "Osc3WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc3, 25, "Bank", 2, 218},
+    {743, "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc1, 23, "VMod+", 2, 306},
+    {744, "Osc2VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc2, 23, "VMod+", 2, 306},
+    {745, "Osc3VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc3, 23, "VMod+", 2, 306},
 };
 
 constexpr float kDegreesPerRadian = 57.29578f;
@@ -138,14 +136,12 @@ float WrapUnitCircleAngle(float D, int32_t Mode)
 
 TVURorarCard::TVURorarCard()
 {
-    EffectName = ProductString = "VURorar";
-    VendorString = "Brenmoor";
-    Description = "The output of osc1 is mapped to it's x,y co-ordinates in the unit circle, and the results are used "
-                  "as the phases for Osc2 and Osc3. Use the osc-amt parameters to control the sound.";
+    cards::SetIdentity(*this, {"VURorar",
+                               "The output of osc1 is mapped to it's x,y co-ordinates in the unit circle, and the "
+                               "results are used as the phases for Osc2 and Osc3. Use the osc-amt parameters to control "
+                               "the sound.",
+                               "UCsY", kHelpTopic, kVURorarParamCount});
     Description += cards::SharedCreditsText();
-    SetUniqueId('U', 'C', 's', 'Y');
-    HelpContext = kHelpTopic;
-    SetParameterCount(kVURorarParamCount);
     LegacyParameterCount = kOldPchCount;
     EditorWidth = kCardWidth;
     EditorHeight = kCardHeight;
@@ -168,10 +164,10 @@ int32_t TVURorarCard::DeclareInstrumentParameters()
     Base3::DeclareInstrumentParameters();
     auto& items = ParamInfos->Items;
     for (const Own& r : kOwn) {
-        if (r.Index >= int32_t(items.size())) continue;
-        TParamInfo& d = items[size_t(r.Index)];
+        if (r.Param.Index >= int32_t(items.size())) continue;
+        TParamInfo& d = items[size_t(r.Param.Index)];
         ClearParamInfoControl(d);
-        InitParamInfo(r.Kind, d, r.Name, 0, r.Default, r.Min, r.Max, r.Hint);
+        cards::DeclareRow(d, r.Param, r.Param.Name);
         const int32_t panel = r.Panel == On::OE ? Ui.OE : OscUi[size_t(r.Panel)].Osc;
         if (panel >= 0) SetParamControl(d, r.Control, panel, r.Left, r.Top, 0, r.Label, kDefaultStyle);
     }
