@@ -94,7 +94,9 @@ const Row kRows[] = {
     {{kGain, "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master Gain"}, true, 0, 1502, 3, false, "Gain", PanelId::Main, 36, 8},
     {{kTune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master Tune"}, false, 0, 0, 0, false, "Tune", PanelId::Main, 36, 51},
     {{kFine, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, false, 0, 0, 0, false, "Fine", PanelId::Main, 36, 94},
-    {{kFirstNoteEnv, "Use first note envelopes", ParamKind::OffOn, 0, 1, 0, 0, ""}, false, 0, 0, 0, true, "1stEnv", PanelId::Env1, 4, 178},
+    // "Mode" and "1stEnv" sit eight pixels right of 68 and 178, so that the "Mode" caption clears
+    // the panel's title at the program's fonts.
+    {{kFirstNoteEnv, "Use first note envelopes", ParamKind::OffOn, 0, 1, 0, 0, ""}, false, 0, 0, 0, true, "1stEnv", PanelId::Env1, 4, 186},
     {{kVoices, "Voices", ParamKind::Number, 1, 12, 3, 0, "Number of Voices"}, false, 0, 0, 0, false, "Voices", PanelId::Main, 36, 137},
     {{kGlide, "Glide", ParamKind::Milliseconds, 0, 800, 0, 0, "Glide time in milliseconds"}, false, 0, 0, 0, false, "Glide", PanelId::Main, 36, 180},
     {{kBendRange, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, false, 0, 0, 0, false, "BendX", PanelId::Main, 36, 223},
@@ -109,7 +111,8 @@ const Row kRows[] = {
     {{kExcitePhase, "ExcitePhase", ParamKind::Hundredths, 1, 100, 12, 0, "Start phase of the excitation"}, false, 0, 0, 0, false, "Phs", PanelId::Excite, 36, 51},
     {{kPosition, "Position", ParamKind::RangePercent, 0, 1000, 150, 0, "Position where string gets excited"}, false, 0, 0, 0, false, "Pos", PanelId::String, 38, 94},
     {{kPosWndAmp, "PosWndAmp", ParamKind::HalfRangePercent, 0, 1000, 500, 0, "Force that string gets excited with . Like how hard you hit the string with a plectrum"}, false, 0, 0, 0, false, "Wnd", PanelId::String, 38, 137},
-    {{kUsePos, "UsePos", ParamKind::OffOn, 0, 1, 0, 0, "Applies the position envelope to the excitation impulse"}, false, 0, 0, 0, true, "UsePos", PanelId::String, 4, 198},
+    // Four pixels right of 198, so that its caption clears the "Sustain" switch at the program's fonts.
+    {{kUsePos, "UsePos", ParamKind::OffOn, 0, 1, 0, 0, "Applies the position envelope to the excitation impulse"}, false, 0, 0, 0, true, "UsePos", PanelId::String, 4, 202},
     {{kFeedback, "Feedback", ParamKind::SignedPercent, -1000, 1000, 0, 0, "Feedback of string back into string"}, false, 0, 0, 0, false, "Fbk", PanelId::String, 38, 180},
     {{kRevShift, "RevShift", ParamKind::Number, -128, 127, 0, 1, "Shift initial phase of reverse wave by \"n\" samples"}, false, 0, 0, 0, false, "-Shft", PanelId::String, 38, 352},
     {{kForShift, "ForShift", ParamKind::Number, -128, 127, 0, 1, "Shift initial phase of forward moving wave by \"n\" samples"}, false, 0, 0, 0, false, "+Shft", PanelId::String, 38, 395},
@@ -121,7 +124,7 @@ const Row kRows[] = {
     {{kSustainOn, "Sustain", ParamKind::OffOn, 0, 1, 0, 0, "If this is off , then the string will not sustain"}, false, 0, 0, 0, true, "Sustain", PanelId::String, 4, 98},
     {{kClip, "Clip", ParamKind::Hundredths, 0, 1000, 999, 0, "Distortion threshold . (Clamped to twice clipping value)"}, false, 0, 0, 0, false, "Clip", PanelId::String, 38, 223},
     {{kFltAmt, "FltAmt", ParamKind::Hundredths, -500, 500, 50, 0, "String filter feedback ."}, false, 0, 0, 0, false, "Flt", PanelId::String, 38, 266},
-    {{kEnvCurve, "Env1DB", ParamKind::CurveType, 0, 1, 1, 0, "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, true, 0, 255, 2, true, "Mode", PanelId::Env1, 4, 68},
+    {{kEnvCurve, "Env1DB", ParamKind::CurveType, 0, 1, 1, 0, "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, true, 0, 255, 2, true, "Mode", PanelId::Env1, 4, 76},
 };
 // clang-format on
 

@@ -39,9 +39,11 @@ struct Spot {
 };
 // Static cards: knobs in one row.
 constexpr Spot KnobAt(int32_t K) { return {1, 26, int16_t(220 + 46 * K)}; }
-// Dynamic cards: small controls in two columns right of the model's tune column.
-inline constexpr int16_t kCardColumn1 = 138;
-inline constexpr int16_t kCardColumn2 = 188;
+// Dynamic cards: small controls in two columns right of the model's tune column, each far
+// enough right that its captions, left of the boxes, clear the column before it.
+inline constexpr int16_t kCardCaptionRoom = 38;
+inline constexpr int16_t kCardColumn1 = kDynamicTuneLeft + kSmallBoxWidth + kCardCaptionRoom;
+inline constexpr int16_t kCardColumn2 = kCardColumn1 + kSmallBoxWidth + kCardCaptionRoom;
 constexpr Spot SmallAt(int32_t Column, int32_t Row)
 {
     return {23, int16_t(4 + 15 * Row), Column == 0 ? kCardColumn1 : kCardColumn2};

@@ -145,6 +145,14 @@ public:
                     InitParamInfoStep(r.Kind, *d, r.Name[size_t(m)], r.Flag, r.Default, r.Min, r.Max, r.Step, hint);
                 PlaceModelControl(*d, r.Control[kStatic ? 0 : 1], m);
             }
+        // The engine has placed its master row; its captions need a little more room here.
+        for (TParamInfo& d : items)
+            if (this->Ui.Master >= 0 && d.ControlPanel == this->Ui.Master)
+                for (const physical::MasterShift& m : physical::kMasterColumnShifts)
+                    if (d.ControlLeft == m.Left) {
+                        d.ControlLeft += m.By;
+                        break;
+                    }
         // The card block: placeholders each card declares again.
         for (int32_t m = 0; m < 2; ++m) {
             const std::string osc = m == 0 ? "Osc1" : "Osc2";

@@ -65,6 +65,20 @@ struct ControlSpot {
 // the small value box (0), the knobs' the wider one (1).
 inline constexpr int16_t kSmallControlLook = 34;
 inline constexpr int16_t kKnobStyle = 1;
+// The dynamic tune column sits four pixels right of the 94 its description gives: at the
+// program's fonts the "Scale" caption left of its box would otherwise reach the "PAN" knob.
+inline constexpr int16_t kDynamicTuneLeft = 98;
+// The small value box's width at the program's fonts.
+inline constexpr int16_t kSmallBoxWidth = 46;
+
+// The engine's master row leaves 38 and 44 pixels between its columns of value boxes, less than
+// the "Legato", "Bend+" and "Vel-Spd" captions left of their boxes take at the program's fonts;
+// this editor moves the middle and the right column (by their lefts) right by the shortfall.
+struct MasterShift {
+    int32_t Left;
+    int16_t By;
+};
+inline constexpr MasterShift kMasterColumnShifts[] = {{240, 4}, {330, 8}};
 
 // A parameter the layer declares for both models.
 struct ModelParamRow {

@@ -154,6 +154,21 @@ void OscEnvelopes(Placer& P)
     }
 }
 
+void Lfo(Placer& P, int32_t L)
+{
+    const Panel on = Panel(int32_t(Panel::Lfo1) + L);
+    const int32_t b = kRoleLfo1 + 4 * L, t = kRoleLfo1Timing + 5 * L;
+    P.Add(on, b + 1, 25, "", 22, 4, 0, kLabelLeft);
+    P.Add(on, b, 1, "FRQ", 18, 70, 0, kLabelLeft);
+    P.Add(on, b + 2, 1, "AMP", 18, 104, 0, kLabelLeft);
+    P.Add(on, b + 3, 22, "RST", 38, 4, 36);
+    P.Add(on, t + 1, 23, "Atck", 4, 202);
+    P.Add(on, t, 1, "Dly", 18, 138, 0, kLabelLeft);
+    P.Add(on, t + 2, 23, "Time", 18, 202);
+    P.Add(on, t + 3, 23, "Rels", 32, 202);
+    P.Add(on, t + 4, 23, "X", 46, 202);
+}
+
 } // namespace
 
 std::vector<Placement> ControlPlacements(const RoleMap& Map, std::optional<Anchor> ModCcAmt)
@@ -166,6 +181,8 @@ std::vector<Placement> ControlPlacements(const RoleMap& Map, std::optional<Ancho
     Envelope(p, 2);
     if (ModCcAmt) FXOutput(p, *ModCcAmt);
     OscEnvelopes(p);
+    for (int32_t l = 0; l < 3; ++l)
+        Lfo(p, l);
     return out;
 }
 

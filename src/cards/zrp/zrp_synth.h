@@ -113,6 +113,8 @@ public:
         PlacementPanels[size_t(zrp::Panel::Env1)] = Ui.Env1;
         PlacementPanels[size_t(zrp::Panel::Env2)] = Ui.Env2;
         PlacementPanels[size_t(zrp::Panel::OscEnv)] = Ui.OE;
+        for (size_t l = 0; l < 3; ++l)
+            PlacementPanels[size_t(zrp::Panel::Lfo1) + l] = Ui.Lfo[l];
     }
 
     void LayoutPanels() override

@@ -44,7 +44,7 @@ TEST(VStringSynth, ParameterTableAndControlsPinTheLayout)
     };
     const Row rows[] = {
         {{10, "Gain", 75, 0, 1502, 1000, 0}, "Main", 1, 0, 36, 8, "Gain"},
-        {{13, "Use first note envelopes", 11, 0, 1, 0, 0}, "Env1", 25, 34, 4, 178, "1stEnv"},
+        {{13, "Use first note envelopes", 11, 0, 1, 0, 0}, "Env1", 25, 34, 4, 186, "1stEnv"},
         {{14, "Voices", 8, 1, 12, 3, 0}, "Main", 1, 0, 36, 137, "Voices"},
         {{15, "Glide", 40, 0, 800, 0, 0}, "Main", 1, 0, 36, 180, "Glide"},
         {{18, "Probability", 8, 0, 1000, 1000, 1}, "String", 1, 0, 38, 8, "F1"},
@@ -56,7 +56,7 @@ TEST(VStringSynth, ParameterTableAndControlsPinTheLayout)
         {{35, "RevPan", 30, 0, 127, 64, 1}, "String", 1, 0, 38, 524, "-Pan"},
         {{37, "Sustain", 11, 0, 1, 0, 0}, "String", 25, 34, 4, 98, "Sustain"},
         {{39, "FltAmt", 46, -500, 500, 50, 0}, "String", 1, 0, 38, 266, "Flt"},
-        {{40, "Env1DB", 73, 0, 255, 1, 0}, "Env1", 25, 34, 4, 68, "Mode"},
+        {{40, "Env1DB", 73, 0, 255, 1, 0}, "Env1", 25, 34, 4, 76, "Mode"},
     };
     for (const Row& w : rows) {
         inst_test::ExpectParamRow(c, w.P);

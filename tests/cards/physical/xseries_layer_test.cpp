@@ -337,8 +337,8 @@ TYPED_TEST(XSeriesLayer, ModelControlsSitOnTheirPanels)
     std::vector<Spot> spots = {
         {p.Amount[0], 0, &S::Osc, 1, 36, st ? 8 : 2, "AMT"},
         {p.Pan[1], 1, &S::Osc, 1, 36, st ? 47 : 33, "PAN"},
-        {p.Diatonic[0], 0, &S::Osc, 24, 4, st ? 128 : 94, st ? "Diatonic" : "Diat"},
-        {p.RootKey[1], 1, &S::Osc, 23, 64, st ? 128 : 94, st ? "RootKey" : "Key"},
+        {p.Diatonic[0], 0, &S::Osc, 24, 4, st ? 128 : physical::kDynamicTuneLeft, st ? "Diatonic" : "Diat"},
+        {p.RootKey[1], 1, &S::Osc, 23, 64, st ? 128 : physical::kDynamicTuneLeft, st ? "RootKey" : "Key"},
         {p.EnvGain[1][0], 0, &S::AMod, 23, 40, 17, "E2"},
         {p.AmpLfo[1][2], 1, &S::AMod, 23, 40, 94, "Lfo3"},
     };

@@ -138,6 +138,31 @@ TEST(ZrpPlacement, OneOrSeveralOscillatorEnvelopes)
                                             {kRoleOscEnvGlobal + 2, "GSpd", 2, 384}});
 }
 
+// Each offered LFO's controls on its own panel, at the same places; an LFO without its group
+// gets none.
+TEST(ZrpPlacement, EachLfoOnItsPanel)
+{
+    std::initializer_list<int32_t> roles = {kRoleLfo1 + 4,       kRoleLfo1 + 5,       kRoleLfo1 + 6,
+                                            kRoleLfo1 + 7,       kRoleLfo1Timing + 5, kRoleLfo1Timing + 6,
+                                            kRoleLfo1Timing + 7, kRoleLfo1Timing + 8, kRoleLfo1Timing + 9,
+                                            kRoleLfo1,           kRoleLfo1Timing};
+    RoleMap m = Card(roles, {Group::Lfo2});
+    const std::vector<Placement> list = ControlPlacements(m, {});
+    ExpectAt(list, {{kRoleLfo1 + 5, "", 22, 4},
+                    {kRoleLfo1 + 4, "FRQ", 18, 70},
+                    {kRoleLfo1 + 6, "AMP", 18, 104},
+                    {kRoleLfo1 + 7, "RST", 38, 4},
+                    {kRoleLfo1Timing + 5, "Dly", 18, 138},
+                    {kRoleLfo1Timing + 6, "Atck", 4, 202},
+                    {kRoleLfo1Timing + 7, "Time", 18, 202},
+                    {kRoleLfo1Timing + 8, "Rels", 32, 202},
+                    {kRoleLfo1Timing + 9, "X", 46, 202},
+                    {kRoleLfo1, "", -1, 0},
+                    {kRoleLfo1Timing, "", -1, 0}});
+    for (const Placement& p : list)
+        EXPECT_EQ(p.On, Panel::Lfo2) << p.Label;
+}
+
 TEST(ZrpPlacement, ControlsLandOnlyOnPanelsTheCardHas)
 {
     RoleMap m;

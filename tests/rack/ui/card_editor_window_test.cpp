@@ -414,3 +414,37 @@ TEST_F(CardEditorWindow, ACardThatHangsInItsRenderRefusesTheEditorsCommandsNamin
     EXPECT_EQ(card->ModResolution, 3);
     rack::GuiLockWaitMs = savedWait;
 }
+
+// On a physical card's editor the user reaches each moved column and each LFO panel: a drag on
+// a control's centre moves that control's parameter and no other shown one.
+TEST_F(CardEditorWindow, APhysicalCardsColumnsAndLfoKnobsAnswerTheirDrags)
+{
+    RackFixture rig;
+    TDSPPLuginX* card = AddCard(rig, "SPWOODWIND1LIB.DLL");
+    ASSERT_NE(card, nullptr);
+    card->ShowEditor();
+    TDSPEditorWindow* window = Editor(*card);
+    ASSERT_NE(window, nullptr);
+    window->Panel()->grab(); // controls take their drawn size
+    struct Case {
+        int32_t Param;
+        const char* Label;
+    };
+    // Reed (card column), Tune (tune column), LFO2 frequency and release, the master's KB-Vol.
+    const Case cases[] = {{29, "Reed"}, {47, "Tune"}, {75, "FRQ"}, {131, "Rels"}, {694, "KB-Vol"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TSPThemeGUIControl* control = card->Body->FindControl(c.Param);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->IsShowing());
+        EXPECT_EQ(card->ParamInfo(c.Param).ControlLabel, c.Label);
+        std::vector<float> before(size_t(card->ParameterCount));
+        for (int32_t i = 0; i < card->ParameterCount; ++i)
+            before[size_t(i)] = card->GetParameterNormalized(i);
+        const QPoint centre(control->AbsLeft + control->Width / 2, control->AbsTop + control->Height / 2);
+        Drag(*window->Panel(), centre, centre - QPoint(0, 30));
+        EXPECT_NE(card->GetParameterNormalized(c.Param), before[size_t(c.Param)]);
+        for (int32_t i = 0; i < card->ParameterCount; ++i)
+            if (i != c.Param) EXPECT_EQ(card->GetParameterNormalized(i), before[size_t(i)]) << i;
+    }
+}
