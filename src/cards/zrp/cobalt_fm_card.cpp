@@ -111,7 +111,7 @@ constexpr OwnRow kOwnRows[] = {
     {kCobaltFMMode, 1, 1, "FMMode", "", "", ParamKind::ModeB, 0, 64, 0, 25, "FM-Mode", 28, 724},
     {kCobaltFMOuts, 1, 1, "FMOuts", "", "", ParamKind::OneToFour, 0, 16, 0, 25, "FM-Outs", 41, 724},
     {kCobaltVModX, 6, 1, "Osc", "VModX", "Base of VMod apply for osc amp.", ParamKind::Hundredths, -200, 200, 100, 23,
-     "VMod+", 2, 306},
+     "VMod+", 2, 308},
 };
 
 constexpr int16_t kControlStyle = 34;

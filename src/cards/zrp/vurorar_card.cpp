@@ -117,9 +117,9 @@ constexpr Own kOwn[] = {
     {730, "Osc1WaveBank", kBankHint, ParamKind::InstrumentKind, 0, 256, 0, On::Osc1, 25, "Bank", 2, 218},
     {731, "Osc2WaveBank", kBankHint, ParamKind::InstrumentKind, 0, 256, 0, On::Osc2, 25, "Bank", 2, 218},
     {732, "Osc3WaveBank", kBankHint, ParamKind::InstrumentKind, 0, 256, 0, On::Osc3, 25, "Bank", 2, 218},
-    {743, "Osc1VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc1, 23, "VMod+", 2, 306},
-    {744, "Osc2VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc2, 23, "VMod+", 2, 306},
-    {745, "Osc3VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc3, 23, "VMod+", 2, 306},
+    {743, "Osc1VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc1, 23, "VMod+", 2, 308},
+    {744, "Osc2VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc2, 23, "VMod+", 2, 308},
+    {745, "Osc3VModX", kVModHint, ParamKind::Hundredths, -200, 200, 100, On::Osc3, 23, "VMod+", 2, 308},
 };
 
 constexpr float kDegreesPerRadian = 57.29578f;
