@@ -125,7 +125,7 @@ constexpr Own kOwn[] = {
     {35, 56, "Osc1 Tune Diatonic",
      "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
      "can stay in key .",
-     ParamKind::OffOn, 0, 1, 0, 0, 0, 1, 0, On::Osc, 24, "Diatonic", 26, 118, 34, 0},
+     ParamKind::OffOn, 0, 1, 0, 0, 0, 1, 0, On::Osc, 24, "Diatonic", 29, 118, 0, 0},
     {124, 126, "Osc1ScaleTune", "Scaletune in cents", ParamKind::Number, -1200, 1200, 100, 0, 0, 1, 0, On::Osc, 23,
      "Scale", 26, 210, 34, 0},
     {125, 127, "Osc1RootKey", "Osc1 Root Key", ParamKind::Number, 0, 127, 60, 0, 0, 1, 0, On::Osc, 23, "Key", 41, 210,
@@ -168,7 +168,7 @@ constexpr Own kOwn[] = {
      ParamKind::YesNo, 0, 1, 1, 0, 0, 1, 0, On::Osc, 25, "Use Instr Env", 4, 328, 36, 0},
     {669, -1, "NeverUseInstEnv",
      "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.", ParamKind::OffOn, 0, 1,
-     0, 0, 0, 1, 0, On::Osc, 25, "Never Instr Env", 4, 448, 36, 0},
+     0, 0, 0, 1, 0, On::Osc, 25, "Never Instr Env", 4, 452, 36, 0},
 };
 
 float Gain(float v) { return LevelToLin(v * 0.001f); }
@@ -365,10 +365,15 @@ void TSamplerPlugin2::UpdatePanels()
     std::vector<TSPThemeGUINoteBookButton*> row;
     for (TSPThemeGUINoteBookButton* b : UiButtons)
         if (b && b->GroupKey == kFXPageGroup) row.push_back(b);
-    const TSPThemeGUIPanel* body = Panels[size_t(BodyPanelIndex)];
-    for (int32_t i = 0; i < body->Children.Count(); ++i)
-        if (auto* b = dynamic_cast<TSPThemeGUINoteBookButton*>(body->Children[i]); b && b->GroupKey == kFXPageGroup)
-            row.push_back(b);
+    // The layers' own buttons share the engine's container with its pages, or the body.
+    for (int32_t holder : {BodyPanelIndex, Ui.Container}) {
+        if (holder < 0) continue;
+        const TSPThemeGUIPanel* h = Panels[size_t(holder)];
+        for (int32_t i = 0; i < h->Children.Count(); ++i)
+            if (auto* b = dynamic_cast<TSPThemeGUINoteBookButton*>(h->Children[i]);
+                b && b->GroupKey == kFXPageGroup && std::find(row.begin(), row.end(), b) == row.end())
+                row.push_back(b);
+    }
     // Both players share the oscillator page; without oscillator envelopes the engine's "OE"
     // page and its "Osc" button have nothing to switch to.
     SetPanelPage(Osc2Ui[0], kOscPageGroup, 0, 0);
@@ -413,7 +418,8 @@ void TSamplerPlugin2::DeclareParameters()
                 InitParamInfoStep(p.Kind, d, name, p.Flag, p.Default, p.Min, p.Max, p.Step, hint);
             if (index == kK2NeverInstrEnv) d.ProgramIndependent = 1;
             const int32_t at = panels[size_t(n)][size_t(p.Panel)];
-            if (at >= 0) SetParamControl(d, p.Control, at, p.Left, p.Top, p.Style, p.Label, p.ControlFlag);
+            // The table's size value is the caption's look, its flag the control's style.
+            if (at >= 0) SetParamControl(d, p.Control, at, p.Left, p.Top, p.ControlFlag, p.Label, p.Style);
         }
 }
 
