@@ -337,9 +337,8 @@ void TSamplerPlugin2::LayoutPanels()
     put(Ui.Lfo[0], p.Lfo1);
     put(Ui.Lfo[1], p.Lfo2);
     put(Ui.Lfo[2], p.Lfo3);
-    const std::array<std::array<int32_t, 5>, 2> players{
-        {{Ui.Osc1, Ui.AMod, Ui.PMod, Ui.PitchRelease, Ui.PitchAttack},
-         {Osc2Ui[0], Osc2Ui[2], Osc2Ui[1], Osc2Ui[4], Osc2Ui[3]}}};
+    const std::array<std::array<int32_t, 5>, 2> players{{{Ui.Osc1, Ui.AMod, Ui.PMod, Ui.PitchRelease, Ui.PitchAttack},
+                                                         {Osc2Ui[0], Osc2Ui[2], Osc2Ui[1], Osc2Ui[4], Osc2Ui[3]}}};
     for (size_t n = 0; n < 2; ++n) {
         put(players[n][0], p.Osc[n]);
         put(players[n][1], p.AMod[n]);

@@ -245,8 +245,9 @@ public:
                 AddPadController(pad, Ui.Pads[size_t(pad)]);
         // The oscillator envelopes' presets, on their panel.
         if (f.OscEnvelopes)
-            OEMenuButton = this->AddPopupButton("Cmd", Ui.OE, 722, 2, 0, [this](TSPThemeGUIControl*, TMenuItemModel& Items,
-                                                                                bool) { FillOEMenu(Items); });
+            OEMenuButton =
+                this->AddPopupButton("Cmd", Ui.OE, 722, 2, 0,
+                                     [this](TSPThemeGUIControl*, TMenuItemModel& Items, bool) { FillOEMenu(Items); });
     }
 
     // The lower notebook's pages and buttons come from three layers (the filter and matrix
@@ -325,7 +326,8 @@ public:
         int32_t left = after ? after->Left + kStep : 0;
         TSPThemeGUIPanel* title = this->Panels[size_t(this->TitlePanelIndex)];
         for (int32_t page = 0; page < 2; ++page, left += kStep) {
-            auto* b = this->AddNoteBookButton(page == 0 ? "Instr" : "Seq64", zrp::kCardPagesGroup, title, left, top, page);
+            auto* b =
+                this->AddNoteBookButton(page == 0 ? "Instr" : "Seq64", zrp::kCardPagesGroup, title, left, top, page);
             if (!b) continue;
             b->Levels = 1;
             b->FrameKey = zrp::kTitleFrame;
