@@ -123,7 +123,7 @@ constexpr Own kOwn[] = {
     {35, "Osc1 Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 0,
      "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
      "can stay in key .",
-     56, 0, 0, 1, On::Osc, 24, "Diatonic", 26, 118, 34, 0},
+     56, 0, 0, 1, On::Osc, 24, "Diatonic", 29, 118, 0, 0},
     {124, "Osc1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", 126, 0, 0, 1, On::Osc, 23,
      "Scale", 26, 210, 34, 0},
     {125, "Osc1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", 127, 0, 0, 1, On::Osc, 23, "Key", 41, 210,
@@ -167,7 +167,7 @@ constexpr Own kOwn[] = {
      "Use Instr Env", 4, 328, 36, 0},
     {669, "NeverUseInstEnv", ParamKind::OffOn, 0, 1, 0, 0,
      "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.", -1, 0, 0, 1, On::Osc,
-     25, "Never Instr Env", 4, 448, 36, 0},
+     25, "Never Instr Env", 4, 452, 36, 0},
 };
 
 float Gain(float v) { return LevelToLin(v * 0.001f); }
@@ -332,9 +332,8 @@ void TSamplerPlugin2::LayoutPanels()
     put(Ui.Lfo[0], p.Lfo1);
     put(Ui.Lfo[1], p.Lfo2);
     put(Ui.Lfo[2], p.Lfo3);
-    const std::array<std::array<int32_t, 5>, 2> players{
-        {{Ui.Osc1, Ui.AMod, Ui.PMod, Ui.PitchRelease, Ui.PitchAttack},
-         {Osc2Ui[0], Osc2Ui[2], Osc2Ui[1], Osc2Ui[4], Osc2Ui[3]}}};
+    const std::array<std::array<int32_t, 5>, 2> players{{{Ui.Osc1, Ui.AMod, Ui.PMod, Ui.PitchRelease, Ui.PitchAttack},
+                                                         {Osc2Ui[0], Osc2Ui[2], Osc2Ui[1], Osc2Ui[4], Osc2Ui[3]}}};
     for (size_t n = 0; n < 2; ++n) {
         put(players[n][0], p.Osc[n]);
         put(players[n][1], p.AMod[n]);
@@ -360,10 +359,15 @@ void TSamplerPlugin2::UpdatePanels()
     std::vector<TSPThemeGUINoteBookButton*> row;
     for (TSPThemeGUINoteBookButton* b : UiButtons)
         if (b && b->GroupKey == kFXPageGroup) row.push_back(b);
-    const TSPThemeGUIPanel* body = Panels[size_t(BodyPanelIndex)];
-    for (int32_t i = 0; i < body->Children.Count(); ++i)
-        if (auto* b = dynamic_cast<TSPThemeGUINoteBookButton*>(body->Children[i]); b && b->GroupKey == kFXPageGroup)
-            row.push_back(b);
+    // The layers' own buttons share the engine's container with its pages, or the body.
+    for (int32_t holder : {BodyPanelIndex, Ui.Container}) {
+        if (holder < 0) continue;
+        const TSPThemeGUIPanel* h = Panels[size_t(holder)];
+        for (int32_t i = 0; i < h->Children.Count(); ++i)
+            if (auto* b = dynamic_cast<TSPThemeGUINoteBookButton*>(h->Children[i]);
+                b && b->GroupKey == kFXPageGroup && std::find(row.begin(), row.end(), b) == row.end())
+                row.push_back(b);
+    }
     // Both players share the oscillator page; without oscillator envelopes the engine's "OE"
     // page and its "Osc" button have nothing to switch to.
     SetPanelPage(Osc2Ui[0], kOscPageGroup, 0, 0);
@@ -405,7 +409,8 @@ void TSamplerPlugin2::DeclareParameters()
             cards::DeclareRangedRow(d, row, name, p.Step, p.WholeMin, p.WholeMax);
             if (index == kK2NeverInstrEnv) d.ProgramIndependent = 1;
             const int32_t at = panels[size_t(n)][size_t(p.Panel)];
-            if (at >= 0) SetParamControl(d, p.Control, at, p.Left, p.Top, p.Style, p.Label, p.ControlFlag);
+            // The table's size value is the caption's look, its flag the control's style.
+            if (at >= 0) SetParamControl(d, p.Control, at, p.Left, p.Top, p.ControlFlag, p.Label, p.Style);
         }
 }
 

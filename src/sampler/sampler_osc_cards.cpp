@@ -121,7 +121,7 @@ constexpr OwnParam kOwnParams[] = {
     {36, "Osc1 Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 0,
      "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
      "can stay in key .",
-     0, 0, 1, "Diatonic", 24, PanelId::Osc1, 26, 118},
+     0, 0, 1, "Diatonic", 24, PanelId::Osc1, 27, 118},
     {37, "OSC1->ENV1", ParamKind::Level, -1502, 1502, 1000, 0, kToEnvHint, 0, 200, 1, "Env1", 23, PanelId::AMod, 22,
      30},
     {38, "OSC1->ENV2", ParamKind::Level, -1502, 1502, 0, 0, kToEnvHint, 0, 200, 1, "Env2", 23, PanelId::AMod, 40, 30},
@@ -162,6 +162,11 @@ constexpr OwnParam kOwnParams[] = {
     {695, "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", 0, 0, 1, "VMod+",
      23, PanelId::Osc1, 2, 636},
 };
+
+// Value and choice boxes stand in rows closer than a caption above them needs: their captions
+// go to their left, centred on the box (the envelope switches' long captions stay above).
+constexpr int32_t kCaptionLeftMiddle = 2 | 32;
+bool IsBox(int16_t Control) { return Control == 23 || Control == 25; }
 
 float Gain(float v) { return LevelToLin(v * 0.001f); }
 
@@ -284,7 +289,8 @@ void TSCSamplerCard2Base::DeclareParameters()
         const bool envControl = index == kOcUseInstrEnv || index == kOcNeverInstrEnv;
         const int32_t at = panel(p.Panel);
         if (at >= 0 && (!envControl || ShowInstrEnvControls))
-            SetParamControl(d, p.Control, at, p.Left, p.Top, 0, p.Label, 0);
+            SetParamControl(d, p.Control, at, p.Left, p.Top, 0, p.Label,
+                            IsBox(p.Control) && !envControl ? kCaptionLeftMiddle : 0);
     }
 }
 

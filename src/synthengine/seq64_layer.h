@@ -177,8 +177,19 @@ public:
 
     // ---- editor pages ----
     static constexpr int32_t kSeqPageGroup = 2833;
+    // The FX layer turns a slot holding this into a new container panel.
+    static constexpr int32_t kMakeContainer = -10101010;
+    bool HasStepPages() const { return HasPlayers || SequencerCount > 0; }
+    // The 64-step pages live in a container of their own, so that the card can show them in
+    // place of its instrument page; the FX layer makes it, or this layer when there is none.
     void CreatePanels() override
     {
+        // A new editor body frees the old pages and buttons.
+        RozuPanel = ArpPanel = StrumPanel = SeqContainer = -1;
+        SeqPanels.fill(-1);
+        PageButtonsMade = false;
+        if constexpr (Layer::kHasFXRack)
+            if (HasStepPages()) this->FXExtraPanel = kMakeContainer;
         Layer::CreatePanels();
         if (!this->HasEditor() || !this->Body) return;
         auto add = [this](TSPThemeGUIControl* Parent, const char* Caption) {
@@ -186,18 +197,35 @@ public:
             panel->ShowCaption = false;
             return this->AddPanel(panel);
         };
+        if (HasStepPages()) {
+            if constexpr (Layer::kHasFXRack) {
+                if (this->FXExtraPanel >= 0 && size_t(this->FXExtraPanel) < this->Panels.size())
+                    SeqContainer = this->FXExtraPanel;
+                else
+                    this->FXExtraPanel = -1;
+            }
+            if (SeqContainer < 0) SeqContainer = add(this->Body.get(), "");
+        }
+        TSPThemeGUIControl* parent = SeqContainer >= 0 ? this->Panels[size_t(SeqContainer)] : this->Body.get();
         if (HasPlayers) {
-            RozuPanel = add(this->Body.get(), "Rozu");
+            RozuPanel = add(parent, "Rozu");
             ArpPanel = add(this->Panels[size_t(RozuPanel)], "Arp");
             StrumPanel = add(this->Panels[size_t(RozuPanel)], "Strum");
         }
         for (int32_t s = 0; s < SequencerCount; ++s)
-            SeqPanels[size_t(s)] = add(this->Body.get(), "Seq");
+            SeqPanels[size_t(s)] = add(parent, "Seq");
     }
     void LayoutPanels() override
     {
         Layer::LayoutPanels();
         if (!this->HasEditor() || !this->Body) return;
+        // The container fills the body under the title; the card may place it anew.
+        if (SeqContainer >= 0) {
+            const TSPThemeGUIPanel* title = this->Panels[size_t(this->TitlePanelIndex)];
+            const int32_t top = title->AbsTop + title->Height + 1;
+            this->SetPanelBounds(SeqContainer, int16_t(title->AbsLeft), int16_t(top), int16_t(title->Width),
+                                 int16_t(std::max(this->Body->Height - top - 1, 0)));
+        }
         const auto width = int16_t(this->Body->Width - 10);
         for (int32_t p : {RozuPanel, SeqPanels[0], SeqPanels[1], SeqPanels[2], SeqPanels[3]})
             if (p >= 0) this->SetPanelBounds(p, 2, 8, width, 400);
@@ -206,17 +234,19 @@ public:
         this->SetPanelBounds(StrumPanel, int16_t(rozu->AbsLeft + 400), int16_t(rozu->AbsTop + 62), 40, 40);
         this->SetPanelBounds(ArpPanel, int16_t(rozu->AbsLeft + 252), int16_t(rozu->AbsTop + 172), 136, 77);
     }
-    // A page button per sequencer after the players' one; made once, a theme change keeps them.
+    // A page button per sequencer after the players' one, in the row at the container's top;
+    // made once, a theme change keeps them.
     void UpdatePanels() override
     {
         Layer::UpdatePanels();
         if (!this->HasEditor() || !this->Body || PageButtonsMade) return;
         PageButtonsMade = true;
+        TSPThemeGUIPanel* holder = SeqContainer >= 0 ? this->Panels[size_t(SeqContainer)] : this->Body.get();
         const std::vector<synth::PageButton> buttons = synth::Seq64PageButtons(SequencerCount, RozuPanel >= 0);
         const size_t first = RozuPanel >= 0 ? 1 : 0;
         for (size_t k = 0; k < buttons.size(); ++k) {
             const synth::PageButton& b = buttons[k];
-            auto* button = this->AddNoteBookButton(b.Caption, kSeqPageGroup, this->Body.get(), b.Left, b.Top, b.Page);
+            auto* button = this->AddNoteBookButton(b.Caption, kSeqPageGroup, holder, b.Left, b.Top, b.Page);
             const int32_t panel = k < first ? RozuPanel : SeqPanels[k - first];
             (k < first ? RozuPageButton : SeqPageButtons[k - first]) = button;
             this->SetPanelPage(panel, kSeqPageGroup, int16_t(b.Page), 0);
@@ -227,7 +257,8 @@ public:
         const int32_t firstPage = RozuPanel >= 0 ? RozuPanel : SeqPanels[0];
         if (firstPage >= 0) {
             const TSPThemeGUIPanel* p = this->Panels[size_t(firstPage)];
-            this->Body->SetGroupFrame(kSeqPageGroup, 0, 0, p->AbsLeft + p->Width, p->AbsTop + p->Height);
+            this->Body->SetGroupFrame(kSeqPageGroup, holder->AbsLeft, holder->AbsTop, p->AbsLeft + p->Width,
+                                      p->AbsTop + p->Height);
         }
     }
     // "Preset" of the Rozu page (group 39) and of each sequencer page (42 + s).
@@ -278,6 +309,8 @@ public:
     }
 
     int32_t RozuPanel = -1, ArpPanel = -1, StrumPanel = -1;
+    // The container of the Rozu and sequencer pages; -1 without such pages.
+    int32_t SeqContainer = -1;
     std::array<int32_t, synth::kSeq64MaxSequencers> SeqPanels{-1, -1, -1, -1};
     TSPThemeGUINoteBookButton* RozuPageButton = nullptr;
     std::array<TSPThemeGUINoteBookButton*, synth::kSeq64MaxSequencers> SeqPageButtons{};

@@ -75,6 +75,9 @@ constexpr uint32_t kRandomizeMenu = 31;
 constexpr uint32_t kResetMenu = 47;
 constexpr uint8_t kVoiceFilterMode = 1;
 constexpr int16_t kControlStyle = 34;
+// The card's own controls of each oscillator stand in one column right of its pitch panels,
+// where the oscillator panel is free.
+constexpr int32_t kOwnColumn = 718;
 constexpr int32_t kOscEnvRoles = 15;
 
 struct Identity {
@@ -195,20 +198,20 @@ template <int N> void TSolanoCard<N>::DeclareOwnParameters()
         ClearParamInfoControl(d);
         InitParamInfo(Kind, d, Name, 0, Default, Min, Max, Hint);
         const int32_t panel = OscPanel(K);
-        if (panel >= 0) SetParamControl(d, ControlKind, panel, Left, Top, kControlStyle, Label, 0);
+        if (panel >= 0) SetParamControl(d, ControlKind, panel, Left, Top, 0, Label, kControlStyle);
     };
     // Two and fewer oscillators spell the key-scaling names in lower case.
     const std::string scalePrefix = N <= 2 ? "Osc" : "OSC";
     for (int32_t k = 0; k < N; ++k) {
         const std::string digit = std::to_string(k + 1);
         put(kLayout.ScaleTune + 2 * k, ParamKind::Number, scalePrefix + digit + "ScaleTune", -1200, 1200, 100,
-            "Scaletune in cents", k, 23, "Scale", 15, 164);
+            "Scaletune in cents", k, 23, "Scale", 15, kOwnColumn);
         put(kLayout.ScaleTune + 2 * k + 1, ParamKind::Number, scalePrefix + digit + "RootKey", 0, 127, 60,
-            "Osc" + digit + " Root Key", k, 23, "RootKey", 15, 198);
+            "Osc" + digit + " Root Key", k, 23, "RootKey", 28, kOwnColumn);
         put(kLayout.WaveBank + k, ParamKind::InstrumentKind, "Osc" + digit + "WaveBank", 0, 256, 0,
-            "Osc wavebank select.", k, 25, "Bank", 20, 36);
+            "Osc wavebank select.", k, 25, "Bank", 2, kOwnColumn);
         put(kLayout.VModX + k, ParamKind::Hundredths, "Osc" + digit + "VModX", -200, 200, 100,
-            "Base of VMod apply for osc amp.", k, 23, "VMod+", 58, 8);
+            "Base of VMod apply for osc amp.", k, 23, "VMod+", 41, kOwnColumn);
     }
 }
 

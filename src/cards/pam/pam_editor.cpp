@@ -211,7 +211,10 @@ void LayoutUniversalPanels(TPAMSynth& Card, TPAMEditorUi& Ui)
     auto putIndex = [&](int32_t Index, const PanelRect& R) {
         Card.SetPanelBounds(Index, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width), int16_t(R.Height));
     };
-    const PanelRect page{master->AbsLeft, master->AbsTop + master->Height + kPageGap, Card.EditorWidth, kPageHeight};
+    // The pages and the strip are "as wide as the card body" from the master panel's left,
+    // which would run a pixel past the editor: they end at its edge.
+    const int32_t width = Card.EditorWidth - master->AbsLeft;
+    const PanelRect page{master->AbsLeft, master->AbsTop + master->Height + kPageGap, width, kPageHeight};
     const PanelRect misc{page.Left + 62, page.Top + 1, page.Width - 62, page.Height - 4};
     for (int32_t n = 1; n <= kPanelCopies; ++n) {
         put(kOscPage, n, page);
@@ -300,7 +303,7 @@ void LayoutUniversalPanels(TPAMSynth& Card, TPAMEditorUi& Ui)
         lfoTop += p->Height + (l == 0 ? 2 : 6);
     }
     // The engine's strip below the pages, and the FX pages over the same place.
-    const PanelRect strip{page.Left, page.Bottom() + kPageGap, Card.EditorWidth, kStripHeight};
+    const PanelRect strip{page.Left, page.Bottom() + kPageGap, width, kStripHeight};
     for (int32_t p : {Card.Ui.Filters, Card.Ui.VMod, Card.Seq1Panel, Card.Seq2Panel})
         if (TSPThemeGUIPanel* panel = PanelAt(Card, p)) {
             putIndex(p, strip);
@@ -543,6 +546,15 @@ void UpdateUniversalPanels(TPAMSynth& Card, TPAMState& State, TPAMEditorUi& Ui)
     // 5. The engine strip's buttons in one row below the pages, its modulation pages' in a column.
     const int32_t stripTop = PlaceStripButtons(Card, *oscPage);
 
+    // The engine's "Cmd" of its envelope panel stands at the panel's right end, which here is
+    // narrower than the engine's own.
+    if (TSPThemeGUIPopupButton* cmd = Card.OEMenuButton)
+        if (const TSPThemeGUIPanel* oe = PanelAt(Card, Card.Ui.OE)) {
+            constexpr int32_t kButtonWidth = 56, kMargin = 2;
+            cmd->Left = std::min(cmd->Left, oe->Width - kButtonWidth - kMargin);
+            cmd->Changed();
+        }
+
     // 6. The program's text.
     Ui.ProgramText = Card.AddTextEditor(
         Ui.Panels.Of(kOscMixPanel), 0, "", 110, 470, 232, 112, [&Card](TSPThemeGUIControl*) { Card.MarkModified(); },
@@ -553,7 +565,7 @@ void UpdateUniversalPanels(TPAMSynth& Card, TPAMState& State, TPAMEditorUi& Ui)
 
     // 7. Frames.
     if (const TSPThemeGUIPanel* vmod = PanelAt(Card, Card.Ui.VMod)) FrameAround(Card, kVoiceModGroup, RectOf(*vmod));
-    const PanelRect stripRect{oscPage->AbsLeft, stripTop, Card.EditorWidth, kStripHeight + kPageGap - 2};
+    const PanelRect stripRect{oscPage->AbsLeft, stripTop, oscPage->Width, kStripHeight + kPageGap - 2};
     FrameAround(Card, kStripGroup, stripRect);
     FrameAround(Card, kTopGroup,
                 {oscPage->AbsLeft, oscPage->AbsTop - kColumnStep, oscPage->Width, oscPage->Height + kColumnStep});

@@ -110,7 +110,7 @@ constexpr OwnRow kOwnRows[] = {
     {kCobaltFMMode, "FMMode", ParamKind::ModeB, 0, 64, 0, 0, "", 1, 1, "", 25, "FM-Mode", 28, 724},
     {kCobaltFMOuts, "FMOuts", ParamKind::OneToFour, 0, 16, 0, 0, "", 1, 1, "", 25, "FM-Outs", 41, 724},
     {kCobaltVModX, "Osc", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", 6, 1, "VModX",
-     23, "VMod+", 2, 306},
+     23, "VMod+", 2, 308},
 };
 
 constexpr int16_t kControlStyle = 34;

@@ -101,9 +101,9 @@ constexpr OwnPanel M = OwnPanel::Mod;
 // Declared in this order: the amplitude bases come before the two-oscillator set.
 constexpr OwnParam kVModRows[] = {
     {726, "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, -200, 200, 0, 23, "VMod+", OwnPanel::Osc1,
-     34, 2, 306, 0},
+     34, 2, 308, 0},
     {727, "Osc2VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, -200, 200, 0, 23, "VMod+", OwnPanel::Osc2,
-     34, 2, 306, 0},
+     34, 2, 308, 0},
 };
 constexpr OwnParam kOwn[] = {
     {123, "Osc1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", -1200, 1200, 0, 23, "Scale",

@@ -159,9 +159,9 @@ constexpr OwnParam kOwn[] = {
     {736, "FMAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", -1502, 1502, 0, 23, "FM-Amt", M, 34, 2, 256, 0},
     {735, "KeyToFM", ParamKind::Thousandths, -1000, 1000, -250, 0, "", -1000, 1000, 0, 23, "Key->FM", M, 34, 2, 356, 0},
     {744, "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", -200, 200, 0, 23,
-     "VMod+", OwnPanel::Osc1, 34, 2, 218, 0},
+     "VMod+", OwnPanel::Osc1, 34, 2, 220, 0},
     {745, "Osc2VModX", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", -200, 200, 0, 23,
-     "VMod+", OwnPanel::Osc2, 34, 2, 218, 0},
+     "VMod+", OwnPanel::Osc2, 34, 2, 220, 0},
 };
 
 // Parameter indexes of oscillator o's stage j (0-based).

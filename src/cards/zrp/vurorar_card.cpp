@@ -115,9 +115,9 @@ constexpr Own kOwn[] = {
     {730, "Osc1WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc1, 25, "Bank", 2, 218},
     {731, "Osc2WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc2, 25, "Bank", 2, 218},
     {732, "Osc3WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc3, 25, "Bank", 2, 218},
-    {743, "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc1, 23, "VMod+", 2, 306},
-    {744, "Osc2VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc2, 23, "VMod+", 2, 306},
-    {745, "Osc3VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc3, 23, "VMod+", 2, 306},
+    {743, "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc1, 23, "VMod+", 2, 308},
+    {744, "Osc2VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc2, 23, "VMod+", 2, 308},
+    {745, "Osc3VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc3, 23, "VMod+", 2, 308},
 };
 
 constexpr float kDegreesPerRadian = 57.29578f;

@@ -31,6 +31,9 @@ PanelBounds LayoutPanels(int32_t W)
     p.Filters = {p.OE.Left, p.OE.Bottom() + 21, t.Width, 150};
     p.VMod = p.Filters;
     p.Matrix = {p.VMod.Left + 64, p.VMod.Top + 2, 710, 200};
+    p.StepPage = {1, p.Container.Top + 20, t.Width - 1, 500};
+    p.RozuArp = {424, 145, 352, 19};
+    p.RozuStrum = {p.RozuArp.Left, p.RozuArp.Bottom(), p.RozuArp.Width, p.RozuArp.Height};
     return p;
 }
 
@@ -57,16 +60,17 @@ Notebooks EditorNotebooks(const PanelBounds& P, const EditorFeatures& F)
         n.FXRowLeft = P.Title.Left;
         n.FXRowTop = P.Title.Top + 200;
     }
+    // In the title panel, after its preset buttons: the card places them.
     if (F.SequencerPage) {
-        n.Buttons.push_back({"Instr", 13245, 0, 0, 0});
-        n.Buttons.push_back({"Seq64", 13245, 1, 0, 64});
+        n.Buttons.push_back({"Instr", kCardPagesGroup, 0, 0, 0});
+        n.Buttons.push_back({"Seq64", kCardPagesGroup, 1, 0, 64});
     }
     if (F.ExtendedMod) n.Buttons.push_back({"VModX", 10, 0, P.OE.Bottom() + 2, P.OE.Left});
-    n.FrameGroups.push_back(10);
+    n.FrameGroups.push_back(kLowerGroup);
     if (F.OscEnvelopes) n.FrameGroups.push_back(11);
     if (F.SequencerPage) {
-        n.FrameGroups.push_back(13245);
-        n.FrameGroups.push_back(13246);
+        n.FrameGroups.push_back(kCardPagesGroup);
+        n.FrameGroups.push_back(kTitleFrame);
     }
     n.OECommandButton = F.OscEnvelopes;
     return n;

@@ -21,7 +21,16 @@ struct PanelRect {
 struct PanelBounds {
     PanelRect Title, Master, Env1, Env2, Container, Lfo1, Lfo2, Lfo3, Osc1, OE, AMod, PMod, PitchRelease, PitchAttack,
         Filters, VMod, Matrix;
+    // The sequencer-page container takes Container's bounds; in it each 64-step page (the
+    // Rozu's too) under the row of page buttons, and the Rozu's "Arp" and "Strum" panels.
+    PanelRect StepPage, RozuArp, RozuStrum;
 };
+
+// The lower notebook: filters, gate sequencers, matrices and FX pages.
+inline constexpr int32_t kLowerGroup = 10;
+// The card's two pages, instrument and sequencers, and the frame of the title panel.
+inline constexpr int32_t kCardPagesGroup = 13245;
+inline constexpr int32_t kTitleFrame = 13246;
 
 inline constexpr int32_t kEditorWidth = 784;
 

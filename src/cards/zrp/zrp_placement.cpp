@@ -32,6 +32,8 @@ public:
     std::vector<Placement>& Items;
 };
 
+constexpr int32_t kMiddleColumn = 244, kRightColumn = kMiddleColumn + 94;
+
 void Master(Placer& P)
 {
     if (!P.Map.HasGroup(Group::Master)) return;
@@ -39,11 +41,13 @@ void Master(Placer& P)
     P.Add(m, kRoleGain, 1, "Pre", 15, 49, 0, kLabelLeft);
     P.Add(m, kRoleTune, 23, "Tune", 2, 156);
     P.Add(m, kRoleFine, 23, "Fine", 15, 156);
-    P.Add(m, kRoleBendRange, 25, "Bend+", 15, 240);
-    P.Add(m, kRoleLegato, 26, "Legato", 28, 240);
+    // The middle and right columns stand 4 and 8 pixels right of their given places, which
+    // leave "Bend+", "Legato" and "Vel-Spd" too little room at the program's fonts.
+    P.Add(m, kRoleBendRange, 25, "Bend+", 15, kMiddleColumn);
+    P.Add(m, kRoleLegato, 26, "Legato", 28, kMiddleColumn);
     P.Add(m, kRoleGlide, 23, "Glide", 28, 156);
-    P.Add(m, kRoleVoices, 25, "Poly", 2, 240);
-    const int32_t x = 240 + 90;
+    P.Add(m, kRoleVoices, 25, "Poly", 2, kMiddleColumn);
+    const int32_t x = kRightColumn;
     P.Add(m, kRoleKeyVol, 23, "KB-Vol", 2, x);
     P.Add(m, kRoleKeySpd, 23, "KB-Spd", 15, x);
     P.Add(m, kRoleVelSpd, 23, "Vel-Spd", 28, x);
@@ -58,10 +62,10 @@ void Singles(Placer& P)
     int32_t aTop = 0, aLeft = 80;
     if (legato) {
         aTop = legato->Top + 13;
-        aLeft = legato->Left + 90;
+        aLeft = kRightColumn;
     } else if (P.Find(kRoleKeyVol)) {
         aTop = 28;
-        aLeft = 240 + 90 + 80;
+        aLeft = kRightColumn + 80;
     } else if (P.Map.HasGroup(Group::Master)) {
         aTop = 2;
         aLeft = 402;

@@ -140,6 +140,21 @@ public:
         put(Ui.VMod, b.VMod);
         for (int32_t m : {Ui.Matrix1, Ui.Matrix2, Ui.Matrix2Plus})
             put(m, b.Matrix);
+        // The 64-step pages take the instrument container's place. The given heights run past
+        // the editor: containers and pages end at its edge, where their controls end anyway.
+        const auto fit = [this](zrp::PanelRect R) {
+            R.Height = std::max(0, std::min(R.Height, this->EditorHeight - R.Top));
+            return R;
+        };
+        put(Ui.Container, fit(b.Container));
+        if (this->SeqContainer >= 0) {
+            put(this->SeqContainer, fit(b.Container));
+            put(this->RozuPanel, fit(b.StepPage));
+            for (int32_t p : this->SeqPanels)
+                put(p, fit(b.StepPage));
+            put(this->ArpPanel, b.RozuArp);
+            put(this->StrumPanel, b.RozuStrum);
+        }
         // Initial bounds only: a card that shows these pages places them with LayoutModXPages.
         if (Ui.ModX >= 0) {
             put(Ui.ModX, {0, 0, 100, 100});
@@ -203,8 +218,10 @@ public:
         f.GateSequencers = this->Seq1Panel >= 0;
         f.Matrix2 = Roles.HasGroup(zrp::Group::Matrix2);
         f.ExtendedMod = Roles.HasGroup(zrp::Group::ExtendedMod);
+        f.SequencerPage = this->SeqContainer >= 0;
         const zrp::Notebooks n = zrp::EditorNotebooks(b, f);
         for (const zrp::NotebookButton& k : n.Buttons) {
+            if (k.Group == zrp::kCardPagesGroup) continue;
             // The matrix buttons sit in the VMod panel, the others in the instrument container.
             const bool matrix = k.Group == 20063;
             const int32_t parent = matrix ? Ui.VMod : Ui.Container;
@@ -220,20 +237,130 @@ public:
         this->SetPanelPage(Ui.Matrix2, 20063, 1, 0);
         this->SetPanelPage(Ui.Matrix2Plus, 20063, 2, 0);
         UiFrameGroups = n.FrameGroups;
+        GatherLowerPages();
+        for (const TSPThemeGUINoteBookButton* k : UiButtons)
+            if (k && k->Caption == "VFX") PlaceLowerPageRow(k->AbsLeft, k->AbsTop);
+        if (f.SequencerPage) MakeCardPageButtons();
         // Each pad's controller on its own pad panel.
         if (f.ExtendedMod)
             for (int32_t pad = 0; pad < 2 * zrp::kPadCount; ++pad)
                 AddPadController(pad, Ui.Pads[size_t(pad)]);
         // The oscillator envelopes' presets, on their panel.
         if (f.OscEnvelopes)
-            OEMenuButton = this->AddPopupButton("Cmd", Ui.OE, 722, 2, 0, [this](TSPThemeGUIControl*, TMenuItemModel& Items,
-                                                                                bool) { FillOEMenu(Items); });
+            OEMenuButton =
+                this->AddPopupButton("Cmd", Ui.OE, 722, 2, 0,
+                                     [this](TSPThemeGUIControl*, TMenuItemModel& Items, bool) { FillOEMenu(Items); });
     }
 
+    // The lower notebook's pages and buttons come from three layers (the filter and matrix
+    // pages from here, the gate sequencers' and the FX pages from below): they all move into
+    // the instrument container, where one row of buttons switches them, and the pages lie on
+    // the filter panel. The first page shows.
+    void GatherLowerPages()
+    {
+        if (Ui.Container < 0 || Ui.Filters < 0) return;
+        TSPThemeGUIPanel* container = this->Panels[size_t(Ui.Container)];
+        LowerPageMoves.clear();
+        std::vector<TSPThemeGUIControl*> members;
+        CollectLowerPages(this->Body.get(), members);
+        for (TSPThemeGUIControl* c : members) {
+            if (c->Parent == container) continue;
+            LowerPageMoves.push_back({c, c->Parent, c->AbsLeft, c->AbsTop, c->Width, c->Height, c->Left, c->Top});
+        }
+        const TSPThemeGUIPanel* filters = this->Panels[size_t(Ui.Filters)];
+        const zrp::PanelRect page{filters->AbsLeft, filters->AbsTop, filters->Width, filters->Height};
+        for (const LowerPageMove& m : LowerPageMoves) {
+            const int32_t absLeft = m.Control->AsPanel() ? m.AbsLeft : m.From->AbsLeft + m.Left;
+            const int32_t absTop = m.Control->AsPanel() ? m.AbsTop : m.From->AbsTop + m.Top;
+            m.Control->SetParent(container);
+            if (m.Control->AsPanel()) continue;
+            m.Control->Left = absLeft - container->AbsLeft;
+            m.Control->Top = absTop - container->AbsTop;
+            m.Control->Changed();
+        }
+        PutPanel(this->Seq1Panel, page);
+        PutPanel(this->Seq2Panel, page);
+        if constexpr (kHasFXRack)
+            this->LayoutFXPages(int16_t(page.Left), int16_t(page.Top), int16_t(page.Width), int16_t(page.Height));
+        for (TSPThemeGUIControl* c : members) {
+            c->ActivePage = 0;
+            if (TSPThemeGUIPanel* p = c->AsPanel()) FollowPanel(*p);
+        }
+    }
+    // The controls of a moved panel take its new place.
+    static void FollowPanel(TSPThemeGUIPanel& Panel)
+    {
+        for (int32_t i = 0; i < Panel.Children.Count(); ++i) {
+            TSPThemeGUIControl* c = Panel.Children[i];
+            if (TSPThemeGUIPanel* p = c->AsPanel())
+                FollowPanel(*p);
+            else
+                c->UpdatePosition();
+        }
+    }
+    // Every panel and notebook button of the lower notebook under Parent.
+    static void CollectLowerPages(TSPThemeGUIPanel* Parent, std::vector<TSPThemeGUIControl*>& Out)
+    {
+        for (int32_t i = 0; Parent && i < Parent->Children.Count(); ++i) {
+            TSPThemeGUIControl* c = Parent->Children[i];
+            TSPThemeGUIPanel* panel = c->AsPanel();
+            if (c->GroupKey == zrp::kLowerGroup && (panel || dynamic_cast<TSPThemeGUINoteBookButton*>(c)))
+                Out.push_back(c);
+            else if (panel)
+                CollectLowerPages(panel, Out);
+        }
+    }
+    struct LowerPageMove {
+        TSPThemeGUIControl* Control;
+        TSPThemeGUIControl* From;
+        int32_t AbsLeft, AbsTop, Width, Height, Left, Top;
+    };
+    std::vector<LowerPageMove> LowerPageMoves;
+
+    // "Instr" and "Seq64" in the title panel after its preset buttons: they switch the
+    // instrument and sequencer containers, one level up in the body.
+    void MakeCardPageButtons()
+    {
+        constexpr int32_t kStep = 64, kPresetTop = 13;
+        this->CreatePresetButtons();
+        const TSPThemeGUIPopupButton* after = this->AutoButton ? this->AutoButton : this->PresetButton;
+        const int32_t top = this->PresetButton ? this->PresetButton->Top : kPresetTop;
+        int32_t left = after ? after->Left + kStep : 0;
+        TSPThemeGUIPanel* title = this->Panels[size_t(this->TitlePanelIndex)];
+        for (int32_t page = 0; page < 2; ++page, left += kStep) {
+            auto* b =
+                this->AddNoteBookButton(page == 0 ? "Instr" : "Seq64", zrp::kCardPagesGroup, title, left, top, page);
+            if (!b) continue;
+            b->Levels = 1;
+            b->FrameKey = zrp::kTitleFrame;
+            CardPageButtons[size_t(page)] = b;
+        }
+        this->SetPanelPage(Ui.Container, int16_t(zrp::kCardPagesGroup), 0, 0);
+        this->SetPanelPage(this->SeqContainer, int16_t(zrp::kCardPagesGroup), 1, 0);
+        const TSPThemeGUIPanel* c = this->Panels[size_t(Ui.Container)];
+        this->Body->SetGroupFrame(zrp::kCardPagesGroup, c->AbsLeft - 2, c->AbsTop - 2, c->GetRight() + 2,
+                                  c->GetBottom() + 2);
+        this->Body->SetGroupFrame(zrp::kTitleFrame, title->AbsLeft, title->AbsTop, title->GetRight(),
+                                  title->GetBottom());
+    }
+    std::array<TSPThemeGUINoteBookButton*, 2> CardPageButtons{};
+
     // For a card that draws its own editor instead: the engine's panels (and the gate-sequencer
-    // panels) stay hidden. Called after the inherited panel update.
+    // panels) stay hidden, and the lower notebook's pages go back where their layers made
+    // them. Called after the inherited panel update.
     void HideZRPPanels()
     {
+        for (auto m = LowerPageMoves.rbegin(); m != LowerPageMoves.rend(); ++m) {
+            m->Control->SetParent(m->From);
+            m->Control->AbsLeft = m->AbsLeft;
+            m->Control->AbsTop = m->AbsTop;
+            m->Control->Width = m->Width;
+            m->Control->Height = m->Height;
+            m->Control->Left = m->Left;
+            m->Control->Top = m->Top;
+        }
+        LowerPageMoves.clear();
+        if (this->SeqContainer >= 0) this->Panels[size_t(this->SeqContainer)]->Visible = false;
         for (int32_t p :
              {Ui.OE, this->Seq1Panel, this->Seq2Panel, Ui.Osc1, Ui.PMod, Ui.AMod, Ui.PitchAttack, Ui.PitchRelease,
               Ui.Filters, Ui.VMod, Ui.Master, Ui.Env1, Ui.Env2, Ui.Lfo[0], Ui.Lfo[1], Ui.Lfo[2], Ui.ModX})

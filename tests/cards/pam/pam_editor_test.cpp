@@ -74,16 +74,18 @@ TEST_F(UniversalEditor, PanelTreeNamesParentsCaptionsAndRectangles)
         const char* Caption;
         int32_t Left, Top, Width, Height;
     };
+    // The pages are as wide as the body from the master panel's left, less the pixel that would
+    // run past the editor.
     const Case cases[] = {
-        {kOscPage, 1, kContainer, "", 1, 128, 784, 240},
-        {kOscPage, 8, kContainer, "", 1, 128, 784, 240},
-        {kOscMiscPanel, 1, kOscPage, "Misc", 63, 129, 722, 236},
-        {kOscMiscPanel, 8, kOscPage, "Misc", 63, 129, 722, 236},
+        {kOscPage, 1, kContainer, "", 1, 128, 783, 240},
+        {kOscPage, 8, kContainer, "", 1, 128, 783, 240},
+        {kOscMiscPanel, 1, kOscPage, "Misc", 63, 129, 721, 236},
+        {kOscMiscPanel, 8, kOscPage, "Misc", 63, 129, 721, 236},
         {kOscAModPanel, 1, kOscMiscPanel, "AMod", 247, 130, 154, 76},
         {kOscPModPanel, 8, kOscMiscPanel, "PMod", 402, 130, 154, 76},
         {kOscPitchAttackPanel, 8, kOscMiscPanel, "Pitch Attack", 557, 130, 90, 76},
         {kOscPitchReleasePanel, 1, kOscMiscPanel, "Pitch Release", 648, 130, 90, 76},
-        {kOscWavePage, 8, kOscPage, "", 63, 129, 722, 236},
+        {kOscWavePage, 8, kOscPage, "", 63, 129, 721, 236},
         {kOscPAMPanel, 8, kOscWavePage, "PAM", 250, 130, 525, 231},
         {kOscShapePanel, 1, kOscWavePage, "Shape Envelope / User wave", 250, 130, 525, 231},
         {kOscHarmonicsModsPanel, 1, kOscHarmonicsSettingsPanel, "Harmonics Modulators", 252, 169, 521, 191},
@@ -96,21 +98,21 @@ TEST_F(UniversalEditor, PanelTreeNamesParentsCaptionsAndRectangles)
         {kOscFlt4Panel, 8, kOscFiltersPanel, "Flt4", 419, 253, 350, 98},
         {kOscSourceFilterPanel, 8, kOscSrcFltPage, "Source Filter", 67, 153, 350, 98},
         {kOscDistGainEnvPanel, 1, kOscDistortionPage, "", 65, 151, 710, 212},
-        {kOscVocodePanel, 1, kOscRMPanel, "Vocode", 65, 209, 720, 156},
+        {kOscVocodePanel, 1, kOscRMPanel, "Vocode", 65, 209, 719, 156},
         {kOscConvolvePanel, 8, kOscRMPanel, "Convolve", 403, 131, 350, 78},
-        {kMainPage, 1, kContainer, "", 1, 128, 784, 240},
-        {kOscMixPanel, 1, kMainPage, "Osc Mix", 63, 129, 722, 236},
-        {kXSynPage, 1, kContainer, "XSyn", 1, 128, 784, 240},
-        {kFMMatrixPanel, 1, kXSynPage, "Frequency Modulation", 63, 129, 722, 236},
-        {kSynchMatrixPanel, 1, kXSynPage, "Synch", 63, 129, 722, 236},
-        {kImagesPage, 1, kMainPage, "", 63, 129, 722, 236},
-        {int16_t(kImagePanel + 2), 1, kImagesPage, "", 65, 151, 720, 212},
+        {kMainPage, 1, kContainer, "", 1, 128, 783, 240},
+        {kOscMixPanel, 1, kMainPage, "Osc Mix", 63, 129, 721, 236},
+        {kXSynPage, 1, kContainer, "XSyn", 1, 128, 783, 240},
+        {kFMMatrixPanel, 1, kXSynPage, "Frequency Modulation", 63, 129, 721, 236},
+        {kSynchMatrixPanel, 1, kXSynPage, "Synch", 63, 129, 721, 236},
+        {kImagesPage, 1, kMainPage, "", 63, 129, 721, 236},
+        {int16_t(kImagePanel + 2), 1, kImagesPage, "", 65, 151, 719, 212},
         {kTrackingPanel, 1, kGlobalMiscPanel, "Tracking", 65, 149, 200, 145},
         {kMIDIPanel, 1, kGlobalMiscPanel, "MIDI", 267, 149, 250, 145},
-        {kVoiceFFTRightPanel, 1, kVoiceFFTPage, "FFT Right", 418, 151, 351, 211},
-        {kVoicePitchShiftLeftPanel, 1, kVoicePitchShiftPage, "PitchShift Left", 65, 151, 351, 211},
-        {kVoiceFlt4RPanel, 1, kVoiceFltRightPanel, "Flt4R", 428, 267, 322, 92},
-        {kVoiceDistortionPanel, 1, kMainPage, "Voice Distortion(All Osc)", 63, 129, 722, 236},
+        {kVoiceFFTRightPanel, 1, kVoiceFFTPage, "FFT Right", 417, 151, 350, 211},
+        {kVoicePitchShiftLeftPanel, 1, kVoicePitchShiftPage, "PitchShift Left", 65, 151, 350, 211},
+        {kVoiceFlt4RPanel, 1, kVoiceFltRightPanel, "Flt4R", 427, 267, 322, 92},
+        {kVoiceDistortionPanel, 1, kMainPage, "Voice Distortion(All Osc)", 63, 129, 721, 236},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(FindPanelDef(c.Slot)->Name) + " " + std::to_string(c.Osc));

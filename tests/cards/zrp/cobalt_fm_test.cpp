@@ -484,7 +484,7 @@ TEST(CobaltFM, RoutesSitOnTheirOwnNotebookPage)
                                     {kCobaltFMOuts, c.ModPanel, 41, 724, "FM-Outs"},
                                     {kCobaltScaleTune + 4, c.OscUi[2].Osc, 42, 130, "Scale"},
                                     {kCobaltWaveBank + 5, c.OscUi[5].Osc, 2, 218, "Bank"},
-                                    {kCobaltVModX, c.OscUi[0].Osc, 2, 306, "VMod+"},
+                                    {kCobaltVModX, c.OscUi[0].Osc, 2, 308, "VMod+"},
                                 });
 }
 

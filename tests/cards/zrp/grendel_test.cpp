@@ -52,8 +52,8 @@ TEST(Grendel, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
         {713, "Osc2WaveBank", 107, 0, 256, 0, 256, 0, 0, 25, 2, 218, 34, 0, "Bank", 2, 0},
         {717, "KeyToFM", 83, -1000, 1000, -1000, 1000, 0, -250, 23, 2, 400, 34, 0, "Key->FM", 0, 0},
         {718, "FMAmt", 75, -1502, 1502, -1502, 1502, 0, 1000, 23, 2, 300, 34, 0, "FM-Amt", 0, 0},
-        {726, "Osc1VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 306, 34, 0, "VMod+", 1, 0},
-        {727, "Osc2VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 306, 34, 0, "VMod+", 2, 0},
+        {726, "Osc1VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 308, 34, 0, "VMod+", 1, 0},
+        {727, "Osc2VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 308, 34, 0, "VMod+", 2, 0},
     };
     ASSERT_GE(c.ModPanel, 0);
     zrp_test::ExpectOwnRows(c, std::vector<Row>(std::begin(rows), std::end(rows)),

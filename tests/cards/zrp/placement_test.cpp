@@ -56,20 +56,21 @@ const std::initializer_list<int32_t> kSingles = {kRoleOscXFade,        kRoleXnnM
 TEST(ZrpPlacement, MasterPanelCursors)
 {
     {
+        // The middle and right columns stand at 244 and 338, where their captions have room.
         SCOPED_TRACE("master group with legato, glide and the key amounts");
         RoleMap m = Card({0, 1, 2, 3, 4, 5, 6, kRoleKeyVol, kRoleKeySpd, kRoleVelSpd, kRoleOscXFade, kRoleXnnMode,
                           kRoleEnvContAmt, kRoleVelToEnvCont, kRoleKeyToEnvCont, kRoleMdwToEnvCont,
                           kRoleEnvContXFadeLen, kRoleLegatoPattern, kRoleLegatoMode},
                          {Group::Master});
-        ExpectAt(ControlPlacements(m, {}), {{kRoleLegatoMode, "LGT*", 41, 330},
-                                            {kRoleLegatoPattern, "LGTP", 54, 330},
-                                            {kRoleXnnMode, "NN?", 41, 240},
+        ExpectAt(ControlPlacements(m, {}), {{kRoleLegatoMode, "LGT*", 41, 338},
+                                            {kRoleLegatoPattern, "LGTP", 54, 338},
+                                            {kRoleXnnMode, "NN?", 41, 244},
                                             {kRoleEnvContXFadeLen, "EXF", 41, 156},
                                             {kRoleEnvContAmt, "EC", 58, 18},
                                             {kRoleVelToEnvCont, "VC", 58, 83},
                                             {kRoleKeyToEnvCont, "KC", 58, 156},
-                                            {kRoleMdwToEnvCont, "MC", 58, 240},
-                                            {kRoleKeyVol, "KB-Vol", 2, 330},
+                                            {kRoleMdwToEnvCont, "MC", 58, 244},
+                                            {kRoleKeyVol, "KB-Vol", 2, 338},
                                             {kRoleOscXFade, "X-Fade", 36, 2}});
     }
     {
@@ -86,7 +87,7 @@ TEST(ZrpPlacement, MasterPanelCursors)
     {
         SCOPED_TRACE("master group with the key amounts but without legato");
         RoleMap m = Card({0, 1, 4, kRoleKeyVol, kRoleKeySpd, kRoleVelSpd, kRoleLegatoMode}, {Group::Master});
-        ExpectAt(ControlPlacements(m, {}), {{kRoleLegatoMode, "LGT*", 28, 410}});
+        ExpectAt(ControlPlacements(m, {}), {{kRoleLegatoMode, "LGT*", 28, 418}});
     }
     {
         SCOPED_TRACE("master group alone; fine leads EXF without glide");

@@ -63,8 +63,8 @@ TEST(Sablet, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
         {146, "Osc2RootKey", 8, 0, 127, 0, 127, 0, 60, 23, 58, 130, 34, 0, "RootKey", 2},
         {735, "KeyToFM", 83, -1000, 1000, -1000, 1000, 0, -250, 23, 2, 356, 34, 0, "Key->FM", 0},
         {736, "FMAmt", 75, -1502, 1502, -1502, 1502, 0, 1000, 23, 2, 256, 34, 0, "FM-Amt", 0},
-        {744, "Osc1VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 218, 34, 0, "VMod+", 1},
-        {745, "Osc2VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 218, 34, 0, "VMod+", 2},
+        {744, "Osc1VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 220, 34, 0, "VMod+", 1},
+        {745, "Osc2VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 220, 34, 0, "VMod+", 2},
     };
     rows.insert(rows.end(), fixed.begin(), fixed.end());
     ASSERT_GE(c.ModPanel, 0);

@@ -47,8 +47,8 @@ TEST(VURorar, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
         {728, "UC3To2", 75, -1502, 1502, -1502, 1502, 0, 0, 23, 54, 640, 34, 0, "3->2", 0, 0},
         {730, "Osc1WaveBank", 107, 0, 256, 0, 256, 0, 0, 25, 2, 218, 34, 0, "Bank", 1, 0},
         {732, "Osc3WaveBank", 107, 0, 256, 0, 256, 0, 0, 25, 2, 218, 34, 0, "Bank", 2, 0},
-        {743, "Osc1VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 306, 34, 0, "VMod+", 1, 0},
-        {745, "Osc3VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 306, 34, 0, "VMod+", 2, 0},
+        {743, "Osc1VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 308, 34, 0, "VMod+", 1, 0},
+        {745, "Osc3VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 308, 34, 0, "VMod+", 2, 0},
     };
     zrp_test::ExpectOwnRows(c, std::vector<Row>(std::begin(first), std::end(first)),
                             {c.Ui.OE, c.OscUi[0].Osc, c.OscUi[2].Osc});
@@ -56,7 +56,7 @@ TEST(VURorar, ParametersRolesAndDestinationsSitAtTheirStoredIndexes)
         {136, "OSC2ScaleTune", 8, -1200, 1200, -1200, 1200, 0, 100, 23, 42, 130, 34, 0, "Scale", 1, 0},
         {137, "OSC2RootKey", 8, 0, 127, 0, 127, 0, 60, 23, 56, 130, 34, 0, "RootKey", 1, 0},
         {731, "Osc2WaveBank", 107, 0, 256, 0, 256, 0, 0, 25, 2, 218, 34, 0, "Bank", 1, 0},
-        {744, "Osc2VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 306, 34, 0, "VMod+", 1, 0},
+        {744, "Osc2VModX", 46, -200, 200, -200, 200, 0, 100, 23, 2, 308, 34, 0, "VMod+", 1, 0},
     };
     zrp_test::ExpectOwnRows(c, std::vector<Row>(std::begin(second), std::end(second)),
                             {c.Ui.OE, c.OscUi[1].Osc, c.OscUi[1].Osc});

@@ -18,8 +18,11 @@
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/card_registry.h"
 #include "support/rack_fixture.h"
+#include "themes/button_controls.h"
+#include "themes/envelope_editor.h"
 #include "themes/gui_control.h"
 #include "themes/theme.h"
+#include "themes/value_array_editor.h"
 
 using namespace rack_test;
 
@@ -39,19 +42,7 @@ constexpr std::array<Covering, 0> kCoverings{};
 // from captions sized for a narrower font than the test set's, and from the 64-step pages
 // showing over the instrument pages where the card has no sequencer-page notebook yet.
 constexpr const char* kStillToLayOut[] = {
-    "SPKESTREL2CVV1LIB.DLL",
-    "SPUNIVERSALLIBXCV.DLL",
-    "SPSOLANO1FXVXDAZW.DLL",
-    "SPSOLANO2FXVXDAZW.DLL",
-    "SPSOLANO3FXVXDAZW.DLL",
-    "SPSOLANO6FXVXDAZW.DLL",
     "ZRPSYNTHDIST1LIB.DLL",
-    "SPSABLETLIBXVXABC.DLL",
-    "SPGRENDELLIBXVXABC.DLL",
-    "SPCOBALTFM6LIBXVXABC.DLL",
-    "ZRPSAMPLERCARD2LIB.DLL",
-    "ZRPSAMPLERCARD3LIB.DLL",
-    "UCFMSYNTH1LIB.DLL",
 };
 
 bool StillToLayOut(const std::string& Library)
@@ -139,6 +130,14 @@ void Walk(TSPThemeGUIPanel& Panel, std::vector<TSPThemeGUIControl*>& Controls, s
     }
 }
 
+// The drawn-data editors (envelopes, value maps, pads, pictures, texts) paint their own look
+// and take no theme entry, so they never show the placeholder.
+bool PaintsItsOwnLook(TSPThemeGUIControl& C)
+{
+    return dynamic_cast<themes::PressEditor*>(&C) || dynamic_cast<TSPThemeGUIEnvelopeEditor*>(&C) ||
+           dynamic_cast<TSPThemeGUIValueArrayEditor*>(&C) || dynamic_cast<TSPThemeGUIMultiController*>(&C);
+}
+
 // What is wrong with the editor as it shows now; one line each.
 void CheckShowing(TDSPPLuginX& Card, std::set<std::string>& Faults)
 {
@@ -155,7 +154,8 @@ void CheckShowing(TDSPPLuginX& Card, std::set<std::string>& Faults)
         if (!Holds(body, *p)) Faults.insert("panel " + NameOf(*p) + " " + RectOf(*p) + " leaves the editor");
     }
     for (TSPThemeGUIControl* c : shown) {
-        if (!c->ThemeControl) Faults.insert(NameOf(*c) + " " + RectOf(*c) + " has no theme control");
+        if (!c->ThemeControl && !PaintsItsOwnLook(*c))
+            Faults.insert(NameOf(*c) + " " + RectOf(*c) + " has no theme control");
         if (!Holds(body, *c)) Faults.insert(NameOf(*c) + " " + RectOf(*c) + " leaves the editor");
         if (c->Parent && c->Parent != &body && !Holds(*c->Parent, *c))
             Faults.insert(NameOf(*c) + " " + RectOf(*c) + " leaves its panel " + NameOf(*c->Parent) + " " +
@@ -204,9 +204,19 @@ void CheckEveryPage(TDSPPLuginX& Card, TDSPEditorWindow& Window, std::set<std::s
     std::set<std::pair<int32_t, int32_t>> pages;
     for (TSPThemeGUIPanel* p : panels)
         if (p->GroupKey > 0) pages.insert({p->GroupKey, p->PageIndex});
-    for (auto [key, page] : pages) {
+    auto show = [&](int32_t Key, int32_t Page) {
         for (TSPThemeGUIPanel* p : panels)
-            if (p->GroupKey == key) p->ActivePage = page;
+            if (p->GroupKey == Key) p->ActivePage = Page;
+    };
+    for (auto [key, page] : pages) {
+        // The pages that hold this one show too, so that a notebook inside a page is seen.
+        for (TSPThemeGUIPanel* p : panels) {
+            if (p->GroupKey != key || p->PageIndex != page) continue;
+            for (TSPThemeGUIControl* up = p->Parent; up; up = up->Parent)
+                if (up->GroupKey > 0 && up->AsPanel()) show(up->GroupKey, up->PageIndex);
+            break;
+        }
+        show(key, page);
         Draw(Window);
         CheckShowing(Card, Faults);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cards/pam/pam_editor.h"
+#include "cards/pam/pam_placement.h"
 #include "cards/zrp/zrp_services.h"
 #include "foundation/streams.h"
 #include "scripted_user_interface.h"
@@ -179,7 +180,8 @@ TEST_F(UniversalEditorWindow, ClickingThroughTheExtendedModulationPagesShowsEach
     ASSERT_TRUE(area.IsShowing());
     const TSPThemeGUIPanel& master = *card->Panels[size_t(card->Ui.Master)];
     const int32_t top = master.AbsTop + master.Height + 21; // the card's page area
-    EXPECT_EQ(rect(area), (std::array<int32_t, 4>{master.AbsLeft, top, card->EditorWidth, 240}));
+    // As wide as the body from the master panel's left, ending at the editor's edge.
+    EXPECT_EQ(rect(area), (std::array<int32_t, 4>{master.AbsLeft, top, card->EditorWidth - master.AbsLeft, 240}));
 
     const char* pages[] = {"Env..10", "Env..20", "Env..30", "Maps1", "Maps2", "Dual.."};
     for (int32_t k = 0; k < 6; ++k) {
@@ -247,6 +249,66 @@ TEST_F(UniversalEditorWindow, ClickingThroughTheExtendedModulationPagesShowsEach
     QApplication::processEvents();
     EXPECT_NEAR(card->GetParameterNormalized(px), 0.75f, 0.02f) << x0;
     EXPECT_NEAR(card->GetParameterNormalized(py), 0.75f, 0.02f) << y0;
+    card->Editor.reset();
+}
+
+// "Seq64" in the title row shows the sequencer page in place of the instrument page: the Rozu
+// page and its controls, none of the oscillator pages or the lower notebook; "Seq64x1" turns to
+// the first sequencer's page, and "Instr" brings the instrument page back.
+TEST_F(UniversalEditorWindow, ClickingSeq64ShowsTheRozuPageInPlaceOfTheInstrumentPageAndInstrBringsItBack)
+{
+    std::unique_ptr<pam_test::EditorCard<true>> card;
+    QWidget* drawn = Open(card);
+    ASSERT_NE(drawn, nullptr);
+    QWidget& panel = *drawn;
+    auto titleButton = [&](const char* Caption) -> TSPThemeGUINoteBookButton* {
+        const TSPThemeGUIPanel& title = *card->Panels[size_t(card->TitlePanelIndex)];
+        for (int32_t i = 0; i < title.Children.Count(); ++i)
+            if (auto* b = dynamic_cast<TSPThemeGUINoteBookButton*>(title.Children[i]); b && b->Caption == Caption)
+                return b;
+        return nullptr;
+    };
+    TSPThemeGUINoteBookButton* seq64 = titleButton("Seq64");
+    TSPThemeGUINoteBookButton* instr = titleButton("Instr");
+    ASSERT_NE(seq64, nullptr);
+    ASSERT_NE(instr, nullptr);
+    ASSERT_NE(card->SeqPageButtons[0], nullptr);
+    auto shows = [&](int32_t Index) { return card->Panels[size_t(Index)]->IsShowing(); };
+    TSPThemeGUIControl* steps = card->Body->FindControl(pam::kFirstSeq64Player + synth::kRozuSteps);
+    ASSERT_NE(steps, nullptr);
+    const int32_t instrumentPages[] = {card->Ui.Container, card->EditorUi.Panels.Of(kMainPage), card->Ui.Filters};
+    auto instrumentShows = [&] {
+        for (int32_t p : instrumentPages)
+            if (!shows(p)) return false;
+        return true;
+    };
+    auto instrumentHidden = [&] {
+        for (int32_t p : instrumentPages)
+            if (shows(p)) return false;
+        return !shows(card->ReverbPanel) && !shows(card->Seq1Panel);
+    };
+    EXPECT_TRUE(instrumentShows());
+    EXPECT_FALSE(shows(card->SeqContainer));
+    EXPECT_FALSE(steps->IsShowing());
+
+    ClickAt(panel, *seq64);
+    EXPECT_TRUE(shows(card->SeqContainer));
+    EXPECT_TRUE(shows(card->RozuPanel));
+    EXPECT_TRUE(shows(card->ArpPanel));
+    EXPECT_TRUE(steps->IsShowing());
+    EXPECT_FALSE(shows(card->SeqPanels[0]));
+    EXPECT_TRUE(instrumentHidden());
+    EXPECT_TRUE(shows(card->Ui.Master)); // the master row stays above both pages
+
+    ClickAt(panel, *card->SeqPageButtons[0]);
+    EXPECT_TRUE(shows(card->SeqPanels[0]));
+    EXPECT_FALSE(shows(card->RozuPanel));
+    EXPECT_FALSE(steps->IsShowing());
+
+    ClickAt(panel, *instr);
+    EXPECT_TRUE(instrumentShows());
+    EXPECT_FALSE(shows(card->SeqContainer));
+    EXPECT_FALSE(shows(card->SeqPanels[0]));
     card->Editor.reset();
 }
 
