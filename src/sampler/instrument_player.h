@@ -3,6 +3,7 @@
 // Plays one note of a bank instrument or preset: every zone whose key and velocity ranges hold
 // the note sounds with its own read position, envelopes and pitch, updated once per block.
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -32,7 +33,11 @@ inline constexpr int kVolumeLfoMod = 2, kPanLfoMod = 3, kChannelGain = 5, kLeftG
 
 struct TSamplerZoneParts {
     TEnvStages Env1, Env2;
-    TDSPMultiFilter Filter1L, Filter2L, Filter1R, Filter2R;
+    // The current note's filters: 1 and 2 of the left channel, 1 and 2 of the right.
+    TDSPMultiFilter *Filter1L = nullptr, *Filter2L = nullptr, *Filter1R = nullptr, *Filter2R = nullptr;
+    // The four's filters, one for every type the banks use (built ahead by Reserve), so that a
+    // note whose zone filters with another type than the last takes its own without allocating.
+    std::array<std::vector<std::unique_ptr<TDSPMultiFilter>>, 4> FilterSets;
     TDSPDistortion1 DistortionL, DistortionR;
     TDSPMultiShaper1 Shaper1L, Shaper2L, Shaper1R, Shaper2R;
     TDSPOscillator LFO[3];
