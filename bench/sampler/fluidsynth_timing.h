@@ -50,11 +50,16 @@ public:
         : short_(shortSeconds), long_(longSeconds), shortFile_(makeFile(dir_, short_)), longFile_(makeFile(dir_, long_))
     {
     }
-    // Seconds of one millisecond; -1 when fluidsynth failed.
-    double Millisecond() const
+    // Seconds of the two renders; false when fluidsynth failed.
+    bool Run(double& shortRun, double& longRun) const
     {
-        const double shortRun = FluidsynthSeconds(dir_, shortFile_), longRun = FluidsynthSeconds(dir_, longFile_);
-        if (shortRun < 0 || longRun < 0) return -1.0;
+        shortRun = FluidsynthSeconds(dir_, shortFile_);
+        longRun = FluidsynthSeconds(dir_, longFile_);
+        return shortRun >= 0 && longRun >= 0;
+    }
+    // Seconds of one millisecond from the seconds of the two renders.
+    double Millisecond(double shortRun, double longRun) const
+    {
         return (longRun - shortRun) / double((long_ - short_) * 1000);
     }
 
@@ -70,12 +75,12 @@ inline void TimeFluidsynthMillisecond(benchmark::State& state, const FileMaker& 
     if (!Have(state, true)) return;
     const FluidsynthRenders renders(makeFile, 1, 9);
     for (auto _ : state) {
-        const double ms = renders.Millisecond();
-        if (ms < 0) {
+        double shortRun = 0, longRun = 0;
+        if (!renders.Run(shortRun, longRun)) {
             state.SkipWithError("fluidsynth failed");
             return;
         }
-        state.SetIterationTime(ms);
+        state.SetIterationTime(renders.Millisecond(shortRun, longRun));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * items);
 }
@@ -83,7 +88,8 @@ inline void TimeFluidsynthMillisecond(benchmark::State& state, const FileMaker& 
 // Ours and fluidsynth in turns, the same file's notes held by each: voices per core of both
 // and their ratio (above 1: ours holds more). fluidsynth's figure is a long render less a
 // short one, as above; ours is renderBlock's time for one 1 ms block, timed in the process.
-// The quickest turn of each counts: the one the machine's other load slowed least.
+// The quickest turn of each counts, the one the machine's other load slowed least; for
+// fluidsynth the quickest of its short and of its long renders.
 inline void TimeBesideFluidsynth(benchmark::State& state, const FileMaker& makeFile, int64_t voices,
                                  const std::function<void()>& renderBlock)
 {
@@ -91,19 +97,21 @@ inline void TimeBesideFluidsynth(benchmark::State& state, const FileMaker& makeF
     constexpr int kBlocks = 2000;
     const FluidsynthRenders renders(makeFile, 1, 5);
     using Clock = std::chrono::steady_clock;
-    double ours = 1e9, theirs = 1e9;
+    double ours = 1e9, quickestShort = 1e9, quickestLong = 1e9;
     for (auto _ : state) {
-        const double ms = renders.Millisecond();
-        if (ms < 0) {
+        double shortRun = 0, longRun = 0;
+        if (!renders.Run(shortRun, longRun)) {
             state.SkipWithError("fluidsynth failed");
             return;
         }
-        theirs = std::min(theirs, ms);
+        quickestShort = std::min(quickestShort, shortRun);
+        quickestLong = std::min(quickestLong, longRun);
         const auto t0 = Clock::now();
         for (int b = 0; b < kBlocks; ++b)
             renderBlock();
         ours = std::min(ours, std::chrono::duration<double>(Clock::now() - t0).count() / kBlocks);
     }
+    const double theirs = renders.Millisecond(quickestShort, quickestLong);
     state.counters["ours_voices_per_core"] = double(voices) * 1e-3 / ours;
     state.counters["fluidsynth_voices_per_core"] = double(voices) * 1e-3 / theirs;
     state.counters["ratio"] = theirs / ours;

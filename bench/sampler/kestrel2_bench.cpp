@@ -87,6 +87,6 @@ void Kestrel2BesideFluidsynth(benchmark::State& state)
         state, [keys](const tlv_test::TempDir& dir, int seconds) { return LayeredFile(dir, keys, seconds); }, keys * 2,
         [&card] { card->ProcessBlock(); });
 }
-BENCHMARK(Kestrel2BesideFluidsynth)->Arg(32)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Kestrel2BesideFluidsynth)->Arg(32)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -87,6 +87,6 @@ void MelodrumBesideFluidsynth(benchmark::State& state)
         state, [voices](const tlv_test::TempDir& dir, int seconds) { return ChordFile(dir, voices, seconds); }, voices,
         [&card] { card->ProcessBlock(); });
 }
-BENCHMARK(MelodrumBesideFluidsynth)->Arg(64)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(MelodrumBesideFluidsynth)->Arg(64)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -95,6 +95,6 @@ void Sampler1BesideFluidsynth(benchmark::State& state)
         state, [voices](const tlv_test::TempDir& dir, int seconds) { return ChordFile(dir, voices, seconds); }, voices,
         [&card] { card.ProcessBlock(); });
 }
-BENCHMARK(Sampler1BesideFluidsynth)->Arg(32)->Arg(128)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sampler1BesideFluidsynth)->Arg(32)->Arg(128)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 } // namespace

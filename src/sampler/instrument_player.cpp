@@ -22,6 +22,8 @@ constexpr float kMinStep = 0.001f;
 constexpr int32_t kHold2Controller = 69;
 constexpr int32_t kReleaseStage = 9;
 constexpr int32_t kSoundFontKind = 1; // the file kind of a SoundFont bank
+// The first low-pass type, one biquad on a record; the type a SoundFont's filter plays on.
+constexpr int16_t kButterworthLowPass = 0;
 
 float Reciprocal(float v) { return v == 0.0f ? 0.0f : 1.0f / v; }
 
@@ -440,6 +442,11 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     }
     for (TDSPMultiFilter* f : {parts.Filter1L, parts.Filter2L, parts.Filter1R, parts.Filter2R})
         f->ClearBuffers();
+    const bool lowPass = parts.Filter1L->FilterType() == kButterworthLowPass;
+    TDSPMultiFilter* filter1[2] = {parts.Filter1L, parts.Filter1R};
+    for (int k = 0; k < 2; ++k)
+        z.LowPass1[k] = lowPass ? &static_cast<dsp::TRecordBiquadFilter&>(filter1[k]->Filter()).Biquad : nullptr;
+    z.LowPass1Open = false;
     z.SetCutoff1 = z.SetQ1 = z.SetCutoff2 = TSamplerZoneState::kNotSet;
     z.StepNote = z.PanOf = z.Cutoff1Hz = z.Cutoff1Velocity = z.Cutoff1AddNote = TSamplerZoneState::kNotSet;
     const float delayScale = c[smp::cp::kLfoDelayScale];
@@ -726,6 +733,7 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
                 f->Filter().SetCutoff(cutoff);
                 f->Filter().SetResonance(q);
             }
+            z.LowPass1Open = cutoff >= kCutoffTop; // where the filter keeps its cutoff at the top
             z.SetCutoff1 = cutoff;
             z.SetQ1 = q;
         }
@@ -751,9 +759,6 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
 }
 
 namespace {
-// The first low-pass type, one biquad on a record; the type a SoundFont's filter plays on.
-constexpr int16_t kButterworthLowPass = 0;
-
 // The record's biquad over a block, two samples per step: the second output is written in
 // terms of the two before the first, so each step waits on one product rather than two in a
 // row, which is what bounds a biquad's speed. The history it leaves is the record's as usual.
@@ -782,33 +787,29 @@ void RunBiquadInPairs(float* block, int32_t frames, TButterworthRecord& r)
     r.x1 = x1, r.x2 = x2, r.y1 = y1, r.y2 = y2;
 }
 
-// A zone's low-pass filter opened to the half rate passes the signal unchanged, so it is not
-// run; its history follows the signal, so it resumes without a click when the cutoff falls.
-// The player's filters take no queued values: their biquad runs straight on its record.
-void RunFilter(TDSPMultiFilter& f, float* block, int32_t frames)
+// One channel's processing, in its fixed order. Filter 1 of the first low-pass type runs
+// straight on its record (the player's filters take no queued values), and not at all while
+// open to the half rate; its history then follows the signal, so it resumes without a click.
+void RunChain(const TSamplerZoneState& z, int channel, float* block, int32_t frames)
 {
-    if (f.FilterType() != kButterworthLowPass || frames < 2) {
-        f.ProcessInPlace(block);
-        return;
+    const TSBZoneParams& p = *z.Params;
+    TSamplerZoneParts& parts = *z.Parts;
+    const bool left = channel == 0;
+    if (p.Filter1On == 1) {
+        TButterworthRecord* r = z.LowPass1[channel];
+        if (!r || frames < 2) {
+            (left ? parts.Filter1L : parts.Filter1R)->ProcessInPlace(block);
+        } else if (!z.LowPass1Open) {
+            RunBiquadInPairs(block, frames, *r);
+        } else {
+            r->x1 = r->y1 = block[frames - 1];
+            r->x2 = r->y2 = block[frames - 2];
+        }
     }
-    TButterworthRecord& r = static_cast<dsp::TRecordBiquadFilter&>(f.Filter()).Biquad;
-    if (f.Filter().Cutoff() < kCutoffTop) {
-        RunBiquadInPairs(block, frames, r);
-        return;
-    }
-    r.x1 = r.y1 = block[frames - 1];
-    r.x2 = r.y2 = block[frames - 2];
-}
-
-// One channel's processing, in its fixed order.
-void RunChain(const TSBZoneParams& p, TDSPMultiFilter& f1, TDSPMultiShaper1& s1, TDSPDistortion1& d,
-              TDSPMultiFilter& f2, TDSPMultiShaper1& s2, float* block, int32_t frames)
-{
-    if (p.Filter1On == 1) RunFilter(f1, block, frames);
-    if (p.Shape1On == 1) s1.ProcessInPlace(block);
-    if (p.DistOn == 1) d.ProcessInPlace(block);
-    if (p.Filter2On == 1) RunFilter(f2, block, frames);
-    if (p.Shape2On == 1) s2.ProcessInPlace(block);
+    if (p.Shape1On == 1) (left ? parts.Shaper1L : parts.Shaper1R).ProcessInPlace(block);
+    if (p.DistOn == 1) (left ? parts.DistortionL : parts.DistortionR).ProcessInPlace(block);
+    if (p.Filter2On == 1) (left ? parts.Filter2L : parts.Filter2R)->ProcessInPlace(block);
+    if (p.Shape2On == 1) (left ? parts.Shaper2L : parts.Shaper2R).ProcessInPlace(block);
 }
 } // namespace
 
@@ -828,11 +829,9 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
     const float scale = z.Processing ? 1.0f : z.Read.VolumeScale;
     const float gl = z.GainLeft * scale, gr = z.GainRight * scale;
     float* out = WorkBuffer.data();
-    TSamplerZoneParts& parts = *z.Parts;
     if (!z.Stereo) {
         if (z.Processing)
-            RunChain(*z.Params, *parts.Filter1L, parts.Shaper1L, parts.DistortionL, *parts.Filter2L, parts.Shaper2L, l,
-                     frames);
+            RunChain(z, 0, l, frames);
         z.Parts->Env1.Tick(l);
         z.Parts->Env2.Tick(l);
         smp::MixStereoIntoStereo(out, l, l, gl, gr, frames);
@@ -840,10 +839,8 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
         z.Parts->Env1.TickStereo(l, r);
         z.Parts->Env2.TickStereo(l, r);
         if (z.Processing) {
-            RunChain(*z.Params, *parts.Filter1L, parts.Shaper1L, parts.DistortionL, *parts.Filter2L, parts.Shaper2L, l,
-                     frames);
-            RunChain(*z.Params, *parts.Filter1R, parts.Shaper1R, parts.DistortionR, *parts.Filter2R, parts.Shaper2R, r,
-                     frames);
+            RunChain(z, 0, l, frames);
+            RunChain(z, 1, r, frames);
         }
         smp::MixStereoIntoStereo(out, l, r, gl, gr, frames);
     }

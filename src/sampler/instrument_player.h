@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/butterworth_flt32.h"
 #include "dsp/dsp_oscillator_node.h"
 #include "dsp/env_stages.h"
 #include "dsp/multi_filter.h"
@@ -76,6 +77,11 @@ struct TSamplerZoneState {
     float SoundFontVelocity = 1.0f;
     ZoneReadRoutine Reader = nullptr;
     TSamplerZoneParts* Parts = nullptr;
+    // Filter 1's biquad records, left and right, when it is the first low-pass type, whose
+    // block the player runs itself; and whether its cutoff is open to the half rate, where it
+    // passes the signal unchanged and is not run.
+    TButterworthRecord* LowPass1[2] = {};
+    bool LowPass1Open = false;
     // 0 playing, 1 both envelopes releasing or off, 2 ended.
     uint8_t ZonePhase = 0;
     // The values last handed to the filters (NaN: none yet since the zone's set-up). A filter
