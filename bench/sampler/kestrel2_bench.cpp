@@ -30,14 +30,9 @@ std::string LayeredFile(const tlv_test::TempDir& dir, int keys, int seconds)
     return midi;
 }
 
-void Kestrel2PlayerVoices(benchmark::State& state)
+// The card holding keys, a voice for each.
+std::unique_ptr<TKestrel2> HoldingCard(TSampler& sampler, int keys)
 {
-    if (!std::filesystem::exists(kTimGM6mb)) {
-        state.SkipWithError("timgm6mb-soundfont is not installed");
-        return;
-    }
-    const int keys = int(state.range(0));
-    TSampler sampler;
     const int32_t bank = sampler.Banks.LoadBank(kTimGM6mb, 0, false);
     std::unique_ptr<TKestrel2> card(dynamic_cast<TKestrel2*>(*smp::Kestrel2RizudUdivMain()));
     card->OwnBankMode = 0;
@@ -53,6 +48,15 @@ void Kestrel2PlayerVoices(benchmark::State& state)
     card->ProcessBlock(); // the pool is built here
     for (int k = 0; k < keys; ++k)
         card->ReceiveMidi({144, int16_t(kFirstKey + k), 100, 0});
+    return card;
+}
+
+void Kestrel2PlayerVoices(benchmark::State& state)
+{
+    if (!bench_sampler::Have(state, false)) return;
+    const int keys = int(state.range(0));
+    TSampler sampler;
+    const auto card = HoldingCard(sampler, keys);
     for (auto _ : state)
         card->ProcessBlock();
     state.SetItemsProcessed(int64_t(state.iterations()) * keys * 2);
@@ -70,5 +74,19 @@ void FluidsynthLayeredVoices(benchmark::State& state)
         state, [keys](const tlv_test::TempDir& dir, int seconds) { return LayeredFile(dir, keys, seconds); }, keys * 2);
 }
 BENCHMARK(FluidsynthLayeredVoices)->Arg(32)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+
+// Ours and fluidsynth in turns, the keys held by each, and the ratio of their player voices per
+// core.
+void Kestrel2BesideFluidsynth(benchmark::State& state)
+{
+    if (!bench_sampler::Have(state, true)) return;
+    const int keys = int(state.range(0));
+    TSampler sampler;
+    const auto card = HoldingCard(sampler, keys);
+    bench_sampler::TimeBesideFluidsynth(
+        state, [keys](const tlv_test::TempDir& dir, int seconds) { return LayeredFile(dir, keys, seconds); }, keys * 2,
+        [&card] { card->ProcessBlock(); });
+}
+BENCHMARK(Kestrel2BesideFluidsynth)->Arg(32)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 } // namespace

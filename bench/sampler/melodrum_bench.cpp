@@ -27,22 +27,15 @@ std::string ChordFile(const tlv_test::TempDir& dir, int voices, int seconds)
     return midi;
 }
 
-void MelodrumVoices(benchmark::State& state)
+// The card with the file's program changes and note-ons received, as the card receives them.
+std::unique_ptr<TMIDIMultiChannelSynth> HoldingCard(TSampler& sampler, int voices)
 {
-    if (!std::filesystem::exists(kTimGM6mb)) {
-        state.SkipWithError("timgm6mb-soundfont is not installed");
-        return;
-    }
-    const int voices = int(state.range(0));
-    TSampler sampler;
-    sampler.Banks.LoadBank(kTimGM6mb, 0, false);
     std::unique_ptr<TMIDIMultiChannelSynth> card(dynamic_cast<TMIDIMultiChannelSynth*>(*smp::MelodrumRizudUdivMain()));
     card->Sampler = &sampler;
     card->Initialize();
     card->SetParameter(TMIDIMultiChannelSynth::kVoices, 7); // 128 voices
     card->SetParameter(TMIDIMultiChannelSynth::kMaxPoly, 16);
     card->ProcessBlock();
-    // The file's program changes and note-ons, as the card receives them.
     tlv_test::TempDir dir;
     std::string text;
     tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/gm_channels.py"), "events",
@@ -55,6 +48,16 @@ void MelodrumVoices(benchmark::State& state)
         if (kind == "program") card->ReceiveMidi({192, 0, int16_t(number), int16_t(channel)});
         if (kind == "on") card->ReceiveMidi({144, int16_t(number), int16_t(value), int16_t(channel)});
     }
+    return card;
+}
+
+void MelodrumVoices(benchmark::State& state)
+{
+    if (!bench_sampler::Have(state, false)) return;
+    const int voices = int(state.range(0));
+    TSampler sampler;
+    sampler.Banks.LoadBank(kTimGM6mb, 0, false);
+    const auto card = HoldingCard(sampler, voices);
     for (auto _ : state)
         card->ProcessBlock();
     state.SetItemsProcessed(int64_t(state.iterations()) * voices);
@@ -70,5 +73,20 @@ void FluidsynthChannelVoices(benchmark::State& state)
         state, [voices](const tlv_test::TempDir& dir, int seconds) { return ChordFile(dir, voices, seconds); }, voices);
 }
 BENCHMARK(FluidsynthChannelVoices)->Arg(64)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
+
+// Ours and fluidsynth in turns, the file's notes held by each, and the ratio of their voices
+// per core.
+void MelodrumBesideFluidsynth(benchmark::State& state)
+{
+    if (!bench_sampler::Have(state, true)) return;
+    const int voices = int(state.range(0));
+    TSampler sampler;
+    sampler.Banks.LoadBank(kTimGM6mb, 0, false);
+    const auto card = HoldingCard(sampler, voices);
+    bench_sampler::TimeBesideFluidsynth(
+        state, [voices](const tlv_test::TempDir& dir, int seconds) { return ChordFile(dir, voices, seconds); }, voices,
+        [&card] { card->ProcessBlock(); });
+}
+BENCHMARK(MelodrumBesideFluidsynth)->Arg(64)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,11 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "foundation/streams.h"
 #include "sampler/mirage_base.h"
@@ -24,10 +21,7 @@ constexpr int16_t kStrings = 48;
 
 void TimGM6mbImport(benchmark::State& state)
 {
-    if (!std::filesystem::exists(kTimGM6mb)) {
-        state.SkipWithError("timgm6mb-soundfont is not installed");
-        return;
-    }
+    if (!bench_sampler::Have(state, false)) return;
     TMemoryStream file;
     file.LoadFromFile(kTimGM6mb);
     for (auto _ : state) {
@@ -60,10 +54,7 @@ struct ChordCard : TMirageBase {
 
 void Sampler1Voices(benchmark::State& state)
 {
-    if (!std::filesystem::exists(kTimGM6mb)) {
-        state.SkipWithError("timgm6mb-soundfont is not installed");
-        return;
-    }
+    if (!bench_sampler::Have(state, false)) return;
     const int voices = int(state.range(0));
     TSampler sampler;
     sampler.Banks.LoadBank(kTimGM6mb, 0, false);
@@ -92,44 +83,18 @@ void FluidsynthVoices(benchmark::State& state)
 }
 BENCHMARK(FluidsynthVoices)->Arg(32)->Arg(128)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
-// Ours and fluidsynth in turns, the chord held by each: voices per core of both and their
-// ratio (above 1: ours holds more). fluidsynth's figure is a long render less a short one, as
-// above; ours is the same number of 1 ms blocks timed in the process.
+// Ours and fluidsynth in turns, the chord held by each, and the ratio of their voices per core.
 void Sampler1BesideFluidsynth(benchmark::State& state)
 {
-    if (!tlv_test::HaveProgram("fluidsynth") || !std::filesystem::exists(kTimGM6mb)) {
-        state.SkipWithError("fluidsynth or timgm6mb-soundfont is not installed");
-        return;
-    }
+    if (!bench_sampler::Have(state, true)) return;
     const int voices = int(state.range(0));
-    constexpr int kShort = 1, kLong = 5;
-    tlv_test::TempDir dir;
-    const std::string shortFile = ChordFile(dir, voices, kShort), longFile = ChordFile(dir, voices, kLong);
     TSampler sampler;
     sampler.Banks.LoadBank(kTimGM6mb, 0, false);
     ChordCard card(sampler, voices);
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ours, theirs;
-    for (auto _ : state) {
-        const double shortRun = bench_sampler::FluidsynthSeconds(dir, shortFile);
-        const double longRun = bench_sampler::FluidsynthSeconds(dir, longFile);
-        if (shortRun < 0 || longRun < 0) {
-            state.SkipWithError("fluidsynth failed");
-            return;
-        }
-        theirs.push_back((longRun - shortRun) / double((kLong - kShort) * 1000));
-        constexpr int kBlocks = 2000;
-        const auto t0 = Clock::now();
-        for (int b = 0; b < kBlocks; ++b)
-            card.ProcessBlock();
-        ours.push_back(std::chrono::duration<double>(Clock::now() - t0).count() / kBlocks);
-    }
-    // The quickest turn of each: the one the machine's other load slowed least.
-    const double o = *std::min_element(ours.begin(), ours.end()), t = *std::min_element(theirs.begin(), theirs.end());
-    state.counters["ours_voices_per_core"] = double(voices) * 1e-3 / o;
-    state.counters["fluidsynth_voices_per_core"] = double(voices) * 1e-3 / t;
-    state.counters["ratio"] = t / o;
+    bench_sampler::TimeBesideFluidsynth(
+        state, [voices](const tlv_test::TempDir& dir, int seconds) { return ChordFile(dir, voices, seconds); }, voices,
+        [&card] { card.ProcessBlock(); });
 }
-BENCHMARK(Sampler1BesideFluidsynth)->Arg(32)->Arg(128)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sampler1BesideFluidsynth)->Arg(32)->Arg(128)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 } // namespace

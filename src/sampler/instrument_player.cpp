@@ -6,6 +6,8 @@
 #include <mutex>
 #include <numbers>
 
+#include "dsp/butterworth_flt32.h"
+#include "dsp/filter_base.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
 #include "sampler/block_mix.h"
@@ -20,12 +22,15 @@ constexpr float kMinStep = 0.001f;
 constexpr int32_t kHold2Controller = 69;
 constexpr int32_t kReleaseStage = 9;
 constexpr int32_t kSoundFontKind = 1; // the file kind of a SoundFont bank
+// The first low-pass type, one biquad on a record; the type a SoundFont's filter plays on.
+constexpr int16_t kButterworthLowPass = 0;
 
 float Reciprocal(float v) { return v == 0.0f ? 0.0f : 1.0f / v; }
 
 bool Idle(const TEnvStages& e) { return e.State == TEnvStages::kStopped || e.Routine == dsp::TEnvRoutine::Silent; }
 
 bool OffOrReleasing(const TEnvStages& e) { return Idle(e) || e.CurrentStage >= kReleaseStage; }
+
 
 // Frames of a sample the readers may use: its length bounded by the data it holds.
 int32_t PlayableFrames(const TSBSample& s)
@@ -85,6 +90,19 @@ float SoundFontModEnvValue(const TEnvStages& e)
     }
     const bool linear = s.Routine == dsp::TStageRoutine::LinearRamp || s.Routine == dsp::TStageRoutine::LinearTick;
     return linear ? std::clamp(e.Output + 0.5f * s.Increment, 0.0f, 1.0f) : e.Output;
+}
+
+// The filter of a type for one of a zone's four: the current one when it has the type, else
+// the one Reserve built for it; a type none was built for (an edit or an override since) turns
+// the current one, which builds the new filter now.
+TDSPMultiFilter* FilterOfType(std::vector<std::unique_ptr<TDSPMultiFilter>>& set, TDSPMultiFilter* current, float type)
+{
+    const int16_t index = int16_t(RoundF(std::clamp(type, 0.0f, float(kMultiFilterTypeCount - 1))));
+    if (current->FilterType() == index) return current;
+    for (auto& f : set)
+        if (f->FilterType() == index) return f.get();
+    current->SetFilterType(type);
+    return current;
 }
 
 // The zone's curve: the 60 dB scale when DbLog is set, then squared LogAmount times (0..8).
@@ -156,9 +174,11 @@ void TDSPSamplerInstr::ApplyRate(TSamplerZoneParts& parts)
 {
     parts.Env1.SetRateInfo(*Info);
     parts.Env2.SetRateInfo(*Info);
-    for (TDSPControl* d : std::initializer_list<TDSPControl*>{
-             &parts.Filter1L, &parts.Filter2L, &parts.Filter1R, &parts.Filter2R, &parts.DistortionL, &parts.DistortionR,
-             &parts.Shaper1L, &parts.Shaper2L, &parts.Shaper1R, &parts.Shaper2R})
+    for (auto& set : parts.FilterSets)
+        for (auto& f : set)
+            f->SetInfo(*Info);
+    for (TDSPControl* d : std::initializer_list<TDSPControl*>{&parts.DistortionL, &parts.DistortionR, &parts.Shaper1L,
+                                                              &parts.Shaper2L, &parts.Shaper1R, &parts.Shaper2R})
         d->SetInfo(*Info);
     // Stepped once per millisecond on the control rate, hence the tenfold frequencies.
     for (TDSPOscillator& lfo : parts.LFO)
@@ -294,6 +314,12 @@ void TDSPSamplerInstr::StartNote()
 std::unique_ptr<TSamplerZoneParts> TDSPSamplerInstr::MakeParts()
 {
     auto parts = std::make_unique<TSamplerZoneParts>();
+    for (auto& set : parts->FilterSets)
+        set.push_back(std::make_unique<TDSPMultiFilter>());
+    parts->Filter1L = parts->FilterSets[0][0].get();
+    parts->Filter2L = parts->FilterSets[1][0].get();
+    parts->Filter1R = parts->FilterSets[2][0].get();
+    parts->Filter2R = parts->FilterSets[3][0].get();
     for (TEnvStages* e : {&parts->Env1, &parts->Env2})
         dsp::SetupSamplerStages(*e, false);
     parts->Env2.SetLongMode(true);
@@ -309,6 +335,21 @@ void TDSPSamplerInstr::Reserve(const TSamplerPlayRoom& room)
     Active.reserve(size_t(std::max(room.Zones, 0)));
     while (Parts.size() < size_t(std::max(room.Layers, 0)))
         Parts.push_back(MakeParts());
+    for (auto& parts : Parts)
+        for (size_t k = 0; k < parts->FilterSets.size(); ++k) {
+            auto& set = parts->FilterSets[k];
+            const uint64_t types = room.FilterTypes[k % 2]; // filter 1 and 2 alternate
+            for (int16_t t = 0; t < kMultiFilterTypeCount; ++t) {
+                if (!(types >> t & 1u) || std::any_of(set.begin(), set.end(), [t](const auto& f) {
+                        return f->FilterType() == t;
+                    }))
+                    continue;
+                auto f = std::make_unique<TDSPMultiFilter>();
+                f->SetFilterType(float(t));
+                f->SetInfo(*Info);
+                set.push_back(std::move(f));
+            }
+        }
 }
 
 TSamplerPlayRoom TDSPSamplerInstr::PrepareBanks(TSampler& sampler)
@@ -324,6 +365,11 @@ TSamplerPlayRoom TDSPSamplerInstr::PrepareBanks(TSampler& sampler)
         room.Zones = std::max(room.Zones, zones);
         room.Layers = std::max(room.Layers, *std::max_element(layers.begin(), layers.end()));
         layers.fill(0);
+    };
+    const auto useFilters = [&room](const TSBZoneParams& p) {
+        const uint8_t types[2] = {p.Filter1Type, p.Filter2Type};
+        for (int k = 0; k < 2; ++k) // a filter takes the highest type for a larger one
+            room.FilterTypes[k] |= uint64_t(1) << std::min<int32_t>(types[k], kMultiFilterTypeCount - 1);
     };
     const TSBZoneParams& unset = PresetZoneDefaults;
     const TSamplerBanks& banks = sampler.Banks;
@@ -346,8 +392,10 @@ TSamplerPlayRoom TDSPSamplerInstr::PrepareBanks(TSampler& sampler)
                     if (!instr->Get(j)) continue;
                     ++zones;
                     pz->CombinedParams(j);
-                    if (const TSBZoneParams* z = pz->Cache[size_t(j)].Block.get())
+                    if (const TSBZoneParams* z = pz->Cache[size_t(j)].Block.get()) {
                         cover(std::max(kl, int32_t(z->KeyLow)), std::min(kh, int32_t(z->KeyHigh)));
+                        useFilters(*z);
+                    }
                 }
             }
             close(zones);
@@ -360,6 +408,7 @@ TSamplerPlayRoom TDSPSamplerInstr::PrepareBanks(TSampler& sampler)
                 if (const TSBInstrumentZone* iz = instr->Get(j)) {
                     ++zones;
                     cover(iz->Params.KeyLow, iz->Params.KeyHigh);
+                    useFilters(iz->Params);
                 }
             close(zones);
         }
@@ -379,19 +428,25 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     TSamplerZoneParts& parts = *z.Parts;
     const int32_t typeOverride = int32_t(c[smp::cp::kFilterTypeOverride]);
     const float type1 = typeOverride >= 1 ? float(typeOverride - 1) : float(p.Filter1Type);
-    for (TDSPMultiFilter* f : {&parts.Filter1L, &parts.Filter1R}) {
-        // Rebuilds only when the type differs from the last note's.
-        if (f->FilterTypeValue() != type1) f->SetFilterType(type1);
+    parts.Filter1L = FilterOfType(parts.FilterSets[0], parts.Filter1L, type1);
+    parts.Filter2L = FilterOfType(parts.FilterSets[1], parts.Filter2L, float(p.Filter2Type));
+    parts.Filter1R = FilterOfType(parts.FilterSets[2], parts.Filter1R, type1);
+    parts.Filter2R = FilterOfType(parts.FilterSets[3], parts.Filter2R, float(p.Filter2Type));
+    for (TDSPMultiFilter* f : {parts.Filter1L, parts.Filter1R}) {
         f->Filter().SetResonance(p.Filter1Q);
         f->Filter().SetBandwidth(p.Filter1B);
     }
-    for (TDSPMultiFilter* f : {&parts.Filter2L, &parts.Filter2R}) {
-        if (f->FilterTypeValue() != float(p.Filter2Type)) f->SetFilterType(float(p.Filter2Type));
+    for (TDSPMultiFilter* f : {parts.Filter2L, parts.Filter2R}) {
         f->Filter().SetResonance(p.Filter2Q);
         f->Filter().SetBandwidth(p.Filter2B);
     }
-    for (TDSPMultiFilter* f : {&parts.Filter1L, &parts.Filter2L, &parts.Filter1R, &parts.Filter2R})
+    for (TDSPMultiFilter* f : {parts.Filter1L, parts.Filter2L, parts.Filter1R, parts.Filter2R})
         f->ClearBuffers();
+    const bool lowPass = parts.Filter1L->FilterType() == kButterworthLowPass;
+    TDSPMultiFilter* filter1[2] = {parts.Filter1L, parts.Filter1R};
+    for (int k = 0; k < 2; ++k)
+        z.LowPass1[k] = lowPass ? &static_cast<dsp::TRecordBiquadFilter&>(filter1[k]->Filter()).Biquad : nullptr;
+    z.LowPass1Open = false;
     z.SetCutoff1 = z.SetQ1 = z.SetCutoff2 = TSamplerZoneState::kNotSet;
     z.StepNote = z.PanOf = z.Cutoff1Hz = z.Cutoff1Velocity = z.Cutoff1AddNote = TSamplerZoneState::kNotSet;
     const float delayScale = c[smp::cp::kLfoDelayScale];
@@ -674,10 +729,11 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
         // every block, as the filter keeps it clamped).
         const float q = p.Filter1Q + c[smp::cp::kQOffset];
         if (cutoff != z.SetCutoff1 || q != z.SetQ1) {
-            for (TDSPMultiFilter* f : {&z.Parts->Filter1L, &z.Parts->Filter1R}) {
+            for (TDSPMultiFilter* f : {z.Parts->Filter1L, z.Parts->Filter1R}) {
                 f->Filter().SetCutoff(cutoff);
                 f->Filter().SetResonance(q);
             }
+            z.LowPass1Open = cutoff >= kCutoffTop; // where the filter keeps its cutoff at the top
             z.SetCutoff1 = cutoff;
             z.SetQ1 = q;
         }
@@ -695,23 +751,65 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
             cutoff = NoteToHz(m);
         }
         if (cutoff != z.SetCutoff2) {
-            z.Parts->Filter2L.Filter().SetCutoff(cutoff);
-            z.Parts->Filter2R.Filter().SetCutoff(cutoff);
+            z.Parts->Filter2L->Filter().SetCutoff(cutoff);
+            z.Parts->Filter2R->Filter().SetCutoff(cutoff);
             z.SetCutoff2 = cutoff;
         }
     }
 }
 
 namespace {
-// One channel's processing, in its fixed order.
-void RunChain(const TSBZoneParams& p, TDSPMultiFilter& f1, TDSPMultiShaper1& s1, TDSPDistortion1& d,
-              TDSPMultiFilter& f2, TDSPMultiShaper1& s2, float* block)
+// The record's biquad over a block, two samples per step: the second output is written in
+// terms of the two before the first, so each step waits on one product rather than two in a
+// row, which is what bounds a biquad's speed. The history it leaves is the record's as usual.
+void RunBiquadInPairs(float* block, int32_t frames, TButterworthRecord& r)
 {
-    if (p.Filter1On == 1) f1.ProcessInPlace(block);
-    if (p.Shape1On == 1) s1.ProcessInPlace(block);
-    if (p.DistOn == 1) d.ProcessInPlace(block);
-    if (p.Filter2On == 1) f2.ProcessInPlace(block);
-    if (p.Shape2On == 1) s2.ProcessInPlace(block);
+    const float a0 = r.a0, a1 = r.a1, a2 = r.a2, b1 = r.b1, b2 = r.b2;
+    // y[n+1] = f[n+1] - b1 f[n] + (b1 b1 - b2) y[n-1] + b1 b2 y[n-2], f the feed-forward sum.
+    const float c1 = b1 * b1 - b2, c2 = b1 * b2;
+    float x1 = r.x1, x2 = r.x2, y1 = r.y1, y2 = r.y2;
+    int32_t n = 0;
+    for (; n + 2 <= frames; n += 2) {
+        const float x = block[n], xn = block[n + 1];
+        const float f = a0 * x + a1 * x1 + a2 * x2, fn = a0 * xn + a1 * x + a2 * x1;
+        const float y = f - b1 * y1 - b2 * y2;
+        const float yn = fn - b1 * f + c1 * y1 + c2 * y2;
+        block[n] = y;
+        block[n + 1] = yn;
+        x2 = x, x1 = xn, y2 = y, y1 = yn;
+    }
+    for (; n < frames; ++n) {
+        const float x = block[n];
+        const float y = a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
+        block[n] = y;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+    }
+    r.x1 = x1, r.x2 = x2, r.y1 = y1, r.y2 = y2;
+}
+
+// One channel's processing, in its fixed order. Filter 1 of the first low-pass type runs
+// straight on its record (the player's filters take no queued values), and not at all while
+// open to the half rate; its history then follows the signal, so it resumes without a click.
+void RunChain(const TSamplerZoneState& z, int channel, float* block, int32_t frames)
+{
+    const TSBZoneParams& p = *z.Params;
+    TSamplerZoneParts& parts = *z.Parts;
+    const bool left = channel == 0;
+    if (p.Filter1On == 1) {
+        TButterworthRecord* r = z.LowPass1[channel];
+        if (!r || frames < 2) {
+            (left ? parts.Filter1L : parts.Filter1R)->ProcessInPlace(block);
+        } else if (!z.LowPass1Open) {
+            RunBiquadInPairs(block, frames, *r);
+        } else {
+            r->x1 = r->y1 = block[frames - 1];
+            r->x2 = r->y2 = block[frames - 2];
+        }
+    }
+    if (p.Shape1On == 1) (left ? parts.Shaper1L : parts.Shaper1R).ProcessInPlace(block);
+    if (p.DistOn == 1) (left ? parts.DistortionL : parts.DistortionR).ProcessInPlace(block);
+    if (p.Filter2On == 1) (left ? parts.Filter2L : parts.Filter2R)->ProcessInPlace(block);
+    if (p.Shape2On == 1) (left ? parts.Shaper2L : parts.Shaper2R).ProcessInPlace(block);
 }
 } // namespace
 
@@ -731,10 +829,9 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
     const float scale = z.Processing ? 1.0f : z.Read.VolumeScale;
     const float gl = z.GainLeft * scale, gr = z.GainRight * scale;
     float* out = WorkBuffer.data();
-    TSamplerZoneParts& parts = *z.Parts;
     if (!z.Stereo) {
         if (z.Processing)
-            RunChain(*z.Params, parts.Filter1L, parts.Shaper1L, parts.DistortionL, parts.Filter2L, parts.Shaper2L, l);
+            RunChain(z, 0, l, frames);
         z.Parts->Env1.Tick(l);
         z.Parts->Env2.Tick(l);
         smp::MixStereoIntoStereo(out, l, l, gl, gr, frames);
@@ -742,8 +839,8 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
         z.Parts->Env1.TickStereo(l, r);
         z.Parts->Env2.TickStereo(l, r);
         if (z.Processing) {
-            RunChain(*z.Params, parts.Filter1L, parts.Shaper1L, parts.DistortionL, parts.Filter2L, parts.Shaper2L, l);
-            RunChain(*z.Params, parts.Filter1R, parts.Shaper1R, parts.DistortionR, parts.Filter2R, parts.Shaper2R, r);
+            RunChain(z, 0, l, frames);
+            RunChain(z, 1, r, frames);
         }
         smp::MixStereoIntoStereo(out, l, r, gl, gr, frames);
     }

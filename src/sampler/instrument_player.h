@@ -3,11 +3,13 @@
 // Plays one note of a bank instrument or preset: every zone whose key and velocity ranges hold
 // the note sounds with its own read position, envelopes and pitch, updated once per block.
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "dsp/butterworth_flt32.h"
 #include "dsp/dsp_oscillator_node.h"
 #include "dsp/env_stages.h"
 #include "dsp/multi_filter.h"
@@ -32,7 +34,11 @@ inline constexpr int kVolumeLfoMod = 2, kPanLfoMod = 3, kChannelGain = 5, kLeftG
 
 struct TSamplerZoneParts {
     TEnvStages Env1, Env2;
-    TDSPMultiFilter Filter1L, Filter2L, Filter1R, Filter2R;
+    // The current note's filters: 1 and 2 of the left channel, 1 and 2 of the right.
+    TDSPMultiFilter *Filter1L = nullptr, *Filter2L = nullptr, *Filter1R = nullptr, *Filter2R = nullptr;
+    // The four's filters, one for every type the banks use (built ahead by Reserve), so that a
+    // note whose zone filters with another type than the last takes its own without allocating.
+    std::array<std::vector<std::unique_ptr<TDSPMultiFilter>>, 4> FilterSets;
     TDSPDistortion1 DistortionL, DistortionR;
     TDSPMultiShaper1 Shaper1L, Shaper2L, Shaper1R, Shaper2R;
     TDSPOscillator LFO[3];
@@ -71,6 +77,11 @@ struct TSamplerZoneState {
     float SoundFontVelocity = 1.0f;
     ZoneReadRoutine Reader = nullptr;
     TSamplerZoneParts* Parts = nullptr;
+    // Filter 1's biquad records, left and right, when it is the first low-pass type, whose
+    // block the player runs itself; and whether its cutoff is open to the half rate, where it
+    // passes the signal unchanged and is not run.
+    TButterworthRecord* LowPass1[2] = {};
+    bool LowPass1Open = false;
     // 0 playing, 1 both envelopes releasing or off, 2 ended.
     uint8_t ZonePhase = 0;
     // The values last handed to the filters (NaN: none yet since the zone's set-up). A filter

@@ -27,6 +27,8 @@ struct TSamplerNoteRecord {
 struct TSamplerPlayRoom {
     int32_t Zones = 0;
     int32_t Layers = 0;
+    // The types filters 1 and 2 of the zones use (bit n: type n), built ahead in every player.
+    uint64_t FilterTypes[2] = {0, 0};
 };
 
 enum class TNotePhase : uint8_t { Held = 0, Released = 1, Finished = 2 };

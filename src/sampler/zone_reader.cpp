@@ -14,6 +14,34 @@ namespace {
 
 enum Loop : int32_t { kNone = 0, kForward = 1, kBackward = 2, kPingPong = 3 };
 
+// Fetches the lines of frames from..to into the cache ahead of their reading.
+template <int Channels> void FetchFrames(const int16_t* data, int32_t from, int32_t to)
+{
+    constexpr int32_t kLineFrames = 64 / int32_t(sizeof(int16_t)) / Channels;
+    constexpr int32_t kMostLines = 16; // a very high note reads far: its first lines suffice
+    from = std::max(from, 0);
+    to = std::min(to, from + kMostLines * kLineFrames);
+    for (int32_t f = from; f <= to; f += kLineFrames)
+        __builtin_prefetch(data + f * Channels);
+    __builtin_prefetch(data + to * Channels);
+}
+
+// The frames the zone's next block will read, fetched now: that block comes a whole pass over
+// the card's voices later, when they have arrived, where reading them then would wait on
+// memory at every new line. Taps reach two frames either side.
+template <int Channels, int32_t L>
+void FetchNextBlock(const TZoneReadState& z, const int16_t* data, float pos, int dir, int32_t frames)
+{
+    const float span = float(frames + 4) * z.Step;
+    if (dir < 0) {
+        FetchFrames<Channels>(data, int32_t(pos - span) - 2, int32_t(pos) + 3);
+        return;
+    }
+    const int32_t to = int32_t(std::min(pos + span, float(z.End))) + 3;
+    FetchFrames<Channels>(data, int32_t(pos) - 2, std::min(to, z.LoopEnd + 3));
+    if (L == kForward && to > z.LoopEnd) FetchFrames<Channels>(data, z.LoopStart - 2, z.LoopStart + (to - z.LoopEnd));
+}
+
 // Kernel 0 reads linearly; 1 cubic, 2 and 3 the four- and six-point osculating kernels.
 template <int Channels, int32_t L, bool Scaled, int Kernel = 0>
 int32_t ReadZone(TZoneReadState& z, const int16_t* data, float* left, float* right, int32_t frames)
@@ -22,10 +50,7 @@ int32_t ReadZone(TZoneReadState& z, const int16_t* data, float* left, float* rig
     int dir = z.Direction < 0 ? -1 : 1;
     const float step = z.Step, scale = Scaled ? z.VolumeScale : 1.0f;
     const int32_t loopStart = z.LoopStart, loopEnd = z.LoopEnd, end = z.End;
-    int32_t n = 0;
-    for (; n < frames; ++n) {
-        const int32_t i = int32_t(pos);
-        const float x = pos - float(i);
+    const auto readFrame = [&](int32_t n) {
         if constexpr (Kernel != 0) {
             float v, unused;
             if constexpr (Kernel == 1) ReadMonoCubic(v, unused, data, pos);
@@ -33,11 +58,30 @@ int32_t ReadZone(TZoneReadState& z, const int16_t* data, float* left, float* rig
             if constexpr (Kernel == 3) ReadMonoOsculating6(v, unused, data, pos);
             left[n] = v * scale;
         } else {
+            const int32_t i = int32_t(pos);
+            const float x = pos - float(i);
             for (int c = 0; c < Channels; ++c) {
                 const float y0 = data[i * Channels + c], y1 = data[(i + 1) * Channels + c];
                 (c == 0 ? left : right)[n] = (y0 + x * (y1 - y0)) * scale;
             }
         }
+    };
+    // Most blocks cannot reach the loop's end or the zone's: they read without testing for it.
+    if constexpr (L == kForward || L == kNone) {
+        const int32_t limit = L == kForward ? loopEnd : end;
+        if (pos + float(frames + 4) * step < float(limit)) {
+            for (int32_t n = 0; n < frames; ++n) {
+                readFrame(n);
+                pos += step;
+            }
+            z.Position = pos;
+            FetchNextBlock<Channels, L>(z, data, pos, dir, frames);
+            return frames;
+        }
+    }
+    int32_t n = 0;
+    for (; n < frames; ++n) {
+        readFrame(n);
         if constexpr (L == kForward) {
             pos += step;
             if (pos >= loopEnd) {
@@ -78,6 +122,7 @@ int32_t ReadZone(TZoneReadState& z, const int16_t* data, float* left, float* rig
     }
     z.Position = pos;
     z.Direction = int8_t(dir);
+    if (!z.Ended) FetchNextBlock<Channels, L>(z, data, pos, dir, frames);
     return read;
 }
 

@@ -122,6 +122,60 @@ TEST(InstrumentPlayer, KeyRangesChooseTheZonesThatSound)
     }
 }
 
+// The room the cards make when banks arrive: from then on, notes of every program start,
+// turn their zones' filters to other types, play, release and end without a heap allocation,
+// also when the program changes between notes.
+TEST(InstrumentPlayer, NotesOfPreparedBanksStartAndPlayWithoutAllocating)
+{
+    ZoneSpec looped, stereo, other;
+    looped.loopMode = 1, looped.loopStart = 100, looped.loopEnd = 3000;
+    looped.edit = [](TSBZoneParams& p) {
+        p.Filter1On = 1;
+        p.Filter1Cutoff = 2000.0f;
+    };
+    stereo.channels = 2;
+    stereo.edit = [](TSBZoneParams& p) {
+        p.Filter1On = p.Filter2On = 1;
+        p.Filter2Type = 7;
+    };
+    other.keyLow = 70;
+    other.edit = [](TSBZoneParams& p) {
+        p.Filter1On = p.Filter2On = 1;
+        p.Filter1Type = 13;
+        p.Filter2Type = 20;
+    };
+    Rig rig({looped, stereo, other});
+    // A second program: the filter types of the first's last zone on every key, with two layers.
+    TSBInstrument* second = rig.bank->Instruments.AddInstrument();
+    for (int32_t k : {0, 1}) {
+        TSBInstrumentZone* iz = second->AddZoneForSample(rig.bank->Samples.Get(k));
+        FillInstrumentZoneDefaults(iz->Params);
+        other.edit(iz->Params);
+        iz->Params.Filter1Type = uint8_t(13 + 7 * k);
+    }
+    rig.player.Reserve(TDSPSamplerInstr::PrepareBanks(rig.sampler));
+    size_t allocations = 0;
+    int32_t silent = 0;
+    {
+        tlv_test::RenderScope scope;
+        for (const int32_t program : {0, 1, 0, 1}) {
+            rig.player.SetSource(3, program, 0, -1);
+            rig.player.ResetPlayState();
+            for (const int32_t key : {60, 72}) {
+                rig.Start(key);
+                silent += rig.ActiveCount() == 0 ? 1 : 0;
+                rig.Render(20);
+                rig.player.NotePhase = TNotePhase::Released;
+                rig.player.ReleaseDone = 0;
+                rig.Render(400);
+            }
+        }
+        allocations = scope.Allocations();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(silent, 0);
+}
+
 TEST(InstrumentPlayer, APresetZoneWithoutRangeLetsTheInstrumentZoneDecide)
 {
     ZoneSpec mid;
@@ -364,9 +418,9 @@ TEST(InstrumentPlayer, FilterCutoffsFollowVelocityAndTheFirstLfo)
         std::vector<float> left;
         for (int b = 0; b < 400; ++b) {
             rig.Render(1, &left);
-            const float f2 = rig.player.ActiveZone(0).Parts->Filter2L.Filter().Cutoff();
+            const float f2 = rig.player.ActiveZone(0).Parts->Filter2L->Filter().Cutoff();
             low = std::min(low, f2), high = std::max(high, f2);
-            EXPECT_NEAR(rig.player.ActiveZone(0).Parts->Filter1L.Filter().Cutoff(), 1000.0 * std::exp2(c.cents / 1200),
+            EXPECT_NEAR(rig.player.ActiveZone(0).Parts->Filter1L->Filter().Cutoff(), 1000.0 * std::exp2(c.cents / 1200),
                         0.5);
         }
         EXPECT_NEAR(high, 2000.0f, 2.0f);
@@ -827,6 +881,51 @@ namespace {
 // The filters are only handed values that changed. The same note rendered with the player's
 // memory of them wiped before every block (each block sets both filters again) must give the
 // same samples, also across a change of resonance offset and cutoff scale mid-note and a new note.
+// A low-pass whose cutoff reaches the half rate passes the zone unchanged: it plays as the
+// zone without filter. When the cutoff falls below, the filter takes over from where the
+// signal is, without a click, and filters; rising again, it lets the signal through again.
+TEST(InstrumentPlayer, ALowPassOpenToTheHalfRatePassesTheZoneAndResumesWithoutAClick)
+{
+    const auto render = [](bool filter, std::vector<float>& out) {
+        ZoneSpec z;
+        z.loopMode = 1;
+        z.loopEnd = 4000;
+        z.value = [](int k, int) { return int16_t(8000.0 * std::sin(k * 0.05) + 3000.0 * std::sin(k * 1.9)); };
+        z.edit = [filter](TSBZoneParams& p) {
+            p.Filter1On = filter ? 1 : 0;
+            p.Filter1Cutoff = 20000.0f;
+        };
+        Rig rig({z});
+        TChannelParamsRecord channel{};
+        InitChannelParamsRecord(channel);
+        rig.player.ChannelParams = &channel;
+        rig.Start(60, 127); // the velocity raises the cutoff past the top
+        for (int b = 0; b < 300; ++b) {
+            if (b == 100) channel[smp::cp::kCutoffScale] = 0.1f;
+            if (b == 200) channel[smp::cp::kCutoffScale] = 1.0f;
+            rig.Render(1, &out);
+        }
+    };
+    std::vector<float> open, plain;
+    render(true, open);
+    render(false, plain);
+    ASSERT_EQ(open.size(), plain.size());
+    const size_t block = open.size() / 300;
+    double openDiff = 0, filteredDiff = 0, reopenedDiff = 0, biggestJump = 0, plainJump = 0;
+    for (size_t n = 1; n < open.size(); ++n) {
+        const double d = std::fabs(open[n] - plain[n]);
+        (n < 100 * block ? openDiff : n < 200 * block ? filteredDiff : reopenedDiff) =
+            std::max(n < 100 * block ? openDiff : n < 200 * block ? filteredDiff : reopenedDiff, d);
+        biggestJump = std::max(biggestJump, double(std::fabs(open[n] - open[n - 1])));
+        plainJump = std::max(plainJump, double(std::fabs(plain[n] - plain[n - 1])));
+    }
+    const double peak = *std::max_element(plain.begin(), plain.end());
+    EXPECT_LT(openDiff, 1e-4 * peak);
+    EXPECT_LT(reopenedDiff, 1e-4 * peak);
+    EXPECT_GT(filteredDiff, 0.1 * peak); // the fast partial is filtered away
+    EXPECT_LE(biggestJump, plainJump); // no step beyond the signal's own
+}
+
 TEST(InstrumentPlayer, FiltersSetOnlyOnChangeSoundTheSame)
 {
     struct Case {
