@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/conversions.h"
+#include "foundation/global_section.h"
 #include "foundation/settings.h"
 #include "platform/user_interface.h"
 #include "plugins/card_hooks.h"
@@ -263,6 +264,13 @@ void TDSPPLuginX::ControlGetValue(TSPThemeGUIControl* Control, float& Value)
 
 void TDSPPLuginX::ControlSetValue(TSPThemeGUIControl* Control, float& Value)
 {
+    // A card hung in its render holds the cards' lock: the step is refused, told once while
+    // the cards do not answer, and the turn ends with the control on the card's value.
+    const cards::CommandLock lock(*this, cards::Refusal::TellOnce);
+    if (!lock) {
+        Control->CancelPress();
+        return;
+    }
     ControlValueChanged(Control->ParamIndex, Control->IsUpdating(), Value);
 }
 
@@ -412,10 +420,10 @@ void TDSPPLuginX::ResetAllParameters()
 void TDSPPLuginX::RefreshHook()
 {
     CallHost(cards::kHostEditorRefresh);
-    if (HasEditorFlag && Editor) {
-        cards::PluginLock lock(*this);
-        Editor->RefreshView();
-    }
+    // Only if the cards' lock is free now: a refresh skips its turn rather than wait for a card
+    // hung in its render.
+    if (HasEditorFlag && Editor)
+        if (const std::unique_lock lock(GlobalSection, std::try_to_lock); lock) Editor->RefreshView();
 }
 
 void TDSPPLuginX::ProgramsChangedHook()

@@ -11,10 +11,10 @@ CardHooks& Hooks()
     return hooks;
 }
 
-CommandLock::CommandLock(TDSPPLuginX& Card) : card_(Card)
+CommandLock::CommandLock(TDSPPLuginX& Card, Refusal Tell) : card_(Card)
 {
     if (const auto& hold = Hooks().HoldForCommand) {
-        hold_ = hold(Card);
+        hold_ = hold(Card, Tell);
         held_ = hold_ != nullptr;
         return;
     }

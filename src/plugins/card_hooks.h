@@ -15,6 +15,10 @@ namespace cards {
 class EditorWindow;
 class VstEditorWindow;
 
+// Who is told that a GUI command found the cards not answering: each refused command, or (for
+// the steps of a control being turned) only the first refusal while the cards do not answer.
+enum class Refusal { TellEach, TellOnce };
+
 // What cards and hosted plug-ins ask of the windows built above them. Filled at start-up; each
 // may stay empty (headless, the plug-in core).
 struct CardHooks {
@@ -40,9 +44,9 @@ struct CardHooks {
     std::function<bool(TDSPPLuginX& Card)> WriteControllersToTrack;
     std::function<bool(TDSPPLuginX& Card)> ChangePluginPort;
     // The cards' lock held for one command of a card's editor, within a bounded wait: null when
-    // the wait ran out, the user then told which card does not answer. Empty (no rack): the
-    // command waits for the lock as the card's Lock does.
-    std::function<std::shared_ptr<void>(TDSPPLuginX& Card)> HoldForCommand;
+    // the wait ran out, the user then told which card does not answer (as Tell says). Empty
+    // (no rack): the command waits for the lock as the card's Lock does.
+    std::function<std::shared_ptr<void>(TDSPPLuginX& Card, Refusal Tell)> HoldForCommand;
 };
 CardHooks& Hooks();
 
@@ -50,7 +54,7 @@ CardHooks& Hooks();
 // must change nothing and end; the user has been told.
 class CommandLock {
 public:
-    explicit CommandLock(TDSPPLuginX& Card);
+    explicit CommandLock(TDSPPLuginX& Card, Refusal Tell = Refusal::TellEach);
     ~CommandLock();
     CommandLock(const CommandLock&) = delete;
     CommandLock& operator=(const CommandLock&) = delete;

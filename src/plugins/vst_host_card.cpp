@@ -549,10 +549,9 @@ void TVSTPluginMaster::ProgramsChangedHook()
 void TVSTPluginMaster::RefreshHook()
 {
     TDSPPLuginX::RefreshHook();
-    if (Host->Editor()) {
-        PluginLock lock(*this);
-        Host->Editor()->SelectProgram(CurrentProgram);
-    }
+    if (Host->Editor())
+        if (const std::unique_lock lock(GlobalSection, std::try_to_lock); lock)
+            Host->Editor()->SelectProgram(CurrentProgram);
 }
 
 bool TVSTPluginMaster::CopyCurrentProgramTo(int32_t Destination)

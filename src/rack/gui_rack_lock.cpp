@@ -42,6 +42,7 @@ GuiRackLock::GuiRackLock(TSynth& Rack, bool Tell)
     }
     if (hung) return;
     gHung.store(true);
+    began_ = true;
     if (Tell && OnRackNotResponding) OnRackNotResponding(NotRespondingText(Rack));
 }
 
@@ -83,6 +84,14 @@ bool RackAnswersCommand(TSynth& Rack)
     if (const GuiRackLock lock(Rack, false); lock) return true;
     ShowErrorMessage(CommandRefusedText(Rack));
     return false;
+}
+
+std::shared_ptr<GuiRackLock> HoldForCommand(TSynth& Rack, bool TellEach)
+{
+    auto hold = std::make_shared<GuiRackLock>(Rack, false);
+    if (*hold) return hold;
+    if (TellEach || hold->BeganOutage()) ShowErrorMessage(CommandRefusedText(Rack));
+    return nullptr;
 }
 
 void GuardMenuClicks(TMenuItemModel& Menu, TSynth& Rack)

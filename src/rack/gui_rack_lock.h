@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class TSynth;
@@ -26,9 +27,12 @@ public:
     GuiRackLock(const GuiRackLock&) = delete;
     GuiRackLock& operator=(const GuiRackLock&) = delete;
     explicit operator bool() const { return owned_; }
+    // True when this wait was the one that found the rack not answering.
+    bool BeganOutage() const { return began_; }
 
 private:
     bool owned_ = false;
+    bool began_ = false;
 };
 
 // Told once each time the rack stops answering, with the text that names the card; the rack
@@ -44,6 +48,10 @@ std::string CommandRefusedText(TSynth& Rack);
 // For a GUI command that reads or changes the cards: true when the rack answers within the
 // wait. Otherwise the user is told which card does not answer, and the command is not done.
 bool RackAnswersCommand(TSynth& Rack);
+// The hold for one GUI command within the wait; null when the rack does not answer. Then the
+// refusal is told each time (TellEach), or only when this wait found the rack not answering, so
+// that the steps of a control being turned tell it once.
+std::shared_ptr<GuiRackLock> HoldForCommand(TSynth& Rack, bool TellEach);
 // Every click of Menu's items (and their sub-items) asks RackAnswersCommand first.
 void GuardMenuClicks(TMenuItemModel& Menu, TSynth& Rack);
 

@@ -560,6 +560,8 @@ bool TSynth::RackAnswers(std::string& Why)
     return false;
 }
 
+bool TSynth::AnswersCommand() { return rack::RackAnswersCommand(*this); }
+
 void TSynth::ReadRackSection(TStream& Stream)
 {
     TSynthConfig config;

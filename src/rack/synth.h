@@ -349,6 +349,7 @@ public:
     void SetCardBoxPosition(const TRizudUdivRecord& Record, int32_t Top, int32_t Left);
     void WriteRackSection(TStream& Stream) override;
     bool RackAnswers(std::string& Why) override;
+    bool AnswersCommand() override;
     void ReadRackSection(TStream& Stream) override;
     void ConvertVolumePanToTracks(TSequencer& Song) override;
     void ResetRack() override { NewRack(); }

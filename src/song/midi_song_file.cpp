@@ -372,7 +372,7 @@ void StoreMidiDialogFolder(const std::string& fileName)
 
 bool ImportMidiDialog(TSequencer& seq)
 {
-    if (!CheckStoppedEditAllowed(seq)) return false;
+    if (!CheckStoppedEditAllowed(seq) || !seq.RackAnswersCommand()) return false;
     struct TemplateFlag {
         TSequencer& seq;
         explicit TemplateFlag(TSequencer& s) : seq(s) { seq.TemplateLoading = true; }

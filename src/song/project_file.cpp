@@ -1025,8 +1025,11 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
     return true;
 }
 
+bool TSequencer::RackAnswersCommand() { return !FRack || FRack->AnswersCommand(); }
+
 bool TSequencer::ReadProjectFile(const std::string& fileName)
 {
+    if (!RackAnswersCommand()) return false;
     // The play clock reads the song's lists in every block: none runs while they are refilled.
     const engine::ClientSuspension suspended(EngineClient);
     return song::CheckOpenablePath(fileName) && OpenSongFile(*this, fileName) == ReadOutcome::Read;
@@ -1034,7 +1037,8 @@ bool TSequencer::ReadProjectFile(const std::string& fileName)
 
 bool TSequencer::LoadProject(const std::string& fileName)
 {
-    if (!CheckStoppedEditAllowed(*this) || !QuerySave()) return false;
+    // Asked before the question to save: a hung card would refuse that save too.
+    if (!CheckStoppedEditAllowed(*this) || !RackAnswersCommand() || !QuerySave()) return false;
     // Held until AfterLoad has resolved every track: between the rack section and that, a
     // track can still point at a card the rack no longer has, so no block may play.
     const engine::ClientSuspension suspended(EngineClient);
@@ -1049,7 +1053,7 @@ bool TSequencer::LoadProject(const std::string& fileName)
 
 bool TSequencer::OpenProjectDialog()
 {
-    if (!CheckStoppedEditAllowed(*this)) return false;
+    if (!CheckStoppedEditAllowed(*this) || !RackAnswersCommand()) return false;
     plat::FileDialogOptions options;
     options.title = "Open Project";
     options.filter = "Tolvane Files|*.cmc|Legacy Bundles(*.cmw)|*.cmw";
@@ -1144,7 +1148,7 @@ bool TSequencer::QuerySave()
 
 bool TSequencer::NewSong(bool askTemplate)
 {
-    if (!QuerySave()) return false;
+    if (!RackAnswersCommand() || !QuerySave()) return false;
     std::string name = "fUntitled";
     if (askTemplate && (!OnNewProjectDialog || !OnNewProjectDialog(*this, name))) return false;
     if (name == "fUntitled") {

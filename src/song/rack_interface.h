@@ -110,6 +110,10 @@ public:
     // Asked before a save: false, with the reason in Why, when the rack does not answer in
     // time (a card holds it and would freeze the save), so that no song goes without its rack.
     virtual bool RackAnswers(std::string& /*Why*/) { return true; }
+    // Asked before a GUI command that holds the engine off (which waits for a block a hung card
+    // never ends): false when the rack does not answer in time; the user has then been told
+    // which card does not, and the command must change nothing.
+    virtual bool AnswersCommand() { return true; }
     // True when the rack changed since it was last saved or loaded.
     virtual bool RackModified() const { return false; }
     virtual void SetRackModified(bool) {}

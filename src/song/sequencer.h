@@ -264,6 +264,9 @@ public:
     // The project file's operations (project_file.cpp); false on refusal, cancel or failure.
     bool WriteProjectFile(const std::string& fileName, bool updateStamps);
     bool ReadProjectFile(const std::string& fileName);
+    // Asked first by a command that holds the engine off: false when the rack does not answer,
+    // the user then told which card does not; the command must change nothing.
+    bool RackAnswersCommand();
     bool LoadProject(const std::string& fileName);
     bool OpenProjectDialog();
     bool SaveProject(bool saveAs);

@@ -172,6 +172,16 @@ void TSPThemeGUIControl::EndUpdate()
     if (UpdateCount > 0 && --UpdateCount == 0) Notify = true;
 }
 
+void TSPThemeGUIControl::CancelPress()
+{
+    if (Pressed) EndUpdate();
+    if (CapturedControl == this) CapturedControl = nullptr;
+    EndPress();
+    // The button let go later does not move the cursor a second time.
+    SavedCursorX = SavedCursorY = -1;
+    Invalidate(false);
+}
+
 void TSPThemeGUIControl::BeginEdit()
 {
     if (OnBeginEdit) OnBeginEdit();

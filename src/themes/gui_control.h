@@ -176,6 +176,9 @@ public:
     bool IsUpdating() const { return UpdateCount > 0; }
     void BeginEdit();
     void EndEdit();
+    // Ends a press or drag at once, as if the button were let go: the value it reported was
+    // refused, and the control shows its owner's value again.
+    void CancelPress();
 
     // Any thread: queue one repaint (at most one pending per control).
     void Invalidate(bool full);

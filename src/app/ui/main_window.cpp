@@ -339,7 +339,8 @@ void TAForm_Main::AddFileMenu(QMenuBar* bar)
         FProject.ExportAudio();
     });
     AddItem(FFileMenu, "ImportMIDI1", "Import MIDI...", {}, [this] {
-        if (!EditCheck()) return;
+        // Asked before the song is held off: that waits for a block a hung card never ends.
+        if (!EditCheck() || !FSeq.RackAnswersCommand()) return;
         bool imported = false;
         {
             // The song is not rendered while it is replaced.
@@ -1176,6 +1177,7 @@ void TAForm_Main::OpenFileByExt(const std::string& Name)
         FSeq.LoadProject(Name);
         break;
     case app::HandedFileKind::Midi: {
+        if (!FSeq.RackAnswersCommand()) break;
         std::string error;
         if (ImportMidiFile(FSeq, Name, error)) {
             RefreshSong(false, true);

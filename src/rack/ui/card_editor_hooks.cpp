@@ -32,16 +32,13 @@ void InstallCardEditorCommands()
     };
     // A card that hangs in its render holds the cards' lock: the editor's commands wait a bounded
     // time for it, then name the card and do nothing.
-    cards::Hooks().HoldForCommand = [](TDSPPLuginX& Card) -> std::shared_ptr<void> {
+    cards::Hooks().HoldForCommand = [](TDSPPLuginX& Card, cards::Refusal Tell) -> std::shared_ptr<void> {
         TSynth* rack = RackOf(Card);
         if (!rack) {
             Card.Lock();
             return std::shared_ptr<TDSPPLuginX>(&Card, [](TDSPPLuginX* C) { C->Unlock(); });
         }
-        auto hold = std::make_shared<GuiRackLock>(*rack, false);
-        if (*hold) return hold;
-        ShowErrorMessage(CommandRefusedText(*rack));
-        return nullptr;
+        return HoldForCommand(*rack, Tell == cards::Refusal::TellEach);
     };
     Hooks().CloseCardEditors = cards::CloseEditorWindows;
     cards::EditorHooks().Activated = [](TDSPPLuginX& Card) {

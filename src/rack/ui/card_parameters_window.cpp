@@ -83,17 +83,26 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override
     {
         const QPoint p = Event->position().toPoint();
-        list_.MouseDown(Event->button() == Qt::LeftButton, p.x(), p.y());
+        if (const auto hold = StepHold(); hold) list_.MouseDown(Event->button() == Qt::LeftButton, p.x(), p.y());
         update();
     }
     void mouseMoveEvent(QMouseEvent* Event) override
     {
         const QPoint p = Event->position().toPoint();
-        if (Event->buttons() & Qt::LeftButton) list_.MouseMove(p.x(), p.y());
+        if (!(Event->buttons() & Qt::LeftButton)) return;
+        if (const auto hold = StepHold(); hold) list_.MouseMove(p.x(), p.y());
     }
     void mouseReleaseEvent(QMouseEvent*) override { list_.MouseUp(); }
 
 private:
+    // A step of a row while a card hangs in its render is refused, told once, and ends the drag.
+    std::shared_ptr<rack::GuiRackLock> StepHold()
+    {
+        auto hold = rack::HoldForCommand(rack_, false);
+        if (!hold) list_.MouseUp();
+        return hold;
+    }
+
     CardParameterList& list_;
     TSynth& rack_;
 };

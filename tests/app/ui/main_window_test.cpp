@@ -762,16 +762,17 @@ TEST_F(MainWindow, KeyRecordKeysAreLearnedOnlyWhileTheButtonIsHeld)
 
 namespace {
 
-// File > Save, found by its caption as a user reads it.
-void ChooseFileSave(TAForm_Main& main)
+// An item of the File menu, found by its caption as a user reads it.
+void ChooseFileItem(TAForm_Main& main, const QString& Caption)
 {
     QMenu* file = main.findChild<QMenu*>("miFile1");
     ASSERT_NE(file, nullptr);
     emit file->aboutToShow();
     for (QAction* a : file->actions())
-        if (a->text() == QStringLiteral("Save")) return a->trigger();
-    ADD_FAILURE() << "no Save in the File menu";
+        if (a->text() == Caption) return a->trigger();
+    ADD_FAILURE() << "no " << Caption.toStdString() << " in the File menu";
 }
+void ChooseFileSave(TAForm_Main& main) { ChooseFileItem(main, QStringLiteral("Save")); }
 
 TEST_F(MainWindow, FileSaveRefusesAReadOnlySongAndOffersSaveAs)
 {
@@ -814,6 +815,36 @@ TEST_F(MainWindow, FileSaveWhileACardHoldsTheRackSaysSoAndKeepsTheSongModified)
     EXPECT_TRUE(ui.AllAnswered());
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_FALSE(seq().Modified);
+    rack::GuiLockWaitMs = savedWait;
+}
+
+// Opening or making a song holds the engine off, which waits for the block a hung card never
+// ends: each is refused first with the card's name, asks nothing and leaves the song as it was.
+TEST_F(MainWindow, OpeningASongWhileACardHoldsTheRackIsRefusedAndTheSongStays)
+{
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    rack::GuiLockWaitMs = 50;
+    seq().Modified = true;
+    const std::string name = seq().FileName;
+    const int32_t tracks = seq().Tracks().Count();
+    {
+        const tlv_test::HungCard hung("SPCHORUS1LIB.DLL");
+        for (const char* item : {"Open", "New", "Import MIDI..."}) {
+            SCOPED_TRACE(item);
+            ui.ExpectMessage("The plug-in card SPCHORUS1LIB.DLL is not responding. The command was not done; "
+                             "nothing was changed.",
+                             mrOk);
+            ChooseFileItem(*main, QString::fromLatin1(item));
+            EXPECT_TRUE(ui.AllAnswered());
+        }
+        EXPECT_TRUE(seq().Modified);
+        EXPECT_EQ(seq().FileName, name);
+        EXPECT_EQ(seq().Tracks().Count(), tracks);
+    }
+    // Answering again, File > Open asks for the file.
+    ui.ExpectOpenFile(false);
+    ChooseFileItem(*main, QStringLiteral("Open"));
+    EXPECT_TRUE(ui.AllAnswered());
     rack::GuiLockWaitMs = savedWait;
 }
 

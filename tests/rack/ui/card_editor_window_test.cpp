@@ -70,6 +70,12 @@ protected:
         return Rig.Rack->LastAdded ? Rig.Rack->LastAdded->Card() : nullptr;
     }
     static TDSPEditorWindow* Editor(TDSPPLuginX& Card) { return dynamic_cast<TDSPEditorWindow*>(Card.Editor.get()); }
+    // The window of Card, opened as its editor button opens it.
+    static TDSPEditorWindow* ShowEditor(TDSPPLuginX& Card)
+    {
+        Card.ShowEditor();
+        return Editor(Card);
+    }
     static QAction* Tool(TDSPEditorWindow& Window, const QString& Text)
     {
         emit Window.Tools()->aboutToShow();
@@ -447,4 +453,54 @@ TEST_F(CardEditorWindow, APhysicalCardsColumnsAndLfoKnobsAnswerTheirDrags)
         for (int32_t i = 0; i < card->ParameterCount; ++i)
             if (i != c.Param) EXPECT_EQ(card->GetParameterNormalized(i), before[size_t(i)]) << i;
     }
+}
+
+// Turning a control of the body while a card hangs in its render: the first refused step says
+// which card does not answer and ends the drag; later steps and presses are refused quietly;
+// the card keeps its value, a refresh of the window returns, and once the card answers the
+// same drag turns the control.
+TEST_F(CardEditorWindow, TurningAControlWhileACardHangsIsRefusedOnceAndEndsTheDrag)
+{
+    RackFixture rig;
+    TDSPPLuginX* card = AddCard(rig, kDelayLibrary);
+    ASSERT_NE(card, nullptr);
+    TDSPEditorWindow* window = ShowEditor(*card);
+    ASSERT_NE(window, nullptr);
+    QWidget& panel = *window->Panel();
+    TSPThemeGUIControl* wet = card->Body->FindControl(kWetParameter);
+    ASSERT_NE(wet, nullptr);
+    const QPoint centre(wet->AbsLeft + wet->Width / 2, wet->AbsTop + wet->Height / 2);
+    const auto send = [&](QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held) {
+        QMouseEvent e(Type, QPointF(At), panel.mapToGlobal(QPointF(At)), Button, Held, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &e);
+    };
+    const float before = card->GetParameterNormalized(kWetParameter);
+    const std::string refused = "The plug-in card " + rig.Rack->LastAdded->Caption + " (" + kDelayLibrary +
+                                ") is not responding. The command was not done; nothing was changed.";
+    ASSERT_TRUE(rack::RackAnswersCommand(*rig.Rack)); // no outage left over
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    rack::GuiLockWaitMs = 50;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(refused, mrOk);
+        const tlv_test::HungCard hung(kDelayLibrary);
+        send(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, centre - QPoint(0, 10), Qt::NoButton, Qt::LeftButton);
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_FALSE(wet->Pressed);
+        EXPECT_EQ(CapturedControl, nullptr);
+        send(QEvent::MouseMove, centre - QPoint(0, 30), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, centre - QPoint(0, 30), Qt::LeftButton, Qt::NoButton);
+        // A second drag, and a click that steps the value, while the card still hangs.
+        Drag(panel, centre, centre - QPoint(0, 40));
+        send(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(ui.Prompts().size(), 1u);
+        EXPECT_EQ(card->GetParameterNormalized(kWetParameter), before);
+        EXPECT_EQ(wet->GetValue(), before);
+        card->RefreshHook();
+    }
+    Drag(panel, centre, centre - QPoint(0, 40));
+    EXPECT_NE(card->GetParameterNormalized(kWetParameter), before);
+    rack::GuiLockWaitMs = savedWait;
 }

@@ -28,6 +28,12 @@ void Mouse(QWidget& Widget, QEvent::Type Type, QPoint At, Qt::MouseButtons Held)
                   Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held, Qt::NoModifier);
     QApplication::sendEvent(&Widget, &e);
 }
+// The box of a command refused while the card of Record hangs.
+std::string RefusedText(const TRizudUdivRecord& Record)
+{
+    return "The plug-in card " + Record.Caption + " (" + Record.LibraryName +
+           ") is not responding. The command was not done; nothing was changed.";
+}
 } // namespace
 
 TEST(CardParametersWindow, RowsTakeTheMouseAndAllKeepsTheFramework)
@@ -105,15 +111,50 @@ TEST(CardParametersWindow, AProgramChosenWhileACardHangsIsRefusedAndTheListShows
     rack::GuiLockWaitMs = 50;
     {
         tlv_test::ScriptedUserInterface ui;
-        ui.ExpectMessage("The plug-in card " + record->Caption + " (" + record->LibraryName +
-                             ") is not responding. The command was not done; nothing was changed.",
-                         mrOk);
+        ui.ExpectMessage(RefusedText(*record), mrOk);
         const tlv_test::HungCard hung(record->LibraryName.c_str());
         window.Programs()->setCurrentIndex(program == 0 ? 1 : 0);
         EXPECT_TRUE(ui.AllAnswered());
     }
     EXPECT_EQ(effect->CurrentProgram, program);
     EXPECT_EQ(window.Programs()->currentIndex(), program);
+    rack::GuiLockWaitMs = savedWait;
+    rack::ui::FreeCardParameters(*rig.Rack);
+}
+
+// A row's bar dragged while a card hangs in its render: the press is refused once with the
+// card's name, the drag that follows is refused quietly, and the card keeps its value; once the
+// card answers, the same drag sets it.
+TEST(CardParametersWindow, ARowDraggedWhileACardHangsIsRefusedOnceAndTheCardKeepsItsValue)
+{
+    RackFixture rig;
+    TRizudUdivRecord* record = rig.Add(MakeEffect, false);
+    TDSPPLuginX* effect = record->Card();
+    TAForm_RizudUdiv& window = rack::ui::ShowCardParameters(*rig.Rack, *effect);
+    QWidget& rows = *window.Rows();
+    const int y = cards_test::kEffectGain * CardParameterList::kRowHeight + 8;
+    const auto drag = [&] {
+        Mouse(rows, QEvent::MouseButtonPress, {CardParameterList::kBarLeft, y}, Qt::LeftButton);
+        Mouse(rows, QEvent::MouseMove, {CardParameterList::kBarRight, y}, Qt::LeftButton);
+        Mouse(rows, QEvent::MouseButtonRelease, {CardParameterList::kBarRight, y}, Qt::NoButton);
+    };
+    const float before = effect->GetParameterNormalized(cards_test::kEffectGain);
+    ASSERT_NE(before, 1.0f);
+    ASSERT_TRUE(rack::RackAnswersCommand(*rig.Rack)); // no outage left over
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    rack::GuiLockWaitMs = 50;
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage(RefusedText(*record), mrOk);
+        const tlv_test::HungCard hung(record->LibraryName.c_str());
+        drag();
+        drag();
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(ui.Prompts().size(), 1u);
+        EXPECT_EQ(effect->GetParameterNormalized(cards_test::kEffectGain), before);
+    }
+    drag();
+    EXPECT_FLOAT_EQ(effect->GetParameterNormalized(cards_test::kEffectGain), 1.0f);
     rack::GuiLockWaitMs = savedWait;
     rack::ui::FreeCardParameters(*rig.Rack);
 }
