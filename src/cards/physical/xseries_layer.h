@@ -413,8 +413,8 @@ protected:
         const float* m2 = X.Models[1]->OutputBlock + X.BlockCursor;
         const float* e1 = this->Env1Block.data();
         const float* e2 = this->Env2Block.data();
-        // The settings in locals, so the stores into the work blocks cannot make the loop read
-        // them again and it runs vectorised.
+        // The settings in locals: the stores into the work blocks would make the loop read
+        // them again at every sample.
         const zrp::OscSettings& o1 = this->Osc[0];
         const zrp::OscSettings& o2 = this->Osc[1];
         const float w11 = o1.EnvWeight[0], w12 = o1.EnvWeight[1], l1 = o1.LeftGain, r1 = o1.RightGain;

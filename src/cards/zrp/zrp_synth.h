@@ -1384,8 +1384,8 @@ protected:
         const float a1 = State->Envs[0].Amount, a2 = State->Envs[1].Amount;
         const float* e1 = Env1Block.data();
         const float* e2 = Env2Block.data();
-        // The work blocks through local pointers: the adds into the mix cannot then make the
-        // loop reload the vectors' storage, and it runs vectorised.
+        // The work blocks through local pointers: the adds into the mix would make the loop
+        // reload the vectors' storage at every sample.
         const float* wl = WorkL.data();
         const float* wr = WorkR.data();
         float* mixL = ZRPMixLeft() + Offset;
