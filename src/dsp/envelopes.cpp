@@ -261,6 +261,14 @@ void TDSPADSR::RenderBlock(float* Buffer, float Gain)
         // The stage is chosen once per block; its formula runs on, capped at its end value.
         const int32_t p = Position;
         const int32_t A = AttackLength;
+        if (p >= A + DecayLength && !Crossfading) {
+            // Held at the sustain level: one value for the whole block.
+            Level = EffectiveSustain;
+            std::fill(Buffer, Buffer + n, out(Level));
+            HeldLevel = Level;
+            OutputValue = Buffer[n - 1];
+            return;
+        }
         for (int32_t j = 0; j < n; ++j) {
             float v;
             if (p < A) {

@@ -421,16 +421,31 @@ protected:
         const float* m2 = X.Models[1]->OutputBlock + X.BlockCursor;
         const float* e1 = this->Env1Block.data();
         const float* e2 = this->Env2Block.data();
+        // The settings in locals: the stores into the work blocks would make the loop read
+        // them again at every sample.
         const zrp::OscSettings& o1 = this->Osc[0];
         const zrp::OscSettings& o2 = this->Osc[1];
+        const float w11 = o1.EnvWeight[0], w12 = o1.EnvWeight[1], l1 = o1.LeftGain, r1 = o1.RightGain;
         // The engine's "Gain" applies to every voice sample, as in the two-oscillator render.
         const float gain = this->State->Gain;
-        const float a1 = X.Amounts[0] * gain, a2 = X.Model2Runs ? X.Amounts[1] * gain : 0.0f;
+        const float a1 = X.Amounts[0] * gain;
+        if (!X.Model2Runs) {
+            // Model 2's silent block would add exact zeros.
+            for (int32_t j = 0; j < S; ++j) {
+                const float w = m1[j] * a1 * (w11 * e1[j] + w12 * e2[j]);
+                L[j] = w * l1;
+                R[j] = w * r1;
+            }
+            X.BlockCursor += S;
+            return;
+        }
+        const float w21 = o2.EnvWeight[0], w22 = o2.EnvWeight[1], l2 = o2.LeftGain, r2 = o2.RightGain;
+        const float a2 = X.Amounts[1] * gain;
         for (int32_t j = 0; j < S; ++j) {
-            const float w = m1[j] * a1 * (o1.EnvWeight[0] * e1[j] + o1.EnvWeight[1] * e2[j]);
-            const float y = m2[j] * a2 * (o2.EnvWeight[0] * e1[j] + o2.EnvWeight[1] * e2[j]);
-            L[j] = w * o1.LeftGain + y * o2.LeftGain;
-            R[j] = w * o1.RightGain + y * o2.RightGain;
+            const float w = m1[j] * a1 * (w11 * e1[j] + w12 * e2[j]);
+            const float y = m2[j] * a2 * (w21 * e1[j] + w22 * e2[j]);
+            L[j] = w * l1 + y * l2;
+            R[j] = w * r1 + y * r2;
         }
         X.BlockCursor += S;
     }

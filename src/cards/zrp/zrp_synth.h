@@ -1513,12 +1513,16 @@ protected:
         const float a1 = State->Envs[0].Amount, a2 = State->Envs[1].Amount;
         const float* e1 = Env1Block.data();
         const float* e2 = Env2Block.data();
+        // The work blocks through local pointers: the adds into the mix would make the loop
+        // reload the vectors' storage at every sample.
+        const float* wl = WorkL.data();
+        const float* wr = WorkR.data();
         float* mixL = ZRPMixLeft() + Offset;
         float* mixR = ZRPMixRight() + Offset;
         for (int32_t i = 0; i < S; ++i) {
             const float gain = (1.0f - (1.0f - e1[i]) * a1) * (1.0f - (1.0f - e2[i]) * a2) * gate[i];
-            mixL[i] += WorkL[i] * gain;
-            mixR[i] += WorkR[i] * gain;
+            mixL[i] += wl[i] * gain;
+            mixR[i] += wr[i] * gain;
         }
     }
 
