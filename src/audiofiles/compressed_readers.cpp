@@ -349,9 +349,25 @@ bool TOGGFile::ReadHeader()
 int32_t TOGGFile::ReadSamples(void* buffer, int32_t count)
 {
     if (!Opened || count <= 0) return 0;
-    alignas(int16_t) uint8_t block[kVorbisRead];
+    auto* out = static_cast<int16_t*>(buffer);
+    // What the ring holds goes first; then the decoder writes straight into the caller's buffer
+    // while a whole read fits there, so that long decodes copy nothing twice.
+    int32_t done = RingPop(out, count);
     int bad = 0;
+    while (count - done >= kVorbisRead / 2 && !atEnd_) {
+        int32_t bytes = 0;
+        const int32_t r = vbDecRead(VorbisInfo, reinterpret_cast<uint8_t*>(out + done), kVorbisRead, bytes);
+        if (r != 0 && r != VB_END_OF_STREAM) {
+            if (++bad > kMaxBadBlocks) atEnd_ = true;
+            continue;
+        }
+        done += bytes / 2;
+        if (r == VB_END_OF_STREAM) atEnd_ = true;
+    }
+    if (done == count || atEnd_) return done + RingPop(out + done, count - done);
+    alignas(int16_t) uint8_t block[kVorbisRead];
     // The stream's end decides, not the rounded length: the last milliseconds are kept.
+    count -= done;
     while (RingCount < count && !atEnd_ && RingFree() >= kVorbisRead / 2) {
         int32_t bytes = 0;
         const int32_t r = vbDecRead(VorbisInfo, block, kVorbisRead, bytes);
@@ -362,7 +378,7 @@ int32_t TOGGFile::ReadSamples(void* buffer, int32_t count)
         RingPush(reinterpret_cast<int16_t*>(block), bytes / 2);
         if (r == VB_END_OF_STREAM) atEnd_ = true;
     }
-    return RingPop(static_cast<int16_t*>(buffer), count);
+    return done + RingPop(out + done, count);
 }
 
 int64_t TOGGFile::GetTimePos() { return Opened ? VorbisInfo.PositionMs : 0; }

@@ -2,6 +2,7 @@
 #include "audiofiles/disk_streamer.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <lame/lame.h>
 #include <sndfile.h>
 #include <vorbis/vorbisenc.h>
@@ -89,7 +90,10 @@ public:
         uint8_t fmt[kWaveFormatExBytes];
         EncodeWaveFormat(format, fmt);
         FHeader.clear();
-        const auto tag = [&](const char* t) { FHeader.insert(FHeader.end(), t, t + 4); };
+        const auto tag = [&](const char* t) {
+            for (int k = 0; k < 4; ++k)
+                FHeader.push_back(uint8_t(t[k]));
+        };
         const auto u32 = [&](uint32_t v) {
             uint8_t b[4];
             riff::Put32(b, v);
@@ -158,6 +162,17 @@ public:
             return false;
         }
         if (PutAll(FFile, bytes, size)) return true;
+        Error = "Could not write the file.";
+        return false;
+    }
+    // Drops what was written after the first Frames frames.
+    bool Keep(int64_t Frames)
+    {
+        const int64_t bytes = Frames * FFormat.nChannels * (FFormat.wBitsPerSample / 8);
+        if (bytes >= FData) return true;
+        FData = std::max<int64_t>(bytes, 0);
+        if (std::fflush(FFile) == 0 && ftruncate(fileno(FFile), off_t(int64_t(FHeader.size()) + FData)) == 0)
+            return true;
         Error = "Could not write the file.";
         return false;
     }
@@ -594,6 +609,66 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
     }
     if (!output.Commit()) {
         ShowErrorMessage("Could not write " + target + ".");
+        return false;
+    }
+    return true;
+}
+
+struct PcmStreamWriter::Parts {
+    explicit Parts(const std::string& Target) : Output(Target) {}
+    plat::AtomicFileWriter Output;
+    FilePtr File;
+    std::unique_ptr<PcmEncoder> Encoder;
+    std::unique_ptr<EarlyWriteback> Writeback;
+    int32_t Channels = 2;
+    std::vector<float> Folded;
+};
+
+PcmStreamWriter::PcmStreamWriter(const std::string& Target, const TWaveFormatEx& Format)
+    : FParts(std::make_unique<Parts>(Target))
+{
+    Parts& p = *FParts;
+    if (!p.Output.Failed()) p.File.reset(std::fopen(p.Output.TemporaryName().c_str(), "wb"));
+    if (p.Output.Failed() || !p.File) {
+        FError = "Cannot create " + Target + ".";
+        return;
+    }
+    p.Channels = Format.nChannels;
+    p.Encoder = std::make_unique<PcmEncoder>(p.File.get(), Format);
+    p.Writeback = std::make_unique<EarlyWriteback>(p.File.get());
+    if (!p.Encoder->Error.empty()) FError = "Could not write " + Target + ".";
+}
+
+PcmStreamWriter::~PcmStreamWriter() = default;
+
+bool PcmStreamWriter::Write(const float* Stereo, int32_t Frames)
+{
+    if (!FError.empty()) return false;
+    Parts& p = *FParts;
+    const float* values = Stereo;
+    if (p.Channels != 2) {
+        p.Folded.resize(size_t(std::max(Frames, 0)));
+        for (int32_t i = 0; i < Frames; ++i)
+            p.Folded[size_t(i)] = (Stereo[2 * i] + Stereo[2 * i + 1]) * 0.5f;
+        values = p.Folded.data();
+    }
+    if (p.Encoder->Write(values, Frames) && p.Writeback->Step()) return true;
+    const std::string why = errno ? std::string(": ") + std::strerror(errno) : "";
+    if (p.Encoder->Error.empty())
+        FError = "Could not write " + p.Output.Target() + why + ".";
+    else
+        FError = p.Encoder->Error + " (" + p.Output.Target() + why + ")";
+    return false;
+}
+
+bool PcmStreamWriter::Commit(int64_t Frames)
+{
+    if (!FError.empty()) return false;
+    Parts& p = *FParts;
+    const bool done = p.Encoder->Keep(Frames) && p.Encoder->Finish();
+    p.Encoder.reset();
+    if (!done || std::fclose(p.File.release()) != 0 || !p.Output.Commit()) {
+        FError = "Could not write " + p.Output.Target() + ".";
         return false;
     }
     return true;

@@ -59,16 +59,55 @@ int32_t RenderRate(const TAudioFormat& f)
     }
 }
 
-// The float render of one range, written as a stereo float wave after its 44-byte header.
-class RangeRender {
+// The float work file an encoder reads afterwards: a stereo float wave after its 44-byte header.
+class FloatWorkSink {
 public:
-    RangeRender(song::OfflineRenderSession& session, const ExportAudioOptions& o, int32_t rate)
-        : s_(session), o_(o), rate_(rate)
+    FloatWorkSink(std::FILE* file, int32_t rate) : file_(file), rate_(rate) {}
+    bool Begin()
     {
+        const TWaveHeader header{};
+        return std::fwrite(header.data(), 1, header.size(), file_) == header.size();
+    }
+    bool Write(const float* block, int32_t floats)
+    {
+        return std::fwrite(block, sizeof(float), size_t(floats), file_) == size_t(floats);
+    }
+    // Keeps the first floats values written.
+    bool End(int64_t floats)
+    {
+        if (floats * 4 > int64_t(UINT32_MAX) - int64_t(kWaveHeaderBytes)) return false;
+        TWaveFormatEx format;
+        MakeFloatWaveFormat(2, uint32_t(rate_), format);
+        const TWaveHeader sized = WaveHeaderFor(format, uint32_t(floats * 4));
+        return std::fflush(file_) == 0 && ftruncate(fileno(file_), off_t(kWaveHeaderBytes + floats * 4)) == 0 &&
+               std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(sized.data(), 1, sized.size(), file_) == sized.size() &&
+               std::fflush(file_) == 0;
     }
 
-    // False when the work file could not be written.
-    bool Run(std::FILE* file)
+private:
+    std::FILE* file_;
+    int32_t rate_;
+};
+
+// A wave target that takes the render as it comes: nothing is read back.
+class PcmTargetSink {
+public:
+    explicit PcmTargetSink(files::PcmStreamWriter& writer) : w_(writer) {}
+    bool Begin() { return w_.Error().empty(); }
+    bool Write(const float* block, int32_t floats) { return w_.Write(block, floats / 2); }
+    bool End(int64_t floats) { return w_.Commit(floats / 2); }
+
+private:
+    files::PcmStreamWriter& w_;
+};
+
+// The float render of one range into a sink that takes stereo float blocks.
+class RangeRender {
+public:
+    RangeRender(song::OfflineRenderSession& session, const ExportAudioOptions& o) : s_(session), o_(o) {}
+
+    // False when the sink could not take the render.
+    template <class Sink> bool Run(Sink& sink)
     {
         auto& hooks = song::ExportAudioHooks();
         if (hooks.ShowProgress) {
@@ -90,8 +129,7 @@ public:
         if (!o_.WholeSong && o_.PrePlay) PrePlay(block);
         s_.Start(o_.StartTick);
         plat::ProgressStep step(0, "", "Synthesizing...", "", 250);
-        const TWaveHeader header{};
-        if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return false;
+        if (!sink.Begin()) return false;
         int64_t written = 0, lastLoud = 0;
         int32_t tail = 0, shown = -1;
         bool started = !o_.WholeSong, beyond = false;
@@ -107,7 +145,7 @@ public:
             }
             if (!started) started = Above(block, kStartLevel);
             if (started) {
-                if (std::fwrite(block.data(), sizeof(float), size_t(floats), file) != size_t(floats)) return false;
+                if (!sink.Write(block.data(), floats)) return false;
                 if (o_.WholeSong && Above(block, kEndLevel)) lastLoud = written + floats;
                 written += floats;
             }
@@ -137,13 +175,7 @@ public:
             }
         }
         if (lastLoud > 0 && lastLoud < written - floats - 1) written = lastLoud;
-        if (written * 4 > int64_t(UINT32_MAX) - int64_t(kWaveHeaderBytes)) return false;
-        TWaveFormatEx format;
-        MakeFloatWaveFormat(2, uint32_t(rate_), format);
-        const TWaveHeader sized = WaveHeaderFor(format, uint32_t(written * 4));
-        return std::fflush(file) == 0 && ftruncate(fileno(file), off_t(kWaveHeaderBytes + written * 4)) == 0 &&
-               std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(sized.data(), 1, sized.size(), file) == sized.size() &&
-               std::fflush(file) == 0;
+        return sink.End(written);
     }
 
     bool Stopped = false;
@@ -171,7 +203,6 @@ private:
 
     song::OfflineRenderSession& s_;
     const ExportAudioOptions& o_;
-    int32_t rate_;
 };
 
 // Appends the sampler's unity-note chunk to a finished wave file and fixes its RIFF size.
@@ -288,23 +319,36 @@ bool ExportAudioWithOptions(song::PlayClock& clock, const ExportAudioOptions& o)
                 target = song::SampleFileName(o.FileName, key);
                 seq.SetGlobalTranspose(session.SavedTranspose() + o.Transpose + key - keyMin);
             }
-            fnd::ForceFolders(AudioTempFolder);
-            fnd::WorkFile work(AudioTempFolder, "exporter", ".wav");
-            if (!work.File()) {
-                ShowErrorMessage("Cannot create " + (work.Name().empty() ? AudioTempFolder : work.Name()) + ".");
-                return false;
+            RangeRender render(session, o);
+            if (o.Format.Style == STYLE_PCM && !o.Normalize) {
+                // Nothing to measure first: the render goes straight into the target's samples.
+                files::PcmStreamWriter writer(target, o.Format.PCMFormat);
+                PcmTargetSink sink(writer);
+                if (!render.Run(sink) && !render.Stopped) {
+                    ShowErrorMessage(writer.Error().empty() ? "Could not write " + target + "." : writer.Error());
+                    return false;
+                }
+                ok = !render.Stopped;
+                if (!ok) break;
+            } else {
+                fnd::ForceFolders(AudioTempFolder);
+                fnd::WorkFile work(AudioTempFolder, "exporter", ".wav");
+                if (!work.File()) {
+                    ShowErrorMessage("Cannot create " + (work.Name().empty() ? AudioTempFolder : work.Name()) + ".");
+                    return false;
+                }
+                FloatWorkSink sink(work.File(), rate);
+                if (!render.Run(sink)) {
+                    ShowErrorMessage("Could not write " + work.Name() + ".");
+                    return false;
+                }
+                work.Close();
+                if (render.Stopped) {
+                    ok = false;
+                    break;
+                }
+                ok = Encode(work.Name(), target, o);
             }
-            RangeRender render(session, o, rate);
-            if (!render.Run(work.File())) {
-                ShowErrorMessage("Could not write " + work.Name() + ".");
-                return false;
-            }
-            work.Close();
-            if (render.Stopped) {
-                ok = false;
-                break;
-            }
-            ok = Encode(work.Name(), target, o);
             const bool waveStyle = o.Format.Style == STYLE_PCM || o.Format.Style == STYLE_ACM;
             if (ok && selection && waveStyle) ok = AppendSampleChunk(target, key);
             if (ok && bank) {

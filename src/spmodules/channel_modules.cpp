@@ -93,15 +93,16 @@ bool TOutPutChannelSum::GetProcessMethod(TDSPRoutine& Method, int16_t Voice)
     return true;
 }
 
-void TOutPutChannelSum::Interleave() { InterleavePair(FStereo.Data(), FLeft, FRight, FLength); }
+void TOutPutChannelSum::Interleave()
+{
+    if (!Planar) InterleavePair(FStereo.Data(), FLeft, FRight, FLength);
+}
 
 bool TOutPutChannelSum::AnyNonZero() const
 {
-    const float* p = FStereo.Data();
     // -0.0 == 0.0, so negative zero counts as silence too.
-    for (int32_t i = 0; i < 2 * FLength; ++i)
-        if (p[i] != 0.0f) return true;
-    return false;
+    const auto any = [](const float* p, int32_t n) { return std::any_of(p, p + n, [](float v) { return v != 0.0f; }); };
+    return Planar ? any(FLeft, FLength) || any(FRight, FLength) : any(FStereo.Data(), 2 * FLength);
 }
 
 bool TOutPutChannelSum::RunProcessList()

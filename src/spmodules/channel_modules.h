@@ -51,6 +51,8 @@ public:
 
     float Volume = 1.0f;
     float Pan = 0.5f;
+    // Set by a consumer that copies the two inputs itself: no interleaved block is made.
+    bool Planar = false;
 
 private:
     bool AnyNonZero() const;

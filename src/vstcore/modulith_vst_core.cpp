@@ -67,40 +67,6 @@ void WriteRing(vst::Ring& R, const float* Source, int32_t Frames)
     R.Write = w;
 }
 
-// One design block of interleaved stereo (or zeros) into the left and right rings, which
-// move together: a single pass that splits the pairs.
-void WriteStereoRings(vst::Ring& L, vst::Ring& R, const float* Source, int32_t Frames)
-{
-    float* __restrict l = L.Buffer.data();
-    float* __restrict r = R.Buffer.data();
-    int32_t w = L.Write;
-    for (int32_t done = 0; done < Frames;) {
-        const int32_t n = std::min(Frames - done, vst::kRingLength - w);
-        if (Source) {
-            const float* __restrict from = Source + 2 * done;
-            int32_t i = 0;
-#if defined(__SSE2__)
-            // The build does not vectorise loops by itself; this copy runs every block.
-            for (; i + 4 <= n; i += 4) {
-                const __m128 a = _mm_loadu_ps(from + 2 * i), b = _mm_loadu_ps(from + 2 * i + 4);
-                _mm_storeu_ps(l + w + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-                _mm_storeu_ps(r + w + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-            }
-#endif
-            for (; i < n; ++i) {
-                l[w + i] = from[2 * i];
-                r[w + i] = from[2 * i + 1];
-            }
-        } else {
-            std::fill(l + w, l + w + n, 0.0f);
-            std::fill(r + w, r + w + n, 0.0f);
-        }
-        done += n;
-        w = w + n == vst::kRingLength ? 0 : w + n;
-    }
-    L.Write = R.Write = w;
-}
-
 // Frames samples from the ring into Out, replacing or adding; true when one is audible.
 bool ReadRing(vst::Ring& R, float* Out, int32_t Frames, bool Replacing)
 {
@@ -114,17 +80,36 @@ bool ReadRing(vst::Ring& R, float* Out, int32_t Frames, bool Replacing)
         int32_t i = 0;
 #if defined(__SSE2__)
         // One pass for the level and the copy; max(v, peak) keeps peak for a NaN, as std::max does.
+        // Two level chains: at host blocks of a millisecond one chain's latency was most of the call.
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        __m128 peaks = _mm_setzero_ps();
+        __m128 peaks = _mm_setzero_ps(), peaks2 = _mm_setzero_ps();
+        if (Replacing) {
+            for (; i + 8 <= n; i += 8) {
+                const __m128 v = _mm_loadu_ps(from + i), w = _mm_loadu_ps(from + i + 4);
+                peaks = _mm_max_ps(_mm_and_ps(v, magnitude), peaks);
+                peaks2 = _mm_max_ps(_mm_and_ps(w, magnitude), peaks2);
+                _mm_storeu_ps(to + i, v);
+                _mm_storeu_ps(to + i + 4, w);
+            }
+        } else {
+            for (; i + 8 <= n; i += 8) {
+                const __m128 v = _mm_loadu_ps(from + i), w = _mm_loadu_ps(from + i + 4);
+                peaks = _mm_max_ps(_mm_and_ps(v, magnitude), peaks);
+                peaks2 = _mm_max_ps(_mm_and_ps(w, magnitude), peaks2);
+                _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), v));
+                _mm_storeu_ps(to + i + 4, _mm_add_ps(_mm_loadu_ps(to + i + 4), w));
+            }
+        }
         for (; i + 4 <= n; i += 4) {
             const __m128 v = _mm_loadu_ps(from + i);
-            peaks = _mm_max_ps(_mm_and_ps(v, magnitude), peaks);
+            peaks2 = _mm_max_ps(_mm_and_ps(v, magnitude), peaks2);
             _mm_storeu_ps(to + i, Replacing ? v : _mm_add_ps(_mm_loadu_ps(to + i), v));
         }
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, peaks);
-        for (const float lane : lanes)
-            peak = std::max(peak, lane);
+        // Only whether the level passes the threshold matters, so the lanes' order does not.
+        peaks = _mm_max_ps(peaks2, peaks);
+        peaks = _mm_max_ps(_mm_movehl_ps(peaks, peaks), peaks);
+        peaks = _mm_max_ss(_mm_shuffle_ps(peaks, peaks, 1), peaks);
+        peak = std::max(peak, _mm_cvtss_f32(peaks));
 #endif
         for (; i < n; ++i) {
             peak = std::max(peak, std::fabs(from[i]));
@@ -286,7 +271,10 @@ void TModulithVSTCore::AnnounceAutomation(int32_t Index, float Value)
 
 void TModulithVSTCore::AddOutputPort(TSPBAse& Channel)
 {
-    OutputModules.push_back(static_cast<TOutPutChannelSum*>(&Channel));
+    auto* out = static_cast<TOutPutChannelSum*>(&Channel);
+    // The rings take the two inputs as they are: an interleaved block would only be split again.
+    out->Planar = true;
+    OutputModules.push_back(out);
 }
 
 void TModulithVSTCore::AddInputPort(TSPBAse& Channel)
@@ -462,9 +450,10 @@ void TModulithVSTCore::RenderBlock(bool Silent)
         Master().Tick(b);
         Master().RunBlockCallbacks();
     }
-    for (size_t k = 0; k < OutputModules.size(); ++k)
-        WriteStereoRings(OutputRings[2 * k], OutputRings[2 * k + 1], Silent ? nullptr : OutputModules[k]->StereoBlock(),
-                         b);
+    for (size_t k = 0; k < OutputModules.size(); ++k) {
+        WriteRing(OutputRings[2 * k], Silent ? nullptr : OutputModules[k]->LeftInput(), b);
+        WriteRing(OutputRings[2 * k + 1], Silent ? nullptr : OutputModules[k]->RightInput(), b);
+    }
     if (SilentBlocks < vst::kSilenceMs) ++SilentBlocks;
 }
 

@@ -202,6 +202,29 @@ TEST(AudioExport, RangeTailLevelAndRefusalCases)
              EXPECT_GT(Peak(last), 0.00025f);
              EXPECT_LT(whole.Frames(), loop.Frames() - 44100 * 4);
          }},
+        {"a wave written as the song renders holds what the work file's encoder writes, trimmed and mono alike",
+         [](Export& e, auto&) {
+             e.options.EndTick = 2000;
+             e.options.WholeSong = true;
+             for (const uint16_t channels : {uint16_t(2), uint16_t(1)}) {
+                 SCOPED_TRACE(channels);
+                 e.options.Format = PcmFormat(16);
+                 MakeWaveFormatEx(WAVE_FORMAT_PCM, channels, 44100, e.options.Format.PCMFormat, 16);
+                 ASSERT_TRUE(e.Run("direct.wav"));
+                 e.options.Format = SndFormat(kSndWav | kSndPcm16);
+                 e.options.Format.SndFileInfo.Channels = channels;
+                 ASSERT_TRUE(e.Run("work.wav"));
+                 const WaveData direct = e.Read("direct.wav"), work = e.Read("work.wav");
+                 EXPECT_EQ(direct.channels, channels);
+                 ASSERT_EQ(direct.samples.size(), work.samples.size());
+                 ASSERT_GT(direct.Frames(), 44100);
+                 float worst = 0;
+                 for (size_t i = 0; i < work.samples.size(); ++i)
+                     worst = std::max(worst, std::fabs(direct.samples[i] - work.samples[i]));
+                 // The two round halves differently; nothing else may differ.
+                 EXPECT_LE(worst, 1.0f / 32768.0f);
+             }
+         }},
         {"a tail of 0 ms adds one silent block",
          [](Export& e, auto&) {
              ASSERT_TRUE(e.Run("tail0.wav"));

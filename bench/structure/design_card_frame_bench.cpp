@@ -1,0 +1,136 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "bench_host.h"
+#include "foundation/signal_blocks.h"
+#include "plugins/dsp_plugin_x.h"
+#include "spmodules/channel_modules.h"
+#include "spmodules/math_modules.h"
+#include "spmodules/midi_sources.h"
+#include "spmodules/voice_modules.h"
+#include "structure/design_card.h"
+#include "structure/sp_list.h"
+#include "structure/sp_master.h"
+
+// The design card's block against the same design run by a bare master: the difference is the
+// card frame (parameters, MIDI queue, load timing, output gain and meters).
+
+namespace {
+
+constexpr int32_t kRate = 44100;
+
+TSPBAse& Add(TSPList& L, int32_t Type)
+{
+    TProcessorInfo info;
+    info.TypeId = Type;
+    info.NewProcessor = true;
+    if (!L.CreateProcessor(info)) throw std::runtime_error(L.LastError);
+    return *info.Processor;
+}
+
+// Note pitch -> sine -> ADSR by the gate -> voice combiner -> both sides of the output.
+TOutPutChannelSum& BuildSine(TSPMaster& M)
+{
+    TSPList& root = M.Root();
+    M.BeginUpdate();
+    TSPBAse& pitch = Add(root, kNotePitchType);
+    TSPBAse& gate = Add(root, kGateType);
+    TSPBAse& osc = Add(root, 92);
+    TSPBAse& env = Add(root, 65);
+    TSPBAse& mul = Add(root, 27);
+    TSPBAse& comb = Add(root, kVoiceCombinerType);
+    auto& out = static_cast<TOutPutChannelSum&>(Add(root, kOutputChannelType));
+    osc.ConnectInput(0, 0, &pitch);
+    env.ConnectInput(0, 0, &gate);
+    for (auto [input, text] : {std::pair{1, "5"}, {2, "20"}, {3, "0.5"}, {4, "10"}}) {
+        auto& c = static_cast<TSPConstant&>(Add(root, kConstantType));
+        c.ValueText = text;
+        c.PropertiesChanged();
+        env.ConnectInput(int16_t(input), 0, &c);
+    }
+    mul.ConnectInput(0, 0, &osc);
+    mul.ConnectInput(1, 0, &env);
+    comb.ConnectInput(0, 0, &mul);
+    out.ConnectInput(0, 0, &comb);
+    out.ConnectInput(1, 0, &comb);
+    M.EndUpdate();
+    M.AfterLoad();
+    return out;
+}
+
+constexpr TCardMidiEvent kNote{0x90, 69, 127, 0};
+
+struct CardSine {
+    CardSine() : Rate(MakeRateInfo(kRate, kRate / 1000))
+    {
+        InitSignalBlocks();
+        C = static_cast<TRizudUdivDesignHost*>(*RizudUdivDesignMain());
+        C->SetInfo(Rate);
+        C->Initialize();
+        C->ApplyAllParameters(false);
+        BuildSine(C->Master());
+        C->Perform(sct::kRequestParametersChanged);
+        C->NoteOn(kNote);
+        // A held note never lets the card fall silent.
+        C->Timeout = INT32_MAX;
+    }
+    ~CardSine() { delete C; }
+    TDSPRateInfo Rate;
+    TRizudUdivDesignHost* C = nullptr;
+};
+
+struct BareSine {
+    BareSine() : Out(BuildSine(Master))
+    {
+        InitSignalBlocks();
+        Master.Compile();
+        Master.NoteOn(kNote);
+    }
+    void Block()
+    {
+        Out.RunProcessList();
+        Master.Tick(kRate / 1000);
+        Master.RunBlockCallbacks();
+    }
+    BenchHost Host;
+    TSPMaster Master{&Host};
+    TOutPutChannelSum& Out;
+};
+
+// Both alternating in short bursts, so that the machine's load falls on each alike.
+void BM_DesignCardOverMaster(benchmark::State& State)
+{
+    CardSine card;
+    BareSine bare;
+    constexpr int kBurst = 64;
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    for (auto _ : State) {
+        const auto t0 = Clock::now();
+        {
+            // As in the rack, whose cards share one chain of clock reads: a card reads once.
+            cards::LoadTimingChain timing;
+            for (int k = 0; k < kBurst; ++k)
+                card.C->ProcessBlock();
+        }
+        const auto t1 = Clock::now();
+        for (int k = 0; k < kBurst; ++k)
+            bare.Block();
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(card.C->OutputBlock(0));
+        benchmark::DoNotOptimize(bare.Out.StereoBlock());
+        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
+                         std::chrono::duration<double>(t2 - t1).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    State.counters["over_master_percent"] = ratios.empty() ? 0.0 : 100.0 * (ratios[ratios.size() / 2] - 1.0);
+    State.SetItemsProcessed(State.iterations() * kBurst * 2 * (kRate / 1000));
+}
+BENCHMARK(BM_DesignCardOverMaster);
+
+} // namespace
