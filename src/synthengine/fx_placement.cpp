@@ -155,7 +155,7 @@ void Delay(Placer& p)
               {106, C, "InvL"},
               {105, C, "InvR"},
               {122, C, "Chn"}});
-    p.Row(S, 1, 34, 25, {{103, "LenL", 132}, {104, "LenR", 222}, {121, "Pan", 312}});
+    p.Row(S, 1, 34, 25, {{103, "LenL", 132}, {104, "LenR", 224}, {121, "Pan", 312}});
     p.InputVolume(306, 126, 120);
     p.Column(C, 1, 36, 2, {{111, "Flt L", 26}, {119, "Type", 44}, {115, "Flt R", 62}, {120, "Type", 80}});
     p.Row(kKnobControl, 1, 0, 66,
@@ -181,7 +181,10 @@ void Chorus(Placer& p)
               {128, C, "InvL"},
               {129, C, "InvR"},
               {151, C, "Chn"}});
-    p.Column(C, 1, 34, 56, {{137, "M1LWave", 25}, {138, "M2LWave", 43}, {139, "M1RWave", 61}, {140, "M2RWave", 79}});
+    // The wave column and the right delay length stand a little right of their given places,
+    // and the first filter column a little right of the interpolation box: their captions need
+    // the room at the program's fonts.
+    p.Column(C, 1, 34, 60, {{137, "M1LWave", 25}, {138, "M2LWave", 43}, {139, "M1RWave", 61}, {140, "M2RWave", 79}});
     p.InputVolume(307, 119, 420);
     p.Add(130, C, 1, 34, 119, 320, "Unit");
     p.Row(kKnobControl, 1, 0, 34, {{131, "LenL", 122}, {133, "FBL", 161}, {135, "LR", 200}, {149, "SizeL", 239}});
@@ -211,7 +214,7 @@ void XFilter(Placer& p)
     p.InputVolume(308, 126, 220);
     p.Add(199, S, 1, 34, 126, 124, "Shift");
     // Each filter's roles run length, type, cutoff, Q, bandwidth; the column shows the type first.
-    const int32_t lefts[] = {94, 172, 250, 328, 434, 512, 590, 668};
+    const int32_t lefts[] = {100, 172, 250, 328, 434, 512, 590, 668};
     for (int32_t k = 0; k < 8; ++k) {
         const int32_t first = (k < 4 ? 156 : 176) + 5 * (k % 4);
         const int32_t left = lefts[k];

@@ -72,11 +72,12 @@ public:
     // 64 steps from role First on, four rows of 16 from Top, RowPitch apart; each step's values
     // stacked 13 apart. The first row's level controls carry the step number, the first step
     // of each row the value names.
-    void Steps(int32_t First, int32_t Top, int32_t RowPitch, std::initializer_list<const char*> Names)
+    void Steps(int32_t First, int32_t Top, int32_t RowPitch, std::initializer_list<const char*> Names,
+               int32_t FirstLeft = 26)
     {
         const int32_t values = int32_t(Names.size());
         for (int32_t k = 0; k < 64; ++k) {
-            const int32_t top = Top + RowPitch * (k / 16), left = 26 + 47 * (k % 16);
+            const int32_t top = Top + RowPitch * (k / 16), left = FirstLeft + 47 * (k % 16);
             for (int32_t v = 0; v < values; ++v) {
                 std::string label;
                 if (v == 0 && k < 16)
@@ -202,20 +203,23 @@ std::vector<StepControl> RozuControls()
 {
     std::vector<StepControl> out;
     Page p(out, &RozuKind);
+    // The top and strum rows, the tune and send columns, the arpeggio mode and the step grid
+    // stand a few pixels off their given places: at the program's fonts the captions to their
+    // left would run onto the controls before them, and the strum row past its panel.
     p.Row(2, {{{kRozuOn, ""}, 37},
-              {{kRozuSteps, "Steps"}, 122},
-              {{kRozuUnit, "TUnit"}, 200},
-              {{kRozuPitchMode, "PitchM"}, 282},
+              {{kRozuSteps, "Steps"}, 118},
+              {{kRozuUnit, "TUnit"}, 198},
+              {{kRozuPitchMode, "PitchM"}, 285},
               {{kRozuOct, "Oct"}, 352},
-              {{kRozuMode, "Mode"}, 430},
+              {{kRozuMode, "Mode"}, 432},
               {{kRozuDiatonic, "Diat"}, 504},
-              {{kRozuDiatChance, "Diat%"}, 584},
-              {{kRozuDiatonicMode, "Diat?"}, 662},
+              {{kRozuDiatChance, "Diat%"}, 586},
+              {{kRozuDiatonicMode, "Diat?"}, 664},
               {{kRozuKeySig, "Key"}, 733}});
     const std::initializer_list<int32_t> rows{20, 33, 46, 59};
     p.Column(38, rows, {{kRozuLen, "Len"}, {kRozuLenF, "LenF"}, {kRozuSwing, "Swing"}, {kRozuGlide, "Glide"}});
-    p.Column(113, rows, {{kRozuTune, "Tune"}, {kRozuGain, "Gain"}, {kRozuVoices, "Poly"}, {kRozuFirstEnv, "Leg."}});
-    p.Column(193, rows,
+    p.Column(114, rows, {{kRozuTune, "Tune"}, {kRozuGain, "Gain"}, {kRozuVoices, "Poly"}, {kRozuFirstEnv, "Leg."}});
+    p.Column(194, rows,
              {{kRozuSendWhat, "Send"}, {kRozuOverlapMode, "OLap"}, {kRozuMod1Type, "SM1?"}, {kRozuMod1Number, "SM1"}});
     p.Column(276, rows,
              {{kRozuMod2Type, "SM2?"}, {kRozuMod2Number, "SM2"}, {kRozuSmartMod, "Mod+"}, {kRozuEnvMix, "Mix"}});
@@ -223,17 +227,17 @@ std::vector<StepControl> RozuControls()
              {{kRozuEnvAttack, "Atk"}, {kRozuEnvDecay, "Dcy"}, {kRozuEnvSustain, "Sus"}, {kRozuEnvRelease, "Rel"}});
     p.Row(4,
           {{{kRozuArp, "Chord"}, 60},
-           {{kRozuArpMode, "Mode"}, 138},
+           {{kRozuArpMode, "Mode"}, 140},
            {{kRozuArpChance, "Arp%"}, 218},
            {{kRozuArpOffset, "Shift"}, 293}},
           34, StepPanel::RozuArp);
     p.Row(4,
-          {{{kRozuStrumChord, "Chord"}, 73},
-           {{kRozuStrumMode, "Mode"}, 150},
+          {{{kRozuStrumChord, "Chord"}, 66},
+           {{kRozuStrumMode, "Mode"}, 147},
            {{kRozuStrumSpacing, "Speed"}, 231},
-           {{kRozuStrumDiatonic, "Diat"}, 301}},
+           {{kRozuStrumDiatonic, "Diat"}, 303}},
           34, StepPanel::RozuStrum);
-    p.Steps(kRozuSettingRoles, 92, 92, {"", "Pch", "Len", "Gld", "Bnd", "SM1", "SM2"});
+    p.Steps(kRozuSettingRoles, 92, 92, {"", "Pch", "Len", "Gld", "Bnd", "SM1", "SM2"}, 28);
     return out;
 }
 

@@ -101,12 +101,12 @@ TEST(StepPages, RozuPageIsPinned)
                          {kRozuOn, 2, 37, C, 34, ""},
                          {kRozuKeySig, 2, 733, C, 34, "Key"},
                          {kRozuLen, 20, 38, K, 34, "Len"},
-                         {kRozuFirstEnv, 59, 113, C, 34, "Leg."},
+                         {kRozuFirstEnv, 59, 114, C, 34, "Leg."},
                          {kRozuEnvMix, 59, 276, K, 34, "Mix"},
                          {kRozuEnvRelease, 59, 348, K, 34, "Rel"},
-                         {RozuStepRole(0, kRozuLvl), 92, 26, K, 0, "1"},
-                         {RozuStepRole(16, kRozuSM2), 184 + 78, 26, K, 34, "SM2"},
-                         {RozuStepRole(63, kRozuBend), 368 + 52, 731, K, 34, ""},
+                         {RozuStepRole(0, kRozuLvl), 92, 28, K, 0, "1"},
+                         {RozuStepRole(16, kRozuSM2), 184 + 78, 28, K, 34, "SM2"},
+                         {RozuStepRole(63, kRozuBend), 368 + 52, 733, K, 34, ""},
                      });
     const struct {
         int32_t Role;
@@ -114,8 +114,8 @@ TEST(StepPages, RozuPageIsPinned)
         int32_t Left;
     } sub[] = {{kRozuArp, StepPanel::RozuArp, 60},
                {kRozuArpOffset, StepPanel::RozuArp, 293},
-               {kRozuStrumChord, StepPanel::RozuStrum, 73},
-               {kRozuStrumDiatonic, StepPanel::RozuStrum, 301}};
+               {kRozuStrumChord, StepPanel::RozuStrum, 66},
+               {kRozuStrumDiatonic, StepPanel::RozuStrum, 303}};
     for (const auto& s : sub) {
         auto it = std::ranges::find(page, s.Role, &StepControl::Role);
         ASSERT_NE(it, page.end());

@@ -105,6 +105,7 @@ constexpr efx::ControlRow kFXMainRows[] = {
     {347, 23, 34, "XFilter++", 81, 202},
 };
 constexpr int32_t kSwitchesLeft = 365;
+constexpr int16_t kLabelLeftStyle = 34;
 
 // Controls of a channel by parameter k: control kind, label, top, left.
 struct ChannelControl {
@@ -112,10 +113,13 @@ struct ChannelControl {
     const char* Label;
     int32_t Top, Left;
 };
+// The send boxes, 15 pixels apart, carry their captions at their left as the "FX Main" boxes
+// do; the second column stands 8 pixels right of 240 to leave "XFilter+" its room.
+constexpr int32_t kSendColumn2 = 248;
 constexpr ChannelControl kChannelPanelControls[] = {
-    {kChOutput, 25, "Output", 4, 100}, {kChVol, 1, "Vol", 46, 8},    {kChPan, 1, "Pan", 46, 54},
-    {12, 23, "Reverb+", 24, 150},      {13, 23, "Chorus+", 39, 150}, {16, 23, "Phaser+", 54, 150},
-    {14, 23, "Delay+", 24, 240},       {15, 23, "Dist+", 39, 240},   {17, 23, "XFilter+", 54, 240},
+    {kChOutput, 25, "Output", 4, 100},    {kChVol, 1, "Vol", 46, 8},           {kChPan, 1, "Pan", 46, 54},
+    {12, 23, "Reverb+", 24, 150},         {13, 23, "Chorus+", 39, 150},        {16, 23, "Phaser+", 54, 150},
+    {14, 23, "Delay+", 24, kSendColumn2}, {15, 23, "Dist+", 39, kSendColumn2}, {17, 23, "XFilter+", 54, kSendColumn2},
 };
 constexpr ChannelControl kFilterControls[] = {{kChFilterOn, 25, "", 4, 54},
                                               {kChFilterType, 25, "Type", 4, 154},
@@ -226,7 +230,7 @@ public:
                 if (Panel < 0) return;
                 for (const ChannelControl& x : Rows)
                     SetParamControl(items[size_t(ChannelParameter(c, x.K))], x.Kind, Panel, x.Left, x.Top, 0, x.Label,
-                                    0);
+                                    x.Kind == 23 ? kLabelLeftStyle : 0);
             };
             place(kChannelPanelControls, d.Panel);
             place(kFilterControls, d.FilterPanel);

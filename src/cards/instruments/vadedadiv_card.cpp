@@ -104,7 +104,9 @@ int32_t TZRPSynth1::DeclareInstrumentParameters()
     DeclareOscParameters();
     auto& items = ParamInfos->Items;
     auto control = [&](TParamInfo& D, int32_t Kind, int32_t Left, int32_t Top, const char* Label) {
-        if (Ui.Osc1 >= 0) SetParamControl(D, Kind, Ui.Osc1, Left, Top, kControlStyle, Label, 0);
+        // Size 34 is the flag that puts the caption at the control's left, as the Solano
+        // oscillators' own controls take it: the column stands 15 pixels apart.
+        if (Ui.Osc1 >= 0) SetParamControl(D, Kind, Ui.Osc1, Left, Top, 0, Label, kControlStyle);
     };
     constexpr int32_t kColumn = 718;
     TParamInfo& on = items[size_t(kVadeDistortion)];

@@ -173,6 +173,39 @@ void Lfo(Placer& P, int32_t L)
     P.Add(on, t + 4, 23, "X", 46, 202);
 }
 
+// Each filter's switch, types and channel mode in a row, its left faders under them and its
+// right faders below those; the second filter 336 pixels right (its row 340). The shaper's
+// column stands at the page's right.
+void Filters(Placer& P)
+{
+    const Panel on = Panel::Filters;
+    static constexpr int32_t kFaderLefts[] = {8, 47, 86, 125, 164, 203, 242, 281};
+    static constexpr const char* kLeft[] = {"Cutoff", "Q", "BW", "Env1", "Env2", "LFO1", "LFO2", "LFO3"};
+    static constexpr const char* kRight[] = {"C-R", "Q-R", "B-R", "Env1-R", "Env2-R", "LFO1-R", "LFO2-R", "LFO3-R"};
+    for (int32_t f = 0; f < 2; ++f) {
+        const int32_t b = f == 0 ? kRoleFilter1 : kRoleFilter2, row = 340 * f, faders = 336 * f;
+        // The first switch stands 2 pixels right of 24 so that "FLT1" starts inside the editor.
+        P.Add(on, b, 22, f == 0 ? "FLT1" : "FLT2", 2, f == 0 ? 26 : 24 + row);
+        P.Add(on, b + 1, 25, "L", 2, 60 + row, kDefaultStyle, kLabelLeft);
+        P.Add(on, b + 10, 25, "R", 2, 140 + row, kDefaultStyle, kLabelLeft);
+        P.Add(on, b + 19, 25, "Chn", 2, 226 + row, kDefaultStyle, kLabelLeft);
+        for (int32_t k = 0; k < 8; ++k) {
+            P.Add(on, b + 2 + k, 1, kLeft[k], 36, kFaderLefts[k] + faders, 0, kLabelLeft);
+            P.Add(on, b + 11 + k, 1, kRight[k], 98, kFaderLefts[k] + faders, 0, kLabelLeft);
+        }
+    }
+    constexpr int32_t x = 682, look = 36;
+    const int32_t s = kRoleShaper;
+    P.Add(on, s, 22, "Shape", 2, x, look);
+    P.Add(on, s + 7, 25, "", 22, x, look, kLabelLeft);
+    P.Add(on, s + 2, 25, "L", 39, x, look, kLabelLeft);
+    P.Add(on, s + 3, 25, "", 56, x, look, kLabelLeft);
+    P.Add(on, s + 1, 23, "", 73, x, look, kLabelLeft);
+    P.Add(on, s + 5, 25, "R", 90, x, look, kLabelLeft);
+    P.Add(on, s + 6, 25, "", 107, x, look, kLabelLeft);
+    P.Add(on, s + 4, 23, "", 124, x, look, kLabelLeft);
+}
+
 } // namespace
 
 std::vector<Placement> ControlPlacements(const RoleMap& Map, std::optional<Anchor> ModCcAmt)
@@ -187,6 +220,7 @@ std::vector<Placement> ControlPlacements(const RoleMap& Map, std::optional<Ancho
     OscEnvelopes(p);
     for (int32_t l = 0; l < 3; ++l)
         Lfo(p, l);
+    Filters(p);
     return out;
 }
 

@@ -115,6 +115,7 @@ public:
         PlacementPanels[size_t(zrp::Panel::OscEnv)] = Ui.OE;
         for (size_t l = 0; l < 3; ++l)
             PlacementPanels[size_t(zrp::Panel::Lfo1) + l] = Ui.Lfo[l];
+        PlacementPanels[size_t(zrp::Panel::Filters)] = Ui.Filters;
     }
 
     void LayoutPanels() override

@@ -164,6 +164,44 @@ TEST(ZrpPlacement, EachLfoOnItsPanel)
         EXPECT_EQ(p.On, Panel::Lfo2) << p.Label;
 }
 
+// The filter page: each offered filter's row, its left and right faders and the shaper column;
+// a filter without its group gets none.
+TEST(ZrpPlacement, FiltersAndShaperOnTheFilterPage)
+{
+    std::initializer_list<int32_t> roles = {kRoleFilter1,      kRoleFilter1 + 1,  kRoleFilter1 + 2,  kRoleFilter1 + 9,
+                                            kRoleFilter1 + 10, kRoleFilter1 + 11, kRoleFilter1 + 18, kRoleFilter1 + 19,
+                                            kRoleFilter2,      kRoleFilter2 + 2,  kRoleShaper,       kRoleShaper + 1,
+                                            kRoleShaper + 4,   kRoleShaper + 6,   kRoleShaper + 7};
+    RoleMap m = Card(roles, {Group::Filter1, Group::Shaper});
+    const std::vector<Placement> list = ControlPlacements(m, {});
+    ExpectAt(list, {{kRoleFilter1, "FLT1", 2, 26},
+                    {kRoleFilter1 + 1, "L", 2, 60},
+                    {kRoleFilter1 + 2, "Cutoff", 36, 8},
+                    {kRoleFilter1 + 9, "LFO3", 36, 281},
+                    {kRoleFilter1 + 10, "R", 2, 140},
+                    {kRoleFilter1 + 11, "C-R", 98, 8},
+                    {kRoleFilter1 + 18, "LFO3-R", 98, 281},
+                    {kRoleFilter1 + 19, "Chn", 2, 226},
+                    {kRoleFilter2, "", -1, 0},
+                    {kRoleFilter2 + 2, "", -1, 0},
+                    {kRoleShaper, "Shape", 2, 682},
+                    {kRoleShaper + 7, "", 22, 682},
+                    {kRoleShaper + 1, "", 73, 682},
+                    {kRoleShaper + 4, "", 124, 682},
+                    {kRoleShaper + 6, "", 107, 682}});
+    for (const Placement& p : list)
+        EXPECT_EQ(p.On, Panel::Filters) << p.Label;
+}
+
+TEST(ZrpPlacement, SecondFilterStandsFurtherRight)
+{
+    RoleMap m = Card({kRoleFilter2, kRoleFilter2 + 1, kRoleFilter2 + 2, kRoleFilter2 + 19}, {Group::Filter2});
+    ExpectAt(ControlPlacements(m, {}), {{kRoleFilter2, "FLT2", 2, 364},
+                                        {kRoleFilter2 + 1, "L", 2, 400},
+                                        {kRoleFilter2 + 2, "Cutoff", 36, 344},
+                                        {kRoleFilter2 + 19, "Chn", 2, 566}});
+}
+
 TEST(ZrpPlacement, ControlsLandOnlyOnPanelsTheCardHas)
 {
     RoleMap m;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -41,9 +42,7 @@ constexpr std::array<Covering, 0> kCoverings{};
 // one that turns clean fails until it leaves this list, so the list only shrinks. Most come
 // from captions sized for a narrower font than the test set's, and from the 64-step pages
 // showing over the instrument pages where the card has no sequencer-page notebook yet.
-constexpr const char* kStillToLayOut[] = {
-    "ZRPSYNTHDIST1LIB.DLL",
-};
+constexpr std::initializer_list<const char*> kStillToLayOut = {};
 
 bool StillToLayOut(const std::string& Library)
 {
@@ -193,7 +192,7 @@ void Draw(TDSPEditorWindow& Window, bool First = false)
                      ".png");
 }
 
-// Every page of every notebook in turn, each drawn first so that controls take their drawn size.
+// Every page of every notebook in turn, each drawn afresh first so that controls take their drawn size.
 void CheckEveryPage(TDSPPLuginX& Card, TDSPEditorWindow& Window, std::set<std::string>& Faults)
 {
     Draw(Window, true);
@@ -204,9 +203,11 @@ void CheckEveryPage(TDSPPLuginX& Card, TDSPEditorWindow& Window, std::set<std::s
     std::set<std::pair<int32_t, int32_t>> pages;
     for (TSPThemeGUIPanel* p : panels)
         if (p->GroupKey > 0) pages.insert({p->GroupKey, p->PageIndex});
+    // As a tab click does: the page switches and the whole editor is drawn again, so that each
+    // page's captions are measured as that page draws them.
     auto show = [&](int32_t Key, int32_t Page) {
-        for (TSPThemeGUIPanel* p : panels)
-            if (p->GroupKey == Key) p->ActivePage = Page;
+        Card.Body->SetGroupPage(Key, Page);
+        Card.Body->Refresh(false, true, false, nullptr);
     };
     for (auto [key, page] : pages) {
         // The pages that hold this one show too, so that a notebook inside a page is seen.
