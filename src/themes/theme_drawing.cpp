@@ -293,9 +293,13 @@ void DrawPanelCaption(const TSPThemeControl& entry, TCanvas& canvas, KRect& rect
     const TSPThemeControlStyle& fg = entry.Foreground;
     themes::UseFont(canvas, fg, fg.Font.Color);
     const KRect inner = themes::Inflate(rect, -1);
+    constexpr int32_t kPadX = 8, kPadY = 2, kSmallestTitle = 6;
+    // A title wider than its panel, whose place is fixed, is set smaller rather than cut.
+    const int32_t room = inner.Width() - 2 * fg.BorderWidth - kPadX;
+    while (!text.empty() && canvas.Font.Size > kSmallestTitle && canvas.TextWidth(text) > room)
+        --canvas.Font.Size;
     const int32_t tw = text.empty() ? 0 : canvas.TextWidth(text);
     const int32_t th = text.empty() ? 0 : canvas.TextHeight(text);
-    constexpr int32_t kPadX = 8, kPadY = 2;
     const int32_t w = tw + 2 * fg.BorderWidth + kPadX, h = th + 2 * fg.BorderWidth + kPadY;
     const KRect box =
         Bounds(themes::XByAlignment(fg.Alignment, inner, w), themes::YByLayout(fg.Layout, inner, h), w, h);

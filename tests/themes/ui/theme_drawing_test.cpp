@@ -265,3 +265,30 @@ TEST(ThemeDrawing, InsideTextsLoseCharactersFromTheEndButKeepOne)
 }
 
 } // namespace
+
+// A panel title wider than its panel is set smaller so that it stands whole inside the panel.
+TEST(ThemeDrawing, APanelTitleWiderThanItsPanelIsSetSmallerNotCut)
+{
+    tlv_test::DecodingUserInterface ui;
+    auto entry = TSPThemeControl::Create(TSPThemeItemClass::Surface, nullptr);
+    Plain(entry->Background, clBlack);
+    Plain(entry->Foreground, clBlack);
+    entry->Foreground.Font.Size = 12;
+    const std::string title = "Pitch Release";
+    TBitmap target(320, 60);
+    TCanvas& canvas = target.Canvas();
+    canvas.Font = entry->Foreground.CreateFontHandle();
+    const int32_t full = canvas.TextWidth(title);
+    struct Case {
+        int32_t Width;
+        bool Fits;
+    } cases[] = {{full + 40, true}, {full * 2 / 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Width);
+        const KRect panel = Bounds(10, 10, c.Width, 40);
+        KRect drawn = panel;
+        DrawPanelCaption(*entry, canvas, drawn, title);
+        if (!c.Fits) ASSERT_GT(full, c.Width) << "the title at its size is wider than the panel";
+        EXPECT_EQ(drawn, panel) << "the title's box stands inside the panel";
+    }
+}
