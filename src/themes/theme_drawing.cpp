@@ -45,6 +45,13 @@ void UseFont(TCanvas& canvas, const TSPThemeControlStyle& style, TColor colour)
     canvas.Font.Color = colour;
 }
 
+void FitFontToWidth(TCanvas& canvas, const std::string& text, int32_t room)
+{
+    constexpr int32_t kSmallestSize = 6;
+    while (!text.empty() && canvas.Font.Size > kSmallestSize && canvas.TextWidth(text) > room)
+        --canvas.Font.Size;
+}
+
 // A piece of a bitmap, cut to the bitmap, through the shared scratch bitmap.
 void DrawPiece(TCanvas& canvas, const TBitmap& bitmap, KRect source, int32_t x, int32_t y, bool transparent)
 {
@@ -293,11 +300,9 @@ void DrawPanelCaption(const TSPThemeControl& entry, TCanvas& canvas, KRect& rect
     const TSPThemeControlStyle& fg = entry.Foreground;
     themes::UseFont(canvas, fg, fg.Font.Color);
     const KRect inner = themes::Inflate(rect, -1);
-    constexpr int32_t kPadX = 8, kPadY = 2, kSmallestTitle = 6;
+    constexpr int32_t kPadX = 8, kPadY = 2;
     // A title wider than its panel, whose place is fixed, is set smaller rather than cut.
-    const int32_t room = inner.Width() - 2 * fg.BorderWidth - kPadX;
-    while (!text.empty() && canvas.Font.Size > kSmallestTitle && canvas.TextWidth(text) > room)
-        --canvas.Font.Size;
+    themes::FitFontToWidth(canvas, text, inner.Width() - 2 * fg.BorderWidth - kPadX);
     const int32_t tw = text.empty() ? 0 : canvas.TextWidth(text);
     const int32_t th = text.empty() ? 0 : canvas.TextHeight(text);
     const int32_t w = tw + 2 * fg.BorderWidth + kPadX, h = th + 2 * fg.BorderWidth + kPadY;
@@ -323,6 +328,8 @@ void DrawButton(const TSPThemeControl& entry, TCanvas& canvas, KRect& rect, bool
     themes::DrawCaption(bg, canvas, bounds, caption, bounds);
     if (!valueText.empty()) {
         themes::UseFont(canvas, fg, active ? fg.Font.Color : fg.IdleTextColor);
+        // A button's text is set smaller before it loses characters, as a panel's title is.
+        themes::FitFontToWidth(canvas, valueText, rect.Width());
         KRect r = rect;
         DrawAlignedText(canvas, r, true, fg.Layout, fg.Alignment, valueText);
     }
