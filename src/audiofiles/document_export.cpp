@@ -82,6 +82,13 @@ bool PutAll(std::FILE* f, const void* data, size_t bytes)
 }
 
 // RIFF/WAVE with PCM or float samples, converted as the format asks.
+// A stereo block as one channel: the mean of its two.
+void FoldToMono(const float* Stereo, int32_t Frames, float* Mono)
+{
+    for (int32_t i = 0; i < Frames; ++i)
+        Mono[i] = (Stereo[2 * i] + Stereo[2 * i + 1]) * 0.5f;
+}
+
 class PcmEncoder final : public Encoder {
 public:
     PcmEncoder(std::FILE* f, const TWaveFormatEx& format) : FFile(f), FFormat(format)
@@ -584,8 +591,7 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
                 block[size_t(i)] *= gain;
         const float* values = block.data();
         if (out.Channels != 2) {
-            for (int32_t i = 0; i < frames; ++i)
-                folded[size_t(i)] = (block[size_t(2 * i)] + block[size_t(2 * i + 1)]) * 0.5f;
+            FoldToMono(block.data(), frames, folded.data());
             values = folded.data();
         }
         if (!encoder->Write(values, frames)) {
@@ -648,8 +654,7 @@ bool PcmStreamWriter::Write(const float* Stereo, int32_t Frames)
     const float* values = Stereo;
     if (p.Channels != 2) {
         p.Folded.resize(size_t(std::max(Frames, 0)));
-        for (int32_t i = 0; i < Frames; ++i)
-            p.Folded[size_t(i)] = (Stereo[2 * i] + Stereo[2 * i + 1]) * 0.5f;
+        FoldToMono(Stereo, Frames, p.Folded.data());
         values = p.Folded.data();
     }
     if (p.Encoder->Write(values, Frames) && p.Writeback->Step()) return true;

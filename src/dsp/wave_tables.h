@@ -16,7 +16,8 @@ inline constexpr int32_t kCurveGuard = 400;
 inline constexpr int32_t kCurveTableFloats = 17216;
 inline constexpr int32_t kCurveLastIndex = kCurveGuard + kCurvePoints + kCurveGuard - 2; // 17182
 
-// Points of a wave type's table; out-of-range types count as the default type.
+// Points of a wave type's table; out-of-range types count as the default type. Kept for its
+// callers: the oscillators read the tables through their generators (its tests reach it).
 int32_t WaveTableSize(int32_t Type);
 const float* GetWaveTable(int32_t Type, int32_t& Size);
 void InitWaveTables();
