@@ -1,8 +1,10 @@
 // Decoding 10-minute files into work files, side by side with the command-line decoders on
 // the same files (sox in.wav -t f32, mpg123 -s, oggdec -R -b 16), each writing its output
-// into a file beside ours. The MP3 decoder aims at no more than 1.2 times mpg123's time.
+// into a file beside ours. The MP3 decoder aims at no more than 1.2 times mpg123's time; the Ogg
+// decoder at 1.5 times oggdec's speed or more.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,12 +94,42 @@ void BM_OggdecOgg(benchmark::State& s)
 {
     Reference(s, {"oggdec", "-Q", "-R", "-b", "16", "-o", "-", Folder() + "/long.ogg"});
 }
+// Ours and oggdec's in turn on each round; the counter is how many times faster ours is.
+void BM_OggAgainstOggdec(benchmark::State& state)
+{
+    const std::string in = Folder() + "/long.ogg", work = Folder() + "/work.raw", reference = Folder() + "/reference.raw";
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        TAudioFileInfo info;
+        info.OpenFile(in);
+        if (!info.Valid || !info.DecodeToFile(work, 32)) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        const auto t1 = Clock::now();
+        if (Run({"oggdec", "-Q", "-R", "-b", "16", "-o", "-", in}, reference) != 0) {
+            state.SkipWithError("reference decoder failed");
+            break;
+        }
+        ours += t1 - t0;
+        theirs += Clock::now() - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    if (ours.count() > 0) state.counters["times_oggdec_speed"] = double(theirs.count()) / double(ours.count());
+    std::filesystem::remove(work);
+    std::filesystem::remove(reference);
+}
+
 BENCHMARK(BM_DecodeWav)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SoxWav)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeMp3To16Bits)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Mpg123Mp3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_DecodeOgg)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Wall time: the decode runs on several threads.
+BENCHMARK(BM_DecodeOgg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_OggdecOgg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OggAgainstOggdec)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace

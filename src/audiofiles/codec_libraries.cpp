@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mpg123.h>
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include "foundation/conversions.h"
@@ -135,6 +136,51 @@ void vbDecSeek(TVorbisDecoder& d, uint32_t ms)
     if (!d.File) return;
     ov_time_seek(Ov(d), double(ms) / 1000.0);
     UpdatePosition(d);
+}
+
+int64_t vbDecFrames(TVorbisDecoder& d)
+{
+    if (!d.File || !ov_seekable(Ov(d)) || ov_streams(Ov(d)) != 1) return -1;
+    const ogg_int64_t frames = ov_pcm_total(Ov(d), -1);
+    return frames >= 0 ? int64_t(frames) : -1;
+}
+
+bool vbDecSeekFrame(TVorbisDecoder& d, int64_t frame)
+{
+    if (!d.File || ov_pcm_seek(Ov(d), frame) != 0 || ov_pcm_tell(Ov(d)) != frame) return false;
+    UpdatePosition(d);
+    return true;
+}
+
+bool OggPagesIntact(const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) return false;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    std::unique_ptr<ogg_sync_state, int (*)(ogg_sync_state*)> ending(&sync, ogg_sync_clear);
+    constexpr long kRead = 65536;
+    long expected = 0, serial = 0;
+    bool ended = false;
+    for (;;) {
+        char* buffer = ogg_sync_buffer(&sync, kRead);
+        if (!buffer) return false;
+        const size_t n = std::fread(buffer, 1, size_t(kRead), file.get());
+        ogg_sync_wrote(&sync, long(n));
+        ogg_page page;
+        long r;
+        // The sync skips whatever fails its checksum: a negative answer is damage or junk.
+        while ((r = ogg_sync_pageseek(&sync, &page)) != 0) {
+            if (r < 0 || ended) return false;
+            if (expected == 0) serial = ogg_page_serialno(&page);
+            if (ogg_page_serialno(&page) != serial || ogg_page_pageno(&page) != expected) return false;
+            ++expected;
+            ended = ogg_page_eos(&page) != 0;
+        }
+        if (n < size_t(kRead)) break;
+    }
+    // Nothing may follow the last page, not even part of one.
+    return ended && sync.fill == sync.returned && !std::ferror(file.get());
 }
 
 void vbDecClose(TVorbisDecoder& d) { d.File.reset(); }

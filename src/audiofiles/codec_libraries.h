@@ -53,4 +53,11 @@ int32_t vbDecOpen(TVorbisDecoder& decoder, TVorbisComments& comments, const std:
 // Up to bufferBytes of interleaved little-endian 16-bit samples.
 int32_t vbDecRead(TVorbisDecoder& decoder, uint8_t* buffer, int32_t bufferBytes, int32_t& bytes);
 void vbDecSeek(TVorbisDecoder& decoder, uint32_t ms);
+// Frames of a seekable stream of one logical stream; -1 for anything else.
+int64_t vbDecFrames(TVorbisDecoder& decoder);
+// Exact to the frame: what is read after it is what a read from the start gives there.
+bool vbDecSeekFrame(TVorbisDecoder& decoder, int64_t frame);
+// Every page of the file checks out and follows the last: one logical stream, no bytes
+// between pages, no gap in the page numbers, ending with its last page.
+bool OggPagesIntact(const std::string& path);
 void vbDecClose(TVorbisDecoder& decoder);

@@ -1,9 +1,14 @@
 #include "audiofiles/compressed_readers.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "audiofiles/riff_text.h"
 #include "foundation/conversions.h"
+#include "platform/fpu_state.h"
 #include "platform/path_lookup.h"
 #include "platform/user_interface.h"
 
@@ -301,6 +306,174 @@ void TMP3File::SetTimePos(int64_t ms)
 
 // ---- Ogg Vorbis ----
 
+namespace {
+
+// A long file read in full is decoded by several decoders at once, each seeking to the spans it
+// takes in turn; the spans are written in order. The library decodes one stream on one core.
+constexpr int32_t kSpanBytesPerRead = 16384;
+constexpr unsigned kMaxSpanDecoders = 4;
+// Beyond this the stated length is not believed; such a file is decoded from start to end.
+constexpr int64_t kMaxParallelFrames = int64_t(1) << 40;
+
+enum class SpanDecode { Done, Serial, Failed };
+
+class SpanDecoders {
+public:
+    SpanDecoders(const std::string& path, uint32_t channels, int64_t frames, bool toFloat, unsigned decoders)
+        : path_(path), channels_(channels), frames_(frames), spans_((frames + kOggSpanFrames - 1) / kOggSpanFrames),
+          valueBytes_(toFloat ? 4 : 2), slots_(2 * decoders), word_(plat::ReadMxcsr()), decoders_(decoders)
+    {
+        for (Slot& s : slots_)
+            s.Bytes.resize(size_t(kOggSpanFrames) * channels_ * valueBytes_);
+    }
+    SpanDecoders(const SpanDecoders&) = delete;
+    SpanDecoders& operator=(const SpanDecoders&) = delete;
+
+    // Serial when any decoder saw the stream other than a read from its start would: that read
+    // then decides what the file holds, as it does for every other file.
+    SpanDecode Run(TStream& out, const char* status)
+    {
+        std::vector<std::thread> threads;
+        struct Joiner {
+            SpanDecoders& d;
+            std::vector<std::thread>& t;
+            ~Joiner()
+            {
+                d.Stop();
+                for (std::thread& x : t)
+                    x.join();
+            }
+        } joiner{*this, threads};
+        try {
+            for (unsigned i = 0; i < decoders_; ++i)
+                threads.emplace_back([this] {
+                    try {
+                        Decode();
+                    } catch (const std::exception&) {
+                        Stop(); // no memory for its buffer: the file is decoded from start to end
+                    }
+                });
+        } catch (const std::system_error&) {
+            return SpanDecode::Serial;
+        }
+        // The pages are checked while the first spans decode: damage the decoders might step
+        // over by seeking is then found all the same.
+        if (!OggPagesIntact(path_)) return SpanDecode::Serial;
+        int32_t shown = -1;
+        for (int64_t k = 0; k < spans_; ++k) {
+            Slot& slot = slots_[size_t(k % int64_t(slots_.size()))];
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return failed_ || slot.Span == k; });
+                if (failed_) return SpanDecode::Serial;
+            }
+            if (out.Write(slot.Bytes.data(), slot.Length) != slot.Length) return SpanDecode::Failed;
+            {
+                std::lock_guard lock(mutex_);
+                slot.Span = -1;
+                written_ = k + 1;
+            }
+            changed_.notify_all();
+            if (const int32_t percent = int32_t((k + 1) * 100 / spans_); percent != shown) {
+                plat::CurrentUserInterface().Progress(percent, status);
+                shown = percent;
+            }
+        }
+        return SpanDecode::Done;
+    }
+
+private:
+    struct Slot {
+        std::vector<uint8_t> Bytes;
+        int64_t Length = 0;
+        int64_t Span = -1; // the span the bytes hold once decoded
+    };
+
+    void Stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            failed_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    void Decode()
+    {
+        // Rounding and denormals as on the caller's thread, so the values are the same.
+        plat::FpuStateGuard fpu(word_);
+        TVorbisDecoder decoder;
+        TVorbisComments comments;
+        if (vbDecOpen(decoder, comments, path_) != 0 || uint32_t(decoder.Channels) != channels_ ||
+            vbDecFrames(decoder) != frames_)
+            return Stop();
+        std::vector<int16_t> shorts(valueBytes_ == 4 ? size_t(kOggSpanFrames) * channels_ : 0);
+        int64_t at = 0;
+        for (;;) {
+            int64_t k = 0;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock,
+                              [&] { return failed_ || next_ >= spans_ || next_ < written_ + int64_t(slots_.size()); });
+                if (failed_ || next_ >= spans_) return;
+                k = next_++;
+            }
+            Slot& slot = slots_[size_t(k % int64_t(slots_.size()))];
+            if (at != k * kOggSpanFrames && !vbDecSeekFrame(decoder, k * kOggSpanFrames)) return Stop();
+            auto* values = valueBytes_ == 4 ? shorts.data() : reinterpret_cast<int16_t*>(slot.Bytes.data());
+            const int64_t n = DecodeSpan(decoder, values, k == spans_ - 1);
+            if (n < 0) return Stop();
+            if (valueBytes_ == 4) {
+                auto* floats = reinterpret_cast<float*>(slot.Bytes.data());
+                for (int64_t i = 0; i < n; ++i)
+                    floats[i] = float(values[i]) * (1.0f / 32768.0f);
+            }
+            at = (k + 1) * kOggSpanFrames;
+            {
+                std::lock_guard lock(mutex_);
+                slot.Length = n * valueBytes_;
+                slot.Span = k;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // The values of one span, or -1 when the stream breaks off or errs inside it. The last span
+    // runs to the stream's end, which must come within a span.
+    int64_t DecodeSpan(TVorbisDecoder& decoder, int16_t* values, bool last) const
+    {
+        const int64_t frameBytes = int64_t(channels_) * 2;
+        const int64_t capacity = kOggSpanFrames * int64_t(channels_);
+        int64_t done = 0;
+        while (done < capacity) {
+            const int64_t room = std::min<int64_t>((capacity - done) * 2, kSpanBytesPerRead / frameBytes * frameBytes);
+            int32_t bytes = 0;
+            const int32_t r = vbDecRead(decoder, reinterpret_cast<uint8_t*>(values + done), int32_t(room), bytes);
+            if (r == VB_END_OF_STREAM) return last ? done : -1;
+            if (r != 0) return -1;
+            done += bytes / 2;
+        }
+        if (!last) return done;
+        uint8_t probe[2 * 255]; // a frame of the most channels a stream can have
+        int32_t bytes = 0;
+        return vbDecRead(decoder, probe, int32_t(frameBytes), bytes) == VB_END_OF_STREAM ? done : -1;
+    }
+
+    const std::string path_;
+    const uint32_t channels_;
+    const int64_t frames_, spans_;
+    const int64_t valueBytes_;
+    std::vector<Slot> slots_;
+    const uint32_t word_;
+    const unsigned decoders_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool failed_ = false;
+    int64_t next_ = 0, written_ = 0;
+};
+
+} // namespace
+
 TOGGFile::~TOGGFile() { TOGGFile::Close(); }
 
 bool TOGGFile::Close()
@@ -379,6 +552,38 @@ int32_t TOGGFile::ReadSamples(void* buffer, int32_t count)
         if (r == VB_END_OF_STREAM) atEnd_ = true;
     }
     return done + RingPop(out + done, count);
+}
+
+bool TOGGFile::DecodeToFloatFile(const std::string& fileName) { return DecodeWhole(fileName, true); }
+bool TOGGFile::DecodeToPCMFile(const std::string& fileName) { return DecodeWhole(fileName, false); }
+
+bool TOGGFile::DecodeWhole(const std::string& fileName, bool toFloat)
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int64_t frames = Opened ? vbDecFrames(VorbisInfo) : -1;
+    if (cores >= 2 && frames >= kOggParallelFrames && frames <= kMaxParallelFrames) {
+        SpanDecode result = SpanDecode::Serial;
+        {
+            plat::ProgressStep step(0, "Decoding", "Decoding " + fnd::ExtractFileName(FileName), "", 1250);
+            try {
+                SpanDecoders decoders(FileName, Channels, frames, toFloat, std::min(cores, kMaxSpanDecoders));
+                TFileStream out(fileName, fmCreate);
+                result = decoders.Run(out, toFloat ? "Decoding to 32 Bits" : "Decoding to PCM...");
+                if (result == SpanDecode::Done) {
+                    out.Flush();
+                    OutputSize = out.Size();
+                    // Left at the end, as a decode from start to end leaves it.
+                    vbDecSeekFrame(VorbisInfo, frames);
+                    RingCount = RingRead = RingWrite = 0;
+                    atEnd_ = true;
+                }
+            } catch (const EStreamError&) {
+                return false;
+            }
+        }
+        if (result != SpanDecode::Serial) return result == SpanDecode::Done;
+    }
+    return DecodeValues(fileName, toFloat);
 }
 
 int64_t TOGGFile::GetTimePos() { return Opened ? VorbisInfo.PositionMs : 0; }

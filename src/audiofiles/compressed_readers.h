@@ -62,9 +62,16 @@ private:
     std::vector<int16_t> decoded_;
 };
 
+// A file read in full that holds kOggParallelFrames or more is decoded in spans of
+// kOggSpanFrames by several decoders at once, to the same values.
+inline constexpr int64_t kOggSpanFrames = int64_t(1) << 17;
+inline constexpr int64_t kOggParallelFrames = 4 * kOggSpanFrames;
+
 class TOGGFile : public TAudioStream {
 public:
     ~TOGGFile() override;
+    bool DecodeToFloatFile(const std::string& fileName) override;
+    bool DecodeToPCMFile(const std::string& fileName) override;
     int64_t GetSamplePos() override;
     int64_t GetTimePos() override;
     void SetTimePos(int64_t ms) override;
@@ -78,6 +85,7 @@ public:
 
 private:
     bool atEnd_ = false;
+    bool DecodeWhole(const std::string& fileName, bool toFloat);
 };
 
 } // namespace audiostream

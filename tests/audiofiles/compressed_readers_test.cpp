@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/compressed_readers.h"
@@ -10,6 +11,8 @@
 #include "support/wav_builder.h"
 
 using namespace tlv_test;
+using audiostream::kOggParallelFrames;
+using audiostream::kOggSpanFrames;
 
 namespace {
 
@@ -123,6 +126,132 @@ TEST(CompressedReaders, OggMatchesOggdec)
     EXPECT_EQ(r.Info.Title, "Tone");
     EXPECT_EQ(r.Info.Genre, "Rock");
     EXPECT_NEAR(r.Info.Duration, 1000, 2);
+}
+
+// Everything a serial reader gives, read value by value from the start.
+std::vector<int16_t> StreamShorts(const std::string& path)
+{
+    audiostream::TOGGFile r;
+    EXPECT_GT(r.Open(path), 0);
+    std::vector<int16_t> all, block(4096);
+    for (int32_t n; (n = r.ReadSamples(block.data(), int32_t(block.size()))) > 0;)
+        all.insert(all.end(), block.begin(), block.begin() + n);
+    return all;
+}
+
+// A signal of exactly this many frames, encoded.
+void MakeLongOgg(const TempDir& dir, const std::string& ogg, uint32_t rate, uint16_t channels, int64_t frames)
+{
+    const std::string wav = dir.File("long.wav");
+    // The rate and channels given on the input side, where sox counts the length.
+    MustRun({"sox", "-r", std::to_string(rate), "-c", std::to_string(channels), "-n", "-b", "16", wav, "synth",
+             std::to_string(frames) + "s", "pinknoise", "sine", "100-3000", "vol", "0.7"});
+    MustRun({"oggenc", "-Q", wav, "-o", ogg});
+}
+
+// Long files are decoded in spans by several decoders at once: the values are those of oggdec and
+// of a read from start to end, in both work-file kinds, whether the last span is whole or not.
+TEST(CompressedReaders, LongOggDecodesAsFromStartToEnd)
+{
+    TLV_NEED_TOOLS("sox", "oggenc", "oggdec");
+    struct Case {
+        uint32_t rate;
+        uint16_t channels;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {44100, 2, kOggParallelFrames + kOggSpanFrames / 3},
+        // The last span full to its end; more spans than the decoders have room for at once.
+        {22050, 1, kOggParallelFrames + 6 * kOggSpanFrames},
+    };
+    TempDir dir;
+    const std::string ogg = dir.File("long.ogg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " ch");
+        MakeLongOgg(dir, ogg, c.rate, c.channels, c.frames);
+        const auto ref = AsShorts(MustRun({"oggdec", "-Q", "-R", "-b", "16", "-o", "-", ogg}));
+        ASSERT_EQ(ref.size(), size_t(c.frames) * c.channels);
+        EXPECT_TRUE(DecodeShorts(ogg, dir.File("w.raw")) == ref);
+        EXPECT_TRUE(StreamShorts(ogg) == ref);
+
+        TAudioFileInfo info;
+        info.OpenFile(ogg);
+        ASSERT_TRUE(info.DecodeToFile(dir.File("f.raw"), 32));
+        EXPECT_EQ(info.DataBytes, ref.size() * 4);
+        const auto floats = FileFloats(dir.File("f.raw"));
+        ASSERT_EQ(floats.size(), ref.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < ref.size(); ++i)
+            differ += floats[i] != float(ref[i]) / 32768.0f;
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
+// The Ogg page checksum: CRC-32 of polynomial 0x04C11DB7, most significant bit first, from zero.
+uint32_t PageChecksum(const uint8_t* page, size_t n)
+{
+    uint32_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= uint32_t(page[i]) << 24;
+        for (int b = 0; b < 8; ++b)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The last page's position set to the given frame, its checksum made good again.
+std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> file, uint64_t granule)
+{
+    size_t at = file.size() - 4;
+    while (at > 0 && std::memcmp(file.data() + at, "OggS", 4) != 0)
+        --at;
+    for (int i = 0; i < 8; ++i)
+        file[at + 6 + size_t(i)] = uint8_t(granule >> (8 * i));
+    std::memset(file.data() + at + 22, 0, 4);
+    const uint32_t crc = PageChecksum(file.data() + at, file.size() - at);
+    for (int i = 0; i < 4; ++i)
+        file[at + 22 + size_t(i)] = uint8_t(crc >> (8 * i));
+    return file;
+}
+
+// A damaged long file is read as a read from its start reads it, never through decoders that
+// sought past the damage; nothing hangs, the stated length allocates nothing.
+TEST(CompressedReaders, DamagedLongOggReadsAsFromStartToEnd)
+{
+    TLV_NEED_TOOLS("sox", "oggenc");
+    TempDir dir;
+    const std::string ogg = dir.File("long.ogg");
+    MakeLongOgg(dir, ogg, 44100, 2, kOggParallelFrames + kOggSpanFrames);
+    const auto good = ReadFileBytes(ogg);
+    const auto flipped = [&](double where) {
+        auto f = good;
+        f[size_t(double(f.size()) * where)] ^= 0x5A;
+        return f;
+    };
+    auto chained = good;
+    chained.insert(chained.end(), good.begin(), good.end());
+    auto junkAfter = good;
+    junkAfter.insert(junkAfter.end(), {'j', 'u', 'n', 'k'});
+    const struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a byte changed in the middle", flipped(0.5)},
+        {"a byte changed in the first span", flipped(0.05)},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() * 0.6))},
+        {"last page far later", WithLastGranule(good, uint64_t(1) << 36)},
+        {"last page beyond belief", WithLastGranule(good, uint64_t(1) << 62)},
+        {"last page earlier", WithLastGranule(good, uint64_t(kOggParallelFrames))},
+        {"two streams one after the other", chained},
+        {"junk after the end", junkAfter},
+    };
+    const std::string bad = dir.File("bad.ogg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(bad, c.bytes);
+        const auto serial = StreamShorts(bad);
+        EXPECT_TRUE(DecodeShorts(bad, dir.File("w.raw")) == serial) << serial.size();
+    }
 }
 
 TEST(CompressedReaders, SndFileFormatsMatchSox)
