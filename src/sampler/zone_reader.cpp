@@ -55,17 +55,19 @@ int32_t ReadMonoLinearRun(const int16_t* data, float* out, int32_t frames, float
     int32_t n = 0;
 #if defined(__SSE2__)
     const __m128 scales = _mm_set1_ps(scale);
+    // Frames i and i + 1 as one 32-bit word, the first in its low half.
+    const auto pair = [data](float at) {
+        int32_t v;
+        std::memcpy(&v, data + int32_t(at), sizeof v);
+        return _mm_cvtsi32_si128(v);
+    };
     for (; n + 4 <= frames; n += 4) {
-        alignas(16) float at[4];
-        alignas(16) int32_t pairs[4];
-        for (int k = 0; k < 4; ++k) {
-            at[k] = pos;
-            std::memcpy(&pairs[k], data + int32_t(pos), sizeof(int32_t)); // frames i and i + 1
-            pos += step;
-        }
-        const __m128 p = _mm_load_ps(at);
+        const float p0 = pos, p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
+        pos = p3 + step;
+        const __m128i two = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(p0), pair(p1)),
+                                               _mm_unpacklo_epi32(pair(p2), pair(p3)));
+        const __m128 p = _mm_setr_ps(p0, p1, p2, p3);
         const __m128 x = _mm_sub_ps(p, _mm_cvtepi32_ps(_mm_cvttps_epi32(p)));
-        const __m128i two = _mm_load_si128(reinterpret_cast<const __m128i*>(pairs));
         const __m128 y0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(two, 16), 16));
         const __m128 y1 = _mm_cvtepi32_ps(_mm_srai_epi32(two, 16));
         _mm_storeu_ps(out + n, _mm_mul_ps(_mm_add_ps(y0, _mm_mul_ps(x, _mm_sub_ps(y1, y0))), scales));
