@@ -24,6 +24,23 @@ void MixStereoIntoStereo(float* out, const float* left, const float* right, floa
     }
 }
 
+void AddIntoPair(float* left, float* right, const float* fromLeft, const float* fromRight, float gainLeft,
+                 float gainRight, int32_t frames)
+{
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 gl = _mm_set1_ps(gainLeft), gr = _mm_set1_ps(gainRight);
+    for (; k + 4 <= frames; k += 4) {
+        _mm_storeu_ps(left + k, _mm_add_ps(_mm_loadu_ps(left + k), _mm_mul_ps(gl, _mm_loadu_ps(fromLeft + k))));
+        _mm_storeu_ps(right + k, _mm_add_ps(_mm_loadu_ps(right + k), _mm_mul_ps(gr, _mm_loadu_ps(fromRight + k))));
+    }
+#endif
+    for (; k < frames; ++k) {
+        left[k] += gainLeft * fromLeft[k];
+        right[k] += gainRight * fromRight[k];
+    }
+}
+
 void AddSplitStereo(float* left, float* right, const float* interleaved, float gain, int32_t frames)
 {
     int32_t f = 0;

@@ -12,6 +12,10 @@ namespace smp {
 // one channel as both).
 void MixStereoIntoStereo(float* out, const float* left, const float* right, float gainLeft, float gainRight,
                          int32_t frames);
+// Left += left gain x from left, right += right gain x from right (a mono zone passes its one
+// channel as both).
+void AddIntoPair(float* left, float* right, const float* fromLeft, const float* fromRight, float gainLeft,
+                 float gainRight, int32_t frames);
 // Left += gain x even samples of the interleaved block, right += gain x the odd ones.
 void AddSplitStereo(float* left, float* right, const float* interleaved, float gain, int32_t frames);
 

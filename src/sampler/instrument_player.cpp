@@ -759,6 +759,56 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
 }
 
 namespace {
+bool LFOOn(const TSBZoneParams& p, int32_t k) { return (k == 0 ? p.LFO1On : k == 1 ? p.LFO2On : p.LFO3On) == 1; }
+
+void Prefetch(const void* p, size_t bytes)
+{
+    const char* c = static_cast<const char*>(p);
+    for (size_t k = 0; k < bytes; k += 64)
+        __builtin_prefetch(c + k);
+}
+} // namespace
+
+// With many voices a zone's state, envelopes and LFOs have left the cache by its next block:
+// they are asked for ahead of their turn in three steps along the pointers, each a zone
+// before the next: the state, the objects it points at, and what those point at.
+void TDSPSamplerInstr::PrefetchZone(const TSamplerZoneState& z, int32_t step)
+{
+    if (step == 0) {
+        Prefetch(&z, sizeof z);
+        return;
+    }
+    if (!z.Parts || !z.Sample || !z.Params) return;
+    TSamplerZoneParts& parts = *z.Parts;
+    if (step == 1) {
+        Prefetch(&parts.Env1, sizeof parts.Env1);
+        Prefetch(&parts.Env2, sizeof parts.Env2);
+        for (int32_t k = 0; k < 3; ++k)
+            if (LFOOn(*z.Params, k)) {
+                __builtin_prefetch(&parts.LFO[k].OutputValue);
+                __builtin_prefetch(&parts.LFO[k].Oscillator);
+            }
+        if (z.LowPass1[0]) __builtin_prefetch(z.LowPass1[0]);
+        Prefetch(z.Params, sizeof *z.Params);
+        __builtin_prefetch(&z.Sample->Wave.Data);
+        return;
+    }
+    for (const TEnvStages* e : {&parts.Env1, &parts.Env2})
+        if (e->CurrentStage >= 0 && e->CurrentStage < e->StageCount())
+            Prefetch(&e->Stages[size_t(e->CurrentStage)], sizeof(TEnvStage));
+    for (int32_t k = 0; k < 3; ++k)
+        if (LFOOn(*z.Params, k) && parts.LFO[k].Oscillator) Prefetch(parts.LFO[k].Oscillator, 128);
+    const int32_t channels = z.Stereo ? 2 : 1;
+    Prefetch(z.Sample->Values() + int64_t(z.Read.Position) * channels, 256);
+}
+
+void TDSPSamplerInstr::PrefetchBlock(int32_t step)
+{
+    for (int32_t k = 0; k < std::min<int32_t>(int32_t(Active.size()), 2); ++k)
+        PrefetchZone(ActiveZone(k), step);
+}
+
+namespace {
 // The record's biquad over a block, two samples per step: the second output is written in
 // terms of the two before the first, so each step waits on one product rather than two in a
 // row, which is what bounds a biquad's speed. The history it leaves is the record's as usual.
@@ -815,10 +865,16 @@ void RunChain(const TSamplerZoneState& z, int channel, float* block, int32_t fra
 
 void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
 {
-    const int32_t frames = std::min(RenderBlockLength(), int32_t(ScratchLeft.size()) - kWorkSpare);
-    if (frames <= 0) return;
     float* l = ScratchLeft.data();
     float* r = ScratchRight.data();
+    int32_t room = int32_t(ScratchLeft.size()) - kWorkSpare;
+    if (Target && Target->ScratchLeft && Target->ScratchRight) {
+        l = Target->ScratchLeft;
+        r = Target->ScratchRight;
+        room = Target->ScratchFrames;
+    }
+    const int32_t frames = std::min(RenderBlockLength(), room);
+    if (frames <= 0) return;
     z.Reader(z.Read, z.Sample->Values(), l, r, frames);
     if (z.Read.Ended) {
         z.ZonePhase = 2;
@@ -828,13 +884,12 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
     // The scaled read already applied the sample's scale when the zone is processed.
     const float scale = z.Processing ? 1.0f : z.Read.VolumeScale;
     const float gl = z.GainLeft * scale, gr = z.GainRight * scale;
-    float* out = WorkBuffer.data();
     if (!z.Stereo) {
         if (z.Processing)
             RunChain(z, 0, l, frames);
         z.Parts->Env1.Tick(l);
         z.Parts->Env2.Tick(l);
-        smp::MixStereoIntoStereo(out, l, l, gl, gr, frames);
+        r = l;
     } else {
         z.Parts->Env1.TickStereo(l, r);
         z.Parts->Env2.TickStereo(l, r);
@@ -842,13 +897,30 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
             RunChain(z, 0, l, frames);
             RunChain(z, 1, r, frames);
         }
-        smp::MixStereoIntoStereo(out, l, r, gl, gr, frames);
     }
+    if (Target)
+        smp::AddIntoPair(Target->Left, Target->Right, l, r, gl * Target->Gain, gr * Target->Gain,
+                         std::min(frames, Target->Frames));
+    else
+        smp::MixStereoIntoStereo(WorkBuffer.data(), l, r, gl, gr, frames);
 }
 
 void TDSPSamplerInstr::RenderBlock()
 {
     std::fill(WorkBuffer.begin(), WorkBuffer.end(), 0.0f);
+    Target = nullptr;
+    RenderZones();
+}
+
+void TDSPSamplerInstr::RenderInto(const TSamplerMixTarget& target)
+{
+    Target = &target;
+    RenderZones();
+    Target = nullptr;
+}
+
+void TDSPSamplerInstr::RenderZones()
+{
     if (!HasSource) {
         NotePhase = TNotePhase::Finished;
         return;
@@ -887,8 +959,16 @@ void TDSPSamplerInstr::RenderBlock()
         ReleaseTicks = 0;
     }
     bool rendered = false;
-    for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
+    // The first zones are asked for in all their steps at once; then each zone's turn asks for
+    // the state three zones on, its objects two on, and what they point at for the next zone.
+    const int32_t zones = int32_t(Active.size());
+    for (int32_t k = 0; k < std::min(zones, 3); ++k)
+        for (int32_t step = 0; step <= 2 - k; ++step)
+            PrefetchZone(ActiveZone(k), step);
+    for (int32_t k = 0; k < zones; ++k) {
         TSamplerZoneState& z = ActiveZone(k);
+        for (int32_t step = 0; step <= 2; ++step)
+            if (k + 3 - step < zones) PrefetchZone(ActiveZone(k + 3 - step), step);
         if (!z.InstrumentZone || !z.Sample || !z.Params) continue;
         UpdateZone(z);
         if (z.ZonePhase == 2) continue;

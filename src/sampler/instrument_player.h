@@ -113,6 +113,8 @@ public:
     void SetStartPosition(float fraction) override;
     void LoadSource(int32_t bank, int32_t program) override;
     void RenderBlock() override;
+    void RenderInto(const TSamplerMixTarget& target) override;
+    void PrefetchBlock(int32_t step) override;
     void StartNote() override;
     void ApplyPendingSource() override;
     void FastRelease() override;
@@ -134,7 +136,13 @@ private:
     void Trigger();
     void UpdateZone(TSamplerZoneState& z);
     void RenderZone(TSamplerZoneState& z);
+    // The block's zones, mixed into the WorkBuffer or, from RenderInto, into its target.
+    void RenderZones();
+    void PrefetchZone(const TSamplerZoneState& z, int32_t step);
     void ApplyRate(TSamplerZoneParts& parts);
     void SetLFO1Frequency(TSamplerZoneState& z);
     void AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, int32_t index, bool soundFont);
+
+    // RenderInto's target for the block being rendered; none: the WorkBuffer.
+    const TSamplerMixTarget* Target = nullptr;
 };

@@ -10,7 +10,6 @@
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
-#include "sampler/block_mix.h"
 #include "sampler/instrument_player.h"
 #include "sampler/sample_player.h"
 #include "synthengine/fx_roles.h"
@@ -573,10 +572,21 @@ void TMirageBase::RenderVoices()
     float* l = MixL.Data();
     float* r = MixR.Data();
     const int32_t frames = Frames();
+    const size_t half = VoiceScratch.size() / 2;
+    TSamplerMixTarget target{l, r, OutputGain, frames};
+    if (half > size_t(TDSPSamplerControl::kWorkSpare)) {
+        target.ScratchLeft = VoiceScratch.data();
+        target.ScratchRight = VoiceScratch.data() + half;
+        target.ScratchFrames = int32_t(half) - TDSPSamplerControl::kWorkSpare;
+    }
     for (int32_t i = 0; i < int32_t(Voices.size()); ++i) {
         TSamplerVoice* v = SamplerVoice(i);
         if (!v || v->State == kVoiceFree) continue;
         OutputSounding = true;
+        for (int32_t ahead = 2; ahead >= 1; --ahead)
+            if (i + ahead < int32_t(Voices.size()))
+                if (TSamplerVoice* next = SamplerVoice(i + ahead); next && next->State != kVoiceFree)
+                    next->Player->PrefetchBlock(2 - ahead);
         TDSPSamplerControl& p = *v->Player;
         p.Gain = v->VelocityLevel;
         if (SourceMode == 2) {
@@ -588,10 +598,7 @@ void TMirageBase::RenderVoices()
         } else {
             p.SetPitch(float(v->SoundingKey));
         }
-        p.RenderBlock();
-        const float* w = p.WorkBuffer.data();
-        const int32_t n = std::min(frames, p.WorkFrames());
-        smp::AddSplitStereo(l, r, w, OutputGain, n);
+        p.RenderInto(target);
         if (SourceMode == 1 && p.NotePhase == TNotePhase::Released && !p.ReleaseDone)
             p.NotePhase = TNotePhase::Finished;
         if (p.NotePhase == TNotePhase::Finished) {
@@ -599,6 +606,13 @@ void TMirageBase::RenderVoices()
             if (SoundingCount > 0) --SoundingCount;
         }
     }
+}
+
+void TMirageBase::BuffersChanged()
+{
+    TSCSamplerBase::BuffersChanged();
+    // Built with the new rate record, never in render.
+    VoiceScratch.assign(2 * size_t(std::max(Info->BlockLength, 0) + TDSPSamplerControl::kWorkSpare), 0.0f);
 }
 
 void TMirageBase::Process()

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sampler/sampler_card_base.h"
 #include "sampler/sampler_family.h"
@@ -85,6 +86,7 @@ public:
     void LayoutPanels() override;
     void UpdatePanels() override;
     void Process() override;
+    void BuffersChanged() override;
     bool ProcessBlock() override;
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     void DeclareParameters() override;
@@ -96,6 +98,8 @@ public:
     int32_t GlideMs = 0;
     float GlideRecip = 0.0f;
     float OutputGain = 1.0f;
+    // The two scratch blocks the voices' players share, left then right.
+    std::vector<float> VoiceScratch;
     uint8_t UseFirstEnvelope = 0;
     uint8_t Interpolation = 0;
     // The fourteen adjustment values of parameters 340-343, 348-351 and 354-359.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sampler/block_mix.h"
+
 namespace smp {
 
 TSamplerNoteRecord& DefaultNoteRecord()
@@ -89,6 +91,13 @@ void TDSPSamplerControl::StartNote()
 {
     TickCount = 0;
     KeyOffset = int16_t(int16_t(Key) - 60);
+}
+
+void TDSPSamplerControl::RenderInto(const TSamplerMixTarget& target)
+{
+    RenderBlock();
+    smp::AddSplitStereo(target.Left, target.Right, WorkBuffer.data(), target.Gain,
+                        std::min(target.Frames, WorkFrames()));
 }
 
 void TDSPSamplerControl::BuffersChanged()

@@ -31,6 +31,19 @@ struct TSamplerPlayRoom {
     uint64_t FilterTypes[2] = {0, 0};
 };
 
+// Where an owner has a block mixed: its two channels (Frames long) at a gain, and a pair of
+// scratch blocks (ScratchFrames and the spare each) that all its voices share: one voice's
+// block then finds them in the cache, where blocks of its own would have left it since.
+struct TSamplerMixTarget {
+    float* Left = nullptr;
+    float* Right = nullptr;
+    float Gain = 1.0f;
+    int32_t Frames = 0;
+    float* ScratchLeft = nullptr;
+    float* ScratchRight = nullptr;
+    int32_t ScratchFrames = 0;
+};
+
 enum class TNotePhase : uint8_t { Held = 0, Released = 1, Finished = 2 };
 
 class TDSPSamplerControl : public TDSPControl {
@@ -78,6 +91,13 @@ public:
     virtual void SetSource(intptr_t bank, intptr_t program, uint8_t percussion, int32_t bankNumber);
     virtual void LoadSource(int32_t /*bank*/, int32_t /*program*/) {}
     virtual void RenderBlock() {}
+    // One block added into the owner's two channels at a gain: RenderBlock, then the
+    // WorkBuffer's frames added; a player may mix straight into them instead, which leaves the
+    // WorkBuffer as it was.
+    virtual void RenderInto(const TSamplerMixTarget& target);
+    // A hint from an owner that renders other voices first: the memory may start fetching what
+    // this engine's next block reads, step 0 two voices ahead, step 1 the voice before.
+    virtual void PrefetchBlock(int32_t /*step*/) {}
     virtual void TakeOver(const TDSPSamplerControl& other);
     virtual void ResetPlayState();
     // Note-off: the next block hands the release to the envelopes, once per note.

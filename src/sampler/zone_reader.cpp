@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 double smp::WrapIntoLoop(double position, int32_t start, int32_t end)
 {
@@ -42,6 +47,35 @@ void FetchNextBlock(const TZoneReadState& z, const int16_t* data, float pos, int
     if (L == kForward && to > z.LoopEnd) FetchFrames<Channels>(data, z.LoopStart - 2, z.LoopStart + (to - z.LoopEnd));
 }
 
+// The linear mono read of a run that cannot reach an end, four frames a step: the positions
+// still add up one step at a time, and each value is the same difference, product and sum as
+// the frame-by-frame read's. Answers the frames read, a multiple of four; pos moves on.
+int32_t ReadMonoLinearRun(const int16_t* data, float* out, int32_t frames, float& pos, float step, float scale)
+{
+    int32_t n = 0;
+#if defined(__SSE2__)
+    const __m128 scales = _mm_set1_ps(scale);
+    // Frames i and i + 1 as one 32-bit word, the first in its low half.
+    const auto pair = [data](float at) {
+        int32_t v;
+        std::memcpy(&v, data + int32_t(at), sizeof v);
+        return _mm_cvtsi32_si128(v);
+    };
+    for (; n + 4 <= frames; n += 4) {
+        const float p0 = pos, p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
+        pos = p3 + step;
+        const __m128i two = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(p0), pair(p1)),
+                                               _mm_unpacklo_epi32(pair(p2), pair(p3)));
+        const __m128 p = _mm_setr_ps(p0, p1, p2, p3);
+        const __m128 x = _mm_sub_ps(p, _mm_cvtepi32_ps(_mm_cvttps_epi32(p)));
+        const __m128 y0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(two, 16), 16));
+        const __m128 y1 = _mm_cvtepi32_ps(_mm_srai_epi32(two, 16));
+        _mm_storeu_ps(out + n, _mm_mul_ps(_mm_add_ps(y0, _mm_mul_ps(x, _mm_sub_ps(y1, y0))), scales));
+    }
+#endif
+    return n;
+}
+
 // Kernel 0 reads linearly; 1 cubic, 2 and 3 the four- and six-point osculating kernels.
 template <int Channels, int32_t L, bool Scaled, int Kernel = 0>
 int32_t ReadZone(TZoneReadState& z, const int16_t* data, float* left, float* right, int32_t frames)
@@ -70,7 +104,9 @@ int32_t ReadZone(TZoneReadState& z, const int16_t* data, float* left, float* rig
     if constexpr (L == kForward || L == kNone) {
         const int32_t limit = L == kForward ? loopEnd : end;
         if (pos + float(frames + 4) * step < float(limit)) {
-            for (int32_t n = 0; n < frames; ++n) {
+            int32_t n = 0;
+            if constexpr (Channels == 1 && Kernel == 0) n = ReadMonoLinearRun(data, left, frames, pos, step, scale);
+            for (; n < frames; ++n) {
                 readFrame(n);
                 pos += step;
             }

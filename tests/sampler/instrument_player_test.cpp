@@ -310,6 +310,58 @@ TEST(InstrumentPlayer, AStereoZoneEqualsEachChannelPlayedAlone)
     }
 }
 
+// An owner that has the zones mixed straight into its channels, with or without its shared
+// scratch blocks, gets the WorkBuffer's block at its gain added to what they held.
+TEST(InstrumentPlayer, RenderingIntoAnOwnersChannelsAddsTheBlockAtItsGain)
+{
+    ZoneSpec looped, stereo;
+    looped.loopMode = 1, looped.loopStart = 100, looped.loopEnd = 3000;
+    looped.edit = [](TSBZoneParams& p) {
+        p.Filter1On = 1;
+        p.Filter1Cutoff = 2000.0f;
+        p.Pan = 0.3f;
+    };
+    stereo.channels = 2;
+    stereo.value = [](int k, int c) { return int16_t(c == 0 ? 3 * (k % 900) : 4000 - 2 * (k % 1500)); };
+    constexpr float kGain = 0.7f;
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared scratch" : "own scratch");
+        Rig byBuffer({looped, stereo}), into({looped, stereo});
+        byBuffer.Start(64);
+        into.Start(64);
+        std::vector<float> scratch(2 * (kBlock + TDSPSamplerControl::kWorkSpare), 0.0f);
+        std::vector<float> left(kBlock), right(kBlock);
+        TSamplerMixTarget target{left.data(), right.data(), kGain, kBlock};
+        if (shared) {
+            target.ScratchLeft = scratch.data();
+            target.ScratchRight = scratch.data() + scratch.size() / 2;
+            target.ScratchFrames = kBlock;
+        }
+        size_t allocations = 0;
+        bool sounded = false;
+        for (int b = 0; b < 60; ++b) {
+            if (b == 40) into.player.NotePhase = byBuffer.player.NotePhase = TNotePhase::Released;
+            std::fill(left.begin(), left.end(), 0.25f);
+            std::fill(right.begin(), right.end(), -0.5f);
+            byBuffer.player.RenderBlock();
+            {
+                tlv_test::RenderScope scope;
+                into.player.RenderInto(target);
+                allocations += scope.Allocations();
+            }
+            for (int32_t n = 0; n < kBlock; ++n) {
+                const float wantL = 0.25f + kGain * byBuffer.player.WorkBuffer[size_t(2 * n)];
+                const float wantR = -0.5f + kGain * byBuffer.player.WorkBuffer[size_t(2 * n + 1)];
+                ASSERT_NEAR(left[size_t(n)], wantL, 1e-3f + 1e-5f * std::fabs(wantL)) << b << " " << n;
+                ASSERT_NEAR(right[size_t(n)], wantR, 1e-3f + 1e-5f * std::fabs(wantR)) << b << " " << n;
+                sounded = sounded || std::fabs(left[size_t(n)] - 0.25f) > 1.0f;
+            }
+        }
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_TRUE(sounded);
+    }
+}
+
 TEST(InstrumentPlayer, GlideRisesFromHalfTheNoteNumber)
 {
     ZoneSpec z;

@@ -80,8 +80,10 @@ TEST(ZoneReader, MonoLinearReadsFollowThePositionSampleBySample)
         int32_t frames;
         bool scaled;
     };
+    // The short blocks cannot reach an end: they read in runs of four, and one left over.
     for (const Case c : {Case{1, 0.73f, 203, false}, Case{1, 1.37f, 150, true}, Case{0, 1.91f, 203, true},
-                         Case{0, 0.5f, 250, false}}) {
+                         Case{0, 0.5f, 250, false}, Case{1, 0.73f, 37, true}, Case{0, 1.91f, 45, false},
+                         Case{1, 1.0f, 8, false}}) {
         SCOPED_TRACE(std::to_string(c.loopType) + " " + std::to_string(c.step));
         TZoneReadState z;
         z.Step = c.step;
@@ -94,16 +96,21 @@ TEST(ZoneReader, MonoLinearReadsFollowThePositionSampleBySample)
         ChooseZoneReader(false, c.loopType, c.scaled)(z, data.data(), got.data(), nullptr, c.frames);
         float pos = 3.3f;
         const float scale = c.scaled ? 0.25f : 1.0f;
+        bool ended = false;
         for (int32_t n = 0; n < c.frames; ++n) {
             const int32_t i = int32_t(pos);
             const float x = pos - float(i), y0 = data[size_t(i)], y1 = data[size_t(i) + 1];
             want[size_t(n)] = (y0 + x * (y1 - y0)) * scale;
             pos += c.step;
             if (c.loopType == 1 && pos >= 90.0f) pos -= 50.0f;
-            if (c.loopType == 0 && pos >= 120.0f) break;
+            if (c.loopType == 0 && pos >= 120.0f) {
+                ended = true;
+                break;
+            }
         }
         EXPECT_EQ(got, want);
-        EXPECT_EQ(z.Ended, c.loopType == 0 ? 1 : 0);
+        EXPECT_EQ(z.Ended, ended ? 1 : 0);
+        EXPECT_EQ(z.Position, pos);
     }
 }
 
