@@ -4,7 +4,13 @@
 #include <mutex>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cards/zrp/one_osc_base.h"
+#include "cards/zrp/zrp_filters.h"
+#include "dsp/wave_tables.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
 #include "plugins/card_identity.h"
@@ -753,37 +759,233 @@ void TSamplerPlugin2::VoiceTick(TDSPSynthVoice& Voice)
     V.GlidePitch = key;
 }
 
-void TSamplerPlugin2::VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S)
+void TSamplerPlugin2::ReadPlayers(TDSPSamplerInstrVoice2& V, int32_t S, PlayerBlock& Out)
 {
-    auto& V = static_cast<TDSPSamplerInstrVoice2&>(Voice);
-    const int32_t players = SecondOn ? 2 : 1;
-    std::fill(L, L + S, 0.0f);
-    std::fill(R, R + S, 0.0f);
-    for (int32_t n = 0; n < players; ++n) {
+    Out.Count = SecondOn ? 2 : 1;
+    const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
+    for (int32_t n = 0; n < Out.Count; ++n) {
         const size_t sn = size_t(n);
         TDSPSamplerControl& p = *V.Players[sn];
         // A player renders its whole block at the first sub-block, at the pitch of the last tick.
         if (V.BlockRead == 0) p.RenderBlock();
         const Player& o = Players[sn];
-        const float k = V.Envelope1.OutputValue * o.Env1 + V.Envelope2.OutputValue * o.Env2;
-        const float gl = V.LeftGain[sn] * k, gr = V.RightGain[sn] * k;
-        const float* w = p.WorkBuffer.data();
-        const int32_t available = std::clamp(p.WorkFrames() - V.BlockRead, 0, S);
-        for (int32_t j = 0; j < available; ++j) {
-            const int32_t f = V.BlockRead + j;
-            L[j] += gl * w[2 * f];
-            R[j] += gr * w[2 * f + 1];
+        const float k = e1 * o.Env1 + e2 * o.Env2;
+        Out.Left[sn] = V.LeftGain[sn] * k;
+        Out.Right[sn] = V.RightGain[sn] * k;
+        Out.Available[sn] = std::clamp(p.WorkFrames() - V.BlockRead, 0, S);
+        Out.Frames[sn] = p.WorkBuffer.data() + 2 * size_t(std::max(V.BlockRead, 0));
+    }
+}
+
+namespace {
+
+void AdvanceRead(TDSPSamplerInstrVoice2& V, int32_t S, int32_t Frames)
+{
+    V.BlockRead += S;
+    if (V.BlockRead >= Frames) V.BlockRead = 0;
+}
+
+// The players' frames times their gains: the first player writes, the second adds, and what
+// neither reaches is cleared.
+void MixPlayers(const TSamplerPlugin2::PlayerBlock& P, float* __restrict L, float* __restrict R, int32_t S)
+{
+    int32_t written = 0;
+    for (size_t n = 0; n < size_t(P.Count); ++n) {
+        const float* __restrict w = P.Frames[n];
+        const float gl = P.Left[n], gr = P.Right[n];
+        const int32_t available = P.Available[n];
+        const int32_t adding = std::min(available, written);
+        for (int32_t j = 0; j < adding; ++j) {
+            L[j] += gl * w[2 * j];
+            R[j] += gr * w[2 * j + 1];
+        }
+        for (int32_t j = adding; j < available; ++j) {
+            L[j] = gl * w[2 * j];
+            R[j] = gr * w[2 * j + 1];
+        }
+        written = std::max(written, available);
+    }
+    std::fill(L + written, L + S, 0.0f);
+    std::fill(R + written, R + S, 0.0f);
+}
+
+// The voice into the mix as the work blocks and the voice gain would carry it, in the same
+// operations: both players' frames summed, times the envelope and gate gain.
+template <bool Two, bool Env2, bool First>
+void MixDirect(const TSamplerPlugin2::PlayerBlock& P, const float* __restrict E1, const float* __restrict E2,
+               const float* __restrict Gate, float A1, float A2, int32_t S, float* __restrict MixL,
+               float* __restrict MixR)
+{
+    const float* __restrict w0 = P.Frames[0];
+    const float* __restrict w1 = P.Frames[1];
+    const float l0 = P.Left[0], r0 = P.Right[0], l1 = P.Left[1], r1 = P.Right[1];
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four frames a step, each lane the same operations in the same order as the rest below.
+    const __m128 vl0 = _mm_set1_ps(l0), vr0 = _mm_set1_ps(r0), vl1 = _mm_set1_ps(l1), vr1 = _mm_set1_ps(r1);
+    const __m128 one = _mm_set1_ps(1.0f), a1 = _mm_set1_ps(A1), a2 = _mm_set1_ps(A2);
+    for (; i + 4 <= S; i += 4) {
+        __m128 a = _mm_loadu_ps(w0 + 2 * i), b = _mm_loadu_ps(w0 + 2 * i + 4);
+        __m128 l = _mm_mul_ps(vl0, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        __m128 r = _mm_mul_ps(vr0, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        if constexpr (Two) {
+            a = _mm_loadu_ps(w1 + 2 * i), b = _mm_loadu_ps(w1 + 2 * i + 4);
+            l = _mm_add_ps(l, _mm_mul_ps(vl1, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+            r = _mm_add_ps(r, _mm_mul_ps(vr1, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+        }
+        __m128 g = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, _mm_loadu_ps(E1 + i)), a1));
+        if constexpr (Env2) g = _mm_mul_ps(g, _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, _mm_loadu_ps(E2 + i)), a2)));
+        g = _mm_mul_ps(g, _mm_loadu_ps(Gate + i));
+        l = _mm_mul_ps(l, g);
+        r = _mm_mul_ps(r, g);
+        if constexpr (!First) {
+            l = _mm_add_ps(_mm_loadu_ps(MixL + i), l);
+            r = _mm_add_ps(_mm_loadu_ps(MixR + i), r);
+        }
+        _mm_storeu_ps(MixL + i, l);
+        _mm_storeu_ps(MixR + i, r);
+    }
+#endif
+    for (; i < S; ++i) {
+        float l = l0 * w0[2 * i];
+        float r = r0 * w0[2 * i + 1];
+        if constexpr (Two) {
+            l += l1 * w1[2 * i];
+            r += r1 * w1[2 * i + 1];
+        }
+        float g;
+        if constexpr (Env2)
+            g = (1.0f - (1.0f - E1[i]) * A1) * (1.0f - (1.0f - E2[i]) * A2) * Gate[i];
+        else
+            g = (1.0f - (1.0f - E1[i]) * A1) * Gate[i];
+        if constexpr (First) {
+            MixL[i] = l * g;
+            MixR[i] = r * g;
+        } else {
+            MixL[i] += l * g;
+            MixR[i] += r * g;
         }
     }
-    V.BlockRead += S;
-    if (V.BlockRead >= Frames()) V.BlockRead = 0;
 }
+
+// An envelope block through its curve table; a held envelope's block is one level, whose
+// curve value is looked up once.
+bool Uniform(const float* E, int32_t S)
+{
+    const float v = E[0];
+    int32_t i = 1;
+#if defined(__SSE2__)
+    const __m128 vv = _mm_set1_ps(v);
+    __m128 same = _mm_cmpeq_ps(vv, vv);
+    for (; i + 4 <= S; i += 4)
+        same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(E + i), vv));
+    if (_mm_movemask_ps(same) != 0xF) return false;
+#endif
+    for (; i < S; ++i)
+        if (!(E[i] == v)) return false;
+    return true;
+}
+
+void ApplyCurve(float* E, const float* Curve, int32_t S)
+{
+    const float v = E[0];
+    if (S > 1 && Uniform(E, S)) {
+        float c = v;
+        ApplyCurveTable(&c, Curve, 1);
+        int32_t i = 0;
+#if defined(__SSE2__)
+        const __m128 cc = _mm_set1_ps(c);
+        for (; i + 4 <= S; i += 4)
+            _mm_storeu_ps(E + i, cc);
+#endif
+        std::fill(E + i, E + S, c);
+        return;
+    }
+    ApplyCurveTable(E, Curve, S);
+}
+
+template <bool Two, bool Env2>
+void MixDirectInto(bool First, const TSamplerPlugin2::PlayerBlock& P, const float* E1, const float* E2,
+                   const float* Gate, float A1, float A2, int32_t S, float* MixL, float* MixR)
+{
+    if (First)
+        MixDirect<Two, Env2, true>(P, E1, E2, Gate, A1, A2, S, MixL, MixR);
+    else
+        MixDirect<Two, Env2, false>(P, E1, E2, Gate, A1, A2, S, MixL, MixR);
+}
+
+} // namespace
+
+void TSamplerPlugin2::VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S)
+{
+    auto& V = static_cast<TDSPSamplerInstrVoice2&>(Voice);
+    PlayerBlock p;
+    ReadPlayers(V, S, p);
+    MixPlayers(p, L, R, S);
+    AdvanceRead(V, S, Frames());
+}
+
+void TSamplerPlugin2::WriteDirect(TDSPSamplerInstrVoice2& V, const PlayerBlock& P, bool First, int32_t Offset)
+{
+    const int32_t S = Info->SamplesPerMs;
+    const zrp::EnvelopeSettings& e1 = State->Envs[0];
+    const zrp::EnvelopeSettings& e2 = State->Envs[1];
+    if (Env1CurveTable) ApplyCurve(Env1Block.data(), Env1CurveTable, S);
+    const bool env2 = !zrp::Env2Off(e2.Amount);
+    if (env2 && Env2CurveTable) ApplyCurve(Env2Block.data(), Env2CurveTable, S);
+    const float* gate = Ones.data();
+    if (VoiceGainRoutine != &Layer::GainEmpty) {
+        RunVoiceGain(V, 1.0f, 0.0f, S);
+        gate = V.GateSeq1.OutputBlock;
+    }
+    float* mixL = ZRPMixLeft() + Offset;
+    float* mixR = ZRPMixRight() + Offset;
+    const float* E1 = Env1Block.data();
+    const float* E2 = Env2Block.data();
+    const bool two = P.Count == 2;
+    if (two && env2)
+        MixDirectInto<true, true>(First, P, E1, E2, gate, e1.Amount, e2.Amount, S, mixL, mixR);
+    else if (two)
+        MixDirectInto<true, false>(First, P, E1, E2, gate, e1.Amount, e2.Amount, S, mixL, mixR);
+    else if (env2)
+        MixDirectInto<false, true>(First, P, E1, E2, gate, e1.Amount, e2.Amount, S, mixL, mixR);
+    else
+        MixDirectInto<false, false>(First, P, E1, E2, gate, e1.Amount, e2.Amount, S, mixL, mixR);
+    AdvanceRead(V, S, Frames());
+}
+
+struct TSamplerPlugin2::DirectVoiceLoop : VoiceLoop<TDSPSamplerInstrVoice2> {
+    TSamplerPlugin2& K;
+    PlayerBlock Read{};
+    bool Direct = false;
+    void OscillatorStage(TDSPSamplerInstrVoice2& V)
+    {
+        const int32_t S = K.Info->SamplesPerMs;
+        K.ReadPlayers(V, S, Read);
+        // A player short of the sub-block (its block shorter than a millisecond) goes the
+        // usual way, its missing frames cleared.
+        Direct = K.EmptyChain && Read.Available[0] == S && (Read.Count < 2 || Read.Available[1] == S);
+        if (Direct) return;
+        MixPlayers(Read, K.WorkL.data(), K.WorkR.data(), S);
+        AdvanceRead(V, S, K.Frames());
+    }
+    void WriteOutput(TDSPSamplerInstrVoice2& V, bool First, int32_t Offset)
+    {
+        if (Direct)
+            K.WriteDirect(V, Read, First, Offset);
+        else
+            K.WriteZRPVoice(V, First, Offset);
+    }
+};
 
 void TSamplerPlugin2::Process()
 {
     ApplyPolyphony();
     ApplyInstrumentSelections();
-    RenderZRPBlock<TDSPSamplerInstrVoice2>();
+    std::array<zrp::Stage, 6> chain{};
+    EmptyChain = zrp::VoiceChain(State->Shaper, State->Filters[0].On, State->Filters[1].On, chain) == 0;
+    DirectVoiceLoop loop{{*this, SoundingCount, OldestVoiceIndex}, *this};
+    RenderZRPBlockWith(loop, false);
 }
 
 bool TSamplerPlugin2::ProcessBlock() { return ProcessInstrumentBlock(); }

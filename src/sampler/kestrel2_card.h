@@ -81,6 +81,15 @@ public:
         bool Pending = false;
     };
 
+    // What a voice's players give its sub-block: each one's rendered frames from the voice's
+    // read position, their gains and how many there are.
+    struct PlayerBlock {
+        std::array<const float*, 2> Frames{};
+        std::array<float, 2> Left{}, Right{};
+        std::array<int32_t, 2> Available{};
+        int32_t Count = 0;
+    };
+
     TSamplerPlugin2();
 
     std::array<Player, 2> Players;
@@ -126,6 +135,15 @@ protected:
             if (auto* v = dynamic_cast<TDSPSamplerInstrVoice2*>(this->Voice(i))) Fn(*v);
     }
     void Retune(TDSPSamplerInstrVoice2& V, int32_t N);
+
+    // The players of V for a sub-block of S samples, rendering their whole block at its first.
+    void ReadPlayers(TDSPSamplerInstrVoice2& V, int32_t S, PlayerBlock& Out);
+    // The voice loop that, while the voice chain has no filter or shaper, mixes the players
+    // straight into the card mix by the envelopes and gate, skipping the work blocks.
+    struct DirectVoiceLoop;
+    void WriteDirect(TDSPSamplerInstrVoice2& V, const PlayerBlock& P, bool First, int32_t Offset);
+    // Whether the voice chain of this block runs no stage (set at each block).
+    bool EmptyChain = false;
     // Whether the players ignore their instruments' envelopes: "NeverUseInstEnv" overrides.
     uint8_t IgnoreInstrEnv() const;
     void ApplyInstrEnvSwitch();

@@ -201,6 +201,52 @@ TEST(Kestrel2, PlayersWithoutEnvelopeAmountsAreSilent)
     EXPECT_GT(Rms(heard.Render(100)), 0.001);
 }
 
+// The players apart in pan and pitch, envelope 2 on, whether the voice chain runs filter 1 or
+// nothing: each player alone sounds on its side, both give the sum of each alone, and two keys
+// add their power.
+TEST(Kestrel2, BothPlayersAndTwoKeysAddUp)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    for (const float filter : {0.0f, 1.0f}) {
+        SCOPED_TRACE(filter);
+        auto render = [&](float first, float second, std::vector<int16_t> keys) {
+            Rig r(sampler, {{31, 20}, {52, 110}, {54, 7}, {29, 600}, {62, filter}, {30, first}, {51, second}});
+            for (int16_t k : keys)
+                r.C->ReceiveMidi({kNoteOn, k, 100, 0});
+            std::vector<float> out;
+            for (int32_t b = 0; b < 60; ++b) {
+                r.C->ProcessBlock();
+                const float* o = r.C->OutputBlock(0);
+                out.insert(out.end(), o, o + 2 * r.C->Frames());
+            }
+            return out;
+        };
+        auto side = [](const std::vector<float>& x, size_t channel) {
+            std::vector<float> c;
+            for (size_t i = channel; i < x.size(); i += 2)
+                c.push_back(x[i]);
+            return Rms(c);
+        };
+        const std::vector<float> first = render(1000, 0, {60, 67}), second = render(0, 1000, {60, 67});
+        EXPECT_GT(side(first, 0), 0.001);
+        EXPECT_GT(side(first, 0), 3 * side(first, 1));
+        EXPECT_GT(side(second, 1), 0.001);
+        EXPECT_GT(side(second, 1), 3 * side(second, 0));
+        const std::vector<float> both = render(1000, 1000, {60, 67});
+        ASSERT_EQ(both.size(), first.size());
+        ASSERT_EQ(both.size(), second.size());
+        size_t off = 0;
+        for (size_t i = 0; i < both.size(); ++i)
+            off += std::fabs(both[i] - (first[i] + second[i])) > 1e-5f ? 1 : 0;
+        EXPECT_EQ(off, 0u);
+        // Two keys a fifth apart: about the square root of two of one alone.
+        const double one = std::max(Rms(render(1000, 1000, {60})), Rms(render(1000, 1000, {67})));
+        EXPECT_GT(Rms(both), 1.25 * one);
+        EXPECT_LT(Rms(both), 1.6 * one);
+    }
+}
+
 TEST(Kestrel2, ProgramChangesSelectTheFirstPlayerReselectBothAndTellTheHost)
 {
     TSampler sampler;
