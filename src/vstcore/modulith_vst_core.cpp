@@ -49,6 +49,23 @@ int32_t VersionNumber(const std::string& Text)
     return error == std::errc() && end == t.data() + t.size() ? v : 1;
 }
 
+// n floats from From to To (n zeros when From is null), inline: a library call per channel
+// and block cost more than the copy at host blocks of a millisecond.
+void CopyRun(float* __restrict To, const float* __restrict From, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (From)
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps(To + i, _mm_loadu_ps(From + i));
+    else
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps(To + i, _mm_setzero_ps());
+#endif
+    for (; i < n; ++i)
+        To[i] = From ? From[i] : 0.0f;
+}
+
 // Frames samples of Source (or zeros) into the ring, in at most two runs without a wrap
 // check inside.
 void WriteRing(vst::Ring& R, const float* Source, int32_t Frames)
@@ -57,14 +74,39 @@ void WriteRing(vst::Ring& R, const float* Source, int32_t Frames)
     int32_t w = R.Write;
     for (int32_t done = 0; done < Frames;) {
         const int32_t n = std::min(Frames - done, vst::kRingLength - w);
-        if (Source)
-            std::copy_n(Source + done, n, b + w);
-        else
-            std::fill(b + w, b + w + n, 0.0f);
+        CopyRun(b + w, Source ? Source + done : nullptr, n);
         done += n;
         w = w + n == vst::kRingLength ? 0 : w + n;
     }
     R.Write = w;
+}
+
+// Frames frames of two rings from position Read into one interleaved block, in at most two
+// runs without a wrap check inside; the new read position.
+int32_t ReadRingPair(const vst::Ring& Left, const vst::Ring& Right, int32_t Read, float* __restrict Block,
+                     int32_t Frames)
+{
+    for (int32_t done = 0; done < Frames;) {
+        const int32_t n = std::min(Frames - done, vst::kRingLength - Read);
+        const float* __restrict l = Left.Buffer.data() + Read;
+        const float* __restrict r = Right.Buffer.data() + Read;
+        float* __restrict to = Block + 2 * done;
+        int32_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= n; i += 4) {
+            const __m128 a = _mm_loadu_ps(l + i), c = _mm_loadu_ps(r + i);
+            _mm_storeu_ps(to + 2 * i, _mm_unpacklo_ps(a, c));
+            _mm_storeu_ps(to + 2 * i + 4, _mm_unpackhi_ps(a, c));
+        }
+#endif
+        for (; i < n; ++i) {
+            to[2 * i] = l[i];
+            to[2 * i + 1] = r[i];
+        }
+        done += n;
+        Read = Read + n == vst::kRingLength ? 0 : Read + n;
+    }
+    return Read;
 }
 
 // Frames samples from the ring into Out, replacing or adding; true when one is audible.
@@ -422,13 +464,11 @@ void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, 
                 vst::Ring& left = InputRings[2 * j];
                 vst::Ring& right = InputRings[2 * j + 1];
                 int32_t r = left.Read;
-                float* block = InputModules[j]->InputBlock();
-                for (int32_t s = 0; s < b; ++s) {
-                    if (!silent) {
-                        block[2 * s] = left.Buffer[size_t(r)];
-                        block[2 * s + 1] = right.Buffer[size_t(r)];
-                    }
-                    if (++r == vst::kRingLength) r = 0;
+                if (silent) {
+                    r += b;
+                    if (r >= vst::kRingLength) r -= vst::kRingLength;
+                } else {
+                    r = ReadRingPair(left, right, r, InputModules[j]->InputBlock(), b);
                 }
                 left.Read = right.Read = r;
             }

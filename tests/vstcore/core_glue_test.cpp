@@ -113,6 +113,8 @@ TEST(CoreGlue, AudioCallsFlushDenormalsAndGiveTheHostItsWordBack)
         {"replacing, plain host", true, plat::kMxcsrAllMasked},
         {"accumulating, plain host", false, plat::kMxcsrAllMasked},
         {"replacing, host rounding toward zero", true, plat::kMxcsrAllMasked | kTowardZero},
+        {"replacing, host flushing already", true, plat::kMxcsrAllMasked | flush},
+        {"accumulating, host flushing and rounding toward zero", false, plat::kMxcsrAllMasked | flush | kTowardZero},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,13 +142,15 @@ TEST(CoreGlue, AnEffectDesignTrailsItsInputByOneMillisecond)
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_FALSE(e->flags & effFlagsIsSynth);
+    // Long enough for the rings to wrap twice.
+    constexpr int32_t kLength = 2 * vst::kRingLength + 3000;
     std::vector<float> in;
-    for (int32_t i = 0; i < 3000; ++i)
+    for (int32_t i = 0; i < kLength; ++i)
         in.push_back(std::sin(float(i) * 0.01f));
     std::vector<float> out;
     // Odd host blocks: the output is the input one design block later, whatever they are.
-    for (int32_t at = 0; at < 3000;) {
-        const int32_t n = std::min<int32_t>(at % 2 ? 37 : 250, 3000 - at);
+    for (int32_t at = 0; at < kLength;) {
+        const int32_t n = std::min<int32_t>(at % 2 ? 37 : 250, kLength - at);
         std::vector<float> part(in.begin() + at, in.begin() + at + n);
         const std::vector<float> o = core.Render(n, &part);
         out.insert(out.end(), o.begin(), o.end());
