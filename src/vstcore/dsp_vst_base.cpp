@@ -315,8 +315,12 @@ void TDSPVSTBase::ReadTimeInfo()
     TempoValid = t && (t->flags & kVstTempoValid);
     SignatureValid = t && (t->flags & kVstTimeSigValid);
     if (TempoValid) {
-        HostTempo = t->tempo;
-        HostTickMs = t->tempo > 0 ? float(60000.0 / t->tempo / 120.0) : 0.001f;
+        // Worked out again only when the tempo moves: hosts ask at every block.
+        if (!(t->tempo == HostTempo && TickMsOfTempo)) {
+            HostTempo = t->tempo;
+            HostTickMs = t->tempo > 0 ? float(60000.0 / t->tempo / 120.0) : 0.001f;
+            TickMsOfTempo = true;
+        }
         HostTempoPercent = 100.0f;
     }
     if (SignatureValid) {

@@ -339,6 +339,44 @@ TEST(CoreGlue, AudioAndMidiCallsAllocateNothing)
     EXPECT_FLOAT_EQ(core.C->Master().State().Tempo, 97.0f) << "the host's tempo reaches the design";
 }
 
+// The host's time is read at every audio call: each call leaves the design the host's latest
+// values, and a part the host marks invalid keeps what it had.
+TEST(CoreGlue, EveryAudioCallPassesTheHostsLatestTimeToTheDesign)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    struct Step {
+        int32_t Flags;
+        double Tempo;
+        int32_t Numerator, Denominator;
+        float Tempo_, TickMs, Beats, BeatValue;
+    };
+    const int32_t both = kVstTempoValid | kVstTimeSigValid;
+    const Step steps[] = {
+        {both, 90, 3, 4, 90, float(60000.0 / 90 / 120.0), 3, 4},
+        {both, 90, 3, 4, 90, float(60000.0 / 90 / 120.0), 3, 4},
+        {both, 150, 7, 8, 150, float(60000.0 / 150 / 120.0), 7, 8},
+        {kVstTimeSigValid, 60, 5, 16, 150, float(60000.0 / 150 / 120.0), 5, 16},
+        {kVstTempoValid, 0, 9, 2, 0, 0.001f, 5, 16},
+        {both, 90, 3, 4, 90, float(60000.0 / 90 / 120.0), 3, 4},
+    };
+    for (const Step& s : steps) {
+        gTime.flags = s.Flags;
+        gTime.tempo = s.Tempo;
+        gTime.timeSigNumerator = s.Numerator;
+        gTime.timeSigDenominator = s.Denominator;
+        core.Render(kMs);
+        const spm::DesignState& held = core.C->Master().State();
+        EXPECT_EQ(held.Tempo, s.Tempo_) << s.Tempo;
+        EXPECT_EQ(held.TickLength, s.TickMs) << s.Tempo;
+        EXPECT_EQ(held.TempoPercent, 100.0f);
+        EXPECT_EQ(held.BeatsPerMeasure, s.Beats) << s.Numerator;
+        EXPECT_EQ(held.BeatValue, s.BeatValue) << s.Denominator;
+    }
+}
+
 TEST(CoreGlue, IdentityComesFromTheDesignsInformation)
 {
     Library lib;
