@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "plugins/vst_abi.h"
-#include "plugins/vst_plugin.h"
+#include "vstcore/dsp_vst_base.h"
 #include "test_files.h"
 #include "vstcore/support/core_design.h"
 
@@ -19,20 +20,45 @@ namespace {
 constexpr int32_t kRate = 44100;
 constexpr int32_t kMs = kRate / 1000;
 
+// The host's side kept to what a host does on its audio thread: the time record it keeps for
+// the block, handed over as it is. The studio's own host answers that way only while it renders
+// the block itself, so a call straight into the effect would time its answer to other threads.
+VstTimeInfo gTime = [] {
+    VstTimeInfo t{};
+    t.sampleRate = kRate;
+    t.tempo = 120.0;
+    t.timeSigNumerator = t.timeSigDenominator = 4;
+    t.flags = kVstTempoValid | kVstTimeSigValid;
+    return t;
+}();
+
+intptr_t AudioThreadHost(AEffect*, int32_t Opcode, int32_t, intptr_t, void*, float)
+{
+    if (Opcode == audioMasterGetTime) return reinterpret_cast<intptr_t>(&gTime);
+    return Opcode == audioMasterVersion ? vst::kVstVersion : 0;
+}
+
 struct ExportedSine {
     ExportedSine()
     {
         design.Export(path);
-        host.LoadPlugin(path);
-        e = host.Effect;
+        library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto make = library ? reinterpret_cast<VstEntryProc>(dlsym(library, "VSTPluginMain")) : nullptr;
+        e = make ? make(&AudioThreadHost) : nullptr;
+        if (!e) return;
         e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, float(kRate));
         e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
         vst_test::SendMidi(e, 0x90, 69, 127);
     }
+    ~ExportedSine()
+    {
+        if (e) e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+        if (library) dlclose(library);
+    }
     tlv_test::TempDir dir;
     std::string path = dir.File("bench.so");
     vst_test::SineDesign design;
-    TVSTPlugin host;
+    void* library = nullptr;
     AEffect* e = nullptr;
 };
 

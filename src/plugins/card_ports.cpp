@@ -556,34 +556,48 @@ template <bool Ramp> void GainPass(float* Block, int32_t n, float& l, float& r, 
 }
 
 // A steady gain (with Gain) and the sums of |left| and |right| after it (with Measure) in one
-// pass. The gain goes two frames a step; the sums keep the serial order of a plain loop, so
-// the meter reads the same whichever pass made them.
-template <bool Gain, bool Measure> void SteadyPass(float* Block, int32_t n, float l, float r, float& SumL, float& SumR)
+// pass. Planar takes the frames from two channels and writes them interleaved, so the block is
+// written once and in whole vectors. The sums keep the serial order of a plain loop, so the
+// meter reads the same whichever pass made them.
+template <bool Planar, bool Gain, bool Measure>
+void SteadyPass(float* Block, const float* Left, const float* Right, int32_t n, float l, float r, float& SumL,
+                float& SumR)
 {
     const dsp::Float4 g = {l, r, l, r};
     float sl = 0, sr = 0;
-    int32_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        dsp::Float4 v = dsp::Load4(Block + 2 * i);
-        if constexpr (Gain) {
-            v *= g;
-            dsp::Store4(Block + 2 * i, v);
-        }
+    const auto take = [&](dsp::Float4 v, float* To) {
+        if constexpr (Gain) v *= g;
+        if constexpr (Gain || Planar) dsp::Store4(To, v);
         if constexpr (Measure) {
             sl += std::fabs(v[0]);
             sr += std::fabs(v[1]);
             sl += std::fabs(v[2]);
             sr += std::fabs(v[3]);
         }
-    }
+    };
+    int32_t i = 0;
+    if constexpr (Planar)
+        for (; i + 4 <= n; i += 4) {
+            const dsp::Float4 a = dsp::Load4(Left + i), b = dsp::Load4(Right + i);
+            take(__builtin_shufflevector(a, b, 0, 4, 1, 5), Block + 2 * i);
+            take(__builtin_shufflevector(a, b, 2, 6, 3, 7), Block + 2 * i + 4);
+        }
+    for (; i + 2 <= n; i += 2)
+        take(Planar ? dsp::Float4{Left[i], Right[i], Left[i + 1], Right[i + 1]} : dsp::Load4(Block + 2 * i),
+             Block + 2 * i);
     for (; i < n; ++i) {
+        float a = Planar ? Left[i] : Block[2 * i], b = Planar ? Right[i] : Block[2 * i + 1];
         if constexpr (Gain) {
-            Block[2 * i] *= l;
-            Block[2 * i + 1] *= r;
+            a *= l;
+            b *= r;
+        }
+        if constexpr (Gain || Planar) {
+            Block[2 * i] = a;
+            Block[2 * i + 1] = b;
         }
         if constexpr (Measure) {
-            sl += std::fabs(Block[2 * i]);
-            sr += std::fabs(Block[2 * i + 1]);
+            sl += std::fabs(a);
+            sr += std::fabs(b);
         }
     }
     if constexpr (Measure) {
@@ -596,21 +610,39 @@ template <bool Gain, bool Measure> void SteadyPass(float* Block, int32_t n, floa
 bool MetersWant(int32_t OutputPort) { return OutputPort == 0 && cards::MetersEnabled.load(std::memory_order_relaxed); }
 } // namespace
 
-void TDSPPLuginX::ApplyGain(int32_t OutputPort)
+void TDSPPLuginX::ApplyGain(int32_t OutputPort) { ApplySteadyGain<false>(OutputPort, nullptr, nullptr); }
+
+void TDSPPLuginX::ApplyGain(int32_t OutputPort, const float* Left, const float* Right)
+{
+    ApplySteadyGain<true>(OutputPort, Left, Right);
+}
+
+template <bool Planar> void TDSPPLuginX::ApplySteadyGain(int32_t OutputPort, const float* Left, const float* Right)
 {
     float* b = OutputBlock(OutputPort);
     const int32_t n = Frames();
     const float l = GainL, r = GainR;
     const bool measure = MetersWant(OutputPort);
+    float& sl = meterSumL_;
+    float& sr = meterSumR_;
     // Unity changes no sample.
     if (l == 1.0f && r == 1.0f) {
-        if (measure) SteadyPass<false, true>(b, n, l, r, meterSumL_, meterSumR_);
+        if (measure)
+            SteadyPass<Planar, false, true>(b, Left, Right, n, l, r, sl, sr);
+        else if constexpr (Planar)
+            SteadyPass<true, false, false>(b, Left, Right, n, l, r, sl, sr);
     } else if (measure) {
-        SteadyPass<true, true>(b, n, l, r, meterSumL_, meterSumR_);
+        SteadyPass<Planar, true, true>(b, Left, Right, n, l, r, sl, sr);
     } else {
-        SteadyPass<true, false>(b, n, l, r, meterSumL_, meterSumR_);
+        SteadyPass<Planar, true, false>(b, Left, Right, n, l, r, sl, sr);
     }
     if (measure) meterSumsReady_ = true;
+}
+
+void TDSPPLuginX::InterleaveOutput(int32_t OutputPort, const float* Left, const float* Right, int32_t Frames)
+{
+    float unused = 0;
+    SteadyPass<true, false, false>(OutputBlock(OutputPort), Left, Right, Frames, 1.0f, 1.0f, unused, unused);
 }
 
 void TDSPPLuginX::RampGains(float* Block, int32_t n, bool Measure)
@@ -627,7 +659,7 @@ void TDSPPLuginX::RampGains(float* Block, int32_t n, bool Measure)
 
 void TDSPPLuginX::StereoAbsSums(const float* Block, int32_t n, float& SumL, float& SumR)
 {
-    SteadyPass<false, true>(const_cast<float*>(Block), n, 1.0f, 1.0f, SumL, SumR);
+    SteadyPass<false, false, true>(const_cast<float*>(Block), nullptr, nullptr, n, 1.0f, 1.0f, SumL, SumR);
 }
 
 void TDSPPLuginX::ApplyOutputGain()

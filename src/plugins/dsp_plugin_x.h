@@ -402,6 +402,11 @@ public:
     bool CopyInputToOutputs();
     void ZeroOutputs();
     void ApplyGain(int32_t OutputPort);
+    // The block of OutputPort made from two planar channels with the steady gain of ApplyGain
+    // in the same pass: the same samples and meter sums as interleaving first.
+    void ApplyGain(int32_t OutputPort, const float* Left, const float* Right);
+    // The block of OutputPort made from two planar channels as they are.
+    void InterleaveOutput(int32_t OutputPort, const float* Left, const float* Right, int32_t Frames);
     virtual void DetectSignal(const float* Buffer);
     float* InputBlock(int32_t Port) { return AudioInputs[size_t(Port)].InputChannel->InputBlock(); }
     float* OutputBlock(int32_t Port) { return AudioOutputs[size_t(Port)].OutputChannel->StereoBlock(); }
@@ -705,6 +710,7 @@ private:
     void DispatchController(const TCardMidiEvent& Event);
     void InternalController(int32_t c, float v, const TCardMidiEvent& Event);
     void RampGains(float* Block, int32_t n, bool Measure);
+    template <bool Planar> void ApplySteadyGain(int32_t OutputPort, const float* Left, const float* Right);
     void StepOutputLevels(float SumL, float SumR);
     void MeasureOutputLevels();
     // Sums of |left| and |right| over a stereo block, frame by frame as the meter takes them.

@@ -132,6 +132,8 @@ void TRizudUdivDesignHost::AddOutputPort(TSPBAse& Channel)
     DisconnectAudioOutputs();
     TInputOutputs port;
     port.OutputChannel.reset(static_cast<TOutPutChannelSum*>(&Channel));
+    // The card makes the port's block itself, in the pass of its output gain (FinishOutputs).
+    port.OutputChannel->Planar = true;
     AudioOutputs.push_back(std::move(port));
     AudioOutputCount = int32_t(AudioOutputs.size());
 }
@@ -629,7 +631,26 @@ bool TRizudUdivDesignHost::RenderOutputs()
     bool sound = false;
     for (auto& port : AudioOutputs)
         sound = port.OutputChannel->RunProcessList() || sound;
+    FinishOutputs(sound);
     return sound;
+}
+
+void TRizudUdivDesignHost::FinishOutputs(bool Sound)
+{
+    // The design's ports leave their two channels apart; the card's own ports interleave.
+    const auto planar = [](const TInputOutputs& p) { return p.OutputChannel->Planar; };
+    if (Sound && AudioOutputs.size() == 1 && RampBlocks == 0 && Info->BlockLength == Frames() &&
+        planar(AudioOutputs[0])) {
+        const TOutPutChannelSum& o = *AudioOutputs[0].OutputChannel;
+        ApplyGain(0, o.LeftInput(), o.RightInput());
+        return;
+    }
+    for (size_t p = 0; p < AudioOutputs.size(); ++p)
+        if (planar(AudioOutputs[p])) {
+            const TOutPutChannelSum& o = *AudioOutputs[p].OutputChannel;
+            InterleaveOutput(int32_t(p), o.LeftInput(), o.RightInput(), Info->BlockLength);
+        }
+    if (Sound) ApplyOutputGain();
 }
 
 bool TRizudUdivDesignHost::ProcessBlock()
@@ -652,7 +673,6 @@ bool TRizudUdivDesignHost::ProcessBlock()
             r = RenderOutputs();
             m.Tick(Frames());
             m.RunBlockCallbacks();
-            if (r) ApplyOutputGain();
         }
         Sounding = true;
     } else {

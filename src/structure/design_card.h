@@ -116,7 +116,9 @@ public:
     int32_t VendorVersion = 1;
 
 private:
+    // Runs the design's output lists and makes the ports' blocks with the output gain when they sound.
     bool RenderOutputs();
+    void FinishOutputs(bool Sound);
     bool HasInputModules() const { return !AudioInputs.empty(); }
     // Loads an existing design file and takes its texts; false (empty design) when it fails.
     bool LoadDesignFile(const std::string& FileName);

@@ -15,8 +15,25 @@
 namespace {
 
 // Every call from the host runs with all floating-point exceptions masked; audio calls also
-// flush denormals, as every audio callback of ours does.
-using HostCallGuard = plat::FpuStateGuard;
+// flush denormals, as every audio callback of ours does. A host whose word is ours already
+// (many audio threads flush denormals too) pays no switch, in either direction.
+class HostCallGuard {
+public:
+    explicit HostCallGuard(uint32_t Word) : saved_(plat::ReadMxcsr()), switched_((saved_ & ~0x3Fu) != Word)
+    {
+        if (switched_) plat::WriteMxcsr(Word);
+    }
+    ~HostCallGuard()
+    {
+        if (switched_) plat::WriteMxcsr(saved_);
+    }
+    HostCallGuard(const HostCallGuard&) = delete;
+    HostCallGuard& operator=(const HostCallGuard&) = delete;
+
+private:
+    uint32_t saved_;
+    bool switched_;
+};
 constexpr uint32_t kCoreControlWord = plat::kMxcsrAllMasked;
 constexpr uint32_t kAudioControlWord = kCoreControlWord | plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero;
 
@@ -298,8 +315,12 @@ void TDSPVSTBase::ReadTimeInfo()
     TempoValid = t && (t->flags & kVstTempoValid);
     SignatureValid = t && (t->flags & kVstTimeSigValid);
     if (TempoValid) {
-        HostTempo = t->tempo;
-        HostTickMs = t->tempo > 0 ? float(60000.0 / t->tempo / 120.0) : 0.001f;
+        // Worked out again only when the tempo moves: hosts ask at every block.
+        if (!(t->tempo == HostTempo && TickMsOfTempo)) {
+            HostTempo = t->tempo;
+            HostTickMs = t->tempo > 0 ? float(60000.0 / t->tempo / 120.0) : 0.001f;
+            TickMsOfTempo = true;
+        }
         HostTempoPercent = 100.0f;
     }
     if (SignatureValid) {

@@ -93,6 +93,8 @@ public:
     TMidiMessageHandler MidiHandler;
     double HostTempo = 120.0;
     float HostTickMs = 0.0f;
+    // HostTickMs belongs to HostTempo.
+    bool TickMsOfTempo = false;
     float HostTempoPercent = 100.0f;
     int32_t HostBeatsPerMeasure = 4;
     int32_t HostBeatValue = 4;

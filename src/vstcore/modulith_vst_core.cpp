@@ -49,6 +49,23 @@ int32_t VersionNumber(const std::string& Text)
     return error == std::errc() && end == t.data() + t.size() ? v : 1;
 }
 
+// n floats from From to To (n zeros when From is null), inline: a library call per channel
+// and block cost more than the copy at host blocks of a millisecond.
+void CopyRun(float* __restrict To, const float* __restrict From, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (From)
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps(To + i, _mm_loadu_ps(From + i));
+    else
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps(To + i, _mm_setzero_ps());
+#endif
+    for (; i < n; ++i)
+        To[i] = From ? From[i] : 0.0f;
+}
+
 // Frames samples of Source (or zeros) into the ring, in at most two runs without a wrap
 // check inside.
 void WriteRing(vst::Ring& R, const float* Source, int32_t Frames)
@@ -57,69 +74,83 @@ void WriteRing(vst::Ring& R, const float* Source, int32_t Frames)
     int32_t w = R.Write;
     for (int32_t done = 0; done < Frames;) {
         const int32_t n = std::min(Frames - done, vst::kRingLength - w);
-        if (Source)
-            std::copy_n(Source + done, n, b + w);
-        else
-            std::fill(b + w, b + w + n, 0.0f);
+        CopyRun(b + w, Source ? Source + done : nullptr, n);
         done += n;
         w = w + n == vst::kRingLength ? 0 : w + n;
     }
     R.Write = w;
 }
 
-// Frames samples from the ring into Out, replacing or adding; true when one is audible.
-bool ReadRing(vst::Ring& R, float* Out, int32_t Frames, bool Replacing)
+// Frames frames of two rings from position Read into one interleaved block, in at most two
+// runs without a wrap check inside; the new read position.
+int32_t InterleaveRingPair(const vst::Ring& Left, const vst::Ring& Right, int32_t Read, float* __restrict Block,
+                           int32_t Frames)
 {
-    const float* b = R.Buffer.data();
-    int32_t r = R.Read;
-    float peak = 0.0f;
     for (int32_t done = 0; done < Frames;) {
-        const int32_t n = std::min(Frames - done, vst::kRingLength - r);
-        const float* __restrict from = b + r;
-        float* __restrict to = Out + done;
+        const int32_t n = std::min(Frames - done, vst::kRingLength - Read);
+        const float* __restrict l = Left.Buffer.data() + Read;
+        const float* __restrict r = Right.Buffer.data() + Read;
+        float* __restrict to = Block + 2 * done;
         int32_t i = 0;
 #if defined(__SSE2__)
-        // One pass for the level and the copy; max(v, peak) keeps peak for a NaN, as std::max does.
-        // Two level chains: at host blocks of a millisecond one chain's latency was most of the call.
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        __m128 peaks = _mm_setzero_ps(), peaks2 = _mm_setzero_ps();
-        if (Replacing) {
-            for (; i + 8 <= n; i += 8) {
-                const __m128 v = _mm_loadu_ps(from + i), w = _mm_loadu_ps(from + i + 4);
-                peaks = _mm_max_ps(_mm_and_ps(v, magnitude), peaks);
-                peaks2 = _mm_max_ps(_mm_and_ps(w, magnitude), peaks2);
-                _mm_storeu_ps(to + i, v);
-                _mm_storeu_ps(to + i + 4, w);
-            }
-        } else {
-            for (; i + 8 <= n; i += 8) {
-                const __m128 v = _mm_loadu_ps(from + i), w = _mm_loadu_ps(from + i + 4);
-                peaks = _mm_max_ps(_mm_and_ps(v, magnitude), peaks);
-                peaks2 = _mm_max_ps(_mm_and_ps(w, magnitude), peaks2);
-                _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), v));
-                _mm_storeu_ps(to + i + 4, _mm_add_ps(_mm_loadu_ps(to + i + 4), w));
-            }
-        }
         for (; i + 4 <= n; i += 4) {
-            const __m128 v = _mm_loadu_ps(from + i);
-            peaks2 = _mm_max_ps(_mm_and_ps(v, magnitude), peaks2);
-            _mm_storeu_ps(to + i, Replacing ? v : _mm_add_ps(_mm_loadu_ps(to + i), v));
+            const __m128 a = _mm_loadu_ps(l + i), c = _mm_loadu_ps(r + i);
+            _mm_storeu_ps(to + 2 * i, _mm_unpacklo_ps(a, c));
+            _mm_storeu_ps(to + 2 * i + 4, _mm_unpackhi_ps(a, c));
         }
-        // Only whether the level passes the threshold matters, so the lanes' order does not.
-        peaks = _mm_max_ps(peaks2, peaks);
-        peaks = _mm_max_ps(_mm_movehl_ps(peaks, peaks), peaks);
-        peaks = _mm_max_ss(_mm_shuffle_ps(peaks, peaks, 1), peaks);
-        peak = std::max(peak, _mm_cvtss_f32(peaks));
 #endif
         for (; i < n; ++i) {
-            peak = std::max(peak, std::fabs(from[i]));
-            to[i] = Replacing ? from[i] : to[i] + from[i];
+            to[2 * i] = l[i];
+            to[2 * i + 1] = r[i];
+        }
+        done += n;
+        Read = Read + n == vst::kRingLength ? 0 : Read + n;
+    }
+    return Read;
+}
+
+// Frames samples from a pair of rings (their positions move together) into two host outputs,
+// replacing or adding; true when one is audible. One pass for both sides and the level: at host
+// blocks of a millisecond the fixed cost per ring was most of the call.
+template <bool Replacing>
+bool ReadRingPair(vst::Ring& Left, vst::Ring& Right, float* OutL, float* OutR, int32_t Frames)
+{
+    int32_t r = Left.Read;
+    bool audible = false;
+    const auto put = [](float* To, float V) { *To = Replacing ? V : *To + V; };
+    for (int32_t done = 0; done < Frames;) {
+        const int32_t n = std::min(Frames - done, vst::kRingLength - r);
+        const float* __restrict l = Left.Buffer.data() + r;
+        const float* __restrict rr = Right.Buffer.data() + r;
+        // A host may hand one buffer for both sides: the two stores keep their order.
+        float* toL = OutL + done;
+        float* toR = OutR + done;
+        int32_t i = 0;
+#if defined(__SSE2__)
+        // Whether a sample passes the level, not the peak itself: an ordered compare leaves NaN
+        // out, as the peak's max did.
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 level = _mm_set1_ps(vst::kAudibleLevel);
+        __m128 loud = _mm_setzero_ps();
+        for (; i + 4 <= n; i += 4) {
+            const __m128 v = _mm_loadu_ps(l + i), w = _mm_loadu_ps(rr + i);
+            loud = _mm_or_ps(loud, _mm_or_ps(_mm_cmpgt_ps(_mm_and_ps(v, magnitude), level),
+                                             _mm_cmpgt_ps(_mm_and_ps(w, magnitude), level)));
+            _mm_storeu_ps(toL + i, Replacing ? v : _mm_add_ps(_mm_loadu_ps(toL + i), v));
+            _mm_storeu_ps(toR + i, Replacing ? w : _mm_add_ps(_mm_loadu_ps(toR + i), w));
+        }
+        audible = audible || _mm_movemask_ps(loud) != 0;
+#endif
+        for (; i < n; ++i) {
+            audible = audible || std::fabs(l[i]) > vst::kAudibleLevel || std::fabs(rr[i]) > vst::kAudibleLevel;
+            put(toL + i, l[i]);
+            put(toR + i, rr[i]);
         }
         done += n;
         r = r + n == vst::kRingLength ? 0 : r + n;
     }
-    R.Read = r;
-    return peak > vst::kAudibleLevel;
+    Left.Read = Right.Read = r;
+    return audible;
 }
 
 } // namespace
@@ -353,14 +384,20 @@ bool TModulithVSTCore::PassGate()
     }
     auto passTime = [this] {
         ReadTimeInfo();
+        // The master ignores a value it holds already: asked first, most blocks make no call.
+        TSPMaster& m = Master();
+        const spm::DesignState& held = m.State();
+        const auto pass = [&m](float Held, float Value, void (TSPMaster::*Set)(float)) {
+            if (Held != Value) (m.*Set)(Value);
+        };
         if (TempoValid) {
-            Master().SetTempoPercent(HostTempoPercent);
-            Master().SetTempo(float(HostTempo));
-            Master().SetTickLength(HostTickMs);
+            pass(held.TempoPercent, HostTempoPercent, &TSPMaster::SetTempoPercent);
+            pass(held.Tempo, float(HostTempo), &TSPMaster::SetTempo);
+            pass(held.TickLength, HostTickMs, &TSPMaster::SetTickLength);
         }
         if (SignatureValid) {
-            Master().SetBeatsPerMeasure(float(HostBeatsPerMeasure));
-            Master().SetBeatValue(float(HostBeatValue));
+            pass(held.BeatsPerMeasure, float(HostBeatsPerMeasure), &TSPMaster::SetBeatsPerMeasure);
+            pass(held.BeatValue, float(HostBeatValue), &TSPMaster::SetBeatValue);
         }
     };
     passTime();
@@ -422,13 +459,11 @@ void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, 
                 vst::Ring& left = InputRings[2 * j];
                 vst::Ring& right = InputRings[2 * j + 1];
                 int32_t r = left.Read;
-                float* block = InputModules[j]->InputBlock();
-                for (int32_t s = 0; s < b; ++s) {
-                    if (!silent) {
-                        block[2 * s] = left.Buffer[size_t(r)];
-                        block[2 * s + 1] = right.Buffer[size_t(r)];
-                    }
-                    if (++r == vst::kRingLength) r = 0;
+                if (silent) {
+                    r += b;
+                    if (r >= vst::kRingLength) r -= vst::kRingLength;
+                } else {
+                    r = InterleaveRingPair(left, right, r, InputModules[j]->InputBlock(), b);
                 }
                 left.Read = right.Read = r;
             }
@@ -459,8 +494,14 @@ void TModulithVSTCore::RenderBlock(bool Silent)
 
 void TModulithVSTCore::Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)
 {
-    for (int32_t i = 0; i < FEffect.numOutputs; ++i)
-        if (ReadRing(OutputRings[size_t(i)], Outputs[i] + Offset, Frames, Replacing)) SilentBlocks = 0;
+    // Outputs come in pairs, one per output module.
+    for (int32_t i = 0; i + 1 < FEffect.numOutputs; i += 2) {
+        vst::Ring& l = OutputRings[size_t(i)];
+        vst::Ring& r = OutputRings[size_t(i + 1)];
+        const bool audible = Replacing ? ReadRingPair<true>(l, r, Outputs[i] + Offset, Outputs[i + 1] + Offset, Frames)
+                                       : ReadRingPair<false>(l, r, Outputs[i] + Offset, Outputs[i + 1] + Offset, Frames);
+        if (audible) SilentBlocks = 0;
+    }
 }
 
 // ---- editor ----

@@ -92,6 +92,52 @@ TEST(DesignCard, InstrumentStopsAfterItsSilentLimitAndANoteWakesIt)
     EXPECT_TRUE(c->Sounding);
 }
 
+// The card makes its port's block from the design's two channels in the pass of its output
+// gain: the block must still be the channels times the gain, and the meter the serial sums of it.
+TEST(DesignCard, TheBlockIsTheDesignsChannelsTimesTheGainAndTheMeterReadsIt)
+{
+    struct Case {
+        const char* What;
+        float Volume, Pan;
+        bool Meters;
+    };
+    for (const Case& k : {Case{"unity", 1.0f, 0.5f, true}, Case{"quieter, panned", 0.37f, 0.8f, true},
+                          Case{"quieter, meter off", 0.6f, 0.3f, false}}) {
+        SCOPED_TRACE(k.What);
+        Card c;
+        BuildSynth(*c.C);
+        cards::MetersEnabled = k.Meters;
+        c->SetParameterNormalized(0, k.Volume);
+        c->SetParameterNormalized(cards::kPanParameter, k.Pan);
+        Note(*c.C, true);
+        const TOutPutChannelSum& out = *c->AudioOutputs.at(0).OutputChannel;
+        const int32_t n = c->Frames();
+        for (int block = 0; block < 12; ++block) {
+            const float gl = c->GainL, gr = c->GainR, before = c->LevelL.load(), beforeR = c->LevelR.load();
+            const bool ramp = c->RampBlocks > 0;
+            ASSERT_TRUE(c->ProcessBlock()) << block;
+            const float* b = c->OutputBlock(0);
+            float sl = 0, sr = 0;
+            for (int32_t i = 0; i < n; ++i) {
+                if (!ramp) {
+                    ASSERT_EQ(b[2 * i], out.LeftInput()[i] * gl) << block << " " << i;
+                    ASSERT_EQ(b[2 * i + 1], out.RightInput()[i] * gr) << block << " " << i;
+                }
+                sl += std::fabs(b[2 * i]);
+                sr += std::fabs(b[2 * i + 1]);
+            }
+            if (k.Meters) {
+                EXPECT_EQ(c->LevelL.load(), (before + sl / float(n)) * 0.5f) << block;
+                EXPECT_EQ(c->LevelR.load(), (beforeR + sr / float(n)) * 0.5f) << block;
+            } else {
+                EXPECT_EQ(c->LevelL.load(), before) << block;
+            }
+        }
+        EXPECT_GT(c->LevelL.load(), k.Meters ? 0.0f : -1.0f);
+        cards::MetersEnabled = true;
+    }
+}
+
 TEST(DesignCard, EffectDesignNeverCountsSilentBlocks)
 {
     Card c;

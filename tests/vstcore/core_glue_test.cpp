@@ -113,6 +113,8 @@ TEST(CoreGlue, AudioCallsFlushDenormalsAndGiveTheHostItsWordBack)
         {"replacing, plain host", true, plat::kMxcsrAllMasked},
         {"accumulating, plain host", false, plat::kMxcsrAllMasked},
         {"replacing, host rounding toward zero", true, plat::kMxcsrAllMasked | kTowardZero},
+        {"replacing, host flushing already", true, plat::kMxcsrAllMasked | flush},
+        {"accumulating, host flushing and rounding toward zero", false, plat::kMxcsrAllMasked | flush | kTowardZero},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,13 +142,15 @@ TEST(CoreGlue, AnEffectDesignTrailsItsInputByOneMillisecond)
     EXPECT_EQ(e->numInputs, 2);
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_FALSE(e->flags & effFlagsIsSynth);
+    // Long enough for the rings to wrap twice.
+    constexpr int32_t kLength = 2 * vst::kRingLength + 3000;
     std::vector<float> in;
-    for (int32_t i = 0; i < 3000; ++i)
+    for (int32_t i = 0; i < kLength; ++i)
         in.push_back(std::sin(float(i) * 0.01f));
     std::vector<float> out;
     // Odd host blocks: the output is the input one design block later, whatever they are.
-    for (int32_t at = 0; at < 3000;) {
-        const int32_t n = std::min<int32_t>(at % 2 ? 37 : 250, 3000 - at);
+    for (int32_t at = 0; at < kLength;) {
+        const int32_t n = std::min<int32_t>(at % 2 ? 37 : 250, kLength - at);
         std::vector<float> part(in.begin() + at, in.begin() + at + n);
         const std::vector<float> o = core.Render(n, &part);
         out.insert(out.end(), o.begin(), o.end());
@@ -333,6 +337,44 @@ TEST(CoreGlue, AudioAndMidiCallsAllocateNothing)
     }
     EXPECT_EQ(scope.Allocations(), 0u);
     EXPECT_FLOAT_EQ(core.C->Master().State().Tempo, 97.0f) << "the host's tempo reaches the design";
+}
+
+// The host's time is read at every audio call: each call leaves the design the host's latest
+// values, and a part the host marks invalid keeps what it had.
+TEST(CoreGlue, EveryAudioCallPassesTheHostsLatestTimeToTheDesign)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    struct Step {
+        int32_t Flags;
+        double Tempo;
+        int32_t Numerator, Denominator;
+        float Tempo_, TickMs, Beats, BeatValue;
+    };
+    const int32_t both = kVstTempoValid | kVstTimeSigValid;
+    const Step steps[] = {
+        {both, 90, 3, 4, 90, float(60000.0 / 90 / 120.0), 3, 4},
+        {both, 90, 3, 4, 90, float(60000.0 / 90 / 120.0), 3, 4},
+        {both, 150, 7, 8, 150, float(60000.0 / 150 / 120.0), 7, 8},
+        {kVstTimeSigValid, 60, 5, 16, 150, float(60000.0 / 150 / 120.0), 5, 16},
+        {kVstTempoValid, 0, 9, 2, 0, 0.001f, 5, 16},
+        {both, 90, 3, 4, 90, float(60000.0 / 90 / 120.0), 3, 4},
+    };
+    for (const Step& s : steps) {
+        gTime.flags = s.Flags;
+        gTime.tempo = s.Tempo;
+        gTime.timeSigNumerator = s.Numerator;
+        gTime.timeSigDenominator = s.Denominator;
+        core.Render(kMs);
+        const spm::DesignState& held = core.C->Master().State();
+        EXPECT_EQ(held.Tempo, s.Tempo_) << s.Tempo;
+        EXPECT_EQ(held.TickLength, s.TickMs) << s.Tempo;
+        EXPECT_EQ(held.TempoPercent, 100.0f);
+        EXPECT_EQ(held.BeatsPerMeasure, s.Beats) << s.Numerator;
+        EXPECT_EQ(held.BeatValue, s.BeatValue) << s.Denominator;
+    }
 }
 
 TEST(CoreGlue, IdentityComesFromTheDesignsInformation)
