@@ -376,10 +376,11 @@ protected:
             const float l = (o.PitchLfo[0] + depth[2 * n]) * Lfo[0] + (o.PitchLfo[1] + depth[2 * n + 1]) * Lfo[1] +
                             o.PitchLfo[2] * Lfo[2];
             TDSPSTK_Instrmnt& m = *X.Models[size_t(n)];
+            physical::NoteHz& hz = X.ModelHz[size_t(n)];
             if (this->State->PitchMethod == 1)
-                m.SetFrequency(NoteToHz(pitch + l));
+                m.SetFrequency(hz(pitch + l));
             else
-                m.SetFrequency(NoteToHz(pitch) + l * kPmHzPerUnit);
+                m.SetFrequency(hz(pitch) + l * kPmHzPerUnit);
         }
     }
 

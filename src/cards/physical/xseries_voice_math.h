@@ -60,6 +60,19 @@ inline bool TriggerStartsModels(int32_t Code, bool NoteOnTable)
     return Code != 3;
 }
 
+// NoteToHz of the last note asked for, kept: a held note asks for the same one tick after tick.
+struct NoteHz {
+    float Note = -1.0e30f, Hz = 0.0f;
+    float operator()(float Of)
+    {
+        if (Of != Note) {
+            Note = Of;
+            Hz = NoteToHz(Of);
+        }
+        return Hz;
+    }
+};
+
 // Sample access for EachSample: four lanes at a time, or one.
 struct Lanes4 {
     using T = dsp::Float4;
