@@ -492,11 +492,12 @@ protected:
         const int32_t S = this->Info->SamplesPerMs;
         // The weights take the plain envelope values, the amplitude the curved ones.
         const float e1 = this->Env1Block[0], e2 = this->Env2Block[0];
-        float c1 = e1, c2 = e2;
-        if (this->Env1CurveTable) ApplyCurveTable(&c1, this->Env1CurveTable, 1);
-        if (this->Env2CurveTable) ApplyCurveTable(&c2, this->Env2CurveTable, 1);
+        const float c1 = X.HeldLevels[0](this->Env1CurveTable, e1);
+        const float c2 = X.HeldLevels[1](this->Env2CurveTable, e2);
+        // Without a gate sequencer the gate level is 1 throughout.
         const float* gate = this->Ones.data();
-        if (this->VoiceGainRoutine != &Engine::Layer::GainEmpty) {
+        using Layer = typename Engine::Layer;
+        if (this->VoiceGainRoutine != &Layer::GainEmpty && this->VoiceGainRoutine != &Layer::GainNone) {
             this->RunVoiceGain(X, 1.0f, 0.0f, S);
             gate = X.GateSeq1.OutputBlock;
         }

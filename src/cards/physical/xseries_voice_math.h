@@ -9,6 +9,7 @@
 
 #include "cards/physical/xseries_layout.h"
 #include "dsp/float4.h"
+#include "dsp/wave_tables.h"
 #include "foundation/conversions.h"
 
 namespace physical {
@@ -70,6 +71,24 @@ struct NoteHz {
             Hz = NoteToHz(Of);
         }
         return Hz;
+    }
+};
+
+// An envelope level through a curve table (none: unchanged), kept for the next sub-block,
+// which a held note asks for the same level.
+struct CurvedLevel {
+    const float* Table = nullptr;
+    float In = 0.0f, Out = 0.0f;
+    bool Known = false;
+    float operator()(const float* Curve, float Level)
+    {
+        if (!Known || Curve != Table || !(Level == In)) {
+            Table = Curve;
+            In = Out = Level;
+            Known = true;
+            if (Curve) ApplyCurveTable(&Out, Curve, 1);
+        }
+        return Out;
     }
 };
 

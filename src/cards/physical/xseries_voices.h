@@ -34,6 +34,7 @@ public:
     int32_t BlockCursor = 0;        // the render's read position in the models' blocks
     bool Model2Runs = true;
     std::array<physical::NoteHz, 2> ModelHz; // the dynamic tick's model frequencies
+    std::array<physical::CurvedLevel, 2> HeldLevels; // the held render's curved envelopes
 
 protected:
     // Tuner N (0, 1) evaluated for Note; returns its output note.
