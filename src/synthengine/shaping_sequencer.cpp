@@ -98,10 +98,11 @@ void ShapingSequencer::FillIdle()
     const int32_t spm = SamplesPerMs();
     const float levelPrev = LevelPrev, levelAmount = LevelAmount, gatePrev = GatePrev, gateAmount = GateAmount;
     // Idle since the last block: the level term is exactly 1, and without gate depth so is the
-    // gain; the same values as the full formula, without its per-sample work.
+    // gain; the same values as the full formula, without its per-sample work. A gate open at 1
+    // gives exactly 1 too: (1 - d) + d rounds to 1 for every d in 0..1.
     const bool settled = levelPrev == 0.0f && gatePrev == target && std::isfinite(levelAmount) && std::isfinite(target);
-    if (settled && gateAmount == 0.0f) {
-        std::fill_n(OutputBlock, spm, 1.0f);
+    if (settled && (gateAmount == 0.0f || (target == 1.0f && std::isfinite(gateAmount)))) {
+        FillSamples(OutputBlock, spm, [](int32_t) { return 1.0f; });
     } else if (settled) {
         FillSamples(OutputBlock, spm, [&](int32_t i) {
             const float d = float(i) / float(spm);

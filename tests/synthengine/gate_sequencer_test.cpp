@@ -190,7 +190,8 @@ TEST(GateSequencer, IdleBlocksHoldTheRampedGain)
         float NextGateOn; // changed after the second idle block
     } cases[] = {{1.0f, 0.0f, 1.0f, 0.7f, 0.2f, 1.0f},  {0.5f, 1.0f, 0.5f, 0.0f, 0.5f, 0.5f},
                  {0.3f, 0.6f, -2.0f, 1.2f, 0.9f, 0.8f}, {0.37f, -0.45f, 3.0f, 0.0f, 0.1f, 0.37f},
-                 {0.0f, 0.0f, 0.0f, 0.4f, 1.0f, 0.6f}};
+                 {0.0f, 0.0f, 0.0f, 0.4f, 1.0f, 0.6f},  {1.0f, 0.8f, 1.0f, 0.7f, 0.2f, 1.0f},
+                 {1.0f, -4.0f, 0.5f, 0.0f, 1.0f, 0.9f}};
     const int32_t spm = DefaultRateInfo.SamplesPerMs;
     for (const auto& c : cases) {
         TDSPSequencer seq;

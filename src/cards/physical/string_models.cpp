@@ -200,12 +200,19 @@ void TDSPSTK_Plucked::Setup()
     Length = RoundD(Info->SampleRate / 10.0 + 1.0);
     LoopGain = kPluckedDefaultLoopGain;
     StringDelay.SetMaximumDelay(Length, float(Length / 2));
+    PlacedDelay = -1.0f; // no note's delay yet
 }
 
 void TDSPSTK_Plucked::SetFrequency(float Frequency)
 {
     const double f = NoFrequency(Frequency) ? kPluckedNoFrequencyHz : Frequency;
-    StringDelay.SetDelay(LoopDelay(Info->SampleRate / f - 0.5, Length));
+    // A held note is asked for the same delay every millisecond; placing it again would change
+    // nothing, as the line's read and write points move on together.
+    const float delay = LoopDelay(Info->SampleRate / f - 0.5, Length);
+    if (delay != PlacedDelay) {
+        StringDelay.SetDelay(delay);
+        PlacedDelay = delay;
+    }
     LoopGain = float(kPluckedBaseGain + f * kPluckGainPerHz);
     if (LoopGain >= 1.0f) LoopGain = kPluckedDefaultLoopGain;
 }

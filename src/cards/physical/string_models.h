@@ -51,6 +51,7 @@ private:
     void Setup();
 
     dsp::CardRandom Random;
+    float PlacedDelay = 0.0f; // the string delay last placed
 };
 
 // Plucked string with dispersion (four all-pass sections in the loop) and a comb that stands for

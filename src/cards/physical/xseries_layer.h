@@ -19,6 +19,8 @@
 #include "cards/physical/xseries_voices.h"
 #include "cards/zrp/dc_blocker.h"
 #include "cards/zrp/multi_osc_base.h"
+#include "cards/zrp/zrp_filters.h"
+#include "dsp/wave_tables.h"
 #include "plugins/param_kind.h"
 
 template <physical::Variant V, class Base = TRizududivGFXSynth> class TInstrXSeriesLayer : public TSCInstr2Osc<Base> {
@@ -213,6 +215,9 @@ public:
     void Process() override
     {
         Loop loop{{{*this, this->SoundingCount, this->OldestVoiceIndex}}};
+        std::array<zrp::Stage, 6> chain{};
+        loop.Straight = HeldVoicesDirect &&
+                        zrp::VoiceChain(this->State->Shaper, this->State->Filters[0].On, this->State->Filters[1].On, chain) == 0;
         this->RenderZRPBlockWith(loop, true);
         DCBlocker.Process(this->OutputBlock(0), this->Frames(), float(this->Info->SampleRate), OutputTrim);
     }
@@ -224,6 +229,8 @@ public:
     zrp::TStereoDCBlocker DCBlocker;
     // Brings a model whose own output is far from full scale to the level of the others.
     float OutputTrim = 1.0f;
+    // Test seam: off, held sub-blocks take the general path, which tests compare them with.
+    bool HeldVoicesDirect = true;
 
 protected:
     template <class F> void EachVoice(F&& Fn)
@@ -369,16 +376,22 @@ protected:
             const float l = (o.PitchLfo[0] + depth[2 * n]) * Lfo[0] + (o.PitchLfo[1] + depth[2 * n + 1]) * Lfo[1] +
                             o.PitchLfo[2] * Lfo[2];
             TDSPSTK_Instrmnt& m = *X.Models[size_t(n)];
+            physical::NoteHz& hz = X.ModelHz[size_t(n)];
             if (this->State->PitchMethod == 1)
-                m.SetFrequency(NoteToHz(pitch + l));
+                m.SetFrequency(hz(pitch + l));
             else
-                m.SetFrequency(NoteToHz(pitch) + l * kPmHzPerUnit);
+                m.SetFrequency(hz(pitch) + l * kPmHzPerUnit);
         }
     }
 
     // The engine's voice loop with the models' block rendered before a voice's first sub-block
-    // and read at the sub-block's offset.
+    // and read at the sub-block's offset. A sub-block whose envelopes hold one value throughout
+    // (a sustained note) and that no shaper or filter touches goes from the models straight
+    // into the card mix at one gain per model and channel.
     struct Loop : Engine::template AddingVoiceLoop<VoiceT> {
+        using EngineLoop = typename Engine::template AddingVoiceLoop<VoiceT>;
+        bool Straight = false; // no shaper or filter stage in this block
+        bool Direct = false;   // the current sub-block's models wait for WriteOutput
         VoiceT& Voice(int32_t i)
         {
             auto& c = static_cast<TInstrXSeriesLayer&>(this->C);
@@ -389,7 +402,25 @@ protected:
             c.RenderModels(v);
             return v;
         }
-        void OscillatorStage(VoiceT& X) { static_cast<TInstrXSeriesLayer&>(this->C).MixModels(X); }
+        void OscillatorStage(VoiceT& X)
+        {
+            auto& c = static_cast<TInstrXSeriesLayer&>(this->C);
+            const int32_t S = c.Info->SamplesPerMs;
+            Direct = Straight && physical::FlatBlock(c.Env1Block.data(), S) &&
+                     physical::FlatBlock(c.Env2Block.data(), S);
+            if (!Direct) c.MixModels(X);
+        }
+        void ProcessFilters(VoiceT& X)
+        {
+            if (!Straight) EngineLoop::ProcessFilters(X);
+        }
+        void WriteOutput(VoiceT& X, bool First, int32_t Offset)
+        {
+            if (Direct)
+                static_cast<TInstrXSeriesLayer&>(this->C).AddHeldVoice(X, Offset);
+            else
+                EngineLoop::WriteOutput(X, First, Offset);
+        }
         // A voice whose envelopes have ended tells its models before it is freed.
         bool EnvelopesFinished(VoiceT& X)
         {
@@ -412,6 +443,8 @@ protected:
             std::fill_n(m2.OutputBlock, m2.RenderBlockLength(), 0.0f);
     }
 
+    // The sub-block's models, each at its amount and its weighted envelopes, panned into the
+    // work blocks.
     void MixModels(VoiceT& X)
     {
         float* L = this->WorkL.data();
@@ -429,24 +462,73 @@ protected:
         // The engine's "Gain" applies to every voice sample, as in the two-oscillator render.
         const float gain = this->State->Gain;
         const float a1 = X.Amounts[0] * gain;
+        X.BlockCursor += S;
         if (!X.Model2Runs) {
             // Model 2's silent block would add exact zeros.
-            for (int32_t j = 0; j < S; ++j) {
-                const float w = m1[j] * a1 * (w11 * e1[j] + w12 * e2[j]);
-                L[j] = w * l1;
-                R[j] = w * r1;
-            }
-            X.BlockCursor += S;
+            physical::EachSample(S, [&](int32_t j, auto W) {
+                using Lanes = decltype(W);
+                const auto w = Lanes::Get(m1 + j) * a1 * (w11 * Lanes::Get(e1 + j) + w12 * Lanes::Get(e2 + j));
+                Lanes::Put(L + j, w * l1);
+                Lanes::Put(R + j, w * r1);
+            });
             return;
         }
         const float w21 = o2.EnvWeight[0], w22 = o2.EnvWeight[1], l2 = o2.LeftGain, r2 = o2.RightGain;
         const float a2 = X.Amounts[1] * gain;
-        for (int32_t j = 0; j < S; ++j) {
-            const float w = m1[j] * a1 * (w11 * e1[j] + w12 * e2[j]);
-            const float y = m2[j] * a2 * (w21 * e1[j] + w22 * e2[j]);
-            L[j] = w * l1 + y * l2;
-            R[j] = w * r1 + y * r2;
+        physical::EachSample(S, [&](int32_t j, auto W) {
+            using Lanes = decltype(W);
+            const auto v1 = Lanes::Get(e1 + j), v2 = Lanes::Get(e2 + j);
+            const auto w = Lanes::Get(m1 + j) * a1 * (w11 * v1 + w12 * v2);
+            const auto y = Lanes::Get(m2 + j) * a2 * (w21 * v1 + w22 * v2);
+            Lanes::Put(L + j, w * l1 + y * l2);
+            Lanes::Put(R + j, w * r1 + y * r2);
+        });
+    }
+
+    // A sub-block of held envelopes: what MixModels and the engine's amplitude stage do, with
+    // every factor but the models and the gate level folded into one gain per model and channel.
+    void AddHeldVoice(VoiceT& X, int32_t Offset)
+    {
+        const int32_t S = this->Info->SamplesPerMs;
+        // The weights take the plain envelope values, the amplitude the curved ones.
+        const float e1 = this->Env1Block[0], e2 = this->Env2Block[0];
+        const float c1 = X.HeldLevels[0](this->Env1CurveTable, e1);
+        const float c2 = X.HeldLevels[1](this->Env2CurveTable, e2);
+        // Without a gate sequencer the gate level is 1 throughout.
+        const float* gate = this->Ones.data();
+        using Layer = typename Engine::Layer;
+        if (this->VoiceGainRoutine != &Layer::GainEmpty && this->VoiceGainRoutine != &Layer::GainNone) {
+            this->RunVoiceGain(X, 1.0f, 0.0f, S);
+            gate = X.GateSeq1.OutputBlock;
         }
+        const float amp = (1.0f - (1.0f - c1) * this->State->Envs[0].Amount) *
+                          (1.0f - (1.0f - c2) * this->State->Envs[1].Amount) * this->State->Gain;
+        const zrp::OscSettings& o1 = this->Osc[0];
+        const zrp::OscSettings& o2 = this->Osc[1];
+        const float k1 = X.Amounts[0] * (o1.EnvWeight[0] * e1 + o1.EnvWeight[1] * e2) * amp;
+        const float l1 = k1 * o1.LeftGain, r1 = k1 * o1.RightGain;
+        const float* m1 = X.Models[0]->OutputBlock + X.BlockCursor;
+        const float* m2 = X.Models[1]->OutputBlock + X.BlockCursor;
         X.BlockCursor += S;
+        float* mixL = this->ZRPMixLeft() + Offset;
+        float* mixR = this->ZRPMixRight() + Offset;
+        if (!X.Model2Runs) {
+            physical::EachSample(S, [&](int32_t j, auto W) {
+                using Lanes = decltype(W);
+                const auto m = Lanes::Get(m1 + j) * Lanes::Get(gate + j);
+                Lanes::Put(mixL + j, Lanes::Get(mixL + j) + m * l1);
+                Lanes::Put(mixR + j, Lanes::Get(mixR + j) + m * r1);
+            });
+            return;
+        }
+        const float k2 = X.Amounts[1] * (o2.EnvWeight[0] * e1 + o2.EnvWeight[1] * e2) * amp;
+        const float l2 = k2 * o2.LeftGain, r2 = k2 * o2.RightGain;
+        physical::EachSample(S, [&](int32_t j, auto W) {
+            using Lanes = decltype(W);
+            const auto g = Lanes::Get(gate + j);
+            const auto x1 = Lanes::Get(m1 + j) * g, x2 = Lanes::Get(m2 + j) * g;
+            Lanes::Put(mixL + j, Lanes::Get(mixL + j) + x1 * l1 + x2 * l2);
+            Lanes::Put(mixR + j, Lanes::Get(mixR + j) + x1 * r1 + x2 * r2);
+        });
     }
 };

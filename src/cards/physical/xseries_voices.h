@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "cards/physical/xseries_voice_math.h"
 #include "cards/zrp/zrp_voice.h"
 #include "dsp/stk_bases.h"
 
@@ -32,6 +33,8 @@ public:
     std::array<float, 2> Amounts{}; // written by each control tick, read by the render
     int32_t BlockCursor = 0;        // the render's read position in the models' blocks
     bool Model2Runs = true;
+    std::array<physical::NoteHz, 2> ModelHz; // the dynamic tick's model frequencies
+    std::array<physical::CurvedLevel, 2> HeldLevels; // the held render's curved envelopes
 
 protected:
     // Tuner N (0, 1) evaluated for Note; returns its output note.

@@ -291,6 +291,12 @@ TEST(StringModels, RateChangeRunsTheSetupAgainExceptInTheStiffString)
     EXPECT_EQ(plucked->Length, 4801);
     EXPECT_EQ(plucked->LoopGain, 0.999f);
     EXPECT_EQ(plucked->StringDelay.GetDelay(), 2400.0f);
+    // The frequency it had before is placed again on the new line, not taken as already set.
+    plucked->SetInfo(Rate44);
+    plucked->SetFrequency(100.0f);
+    plucked->SetInfo(Rate44);
+    plucked->SetFrequency(100.0f);
+    EXPECT_EQ(plucked->StringDelay.GetDelay(), 440.5f);
 
     auto stif = MakeAs<TDSPSTK_StifKarp>(Rate44);
     stif->ControlChange(1, 127.0f);

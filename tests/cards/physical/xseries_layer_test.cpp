@@ -95,6 +95,82 @@ TYPED_TEST(XSeriesLayer, QuietModelTwoIsSkipped)
     }
 }
 
+// A sustained note goes from the models straight into the mix; it must sound as the general
+// path that weights, pans and scales every sample in turn.
+TYPED_TEST(XSeriesLayer, HeldNotesSoundAsTheGeneralPath)
+{
+    const physical::XSeriesParams& p = physical::Params(TypeParam::V);
+    struct Setting {
+        const char* What;
+        int32_t Role; // engine role, or -1 for Param
+        int32_t Param;
+        float Value;
+    };
+    const struct {
+        const char* Name;
+        std::vector<Setting> Settings;
+    } cases[] = {
+        {"defaults", {}},
+        {"model 2 silent", {{"amount 2", -1, p.Amount[1], 0.0f}}},
+        {"pans and amounts",
+         {{"pan 1", -1, p.Pan[0], 20.0f},
+          {"pan 2", -1, p.Pan[1], 110.0f},
+          {"amount 2", -1, p.Amount[1], -900.0f}}},
+        {"curves and envelope depths",
+         {{"curve 1", zrp::kRoleEnv1 + zrp::kEnvCurve, 0, 1.0f},
+          {"curve 2", zrp::kRoleEnv2 + zrp::kEnvCurve, 0, 1.0f},
+          {"env 2 depth", zrp::kRoleEnv2 + zrp::kEnvAmp, 0, -40.0f},
+          {"env 2 weight 1", -1, p.EnvGain[1][0], 800.0f}}},
+        {"gain", {{"gain", zrp::kRoleGain, 0, 800.0f}}},
+        {"gate sequencer", {{"seq 1 power", -2, 0, 1.0f}}},
+    };
+    for (const auto& c : cases) {
+        auto play = [&](bool Direct) {
+            Rig<TypeParam::V> r;
+            r.C.HeldVoicesDirect = Direct;
+            // Both envelopes at their sustain within a few milliseconds.
+            for (int32_t role : {zrp::kRoleEnv1 + zrp::kEnvDecay, zrp::kRoleEnv2 + zrp::kEnvAttack,
+                                 zrp::kRoleEnv2 + zrp::kEnvDecay})
+                r.C.SetParameter(r.C.Roles.ParamOf(role), -13160);
+            for (const Setting& s : c.Settings) {
+                const int32_t i = s.Role == -2   ? r.C.RoleIndex(synth::kSeqPower)
+                                  : s.Role >= 0 ? r.C.Roles.ParamOf(s.Role)
+                                                : s.Param;
+                EXPECT_GE(i, 0) << c.Name << ": " << s.What;
+                r.C.SetParameter(i, s.Value);
+            }
+            // Models that keep sounding while the key is held.
+            for (auto& q : r.C.Voices)
+                if (auto* v = dynamic_cast<typename Rig<TypeParam::V>::Card::VoiceT*>(q.get()))
+                    for (int32_t n = 0; n < 2; ++n)
+                        r.Model(*v, n).Burst.SetSustainLevel(0.5f);
+            r.Note(144, 60);
+            r.Note(144, 67);
+            std::vector<float> out = r.Render(30);
+            // Both notes must have reached their sustain, where the straight path applies.
+            auto* v = r.Sounding();
+            EXPECT_TRUE(v && v->Envelope1.Position >= v->Envelope1.AttackLength + v->Envelope1.DecayLength &&
+                        v->Envelope2.Position >= v->Envelope2.AttackLength + v->Envelope2.DecayLength)
+                << c.Name;
+            r.Note(128, 60);
+            r.Note(128, 67);
+            const std::vector<float> tail = r.Render(10);
+            out.insert(out.end(), tail.begin(), tail.end());
+            return out;
+        };
+        const std::vector<float> direct = play(true), general = play(false);
+        ASSERT_EQ(direct.size(), general.size());
+        double peak = 0.0;
+        for (float x : general)
+            peak = std::max(peak, double(std::fabs(x)));
+        // The held part itself must sound, not only the attack.
+        ASSERT_GT(physical_test::Rms(std::vector<float>(general.end() - general.size() / 3, general.end())), 1e-3 * peak)
+            << c.Name;
+        for (size_t i = 0; i < direct.size(); ++i)
+            ASSERT_NEAR(direct[i], general[i], 1e-5 * peak) << c.Name << " sample " << i;
+    }
+}
+
 // 1502 on the level curve is about 30 dB above the default 1000.
 TYPED_TEST(XSeriesLayer, AmountOnTheLevelCurve)
 {
