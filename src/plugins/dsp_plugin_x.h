@@ -450,6 +450,7 @@ public:
     virtual bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X);
     virtual void GetListItemName(int32_t Index, std::string& Text);
     virtual void FormatParameterValue(int16_t Kind, std::string& Text, float Value, float Min, float Max);
+    // Test seams: what the MIDI queue holds and how many events a full queue refused.
     size_t QueuedMidiCount() const { return midiCount_.load(); }
     uint64_t DroppedMidiCount() const { return midiDropped_; }
 
