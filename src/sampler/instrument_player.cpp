@@ -635,7 +635,10 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
                                                          : p.PitchReleaseEnd * float(ReleaseTicks) * z.ReleaseRecip;
     z.Note = n;
     const bool convex = z.SoundFontZone && p.Env2dBLog == 0 && p.Env2Log == 0;
-    const float mod = convex ? SoundFontModEnvValue(e2) : e2.Output;
+    // The convex value reads the envelope's current stage, mostly out of the cache by now: only
+    // when the pitch or filter 1's cutoff takes it. Unused, it is multiplied by a zero.
+    const bool cutoffTakesMod = p.Filter1On == 1 && p.Flt1ModMode != 1 && p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod] != 0.0f;
+    const float mod = convex && (p.Env2ToPitch != 0.0f || cutoffTakesMod) ? SoundFontModEnvValue(e2) : e2.Output;
     n += z.TuneOffset + p.Env1ToPitch * e1.Position + p.Env2ToPitch * mod;
 
     // LFOs: an LFO that is off or still waiting gives 0 and does not advance.

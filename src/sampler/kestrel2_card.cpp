@@ -206,6 +206,8 @@ void TDSPSamplerInstrVoice2::SetInfo(TDSPRateInfo& Record)
     for (size_t n = 0; n < 2; ++n) {
         Players[n]->SetInfo(Record);
         Tunes[n].SetInfo(Record);
+        for (size_t c = 0; c < 2; ++c)
+            PlayerFrames[2 * n + c].assign(size_t(std::max(Players[n]->WorkFrames(), 0)), 0.0f);
     }
 }
 
@@ -766,14 +768,23 @@ void TSamplerPlugin2::ReadPlayers(TDSPSamplerInstrVoice2& V, int32_t S, PlayerBl
     for (int32_t n = 0; n < Out.Count; ++n) {
         const size_t sn = size_t(n);
         TDSPSamplerControl& p = *V.Players[sn];
-        // A player renders its whole block at the first sub-block, at the pitch of the last tick.
-        if (V.BlockRead == 0) p.RenderBlock();
+        float* left = V.PlayerFrames[2 * sn].data();
+        float* right = V.PlayerFrames[2 * sn + 1].data();
+        const int32_t frames = std::min(p.WorkFrames(), int32_t(V.PlayerFrames[2 * sn].size()));
+        // A player renders its whole block at the first sub-block, at the pitch of the last
+        // tick, its zones mixed straight into the two channels the mix reads.
+        if (V.BlockRead == 0) {
+            std::fill(left, left + frames, 0.0f);
+            std::fill(right, right + frames, 0.0f);
+            p.RenderInto({left, right, 1.0f, frames});
+        }
         const Player& o = Players[sn];
         const float k = e1 * o.Env1 + e2 * o.Env2;
         Out.Left[sn] = V.LeftGain[sn] * k;
         Out.Right[sn] = V.RightGain[sn] * k;
-        Out.Available[sn] = std::clamp(p.WorkFrames() - V.BlockRead, 0, S);
-        Out.Frames[sn] = p.WorkBuffer.data() + 2 * size_t(std::max(V.BlockRead, 0));
+        Out.Available[sn] = std::clamp(frames - V.BlockRead, 0, S);
+        Out.FramesLeft[sn] = left + std::max(V.BlockRead, 0);
+        Out.FramesRight[sn] = right + std::max(V.BlockRead, 0);
     }
 }
 
@@ -791,17 +802,18 @@ void MixPlayers(const TSamplerPlugin2::PlayerBlock& P, float* __restrict L, floa
 {
     int32_t written = 0;
     for (size_t n = 0; n < size_t(P.Count); ++n) {
-        const float* __restrict w = P.Frames[n];
+        const float* __restrict wl = P.FramesLeft[n];
+        const float* __restrict wr = P.FramesRight[n];
         const float gl = P.Left[n], gr = P.Right[n];
         const int32_t available = P.Available[n];
         const int32_t adding = std::min(available, written);
         for (int32_t j = 0; j < adding; ++j) {
-            L[j] += gl * w[2 * j];
-            R[j] += gr * w[2 * j + 1];
+            L[j] += gl * wl[j];
+            R[j] += gr * wr[j];
         }
         for (int32_t j = adding; j < available; ++j) {
-            L[j] = gl * w[2 * j];
-            R[j] = gr * w[2 * j + 1];
+            L[j] = gl * wl[j];
+            R[j] = gr * wr[j];
         }
         written = std::max(written, available);
     }
@@ -816,8 +828,10 @@ void MixDirect(const TSamplerPlugin2::PlayerBlock& P, const float* __restrict E1
                const float* __restrict Gate, float A1, float A2, int32_t S, float* __restrict MixL,
                float* __restrict MixR)
 {
-    const float* __restrict w0 = P.Frames[0];
-    const float* __restrict w1 = P.Frames[1];
+    const float* __restrict wl0 = P.FramesLeft[0];
+    const float* __restrict wr0 = P.FramesRight[0];
+    const float* __restrict wl1 = P.FramesLeft[1];
+    const float* __restrict wr1 = P.FramesRight[1];
     const float l0 = P.Left[0], r0 = P.Right[0], l1 = P.Left[1], r1 = P.Right[1];
     int32_t i = 0;
 #if defined(__SSE2__)
@@ -825,13 +839,11 @@ void MixDirect(const TSamplerPlugin2::PlayerBlock& P, const float* __restrict E1
     const __m128 vl0 = _mm_set1_ps(l0), vr0 = _mm_set1_ps(r0), vl1 = _mm_set1_ps(l1), vr1 = _mm_set1_ps(r1);
     const __m128 one = _mm_set1_ps(1.0f), a1 = _mm_set1_ps(A1), a2 = _mm_set1_ps(A2);
     for (; i + 4 <= S; i += 4) {
-        __m128 a = _mm_loadu_ps(w0 + 2 * i), b = _mm_loadu_ps(w0 + 2 * i + 4);
-        __m128 l = _mm_mul_ps(vl0, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        __m128 r = _mm_mul_ps(vr0, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        __m128 l = _mm_mul_ps(vl0, _mm_loadu_ps(wl0 + i));
+        __m128 r = _mm_mul_ps(vr0, _mm_loadu_ps(wr0 + i));
         if constexpr (Two) {
-            a = _mm_loadu_ps(w1 + 2 * i), b = _mm_loadu_ps(w1 + 2 * i + 4);
-            l = _mm_add_ps(l, _mm_mul_ps(vl1, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
-            r = _mm_add_ps(r, _mm_mul_ps(vr1, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+            l = _mm_add_ps(l, _mm_mul_ps(vl1, _mm_loadu_ps(wl1 + i)));
+            r = _mm_add_ps(r, _mm_mul_ps(vr1, _mm_loadu_ps(wr1 + i)));
         }
         __m128 g = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, _mm_loadu_ps(E1 + i)), a1));
         if constexpr (Env2) g = _mm_mul_ps(g, _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, _mm_loadu_ps(E2 + i)), a2)));
@@ -847,11 +859,11 @@ void MixDirect(const TSamplerPlugin2::PlayerBlock& P, const float* __restrict E1
     }
 #endif
     for (; i < S; ++i) {
-        float l = l0 * w0[2 * i];
-        float r = r0 * w0[2 * i + 1];
+        float l = l0 * wl0[i];
+        float r = r0 * wr0[i];
         if constexpr (Two) {
-            l += l1 * w1[2 * i];
-            r += r1 * w1[2 * i + 1];
+            l += l1 * wl1[i];
+            r += r1 * wr1[i];
         }
         float g;
         if constexpr (Env2)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "cards/zrp/zrp_panels.h"
 #include "cards/zrp/zrp_voice.h"
@@ -61,6 +62,9 @@ public:
     // Set by the control tick, read by the mix.
     std::array<float, 2> LeftGain{}, RightGain{};
     int32_t BlockRead = 0;
+    // Each player's block as the mix reads it, its left and right apart: player n's left is
+    // 2 n, its right 2 n + 1. Sized with the rate record, never in render.
+    std::array<std::vector<float>, 4> PlayerFrames;
 };
 
 class TSamplerPlugin2 : public TSCSamplerBase {
@@ -84,7 +88,7 @@ public:
     // What a voice's players give its sub-block: each one's rendered frames from the voice's
     // read position, their gains and how many there are.
     struct PlayerBlock {
-        std::array<const float*, 2> Frames{};
+        std::array<const float*, 2> FramesLeft{}, FramesRight{};
         std::array<float, 2> Left{}, Right{};
         std::array<int32_t, 2> Available{};
         int32_t Count = 0;

@@ -103,7 +103,10 @@ int32_t ReadZone(TZoneReadState& z, const int16_t* data, float* left, float* rig
     // Most blocks cannot reach the loop's end or the zone's: they read without testing for it.
     if constexpr (L == kForward || L == kNone) {
         const int32_t limit = L == kForward ? loopEnd : end;
-        if (pos + float(frames + 4) * step < float(limit)) {
+        // Far into the data an addition rounds by up to half a unit of its positions: that
+        // is counted on every step, or a block would run past the end without turning.
+        const float unit = std::max(std::fabs(pos), float(limit)) * 0x1p-23f;
+        if (pos + float(frames + 4) * (step + unit) < float(limit)) {
             int32_t n = 0;
             if constexpr (Channels == 1 && Kernel == 0) n = ReadMonoLinearRun(data, left, frames, pos, step, scale);
             for (; n < frames; ++n) {
@@ -116,6 +119,36 @@ int32_t ReadZone(TZoneReadState& z, const int16_t* data, float* left, float* rig
         }
     }
     int32_t n = 0;
+    if constexpr (L == kForward) {
+        // A short loop is crossed in most blocks: the frames before each crossing read without
+        // the test, then the one crossing the end takes it. Each addition may round up by half a
+        // unit in the last place of the positions, so a whole unit is counted on the step.
+        const double unit = std::max(std::fabs(double(pos)), double(loopEnd)) * 0x1p-23 + 0x1p-40;
+        const double stride = double(step) + unit;
+        while (n < frames) {
+            const double room = (double(loopEnd) - double(pos)) / stride;
+            const int32_t run = room >= double(frames + 2) ? frames - n
+                                : room > 1.0               ? std::min(int32_t(room) - 1, frames - n)
+                                                           : 0;
+            if (run > 0) {
+                int32_t r = 0;
+                if constexpr (Channels == 1 && Kernel == 0) r = ReadMonoLinearRun(data, left + n, run, pos, step, scale);
+                for (; r < run; ++r) {
+                    readFrame(n + r);
+                    pos += step;
+                }
+                n += run;
+                if (n >= frames) break;
+            }
+            readFrame(n);
+            pos += step;
+            if (pos >= loopEnd) {
+                pos -= float(loopEnd - loopStart);
+                if (pos >= loopEnd) pos = float(smp::WrapIntoLoop(pos, loopStart, loopEnd));
+            }
+            ++n;
+        }
+    }
     for (; n < frames; ++n) {
         readFrame(n);
         if constexpr (L == kForward) {

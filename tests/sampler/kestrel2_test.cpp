@@ -183,8 +183,9 @@ TEST(Kestrel2, TheSecondPlayerPlaysOnlyAboveItsThreshold)
         ASSERT_NE(v, nullptr);
         // A player that is never rendered leaves its block untouched.
         bool rendered = false;
-        for (float x : v->Players[1]->WorkBuffer)
-            rendered = rendered || x != 0.0f;
+        for (size_t c : {2u, 3u})
+            for (float x : v->PlayerFrames[c])
+                rendered = rendered || x != 0.0f;
         EXPECT_EQ(rendered, k.second);
     }
 }

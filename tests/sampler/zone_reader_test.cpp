@@ -114,6 +114,69 @@ TEST(ZoneReader, MonoLinearReadsFollowThePositionSampleBySample)
     }
 }
 
+// Forward loops crossed within a block, short ones many times and one far into the data at a
+// step below a unit in the last place of its positions: every kernel and layout gives the
+// frames its kernel gives at the positions that adding the step and wrapping sample by sample
+// reach.
+TEST(ZoneReader, ForwardLoopCrossingsFollowThePositionSampleBySample)
+{
+    struct Case {
+        int32_t loopStart, loopEnd;
+        float start, step;
+        int32_t frames;
+    };
+    const Case cases[] = {{40, 43, 41.2f, 0.73f, 256}, {40, 41, 40.5f, 0.37f, 100}, {10, 90, 85.9f, 1.91f, 64},
+                          {40, 44, 41.0f, 4.5f, 50},   {40, 200, 199.99f, 0.01f, 64},
+                          {200000, 200060, 200050.3f, 0.0137f, 2000}, {200000, 200060, 200059.3f, 0.009f, 64}};
+    struct Reader {
+        const char* name;
+        bool stereo;
+        SampleReadRoutine kernel;
+    };
+    const Reader readers[] = {{"linear", false, nullptr},
+                              {"stereo", true, nullptr},
+                              {"cubic", false, &ReadMonoCubic},
+                              {"osculating 6", false, &ReadMonoOsculating6}};
+    std::vector<int16_t> data(2 * 200100);
+    for (size_t k = 0; k < data.size(); ++k)
+        data[k] = int16_t(int32_t((k * 7919) % 20000) - 10000);
+    for (const Case& c : cases)
+        for (const Reader& r : readers) {
+            SCOPED_TRACE(std::string(r.name) + " " + std::to_string(c.loopEnd - c.loopStart) + " " +
+                         std::to_string(c.step));
+            TZoneReadState z;
+            z.Step = c.step;
+            z.LoopStart = c.loopStart;
+            z.LoopEnd = c.loopEnd;
+            z.End = c.loopEnd + 10;
+            z.VolumeScale = 0.5f;
+            z.Position = c.start;
+            std::vector<float> gotL(size_t(c.frames), -1.0f), gotR(size_t(c.frames), -1.0f);
+            std::vector<float> wantL(size_t(c.frames)), wantR(size_t(c.frames));
+            ChooseZoneReader(r.stereo, 1, true, r.kernel)(z, data.data(), gotL.data(), gotR.data(), c.frames);
+            const SampleReadRoutine kernel = r.kernel      ? r.kernel
+                                             : r.stereo ? &ReadStereoLinear
+                                                        : &ReadMonoLinear;
+            float pos = c.start;
+            for (size_t n = 0; n < size_t(c.frames); ++n) {
+                float a, b;
+                kernel(a, b, data.data(), pos);
+                wantL[n] = a * 0.5f;
+                wantR[n] = b * 0.5f;
+                pos += c.step;
+                if (pos >= float(c.loopEnd)) {
+                    pos -= float(c.loopEnd - c.loopStart);
+                    if (pos >= float(c.loopEnd)) pos = float(smp::WrapIntoLoop(pos, c.loopStart, c.loopEnd));
+                }
+            }
+            EXPECT_EQ(gotL, wantL);
+            if (r.stereo) {
+                EXPECT_EQ(gotR, wantR);
+            }
+            EXPECT_EQ(z.Position, pos);
+        }
+}
+
 TEST(ZoneReader, StereoEqualsEachChannelReadAsMono)
 {
     constexpr int kFrames = 64;
