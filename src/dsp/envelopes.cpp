@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/float4.h"
 #include "dsp/scale_steps.h"
 #include "foundation/conversions.h"
 #include "foundation/signal_blocks.h"
@@ -264,7 +265,7 @@ void TDSPADSR::RenderBlock(float* Buffer, float Gain)
         if (p >= A + DecayLength && !Crossfading) {
             // Held at the sustain level: one value for the whole block.
             Level = EffectiveSustain;
-            std::fill(Buffer, Buffer + n, out(Level));
+            dsp::Fill4(Buffer, n, out(Level));
             HeldLevel = Level;
             OutputValue = Buffer[n - 1];
             return;
@@ -286,7 +287,7 @@ void TDSPADSR::RenderBlock(float* Buffer, float Gain)
         if (p < A + DecayLength) Position = std::min(p + n, A + DecayLength);
         HeldLevel = Level;
     } else if (Position >= ReleaseLength) {
-        std::fill(Buffer, Buffer + n, 0.0f);
+        dsp::Fill4(Buffer, n, 0.0f);
         Level = 0.0f;
         HeldLevel = 0.0f;
         Finished = true;

@@ -33,6 +33,17 @@ inline Float4 PoleScan(Float4 V, float Pole, float Pole2)
     return V + ShiftUp2(V) * Pole2;
 }
 
+// Out[j] = Value for j < N, four at a time: at -O2 a plain fill stays one store per sample.
+inline void Fill4(float* Out, int32_t N, float Value)
+{
+    const Float4 v{Value, Value, Value, Value};
+    int32_t j = 0;
+    for (; j + 4 <= N; j += 4)
+        Store4(Out + j, v);
+    for (; j < N; ++j)
+        Out[j] = Value;
+}
+
 // Out[j] = Level(float(P + j)) * Velocity for j < Run, four at a time; Level is a closed
 // form of the position that takes a float or a Float4 and rounds the same in every lane.
 // Returns the last level (Run > 0).

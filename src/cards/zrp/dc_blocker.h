@@ -22,15 +22,22 @@ public:
     {
         const float pole = Pole(SampleRate);
         bool silent = true;
-        for (int32_t i = 0; i < Frames; ++i)
-            for (size_t c = 0; c < 2; ++c) {
-                float& v = Block[2 * i + int32_t(c)];
-                silent = silent && v == 0.0f;
-                const float y = v - X[c] + pole * Y[c];
-                X[c] = v;
-                Y[c] = y;
-                v = y * Gain;
-            }
+        // The state in locals across the block: stores into the block would make the loop
+        // write the members back at every sample.
+        float xl = X[0], yl = Y[0], xr = X[1], yr = Y[1];
+        for (int32_t i = 0; i < Frames; ++i) {
+            float* v = Block + 2 * i;
+            const float l = v[0], r = v[1];
+            silent = silent && l == 0.0f && r == 0.0f;
+            yl = l - xl + pole * yl;
+            xl = l;
+            yr = r - xr + pole * yr;
+            xr = r;
+            v[0] = yl * Gain;
+            v[1] = yr * Gain;
+        }
+        X = {xl, xr};
+        Y = {yl, yr};
         // A silent block lets the tail go: the input fell to zero, and so does the output, as
         // exact zeros that let the card and the rack see the silence.
         if (silent) {

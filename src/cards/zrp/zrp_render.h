@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/float4.h"
 #include "synthengine/voices.h"
 
 namespace zrp {
@@ -59,7 +60,7 @@ inline void RenderVoiceEnvelopes(Env& E1, Env& E2, float* Block1, float* Block2,
     if (Age >= Env2DelaySamples || State != kVoiceHeld) {
         E2.Render(Block2, S);
     } else {
-        std::fill(Block2, Block2 + S, E2.Current());
+        dsp::Fill4(Block2, S, E2.Current());
     }
 }
 
@@ -74,7 +75,7 @@ inline void RefreshVoiceEnvelopes(Env& E1, Env& E2, float* Block2, int32_t Age, 
     if (Age >= Env2DelaySamples || State != kVoiceHeld)
         E2.RecalcIfMarked();
     else
-        std::fill(Block2, Block2 + S, E2.Current());
+        dsp::Fill4(Block2, S, E2.Current());
 }
 
 // One block of a card's voices, in sub-blocks of S samples through B. The Card provides:

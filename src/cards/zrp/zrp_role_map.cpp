@@ -52,13 +52,6 @@ void RoleMap::Build(int32_t ParamCount)
     }
 }
 
-int32_t RoleMap::ParamOf(int32_t Role) const
-{
-    if (Role < 0 || Role >= kRoleCount) return -1;
-    const int32_t p = RoleParam_[size_t(Role)];
-    return p >= 1 ? p : -1;
-}
-
 int32_t RoleMap::RoleOf(int32_t Param) const
 {
     if (Param < 0 || Param >= int32_t(ParamRole_.size())) return -1;

@@ -75,7 +75,13 @@ public:
     bool Built() const { return Built_; }
 
     // The parameter carrying a role, or -1 (also for roles outside 0..1268 and indexes below 1).
-    int32_t ParamOf(int32_t Role) const;
+    // Inline: the voices' control tick asks for a few dozen roles every millisecond.
+    int32_t ParamOf(int32_t Role) const
+    {
+        if (Role < 0 || Role >= kRoleCount) return -1;
+        const int32_t p = RoleParam_[size_t(Role)];
+        return p >= 1 ? p : -1;
+    }
     bool Has(int32_t Role) const { return ParamOf(Role) >= 1; }
     // The role a parameter carries, or -1.
     int32_t RoleOf(int32_t Param) const;

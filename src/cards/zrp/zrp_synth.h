@@ -1283,6 +1283,15 @@ public:
         using namespace zrp;
         const EngineState& s = *State;
         const float variation = this->ControllerState.Raw[70];
+        // The accumulator read through locals: the stores into the voice below would otherwise
+        // make every factor load the engine state and the vector again.
+        const float* accData = s.ModAccumulator.data();
+        const size_t accSize = s.ModAccumulator.size();
+        const RoleMap& roles = Roles;
+        auto ModFactor = [&](int32_t Role) {
+            const int32_t p = roles.ParamOf(Role);
+            return p >= 1 && size_t(p) < accSize ? 1.0f + accData[size_t(p)] : 1.0f;
+        };
         if (Roles.HasGroup(Group::Shaper)) {
             const float l = std::clamp(ModFactor(kRoleShaper + 1) * s.Shaper.AmountL, 0.0f, 1.0f);
             const float r =
@@ -1292,7 +1301,7 @@ public:
         }
         if (Roles.Has(kRoleOscXFade)) {
             const int32_t p = Roles.ParamOf(kRoleOscXFade);
-            const float d = s.OscXFade + (size_t(p) < s.ModAccumulator.size() ? s.ModAccumulator[size_t(p)] : 0.0f);
+            const float d = s.OscXFade + (size_t(p) < accSize ? accData[size_t(p)] : 0.0f);
             OscXFadeGains = CrossFadeGains(d);
         }
         for (int32_t l = 0; l < 3; ++l) {
