@@ -66,7 +66,8 @@ inline void RenderVoiceEnvelopes(Env& E1, Env& E2, float* Block1, float* Block2,
 
 // The same decisions for a card whose envelopes run sample by sample elsewhere: each envelope
 // only carries out a pending recalculation (Env provides RecalcIfMarked()), and a waiting
-// envelope 2 fills its block with its held value.
+// envelope 2 fills its block with its held value. Kept for its callers: no card of the engine runs
+// its envelopes sample by sample yet.
 template <class Env>
 inline void RefreshVoiceEnvelopes(Env& E1, Env& E2, float* Block2, int32_t Age, int32_t Env2DelaySamples, uint8_t State,
                                   int32_t S)

@@ -67,6 +67,7 @@ public:
     bool HasGroup(Group G) const { return Groups_[size_t(G)]; }
     void SetOscEnvCount(int32_t Count);
     int32_t OscEnvCount() const { return OscEnvCount_; }
+    // Kept for its callers: every card shows all its voice envelopes so far.
     void SetVoiceEnvShown(int32_t Count);
     int32_t VoiceEnvShown() const { return VoiceEnvShown_; }
 
@@ -90,7 +91,8 @@ public:
     // Calls Changed for the parameter of every role First..Last in ascending order; absent roles pass -1.
     void ForRoles(int32_t First, int32_t Last, const std::function<void(int32_t Param)>& Changed) const;
 
-    // Parameter indexes of the filter roles 26..42 and 46..62, read by the per-voice filter update.
+    // Parameter indexes of the filter roles 26..42 and 46..62. Kept for its callers: the per-voice
+    // filter update still asks ParamOf role by role.
     const std::array<int16_t, 17>& FilterCache(int32_t Filter) const { return FilterCache_[Filter == 2 ? 1 : 0]; }
 
     // Destination lists; entry 0 is (-1, "---") and never modulates.
