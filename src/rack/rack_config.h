@@ -80,4 +80,5 @@ int32_t WriteRackConfig(TStream& Stream, const TSynthConfig& Config);
 // what is left, so nothing is allocated that the stream merely claims.
 int32_t ReadRackConfig(TStream& Stream, TSynthConfig& Config);
 // Frees every record with its lists and state stream, and the records' storage.
+// Kept for its callers: the rack frees its configuration through its own destructor so far.
 void FreeRackConfig(TSynthConfig& Config);

@@ -50,6 +50,7 @@ inline constexpr int kProjectCompressLevel = 1;
 bool BuildContainer(const std::vector<uint8_t>& inner, std::string& file);
 
 // The cap the reader applies; tests lower it to feed a bomb without a gigabyte.
+// Test seam: a smaller bound on what a project file may inflate to.
 void SetInflateCap(size_t cap);
 
 // A file's time, size and inode on disk (a save through a temporary file makes a new inode,

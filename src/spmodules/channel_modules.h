@@ -37,6 +37,7 @@ public:
     int32_t Notify(spm::DesignLevel* Level, int32_t Code, int32_t A1, int32_t A2, int32_t A3) override;
 
     void Interleave();
+    // Kept for their callers: the design card builds its block from the channels itself.
     void CopyStereoOutput(float* Destination) const;
     void ScaleOutput();
     bool PullBlock();
@@ -91,6 +92,7 @@ public:
     bool GetOutputPointer(const float*& Pointer, int16_t Output, int16_t Voice) override;
     int32_t GetOutputSample(TSPSampleRequest& Request) override;
     void GetOutputBlock(TSPBlockRequest& Request) override;
+    // Kept for its callers: the compiled designs read the input sum directly.
     void GetStoredMethod1(TSPSampleGetter& Method) override;
     bool MarkCriticalInputs(int16_t Output) override;
     bool MarkLive(int16_t Output, bool VoiceRegion) override;

@@ -94,6 +94,7 @@ public:
     void SetNoiseSeed(uint64_t Seed) { Noise.SetSeed(Seed != 0 ? Seed : synth::kMasterNoiseSeed); }
     // The sequencer's request for the block's audio-track buffers; true when a new block starts.
     // The buffers are made with the card's blocks; both are null once they were released.
+    // Kept for its callers: the audio tracks reach the master through the rack so far.
     bool GetAudioTrackBuffers(int32_t Request, float*& Left, float*& Right);
 
     synth::MasterSong* Song = nullptr;
