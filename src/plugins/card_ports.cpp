@@ -557,34 +557,37 @@ template <bool Ramp> void GainPass(float* Block, int32_t n, float& l, float& r, 
 
 // A steady gain (with Gain) and the sums of |left| and |right| after it (with Measure) in one
 // pass. Planar takes the frames from two channels and writes them interleaved, so the block is
-// written once and in whole vectors. The sums keep the serial order of a plain loop, so the
-// meter reads the same whichever pass made them.
+// written once and in whole vectors. The sums run in two vector accumulators of {left, right,
+// left, right}: a serial sum would be a chain of dependent additions longer than the pass.
 template <bool Planar, bool Gain, bool Measure>
 void SteadyPass(float* Block, const float* Left, const float* Right, int32_t n, float l, float r, float& SumL,
                 float& SumR)
 {
     const dsp::Float4 g = {l, r, l, r};
-    float sl = 0, sr = 0;
-    const auto take = [&](dsp::Float4 v, float* To) {
+    const dsp::Float4 absMask = (dsp::Float4)(dsp::Int4{} + 0x7FFFFFFF);
+    dsp::Float4 acc0{}, acc1{};
+    const auto take = [&](dsp::Float4 v, float* To, dsp::Float4& Acc) {
         if constexpr (Gain) v *= g;
         if constexpr (Gain || Planar) dsp::Store4(To, v);
-        if constexpr (Measure) {
-            sl += std::fabs(v[0]);
-            sr += std::fabs(v[1]);
-            sl += std::fabs(v[2]);
-            sr += std::fabs(v[3]);
-        }
+        if constexpr (Measure) Acc += (dsp::Float4)((dsp::Int4)v & (dsp::Int4)absMask);
     };
     int32_t i = 0;
     if constexpr (Planar)
         for (; i + 4 <= n; i += 4) {
             const dsp::Float4 a = dsp::Load4(Left + i), b = dsp::Load4(Right + i);
-            take(__builtin_shufflevector(a, b, 0, 4, 1, 5), Block + 2 * i);
-            take(__builtin_shufflevector(a, b, 2, 6, 3, 7), Block + 2 * i + 4);
+            take(__builtin_shufflevector(a, b, 0, 4, 1, 5), Block + 2 * i, acc0);
+            take(__builtin_shufflevector(a, b, 2, 6, 3, 7), Block + 2 * i + 4, acc1);
+        }
+    else
+        for (; i + 4 <= n; i += 4) {
+            take(dsp::Load4(Block + 2 * i), Block + 2 * i, acc0);
+            take(dsp::Load4(Block + 2 * i + 4), Block + 2 * i + 4, acc1);
         }
     for (; i + 2 <= n; i += 2)
         take(Planar ? dsp::Float4{Left[i], Right[i], Left[i + 1], Right[i + 1]} : dsp::Load4(Block + 2 * i),
-             Block + 2 * i);
+             Block + 2 * i, acc0);
+    acc0 += acc1;
+    float sl = acc0[0] + acc0[2], sr = acc0[1] + acc0[3];
     for (; i < n; ++i) {
         float a = Planar ? Left[i] : Block[2 * i], b = Planar ? Right[i] : Block[2 * i + 1];
         if constexpr (Gain) {

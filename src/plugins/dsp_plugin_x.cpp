@@ -719,14 +719,19 @@ void TDSPPLuginX::UpdateOutputLevels()
 // The meter's step over the last block; one writer at a time, so relaxed stores suffice.
 void TDSPPLuginX::StepOutputLevels(float SumL, float SumR)
 {
-    const auto step = [](std::atomic<float>& level, float x) {
-        level.store((level.load(std::memory_order_relaxed) + x) * 0.5f, std::memory_order_relaxed);
-    };
-    // The mean over the block's frames.
+    // Halfway to the mean over the block's frames.
     const int32_t n = Frames();
-    const float d = n > 0 ? float(n) : 1.0f;
-    step(LevelL, SumL / d);
-    step(LevelR, SumR / d);
+    float scale = meterScale_.load(std::memory_order_relaxed);
+    if (n != meterFrames_.load(std::memory_order_relaxed)) {
+        scale = 0.5f / (n > 0 ? float(n) : 1.0f);
+        meterScale_.store(scale, std::memory_order_relaxed);
+        meterFrames_.store(n, std::memory_order_relaxed);
+    }
+    const auto step = [scale](std::atomic<float>& level, float Sum) {
+        level.store(level.load(std::memory_order_relaxed) * 0.5f + Sum * scale, std::memory_order_relaxed);
+    };
+    step(LevelL, SumL);
+    step(LevelR, SumR);
 }
 
 void TDSPPLuginX::MeasureOutputLevels()

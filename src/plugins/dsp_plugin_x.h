@@ -727,6 +727,10 @@ private:
     // meter needs no pass of its own.
     float meterSumL_ = 0, meterSumR_ = 0;
     bool meterSumsReady_ = false;
+    // 0.5 / frames, kept while the block length stays: a division per block is the meter's
+    // dearest step. Atomic because a reader off the audio thread may step the meter too.
+    std::atomic<int32_t> meterFrames_{0};
+    std::atomic<float> meterScale_{0.5f};
     std::array<TCardMidiEvent, cards::kMidiQueueCapacity> midiQueue_{};
     // Read without the lock by the block's empty-queue check.
     std::atomic<size_t> midiCount_{0};

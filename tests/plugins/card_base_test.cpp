@@ -11,6 +11,7 @@
 
 #include "foundation/streams.h"
 #include "lock_scope.h"
+#include "meter_reference.h"
 #include "platform/cycle_counter.h"
 #include "plugins/dsp_plugin_x.h"
 #include "render_scope.h"
@@ -308,11 +309,9 @@ TEST(CardBase, TheMeterReadsTheBlockAsItLeavesTheCardAtAndAwayFromUnityGain)
     UnevenCard card;
     card.Initialize();
     std::vector<float> buffer(size_t(2 * card.Frames()), 0.0f);
-    const auto meterStep = [&](float before, int channel) {
-        float sum = 0;
-        for (int32_t i = 0; i < card.Frames(); ++i)
-            sum += std::fabs(buffer[size_t(2 * i + channel)]);
-        return (before + sum / float(card.Frames())) * 0.5f;
+    const auto expectStep = [&](float level, float before, int channel, int block) {
+        const double want = tlv_test::MeterStep(before, buffer.data(), card.Frames(), channel);
+        EXPECT_NEAR(level, want, tlv_test::MeterTolerance(want)) << block << " " << channel;
     };
     // A ramp up to unity, unity, a ramp of three blocks down to a lower volume, that volume,
     // then the meter off.
@@ -330,8 +329,8 @@ TEST(CardBase, TheMeterReadsTheBlockAsItLeavesTheCardAtAndAwayFromUnityGain)
             EXPECT_EQ(card.LevelL.load(), l);
             continue;
         }
-        EXPECT_EQ(card.LevelL.load(), meterStep(l, 0)) << block;
-        EXPECT_EQ(card.LevelR.load(), meterStep(r, 1)) << block;
+        expectStep(card.LevelL.load(), l, 0, block);
+        expectStep(card.LevelR.load(), r, 1, block);
     }
     cards::MetersEnabled = true;
     EXPECT_LT(buffer[2], 0.1f + 0.0137f);

@@ -12,6 +12,7 @@
 #include "foundation/streams.h"
 #include "platform/user_interface.h"
 #include "fuzz_files.h"
+#include "meter_reference.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
@@ -93,7 +94,7 @@ TEST(DesignCard, InstrumentStopsAfterItsSilentLimitAndANoteWakesIt)
 }
 
 // The card makes its port's block from the design's two channels in the pass of its output
-// gain: the block must still be the channels times the gain, and the meter the serial sums of it.
+// gain: the block must still be the channels times the gain, and the meter the mean of it.
 TEST(DesignCard, TheBlockIsTheDesignsChannelsTimesTheGainAndTheMeterReadsIt)
 {
     struct Case {
@@ -117,18 +118,14 @@ TEST(DesignCard, TheBlockIsTheDesignsChannelsTimesTheGainAndTheMeterReadsIt)
             const bool ramp = c->RampBlocks > 0;
             ASSERT_TRUE(c->ProcessBlock()) << block;
             const float* b = c->OutputBlock(0);
-            float sl = 0, sr = 0;
-            for (int32_t i = 0; i < n; ++i) {
-                if (!ramp) {
-                    ASSERT_EQ(b[2 * i], out.LeftInput()[i] * gl) << block << " " << i;
-                    ASSERT_EQ(b[2 * i + 1], out.RightInput()[i] * gr) << block << " " << i;
-                }
-                sl += std::fabs(b[2 * i]);
-                sr += std::fabs(b[2 * i + 1]);
+            for (int32_t i = 0; !ramp && i < n; ++i) {
+                ASSERT_EQ(b[2 * i], out.LeftInput()[i] * gl) << block << " " << i;
+                ASSERT_EQ(b[2 * i + 1], out.RightInput()[i] * gr) << block << " " << i;
             }
             if (k.Meters) {
-                EXPECT_EQ(c->LevelL.load(), (before + sl / float(n)) * 0.5f) << block;
-                EXPECT_EQ(c->LevelR.load(), (beforeR + sr / float(n)) * 0.5f) << block;
+                const double l = tlv_test::MeterStep(before, b, n, 0), r = tlv_test::MeterStep(beforeR, b, n, 1);
+                EXPECT_NEAR(c->LevelL.load(), l, tlv_test::MeterTolerance(l)) << block;
+                EXPECT_NEAR(c->LevelR.load(), r, tlv_test::MeterTolerance(r)) << block;
             } else {
                 EXPECT_EQ(c->LevelL.load(), before) << block;
             }
