@@ -210,18 +210,20 @@ TEST_F(RebuildInMainWindow, ASessionEndDuringAnImportKeepsTheLastWholeAutosave)
 
     const std::string midi = home.File("night drive.mid");
     WriteSong(midi, {{"Bass", 3}});
-    bool kept = false;
+    // The end can come at any point of the import.
+    int ends = 0;
+    bool overwritten = false;
     progress.InLoop = [&] {
-        if (kept) return;
-        kept = true;
+        ++ends;
         EXPECT_TRUE(seq().KeepRecoveryCopy());
         fnd::ReadWholeFile(copies[0].string(), during);
+        overwritten = overwritten || during != before;
     };
     progress.ExpectMessage("Save changes to project", mrNo);
     main->DdeExecute(HandOver(midi));
     progress.InLoop = nullptr;
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(during, before) << "the slot was written with the half-made song";
+    ASSERT_GT(ends, 0);
+    EXPECT_FALSE(overwritten) << "the slot was written with the half-made song";
 }
 
 // A MIDI file handed over replaces the song: a changed one is offered for saving first, and
