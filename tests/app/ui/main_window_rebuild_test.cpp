@@ -1,7 +1,7 @@
 // A song being opened or imported in the main window lets the event loop run (its progress
 // box): the status tick that comes meanwhile autosaves nothing, a file handed over meanwhile
-// waits and a session end meanwhile keeps the last whole autosave, so none meets the half-made
-// song. A MIDI file handed over asks to save a changed song first, as a song file does.
+// waits, live MIDI plays nothing and a session end keeps the last whole autosave, so none meets
+// the half-made song. A MIDI file handed over asks to save a changed song first, as a song file does.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -16,7 +16,9 @@
 #include "foundation/event_record.h"
 #include "foundation/file_utils.h"
 #include "foundation/settings.h"
+#include "app/midi_routing.h"
 #include "main_window_fixture.h"
+#include "playback/midi_output.h"
 #include "song/pattern.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
@@ -263,6 +265,42 @@ TEST_F(RebuildInMainWindow, AnAutosaveDueWhileASongFileOpensWaitsForIt)
     ASSERT_EQ(seq().Tracks().Count(), 1);
     ASSERT_TRUE(changedInLoop) << "the half-read song counts as changed";
     EXPECT_FALSE(savedInLoop) << "an autosave of the half-read song";
+}
+
+// Live MIDI that comes while a song is imported plays nothing through its half-made tracks;
+// once the song is whole it plays through them again.
+TEST_F(RebuildInMainWindow, LiveMidiPlaysNothingThroughAHalfMadeSong)
+{
+    struct NoteSink : song::MidiOutput {
+        void SendShort(int32_t, uint32_t message) override
+        {
+            if ((message & 0xF0) == 0x90 && (message >> 16 & 0x7F) > 0) ++Notes;
+        }
+        int Notes = 0;
+    } sink;
+    song::SetMidiOutput(&sink);
+    constexpr int kPsThruMode = 40, kThruTracks = 2;
+    const auto routeToTracks = [&] {
+        seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiToTracks);
+        seq().ProjectSettings.SetByte(kPsThruMode, kThruTracks);
+    };
+    routeToTracks();
+    const std::string midi = home.File("night drive.mid");
+    WriteSong(midi, {{"Bass", 3}});
+    int played = 0;
+    progress.InLoop = [&] {
+        routeToTracks();
+        main->MidiReceived(0x90 | 60 << 8 | 100 << 16, 0);
+        ++played;
+    };
+    main->DdeExecute(HandOver(midi));
+    progress.InLoop = nullptr;
+    ASSERT_GT(played, 0);
+    EXPECT_EQ(sink.Notes, 0) << "a note played through the half-made song";
+    routeToTracks();
+    main->MidiReceived(0x90 | 62 << 8 | 100 << 16, 0);
+    EXPECT_EQ(sink.Notes, 1) << "the whole song plays";
+    song::SetMidiOutput(nullptr);
 }
 
 } // namespace
