@@ -53,7 +53,7 @@ void AutosaveClock::Reset(uint32_t Now)
     last_ = Now;
 }
 
-bool AutosaveClock::Tick(uint32_t Now, const fnd::MirelSettings& Settings, bool Playing,
+bool AutosaveClock::Tick(uint32_t Now, const fnd::MirelSettings& Settings, bool SongBusy,
                          const std::function<bool()>& Prompt, const std::function<void()>& Save)
 {
     if (!Settings.Autosave || busy_) return false;
@@ -62,7 +62,7 @@ bool AutosaveClock::Tick(uint32_t Now, const fnd::MirelSettings& Settings, bool 
     elapsed_ += Now - last_;
     last_ = Now;
     bool saved = false;
-    if (elapsed_ > uint32_t(Settings.AutoSaveTime) * kMsPerMinute && !Playing) {
+    if (elapsed_ > uint32_t(Settings.AutoSaveTime) * kMsPerMinute && !SongBusy) {
         elapsed_ = 0;
         if (!Settings.AutoSavePrompt || !Prompt || Prompt()) {
             if (Save) Save();

@@ -25,9 +25,10 @@ public:
     // Starts the count at Now (the tick source's milliseconds).
     void Reset(uint32_t Now);
     // One status tick. With autosave on, the time since the last tick is counted; once it exceeds
-    // the setting's minutes and the song is not playing the count restarts and, unless the user
-    // answers No to the prompt, Save runs. True when Save ran.
-    bool Tick(uint32_t Now, const fnd::MirelSettings& Settings, bool Playing, const std::function<bool()>& Prompt,
+    // the setting's minutes and the song is not busy the count restarts and, unless the user
+    // answers No to the prompt, Save runs. True when Save ran. SongBusy: the song plays, or is
+    // being rebuilt or written; the autosave comes at the first tick after.
+    bool Tick(uint32_t Now, const fnd::MirelSettings& Settings, bool SongBusy, const std::function<bool()>& Prompt,
               const std::function<void()>& Save);
     uint32_t Elapsed() const { return elapsed_; }
     bool Busy() const { return busy_; }

@@ -249,10 +249,14 @@ void TMirelProject::ProjectShown()
     if (TheApplication && !TheApplication->LastSessionClean) plat::LogLine("The last session did not end cleanly");
     // What a crashed or killed studio could not save comes back before anything else is opened.
     // The slots' locks, not the marker, tell: with two studios the marker is the last one's.
-    if (song::OfferLeftAutosaves(*Sequencer())) {
-        if (FMainForm) FMainForm->RefreshSong(false, true);
-        // The window's refresh counts the song as saved; the restored work is in no file yet.
-        Sequencer()->Modified = true;
+    {
+        // Whole only once the window's refresh has counted the restored work as changed again.
+        const song::SongRebuild restoring(*Sequencer());
+        if (song::OfferLeftAutosaves(*Sequencer())) {
+            if (FMainForm) FMainForm->RefreshSong(false, true);
+            // The window's refresh counts the song as saved; the restored work is in no file yet.
+            Sequencer()->Modified = true;
+        }
     }
     if (FMainForm) FMainForm->OpenCommandLine();
 }

@@ -22,6 +22,7 @@
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "song/song_autosave.h"
 #include "song/tempo_list.h"
 #include "song/track_clip.h"
 #include "soundengine/engine_client_calls.h"
@@ -174,6 +175,7 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
 {
     // The play clock reads the song's lists in every block: none runs while they are refilled.
     const engine::ClientSuspension suspended(seq.EngineClient);
+    const song::SongRebuild rebuilding(seq);
     TMidiData data;
     data.FileName = fileName;
     try {
@@ -422,7 +424,10 @@ bool ConvertTracksToCards(TSequencer& seq)
     auto& hooks = MidiHooks();
     if (!hooks.ConvertOptions || !hooks.ConvertOptions(options)) return false;
     if (options.Mode == MidiConvertMode::ExternalDevice) return true;
-    if (hooks.ConvertTracks) hooks.ConvertTracks(seq, options);
+    if (hooks.ConvertTracks) {
+        const song::SongRebuild rebuilding(seq);
+        hooks.ConvertTracks(seq, options);
+    }
     return true;
 }
 

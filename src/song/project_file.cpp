@@ -52,7 +52,17 @@ struct TSequencer::ProjectParts {
     bool FromNewerVersion = false;
     // Made at the song's first autosave.
     std::unique_ptr<song::AutosaveSlot> Autosave;
+    // The rebuilds and the writes under way (see song::SongRebuild).
+    int32_t Rebuilds = 0;
+    int32_t Writes = 0;
 };
+
+namespace song {
+SongRebuild::SongRebuild(TSequencer& Song) : song_(Song) { ++song_.FProjectParts->Rebuilds; }
+SongRebuild::~SongRebuild() { --song_.FProjectParts->Rebuilds; }
+bool BeingRebuilt(const TSequencer& Song) { return Song.FProjectParts->Rebuilds > 0; }
+bool BeingWritten(const TSequencer& Song) { return Song.FProjectParts->Writes > 0; }
+} // namespace song
 
 namespace {
 void ReleaseFileLock(const std::string& name);
@@ -970,6 +980,11 @@ bool RackAnswersSave(TCustomSynthMaster& Rack, const std::string& FileName)
 
 bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps)
 {
+    ++FProjectParts->Writes;
+    struct Written {
+        TSequencer& s;
+        ~Written() { --s.FProjectParts->Writes; }
+    } written{*this};
     plat::ProgressStep progress(0, "Saving", "SAVING PROJECT FILE");
     TTrackMaster* master = MasterOf(*this);
     if (!master) {
@@ -1032,6 +1047,7 @@ bool TSequencer::ReadProjectFile(const std::string& fileName)
     if (!RackAnswersCommand()) return false;
     // The play clock reads the song's lists in every block: none runs while they are refilled.
     const engine::ClientSuspension suspended(EngineClient);
+    const song::SongRebuild rebuilding(*this);
     return song::CheckOpenablePath(fileName) && OpenSongFile(*this, fileName) == ReadOutcome::Read;
 }
 
@@ -1043,6 +1059,7 @@ bool TSequencer::LoadProject(const std::string& fileName)
     // track can still point at a card the rack no longer has, so no block may play.
     const engine::ClientSuspension suspended(EngineClient);
     if (!song::CheckOpenablePath(fileName)) return false;
+    const song::SongRebuild rebuilding(*this);
     EnterSongFolder(fileName);
     AudioPool()->PurgeGarbage(true, true);
     if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
@@ -1073,6 +1090,7 @@ bool TSequencer::OpenProjectDialog()
         }
     } disk;
     const engine::ClientSuspension suspended(EngineClient);
+    const song::SongRebuild rebuilding(*this);
     AudioPool()->PurgeGarbage(true, true);
     if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
     const ReadOutcome outcome = OpenSongFile(*this, name);
@@ -1151,6 +1169,7 @@ bool TSequencer::NewSong(bool askTemplate)
     if (!RackAnswersCommand() || !QuerySave()) return false;
     std::string name = "fUntitled";
     if (askTemplate && (!OnNewProjectDialog || !OnNewProjectDialog(*this, name))) return false;
+    const song::SongRebuild rebuilding(*this);
     if (name == "fUntitled") {
         ClearSong();
     } else {
@@ -1238,6 +1257,8 @@ void TSequencer::AfterLoad()
 bool TSequencer::Autosave(bool secondCopy)
 {
     std::unique_ptr<song::AutosaveSlot>& slot = FProjectParts->Autosave;
+    // A half-made song is no one's work: the slot keeps the last whole one.
+    if (song::BeingRebuilt(*this)) return false;
     // Nothing unsaved: the song's file holds it all, and there is nothing to offer after a crash.
     if (!HasUnsavedChanges()) {
         if (slot) slot->Clear();
@@ -1254,6 +1275,13 @@ bool TSequencer::Autosave(bool secondCopy)
 
 bool TSequencer::KeepRecoveryCopy()
 {
+    // Ended in the middle of an open or an import: what the slot holds is the last whole song,
+    // and the file being read is still on disk.
+    if (song::BeingRebuilt(*this)) {
+        if (FProjectParts->Autosave && plat::FileExists(FProjectParts->Autosave->Copy()))
+            FProjectParts->Autosave->Keep();
+        return true;
+    }
     if (!HasUnsavedChanges()) return true;
     if (!Autosave(false)) return false;
     FProjectParts->Autosave->Keep();
@@ -1263,6 +1291,7 @@ bool TSequencer::KeepRecoveryCopy()
 bool TSequencer::RestoreFromAutosave(const std::string& copy, const std::string& songFile, bool untitled)
 {
     const engine::ClientSuspension suspended(EngineClient);
+    const song::SongRebuild rebuilding(*this);
     AudioPool()->PurgeGarbage(true, true);
     if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
     const ReadOutcome outcome = ReadProject(*this, copy);

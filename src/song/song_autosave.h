@@ -69,4 +69,24 @@ void DiscardAutosave(const LeftAutosave& Left);
 // one the user declines goes, the ones after a restored one wait for the next start.
 bool OfferLeftAutosaves(TSequencer& Song);
 
+// A song being rebuilt (opened, imported, made new, restored) is half made until the rebuild
+// ends, and the rebuild lets the event loop run (its progress, its questions). What that loop
+// runs meanwhile from a timer or from outside (the autosave, a handed-over file, the status
+// displays) leaves the song alone until then: TSequencer::Autosave writes nothing meanwhile, and
+// KeepRecoveryCopy keeps the slot's last whole copy. Scopes nest.
+class SongRebuild {
+public:
+    explicit SongRebuild(TSequencer& Song);
+    ~SongRebuild();
+    SongRebuild(const SongRebuild&) = delete;
+    SongRebuild& operator=(const SongRebuild&) = delete;
+
+private:
+    TSequencer& song_;
+};
+bool BeingRebuilt(const TSequencer& Song);
+// The song is being written to a file (a save or an autosave): it is whole, but nothing may
+// rebuild it before the writer has read it all.
+bool BeingWritten(const TSequencer& Song);
+
 } // namespace song

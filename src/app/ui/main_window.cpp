@@ -77,6 +77,7 @@
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "song/song_autosave.h"
 #include "song/tempo_list.h"
 #include "song/track_master.h"
 #include "soundengine/engine_client_calls.h"
@@ -1103,6 +1104,9 @@ void TAForm_Main::RefreshSong(bool AddToHistory, bool ResetMidi)
 
 void TAForm_Main::ViewMessage(uint32_t Message, intptr_t WParam, intptr_t LParam)
 {
+    // The displays read the song: a half-made one is not shown, and the rebuild ends with the
+    // window's song refresh.
+    if (Message != kClockStop && song::BeingRebuilt(FSeq)) return;
     switch (Message) {
     case song::kViewUpdate:
         if (TheApplication) TheApplication->ApplyFPUSettings();
@@ -1164,6 +1168,12 @@ int32_t TAForm_Main::HandleEngineMessage(TSoundEngineMessage& Message)
 
 void TAForm_Main::DdeExecute(const std::string& Command)
 {
+    // A file handed over while the song is being rebuilt or written waits for the status tick
+    // after: opened now, it would replace the song under the reader or the writer.
+    if (song::BeingRebuilt(FSeq) || song::BeingWritten(FSeq)) {
+        FWaitingHandOvers.push_back(Command);
+        return;
+    }
     if (!StoppedCheck()) return;
     const auto dde = app::ParseDdeCommand(Command);
     if (dde) OpenFileByExt(dde->FileName);
@@ -1177,14 +1187,21 @@ void TAForm_Main::OpenFileByExt(const std::string& Name)
         FSeq.LoadProject(Name);
         break;
     case app::HandedFileKind::Midi: {
-        if (!FSeq.RackAnswersCommand()) break;
+        // The import replaces the song: its unsaved work is offered for saving first, as an
+        // opened song file's is.
+        if (!FSeq.RackAnswersCommand() || !FSeq.QuerySave()) break;
         std::string error;
-        if (ImportMidiFile(FSeq, Name, error)) {
-            RefreshSong(false, true);
-            FSeq.Modified = true;
-        } else if (!error.empty()) {
-            ShowErrorMessage(error);
+        bool imported;
+        {
+            // Until the song counts as changed again after the window's refresh.
+            const song::SongRebuild rebuilding(FSeq);
+            imported = ImportMidiFile(FSeq, Name, error);
+            if (imported) {
+                RefreshSong(false, true);
+                FSeq.Modified = true;
+            }
         }
+        if (!imported && !error.empty()) ShowErrorMessage(error);
         break;
     }
     case app::HandedFileKind::Audio:
@@ -1627,17 +1644,22 @@ void TAForm_Main::SetMasterVolume(int Position)
 void TAForm_Main::StatusTick()
 {
     if (FClosing || FDestroying) return;
+    // The tick can come from inside an open or an import that lets the event loop run.
+    const bool rebuilt = song::BeingRebuilt(FSeq);
+    const bool inHand = rebuilt || song::BeingWritten(FSeq);
     if (TheApplication) {
-        const bool playing = FSeq.Playing;
+        const bool busy = FSeq.Playing || inHand;
         FAutosave.Tick(
-            kit::TickCount(), TheApplication->Settings, playing, [] { return ConfirmYesNo(app::kAutosavePrompt); },
+            kit::TickCount(), TheApplication->Settings, busy, [] { return ConfirmYesNo(app::kAutosavePrompt); },
             [this] { FSeq.Autosave(TheApplication->Settings.AutoSavePowerSafe); });
     }
     const bool noOutput = FSeq.EngineClient && FSeq.EngineClient->Engine &&
                           (SEGetMissingDevices(FSeq.EngineClient) & kMissingOutput);
     if (FNoOutput->isVisibleTo(this) != noOutput) FNoOutput->setVisible(noOutput);
-    if (FFastForwardHeld) FProject.Transport()->FastForward();
-    if (FRewindHeld) FProject.Transport()->Rewind();
+    if (!rebuilt) {
+        if (FFastForwardHeld) FProject.Transport()->FastForward();
+        if (FRewindHeld) FProject.Transport()->Rewind();
+    }
     const bool overload = FRack.CPUGuard.Armed && FRack.CPUGuard.Load > float(FRack.CPUGuard.Percent);
     FCpu->setText(QString::fromStdString(app::CpuText(FRack.CPUGuard.Load)));
     FCpu->setStyleSheet(overload ? QStringLiteral("background: red; color: white;") : QString());
@@ -1645,6 +1667,12 @@ void TAForm_Main::StatusTick()
     if (FRouter->MidiLampLit) {
         FRouter->MidiLampLit = false;
         if (FMidiLampLook.PutOut()) FMidiLamp->setStyleSheet(QString());
+    }
+    // One waiting hand-over a tick: it rebuilds the song, and the next waits for it.
+    if (!inHand && !FWaitingHandOvers.empty()) {
+        const std::string command = std::move(FWaitingHandOvers.front());
+        FWaitingHandOvers.erase(FWaitingHandOvers.begin());
+        DdeExecute(command);
     }
 }
 
@@ -1661,7 +1689,9 @@ void TAForm_Main::UpdateLevels()
 
 void TAForm_Main::MidiReceived(uint32_t Message, int32_t Port)
 {
-    if (FDestroying || !FStarted) return;
+    // A half-made song neither plays (its tracks may still name cards gone with the old rack)
+    // nor starts on an external clock.
+    if (FDestroying || !FStarted || song::BeingRebuilt(FSeq)) return;
     FRouter->Receive(Message, Port);
     if (FRouter->MidiLampLit && FMidiLampLook.Light()) FMidiLamp->setStyleSheet(QStringLiteral("background: lime;"));
 }

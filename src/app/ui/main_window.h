@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QtCore/QPointer>
 #include <QtCore/QEvent>
@@ -64,7 +65,8 @@ public:
     // song::SequencerView: the sequencer's view messages.
     void ViewMessage(uint32_t Message, intptr_t WParam, intptr_t LParam) override;
 
-    // The files handed over by the file service and the command line.
+    // The files handed over by the file service and the command line. One handed over while
+    // the song is being rebuilt or written waits for the status tick after.
     void DdeExecute(const std::string& Command);
     void OpenFileByExt(const std::string& Name);
     void OpenDesign(const std::string& Name);
@@ -87,7 +89,8 @@ public:
     void ResetAudioMidi();
     // The level meter's repaint (every 200 ms) with the output's peaks since the last one.
     void UpdateLevels();
-    // The status tick (every 500 ms); tests call it with a moved tick source.
+    // The status tick (every 500 ms); tests call it with a moved tick source. While the song is
+    // being rebuilt the autosave and the held wind buttons wait.
     void StatusTick();
     // Live MIDI from the engine (status in the low byte) on an input port.
     void MidiReceived(uint32_t Message, int32_t Port);
@@ -189,6 +192,8 @@ private:
     bool FMasterVolumeEvents = false;
     int16_t FLayoutValue = app::kDefaultLayoutValue;
     std::string FCommandLine;
+    // Files handed over while the song was being rebuilt or written, oldest first.
+    std::vector<std::string> FWaitingHandOvers;
     app::AutosaveClock FAutosave;
     app::MidiLampLook FMidiLampLook;
     app::EngineRestartWatch FEngineWatch;
