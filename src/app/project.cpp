@@ -252,7 +252,8 @@ void TMirelProject::ProjectShown()
     {
         // Whole only once the window's refresh has counted the restored work as changed again.
         const song::SongRebuild restoring(*Sequencer());
-        if (song::OfferLeftAutosaves(*Sequencer())) {
+        const auto ending = [this] { return FMainForm && FMainForm->SessionEnding(); };
+        if (song::OfferLeftAutosaves(*Sequencer(), ending)) {
             if (FMainForm) FMainForm->RefreshSong(false, true);
             // The window's refresh counts the song as saved; the restored work is in no file yet.
             Sequencer()->Modified = true;

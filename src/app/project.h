@@ -49,6 +49,8 @@ public:
     virtual void RefreshSong(bool WithHistory, bool WithMidiReset) = 0;
     // The window object the application keeps as its main form.
     virtual void* Form() = 0;
+    // The session is ending: a question it closed got the cancel answer, which is no answer.
+    virtual bool SessionEnding() const = 0;
 };
 
 // Upward calls of the project side, filled by the window layer at start-up; an empty one is

@@ -181,10 +181,11 @@ void DiscardAutosave(const LeftAutosave& Left)
         Remove(SlotFile(Left.Tag, ext));
 }
 
-bool OfferLeftAutosaves(TSequencer& Song)
+bool OfferLeftAutosaves(TSequencer& Song, const std::function<bool()>& SessionEnding)
 {
     for (const LeftAutosave& left : FindLeftAutosaves()) {
         if (!ConfirmYesNo(RestoreQuestion(left))) {
+            if (SessionEnding && SessionEnding()) return false;
             DiscardAutosave(left);
             continue;
         }

@@ -7,6 +7,7 @@
 // start offers the work back.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,10 @@ std::string RestoreQuestion(const LeftAutosave& Left);
 bool RestoreAutosave(TSequencer& Song, const LeftAutosave& Left);
 void DiscardAutosave(const LeftAutosave& Left);
 // At start: offers the left slots to the song, newest first, until one is restored (true);
-// one the user declines goes, the ones after a restored one wait for the next start.
-bool OfferLeftAutosaves(TSequencer& Song);
+// one the user declines goes, the ones after a restored one wait for the next start. A session
+// that ends closes the question with its cancel answer, which is no answer: when SessionEnding
+// says so, the slot and those after it stay for the next start.
+bool OfferLeftAutosaves(TSequencer& Song, const std::function<bool()>& SessionEnding = {});
 
 // A song being rebuilt (opened, imported, made new, restored) is half made until the rebuild
 // ends, and the rebuild lets the event loop run (its progress, its questions). What that loop

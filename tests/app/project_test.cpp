@@ -3,6 +3,9 @@
 // keeps the song history; closing stops at the first refusal.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -28,6 +31,7 @@
 #include "song/pattern.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "song/song_autosave.h"
 #include "song/track_clip.h"
 #include "soundengine/sound_engine_types.h"
 #include "test_files.h"
@@ -39,7 +43,7 @@ using CallLog = std::vector<std::string>;
 // A main window that notes what the project asks of it.
 class FakeWindow : public app::ProjectWindow {
 public:
-    explicit FakeWindow(CallLog& log) : log_(log) {}
+    FakeWindow(CallLog& log, const bool& ending) : log_(log), ending_(ending) {}
     ~FakeWindow() override { log_.push_back("~window"); }
     void SetProjectHandle(int32_t h) override { Handle = h; }
     void BringToFront() override { log_.push_back("front"); }
@@ -53,10 +57,12 @@ public:
     }
     void RefreshSong(bool, bool) override { log_.push_back("refresh"); }
     void* Form() override { return this; }
+    bool SessionEnding() const override { return ending_; }
     int32_t Handle = -1;
 
 private:
     CallLog& log_;
+    const bool& ending_;
 };
 
 struct LoggedSequencer : TSequencer {
@@ -83,7 +89,7 @@ struct Projects : testing::Test {
         ConfigFolder = DataFolder;
         fnd::ForceFolders(DataFolder + "Config/");
         auto& h = app::Hooks();
-        h.CreateMainWindow = [this](TMirelProject&, bool) { return std::make_unique<FakeWindow>(log); };
+        h.CreateMainWindow = [this](TMirelProject&, bool) { return std::make_unique<FakeWindow>(log, sessionEnding); };
         h.MakeSequencer = [this] { return std::make_unique<LoggedSequencer>(log); };
         h.MakeSynth = [this] { return std::make_unique<LoggedSynth>(log); };
         h.MakeSampler = [this] { return std::make_unique<LoggedSampler>(log); };
@@ -112,6 +118,7 @@ struct Projects : testing::Test {
     tlv_test::FakeHome home;
     std::string savedData = DataFolder, savedConfig = ConfigFolder;
     CallLog log;
+    bool sessionEnding = false;
     tlv_test::ScriptedUserInterface ui;
     std::unique_ptr<TMirelProjects> list;
 };
@@ -136,6 +143,30 @@ TEST_F(Projects, AProjectMakesItsEnginesInOrderLinksThemAndFreesThemInReverse)
     EXPECT_EQ(log, (CallLog{"~window", "~sequencer", "~rack", "~sampler"}));
     EXPECT_EQ(list->Count(), 0);
     EXPECT_EQ(list->ActiveIndex(), -1);
+}
+
+// The work a killed studio left is offered when the project shows; a session that ends closes
+// the question with No, which is no answer: the work stays for the next start. A No the user
+// gives lets it go.
+TEST_F(Projects, LeftWorkDeclinedOnlyByTheSessionsEndWaitsForTheNextStart)
+{
+    ASSERT_TRUE(fnd::ForceFolders(song::AutosaveFolder()));
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string slot = song::AutosaveFolder() + "Song " + std::to_string(gone) + "-1-1";
+    tlv_test::WriteFileText(slot + ".cmc", "copy");
+    tlv_test::WriteFileText(slot + ".txt", "Tolvane autosave\n\n");
+    for (const bool ending : {true, false}) {
+        SCOPED_TRACE(ending ? "the session ends" : "the user says No");
+        sessionEnding = ending;
+        ui.ExpectMessage("Restore unsaved work from ", mrNo, mtConfirmation);
+        ASSERT_TRUE(list->NewProject());
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(song::FindLeftAutosaves().size(), ending ? 1u : 0u);
+        ASSERT_TRUE(list->CloseAll());
+    }
 }
 
 TEST_F(Projects, SongFilesOpenByExtensionInAnyCaseAndDamagedOnesLeaveNoProject)

@@ -112,6 +112,23 @@ TEST_F(SongAutosave, WorkLeftByAKilledStudioIsOfferedAndRestoredIntoTheSongsOwnF
     EXPECT_EQ(song.seq.Tracks().Count(), 2);
 }
 
+// A session that ends while the question is open closes it with its cancel answer, No: that is
+// no answer, so the work stays for the next start; a No the user gives lets it go.
+TEST_F(SongAutosave, AQuestionClosedByTheSessionsEndKeepsTheWork)
+{
+    CrashAfterAutosaves("", {"Late take"});
+    for (const bool end : {true, false}) {
+        SCOPED_TRACE(end ? "the session ends" : "the user says No");
+        const auto sessionEnding = [end] { return end; };
+        ProjectSong song;
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Restore unsaved work from ", mrNo, mtConfirmation);
+        EXPECT_FALSE(song::OfferLeftAutosaves(song.seq, sessionEnding));
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(song::FindLeftAutosaves().size(), end ? 1u : 0u);
+    }
+}
+
 TEST_F(SongAutosave, ADamagedNewestCopyFallsBackToThePreviousAndAGoneSongStartsClean)
 {
     CrashAfterAutosaves("", {"Older", "Newer"});

@@ -1061,6 +1061,8 @@ void TAForm_Main::LoadedHandler(bool Imported)
     FEngineWatch.SongLoaded();
 }
 
+bool TAForm_Main::SessionEnding() const { return app::EndRequested(); }
+
 void TAForm_Main::OpenCommandLine()
 {
     if (!FCommandLine.empty()) OpenFileByExt(FCommandLine);

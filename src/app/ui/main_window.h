@@ -62,6 +62,7 @@ public:
     int32_t HandleEngineMessage(TSoundEngineMessage& Message) override;
     void RefreshSong(bool AddToHistory, bool ResetMidi) override;
     void* Form() override { return this; }
+    bool SessionEnding() const override;
     // song::SequencerView: the sequencer's view messages.
     void ViewMessage(uint32_t Message, intptr_t WParam, intptr_t LParam) override;
 
