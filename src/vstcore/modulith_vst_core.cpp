@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "dsp/mp_envelope_data.h"
 #include "dsp/value_maps.h"
@@ -173,13 +176,14 @@ bool ReadRingPair(vst::Ring& Left, vst::Ring& Right, float* OutL, float* OutR, i
 
 // One pass over the held block of an output pair: it goes to the host outputs (replacing or
 // adding) and the block just rendered (zeros when Silent) takes its place. True when a delivered
-// sample is audible.
+// sample is audible. Samples from Start on, in fours, the rest one by one.
 template <bool Replacing, bool Silent>
-bool PassHeldPair(float* HeldL, float* HeldR, const float* NewL, const float* NewR, float* OutL, float* OutR,
-                  int32_t n)
+__attribute__((always_inline)) inline bool PassHeldPair(float* HeldL, float* HeldR, const float* NewL,
+                                                        const float* NewR, float* OutL, float* OutR, int32_t n,
+                                                        int32_t Start = 0)
 {
     bool audible = false;
-    int32_t i = 0;
+    int32_t i = Start;
 #if defined(__SSE2__)
     __m128 loud = _mm_setzero_ps();
     for (; i + 4 <= n; i += 4) {
@@ -202,6 +206,57 @@ bool PassHeldPair(float* HeldL, float* HeldR, const float* NewL, const float* Ne
         HeldR[i] = Silent ? 0.0f : NewR[i];
     }
     return audible;
+}
+
+#if defined(__x86_64__)
+// The same in eights where the processor has them: the pass is bound by its stores, and these
+// halve them.
+template <bool Replacing, bool Silent>
+__attribute__((target("avx"))) bool PassHeldPairWide(float* HeldL, float* HeldR, const float* NewL,
+                                                     const float* NewR, float* OutL, float* OutR, int32_t n)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 level = _mm256_set1_ps(vst::kAudibleLevel);
+    __m256 loud = _mm256_setzero_ps();
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_loadu_ps(HeldL + i), w = _mm256_loadu_ps(HeldR + i);
+        // Ordered: NaN is not audible.
+        loud = _mm256_or_ps(loud, _mm256_or_ps(_mm256_cmp_ps(_mm256_and_ps(v, magnitude), level, _CMP_GT_OQ),
+                                               _mm256_cmp_ps(_mm256_and_ps(w, magnitude), level, _CMP_GT_OQ)));
+        _mm256_storeu_ps(OutL + i, Replacing ? v : _mm256_add_ps(_mm256_loadu_ps(OutL + i), v));
+        _mm256_storeu_ps(OutR + i, Replacing ? w : _mm256_add_ps(_mm256_loadu_ps(OutR + i), w));
+        _mm256_storeu_ps(HeldL + i, Silent ? _mm256_setzero_ps() : _mm256_loadu_ps(NewL + i));
+        _mm256_storeu_ps(HeldR + i, Silent ? _mm256_setzero_ps() : _mm256_loadu_ps(NewR + i));
+    }
+    bool audible = _mm256_movemask_ps(loud) != 0;
+    // The compiler leaves the upper halves dirty here, and the design's code after it would
+    // pay for each of its instructions.
+    _mm256_zeroupper();
+    return PassHeldPair<Replacing, Silent>(HeldL, HeldR, NewL, NewR, OutL, OutR, n, i) || audible;
+}
+#endif
+
+using HeldPass = bool (*)(float*, float*, const float*, const float*, float*, float*, int32_t);
+
+template <bool Replacing, bool Silent>
+bool PassHeldPairNarrow(float* HeldL, float* HeldR, const float* NewL, const float* NewR, float* OutL, float* OutR,
+                        int32_t n)
+{
+    return PassHeldPair<Replacing, Silent>(HeldL, HeldR, NewL, NewR, OutL, OutR, n);
+}
+
+// The pass for replacing or adding, silent or not, chosen once for the processor.
+HeldPass HeldPassFor(bool Replacing, bool Silent)
+{
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx");
+    if (wide)
+        return Replacing ? (Silent ? PassHeldPairWide<true, true> : PassHeldPairWide<true, false>)
+                         : (Silent ? PassHeldPairWide<false, true> : PassHeldPairWide<false, false>);
+#endif
+    return Replacing ? (Silent ? PassHeldPairNarrow<true, true> : PassHeldPairNarrow<true, false>)
+                     : (Silent ? PassHeldPairNarrow<false, true> : PassHeldPairNarrow<false, false>);
 }
 
 int32_t RingStep(int32_t At, int32_t n) { return At + n >= vst::kRingLength ? At + n - vst::kRingLength : At + n; }
@@ -513,7 +568,7 @@ void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Fra
     }
     // A host block of one design block, the common case, in one pass.
     if (LinesUp(Frames)) {
-        RunAlignedBlock(Inputs, Outputs, 0, Replacing, SilentNow());
+        RunAlignedBlock(Inputs, Outputs, Replacing, SilentNow());
         return;
     }
     // Parts short enough that the rings never overrun, whatever the host's block.
@@ -535,14 +590,14 @@ bool TModulithVSTCore::LinesUp(int32_t Frames) const
     return Received == 0 && Processed == 0 && InputRings.size() == 2 * InputModules.size();
 }
 
-void TModulithVSTCore::RunAlignedBlock(float** Inputs, float** Outputs, int32_t Offset, bool Replacing, bool Silent)
+void TModulithVSTCore::RunAlignedBlock(float** Inputs, float** Outputs, bool Replacing, bool Silent)
 {
     const int32_t b = Rate.SamplesPerMs;
     // Input the block uses at once goes to its module without the rings; their positions move
     // as if it had passed through them.
     for (size_t j = 0; j < InputModules.size(); ++j) {
-        const float* l = Inputs[2 * j] + Offset;
-        const float* r = Inputs[2 * j + 1] + Offset;
+        const float* l = Inputs[2 * j];
+        const float* r = Inputs[2 * j + 1];
         const bool sound = Silent ? AnyNonZero(l, b) || AnyNonZero(r, b)
                                   : InterleaveInputs(l, r, InputModules[j]->InputBlock(), b);
         if (sound) SilentBlocks = 0;
@@ -553,17 +608,15 @@ void TModulithVSTCore::RunAlignedBlock(float** Inputs, float** Outputs, int32_t 
     for (size_t k = 0; k < OutputModules.size(); ++k) {
         const float* l = Silent ? nullptr : OutputModules[k]->LeftInput();
         const float* r = Silent ? nullptr : OutputModules[k]->RightInput();
-        float* outL = Outputs[2 * k] + Offset;
-        float* outR = Outputs[2 * k + 1] + Offset;
+        float* outL = Outputs[2 * k];
+        float* outR = Outputs[2 * k + 1];
         float* heldL = HeldBlock(2 * k);
         float* heldR = HeldBlock(2 * k + 1);
         vst::Ring& left = OutputRings[2 * k];
         vst::Ring& right = OutputRings[2 * k + 1];
         bool audible;
         if (Holding) {
-            const auto pass = Replacing ? (Silent ? PassHeldPair<true, true> : PassHeldPair<true, false>)
-                                        : (Silent ? PassHeldPair<false, true> : PassHeldPair<false, false>);
-            audible = pass(heldL, heldR, l, r, outL, outR, b);
+            audible = HeldPassFor(Replacing, Silent)(heldL, heldR, l, r, outL, outR, b);
             left.Read = right.Read = RingStep(left.Read, b);
         } else {
             // The block delivered now is still in the rings.

@@ -82,7 +82,8 @@ private:
     void TakeIdentity();
     void RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
     bool LinesUp(int32_t Frames) const;
-    void RunAlignedBlock(float** Inputs, float** Outputs, int32_t Offset, bool Replacing, bool Silent);
+    // A host block of one design block when LinesUp: one pass over held block and outputs.
+    void RunAlignedBlock(float** Inputs, float** Outputs, bool Replacing, bool Silent);
     // Puts the held block back into the output rings, where the next call that does not line
     // up reads it.
     void ReturnHeldBlock();
