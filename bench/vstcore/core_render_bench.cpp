@@ -9,6 +9,7 @@
 
 #include "plugins/vst_abi.h"
 #include "vstcore/dsp_vst_base.h"
+#include "vstcore/modulith_vst_core.h"
 #include "test_files.h"
 #include "vstcore/support/core_design.h"
 
@@ -39,8 +40,9 @@ intptr_t AudioThreadHost(AEffect*, int32_t Opcode, int32_t, intptr_t, void*, flo
 }
 
 struct ExportedSine {
-    ExportedSine()
+    explicit ExportedSine(const char* Name = "bench.so")
     {
+        path = dir.File(Name);
         design.Export(path);
         library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         auto make = library ? reinterpret_cast<VstEntryProc>(dlsym(library, "VSTPluginMain")) : nullptr;
@@ -56,7 +58,7 @@ struct ExportedSine {
         if (library) dlclose(library);
     }
     tlv_test::TempDir dir;
-    std::string path = dir.File("bench.so");
+    std::string path;
     vst_test::SineDesign design;
     void* library = nullptr;
     AEffect* e = nullptr;
@@ -142,5 +144,54 @@ void BM_GlueOverMaster(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * kBurst * frames * 2);
 }
 BENCHMARK(BM_GlueOverMaster)->Arg(kMs)->Arg(512);
+
+// As above, with the master's side run by the design inside a second loaded copy of the
+// exported library: the same machine code as the exported call's design (only the master's
+// short tick is this program's copy). Above, the design runs from two differently laid out
+// binaries, and where its loops fall moves the figure by several percent from one build to
+// the next, in either direction.
+void BM_GlueOverItsOwnMaster(benchmark::State& State)
+{
+    ExportedSine x, own("own.so");
+    if (!x.e || !own.e) {
+        State.SkipWithError("the exported plug-in did not load");
+        return;
+    }
+    const int32_t frames = int32_t(State.range(0));
+    std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    float* outs[2] = {left.data(), right.data()};
+    // One call compiles the copy's design; from then on its master runs it block by block, and
+    // its output makes the interleaved block the studio's master makes.
+    own.e->processReplacing(own.e, nullptr, outs, frames);
+    auto* core = static_cast<TModulithVSTCore*>(TDSPVSTBase::Of(own.e));
+    TOutPutChannelSum* out = core->OutputModules.at(0);
+    out->Planar = false;
+    TSPMaster& master = core->Master();
+    constexpr int kBurst = 64;
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ratios;
+    int64_t pending = 0;
+    for (auto _ : State) {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < kBurst; ++k)
+            x.e->processReplacing(x.e, nullptr, outs, frames);
+        const auto t1 = Clock::now();
+        for (int k = 0; k < kBurst; ++k)
+            for (pending += frames; pending > 0; pending -= kMs) {
+                out->RunProcessList();
+                master.Tick(kMs);
+                master.RunBlockCallbacks();
+            }
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(out->StereoBlock());
+        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
+                         std::chrono::duration<double>(t2 - t1).count());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    State.counters["over_master_percent"] = ratios.empty() ? 0.0 : 100.0 * (ratios[ratios.size() / 2] - 1.0);
+    State.SetItemsProcessed(State.iterations() * kBurst * frames * 2);
+}
+BENCHMARK(BM_GlueOverItsOwnMaster)->Arg(kMs)->Arg(512);
 
 } // namespace

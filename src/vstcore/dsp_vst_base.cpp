@@ -366,6 +366,8 @@ void TDSPVSTBase::ResetRings()
         r.Write = 0;
         r.Read = read;
     }
+    Held.assign(OutputRings.size() * size_t(Rate.SamplesPerMs), 0.0f);
+    Holding = false;
     Processed = 0;
     Received = 0;
 }

@@ -85,6 +85,12 @@ public:
     TDSPRateInfo Rate;
     int32_t HostBlockSize = 0;
     std::vector<vst::Ring> InputRings, OutputRings;
+    // While host blocks are one design block long, the block rendered last waits here, one
+    // design block per output, instead of at the end of the output rings (Holding): a small
+    // block stays in the cache where the rings' running positions would not.
+    std::vector<float> Held;
+    bool Holding = false;
+    float* HeldBlock(size_t Output) { return Held.data() + Output * size_t(Rate.SamplesPerMs); }
     // Rendered and not yet delivered (P), received and not yet delivered (R).
     int32_t Processed = 0;
     int32_t Received = 0;

@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "dsp/mp_envelope_data.h"
 #include "dsp/value_maps.h"
@@ -49,6 +52,28 @@ int32_t VersionNumber(const std::string& Text)
     return error == std::errc() && end == t.data() + t.size() ? v : 1;
 }
 
+#if defined(__SSE2__)
+// The value as the compiler must take it: a loop that only moves values would otherwise become
+// a library call again.
+inline __m128 Opaque(__m128 V)
+{
+    __asm__("" : "+x"(V));
+    return V;
+}
+
+// Loud gains the lanes of V and W whose magnitude passes the level. An ordered compare leaves
+// NaN out, as the peak's max did.
+inline __m128 Louder(__m128 Loud, __m128 V, __m128 W)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 level = _mm_set1_ps(vst::kAudibleLevel);
+    return _mm_or_ps(Loud, _mm_or_ps(_mm_cmpgt_ps(_mm_and_ps(V, magnitude), level),
+                                     _mm_cmpgt_ps(_mm_and_ps(W, magnitude), level)));
+}
+#endif
+
+inline bool Audible(float V) { return std::fabs(V) > vst::kAudibleLevel; }
+
 // n floats from From to To (n zeros when From is null), inline: a library call per channel
 // and block cost more than the copy at host blocks of a millisecond.
 void CopyRun(float* __restrict To, const float* __restrict From, int32_t n)
@@ -57,10 +82,10 @@ void CopyRun(float* __restrict To, const float* __restrict From, int32_t n)
 #if defined(__SSE2__)
     if (From)
         for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps(To + i, _mm_loadu_ps(From + i));
+            _mm_storeu_ps(To + i, Opaque(_mm_loadu_ps(From + i)));
     else
         for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps(To + i, _mm_setzero_ps());
+            _mm_storeu_ps(To + i, Opaque(_mm_setzero_ps()));
 #endif
     for (; i < n; ++i)
         To[i] = From ? From[i] : 0.0f;
@@ -127,22 +152,18 @@ bool ReadRingPair(vst::Ring& Left, vst::Ring& Right, float* OutL, float* OutR, i
         float* toR = OutR + done;
         int32_t i = 0;
 #if defined(__SSE2__)
-        // Whether a sample passes the level, not the peak itself: an ordered compare leaves NaN
-        // out, as the peak's max did.
-        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        const __m128 level = _mm_set1_ps(vst::kAudibleLevel);
+        // Whether a sample passes the level, not the peak itself.
         __m128 loud = _mm_setzero_ps();
         for (; i + 4 <= n; i += 4) {
             const __m128 v = _mm_loadu_ps(l + i), w = _mm_loadu_ps(rr + i);
-            loud = _mm_or_ps(loud, _mm_or_ps(_mm_cmpgt_ps(_mm_and_ps(v, magnitude), level),
-                                             _mm_cmpgt_ps(_mm_and_ps(w, magnitude), level)));
+            loud = Louder(loud, v, w);
             _mm_storeu_ps(toL + i, Replacing ? v : _mm_add_ps(_mm_loadu_ps(toL + i), v));
             _mm_storeu_ps(toR + i, Replacing ? w : _mm_add_ps(_mm_loadu_ps(toR + i), w));
         }
         audible = audible || _mm_movemask_ps(loud) != 0;
 #endif
         for (; i < n; ++i) {
-            audible = audible || std::fabs(l[i]) > vst::kAudibleLevel || std::fabs(rr[i]) > vst::kAudibleLevel;
+            audible = audible || Audible(l[i]) || Audible(rr[i]);
             put(toL + i, l[i]);
             put(toR + i, rr[i]);
         }
@@ -151,6 +172,126 @@ bool ReadRingPair(vst::Ring& Left, vst::Ring& Right, float* OutL, float* OutR, i
     }
     Left.Read = Right.Read = r;
     return audible;
+}
+
+// One pass over the held block of an output pair: it goes to the host outputs (replacing or
+// adding) and the block just rendered (zeros when Silent) takes its place. True when a delivered
+// sample is audible. Samples from Start on, in fours, the rest one by one.
+template <bool Replacing, bool Silent>
+__attribute__((always_inline)) inline bool PassHeldPair(float* HeldL, float* HeldR, const float* NewL,
+                                                        const float* NewR, float* OutL, float* OutR, int32_t n,
+                                                        int32_t Start = 0)
+{
+    bool audible = false;
+    int32_t i = Start;
+#if defined(__SSE2__)
+    __m128 loud = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_loadu_ps(HeldL + i), w = _mm_loadu_ps(HeldR + i);
+        loud = Louder(loud, v, w);
+        // A host may hand one buffer for both sides: the two stores keep their order.
+        _mm_storeu_ps(OutL + i, Replacing ? v : _mm_add_ps(_mm_loadu_ps(OutL + i), v));
+        _mm_storeu_ps(OutR + i, Replacing ? w : _mm_add_ps(_mm_loadu_ps(OutR + i), w));
+        _mm_storeu_ps(HeldL + i, Silent ? _mm_setzero_ps() : _mm_loadu_ps(NewL + i));
+        _mm_storeu_ps(HeldR + i, Silent ? _mm_setzero_ps() : _mm_loadu_ps(NewR + i));
+    }
+    audible = _mm_movemask_ps(loud) != 0;
+#endif
+    for (; i < n; ++i) {
+        const float v = HeldL[i], w = HeldR[i];
+        audible = audible || Audible(v) || Audible(w);
+        OutL[i] = Replacing ? v : OutL[i] + v;
+        OutR[i] = Replacing ? w : OutR[i] + w;
+        HeldL[i] = Silent ? 0.0f : NewL[i];
+        HeldR[i] = Silent ? 0.0f : NewR[i];
+    }
+    return audible;
+}
+
+#if defined(__x86_64__)
+// The same in eights where the processor has them: the pass is bound by its stores, and these
+// halve them.
+template <bool Replacing, bool Silent>
+__attribute__((target("avx"))) bool PassHeldPairWide(float* HeldL, float* HeldR, const float* NewL,
+                                                     const float* NewR, float* OutL, float* OutR, int32_t n)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 level = _mm256_set1_ps(vst::kAudibleLevel);
+    __m256 loud = _mm256_setzero_ps();
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_loadu_ps(HeldL + i), w = _mm256_loadu_ps(HeldR + i);
+        // Ordered: NaN is not audible.
+        loud = _mm256_or_ps(loud, _mm256_or_ps(_mm256_cmp_ps(_mm256_and_ps(v, magnitude), level, _CMP_GT_OQ),
+                                               _mm256_cmp_ps(_mm256_and_ps(w, magnitude), level, _CMP_GT_OQ)));
+        _mm256_storeu_ps(OutL + i, Replacing ? v : _mm256_add_ps(_mm256_loadu_ps(OutL + i), v));
+        _mm256_storeu_ps(OutR + i, Replacing ? w : _mm256_add_ps(_mm256_loadu_ps(OutR + i), w));
+        _mm256_storeu_ps(HeldL + i, Silent ? _mm256_setzero_ps() : _mm256_loadu_ps(NewL + i));
+        _mm256_storeu_ps(HeldR + i, Silent ? _mm256_setzero_ps() : _mm256_loadu_ps(NewR + i));
+    }
+    bool audible = _mm256_movemask_ps(loud) != 0;
+    // The compiler leaves the upper halves dirty here, and the design's code after it would
+    // pay for each of its instructions.
+    _mm256_zeroupper();
+    return PassHeldPair<Replacing, Silent>(HeldL, HeldR, NewL, NewR, OutL, OutR, n, i) || audible;
+}
+#endif
+
+using HeldPass = bool (*)(float*, float*, const float*, const float*, float*, float*, int32_t);
+
+template <bool Replacing, bool Silent>
+bool PassHeldPairNarrow(float* HeldL, float* HeldR, const float* NewL, const float* NewR, float* OutL, float* OutR,
+                        int32_t n)
+{
+    return PassHeldPair<Replacing, Silent>(HeldL, HeldR, NewL, NewR, OutL, OutR, n);
+}
+
+// The pass for replacing or adding, silent or not, chosen once for the processor.
+HeldPass HeldPassFor(bool Replacing, bool Silent)
+{
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx");
+    if (wide)
+        return Replacing ? (Silent ? PassHeldPairWide<true, true> : PassHeldPairWide<true, false>)
+                         : (Silent ? PassHeldPairWide<false, true> : PassHeldPairWide<false, false>);
+#endif
+    return Replacing ? (Silent ? PassHeldPairNarrow<true, true> : PassHeldPairNarrow<true, false>)
+                     : (Silent ? PassHeldPairNarrow<false, true> : PassHeldPairNarrow<false, false>);
+}
+
+int32_t RingStep(int32_t At, int32_t n) { return At + n >= vst::kRingLength ? At + n - vst::kRingLength : At + n; }
+
+// Two host inputs into a module's interleaved block; true when a sample is not 0.0 (a NaN is
+// not), as the ring copy would have found.
+bool InterleaveInputs(const float* __restrict Left, const float* __restrict Right, float* __restrict Block,
+                      int32_t n)
+{
+    int32_t i = 0;
+    bool sound = false;
+#if defined(__SSE2__)
+    __m128 any = _mm_setzero_ps();
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(Left + i), c = _mm_loadu_ps(Right + i);
+        any = _mm_or_ps(any, _mm_or_ps(_mm_cmpneq_ps(a, zero), _mm_cmpneq_ps(c, zero)));
+        _mm_storeu_ps(Block + 2 * i, _mm_unpacklo_ps(a, c));
+        _mm_storeu_ps(Block + 2 * i + 4, _mm_unpackhi_ps(a, c));
+    }
+    sound = _mm_movemask_ps(any) != 0;
+#endif
+    for (; i < n; ++i) {
+        sound = sound || Left[i] != 0.0f || Right[i] != 0.0f;
+        Block[2 * i] = Left[i];
+        Block[2 * i + 1] = Right[i];
+    }
+    return sound;
+}
+
+bool AnyNonZero(const float* In, int32_t n)
+{
+    for (int32_t s = 0; s < n; ++s)
+        if (In[s] != 0.0f) return true;
+    return false;
 }
 
 } // namespace
@@ -425,6 +566,11 @@ void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Fra
                 std::fill(Outputs[i], Outputs[i] + Frames, 0.0f);
         return;
     }
+    // A host block of one design block, the common case, in one pass.
+    if (LinesUp(Frames)) {
+        RunAlignedBlock(Inputs, Outputs, Replacing, SilentNow());
+        return;
+    }
     // Parts short enough that the rings never overrun, whatever the host's block.
     const int32_t part = vst::kRingLength - 2 * Rate.SamplesPerMs;
     for (int32_t done = 0; done < Frames;) {
@@ -434,10 +580,76 @@ void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Fra
     }
 }
 
+bool TModulithVSTCore::LinesUp(int32_t Frames) const
+{
+    const int32_t b = Rate.SamplesPerMs;
+    if (Frames != b || RingsOnly || OutputRings.size() != 2 * OutputModules.size()) return false;
+    // Exactly one block to render and, once delivered, exactly the new block left waiting: a
+    // synth one block ahead, an effect with all of its input used.
+    if (FEffect.numInputs == 0) return Processed == b;
+    return Received == 0 && Processed == 0 && InputRings.size() == 2 * InputModules.size();
+}
+
+void TModulithVSTCore::RunAlignedBlock(float** Inputs, float** Outputs, bool Replacing, bool Silent)
+{
+    const int32_t b = Rate.SamplesPerMs;
+    // Input the block uses at once goes to its module without the rings; their positions move
+    // as if it had passed through them.
+    for (size_t j = 0; j < InputModules.size(); ++j) {
+        const float* l = Inputs[2 * j];
+        const float* r = Inputs[2 * j + 1];
+        const bool sound = Silent ? AnyNonZero(l, b) || AnyNonZero(r, b)
+                                  : InterleaveInputs(l, r, InputModules[j]->InputBlock(), b);
+        if (sound) SilentBlocks = 0;
+        for (vst::Ring* ring : {&InputRings[2 * j], &InputRings[2 * j + 1]})
+            ring->Read = ring->Write = RingStep(ring->Write, b);
+    }
+    RunDesign(Silent);
+    for (size_t k = 0; k < OutputModules.size(); ++k) {
+        const float* l = Silent ? nullptr : OutputModules[k]->LeftInput();
+        const float* r = Silent ? nullptr : OutputModules[k]->RightInput();
+        float* outL = Outputs[2 * k];
+        float* outR = Outputs[2 * k + 1];
+        float* heldL = HeldBlock(2 * k);
+        float* heldR = HeldBlock(2 * k + 1);
+        vst::Ring& left = OutputRings[2 * k];
+        vst::Ring& right = OutputRings[2 * k + 1];
+        bool audible;
+        if (Holding) {
+            audible = HeldPassFor(Replacing, Silent)(heldL, heldR, l, r, outL, outR, b);
+            left.Read = right.Read = RingStep(left.Read, b);
+        } else {
+            // The block delivered now is still in the rings.
+            audible = Replacing ? ReadRingPair<true>(left, right, outL, outR, b)
+                                : ReadRingPair<false>(left, right, outL, outR, b);
+            CopyRun(heldL, l, b);
+            CopyRun(heldR, r, b);
+        }
+        left.Write = right.Write = RingStep(left.Write, b);
+        if (audible) SilentBlocks = 0;
+    }
+    Holding = true;
+}
+
+void TModulithVSTCore::ReturnHeldBlock()
+{
+    if (!Holding) return;
+    Holding = false;
+    // The held block belongs just before the write position.
+    const int32_t b = Rate.SamplesPerMs;
+    for (size_t i = 0; i < OutputRings.size(); ++i) {
+        vst::Ring& ring = OutputRings[i];
+        const int32_t end = ring.Write;
+        ring.Write = RingStep(end, vst::kRingLength - b);
+        WriteRing(ring, HeldBlock(i), b);
+    }
+}
+
 void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)
 {
     const int32_t b = Rate.SamplesPerMs;
     const bool silent = SilentNow();
+    ReturnHeldBlock();
     if (FEffect.numInputs == 0) {
         while (Processed < Frames + b) {
             RenderBlock(silent);
@@ -446,11 +658,7 @@ void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, 
     } else {
         for (int32_t i = 0; i < FEffect.numInputs; ++i) {
             const float* in = Inputs[i] + Offset;
-            for (int32_t s = 0; s < Frames; ++s)
-                if (in[s] != 0.0f) {
-                    SilentBlocks = 0;
-                    break;
-                }
+            if (AnyNonZero(in, Frames)) SilentBlocks = 0;
             WriteRing(InputRings[size_t(i)], in, Frames);
         }
         Received += Frames;
@@ -476,20 +684,25 @@ void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, 
     Processed -= Frames;
 }
 
-void TModulithVSTCore::RenderBlock(bool Silent)
+void TModulithVSTCore::RunDesign(bool Silent)
 {
-    const int32_t b = Rate.SamplesPerMs;
     if (!Silent) {
         for (TOutPutChannelSum* o : OutputModules)
             o->RunProcessList();
-        Master().Tick(b);
+        Master().Tick(Rate.SamplesPerMs);
         Master().RunBlockCallbacks();
     }
+    if (SilentBlocks < vst::kSilenceMs) ++SilentBlocks;
+}
+
+void TModulithVSTCore::RenderBlock(bool Silent)
+{
+    const int32_t b = Rate.SamplesPerMs;
+    RunDesign(Silent);
     for (size_t k = 0; k < OutputModules.size(); ++k) {
         WriteRing(OutputRings[2 * k], Silent ? nullptr : OutputModules[k]->LeftInput(), b);
         WriteRing(OutputRings[2 * k + 1], Silent ? nullptr : OutputModules[k]->RightInput(), b);
     }
-    if (SilentBlocks < vst::kSilenceMs) ++SilentBlocks;
 }
 
 void TModulithVSTCore::Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)

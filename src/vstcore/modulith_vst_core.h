@@ -70,6 +70,9 @@ public:
     // Why the design could not be read, when it could not.
     std::string LoadError;
     std::unique_ptr<TModulithEditorWnd> Editor;
+    // Every host block through the rings, as blocks that do not line up go. Test seam: the
+    // one-pass path for aligned blocks is checked against it.
+    bool RingsOnly = false;
     // Why the editor did not open, when it did not.
     std::string EditorError;
 
@@ -78,6 +81,13 @@ private:
     bool PassGate();
     void TakeIdentity();
     void RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
+    bool LinesUp(int32_t Frames) const;
+    // A host block of one design block when LinesUp: one pass over held block and outputs.
+    void RunAlignedBlock(float** Inputs, float** Outputs, bool Replacing, bool Silent);
+    // Puts the held block back into the output rings, where the next call that does not line
+    // up reads it.
+    void ReturnHeldBlock();
+    void RunDesign(bool Silent);
     void RenderBlock(bool Silent);
     void Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
     bool SilentNow() const;

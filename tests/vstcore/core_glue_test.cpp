@@ -327,7 +327,7 @@ TEST(CoreGlue, AudioAndMidiCallsAllocateNothing)
     std::vector<float> left(4096), right(4096);
     float* outs[2] = {left.data(), right.data()};
     tlv_test::RenderScope scope;
-    for (const int32_t frames : {1, 37, 512, 4096}) {
+    for (const int32_t frames : {kMs, 1, 37, 512, 4096}) {
         vst_test::SendMidi(e, 0x90, 69, 127);
         vst_test::SendMidi(e, 0xB0, 7, 64);
         vst_test::SendMidi(e, 0xE0, 0, 80);
@@ -482,6 +482,85 @@ TEST(CoreGlue, TheHostGetsTheMastersSoundWhateverItsBlocksAndAddingCallsSumIntoI
         ASSERT_EQ(a[0][size_t(i)], 0.25f + r[0][size_t(i)]) << i;
         ASSERT_EQ(a[1][size_t(i)], 0.25f + r[1][size_t(i)]) << i;
     }
+}
+
+// Host blocks of one design block take a path of their own; a core that sends every block
+// through the rings must give the same samples, whatever came before and after those blocks.
+TEST(CoreGlue, BlocksOfOneDesignBlockGiveWhatTheRingsGive)
+{
+    Library synth, effect;
+    vst_test::SineDesign s;
+    s.Export(synth.Path);
+    vst_test::PassDesign p;
+    p.Export(effect.Path);
+    // Frames 0: one design block.
+    struct Run {
+        int32_t Frames, Calls;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Run> runs;
+        // Whether the last calls took the path of their own.
+        bool aligned;
+    };
+    const Case cases[] = {
+        // Far enough for the rings to wrap twice.
+        {"from the first call", {{0, 800}}, true},
+        {"after odd blocks that add up to whole design blocks", {{30, 1}, {14, 1}, {0, 300}}, true},
+        {"broken by odd and long blocks",
+         {{0, 150}, {37, 1}, {7, 1}, {0, 150}, {528, 2}, {0, 60}, {100, 1}, {32, 1}, {0, 90}}, true},
+        {"after odd blocks that leave part of a block", {{0, 100}, {37, 3}, {0, 200}}, false},
+        {"past the silence limit and woken again", {{0, vst::kSilenceMs + 200}, {0, 200}}, true},
+    };
+    // A millisecond of 44 samples ends in four the wide copies leave, one of 22 in two more.
+    for (const int32_t rate : {44100, 22050})
+        for (const Case& c : cases)
+            for (const bool isEffect : {false, true})
+                for (const bool replacing : {true, false}) {
+                    SCOPED_TRACE(std::string(c.what) + (isEffect ? ", effect" : ", synth") +
+                                 (replacing ? ", replacing, " : ", adding, ") + std::to_string(rate));
+                    const auto play = [&](bool RingsOnly) {
+                        Core core(isEffect ? effect.Path : synth.Path, rate);
+                        core.C->RingsOnly = RingsOnly;
+                        AEffect* e = core.C->Effect();
+                        std::vector<float> out;
+                        int64_t at = 0;
+                        int32_t call = 0;
+                        for (size_t r = 0; r < c.runs.size(); ++r)
+                            for (int32_t k = 0; k < c.runs[r].Calls; ++k, ++call) {
+                                // A note, released soon; the last run starts with a new one. The
+                                // effect has only its input to wake it.
+                                const bool last = r + 1 == c.runs.size();
+                                if (!isEffect && (call == 0 || (k == 0 && last && r > 0))) core.Send(0x90, 69, 127);
+                                if (!isEffect && call == 40) core.Send(0x80, 69, 0);
+                                const int32_t n = c.runs[r].Frames ? c.runs[r].Frames : rate / 1000;
+                                // The input falls silent after 40 calls and sounds again in the
+                                // last run.
+                                std::vector<float> in(static_cast<size_t>(n));
+                                for (int32_t i = 0; i < n; ++i)
+                                    in[size_t(i)] = call < 40 || last ? std::sin(float(at + i) * 0.01f) : 0.0f;
+                                std::vector<float*> ins(size_t(e->numInputs), in.data());
+                                std::vector<std::vector<float>> parts(size_t(e->numOutputs),
+                                                                      std::vector<float>(size_t(n), 0.25f));
+                                std::vector<float*> outs;
+                                for (auto& v : parts)
+                                    outs.push_back(v.data());
+                                (replacing ? e->processReplacing : e->process)(e, ins.data(), outs.data(), n);
+                                for (const auto& v : parts)
+                                    out.insert(out.end(), v.begin(), v.end());
+                                at += n;
+                            }
+                        EXPECT_EQ(core.C->Holding, c.aligned && !RingsOnly);
+                        return std::pair{out, core.C->SilentBlocks};
+                    };
+                    const auto [fast, fastSilent] = play(false);
+                    const auto [rings, ringsSilent] = play(true);
+                    ASSERT_EQ(fast.size(), rings.size());
+                    EXPECT_GT(Peak(fast), 0.1f);
+                    for (size_t i = 0; i < fast.size(); ++i)
+                        ASSERT_EQ(fast[i], rings[i]) << i;
+                    EXPECT_EQ(fastSilent, ringsSilent);
+                }
 }
 
 class Dial : public TSPGuiController {};
