@@ -569,13 +569,14 @@ void TMIDIMultiChannelSynth::ClearSustain(int32_t Channel)
 
 // ---- rendering ----
 
-bool TMIDIMultiChannelSynth::SendsToEffects(const TMIDIChannelSettings& S) const
+uint32_t TMIDIMultiChannelSynth::SendsToEffects(const TMIDIChannelSettings& S) const
 {
-    if (ChanFXMode <= 1) return false;
+    if (ChanFXMode <= 1) return 0;
     const TDSPStereoEffect* sends[synth::kSendCount] = {Reverb, Chorus, Delay, Distortion, Phaser, XFilter};
+    uint32_t on = 0;
     for (int32_t e = 0; e < synth::kSendCount; ++e)
-        if (sends[e] && sends[e]->Enabled && S.SendOn[size_t(e)]) return true;
-    return false;
+        if (sends[e] && sends[e]->Enabled && S.SendOn[size_t(e)]) on |= 1u << e;
+    return on;
 }
 
 void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V, const TSamplerMixTarget& Main)
@@ -590,7 +591,7 @@ void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V, const TSamplerMi
     V.GlidePitch = K;
     p.SetPitch(pitch + GlobalTune + S.BendOffset + S.PitchOffset);
     V.Age += Frames();
-    const bool sends = S.OutputPort <= 0 && SendsToEffects(S);
+    const uint32_t sends = S.OutputPort <= 0 ? SendsToEffects(S) : 0;
     if (S.OutputPort <= 0 && !sends && !MixThroughWorkBuffer) {
         // Straight into the main mix: no block of the voice's own to fill, split and add.
         p.RenderInto(Main);
@@ -605,13 +606,10 @@ void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V, const TSamplerMi
             PortUsed[size_t(S.OutputPort)] = true;
         } else {
             smp::AddSplitStereo(MixL.Data(), MixR.Data(), w, 1.0f, frames);
-            if (sends) {
-                const TDSPStereoEffect* to[synth::kSendCount] = {Reverb, Chorus, Delay, Distortion, Phaser, XFilter};
-                for (int32_t e = 0; e < synth::kSendCount; ++e)
-                    if (to[e] && to[e]->Enabled && S.SendOn[size_t(e)])
-                        smp::AddSplitStereo(SendL[size_t(e)].Data(), SendR[size_t(e)].Data(), w,
-                                            b.Params[size_t(kFirstSendWord + e)], frames);
-            }
+            for (int32_t e = 0; e < synth::kSendCount; ++e)
+                if (sends & (1u << e))
+                    smp::AddSplitStereo(SendL[size_t(e)].Data(), SendR[size_t(e)].Data(), w,
+                                        b.Params[size_t(kFirstSendWord + e)], frames);
         }
     }
     if (p.NotePhase == TNotePhase::Finished) {
@@ -649,6 +647,15 @@ void TMIDIMultiChannelSynth::Process()
     }
     const int32_t last = std::min(HighestUsedVoice, int32_t(Voices.size()));
     for (int32_t i = 0; i < last; ++i) {
+        // Voices further on: their slots, then their players, come in while this one renders.
+        if (i + 4 < last)
+            if (const TMultiChannelVoice* w = ChannelVoice(i + 4)) {
+                __builtin_prefetch(&w->State);
+                __builtin_prefetch(&w->Player);
+            }
+        if (i + 3 < last)
+            if (const TMultiChannelVoice* w = ChannelVoice(i + 3); w && w->State != kVoiceFree)
+                __builtin_prefetch(w->Player.get());
         TMultiChannelVoice* v = ChannelVoice(i);
         if (!v || v->State == kVoiceFree) continue;
         OutputSounding = true;

@@ -188,6 +188,6 @@ protected:
     // The scratch pair every voice of the main mix renders its zones in (block + spare each).
     std::vector<float> VoiceScratch;
     void RenderVoice(smp::TMultiChannelVoice& V, const TSamplerMixTarget& Main);
-    // The voice's channel sends its sound to an effect of the rack in this block.
-    bool SendsToEffects(const smp::TMIDIChannelSettings& S) const;
+    // The effects of the rack (bit n: send n) a channel's voices feed in this block.
+    uint32_t SendsToEffects(const smp::TMIDIChannelSettings& S) const;
 };
