@@ -732,7 +732,10 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
         // every block, as the filter keeps it clamped).
         const float q = p.Filter1Q + c[smp::cp::kQOffset];
         if (cutoff != z.SetCutoff1 || q != z.SetQ1) {
-            for (TDSPMultiFilter* f : {z.Parts->Filter1L, z.Parts->Filter1R}) {
+            // A mono zone runs the left filters only; the right ones take the values when a
+            // stereo zone sets them up (a filter's coefficients follow its cutoff and Q).
+            for (TDSPMultiFilter* f : {z.Parts->Filter1L, z.Stereo ? z.Parts->Filter1R : nullptr}) {
+                if (!f) continue;
                 f->Filter().SetCutoff(cutoff);
                 f->Filter().SetResonance(q);
             }
@@ -755,7 +758,7 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
         }
         if (cutoff != z.SetCutoff2) {
             z.Parts->Filter2L->Filter().SetCutoff(cutoff);
-            z.Parts->Filter2R->Filter().SetCutoff(cutoff);
+            if (z.Stereo) z.Parts->Filter2R->Filter().SetCutoff(cutoff);
             z.SetCutoff2 = cutoff;
         }
     }

@@ -569,7 +569,17 @@ void TMIDIMultiChannelSynth::ClearSustain(int32_t Channel)
 
 // ---- rendering ----
 
-void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V)
+uint32_t TMIDIMultiChannelSynth::SendsToEffects(const TMIDIChannelSettings& S) const
+{
+    if (ChanFXMode <= 1) return 0;
+    const TDSPStereoEffect* sends[synth::kSendCount] = {Reverb, Chorus, Delay, Distortion, Phaser, XFilter};
+    uint32_t on = 0;
+    for (int32_t e = 0; e < synth::kSendCount; ++e)
+        if (sends[e] && sends[e]->Enabled && S.SendOn[size_t(e)]) on |= 1u << e;
+    return on;
+}
+
+void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V, const TSamplerMixTarget& Main)
 {
     const int32_t c = std::clamp<int32_t>(V.Channel, 0, kMidiChannels - 1);
     TMIDIChannelBlock& b = Channels[size_t(c)];
@@ -580,25 +590,26 @@ void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V)
     const float pitch = t >= S.GlideTime ? K : V.GlideFromKey + t * S.GlideInverse * (K - V.GlideFromKey);
     V.GlidePitch = K;
     p.SetPitch(pitch + GlobalTune + S.BendOffset + S.PitchOffset);
-    p.RenderBlock();
     V.Age += Frames();
-    const float* w = p.WorkBuffer.data();
-    const int32_t frames = std::min(Frames(), p.WorkFrames());
-    auto add = [&](float* L, float* R, float Gain) { smp::AddSplitStereo(L, R, w, Gain, frames); };
-    if (S.OutputPort > 0) {
-        float* out = OutputBlock(S.OutputPort);
-        for (int32_t f = 0; f < frames; ++f) {
-            out[2 * f] += w[2 * f];
-            out[2 * f + 1] += w[2 * f + 1];
-        }
-        PortUsed[size_t(S.OutputPort)] = true;
+    const uint32_t sends = S.OutputPort <= 0 ? SendsToEffects(S) : 0;
+    if (S.OutputPort <= 0 && !sends && !MixThroughWorkBuffer) {
+        // Straight into the main mix: no block of the voice's own to fill, split and add.
+        p.RenderInto(Main);
     } else {
-        add(MixL.Data(), MixR.Data(), 1.0f);
-        if (ChanFXMode > 1) {
-            const TDSPStereoEffect* sends[synth::kSendCount] = {Reverb, Chorus, Delay, Distortion, Phaser, XFilter};
+        p.RenderBlock();
+        const float* w = p.WorkBuffer.data();
+        const int32_t frames = std::min(Frames(), p.WorkFrames());
+        if (S.OutputPort > 0) {
+            float* out = OutputBlock(S.OutputPort);
+            for (int32_t f = 0; f < 2 * frames; ++f)
+                out[f] += w[f];
+            PortUsed[size_t(S.OutputPort)] = true;
+        } else {
+            smp::AddSplitStereo(MixL.Data(), MixR.Data(), w, 1.0f, frames);
             for (int32_t e = 0; e < synth::kSendCount; ++e)
-                if (sends[e] && sends[e]->Enabled && S.SendOn[size_t(e)])
-                    add(SendL[size_t(e)].Data(), SendR[size_t(e)].Data(), b.Params[size_t(kFirstSendWord + e)]);
+                if (sends & (1u << e))
+                    smp::AddSplitStereo(SendL[size_t(e)].Data(), SendR[size_t(e)].Data(), w,
+                                        b.Params[size_t(kFirstSendWord + e)], frames);
         }
     }
     if (p.NotePhase == TNotePhase::Finished) {
@@ -607,24 +618,53 @@ void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V)
     }
 }
 
+void TMIDIMultiChannelSynth::BuffersChanged()
+{
+    Inherited::BuffersChanged();
+    // Built with the new rate record, never in render.
+    VoiceScratch.assign(2 * size_t(std::max(Info->BlockLength, 0) + TDSPSamplerControl::kWorkSpare), 0.0f);
+}
+
 void TMIDIMultiChannelSynth::Process()
 {
     ApplyPolyphony();
     OutputSounding = false;
     PortUsed.fill(false);
     const int32_t n = Frames();
-    // Every port every block, connected or not: a port's sound detection never reads old samples.
-    for (int32_t port = 0; port < kOutputPorts && port < int32_t(AudioOutputs.size()); ++port)
+    // Every extra port every block, connected or not: a port's sound detection never reads old
+    // samples. The FX rack writes the main port's every frame.
+    for (int32_t port = 1; port < kOutputPorts && port < int32_t(AudioOutputs.size()); ++port)
         std::fill_n(OutputBlock(port), 2 * n, 0.0f);
     std::fill_n(MixL.Data(), n, 0.0f);
     std::fill_n(MixR.Data(), n, 0.0f);
     if (ChanFXMode > 1) ClearFXSends();
+    TSamplerMixTarget main{MixL.Data(), MixR.Data(), 1.0f, n};
+    const size_t half = VoiceScratch.size() / 2;
+    if (half > size_t(TDSPSamplerControl::kWorkSpare)) {
+        main.ScratchLeft = VoiceScratch.data();
+        main.ScratchRight = VoiceScratch.data() + half;
+        main.ScratchFrames = int32_t(half) - TDSPSamplerControl::kWorkSpare;
+    }
     const int32_t last = std::min(HighestUsedVoice, int32_t(Voices.size()));
     for (int32_t i = 0; i < last; ++i) {
+        // Voices further on: their slots, then their players, come in while this one renders.
+        if (i + 4 < last)
+            if (const TMultiChannelVoice* w = ChannelVoice(i + 4)) {
+                __builtin_prefetch(&w->State);
+                __builtin_prefetch(&w->Player);
+            }
+        if (i + 3 < last)
+            if (const TMultiChannelVoice* w = ChannelVoice(i + 3); w && w->State != kVoiceFree)
+                __builtin_prefetch(w->Player.get());
         TMultiChannelVoice* v = ChannelVoice(i);
         if (!v || v->State == kVoiceFree) continue;
         OutputSounding = true;
-        RenderVoice(*v);
+        // The next voices' state is on its way while this one renders.
+        for (int32_t ahead = 2; ahead >= 1; --ahead)
+            if (i + ahead < last)
+                if (TMultiChannelVoice* next = ChannelVoice(i + ahead); next && next->State != kVoiceFree)
+                    next->Player->PrefetchBlock(2 - ahead);
+        RenderVoice(*v, main);
     }
     const bool sounded = OutputSounding;
     ProcessFXRack();

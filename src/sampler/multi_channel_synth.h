@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sampler/sampler_card_base.h"
 #include "synthengine/fx_rack.h"
@@ -155,6 +156,7 @@ public:
 
     // ---- card framework ----
     void Initialize() override;
+    void BuffersChanged() override;
     void ParameterChanged(int32_t Index) override;
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     void KeyPressureChanged(int32_t Channel, int32_t Key) override;
@@ -176,8 +178,16 @@ public:
     void StartVoice(int16_t Index) override;
     void UpdateVoicesScaling() override;
 
+    // Test seam: every voice renders its own block and adds it, as voices with sends or an
+    // extra port do, so that tests compare the main mix's direct path with it.
+    bool MixThroughWorkBuffer = false;
+
 protected:
     // Which extra ports got sound in the current block.
     std::array<bool, smp::kOutputPorts> PortUsed{};
-    void RenderVoice(smp::TMultiChannelVoice& V);
+    // The scratch pair every voice of the main mix renders its zones in (block + spare each).
+    std::vector<float> VoiceScratch;
+    void RenderVoice(smp::TMultiChannelVoice& V, const TSamplerMixTarget& Main);
+    // The effects of the rack (bit n: send n) a channel's voices feed in this block.
+    uint32_t SendsToEffects(const smp::TMIDIChannelSettings& S) const;
 };

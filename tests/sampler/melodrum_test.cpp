@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -21,7 +22,9 @@
 #include "sampler/melodrum.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_family.h"
+#include "require_tools.h"
 #include "sine_bank.h"
+#include "soundfont_fixtures.h"
 
 namespace {
 
@@ -548,6 +551,87 @@ TEST(Melodrum, ChunksRoundTripAndDamagedOnesChangeNothing)
         }
         return card.ParameterCount == kMelodrumParamCount;
     });
+}
+
+// Voices of the main mix without sends mix their zones straight into it; every other voice
+// renders its own block first. The two paths give the same blocks: sample for sample where a
+// voice has one zone, within float rounding where its zones are summed in another order.
+TEST(Melodrum, TheDirectMixEqualsTheVoicesOwnBlocks)
+{
+    TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
+    TSampler gm, layered;
+    ASSERT_EQ(gm.Banks.LoadBank(tlv_test::kTimGM6mb, 0, false), 0);
+    tlv_test::AddLayeredSineBank(layered, 3);
+    struct Case {
+        const char* what;
+        int32_t bank;
+        int16_t channel, program, key;
+        int32_t port, fxMode;
+        float reverbAmount;
+    };
+    const Case cases[] = {
+        {"main mix, FX rack off", 0, 0, 0, 60, 0, 0, 0},
+        {"main mix, PerChan without a send", 0, 3, 48, 67, 0, 2, 0},
+        {"main mix, PerChan sending to the reverb", 0, 3, 48, 67, 0, 2, 1000},
+        {"port 2 (5+6)", 0, 3, 48, 67, 2, 2, 1000},
+        {"drums channel", 0, 9, 0, 38, 0, 1, 0},
+        {"drums channel on port 1 (3+4)", 0, 9, 0, 42, 1, 0, 0},
+        {"three zones on the main mix", kSineBank, 5, 0, 60, 0, 0, 0},
+    };
+    struct Render {
+        std::vector<float> main, port;
+        int32_t zones = 0;
+    };
+    auto render = [&](const Case& x, bool ownBlocks) {
+        std::unique_ptr<TMIDIMultiChannelSynth> c(dynamic_cast<TMIDIMultiChannelSynth*>(*MelodrumRizudUdivMain()));
+        c->Sampler = x.bank == kSineBank ? &layered : &gm;
+        c->Initialize();
+        c->SetParameter(TMIDIMultiChannelSynth::kVoices, 5);
+        c->SetParameter(kFirstFXParam, 1);      // the FX rack's power
+        c->SetParameter(kFirstFXParam + 12, 1); // "Reverb On"
+        c->SetParameter(TMIDIMultiChannelSynth::kChanFXMode, float(x.fxMode));
+        c->SetParameter(ChannelParam(x.channel, kOffReverbAmt), x.reverbAmount);
+        c->SetParameter(OutputPortParam(x.channel), float(x.port));
+        c->SetParameter(ChannelParam(x.channel, kOffBank), float(x.bank));
+        c->MixThroughWorkBuffer = ownBlocks;
+        c->ProcessBlock();
+        c->ReceiveMidi({kProgram, x.program, 0, x.channel});
+        c->ReceiveMidi({kProgram, 24, 0, 1});
+        // A voice of another channel on the main mix shares every block with the case's.
+        c->ReceiveMidi({kNoteOn, 52, 90, 1});
+        c->ReceiveMidi({kNoteOn, x.key, 110, x.channel});
+        Render r;
+        for (int32_t b = 0; b < 300; ++b) {
+            if (b == 150) c->ReceiveMidi({kNoteOff, x.key, 0, x.channel});
+            c->ProcessBlock();
+            for (int32_t i = 0; i < int32_t(c->Voices.size()); ++i)
+                if (TMultiChannelVoice* v = c->ChannelVoice(i); v && v->State != kVoiceFree)
+                    if (auto* p = dynamic_cast<TDSPSamplerInstr*>(v->Player.get()))
+                        r.zones = std::max(r.zones, int32_t(p->Active.size()));
+            const float* m = c->OutputBlock(0);
+            const float* o = c->OutputBlock(std::max(x.port, 1));
+            r.main.insert(r.main.end(), m, m + 2 * c->Frames());
+            r.port.insert(r.port.end(), o, o + 2 * c->Frames());
+        }
+        return r;
+    };
+    for (const Case& x : cases) {
+        SCOPED_TRACE(x.what);
+        const Render direct = render(x, false), own = render(x, true);
+        EXPECT_GT(Rms(direct.main), 0.001);
+        EXPECT_EQ(Rms(direct.port) > 0.001, x.port > 0);
+        ASSERT_EQ(direct.main.size(), own.main.size());
+        EXPECT_EQ(direct.zones > 1, x.bank == kSineBank);
+        if (direct.zones == 1) {
+            EXPECT_EQ(direct.main, own.main);
+            EXPECT_EQ(direct.port, own.port);
+        } else {
+            for (size_t k = 0; k < direct.main.size(); ++k) {
+                ASSERT_NEAR(direct.main[k], own.main[k], 1e-6f) << k;
+                ASSERT_NEAR(direct.port[k], own.port[k], 1e-6f) << k;
+            }
+        }
+    }
 }
 
 TEST(Melodrum, RenderingNeverAllocatesAlsoAfterAVoicesChange)
