@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "dsp/param_name_tables.h"
 #include "dsp/wave_tables.h"
@@ -31,6 +32,16 @@ template <class T> TDSPOscillator::TickRoutine TickOf(T&)
         o.T::Process();
         o.T::Advance();
     };
+}
+
+// A wave whose sample reads the phase and nothing else: a const Value over the computed-wave
+// steps, which keep the base's phase step.
+template <class T> constexpr bool PhaseOnly()
+{
+    if constexpr (std::is_base_of_v<dsp::TComputedOsc<T>, T>)
+        return requires(const T& o) { o.Value(); };
+    else
+        return false;
 }
 
 template <class T> TDSPBaseOscillator& Make(dsp::InnerOscillator& Slot) { return Slot.emplace<T>(); }
@@ -267,6 +278,7 @@ void TDSPOscillator::Rebuild()
     osc.SetStartPhase(old->StartPhase);
 
     FTick = std::visit([](auto& Held) { return TickOf(Held); }, FSlots[next]);
+    FPhaseOnly = std::visit([](auto& Held) { return PhaseOnly<std::decay_t<decltype(Held)>>(); }, FSlots[next]);
     Oscillator = &osc;
     FSlots[FActive].emplace<TDSPBaseOscillator>();
     FActive = next;

@@ -70,6 +70,16 @@ public:
     void NoteOn(const TVoiceNoteStart& Record) { Oscillator->NoteStart(Record); }
     void SyncPhase(const TDSPOscillator* Other);
     void ProcessPhaseModulated();
+    // One sample as Process moves it on, for a listener that will not read the value: a wave
+    // that is a function of the phase alone only steps its phase; any other (noise, recursions)
+    // runs in full so that its state moves on as if heard.
+    void SkipSample()
+    {
+        if (FPhaseOnly)
+            Oscillator->TDSPBaseOscillator::Advance();
+        else
+            FTick(*Oscillator);
+    }
     void SetWaveform(float Value);
     void SetWaveSource(int32_t Source);
 
@@ -98,6 +108,8 @@ private:
     dsp::InnerOscillator FSlots[2];
     int FActive = 0;
     TickRoutine FTick = nullptr;
+    // The held wave is a pure function of the phase with the base's phase step.
+    bool FPhaseOnly = false;
     // Blocks the node owns and lends to whichever oscillator it holds, so a replacement
     // needs no blocks of its own: the inner oscillator's seven, its output and its input.
     static constexpr int kLentCount = 9;

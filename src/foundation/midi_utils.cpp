@@ -273,28 +273,17 @@ void InitSeqClock(SeqClock& clock, const THostTransport& host)
     if (host.Valid) clock.LastPosition = host.Position;
 }
 
-void AdvanceSeqClock(SeqClock& clock, const THostTransport& host, bool running, float elapsed)
+bool FollowHostClock(SeqClock& clock, const THostTransport& host)
 {
     constexpr double kTicksPerQuarter = 120.0;
-    if (!running) {
-        ++clock.Ticks;
+    if (host.Valid && host.Position >= clock.LastPosition) {
+        clock.Ticks = RoundD((host.Position - clock.StartPosition) * kTicksPerQuarter);
+        clock.LastPosition = host.Position;
         clock.Fraction = 0.0f;
-        return;
+        return true;
     }
-    if (clock.FollowHost) {
-        if (host.Valid && host.Position >= clock.LastPosition) {
-            clock.Ticks = RoundD((host.Position - clock.StartPosition) * kTicksPerQuarter);
-            clock.LastPosition = host.Position;
-            clock.Fraction = 0.0f;
-            return;
-        }
-        clock.FollowHost = false;
-    }
-    clock.Fraction = host.TickRate * elapsed + clock.Fraction;
-    // Exact truncation: the fast one would hold a whole tick back a step.
-    const int32_t n = int32_t(std::trunc(clock.Fraction));
-    clock.Fraction -= float(n);
-    clock.Ticks += n;
+    clock.FollowHost = false;
+    return false;
 }
 
 float TriangleStep(int32_t value, int32_t period)

@@ -5,6 +5,7 @@
 // that cards keep per MIDI channel.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -79,7 +80,24 @@ void InitChannelParamsRecord(TChannelParamsRecord& params);
 float TrackingFactor(float amount, float value);
 void ClearSeqClock(SeqClock& clock);
 void InitSeqClock(SeqClock& clock, const THostTransport& host);
-void AdvanceSeqClock(SeqClock& clock, const THostTransport& host, bool running, float elapsed);
+// A clock following the host takes the host's position; false, with following ended, once the
+// host stops or jumps back.
+bool FollowHostClock(SeqClock& clock, const THostTransport& host);
+// Every voice sequencer steps its clock at every control tick: inline, the host part aside.
+inline void AdvanceSeqClock(SeqClock& clock, const THostTransport& host, bool running, float elapsed)
+{
+    if (!running) {
+        ++clock.Ticks;
+        clock.Fraction = 0.0f;
+        return;
+    }
+    if (clock.FollowHost && FollowHostClock(clock, host)) return;
+    clock.Fraction = host.TickRate * elapsed + clock.Fraction;
+    // Exact truncation: the fast one would hold a whole tick back a step.
+    const int32_t n = int32_t(std::trunc(clock.Fraction));
+    clock.Fraction -= float(n);
+    clock.Ticks += n;
+}
 float TriangleStep(int32_t value, int32_t period);
 void CallValuePair(TValuePairTarget* target, int32_t a, int32_t b);
 

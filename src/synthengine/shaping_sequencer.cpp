@@ -101,7 +101,9 @@ void ShapingSequencer::FillIdle()
     // gain; the same values as the full formula, without its per-sample work. A gate open at 1
     // gives exactly 1 too: (1 - d) + d rounds to 1 for every d in 0..1.
     const bool settled = levelPrev == 0.0f && gatePrev == target && std::isfinite(levelAmount) && std::isfinite(target);
-    if (settled && (gateAmount == 0.0f || (target == 1.0f && std::isfinite(gateAmount)))) {
+    if (BlockUnread) {
+        // Nobody reads the block this millisecond.
+    } else if (settled && (gateAmount == 0.0f || (target == 1.0f && std::isfinite(gateAmount)))) {
         FillSamples(OutputBlock, spm, [](int32_t) { return 1.0f; });
     } else if (settled) {
         FillSamples(OutputBlock, spm, [&](int32_t i) {

@@ -77,6 +77,9 @@ public:
     bool CurrentOff = false, Active = false;
     // The last envelope block holds one value throughout.
     bool EnvFlat = false;
+    // Set by a voice whose gain stage will not read this block: an idle millisecond then only
+    // moves the state on and leaves the block as it is.
+    bool BlockUnread = false;
 
 protected:
     // The effective value of step I, source of the pitch and level targets.

@@ -320,20 +320,6 @@ void SequencerCore::RestartClock()
     CurrentStep = 0;
 }
 
-void SequencerCore::AdvanceClock(bool UseTicks, float Blocks) { AdvanceSeqClock(Clock, *Transport, UseTicks, Blocks); }
-
-void SequencerCore::CloseGateWhenDue(bool Off)
-{
-    StepTiming& t = Timing[CurrentStep];
-    if (!Off && ElapsedTicks() >= t.OpenTime) t.GateOpen = false;
-}
-
-bool SequencerCore::StepDue() const
-{
-    if (CurrentStep % 2 == 0) return ElapsedTicks() >= Timing[CurrentStep].Length;
-    return float(Clock.Ticks) - PairStart >= PairLength;
-}
-
 bool SequencerCore::Modulated() const
 {
     return GlideMod != 1.0f || LengthMod != 1.0f || GateLengthMod != 1.0f || SwingMod != 1.0f || GateOnMod != 1.0f ||

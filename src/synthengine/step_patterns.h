@@ -168,10 +168,19 @@ protected:
     int32_t ForceLoose(int32_t Pitch);
     float ElapsedTicks() const { return float(Clock.Ticks) - StepStart; }
     void RestartClock();
-    void AdvanceClock(bool UseTicks, float Blocks);
-    void CloseGateWhenDue(bool Off);
+    // The three run at every control tick of every voice sequencer, idle or not: inline.
+    void AdvanceClock(bool UseTicks, float Blocks) { AdvanceSeqClock(Clock, *Transport, UseTicks, Blocks); }
+    void CloseGateWhenDue(bool Off)
+    {
+        StepTiming& t = Timing[CurrentStep];
+        if (!Off && ElapsedTicks() >= t.OpenTime) t.GateOpen = false;
+    }
     // True when the current step has run its time; then it moves on (step 9 of the walk).
-    bool StepDue() const;
+    bool StepDue() const
+    {
+        if (CurrentStep % 2 == 0) return ElapsedTicks() >= Timing[CurrentStep].Length;
+        return float(Clock.Ticks) - PairStart >= PairLength;
+    }
     void NextStep();
     bool Modulated() const;
 

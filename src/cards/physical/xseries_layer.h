@@ -349,6 +349,18 @@ protected:
         if constexpr (!kStatic) TickPitch(x, lfo);
     }
 
+    // The tick reads an LFO through the models' amplitude depths and, with a moving pitch, their
+    // pitch depths; the wheel's depths of LFO 1 and 2 follow the controllers at any time.
+    bool CardHearsLfo(int32_t L) const override
+    {
+        const size_t l = size_t(L);
+        for (const zrp::OscSettings& o : this->Osc) {
+            if (o.AmpLfo[l] != 0.0f) return true;
+            if (!kStatic && (o.PitchLfo[l] != 0.0f || L < 2)) return true;
+        }
+        return false;
+    }
+
     void TickPitch(VoiceT& X, const std::array<float, 3>& Lfo)
     {
         const physical::XSeriesParams& p = P();
@@ -437,10 +449,14 @@ protected:
         X.Model2Runs = physical::ModelRenders(V, this->Osc[1].Amount);
         X.Models[0]->ProcessBlock();
         TDSPSTK_Instrmnt& m2 = *X.Models[1];
-        if (X.Model2Runs)
+        if (X.Model2Runs) {
             m2.ProcessBlock();
-        else
+            X.Model2Cleared = nullptr;
+        } else if (X.Model2Cleared != m2.OutputBlock) {
+            // A resting model's block stays silent: cleared once, not at every block.
             std::fill_n(m2.OutputBlock, m2.RenderBlockLength(), 0.0f);
+            X.Model2Cleared = m2.OutputBlock;
+        }
     }
 
     // The sub-block's models, each at its amount and its weighted envelopes, panned into the

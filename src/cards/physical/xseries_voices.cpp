@@ -42,6 +42,7 @@ void TDSPSTK_Voice2::Reset()
 void TDSPSTK_Voice2::SetInfo(TDSPRateInfo& Record)
 {
     Base::SetInfo(Record);
+    Model2Cleared = nullptr;
     // A model renders whole engine blocks into its own block, so it must size that block from
     // the engine's record itself, not copy only the rate into the shared default record.
     for (auto& m : Models)

@@ -33,6 +33,8 @@ public:
     std::array<float, 2> Amounts{}; // written by each control tick, read by the render
     int32_t BlockCursor = 0;        // the render's read position in the models' blocks
     bool Model2Runs = true;
+    // Model 2's block as last cleared while it rests; null once it has rendered since.
+    const float* Model2Cleared = nullptr;
     std::array<physical::NoteHz, 2> ModelHz; // the dynamic tick's model frequencies
     std::array<physical::CurvedLevel, 2> HeldLevels; // the held render's curved envelopes
 

@@ -481,6 +481,7 @@ public:
     void ParameterChanged(int32_t Index) override
     {
         Layer::ParameterChanged(Index);
+        LfoHearingStale = true;
         if (!State) return;
         State->ParameterChanged(Index);
         if (Index >= 1 && Roles.RoleOf(Index) == zrp::kRoleVoices && this->GetVoiceCount() != this->RequestedPolyphony)
@@ -888,6 +889,7 @@ public:
         std::vector<float>& acc = s.ModAccumulator;
         SourceValues& out = ModSources.Values;
         const int32_t S = this->Info->SamplesPerMs;
+        const std::array<bool, 3> heard = LfosHeard();
         for (size_t l = 0; l < 3; ++l) {
             if (!Roles.HasGroup(Group(int32_t(Group::Lfo1) + int32_t(l)))) {
                 out.Lfo[l] = 0.0f;
@@ -895,10 +897,20 @@ public:
             }
             const auto& t = s.LfoTimes[l];
             const LfoTiming timing{int32_t(t[0]), int32_t(t[1]), int32_t(t[2]), int32_t(t[3]), s.LfoCycles[l]};
-            out.Lfo[l] = LfoTick(V.LFOElapsed[l], V.LFOCycles[l], timing, S, [&] {
-                V.LFO[l].Process();
-                return V.LFO[l].OutputValue;
-            });
+            if (heard[l]) {
+                out.Lfo[l] = LfoTick(V.LFOElapsed[l], V.LFOCycles[l], timing, S, [&] {
+                    V.LFO[l].Process();
+                    return V.LFO[l].OutputValue;
+                });
+            } else {
+                // Nobody reads it: the clock and the phase move on as above, so a depth turned
+                // up later finds the LFO where it would have been.
+                LfoTick(V.LFOElapsed[l], V.LFOCycles[l], timing, S, [&] {
+                    V.LFO[l].SkipSample();
+                    return 0.0f;
+                });
+                out.Lfo[l] = 0.0f;
+            }
         }
         StepSequencers(V);
         StepOscEnvelopes(V);
@@ -935,6 +947,40 @@ public:
         if (seqPitch) *seqPitch += SequencerPitch();
         ApplyAccumulator(V, FirstTick);
     }
+
+    // Whether the card's own tick reads LFO L (0..2) of a voice; a card that can tell it does
+    // not lets the engine skip the LFO's value while nothing else reads it either.
+    virtual bool CardHearsLfo(int32_t L) const { return true; }
+
+    // Which LFOs someone reads: the card, a filter or a row of matrix 1 (the only matrix with
+    // LFO sources). Worked out again after a parameter change; all heard while matrix 1 waits
+    // for its rebuild.
+    std::array<bool, 3> LfosHeard()
+    {
+        using namespace zrp;
+        const EngineState& s = *State;
+        if (!SkipUnheardLfos) return {true, true, true};
+        if (s.Matrices[0].Rebuild) {
+            LfoHearingStale = true;
+            return {true, true, true};
+        }
+        if (!LfoHearingStale) return LfoHearing;
+        LfoHearingStale = false;
+        const bool filters = s.Filters[0].On || s.Filters[1].On;
+        const bool matrix = Roles.HasGroup(Group::Matrix1);
+        for (int32_t l = 0; l < 3; ++l) {
+            bool h = filters || CardHearsLfo(l);
+            if (matrix)
+                for (const ModRow& r : s.Matrices[0].Active)
+                    h = h || r.Source == l + 1;
+            LfoHearing[size_t(l)] = h;
+        }
+        return LfoHearing;
+    }
+    std::array<bool, 3> LfoHearing{true, true, true};
+    bool LfoHearingStale = true;
+    // Test seam: off, every LFO computes its value, which tests compare the skipping with.
+    bool SkipUnheardLfos = true;
 
     // The gate sequencers' and the 64-step sequencers' pitch outputs, each times its amount.
     float SequencerPitch() const
@@ -1154,6 +1200,9 @@ public:
             To[3] = 0.0f;
         };
         if (this->ArpLayerEnabled) {
+            // Without a sequencer on, the gain stage writes its own gate block or none.
+            const bool unread = this->VoiceGainRoutine == &Layer::GainEmpty || this->VoiceGainRoutine == &Layer::GainNone;
+            V.GateSeq1.BlockUnread = V.GateSeq2.BlockUnread = unread;
             take(V.GateSeq1, out.Seq.data());
             take(V.GateSeq2, out.Seq.data() + 4);
         } else {
@@ -1385,6 +1434,7 @@ public:
                         int32_t FirstSeq64Player, int32_t FirstSeq64)
     {
         Roles.PlaceGroups(Groups);
+        LfoHearingStale = true;
         if (Roles.OscEnvCount() == 0) {
             Roles.SetOscEnvCount(OscEnvCount);
             Roles.PlaceRun(OscEnvRun.Role, OscEnvRun.Count, OscEnvRun.Param);

@@ -171,6 +171,63 @@ TYPED_TEST(XSeriesLayer, HeldNotesSoundAsTheGeneralPath)
     }
 }
 
+// An LFO no one reads only moves its clock and phase. A depth turned up mid-note must then
+// sound exactly as where the LFO ran all along, and the modulation must be heard at all.
+TYPED_TEST(XSeriesLayer, UnheardLfosSoundAsRunningOnes)
+{
+    const physical::XSeriesParams& p = physical::Params(TypeParam::V);
+    struct Setting {
+        int32_t Role; // engine role, or -1 for Param
+        int32_t Param;
+        float Value;
+    };
+    constexpr float kSmall = 150.0f; // a small depth on the level curve
+    const struct {
+        const char* Name;
+        std::vector<Setting> Patch; // before the note
+        std::vector<Setting> Turn;  // mid-note
+        bool MovingPitch = false;   // only a card whose models follow the pitch has the depth
+    } cases[] = {
+        {"amplitude LFO 1 of model 1", {}, {{-1, p.AmpLfo[0][0], kSmall}}},
+        {"amplitude LFO 3 of model 2", {}, {{-1, p.AmpLfo[1][2], kSmall}}},
+        {"pitch LFO 3 of model 1", {}, {{-1, p.PitchLfo[0][2], kSmall}}, true},
+        {"amplitude LFO 2 on a noise wave", {{zrp::kRoleLfo1 + 4 + 1, 0, 28.0f}}, {{-1, p.AmpLfo[0][1], kSmall}}},
+        {"amplitude LFO 1 with a delay and a fade",
+         {{zrp::kRoleLfo1Timing, 0, -7973.0f}, {zrp::kRoleLfo1Timing + 1, 0, -6070.0f}}, // 10 ms, 30 ms
+         {{-1, p.AmpLfo[0][0], kSmall}}},
+        {"matrix row from LFO 2",
+         {{zrp::kRoleMatrix1On, 0, 1.0f},
+          {zrp::kRoleMatrix1Rows, 0, 2.0f},
+          {zrp::kRoleMatrix1Rows + 1, 0, 1.0f},
+          {zrp::kRoleMatrix1Rows + 2, 0, 0.0f}},
+         {{zrp::kRoleMatrix1Rows + 2, 0, kSmall}}},
+    };
+    for (const auto& c : cases) {
+        if (c.MovingPitch && TypeParam::V == Variant::Static) continue;
+        auto play = [&](bool Skip, bool Turn) {
+            Rig<TypeParam::V> r;
+            r.C.SkipUnheardLfos = Skip;
+            auto set = [&](const std::vector<Setting>& List) {
+                for (const Setting& s : List) {
+                    const int32_t i = s.Role >= 0 ? r.C.Roles.ParamOf(s.Role) : s.Param;
+                    EXPECT_GE(i, 0) << c.Name;
+                    r.C.SetParameter(i, s.Value);
+                }
+            };
+            set(c.Patch);
+            r.Note(144, 60);
+            std::vector<float> out = r.Render(17);
+            if (Turn) set(c.Turn);
+            const std::vector<float> rest = r.Render(60);
+            out.insert(out.end(), rest.begin(), rest.end());
+            return out;
+        };
+        const std::vector<float> skipped = play(true, true), running = play(false, true);
+        EXPECT_EQ(skipped, running) << c.Name;
+        EXPECT_NE(play(true, false), skipped) << c.Name << ": the depth must be heard";
+    }
+}
+
 // 1502 on the level curve is about 30 dB above the default 1000.
 TYPED_TEST(XSeriesLayer, AmountOnTheLevelCurve)
 {
