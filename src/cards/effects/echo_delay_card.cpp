@@ -200,8 +200,11 @@ private:
         };
         constexpr std::false_type left{};
         constexpr std::true_type right{};
+        // Up to kRun frames at a time: the left outputs wait in held for the right ones.
+        constexpr int32_t kRun = 64;
+        dsp::Float4 held[kRun / 4];
         for (int32_t i = 0; i < Frames;) {
-            int32_t n = Frames - i;
+            int32_t n = std::min(Frames - i, kRun);
             for (int32_t k = 0; k < kLines; ++k)
                 n = std::min(n, int32_t(lines_[0][size_t(k)].size()) - positions_[size_t(k)]);
             if (n < 1) { // no lines yet: nothing has set the card's rate
@@ -214,12 +217,20 @@ private:
             const float* x = In + 2 * i;
             float* o = Out + 2 * i;
             int32_t j = 0;
-            for (; !filtered && j + 4 <= n; j += 4) {
-                const dsp::Float4 p = dsp::Load4(x + 2 * j), q = dsp::Load4(x + 2 * j + 4);
-                const dsp::Float4 yl = channel(dsp::FourLanes{}, left, 0, j, __builtin_shufflevector(p, q, 0, 2, 4, 6));
-                const dsp::Float4 yr = channel(dsp::FourLanes{}, right, 1, j, __builtin_shufflevector(p, q, 1, 3, 5, 7));
-                dsp::Store4(o + 2 * j, __builtin_shufflevector(yl, yr, 0, 4, 1, 5));
-                dsp::Store4(o + 2 * j + 4, __builtin_shufflevector(yl, yr, 2, 6, 3, 7));
+            if (!filtered) {
+                // One channel at a time keeps its constants in registers.
+                const int32_t whole = n & ~3;
+                for (; j < whole; j += 4) {
+                    const dsp::Float4 p = dsp::Load4(x + 2 * j), q = dsp::Load4(x + 2 * j + 4);
+                    held[j / 4] = channel(dsp::FourLanes{}, left, 0, j, __builtin_shufflevector(p, q, 0, 2, 4, 6));
+                }
+                for (j = 0; j < whole; j += 4) {
+                    const dsp::Float4 p = dsp::Load4(x + 2 * j), q = dsp::Load4(x + 2 * j + 4);
+                    const dsp::Float4 yr = channel(dsp::FourLanes{}, right, 1, j, __builtin_shufflevector(p, q, 1, 3, 5, 7));
+                    const dsp::Float4 yl = held[j / 4];
+                    dsp::Store4(o + 2 * j, __builtin_shufflevector(yl, yr, 0, 4, 1, 5));
+                    dsp::Store4(o + 2 * j + 4, __builtin_shufflevector(yl, yr, 2, 6, 3, 7));
+                }
             }
             for (; j < n; ++j) {
                 o[2 * j] = channel(dsp::OneLane{}, left, 0, j, x[2 * j]);
