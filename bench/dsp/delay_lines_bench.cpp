@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "alternating_ratio.h"
 #include "dsp/delay_lines.h"
 #include "dsp/schroeder_reverb.h"
+#include "dsp/stk_delays.h"
 #include "dsp/stk_reverbs.h"
 #include "dsp/waveguide_delays.h"
 #include "foundation/signal_blocks.h"
@@ -16,6 +18,7 @@
 #include "test_files.h"
 
 #ifdef TLV_HAVE_STK
+#include <stk/DelayA.h>
 #include <stk/DelayL.h>
 #include <stk/PRCRev.h>
 #endif
@@ -117,6 +120,47 @@ template <class Oracle> void BM_Library(benchmark::State& State, Oracle Line)
 const bool kLibraryRate = (stk::Stk::setSampleRate(kRate), true);
 BENCHMARK_CAPTURE(BM_Library, DelayL, stk::DelayL(23.3 * 44.0, 4410));
 BENCHMARK_CAPTURE(BM_Library, PRCRev, stk::PRCRev(1.0));
+
+// The same second of noise through ours, block by block, and through the library's tick loop.
+template <class Ours, class Theirs> void RatioOverNoise(benchmark::State& State, Ours& Block, Theirs& Tick)
+{
+    const std::vector<float>& x = Noise();
+    std::vector<float> y(kBlock);
+    tlv_bench::AlternatingRatio(
+        State, int64_t(kBlock) * kBlocksPerRun,
+        [&] {
+            for (int b = 0; b < kBlocksPerRun; ++b)
+                Block(x.data() + size_t(b) * kBlock, y.data());
+            benchmark::DoNotOptimize(y.data());
+        },
+        [&] {
+            float sum = 0.0f;
+            for (size_t i = 0; i < size_t(kBlock) * kBlocksPerRun; ++i)
+                sum += float(Tick.tick(x[i]));
+            benchmark::DoNotOptimize(sum);
+        });
+}
+
+// A string loop's fractional all-pass line, 50.3 samples long.
+void BM_AllPassLineVsLibrary(benchmark::State& State)
+{
+    TDSPSTK_DElayA ours;
+    ours.SetDelay(50.3f);
+    stk::DelayA theirs(50.3, 200);
+    auto block = [&](const float* In, float* Out) { ours.TickBlock(In, Out, kBlock); };
+    RatioOverNoise(State, block, theirs);
+}
+BENCHMARK(BM_AllPassLineVsLibrary);
+
+void BM_ToolkitReverbVsLibrary(benchmark::State& State)
+{
+    auto rev = Build<TDSPSTK_PRCRev>();
+    rev->SetT60(1.0f);
+    stk::PRCRev theirs(1.0);
+    auto block = [&](const float* In, float* Out) { rev->RunBlock(In, Out, kBlock); };
+    RatioOverNoise(State, block, theirs);
+}
+BENCHMARK(BM_ToolkitReverbVsLibrary);
 #endif
 
 // The same second of noise through the sox program's reverb; the time includes starting the

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "alternating_ratio.h"
+
 #include "dsp/stk_effects.h"
 #include "dsp/stk_envelopes.h"
 #include "dsp/stk_filters.h"
@@ -153,6 +155,36 @@ BENCHMARK(BM_LibraryADSR);
 BENCHMARK_CAPTURE(BM_LibraryFilter, BiQuad, LibraryBiQuad());
 BENCHMARK_CAPTURE(BM_LibrarySource, Noise, stk::Noise(5));
 BENCHMARK_CAPTURE(BM_LibraryFilter, NRev, stk::NRev(1.0));
+
+// Ours through its block path in 44-sample blocks, the library's tick loop over the same noise.
+void BM_NRevVsLibrary(benchmark::State& State)
+{
+    stk::Stk::setSampleRate(44100.0);
+    TDSPSTK_NRev ours;
+    ours.SetT60(1.0f);
+    ours.SetEffectMix(0.3f);
+    stk::NRev theirs(1.0);
+    theirs.setEffectMix(0.3);
+    constexpr size_t kBlock = 44;
+    const std::vector<float>& x = Noise();
+    std::vector<float> y(kSamples);
+    tlv_bench::AlternatingRatio(
+        State, int64_t(kSamples),
+        [&] {
+            for (size_t i = 0; i + kBlock <= kSamples; i += kBlock)
+                ours.RunBlock(x.data() + i, y.data() + i, int32_t(kBlock));
+            const size_t tail = kSamples % kBlock;
+            ours.RunBlock(x.data() + kSamples - tail, y.data() + kSamples - tail, int32_t(tail));
+            benchmark::DoNotOptimize(y.data());
+        },
+        [&] {
+            float sum = 0.0f;
+            for (size_t i = 0; i < kSamples; ++i)
+                sum += float(theirs.tick(x[i]));
+            benchmark::DoNotOptimize(sum);
+        });
+}
+BENCHMARK(BM_NRevVsLibrary);
 #endif
 
 } // namespace

@@ -57,4 +57,23 @@ template <class LevelAt> float FillLevels(float* Out, int32_t P, int32_t Run, fl
     return Level(float(P + Run - 1));
 }
 
+// Runs Step(lanes, j) over j < N, four lanes a step and then one: Step reads and writes its
+// lanes through Get and Put, so one body serves both widths with the same arithmetic per sample.
+struct OneLane {
+    static float Get(const float* P) { return *P; }
+    static void Put(float* P, float V) { *P = V; }
+};
+struct FourLanes {
+    static Float4 Get(const float* P) { return Load4(P); }
+    static void Put(float* P, Float4 V) { Store4(P, V); }
+};
+template <class Step> void Lanes(int32_t N, Step S)
+{
+    int32_t j = 0;
+    for (; j + 4 <= N; j += 4)
+        S(FourLanes{}, j);
+    for (; j < N; ++j)
+        S(OneLane{}, j);
+}
+
 } // namespace dsp

@@ -1,5 +1,6 @@
 #include "dsp/stk_delays.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/conversions.h"
@@ -41,6 +42,34 @@ void TDSPSTK_DElay::SetDelay(float NewDelay)
     while (OutPoint < 0)
         OutPoint += Length;
     if (OutPoint >= Length) OutPoint -= Length;
+}
+
+void TDSPSTK_DElay::Peek(float* Out, int32_t N) const
+{
+    Out[0] = OutputValue;
+    const float* s = InputHistory.data();
+    int32_t p = OutPoint;
+    for (int32_t k = 1; k <= N;) {
+        if (++p >= Length) p = 0;
+        const int32_t run = std::min(N + 1 - k, Length - p);
+        std::copy_n(s + p, run, Out + k);
+        k += run;
+        p += run - 1;
+    }
+}
+
+void TDSPSTK_DElay::Commit(const float* In, int32_t N)
+{
+    float* s = InputHistory.data();
+    for (int32_t k = 0; k < N;) {
+        if (++InPoint >= Length) InPoint = 0;
+        const int32_t run = std::min(N - k, Length - InPoint);
+        std::copy_n(In + k, run, s + InPoint);
+        k += run;
+        InPoint += run - 1;
+    }
+    OutPoint = int32_t((int64_t(OutPoint) + N) % Length);
+    OutputValue = s[OutPoint];
 }
 
 TDSPSTK_DelayL::TDSPSTK_DelayL() { SetMaximumDelay(kDefaultMaximum, kDefaultDelay); }
@@ -93,4 +122,33 @@ void TDSPSTK_DElayA::SetDelay(float NewDelay)
         OutPoint -= Length;
     Alpha = float(alpha);
     Coeff = float((1.0 - alpha) / (1.0 + alpha));
+}
+
+void TDSPSTK_DElayA::TickBlock(const float* In, float* Out, int32_t N)
+{
+    float* s = InputHistory.data();
+    const float c = Coeff;
+    float y = OutputValue;
+    float ap = ApInput;
+    int32_t in = InPoint, out = OutPoint;
+    for (int32_t k = 0; k < N;) {
+        // A run in which neither index reaches the end of the buffer.
+        const int32_t run = std::min({N - k, Length - in, Length - out});
+        for (int32_t j = 0; j < run; ++j) {
+            s[in + j] = In[k + j];
+            const float a = s[out + j];
+            y = -c * y + ap + c * a;
+            ap = a;
+            Out[k + j] = y;
+        }
+        k += run;
+        in += run;
+        out += run;
+        if (in >= Length) in = 0;
+        if (out >= Length) out = 0;
+    }
+    InPoint = in;
+    OutPoint = out;
+    OutputValue = y;
+    ApInput = ap;
 }

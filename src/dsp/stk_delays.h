@@ -16,6 +16,12 @@ public:
         return OutputValue;
     }
 
+    // A run of N ticks at once, for N at most the delay in whole samples (the run's outputs then
+    // only read samples stored before it): Peek gives the last output and the N outputs those
+    // ticks will give (N + 1 values), Commit stores their N inputs and moves on as the ticks would.
+    void Peek(float* Out, int32_t N) const;
+    void Commit(const float* In, int32_t N);
+
 protected:
     // Both indexes move on, then the input goes in at the write index; returns the buffer.
     const float* StoreAndAdvance(float X)
@@ -64,4 +70,16 @@ public:
         ApInput = a;
         return OutputValue;
     }
+
+    // N ticks, In to Out, each sample as Tick computes it; the state stays in registers and the
+    // indexes wrap once per run instead of per sample. Kept for its callers: the string models
+    // feed each output back into the next input, so they tick.
+    void TickBlock(const float* In, float* Out, int32_t N);
 };
+
+namespace stkblock {
+
+// The samples a block of reverb stages keeps on the stack at once.
+constexpr int32_t kChunk = 64;
+
+} // namespace stkblock

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "dsp/float4.h"
 #include "foundation/conversions.h"
 
 namespace {
@@ -206,4 +207,49 @@ void TDSPSTK_NRev::Process()
     LastOutputLeft = EffectMix * allPass(AllPasses[4], u) + dry;
     LastOutputRight = EffectMix * allPass(AllPasses[5], u) + dry;
     OutputValue = (LastOutputLeft + LastOutputRight) * 0.5f;
+}
+
+// Stage by stage over chunks no longer than the shortest line, so a chunk's outputs only read
+// samples stored before it; only the low-pass runs sample by sample. Each sample is computed
+// with Process's operations in Process's order.
+void TDSPSTK_NRev::RunBlock(const float* In, float* Out, int32_t Frames, int32_t Stride)
+{
+    using stkblock::kChunk;
+    int32_t most = kChunk;
+    for (const TDSPSTK_DElay& l : Combs)
+        most = std::min(most, l.Length - 1);
+    for (size_t i = 0; i < 6; ++i)
+        most = std::min(most, AllPasses[i].Length - 1);
+    if (most < 1) {
+        RunBySample(In, Out, Frames, Stride);
+        return;
+    }
+    const float a = AllpassCoefficient;
+    float x[kChunk], t[kChunk + 1], w[kChunk], s[kChunk], left[kChunk], right[kChunk];
+    for (int32_t done = 0; done < Frames;) {
+        const int32_t n = std::min(most, Frames - done);
+        for (int32_t j = 0; j < n; ++j)
+            x[j] = In[(done + j) * Stride];
+        dsp::Fill4(s, n, 0.0f);
+        for (size_t i = 0; i < Combs.size(); ++i) {
+            const float g = CombCoefficients[i];
+            Combs[i].Peek(t, n);
+            dsp::Lanes(n, [&](auto L, int32_t j) {
+                L.Put(w + j, L.Get(x + j) + g * L.Get(t + j));
+                L.Put(s + j, L.Get(s + j) + L.Get(t + j + 1));
+            });
+            Combs[i].Commit(w, n);
+        }
+        for (size_t i = 0; i < 3; ++i)
+            AllPassChunk(AllPasses[i], a, s, s, t, w, n);
+        float lp = LowpassState;
+        for (int32_t j = 0; j < n; ++j)
+            s[j] = lp = 0.7f * lp + 0.3f * s[j];
+        LowpassState = lp;
+        AllPassChunk(AllPasses[3], a, s, s, t, w, n);
+        AllPassChunk(AllPasses[4], a, s, left, t, w, n);
+        AllPassChunk(AllPasses[5], a, s, right, t, w, n);
+        MixChunk(x, left, right, w, n, Out + done * Stride, Stride);
+        done += n;
+    }
 }

@@ -73,6 +73,9 @@ public:
     void SetT60(float Seconds);
     void Clear();
     void Process() override;
+    // Frames samples from In to Out (each Stride floats apart), every sample as Process gives
+    // it; the state after is as after Frames Process calls.
+    void RunBlock(const float* In, float* Out, int32_t Frames, int32_t Stride = 1);
 
     // A base length scaled to a rate and moved to the next odd prime.
     static int32_t ScaledLength(int32_t Length, int32_t SampleRate);

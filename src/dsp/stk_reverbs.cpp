@@ -1,6 +1,9 @@
 #include "dsp/stk_reverbs.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "dsp/float4.h"
 
 namespace {
 
@@ -89,4 +92,77 @@ void TDSPSTK_PRCRev::Process()
     LastOutputLeft = EffectMix * c1 + dry;
     LastOutputRight = EffectMix * c2 + dry;
     OutputValue = (LastOutputLeft + LastOutputRight) * 0.5f;
+}
+
+void TDSPSTK_Reverb::RunBySample(const float* In, float* Out, int32_t Frames, int32_t Stride)
+{
+    for (int32_t i = 0; i < Frames; ++i) {
+        InputValue = In[i * Stride];
+        Process();
+        Out[i * Stride] = OutputValue;
+    }
+}
+
+void TDSPSTK_Reverb::AllPassChunk(TDSPSTK_DElay& Line, float G, const float* From, float* To, float* Prev,
+                                  float* Store, int32_t N)
+{
+    Line.Peek(Prev, N);
+    dsp::Lanes(N, [&](auto L, int32_t j) {
+        const auto c = L.Get(Prev + j);
+        const auto d = G * c + L.Get(From + j);
+        L.Put(Store + j, d);
+        L.Put(To + j, c - G * d);
+    });
+    Line.Commit(Store, N);
+}
+
+void TDSPSTK_Reverb::MixChunk(const float* X, float* Left, float* Right, float* Mean, int32_t N, float* Out,
+                              int32_t Stride)
+{
+    const float mix = EffectMix;
+    dsp::Lanes(N, [&](auto L, int32_t j) {
+        const auto dry = (1.0f - mix) * L.Get(X + j);
+        const auto l = mix * L.Get(Left + j) + dry;
+        const auto r = mix * L.Get(Right + j) + dry;
+        L.Put(Left + j, l);
+        L.Put(Right + j, r);
+        L.Put(Mean + j, (l + r) * 0.5f);
+    });
+    for (int32_t j = 0; j < N; ++j)
+        Out[j * Stride] = Mean[j];
+    LastOutputLeft = Left[N - 1];
+    LastOutputRight = Right[N - 1];
+    OutputValue = Mean[N - 1];
+    InputValue = X[N - 1];
+}
+
+// Each stage runs a whole chunk before the next: no line is shorter than a chunk, so a chunk's
+// outputs only read samples stored before it, and every sample is computed as in Process.
+void TDSPSTK_PRCRev::RunBlock(const float* In, float* Out, int32_t Frames, int32_t Stride)
+{
+    using stkblock::kChunk;
+    const int32_t most =
+        std::min({kChunk, AllPass1->Length - 1, AllPass2->Length - 1, Comb1->Length - 1, Comb2->Length - 1});
+    if (most < 1) {
+        RunBySample(In, Out, Frames, Stride);
+        return;
+    }
+    float x[kChunk], t[kChunk + 1], w[kChunk], y[kChunk], c1[kChunk], c2[kChunk];
+    for (int32_t done = 0; done < Frames;) {
+        const int32_t n = std::min(most, Frames - done);
+        for (int32_t j = 0; j < n; ++j)
+            x[j] = In[(done + j) * Stride];
+        AllPassChunk(*AllPass1, AllpassCoefficient, x, y, t, w, n);
+        AllPassChunk(*AllPass2, AllpassCoefficient, y, y, t, w, n);
+        auto comb = [&](TDSPSTK_DElay& Line, float Gain, float* Result) {
+            Line.Peek(t, n);
+            dsp::Lanes(n, [&](auto L, int32_t j) { L.Put(w + j, L.Get(y + j) + Gain * L.Get(t + j)); });
+            Line.Commit(w, n);
+            std::copy_n(t + 1, n, Result);
+        };
+        comb(*Comb1, CombCoefficient1, c1);
+        comb(*Comb2, CombCoefficient2, c2);
+        MixChunk(x, c1, c2, w, n, Out + done * Stride, Stride);
+        done += n;
+    }
 }

@@ -16,6 +16,18 @@ public:
     float LastOutputLeft = 0.0f;
     float LastOutputRight = 0.0f;
     float EffectMix = 0.5f;
+
+protected:
+    // Pieces of the block paths, which run each stage over a chunk of N samples at a time.
+    // Process sample by sample, for lines shorter than one sample's step.
+    void RunBySample(const float* In, float* Out, int32_t Frames, int32_t Stride);
+    // One all-pass section over a chunk, From to To (they may be the same); Prev and Store are
+    // scratch of N + 1 and N samples.
+    static void AllPassChunk(TDSPSTK_DElay& Line, float G, const float* From, float* To, float* Prev, float* Store,
+                             int32_t N);
+    // The chunk's end: mixes the wet Left and Right with the dry X as Process does (in place),
+    // writes their mean to Out (Stride apart) and keeps the last sample's outputs and input.
+    void MixChunk(const float* X, float* Left, float* Right, float* Mean, int32_t N, float* Out, int32_t Stride);
 };
 
 // Two all-pass sections in series into two parallel combs, mixed with the dry input.
@@ -30,6 +42,9 @@ public:
     // would make the combs grow without bound, so it is ignored.
     void SetT60(float Seconds);
     void Process() override;
+    // Frames samples from In to Out (each Stride floats apart, so one channel of an interleaved
+    // block), every sample as Process gives it; the state after is as after Frames Process calls.
+    void RunBlock(const float* In, float* Out, int32_t Frames, int32_t Stride = 1);
 
     // The four line lengths, all-passes first, for a sample rate.
     static std::array<int32_t, 4> LineLengths(int32_t SampleRate);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/stk_delays.h"
+#include "dsp/stk_effects.h"
 #include "dsp/stk_reverbs.h"
 #include "require_tools.h"
 #include "support/line_signals.h"
@@ -282,4 +283,122 @@ TEST(StkToolkit, DryReverbPassesTheInputAndBadTimesAreIgnored)
     EXPECT_EQ(rev.EffectMix, 0.0f);
     rev.SetT60(1.0f);
     EXPECT_EQ(rev.EffectMix, 0.5f);
+}
+
+namespace {
+
+enum class Change { None, Time, Mix, Rate };
+
+struct ReverbBlockCase {
+    int32_t rate;
+    float t60;
+    float mix;
+    std::vector<int32_t> blocks; // sizes used in turn
+    Change change;               // applied to both at the first block past half the signal
+};
+
+// At 4000 Hz the shortest line is 37 samples (PRCRev) or 5 (NRev), shorter than a chunk, so
+// blocks cross it; the other rates' lines are longer than one chunk, so blocks cross chunks.
+const ReverbBlockCase kReverbBlockCases[] = {
+    {44100, 1.0f, 0.3f, {44}, Change::None},
+    {44100, 0.05f, 1.0f, {1, 63, 64, 65, 200}, Change::Time},
+    {4000, 4.0f, 0.5f, {4, 5, 6, 36, 37, 38, 75}, Change::Mix},
+    {22050, 1.5f, 0.7f, {128, 3}, Change::Rate},
+    {48000, 0.3f, -0.4f, {512}, Change::Rate},
+};
+
+// The block path, run on one channel of an interleaved pair, against Process sample by sample:
+// every output sample and the state left after (checked by running on per sample) are equal.
+template <class Rev> void ExpectBlockPathIsProcess(const ReverbBlockCase& C)
+{
+    const std::vector<float> x = TestSignal();
+    Rev perSample, block;
+    for (Rev* r : {&perSample, &block}) {
+        r->CreatePrivateInfo();
+        r->SetSampleRate(C.rate, -1);
+        r->SetT60(C.t60);
+        r->SetEffectMix(C.mix);
+    }
+    constexpr float kOther = 7.0f;
+    std::vector<float> in(2 * x.size(), kOther), out(2 * x.size(), kOther), expected;
+    for (size_t i = 0; i < x.size(); ++i)
+        in[2 * i] = x[i];
+    bool changed = false;
+    size_t at = 0;
+    for (size_t k = 0; at < x.size(); ++k) {
+        if (!changed && at >= x.size() / 2) {
+            changed = true;
+            for (Rev* r : {&perSample, &block}) {
+                if (C.change == Change::Time) r->SetT60(2.5f);
+                if (C.change == Change::Mix) r->SetEffectMix(0.9f);
+                if (C.change == Change::Rate) r->SetSampleRate(C.rate == 4000 ? 44100 : 4000, -1);
+            }
+        }
+        const auto n = std::min(size_t(C.blocks[k % C.blocks.size()]), x.size() - at);
+        for (size_t i = at; i < at + n; ++i) {
+            perSample.InputValue = x[i];
+            perSample.Process();
+            expected.push_back(perSample.OutputValue);
+        }
+        block.RunBlock(in.data() + 2 * at, out.data() + 2 * at, int32_t(n), 2);
+        at += n;
+    }
+    for (size_t i = 0; i < x.size(); ++i) {
+        ASSERT_EQ(out[2 * i], expected[i]) << "sample " << i;
+        ASSERT_EQ(out[2 * i + 1], kOther) << "the other channel, sample " << i;
+    }
+    EXPECT_EQ(block.LastOutputLeft, perSample.LastOutputLeft);
+    EXPECT_EQ(block.LastOutputRight, perSample.LastOutputRight);
+    EXPECT_EQ(block.InputValue, perSample.InputValue);
+    EXPECT_EQ(Render(block, x), Render(perSample, x));
+}
+
+} // namespace
+
+TEST(StkToolkit, ReverbBlockPathsGiveProcessSampleForSample)
+{
+    for (const ReverbBlockCase& c : kReverbBlockCases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, T60 " << c.t60 << ", mix " << c.mix << ", change "
+                                        << int(c.change));
+        ExpectBlockPathIsProcess<TDSPSTK_PRCRev>(c);
+        ExpectBlockPathIsProcess<TDSPSTK_NRev>(c);
+    }
+}
+
+TEST(StkToolkit, AllPassLineBlockIsTickSampleForSample)
+{
+    struct Case {
+        int32_t maximum;
+        float delay, later; // the delay set halfway
+        std::vector<int32_t> blocks;
+    };
+    // The shortest delay reads the sample just stored; blocks cross the buffer's end.
+    const Case cases[] = {
+        {200, 0.5f, 1.3f, {1, 7, 64}},   {200, 50.3f, 0.2f, {201, 300}},
+        {200, 199.9f, 17.5f, {200, 2}},  {4095, 4000.6f, 2.5f, {512, 1000}},
+    };
+    const std::vector<float> x = TestSignal();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maximum << " " << c.delay << " " << c.later);
+        TDSPSTK_DElayA perSample, block;
+        for (TDSPSTK_DElayA* l : {&perSample, &block})
+            l->SetMaximumDelay(c.maximum, c.delay);
+        std::vector<float> expected, got(x.size());
+        bool changed = false;
+        size_t at = 0;
+        for (size_t k = 0; at < x.size(); ++k) {
+            if (!changed && at >= x.size() / 2) {
+                changed = true;
+                for (TDSPSTK_DElayA* l : {&perSample, &block})
+                    l->SetDelay(c.later);
+            }
+            const auto n = std::min(size_t(c.blocks[k % c.blocks.size()]), x.size() - at);
+            for (size_t i = at; i < at + n; ++i)
+                expected.push_back(perSample.Tick(x[i]));
+            block.TickBlock(x.data() + at, got.data() + at, int32_t(n));
+            at += n;
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(Render(block, x), Render(perSample, x));
+    }
 }

@@ -1,6 +1,6 @@
 // The look-back and multi-line delay cards over 10 s of stereo noise at 44.1 kHz beside their
 // sox peers on the same buffer (items are frames): flanger, phaser, echos with three and four
-// taps, a six-voice chorus and a three-tap one.
+// taps, a six-voice chorus and a three-tap one; EchoDelay also beside Debian's libstk Echo.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +11,11 @@
 #include "noise.h"
 #include "plugins/dsp_plugin_x.h"
 #include "sox_bench.h"
+#include "../../dsp/alternating_ratio.h"
+
+#ifdef TLV_HAVE_STK
+#include <stk/Echo.h>
+#endif
 
 namespace {
 
@@ -59,6 +64,46 @@ SOX(SoxFlanger, "flanger");
 CARD(Phaser, efx::PhaserRizudUdivMain);
 SOX(SoxPhaser, "phaser");
 CARD(EchoDelay, efx::EchoDelayRizudUdivMain);
+#ifdef TLV_HAVE_STK
+// The card at 90 ms (its other defaults, filter off) and one library echo per channel at the same
+// length and wet share, over the same hundred blocks in turns. The card's three lines per
+// channel are its echo; the library's has one.
+void BM_EchoDelayVsLibraryEcho(benchmark::State& State)
+{
+    TDSPPLuginX* card = *efx::EchoDelayRizudUdivMain();
+    card->SetInfo(Rate44);
+    card->Initialize();
+    card->ApplyAllParameters(false);
+    card->SetParameter(12, 0); // the length in milliseconds, not in ticks of a song's tempo
+    card->SetParameter(13, 90);
+    stk::Stk::setSampleRate(44100.0);
+    stk::Echo left(44100), right(44100);
+    for (stk::Echo* e : {&left, &right}) {
+        e->setDelay(90 * 44100 / 1000);
+        e->setEffectMix(0.65);
+    }
+    constexpr size_t kBlocks = 100;
+    const std::vector<float>& in = Noise();
+    const int32_t frames = card->Frames();
+    tlv_bench::AlternatingRatio(
+        State, int64_t(kBlocks) * frames,
+        [&] {
+            for (size_t b = 0; b < kBlocks; ++b) {
+                std::copy_n(in.data() + b * 2 * size_t(frames), 2 * frames, card->InputBlock(0));
+                card->Process();
+            }
+            benchmark::DoNotOptimize(card->OutputBlock(0)[0]);
+        },
+        [&] {
+            float sum = 0.0f;
+            for (size_t i = 0; i < kBlocks * size_t(frames); ++i)
+                sum += float(left.tick(in[2 * i])) + float(right.tick(in[2 * i + 1]));
+            benchmark::DoNotOptimize(sum);
+        });
+    delete card;
+}
+BENCHMARK(BM_EchoDelayVsLibraryEcho);
+#endif
 SOX(SoxEchos3, "echos", "0.8", "0.7", "100", "0.25", "200", "0.25", "400", "0.25");
 CARD(MultiDelay, efx::MultiDelayRizudUdivMain);
 SOX(SoxEchos4, "echos", "0.8", "0.7", "100", "0.25", "200", "0.25", "300", "0.25", "400", "0.25");

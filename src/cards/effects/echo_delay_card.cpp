@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <vector>
+
+#include <xmmintrin.h>
 
 #include "cards/effects/card_identity.h"
 #include "cards/effects/effect_family.h"
 #include "cards/effects/filter_pair.h"
 #include "cards/effects/look_back_card.h"
+#include "dsp/float4.h"
 #include "foundation/conversions.h"
 #include "plugins/param_kind.h"
 
@@ -153,39 +157,102 @@ public:
         filters_.AdoptPending();
         const float* in = InputBlock(0);
         float* out = OutputBlock(0);
-        for (int32_t i = 0, frames = Frames(); i < frames; ++i) {
-            for (int c = 0; c < 2; ++c) {
-                float& a = lines_[size_t(c)][0][size_t(positions_[0])];
-                float& b = lines_[size_t(c)][1][size_t(positions_[1])];
-                float& d = lines_[size_t(c)][2][size_t(positions_[2])];
-                const float x = in[2 * i + c];
-                const float y = (a + b + d) * WetLevel;
-                b = a - b;
-                // The right channel takes its input inverted and mirrors two signs, so equal
-                // inputs leave different outputs.
-                if (c == 0) {
-                    d = -0.5f * (b + d + a);
-                    b = 0.5f * (b + d);
-                    a = d + x + 0.25f * a;
-                } else {
-                    d = 0.5f * (b + d - a);
-                    b = 0.5f * (b - d);
-                    a = d - x + 0.25f * a;
-                }
-                out[2 * i + c] = y + x * DryLevel;
-                // The three cross-fed lines can run away at high feedbacks.
-                a = std::clamp(a * ExtraLevel, -efx::kLineLimit, efx::kLineLimit);
-                b = std::clamp(b * feedback_[1], -efx::kLineLimit, efx::kLineLimit);
-                d = std::clamp(-d * feedback_[2], -efx::kLineLimit, efx::kLineLimit);
-                if (filterOn_) (c == 0 ? filters_.Left : filters_.Right).ProcessValue(a);
-            }
-            for (int32_t k = 0; k < kLines; ++k)
-                if (++positions_[size_t(k)] >= int32_t(lines_[0][size_t(k)].size())) positions_[size_t(k)] = 0;
-        }
+        Run(in, out, Frames());
         OutputSounding = true;
     }
 
 private:
+    // Each frame reads and writes only its own slot of each line, so until a line wraps no frame
+    // depends on another through the lines: without the filter (which carries state from frame
+    // to frame) runs go four frames a step, each sample computed as one frame at a time would.
+    void Run(const float* In, float* Out, int32_t Frames)
+    {
+        const float wet = WetLevel, dry = DryLevel;
+        const bool filtered = filterOn_;
+        // -d x g3 is d x -g3 exactly: rounding is the same for either sign.
+        const std::array<float, kLines> gain{ExtraLevel, feedback_[1], -feedback_[2]};
+        // The run's slots, held in locals: the lines' vector stores may alias any member.
+        float* at[2][kLines];
+        // One channel's step at frame offset j of the run, for one frame or four.
+        auto channel = [&at, wet, dry, gain](auto L, auto Right, int32_t c, int32_t j, auto v) {
+            float* la = at[c][0] + j;
+            float* lb = at[c][1] + j;
+            float* ld = at[c][2] + j;
+            auto a = L.Get(la), b = L.Get(lb), d = L.Get(ld);
+            const auto y = (a + b + d) * wet;
+            b = a - b;
+            // The right channel takes its input inverted and mirrors two signs, so equal inputs
+            // leave different outputs.
+            if constexpr (!decltype(Right)::value) {
+                d = -0.5f * (b + d + a);
+                b = 0.5f * (b + d);
+                a = d + v + 0.25f * a;
+            } else {
+                d = 0.5f * (b + d - a);
+                b = 0.5f * (b - d);
+                a = d - v + 0.25f * a;
+            }
+            // The three cross-fed lines can run away at high feedbacks.
+            L.Put(la, Limit(a * gain[0]));
+            L.Put(lb, Limit(b * gain[1]));
+            L.Put(ld, Limit(d * gain[2]));
+            return y + v * dry;
+        };
+        constexpr std::false_type left{};
+        constexpr std::true_type right{};
+        // Up to kRun frames at a time: the left outputs wait in held for the right ones.
+        constexpr int32_t kRun = 64;
+        dsp::Float4 held[kRun / 4];
+        for (int32_t i = 0; i < Frames;) {
+            int32_t n = std::min(Frames - i, kRun);
+            for (int32_t k = 0; k < kLines; ++k)
+                n = std::min(n, int32_t(lines_[0][size_t(k)].size()) - positions_[size_t(k)]);
+            if (n < 1) { // no lines yet: nothing has set the card's rate
+                std::fill(Out + 2 * i, Out + 2 * Frames, 0.0f);
+                return;
+            }
+            for (int32_t c = 0; c < 2; ++c)
+                for (int32_t k = 0; k < kLines; ++k)
+                    at[c][k] = lines_[size_t(c)][size_t(k)].data() + positions_[size_t(k)];
+            const float* x = In + 2 * i;
+            float* o = Out + 2 * i;
+            int32_t j = 0;
+            if (!filtered) {
+                // One channel at a time keeps its constants in registers.
+                const int32_t whole = n & ~3;
+                for (; j < whole; j += 4) {
+                    const dsp::Float4 p = dsp::Load4(x + 2 * j), q = dsp::Load4(x + 2 * j + 4);
+                    held[j / 4] = channel(dsp::FourLanes{}, left, 0, j, __builtin_shufflevector(p, q, 0, 2, 4, 6));
+                }
+                for (j = 0; j < whole; j += 4) {
+                    const dsp::Float4 p = dsp::Load4(x + 2 * j), q = dsp::Load4(x + 2 * j + 4);
+                    const dsp::Float4 yr = channel(dsp::FourLanes{}, right, 1, j, __builtin_shufflevector(p, q, 1, 3, 5, 7));
+                    const dsp::Float4 yl = held[j / 4];
+                    dsp::Store4(o + 2 * j, __builtin_shufflevector(yl, yr, 0, 4, 1, 5));
+                    dsp::Store4(o + 2 * j + 4, __builtin_shufflevector(yl, yr, 2, 6, 3, 7));
+                }
+            }
+            for (; j < n; ++j) {
+                o[2 * j] = channel(dsp::OneLane{}, left, 0, j, x[2 * j]);
+                if (filtered) filters_.Left.ProcessValue(at[0][0][j]);
+                o[2 * j + 1] = channel(dsp::OneLane{}, right, 1, j, x[2 * j + 1]);
+                if (filtered) filters_.Right.ProcessValue(at[1][0][j]);
+            }
+            for (int32_t k = 0; k < kLines; ++k)
+                if ((positions_[size_t(k)] += n) >= int32_t(lines_[0][size_t(k)].size())) positions_[size_t(k)] = 0;
+            i += n;
+        }
+    }
+    // std::clamp to the line limit, for one sample or four.
+    static float Limit(float V) { return std::clamp(V, -efx::kLineLimit, efx::kLineLimit); }
+    static dsp::Float4 Limit(dsp::Float4 V)
+    {
+        constexpr float l = efx::kLineLimit;
+        // minps(hi, v) is hi < v ? hi : v and maxps(lo, r) is lo > r ? lo : r: std::clamp's
+        // choices, a NaN included.
+        return _mm_max_ps(dsp::Float4{-l, -l, -l, -l}, _mm_min_ps(dsp::Float4{l, l, l, l}, V));
+    }
+
     // Left and right, lines 1 to 3.
     std::array<std::array<std::vector<float>, kLines>, 2> lines_;
     std::array<int32_t, kLines> positions_{};

@@ -52,13 +52,8 @@ public:
         active_->Right.SetEffectMix(mix);
         const float* in = this->InputBlock(0);
         float* out = this->OutputBlock(0);
-        for (int32_t i = 0, n = this->Frames(); i < n; ++i) {
-            for (auto [c, rev] : {std::pair{0, &active_->Left}, std::pair{1, &active_->Right}}) {
-                rev->InputValue = in[2 * i + c];
-                rev->Process();
-                out[2 * i + c] = rev->OutputValue;
-            }
-        }
+        active_->Left.RunBlock(in, out, this->Frames(), 2);
+        active_->Right.RunBlock(in + 1, out + 1, this->Frames(), 2);
     }
 
     float DecayTime() const { return active_ ? active_->Left.T60 : 0.0f; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -317,6 +318,100 @@ TEST(EchoDelay, FeedbacksZeroLeaveTheDryPart)
     const std::vector<float> out = card.Run(in);
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_FLOAT_EQ(out[i], -0.5f * in[i]) << i;
+}
+
+// The echo written straight from its description, frame by frame, with the card's line limit.
+struct EchoModel {
+    std::array<std::array<std::vector<float>, 3>, 2> lines;
+    std::array<size_t, 3> at{};
+    float wet = 0, dry = 0;
+    std::array<float, 3> feedback{};
+    int clamped = 0;
+
+    void Resize(std::array<size_t, 3> Lengths)
+    {
+        for (size_t k = 0; k < 3; ++k) {
+            if (at[k] >= Lengths[k]) at[k] = 0;
+            for (auto& channel : lines)
+                if (channel[k].size() != Lengths[k]) channel[k].assign(Lengths[k], 0.0f);
+        }
+    }
+    float Limit(float V)
+    {
+        const float l = std::clamp(V, -88.0f, 88.0f);
+        clamped += l != V;
+        return l;
+    }
+    void Frame(const float* In, float* Out)
+    {
+        for (size_t c = 0; c < 2; ++c) {
+            float& A = lines[c][0][at[0]];
+            float& B = lines[c][1][at[1]];
+            float& C = lines[c][2][at[2]];
+            const float x = In[c];
+            Out[c] = (A + B + C) * wet;
+            B = A - B;
+            C = c == 0 ? -0.5f * (B + C + A) : 0.5f * (B + C - A);
+            B = c == 0 ? 0.5f * (B + C) : 0.5f * (B - C);
+            A = c == 0 ? C + x + 0.25f * A : C - x + 0.25f * A;
+            Out[c] += x * dry;
+            A = Limit(A * feedback[0]);
+            B = Limit(B * feedback[1]);
+            C = Limit(-C * feedback[2]);
+        }
+        for (size_t k = 0; k < 3; ++k)
+            if (++at[k] == lines[0][k].size()) at[k] = 0;
+    }
+};
+
+// The card equals the model sample for sample, filter off: lines shorter than a block, lines
+// ending inside one, feedbacks that reach the limit, and new lengths halfway through.
+TEST(EchoDelay, MatchesTheFrameByFrameEcho)
+{
+    struct Case {
+        float ms, scale2, scale3, fb1, fb2, fb3, wet, dry;
+        float laterMs, laterScale2; // applied halfway
+        bool reachesLimit;
+    };
+    const Case cases[] = {
+        {1, 10, 15, 64, 64, 64, 65, 35, 1, 10, false},       // 44, 4 and 7 samples
+        {2, 300, 250, 127, 127, 127, 100, -50, 3, 170, true}, // 88, 264, 220, then 132, 224
+        {5, 100, 100, -127, 90, -30, -200, 200, 2, 33, false},
+        {1, 1000, 10, 127, -127, 127, 65, 35, 1, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ms << " ms, scales " << c.scale2 << " " << c.scale3);
+        CardDriver card(efx::EchoDelayRizudUdivMain);
+        Set(card, {{10, c.dry}, {11, c.wet}, {12, 0}, {13, c.ms}, {14, c.scale2}, {15, c.scale3}, {16, c.fb1},
+                   {17, c.fb2}, {18, c.fb3}});
+        EchoModel m;
+        // Levels as the card reads its parameters back.
+        m.wet = card->GetParameter(11) * 0.01f;
+        m.dry = card->GetParameter(10) * 0.01f;
+        m.feedback = {card->GetParameter(16) / 127.0f, card->GetParameter(17) / 127.0f,
+                      card->GetParameter(18) / 127.0f};
+        auto lengths = [](float Ms, float Scale2, float Scale3) {
+            const float n1 = Ms * 44.0f;
+            return std::array<size_t, 3>{size_t(n1), size_t(std::lround(n1 * Scale2 * 0.01f)),
+                                         size_t(std::lround(n1 * Scale3 * 0.01f))};
+        };
+        m.Resize(lengths(c.ms, c.scale2, c.scale3));
+        const size_t frames = size_t(card.Frames()), blocks = 200;
+        const std::vector<float> in = efx_test::Noise(frames * blocks, 9);
+        std::vector<float> out(in.size()), expected(in.size());
+        for (size_t b = 0; b < blocks; ++b) {
+            if (b == blocks / 2) {
+                Set(card, {{13, c.laterMs}, {14, c.laterScale2}});
+                m.Resize(lengths(c.laterMs, c.laterScale2, c.scale3));
+            }
+            card.Block(in.data() + 2 * frames * b, out.data() + 2 * frames * b);
+            for (size_t i = frames * b; i < frames * (b + 1); ++i)
+                m.Frame(in.data() + 2 * i, expected.data() + 2 * i);
+        }
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], expected[i]) << "sample " << i;
+        EXPECT_EQ(m.clamped > 0, c.reachesLimit);
+    }
 }
 
 // Against scipy's lfilter: Flanger2 with "Amount" 0 is a feedback comb at the base delay, and
