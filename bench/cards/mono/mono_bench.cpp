@@ -3,12 +3,16 @@
 // sox's pluck on a buffer of the same length, and the FM engine's matrix mode (items are samples).
 // The cards' voices per core: items are voice blocks (oscillator-voice blocks for Velmora20),
 // so items per second / 1000 is the number of voices one core renders in real time; Timbrel2
-// plays 10 s of one voice beside sox's pluck over the same length. RX862 at 32 voices stands
+// plays 10 s of one voice in turns with sox's pluck over the same length. RX862 at 32 voices stands
 // beside RX451 at 32 voices; one block of each light card (items: blocks) beside one RX451 voice.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include "cards/mono/fmx_engine.h"
 #include "cards/mono/mono_family.h"
@@ -16,6 +20,7 @@
 #include "cards/mono/rx451_card.h"
 #include "cards/mono/velmora_cards.h"
 #include "dsp/rate_info.h"
+#include "platform/fpu_state.h"
 #include "platform/user_interface.h"
 #include "sox_bench.h"
 
@@ -161,13 +166,59 @@ void LightCardBlock(benchmark::State& state, std::string_view Library)
 }
 void Velmora20OscVoices(benchmark::State& state) { CardVoices(state, "SPVELMORA20_VER1XYZ.DLL", -1, 20); }
 
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Processor time of the children waited for so far.
+double ChildSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// Ten seconds of the card and sox's pluck over the same length in turns inside one run, each
+// timed in processor time so that a busy machine taking the core away counts for neither; sox
+// as the difference between eight copies and one. "sox_over_ours" is sox's time over ours,
+// the aim at least 1.5.
 void Timbrel2Pluck(benchmark::State& state)
 {
+    if (!tlv_test::HaveProgram("sox")) return state.SkipWithError("sox is not installed");
+    // As the engine renders a card: the decayed tail of the held note would run on denormals.
+    plat::DenormalsOffGuard denormals;
     auto c = PlayingCard("SPTIMBREL2_VER1XYZ.DLL", 1);
     if (!c) return state.SkipWithError("no card");
-    for (auto _ : state)
+    static const std::vector<float> silence(kFrames, 0.0f);
+    const std::vector<std::string> pluck = {"synth", "pluck", "220"};
+    tlv_test::TempDir dir;
+    auto soxSeconds = [&](int Copies) {
+        const double c0 = ChildSeconds();
+        return tlv_test::SoxRunSeconds(dir, silence, 1, Copies, pluck) < 0 ? -1.0 : ChildSeconds() - c0;
+    };
+    double ours = 0.0, sox = 0.0;
+    for (auto _ : state) {
+        // A second unmeasured first: sox's run leaves the caches cold.
+        for (size_t n = 0; n < kFrames / 10; n += kBlock)
+            benchmark::DoNotOptimize(c->ProcessBlock());
+        const double t0 = ThreadSeconds();
         for (size_t n = 0; n < kFrames; n += kBlock)
             benchmark::DoNotOptimize(c->ProcessBlock());
+        const double mine = ThreadSeconds() - t0;
+        const double one = soxSeconds(1), eight = soxSeconds(8);
+        if (one < 0 || eight < 0) return state.SkipWithError("sox failed");
+        state.SetIterationTime(mine);
+        ours += mine;
+        sox += (eight - one) / 7.0;
+    }
+    const double runs = double(state.iterations());
+    state.counters["ours_ms"] = 1000.0 * ours / runs;
+    state.counters["sox_ms"] = 1000.0 * sox / runs;
+    state.counters["sox_over_ours"] = sox / ours;
     state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
 }
 
@@ -182,7 +233,7 @@ BENCHMARK_CAPTURE(LightCardBlock, MonoFM, "ZRPMONOFMSYNTH1LIB.DLL");
 BENCHMARK_CAPTURE(LightCardBlock, MonoNoise, "ZRPMONONOISE1LIB.DLL");
 BENCHMARK_CAPTURE(LightCardBlock, MonoNoise2, "ZRPMONONOISE2LIB.DLL");
 BENCHMARK(Velmora20OscVoices)->Arg(16);
-BENCHMARK(Timbrel2Pluck)->Unit(benchmark::kMillisecond);
+BENCHMARK(Timbrel2Pluck)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(RX451Voices)->Arg(1)->Arg(32);
 BENCHMARK(PluckedString)->Unit(benchmark::kMillisecond);
 BENCHMARK(SoxPluck)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

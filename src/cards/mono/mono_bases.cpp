@@ -300,11 +300,16 @@ mono::ControllerInputs TMonoSynthBase::Inputs() const
 
 // ---- TMonoSynthModBase ----
 
-void TMonoSynthModBase::CrossfadeByMix(float* A, const float* B, float Mix, float EnvToMix, float LFOToMix)
+float TMonoSynthModBase::MixPosition(float Mix, float EnvToMix, float LFOToMix) const
 {
     const float c70 = ControllerState.Raw[70];
-    float c = (LFOToMix + c70) * Render.ModLFOValue + Mix + Render.ModEnvLevel * EnvToMix;
-    c = std::isnan(c) || c < 0.0f ? 0.0f : std::min(c, 1.0f);
+    const float c = (LFOToMix + c70) * Render.ModLFOValue + Mix + Render.ModEnvLevel * EnvToMix;
+    return std::isnan(c) || c < 0.0f ? 0.0f : std::min(c, 1.0f);
+}
+
+void TMonoSynthModBase::CrossfadeByMix(float* A, const float* B, float Mix, float EnvToMix, float LFOToMix)
+{
+    const float c = MixPosition(Mix, EnvToMix, LFOToMix);
     const int32_t n = Frames();
     for (int32_t i = 0; i < n; ++i)
         A[i] += c * (B[i] - A[i]);

@@ -201,6 +201,8 @@ public:
     // modulation was just updated: Mix moved by the envelope, by the LFO and by controller 70,
     // limited to 0..1 (not a number: 0).
     void CrossfadeByMix(float* A, const float* B, float Mix, float EnvToMix, float LFOToMix);
+    // The mix position CrossfadeByMix uses, for a render that crossfades as it goes.
+    float MixPosition(float Mix, float EnvToMix, float LFOToMix) const;
     // The wave selector's text of Wave in bank List, as the family shows it.
     static std::string WaveName(int32_t List, int32_t Wave);
     // Text of a wave parameter (kind 108) at Value; "Undefined!" for any other index.

@@ -24,6 +24,10 @@ public:
     void ProcessInPlace(float* Buffer) override;
     void ProcessBlock() override { ProcessInPlace(OutputBlock); }
 
+    // Both strings render one block into their own blocks, as ProcessInPlace on each would,
+    // and A's block then holds A + Mix x (B - A). Both must render blocks of one length.
+    static void ProcessPair(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
+
     void SetPitch(float Pitch, float DetuneValue);
     void Pluck();
     void CopyFrom(const TDSPPluckedString* Other);
@@ -48,5 +52,7 @@ public:
     float Loop[mono::kStringMaxLength + 1] = {};
 
 private:
+    struct Run;
+
     dsp::CardRandom Random;
 };

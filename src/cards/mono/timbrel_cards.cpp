@@ -192,10 +192,22 @@ void TTimbrelBase::Process()
         for (int32_t s = 0; s < Layout.Strings; ++s) {
             TDSPPluckedString& x = StringOfVoice(v, s);
             x.SetPitch(LimitPitch(r.ModPitch + PitchOffset[size_t(s)]), mod + DetuneValue[size_t(s)]);
-            x.ProcessInPlace(x.OutputBlock);
             blocks[s] = x.OutputBlock;
         }
-        if (Layout.Strings == 2) CrossfadeByMix(blocks[0], blocks[1], OscMixValue, EnvToOscMix, LFOToOscMix);
+        if (Layout.Strings == 1) {
+            v.String1.ProcessInPlace(blocks[0]);
+            return blocks[0];
+        }
+        auto& two = static_cast<TDSPMonoPluckVoice2&>(v);
+        const int32_t n = two.String1.RenderBlockLength();
+        if (StringsTogether && n == Frames() && two.String2.RenderBlockLength() == n) {
+            TDSPPluckedString::ProcessPair(two.String1, two.String2,
+                                           MixPosition(OscMixValue, EnvToOscMix, LFOToOscMix));
+            return blocks[0];
+        }
+        two.String1.ProcessInPlace(blocks[0]);
+        two.String2.ProcessInPlace(blocks[1]);
+        CrossfadeByMix(blocks[0], blocks[1], OscMixValue, EnvToOscMix, LFOToOscMix);
         return blocks[0];
     });
     DCBlock.Process(OutputBlock(0), Frames(), float(Info->SampleRate));

@@ -48,6 +48,9 @@ public:
     float OscMixValue = 0.5f, EnvToOscMix = 0.0f, LFOToOscMix = 0.0f;
     // A plucked string starts from a lopsided part cycle of its exciter: the mix carries DC.
     TStereoDCBlock DCBlock;
+    // Test seam: false renders the two strings one after the other and crossfades after them,
+    // as a render whose string blocks differ from the card's does.
+    bool StringsTogether = true;
 
 protected:
     // The parameter's string (0, 1) and its place in the string's eight, or -1.

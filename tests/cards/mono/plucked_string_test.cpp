@@ -155,3 +155,59 @@ TEST(PluckedString, SeededRendersRepeatAndAllocateNothing)
 }
 
 } // namespace
+
+// Two strings rendered side by side with the mix give, bit for bit, what each renders alone
+// with the crossfade after it: strings that draw in step (one seed) and ones that do not, at
+// lengths, chances, pitches and mix positions that differ, across a pluck and a retune.
+TEST(PluckedString, PairRendersAsTwoStringsAndTheirCrossfade)
+{
+    const struct {
+        int32_t LengthA, LengthB;
+        float ChanceA, ChanceB, PitchA, PitchB, Detune, Mix;
+        uint64_t SeedB;
+    } cases[] = {
+        {256, 256, 0.99f, 0.99f, 57.0f, 57.0f, 0.0f, 0.5f, 7},  {400, 90, 0.5f, 1.0f, 45.0f, 81.0f, 0.3f, 0.0f, 7},
+        {6000, 4, 0.0f, 0.7f, 120.0f, 0.0f, 12.0f, 1.0f, 7},    {300, 301, 0.9f, 0.2f, 60.0f, 60.5f, -0.2f, 0.3f, 11},
+        {1500, 8, 1.0f, 0.0f, 30.0f, 100.0f, 5.0f, 0.75f, 123},
+    };
+    Rate rate;
+    for (const auto& c : cases) {
+        auto make = [&](int32_t Length, float Chance, uint64_t Seed) {
+            auto s = std::make_unique<TDSPPluckedString>();
+            s->SetInfo(rate.Info);
+            s->SetSeed(Seed);
+            s->RequestedLength = Length;
+            s->DampingChance = Chance;
+            s->OutputGain = 0.8f;
+            s->Exciter.SetWaveform(28.0f);
+            s->Pluck();
+            return s;
+        };
+        auto a = make(c.LengthA, c.ChanceA, 7), b = make(c.LengthB, c.ChanceB, c.SeedB);
+        auto refA = make(c.LengthA, c.ChanceA, 7), refB = make(c.LengthB, c.ChanceB, c.SeedB);
+        const int32_t n = a->Info->BlockLength;
+        for (int32_t block = 0; block < 300; ++block) {
+            const float shift = block < 150 ? 0.0f : 2.0f;
+            if (block == 200) {
+                for (TDSPPluckedString* s : {a.get(), b.get(), refA.get(), refB.get()})
+                    s->Pluck();
+            }
+            for (TDSPPluckedString* s : {a.get(), refA.get()})
+                s->SetPitch(c.PitchA + shift, c.Detune);
+            for (TDSPPluckedString* s : {b.get(), refB.get()})
+                s->SetPitch(c.PitchB, c.Detune - shift);
+            TDSPPluckedString::ProcessPair(*a, *b, c.Mix);
+            refA->ProcessInPlace(refA->OutputBlock);
+            refB->ProcessInPlace(refB->OutputBlock);
+            for (int32_t i = 0; i < n; ++i)
+                refA->OutputBlock[i] += c.Mix * (refB->OutputBlock[i] - refA->OutputBlock[i]);
+            ASSERT_EQ(std::memcmp(a->OutputBlock, refA->OutputBlock, sizeof(float) * size_t(n)), 0)
+                << c.LengthA << "/" << c.LengthB << " block " << block;
+            ASSERT_EQ(std::memcmp(b->OutputBlock, refB->OutputBlock, sizeof(float) * size_t(n)), 0)
+                << c.LengthA << "/" << c.LengthB << " block " << block;
+        }
+        EXPECT_EQ(std::memcmp(a->Loop, refA->Loop, sizeof(a->Loop)), 0);
+        EXPECT_EQ(a->WriteIndex, refA->WriteIndex);
+        EXPECT_EQ(b->LastAverage, refB->LastAverage);
+    }
+}

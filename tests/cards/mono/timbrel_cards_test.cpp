@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,56 @@ TEST(Timbrel, ControllerSeventyWidensTheLFOOnTheMix)
         energy[c70] = Energy(rig.Render(400));
     }
     EXPECT_GT(energy[1], 1.2 * energy[0]);
+}
+
+// Timbrel2 renders a voice's two strings side by side with the mix; the card with its strings
+// rendered one after the other and crossfaded after them gives the same output bit for bit,
+// over patches whose envelopes, filter, LFO depths, legato and voice count differ.
+TEST(Timbrel, StringsRenderedTogetherSoundAsOneAfterTheOther)
+{
+    using Patch = std::vector<std::pair<int32_t, float>>;
+    const struct {
+        const char* Name;
+        int32_t Voices;
+        Patch Parameters;
+    } cases[] = {
+        {"default", 1, {}},
+        {"envelope stages", 3, {{21, 2000}, {23, 3000}, {24, 64}, {56, 200}, {57, 0}, {58, 50}, {62, 600}, {64, -700}}},
+        {"filter on", 2, {{43, 1}, {44, 400}, {46, 500}, {48, 2}, {50, 5}}},
+        {"no LFO depth", 2, {{63, 0}, {65, 0}, {38, 0}}},
+        {"small LFO depth", 2, {{63, 5}, {65, 3}, {38, 2}, {40, 10}}},
+        {"strings apart", 4, {{71, 0}, {79, 500}, {72, 1500}, {80, 8}, {70, 300}, {78, -200}, {61, 1000}}},
+        {"legato glide", 2, {{13, 1}, {15, 2000}}},
+    };
+    for (const auto& c : cases) {
+        CardRig<TTimbrelBase> together(kTimbrel2, c.Voices), apart(kTimbrel2, c.Voices);
+        apart.Card->StringsTogether = false;
+        std::vector<float> out[2];
+        int32_t k = 0;
+        for (auto* rig : {&together, &apart}) {
+            for (const auto& [index, value] : c.Parameters)
+                rig->Card->SetParameter(index, value);
+            auto play = [&](int32_t Blocks) {
+                const std::vector<float> b = rig->Render(Blocks);
+                out[k].insert(out[k].end(), b.begin(), b.end());
+            };
+            rig->On(57, 100);
+            play(120);
+            rig->On(64, 80);
+            play(60);
+            rig->Off(57);
+            play(40);
+            rig->Off(64);
+            play(600);
+            ++k;
+        }
+        ASSERT_EQ(out[0].size(), out[1].size());
+        EXPECT_GT(Energy(out[0]), 0.01) << c.Name;
+        size_t first = 0;
+        while (first < out[0].size() && std::memcmp(&out[0][first], &out[1][first], sizeof(float)) == 0)
+            ++first;
+        EXPECT_EQ(first, out[0].size()) << c.Name << ": sample " << first;
+    }
 }
 
 TEST(Timbrel, RunningNoteKeepsItsExcitation)
