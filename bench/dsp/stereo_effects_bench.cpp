@@ -1,5 +1,7 @@
 // One 1 ms stereo block of each effect engine at 44.1 kHz, and each engine beside the sox
-// effect of its kind over the same 10 s stereo buffer (items are frames).
+// effect of its kind over the same 10 s stereo buffer (items are frames), also as one
+// benchmark that prints sox's time over ours.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -161,13 +163,58 @@ void BufferBench(benchmark::State& state, const Engine& E)
     state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
 }
 
-void SoxBench(benchmark::State& state, const Engine& E)
+std::vector<std::string> SoxWords(const Engine& E)
 {
     std::vector<std::string> effect;
     std::istringstream words(E.SoxEffect);
     for (std::string w; words >> w;)
         effect.push_back(w);
-    tlv_test::SoxBenchmark(state, Interleaved(), 2, effect);
+    return effect;
+}
+
+void SoxBench(benchmark::State& state, const Engine& E) { tlv_test::SoxBenchmark(state, Interleaved(), 2, SoxWords(E)); }
+
+// The engine and sox's effect of its kind over the same buffer, round by round in the same
+// run, so that a busy machine slows both; the counter "ratio" (sox's time over ours) is the
+// median of the rounds. Manual time is ours.
+void SoxRatioBench(benchmark::State& state, const Engine& E)
+{
+    if (!tlv_test::HaveProgram("sox")) {
+        state.SkipWithError("sox is not installed");
+        return;
+    }
+    auto fx = E.Make();
+    fx->SetSplitBuffers(true);
+    fx->SetInfo(Rate44);
+    const std::vector<std::string> effect = SoxWords(E);
+    tlv_test::TempDir dir;
+    std::vector<float> out(kFrames * 2);
+    std::vector<double> ratios;
+    auto pass = [&] {
+        for (size_t pos = 0; pos < out.size(); pos += 88)
+            fx->ProcessInterleaved(Interleaved().data() + pos, out.data() + pos);
+        benchmark::DoNotOptimize(out.data());
+    };
+    for (auto _ : state) {
+        // sox's time is per copy of the seven it runs beyond the first, so ours is per pass
+        // of seven, after one that brings the buffers back into the caches sox's files took.
+        pass();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int copy = 0; copy < 7; ++copy)
+            pass();
+        const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 7.0;
+        const double one = tlv_test::SoxRunSeconds(dir, Interleaved(), 2, 1, effect);
+        const double eight = tlv_test::SoxRunSeconds(dir, Interleaved(), 2, 8, effect);
+        if (one < 0 || eight < 0) {
+            state.SkipWithError("sox failed");
+            return;
+        }
+        state.SetIterationTime(ours);
+        ratios.push_back((eight - one) / 7.0 / ours);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
 }
 
 #ifdef TLV_HAVE_STK
@@ -205,6 +252,11 @@ const bool kRegistered = [] {
             benchmark::RegisterBenchmark((std::string("BM_SoxBuffer10s/") + e.Name).c_str(), SoxBench, e)
                 ->UseManualTime()
                 ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
+        if (e.SoxEffect)
+            benchmark::RegisterBenchmark((std::string("BM_SoxRatio10s/") + e.Name).c_str(), SoxRatioBench, e)
+                ->UseManualTime()
+                ->Iterations(5)
                 ->Unit(benchmark::kMillisecond);
     }
     return true;

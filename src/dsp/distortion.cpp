@@ -1,8 +1,10 @@
 #include "dsp/distortion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "dsp/float4.h"
 #include "foundation/signal_blocks.h"
 
 namespace dsp {
@@ -19,92 +21,115 @@ template <class F> void Map(int32_t Count, const float* Src, float* Dst, F Fn)
 
 } // namespace
 
+CurveSetup MakeCurveSetup(uint8_t Curve, float d)
+{
+    CurveSetup c;
+    c.Curve = Curve;
+    c.Drive = d;
+    c.D2 = d * d;
+    const float d2 = c.D2;
+    const float d3 = d2 * d;
+    float& w = c.W;
+    float& r = c.R;
+    switch (Curve) {
+    case 1:
+        w = std::exp2(-8.0f * d2);
+        r = Reciprocal(w);
+        break;
+    case 2:
+        w = 32.0f * d3 + 0.0001f;
+        r = Reciprocal(w < 1.57f ? std::sin(w) : 1.0f);
+        break;
+    case 3:
+        w = 32.0f * d2 + 0.0001f;
+        r = Reciprocal(w < 1.0f ? std::sin(w) + 0.1f : 1.1f);
+        break;
+    case 4:
+        w = d2 + 0.000001f;
+        r = 1.0f / w;
+        break;
+    case 5:
+        w = std::pow(10.0f, 3.0f * d2) - 1.0f + 0.001f;
+        r = Reciprocal(std::atan(w));
+        break;
+    case 6:
+        w = 32.0f * d3 + 0.0001f;
+        r = Reciprocal(w < 1.0f ? std::sin(w) : 1.0f);
+        break;
+    case 7: w = std::pow(5.0f, d2) - 1.0f + 0.5f; break;
+    case 8:
+    case 9: w = std::exp2(-8.0f * d2); break;
+    case 10:
+        w = 30.0f * d3 + 0.001f;
+        r = Reciprocal(w < 0.3f ? w : 1.0f);
+        break;
+    case 11:
+        w = 32.0f * d3 + 0.0001f;
+        r = Reciprocal(w < 1.0f ? w * (w + 1.0f) * 0.5f : 1.0f);
+        break;
+    case 12: w = (std::exp2(6.0f * d) - 1.0f) / 64.0f; break;
+    case 13:
+    case 14:
+    case 15: break;
+    case 16:
+        w = 20.0f * d3 + 0.0001f;
+        r = w < 1.0f ? 1.0f / w : 1.0f;
+        break;
+    default:
+        w = 80.0f * d2 * d3 + 0.0001f;
+        r = Reciprocal(w > 10.0f ? 0.5f : 0.5f - 1.0f / (std::exp(w) + 1.0f));
+        break;
+    }
+    return c;
+}
+
 void ShapeCurve(int32_t Count, const float* Src, float* Dst, uint8_t Curve, float d)
 {
-    const float d2 = d * d;
-    const float d3 = d2 * d;
-    switch (Curve) {
-    case 1: {
-        const float w = std::exp2(-8.0f * d2);
-        const float r = Reciprocal(w);
+    ShapeCurve(Count, Src, Dst, MakeCurveSetup(Curve, d));
+}
+
+void ShapeCurve(int32_t Count, const float* Src, float* Dst, const CurveSetup& Setup)
+{
+    const float d = Setup.Drive;
+    const float d2 = Setup.D2;
+    const float w = Setup.W;
+    const float r = Setup.R;
+    switch (Setup.Curve) {
+    case 1:
         Map(Count, Src, Dst, [=](float x) { return std::fabs(x) > w ? (x < 0.0f ? -1.0f : 1.0f) : x * r; });
         break;
-    }
-    case 2: {
-        const float w = 32.0f * d3 + 0.0001f;
-        const float r = Reciprocal(w < 1.57f ? std::sin(w) : 1.0f);
-        Map(Count, Src, Dst, [=](float x) { return std::sin(w * x) * r; });
-        break;
-    }
-    case 3: {
-        const float w = 32.0f * d2 + 0.0001f;
-        const float r = Reciprocal(w < 1.0f ? std::sin(w) + 0.1f : 1.1f);
-        Map(Count, Src, Dst, [=](float x) { return std::sin(x * (0.1f + w - w * x)) * r; });
-        break;
-    }
-    case 4: {
-        const float w = d2 + 0.000001f;
-        const float r = 1.0f / w;
-        Map(Count, Src, Dst, [=](float x) { return w * std::floor(x * r + 0.5f); });
-        break;
-    }
-    case 5: {
-        const float w = std::pow(10.0f, 3.0f * d2) - 1.0f + 0.001f;
-        const float r = Reciprocal(std::atan(w));
-        Map(Count, Src, Dst, [=](float x) { return std::atan(w * x) * r; });
-        break;
-    }
-    case 6: {
-        const float w = 32.0f * d3 + 0.0001f;
-        const float r = Reciprocal(w < 1.0f ? std::sin(w) : 1.0f);
-        Map(Count, Src, Dst, [=](float x) { return std::asin(std::sin(w * x)) * r; });
-        break;
-    }
-    case 7: {
-        const float w = std::pow(5.0f, d2) - 1.0f + 0.5f;
+    case 2: Map(Count, Src, Dst, [=](float x) { return std::sin(w * x) * r; }); break;
+    case 3: Map(Count, Src, Dst, [=](float x) { return std::sin(x * (0.1f + w - w * x)) * r; }); break;
+    case 4: Map(Count, Src, Dst, [=](float x) { return w * std::floor(x * r + 0.5f); }); break;
+    case 5: Map(Count, Src, Dst, [=](float x) { return std::atan(w * x) * r; }); break;
+    case 6: Map(Count, Src, Dst, [=](float x) { return std::asin(std::sin(w * x)) * r; }); break;
+    case 7:
         Map(Count, Src, Dst, [=](float x) {
             const float u = w * x * 0.9999f;
             return (u - std::floor(u + 0.5f)) * 1.6f;
         });
         break;
-    }
-    case 8: {
-        const float w = std::exp2(-8.0f * d2);
-        Map(Count, Src, Dst, [=](float x) { return x < -w ? -w : 2.0f * x; });
-        break;
-    }
-    case 9: {
-        const float w = std::exp2(-8.0f * d2);
-        Map(Count, Src, Dst, [=](float x) { return x > w ? w : 2.0f * x; });
-        break;
-    }
-    case 10: {
-        const float w = 30.0f * d3 + 0.001f;
-        const float r = Reciprocal(w < 0.3f ? w : 1.0f);
+    case 8: Map(Count, Src, Dst, [=](float x) { return x < -w ? -w : 2.0f * x; }); break;
+    case 9: Map(Count, Src, Dst, [=](float x) { return x > w ? w : 2.0f * x; }); break;
+    case 10:
         Map(Count, Src, Dst, [=](float x) {
             const float u = w * x;
             return u > -2.0f && u < 1.0f ? u * (1.0f - u) * (u + 2.0f) * r : 0.0f;
         });
         break;
-    }
-    case 11: {
-        const float w = 32.0f * d3 + 0.0001f;
-        const float r = Reciprocal(w < 1.0f ? w * (w + 1.0f) * 0.5f : 1.0f);
+    case 11:
         Map(Count, Src, Dst, [=](float x) {
             const float u = w * x;
             if (u > -1.0f && u < 1.618034f) return u * (1.0f - u) * r;
             return u > 0.0f ? -1.0f : -2.0f;
         });
         break;
-    }
-    case 12: {
-        const float w = (std::exp2(6.0f * d) - 1.0f) / 64.0f;
+    case 12:
         Map(Count, Src, Dst, [=](float x) {
             if (std::fabs(x) <= w) return 0.0f;
             return x >= 0.0f ? x - w : x + w;
         });
         break;
-    }
     case 13:
         Map(Count, Src, Dst, [=](float x) { return std::fabs(x) <= 1.0f - d ? d2 * x : 4.0f * d * x * x; });
         break;
@@ -121,25 +146,19 @@ void ShapeCurve(int32_t Count, const float* Src, float* Dst, uint8_t Curve, floa
             return std::fabs(c) <= 3.0f * d ? c : 0.1f * c;
         });
         break;
-    case 16: {
-        const float w = 20.0f * d3 + 0.0001f;
-        const float r = w < 1.0f ? 1.0f / w : 1.0f;
+    case 16:
         Map(Count, Src, Dst, [=](float x) {
             const float u = w * x;
             if (std::fabs(u) >= 1.0f) return 0.0f;
             return std::min(3.0f * (u - u * u * u) * r, 10.0f);
         });
         break;
-    }
-    default: {
-        const float w = 80.0f * d2 * d3 + 0.0001f;
-        const float r = Reciprocal(w > 10.0f ? 0.5f : 0.5f - 1.0f / (std::exp(w) + 1.0f));
+    default:
         Map(Count, Src, Dst, [=](float x) {
             const float u = std::clamp(w * x, -10.0f, 10.0f);
             return (0.5f - 1.0f / (std::exp(u) + 1.0f)) * r;
         });
         break;
-    }
     }
 }
 
@@ -169,6 +188,28 @@ void TVORNDistortion::ShapeBlock(int32_t Count, const float* Source, float* Dest
                                  float Drive) const
 {
     dsp::ShapeCurve(Count, Source, Destination, Curve, Drive);
+}
+
+namespace {
+
+// Bit equality, so a cached value is only reused for the very same setting (-0 and NaN too).
+bool Same(float A, float B) { return std::bit_cast<uint32_t>(A) == std::bit_cast<uint32_t>(B); }
+
+} // namespace
+
+float TVORNDistortion::DriveGain(SideCache& Cache, float Drive)
+{
+    if (!Same(Cache.Drive, Drive)) {
+        Cache.Drive = Drive;
+        Cache.Gain = std::pow(5.0f, (Drive * 127.0f - 32.0f) / 127.0f);
+    }
+    return Cache.Gain;
+}
+
+const dsp::CurveSetup& TVORNDistortion::Shape(SideCache& Cache, uint8_t Curve, float Drive)
+{
+    if (Cache.Shape.Curve != Curve || !Same(Cache.Shape.Drive, Drive)) Cache.Shape = dsp::MakeCurveSetup(Curve, Drive);
+    return Cache.Shape;
 }
 
 void TVORNDistortion::RunFilters(float* WorkL, float* WorkR)
@@ -202,8 +243,8 @@ void TVORNDistortion::ProcessStereo(float* Left, float* Right)
     float* wr = WorkRight.Data();
     if (!wl || !wr || WorkLeft.Samples() < n) return;
     const float* z = DenormalTable;
-    float gl = std::pow(5.0f, (DriveLeft * 127.0f - 32.0f) / 127.0f);
-    float gr = std::pow(5.0f, (DriveRight * 127.0f - 32.0f) / 127.0f);
+    float gl = DriveGain(FCacheLeft, DriveLeft);
+    float gr = DriveGain(FCacheRight, DriveRight);
     if (Negate) {
         gl = -gl;
         gr = -gr;
@@ -232,7 +273,13 @@ void TVORNDistortion::ProcessStereo(float* Left, float* Right)
         gainL = (1.0f - TrackAmount) + rawL * TrackAmount;
         gainR = (1.0f - TrackAmount) + rawR * TrackAmount;
     } else {
-        for (int32_t i = 0; i < n; ++i) {
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const dsp::Float4 zi = dsp::Load4(z + i);
+            dsp::Store4(wl + i, (dsp::Load4(Left + i) + zi) * gl);
+            dsp::Store4(wr + i, (dsp::Load4(Right + i) + zi) * gr);
+        }
+        for (; i < n; ++i) {
             wl[i] = (Left[i] + z[i]) * gl;
             wr[i] = (Right[i] + z[i]) * gr;
         }
@@ -253,8 +300,8 @@ void TVORNDistortion::ProcessStereo(float* Left, float* Right)
         Clip(wl, n);
         Clip(wr, n);
     }
-    ShapeBlock(n, wl, wl, CurveLeft, driveL);
-    ShapeBlock(n, wr, wr, CurveRight, driveR);
+    dsp::ShapeCurve(n, wl, wl, Shape(FCacheLeft, CurveLeft, driveL));
+    dsp::ShapeCurve(n, wr, wr, Shape(FCacheRight, CurveRight, driveR));
     if (ClipMode == kClipMagnitudeAfter || ClipMode == kClipSignedAfter) {
         Clip(wl, n);
         Clip(wr, n);
@@ -268,10 +315,20 @@ void TVORNDistortion::ProcessStereo(float* Left, float* Right)
             wr[i] *= ir;
         }
     }
-    for (int32_t i = 0; i < n; ++i) {
-        const float l = wl[i] + (wr[i] - wl[i]) * Surround;
-        const float r = wr[i] + (wl[i] - wr[i]) * Surround;
-        Left[i] = l * WetLeft + Left[i] * DryLeft;
-        Right[i] = r * WetRight + Right[i] * DryRight;
+    auto mix = [&](auto a, auto b, auto& outL, auto& outR) {
+        const auto l = a + (b - a) * Surround;
+        const auto r = b + (a - b) * Surround;
+        outL = l * WetLeft + outL * DryLeft;
+        outR = r * WetRight + outR * DryRight;
+    };
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        dsp::Float4 outL = dsp::Load4(Left + i);
+        dsp::Float4 outR = dsp::Load4(Right + i);
+        mix(dsp::Load4(wl + i), dsp::Load4(wr + i), outL, outR);
+        dsp::Store4(Left + i, outL);
+        dsp::Store4(Right + i, outR);
     }
+    for (; i < n; ++i)
+        mix(wl[i], wr[i], Left[i], Right[i]);
 }

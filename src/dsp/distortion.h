@@ -1,9 +1,29 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "dsp/multi_filter.h"
 #include "dsp/stereo_effect.h"
+
+namespace dsp {
+
+// The per-block constants of one curve at one drive.
+struct CurveSetup {
+    uint8_t Curve = 1;
+    float Drive = 0.0f;
+    float D2 = 0.0f;
+    float W = 0.0f;
+    float R = 0.0f;
+};
+CurveSetup MakeCurveSetup(uint8_t Curve, float Drive);
+void ShapeCurve(int32_t Count, const float* Source, float* Destination, const CurveSetup& Setup);
+
+// The distortion curves: Count samples of Source through curve Curve (0 and 17 up are the
+// sigmoid) at Drive 0..1 into Destination, which may be Source.
+void ShapeCurve(int32_t Count, const float* Source, float* Destination, uint8_t Curve, float Drive);
+
+} // namespace dsp
 
 // Stereo waveshaper: seventeen curves with level tracking, clipping before or after the
 // curve, two filters per channel and a surround control that mixes the channels.
@@ -67,14 +87,19 @@ public:
     TDSPMultiFilter FilterRight2;
 
 private:
+    // The input gain of a drive and the curve constants, kept while the settings stay.
+    struct SideCache {
+        float Drive = NAN;
+        float Gain = 0.0f;
+        dsp::CurveSetup Shape{0, NAN};
+    };
+    static float DriveGain(SideCache& Cache, float Drive);
+    static const dsp::CurveSetup& Shape(SideCache& Cache, uint8_t Curve, float Drive);
+
+    SideCache FCacheLeft;
+    SideCache FCacheRight;
+
     void RunFilters(float* WorkL, float* WorkR);
     void Clip(float* Buffer, int32_t Count) const;
 };
 
-namespace dsp {
-
-// The distortion curves: Count samples of Source through curve Curve (0 and 17 up are the
-// sigmoid) at Drive 0..1 into Destination, which may be Source.
-void ShapeCurve(int32_t Count, const float* Source, float* Destination, uint8_t Curve, float Drive);
-
-} // namespace dsp

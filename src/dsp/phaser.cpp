@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <emmintrin.h>
+
 #include "foundation/signal_blocks.h"
 
 namespace dsp {
@@ -106,7 +108,81 @@ float PhaserCore::Coefficient(float Phase, float Depth, float L)
     return g > 1.0f ? 1.0f : (g >= 0.0f ? g : 0.0f);
 }
 
+// Both sides in the two low lanes of one register: the same operations in the same order as
+// the per-sample path, so the samples are the same, with half the instructions in the way of
+// the chain of stages that sets the pace.
+template <bool WithDry> void PhaserCore::RenderBothSides(float* Left, float* Right, float NewL, float NewR)
+{
+    const int32_t n = BlockFrames();
+    const int32_t count = StagesLeft;
+    const float inv = 1.0f / static_cast<float>(n);
+    __m128 state[kMaxStages];
+    for (int32_t s = 0; s < count; ++s)
+        state[s] = _mm_setr_ps(StatesLeft[s], StatesRight[s], 0.0f, 0.0f);
+    __m128 g = _mm_setr_ps(PreviousLeft, PreviousRight, 0.0f, 0.0f);
+    const __m128 step = _mm_setr_ps((NewL - PreviousLeft) * inv, (NewR - PreviousRight) * inv, 0.0f, 0.0f);
+    __m128 feedbackState = _mm_setr_ps(FeedbackStateLeft, FeedbackStateRight, 0.0f, 0.0f);
+    const __m128 level = _mm_set1_ps(InputLevel);
+    const __m128 cross = _mm_setr_ps(CrossRightToLeft, CrossLeftToRight, 0.0f, 0.0f);
+    const __m128 feedback = _mm_setr_ps(FeedbackLeft, FeedbackRight, 0.0f, 0.0f);
+    const __m128 wet = _mm_setr_ps(WetLeft, WetRight, 0.0f, 0.0f);
+    const __m128 dry = _mm_setr_ps(DryLeft, DryRight, 0.0f, 0.0f);
+    const __m128 exponent = _mm_castsi128_ps(_mm_set1_epi32(0x7F800000));
+    const float* z = DenormalTable;
+    for (int32_t i = 0; i < n; ++i) {
+        g = _mm_add_ps(g, step);
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(Left + i), _mm_load_ss(Right + i));
+        __m128 in = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, level), feedbackState), _mm_set1_ps(z[i]));
+        for (int32_t s = 0; s < count; ++s) {
+            const __m128 u = state[s];
+            const __m128 v = _mm_add_ps(_mm_mul_ps(g, u), in);
+            in = _mm_sub_ps(u, _mm_mul_ps(g, v));
+            state[s] = v;
+        }
+        // FlushSubnormal on both lanes. The cross product starts from the unflushed value and
+        // is zeroed after, which is what a flushed factor gives (the cross is not NaN here),
+        // and keeps the flush off the path into the next sample.
+        const __m128i bits = _mm_castps_si128(_mm_and_ps(in, exponent));
+        const __m128 tiny = _mm_castsi128_ps(_mm_cmpeq_epi32(bits, _mm_setzero_si128()));
+        const __m128 swapped = _mm_shuffle_ps(in, in, _MM_SHUFFLE(3, 2, 0, 1));
+        const __m128 crossed =
+            _mm_andnot_ps(_mm_shuffle_ps(tiny, tiny, _MM_SHUFFLE(3, 2, 0, 1)), _mm_mul_ps(swapped, cross));
+        const __m128 out = _mm_add_ps(_mm_andnot_ps(tiny, in), crossed);
+        feedbackState = _mm_mul_ps(out, feedback);
+        __m128 y = _mm_mul_ps(out, wet);
+        if constexpr (WithDry) y = _mm_add_ps(y, _mm_mul_ps(x, dry));
+        Left[i] = Offsets.PushLeft(_mm_cvtss_f32(y));
+        Right[i] = Offsets.PushRight(_mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 2, 0, 1))));
+    }
+    alignas(16) float lanes[4];
+    for (int32_t s = 0; s < count; ++s) {
+        _mm_store_ps(lanes, state[s]);
+        StatesLeft[s] = lanes[0];
+        StatesRight[s] = lanes[1];
+    }
+    _mm_store_ps(lanes, feedbackState);
+    FeedbackStateLeft = lanes[0];
+    FeedbackStateRight = lanes[1];
+    PreviousLeft = NewL;
+    PreviousRight = NewR;
+}
+
 void PhaserCore::Render(float* Left, float* Right, float LfoLeft, float LfoRight)
+{
+    if (StagesLeft != StagesRight || std::isnan(CrossLeftToRight) || std::isnan(CrossRightToLeft)) {
+        RenderPerSample(Left, Right, LfoLeft, LfoRight);
+        return;
+    }
+    if (Offsets.Capacity() == 0 || BlockFrames() <= 0) return;
+    const float newL = Coefficient(PhaseLeft, DepthLeft, LfoLeft);
+    const float newR = Coefficient(PhaseRight, DepthRight, LfoRight);
+    if (DryNegligible)
+        RenderBothSides<false>(Left, Right, newL, newR);
+    else
+        RenderBothSides<true>(Left, Right, newL, newR);
+}
+
+void PhaserCore::RenderPerSample(float* Left, float* Right, float LfoLeft, float LfoRight)
 {
     const int32_t n = BlockFrames();
     if (Offsets.Capacity() == 0 || n <= 0) return;

@@ -58,6 +58,12 @@ public:
 protected:
     // One engine block with the LFO values lL and lR of this block.
     void Render(float* Left, float* Right, float LfoLeft, float LfoRight);
+    // The sample-by-sample path, taken when the sides have different stage counts (or a cross
+    // amount is NaN). Render's two-lane path must give exactly its samples.
+    void RenderPerSample(float* Left, float* Right, float LfoLeft, float LfoRight);
+
+private:
+    template <bool WithDry> void RenderBothSides(float* Left, float* Right, float NewL, float NewR);
 };
 
 // The phaser with its two LFOs on the shared control-rate record, stepped once per block (a

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/float4.h"
 #include "foundation/conversions.h"
 #include "foundation/system_utils.h"
 
@@ -149,12 +150,26 @@ void TDSPStereoEffect::ProcessInterleaved(const float* Source, float* Destinatio
         if (Source != Destination) std::memmove(Destination, Source, sizeof(float) * 2 * n);
         return;
     }
-    for (int32_t i = 0; i < n; ++i) {
+    // Four frames per step: at -O2 the plain loops move one float at a time.
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const dsp::Float4 a = dsp::Load4(Source + 2 * i);
+        const dsp::Float4 b = dsp::Load4(Source + 2 * i + 4);
+        dsp::Store4(l + i, __builtin_shufflevector(a, b, 0, 2, 4, 6));
+        dsp::Store4(r + i, __builtin_shufflevector(a, b, 1, 3, 5, 7));
+    }
+    for (; i < n; ++i) {
         l[i] = Source[2 * i];
         r[i] = Source[2 * i + 1];
     }
     ProcessStereo(l, r);
-    for (int32_t i = 0; i < n; ++i) {
+    for (i = 0; i + 4 <= n; i += 4) {
+        const dsp::Float4 a = dsp::Load4(l + i);
+        const dsp::Float4 b = dsp::Load4(r + i);
+        dsp::Store4(Destination + 2 * i, __builtin_shufflevector(a, b, 0, 4, 1, 5));
+        dsp::Store4(Destination + 2 * i + 4, __builtin_shufflevector(a, b, 2, 6, 3, 7));
+    }
+    for (; i < n; ++i) {
         Destination[2 * i] = l[i];
         Destination[2 * i + 1] = r[i];
     }

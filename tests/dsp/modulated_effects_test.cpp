@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "dsp/chorus.h"
@@ -369,6 +370,94 @@ TEST(Phaser, ClearZeroesEveryStageAndFeedbackDecays)
         ASSERT_EQ(fx.StatesRight[i], 0.0f) << i;
     }
     EXPECT_EQ(fx.FeedbackStateLeft, 0.0f);
+}
+
+// The sample-by-sample path the engine takes when the sides differ, on every block.
+struct PerSamplePhaser : Phaser {
+    void ProcessStereo(float* Left, float* Right) override
+    {
+        LfoLeft.Process();
+        LfoRight.Process();
+        RenderPerSample(Left, Right, LfoLeft.GetAmplitude() + 0.25f * LfoLeft.OutputValue,
+                        LfoRight.GetAmplitude() + 0.25f * LfoRight.OutputValue);
+    }
+};
+
+bool SameBits(float A, float B) { return std::memcmp(&A, &B, sizeof A) == 0; }
+
+TEST(Phaser, BothSidesAtOnceGiveThePerSampleSamples)
+{
+    struct Case {
+        int32_t Stages;
+        float Depth, Phase, Feedback, Cross, Mix, Offset, Level;
+        int Input; // 0 noise, 1 near silence with subnormals, 2 silence after a burst
+        int32_t StagesLater; // stage count from block 12 on, 0 to keep
+    };
+    const Case cases[] = {
+        {2, 0.5f, 0.3f, 0.1f, 0.1f, 0.5f, 0.0f, 1.0f, 0, 0},
+        {4, 1.0f, 0.0f, 0.9f, -0.4f, 1.0f, 0.0f, 1.0f, 0, 0},
+        {8, 0.5f, 0.5f, -0.95f, 0.7f, 0.3f, 3.0f, 0.8f, 0, 10},
+        {12, 0.0f, 1.0f, 0.5f, 1.0f, 0.5f, -2.0f, 1.0f, 0, 0},
+        {14, 0.7f, 0.2f, 0.3f, -1.0f, 0.5f, 0.0f, 1.0f, 0, 6},
+        {64, 0.9f, 0.1f, 0.99f, 0.2f, 1.0f, 0.0f, 1.0f, 0, 0},
+        {6, 0.8f, 0.9f, 0.6f, 0.5f, 0.5f, 0.0f, 1.0f, 1, 0},
+        {8, 1.0f, 1.0f, 0.0f, 0.3f, 1.0f, 0.0f, 1.0f, 2, 0},
+        {16, 0.4f, 0.95f, -0.7f, -0.6f, 0.7f, 0.0f, 1e-3f, 2, 2},
+    };
+    for (const Case& c : cases) {
+        Phaser fast;
+        PerSamplePhaser slow;
+        for (Phaser* fx : {&fast, static_cast<Phaser*>(&slow)}) {
+            Prepare(*fx);
+            fx->SetMix(c.Mix);
+            fx->SetInputAmount(c.Level);
+            fx->SetStagesLeft(c.Stages);
+            fx->SetStagesRight(c.Stages);
+            fx->SetDepthLeft(c.Depth);
+            fx->SetDepthRight(1.0f - c.Depth);
+            fx->SetPhaseLeft(c.Phase);
+            fx->SetPhaseRight(c.Phase * 0.5f);
+            fx->SetFeedbackLeft(c.Feedback);
+            fx->SetFeedbackRight(-c.Feedback * 0.8f);
+            fx->SetCrossLeftToRight(c.Cross);
+            fx->SetCrossRightToLeft(c.Cross * 0.5f);
+            fx->SetStereoOffset(c.Offset);
+            fx->LfoLeft.Amplitude = fx->LfoRight.Amplitude = 0.5f;
+        }
+        StereoSignal a(44 * 40);
+        a.L = dsp_test::UniformNoise(a.L.size(), 1.0f, 11);
+        a.R = dsp_test::UniformNoise(a.R.size(), 0.7f, 12);
+        for (size_t i = 0; i < a.L.size(); ++i) {
+            if (c.Input == 1) {
+                a.L[i] *= 1e-37f; // subnormal after the input level
+                a.R[i] = i % 3 == 0 ? 0.0f : a.R[i] * 1e-30f;
+            } else if (c.Input == 2 && i >= 44 * 3) {
+                a.L[i] = a.R[i] = 0.0f;
+            }
+        }
+        StereoSignal b = a;
+        auto between = [&](Phaser& fx) {
+            return [&fx, &c](size_t block) {
+                fx.LfoLeft.Value = std::sin(0.3f * float(block));
+                fx.LfoRight.Value = std::cos(0.2f * float(block));
+                if (block == 12 && c.StagesLater > 0) {
+                    fx.SetStagesLeft(c.StagesLater);
+                    fx.SetStagesRight(c.StagesLater);
+                }
+                if (block == 20) fx.SetFeedbackLeft(-c.Feedback);
+            };
+        };
+        RunBlocks(fast, a, between(fast));
+        RunBlocks(slow, b, between(slow));
+        for (size_t i = 0; i < a.L.size(); ++i) {
+            ASSERT_TRUE(SameBits(a.L[i], b.L[i])) << c.Stages << " left " << i << ' ' << a.L[i] << ' ' << b.L[i];
+            ASSERT_TRUE(SameBits(a.R[i], b.R[i])) << c.Stages << " right " << i << ' ' << a.R[i] << ' ' << b.R[i];
+        }
+        for (int32_t s = 0; s < dsp::PhaserCore::kStateCount; ++s) {
+            ASSERT_TRUE(SameBits(fast.StatesLeft[s], slow.StatesLeft[s])) << s;
+            ASSERT_TRUE(SameBits(fast.StatesRight[s], slow.StatesRight[s])) << s;
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // morphing filter bank.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -434,6 +435,117 @@ TEST(Distortion, SilentTrackingAndSurround)
     RunBlocks(swap, t);
     EXPECT_NEAR(t.L[5], 0.0f, 1e-6f);
     EXPECT_GT(t.R[5], 0.1f);
+}
+
+// The engine block as it was computed sample by sample, every constant worked out afresh
+// (no filters, no clipping: those loops are shared as they are).
+void DistortionReference(const TVORNDistortion& Fx, float* L, float* R, int32_t N, float& TrackL, float& TrackR)
+{
+    const float* z = DenormalTable;
+    float gl = std::pow(5.0f, (Fx.DriveLeft * 127.0f - 32.0f) / 127.0f);
+    float gr = std::pow(5.0f, (Fx.DriveRight * 127.0f - 32.0f) / 127.0f);
+    if (Fx.Negate) {
+        gl = -gl;
+        gr = -gr;
+    }
+    gl *= Fx.InputLevel;
+    gr *= Fx.InputLevel;
+    std::vector<float> wl(static_cast<size_t>(N)), wr(static_cast<size_t>(N));
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int32_t i = 0; i < N; ++i) {
+        wl[i] = (L[i] + z[i]) * gl;
+        wr[i] = (R[i] + z[i]) * gr;
+        sumL += std::fabs(L[i] + z[i]);
+        sumR += std::fabs(R[i] + z[i]);
+    }
+    float gainL = 1.0f, gainR = 1.0f;
+    const uint8_t mode = Fx.TrackMode;
+    if (mode != TVORNDistortion::kTrackNone) {
+        TrackL = (sumL * Fx.InvSamplesPerMs + TrackL) * 0.5f;
+        TrackR = (sumR * Fx.InvSamplesPerMs + TrackR) * 0.5f;
+        gainL = (1.0f - Fx.TrackAmount) + (TrackL > 0.001f ? 1.0f / TrackL : 0.0f) * Fx.TrackAmount;
+        gainR = (1.0f - Fx.TrackAmount) + (TrackR > 0.001f ? 1.0f / TrackR : 0.0f) * Fx.TrackAmount;
+    }
+    const bool scaled = mode == TVORNDistortion::kTrackNormalise || mode == TVORNDistortion::kTrackRestore;
+    const float driveL = mode == TVORNDistortion::kTrackDrive ? Fx.DriveLeft * gainL : Fx.DriveLeft;
+    const float driveR = mode == TVORNDistortion::kTrackDrive ? Fx.DriveRight * gainR : Fx.DriveRight;
+    for (int32_t i = 0; i < N; ++i) {
+        if (scaled) {
+            wl[i] *= gainL;
+            wr[i] *= gainR;
+        }
+        dsp::ShapeCurve(1, &wl[i], &wl[i], Fx.CurveLeft, driveL);
+        dsp::ShapeCurve(1, &wr[i], &wr[i], Fx.CurveRight, driveR);
+        if (mode == TVORNDistortion::kTrackRestore) {
+            wl[i] *= gainL == 0.0f ? 0.0f : 1.0f / gainL;
+            wr[i] *= gainR == 0.0f ? 0.0f : 1.0f / gainR;
+        }
+        const float l = wl[i] + (wr[i] - wl[i]) * Fx.Surround;
+        const float r = wr[i] + (wl[i] - wr[i]) * Fx.Surround;
+        L[i] = l * Fx.WetLeft + L[i] * Fx.DryLeft;
+        R[i] = r * Fx.WetRight + R[i] * Fx.DryRight;
+    }
+}
+
+TEST(Distortion, BlockLoopsGiveThePerSampleSamples)
+{
+    struct Case {
+        uint8_t Curve;
+        float Drive, Mix, Surround, Level;
+        bool Negate;
+        uint8_t Track;
+        int32_t Rate; // 22050 gives blocks that are not a multiple of four frames
+    };
+    const Case cases[] = {
+        {5, 0.6f, 0.5f, 0.4f, 1.0f, false, TVORNDistortion::kTrackNone, 44100},
+        {5, 0.0f, 1.0f, 0.0f, 0.7f, true, TVORNDistortion::kTrackNone, 22050},
+        {1, 0.3f, 0.5f, 1.0f, 1.0f, false, TVORNDistortion::kTrackNormalise, 44100},
+        {2, 0.9f, 0.8f, 0.2f, 1.0f, false, TVORNDistortion::kTrackDrive, 22050},
+        {7, 0.5f, 0.5f, 0.4f, 2.0f, true, TVORNDistortion::kTrackRestore, 44100},
+        {12, 0.4f, 0.3f, 0.6f, 1.0f, false, TVORNDistortion::kTrackDrive, 44100},
+        {15, 0.8f, 0.5f, 0.4f, 1.0f, false, TVORNDistortion::kTrackNone, 22050},
+        {17, 1.0f, 0.9f, 0.1f, 1.0f, true, TVORNDistortion::kTrackNone, 44100},
+    };
+    for (const Case& c : cases) {
+        TDSPRateInfo rate = MakeRateInfo(c.Rate, 44);
+        TVORNDistortion fx;
+        Prepare(fx, rate);
+        fx.SetMix(c.Mix);
+        fx.SetSurround(c.Surround);
+        fx.SetInputAmount(c.Level);
+        fx.SetNegate(c.Negate);
+        fx.SetTrackMode(c.Track);
+        fx.SetTrackAmount(0.6f);
+        fx.SetCurveLeft(c.Curve);
+        fx.SetCurveRight(uint8_t(c.Curve % 17 + 1));
+        fx.SetDriveLeft(c.Drive);
+        fx.SetDriveRight(1.0f - c.Drive);
+        const int32_t n = fx.BlockFrames();
+        StereoSignal s(size_t(n) * 30);
+        s.L = dsp_test::UniformNoise(s.L.size(), 1.5f, 21);
+        s.R = dsp_test::UniformNoise(s.R.size(), 0.5f, 22);
+        StereoSignal expected = s;
+        float trackL = 0.0f, trackR = 0.0f;
+        auto between = [&](size_t block) {
+            if (block == 10) fx.SetDriveLeft(c.Drive * 0.5f);
+            if (block == 15) fx.SetCurveRight(c.Curve);
+            if (block == 20) fx.SetDriveRight(-0.0f);
+        };
+        RunBlocks(fx, s, between);
+        fx.SetDriveLeft(c.Drive);
+        fx.SetDriveRight(1.0f - c.Drive);
+        fx.SetCurveRight(uint8_t(c.Curve % 17 + 1));
+        for (size_t pos = 0, block = 0; pos < expected.L.size(); pos += size_t(n), ++block) {
+            between(block);
+            DistortionReference(fx, expected.L.data() + pos, expected.R.data() + pos, n, trackL, trackR);
+        }
+        for (size_t i = 0; i < s.L.size(); ++i) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(s.L[i]), std::bit_cast<uint32_t>(expected.L[i]))
+                << int(c.Curve) << " left " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(s.R[i]), std::bit_cast<uint32_t>(expected.R[i]))
+                << int(c.Curve) << " right " << i;
+        }
+    }
 }
 
 // --- morphing filter bank ---
