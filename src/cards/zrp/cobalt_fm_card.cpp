@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
@@ -429,18 +431,30 @@ void TSPFMSynth6::VoiceTick(TDSPSynthVoice& Voice)
 void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
 {
     auto& V = static_cast<TCobaltVoice&>(Voice);
+    GroupSlot& slot = Group[0];
+    if (!StageFM(V, Left, Right, S, &slot.Lanes)) return;
+    GroupSlot* one = &slot;
+    RunLanes(&one, 1, S);
+    FinishLanes(V, slot.Lanes);
+}
+
+bool TSPFMSynth6::StageFM(TCobaltVoice& V, float* Left, float* Right, int32_t S, FMLanes* Lanes)
+{
     const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
     std::array<float, 6> g{}, gInc{}, units{};
     std::array<TDSPOscillator*, 6> osc{};
     std::array<TSineOsc1*, 6> sine{}; // the default wave, stepped without a call
+    bool allSines = InlineSine && Lanes;
     for (size_t n = 0; n < 6; ++n) {
         const OscSettings& o = Osc[n];
         const float target = (e1 * o.EnvWeight[0] + e2 * o.EnvWeight[1]) * V.Amp[n];
         gInc[n] = V.SmoothValue(V.Gain[n].Stored, V.Gain[n].Start, target);
         g[n] = V.Gain[n].Start;
         osc[n] = &VoiceOsc(V, int32_t(n)).Osc;
-        units[n] = osc[n]->Oscillator->PhaseUnitsPerCycle(false);
-        sine[n] = InlineSine ? dynamic_cast<TSineOsc1*>(osc[n]->Oscillator) : nullptr;
+        sine[n] = InlineSine && typeid(*osc[n]->Oscillator) == typeid(TSineOsc1)
+                      ? static_cast<TSineOsc1*>(osc[n]->Oscillator)
+                      : nullptr;
+        allSines = allSines && sine[n];
     }
     const size_t heard = 1 + size_t(Mode(FMOuts));
     std::array<float, 4> pl{}, pr{}, plInc{}, prInc{};
@@ -454,11 +468,50 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
     const float H = (1.0f + Mod(kCobaltFMAmt)) * FMLevel * (1.0f + keyPosition * KeyToFM);
     const int16_t mode = Mode(FMMode);
     const bool absRoutes = mode >= 2, absInputs = mode == 1 || mode == 3;
-    for (size_t d = 0; d < 6; ++d)
+    auto depth = [&](size_t S, size_t D) {
+        const float r = Route[6 * S + D];
+        return H * (absRoutes ? std::fabs(r) : r);
+    };
+    if (allSines) {
+        // Every lane set, the idle ones silent: no phase, no gain, a bound never passed.
+        FMLanes& f = *Lanes;
+        auto lanes = [](FMLanes::Row& Row, auto Value, float Idle) {
+            for (size_t n = 0; n < 6; ++n)
+                Row[n] = Value(n);
+            Row[6] = Row[7] = Idle;
+        };
+        lanes(f.Y, [&](size_t n) { return V.Y[n]; }, 0.0f);
+        lanes(f.G, [&](size_t n) { return g[n]; }, 0.0f);
+        lanes(f.GInc, [&](size_t n) { return gInc[n]; }, 0.0f);
+        lanes(f.Phase, [&](size_t n) { return sine[n]->Phase; }, 0.0f);
+        lanes(f.Inc, [&](size_t n) { return sine[n]->Increment; }, 0.0f);
+        lanes(f.Amp, [&](size_t n) { return sine[n]->Amplitude; }, 0.0f);
+        lanes(f.Bound, [&](size_t n) { return sine[n]->PhaseBound; }, 1.0f);
+        lanes(f.Wrap, [&](size_t n) { return sine[n]->WrapAmount; }, 0.0f);
+        f.SourceCount = 0;
+        f.Dense = true;
         for (size_t s = 0; s < 6; ++s) {
-            const float r = Route[6 * s + d];
-            V.Q[6 * d + s] = H * (absRoutes ? std::fabs(r) : r);
+            bool used = false;
+            lanes(f.Q[s], [&](size_t d) { return depth(s, d); }, 0.0f);
+            for (size_t d = 0; d < 6; ++d) {
+                used = used || f.Q[s][d] != 0.0f;
+                f.Dense = f.Dense && f.Q[s][d] != 0.0f;
+            }
+            if (used) f.Sources[f.SourceCount++] = uint8_t(s);
         }
+        f.PL = pl;
+        f.PR = pr;
+        f.PLInc = plInc;
+        f.PRInc = prInc;
+        f.Left = Left;
+        f.Right = Right;
+        return true;
+    }
+    for (size_t d = 0; d < 6; ++d)
+        for (size_t s = 0; s < 6; ++s)
+            V.Q[6 * d + s] = depth(s, d);
+    for (size_t n = 0; n < 6; ++n)
+        units[n] = osc[n]->Oscillator->PhaseUnitsPerCycle(false);
     // Locals, so the loop keeps them in registers whatever the oscillators write.
     const std::array<float, 36> Q = V.Q;
     RouteMatrix routes;
@@ -528,7 +581,291 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
         osc[n]->Oscillator->OutputValue = y[n];
     }
     V.Y = y;
+    return false;
 }
+
+// The lanes' phases and outputs back into the voice's oscillators.
+void TSPFMSynth6::FinishLanes(TCobaltVoice& V, const FMLanes& F)
+{
+    for (size_t n = 0; n < 6; ++n) {
+        TDSPOscillator& o = VoiceOsc(V, int32_t(n)).Osc;
+        static_cast<TSineOsc1*>(o.Oscillator)->Phase = F.Phase[n];
+        o.OutputValue = F.Y[n];
+        o.Oscillator->OutputValue = F.Y[n];
+        V.Y[n] = F.Y[n];
+    }
+}
+
+namespace {
+
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = int32_t __attribute__((vector_size(32)));
+
+// K voices' FM stages sample by sample, each lane an oscillator and every operation that of
+// the scalar step in the same order (so the same value): the route sums in source order, then
+// the reduced sine of the modulated phase.
+template <int K, bool AbsInputs, bool Dense>
+[[gnu::always_inline]] inline void LanesPass(FMLanes* const* F, int32_t S, size_t Heard)
+{
+    // The state in locals: the output pointers could otherwise alias every field.
+    Float8 y[K], g[K], gInc[K], phase[K], inc[K], amp[K], bound[K], wrap[K], q[K][6];
+    // Left pans of oscillators 1..4 in lanes 0..3, right ones in 4..7.
+    Float8 pan[K], panInc[K];
+    float* left[K];
+    float* right[K];
+    uint8_t sources[K][6], sourceCount[K];
+    auto load = [](const float* R, Float8& V) { std::memcpy(&V, R, sizeof V); };
+    auto pair = [](const std::array<float, 4>& L, const std::array<float, 4>& R) {
+        return std::array<float, 8>{L[0], L[1], L[2], L[3], R[0], R[1], R[2], R[3]};
+    };
+    for (int k = 0; k < K; ++k) {
+        const FMLanes& f = *F[k];
+        load(f.Y.data(), y[k]);
+        load(f.G.data(), g[k]);
+        load(f.GInc.data(), gInc[k]);
+        load(f.Phase.data(), phase[k]);
+        load(f.Inc.data(), inc[k]);
+        load(f.Amp.data(), amp[k]);
+        load(f.Bound.data(), bound[k]);
+        load(f.Wrap.data(), wrap[k]);
+        for (size_t s = 0; s < 6; ++s)
+            load(f.Q[s].data(), q[k][s]);
+        load(pair(f.PL, f.PR).data(), pan[k]);
+        load(pair(f.PLInc, f.PRInc).data(), panInc[k]);
+        left[k] = f.Left;
+        right[k] = f.Right;
+        sourceCount[k] = f.SourceCount;
+        std::memcpy(sources[k], f.Sources.data(), 6);
+    }
+    const Int8 noSign = Int8{} + 0x7fffffff;
+    // The pans' lanes of the oscillators heard: the others' products count as +0, which the
+    // sums below, starting at +0, pass through unchanged.
+    const Int8 lane = Int8{0, 1, 2, 3, 0, 1, 2, 3};
+    const Int8 heard = lane < int32_t(Heard);
+    for (int32_t i = 0; i < S; ++i) {
+        // Each step for every voice before the next one, so that the voices' chains, each on
+        // its own last sample, interleave in the instruction stream.
+        Float8 c[K];
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k) {
+            Float8 in = y[k];
+            if constexpr (AbsInputs) in = Float8(Int8(in) & noSign);
+            Float8 m;
+            if constexpr (Dense) {
+                m = __builtin_shufflevector(in, in, 0, 0, 0, 0, 0, 0, 0, 0) * q[k][0] +
+                    __builtin_shufflevector(in, in, 1, 1, 1, 1, 1, 1, 1, 1) * q[k][1] +
+                    __builtin_shufflevector(in, in, 2, 2, 2, 2, 2, 2, 2, 2) * q[k][2] +
+                    __builtin_shufflevector(in, in, 3, 3, 3, 3, 3, 3, 3, 3) * q[k][3] +
+                    __builtin_shufflevector(in, in, 4, 4, 4, 4, 4, 4, 4, 4) * q[k][4] +
+                    __builtin_shufflevector(in, in, 5, 5, 5, 5, 5, 5, 5, 5) * q[k][5];
+            } else {
+                // A route of zero depth adds a zero to a sum that starts at +0: the sum of the
+                // used routes alone.
+                m = Float8{};
+                for (size_t j = 0; j < sourceCount[k]; ++j) {
+                    const size_t s = sources[k][j];
+                    const float v = in[s];
+                    m = m + Float8{v, v, v, v, v, v, v, v} * q[k][s];
+                }
+            }
+            c[k] = phase[k] + m;
+        }
+        // dsp::SinCycles lane by lane: the cycle fraction by a truncating floor, folded onto a
+        // quarter cycle (the two folds exclude each other), then the polynomial.
+        Float8 r[K];
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k) {
+            const Float8 x5 = c[k] + 0.5f;
+            Float8 t = __builtin_convertvector(__builtin_convertvector(x5, Int8), Float8);
+            t = t > x5 ? t - 1.0f : t;
+            r[k] = c[k] - t;
+        }
+        Float8 x[K], x2[K], p[K];
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k) {
+            r[k] = r[k] > 0.25f ? 0.5f - r[k] : (r[k] < -0.25f ? -0.5f - r[k] : r[k]);
+            x[k] = kTwoPiF * r[k];
+            x2[k] = x[k] * x[k];
+            p[k] = x2[k] * -2.5052108385441720e-08f + 2.7557319223985888e-06f;
+        }
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k)
+            p[k] = p[k] * x2[k] - 1.9841269841269841e-04f;
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k)
+            p[k] = p[k] * x2[k] + 8.3333333333333333e-03f;
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k)
+            p[k] = p[k] * x2[k] - 1.6666666666666667e-01f;
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k) {
+            const Float8 out = (x[k] + x[k] * x2[k] * p[k]) * amp[k];
+            y[k] = out * g[k];
+        }
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k) {
+            phase[k] += inc[k];
+            phase[k] = phase[k] > bound[k] ? phase[k] - wrap[k] : phase[k];
+            g[k] += gInc[k];
+            // The heard oscillators' sums in order, left in lane 0 and right in lane 1.
+            const Float8 yy = __builtin_shufflevector(y[k], y[k], 0, 1, 2, 3, 0, 1, 2, 3);
+            const Float8 pr = heard ? yy * pan[k] : Float8{};
+            pan[k] += panInc[k];
+            using Float4 = float __attribute__((vector_size(16)));
+            Float4 lr = Float4{} + __builtin_shufflevector(pr, pr, 0, 4, 0, 4);
+            lr += __builtin_shufflevector(pr, pr, 1, 5, 1, 5);
+            lr += __builtin_shufflevector(pr, pr, 2, 6, 2, 6);
+            lr += __builtin_shufflevector(pr, pr, 3, 7, 3, 7);
+            left[k][i] = lr[0];
+            right[k][i] = lr[1];
+        }
+    }
+    for (int k = 0; k < K; ++k) {
+        std::memcpy(F[k]->Y.data(), &y[k], sizeof y[k]);
+        std::memcpy(F[k]->Phase.data(), &phase[k], sizeof phase[k]);
+    }
+}
+
+template <bool AbsInputs, bool Dense>
+[[gnu::always_inline]] inline void LanesOf(FMLanes* const* F, int32_t K, int32_t S, size_t Heard)
+{
+    switch (K) {
+    case 1:
+        return LanesPass<1, AbsInputs, Dense>(F, S, Heard);
+    case 2:
+        return LanesPass<2, AbsInputs, Dense>(F, S, Heard);
+    case 3:
+        return LanesPass<3, AbsInputs, Dense>(F, S, Heard);
+    case 4:
+        return LanesPass<4, AbsInputs, Dense>(F, S, Heard);
+    case 5:
+        return LanesPass<5, AbsInputs, Dense>(F, S, Heard);
+    case 6:
+        return LanesPass<6, AbsInputs, Dense>(F, S, Heard);
+    case 7:
+        return LanesPass<7, AbsInputs, Dense>(F, S, Heard);
+    default:
+        return LanesPass<8, AbsInputs, Dense>(F, S, Heard);
+    }
+}
+
+[[gnu::always_inline]] inline void Lanes(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs,
+                                         bool Dense)
+{
+    if (AbsInputs && Dense)
+        LanesOf<true, true>(F, K, S, Heard);
+    else if (AbsInputs)
+        LanesOf<true, false>(F, K, S, Heard);
+    else if (Dense)
+        LanesOf<false, true>(F, K, S, Heard);
+    else
+        LanesOf<false, false>(F, K, S, Heard);
+}
+
+__attribute__((target("avx2"))) void LanesAvx2(FMLanes* const* F, int32_t K, int32_t S, size_t Heard,
+                                               bool AbsInputs, bool Dense)
+{
+    Lanes(F, K, S, Heard, AbsInputs, Dense);
+}
+
+void LanesPlain(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs, bool Dense)
+{
+    Lanes(F, K, S, Heard, AbsInputs, Dense);
+}
+
+} // namespace
+
+void TSPFMSynth6::RunLanes(GroupSlot* const* Slots, int32_t Count, int32_t S)
+{
+    // Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
+    // start-up cannot run).
+    static const auto pass = __builtin_cpu_supports("avx2") ? &LanesAvx2 : &LanesPlain;
+    std::array<FMLanes*, kVoiceGroup> f{};
+    bool dense = true;
+    for (int32_t k = 0; k < Count; ++k) {
+        f[size_t(k)] = &Slots[k]->Lanes;
+        dense = dense && f[size_t(k)]->Dense;
+    }
+    const int16_t mode = Mode(FMMode);
+    pass(f.data(), Count, S, 1 + size_t(Mode(FMOuts)), mode == 1 || mode == 3, dense);
+}
+
+// The engine's voice loop with the FM stages of up to kVoiceGroup voices run together: each
+// voice takes its control tick, envelopes and the setting up of its FM stage in turn, the
+// stages run, then each voice's filters and output. A voice's own steps keep their order, and
+// nothing a voice's filters or output read is written by another voice's tick.
+template <class Loop> bool TSPFMSynth6::RenderGrouped(Loop& C, int32_t S, int32_t B)
+{
+    if (!GroupVoices || S > kGroupFrames) return zrp::RenderVoiceBlock(C, S, B);
+    bool sounded = false;
+    if (C.ActiveVoices > 0) {
+        int32_t bestAge = 0;
+        bool first = true; // the first sounding voice overwrites, as in the engine's loop
+        const int32_t slots = C.VoiceSlots();
+        std::array<int32_t, kVoiceGroup> index{};
+        std::array<GroupSlot*, kVoiceGroup> deferred{};
+        for (int32_t i = 0; i < slots;) {
+            int32_t n = 0;
+            for (; i < slots && n < kVoiceGroup; ++i)
+                if (C.Voice(i).State != kVoiceFree) {
+                    index[size_t(n)] = i;
+                    Group[size_t(n)].Voice = &C.Voice(i);
+                    ++n;
+                }
+            if (n == 0) break;
+            sounded = true;
+            for (int32_t offset = 0; offset < B; offset += S) {
+                int32_t waiting = 0;
+                for (int32_t k = 0; k < n; ++k) {
+                    GroupSlot& g = Group[size_t(k)];
+                    TCobaltVoice& v = *g.Voice;
+                    if (offset == 0 && v.TickCounter == -1) C.ControlTick(v);
+                    if (v.TickCounter >= S) C.ControlTick(v);
+                    v.TickCounter += S;
+                    C.RenderEnvelopes(v);
+                    std::copy_n(Env1Block.data(), S, g.Env1.data());
+                    std::copy_n(Env2Block.data(), S, g.Env2.data());
+                    g.Deferred = StageFM(v, g.WorkL.data(), g.WorkR.data(), S, &g.Lanes);
+                    if (g.Deferred) deferred[size_t(waiting++)] = &g;
+                }
+                if (waiting > 0) RunLanes(deferred.data(), waiting, S);
+                for (int32_t k = 0; k < n; ++k) {
+                    GroupSlot& g = Group[size_t(k)];
+                    TCobaltVoice& v = *g.Voice;
+                    if (g.Deferred) FinishLanes(v, g.Lanes);
+                    std::copy_n(g.Env1.data(), S, Env1Block.data());
+                    std::copy_n(g.Env2.data(), S, Env2Block.data());
+                    std::copy_n(g.WorkL.data(), S, WorkL.data());
+                    std::copy_n(g.WorkR.data(), S, WorkR.data());
+                    C.ProcessFilters(v);
+                    C.WriteOutput(v, first && k == 0, offset);
+                }
+            }
+            first = false;
+            for (int32_t k = 0; k < n; ++k) {
+                TCobaltVoice& v = *Group[size_t(k)].Voice;
+                if (v.Age >= bestAge) {
+                    C.OldestVoiceIndex = index[size_t(k)];
+                    bestAge = v.Age;
+                }
+                if (C.EnvelopesFinished(v)) {
+                    v.State = kVoiceFree;
+                    --C.ActiveVoices;
+                }
+            }
+        }
+    }
+    if (!sounded) C.ClearMix();
+    return sounded;
+}
+
+// The card's loop: the engine's adding one, its voices rendered in groups.
+struct TSPFMSynth6::GroupedLoop : Base6::template AddingVoiceLoop<TCobaltVoice> {
+    bool RenderVoices(int32_t S, int32_t B)
+    {
+        return static_cast<TSPFMSynth6&>(this->C).RenderGrouped(*this, S, B);
+    }
+};
 
 void TSPFMSynth6::Process()
 {
@@ -537,7 +874,8 @@ void TSPFMSynth6::Process()
         UpdateParameterControls(37, 38, 39);
         UpdateParameterControls(40, 41, 42);
     }
-    RenderZRPBlockAdding<TCobaltVoice>();
+    GroupedLoop loop{{{*this, SoundingCount, OldestVoiceIndex}}};
+    RenderZRPBlockWith(loop, true);
 }
 
 bool TSPFMSynth6::ProcessBlock() { return ProcessInstrumentBlock(); }

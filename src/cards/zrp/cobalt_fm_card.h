@@ -78,7 +78,23 @@ public:
     std::array<float, 6> Y{};        // each oscillator's last output
     std::array<GainRamp, 6> Gain{};
     std::array<GainRamp, 4> PanL{}, PanR{};
-    std::array<float, 36> Q{}; // the matrix of the sub-block, destination-major
+    std::array<float, 36> Q{}; // the matrix of a sub-block the generic stage renders, destination-major
+};
+
+// One voice's FM stage of a sub-block in eight lanes, oscillators 1..6 and two idle ones,
+// prepared at the voice's turn and run beside other voices' stages: each voice's samples chain
+// on its last ones, so only several voices side by side keep the processor busy.
+struct FMLanes {
+    static constexpr size_t kLanes = 8;
+    using Row = std::array<float, kLanes>;
+    Row Y{}, G{}, GInc{}, Phase{}, Inc{}, Amp{}, Bound{}, Wrap{};
+    std::array<Row, 6> Q{}; // Q[s][d]: the depth of route s -> d
+    std::array<float, 4> PL{}, PR{}, PLInc{}, PRInc{};
+    std::array<uint8_t, 6> Sources{}; // the sources with a route in use, in order
+    uint8_t SourceCount = 0;
+    bool Dense = true;
+    float* Left = nullptr;
+    float* Right = nullptr;
 };
 
 // The card's own routes of the random action: each oscillator into the one below it.
@@ -116,6 +132,12 @@ public:
     void VoiceTick(TDSPSynthVoice& Voice) override;
     void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
 
+    // Voices whose FM stages run side by side, and the longest sub-block that does so.
+    static constexpr int32_t kVoiceGroup = 8;
+    static constexpr int32_t kGroupFrames = 512;
+    // Off, every voice renders alone through the engine's loop (the twin tests compare).
+    bool GroupVoices = true;
+
     // Card values of the FM layer.
     std::array<float, 36> Route{}; // R(s, d) at 6s + d, 0-based
     std::array<float, 6> ScaleTune{}, RootKey{}, AmpBase{};
@@ -132,7 +154,22 @@ public:
     bool InlineSine = true;
 
 private:
+    struct GroupSlot {
+        TCobaltVoice* Voice = nullptr;
+        bool Deferred = false;
+        FMLanes Lanes;
+        std::array<float, kGroupFrames> WorkL{}, WorkR{}, Env1{}, Env2{};
+    };
     float Mod(int32_t P) const;
+    // The FM stage of one sub-block: into Lanes when every oscillator is an inline sine (then
+    // true, and RunLanes renders it), else rendered at once.
+    bool StageFM(TCobaltVoice& V, float* L, float* R, int32_t S, FMLanes* Lanes);
+    void RunLanes(GroupSlot* const* Slots, int32_t Count, int32_t S);
+    void FinishLanes(TCobaltVoice& V, const FMLanes& Lanes);
+    template <class Loop> bool RenderGrouped(Loop& C, int32_t S, int32_t B);
+    struct GroupedLoop;
+
+    std::array<GroupSlot, kVoiceGroup> Group{};
 };
 
 } // namespace zrp

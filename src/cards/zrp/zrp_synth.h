@@ -1363,7 +1363,13 @@ public:
             std::fill_n(ZRPMixLeft(), n, 0.0f);
             std::fill_n(ZRPMixRight(), n, 0.0f);
         }
-        const bool sounded = zrp::RenderVoiceBlock(L, std::max(this->Info->SamplesPerMs, 1), n);
+        const int32_t step = std::max(this->Info->SamplesPerMs, 1);
+        // A card's loop may order its voices' work itself.
+        bool sounded;
+        if constexpr (requires { L.RenderVoices(step, n); })
+            sounded = L.RenderVoices(step, n);
+        else
+            sounded = zrp::RenderVoiceBlock(L, step, n);
         this->OutputSounding = sounded;
         if constexpr (kHasFXRack) {
             this->ProcessFXRack();
