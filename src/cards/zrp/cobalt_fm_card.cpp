@@ -473,31 +473,21 @@ bool TSPFMSynth6::StageFM(TCobaltVoice& V, float* Left, float* Right, int32_t S,
         return H * (absRoutes ? std::fabs(r) : r);
     };
     if (allSines) {
-        // Every lane set, the idle ones silent: no phase, no gain, a bound never passed.
         FMLanes& f = *Lanes;
-        auto lanes = [](FMLanes::Row& Row, auto Value, float Idle) {
-            for (size_t n = 0; n < 6; ++n)
-                Row[n] = Value(n);
-            Row[6] = Row[7] = Idle;
-        };
-        lanes(f.Y, [&](size_t n) { return V.Y[n]; }, 0.0f);
-        lanes(f.G, [&](size_t n) { return g[n]; }, 0.0f);
-        lanes(f.GInc, [&](size_t n) { return gInc[n]; }, 0.0f);
-        lanes(f.Phase, [&](size_t n) { return sine[n]->Phase; }, 0.0f);
-        lanes(f.Inc, [&](size_t n) { return sine[n]->Increment; }, 0.0f);
-        lanes(f.Amp, [&](size_t n) { return sine[n]->Amplitude; }, 0.0f);
-        lanes(f.Bound, [&](size_t n) { return sine[n]->PhaseBound; }, 1.0f);
-        lanes(f.Wrap, [&](size_t n) { return sine[n]->WrapAmount; }, 0.0f);
-        f.SourceCount = 0;
+        f.Y = V.Y;
+        f.G = g;
+        f.GInc = gInc;
         f.Dense = true;
-        for (size_t s = 0; s < 6; ++s) {
-            bool used = false;
-            lanes(f.Q[s], [&](size_t d) { return depth(s, d); }, 0.0f);
+        for (size_t n = 0; n < 6; ++n) {
+            f.Phase[n] = sine[n]->Phase;
+            f.Inc[n] = sine[n]->Increment;
+            f.Amp[n] = sine[n]->Amplitude;
+            f.Bound[n] = sine[n]->PhaseBound;
+            f.Wrap[n] = sine[n]->WrapAmount;
             for (size_t d = 0; d < 6; ++d) {
-                used = used || f.Q[s][d] != 0.0f;
-                f.Dense = f.Dense && f.Q[s][d] != 0.0f;
+                f.Q[n][d] = depth(n, d);
+                f.Dense = f.Dense && f.Q[n][d] != 0.0f;
             }
-            if (used) f.Sources[f.SourceCount++] = uint8_t(s);
         }
         f.PL = pl;
         f.PR = pr;
@@ -601,165 +591,130 @@ namespace {
 using Float8 = float __attribute__((vector_size(32)));
 using Int8 = int32_t __attribute__((vector_size(32)));
 
-// K voices' FM stages sample by sample, each lane an oscillator and every operation that of
-// the scalar step in the same order (so the same value): the route sums in source order, then
-// the reduced sine of the modulated phase.
-template <int K, bool AbsInputs, bool Dense>
-[[gnu::always_inline]] inline void LanesPass(FMLanes* const* F, int32_t S, size_t Heard)
+// Up to eight voices' FM stages sample by sample, a voice in each lane and every operation that
+// of the scalar step in the same order (so the same value): the route sums in source order,
+// then the reduced sine of the modulated phase. Six oscillators' chains run side by side.
+template <bool AbsInputs, bool AllDense>
+[[gnu::always_inline]] inline void VoiceLanes(FMLanes* const* F, int32_t K, int32_t S, size_t Heard)
 {
-    // The state in locals: the output pointers could otherwise alias every field.
-    Float8 y[K], g[K], gInc[K], phase[K], inc[K], amp[K], bound[K], wrap[K], q[K][6];
-    // Left pans of oscillators 1..4 in lanes 0..3, right ones in 4..7.
-    Float8 pan[K], panInc[K];
-    float* left[K];
-    float* right[K];
-    uint8_t sources[K][6], sourceCount[K];
-    auto load = [](const float* R, Float8& V) { std::memcpy(&V, R, sizeof V); };
-    auto pair = [](const std::array<float, 4>& L, const std::array<float, 4>& R) {
-        return std::array<float, 8>{L[0], L[1], L[2], L[3], R[0], R[1], R[2], R[3]};
-    };
-    for (int k = 0; k < K; ++k) {
-        const FMLanes& f = *F[k];
-        load(f.Y.data(), y[k]);
-        load(f.G.data(), g[k]);
-        load(f.GInc.data(), gInc[k]);
-        load(f.Phase.data(), phase[k]);
-        load(f.Inc.data(), inc[k]);
-        load(f.Amp.data(), amp[k]);
-        load(f.Bound.data(), bound[k]);
-        load(f.Wrap.data(), wrap[k]);
-        for (size_t s = 0; s < 6; ++s)
-            load(f.Q[s].data(), q[k][s]);
-        load(pair(f.PL, f.PR).data(), pan[k]);
-        load(pair(f.PLInc, f.PRInc).data(), panInc[k]);
-        left[k] = f.Left;
-        right[k] = f.Right;
-        sourceCount[k] = f.SourceCount;
-        std::memcpy(sources[k], f.Sources.data(), 6);
+    Float8 y[6], g[6], gInc[6], phase[6], inc[6], amp[6], bound[6], wrap[6], q[36]; // q[6 s + d]
+    Float8 pl[4], pr[4], plInc[4], prInc[4];
+    // A lane of a voice with a route out of use (or an idle lane) sums from +0, as the scalar
+    // step does; a route of zero depth then adds a zero that leaves the sum as it is.
+    Int8 fromZero;
+    float* left[8];
+    float* right[8];
+    {
+        float lanes[8];
+        auto gather = [&](Float8& V, auto Get, float Idle) {
+            for (int32_t k = 0; k < 8; ++k)
+                lanes[k] = k < K ? Get(*F[k]) : Idle;
+            std::memcpy(&V, lanes, sizeof V);
+        };
+        for (size_t n = 0; n < 6; ++n) {
+            gather(y[n], [n](const FMLanes& f) { return f.Y[n]; }, 0.0f);
+            gather(g[n], [n](const FMLanes& f) { return f.G[n]; }, 0.0f);
+            gather(gInc[n], [n](const FMLanes& f) { return f.GInc[n]; }, 0.0f);
+            gather(phase[n], [n](const FMLanes& f) { return f.Phase[n]; }, 0.0f);
+            gather(inc[n], [n](const FMLanes& f) { return f.Inc[n]; }, 0.0f);
+            gather(amp[n], [n](const FMLanes& f) { return f.Amp[n]; }, 0.0f);
+            gather(bound[n], [n](const FMLanes& f) { return f.Bound[n]; }, 1.0f);
+            gather(wrap[n], [n](const FMLanes& f) { return f.Wrap[n]; }, 0.0f);
+            for (size_t d = 0; d < 6; ++d)
+                gather(q[6 * n + d], [n, d](const FMLanes& f) { return f.Q[n][d]; }, 0.0f);
+        }
+        for (size_t n = 0; n < 4; ++n) {
+            gather(pl[n], [n](const FMLanes& f) { return f.PL[n]; }, 0.0f);
+            gather(pr[n], [n](const FMLanes& f) { return f.PR[n]; }, 0.0f);
+            gather(plInc[n], [n](const FMLanes& f) { return f.PLInc[n]; }, 0.0f);
+            gather(prInc[n], [n](const FMLanes& f) { return f.PRInc[n]; }, 0.0f);
+        }
+        int32_t mask[8];
+        for (int32_t k = 0; k < 8; ++k) {
+            mask[k] = k < K && F[k]->Dense ? 0 : -1;
+            left[k] = k < K ? F[k]->Left : nullptr;
+            right[k] = k < K ? F[k]->Right : nullptr;
+        }
+        std::memcpy(&fromZero, mask, sizeof fromZero);
     }
     const Int8 noSign = Int8{} + 0x7fffffff;
-    // The pans' lanes of the oscillators heard: the others' products count as +0, which the
-    // sums below, starting at +0, pass through unchanged.
-    const Int8 lane = Int8{0, 1, 2, 3, 0, 1, 2, 3};
-    const Int8 heard = lane < int32_t(Heard);
     for (int32_t i = 0; i < S; ++i) {
-        // Each step for every voice before the next one, so that the voices' chains, each on
-        // its own last sample, interleave in the instruction stream.
-        Float8 c[K];
-#pragma GCC unroll 8
-        for (int k = 0; k < K; ++k) {
-            Float8 in = y[k];
-            if constexpr (AbsInputs) in = Float8(Int8(in) & noSign);
-            Float8 m;
-            if constexpr (Dense) {
-                m = __builtin_shufflevector(in, in, 0, 0, 0, 0, 0, 0, 0, 0) * q[k][0] +
-                    __builtin_shufflevector(in, in, 1, 1, 1, 1, 1, 1, 1, 1) * q[k][1] +
-                    __builtin_shufflevector(in, in, 2, 2, 2, 2, 2, 2, 2, 2) * q[k][2] +
-                    __builtin_shufflevector(in, in, 3, 3, 3, 3, 3, 3, 3, 3) * q[k][3] +
-                    __builtin_shufflevector(in, in, 4, 4, 4, 4, 4, 4, 4, 4) * q[k][4] +
-                    __builtin_shufflevector(in, in, 5, 5, 5, 5, 5, 5, 5, 5) * q[k][5];
-            } else {
-                // A route of zero depth adds a zero to a sum that starts at +0: the sum of the
-                // used routes alone.
-                m = Float8{};
-                for (size_t j = 0; j < sourceCount[k]; ++j) {
-                    const size_t s = sources[k][j];
-                    const float v = in[s];
-                    m = m + Float8{v, v, v, v, v, v, v, v} * q[k][s];
-                }
-            }
-            c[k] = phase[k] + m;
+        // The outputs themselves, not a copy: a copy loop becomes a block copy whose halves the
+        // loads below would wait for.
+        Float8 absolute[6];
+        if constexpr (AbsInputs)
+            for (size_t s = 0; s < 6; ++s)
+                absolute[s] = Float8(Int8(y[s]) & noSign);
+        const Float8* in = AbsInputs ? absolute : y;
+        // Each step for all six oscillators before the next one, so that their chains
+        // interleave in the instruction stream.
+        Float8 c[6];
+#pragma GCC unroll 6
+        for (size_t d = 0; d < 6; ++d) {
+            Float8 m = in[0] * q[d];
+            if constexpr (!AllDense) m = fromZero ? Float8{} + m : m;
+            m = m + in[1] * q[6 + d];
+            m = m + in[2] * q[12 + d];
+            m = m + in[3] * q[18 + d];
+            m = m + in[4] * q[24 + d];
+            m = m + in[5] * q[30 + d];
+            c[d] = phase[d] + m;
         }
-        // dsp::SinCycles lane by lane: the cycle fraction by a truncating floor, folded onto a
-        // quarter cycle (the two folds exclude each other), then the polynomial.
-        Float8 r[K];
-#pragma GCC unroll 8
-        for (int k = 0; k < K; ++k) {
-            const Float8 x5 = c[k] + 0.5f;
+        // dsp::SinCycles: the cycle fraction by a truncating floor, folded onto a quarter
+        // cycle (the two folds exclude each other), then the polynomial.
+        Float8 x[6], x2[6], p[6];
+#pragma GCC unroll 6
+        for (size_t d = 0; d < 6; ++d) {
+            const Float8 x5 = c[d] + 0.5f;
             Float8 t = __builtin_convertvector(__builtin_convertvector(x5, Int8), Float8);
             t = t > x5 ? t - 1.0f : t;
-            r[k] = c[k] - t;
+            Float8 r = c[d] - t;
+            r = r > 0.25f ? 0.5f - r : (r < -0.25f ? -0.5f - r : r);
+            x[d] = kTwoPiF * r;
+            x2[d] = x[d] * x[d];
+            p[d] = x2[d] * -2.5052108385441720e-08f + 2.7557319223985888e-06f;
         }
-        Float8 x[K], x2[K], p[K];
-#pragma GCC unroll 8
-        for (int k = 0; k < K; ++k) {
-            r[k] = r[k] > 0.25f ? 0.5f - r[k] : (r[k] < -0.25f ? -0.5f - r[k] : r[k]);
-            x[k] = kTwoPiF * r[k];
-            x2[k] = x[k] * x[k];
-            p[k] = x2[k] * -2.5052108385441720e-08f + 2.7557319223985888e-06f;
+#pragma GCC unroll 6
+        for (size_t d = 0; d < 6; ++d) {
+            p[d] = p[d] * x2[d] - 1.9841269841269841e-04f;
+            p[d] = p[d] * x2[d] + 8.3333333333333333e-03f;
+            p[d] = p[d] * x2[d] - 1.6666666666666667e-01f;
+            const Float8 out = (x[d] + x[d] * x2[d] * p[d]) * amp[d];
+            phase[d] += inc[d];
+            phase[d] = phase[d] > bound[d] ? phase[d] - wrap[d] : phase[d];
+            y[d] = out * g[d];
+            g[d] += gInc[d];
         }
-#pragma GCC unroll 8
-        for (int k = 0; k < K; ++k)
-            p[k] = p[k] * x2[k] - 1.9841269841269841e-04f;
-#pragma GCC unroll 8
-        for (int k = 0; k < K; ++k)
-            p[k] = p[k] * x2[k] + 8.3333333333333333e-03f;
-#pragma GCC unroll 8
-        for (int k = 0; k < K; ++k)
-            p[k] = p[k] * x2[k] - 1.6666666666666667e-01f;
-#pragma GCC unroll 8
-        for (int k = 0; k < K; ++k) {
-            const Float8 out = (x[k] + x[k] * x2[k] * p[k]) * amp[k];
-            y[k] = out * g[k];
+        Float8 l{}, r{};
+        for (size_t n = 0; n < Heard; ++n) {
+            l += y[n] * pl[n];
+            r += y[n] * pr[n];
+            pl[n] += plInc[n];
+            pr[n] += prInc[n];
         }
-#pragma GCC unroll 8
-        for (int k = 0; k < K; ++k) {
-            phase[k] += inc[k];
-            phase[k] = phase[k] > bound[k] ? phase[k] - wrap[k] : phase[k];
-            g[k] += gInc[k];
-            // The heard oscillators' sums in order, left in lane 0 and right in lane 1.
-            const Float8 yy = __builtin_shufflevector(y[k], y[k], 0, 1, 2, 3, 0, 1, 2, 3);
-            const Float8 pr = heard ? yy * pan[k] : Float8{};
-            pan[k] += panInc[k];
-            using Float4 = float __attribute__((vector_size(16)));
-            Float4 lr = Float4{} + __builtin_shufflevector(pr, pr, 0, 4, 0, 4);
-            lr += __builtin_shufflevector(pr, pr, 1, 5, 1, 5);
-            lr += __builtin_shufflevector(pr, pr, 2, 6, 2, 6);
-            lr += __builtin_shufflevector(pr, pr, 3, 7, 3, 7);
-            left[k][i] = lr[0];
-            right[k][i] = lr[1];
+        for (int32_t k = 0; k < K; ++k) {
+            left[k][i] = l[k];
+            right[k][i] = r[k];
         }
     }
-    for (int k = 0; k < K; ++k) {
-        std::memcpy(F[k]->Y.data(), &y[k], sizeof y[k]);
-        std::memcpy(F[k]->Phase.data(), &phase[k], sizeof phase[k]);
-    }
-}
-
-template <bool AbsInputs, bool Dense>
-[[gnu::always_inline]] inline void LanesOf(FMLanes* const* F, int32_t K, int32_t S, size_t Heard)
-{
-    switch (K) {
-    case 1:
-        return LanesPass<1, AbsInputs, Dense>(F, S, Heard);
-    case 2:
-        return LanesPass<2, AbsInputs, Dense>(F, S, Heard);
-    case 3:
-        return LanesPass<3, AbsInputs, Dense>(F, S, Heard);
-    case 4:
-        return LanesPass<4, AbsInputs, Dense>(F, S, Heard);
-    case 5:
-        return LanesPass<5, AbsInputs, Dense>(F, S, Heard);
-    case 6:
-        return LanesPass<6, AbsInputs, Dense>(F, S, Heard);
-    case 7:
-        return LanesPass<7, AbsInputs, Dense>(F, S, Heard);
-    default:
-        return LanesPass<8, AbsInputs, Dense>(F, S, Heard);
-    }
+    for (int32_t k = 0; k < K; ++k)
+        for (size_t n = 0; n < 6; ++n) {
+            F[k]->Y[n] = y[n][k];
+            F[k]->Phase[n] = phase[n][k];
+        }
 }
 
 [[gnu::always_inline]] inline void Lanes(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs,
                                          bool Dense)
 {
     if (AbsInputs && Dense)
-        LanesOf<true, true>(F, K, S, Heard);
+        VoiceLanes<true, true>(F, K, S, Heard);
     else if (AbsInputs)
-        LanesOf<true, false>(F, K, S, Heard);
+        VoiceLanes<true, false>(F, K, S, Heard);
     else if (Dense)
-        LanesOf<false, true>(F, K, S, Heard);
+        VoiceLanes<false, true>(F, K, S, Heard);
     else
-        LanesOf<false, false>(F, K, S, Heard);
+        VoiceLanes<false, false>(F, K, S, Heard);
 }
 
 __attribute__((target("avx2"))) void LanesAvx2(FMLanes* const* F, int32_t K, int32_t S, size_t Heard,

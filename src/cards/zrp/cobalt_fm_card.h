@@ -81,18 +81,15 @@ public:
     std::array<float, 36> Q{}; // the matrix of a sub-block the generic stage renders, destination-major
 };
 
-// One voice's FM stage of a sub-block in eight lanes, oscillators 1..6 and two idle ones,
-// prepared at the voice's turn and run beside other voices' stages: each voice's samples chain
-// on its last ones, so only several voices side by side keep the processor busy.
+// One voice's FM stage of a sub-block, prepared at the voice's turn and run with up to seven
+// other voices' stages, a voice in each vector lane: each voice's samples chain on its last
+// ones, so only several voices side by side keep the processor busy.
 struct FMLanes {
-    static constexpr size_t kLanes = 8;
-    using Row = std::array<float, kLanes>;
+    using Row = std::array<float, 6>;
     Row Y{}, G{}, GInc{}, Phase{}, Inc{}, Amp{}, Bound{}, Wrap{};
     std::array<Row, 6> Q{}; // Q[s][d]: the depth of route s -> d
     std::array<float, 4> PL{}, PR{}, PLInc{}, PRInc{};
-    std::array<uint8_t, 6> Sources{}; // the sources with a route in use, in order
-    uint8_t SourceCount = 0;
-    bool Dense = true;
+    bool Dense = true; // every route in use
     float* Left = nullptr;
     float* Right = nullptr;
 };
@@ -133,7 +130,7 @@ public:
     void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
 
     // Voices whose FM stages run side by side, and the longest sub-block that does so.
-    static constexpr int32_t kVoiceGroup = 8;
+    static constexpr int32_t kVoiceGroup = 8; // one to a vector lane
     static constexpr int32_t kGroupFrames = 512;
     // Off, every voice renders alone through the engine's loop (the twin tests compare).
     bool GroupVoices = true;
