@@ -486,7 +486,7 @@ bool TSPFMSynth6::StageFM(TCobaltVoice& V, float* Left, float* Right, int32_t S,
             f.Wrap[n] = sine[n]->WrapAmount;
             for (size_t d = 0; d < 6; ++d) {
                 f.Q[n][d] = depth(n, d);
-                f.Dense = f.Dense && f.Q[n][d] != 0.0f;
+                f.Dense &= f.Q[n][d] != 0.0f;
             }
         }
         f.PL = pl;
@@ -595,7 +595,8 @@ using Int8 = int32_t __attribute__((vector_size(32)));
 // of the scalar step in the same order (so the same value): the route sums in source order,
 // then the reduced sine of the modulated phase. Six oscillators' chains run side by side.
 template <bool AbsInputs, bool AllDense>
-[[gnu::always_inline]] inline void VoiceLanes(FMLanes* const* F, int32_t K, int32_t S, size_t Heard)
+[[gnu::always_inline]] inline void VoiceLanes(FMLanes* const* F, int32_t K, int32_t S, size_t Heard,
+                                              std::array<float, 8>* Mix)
 {
     Float8 y[6], g[6], gInc[6], phase[6], inc[6], amp[6], bound[6], wrap[6], q[36]; // q[6 s + d]
     Float8 pl[4], pr[4], plInc[4], prInc[4];
@@ -692,11 +693,15 @@ template <bool AbsInputs, bool AllDense>
             pl[n] += plInc[n];
             pr[n] += prInc[n];
         }
-        for (int32_t k = 0; k < K; ++k) {
-            left[k][i] = l[k];
-            right[k][i] = r[k];
-        }
+        std::memcpy(&Mix[2 * i], &l, sizeof l);
+        std::memcpy(&Mix[2 * i + 1], &r, sizeof r);
     }
+    // Each voice's samples out of the lanes after the loop, not scattered at every sample.
+    for (int32_t k = 0; k < K; ++k)
+        for (int32_t i = 0; i < S; ++i) {
+            left[k][i] = Mix[2 * i][size_t(k)];
+            right[k][i] = Mix[2 * i + 1][size_t(k)];
+        }
     for (int32_t k = 0; k < K; ++k)
         for (size_t n = 0; n < 6; ++n) {
             F[k]->Y[n] = y[n][k];
@@ -705,27 +710,28 @@ template <bool AbsInputs, bool AllDense>
 }
 
 [[gnu::always_inline]] inline void Lanes(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs,
-                                         bool Dense)
+                                         bool Dense, std::array<float, 8>* Mix)
 {
     if (AbsInputs && Dense)
-        VoiceLanes<true, true>(F, K, S, Heard);
+        VoiceLanes<true, true>(F, K, S, Heard, Mix);
     else if (AbsInputs)
-        VoiceLanes<true, false>(F, K, S, Heard);
+        VoiceLanes<true, false>(F, K, S, Heard, Mix);
     else if (Dense)
-        VoiceLanes<false, true>(F, K, S, Heard);
+        VoiceLanes<false, true>(F, K, S, Heard, Mix);
     else
-        VoiceLanes<false, false>(F, K, S, Heard);
+        VoiceLanes<false, false>(F, K, S, Heard, Mix);
 }
 
 __attribute__((target("avx2"))) void LanesAvx2(FMLanes* const* F, int32_t K, int32_t S, size_t Heard,
-                                               bool AbsInputs, bool Dense)
+                                               bool AbsInputs, bool Dense, std::array<float, 8>* Mix)
 {
-    Lanes(F, K, S, Heard, AbsInputs, Dense);
+    Lanes(F, K, S, Heard, AbsInputs, Dense, Mix);
 }
 
-void LanesPlain(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs, bool Dense)
+void LanesPlain(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs, bool Dense,
+                std::array<float, 8>* Mix)
 {
-    Lanes(F, K, S, Heard, AbsInputs, Dense);
+    Lanes(F, K, S, Heard, AbsInputs, Dense, Mix);
 }
 
 } // namespace
@@ -742,7 +748,7 @@ void TSPFMSynth6::RunLanes(GroupSlot* const* Slots, int32_t Count, int32_t S)
         dense = dense && f[size_t(k)]->Dense;
     }
     const int16_t mode = Mode(FMMode);
-    pass(f.data(), Count, S, 1 + size_t(Mode(FMOuts)), mode == 1 || mode == 3, dense);
+    pass(f.data(), Count, S, 1 + size_t(Mode(FMOuts)), mode == 1 || mode == 3, dense, LaneMix.data());
 }
 
 // The engine's voice loop with the FM stages of up to kVoiceGroup voices run together: each

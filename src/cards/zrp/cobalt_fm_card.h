@@ -167,6 +167,8 @@ private:
     struct GroupedLoop;
 
     std::array<GroupSlot, kVoiceGroup> Group{};
+    // The grouped stages' left and right, sample by sample, a voice in each lane.
+    std::array<std::array<float, 8>, 2 * kGroupFrames> LaneMix{};
 };
 
 } // namespace zrp
