@@ -606,30 +606,32 @@ template <bool AbsInputs, bool AllDense>
     float* left[8];
     float* right[8];
     {
+        // Lane k from voice k, the idle lanes silent: no phase, no gain, a bound never passed.
         float lanes[8];
-        auto gather = [&](Float8& V, auto Get, float Idle) {
+        auto gather = [&](Float8& V, float Idle, auto Value) {
             for (int32_t k = 0; k < 8; ++k)
-                lanes[k] = k < K ? Get(*F[k]) : Idle;
+                lanes[k] = k < K ? Value(*F[k]) : Idle;
             std::memcpy(&V, lanes, sizeof V);
         };
-        for (size_t n = 0; n < 6; ++n) {
-            gather(y[n], [n](const FMLanes& f) { return f.Y[n]; }, 0.0f);
-            gather(g[n], [n](const FMLanes& f) { return f.G[n]; }, 0.0f);
-            gather(gInc[n], [n](const FMLanes& f) { return f.GInc[n]; }, 0.0f);
-            gather(phase[n], [n](const FMLanes& f) { return f.Phase[n]; }, 0.0f);
-            gather(inc[n], [n](const FMLanes& f) { return f.Inc[n]; }, 0.0f);
-            gather(amp[n], [n](const FMLanes& f) { return f.Amp[n]; }, 0.0f);
-            gather(bound[n], [n](const FMLanes& f) { return f.Bound[n]; }, 1.0f);
-            gather(wrap[n], [n](const FMLanes& f) { return f.Wrap[n]; }, 0.0f);
-            for (size_t d = 0; d < 6; ++d)
-                gather(q[6 * n + d], [n, d](const FMLanes& f) { return f.Q[n][d]; }, 0.0f);
-        }
-        for (size_t n = 0; n < 4; ++n) {
-            gather(pl[n], [n](const FMLanes& f) { return f.PL[n]; }, 0.0f);
-            gather(pr[n], [n](const FMLanes& f) { return f.PR[n]; }, 0.0f);
-            gather(plInc[n], [n](const FMLanes& f) { return f.PLInc[n]; }, 0.0f);
-            gather(prInc[n], [n](const FMLanes& f) { return f.PRInc[n]; }, 0.0f);
-        }
+        using Row = FMLanes::Row FMLanes::*;
+        const struct {
+            Float8* To;
+            Row From;
+            float Idle;
+        } rows[] = {{y, &FMLanes::Y, 0.0f},         {g, &FMLanes::G, 0.0f},      {gInc, &FMLanes::GInc, 0.0f},
+                    {phase, &FMLanes::Phase, 0.0f}, {inc, &FMLanes::Inc, 0.0f},  {amp, &FMLanes::Amp, 0.0f},
+                    {bound, &FMLanes::Bound, 1.0f}, {wrap, &FMLanes::Wrap, 0.0f}};
+        for (const auto& r : rows)
+            for (size_t n = 0; n < 6; ++n)
+                gather(r.To[n], r.Idle, [&](const FMLanes& f) { return (f.*r.From)[n]; });
+        for (size_t n = 0; n < 36; ++n)
+            gather(q[n], 0.0f, [n](const FMLanes& f) { return f.Q[n / 6][n % 6]; });
+        using Pans = std::array<float, 4> FMLanes::*;
+        const std::pair<Float8*, Pans> pans[] = {
+            {pl, &FMLanes::PL}, {pr, &FMLanes::PR}, {plInc, &FMLanes::PLInc}, {prInc, &FMLanes::PRInc}};
+        for (const auto& [to, from] : pans)
+            for (size_t n = 0; n < 4; ++n)
+                gather(to[n], 0.0f, [&](const FMLanes& f) { return (f.*from)[n]; });
         int32_t mask[8];
         for (int32_t k = 0; k < 8; ++k) {
             mask[k] = k < K && F[k]->Dense ? 0 : -1;
@@ -722,8 +724,8 @@ template <bool AbsInputs, bool AllDense>
         VoiceLanes<false, false>(F, K, S, Heard, Mix);
 }
 
-__attribute__((target("avx2"))) void LanesAvx2(FMLanes* const* F, int32_t K, int32_t S, size_t Heard,
-                                               bool AbsInputs, bool Dense, std::array<float, 8>* Mix)
+__attribute__((target("avx2"))) void LanesAvx2(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs,
+                                               bool Dense, std::array<float, 8>* Mix)
 {
     Lanes(F, K, S, Heard, AbsInputs, Dense, Mix);
 }
@@ -740,7 +742,8 @@ void TSPFMSynth6::RunLanes(GroupSlot* const* Slots, int32_t Count, int32_t S)
 {
     // Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
     // start-up cannot run).
-    static const auto pass = __builtin_cpu_supports("avx2") ? &LanesAvx2 : &LanesPlain;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const auto pass = avx2 && WideLanes ? &LanesAvx2 : &LanesPlain;
     std::array<FMLanes*, kVoiceGroup> f{};
     bool dense = true;
     for (int32_t k = 0; k < Count; ++k) {
@@ -822,10 +825,7 @@ template <class Loop> bool TSPFMSynth6::RenderGrouped(Loop& C, int32_t S, int32_
 
 // The card's loop: the engine's adding one, its voices rendered in groups.
 struct TSPFMSynth6::GroupedLoop : Base6::template AddingVoiceLoop<TCobaltVoice> {
-    bool RenderVoices(int32_t S, int32_t B)
-    {
-        return static_cast<TSPFMSynth6&>(this->C).RenderGrouped(*this, S, B);
-    }
+    bool RenderVoices(int32_t S, int32_t B) { return static_cast<TSPFMSynth6&>(this->C).RenderGrouped(*this, S, B); }
 };
 
 void TSPFMSynth6::Process()

@@ -134,6 +134,8 @@ public:
     static constexpr int32_t kGroupFrames = 512;
     // Off, every voice renders alone through the engine's loop (the twin tests compare).
     bool GroupVoices = true;
+    // Off, the lanes run as built for processors without AVX2 (a test seam).
+    bool WideLanes = true;
 
     // Card values of the FM layer.
     std::array<float, 36> Route{}; // R(s, d) at 6s + d, 0-based
