@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
@@ -429,18 +431,30 @@ void TSPFMSynth6::VoiceTick(TDSPSynthVoice& Voice)
 void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
 {
     auto& V = static_cast<TCobaltVoice&>(Voice);
+    GroupSlot& slot = Group[0];
+    if (!StageFM(V, Left, Right, S, &slot.Lanes)) return;
+    GroupSlot* one = &slot;
+    RunLanes(&one, 1, S);
+    FinishLanes(V, slot.Lanes);
+}
+
+bool TSPFMSynth6::StageFM(TCobaltVoice& V, float* Left, float* Right, int32_t S, FMLanes* Lanes)
+{
     const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
     std::array<float, 6> g{}, gInc{}, units{};
     std::array<TDSPOscillator*, 6> osc{};
     std::array<TSineOsc1*, 6> sine{}; // the default wave, stepped without a call
+    bool allSines = InlineSine && Lanes;
     for (size_t n = 0; n < 6; ++n) {
         const OscSettings& o = Osc[n];
         const float target = (e1 * o.EnvWeight[0] + e2 * o.EnvWeight[1]) * V.Amp[n];
         gInc[n] = V.SmoothValue(V.Gain[n].Stored, V.Gain[n].Start, target);
         g[n] = V.Gain[n].Start;
         osc[n] = &VoiceOsc(V, int32_t(n)).Osc;
-        units[n] = osc[n]->Oscillator->PhaseUnitsPerCycle(false);
-        sine[n] = InlineSine ? dynamic_cast<TSineOsc1*>(osc[n]->Oscillator) : nullptr;
+        sine[n] = InlineSine && typeid(*osc[n]->Oscillator) == typeid(TSineOsc1)
+                      ? static_cast<TSineOsc1*>(osc[n]->Oscillator)
+                      : nullptr;
+        allSines = allSines && sine[n];
     }
     const size_t heard = 1 + size_t(Mode(FMOuts));
     std::array<float, 4> pl{}, pr{}, plInc{}, prInc{};
@@ -454,11 +468,40 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
     const float H = (1.0f + Mod(kCobaltFMAmt)) * FMLevel * (1.0f + keyPosition * KeyToFM);
     const int16_t mode = Mode(FMMode);
     const bool absRoutes = mode >= 2, absInputs = mode == 1 || mode == 3;
-    for (size_t d = 0; d < 6; ++d)
-        for (size_t s = 0; s < 6; ++s) {
-            const float r = Route[6 * s + d];
-            V.Q[6 * d + s] = H * (absRoutes ? std::fabs(r) : r);
+    auto depth = [&](size_t S, size_t D) {
+        const float r = Route[6 * S + D];
+        return H * (absRoutes ? std::fabs(r) : r);
+    };
+    if (allSines) {
+        FMLanes& f = *Lanes;
+        f.Y = V.Y;
+        f.G = g;
+        f.GInc = gInc;
+        f.Dense = true;
+        for (size_t n = 0; n < 6; ++n) {
+            f.Phase[n] = sine[n]->Phase;
+            f.Inc[n] = sine[n]->Increment;
+            f.Amp[n] = sine[n]->Amplitude;
+            f.Bound[n] = sine[n]->PhaseBound;
+            f.Wrap[n] = sine[n]->WrapAmount;
+            for (size_t d = 0; d < 6; ++d) {
+                f.Q[n][d] = depth(n, d);
+                f.Dense &= f.Q[n][d] != 0.0f;
+            }
         }
+        f.PL = pl;
+        f.PR = pr;
+        f.PLInc = plInc;
+        f.PRInc = prInc;
+        f.Left = Left;
+        f.Right = Right;
+        return true;
+    }
+    for (size_t d = 0; d < 6; ++d)
+        for (size_t s = 0; s < 6; ++s)
+            V.Q[6 * d + s] = depth(s, d);
+    for (size_t n = 0; n < 6; ++n)
+        units[n] = osc[n]->Oscillator->PhaseUnitsPerCycle(false);
     // Locals, so the loop keeps them in registers whatever the oscillators write.
     const std::array<float, 36> Q = V.Q;
     RouteMatrix routes;
@@ -528,7 +571,262 @@ void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
         osc[n]->Oscillator->OutputValue = y[n];
     }
     V.Y = y;
+    return false;
 }
+
+// The lanes' phases and outputs back into the voice's oscillators.
+void TSPFMSynth6::FinishLanes(TCobaltVoice& V, const FMLanes& F)
+{
+    for (size_t n = 0; n < 6; ++n) {
+        TDSPOscillator& o = VoiceOsc(V, int32_t(n)).Osc;
+        static_cast<TSineOsc1*>(o.Oscillator)->Phase = F.Phase[n];
+        o.OutputValue = F.Y[n];
+        o.Oscillator->OutputValue = F.Y[n];
+        V.Y[n] = F.Y[n];
+    }
+}
+
+namespace {
+
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = int32_t __attribute__((vector_size(32)));
+
+// Up to eight voices' FM stages sample by sample, a voice in each lane and every operation that
+// of the scalar step in the same order (so the same value): the route sums in source order,
+// then the reduced sine of the modulated phase. Six oscillators' chains run side by side.
+template <bool AbsInputs, bool AllDense>
+[[gnu::always_inline]] inline void VoiceLanes(FMLanes* const* F, int32_t K, int32_t S, size_t Heard,
+                                              std::array<float, 8>* Mix)
+{
+    Float8 y[6], g[6], gInc[6], phase[6], inc[6], amp[6], bound[6], wrap[6], q[36]; // q[6 s + d]
+    Float8 pl[4], pr[4], plInc[4], prInc[4];
+    // A lane of a voice with a route out of use (or an idle lane) sums from +0, as the scalar
+    // step does; a route of zero depth then adds a zero that leaves the sum as it is.
+    Int8 fromZero;
+    float* left[8];
+    float* right[8];
+    {
+        // Lane k from voice k, the idle lanes silent: no phase, no gain, a bound never passed.
+        float lanes[8];
+        auto gather = [&](Float8& V, float Idle, auto Value) {
+            for (int32_t k = 0; k < 8; ++k)
+                lanes[k] = k < K ? Value(*F[k]) : Idle;
+            std::memcpy(&V, lanes, sizeof V);
+        };
+        using Row = FMLanes::Row FMLanes::*;
+        const struct {
+            Float8* To;
+            Row From;
+            float Idle;
+        } rows[] = {{y, &FMLanes::Y, 0.0f},         {g, &FMLanes::G, 0.0f},      {gInc, &FMLanes::GInc, 0.0f},
+                    {phase, &FMLanes::Phase, 0.0f}, {inc, &FMLanes::Inc, 0.0f},  {amp, &FMLanes::Amp, 0.0f},
+                    {bound, &FMLanes::Bound, 1.0f}, {wrap, &FMLanes::Wrap, 0.0f}};
+        for (const auto& r : rows)
+            for (size_t n = 0; n < 6; ++n)
+                gather(r.To[n], r.Idle, [&](const FMLanes& f) { return (f.*r.From)[n]; });
+        for (size_t n = 0; n < 36; ++n)
+            gather(q[n], 0.0f, [n](const FMLanes& f) { return f.Q[n / 6][n % 6]; });
+        using Pans = std::array<float, 4> FMLanes::*;
+        const std::pair<Float8*, Pans> pans[] = {
+            {pl, &FMLanes::PL}, {pr, &FMLanes::PR}, {plInc, &FMLanes::PLInc}, {prInc, &FMLanes::PRInc}};
+        for (const auto& [to, from] : pans)
+            for (size_t n = 0; n < 4; ++n)
+                gather(to[n], 0.0f, [&](const FMLanes& f) { return (f.*from)[n]; });
+        int32_t mask[8];
+        for (int32_t k = 0; k < 8; ++k) {
+            mask[k] = k < K && F[k]->Dense ? 0 : -1;
+            left[k] = k < K ? F[k]->Left : nullptr;
+            right[k] = k < K ? F[k]->Right : nullptr;
+        }
+        std::memcpy(&fromZero, mask, sizeof fromZero);
+    }
+    const Int8 noSign = Int8{} + 0x7fffffff;
+    for (int32_t i = 0; i < S; ++i) {
+        // The outputs themselves, not a copy: a copy loop becomes a block copy whose halves the
+        // loads below would wait for.
+        Float8 absolute[6];
+        if constexpr (AbsInputs)
+            for (size_t s = 0; s < 6; ++s)
+                absolute[s] = Float8(Int8(y[s]) & noSign);
+        const Float8* in = AbsInputs ? absolute : y;
+        // Each step for all six oscillators before the next one, so that their chains
+        // interleave in the instruction stream.
+        Float8 c[6];
+#pragma GCC unroll 6
+        for (size_t d = 0; d < 6; ++d) {
+            Float8 m = in[0] * q[d];
+            if constexpr (!AllDense) m = fromZero ? Float8{} + m : m;
+            m = m + in[1] * q[6 + d];
+            m = m + in[2] * q[12 + d];
+            m = m + in[3] * q[18 + d];
+            m = m + in[4] * q[24 + d];
+            m = m + in[5] * q[30 + d];
+            c[d] = phase[d] + m;
+        }
+        // dsp::SinCycles: the cycle fraction by a truncating floor, folded onto a quarter
+        // cycle (the two folds exclude each other), then the polynomial.
+        Float8 x[6], x2[6], p[6];
+#pragma GCC unroll 6
+        for (size_t d = 0; d < 6; ++d) {
+            const Float8 x5 = c[d] + 0.5f;
+            Float8 t = __builtin_convertvector(__builtin_convertvector(x5, Int8), Float8);
+            t = t > x5 ? t - 1.0f : t;
+            Float8 r = c[d] - t;
+            r = r > 0.25f ? 0.5f - r : (r < -0.25f ? -0.5f - r : r);
+            x[d] = kTwoPiF * r;
+            x2[d] = x[d] * x[d];
+            p[d] = x2[d] * -2.5052108385441720e-08f + 2.7557319223985888e-06f;
+        }
+#pragma GCC unroll 6
+        for (size_t d = 0; d < 6; ++d) {
+            p[d] = p[d] * x2[d] - 1.9841269841269841e-04f;
+            p[d] = p[d] * x2[d] + 8.3333333333333333e-03f;
+            p[d] = p[d] * x2[d] - 1.6666666666666667e-01f;
+            const Float8 out = (x[d] + x[d] * x2[d] * p[d]) * amp[d];
+            phase[d] += inc[d];
+            phase[d] = phase[d] > bound[d] ? phase[d] - wrap[d] : phase[d];
+            y[d] = out * g[d];
+            g[d] += gInc[d];
+        }
+        Float8 l{}, r{};
+        for (size_t n = 0; n < Heard; ++n) {
+            l += y[n] * pl[n];
+            r += y[n] * pr[n];
+            pl[n] += plInc[n];
+            pr[n] += prInc[n];
+        }
+        std::memcpy(&Mix[2 * i], &l, sizeof l);
+        std::memcpy(&Mix[2 * i + 1], &r, sizeof r);
+    }
+    // Each voice's samples out of the lanes after the loop, not scattered at every sample.
+    for (int32_t k = 0; k < K; ++k)
+        for (int32_t i = 0; i < S; ++i) {
+            left[k][i] = Mix[2 * i][size_t(k)];
+            right[k][i] = Mix[2 * i + 1][size_t(k)];
+        }
+    for (int32_t k = 0; k < K; ++k)
+        for (size_t n = 0; n < 6; ++n) {
+            F[k]->Y[n] = y[n][k];
+            F[k]->Phase[n] = phase[n][k];
+        }
+}
+
+[[gnu::always_inline]] inline void Lanes(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs,
+                                         bool Dense, std::array<float, 8>* Mix)
+{
+    if (AbsInputs && Dense)
+        VoiceLanes<true, true>(F, K, S, Heard, Mix);
+    else if (AbsInputs)
+        VoiceLanes<true, false>(F, K, S, Heard, Mix);
+    else if (Dense)
+        VoiceLanes<false, true>(F, K, S, Heard, Mix);
+    else
+        VoiceLanes<false, false>(F, K, S, Heard, Mix);
+}
+
+__attribute__((target("avx2"))) void LanesAvx2(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs,
+                                               bool Dense, std::array<float, 8>* Mix)
+{
+    Lanes(F, K, S, Heard, AbsInputs, Dense, Mix);
+}
+
+void LanesPlain(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs, bool Dense,
+                std::array<float, 8>* Mix)
+{
+    Lanes(F, K, S, Heard, AbsInputs, Dense, Mix);
+}
+
+} // namespace
+
+void TSPFMSynth6::RunLanes(GroupSlot* const* Slots, int32_t Count, int32_t S)
+{
+    // Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
+    // start-up cannot run).
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const auto pass = avx2 && WideLanes ? &LanesAvx2 : &LanesPlain;
+    std::array<FMLanes*, kVoiceGroup> f{};
+    bool dense = true;
+    for (int32_t k = 0; k < Count; ++k) {
+        f[size_t(k)] = &Slots[k]->Lanes;
+        dense = dense && f[size_t(k)]->Dense;
+    }
+    const int16_t mode = Mode(FMMode);
+    pass(f.data(), Count, S, 1 + size_t(Mode(FMOuts)), mode == 1 || mode == 3, dense, LaneMix.data());
+}
+
+// The engine's voice loop with the FM stages of up to kVoiceGroup voices run together: each
+// voice takes its control tick, envelopes and the setting up of its FM stage in turn, the
+// stages run, then each voice's filters and output. A voice's own steps keep their order, and
+// nothing a voice's filters or output read is written by another voice's tick.
+template <class Loop> bool TSPFMSynth6::RenderGrouped(Loop& C, int32_t S, int32_t B)
+{
+    if (!GroupVoices || S > kGroupFrames) return zrp::RenderVoiceBlock(C, S, B);
+    bool sounded = false;
+    if (C.ActiveVoices > 0) {
+        int32_t bestAge = 0;
+        bool first = true; // the first sounding voice overwrites, as in the engine's loop
+        const int32_t slots = C.VoiceSlots();
+        std::array<int32_t, kVoiceGroup> index{};
+        std::array<GroupSlot*, kVoiceGroup> deferred{};
+        for (int32_t i = 0; i < slots;) {
+            int32_t n = 0;
+            for (; i < slots && n < kVoiceGroup; ++i)
+                if (C.Voice(i).State != kVoiceFree) {
+                    index[size_t(n)] = i;
+                    Group[size_t(n)].Voice = &C.Voice(i);
+                    ++n;
+                }
+            if (n == 0) break;
+            sounded = true;
+            for (int32_t offset = 0; offset < B; offset += S) {
+                int32_t waiting = 0;
+                for (int32_t k = 0; k < n; ++k) {
+                    GroupSlot& g = Group[size_t(k)];
+                    TCobaltVoice& v = *g.Voice;
+                    if (offset == 0 && v.TickCounter == -1) C.ControlTick(v);
+                    if (v.TickCounter >= S) C.ControlTick(v);
+                    v.TickCounter += S;
+                    C.RenderEnvelopes(v);
+                    std::copy_n(Env1Block.data(), S, g.Env1.data());
+                    std::copy_n(Env2Block.data(), S, g.Env2.data());
+                    g.Deferred = StageFM(v, g.WorkL.data(), g.WorkR.data(), S, &g.Lanes);
+                    if (g.Deferred) deferred[size_t(waiting++)] = &g;
+                }
+                if (waiting > 0) RunLanes(deferred.data(), waiting, S);
+                for (int32_t k = 0; k < n; ++k) {
+                    GroupSlot& g = Group[size_t(k)];
+                    TCobaltVoice& v = *g.Voice;
+                    if (g.Deferred) FinishLanes(v, g.Lanes);
+                    std::copy_n(g.Env1.data(), S, Env1Block.data());
+                    std::copy_n(g.Env2.data(), S, Env2Block.data());
+                    std::copy_n(g.WorkL.data(), S, WorkL.data());
+                    std::copy_n(g.WorkR.data(), S, WorkR.data());
+                    C.ProcessFilters(v);
+                    C.WriteOutput(v, first && k == 0, offset);
+                }
+            }
+            first = false;
+            for (int32_t k = 0; k < n; ++k) {
+                TCobaltVoice& v = *Group[size_t(k)].Voice;
+                if (v.Age >= bestAge) {
+                    C.OldestVoiceIndex = index[size_t(k)];
+                    bestAge = v.Age;
+                }
+                if (C.EnvelopesFinished(v)) {
+                    v.State = kVoiceFree;
+                    --C.ActiveVoices;
+                }
+            }
+        }
+    }
+    if (!sounded) C.ClearMix();
+    return sounded;
+}
+
+// The card's loop: the engine's adding one, its voices rendered in groups.
+struct TSPFMSynth6::GroupedLoop : Base6::template AddingVoiceLoop<TCobaltVoice> {
+    bool RenderVoices(int32_t S, int32_t B) { return static_cast<TSPFMSynth6&>(this->C).RenderGrouped(*this, S, B); }
+};
 
 void TSPFMSynth6::Process()
 {
@@ -537,7 +835,8 @@ void TSPFMSynth6::Process()
         UpdateParameterControls(37, 38, 39);
         UpdateParameterControls(40, 41, 42);
     }
-    RenderZRPBlockAdding<TCobaltVoice>();
+    GroupedLoop loop{{{*this, SoundingCount, OldestVoiceIndex}}};
+    RenderZRPBlockWith(loop, true);
 }
 
 bool TSPFMSynth6::ProcessBlock() { return ProcessInstrumentBlock(); }

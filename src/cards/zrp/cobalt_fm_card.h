@@ -78,7 +78,20 @@ public:
     std::array<float, 6> Y{};        // each oscillator's last output
     std::array<GainRamp, 6> Gain{};
     std::array<GainRamp, 4> PanL{}, PanR{};
-    std::array<float, 36> Q{}; // the matrix of the sub-block, destination-major
+    std::array<float, 36> Q{}; // the matrix of a sub-block the generic stage renders, destination-major
+};
+
+// One voice's FM stage of a sub-block, prepared at the voice's turn and run with up to seven
+// other voices' stages, a voice in each vector lane: each voice's samples chain on its last
+// ones, so only several voices side by side keep the processor busy.
+struct FMLanes {
+    using Row = std::array<float, 6>;
+    Row Y{}, G{}, GInc{}, Phase{}, Inc{}, Amp{}, Bound{}, Wrap{};
+    std::array<Row, 6> Q{}; // Q[s][d]: the depth of route s -> d
+    std::array<float, 4> PL{}, PR{}, PLInc{}, PRInc{};
+    bool Dense = true; // every route in use
+    float* Left = nullptr;
+    float* Right = nullptr;
 };
 
 // The card's own routes of the random action: each oscillator into the one below it.
@@ -116,6 +129,14 @@ public:
     void VoiceTick(TDSPSynthVoice& Voice) override;
     void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
 
+    // Voices whose FM stages run side by side, and the longest sub-block that does so.
+    static constexpr int32_t kVoiceGroup = 8; // one to a vector lane
+    static constexpr int32_t kGroupFrames = 512;
+    // Off, every voice renders alone through the engine's loop (the twin tests compare).
+    bool GroupVoices = true;
+    // Off, the lanes run as built for processors without AVX2 (a test seam).
+    bool WideLanes = true;
+
     // Card values of the FM layer.
     std::array<float, 36> Route{}; // R(s, d) at 6s + d, 0-based
     std::array<float, 6> ScaleTune{}, RootKey{}, AmpBase{};
@@ -132,7 +153,24 @@ public:
     bool InlineSine = true;
 
 private:
+    struct GroupSlot {
+        TCobaltVoice* Voice = nullptr;
+        bool Deferred = false;
+        FMLanes Lanes;
+        std::array<float, kGroupFrames> WorkL{}, WorkR{}, Env1{}, Env2{};
+    };
     float Mod(int32_t P) const;
+    // The FM stage of one sub-block: into Lanes when every oscillator is an inline sine (then
+    // true, and RunLanes renders it), else rendered at once.
+    bool StageFM(TCobaltVoice& V, float* L, float* R, int32_t S, FMLanes* Lanes);
+    void RunLanes(GroupSlot* const* Slots, int32_t Count, int32_t S);
+    void FinishLanes(TCobaltVoice& V, const FMLanes& Lanes);
+    template <class Loop> bool RenderGrouped(Loop& C, int32_t S, int32_t B);
+    struct GroupedLoop;
+
+    std::array<GroupSlot, kVoiceGroup> Group{};
+    // The grouped stages' left and right, sample by sample, a voice in each lane.
+    std::array<std::array<float, 8>, 2 * kGroupFrames> LaneMix{};
 };
 
 } // namespace zrp

@@ -16,7 +16,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "cards/zrp/zrp_changes.h"
@@ -1412,7 +1414,13 @@ public:
             std::fill_n(ZRPMixLeft(), n, 0.0f);
             std::fill_n(ZRPMixRight(), n, 0.0f);
         }
-        const bool sounded = zrp::RenderVoiceBlock(L, std::max(this->Info->SamplesPerMs, 1), n);
+        const int32_t step = std::max(this->Info->SamplesPerMs, 1);
+        // A card's loop may order its voices' work itself.
+        bool sounded;
+        if constexpr (requires { L.RenderVoices(step, n); })
+            sounded = L.RenderVoices(step, n);
+        else
+            sounded = zrp::RenderVoiceBlock(L, step, n);
         this->OutputSounding = sounded;
         if constexpr (kHasFXRack) {
             this->ProcessFXRack();
@@ -1579,11 +1587,21 @@ protected:
         const float* wr = WorkR.data();
         float* mixL = ZRPMixLeft() + Offset;
         float* mixR = ZRPMixRight() + Offset;
-        for (int32_t i = 0; i < S; ++i) {
-            const float gain = (1.0f - (1.0f - e1[i]) * a1) * (1.0f - (1.0f - e2[i]) * a2) * gate[i];
-            mixL[i] += wl[i] * gain;
-            mixR[i] += wr[i] * gain;
+        // Four samples at a time, each by the same operations as one alone.
+        auto add = [=](auto E1, auto E2, auto Gate, auto WL, auto WR, auto ML, auto MR) {
+            const auto gain = (1.0f - (1.0f - E1) * a1) * (1.0f - (1.0f - E2) * a2) * Gate;
+            return std::pair{ML + WL * gain, MR + WR * gain};
+        };
+        int32_t i = 0;
+        for (; i + 4 <= S; i += 4) {
+            using dsp::Load4;
+            const auto [l, r] = add(Load4(e1 + i), Load4(e2 + i), Load4(gate + i), Load4(wl + i), Load4(wr + i),
+                                    Load4(mixL + i), Load4(mixR + i));
+            dsp::Store4(mixL + i, l);
+            dsp::Store4(mixR + i, r);
         }
+        for (; i < S; ++i)
+            std::tie(mixL[i], mixR[i]) = add(e1[i], e2[i], gate[i], wl[i], wr[i], mixL[i], mixR[i]);
     }
 
     void ZRPControlTick(TDSPSynthVoice& V, int32_t& TickCounter, uint8_t& VoiceTickCount)

@@ -587,4 +587,63 @@ TEST(CobaltRouteMatrix, SkippingZeroRoutesKeepsTheSum)
     }
 }
 
+// Voices rendered side by side, in lanes, give what each rendered alone through the engine's
+// loop gives, and that what the oscillator nodes give, with or without the wide vectors: sample
+// for sample, over route sets, feedback, the modes, the outputs, a pitch bend in mid-note and
+// staggered releases, with more voices than one group holds.
+TEST(CobaltFM, VoicesInGroupsRenderAsEachAlone)
+{
+    struct Case {
+        const char* Name;
+        int Routes; // 0 none, 1 all 36, 2 the chain, 3 feedback on 2 only, 4 every other route
+        int Mode, Outs;
+    } cases[] = {{"none", 0, 0, 0},     {"all", 1, 0, 0},  {"all abs", 1, 3, 3}, {"chain", 2, 1, 2},
+                 {"feedback", 3, 0, 1}, {"half", 4, 2, 3}, {"half abs", 4, 1, 0}};
+    const int32_t voices = TSPFMSynth6::kVoiceGroup + 3;
+    for (const Case& c : cases) {
+        auto play = [&](bool Grouped, bool Inline, bool Wide = true) {
+            CobaltRig r;
+            r.C->WideLanes = Wide;
+            r.C->RequestPolyphony(voices, false);
+            r.C->SetParameter(r.C->Roles.ParamOf(kRoleVoices), float(voices));
+            r.C->GroupVoices = Grouped;
+            r.C->InlineSine = Inline;
+            r.C->SetParameter(kCobaltFMMode, float(c.Mode));
+            r.C->SetParameter(kCobaltFMOuts, float(c.Outs));
+            r.C->SetParameter(20, -2000); // short releases
+            r.C->SetParameter(24, -2000);
+            r.C->SetParameter(189, 60); // envelope 2 shapes the amplitude too
+            for (int32_t s = 0; s < 6; ++s)
+                for (int32_t d = 0; d < 6; ++d) {
+                    const bool on = c.Routes == 1 || (c.Routes == 2 && d == s - 1) ||
+                                    (c.Routes == 3 && s == 1 && d == 1) || (c.Routes == 4 && (s + d) % 2 == 0);
+                    r.C->SetParameter(CobaltRoute(s, d),
+                                      on ? float((s + d) % 2 ? -300 : 200) + 40.0f * float(s - d) : 0.0f);
+                }
+            r.Render(2);
+            for (int16_t k = 0; k < voices; ++k)
+                r.On(int16_t(36 + 5 * k));
+            std::vector<float> out = r.Render(30);
+            r.C->PitchBend = 5000;
+            r.C->ApplyPitchBend();
+            for (int16_t k = 0; k < voices; k += 2) {
+                TCardMidiEvent e;
+                e.Kind = 128;
+                e.Number = int16_t(36 + 5 * k);
+                r.C->NoteOff(e);
+                const std::vector<float> more = r.Render(7);
+                out.insert(out.end(), more.begin(), more.end());
+            }
+            const std::vector<float> tail = r.Render(60);
+            out.insert(out.end(), tail.begin(), tail.end());
+            return out;
+        };
+        const std::vector<float> grouped = play(true, true);
+        EXPECT_GT(Energy(grouped), 1.0) << c.Name;
+        EXPECT_EQ(grouped, play(false, true)) << c.Name;
+        EXPECT_EQ(grouped, play(false, false)) << c.Name;
+        EXPECT_EQ(grouped, play(true, true, false)) << c.Name;
+    }
+}
+
 } // namespace
