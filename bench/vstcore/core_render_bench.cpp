@@ -102,18 +102,11 @@ void BM_DesignByItsMaster(benchmark::State& State)
 }
 BENCHMARK(BM_DesignByItsMaster)->Arg(kMs)->Arg(512);
 
-// Both in one run, alternating in short bursts so that the machine's load falls on each
-// alike: the glue's share is the exported call's time over the master's, in percent.
-void BM_GlueOverMaster(benchmark::State& State)
+// The exported call and the master's blocks in one run, alternating in short bursts so that
+// the machine's load falls on each alike: the glue's share is the exported call's time over the
+// master's, in percent, the median pair (a burst another process slowed says nothing of the glue).
+void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, TOutPutChannelSum& Out, TSPMaster& Master)
 {
-    ExportedSine x;
-    if (!x.e) {
-        State.SkipWithError("the exported plug-in did not load");
-        return;
-    }
-    vst_test::SineDesign d;
-    d.Master.Compile();
-    d.Master.NoteOn({0x90, 69, 127, 0});
     const int32_t frames = int32_t(State.range(0));
     std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
     float* outs[2] = {left.data(), right.data()};
@@ -124,24 +117,36 @@ void BM_GlueOverMaster(benchmark::State& State)
     for (auto _ : State) {
         const auto t0 = Clock::now();
         for (int k = 0; k < kBurst; ++k)
-            x.e->processReplacing(x.e, nullptr, outs, frames);
+            Exported->processReplacing(Exported, nullptr, outs, frames);
         const auto t1 = Clock::now();
         for (int k = 0; k < kBurst; ++k)
             for (pending += frames; pending > 0; pending -= kMs) {
-                d.Out->RunProcessList();
-                d.Master.Tick(kMs);
-                d.Master.RunBlockCallbacks();
+                Out.RunProcessList();
+                Master.Tick(kMs);
+                Master.RunBlockCallbacks();
             }
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(d.Out->StereoBlock());
+        benchmark::DoNotOptimize(Out.StereoBlock());
         ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
                          std::chrono::duration<double>(t2 - t1).count());
     }
-    // The median pair: a burst that another process slowed says nothing of the glue.
     std::sort(ratios.begin(), ratios.end());
     State.counters["over_master_percent"] = ratios.empty() ? 0.0 : 100.0 * (ratios[ratios.size() / 2] - 1.0);
     State.SetItemsProcessed(State.iterations() * kBurst * frames * 2);
+}
+
+void BM_GlueOverMaster(benchmark::State& State)
+{
+    ExportedSine x;
+    if (!x.e) {
+        State.SkipWithError("the exported plug-in did not load");
+        return;
+    }
+    vst_test::SineDesign d;
+    d.Master.Compile();
+    d.Master.NoteOn({0x90, 69, 127, 0});
+    GlueOverMasterPercent(State, x.e, *d.Out, d.Master);
 }
 BENCHMARK(BM_GlueOverMaster)->Arg(kMs)->Arg(512);
 
@@ -157,40 +162,15 @@ void BM_GlueOverItsOwnMaster(benchmark::State& State)
         State.SkipWithError("the exported plug-in did not load");
         return;
     }
-    const int32_t frames = int32_t(State.range(0));
-    std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-    float* outs[2] = {left.data(), right.data()};
     // One call compiles the copy's design; from then on its master runs it block by block, and
     // its output makes the interleaved block the studio's master makes.
-    own.e->processReplacing(own.e, nullptr, outs, frames);
+    std::vector<float> left(size_t(State.range(0))), right(size_t(State.range(0)));
+    float* outs[2] = {left.data(), right.data()};
+    own.e->processReplacing(own.e, nullptr, outs, int32_t(State.range(0)));
     auto* core = static_cast<TModulithVSTCore*>(TDSPVSTBase::Of(own.e));
     TOutPutChannelSum* out = core->OutputModules.at(0);
     out->Planar = false;
-    TSPMaster& master = core->Master();
-    constexpr int kBurst = 64;
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ratios;
-    int64_t pending = 0;
-    for (auto _ : State) {
-        const auto t0 = Clock::now();
-        for (int k = 0; k < kBurst; ++k)
-            x.e->processReplacing(x.e, nullptr, outs, frames);
-        const auto t1 = Clock::now();
-        for (int k = 0; k < kBurst; ++k)
-            for (pending += frames; pending > 0; pending -= kMs) {
-                out->RunProcessList();
-                master.Tick(kMs);
-                master.RunBlockCallbacks();
-            }
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(out->StereoBlock());
-        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
-                         std::chrono::duration<double>(t2 - t1).count());
-    }
-    std::sort(ratios.begin(), ratios.end());
-    State.counters["over_master_percent"] = ratios.empty() ? 0.0 : 100.0 * (ratios[ratios.size() / 2] - 1.0);
-    State.SetItemsProcessed(State.iterations() * kBurst * frames * 2);
+    GlueOverMasterPercent(State, x.e, *out, core->Master());
 }
 BENCHMARK(BM_GlueOverItsOwnMaster)->Arg(kMs)->Arg(512);
 

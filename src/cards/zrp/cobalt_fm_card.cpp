@@ -806,17 +806,8 @@ template <class Loop> bool TSPFMSynth6::RenderGrouped(Loop& C, int32_t S, int32_
                 }
             }
             first = false;
-            for (int32_t k = 0; k < n; ++k) {
-                TCobaltVoice& v = *Group[size_t(k)].Voice;
-                if (v.Age >= bestAge) {
-                    C.OldestVoiceIndex = index[size_t(k)];
-                    bestAge = v.Age;
-                }
-                if (C.EnvelopesFinished(v)) {
-                    v.State = kVoiceFree;
-                    --C.ActiveVoices;
-                }
-            }
+            for (int32_t k = 0; k < n; ++k)
+                zrp::EndVoiceBlock(C, *Group[size_t(k)].Voice, index[size_t(k)], bestAge);
         }
     }
     if (!sounded) C.ClearMix();

@@ -79,6 +79,20 @@ inline void RefreshVoiceEnvelopes(Env& E1, Env& E2, float* Block2, int32_t Age, 
         dsp::Fill4(Block2, S, E2.Current());
 }
 
+// A voice's block is done: the oldest voice so far is noted, and one whose envelopes have
+// finished goes free.
+template <class Card, class VoiceT> void EndVoiceBlock(Card& C, VoiceT& V, int32_t Index, int32_t& BestAge)
+{
+    if (V.Age >= BestAge) {
+        C.OldestVoiceIndex = Index;
+        BestAge = V.Age;
+    }
+    if (C.EnvelopesFinished(V)) {
+        V.State = kVoiceFree;
+        --C.ActiveVoices;
+    }
+}
+
 // One block of a card's voices, in sub-blocks of S samples through B. The Card provides:
 // VoiceSlots(), Voice(i) with State, TickCounter, Age; ActiveVoices; ControlTick(v),
 // RenderEnvelopes(v), OscillatorStage(v), ProcessFilters(v), WriteOutput(v, First, Offset),
@@ -106,14 +120,7 @@ template <class Card> bool RenderVoiceBlock(Card& C, int32_t S, int32_t B)
                 C.WriteOutput(v, first, offset);
             }
             first = false;
-            if (v.Age >= bestAge) {
-                C.OldestVoiceIndex = i;
-                bestAge = v.Age;
-            }
-            if (C.EnvelopesFinished(v)) {
-                v.State = kVoiceFree;
-                --C.ActiveVoices;
-            }
+            EndVoiceBlock(C, v, i, bestAge);
         }
     }
     if (!sounded) C.ClearMix();
