@@ -60,6 +60,7 @@ public:
     void SetFilterLeft2On(bool Value) { FilterLeft2On = Value; }
     void SetFilterRight1On(bool Value) { FilterRight1On = Value; }
     void SetFilterRight2On(bool Value) { FilterRight2On = Value; }
+    // Kept for its callers: the engine's own passes shape in place with their kept constants.
     void ShapeBlock(int32_t Count, const float* Source, float* Destination, uint8_t Curve, float Drive) const;
 
     float Surround = 0.4f;

@@ -84,6 +84,7 @@ public:
     void SetWaveSource(int32_t Source);
 
     // The multi-wave module hands these to every node; the output does not depend on them.
+    // Kept for its callers: no module of the program sets a node's shape yet.
     void SetShape(float Value) {}
     void SetShapeMethod(int32_t Method) {}
     void SetShapeInput(int32_t Index, float Value) {}

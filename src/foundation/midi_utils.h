@@ -59,6 +59,7 @@ extern const std::array<float, 4> UnityGainRecord;
 extern TChannelParamsRecord DefaultChannelParams;
 
 void Split14(int16_t value, uint8_t& lsb, uint8_t& msb);
+// Kept for its callers: the readers of 14-bit values join them where they decode.
 uint16_t Join14(uint8_t lsb, uint8_t msb);
 void PitchBendToBytes(int16_t value, uint8_t& lsb, uint8_t& msb);
 TShortMidiMessage MakeShortMessage(uint8_t status, uint8_t data1, uint8_t data2);
@@ -70,6 +71,7 @@ void MakeRpnMessages(int32_t number, int32_t value, uint8_t channel, TShortMidiM
                      TShortMidiMessage& m2, TShortMidiMessage& m3);
 void MakeNrpnMessages(int32_t number, int32_t value, uint8_t channel, TShortMidiMessage& m0, TShortMidiMessage& m1,
                       TShortMidiMessage& m2, TShortMidiMessage& m3);
+// Kept for their callers: the transport converts the song position it follows in place.
 int32_t SongPositionToTicks(int32_t position, int32_t ppq);
 int32_t TicksToSongPosition(int32_t ticks, int32_t ppq);
 void MidiEventKindName(uint8_t style, int32_t kind, std::string& name);

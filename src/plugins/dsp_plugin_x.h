@@ -343,8 +343,10 @@ public:
     void Suspend() override;
     virtual void StartLoadTiming();
     virtual void StopLoadTiming();
+    // Kept for its callers: no host of the program sets a card load limit yet.
     virtual void CheckLoad();
     virtual void HandleOverload() { AllSoundOff(0); }
+    // Kept for its callers: no window shows a card's level yet.
     virtual void GetOutputLevels(float& Left, float& Right);
     void UpdateOutputLevels();
     void RecomputeModResolution();
