@@ -132,7 +132,7 @@ public:
     // Voices whose FM stages run side by side, and the longest sub-block that does so.
     static constexpr int32_t kVoiceGroup = 8; // one to a vector lane
     static constexpr int32_t kGroupFrames = 512;
-    // Off, every voice renders alone through the engine's loop (the twin tests compare).
+    // Test seam: off, every voice renders alone through the engine's loop, which the tests compare.
     bool GroupVoices = true;
     // Off, the lanes run as built for processors without AVX2 (a test seam).
     bool WideLanes = true;
