@@ -67,11 +67,19 @@ void TDSPBaseOscillator::SetFrequency(float Hz)
 void TDSPBaseOscillator::SetPitch(float Note)
 {
     LastPitchInput = Note;
-    const float n = std::clamp(Note + PitchOffset, kMinNote, kMaxNote);
     EffectiveNote = Note + PitchOffset;
+    const float invRate = Info->InvSampleRate;
+    PitchMemo& m = LastPitch;
+    if (Note == m.Note && PitchOffset == m.Offset && invRate == m.InvRate) {
+        Frequency = m.Frequency;
+        Increment = m.Increment;
+        return;
+    }
+    const float n = std::clamp(Note + PitchOffset, kMinNote, kMaxNote);
     Frequency = NoteToHz(n);
-    Increment = Frequency * Info->InvSampleRate;
+    Increment = Frequency * invRate;
     if (Increment >= kMaxIncrement) Increment = kMaxIncrement;
+    m = {Note, PitchOffset, invRate, Frequency, Increment};
 }
 
 void TDSPBaseOscillator::NoteStart(const TVoiceNoteStart& Record)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "dsp/dsp_control.h"
@@ -94,6 +95,12 @@ public:
     float PitchOffset = 0.0f;
     float EffectiveNote = 0.05f;
     float LastPitchInput = 1.0f;
+    // What SetPitch computed last, by the values it depends on: a steady pitch, asked again every
+    // control tick, takes them back instead of computing the exponential again.
+    struct PitchMemo {
+        float Note = std::numeric_limits<float>::quiet_NaN(), Offset = 0.0f, InvRate = 0.0f;
+        float Frequency = 0.0f, Increment = 0.0f;
+    } LastPitch;
     float* SpareBlock = nullptr;
     float Amplitude = 1.0f;
     float* AmplitudeBlock = nullptr;

@@ -53,6 +53,38 @@ TEST(OscillatorBase, PitchAndFrequencySetTheIncrement)
     EXPECT_EQ(osc.EffectiveNote, -5.0f);
 }
 
+// A pitch asked again takes back what was computed for it; whatever changed the oscillator in
+// between (a frequency set directly, an offset, the rate), each step ends as on a fresh one.
+TEST(OscillatorBase, APitchAskedAgainEndsAsOnAFreshOscillator)
+{
+    TDSPRateInfo doubled = MakeRateInfo(2 * DefaultRateInfo.SampleRate, 2 * DefaultRateInfo.SamplesPerMs);
+    const struct {
+        const char* What;
+        void (*Between)(PhaseProbe&, TDSPRateInfo&);
+    } cases[] = {
+        {"nothing", [](PhaseProbe&, TDSPRateInfo&) {}},
+        {"a frequency set directly", [](PhaseProbe& o, TDSPRateInfo&) { o.SetFrequency(1234.0f); }},
+        {"another offset", [](PhaseProbe& o, TDSPRateInfo&) { o.PitchOffset = 7.0f; }},
+        {"another rate", [](PhaseProbe& o, TDSPRateInfo& r) { o.SetInfo(r); }},
+        {"another note and back", [](PhaseProbe& o, TDSPRateInfo&) { o.SetPitch(30.0f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        PhaseProbe osc;
+        osc.SetPitch(69.0f);
+        c.Between(osc, doubled);
+        osc.SetPitch(69.0f);
+        PhaseProbe fresh;
+        fresh.PitchOffset = osc.PitchOffset;
+        fresh.SetInfo(*osc.Info);
+        fresh.SetPitch(69.0f);
+        EXPECT_EQ(osc.Frequency, fresh.Frequency);
+        EXPECT_EQ(osc.Increment, fresh.Increment);
+        EXPECT_EQ(osc.EffectiveNote, fresh.EffectiveNote);
+        EXPECT_EQ(osc.LastPitchInput, 69.0f);
+    }
+}
+
 TEST(OscillatorBase, PhaseRunsToTheBoundAndContinuesFromWrap)
 {
     PhaseProbe osc;
