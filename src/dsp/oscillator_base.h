@@ -35,6 +35,8 @@ public:
     virtual void Advance();
     virtual void AddPhase(float Cycles) {}
     virtual void SetIncrementOffset(float Value) { IncrementOffset = Value; }
+    // Kept for its callers: the block routines are chosen by the selection table, and no module
+    // of the program selects phase modulation with sync yet.
     virtual void ProcessPMSyncBlocks();
     virtual void ProcessPMSyncPWBlocks();
     virtual void ProcessPWBlocks();
@@ -46,6 +48,7 @@ public:
     virtual void TickWithPhaseOffset(float Offset);
     virtual void Tick();
     virtual float PhaseUnitsPerCycle(bool Flag) { return 1.0f; }
+    // Kept for its callers: the table oscillators override it; no caller asks a base for it yet.
     virtual float WaveLength() { return 1.0f; }
     virtual float LoopLength() { return 1.0f; }
     virtual void CopyPhaseFrom(const TDSPBaseOscillator* Other);
@@ -60,6 +63,8 @@ public:
     void SetStartPhase(float Value) { StartPhase = Value; }
     void SetSyncPhase(float X) { SyncPhase = X + kSyncPhaseBase; }
     void SetSyncGate(float Value);
+    // Kept for their callers: the voices set pitch and amplitude per tick and fill the blocks
+    // through their own modulation path.
     void SetAmplitudeAndFill(float Value);
     void SetPitchAndFill(float Note);
     void FillModulationBlocks();
