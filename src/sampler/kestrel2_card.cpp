@@ -10,6 +10,7 @@
 
 #include "cards/zrp/one_osc_base.h"
 #include "cards/zrp/zrp_filters.h"
+#include "dsp/float4.h"
 #include "dsp/wave_tables.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
@@ -203,11 +204,17 @@ TDSPSamplerInstrVoice2::TDSPSamplerInstrVoice2(std::unique_ptr<TDSPSamplerContro
 void TDSPSamplerInstrVoice2::SetInfo(TDSPRateInfo& Record)
 {
     TZRPVoice::SetInfo(Record);
+    std::array<size_t, 2> frames{};
     for (size_t n = 0; n < 2; ++n) {
         Players[n]->SetInfo(Record);
         Tunes[n].SetInfo(Record);
-        for (size_t c = 0; c < 2; ++c)
-            PlayerFrames[2 * n + c].assign(size_t(std::max(Players[n]->WorkFrames(), 0)), 0.0f);
+        frames[n] = size_t(std::max(Players[n]->WorkFrames(), 0));
+    }
+    FrameStore.assign(2 * (frames[0] + frames[1]), 0.0f);
+    float* at = FrameStore.data();
+    for (size_t c = 0; c < 4; ++c) {
+        PlayerFrames[c] = {at, frames[c / 2]};
+        at += frames[c / 2];
     }
 }
 
@@ -774,8 +781,7 @@ void TSamplerPlugin2::ReadPlayers(TDSPSamplerInstrVoice2& V, int32_t S, PlayerBl
         // A player renders its whole block at the first sub-block, at the pitch of the last
         // tick, its zones mixed straight into the two channels the mix reads.
         if (V.BlockRead == 0) {
-            std::fill(left, left + frames, 0.0f);
-            std::fill(right, right + frames, 0.0f);
+            std::fill(left, right + frames, 0.0f); // its right follows its left
             p.RenderInto({left, right, 1.0f, frames});
         }
         const Player& o = Players[sn];
@@ -916,6 +922,44 @@ void ApplyCurve(float* E, const float* Curve, int32_t S)
     ApplyCurveTable(E, Curve, S);
 }
 
+// A block holding one level throughout: that level through the curve table, if any.
+bool HeldLevel(const float* E, const float* Curve, int32_t S, float& Level)
+{
+    if (!Uniform(E, S)) return false;
+    Level = E[0];
+    if (Curve) ApplyCurveTable(&Level, Curve, 1);
+    return true;
+}
+
+// A held voice into the mix: the players' frames summed, times the one gain of the block, by
+// the same operations as each sample of MixDirect.
+template <bool Two, bool First>
+void MixHeld(const TSamplerPlugin2::PlayerBlock& P, float G, int32_t S, float* __restrict MixL,
+             float* __restrict MixR)
+{
+    const float* __restrict wl0 = P.FramesLeft[0];
+    const float* __restrict wr0 = P.FramesRight[0];
+    const float* __restrict wl1 = P.FramesLeft[1];
+    const float* __restrict wr1 = P.FramesRight[1];
+    const float l0 = P.Left[0], r0 = P.Right[0], l1 = P.Left[1], r1 = P.Right[1];
+    dsp::Lanes(S, [&](auto X, int32_t j) {
+        auto l = l0 * X.Get(wl0 + j);
+        auto r = r0 * X.Get(wr0 + j);
+        if constexpr (Two) {
+            l = l + l1 * X.Get(wl1 + j);
+            r = r + r1 * X.Get(wr1 + j);
+        }
+        l = l * G;
+        r = r * G;
+        if constexpr (!First) {
+            l = X.Get(MixL + j) + l;
+            r = X.Get(MixR + j) + r;
+        }
+        X.Put(MixL + j, l);
+        X.Put(MixR + j, r);
+    });
+}
+
 template <bool Two, bool Env2>
 void MixDirectInto(bool First, const TSamplerPlugin2::PlayerBlock& P, const float* E1, const float* E2,
                    const float* Gate, float A1, float A2, int32_t S, float* MixL, float* MixR)
@@ -942,19 +986,34 @@ void TSamplerPlugin2::WriteDirect(TDSPSamplerInstrVoice2& V, const PlayerBlock& 
     const int32_t S = Info->SamplesPerMs;
     const zrp::EnvelopeSettings& e1 = State->Envs[0];
     const zrp::EnvelopeSettings& e2 = State->Envs[1];
-    if (Env1CurveTable) ApplyCurve(Env1Block.data(), Env1CurveTable, S);
     const bool env2 = !zrp::Env2Off(e2.Amount);
-    if (env2 && Env2CurveTable) ApplyCurve(Env2Block.data(), Env2CurveTable, S);
+    const bool two = P.Count == 2;
+    float* mixL = ZRPMixLeft() + Offset;
+    float* mixR = ZRPMixRight() + Offset;
+    float* E1 = Env1Block.data();
+    float* E2 = Env2Block.data();
+    // Without a gate sequencer the gate level is 1 throughout.
+    const bool open = VoiceGainRoutine == &Layer::GainEmpty || VoiceGainRoutine == &Layer::GainNone;
+    // Envelopes holding still (a sustained note) give the block one gain, each sample's the same.
+    float c1 = 0, c2 = 0;
+    if (MixHeldVoices && open && HeldLevel(E1, Env1CurveTable, S, c1) &&
+        (!env2 || HeldLevel(E2, Env2CurveTable, S, c2))) {
+        float g = 1.0f - (1.0f - c1) * e1.Amount;
+        if (env2) g = g * (1.0f - (1.0f - c2) * e2.Amount);
+        if (two)
+            First ? MixHeld<true, true>(P, g, S, mixL, mixR) : MixHeld<true, false>(P, g, S, mixL, mixR);
+        else
+            First ? MixHeld<false, true>(P, g, S, mixL, mixR) : MixHeld<false, false>(P, g, S, mixL, mixR);
+        AdvanceRead(V, S, Frames());
+        return;
+    }
+    if (Env1CurveTable) ApplyCurve(E1, Env1CurveTable, S);
+    if (env2 && Env2CurveTable) ApplyCurve(E2, Env2CurveTable, S);
     const float* gate = Ones.data();
-    if (VoiceGainRoutine != &Layer::GainEmpty) {
+    if (!open) {
         RunVoiceGain(V, 1.0f, 0.0f, S);
         gate = V.GateSeq1.OutputBlock;
     }
-    float* mixL = ZRPMixLeft() + Offset;
-    float* mixR = ZRPMixRight() + Offset;
-    const float* E1 = Env1Block.data();
-    const float* E2 = Env2Block.data();
-    const bool two = P.Count == 2;
     if (two && env2)
         MixDirectInto<true, true>(First, P, E1, E2, gate, e1.Amount, e2.Amount, S, mixL, mixR);
     else if (two)
@@ -1001,6 +1060,16 @@ void TSamplerPlugin2::Process()
 }
 
 bool TSamplerPlugin2::ProcessBlock() { return ProcessInstrumentBlock(); }
+
+// The tick reads LFO 3 through the players' depths alone; LFOs 1 and 2 also through the wheels'
+// depths, which follow the controllers at any time.
+bool TSamplerPlugin2::CardHearsLfo(int32_t L) const
+{
+    if (L < 2) return true;
+    for (const Player& o : Players)
+        if (o.AmpLfo[size_t(L)] != 0.0f || o.PitchLfo[size_t(L)] != 0.0f) return true;
+    return false;
+}
 
 // ---- Kestrel2 ----
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "cards/zrp/zrp_panels.h"
@@ -63,8 +64,10 @@ public:
     std::array<float, 2> LeftGain{}, RightGain{};
     int32_t BlockRead = 0;
     // Each player's block as the mix reads it, its left and right apart: player n's left is
-    // 2 n, its right 2 n + 1. Sized with the rate record, never in render.
-    std::array<std::vector<float>, 4> PlayerFrames;
+    // 2 n, its right 2 n + 1, each right behind its left in FrameStore, so a player's block
+    // clears in one run. Sized with the rate record, never in render.
+    std::array<std::span<float>, 4> PlayerFrames;
+    std::vector<float> FrameStore;
 };
 
 class TSamplerPlugin2 : public TSCSamplerBase {
@@ -99,6 +102,9 @@ public:
     std::array<Player, 2> Players;
     bool SecondOn = true; // off while |A2| <= 0.01: the second player is not rendered
     bool Reselect = true; // off while a program change is applied
+    // Test seam: off, a voice whose envelopes hold still is mixed by its per-sample gain like
+    // any other, which tests compare the one-gain mix with.
+    bool MixHeldVoices = true;
 
     void ReadInstrumentSelection();
     void ReadSecondInstrumentSelection();
@@ -124,6 +130,7 @@ public:
     void EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn) override;
     void VoiceTick(TDSPSynthVoice& Voice) override;
     void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
+    bool CardHearsLfo(int32_t L) const override;
 
     // Player 2's panels: Osc2 and its PMod, AMod, Pitch Attack and Pitch Release (-1 without an editor).
     std::array<int32_t, 5> Osc2Ui{-1, -1, -1, -1, -1};

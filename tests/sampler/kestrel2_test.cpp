@@ -559,3 +559,57 @@ TEST(Kestrel2, APatchNamedEmptyShowsABlankCaption)
         }
     }
 }
+
+// A voice whose envelopes hold still is mixed by one gain for the block, and LFO 3 is skipped
+// while no player reads it: both sound sample for sample as the per-sample mix with every LFO
+// computed, through attack, sustain and release, with one or two players, envelope 2 and the
+// curve tables on or off.
+TEST(Kestrel2, HeldVoicesAndUnheardLfosSoundAsTheFullMix)
+{
+    constexpr int16_t kNoteOff = 128;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, float>> settings;
+    };
+    const Case cases[] = {
+        {"both players", {}},
+        {"one player", {{51, 0}}},
+        {"envelope 2", {{29, 600}, {37, 500}, {58, 300}}},
+        {"curves", {{29, 600}, {128, 3}, {129, 5}}},
+        {"lfo 3 heard", {{50, 500}, {106, 300}, {90, 7}}},
+        {"panned apart", {{31, 10}, {52, 120}, {54, 5}}},
+    };
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto render = [&](bool shortcuts) {
+            Rig r(sampler, k.settings);
+            r.C->MixHeldVoices = shortcuts;
+            r.C->SkipUnheardLfos = shortcuts;
+            if (k.name == std::string("curves")) EXPECT_NE(r.C->Env1CurveTable, nullptr);
+            std::vector<float> out;
+            auto take = [&](int32_t blocks) {
+                for (int32_t b = 0; b < blocks; ++b) {
+                    r.C->ProcessBlock();
+                    const float* o = r.C->OutputBlock(0);
+                    out.insert(out.end(), o, o + 2 * r.C->Frames());
+                }
+            };
+            r.C->ReceiveMidi({kNoteOn, 60, 100, 0});
+            take(150);
+            r.C->ReceiveMidi({kNoteOn, 67, 90, 0});
+            take(150);
+            r.C->ReceiveMidi({kNoteOff, 60, 0, 0});
+            take(100);
+            return out;
+        };
+        const std::vector<float> quick = render(true), full = render(false);
+        EXPECT_GT(Rms(full), 0.001);
+        ASSERT_EQ(quick.size(), full.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < full.size(); ++i)
+            differ += quick[i] != full[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0u);
+    }
+}
