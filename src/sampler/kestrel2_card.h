@@ -153,6 +153,9 @@ protected:
     // straight into the card mix by the envelopes and gate, skipping the work blocks.
     struct DirectVoiceLoop;
     void WriteDirect(TDSPSamplerInstrVoice2& V, const PlayerBlock& P, bool First, int32_t Offset);
+    // Where the players read their zones before mixing them: left, then right, each a block
+    // and its spare. Sized with the rate record, never in render.
+    std::vector<float> PlayerScratch;
     // Whether the voice chain of this block runs no stage (set at each block).
     bool EmptyChain = false;
     // Whether the players ignore their instruments' envelopes: "NeverUseInstEnv" overrides.
