@@ -204,17 +204,9 @@ TDSPSamplerInstrVoice2::TDSPSamplerInstrVoice2(std::unique_ptr<TDSPSamplerContro
 void TDSPSamplerInstrVoice2::SetInfo(TDSPRateInfo& Record)
 {
     TZRPVoice::SetInfo(Record);
-    std::array<size_t, 2> frames{};
     for (size_t n = 0; n < 2; ++n) {
         Players[n]->SetInfo(Record);
         Tunes[n].SetInfo(Record);
-        frames[n] = size_t(std::max(Players[n]->WorkFrames(), 0));
-    }
-    FrameStore.assign(2 * (frames[0] + frames[1]), 0.0f);
-    float* at = FrameStore.data();
-    for (size_t c = 0; c < 4; ++c) {
-        PlayerFrames[c] = {at, frames[c / 2]};
-        at += frames[c / 2];
     }
 }
 
@@ -272,6 +264,7 @@ void TSamplerPlugin2::PrepareEditor()
     TSCSamplerBase::PrepareEditor();
     Roles.PlaceGroups(kGroupRuns);
     BuildZRPParamMap();
+    SizePlayerBlocks();
     if (!FXRolesPlaced) {
         for (const RoleRun& r : kFXRuns)
             for (int32_t i = 0; i < r.Count; ++i)
@@ -548,10 +541,17 @@ void TSamplerPlugin2::ParameterChanged(int32_t I)
     }
 }
 
+void TSamplerPlugin2::SizePlayerBlocks()
+{
+    const size_t block = size_t(std::max(Info->BlockLength, 0));
+    PlayerScratch.assign(2 * (block + TDSPSamplerControl::kWorkSpare), 0.0f);
+    PlayerBlocks.assign(4 * block, 0.0f);
+}
+
 void TSamplerPlugin2::SetInfo(TDSPRateInfo& Record)
 {
     TSCSamplerBase::SetInfo(Record);
-    PlayerScratch.assign(2 * size_t(std::max(Record.BlockLength, 0) + TDSPSamplerControl::kWorkSpare), 0.0f);
+    SizePlayerBlocks();
     for (const PlayerParams& q : kPlayerParams)
         for (int32_t p : {q.PattTime, q.PrelTime})
             ParameterChanged(p);
@@ -779,9 +779,14 @@ void TSamplerPlugin2::ReadPlayers(TDSPSamplerInstrVoice2& V, int32_t S, PlayerBl
     for (int32_t n = 0; n < Out.Count; ++n) {
         const size_t sn = size_t(n);
         TDSPSamplerControl& p = *V.Players[sn];
-        float* left = V.PlayerFrames[2 * sn].data();
-        float* right = V.PlayerFrames[2 * sn + 1].data();
-        const int32_t frames = std::min(p.WorkFrames(), int32_t(V.PlayerFrames[2 * sn].size()));
+        // The voices take turns, each reading its players' blocks within its turn: they share
+        // the card's, which stay in the cache.
+        const size_t each = PlayerBlocks.size() / 4;
+        float* left = PlayerBlocks.data() + 2 * sn * each;
+        float* right = left + each;
+        V.PlayerFrames[2 * sn] = {left, each};
+        V.PlayerFrames[2 * sn + 1] = {right, each};
+        const int32_t frames = std::min(p.WorkFrames(), int32_t(each));
         // A player renders its whole block at the first sub-block, at the pitch of the last
         // tick, its zones mixed straight into the two channels the mix reads.
         if (V.BlockRead == 0) {

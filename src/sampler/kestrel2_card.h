@@ -64,10 +64,8 @@ public:
     std::array<float, 2> LeftGain{}, RightGain{};
     int32_t BlockRead = 0;
     // Each player's block as the mix reads it, its left and right apart: player n's left is
-    // 2 n, its right 2 n + 1, each right behind its left in FrameStore, so a player's block
-    // clears in one run. Sized with the rate record, never in render.
+    // 2 n, its right 2 n + 1, in the card's player blocks (set at the voice's turn).
     std::array<std::span<float>, 4> PlayerFrames;
-    std::vector<float> FrameStore;
 };
 
 class TSamplerPlugin2 : public TSCSamplerBase {
@@ -156,6 +154,10 @@ protected:
     // Where the players read their zones before mixing them: left, then right, each a block
     // and its spare. Sized with the rate record, never in render.
     std::vector<float> PlayerScratch;
+    // The players' blocks of the voice in turn, as PlayerFrames: each right behind its left, so
+    // a player's block clears in one run. Sized with the rate record, never in render.
+    std::vector<float> PlayerBlocks;
+    void SizePlayerBlocks();
     // Whether the voice chain of this block runs no stage (set at each block).
     bool EmptyChain = false;
     // Whether the players ignore their instruments' envelopes: "NeverUseInstEnv" overrides.
