@@ -36,6 +36,8 @@ constexpr int16_t kProgramChange = 192;
 constexpr int16_t kEditorHeight = 591;
 // The controller values the framework derives from the modulation wheels.
 constexpr int32_t kW152 = 152, kW153 = 153, kW155 = 155, kW156 = 156, kW158 = 158, kW159 = 159;
+// The wheels' depths on LFOs 1 and 2: amplitude, then each player's pitch.
+constexpr std::array<std::array<int32_t, 3>, 2> kLfoWheels{{{kW159, kW153, kW155}, {kW158, kW152, kW156}}};
 
 constexpr std::array<GroupRuns, 10> kGroupRuns{{
     {Group::Master,
@@ -1066,6 +1068,12 @@ void TSamplerPlugin2::Process()
 {
     ApplyPolyphony();
     ApplyInstrumentSelections();
+    for (size_t l = 0; l < kLfoWheels.size(); ++l)
+        for (size_t k = 0; k < kLfoWheels[l].size(); ++k)
+            if (const float w = ChannelValues[kLfoWheels[l][k]]; w != HeardWheels[l][k]) {
+                HeardWheels[l][k] = w;
+                LfoHearingStale = true;
+            }
     std::array<zrp::Stage, 6> chain{};
     EmptyChain = zrp::VoiceChain(State->Shaper, State->Filters[0].On, State->Filters[1].On, chain) == 0;
     DirectVoiceLoop loop{{*this, SoundingCount, OldestVoiceIndex}, *this};
@@ -1074,13 +1082,16 @@ void TSamplerPlugin2::Process()
 
 bool TSamplerPlugin2::ProcessBlock() { return ProcessInstrumentBlock(); }
 
-// The tick reads LFO 3 through the players' depths alone; LFOs 1 and 2 also through the wheels'
-// depths, which follow the controllers at any time.
+// The tick reads each LFO through the players' depths, LFOs 1 and 2 also through the wheels'
+// depths, which follow the controllers: a change of those is looked at every block.
 bool TSamplerPlugin2::CardHearsLfo(int32_t L) const
 {
-    if (L < 2) return true;
+    const size_t l = size_t(L);
     for (const Player& o : Players)
-        if (o.AmpLfo[size_t(L)] != 0.0f || o.PitchLfo[size_t(L)] != 0.0f) return true;
+        if (o.AmpLfo[l] != 0.0f || o.PitchLfo[l] != 0.0f) return true;
+    if (l < kLfoWheels.size())
+        for (int32_t w : kLfoWheels[l])
+            if (ChannelValues[w] != 0.0f) return true;
     return false;
 }
 

@@ -158,6 +158,8 @@ protected:
     // a player's block clears in one run. Sized with the rate record, never in render.
     std::vector<float> PlayerBlocks;
     void SizePlayerBlocks();
+    // The wheels' depths on LFOs 1 and 2 as the LFOs' hearing was last worked out.
+    std::array<std::array<float, 3>, 2> HeardWheels{};
     // Whether the voice chain of this block runs no stage (set at each block).
     bool EmptyChain = false;
     // Whether the players ignore their instruments' envelopes: "NeverUseInstEnv" overrides.

@@ -560,16 +560,17 @@ TEST(Kestrel2, APatchNamedEmptyShowsABlankCaption)
     }
 }
 
-// A voice whose envelopes hold still is mixed by one gain for the block, and LFO 3 is skipped
-// while no player reads it: both sound sample for sample as the per-sample mix with every LFO
-// computed, through attack, sustain and release, with one or two players, envelope 2 and the
-// curve tables on or off.
+// A voice whose envelopes hold still is mixed by one gain for the block, and an LFO is skipped
+// while neither a player's depth nor a wheel's reads it: both sound sample for sample as the
+// per-sample mix with every LFO computed, through attack, sustain and release, with one or two
+// players, envelope 2 and the curve tables on or off, and a wheel turned up while keys sound.
 TEST(Kestrel2, HeldVoicesAndUnheardLfosSoundAsTheFullMix)
 {
     constexpr int16_t kNoteOff = 128;
     struct Case {
         const char* name;
         std::vector<std::pair<int32_t, float>> settings;
+        int32_t wheel = -1; // the wheel depth turned up after the first key
     };
     const Case cases[] = {
         {"both players", {}},
@@ -578,6 +579,8 @@ TEST(Kestrel2, HeldVoicesAndUnheardLfosSoundAsTheFullMix)
         {"curves", {{29, 600}, {128, 3}, {129, 5}}},
         {"lfo 3 heard", {{50, 500}, {106, 300}, {90, 7}}},
         {"panned apart", {{31, 10}, {52, 120}, {54, 5}}},
+        {"wheel on lfo 1 amplitude", {{82, 20}}, 159},
+        {"wheel on lfo 2 pitch", {{86, 15}}, 156},
     };
     TSampler sampler;
     tlv_test::AddSineBank(sampler);
@@ -598,6 +601,7 @@ TEST(Kestrel2, HeldVoicesAndUnheardLfosSoundAsTheFullMix)
             };
             r.C->ReceiveMidi({kNoteOn, 60, 100, 0});
             take(150);
+            if (k.wheel >= 0) r.C->ChannelValues[k.wheel] = 0.4f;
             r.C->ReceiveMidi({kNoteOn, 67, 90, 0});
             take(150);
             r.C->ReceiveMidi({kNoteOff, 60, 0, 0});
