@@ -626,7 +626,9 @@ bool TRizudUdivDesignHost::GetParameterDisplay(uint8_t KindCode, int32_t Number,
 
 // ---- processing ----
 
-bool TRizudUdivDesignHost::RenderOutputs()
+// The block's steps are marked inline: in position-independent code the compiler would
+// otherwise call each of them, as another library could replace them.
+inline bool TRizudUdivDesignHost::RenderOutputs()
 {
     bool sound = false;
     for (auto& port : AudioOutputs)
@@ -635,7 +637,7 @@ bool TRizudUdivDesignHost::RenderOutputs()
     return sound;
 }
 
-void TRizudUdivDesignHost::FinishOutputs(bool Sound)
+inline void TRizudUdivDesignHost::FinishOutputs(bool Sound)
 {
     // The design's ports leave their two channels apart; the card's own ports interleave.
     const auto planar = [](const TInputOutputs& p) { return p.OutputChannel->Planar; };

@@ -309,13 +309,19 @@ void TDSPVSTBase::ResumeAudio()
     CallHost(audioMasterWantMidi, 0, 1);
 }
 
-void TDSPVSTBase::ReadTimeInfo()
+bool TDSPVSTBase::ReadTimeInfo()
 {
     const auto* t = reinterpret_cast<const VstTimeInfo*>(CallHost(audioMasterGetTime, 0, vst::kTimeRequest));
-    TempoValid = t && (t->flags & kVstTempoValid);
-    SignatureValid = t && (t->flags & kVstTimeSigValid);
+    const bool tempoValid = t && (t->flags & kVstTempoValid);
+    const bool signatureValid = t && (t->flags & kVstTimeSigValid);
+    // Hosts ask at every block and most blocks bring what the last one did.
+    if (tempoValid == TempoValid && signatureValid == SignatureValid && (!tempoValid || t->tempo == HostTempo) &&
+        (!signatureValid || (t->timeSigNumerator == HostBeatsPerMeasure && t->timeSigDenominator == HostBeatValue)))
+        return false;
+    TempoValid = tempoValid;
+    SignatureValid = signatureValid;
     if (TempoValid) {
-        // Worked out again only when the tempo moves: hosts ask at every block.
+        // Worked out again only when the tempo moves.
         if (!(t->tempo == HostTempo && TickMsOfTempo)) {
             HostTempo = t->tempo;
             HostTickMs = t->tempo > 0 ? float(60000.0 / t->tempo / 120.0) : 0.001f;
@@ -327,6 +333,7 @@ void TDSPVSTBase::ReadTimeInfo()
         HostBeatsPerMeasure = t->timeSigNumerator;
         HostBeatValue = t->timeSigDenominator;
     }
+    return true;
 }
 
 namespace {

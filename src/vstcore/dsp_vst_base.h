@@ -72,7 +72,8 @@ public:
     virtual void CloseEditor() {}
     // The card requests that the studio's card base answers; the core has none.
     virtual int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3) { return 0; }
-    void ReadTimeInfo();
+    // True when the host's record brought something the last read did not.
+    bool ReadTimeInfo();
 
     // ---- rings ----
     void SetNumInputs(int32_t N);

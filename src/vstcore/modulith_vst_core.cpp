@@ -516,16 +516,21 @@ void TModulithVSTCore::NoteOffEvent(const TCardMidiEvent& Event)
 
 // ---- audio ----
 
-bool TModulithVSTCore::PassGate()
+// The steps of an audio call are marked inline: in position-independent code the compiler
+// would otherwise call each of them, as another library could replace them.
+inline bool TModulithVSTCore::PassGate()
 {
-    if (Master().Locked || UpdateCount > 0 || Suspended) return false;
-    if (!Started) {
+    if (Master().Locked || UpdateCount > 0 || Suspended) [[unlikely]]
+        return false;
+    if (!Started) [[unlikely]] {
         Started = true;
         RecompilePending = true;
     }
-    auto passTime = [this] {
-        ReadTimeInfo();
-        // The master ignores a value it holds already: asked first, most blocks make no call.
+    // A record that brought nothing new leaves the design what it holds. After a recompile the
+    // design's values are compared again.
+    auto passTime = [this](bool Always) {
+        if (!ReadTimeInfo() && !Always) return;
+        // The master ignores a value it holds already: asked first, most changes make few calls.
         TSPMaster& m = Master();
         const spm::DesignState& held = m.State();
         const auto pass = [&m](float Held, float Value, void (TSPMaster::*Set)(float)) {
@@ -541,16 +546,16 @@ bool TModulithVSTCore::PassGate()
             pass(held.BeatValue, float(HostBeatValue), &TSPMaster::SetBeatValue);
         }
     };
-    passTime();
-    if (RecompilePending) {
+    passTime(false);
+    if (RecompilePending) [[unlikely]] {
         RecompilePending = false;
         Master().Recompile();
-        passTime();
+        passTime(true);
     }
     return true;
 }
 
-bool TModulithVSTCore::SilentNow() const
+inline bool TModulithVSTCore::SilentNow() const
 {
     // One design block is one millisecond.
     return SilentBlocks >= vst::kSilenceMs;
@@ -580,7 +585,7 @@ void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Fra
     }
 }
 
-bool TModulithVSTCore::LinesUp(int32_t Frames) const
+inline bool TModulithVSTCore::LinesUp(int32_t Frames) const
 {
     const int32_t b = Rate.SamplesPerMs;
     if (Frames != b || RingsOnly || OutputRings.size() != 2 * OutputModules.size()) return false;
@@ -590,7 +595,7 @@ bool TModulithVSTCore::LinesUp(int32_t Frames) const
     return Received == 0 && Processed == 0 && InputRings.size() == 2 * InputModules.size();
 }
 
-void TModulithVSTCore::RunAlignedBlock(float** Inputs, float** Outputs, bool Replacing, bool Silent)
+inline void TModulithVSTCore::RunAlignedBlock(float** Inputs, float** Outputs, bool Replacing, bool Silent)
 {
     const int32_t b = Rate.SamplesPerMs;
     // Input the block uses at once goes to its module without the rings; their positions move
@@ -684,7 +689,7 @@ void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, 
     Processed -= Frames;
 }
 
-void TModulithVSTCore::RunDesign(bool Silent)
+inline void TModulithVSTCore::RunDesign(bool Silent)
 {
     if (!Silent) {
         for (TOutPutChannelSum* o : OutputModules)

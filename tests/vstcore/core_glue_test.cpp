@@ -375,6 +375,17 @@ TEST(CoreGlue, EveryAudioCallPassesTheHostsLatestTimeToTheDesign)
         EXPECT_EQ(held.BeatsPerMeasure, s.Beats) << s.Numerator;
         EXPECT_EQ(held.BeatValue, s.BeatValue) << s.Denominator;
     }
+    // The same record again after the design was rebuilt from the host's chunk.
+    void* data = nullptr;
+    const intptr_t size = core.Dispatch(effGetChunk, 0, 0, &data);
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    ASSERT_EQ(core.Dispatch(effSetChunk, 0, size, chunk.data()), 1);
+    core.Render(kMs);
+    const spm::DesignState& held = core.C->Master().State();
+    EXPECT_EQ(held.Tempo, 90.0f);
+    EXPECT_EQ(held.BeatsPerMeasure, 3.0f);
+    EXPECT_EQ(held.BeatValue, 4.0f);
 }
 
 TEST(CoreGlue, IdentityComesFromTheDesignsInformation)
