@@ -123,6 +123,10 @@ TYPED_TEST(XSeriesLayer, HeldNotesSoundAsTheGeneralPath)
           {"env 2 weight 1", -1, p.EnvGain[1][0], 800.0f}}},
         {"gain", {{"gain", zrp::kRoleGain, 0, 800.0f}}},
         {"gate sequencer", {{"seq 1 power", -2, 0, 1.0f}}},
+        {"envelope 2 waiting",
+         {{"env 2 delay", zrp::kRoleEnv2Delay, 0, -7973.0f}, // 10 ms
+          {"env 2 depth", zrp::kRoleEnv2 + zrp::kEnvAmp, 0, -40.0f},
+          {"env 2 weight 1", -1, p.EnvGain[1][0], 800.0f}}},
     };
     for (const auto& c : cases) {
         auto play = [&](bool Direct) {
