@@ -404,6 +404,7 @@ protected:
         using EngineLoop = typename Engine::template AddingVoiceLoop<VoiceT>;
         bool Straight = false; // no shaper or filter stage in this block
         bool Direct = false;   // the current sub-block's models wait for WriteOutput
+        bool Held = false;     // the current sub-block's envelopes hold one value throughout
         VoiceT& Voice(int32_t i)
         {
             auto& c = static_cast<TInstrXSeriesLayer&>(this->C);
@@ -414,13 +415,43 @@ protected:
             c.RenderModels(v);
             return v;
         }
+        // Envelopes held at their sustain (or envelope 2 waiting for its delay) give one value
+        // for the sub-block; on the straight path only that value is read, so the blocks get
+        // their first entry alone.
+        void RenderEnvelopes(VoiceT& X)
+        {
+            auto& c = static_cast<TInstrXSeriesLayer&>(this->C);
+            const bool waits = zrp::Env2Waits(X.Age, c.Env2DelaySamples(), X.State);
+            Held = Straight && Sustaining(X.Envelope1) && (waits || Sustaining(X.Envelope2));
+            if (!Held) {
+                EngineLoop::RenderEnvelopes(X);
+                return;
+            }
+            HoldSustain(X.Envelope1);
+            if (!waits) HoldSustain(X.Envelope2);
+            c.Env1Block[0] = X.Envelope1.OutputValue;
+            c.Env2Block[0] = X.Envelope2.OutputValue;
+        }
         void OscillatorStage(VoiceT& X)
         {
             auto& c = static_cast<TInstrXSeriesLayer&>(this->C);
             const int32_t S = c.Info->SamplesPerMs;
-            Direct = Straight && physical::FlatBlock(c.Env1Block.data(), S) &&
-                     physical::FlatBlock(c.Env2Block.data(), S);
+            Direct = Held || (Straight && physical::FlatBlock(c.Env1Block.data(), S) &&
+                              physical::FlatBlock(c.Env2Block.data(), S));
             if (!Direct) c.MixModels(X);
+        }
+        // Whether the envelope's next block of levels is its sustain throughout, leaving the rest
+        // of its state as it is.
+        static bool Sustaining(const TDSPADSR& E)
+        {
+            return E.Gate > 0.0f && !E.RecalcPending && !E.Crossfading && E.Position >= E.AttackLength + E.DecayLength;
+        }
+        // What rendering such a block of levels does to the envelope, without the block.
+        static void HoldSustain(TDSPADSR& E)
+        {
+            E.Level = E.EffectiveSustain;
+            E.HeldLevel = E.Level;
+            E.OutputValue = std::clamp(E.Level, 0.0f, 1.0f);
         }
         void ProcessFilters(VoiceT& X)
         {

@@ -51,13 +51,19 @@ inline void WriteVoiceToOutput(bool First, const float* WorkL, const float* Work
 }
 
 // Envelope 2 waits, holding its start value, while a held voice is younger than its delay;
-// a released voice starts it at once. Env provides Render(float*, S) and Current().
+// a released voice starts it at once.
+inline bool Env2Waits(int32_t Age, int32_t Env2DelaySamples, uint8_t State)
+{
+    return Age < Env2DelaySamples && State == kVoiceHeld;
+}
+
+// Env provides Render(float*, S) and Current().
 template <class Env>
 inline void RenderVoiceEnvelopes(Env& E1, Env& E2, float* Block1, float* Block2, int32_t Age, int32_t Env2DelaySamples,
                                  uint8_t State, int32_t S)
 {
     E1.Render(Block1, S);
-    if (Age >= Env2DelaySamples || State != kVoiceHeld) {
+    if (!Env2Waits(Age, Env2DelaySamples, State)) {
         E2.Render(Block2, S);
     } else {
         dsp::Fill4(Block2, S, E2.Current());
@@ -73,7 +79,7 @@ inline void RefreshVoiceEnvelopes(Env& E1, Env& E2, float* Block2, int32_t Age, 
                                   int32_t S)
 {
     E1.RecalcIfMarked();
-    if (Age >= Env2DelaySamples || State != kVoiceHeld)
+    if (!Env2Waits(Age, Env2DelaySamples, State))
         E2.RecalcIfMarked();
     else
         dsp::Fill4(Block2, S, E2.Current());

@@ -484,6 +484,8 @@ public:
     {
         Layer::ParameterChanged(Index);
         LfoHearingStale = true;
+        AccHearingStale = true;
+        NewApplyStamp();
         if (!State) return;
         State->ParameterChanged(Index);
         if (Index >= 1 && Roles.RoleOf(Index) == zrp::kRoleVoices && this->GetVoiceCount() != this->RequestedPolyphony)
@@ -558,6 +560,7 @@ public:
         Layer::EndUpdate(FullUpdate);
         if (!State) return;
         std::fill(State->ModAccumulator.begin(), State->ModAccumulator.end(), 0.0f);
+        NewApplyStamp();
         PublishShapes(); // the render reads the play states: under the card lock
     }
 
@@ -947,8 +950,119 @@ public:
             RunMatrix(s.Matrices[1], Roles, 2, acc, [&](int32_t n) { return ModSources.Value(n, in); });
         }
         if (seqPitch) *seqPitch += SequencerPitch();
+        if (!FirstTick && ModulationSettled(V)) return;
         ApplyAccumulator(V, FirstTick);
+        // Only an application that read no accumulator entry holds until the settings change.
+        if (ApplyMemo* m = MemoOf(V)) *m = {&V, SkipSettledModulation && !AccumulatorHeard() ? ApplyStamp : 0u, V.HoldMark};
     }
+
+    // A voice's last accumulator application that still holds: the card's stamp then (0 none)
+    // and the hold mark it saw. Kept by the card, by pool place, so that the check reads one
+    // small record instead of the voice.
+    struct ApplyMemo {
+        const TDSPSynthVoice* Voice = nullptr;
+        uint32_t Stamp = 0;
+        uint8_t Hold = 0;
+    };
+    ApplyMemo* MemoOf(const TDSPSynthVoice& V)
+    {
+        return V.PoolIndex >= 0 && size_t(V.PoolIndex) < ApplyMemos.size() ? &ApplyMemos[size_t(V.PoolIndex)] : nullptr;
+    }
+    std::array<ApplyMemo, 256> ApplyMemos{};
+
+    // What the accumulator application reads besides the accumulator: card settings and
+    // controllers, the same for every voice.
+    struct ApplyInputs {
+        float ShaperL = 0, ShaperR = 0, XFade = 0, Variation = 0, Offset = 0, Attack = 0, Release = 0;
+        int32_t ShaperMode = 0;
+        std::array<float, 3> LfoAmp{}, LfoRate{};
+        bool operator==(const ApplyInputs&) const = default;
+    };
+    ApplyInputs CurrentApplyInputs() const
+    {
+        const zrp::EngineState& s = *State;
+        return {s.Shaper.AmountL, s.Shaper.AmountR, s.OscXFade,      this->ControllerState.Raw[70],
+                EnvTimeOffset,    EnvAttackFactor,  EnvReleaseFactor, s.Shaper.ChannelMode,
+                s.LfoAmp,         s.LfoRateHz};
+    }
+
+    // Whether voice V already carries what the accumulator application would give it now: it
+    // was applied while no accumulator entry it reads could be other than 0, and neither the
+    // inputs above, the card's settings nor the voice's hold changed since. Such a voice's
+    // LFO rates and depths, envelope scales and shaper amounts are left as they are.
+    bool ModulationSettled(const TDSPSynthVoice& V)
+    {
+        if (!SkipSettledModulation) return false;
+        if (!(ApplyInputsOncePerBlock && ApplyInputsSeen)) {
+            const ApplyInputs now = CurrentApplyInputs();
+            if (!(now == LastApplyInputs)) {
+                LastApplyInputs = now;
+                NewApplyStamp();
+            }
+            ApplyInputsSeen = true;
+        }
+        const ApplyMemo* m = MemoOf(V);
+        if (!m || m->Voice != &V || m->Stamp != ApplyStamp || m->Hold != V.HoldMark || (V.HoldMark && !V.Hold2Applied))
+            return false;
+        return !AccumulatorHeard();
+    }
+    // Every earlier application is out of date.
+    void NewApplyStamp()
+    {
+        if (++ApplyStamp == 0) ApplyStamp = 1; // 0 marks a voice that holds nothing
+    }
+
+    // Whether an accumulator entry the application reads may be other than 0: a row of a matrix
+    // the card runs, or the sequencers' pitch, lands on one. Worked out again after a parameter
+    // change; heard while a matrix waits for its rebuild.
+    bool AccumulatorHeard()
+    {
+        using namespace zrp;
+        const EngineState& s = *State;
+        const bool m1 = Roles.HasGroup(Group::Matrix1), m2 = Roles.HasGroup(Group::Matrix2);
+        if (s.Matrices[0].Rebuild || (m2 && s.Matrices[1].Rebuild)) {
+            AccHearingStale = true;
+            return true;
+        }
+        if (!AccHearingStale) return AccHeard;
+        AccHearingStale = false;
+        std::array<int32_t, 24> read{};
+        size_t n = 0;
+        auto role = [&](int32_t R) {
+            if (n < read.size()) read[n++] = Roles.ParamOf(R);
+        };
+        role(kRoleShaper + 1);
+        role(kRoleShaper + 4);
+        role(kRoleOscXFade);
+        for (int32_t l = 0; l < 3; ++l) {
+            role(kRoleLfo1 + 4 * l);
+            role(kRoleLfo1 + 4 * l + 2);
+        }
+        for (int32_t b : {kRoleEnv1, kRoleEnv2})
+            for (int32_t o : {kEnvScaleTo, kEnvAttack, kEnvDecay, kEnvSustain, kEnvRelease})
+                role(b + o);
+        role(kRoleEnv1Speed);
+        role(kRoleEnv2Speed);
+        role(kRoleEnv2Delay);
+        auto reads = [&](int32_t P) { return P >= 0 && std::find(read.begin(), read.begin() + n, P) != read.begin() + n; };
+        bool heard = reads(this->SeqPitchDestination);
+        for (int32_t m = 1; m <= 2; ++m)
+            if (m == 1 ? m1 : m2)
+                for (const ModRow& r : s.Matrices[size_t(m - 1)].Active)
+                    heard = heard || reads(Roles.DestParam(m, r.Dest));
+        AccHeard = heard;
+        return heard;
+    }
+    ApplyInputs LastApplyInputs;
+    // Inside the block render nothing changes the inputs between two voices, so the first check
+    // of a block stands for all; any other caller checks at every update.
+    bool ApplyInputsOncePerBlock = false, ApplyInputsSeen = false;
+    uint32_t ApplyStamp = 1;
+    bool AccHeard = true;
+    bool AccHearingStale = true;
+    // Test seam: off, every modulation update applies the accumulator, which tests compare the
+    // skipping with.
+    bool SkipSettledModulation = true;
 
     // Whether the card's own tick reads LFO L (0..2) of a voice; a card that can tell it does
     // not lets the engine skip the LFO's value while nothing else reads it either.
@@ -1416,11 +1530,14 @@ public:
         }
         const int32_t step = std::max(this->Info->SamplesPerMs, 1);
         // A card's loop may order its voices' work itself.
+        ApplyInputsOncePerBlock = true;
+        ApplyInputsSeen = false;
         bool sounded;
         if constexpr (requires { L.RenderVoices(step, n); })
             sounded = L.RenderVoices(step, n);
         else
             sounded = zrp::RenderVoiceBlock(L, step, n);
+        ApplyInputsOncePerBlock = false;
         this->OutputSounding = sounded;
         if constexpr (kHasFXRack) {
             this->ProcessFXRack();
@@ -1443,6 +1560,7 @@ public:
     {
         Roles.PlaceGroups(Groups);
         LfoHearingStale = true;
+        AccHearingStale = true;
         if (Roles.OscEnvCount() == 0) {
             Roles.SetOscEnvCount(OscEnvCount);
             Roles.PlaceRun(OscEnvRun.Role, OscEnvRun.Count, OscEnvRun.Param);
@@ -1526,6 +1644,9 @@ protected:
         E.SetLinkedRelease(State->OscGlobalRelease);
     }
 
+    // Envelope 2's delay in samples.
+    int32_t Env2DelaySamples() const { return int32_t(State->Envs[1].DelayMs * float(this->Info->SamplesPerMs)); }
+
     // An amplitude envelope as the envelope stage steps it: plain levels, one millisecond a call.
     struct EnvelopeBlock {
         TDSPADSR& E;
@@ -1545,8 +1666,8 @@ protected:
         {
             EnvelopeBlock e1{V.Envelope1}, e2{V.Envelope2};
             const int32_t S = C.Info->SamplesPerMs;
-            zrp::RenderVoiceEnvelopes(e1, e2, C.Env1Block.data(), C.Env2Block.data(), V.Age,
-                                      int32_t(C.State->Envs[1].DelayMs * float(S)), V.State, S);
+            zrp::RenderVoiceEnvelopes(e1, e2, C.Env1Block.data(), C.Env2Block.data(), V.Age, C.Env2DelaySamples(),
+                                      V.State, S);
         }
         void OscillatorStage(VoiceT& V) { C.VoiceOscillators(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs); }
         void ProcessFilters(VoiceT& V)
@@ -1640,6 +1761,7 @@ protected:
     // rack, the card mix; sized off the audio thread whenever the rate changes.
     void SizeZRPBuffers()
     {
+        NewApplyStamp(); // rates and lengths follow the sample rate
         const size_t n = size_t(std::max(this->Info->SamplesPerMs, 1));
         for (auto* b : {&Env1Block, &Env2Block, &WorkL, &WorkR, &GainBlock, &OwnMixL, &OwnMixR})
             b->assign(n, 0.0f);

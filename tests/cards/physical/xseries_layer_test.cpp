@@ -123,6 +123,10 @@ TYPED_TEST(XSeriesLayer, HeldNotesSoundAsTheGeneralPath)
           {"env 2 weight 1", -1, p.EnvGain[1][0], 800.0f}}},
         {"gain", {{"gain", zrp::kRoleGain, 0, 800.0f}}},
         {"gate sequencer", {{"seq 1 power", -2, 0, 1.0f}}},
+        {"envelope 2 waiting",
+         {{"env 2 delay", zrp::kRoleEnv2Delay, 0, -7973.0f}, // 10 ms
+          {"env 2 depth", zrp::kRoleEnv2 + zrp::kEnvAmp, 0, -40.0f},
+          {"env 2 weight 1", -1, p.EnvGain[1][0], 800.0f}}},
     };
     for (const auto& c : cases) {
         auto play = [&](bool Direct) {
@@ -225,6 +229,69 @@ TYPED_TEST(XSeriesLayer, UnheardLfosSoundAsRunningOnes)
         const std::vector<float> skipped = play(true, true), running = play(false, true);
         EXPECT_EQ(skipped, running) << c.Name;
         EXPECT_NE(play(true, false), skipped) << c.Name << ": the depth must be heard";
+    }
+}
+
+// A voice whose modulation update reads no accumulator entry keeps what its last update gave it.
+// A matrix row to one of those targets turned on or off mid-note, or the variation controller
+// moved, must sound exactly as where every update ran, and the change must be heard at all.
+TYPED_TEST(XSeriesLayer, SettledModulationSoundsAsUpdatedEveryTick)
+{
+    const physical::XSeriesParams& p = physical::Params(TypeParam::V);
+    constexpr float kSmall = 150.0f;        // a small row amount on the level curve
+    constexpr int32_t kEnv1Source = 12;     // matrix 1's envelope-1 source
+    constexpr float k100Ms = -3986.0f;      // timecents
+    const struct {
+        const char* Name;
+        int32_t Dest;   // the role the row modulates; -1: no row, the turn moves controller 70
+        bool LfoHeard;  // model 1 reads LFO 1, so its rate and depth are heard
+        bool From;      // the row's amount before the turn is kSmall, after it 0
+    } cases[] = {
+        {"envelope 1 decay", zrp::kRoleEnv1 + zrp::kEnvDecay, false, false},
+        {"envelope 1 sustain", zrp::kRoleEnv1 + zrp::kEnvSustain, false, false},
+        {"envelope 1 release", zrp::kRoleEnv1 + zrp::kEnvRelease, false, false},
+        {"envelope 1 speed", zrp::kRoleEnv1Speed, false, false},
+        {"LFO 1 rate", zrp::kRoleLfo1, true, false},
+        {"LFO 1 depth", zrp::kRoleLfo1 + 2, true, false},
+        {"envelope 1 sustain turned off", zrp::kRoleEnv1 + zrp::kEnvSustain, false, true},
+        {"LFO 1 depth turned off", zrp::kRoleLfo1 + 2, true, true},
+        {"variation controller", -1, false, false},
+    };
+    for (const auto& c : cases) {
+        auto play = [&](bool Skip, bool Turn) {
+            Rig<TypeParam::V> r;
+            r.C.SkipSettledModulation = Skip;
+            auto role = [&](int32_t R, float V) { r.C.SetParameter(r.C.Roles.ParamOf(R), V); };
+            role(zrp::kRoleEnv1 + zrp::kEnvDecay, k100Ms);
+            role(zrp::kRoleEnv1 + zrp::kEnvSustain, 64.0f);
+            role(zrp::kRoleEnv1 + zrp::kEnvRelease, k100Ms);
+            if (c.LfoHeard) r.C.SetParameter(p.AmpLfo[0][0], kSmall);
+            if (c.Dest >= 0) {
+                const int32_t param = r.C.Roles.ParamOf(c.Dest);
+                const auto dests = physical::Destinations(TypeParam::V);
+                int32_t dest = -1;
+                for (size_t i = 0; i < dests.size(); ++i)
+                    if (dests[i].Param == param) dest = int32_t(i) + 1;
+                EXPECT_GT(dest, 0) << c.Name;
+                role(zrp::kRoleMatrix1On, 1.0f);
+                role(zrp::kRoleMatrix1Rows, float(kEnv1Source));
+                role(zrp::kRoleMatrix1Rows + 1, float(dest));
+                role(zrp::kRoleMatrix1Rows + 2, c.From ? kSmall : 0.0f);
+            }
+            r.Note(144, 60);
+            std::vector<float> out = r.Render(17);
+            if (Turn && c.Dest < 0) r.C.ControllerState.Raw[70] = 0.5f;
+            if (Turn && c.Dest >= 0) role(zrp::kRoleMatrix1Rows + 2, c.From ? 0.0f : kSmall);
+            std::vector<float> rest = r.Render(40);
+            out.insert(out.end(), rest.begin(), rest.end());
+            r.Note(128, 60);
+            rest = r.Render(40);
+            out.insert(out.end(), rest.begin(), rest.end());
+            return out;
+        };
+        const std::vector<float> skipped = play(true, true), updated = play(false, true);
+        EXPECT_EQ(skipped, updated) << c.Name;
+        EXPECT_NE(play(true, false), skipped) << c.Name << ": the row must be heard";
     }
 }
 
