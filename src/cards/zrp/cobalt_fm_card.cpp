@@ -366,7 +366,7 @@ bool TSPFMSynth6::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::str
     return Base6::GetParameterDisplay(KindCode, Number, Text, X);
 }
 
-float TSPFMSynth6::Mod(int32_t P) const
+inline float TSPFMSynth6::Mod(int32_t P) const
 {
     const auto& m = State->ModAccumulator;
     return P >= 0 && size_t(P) < m.size() ? m[size_t(P)] : 0.0f;
@@ -483,13 +483,7 @@ bool TSPFMSynth6::StageFM(TCobaltVoice& V, float* Left, float* Right, int32_t S,
             f.Bound[n][k] = sine[n]->PhaseBound;
             f.Wrap[n][k] = sine[n]->WrapAmount;
         }
-        bool dense = true;
-        for (size_t n = 0; n < 36; ++n) {
-            const float q = depth(n / 6, n % 6);
-            f.Q[n][k] = q;
-            dense = dense && q != 0.0f;
-        }
-        f.FromZero[k] = dense ? 0 : -1;
+        f.H[k] = H;
         for (size_t n = 0; n < 4; ++n) {
             f.PL[n][k] = pl[n];
             f.PR[n][k] = pr[n];
@@ -582,12 +576,29 @@ void FMLanes::Idle(size_t K)
             r[K] = 0.0f;
     for (Row& r : Bound)
         r[K] = 1.0f;
-    for (Row& r : Q)
-        r[K] = 0.0f;
+    H[K] = 0.0f;
     for (auto* rows : {&PL, &PR, &PLInc, &PRInc})
         for (Row& r : *rows)
             r[K] = 0.0f;
-    FromZero[K] = -1;
+}
+
+bool FMLanes::BuildRoutes(const std::array<float, 36>& Route, bool Abs, size_t Used)
+{
+    // The products the scalar stage forms, a route for all lanes at once.
+    std::array<int32_t, kLanes> zero{};
+    for (size_t n = 0; n < 36; ++n) {
+        const float r = Abs ? std::fabs(Route[n]) : Route[n];
+        for (size_t k = 0; k < kLanes; ++k) {
+            Q[n][k] = H[k] * r;
+            zero[k] |= Q[n][k] == 0.0f;
+        }
+    }
+    bool dense = true;
+    for (size_t k = 0; k < kLanes; ++k) {
+        FromZero[k] = -zero[k];
+        dense = dense && (k >= Used || zero[k] == 0);
+    }
+    return dense;
 }
 
 void TSPFMSynth6::FinishLanes(TCobaltVoice& V, int32_t Lane, float* Left, float* Right, int32_t S)
@@ -739,10 +750,8 @@ void TSPFMSynth6::RunLanes(int32_t Count, int32_t S)
     const auto pass = avx2 && WideLanes ? &LanesAvx2 : &LanesPlain;
     for (size_t k = size_t(Count); k < FMLanes::kLanes; ++k)
         Lanes.Idle(k);
-    bool dense = Count == int32_t(FMLanes::kLanes);
-    for (int32_t k = 0; k < Count; ++k)
-        dense = dense && Lanes.FromZero[size_t(k)] == 0;
     const int16_t mode = Mode(FMMode);
+    const bool dense = Lanes.BuildRoutes(Route, mode >= 2, size_t(Count));
     pass(Lanes, S, 1 + size_t(Mode(FMOuts)), mode == 1 || mode == 3, dense, LaneMix.data());
 }
 

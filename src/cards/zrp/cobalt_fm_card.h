@@ -89,11 +89,15 @@ struct alignas(32) FMLanes {
     static constexpr size_t kLanes = 8;
     using Row = std::array<float, kLanes>;
     std::array<Row, 6> Y{}, G{}, GInc{}, Phase{}, Inc{}, Amp{}, Bound{}, Wrap{};
-    std::array<Row, 36> Q{}; // Q[6 s + d]: the depth of route s -> d
+    Row H{};                 // each voice's FM depth
+    std::array<Row, 36> Q{}; // Q[6 s + d]: the depth of route s -> d, H times the card's route
     std::array<Row, 4> PL{}, PR{}, PLInc{}, PRInc{};
     std::array<int32_t, kLanes> FromZero{}; // -1: a route out of use, the sums start from +0
-    // A lane no voice takes: no phase, no gain, a bound never passed.
+    // A lane no voice takes: no phase, no gain, no depth, a bound never passed.
     void Idle(size_t K);
+    // Q and FromZero from H and the routes (R(s, d) at 6 s + d), taken as magnitudes with Abs;
+    // true when each of the first Used lanes uses every route.
+    bool BuildRoutes(const std::array<float, 36>& Route, bool Abs, size_t Used);
 };
 
 // The card's own routes of the random action: each oscillator into the one below it.
@@ -160,7 +164,8 @@ private:
         int32_t Lane = -1; // the voice's lane, or -1 when its stage rendered at once
         std::array<float, kGroupFrames> WorkL{}, WorkR{}, Env1{}, Env2{};
     };
-    float Mod(int32_t P) const;
+    // Only this card's unit reads it, at every tick: always inline.
+    [[gnu::always_inline]] inline float Mod(int32_t P) const;
     // The FM stage of one sub-block: into lane Lane when every oscillator is an inline sine
     // (then true, and RunLanes renders it), else rendered at once into L and R.
     bool StageFM(TCobaltVoice& V, float* L, float* R, int32_t S, int32_t Lane);
