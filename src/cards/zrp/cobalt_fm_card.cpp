@@ -372,58 +372,65 @@ inline float TSPFMSynth6::Mod(int32_t P) const
     return P >= 0 && size_t(P) < m.size() ? m[size_t(P)] : 0.0f;
 }
 
-// The card's pitch, amplitude and pan work at a voice's control tick.
+// The card's pitch, amplitude and pan work at a voice's control tick, an oscillator at a time:
+// each oscillator's settings depend on its own values and the voice's alone.
 void TSPFMSynth6::VoiceTick(TDSPSynthVoice& Voice)
 {
     auto& V = static_cast<TCobaltVoice&>(Voice);
     const std::array<float, 3>& L = ModSources.Values.Lfo;
     const int32_t oes = Roles.OscEnvCount();
-    for (int32_t n = 0; n < 6; ++n) {
-        const OscSettings& o = Osc[size_t(n)];
-        const OscEnvSettings& oe = State->OscEnvs[size_t(n)];
-        const float e = n < oes ? OscEnvOut[size_t(n)] : 0.0f;
-        const float ampLfo = o.AmpLfo[0] * L[0] + o.AmpLfo[1] * L[1] + o.AmpLfo[2] * L[2];
-        VoiceOsc(V, n).Osc.SetAmplitude(o.Amount);
-        const float x = n == 0 ? 1.0f : n < 3 ? OscXFadeGains[0] : OscXFadeGains[1];
-        V.Amp[size_t(n)] =
-            (1.0f + ampLfo) * (AmpBase[size_t(n)] + Mod(25 + n)) * x * (1.0f - oe.AmpClamped + e * oe.AmpRaw);
-        V.PanRight[size_t(n)] = std::clamp((e * oe.Pan + o.PanPosition) * (1.0f + Mod(31 + n)), 0.0f, 1.0f);
-    }
     const float key = float(V.SoundingKey);
     const float P = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(State->GlideSamples));
     const bool released = V.State == kVoiceReleased;
-    for (int32_t n = 0; n < 6; ++n)
-        VoiceOsc(V, n).Tune.InputValue = P + Mod(43 + n) + Mod(11) +
-                                         PitchRampOffset(Osc[size_t(n)], V.Age, released, V.ReleaseAge) +
-                                         float(Transpose);
-    if (released) V.ReleaseAge += Info->SamplesPerMs;
-    V.GlidePitch = key;
-    for (int32_t n = 0; n < 6; ++n)
-        VoiceOsc(V, n).Tune.Process();
     const float E1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain * V.Envelope1.Velocity;
     const float E2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain * V.Envelope2.Velocity;
     // Wheel depths D0..D5 on the LFO 1 and LFO 2 vibrato of each oscillator (-1 none).
     static constexpr WheelDepths kCobaltWheel{{{1, 0}, {5, 0}, {1, 4}, {1, 0}, {-1, 2}, {-1, 4}}};
     const float* depth = ChannelValues + cards::kFirstModDepth;
+    const bool pitchMethod1 = State->PitchMethod == 1;
     for (int32_t n = 0; n < 6; ++n) {
         OscSettings& o = Osc[size_t(n)];
+        const OscEnvSettings& oe = State->OscEnvs[size_t(n)];
         TVoiceOscillator& vo = VoiceOsc(V, n);
+        // The default wave's class is known: its calls go inline.
+        TDSPBaseOscillator* inner = vo.Osc.Oscillator;
+        TSineOsc1* sine = typeid(*inner) == typeid(TSineOsc1) ? static_cast<TSineOsc1*>(inner) : nullptr;
         const float e = n < oes ? OscEnvOut[size_t(n)] : 0.0f;
-        float w = vo.Tune.OutputValue + PitchBendSemitones + E1 * o.PitchEnv[0] + E2 * o.PitchEnv[1] +
-                  e * State->OscEnvs[size_t(n)].Pitch;
+        const float ampLfo = o.AmpLfo[0] * L[0] + o.AmpLfo[1] * L[1] + o.AmpLfo[2] * L[2];
+        if (sine)
+            sine->SetAmplitude(o.Amount);
+        else
+            inner->SetAmplitude(o.Amount);
+        const float x = n == 0 ? 1.0f : n < 3 ? OscXFadeGains[0] : OscXFadeGains[1];
+        V.Amp[size_t(n)] =
+            (1.0f + ampLfo) * (AmpBase[size_t(n)] + Mod(25 + n)) * x * (1.0f - oe.AmpClamped + e * oe.AmpRaw);
+        V.PanRight[size_t(n)] = std::clamp((e * oe.Pan + o.PanPosition) * (1.0f + Mod(31 + n)), 0.0f, 1.0f);
+        vo.Tune.InputValue =
+            P + Mod(43 + n) + Mod(11) + PitchRampOffset(o, V.Age, released, V.ReleaseAge) + float(Transpose);
+        vo.Tune.Process();
+        float w = vo.Tune.OutputValue + PitchBendSemitones + E1 * o.PitchEnv[0] + E2 * o.PitchEnv[1] + e * oe.Pitch;
         w = (1.0f + Mod(233 + 2 * n)) * ScaleTune[size_t(n)] * (w - 60.0f) + RootKey[size_t(n)];
         auto wheel = [&](size_t k) {
             return kCobaltWheel[size_t(n)][k] < 0 ? 0.0f : depth[kCobaltWheel[size_t(n)][k]];
         };
         const float v = (o.PitchLfo[0] + wheel(0)) * L[0] + (o.PitchLfo[1] + wheel(1)) * L[1] + o.PitchLfo[2] * L[2];
         o.LastPitch = w;
-        if (State->PitchMethod == 1) {
-            vo.Osc.SetPitch(w + v);
-        } else {
-            vo.Osc.SetPitch(w);
-            vo.Osc.SetFrequency(vo.Osc.GetFrequency() + v * kPmHzPerUnit);
-        }
+        auto pitch = [&](auto* Inner) {
+            if (pitchMethod1) {
+                Inner->SetPitch(w + v);
+            } else {
+                Inner->SetPitch(w);
+                Inner->SetFrequency(Inner->Frequency + v * kPmHzPerUnit);
+            }
+        };
+        if (sine)
+            pitch(sine);
+        else
+            pitch(inner);
     }
+    // After every oscillator's pitch ramps have read it.
+    if (released) V.ReleaseAge += Info->SamplesPerMs;
+    V.GlidePitch = key;
 }
 
 // The FM stage of one sub-block: ramped gains and pans, the matrix premultiplied by the FM
