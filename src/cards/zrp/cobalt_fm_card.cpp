@@ -394,7 +394,8 @@ void TSPFMSynth6::VoiceTick(TDSPSynthVoice& Voice)
         TVoiceOscillator& vo = VoiceOsc(V, n);
         // The default wave's class is known: its calls go inline.
         TDSPBaseOscillator* inner = vo.Osc.Oscillator;
-        TSineOsc1* sine = typeid(*inner) == typeid(TSineOsc1) ? static_cast<TSineOsc1*>(inner) : nullptr;
+        TSineOsc1* sine =
+            InlineSine && typeid(*inner) == typeid(TSineOsc1) ? static_cast<TSineOsc1*>(inner) : nullptr;
         const float e = n < oes ? OscEnvOut[size_t(n)] : 0.0f;
         const float ampLfo = o.AmpLfo[0] * L[0] + o.AmpLfo[1] * L[1] + o.AmpLfo[2] * L[2];
         if (sine)

@@ -154,8 +154,8 @@ public:
     TSPThemeGUINoteBookButton* ModButton = nullptr;
     std::mt19937 Random{1};
     TCardRandomSource RandomSource{Random};
-    // Sines step inline in the FM stage; off, every wave takes the node's own step (the twin
-    // tests compare).
+    // Sines tick and step inline in the FM stage; off, every wave takes the node's own calls
+    // (the twin tests compare).
     bool InlineSine = true;
 
 private:
