@@ -394,8 +394,7 @@ void TSPFMSynth6::VoiceTick(TDSPSynthVoice& Voice)
         TVoiceOscillator& vo = VoiceOsc(V, n);
         // The default wave's class is known: its calls go inline.
         TDSPBaseOscillator* inner = vo.Osc.Oscillator;
-        TSineOsc1* sine =
-            InlineSine && typeid(*inner) == typeid(TSineOsc1) ? static_cast<TSineOsc1*>(inner) : nullptr;
+        TSineOsc1* sine = InlineSine && typeid(*inner) == typeid(TSineOsc1) ? static_cast<TSineOsc1*>(inner) : nullptr;
         const float e = n < oes ? OscEnvOut[size_t(n)] : 0.0f;
         const float ampLfo = o.AmpLfo[0] * L[0] + o.AmpLfo[1] * L[1] + o.AmpLfo[2] * L[2];
         if (sine)
@@ -592,20 +591,32 @@ void FMLanes::Idle(size_t K)
 
 bool FMLanes::BuildRoutes(const std::array<float, 36>& Route, bool Abs, size_t Used)
 {
-    // The products the scalar stage forms, a route for all lanes at once.
-    std::array<int32_t, kLanes> zero{};
+    // The products the scalar stage forms, a route for all lanes at once, in vectors of four
+    // (which every processor has).
+    using Float4 = float __attribute__((vector_size(16)));
+    using Int4 = int32_t __attribute__((vector_size(16)));
+    constexpr size_t kParts = kLanes / 4;
+    Float4 h[kParts];
+    Int4 zero[kParts];
+    for (size_t p = 0; p < kParts; ++p) {
+        std::memcpy(&h[p], &H[4 * p], sizeof h[p]);
+        zero[p] = Int4{};
+    }
     for (size_t n = 0; n < 36; ++n) {
         const float r = Abs ? std::fabs(Route[n]) : Route[n];
-        for (size_t k = 0; k < kLanes; ++k) {
-            Q[n][k] = H[k] * r;
-            zero[k] |= Q[n][k] == 0.0f;
+        for (size_t p = 0; p < kParts; ++p) {
+            const Float4 q = h[p] * r;
+            std::memcpy(&Q[n][4 * p], &q, sizeof q);
+            zero[p] |= q == 0.0f;
         }
     }
     bool dense = true;
-    for (size_t k = 0; k < kLanes; ++k) {
-        FromZero[k] = -zero[k];
-        dense = dense && (k >= Used || zero[k] == 0);
-    }
+    for (size_t p = 0; p < kParts; ++p)
+        for (size_t j = 0; j < 4; ++j) {
+            const size_t k = 4 * p + j;
+            FromZero[k] = zero[p][j];
+            dense = dense && (k >= Used || zero[p][j] == 0);
+        }
     return dense;
 }
 
@@ -635,7 +646,7 @@ using Int8 = int32_t __attribute__((vector_size(32)));
 // of the scalar step in the same order (so the same value): the route sums in source order,
 // then the reduced sine of the modulated phase. Six oscillators' chains run side by side.
 template <bool AbsInputs, bool AllDense>
-[[gnu::always_inline]] inline void VoiceLanes(FMLanes& F, int32_t S, size_t Heard, std::array<float, 8>* Mix)
+[[gnu::always_inline]] inline void VoiceLanes(FMLanes& F, int32_t S, size_t Heard, FMLanes::Row* Mix)
 {
     Float8 y[6], g[6], gInc[6], phase[6], inc[6], amp[6], bound[6], wrap[6], q[36]; // q[6 s + d]
     Float8 pl[4], pr[4], plInc[4], prInc[4];
@@ -725,7 +736,7 @@ template <bool AbsInputs, bool AllDense>
 }
 
 [[gnu::always_inline]] inline void Lanes(FMLanes& F, int32_t S, size_t Heard, bool AbsInputs, bool Dense,
-                                         std::array<float, 8>* Mix)
+                                         FMLanes::Row* Mix)
 {
     if (AbsInputs && Dense)
         VoiceLanes<true, true>(F, S, Heard, Mix);
@@ -738,12 +749,12 @@ template <bool AbsInputs, bool AllDense>
 }
 
 __attribute__((target("avx2"))) void LanesAvx2(FMLanes& F, int32_t S, size_t Heard, bool AbsInputs, bool Dense,
-                                               std::array<float, 8>* Mix)
+                                               FMLanes::Row* Mix)
 {
     Lanes(F, S, Heard, AbsInputs, Dense, Mix);
 }
 
-void LanesPlain(FMLanes& F, int32_t S, size_t Heard, bool AbsInputs, bool Dense, std::array<float, 8>* Mix)
+void LanesPlain(FMLanes& F, int32_t S, size_t Heard, bool AbsInputs, bool Dense, FMLanes::Row* Mix)
 {
     Lanes(F, S, Heard, AbsInputs, Dense, Mix);
 }

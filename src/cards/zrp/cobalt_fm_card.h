@@ -26,7 +26,7 @@ inline constexpr int32_t kCobaltKeyToFM = 839;
 inline constexpr int32_t kCobaltFMAmt = 840;
 inline constexpr int32_t kCobaltFMMode = 841;
 inline constexpr int32_t kCobaltFMOuts = 842;
-inline constexpr int32_t kCobaltVModX = 850; // 850..855
+inline constexpr int32_t kCobaltVModX = 850;       // 850..855
 inline constexpr int32_t kCobaltFirstOscEnv = 885; // six oscillator envelopes of 15
 inline constexpr int32_t kCobaltFirstSeq64Player = 975;
 inline constexpr int32_t kCobaltFirstSeq64 = 1462;
@@ -136,7 +136,7 @@ public:
     void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
 
     // Voices whose FM stages run side by side, and the longest sub-block that does so.
-    static constexpr int32_t kVoiceGroup = 8; // one to a vector lane
+    static constexpr int32_t kVoiceGroup = int32_t(FMLanes::kLanes); // one to a vector lane
     static constexpr int32_t kGroupFrames = 512;
     // Test seam: off, every voice renders alone through the engine's loop, which the tests compare.
     bool GroupVoices = true;
@@ -178,7 +178,7 @@ private:
     std::array<GroupSlot, kVoiceGroup> Group{};
     FMLanes Lanes;
     // The grouped stages' left and right, sample by sample, a voice in each lane.
-    std::array<std::array<float, 8>, 2 * kGroupFrames> LaneMix{};
+    std::array<FMLanes::Row, 2 * kGroupFrames> LaneMix{};
 };
 
 } // namespace zrp
