@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr float kMinFrequency = 1e-9f;
-// The increment stays below one cycle per sample.
-constexpr float kMaxIncrement = 0.999f;
-
 TDSPBaseOscillator& Osc(TDSPControl& Self) { return static_cast<TDSPBaseOscillator&>(Self); }
 
 } // namespace
@@ -53,33 +49,6 @@ void TDSPBaseOscillator::ResetBuffers()
     TDSPControl::ResetBuffers();
     PhaseModBlock = IncrementBlock = SpareBlock = AmplitudeBlock = nullptr;
     SyncPhaseBlock = SyncGateBlock = PulseWidthBlock = nullptr;
-}
-
-void TDSPBaseOscillator::SetFrequency(float Hz)
-{
-    if (Hz == Frequency) return;
-    Frequency = std::clamp(Hz, kMinFrequency, kMaxFrequency);
-    Increment = FreqToIncrement(Frequency);
-    if (Increment >= 1.0f) Increment = kMaxIncrement;
-    EffectiveNote = FastHzToNote(Frequency);
-}
-
-void TDSPBaseOscillator::SetPitch(float Note)
-{
-    LastPitchInput = Note;
-    EffectiveNote = Note + PitchOffset;
-    const float invRate = Info->InvSampleRate;
-    PitchMemo& m = LastPitch;
-    if (Note == m.Note && PitchOffset == m.Offset && invRate == m.InvRate) {
-        Frequency = m.Frequency;
-        Increment = m.Increment;
-        return;
-    }
-    const float n = std::clamp(Note + PitchOffset, kMinNote, kMaxNote);
-    Frequency = NoteToHz(n);
-    Increment = Frequency * invRate;
-    if (Increment >= kMaxIncrement) Increment = kMaxIncrement;
-    m = {Note, PitchOffset, invRate, Frequency, Increment};
 }
 
 void TDSPBaseOscillator::NoteStart(const TVoiceNoteStart& Record)

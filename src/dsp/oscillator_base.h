@@ -4,8 +4,11 @@
 #include <limits>
 #include <memory>
 
+#include <algorithm>
+
 #include "dsp/dsp_control.h"
 #include "dsp/voice_note_start.h"
+#include "foundation/conversions.h"
 
 // Which modulation blocks BuffersChanged allocates besides amplitude, increment and spare.
 enum class TOscBlockSelection : int32_t {
@@ -27,8 +30,32 @@ public:
     void ProcessInputBuffer() override;
     void ProcessInputSample() override;
 
-    virtual void SetFrequency(float Hz);
-    virtual void SetPitch(float Note);
+    // Inline: a voice's tick sets them on every oscillator whose class it knows.
+    virtual void SetFrequency(float Hz)
+    {
+        if (Hz == Frequency) return;
+        Frequency = std::clamp(Hz, kBaseMinFrequency, kMaxFrequency);
+        Increment = FreqToIncrement(Frequency);
+        if (Increment >= 1.0f) Increment = kBaseMaxIncrement;
+        EffectiveNote = FastHzToNote(Frequency);
+    }
+    virtual void SetPitch(float Note)
+    {
+        LastPitchInput = Note;
+        EffectiveNote = Note + PitchOffset;
+        const float invRate = Info->InvSampleRate;
+        PitchMemo& m = LastPitch;
+        if (Note == m.Note && PitchOffset == m.Offset && invRate == m.InvRate) {
+            Frequency = m.Frequency;
+            Increment = m.Increment;
+            return;
+        }
+        const float n = std::clamp(Note + PitchOffset, kMinNote, kMaxNote);
+        Frequency = NoteToHz(n);
+        Increment = Frequency * invRate;
+        if (Increment >= kBaseMaxIncrement) Increment = kBaseMaxIncrement;
+        m = {Note, PitchOffset, invRate, Frequency, Increment};
+    }
     virtual void SetAmplitude(float Value) { Amplitude = Value; }
     virtual void ResetPhase() { Phase = StartPhase; }
     virtual void NoteStart(const TVoiceNoteStart& Record);
@@ -80,6 +107,9 @@ public:
     static constexpr float kMinNote = -128.0f;
     static constexpr float kMaxNote = 256.0f;
     static constexpr float kMaxFrequency = 600000.0f;
+    static constexpr float kBaseMinFrequency = 1e-9f;
+    // The increment stays below one cycle per sample.
+    static constexpr float kBaseMaxIncrement = 0.999f;
 
     float TriggerMemory = 0.0f;
     float IncrementOffset = 0.0f;

@@ -85,6 +85,23 @@ void CobaltFM16Voices(benchmark::State& State)
 }
 BENCHMARK(CobaltFM16Voices)->Unit(benchmark::kMicrosecond);
 
+// The same with LFO 1 vibrato on every oscillator, so that each tick sets six new pitches.
+void CobaltFM16VoicesVibrato(benchmark::State& State)
+{
+    std::unique_ptr<zrp::TSPFMSynth6> c = SoundingCobalt();
+    if (!c) return State.SkipWithError("not every voice sounds");
+    constexpr int32_t kLfo1Rate = 81, kLfo1Amp = 83, kFirstPitchLfo = 98;
+    c->SetParameter(kLfo1Rate, 600);
+    c->SetParameter(kLfo1Amp, 1000);
+    for (int32_t n = 0; n < 6; ++n)
+        c->SetParameter(kFirstPitchLfo + n, 600);
+    for (auto _ : State)
+        benchmark::DoNotOptimize(c->ProcessBlock());
+    State.SetItemsProcessed(State.iterations() * kVoices);
+    State.counters["peak"] = Peak(*c);
+}
+BENCHMARK(CobaltFM16VoicesVibrato)->Unit(benchmark::kMicrosecond);
+
 void HostedPeer16Voices(benchmark::State& State)
 {
     std::unique_ptr<TVSTPluginMaster> card = SoundingPeer();

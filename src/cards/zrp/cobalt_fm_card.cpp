@@ -366,64 +366,71 @@ bool TSPFMSynth6::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::str
     return Base6::GetParameterDisplay(KindCode, Number, Text, X);
 }
 
-float TSPFMSynth6::Mod(int32_t P) const
+inline float TSPFMSynth6::Mod(int32_t P) const
 {
     const auto& m = State->ModAccumulator;
     return P >= 0 && size_t(P) < m.size() ? m[size_t(P)] : 0.0f;
 }
 
-// The card's pitch, amplitude and pan work at a voice's control tick.
+// The card's pitch, amplitude and pan work at a voice's control tick, an oscillator at a time:
+// each oscillator's settings depend on its own values and the voice's alone.
 void TSPFMSynth6::VoiceTick(TDSPSynthVoice& Voice)
 {
     auto& V = static_cast<TCobaltVoice&>(Voice);
     const std::array<float, 3>& L = ModSources.Values.Lfo;
     const int32_t oes = Roles.OscEnvCount();
-    for (int32_t n = 0; n < 6; ++n) {
-        const OscSettings& o = Osc[size_t(n)];
-        const OscEnvSettings& oe = State->OscEnvs[size_t(n)];
-        const float e = n < oes ? OscEnvOut[size_t(n)] : 0.0f;
-        const float ampLfo = o.AmpLfo[0] * L[0] + o.AmpLfo[1] * L[1] + o.AmpLfo[2] * L[2];
-        VoiceOsc(V, n).Osc.SetAmplitude(o.Amount);
-        const float x = n == 0 ? 1.0f : n < 3 ? OscXFadeGains[0] : OscXFadeGains[1];
-        V.Amp[size_t(n)] =
-            (1.0f + ampLfo) * (AmpBase[size_t(n)] + Mod(25 + n)) * x * (1.0f - oe.AmpClamped + e * oe.AmpRaw);
-        V.PanRight[size_t(n)] = std::clamp((e * oe.Pan + o.PanPosition) * (1.0f + Mod(31 + n)), 0.0f, 1.0f);
-    }
     const float key = float(V.SoundingKey);
     const float P = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(State->GlideSamples));
     const bool released = V.State == kVoiceReleased;
-    for (int32_t n = 0; n < 6; ++n)
-        VoiceOsc(V, n).Tune.InputValue = P + Mod(43 + n) + Mod(11) +
-                                         PitchRampOffset(Osc[size_t(n)], V.Age, released, V.ReleaseAge) +
-                                         float(Transpose);
-    if (released) V.ReleaseAge += Info->SamplesPerMs;
-    V.GlidePitch = key;
-    for (int32_t n = 0; n < 6; ++n)
-        VoiceOsc(V, n).Tune.Process();
     const float E1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain * V.Envelope1.Velocity;
     const float E2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain * V.Envelope2.Velocity;
     // Wheel depths D0..D5 on the LFO 1 and LFO 2 vibrato of each oscillator (-1 none).
     static constexpr WheelDepths kCobaltWheel{{{1, 0}, {5, 0}, {1, 4}, {1, 0}, {-1, 2}, {-1, 4}}};
     const float* depth = ChannelValues + cards::kFirstModDepth;
+    const bool pitchMethod1 = State->PitchMethod == 1;
     for (int32_t n = 0; n < 6; ++n) {
         OscSettings& o = Osc[size_t(n)];
+        const OscEnvSettings& oe = State->OscEnvs[size_t(n)];
         TVoiceOscillator& vo = VoiceOsc(V, n);
+        // The default wave's class is known: its calls go inline.
+        TDSPBaseOscillator* inner = vo.Osc.Oscillator;
+        TSineOsc1* sine = InlineSine && typeid(*inner) == typeid(TSineOsc1) ? static_cast<TSineOsc1*>(inner) : nullptr;
         const float e = n < oes ? OscEnvOut[size_t(n)] : 0.0f;
-        float w = vo.Tune.OutputValue + PitchBendSemitones + E1 * o.PitchEnv[0] + E2 * o.PitchEnv[1] +
-                  e * State->OscEnvs[size_t(n)].Pitch;
+        const float ampLfo = o.AmpLfo[0] * L[0] + o.AmpLfo[1] * L[1] + o.AmpLfo[2] * L[2];
+        if (sine)
+            sine->SetAmplitude(o.Amount);
+        else
+            inner->SetAmplitude(o.Amount);
+        const float x = n == 0 ? 1.0f : n < 3 ? OscXFadeGains[0] : OscXFadeGains[1];
+        V.Amp[size_t(n)] =
+            (1.0f + ampLfo) * (AmpBase[size_t(n)] + Mod(25 + n)) * x * (1.0f - oe.AmpClamped + e * oe.AmpRaw);
+        V.PanRight[size_t(n)] = std::clamp((e * oe.Pan + o.PanPosition) * (1.0f + Mod(31 + n)), 0.0f, 1.0f);
+        vo.Tune.InputValue =
+            P + Mod(43 + n) + Mod(11) + PitchRampOffset(o, V.Age, released, V.ReleaseAge) + float(Transpose);
+        vo.Tune.Process();
+        float w = vo.Tune.OutputValue + PitchBendSemitones + E1 * o.PitchEnv[0] + E2 * o.PitchEnv[1] + e * oe.Pitch;
         w = (1.0f + Mod(233 + 2 * n)) * ScaleTune[size_t(n)] * (w - 60.0f) + RootKey[size_t(n)];
         auto wheel = [&](size_t k) {
             return kCobaltWheel[size_t(n)][k] < 0 ? 0.0f : depth[kCobaltWheel[size_t(n)][k]];
         };
         const float v = (o.PitchLfo[0] + wheel(0)) * L[0] + (o.PitchLfo[1] + wheel(1)) * L[1] + o.PitchLfo[2] * L[2];
         o.LastPitch = w;
-        if (State->PitchMethod == 1) {
-            vo.Osc.SetPitch(w + v);
-        } else {
-            vo.Osc.SetPitch(w);
-            vo.Osc.SetFrequency(vo.Osc.GetFrequency() + v * kPmHzPerUnit);
-        }
+        auto pitch = [&](auto* Inner) {
+            if (pitchMethod1) {
+                Inner->SetPitch(w + v);
+            } else {
+                Inner->SetPitch(w);
+                Inner->SetFrequency(Inner->Frequency + v * kPmHzPerUnit);
+            }
+        };
+        if (sine)
+            pitch(sine);
+        else
+            pitch(inner);
     }
+    // After every oscillator's pitch ramps have read it.
+    if (released) V.ReleaseAge += Info->SamplesPerMs;
+    V.GlidePitch = key;
 }
 
 // The FM stage of one sub-block: ramped gains and pans, the matrix premultiplied by the FM
@@ -431,20 +438,18 @@ void TSPFMSynth6::VoiceTick(TDSPSynthVoice& Voice)
 void TSPFMSynth6::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
 {
     auto& V = static_cast<TCobaltVoice&>(Voice);
-    GroupSlot& slot = Group[0];
-    if (!StageFM(V, Left, Right, S, &slot.Lanes)) return;
-    GroupSlot* one = &slot;
-    RunLanes(&one, 1, S);
-    FinishLanes(V, slot.Lanes);
+    if (!StageFM(V, Left, Right, S, 0)) return;
+    RunLanes(1, S);
+    FinishLanes(V, 0, Left, Right, S);
 }
 
-bool TSPFMSynth6::StageFM(TCobaltVoice& V, float* Left, float* Right, int32_t S, FMLanes* Lanes)
+bool TSPFMSynth6::StageFM(TCobaltVoice& V, float* Left, float* Right, int32_t S, int32_t Lane)
 {
     const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
     std::array<float, 6> g{}, gInc{}, units{};
     std::array<TDSPOscillator*, 6> osc{};
     std::array<TSineOsc1*, 6> sine{}; // the default wave, stepped without a call
-    bool allSines = InlineSine && Lanes;
+    bool allSines = InlineSine && Lane >= 0;
     for (size_t n = 0; n < 6; ++n) {
         const OscSettings& o = Osc[n];
         const float target = (e1 * o.EnvWeight[0] + e2 * o.EnvWeight[1]) * V.Amp[n];
@@ -473,28 +478,25 @@ bool TSPFMSynth6::StageFM(TCobaltVoice& V, float* Left, float* Right, int32_t S,
         return H * (absRoutes ? std::fabs(r) : r);
     };
     if (allSines) {
-        FMLanes& f = *Lanes;
-        f.Y = V.Y;
-        f.G = g;
-        f.GInc = gInc;
-        f.Dense = true;
+        FMLanes& f = Lanes;
+        const size_t k = size_t(Lane);
         for (size_t n = 0; n < 6; ++n) {
-            f.Phase[n] = sine[n]->Phase;
-            f.Inc[n] = sine[n]->Increment;
-            f.Amp[n] = sine[n]->Amplitude;
-            f.Bound[n] = sine[n]->PhaseBound;
-            f.Wrap[n] = sine[n]->WrapAmount;
-            for (size_t d = 0; d < 6; ++d) {
-                f.Q[n][d] = depth(n, d);
-                f.Dense &= f.Q[n][d] != 0.0f;
-            }
+            f.Y[n][k] = V.Y[n];
+            f.G[n][k] = g[n];
+            f.GInc[n][k] = gInc[n];
+            f.Phase[n][k] = sine[n]->Phase;
+            f.Inc[n][k] = sine[n]->Increment;
+            f.Amp[n][k] = sine[n]->Amplitude;
+            f.Bound[n][k] = sine[n]->PhaseBound;
+            f.Wrap[n][k] = sine[n]->WrapAmount;
         }
-        f.PL = pl;
-        f.PR = pr;
-        f.PLInc = plInc;
-        f.PRInc = prInc;
-        f.Left = Left;
-        f.Right = Right;
+        f.H[k] = H;
+        for (size_t n = 0; n < 4; ++n) {
+            f.PL[n][k] = pl[n];
+            f.PR[n][k] = pr[n];
+            f.PLInc[n][k] = plInc[n];
+            f.PRInc[n][k] = prInc[n];
+        }
         return true;
     }
     for (size_t d = 0; d < 6; ++d)
@@ -574,15 +576,64 @@ bool TSPFMSynth6::StageFM(TCobaltVoice& V, float* Left, float* Right, int32_t S,
     return false;
 }
 
-// The lanes' phases and outputs back into the voice's oscillators.
-void TSPFMSynth6::FinishLanes(TCobaltVoice& V, const FMLanes& F)
+void FMLanes::Idle(size_t K)
 {
+    for (auto* rows : {&Y, &G, &GInc, &Phase, &Inc, &Amp, &Wrap})
+        for (Row& r : *rows)
+            r[K] = 0.0f;
+    for (Row& r : Bound)
+        r[K] = 1.0f;
+    H[K] = 0.0f;
+    for (auto* rows : {&PL, &PR, &PLInc, &PRInc})
+        for (Row& r : *rows)
+            r[K] = 0.0f;
+}
+
+bool FMLanes::BuildRoutes(const std::array<float, 36>& Route, bool Abs, size_t Used)
+{
+    // The products the scalar stage forms, a route for all lanes at once, in vectors of four
+    // (which every processor has).
+    using Float4 = float __attribute__((vector_size(16)));
+    using Int4 = int32_t __attribute__((vector_size(16)));
+    constexpr size_t kParts = kLanes / 4;
+    Float4 h[kParts];
+    Int4 zero[kParts];
+    for (size_t p = 0; p < kParts; ++p) {
+        std::memcpy(&h[p], &H[4 * p], sizeof h[p]);
+        zero[p] = Int4{};
+    }
+    for (size_t n = 0; n < 36; ++n) {
+        const float r = Abs ? std::fabs(Route[n]) : Route[n];
+        for (size_t p = 0; p < kParts; ++p) {
+            const Float4 q = h[p] * r;
+            std::memcpy(&Q[n][4 * p], &q, sizeof q);
+            zero[p] |= q == 0.0f;
+        }
+    }
+    bool dense = true;
+    for (size_t p = 0; p < kParts; ++p)
+        for (size_t j = 0; j < 4; ++j) {
+            const size_t k = 4 * p + j;
+            FromZero[k] = zero[p][j];
+            dense = dense && (k >= Used || zero[p][j] == 0);
+        }
+    return dense;
+}
+
+void TSPFMSynth6::FinishLanes(TCobaltVoice& V, int32_t Lane, float* Left, float* Right, int32_t S)
+{
+    const size_t k = size_t(Lane);
     for (size_t n = 0; n < 6; ++n) {
         TDSPOscillator& o = VoiceOsc(V, int32_t(n)).Osc;
-        static_cast<TSineOsc1*>(o.Oscillator)->Phase = F.Phase[n];
-        o.OutputValue = F.Y[n];
-        o.Oscillator->OutputValue = F.Y[n];
-        V.Y[n] = F.Y[n];
+        const float y = Lanes.Y[n][k];
+        static_cast<TSineOsc1*>(o.Oscillator)->Phase = Lanes.Phase[n][k];
+        o.OutputValue = y;
+        o.Oscillator->OutputValue = y;
+        V.Y[n] = y;
+    }
+    for (int32_t i = 0; i < S; ++i) {
+        Left[i] = LaneMix[size_t(2 * i)][k];
+        Right[i] = LaneMix[size_t(2 * i + 1)][k];
     }
 }
 
@@ -595,51 +646,31 @@ using Int8 = int32_t __attribute__((vector_size(32)));
 // of the scalar step in the same order (so the same value): the route sums in source order,
 // then the reduced sine of the modulated phase. Six oscillators' chains run side by side.
 template <bool AbsInputs, bool AllDense>
-[[gnu::always_inline]] inline void VoiceLanes(FMLanes* const* F, int32_t K, int32_t S, size_t Heard,
-                                              std::array<float, 8>* Mix)
+[[gnu::always_inline]] inline void VoiceLanes(FMLanes& F, int32_t S, size_t Heard, FMLanes::Row* Mix)
 {
     Float8 y[6], g[6], gInc[6], phase[6], inc[6], amp[6], bound[6], wrap[6], q[36]; // q[6 s + d]
     Float8 pl[4], pr[4], plInc[4], prInc[4];
     // A lane of a voice with a route out of use (or an idle lane) sums from +0, as the scalar
     // step does; a route of zero depth then adds a zero that leaves the sum as it is.
     Int8 fromZero;
-    float* left[8];
-    float* right[8];
-    {
-        // Lane k from voice k, the idle lanes silent: no phase, no gain, a bound never passed.
-        float lanes[8];
-        auto gather = [&](Float8& V, float Idle, auto Value) {
-            for (int32_t k = 0; k < 8; ++k)
-                lanes[k] = k < K ? Value(*F[k]) : Idle;
-            std::memcpy(&V, lanes, sizeof V);
-        };
-        using Row = FMLanes::Row FMLanes::*;
-        const struct {
-            Float8* To;
-            Row From;
-            float Idle;
-        } rows[] = {{y, &FMLanes::Y, 0.0f},         {g, &FMLanes::G, 0.0f},      {gInc, &FMLanes::GInc, 0.0f},
-                    {phase, &FMLanes::Phase, 0.0f}, {inc, &FMLanes::Inc, 0.0f},  {amp, &FMLanes::Amp, 0.0f},
-                    {bound, &FMLanes::Bound, 1.0f}, {wrap, &FMLanes::Wrap, 0.0f}};
-        for (const auto& r : rows)
-            for (size_t n = 0; n < 6; ++n)
-                gather(r.To[n], r.Idle, [&](const FMLanes& f) { return (f.*r.From)[n]; });
-        for (size_t n = 0; n < 36; ++n)
-            gather(q[n], 0.0f, [n](const FMLanes& f) { return f.Q[n / 6][n % 6]; });
-        using Pans = std::array<float, 4> FMLanes::*;
-        const std::pair<Float8*, Pans> pans[] = {
-            {pl, &FMLanes::PL}, {pr, &FMLanes::PR}, {plInc, &FMLanes::PLInc}, {prInc, &FMLanes::PRInc}};
-        for (const auto& [to, from] : pans)
-            for (size_t n = 0; n < 4; ++n)
-                gather(to[n], 0.0f, [&](const FMLanes& f) { return (f.*from)[n]; });
-        int32_t mask[8];
-        for (int32_t k = 0; k < 8; ++k) {
-            mask[k] = k < K && F[k]->Dense ? 0 : -1;
-            left[k] = k < K ? F[k]->Left : nullptr;
-            right[k] = k < K ? F[k]->Right : nullptr;
-        }
-        std::memcpy(&fromZero, mask, sizeof fromZero);
-    }
+    auto load = [](Float8* To, const auto& Rows) {
+        for (size_t n = 0; n < Rows.size(); ++n)
+            std::memcpy(&To[n], Rows[n].data(), sizeof(Float8));
+    };
+    load(y, F.Y);
+    load(g, F.G);
+    load(gInc, F.GInc);
+    load(phase, F.Phase);
+    load(inc, F.Inc);
+    load(amp, F.Amp);
+    load(bound, F.Bound);
+    load(wrap, F.Wrap);
+    load(q, F.Q);
+    load(pl, F.PL);
+    load(pr, F.PR);
+    load(plInc, F.PLInc);
+    load(prInc, F.PRInc);
+    std::memcpy(&fromZero, F.FromZero.data(), sizeof fromZero);
     const Int8 noSign = Int8{} + 0x7fffffff;
     for (int32_t i = 0; i < S; ++i) {
         // The outputs themselves, not a copy: a copy loop becomes a block copy whose halves the
@@ -698,60 +729,49 @@ template <bool AbsInputs, bool AllDense>
         std::memcpy(&Mix[2 * i], &l, sizeof l);
         std::memcpy(&Mix[2 * i + 1], &r, sizeof r);
     }
-    // Each voice's samples out of the lanes after the loop, not scattered at every sample.
-    for (int32_t k = 0; k < K; ++k)
-        for (int32_t i = 0; i < S; ++i) {
-            left[k][i] = Mix[2 * i][size_t(k)];
-            right[k][i] = Mix[2 * i + 1][size_t(k)];
-        }
-    for (int32_t k = 0; k < K; ++k)
-        for (size_t n = 0; n < 6; ++n) {
-            F[k]->Y[n] = y[n][k];
-            F[k]->Phase[n] = phase[n][k];
-        }
+    for (size_t n = 0; n < 6; ++n) {
+        std::memcpy(F.Y[n].data(), &y[n], sizeof(Float8));
+        std::memcpy(F.Phase[n].data(), &phase[n], sizeof(Float8));
+    }
 }
 
-[[gnu::always_inline]] inline void Lanes(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs,
-                                         bool Dense, std::array<float, 8>* Mix)
+[[gnu::always_inline]] inline void Lanes(FMLanes& F, int32_t S, size_t Heard, bool AbsInputs, bool Dense,
+                                         FMLanes::Row* Mix)
 {
     if (AbsInputs && Dense)
-        VoiceLanes<true, true>(F, K, S, Heard, Mix);
+        VoiceLanes<true, true>(F, S, Heard, Mix);
     else if (AbsInputs)
-        VoiceLanes<true, false>(F, K, S, Heard, Mix);
+        VoiceLanes<true, false>(F, S, Heard, Mix);
     else if (Dense)
-        VoiceLanes<false, true>(F, K, S, Heard, Mix);
+        VoiceLanes<false, true>(F, S, Heard, Mix);
     else
-        VoiceLanes<false, false>(F, K, S, Heard, Mix);
+        VoiceLanes<false, false>(F, S, Heard, Mix);
 }
 
-__attribute__((target("avx2"))) void LanesAvx2(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs,
-                                               bool Dense, std::array<float, 8>* Mix)
+__attribute__((target("avx2"))) void LanesAvx2(FMLanes& F, int32_t S, size_t Heard, bool AbsInputs, bool Dense,
+                                               FMLanes::Row* Mix)
 {
-    Lanes(F, K, S, Heard, AbsInputs, Dense, Mix);
+    Lanes(F, S, Heard, AbsInputs, Dense, Mix);
 }
 
-void LanesPlain(FMLanes* const* F, int32_t K, int32_t S, size_t Heard, bool AbsInputs, bool Dense,
-                std::array<float, 8>* Mix)
+void LanesPlain(FMLanes& F, int32_t S, size_t Heard, bool AbsInputs, bool Dense, FMLanes::Row* Mix)
 {
-    Lanes(F, K, S, Heard, AbsInputs, Dense, Mix);
+    Lanes(F, S, Heard, AbsInputs, Dense, Mix);
 }
 
 } // namespace
 
-void TSPFMSynth6::RunLanes(GroupSlot* const* Slots, int32_t Count, int32_t S)
+void TSPFMSynth6::RunLanes(int32_t Count, int32_t S)
 {
     // Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
     // start-up cannot run).
     static const bool avx2 = __builtin_cpu_supports("avx2");
     const auto pass = avx2 && WideLanes ? &LanesAvx2 : &LanesPlain;
-    std::array<FMLanes*, kVoiceGroup> f{};
-    bool dense = true;
-    for (int32_t k = 0; k < Count; ++k) {
-        f[size_t(k)] = &Slots[k]->Lanes;
-        dense = dense && f[size_t(k)]->Dense;
-    }
+    for (size_t k = size_t(Count); k < FMLanes::kLanes; ++k)
+        Lanes.Idle(k);
     const int16_t mode = Mode(FMMode);
-    pass(f.data(), Count, S, 1 + size_t(Mode(FMOuts)), mode == 1 || mode == 3, dense, LaneMix.data());
+    const bool dense = Lanes.BuildRoutes(Route, mode >= 2, size_t(Count));
+    pass(Lanes, S, 1 + size_t(Mode(FMOuts)), mode == 1 || mode == 3, dense, LaneMix.data());
 }
 
 // The engine's voice loop with the FM stages of up to kVoiceGroup voices run together: each
@@ -767,7 +787,6 @@ template <class Loop> bool TSPFMSynth6::RenderGrouped(Loop& C, int32_t S, int32_
         bool first = true; // the first sounding voice overwrites, as in the engine's loop
         const int32_t slots = C.VoiceSlots();
         std::array<int32_t, kVoiceGroup> index{};
-        std::array<GroupSlot*, kVoiceGroup> deferred{};
         for (int32_t i = 0; i < slots;) {
             int32_t n = 0;
             for (; i < slots && n < kVoiceGroup; ++i)
@@ -789,18 +808,20 @@ template <class Loop> bool TSPFMSynth6::RenderGrouped(Loop& C, int32_t S, int32_
                     C.RenderEnvelopes(v);
                     std::copy_n(Env1Block.data(), S, g.Env1.data());
                     std::copy_n(Env2Block.data(), S, g.Env2.data());
-                    g.Deferred = StageFM(v, g.WorkL.data(), g.WorkR.data(), S, &g.Lanes);
-                    if (g.Deferred) deferred[size_t(waiting++)] = &g;
+                    g.Lane = StageFM(v, g.WorkL.data(), g.WorkR.data(), S, waiting) ? waiting++ : -1;
                 }
-                if (waiting > 0) RunLanes(deferred.data(), waiting, S);
+                if (waiting > 0) RunLanes(waiting, S);
                 for (int32_t k = 0; k < n; ++k) {
                     GroupSlot& g = Group[size_t(k)];
                     TCobaltVoice& v = *g.Voice;
-                    if (g.Deferred) FinishLanes(v, g.Lanes);
                     std::copy_n(g.Env1.data(), S, Env1Block.data());
                     std::copy_n(g.Env2.data(), S, Env2Block.data());
-                    std::copy_n(g.WorkL.data(), S, WorkL.data());
-                    std::copy_n(g.WorkR.data(), S, WorkR.data());
+                    if (g.Lane >= 0) {
+                        FinishLanes(v, g.Lane, WorkL.data(), WorkR.data(), S);
+                    } else {
+                        std::copy_n(g.WorkL.data(), S, WorkL.data());
+                        std::copy_n(g.WorkR.data(), S, WorkR.data());
+                    }
                     C.ProcessFilters(v);
                     C.WriteOutput(v, first && k == 0, offset);
                 }

@@ -26,7 +26,7 @@ inline constexpr int32_t kCobaltKeyToFM = 839;
 inline constexpr int32_t kCobaltFMAmt = 840;
 inline constexpr int32_t kCobaltFMMode = 841;
 inline constexpr int32_t kCobaltFMOuts = 842;
-inline constexpr int32_t kCobaltVModX = 850; // 850..855
+inline constexpr int32_t kCobaltVModX = 850;       // 850..855
 inline constexpr int32_t kCobaltFirstOscEnv = 885; // six oscillator envelopes of 15
 inline constexpr int32_t kCobaltFirstSeq64Player = 975;
 inline constexpr int32_t kCobaltFirstSeq64 = 1462;
@@ -81,17 +81,23 @@ public:
     std::array<float, 36> Q{}; // the matrix of a sub-block the generic stage renders, destination-major
 };
 
-// One voice's FM stage of a sub-block, prepared at the voice's turn and run with up to seven
-// other voices' stages, a voice in each vector lane: each voice's samples chain on its last
-// ones, so only several voices side by side keep the processor busy.
-struct FMLanes {
-    using Row = std::array<float, 6>;
-    Row Y{}, G{}, GInc{}, Phase{}, Inc{}, Amp{}, Bound{}, Wrap{};
-    std::array<Row, 6> Q{}; // Q[s][d]: the depth of route s -> d
-    std::array<float, 4> PL{}, PR{}, PLInc{}, PRInc{};
-    bool Dense = true; // every route in use
-    float* Left = nullptr;
-    float* Right = nullptr;
+// Up to eight voices' FM stages of a sub-block, a voice in each vector lane: each voice's samples
+// chain on its last ones, so only several voices side by side keep the processor busy. Each
+// voice's stage is prepared straight into its lane (column k of every row), so the lanes load
+// whole rows.
+struct alignas(32) FMLanes {
+    static constexpr size_t kLanes = 8;
+    using Row = std::array<float, kLanes>;
+    std::array<Row, 6> Y{}, G{}, GInc{}, Phase{}, Inc{}, Amp{}, Bound{}, Wrap{};
+    Row H{};                 // each voice's FM depth
+    std::array<Row, 36> Q{}; // Q[6 s + d]: the depth of route s -> d, H times the card's route
+    std::array<Row, 4> PL{}, PR{}, PLInc{}, PRInc{};
+    std::array<int32_t, kLanes> FromZero{}; // -1: a route out of use, the sums start from +0
+    // A lane no voice takes: no phase, no gain, no depth, a bound never passed.
+    void Idle(size_t K);
+    // Q and FromZero from H and the routes (R(s, d) at 6 s + d), taken as magnitudes with Abs;
+    // true when each of the first Used lanes uses every route.
+    bool BuildRoutes(const std::array<float, 36>& Route, bool Abs, size_t Used);
 };
 
 // The card's own routes of the random action: each oscillator into the one below it.
@@ -130,7 +136,7 @@ public:
     void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
 
     // Voices whose FM stages run side by side, and the longest sub-block that does so.
-    static constexpr int32_t kVoiceGroup = 8; // one to a vector lane
+    static constexpr int32_t kVoiceGroup = int32_t(FMLanes::kLanes); // one to a vector lane
     static constexpr int32_t kGroupFrames = 512;
     // Test seam: off, every voice renders alone through the engine's loop, which the tests compare.
     bool GroupVoices = true;
@@ -148,29 +154,31 @@ public:
     TSPThemeGUINoteBookButton* ModButton = nullptr;
     std::mt19937 Random{1};
     TCardRandomSource RandomSource{Random};
-    // Sines step inline in the FM stage; off, every wave takes the node's own step (the twin
-    // tests compare).
+    // Sines tick and step inline in the FM stage; off, every wave takes the node's own calls
+    // (the twin tests compare).
     bool InlineSine = true;
 
 private:
     struct GroupSlot {
         TCobaltVoice* Voice = nullptr;
-        bool Deferred = false;
-        FMLanes Lanes;
+        int32_t Lane = -1; // the voice's lane, or -1 when its stage rendered at once
         std::array<float, kGroupFrames> WorkL{}, WorkR{}, Env1{}, Env2{};
     };
-    float Mod(int32_t P) const;
-    // The FM stage of one sub-block: into Lanes when every oscillator is an inline sine (then
-    // true, and RunLanes renders it), else rendered at once.
-    bool StageFM(TCobaltVoice& V, float* L, float* R, int32_t S, FMLanes* Lanes);
-    void RunLanes(GroupSlot* const* Slots, int32_t Count, int32_t S);
-    void FinishLanes(TCobaltVoice& V, const FMLanes& Lanes);
+    // Only this card's unit reads it, at every tick: always inline.
+    [[gnu::always_inline]] inline float Mod(int32_t P) const;
+    // The FM stage of one sub-block: into lane Lane when every oscillator is an inline sine
+    // (then true, and RunLanes renders it), else rendered at once into L and R.
+    bool StageFM(TCobaltVoice& V, float* L, float* R, int32_t S, int32_t Lane);
+    void RunLanes(int32_t Count, int32_t S);
+    // Lane Lane's phases and outputs back into V's oscillators, its samples into L and R.
+    void FinishLanes(TCobaltVoice& V, int32_t Lane, float* L, float* R, int32_t S);
     template <class Loop> bool RenderGrouped(Loop& C, int32_t S, int32_t B);
     struct GroupedLoop;
 
     std::array<GroupSlot, kVoiceGroup> Group{};
+    FMLanes Lanes;
     // The grouped stages' left and right, sample by sample, a voice in each lane.
-    std::array<std::array<float, 8>, 2 * kGroupFrames> LaneMix{};
+    std::array<FMLanes::Row, 2 * kGroupFrames> LaneMix{};
 };
 
 } // namespace zrp

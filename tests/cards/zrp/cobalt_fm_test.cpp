@@ -647,3 +647,81 @@ TEST(CobaltFM, VoicesInGroupsRenderAsEachAlone)
 }
 
 } // namespace
+
+namespace {
+
+// The tick's cases: vibrato on or off in either pitch method, amplitude LFOs, fixed-pitch
+// oscillators (no key scaling), silent oscillators and a pitch bend in mid-note.
+struct TickCase {
+    const char* Name;
+    bool Vibrato, AmpLfo, Fixed, ZeroLevels, Bend;
+    int PitchMethod;
+};
+
+std::vector<float> PlayTickCase(const TickCase& c, bool Inline)
+{
+    CobaltRig r;
+    r.C->RequestPolyphony(10, false);
+    r.C->SetParameter(r.C->Roles.ParamOf(kRoleVoices), 10);
+    r.C->GroupVoices = Inline;
+    r.C->InlineSine = Inline;
+    r.C->SetParameter(97, float(c.PitchMethod));
+    for (int32_t s = 0; s < 6; ++s)
+        r.C->SetParameter(CobaltRoute(s, s == 0 ? 0 : s - 1), float(300 + 50 * s));
+    for (int32_t n = 0; n < 6; ++n) {
+        r.C->SetParameter(43 + n, float(n * 7 % 13 - 5)); // ratios by tune and finetune
+        r.C->SetParameter(49 + n, float(13 * n - 30));
+        if (c.Vibrato) {
+            r.C->SetParameter(98 + n, float(600 + 60 * n)); // LFO 1 and LFO 2 to pitch
+            r.C->SetParameter(104 + n, float(300 + 30 * n));
+        }
+        if (c.AmpLfo) r.C->SetParameter(158 + 3 * n, 700);
+        if (c.Fixed && n % 2 == 1) r.C->SetParameter(kCobaltScaleTune + 2 * n, 0);
+        if (c.ZeroLevels && n % 3 == 2) r.C->SetParameter(25 + n, -1502);
+    }
+    r.C->SetParameter(81, 600); // LFO 1 and 2 rates and amplitudes
+    r.C->SetParameter(83, 1000);
+    r.C->SetParameter(85, 400);
+    r.C->SetParameter(87, 1000);
+    r.C->SetParameter(20, -2000);
+    r.Render(2);
+    for (int16_t k = 0; k < 10; ++k)
+        r.On(int16_t(40 + 3 * k));
+    std::vector<float> out = r.Render(40);
+    if (c.Bend) {
+        r.C->PitchBend = 3000;
+        r.C->ApplyPitchBend();
+    }
+    std::vector<float> more = r.Render(40);
+    out.insert(out.end(), more.begin(), more.end());
+    for (int16_t k = 0; k < 10; k += 2) {
+        TCardMidiEvent e;
+        e.Kind = 128;
+        e.Number = int16_t(40 + 3 * k);
+        r.C->NoteOff(e);
+    }
+    more = r.Render(30);
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
+
+// The tick's inline calls on the sines and the voices rendered side by side give what the
+// oscillator nodes' own calls give, each voice rendered alone, sample for sample.
+TEST(CobaltFM, InlineTicksPlayAsTheOscillatorNodesDo)
+{
+    const TickCase cases[] = {
+        {"plain", false, false, false, false, false, 0},     {"vibrato", true, false, false, false, false, 0},
+        {"vibrato pm1", true, false, false, false, true, 1}, {"amp lfo", false, true, false, true, false, 0},
+        {"fixed", true, false, true, false, true, 0},        {"zero levels", true, true, false, true, true, 0},
+        {"fixed pm1", false, false, true, true, false, 1},
+    };
+    const std::vector<float> plain = PlayTickCase(cases[0], true);
+    for (const TickCase& c : cases) {
+        const std::vector<float> inlined = PlayTickCase(c, true);
+        EXPECT_GT(Energy(inlined), 1.0) << c.Name;
+        if (c.Vibrato) EXPECT_NE(inlined, plain) << c.Name;
+        EXPECT_EQ(inlined, PlayTickCase(c, false)) << c.Name;
+    }
+}
+
+} // namespace
