@@ -5,6 +5,9 @@
 // sums exactly what the plain loop would (a product, then a sum, per sample).
 
 #include <cstdint>
+#include <limits>
+
+struct TButterworthRecord;
 
 namespace smp {
 
@@ -18,5 +21,16 @@ void AddIntoPair(float* left, float* right, const float* fromLeft, const float* 
                  float gainRight, int32_t frames);
 // Left += gain x even samples of the interleaved block, right += gain x the odd ones.
 void AddSplitStereo(float* left, float* right, const float* interleaved, float gain, int32_t frames);
+// What a biquad's run four samples a step needs besides its coefficients, made from its
+// recursion's two (b1, b2) when they change.
+struct TBiquadSteps {
+    float E[4] = {}, F[4] = {}, H[3] = {};
+    float From1 = std::numeric_limits<float>::quiet_NaN(), From2 = std::numeric_limits<float>::quiet_NaN();
+    void Follow(const TButterworthRecord& r);
+};
+// The record's biquad over the block in place, four samples a step, leaving its history in
+// the record. Not the plain loop's sums: each output adds up the same terms regrouped, so it
+// agrees with the record's Step to float rounding.
+void RunBiquadInSteps(float* block, int32_t frames, TButterworthRecord& r, TBiquadSteps& steps);
 
 } // namespace smp

@@ -196,6 +196,7 @@ void TDSPSamplerInstr::ClearSource()
 {
     Candidates.clear();
     Active.clear();
+    FirstZones.fill(nullptr);
 }
 
 void TDSPSamplerInstr::AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, int32_t index, bool soundFont)
@@ -308,6 +309,8 @@ void TDSPSamplerInstr::StartNote()
         SetupZone(z);
         Active.push_back(i);
     }
+    for (size_t k = 0; k < FirstZones.size(); ++k)
+        FirstZones[k] = k < Active.size() ? &Candidates[size_t(Active[k])] : nullptr;
     if (!Started) Trigger();
 }
 
@@ -484,6 +487,7 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
         sh->SetAmount(p.Shape2Amount);
     }
     z.Processing = p.Filter1On == 1 || p.Filter2On == 1 || p.Shape1On == 1 || p.Shape2On == 1 || p.DistOn == 1;
+    z.LFOsOn = uint8_t((p.LFO1On == 1 ? 1 : 0) | (p.LFO2On == 1 ? 2 : 0) | (p.LFO3On == 1 ? 4 : 0));
 
     z.GlideRecip = Reciprocal(p.PitchGlideLength);
     z.ScaleFactor = float(p.ScaleTune) * 0.01f;
@@ -765,8 +769,6 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
 }
 
 namespace {
-bool LFOOn(const TSBZoneParams& p, int32_t k) { return (k == 0 ? p.LFO1On : k == 1 ? p.LFO2On : p.LFO3On) == 1; }
-
 void Prefetch(const void* p, size_t bytes)
 {
     const char* c = static_cast<const char*>(p);
@@ -790,7 +792,7 @@ void TDSPSamplerInstr::PrefetchZone(const TSamplerZoneState& z, int32_t step)
         Prefetch(&parts.Env1, sizeof parts.Env1);
         Prefetch(&parts.Env2, sizeof parts.Env2);
         for (int32_t k = 0; k < 3; ++k)
-            if (LFOOn(*z.Params, k)) {
+            if (z.LFOsOn >> k & 1) {
                 __builtin_prefetch(&parts.LFO[k].OutputValue);
                 __builtin_prefetch(&parts.LFO[k].Oscillator);
             }
@@ -803,50 +805,22 @@ void TDSPSamplerInstr::PrefetchZone(const TSamplerZoneState& z, int32_t step)
         if (e->CurrentStage >= 0 && e->CurrentStage < e->StageCount())
             Prefetch(&e->Stages[size_t(e->CurrentStage)], sizeof(TEnvStage));
     for (int32_t k = 0; k < 3; ++k)
-        if (LFOOn(*z.Params, k) && parts.LFO[k].Oscillator) Prefetch(parts.LFO[k].Oscillator, 128);
+        if ((z.LFOsOn >> k & 1) && parts.LFO[k].Oscillator) Prefetch(parts.LFO[k].Oscillator, 128);
     const int32_t channels = z.Stereo ? 2 : 1;
     Prefetch(z.Sample->Values() + int64_t(z.Read.Position) * channels, 256);
 }
 
 void TDSPSamplerInstr::PrefetchBlock(int32_t step)
 {
-    for (int32_t k = 0; k < std::min<int32_t>(int32_t(Active.size()), 2); ++k)
-        PrefetchZone(ActiveZone(k), step);
+    for (const TSamplerZoneState* z : FirstZones)
+        if (z) PrefetchZone(*z, step);
 }
 
 namespace {
-// The record's biquad over a block, two samples per step: the second output is written in
-// terms of the two before the first, so each step waits on one product rather than two in a
-// row, which is what bounds a biquad's speed. The history it leaves is the record's as usual.
-void RunBiquadInPairs(float* block, int32_t frames, TButterworthRecord& r)
-{
-    const float a0 = r.a0, a1 = r.a1, a2 = r.a2, b1 = r.b1, b2 = r.b2;
-    // y[n+1] = f[n+1] - b1 f[n] + (b1 b1 - b2) y[n-1] + b1 b2 y[n-2], f the feed-forward sum.
-    const float c1 = b1 * b1 - b2, c2 = b1 * b2;
-    float x1 = r.x1, x2 = r.x2, y1 = r.y1, y2 = r.y2;
-    int32_t n = 0;
-    for (; n + 2 <= frames; n += 2) {
-        const float x = block[n], xn = block[n + 1];
-        const float f = a0 * x + a1 * x1 + a2 * x2, fn = a0 * xn + a1 * x + a2 * x1;
-        const float y = f - b1 * y1 - b2 * y2;
-        const float yn = fn - b1 * f + c1 * y1 + c2 * y2;
-        block[n] = y;
-        block[n + 1] = yn;
-        x2 = x, x1 = xn, y2 = y, y1 = yn;
-    }
-    for (; n < frames; ++n) {
-        const float x = block[n];
-        const float y = a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
-        block[n] = y;
-        x2 = x1, x1 = x, y2 = y1, y1 = y;
-    }
-    r.x1 = x1, r.x2 = x2, r.y1 = y1, r.y2 = y2;
-}
-
 // One channel's processing, in its fixed order. Filter 1 of the first low-pass type runs
 // straight on its record (the player's filters take no queued values), and not at all while
 // open to the half rate; its history then follows the signal, so it resumes without a click.
-void RunChain(const TSamplerZoneState& z, int channel, float* block, int32_t frames)
+void RunChain(TSamplerZoneState& z, int channel, float* block, int32_t frames)
 {
     const TSBZoneParams& p = *z.Params;
     TSamplerZoneParts& parts = *z.Parts;
@@ -856,7 +830,7 @@ void RunChain(const TSamplerZoneState& z, int channel, float* block, int32_t fra
         if (!r || frames < 2) {
             (left ? parts.Filter1L : parts.Filter1R)->ProcessInPlace(block);
         } else if (!z.LowPass1Open) {
-            RunBiquadInPairs(block, frames, *r);
+            smp::RunBiquadInSteps(block, frames, *r, z.LowPass1Steps);
         } else {
             r->x1 = r->y1 = block[frames - 1];
             r->x2 = r->y2 = block[frames - 2];

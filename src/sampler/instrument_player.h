@@ -15,6 +15,7 @@
 #include "dsp/multi_filter.h"
 #include "dsp/saturators.h"
 #include "dsp/shapers.h"
+#include "sampler/block_mix.h"
 #include "sampler/sampler_control.h"
 #include "sampler/zone_reader.h"
 
@@ -82,8 +83,11 @@ struct TSamplerZoneState {
     // passes the signal unchanged and is not run.
     TButterworthRecord* LowPass1[2] = {};
     bool LowPass1Open = false;
+    smp::TBiquadSteps LowPass1Steps; // for both records: they share their coefficients
     // 0 playing, 1 both envelopes releasing or off, 2 ended.
     uint8_t ZonePhase = 0;
+    // Bit k: LFO k + 1 is on (the prefetch asks for it without reading the parameters).
+    uint8_t LFOsOn = 0;
     // The values last handed to the filters (NaN: none yet since the zone's set-up). A filter
     // clamps what it is given, so only the value asked for tells that nothing changed.
     float SetCutoff1 = kNotSet, SetQ1 = kNotSet, SetCutoff2 = kNotSet;
@@ -145,4 +149,7 @@ private:
 
     // RenderInto's target for the block being rendered; none: the WorkBuffer.
     const TSamplerMixTarget* Target = nullptr;
+    // The current note's first two zones, which PrefetchBlock asks for from the player itself:
+    // reached through Active, they would wait on its memory first.
+    std::array<const TSamplerZoneState*, 2> FirstZones{};
 };

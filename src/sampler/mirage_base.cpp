@@ -572,21 +572,16 @@ void TMirageBase::RenderVoices()
     float* l = MixL.Data();
     float* r = MixR.Data();
     const int32_t frames = Frames();
-    const size_t half = VoiceScratch.size() / 2;
-    TSamplerMixTarget target{l, r, OutputGain, frames};
-    if (half > size_t(TDSPSamplerControl::kWorkSpare)) {
-        target.ScratchLeft = VoiceScratch.data();
-        target.ScratchRight = VoiceScratch.data() + half;
-        target.ScratchFrames = int32_t(half) - TDSPSamplerControl::kWorkSpare;
-    }
+    const TSamplerMixTarget target = VoiceMix.Target(l, r, OutputGain, frames);
+    const auto playerAt = [this](int32_t j) -> TDSPSamplerControl* {
+        TSamplerVoice* v = SamplerVoice(j);
+        return v && v->State != kVoiceFree ? v->Player.get() : nullptr;
+    };
     for (int32_t i = 0; i < int32_t(Voices.size()); ++i) {
         TSamplerVoice* v = SamplerVoice(i);
         if (!v || v->State == kVoiceFree) continue;
         OutputSounding = true;
-        for (int32_t ahead = 2; ahead >= 1; --ahead)
-            if (i + ahead < int32_t(Voices.size()))
-                if (TSamplerVoice* next = SamplerVoice(i + ahead); next && next->State != kVoiceFree)
-                    next->Player->PrefetchBlock(2 - ahead);
+        TSamplerVoiceMix::FetchAhead(i, int32_t(Voices.size()), playerAt);
         TDSPSamplerControl& p = *v->Player;
         p.Gain = v->VelocityLevel;
         if (SourceMode == 2) {
@@ -611,8 +606,7 @@ void TMirageBase::RenderVoices()
 void TMirageBase::BuffersChanged()
 {
     TSCSamplerBase::BuffersChanged();
-    // Built with the new rate record, never in render.
-    VoiceScratch.assign(2 * size_t(std::max(Info->BlockLength, 0) + TDSPSamplerControl::kWorkSpare), 0.0f);
+    VoiceMix.Size(Info->BlockLength); // with the new rate record, never in render
 }
 
 void TMirageBase::Process()

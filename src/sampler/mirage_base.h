@@ -98,8 +98,8 @@ public:
     int32_t GlideMs = 0;
     float GlideRecip = 0.0f;
     float OutputGain = 1.0f;
-    // The two scratch blocks the voices' players share, left then right.
-    std::vector<float> VoiceScratch;
+    // The scratch pair the voices' players share.
+    TSamplerVoiceMix VoiceMix;
     uint8_t UseFirstEnvelope = 0;
     uint8_t Interpolation = 0;
     // The fourteen adjustment values of parameters 340-343, 348-351 and 354-359.

@@ -621,8 +621,7 @@ void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V, const TSamplerMi
 void TMIDIMultiChannelSynth::BuffersChanged()
 {
     Inherited::BuffersChanged();
-    // Built with the new rate record, never in render.
-    VoiceScratch.assign(2 * size_t(std::max(Info->BlockLength, 0) + TDSPSamplerControl::kWorkSpare), 0.0f);
+    VoiceMix.Size(Info->BlockLength); // with the new rate record, never in render
 }
 
 void TMIDIMultiChannelSynth::Process()
@@ -638,13 +637,11 @@ void TMIDIMultiChannelSynth::Process()
     std::fill_n(MixL.Data(), n, 0.0f);
     std::fill_n(MixR.Data(), n, 0.0f);
     if (ChanFXMode > 1) ClearFXSends();
-    TSamplerMixTarget main{MixL.Data(), MixR.Data(), 1.0f, n};
-    const size_t half = VoiceScratch.size() / 2;
-    if (half > size_t(TDSPSamplerControl::kWorkSpare)) {
-        main.ScratchLeft = VoiceScratch.data();
-        main.ScratchRight = VoiceScratch.data() + half;
-        main.ScratchFrames = int32_t(half) - TDSPSamplerControl::kWorkSpare;
-    }
+    const TSamplerMixTarget main = VoiceMix.Target(MixL.Data(), MixR.Data(), 1.0f, n);
+    const auto playerAt = [this](int32_t j) -> TDSPSamplerControl* {
+        TMultiChannelVoice* v = ChannelVoice(j);
+        return v && v->State != kVoiceFree ? v->Player.get() : nullptr;
+    };
     const int32_t last = std::min(HighestUsedVoice, int32_t(Voices.size()));
     for (int32_t i = 0; i < last; ++i) {
         // Voices further on: their slots, then their players, come in while this one renders.
@@ -660,10 +657,7 @@ void TMIDIMultiChannelSynth::Process()
         if (!v || v->State == kVoiceFree) continue;
         OutputSounding = true;
         // The next voices' state is on its way while this one renders.
-        for (int32_t ahead = 2; ahead >= 1; --ahead)
-            if (i + ahead < last)
-                if (TMultiChannelVoice* next = ChannelVoice(i + ahead); next && next->State != kVoiceFree)
-                    next->Player->PrefetchBlock(2 - ahead);
+        TSamplerVoiceMix::FetchAhead(i, last, playerAt);
         RenderVoice(*v, main);
     }
     const bool sounded = OutputSounding;

@@ -185,8 +185,8 @@ public:
 protected:
     // Which extra ports got sound in the current block.
     std::array<bool, smp::kOutputPorts> PortUsed{};
-    // The scratch pair every voice of the main mix renders its zones in (block + spare each).
-    std::vector<float> VoiceScratch;
+    // The scratch pair every voice of the main mix renders its zones in.
+    TSamplerVoiceMix VoiceMix;
     void RenderVoice(smp::TMultiChannelVoice& V, const TSamplerMixTarget& Main);
     // The effects of the rack (bit n: send n) a channel's voices feed in this block.
     uint32_t SendsToEffects(const smp::TMIDIChannelSettings& S) const;

@@ -4,6 +4,23 @@
 
 #include "sampler/block_mix.h"
 
+void TSamplerVoiceMix::Size(int32_t blockLength)
+{
+    Scratch.assign(2 * size_t(std::max(blockLength, 0) + TDSPSamplerControl::kWorkSpare), 0.0f);
+}
+
+TSamplerMixTarget TSamplerVoiceMix::Target(float* left, float* right, float gain, int32_t frames)
+{
+    TSamplerMixTarget target{left, right, gain, frames};
+    const size_t half = Scratch.size() / 2;
+    if (half > size_t(TDSPSamplerControl::kWorkSpare)) {
+        target.ScratchLeft = Scratch.data();
+        target.ScratchRight = Scratch.data() + half;
+        target.ScratchFrames = int32_t(half) - TDSPSamplerControl::kWorkSpare;
+    }
+    return target;
+}
+
 namespace smp {
 
 TSamplerNoteRecord& DefaultNoteRecord()

@@ -129,6 +129,28 @@ public:
     int32_t WorkFrames() const { return int32_t(WorkBuffer.size() / 2) - kWorkSpare; }
 };
 
+// The scratch pair an owner's voices share (see TSamplerMixTarget), and the rest of what an
+// owner that renders its voices one after another into its channels does around them.
+class TSamplerVoiceMix {
+public:
+    // Off the render, whenever the block length may have changed.
+    void Size(int32_t blockLength);
+    // The owner's two channels at a gain, with the shared pair when it has room.
+    TSamplerMixTarget Target(float* left, float* right, float gain, int32_t frames);
+    // Before voice i of count renders: the players of the two after it start fetching their
+    // next block (playerAt(j): voice j's player, null when it does not sound).
+    template <class PlayerAt> static void FetchAhead(int32_t i, int32_t count, PlayerAt playerAt)
+    {
+        for (int32_t ahead = 2; ahead >= 1; --ahead)
+            if (i + ahead < count)
+                if (TDSPSamplerControl* next = playerAt(i + ahead)) next->PrefetchBlock(2 - ahead);
+    }
+
+private:
+    // Left then right, each the block and the spare.
+    std::vector<float> Scratch;
+};
+
 namespace smp {
 // The shared records a new engine points at until its voice gives it its own.
 TSamplerNoteRecord& DefaultNoteRecord();

@@ -1,6 +1,7 @@
 #include "sampler/zone_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -47,31 +48,69 @@ void FetchNextBlock(const TZoneReadState& z, const int16_t* data, float pos, int
     if (L == kForward && to > z.LoopEnd) FetchFrames<Channels>(data, z.LoopStart - 2, z.LoopStart + (to - z.LoopEnd));
 }
 
-// The linear mono read of a run that cannot reach an end, four frames a step: the positions
-// still add up one step at a time, and each value is the same difference, product and sum as
-// the frame-by-frame read's. Answers the frames read, a multiple of four; pos moves on.
+// Within one binade of the positions every sum pos + step rounds to the same grid of units in
+// the last place, so it moves by one fixed amount unless the step's remainder on that grid is
+// exactly half a unit (a tie then rounds by the parity of the sum). True when frames steps from
+// pos stay in pos's binade with no such tie: the move is then `move`, and pos + k move is
+// exact, the very position adding the step k times reaches.
+bool EvenSteps(float pos, float step, int32_t frames, float& move)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(pos);
+    const uint32_t exponent = bits >> 23; // a sign bit set makes it too large
+    if (exponent <= 23 || exponent >= 254 || !(step > 0.0f)) return false;
+    const float unit = std::bit_cast<float>((exponent - 23) << 23);
+    const double top = double(std::bit_cast<float>((exponent + 1) << 23));
+    const float units = step / unit; // a power of two: exact
+    if (units - std::floor(units) == 0.5f) return false;
+    move = (pos + step) - pos;
+    return double(pos) + double(frames) * double(move) + double(unit) < top;
+}
+
+// The linear mono read of a run that cannot reach an end, four frames a step. Each value is the
+// same difference, product and sum as the frame-by-frame read's at the position adding the step
+// frame by frame reaches: within a binade at the four positions pos + k move at once (see
+// EvenSteps), else adding them up one step at a time. Answers the frames read, a multiple of
+// four; pos moves on.
 int32_t ReadMonoLinearRun(const int16_t* data, float* out, int32_t frames, float& pos, float step, float scale)
 {
     int32_t n = 0;
 #if defined(__SSE2__)
     const __m128 scales = _mm_set1_ps(scale);
     // Frames i and i + 1 as one 32-bit word, the first in its low half.
-    const auto pair = [data](float at) {
+    const auto pair = [data](int32_t i) {
         int32_t v;
-        std::memcpy(&v, data + int32_t(at), sizeof v);
+        std::memcpy(&v, data + i, sizeof v);
         return _mm_cvtsi32_si128(v);
     };
-    for (; n + 4 <= frames; n += 4) {
-        const float p0 = pos, p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
-        pos = p3 + step;
-        const __m128i two = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(p0), pair(p1)),
-                                               _mm_unpacklo_epi32(pair(p2), pair(p3)));
-        const __m128 p = _mm_setr_ps(p0, p1, p2, p3);
-        const __m128 x = _mm_sub_ps(p, _mm_cvtepi32_ps(_mm_cvttps_epi32(p)));
+    const auto four = [&](__m128 p, __m128i i, float* to) {
+        const __m128i two = _mm_unpacklo_epi64(
+            _mm_unpacklo_epi32(pair(_mm_cvtsi128_si32(i)), pair(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)))),
+            _mm_unpacklo_epi32(pair(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 2))),
+                               pair(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 3)))));
+        const __m128 x = _mm_sub_ps(p, _mm_cvtepi32_ps(i));
         const __m128 y0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(two, 16), 16));
         const __m128 y1 = _mm_cvtepi32_ps(_mm_srai_epi32(two, 16));
-        _mm_storeu_ps(out + n, _mm_mul_ps(_mm_add_ps(y0, _mm_mul_ps(x, _mm_sub_ps(y1, y0))), scales));
+        _mm_storeu_ps(to, _mm_mul_ps(_mm_add_ps(y0, _mm_mul_ps(x, _mm_sub_ps(y1, y0))), scales));
+    };
+    const int32_t run = frames & ~3;
+    float p0 = pos, move = 0.0f;
+    if (run > 0 && EvenSteps(p0, step, run, move)) {
+        const __m128 offsets = _mm_setr_ps(0.0f, move, 2.0f * move, 3.0f * move);
+        const float stride = 4.0f * move;
+        for (; n < run; n += 4) {
+            const __m128 p = _mm_add_ps(_mm_set1_ps(p0), offsets);
+            four(p, _mm_cvttps_epi32(p), out + n);
+            p0 += stride;
+        }
+    } else {
+        for (; n < run; n += 4) {
+            const float p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
+            const __m128 p = _mm_setr_ps(p0, p1, p2, p3);
+            four(p, _mm_cvttps_epi32(p), out + n);
+            p0 = p3 + step;
+        }
     }
+    pos = p0;
 #endif
     return n;
 }

@@ -177,6 +177,56 @@ TEST(ZoneReader, ForwardLoopCrossingsFollowThePositionSampleBySample)
         }
 }
 
+// Block after block of a long mono read: positions that cross into the next power of two
+// within a block, steps whose remainder is half a unit in the last place of the positions (a
+// tie, rounded by parity), steps below half a unit far into the data that leave the position
+// where it is, and steps longer than the position: each sample is the one at the position
+// adding the step sample by sample reaches.
+TEST(ZoneReader, BlocksOfMonoReadsFollowThePositionAcrossPowersOfTwo)
+{
+    struct Case {
+        const char* what;
+        float start, step;
+        int32_t blocks;
+    };
+    const Case cases[] = {
+        {"crossing 1024 and 2048", 1000.37f, 1.3719f, 60},
+        {"a tie below 2048", 1500.0f + 0x1p-13f, 1.0f + 0x1p-14f, 20},
+        {"a tie below 4096, past it", 4000.0f + 0x1p-12f, 2.0f + 0x1p-13f, 20},
+        {"below half a unit", 3000000.25f, 0.1f, 5},
+        {"half a unit exactly", 3000000.0f, 0.125f, 5},
+        {"from zero", 0.0f, 0.7f, 5},
+        {"a step beyond the position", 1.5f, 3.9f, 20},
+        {"an octave up", 65530.0f, 2.0000153f, 10},
+    };
+    constexpr int32_t kBlock = 44;
+    std::vector<int16_t> data(3000400);
+    for (size_t k = 0; k < data.size(); ++k)
+        data[k] = int16_t(int32_t((k * 7919) % 20000) - 10000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TZoneReadState z;
+        z.Step = c.step;
+        z.LoopStart = 0;
+        z.LoopEnd = z.End = int32_t(data.size()) - 8;
+        z.VolumeScale = 0.5f;
+        z.Position = c.start;
+        float pos = c.start;
+        for (int32_t b = 0; b < c.blocks; ++b) {
+            std::vector<float> got(kBlock, -1.0f), want(kBlock);
+            ChooseZoneReader(false, 1, true)(z, data.data(), got.data(), nullptr, kBlock);
+            for (float& w : want) {
+                float unused;
+                ReadMonoLinear(w, unused, data.data(), pos);
+                w *= 0.5f;
+                pos += c.step;
+            }
+            ASSERT_EQ(got, want) << b;
+            ASSERT_EQ(z.Position, pos) << b;
+        }
+    }
+}
+
 TEST(ZoneReader, StereoEqualsEachChannelReadAsMono)
 {
     constexpr int kFrames = 64;
