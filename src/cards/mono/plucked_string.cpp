@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 #include "foundation/conversions.h"
 
 TDSPPluckedString::TDSPPluckedString()
@@ -78,7 +80,7 @@ struct TDSPPluckedString::Run {
     TLV_STRING_INLINE explicit Run(TDSPPluckedString& S)
         : String(S), Random(S.Random), Loop(S.Loop), Length(S.LoopLength), Span(double(S.LoopLength)),
           Chance(S.DampingChance + 0.0001f), Gain(S.OutputGain), ForwardStep(S.ForwardIncrement),
-          BackwardStep(S.BackwardIncrement)
+          BackwardStep(S.BackwardIncrement), Masked(S.MaskedSteps || (Chance > 0.1f && Chance < 0.9f))
     {
         // Positions taken over from a longer string start inside this one.
         if (S.ForwardPosition >= Span || S.ForwardPosition < 0.0)
@@ -105,16 +107,33 @@ struct TDSPPluckedString::Run {
         const int32_t j = I + 1 >= Length ? 0 : I + 1;
         return Loop[I] + (Loop[j] - Loop[I]) * float(X - double(I));
     }
-    // R is this sample's draw from the string's random source.
-    TLV_STRING_INLINE float Step(float R)
+    // A where Mask is all ones, B where it is zero.
+    TLV_STRING_INLINE static float Pick(__m128 Mask, float A, float B)
     {
-        float here = Loop[W];
-        if (R < Chance) {
-            here = (here + Behind) * 0.5f;
+        return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(Mask, _mm_set_ss(A)), _mm_andnot_ps(Mask, _mm_set_ss(B))));
+    }
+    // R is this sample's draw from the string's random source. ByMask chooses the averaging by
+    // mask, not by branch, for a chance that would mislead any guess (the slot is then stored
+    // either way, unchanged when not averaged); a chance near 0 or 1 is guessed right, and the
+    // branch is the shorter chain.
+    template <bool ByMask> TLV_STRING_INLINE float Step(float R)
+    {
+        if constexpr (ByMask) {
+            const float old = Loop[W];
+            const __m128 take = _mm_cmplt_ss(_mm_set_ss(R), _mm_set_ss(Chance));
+            const float here = Pick(take, (old + Behind) * 0.5f, old);
             Loop[W] = here;
-            Last = here;
+            Last = Pick(take, here, Last);
+            Behind = here;
+        } else {
+            float here = Loop[W];
+            if (R < Chance) {
+                here = (here + Behind) * 0.5f;
+                Loop[W] = here;
+                Last = here;
+            }
+            Behind = here;
         }
-        Behind = here;
         Forward += ForwardStep;
         while (Forward >= Span)
             Forward -= Span;
@@ -136,6 +155,8 @@ struct TDSPPluckedString::Run {
     const double Span;
     const float Chance, Gain;
     const double ForwardStep, BackwardStep;
+    // Whether the chance is far enough from 0 and 1 to mislead a branch.
+    const bool Masked;
     double Forward, Backward;
     int32_t W;
     // The last average, and the sample behind the write position as the previous step left it.
@@ -147,33 +168,56 @@ void TDSPPluckedString::ProcessInPlace(float* Buffer)
 {
     const int32_t n = Buffer == OutputBlock ? RenderBlockLength() : Info->BlockLength;
     Run r(*this);
-    for (int32_t s = 0; s < n; ++s)
-        Buffer[s] = r.Step(r.Random.NextFloat());
+    if (r.Masked)
+        for (int32_t s = 0; s < n; ++s)
+            Buffer[s] = r.Step<true>(r.Random.NextFloat());
+    else
+        for (int32_t s = 0; s < n; ++s)
+            Buffer[s] = r.Step<false>(r.Random.NextFloat());
 }
+
+namespace {
+
+// Each step waits on its own string's loop and random source, so the two interleave.
+template <bool MaskedA, bool MaskedB, class Run>
+[[gnu::always_inline]] inline void RenderPair(Run& RA, Run& RB, float* A, float* B, int32_t N, float Mix, bool InStep)
+{
+    if (InStep) {
+        for (int32_t s = 0; s < N; ++s) {
+            const float r = RA.Random.NextFloat();
+            const float x = RA.template Step<MaskedA>(r);
+            const float y = RB.template Step<MaskedB>(r);
+            A[s] = x + Mix * (y - x);
+            B[s] = y;
+        }
+        RB.Random = RA.Random;
+        return;
+    }
+    for (int32_t s = 0; s < N; ++s) {
+        const float x = RA.template Step<MaskedA>(RA.Random.NextFloat());
+        const float y = RB.template Step<MaskedB>(RB.Random.NextFloat());
+        A[s] = x + Mix * (y - x);
+        B[s] = y;
+    }
+}
+
+} // namespace
 
 void TDSPPluckedString::ProcessPair(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
 {
-    // Each step waits on its own string's loop and random source, so the two interleave.
     const int32_t n = A.RenderBlockLength();
     float* const a = A.OutputBlock;
     float* const b = B.OutputBlock;
     Run ra(A), rb(B);
     // The strings of one voice are plucked together and draw in step: one draw serves both.
-    if (std::memcmp(&ra.Random, &rb.Random, sizeof(ra.Random)) == 0) {
-        for (int32_t s = 0; s < n; ++s) {
-            const float r = ra.Random.NextFloat();
-            const float x = ra.Step(r);
-            const float y = rb.Step(r);
-            a[s] = x + Mix * (y - x);
-            b[s] = y;
-        }
-        rb.Random = ra.Random;
-        return;
-    }
-    for (int32_t s = 0; s < n; ++s) {
-        const float x = ra.Step(ra.Random.NextFloat());
-        const float y = rb.Step(rb.Random.NextFloat());
-        a[s] = x + Mix * (y - x);
-        b[s] = y;
-    }
+    const bool inStep = std::memcmp(&ra.Random, &rb.Random, sizeof(ra.Random)) == 0;
+    const int32_t masked = (ra.Masked ? 2 : 0) + (rb.Masked ? 1 : 0);
+    if (masked == 3)
+        RenderPair<true, true>(ra, rb, a, b, n, Mix, inStep);
+    else if (masked == 2)
+        RenderPair<true, false>(ra, rb, a, b, n, Mix, inStep);
+    else if (masked == 1)
+        RenderPair<false, true>(ra, rb, a, b, n, Mix, inStep);
+    else
+        RenderPair<false, false>(ra, rb, a, b, n, Mix, inStep);
 }
