@@ -37,6 +37,8 @@ public:
     // Test seam: true averages by mask at every chance, as the render does for a chance far
     // from 0 and 1; the output must not change.
     bool MaskedSteps = false;
+    // Test seam: false renders a pair by the one-step routine, not with the heads in lanes.
+    bool InLanes = true;
 
     float Pitch = -1.0f;
     TDSPOscillator Exciter;

@@ -212,10 +212,11 @@ TEST(PluckedString, PairRendersAsTwoStringsAndTheirCrossfade)
     }
 }
 
-// Averaging chosen by mask gives, bit for bit, what the branch gives: alone and in pairs that
-// draw in step or not, at lengths near the minimum, heads that sit on the write position (a
-// speed of one slot per sample), chances across 0..1, detune, a retune and a pluck mid-note.
-TEST(PluckedString, MaskedAveragingRendersAsTheBranch)
+// A pair rendered with its heads in lanes and averaging chosen by mask each give, bit for bit,
+// what the one-step routine with the branch gives: alone and in pairs that draw in step or
+// not, at lengths near the minimum, heads that sit on the write position (a speed of one slot
+// per sample), chances across 0..1, detune, a retune and a pluck mid-note.
+TEST(PluckedString, LanesAndMaskedAveragingRenderAsTheStep)
 {
     Rate rate;
     // The note whose forward head moves one slot per sample on a loop of Length.
@@ -231,44 +232,55 @@ TEST(PluckedString, MaskedAveragingRendersAsTheBranch)
         {6000, 8, 0.2f, 0.95f, 120.0f, 20.0f, 12.0f, 7},
         {1000, 1000, 0.6f, 0.05f, onTheWriter(1000), 50.0f, -3.0f, 123},
     };
-    for (const auto& c : cases) {
-        auto make = [&](int32_t Length, float Chance, uint64_t Seed, bool Masked) {
-            auto s = std::make_unique<TDSPPluckedString>();
-            s->SetInfo(rate.Info);
-            s->SetSeed(Seed);
-            s->RequestedLength = Length;
-            s->DampingChance = Chance;
-            s->OutputGain = 0.8f;
-            s->Exciter.SetWaveform(28.0f);
-            s->MaskedSteps = Masked;
-            s->Pluck();
-            return s;
-        };
-        // Pair, pair reference, single, single reference.
-        auto a = make(c.LengthA, c.ChanceA, 7, true), b = make(c.LengthB, c.ChanceB, c.SeedB, true);
-        auto refA = make(c.LengthA, c.ChanceA, 7, false), refB = make(c.LengthB, c.ChanceB, c.SeedB, false);
-        auto one = make(c.LengthB, c.ChanceB, c.SeedB, true), refOne = make(c.LengthB, c.ChanceB, c.SeedB, false);
-        const size_t bytes = sizeof(float) * size_t(a->Info->BlockLength);
-        for (int32_t block = 0; block < 400; ++block) {
-            const float shift = block < 150 ? 0.0f : 1.5f;
-            if (block == 250)
-                for (TDSPPluckedString* s : {a.get(), b.get(), refA.get(), refB.get(), one.get(), refOne.get()})
-                    s->Pluck();
-            for (TDSPPluckedString* s : {a.get(), refA.get()})
-                s->SetPitch(c.PitchA + shift, c.Detune);
-            for (TDSPPluckedString* s : {b.get(), refB.get(), one.get(), refOne.get()})
-                s->SetPitch(c.PitchB, c.Detune - shift);
-            TDSPPluckedString::ProcessPair(*a, *b, 0.3f);
-            TDSPPluckedString::ProcessPair(*refA, *refB, 0.3f);
-            one->ProcessInPlace(one->OutputBlock);
-            refOne->ProcessInPlace(refOne->OutputBlock);
-            ASSERT_EQ(std::memcmp(a->OutputBlock, refA->OutputBlock, bytes), 0) << c.LengthA << " block " << block;
-            ASSERT_EQ(std::memcmp(b->OutputBlock, refB->OutputBlock, bytes), 0) << c.LengthB << " block " << block;
-            ASSERT_EQ(std::memcmp(one->OutputBlock, refOne->OutputBlock, bytes), 0) << c.LengthB << " block " << block;
+    const struct {
+        bool Masked, Lanes;
+    } ways[] = {{true, true}, {false, true}, {true, false}};
+    for (const auto& c : cases)
+        for (const auto& way : ways) {
+            auto make = [&](int32_t Length, float Chance, uint64_t Seed, bool New) {
+                auto s = std::make_unique<TDSPPluckedString>();
+                s->SetInfo(rate.Info);
+                s->SetSeed(Seed);
+                s->RequestedLength = Length;
+                s->DampingChance = Chance;
+                s->OutputGain = 0.8f;
+                s->Exciter.SetWaveform(28.0f);
+                s->MaskedSteps = New && way.Masked;
+                s->InLanes = New && way.Lanes;
+                s->Pluck();
+                return s;
+            };
+            // Pair, pair reference, single, single reference.
+            auto a = make(c.LengthA, c.ChanceA, 7, true), b = make(c.LengthB, c.ChanceB, c.SeedB, true);
+            auto refA = make(c.LengthA, c.ChanceA, 7, false), refB = make(c.LengthB, c.ChanceB, c.SeedB, false);
+            auto one = make(c.LengthB, c.ChanceB, c.SeedB, true), refOne = make(c.LengthB, c.ChanceB, c.SeedB, false);
+            const size_t bytes = sizeof(float) * size_t(a->Info->BlockLength);
+            const std::string at = std::to_string(c.LengthA) + "/" + std::to_string(c.LengthB) +
+                                   (way.Masked ? " masked" : "") + (way.Lanes ? " lanes" : "");
+            for (int32_t block = 0; block < 400; ++block) {
+                const float shift = block < 150 ? 0.0f : 1.5f;
+                if (block == 250)
+                    for (TDSPPluckedString* s : {a.get(), b.get(), refA.get(), refB.get(), one.get(), refOne.get()})
+                        s->Pluck();
+                for (TDSPPluckedString* s : {a.get(), refA.get()})
+                    s->SetPitch(c.PitchA + shift, c.Detune);
+                for (TDSPPluckedString* s : {b.get(), refB.get(), one.get(), refOne.get()})
+                    s->SetPitch(c.PitchB, c.Detune - shift);
+                TDSPPluckedString::ProcessPair(*a, *b, 0.3f);
+                TDSPPluckedString::ProcessPair(*refA, *refB, 0.3f);
+                one->ProcessInPlace(one->OutputBlock);
+                refOne->ProcessInPlace(refOne->OutputBlock);
+                ASSERT_EQ(std::memcmp(a->OutputBlock, refA->OutputBlock, bytes), 0) << at << " block " << block;
+                ASSERT_EQ(std::memcmp(b->OutputBlock, refB->OutputBlock, bytes), 0) << at << " block " << block;
+                ASSERT_EQ(std::memcmp(one->OutputBlock, refOne->OutputBlock, bytes), 0) << at << " block " << block;
+            }
+            // The whole loop, the slot after the length too.
+            EXPECT_EQ(std::memcmp(a->Loop, refA->Loop, sizeof(a->Loop)), 0) << at;
+            EXPECT_EQ(std::memcmp(b->Loop, refB->Loop, sizeof(b->Loop)), 0) << at;
+            EXPECT_EQ(std::memcmp(one->Loop, refOne->Loop, sizeof(one->Loop)), 0) << at;
+            EXPECT_EQ(b->ForwardPosition, refB->ForwardPosition) << at;
+            EXPECT_EQ(a->BackwardPosition, refA->BackwardPosition) << at;
+            EXPECT_EQ(b->LastAverage, refB->LastAverage) << at;
+            EXPECT_EQ(one->LastAverage, refOne->LastAverage) << at;
         }
-        EXPECT_EQ(std::memcmp(a->Loop, refA->Loop, sizeof(a->Loop)), 0);
-        EXPECT_EQ(std::memcmp(one->Loop, refOne->Loop, sizeof(one->Loop)), 0);
-        EXPECT_EQ(b->LastAverage, refB->LastAverage);
-        EXPECT_EQ(one->LastAverage, refOne->LastAverage);
-    }
 }
