@@ -215,7 +215,7 @@ template <bool MaskedA, bool MaskedB, class Run>
 // slot's own value comes back after the block.
 template <bool MaskedA, bool MaskedB, bool InStep, class Run>
 [[gnu::always_inline]] inline __attribute__((target("avx"))) void PairLanes(Run& RA, Run& RB, float* A, float* B,
-                                                                          int32_t N, float Mix)
+                                                                            int32_t N, float Mix)
 {
     float* const la = RA.Loop;
     float* const lb = RB.Loop;
@@ -281,7 +281,7 @@ template <bool MaskedA, bool MaskedB, bool InStep, class Run>
 
 template <bool MaskedA, bool MaskedB, class Run>
 [[gnu::always_inline]] inline __attribute__((target("avx"))) void PairLanes(Run& RA, Run& RB, float* A, float* B,
-                                                                          int32_t N, float Mix, bool InStep)
+                                                                            int32_t N, float Mix, bool InStep)
 {
     if (InStep)
         PairLanes<MaskedA, MaskedB, true>(RA, RB, A, B, N, Mix);
@@ -291,7 +291,8 @@ template <bool MaskedA, bool MaskedB, class Run>
 
 } // namespace
 
-__attribute__((target("avx"))) void TDSPPluckedString::Run::PairInLanes(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
+__attribute__((target("avx"))) void TDSPPluckedString::Run::PairInLanes(TDSPPluckedString& A, TDSPPluckedString& B,
+                                                                        float Mix)
 {
     const int32_t n = A.RenderBlockLength();
     Run ra(A), rb(B);

@@ -3,11 +3,12 @@
 // The toolkit's pole-zero DC blocker at a few hertz on both channels of an interleaved stereo
 // block: the clipped and plucked voices of some mono cards leave a DC offset.
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <numbers>
+
+#include <emmintrin.h>
 
 namespace mono {
 
@@ -19,14 +20,16 @@ public:
     // A silent block lets the tail go, as exact zeros.
     void Process(float* Block, int32_t Frames, float SampleRate)
     {
-        if (std::all_of(Block, Block + 2 * Frames, [](float v) { return v == 0.0f; })) {
+        bool silent = false, mono = false;
+        Inspect(Block, Frames, silent, mono);
+        if (silent) {
             Clear();
             return;
         }
         const float pole = 1.0f - 2.0f * std::numbers::pi_v<float> * kCutoffHz / SampleRate;
         // The family's voices write the same sample to both channels: one channel's filter
         // then gives both, bit for bit, as long as the two states agree.
-        if (Same(X[0], X[1]) && Same(Y[0], Y[1]) && IsMono(Block, Frames)) {
+        if (Same(X[0], X[1]) && Same(Y[0], Y[1]) && mono) {
             Run<true>(Block, Frames, pole, 0);
             X[1] = X[0];
             Y[1] = Y[0];
@@ -39,12 +42,27 @@ public:
 
 private:
     static bool Same(float A, float B) { return std::bit_cast<uint32_t>(A) == std::bit_cast<uint32_t>(B); }
-    static bool IsMono(const float* Block, int32_t Frames)
+    // Whether every sample is zero (of either sign) and whether every frame holds one value
+    // twice, in one pass without a branch per sample.
+    static void Inspect(const float* Block, int32_t Frames, bool& Silent, bool& Mono)
     {
-        bool same = true;
-        for (int32_t i = 0; i < Frames; ++i)
-            same &= Same(Block[2 * i], Block[2 * i + 1]);
-        return same;
+        __m128i loud = _mm_setzero_si128(), apart = _mm_setzero_si128();
+        const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
+        int32_t i = 0;
+        for (; i + 2 <= Frames; i += 2) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Block + 2 * i));
+            loud = _mm_or_si128(loud, _mm_and_si128(v, magnitude));
+            apart = _mm_or_si128(apart, _mm_xor_si128(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1))));
+        }
+        uint32_t rest = 0, restApart = 0;
+        for (; i < Frames; ++i) {
+            const uint32_t l = std::bit_cast<uint32_t>(Block[2 * i]), r = std::bit_cast<uint32_t>(Block[2 * i + 1]);
+            rest |= (l | r) & 0x7fffffffu;
+            restApart |= l ^ r;
+        }
+        const __m128i none = _mm_setzero_si128();
+        Silent = rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(loud, none)) == 0xffff;
+        Mono = restApart == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(apart, none)) == 0xffff;
     }
     // The toolkit filter's step (zero at 1, pole at Pole, unit gain) with its state in
     // registers over the block; Both writes the result to the other channel too.
