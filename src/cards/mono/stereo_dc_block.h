@@ -26,10 +26,10 @@ public:
             Clear();
             return;
         }
-        const float pole = 1.0f - 2.0f * std::numbers::pi_v<float> * kCutoffHz / SampleRate;
+        const float pole = Pole(SampleRate);
         // The family's voices write the same sample to both channels: one channel's filter
         // then gives both, bit for bit, as long as the two states agree.
-        if (Same(X[0], X[1]) && Same(Y[0], Y[1]) && mono) {
+        if (Agrees() && mono) {
             Run<true>(Block, Frames, pole, 0);
             X[1] = X[0];
             Y[1] = Y[0];
@@ -39,6 +39,31 @@ public:
         Run<false>(Block, Frames, pole, 1);
     }
     void Clear() { X = Y = {}; }
+
+    // One channel's step, for a render that blocks DC as it writes a mono signal to both
+    // channels; Process gives the same while the channels' states agree.
+    struct MonoStep {
+        double B0, B1, A1;
+        float X1, Y1;
+        float operator()(float Input)
+        {
+            const float x = 1.0f * Input;
+            const float y = float(B0 * x + B1 * X1 - A1 * Y1);
+            X1 = x;
+            Y1 = y;
+            return y;
+        }
+    };
+    bool Agrees() const { return Same(X[0], X[1]) && Same(Y[0], Y[1]); }
+    MonoStep StartMono(float SampleRate) const { return Start(Pole(SampleRate), 0); }
+    // Loud false: every input was zero; Process would have left the block as it was and
+    // let the tail go.
+    void FinishMono(const MonoStep& Step, bool Loud)
+    {
+        if (!Loud) return Clear();
+        X = {Step.X1, Step.X1};
+        Y = {Step.Y1, Step.Y1};
+    }
 
 private:
     static bool Same(float A, float B) { return std::bit_cast<uint32_t>(A) == std::bit_cast<uint32_t>(B); }
@@ -64,23 +89,25 @@ private:
         Silent = rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(loud, none)) == 0xffff;
         Mono = restApart == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(apart, none)) == 0xffff;
     }
-    // The toolkit filter's step (zero at 1, pole at Pole, unit gain) with its state in
-    // registers over the block; Both writes the result to the other channel too.
+    static float Pole(float SampleRate) { return 1.0f - 2.0f * std::numbers::pi_v<float> * kCutoffHz / SampleRate; }
+    // The toolkit filter's step (zero at 1, pole at Pole, unit gain) from a channel's state.
+    MonoStep Start(float Pole, int32_t Channel) const
+    {
+        return {double(1.0f), double(-1.0f), double(-Pole), X[size_t(Channel)], Y[size_t(Channel)]};
+    }
+    // The step with its state in registers over the block; Both writes the result to the
+    // other channel too.
     template <bool Both> void Run(float* Block, int32_t Frames, float Pole, int32_t Channel)
     {
-        const double b0 = double(1.0f), b1 = double(-1.0f), a1 = double(-Pole);
-        float x1 = X[size_t(Channel)], y1 = Y[size_t(Channel)];
+        MonoStep step = Start(Pole, Channel);
         for (int32_t i = 0; i < Frames; ++i) {
             float* v = Block + 2 * i + Channel;
-            const float x = 1.0f * *v;
-            const float y = float(b0 * x + b1 * x1 - a1 * y1);
-            x1 = x;
-            y1 = y;
+            const float y = step(*v);
             v[0] = y;
             if constexpr (Both) v[1] = y;
         }
-        X[size_t(Channel)] = x1;
-        Y[size_t(Channel)] = y1;
+        X[size_t(Channel)] = step.X1;
+        Y[size_t(Channel)] = step.Y1;
     }
 
     // Last input and output of each channel.
