@@ -76,6 +76,27 @@ void PluckedString(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
 }
 
+// The two strings of a Timbrel2 voice at the card's default length and chance on the note that
+// Timbrel2Pluck plays, plucked together so that they draw in step, over 10 s.
+void PluckedPair(benchmark::State& state)
+{
+    TDSPPluckedString a, b;
+    for (TDSPPluckedString* s : {&a, &b}) {
+        s->SetInfo(Rate44);
+        s->RequestedLength = 256;
+        s->DampingChance = 0.99f;
+        s->OutputGain = 1.0f;
+        s->SetPitch(36.0f, 0.0f);
+        s->Pluck();
+    }
+    for (auto _ : state) {
+        for (size_t n = 0; n < kFrames; n += kBlock)
+            TDSPPluckedString::ProcessPair(a, b, 0.5f);
+        benchmark::DoNotOptimize(a.OutputBlock[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+}
+
 void SoxPluck(benchmark::State& state)
 {
     static const std::vector<float> silence(kFrames, 0.0f);
@@ -236,5 +257,6 @@ BENCHMARK(Velmora20OscVoices)->Arg(16);
 BENCHMARK(Timbrel2Pluck)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(RX451Voices)->Arg(1)->Arg(32);
 BENCHMARK(PluckedString)->Unit(benchmark::kMillisecond);
+BENCHMARK(PluckedPair)->Unit(benchmark::kMillisecond);
 BENCHMARK(SoxPluck)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FmxMatrix);

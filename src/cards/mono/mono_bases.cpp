@@ -612,6 +612,21 @@ void TMonoSynthModBase::CopyVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Bloc
     VoiceEnded(Render.CopyVoiceToOutput(Voice, Block, Output, Inputs()));
 }
 
+void TMonoSynthModBase::CopyVoiceDCBlocked(TDSPMonoSynthVoice& Voice, float* Block, float* Output,
+                                           mono::TStereoDCBlock& DC)
+{
+    VoiceEnded(Render.CopyVoiceDCBlocked(Voice, Block, Output, Inputs(), DC, float(Info->SampleRate)));
+}
+
+int32_t TMonoSynthModBase::SoundingVoices() const
+{
+    const int32_t used = std::min<int32_t>(HighestUsedVoice, int32_t(Voices.size()));
+    int32_t n = 0;
+    for (int32_t i = 0; i < used; ++i)
+        n += Voices[size_t(i)] && Voices[size_t(i)]->State != kVoiceFree;
+    return n;
+}
+
 void TMonoSynthModBase::MixVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output)
 {
     VoiceEnded(Render.MixVoiceToOutput(Voice, Block, Output, Inputs()));

@@ -172,11 +172,21 @@ public:
     // One voice block into the card's stereo output; the card counts the voice off when it ends.
     void CopyVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output);
     void MixVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output);
+    // The one sounding voice as the whole output through DC, when MonoSynthRender::FitsDCBlocked.
+    void CopyVoiceDCBlocked(TDSPMonoSynthVoice& Voice, float* Block, float* Output, mono::TStereoDCBlock& DC);
+    // Voices not free among those the card renders.
+    int32_t SoundingVoices() const;
 
     // One block of every sounding voice into the card's output: Generate(voice) renders the
     // voice's generators after its modulation update and returns their mono block. The first
     // voice overwrites the output, later ones add; with none the output is zeros.
     template <class V, class F> void RenderVoices(F&& Generate)
+    {
+        RenderVoices<V>(Generate,
+                        [this](V& Voice, float* Block, float* Output) { CopyVoiceToOutput(Voice, Block, Output); });
+    }
+    // The same with CopyFirst(voice, block, output) putting the first voice into the output.
+    template <class V, class F, class C> void RenderVoices(F&& Generate, C&& CopyFirst)
     {
         OutputSounding = false;
         float* out = OutputBlock(0);
@@ -190,7 +200,7 @@ public:
             UpdateVoiceModulation(v);
             float* block = Generate(v);
             if (first)
-                CopyVoiceToOutput(v, block, out);
+                CopyFirst(v, block, out);
             else
                 MixVoiceToOutput(v, block, out);
             first = false;

@@ -1,8 +1,10 @@
 #include "cards/mono/mono_render.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
+#include "dsp/filter_butterworth.h"
 #include "foundation/conversions.h"
 
 namespace mono {
@@ -185,6 +187,30 @@ bool MonoSynthRender::MixVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, 
     return RenderVoice(Voice, Block, Output, Inputs, true);
 }
 
+float MonoSynthRender::StartGain(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs, int32_t Count, float& Step)
+{
+    Voice.VolumeEnvelope.Tick(nullptr);
+    const float level = Voice.VolumeEnvelope.Output;
+    const float target = std::max(((LFOToVolume + Inputs.C92) * ModLFOValue + 1.0f) * Voice.Gain * level, 0.0f);
+    bool constant = false;
+    const float from = Voice.PreviousGain;
+    const float to = NextGain(from, target, constant);
+    Step = constant || Count == 0 ? 0.0f : (to - from) / float(Count);
+    Voice.PreviousGain = to;
+    return constant ? to : from;
+}
+
+bool MonoSynthRender::FinishVoice(TDSPMonoSynthVoice& Voice, int32_t Count)
+{
+    Voice.SamplesSinceStart += Count;
+    if (Voice.State == kVoiceReleased) Voice.SamplesSinceRelease += Count;
+    if (Voice.VolumeEnvelope.State == TEnvStages::kStopped) {
+        Voice.State = kVoiceFree;
+        return true;
+    }
+    return false;
+}
+
 bool MonoSynthRender::RenderVoice(TDSPMonoSynthVoice& Voice, float* Block, float* Output,
                                   const ControllerInputs& Inputs, bool Mix)
 {
@@ -197,14 +223,8 @@ bool MonoSynthRender::RenderVoice(TDSPMonoSynthVoice& Voice, float* Block, float
     PostRoutine(*this, Block, n, PostDrive);
     if (Mix) Voice.PostDistState = DistortionRunning;
 
-    Voice.VolumeEnvelope.Tick(nullptr);
-    const float level = Voice.VolumeEnvelope.Output;
-    const float target = std::max(((LFOToVolume + Inputs.C92) * ModLFOValue + 1.0f) * Voice.Gain * level, 0.0f);
-    bool constant = false;
-    const float from = Voice.PreviousGain;
-    const float to = NextGain(from, target, constant);
-    const float step = constant || n == 0 ? 0.0f : (to - from) / float(n);
-    float g = constant ? to : from;
+    float step = 0.0f;
+    float g = StartGain(Voice, Inputs, n, step);
     for (int32_t i = 0; i < n; ++i) {
         const float y = Block[i] * g;
         if (Mix) {
@@ -216,15 +236,66 @@ bool MonoSynthRender::RenderVoice(TDSPMonoSynthVoice& Voice, float* Block, float
         }
         g += step;
     }
-    Voice.PreviousGain = to;
+    return FinishVoice(Voice, n);
+}
 
-    Voice.SamplesSinceStart += n;
-    if (Voice.State == kVoiceReleased) Voice.SamplesSinceRelease += n;
-    if (Voice.VolumeEnvelope.State == TEnvStages::kStopped) {
-        Voice.State = kVoiceFree;
-        return true;
+bool MonoSynthRender::FitsDCBlocked(const TDSPMonoSynthVoice& Voice, const TStereoDCBlock& DC, int32_t Frames)
+{
+    return Voice.Info->SamplesPerMs == Frames && DC.Agrees();
+}
+
+namespace {
+
+// Gain, then DC blocking, into both channels; Block keeps the gained samples and the
+// result says whether any was not zero. With a biquad, it filters each sample first.
+template <bool Filtered>
+bool GainAndBlock(float* Block, float* Output, int32_t Count, float Gain, float Step, TButterworthRecord* Biquad,
+                  TStereoDCBlock::MonoStep& DC)
+{
+    TButterworthRecord f = Filtered ? *Biquad : TButterworthRecord{};
+    uint32_t loud = 0;
+    for (int32_t i = 0; i < Count; ++i) {
+        const float x = Filtered ? f.Step(Block[i]) : Block[i];
+        const float y = x * Gain;
+        Block[i] = y;
+        loud |= std::bit_cast<uint32_t>(y);
+        const float d = DC(y);
+        Output[2 * i] = d;
+        Output[2 * i + 1] = d;
+        Gain += Step;
     }
-    return false;
+    if (Filtered) *Biquad = f;
+    return (loud & 0x7fffffffu) != 0;
+}
+
+} // namespace
+
+bool MonoSynthRender::CopyVoiceDCBlocked(TDSPMonoSynthVoice& Voice, float* Block, float* Output,
+                                         const ControllerInputs& Inputs, TStereoDCBlock& DC, float SampleRate)
+{
+    const int32_t n = Voice.Info->SamplesPerMs;
+    PreRoutine(*this, Block, n, PreDrive);
+    TDSPMultiFilter& filter = Voice.Filter;
+    filter.ApplyPendingType();
+    // The second-order Butterworths filter a block with their record's step alone.
+    auto* biquad = dynamic_cast<TButterworthFilter1*>(&filter.Filter());
+    const bool fused = biquad && PostRoutine == DistortNone && biquad->MsLengthFor(Block) == n;
+    if (fused) {
+        biquad->ApplyQueuedParameters();
+    } else {
+        filter.ProcessInPlace(Block);
+        PostRoutine(*this, Block, n, PostDrive);
+    }
+    float step = 0.0f;
+    const float g = StartGain(Voice, Inputs, n, step);
+    TStereoDCBlock::MonoStep dc = DC.StartMono(SampleRate);
+    const bool loud = fused ? GainAndBlock<true>(Block, Output, n, g, step, &biquad->Biquad, dc)
+                            : GainAndBlock<false>(Block, Output, n, g, step, nullptr, dc);
+    if (!loud)
+        for (int32_t i = 0; i < n; ++i)
+            Output[2 * i] = Output[2 * i + 1] = Block[i];
+    DC.FinishMono(dc, loud);
+    return FinishVoice(Voice, n);
 }
 
 } // namespace mono

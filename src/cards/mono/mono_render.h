@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cards/mono/mono_voices.h"
+#include "cards/mono/stereo_dc_block.h"
 
 namespace mono {
 
@@ -60,6 +61,14 @@ public:
     bool CopyVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output, const ControllerInputs& Inputs);
     bool MixVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output, const ControllerInputs& Inputs);
 
+    // As CopyVoiceToOutput with the card's DC blocker after it, for a card whose one sounding
+    // voice is the whole output: the voice filter (a second-order Butterworth), the gain and
+    // the blocker run in one loop, so that their recurrences overlap; the result is the
+    // separate passes' bit for bit. Only when FitsDCBlocked.
+    static bool FitsDCBlocked(const TDSPMonoSynthVoice& Voice, const TStereoDCBlock& DC, int32_t Frames);
+    bool CopyVoiceDCBlocked(TDSPMonoSynthVoice& Voice, float* Block, float* Output, const ControllerInputs& Inputs,
+                            TStereoDCBlock& DC, float SampleRate);
+
     // Gain a block ends at when it moves from Previous toward Target; Constant when no ramp.
     static float NextGain(float Previous, float Target, bool& Constant);
 
@@ -86,6 +95,10 @@ public:
     float CutoffHz = 0.0f;
 
 private:
+    // Ticks the volume envelope; the gain the block starts at, and its Step per sample.
+    float StartGain(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs, int32_t Count, float& Step);
+    // Counts the block off; true when the voice has ended and is now free.
+    static bool FinishVoice(TDSPMonoSynthVoice& Voice, int32_t Count);
     bool RenderVoice(TDSPMonoSynthVoice& Voice, float* Block, float* Output, const ControllerInputs& Inputs, bool Mix);
 };
 

@@ -34,6 +34,11 @@ public:
     void UpdateLength();
     // The string's own random source; seeding it makes a render repeatable.
     void SetSeed(uint64_t Seed) { Random.SetSeed(Seed); }
+    // Test seam: true averages by mask at every chance, as the render does for a chance far
+    // from 0 and 1; the output must not change.
+    bool MaskedSteps = false;
+    // Test seam: false renders a pair by the one-step routine, not with the heads in lanes.
+    bool InLanes = true;
 
     float Pitch = -1.0f;
     TDSPOscillator Exciter;

@@ -185,7 +185,7 @@ void TTimbrelBase::Process()
     if (WaveControlsPending.exchange(false))
         UpdateParameterControls(Layout.FirstString[0] + kStringWave,
                                 Layout.Strings == 2 ? Layout.FirstString[1] + kStringWave : -1, -1);
-    RenderVoices<TDSPMonoPluckVoice>([&](TDSPMonoPluckVoice& v) {
+    auto generate = [&](TDSPMonoPluckVoice& v) {
         const MonoSynthRender& r = Render;
         const float mod = EnvToDetune * r.ModEnvLevel + LFOToDetune * r.ModLFOValue;
         float* blocks[2] = {};
@@ -209,7 +209,21 @@ void TTimbrelBase::Process()
         two.String2.ProcessInPlace(blocks[1]);
         CrossfadeByMix(blocks[0], blocks[1], OscMixValue, EnvToOscMix, LFOToOscMix);
         return blocks[0];
-    });
+    };
+    // One voice, the common case: it goes through the DC blocker on its way out.
+    if (VoiceThroughDCBlock && SoundingVoices() == 1) {
+        bool blocked = false;
+        RenderVoices<TDSPMonoPluckVoice>(generate, [&](TDSPMonoPluckVoice& v, float* Block, float* Output) {
+            blocked = MonoSynthRender::FitsDCBlocked(v, DCBlock, Frames());
+            if (blocked)
+                CopyVoiceDCBlocked(v, Block, Output, DCBlock);
+            else
+                CopyVoiceToOutput(v, Block, Output);
+        });
+        if (!blocked) DCBlock.Process(OutputBlock(0), Frames(), float(Info->SampleRate));
+        return;
+    }
+    RenderVoices<TDSPMonoPluckVoice>(generate);
     DCBlock.Process(OutputBlock(0), Frames(), float(Info->SampleRate));
 }
 

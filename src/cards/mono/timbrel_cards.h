@@ -51,6 +51,9 @@ public:
     // Test seam: false renders the two strings one after the other and crossfades after them,
     // as a render whose string blocks differ from the card's does.
     bool StringsTogether = true;
+    // Test seam: false runs a lone voice's filter, gain and the DC blocker one after the
+    // other, as with several voices.
+    bool VoiceThroughDCBlock = true;
 
 protected:
     // The parameter's string (0, 1) and its place in the string's eight, or -1.

@@ -207,42 +207,64 @@ TEST(MonoRender, CopyAndMixWriteBothChannelsAndFreeEndedVoices)
 
 // The cards' DC blocker gives, bit for bit, the toolkit's pole-zero filter run over each
 // channel: on blocks with both channels alike (filtered once for both), on ones that differ,
-// on alike blocks after the states parted, and after a silent block let the tail go.
+// on alike blocks after the states parted, and after a silent block let the tail go; on
+// blocks of an even and an odd length, with the one differing or sounding sample anywhere.
 TEST(StereoDCBlock, EqualsTheToolkitFilterOnEachChannel)
 {
-    enum Kind { Alike, Apart, OneSampleApart, Silent };
-    const Kind blocks[] = {Alike, Alike, Apart, Alike, OneSampleApart, Alike, Silent, Alike, Alike};
-    for (const float rate : {44100.0f, 96000.0f}) {
-        mono::TStereoDCBlock block;
-        TDSPSTK_PoleZero left, right;
-        uint32_t seed = 1;
-        auto noise = [&seed] { return float(int32_t(seed = seed * 1664525u + 1013904223u)) * 0x1p-31f + 0.3f; };
-        for (int32_t pass = 0; pass < 40; ++pass)
-            for (const Kind kind : blocks) {
-                float data[2 * kMs];
-                for (int32_t i = 0; i < kMs; ++i) {
-                    const float l = kind == Silent ? 0.0f : noise();
-                    data[2 * i] = l;
-                    data[2 * i + 1] = kind == Apart || (kind == OneSampleApart && i == 17) ? l * 0.5f - 0.1f : l;
-                }
-                float expected[2 * kMs];
-                std::memcpy(expected, data, sizeof(data));
-                if (kind == Silent) {
-                    left.Clear();
-                    right.Clear();
-                } else {
-                    const float pole = 1.0f - 2.0f * std::numbers::pi_v<float> * mono::TStereoDCBlock::kCutoffHz / rate;
-                    left.SetBlockZero(pole);
-                    right.SetBlockZero(pole);
-                    for (int32_t i = 0; i < 2 * kMs; ++i) {
-                        TDSPSTK_PoleZero& f = i % 2 == 0 ? left : right;
-                        f.InputValue = expected[i];
-                        f.Process();
-                        expected[i] = f.OutputValue;
+    enum Kind { Alike, Apart, OneSampleApart, LastSampleApart, Silent, SilentButTheLast, SilentOfBothSigns };
+    const Kind blocks[] = {Alike,
+                           Alike,
+                           Apart,
+                           Alike,
+                           OneSampleApart,
+                           Alike,
+                           Silent,
+                           Alike,
+                           Alike,
+                           Alike,
+                           LastSampleApart,
+                           Alike,
+                           SilentButTheLast,
+                           SilentOfBothSigns,
+                           Alike};
+    for (const int32_t frames : {kMs, 45})
+        for (const float rate : {44100.0f, 96000.0f}) {
+            mono::TStereoDCBlock block;
+            TDSPSTK_PoleZero left, right;
+            uint32_t seed = 1;
+            auto noise = [&seed] { return float(int32_t(seed = seed * 1664525u + 1013904223u)) * 0x1p-31f + 0.3f; };
+            for (int32_t pass = 0; pass < 40; ++pass)
+                for (const Kind kind : blocks) {
+                    float data[2 * 64] = {};
+                    const bool quiet = kind == Silent || kind == SilentButTheLast || kind == SilentOfBothSigns;
+                    for (int32_t i = 0; i < frames; ++i) {
+                        const float l = quiet ? (kind == SilentOfBothSigns && i % 3 == 0 ? -0.0f : 0.0f) : noise();
+                        data[2 * i] = l;
+                        const bool apart = kind == Apart || (kind == OneSampleApart && i == 17) ||
+                                           (kind == LastSampleApart && i == frames - 1);
+                        data[2 * i + 1] = apart ? l * 0.5f - 0.1f : l;
                     }
+                    if (kind == SilentButTheLast) data[2 * frames - 1] = 1e-30f;
+                    float expected[2 * 64];
+                    std::memcpy(expected, data, sizeof(data));
+                    if (kind == Silent || kind == SilentOfBothSigns) {
+                        left.Clear();
+                        right.Clear();
+                    } else {
+                        const float pole =
+                            1.0f - 2.0f * std::numbers::pi_v<float> * mono::TStereoDCBlock::kCutoffHz / rate;
+                        left.SetBlockZero(pole);
+                        right.SetBlockZero(pole);
+                        for (int32_t i = 0; i < 2 * frames; ++i) {
+                            TDSPSTK_PoleZero& f = i % 2 == 0 ? left : right;
+                            f.InputValue = expected[i];
+                            f.Process();
+                            expected[i] = f.OutputValue;
+                        }
+                    }
+                    block.Process(data, frames, rate);
+                    ASSERT_EQ(std::memcmp(data, expected, sizeof(data)), 0)
+                        << frames << " frames at " << rate << " pass " << pass << " kind " << kind;
                 }
-                block.Process(data, kMs, rate);
-                ASSERT_EQ(std::memcmp(data, expected, sizeof(data)), 0) << rate << " pass " << pass << " kind " << kind;
-            }
-    }
+        }
 }

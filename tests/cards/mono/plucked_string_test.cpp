@@ -211,3 +211,76 @@ TEST(PluckedString, PairRendersAsTwoStringsAndTheirCrossfade)
         EXPECT_EQ(b->LastAverage, refB->LastAverage);
     }
 }
+
+// A pair rendered with its heads in lanes and averaging chosen by mask each give, bit for bit,
+// what the one-step routine with the branch gives: alone and in pairs that draw in step or
+// not, at lengths near the minimum, heads that sit on the write position (a speed of one slot
+// per sample), chances across 0..1, detune, a retune and a pluck mid-note.
+TEST(PluckedString, LanesAndMaskedAveragingRenderAsTheStep)
+{
+    Rate rate;
+    // The note whose forward head moves one slot per sample on a loop of Length.
+    auto onTheWriter = [&](int32_t Length) { return FastHzToNote(float(kRate) / float(Length)); };
+    const struct {
+        int32_t LengthA, LengthB;
+        float ChanceA, ChanceB, PitchA, PitchB, Detune;
+        uint64_t SeedB;
+    } cases[] = {
+        {4, 5, 0.5f, 0.3f, 60.0f, 72.0f, 0.0f, 7},
+        {256, 256, 0.99f, 0.5f, onTheWriter(256), onTheWriter(256), 0.0f, 7},
+        {300, 90, 0.0f, 1.0f, 45.0f, 81.0f, 0.4f, 11},
+        {6000, 8, 0.2f, 0.95f, 120.0f, 20.0f, 12.0f, 7},
+        {1000, 1000, 0.6f, 0.05f, onTheWriter(1000), 50.0f, -3.0f, 123},
+    };
+    const struct {
+        bool Masked, Lanes;
+    } ways[] = {{true, true}, {false, true}, {true, false}};
+    for (const auto& c : cases)
+        for (const auto& way : ways) {
+            auto make = [&](int32_t Length, float Chance, uint64_t Seed, bool New) {
+                auto s = std::make_unique<TDSPPluckedString>();
+                s->SetInfo(rate.Info);
+                s->SetSeed(Seed);
+                s->RequestedLength = Length;
+                s->DampingChance = Chance;
+                s->OutputGain = 0.8f;
+                s->Exciter.SetWaveform(28.0f);
+                s->MaskedSteps = New && way.Masked;
+                s->InLanes = New && way.Lanes;
+                s->Pluck();
+                return s;
+            };
+            // Pair, pair reference, single, single reference.
+            auto a = make(c.LengthA, c.ChanceA, 7, true), b = make(c.LengthB, c.ChanceB, c.SeedB, true);
+            auto refA = make(c.LengthA, c.ChanceA, 7, false), refB = make(c.LengthB, c.ChanceB, c.SeedB, false);
+            auto one = make(c.LengthB, c.ChanceB, c.SeedB, true), refOne = make(c.LengthB, c.ChanceB, c.SeedB, false);
+            const size_t bytes = sizeof(float) * size_t(a->Info->BlockLength);
+            const std::string at = std::to_string(c.LengthA) + "/" + std::to_string(c.LengthB) +
+                                   (way.Masked ? " masked" : "") + (way.Lanes ? " lanes" : "");
+            for (int32_t block = 0; block < 400; ++block) {
+                const float shift = block < 150 ? 0.0f : 1.5f;
+                if (block == 250)
+                    for (TDSPPluckedString* s : {a.get(), b.get(), refA.get(), refB.get(), one.get(), refOne.get()})
+                        s->Pluck();
+                for (TDSPPluckedString* s : {a.get(), refA.get()})
+                    s->SetPitch(c.PitchA + shift, c.Detune);
+                for (TDSPPluckedString* s : {b.get(), refB.get(), one.get(), refOne.get()})
+                    s->SetPitch(c.PitchB, c.Detune - shift);
+                TDSPPluckedString::ProcessPair(*a, *b, 0.3f);
+                TDSPPluckedString::ProcessPair(*refA, *refB, 0.3f);
+                one->ProcessInPlace(one->OutputBlock);
+                refOne->ProcessInPlace(refOne->OutputBlock);
+                ASSERT_EQ(std::memcmp(a->OutputBlock, refA->OutputBlock, bytes), 0) << at << " block " << block;
+                ASSERT_EQ(std::memcmp(b->OutputBlock, refB->OutputBlock, bytes), 0) << at << " block " << block;
+                ASSERT_EQ(std::memcmp(one->OutputBlock, refOne->OutputBlock, bytes), 0) << at << " block " << block;
+            }
+            // The whole loop, the slot after the length too.
+            EXPECT_EQ(std::memcmp(a->Loop, refA->Loop, sizeof(a->Loop)), 0) << at;
+            EXPECT_EQ(std::memcmp(b->Loop, refB->Loop, sizeof(b->Loop)), 0) << at;
+            EXPECT_EQ(std::memcmp(one->Loop, refOne->Loop, sizeof(one->Loop)), 0) << at;
+            EXPECT_EQ(b->ForwardPosition, refB->ForwardPosition) << at;
+            EXPECT_EQ(a->BackwardPosition, refA->BackwardPosition) << at;
+            EXPECT_EQ(b->LastAverage, refB->LastAverage) << at;
+            EXPECT_EQ(one->LastAverage, refOne->LastAverage) << at;
+        }
+}

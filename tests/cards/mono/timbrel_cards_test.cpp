@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cards/mono/timbrel_cards.h"
 #include "foundation/conversions.h"
+#include "platform/fpu_state.h"
 #include "support/card_rig.h"
 #include "support/mono_checks.h"
 
@@ -129,12 +131,42 @@ TEST(Timbrel, ControllerSeventyWidensTheLFOOnTheMix)
     EXPECT_GT(energy[1], 1.2 * energy[0]);
 }
 
+using Patch = std::vector<std::pair<int32_t, float>>;
+
+void Apply(CardRig<TTimbrelBase>& Rig, const Patch& Parameters)
+{
+    for (const auto& [index, value] : Parameters)
+        Rig.Card->SetParameter(index, value);
+}
+
+// A and B set to Parameters and played alike by Play(rig, play) sound, and sound the same bit for bit.
+template <class Script>
+void ExpectSameOutput(CardRig<TTimbrelBase>& A, CardRig<TTimbrelBase>& B, const Patch& Parameters, const char* Name,
+                      Script&& Play)
+{
+    std::vector<float> out[2];
+    int32_t k = 0;
+    for (auto* rig : {&A, &B}) {
+        Apply(*rig, Parameters);
+        Play(*rig, [&](int32_t Blocks) {
+            const std::vector<float> b = rig->Render(Blocks);
+            out[k].insert(out[k].end(), b.begin(), b.end());
+        });
+        ++k;
+    }
+    ASSERT_EQ(out[0].size(), out[1].size()) << Name;
+    EXPECT_GT(Energy(out[0]), 0.01) << Name;
+    size_t first = 0;
+    while (first < out[0].size() && std::memcmp(&out[0][first], &out[1][first], sizeof(float)) == 0)
+        ++first;
+    EXPECT_EQ(first, out[0].size()) << Name << ": sample " << first;
+}
+
 // Timbrel2 renders a voice's two strings side by side with the mix; the card with its strings
 // rendered one after the other and crossfaded after them gives the same output bit for bit,
 // over patches whose envelopes, filter, LFO depths, legato and voice count differ.
 TEST(Timbrel, StringsRenderedTogetherSoundAsOneAfterTheOther)
 {
-    using Patch = std::vector<std::pair<int32_t, float>>;
     const struct {
         const char* Name;
         int32_t Voices;
@@ -151,32 +183,69 @@ TEST(Timbrel, StringsRenderedTogetherSoundAsOneAfterTheOther)
     for (const auto& c : cases) {
         CardRig<TTimbrelBase> together(kTimbrel2, c.Voices), apart(kTimbrel2, c.Voices);
         apart.Card->StringsTogether = false;
-        std::vector<float> out[2];
-        int32_t k = 0;
-        for (auto* rig : {&together, &apart}) {
-            for (const auto& [index, value] : c.Parameters)
-                rig->Card->SetParameter(index, value);
-            auto play = [&](int32_t Blocks) {
-                const std::vector<float> b = rig->Render(Blocks);
-                out[k].insert(out[k].end(), b.begin(), b.end());
-            };
-            rig->On(57, 100);
-            play(120);
-            rig->On(64, 80);
-            play(60);
-            rig->Off(57);
-            play(40);
-            rig->Off(64);
-            play(600);
-            ++k;
-        }
-        ASSERT_EQ(out[0].size(), out[1].size());
-        EXPECT_GT(Energy(out[0]), 0.01) << c.Name;
-        size_t first = 0;
-        while (first < out[0].size() && std::memcmp(&out[0][first], &out[1][first], sizeof(float)) == 0)
-            ++first;
-        EXPECT_EQ(first, out[0].size()) << c.Name << ": sample " << first;
+        ExpectSameOutput(together, apart, c.Parameters, c.Name, [](auto& Rig, auto&& Play) {
+            Rig.On(57, 100);
+            Play(120);
+            Rig.On(64, 80);
+            Play(60);
+            Rig.Off(57);
+            Play(40);
+            Rig.Off(64);
+            Play(600);
+        });
     }
+}
+
+// A lone voice goes through its filter, its gain and the DC blocker in one loop; the card that
+// runs them one after the other gives the same output bit for bit, over patches whose filter,
+// distortion, envelopes, rate and voice count differ, with pitch and filter changes mid-note,
+// a second voice coming and going and the voice dying to silence and plucked again.
+TEST(Timbrel, LoneVoiceThroughDCBlockerSoundsAsSeparatePasses)
+{
+    const struct {
+        const char* Name;
+        const char* Library;
+        int32_t Voices, Rate;
+        Patch Parameters, MidNote, Later;
+    } cases[] = {
+        {"default", kTimbrel2, 1, 44100, {}, {{66, 7}}},
+        {"one string", kTimbrel, 1, 44100, {}, {{63, -5}}},
+        {"high-pass", kTimbrel2, 2, 44100, {{43, 1}, {44, 300}, {46, 700}}, {{74, 12}}},
+        {"low-pass filter type change", kTimbrel2, 2, 44100, {{44, 350}, {46, 400}}, {{43, 7}}},
+        {"resonant type", kTimbrel2, 1, 48000, {{43, 9}, {44, 450}, {46, 800}}, {{44, 700}}},
+        {"distortion both sides", kTimbrel2, 2, 44100, {{48, 2}, {49, 1200}, {50, 5}, {51, 900}}, {{50, 0}}},
+        {"envelope stages",
+         kTimbrel2,
+         3,
+         96000,
+         {{21, 2000}, {23, 3000}, {24, 64}, {54, -3000}, {56, 200}, {57, 0}, {58, -2000}, {62, 600}},
+         {{66, -12}}},
+        {"muted and back", kTimbrel2, 1, 44100, {{50, 5}}, {{51, 0}}, {{51, 1000}}},
+        {"modulated volume and mix", kTimbrel2, 2, 44100, {{40, 800}, {38, 5}, {63, 900}, {61, 200}}, {{61, 900}}},
+    };
+    for (const auto& c : cases)
+        for (const bool flush : {false, true}) {
+            // The engine renders with denormals flushed: tails then reach exact zeros.
+            std::optional<plat::DenormalsOffGuard> denormals;
+            if (flush) denormals.emplace();
+            CardRig<TTimbrelBase> fused(c.Library, c.Voices, c.Rate), apart(c.Library, c.Voices, c.Rate);
+            apart.Card->VoiceThroughDCBlock = false;
+            ExpectSameOutput(fused, apart, c.Parameters, c.Name, [&](auto& Rig, auto&& Play) {
+                Rig.On(57, 100);
+                Play(100);
+                Apply(Rig, c.MidNote);
+                Play(50);
+                Apply(Rig, c.Later);
+                Rig.On(64, 80);
+                Play(40);
+                Rig.Off(57);
+                Play(60);
+                Rig.Off(64);
+                Play(1500);
+                Rig.On(60, 127);
+                Play(80);
+            });
+        }
 }
 
 TEST(Timbrel, RunningNoteKeepsItsExcitation)
