@@ -41,7 +41,7 @@ bool CounterUsable()
     return usable;
 }
 
-int64_t CounterToNs(int64_t Ticks) { return Ticks > 0 ? int64_t(double(Ticks) * counterRate.NsPerTick) : 0; }
+int64_t CounterToNs(int64_t Ticks, double NsPerTick) { return Ticks > 0 ? int64_t(double(Ticks) * NsPerTick) : 0; }
 
 constexpr std::string_view kSettingsExtraTag = "dXPx";
 constexpr double kDefaultTempo = 100.0;
@@ -692,8 +692,10 @@ void TDSPPLuginX::StartLoadTiming()
 void TDSPPLuginX::StopLoadTiming()
 {
     cards::LoadChainState& c = cards::chain;
+    // The rate is read before the counter, so that only the conversion waits for the read.
+    const double nsPerTick = cards::counterRate.NsPerTick;
     const int64_t now = BlockOnCounter ? plat::CycleCounter() : cards::ClockNow();
-    BlockTicks = BlockOnCounter ? cards::CounterToNs(now - BlockStart) : now - BlockStart;
+    BlockTicks = BlockOnCounter ? cards::CounterToNs(now - BlockStart, nsPerTick) : now - BlockStart;
     if (c.Open && c.Depth > 0 && --c.Depth == 0 && c.OnCounter == BlockOnCounter) c.Stamp = now;
 }
 

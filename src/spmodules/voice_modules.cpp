@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/design_voices.h"
+#include "dsp/float4.h"
 #include "foundation/stream_helpers.h"
 
 namespace {
@@ -170,15 +171,15 @@ void TSPVoiceCombiner::CombineVoices()
         TDSPVoiceCombiner* e = CombinerEngine(v);
         if (!e) continue;
         e->BlockRoutine();
+        // Four at a time: at -O2 a plain loop over two buffers stays one addition per sample.
+        // Each sample reads its input before it is written, as the plain loop does.
         if (pulled) {
             if (const float* in = e->Inputs[0])
-                for (int32_t i = 0; i < n; ++i)
-                    out[i] += in[i];
+                dsp::Lanes(n, [&](auto L, int32_t i) { L.Put(out + i, L.Get(out + i) + L.Get(in + i)); });
             continue;
         }
         const float held = FHeld[size_t(v)];
-        for (int32_t i = 0; i < n; ++i)
-            out[i] += held;
+        dsp::Lanes(n, [&](auto L, int32_t i) { L.Put(out + i, L.Get(out + i) + held); });
     }
 }
 

@@ -88,6 +88,42 @@ TEST(VoiceCombiner, ASourceOutsideAVoiceIsSummedOncePerSoundingVoice)
     }
 }
 
+// Every sample of a block whose length is no multiple of four is each sounding voice's value
+// added in voice order, from a source the voices run and from one whose value is held.
+TEST(VoiceCombiner, EverySampleOfAnUnevenBlockIsTheVoicesSumInVoiceOrder)
+{
+    for (bool held : {false, true})
+        for (int32_t block : {7, 10}) {
+            SCOPED_TRACE(testing::Message() << (held ? "held" : "run") << " block " << block);
+            TestDesign d(44100, block);
+            d.VoiceCount = 4;
+            d.Voices().SetPolyphony(4);
+            TSPBAse& source = held ? static_cast<TSPBAse&>(d.Add<Constant>(0.3f)) : d.Add<Sine>(0.013f);
+            auto& combiner = d.Add<TSPVoiceCombiner>();
+            auto& out = d.Add<TOutPutChannelSum>();
+            combiner.ConnectInput(0, 0, &source);
+            out.ConnectInput(0, 0, &combiner);
+            d.Compile();
+            for (int i = 0; i < 3; ++i) {
+                d.NoteOn(int16_t(60 + i));
+                int32_t samples = block;
+                d.Voices().AdvanceAges(samples);
+            }
+            if (held) d.Broadcast(24);
+            d.Render();
+            SineEngine reference;
+            reference.Increment = 0.013f;
+            for (int32_t i = 0; i < block; ++i) {
+                reference.Process();
+                const float v = held ? 0.3f : reference.OutputValue;
+                float want = 0;
+                for (int k = 0; k < 3; ++k)
+                    want += v;
+                ASSERT_EQ(out.LeftInput()[i], want) << i;
+            }
+        }
+}
+
 } // namespace
 
 namespace {
