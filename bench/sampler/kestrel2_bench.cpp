@@ -1,7 +1,7 @@
 // Kestrel2 holding 32 keys, each voice playing an organ and a string patch of TimGM6mb through its
-// two players, per 1 ms block, beside fluidsynth's fast render of the same keys layered on two
-// channels with the same programs. Items are player-voice-milliseconds, so items per second
-// compare the two engines per voice.
+// two players, per 1 ms block, beside fluidsynth (its fast render, and in this process) with the same keys layered on
+// two channels with the same programs. Items are player-voice-milliseconds, so items per second compare the two engines
+// per voice.
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +87,6 @@ void Kestrel2BesideFluidsynth(benchmark::State& state)
         state, [keys](const tlv_test::TempDir& dir, int seconds) { return LayeredFile(dir, keys, seconds); }, keys * 2,
         [&card] { card->ProcessBlock(); });
 }
-BENCHMARK(Kestrel2BesideFluidsynth)->Arg(32)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(Kestrel2BesideFluidsynth)->Arg(32)->Iterations(16)->Unit(benchmark::kMillisecond);
 
 } // namespace

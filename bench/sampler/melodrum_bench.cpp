@@ -1,5 +1,5 @@
 // Melodrum holding 64 notes spread over all sixteen channels (each with its General MIDI
-// program, drums on channel 10) per 1 ms block, beside fluidsynth's fast render of the same
+// program, drums on channel 10) per 1 ms block, beside fluidsynth (its fast render, and in this process) with the same
 // file. Items are voice-milliseconds, so items per second compare the two engines per voice.
 
 #include <benchmark/benchmark.h>
@@ -87,6 +87,6 @@ void MelodrumBesideFluidsynth(benchmark::State& state)
         state, [voices](const tlv_test::TempDir& dir, int seconds) { return ChordFile(dir, voices, seconds); }, voices,
         [&card] { card->ProcessBlock(); });
 }
-BENCHMARK(MelodrumBesideFluidsynth)->Arg(64)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(MelodrumBesideFluidsynth)->Arg(64)->Iterations(16)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,5 @@
 // The General MIDI SoundFont: its import into a bank, and the Sampler1 card holding 32 and 128
-// string notes per 1 ms block beside fluidsynth's fast render of the same chord. Items are
+// string notes per 1 ms block beside fluidsynth (its fast render, and in this process) with the same chord. Items are
 // voice-milliseconds, so items per second compare the two engines per voice.
 
 #include <benchmark/benchmark.h>
@@ -95,6 +95,6 @@ void Sampler1BesideFluidsynth(benchmark::State& state)
         state, [voices](const tlv_test::TempDir& dir, int seconds) { return ChordFile(dir, voices, seconds); }, voices,
         [&card] { card.ProcessBlock(); });
 }
-BENCHMARK(Sampler1BesideFluidsynth)->Arg(32)->Arg(128)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sampler1BesideFluidsynth)->Arg(32)->Arg(128)->Iterations(16)->Unit(benchmark::kMillisecond);
 
 } // namespace
