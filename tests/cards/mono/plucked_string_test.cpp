@@ -32,6 +32,21 @@ std::unique_ptr<TDSPPluckedString> CosineString(TDSPRateInfo& Info, int32_t Leng
     return s;
 }
 
+// A string on the test's rate record, plucked from its own seeded source with the exciter's
+// noise.
+std::unique_ptr<TDSPPluckedString> NoiseString(TDSPRateInfo& Info, int32_t Length, float Chance, uint64_t Seed)
+{
+    auto s = std::make_unique<TDSPPluckedString>();
+    s->SetInfo(Info);
+    s->SetSeed(Seed);
+    s->RequestedLength = Length;
+    s->DampingChance = Chance;
+    s->OutputGain = 0.8f;
+    s->Exciter.SetWaveform(28.0f);
+    s->Pluck();
+    return s;
+}
+
 TEST(PluckedString, LengthIsLimited)
 {
     const struct {
@@ -173,15 +188,7 @@ TEST(PluckedString, PairRendersAsTwoStringsAndTheirCrossfade)
     Rate rate;
     for (const auto& c : cases) {
         auto make = [&](int32_t Length, float Chance, uint64_t Seed) {
-            auto s = std::make_unique<TDSPPluckedString>();
-            s->SetInfo(rate.Info);
-            s->SetSeed(Seed);
-            s->RequestedLength = Length;
-            s->DampingChance = Chance;
-            s->OutputGain = 0.8f;
-            s->Exciter.SetWaveform(28.0f);
-            s->Pluck();
-            return s;
+            return NoiseString(rate.Info, Length, Chance, Seed);
         };
         auto a = make(c.LengthA, c.ChanceA, 7), b = make(c.LengthB, c.ChanceB, c.SeedB);
         auto refA = make(c.LengthA, c.ChanceA, 7), refB = make(c.LengthB, c.ChanceB, c.SeedB);
@@ -238,16 +245,9 @@ TEST(PluckedString, LanesAndMaskedAveragingRenderAsTheStep)
     for (const auto& c : cases)
         for (const auto& way : ways) {
             auto make = [&](int32_t Length, float Chance, uint64_t Seed, bool New) {
-                auto s = std::make_unique<TDSPPluckedString>();
-                s->SetInfo(rate.Info);
-                s->SetSeed(Seed);
-                s->RequestedLength = Length;
-                s->DampingChance = Chance;
-                s->OutputGain = 0.8f;
-                s->Exciter.SetWaveform(28.0f);
+                auto s = NoiseString(rate.Info, Length, Chance, Seed);
                 s->MaskedSteps = New && way.Masked;
                 s->InLanes = New && way.Lanes;
-                s->Pluck();
                 return s;
             };
             // Pair, pair reference, single, single reference.
