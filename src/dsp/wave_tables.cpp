@@ -818,24 +818,7 @@ const float* GetCurveFunction(int32_t CurveType, TCurveRoutine& Routine)
     return table;
 }
 
-namespace {
-// Inlined into the block loop below: an exported function is called there sample by sample.
-inline int32_t IndexOf(float Value)
-{
-    const float scaled = Value * static_cast<float>(kCurvePoints);
-    if (!(scaled > -kCurveGuard)) return 0; // also NaN
-    if (!(scaled < kCurveLastIndex - kCurveGuard)) return kCurveLastIndex;
-    return RoundF(scaled) + kCurveGuard;
-}
-} // namespace
-
-int32_t CurveIndex(float Value) { return IndexOf(Value); }
-
-void ApplyCurveTable(float* Values, const float* Curve, int32_t N)
-{
-    for (int32_t i = 0; i < N; ++i)
-        Values[i] = Values[i] * Curve[IndexOf(Values[i])];
-}
+int32_t CurveIndex(float Value) { return CurveIndexOf(Value); }
 
 float DbCurveValue(float X) { return CurveTable(1)[CurveIndex(X)]; }
 

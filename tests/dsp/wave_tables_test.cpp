@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -221,6 +222,42 @@ TEST(CurveTables, ApplyCurveUsesTheValueAsItsOwnGain)
     EXPECT_FLOAT_EQ(values[1], 0.125f);
     EXPECT_NEAR(values[2], 1.0f, 1e-3f);
     EXPECT_EQ(values[0], 0.0f);
+}
+
+// The block form against one lookup per sample through the exported index, bit for bit: the
+// ends, the guard-band edges, rounding halves, what lies beyond, and envelope ramps whose
+// lengths leave a tail after the groups of four.
+TEST(CurveTables, BlockLookupMatchesOneLookupPerSample)
+{
+    const float p = float(kCurvePoints);
+    std::vector<float> in = {0.0f, -0.0f, 1.0f, NAN, INFINITY, -INFINITY, -1.0f, 2.0f, 1e30f, -1e30f};
+    for (float edge : {-float(kCurveGuard), float(kCurveLastIndex - kCurveGuard), 0.0f, p})
+        for (float at : {edge / p, std::nextafter(edge / p, -1.0f), std::nextafter(edge / p, 2.0f)})
+            in.push_back(at);
+    for (int32_t k : {0, 1, 2, 3, 100, 8191, 16382, 16383})
+        in.push_back((float(k) + 0.5f) / p);
+    for (int32_t n : {1, 7, 44, 48})
+        for (int32_t i = 0; i < n; ++i) {
+            in.push_back(float(i) / float(n - (n > 1 ? 1 : 0)));       // attack up to 1
+            in.push_back(0.8f * std::exp(-0.05f * float(i)));           // decay and release
+            in.push_back(1.0f + 1e-3f * float(i) - 2e-3f * float(n)); // overshoot around 1
+        }
+    for (int32_t type = 1; type < kCurveTypeCount; ++type) {
+        SCOPED_TRACE(testing::Message() << "curve " << type);
+        const float* t = GetCurveTable(type);
+        ASSERT_NE(t, nullptr);
+        // Every start offset, so each value meets both the four-wide path and the tail.
+        for (size_t start = 0; start < 4; ++start) {
+            std::vector<float> block(in.begin() + std::ptrdiff_t(start), in.end());
+            ApplyCurveTable(block.data(), t, int32_t(block.size()));
+            for (size_t i = 0; i < block.size(); ++i) {
+                const float v = in[start + i];
+                const float want = v * t[CurveIndex(v)];
+                ASSERT_EQ(std::bit_cast<uint32_t>(block[i]), std::bit_cast<uint32_t>(want))
+                    << "value " << v << " at " << i;
+            }
+        }
+    }
 }
 
 TEST(WaveShaping, SmoothCircularJoinsEndToStart)

@@ -1315,9 +1315,9 @@ public:
             To[2] = 0.0f;
             To[3] = 0.0f;
         };
+        // Without a sequencer on, the gain stage writes its own gate block or none.
+        const bool unread = this->VoiceGainRoutine == &Layer::GainEmpty || this->VoiceGainRoutine == &Layer::GainNone;
         if (this->ArpLayerEnabled) {
-            // Without a sequencer on, the gain stage writes its own gate block or none.
-            const bool unread = this->VoiceGainRoutine == &Layer::GainEmpty || this->VoiceGainRoutine == &Layer::GainNone;
             V.GateSeq1.BlockUnread = V.GateSeq2.BlockUnread = unread;
             take(V.GateSeq1, out.Seq.data());
             take(V.GateSeq2, out.Seq.data() + 4);
@@ -1326,11 +1326,26 @@ public:
             idle(out.Seq.data() + 4);
         }
         for (int32_t q = 0; q < synth::kSeq64MaxSequencers; ++q) {
-            if (q < this->SequencerCount)
-                take(V.Seq64[size_t(q)], out.Seq64.data() + 4 * q);
-            else
+            TDSPSequencer64& seq = V.Seq64[size_t(q)];
+            if (q >= this->SequencerCount) {
                 idle(out.Seq64.data() + 4 * q);
+            } else if (unread && Settled(seq)) {
+                // Off long enough that a step would only count the idle and rewrite a block
+                // nobody reads with the state it already holds; the outputs stay as they are.
+                ++seq.IdleCount;
+                std::copy_n(std::array{seq.LevelOut, seq.GateOut, seq.PitchOut, seq.EnvOut}.data(), 4,
+                            out.Seq64.data() + 4 * q);
+            } else {
+                take(seq, out.Seq64.data() + 4 * q);
+            }
         }
+    }
+
+    // A 64-step sequencer switched off whose idle step would leave every state as it is.
+    static bool Settled(const TDSPSequencer64& Q)
+    {
+        return Q.Power == 0 && Q.IdleCount >= 10 && Q.GatePrev == Q.GateOnLevel && Q.GateTarget == Q.GateOnLevel &&
+               Q.LevelPrev == 0.0f && Q.GateOut == Q.GateOnLevel;
     }
 
     // The oscillator envelopes at a tick: each follows envelope 1's release length, steps once
