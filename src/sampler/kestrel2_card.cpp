@@ -545,9 +545,8 @@ void TSamplerPlugin2::ParameterChanged(int32_t I)
 
 void TSamplerPlugin2::SizePlayerBlocks()
 {
-    const size_t block = size_t(std::max(Info->BlockLength, 0));
-    PlayerScratch.assign(2 * (block + TDSPSamplerControl::kWorkSpare), 0.0f);
-    PlayerBlocks.assign(4 * block, 0.0f);
+    PlayerMix.Size(Info->BlockLength);
+    PlayerBlocks.assign(4 * size_t(std::max(Info->BlockLength, 0)), 0.0f);
 }
 
 void TSamplerPlugin2::SetInfo(TDSPRateInfo& Record)
@@ -775,9 +774,6 @@ void TSamplerPlugin2::ReadPlayers(TDSPSamplerInstrVoice2& V, int32_t S, PlayerBl
 {
     Out.Count = SecondOn ? 2 : 1;
     const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
-    const size_t half = PlayerScratch.size() / 2;
-    float* scratch = PlayerScratch.data();
-    const int32_t scratchFrames = int32_t(half) - TDSPSamplerControl::kWorkSpare;
     for (int32_t n = 0; n < Out.Count; ++n) {
         const size_t sn = size_t(n);
         TDSPSamplerControl& p = *V.Players[sn];
@@ -794,10 +790,7 @@ void TSamplerPlugin2::ReadPlayers(TDSPSamplerInstrVoice2& V, int32_t S, PlayerBl
         if (V.BlockRead == 0) {
             std::fill(left, right + frames, 0.0f); // its right follows its left
             // Every player reads its zones through the card's scratch, which stays in the cache.
-            if (scratchFrames > 0)
-                p.RenderInto({left, right, 1.0f, frames, scratch, scratch + half, scratchFrames});
-            else
-                p.RenderInto({left, right, 1.0f, frames});
+            p.RenderInto(PlayerMix.Target(left, right, 1.0f, frames));
         }
         const Player& o = Players[sn];
         const float k = e1 * o.Env1 + e2 * o.Env2;

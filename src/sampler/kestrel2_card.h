@@ -151,9 +151,9 @@ protected:
     // straight into the card mix by the envelopes and gate, skipping the work blocks.
     struct DirectVoiceLoop;
     void WriteDirect(TDSPSamplerInstrVoice2& V, const PlayerBlock& P, bool First, int32_t Offset);
-    // Where the players read their zones before mixing them: left, then right, each a block
-    // and its spare. Sized with the rate record, never in render.
-    std::vector<float> PlayerScratch;
+    // The scratch pair the players read their zones through before mixing them. Sized with
+    // the rate record, never in render.
+    TSamplerVoiceMix PlayerMix;
     // The players' blocks of the voice in turn, as PlayerFrames: each right behind its left, so
     // a player's block clears in one run. Sized with the rate record, never in render.
     std::vector<float> PlayerBlocks;
