@@ -9,7 +9,10 @@
 namespace plat {
 
 // The processor's time-stamp counter: read without the ordering fence the steady clock takes,
-// so a read does not wait for the work before it to finish. 0 where there is none.
+// so a read does not wait for the work before it to finish. The cheapest read there is: the
+// ordered forms (rdtscp, lfence then rdtsc) take about twice as long. A timing chain hands one
+// read to both the card that ends and the one that starts, so a read taken early moves time
+// between neighbours and never loses any. 0 where there is none.
 inline int64_t CycleCounter()
 {
 #if defined(__x86_64__) || defined(__i386__)

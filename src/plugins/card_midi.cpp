@@ -84,6 +84,11 @@ void TDSPPLuginX::FlushMidiQueue()
         std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
         return;
     }
+    DeliverQueuedMidi();
+}
+
+void TDSPPLuginX::DeliverQueuedMidi()
+{
     cards::PluginLock lock(*this);
     // Events sent while flushing (a card feeding itself) wait for the next block.
     const size_t n = midiCount_;

@@ -269,16 +269,6 @@ void TDSPBasePlugin::FillProgramList(std::vector<std::string>& List) const
 
 void TDSPBasePlugin::FillBankList(std::vector<std::string>& List) const { List.push_back("0-" + BankName); }
 
-void TDSPBasePlugin::Resume()
-{
-    // A flag for other threads' choice of now or next block, not a handshake: no full fence.
-    Processing.store(true, std::memory_order_release);
-    // A plain read first: the exchange's locked write is wanted only when the flag is set.
-    if (ParametersDirty.load(std::memory_order_acquire) && ParametersDirty.exchange(false)) UpdateAllParameters();
-    TimeInfoSynced = false;
-    SyncTimeInfo();
-}
-
 void TDSPBasePlugin::ResetParameterInProgram(int32_t Program, int32_t Index)
 {
     cards::PluginLock lock(*this);

@@ -148,7 +148,16 @@ public:
     virtual void FillProgramList(std::vector<std::string>& List) const;
     virtual void FillBankList(std::vector<std::string>& List) const;
     virtual void InitPrograms(bool ClearNames);
-    virtual void Resume();
+    // In the header, so that a card's own start of block takes it inline.
+    virtual void Resume()
+    {
+        // A flag for other threads' choice of now or next block, not a handshake: no full fence.
+        Processing.store(true, std::memory_order_release);
+        // A plain read first: the exchange's locked write is wanted only when the flag is set.
+        if (ParametersDirty.load(std::memory_order_acquire) && ParametersDirty.exchange(false)) UpdateAllParameters();
+        TimeInfoSynced = false;
+        SyncTimeInfo();
+    }
     virtual void Suspend() { Processing.store(false, std::memory_order_release); }
     virtual void IdleTick() {}
     virtual void ProgramsChangedHook() {}

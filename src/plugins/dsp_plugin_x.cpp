@@ -41,8 +41,6 @@ bool CounterUsable()
     return usable;
 }
 
-int64_t CounterToNs(int64_t Ticks, double NsPerTick) { return Ticks > 0 ? int64_t(double(Ticks) * NsPerTick) : 0; }
-
 constexpr std::string_view kSettingsExtraTag = "dXPx";
 constexpr double kDefaultTempo = 100.0;
 
@@ -77,6 +75,24 @@ void UpdateCounterRate(CounterRate& Rate, int64_t Ns, int64_t Ticks)
     }
 }
 
+int64_t TicksWithinNs(int64_t LimitNs, double NsPerTick)
+{
+    // No span converts below 0 ns; at no rate every span is 0 ns.
+    if (LimitNs < 0) return INT64_MIN;
+    if (!(NsPerTick > 0)) return INT64_MAX;
+    // Spans of 2^53 ticks, or near 2^63 ns, are beyond any block (and beyond exact doubles).
+    constexpr double kLongest = 9007199254740992.0, kLongestNs = 9.2e18;
+    const double estimate = double(LimitNs) / NsPerTick;
+    if (estimate >= kLongest || double(LimitNs) + 2 * NsPerTick >= kLongestNs) return INT64_MAX;
+    // The conversion grows with the ticks: step from the estimate to the last count within.
+    int64_t t = int64_t(estimate);
+    while (t > 0 && CounterToNs(t, NsPerTick) > LimitNs)
+        --t;
+    while (CounterToNs(t + 1, NsPerTick) <= LimitNs)
+        ++t;
+    return t;
+}
+
 LoadTimingChain::LoadTimingChain() : saved_(chain)
 {
     const int64_t ns = ClockNow();
@@ -84,7 +100,9 @@ LoadTimingChain::LoadTimingChain() : saved_(chain)
     const int64_t ticks = counter ? plat::CycleCounter() : 0;
     if (counter) UpdateCounterRate(counterRate, ns, ticks);
     const bool onCounter = counter && counterRate.NsPerTick > 0;
-    chain = {onCounter ? ticks : ns, ns, 0, true, onCounter};
+    using namespace std::chrono;
+    const auto ms = uint32_t(duration_cast<milliseconds>(steady_clock::duration(ns)).count());
+    chain = {onCounter ? ticks : ns, ns, ms, 0, true, onCounter};
 }
 
 LoadTimingChain::~LoadTimingChain() { chain = saved_; }
@@ -97,9 +115,7 @@ uint32_t SteadyMilliseconds()
 
 uint32_t ChainOrSteadyMilliseconds()
 {
-    if (!chain.Open || chain.Depth != 0) return SteadyMilliseconds();
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::duration(chain.OpenNs)).count());
+    return chain.Open && chain.Depth == 0 ? chain.OpenMs : SteadyMilliseconds();
 }
 
 std::string EnvelopeFolder() { return envelopeFolder; }
@@ -522,7 +538,11 @@ void TDSPPLuginX::SyncTimeInfo()
 {
     if (TimeInfoSynced) return;
     TimeInfoSynced = true;
-    if (!WantsTimeInfo) return;
+    if (WantsTimeInfo) FollowSongTime();
+}
+
+void TDSPPLuginX::FollowSongTime()
+{
     int32_t bpm = 4, beat = 4, key = 0;
     double tempo = cards::kDefaultTempo, tempo2 = cards::kDefaultTempo;
     const bool song = Sequencer && !FileProcessing;
@@ -655,12 +675,33 @@ void TDSPPLuginX::RecomputeModResolution()
 
 // ---- block brackets, load guard, meters ----
 
+inline void TDSPPLuginX::BeginBlockTiming()
+{
+    cards::LoadChainState& c = cards::chain;
+    BlockOnCounter = c.Open && c.OnCounter;
+    if (c.Open && c.Depth == 0)
+        BlockStart = c.Stamp;
+    else
+        BlockStart = BlockOnCounter ? plat::CycleCounter() : cards::ClockNow();
+    if (c.Open) ++c.Depth;
+}
+
+inline void TDSPPLuginX::EndBlockTiming()
+{
+    cards::LoadChainState& c = cards::chain;
+    // The rate is read before the counter; the ticks stay raw, converted only when read.
+    BlockNsPerTick = cards::counterRate.NsPerTick;
+    const int64_t now = BlockOnCounter ? plat::CycleCounter() : cards::ClockNow();
+    BlockTicks = now - BlockStart;
+    if (c.Open && c.Depth > 0 && --c.Depth == 0 && c.OnCounter == BlockOnCounter) c.Stamp = now;
+}
+
 void TDSPPLuginX::Resume()
 {
     TDSPBasePlugin::Resume();
     FlushMidiQueue();
     meterSumsReady_ = false;
-    StartLoadTiming();
+    BeginBlockTiming();
 }
 
 void TDSPPLuginX::Suspend()
@@ -674,34 +715,24 @@ void TDSPPLuginX::Suspend()
             MeasureOutputLevels();
     }
     meterSumsReady_ = false;
-    StopLoadTiming();
+    EndBlockTiming();
     TDSPBasePlugin::Suspend();
 }
 
-void TDSPPLuginX::StartLoadTiming()
-{
-    cards::LoadChainState& c = cards::chain;
-    BlockOnCounter = c.Open && c.OnCounter;
-    if (c.Open && c.Depth == 0)
-        BlockStart = c.Stamp;
-    else
-        BlockStart = BlockOnCounter ? plat::CycleCounter() : cards::ClockNow();
-    if (c.Open) ++c.Depth;
-}
+void TDSPPLuginX::StartLoadTiming() { BeginBlockTiming(); }
 
-void TDSPPLuginX::StopLoadTiming()
-{
-    cards::LoadChainState& c = cards::chain;
-    // The rate is read before the counter, so that only the conversion waits for the read.
-    const double nsPerTick = cards::counterRate.NsPerTick;
-    const int64_t now = BlockOnCounter ? plat::CycleCounter() : cards::ClockNow();
-    BlockTicks = BlockOnCounter ? cards::CounterToNs(now - BlockStart, nsPerTick) : now - BlockStart;
-    if (c.Open && c.Depth > 0 && --c.Depth == 0 && c.OnCounter == BlockOnCounter) c.Stamp = now;
-}
+void TDSPPLuginX::StopLoadTiming() { EndBlockTiming(); }
 
 void TDSPPLuginX::CheckLoad()
 {
-    if (BlockTicks > cards::BlockLoadLimit.load())
+    // A block on the counter meets the limit in its own ticks.
+    const int64_t limit = cards::BlockLoadLimit.load();
+    if (BlockOnCounter && (limit != limitNs_ || BlockNsPerTick != limitNsPerTick_)) {
+        limitNs_ = limit;
+        limitNsPerTick_ = BlockNsPerTick;
+        limitTicks_ = cards::TicksWithinNs(limit, BlockNsPerTick);
+    }
+    if (BlockTicks > (BlockOnCounter ? limitTicks_ : limit))
         ++OverloadCount;
     else if (OverloadCount > 0)
         --OverloadCount;
@@ -719,7 +750,7 @@ void TDSPPLuginX::UpdateOutputLevels()
 }
 
 // The meter's step over the last block; one writer at a time, so relaxed stores suffice.
-void TDSPPLuginX::StepOutputLevels(float SumL, float SumR)
+inline void TDSPPLuginX::StepOutputLevels(float SumL, float SumR)
 {
     // Halfway to the mean over the block's frames.
     const int32_t n = Frames();

@@ -76,10 +76,12 @@ enum HostOpcode : int32_t {
 };
 
 // A thread's open chain: its stamps are time-stamp counter ticks when the counter's rate is
-// known (OnCounter), else steady-clock nanoseconds; OpenNs is the steady clock at the opening.
+// known (OnCounter), else steady-clock nanoseconds; OpenNs is the steady clock at the opening,
+// OpenMs the same in whole milliseconds (the cards' clock, read once a chain).
 struct LoadChainState {
     int64_t Stamp = 0;
     int64_t OpenNs = 0;
+    uint32_t OpenMs = 0;
     int32_t Depth = 0;
     bool Open = false;
     bool OnCounter = false;
@@ -94,6 +96,15 @@ struct CounterRate {
     double NsPerTick = 0; // 0: not known
 };
 void UpdateCounterRate(CounterRate& Rate, int64_t Ns, int64_t Ticks);
+// Counter ticks in nanoseconds at a rate; 0 for a span that is not positive.
+inline int64_t CounterToNs(int64_t Ticks, double NsPerTick)
+{
+    return Ticks > 0 ? int64_t(double(Ticks) * NsPerTick) : 0;
+}
+// The most ticks whose nanoseconds at NsPerTick do not exceed LimitNs, so that "ticks above it"
+// says what "nanoseconds above LimitNs" says; INT64_MIN when every span exceeds it, INT64_MAX
+// when none below 2^53 ticks or near 2^63 ns does.
+int64_t TicksWithinNs(int64_t LimitNs, double NsPerTick);
 
 // Times the blocks of cards that run one after another on one clock: while a chain is open on
 // a thread, a card's block starts where the card before it ended, so each card reads the clock
@@ -162,7 +173,8 @@ extern std::atomic<int32_t> GlobalModResolution;
 extern std::atomic<int32_t> GlobalTempoSync;
 extern std::atomic<int32_t> GlobalTheme;
 extern std::atomic<bool> MetersEnabled;
-// The CPU guard's limit of one block in nanoseconds.
+// The CPU guard's limit of one block in nanoseconds (a card compares its block's ticks with
+// it converted at the block's rate).
 extern std::atomic<int64_t> BlockLoadLimit;
 // The application's voice override; -1 none.
 extern std::atomic<int32_t> VoiceOverride;
@@ -341,8 +353,22 @@ public:
     void EndUpdate(bool FullUpdate) override;
     void Resume() override;
     void Suspend() override;
-    virtual void StartLoadTiming();
-    virtual void StopLoadTiming();
+    void StartLoadTiming();
+    void StopLoadTiming();
+    // The last block's time in steady-clock nanoseconds.
+    int64_t BlockNs() const { return BlockOnCounter ? cards::CounterToNs(BlockTicks, BlockNsPerTick) : BlockTicks; }
+    // Test seams: a last block of Ns nanoseconds, or of Ticks counter ticks at NsPerTick.
+    void SetBlockNs(int64_t Ns)
+    {
+        BlockOnCounter = false;
+        BlockTicks = Ns;
+    }
+    void SetBlockTicks(int64_t Ticks, double NsPerTick)
+    {
+        BlockOnCounter = true;
+        BlockTicks = Ticks;
+        BlockNsPerTick = NsPerTick;
+    }
     // Kept for its callers: no host of the program sets a card load limit yet.
     virtual void CheckLoad();
     virtual void HandleOverload() { AllSoundOff(0); }
@@ -610,8 +636,13 @@ public:
     bool ModulationDepthsEnabled = true;
     uint32_t MidiQueueTime = 0;
     bool WantsTimeInfo = false;
-    // BlockTicks in steady-clock nanoseconds; BlockStart in the unit of the clock it was read on.
+    // BlockStart and BlockTicks in the unit of the clock the block was timed on: counter ticks
+    // at BlockNsPerTick (the rate when the block ended) when BlockOnCounter, else steady-clock
+    // nanoseconds. Kept raw, so that a block pays no conversion; BlockNs() converts. The CPU
+    // usage window reads them between blocks, as it read the one figure before: a read across a
+    // block's end may pair its ticks with the next block's rate, which moves by parts per million.
     int64_t BlockStart = 0, BlockTicks = 0;
+    double BlockNsPerTick = 0;
     bool BlockOnCounter = false;
     int32_t OverloadCount = 0;
     int32_t OverloadLimit = 400;
@@ -716,6 +747,12 @@ private:
     template <bool Planar> void ApplySteadyGain(int32_t OutputPort, const float* Left, const float* Right);
     void StepOutputLevels(float SumL, float SumR);
     void MeasureOutputLevels();
+    // The block brackets' steps: the timing inline where the brackets run; what most blocks
+    // skip (queued MIDI, the song's time) out of line, so that the skip costs no frame.
+    void BeginBlockTiming();
+    void EndBlockTiming();
+    void DeliverQueuedMidi();
+    void FollowSongTime();
     // Sums of |left| and |right| over a stereo block, frame by frame as the meter takes them.
     static void StereoAbsSums(const float* Block, int32_t n, float& SumL, float& SumR);
     void ResetChannelValues();
@@ -733,6 +770,9 @@ private:
     // dearest step. Atomic because a reader off the audio thread may step the meter too.
     std::atomic<int32_t> meterFrames_{0};
     std::atomic<float> meterScale_{0.5f};
+    // BlockLoadLimit in ticks at a rate, converted again when either changes.
+    int64_t limitNs_ = INT64_MIN, limitTicks_ = 0;
+    double limitNsPerTick_ = -1;
     std::array<TCardMidiEvent, cards::kMidiQueueCapacity> midiQueue_{};
     // Read without the lock by the block's empty-queue check.
     std::atomic<size_t> midiCount_{0};

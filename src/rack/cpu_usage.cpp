@@ -34,7 +34,7 @@ CpuFigures ComputeCpuFigures(const TSynth& Rack, double TicksPerMs)
     for (int32_t i = 0; i < Rack.Cards.Count(); ++i) {
         const TDSPPLuginX* card = Rack.Cards.CardAt(i);
         if (!card) continue;
-        const double percent = BlockPercent(card->BlockTicks, TicksPerMs);
+        const double percent = BlockPercent(card->BlockNs(), TicksPerMs);
         f.FreePercent -= percent;
         if (card->GetKind() == cards::kKindMaster) master = percent;
         f.Rows.push_back({std::to_string(f.Rows.size() + 1),
@@ -45,7 +45,7 @@ CpuFigures ComputeCpuFigures(const TSynth& Rack, double TicksPerMs)
     f.Free = "CPU % Free = " + FormatCpuPercent(f.FreePercent);
     f.Master = "Master process = " + FormatCpuPercent(master);
     f.Sampler =
-        "Internal Sampler:- " + FormatCpuPercent(sampler ? BlockPercent(sampler->BlockTicks, TicksPerMs) : 0) + "%";
+        "Internal Sampler:- " + FormatCpuPercent(sampler ? BlockPercent(sampler->BlockNs(), TicksPerMs) : 0) + "%";
     return f;
 }
 

@@ -368,12 +368,12 @@ TEST(CardBase, ChainedLoadTimingChargesEachCardItsOwnBlock)
         slow.ProcessBuffer(buffer.data());
         fast.ProcessBuffer(buffer.data());
     }
-    EXPECT_GE(slow.BlockTicks, ticks(kWait));
-    EXPECT_LT(fast.BlockTicks, ticks(kWait));
+    EXPECT_GE(slow.BlockNs(), ticks(kWait));
+    EXPECT_LT(fast.BlockNs(), ticks(kWait));
     // Out of a chain a card times its own block again, however long ago the last one ended.
     std::this_thread::sleep_for(kWait);
     fast.ProcessBuffer(buffer.data());
-    EXPECT_LT(fast.BlockTicks, ticks(kWait));
+    EXPECT_LT(fast.BlockNs(), ticks(kWait));
     // A card inside another's block is not charged with the outer card's work.
     slow.Inner = &inner;
     {
@@ -381,9 +381,9 @@ TEST(CardBase, ChainedLoadTimingChargesEachCardItsOwnBlock)
         slow.ProcessBuffer(buffer.data());
         fast.ProcessBuffer(buffer.data());
     }
-    EXPECT_GE(slow.BlockTicks, ticks(kWait));
-    EXPECT_LT(inner.BlockTicks, ticks(kWait));
-    EXPECT_LT(fast.BlockTicks, ticks(kWait));
+    EXPECT_GE(slow.BlockNs(), ticks(kWait));
+    EXPECT_LT(inner.BlockNs(), ticks(kWait));
+    EXPECT_LT(fast.BlockNs(), ticks(kWait));
 }
 
 // The counter's rate comes from a span of at least 20 ms against the steady clock, follows a
@@ -444,9 +444,9 @@ TEST(CardBase, ChainedCardsTimedOnTheCounterAreChargedInNanoseconds)
     const int64_t spent = (std::chrono::steady_clock::now() - before).count();
     EXPECT_EQ(slow.BlockOnCounter, plat::CycleCounterInvariant());
     // Bounds wide enough for a rate taken on a busy machine, narrow enough for a wrong unit.
-    EXPECT_GE(slow.BlockTicks, int64_t(6'600'000));
-    EXPECT_LE(slow.BlockTicks + fast.BlockTicks, spent + spent / 2);
-    EXPECT_LT(fast.BlockTicks, int64_t(10'000'000));
+    EXPECT_GE(slow.BlockNs(), int64_t(6'600'000));
+    EXPECT_LE(slow.BlockNs() + fast.BlockNs(), spent + spent / 2);
+    EXPECT_LT(fast.BlockNs(), int64_t(10'000'000));
 }
 
 TEST(CardBase, LevelMeterAndLoadGuard)
@@ -474,6 +474,55 @@ TEST(CardBase, LevelMeterAndLoadGuard)
     card.OverloadCount = 3;
     card.CheckLoad();
     EXPECT_EQ(card.OverloadCount, 2);
+}
+
+// A block timed on the counter is over the limit exactly when its nanoseconds are: the limit
+// in ticks, taken again when the limit or the rate changes, draws the same line.
+TEST(CardBase, TheLoadLimitInTicksDrawsTheLineOfTheLimitInNanoseconds)
+{
+    const double rates[] = {1.0 / 3, 0.4, 0.41, 1.0, 2.5, 0.0123, 99.7};
+    const int64_t limits[] = {0, 1, 999, 1'000'000, 22'675'737, 1'000'000'000'000};
+    OverloadCard card;
+    card.Initialize();
+    for (int64_t limit : limits)
+        for (double rate : rates) {
+            SCOPED_TRACE(testing::Message() << limit << " ns at " << rate << " ns a tick");
+            const int64_t within = cards::TicksWithinNs(limit, rate);
+            EXPECT_LE(cards::CounterToNs(within, rate), limit);
+            EXPECT_GT(cards::CounterToNs(within + 1, rate), limit);
+            cards::BlockLoadLimit = limit;
+            for (int64_t ticks : {within - 1, within, within + 1}) {
+                card.OverloadCount = 0;
+                card.SetBlockTicks(ticks, rate);
+                card.CheckLoad();
+                EXPECT_EQ(card.OverloadCount, card.BlockNs() > limit ? 1 : 0) << ticks;
+            }
+            EXPECT_EQ(card.OverloadCount, 1);
+        }
+    // Nothing is over no limit; everything is over one below 0; on the steady clock the block's
+    // nanoseconds meet the limit as they are.
+    EXPECT_EQ(cards::TicksWithinNs(INT64_MAX, 0.4), INT64_MAX);
+    EXPECT_EQ(cards::TicksWithinNs(1000, 0), INT64_MAX);
+    EXPECT_EQ(cards::TicksWithinNs(-1, 0.4), INT64_MIN);
+    const struct {
+        int64_t Limit;
+        bool Counter;
+        int64_t Ticks;
+        int32_t Count;
+    } cases[] = {{-1, true, 0, 1}, {-1, false, 0, 1}, {INT64_MAX, true, INT64_MAX / 2, 0},
+                 {500, false, 500, 0}, {500, false, 501, 1}, {0, true, -5, 0}};
+    for (const auto& c : cases) {
+        card.OverloadCount = 0;
+        cards::BlockLoadLimit = c.Limit;
+        if (c.Counter)
+            card.SetBlockTicks(c.Ticks, 0.4);
+        else
+            card.SetBlockNs(c.Ticks);
+        card.CheckLoad();
+        EXPECT_EQ(card.OverloadCount, c.Count) << c.Limit << " " << c.Ticks;
+    }
+    cards::BlockLoadLimit = INT64_MAX;
+    EXPECT_EQ(card.SoundOffs, 0);
 }
 
 TEST(CardBase, TruncatedSettingsTailLeavesTheCardAsItWas)

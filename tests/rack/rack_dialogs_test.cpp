@@ -165,9 +165,10 @@ TEST(CpuUsage, PercentOfOneBlockAndAFreeFigureThatMayGoNegative)
     TRizudUdivRecord* a = f.Add(MakeEffect);
     TRizudUdivRecord* b = f.Add(MakeEffect);
     constexpr double kTicksPerMs = 1000.0;
-    f.Rack->Master->BlockTicks = 100; // 0.1 ms
-    a->Card()->BlockTicks = 500;      // 0.5 ms
-    b->Card()->BlockTicks = 250;
+    f.Rack->Master->SetBlockNs(100); // 0.1 ms
+    a->Card()->SetBlockNs(500);      // 0.5 ms
+    // Timed on the counter: 625 ticks of 0.4 ns, 250 ns.
+    b->Card()->SetBlockTicks(625, 0.4);
     rack::CpuFigures figures = rack::ComputeCpuFigures(*f.Rack, kTicksPerMs);
     ASSERT_EQ(figures.Rows.size(), 3u);
     EXPECT_EQ(figures.Rows[1].Percent, "50.00%");
@@ -177,7 +178,7 @@ TEST(CpuUsage, PercentOfOneBlockAndAFreeFigureThatMayGoNegative)
     EXPECT_EQ(figures.Free, "CPU % Free = 15.00");
     EXPECT_EQ(figures.Sampler, "Internal Sampler:- 0.00%");
 
-    b->Card()->BlockTicks = 900;
+    b->Card()->SetBlockNs(900);
     figures = rack::ComputeCpuFigures(*f.Rack, kTicksPerMs);
     EXPECT_EQ(figures.Free, "CPU % Free = -50.00");
 }
