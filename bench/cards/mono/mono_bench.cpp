@@ -22,6 +22,7 @@
 #include "dsp/rate_info.h"
 #include "platform/fpu_state.h"
 #include "platform/user_interface.h"
+#include "plugins/dsp_plugin_x.h"
 #include "sox_bench.h"
 
 namespace {
@@ -227,8 +228,12 @@ void Timbrel2Pluck(benchmark::State& state)
         for (size_t n = 0; n < kFrames / 10; n += kBlock)
             benchmark::DoNotOptimize(c->ProcessBlock());
         const double t0 = ThreadSeconds();
-        for (size_t n = 0; n < kFrames; n += kBlock)
-            benchmark::DoNotOptimize(c->ProcessBlock());
+        {
+            // As in the rack, whose cards time their blocks on one chain of clock reads.
+            cards::LoadTimingChain timing;
+            for (size_t n = 0; n < kFrames; n += kBlock)
+                benchmark::DoNotOptimize(c->ProcessBlock());
+        }
         const double mine = ThreadSeconds() - t0;
         const double one = soxSeconds(1), eight = soxSeconds(8);
         if (one < 0 || eight < 0) return state.SkipWithError("sox failed");

@@ -141,6 +141,9 @@ void MonoSynthRender::UpdateVoiceModulation(TDSPMonoSynthVoice& Voice, const Con
 {
     if (float(Voice.SamplesSinceStart) < LFODelaySamples) {
         ModLFOValue = 0.0f;
+    } else if (KeepsBlockWork && CardIgnoresLFO && LFOUnheard(Inputs)) {
+        Voice.ModLFO.SkipSample();
+        ModLFOValue = 0.0f;
     } else {
         Voice.ModLFO.Process();
         const float out = Voice.ModLFO.OutputValue;
@@ -158,8 +161,15 @@ void MonoSynthRender::UpdateVoiceModulation(TDSPMonoSynthVoice& Voice, const Con
                Inputs.TotalTune;
     const float note = (Inputs.CutoffModAmount + Inputs.C70 + LFOToCutoff) * ModLFOValue + CutoffBase +
                        (Inputs.C71 * 60.0f + EnvToCutoff) * ModEnvLevel + Inputs.C74 * 60.0f;
-    float hz = FastNoteToHz(note);
-    hz = std::isfinite(hz) ? std::clamp(hz, 0.001f, 22050.0f) : 22050.0f;
+    // A steady cutoff note is the common case: its frequency is taken once.
+    const uint32_t bits = std::bit_cast<uint32_t>(note);
+    if (!KeepsBlockWork || !Voice.CutoffKnown || bits != Voice.CutoffNoteBits) {
+        const float f = FastNoteToHz(note);
+        Voice.CutoffNoteHz = std::isfinite(f) ? std::clamp(f, 0.001f, 22050.0f) : 22050.0f;
+        Voice.CutoffNoteBits = bits;
+        Voice.CutoffKnown = true;
+    }
+    const float hz = Voice.CutoffNoteHz;
     CutoffHz = hz;
     Voice.Filter.Filter().SetCutoff(hz);
 }
@@ -248,24 +258,55 @@ namespace {
 
 // Gain, then DC blocking, into both channels; Block keeps the gained samples and the
 // result says whether any was not zero. With a biquad, it filters each sample first.
-template <bool Filtered>
-bool GainAndBlock(float* Block, float* Output, int32_t Count, float Gain, float Step, TButterworthRecord* Biquad,
-                  TStereoDCBlock::MonoStep& DC)
+template <bool Filtered, class DCStep>
+[[gnu::always_inline]] inline bool GainAndBlockWith(float* Block, float* Output, int32_t Count, float Gain, float Step,
+                                                    TButterworthRecord* Biquad, TStereoDCBlock::MonoStep& DC,
+                                                    DCStep&& StepDC)
 {
+    // Locals, so that both recurrences keep their state in registers whatever the blocks alias.
     TButterworthRecord f = Filtered ? *Biquad : TButterworthRecord{};
+    TStereoDCBlock::MonoStep dc = DC;
     uint32_t loud = 0;
     for (int32_t i = 0; i < Count; ++i) {
         const float x = Filtered ? f.Step(Block[i]) : Block[i];
         const float y = x * Gain;
         Block[i] = y;
         loud |= std::bit_cast<uint32_t>(y);
-        const float d = DC(y);
+        const float d = StepDC(dc, y);
         Output[2 * i] = d;
         Output[2 * i + 1] = d;
         Gain += Step;
     }
     if (Filtered) *Biquad = f;
+    DC = dc;
     return (loud & 0x7fffffffu) != 0;
+}
+
+template <bool Filtered>
+bool GainAndBlock(float* Block, float* Output, int32_t Count, float Gain, float Step, TButterworthRecord* Biquad,
+                  TStereoDCBlock::MonoStep& DC)
+{
+    return GainAndBlockWith<Filtered>(Block, Output, Count, Gain, Step, Biquad, DC,
+                                      [](TStereoDCBlock::MonoStep& S, float Y) { return S(Y); });
+}
+
+// The same with the blocker's feedback product and subtraction as one fused step: that
+// product of two floats is exact in double, so the fused step rounds as the two did, and
+// the blocker's recurrence, which bounds the loop, is one operation shorter.
+template <bool Filtered>
+__attribute__((target("fma"))) bool GainAndBlockFused(float* Block, float* Output, int32_t Count, float Gain,
+                                                      float Step, TButterworthRecord* Biquad,
+                                                      TStereoDCBlock::MonoStep& DC)
+{
+    return GainAndBlockWith<Filtered>(Block, Output, Count, Gain, Step, Biquad, DC,
+                                      [](TStereoDCBlock::MonoStep& S, float Y) {
+                                          const double x = double(1.0f * Y);
+                                          const double t = S.B0 * x + S.B1 * double(S.X1);
+                                          const float y = float(__builtin_fma(-S.A1, double(S.Y1), t));
+                                          S.X1 = float(x);
+                                          S.Y1 = y;
+                                          return y;
+                                      });
 }
 
 } // namespace
@@ -277,8 +318,15 @@ bool MonoSynthRender::CopyVoiceDCBlocked(TDSPMonoSynthVoice& Voice, float* Block
     PreRoutine(*this, Block, n, PreDrive);
     TDSPMultiFilter& filter = Voice.Filter;
     filter.ApplyPendingType();
-    // The second-order Butterworths filter a block with their record's step alone.
-    auto* biquad = dynamic_cast<TButterworthFilter1*>(&filter.Filter());
+    // The second-order Butterworths filter a block with their record's step alone. The same
+    // filter object under the same type number is the same kind as at the last block.
+    const TDSPFilter* held = &filter.Filter();
+    if (!KeepsBlockWork || held != Voice.SeenFilter || filter.FilterType() != Voice.SeenFilterType) {
+        Voice.SeenBiquad = dynamic_cast<TButterworthFilter1*>(&filter.Filter());
+        Voice.SeenFilter = held;
+        Voice.SeenFilterType = filter.FilterType();
+    }
+    TButterworthFilter1* biquad = Voice.SeenBiquad;
     const bool fused = biquad && PostRoutine == DistortNone && biquad->MsLengthFor(Block) == n;
     if (fused) {
         biquad->ApplyQueuedParameters();
@@ -289,8 +337,12 @@ bool MonoSynthRender::CopyVoiceDCBlocked(TDSPMonoSynthVoice& Voice, float* Block
     float step = 0.0f;
     const float g = StartGain(Voice, Inputs, n, step);
     TStereoDCBlock::MonoStep dc = DC.StartMono(SampleRate);
-    const bool loud = fused ? GainAndBlock<true>(Block, Output, n, g, step, &biquad->Biquad, dc)
-                            : GainAndBlock<false>(Block, Output, n, g, step, nullptr, dc);
+    static const bool fma = __builtin_cpu_supports("fma");
+    TButterworthRecord* record = fused ? &biquad->Biquad : nullptr;
+    const bool loud = fma     ? fused ? GainAndBlockFused<true>(Block, Output, n, g, step, record, dc)
+                                      : GainAndBlockFused<false>(Block, Output, n, g, step, record, dc)
+                          : fused ? GainAndBlock<true>(Block, Output, n, g, step, record, dc)
+                              : GainAndBlock<false>(Block, Output, n, g, step, record, dc);
     if (!loud)
         for (int32_t i = 0; i < n; ++i)
             Output[2 * i] = Output[2 * i + 1] = Block[i];

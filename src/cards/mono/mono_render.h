@@ -87,6 +87,13 @@ public:
     float DistortionRunning = 0.0f;
     uint8_t LFOAbs = 0;
     uint8_t HasVolumeEnvelope = 0;
+    // Set by a card, per block, when it multiplies the LFO's value only by factors that are
+    // zero: with the render's own factors zero too, the LFO only moves on and reads as 0, which
+    // gives every sum it enters what its true value would (a zero product of either sign).
+    bool CardIgnoresLFO = false;
+    // Test seam: false works out at every block what the render otherwise keeps while its
+    // inputs stay (a voice filter's kind, the cutoff's frequency) and runs an unheard LFO in full.
+    bool KeepsBlockWork = true;
 
     float ModPitch = 0.0f;
     float ModEnvLevel = 0.0f;
@@ -95,6 +102,12 @@ public:
     float CutoffHz = 0.0f;
 
 private:
+    // Whether the pitch, cutoff and volume sums take the LFO through zero factors this block.
+    bool LFOUnheard(const ControllerInputs& Inputs) const
+    {
+        return LFOToPitch + Inputs.Vibrato == 0.0f && Inputs.CutoffModAmount + Inputs.C70 + LFOToCutoff == 0.0f &&
+               LFOToVolume + Inputs.C92 == 0.0f;
+    }
     // Ticks the volume envelope; the gain the block starts at, and its Step per sample.
     float StartGain(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs, int32_t Count, float& Step);
     // Counts the block off; true when the voice has ended and is now free.

@@ -14,6 +14,8 @@
 #include "dsp/multi_filter.h"
 #include "synthengine/voices.h"
 
+class TButterworthFilter1;
+
 namespace mono {
 
 // Where the trigger record carries the actions only this family reads.
@@ -62,6 +64,16 @@ public:
     int32_t SamplesSinceRelease = 0;
     // The card's attack-time controller factor (controller 73), 1 by default.
     float AttackTimeFactor = 1.0f;
+
+    // What the render worked out at an earlier block and keeps while its inputs stay: the
+    // filter it last looked at (with its type number, as a replaced filter may take the old
+    // one's place) as a second-order Butterworth or null, and the last cutoff note in hertz.
+    const TDSPFilter* SeenFilter = nullptr;
+    int16_t SeenFilterType = -1;
+    TButterworthFilter1* SeenBiquad = nullptr;
+    bool CutoffKnown = false;
+    uint32_t CutoffNoteBits = 0;
+    float CutoffNoteHz = 0.0f;
 
 protected:
     // Key- and velocity-dependent time factor of the envelopes.

@@ -182,9 +182,13 @@ void TTimbrelBase::ParameterChanged(int32_t Index)
 void TTimbrelBase::Process()
 {
     ApplyPolyphony();
-    if (WaveControlsPending.exchange(false))
+    // Read before the exchange: most blocks have no bank change, and the read is cheaper.
+    if (WaveControlsPending.load(std::memory_order_relaxed) && WaveControlsPending.exchange(false))
         UpdateParameterControls(Layout.FirstString[0] + kStringWave,
                                 Layout.Strings == 2 ? Layout.FirstString[1] + kStringWave : -1, -1);
+    // The strings take the LFO through the detune and, with two, the mix.
+    Render.CardIgnoresLFO =
+        LFOToDetune == 0.0f && (Layout.Strings == 1 || LFOToOscMix + ControllerState.Raw[70] == 0.0f);
     auto generate = [&](TDSPMonoPluckVoice& v) {
         const MonoSynthRender& r = Render;
         const float mod = EnvToDetune * r.ModEnvLevel + LFOToDetune * r.ModLFOValue;

@@ -196,18 +196,42 @@ TEST(Timbrel, StringsRenderedTogetherSoundAsOneAfterTheOther)
     }
 }
 
+// A patch, changed in the middle of a note and again as a second note starts; the notes end
+// one after the other, the voices die to silence and a third note plucks.
+struct ChangeCase {
+    const char* Name;
+    const char* Library;
+    int32_t Voices, Rate;
+    Patch Parameters, MidNote, Later;
+    float C70 = 0.0f; // controller 70 from the first change to the first note's end, when not 0
+};
+
+template <class Play> void PlayChanges(CardRig<TTimbrelBase>& Rig, Play&& Blocks, const ChangeCase& C)
+{
+    Rig.On(57, 100);
+    Blocks(100);
+    Apply(Rig, C.MidNote);
+    if (C.C70 != 0.0f) Rig.Card->ControllerState.Raw[70] = C.C70;
+    Blocks(50);
+    Apply(Rig, C.Later);
+    Rig.On(64, 80);
+    Blocks(40);
+    Rig.Off(57);
+    if (C.C70 != 0.0f) Rig.Card->ControllerState.Raw[70] = 0.0f;
+    Blocks(60);
+    Rig.Off(64);
+    Blocks(1500);
+    Rig.On(60, 127);
+    Blocks(80);
+}
+
 // A lone voice goes through its filter, its gain and the DC blocker in one loop; the card that
 // runs them one after the other gives the same output bit for bit, over patches whose filter,
 // distortion, envelopes, rate and voice count differ, with pitch and filter changes mid-note,
 // a second voice coming and going and the voice dying to silence and plucked again.
 TEST(Timbrel, LoneVoiceThroughDCBlockerSoundsAsSeparatePasses)
 {
-    const struct {
-        const char* Name;
-        const char* Library;
-        int32_t Voices, Rate;
-        Patch Parameters, MidNote, Later;
-    } cases[] = {
+    const ChangeCase cases[] = {
         {"default", kTimbrel2, 1, 44100, {}, {{66, 7}}},
         {"one string", kTimbrel, 1, 44100, {}, {{63, -5}}},
         {"high-pass", kTimbrel2, 2, 44100, {{43, 1}, {44, 300}, {46, 700}}, {{74, 12}}},
@@ -230,22 +254,42 @@ TEST(Timbrel, LoneVoiceThroughDCBlockerSoundsAsSeparatePasses)
             if (flush) denormals.emplace();
             CardRig<TTimbrelBase> fused(c.Library, c.Voices, c.Rate), apart(c.Library, c.Voices, c.Rate);
             apart.Card->VoiceThroughDCBlock = false;
-            ExpectSameOutput(fused, apart, c.Parameters, c.Name, [&](auto& Rig, auto&& Play) {
-                Rig.On(57, 100);
-                Play(100);
-                Apply(Rig, c.MidNote);
-                Play(50);
-                Apply(Rig, c.Later);
-                Rig.On(64, 80);
-                Play(40);
-                Rig.Off(57);
-                Play(60);
-                Rig.Off(64);
-                Play(1500);
-                Rig.On(60, 127);
-                Play(80);
-            });
+            ExpectSameOutput(fused, apart, c.Parameters, c.Name,
+                             [&](auto& Rig, auto&& Play) { PlayChanges(Rig, Play, c); });
         }
+}
+
+// The render keeps from block to block what did not change (a voice filter's kind, the cutoff's
+// frequency) and only moves an LFO nothing hears; the card that works them out at every block
+// gives the same output bit for bit, over filter kinds and their changes, a moving cutoff,
+// envelope stages, distortion, LFO depths and controller 70 coming and going, pitch changes,
+// notes ending while others sound and voices dying to silence and plucked again.
+TEST(Timbrel, KeptBlockWorkSoundsAsWorkedOutEachBlock)
+{
+    const ChangeCase cases[] = {
+        {"default", kTimbrel2, 1, 44100, {}, {{66, 7}}, {}},
+        {"filter off and back", kTimbrel2, 1, 44100, {{43, 50}, {44, 600}}, {{43, 38}}, {{43, 50}}},
+        {"low-pass to high-pass", kTimbrel2, 2, 44100, {{44, 350}, {46, 400}}, {{43, 1}}, {{43, 0}}},
+        {"moving cutoff", kTimbrel2, 2, 48000, {{29, 700}, {23, 3000}, {44, 400}}, {{44, 800}}, {{29, 0}}},
+        {"envelope stages",
+         kTimbrel2,
+         3,
+         44100,
+         {{21, 2000}, {23, 3000}, {24, 64}, {54, -3000}, {56, 200}, {57, 0}, {58, -2000}},
+         {{74, -12}},
+         {}},
+        {"distortion", kTimbrel2, 2, 44100, {{48, 2}, {49, 1200}, {50, 5}}, {{50, 0}}, {{48, 0}}},
+        {"LFO heard, unheard and heard again", kTimbrel2, 1, 44100, {{38, 8}}, {{38, 0}}, {{65, 500}}},
+        {"LFO on volume and cutoff", kTimbrel2, 2, 44100, {{40, 600}, {39, 300}}, {{39, 0}}, {{40, 0}}},
+        {"LFO on the mix, with controller 70", kTimbrel2, 2, 44100, {{61, 300}, {74, 12}}, {}, {{63, 400}}, 0.5f},
+        {"one string detuned by the LFO", kTimbrel, 2, 44100, {{62, 400}}, {{62, 0}}, {{40, 300}}, 0.3f},
+    };
+    for (const auto& c : cases) {
+        CardRig<TTimbrelBase> kept(c.Library, c.Voices, c.Rate), worked(c.Library, c.Voices, c.Rate);
+        worked.Card->Render.KeepsBlockWork = false;
+        ExpectSameOutput(kept, worked, c.Parameters, c.Name,
+                         [&](auto& Rig, auto&& Play) { PlayChanges(Rig, Play, c); });
+    }
 }
 
 TEST(Timbrel, RunningNoteKeepsItsExcitation)
