@@ -4,6 +4,9 @@
 // notes. The counter "ratio" is card time over library time per voice and sample; the aim is
 // at most 1.2. Model 2's amount is 0, so each voice sounds one model as a library instrument
 // does; the "_both" rows keep the default mix of two models, against twice the library's work.
+// The card's block reaches far more memory than the library's instruments (each voice's engine
+// state), so load elsewhere on the machine slows its side more, even in the middle of one run:
+// judge the ratio over several runs.
 #include <chrono>
 #include <memory>
 #include <vector>

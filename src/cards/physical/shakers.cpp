@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "cards/physical/model_controls.h"
+#include "dsp/float4.h"
 #include "foundation/conversions.h"
 
 using physical::models::NormalControl;
@@ -21,7 +22,6 @@ constexpr float kProcessScale = 0.0001f;
 constexpr float kWaterBlockScale = 0.0000065f;
 constexpr float kChimeBlockScale = 0.1f;
 constexpr float kRatchetBlockScale = 0.000015f;
-constexpr float kSilentEnergy = 0.3f;
 constexpr float kOutputClamp = 10000.0f;
 constexpr float kCollisionRange = 1024.0f;
 constexpr int32_t kWaterCollisionRange = 32767;
@@ -504,8 +504,12 @@ void TDSPSTK_Shakers::Process()
 template <float (TDSPSTK_Shakers::*Step)()> void TDSPSTK_Shakers::RenderBlock(float Scale)
 {
     const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i)
-        OutputBlock[i] = Scale * (this->*Step)();
+    if (Resting())
+        // Every sample of the block would return 0 and leave the state as it is.
+        dsp::Fill4(OutputBlock, n, Scale * 0.0f);
+    else
+        for (int32_t i = 0; i < n; ++i)
+            OutputBlock[i] = Scale * (this->*Step)();
     if (n > 0) OutputValue = OutputBlock[n - 1];
 }
 

@@ -18,6 +18,8 @@ public:
     // The by-kind tables have room for the default kind's entries past the last kind.
     static constexpr int32_t kKindEntries = 25;
     static constexpr float kMaxEnergy = 2000.0f;
+    // At or below this shake energy the non-ratchet kinds are silent.
+    static constexpr float kSilentEnergy = 0.3f;
 
     enum ShakerKind : int16_t { kWater = 4, kRatchet = 3, kWrench = 10, kTunedChimes = 22 };
 
@@ -89,6 +91,9 @@ public:
 
 private:
     bool IsRatchet() const { return Kind == kRatchet || Kind == kWrench; }
+    // The sound path of the kind gives silence and changes nothing: out of energy, or a ratchet
+    // out of clicks.
+    bool Resting() const { return IsRatchet() ? RatchetPosition <= 0 : ShakeEnergy <= kSilentEnergy; }
     // The current kind's entry of a by-kind table.
     float Entry(const std::array<float, kKindEntries>& Table) const;
 

@@ -26,6 +26,38 @@ void SendControls(TDSPSTK_Shakers& M, int Kind)
         M.ControlChange(control, value);
 }
 
+// A kind with its block factor and its single-step factor.
+struct ScaleCase {
+    int Kind;
+    float Block, Single;
+};
+
+// Both rigs get the card's controls and a full note of Kind.
+void StartBoth(ModelRig<TDSPSTK_Shakers>& A, ModelRig<TDSPSTK_Shakers>& B, int Kind)
+{
+    for (auto* r : {&A, &B}) {
+        SendControls(r->M, Kind);
+        r->M.NoteOn(NoteForKind(Kind), 1.0f);
+    }
+}
+
+// Renders Samples through the block step of Block and the single step of Single, expecting the
+// same samples at their two factors; returns the loudest unscaled sample.
+double ExpectBlocksMatchSingleSteps(ModelRig<TDSPSTK_Shakers>& Block, ModelRig<TDSPSTK_Shakers>& Single,
+                                    const ScaleCase& C, int32_t Samples)
+{
+    const std::vector<float> y = Block.Render(Samples);
+    double loudest = 0.0;
+    for (size_t i = 0; i < y.size(); ++i) {
+        Single.M.Process();
+        const double x = double(Single.M.OutputValue) / C.Single;
+        EXPECT_NEAR(y[i], x * C.Block, 1e-5 * std::fabs(x * C.Block) + 1e-12) << i;
+        if (std::fabs(y[i] - x * C.Block) > 1e-5 * std::fabs(x * C.Block) + 1e-12) break;
+        loudest = std::max(loudest, std::fabs(x));
+    }
+    return loudest;
+}
+
 } // namespace
 
 TEST(Shakers, TheNoteChoosesTheKind)
@@ -127,29 +159,43 @@ TEST(Shakers, ResonatorIndicesPastTheLastAreRefused)
 // chimes coming scaled already.
 TEST(Shakers, TheBlockStepScalesByKind)
 {
-    struct Case {
-        int Kind;
-        float Block, Single;
-    };
-    const Case cases[] = {{4, 0.0000065f, 0.0001f}, {22, 0.1f, 1.0f},      {3, 0.000015f, 0.0001f},
-                          {10, 0.000015f, 0.0001f}, {0, 0.0004f, 0.0001f}, {17, 0.000009f, 0.0001f}};
-    for (const Case& c : cases) {
+    const ScaleCase cases[] = {{4, 0.0000065f, 0.0001f}, {22, 0.1f, 1.0f},      {3, 0.000015f, 0.0001f},
+                               {10, 0.000015f, 0.0001f}, {0, 0.0004f, 0.0001f}, {17, 0.000009f, 0.0001f}};
+    for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.Kind);
         ModelRig<TDSPSTK_Shakers> block, single;
-        for (auto* r : {&block, &single}) {
-            SendControls(r->M, c.Kind);
-            r->M.NoteOn(NoteForKind(c.Kind), 1.0f);
-            ASSERT_EQ(r->M.Kind, c.Kind);
-        }
-        const std::vector<float> y = block.Render(4096);
+        StartBoth(block, single, c.Kind);
+        ASSERT_EQ(block.M.Kind, c.Kind);
+        EXPECT_GT(ExpectBlocksMatchSingleSteps(block, single, c, 4096), 0.0);
+    }
+}
+
+// A shaker that has fallen silent renders silent blocks, and a shake from the aftertouch
+// afterwards sounds in blocks as it does sample by sample.
+TEST(Shakers, AShakeAfterSilenceSoundsAsSampleBySample)
+{
+    const ScaleCase cases[] = {{4, 0.0000065f, 0.0001f}, {22, 0.1f, 1.0f},        {3, 0.000015f, 0.0001f},
+                               {0, 0.0004f, 0.0001f},    {13, 0.00002f, 0.0001f}, {21, 0.016f, 0.0001f}};
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        ModelRig<TDSPSTK_Shakers> block, single;
+        StartBoth(block, single, c.Kind);
+        ASSERT_EQ(block.M.Kind, c.Kind);
+        const bool ratchet = c.Kind == 3;
+        auto silent = [&] { return ratchet ? block.M.RatchetPosition <= 0 : block.M.ShakeEnergy <= 0.3f; };
         double loudest = 0.0;
-        for (size_t i = 0; i < y.size(); ++i) {
-            single.M.Process();
-            const double x = double(single.M.OutputValue) / c.Single;
-            ASSERT_NEAR(y[i], x * c.Block, 1e-5 * std::fabs(x * c.Block) + 1e-12) << i;
-            loudest = std::max(loudest, std::fabs(x));
-        }
+        for (int32_t b = 0; b < 4000 && !silent(); ++b)
+            loudest = std::max(loudest, ExpectBlocksMatchSingleSteps(block, single, c, 64));
+        ASSERT_TRUE(silent());
         EXPECT_GT(loudest, 0.0);
+        // Several blocks at rest: silence, and nothing moves on.
+        const std::vector<float> rest = block.Render(640);
+        EXPECT_TRUE(std::all_of(rest.begin(), rest.end(), [](float v) { return v == 0.0f; }));
+        for (int32_t i = 0; i < 640; ++i)
+            single.M.Process();
+        for (auto* r : {&block, &single})
+            r->M.ControlChange(128, 127.0f);
+        EXPECT_GT(ExpectBlocksMatchSingleSteps(block, single, c, 8192), 0.0);
     }
 }
 
