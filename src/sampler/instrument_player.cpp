@@ -679,9 +679,11 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
         // on, for when the wheel routes it, but no value is made to be multiplied away.
         if (k == 0 && toVol[0] == 0.0f && toPan[0] == 0.0f && toPitch[0] == 0.0f && z.Flt1LFOAmount[0] == 0.0f &&
             c[smp::cp::kCutoffLfoMod] == 0.0f && z.Flt2LFOAmount[0] == 0.0f) {
+            z.LFO1Skipped = 1;
             osc.SkipSample();
             continue;
         }
+        if (k == 0) z.LFO1Skipped = 0;
         osc.Process();
         const float l = osc.OutputValue * osc.GetAmplitude();
         lfo[k] = l - l * (1.0f - e1.Output) * env1[k] - l * (1.0f - e2.Output) * env2[k];
@@ -805,14 +807,16 @@ void TDSPSamplerInstr::PrefetchZone(const TSamplerZoneState& z, int32_t step)
     if (!z.Parts || !z.Sample || !z.Params) return;
     TSamplerZoneParts& parts = *z.Parts;
     if (step == 1) {
-        Prefetch(&parts.Env1, sizeof parts.Env1);
-        Prefetch(&parts.Env2, sizeof parts.Env2);
+        // The two envelopes stand side by side: one run of lines.
+        Prefetch(&parts.Env1, size_t(reinterpret_cast<const char*>(&parts.Env2 + 1) -
+                                     reinterpret_cast<const char*>(&parts.Env1)));
         for (int32_t k = 0; k < 3; ++k)
             if (z.LFOsOn >> k & 1) {
-                __builtin_prefetch(&parts.LFO[k].OutputValue);
+                // A skipped LFO leaves its output as it was.
+                if (k != 0 || !z.LFO1Skipped) __builtin_prefetch(&parts.LFO[k].OutputValue);
                 __builtin_prefetch(&parts.LFO[k].Oscillator);
-                // Its tick routine and phase-only mark lie past its slots, in its last lines.
-                Prefetch(reinterpret_cast<const char*>(&parts.LFO[k] + 1) - 128, 128);
+                // Its tick routine and phase-only mark lie past its slots, near its end.
+                Prefetch(reinterpret_cast<const char*>(&parts.LFO[k] + 1) - 104, 16);
             }
         if (z.LowPass1[0]) __builtin_prefetch(z.LowPass1[0]);
         Prefetch(z.Params, sizeof *z.Params);
@@ -824,8 +828,9 @@ void TDSPSamplerInstr::PrefetchZone(const TSamplerZoneState& z, int32_t step)
             Prefetch(&e->Stages[size_t(e->CurrentStage)], sizeof(TEnvStage));
     for (int32_t k = 0; k < 3; ++k)
         if ((z.LFOsOn >> k & 1) && parts.LFO[k].Oscillator) {
-            Prefetch(parts.LFO[k].Oscillator, 128);
-            // Its phase, step and amplitude lie past the control's fields.
+            // Its output, then its phase, step and amplitude past the control's fields: what a
+            // step reads (its class's table it does not: the step calls it by name).
+            __builtin_prefetch(&parts.LFO[k].Oscillator->OutputValue);
             __builtin_prefetch(&parts.LFO[k].Oscillator->Phase);
             __builtin_prefetch(&parts.LFO[k].Oscillator->Amplitude);
         }

@@ -89,6 +89,8 @@ struct TSamplerZoneState {
     // Bit k: LFO k + 1 is on and, for 2 and 3, routed somewhere (the prefetch asks for it
     // without reading the parameters).
     uint8_t LFOsOn = 0;
+    // LFO 1 was routed nowhere in the last update: its value was not made.
+    uint8_t LFO1Skipped = 0;
     // The values last handed to the filters (NaN: none yet since the zone's set-up). A filter
     // clamps what it is given, so only the value asked for tells that nothing changed.
     float SetCutoff1 = kNotSet, SetQ1 = kNotSet, SetCutoff2 = kNotSet;
