@@ -487,7 +487,15 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
         sh->SetAmount(p.Shape2Amount);
     }
     z.Processing = p.Filter1On == 1 || p.Filter2On == 1 || p.Shape1On == 1 || p.Shape2On == 1 || p.DistOn == 1;
-    z.LFOsOn = uint8_t((p.LFO1On == 1 ? 1 : 0) | (p.LFO2On == 1 ? 2 : 0) | (p.LFO3On == 1 ? 4 : 0));
+    // LFOs 2 and 3 with no route are not stepped (see UpdateZone): nothing to fetch for them.
+    const bool routed[3] = {true, p.VolToLFO2 != 0.0f || p.PanToLFO2 != 0.0f || p.PitchToLFO2 != 0.0f ||
+                                      z.Flt1LFOAmount[1] != 0.0f || z.Flt2LFOAmount[1] != 0.0f,
+                            p.VolToLFO3 != 0.0f || p.PanToLFO3 != 0.0f || p.PitchToLFO3 != 0.0f ||
+                                z.Flt1LFOAmount[2] != 0.0f || z.Flt2LFOAmount[2] != 0.0f};
+    const uint8_t lfoOn[3] = {p.LFO1On, p.LFO2On, p.LFO3On};
+    z.LFOsOn = 0;
+    for (int k = 0; k < 3; ++k)
+        if (lfoOn[k] == 1 && routed[k]) z.LFOsOn |= uint8_t(1 << k);
 
     z.GlideRecip = Reciprocal(p.PitchGlideLength);
     z.ScaleFactor = float(p.ScaleTune) * 0.01f;
@@ -667,6 +675,15 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
             z.LastLFO1RateFactor = c[smp::cp::kLfoRateScale];
             SetLFO1Frequency(z);
         }
+        // LFO 1 routed nowhere, not even through the channel's wheel routes: its phase goes
+        // on, for when the wheel routes it, but no value is made to be multiplied away.
+        if (k == 0 && toVol[0] == 0.0f && toPan[0] == 0.0f && toPitch[0] == 0.0f && z.Flt1LFOAmount[0] == 0.0f &&
+            c[smp::cp::kCutoffLfoMod] == 0.0f && z.Flt2LFOAmount[0] == 0.0f) {
+            z.LFO1Skipped = 1;
+            osc.SkipSample();
+            continue;
+        }
+        if (k == 0) z.LFO1Skipped = 0;
         osc.Process();
         const float l = osc.OutputValue * osc.GetAmplitude();
         lfo[k] = l - l * (1.0f - e1.Output) * env1[k] - l * (1.0f - e2.Output) * env2[k];
@@ -771,9 +788,10 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
 namespace {
 void Prefetch(const void* p, size_t bytes)
 {
-    const char* c = static_cast<const char*>(p);
-    for (size_t k = 0; k < bytes; k += 64)
-        __builtin_prefetch(c + k);
+    // Every line the object touches: one that starts part way into a line ends in one more.
+    const uintptr_t from = reinterpret_cast<uintptr_t>(p);
+    for (uintptr_t a = from & ~uintptr_t(63); a < from + bytes; a += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(a));
 }
 } // namespace
 
@@ -789,12 +807,16 @@ void TDSPSamplerInstr::PrefetchZone(const TSamplerZoneState& z, int32_t step)
     if (!z.Parts || !z.Sample || !z.Params) return;
     TSamplerZoneParts& parts = *z.Parts;
     if (step == 1) {
-        Prefetch(&parts.Env1, sizeof parts.Env1);
-        Prefetch(&parts.Env2, sizeof parts.Env2);
+        // The two envelopes stand side by side: one run of lines.
+        Prefetch(&parts.Env1, size_t(reinterpret_cast<const char*>(&parts.Env2 + 1) -
+                                     reinterpret_cast<const char*>(&parts.Env1)));
         for (int32_t k = 0; k < 3; ++k)
             if (z.LFOsOn >> k & 1) {
-                __builtin_prefetch(&parts.LFO[k].OutputValue);
+                // A skipped LFO leaves its output as it was.
+                if (k != 0 || !z.LFO1Skipped) __builtin_prefetch(&parts.LFO[k].OutputValue);
                 __builtin_prefetch(&parts.LFO[k].Oscillator);
+                // Its tick routine and phase-only mark lie past its slots, near its end.
+                Prefetch(reinterpret_cast<const char*>(&parts.LFO[k] + 1) - 104, 16);
             }
         if (z.LowPass1[0]) __builtin_prefetch(z.LowPass1[0]);
         Prefetch(z.Params, sizeof *z.Params);
@@ -805,7 +827,13 @@ void TDSPSamplerInstr::PrefetchZone(const TSamplerZoneState& z, int32_t step)
         if (e->CurrentStage >= 0 && e->CurrentStage < e->StageCount())
             Prefetch(&e->Stages[size_t(e->CurrentStage)], sizeof(TEnvStage));
     for (int32_t k = 0; k < 3; ++k)
-        if ((z.LFOsOn >> k & 1) && parts.LFO[k].Oscillator) Prefetch(parts.LFO[k].Oscillator, 128);
+        if ((z.LFOsOn >> k & 1) && parts.LFO[k].Oscillator) {
+            // Its output, then its phase, step and amplitude past the control's fields: what a
+            // step reads (its class's table it does not: the step calls it by name).
+            __builtin_prefetch(&parts.LFO[k].Oscillator->OutputValue);
+            __builtin_prefetch(&parts.LFO[k].Oscillator->Phase);
+            __builtin_prefetch(&parts.LFO[k].Oscillator->Amplitude);
+        }
     const int32_t channels = z.Stereo ? 2 : 1;
     Prefetch(z.Sample->Values() + int64_t(z.Read.Position) * channels, 256);
 }
@@ -814,6 +842,7 @@ void TDSPSamplerInstr::PrefetchBlock(int32_t step)
 {
     for (const TSamplerZoneState* z : FirstZones)
         if (z) PrefetchZone(*z, step);
+    if (step == 1) FetchedAhead = 1;
 }
 
 namespace {
@@ -942,8 +971,11 @@ void TDSPSamplerInstr::RenderZones()
     // The first zones are asked for in all their steps at once; then each zone's turn asks for
     // the state three zones on, its objects two on, and what they point at for the next zone.
     const int32_t zones = int32_t(Active.size());
+    // The owner's hint asked for the first two zones' state and objects already.
+    const int32_t asked = FetchedAhead ? 2 : 0;
+    FetchedAhead = 0;
     for (int32_t k = 0; k < std::min(zones, 3); ++k)
-        for (int32_t step = 0; step <= 2 - k; ++step)
+        for (int32_t step = k < asked ? 2 : 0; step <= 2 - k; ++step)
             PrefetchZone(ActiveZone(k), step);
     for (int32_t k = 0; k < zones; ++k) {
         TSamplerZoneState& z = ActiveZone(k);

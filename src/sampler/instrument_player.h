@@ -86,8 +86,11 @@ struct TSamplerZoneState {
     smp::TBiquadSteps LowPass1Steps; // for both records: they share their coefficients
     // 0 playing, 1 both envelopes releasing or off, 2 ended.
     uint8_t ZonePhase = 0;
-    // Bit k: LFO k + 1 is on (the prefetch asks for it without reading the parameters).
+    // Bit k: LFO k + 1 is on and, for 2 and 3, routed somewhere (the prefetch asks for it
+    // without reading the parameters).
     uint8_t LFOsOn = 0;
+    // LFO 1 was routed nowhere in the last update: its value was not made.
+    uint8_t LFO1Skipped = 0;
     // The values last handed to the filters (NaN: none yet since the zone's set-up). A filter
     // clamps what it is given, so only the value asked for tells that nothing changed.
     float SetCutoff1 = kNotSet, SetQ1 = kNotSet, SetCutoff2 = kNotSet;
@@ -152,4 +155,6 @@ private:
     // The current note's first two zones, which PrefetchBlock asks for from the player itself:
     // reached through Active, they would wait on its memory first.
     std::array<const TSamplerZoneState*, 2> FirstZones{};
+    // PrefetchBlock's steps 0 and 1 were asked for since the last block.
+    uint8_t FetchedAhead = 0;
 };

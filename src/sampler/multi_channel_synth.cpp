@@ -651,8 +651,10 @@ void TMIDIMultiChannelSynth::Process()
                 __builtin_prefetch(&w->Player);
             }
         if (i + 3 < last)
-            if (const TMultiChannelVoice* w = ChannelVoice(i + 3); w && w->State != kVoiceFree)
+            if (const TMultiChannelVoice* w = ChannelVoice(i + 3); w && w->State != kVoiceFree) {
                 __builtin_prefetch(w->Player.get());
+                w->Player->PrefetchFields();
+            }
         TMultiChannelVoice* v = ChannelVoice(i);
         if (!v || v->State == kVoiceFree) continue;
         OutputSounding = true;

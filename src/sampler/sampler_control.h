@@ -98,6 +98,14 @@ public:
     // A hint from an owner that renders other voices first: the memory may start fetching what
     // this engine's next block reads, step 0 two voices ahead, step 1 the voice before.
     virtual void PrefetchBlock(int32_t /*step*/) {}
+    // Asks for the fields a block reads, past the base control's, without a call through
+    // the engine's class (whose table is not in the cache yet either).
+    void PrefetchFields() const
+    {
+        const char* from = reinterpret_cast<const char*>(&Interpolation);
+        for (int32_t line = 0; line < 5; ++line)
+            __builtin_prefetch(from + 64 * line);
+    }
     virtual void TakeOver(const TDSPSamplerControl& other);
     virtual void ResetPlayState();
     // Note-off: the next block hands the release to the envelopes, once per note.

@@ -1035,3 +1035,70 @@ TEST(InstrumentPlayer, FiltersSetOnlyOnChangeSoundTheSame)
 }
 
 } // namespace
+
+namespace {
+
+// The first LFO routed nowhere is not evaluated, yet its phase must run on as if it were: when
+// the channel's wheel routes it mid-note, and on the next note of the reused player, the
+// sound equals that of a player whose LFO was evaluated all along (kept so by a cutoff route
+// to a filter that is off, which does not change the sound).
+TEST(InstrumentPlayer, AFirstLfoRoutedNowhereKeepsItsPhaseForTheWheel)
+{
+    struct Case {
+        const char* name;
+        uint8_t wave;
+        int route;
+        float amount;
+        float hold;
+    } cases[] = {{"triangle to pitch", 3, smp::cp::kPitchLfoMod, 1.0f, 0.0f},
+                 {"sine to volume", 6, smp::cp::kVolumeLfoMod, 0.5f, 0.0f},
+                 {"noise to pan", 28, smp::cp::kPanLfoMod, 0.3f, 0.0f},
+                 {"table wave to pitch after a delay", 1, smp::cp::kPitchLfoMod, 2.0f, 150.0f},
+                 {"triangle to volume after a delay", 3, smp::cp::kVolumeLfoMod, 0.5f, 150.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZoneSpec z;
+        z.loopMode = 1;
+        z.loopEnd = 4000;
+        z.value = [](int k, int) { return int16_t(8000.0 * std::sin(k * 0.05)); };
+        z.edit = [&c](TSBZoneParams& p) {
+            p.Filter1On = p.Filter2On = 0;
+            p.LFO1On = 1;
+            p.LFO1Wave = c.wave;
+            p.LFO1Amp = 1.0f;
+            p.LFO1Hold = c.hold;
+            p.LFO1Reset = 0;
+            p.LFO1Freq = 69.0f + 12.0f * std::log2(5.0f / 440.0f);
+            p.VolToLFO1 = p.PanToLFO1 = p.PitchToLFO1 = 0.0f;
+            p.Filter1CToLFO1 = p.Filter2CToLFO1 = 0.0f;
+            p.Env1LFO1 = p.Env2LFO1 = 0.0f;
+        };
+        // wheel: whether the channel's route moves; inert: the cutoff route that keeps it evaluated.
+        const auto render = [&](bool wheel, float inert) {
+            Rig rig({z});
+            TChannelParamsRecord channel{};
+            InitChannelParamsRecord(channel);
+            channel[smp::cp::kCutoffLfoMod] = inert;
+            rig.player.ChannelParams = &channel;
+            std::vector<float> left, right;
+            for (int note = 0; note < 2; ++note) {
+                rig.Start(60 + 5 * note);
+                for (int b = 0; b < 400; ++b) {
+                    if (wheel && (b == 100 || b == 300)) channel[size_t(c.route)] = c.amount;
+                    if (wheel && b == 200) channel[size_t(c.route)] = 0.0f;
+                    rig.Render(1, &left, &right);
+                }
+            }
+            left.insert(left.end(), right.begin(), right.end());
+            return left;
+        };
+        const std::vector<float> skipped = render(true, 0.0f), evaluated = render(true, 1.0f),
+                                 still = render(false, 0.0f);
+        ASSERT_EQ(skipped.size(), evaluated.size());
+        for (size_t i = 0; i < skipped.size(); ++i)
+            ASSERT_EQ(skipped[i], evaluated[i]) << i;
+        EXPECT_NE(skipped, still) << "the wheel's route changes the sound";
+    }
+}
+
+} // namespace
