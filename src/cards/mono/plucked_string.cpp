@@ -336,6 +336,16 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
             DampAt<MaskedB>(HereB, behindB, lastB, chanceB, InStep ? r : randomB.NextFloat());
         }
     };
+    // One frame's reads V summed and mixed into A and B.
+    auto mixOne = [&](__m128 V, float* ToA, float* ToB) __attribute__((always_inline))
+    {
+        // (0 + forward) + backward, as the step sums them.
+        const __m128 swapped = _mm_shuffle_ps(V, V, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m128 out = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), V), swapped), gainOne);
+        const float x = _mm_cvtss_f32(out), y = _mm_cvtss_f32(_mm_movehl_ps(out, out));
+        *ToA = x + Mix * (y - x);
+        *ToB = y;
+    };
     for (int32_t s = 0; s < N;) {
         // A frame with every wrap.
         damp(la + wa, lb + wb);
@@ -344,14 +354,7 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
         wa = wa + 1 == lengthA ? 0 : wa + 1;
         wb = wb + 1 == lengthB ? 0 : wb + 1;
         p = Advance(p, h);
-        {
-            const __m128 v = ReadHeads(p, h, la, lb);
-            const __m128 swapped = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
-            const __m128 out = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), v), swapped), gainOne);
-            const float x = _mm_cvtss_f32(out), y = _mm_cvtss_f32(_mm_movehl_ps(out, out));
-            A[s] = x + Mix * (y - x);
-            B[s] = y;
-        }
+        mixOne(ReadHeads(p, h, la, lb), A + s, B + s);
         ++s;
         // The frames after it that no wrap reaches; a write position at 0 starts with a wrap.
         if (wa == 0 || wb == 0) continue;
@@ -391,12 +394,7 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
         for (; k < run; ++k) {
             damp(hereA++, hereB++);
             p = _mm256_add_pd(p, h.Step);
-            const __m128 v = ReadHeads(p, h, la, lb);
-            const __m128 swapped = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
-            const __m128 out = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), v), swapped), gainOne);
-            const float x = _mm_cvtss_f32(out), y = _mm_cvtss_f32(_mm_movehl_ps(out, out));
-            a[k] = x + Mix * (y - x);
-            b[k] = y;
+            mixOne(ReadHeads(p, h, la, lb), a + k, b + k);
         }
         wa += run;
         wb += run;
