@@ -73,6 +73,41 @@ void TDSPPluckedString::CopyFrom(const TDSPPluckedString* Other)
     std::memcpy(Loop, Other->Loop, sizeof(Loop));
 }
 
+namespace {
+
+// A where Mask is all ones, B where it is zero.
+[[gnu::always_inline]] inline float Pick(__m128 Mask, float A, float B)
+{
+    return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(Mask, _mm_set_ss(A)), _mm_andnot_ps(Mask, _mm_set_ss(B))));
+}
+
+// The averaging at one write position Here, with Behind the slot before it as the previous
+// step left it. ByMask chooses the averaging by mask, not by branch, for a chance that would
+// mislead any guess (the slot is then stored either way, unchanged when not averaged); a chance
+// near 0 or 1 is guessed right, and the branch is the shorter chain.
+template <bool ByMask>
+[[gnu::always_inline]] inline void DampAt(float* Here, float& Behind, float& Last, float Chance, float R)
+{
+    if constexpr (ByMask) {
+        const float old = *Here;
+        const __m128 take = _mm_cmplt_ss(_mm_set_ss(R), _mm_set_ss(Chance));
+        const float here = Pick(take, (old + Behind) * 0.5f, old);
+        *Here = here;
+        Last = Pick(take, here, Last);
+        Behind = here;
+    } else {
+        float here = *Here;
+        if (R < Chance) {
+            here = (here + Behind) * 0.5f;
+            *Here = here;
+            Last = here;
+        }
+        Behind = here;
+    }
+}
+
+} // namespace
+
 // One string's block render with its state in registers: the output may be any float array,
 // so the compiler could not keep the members there across the stores otherwise. Every step is
 // inlined so that the state never leaves the registers.
@@ -108,15 +143,7 @@ struct TDSPPluckedString::Run {
         const int32_t j = I + 1 >= Length ? 0 : I + 1;
         return Loop[I] + (Loop[j] - Loop[I]) * float(X - double(I));
     }
-    // A where Mask is all ones, B where it is zero.
-    TLV_STRING_INLINE static float Pick(__m128 Mask, float A, float B)
-    {
-        return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(Mask, _mm_set_ss(A)), _mm_andnot_ps(Mask, _mm_set_ss(B))));
-    }
-    // R is this sample's draw from the string's random source. ByMask chooses the averaging by
-    // mask, not by branch, for a chance that would mislead any guess (the slot is then stored
-    // either way, unchanged when not averaged); a chance near 0 or 1 is guessed right, and the
-    // branch is the shorter chain.
+    // R is this sample's draw from the string's random source.
     template <bool ByMask> TLV_STRING_INLINE float Step(float R)
     {
         Damp<ByMask>(R);
@@ -134,25 +161,7 @@ struct TDSPPluckedString::Run {
         return sum * Gain;
     }
     // The averaging at the write position, which stays where it is.
-    template <bool ByMask> TLV_STRING_INLINE void Damp(float R)
-    {
-        if constexpr (ByMask) {
-            const float old = Loop[W];
-            const __m128 take = _mm_cmplt_ss(_mm_set_ss(R), _mm_set_ss(Chance));
-            const float here = Pick(take, (old + Behind) * 0.5f, old);
-            Loop[W] = here;
-            Last = Pick(take, here, Last);
-            Behind = here;
-        } else {
-            float here = Loop[W];
-            if (R < Chance) {
-                here = (here + Behind) * 0.5f;
-                Loop[W] = here;
-                Last = here;
-            }
-            Behind = here;
-        }
-    }
+    template <bool ByMask> TLV_STRING_INLINE void Damp(float R) { DampAt<ByMask>(Loop + W, Behind, Last, Chance, R); }
 
     TDSPPluckedString& String;
     dsp::CardRandom Random;
@@ -163,8 +172,8 @@ struct TDSPPluckedString::Run {
     const double ForwardStep, BackwardStep;
     // Whether the chance is far enough from 0 and 1 to mislead a branch.
     const bool Masked;
-    // Both strings' blocks with the heads in lanes; needs a processor with AVX.
-    __attribute__((target("avx"))) static void PairInLanes(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
+    // Both strings' blocks in runs without wraps, the heads in lanes; needs AVX2.
+    __attribute__((target("avx2"))) static void PairInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
     double Forward, Backward;
     int32_t W;
     // The last average, and the sample behind the write position as the previous step left it.
@@ -209,13 +218,81 @@ template <bool MaskedA, bool MaskedB, class Run>
     }
 }
 
-// The two strings' four heads in the lanes of one register: positions advance and wrap as the
-// step's do, then each head's two neighbouring slots come in one load. The slot after the last
-// holds a copy of the first over the block, so that a head on the last slot needs no wrap; the
-// slot's own value comes back after the block.
-template <bool MaskedA, bool MaskedB, bool InStep, class Run>
-[[gnu::always_inline]] inline __attribute__((target("avx"))) void PairLanes(Run& RA, Run& RB, float* A, float* B,
-                                                                            int32_t N, float Mix)
+// The pair renders a block in runs of frames that no wrap reaches: neither write position
+// passes the end of its loop and no head passes an end of its loop, so that those frames need
+// no wrap checks and their mix goes four frames a step. The frame before each run wraps as the
+// step does.
+#define TLV_PAIR_TARGET __attribute__((target("avx2")))
+#define TLV_PAIR_INLINE [[gnu::always_inline]] inline TLV_PAIR_TARGET
+
+// The heads in lanes (A forward, A backward, B forward, B backward). A forward head wraps at
+// the length, a backward one below 0.
+struct Heads {
+    __m256d Step, Span, Top, Bottom;
+    __m128i LastSlot;
+};
+
+// Whether no position from Low to High, lane by lane, needs a wrap.
+TLV_PAIR_INLINE bool Inside(__m256d Low, __m256d High, const Heads& H)
+{
+    return !_mm256_movemask_pd(
+        _mm256_or_pd(_mm256_cmp_pd(High, H.Top, _CMP_GE_OQ), _mm256_cmp_pd(Low, H.Bottom, _CMP_LT_OQ)));
+}
+
+// The next frame's positions, by the step's add and wrap.
+TLV_PAIR_INLINE __m256d Advance(__m256d P, const Heads& H)
+{
+    P = _mm256_add_pd(P, H.Step);
+    while (!Inside(P, P, H)) {
+        const __m256d over = _mm256_cmp_pd(P, H.Top, _CMP_GE_OQ);
+        const __m256d under = _mm256_cmp_pd(P, H.Bottom, _CMP_LT_OQ);
+        P = _mm256_blendv_pd(P, _mm256_sub_pd(P, H.Span), over);
+        P = _mm256_blendv_pd(P, _mm256_add_pd(P, H.Span), under);
+    }
+    return P;
+}
+
+// How many of the next N frames after positions P need no head wrap: by the distances to the
+// wraps, then checked on the last frame, whose positions are P plus the steps give or take the
+// serial adds' rounding (the heads move one way).
+TLV_PAIR_INLINE int32_t FramesInside(__m256d P, const Heads& H, int32_t N)
+{
+    // Forward lanes run up to the length, backward ones down to 0.
+    const __m256d backward = _mm256_castsi256_pd(_mm256_setr_epi64x(0, -1, 0, -1));
+    const __m256d room = _mm256_blendv_pd(_mm256_sub_pd(H.Span, P), P, backward);
+    const __m256d speed = _mm256_andnot_pd(_mm256_set1_pd(-0.0), H.Step);
+    alignas(32) double f[4];
+    _mm256_store_pd(f, _mm256_min_pd(_mm256_div_pd(room, speed), _mm256_set1_pd(double(N))));
+    int32_t n = int32_t(std::min({f[0], f[1], f[2], f[3]}));
+    const __m256d slack = _mm256_set1_pd(1e-9);
+    for (; n > 0; n /= 2) {
+        const __m256d reach = _mm256_add_pd(P, _mm256_mul_pd(H.Step, _mm256_set1_pd(double(n))));
+        if (Inside(_mm256_sub_pd(reach, slack), _mm256_add_pd(reach, slack), H)) break;
+    }
+    return n;
+}
+
+// One frame's four reads at P as (A forward, A backward, B forward, B backward).
+TLV_PAIR_INLINE __m128 ReadHeads(__m256d P, const Heads& H, const float* LoopA, const float* LoopB)
+{
+    // The forward heads stay below the length; a backward one may round up onto it.
+    const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(P), H.LastSlot);
+    const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(P, _mm256_cvtepi32_pd(i)));
+    const uint64_t ia = uint64_t(_mm_cvtsi128_si64(i)), ib = uint64_t(_mm_extract_epi64(i, 1));
+    // Each lane's slot and the one after it.
+    __m128 pa = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(LoopA + uint32_t(ia))));
+    pa = _mm_loadh_pi(pa, reinterpret_cast<const __m64*>(LoopA + (ia >> 32)));
+    __m128 pb = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(LoopB + uint32_t(ib))));
+    pb = _mm_loadh_pi(pb, reinterpret_cast<const __m64*>(LoopB + (ib >> 32)));
+    const __m128 here = _mm_shuffle_ps(pa, pb, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 next = _mm_shuffle_ps(pa, pb, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(next, here), f));
+}
+
+// A pair's block. The slot after each loop's last holds a copy of its first over the block, so
+// that a head on the last slot needs no wrap; the slot's own value comes back after.
+template <bool MaskedA, bool MaskedB, bool InStep, bool OneChance, class Run>
+TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, float Mix)
 {
     float* const la = RA.Loop;
     float* const lb = RB.Loop;
@@ -224,96 +301,160 @@ template <bool MaskedA, bool MaskedB, bool InStep, class Run>
     la[lengthA] = la[0];
     lb[lengthB] = lb[0];
     const double inf = std::numeric_limits<double>::infinity();
-    // Lanes: A forward, A backward, B forward, B backward.
+    const Heads h{_mm256_setr_pd(RA.ForwardStep, RA.BackwardStep, RB.ForwardStep, RB.BackwardStep),
+                  _mm256_setr_pd(RA.Span, RA.Span, RB.Span, RB.Span), _mm256_setr_pd(RA.Span, inf, RB.Span, inf),
+                  _mm256_setr_pd(-inf, 0.0, -inf, 0.0),
+                  _mm_setr_epi32(lengthA - 1, lengthA - 1, lengthB - 1, lengthB - 1)};
     __m256d p = _mm256_setr_pd(RA.Forward, RA.Backward, RB.Forward, RB.Backward);
-    const __m256d step = _mm256_setr_pd(RA.ForwardStep, RA.BackwardStep, RB.ForwardStep, RB.BackwardStep);
-    const __m256d span = _mm256_setr_pd(RA.Span, RA.Span, RB.Span, RB.Span);
-    // A forward head wraps at the length, a backward one below 0.
-    const __m256d top = _mm256_setr_pd(RA.Span, inf, RB.Span, inf);
-    const __m256d bottom = _mm256_setr_pd(-inf, 0.0, -inf, 0.0);
-    const __m128i last = _mm_setr_epi32(lengthA - 1, lengthA - 1, lengthB - 1, lengthB - 1);
-    const __m128 gain = _mm_setr_ps(RA.Gain, 0.0f, RB.Gain, 0.0f);
-    for (int32_t s = 0; s < N; ++s) {
-        const float r = RA.Random.NextFloat();
-        RA.template Damp<MaskedA>(r);
-        RB.template Damp<MaskedB>(InStep ? r : RB.Random.NextFloat());
-        if (RA.W == 0) la[lengthA] = RA.Behind;
-        if (RB.W == 0) lb[lengthB] = RB.Behind;
-        p = _mm256_add_pd(p, step);
-        for (;;) {
-            const __m256d over = _mm256_cmp_pd(p, top, _CMP_GE_OQ);
-            const __m256d under = _mm256_cmp_pd(p, bottom, _CMP_LT_OQ);
-            if (!_mm256_movemask_pd(_mm256_or_pd(over, under))) break;
-            p = _mm256_blendv_pd(p, _mm256_sub_pd(p, span), over);
-            p = _mm256_blendv_pd(p, _mm256_add_pd(p, span), under);
+    // Both frames' gains, for (A, B, A, B | A, B, A, B) as the sums come.
+    const __m256 gain = _mm256_setr_ps(RA.Gain, RB.Gain, RA.Gain, RB.Gain, RA.Gain, RB.Gain, RA.Gain, RB.Gain);
+    const __m128 gainOne = _mm_setr_ps(RA.Gain, 0.0f, RB.Gain, 0.0f);
+    const __m256 mix = _mm256_set1_ps(Mix);
+    const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
+    // The averaging's state in locals, which the loop's stores cannot reach.
+    dsp::CardRandom randomA = RA.Random, randomB = RB.Random;
+    int32_t wa = RA.W, wb = RB.W;
+    float behindA = RA.Behind, behindB = RB.Behind, lastA = RA.Last, lastB = RB.Last;
+    const float chanceA = RA.Chance, chanceB = RB.Chance;
+    // One frame's averaging at the write positions Here.
+    auto damp = [&](float* HereA, float* HereB) __attribute__((always_inline))
+    {
+        const float r = randomA.NextFloat();
+        if constexpr (OneChance) {
+            // One draw and one chance: both strings average or neither does.
+            float x = *HereA, y = *HereB;
+            if (r < chanceA) {
+                x = (x + behindA) * 0.5f;
+                y = (y + behindB) * 0.5f;
+                *HereA = lastA = x;
+                *HereB = lastB = y;
+            }
+            behindA = x;
+            behindB = y;
+        } else {
+            DampAt<MaskedA>(HereA, behindA, lastA, chanceA, r);
+            DampAt<MaskedB>(HereB, behindB, lastB, chanceB, InStep ? r : randomB.NextFloat());
         }
-        // The forward heads stay below the length; a backward one may round up onto it.
-        const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(p), last);
-        const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(p, _mm256_cvtepi32_pd(i)));
-        const uint64_t ia = uint64_t(_mm_cvtsi128_si64(i)), ib = uint64_t(_mm_extract_epi64(i, 1));
-        // Each lane's slot and the one after it.
-        __m128 pa = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(la + uint32_t(ia))));
-        pa = _mm_loadh_pi(pa, reinterpret_cast<const __m64*>(la + (ia >> 32)));
-        __m128 pb = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lb + uint32_t(ib))));
-        pb = _mm_loadh_pi(pb, reinterpret_cast<const __m64*>(lb + (ib >> 32)));
-        const __m128 here = _mm_shuffle_ps(pa, pb, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 next = _mm_shuffle_ps(pa, pb, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 v = _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(next, here), f));
+    };
+    // One frame's reads V summed and mixed into A and B.
+    auto mixOne = [&](__m128 V, float* ToA, float* ToB) __attribute__((always_inline))
+    {
         // (0 + forward) + backward, as the step sums them.
-        const __m128 swapped = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
-        const __m128 out = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), v), swapped), gain);
+        const __m128 swapped = _mm_shuffle_ps(V, V, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m128 out = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), V), swapped), gainOne);
         const float x = _mm_cvtss_f32(out), y = _mm_cvtss_f32(_mm_movehl_ps(out, out));
-        A[s] = x + Mix * (y - x);
-        B[s] = y;
-        if (++RA.W >= lengthA) RA.W = 0;
-        if (++RB.W >= lengthB) RB.W = 0;
+        *ToA = x + Mix * (y - x);
+        *ToB = y;
+    };
+    for (int32_t s = 0; s < N;) {
+        // A frame with every wrap.
+        damp(la + wa, lb + wb);
+        if (wa == 0) la[lengthA] = behindA;
+        if (wb == 0) lb[lengthB] = behindB;
+        wa = wa + 1 == lengthA ? 0 : wa + 1;
+        wb = wb + 1 == lengthB ? 0 : wb + 1;
+        p = Advance(p, h);
+        mixOne(ReadHeads(p, h, la, lb), A + s, B + s);
+        ++s;
+        // The frames after it that no wrap reaches; a write position at 0 starts with a wrap.
+        if (wa == 0 || wb == 0) continue;
+        const int32_t run = FramesInside(p, h, std::min({N - s, lengthA - wa, lengthB - wb}));
+        float* hereA = la + wa;
+        float* hereB = lb + wb;
+        float* const a = A + s;
+        float* const b = B + s;
+        int32_t k = 0;
+        for (; k + 4 <= run; k += 4) {
+            damp(hereA++, hereB++);
+            p = _mm256_add_pd(p, h.Step);
+            const __m128 v0 = ReadHeads(p, h, la, lb);
+            damp(hereA++, hereB++);
+            p = _mm256_add_pd(p, h.Step);
+            const __m128 v1 = ReadHeads(p, h, la, lb);
+            damp(hereA++, hereB++);
+            p = _mm256_add_pd(p, h.Step);
+            const __m128 v2 = ReadHeads(p, h, la, lb);
+            damp(hereA++, hereB++);
+            p = _mm256_add_pd(p, h.Step);
+            const __m128 v3 = ReadHeads(p, h, la, lb);
+            // Frames 0 and 2 in the low halves, 1 and 3 in the high: forward reads, then backward.
+            const __m256 v01 = _mm256_insertf128_ps(_mm256_castps128_ps256(v0), v1, 1);
+            const __m256 v23 = _mm256_insertf128_ps(_mm256_castps128_ps256(v2), v3, 1);
+            const __m256 forward = _mm256_shuffle_ps(v01, v23, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m256 backward = _mm256_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1));
+            // (0 + forward) + backward, as the step sums them: (x0, y0, x2, y2 | x1, y1, x3, y3).
+            const __m256 out =
+                _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(_mm256_setzero_ps(), forward), backward), gain);
+            const __m256 swapped = _mm256_permute_ps(out, _MM_SHUFFLE(2, 3, 0, 1));
+            const __m256 mixed = _mm256_add_ps(out, _mm256_mul_ps(mix, _mm256_sub_ps(swapped, out)));
+            const __m256 both = _mm256_permutevar8x32_ps(_mm256_blend_ps(mixed, out, 0xAA), order);
+            _mm_storeu_ps(a + k, _mm256_castps256_ps128(both));
+            _mm_storeu_ps(b + k, _mm256_extractf128_ps(both, 1));
+        }
+        for (; k < run; ++k) {
+            damp(hereA++, hereB++);
+            p = _mm256_add_pd(p, h.Step);
+            mixOne(ReadHeads(p, h, la, lb), a + k, b + k);
+        }
+        wa += run;
+        wb += run;
+        if (wa == lengthA) wa = 0;
+        if (wb == lengthB) wb = 0;
+        s += run;
     }
-    alignas(32) double at[4];
-    _mm256_store_pd(at, p);
-    RA.Forward = at[0];
-    RA.Backward = at[1];
-    RB.Forward = at[2];
-    RB.Backward = at[3];
+    alignas(32) double heads[4];
+    _mm256_store_pd(heads, p);
+    RA.Forward = heads[0];
+    RA.Backward = heads[1];
+    RB.Forward = heads[2];
+    RB.Backward = heads[3];
+    RA.W = wa;
+    RB.W = wb;
+    RA.Behind = behindA;
+    RB.Behind = behindB;
+    RA.Last = lastA;
+    RB.Last = lastB;
+    RA.Random = randomA;
+    RB.Random = InStep ? randomA : randomB;
     la[lengthA] = keptA;
     lb[lengthB] = keptB;
-    if (InStep) RB.Random = RA.Random;
 }
 
 template <bool MaskedA, bool MaskedB, class Run>
-[[gnu::always_inline]] inline __attribute__((target("avx"))) void PairLanes(Run& RA, Run& RB, float* A, float* B,
-                                                                            int32_t N, float Mix, bool InStep)
+TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, float Mix, bool InStep)
 {
-    if (InStep)
-        PairLanes<MaskedA, MaskedB, true>(RA, RB, A, B, N, Mix);
+    if (!InStep)
+        PairRuns<MaskedA, MaskedB, false, false>(RA, RB, A, B, N, Mix);
+    else if (!MaskedA && !MaskedB && RA.Chance == RB.Chance)
+        PairRuns<false, false, true, true>(RA, RB, A, B, N, Mix);
     else
-        PairLanes<MaskedA, MaskedB, false>(RA, RB, A, B, N, Mix);
+        PairRuns<MaskedA, MaskedB, true, false>(RA, RB, A, B, N, Mix);
 }
 
 } // namespace
 
-__attribute__((target("avx"))) void TDSPPluckedString::Run::PairInLanes(TDSPPluckedString& A, TDSPPluckedString& B,
-                                                                        float Mix)
+TLV_PAIR_TARGET void TDSPPluckedString::Run::PairInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
 {
     const int32_t n = A.RenderBlockLength();
     Run ra(A), rb(B);
     const bool inStep = std::memcmp(&ra.Random, &rb.Random, sizeof(ra.Random)) == 0;
     const int32_t masked = (ra.Masked ? 2 : 0) + (rb.Masked ? 1 : 0);
     if (masked == 3)
-        PairLanes<true, true>(ra, rb, A.OutputBlock, B.OutputBlock, n, Mix, inStep);
+        PairRuns<true, true>(ra, rb, A.OutputBlock, B.OutputBlock, n, Mix, inStep);
     else if (masked == 2)
-        PairLanes<true, false>(ra, rb, A.OutputBlock, B.OutputBlock, n, Mix, inStep);
+        PairRuns<true, false>(ra, rb, A.OutputBlock, B.OutputBlock, n, Mix, inStep);
     else if (masked == 1)
-        PairLanes<false, true>(ra, rb, A.OutputBlock, B.OutputBlock, n, Mix, inStep);
+        PairRuns<false, true>(ra, rb, A.OutputBlock, B.OutputBlock, n, Mix, inStep);
     else
-        PairLanes<false, false>(ra, rb, A.OutputBlock, B.OutputBlock, n, Mix, inStep);
+        PairRuns<false, false>(ra, rb, A.OutputBlock, B.OutputBlock, n, Mix, inStep);
 }
 
 void TDSPPluckedString::ProcessPair(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
 {
     // Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
     // start-up cannot run).
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx && A.InLanes && B.InLanes) return Run::PairInLanes(A, B, Mix);
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && A.InLanes && B.InLanes) return Run::PairInRuns(A, B, Mix);
     const int32_t n = A.RenderBlockLength();
     float* const a = A.OutputBlock;
     float* const b = B.OutputBlock;
@@ -330,3 +471,6 @@ void TDSPPluckedString::ProcessPair(TDSPPluckedString& A, TDSPPluckedString& B, 
     else
         RenderPair<false, false>(ra, rb, a, b, n, Mix, inStep);
 }
+
+#undef TLV_PAIR_INLINE
+#undef TLV_PAIR_TARGET

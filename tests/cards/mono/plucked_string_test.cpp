@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cards/mono/plucked_string.h"
 #include "foundation/conversions.h"
@@ -283,4 +285,73 @@ TEST(PluckedString, LanesAndMaskedAveragingRenderAsTheStep)
             EXPECT_EQ(b->LastAverage, refB->LastAverage) << at;
             EXPECT_EQ(one->LastAverage, refOne->LastAverage) << at;
         }
+}
+
+// A pair rendered in runs gives, bit for bit, what the one-step routine gives: blocks of odd
+// lengths, loops down to the minimum, heads that meet the write position inside a block (at
+// one slot per sample, just under, and at the card's note), heads that wrap on every sample,
+// chances of 0, 0.5, 0.99 and 1 (one for both strings or not), strings in and out of step, and
+// a retune, a new chance and a pluck mid-note.
+TEST(PluckedString, PairInRunsRendersAsTheStep)
+{
+    auto onTheWriter = [](int32_t Length) { return FastHzToNote(float(kRate) / float(Length)); };
+    const struct {
+        int32_t Block, LengthA, LengthB;
+        float ChanceA, ChanceB, PitchA, PitchB, Detune, Mix, NewChance;
+        uint64_t SeedB;
+    } cases[] = {
+        {37, 4, 4, 0.99f, 0.99f, 60.0f, 60.0f, 0.0f, 0.5f, 1.0f, 7},
+        {44, 256, 256, 0.99f, 0.99f, 36.0f, 36.0f, 0.0f, 0.5f, 0.5f, 7},
+        {45, 256, 255, 0.99f, 0.99f, onTheWriter(256), onTheWriter(255) - 0.05f, 0.0f, 0.3f, 0.99f, 7},
+        {1, 300, 90, 0.0f, 1.0f, 45.0f, 81.0f, 0.4f, 0.7f, 0.0f, 11},
+        {101, 6000, 5, 0.5f, 0.5f, 120.0f, 150.0f, 12.0f, 0.25f, 0.99f, 7},
+        {3, 1000, 997, 1.0f, 1.0f, onTheWriter(1000), onTheWriter(997), -3.0f, 1.0f, 0.5f, 123},
+        {63, 64, 65, 0.5f, 0.99f, 100.0f, 30.0f, 0.1f, 0.0f, 0.0f, 7},
+    };
+    constexpr int32_t kFrames = 9000;
+    for (const auto& c : cases) {
+        TDSPRateInfo info = MakeRateInfo(kRate, c.Block);
+        auto make = [&](int32_t Length, float Chance, uint64_t Seed, bool InRuns) {
+            auto s = NoiseString(info, Length, Chance, Seed);
+            s->InLanes = InRuns;
+            return s;
+        };
+        auto a = make(c.LengthA, c.ChanceA, 7, true), b = make(c.LengthB, c.ChanceB, c.SeedB, true);
+        auto refA = make(c.LengthA, c.ChanceA, 7, false), refB = make(c.LengthB, c.ChanceB, c.SeedB, false);
+        const std::vector<TDSPPluckedString*> all = {a.get(), b.get(), refA.get(), refB.get()};
+        const size_t bytes = sizeof(float) * size_t(c.Block);
+        const std::string at =
+            std::to_string(c.Block) + ": " + std::to_string(c.LengthA) + "/" + std::to_string(c.LengthB);
+        const int32_t blocks = kFrames / c.Block;
+        for (int32_t block = 0; block < blocks; ++block) {
+            const float shift = block < blocks / 4 ? 0.0f : 1.5f;
+            if (block == blocks / 2)
+                for (TDSPPluckedString* s : all)
+                    s->DampingChance = c.NewChance;
+            if (block == 3 * blocks / 4)
+                for (TDSPPluckedString* s : all)
+                    s->Pluck();
+            for (TDSPPluckedString* s : {a.get(), refA.get()})
+                s->SetPitch(c.PitchA + shift, c.Detune);
+            for (TDSPPluckedString* s : {b.get(), refB.get()})
+                s->SetPitch(c.PitchB - shift, c.Detune + shift);
+            TDSPPluckedString::ProcessPair(*a, *b, c.Mix);
+            TDSPPluckedString::ProcessPair(*refA, *refB, c.Mix);
+            ASSERT_EQ(std::memcmp(a->OutputBlock, refA->OutputBlock, bytes), 0) << at << " block " << block;
+            ASSERT_EQ(std::memcmp(b->OutputBlock, refB->OutputBlock, bytes), 0) << at << " block " << block;
+        }
+        // The whole loop, the slot after the length too, and where the string stands.
+        EXPECT_EQ(std::memcmp(a->Loop, refA->Loop, sizeof(a->Loop)), 0) << at;
+        EXPECT_EQ(std::memcmp(b->Loop, refB->Loop, sizeof(b->Loop)), 0) << at;
+        for (const auto& [s, ref] : {std::pair{a.get(), refA.get()}, std::pair{b.get(), refB.get()}}) {
+            EXPECT_EQ(s->ForwardPosition, ref->ForwardPosition) << at;
+            EXPECT_EQ(s->BackwardPosition, ref->BackwardPosition) << at;
+            EXPECT_EQ(s->WriteIndex, ref->WriteIndex) << at;
+            EXPECT_EQ(s->LastAverage, ref->LastAverage) << at;
+        }
+        // Both draw on as the one-step routine left them.
+        TDSPPluckedString::ProcessPair(*a, *b, c.Mix);
+        TDSPPluckedString::ProcessPair(*refA, *refB, c.Mix);
+        EXPECT_EQ(std::memcmp(b->OutputBlock, refB->OutputBlock, bytes), 0) << at;
+    }
 }
