@@ -1,6 +1,8 @@
 // Render randomness belongs to each engine: fresh engines repeat, another seed differs.
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,46 @@ TEST(CardRandom, ZeroSeedIsTheDefaultAndDrawingAllocatesNothing)
     for (int i = 0; i < 1000; ++i)
         osc.Tick();
     EXPECT_EQ(guard.Allocations(), 0u);
+}
+
+TEST(CardRandom, IntegerDrawIsWhatTheFloatDrawScales)
+{
+    dsp::CardRandom bits(5), floats(5);
+    for (int i = 0; i < 10000; ++i) {
+        const uint32_t d = bits.NextBits24();
+        ASSERT_LT(d, 1u << 24);
+        ASSERT_EQ(float(d) * 0x1p-24f, floats.NextFloat());
+    }
+}
+
+// The integer threshold decides as the float compare does: around each threshold, at the ends
+// of the draws, for chances a string sets (its own plus the 0.0001 its render adds), the chances
+// next to them and next to each threshold's edge, and those below 0, above 1 and NaN.
+TEST(CardRandom, DrawsBelowDecidesAsTheFloatCompare)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<float> chances = {-0.0f, -1.0f, -inf, inf, nan, 0x1p-149f, 0x1p-24f, 0x1p-25f, 1.0f - 0x1p-24f, 2.0f};
+    for (float set : {0.0f, 1e-30f, 1e-7f, 0.5f, 0.99f, 0.9999f, 1.0f})
+        for (float c : {set, set + 0.0001f}) {
+            // The chance itself and its neighbours, and the edge of its threshold and the edge's.
+            const float edge = float(std::ceil(double(c) * 0x1p24) * 0x1p-24);
+            for (float x : {c, edge})
+                chances.insert(chances.end(), {std::nextafter(x, -inf), x, std::nextafter(x, inf)});
+        }
+    constexpr int64_t kDraws = int64_t(1) << 24;
+    for (float c : chances) {
+        const int64_t t = dsp::DrawsBelow(c);
+        ASSERT_LE(t, kDraws) << c;
+        for (int64_t d : {int64_t(0), t - 1, t, t + 1, kDraws - 1}) {
+            if (d < 0 || d >= kDraws) continue;
+            EXPECT_EQ(d < t, float(d) * 0x1p-24f < c) << "chance " << c << " draw " << d;
+        }
+    }
+    // The edges are where the decision turns, not only where both sides agree.
+    EXPECT_EQ(dsp::DrawsBelow(0.5f), kDraws / 2);
+    EXPECT_EQ(dsp::DrawsBelow(std::nextafter(0.5f, 1.0f)), kDraws / 2 + 1);
+    EXPECT_EQ(dsp::DrawsBelow(0x1p-149f), 1u);
+    EXPECT_EQ(dsp::DrawsBelow(1.0f - 0x1p-24f), kDraws - 1);
 }
 
 } // namespace

@@ -82,22 +82,23 @@ namespace {
 }
 
 // The averaging at one write position Here, with Behind the slot before it as the previous
-// step left it. ByMask chooses the averaging by mask, not by branch, for a chance that would
+// step left it, when the 24-bit draw R is below Threshold (see dsp::DrawsBelow). ByMask chooses the averaging by mask, not by branch, for a chance that would
 // mislead any guess (the slot is then stored either way, unchanged when not averaged); a chance
 // near 0 or 1 is guessed right, and the branch is the shorter chain.
 template <bool ByMask>
-[[gnu::always_inline]] inline void DampAt(float* Here, float& Behind, float& Last, float Chance, float R)
+[[gnu::always_inline]] inline void DampAt(float* Here, float& Behind, float& Last, uint32_t Threshold, uint32_t R)
 {
     if constexpr (ByMask) {
         const float old = *Here;
-        const __m128 take = _mm_cmplt_ss(_mm_set_ss(R), _mm_set_ss(Chance));
+        // Both below 2^31, so the signed compare orders them.
+        const __m128 take = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_cvtsi32_si128(int32_t(Threshold)), _mm_cvtsi32_si128(int32_t(R))));
         const float here = Pick(take, (old + Behind) * 0.5f, old);
         *Here = here;
         Last = Pick(take, here, Last);
         Behind = here;
     } else {
         float here = *Here;
-        if (R < Chance) {
+        if (R < Threshold) {
             here = (here + Behind) * 0.5f;
             *Here = here;
             Last = here;
@@ -115,7 +116,7 @@ template <bool ByMask>
 struct TDSPPluckedString::Run {
     TLV_STRING_INLINE explicit Run(TDSPPluckedString& S)
         : String(S), Random(S.Random), Loop(S.Loop), Length(S.LoopLength), Span(double(S.LoopLength)),
-          Chance(S.DampingChance + 0.0001f), Gain(S.OutputGain), ForwardStep(S.ForwardIncrement),
+          Chance(S.DampingChance + 0.0001f), Threshold(dsp::DrawsBelow(Chance)), Gain(S.OutputGain), ForwardStep(S.ForwardIncrement),
           BackwardStep(S.BackwardIncrement), Masked(S.MaskedSteps || (Chance > 0.1f && Chance < 0.9f))
     {
         // Positions taken over from a longer string start inside this one.
@@ -143,8 +144,8 @@ struct TDSPPluckedString::Run {
         const int32_t j = I + 1 >= Length ? 0 : I + 1;
         return Loop[I] + (Loop[j] - Loop[I]) * float(X - double(I));
     }
-    // R is this sample's draw from the string's random source.
-    template <bool ByMask> TLV_STRING_INLINE float Step(float R)
+    // R is this sample's 24-bit draw from the string's random source.
+    template <bool ByMask> TLV_STRING_INLINE float Step(uint32_t R)
     {
         Damp<ByMask>(R);
         Forward += ForwardStep;
@@ -161,14 +162,20 @@ struct TDSPPluckedString::Run {
         return sum * Gain;
     }
     // The averaging at the write position, which stays where it is.
-    template <bool ByMask> TLV_STRING_INLINE void Damp(float R) { DampAt<ByMask>(Loop + W, Behind, Last, Chance, R); }
+    template <bool ByMask> TLV_STRING_INLINE void Damp(uint32_t R)
+    {
+        DampAt<ByMask>(Loop + W, Behind, Last, Threshold, R);
+    }
 
     TDSPPluckedString& String;
     dsp::CardRandom Random;
     float* const Loop;
     const int32_t Length;
     const double Span;
-    const float Chance, Gain;
+    const float Chance;
+    // The draws below it average: Chance as an integer compare.
+    const uint32_t Threshold;
+    const float Gain;
     const double ForwardStep, BackwardStep;
     // Whether the chance is far enough from 0 and 1 to mislead a branch.
     const bool Masked;
@@ -187,10 +194,10 @@ void TDSPPluckedString::ProcessInPlace(float* Buffer)
     Run r(*this);
     if (r.Masked)
         for (int32_t s = 0; s < n; ++s)
-            Buffer[s] = r.Step<true>(r.Random.NextFloat());
+            Buffer[s] = r.Step<true>(r.Random.NextBits24());
     else
         for (int32_t s = 0; s < n; ++s)
-            Buffer[s] = r.Step<false>(r.Random.NextFloat());
+            Buffer[s] = r.Step<false>(r.Random.NextBits24());
 }
 
 namespace {
@@ -201,7 +208,7 @@ template <bool MaskedA, bool MaskedB, class Run>
 {
     if (InStep) {
         for (int32_t s = 0; s < N; ++s) {
-            const float r = RA.Random.NextFloat();
+            const float r = RA.Random.NextBits24();
             const float x = RA.template Step<MaskedA>(r);
             const float y = RB.template Step<MaskedB>(r);
             A[s] = x + Mix * (y - x);
@@ -211,8 +218,8 @@ template <bool MaskedA, bool MaskedB, class Run>
         return;
     }
     for (int32_t s = 0; s < N; ++s) {
-        const float x = RA.template Step<MaskedA>(RA.Random.NextFloat());
-        const float y = RB.template Step<MaskedB>(RB.Random.NextFloat());
+        const float x = RA.template Step<MaskedA>(RA.Random.NextBits24());
+        const float y = RB.template Step<MaskedB>(RB.Random.NextBits24());
         A[s] = x + Mix * (y - x);
         B[s] = y;
     }
@@ -315,15 +322,15 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
     dsp::CardRandom randomA = RA.Random, randomB = RB.Random;
     int32_t wa = RA.W, wb = RB.W;
     float behindA = RA.Behind, behindB = RB.Behind, lastA = RA.Last, lastB = RB.Last;
-    const float chanceA = RA.Chance, chanceB = RB.Chance;
+    const uint32_t thresholdA = RA.Threshold, thresholdB = RB.Threshold;
     // One frame's averaging at the write positions Here.
     auto damp = [&](float* HereA, float* HereB) __attribute__((always_inline))
     {
-        const float r = randomA.NextFloat();
+        const uint32_t r = randomA.NextBits24();
         if constexpr (OneChance) {
             // One draw and one chance: both strings average or neither does.
             float x = *HereA, y = *HereB;
-            if (r < chanceA) {
+            if (r < thresholdA) {
                 x = (x + behindA) * 0.5f;
                 y = (y + behindB) * 0.5f;
                 *HereA = lastA = x;
@@ -332,8 +339,8 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
             behindA = x;
             behindB = y;
         } else {
-            DampAt<MaskedA>(HereA, behindA, lastA, chanceA, r);
-            DampAt<MaskedB>(HereB, behindB, lastB, chanceB, InStep ? r : randomB.NextFloat());
+            DampAt<MaskedA>(HereA, behindA, lastA, thresholdA, r);
+            DampAt<MaskedB>(HereB, behindB, lastB, thresholdB, InStep ? r : randomB.NextBits24());
         }
     };
     // One frame's reads V summed and mixed into A and B.
@@ -425,7 +432,7 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
 {
     if (!InStep)
         PairRuns<MaskedA, MaskedB, false, false>(RA, RB, A, B, N, Mix);
-    else if (!MaskedA && !MaskedB && RA.Chance == RB.Chance)
+    else if (!MaskedA && !MaskedB && RA.Threshold == RB.Threshold)
         PairRuns<false, false, true, true>(RA, RB, A, B, N, Mix);
     else
         PairRuns<MaskedA, MaskedB, true, false>(RA, RB, A, B, N, Mix);
