@@ -370,20 +370,19 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
         float* hereB = lb + wb;
         float* const a = A + s;
         float* const b = B + s;
+        // A frame inside the run: average, advance the heads, read them.
+        auto step = [&]() __attribute__((always_inline)) TLV_PAIR_TARGET
+        {
+            damp(hereA++, hereB++);
+            p = _mm256_add_pd(p, h.Step);
+            return ReadHeads(p, h, la, lb);
+        };
         int32_t k = 0;
         for (; k + 4 <= run; k += 4) {
-            damp(hereA++, hereB++);
-            p = _mm256_add_pd(p, h.Step);
-            const __m128 v0 = ReadHeads(p, h, la, lb);
-            damp(hereA++, hereB++);
-            p = _mm256_add_pd(p, h.Step);
-            const __m128 v1 = ReadHeads(p, h, la, lb);
-            damp(hereA++, hereB++);
-            p = _mm256_add_pd(p, h.Step);
-            const __m128 v2 = ReadHeads(p, h, la, lb);
-            damp(hereA++, hereB++);
-            p = _mm256_add_pd(p, h.Step);
-            const __m128 v3 = ReadHeads(p, h, la, lb);
+            const __m128 v0 = step();
+            const __m128 v1 = step();
+            const __m128 v2 = step();
+            const __m128 v3 = step();
             // Frames 0 and 2 in the low halves, 1 and 3 in the high: forward reads, then backward.
             const __m256 v01 = _mm256_insertf128_ps(_mm256_castps128_ps256(v0), v1, 1);
             const __m256 v23 = _mm256_insertf128_ps(_mm256_castps128_ps256(v2), v3, 1);
@@ -399,9 +398,7 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
             _mm_storeu_ps(b + k, _mm256_extractf128_ps(both, 1));
         }
         for (; k < run; ++k) {
-            damp(hereA++, hereB++);
-            p = _mm256_add_pd(p, h.Step);
-            mixOne(ReadHeads(p, h, la, lb), a + k, b + k);
+            mixOne(step(), a + k, b + k);
         }
         wa += run;
         wb += run;
