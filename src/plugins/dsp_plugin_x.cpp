@@ -113,10 +113,7 @@ uint32_t SteadyMilliseconds()
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-uint32_t ChainOrSteadyMilliseconds()
-{
-    return chain.Open && chain.Depth == 0 ? chain.OpenMs : SteadyMilliseconds();
-}
+uint32_t ChainOrSteadyMilliseconds() { return chain.Open && chain.Depth == 0 ? chain.OpenMs : SteadyMilliseconds(); }
 
 std::string EnvelopeFolder() { return envelopeFolder; }
 std::string MapsFolder() { return mapsFolder; }

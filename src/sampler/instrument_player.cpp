@@ -31,7 +31,6 @@ bool Idle(const TEnvStages& e) { return e.State == TEnvStages::kStopped || e.Rou
 
 bool OffOrReleasing(const TEnvStages& e) { return Idle(e) || e.CurrentStage >= kReleaseStage; }
 
-
 // Frames of a sample the readers may use: its length bounded by the data it holds.
 int32_t PlayableFrames(const TSBSample& s)
 {
@@ -343,9 +342,8 @@ void TDSPSamplerInstr::Reserve(const TSamplerPlayRoom& room)
             auto& set = parts->FilterSets[k];
             const uint64_t types = room.FilterTypes[k % 2]; // filter 1 and 2 alternate
             for (int16_t t = 0; t < kMultiFilterTypeCount; ++t) {
-                if (!(types >> t & 1u) || std::any_of(set.begin(), set.end(), [t](const auto& f) {
-                        return f->FilterType() == t;
-                    }))
+                if (!(types >> t & 1u) ||
+                    std::any_of(set.begin(), set.end(), [t](const auto& f) { return f->FilterType() == t; }))
                     continue;
                 auto f = std::make_unique<TDSPMultiFilter>();
                 f->SetFilterType(float(t));
@@ -488,8 +486,9 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     }
     z.Processing = p.Filter1On == 1 || p.Filter2On == 1 || p.Shape1On == 1 || p.Shape2On == 1 || p.DistOn == 1;
     // LFOs 2 and 3 with no route are not stepped (see UpdateZone): nothing to fetch for them.
-    const bool routed[3] = {true, p.VolToLFO2 != 0.0f || p.PanToLFO2 != 0.0f || p.PitchToLFO2 != 0.0f ||
-                                      z.Flt1LFOAmount[1] != 0.0f || z.Flt2LFOAmount[1] != 0.0f,
+    const bool routed[3] = {true,
+                            p.VolToLFO2 != 0.0f || p.PanToLFO2 != 0.0f || p.PitchToLFO2 != 0.0f ||
+                                z.Flt1LFOAmount[1] != 0.0f || z.Flt2LFOAmount[1] != 0.0f,
                             p.VolToLFO3 != 0.0f || p.PanToLFO3 != 0.0f || p.PitchToLFO3 != 0.0f ||
                                 z.Flt1LFOAmount[2] != 0.0f || z.Flt2LFOAmount[2] != 0.0f};
     const uint8_t lfoOn[3] = {p.LFO1On, p.LFO2On, p.LFO3On};
@@ -649,7 +648,8 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
     const bool convex = z.SoundFontZone && p.Env2dBLog == 0 && p.Env2Log == 0;
     // The convex value reads the envelope's current stage, mostly out of the cache by now: only
     // when the pitch or filter 1's cutoff takes it. Unused, it is multiplied by a zero.
-    const bool cutoffTakesMod = p.Filter1On == 1 && p.Flt1ModMode != 1 && p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod] != 0.0f;
+    const bool cutoffTakesMod =
+        p.Filter1On == 1 && p.Flt1ModMode != 1 && p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod] != 0.0f;
     const float mod = convex && (p.Env2ToPitch != 0.0f || cutoffTakesMod) ? SoundFontModEnvValue(e2) : e2.Output;
     n += z.TuneOffset + p.Env1ToPitch * e1.Position + p.Env2ToPitch * mod;
 
@@ -808,8 +808,8 @@ void TDSPSamplerInstr::PrefetchZone(const TSamplerZoneState& z, int32_t step)
     TSamplerZoneParts& parts = *z.Parts;
     if (step == 1) {
         // The two envelopes stand side by side: one run of lines.
-        Prefetch(&parts.Env1, size_t(reinterpret_cast<const char*>(&parts.Env2 + 1) -
-                                     reinterpret_cast<const char*>(&parts.Env1)));
+        Prefetch(&parts.Env1,
+                 size_t(reinterpret_cast<const char*>(&parts.Env2 + 1) - reinterpret_cast<const char*>(&parts.Env1)));
         for (int32_t k = 0; k < 3; ++k)
             if (z.LFOsOn >> k & 1) {
                 // A skipped LFO leaves its output as it was.
@@ -894,8 +894,7 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
     const float scale = z.Processing ? 1.0f : z.Read.VolumeScale;
     const float gl = z.GainLeft * scale, gr = z.GainRight * scale;
     if (!z.Stereo) {
-        if (z.Processing)
-            RunChain(z, 0, l, frames);
+        if (z.Processing) RunChain(z, 0, l, frames);
         z.Parts->Env1.Tick(l);
         z.Parts->Env2.Tick(l);
         r = l;

@@ -509,7 +509,7 @@ TEST(CardBase, TheLoadLimitInTicksDrawsTheLineOfTheLimitInNanoseconds)
         bool Counter;
         int64_t Ticks;
         int32_t Count;
-    } cases[] = {{-1, true, 0, 1}, {-1, false, 0, 1}, {INT64_MAX, true, INT64_MAX / 2, 0},
+    } cases[] = {{-1, true, 0, 1},     {-1, false, 0, 1},    {INT64_MAX, true, INT64_MAX / 2, 0},
                  {500, false, 500, 0}, {500, false, 501, 1}, {0, true, -5, 0}};
     for (const auto& c : cases) {
         card.OverloadCount = 0;

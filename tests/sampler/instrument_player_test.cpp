@@ -966,8 +966,12 @@ TEST(InstrumentPlayer, ALowPassOpenToTheHalfRatePassesTheZoneAndResumesWithoutAC
     double openDiff = 0, filteredDiff = 0, reopenedDiff = 0, biggestJump = 0, plainJump = 0;
     for (size_t n = 1; n < open.size(); ++n) {
         const double d = std::fabs(open[n] - plain[n]);
-        (n < 100 * block ? openDiff : n < 200 * block ? filteredDiff : reopenedDiff) =
-            std::max(n < 100 * block ? openDiff : n < 200 * block ? filteredDiff : reopenedDiff, d);
+        (n < 100 * block   ? openDiff
+         : n < 200 * block ? filteredDiff
+                           : reopenedDiff) = std::max(n < 100 * block   ? openDiff
+                                                      : n < 200 * block ? filteredDiff
+                                                                        : reopenedDiff,
+                                                      d);
         biggestJump = std::max(biggestJump, double(std::fabs(open[n] - open[n - 1])));
         plainJump = std::max(plainJump, double(std::fabs(plain[n] - plain[n - 1])));
     }
@@ -975,7 +979,7 @@ TEST(InstrumentPlayer, ALowPassOpenToTheHalfRatePassesTheZoneAndResumesWithoutAC
     EXPECT_LT(openDiff, 1e-4 * peak);
     EXPECT_LT(reopenedDiff, 1e-4 * peak);
     EXPECT_GT(filteredDiff, 0.1 * peak); // the fast partial is filtered away
-    EXPECT_LE(biggestJump, plainJump); // no step beyond the signal's own
+    EXPECT_LE(biggestJump, plainJump);   // no step beyond the signal's own
 }
 
 TEST(InstrumentPlayer, FiltersSetOnlyOnChangeSoundTheSame)
@@ -985,7 +989,9 @@ TEST(InstrumentPlayer, FiltersSetOnlyOnChangeSoundTheSame)
         float cutoff;
         uint8_t lfo;
         uint8_t modMode;
-    } cases[] = {{"steady", 1000.0f, 0, 0}, {"above the top", 30000.0f, 0, 0}, {"lfo", 800.0f, 1, 0},
+    } cases[] = {{"steady", 1000.0f, 0, 0},
+                 {"above the top", 30000.0f, 0, 0},
+                 {"lfo", 800.0f, 1, 0},
                  {"linear mode with lfo", 1200.0f, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,8 +54,7 @@ template <class Their> void Ratio(benchmark::State& State, const char* Name, dou
 {
     plat::DenormalsOffGuard denormals;
     physical_test::CardRig r(physical_test::CardNamed(Name), kVoices);
-    if (!BothModels)
-        r.Layer([](auto& L) { L.SetParameter(L.P().Amount[1], 0.0f); });
+    if (!BothModels) r.Layer([](auto& L) { L.SetParameter(L.P().Amount[1], 0.0f); });
     const int16_t low = std::string(Name) == "Brass" ? kBrassLowKey : kLowKey;
     stk::Stk::setSampleRate(r.Card->Info->SampleRate);
     std::vector<std::unique_ptr<Their>> theirs;
@@ -92,10 +91,9 @@ template <class Their> void Ratio(benchmark::State& State, const char* Name, dou
 
 template <class Their> void Register(const char* Name, double LowestHz)
 {
-    benchmark::RegisterBenchmark((std::string(Name) + "/card_vs_library").c_str(), Ratio<Their>, Name, LowestHz,
-                                 false);
-    benchmark::RegisterBenchmark((std::string(Name) + "/card_vs_library_both").c_str(), Ratio<Their>, Name,
-                                 LowestHz, true);
+    benchmark::RegisterBenchmark((std::string(Name) + "/card_vs_library").c_str(), Ratio<Their>, Name, LowestHz, false);
+    benchmark::RegisterBenchmark((std::string(Name) + "/card_vs_library_both").c_str(), Ratio<Their>, Name, LowestHz,
+                                 true);
 }
 
 const bool kRegistered = [] {

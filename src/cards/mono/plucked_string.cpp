@@ -82,16 +82,18 @@ namespace {
 }
 
 // The averaging at one write position Here, with Behind the slot before it as the previous
-// step left it, when the 24-bit draw R is below Threshold (see dsp::DrawsBelow). ByMask chooses the averaging by mask, not by branch, for a chance that would
-// mislead any guess (the slot is then stored either way, unchanged when not averaged); a chance
-// near 0 or 1 is guessed right, and the branch is the shorter chain.
+// step left it, when the 24-bit draw R is below Threshold (see dsp::DrawsBelow). ByMask
+// chooses the averaging by mask, not by branch, for a chance that would mislead any guess (the
+// slot is then stored either way, unchanged when not averaged); a chance near 0 or 1 is
+// guessed right, and the branch is the shorter chain.
 template <bool ByMask>
 [[gnu::always_inline]] inline void DampAt(float* Here, float& Behind, float& Last, uint32_t Threshold, uint32_t R)
 {
     if constexpr (ByMask) {
         const float old = *Here;
         // Both below 2^31, so the signed compare orders them.
-        const __m128 take = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_cvtsi32_si128(int32_t(Threshold)), _mm_cvtsi32_si128(int32_t(R))));
+        const __m128 take =
+            _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_cvtsi32_si128(int32_t(Threshold)), _mm_cvtsi32_si128(int32_t(R))));
         const float here = Pick(take, (old + Behind) * 0.5f, old);
         *Here = here;
         Last = Pick(take, here, Last);
@@ -116,8 +118,9 @@ template <bool ByMask>
 struct TDSPPluckedString::Run {
     TLV_STRING_INLINE explicit Run(TDSPPluckedString& S)
         : String(S), Random(S.Random), Loop(S.Loop), Length(S.LoopLength), Span(double(S.LoopLength)),
-          Chance(S.DampingChance + 0.0001f), Threshold(dsp::DrawsBelow(Chance)), Gain(S.OutputGain), ForwardStep(S.ForwardIncrement),
-          BackwardStep(S.BackwardIncrement), Masked(S.MaskedSteps || (Chance > 0.1f && Chance < 0.9f))
+          Chance(S.DampingChance + 0.0001f), Threshold(dsp::DrawsBelow(Chance)), Gain(S.OutputGain),
+          ForwardStep(S.ForwardIncrement), BackwardStep(S.BackwardIncrement),
+          Masked(S.MaskedSteps || (Chance > 0.1f && Chance < 0.9f))
     {
         // Positions taken over from a longer string start inside this one.
         if (S.ForwardPosition >= Span || S.ForwardPosition < 0.0)
