@@ -64,6 +64,7 @@ public:
     virtual void PostProgramsChanged();
     virtual void NameDefaultProgram();
     virtual void BuildDescriptorKey();
+    // Kept for its callers: the members read the key directly; no outside caller asks yet.
     virtual std::string GetDescriptorKey() const { return DescriptorKey; }
     virtual void SetParamInfoCount(int32_t N);
     virtual void ResetValuesToDefaults();
@@ -108,6 +109,7 @@ public:
     virtual void MapDefaultController() {}
     virtual void AutoMapAllParameters() {}
     void MapParameterToNRPN(int32_t Index);
+    // Kept for its callers: no menu resets a card's controller map yet.
     void ResetControllerMapToDefaults();
 
     // ---- stored state ----
@@ -187,7 +189,7 @@ public:
     virtual void AllNotesOff(int32_t Channel) {}
     virtual void UpdatePitchOffset(int32_t Channel) {}
     virtual std::string GetInputName(int32_t Port, int32_t Connection) const;
-    // Multi-channel cards name their channels.
+    // Multi-channel cards name their channels. Kept for its callers: no window lists them yet.
     virtual std::string GetChannelName(int32_t Channel) const { return {}; }
     // The MIDI channel a parameter's automation is recorded on.
     virtual int32_t GetParameterChannel(int32_t Index) { return 0; }
@@ -231,6 +233,8 @@ public:
     bool ClearPresets();
 
     // ---- block mixing over one millisecond of the current rate ----
+    // Kept for their callers: the set is the cards' own; AddBufferScaled, AddStereoBuffer, the
+    // mono-to-stereo adds and sets, SmoothBuffer and the stereo-to-pair adds no card uses yet.
     void AddBuffer(const float* Source, float* Destination) const;
     void AddBufferScaled(const float* Source, float* Destination, float Gain) const;
     void AddStereoBuffer(const float* Source, float* Destination) const;
