@@ -233,9 +233,10 @@ public:
     bool ClearPresets();
 
     // ---- block mixing over one millisecond of the current rate ----
-    // Kept for their callers: the set is the cards' own; AddBufferScaled, AddStereoBuffer, the
-    // mono-to-stereo adds and sets, SmoothBuffer and the stereo-to-pair adds no card uses yet.
     void AddBuffer(const float* Source, float* Destination) const;
+    void AddMonoPairToStereo(float* Destination, const float* Left, const float* Right) const;
+    void ScaleMonoPair(float* Left, float* Right, float Gain) const;
+    // Kept for their callers: the rest of the cards' mixing set, which no card uses yet.
     void AddBufferScaled(const float* Source, float* Destination, float Gain) const;
     void AddStereoBuffer(const float* Source, float* Destination) const;
     void AddMonoToStereo(const float* Source, float* Destination, float Gain) const;
@@ -243,10 +244,8 @@ public:
     void SetMonoToStereo(const float* Source, float* Destination, float Gain) const;
     void SetMonoToStereoRamp(const float* Source, float* Destination, float StartGain, float EndGain) const;
     void SmoothBuffer(float* State, const float* Target, float Coefficient) const;
-    void AddMonoPairToStereo(float* Destination, const float* Left, const float* Right) const;
     void AddStereoToMonoPair(const float* Source, float* Left, float* Right) const;
     void AddStereoToMonoPairScaled(const float* Source, float* Left, float* Right, float Gain) const;
-    void ScaleMonoPair(float* Left, float* Right, float Gain) const;
 
     // ---- identity ----
     std::string EffectName;
