@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fpu_state.h"
 #include "plugins/vst_abi.h"
 #include "vstcore/dsp_vst_base.h"
 #include "vstcore/modulith_vst_core.h"
@@ -107,6 +108,9 @@ BENCHMARK(BM_DesignByItsMaster)->Arg(kMs)->Arg(512);
 // master's, in percent, the median pair (a burst another process slowed says nothing of the glue).
 void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, TOutPutChannelSum& Out, TSPMaster& Master)
 {
+    // Both sides on an audio thread as the studio's engine runs it, denormals off: the core then
+    // keeps the host's control word instead of switching it for the call and back.
+    plat::DenormalsOffGuard audioThread;
     const int32_t frames = int32_t(State.range(0));
     std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
     float* outs[2] = {left.data(), right.data()};

@@ -48,101 +48,110 @@ public:
 
     void ProcessBlock() override
     {
-        const int32_t n = this->RenderBlockLength();
-        for (int32_t i = 0; i < n; ++i)
-            Step(i, this->AmplitudeBlock[i], this->IncrementBlock[i]);
+        RunChunks(this->AmplitudeBlock, [this](int32_t I) { return Next(this->IncrementBlock[I]); });
     }
 
     void ProcessInputBuffer() override
     {
         this->FollowPitchInput(this->Inputs[0][0]);
-        const float* amp = this->Inputs[1];
-        const int32_t n = this->RenderBlockLength();
-        for (int32_t i = 0; i < n; ++i)
-            Step(i, amp[i], this->Increment);
+        const float inc = this->Increment;
+        RunChunks(this->Inputs[1], [this, inc](int32_t) { return Next(inc); });
     }
 
     void ProcessInputSample() override
     {
         const int32_t i = CurrentSampleIndex;
         this->FollowPitchInput(this->Inputs[0][i]);
-        Step(i, this->Inputs[1][i], this->Increment);
+        this->OutputBlock[i] = Next(this->Increment) * this->Inputs[1][i];
     }
 
     void ProcessIncrementBlock() override
     {
         this->FollowPitchInput(this->Inputs[0][0]);
-        const int32_t n = this->RenderBlockLength();
-        for (int32_t i = 0; i < n; ++i)
-            Step(i, this->Inputs[1][i], this->IncrementBlock[i]);
+        RunChunks(this->Inputs[1], [this](int32_t I) { return Next(this->IncrementBlock[I]); });
     }
 
     void ProcessPWInputs() override
     {
         this->FollowPitchInput(this->Inputs[0][0]);
-        const int32_t n = this->RenderBlockLength();
-        for (int32_t i = 0; i < n; ++i) {
-            this->PulseWidth = this->Inputs[2][i];
-            Step(i, this->Inputs[1][i], this->Increment);
-        }
+        const float* pw = this->Inputs[2];
+        const float inc = this->Increment;
+        RunChunks(this->Inputs[1], [this, pw, inc](int32_t I) {
+            this->PulseWidth = pw[I];
+            return Next(inc);
+        });
     }
 
     void ProcessPWBlocks() override
     {
-        const int32_t n = this->RenderBlockLength();
-        for (int32_t i = 0; i < n; ++i) {
-            this->PulseWidth = this->PulseWidthBlock[i];
-            Step(i, this->AmplitudeBlock[i], this->IncrementBlock[i]);
-        }
+        RunChunks(this->AmplitudeBlock, [this](int32_t I) {
+            this->PulseWidth = this->PulseWidthBlock[I];
+            return Next(this->IncrementBlock[I]);
+        });
     }
 
     void ProcessPMSyncBlocks() override
     {
-        const int32_t n = this->RenderBlockLength();
-        for (int32_t i = 0; i < n; ++i)
-            SyncStep(i, this->PhaseModBlock[i], this->AmplitudeBlock[i], this->IncrementBlock[i],
-                     this->SyncGateBlock[i], this->SyncPhaseBlock[i]);
+        RunChunks(this->AmplitudeBlock, [this](int32_t I) { return SyncNext(I); });
     }
 
     void ProcessPMSyncPWBlocks() override
     {
-        const int32_t n = this->RenderBlockLength();
-        for (int32_t i = 0; i < n; ++i) {
-            this->PulseWidth = this->PulseWidthBlock[i];
-            SyncStep(i, this->PhaseModBlock[i], this->AmplitudeBlock[i], this->IncrementBlock[i],
-                     this->SyncGateBlock[i], this->SyncPhaseBlock[i]);
-        }
+        RunChunks(this->AmplitudeBlock, [this](int32_t I) {
+            this->PulseWidth = this->PulseWidthBlock[I];
+            return SyncNext(I);
+        });
     }
 
 protected:
     Derived& Self() { return static_cast<Derived&>(*this); }
 
-    // The base's plain step with the value computed inline.
-    void Step(int32_t I, float Amp, float Inc)
+    // The values are computed a chunk at a time into a local array and scaled into the output
+    // after it: no store of the value loop can then alias the oscillator's own state, which
+    // stays in registers instead of being reloaded from memory after every output sample (and
+    // the reload's cost no longer depends on where the output block falls against the object).
+    template <class NextValue> void RunChunks(const float* Amp, NextValue&& Value)
     {
-        this->OutputValue = Self().Value();
-        this->OutputBlock[I] = this->OutputValue * Amp;
+        constexpr int32_t kChunk = 64;
+        float* const out = this->OutputBlock;
+        const int32_t n = this->RenderBlockLength();
+        float v[kChunk];
+        for (int32_t start = 0; start < n; start += kChunk) {
+            const int32_t m = n - start < kChunk ? n - start : kChunk;
+            for (int32_t k = 0; k < m; ++k)
+                v[k] = Value(start + k);
+            for (int32_t k = 0; k < m; ++k)
+                out[start + k] = v[k] * Amp[start + k];
+        }
+    }
+
+    // The base's plain step with the value computed inline: read, then advance.
+    float Next(float Inc)
+    {
+        const float v = Self().Value();
+        this->OutputValue = v;
         this->Phase += Inc;
         this->WrapBlockPhase();
+        return v;
     }
 
     // The base's phase-modulated, hard-synced step with the value computed inline.
-    void SyncStep(int32_t I, float PhaseMod, float Amp, float Inc, float Gate, float GatePhase)
+    float SyncNext(int32_t I)
     {
         const float kept = this->Phase;
-        this->Phase += PhaseMod;
+        this->Phase += this->PhaseModBlock[I];
         this->WrapBlockPhase();
-        this->OutputValue = Self().Value();
-        this->Phase = kept;
-        this->OutputBlock[I] = this->OutputValue * Amp;
-        this->Phase += Inc;
+        const float v = Self().Value();
+        this->OutputValue = v;
+        this->Phase = kept + this->IncrementBlock[I];
         this->WrapBlockPhase();
-        if (Gate <= 0.0f) {
+        if (this->SyncGateBlock[I] <= 0.0f) {
             this->SyncArmed = true;
         } else if (this->SyncArmed) {
-            this->Phase = GatePhase;
+            this->Phase = this->SyncPhaseBlock[I];
             this->SyncArmed = false;
         }
+        return v;
     }
 };
 

@@ -1,17 +1,16 @@
 #include "dsp/vector_ops.h"
 
+#include "dsp/float4.h"
+
 namespace {
 
 constexpr uint32_t kGroup = 16;
 
+// Four lanes a step: at -O2 a plain loop stays one sample at a time, since Dst may be A or B.
+// Each step reads its lanes before it writes them, so Dst may still be A or B.
 template <typename Op> void Binary(float* Dst, const float* A, const float* B, uint32_t Count, Op op)
 {
-    uint32_t i = 0;
-    for (; i + kGroup <= Count; i += kGroup)
-        for (uint32_t k = 0; k < kGroup; ++k)
-            Dst[i + k] = op(A[i + k], B[i + k]);
-    for (; i < Count; ++i)
-        Dst[i] = op(A[i], B[i]);
+    dsp::Lanes(int32_t(Count), [&](auto L, int32_t J) { L.Put(Dst + J, op(L.Get(A + J), L.Get(B + J))); });
 }
 
 template <typename Op> void Pair(float* Dst, const float* Src, const float* P, uint32_t Count, Op op)
@@ -28,9 +27,9 @@ template <typename Op> void Pair(float* Dst, const float* Src, const float* P, u
     }
 }
 
-constexpr auto kMul = [](float a, float b) { return a * b; };
-constexpr auto kAdd = [](float a, float b) { return a + b; };
-constexpr auto kSub = [](float a, float b) { return a - b; };
+constexpr auto kMul = [](auto a, auto b) { return a * b; };
+constexpr auto kAdd = [](auto a, auto b) { return a + b; };
+constexpr auto kSub = [](auto a, auto b) { return a - b; };
 
 void PlainMul(float* Dst, const float* A, const float* B, uint32_t Count) { Binary(Dst, A, B, Count, kMul); }
 void PlainAdd(float* Dst, const float* A, const float* B, uint32_t Count) { Binary(Dst, A, B, Count, kAdd); }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/computed_oscillators.h"
+#include "dsp/noise_oscillators.h"
 #include "support/dsp_test_support.h"
 
 namespace {
@@ -295,6 +296,90 @@ TEST(ComputedOscillators, BandLimitedSawAmplitudeFactors)
         EXPECT_FLOAT_EQ(inputs->OutputBlock[i], plain[i] * 9.0f);
         EXPECT_FLOAT_EQ(sample->OutputBlock[i], plain[i] * 3.0f);
     }
+}
+
+// The inline block routines against the base's, which step through the virtual Process(): the
+// same samples, phase and last value, over two blocks longer than the routines' chunks, with
+// wraps, pulse-width and phase-modulation inputs and sync resets inside them.
+TEST(ComputedOscillators, InlineBlockRoutinesMatchTheBaseRoutines)
+{
+    dsp_test::EnsureSignalBlocks();
+    dsp_test::ScopedGlobalRate scoped(150000, 1);
+    const int32_t n = 150;
+    std::vector<float> pitch(n, 70.0f), amp(n), pw(n);
+    for (int32_t i = 0; i < n; ++i) {
+        amp[i] = 0.25f + 0.005f * float(i);
+        pw[i] = 0.1f + 0.8f * float(i % 37) / 37.0f;
+    }
+    struct Kind {
+        const char* Name;
+        std::function<std::unique_ptr<TDSPBaseOscillator>()> Make;
+        bool OwnBlockRoutine;
+    };
+    const Kind kinds[] = {
+        {"TSawOsc1", Maker<TSawOsc1>(), true},
+        {"TSquareOsc1", Maker<TSquareOsc1>(), false},
+        {"TTriangleOsc1", Maker<TTriangleOsc1>(), false},
+        {"TSineOsc1", Maker<TSineOsc1>(), false},
+        {"TParabolaOsc1", Maker<TParabolaOsc1>(), true},
+        {"TSineOsc3", Maker<TSineOsc3>(), false},
+        {"TCosineOsc2", Maker<TCosineOsc2>(), false},
+        {"TNoiseOsc2", Maker<TNoiseOsc2>(), false},
+        {"TNoiseOsc4", Maker<TNoiseOsc4>(), false},
+    };
+    using Run = void (*)(TDSPBaseOscillator&, bool Base);
+    struct Routine {
+        const char* Name;
+        Run Step;
+        bool Block;
+    };
+// The routine as the class runs it, or the base's.
+#define BOTH_ROUTINES(R) [](TDSPBaseOscillator& o, bool b) { b ? o.TDSPBaseOscillator::R() : o.R(); }
+    const Routine routines[] = {
+        {"block", BOTH_ROUTINES(ProcessBlock), true},
+        {"inputs", BOTH_ROUTINES(ProcessInputBuffer), false},
+        {"increments", BOTH_ROUTINES(ProcessIncrementBlock), false},
+        {"pw inputs", BOTH_ROUTINES(ProcessPWInputs), false},
+        {"pw blocks", BOTH_ROUTINES(ProcessPWBlocks), false},
+        {"pm sync", BOTH_ROUTINES(ProcessPMSyncBlocks), false},
+        {"pm sync pw", BOTH_ROUTINES(ProcessPMSyncPWBlocks), false},
+    };
+#undef BOTH_ROUTINES
+    auto make = [&](const Kind& kind) {
+        auto o = kind.Make();
+        o->BlockSelection = TOscBlockSelection::All;
+        o->SetBuffered(true);
+        o->SetInfo(*o->Info);
+        o->Inputs[0] = pitch.data();
+        o->Inputs[1] = amp.data();
+        o->Inputs[2] = pw.data();
+        o->ResetPhase();
+        o->SetPitch(70.0f);
+        for (int32_t i = 0; i < n; ++i) {
+            o->AmplitudeBlock[i] = amp[i];
+            o->IncrementBlock[i] = o->Increment * (1.0f + 0.01f * float(i % 11));
+            o->PulseWidthBlock[i] = pw[i];
+            o->PhaseModBlock[i] = 0.3f * float(i % 5) / 5.0f;
+            o->SyncGateBlock[i] = i % 40 < 3 ? 1.0f : 0.0f;
+            o->SyncPhaseBlock[i] = 0.125f;
+        }
+        return o;
+    };
+    for (const Kind& kind : kinds)
+        for (const Routine& r : routines) {
+            if (r.Block && kind.OwnBlockRoutine) continue;
+            SCOPED_TRACE(testing::Message() << kind.Name << " " << r.Name);
+            auto fast = make(kind), base = make(kind);
+            ASSERT_EQ(fast->RenderBlockLength(), n);
+            for (int block = 0; block < 2; ++block) {
+                r.Step(*fast, false);
+                r.Step(*base, true);
+                for (int32_t i = 0; i < n; ++i)
+                    ASSERT_EQ(fast->OutputBlock[i], base->OutputBlock[i]) << "block " << block << " sample " << i;
+                ASSERT_EQ(fast->Phase, base->Phase);
+                ASSERT_EQ(fast->OutputValue, base->OutputValue);
+            }
+        }
 }
 
 } // namespace

@@ -43,6 +43,16 @@ TEST(VectorOps, InPlaceUseReadsBeforeWriting)
     const auto b = Ramp(37, 2.0f, 0.0f);
     VectorOps.VecMul(a.data(), a.data(), b.data(), 37);
     EXPECT_EQ(a[36], 74.0f);
+
+    // Into either operand, every sample from the operands as they were.
+    const auto x = Ramp(37, 0.5f, 0.25f), y = Ramp(37, -1.0f, 0.125f);
+    auto intoA = x, intoB = y;
+    VectorOps.VecSub(intoA.data(), intoA.data(), y.data(), 37);
+    VectorOps.VecSub(intoB.data(), x.data(), intoB.data(), 37);
+    for (size_t i = 0; i < 37; ++i) {
+        ASSERT_EQ(intoA[i], x[i] - y[i]) << i;
+        ASSERT_EQ(intoB[i], x[i] - y[i]) << i;
+    }
 }
 
 TEST(VectorOps, PairRoutinesWorkOnWholePairs)
