@@ -248,8 +248,23 @@ void Timbrel2Pluck(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
 }
 
+// Ten seconds of Timbrel2Pluck's card alone, without sox's runs between: a steadier figure of
+// the same render, for comparing changes.
+void Timbrel2Voice(benchmark::State& state)
+{
+    plat::DenormalsOffGuard denormals;
+    auto c = PlayingCard("SPTIMBREL2_VER1XYZ.DLL", 1);
+    if (!c) return state.SkipWithError("no card");
+    cards::LoadTimingChain timing;
+    for (auto _ : state)
+        for (size_t n = 0; n < kFrames; n += kBlock)
+            benchmark::DoNotOptimize(c->ProcessBlock());
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+}
+
 } // namespace
 
+BENCHMARK(Timbrel2Voice)->Unit(benchmark::kMillisecond);
 BENCHMARK(EFM3AlgoVoices)->Arg(16);
 BENCHMARK(RX862CardVoices)->Arg(32);
 BENCHMARK(RX451CardVoices)->Arg(1)->Arg(32);

@@ -316,11 +316,10 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
                   _mm256_setr_pd(-inf, 0.0, -inf, 0.0),
                   _mm_setr_epi32(lengthA - 1, lengthA - 1, lengthB - 1, lengthB - 1)};
     __m256d p = _mm256_setr_pd(RA.Forward, RA.Backward, RB.Forward, RB.Backward);
-    // Both frames' gains, for (A, B, A, B | A, B, A, B) as the sums come.
-    const __m256 gain = _mm256_setr_ps(RA.Gain, RB.Gain, RA.Gain, RB.Gain, RA.Gain, RB.Gain, RA.Gain, RB.Gain);
+    // Two frames' gains, for (A, B, A, B) as the sums come.
+    const __m128 gain = _mm_setr_ps(RA.Gain, RB.Gain, RA.Gain, RB.Gain);
     const __m128 gainOne = _mm_setr_ps(RA.Gain, 0.0f, RB.Gain, 0.0f);
-    const __m256 mix = _mm256_set1_ps(Mix);
-    const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7);
+    const __m128 mix = _mm_set1_ps(Mix);
     // The averaging's state in locals, which the loop's stores cannot reach.
     dsp::CardRandom randomA = RA.Random, randomB = RB.Random;
     int32_t wa = RA.W, wb = RB.W;
@@ -345,6 +344,18 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
             DampAt<MaskedA>(HereA, behindA, lastA, thresholdA, r);
             DampAt<MaskedB>(HereB, behindB, lastB, thresholdB, InStep ? r : randomB.NextBits24());
         }
+    };
+    // Two frames' reads V0 and V1 summed into Out (A0, B0, A1, B1) and mixed into the even
+    // lanes of Mixed. Within the 128-bit halves: lane crossings would lengthen the path from
+    // the reads to the stores, which bounds how far the frames overlap.
+    auto mixTwo = [&](__m128 V0, __m128 V1, __m128 & Out, __m128 & Mixed) __attribute__((always_inline))
+    {
+        const __m128 forward = _mm_shuffle_ps(V0, V1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 backward = _mm_shuffle_ps(V0, V1, _MM_SHUFFLE(3, 1, 3, 1));
+        // (0 + forward) + backward, as the step sums them.
+        Out = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), forward), backward), gain);
+        const __m128 swapped = _mm_shuffle_ps(Out, Out, _MM_SHUFFLE(2, 3, 0, 1));
+        Mixed = _mm_add_ps(Out, _mm_mul_ps(mix, _mm_sub_ps(swapped, Out)));
     };
     // One frame's reads V summed and mixed into A and B.
     auto mixOne = [&](__m128 V, float* ToA, float* ToB) __attribute__((always_inline))
@@ -384,21 +395,14 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
         for (; k + 4 <= run; k += 4) {
             const __m128 v0 = step();
             const __m128 v1 = step();
+            __m128 out01, mixed01;
+            mixTwo(v0, v1, out01, mixed01);
             const __m128 v2 = step();
             const __m128 v3 = step();
-            // Frames 0 and 2 in the low halves, 1 and 3 in the high: forward reads, then backward.
-            const __m256 v01 = _mm256_insertf128_ps(_mm256_castps128_ps256(v0), v1, 1);
-            const __m256 v23 = _mm256_insertf128_ps(_mm256_castps128_ps256(v2), v3, 1);
-            const __m256 forward = _mm256_shuffle_ps(v01, v23, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m256 backward = _mm256_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1));
-            // (0 + forward) + backward, as the step sums them: (x0, y0, x2, y2 | x1, y1, x3, y3).
-            const __m256 out =
-                _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(_mm256_setzero_ps(), forward), backward), gain);
-            const __m256 swapped = _mm256_permute_ps(out, _MM_SHUFFLE(2, 3, 0, 1));
-            const __m256 mixed = _mm256_add_ps(out, _mm256_mul_ps(mix, _mm256_sub_ps(swapped, out)));
-            const __m256 both = _mm256_permutevar8x32_ps(_mm256_blend_ps(mixed, out, 0xAA), order);
-            _mm_storeu_ps(a + k, _mm256_castps256_ps128(both));
-            _mm_storeu_ps(b + k, _mm256_extractf128_ps(both, 1));
+            __m128 out23, mixed23;
+            mixTwo(v2, v3, out23, mixed23);
+            _mm_storeu_ps(a + k, _mm_shuffle_ps(mixed01, mixed23, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(b + k, _mm_shuffle_ps(out01, out23, _MM_SHUFFLE(3, 1, 3, 1)));
         }
         for (; k < run; ++k) {
             mixOne(step(), a + k, b + k);
