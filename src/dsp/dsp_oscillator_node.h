@@ -80,6 +80,12 @@ public:
         else
             FTick(*Oscillator);
     }
+    // Asks for what SkipSample reads, for an owner that fetches a step's memory ahead of it.
+    void PrefetchSkipState() const
+    {
+        __builtin_prefetch(&FTick);
+        __builtin_prefetch(&FPhaseOnly);
+    }
     void SetWaveform(float Value);
     void SetWaveSource(int32_t Source);
 

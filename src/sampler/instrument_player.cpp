@@ -815,8 +815,7 @@ void TDSPSamplerInstr::PrefetchZone(const TSamplerZoneState& z, int32_t step)
                 // A skipped LFO leaves its output as it was.
                 if (k != 0 || !z.LFO1Skipped) __builtin_prefetch(&parts.LFO[k].OutputValue);
                 __builtin_prefetch(&parts.LFO[k].Oscillator);
-                // Its tick routine and phase-only mark lie past its slots, near its end.
-                Prefetch(reinterpret_cast<const char*>(&parts.LFO[k] + 1) - 104, 16);
+                parts.LFO[k].PrefetchSkipState();
             }
         if (z.LowPass1[0]) __builtin_prefetch(z.LowPass1[0]);
         Prefetch(z.Params, sizeof *z.Params);

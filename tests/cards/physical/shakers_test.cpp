@@ -39,6 +39,7 @@ void StartBoth(ModelRig<TDSPSTK_Shakers>& A, ModelRig<TDSPSTK_Shakers>& B, int K
         SendControls(r->M, Kind);
         r->M.NoteOn(NoteForKind(Kind), 1.0f);
     }
+    ASSERT_EQ(A.M.Kind, Kind);
 }
 
 // Renders Samples through the block step of Block and the single step of Single, expecting the
@@ -164,8 +165,7 @@ TEST(Shakers, TheBlockStepScalesByKind)
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.Kind);
         ModelRig<TDSPSTK_Shakers> block, single;
-        StartBoth(block, single, c.Kind);
-        ASSERT_EQ(block.M.Kind, c.Kind);
+        ASSERT_NO_FATAL_FAILURE(StartBoth(block, single, c.Kind));
         EXPECT_GT(ExpectBlocksMatchSingleSteps(block, single, c, 4096), 0.0);
     }
 }
@@ -179,8 +179,7 @@ TEST(Shakers, AShakeAfterSilenceSoundsAsSampleBySample)
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.Kind);
         ModelRig<TDSPSTK_Shakers> block, single;
-        StartBoth(block, single, c.Kind);
-        ASSERT_EQ(block.M.Kind, c.Kind);
+        ASSERT_NO_FATAL_FAILURE(StartBoth(block, single, c.Kind));
         const bool ratchet = c.Kind == 3;
         auto silent = [&] { return ratchet ? block.M.RatchetPosition <= 0 : block.M.ShakeEnergy <= 0.3f; };
         double loudest = 0.0;
