@@ -485,6 +485,20 @@ bool UsesOwnFile(uint8_t style) { return style == STYLE_ACM || style == STYLE_OT
 
 // Frames rendered and encoded at a time: large enough that the per-block work vanishes.
 constexpr int32_t kExportBlockFrames = 4096;
+// Frames one read of the document brings in, and the bytes the output gathers per write: an
+// export streams the whole file, so each system call should move a good part of it.
+constexpr int32_t kExportWindowFrames = 16384;
+constexpr size_t kExportWriteBuffer = size_t(1) << 18;
+
+// The output file with a write buffer of kExportWriteBuffer; null when it cannot be opened.
+FilePtr OpenExportFile(const std::string& Name)
+{
+    FilePtr file(std::fopen(Name.c_str(), "wb"));
+    // Before any other use of the stream, as setvbuf requires; the default buffer serves if
+    // this one cannot be had.
+    if (file) std::setvbuf(file.get(), nullptr, _IOFBF, kExportWriteBuffer);
+    return file;
+}
 
 // Hands what the encoder wrote to the disk while the export goes on, so that the flush before the
 // file replaces its target waits only for the last part.
@@ -528,9 +542,8 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
     // Written beside the target and renamed over it: a failed or cancelled export leaves an
     // existing file as it was.
     plat::AtomicFileWriter output(target);
-    FilePtr outFile(UsesOwnFile(request.Format.Style) || output.Failed()
-                        ? nullptr
-                        : std::fopen(output.TemporaryName().c_str(), "wb"));
+    FilePtr outFile =
+        UsesOwnFile(request.Format.Style) || output.Failed() ? nullptr : OpenExportFile(output.TemporaryName());
     if (output.Failed() || (!UsesOwnFile(request.Format.Style) && !outFile)) {
         ShowErrorMessage("Cannot create " + target + ".");
         return false;
@@ -547,7 +560,7 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
     // read once more for the peak when normalizing rather than kept in a work file: at equal
     // rates a read is a copy.
     files::OfflineRenderScope offline;
-    TWaveFilePlayBuf player(document);
+    TWaveFilePlayBuf player(document, kExportWindowFrames);
     player.SetTargetRate(out.Rate);
     const int64_t total = int64_t(std::ceil(double(document.FrameCount()) / player.Step() - 1e-9));
     int32_t shown = -1;
@@ -595,8 +608,8 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
             values = folded.data();
         }
         if (!encoder->Write(values, frames)) {
-            ShowErrorMessage(encoder->Error + " (" + target +
-                             (errno ? std::string(": ") + std::strerror(errno) : "") + ")");
+            ShowErrorMessage(encoder->Error + " (" + target + (errno ? std::string(": ") + std::strerror(errno) : "") +
+                             ")");
             return false;
         }
         if (writeback.Step()) return true;
@@ -634,7 +647,7 @@ PcmStreamWriter::PcmStreamWriter(const std::string& Target, const TWaveFormatEx&
     : FParts(std::make_unique<Parts>(Target))
 {
     Parts& p = *FParts;
-    if (!p.Output.Failed()) p.File.reset(std::fopen(p.Output.TemporaryName().c_str(), "wb"));
+    if (!p.Output.Failed()) p.File = OpenExportFile(p.Output.TemporaryName());
     if (p.Output.Failed() || !p.File) {
         FError = "Cannot create " + Target + ".";
         return;

@@ -14,7 +14,6 @@ std::atomic<int32_t> AudioClipInterpolation{0};
 namespace {
 
 constexpr int32_t kWindowSlack = files::PlayWindow::kWindowSlack;
-constexpr int32_t kClipWindowFrames = 1024;
 constexpr int32_t kClipHistory = 8;
 // An offline read waits for a busy work file up to 100 ms, then plays silence as a live one would.
 constexpr int32_t kOfflineReadTries = 2000;
@@ -105,7 +104,10 @@ bool PlayWindow::Load(TWaveFile& document)
 
 } // namespace files
 
-TWaveFilePlayBuf::TWaveFilePlayBuf(TWaveFile& document) : FDocument(document) { FWindow.Allocate(kClipWindowFrames); }
+TWaveFilePlayBuf::TWaveFilePlayBuf(TWaveFile& document, int32_t windowFrames) : FDocument(document)
+{
+    FWindow.Allocate(windowFrames);
+}
 
 TWaveFilePlayBuf::~TWaveFilePlayBuf() = default;
 

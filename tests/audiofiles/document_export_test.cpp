@@ -54,7 +54,8 @@ struct DocumentExport : EditFixture {
 TEST_F(DocumentExport, SixteenBitWaveHoldsTheSamplesAndAResampledMonoFileHalvesTheFrames)
 {
     TLV_NEED_TOOLS("sox", "soxi");
-    const std::vector<int16_t> samples = Noise16(4410 * 2, 7, 32767);
+    // Longer than two of the export's reads of the document, and not a whole number of them.
+    const std::vector<int16_t> samples = Noise16(40000 * 2, 7, 32767);
     auto doc = Document(samples, 44100);
     const std::string same = dir.File("same.wav");
     ASSERT_TRUE(files::ExportDocument(*doc, Pcm(same, 2, 44100, 16)));
@@ -65,7 +66,7 @@ TEST_F(DocumentExport, SixteenBitWaveHoldsTheSamplesAndAResampledMonoFileHalvesT
 
     const std::string half = dir.File("half.wav");
     ASSERT_TRUE(files::ExportDocument(*doc, Pcm(half, 1, 22050, 16)));
-    EXPECT_EQ(SoxFrames(half), 2205);
+    EXPECT_EQ(SoxFrames(half), 20000);
     EXPECT_EQ(MustRun({"soxi", "-c", half}), "1\n");
     EXPECT_EQ(MustRun({"soxi", "-r", half}), "22050\n");
     ExpectNoLeftovers(half);
@@ -91,7 +92,7 @@ TEST_F(DocumentExport, FloatSamplesRoundHalfAwayAndClampAtEveryWidth)
 {
     TLV_NEED_TOOLS("sox");
     // Halves of a step, beyond full scale and far beyond it, as a song's render may hold.
-    const std::vector<float> values = {0.5f / 32768, -0.5f / 32768, 1.5f / 32768, 0.25f,     2.0f,
+    const std::vector<float> values = {0.5f / 32768, -0.5f / 32768, 1.5f / 32768, 0.25f,      2.0f,
                                        -2.0f,        1e20f,         -1e20f,       0.5f / 128, -1.5f / 128};
     std::vector<uint8_t> bytes(values.size() * 4);
     std::memcpy(bytes.data(), values.data(), bytes.size());
@@ -117,7 +118,8 @@ TEST_F(DocumentExport, FloatSamplesRoundHalfAwayAndClampAtEveryWidth)
         const std::string raw = MustRun({"sox", out, "-t", c.soxType, "-"});
         std::vector<int32_t> got;
         for (size_t i = 0; i < raw.size(); i += c.bits / 8)
-            got.push_back(c.bits == 8 ? int32_t(int8_t(raw[i])) : int32_t(int16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8)));
+            got.push_back(c.bits == 8 ? int32_t(int8_t(raw[i]))
+                                      : int32_t(int16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8)));
         EXPECT_EQ(got, c.want);
     }
 }
