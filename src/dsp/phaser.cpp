@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "foundation/signal_blocks.h"
 
@@ -18,13 +18,15 @@ int32_t StageCount(int32_t Value)
     return Value < 2 ? 2 : Value;
 }
 
-// One chain of first-order all-passes with coefficient G.
+// One chain of first-order all-passes with coefficient G. Each stage's output is one fused
+// step, rounded once: that step lies on the chain of stages that sets the pace, and std::fma
+// rounds alike on every machine.
 inline float Chain(float In, float* States, int32_t Stages, float G)
 {
     for (int32_t s = 0; s < Stages; ++s) {
         const float u = States[s];
         const float v = G * u + In;
-        In = u - G * v;
+        In = std::fma(-G, v, u);
         States[s] = v;
     }
     // Tiny coefficients push the stages' products below the normal range.
@@ -110,8 +112,9 @@ float PhaserCore::Coefficient(float Phase, float Depth, float L)
 
 // Both sides in the two low lanes of one register: the same operations in the same order as
 // the per-sample path, so the samples are the same, with half the instructions in the way of
-// the chain of stages that sets the pace.
-template <bool WithDry> void PhaserCore::RenderBothSides(float* Left, float* Right, float NewL, float NewR)
+// the chain of stages that sets the pace. Needs the processor's fused multiply-add.
+template <bool WithDry>
+__attribute__((target("fma"))) void PhaserCore::RenderBothSides(float* Left, float* Right, float NewL, float NewR)
 {
     const int32_t n = BlockFrames();
     const int32_t count = StagesLeft;
@@ -136,7 +139,7 @@ template <bool WithDry> void PhaserCore::RenderBothSides(float* Left, float* Rig
         for (int32_t s = 0; s < count; ++s) {
             const __m128 u = state[s];
             const __m128 v = _mm_add_ps(_mm_mul_ps(g, u), in);
-            in = _mm_sub_ps(u, _mm_mul_ps(g, v));
+            in = _mm_fnmadd_ps(g, v, u);
             state[s] = v;
         }
         // FlushSubnormal on both lanes. The cross product starts from the unflushed value and
@@ -169,7 +172,9 @@ template <bool WithDry> void PhaserCore::RenderBothSides(float* Left, float* Rig
 
 void PhaserCore::Render(float* Left, float* Right, float LfoLeft, float LfoRight)
 {
-    if (StagesLeft != StagesRight || std::isnan(CrossLeftToRight) || std::isnan(CrossRightToLeft)) {
+    // Chosen once on the first call, not by a load-time resolver.
+    static const bool fma = __builtin_cpu_supports("fma");
+    if (!fma || StagesLeft != StagesRight || std::isnan(CrossLeftToRight) || std::isnan(CrossRightToLeft)) {
         RenderPerSample(Left, Right, LfoLeft, LfoRight);
         return;
     }

@@ -59,7 +59,8 @@ protected:
     // One engine block with the LFO values lL and lR of this block.
     void Render(float* Left, float* Right, float LfoLeft, float LfoRight);
     // The sample-by-sample path, taken when the sides have different stage counts (or a cross
-    // amount is NaN). Render's two-lane path must give exactly its samples.
+    // amount is NaN, or the processor has no fused multiply-add). Render's two-lane path must
+    // give exactly its samples.
     void RenderPerSample(float* Left, float* Right, float LfoLeft, float LfoRight);
 
 private:
