@@ -230,8 +230,8 @@ template <bool MaskedA, bool MaskedB, class Run>
 
 // The pair renders a block in runs of frames that no wrap reaches: neither write position
 // passes the end of its loop and no head passes an end of its loop, so that those frames need
-// no wrap checks and their mix goes four frames a step. The frame before each run wraps as the
-// step does.
+// no wrap checks and their mix goes four frames a step. A frame that a wrap reaches goes alone
+// and wraps as the step does.
 #define TLV_PAIR_TARGET __attribute__((target("avx2")))
 #define TLV_PAIR_INLINE [[gnu::always_inline]] inline TLV_PAIR_TARGET
 
@@ -368,18 +368,21 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
         *ToB = y;
     };
     for (int32_t s = 0; s < N;) {
-        // A frame with every wrap.
-        damp(la + wa, lb + wb);
-        if (wa == 0) la[lengthA] = behindA;
-        if (wb == 0) lb[lengthB] = behindB;
-        wa = wa + 1 == lengthA ? 0 : wa + 1;
-        wb = wb + 1 == lengthB ? 0 : wb + 1;
-        p = Advance(p, h);
-        mixOne(ReadHeads(p, h, la, lb), A + s, B + s);
-        ++s;
-        // The frames after it that no wrap reaches; a write position at 0 starts with a wrap.
-        if (wa == 0 || wb == 0) continue;
-        const int32_t run = FramesInside(p, h, std::min({N - s, lengthA - wa, lengthB - wb}));
+        // The frames ahead that no wrap reaches (mostly the whole block); a write position at 0
+        // starts with a wrap.
+        const int32_t run = wa == 0 || wb == 0 ? 0 : FramesInside(p, h, std::min({N - s, lengthA - wa, lengthB - wb}));
+        if (run == 0) {
+            // A frame with every wrap.
+            damp(la + wa, lb + wb);
+            if (wa == 0) la[lengthA] = behindA;
+            if (wb == 0) lb[lengthB] = behindB;
+            wa = wa + 1 == lengthA ? 0 : wa + 1;
+            wb = wb + 1 == lengthB ? 0 : wb + 1;
+            p = Advance(p, h);
+            mixOne(ReadHeads(p, h, la, lb), A + s, B + s);
+            ++s;
+            continue;
+        }
         float* hereA = la + wa;
         float* hereB = lb + wb;
         float* const a = A + s;
