@@ -78,23 +78,34 @@ void PluckedString(benchmark::State& state)
 }
 
 // The two strings of a Timbrel2 voice at the card's default length and chance on the note that
-// Timbrel2Pluck plays, plucked together so that they draw in step, over 10 s.
+// Timbrel2Pluck plays, plucked together so that they draw in step.
+struct VoiceStrings {
+    VoiceStrings()
+    {
+        for (TDSPPluckedString* s : {&A, &B}) {
+            s->SetInfo(Rate44);
+            s->RequestedLength = 256;
+            s->DampingChance = 0.99f;
+            s->OutputGain = 1.0f;
+            s->SetPitch(36.0f, 0.0f);
+            s->Pluck();
+        }
+    }
+    // Ten seconds of the pair in the card's blocks.
+    void Render()
+    {
+        for (size_t n = 0; n < kFrames; n += kBlock)
+            TDSPPluckedString::ProcessPair(A, B, 0.5f);
+        benchmark::DoNotOptimize(A.OutputBlock[0]);
+    }
+    TDSPPluckedString A, B;
+};
+
 void PluckedPair(benchmark::State& state)
 {
-    TDSPPluckedString a, b;
-    for (TDSPPluckedString* s : {&a, &b}) {
-        s->SetInfo(Rate44);
-        s->RequestedLength = 256;
-        s->DampingChance = 0.99f;
-        s->OutputGain = 1.0f;
-        s->SetPitch(36.0f, 0.0f);
-        s->Pluck();
-    }
-    for (auto _ : state) {
-        for (size_t n = 0; n < kFrames; n += kBlock)
-            TDSPPluckedString::ProcessPair(a, b, 0.5f);
-        benchmark::DoNotOptimize(a.OutputBlock[0]);
-    }
+    auto strings = std::make_unique<VoiceStrings>();
+    for (auto _ : state)
+        strings->Render();
     state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
 }
 
@@ -207,7 +218,8 @@ double ChildSeconds()
 // Ten seconds of the card and sox's pluck over the same length in turns inside one run, each
 // timed in processor time so that a busy machine taking the core away counts for neither; sox
 // as the difference between eight copies and one. "sox_over_ours" is sox's time over ours,
-// the aim at least 1.5.
+// the aim at least 1.5. "sox_over_strings" sets sox's pluck beside the voice's two strings
+// alone in the same rounds, without the card's filter, gain, DC blocker and frame.
 void Timbrel2Pluck(benchmark::State& state)
 {
     if (!tlv_test::HaveProgram("sox")) return state.SkipWithError("sox is not installed");
@@ -222,7 +234,8 @@ void Timbrel2Pluck(benchmark::State& state)
         const double c0 = ChildSeconds();
         return tlv_test::SoxRunSeconds(dir, silence, 1, Copies, pluck) < 0 ? -1.0 : ChildSeconds() - c0;
     };
-    double ours = 0.0, sox = 0.0;
+    auto strings = std::make_unique<VoiceStrings>();
+    double ours = 0.0, sox = 0.0, pair = 0.0;
     for (auto _ : state) {
         // A second unmeasured first: sox's run leaves the caches cold.
         for (size_t n = 0; n < kFrames / 10; n += kBlock)
@@ -235,6 +248,10 @@ void Timbrel2Pluck(benchmark::State& state)
                 benchmark::DoNotOptimize(c->ProcessBlock());
         }
         const double mine = ThreadSeconds() - t0;
+        strings->Render();
+        const double t1 = ThreadSeconds();
+        strings->Render();
+        pair += ThreadSeconds() - t1;
         const double one = soxSeconds(1), eight = soxSeconds(8);
         if (one < 0 || eight < 0) return state.SkipWithError("sox failed");
         state.SetIterationTime(mine);
@@ -245,6 +262,7 @@ void Timbrel2Pluck(benchmark::State& state)
     state.counters["ours_ms"] = 1000.0 * ours / runs;
     state.counters["sox_ms"] = 1000.0 * sox / runs;
     state.counters["sox_over_ours"] = sox / ours;
+    state.counters["sox_over_strings"] = sox / pair;
     state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
 }
 
