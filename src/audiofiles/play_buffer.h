@@ -127,10 +127,10 @@ struct PlayWindow {
 // Plays one document at a position of its own: song clips and the export each own one.
 class TWaveFilePlayBuf {
 public:
+    static constexpr int32_t kClipWindowFrames = 1024;
     // windowFrames: how many frames one read of the document brings in; an offline render reads
     // in larger windows, fewer calls for the same frames.
     explicit TWaveFilePlayBuf(TWaveFile& document, int32_t windowFrames = kClipWindowFrames);
-    static constexpr int32_t kClipWindowFrames = 1024;
     ~TWaveFilePlayBuf();
     TWaveFilePlayBuf(const TWaveFilePlayBuf&) = delete;
     TWaveFilePlayBuf& operator=(const TWaveFilePlayBuf&) = delete;
