@@ -7,6 +7,9 @@ gm_phrase.py held OUT.mid     the same notes in the same order, each held as lon
                               measured against its held twin is its envelope's alone
 gm_phrase.py chord OUT.mid VOICES SECONDS
                               VOICES string notes held together for SECONDS, for timing renders
+gm_phrase.py dense OUT.mid SECONDS
+                              a busy General MIDI song of SECONDS: fifteen parts playing chords,
+                              lines and a bass on every beat, and a drum part, one track each
 gm_phrase.py events IN.mid    prints the file's events as read back by mido, one a line:
                               milliseconds kind channel number value (kind: on, off, program)
 """
@@ -91,5 +94,54 @@ def chord(path, voices, seconds):
     song.save(path)
 
 
+# (program, lowest key, notes at once) of the melodic parts on channels 0-8 and 10-15.
+DENSE_PARTS = [(0, 48, 3), (4, 55, 3), (24, 52, 2), (33, 28, 1), (48, 48, 4), (52, 60, 3), (56, 67, 1),
+               (61, 55, 2), (65, 62, 1), (73, 72, 1), (80, 64, 1), (88, 48, 3), (11, 72, 2), (19, 43, 3),
+               (40, 67, 2)]
+DENSE_CHORD = [0, 4, 7, 12]
+
+
+def dense(path, seconds):
+    beats = int(float(seconds) * 2)  # 120 per minute
+    song = mido.MidiFile(type=1, ticks_per_beat=TICKS)
+    conductor = mido.MidiTrack()
+    conductor.append(mido.MetaMessage("set_tempo", tempo=TEMPO, time=0))
+    conductor.append(mido.MetaMessage("end_of_track", time=beats * TICKS))
+    song.tracks.append(conductor)
+    channels = [c for c in range(16) if c != 9]
+    for (program, low, voices), channel in zip(DENSE_PARTS, channels):
+        events = [(0, 0, mido.Message("program_change", channel=channel, program=program))]
+        for beat in range(beats):
+            # The parts move through four chords, each a step of its own through the bar.
+            root = low + [0, 5, 7, 3][beat // 4 % 4] + (beat + channel) % 2 * 2
+            for v in range(voices):
+                key = root + DENSE_CHORD[v]
+                events.append((beat * TICKS, 2, mido.Message("note_on", channel=channel, note=key, velocity=90)))
+                events.append((beat * TICKS + TICKS * 9 // 10, 1,
+                               mido.Message("note_off", channel=channel, note=key, velocity=0)))
+        song.tracks.append(_track("Part %d" % (channel + 1), events, beats))
+    drums = []
+    for eighth in range(beats * 2):
+        tick = eighth * TICKS // 2
+        hits = [42] + ([36] if eighth % 4 == 0 else []) + ([38] if eighth % 4 == 2 else [])
+        for key in hits:
+            drums.append((tick, 2, mido.Message("note_on", channel=9, note=key, velocity=100)))
+            drums.append((tick + TICKS // 4, 1, mido.Message("note_off", channel=9, note=key, velocity=0)))
+    song.tracks.append(_track("Drums", drums, beats))
+    song.save(path)
+
+
+def _track(name, events, beats):
+    """A track of (tick, order, message) events, note-offs before note-ons at one tick."""
+    track = mido.MidiTrack()
+    track.append(mido.MetaMessage("track_name", name=name, time=0))
+    now = 0
+    for tick, _, message in sorted(events, key=lambda e: (e[0], e[1])):
+        track.append(message.copy(time=tick - now))
+        now = tick
+    track.append(mido.MetaMessage("end_of_track", time=beats * TICKS - now))
+    return track
+
+
 if __name__ == "__main__":
-    {"write": write, "held": held, "events": events, "chord": chord}[sys.argv[1]](*sys.argv[2:])
+    {"write": write, "held": held, "events": events, "chord": chord, "dense": dense}[sys.argv[1]](*sys.argv[2:])

@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include "cards/mono/fmx_engine.h"
 #include "cards/mono/mono_family.h"
 #include "cards/mono/plucked_string.h"
@@ -23,9 +20,13 @@
 #include "platform/fpu_state.h"
 #include "platform/user_interface.h"
 #include "plugins/dsp_plugin_x.h"
+#include "processor_time.h"
 #include "sox_bench.h"
 
 namespace {
+
+using tlv_test::ChildSeconds;
+using tlv_test::ThreadSeconds;
 
 constexpr int32_t kBlock = 44;
 constexpr size_t kFrames = 44100 * 10;
@@ -198,22 +199,6 @@ void LightCardBlock(benchmark::State& state, std::string_view Library)
     state.SetItemsProcessed(state.iterations());
 }
 void Velmora20OscVoices(benchmark::State& state) { CardVoices(state, "SPVELMORA20_VER1XYZ.DLL", -1, 20); }
-
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-// Processor time of the children waited for so far.
-double ChildSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
 
 // Ten seconds of the card and sox's pluck over the same length in turns inside one run, each
 // timed in processor time so that a busy machine taking the core away counts for neither; sox
