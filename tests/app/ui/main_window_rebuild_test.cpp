@@ -1,11 +1,13 @@
 // A song being opened or imported in the main window lets the event loop run (its progress
 // box): the status tick that comes meanwhile autosaves nothing, a file handed over meanwhile
-// waits, live MIDI plays nothing and a session end keeps the last whole autosave, so none meets
-// the half-made song. A MIDI file handed over asks to save a changed song first, as a song file does.
+// waits, live MIDI plays nothing (and a key let go meanwhile leaves no note hanging) and a
+// session end keeps the last whole autosave, so none meets the half-made song. A MIDI file
+// handed over asks to save a changed song first, as a song file does.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,6 +122,13 @@ struct RebuildInMainWindow : MainWindow {
         application.Settings.AutoSaveTime = 1;
         application.Settings.AutoSavePrompt = false;
         main->Autosave().Reset(ticks.Now());
+    }
+    // Live MIDI through the song's tracks, played through them as they stand.
+    void RouteLiveMidiToTracks()
+    {
+        constexpr int kPsThruMode = 40, kThruTracks = 2;
+        seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiToTracks);
+        seq().ProjectSettings.SetByte(kPsThruMode, kThruTracks);
     }
     // The status timer firing after the autosave is due.
     void TickWhenDue()
@@ -279,17 +288,12 @@ TEST_F(RebuildInMainWindow, LiveMidiPlaysNothingThroughAHalfMadeSong)
         int Notes = 0;
     } sink;
     song::SetMidiOutput(&sink);
-    constexpr int kPsThruMode = 40, kThruTracks = 2;
-    const auto routeToTracks = [&] {
-        seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiToTracks);
-        seq().ProjectSettings.SetByte(kPsThruMode, kThruTracks);
-    };
-    routeToTracks();
+    RouteLiveMidiToTracks();
     const std::string midi = home.File("night drive.mid");
     WriteSong(midi, {{"Bass", 3}});
     int played = 0;
     progress.InLoop = [&] {
-        routeToTracks();
+        RouteLiveMidiToTracks();
         main->MidiReceived(0x90 | 60 << 8 | 100 << 16, 0);
         ++played;
     };
@@ -297,9 +301,40 @@ TEST_F(RebuildInMainWindow, LiveMidiPlaysNothingThroughAHalfMadeSong)
     progress.InLoop = nullptr;
     ASSERT_GT(played, 0);
     EXPECT_EQ(sink.Notes, 0) << "a note played through the half-made song";
-    routeToTracks();
+    RouteLiveMidiToTracks();
     main->MidiReceived(0x90 | 62 << 8 | 100 << 16, 0);
     EXPECT_EQ(sink.Notes, 1) << "the whole song plays";
+    song::SetMidiOutput(nullptr);
+}
+
+// A key held while a song is imported and let go during the import: its note-off meets the
+// half-made song and is dropped with the rest, so the imported song starts with every note off.
+TEST_F(RebuildInMainWindow, AKeyLetGoDuringAnImportLeavesNoNoteHanging)
+{
+    struct Sink : song::MidiOutput {
+        void SendShort(int32_t, uint32_t message) override
+        {
+            const uint32_t kind = message & 0xF0, channel = message & 0x0F, number = message >> 8 & 0x7F;
+            if (kind == 0x90 && (message >> 16 & 0x7F) > 0) Sounding[channel] = true;
+            if (kind == 0x80 || (kind == 0x90 && (message >> 16 & 0x7F) == 0) || (kind == 0xB0 && number == 123))
+                Sounding[channel] = false;
+        }
+        bool Sounding[16] = {};
+    } sink;
+    song::SetMidiOutput(&sink);
+    const std::string first = home.File("night drive.mid"), second = home.File("day break.mid");
+    WriteSong(first, {{"Bass", 3}});
+    WriteSong(second, {{"Keys", 2}});
+    main->DdeExecute(HandOver(first));
+    RouteLiveMidiToTracks();
+    main->MidiReceived(0x90 | 60 << 8 | 100 << 16, 0);
+    ASSERT_TRUE(std::ranges::any_of(sink.Sounding, [](bool b) { return b; })) << "the key plays through the song";
+    progress.InLoop = [&] { main->MidiReceived(0x80 | 60 << 8, 0); };
+    progress.ExpectMessage("Save changes to project", mrNo);
+    main->DdeExecute(HandOver(second));
+    progress.InLoop = nullptr;
+    ASSERT_EQ(TrackName(seq(), 0), "Keys");
+    EXPECT_FALSE(std::ranges::any_of(sink.Sounding, [](bool b) { return b; })) << "a note hangs after the import";
     song::SetMidiOutput(nullptr);
 }
 
