@@ -490,13 +490,16 @@ constexpr int32_t kExportBlockFrames = 4096;
 constexpr int32_t kExportWindowFrames = 16384;
 constexpr size_t kExportWriteBuffer = size_t(1) << 18;
 
-// The output file with a write buffer of kExportWriteBuffer; null when it cannot be opened.
-FilePtr OpenExportFile(const std::string& Name)
+// The output file writing through Buffer, kExportWriteBuffer bytes that must outlive it; null
+// when it cannot be opened. The C library takes a buffer's size only with the buffer itself.
+FilePtr OpenExportFile(const std::string& Name, std::unique_ptr<char[]>& Buffer)
 {
     FilePtr file(std::fopen(Name.c_str(), "wb"));
+    if (!file) return file;
+    Buffer = std::make_unique_for_overwrite<char[]>(kExportWriteBuffer);
     // Before any other use of the stream, as setvbuf requires; the default buffer serves if
-    // this one cannot be had.
-    if (file) std::setvbuf(file.get(), nullptr, _IOFBF, kExportWriteBuffer);
+    // this one is refused.
+    std::setvbuf(file.get(), Buffer.get(), _IOFBF, kExportWriteBuffer);
     return file;
 }
 
@@ -542,8 +545,10 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
     // Written beside the target and renamed over it: a failed or cancelled export leaves an
     // existing file as it was.
     plat::AtomicFileWriter output(target);
-    FilePtr outFile =
-        UsesOwnFile(request.Format.Style) || output.Failed() ? nullptr : OpenExportFile(output.TemporaryName());
+    std::unique_ptr<char[]> outBuffer; // before the file, which is closed first
+    FilePtr outFile = UsesOwnFile(request.Format.Style) || output.Failed()
+                          ? nullptr
+                          : OpenExportFile(output.TemporaryName(), outBuffer);
     if (output.Failed() || (!UsesOwnFile(request.Format.Style) && !outFile)) {
         ShowErrorMessage("Cannot create " + target + ".");
         return false;
@@ -636,6 +641,7 @@ bool ExportDocument(TWaveFile& document, const ExportRequest& request, const Exp
 struct PcmStreamWriter::Parts {
     explicit Parts(const std::string& Target) : Output(Target) {}
     plat::AtomicFileWriter Output;
+    std::unique_ptr<char[]> FileBuffer; // before the file, which is closed first
     FilePtr File;
     std::unique_ptr<PcmEncoder> Encoder;
     std::unique_ptr<EarlyWriteback> Writeback;
@@ -647,7 +653,7 @@ PcmStreamWriter::PcmStreamWriter(const std::string& Target, const TWaveFormatEx&
     : FParts(std::make_unique<Parts>(Target))
 {
     Parts& p = *FParts;
-    if (!p.Output.Failed()) p.File = OpenExportFile(p.Output.TemporaryName());
+    if (!p.Output.Failed()) p.File = OpenExportFile(p.Output.TemporaryName(), p.FileBuffer);
     if (p.Output.Failed() || !p.File) {
         FError = "Cannot create " + Target + ".";
         return;
