@@ -491,15 +491,11 @@ constexpr int32_t kExportWindowFrames = 16384;
 constexpr size_t kExportWriteBuffer = size_t(1) << 18;
 
 // The output file writing through Buffer, kExportWriteBuffer bytes that must outlive it; null
-// when it cannot be opened. The C library takes a buffer's size only with the buffer itself.
+// when it cannot be opened.
 FilePtr OpenExportFile(const std::string& Name, std::unique_ptr<char[]>& Buffer)
 {
     FilePtr file(std::fopen(Name.c_str(), "wb"));
-    if (!file) return file;
-    Buffer = std::make_unique_for_overwrite<char[]>(kExportWriteBuffer);
-    // Before any other use of the stream, as setvbuf requires; the default buffer serves if
-    // this one is refused.
-    std::setvbuf(file.get(), Buffer.get(), _IOFBF, kExportWriteBuffer);
+    Buffer = fnd::GiveStreamBuffer(file.get(), kExportWriteBuffer);
     return file;
 }
 

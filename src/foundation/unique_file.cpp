@@ -24,6 +24,14 @@ std::string CreateUniqueFile(const std::string& folder, const std::string& prefi
     }
 }
 
+std::unique_ptr<char[]> GiveStreamBuffer(std::FILE* File, size_t Bytes)
+{
+    if (!File) return nullptr;
+    auto buffer = std::make_unique_for_overwrite<char[]>(Bytes);
+    std::setvbuf(File, buffer.get(), _IOFBF, Bytes);
+    return buffer;
+}
+
 WorkFile::WorkFile(const std::string& folder, const std::string& prefix, const std::string& suffix)
 {
     try {

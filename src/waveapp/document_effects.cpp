@@ -376,8 +376,8 @@ bool ApplyRun::Run()
     fnd::WorkFile raw(AudioTempFolder, "fxfOffline", ".wav");
     fnd::WorkFile wav(AudioTempFolder, "fxf", ".wav");
     if (!raw.File() || !wav.File()) return Fail("no temporary file could be made in " + AudioTempFolder + ".");
-    for (std::FILE* f : {raw.File(), wav.File()})
-        std::setvbuf(f, nullptr, _IOFBF, size_t(1) << 20);
+    for (fnd::WorkFile* f : {&raw, &wav})
+        f->UseBuffer(size_t(1) << 20);
 
     Flush();
     if (!Render(raw.File())) return Fail("the disk is full.");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "foundation/streams.h"
 #include "foundation/unique_file.h"
@@ -62,4 +63,22 @@ TEST(WorkFile, ReservedOpenAndRemoved)
     EXPECT_FALSE(std::filesystem::exists(second));
     fnd::WorkFile none(dir.File("missing/folder"), "exporter", ".raw");
     EXPECT_EQ(none.File(), nullptr);
+}
+
+// A work file given a large buffer holds that much before it writes to the disk, and what it
+// wrote reads back whole; the stream's own page-sized buffer would have written at once.
+TEST(WorkFile, ABufferOfItsOwnHoldsWritesUntilItIsFull)
+{
+    tlv_test::TempDir dir;
+    fnd::WorkFile f(dir.Path(), "buffered", ".raw");
+    ASSERT_NE(f.File(), nullptr);
+    f.UseBuffer(size_t(1) << 20);
+    const std::vector<char> bytes(size_t(100000), 'x');
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f.File()), bytes.size());
+    EXPECT_EQ(std::filesystem::file_size(f.Name()), 0u) << "written before the buffer was full";
+    std::rewind(f.File());
+    std::vector<char> back(bytes.size());
+    ASSERT_EQ(std::fread(back.data(), 1, back.size(), f.File()), back.size());
+    EXPECT_EQ(back, bytes);
+    EXPECT_EQ(fnd::GiveStreamBuffer(nullptr, 64), nullptr) << "a buffer for no stream";
 }
