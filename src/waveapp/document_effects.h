@@ -76,6 +76,8 @@ bool LoadEffectCard(TWaveFile& document, TDSPPLuginX** handle, const std::string
 bool ApplyEffect(TWaveFile& document, const EffectApplyOptions& options, EffectApplyStats* stats = nullptr);
 // "Apply Effect...": the 32-bit question, the dialog, the apply; the host is freed afterwards.
 bool ApplyEffectCommand(TWaveFile& document);
+// One document's host's idle work. Kept for its callers: the editor's effect timer ticks every
+// host through EffectIdleAll.
 void EffectIdle(TWaveFile& document);
 // The effect timer's tick: every document's host.
 void EffectIdleAll();
