@@ -89,9 +89,9 @@ public:
     void SetWaveform(float Value);
     void SetWaveSource(int32_t Source);
 
-    // The multi-wave module hands these to every node; the output does not depend on them.
-    // Kept for its callers: no module of the program sets a node's shape yet.
+    // The multi-wave module hands the shape to every node; the output does not depend on it.
     void SetShape(float Value) {}
+    // Kept for their callers: no module of the program sets a node's shape method or inputs yet.
     void SetShapeMethod(int32_t Method) {}
     void SetShapeInput(int32_t Index, float Value) {}
 

@@ -57,8 +57,9 @@ private:
     std::vector<float> scratch_;
 };
 
-// The engine's output rate; 0 when no engine runs. Tests may replace the source.
+// The engine's output rate; 0 when no engine runs.
 int32_t EngineOutputRate();
+// Test seam: tests replace the source of the engine's rate.
 void SetEngineRateSource(std::function<int32_t()> source);
 
 DocumentEffectHost* EffectHostOf(TWaveFile& document);
@@ -68,7 +69,7 @@ void SyncEffectRate(TWaveFile& document);
 // Makes a host and loads the effect: with an editor it shows it and remembers the name; without
 // a card or an editor no host is left.
 bool LoadEffect(TWaveFile& document, const std::string& name);
-// The same with a card the caller made (tests' own cards).
+// Test seam: the same with a card the caller made (tests' own cards).
 bool LoadEffectCard(TWaveFile& document, TDSPPLuginX** handle, const std::string& name);
 
 // Renders the selection through the host's card and replaces it, as one undo step. False and
