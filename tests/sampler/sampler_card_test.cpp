@@ -220,6 +220,8 @@ TEST(SamplerCardBase, DamagedStatesNeverCrashOrAllocateWhatTheyClaim)
     tlv_test::FuzzInChild(good, 123, tlv_test::FuzzRounds(200), [&card](const std::vector<uint8_t>& bytes) {
         tlv_test::MessageLog quiet;
         TMemoryStream s(bytes);
+        // A refused chunk leaves the name an earlier round read.
+        card.BankFileName.clear();
         try {
             card.ReadChunk(s, int64_t(bytes.size()), false);
         } catch (const EStreamError&) {

@@ -805,10 +805,13 @@ TEST(LightMono, DamagedProgramChunksNeitherCrashNorHang)
         LightRig rig(lib);
         rig.On(60);
         tlv_test::FuzzInChild(good, seed++, tlv_test::FuzzRounds(60), [&](const std::vector<uint8_t>& bytes) {
-            // A chunk that does not start with its tag is refused with a message.
+            // A chunk without its tag at the start, or after a skipped size, is refused with a
+            // message.
             tlv_test::ScriptedUserInterface ui;
-            if (bytes.size() < 4 || std::memcmp(bytes.data(), "PgCn", 4) != 0)
-                ui.ExpectMessage("Invalid program for", mrOk);
+            const auto tagAt = [&](size_t At) {
+                return bytes.size() >= At + 4 && std::memcmp(bytes.data() + At, "PgCn", 4) == 0;
+            };
+            if (!tagAt(0) && !tagAt(4)) ui.ExpectMessage("Invalid program for", mrOk);
             TMemoryStream in(bytes);
             rig.Card->ReadProgramChunk(0, in);
             rig.Render(3);
