@@ -37,11 +37,24 @@ inline void StoreWidth(std::vector<uint8_t>& bytes, size_t at, uint32_t value, s
         bytes[at + k] = uint8_t(value >> (8 * k));
 }
 
+// Where a chunk's four-letter tag starts, searched from a random place on, or bytes.size().
+inline size_t SomeTag(const std::vector<uint8_t>& bytes, std::mt19937& random)
+{
+    const auto letter = [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' '; };
+    if (bytes.size() < 8) return bytes.size();
+    const size_t n = bytes.size() - 7, from = random() % n;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (from + k) % n;
+        if (letter(bytes[i]) && letter(bytes[i + 1]) && letter(bytes[i + 2]) && letter(bytes[i + 3])) return i;
+    }
+    return bytes.size();
+}
+
 inline void DamageOnce(std::vector<uint8_t>& bytes, std::mt19937& random)
 {
     if (bytes.empty()) return;
     const auto at = [&] { return size_t(random() % bytes.size()); };
-    switch (random() % 7) {
+    switch (random() % 8) {
     case 0: // truncated
         bytes.resize(at());
         break;
@@ -66,6 +79,18 @@ inline void DamageOnce(std::vector<uint8_t>& bytes, std::mt19937& random)
     case 5: // bytes inserted: every later field moves
         bytes.insert(bytes.begin() + int64_t(at()), 1 + random() % 8, uint8_t(random()));
         break;
+    case 7: { // the size after a chunk's tag set huge, or a little off, in either byte order
+        const size_t tag = SomeTag(bytes, random);
+        if (tag == bytes.size()) break;
+        static constexpr uint32_t kSizes[] = {0x7fffffffu, 0xffffffffu, 0x80000000u, 0};
+        const bool big = random() % 2;
+        uint32_t size = uint32_t(bytes[tag + 4]) | uint32_t(bytes[tag + 5]) << 8 | uint32_t(bytes[tag + 6]) << 16 |
+                        uint32_t(bytes[tag + 7]) << 24;
+        if (big) size = __builtin_bswap32(size);
+        size = random() % 2 ? kSizes[random() % 4] : size + uint32_t(int32_t(random() % 17) - 8);
+        StoreWidth(bytes, tag + 4, big ? __builtin_bswap32(size) : size, 4);
+        break;
+    }
     default: { // bytes removed
         const size_t from = at(), to = std::min<size_t>(bytes.size(), from + 1 + random() % 8);
         bytes.erase(bytes.begin() + int64_t(from), bytes.begin() + int64_t(to));
