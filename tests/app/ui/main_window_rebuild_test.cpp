@@ -1,11 +1,14 @@
 // A song being opened or imported in the main window lets the event loop run (its progress
 // box): the status tick that comes meanwhile autosaves nothing, a file handed over meanwhile
 // waits, live MIDI plays nothing (and a key let go meanwhile leaves no note hanging) and a
-// session end keeps the last whole autosave, so none meets the half-made song. A MIDI file
-// handed over asks to save a changed song first, as a song file does.
+// session end keeps the last whole autosave, so none meets the half-made song; the windows
+// paint it as it stands between steps. A MIDI file handed over asks to save a changed song
+// first, as a song file does.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -339,3 +342,28 @@ TEST_F(RebuildInMainWindow, AKeyLetGoDuringAnImportLeavesNoNoteHanging)
 }
 
 } // namespace
+
+// Every window paints while an import over a song of several tracks lets the event loop run:
+// the views meet the song between its steps and must find it whole at each.
+TEST_F(RebuildInMainWindow, EveryWindowPaintsThroughAnImport)
+{
+    const std::string first = home.File("night drive.mid"), second = home.File("day break.mid");
+    WriteSong(first, {{"Bass", 6}, {"Lead", 4}, {"Pad", 3}, {"Drums", 8}});
+    WriteSong(second, {{"Keys", 2}});
+    main->DdeExecute(HandOver(first));
+    ASSERT_EQ(seq().Tracks().Count(), 4);
+    int painted = 0;
+    progress.InLoop = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) {
+                (void)w->grab();
+                ++painted;
+            }
+    };
+    progress.ExpectMessage("Save changes to project", mrNo);
+    main->DdeExecute(HandOver(second));
+    progress.InLoop = nullptr;
+    ASSERT_GT(painted, 0);
+    ASSERT_EQ(seq().Tracks().Count(), 1);
+    EXPECT_EQ(TrackName(seq(), 0), "Keys");
+}
