@@ -90,14 +90,18 @@ TEST(VstHost, LoadsBuiltPluginsAndRejectsBrokenOnes)
 }
 
 // A plug-in that never returns from effOpen is given up at the time-out, saying so; the
-// caller goes on. Its library stays where its code still runs.
+// caller goes on. Its library stays where its code still runs. The hung one is a copy of the
+// library: the fixture's one effect record would otherwise be made anew under its hung call.
 TEST(VstHost, APluginThatNeverFinishesOpeningIsGivenUpAndTheLoadGoesOn)
 {
     cards::VstOpenTimeoutSeconds = 1;
+    tlv_test::TempDir dir;
+    const std::string hung = dir.File("openhang-hung.so");
+    tlv_test::WriteFileBytes(hung, tlv_test::ReadFileBytes(Fixture("openhang")));
     {
         tlv_test::ScopedEnv hang("FIXTURE_HANG_OPEN", "1");
         TVSTPlugin host;
-        host.LoadPlugin(Fixture("openhang"));
+        host.LoadPlugin(hung);
         EXPECT_FALSE(host.Loaded);
         EXPECT_EQ(host.Effect, nullptr);
         EXPECT_NE(host.LoadError.find("does not answer"), std::string::npos) << host.LoadError;

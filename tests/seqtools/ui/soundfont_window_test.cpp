@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTableWidget>
 #include <gtest/gtest.h>
