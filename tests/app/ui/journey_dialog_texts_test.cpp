@@ -1,8 +1,10 @@
 // Every window a musician opens from the studio's menus, read at the fixed font set: each
 // item that opens a window ("...") is chosen as a user chooses it, and in the window that
 // comes no caption may be cut (wider than its control, or its control cut by its parent).
+// Every command of the studio's menus runs on a song.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -25,7 +27,9 @@
 
 #include "app/ui/main_window.h"
 #include "platform/qt/qt_canvas.h"
+#include "program_process.h"
 #include "require_tools.h"
+#include "test_files.h"
 #include "ui/journey/journey_rig.h"
 #include "widgets/ui/quick_buttons.h"
 #include "widgets/ui/quick_controls.h"
@@ -159,6 +163,58 @@ void WindowItems(QMenu* menu, const QStringList& path, std::vector<QStringList>&
     }
 }
 
+// Every enabled item of a menu that runs a command, with its path, as a user finds it.
+void LeafItems(QMenu* menu, const QStringList& path, std::vector<QStringList>& items)
+{
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        const QStringList here = path + QStringList{Plain(a->text()).trimmed()};
+        if (a->menu())
+            LeafItems(a->menu(), here, items);
+        else if (a->isEnabled())
+            items.push_back(here);
+    }
+}
+
+// Chooses one item of a main window's menus; every window that comes is shown to `Met` and
+// closed (a modal one while it is up, once its layout has run, on its cancel side), after the
+// program ran for `Settle` ms. False when the item could not be chosen.
+bool ChooseAndClose(QWidget* main, const QStringList& steps, const std::function<void(QWidget*)>& Met, int Settle = 150)
+{
+    std::set<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) before.insert(w);
+    QTimer poll;
+    poll.setInterval(50);
+    QWidget* came = nullptr;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || before.count(modal)) return;
+        if (modal != came) {
+            came = modal;
+            return;
+        }
+        before.insert(modal);
+        Met(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    poll.start();
+    if (!journey::ChooseMenu(main, steps)) return false;
+    journey::Pump(Settle);
+    poll.stop();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || before.count(w) || qobject_cast<QMenu*>(w)) continue;
+        Met(w);
+        w->close();
+    }
+    journey::Pump(20);
+    return true;
+}
+
 // Chooses every window item of a main window's menus in turn, reads the window that comes and
 // closes it; the cut captions, one line each, and the items that opened a window.
 struct Sweep {
@@ -171,10 +227,12 @@ Sweep SweepMenus(QWidget* main, QMenuBar* bar, std::initializer_list<const char*
     Sweep sweep;
     std::vector<QStringList> items;
     std::set<QString> listed;
-    for (const char* item : namedItems) listed.insert(QString::fromLatin1(item));
+    for (const char* item : namedItems)
+        listed.insert(QString::fromLatin1(item));
     for (QAction* top : bar->actions())
         if (top->menu()) WindowItems(top->menu(), {Plain(top->text())}, items, listed);
-    for (const QString& gone : listed) ADD_FAILURE() << "no menu item " << gone.toStdString();
+    for (const QString& gone : listed)
+        ADD_FAILURE() << "no menu item " << gone.toStdString();
     const auto read = [&](const QString& item, QWidget* window) {
         sweep.Opened.insert(item);
         for (const std::string& f : CutCaptions(window))
@@ -183,37 +241,7 @@ Sweep SweepMenus(QWidget* main, QMenuBar* bar, std::initializer_list<const char*
     for (const QStringList& steps : items) {
         const QString item = steps.join(QLatin1Char('/'));
         SCOPED_TRACE(item.toStdString());
-        std::set<QWidget*> before;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) before.insert(w);
-        // A modal window is read while it is up, once its layout has run, then cancelled.
-        QTimer poll;
-        poll.setInterval(50);
-        QWidget* came = nullptr;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || before.count(modal)) return;
-            if (modal != came) {
-                came = modal;
-                return;
-            }
-            before.insert(modal);
-            read(item, modal);
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        });
-        poll.start();
-        if (!journey::ChooseMenu(main, steps)) continue;
-        journey::Pump(150);
-        poll.stop();
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || before.count(w) || qobject_cast<QMenu*>(w)) continue;
-            read(item, w);
-            w->close();
-        }
-        journey::Pump(20);
+        ChooseAndClose(main, steps, [&](QWidget* window) { read(item, window); });
     }
     return sweep;
 }
@@ -221,7 +249,8 @@ Sweep SweepMenus(QWidget* main, QMenuBar* bar, std::initializer_list<const char*
 std::string Lines(const std::vector<std::string>& lines)
 {
     std::string out;
-    for (const std::string& l : lines) out += "\n  " + l;
+    for (const std::string& l : lines)
+        out += "\n  " + l;
     return out;
 }
 
@@ -235,15 +264,41 @@ TEST(JourneyDialogTexts, NoWindowFromTheStudiosMenusCutsACaption)
         TAForm_Main* main = journey::StudioMain();
         ASSERT_TRUE(main);
         sweep = SweepMenus(main, main->menuBar(),
-                           {"File/Open", "Edit/Transpose", "Edit/Scale Velocities", "Edit/Quantize", "Edit/Randomize",
-                            "Edit/Length Percentage", "Edit/Length Fixed", "Edit/Interpolate", "Edit/Thin data",
-                            "Edit/Force To Key", "View/Sampler", "View/Synth", "View/Tempos", "View/Markers",
-                            "View/Meter Key", "View/SysX", "View/Audio Files", "View/CPU Monitor", "View/Globals",
-                            "View/Metronome", "Project/Options", "Project/Timebase", "Project/Project Info",
-                            "Options/Application Options", "Options/Edit Theme", "Options/Audio And Midi Setup",
-                            "AudioX/Audio Driver/Setup", "Tools/Virtual MIDI Keyboard", "Tools/Beat Calculator",
-                            "Tools/MSB/LSB Calculator", "Tools/Key Record MIDI Control Keys", "Tools/Environment Tools",
-                            "Tools/Images", "Help/Mouse And Keyboard", "Help/PC Keyboard Map"});
+                           {"File/Open",
+                            "Edit/Transpose",
+                            "Edit/Scale Velocities",
+                            "Edit/Quantize",
+                            "Edit/Randomize",
+                            "Edit/Length Percentage",
+                            "Edit/Length Fixed",
+                            "Edit/Interpolate",
+                            "Edit/Thin data",
+                            "Edit/Force To Key",
+                            "View/Sampler",
+                            "View/Synth",
+                            "View/Tempos",
+                            "View/Markers",
+                            "View/Meter Key",
+                            "View/SysX",
+                            "View/Audio Files",
+                            "View/CPU Monitor",
+                            "View/Globals",
+                            "View/Metronome",
+                            "Project/Options",
+                            "Project/Timebase",
+                            "Project/Project Info",
+                            "Options/Application Options",
+                            "Options/Edit Theme",
+                            "Options/Audio And Midi Setup",
+                            "AudioX/Audio Driver/Setup",
+                            "Tools/Virtual MIDI Keyboard",
+                            "Tools/Beat Calculator",
+                            "Tools/MSB/LSB Calculator",
+                            "Tools/Key Record MIDI Control Keys",
+                            "Tools/Environment Tools",
+                            "Tools/Images",
+                            "Help/Mouse And Keyboard",
+                            "Help/PC Keyboard Map"});
     });
     EXPECT_EQ(rc, 0);
     for (const char* window : {"File/Export Audio...", "Options/Edit Theme", "Tools/Virtual MIDI Keyboard",
@@ -258,8 +313,9 @@ TEST(JourneyDialogTexts, NoWindowFromFerrolynsMenusCutsACaption)
     journey::Home home;
     home.AsAfterFirstStart();
     const std::string tone = home.File("tone.wav");
-    ASSERT_EQ(tlv_test::RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "1", "sine", "440"}),
-              0);
+    ASSERT_EQ(
+        tlv_test::RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "1", "sine", "440"}),
+        0);
     CancelEverything ui;
     Sweep sweep;
     const int rc = journey::RunFerrolyn(ui, {tone}, [&] {
@@ -280,6 +336,54 @@ TEST(JourneyDialogTexts, NoWindowFromFerrolynsMenusCutsACaption)
     for (const char* window : {"Volume/Fade", "Setup/Setup...", "Effects/Reverb/Reverb"})
         EXPECT_TRUE(sweep.Opened.count(QString::fromLatin1(window))) << window << " opened no window";
     EXPECT_TRUE(sweep.Faults.empty()) << "cut captions:" << Lines(sweep.Faults);
+}
+
+// Every command of the studio's menus, chosen as a user chooses it on a song of three tracks
+// with its clips selected, and then on the song the commands left; whatever window a command
+// opens is closed on its cancel side. No command may crash, fail the checkers or stop the
+// studio from ending as it does when the user quits.
+TEST(JourneyMenus, EveryCommandOfTheStudiosMenusRunsOnASong)
+{
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido, scipy"}) == 0,
+             "python3-mido and python3-scipy");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string midi = home.File("three parts.mid");
+    ASSERT_EQ(
+        tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/app/ui/gm_song.py"), "write", midi}),
+        0);
+    CancelEverything ui;
+    std::vector<QString> ran;
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        main->DdeExecute("[open(\"" + midi + "\")]");
+        ASSERT_TRUE(journey::PumpUntil([&] { return main->windowTitle().startsWith(QStringLiteral("three parts")); }))
+            << journey::ShownWindows();
+        ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Select All"));
+        // The file commands last: a new or closed song leaves the others nothing to work on.
+        std::vector<QStringList> items, fileItems;
+        for (QAction* top : main->menuBar()->actions())
+            if (top->menu()) LeafItems(top->menu(), {Plain(top->text()).trimmed()}, items);
+        std::erase_if(items, [&](const QStringList& steps) {
+            if (steps.front() != QStringLiteral("File")) return false;
+            if (steps.join(QLatin1Char('/')) != QStringLiteral("File/Exit")) fileItems.push_back(steps);
+            return true;
+        });
+        items.insert(items.end(), fileItems.begin(), fileItems.end());
+        for (const QStringList& steps : items) {
+            const QString item = steps.join(QLatin1Char('/'));
+            SCOPED_TRACE(item.toStdString());
+            if (ChooseAndClose(
+                    main, steps, [](QWidget*) {}, 60))
+                ran.push_back(item);
+        }
+    });
+    EXPECT_EQ(rc, 0);
+    for (const char* command : {"Edit/Cut", "Edit/Paste", "Edit/Delete", "Edit/Quantize", "Track/Timbrel2",
+                                "Transport/Record", "Transport/Play", "File/New"})
+        EXPECT_NE(std::find(ran.begin(), ran.end(), QString::fromLatin1(command)), ran.end())
+            << command << " was not among the commands that ran";
 }
 
 } // namespace
