@@ -643,6 +643,12 @@ bool TSynth::RemoveCard(int32_t Id)
         if (ParameterWindow.Refresh) ParameterWindow.Refresh();
     }
     const int32_t previous = ActiveId;
+    // Live MIDI and the rack window reach the active card: a removed one is active no longer,
+    // also where the instruments-only rule would keep the previous one.
+    if (ActiveCard == card) {
+        ActiveCard = nullptr;
+        ActiveId = -1;
+    }
     card->DisconnectAll();
     FreeCardRecord(Cards.Extract(Cards.IndexOf(record)));
     MarkRoutingChanged();

@@ -91,6 +91,40 @@ TEST(RackCards, ActiveCardFallsBackToTheMasterAndKeepsAnInstrumentWhenInstrument
     EXPECT_EQ(f.Rack->ActiveId, -1);
 }
 
+// The active instrument removed while only instruments may be active: the master card may not
+// take its place, and nothing stays active, so live MIDI and the rack window reach no freed card.
+TEST(RackCards, RemovingTheActiveInstrumentWhenInstrumentsOnlyLeavesNoneActive)
+{
+    RackFixture f;
+    TDSPPLuginX* synth = f.Add(MakeInstrument)->Card();
+    TDSPPLuginX* other = f.Add(MakeInstrument)->Card();
+    f.Rack->SetInstrumentsOnly(true);
+    f.Rack->SelectActiveCard(synth->PortNumber);
+    ASSERT_EQ(f.Rack->ActiveCard, synth);
+    int changed = 0;
+    TDSPPLuginX* seen = synth;
+    rack::Hooks().ActiveCardChanged = [&](TSynth& rack) {
+        ++changed;
+        seen = rack.ActiveCard;
+    };
+    ASSERT_TRUE(f.Rack->RemoveCard(synth->PortNumber));
+    rack::Hooks().ActiveCardChanged = nullptr;
+    EXPECT_EQ(f.Rack->ActiveCard, nullptr);
+    EXPECT_EQ(f.Rack->ActiveId, -1);
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(seen, nullptr) << "the listener saw the removed card";
+    TCardMidiEvent note;
+    note.Kind = 144;
+    note.Number = 60;
+    note.Value = 100;
+    f.Rack->SendMidiToActiveCard(note);
+    // Another card that is not the active one leaves it as it is.
+    f.Rack->SelectActiveCard(other->PortNumber);
+    TDSPPLuginX* fx = f.Add(MakeEffect)->Card();
+    ASSERT_TRUE(f.Rack->RemoveCard(fx->PortNumber));
+    EXPECT_EQ(f.Rack->ActiveCard, other);
+}
+
 TEST(RackCards, RemovingTheCardShownInTheParameterWindowPointsItAtTheMaster)
 {
     RackFixture f;
