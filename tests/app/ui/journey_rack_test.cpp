@@ -1,6 +1,7 @@
 // The rack window in the running studio, as a musician meets it: a synth chosen from the
 // right-click menu is drawn at once and offered a track, its card menu opens the parameters
-// window, and quitting offers to save the changed rack.
+// window, and quitting offers to save the changed rack; the active synth deleted from its menu
+// leaves no card active.
 #include <gtest/gtest.h>
 
 #include <QtGui/QPaintEvent>
@@ -80,6 +81,57 @@ TEST(JourneyRack, ASynthFromTheRackMenuIsDrawnOfferedATrackAndSavedOnQuit)
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(ui.AllAnswered()) << "quitting did not offer to save the changed rack";
+}
+
+// The active synth deleted from its own card menu while only instruments may be active (the
+// studio's default): no card stays active, the rack window says so, and a key played after it
+// reaches no card.
+TEST(JourneyRack, DeletingTheActiveSynthFromItsMenuLeavesNoneActiveAndAKeyReachesNoCard)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    journey::Answers ui;
+    ui.ExpectMessage("Delete plugin?", mrYes);
+    ui.ExpectMessage("Save changes to project", mrNo);
+    tlv_test::ModalAnswerer answerer;
+    answerer.Then([](QWidget* Modal) { tlv_test::ClickChild(Modal, "btnOk"); }); // the new card's track
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        TAForm_Synth* rack = main->RackWindow();
+        ASSERT_TRUE(rack);
+        TSynth& synth = *main->Project().Synth();
+        QWidget* view = rack->Area().viewport();
+        rack->show();
+        journey::Pump(100);
+        ASSERT_TRUE(synth.InstrumentsOnly);
+
+        JOURNEY_STEP("Native/Synths/Sampler/Sampler1 from the rack's right-click menu");
+        journey::Click(view, {200, 150}, Qt::RightButton);
+        ASSERT_TRUE(journey::ChoosePopup("Native/Synths/Sampler/Sampler1"));
+        journey::Pump(200);
+        TRizudUdivRecord* added = synth.LastAdded;
+        ASSERT_TRUE(added && added->Panel);
+        synth.SelectActiveCard(added->Card()->PortNumber);
+        ASSERT_EQ(synth.ActiveCard, added->Card());
+
+        JOURNEY_STEP("Delete from the card's menu");
+        const auto* panel = static_cast<TRizudUdivPanel*>(added->Panel);
+        const TPoint scroll = rack->Area().ScrollOffset();
+        const int32_t cards = synth.Cards.Count();
+        journey::Click(view, {panel->Left - scroll.X + 8, panel->Top - scroll.Y + 8}, Qt::RightButton);
+        ASSERT_TRUE(journey::ChoosePopup("Delete"));
+        journey::Pump(100);
+        ASSERT_EQ(synth.Cards.Count(), cards - 1);
+        EXPECT_EQ(synth.ActiveCard, nullptr);
+        EXPECT_EQ(rack->ActiveCardLabel()->text().toStdString(), "Active Plugin: Not selected");
+
+        JOURNEY_STEP("a key played after it");
+        main->MidiReceived(0x90 | 60 << 8 | 100 << 16, 0);
+        main->MidiReceived(0x80 | 60 << 8, 0);
+        journey::Pump(50);
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 } // namespace
