@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-#include <QtCore/QTimer>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QDialog>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -31,44 +29,18 @@
 #include "require_tools.h"
 #include "test_files.h"
 #include "ui/journey/journey_rig.h"
+#include "ui/journey/menu_sweep.h"
 #include "widgets/ui/quick_buttons.h"
 #include "widgets/ui/quick_controls.h"
 
 namespace {
-
-// Answers every prompt on its cancel side: the sweep opens windows, it changes nothing.
-class CancelEverything : public journey::Answers {
-public:
-    TModalResult MessageDialog(const std::string&, TMsgDlgType, TMsgDlgButtons buttons, int32_t) override
-    {
-        // No before Cancel: quitting at the end asks to save, and is not to be cancelled.
-        if (buttons & mbNo) return mrNo;
-        if (buttons & mbCancel) return mrCancel;
-        return mrOk;
-    }
-    bool AskText(const std::string&, const std::string&, std::string&) override { return false; }
-    bool ChooseOpenFile(const plat::FileDialogOptions&, std::string&) override { return false; }
-    bool ChooseSaveFile(const plat::FileDialogOptions&, std::string&) override { return false; }
-    bool ChooseFolder(const std::string&, std::string&) override { return false; }
-    bool ChooseColour(TColor&) override { return false; }
-    bool OpenUrl(const std::string&) override { return true; }
-};
-
-QString Plain(QString text)
-{
-    // "&&" shows one ampersand, a single one marks the access key.
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text;
-}
 
 // The widest line of a text in a font.
 int TextWidth(const QFont& font, const QString& text)
 {
     const QFontMetrics metrics(font);
     int widest = 0;
-    for (const QString& line : Plain(text).split(QLatin1Char('\n')))
+    for (const QString& line : journey::PlainCaption(text).split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     return widest;
 }
@@ -86,7 +58,8 @@ std::optional<Caption> CaptionOf(QWidget* w)
         if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
             Qt::mightBeRichText(label->text()))
             return {};
-        const QString text = label->textFormat() == Qt::PlainText ? label->text() : Plain(label->text());
+        const QString text =
+            label->textFormat() == Qt::PlainText ? label->text() : journey::PlainCaption(label->text());
         return Caption{text, QFontMetrics(label->font()).horizontalAdvance(text),
                        label->contentsRect().width() - 2 * label->margin()};
     }
@@ -153,7 +126,7 @@ void WindowItems(QMenu* menu, const QStringList& path, std::vector<QStringList>&
     emit menu->aboutToShow();
     for (QAction* a : menu->actions()) {
         if (a->isSeparator() || !a->isVisible()) continue;
-        const QString caption = Plain(a->text());
+        const QString caption = journey::PlainCaption(a->text());
         const QStringList here = path + QStringList{caption};
         if (a->menu()) {
             WindowItems(a->menu(), here, items, listed);
@@ -161,58 +134,6 @@ void WindowItems(QMenu* menu, const QStringList& path, std::vector<QStringList>&
             if (a->isEnabled()) items.push_back(here);
         }
     }
-}
-
-// Every enabled item of a menu that runs a command, with its path, as a user finds it.
-void LeafItems(QMenu* menu, const QStringList& path, std::vector<QStringList>& items)
-{
-    emit menu->aboutToShow();
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator() || !a->isVisible()) continue;
-        const QStringList here = path + QStringList{Plain(a->text()).trimmed()};
-        if (a->menu())
-            LeafItems(a->menu(), here, items);
-        else if (a->isEnabled())
-            items.push_back(here);
-    }
-}
-
-// Chooses one item of a main window's menus; every window that comes is shown to `Met` and
-// closed (a modal one while it is up, once its layout has run, on its cancel side), after the
-// program ran for `Settle` ms. False when the item could not be chosen.
-bool ChooseAndClose(QWidget* main, const QStringList& steps, const std::function<void(QWidget*)>& Met, int Settle = 150)
-{
-    std::set<QWidget*> before;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) before.insert(w);
-    QTimer poll;
-    poll.setInterval(50);
-    QWidget* came = nullptr;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || before.count(modal)) return;
-        if (modal != came) {
-            came = modal;
-            return;
-        }
-        before.insert(modal);
-        Met(modal);
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    });
-    poll.start();
-    if (!journey::ChooseMenu(main, steps)) return false;
-    journey::Pump(Settle);
-    poll.stop();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || before.count(w) || qobject_cast<QMenu*>(w)) continue;
-        Met(w);
-        w->close();
-    }
-    journey::Pump(20);
-    return true;
 }
 
 // Chooses every window item of a main window's menus in turn, reads the window that comes and
@@ -230,7 +151,7 @@ Sweep SweepMenus(QWidget* main, QMenuBar* bar, std::initializer_list<const char*
     for (const char* item : namedItems)
         listed.insert(QString::fromLatin1(item));
     for (QAction* top : bar->actions())
-        if (top->menu()) WindowItems(top->menu(), {Plain(top->text())}, items, listed);
+        if (top->menu()) WindowItems(top->menu(), {journey::PlainCaption(top->text())}, items, listed);
     for (const QString& gone : listed)
         ADD_FAILURE() << "no menu item " << gone.toStdString();
     const auto read = [&](const QString& item, QWidget* window) {
@@ -241,7 +162,8 @@ Sweep SweepMenus(QWidget* main, QMenuBar* bar, std::initializer_list<const char*
     for (const QStringList& steps : items) {
         const QString item = steps.join(QLatin1Char('/'));
         SCOPED_TRACE(item.toStdString());
-        ChooseAndClose(main, steps, [&](QWidget* window) { read(item, window); });
+        journey::ChooseAndClose([&] { return journey::ChooseMenu(main, steps); },
+                                [&](QWidget* window) { read(item, window); });
     }
     return sweep;
 }
@@ -258,7 +180,7 @@ TEST(JourneyDialogTexts, NoWindowFromTheStudiosMenusCutsACaption)
 {
     journey::Home home;
     home.AsAfterFirstStart();
-    CancelEverything ui;
+    journey::CancelEverything ui;
     Sweep sweep;
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
@@ -316,7 +238,7 @@ TEST(JourneyDialogTexts, NoWindowFromFerrolynsMenusCutsACaption)
     ASSERT_EQ(
         tlv_test::RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "1", "sine", "440"}),
         0);
-    CancelEverything ui;
+    journey::CancelEverything ui;
     Sweep sweep;
     const int rc = journey::RunFerrolyn(ui, {tone}, [&] {
         auto* main = qobject_cast<QMainWindow*>(journey::AwaitWindow("AForm_WaveEditor"));
@@ -352,7 +274,7 @@ TEST(JourneyMenus, EveryCommandOfTheStudiosMenusRunsOnASong)
     ASSERT_EQ(
         tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/app/ui/gm_song.py"), "write", midi}),
         0);
-    CancelEverything ui;
+    journey::CancelEverything ui;
     std::vector<QString> ran;
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
@@ -364,7 +286,7 @@ TEST(JourneyMenus, EveryCommandOfTheStudiosMenusRunsOnASong)
         // The file commands last: a new or closed song leaves the others nothing to work on.
         std::vector<QStringList> items, fileItems;
         for (QAction* top : main->menuBar()->actions())
-            if (top->menu()) LeafItems(top->menu(), {Plain(top->text()).trimmed()}, items);
+            if (top->menu()) journey::LeafItems(top->menu(), {journey::PlainCaption(top->text()).trimmed()}, items);
         std::erase_if(items, [&](const QStringList& steps) {
             if (steps.front() != QStringLiteral("File")) return false;
             if (steps.join(QLatin1Char('/')) != QStringLiteral("File/Exit")) fileItems.push_back(steps);
@@ -374,8 +296,7 @@ TEST(JourneyMenus, EveryCommandOfTheStudiosMenusRunsOnASong)
         for (const QStringList& steps : items) {
             const QString item = steps.join(QLatin1Char('/'));
             SCOPED_TRACE(item.toStdString());
-            if (ChooseAndClose(
-                    main, steps, [](QWidget*) {}, 60))
+            if (journey::ChooseAndClose([&] { return journey::ChooseMenu(main, steps); }, [](QWidget*) {}, 60))
                 ran.push_back(item);
         }
     });

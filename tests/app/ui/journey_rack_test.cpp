@@ -16,6 +16,7 @@
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
 #include "ui/journey/journey_rig.h"
+#include "ui/journey/song_steps.h"
 
 namespace {
 
@@ -93,38 +94,23 @@ TEST(JourneyRack, DeletingTheActiveSynthFromItsMenuLeavesNoneActiveAndAKeyReache
     journey::Answers ui;
     ui.ExpectMessage("Delete plugin?", mrYes);
     ui.ExpectMessage("Save changes to project", mrNo);
-    tlv_test::ModalAnswerer answerer;
-    answerer.Then([](QWidget* Modal) { tlv_test::ClickChild(Modal, "btnOk"); }); // the new card's track
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
         ASSERT_TRUE(main);
-        TAForm_Synth* rack = main->RackWindow();
-        ASSERT_TRUE(rack);
         TSynth& synth = *main->Project().Synth();
-        QWidget* view = rack->Area().viewport();
-        rack->show();
-        journey::Pump(100);
         ASSERT_TRUE(synth.InstrumentsOnly);
-
-        JOURNEY_STEP("Native/Synths/Sampler/Sampler1 from the rack's right-click menu");
-        journey::Click(view, {200, 150}, Qt::RightButton);
-        ASSERT_TRUE(journey::ChoosePopup("Native/Synths/Sampler/Sampler1"));
-        journey::Pump(200);
-        TRizudUdivRecord* added = synth.LastAdded;
-        ASSERT_TRUE(added && added->Panel);
+        TRizudUdivRecord* added = journey::AddFromRackMenu(main, "Native/Synths/Sampler/Sampler1");
+        ASSERT_TRUE(added);
         synth.SelectActiveCard(added->Card()->PortNumber);
         ASSERT_EQ(synth.ActiveCard, added->Card());
 
         JOURNEY_STEP("Delete from the card's menu");
-        const auto* panel = static_cast<TRizudUdivPanel*>(added->Panel);
-        const TPoint scroll = rack->Area().ScrollOffset();
         const int32_t cards = synth.Cards.Count();
-        journey::Click(view, {panel->Left - scroll.X + 8, panel->Top - scroll.Y + 8}, Qt::RightButton);
-        ASSERT_TRUE(journey::ChoosePopup("Delete"));
+        ASSERT_TRUE(journey::ChooseCardMenu(main, *added, "Delete"));
         journey::Pump(100);
         ASSERT_EQ(synth.Cards.Count(), cards - 1);
         EXPECT_EQ(synth.ActiveCard, nullptr);
-        EXPECT_EQ(rack->ActiveCardLabel()->text().toStdString(), "Active Plugin: Not selected");
+        EXPECT_EQ(main->RackWindow()->ActiveCardLabel()->text().toStdString(), "Active Plugin: Not selected");
 
         JOURNEY_STEP("a key played after it");
         main->MidiReceived(0x90 | 60 << 8 | 100 << 16, 0);

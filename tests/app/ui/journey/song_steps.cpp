@@ -35,15 +35,6 @@ template <typename W> W* Shown()
     return nullptr;
 }
 
-TAForm_Synth* RackWindow(TAForm_Main* main)
-{
-    if (auto* shown = Shown<TAForm_Synth>()) return shown;
-    if (!ChooseMenu(main, "View/Synth")) return nullptr;
-    auto* form = Shown<TAForm_Synth>();
-    if (!form) ADD_FAILURE() << "View > Synth showed no rack; windows:" << ShownWindows();
-    return form;
-}
-
 // A place in the rack window that no card's box covers, as a user finds one.
 QPoint EmptySpace(TSynth& rack, QWidget* view)
 {
@@ -63,11 +54,44 @@ QPoint EmptySpace(TSynth& rack, QWidget* view)
 
 } // namespace
 
+TAForm_Synth* ShowRack(TAForm_Main* main)
+{
+    if (auto* shown = Shown<TAForm_Synth>()) return shown;
+    if (!ChooseMenu(main, "View/Synth")) return nullptr;
+    auto* form = Shown<TAForm_Synth>();
+    if (!form) ADD_FAILURE() << "View > Synth showed no rack; windows:" << ShownWindows();
+    return form;
+}
+
+QMenu* OpenRackMenu(TAForm_Main* main)
+{
+    TAForm_Synth* form = ShowRack(main);
+    if (!form) return nullptr;
+    QWidget* view = form->Area().viewport();
+    Click(view, EmptySpace(*main->Project().Synth(), view), Qt::RightButton);
+    QMenu* menu = OpenPopup();
+    if (!menu) ADD_FAILURE() << "a right-click on the rack's empty space opened no menu";
+    return menu;
+}
+
+QMenu* OpenCardMenu(TAForm_Main* main, TRizudUdivRecord& card)
+{
+    TAForm_Synth* form = ShowRack(main);
+    auto* panel = static_cast<TRizudUdivPanel*>(card.Panel);
+    if (!form || !panel) {
+        ADD_FAILURE() << "the card has no box in the rack window";
+        return nullptr;
+    }
+    const KRect box = panel->BoundsRect();
+    Click(form->Area().viewport(), QPoint(box.Left + 8, box.Top + 8), Qt::RightButton);
+    QMenu* menu = OpenPopup();
+    if (!menu) ADD_FAILURE() << "a right-click on the card's box opened no menu";
+    return menu;
+}
+
 TRizudUdivRecord* AddFromRackMenu(TAForm_Main* main, const QString& path)
 {
     JOURNEY_STEP("add " + path.toStdString() + " from the rack's menu");
-    TAForm_Synth* form = RackWindow(main);
-    if (!form) return nullptr;
     TSynth& rack = *main->Project().Synth();
     const int32_t before = rack.Cards.Count();
     tlv_test::ModalAnswerer offer;
@@ -75,9 +99,7 @@ TRizudUdivRecord* AddFromRackMenu(TAForm_Main* main, const QString& path)
         EXPECT_EQ(dialog->windowTitle().toStdString(), "New Plugin Track...");
         tlv_test::ClickChild(dialog, "btnCancel");
     });
-    QWidget* view = form->Area().viewport();
-    Click(view, EmptySpace(rack, view), Qt::RightButton);
-    if (!ChoosePopup(path)) return nullptr;
+    if (!OpenRackMenu(main) || !ChoosePopup(path)) return nullptr;
     Pump();
     if (rack.Cards.Count() <= before) {
         ADD_FAILURE() << path.toStdString() << " added no card";
@@ -88,15 +110,7 @@ TRizudUdivRecord* AddFromRackMenu(TAForm_Main* main, const QString& path)
 
 bool ChooseCardMenu(TAForm_Main* main, TRizudUdivRecord& card, const QString& path)
 {
-    TAForm_Synth* form = RackWindow(main);
-    auto* panel = static_cast<TRizudUdivPanel*>(card.Panel);
-    if (!form || !panel) {
-        ADD_FAILURE() << "the card has no box in the rack window";
-        return false;
-    }
-    const KRect box = panel->BoundsRect();
-    Click(form->Area().viewport(), QPoint(box.Left + 8, box.Top + 8), Qt::RightButton);
-    return ChoosePopup(path);
+    return OpenCardMenu(main, card) && ChoosePopup(path);
 }
 
 TSequencerTrack* CreateTrackForCard(TAForm_Main* main, TRizudUdivRecord& card)

@@ -8,7 +8,9 @@
 
 #include <QtCore/QString>
 
+class QMenu;
 class TAForm_Main;
+class TAForm_Synth;
 class TAForm_TrackEditor;
 class TSequencer;
 class TSequencerTrack;
@@ -17,6 +19,12 @@ struct TRizudUdivRecord;
 
 namespace journey {
 
+// The rack window, shown by View > Synth when it is not shown; null, with a failure, when none.
+TAForm_Synth* ShowRack(TAForm_Main* main);
+// The rack window's own menu, by a right-click on its empty space; null when none opened.
+QMenu* OpenRackMenu(TAForm_Main* main);
+// The card's menu, by a right-click on its box; null when none opened.
+QMenu* OpenCardMenu(TAForm_Main* main, TRizudUdivRecord& card);
 // View > Synth, a right-click on the rack's empty space and the path of its menu ("New Plugin",
 // "Native/Synths/Sampler/Sampler1"); the added card, or null. An instrument's track offer that
 // comes with it is declined (the journeys take the track from the card's menu).
