@@ -138,6 +138,7 @@ public:
     TDSPPLuginX* CardAt(int32_t I) const { return items_[size_t(I)]->Card(); }
     TRizudUdivRecord* RecordById(int32_t Id) const;
     TDSPPLuginX* CardById(int32_t Id) const;
+    // Kept for its callers: nothing of the program finds a card by its library name yet.
     TDSPPLuginX* CardByLibraryName(const std::string& Name) const;
     std::string MakeUniqueCaption(const std::string& Caption) const;
     void ValidateConnections();
@@ -168,6 +169,7 @@ public:
     TDSPPLuginX* GetCardById(int32_t Id) const { return Cards.CardById(Id); }
     TRizudUdivRecord* GetCardRecordById(int32_t Id) const { return Cards.RecordById(Id); }
     void GetOutputNames(std::vector<std::string>& List) const;
+    // Kept for its callers: the tracks name their outputs through CardName, not this yet.
     std::string GetOutputName(int32_t Id) const;
     bool CanReset();
     int32_t NextFreeCardId() const;
