@@ -263,9 +263,25 @@ int32_t TRizududivGFXSynth::OrderRoleOf(const TDSPStereoEffect* Engine) const
     return -1;
 }
 
+bool TRizududivGFXSynth::ChainFromOrderParameters()
+{
+    std::array<TDSPStereoEffect*, kEngineCount> chain{};
+    for (int32_t r = kFirstOrderRole; r <= kLastOrderRole; ++r) {
+        if (RoleParam[size_t(r)] < 0) return false;
+        const int32_t at = GetParameterInt(RoleParam[size_t(r)]);
+        if (at < 0 || at >= kEngineCount || chain[size_t(at)]) return false;
+        chain[size_t(at)] = EngineOfOrderRole(r);
+    }
+    Chain = chain;
+    return true;
+}
+
 void TRizududivGFXSynth::MoveEffectInChain(TDSPStereoEffect* Engine, int32_t Position)
 {
     if (Position < 0 || Position >= kEngineCount || ChainGuard || !Engine) return;
+    // Stored orders that already form a permutation (a loaded program, a song opened again)
+    // give the chain as they stand: swapping one at a time would overwrite orders not yet applied.
+    if (ChainFromOrderParameters()) return;
     ChainGuard = true;
     try {
         const auto it = std::find(Chain.begin(), Chain.end(), Engine);

@@ -238,6 +238,9 @@ protected:
     void RunShift(synth::ShiftLine& Left, synth::ShiftLine& Right, bool WithGain, float Gain);
     void SetShift(int32_t Value, synth::ShiftLine& Left, synth::ShiftLine& Right);
     TDSPStereoEffect* EngineOfOrderRole(int32_t Role) const;
+    // The chain as the seven order parameters give it, when they form a permutation; false
+    // leaves the chain as it was.
+    bool ChainFromOrderParameters();
     int32_t OrderRoleOf(const TDSPStereoEffect* Engine) const;
     float RoleValue(int32_t Role) const;
     int32_t RoleInt(int32_t Role) const;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "foundation/folders.h"
@@ -284,16 +285,18 @@ TEST_F(RackSettingsFile, SeededDamageGivesTheDefaultsOrTheStoredRecord)
     });
 }
 
-// Every built-in card keeps what it sounds like through a rack file: a card whose state
-// misses something plays differently after the song is opened again.
-TEST(RackFile, EveryBuiltInCardRendersTheSameAfterSaveAndLoad)
+namespace {
+
+// Each built-in card but the master, alone in a rack that is saved and opened again: Saved sees
+// the card once the file is written, Loaded the card of the rack opened from it.
+using CardStep = std::function<void(TSynth& Rack, TDSPPLuginX& Card)>;
+void EveryCardThroughARackFile(const CardStep& BeforeSave, const CardStep& Saved, const CardStep& Loaded)
 {
     tlv_test::ScriptedUserInterface ui;
     tlv_test::TempDir dir;
     for (const rack::RegistryRow& row : rack::kRegistry) {
         if (!row.Factory || row.LibraryName == rack::kMasterLibraryName) continue;
         SCOPED_TRACE(std::string(row.LibraryName));
-        std::vector<float> before;
         int32_t id = 0;
         {
             NamedRack original;
@@ -301,17 +304,63 @@ TEST(RackFile, EveryBuiltInCardRendersTheSameAfterSaveAndLoad)
             ASSERT_TRUE(original.Rack->CreateCard(std::string(row.LibraryName), 0, true, id, 0));
             TDSPPLuginX* card = original.Rack->GetCardById(id);
             ASSERT_NE(card, nullptr);
+            BeforeSave(*original.Rack, *card);
             ASSERT_TRUE(original.Rack->SaveRackFile(dir.File("card.dsc")));
-            before = PlayA440(*original.Rack, *card);
+            Saved(*original.Rack, *card);
         }
         NamedRack loaded;
         ASSERT_TRUE(loaded.Rack->OpenRackFile(dir.File("card.dsc")));
         TDSPPLuginX* card = loaded.Rack->GetCardById(id);
         ASSERT_NE(card, nullptr);
-        const std::vector<float> after = PlayA440(*loaded.Rack, *card);
-        float worst = 0;
-        for (size_t i = 0; i < after.size(); ++i)
-            worst = std::max(worst, std::abs(after[i] - before[i]));
-        EXPECT_EQ(worst, 0.0f);
+        Loaded(*loaded.Rack, *card);
     }
+}
+
+} // namespace
+
+// Every built-in card keeps what it sounds like through a rack file: a card whose state
+// misses something plays differently after the song is opened again.
+TEST(RackFile, EveryBuiltInCardRendersTheSameAfterSaveAndLoad)
+{
+    std::vector<float> before;
+    EveryCardThroughARackFile([](TSynth&, TDSPPLuginX&) {},
+                              [&](TSynth& Rack, TDSPPLuginX& Card) { before = PlayA440(Rack, Card); },
+                              [&](TSynth& Rack, TDSPPLuginX& Card) {
+                                  const std::vector<float> after = PlayA440(Rack, Card);
+                                  float worst = 0;
+                                  for (size_t i = 0; i < after.size(); ++i)
+                                      worst = std::max(worst, std::abs(after[i] - before[i]));
+                                  EXPECT_EQ(worst, 0.0f);
+                              });
+}
+
+// A musician's turned knobs come back with the song: every parameter of every built-in card
+// moved off its default, in its control's steps, keeps its value through a rack file. (How the
+// card then sounds may differ where it runs on from its history: a sequencer that does not
+// restart for a new note, a random source.)
+TEST(RackFile, EveryBuiltInCardKeepsItsTurnedParametersThroughSaveAndLoad)
+{
+    std::vector<float> values;
+    EveryCardThroughARackFile(
+        [&](TSynth&, TDSPPLuginX& Card) {
+            // Spread over the lower half of each range (where an order of the effect chain is a
+            // place in it), the same every run; mute and solo stay as the rack has them.
+            for (int32_t i = 0; i < Card.ParameterCount; ++i) {
+                if (i == cards::kMuteParameter || i == cards::kSoloParameter) continue;
+                const TParamInfo& info = Card.ParamInfo(i);
+                float v = info.Min + 0.5f * std::fmod(0.37f + 0.618034f * float(i), 1.0f) * (info.Max - info.Min);
+                if (info.Step > 0) v = info.Min + std::round((v - info.Min) / info.Step) * info.Step;
+                Card.SetParameter(i, v);
+            }
+            values.clear();
+            for (int32_t i = 0; i < Card.ParameterCount; ++i)
+                values.push_back(Card.GetParameter(i));
+        },
+        [](TSynth&, TDSPPLuginX&) {},
+        [&](TSynth&, TDSPPLuginX& Card) {
+            ASSERT_EQ(Card.ParameterCount, int32_t(values.size()));
+            for (int32_t i = 0; i < Card.ParameterCount; ++i)
+                EXPECT_EQ(Card.GetParameter(i), values[size_t(i)])
+                    << "parameter " << i << " \"" << Card.ParamInfo(i).Name << "\"";
+        });
 }
