@@ -117,6 +117,9 @@ public:
     // Bytes read; 0 with the card unchanged when the data is not a readable chunk.
     virtual int64_t ReadChunk(TStream& Stream, int64_t Size, bool SingleProgram);
     virtual int64_t WriteProgramChunk(int32_t Program, TStream& Stream);
+    // Whether every value of the program is its parameter's default (the shared values count for
+    // the current program only).
+    bool ProgramAtDefaults(int32_t Program) const;
     virtual int64_t ReadProgramChunk(int32_t Program, TStream& Stream);
     // Inside the card chunk, a card's own block may follow each program chunk (written by its
     // WriteProgramChunk). The card chunk reader calls this after each program chunk it parses,

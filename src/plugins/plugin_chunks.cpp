@@ -259,6 +259,17 @@ void TDSPBasePlugin::ApplyProgram(int32_t Program, const ParsedProgram& p)
     UpgradeProgram(Program, p.Version);
 }
 
+bool TDSPBasePlugin::ProgramAtDefaults(int32_t Program) const
+{
+    // A value shared by every program is the current one's too (a preset file holds it); other
+    // programs leave it to the named ones, or every empty slot would be stored for it.
+    for (int32_t i = 0; i < ParameterCount && i < AttachedInfoCount; ++i)
+        if ((Program == CurrentProgram || !ParamInfo(i).ProgramIndependent) &&
+            GetProgramParameterNormalized(Program, i) != ParamInfo(i).DefaultValue)
+            return false;
+    return true;
+}
+
 int64_t TDSPBasePlugin::WriteProgramChunk(int32_t Program, TStream& s)
 {
     const int64_t start = s.Position();
@@ -266,7 +277,9 @@ int64_t TDSPBasePlugin::WriteProgramChunk(int32_t Program, TStream& s)
     WriteTag(s, kProgramTag);
     WriteInt16(s, cards::kChunkVersion);
     WriteLongStr(s, name);
-    const int32_t n = name.empty() ? 0 : ParameterCount;
+    // An unnamed program is an empty slot and is stored without values, unless the musician
+    // turned a knob in it: those values would be lost with the song.
+    const int32_t n = name.empty() && ProgramAtDefaults(Program) ? 0 : ParameterCount;
     WriteInt32(s, n);
     for (int32_t i = 0; i < n; ++i)
         WriteFloat(s, GetProgramParameterNormalized(Program, i));

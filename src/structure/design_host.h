@@ -265,7 +265,9 @@ public:
         WriteInt16(Stream, kProgramChunkVersion);
         const std::string name = Trimmed(Base::GetProgramName(Program));
         WriteLongStr(Stream, name);
-        if (!name.empty()) FMaster->Root().WritePreset(Stream, Program, true);
+        // An unnamed program is an empty slot, but the current one holds what the musician
+        // hears, which must come back with the song.
+        if (!name.empty() || Program == Base::CurrentProgram) FMaster->Root().WritePreset(Stream, Program, true);
         return Stream.Position() - start;
     }
     int64_t ReadProgramChunk(int32_t Program, TStream& Stream) override
@@ -275,7 +277,8 @@ public:
         const int16_t version = ReadInt16(Stream);
         const std::string name = ReadLongStr(Stream);
         Base::SetProgramName(Program, name);
-        if (!name.empty()) FMaster->Root().ReadPreset(Stream, Program, true);
+        // The record says itself whether it is there (an unnamed current program has one).
+        FMaster->Root().ReadPreset(Stream, Program, true);
         Base::UpgradeProgram(Program, version);
         return Stream.Position() - start;
     }

@@ -98,16 +98,31 @@ TEST_F(Chunks, OwnChunksRoundTripByteExact)
     EXPECT_EQ(backupAgain.Bytes(), backup.Bytes());
 }
 
-TEST_F(Chunks, BlankProgramIsStoredWithoutValues)
+// A program without a name is an empty slot, stored without values, unless its values were
+// turned: a musician's sound in a program never named must come back with the song.
+TEST_F(Chunks, BlankProgramIsStoredWithoutValuesUnlessTheyWereTurned)
 {
     card.SetProgramName(3, "   ");
+    ASSERT_NE(card.GetProgramParameterNormalized(3, kLevel), card.GetProgramParameterNormalized(4, kLevel));
+    ASSERT_TRUE(card.ProgramAtDefaults(4));
+    ASSERT_EQ(card.GetProgramName(4), "");
+    {
+        TMemoryStream s;
+        card.WriteProgramChunk(4, s);
+        EXPECT_EQ(s.Size(), 4 + 2 + 4 + 4);
+        s.SetPosition(0);
+        other.Programs[0].Values[size_t(kLevel)] = 0.25f;
+        EXPECT_GT(other.ReadProgramChunk(0, s), 0);
+        EXPECT_FLOAT_EQ(other.GetProgramParameterNormalized(0, kLevel), 0.25f);
+        EXPECT_EQ(other.GetProgramName(0), "");
+    }
     TMemoryStream s;
     card.WriteProgramChunk(3, s);
-    EXPECT_EQ(s.Size(), 4 + 2 + 4 + 4);
+    EXPECT_EQ(s.Size(), 4 + 2 + 4 + 4 + 4 * kTestParamCount);
     s.SetPosition(0);
-    const float before = other.GetProgramParameterNormalized(0, kLevel);
     EXPECT_GT(other.ReadProgramChunk(0, s), 0);
-    EXPECT_FLOAT_EQ(other.GetProgramParameterNormalized(0, kLevel), before);
+    for (int j = 0; j < kTestParamCount; ++j)
+        EXPECT_FLOAT_EQ(other.GetProgramParameterNormalized(0, j), card.GetProgramParameterNormalized(3, j)) << j;
     EXPECT_EQ(other.GetProgramName(0), "");
 }
 

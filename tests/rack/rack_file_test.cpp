@@ -334,33 +334,89 @@ TEST(RackFile, EveryBuiltInCardRendersTheSameAfterSaveAndLoad)
                               });
 }
 
+// Every parameter moved off its default in its control's steps, spread over the lower half of
+// each range (where an order of the effect chain is a place in it), the same every run; mute and
+// solo stay as the rack has them. The values the card then holds.
+std::vector<float> TurnEveryKnob(TDSPPLuginX& Card, float Offset = 0.37f)
+{
+    for (int32_t i = 0; i < Card.ParameterCount; ++i) {
+        if (i == cards::kMuteParameter || i == cards::kSoloParameter) continue;
+        const TParamInfo& info = Card.ParamInfo(i);
+        float v = info.Min + 0.5f * std::fmod(Offset + 0.618034f * float(i), 1.0f) * (info.Max - info.Min);
+        if (info.Step > 0) v = info.Min + std::round((v - info.Min) / info.Step) * info.Step;
+        Card.SetParameter(i, v);
+    }
+    std::vector<float> values;
+    for (int32_t i = 0; i < Card.ParameterCount; ++i)
+        values.push_back(Card.GetParameter(i));
+    return values;
+}
+
+void ExpectValues(const TDSPPLuginX& Card, const std::vector<float>& Values, int32_t First = 0)
+{
+    ASSERT_EQ(Card.ParameterCount, int32_t(Values.size()));
+    for (int32_t i = First; i < Card.ParameterCount; ++i)
+        EXPECT_EQ(Card.GetParameter(i), Values[size_t(i)])
+            << "parameter " << i << " \"" << Card.ParamInfo(i).Name << "\"";
+}
+
 // A musician's turned knobs come back with the song: every parameter of every built-in card
-// moved off its default, in its control's steps, keeps its value through a rack file. (How the
-// card then sounds may differ where it runs on from its history: a sequencer that does not
-// restart for a new note, a random source.)
+// keeps its value through a rack file, in the first program and in one the musician moved to,
+// which has no name (an unnamed program counts as an empty slot). (How the card then sounds may
+// differ where it runs on from its history: a sequencer that does not restart for a new note, a
+// random source.)
 TEST(RackFile, EveryBuiltInCardKeepsItsTurnedParametersThroughSaveAndLoad)
 {
-    std::vector<float> values;
+    std::vector<float> first, moved;
     EveryCardThroughARackFile(
         [&](TSynth&, TDSPPLuginX& Card) {
-            // Spread over the lower half of each range (where an order of the effect chain is a
-            // place in it), the same every run; mute and solo stay as the rack has them.
-            for (int32_t i = 0; i < Card.ParameterCount; ++i) {
-                if (i == cards::kMuteParameter || i == cards::kSoloParameter) continue;
-                const TParamInfo& info = Card.ParamInfo(i);
-                float v = info.Min + 0.5f * std::fmod(0.37f + 0.618034f * float(i), 1.0f) * (info.Max - info.Min);
-                if (info.Step > 0) v = info.Min + std::round((v - info.Min) / info.Step) * info.Step;
-                Card.SetParameter(i, v);
-            }
-            values.clear();
+            first = TurnEveryKnob(Card);
+            ASSERT_GT(Card.ProgramCount, 1);
+            Card.SetProgram(Card.ProgramCount - 1);
+            ASSERT_EQ(Card.GetProgramName(Card.CurrentProgram), "");
+            moved = TurnEveryKnob(Card, 0.71f);
+            // One value for every program.
             for (int32_t i = 0; i < Card.ParameterCount; ++i)
-                values.push_back(Card.GetParameter(i));
+                if (Card.ParamInfo(i).ProgramIndependent) first[size_t(i)] = moved[size_t(i)];
         },
         [](TSynth&, TDSPPLuginX&) {},
         [&](TSynth&, TDSPPLuginX& Card) {
-            ASSERT_EQ(Card.ParameterCount, int32_t(values.size()));
-            for (int32_t i = 0; i < Card.ParameterCount; ++i)
-                EXPECT_EQ(Card.GetParameter(i), values[size_t(i)])
-                    << "parameter " << i << " \"" << Card.ParamInfo(i).Name << "\"";
+            ASSERT_EQ(Card.CurrentProgram, Card.ProgramCount - 1);
+            ExpectValues(Card, moved);
+            Card.SetProgram(0);
+            ExpectValues(Card, first);
         });
+}
+
+// The same through the card's own preset and bank files, into a card just made.
+TEST(RackFile, EveryBuiltInCardKeepsItsTurnedParametersThroughItsPresetAndBankFiles)
+{
+    tlv_test::ScriptedUserInterface ui;
+    tlv_test::TempDir dir;
+    const struct {
+        const char* File;
+        std::function<bool(TDSPBasePlugin&, const std::string&)> Save, Load;
+    } files[] = {{"preset.fxp", &TDSPBasePlugin::SaveProgramFile, &TDSPBasePlugin::LoadProgramFile},
+                 {"bank.fxb", &TDSPBasePlugin::SaveBankFile,
+                  [](TDSPBasePlugin& Card, const std::string& Path) { return Card.LoadBankFile(Path, false); }}};
+    for (const rack::RegistryRow& row : rack::kRegistry) {
+        if (!row.Factory || row.LibraryName == rack::kMasterLibraryName) continue;
+        for (const auto& f : files) {
+            SCOPED_TRACE(std::string(row.LibraryName) + " " + f.File);
+            NamedRack rack;
+            const int32_t a = rack.Rack->NextFreeCardId();
+            ASSERT_TRUE(rack.Rack->CreateCard(std::string(row.LibraryName), 0, true, a, 0));
+            TDSPPLuginX* original = rack.Rack->GetCardById(a);
+            const std::vector<float> values = TurnEveryKnob(*original);
+            ASSERT_TRUE(f.Save(*original, dir.File(f.File)));
+            const int32_t b = rack.Rack->NextFreeCardId();
+            ASSERT_TRUE(rack.Rack->CreateCard(std::string(row.LibraryName), 0, true, b, 0));
+            TDSPPLuginX* fresh = rack.Rack->GetCardById(b);
+            ASSERT_TRUE(f.Load(*fresh, dir.File(f.File)));
+            // A design card's programs are its design's presets: they hold the design's controls,
+            // not the card's volume and pan.
+            ExpectValues(*fresh, values,
+                         row.LibraryName == rack::kDesignLibraryName ? cards::kFrameworkParameterCount : 0);
+        }
+    }
 }

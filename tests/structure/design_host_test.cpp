@@ -84,25 +84,32 @@ TEST(DesignHost, PanelControlsFollowTheCardsOwnParameters)
     }
 }
 
-TEST(DesignHost, ProgramChunksCarryNamedProgramsOnly)
+// An unnamed program is an empty slot and is stored without values, but the current one keeps
+// what the musician hears.
+TEST(DesignHost, ProgramChunksCarryNamedProgramsAndTheCurrentOne)
 {
     Fixture f;
     struct Case {
         std::string Name;
+        int32_t Program;
         bool Values;
-    } cases[] = {{"Warm", true}, {"  ", false}};
+    } cases[] = {{"Warm", 0, true}, {"  ", 0, true}, {"Warm", 1, true}, {"  ", 1, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        f.Card.SetProgramName(0, c.Name);
+        SCOPED_TRACE(c.Name + " " + std::to_string(c.Program));
+        f.Card.SetProgram(c.Program);
+        f.Card.SetProgramName(c.Program, c.Name);
         f.Card.SetParameterValue(10, 4);
+        f.Card.SetProgram(0);
         TMemoryStream s;
-        const int64_t written = f.Card.WriteProgramChunk(0, s);
+        const int64_t written = f.Card.WriteProgramChunk(c.Program, s);
         EXPECT_EQ(written, s.Size());
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Memory()), 4), "PgCn");
+        f.Card.SetProgram(c.Program);
         f.Card.SetParameterValue(10, 9);
         s.SetPosition(0);
-        EXPECT_EQ(f.Card.ReadProgramChunk(0, s), written);
+        EXPECT_EQ(f.Card.ReadProgramChunk(c.Program, s), written);
         EXPECT_FLOAT_EQ(f.Card.GetParameter(10), c.Values ? 4 : 9);
+        f.Card.SetProgram(0);
     }
     TMemoryStream other;
     WriteTag(other, "Else");
