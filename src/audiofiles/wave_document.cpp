@@ -505,6 +505,11 @@ void TWaveFile::RefreshAfterEdit(bool peaksFollow)
             FInfo->SetDataBytes(uint32_t(std::min<int64_t>(FWorkStream->Size(), kMaxRiffBytes)));
     }
     UpdateFileBytes();
+    // The selection lies within the frames: an edit that shortened the sound (a cut, a
+    // deletion, a faster speed, a lower rate) brings what lay past its new end back to it.
+    const uint32_t length = uint32_t(std::clamp<int64_t>(FrameCount(), 0, UINT32_MAX));
+    if (FSelStart > length || FSelEnd > length)
+        SetSelection(std::min(FSelStart.load(), length), std::min(FSelEnd.load(), length));
     // A conversion changes the work copy's format.
     if (FModified) UpdateEditedMark();
     if (peaksFollow) {

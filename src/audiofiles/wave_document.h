@@ -147,7 +147,9 @@ public:
     bool CopyToFile(const std::string& name, int64_t start, int64_t end);
 
     // ---- notification ----
-    // PeaksFollow: the edit carried the peak cache along (CarryPeaks), so it is not rebuilt.
+    // After an edit: sizes, peaks and views follow the data, and a selection that now ends past
+    // the last frame ends at it. PeaksFollow: the edit carried the peak cache along
+    // (CarryPeaks), so it is not rebuilt.
     void RefreshAfterEdit(bool peaksFollow = false);
     void Changed(bool really, bool peaksFollow = false);
     void NotifyManager();

@@ -200,6 +200,43 @@ TEST_F(EditCommands, QueuedClipboardCommandsAndCropUndoLikeTheyShould)
     EXPECT_TRUE(std::equal(noise.begin() + 200, noise.begin() + 400, out.begin()));
 }
 
+// A cut, a deletion or a lower rate that shortens the sound ends a selection that reached past
+// its new end at that end: the next command works on frames that are there (Insert Silence
+// After adds the selection's length, not what lay past the end).
+TEST_F(EditCommands, AnEditThatShortensTheSoundEndsTheSelectionAtItsEnd)
+{
+    const RestoreHooks restore{files::Hooks()};
+    files::Hooks().AudioFileFormat = [](TWaveFormatEx& f) {
+        MakePCMWaveFormat(1, 4000, 16, f);
+        return true;
+    };
+    TWaveFile doc;
+    Open(doc, Noise16(4000, 4), 1);
+    Select(doc, 1000, 3000);
+    ASSERT_TRUE(files::RunWaveCommand(doc, WaveCommand::Cut));
+    Pump();
+    ASSERT_EQ(doc.FrameCount(), 2000);
+    EXPECT_EQ(doc.FSelStart.load(), 1000u);
+    EXPECT_EQ(doc.FSelEnd.load(), 2000u);
+    ASSERT_TRUE(files::RunWaveCommand(doc, WaveCommand::InsertAfter));
+    EXPECT_EQ(doc.FrameCount(), 3000);
+
+    Select(doc, 2500, 3000);
+    ASSERT_TRUE(files::RunWaveCommand(doc, WaveCommand::Delete));
+    Pump();
+    ASSERT_EQ(doc.FrameCount(), 2500);
+    EXPECT_EQ(doc.FSelStart.load(), 2500u);
+    EXPECT_EQ(doc.FSelEnd.load(), 2500u);
+
+    Select(doc, 1000, 2500);
+    ScriptedUserInterface ui;
+    ui.ExpectMessage("No Undo for that function. Continue?", mrYes);
+    ASSERT_TRUE(files::RunWaveCommand(doc, WaveCommand::ConvertFormat));
+    ASSERT_EQ(doc.FrameCount(), 1250);
+    EXPECT_EQ(doc.FSelStart.load(), 1000u);
+    EXPECT_EQ(doc.FSelEnd.load(), 1250u);
+}
+
 TEST_F(EditCommands, FadeInHasItsOwnUndoStepAndRedoRepeatsIt)
 {
     TWaveFile doc;
