@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
@@ -17,6 +16,7 @@
 #include "platform/dispatcher.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "require_tools.h"
+#include "ui/journey/ferrolyn_steps.h"
 #include "ui/journey/journey_rig.h"
 #include "themes/gui_control.h"
 #include "waveapp/editor_math.h"
@@ -48,37 +48,6 @@ double Peak(const std::string& file)
     const std::string out = Stat("'" + file + "'");
     const size_t at = out.find("Maximum amplitude:");
     return at == std::string::npos ? -1 : std::stod(out.substr(at + 18));
-}
-
-TfrmWaveEditor* EditorOf(TWaveFile& document)
-{
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* form = qobject_cast<TfrmWaveEditor*>(w); form && form->Document == &document) return form;
-    return nullptr;
-}
-
-// The main window with the file of the command line open in it.
-struct Opened {
-    TAForm_WaveEditor* main = nullptr;
-    TWaveFile* doc = nullptr;
-    TfrmWaveEditor* editor = nullptr;
-};
-void AwaitOpened(Opened& opened)
-{
-    opened.main = qobject_cast<TAForm_WaveEditor*>(journey::AwaitWindow("AForm_WaveEditor"));
-    ASSERT_TRUE(opened.main);
-    ASSERT_TRUE(journey::PumpUntil([&] { return opened.main->ActiveDocument() != nullptr; })) << "the file did not open";
-    opened.doc = opened.main->ActiveDocument();
-    opened.editor = EditorOf(*opened.doc);
-    ASSERT_TRUE(opened.editor && opened.editor->Container && opened.editor->Container->Panel());
-}
-
-QAction* Item(QMenu* menu, const QString& caption)
-{
-    std::string why;
-    QAction* a = journey::FindMenuAction(menu, caption, &why);
-    if (!a) ADD_FAILURE() << why;
-    return a;
 }
 
 // The controls and panels that show now and have no theme entry.
@@ -124,11 +93,11 @@ TEST(JourneyFerrolyn, EditsASoundAsSoxComputesThemAndKeepsThemThroughASave)
 
     journey::Answers ui;
     const int rc = journey::RunFerrolyn(ui, {tone}, [&] {
-        Opened opened;
-        ASSERT_NO_FATAL_FAILURE(AwaitOpened(opened));
-        TAForm_WaveEditor* main = opened.main;
-        TWaveFile& doc = *opened.doc;
-        TfrmWaveEditor* editor = opened.editor;
+        journey::FerrolynOpened opened;
+        ASSERT_NO_FATAL_FAILURE(journey::AwaitFerrolynOpened(opened));
+        TAForm_WaveEditor* main = opened.Main;
+        TWaveFile& doc = *opened.Doc;
+        TfrmWaveEditor* editor = opened.Editor;
         QWidget* panel = editor->Container->Panel();
         {
             JOURNEY_STEP("select the second half with the mouse");
@@ -225,11 +194,11 @@ TEST(JourneyFerrolyn, TheMainWindowFollowsTheSelectionTheEditsTheSaveAndThePlayB
     journey::Answers ui;
     ui.ExpectSaveFile(true, saved);
     const int rc = journey::RunFerrolyn(ui, {tone}, [&] {
-        Opened opened;
-        ASSERT_NO_FATAL_FAILURE(AwaitOpened(opened));
-        TAForm_WaveEditor* main = opened.main;
-        TWaveFile& doc = *opened.doc;
-        TfrmWaveEditor* editor = opened.editor;
+        journey::FerrolynOpened opened;
+        ASSERT_NO_FATAL_FAILURE(journey::AwaitFerrolynOpened(opened));
+        TAForm_WaveEditor* main = opened.Main;
+        TWaveFile& doc = *opened.Doc;
+        TfrmWaveEditor* editor = opened.Editor;
         QWidget* panel = editor->Container->Panel();
         const auto selectionShown = [&] {
             return main->lblSelection->text().toStdString() ==

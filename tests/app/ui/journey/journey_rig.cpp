@@ -172,7 +172,10 @@ Home::Home()
     : alsa_("ALSA_CONFIG_PATH", home_.File("alsa.conf")), noJackStart_("JACK_NO_START_SERVER", "1"),
       dataDirs_("XDG_DATA_DIRS", DataDirs(home_.Path()))
 {
-    tlv_test::WriteFileText(home_.File("alsa.conf"), "pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
+    // The default device discards what it is sent; "null", which the engine always offers by
+    // name, is there too, as the system's own configuration defines it.
+    tlv_test::WriteFileText(home_.File("alsa.conf"),
+                            "pcm.!default { type null }\npcm.null { type null }\nctl.!default { type hw card 0 }\n");
 }
 
 std::string Home::DataFolder() const { return plat::RegistryStore::ReadString(plat::kQuillmarkKey, "Path"); }

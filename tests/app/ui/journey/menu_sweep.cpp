@@ -1,13 +1,33 @@
 #include "ui/journey/menu_sweep.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
+#include <gtest/gtest.h>
+
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
 
 namespace journey {
+
+namespace {
+
+// With TLV_SWEEP_TRACE set, a sweep tells on the error stream what it chose and met, so that a
+// crash or a hang names its item.
+bool Tracing() { return std::getenv("TLV_SWEEP_TRACE") != nullptr; }
+
+void Trace(const char* what, QWidget* window)
+{
+    if (Tracing())
+        std::fprintf(stderr, "sweep:   %s \"%s\" (%s)\n", what, qPrintable(window->windowTitle()),
+                     window->metaObject()->className());
+}
+
+} // namespace
 
 TModalResult CancelEverything::MessageDialog(const std::string&, TMsgDlgType, TMsgDlgButtons buttons, int32_t)
 {
@@ -40,7 +60,8 @@ void LeafItems(QMenu* menu, const QStringList& path, std::vector<QStringList>& i
     }
 }
 
-bool ChooseAndClose(const std::function<bool()>& choose, const std::function<void(QWidget*)>& met, int settleMs)
+bool ChooseAndClose(const std::function<bool()>& choose, const std::function<void(QWidget*)>& met, int settleMs,
+                    const std::function<bool(QWidget*)>& leaveOpen)
 {
     std::set<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -56,6 +77,7 @@ bool ChooseAndClose(const std::function<bool()>& choose, const std::function<voi
             return;
         }
         before.insert(modal);
+        Trace("modal", modal);
         met(modal);
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
@@ -69,8 +91,9 @@ bool ChooseAndClose(const std::function<bool()>& choose, const std::function<voi
     ClosePopups();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible() || before.count(w) || qobject_cast<QMenu*>(w)) continue;
+        Trace("window", w);
         met(w);
-        w->close();
+        if (!(leaveOpen && leaveOpen(w))) w->close();
     }
     Pump(20);
     return true;
@@ -84,6 +107,48 @@ void ClosePopups()
         popup->close();
         Pump(5);
     }
+}
+
+QString SweepKey(const QStringList& path)
+{
+    static const QRegularExpression count(QStringLiteral("\\s*\\(\\s*\\d+\\s*\\)"));
+    static const QRegularExpression step(QStringLiteral("^(Undo|Redo) (?!All/Revert$).+$"));
+    QStringList key;
+    for (QString caption : path) {
+        caption.remove(count);
+        caption.replace(step, QStringLiteral("\\1"));
+        key << caption.trimmed();
+    }
+    return key.join(QChar(0x1f));
+}
+
+std::vector<QStringList> SweepItems(const Sweep& sweep)
+{
+    std::set<QString> done;
+    std::vector<QStringList> chosen;
+    for (int n = 0;; ++n) {
+        if (sweep.Before) sweep.Before();
+        const std::vector<QStringList> items = sweep.List();
+        ClosePopups();
+        const QStringList* next = nullptr;
+        for (const QStringList& item : items)
+            if (!done.count(SweepKey(item)) && !(sweep.LeaveOut && sweep.LeaveOut(item))) {
+                next = &item;
+                break;
+            }
+        if (!next) break;
+        if (n == sweep.Limit) {
+            ADD_FAILURE() << "the sweep did not end after " << n << " items; the next was "
+                          << next->join(QLatin1Char('/')).toStdString();
+            break;
+        }
+        done.insert(SweepKey(*next));
+        if (Tracing()) std::fprintf(stderr, "sweep: %s\n", qPrintable(next->join(QLatin1Char('/'))));
+        SCOPED_TRACE(next->join(QLatin1Char('/')).toStdString());
+        if (sweep.Choose(*next)) chosen.push_back(*next);
+        if (sweep.After) sweep.After(*next);
+    }
+    return chosen;
 }
 
 } // namespace journey

@@ -40,10 +40,39 @@ void LeafItems(QMenu* menu, const QStringList& path, std::vector<QStringList>& i
 
 // Chooses one item, by `choose` (a menu bar's or a popup's); every window that comes is shown to
 // `met` and closed (a modal one while it is up, once its layout has run, on its cancel side),
-// after the program ran for `settleMs`. False when the item could not be chosen.
-bool ChooseAndClose(const std::function<bool()>& choose, const std::function<void(QWidget*)>& met, int settleMs = 150);
+// after the program ran for `settleMs`. A modeless window that `leaveOpen` names stays up for
+// the commands after it, as a tool window a user works with (an effect's editor, which the
+// effect goes with). False when the item could not be chosen.
+bool ChooseAndClose(const std::function<bool()>& choose, const std::function<void(QWidget*)>& met, int settleMs = 150,
+                    const std::function<bool(QWidget*)>& leaveOpen = {});
 
 // Closes the popup menus left open (an item that opens another menu).
 void ClosePopups();
+
+// An item as a sweep tells it apart from the others, whatever the document has made of its
+// caption: counts in brackets left out ("Clear Undos ( 3 )"), and an Undo or Redo named after
+// the step it takes back ("Undo Fade") only "Undo" or "Redo".
+QString SweepKey(const QStringList& path);
+
+// A sweep of menus whose items change as their commands run: before each choice the items are
+// listed afresh and the first one whose SweepKey was not chosen yet is chosen next, so an item
+// that a command enables or adds is chosen too and one that a command took away is not.
+struct Sweep {
+    // The enabled items there now (see LeafItems).
+    std::function<std::vector<QStringList>()> List;
+    // Chooses one and closes what it opened (see ChooseAndClose); false when it could not.
+    std::function<bool(const QStringList&)> Choose;
+    // Readies the program for the next choice (a selection made again, say); may be empty.
+    std::function<void()> Before;
+    // Checks what a choice left (what the program must keep whatever a command did); its
+    // failures name the item. May be empty.
+    std::function<void(const QStringList&)> After;
+    // Items left out (a command that quits the program); may be empty.
+    std::function<bool(const QStringList&)> LeaveOut;
+    // More choices than this fail the sweep: its items never ran out.
+    int Limit = 400;
+};
+// The items that were chosen, in their order.
+std::vector<QStringList> SweepItems(const Sweep& sweep);
 
 } // namespace journey

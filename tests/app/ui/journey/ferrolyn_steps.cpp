@@ -1,0 +1,41 @@
+#include "ui/journey/ferrolyn_steps.h"
+
+#include <QtWidgets/QApplication>
+
+#include "audiofiles/ui/wave_display_panel.h"
+#include "audiofiles/ui/wave_editor_container.h"
+#include "audiofiles/ui/wave_editor_form.h"
+#include "audiofiles/wave_document.h"
+#include "ui/journey/journey_rig.h"
+#include "waveapp/ui/wave_editor_main_form.h"
+
+namespace journey {
+
+void AwaitFerrolynOpened(FerrolynOpened& opened)
+{
+    opened.Main = qobject_cast<TAForm_WaveEditor*>(AwaitWindow("AForm_WaveEditor"));
+    ASSERT_TRUE(opened.Main);
+    ASSERT_TRUE(PumpUntil([&] { return opened.Main->ActiveDocument() != nullptr; })) << "the file did not open";
+    opened.Doc = opened.Main->ActiveDocument();
+    opened.Editor = EditorOf(*opened.Doc);
+    ASSERT_TRUE(opened.Editor && opened.Editor->Container && opened.Editor->Container->Panel());
+}
+
+TfrmWaveEditor* EditorOf(const TWaveFile& document)
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* form = qobject_cast<TfrmWaveEditor*>(w); form && form->Document == &document) return form;
+    return nullptr;
+}
+
+bool DragSelection(const TWaveFile& document, double from, double to)
+{
+    TfrmWaveEditor* editor = EditorOf(document);
+    QWidget* panel = editor && editor->Container ? editor->Container->Panel() : nullptr;
+    if (!panel || !panel->isVisible()) return false;
+    const int y = panel->height() / 2;
+    Drag(panel, QPoint(int(panel->width() * from), y), QPoint(int(panel->width() * to), y));
+    return true;
+}
+
+} // namespace journey

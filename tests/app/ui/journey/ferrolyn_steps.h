@@ -1,0 +1,30 @@
+#pragma once
+
+// Ferrolyn's steps of a journey: the main window with a file open, the editor window of a
+// document, a selection made with the mouse.
+
+#include <gtest/gtest.h>
+
+class TAForm_WaveEditor;
+class TWaveFile;
+class TfrmWaveEditor;
+
+namespace journey {
+
+// The main window with the file of the command line open in it.
+struct FerrolynOpened {
+    TAForm_WaveEditor* Main = nullptr;
+    TWaveFile* Doc = nullptr;
+    TfrmWaveEditor* Editor = nullptr;
+};
+// Waits for the main window and its document; fails (fatally) when either does not come.
+void AwaitFerrolynOpened(FerrolynOpened& opened);
+
+// The editor window of a document; null when it has none.
+TfrmWaveEditor* EditorOf(const TWaveFile& document);
+
+// Drags across the document's main panel from one fraction of its width to another, as a user
+// selects; false when the document has no editor window to drag in.
+bool DragSelection(const TWaveFile& document, double from, double to);
+
+} // namespace journey
