@@ -270,6 +270,7 @@ TAForm_Main::~TAForm_Main()
     FSeq.OnSaved = nullptr;
     FSeq.OnNewSong = nullptr;
     FSeq.OnLoaded = nullptr;
+    FSeq.OnSongChanged = nullptr;
     FMaster.OnBeginEdit = nullptr;
     if (TheApplication && TheApplication->MainForm == this) TheApplication->MainForm = nullptr;
     if (gActiveMain == this) gActiveMain = nullptr;
@@ -1034,6 +1035,8 @@ void TAForm_Main::ConnectSequencerEvents()
         FSeq.Tracks().ResolveOutputs();
     };
     FSeq.OnLoaded = [this](TSequencer*) { LoadedHandler(false); };
+    // Every edit, undo and redo: the song's range and what Undo and Redo offer follow it.
+    FSeq.OnSongChanged = [this](TSequencer*) { RefreshRangeAndUndo(); };
     FMaster.OnBeginEdit = [this] { RefreshStatus(); };
     AudioInputAvailable = [] {
         return ApplicationEngineClient.Ports && ApplicationEngineClient.Ports->AudioIn &&
@@ -1655,8 +1658,8 @@ void TAForm_Main::StatusTick()
             kit::TickCount(), TheApplication->Settings, busy, [] { return ConfirmYesNo(app::kAutosavePrompt); },
             [this] { FSeq.Autosave(TheApplication->Settings.AutoSavePowerSafe); });
     }
-    const bool noOutput = FSeq.EngineClient && FSeq.EngineClient->Engine &&
-                          (SEGetMissingDevices(FSeq.EngineClient) & kMissingOutput);
+    const bool noOutput =
+        FSeq.EngineClient && FSeq.EngineClient->Engine && (SEGetMissingDevices(FSeq.EngineClient) & kMissingOutput);
     if (FNoOutput->isVisibleTo(this) != noOutput) FNoOutput->setVisible(noOutput);
     if (!rebuilt) {
         if (FFastForwardHeld) FProject.Transport()->FastForward();

@@ -30,6 +30,7 @@
 #include "test_files.h"
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/menu_sweep.h"
+#include "ui/journey/song_steps.h"
 #include "widgets/ui/quick_buttons.h"
 #include "widgets/ui/quick_controls.h"
 
@@ -270,18 +271,12 @@ TEST(JourneyMenus, EveryCommandOfTheStudiosMenusRunsOnASong)
              "python3-mido and python3-scipy");
     journey::Home home;
     home.AsAfterFirstStart();
-    const std::string midi = home.File("three parts.mid");
-    ASSERT_EQ(
-        tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/app/ui/gm_song.py"), "write", midi}),
-        0);
     journey::CancelEverything ui;
     std::vector<QString> ran;
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
         ASSERT_TRUE(main);
-        main->DdeExecute("[open(\"" + midi + "\")]");
-        ASSERT_TRUE(journey::PumpUntil([&] { return main->windowTitle().startsWith(QStringLiteral("three parts")); }))
-            << journey::ShownWindows();
+        ASSERT_TRUE(journey::OpenThreePartSong(main, home));
         ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Select All"));
         // The file commands last: a new or closed song leaves the others nothing to work on.
         std::vector<QStringList> items, fileItems;

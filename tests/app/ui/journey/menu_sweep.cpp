@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QEvent>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -26,6 +29,28 @@ void Trace(const char* what, QWidget* window)
         std::fprintf(stderr, "sweep:   %s \"%s\" (%s)\n", what, qPrintable(window->windowTitle()),
                      window->metaObject()->className());
 }
+
+// Counts the times each window is shown: a dialog a command opens twice (a criteria dialog and
+// then the tool's own, in one window) is met each time.
+class ShowCounter : public QObject {
+public:
+    ShowCounter() { qApp->installEventFilter(this); }
+    ~ShowCounter() override { qApp->removeEventFilter(this); }
+    int Shows(QWidget* w) const
+    {
+        const auto it = shows_.find(w);
+        return it == shows_.end() ? 0 : it->second;
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+            ++shows_[static_cast<QWidget*>(o)];
+        return false;
+    }
+
+private:
+    std::map<QWidget*, int> shows_;
+};
 
 } // namespace
 
@@ -66,19 +91,26 @@ bool ChooseAndClose(const std::function<bool()>& choose, const std::function<voi
     std::set<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) before.insert(w);
+    const ShowCounter shown;
     QTimer poll;
     poll.setInterval(50);
-    QWidget* came = nullptr;
+    // A modal window as it showed: the window and how many times it had been shown.
+    using Showing = std::pair<QWidget*, int>;
+    Showing came{}, answered{};
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || before.count(modal)) return;
-        if (modal != came) {
-            came = modal;
+        if (!modal) return;
+        const Showing now{modal, shown.Shows(modal)};
+        if ((before.count(modal) && now.second == 0) || now == answered) return;
+        if (now != came) {
+            came = now;
             return;
         }
-        before.insert(modal);
+        answered = now;
         Trace("modal", modal);
         met(modal);
+        // `met` may have answered it itself.
+        if (!modal->isVisible() || shown.Shows(modal) != now.second) return;
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
         else

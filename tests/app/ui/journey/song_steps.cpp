@@ -16,6 +16,7 @@
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
 #include "song/track_clip.h"
+#include "test_files.h"
 #include "ui/journey/journey_rig.h"
 #include "views/arrangement.h"
 #include "views/notation_window.h"
@@ -53,6 +54,18 @@ QPoint EmptySpace(TSynth& rack, QWidget* view)
 }
 
 } // namespace
+
+bool OpenThreePartSong(TAForm_Main* main, const Home& home)
+{
+    const std::string midi = home.File("three parts.mid");
+    EXPECT_EQ(
+        tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/app/ui/gm_song.py"), "write", midi}),
+        0);
+    main->DdeExecute("[open(\"" + midi + "\")]");
+    const bool opened = PumpUntil([&] { return main->windowTitle().startsWith(QStringLiteral("three parts")); });
+    EXPECT_TRUE(opened) << "the song did not open; " << ShownWindows();
+    return opened;
+}
 
 TAForm_Synth* ShowRack(TAForm_Main* main)
 {

@@ -19,6 +19,13 @@ struct TRizudUdivRecord;
 
 namespace journey {
 
+class Home;
+
+// A MIDI file of three parts (tests/app/ui/gm_song.py) in the home, handed to the running studio
+// as a file manager hands one over, and opened: the main window's title names it. Needs Debian's
+// python3-mido. False, with a failure, when the song did not open.
+bool OpenThreePartSong(TAForm_Main* main, const Home& home);
+
 // The rack window, shown by View > Synth when it is not shown; null, with a failure, when none.
 TAForm_Synth* ShowRack(TAForm_Main* main);
 // The rack window's own menu, by a right-click on its empty space; null when none opened.

@@ -1,0 +1,131 @@
+// Work is never lost to an undo: every command of the studio's menus that leaves a step to undo,
+// chosen on a song as a user chooses it, is taken back whole by Edit > Undo (the song as it was,
+// byte for byte) and made again whole by Redo.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include "app/project.h"
+#include "app/ui/main_window.h"
+#include "foundation/streams.h"
+#include "modal_answerer.h"
+#include "require_tools.h"
+#include "song/track_master.h"
+#include "test_files.h"
+#include "ui/journey/journey_rig.h"
+#include "ui/journey/menu_sweep.h"
+#include "ui/journey/song_steps.h"
+
+namespace {
+
+std::vector<uint8_t> SongBytes(TTrackMaster& Master)
+{
+    TMemoryStream m;
+    Master.SaveToStream(m);
+    return m.Bytes();
+}
+
+// A command's dialog taken as it offers itself: its OK pressed, so that the command runs.
+void AcceptWithOk(QWidget* Window)
+{
+    if (!Window->isModal()) return;
+    for (const char* name : {"btnOk", "OkBtn"})
+        if (Window->findChild<QWidget*>(QString::fromLatin1(name))) return tlv_test::ClickChild(Window, name);
+    for (QAbstractButton* b : Window->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() &&
+            journey::PlainCaption(b->text()).trimmed().compare(QStringLiteral("OK"), Qt::CaseInsensitive) == 0)
+            return b->click();
+}
+
+// The menus a group sweeps (empty: every menu the other groups leave), and the commands that
+// must have left a step to take back.
+struct Group {
+    const char* Name;
+    std::vector<QString> Menus;
+    std::vector<const char*> Undone;
+};
+void PrintTo(const Group& group, std::ostream* out) { *out << group.Name; }
+
+class JourneyUndo : public ::testing::TestWithParam<Group> {};
+
+} // namespace
+
+TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole)
+{
+    const Group& group = GetParam();
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido, scipy"}) == 0,
+             "python3-mido and python3-scipy");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    journey::CancelEverything ui;
+    // A command's question is answered Yes and its dialog OK: what it does is what is taken back.
+    ui.Confirm = true;
+    std::vector<QString> undone;
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(journey::OpenThreePartSong(main, home));
+        TTrackMaster& master = *main->Project().TrackMaster();
+        // Undo and Redo from the Edit menu, by the caption they show now ("Undo Quantize").
+        auto choose = [&](const char* name) {
+            const QString caption = journey::PlainCaption(main->findChild<QAction*>(name)->text()).trimmed();
+            const bool chosen = journey::ChooseMenu(main, QStringList{QStringLiteral("Edit"), caption});
+            journey::Pump(30);
+            return chosen;
+        };
+        // The song's own commands; the file commands would replace the song, the undo commands are
+        // what the sweep uses.
+        std::vector<QStringList> items;
+        for (QAction* top : main->menuBar()->actions()) {
+            const QString caption = journey::PlainCaption(top->text()).trimmed();
+            const bool named = std::find(group.Menus.begin(), group.Menus.end(), caption) != group.Menus.end();
+            const bool another = caption == QStringLiteral("Edit") || caption == QStringLiteral("Track");
+            if (top->menu() && caption != QStringLiteral("File") && (group.Menus.empty() ? !another : named))
+                journey::LeafItems(top->menu(), {caption}, items);
+        }
+        ASSERT_FALSE(items.empty()) << "no command to choose";
+        for (const QStringList& steps : items) {
+            const QString item = steps.join(QLatin1Char('/'));
+            if (steps.size() > 1 && steps.front() == QStringLiteral("Edit") &&
+                (steps[1].startsWith(QStringLiteral("Undo")) || steps[1].startsWith(QStringLiteral("Redo")) ||
+                 steps[1].startsWith(QStringLiteral("Clear Undo"))))
+                continue;
+            SCOPED_TRACE(item.toStdString());
+            ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Select All"));
+            const std::vector<uint8_t> before = SongBytes(master);
+            const int32_t at0 = master.UndoManager().Current;
+            if (!journey::ChooseAndClose([&] { return journey::ChooseMenu(main, steps); }, AcceptWithOk, 60)) continue;
+            // A command that began a step and dropped it took the redo steps with it, as every
+            // step begun does; only one that stands now counts.
+            if (master.UndoManager().Current <= at0) continue;
+            const std::vector<uint8_t> after = SongBytes(master);
+            if (!choose("Undo1")) continue;
+            EXPECT_EQ(master.UndoManager().Current, at0) << "the undo took back another number of steps";
+            EXPECT_TRUE(SongBytes(master) == before) << "the undo did not give the song back as it was";
+            ASSERT_TRUE(choose("Redo1"));
+            EXPECT_TRUE(SongBytes(master) == after) << "the redo did not make the command again";
+            ASSERT_TRUE(choose("Undo1"));
+            ASSERT_TRUE(SongBytes(master) == before);
+            undone.push_back(item);
+        }
+    });
+    EXPECT_EQ(rc, 0);
+    for (const char* command : group.Undone)
+        EXPECT_NE(std::find(undone.begin(), undone.end(), QString::fromLatin1(command)), undone.end())
+            << command << " left no step to take back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, JourneyUndo,
+    ::testing::Values(
+        Group{"Edit", {QStringLiteral("Edit")}, {"Edit/Paste", "Edit/Delete", "Edit/Quantize", "Edit/Randomize"}},
+        Group{"Track", {QStringLiteral("Track")}, {"Track/Timbrel2", "Track/Put Blank MIDI Clip"}},
+        Group{"Others", {}, {}}),
+    [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });
