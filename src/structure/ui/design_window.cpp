@@ -152,11 +152,15 @@ void TSPStructureDlgBase::BuildMenu()
         BindLevel();
     });
     connect(openPlugin, &QAction::triggered, this, [this] {
-        if (FMaster.OpenDesign() != 1) return;
+        LetGoOfDesign();
+        // Cancelled or failed, the open leaves a new design in place of the old one.
+        FMaster.OpenDesign();
         FLevel = &FMaster.Root();
         BindLevel();
     });
     connect(newPlugin, &QAction::triggered, this, [this] {
+        if (!FMaster.QuerySaveChanges()) return;
+        LetGoOfDesign();
         FMaster.NewDesign();
         FLevel = &FMaster.Root();
         BindLevel();
@@ -222,6 +226,17 @@ void TSPStructureDlgBase::BindLevel()
     setWindowTitle(
         QString::fromStdString(FRoot ? "Modulith :- " + FMaster.FileName : "Design structure : " + FProcessorCaption));
     FReady = true;
+}
+
+void TSPStructureDlgBase::LetGoOfDesign()
+{
+    // The panel window shows the root level, which goes with the design: it closes now, not
+    // when its deferred deletion comes. Nested windows close with their custom processors.
+    if (PanelWindow) {
+        PanelWindow->close();
+        delete PanelWindow.data();
+    }
+    FCanvas->Editor().Bind(nullptr, &FMaster);
 }
 
 void TSPStructureDlgBase::FillPresetList()

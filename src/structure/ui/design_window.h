@@ -55,6 +55,8 @@ protected:
 
 private:
     void BindLevel();
+    // Before the master replaces the design: nothing of this window holds its levels.
+    void LetGoOfDesign();
     void WireCanvas();
     void FillPresetList();
     void StoreWindowBounds();

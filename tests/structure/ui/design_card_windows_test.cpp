@@ -260,6 +260,41 @@ TEST_F(DesignCardWindows, EditCommandsActOnTheShownLevel)
     d->close();
 }
 
+// New Plugin and Open Plugin on an edited design: the window shows the design the master has
+// afterwards, and the panel window of a replaced design is gone with it.
+TEST_F(DesignCardWindows, NewAndOpenPluginLeaveTheWindowOnTheDesignTheMasterHas)
+{
+    struct Case {
+        const char* Item;
+        TModalResult SaveAnswer;
+        bool Replaced;
+    };
+    for (const Case& k : {Case{"miNewPlugin", mrCancel, false}, Case{"miNewPlugin", mrNo, true},
+                          Case{"miOpenPlugin", mrCancel, false}, Case{"miOpenPlugin", mrNo, true}}) {
+        SCOPED_TRACE(std::string(k.Item) + (k.Replaced ? " replaced" : " kept"));
+        if (C->Master().Root().ProcessorCount() == 0) sct_test::BuildSynth(*C.C);
+        TSPStructureDlgBase* d = OpenDesign();
+        QPointer<TAForm_SPPanelDlg> panel = OpenPanel(d);
+        ASSERT_TRUE(panel);
+        const int32_t count = C->Master().Root().ProcessorCount();
+        C->Master().Modified = true;
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Save changes to Plugin", k.SaveAnswer);
+        // Cancelled, the open leaves a new design.
+        if (k.Replaced && std::string(k.Item) == "miOpenPlugin") ui.ExpectOpenFile(false);
+        d->findChild<QAction*>(k.Item)->trigger();
+        EXPECT_TRUE(ui.AllAnswered());
+        TSPList& root = C->Master().Root();
+        EXPECT_EQ(&d->CurrentLevel(), &root);
+        EXPECT_EQ(root.ProcessorCount(), k.Replaced ? 0 : count);
+        EXPECT_EQ(d->Canvas().Editor().Boxes().size(), size_t(root.ProcessorCount()));
+        if (k.Replaced) EXPECT_TRUE(panel.isNull()) << "the panel of the replaced design stayed";
+        d->Canvas().viewport()->grab();
+        d->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(DesignCardWindows, DoubleClickOnABoxEditsItsModuleAndThePortMenuItsPort)
 {
     DialogsInstalled dialogs;
