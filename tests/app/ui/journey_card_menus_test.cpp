@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMenu>
 
 #include "app/ui/main_window.h"
 #include "rack/synth.h"
@@ -53,11 +52,8 @@ TEST_P(JourneyCardMenus, EveryCommandOfEachCardsMenuRunsAndTheCardIsDeleted)
         TSynth& synth = *main->Project().Synth();
         ASSERT_TRUE(journey::ShowRack(main));
         const int32_t base = synth.Cards.Count();
-        QMenu* add = journey::OpenRackMenu(main);
-        ASSERT_TRUE(add);
-        std::vector<QStringList> entries;
-        journey::LeafItems(add, {}, entries);
-        journey::ClosePopups();
+        const std::vector<QStringList> entries = journey::PopupItems([&] { return journey::OpenRackMenu(main); });
+        ASSERT_FALSE(entries.empty());
         const auto nothing = [](QWidget*) {};
         std::vector<const char*> found;
         for (const QStringList& entry : entries) {
@@ -72,11 +68,8 @@ TEST_P(JourneyCardMenus, EveryCommandOfEachCardsMenuRunsAndTheCardIsDeleted)
             ASSERT_TRUE(synth.LastAdded && synth.LastAdded->Panel) << "no card came";
             // By its id: a command may replace the card's record.
             const int32_t id = synth.LastAdded->Card()->PortNumber;
-            QMenu* menu = journey::OpenCardMenu(main, *synth.LastAdded);
-            ASSERT_TRUE(menu);
-            std::vector<QStringList> items;
-            journey::LeafItems(menu, {}, items);
-            journey::ClosePopups();
+            const std::vector<QStringList> items =
+                journey::PopupItems([&] { return journey::OpenCardMenu(main, *synth.LastAdded); });
             for (const QStringList& item : items) {
                 if (item.front() == QStringLiteral("Delete")) continue;
                 SCOPED_TRACE(item.join(QLatin1Char('/')).toStdString());

@@ -26,47 +26,13 @@
 #include "structure/ui/design_card_windows.h"
 #include "structure/ui/design_window.h"
 #include "structure/ui/panel_window.h"
+#include "ui/journey/design_steps.h"
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/song_steps.h"
 #include "ui/journey/sound_check.h"
 #include "views/ui/track_editor_window.h"
 
 namespace {
-
-// A module from the canvas's right-click menu, at that place.
-TSPBAse* AddModule(TSPStructureDlgBase& window, QPoint at, const QString& path)
-{
-    JOURNEY_STEP("add " + path.toStdString() + " from the designer's menu");
-    sct::DesignCanvasWidget& canvas = window.Canvas();
-    TSPList& level = window.CurrentLevel();
-    const int32_t before = level.ProcessorCount();
-    journey::Click(canvas.viewport(), at, Qt::RightButton);
-    if (!journey::ChoosePopup(path)) return nullptr;
-    QTest::mouseMove(canvas.viewport(), at + QPoint(3, 3));
-    canvas.viewport()->grab(); // a box sizes itself when first painted
-    if (level.ProcessorCount() != before + 1) {
-        ADD_FAILURE() << path.toStdString() << " added no module";
-        return nullptr;
-    }
-    return &level.Processor(before);
-}
-
-QPoint PortCentre(TSPStructureDlgBase& window, TSPBAse& processor, bool input, int16_t index)
-{
-    TSignalProcessorControl* box = window.Canvas().Editor().BoxOf(processor);
-    for (const auto& q : box ? box->PortSquares() : std::vector<sct::TPortSquare>{})
-        if (q.IsInput == input && q.Index == index)
-            return {box->Left() + (q.Rect.Left + q.Rect.Right) / 2, box->Top() + (q.Rect.Top + q.Rect.Bottom) / 2};
-    ADD_FAILURE() << "no port square";
-    return {};
-}
-
-// A drag from an output's square to an input's.
-void Wire(TSPStructureDlgBase& window, TSPBAse& from, int16_t output, TSPBAse& to, int16_t input)
-{
-    journey::Drag(window.Canvas().viewport(), PortCentre(window, from, false, output), PortCentre(window, to, true, input));
-    EXPECT_GE(to.Input(input).ConnectionCount(), 1) << "the drag made no wire";
-}
 
 TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
 {
@@ -88,15 +54,15 @@ TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
         ASSERT_TRUE(window && window->isVisible()) << "New Plugin opened no designer";
         {
             JOURNEY_STEP("build note pitch -> sine -> voices -> output");
-            TSPBAse* pitch = AddModule(*window, {20, 30}, "Midi/Note Pitch");
-            TSPBAse* sine = AddModule(*window, {220, 30}, "Oscillators/Sine");
-            TSPBAse* voices = AddModule(*window, {20, 170}, "Voices/Voice Combiner");
-            TSPBAse* out = AddModule(*window, {220, 170}, "IO/Plugin Output");
+            TSPBAse* pitch = journey::AddModule(*window, {20, 30}, "Midi/Note Pitch");
+            TSPBAse* sine = journey::AddModule(*window, {220, 30}, "Oscillators/Sine");
+            TSPBAse* voices = journey::AddModule(*window, {20, 170}, "Voices/Voice Combiner");
+            TSPBAse* out = journey::AddModule(*window, {220, 170}, "IO/Plugin Output");
             ASSERT_TRUE(pitch && sine && voices && out);
-            Wire(*window, *pitch, 0, *sine, 0);
-            Wire(*window, *sine, 0, *voices, 0);
-            Wire(*window, *voices, 0, *out, 0);
-            Wire(*window, *voices, 0, *out, 1);
+            journey::Wire(*window, *pitch, 0, *sine, 0);
+            journey::Wire(*window, *sine, 0, *voices, 0);
+            journey::Wire(*window, *voices, 0, *out, 0);
+            journey::Wire(*window, *voices, 0, *out, 1);
             JOURNEY_STEP("double-click the sine: its properties, caption Tone");
             TSignalProcessorControl* box = window->Canvas().Editor().BoxOf(*sine);
             ASSERT_TRUE(box);
@@ -111,14 +77,8 @@ TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
         }
         {
             JOURNEY_STEP("the designer's Panel button opens the design's panel");
-            auto* panelButton = window->findChild<QPushButton*>("btnPanel");
-            ASSERT_TRUE(panelButton);
-            QTest::mouseClick(panelButton, Qt::LeftButton);
-            journey::Pump();
-            TAForm_SPPanelDlg* panel = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* p = qobject_cast<TAForm_SPPanelDlg*>(w); p && p->isVisible()) panel = p;
-            ASSERT_TRUE(panel) << "Panel opened no panel window";
+            TAForm_SPPanelDlg* panel = journey::OpenPanelWindow(*window);
+            ASSERT_TRUE(panel);
             EXPECT_FALSE(panel->CardMode());
             panel->close();
         }

@@ -13,7 +13,9 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtTest/QTest>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 
 namespace journey {
 
@@ -85,6 +87,14 @@ void LeafItems(QMenu* menu, const QStringList& path, std::vector<QStringList>& i
     }
 }
 
+std::vector<QStringList> PopupItems(const std::function<QMenu*()>& open)
+{
+    std::vector<QStringList> items;
+    if (QMenu* menu = open()) LeafItems(menu, {}, items);
+    ClosePopups();
+    return items;
+}
+
 bool ChooseAndClose(const std::function<bool()>& choose, const std::function<void(QWidget*)>& met, int settleMs,
                     const std::function<bool(QWidget*)>& leaveOpen)
 {
@@ -129,6 +139,15 @@ bool ChooseAndClose(const std::function<bool()>& choose, const std::function<voi
     }
     Pump(20);
     return true;
+}
+
+QMenu* OpenButtonMenu(QPushButton* button)
+{
+    if (!button) return nullptr;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QMenu* menu = OpenPopup();
+    if (!menu) ADD_FAILURE() << "the button " << button->text().toStdString() << " opened no menu";
+    return menu;
 }
 
 void ClosePopups()

@@ -13,6 +13,7 @@
 #include "ui/journey/journey_rig.h"
 
 class QMenu;
+class QPushButton;
 class QWidget;
 
 namespace journey {
@@ -37,6 +38,8 @@ QString PlainCaption(QString text);
 // Every enabled item of a menu that runs a command, with its path of trimmed captions, as a user
 // finds it (each menu built as it opens).
 void LeafItems(QMenu* menu, const QStringList& path, std::vector<QStringList>& items);
+// The same for the popup menu `open` opens (by a right-click or a button), closed again after.
+std::vector<QStringList> PopupItems(const std::function<QMenu*()>& open);
 
 // Chooses one item, by `choose` (a menu bar's or a popup's); every window that comes is shown to
 // `met` and closed (a modal one while it is up, once its layout has run, on its cancel side,
@@ -46,6 +49,9 @@ void LeafItems(QMenu* menu, const QStringList& path, std::vector<QStringList>& i
 // effect goes with). False when the item could not be chosen.
 bool ChooseAndClose(const std::function<bool()>& choose, const std::function<void(QWidget*)>& met, int settleMs = 150,
                     const std::function<bool(QWidget*)>& leaveOpen = {});
+
+// The popup menu a click on the button opens; null, with a failure, when none.
+QMenu* OpenButtonMenu(QPushButton* button);
 
 // Closes the popup menus left open (an item that opens another menu).
 void ClosePopups();
