@@ -43,10 +43,10 @@ std::vector<QStringList> PopupItems(const std::function<QMenu*()>& open);
 
 // Chooses one item, by `choose` (a menu bar's or a popup's); every window that comes is shown to
 // `met` and closed (a modal one while it is up, once its layout has run, on its cancel side,
-// unless `met` answered it),
-// after the program ran for `settleMs`. A modeless window that `leaveOpen` names stays up for
-// the commands after it, as a tool window a user works with (an effect's editor, which the
-// effect goes with). False when the item could not be chosen.
+// unless `met` answered it; each time it shows), after the program ran for `settleMs`. A
+// modeless window that `leaveOpen` names stays up for the commands after it, as a tool window a
+// user works with (an effect's editor, which the effect goes with). False when the item could
+// not be chosen.
 bool ChooseAndClose(const std::function<bool()>& choose, const std::function<void(QWidget*)>& met, int settleMs = 150,
                     const std::function<bool(QWidget*)>& leaveOpen = {});
 
