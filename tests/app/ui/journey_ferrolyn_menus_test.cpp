@@ -9,15 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMdiArea>
-#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -45,36 +42,6 @@ TfrmWaveEditor* ActiveEditor(TAForm_WaveEditor& main)
 {
     TWaveFile* document = main.ActiveDocument();
     return document ? journey::EditorOf(*document) : nullptr;
-}
-
-// Whether the document is still open: its window is among the main window's.
-bool IsOpen(TAForm_WaveEditor& main, const TWaveFile* document)
-{
-    for (QMdiSubWindow* window : main.MdiArea()->subWindowList())
-        if (window->property("document").value<void*>() == document) return true;
-    return false;
-}
-
-// Before each command the sweep's own sound is up and has a selection, as a user has it: brought
-// up from the Wave menu when a command brought another sound up (Copy Extract opens the
-// selection as a new one, New a new one) or minimised its window, selected again with the mouse
-// when a command left no selection. Once it is closed, the sweep goes on with the sound that is
-// up.
-void Ready(TAForm_WaveEditor& main, const TWaveFile* own)
-{
-    if (IsOpen(main, own)) {
-        TfrmWaveEditor* editor = journey::EditorOf(*own);
-        auto* window = editor ? qobject_cast<QMdiSubWindow*>(editor->parentWidget()) : nullptr;
-        if (main.ActiveDocument() != own || (window && window->isMinimized())) {
-            const QString name = QString::fromStdString(std::filesystem::path(own->Filename()).filename().string());
-            EXPECT_TRUE(journey::ChooseMenu(&main, QStringList{QStringLiteral("Wave"), name}));
-            journey::Pump(20);
-        }
-    }
-    TWaveFile* document = main.ActiveDocument();
-    if (document && document->IsIdle() && document->FSelEnd.load() <= document->FSelStart.load() &&
-        document->FrameCount() > 1000)
-        journey::DragSelection(*document, 0.25, 0.75);
 }
 
 // The enabled items of one menu of the menu bar.
@@ -243,7 +210,7 @@ private:
     journey::Sweep Readied()
     {
         journey::Sweep sweep;
-        sweep.Before = [this] { Ready(main_, own_); };
+        sweep.Before = [this] { journey::ReadyToEdit(main_, own_); };
         // Whatever a command did, the selection lies within the sound.
         sweep.After = [this](const QStringList&) {
             const TWaveFile* document = main_.ActiveDocument();

@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
-#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
 #include "app/project.h"
 #include "app/ui/main_window.h"
 #include "foundation/streams.h"
-#include "modal_answerer.h"
 #include "require_tools.h"
 #include "song/track_master.h"
 #include "test_files.h"
@@ -30,18 +28,6 @@ std::vector<uint8_t> SongBytes(TTrackMaster& Master)
     TMemoryStream m;
     Master.SaveToStream(m);
     return m.Bytes();
-}
-
-// A command's dialog taken as it offers itself: its OK pressed, so that the command runs.
-void AcceptWithOk(QWidget* Window)
-{
-    if (!Window->isModal()) return;
-    for (const char* name : {"btnOk", "OkBtn"})
-        if (Window->findChild<QWidget*>(QString::fromLatin1(name))) return tlv_test::ClickChild(Window, name);
-    for (QAbstractButton* b : Window->findChildren<QAbstractButton*>())
-        if (b->isVisible() && b->isEnabled() &&
-            journey::PlainCaption(b->text()).trimmed().compare(QStringLiteral("OK"), Qt::CaseInsensitive) == 0)
-            return b->click();
 }
 
 // The menus a group sweeps (empty: every menu the other groups leave), and the commands that
@@ -101,7 +87,8 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
             ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Select All"));
             const std::vector<uint8_t> before = SongBytes(master);
             const int32_t at0 = master.UndoManager().Current;
-            if (!journey::ChooseAndClose([&] { return journey::ChooseMenu(main, steps); }, AcceptWithOk, 60)) continue;
+            if (!journey::ChooseAndClose([&] { return journey::ChooseMenu(main, steps); }, journey::AcceptWithOk, 60))
+                continue;
             // A command that began a step and dropped it took the redo steps with it, as every
             // step begun does; only one that stands now counts.
             if (master.UndoManager().Current <= at0) continue;

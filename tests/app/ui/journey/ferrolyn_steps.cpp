@@ -1,6 +1,10 @@
 #include "ui/journey/ferrolyn_steps.h"
 
+#include <filesystem>
+
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 
 #include "audiofiles/ui/wave_display_panel.h"
 #include "audiofiles/ui/wave_editor_container.h"
@@ -36,6 +40,30 @@ bool DragSelection(const TWaveFile& document, double from, double to)
     const int y = panel->height() / 2;
     Drag(panel, QPoint(int(panel->width() * from), y), QPoint(int(panel->width() * to), y));
     return true;
+}
+
+bool IsOpen(TAForm_WaveEditor& main, const TWaveFile* document)
+{
+    for (QMdiSubWindow* window : main.MdiArea()->subWindowList())
+        if (window->property("document").value<void*>() == document) return true;
+    return false;
+}
+
+void ReadyToEdit(TAForm_WaveEditor& main, const TWaveFile* own)
+{
+    if (IsOpen(main, own)) {
+        TfrmWaveEditor* editor = EditorOf(*own);
+        auto* window = editor ? qobject_cast<QMdiSubWindow*>(editor->parentWidget()) : nullptr;
+        if (main.ActiveDocument() != own || (window && window->isMinimized())) {
+            const QString name = QString::fromStdString(std::filesystem::path(own->Filename()).filename().string());
+            EXPECT_TRUE(ChooseMenu(&main, QStringList{QStringLiteral("Wave"), name}));
+            Pump(20);
+        }
+    }
+    TWaveFile* document = main.ActiveDocument();
+    if (document && document->IsIdle() && document->FSelEnd.load() <= document->FSelStart.load() &&
+        document->FrameCount() > 1000)
+        DragSelection(*document, 0.25, 0.75);
 }
 
 } // namespace journey

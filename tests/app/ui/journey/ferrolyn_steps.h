@@ -27,4 +27,14 @@ TfrmWaveEditor* EditorOf(const TWaveFile& document);
 // selects; false when the document has no editor window to drag in.
 bool DragSelection(const TWaveFile& document, double from, double to);
 
+// Whether the document is still open: its window is among the main window's.
+bool IsOpen(TAForm_WaveEditor& main, const TWaveFile* document);
+
+// Before each command of a sweep its own sound is up and has a selection, as a user has it:
+// brought up from the Wave menu when a command brought another sound up (Copy Extract opens the
+// selection as a new one, New a new one) or minimised its window, selected again with the mouse
+// when a command left no selection. Once it is closed, the sweep goes on with the sound that is
+// up.
+void ReadyToEdit(TAForm_WaveEditor& main, const TWaveFile* own);
+
 } // namespace journey

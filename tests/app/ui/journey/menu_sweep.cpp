@@ -11,11 +11,14 @@
 #include <QtCore/QEvent>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QDialog>
 #include <QtTest/QTest>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+
+#include "modal_answerer.h"
 
 namespace journey {
 
@@ -139,6 +142,17 @@ bool ChooseAndClose(const std::function<bool()>& choose, const std::function<voi
     }
     Pump(20);
     return true;
+}
+
+void AcceptWithOk(QWidget* window)
+{
+    if (!window->isModal()) return;
+    for (const char* name : {"btnOk", "OkBtn"})
+        if (window->findChild<QWidget*>(QString::fromLatin1(name))) return tlv_test::ClickChild(window, name);
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() &&
+            PlainCaption(b->text()).trimmed().compare(QStringLiteral("OK"), Qt::CaseInsensitive) == 0)
+            return b->click();
 }
 
 QMenu* OpenButtonMenu(QPushButton* button)

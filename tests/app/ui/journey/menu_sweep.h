@@ -50,6 +50,9 @@ std::vector<QStringList> PopupItems(const std::function<QMenu*()>& open);
 bool ChooseAndClose(const std::function<bool()>& choose, const std::function<void(QWidget*)>& met, int settleMs = 150,
                     const std::function<bool(QWidget*)>& leaveOpen = {});
 
+// For `met`: a modal dialog taken as it offers itself, its OK pressed, so that its command runs.
+void AcceptWithOk(QWidget* window);
+
 // The popup menu a click on the button opens; null, with a failure, when none.
 QMenu* OpenButtonMenu(QPushButton* button);
 
