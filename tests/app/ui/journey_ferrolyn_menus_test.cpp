@@ -284,10 +284,8 @@ TEST_P(JourneyFerrolynMenus, EveryCommandRunsOnASoundWithASelection)
     TLV_NEED_TOOLS("sox");
     journey::Home home;
     home.AsAfterFirstStart();
-    const std::string tone = home.File("tone.wav");
-    ASSERT_EQ(tlv_test::RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "1.5", "sine",
-                                    "440", "sine", "660", "vol", "0.5"}),
-              0);
+    const std::string tone = journey::TwoToneSound(home);
+    ASSERT_FALSE(tone.empty());
     journey::CancelEverything ui;
     std::vector<QString> ran, played;
     const int rc = journey::RunFerrolyn(ui, {tone}, [&] {

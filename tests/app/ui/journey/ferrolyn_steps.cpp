@@ -10,10 +10,20 @@
 #include "audiofiles/ui/wave_editor_container.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/wave_document.h"
+#include "test_files.h"
 #include "ui/journey/journey_rig.h"
 #include "waveapp/ui/wave_editor_main_form.h"
 
 namespace journey {
+
+std::string TwoToneSound(const Home& home)
+{
+    const std::string tone = home.File("tone.wav");
+    const int rc = tlv_test::RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "1.5",
+                                         "sine", "440", "sine", "660", "vol", "0.5"});
+    EXPECT_EQ(rc, 0) << "sox made no sound";
+    return rc == 0 ? tone : std::string();
+}
 
 void AwaitFerrolynOpened(FerrolynOpened& opened)
 {

@@ -3,6 +3,8 @@
 // Ferrolyn's steps of a journey: the main window with a file open, the editor window of a
 // document, a selection made with the mouse.
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 class TAForm_WaveEditor;
@@ -10,6 +12,12 @@ class TWaveFile;
 class TfrmWaveEditor;
 
 namespace journey {
+
+class Home;
+
+// A short stereo sound of two tones in the home, made by sox (1.5 s at 44.1 kHz, 16 bits): its
+// path, or empty, with a failure, when sox could not make it.
+std::string TwoToneSound(const Home& home);
 
 // The main window with the file of the command line open in it.
 struct FerrolynOpened {
