@@ -96,6 +96,7 @@
 #include "widgets/keyboard_destination.h"
 #include "widgets/pc_key_map.h"
 #include "widgets/tick_source.h"
+#include "widgets/ui/edit_messages.h"
 #include "widgets/ui/pc_key_map_form.h"
 #include "widgets/ui/time_edit.h"
 #include "widgets/ui/virtual_key.h"
@@ -118,8 +119,6 @@ constexpr uint32_t kSettingsChanged = 1576;
 constexpr uint32_t kClockStop = 8007;
 // Engine notices.
 constexpr int32_t kEngineStopped = 1551, kEngineRestarted = 1552, kEngineDriverChanged = 1557;
-// The clip editors answer the "Delete" command themselves with this message.
-constexpr uint32_t kDeleteMessage = 1575;
 
 TAForm_Main* gActiveMain = nullptr;
 
@@ -185,14 +184,6 @@ std::function<void(float Amplitude)>& MasterAmplitude()
 {
     static std::function<void(float)> apply;
     return apply;
-}
-
-EditMessageEvent::EditMessageEvent(uint32_t Code) : QEvent(Type()), Message(Code) {}
-
-QEvent::Type EditMessageEvent::Type()
-{
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
 }
 
 } // namespace app
@@ -380,12 +371,14 @@ void TAForm_Main::AddEditMenu(QMenuBar* bar)
         RefreshUndoCaptions();
     });
     edit->addSeparator();
-    AddItem(edit, "Cut1", "Cut", QKeySequence(QStringLiteral("Ctrl+X")), [this] { EditCommand(song::kCmdCut, 0); });
-    AddItem(edit, "Copy1", "Copy", QKeySequence(QStringLiteral("Ctrl+C")), [this] { EditCommand(song::kCmdCopy, 0); });
+    AddItem(edit, "Cut1", "Cut", QKeySequence(QStringLiteral("Ctrl+X")),
+            [this] { EditCommand(song::kCmdCut, kit::kCutMessage); });
+    AddItem(edit, "Copy1", "Copy", QKeySequence(QStringLiteral("Ctrl+C")),
+            [this] { EditCommand(song::kCmdCopy, kit::kCopyMessage); });
     AddItem(edit, "Paste1", "Paste", QKeySequence(QStringLiteral("Ctrl+V")),
-            [this] { EditCommand(song::kCmdPaste, 0); });
+            [this] { EditCommand(song::kCmdPaste, kit::kPasteMessage); });
     AddItem(edit, "Delete1", "Delete", QKeySequence(Qt::Key_Delete),
-            [this] { EditCommand(song::kCmdDelete, kDeleteMessage); });
+            [this] { EditCommand(song::kCmdDelete, kit::kDeleteMessage); });
     AddItem(edit, "SelectAll1", "Select All", {}, [this] {
         if (EditCheck()) song::SelectAll(FMaster);
     });
@@ -1365,7 +1358,7 @@ void TAForm_Main::EditCommand(int32_t Code, uint32_t ActiveMessage)
     // A clip editor that handles the command itself answers 1.
     if (ActiveMessage != 0)
         if (QWidget* target = ActiveTarget(); target && target != this) {
-            app::EditMessageEvent message(ActiveMessage);
+            kit::EditMessageEvent message(ActiveMessage);
             QCoreApplication::sendEvent(target, &message);
             if (message.Answer == 1) return;
         }

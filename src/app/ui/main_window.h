@@ -42,7 +42,7 @@ class TAForm_Keyboard;
 namespace song {
 class ArrangementCommands;
 class StepRecorder;
-}
+} // namespace song
 namespace tools {
 class SongTimeLink;
 }
@@ -269,13 +269,4 @@ std::function<void(float& Left, float& Right)>& MasterPeakSource();
 // Where the master volume goes (1.0 = full); none by default.
 std::function<void(float Amplitude)>& MasterAmplitude();
 
-// The edit commands' message to the active child window (Delete: 1575); a window that carries
-// out the command itself sets the answer to 1 and the song's own command is skipped.
-class EditMessageEvent : public QEvent {
-public:
-    explicit EditMessageEvent(uint32_t Code);
-    static QEvent::Type Type();
-    uint32_t Message;
-    int32_t Answer = 0;
-};
 } // namespace app

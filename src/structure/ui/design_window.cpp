@@ -14,6 +14,7 @@
 #include "structure/sp_master.h"
 #include "structure/ui/design_canvas_widget.h"
 #include "structure/ui/panel_window.h"
+#include "widgets/ui/edit_messages.h"
 
 namespace {
 
@@ -254,6 +255,29 @@ void TSPStructureDlgBase::RepaintEditor()
 {
     FCanvas->Editor().RepaintBoxes();
     FCanvas->viewport()->update();
+}
+
+bool TSPStructureDlgBase::event(QEvent* Event)
+{
+    if (Event->type() != kit::EditMessageEvent::Type()) return QWidget::event(Event);
+    auto& message = *static_cast<kit::EditMessageEvent*>(Event);
+    switch (message.Message) {
+    case kit::kCutMessage:
+        message.Answer = EditCut();
+        break;
+    case kit::kCopyMessage:
+        message.Answer = EditCopy();
+        break;
+    case kit::kPasteMessage:
+        message.Answer = EditPaste();
+        break;
+    case kit::kDeleteMessage:
+        message.Answer = EditDelete();
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 bool TSPStructureDlgBase::EditCut()

@@ -35,7 +35,8 @@ public:
     QMenu& Menu() { return *FMenu; }
     void RepaintEditor();
 
-    // The main window's edit commands; each answers true (handled here).
+    // The main window's edit commands, which come as its edit messages; each answers true
+    // (handled here).
     bool EditCut();
     bool EditCopy();
     bool EditPaste();
@@ -48,6 +49,7 @@ public:
     std::function<void()> OnClosed;
 
 protected:
+    bool event(QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;

@@ -13,7 +13,9 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
+#include "app/project.h"
 #include "app/ui/main_window.h"
+#include "song/track_master.h"
 #include "modal_answerer.h"
 #include "plugins/vst_host_card.h"
 #include "rack/synth.h"
@@ -114,3 +116,52 @@ TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
 }
 
 } // namespace
+
+// The studio's Edit menu works on the design while the design window is the active one: a
+// module clicked on, copied, pasted and deleted from the main window's Edit menu, and the song
+// left alone.
+TEST(JourneyDesigner, TheStudiosEditMenuCutsCopiesPastesAndDeletesInTheActiveDesignWindow)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    journey::Answers ui;
+    ui.ExpectMessage("Save changes to project", mrNo);
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        TRizudUdivRecord* design = journey::AddFromRackMenu(main, "New Plugin");
+        ASSERT_TRUE(design);
+        auto* card = dynamic_cast<TRizudUdivDesignHost*>(design->Card());
+        ASSERT_TRUE(card);
+        TSPStructureDlgBase* window = sct::DesignWindowOf(*card);
+        ASSERT_TRUE(window && window->isVisible());
+        TSPBAse* sine = journey::AddModule(*window, {60, 40}, "Oscillators/Sine");
+        ASSERT_TRUE(sine);
+        TSPList& level = window->CurrentLevel();
+        const int32_t modules = level.ProcessorCount();
+        const int32_t songSteps = main->Project().TrackMaster()->UndoManager().Count();
+        journey::Click(window->Canvas().viewport(), journey::BoxHeader(*window, *sine));
+        ASSERT_TRUE(sine->Selected) << "the click selected no module";
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        journey::Pump(20);
+        {
+            JOURNEY_STEP("Edit > Copy, then Edit > Paste: a second sine");
+            ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Copy"));
+            ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Paste"));
+            EXPECT_EQ(level.ProcessorCount(), modules + 1);
+        }
+        {
+            JOURNEY_STEP("Edit > Delete: the pasted sine, which is selected now, goes");
+            ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Delete"));
+            EXPECT_EQ(level.ProcessorCount(), modules);
+        }
+        {
+            JOURNEY_STEP("Edit > Cut on the first sine");
+            journey::Click(window->Canvas().viewport(), journey::BoxHeader(*window, *sine));
+            ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Cut"));
+            EXPECT_EQ(level.ProcessorCount(), modules - 1);
+        }
+        EXPECT_EQ(main->Project().TrackMaster()->UndoManager().Count(), songSteps) << "the song was edited";
+    });
+    EXPECT_EQ(rc, 0);
+}

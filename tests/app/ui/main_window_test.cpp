@@ -2,6 +2,7 @@
 // the rack window by its key, tracks and clips from the menus with undo, the status tick's
 // autosave, the close query, the file hand-over and the edit commands a clip editor answers.
 #include "app/ui/main_window.h"
+#include "widgets/ui/edit_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -84,13 +85,17 @@ struct NoteSink : song::MidiOutput {
 };
 bool CountDeleteDialog(TSequencer&, song::RangeDialogChoice&) { return ++gDeleteDialogs, false; }
 
-// A clip editor that carries out "Delete" itself.
+// A window that carries out the Edit commands itself, and the messages it was sent.
 class AnsweringChild : public QWidget {
+public:
+    std::vector<uint32_t> Messages;
+
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() == app::EditMessageEvent::Type()) {
-            static_cast<app::EditMessageEvent*>(e)->Answer = 1;
+        if (e->type() == kit::EditMessageEvent::Type()) {
+            Messages.push_back(static_cast<kit::EditMessageEvent*>(e)->Message);
+            static_cast<kit::EditMessageEvent*>(e)->Answer = 1;
             return true;
         }
         return QWidget::event(e);
@@ -216,7 +221,8 @@ TEST_F(MainWindow, TheClipsButtonListsTheOpenClipEditors)
     seq().Tracks().OpenClipEditor(clip->Id);
     QMdiSubWindow* editor = main->MdiArea()->activeSubWindow();
     ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(editor->widget()->windowTitle().startsWith("Clip Editor: ")) << editor->widget()->windowTitle().toStdString();
+    EXPECT_TRUE(editor->widget()->windowTitle().startsWith("Clip Editor: "))
+        << editor->widget()->windowTitle().toStdString();
     QTest::mouseClick(clips, Qt::LeftButton);
     ASSERT_EQ(main->ClipEditorMenu()->actions().size(), 1);
     QAction* item = main->ClipEditorMenu()->actions()[0];
@@ -361,7 +367,7 @@ TEST_F(MainWindow, AMidiFileHandedOverWhilePlayingIsRefused)
     EXPECT_EQ(seq().Tracks().Count(), 0);
 }
 
-TEST_F(MainWindow, DeleteAnsweredByTheActiveClipEditorSkipsTheRangeDelete)
+TEST_F(MainWindow, EditCommandsAnsweredByTheActiveWindowSkipTheSongsOwn)
 {
     main->Action("Put_RX451")->trigger();
     main->Action("PutBlankMIDIClip1")->trigger();
@@ -377,6 +383,11 @@ TEST_F(MainWindow, DeleteAnsweredByTheActiveClipEditorSkipsTheRangeDelete)
     main->MdiArea()->setActiveSubWindow(sub);
     main->Action("Delete1")->trigger();
     EXPECT_EQ(gDeleteDialogs, 1);
+    // Cut, Copy and Paste ask it first too, each with its own message.
+    for (const char* name : {"Cut1", "Copy1", "Paste1"})
+        main->Action(name)->trigger();
+    EXPECT_EQ(child->Messages,
+              (std::vector<uint32_t>{kit::kDeleteMessage, kit::kCutMessage, kit::kCopyMessage, kit::kPasteMessage}));
     song::Launcher().ExecuteSeqDeleteDialog = previous;
     delete sub;
 }
