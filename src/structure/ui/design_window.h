@@ -30,6 +30,7 @@ public:
     ~TSPStructureDlgBase() override;
 
     bool IsRoot() const { return FRoot; }
+    // Test seam: the level the window shows, for the designer's tests.
     TSPList& CurrentLevel() { return *FLevel; }
     sct::DesignCanvasWidget& Canvas() { return *FCanvas; }
     QMenu& Menu() { return *FMenu; }
