@@ -15,6 +15,10 @@
 #include "app/ui/main_window.h"
 #include "foundation/streams.h"
 #include "require_tools.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/sequencer_tracks.h"
+#include "song/track_clip.h"
 #include "song/track_master.h"
 #include "test_files.h"
 #include "ui/journey/journey_rig.h"
@@ -36,6 +40,8 @@ struct Group {
     const char* Name;
     std::vector<QString> Menus;
     std::vector<const char*> Undone;
+    // The first clip's right-click menu in the arrangement instead of the menu bar.
+    bool ClipMenu = false;
 };
 void PrintTo(const Group& group, std::ostream* out) { *out << group.Name; }
 
@@ -68,8 +74,16 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
         };
         // The song's own commands; the file commands would replace the song, the undo commands are
         // what the sweep uses.
+        // The clip the clip menu is opened on: the first one of the first track, as an undo
+        // gives it back.
+        auto clipMenu = [&]() -> QMenu* {
+            TSequencerTrack* track = main->Project().Sequencer()->Tracks().GetTrack(0);
+            TTrackClip* clip = track && track->Clips.Count() > 0 ? track->Clips.GetClip(0) : nullptr;
+            return clip ? journey::OpenClipMenu(*track, *clip) : nullptr;
+        };
         std::vector<QStringList> items;
-        for (QAction* top : main->menuBar()->actions()) {
+        if (group.ClipMenu) items = journey::PopupItems(clipMenu);
+        for (QAction* top : group.ClipMenu ? QList<QAction*>() : main->menuBar()->actions()) {
             const QString caption = journey::PlainCaption(top->text()).trimmed();
             const bool named = std::find(group.Menus.begin(), group.Menus.end(), caption) != group.Menus.end();
             const bool another = caption == QStringLiteral("Edit") || caption == QStringLiteral("Track");
@@ -79,7 +93,7 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
         ASSERT_FALSE(items.empty()) << "no command to choose";
         for (const QStringList& steps : items) {
             const QString item = steps.join(QLatin1Char('/'));
-            if (steps.size() > 1 && steps.front() == QStringLiteral("Edit") &&
+            if (!group.ClipMenu && steps.size() > 1 && steps.front() == QStringLiteral("Edit") &&
                 (steps[1].startsWith(QStringLiteral("Undo")) || steps[1].startsWith(QStringLiteral("Redo")) ||
                  steps[1].startsWith(QStringLiteral("Clear Undo"))))
                 continue;
@@ -87,8 +101,10 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
             ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Select All"));
             const std::vector<uint8_t> before = SongBytes(master);
             const int32_t at0 = master.UndoManager().Current;
-            if (!journey::ChooseAndClose([&] { return journey::ChooseMenu(main, steps); }, journey::AcceptWithOk, 60))
-                continue;
+            auto chooseItem = [&] {
+                return group.ClipMenu ? clipMenu() && journey::ChoosePopup(steps) : journey::ChooseMenu(main, steps);
+            };
+            if (!journey::ChooseAndClose(chooseItem, journey::AcceptWithOk, 60)) continue;
             // A command that began a step and dropped it took the redo steps with it, as every
             // step begun does; only one that stands now counts.
             if (master.UndoManager().Current <= at0) continue;
@@ -114,5 +130,5 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Group{"Edit", {QStringLiteral("Edit")}, {"Edit/Paste", "Edit/Delete", "Edit/Quantize", "Edit/Randomize"}},
         Group{"Track", {QStringLiteral("Track")}, {"Track/Timbrel2", "Track/Put Blank MIDI Clip"}},
-        Group{"Others", {}, {}}),
+        Group{"Others", {}, {}}, Group{"ClipMenu", {}, {"Delete Clip"}, true}),
     [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });

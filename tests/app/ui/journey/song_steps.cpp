@@ -154,9 +154,8 @@ TTrackClip* PutBlankClip(TAForm_Main* main, TSequencerTrack& track)
     return track.Clips.GetClip(0);
 }
 
-TAForm_TrackEditor* EditClip(TSequencerTrack& track, TTrackClip& clip)
+QMenu* OpenClipMenu(TSequencerTrack& track, TTrackClip& clip)
 {
-    JOURNEY_STEP("Edit Clip... from the clip's right-click menu");
     auto* arrangement = Shown<TAForm_Sequencer>();
     if (!arrangement) {
         ADD_FAILURE() << "no arrangement window; windows:" << ShownWindows();
@@ -165,13 +164,27 @@ TAForm_TrackEditor* EditClip(TSequencerTrack& track, TTrackClip& clip)
     const song::ArrangementLayout& layout = arrangement->Arrangement()->Layout();
     const song::RowLayout* row = layout.RowOf(&track);
     if (!row) {
+        // A song just opened is laid out as the window paints.
+        (void)arrangement->grab();
+        Pump(20);
+        row = layout.RowOf(&track);
+    }
+    if (!row) {
         ADD_FAILURE() << "the clip's track has no row in the arrangement";
         return nullptr;
     }
     const QPoint at((layout.TickToX(clip.Start) + layout.TickToX(clip.End)) / 2,
                     (row->LaneRect.Top + row->LaneRect.Bottom) / 2);
     Click(arrangement, at, Qt::RightButton);
-    if (!ChoosePopup("Edit Clip...")) return nullptr;
+    QMenu* menu = OpenPopup();
+    if (!menu) ADD_FAILURE() << "the right-click on the clip opened no menu";
+    return menu;
+}
+
+TAForm_TrackEditor* EditClip(TSequencerTrack& track, TTrackClip& clip)
+{
+    JOURNEY_STEP("Edit Clip... from the clip's right-click menu");
+    if (!OpenClipMenu(track, clip) || !ChoosePopup("Edit Clip...")) return nullptr;
     TAForm_TrackEditor* editor = nullptr;
     if (!PumpUntil([&] { return (editor = Shown<TAForm_TrackEditor>()) != nullptr; }))
         ADD_FAILURE() << "Edit Clip... opened no clip editor";
