@@ -40,8 +40,9 @@ struct Group {
     const char* Name;
     std::vector<QString> Menus;
     std::vector<const char*> Undone;
-    // The first clip's right-click menu in the arrangement instead of the menu bar.
-    bool ClipMenu = false;
+    // A right-click menu in the arrangement instead of the menu bar: the first track's or its
+    // first clip's.
+    enum { MenuBar, TrackMenu, ClipMenu } Where = MenuBar;
 };
 void PrintTo(const Group& group, std::ostream* out) { *out << group.Name; }
 
@@ -76,14 +77,17 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
         // what the sweep uses.
         // The clip the clip menu is opened on: the first one of the first track, as an undo
         // gives it back.
-        auto clipMenu = [&]() -> QMenu* {
+        auto popup = [&]() -> QMenu* {
             TSequencerTrack* track = main->Project().Sequencer()->Tracks().GetTrack(0);
-            TTrackClip* clip = track && track->Clips.Count() > 0 ? track->Clips.GetClip(0) : nullptr;
+            if (!track) return nullptr;
+            if (group.Where == Group::TrackMenu) return journey::OpenTrackMenu(*track);
+            TTrackClip* clip = track->Clips.Count() > 0 ? track->Clips.GetClip(0) : nullptr;
             return clip ? journey::OpenClipMenu(*track, *clip) : nullptr;
         };
+        const bool inPopup = group.Where != Group::MenuBar;
         std::vector<QStringList> items;
-        if (group.ClipMenu) items = journey::PopupItems(clipMenu);
-        for (QAction* top : group.ClipMenu ? QList<QAction*>() : main->menuBar()->actions()) {
+        if (inPopup) items = journey::PopupItems(popup);
+        for (QAction* top : inPopup ? QList<QAction*>() : main->menuBar()->actions()) {
             const QString caption = journey::PlainCaption(top->text()).trimmed();
             const bool named = std::find(group.Menus.begin(), group.Menus.end(), caption) != group.Menus.end();
             const bool another = caption == QStringLiteral("Edit") || caption == QStringLiteral("Track");
@@ -93,7 +97,7 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
         ASSERT_FALSE(items.empty()) << "no command to choose";
         for (const QStringList& steps : items) {
             const QString item = steps.join(QLatin1Char('/'));
-            if (!group.ClipMenu && steps.size() > 1 && steps.front() == QStringLiteral("Edit") &&
+            if (!inPopup && steps.size() > 1 && steps.front() == QStringLiteral("Edit") &&
                 (steps[1].startsWith(QStringLiteral("Undo")) || steps[1].startsWith(QStringLiteral("Redo")) ||
                  steps[1].startsWith(QStringLiteral("Clear Undo"))))
                 continue;
@@ -102,7 +106,7 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
             const std::vector<uint8_t> before = SongBytes(master);
             const int32_t at0 = master.UndoManager().Current;
             auto chooseItem = [&] {
-                return group.ClipMenu ? clipMenu() && journey::ChoosePopup(steps) : journey::ChooseMenu(main, steps);
+                return inPopup ? popup() && journey::ChoosePopup(steps) : journey::ChooseMenu(main, steps);
             };
             if (!journey::ChooseAndClose(chooseItem, journey::AcceptWithOk, 60)) continue;
             // A command that began a step and dropped it took the redo steps with it, as every
@@ -130,5 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Group{"Edit", {QStringLiteral("Edit")}, {"Edit/Paste", "Edit/Delete", "Edit/Quantize", "Edit/Randomize"}},
         Group{"Track", {QStringLiteral("Track")}, {"Track/Timbrel2", "Track/Put Blank MIDI Clip"}},
-        Group{"Others", {}, {}}, Group{"ClipMenu", {}, {"Delete Clip"}, true}),
+        Group{"Others", {}, {}}, Group{"TrackMenu", {}, {"Track/Delete", "Track/Duplicate"}, Group::TrackMenu},
+        Group{"ClipMenu", {}, {"Delete Clip"}, Group::ClipMenu}),
     [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });

@@ -154,9 +154,13 @@ TTrackClip* PutBlankClip(TAForm_Main* main, TSequencerTrack& track)
     return track.Clips.GetClip(0);
 }
 
-QMenu* OpenClipMenu(TSequencerTrack& track, TTrackClip& clip)
+namespace {
+
+// The track's row in the shown arrangement, laid out first when the window has not painted yet;
+// null, with a failure, when there is none.
+const song::RowLayout* ArrangementRow(TAForm_Sequencer*& arrangement, TSequencerTrack& track)
 {
-    auto* arrangement = Shown<TAForm_Sequencer>();
+    arrangement = Shown<TAForm_Sequencer>();
     if (!arrangement) {
         ADD_FAILURE() << "no arrangement window; windows:" << ShownWindows();
         return nullptr;
@@ -169,16 +173,40 @@ QMenu* OpenClipMenu(TSequencerTrack& track, TTrackClip& clip)
         Pump(20);
         row = layout.RowOf(&track);
     }
-    if (!row) {
-        ADD_FAILURE() << "the clip's track has no row in the arrangement";
-        return nullptr;
-    }
-    const QPoint at((layout.TickToX(clip.Start) + layout.TickToX(clip.End)) / 2,
-                    (row->LaneRect.Top + row->LaneRect.Bottom) / 2);
-    Click(arrangement, at, Qt::RightButton);
+    if (!row) ADD_FAILURE() << "the track has no row in the arrangement";
+    return row;
+}
+
+QMenu* RightClickMenu(QWidget* window, QPoint at, const char* what)
+{
+    Click(window, at, Qt::RightButton);
     QMenu* menu = OpenPopup();
-    if (!menu) ADD_FAILURE() << "the right-click on the clip opened no menu";
+    if (!menu) ADD_FAILURE() << "the right-click on the " << what << " opened no menu";
     return menu;
+}
+
+} // namespace
+
+QMenu* OpenTrackMenu(TSequencerTrack& track)
+{
+    TAForm_Sequencer* arrangement = nullptr;
+    const song::RowLayout* row = ArrangementRow(arrangement, track);
+    if (!row) return nullptr;
+    return RightClickMenu(
+        arrangement, {(row->NameRect.Left + row->NameRect.Right) / 2, (row->NameRect.Top + row->NameRect.Bottom) / 2},
+        "track's name");
+}
+
+QMenu* OpenClipMenu(TSequencerTrack& track, TTrackClip& clip)
+{
+    TAForm_Sequencer* arrangement = nullptr;
+    const song::RowLayout* row = ArrangementRow(arrangement, track);
+    if (!row) return nullptr;
+    const song::ArrangementLayout& layout = arrangement->Arrangement()->Layout();
+    return RightClickMenu(
+        arrangement,
+        {(layout.TickToX(clip.Start) + layout.TickToX(clip.End)) / 2, (row->LaneRect.Top + row->LaneRect.Bottom) / 2},
+        "clip");
 }
 
 TAForm_TrackEditor* EditClip(TSequencerTrack& track, TTrackClip& clip)

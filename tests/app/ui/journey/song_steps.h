@@ -42,6 +42,9 @@ bool ChooseCardMenu(TAForm_Main* main, TRizudUdivRecord& card, const QString& pa
 TSequencerTrack* CreateTrackForCard(TAForm_Main* main, TRizudUdivRecord& card);
 // Track > Put Blank MIDI Clip in the arrangement with the track selected: the new clip, or null.
 TTrackClip* PutBlankClip(TAForm_Main* main, TSequencerTrack& track);
+// The track's menu, by a right-click on its name in the arrangement; null, with a failure, when
+// none.
+QMenu* OpenTrackMenu(TSequencerTrack& track);
 // The clip's menu, by a right-click on it in the arrangement; null, with a failure, when none.
 QMenu* OpenClipMenu(TSequencerTrack& track, TTrackClip& clip);
 // A right-click on the clip in the arrangement and "Edit Clip...": the clip editor, or null.
