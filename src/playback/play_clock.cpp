@@ -420,8 +420,8 @@ void PlayClock::AllNotesOff()
 bool PlayClock::FastForward()
 {
     const TSequencer& seq = sequencer_;
-    Locate(song::FastForwardTarget(PlayPosition.Tick, seq.TicksPerQuarter(), seq.MaxTick(), seq.LoopEnabled,
-                                   seq.LoopEnd));
+    Locate(
+        song::FastForwardTarget(PlayPosition.Tick, seq.TicksPerQuarter(), seq.MaxTick(), seq.LoopEnabled, seq.LoopEnd));
     AllNotesOff();
     return true;
 }
@@ -476,8 +476,14 @@ void PlayClock::UpdateTimeInfo()
     TimeInfo.EffectiveBpm = bpm;
     TimeInfo.MsPerQuarterBy120 = (kMsPerMinute / bpm) * (1.0f / 120.0f);
     TimeInfo.TempoPercent = float(seq.TempoPercent);
-    TBarInfo bar;
-    seq.MeterKeys()->FindBar(PlayPosition.Tick, bar);
+    // Cards ask for the time on the audio thread while the GUI may edit the song, stopped as
+    // well as playing: the meter map is read under the lock and never during an edit, when the
+    // bar stays as last found (the map's pending change would be worked out here, on the list
+    // the edit is rebuilding).
+    TBarInfo bar = lastBar_;
+    if (std::unique_lock lock(GlobalSection, std::try_to_lock); lock.owns_lock() && !seq.Editing.load())
+        seq.MeterKeys()->FindBar(PlayPosition.Tick, bar);
+    lastBar_ = bar;
     // A song without a meter (a blank project being set up) plays in 4/4.
     if (bar.Numerator <= 0 || bar.Denominator <= 0) {
         bar.Numerator = 4;

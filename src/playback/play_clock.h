@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "playback/midi_output.h"
+#include "song/meter_keys.h"
 #include "plugins/vst_abi.h"
 #include "soundengine/sound_engine_types.h"
 
@@ -193,6 +194,8 @@ private:
     TSequencer& sequencer_;
     TrackOutput output_;
     std::atomic<bool> inCallback_{false};
+    // The bar the time information last found, kept while the song is being edited.
+    TBarInfo lastBar_{};
     bool rackRegistered_ = false;
     bool externalFirst_ = true;
     int32_t startDelayLeft_ = 0;

@@ -219,6 +219,9 @@ public:
     std::atomic<bool> SyncRunning{false};
     std::atomic<bool> SyncCancelled{false};
     std::atomic<int32_t> Locating{0};
+    // An edit of the song is open (its outermost bracket, set and cleared under the process-wide
+    // lock): the audio thread leaves the song's lists alone until it ends.
+    std::atomic<bool> Editing{false};
     float ExternalBpm = 120.0f;
     float MidiTimeAdjust = 0;
     int32_t EditCounter = 0;

@@ -175,6 +175,11 @@ bool TTrackMaster::BeginEdit()
     }
     if (!ok) return false;
     if (++EditNesting == 1) {
+        // A card reading the song's time on the audio thread holds the lock while it reads.
+        {
+            std::lock_guard lock(GlobalSection);
+            FSequencer.Editing = true;
+        }
         FSequencer.Root().BeginUpdate();
         if (OnBeginEdit) OnBeginEdit();
     }
@@ -192,6 +197,7 @@ bool TTrackMaster::EndEdit()
     {
         std::lock_guard lock(GlobalSection);
         FSequencer.Locating = 0;
+        FSequencer.Editing = false;
     }
     NotifySongChanged(FSequencer);
     return true;

@@ -597,3 +597,29 @@ TEST(PlayClock, FastForwardMovesEightQuartersWithinTheLimits)
         EXPECT_EQ(std::ranges::count(card->notesOff, 2), std::ssize(card->notesOff));
     }
 }
+
+// Cards ask for the song's time on the audio thread while the GUI edits the song: during an
+// edit the clock leaves the meter map alone (a read would work out the change the edit is
+// making, on the list the edit is rebuilding) and keeps the bar it last found; after the edit it
+// reads the new meter.
+TEST(PlayClock, TimeInfoDuringAnEditKeepsTheLastBarAndLeavesTheMeterMapAlone)
+{
+    ClockSong s;
+    s.song.seq.Playing = false;
+    s.clock.RefreshTimeInfo();
+    ASSERT_EQ(s.clock.TimeInfo.Numerator, 4);
+    TMeterKeys& meters = *s.song.seq.MeterKeys();
+    const int32_t perBar = meters.GetMeterKey(0)->TicksPerBar;
+    ASSERT_TRUE(s.master.BeginEdit());
+    meters.BeginUpdate();
+    meters.GetMeterKey(0)->Numerator = 3;
+    meters.Changed();
+    s.clock.RefreshTimeInfo();
+    EXPECT_EQ(s.clock.TimeInfo.Numerator, 4);
+    EXPECT_EQ(meters.GetMeterKey(0)->TicksPerBar, perBar) << "the clock worked out the edit's change";
+    meters.EndUpdate();
+    s.master.EndEdit();
+    s.clock.RefreshTimeInfo();
+    EXPECT_EQ(s.clock.TimeInfo.Numerator, 3);
+    EXPECT_EQ(meters.GetMeterKey(0)->TicksPerBar, perBar / 4 * 3);
+}
