@@ -149,7 +149,8 @@ public:
     // Both positions to the tick, as the transport's locate without waiting.
     virtual void Locate(int32_t tick);
     // The GUI's locate, or its start of play: locates, then holds the clock up to 500 ms until the
-    // audio clips sounding there have their frames, so that play starts with sound.
+    // audio clips sounding there have their frames, so that play starts with sound. Kept for its
+    // callers: the transport does not take it yet; the rack tests drive it.
     void LocateAndPrime(int32_t tick);
     virtual void AllNotesOff();
     // Eight quarters on, kept below the last tick and, with the loop on, at most its end;

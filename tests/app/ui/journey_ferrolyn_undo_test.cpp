@@ -64,7 +64,10 @@ TEST_P(JourneyFerrolynUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAg
         TAForm_WaveEditor& main = *opened.Main;
         TWaveFile& doc = *opened.Doc;
         // Undo and Redo from the Edit menu, by the caption they show now ("Undo Fade").
-        auto choose = [&](const char* verb) {
+        journey::UndoRound<std::vector<float>> round;
+        round.Snap = [&] { return Frames(doc); };
+        round.Current = [&] { return doc.Undo().Current; };
+        round.Choose = [&](const char* verb) {
             std::vector<QStringList> edit;
             for (QAction* a : main.menuBar()->actions())
                 if (a->menu() && PlainCaption(a->text()).trimmed() == QStringLiteral("Edit"))
@@ -88,30 +91,20 @@ TEST_P(JourneyFerrolynUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAg
         for (const QStringList& steps : items) {
             const QString item = steps.join(QLatin1Char('/'));
             // The undo commands are what the sweep uses; the switches change how the rest edit.
-            if (steps[1].startsWith(QStringLiteral("Undo")) || steps[1].startsWith(QStringLiteral("Redo")) ||
-                steps[1].startsWith(QStringLiteral("Clear Undo")) || steps.back().startsWith(QStringLiteral("Force")))
-                continue;
+            if (journey::IsUndoCommand(steps[1]) || steps.back().startsWith(QStringLiteral("Force"))) continue;
             SCOPED_TRACE(item.toStdString());
             journey::ReadyToEdit(main, &doc);
             if (!journey::IsOpen(main, &doc) || main.ActiveDocument() != &doc) break;
-            const std::vector<float> before = Frames(doc);
-            const int32_t at0 = doc.Undo().Current;
-            if (!journey::ChooseAndClose([&] { return journey::ChooseMenu(&main, steps); }, journey::AcceptWithOk, 60))
-                continue;
-            journey::PumpUntil([&] { return doc.IsIdle(); });
-            if (doc.Undo().Current <= at0) continue;
-            const std::vector<float> after = Frames(doc);
-            if (!choose("Undo")) continue;
-            EXPECT_EQ(doc.Undo().Current, at0) << "the undo took back another number of steps";
-            EXPECT_TRUE(Frames(doc) == before) << "the undo did not give the sound back as it was";
-            ASSERT_TRUE(choose("Redo"));
             // Adding noise again draws new noise: the redo keeps the amounts, not the noise.
-            if (item != QStringLiteral("Edit/Add noise"))
-                EXPECT_TRUE(Frames(doc) == after) << "the redo did not make the command again";
-            else
-                EXPECT_EQ(Frames(doc).size(), after.size());
-            ASSERT_TRUE(choose("Undo"));
-            ASSERT_TRUE(Frames(doc) == before);
+            round.SameAfterRedo = [&](const std::vector<float>& after, const std::vector<float>& now) {
+                return item == QStringLiteral("Edit/Add noise") ? now.size() == after.size() : now == after;
+            };
+            const bool undoable = round.Run([&] {
+                const bool chosen = journey::ChooseMenu(&main, steps);
+                journey::PumpUntil([&] { return doc.IsIdle(); });
+                return chosen;
+            });
+            if (!undoable) continue;
             undone.push_back(item);
         }
     });

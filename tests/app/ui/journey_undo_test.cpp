@@ -67,14 +67,16 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
         ASSERT_TRUE(journey::OpenThreePartSong(main, home));
         TTrackMaster& master = *main->Project().TrackMaster();
         // Undo and Redo from the Edit menu, by the caption they show now ("Undo Quantize").
-        auto choose = [&](const char* name) {
-            const QString caption = journey::PlainCaption(main->findChild<QAction*>(name)->text()).trimmed();
+        journey::UndoRound<std::vector<uint8_t>> round;
+        round.Snap = [&] { return SongBytes(master); };
+        round.Current = [&] { return master.UndoManager().Current; };
+        round.Choose = [&](const char* verb) {
+            QAction* action = main->findChild<QAction*>(QString::fromLatin1(verb) + QLatin1Char('1'));
+            const QString caption = journey::PlainCaption(action->text()).trimmed();
             const bool chosen = journey::ChooseMenu(main, QStringList{QStringLiteral("Edit"), caption});
             journey::Pump(30);
             return chosen;
         };
-        // The song's own commands; the file commands would replace the song, the undo commands are
-        // what the sweep uses.
         // The clip the clip menu is opened on: the first one of the first track, as an undo
         // gives it back.
         auto popup = [&]() -> QMenu* {
@@ -98,28 +100,13 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
         for (const QStringList& steps : items) {
             const QString item = steps.join(QLatin1Char('/'));
             if (!inPopup && steps.size() > 1 && steps.front() == QStringLiteral("Edit") &&
-                (steps[1].startsWith(QStringLiteral("Undo")) || steps[1].startsWith(QStringLiteral("Redo")) ||
-                 steps[1].startsWith(QStringLiteral("Clear Undo"))))
+                journey::IsUndoCommand(steps[1]))
                 continue;
             SCOPED_TRACE(item.toStdString());
             ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Select All"));
-            const std::vector<uint8_t> before = SongBytes(master);
-            const int32_t at0 = master.UndoManager().Current;
-            auto chooseItem = [&] {
-                return inPopup ? popup() && journey::ChoosePopup(steps) : journey::ChooseMenu(main, steps);
-            };
-            if (!journey::ChooseAndClose(chooseItem, journey::AcceptWithOk, 60)) continue;
-            // A command that began a step and dropped it took the redo steps with it, as every
-            // step begun does; only one that stands now counts.
-            if (master.UndoManager().Current <= at0) continue;
-            const std::vector<uint8_t> after = SongBytes(master);
-            if (!choose("Undo1")) continue;
-            EXPECT_EQ(master.UndoManager().Current, at0) << "the undo took back another number of steps";
-            EXPECT_TRUE(SongBytes(master) == before) << "the undo did not give the song back as it was";
-            ASSERT_TRUE(choose("Redo1"));
-            EXPECT_TRUE(SongBytes(master) == after) << "the redo did not make the command again";
-            ASSERT_TRUE(choose("Undo1"));
-            ASSERT_TRUE(SongBytes(master) == before);
+            const bool undoable = round.Run(
+                [&] { return inPopup ? popup() && journey::ChoosePopup(steps) : journey::ChooseMenu(main, steps); });
+            if (!undoable) continue;
             undone.push_back(item);
         }
     });

@@ -144,6 +144,12 @@ bool ChooseAndClose(const std::function<bool()>& choose, const std::function<voi
     return true;
 }
 
+bool IsUndoCommand(const QString& caption)
+{
+    return caption.startsWith(QStringLiteral("Undo")) || caption.startsWith(QStringLiteral("Redo")) ||
+           caption.startsWith(QStringLiteral("Clear Undo"));
+}
+
 void AcceptWithOk(QWidget* window)
 {
     if (!window->isModal()) return;

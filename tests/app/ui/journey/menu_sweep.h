@@ -3,9 +3,12 @@
 // Menu sweeps of a journey: every item of a menu chosen in turn as a user chooses it, with the
 // windows it opens closed on their cancel side.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -52,6 +55,41 @@ bool ChooseAndClose(const std::function<bool()>& choose, const std::function<voi
 
 // For `met`: a modal dialog taken as it offers itself, its OK pressed, so that its command runs.
 void AcceptWithOk(QWidget* window);
+
+// Whether a caption is one of the undo list's own commands (Undo, Redo, Clear Undos), which an
+// undo sweep uses and does not sweep.
+bool IsUndoCommand(const QString& caption);
+
+// One command's undo round trip, on a document whose state `Snap` takes and whose undo list's
+// current step `Current` tells: the command is chosen (its dialogs confirmed, see AcceptWithOk);
+// when it leaves a step, `Choose`("Undo") takes it back (the state as before, the list where it
+// was), `Choose`("Redo") makes it again (`SameAfterRedo` on the state after the command and now)
+// and Undo takes it back once more. True when the command left a step. A command that began a
+// step and dropped it took the redo steps with it, as every step begun does: it counts as none.
+template <class State> struct UndoRound {
+    std::function<State()> Snap;
+    std::function<int32_t()> Current;
+    std::function<bool(const char* verb)> Choose;
+    std::function<bool(const State& after, const State& now)> SameAfterRedo = [](const State& a, const State& b) {
+        return a == b;
+    };
+
+    bool Run(const std::function<bool()>& command) const
+    {
+        const State before = Snap();
+        const int32_t at = Current();
+        if (!ChooseAndClose(command, AcceptWithOk, 60) || Current() <= at) return false;
+        const State after = Snap();
+        if (!Choose("Undo")) return false;
+        EXPECT_EQ(Current(), at) << "the undo took back another number of steps";
+        EXPECT_TRUE(Snap() == before) << "the undo did not give the document back as it was";
+        if (!Choose("Redo")) return ADD_FAILURE() << "no Redo", false;
+        EXPECT_TRUE(SameAfterRedo(after, Snap())) << "the redo did not make the command again";
+        if (!Choose("Undo")) return ADD_FAILURE() << "no second Undo", false;
+        EXPECT_TRUE(Snap() == before) << "the second undo did not give the document back";
+        return true;
+    }
+};
 
 // The popup menu a click on the button opens; null, with a failure, when none.
 QMenu* OpenButtonMenu(QPushButton* button);
