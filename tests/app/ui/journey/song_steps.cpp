@@ -154,10 +154,6 @@ TTrackClip* PutBlankClip(TAForm_Main* main, TSequencerTrack& track)
     return track.Clips.GetClip(0);
 }
 
-namespace {
-
-// The track's row in the shown arrangement, laid out first when the window has not painted yet;
-// null, with a failure, when there is none.
 const song::RowLayout* ArrangementRow(TAForm_Sequencer*& arrangement, TSequencerTrack& track)
 {
     arrangement = Shown<TAForm_Sequencer>();
@@ -176,6 +172,8 @@ const song::RowLayout* ArrangementRow(TAForm_Sequencer*& arrangement, TSequencer
     if (!row) ADD_FAILURE() << "the track has no row in the arrangement";
     return row;
 }
+
+namespace {
 
 QMenu* RightClickMenu(QWidget* window, QPoint at, const char* what)
 {

@@ -10,12 +10,17 @@
 
 class QMenu;
 class TAForm_Main;
+class TAForm_Sequencer;
 class TAForm_Synth;
 class TAForm_TrackEditor;
 class TSequencer;
 class TSequencerTrack;
 class TTrackClip;
 struct TRizudUdivRecord;
+
+namespace song {
+struct RowLayout;
+}
 
 namespace journey {
 
@@ -45,6 +50,9 @@ TTrackClip* PutBlankClip(TAForm_Main* main, TSequencerTrack& track);
 // The track's menu, by a right-click on its name in the arrangement; null, with a failure, when
 // none.
 QMenu* OpenTrackMenu(TSequencerTrack& track);
+// The track's row in the shown arrangement (the window, which `arrangement` gets), laid out
+// first when the window has not painted yet; null, with a failure, when there is none.
+const song::RowLayout* ArrangementRow(TAForm_Sequencer*& arrangement, TSequencerTrack& track);
 // The clip's menu, by a right-click on it in the arrangement; null, with a failure, when none.
 QMenu* OpenClipMenu(TSequencerTrack& track, TTrackClip& clip);
 // A right-click on the clip in the arrangement and "Edit Clip...": the clip editor, or null.
