@@ -1756,14 +1756,15 @@ bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
         song::Transport& t = *FProject.Transport();
         // The clip editor's key-record menu may have switched step entry since.
         t.KeyRecordEnabled = song::LoadStepRecordSettings().Enabled;
-        keys.OnNoteOn = [&t, kind](int32_t key, int32_t velocity) {
+        // Stamped with the play position, as MIDI input is: a take places its notes by it.
+        keys.OnNoteOn = [this, &t, kind](int32_t key, int32_t velocity) {
             TEventRecord e;
-            e.Kind = fnd::kKindNoteOn, e.Data1 = key, e.Data2 = velocity;
+            e.Kind = fnd::kKindNoteOn, e.Data1 = key, e.Data2 = velocity, e.Time = FSeq.PlayTick;
             t.KeyboardEvent(e, kind == app::ActiveWindowKind::TrackEditor);
         };
-        keys.OnNoteOff = [&t](int32_t key, int32_t) {
+        keys.OnNoteOff = [this, &t](int32_t key, int32_t) {
             TEventRecord e;
-            e.Kind = fnd::kKindNoteOff, e.Data1 = key;
+            e.Kind = fnd::kKindNoteOff, e.Data1 = key, e.Time = FSeq.PlayTick;
             t.KeyboardEvent(e, false);
         };
         const bool used = Down ? keys.KeyDown(message) : keys.KeyUp(message);

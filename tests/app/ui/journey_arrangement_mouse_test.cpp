@@ -117,13 +117,6 @@ std::string Describe(const std::vector<ClipPlace>& places)
     return text;
 }
 
-std::vector<uint8_t> SongBytes(TTrackMaster& master)
-{
-    TMemoryStream m;
-    master.SaveToStream(m);
-    return m.Bytes();
-}
-
 // The song as saved with no clip selected: selecting is no edit an undo takes back.
 std::vector<uint8_t> SongBytesUnselected(TTrackMaster& master, TSequencer& song)
 {
@@ -134,28 +127,10 @@ std::vector<uint8_t> SongBytesUnselected(TTrackMaster& master, TSequencer& song)
                 selected.push_back(clip);
                 clip->Selected = false;
             }
-    std::vector<uint8_t> bytes = SongBytes(master);
+    std::vector<uint8_t> bytes = journey::SongBytes(master);
     for (TTrackClip* clip : selected)
         clip->Selected = true;
     return bytes;
-}
-
-// Undo and Redo from the Edit menu, by the caption they show now ("Undo Drag Clip/s").
-journey::UndoRound<std::vector<uint8_t>> EditMenuUndo(TAForm_Main* main)
-{
-    TTrackMaster& master = *main->Project().TrackMaster();
-    journey::UndoRound<std::vector<uint8_t>> round;
-    round.Snap = [&master] { return SongBytes(master); };
-    round.Current = [&master] { return master.UndoManager().Current; };
-    round.Choose = [main](const char* verb) {
-        QAction* action = main->findChild<QAction*>(QString::fromLatin1(verb) + QLatin1Char('1'));
-        if (!action) return false;
-        const bool chosen = journey::ChooseMenu(
-            main, QStringList{QStringLiteral("Edit"), journey::PlainCaption(action->text()).trimmed()});
-        journey::Pump(30);
-        return chosen;
-    };
-    return round;
 }
 
 // A point of the track's header that no control covers, where a press takes the track.
@@ -267,7 +242,7 @@ TEST(JourneyArrangementMouse, EveryDragOfClipsEdgesAndTracksIsTakenBackWholeAndM
                      << "the dragged track goes where the one it was dropped on was";
              }},
         };
-        journey::UndoRound<std::vector<uint8_t>> round = EditMenuUndo(main);
+        journey::UndoRound<std::vector<uint8_t>> round = journey::EditMenuUndo(main);
         // The press of an edge drag deselects every clip, as a click does: no step of the song's.
         round.Snap = [&] { return SongBytesUnselected(*main->Project().TrackMaster(), seq); };
         for (const MouseEdit& e : edits) {

@@ -88,7 +88,8 @@ TEST(JourneyAutosave, ASessionEndLeavesTheChangedSongForTheNextStart)
     JOURNEY_STEP("the start after the session's end");
     const engine::EngineHooks engineHooks = engine::Hooks();
     journey::Answers ui;
-    ui.ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation).ExpectMessage("Save changes to project", mrNo);
+    ui.ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation)
+        .ExpectMessage("Save changes to project", mrNo);
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
         ASSERT_TRUE(main);

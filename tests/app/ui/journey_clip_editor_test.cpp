@@ -352,23 +352,6 @@ TEST(JourneyClipEditor, TheCCButtonOfAClipOnASynthCardOpensTheCardsControllerMap
     });
 }
 
-// Presses "R" in the track's header of the arrangement unless it is lit.
-void ArmTrack(TAForm_Main* main, TSequencerTrack& track)
-{
-    JOURNEY_STEP("R in the track's header");
-    if (track.RecordArm) return;
-    ASSERT_TRUE(journey::ChooseMenu(main, "View/Sequencer"));
-    TAForm_Sequencer* arrangement = Arrangement(main);
-    ASSERT_TRUE(arrangement);
-    arrangement->Arrangement()->Refresh(true);
-    journey::Pump();
-    const song::RowLayout* row = arrangement->Arrangement()->Layout().RowOf(&track);
-    ASSERT_TRUE(row && song::Shown(row->RecordRect));
-    const KRect& r = row->RecordRect;
-    journey::Click(arrangement, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-    EXPECT_TRUE(track.RecordArm);
-}
-
 // Record, a bar and more of playing, Stop: with no input on the null device.
 void RecordABar(TAForm_Main* main, TSequencer& seq)
 {
@@ -393,7 +376,7 @@ TEST(JourneyClipEditor, RecordingOverAClipWithNoInputOnTheNullDeviceKeepsTheClip
         editor->close();
         journey::Pump();
         EXPECT_GE(Arrangement(main)->height(), 300) << "the arrangement came back behind the clip editor in its size";
-        ArmTrack(main, track);
+        journey::ArmTrack(main, track);
         RecordABar(main, seq);
         JOURNEY_STEP("the clip and its notes are still there, and no empty take");
         EXPECT_EQ(track.Clips.Count(), 1);
@@ -407,7 +390,7 @@ TEST(JourneyClipEditor, RecordingAnAudioTrackOnTheNullDeviceTakesTheRackAndKeeps
     WithTrackAndBlankClip("Audio Channel Tracks/1 Track", [](TAForm_Main* main, TSequencer& seq, TSequencerTrack& track,
                                                              TTrackClip& clip) {
         const int32_t start = clip.Start, end = clip.End;
-        ArmTrack(main, track);
+        journey::ArmTrack(main, track);
         tlv_test::ModalAnswerer options;
         options.Then([](QWidget* dialog) {
             EXPECT_EQ(dialog->windowTitle().toStdString(), "Record Audio To Sequencer Track Options...");

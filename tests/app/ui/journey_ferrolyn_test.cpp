@@ -150,7 +150,8 @@ TEST(JourneyFerrolyn, EditsASoundAsSoxComputesThemAndKeepsThemThroughASave)
     EXPECT_TRUE(ui.AllAnswered());
 
     // The same edits by sox: a linear fade to silence over the selection, then to full scale.
-    const std::string a = home.File("a.wav"), b = home.File("b.wav"), c = home.File("c.wav"), joined = home.File("j.wav");
+    const std::string a = home.File("a.wav"), b = home.File("b.wav"), c = home.File("c.wav"),
+                      joined = home.File("j.wav");
     const auto samples = [](int64_t n) { return std::to_string(n) + "s"; };
     ASSERT_EQ(RunProgram({"sox", original, a, "trim", "0", samples(start)}), 0);
     ASSERT_EQ(RunProgram({"sox", original, b, "trim", samples(start), samples(end - start), "fade", "t", "0",
@@ -168,12 +169,15 @@ TEST(JourneyFerrolyn, EditsASoundAsSoxComputesThemAndKeepsThemThroughASave)
     JOURNEY_STEP("reopen the saved file");
     journey::Answers again;
     double difference = -1;
-    EXPECT_EQ(journey::RunFerrolyn(again, {tone}, [&] {
-        auto* main = qobject_cast<TAForm_WaveEditor*>(journey::AwaitWindow("AForm_WaveEditor"));
-        ASSERT_TRUE(main);
-        ASSERT_TRUE(journey::PumpUntil([&] { return main->ActiveDocument() != nullptr; })) << "the file did not open";
-        EXPECT_FALSE(main->ActiveDocument()->Modified());
-    }),
+    EXPECT_EQ(journey::RunFerrolyn(
+                  again, {tone},
+                  [&] {
+                      auto* main = qobject_cast<TAForm_WaveEditor*>(journey::AwaitWindow("AForm_WaveEditor"));
+                      ASSERT_TRUE(main);
+                      ASSERT_TRUE(journey::PumpUntil([&] { return main->ActiveDocument() != nullptr; }))
+                          << "the file did not open";
+                      EXPECT_FALSE(main->ActiveDocument()->Modified());
+                  }),
               0);
     difference = LargestDifference(tone, expected);
     EXPECT_NEAR(Peak(tone), 1.0, 1e-4) << "not normalized";
@@ -228,12 +232,13 @@ TEST(JourneyFerrolyn, TheMainWindowFollowsTheSelectionTheEditsTheSaveAndThePlayB
             JOURNEY_STEP("File > Save As names the new file in the title and on File > Reopen");
             ASSERT_TRUE(journey::ChooseMenu(main, "File/Save As..."));
             ASSERT_TRUE(journey::PumpUntil([&] { return !doc.Modified(); }));
-            EXPECT_TRUE(main->windowTitle().startsWith(QString::fromStdString(saved))) << main->windowTitle().toStdString();
+            EXPECT_TRUE(main->windowTitle().startsWith(QString::fromStdString(saved)))
+                << main->windowTitle().toStdString();
             EXPECT_FALSE(main->windowTitle().endsWith(" *"));
             const QList<QAction*> recent = main->mnuReopen->actions();
-            EXPECT_TRUE(std::any_of(recent.begin(), recent.end(),
-                                    [&](QAction* a) { return a->text().toStdString() == saved; }))
-                << "the saved file is not on File > Reopen";
+            EXPECT_TRUE(std::any_of(recent.begin(), recent.end(), [&](QAction* a) {
+                return a->text().toStdString() == saved;
+            })) << "the saved file is not on File > Reopen";
         }
         {
             JOURNEY_STEP("a play-back that ends by itself gives Exit and Setup back");

@@ -110,46 +110,49 @@ TEST(JourneyFirstStart, AsksOnlyTheSoundSetUpThenStartsStraightAway)
             shellItem = box->text().toStdString();
         tlv_test::ClickChild(modal, "btnCancel");
     });
-    EXPECT_EQ(journey::RunStudio(again, [&] {
-        TAForm_Main* main = journey::StudioMain();
-        ASSERT_TRUE(main);
-        EXPECT_EQ(modals.Answered(), 0) << "the second start showed a window to answer";
-        EXPECT_TRUE(again.Prompts().empty()) << "the second start asked: " << again.Prompts().front().text;
-        {
-            JOURNEY_STEP("Options > Application Options names this program");
-            ASSERT_TRUE(journey::ChooseMenu(main, "Options/Application Options"));
-            ASSERT_TRUE(journey::PumpUntil([&] { return modals.Answered() == 1; }));
-            EXPECT_EQ(optionsTitle, "Tolvane Global Options");
-            EXPECT_EQ(shellItem, "*.cmc - Tolvane Projects");
-        }
-        {
-            JOURNEY_STEP("Ctrl+A in the tempo box selects its text, with a step to redo");
-            again.ExpectMessage("Save changes to project", mrNo); // at the end: the song changed
-            ASSERT_TRUE(journey::ChooseMenu(main, "Track/RX451"));
-            ASSERT_TRUE(journey::ChooseMenu(main, QStringList{"Edit", "Undo Put Plugins/Tracks"}));
-            ASSERT_TRUE(main->Action("Redo1")->isEnabled());
-            int redone = 0;
-            const QMetaObject::Connection counting =
-                QObject::connect(main->Action("Redo1"), &QAction::triggered, main, [&] { ++redone; });
-            auto* tempo = journey::Child<QDoubleSpinBox>(main, "aeTempo");
-            ASSERT_TRUE(tempo);
-            auto* edit = tempo->findChild<QLineEdit*>();
-            ASSERT_TRUE(edit);
-            main->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(main));
-            journey::Click(edit, edit->rect().center());
-            ASSERT_TRUE(journey::PumpUntil([&] { return tempo->hasFocus(); }));
-            edit->deselect();
-            // As the keyboard sends it: Ctrl+A carries the control character.
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_A, QString(QChar(1)),
-                                Qt::ControlModifier);
-            journey::Pump();
-            QObject::disconnect(counting);
-            EXPECT_EQ(redone, 0) << "Ctrl+A ran Redo";
-            EXPECT_FALSE(edit->text().isEmpty());
-            EXPECT_EQ(edit->selectedText(), edit->text());
-        }
-    }),
+    EXPECT_EQ(journey::RunStudio(
+                  again,
+                  [&] {
+                      TAForm_Main* main = journey::StudioMain();
+                      ASSERT_TRUE(main);
+                      EXPECT_EQ(modals.Answered(), 0) << "the second start showed a window to answer";
+                      EXPECT_TRUE(again.Prompts().empty())
+                          << "the second start asked: " << again.Prompts().front().text;
+                      {
+                          JOURNEY_STEP("Options > Application Options names this program");
+                          ASSERT_TRUE(journey::ChooseMenu(main, "Options/Application Options"));
+                          ASSERT_TRUE(journey::PumpUntil([&] { return modals.Answered() == 1; }));
+                          EXPECT_EQ(optionsTitle, "Tolvane Global Options");
+                          EXPECT_EQ(shellItem, "*.cmc - Tolvane Projects");
+                      }
+                      {
+                          JOURNEY_STEP("Ctrl+A in the tempo box selects its text, with a step to redo");
+                          again.ExpectMessage("Save changes to project", mrNo); // at the end: the song changed
+                          ASSERT_TRUE(journey::ChooseMenu(main, "Track/RX451"));
+                          ASSERT_TRUE(journey::ChooseMenu(main, QStringList{"Edit", "Undo Put Plugins/Tracks"}));
+                          ASSERT_TRUE(main->Action("Redo1")->isEnabled());
+                          int redone = 0;
+                          const QMetaObject::Connection counting =
+                              QObject::connect(main->Action("Redo1"), &QAction::triggered, main, [&] { ++redone; });
+                          auto* tempo = journey::Child<QDoubleSpinBox>(main, "aeTempo");
+                          ASSERT_TRUE(tempo);
+                          auto* edit = tempo->findChild<QLineEdit*>();
+                          ASSERT_TRUE(edit);
+                          main->activateWindow();
+                          EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+                          journey::Click(edit, edit->rect().center());
+                          ASSERT_TRUE(journey::PumpUntil([&] { return tempo->hasFocus(); }));
+                          edit->deselect();
+                          // As the keyboard sends it: Ctrl+A carries the control character.
+                          QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_A, QString(QChar(1)),
+                                              Qt::ControlModifier);
+                          journey::Pump();
+                          QObject::disconnect(counting);
+                          EXPECT_EQ(redone, 0) << "Ctrl+A ran Redo";
+                          EXPECT_FALSE(edit->text().isEmpty());
+                          EXPECT_EQ(edit->selectedText(), edit->text());
+                      }
+                  }),
               0);
     EXPECT_TRUE(again.AllAnswered());
 }

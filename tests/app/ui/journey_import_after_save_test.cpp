@@ -29,9 +29,9 @@ TEST(JourneyImportAfterSave, ARecordedSessionIsSavedAsAndThenAMidiFileImportedIn
     journey::Home home;
     home.AsAfterFirstStart();
     const std::string midi = home.File("song.mid"), saved = home.File("studio/Projects/Take.cmc");
-    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/app/ui/gm_song.py"), "write",
-                                    midi}),
-              0);
+    ASSERT_EQ(
+        tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/app/ui/gm_song.py"), "write", midi}),
+        0);
 
     journey::Answers ui;
     const int rc = journey::RunStudio(ui, [&] {

@@ -27,13 +27,6 @@
 
 namespace {
 
-std::vector<uint8_t> SongBytes(TTrackMaster& Master)
-{
-    TMemoryStream m;
-    Master.SaveToStream(m);
-    return m.Bytes();
-}
-
 // The menus a group sweeps (empty: every menu the other groups leave), and the commands that
 // must have left a step to take back.
 struct Group {
@@ -65,18 +58,7 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
         TAForm_Main* main = journey::StudioMain();
         ASSERT_TRUE(main);
         ASSERT_TRUE(journey::OpenThreePartSong(main, home));
-        TTrackMaster& master = *main->Project().TrackMaster();
-        // Undo and Redo from the Edit menu, by the caption they show now ("Undo Quantize").
-        journey::UndoRound<std::vector<uint8_t>> round;
-        round.Snap = [&] { return SongBytes(master); };
-        round.Current = [&] { return master.UndoManager().Current; };
-        round.Choose = [&](const char* verb) {
-            QAction* action = main->findChild<QAction*>(QString::fromLatin1(verb) + QLatin1Char('1'));
-            const QString caption = journey::PlainCaption(action->text()).trimmed();
-            const bool chosen = journey::ChooseMenu(main, QStringList{QStringLiteral("Edit"), caption});
-            journey::Pump(30);
-            return chosen;
-        };
+        const journey::UndoRound<std::vector<uint8_t>> round = journey::EditMenuUndo(main);
         // The clip the clip menu is opened on: the first one of the first track, as an undo
         // gives it back.
         auto popup = [&]() -> QMenu* {

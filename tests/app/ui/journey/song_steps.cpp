@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <QtWidgets/QApplication>
 
+#include "app/project.h"
 #include "app/ui/main_window.h"
+#include "foundation/streams.h"
 #include "modal_answerer.h"
 #include "rack/card_panel.h"
 #include "rack/synth.h"
@@ -16,6 +18,7 @@
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
 #include "song/track_clip.h"
+#include "song/track_master.h"
 #include "test_files.h"
 #include "ui/journey/journey_rig.h"
 #include "views/arrangement.h"
@@ -173,6 +176,22 @@ const song::RowLayout* ArrangementRow(TAForm_Sequencer*& arrangement, TSequencer
     return row;
 }
 
+void ArmTrack(TAForm_Main* main, TSequencerTrack& track)
+{
+    JOURNEY_STEP("R in the track's header");
+    if (track.RecordArm) return;
+    ASSERT_TRUE(ChooseMenu(main, "View/Sequencer"));
+    TAForm_Sequencer* arrangement = Shown<TAForm_Sequencer>();
+    ASSERT_TRUE(arrangement) << "View > Sequencer showed no arrangement";
+    arrangement->Arrangement()->Refresh(true);
+    Pump();
+    const song::RowLayout* row = arrangement->Arrangement()->Layout().RowOf(&track);
+    ASSERT_TRUE(row && song::Shown(row->RecordRect));
+    const KRect& r = row->RecordRect;
+    Click(arrangement, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    EXPECT_TRUE(track.RecordArm) << "R in the header did not arm the track";
+}
+
 namespace {
 
 QMenu* RightClickMenu(QWidget* window, QPoint at, const char* what)
@@ -246,6 +265,30 @@ std::vector<std::pair<int32_t, int32_t>> SongNotes(TSequencer& seq)
         }
     std::sort(notes.begin(), notes.end());
     return notes;
+}
+
+std::vector<uint8_t> SongBytes(TTrackMaster& master)
+{
+    TMemoryStream m;
+    master.SaveToStream(m);
+    return m.Bytes();
+}
+
+UndoRound<std::vector<uint8_t>> EditMenuUndo(TAForm_Main* main)
+{
+    TTrackMaster& master = *main->Project().TrackMaster();
+    UndoRound<std::vector<uint8_t>> round;
+    round.Snap = [&master] { return SongBytes(master); };
+    round.Current = [&master] { return master.UndoManager().Current; };
+    round.Choose = [main](const char* verb) {
+        QAction* action = main->findChild<QAction*>(QString::fromLatin1(verb) + QLatin1Char('1'));
+        if (!action) return ADD_FAILURE() << "the Edit menu has no " << verb, false;
+        const bool chosen =
+            ChooseMenu(main, QStringList{QStringLiteral("Edit"), PlainCaption(action->text()).trimmed()});
+        Pump(30);
+        return chosen;
+    };
+    return round;
 }
 
 } // namespace journey

@@ -2,11 +2,14 @@
 
 // Steps of making a song that several journeys take, each as a user takes it in the studio's
 // windows. Each fails the test, naming the step, when the window does nothing.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QtCore/QString>
+
+#include "ui/journey/menu_sweep.h"
 
 class QMenu;
 class TAForm_Main;
@@ -16,6 +19,7 @@ class TAForm_TrackEditor;
 class TSequencer;
 class TSequencerTrack;
 class TTrackClip;
+class TTrackMaster;
 struct TRizudUdivRecord;
 
 namespace song {
@@ -53,12 +57,21 @@ QMenu* OpenTrackMenu(TSequencerTrack& track);
 // The track's row in the shown arrangement (the window, which `arrangement` gets), laid out
 // first when the window has not painted yet; null, with a failure, when there is none.
 const song::RowLayout* ArrangementRow(TAForm_Sequencer*& arrangement, TSequencerTrack& track);
+// Presses "R" in the track's header of the arrangement (shown by View > Sequencer) unless it is
+// lit; fails when it stays dark.
+void ArmTrack(TAForm_Main* main, TSequencerTrack& track);
 // The clip's menu, by a right-click on it in the arrangement; null, with a failure, when none.
 QMenu* OpenClipMenu(TSequencerTrack& track, TTrackClip& clip);
 // A right-click on the clip in the arrangement and "Edit Clip...": the clip editor, or null.
 TAForm_TrackEditor* EditClip(TSequencerTrack& track, TTrackClip& clip);
 // Left clicks in the piano roll, one note each at (tick, key).
 void DrawNotes(TAForm_TrackEditor& editor, const std::vector<std::pair<int32_t, int32_t>>& notes);
+// The song as its file holds it.
+std::vector<uint8_t> SongBytes(TTrackMaster& master);
+// The song's undo round trip (see UndoRound) on its bytes, with Undo and Redo chosen from the
+// studio's Edit menu by the captions they show then ("Undo Drag Clip/s").
+UndoRound<std::vector<uint8_t>> EditMenuUndo(TAForm_Main* main);
+
 // The notes of the song's clips by start tick and key, in order.
 std::vector<std::pair<int32_t, int32_t>> SongNotes(TSequencer& song);
 
