@@ -57,8 +57,10 @@ bool rack::CardView::IsAudioChannelCard() const
 
 bool rack::CardView::GetAudioInputBuffers(int32_t Block, int32_t Channel, song::AudioInputBuffers& Buffers)
 {
+    // The channel cards' strips, and the master's own input that frozen tracks play into; every
+    // other card gives none.
     TDSPPLuginX* card = record_.Card();
-    if (!card || !card->IsAudioChannelCard()) return false;
+    if (!card) return false;
     Buffers.First = card->GetTrackAudioBuffers(Block, Channel, Buffers.Left, Buffers.Right);
     Buffers.Frames = card->Frames();
     return Buffers.Left && Buffers.Right;

@@ -160,6 +160,10 @@ void TRizudUdivMaster::ParameterChanged(int32_t Index)
     const float v = GetParameter(Index);
     const bool on = RoundF(v) == 1;
     switch (Index) {
+    case cards::kBypassParameter:
+        // The card base bypasses effects only; the master takes it too.
+        Bypassed = on;
+        return;
     case kMasterFXOn:
         BasicFXOn = on;
         return;
@@ -334,6 +338,11 @@ bool TRizudUdivMaster::ProcessBlock()
         } else {
             std::fill_n(OutputBlock(0), 2 * Frames(), 0.0f);
             if (Bypassed) {
+                // The mix of its inputs as they come (a freeze renders so): what was frozen plays
+                // back through the master once, not twice.
+                std::copy_n(InputBlock(0), 2 * Frames(), OutputBlock(0));
+                if (TrackAudioPending && !TrackLeft.empty())
+                    AddMonoPairToStereo(OutputBlock(0), TrackLeft.data(), TrackRight.data());
                 ProducedSignal = true;
             } else {
                 Process();

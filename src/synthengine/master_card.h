@@ -94,8 +94,12 @@ public:
     void SetNoiseSeed(uint64_t Seed) { Noise.SetSeed(Seed != 0 ? Seed : synth::kMasterNoiseSeed); }
     // The sequencer's request for the block's audio-track buffers; true when a new block starts.
     // The buffers are made with the card's blocks; both are null once they were released.
-    // Kept for its callers: the audio tracks reach the master through the rack so far.
     bool GetAudioTrackBuffers(int32_t Request, float*& Left, float*& Right);
+    // Frozen tracks play into the master's input: every channel shares it.
+    bool GetTrackAudioBuffers(int32_t Block, int32_t Channel, float*& Left, float*& Right) override
+    {
+        return GetAudioTrackBuffers(Block, Left, Right);
+    }
 
     synth::MasterSong* Song = nullptr;
     synth::MasterInsert* Insert = nullptr;
