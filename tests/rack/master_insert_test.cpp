@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "signal_peak.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -23,13 +24,7 @@ TCardMidiEvent NoteOn(int32_t Velocity)
     return on;
 }
 
-float Peak(const std::vector<float>& Render)
-{
-    float peak = 0;
-    for (float v : Render)
-        peak = std::max(peak, std::abs(v));
-    return peak;
-}
+using tlv_test::Peak;
 
 // The rack's instrument at full velocity into the master; a hidden sampler card when asked.
 struct InsertRack : RackFixture {

@@ -7,9 +7,10 @@
 
 #include "playback/offline_render.h"
 #include "rack/synth.h"
+#include "signal_peak.h"
 #include "song/wave_play_buffer.h"
-#include "synthengine/master_card.h"
 #include "support/offline_song.h"
+#include "synthengine/master_card.h"
 
 using namespace rack_test;
 
@@ -73,13 +74,7 @@ std::vector<float> RenderSecond(SongOnRack& song, bool bypass)
     return rendered;
 }
 
-float Peak(const std::vector<float>& v)
-{
-    float peak = 0;
-    for (float x : v)
-        peak = std::max(peak, std::fabs(x));
-    return peak;
-}
+using tlv_test::Peak;
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "render_scope.h"
 #include "sampler/sampler.h"
 #include "scripted_user_interface.h"
+#include "signal_peak.h"
 #include "support/rack_file_cards.h"
 #include "support/rack_fixture.h"
 #include "test_files.h"
@@ -115,13 +116,7 @@ double Rms(const std::vector<float>& X, size_t From = 0)
     return X.size() > From ? std::sqrt(s / double(X.size() - From)) : 0.0;
 }
 
-float Peak(const std::vector<float>& X, size_t From = 0)
-{
-    float p = 0;
-    for (size_t i = From; i < X.size(); ++i)
-        p = std::max(p, std::abs(X[i]));
-    return p;
-}
+using tlv_test::Peak;
 
 bool AllFinite(const std::vector<float>& X)
 {

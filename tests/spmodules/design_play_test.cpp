@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "render_scope.h"
+#include "signal_peak.h"
 #include "support/synth_design.h"
 
 namespace {
@@ -12,13 +13,7 @@ using namespace spm_test;
 
 constexpr int32_t kBlock = SynthDesign::kBlock;
 
-float Peak(const std::vector<float>& V, size_t From, size_t To)
-{
-    float p = 0.0f;
-    for (size_t i = From; i < To && i < V.size(); ++i)
-        p = std::max(p, std::fabs(V[i]));
-    return p;
-}
+using tlv_test::Peak;
 
 TEST(DesignPlay, AHeldNoteRisesSustainsAndReleasesToSilence)
 {

@@ -9,6 +9,7 @@
 #include "foundation/application.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
+#include "signal_peak.h"
 #include "support/fx_test_instrument.h"
 
 using synth_test::FXTestInstrument;
@@ -38,13 +39,7 @@ std::vector<float> StageBlock(FXTestInstrument& Card, int64_t& Frame, std::vecto
     return {out, out + 2 * Card.Frames()};
 }
 
-float Peak(const std::vector<float>& v)
-{
-    float p = 0;
-    for (float x : v)
-        p = std::max(p, std::fabs(x));
-    return p;
-}
+using tlv_test::Peak;
 
 } // namespace
 

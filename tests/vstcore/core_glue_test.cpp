@@ -9,13 +9,14 @@
 #include "foundation/chunked_compression.h"
 #include "foundation/streams.h"
 #include "fuzz_files.h"
-#include "plugins/param_info.h"
 #include "platform/atomic_file.h"
 #include "platform/fpu_state.h"
-#include "structure/design_export.h"
+#include "plugins/param_info.h"
 #include "plugins/vst_abi.h"
 #include "render_scope.h"
+#include "signal_peak.h"
 #include "spmodules/gui_control.h"
+#include "structure/design_export.h"
 #include "support/core_design.h"
 #include "test_files.h"
 #include "vstcore/dsp_vst_base.h"
@@ -76,13 +77,7 @@ struct Core {
     std::unique_ptr<TModulithVSTCore> C = std::make_unique<TModulithVSTCore>();
 };
 
-float Peak(const std::vector<float>& V)
-{
-    float p = 0;
-    for (float x : V)
-        p = std::max(p, std::fabs(x));
-    return p;
-}
+using tlv_test::Peak;
 
 struct Library {
     tlv_test::TempDir Dir;
@@ -519,7 +514,8 @@ TEST(CoreGlue, BlocksOfOneDesignBlockGiveWhatTheRingsGive)
         {"from the first call", {{0, 800}}, true},
         {"after odd blocks that add up to whole design blocks", {{30, 1}, {14, 1}, {0, 300}}, true},
         {"broken by odd and long blocks",
-         {{0, 150}, {37, 1}, {7, 1}, {0, 150}, {528, 2}, {0, 60}, {100, 1}, {32, 1}, {0, 90}}, true},
+         {{0, 150}, {37, 1}, {7, 1}, {0, 150}, {528, 2}, {0, 60}, {100, 1}, {32, 1}, {0, 90}},
+         true},
         {"after odd blocks that leave part of a block", {{0, 100}, {37, 3}, {0, 200}}, false},
         {"past the silence limit and woken again", {{0, vst::kSilenceMs + 200}, {0, 200}}, true},
     };

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "foundation/conversions.h"
 #include "cards/mono/tube_probe.h"
+#include "foundation/conversions.h"
+#include "render_scope.h"
+#include "signal_peak.h"
+#include "support/card_rig.h"
+#include "support/mono_checks.h"
 #include "synthengine/fx_rack.h"
 #include "themes/button_controls.h"
 #include "themes/gui_control.h"
-#include "render_scope.h"
-#include "support/card_rig.h"
-#include "support/mono_checks.h"
 
 namespace {
 
@@ -88,7 +89,12 @@ std::vector<Layout> Layouts()
     const char* preC = "Cutoff Frequency of the pre-envelope filter";
     const char* ms = "Attack Length in milliseconds";
     return {
-        {kDrums, "DUrezAvida", "DrMs", "Brenmoor", 345, true,
+        {kDrums,
+         "DUrezAvida",
+         "DrMs",
+         "Brenmoor",
+         345,
+         true,
          {{10, "Start Frq", "Start Frequency in hertz", 45, 40, 4096, 200, 1, "StartF", 273, 42},
           {12, "Frq Decay", "Frequency down speed in milliseconds", 40, 10, 300, 65, 1, "F-Dcy", 379, 42},
           {13, "Start Amp (1)", "Starting Amplitude . Only compatible with 1", 34, 0, 32767, 10000, 1, "StartA", 61,
@@ -103,7 +109,12 @@ std::vector<Layout> Layouts()
           {25, "Thump Freq", "Thump Frequency", 45, 10, 6000, 187, 1, "ThumpF", 697, 42},
           {26, "Reserved", "Do not use", 8, 0, 1, 0, 1, nullptr, 0, 0},
           {27, "Gain", "Gain", 75, 0, 1502, 350, 1, "Gain", 8, 42}}},
-        {kTube, "Tube", "TuBe", "Brenmoor", 74, false,
+        {kTube,
+         "Tube",
+         "TuBe",
+         "Brenmoor",
+         74,
+         false,
          {{10, "Gain", "Master gain", 8, 0, 1000, 36, 0, nullptr, 0},
           {13, "Use first note envelopes", "", 11, 0, 1, 0, 0, nullptr, 0},
           {14, "Voices", "Number of Voices", 8, 1, 12, 3, 0, nullptr, 0},
@@ -123,7 +134,12 @@ std::vector<Layout> Layouts()
           {68, "Clip", "", 46, 10, 600, 140, 0, nullptr, 0},
           {69, "OutputFilter", "", 11, 0, 1, 0, 0, nullptr, 0},
           {73, "B", "", 34, 1, 1000, 1, 0, nullptr, 0}}},
-        {kHiHat, "Hi-Hat", "HiHt", "Brenmoor", 18, true,
+        {kHiHat,
+         "Hi-Hat",
+         "HiHt",
+         "Brenmoor",
+         18,
+         true,
          {{10, "Attack", ms, 72, 0, 512, -13160, 0, "Atk", 8},
           {11, "Decay", "Decay Length of the envelope in millisconds", 72, 0, 512, -4484, 0, "Dcy", 54},
           {12, "Amplify", "Amplification factor", 75, 100, 4096, 1000, 0, "Amp", 100},
@@ -132,7 +148,12 @@ std::vector<Layout> Layouts()
           {15, "Pre-Cutoff", preC, 49, 10, 16384, 8192, 1, "PreC", 192},
           {16, "Post-Bandwidth", pre, 59, 1, 1000, 500, 1, "PostB", 330},
           {17, "Post-Cutoff", preC, 49, 10, 16384, 7042, 1, "PostC", 284}}},
-        {kOrbek, "FMSynth", "FMOB", "Orbek / Koravy", 30, false,
+        {kOrbek,
+         "FMSynth",
+         "FMOB",
+         "Orbek / Koravy",
+         30,
+         false,
          {{10, "Osc Attack", ms, 40, 0, 8096, 3, 0, nullptr, 0},
           {12, "Osc Sustain Level", "Sustain Level", 34, 0, 127, 76, 0, nullptr, 0},
           {14, "Osc Release", "Osc Release Length", 40, 0, 8096, 100, 0, nullptr, 0},
@@ -145,8 +166,8 @@ std::vector<Layout> Layouts()
           {27, "Mod3 Env Amt", "Amount base value for Mod3 is scaled by Modulator envelope level", 34, -127, 127, 0, 1,
            nullptr, 0},
           {28, "FM Rout", "States the order in which the modulators are applied", 52, 0, 4, 0, 1, nullptr, 0},
-          {29, "Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, 1,
-           nullptr, 0}}},
+          {29, "Finetune", "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 26, -100, 100, 0, 1, nullptr,
+           0}}},
     };
 }
 
@@ -195,9 +216,9 @@ TEST(HiHat, TheHitLastsAttackPlusDecayAndANoteOffFadesInSixMilliseconds)
         bool OffAfter10;
         int32_t Blocks;
     } cases[] = {
-        {0, 75, 44100, false, 76},  // 75 x 44 = 3300 samples; the block holding sample 3300 still writes
-        {0, 0, 44100, false, 1},    // the first sample ends the hit
-        {10, 20, 44100, false, 31}, // 440 + 880 samples
+        {0, 75, 44100, false, 76},      // 75 x 44 = 3300 samples; the block holding sample 3300 still writes
+        {0, 0, 44100, false, 1},        // the first sample ends the hit
+        {10, 20, 44100, false, 31},     // 440 + 880 samples
         {0, 1000, 44100, true, 10 + 7}, // 264 samples of fade after ten blocks
     };
     for (const auto& c : cases) {
@@ -248,8 +269,7 @@ TEST(HiHat, EveryKeySoundsTheSameAndAttackZeroStartsAtFullLevel)
     Rig slow(kHiHat);
     slow.Card->SetParameter(10, float(MsToTimecentsInt(100)));
     slow.On(60, 100);
-    EXPECT_GT(Energy(std::vector<float>(a.begin(), a.begin() + 88)),
-              20.0 * Energy(slow.Raw(1)));
+    EXPECT_GT(Energy(std::vector<float>(a.begin(), a.begin() + 88)), 20.0 * Energy(slow.Raw(1)));
 }
 
 TEST(HiHat, PanIsLinearAndAmplifyScales)
@@ -310,9 +330,9 @@ TEST(OrbekFM, RoutesBendTheCarrierPhaseAsTheModelDoes)
         int32_t Routing;
         int32_t D1, D2, D3, A1, A2, A3;
     } cases[] = {
-        {0, 64, 40, 100, 0, 0, 0},   {0, 64, 10, 30, -20, -50, 10}, // d2 below 0: its term is left out
-        {1, 50, 90, 20, 0, 0, 0},    {2, 30, 60, 90, 10, 0, -10},   {3, 100, 20, 70, 0, 27, 0},
-        {4, 127, 127, 127, 0, 0, 0},
+        {0, 64, 40, 100, 0, 0, 0},  {0, 64, 10, 30, -20, -50, 10}, // d2 below 0: its term is left out
+        {1, 50, 90, 20, 0, 0, 0},   {2, 30, 60, 90, 10, 0, -10},
+        {3, 100, 20, 70, 0, 27, 0}, {4, 127, 127, 127, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Routing);
@@ -325,8 +345,9 @@ TEST(OrbekFM, RoutesBendTheCarrierPhaseAsTheModelDoes)
         rig.On(57);
         const std::vector<float> left = Left(rig.Raw(40));
         const float step = FastNoteToHz(57.0f) * (1.0f / 44100.0f);
-        const std::vector<double> state = {double(left.size()), step, double(c.Routing),
-                                           (c.D1 + c.A1) / 127.0, (c.D2 + c.A2) / 127.0, (c.D3 + c.A3) / 127.0};
+        const std::vector<double> state = {double(left.size()),   step,
+                                           double(c.Routing),     (c.D1 + c.A1) / 127.0,
+                                           (c.D2 + c.A2) / 127.0, (c.D3 + c.A3) / 127.0};
         std::string report;
         EXPECT_TRUE(mono_test::ModelCheck("orbek_fm_model.py", state, left, report)) << report;
     }
@@ -447,13 +468,7 @@ size_t LastNonZero(const std::vector<float>& X)
 }
 
 // The largest magnitude of X[From..To).
-float Peak(const std::vector<float>& X, size_t From, size_t To)
-{
-    float p = 0.0f;
-    for (size_t i = From; i < std::min(To, X.size()); ++i)
-        p = std::max(p, std::abs(X[i]));
-    return p;
-}
+using tlv_test::Peak;
 
 TEST(DUrezAvida, TheSweepFollowsItsDecrementMode)
 {

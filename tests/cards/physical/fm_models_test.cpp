@@ -26,6 +26,7 @@
 #include <stk/Rhodey.h>
 #include <stk/TubeBell.h>
 #include <stk/Wurley.h>
+#include "signal_peak.h"
 #endif
 
 namespace {
@@ -89,13 +90,7 @@ std::vector<float> Note(int32_t M, int32_t Rate, float Hz, int32_t N, int32_t Re
     return v.Render(N, Release);
 }
 
-float Peak(const std::vector<float>& Y)
-{
-    float p = 0.0f;
-    for (float v : Y)
-        p = std::max(p, std::fabs(v));
-    return p;
-}
+using tlv_test::Peak;
 
 // The fundamental by the autocorrelation of the first 16384 samples (through a 32768-point
 // transform): the first lag from 0.5 ms to 20 ms whose correlation comes near the best one.

@@ -13,6 +13,7 @@
 #include "../../song/support/song_fixtures.h"
 #include "foundation/event_record.h"
 #include "playback/play_clock.h"
+#include "signal_peak.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
@@ -122,13 +123,7 @@ inline bool ReadWave(const std::string& path, WaveData& out)
     return false;
 }
 
-inline float Peak(const std::vector<float>& v)
-{
-    float p = 0;
-    for (float x : v)
-        p = std::max(p, std::fabs(x));
-    return p;
-}
+using tlv_test::Peak;
 
 inline double Rms(const std::vector<float>& v)
 {

@@ -11,6 +11,7 @@
 
 #include "dsp/rate_info.h"
 #include "require_tools.h"
+#include "signal_peak.h"
 #include "test_files.h"
 
 namespace physical_test {
@@ -40,13 +41,7 @@ template <class Model> struct ModelRig {
     Model M;
 };
 
-inline float Peak(const std::vector<float>& Y)
-{
-    float p = 0.0f;
-    for (float v : Y)
-        p = std::fmax(p, std::fabs(v));
-    return p;
-}
+using tlv_test::Peak;
 
 inline bool AllFinite(const std::vector<float>& Y)
 {
