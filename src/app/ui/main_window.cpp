@@ -821,6 +821,8 @@ void TAForm_Main::BuildTransportBar()
     FTempoPercent->setToolTip(QStringLiteral("Tempo Percentage"));
     FTempoPercent->setRange(1, 200);
     connect(FTempoPercent, &QSpinBox::valueChanged, this, [this](int value) {
+        // The song keeps its percentage: a new one is a change to save.
+        if (value != FSeq.TempoPercent) FSeq.Modified = true;
         FSeq.SetTempoPercent(int16_t(value));
         FSeq.RebuildTempoMap();
         if (!FStarting) RefreshStatus();
@@ -1553,7 +1555,10 @@ void TAForm_Main::SetTempo(double Bpm)
     TTempoList& list = FSeq.TempoList();
     const int32_t i = list.IndexAtOrBefore(FSeq.PlayTick);
     if (i < 0) return;
-    list.Event(i)->Data1 = app::TempoEventValue(Bpm);
+    // A new tempo is a change of the song, which the quit must offer to save.
+    const int32_t value = app::TempoEventValue(Bpm);
+    if (list.Event(i)->Data1 != value) FSeq.Modified = true;
+    list.Event(i)->Data1 = value;
     FSeq.RebuildTempoMap();
     RefreshStatus();
 }
