@@ -146,6 +146,16 @@ int32_t FaderValue(int32_t left, int32_t width, int32_t x, int32_t full)
 
 void DragFader(TSequencerTrack& track, const RowLayout& row, int32_t element, int32_t x)
 {
+    // The song keeps its mix: a fader that moved is a change the quit must offer to save.
+    struct MarkChange {
+        TSequencerTrack& Track;
+        const int16_t Volume = Track.Volume, Pan = Track.Pan, Amp = Track.TrackAmp;
+        ~MarkChange()
+        {
+            TSequencer* song = Track.Owner();
+            if (song && (Track.Volume != Volume || Track.Pan != Pan || Track.TrackAmp != Amp)) song->Modified = true;
+        }
+    } change{track};
     switch (element) {
     case kHeaderVolume: {
         const int16_t v = int16_t(FaderValue(row.VolumeRect.Left, row.VolumeRect.Width(), x, 127));
@@ -179,6 +189,8 @@ void HeaderClick(TTrackMaster& master, TTrackObject& object, int32_t element, st
             object.SetSolo(!object.Solo);
         else
             object.SetMute(!object.Mute);
+        // Part of the song's mix, which its file keeps.
+        master.Sequencer().Modified = true;
         break;
     case kHeaderRecord:
         object.SetRecordArm(!object.RecordArm);

@@ -343,7 +343,82 @@ TEST(JourneyArrangementMouse, RangesDraggedInTheLanesAndOnTheTimelineSetTheLoopA
             EXPECT_LE(bass.Volume, 2);
             EXPECT_LE(bass.Pan, 2);
             EXPECT_TRUE(bass.Mute);
+            EXPECT_TRUE(seq.Modified) << "the mix is a change of the song";
         }
+        ui.ExpectMessage("Save changes to project", mrNo);
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+namespace {
+
+// What a track's header sets, as the song keeps it.
+struct Mix {
+    int16_t Volume, Pan;
+    bool Mute, Solo;
+    bool operator==(const Mix&) const = default;
+};
+
+Mix MixOf(const TSequencerTrack& t) { return {t.Volume, t.Pan, t.Mute != 0, t.Solo != 0}; }
+
+} // namespace
+
+TEST(JourneyArrangementMouse, AMixSetInTheTrackHeadersIsAChangeTheQuitKeeps)
+{
+    TLV_NEED_TOOLS("/usr/bin/python3");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string songFile = home.File("studio/Projects/mixed.cmc");
+    Mix bass{}, drums{};
+    {
+        journey::Answers ui;
+        const int rc = journey::RunStudio(ui, [&] {
+            TAForm_Main* main = journey::StudioMain();
+            ASSERT_TRUE(journey::ImportThreePartSong(main, home, ui));
+            TSequencer& seq = *main->Project().Sequencer();
+            ui.ExpectSaveFile(true, songFile);
+            ASSERT_TRUE(journey::ChooseMenu(main, "File/Save As ..."));
+            journey::Pump();
+            ASSERT_FALSE(seq.Modified);
+            Lanes lanes(seq);
+            const auto middle = [](const KRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); };
+            for (int32_t i : {1, 2}) {
+                TAForm_Sequencer* w = nullptr;
+                const song::RowLayout* row = journey::ArrangementRow(w, *lanes.Track(i));
+                ASSERT_TRUE(row);
+                if (i == 1) {
+                    JOURNEY_STEP("the bass's volume and pan dragged to the left");
+                    DragWith(lanes.Window, middle(row->VolumeRect),
+                             {row->VolumeRect.Left + row->VolumeRect.Width() / 4, middle(row->VolumeRect).y()},
+                             Qt::NoModifier);
+                    DragWith(lanes.Window, middle(row->PanRect),
+                             {row->PanRect.Left + row->PanRect.Width() / 4, middle(row->PanRect).y()}, Qt::NoModifier);
+                } else {
+                    JOURNEY_STEP("the drums muted and soloed");
+                    journey::Click(lanes.Window, middle(row->MuteRect));
+                    journey::Click(lanes.Window, middle(row->SoloRect));
+                }
+            }
+            bass = MixOf(*lanes.Track(1));
+            drums = MixOf(*lanes.Track(2));
+            ASSERT_LT(bass.Volume, 100);
+            ASSERT_LT(bass.Pan, 64);
+            ASSERT_TRUE(drums.Mute && drums.Solo);
+            JOURNEY_STEP("File > Exit, the change saved");
+            ui.ExpectMessage("Save changes to project", mrYes);
+            ASSERT_TRUE(journey::ChooseMenu(main, "File/Exit"));
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_TRUE(ui.AllAnswered()) << "the quit did not ask to save the mix";
+    }
+    journey::Answers ui;
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(journey::ChooseMenu(main, QStringList{"File", "Reopen", QString::fromStdString(songFile)}));
+        journey::Pump();
+        TSequencer& seq = *main->Project().Sequencer();
+        EXPECT_EQ(MixOf(*seq.Tracks().GetTrack(1)), bass) << "the file lost the bass's mix";
+        EXPECT_EQ(MixOf(*seq.Tracks().GetTrack(2)), drums) << "the file lost the drums' mix";
     });
     EXPECT_EQ(rc, 0);
 }
