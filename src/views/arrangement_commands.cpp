@@ -227,6 +227,8 @@ void ArrangementCommands::TrackCommand(int32_t code)
         break;
     case kCmdEnabled:
         track->SetEnabled(track->Enabled == 0);
+        // No undo step, but the song's file keeps it: the quit must offer to save.
+        master_.Sequencer().Modified = true;
         break;
     case kCmdUnfreeze:
         master_.UnfreezeTrack();

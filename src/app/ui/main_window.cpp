@@ -572,7 +572,7 @@ void TAForm_Main::AddProjectMenu(QMenuBar* bar)
         {"Toselectedplugininsynth1", "To selected plugin in synth (Active Plugin)", app::kMidiToSelectedCard}};
     for (const Choice& c : kModes) {
         QAction* a = AddItem(mode, c.Name, c.Caption, {}, [this, tag = c.Tag] {
-            if (EditCheck()) FSeq.ProjectSettings.SetByte(kPsMidiInMode, uint8_t(tag));
+            if (EditCheck()) SetProjectByte(kPsMidiInMode, tag);
         });
         a->setCheckable(true);
         a->setData(c.Tag);
@@ -583,7 +583,7 @@ void TAForm_Main::AddProjectMenu(QMenuBar* bar)
                                          {"MIDISync1", "MIDI Sync", app::kMidiSyncClock}};
     for (const Choice& c : kClocks) {
         QAction* a = AddItem(clock, c.Name, c.Caption, {}, [this, tag = c.Tag] {
-            if (EditCheck()) FSeq.ProjectSettings.SetByte(kPsClockSource, uint8_t(tag));
+            if (EditCheck()) SetProjectByte(kPsClockSource, tag);
         });
         a->setCheckable(true);
         a->setData(c.Tag);
@@ -1548,6 +1548,14 @@ void TAForm_Main::RefreshPosition()
     if (!FTempo->hasFocus()) FTempo->setValue(FSeq.CurrentTempoBpm());
     FTime->setText(QString::fromStdString(app::TimeText(FSeq.TempoList().TicksToMilliseconds(tick, &FSeq, false))));
     FMeterKey->setText(QString::fromStdString(song::MeterKeyText(FSeq, tick)));
+}
+
+void TAForm_Main::SetProjectByte(int32_t Offset, int32_t Value)
+{
+    // The song's file keeps its settings: a new one is a change the quit must offer to save.
+    if (FSeq.ProjectSettings.Byte(Offset) == uint8_t(Value)) return;
+    FSeq.ProjectSettings.SetByte(Offset, uint8_t(Value));
+    FSeq.Modified = true;
 }
 
 void TAForm_Main::SetTempo(double Bpm)

@@ -137,6 +137,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    // A setting of the song's project settings, which its file keeps.
+    void SetProjectByte(int32_t Offset, int32_t Value);
     void BuildMenus();
     void AddFileMenu(QMenuBar* bar);
     void AddEditMenu(QMenuBar* bar);

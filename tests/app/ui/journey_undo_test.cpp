@@ -27,15 +27,11 @@
 
 namespace {
 
-// The menus a group sweeps (empty: every menu the other groups leave), and the commands that
-// must have left a step to take back.
+// The commands a group sweeps, and the ones that must have left a step to take back.
 struct Group {
     const char* Name;
-    std::vector<QString> Menus;
+    journey::SongCommands Commands;
     std::vector<const char*> Undone;
-    // A right-click menu in the arrangement instead of the menu bar: the first track's or its
-    // first clip's.
-    enum { MenuBar, TrackMenu, ClipMenu } Where = MenuBar;
 };
 void PrintTo(const Group& group, std::ostream* out) { *out << group.Name; }
 
@@ -59,35 +55,13 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
         ASSERT_TRUE(main);
         ASSERT_TRUE(journey::OpenThreePartSong(main, home));
         const journey::UndoRound<std::vector<uint8_t>> round = journey::EditMenuUndo(main);
-        // The clip the clip menu is opened on: the first one of the first track, as an undo
-        // gives it back.
-        auto popup = [&]() -> QMenu* {
-            TSequencerTrack* track = main->Project().Sequencer()->Tracks().GetTrack(0);
-            if (!track) return nullptr;
-            if (group.Where == Group::TrackMenu) return journey::OpenTrackMenu(*track);
-            TTrackClip* clip = track->Clips.Count() > 0 ? track->Clips.GetClip(0) : nullptr;
-            return clip ? journey::OpenClipMenu(*track, *clip) : nullptr;
-        };
-        const bool inPopup = group.Where != Group::MenuBar;
-        std::vector<QStringList> items;
-        if (inPopup) items = journey::PopupItems(popup);
-        for (QAction* top : inPopup ? QList<QAction*>() : main->menuBar()->actions()) {
-            const QString caption = journey::PlainCaption(top->text()).trimmed();
-            const bool named = std::find(group.Menus.begin(), group.Menus.end(), caption) != group.Menus.end();
-            const bool another = caption == QStringLiteral("Edit") || caption == QStringLiteral("Track");
-            if (top->menu() && caption != QStringLiteral("File") && (group.Menus.empty() ? !another : named))
-                journey::LeafItems(top->menu(), {caption}, items);
-        }
+        const std::vector<QStringList> items = group.Commands.List(main);
         ASSERT_FALSE(items.empty()) << "no command to choose";
         for (const QStringList& steps : items) {
             const QString item = steps.join(QLatin1Char('/'));
-            if (!inPopup && steps.size() > 1 && steps.front() == QStringLiteral("Edit") &&
-                journey::IsUndoCommand(steps[1]))
-                continue;
             SCOPED_TRACE(item.toStdString());
             ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Select All"));
-            const bool undoable = round.Run(
-                [&] { return inPopup ? popup() && journey::ChoosePopup(steps) : journey::ChooseMenu(main, steps); });
+            const bool undoable = round.Run([&] { return group.Commands.Choose(main, steps); });
             if (!undoable) continue;
             undone.push_back(item);
         }
@@ -101,8 +75,9 @@ TEST_P(JourneyUndo, EveryCommandThatLeavesAnUndoStepIsTakenBackAndMadeAgainWhole
 INSTANTIATE_TEST_SUITE_P(
     Groups, JourneyUndo,
     ::testing::Values(
-        Group{"Edit", {QStringLiteral("Edit")}, {"Edit/Paste", "Edit/Delete", "Edit/Quantize", "Edit/Randomize"}},
-        Group{"Track", {QStringLiteral("Track")}, {"Track/Timbrel2", "Track/Put Blank MIDI Clip"}},
-        Group{"Others", {}, {}}, Group{"TrackMenu", {}, {"Track/Delete", "Track/Duplicate"}, Group::TrackMenu},
-        Group{"ClipMenu", {}, {"Delete Clip"}, Group::ClipMenu}),
+        Group{"Edit", {.Menus = {"Edit"}}, {"Edit/Paste", "Edit/Delete", "Edit/Quantize", "Edit/Randomize"}},
+        Group{"Track", {.Menus = {"Track"}}, {"Track/Timbrel2", "Track/Put Blank MIDI Clip"}},
+        Group{"Others", {.Taken = {"Edit", "Track"}}, {}},
+        Group{"TrackMenu", {.Where = journey::SongCommands::TrackMenu}, {"Track/Delete", "Track/Duplicate"}},
+        Group{"ClipMenu", {.Where = journey::SongCommands::ClipMenu}, {"Delete Clip"}}),
     [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenuBar>
 
 #include "app/project.h"
 #include "app/ui/main_window.h"
@@ -289,6 +290,40 @@ UndoRound<std::vector<uint8_t>> EditMenuUndo(TAForm_Main* main)
         return chosen;
     };
     return round;
+}
+
+QMenu* SongCommands::OpenPopup(TAForm_Main* main) const
+{
+    // The first track's first clip, as an undo gives it back.
+    TSequencerTrack* track = main->Project().Sequencer()->Tracks().GetTrack(0);
+    if (!track) return nullptr;
+    if (Where == TrackMenu) return OpenTrackMenu(*track);
+    TTrackClip* clip = track->Clips.Count() > 0 ? track->Clips.GetClip(0) : nullptr;
+    return clip ? OpenClipMenu(*track, *clip) : nullptr;
+}
+
+std::vector<QStringList> SongCommands::List(TAForm_Main* main) const
+{
+    std::vector<QStringList> items;
+    if (Where != MenuBar) return PopupItems([&] { return OpenPopup(main); });
+    const auto has = [](const std::vector<QString>& list, const QString& caption) {
+        return std::find(list.begin(), list.end(), caption) != list.end();
+    };
+    for (QAction* top : main->menuBar()->actions()) {
+        const QString caption = PlainCaption(top->text()).trimmed();
+        if (top->menu() && caption != QStringLiteral("File") &&
+            (Menus.empty() ? !has(Taken, caption) : has(Menus, caption)))
+            LeafItems(top->menu(), {caption}, items);
+    }
+    std::erase_if(items, [](const QStringList& steps) {
+        return steps.size() > 1 && steps.front() == QStringLiteral("Edit") && IsUndoCommand(steps[1]);
+    });
+    return items;
+}
+
+bool SongCommands::Choose(TAForm_Main* main, const QStringList& steps) const
+{
+    return Where != MenuBar ? OpenPopup(main) && ChoosePopup(steps) : ChooseMenu(main, steps);
 }
 
 } // namespace journey

@@ -72,6 +72,23 @@ std::vector<uint8_t> SongBytes(TTrackMaster& master);
 // studio's Edit menu by the captions they show then ("Undo Drag Clip/s").
 UndoRound<std::vector<uint8_t>> EditMenuUndo(TAForm_Main* main);
 
+// The song's commands one group of a sweep takes: the menu bar's menus it names (with none named,
+// every menu but File and the ones other groups take), or the first track's or its first clip's
+// right-click menu in the arrangement.
+struct SongCommands {
+    enum Place { MenuBar, TrackMenu, ClipMenu };
+    Place Where = MenuBar;
+    std::vector<QString> Menus;
+    // With no menu named: the menus the other groups take.
+    std::vector<QString> Taken;
+    // Every command there as a user finds it, but the undo list's own.
+    std::vector<QStringList> List(TAForm_Main* main) const;
+    // Chooses one as a user does.
+    bool Choose(TAForm_Main* main, const QStringList& steps) const;
+    // The right-click menu, opened; null when it did not open.
+    QMenu* OpenPopup(TAForm_Main* main) const;
+};
+
 // The notes of the song's clips by start tick and key, in order.
 std::vector<std::pair<int32_t, int32_t>> SongNotes(TSequencer& song);
 

@@ -1,0 +1,120 @@
+// Work is never lost to a quit: every command of the studio's menus that changes what the song's
+// file would hold, chosen as a user chooses it (its question answered Yes, its dialog OK), leaves
+// the song counted as changed, so that the quit offers to save it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include "app/project.h"
+#include "app/ui/main_window.h"
+#include "foundation/stream_helpers.h"
+#include "foundation/streams.h"
+#include "require_tools.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/sequencer_tracks.h"
+#include "song/track_clip.h"
+#include "song/sysx_banks.h"
+#include "song/track_master.h"
+#include "ui/journey/journey_rig.h"
+#include "ui/journey/menu_sweep.h"
+#include "ui/journey/song_steps.h"
+
+namespace {
+
+struct Group {
+    const char* Name;
+    journey::SongCommands Commands;
+};
+void PrintTo(const Group& group, std::ostream* out) { *out << group.Name; }
+
+class JourneyChanges : public ::testing::TestWithParam<Group> {};
+
+// What the song's file would hold, but for its time stamps and for what a quit need not ask
+// about: where the song plays (its loop), which clips are selected and how the arrangement shows
+// it (zoom, snap, modes), each left out by taking the bytes with them at fixed values.
+std::vector<uint8_t> FileContent(TSequencer& seq, TTrackMaster& master)
+{
+    const song::ArrangementSettings view = master.View;
+    const int32_t loopStart = seq.LoopStart, loopEnd = seq.LoopEnd;
+    const bool loopOn = seq.LoopEnabled;
+    std::vector<TTrackClip*> selected;
+    for (int32_t i = 0; i < seq.Tracks().Count(); ++i)
+        for (int32_t c = 0; c < seq.Tracks().GetTrack(i)->Clips.Count(); ++c)
+            if (TTrackClip* clip = seq.Tracks().GetTrack(i)->Clips.GetClip(c); clip->Selected) {
+                selected.push_back(clip);
+                clip->Selected = false;
+            }
+    master.View = {};
+    seq.LoopStart = 0, seq.LoopEnd = 1, seq.LoopEnabled = false;
+    TMemoryStream s;
+    for (int32_t v : {int32_t(seq.TicksPerQuarterValue()), int32_t(seq.TempoPercent),
+                      int32_t(seq.GlobalTranspose.load()), int32_t(seq.ExcludeDrums), int32_t(seq.VelocityPercent)})
+        s.WriteBuffer(&v, sizeof v);
+    for (const std::string& text : seq.SongInfo.Strings)
+        WriteTrimmedStr16(s, text);
+    WriteCharArray(s, seq.SongInfo.Notes);
+    WriteProjectSettings(s, seq.ProjectSettings);
+    master.SaveToStream(s);
+    seq.SysXBanks().SaveToStream(s);
+    if (seq.Rack()) seq.Rack()->WriteRackSection(s);
+    master.View = view;
+    seq.LoopStart = loopStart, seq.LoopEnd = loopEnd, seq.LoopEnabled = loopOn;
+    for (TTrackClip* clip : selected)
+        clip->Selected = true;
+    return s.Bytes();
+}
+
+TEST_P(JourneyChanges, EveryCommandThatChangesTheSongsFileCountsAsAChange)
+{
+    const Group& group = GetParam();
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido, scipy"}) == 0,
+             "python3-mido and python3-scipy");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    journey::CancelEverything ui;
+    ui.Confirm = true;
+    std::vector<std::string> unmarked;
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(journey::OpenThreePartSong(main, home));
+        TSequencer& seq = *main->Project().Sequencer();
+        TTrackMaster& master = *main->Project().TrackMaster();
+        const std::vector<QStringList> items = group.Commands.List(main);
+        ASSERT_FALSE(items.empty());
+        for (const QStringList& steps : items) {
+            const QString item = steps.join(QLatin1Char('/'));
+            SCOPED_TRACE(item.toStdString());
+            ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Select All"));
+            // As just saved.
+            seq.Modified = false;
+            seq.Rack()->SetRackModified(false);
+            const bool before = seq.HasUnsavedChanges();
+            const std::vector<uint8_t> bytes = FileContent(seq, master);
+            journey::ChooseAndClose([&] { return group.Commands.Choose(main, steps); }, journey::AcceptWithOk, 60);
+            if (!before && FileContent(seq, master) != bytes && !seq.HasUnsavedChanges())
+                unmarked.push_back(item.toStdString());
+        }
+    });
+    EXPECT_EQ(rc, 0);
+    std::string list;
+    for (const std::string& u : unmarked)
+        list += "\n  " + u;
+    EXPECT_TRUE(unmarked.empty()) << "commands that changed the song's file and left it counted as saved:" << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, JourneyChanges,
+                         ::testing::Values(Group{"Edit", {.Menus = {"Edit"}}}, Group{"Track", {.Menus = {"Track"}}},
+                                           Group{"Project", {.Menus = {"Project"}}},
+                                           Group{"Others", {.Taken = {"Edit", "Track", "Project"}}},
+                                           Group{"TrackMenu", {.Where = journey::SongCommands::TrackMenu}},
+                                           Group{"ClipMenu", {.Where = journey::SongCommands::ClipMenu}}),
+                         [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });
+
+} // namespace
