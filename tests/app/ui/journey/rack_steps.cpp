@@ -1,0 +1,130 @@
+#include "ui/journey/rack_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
+#include <QtTest/QTest>
+
+#include "app/ui/main_window.h"
+#include "rack/synth.h"
+#include "ui/journey/journey_rig.h"
+#include "ui/journey/menu_sweep.h"
+#include "ui/journey/song_steps.h"
+
+namespace journey {
+
+namespace {
+
+void Nothing(QWidget*) {}
+
+// The tool window under test stays up while its own commands run.
+std::function<bool(QWidget*)> Keep(QWidget* window)
+{
+    return [window](QWidget* w) { return w == window; };
+}
+
+} // namespace
+
+QStringList AddMenuPath(TAForm_Main* main, const QString& card)
+{
+    for (const QStringList& path : PopupItems([&] { return OpenRackMenu(main); }))
+        if (path.back() == card) return path;
+    ADD_FAILURE() << "the rack's menu has no card " << card.toStdString();
+    return {};
+}
+
+TRizudUdivRecord* AddCard(TAForm_Main* main, const QString& card)
+{
+    const QStringList path = AddMenuPath(main, card);
+    return path.isEmpty() ? nullptr : AddFromRackMenu(main, path.join(QLatin1Char('/')));
+}
+
+QWidget* OpenFromCardMenu(TAForm_Main* main, TRizudUdivRecord& card, const QString& item,
+                          const std::function<QWidget*()>& shown)
+{
+    JOURNEY_STEP(item.toStdString() + " from the card's menu");
+    if (!ChooseCardMenu(main, card, item)) return nullptr;
+    QWidget* window = nullptr;
+    PumpUntil([&] { return bool(window = shown()); }, 2000);
+    if (!window) ADD_FAILURE() << item.toStdString() << " showed no window; windows:" << ShownWindows();
+    return window;
+}
+
+std::vector<QStringList> SweepMenuBar(QWidget* window, const LeaveOutItem& leaveOut)
+{
+    JOURNEY_STEP("every command of the menus of " + window->windowTitle().toStdString());
+    auto* bar = window->findChild<QMenuBar*>();
+    if (!bar) return ADD_FAILURE() << "no menu bar", std::vector<QStringList>{};
+    Sweep sweep;
+    sweep.List = [bar] {
+        std::vector<QStringList> items;
+        for (QAction* top : bar->actions())
+            if (top->menu() && top->isVisible())
+                LeafItems(top->menu(), {PlainCaption(top->text()).trimmed()}, items);
+            else if (!top->menu() && top->isVisible() && top->isEnabled())
+                items.push_back({PlainCaption(top->text()).trimmed()});
+        return items;
+    };
+    sweep.Choose = [window, bar](const QStringList& steps) {
+        return ChooseAndClose(
+            [&] {
+                if (steps.size() > 1) return ChooseMenu(window, steps);
+                // A command right on the bar ("Pause").
+                for (QAction* a : bar->actions())
+                    if (PlainCaption(a->text()).trimmed() == steps.front()) {
+                        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+                        return true;
+                    }
+                return false;
+            },
+            Nothing, 60, Keep(window));
+    };
+    sweep.LeaveOut = [leaveOut](const QStringList& steps) {
+        return steps.back() == QStringLiteral("Exit") || (leaveOut && leaveOut(steps));
+    };
+    sweep.After = [window](const QStringList&) {
+        EXPECT_TRUE(window->isVisible()) << "the window went";
+        if (!window->isVisible()) window->show();
+    };
+    return SweepItems(sweep);
+}
+
+std::vector<QStringList> SweepButtonMenu(QWidget* window, const char* name, const LeaveOutItem& leaveOut)
+{
+    JOURNEY_STEP(std::string("every command of the menu of the button ") + name);
+    auto* button = Child<QPushButton>(window, name);
+    if (!button) return {};
+    Sweep sweep;
+    sweep.List = [button] { return PopupItems([button] { return OpenButtonMenu(button); }); };
+    sweep.Choose = [window, button](const QStringList& steps) {
+        return ChooseAndClose([&] { return OpenButtonMenu(button) && ChoosePopup(steps); }, Nothing, 60, Keep(window));
+    };
+    sweep.LeaveOut = leaveOut;
+    sweep.After = [window](const QStringList&) {
+        EXPECT_TRUE(window->isVisible()) << "the window went";
+        if (!window->isVisible()) window->show();
+    };
+    return SweepItems(sweep);
+}
+
+void ClickEach(QWidget* window, const std::vector<const char*>& buttons)
+{
+    for (const char* name : buttons) {
+        JOURNEY_STEP(std::string("the button ") + name);
+        auto* button = Child<QPushButton>(window, name);
+        if (!button) continue;
+        EXPECT_TRUE(button->isEnabled()) << name << " is disabled";
+        ChooseAndClose(
+            [button] {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            },
+            Nothing, 60, Keep(window));
+        ClosePopups();
+        EXPECT_TRUE(window->isVisible()) << "the window went";
+    }
+}
+
+} // namespace journey

@@ -1,0 +1,50 @@
+#pragma once
+
+// Steps in the rack's tool windows as a musician takes them: a card added from the rack's menu,
+// a tool window opened from a card's menu, and every command of a window's menu bar, button
+// menus and buttons chosen in turn while the window stays up. Each fails the test, naming the
+// step, when the window does nothing.
+#include <functional>
+#include <vector>
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+class QMenu;
+class QPushButton;
+class TAForm_Main;
+struct TRizudUdivRecord;
+
+namespace journey {
+
+// The shown top-level window of that class; null when none is up.
+template <class W> W* ShownWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<W*>(w); found && found->isVisible()) return found;
+    return nullptr;
+}
+
+// The path of the rack menu's add item whose last caption is `card` ("Universal"); empty, with a
+// failure, when the menu has none.
+QStringList AddMenuPath(TAForm_Main* main, const QString& card);
+// The card added by that item of the rack's menu (its track offer declined); null when none came.
+TRizudUdivRecord* AddCard(TAForm_Main* main, const QString& card);
+// That item of the card's menu, then the tool window of class W it showed; null, with a failure,
+// when none came.
+QWidget* OpenFromCardMenu(TAForm_Main* main, TRizudUdivRecord& card, const QString& item,
+                          const std::function<QWidget*()>& shown);
+
+// Items a sweep leaves to the journey (a command that needs answers of its own).
+using LeaveOutItem = std::function<bool(const QStringList&)>;
+// Every command of the window's menu bar, chosen as a user chooses it; the window stays up
+// while its commands run (a command that closes it, "Exit", is left out). The items chosen.
+std::vector<QStringList> SweepMenuBar(QWidget* window, const LeaveOutItem& leaveOut = {});
+// Every command of the menu a click on the button opens.
+std::vector<QStringList> SweepButtonMenu(QWidget* window, const char* button, const LeaveOutItem& leaveOut = {});
+// Each button named clicked in turn, what it opened closed again; `window` stays up.
+void ClickEach(QWidget* window, const std::vector<const char*>& buttons);
+
+} // namespace journey
