@@ -27,9 +27,20 @@
 #include <QtWidgets/QTreeWidget>
 
 #include "app/ui/main_window.h"
+#include "dsp/mp_envelope_data.h"
+#include "themes/envelope_editor.h"
 #include "modal_answerer.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/card_panel.h"
+#include "structure/design_card.h"
+#include "structure/design_host.h"
+#include "structure/sp_master.h"
+#include "structure/ui/design_card_windows.h"
+#include "structure/ui/panel_window.h"
+#include "structure/ui/design_window.h"
+#include "themes/theme_editor_model.h"
+#include "themes/ui/theme_editor_window.h"
+#include "widgets/ui/audio_edit.h"
 #include "rack/card_parameter_list.h"
 #include "rack/synth.h"
 #include "rack/ui/card_parameters_window.h"
@@ -41,6 +52,7 @@
 #include "rack/ui/synth_form.h"
 #include "require_tools.h"
 #include "test_files.h"
+#include "ui/journey/design_steps.h"
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/menu_sweep.h"
 #include "ui/journey/rack_steps.h"
@@ -75,8 +87,15 @@ public:
         name = OpenFile;
         return true;
     }
+    bool AskText(const std::string& caption, const std::string& prompt, std::string& value) override
+    {
+        Texts.push_back(caption + " / " + prompt);
+        if (Answer.empty()) return false;
+        value = Answer;
+        return true;
+    }
     std::vector<std::string> Texts;
-    std::string SaveAs, OpenFile;
+    std::string SaveAs, OpenFile, Answer;
 };
 
 struct Journey {
@@ -103,19 +122,22 @@ std::string Joined(const std::vector<QStringList>& items)
     return out;
 }
 
-// The first card of the add menu under that path ("Native/Effects/Delay"), an instrument's
-// track offer declined.
+// The card of that item of the rack's add menu, an instrument's track offer declined.
+TRizudUdivRecord* AddCard(Journey& j, const QStringList& path)
+{
+    JOURNEY_STEP("add " + path.join(QLatin1Char('/')).toStdString() + " from the rack's menu");
+    j.Rack.LastAdded = nullptr;
+    journey::ChooseAndClose([&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup(path); },
+                            [](QWidget*) {}, 100);
+    EXPECT_TRUE(j.Rack.LastAdded && j.Rack.LastAdded->Panel) << "no card came";
+    return j.Rack.LastAdded;
+}
+
+// The first card of the add menu under that path ("Native/Effects/Delay").
 TRizudUdivRecord* AddFirstUnder(Journey& j, const QString& prefix)
 {
     for (const QStringList& path : journey::PopupItems([&] { return journey::OpenRackMenu(j.Main); }))
-        if (path.join(QLatin1Char('/')).startsWith(prefix + QLatin1Char('/'))) {
-            JOURNEY_STEP("add " + path.join(QLatin1Char('/')).toStdString() + " from the rack's menu");
-            j.Rack.LastAdded = nullptr;
-            journey::ChooseAndClose([&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup(path); },
-                                    [](QWidget*) {}, 100);
-            EXPECT_TRUE(j.Rack.LastAdded && j.Rack.LastAdded->Panel) << "no card came";
-            return j.Rack.LastAdded;
-        }
+        if (path.join(QLatin1Char('/')).startsWith(prefix + QLatin1Char('/'))) return AddCard(j, path);
     ADD_FAILURE() << "no card under " << prefix.toStdString();
     return nullptr;
 }
@@ -126,6 +148,17 @@ QPoint BoxPoint(Journey& j, TRizudUdivRecord& record)
     const auto* panel = static_cast<TRizudUdivPanel*>(record.Panel);
     const TPoint scroll = j.Main->RackWindow()->Area().ScrollOffset();
     return {panel->Left - scroll.X + 8, panel->Top - scroll.Y + 8};
+}
+
+// The card's editor, by a double click on its box.
+TDSPEditorWindow* OpenEditor(Journey& j, TRizudUdivRecord& record)
+{
+    JOURNEY_STEP("a double click on the card's box");
+    journey::DoubleClick(j.Main->RackWindow()->Area().viewport(), BoxPoint(j, record));
+    TDSPEditorWindow* window = nullptr;
+    if (!journey::PumpUntil([&] { return bool(window = journey::ShownWindow<TDSPEditorWindow>()); }))
+        ADD_FAILURE() << "no editor came; windows:" << journey::ShownWindows();
+    return window;
 }
 
 // ---- the rack window ----
@@ -293,10 +326,8 @@ void CardEditor(Journey& j)
     ASSERT_TRUE(record);
     TDSPPLuginX& card = *record->Card();
     JOURNEY_STEP("a double click on the card's box");
-    journey::DoubleClick(j.Main->RackWindow()->Area().viewport(), BoxPoint(j, *record));
-    TDSPEditorWindow* window = nullptr;
-    ASSERT_TRUE(journey::PumpUntil([&] { return bool(window = journey::ShownWindow<TDSPEditorWindow>()); }))
-        << "no editor came; windows:" << journey::ShownWindows();
+    TDSPEditorWindow* window = OpenEditor(j, *record);
+    ASSERT_TRUE(window);
 
     JOURNEY_STEP("\"<\" on the first program wraps to the last, \">\" back");
     const int programs = window->Programs()->count();
@@ -508,6 +539,272 @@ void PluginExplorer(Journey& j)
     }
 }
 
+// ---- the envelope editor of a card's panel ----
+
+// What a musician sees of an envelope.
+struct EnvelopeLook {
+    bool Signed = false, Sync = false;
+    int32_t Range = 0, Snap = 0, ReleaseMode = 0;
+    int Mode = 0, Smoothing = 0, KeyMin = 0, VelMax = 0;
+    std::string Caption;
+    std::vector<std::pair<int32_t, float>> Points;
+    bool operator==(const EnvelopeLook&) const = default;
+};
+
+EnvelopeLook Look(const TMPEnvelopeData& e)
+{
+    EnvelopeLook l{e.Signed, e.SyncToTempo, e.Range,   e.Snap, e.ReleaseMode, e.Mode, e.Smoothing,
+                   e.KeyMin, e.VelocityMax, e.Caption, {}};
+    for (int32_t i = 0; i < e.Count(); ++i)
+        l.Points.emplace_back(e.GetPoint(i)->Time, e.GetPoint(i)->Level);
+    return l;
+}
+
+std::ostream& operator<<(std::ostream& out, const EnvelopeLook& l)
+{
+    out << "signed " << l.Signed << " sync " << l.Sync << " range " << l.Range << " snap " << l.Snap << " release "
+        << l.ReleaseMode << " mode " << l.Mode << " smooth " << l.Smoothing << " key min " << l.KeyMin << " vel max "
+        << l.VelMax << " caption \"" << l.Caption << "\" points";
+    for (const auto& [t, v] : l.Points)
+        out << " " << t << ":" << v;
+    return out;
+}
+
+void Envelope(Journey& j)
+{
+    TRizudUdivRecord* record = nullptr;
+    for (const QStringList& path : journey::PopupItems([&] { return journey::OpenRackMenu(j.Main); }))
+        if (path.back() == QStringLiteral("Universal")) record = AddCard(j, path);
+    ASSERT_TRUE(record && journey::IsUniversal(record->Card())) << "no Universal card came";
+    TDSPPLuginX* card = record->Card();
+    const int32_t id = card->PortNumber;
+    TDSPEditorWindow* window = OpenEditor(j, *record);
+    ASSERT_TRUE(window);
+    TSPThemeGUIEnvelopeEditor* editor = journey::ShowAmpEnvelope(*window, *card);
+    ASSERT_TRUE(editor);
+    const KRect r = editor->BoundsRect();
+    const QPoint inside((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    const auto open = [&]() -> QMenu* {
+        QTest::mouseClick(window->Panel(), Qt::RightButton, {}, inside);
+        QMenu* menu = journey::OpenPopup();
+        if (!menu) ADD_FAILURE() << "a right-click on the envelope opened no menu";
+        return menu;
+    };
+    const auto choose = [&](const QString& path) {
+        SCOPED_TRACE(path.toStdString());
+        return journey::ChooseAndClose([&] { return open() && journey::ChoosePopup(path); }, [](QWidget*) {}, 40);
+    };
+    const auto envelope = [&] { return journey::AmpEnvelope(*card); };
+
+    JOURNEY_STEP("every command of the envelope's menu");
+    journey::Sweep sweep;
+    sweep.List = [&] { return journey::PopupItems(open); };
+    sweep.Choose = [&](const QStringList& steps) { return choose(steps.join(QLatin1Char('/'))); };
+    // The split's 512 notes and velocities: a few are chosen below.
+    sweep.LeaveOut = [](const QStringList& steps) {
+        return steps.front() == QStringLiteral("Split") && steps.size() > 2;
+    };
+    sweep.After = [&](const QStringList&) { EXPECT_TRUE(window->isVisible()) << "the editor went"; };
+    const std::vector<QStringList> chosen = journey::SweepItems(sweep);
+    EXPECT_GE(chosen.size(), 100u) << Joined(chosen);
+    ASSERT_TRUE(envelope()) << "the commands made no envelope";
+
+    JOURNEY_STEP("the commands do as their names say");
+    ASSERT_TRUE(choose("Reset All"));
+    TMPEnvelopeData& e = *envelope();
+    const EnvelopeLook reset = Look(e);
+    struct Case {
+        const char* Path;
+        std::function<bool(const EnvelopeLook& before, const EnvelopeLook& now)> Holds;
+    };
+    const Case cases[] = {
+        {"Signed", [](auto& b, auto& n) { return n.Signed == !b.Signed; }},
+        {"Range/4", [](auto&, auto& n) { return n.Range == 4; }},
+        {"Synch To Tempo", [](auto& b, auto& n) { return n.Sync == !b.Sync; }},
+        {"Env Mode/Enveloped LFO", [](auto&, auto& n) { return n.Mode == 1; }},
+        {"Loop+Release/Release - Jump to sustain point", [](auto&, auto& n) { return n.ReleaseMode == 1; }},
+        {"Snap/Quarter", [](auto&, auto& n) { return n.Snap == 120; }},
+        {"Smooth/Slow", [](auto&, auto& n) { return n.Smoothing == 3; }},
+        {"Split/Key Min/C 2 - 24", [](auto&, auto& n) { return n.KeyMin == 24; }},
+        {"Split/VelMax/100", [](auto&, auto& n) { return n.VelMax == 100; }},
+        {"Scale/All/0.5",
+         [](auto&, auto& n) {
+             for (const auto& p : n.Points)
+                 if (std::fabs(p.second - 0.5f) > 1e-6f) return false;
+             return !n.Points.empty();
+         }},
+        {"Scale/Level/x0.5",
+         [](auto& b, auto& n) {
+             if (b.Points.size() != n.Points.size() || b.Points.empty()) return false;
+             for (size_t i = 0; i < b.Points.size(); ++i)
+                 if (std::fabs(n.Points[i].second - b.Points[i].second * 0.5f) > 1e-5f) return false;
+             return true;
+         }},
+        {"Scale/Time/x2",
+         [](auto& b, auto& n) {
+             if (b.Points.size() != n.Points.size() || b.Points.size() < 2) return false;
+             return n.Points.back().first > b.Points.back().first;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const EnvelopeLook before = Look(e);
+        // The key menu's captions carry the note's name: found by the number after it.
+        QString path = QString::fromLatin1(c.Path);
+        if (path.startsWith("Split/Key Min/")) {
+            for (const QStringList& item : journey::PopupItems(open))
+                if (item.size() == 3 && item[1] == "Key Min" && item[2].endsWith(" - 24")) path = item.join('/');
+        }
+        ASSERT_TRUE(choose(path));
+        ASSERT_EQ(envelope(), &e) << "the command replaced the envelope";
+        EXPECT_TRUE(c.Holds(before, Look(e))) << "before: " << before << "\nnow: " << Look(e);
+    }
+    j.Ui.Answer = "Lead Swell";
+    ASSERT_TRUE(choose("Caption"));
+    j.Ui.Answer.clear();
+    EXPECT_EQ(e.Caption, "Lead Swell");
+    EXPECT_NE(Look(e), reset);
+    const EnvelopeLook edited = Look(e);
+
+    JOURNEY_STEP("the rack saved, cleared and loaded again");
+    window->close();
+    journey::Pump();
+    const std::string file = j.Home.File("swell.dsc");
+    j.Ui.SaveAs = file;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Save plugins setup"); }, [](QWidget*) {},
+        100));
+    j.Ui.SaveAs.clear();
+    ASSERT_TRUE(std::filesystem::exists(file)) << "no rack file was written";
+    j.Ui.Confirm = true;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Clear Plugins"); }, [](QWidget*) {}, 100));
+    j.Ui.Confirm = false;
+    ASSERT_EQ(j.Rack.Cards.RecordById(id), nullptr) << "Clear Plugins left the card";
+    j.Ui.OpenFile = file;
+    j.Ui.Confirm = true;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Load plugins setup"); }, [](QWidget*) {},
+        200));
+    j.Ui.Confirm = false;
+    j.Ui.OpenFile.clear();
+    TDSPPLuginX* again = nullptr;
+    for (int32_t i = 0; i < j.Rack.Cards.Count(); ++i)
+        if (journey::IsUniversal(j.Rack.Cards.RecordAt(i)->Card())) again = j.Rack.Cards.RecordAt(i)->Card();
+    ASSERT_TRUE(again) << "the loaded rack has no Universal card";
+    const TMPEnvelopeData* loaded = journey::AmpEnvelope(*again);
+    ASSERT_TRUE(loaded) << "the loaded card has no envelope";
+    EXPECT_EQ(Look(*loaded), edited);
+}
+
+// ---- the theme editor ----
+
+constexpr int32_t kKnobs = 2;
+
+// The knobs' entries of a theme: names and their background's border width.
+std::vector<std::pair<std::string, int>> Knobs(TSPTheme& theme)
+{
+    std::vector<std::pair<std::string, int>> out;
+    if (const TSPThemeControlList* list = themes::ThemeEditorModel(theme).ListOfType(kKnobs))
+        for (int32_t i = 0; i < list->Count(); ++i)
+            out.emplace_back(list->Items(i)->Name, list->Items(i)->Background.BorderWidth);
+    return out;
+}
+
+void ThemeEditor(Journey& j)
+{
+    TRizudUdivRecord* record = journey::AddFromRackMenu(j.Main, "New Plugin");
+    auto* card = record ? dynamic_cast<TRizudUdivDesignHost*>(record->Card()) : nullptr;
+    ASSERT_TRUE(card) << "New Plugin made no design card";
+    TSPStructureDlgBase* designer = sct::DesignWindowOf(*card);
+    ASSERT_TRUE(designer && designer->isVisible()) << "New Plugin opened no designer";
+    TAForm_SPPanelDlg* panel = journey::OpenPanelWindow(*designer);
+    ASSERT_TRUE(panel);
+    TSPMaster& master = card->Master();
+    sct::PanelWidget& view = panel->PanelView();
+    const auto skin = [&](const QString& item) {
+        return [&view, item] {
+            journey::Click(&view, {view.width() / 2, view.height() / 2}, Qt::RightButton);
+            return journey::OpenPopup() && journey::ChoosePopup("Skin/" + item);
+        };
+    };
+
+    {
+        JOURNEY_STEP("Design Mode from the panel's menu");
+        auto* menu = journey::Child<QPushButton>(panel, "btnMenu");
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(journey::ChooseAndClose(
+            [&] { return journey::OpenButtonMenu(menu) && journey::ChoosePopup(QStringLiteral("Design Mode")); },
+            [](QWidget*) {}, 60, [panel](QWidget* w) { return w == panel; }));
+    }
+
+    JOURNEY_STEP("Skin/Edit Skin: a knob's border widened, a knob added and renamed, Ok");
+    std::vector<std::pair<std::string, int>> edited;
+    j.Ui.Answer = "Journey Knob";
+    ASSERT_TRUE(journey::ChooseAndClose(
+        skin("Edit Skin"),
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<TAForm_SPThemeEditor*>(modal);
+            ASSERT_TRUE(editor) << "Edit Skin opened no theme editor";
+            EXPECT_EQ(editor->windowTitle(), "Plugin Skin Editor");
+            editor->cmbxType->setCurrentIndex(kKnobs);
+            editor->cmbxControl->setCurrentIndex(0);
+            ASSERT_TRUE(editor->ePanel->isVisible()) << "the knob's style is not shown";
+            editor->aeBorderWidth->SetValue(7);
+            // To the foreground page and back: the background's edit is taken.
+            editor->nbStyle->setCurrentIndex(1);
+            editor->nbStyle->setCurrentIndex(0);
+            EXPECT_EQ(editor->aeBorderWidth->Value(), 7) << "the edit was lost on the way to the other page";
+            tlv_test::ClickChild(editor, "QuickToolButton1"); // New
+            editor->cmbxControl->setCurrentIndex(editor->cmbxControl->count() - 1);
+            tlv_test::ClickChild(editor, "QuickToolButton3"); // Rename
+            edited = Knobs(editor->Model().Theme);
+            tlv_test::ClickChild(editor, "btnOk");
+        },
+        150));
+    j.Ui.Answer.clear();
+    ASSERT_FALSE(edited.empty());
+    EXPECT_EQ(edited.front().second, 7);
+    EXPECT_EQ(edited.back().first, "Journey Knob");
+    ASSERT_EQ(master.OwnThemes.Count(), 1) << "Ok left the design without its own skin";
+    EXPECT_EQ(Knobs(*master.OwnThemes.Items(0)), edited);
+
+    JOURNEY_STEP("Skin/Edit Skin again, edited and cancelled");
+    ASSERT_TRUE(journey::ChooseAndClose(
+        skin("Edit Skin"),
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<TAForm_SPThemeEditor*>(modal);
+            ASSERT_TRUE(editor);
+            editor->cmbxType->setCurrentIndex(kKnobs);
+            editor->cmbxControl->setCurrentIndex(0);
+            editor->aeBorderWidth->SetValue(3);
+            editor->nbStyle->setCurrentIndex(1);
+            tlv_test::ClickChild(editor, "btnCancel");
+        },
+        150));
+    ASSERT_EQ(master.OwnThemes.Count(), 1);
+    EXPECT_EQ(Knobs(*master.OwnThemes.Items(0)), edited) << "Cancel kept an edit";
+
+    JOURNEY_STEP("the skin saved as a file, dropped and loaded again");
+    const std::string file = j.Home.File("journey.skn");
+    j.Ui.SaveAs = file;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        skin("Save Current Skin To Disk"), [](QWidget*) {}, 100));
+    j.Ui.SaveAs.clear();
+    ASSERT_TRUE(std::filesystem::exists(file)) << "no skin file was written";
+    j.Ui.Confirm = true;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        skin("Clear Custom Skin"), [](QWidget*) {}, 100));
+    j.Ui.Confirm = false;
+    EXPECT_EQ(master.OwnThemes.Count(), 0) << "Clear Custom Skin kept the skin";
+    j.Ui.OpenFile = file;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        skin("Load Custom Skin"), [](QWidget*) {}, 100));
+    j.Ui.OpenFile.clear();
+    ASSERT_EQ(master.OwnThemes.Count(), 1) << "Load Custom Skin took no skin";
+    EXPECT_EQ(Knobs(*master.OwnThemes.Items(0)), edited) << "the skin read back is not the one saved";
+}
+
 TEST_P(JourneyRackWindows, EveryCommandOfTheWindowRunsAndItsWorkIsKept)
 {
     journey::Home home;
@@ -528,7 +825,8 @@ INSTANTIATE_TEST_SUITE_P(Groups, JourneyRackWindows,
                          ::testing::Values(Group{"RackWindow", RackWindow}, Group{"CardParameters", CardParameters},
                                            Group{"CardProperties", CardProperties}, Group{"CardEditor", CardEditor},
                                            Group{"ScopeAndCpu", ScopeAndCpu}, Group{"StreamToDisk", StreamToDisk},
-                                           Group{"PluginExplorer", PluginExplorer}),
+                                           Group{"PluginExplorer", PluginExplorer}, Group{"Envelope", Envelope},
+                                           Group{"ThemeEditor", ThemeEditor}),
                          [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });
 
 } // namespace

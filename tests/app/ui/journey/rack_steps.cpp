@@ -8,6 +8,12 @@
 #include <QtTest/QTest>
 
 #include "app/ui/main_window.h"
+#include "cards/pam/pam_editor.h"
+#include "cards/pam/pam_state.h"
+#include "cards/pam/pam_synth.h"
+#include "plugins/ui/dsp_editor_window.h"
+#include "themes/button_controls.h"
+#include "themes/envelope_editor.h"
 #include "rack/synth.h"
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/menu_sweep.h"
@@ -125,6 +131,35 @@ void ClickEach(QWidget* window, const std::vector<const char*>& buttons)
         ClosePopups();
         EXPECT_TRUE(window->isVisible()) << "the window went";
     }
+}
+
+bool IsUniversal(const TDSPPLuginX* card) { return dynamic_cast<const pam::TPAMSynth*>(card) != nullptr; }
+
+TSPThemeGUIEnvelopeEditor* ShowAmpEnvelope(TDSPEditorWindow& window, TDSPPLuginX& card)
+{
+    JOURNEY_STEP("Osc1, Env and Amp on the card's panel");
+    auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
+    if (!pam) return ADD_FAILURE() << "not a Universal card", nullptr;
+    const std::pair<const char*, int32_t> buttons[] = {
+        {"Osc1", pam::kTopGroup}, {"Env", pam::OscGroup(1, 0)}, {"Amp", pam::OscGroup(1, 2)}};
+    for (const auto& [caption, group] : buttons) {
+        TSPThemeGUINoteBookButton* button = nullptr;
+        for (TSPThemeGUINoteBookButton* b : pam->EditorUi.Buttons)
+            if (b->Caption == caption && b->GroupKey == group) button = b;
+        if (!button || !button->IsShowing()) return ADD_FAILURE() << "no button " << caption << " shown", nullptr;
+        const KRect r = button->BoundsRect();
+        QTest::mouseClick(window.Panel(), Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        Pump(20);
+    }
+    TSPThemeGUIEnvelopeEditor* editor = pam->EditorUi.Envelopes[0][0];
+    if (!editor || !editor->IsShowing()) return ADD_FAILURE() << "the amp envelope is not shown", nullptr;
+    return editor;
+}
+
+TMPEnvelopeData* AmpEnvelope(TDSPPLuginX& card)
+{
+    auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
+    return pam ? pam->PamState->Envelope(pam->CurrentProgram, 0, 0) : nullptr;
 }
 
 } // namespace journey

@@ -15,6 +15,10 @@
 class QMenu;
 class QPushButton;
 class TAForm_Main;
+class TDSPEditorWindow;
+class TDSPPLuginX;
+class TMPEnvelopeData;
+class TSPThemeGUIEnvelopeEditor;
 struct TRizudUdivRecord;
 
 namespace journey {
@@ -46,5 +50,12 @@ std::vector<QStringList> SweepMenuBar(QWidget* window, const LeaveOutItem& leave
 std::vector<QStringList> SweepButtonMenu(QWidget* window, const char* button, const LeaveOutItem& leaveOut = {});
 // Each button named clicked in turn, what it opened closed again; `window` stays up.
 void ClickEach(QWidget* window, const std::vector<const char*>& buttons);
+
+// The multi-synthesis card "Universal" and the amp envelope of its first oscillator: the editor
+// shown by clicks on its page buttons (Osc1, Env, Amp; null, with a failure, when not shown),
+// and the envelope of the card's current program (null while none was made).
+bool IsUniversal(const TDSPPLuginX* card);
+TSPThemeGUIEnvelopeEditor* ShowAmpEnvelope(TDSPEditorWindow& window, TDSPPLuginX& card);
+TMPEnvelopeData* AmpEnvelope(TDSPPLuginX& card);
 
 } // namespace journey
