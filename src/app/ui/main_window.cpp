@@ -486,13 +486,7 @@ void TAForm_Main::AddViewMenu(QMenuBar* bar)
     AddItem(view, "AudioFiles1", "Audio Files", {}, [this] {
         if (EditCheck() && FSeq.AudioPool()) FSeq.AudioPool()->ShowWindow();
     });
-    AddItem(view, "CPUMonitor1", "CPU Monitor", {}, [this] {
-        auto* window = new rack::CpuUsageWindow(FRack, rack::CpuSettingsFileName(), this);
-        window->setWindowFlag(Qt::Window);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->Start();
-        window->show();
-    });
+    AddItem(view, "CPUMonitor1", "CPU Monitor", {}, [this] { rack::ShowCpuUsage(FRack, this); });
     AddItem(view, "Globals1", "Globals", {}, [this] { FSeq.ShowGlobalsWindow(); });
     AddItem(view, "Metronome1", "Metronome", QKeySequence(QStringLiteral("Ctrl+Alt+M")), [this] {
         if (EditCheck()) ExecuteMetronomeDialog(FSeq.Metronome());

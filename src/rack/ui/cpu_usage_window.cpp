@@ -1,5 +1,9 @@
 #include "rack/ui/cpu_usage_window.h"
 
+#include <map>
+
+#include <QtCore/QPointer>
+
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QVBoxLayout>
@@ -10,6 +14,13 @@ namespace {
 
 constexpr int kColumns = 4;
 constexpr int kBigStep = 100;
+
+// The window each rack shows; it forgets it when it goes.
+std::map<const TSynth*, QPointer<CpuUsageWindow>>& Shown()
+{
+    static std::map<const TSynth*, QPointer<CpuUsageWindow>> shown;
+    return shown;
+}
 
 } // namespace
 
@@ -72,6 +83,19 @@ void CpuUsageWindow::Tick()
     free_->setText(QString::fromStdString(figures.Free));
     master_->setText(QString::fromStdString(figures.Master));
     sampler_->setText(QString::fromStdString(figures.Sampler));
+}
+
+CpuUsageWindow& ShowCpuUsage(TSynth& Rack, QWidget* Parent)
+{
+    QPointer<CpuUsageWindow>& slot = Shown()[&Rack];
+    delete slot.data();
+    auto* window = new CpuUsageWindow(Rack, CpuSettingsFileName(), Parent);
+    window->setWindowFlag(Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    slot = window;
+    window->Start();
+    window->show();
+    return *window;
 }
 
 } // namespace rack

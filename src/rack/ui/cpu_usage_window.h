@@ -34,4 +34,8 @@ private:
     QTimer timer_;
 };
 
+// The rack's one CPU usage window: one already open is freed, then a new one is made, started
+// and shown, owned by Parent.
+CpuUsageWindow& ShowCpuUsage(TSynth& Rack, QWidget* Parent);
+
 } // namespace rack

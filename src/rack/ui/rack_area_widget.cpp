@@ -373,12 +373,7 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
     });
     add("Save plugins setup", "Save the network of plugins for re-use",
         [this](const TMenuItemModel&) { rack_.SaveRackDialog(); });
-    add("CPU Monitor", "", [this](const TMenuItemModel&) {
-        auto* window = new CpuUsageWindow(rack_, CpuSettingsFileName(), this);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->Start();
-        window->show();
-    });
+    add("CPU Monitor", "", [this](const TMenuItemModel&) { ShowCpuUsage(rack_, this); });
     TMenuItemModel* options = add("Options", "", nullptr);
     BuildOptionsMenu(*options, rack_);
     const auto option = [options](const std::string& Caption, std::function<void()> Click) {

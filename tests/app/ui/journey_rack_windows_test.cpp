@@ -42,6 +42,7 @@
 #include "themes/ui/theme_editor_window.h"
 #include "widgets/ui/audio_edit.h"
 #include "rack/card_parameter_list.h"
+#include "rack/rack_connections.h"
 #include "rack/synth.h"
 #include "rack/ui/card_parameters_window.h"
 #include "rack/ui/cpu_usage_window.h"
@@ -188,6 +189,76 @@ void RackWindow(Journey& j)
     const std::vector<QStringList> chosen = journey::SweepItems(sweep);
     EXPECT_GE(chosen.size(), 15u) << Joined(chosen);
     (void)cards;
+}
+
+// ---- a wire's menu ----
+
+// A point on a wire from the card into another, in the rack window's view; none: (-1, -1).
+QPoint WirePoint(Journey& j, int32_t sourceId)
+{
+    QWidget* view = j.Main->RackWindow()->Area().viewport();
+    const TPoint scroll = j.Main->RackWindow()->Area().ScrollOffset();
+    for (int y = 2; y < view->height(); y += 2)
+        for (int x = 2; x < view->width(); x += 2) {
+            const TPoint at{x + scroll.X, y + scroll.Y};
+            bool onBox = false;
+            for (int32_t i = 0; i < j.Rack.Cards.Count() && !onBox; ++i)
+                if (const auto* panel = static_cast<TRizudUdivPanel*>(j.Rack.Cards.RecordAt(i)->Panel)) {
+                    const KRect box = panel->BoundsRect();
+                    onBox =
+                        at.X >= box.Left - 4 && at.X < box.Right + 4 && at.Y >= box.Top - 4 && at.Y < box.Bottom + 4;
+                }
+            const TSynth::WireRecord wire = j.Rack.WireAtPoint(at.X, at.Y);
+            if (!onBox && wire.Valid && wire.SourceId == sourceId) return {x, y};
+        }
+    return {-1, -1};
+}
+
+void Wires(Journey& j)
+{
+    TRizudUdivRecord* synth = AddFirstUnder(j, "Native/Synths/Synth");
+    ASSERT_TRUE(synth);
+    const int32_t id = synth->Card()->PortNumber;
+    QWidget* view = j.Main->RackWindow()->Area().viewport();
+    journey::Pump();
+    const QPoint on = WirePoint(j, id);
+    ASSERT_NE(on.x(), -1) << "the new synth has no wire to the master";
+    const auto open = [&]() -> QMenu* {
+        journey::Click(view, on, Qt::RightButton);
+        return journey::OpenPopup();
+    };
+    const std::vector<QStringList> items = journey::PopupItems(open);
+    ASSERT_EQ(items.size(), 3u) << Joined(items);
+    struct Case {
+        const char* Item;
+        std::function<QWidget*()> Shown;
+    };
+    for (const Case& c : {Case{"Oscilloscope", [] { return journey::ShownWindow<TfrmOscilloscope1>(); }},
+                          Case{"Stream To Disk", [] { return journey::ShownWindow<TAForm_StreamToDisk>(); }}}) {
+        SCOPED_TRACE(c.Item);
+        bool came = false;
+        ASSERT_TRUE(journey::ChooseAndClose([&] { return open() && journey::ChoosePopup(c.Item); },
+                                            [&](QWidget* w) { came = came || w == c.Shown(); }, 100));
+        EXPECT_TRUE(came) << "no window came";
+    }
+    journey::PumpUntil([] { return !rack::ui::ScopeWindow() && !rack::ui::StreamWindow(); });
+    EXPECT_FALSE(rack::ui::ScopeWindow() || rack::ui::StreamWindow()) << "a closed window was kept";
+
+    JOURNEY_STEP("the master's parameters show the wire's level first");
+    auto* parameters = static_cast<TAForm_RizudUdiv*>(journey::OpenFromCardMenu(
+        j.Main, *j.Rack.MasterRecord, "Parameters", [] { return journey::ShownWindow<TAForm_RizudUdiv>(); }));
+    ASSERT_TRUE(parameters);
+    ASSERT_GE(parameters->List().ConnectionRows(), 1);
+    const rack::CardParameterList::Row wireRow = parameters->List().RowAt(0);
+    EXPECT_TRUE(wireRow.Connection);
+    EXPECT_NE(wireRow.Name.find(" - Inp. Vol"), std::string::npos) << wireRow.Name;
+    parameters->close();
+
+    JOURNEY_STEP("Delete Connection");
+    ASSERT_TRUE(journey::ChooseAndClose([&] { return open() && journey::ChoosePopup("Delete Connection"); },
+                                        [](QWidget*) {}, 60));
+    journey::Pump();
+    EXPECT_EQ(WirePoint(j, id).x(), -1) << "the wire is still drawn";
 }
 
 // ---- the card parameters window ----
@@ -394,6 +465,13 @@ void ScopeAndCpu(Journey& j)
         EXPECT_EQ(grid->item(0, 3) ? grid->item(0, 3)->text().toStdString() : "", "CPU%");
         auto* free = journey::Child<QLabel>(cpu, "lblAvailCPU");
         EXPECT_TRUE(free && free->text().startsWith("CPU % Free = ")) << (free ? free->text().toStdString() : "");
+        JOURNEY_STEP("CPU Monitor again while it shows");
+        ASSERT_TRUE(journey::ChooseMenu(j.Main, "View/CPU Monitor"));
+        journey::Pump();
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = dynamic_cast<rack::CpuUsageWindow*>(w); c && c->isVisible()) shown += 1, cpu = c;
+        EXPECT_EQ(shown, 1) << "the rack shows more than one CPU monitor";
         QPointer<rack::CpuUsageWindow> gone(cpu);
         cpu->close();
         journey::PumpUntil([&] { return gone.isNull(); });
@@ -822,7 +900,8 @@ TEST_P(JourneyRackWindows, EveryCommandOfTheWindowRunsAndItsWorkIsKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, JourneyRackWindows,
-                         ::testing::Values(Group{"RackWindow", RackWindow}, Group{"CardParameters", CardParameters},
+                         ::testing::Values(Group{"RackWindow", RackWindow}, Group{"Wires", Wires},
+                                           Group{"CardParameters", CardParameters},
                                            Group{"CardProperties", CardProperties}, Group{"CardEditor", CardEditor},
                                            Group{"ScopeAndCpu", ScopeAndCpu}, Group{"StreamToDisk", StreamToDisk},
                                            Group{"PluginExplorer", PluginExplorer}, Group{"Envelope", Envelope},
