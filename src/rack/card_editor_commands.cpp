@@ -30,7 +30,8 @@ bool ChangeCardPort(TSynth& Rack, TDSPPLuginX& Card)
     std::string text = std::to_string(Card.PortNumber);
     if (!AskText("Change Plugin Port", "Enter new port number ...", text)) return false;
     int32_t port = 0;
-    if (!ParseNumber(text, port)) {
+    // Ids run from 1; a track without a card holds -1, which a card must never answer to.
+    if (!ParseNumber(text, port) || port < 1) {
         ShowErrorMessage("\"" + text + "\" is not a port number.");
         return false;
     }

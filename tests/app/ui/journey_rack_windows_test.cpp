@@ -416,6 +416,27 @@ void CardEditor(Journey& j)
         window, "btnMenu", [](const QStringList& steps) { return steps.back() == QStringLiteral("Close"); });
     EXPECT_GE(chosen.size(), 10u) << Joined(chosen);
 
+    JOURNEY_STEP("Change Plugin Port from the tools menu");
+    const auto changePort = [&](const char* answer) {
+        j.Ui.Answer = answer;
+        j.Ui.Texts.clear();
+        EXPECT_TRUE(journey::OpenButtonMenu(journey::Child<QPushButton>(window, "btnMenu")) &&
+                    journey::ChoosePopup("Change Plugin Port"));
+        journey::Pump();
+        j.Ui.Answer.clear();
+    };
+    const int32_t port = card.PortNumber;
+    // A track without a card holds -1: no card may take it, nor 0.
+    for (const char* bad : {"-1", "0"}) {
+        SCOPED_TRACE(bad);
+        changePort(bad);
+        EXPECT_EQ(card.PortNumber, port);
+        EXPECT_TRUE(j.Ui.Said("\"" + std::string(bad) + "\" is not a port number.")) << "nothing said";
+    }
+    changePort("77");
+    EXPECT_EQ(card.PortNumber, 77);
+    EXPECT_EQ(j.Rack.Cards.CardById(77), &card);
+
     JOURNEY_STEP("Close from the tools menu");
     ASSERT_TRUE(journey::OpenButtonMenu(journey::Child<QPushButton>(window, "btnMenu")));
     ASSERT_TRUE(journey::ChoosePopup("Close"));
