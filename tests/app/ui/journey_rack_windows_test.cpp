@@ -51,6 +51,8 @@
 #include "rack/ui/plugin_explorer_dialog.h"
 #include "rack/ui/stream_to_disk_window.h"
 #include "rack/ui/synth_form.h"
+#include "song/seq_waves.h"
+#include "song/sequencer.h"
 #include "require_tools.h"
 #include "test_files.h"
 #include "ui/journey/design_steps.h"
@@ -464,7 +466,20 @@ void ScopeAndCpu(Journey& j)
             << "the scope drew no audio of the card";
         const std::vector<QStringList> chosen = journey::SweepMenuBar(scope);
         EXPECT_GE(chosen.size(), 20u) << Joined(chosen);
-        if (!scope->Analysis().Running) journey::ChooseMenu(scope, QStringList{"Continue"});
+        if (scope->Analysis().Running) journey::ChooseBarCommand(scope, "Pause");
+        {
+            JOURNEY_STEP("paused, File/Save As...");
+            EXPECT_TRUE(scope->SaveAsAction()->isEnabled());
+            const std::string picture = j.Home.File("scope" + std::to_string(round) + ".bmp");
+            j.Ui.SaveAs = picture;
+            ASSERT_TRUE(journey::ChooseMenu(scope, "File/Save As..."));
+            j.Ui.SaveAs.clear();
+            const QImage saved(QString::fromStdString(picture));
+            EXPECT_EQ(saved.size(), scope->Display().size()) << "the saved picture is not the display";
+            EXPECT_EQ(tlv_test::ReadFileText(picture).substr(0, 2), "BM");
+        }
+        journey::ChooseBarCommand(scope, "Continue");
+        EXPECT_FALSE(scope->SaveAsAction()->isEnabled()) << "Save As is offered while the scope runs";
         JOURNEY_STEP("File/Exit");
         ASSERT_TRUE(journey::ChooseMenu(scope, "File/Exit"));
         journey::PumpUntil([] { return !rack::ui::ScopeWindow(); });
@@ -555,6 +570,10 @@ void StreamToDisk(Journey& j)
         ASSERT_TRUE(ram && overwrite);
         ram->setChecked(take.Ram);
         overwrite->setChecked(take.Overwrite);
+        // The appended take goes into the song's audio files when it stops.
+        auto* import = journey::Child<QCheckBox>(window, "cbxAutoImport");
+        ASSERT_TRUE(import);
+        import->setChecked(take.Ram);
         auto* control = journey::Child<QPushButton>(window, "btnControl");
         ASSERT_TRUE(control);
         j.Ui.Texts.clear();
@@ -583,6 +602,9 @@ void StreamToDisk(Journey& j)
         const int64_t written = model.Streamer().SamplesWritten();
         EXPECT_GT(written, 0);
         total += written;
+        TSeqWaves* pool = j.Main->Project().Sequencer()->AudioPool();
+        ASSERT_TRUE(pool);
+        EXPECT_EQ(pool->FindIdByFileName(file) > 0, take.Ram) << "Import into audio files did as it was not told";
         if (!sox) continue;
         const WaveInfo info = SoxInfo(file);
         EXPECT_EQ(info.Rate, rate);
@@ -636,6 +658,34 @@ void PluginExplorer(Journey& j)
         EXPECT_EQ(panel->Left - first->Left, 32 * k) << "card " << k;
         EXPECT_EQ(panel->Top - first->Top, 32 * k) << "card " << k;
     }
+
+    JOURNEY_STEP("Replace from a card's menu: the explorer closes after the first insert");
+    TRizudUdivRecord& replaced = *j.Rack.Cards.RecordAt(before);
+    const TDSPPLuginX* old = replaced.Card();
+    const int32_t cards = j.Rack.Cards.Count();
+    bool closedItself = false;
+    tlv_test::ModalAnswerer exchange;
+    exchange.Then([&](QWidget* dialog) {
+        auto* tree = dialog->findChild<QTreeWidget*>("tv");
+        ASSERT_TRUE(tree);
+        tlv_test::ClickChild(dialog, "Expand");
+        QTreeWidgetItem* leaf = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !leaf; ++it)
+            if ((*it)->childCount() == 0 && (*it)->text(0).contains("Chorus")) leaf = *it;
+        ASSERT_TRUE(leaf);
+        tree->setCurrentItem(leaf);
+        tlv_test::ClickChild(dialog, "Insert");
+        closedItself = !dialog->isVisible();
+        if (!closedItself) tlv_test::ClickChild(dialog, "Close");
+    });
+    ASSERT_TRUE(journey::ChooseCardMenu(j.Main, replaced, "Replace"));
+    journey::PumpUntil([&] { return exchange.Answered() == 1 && !QApplication::activeModalWidget(); });
+    EXPECT_TRUE(closedItself) << "the explorer stayed open after the card was replaced";
+    EXPECT_EQ(j.Rack.Cards.Count(), cards) << "Replace changed the number of cards";
+    bool oldThere = false;
+    for (int32_t i = 0; i < j.Rack.Cards.Count(); ++i)
+        oldThere = oldThere || j.Rack.Cards.RecordAt(i)->Card() == old;
+    EXPECT_FALSE(oldThere) << "the replaced card is still in the rack";
 }
 
 // ---- the envelope editor of a card's panel ----

@@ -58,6 +58,20 @@ QWidget* OpenFromCardMenu(TAForm_Main* main, TRizudUdivRecord& card, const QStri
     return window;
 }
 
+bool ChooseBarCommand(QWidget* window, const QString& caption)
+{
+    auto* bar = window->findChild<QMenuBar*>();
+    if (bar)
+        for (QAction* a : bar->actions())
+            if (!a->menu() && PlainCaption(a->text()).trimmed() == caption) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+                return true;
+            }
+    ADD_FAILURE() << "no command " << caption.toStdString() << " on the menu bar of "
+                  << window->windowTitle().toStdString();
+    return false;
+}
+
 std::vector<QStringList> SweepMenuBar(QWidget* window, const LeaveOutItem& leaveOut)
 {
     JOURNEY_STEP("every command of the menus of " + window->windowTitle().toStdString());
@@ -73,18 +87,9 @@ std::vector<QStringList> SweepMenuBar(QWidget* window, const LeaveOutItem& leave
                 items.push_back({PlainCaption(top->text()).trimmed()});
         return items;
     };
-    sweep.Choose = [window, bar](const QStringList& steps) {
+    sweep.Choose = [window](const QStringList& steps) {
         return ChooseAndClose(
-            [&] {
-                if (steps.size() > 1) return ChooseMenu(window, steps);
-                // A command right on the bar ("Pause").
-                for (QAction* a : bar->actions())
-                    if (PlainCaption(a->text()).trimmed() == steps.front()) {
-                        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
-                        return true;
-                    }
-                return false;
-            },
+            [&] { return steps.size() > 1 ? ChooseMenu(window, steps) : ChooseBarCommand(window, steps.front()); },
             Nothing, 60, Keep(window));
     };
     sweep.LeaveOut = [leaveOut](const QStringList& steps) {

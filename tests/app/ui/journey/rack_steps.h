@@ -41,6 +41,9 @@ TRizudUdivRecord* AddCard(TAForm_Main* main, const QString& card);
 QWidget* OpenFromCardMenu(TAForm_Main* main, TRizudUdivRecord& card, const QString& item,
                           const std::function<QWidget*()>& shown);
 
+// A command right on the window's menu bar ("Pause"), clicked there; false, with a failure, when
+// the bar has none of that caption.
+bool ChooseBarCommand(QWidget* window, const QString& caption);
 // Items a sweep leaves to the journey (a command that needs answers of its own).
 using LeaveOutItem = std::function<bool(const QStringList&)>;
 // Every command of the window's menu bar, chosen as a user chooses it; the window stays up
