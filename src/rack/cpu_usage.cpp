@@ -49,7 +49,7 @@ CpuFigures ComputeCpuFigures(const TSynth& Rack, double TicksPerMs)
     return f;
 }
 
-std::string CpuSettingsFileName() { return fnd::DataPath("Config/CPUDlg.Set"); }
+std::string CpuSettingsFileName() { return fnd::ConfigPath("Config/CPUDlg.Set"); }
 
 int32_t ReadCpuUpdatePeriod(const std::string& FileName)
 {

@@ -124,7 +124,7 @@ TAForm_Main* gActiveMain = nullptr;
 
 const char* const kNoAudioInput = "No Audio-Input active, go to Audio And MIDI setup and enable some audio input.";
 
-std::string LayoutFile() { return fnd::DataPath("Config/envLayout.env"); }
+std::string LayoutFile() { return fnd::ConfigPath("Config/envLayout.env"); }
 
 // The level meter: two bars of the master output's peaks.
 class LevelMeter : public QWidget {

@@ -28,6 +28,7 @@
 
 #include "app/ui/main_window.h"
 #include "dsp/mp_envelope_data.h"
+#include "foundation/folders.h"
 #include "themes/envelope_editor.h"
 #include "modal_answerer.h"
 #include "plugins/ui/dsp_editor_window.h"
@@ -42,6 +43,7 @@
 #include "themes/ui/theme_editor_window.h"
 #include "widgets/ui/audio_edit.h"
 #include "rack/card_parameter_list.h"
+#include "rack/cpu_usage.h"
 #include "rack/rack_connections.h"
 #include "rack/synth.h"
 #include "rack/ui/card_parameters_window.h"
@@ -508,10 +510,18 @@ void ScopeAndCpu(Journey& j)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* c = dynamic_cast<rack::CpuUsageWindow*>(w); c && c->isVisible()) shown += 1, cpu = c;
         EXPECT_EQ(shown, 1) << "the rack shows more than one CPU monitor";
+        auto* period = journey::Child<QSpinBox>(cpu, "aeUpdatePeriod");
+        ASSERT_TRUE(period);
+        // The period the last monitor closed with; 200 ms the first time.
+        EXPECT_EQ(period->value(), std::string(from) == "rack" ? 200 : 700);
+        period->setValue(700);
+        EXPECT_EQ(cpu->Timer().interval(), 700);
         QPointer<rack::CpuUsageWindow> gone(cpu);
         cpu->close();
         journey::PumpUntil([&] { return gone.isNull(); });
         EXPECT_TRUE(gone.isNull()) << "the closed monitor was not freed";
+        EXPECT_EQ(rack::ReadCpuUpdatePeriod(rack::CpuSettingsFileName()), 700)
+            << "the period was not kept in " << rack::CpuSettingsFileName();
     }
 }
 
@@ -553,6 +563,27 @@ void StreamToDisk(Journey& j)
             QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
         }
     EXPECT_TRUE(j.Rack.Audible);
+
+    JOURNEY_STEP("a name from Browse is not asked about; Silent Stream silences the rack while it shows");
+    {
+        tlv_test::WriteFileText(file, "old");
+        j.Ui.SaveAs = file;
+        journey::ClickEach(window, {"btnFilename"});
+        j.Ui.SaveAs.clear();
+        EXPECT_EQ(journey::Child<QLineEdit>(window, "edtStreamFile")->text().toStdString(), file);
+        auto* silent = journey::Child<QCheckBox>(window, "cbxSilentStream");
+        QTest::mouseClick(silent, Qt::LeftButton, {}, QPoint(6, silent->height() / 2));
+        EXPECT_FALSE(j.Rack.Audible);
+        auto* control = journey::Child<QPushButton>(window, "btnControl");
+        j.Ui.Texts.clear();
+        QTest::mouseClick(control, Qt::LeftButton);
+        EXPECT_TRUE(model.Streaming());
+        EXPECT_FALSE(j.Ui.Said("The filename is already being used")) << "a chosen name was asked about";
+        QTest::mouseClick(control, Qt::LeftButton);
+        QTest::mouseClick(silent, Qt::LeftButton, {}, QPoint(6, silent->height() / 2));
+        EXPECT_TRUE(j.Rack.Audible);
+        std::filesystem::remove(file);
+    }
 
     struct Take {
         bool Ram;
@@ -610,6 +641,49 @@ void StreamToDisk(Journey& j)
         EXPECT_EQ(info.Rate, rate);
         EXPECT_EQ(info.Channels, 2);
         EXPECT_EQ(info.Frames, total / 2) << "sox reads another length than was streamed";
+    }
+
+    JOURNEY_STEP("Cue to project: the song's play and stop start and stop the take, into one file");
+    {
+        const std::string cued = j.Home.File("cued.wav");
+        TSequencer& song = *j.Main->Project().Sequencer();
+        // A song plays with a track in it.
+        TRizudUdivRecord* synth = AddFirstUnder(j, "Native/Synths/Synth");
+        ASSERT_TRUE(synth && journey::CreateTrackForCard(j.Main, *synth));
+        window->raise();
+        auto* edit = journey::Child<QLineEdit>(window, "edtStreamFile");
+        auto* control = journey::Child<QPushButton>(window, "btnControl");
+        ASSERT_TRUE(edit && control);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(cued));
+        for (const char* box : {"cbxRamStream", "cbxAutoImport"})
+            journey::Child<QCheckBox>(window, box)->setChecked(false);
+        journey::Child<QCheckBox>(window, "cbxCueToProject")->setChecked(true);
+        QTest::mouseClick(control, Qt::LeftButton);
+        ASSERT_TRUE(model.Streamer().IsOpen());
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "first play" : "played again");
+            const int64_t before = model.Streamer().SamplesWritten();
+            ASSERT_TRUE(journey::ChooseMenu(j.Main, "Transport/Play"));
+            j.Ui.Texts.clear();
+            EXPECT_TRUE(journey::PumpUntil([&] { return song.Playing && song.PlayTick > 0; }, 3000))
+                << "the song did not play; said: " << (j.Ui.Texts.empty() ? "" : j.Ui.Texts.front());
+            EXPECT_TRUE(journey::PumpUntil([&] { return model.Streamer().SamplesWritten() > before + 4096; }, 5000))
+                << "playing wrote nothing";
+            ASSERT_TRUE(journey::ChooseMenu(j.Main, "Transport/Stop (Space)"));
+            EXPECT_TRUE(journey::PumpUntil([&] { return !model.Streaming(); }, 3000))
+                << "the song's stop went on streaming";
+            EXPECT_TRUE(model.Streamer().IsOpen()) << "the song's stop closed the file";
+            journey::Pump(200);
+            const int64_t stopped = model.Streamer().SamplesWritten();
+            journey::Pump(300);
+            EXPECT_EQ(model.Streamer().SamplesWritten(), stopped) << "a stopped song went on writing";
+        }
+        EXPECT_EQ(control->text(), "Stop Streaming");
+        QTest::mouseClick(control, Qt::LeftButton);
+        EXPECT_FALSE(model.Streamer().IsOpen());
+        journey::Child<QCheckBox>(window, "cbxCueToProject")->setChecked(false);
+        if (sox) EXPECT_EQ(SoxInfo(cued).Frames, model.Streamer().SamplesWritten() / 2);
     }
     window->close();
     journey::PumpUntil([] { return !rack::ui::StreamWindow(); });
@@ -959,15 +1033,19 @@ TEST_P(JourneyRackWindows, EveryCommandOfTheWindowRunsAndItsWorkIsKept)
     journey::Home home;
     home.AsAfterFirstStart();
     Prompts ui;
+    std::string layout;
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
         ASSERT_TRUE(main);
         ASSERT_TRUE(journey::ShowRack(main));
+        // The studio's window settings go beside those of its other windows.
+        layout = fnd::ConfigPath("Config/envLayout.env");
         Journey j{main, *main->Project().Synth(), ui, home};
         GetParam().Run(j);
         journey::ClosePopups();
     });
     EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(std::filesystem::exists(layout)) << "the studio kept no window layout in " << layout;
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, JourneyRackWindows,
