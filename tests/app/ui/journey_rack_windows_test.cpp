@@ -30,6 +30,8 @@
 #include "dsp/mp_envelope_data.h"
 #include "foundation/folders.h"
 #include "themes/envelope_editor.h"
+#include "themes/value_array_editor.h"
+#include "dsp/value_maps.h"
 #include "modal_answerer.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/card_panel.h"
@@ -920,6 +922,95 @@ void Envelope(Journey& j)
     EXPECT_EQ(Look(*loaded), edited);
 }
 
+// ---- the value-array editor of a card's panel ----
+
+void ValueArray(Journey& j)
+{
+    TRizudUdivRecord* record = nullptr;
+    for (const QStringList& path : journey::PopupItems([&] { return journey::OpenRackMenu(j.Main); }))
+        if (path.back() == QStringLiteral("Universal")) record = AddCard(j, path);
+    ASSERT_TRUE(record && journey::IsUniversal(record->Card())) << "no Universal card came";
+    TDSPPLuginX* card = record->Card();
+    TDSPEditorWindow* window = OpenEditor(j, *record);
+    ASSERT_TRUE(window);
+    TSPThemeGUIValueArrayEditor* editor = journey::ShowHarmonicAmps(*window, *card);
+    ASSERT_TRUE(editor);
+    const KRect r = editor->BoundsRect();
+    const QPoint inside((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    const auto open = [&]() -> QMenu* {
+        QTest::mouseClick(window->Panel(), Qt::RightButton, {}, inside);
+        QMenu* menu = journey::OpenPopup();
+        if (!menu) ADD_FAILURE() << "a right-click on the bars opened no menu";
+        return menu;
+    };
+    const auto choose = [&](const QString& path) {
+        SCOPED_TRACE(path.toStdString());
+        return journey::ChooseAndClose([&] { return open() && journey::ChoosePopup(path); }, [](QWidget*) {}, 40);
+    };
+
+    JOURNEY_STEP("every command of the bars' menu");
+    journey::Sweep sweep;
+    sweep.List = [&] { return journey::PopupItems(open); };
+    sweep.Choose = [&](const QStringList& steps) { return choose(steps.join(QLatin1Char('/'))); };
+    sweep.LeaveOut = [](const QStringList& steps) {
+        return steps.front() == QStringLiteral("Split") && steps.size() > 2;
+    };
+    sweep.After = [&](const QStringList&) { EXPECT_TRUE(window->isVisible()) << "the editor went"; };
+    const std::vector<QStringList> chosen = journey::SweepItems(sweep);
+    EXPECT_GE(chosen.size(), 10u) << Joined(chosen);
+
+    JOURNEY_STEP("Reset, then a line drawn across the bars");
+    ASSERT_TRUE(choose("Reset"));
+    TValueMap* map = journey::HarmonicAmps(*card);
+    ASSERT_TRUE(map) << "the commands made no map";
+    const std::vector<float> reset = map->Values;
+    const int left = r.Left + 2, right = r.Right - 30, top = r.Top + 4, bottom = r.Bottom - 4;
+    QWidget* panel = window->Panel();
+    QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(left, bottom));
+    for (int k = 1; k <= 8; ++k) {
+        const QPoint at(left + (right - left) * k / 8, bottom - (bottom - top) * k / 8);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), panel->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(panel, &move);
+    }
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(right, top));
+    ASSERT_EQ(journey::HarmonicAmps(*card), map);
+    EXPECT_NE(map->Values, reset) << "drawing changed no bar";
+    // A line up to the right: the bars rise along it.
+    const int32_t n = map->Count;
+    ASSERT_GT(n, 8);
+    EXPECT_LT(map->Values[size_t(n / 8)], map->Values[size_t(n / 2)]);
+    const std::vector<float> drawn = map->Values;
+    const bool signedMap = map->Signed;
+
+    JOURNEY_STEP("the rack saved, cleared and loaded again");
+    window->close();
+    journey::Pump();
+    const std::string file = j.Home.File("harmonics.dsc");
+    j.Ui.SaveAs = file;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Save plugins setup"); }, [](QWidget*) {},
+        100));
+    j.Ui.SaveAs.clear();
+    j.Ui.Confirm = true;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Clear Plugins"); }, [](QWidget*) {}, 100));
+    j.Ui.OpenFile = file;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Load plugins setup"); }, [](QWidget*) {},
+        200));
+    j.Ui.Confirm = false;
+    j.Ui.OpenFile.clear();
+    TDSPPLuginX* again = nullptr;
+    for (int32_t i = 0; i < j.Rack.Cards.Count(); ++i)
+        if (journey::IsUniversal(j.Rack.Cards.RecordAt(i)->Card())) again = j.Rack.Cards.RecordAt(i)->Card();
+    ASSERT_TRUE(again) << "the loaded rack has no Universal card";
+    const TValueMap* loaded = journey::HarmonicAmps(*again);
+    ASSERT_TRUE(loaded) << "the loaded card has no map";
+    EXPECT_EQ(loaded->Values, drawn);
+    EXPECT_EQ(loaded->Signed, signedMap);
+}
+
 // ---- the theme editor ----
 
 constexpr int32_t kKnobs = 2;
@@ -1054,7 +1145,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, JourneyRackWindows,
                                            Group{"CardProperties", CardProperties}, Group{"CardEditor", CardEditor},
                                            Group{"ScopeAndCpu", ScopeAndCpu}, Group{"StreamToDisk", StreamToDisk},
                                            Group{"PluginExplorer", PluginExplorer}, Group{"Envelope", Envelope},
-                                           Group{"ThemeEditor", ThemeEditor}),
+                                           Group{"ValueArray", ValueArray}, Group{"ThemeEditor", ThemeEditor}),
                          [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "plugins/ui/dsp_editor_window.h"
 #include "themes/button_controls.h"
 #include "themes/envelope_editor.h"
+#include "themes/value_array_editor.h"
 #include "rack/synth.h"
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/menu_sweep.h"
@@ -140,25 +141,55 @@ void ClickEach(QWidget* window, const std::vector<const char*>& buttons)
 
 bool IsUniversal(const TDSPPLuginX* card) { return dynamic_cast<const pam::TPAMSynth*>(card) != nullptr; }
 
+namespace {
+
+// Clicks the card's page buttons in turn, as captions and groups; false, with a failure, when one
+// is not shown.
+bool ShowPage(TDSPEditorWindow& window, pam::TPAMSynth& card, const std::vector<std::pair<const char*, int32_t>>& path)
+{
+    for (const auto& [caption, group] : path) {
+        TSPThemeGUINoteBookButton* button = nullptr;
+        for (TSPThemeGUINoteBookButton* b : card.EditorUi.Buttons)
+            if (b->Caption == caption && b->GroupKey == group) button = b;
+        if (!button || !button->IsShowing()) return ADD_FAILURE() << "no button " << caption << " shown", false;
+        const KRect r = button->BoundsRect();
+        QTest::mouseClick(window.Panel(), Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        Pump(20);
+    }
+    return true;
+}
+
+} // namespace
+
 TSPThemeGUIEnvelopeEditor* ShowAmpEnvelope(TDSPEditorWindow& window, TDSPPLuginX& card)
 {
     JOURNEY_STEP("Osc1, Env and Amp on the card's panel");
     auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
     if (!pam) return ADD_FAILURE() << "not a Universal card", nullptr;
-    const std::pair<const char*, int32_t> buttons[] = {
-        {"Osc1", pam::kTopGroup}, {"Env", pam::OscGroup(1, 0)}, {"Amp", pam::OscGroup(1, 2)}};
-    for (const auto& [caption, group] : buttons) {
-        TSPThemeGUINoteBookButton* button = nullptr;
-        for (TSPThemeGUINoteBookButton* b : pam->EditorUi.Buttons)
-            if (b->Caption == caption && b->GroupKey == group) button = b;
-        if (!button || !button->IsShowing()) return ADD_FAILURE() << "no button " << caption << " shown", nullptr;
-        const KRect r = button->BoundsRect();
-        QTest::mouseClick(window.Panel(), Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-        Pump(20);
-    }
+    if (!ShowPage(window, *pam, {{"Osc1", pam::kTopGroup}, {"Env", pam::OscGroup(1, 0)}, {"Amp", pam::OscGroup(1, 2)}}))
+        return nullptr;
     TSPThemeGUIEnvelopeEditor* editor = pam->EditorUi.Envelopes[0][0];
     if (!editor || !editor->IsShowing()) return ADD_FAILURE() << "the amp envelope is not shown", nullptr;
     return editor;
+}
+
+TSPThemeGUIValueArrayEditor* ShowHarmonicAmps(TDSPEditorWindow& window, TDSPPLuginX& card)
+{
+    JOURNEY_STEP("Osc1, Wave and Harmonic on the card's panel");
+    auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
+    if (!pam) return ADD_FAILURE() << "not a Universal card", nullptr;
+    if (!ShowPage(window, *pam,
+                  {{"Osc1", pam::kTopGroup}, {"Wave", pam::OscGroup(1, 0)}, {"Harmonic", pam::OscGroup(1, 1)}}))
+        return nullptr;
+    TSPThemeGUIValueArrayEditor* editor = pam->EditorUi.ValueArrays[0][0];
+    if (!editor || !editor->IsShowing()) return ADD_FAILURE() << "the harmonic amplitudes are not shown", nullptr;
+    return editor;
+}
+
+TValueMap* HarmonicAmps(TDSPPLuginX& card)
+{
+    auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
+    return pam ? pam->PamState->ValueMap(pam->CurrentProgram, 0, 0) : nullptr;
 }
 
 TMPEnvelopeData* AmpEnvelope(TDSPPLuginX& card)

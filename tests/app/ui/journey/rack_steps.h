@@ -19,6 +19,8 @@ class TDSPEditorWindow;
 class TDSPPLuginX;
 class TMPEnvelopeData;
 class TSPThemeGUIEnvelopeEditor;
+class TSPThemeGUIValueArrayEditor;
+class TValueMap;
 struct TRizudUdivRecord;
 
 namespace journey {
@@ -60,5 +62,8 @@ void ClickEach(QWidget* window, const std::vector<const char*>& buttons);
 bool IsUniversal(const TDSPPLuginX* card);
 TSPThemeGUIEnvelopeEditor* ShowAmpEnvelope(TDSPEditorWindow& window, TDSPPLuginX& card);
 TMPEnvelopeData* AmpEnvelope(TDSPPLuginX& card);
+// The same for its first oscillator's harmonic amplitudes (Osc1, Wave, Harmonic).
+TSPThemeGUIValueArrayEditor* ShowHarmonicAmps(TDSPEditorWindow& window, TDSPPLuginX& card);
+TValueMap* HarmonicAmps(TDSPPLuginX& card);
 
 } // namespace journey
