@@ -258,6 +258,13 @@ void Wires(Journey& j)
     const rack::CardParameterList::Row wireRow = parameters->List().RowAt(0);
     EXPECT_TRUE(wireRow.Connection);
     EXPECT_NE(wireRow.Name.find(" - Inp. Vol"), std::string::npos) << wireRow.Name;
+    {
+        JOURNEY_STEP("\"<<\" on the wire's row lowers the wire's level");
+        using List = rack::CardParameterList;
+        const float before = wireRow.BarValue;
+        QTest::mouseClick(parameters->Rows(), Qt::LeftButton, {}, QPoint(List::kStepDownLeft + 5, List::kRowHeight / 2));
+        EXPECT_LT(parameters->List().RowAt(0).BarValue, before) << parameters->List().RowAt(0).ValueText;
+    }
     parameters->close();
 
     JOURNEY_STEP("Delete Connection");
@@ -484,6 +491,9 @@ void ScopeAndCpu(Journey& j)
         }
         journey::ChooseBarCommand(scope, "Continue");
         EXPECT_FALSE(scope->SaveAsAction()->isEnabled()) << "Save As is offered while the scope runs";
+        // Left outside the screen, it comes back at the top left.
+        if (round == 0) scope->move(5000, 5000);
+        if (round == 1) EXPECT_EQ(scope->pos(), QPoint(0, 0)) << "the scope reopened outside the screen";
         JOURNEY_STEP("File/Exit");
         ASSERT_TRUE(journey::ChooseMenu(scope, "File/Exit"));
         journey::PumpUntil([] { return !rack::ui::ScopeWindow(); });
