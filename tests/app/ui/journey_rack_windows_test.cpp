@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -262,7 +264,8 @@ void Wires(Journey& j)
         JOURNEY_STEP("\"<<\" on the wire's row lowers the wire's level");
         using List = rack::CardParameterList;
         const float before = wireRow.BarValue;
-        QTest::mouseClick(parameters->Rows(), Qt::LeftButton, {}, QPoint(List::kStepDownLeft + 5, List::kRowHeight / 2));
+        QTest::mouseClick(parameters->Rows(), Qt::LeftButton, {},
+                          QPoint(List::kStepDownLeft + 5, List::kRowHeight / 2));
         EXPECT_LT(parameters->List().RowAt(0).BarValue, before) << parameters->List().RowAt(0).ValueText;
     }
     parameters->close();
@@ -450,11 +453,21 @@ void CardEditor(Journey& j)
     EXPECT_EQ(card.PortNumber, 77);
     EXPECT_EQ(j.Rack.Cards.CardById(77), &card);
 
-    JOURNEY_STEP("Close from the tools menu");
+    JOURNEY_STEP("moved off the screen, Close from the tools menu");
+    window->move(5000, 5000);
+    journey::Pump();
     ASSERT_TRUE(journey::OpenButtonMenu(journey::Child<QPushButton>(window, "btnMenu")));
     ASSERT_TRUE(journey::ChoosePopup("Close"));
     journey::PumpUntil([] { return !journey::ShownWindow<TDSPEditorWindow>(); });
     EXPECT_FALSE(journey::ShownWindow<TDSPEditorWindow>()) << "Close left the window up";
+
+    JOURNEY_STEP("opened again, it comes back on the screen");
+    window = OpenEditor(j, *record);
+    ASSERT_TRUE(window);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(screen.intersects(window->frameGeometry()))
+        << "the editor reopened at " << window->x() << "," << window->y() << " outside the screen";
+    window->close();
 }
 
 // ---- the oscilloscope and the CPU monitor ----
@@ -629,9 +642,9 @@ void StreamToDisk(Journey& j)
                                        << (j.Ui.Texts.empty() ? "" : j.Ui.Texts.back());
         EXPECT_EQ(control->text(), "Stop Streaming");
         const int32_t rate = record->Card()->Info ? record->Card()->Info->SampleRate : 44100;
-        // Half a second of stereo.
-        EXPECT_TRUE(journey::PumpUntil([&] { return model.Streamer().SamplesWritten() >= rate || take.Ram; }, 10000));
-        if (take.Ram) journey::Pump(500);
+        // Half a second of stereo to disk; in RAM, more than one 200,000-byte buffer.
+        const int64_t enough = take.Ram ? 150000 : rate;
+        EXPECT_TRUE(journey::PumpUntil([&] { return model.Streamer().SamplesWritten() >= enough; }, 10000));
 
         JOURNEY_STEP("closing while streaming is refused");
         window->close();
@@ -1127,6 +1140,32 @@ void ThemeEditor(Journey& j)
     j.Ui.OpenFile.clear();
     ASSERT_EQ(master.OwnThemes.Count(), 1) << "Load Custom Skin took no skin";
     EXPECT_EQ(Knobs(*master.OwnThemes.Items(0)), edited) << "the skin read back is not the one saved";
+
+    JOURNEY_STEP("a knob on the panel, then every knob of the skin deleted");
+    ASSERT_TRUE(journey::AddModule(*designer, {20, 130}, "Panel Controls/Knob"));
+    journey::Pump();
+    j.Ui.Confirm = true;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        skin("Edit Skin"),
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<TAForm_SPThemeEditor*>(modal);
+            ASSERT_TRUE(editor);
+            editor->cmbxType->setCurrentIndex(kKnobs);
+            for (int guard = 0; editor->cmbxControl->count() > 0 && guard < 100; ++guard) {
+                editor->cmbxControl->setCurrentIndex(0);
+                tlv_test::ClickChild(editor, "QuickToolButton2"); // Delete
+            }
+            EXPECT_EQ(editor->cmbxControl->count(), 0) << "Delete left knobs";
+            tlv_test::ClickChild(editor, "btnOk");
+        },
+        150));
+    j.Ui.Confirm = false;
+    ASSERT_EQ(master.OwnThemes.Count(), 1);
+    EXPECT_TRUE(Knobs(*master.OwnThemes.Items(0)).empty());
+    view.repaint();
+    panel->repaint();
+    journey::Pump(100);
+    EXPECT_TRUE(panel->isVisible());
 }
 
 TEST_P(JourneyRackWindows, EveryCommandOfTheWindowRunsAndItsWorkIsKept)
