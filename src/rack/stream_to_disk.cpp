@@ -244,6 +244,11 @@ void StreamToDisk::Stop()
     StopStreaming(Settings.AutoImport, true);
 }
 
+void StreamToDisk::EndTake()
+{
+    if (!buttonStart_ || streamer_->IsOpen()) StopStreaming(false, true);
+}
+
 void StreamToDisk::HoldCapture()
 {
     stopRequested_ = true;

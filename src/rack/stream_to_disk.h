@@ -76,6 +76,8 @@ public:
     std::string ButtonCaption() const { return buttonStart_ ? "Start Streaming" : "Stop Streaming"; }
     // Closing is refused with a message while streaming.
     bool CanClose() const;
+    // The rack goes: a take that runs ends as a whole file, nothing imported.
+    void EndTake();
     // Under the process-wide lock: the capture takes nothing more.
     void BeginClose();
 

@@ -134,7 +134,12 @@ void CloseOutputWindows()
         scope->close();
         delete scope;
     }
-    if (stream && stream->close()) delete stream;
+    if (stream) {
+        // Whatever the close query says: the window must not outlive its rack.
+        stream->Model().EndTake();
+        stream->close();
+        delete stream;
+    }
 }
 
 TfrmOscilloscope1* ScopeWindow() { return scope; }

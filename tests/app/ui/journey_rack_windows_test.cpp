@@ -326,6 +326,30 @@ void CardParameters(Journey& j)
     window->close();
     journey::Pump();
     EXPECT_FALSE(window->isVisible());
+
+    for (const char* clear : {"Delete", "Clear Plugins"}) {
+        SCOPED_TRACE(std::string("the shown card goes by ") + clear);
+        TRizudUdivRecord* shown = AddFirstUnder(j, "Native/Effects/Delay");
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(journey::OpenFromCardMenu(j.Main, *shown, "Parameters",
+                                              [] { return journey::ShownWindow<TAForm_RizudUdiv>(); }));
+        j.Ui.Confirm = true;
+        if (std::string(clear) == "Delete")
+            ASSERT_TRUE(journey::ChooseAndClose([&] { return journey::ChooseCardMenu(j.Main, *shown, "Delete"); },
+                                                [](QWidget*) {}, 60, [window](QWidget* w) { return w == window; }));
+        else
+            ASSERT_TRUE(journey::ChooseAndClose(
+                [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Clear Plugins"); }, [](QWidget*) {},
+                60, [window](QWidget* w) { return w == window; }));
+        j.Ui.Confirm = false;
+        // The window may stay up, on a card that is there.
+        if (window->isVisible()) {
+            EXPECT_TRUE(j.Rack.ContainsCard(window->List().Card())) << "the window shows a card that went";
+            window->Rows()->repaint();
+            journey::Pump();
+        }
+        window->close();
+    }
 }
 
 // ---- the card properties dialog ----
@@ -1168,6 +1192,25 @@ void ThemeEditor(Journey& j)
     EXPECT_TRUE(panel->isVisible());
 }
 
+// The studio quit while a take streams: the take ends as a whole file and nothing is left
+// behind for the gone rack.
+std::string gQuitTake;
+
+void QuitWhileStreaming(Journey& j)
+{
+    auto* window = static_cast<TAForm_StreamToDisk*>(journey::OpenFromCardMenu(
+        j.Main, *j.Rack.MasterRecord, "Stream To Disk", [] { return journey::ShownWindow<TAForm_StreamToDisk>(); }));
+    ASSERT_TRUE(window);
+    gQuitTake = j.Home.File("last.wav");
+    auto* edit = journey::Child<QLineEdit>(window, "edtStreamFile");
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromStdString(gQuitTake));
+    QTest::mouseClick(journey::Child<QPushButton>(window, "btnControl"), Qt::LeftButton);
+    ASSERT_TRUE(window->Model().Streaming());
+    EXPECT_TRUE(journey::PumpUntil([&] { return window->Model().Streamer().SamplesWritten() > 20000; }, 5000));
+}
+
 TEST_P(JourneyRackWindows, EveryCommandOfTheWindowRunsAndItsWorkIsKept)
 {
     journey::Home home;
@@ -1186,6 +1229,17 @@ TEST_P(JourneyRackWindows, EveryCommandOfTheWindowRunsAndItsWorkIsKept)
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(std::filesystem::exists(layout)) << "the studio kept no window layout in " << layout;
+    if (!gQuitTake.empty()) {
+        EXPECT_FALSE(rack::ui::StreamWindow()) << "the stream window outlived the studio";
+        if (tlv_test::CanCheckWith({"soxi"})) {
+            const WaveInfo info = SoxInfo(gQuitTake);
+            EXPECT_EQ(info.Channels, 2) << "the take is not a whole file";
+            EXPECT_GT(info.Frames, 10000) << "the take lost its audio";
+            // The header tells the audio that is there.
+            EXPECT_EQ(int64_t(std::filesystem::file_size(gQuitTake)), 44 + info.Frames * 4);
+        }
+        gQuitTake.clear();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, JourneyRackWindows,
@@ -1194,7 +1248,8 @@ INSTANTIATE_TEST_SUITE_P(Groups, JourneyRackWindows,
                                            Group{"CardProperties", CardProperties}, Group{"CardEditor", CardEditor},
                                            Group{"ScopeAndCpu", ScopeAndCpu}, Group{"StreamToDisk", StreamToDisk},
                                            Group{"PluginExplorer", PluginExplorer}, Group{"Envelope", Envelope},
-                                           Group{"ValueArray", ValueArray}, Group{"ThemeEditor", ThemeEditor}),
+                                           Group{"ValueArray", ValueArray}, Group{"ThemeEditor", ThemeEditor},
+                                           Group{"QuitWhileStreaming", QuitWhileStreaming}),
                          [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });
 
 } // namespace
