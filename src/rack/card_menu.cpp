@@ -8,6 +8,7 @@
 #include "rack/gui_rack_lock.h"
 #include "rack/rack_hooks.h"
 #include "sampler/sampler_card_base.h"
+#include "soundengine/sound_engine.h"
 
 namespace rack {
 
@@ -65,6 +66,11 @@ CardMenu::CardMenu(TSynth& Rack, RackWindowCommands& Commands) : rack_(Rack), co
     Add("miProperties1", "Properties", "", [this, card](int32_t Id) {
         TDSPPLuginX* c = card(Id);
         if (!c || !ShowProperties || !ShowProperties(*c)) return;
+        // The caption typed there is the one the box shows and the rack file keeps.
+        if (TRizudUdivRecord* r = rack_.GetCardRecordById(Id)) {
+            r->Caption = c->ProductString;
+            RecordSourcesOutOfDate = true;
+        }
         c->Perform(kPropertiesChanged, nullptr, 0, 0, 0);
         rack_.RebuildChannelMap();
         commands_.Modified();

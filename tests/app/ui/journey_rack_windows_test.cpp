@@ -395,6 +395,7 @@ void CardProperties(Journey& j)
         tlv_test::ClickChild(dialog, "Ok");
     });
     EXPECT_EQ(card.ProductString, "Long Echo");
+    EXPECT_EQ(record->Caption, "Long Echo") << "the card's box does not show the new caption";
     EXPECT_EQ(card.Description, "Echo of the lead");
     EXPECT_NE(card.Properties.front().Value, before.front().Value) << "the property's edit was not kept";
     const std::vector<TDSPPLuginX::Property> kept = card.Properties;
@@ -427,6 +428,31 @@ void CardProperties(Journey& j)
     EXPECT_TRUE(stayed) << "Ok with an empty caption closed the dialog";
     EXPECT_TRUE(j.Ui.Said("Must have a caption"));
     EXPECT_EQ(card.ProductString, "Long Echo");
+
+    JOURNEY_STEP("the edits kept through a rack file");
+    const int32_t id = card.PortNumber;
+    const std::string file = j.Home.File("echo.dsc");
+    j.Ui.SaveAs = file;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Save plugins setup"); }, [](QWidget*) {},
+        100));
+    j.Ui.SaveAs.clear();
+    j.Ui.Confirm = true;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Clear Plugins"); }, [](QWidget*) {}, 100));
+    ASSERT_EQ(j.Rack.Cards.RecordById(id), nullptr);
+    j.Ui.OpenFile = file;
+    ASSERT_TRUE(journey::ChooseAndClose(
+        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Load plugins setup"); }, [](QWidget*) {},
+        200));
+    j.Ui.Confirm = false;
+    j.Ui.OpenFile.clear();
+    const TDSPPLuginX* loaded = j.Rack.Cards.CardById(id);
+    ASSERT_TRUE(loaded) << "the loaded rack has no card " << id;
+    EXPECT_EQ(j.Rack.Cards.RecordById(id)->Caption, "Long Echo") << "the caption was not kept";
+    ASSERT_EQ(loaded->Properties.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(loaded->Properties[i].Value, kept[i].Value) << kept[i].Name;
 }
 
 // ---- the card editor window ----
