@@ -244,7 +244,7 @@ TAForm_Main::~TAForm_Main()
     // Windows over the rack's cards go before the rack.
     cards::CloseEditorWindows();
     cards::FreeSharedCalculator();
-    rack::ui::CloseOutputWindows();
+    rack::ui::CloseOutputWindows(&FRack);
     rack::ui::FreeCardParameters(FRack);
     FClosing = true;
     if (!LayoutFile().empty()) app::WriteLayoutValue(LayoutFile(), FLayoutValue);

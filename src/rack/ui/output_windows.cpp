@@ -128,13 +128,13 @@ void InstallOutputWindows()
     h.TimerTick = FeedWindows;
 }
 
-void CloseOutputWindows()
+void CloseOutputWindows(const TSynth* Rack)
 {
-    if (scope) {
+    if (scope && (!Rack || &scope->Rack() == Rack)) {
         scope->close();
         delete scope;
     }
-    if (stream) {
+    if (stream && (!Rack || &stream->Rack() == Rack)) {
         // Whatever the close query says: the window must not outlive its rack.
         stream->Model().EndTake();
         stream->close();

@@ -5,12 +5,14 @@
 // at start-up; CloseOutputWindows before a rack goes.
 
 class QWidget;
+class TSynth;
 class TfrmOscilloscope1;
 class TAForm_StreamToDisk;
 
 namespace rack::ui {
 void InstallOutputWindows();
-void CloseOutputWindows();
+// Those of that rack only (the other projects' racks keep theirs); null: every one.
+void CloseOutputWindows(const TSynth* Rack = nullptr);
 TfrmOscilloscope1* ScopeWindow();
 TAForm_StreamToDisk* StreamWindow();
 // A window's destructor, first thing: the audio thread feeds it no more.

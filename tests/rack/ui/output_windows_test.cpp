@@ -194,3 +194,33 @@ TEST_F(OutputWindows, SilentStreamSilencesTheDeviceButNotTheStreamUntilTheWindow
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_GT(devicePeak(), 0.01f);
 }
+
+TEST_F(OutputWindows, ClosingAnotherRacksWindowsLeavesTheseAndATakeEndsWholeWhenItsRackGoes)
+{
+    ASSERT_TRUE(rig.Rack->ScopeCardOutput(rig.Rack->Master->PortNumber));
+    ASSERT_TRUE(rig.Rack->StreamCardOutput(rig.Rack->Master->PortNumber));
+    TAForm_StreamToDisk* stream = rack::ui::StreamWindow();
+    ASSERT_NE(stream, nullptr);
+    const std::string file = home.File("take.wav");
+    stream->Model().Settings.FileName = file;
+    ASSERT_TRUE(stream->Model().Start());
+    Render(200);
+    stream->TimerTick();
+
+    RackFixture other;
+    rack::ui::CloseOutputWindows(other.Rack.get());
+    EXPECT_NE(rack::ui::ScopeWindow(), nullptr) << "another rack's going closed this one's scope";
+    EXPECT_EQ(rack::ui::StreamWindow(), stream);
+    EXPECT_TRUE(stream->Model().Streaming()) << "another rack's going ended this one's take";
+
+    rack::ui::CloseOutputWindows(rig.Rack.get());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rack::ui::ScopeWindow(), nullptr);
+    EXPECT_EQ(rack::ui::StreamWindow(), nullptr) << "a streaming window outlived its rack";
+    // The header holds the audio that was written.
+    const std::vector<uint8_t> wav = tlv_test::ReadFileBytes(file);
+    ASSERT_GT(wav.size(), 44u);
+    const uint32_t data =
+        uint32_t(wav[40]) | uint32_t(wav[41]) << 8 | uint32_t(wav[42]) << 16 | uint32_t(wav[43]) << 24;
+    EXPECT_EQ(data, wav.size() - 44);
+}
