@@ -322,6 +322,38 @@ void CardParameters(Journey& j)
     for (int32_t i = 0; i < List::kFirstOwnParameter; ++i)
         EXPECT_FLOAT_EQ(card.GetParameterNormalized(i), framework[size_t(i)]) << "parameter " << i;
     journey::ClickEach(window, {"btnSetDefault", "btnRandom", "SpeedButton1"});
+
+    JOURNEY_STEP("Save Preset, a value changed, Load Preset gives it back");
+    {
+        const auto tools = [&](const char* item) {
+            return journey::OpenButtonMenu(journey::Child<QPushButton>(window, "SpeedButton2")) &&
+                   journey::ChoosePopup(item);
+        };
+        QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(List::kBarLeft, y));
+        ASSERT_FLOAT_EQ(card.GetParameterNormalized(index), 0.0f);
+        const std::string preset = j.Home.File("dark.fxp");
+        j.Ui.SaveAs = preset;
+        ASSERT_TRUE(tools("Save Preset"));
+        journey::Pump();
+        j.Ui.SaveAs.clear();
+        ASSERT_TRUE(std::filesystem::exists(preset)) << "no preset file was written";
+        EXPECT_EQ(card.GetProgramName(card.CurrentProgram), "dark");
+        QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(List::kBarRight, y));
+        ASSERT_FLOAT_EQ(card.GetParameterNormalized(index), 1.0f);
+        j.Ui.OpenFile = preset;
+        ASSERT_TRUE(tools("Load Preset"));
+        journey::Pump();
+        j.Ui.OpenFile.clear();
+        EXPECT_FLOAT_EQ(card.GetParameterNormalized(index), 0.0f) << "the loaded preset did not give the value back";
+
+        j.Ui.Answer = "Warm Pad";
+        ASSERT_TRUE(tools("Rename Preset"));
+        journey::Pump();
+        j.Ui.Answer.clear();
+        EXPECT_EQ(card.GetProgramName(card.CurrentProgram), "Warm Pad");
+        EXPECT_TRUE(window->Programs()->itemText(card.CurrentProgram).contains("Warm Pad"))
+            << "the program list shows " << window->Programs()->itemText(card.CurrentProgram).toStdString();
+    }
     EXPECT_FALSE(journey::SweepButtonMenu(window, "SpeedButton2").empty()) << "the tools menu had no commands";
     window->close();
     journey::Pump();
