@@ -996,6 +996,22 @@ void Envelope(Journey& j)
     EXPECT_NE(Look(e), reset);
     const EnvelopeLook edited = Look(e);
 
+    JOURNEY_STEP("Copy here, Paste on the pitch envelope");
+    ASSERT_TRUE(choose("Copy"));
+    TSPThemeGUIEnvelopeEditor* pitch = journey::ShowPitchEnvelope(*window, *card);
+    ASSERT_TRUE(pitch);
+    const KRect pr = pitch->BoundsRect();
+    const QPoint onPitch((pr.Left + pr.Right) / 2, (pr.Top + pr.Bottom) / 2);
+    ASSERT_TRUE(journey::ChooseAndClose(
+        [&] {
+            QTest::mouseClick(window->Panel(), Qt::RightButton, {}, onPitch);
+            return journey::OpenPopup() && journey::ChoosePopup("Paste");
+        },
+        [](QWidget*) {}, 40));
+    ASSERT_TRUE(journey::PitchEnvelope(*card)) << "Paste made no pitch envelope";
+    EXPECT_EQ(Look(*journey::PitchEnvelope(*card)).Points, edited.Points) << "Paste did not give the copied points";
+    EXPECT_EQ(Look(e), edited) << "Paste on the pitch envelope changed the amp envelope";
+
     JOURNEY_STEP("the rack saved, cleared and loaded again");
     window->close();
     journey::Pump();

@@ -161,17 +161,43 @@ bool ShowPage(TDSPEditorWindow& window, pam::TPAMSynth& card, const std::vector<
 
 } // namespace
 
-TSPThemeGUIEnvelopeEditor* ShowAmpEnvelope(TDSPEditorWindow& window, TDSPPLuginX& card)
+namespace {
+
+// The first oscillator's envelope of that editor (0 amp, 1 pitch), its page shown.
+TSPThemeGUIEnvelopeEditor* ShowEnvelope(TDSPEditorWindow& window, TDSPPLuginX& card, size_t editor)
 {
-    JOURNEY_STEP("Osc1, Env and Amp on the card's panel");
+    const char* page = pam::kEnvelopeEditors[editor].Panel == pam::kOscAmpEnvPanel ? "Amp" : "Pitch";
+    JOURNEY_STEP(std::string("Osc1, Env and ") + page + " on the card's panel");
     auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
     if (!pam) return ADD_FAILURE() << "not a Universal card", nullptr;
-    if (!ShowPage(window, *pam, {{"Osc1", pam::kTopGroup}, {"Env", pam::OscGroup(1, 0)}, {"Amp", pam::OscGroup(1, 2)}}))
+    if (!ShowPage(window, *pam, {{"Osc1", pam::kTopGroup}, {"Env", pam::OscGroup(1, 0)}, {page, pam::OscGroup(1, 2)}}))
         return nullptr;
-    TSPThemeGUIEnvelopeEditor* editor = pam->EditorUi.Envelopes[0][0];
-    if (!editor || !editor->IsShowing()) return ADD_FAILURE() << "the amp envelope is not shown", nullptr;
-    return editor;
+    TSPThemeGUIEnvelopeEditor* shown = pam->EditorUi.Envelopes[0][editor];
+    if (!shown || !shown->IsShowing()) return ADD_FAILURE() << "the " << page << " envelope is not shown", nullptr;
+    return shown;
 }
+
+TMPEnvelopeData* Envelope(TDSPPLuginX& card, size_t editor)
+{
+    auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
+    return pam ? pam->PamState->Envelope(pam->CurrentProgram, 0, pam::kEnvelopeEditors[editor].Slot) : nullptr;
+}
+
+} // namespace
+
+TSPThemeGUIEnvelopeEditor* ShowAmpEnvelope(TDSPEditorWindow& window, TDSPPLuginX& card)
+{
+    return ShowEnvelope(window, card, 0);
+}
+
+TSPThemeGUIEnvelopeEditor* ShowPitchEnvelope(TDSPEditorWindow& window, TDSPPLuginX& card)
+{
+    return ShowEnvelope(window, card, 1);
+}
+
+TMPEnvelopeData* AmpEnvelope(TDSPPLuginX& card) { return Envelope(card, 0); }
+
+TMPEnvelopeData* PitchEnvelope(TDSPPLuginX& card) { return Envelope(card, 1); }
 
 TSPThemeGUIValueArrayEditor* ShowHarmonicAmps(TDSPEditorWindow& window, TDSPPLuginX& card)
 {
@@ -190,12 +216,6 @@ TValueMap* HarmonicAmps(TDSPPLuginX& card)
 {
     auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
     return pam ? pam->PamState->ValueMap(pam->CurrentProgram, 0, 0) : nullptr;
-}
-
-TMPEnvelopeData* AmpEnvelope(TDSPPLuginX& card)
-{
-    auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
-    return pam ? pam->PamState->Envelope(pam->CurrentProgram, 0, 0) : nullptr;
 }
 
 } // namespace journey

@@ -62,6 +62,9 @@ void ClickEach(QWidget* window, const std::vector<const char*>& buttons);
 bool IsUniversal(const TDSPPLuginX* card);
 TSPThemeGUIEnvelopeEditor* ShowAmpEnvelope(TDSPEditorWindow& window, TDSPPLuginX& card);
 TMPEnvelopeData* AmpEnvelope(TDSPPLuginX& card);
+// The same for its pitch envelope (Osc1, Env, Pitch).
+TSPThemeGUIEnvelopeEditor* ShowPitchEnvelope(TDSPEditorWindow& window, TDSPPLuginX& card);
+TMPEnvelopeData* PitchEnvelope(TDSPPLuginX& card);
 // The same for its first oscillator's harmonic amplitudes (Osc1, Wave, Harmonic).
 TSPThemeGUIValueArrayEditor* ShowHarmonicAmps(TDSPEditorWindow& window, TDSPPLuginX& card);
 TValueMap* HarmonicAmps(TDSPPLuginX& card);
