@@ -996,6 +996,29 @@ void Envelope(Journey& j)
     EXPECT_NE(Look(e), reset);
     const EnvelopeLook edited = Look(e);
 
+    JOURNEY_STEP("Save as a file, Reset All, Open it again; a damaged file changes nothing");
+    {
+        const std::string saved = j.Home.File("swell.mnv");
+        j.Ui.SaveAs = saved;
+        ASSERT_TRUE(choose("Save"));
+        j.Ui.SaveAs.clear();
+        ASSERT_TRUE(std::filesystem::exists(saved)) << "no envelope file was written";
+        ASSERT_TRUE(choose("Reset All"));
+        EXPECT_NE(Look(e), edited);
+        j.Ui.OpenFile = saved;
+        ASSERT_TRUE(choose("Open"));
+        EXPECT_EQ(Look(e), edited) << "the envelope read back is not the one saved";
+        std::string bytes = tlv_test::ReadFileText(saved);
+        const std::string damaged = j.Home.File("damaged.mnv");
+        tlv_test::WriteFileText(damaged, bytes.substr(0, bytes.size() / 2));
+        j.Ui.OpenFile = damaged;
+        j.Ui.Texts.clear();
+        ASSERT_TRUE(choose("Open"));
+        j.Ui.OpenFile.clear();
+        EXPECT_FALSE(j.Ui.Texts.empty()) << "a damaged file was read in silence";
+        EXPECT_EQ(Look(e), edited) << "a damaged file changed the envelope";
+    }
+
     JOURNEY_STEP("Copy here, Paste on the pitch envelope");
     ASSERT_TRUE(choose("Copy"));
     TSPThemeGUIEnvelopeEditor* pitch = journey::ShowPitchEnvelope(*window, *card);
