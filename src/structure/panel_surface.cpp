@@ -427,11 +427,14 @@ bool TSPList::LoadSkinFile(const std::string& FileName)
 {
     TSPList& R = Root();
     if (!R.FMaster) return false;
+    // Read before the own skin goes: a damaged file (told by the reader) leaves it as it was.
+    auto Read = std::make_unique<TSPTheme>();
+    if (!Read->LoadFromFile(FileName)) return false;
     DropOwnTheme();
-    TSPTheme* Read = R.FMaster->OwnThemes.AddFromFile(FileName);
+    R.FMaster->OwnThemes.Add(std::move(Read));
     R.FSkinFileName = FileName;
-    SetThemeIndex(Read ? -1 : 0);
-    return Read != nullptr;
+    SetThemeIndex(-1);
+    return true;
 }
 
 bool TSPList::LoadSkin()

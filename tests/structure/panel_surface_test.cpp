@@ -156,16 +156,19 @@ TEST_F(SkinTest, NestedLevelsAskTheRootAndDamagedSkinsReadNothing)
     EXPECT_TRUE(Root().UsesOwnTheme());
 }
 
-TEST_F(SkinTest, ASkinFileWithoutAThemeLeavesSystemTheme0)
+// The design's own skin has no undo: a file that holds no theme is told and loses nothing.
+TEST_F(SkinTest, ASkinFileWithoutAThemeLeavesTheOwnSkin)
 {
     GiveOwnTheme();
+    const std::string before = Root().GetSkinFileName();
     const std::string file = testing::TempDir() + "/empty.skn";
     tlv_test::WriteFileText(file, "no theme here");
     tlv_test::ScriptedUserInterface ui;
     ui.ExpectMessage("", mrOk);
     EXPECT_FALSE(Root().LoadSkinFile(file));
-    EXPECT_EQ(Root().GetThemeIndex(), 0);
-    EXPECT_FALSE(Root().UsesOwnTheme());
+    EXPECT_EQ(Root().GetThemeIndex(), -1);
+    EXPECT_TRUE(Root().UsesOwnTheme());
+    EXPECT_EQ(Root().GetSkinFileName(), before);
 }
 
 TEST(PanelSurface, UniqueIdsAreFourLettersFromTheInjectedSource)

@@ -1262,6 +1262,21 @@ void ThemeEditor(Journey& j)
     ASSERT_EQ(master.OwnThemes.Count(), 1) << "Load Custom Skin took no skin";
     EXPECT_EQ(Knobs(*master.OwnThemes.Items(0)), edited) << "the skin read back is not the one saved";
 
+    JOURNEY_STEP("a damaged skin file leaves the design's own skin");
+    {
+        const std::string bytes = tlv_test::ReadFileText(file);
+        const std::string damaged = j.Home.File("damaged.skn");
+        tlv_test::WriteFileText(damaged, bytes.substr(0, bytes.size() / 3));
+        j.Ui.OpenFile = damaged;
+        j.Ui.Texts.clear();
+        ASSERT_TRUE(journey::ChooseAndClose(
+            skin("Load Custom Skin"), [](QWidget*) {}, 100));
+        j.Ui.OpenFile.clear();
+        EXPECT_FALSE(j.Ui.Texts.empty()) << "a damaged skin was read in silence";
+        ASSERT_EQ(master.OwnThemes.Count(), 1) << "a damaged skin file dropped the design's own skin";
+        EXPECT_EQ(Knobs(*master.OwnThemes.Items(0)), edited);
+    }
+
     JOURNEY_STEP("a knob on the panel, then every knob of the skin deleted");
     ASSERT_TRUE(journey::AddModule(*designer, {20, 130}, "Panel Controls/Knob"));
     journey::Pump();
