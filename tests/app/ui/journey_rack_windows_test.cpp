@@ -485,6 +485,26 @@ void CardProperties(Journey& j)
     ASSERT_EQ(loaded->Properties.size(), kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
         EXPECT_EQ(loaded->Properties[i].Value, kept[i].Value) << kept[i].Name;
+
+    JOURNEY_STEP("a damaged rack file is told and leaves the rack");
+    const std::string bytes = tlv_test::ReadFileText(file);
+    for (const size_t cut : {bytes.size() / 2, size_t(12)}) {
+        SCOPED_TRACE(cut);
+        const std::string damaged = j.Home.File("damaged.dsc");
+        tlv_test::WriteFileText(damaged, bytes.substr(0, cut));
+        const int32_t cards = j.Rack.Cards.Count();
+        j.Ui.OpenFile = damaged;
+        j.Ui.Confirm = true;
+        j.Ui.Texts.clear();
+        ASSERT_TRUE(journey::ChooseAndClose(
+            [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Load plugins setup"); },
+            [](QWidget*) {}, 200));
+        j.Ui.Confirm = false;
+        j.Ui.OpenFile.clear();
+        EXPECT_FALSE(j.Ui.Texts.empty()) << "a damaged rack file was read in silence";
+        EXPECT_EQ(j.Rack.Cards.Count(), cards) << "a damaged rack file changed the rack";
+        EXPECT_TRUE(j.Rack.Cards.CardById(id)) << "a damaged rack file took the card";
+    }
 }
 
 // ---- the card editor window ----
