@@ -1,6 +1,7 @@
 #include "rack/card_editor_commands.h"
 
 #include <charconv>
+#include <limits>
 
 #include "foundation/file_utils.h"
 #include "foundation/text_conversions.h"
@@ -10,6 +11,7 @@
 #include "song/meter_keys.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "song/sequencer_tracks.h"
 #include "song/track_master.h"
 
 namespace rack {
@@ -30,8 +32,9 @@ bool ChangeCardPort(TSynth& Rack, TDSPPLuginX& Card)
     std::string text = std::to_string(Card.PortNumber);
     if (!AskText("Change Plugin Port", "Enter new port number ...", text)) return false;
     int32_t port = 0;
-    // Ids run from 1; a track without a card holds -1, which a card must never answer to.
-    if (!ParseNumber(text, port) || port < 1) {
+    // Ids run from 1; a track without a card holds -1, which a card must never answer to, and a
+    // track holds its card's port in 16 bits.
+    if (!ParseNumber(text, port) || port < 1 || port > std::numeric_limits<int16_t>::max()) {
         ShowErrorMessage("\"" + text + "\" is not a port number.");
         return false;
     }
@@ -46,7 +49,16 @@ bool ChangeCardPort(TSynth& Rack, TDSPPLuginX& Card)
     }
     {
         std::lock_guard lock(GlobalSection);
+        const int32_t old = Card.PortNumber;
         Card.PortNumber = port;
+        // The tracks that play the card follow it: the song's file names the card by its port,
+        // so they would play nothing once it was opened again.
+        if (Rack.Sequencer) {
+            TSequencerTracks& tracks = Rack.Sequencer->Tracks();
+            for (int32_t i = 0; i < tracks.Count(); ++i)
+                if (TSequencerTrack* t = tracks.GetTrack(i); t && t->TrackType == ttSynth && t->Port == old)
+                    t->SetPort(int16_t(port));
+        }
     }
     Card.MarkModifiedAndRefreshTracks();
     return true;

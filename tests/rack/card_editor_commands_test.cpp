@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "rack/card_editor_commands.h"
+#include "scripted_user_interface.h"
 #include "support/offline_song.h"
 
 using namespace rack_test;
@@ -128,4 +129,34 @@ TEST(WriteControllersToTrack, WithoutAPlayingTrackNothingIsWritten)
     ui.ExpectMessage("No track to write to !", mrOk);
     EXPECT_FALSE(rack::WriteControllersToTrack(*rig.Rack, *rig.card, rig.Dialogs(0, 0)));
     EXPECT_EQ(other->Events.Count(), 0);
+}
+
+TEST(ChangeCardPort, TheTracksThatPlayTheCardFollowItToItsNewPort)
+{
+    WriteRig rig;
+    TDSPPLuginX* other = rig.AddNamed(kInstrumentName);
+    TSequencerTrack* mine = rig.PlayingTrack(1, "Lead", 0);
+    TSequencerTrack* theirs = rig.Track(*other);
+    const int16_t theirPort = theirs->Port;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectAskText("Enter new port number ...", true, "77");
+    ASSERT_TRUE(rack::ChangeCardPort(*rig.Rack, *rig.card));
+    EXPECT_EQ(rig.card->PortNumber, 77);
+    EXPECT_EQ(mine->Port, 77) << "the track would play nothing once the song was opened again";
+    EXPECT_EQ(theirs->Port, theirPort);
+    EXPECT_TRUE(rig.Sequencer.Modified);
+}
+
+TEST(ChangeCardPort, ANumberATrackCannotHoldIsRefused)
+{
+    WriteRig rig;
+    const int32_t port = rig.card->PortNumber;
+    for (const char* bad : {"0", "-1", "32768", "7x"}) {
+        SCOPED_TRACE(bad);
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectAskText("Enter new port number ...", true, bad)
+            .ExpectMessage("\"" + std::string(bad) + "\" is not a port number.", mrOk);
+        EXPECT_FALSE(rack::ChangeCardPort(*rig.Rack, *rig.card));
+        EXPECT_EQ(rig.card->PortNumber, port);
+    }
 }
