@@ -1,8 +1,12 @@
 #include "views/ui/event_grid_widget.h"
 
+#include <algorithm>
+
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QScrollBar>
 
 #include "platform/qt/qt_canvas.h"
 
@@ -13,7 +17,48 @@ EventGridWidget::EventGridWidget(QWidget* parent) : QWidget(parent)
     setObjectName("EventGrid");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    grid_.OnInvalidate = [this] { update(); };
+    bar_ = new QScrollBar(Qt::Vertical, this);
+    bar_->setObjectName("EventGridScrollBar");
+    bar_->setFocusPolicy(Qt::NoFocus);
+    connect(bar_, &QScrollBar::valueChanged, this, [this](int value) {
+        FirstRow = value;
+        update();
+    });
+    grid_.OnInvalidate = [this] {
+        UpdateBar();
+        update();
+    };
+    UpdateBar();
+}
+
+int32_t EventGridWidget::VisibleRows() const { return std::max(1, height() / kEventGridRowHeight - 1); }
+
+void EventGridWidget::UpdateBar()
+{
+    const int32_t last = std::max(1, grid_.RowCount() - VisibleRows());
+    const QSignalBlocker block(bar_);
+    bar_->setRange(1, last);
+    bar_->setPageStep(VisibleRows());
+    bar_->setSingleStep(1);
+    FirstRow = std::clamp(FirstRow, 1, last);
+    bar_->setValue(FirstRow);
+    const int32_t w = bar_->sizeHint().width();
+    bar_->setGeometry(width() - w, kEventGridRowHeight, w, std::max(0, height() - kEventGridRowHeight));
+    bar_->setVisible(last > 1);
+}
+
+void EventGridWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    UpdateBar();
+}
+
+void EventGridWidget::wheelEvent(QWheelEvent* event)
+{
+    // Three rows a notch, as lists scroll.
+    const int32_t notches = event->angleDelta().y() / 120;
+    if (notches != 0) bar_->setValue(bar_->value() - 3 * notches);
+    event->accept();
 }
 
 EventGridWidget::~EventGridWidget() { grid_.OnInvalidate = nullptr; }

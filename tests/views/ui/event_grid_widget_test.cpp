@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollBar>
 
 #include "scripted_user_interface.h"
 #include "song/tempo_list.h"
@@ -69,6 +72,35 @@ TEST(EventGridWidget, DoubleClickOnANoteOffIsRefused)
     ui.ExpectMessage("Cannot edit note off. Edit the note-on.", 1);
     QTest::mouseDClick(&g.widget, Qt::LeftButton, {}, QPoint(300, views::kEventGridRowHeight * offRow + 8));
     EXPECT_EQ(g.widget.Grid().CurrentRow, offRow);
+}
+
+TEST(EventGridWidget, EveryEventOfALongClipCanBeScrolledToAndChosen)
+{
+    GridWindow g;
+    for (int32_t i = 0; i < 40; ++i)
+        g.list().Add(song_test::Ev(fnd::kKindControl, 10 * i, 7, i));
+    g.widget.Grid().Refresh();
+    const int32_t shown = g.widget.VisibleRows();
+    ASSERT_LT(shown, 40) << "the window holds every row: nothing to scroll";
+    QScrollBar& bar = g.widget.VerticalBar();
+    ASSERT_TRUE(bar.isVisible());
+    // The bar's thumb at its end: the last event sits in the last row shown, and a click there
+    // chooses it.
+    bar.setValue(bar.maximum());
+    const int32_t lastShown = views::kEventGridRowHeight * shown + views::kEventGridRowHeight / 2;
+    QTest::mouseClick(&g.widget, Qt::LeftButton, {}, QPoint(300, lastShown));
+    EXPECT_EQ(g.widget.Grid().CurrentEvent(), g.list().Event(39));
+    // Three notches of the wheel up bring the rows nine back.
+    QWheelEvent wheel(QPointF(300, 100), g.widget.mapToGlobal(QPointF(300, 100)), {}, QPoint(0, 3 * 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&g.widget, &wheel);
+    EXPECT_EQ(g.widget.FirstRow, 40 - shown + 1 - 9);
+    // Fewer rows than the window holds: the bar goes and the first row is shown again.
+    g.list().DeleteEventsInRange(20, 1000);
+    ASSERT_EQ(g.list().Count(), 2);
+    g.widget.Grid().Refresh();
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(g.widget.FirstRow, 1);
 }
 
 } // namespace
