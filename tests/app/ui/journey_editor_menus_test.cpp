@@ -40,6 +40,9 @@
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/menu_sweep.h"
 #include "ui/journey/song_steps.h"
+#include "views/arrangement.h"
+#include "views/arrangement_layout.h"
+#include "views/ui/sequencer_window.h"
 #include "views/notation_toolbar.h"
 #include "views/notation_window.h"
 #include "views/tempo_window.h"
@@ -319,16 +322,22 @@ void WithPianoSong(const journey::Home& home, journey::Answers& ui,
     });
     EXPECT_EQ(rc, 0);
 }
+// The same in a home of its own.
+void WithPianoSong(journey::Answers& ui,
+                   const std::function<void(TAForm_Main*, TSequencer&, TAForm_TrackEditor&)>& then)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    WithPianoSong(home, ui, then);
+}
 
 TEST_P(JourneyEditorMenus, EveryCommandRunsAndLeavesTheClipSound)
 {
     const Group& group = GetParam();
     TLV_NEED(HaveMido(), "python3-mido");
-    journey::Home home;
-    home.AsAfterFirstStart();
     journey::CancelEverything ui;
     std::vector<QString> ran;
-    WithPianoSong(home, ui, [&](TAForm_Main* main, TSequencer&, TAForm_TrackEditor&) {
+    WithPianoSong(ui, [&](TAForm_Main* main, TSequencer&, TAForm_TrackEditor&) {
         Sweeper sweeper(main, ui);
         sweeper.Check();
         for (Where where : group.Sweeps)
@@ -451,13 +460,11 @@ TEST_P(JourneyEditorUndo, EveryEditorCommandThatLeavesAStepIsTakenBackAndMadeAga
 {
     const UndoGroup& group = GetParam();
     TLV_NEED(HaveMido(), "python3-mido");
-    journey::Home home;
-    home.AsAfterFirstStart();
     journey::CancelEverything ui;
     // A command's question is answered Yes and its dialog OK: what it does is what is taken back.
     ui.Confirm = true;
     std::vector<QString> undone;
-    WithPianoSong(home, ui, [&](TAForm_Main* main, TSequencer&, TAForm_TrackEditor&) {
+    WithPianoSong(ui, [&](TAForm_Main* main, TSequencer&, TAForm_TrackEditor&) {
         const journey::UndoRound<std::vector<uint8_t>> round = journey::SongUndoRound(main);
         Sweeper sweeper(main, ui);
         for (Where where : group.Menus) {
@@ -666,6 +673,108 @@ TEST(JourneyEditorMouse, NotesDraggedValuesDrawnAndTypedAreInTheSongAndStayAfter
         ExpectEdits(*main->Project().Sequencer(), kTypedPan, kTypedVolume);
     });
     EXPECT_EQ(rc, 0);
+}
+
+// The clip dragged a bar later in the arrangement, as a user moves it; the editor then shows it.
+TAForm_TrackEditor* ClipMovedABarLater(TAForm_Main* main, TSequencer& song, TAForm_TrackEditor& editor)
+{
+    JOURNEY_STEP("the clip dragged a bar later in the arrangement");
+    editor.close();
+    journey::Pump(20);
+    TSequencerTrack* track = PianoTrack(song);
+    TTrackClip* clip = track ? track->Clips.GetClip(0) : nullptr;
+    EXPECT_TRUE(journey::ChooseMenu(main, "View/Sequencer"));
+    auto* arrangement = [] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* a = dynamic_cast<TAForm_Sequencer*>(w); a && a->isVisible()) return a;
+        return static_cast<TAForm_Sequencer*>(nullptr);
+    }();
+    if (!clip || !arrangement) return nullptr;
+    const song::ArrangementLayout& layout = arrangement->Arrangement()->Layout();
+    const song::RowLayout* row = layout.RowOf(track);
+    if (!row) return nullptr;
+    const int32_t y = (row->LaneRect.Top + row->LaneRect.Bottom) / 2;
+    const int32_t x = (layout.TickToX(clip->Start) + layout.TickToX(clip->End)) / 2;
+    const int32_t bar = layout.TickToX(4 * kQ) - layout.TickToX(0);
+    QTest::mouseMove(arrangement, {x, y});
+    journey::Drag(arrangement, {x, y}, {x + bar, y});
+    journey::Pump();
+    EXPECT_EQ(clip->Position(), 4 * kQ) << "the clip did not move a bar";
+    return journey::EditClipByDoubleClick(*track, *clip);
+}
+
+// A note dragged and a value drawn left of where the clip begins: the clip grows to them.
+TEST(JourneyEditorMouse, NotesAndValuesPutBeforeTheClipsStartStayInsideTheClip)
+{
+    TLV_NEED(HaveMido(), "python3-mido");
+    journey::CancelEverything ui;
+    WithPianoSong(ui, [&](TAForm_Main* main, TSequencer& song, TAForm_TrackEditor& first) {
+        TAForm_TrackEditor* editor = ClipMovedABarLater(main, song, first);
+        ASSERT_TRUE(editor);
+        TTrackClip& clip = *PianoTrack(song)->Clips.GetClip(0);
+        {
+            JOURNEY_STEP("the first note dragged half a bar before the clip's start");
+            journey::DragInRoll(*editor, 4 * kQ + 8, NoteKey(0), 2 * kQ + 8, NoteKey(0));
+            EXPECT_EQ(journey::ClipFault(clip), "");
+            // The clip grows to the note: its start moves there and the note sounds where it was put.
+            EXPECT_EQ(clip.Position(), 2 * kQ);
+            EXPECT_EQ(journey::SongNotes(song).front(), std::make_pair(2 * kQ, NoteKey(0)));
+        }
+        {
+            JOURNEY_STEP("a volume drawn half a bar before the clip's start");
+            journey::ShowController(*editor, QStringLiteral("Controller"), QStringLiteral("7"));
+            const int32_t before = clip.Position();
+            journey::ClickInLane(*editor, before - kQ / 2, 50);
+            EXPECT_EQ(journey::ClipFault(clip), "");
+            EXPECT_EQ(clip.Position(), before - kQ / 2);
+            const auto volumes = EventsOf(song, fnd::kKindControl, 7);
+            ASSERT_FALSE(volumes.empty());
+            EXPECT_EQ(volumes.front()->Time, 0);
+            EXPECT_EQ(volumes.front()->Data2, 50);
+        }
+    });
+}
+
+// Key recording switched on from the piano roll's key-record button: the computer keyboard's
+// keys enter notes at the record position, a chord while it stays, Tab steps it on; each key's
+// note is one step the song's Undo takes back.
+TEST(JourneyEditorMouse, KeysPressedWithKeyRecordOnEnterNotesAtTheRecordPosition)
+{
+    TLV_NEED(HaveMido(), "python3-mido");
+    journey::CancelEverything ui;
+    WithPianoSong(ui, [&](TAForm_Main* main, TSequencer& song, TAForm_TrackEditor& editor) {
+        ASSERT_TRUE(journey::OpenKeyRecordMenu(editor));
+        ASSERT_TRUE(journey::ChoosePopup("Key Record Enabled"));
+        EXPECT_TRUE(editor.Editor()->ClipToolbar().Buttons[3].Flat) << "the key-record button does not show it on";
+        editor.activateWindow();
+        editor.setFocus();
+        journey::Pump(20);
+        const auto before = journey::SongNotes(song);
+        const int32_t at = song.PlayTick;
+        const journey::UndoRound<std::vector<uint8_t>> round = journey::SongUndoRound(main);
+        EXPECT_TRUE(round.Run([&] {
+            journey::Key(Qt::Key_Z, Qt::NoModifier, &editor);
+            return true;
+        })) << "a key left no step to take back";
+        journey::Key(Qt::Key_Z, Qt::NoModifier, &editor);
+        journey::Key(Qt::Key_X, Qt::NoModifier, &editor);
+        journey::Key(Qt::Key_Tab, Qt::NoModifier, &editor);
+        EXPECT_GT(song.PlayTick, at) << "Tab did not step the record position on";
+        const int32_t next = song.PlayTick;
+        journey::Key(Qt::Key_C, Qt::NoModifier, &editor);
+        auto notes = journey::SongNotes(song);
+        for (const auto& n : before)
+            notes.erase(std::find(notes.begin(), notes.end(), n));
+        ASSERT_EQ(notes.size(), 3u) << "three keys, three notes";
+        EXPECT_EQ(notes[0].first, at);
+        EXPECT_EQ(notes[1].first, at) << "the second key of the chord";
+        EXPECT_NE(notes[0].second, notes[1].second);
+        EXPECT_EQ(notes[2].first, next) << "the key after Tab";
+        for (int32_t c = 0; c < PianoTrack(song)->Clips.Count(); ++c)
+            EXPECT_EQ(journey::ClipFault(*PianoTrack(song)->Clips.GetClip(c)), "");
+        ASSERT_TRUE(journey::OpenKeyRecordMenu(editor));
+        ASSERT_TRUE(journey::ChoosePopup("Key Record Enabled"));
+    });
 }
 
 } // namespace
