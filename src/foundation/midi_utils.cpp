@@ -159,10 +159,10 @@ void Split14(int16_t value, uint8_t& lsb, uint8_t& msb)
 
 uint16_t Join14(uint8_t lsb, uint8_t msb) { return uint16_t(msb * 128 | lsb); }
 
-void PitchBendToBytes(int16_t value, uint8_t& lsb, uint8_t& msb)
+void PitchBendToBytes(int32_t value, uint8_t& lsb, uint8_t& msb)
 {
-    constexpr int16_t kCentre = 8192;
-    Split14(int16_t(value + kCentre), lsb, msb);
+    constexpr int32_t kCentre = 8192, kHighest = 16383;
+    Split14(int16_t(std::clamp(value + kCentre, 0, kHighest)), lsb, msb);
 }
 
 TShortMidiMessage MakeShortMessage(uint8_t status, uint8_t data1, uint8_t data2)

@@ -61,7 +61,9 @@ extern TChannelParamsRecord DefaultChannelParams;
 void Split14(int16_t value, uint8_t& lsb, uint8_t& msb);
 // Kept for its callers: the readers of 14-bit values join them where they decode.
 uint16_t Join14(uint8_t lsb, uint8_t msb);
-void PitchBendToBytes(int16_t value, uint8_t& lsb, uint8_t& msb);
+// A signed bend as (LSB, MSB); values past -8192..8191 (the bend lane's top is stored as 8192) give
+// the nearest end, never a byte above 127.
+void PitchBendToBytes(int32_t value, uint8_t& lsb, uint8_t& msb);
 TShortMidiMessage MakeShortMessage(uint8_t status, uint8_t data1, uint8_t data2);
 void MakeControllerPair(uint8_t msbController, uint8_t lsbController, uint8_t channel, int32_t value,
                         TShortMidiMessage& msgMsb, TShortMidiMessage& msgLsb);

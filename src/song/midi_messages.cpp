@@ -28,11 +28,3 @@ std::array<uint32_t, 4> song::NrpnMessages(uint8_t channel, int32_t number, int3
 {
     return ParameterMessages(channel, number, value, 99, 98);
 }
-
-void song::PitchBendToBytes(int32_t bend, uint8_t& lsb, uint8_t& msb)
-{
-    constexpr int32_t kCentre = 8192;
-    const int32_t v = std::clamp(bend + kCentre, 0, 16383);
-    lsb = uint8_t(v & 0x7F);
-    msb = uint8_t(v >> 7);
-}

@@ -24,10 +24,11 @@ TEST(MidiUtils, FourteenBitValuesAndPitchBend)
         EXPECT_EQ(msb, c.msb) << c.value;
         EXPECT_EQ(Join14(lsb, msb), uint16_t(c.value));
     }
+    // The bend lane stores its top as 8192: it sends the highest bend, as a value past either end.
     const struct {
-        int16_t value;
+        int32_t value;
         uint8_t lsb, msb;
-    } bend[] = {{-8192, 0, 0}, {8191, 127, 127}, {0, 0, 64}};
+    } bend[] = {{-8192, 0, 0}, {8191, 127, 127}, {0, 0, 64}, {8192, 127, 127}, {20000, 127, 127}, {-9000, 0, 0}};
     for (const auto& c : bend) {
         uint8_t lsb = 9, msb = 9;
         PitchBendToBytes(c.value, lsb, msb);
