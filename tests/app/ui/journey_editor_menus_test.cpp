@@ -777,4 +777,40 @@ TEST(JourneyEditorMouse, KeysPressedWithKeyRecordOnEnterNotesAtTheRecordPosition
     });
 }
 
+// Every kind of the controller lane drawn freehand and as lines, beyond the lane's top and bottom
+// too: the values stay within the kind's range and the clip's events in order.
+TEST(JourneyEditorMouse, EveryKindDrawnInTheControllerLaneStaysWithinItsRange)
+{
+    TLV_NEED(HaveMido(), "python3-mido");
+    const struct {
+        const char* Type;
+        int32_t Low, High;
+    } kinds[] = {{"Controller", 0, 127}, {"Pitchbend", -8192, 8192}, {"ChanAft", 0, 127},    {"KeyAft", 0, 127},
+                 {"RPN", 0, 16383},      {"NRPN", 0, 16383},         {"ProgChange", 0, 127}, {"Velocity", 1, 127}};
+    journey::CancelEverything ui;
+    WithPianoSong(ui, [&](TAForm_Main*, TSequencer& song, TAForm_TrackEditor& editor) {
+        TTrackClip& clip = *PianoTrack(song)->Clips.GetClip(0);
+        QWidget& lane = editor.ControllerLaneWidget();
+        const TControllerWindow& window = *editor.Editor()->Controllers().ControllerLane();
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(k.Type);
+            journey::ShowController(editor, QString::fromLatin1(k.Type), {});
+            for (int y : {lane.height() / 2, -20, lane.height() + 30}) {
+                const QPoint from(lane.width() / 4, lane.height() / 3);
+                journey::Drag(&lane, from, {lane.width() / 2, y});
+            }
+            journey::ChooseTool(editor, 3);
+            journey::Drag(&lane, {10, 0}, {lane.width() - 10, lane.height()});
+            journey::ChooseTool(editor, 0);
+            EXPECT_EQ(journey::ClipFault(clip), "");
+            int32_t drawn = 0;
+            for (const TEventRecord* e : EventsOf(song, uint8_t(window.ControllerKind))) {
+                ++drawn;
+                EXPECT_GE(e->Data2, k.Low) << "at " << e->Time;
+                EXPECT_LE(e->Data2, k.High) << "at " << e->Time;
+            }
+            EXPECT_GT(drawn, 0);
+        }
+    });
+}
 } // namespace
