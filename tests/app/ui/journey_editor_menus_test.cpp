@@ -1,10 +1,10 @@
 // The clip editors driven as a musician drives them: a song of notes, controllers and tempo
-// changes opened, its clip opened in the piano roll by a double click, by its right-click menu
-// and from the studio's menus, and every command of the editors' right-click menus, buttons and
-// windows chosen in turn (prompts cancelled); each leaves the clip's events in order and inside
-// the clip and the editor up. Every command that leaves an undo step is taken back whole by the
-// song's Undo and made again by Redo. Notes dragged, a controller value and a tempo drawn and a
-// value typed into the event list are in the song, and still there after saving and reopening.
+// changes opened, its clip opened in the piano roll by a double click and from its right-click
+// menu in the arrangement, and every command of the editors' right-click menus, buttons and
+// windows and of the studio's menus for them chosen in turn (prompts cancelled); each leaves the clip's events in order
+// and inside the clip and the editor up. Every command that leaves an undo step is taken back whole by the song's Undo
+// and made again by Redo. Notes dragged, a controller value and a tempo drawn and a value typed into the event list are
+// in the song, and still there after saving and reopening.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -788,8 +788,13 @@ TEST(JourneyEditorMouse, EveryKindDrawnInTheControllerLaneStaysWithinItsRange)
     } kinds[] = {{"Controller", 0, 127}, {"Pitchbend", -8192, 8192}, {"ChanAft", 0, 127},    {"KeyAft", 0, 127},
                  {"RPN", 0, 16383},      {"NRPN", 0, 16383},         {"ProgChange", 0, 127}, {"Velocity", 1, 127}};
     journey::CancelEverything ui;
-    WithPianoSong(ui, [&](TAForm_Main*, TSequencer& song, TAForm_TrackEditor& editor) {
+    WithPianoSong(ui, [&](TAForm_Main*, TSequencer& song, TAForm_TrackEditor& first) {
         TTrackClip& clip = *PianoTrack(song)->Clips.GetClip(0);
+        first.close();
+        journey::Pump(20);
+        TAForm_TrackEditor* reopened = journey::EditEventsFromClipMenu(*PianoTrack(song), clip);
+        ASSERT_TRUE(reopened);
+        TAForm_TrackEditor& editor = *reopened;
         QWidget& lane = editor.ControllerLaneWidget();
         const TControllerWindow& window = *editor.Editor()->Controllers().ControllerLane();
         for (const auto& k : kinds) {

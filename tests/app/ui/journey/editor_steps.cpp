@@ -154,6 +154,16 @@ TAForm_TrackEditor* EditClipByDoubleClick(TSequencerTrack& track, TTrackClip& cl
     return editor;
 }
 
+TAForm_TrackEditor* EditEventsFromClipMenu(TSequencerTrack& track, TTrackClip& clip)
+{
+    JOURNEY_STEP("Clip > Edit Events... from the clip's right-click menu");
+    if (!OpenClipMenu(track, clip) || !ChoosePopup("Clip/Edit Events...")) return nullptr;
+    TAForm_TrackEditor* editor = nullptr;
+    if (!PumpUntil([&] { return (editor = ShownEditor()) != nullptr; }))
+        ADD_FAILURE() << "Edit Events... opened no clip editor";
+    return editor;
+}
+
 QPoint RollPoint(TAForm_TrackEditor& editor, int32_t tick, int32_t key)
 {
     TNotationWindow& roll = *editor.Editor()->Roll().NoteWindow();

@@ -40,6 +40,10 @@ TAForm_TrackEditor* ShownEditor();
 // A double click on the clip in the arrangement: the clip editor, or null with a failure.
 TAForm_TrackEditor* EditClipByDoubleClick(TSequencerTrack& track, TTrackClip& clip);
 
+// The clip's right-click menu in the arrangement and its "Clip/Edit Events...": the clip editor,
+// or null with a failure.
+TAForm_TrackEditor* EditEventsFromClipMenu(TSequencerTrack& track, TTrackClip& clip);
+
 // The point in the piano roll's notes of the song tick and key, the view scrolled there first
 // when they lie outside it.
 QPoint RollPoint(TAForm_TrackEditor& editor, int32_t tick, int32_t key);
