@@ -95,6 +95,28 @@ int32_t TSamplerBank::FileKind() const
     return e == ".sf2" ? 1 : e == ".dls" ? 2 : 0;
 }
 
+namespace {
+
+enum class BankLayout { None, Own, Legacy, SoundFont, Dls };
+
+// The layout a stream's first four bytes and the file's extension announce.
+BankLayout LayoutOf(TStream& s, const std::string& fileName)
+{
+    const int64_t p0 = s.Position();
+    char magic[4] = {};
+    const bool whole = s.Read(magic, 4) == 4;
+    s.SetPosition(p0);
+    const std::string m(magic, 4);
+    if (!whole) return BankLayout::None;
+    if (m == "LB2X") return BankLayout::Own;
+    if (m == "ZQRV") return BankLayout::Legacy;
+    if (m == "RIFF" && LowerExtension(fileName) == ".sf2") return BankLayout::SoundFont;
+    if (m == "RIFF" && LowerExtension(fileName) == ".dls") return BankLayout::Dls;
+    return BankLayout::None;
+}
+
+} // namespace
+
 uint32_t TSamplerBank::LoadFromStream(TStream& s, const std::string& fileName)
 {
     Reset();
@@ -102,19 +124,22 @@ uint32_t TSamplerBank::LoadFromStream(TStream& s, const std::string& fileName)
     Modified = 0;
     const int64_t p0 = s.Position();
     FileName = fileName;
-    char magic[4] = {};
-    const bool whole = s.Read(magic, 4) == 4;
-    s.SetPosition(p0);
-    const std::string m(magic, 4);
-    if (whole && m == "LB2X") {
+    switch (LayoutOf(s, fileName)) {
+    case BankLayout::Own:
         if (ReadOwnBank(*this, s) == 0) s.SetPosition(p0);
-    } else if (whole && m == "ZQRV") {
+        break;
+    case BankLayout::Legacy:
         BankName = std::filesystem::path(fileName).stem().string();
         if (!ReadLegacyBank(*this, s)) s.SetPosition(p0);
-    } else if (whole && m == "RIFF" && LowerExtension(fileName) == ".sf2") {
+        break;
+    case BankLayout::SoundFont:
         if (!SoundFontImport(*this, s)) s.SetPosition(p0);
-    } else if (whole && m == "RIFF" && LowerExtension(fileName) == ".dls") {
+        break;
+    case BankLayout::Dls:
         if (!DLSImport(*this, s)) s.SetPosition(p0);
+        break;
+    case BankLayout::None:
+        break;
     }
     const int64_t consumed = s.Position() - p0;
     if (consumed > 0) Refresh();
@@ -160,6 +185,12 @@ bool TSamplerBank::SaveToFile(const std::string& fileName, std::string& error)
 bool TSamplerBank::Reload(const std::string& fileName)
 {
     TFileStream f(fileName, fmOpenRead);
+    // The readers say what is wrong with a damaged bank; a file of another kind is said here.
+    if (LayoutOf(f, fileName) == BankLayout::None) {
+        ShowErrorMessage(fileName + " is not a sound bank the sampler can read: it opens SoundFont 2 (.sf2), DLS "
+                                    "(.dls) and sampler bank (.lb2, .wbf) files.");
+        return false;
+    }
     return LoadFromStream(f, fileName) > 0;
 }
 

@@ -172,14 +172,16 @@ int32_t TSamplerBanks::LoadBank(const std::string& fileName, int32_t number, boo
     // Asked before the lock: the audio thread must not wait while a question is open.
     if (confirm && NumberUsed(number) && !AskYes("That root MIDI bank number is already used. Continue?")) return -1;
     std::lock_guard lock(GlobalSection);
-    CloseBankByNumber(number);
-    TSamplerBank* bank = NewBank(number, 1);
-    if (!bank) return -1;
+    // The bank under the number goes only once the file has loaded: a file that does not load
+    // leaves it (and its unsaved edits) as it was.
+    TSamplerBank* replaced = BankByNumber(number);
+    TSamplerBank* bank = AddEmptyBank(number, 1);
     if (!bank->Reload(name)) {
         CloseBank(bank);
         Rebuild();
         return -1;
     }
+    CloseBank(replaced);
     RebuildGlobalMap();
     BanksChanged();
     return number;
@@ -212,21 +214,28 @@ TSamplerBank* TSamplerBanks::NewBank(int32_t number, int32_t kind)
     {
         std::lock_guard lock(GlobalSection);
         CloseBankByNumber(number);
-        auto made = std::make_unique<TSamplerBank>();
-        made->Author = "halcyona";
-        made->SetModified(false);
-        made->SetUntitled(true);
-        made->FileName = UniqueBankName("Untitled") + (kind == 1 ? ".sf2" : kind == 2 ? ".dls" : ".lb2");
-        made->RootBank = number;
-        made->HistoryFile = SamplerHistoryFile;
-        made->EngineClient = Sampler ? Sampler->EngineClient : nullptr;
-        made->OnMapsRebuilt = [this] { RebuildGlobalMap(); };
-        bank = made.get();
-        items_.push_back(std::move(made));
-        bank->Refresh();
-        RebuildGlobalMap();
+        bank = AddEmptyBank(number, kind);
     }
     BanksChanged();
+    return bank;
+}
+
+TSamplerBank* TSamplerBanks::AddEmptyBank(int32_t number, int32_t kind)
+{
+    std::lock_guard lock(GlobalSection);
+    auto made = std::make_unique<TSamplerBank>();
+    made->Author = "halcyona";
+    made->SetModified(false);
+    made->SetUntitled(true);
+    made->FileName = UniqueBankName("Untitled") + (kind == 1 ? ".sf2" : kind == 2 ? ".dls" : ".lb2");
+    made->RootBank = number;
+    made->HistoryFile = SamplerHistoryFile;
+    made->EngineClient = Sampler ? Sampler->EngineClient : nullptr;
+    made->OnMapsRebuilt = [this] { RebuildGlobalMap(); };
+    TSamplerBank* bank = made.get();
+    items_.push_back(std::move(made));
+    bank->Refresh();
+    RebuildGlobalMap();
     return bank;
 }
 

@@ -86,6 +86,9 @@ public:
 
 private:
     void BanksChanged();
+    // An empty bank under the number, appended to the list (under the lock); a bank already
+    // under it stays.
+    TSamplerBank* AddEmptyBank(int32_t number, int32_t kind);
     void LoadEntries(const std::vector<TSamplerBankEntry>& entries);
 };
 

@@ -188,6 +188,20 @@ TEST_F(SamplerBanksTest, BankListCases)
              EXPECT_EQ(t.banks.Count(), 1);
              EXPECT_EQ(t.banks.PresetNameText(2, 0, 0, false), "Organ");
          }},
+        {"a file that does not load leaves the bank under its number with its edits",
+         [](SamplerBanksTest& t) {
+             ASSERT_EQ(t.banks.LoadBank(t.a, 2, false), 2);
+             t.banks.BankByNumber(2)->SetModified(true);
+             const std::string notBank = t.dir.File("notes.sf2");
+             tlv_test::WriteFileBytes(notBank, std::vector<uint8_t>(64, 'x'));
+             t.ui.ExpectMessage("That root MIDI bank number is already used. Continue?", mrYes);
+             t.ui.ExpectMessage(notBank + " is not a sound bank the sampler can read", mrOk, mtError);
+             EXPECT_EQ(t.banks.LoadBank(notBank, 2, true), -1);
+             ASSERT_EQ(t.banks.Count(), 1);
+             EXPECT_EQ(t.banks.BankByNumber(2)->FileName, t.a);
+             EXPECT_TRUE(t.banks.BankByNumber(2)->HasUnsavedChanges());
+             EXPECT_EQ(t.banks.PresetNameText(2, 0, 0, false), "Piano");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

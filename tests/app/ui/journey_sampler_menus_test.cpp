@@ -1,0 +1,368 @@
+// The sampler window driven as a musician drives it: opened from the studio's View menu, a
+// small SoundFont opened through the window's own command, then every command of its menus
+// (the Sampler Menu and Command buttons' menus, the right-click menus of the sample and zone
+// lists) and its buttons chosen in turn, first with every prompt cancelled and then with every
+// prompt taken as offered (input boxes with their default text, questions with Yes, dialogs
+// with OK). The window must stay up and every loaded bank whole after each command. The
+// sweeps run in groups, each in a studio of its own. The window keeps no undo list, so there
+// is no undo round trip to make. A zone edited in the zone editor by typing is saved with the
+// window's Save Bank As, opened again and found as edited.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <QtCore/QPointer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+#include "app/project.h"
+#include "app/ui/main_window.h"
+#include "require_tools.h"
+#include "sampler/sampler.h"
+#include "sampler/sampler_bank.h"
+#include "sampler/ui/sampler_form.h"
+#include "sampler/zone_params.h"
+#include "widgets/ui/audio_edit.h"
+#include "ui/journey/ferrolyn_steps.h"
+#include "ui/journey/journey_rig.h"
+#include "ui/journey/menu_sweep.h"
+#include "ui/journey/sampler_steps.h"
+
+namespace {
+
+constexpr int kSettleMs = 60;
+
+const QString kBankPage = QStringLiteral("Bank");
+const QString kSamplesPage = QStringLiteral("Samples");
+const QString kZonesPage = QStringLiteral("Instruments And Presets");
+
+// The buttons a sweep presses, by their object names.
+const char* const kSampleButtons[] = {"btnOpenSample", "btnExportSample", "btnDeleteSample", "btnPurgeSamples",
+                                      "btnEditSample", "btnNewSample",    "btnPlaySample",   "btnStopSample"};
+const char* const kZoneButtons[] = {"btnAddSample", "btnRemoveSample", "btnDuplicateISample", "btnISampleUp",
+                                    "btnISampleDown"};
+
+struct Group {
+    const char* Name;
+    QString Page;
+    int Level; // 0 instruments, 1 presets
+    // "Sampler Menu", "Samples menu", "Sample buttons", "Command", "Zone menu", "Zone buttons"
+    std::vector<const char*> Sweeps;
+    // Commands that must have run, noted as "Command/Other/Sort Presets By Name".
+    std::vector<const char*> Central;
+};
+
+void PrintTo(const Group& group, std::ostream* out) { *out << group.Name; }
+
+// Commands that take the bank away or change what every later command may do come last.
+std::vector<QStringList> LastTheSweeping(std::vector<QStringList> items)
+{
+    const auto rank = [](const QStringList& steps) {
+        const QString last = steps.back();
+        if (last == QStringLiteral("Clear All Banks")) return 3;
+        if (last == QStringLiteral("Clear Bank")) return 2;
+        if (steps.front() == QStringLiteral("Options")) return 1;
+        return 0;
+    };
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const QStringList& a, const QStringList& b) { return rank(a) < rank(b); });
+    return items;
+}
+
+class Sweeper {
+public:
+    Sweeper(TAForm_Sampler& window, journey::SamplerAnswers& ui, const Group& group, std::string file)
+        : window_(&window), ui_(ui), group_(group), file_(std::move(file))
+    {
+    }
+
+    void Run(const char* what, bool accept)
+    {
+        const QString kind = QString::fromLatin1(what);
+        ui_.AcceptText = accept;
+        ui_.Confirm = accept;
+        journey::Sweep sweep;
+        sweep.Before = [this] { Ready(); };
+        sweep.After = [this](const QStringList&) { Check(); };
+        const auto met = accept ? journey::AcceptWithOk : [](QWidget*) {};
+        if (kind == QStringLiteral("Sampler Menu") || kind == QStringLiteral("Command")) {
+            const char* menu = kind == QStringLiteral("Command") ? "pmCommand" : "pmSampler";
+            const char* button = kind == QStringLiteral("Command") ? "btnCommand" : "SpeedButton3";
+            sweep.List = [this, menu, button] {
+                auto* b = window_ ? window_->findChild<QAbstractButton*>(QString::fromLatin1(button)) : nullptr;
+                std::vector<QStringList> items;
+                if (b && b->isVisible() && b->isEnabled())
+                    journey::LeafItems(window_->findChild<QMenu*>(QString::fromLatin1(menu)), {}, items);
+                return LastTheSweeping(items);
+            };
+            sweep.Choose = [this, button, met](const QStringList& steps) {
+                return journey::ChooseAndClose(
+                    [&] {
+                        return journey::DropMenuAndChoose(
+                            window_->findChild<QAbstractButton*>(QString::fromLatin1(button)), steps);
+                    },
+                    met, kSettleMs);
+            };
+        } else if (kind == QStringLiteral("Samples menu") || kind == QStringLiteral("Zone menu")) {
+            const bool zones = kind == QStringLiteral("Zone menu");
+            const QString list = zones ? QStringLiteral("lbISamples") : QStringLiteral("lbSamples");
+            const QString menu = zones ? QStringLiteral("pmInstr") : QStringLiteral("pmSamples");
+            sweep.List = [this, list, menu] {
+                std::vector<QStringList> items;
+                auto* l = window_ ? window_->findChild<QListWidget*>(list) : nullptr;
+                if (l && l->isVisible() && l->isEnabled())
+                    journey::LeafItems(window_->findChild<QMenu*>(menu), {}, items);
+                return items;
+            };
+            sweep.Choose = [this, list, met](const QStringList& steps) {
+                return journey::ChooseAndClose(
+                    [&] { return journey::ContextMenuAndChoose(window_->findChild<QListWidget*>(list), steps); }, met,
+                    kSettleMs);
+            };
+        } else {
+            const bool zones = kind == QStringLiteral("Zone buttons");
+            std::vector<const char*> names =
+                zones ? std::vector<const char*>(std::begin(kZoneButtons), std::end(kZoneButtons))
+                      : std::vector<const char*>(std::begin(kSampleButtons), std::end(kSampleButtons));
+            sweep.List = [this, names] {
+                std::vector<QStringList> items;
+                for (const char* name : names)
+                    if (auto* b = window_ ? window_->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+                        b && b->isVisible() && b->isEnabled())
+                        items.push_back({QString::fromLatin1(name)});
+                return items;
+            };
+            sweep.Choose = [this, met](const QStringList& steps) {
+                return journey::ChooseAndClose(
+                    [&] {
+                        auto* b = window_->findChild<QPushButton*>(steps.front());
+                        if (!b) return false;
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        return true;
+                    },
+                    met, kSettleMs);
+            };
+        }
+        for (const QStringList& steps : journey::SweepItems(sweep))
+            Ran.push_back(kind + QLatin1Char('/') + steps.join(QLatin1Char('/')));
+        ui_.OpenFiles.clear();
+    }
+
+    std::vector<QString> Ran;
+    // A sound the accepting sweeps of the sample list import (and replace a sample with).
+    std::string Sound;
+
+private:
+    TSamplerBank* OwnBank() const
+    {
+        TSampler& sampler = window_->Sampler();
+        for (int32_t i = 0; i < sampler.Banks.Count(); ++i)
+            if (sampler.Banks.Get(i)->FileName == file_) return sampler.Banks.Get(i);
+        return nullptr;
+    }
+
+    // Before each command: the group's page of the bank opened at the start, at its level, the
+    // first two zones selected, as a user readies the window for the next command.
+    void Ready()
+    {
+        ASSERT_TRUE(window_) << "the sampler window went";
+        ui_.OpenFiles.clear();
+        if (!Sound.empty()) ui_.OpenFiles = {Sound};
+        TSampler& sampler = window_->Sampler();
+        TSamplerBank* own = OwnBank();
+        auto* banks = window_->findChild<QComboBox*>(QStringLiteral("cbBanks"));
+        if (own && banks && banks->currentIndex() != sampler.Banks.IndexOf(own)) {
+            banks->setFocus();
+            const int want = sampler.Banks.IndexOf(own);
+            for (int k = 0; k < 2 * banks->count() && banks->currentIndex() != want; ++k)
+                QTest::keyClick(banks, banks->currentIndex() < want ? Qt::Key_Down : Qt::Key_Up);
+        }
+        if (!window_->CurrentBank()) return;
+        journey::ShowPage(*window_, group_.Page);
+        if (group_.Page != kZonesPage) return;
+        journey::ChooseLevel(*window_, group_.Level);
+        auto* zones = window_->findChild<QListWidget*>(QStringLiteral("lbISamples"));
+        if (zones && zones->count() > 0) {
+            std::vector<int> rows{0};
+            if (zones->count() > 1) rows.push_back(1);
+            journey::SelectZones(*window_, rows);
+        }
+    }
+
+    void Check()
+    {
+        ui_.OpenFiles.clear();
+        ASSERT_TRUE(window_) << "the sampler window went";
+        EXPECT_TRUE(window_->isVisible()) << "the sampler window is no longer shown";
+        TSampler& sampler = window_->Sampler();
+        for (int32_t i = 0; i < sampler.Banks.Count(); ++i) {
+            TSamplerBank& bank = *sampler.Banks.Get(i);
+            const std::string fault = journey::BankFault(bank);
+            EXPECT_TRUE(fault.empty()) << "the bank " << bank.FileName << ": " << fault;
+        }
+        auto* banks = window_->findChild<QComboBox*>(QStringLiteral("cbBanks"));
+        ASSERT_TRUE(banks);
+        EXPECT_EQ(banks->count(), sampler.Banks.Count()) << "the bank list does not list the loaded banks";
+    }
+
+    QPointer<TAForm_Sampler> window_;
+    journey::SamplerAnswers& ui_;
+    const Group& group_;
+    std::string file_;
+};
+
+class JourneySamplerMenus : public ::testing::TestWithParam<Group> {};
+
+TEST_P(JourneySamplerMenus, EveryCommandRunsAndTheBanksStayWhole)
+{
+    const Group& group = GetParam();
+    TLV_NEED_TOOLS("sox");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string file = journey::SmallSoundFont(home);
+    ASSERT_FALSE(file.empty());
+    const std::string sound = journey::TwoToneSound(home);
+    journey::SamplerAnswers ui;
+    std::vector<QString> ran;
+    const int rc = journey::RunStudio(ui, [&] {
+        journey::SamplerOpened opened;
+        ASSERT_NO_FATAL_FAILURE(journey::AwaitSamplerWithBank(ui, file, opened));
+        Sweeper sweeper(*opened.Window, ui, group, file);
+        for (bool accept : {false, true})
+            for (const char* what : group.Sweeps) {
+                JOURNEY_STEP(std::string(what) + (accept ? ", taking every prompt" : ", cancelling every prompt"));
+                // The file choosers of the bank and sample commands get the sound: an import takes
+                // it, and a bank command is to refuse it with a message.
+                sweeper.Sound = accept && std::string(what).rfind("Sample", 0) == 0 ? sound : std::string();
+                sweeper.Run(what, accept);
+            }
+        ran = sweeper.Ran;
+        ui.Confirm = false;
+    });
+    EXPECT_EQ(rc, 0);
+    for (const char* command : group.Central)
+        EXPECT_NE(std::find(ran.begin(), ran.end(), QString::fromLatin1(command)), ran.end())
+            << command << " was not among the commands that ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, JourneySamplerMenus,
+    ::testing::Values(
+        Group{"SamplerMenu",
+              kBankPage,
+              0,
+              {"Sampler Menu"},
+              {"Sampler Menu/New Sampler Bank.../SoundFont (.sf2)", "Sampler Menu/New Sampler Bank.../Lyrabank (.lb2)",
+               "Sampler Menu/Open Sampler Bank", "Sampler Menu/Save Bank As", "Sampler Menu/Save Sampler Config",
+               "Sampler Menu/Options/Why warn before saving?", "Sampler Menu/Clear All Banks"}},
+        Group{"Samples",
+              kSamplesPage,
+              0,
+              {"Samples menu", "Sample buttons"},
+              {"Samples menu/Import Sample/s", "Samples menu/Sort Samples By Name",
+               "Samples menu/Name Zones From Samples", "Samples menu/Replace Sample", "Samples menu/Delete Sample",
+               "Sample buttons/btnPlaySample", "Sample buttons/btnExportSample"}},
+        Group{"InstrumentCommands",
+              kZonesPage,
+              0,
+              {"Command"},
+              {"Command/New Instrument", "Command/Copy Instrument", "Command/Paste New", "Command/Paste Mix",
+               "Command/Retune Instrument", "Command/Other/Sort Instruments By Name",
+               "Command/Other/Create Instruments For Samples...", "Command/Delete Instrument"}},
+        Group{"PresetCommands",
+              kZonesPage,
+              1,
+              {"Command"},
+              {"Command/New Preset", "Command/Copy Preset", "Command/Paste Insert", "Command/Paste Replace",
+               "Command/Other/Sort Presets By Bank And Patch",
+               "Command/Other/Auto Number Preset Bank And Patch Numbers",
+               "Command/Other/Clear Presets And Create A Preset For Each Instrument", "Command/Delete Preset"}},
+        Group{"InstrumentZones",
+              kZonesPage,
+              0,
+              {"Zone menu", "Zone buttons"},
+              {"Zone menu/Number Sequentially (Key Splits)", "Zone menu/Tune", "Zone menu/Default Values",
+               "Zone menu/Put Global Zone", "Zone menu/Change Sample", "Zone buttons/btnAddSample",
+               "Zone buttons/btnDuplicateISample", "Zone buttons/btnISampleDown", "Zone buttons/btnRemoveSample"}},
+        Group{"PresetZones",
+              kZonesPage,
+              1,
+              {"Zone menu", "Zone buttons"},
+              {"Zone menu/Default Values", "Zone menu/Put Global Zone", "Zone buttons/btnAddSample",
+               "Zone buttons/btnDuplicateISample", "Zone buttons/btnISampleUp", "Zone buttons/btnRemoveSample"}}),
+    [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });
+
+// A zone's key range and tuning typed into the zone editor, the bank saved from the window in
+// the own format and opened again: the reopened bank's zone, and the editor, show the edit.
+TEST(JourneySamplerZoneEdit, AKeyRangeAndTuneTypedInSurviveSavingAndOpeningAgain)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string file = journey::SmallSoundFont(home);
+    ASSERT_FALSE(file.empty());
+    const std::string saved = home.File("Edited.lb2");
+    journey::SamplerAnswers ui;
+    const int rc = journey::RunStudio(ui, [&] {
+        journey::SamplerOpened opened;
+        ASSERT_NO_FATAL_FAILURE(journey::AwaitSamplerWithBank(ui, file, opened));
+        TAForm_Sampler* window = opened.Window;
+        TSamplerBank* bank = opened.Bank;
+        {
+            JOURNEY_STEP("type the key range and the tune of the second zone of the second instrument");
+            ASSERT_TRUE(journey::ShowPage(*window, kZonesPage));
+            ASSERT_TRUE(journey::ChooseLevel(*window, 0));
+            ASSERT_TRUE(journey::ChooseListEntry(*window, 1));
+            ASSERT_TRUE(journey::SelectZones(*window, {1}));
+            ASSERT_TRUE(journey::TypeInto(*window, "aeiRangeMin", "40"));
+            ASSERT_TRUE(journey::TypeInto(*window, "aeiRangeMax", "52"));
+            ASSERT_TRUE(journey::TypeInto(*window, "aeiTune", "-7"));
+            const TSBZoneParams& p = bank->Instruments.Get(1)->Get(1)->Params;
+            EXPECT_EQ(int(p.KeyLow), 40);
+            EXPECT_EQ(int(p.KeyHigh), 52);
+            EXPECT_EQ(int(int8_t(p.Tune)), -7);
+            EXPECT_TRUE(bank->HasUnsavedChanges());
+        }
+        {
+            JOURNEY_STEP("save the bank as a new file in the own format, clear it and open the file again");
+            ui.SaveFiles = {saved};
+            // Saving a bank opened from a SoundFont asks first.
+            ui.Confirm = true;
+            ASSERT_TRUE(journey::DropMenuAndChoose(window->findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")),
+                                                   {"Save Bank As"}));
+            ASSERT_TRUE(std::filesystem::exists(saved)) << "Save Bank As wrote no file";
+            EXPECT_FALSE(bank->HasUnsavedChanges());
+            ASSERT_TRUE(journey::DropMenuAndChoose(window->findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")),
+                                                   {"Clear Bank"}));
+            ui.Confirm = false;
+            ASSERT_EQ(window->Sampler().Banks.Count(), 0) << "Clear Bank left the bank loaded";
+            bank = journey::OpenBankFromWindow(*window, ui, saved);
+            ASSERT_TRUE(bank);
+            ASSERT_GT(bank->Instruments.Count(), 1);
+            ASSERT_GT(bank->Instruments.Get(1)->Count(), 1);
+            const TSBZoneParams& p = bank->Instruments.Get(1)->Get(1)->Params;
+            EXPECT_EQ(int(p.KeyLow), 40);
+            EXPECT_EQ(int(p.KeyHigh), 52);
+            EXPECT_EQ(int(int8_t(p.Tune)), -7);
+        }
+        {
+            JOURNEY_STEP("the zone editor shows the reopened zone as edited");
+            ASSERT_TRUE(journey::ShowPage(*window, kZonesPage));
+            ASSERT_TRUE(journey::ChooseListEntry(*window, 1));
+            ASSERT_TRUE(journey::SelectZones(*window, {1}));
+            EXPECT_EQ(window->findChild<TAudioEdit*>(QStringLiteral("aeiRangeMin"))->GetIntValue(), 40);
+            EXPECT_EQ(window->findChild<TAudioEdit*>(QStringLiteral("aeiTune"))->GetIntValue(), -7);
+        }
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+} // namespace
