@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "audiofiles/audio_file_info.h"
+#include "audiofiles/wave_document.h"
 #include "foundation/audio_folder.h"
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
@@ -18,6 +19,7 @@
 #include "platform/atomic_file.h"
 #include "platform/user_interface.h"
 #include "sampler/bank_model.h"
+#include "sampler/model_edit_lock.h"
 #include "sampler/sampler_bank.h"
 #include "sampler/sampler_hooks.h"
 #include "soundengine/engine_client_calls.h"
@@ -95,8 +97,8 @@ int32_t ImportWave(TSBSample& sample, const TSBSamples& samples, const std::stri
         return -1;
     }
     // Reserved by creating it: another import (or instance) sharing the folder never gets the same name.
-    fnd::WorkFile reserved(
-        AudioTempFolder.empty() ? std::filesystem::temp_directory_path().string() : AudioTempFolder, "temp", ".wav");
+    fnd::WorkFile reserved(AudioTempFolder.empty() ? std::filesystem::temp_directory_path().string() : AudioTempFolder,
+                           "temp", ".wav");
     reserved.Close();
     const std::string& work = reserved.Name();
     if (work.empty()) {
@@ -393,6 +395,92 @@ bool ReplaceSample(TSamplerBank& bank, TSBSample& sample, const std::function<vo
     }
     bank.Refresh();
     if (ok && banksChanged) banksChanged();
+    return ok;
+}
+
+namespace {
+
+// A document that frees itself (and its work copy) when it goes.
+struct EditedSound {
+    TWaveFile Document;
+    ~EditedSound() { Document.CloseFile(); }
+};
+
+// The sound's file once the editor closed with OK; empty on Cancel.
+std::string EditInWaveEditor(TWaveFile& document)
+{
+    if (!document.EditModal()) return {};
+    return document.Filename();
+}
+
+} // namespace
+
+bool RecordSample(TSamplerBank& bank, const std::function<void()>& banksChanged)
+{
+    std::string file;
+    {
+        EditedSound sound;
+        TWaveFormatEx mono{};
+        MakePCMWaveFormat(1, 44100, 16, mono);
+        if (!sound.Document.NewFile(&mono)) return false;
+        file = EditInWaveEditor(sound.Document);
+    }
+    if (file.empty()) return false;
+    bool ok = false;
+    {
+        engine::ClientSuspension hold(bank.EngineClient);
+        TSBSample* s = bank.Samples.AddSample();
+        ok = ImportWave(*s, bank.Samples, file, true, false, 0) >= 0;
+        if (!ok) bank.Samples.DeleteSample(s);
+        if (ok) SplitAllStereo(bank, false);
+    }
+    bank.Refresh();
+    if (ok && banksChanged) banksChanged();
+    return ok;
+}
+
+bool EditSample(TSamplerBank& bank, int32_t index, const std::function<void()>& banksChanged)
+{
+    TSBSample* sample = bank.Samples.Get(index);
+    if (!sample) return false;
+    const std::string folder =
+        AudioTempFolder.empty() ? std::filesystem::temp_directory_path().string() : AudioTempFolder;
+    // The name comes from a bank file: it names a file in the work folder and nowhere else.
+    std::string name = SafeFileName(fnd::TrimBlanks(sample->Name()));
+    if (name.empty() || name == "." || name == "..") name = "Sample";
+    std::filesystem::path work = std::filesystem::path(folder) / (name + ".wav");
+    for (int n = 1; std::filesystem::exists(work); ++n)
+        work = std::filesystem::path(folder) / (name + std::to_string(n) + ".wav");
+    if (!ExportWave(*sample, false, work.string())) return false;
+    std::string file;
+    {
+        EditedSound sound;
+        if (sound.Document.OpenFile(work.string())) file = EditInWaveEditor(sound.Document);
+    }
+    bool ok = false;
+    if (!file.empty()) {
+        TAudioFileInfo info;
+        info.OpenFile(file);
+        const bool understood = info.Valid;
+        info.FreeReader();
+        if (understood) {
+            engine::ClientSuspension hold(bank.EngineClient);
+            const ModelEditLock lock(nullptr, false);
+            ok = ImportWave(*sample, bank.Samples, file, false, false, sample->Header.Id) == sample->Header.Id;
+        }
+    }
+    if (ok) {
+        bool stereo = false;
+        for (int32_t i = 0; i < bank.Samples.Count(); ++i)
+            stereo = stereo || bank.Samples.Get(i)->Channels() > 1;
+        if (bank.FileKind() == 1 && stereo)
+            SplitAllStereo(bank, ConfirmYesNo("Create new right channel instrument zones for edited stereo sample?"));
+        bank.SetModified(true);
+        bank.Refresh();
+        if (banksChanged) banksChanged();
+    }
+    for (const std::string& left : {work.string(), file})
+        if (!left.empty() && std::filesystem::exists(left)) std::filesystem::remove(left);
     return ok;
 }
 

@@ -56,4 +56,12 @@ bool ImportSamples(TSamplerBank& bank, const std::function<void()>& banksChanged
 // A file the user picks replaces the sample's data, keeping its Id; false when it did not.
 bool ReplaceSample(TSamplerBank& bank, TSBSample& sample, const std::function<void()>& banksChanged);
 
+// The window's "New": an empty mono sound of 44.1 kHz and 16 bits made in the wave editor; on
+// OK its file becomes a new sample. The window's "Edit": the sample at the index written to a
+// work file and edited in the wave editor; on OK the edited file replaces its data, keeping
+// its Id. banksChanged runs when a sample changed. True when one did; the caller checks that
+// editing is allowed now.
+bool RecordSample(TSamplerBank& bank, const std::function<void()>& banksChanged);
+bool EditSample(TSamplerBank& bank, int32_t index, const std::function<void()>& banksChanged);
+
 } // namespace smp

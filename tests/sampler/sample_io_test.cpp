@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "audiofiles/file_hooks.h"
+#include "audiofiles/wave_document.h"
 #include "foundation/audio_folder.h"
 #include "message_log.h"
 #include "require_tools.h"
@@ -270,6 +272,65 @@ TEST_F(SampleIO, ImportAndReplaceCommandsFollowTheAnswersAndLeaveNoWorkFile)
     EXPECT_EQ(bank.Samples.Count(), 1);
     EXPECT_EQ(changed, 2);
     EXPECT_TRUE(work.Empty());
+}
+
+// The wave editor as the sampler's New and Edit meet it: OK writes `sound` over the document's
+// file (as saving back does), Cancel leaves it.
+struct ModalEditor : IWaveEditor {
+    ModalEditor(TWaveFile& document, const std::string& sound, bool ok) : document(document), sound(sound), ok(ok) {}
+    void Refresh() override {}
+    void Show() override {}
+    bool ShowModal() override
+    {
+        seen = document.Filename();
+        if (ok) std::filesystem::copy_file(sound, seen, std::filesystem::copy_options::overwrite_existing);
+        return ok;
+    }
+    TWaveFile& document;
+    std::string sound;
+    bool ok;
+    static inline std::string seen;
+};
+
+TEST_F(SampleIO, NewAndEditMakeAndChangeSamplesInTheWaveEditorOnlyOnOk)
+{
+    WorkFolder work;
+    const std::string recorded = WriteWaveFile(dir, "Recorded.wav", 1, {300, -300, 10});
+    bool ok = false;
+    files::Hooks().CreateEditor = [&](TWaveFile& document, int32_t mode) -> std::unique_ptr<IWaveEditor> {
+        EXPECT_EQ(mode, files::kEditorModeModal);
+        return std::make_unique<ModalEditor>(document, recorded, ok);
+    };
+    int changed = 0;
+    const auto banksChanged = [&] { ++changed; };
+    EXPECT_FALSE(smp::RecordSample(bank, banksChanged));
+    EXPECT_EQ(bank.Samples.Count(), 0);
+    ok = true;
+    ASSERT_TRUE(smp::RecordSample(bank, banksChanged));
+    ASSERT_EQ(bank.Samples.Count(), 1);
+    EXPECT_EQ(Values(*bank.Samples.Get(0)), std::vector<int>({300, -300, 10}));
+
+    TSBSample& s = *Import(WriteWaveFile(dir, "Kick.wav", 1, {5, 6, 7, 8}));
+    const int32_t id = s.Header.Id;
+    ok = false;
+    EXPECT_FALSE(smp::EditSample(bank, 1, banksChanged));
+    EXPECT_EQ(ModalEditor::seen, work.dir.File("Kick.wav")) << "the sample was not edited in its work file";
+    EXPECT_EQ(Values(s), std::vector<int>({5, 6, 7, 8}));
+    EXPECT_FALSE(bank.HasUnsavedChanges());
+    ok = true;
+    ASSERT_TRUE(smp::EditSample(bank, 1, banksChanged));
+    EXPECT_EQ(Values(s), std::vector<int>({300, -300, 10}));
+    EXPECT_EQ(s.Header.Id, id);
+    EXPECT_TRUE(bank.HasUnsavedChanges());
+    EXPECT_FALSE(std::filesystem::exists(work.dir.File("Kick.wav"))) << "the work file was left";
+    EXPECT_FALSE(smp::EditSample(bank, 2, banksChanged));
+    // A name from a bank file names a file in the work folder only.
+    s.SetName("../Up");
+    ok = false;
+    EXPECT_FALSE(smp::EditSample(bank, 1, banksChanged));
+    EXPECT_EQ(ModalEditor::seen, work.dir.File(".._Up.wav"));
+    EXPECT_EQ(changed, 2);
+    files::Hooks().CreateEditor = nullptr;
 }
 
 } // namespace

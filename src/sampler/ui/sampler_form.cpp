@@ -221,6 +221,8 @@ TAForm_Sampler::TAForm_Sampler(QWidget* owner, TSampler& sampler) : TSequencerMD
     OpenWindows()[&FSampler] = this;
     Commands.Export = [](TAForm_Sampler& w) { w.btnExportSampleClick(); };
     Commands.Purge = [](TAForm_Sampler& w) { w.btnPurgeSamplesClick(); };
+    Commands.Edit = [](TAForm_Sampler& w) { w.btnEditSampleClick(); };
+    Commands.New = [](TAForm_Sampler& w) { w.btnNewSampleClick(); };
     FSampler.AuditionNote = [this](int32_t key, int32_t velocity, int32_t on) { SendAuditionNote(key, velocity, on); };
     FSampler.AuditionEvent = [this](int32_t kind, int32_t number, int32_t value) {
         SendAuditionEvent(kind, number, value);
@@ -1166,10 +1168,31 @@ void TAForm_Sampler::btnOpenSampleClick()
 {
     TSamplerBank* bank = CurrentBank();
     if (!bank || !smp::ImportSamples(*bank, nullptr)) return;
+    SamplesChanged();
+}
+
+void TAForm_Sampler::SamplesChanged()
+{
     BeginModelEdit(true);
     ModelChanged(false, true, true);
     lbSamplesClick();
     EndModelEdit(true);
+}
+
+void TAForm_Sampler::btnEditSampleClick()
+{
+    if (!EditAllowed()) return;
+    TSamplerBank* bank = CurrentBank();
+    if (!bank || !CurrentSample() || !smp::EditSample(*bank, lbSamples->currentRow(), nullptr)) return;
+    SamplesChanged();
+}
+
+void TAForm_Sampler::btnNewSampleClick()
+{
+    if (!EditAllowed()) return;
+    TSamplerBank* bank = CurrentBank();
+    if (!bank || !smp::RecordSample(*bank, nullptr)) return;
+    SamplesChanged();
 }
 
 void TAForm_Sampler::btnDeleteSampleClick()

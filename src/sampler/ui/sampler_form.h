@@ -50,7 +50,7 @@ public:
     TSampler& Sampler() const { return FSampler; }
 
     // Sample commands that open other windows (the wave editor); their buttons and entries
-    // stay disabled while empty. Export and Purge are filled with the window's own.
+    // stay disabled while empty. All four are filled with the window's own.
     struct SampleCommands {
         std::function<void(TAForm_Sampler&)> Export, Purge, Edit, New;
     };
@@ -95,6 +95,9 @@ public:
     void btnOpenWaveTableClick();
     void btnSaveWk();
     void btnOpenSampleClick();
+    // The selected sample edited in the wave editor, and a new one made there.
+    void btnEditSampleClick();
+    void btnNewSampleClick();
     void btnDeleteSampleClick();
     void ReplaceSample1Click();
 
@@ -193,6 +196,8 @@ private:
     // The instrument or preset list or the level changed; Remember stores the choice in the bank.
     void ListChoiceChanged(bool Remember);
     void SaveBank(bool SaveAs);
+    // The refresh after a sample came in or changed its data.
+    void SamplesChanged();
     void NotifyZoneEdit(int32_t Tag);
     // Runs a change inside the edit bracket and refreshes; false when nothing changed.
     smp::ModelEdit Bracket(bool RebuildSampleList = false, bool MarkModified = true);

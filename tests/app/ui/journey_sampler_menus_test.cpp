@@ -270,6 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"Samples menu", "Sample buttons"},
               {"Samples menu/Import Sample/s", "Samples menu/Sort Samples By Name",
                "Samples menu/Name Zones From Samples", "Samples menu/Replace Sample", "Samples menu/Delete Sample",
+               "Samples menu/Edit", "Samples menu/New", "Sample buttons/btnEditSample", "Sample buttons/btnNewSample",
                "Sample buttons/btnPlaySample", "Sample buttons/btnExportSample"}},
         Group{"InstrumentCommands",
               kZonesPage,
