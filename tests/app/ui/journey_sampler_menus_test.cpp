@@ -50,12 +50,14 @@ const char* const kSampleButtons[] = {"btnOpenSample", "btnExportSample", "btnDe
                                       "btnEditSample", "btnNewSample",    "btnPlaySample",   "btnStopSample"};
 const char* const kZoneButtons[] = {"btnAddSample", "btnRemoveSample", "btnDuplicateISample", "btnISampleUp",
                                     "btnISampleDown"};
+const char* const kBankButtons[] = {"QuickButton1"};
 
 struct Group {
     const char* Name;
     QString Page;
     int Level; // 0 instruments, 1 presets
-    // "Sampler Menu", "Samples menu", "Sample buttons", "Command", "Zone menu", "Zone buttons"
+    // "Sampler Menu", "Samples menu", "Sample buttons", "Bank buttons", "Command", "Zone menu",
+    // "Zone buttons"
     std::vector<const char*> Sweeps;
     // Commands that must have run, noted as "Command/Other/Sort Presets By Name".
     std::vector<const char*> Central;
@@ -129,10 +131,9 @@ public:
                     kSettleMs);
             };
         } else {
-            const bool zones = kind == QStringLiteral("Zone buttons");
-            std::vector<const char*> names =
-                zones ? std::vector<const char*>(std::begin(kZoneButtons), std::end(kZoneButtons))
-                      : std::vector<const char*>(std::begin(kSampleButtons), std::end(kSampleButtons));
+            std::vector<const char*> names(std::begin(kSampleButtons), std::end(kSampleButtons));
+            if (kind == QStringLiteral("Zone buttons")) names.assign(std::begin(kZoneButtons), std::end(kZoneButtons));
+            if (kind == QStringLiteral("Bank buttons")) names.assign(std::begin(kBankButtons), std::end(kBankButtons));
             sweep.List = [this, names] {
                 std::vector<QStringList> items;
                 for (const char* name : names)
@@ -236,6 +237,21 @@ TEST_P(JourneySamplerMenus, EveryCommandRunsAndTheBanksStayWhole)
     const int rc = journey::RunStudio(ui, [&] {
         journey::SamplerOpened opened;
         ASSERT_NO_FATAL_FAILURE(journey::AwaitSamplerWithBank(ui, file, opened));
+        if (group.Page == kSamplesPage) {
+            JOURNEY_STEP("right-clicks on the wave view and the sample's properties open no menu");
+            ASSERT_TRUE(journey::ShowPage(*opened.Window, kSamplesPage));
+            for (const char* name : {"pbwave1", "edtSampleName", "cbxLoopType", "tbsSampleScale"}) {
+                auto* w = opened.Window->findChild<QWidget*>(QString::fromLatin1(name));
+                ASSERT_TRUE(w && w->isVisible()) << name;
+                journey::Click(w, w->rect().center(), Qt::RightButton);
+                EXPECT_EQ(QApplication::activePopupWidget(), nullptr)
+                    << "a right-click on " << name << " opened a menu";
+                journey::ClosePopups();
+            }
+            auto* wave = opened.Window->findChild<QWidget*>(QStringLiteral("pbwave1"));
+            journey::Click(wave, wave->rect().center());
+            EXPECT_EQ(opened.Window->CurrentSample(), opened.Bank->Samples.Get(0));
+        }
         Sweeper sweeper(*opened.Window, ui, group, file);
         for (bool accept : {false, true})
             for (const char* what : group.Sweeps) {
@@ -260,10 +276,11 @@ INSTANTIATE_TEST_SUITE_P(
         Group{"SamplerMenu",
               kBankPage,
               0,
-              {"Sampler Menu"},
+              {"Bank buttons", "Sampler Menu"},
               {"Sampler Menu/New Sampler Bank.../SoundFont (.sf2)", "Sampler Menu/New Sampler Bank.../Lyrabank (.lb2)",
                "Sampler Menu/Open Sampler Bank", "Sampler Menu/Save Bank As", "Sampler Menu/Save Sampler Config",
-               "Sampler Menu/Options/Why warn before saving?", "Sampler Menu/Clear All Banks"}},
+               "Sampler Menu/Options/Why warn before saving?", "Sampler Menu/Clear All Banks",
+               "Bank buttons/QuickButton1"}},
         Group{"Samples",
               kSamplesPage,
               0,

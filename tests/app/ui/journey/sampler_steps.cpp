@@ -33,7 +33,13 @@ std::string SmallSoundFont(const Home& home)
     return rc == 0 ? file : std::string();
 }
 
-bool SamplerAnswers::AskText(const std::string&, const std::string&, std::string&) { return AcceptText; }
+bool SamplerAnswers::AskText(const std::string&, const std::string&, std::string& value)
+{
+    // An amount offered as nothing or as it is becomes one that changes something.
+    if (AcceptText && value == "0") value = "3";
+    if (AcceptText && value == "100") value = "150";
+    return AcceptText;
+}
 
 bool SamplerAnswers::ChooseOpenFile(const plat::FileDialogOptions&, std::string& fileName)
 {

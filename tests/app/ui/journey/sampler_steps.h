@@ -29,7 +29,8 @@ std::string SmallSoundFont(const Home& home);
 
 // The prompts of a sampler journey: the file choosers take the files queued here in turn (and
 // are cancelled once none is left); with AcceptText an input box is answered with its default
-// text, as a user who presses OK; Confirm (see CancelEverything) answers Yes.
+// text, as a user who presses OK (an amount of 0 or 100 is typed over with 3 or 150, so that
+// it changes something); Confirm (see CancelEverything) answers Yes.
 class SamplerAnswers : public CancelEverything {
 public:
     bool AskText(const std::string&, const std::string&, std::string& value) override;
