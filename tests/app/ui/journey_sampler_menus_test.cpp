@@ -18,6 +18,10 @@
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
@@ -30,8 +34,10 @@
 #include "sampler/sampler.h"
 #include "sampler/sampler_bank.h"
 #include "sampler/ui/sampler_form.h"
+#include "sampler/zone_bindings.h"
 #include "sampler/zone_params.h"
 #include "widgets/ui/audio_edit.h"
+#include "widgets/ui/quick_controls.h"
 #include "ui/journey/ferrolyn_steps.h"
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/menu_sweep.h"
@@ -189,6 +195,9 @@ private:
         }
         if (!window_->CurrentBank()) return;
         journey::ShowPage(*window_, group_.Page);
+        // While every prompt is taken, a key is held on the PC keyboard, which plays what the
+        // window shows, as the commands change it.
+        if (ui_.Confirm && window_->Sampler().AuditionNote) window_->Sampler().AuditionNote(60, 100, 1);
         if (group_.Page != kZonesPage) return;
         journey::ChooseLevel(*window_, group_.Level);
         auto* zones = window_->findChild<QListWidget*>(QStringLiteral("lbISamples"));
@@ -384,3 +393,145 @@ TEST(JourneySamplerZoneEdit, AKeyRangeAndTuneTypedInSurviveSavingAndOpeningAgain
 }
 
 } // namespace
+
+namespace {
+
+struct EditorCase {
+    const char* Name;
+    int Level, Entry;
+    std::vector<int> Zones;
+    // The bank saved in the own format first, which has the controls a SoundFont has not.
+    bool Own = false;
+};
+
+void PrintTo(const EditorCase& c, std::ostream* out) { *out << c.Name; }
+
+class JourneySamplerZoneEditor : public ::testing::TestWithParam<EditorCase> {};
+
+// The zones a change of the zone editor reaches: every zone when the global zone alone is
+// selected, else the selected ones.
+std::vector<TSBZone*> Targets(TAForm_Sampler& window, const std::vector<int>& rows)
+{
+    std::vector<TSBZone*> zones;
+    TSBInstrument* instrument = window.CurrentInstrument();
+    TSBPreset* preset = window.CurrentPreset();
+    const int32_t count = preset ? preset->Count() : instrument ? instrument->Count() : 0;
+    const auto at = [&](int32_t i) -> TSBZone* {
+        return preset ? static_cast<TSBZone*>(preset->Get(i)) : instrument->Get(i);
+    };
+    const bool all = rows.size() == 1 && at(rows[0]) && at(rows[0])->Global;
+    for (int32_t i = 0; i < count; ++i)
+        if (all || std::find(rows.begin(), rows.end(), i) != rows.end()) zones.push_back(at(i));
+    return zones;
+}
+
+} // namespace
+
+// Every control of every page of the zone editor moved as a user moves it (a track bar by a
+// page, a number edit by its spin key, a check box clicked, a combo box stepped): the control
+// keeps the place it was moved to once the window has shown the stored value again, and every
+// zone the change reaches holds the same value.
+TEST_P(JourneySamplerZoneEditor, EveryControlKeepsWhatItWasMovedToInEveryZoneItReaches)
+{
+    const EditorCase& c = GetParam();
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string file = journey::SmallSoundFont(home);
+    ASSERT_FALSE(file.empty());
+    journey::SamplerAnswers ui;
+    int moved = 0;
+    const int rc = journey::RunStudio(ui, [&] {
+        journey::SamplerOpened opened;
+        ASSERT_NO_FATAL_FAILURE(journey::AwaitSamplerWithBank(ui, file, opened));
+        TAForm_Sampler& window = *opened.Window;
+        if (c.Own) {
+            JOURNEY_STEP("save the bank in the own format");
+            ui.SaveFiles = {home.File("Own.lb2")};
+            ui.Confirm = true;
+            ASSERT_TRUE(journey::DropMenuAndChoose(window.findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")),
+                                                   {"Save Bank As"}));
+            ui.Confirm = false;
+            ASSERT_EQ(opened.Bank->FileKind(), 0) << "the bank is not in the own format now";
+        }
+        ASSERT_TRUE(journey::ShowPage(window, kZonesPage));
+        ASSERT_TRUE(journey::ChooseLevel(window, c.Level));
+        ASSERT_TRUE(journey::ChooseListEntry(window, c.Entry));
+        auto* zoneList = window.findChild<QListWidget*>(QStringLiteral("lbISamples"));
+        const int needed = *std::max_element(c.Zones.begin(), c.Zones.end()) + 1;
+        for (int k = 0; k < 4 && zoneList->count() < needed; ++k) {
+            JOURNEY_STEP("duplicate the last zone for a second one to select");
+            ASSERT_TRUE(journey::SelectZones(window, {zoneList->count() - 1}));
+            QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnDuplicateISample")), Qt::LeftButton);
+        }
+        ASSERT_GE(zoneList->count(), needed);
+        auto* notebook = window.findChild<QTabWidget*>(QStringLiteral("PG_InstrSample"));
+        ASSERT_TRUE(notebook);
+        for (int page = 0; page < notebook->count(); ++page) {
+            QTabBar* bar = notebook->tabBar();
+            journey::Click(bar, bar->tabRect(page).center());
+            ASSERT_EQ(notebook->currentIndex(), page);
+            for (QWidget* w : notebook->widget(page)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const smp::ZoneBinding* b = nullptr;
+                for (const smp::ZoneBinding& each : smp::ZoneBindings())
+                    if (w->objectName() == QString::fromLatin1(each.Control)) b = &each;
+                if (!b || b->Type == smp::ZoneFieldType::None || !w->isVisible() || !w->isEnabled()) continue;
+                const std::string what = notebook->tabText(page).toStdString() + "/" + b->Control;
+                SCOPED_TRACE(what);
+                ASSERT_TRUE(journey::SelectZones(window, c.Zones));
+                double want = 0, now = 0;
+                if (auto* slider = qobject_cast<QSlider*>(w)) {
+                    const bool up = slider->value() < slider->maximum();
+                    want = std::clamp(slider->value() + (up ? 1 : -1) * slider->pageStep(), slider->minimum(),
+                                      slider->maximum());
+                    slider->setFocus();
+                    QTest::keyClick(slider, up ? Qt::Key_PageUp : Qt::Key_PageDown);
+                    now = slider->value();
+                } else if (auto* edit = qobject_cast<TAudioEdit*>(w)) {
+                    if (!edit->Enabled()) continue;
+                    const bool up = edit->Value() < edit->MaxValue();
+                    want = edit->Value() + (up ? 1 : -1) * edit->Increment();
+                    edit->Field().setFocus();
+                    QTest::keyClick(&edit->Field(), up ? Qt::Key_Up : Qt::Key_Down);
+                    now = edit->Value();
+                } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+                    want = box->isChecked() ? 0 : 1;
+                    journey::Click(box, QPoint(8, box->height() / 2));
+                    now = box->isChecked() ? 1 : 0;
+                } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+                    const bool up = combo->currentIndex() + 1 < combo->count();
+                    want = combo->currentIndex() + (up ? 1 : -1);
+                    combo->setFocus();
+                    QTest::keyClick(combo, up ? Qt::Key_Down : Qt::Key_Up);
+                    now = combo->currentIndex();
+                } else {
+                    continue;
+                }
+                journey::Pump(5);
+                ++moved;
+                // Times are stored in whole milliseconds: below some 90 ms a page of a time's
+                // track bar is less than one, and the bar goes back to the time stored.
+                if (b->Rule != smp::ZoneRule::Time)
+                    EXPECT_NEAR(now, want, 1.0) << "the control does not keep the place it was moved to";
+                const std::vector<TSBZone*> zones = Targets(window, c.Zones);
+                ASSERT_FALSE(zones.empty());
+                for (TSBZone* z : zones)
+                    EXPECT_EQ(smp::ZoneFieldValue(*b, z->Params), smp::ZoneFieldValue(*b, zones.front()->Params))
+                        << "the zone " << z->Name << " did not take the change";
+            }
+        }
+        const std::string fault = journey::BankFault(*opened.Bank);
+        EXPECT_TRUE(fault.empty()) << fault;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_GT(moved, 30) << "few controls were moved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JourneySamplerZoneEditor,
+                         ::testing::Values(EditorCase{"InstrumentZones", 0, 1, {0, 1}},
+                                           EditorCase{"InstrumentGlobalZone", 0, 0, {0}},
+                                           EditorCase{"PresetZones", 1, 1, {0, 1}},
+                                           EditorCase{"PresetGlobalZone", 1, 1, {0}},
+                                           EditorCase{"InstrumentZonesOwn", 0, 1, {0, 1}, true},
+                                           EditorCase{"InstrumentGlobalZoneOwn", 0, 0, {0}, true},
+                                           EditorCase{"PresetZonesOwn", 1, 1, {0, 1}, true}),
+                         [](const ::testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.Name); });

@@ -268,6 +268,16 @@ std::string BankFault(TSamplerBank& bank)
     if (back.LoadFromStream(own, "check.lb2") == 0) return "the bank's own-format bytes did not load back";
     if (Shape(back) != Shape(bank)) return "the bank loaded back as " + Shape(back) + " from " + Shape(bank);
     if (std::string f = ListFault(back); !f.empty()) return "loaded back: " + f;
+    // A SoundFont keeps its instruments and presets through its own format too.
+    TMemoryStream font;
+    if (!bank.SaveToStream(font, "check.sf2")) return "the bank did not save as a SoundFont";
+    font.SetPosition(0);
+    TSamplerBank fontBack;
+    if (fontBack.LoadFromStream(font, "check.sf2") == 0) return "the bank's SoundFont bytes did not load back";
+    if (fontBack.Presets.Count() != bank.Presets.Count())
+        return "the SoundFont loaded back with " + std::to_string(fontBack.Presets.Count()) + " presets of " +
+               std::to_string(bank.Presets.Count());
+    if (std::string f = ListFault(fontBack); !f.empty()) return "the SoundFont loaded back: " + f;
     return {};
 }
 
