@@ -38,10 +38,12 @@
 #include "sampler/zone_params.h"
 #include "widgets/ui/audio_edit.h"
 #include "widgets/ui/quick_controls.h"
+#include "song/sequencer.h"
 #include "ui/journey/ferrolyn_steps.h"
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/menu_sweep.h"
 #include "ui/journey/sampler_steps.h"
+#include "ui/journey/song_steps.h"
 
 namespace {
 
@@ -67,6 +69,8 @@ struct Group {
     std::vector<const char*> Sweeps;
     // Commands that must have run, noted as "Command/Other/Sort Presets By Name".
     std::vector<const char*> Central;
+    // The bank saved in the own format before the sweeps, and the song playing during them.
+    bool Own = false, Playing = false;
 };
 
 void PrintTo(const Group& group, std::ostream* out) { *out << group.Name; }
@@ -84,6 +88,21 @@ std::vector<QStringList> LastTheSweeping(std::vector<QStringList> items)
     std::stable_sort(items.begin(), items.end(),
                      [&](const QStringList& a, const QStringList& b) { return rank(a) < rank(b); });
     return items;
+}
+
+// Sampler Menu > Save Bank As with a file of the own format (the SoundFont's question
+// answered Yes): the bank is then that file's.
+void SaveInOwnFormat(TAForm_Sampler& window, journey::SamplerAnswers& ui, const std::string& file)
+{
+    TSamplerBank* bank = window.CurrentBank();
+    ASSERT_TRUE(bank);
+    ui.SaveFiles = {file};
+    ui.Confirm = true;
+    ASSERT_TRUE(journey::DropMenuAndChoose(window.findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")),
+                                           {"Save Bank As"}));
+    ui.Confirm = false;
+    ASSERT_EQ(bank->FileName, file);
+    ASSERT_EQ(bank->FileKind(), 0) << "the bank is not in the own format now";
 }
 
 class Sweeper {
@@ -243,9 +262,17 @@ TEST_P(JourneySamplerMenus, EveryCommandRunsAndTheBanksStayWhole)
     const std::string sound = journey::TwoToneSound(home);
     journey::SamplerAnswers ui;
     std::vector<QString> ran;
+    if (group.Playing)
+        TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido"}) == 0, "python3-mido");
     const int rc = journey::RunStudio(ui, [&] {
         journey::SamplerOpened opened;
+        if (group.Playing) {
+            JOURNEY_STEP("open a song whose cards play the General MIDI bank, and put the bank in its place");
+            ASSERT_TRUE(journey::OpenThreePartSong(journey::StudioMain(), home));
+            ui.Confirm = true;
+        }
         ASSERT_NO_FATAL_FAILURE(journey::AwaitSamplerWithBank(ui, file, opened));
+        ui.Confirm = false;
         if (group.Page == kSamplesPage) {
             JOURNEY_STEP("right-clicks on the wave view and the sample's properties open no menu");
             ASSERT_TRUE(journey::ShowPage(*opened.Window, kSamplesPage));
@@ -261,7 +288,21 @@ TEST_P(JourneySamplerMenus, EveryCommandRunsAndTheBanksStayWhole)
             journey::Click(wave, wave->rect().center());
             EXPECT_EQ(opened.Window->CurrentSample(), opened.Bank->Samples.Get(0));
         }
-        Sweeper sweeper(*opened.Window, ui, group, file);
+        std::string own = file;
+        if (group.Own) {
+            JOURNEY_STEP("save the bank in the own format");
+            own = home.File("Own.lb2");
+            ASSERT_NO_FATAL_FAILURE(SaveInOwnFormat(*opened.Window, ui, own));
+        }
+        if (group.Playing) {
+            JOURNEY_STEP("play the song");
+            ASSERT_TRUE(journey::ChooseMenu(journey::StudioMain(), "Transport/Play"));
+            ASSERT_EQ(opened.Window->Sequencer(), journey::StudioMain()->Project().Sequencer())
+                << "the sampler window is not attached to the song";
+            ASSERT_TRUE(journey::PumpUntil([&] { return opened.Window->Sequencer()->Playing.load(); }))
+                << "the song did not play";
+        }
+        Sweeper sweeper(*opened.Window, ui, group, own);
         for (bool accept : {false, true})
             for (const char* what : group.Sweeps) {
                 JOURNEY_STEP(std::string(what) + (accept ? ", taking every prompt" : ", cancelling every prompt"));
@@ -272,6 +313,7 @@ TEST_P(JourneySamplerMenus, EveryCommandRunsAndTheBanksStayWhole)
             }
         ran = sweeper.Ran;
         ui.Confirm = false;
+        if (group.Playing) EXPECT_TRUE(journey::ChooseMenu(journey::StudioMain(), "Transport/Stop (Space)"));
     });
     EXPECT_EQ(rc, 0);
     for (const char* command : group.Central)
@@ -320,6 +362,27 @@ INSTANTIATE_TEST_SUITE_P(
               {"Zone menu/Number Sequentially (Key Splits)", "Zone menu/Tune", "Zone menu/Default Values",
                "Zone menu/Put Global Zone", "Zone menu/Change Sample", "Zone buttons/btnAddSample",
                "Zone buttons/btnDuplicateISample", "Zone buttons/btnISampleDown", "Zone buttons/btnRemoveSample"}},
+        Group{"InstrumentZonesOwn",
+              kZonesPage,
+              0,
+              {"Zone menu", "Zone buttons", "Command"},
+              {"Zone menu/Scale Volumes", "Zone menu/Put Global Zone", "Zone buttons/btnDuplicateISample",
+               "Command/Paste Mix", "Command/Other/Normalize Volume For Instruments And Samples"},
+              true},
+        Group{"SamplesOwnWhilePlaying",
+              kSamplesPage,
+              0,
+              {"Samples menu", "Sample buttons"},
+              {"Samples menu/Delete Sample", "Samples menu/Sort Samples By Name", "Sample buttons/btnPlaySample"},
+              true,
+              true},
+        Group{"PresetsWhilePlaying",
+              kZonesPage,
+              1,
+              {"Command", "Zone menu", "Zone buttons"},
+              {"Command/New Preset", "Command/Paste Insert", "Zone menu/Default Values", "Zone buttons/btnAddSample"},
+              false,
+              true},
         Group{"PresetZones",
               kZonesPage,
               1,
@@ -360,13 +423,10 @@ TEST(JourneySamplerZoneEdit, AKeyRangeAndTuneTypedInSurviveSavingAndOpeningAgain
         }
         {
             JOURNEY_STEP("save the bank as a new file in the own format, clear it and open the file again");
-            ui.SaveFiles = {saved};
-            // Saving a bank opened from a SoundFont asks first.
-            ui.Confirm = true;
-            ASSERT_TRUE(journey::DropMenuAndChoose(window->findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")),
-                                                   {"Save Bank As"}));
+            ASSERT_NO_FATAL_FAILURE(SaveInOwnFormat(*window, ui, saved));
             ASSERT_TRUE(std::filesystem::exists(saved)) << "Save Bank As wrote no file";
             EXPECT_FALSE(bank->HasUnsavedChanges());
+            ui.Confirm = true;
             ASSERT_TRUE(journey::DropMenuAndChoose(window->findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")),
                                                    {"Clear Bank"}));
             ui.Confirm = false;
@@ -446,12 +506,7 @@ TEST_P(JourneySamplerZoneEditor, EveryControlKeepsWhatItWasMovedToInEveryZoneItR
         TAForm_Sampler& window = *opened.Window;
         if (c.Own) {
             JOURNEY_STEP("save the bank in the own format");
-            ui.SaveFiles = {home.File("Own.lb2")};
-            ui.Confirm = true;
-            ASSERT_TRUE(journey::DropMenuAndChoose(window.findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")),
-                                                   {"Save Bank As"}));
-            ui.Confirm = false;
-            ASSERT_EQ(opened.Bank->FileKind(), 0) << "the bank is not in the own format now";
+            ASSERT_NO_FATAL_FAILURE(SaveInOwnFormat(window, ui, home.File("Own.lb2")));
         }
         ASSERT_TRUE(journey::ShowPage(window, kZonesPage));
         ASSERT_TRUE(journey::ChooseLevel(window, c.Level));

@@ -1,5 +1,7 @@
 #include "ui/journey/sampler_steps.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include <QtCore/QTimer>
@@ -61,6 +63,8 @@ TModalResult SamplerAnswers::MessageDialog(const std::string& text, TMsgDlgType 
                                            int32_t help)
 {
     Messages.push_back(text);
+    // Told with the sweep's trace (TLV_SWEEP_TRACE), so that a trace shows what each command said.
+    if (std::getenv("TLV_SWEEP_TRACE")) std::fprintf(stderr, "sweep:   message \"%s\"\n", text.c_str());
     return CancelEverything::MessageDialog(text, kind, buttons, help);
 }
 
@@ -97,10 +101,10 @@ TSamplerBank* OpenBankFromWindow(TAForm_Sampler& window, SamplerAnswers& ui, con
     Pump(20);
     ui.OpenFiles.clear();
     if (!chosen) return nullptr;
-    if (sampler.Banks.Count() != before + 1) return ADD_FAILURE() << "the bank " << file << " did not open", nullptr;
     for (int32_t i = 0; i < sampler.Banks.Count(); ++i)
         if (sampler.Banks.Get(i)->FileName == file) return sampler.Banks.Get(i);
-    ADD_FAILURE() << "no loaded bank is the file " << file;
+    ADD_FAILURE() << "the bank " << file << " did not open (" << before << " banks before, " << sampler.Banks.Count()
+                  << " now)";
     return nullptr;
 }
 
