@@ -23,6 +23,7 @@
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -287,6 +288,19 @@ TEST_P(JourneySamplerMenus, EveryCommandRunsAndTheBanksStayWhole)
             auto* wave = opened.Window->findChild<QWidget*>(QStringLiteral("pbwave1"));
             journey::Click(wave, wave->rect().center());
             EXPECT_EQ(opened.Window->CurrentSample(), opened.Bank->Samples.Get(0));
+            JOURNEY_STEP("every sample chosen in the list shows in the wave view and the properties");
+            auto* samples = opened.Window->findChild<QListWidget*>(QStringLiteral("lbSamples"));
+            auto* length = opened.Window->findChild<QLabel*>(QStringLiteral("lblLength"));
+            ASSERT_TRUE(samples && length);
+            for (int row = 0; row < samples->count(); ++row) {
+                samples->scrollToItem(samples->item(row));
+                journey::Click(samples->viewport(), samples->visualItemRect(samples->item(row)).center());
+                TSBSample* chosen = opened.Window->CurrentSample();
+                ASSERT_EQ(chosen, opened.Bank->Samples.Get(row)) << "a click on entry " << row << " chose another";
+                EXPECT_EQ(length->text().toStdString(),
+                          "Length: " + std::to_string(chosen->Header.Length) + " samples");
+                EXPECT_FALSE(wave->grab().isNull());
+            }
         }
         std::string own = file;
         if (group.Own) {
