@@ -483,8 +483,11 @@ bool TSamplerBanks::OpenConfig(const std::string& path)
         ShowErrorMessage("That is not a valid sampler fonts config file!");
         return false;
     }
+    // The banks closed for the file's are gone also when the file names none: the answer says
+    // the list changed, so that the window and the cards follow.
+    const bool had = Count() > 0;
     Clear();
-    if (entries.empty()) return false;
+    if (entries.empty()) return had;
     LoadEntries(entries);
     return true;
 }

@@ -365,6 +365,20 @@ TEST_F(SamplerBanksTest, OpeningAConfigurationThatLoadsNothingTellsTheRackNothin
     EXPECT_FALSE(sampler.OpenConfiguration());
 }
 
+TEST_F(SamplerBanksTest, AConfigurationThatNamesNoBankClosesTheBanksAndTellsTheRack)
+{
+    const std::string empty = dir.File("empty.wtf");
+    TSampler none;
+    ASSERT_EQ(none.Banks.SaveConfig(empty), 1);
+    ASSERT_EQ(banks.LoadBank(a, 0, false), 0);
+    ui.ExpectOpenFile(true, empty);
+    rack.changed = 0;
+    EXPECT_TRUE(sampler.OpenConfiguration());
+    EXPECT_EQ(banks.Count(), 0);
+    EXPECT_EQ(banks.GlobalMap(0), nullptr);
+    EXPECT_GT(rack.changed, 0);
+}
+
 TEST(GMSoundFont, SearchTakesTheFirstKnownFile)
 {
     struct Case {
