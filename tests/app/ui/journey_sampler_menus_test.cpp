@@ -604,3 +604,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, JourneySamplerZoneEditor,
                                            EditorCase{"InstrumentGlobalZoneOwn", 0, 0, {0}, true},
                                            EditorCase{"PresetZonesOwn", 1, 1, {0, 1}, true}),
                          [](const ::testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.Name); });
+
+namespace {
+
+// What the sampler window lists: the entries of its bank list.
+std::vector<std::string> ListedBanks(TAForm_Sampler& window)
+{
+    std::vector<std::string> listed;
+    auto* banks = window.findChild<QComboBox*>(QStringLiteral("cbBanks"));
+    for (int i = 0; banks && i < banks->count(); ++i)
+        listed.push_back(banks->itemText(i).toStdString());
+    return listed;
+}
+
+std::vector<std::string> LoadedBanks(TSampler& sampler)
+{
+    std::vector<std::string> loaded;
+    for (int32_t i = 0; i < sampler.Banks.Count(); ++i)
+        loaded.push_back(std::filesystem::path(sampler.Banks.Get(i)->FileName).stem().string());
+    return loaded;
+}
+
+} // namespace
+
+// The sampler window open on a bank while a MIDI file is opened, whose conversion puts the
+// General MIDI bank in the sampler in place of the banks there: the window shows the banks the
+// sampler holds now, and its commands work on them.
+TEST(JourneySamplerWindowFollows, ASongThatBringsItsOwnBank)
+{
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido"}) == 0, "python3-mido");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string file = journey::SmallSoundFont(home);
+    ASSERT_FALSE(file.empty());
+    journey::SamplerAnswers ui;
+    const int rc = journey::RunStudio(ui, [&] {
+        journey::SamplerOpened opened;
+        ASSERT_NO_FATAL_FAILURE(journey::AwaitSamplerWithBank(ui, file, opened));
+        TAForm_Sampler& window = *opened.Window;
+        ASSERT_TRUE(journey::ShowPage(window, kZonesPage));
+        ASSERT_TRUE(journey::OpenThreePartSong(journey::StudioMain(), home));
+        journey::Pump(100);
+        TSampler& sampler = window.Sampler();
+        ASSERT_GT(sampler.Banks.Count(), 0);
+        const std::vector<std::string> loaded = LoadedBanks(sampler);
+        const std::vector<std::string> listed = ListedBanks(window);
+        ASSERT_EQ(listed.size(), loaded.size()) << "the window lists other banks than the sampler holds";
+        for (size_t i = 0; i < loaded.size(); ++i)
+            EXPECT_NE(listed[i].find(loaded[i]), std::string::npos) << listed[i] << " is not " << loaded[i];
+        auto* instruments = window.findChild<QComboBox*>(QStringLiteral("cbInstr"));
+        ASSERT_TRUE(window.CurrentBank());
+        EXPECT_EQ(instruments->count(), window.CurrentBank()->Instruments.Count())
+            << "the instrument list is not the shown bank's";
+    });
+    EXPECT_EQ(rc, 0);
+}
