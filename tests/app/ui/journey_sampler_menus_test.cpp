@@ -547,6 +547,10 @@ TEST_P(JourneySamplerZoneEditor, EveryControlKeepsWhatItWasMovedToInEveryZoneItR
                 const std::string what = notebook->tabText(page).toStdString() + "/" + b->Control;
                 SCOPED_TRACE(what);
                 ASSERT_TRUE(journey::SelectZones(window, c.Zones));
+                // A key is played on the PC keyboard as each control moves: its voice reads the
+                // zones the move writes.
+                const int key = 48 + moved % 24;
+                if (window.Sampler().AuditionNote) window.Sampler().AuditionNote(key, 100, 1);
                 double want = 0, now = 0;
                 if (auto* slider = qobject_cast<QSlider*>(w)) {
                     const bool up = slider->value() < slider->maximum();
@@ -576,6 +580,7 @@ TEST_P(JourneySamplerZoneEditor, EveryControlKeepsWhatItWasMovedToInEveryZoneItR
                     continue;
                 }
                 journey::Pump(5);
+                if (window.Sampler().AuditionNote) window.Sampler().AuditionNote(key, 0, 0);
                 ++moved;
                 // Times are stored in whole milliseconds: below some 90 ms a page of a time's
                 // track bar is less than one, and the bar goes back to the time stored.
