@@ -54,7 +54,10 @@ TfrmSBMidiBank::TfrmSBMidiBank(const TSBGlobalMIDIBanks& banks, QWidget* parent)
     DrawGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DrawGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DrawGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DrawGrid1->setCurrentIndex(DrawGrid1->model()->index(0, 0));
+    // The first number no bank uses is offered: OK alone never replaces a loaded bank.
+    const int32_t offered = std::clamp(banks.Banks.FirstFreeNumber(0), 0, kRows - 1);
+    DrawGrid1->setCurrentIndex(DrawGrid1->model()->index(offered, 0));
+    DrawGrid1->scrollTo(DrawGrid1->currentIndex());
     main->addWidget(DrawGrid1, 1);
     smpui::AddDialogButtons(*this, *main, "QuickButton1", "QuickButton2");
 }

@@ -268,12 +268,10 @@ TEST_P(JourneySamplerMenus, EveryCommandRunsAndTheBanksStayWhole)
     const int rc = journey::RunStudio(ui, [&] {
         journey::SamplerOpened opened;
         if (group.Playing) {
-            JOURNEY_STEP("open a song whose cards play the General MIDI bank, and put the bank in its place");
+            JOURNEY_STEP("open a song whose cards play the General MIDI bank, and the bank beside it");
             ASSERT_TRUE(journey::OpenThreePartSong(journey::StudioMain(), home));
-            ui.Confirm = true;
         }
         ASSERT_NO_FATAL_FAILURE(journey::AwaitSamplerWithBank(ui, file, opened));
-        ui.Confirm = false;
         if (group.Page == kSamplesPage) {
             JOURNEY_STEP("right-clicks on the wave view and the sample's properties open no menu");
             ASSERT_TRUE(journey::ShowPage(*opened.Window, kSamplesPage));
@@ -661,6 +659,32 @@ TEST(JourneySamplerWindowFollows, ASongThatBringsItsOwnBank)
         ASSERT_TRUE(window.CurrentBank());
         EXPECT_EQ(instruments->count(), window.CurrentBank()->Instruments.Count())
             << "the instrument list is not the shown bank's";
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// A second bank opened from the window with the number the window offers: it comes in beside
+// the first, which stays loaded with its edits.
+TEST(JourneySamplerWindowFollows, ASecondBankOpensBesideTheFirst)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string file = journey::SmallSoundFont(home);
+    ASSERT_FALSE(file.empty());
+    const std::string second = home.File("Second.sf2");
+    std::filesystem::copy_file(file, second);
+    journey::SamplerAnswers ui;
+    const int rc = journey::RunStudio(ui, [&] {
+        journey::SamplerOpened opened;
+        ASSERT_NO_FATAL_FAILURE(journey::AwaitSamplerWithBank(ui, file, opened));
+        opened.Bank->SetModified(true);
+        TSamplerBank* next = journey::OpenBankFromWindow(*opened.Window, ui, second);
+        ASSERT_TRUE(next);
+        TSampler& sampler = opened.Window->Sampler();
+        ASSERT_EQ(sampler.Banks.Count(), 2) << "the second bank took the first one's place";
+        EXPECT_NE(next->RootBank, sampler.Banks.Get(0)->RootBank);
+        EXPECT_TRUE(sampler.Banks.Get(0)->HasUnsavedChanges());
+        EXPECT_EQ(opened.Window->CurrentBank(), next);
     });
     EXPECT_EQ(rc, 0);
 }

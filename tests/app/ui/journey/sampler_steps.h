@@ -49,7 +49,7 @@ TAForm_Sampler* ShowSamplerWindow(TAForm_Main* main);
 
 // Opens the bank file from the window as a user does: the notice's button while no bank is
 // loaded, else Sampler Menu > Open Sampler Bank; `ui` answers the file chooser with `file`
-// (and the bank number offered first is taken: with Confirm set the bank there is replaced).
+// (and the bank number the window offers first is taken).
 // The bank, or null with a failure.
 TSamplerBank* OpenBankFromWindow(TAForm_Sampler& window, SamplerAnswers& ui, const std::string& file);
 
