@@ -91,9 +91,9 @@ std::vector<QStringList> LastTheSweeping(std::vector<QStringList> items)
     return items;
 }
 
-// Sampler Menu > Save Bank As with a file of the own format (the SoundFont's question
-// answered Yes): the bank is then that file's.
-void SaveInOwnFormat(TAForm_Sampler& window, journey::SamplerAnswers& ui, const std::string& file)
+// Sampler Menu > Save Bank As with the file (the SoundFont's question answered Yes): the bank
+// is then that file's, in the file's format.
+void SaveBankAs(TAForm_Sampler& window, journey::SamplerAnswers& ui, const std::string& file)
 {
     TSamplerBank* bank = window.CurrentBank();
     ASSERT_TRUE(bank);
@@ -103,7 +103,7 @@ void SaveInOwnFormat(TAForm_Sampler& window, journey::SamplerAnswers& ui, const 
                                            {"Save Bank As"}));
     ui.Confirm = false;
     ASSERT_EQ(bank->FileName, file);
-    ASSERT_EQ(bank->FileKind(), 0) << "the bank is not in the own format now";
+    ASSERT_EQ(bank->FileKind(), std::filesystem::path(file).extension() == ".sf2" ? 1 : 0);
 }
 
 class Sweeper {
@@ -304,7 +304,7 @@ TEST_P(JourneySamplerMenus, EveryCommandRunsAndTheBanksStayWhole)
         if (group.Own) {
             JOURNEY_STEP("save the bank in the own format");
             own = home.File("Own.lb2");
-            ASSERT_NO_FATAL_FAILURE(SaveInOwnFormat(*opened.Window, ui, own));
+            ASSERT_NO_FATAL_FAILURE(SaveBankAs(*opened.Window, ui, own));
         }
         if (group.Playing) {
             JOURNEY_STEP("play the song");
@@ -404,14 +404,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });
 
 // A zone's key range and tuning typed into the zone editor, the bank saved from the window in
-// the own format and opened again: the reopened bank's zone, and the editor, show the edit.
-TEST(JourneySamplerZoneEdit, AKeyRangeAndTuneTypedInSurviveSavingAndOpeningAgain)
+// the own format or as a SoundFont and opened again: the reopened bank's zone, and the editor,
+// show the edit.
+class JourneySamplerZoneEdit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(JourneySamplerZoneEdit, AKeyRangeAndTuneTypedInSurviveSavingAndOpeningAgain)
 {
     journey::Home home;
     home.AsAfterFirstStart();
     const std::string file = journey::SmallSoundFont(home);
     ASSERT_FALSE(file.empty());
-    const std::string saved = home.File("Edited.lb2");
+    const std::string saved = home.File(std::string("Edited") + GetParam());
     journey::SamplerAnswers ui;
     const int rc = journey::RunStudio(ui, [&] {
         journey::SamplerOpened opened;
@@ -434,8 +437,8 @@ TEST(JourneySamplerZoneEdit, AKeyRangeAndTuneTypedInSurviveSavingAndOpeningAgain
             EXPECT_TRUE(bank->HasUnsavedChanges());
         }
         {
-            JOURNEY_STEP("save the bank as a new file in the own format, clear it and open the file again");
-            ASSERT_NO_FATAL_FAILURE(SaveInOwnFormat(*window, ui, saved));
+            JOURNEY_STEP("save the bank as a new file, clear it and open the file again");
+            ASSERT_NO_FATAL_FAILURE(SaveBankAs(*window, ui, saved));
             ASSERT_TRUE(std::filesystem::exists(saved)) << "Save Bank As wrote no file";
             EXPECT_FALSE(bank->HasUnsavedChanges());
             ui.Confirm = true;
@@ -465,6 +468,9 @@ TEST(JourneySamplerZoneEdit, AKeyRangeAndTuneTypedInSurviveSavingAndOpeningAgain
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Formats, JourneySamplerZoneEdit, ::testing::Values(".lb2", ".sf2"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param + 1); });
 
 namespace {
 
@@ -518,7 +524,7 @@ TEST_P(JourneySamplerZoneEditor, EveryControlKeepsWhatItWasMovedToInEveryZoneItR
         TAForm_Sampler& window = *opened.Window;
         if (c.Own) {
             JOURNEY_STEP("save the bank in the own format");
-            ASSERT_NO_FATAL_FAILURE(SaveInOwnFormat(window, ui, home.File("Own.lb2")));
+            ASSERT_NO_FATAL_FAILURE(SaveBankAs(window, ui, home.File("Own.lb2")));
         }
         ASSERT_TRUE(journey::ShowPage(window, kZonesPage));
         ASSERT_TRUE(journey::ChooseLevel(window, c.Level));
