@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -40,6 +41,7 @@
 #include "widgets/ui/audio_edit.h"
 #include "widgets/ui/quick_controls.h"
 #include "song/sequencer.h"
+#include "test_files.h"
 #include "ui/journey/ferrolyn_steps.h"
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/menu_sweep.h"
@@ -185,8 +187,9 @@ public:
     }
 
     std::vector<QString> Ran;
-    // A sound the accepting sweeps of the sample list import (and replace a sample with).
-    std::string Sound;
+    // A sound the accepting sweeps of the sample list import (and replace a sample with), and
+    // the file their exports write.
+    std::string Sound, Exported;
 
 private:
     TSamplerBank* OwnBank() const
@@ -204,6 +207,8 @@ private:
         ASSERT_TRUE(window_) << "the sampler window went";
         ui_.OpenFiles.clear();
         if (!Sound.empty()) ui_.OpenFiles = {Sound};
+        ui_.SaveFiles.clear();
+        if (!Exported.empty()) ui_.SaveFiles = {Exported};
         TSampler& sampler = window_->Sampler();
         TSamplerBank* own = OwnBank();
         auto* banks = window_->findChild<QComboBox*>(QStringLiteral("cbBanks"));
@@ -261,6 +266,7 @@ TEST_P(JourneySamplerMenus, EveryCommandRunsAndTheBanksStayWhole)
     const std::string file = journey::SmallSoundFont(home);
     ASSERT_FALSE(file.empty());
     const std::string sound = journey::TwoToneSound(home);
+    const std::string exported = home.File("Exported.wav");
     journey::SamplerAnswers ui;
     std::vector<QString> ran;
     if (group.Playing)
@@ -321,8 +327,20 @@ TEST_P(JourneySamplerMenus, EveryCommandRunsAndTheBanksStayWhole)
                 // The file choosers of the bank and sample commands get the sound: an import takes
                 // it, and a bank command is to refuse it with a message.
                 sweeper.Sound = accept && std::string(what).rfind("Sample", 0) == 0 ? sound : std::string();
+                sweeper.Exported = accept && group.Page == kSamplesPage ? exported : std::string();
                 sweeper.Run(what, accept);
             }
+        if (group.Page == kSamplesPage) {
+            JOURNEY_STEP("the exported sample is a wave file another reader takes");
+            std::string frames;
+            ASSERT_EQ(
+                tlv_test::RunProgram({tlv_test::kSystemPython, "-c",
+                                      "import sys, wave; w = wave.open(sys.argv[1]); print(w.getnframes())", exported},
+                                     &frames),
+                0)
+                << "Python's wave module does not read " << exported;
+            EXPECT_GT(std::atoi(frames.c_str()), 0) << "the exported sample holds no frames";
+        }
         ran = sweeper.Ran;
         ui.Confirm = false;
         if (group.Playing) EXPECT_TRUE(journey::ChooseMenu(journey::StudioMain(), "Transport/Stop (Space)"));
