@@ -1,8 +1,9 @@
 #pragma once
 
-// The sampler window's edit bracket: the sequencer lock first, then the application's engine
-// client held off, so no audio callback of the rack sees a bank half changed. Card locks come
-// inside it, never around it.
+// The sampler window's edit bracket: the application's engine client held off first, then the
+// sequencer lock, so no audio callback of the rack sees a bank half changed. The engine waits
+// out a running block to hold a client off, and that block may be waiting for the lock: taken
+// the other way round the two wait for each other. Card locks come inside it, never around it.
 
 #include "song/sequencer.h"
 #include "soundengine/engine_client_calls.h"
@@ -13,13 +14,13 @@ class ModelEditLock {
 public:
     ModelEditLock(TSoundEngineClient* client, bool suspend) : client_(suspend ? client : nullptr)
     {
-        TSequencer::LockSequencer();
         if (client_) SEDisableClient(client_);
+        TSequencer::LockSequencer();
     }
     ~ModelEditLock()
     {
-        if (client_) SEEnableClient(client_);
         TSequencer::UnlockSequencer();
+        if (client_) SEEnableClient(client_);
     }
     ModelEditLock(const ModelEditLock&) = delete;
     ModelEditLock& operator=(const ModelEditLock&) = delete;

@@ -1078,12 +1078,11 @@ bool TAForm_Sampler::OpenBankFile(const std::string& FileName, int32_t BankNumbe
         FillBankList();
         FSampleListStale = true;
         RefreshBank();
-        {
-            const Updating updating(FUpdating);
-            cbBanks->setCurrentIndex(FSampler.Banks.IndexOf(bank));
-        }
-        RefreshAll();
+        const Updating updating(FUpdating);
+        cbBanks->setCurrentIndex(FSampler.Banks.IndexOf(bank));
     }
+    // Outside the lock: it holds the engine client off itself.
+    RefreshAll();
     bank->SetUntitled(false);
     bank->SetModified(false);
     FillReopenMenu();
