@@ -465,7 +465,7 @@ TEST_P(JourneyEditorUndo, EveryEditorCommandThatLeavesAStepIsTakenBackAndMadeAga
     ui.Confirm = true;
     std::vector<QString> undone;
     WithPianoSong(ui, [&](TAForm_Main* main, TSequencer&, TAForm_TrackEditor&) {
-        const journey::UndoRound<std::vector<uint8_t>> round = journey::SongUndoRound(main);
+        const journey::UndoRound<std::vector<uint8_t>> round = journey::EditMenuUndo(main);
         Sweeper sweeper(main, ui);
         for (Where where : group.Menus) {
             const std::vector<QStringList> items = journey::PopupItems([&] { return sweeper.Open(where); });
@@ -751,7 +751,7 @@ TEST(JourneyEditorMouse, KeysPressedWithKeyRecordOnEnterNotesAtTheRecordPosition
         journey::Pump(20);
         const auto before = journey::SongNotes(song);
         const int32_t at = song.PlayTick;
-        const journey::UndoRound<std::vector<uint8_t>> round = journey::SongUndoRound(main);
+        const journey::UndoRound<std::vector<uint8_t>> round = journey::EditMenuUndo(main);
         EXPECT_TRUE(round.Run([&] {
             journey::Key(Qt::Key_Z, Qt::NoModifier, &editor);
             return true;

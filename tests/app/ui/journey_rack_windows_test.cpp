@@ -165,7 +165,7 @@ TDSPEditorWindow* OpenEditor(Journey& j, TRizudUdivRecord& record)
     JOURNEY_STEP("a double click on the card's box");
     journey::DoubleClick(j.Main->RackWindow()->Area().viewport(), BoxPoint(j, record));
     TDSPEditorWindow* window = nullptr;
-    if (!journey::PumpUntil([&] { return bool(window = journey::ShownWindow<TDSPEditorWindow>()); }))
+    if (!journey::PumpUntil([&] { return bool(window = journey::Shown<TDSPEditorWindow>()); }))
         ADD_FAILURE() << "no editor came; windows:" << journey::ShownWindows();
     return window;
 }
@@ -241,8 +241,8 @@ void Wires(Journey& j)
         const char* Item;
         std::function<QWidget*()> Shown;
     };
-    for (const Case& c : {Case{"Oscilloscope", [] { return journey::ShownWindow<TfrmOscilloscope1>(); }},
-                          Case{"Stream To Disk", [] { return journey::ShownWindow<TAForm_StreamToDisk>(); }}}) {
+    for (const Case& c : {Case{"Oscilloscope", [] { return journey::Shown<TfrmOscilloscope1>(); }},
+                          Case{"Stream To Disk", [] { return journey::Shown<TAForm_StreamToDisk>(); }}}) {
         SCOPED_TRACE(c.Item);
         bool came = false;
         ASSERT_TRUE(journey::ChooseAndClose([&] { return open() && journey::ChoosePopup(c.Item); },
@@ -254,7 +254,7 @@ void Wires(Journey& j)
 
     JOURNEY_STEP("the master's parameters show the wire's level first");
     auto* parameters = static_cast<TAForm_RizudUdiv*>(journey::OpenFromCardMenu(
-        j.Main, *j.Rack.MasterRecord, "Parameters", [] { return journey::ShownWindow<TAForm_RizudUdiv>(); }));
+        j.Main, *j.Rack.MasterRecord, "Parameters", [] { return journey::Shown<TAForm_RizudUdiv>(); }));
     ASSERT_TRUE(parameters);
     ASSERT_GE(parameters->List().ConnectionRows(), 1);
     const rack::CardParameterList::Row wireRow = parameters->List().RowAt(0);
@@ -285,8 +285,8 @@ void CardParameters(Journey& j)
     ASSERT_TRUE(record);
     TDSPPLuginX& card = *record->Card();
     ASSERT_GT(card.ParameterCount, rack::CardParameterList::kFirstOwnParameter);
-    auto* window = static_cast<TAForm_RizudUdiv*>(journey::OpenFromCardMenu(
-        j.Main, *record, "Parameters", [] { return journey::ShownWindow<TAForm_RizudUdiv>(); }));
+    auto* window = static_cast<TAForm_RizudUdiv*>(
+        journey::OpenFromCardMenu(j.Main, *record, "Parameters", [] { return journey::Shown<TAForm_RizudUdiv>(); }));
     ASSERT_TRUE(window);
     ASSERT_EQ(window->List().Card(), &card);
 
@@ -363,8 +363,8 @@ void CardParameters(Journey& j)
         SCOPED_TRACE(std::string("the shown card goes by ") + clear);
         TRizudUdivRecord* shown = AddFirstUnder(j, "Native/Effects/Delay");
         ASSERT_TRUE(shown);
-        ASSERT_TRUE(journey::OpenFromCardMenu(j.Main, *shown, "Parameters",
-                                              [] { return journey::ShownWindow<TAForm_RizudUdiv>(); }));
+        ASSERT_TRUE(
+            journey::OpenFromCardMenu(j.Main, *shown, "Parameters", [] { return journey::Shown<TAForm_RizudUdiv>(); }));
         j.Ui.Confirm = true;
         if (std::string(clear) == "Delete")
             ASSERT_TRUE(journey::ChooseAndClose([&] { return journey::ChooseCardMenu(j.Main, *shown, "Delete"); },
@@ -560,8 +560,8 @@ void CardEditor(Journey& j)
     journey::Pump();
     ASSERT_TRUE(journey::OpenButtonMenu(journey::Child<QPushButton>(window, "btnMenu")));
     ASSERT_TRUE(journey::ChoosePopup("Close"));
-    journey::PumpUntil([] { return !journey::ShownWindow<TDSPEditorWindow>(); });
-    EXPECT_FALSE(journey::ShownWindow<TDSPEditorWindow>()) << "Close left the window up";
+    journey::PumpUntil([] { return !journey::Shown<TDSPEditorWindow>(); });
+    EXPECT_FALSE(journey::Shown<TDSPEditorWindow>()) << "Close left the window up";
 
     JOURNEY_STEP("opened again, it comes back on the screen");
     window = OpenEditor(j, *record);
@@ -583,7 +583,7 @@ void ScopeAndCpu(Journey& j)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first opening" : "opened again");
         auto* scope = static_cast<TfrmOscilloscope1*>(journey::OpenFromCardMenu(
-            j.Main, *record, "Oscilloscope", [] { return journey::ShownWindow<TfrmOscilloscope1>(); }));
+            j.Main, *record, "Oscilloscope", [] { return journey::Shown<TfrmOscilloscope1>(); }));
         ASSERT_TRUE(scope);
         EXPECT_EQ(scope->Source(), record->Card());
         // The first opening's sweep left the display on its last kind.
@@ -623,7 +623,7 @@ void ScopeAndCpu(Journey& j)
         else
             ASSERT_TRUE(journey::ChooseMenu(j.Main, "View/CPU Monitor"));
         rack::CpuUsageWindow* cpu = nullptr;
-        ASSERT_TRUE(journey::PumpUntil([&] { return bool(cpu = journey::ShownWindow<rack::CpuUsageWindow>()); }));
+        ASSERT_TRUE(journey::PumpUntil([&] { return bool(cpu = journey::Shown<rack::CpuUsageWindow>()); }));
         QTableWidget* grid = cpu->Grid();
         EXPECT_TRUE(journey::PumpUntil([&] { return grid->rowCount() == j.Rack.Cards.Count() + 1; }, 3000))
             << "the monitor lists " << grid->rowCount() - 1 << " cards of " << j.Rack.Cards.Count();
@@ -676,7 +676,7 @@ void StreamToDisk(Journey& j)
     TRizudUdivRecord* record = j.Rack.MasterRecord;
     ASSERT_TRUE(record);
     auto* window = static_cast<TAForm_StreamToDisk*>(journey::OpenFromCardMenu(
-        j.Main, *record, "Stream To Disk", [] { return journey::ShownWindow<TAForm_StreamToDisk>(); }));
+        j.Main, *record, "Stream To Disk", [] { return journey::Shown<TAForm_StreamToDisk>(); }));
     ASSERT_TRUE(window);
     EXPECT_NE(window->windowTitle().indexOf(" , Master Output"), -1) << window->windowTitle().toStdString();
     rack::StreamToDisk& model = window->Model();
@@ -1331,7 +1331,7 @@ std::string gQuitTake;
 void QuitWhileStreaming(Journey& j)
 {
     auto* window = static_cast<TAForm_StreamToDisk*>(journey::OpenFromCardMenu(
-        j.Main, *j.Rack.MasterRecord, "Stream To Disk", [] { return journey::ShownWindow<TAForm_StreamToDisk>(); }));
+        j.Main, *j.Rack.MasterRecord, "Stream To Disk", [] { return journey::Shown<TAForm_StreamToDisk>(); }));
     ASSERT_TRUE(window);
     gQuitTake = j.Home.File("last.wav");
     auto* edit = journey::Child<QLineEdit>(window, "edtStreamFile");

@@ -42,13 +42,6 @@ namespace journey {
 
 namespace {
 
-template <typename W> W* Shown()
-{
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* found = dynamic_cast<W*>(w); found && found->isVisible()) return found;
-    return nullptr;
-}
-
 QMenu* RightClickMenu(QWidget* widget, QPoint at, const char* what)
 {
     QTest::mouseMove(widget, at);
@@ -129,21 +122,10 @@ TAForm_TrackEditor* ShownEditor() { return Shown<TAForm_TrackEditor>(); }
 TAForm_TrackEditor* EditClipByDoubleClick(TSequencerTrack& track, TTrackClip& clip)
 {
     JOURNEY_STEP("a double click on the clip in the arrangement");
-    auto* arrangement = Shown<TAForm_Sequencer>();
-    if (!arrangement) {
-        ADD_FAILURE() << "no arrangement window; windows:" << ShownWindows();
-        return nullptr;
-    }
+    TAForm_Sequencer* arrangement = nullptr;
+    const song::RowLayout* row = ArrangementRow(arrangement, track);
+    if (!row) return nullptr;
     const song::ArrangementLayout& layout = arrangement->Arrangement()->Layout();
-    if (!layout.RowOf(&track)) {
-        (void)arrangement->grab();
-        Pump(20);
-    }
-    const song::RowLayout* row = layout.RowOf(&track);
-    if (!row) {
-        ADD_FAILURE() << "the track has no row in the arrangement";
-        return nullptr;
-    }
     const QPoint at((layout.TickToX(clip.Start) + layout.TickToX(clip.End)) / 2,
                     (row->LaneRect.Top + row->LaneRect.Bottom) / 2);
     QTest::mouseMove(arrangement, at);
@@ -346,26 +328,6 @@ QMenu* OpenEventListMenu(TAForm_EventTable& table, int32_t row)
     QMenu* menu = OpenPopup();
     if (!menu) ADD_FAILURE() << "the right-click in the event list opened no menu";
     return menu;
-}
-
-UndoRound<std::vector<uint8_t>> SongUndoRound(TAForm_Main* main)
-{
-    UndoRound<std::vector<uint8_t>> round;
-    TTrackMaster* master = main->Project().TrackMaster();
-    round.Snap = [master] {
-        TMemoryStream m;
-        master->SaveToStream(m);
-        return m.Bytes();
-    };
-    round.Current = [master] { return master->UndoManager().Current; };
-    round.Choose = [main](const char* verb) {
-        QAction* action = main->findChild<QAction*>(QString::fromLatin1(verb) + QLatin1Char('1'));
-        const QString caption = PlainCaption(action->text()).trimmed();
-        const bool chosen = ChooseMenu(main, QStringList{QStringLiteral("Edit"), caption});
-        Pump(30);
-        return chosen;
-    };
-    return round;
 }
 
 std::string ClipFault(const TTrackClip& clip)

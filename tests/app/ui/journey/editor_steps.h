@@ -85,10 +85,6 @@ TAForm_EventTable* OpenEventList(TAForm_TrackEditor& editor);
 // The event list's menu, by a right click on the row (1 is the first event).
 QMenu* OpenEventListMenu(TAForm_EventTable& table, int32_t row);
 
-// The undo round of a command on the studio's song: the song's saved bytes before and after,
-// Undo and Redo from the Edit menu by the captions they show now ("Undo Quantize").
-UndoRound<std::vector<uint8_t>> SongUndoRound(TAForm_Main* main);
-
 // What is wrong with the clip's events: an event before the clip's start or out of time order,
 // a note without length or one whose key lies outside the keys a clip holds. Empty when sound.
 std::string ClipFault(const TTrackClip& clip);

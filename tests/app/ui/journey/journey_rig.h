@@ -14,6 +14,7 @@
 #include <QtCore/QPoint>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 #include "scripted_user_interface.h"
@@ -65,8 +66,7 @@ private:
 // (installed for the run). Returns the program's exit code.
 int RunStudio(Answers& ui, const std::function<void()>& journey);
 // The same for Ferrolyn, started with these files on its command line.
-int RunFerrolyn(Answers& ui, const std::vector<std::string>& files,
-                const std::function<void()>& journey);
+int RunFerrolyn(Answers& ui, const std::vector<std::string>& files, const std::function<void()>& journey);
 
 // The studio's main window while RunStudio runs a journey.
 TAForm_Main* StudioMain();
@@ -106,11 +106,21 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 3000);
 // OK; waits for the export to end. False, with a failure, when no file came.
 bool ExportAudio(TAForm_Main* main, const std::string& file, int timeoutMs = 120000);
 
+// The first shown widget of that class (a window or one inside a window), or null.
+template <typename W> W* Shown()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* found = dynamic_cast<W*>(w); found && found->isVisible()) return found;
+    return nullptr;
+}
+
 // The child of `root` with that object name and type, or null with a failure.
 template <typename W> W* Child(QWidget* root, const char* objectName)
 {
     W* found = root ? root->findChild<W*>(QString::fromLatin1(objectName)) : nullptr;
-    if (!found) ADD_FAILURE() << "no " << objectName << " in the window " << (root ? root->windowTitle().toStdString() : "(none)");
+    if (!found)
+        ADD_FAILURE() << "no " << objectName << " in the window "
+                      << (root ? root->windowTitle().toStdString() : "(none)");
     return found;
 }
 

@@ -25,14 +25,6 @@ struct TRizudUdivRecord;
 
 namespace journey {
 
-// The shown top-level window of that class; null when none is up.
-template <class W> W* ShownWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* found = dynamic_cast<W*>(w); found && found->isVisible()) return found;
-    return nullptr;
-}
-
 // The path of the rack menu's add item whose last caption is `card` ("Universal"); empty, with a
 // failure, when the menu has none.
 QStringList AddMenuPath(TAForm_Main* main, const QString& card);

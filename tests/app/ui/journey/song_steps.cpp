@@ -33,13 +33,6 @@ namespace journey {
 
 namespace {
 
-template <typename W> W* Shown()
-{
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* found = dynamic_cast<W*>(w); found && found->isVisible()) return found;
-    return nullptr;
-}
-
 // A place in the rack window that no card's box covers, as a user finds one.
 QPoint EmptySpace(TSynth& rack, QWidget* view)
 {
