@@ -920,42 +920,102 @@ std::ostream& operator<<(std::ostream& out, const EnvelopeLook& l)
     return out;
 }
 
+// A Universal card added from the rack's menu, with its editor open.
+struct UniversalCard {
+    TRizudUdivRecord* Record = nullptr;
+    TDSPPLuginX* Card = nullptr;
+    TDSPEditorWindow* Window = nullptr;
+};
+
+UniversalCard AddUniversal(Journey& j)
+{
+    UniversalCard u;
+    for (const QStringList& path : journey::PopupItems([&] { return journey::OpenRackMenu(j.Main); }))
+        if (path.back() == QStringLiteral("Universal")) u.Record = AddCard(j, path);
+    EXPECT_TRUE(u.Record && journey::IsUniversal(u.Record->Card())) << "no Universal card came";
+    if (!u.Record) return u;
+    u.Card = u.Record->Card();
+    u.Window = OpenEditor(j, *u.Record);
+    return u;
+}
+
+// The right-click menu of a control on a card's panel, opened and chosen from as a user does, and
+// swept (see journey::Sweep).
+struct ControlMenu {
+    TDSPEditorWindow* Window;
+    QPoint Inside;
+    const char* What;
+
+    ControlMenu(TDSPEditorWindow& window, const KRect& r, const char* what)
+        : Window(&window), Inside((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), What(what)
+    {
+    }
+    QMenu* Open() const
+    {
+        QTest::mouseClick(Window->Panel(), Qt::RightButton, {}, Inside);
+        QMenu* menu = journey::OpenPopup();
+        if (!menu) ADD_FAILURE() << "a right-click on " << What << " opened no menu";
+        return menu;
+    }
+    bool Choose(const QString& path) const
+    {
+        SCOPED_TRACE(path.toStdString());
+        return journey::ChooseAndClose([&] { return Open() && journey::ChoosePopup(path); }, [](QWidget*) {}, 40);
+    }
+    journey::Sweep Sweep() const
+    {
+        journey::Sweep sweep;
+        sweep.List = [this] { return journey::PopupItems([this] { return Open(); }); };
+        sweep.Choose = [this](const QStringList& steps) { return Choose(steps.join(QLatin1Char('/'))); };
+        // A split's 512 notes and velocities: the journeys choose a few of them themselves.
+        sweep.LeaveOut = [](const QStringList& steps) {
+            return steps.front() == QStringLiteral("Split") && steps.size() > 2;
+        };
+        sweep.After = [this](const QStringList&) { EXPECT_TRUE(Window->isVisible()) << "the editor went"; };
+        return sweep;
+    }
+};
+
+// The rack saved to that file from the rack's menu, cleared and loaded again: its Universal card
+// as it came back, or null with a failure.
+TDSPPLuginX* UniversalThroughRackFile(Journey& j, const std::string& file)
+{
+    const auto rackMenu = [&](const char* item, int settleMs) {
+        return journey::ChooseAndClose([&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup(item); },
+                                       [](QWidget*) {}, settleMs);
+    };
+    j.Ui.SaveAs = file;
+    EXPECT_TRUE(rackMenu("Save plugins setup", 100));
+    j.Ui.SaveAs.clear();
+    EXPECT_TRUE(std::filesystem::exists(file)) << "no rack file was written";
+    j.Ui.Confirm = true;
+    EXPECT_TRUE(rackMenu("Clear Plugins", 100));
+    for (int32_t i = 0; i < j.Rack.Cards.Count(); ++i)
+        EXPECT_FALSE(journey::IsUniversal(j.Rack.Cards.RecordAt(i)->Card())) << "Clear Plugins left the card";
+    j.Ui.OpenFile = file;
+    EXPECT_TRUE(rackMenu("Load plugins setup", 200));
+    j.Ui.Confirm = false;
+    j.Ui.OpenFile.clear();
+    for (int32_t i = 0; i < j.Rack.Cards.Count(); ++i)
+        if (journey::IsUniversal(j.Rack.Cards.RecordAt(i)->Card())) return j.Rack.Cards.RecordAt(i)->Card();
+    ADD_FAILURE() << "the loaded rack has no Universal card";
+    return nullptr;
+}
+
 void Envelope(Journey& j)
 {
-    TRizudUdivRecord* record = nullptr;
-    for (const QStringList& path : journey::PopupItems([&] { return journey::OpenRackMenu(j.Main); }))
-        if (path.back() == QStringLiteral("Universal")) record = AddCard(j, path);
-    ASSERT_TRUE(record && journey::IsUniversal(record->Card())) << "no Universal card came";
-    TDSPPLuginX* card = record->Card();
-    const int32_t id = card->PortNumber;
-    TDSPEditorWindow* window = OpenEditor(j, *record);
-    ASSERT_TRUE(window);
+    const UniversalCard u = AddUniversal(j);
+    ASSERT_TRUE(u.Window);
+    TDSPPLuginX* card = u.Card;
+    TDSPEditorWindow* window = u.Window;
     TSPThemeGUIEnvelopeEditor* editor = journey::ShowAmpEnvelope(*window, *card);
     ASSERT_TRUE(editor);
-    const KRect r = editor->BoundsRect();
-    const QPoint inside((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    const auto open = [&]() -> QMenu* {
-        QTest::mouseClick(window->Panel(), Qt::RightButton, {}, inside);
-        QMenu* menu = journey::OpenPopup();
-        if (!menu) ADD_FAILURE() << "a right-click on the envelope opened no menu";
-        return menu;
-    };
-    const auto choose = [&](const QString& path) {
-        SCOPED_TRACE(path.toStdString());
-        return journey::ChooseAndClose([&] { return open() && journey::ChoosePopup(path); }, [](QWidget*) {}, 40);
-    };
+    const ControlMenu menu(*window, editor->BoundsRect(), "the envelope");
+    const auto choose = [&](const QString& path) { return menu.Choose(path); };
     const auto envelope = [&] { return journey::AmpEnvelope(*card); };
 
     JOURNEY_STEP("every command of the envelope's menu");
-    journey::Sweep sweep;
-    sweep.List = [&] { return journey::PopupItems(open); };
-    sweep.Choose = [&](const QStringList& steps) { return choose(steps.join(QLatin1Char('/'))); };
-    // The split's 512 notes and velocities: a few are chosen below.
-    sweep.LeaveOut = [](const QStringList& steps) {
-        return steps.front() == QStringLiteral("Split") && steps.size() > 2;
-    };
-    sweep.After = [&](const QStringList&) { EXPECT_TRUE(window->isVisible()) << "the editor went"; };
-    const std::vector<QStringList> chosen = journey::SweepItems(sweep);
+    const std::vector<QStringList> chosen = journey::SweepItems(menu.Sweep());
     EXPECT_GE(chosen.size(), 100u) << Joined(chosen);
     ASSERT_TRUE(envelope()) << "the commands made no envelope";
 
@@ -1002,7 +1062,7 @@ void Envelope(Journey& j)
         // The key menu's captions carry the note's name: found by the number after it.
         QString path = QString::fromLatin1(c.Path);
         if (path.startsWith("Split/Key Min/")) {
-            for (const QStringList& item : journey::PopupItems(open))
+            for (const QStringList& item : journey::PopupItems([&] { return menu.Open(); }))
                 if (item.size() == 3 && item[1] == "Key Min" && item[2].endsWith(" - 24")) path = item.join('/');
         }
         ASSERT_TRUE(choose(path));
@@ -1058,29 +1118,8 @@ void Envelope(Journey& j)
     JOURNEY_STEP("the rack saved, cleared and loaded again");
     window->close();
     journey::Pump();
-    const std::string file = j.Home.File("swell.dsc");
-    j.Ui.SaveAs = file;
-    ASSERT_TRUE(journey::ChooseAndClose(
-        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Save plugins setup"); }, [](QWidget*) {},
-        100));
-    j.Ui.SaveAs.clear();
-    ASSERT_TRUE(std::filesystem::exists(file)) << "no rack file was written";
-    j.Ui.Confirm = true;
-    ASSERT_TRUE(journey::ChooseAndClose(
-        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Clear Plugins"); }, [](QWidget*) {}, 100));
-    j.Ui.Confirm = false;
-    ASSERT_EQ(j.Rack.Cards.RecordById(id), nullptr) << "Clear Plugins left the card";
-    j.Ui.OpenFile = file;
-    j.Ui.Confirm = true;
-    ASSERT_TRUE(journey::ChooseAndClose(
-        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Load plugins setup"); }, [](QWidget*) {},
-        200));
-    j.Ui.Confirm = false;
-    j.Ui.OpenFile.clear();
-    TDSPPLuginX* again = nullptr;
-    for (int32_t i = 0; i < j.Rack.Cards.Count(); ++i)
-        if (journey::IsUniversal(j.Rack.Cards.RecordAt(i)->Card())) again = j.Rack.Cards.RecordAt(i)->Card();
-    ASSERT_TRUE(again) << "the loaded rack has no Universal card";
+    TDSPPLuginX* again = UniversalThroughRackFile(j, j.Home.File("swell.dsc"));
+    ASSERT_TRUE(again);
     const TMPEnvelopeData* loaded = journey::AmpEnvelope(*again);
     ASSERT_TRUE(loaded) << "the loaded card has no envelope";
     EXPECT_EQ(Look(*loaded), edited);
@@ -1090,37 +1129,18 @@ void Envelope(Journey& j)
 
 void ValueArray(Journey& j)
 {
-    TRizudUdivRecord* record = nullptr;
-    for (const QStringList& path : journey::PopupItems([&] { return journey::OpenRackMenu(j.Main); }))
-        if (path.back() == QStringLiteral("Universal")) record = AddCard(j, path);
-    ASSERT_TRUE(record && journey::IsUniversal(record->Card())) << "no Universal card came";
-    TDSPPLuginX* card = record->Card();
-    TDSPEditorWindow* window = OpenEditor(j, *record);
-    ASSERT_TRUE(window);
+    const UniversalCard u = AddUniversal(j);
+    ASSERT_TRUE(u.Window);
+    TDSPPLuginX* card = u.Card;
+    TDSPEditorWindow* window = u.Window;
     TSPThemeGUIValueArrayEditor* editor = journey::ShowHarmonicAmps(*window, *card);
     ASSERT_TRUE(editor);
     const KRect r = editor->BoundsRect();
-    const QPoint inside((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    const auto open = [&]() -> QMenu* {
-        QTest::mouseClick(window->Panel(), Qt::RightButton, {}, inside);
-        QMenu* menu = journey::OpenPopup();
-        if (!menu) ADD_FAILURE() << "a right-click on the bars opened no menu";
-        return menu;
-    };
-    const auto choose = [&](const QString& path) {
-        SCOPED_TRACE(path.toStdString());
-        return journey::ChooseAndClose([&] { return open() && journey::ChoosePopup(path); }, [](QWidget*) {}, 40);
-    };
+    const ControlMenu menu(*window, r, "the bars");
+    const auto choose = [&](const QString& path) { return menu.Choose(path); };
 
     JOURNEY_STEP("every command of the bars' menu");
-    journey::Sweep sweep;
-    sweep.List = [&] { return journey::PopupItems(open); };
-    sweep.Choose = [&](const QStringList& steps) { return choose(steps.join(QLatin1Char('/'))); };
-    sweep.LeaveOut = [](const QStringList& steps) {
-        return steps.front() == QStringLiteral("Split") && steps.size() > 2;
-    };
-    sweep.After = [&](const QStringList&) { EXPECT_TRUE(window->isVisible()) << "the editor went"; };
-    const std::vector<QStringList> chosen = journey::SweepItems(sweep);
+    const std::vector<QStringList> chosen = journey::SweepItems(menu.Sweep());
     EXPECT_GE(chosen.size(), 10u) << Joined(chosen);
 
     JOURNEY_STEP("Reset, then a line drawn across the bars");
@@ -1150,25 +1170,8 @@ void ValueArray(Journey& j)
     JOURNEY_STEP("the rack saved, cleared and loaded again");
     window->close();
     journey::Pump();
-    const std::string file = j.Home.File("harmonics.dsc");
-    j.Ui.SaveAs = file;
-    ASSERT_TRUE(journey::ChooseAndClose(
-        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Save plugins setup"); }, [](QWidget*) {},
-        100));
-    j.Ui.SaveAs.clear();
-    j.Ui.Confirm = true;
-    ASSERT_TRUE(journey::ChooseAndClose(
-        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Clear Plugins"); }, [](QWidget*) {}, 100));
-    j.Ui.OpenFile = file;
-    ASSERT_TRUE(journey::ChooseAndClose(
-        [&] { return journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Load plugins setup"); }, [](QWidget*) {},
-        200));
-    j.Ui.Confirm = false;
-    j.Ui.OpenFile.clear();
-    TDSPPLuginX* again = nullptr;
-    for (int32_t i = 0; i < j.Rack.Cards.Count(); ++i)
-        if (journey::IsUniversal(j.Rack.Cards.RecordAt(i)->Card())) again = j.Rack.Cards.RecordAt(i)->Card();
-    ASSERT_TRUE(again) << "the loaded rack has no Universal card";
+    TDSPPLuginX* again = UniversalThroughRackFile(j, j.Home.File("harmonics.dsc"));
+    ASSERT_TRUE(again);
     const TValueMap* loaded = journey::HarmonicAmps(*again);
     ASSERT_TRUE(loaded) << "the loaded card has no map";
     EXPECT_EQ(loaded->Values, drawn);
