@@ -185,13 +185,17 @@ bool TSamplerBank::SaveToFile(const std::string& fileName, std::string& error)
 bool TSamplerBank::Reload(const std::string& fileName)
 {
     TFileStream f(fileName, fmOpenRead);
-    // The readers say what is wrong with a damaged bank; a file of another kind is said here.
-    if (LayoutOf(f, fileName) == BankLayout::None) {
-        ShowErrorMessage(fileName + " is not a sound bank the sampler can read: it opens SoundFont 2 (.sf2), DLS "
-                                    "(.dls) and sampler bank (.lb2, .wbf) files.");
+    return LoadFromStream(f, fileName) > 0;
+}
+
+bool TSamplerBank::ReadsAsBank(const std::string& fileName)
+{
+    try {
+        TFileStream f(fileName, fmOpenRead);
+        return LayoutOf(f, fileName) != BankLayout::None;
+    } catch (const std::exception&) {
         return false;
     }
-    return LoadFromStream(f, fileName) > 0;
 }
 
 bool TSamplerBank::Save(bool saveAs)

@@ -53,6 +53,9 @@ public:
     // The same, with the reason of a failure for the user in error.
     bool SaveToFile(const std::string& fileName, std::string& error);
     bool Reload(const std::string& fileName);
+    // Whether the file is of a kind the sampler reads (its first bytes and its extension); a
+    // damaged one of such a kind is told by its reader.
+    static bool ReadsAsBank(const std::string& fileName);
     bool Save(bool saveAs);
     bool IsUntitled() const;
     bool IsReadOnly() const;

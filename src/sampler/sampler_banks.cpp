@@ -138,7 +138,7 @@ void TSamplerBanks::BanksChanged()
     if (Sampler) Sampler->BanksChanged();
 }
 
-int32_t TSamplerBanks::LoadBank(const std::string& fileName, int32_t number, bool confirm)
+int32_t TSamplerBanks::LoadBank(const std::string& fileName, int32_t number, bool confirm, bool tellKind)
 {
     if (number < 0) number = FirstFreeNumber(0);
     std::string name = fileName;
@@ -171,6 +171,13 @@ int32_t TSamplerBanks::LoadBank(const std::string& fileName, int32_t number, boo
     }
     // Asked before the lock: the audio thread must not wait while a question is open.
     if (confirm && NumberUsed(number) && !AskYes("That root MIDI bank number is already used. Continue?")) return -1;
+    if (!TSamplerBank::ReadsAsBank(name)) {
+        if (tellKind)
+            ShowErrorMessage(name +
+                             " is not a sound bank the sampler can read: it opens SoundFont 2 (.sf2), DLS (.dls) "
+                             "and sampler bank (.lb2, .wbf) files.");
+        return -1;
+    }
     std::lock_guard lock(GlobalSection);
     // The bank under the number goes only once the file has loaded: a file that does not load
     // leaves it (and its unsaved edits) as it was.
@@ -256,7 +263,8 @@ int32_t TSamplerBanks::AcquireBank(const std::string& fileName)
     }
     // LoadBank takes the process-wide lock after its questions, so no dialog opens under it.
     RackLock rack(Sampler);
-    const int32_t number = LoadBank(fileName, -1, false);
+    // The card that asked says it failed itself.
+    const int32_t number = LoadBank(fileName, -1, false, false);
     if (number < 0) return -1;
     std::lock_guard lock(GlobalSection);
     if (TSamplerBank* b = BankByNumber(number)) b->UseCount = 1;

@@ -43,7 +43,9 @@ public:
     void Rebuild();
     void RebuildGlobalMap() { GlobalMIDIBanks.Rebuild(); }
 
-    int32_t LoadBank(const std::string& fileName, int32_t number, bool confirm);
+    // TellKind false: a file of a kind the sampler does not read is refused without a word (the
+    // caller says it failed).
+    int32_t LoadBank(const std::string& fileName, int32_t number, bool confirm, bool tellKind = true);
     TSamplerBank* OpenBank(const std::string& fileName, int32_t number);
     TSamplerBank* NewBank(int32_t number, int32_t kind);
     int32_t AcquireBank(const std::string& fileName);
