@@ -91,6 +91,7 @@ public:
     bool Pump(uint32_t NowMs);
 
     // ---- labels ----
+    // Test seam: the window shows the count through ClippedText.
     int64_t ClippedSamples() const { return clipped_.load(); }
     int64_t DroppedSamples() const { return dropped_.load(); }
     std::string SamplesWrittenText() const;

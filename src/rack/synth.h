@@ -296,6 +296,7 @@ public:
     static void AudioCallbackEntry(TSPCallbackArg* Arg);
     void SetAudioCallbackActive(bool Active);
     void RegisterAudioCallback();
+    // Kept for its callers: the rack takes its callback off as it goes, by its own path.
     void UnregisterAudioCallback();
     // With the engine's current output rate; false, with a message, when the engine has none.
     bool UpdateSampleRate(int32_t ProjectRate);

@@ -77,6 +77,7 @@ public:
     int32_t SaveConfig(const std::string& path);
     bool OpenConfig(const std::string& path);
     int64_t WriteBankSection(TStream& s) const;
+    // Kept for its callers: the section read that answers, where the song's Read raises.
     bool ReadBankSection(TStream& s);
     int32_t ReadEmbeddedBanks(TStream& s);
 

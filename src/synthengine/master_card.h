@@ -90,7 +90,7 @@ public:
     void RenderSlice();
     // Off the audio thread when the rack's connections change; the rack swaps it in under its lock.
     void BuildProcessList();
-    // The noise restarts from this seed (0 takes the default one).
+    // The noise restarts from this seed (0 takes the default one). Test seam: renders seed it.
     void SetNoiseSeed(uint64_t Seed) { Noise.SetSeed(Seed != 0 ? Seed : synth::kMasterNoiseSeed); }
     // The sequencer's request for the block's audio-track buffers; true when a new block starts.
     // The buffers are made with the card's blocks; both are null once they were released.

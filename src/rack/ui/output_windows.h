@@ -14,6 +14,7 @@ void InstallOutputWindows();
 // Those of that rack only (the other projects' racks keep theirs); null: every one.
 void CloseOutputWindows(const TSynth* Rack = nullptr);
 TfrmOscilloscope1* ScopeWindow();
+// Test seam, as ScopeWindow is for the scope.
 TAForm_StreamToDisk* StreamWindow();
 // A window's destructor, first thing: the audio thread feeds it no more.
 void ForgetOutputWindow(const QWidget* Window);

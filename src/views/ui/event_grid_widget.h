@@ -23,6 +23,7 @@ public:
     int32_t FirstRow = 1;
     // How many event rows the grid shows whole at its height.
     int32_t VisibleRows() const;
+    // Test seam: the bar a user drags.
     QScrollBar& VerticalBar() const { return *bar_; }
 
 protected:
