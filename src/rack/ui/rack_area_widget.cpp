@@ -362,11 +362,19 @@ std::shared_ptr<TMenuItemModel> RackAreaWidget::BuildAddMenu()
         viewport()->update();
     });
     add("-", "", nullptr);
-    add("Mute All", "Mute all plugins", [this](const TMenuItemModel&) { rack_.SetAllMuted(true); });
-    add("Mute All Instruments", "", [this](const TMenuItemModel&) { rack_.MuteAllInstruments(); });
-    add("UnMute All", "Unmute all plugins", [this](const TMenuItemModel&) { rack_.SetAllMuted(false); });
+    // The cards' mute and solo are kept in the song's file: each is a change the quit must offer
+    // to save.
+    const auto mix = [this](void (*change)(TSynth&)) {
+        return [this, change](const TMenuItemModel&) {
+            change(rack_);
+            MarkRackEdited(rack_);
+        };
+    };
+    add("Mute All", "Mute all plugins", mix([](TSynth& r) { r.SetAllMuted(true); }));
+    add("Mute All Instruments", "", mix([](TSynth& r) { r.MuteAllInstruments(); }));
+    add("UnMute All", "Unmute all plugins", mix([](TSynth& r) { r.SetAllMuted(false); }));
     add("Solo Random", "Solo a plugin at random - Useful to find a cool part to go to during breaks and bridges",
-        [this](const TMenuItemModel&) { rack_.SoloRandomInstrument(); });
+        mix([](TSynth& r) { r.SoloRandomInstrument(); }));
     add("-", "", nullptr);
     add("Load plugins setup", "", [this](const TMenuItemModel&) {
         if (commands_.EditingAllowed() && rack_.OpenRackDialog()) viewport()->update();

@@ -13,6 +13,7 @@
 
 #include "app/project.h"
 #include "app/ui/main_window.h"
+#include "rack/synth.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "require_tools.h"
@@ -116,5 +117,70 @@ INSTANTIATE_TEST_SUITE_P(Groups, JourneyChanges,
                                            Group{"TrackMenu", {.Where = journey::SongCommands::TrackMenu}},
                                            Group{"ClipMenu", {.Where = journey::SongCommands::ClipMenu}}),
                          [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });
+
+// The rack's commands a group takes: a card's right-click menu, or the rack window's own one
+// without its lists of cards to add.
+struct RackGroup {
+    const char* Name;
+    bool CardMenu;
+};
+void PrintTo(const RackGroup& group, std::ostream* out) { *out << group.Name; }
+
+class JourneyRackChanges : public ::testing::TestWithParam<RackGroup> {};
+
+TEST_P(JourneyRackChanges, EveryRackCommandThatChangesTheSongsFileCountsAsAChange)
+{
+    const RackGroup& group = GetParam();
+    journey::Home home;
+    home.AsAfterFirstStart();
+    journey::CancelEverything ui;
+    ui.Confirm = true;
+    std::vector<std::string> unmarked;
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        TSequencer& seq = *main->Project().Sequencer();
+        TTrackMaster& master = *main->Project().TrackMaster();
+        TRizudUdivRecord* card = journey::AddFromRackMenu(main, "Native/Synths/Sampler/Sampler1");
+        ASSERT_TRUE(card);
+        const int32_t id = card->Card()->PortNumber;
+        TSynth& rack = *main->Project().Synth();
+        const auto open = [&]() -> QMenu* {
+            if (!group.CardMenu) return journey::OpenRackMenu(main);
+            TRizudUdivRecord* r = rack.Cards.RecordById(id);
+            return r ? journey::OpenCardMenu(main, *r) : nullptr;
+        };
+        std::vector<QStringList> items = journey::PopupItems(open);
+        // Adding and deleting cards, and loading a rack, are changes the rack counts already.
+        std::erase_if(items, [](const QStringList& steps) {
+            const QString first = steps.front();
+            return first == QStringLiteral("Native") || first == QStringLiteral("Delete") ||
+                   first.startsWith(QStringLiteral("VST")) || first.startsWith(QStringLiteral("Load")) ||
+                   first.startsWith(QStringLiteral("Clear"));
+        });
+        ASSERT_FALSE(items.empty());
+        for (const QStringList& steps : items) {
+            const QString item = steps.join(QLatin1Char('/'));
+            SCOPED_TRACE(item.toStdString());
+            if (!rack.Cards.RecordById(id)) break;
+            seq.Modified = false;
+            seq.Rack()->SetRackModified(false);
+            const bool before = seq.HasUnsavedChanges();
+            const std::vector<uint8_t> bytes = FileContent(seq, master);
+            journey::ChooseAndClose([&] { return open() && journey::ChoosePopup(steps); }, journey::AcceptWithOk, 60);
+            if (!before && FileContent(seq, master) != bytes && !seq.HasUnsavedChanges())
+                unmarked.push_back(item.toStdString());
+        }
+        ui.Confirm = false;
+    });
+    EXPECT_EQ(rc, 0);
+    std::string list;
+    for (const std::string& u : unmarked)
+        list += "\n  " + u;
+    EXPECT_TRUE(unmarked.empty()) << "rack commands that changed the song's file and left it counted as saved:" << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, JourneyRackChanges,
+                         ::testing::Values(RackGroup{"CardMenu", true}, RackGroup{"RackMenu", false}),
+                         [](const ::testing::TestParamInfo<RackGroup>& info) { return std::string(info.param.Name); });
 
 } // namespace
