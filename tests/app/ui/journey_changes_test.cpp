@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -72,6 +73,33 @@ std::vector<uint8_t> FileContent(TSequencer& seq, TTrackMaster& master)
     return s.Bytes();
 }
 
+// Commands checked one by one: each chosen (see ChooseAndClose, its dialogs confirmed) on the song
+// as just saved, and kept when it changed what the file holds but left the song counted as saved.
+struct Unmarked {
+    TSequencer& Seq;
+    TTrackMaster& Master;
+    std::vector<std::string> Commands;
+
+    void Check(const QString& item, const std::function<bool()>& choose)
+    {
+        Seq.Modified = false;
+        Seq.Rack()->SetRackModified(false);
+        const bool before = Seq.HasUnsavedChanges();
+        const std::vector<uint8_t> bytes = FileContent(Seq, Master);
+        journey::ChooseAndClose(choose, journey::AcceptWithOk, 60);
+        if (!before && FileContent(Seq, Master) != bytes && !Seq.HasUnsavedChanges())
+            Commands.push_back(item.toStdString());
+    }
+};
+
+std::string Lines(const std::vector<std::string>& items)
+{
+    std::string list;
+    for (const std::string& i : items)
+        list += "\n  " + i;
+    return list;
+}
+
 TEST_P(JourneyChanges, EveryCommandThatChangesTheSongsFileCountsAsAChange)
 {
     const Group& group = GetParam();
@@ -81,33 +109,24 @@ TEST_P(JourneyChanges, EveryCommandThatChangesTheSongsFileCountsAsAChange)
     home.AsAfterFirstStart();
     journey::CancelEverything ui;
     ui.Confirm = true;
-    std::vector<std::string> unmarked;
+    std::vector<std::string> found;
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
         ASSERT_TRUE(journey::OpenThreePartSong(main, home));
         TSequencer& seq = *main->Project().Sequencer();
-        TTrackMaster& master = *main->Project().TrackMaster();
+        Unmarked unmarked{seq, *main->Project().TrackMaster(), {}};
         const std::vector<QStringList> items = group.Commands.List(main);
         ASSERT_FALSE(items.empty());
         for (const QStringList& steps : items) {
             const QString item = steps.join(QLatin1Char('/'));
             SCOPED_TRACE(item.toStdString());
             ASSERT_TRUE(journey::ChooseMenu(main, "Edit/Select All"));
-            // As just saved.
-            seq.Modified = false;
-            seq.Rack()->SetRackModified(false);
-            const bool before = seq.HasUnsavedChanges();
-            const std::vector<uint8_t> bytes = FileContent(seq, master);
-            journey::ChooseAndClose([&] { return group.Commands.Choose(main, steps); }, journey::AcceptWithOk, 60);
-            if (!before && FileContent(seq, master) != bytes && !seq.HasUnsavedChanges())
-                unmarked.push_back(item.toStdString());
+            unmarked.Check(item, [&] { return group.Commands.Choose(main, steps); });
         }
+        found = unmarked.Commands;
     });
     EXPECT_EQ(rc, 0);
-    std::string list;
-    for (const std::string& u : unmarked)
-        list += "\n  " + u;
-    EXPECT_TRUE(unmarked.empty()) << "commands that changed the song's file and left it counted as saved:" << list;
+    EXPECT_TRUE(found.empty()) << "commands that changed the song's file and left it counted as saved:" << Lines(found);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, JourneyChanges,
@@ -135,11 +154,11 @@ TEST_P(JourneyRackChanges, EveryRackCommandThatChangesTheSongsFileCountsAsAChang
     home.AsAfterFirstStart();
     journey::CancelEverything ui;
     ui.Confirm = true;
-    std::vector<std::string> unmarked;
+    std::vector<std::string> found;
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
         TSequencer& seq = *main->Project().Sequencer();
-        TTrackMaster& master = *main->Project().TrackMaster();
+        Unmarked unmarked{seq, *main->Project().TrackMaster(), {}};
         TRizudUdivRecord* card = journey::AddFromRackMenu(main, "Native/Synths/Sampler/Sampler1");
         ASSERT_TRUE(card);
         const int32_t id = card->Card()->PortNumber;
@@ -162,21 +181,14 @@ TEST_P(JourneyRackChanges, EveryRackCommandThatChangesTheSongsFileCountsAsAChang
             const QString item = steps.join(QLatin1Char('/'));
             SCOPED_TRACE(item.toStdString());
             if (!rack.Cards.RecordById(id)) break;
-            seq.Modified = false;
-            seq.Rack()->SetRackModified(false);
-            const bool before = seq.HasUnsavedChanges();
-            const std::vector<uint8_t> bytes = FileContent(seq, master);
-            journey::ChooseAndClose([&] { return open() && journey::ChoosePopup(steps); }, journey::AcceptWithOk, 60);
-            if (!before && FileContent(seq, master) != bytes && !seq.HasUnsavedChanges())
-                unmarked.push_back(item.toStdString());
+            unmarked.Check(item, [&] { return open() && journey::ChoosePopup(steps); });
         }
+        found = unmarked.Commands;
         ui.Confirm = false;
     });
     EXPECT_EQ(rc, 0);
-    std::string list;
-    for (const std::string& u : unmarked)
-        list += "\n  " + u;
-    EXPECT_TRUE(unmarked.empty()) << "rack commands that changed the song's file and left it counted as saved:" << list;
+    EXPECT_TRUE(found.empty()) << "rack commands that changed the song's file and left it counted as saved:"
+                               << Lines(found);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, JourneyRackChanges,
