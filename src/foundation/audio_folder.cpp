@@ -14,6 +14,11 @@
 
 std::string AudioFolder;
 std::string AudioTempFolder;
+
+std::string AudioTempFolderOrSystem()
+{
+    return AudioTempFolder.empty() ? std::filesystem::temp_directory_path().string() : AudioTempFolder;
+}
 std::string OfflineFolder;
 std::string ClipboardAudioFile;
 

@@ -14,6 +14,9 @@ inline constexpr const char* AudioPathMutexName = "AUDIOPATH_UNIQUE_XID_66511233
 // beside it ("<work file>.edited"); the cleaning keeps both until the editor offered the work.
 inline constexpr const char* kEditedWorkMark = ".edited";
 
+// The temporary audio folder, or the system's temporary folder before one is set.
+std::string AudioTempFolderOrSystem();
+
 void InitAudioPaths();
 // Asks the user for a new audio work folder (GUI thread).
 void ChooseAudioFolder();

@@ -97,8 +97,7 @@ int32_t ImportWave(TSBSample& sample, const TSBSamples& samples, const std::stri
         return -1;
     }
     // Reserved by creating it: another import (or instance) sharing the folder never gets the same name.
-    fnd::WorkFile reserved(AudioTempFolder.empty() ? std::filesystem::temp_directory_path().string() : AudioTempFolder,
-                           "temp", ".wav");
+    fnd::WorkFile reserved(AudioTempFolderOrSystem(), "temp", ".wav");
     reserved.Close();
     const std::string& work = reserved.Name();
     if (work.empty()) {
@@ -443,8 +442,7 @@ bool EditSample(TSamplerBank& bank, int32_t index, const std::function<void()>& 
 {
     TSBSample* sample = bank.Samples.Get(index);
     if (!sample) return false;
-    const std::string folder =
-        AudioTempFolder.empty() ? std::filesystem::temp_directory_path().string() : AudioTempFolder;
+    const std::string folder = AudioTempFolderOrSystem();
     // The name comes from a bank file: it names a file in the work folder and nowhere else.
     std::string name = SafeFileName(fnd::TrimBlanks(sample->Name()));
     if (name.empty() || name == "." || name == "..") name = "Sample";
