@@ -3,22 +3,75 @@
 // The process-wide re-entrant lock: the audio thread's block routine holds it against edits
 // of the song, the rack and sound banks on the GUI thread.
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <thread>
 
 // A re-entrant critical section: its owner thread may enter again and leaves as often.
-// Works with std::lock_guard.
+// Works with std::lock_guard. The audio thread takes it for every block, so the uncontended
+// take and release are inline, one atomic operation each; a thread that finds it held sleeps
+// on the state word until the holder leaves.
 class TCriticalSection {
 public:
-    void Enter() { mutex_.lock(); }
-    void Leave() { mutex_.unlock(); }
-    bool TryEnter() { return mutex_.try_lock(); }
+    void Enter()
+    {
+        if (Observer) Observer(this);
+        const std::thread::id self = std::this_thread::get_id();
+        if (Reenters(self)) return;
+        uint32_t seen = kFree;
+        if (!state_.compare_exchange_strong(seen, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+            WaitFor(seen);
+        Own(self);
+    }
+    void Leave()
+    {
+        if (--depth_ != 0) return;
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+        if (state_.exchange(kFree, std::memory_order_release) == kWaitedFor) state_.notify_one();
+    }
+    bool TryEnter()
+    {
+        if (Observer) Observer(this);
+        const std::thread::id self = std::this_thread::get_id();
+        if (Reenters(self)) return true;
+        uint32_t seen = kFree;
+        if (!state_.compare_exchange_strong(seen, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
+            return false;
+        Own(self);
+        return true;
+    }
     void lock() { Enter(); }
     void unlock() { Leave(); }
     bool try_lock() { return TryEnter(); }
 
+    // Test seam: lock-counting tests see every take; empty in the program.
+    static inline void (*Observer)(const void* Section) = nullptr;
+
 private:
-    std::recursive_mutex mutex_;
+    // Held with a sleeper possibly waiting: the leaving owner then wakes one.
+    static constexpr uint32_t kFree = 0, kHeld = 1, kWaitedFor = 2;
+    void WaitFor(uint32_t Seen);
+    // Whether the calling thread holds it already; the take is counted when it does.
+    bool Reenters(std::thread::id Self)
+    {
+        if (owner_.load(std::memory_order_relaxed) != Self) return false;
+        ++depth_;
+        return true;
+    }
+    void Own(std::thread::id Self)
+    {
+        owner_.store(Self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+
+    std::atomic<uint32_t> state_{kFree};
+    // Read by other threads only to see that they are not the owner.
+    std::atomic<std::thread::id> owner_{};
+    // The owner's count of takes; only the owner touches it.
+    uint32_t depth_ = 0;
 };
+static_assert(std::atomic<std::thread::id>::is_always_lock_free);
 
 extern TCriticalSection GlobalSection;
 // Guards the VST host card's one read of the song position.

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "foundation/global_section.h"
+
 namespace {
 
 thread_local tlv_test::LockScope* tScope = nullptr;
@@ -39,6 +41,10 @@ inline void Note(const pthread_mutex_t* m)
 
 // Resolved before any test runs, so no render scope sees the lookup.
 [[maybe_unused]] const bool gResolved = [] {
+    // The studio's own sections take no pthread mutex: they report their takes themselves.
+    TCriticalSection::Observer = [](const void* Section) {
+        if (tScope) tScope->Note(Section);
+    };
     Real(gLock, "pthread_mutex_lock");
     Real(gTryLock, "pthread_mutex_trylock");
     Real(gTimedLock, "pthread_mutex_timedlock");

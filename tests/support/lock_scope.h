@@ -6,9 +6,9 @@
 namespace tlv_test {
 
 // Counts the mutexes taken on its thread while it is alive (lock, trylock and the timed
-// forms of pthread mutexes, which every std mutex and TCriticalSection use). Render code
-// may take only the locks it is allowed; a std mutex, or a class whose only member is one,
-// is named by its address. Check Others() and Count() explicitly.
+// forms of pthread mutexes, which every std mutex uses, and every take of a TCriticalSection).
+// Render code may take only the locks it is allowed; a std mutex, a class whose only member is
+// one, or a TCriticalSection is named by its address. Check Others() and Count() explicitly.
 class LockScope {
 public:
     explicit LockScope(std::initializer_list<const void*> Allowed = {});
