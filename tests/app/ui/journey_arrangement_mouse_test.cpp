@@ -161,6 +161,20 @@ struct MouseEdit {
     std::function<void(TSequencer&)> Check;
 };
 
+// Runs the studio with the three-part song imported: Body gets its main window, the song and
+// its lanes.
+int RunOnImportedSong(journey::Home& Home, journey::Answers& Ui,
+                      const std::function<void(TAForm_Main*, TSequencer&, Lanes&)>& Body)
+{
+    return journey::RunStudio(Ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(journey::ImportThreePartSong(main, Home, Ui));
+        TSequencer& seq = *main->Project().Sequencer();
+        Lanes lanes(seq);
+        Body(main, seq, lanes);
+    });
+}
+
 TEST(JourneyArrangementMouse, EveryDragOfClipsEdgesAndTracksIsTakenBackWholeAndMadeAgain)
 {
     TLV_NEED_TOOLS("/usr/bin/python3");
@@ -170,11 +184,7 @@ TEST(JourneyArrangementMouse, EveryDragOfClipsEdgesAndTracksIsTakenBackWholeAndM
     std::vector<ClipPlace> made;
     std::string names;
     journey::Answers ui;
-    const int rc = journey::RunStudio(ui, [&] {
-        TAForm_Main* main = journey::StudioMain();
-        ASSERT_TRUE(journey::ImportThreePartSong(main, home, ui));
-        TSequencer& seq = *main->Project().Sequencer();
-        Lanes lanes(seq);
+    const int rc = RunOnImportedSong(home, ui, [&](TAForm_Main* main, TSequencer& seq, Lanes& lanes) {
         const int32_t bar = lanes.Bar();
         // The song as imported: piano from 0, bass from 0, the snare in the second bar.
         ASSERT_EQ(Places(seq),
@@ -287,11 +297,7 @@ TEST(JourneyArrangementMouse, RangesDraggedInTheLanesAndOnTheTimelineSetTheLoopA
     journey::Home home;
     home.AsAfterFirstStart();
     journey::Answers ui;
-    const int rc = journey::RunStudio(ui, [&] {
-        TAForm_Main* main = journey::StudioMain();
-        ASSERT_TRUE(journey::ImportThreePartSong(main, home, ui));
-        TSequencer& seq = *main->Project().Sequencer();
-        Lanes lanes(seq);
+    const int rc = RunOnImportedSong(home, ui, [&](TAForm_Main* main, TSequencer& seq, Lanes& lanes) {
         const int32_t beat = seq.TicksPerQuarter(), bar = lanes.Bar();
         {
             JOURNEY_STEP("a range dragged over the lanes of the piano and the drums, where no clip is");

@@ -92,12 +92,21 @@ struct Unmarked {
     }
 };
 
-std::string Lines(const std::vector<std::string>& items)
+// Starts the studio as after its first start with every question answered Yes and runs Sweep,
+// which puts the commands it checked and found unmarked (see Unmarked) in its last argument;
+// fails naming them.
+using Sweep = std::function<void(TAForm_Main*, journey::Home&, journey::CancelEverything&, std::vector<std::string>&)>;
+void ExpectEveryChangeCounted(const char* What, const Sweep& Run)
 {
-    std::string list;
-    for (const std::string& i : items)
-        list += "\n  " + i;
-    return list;
+    journey::Home home;
+    home.AsAfterFirstStart();
+    journey::CancelEverything ui;
+    ui.Confirm = true;
+    std::vector<std::string> found;
+    const int rc = journey::RunStudio(ui, [&] { Run(journey::StudioMain(), home, ui, found); });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(found.empty()) << What << " that changed the song's file and left it counted as saved:"
+                               << journey::Lines(found);
 }
 
 TEST_P(JourneyChanges, EveryCommandThatChangesTheSongsFileCountsAsAChange)
@@ -105,13 +114,8 @@ TEST_P(JourneyChanges, EveryCommandThatChangesTheSongsFileCountsAsAChange)
     const Group& group = GetParam();
     TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido, scipy"}) == 0,
              "python3-mido and python3-scipy");
-    journey::Home home;
-    home.AsAfterFirstStart();
-    journey::CancelEverything ui;
-    ui.Confirm = true;
-    std::vector<std::string> found;
-    const int rc = journey::RunStudio(ui, [&] {
-        TAForm_Main* main = journey::StudioMain();
+    ExpectEveryChangeCounted("commands", [&](TAForm_Main* main, journey::Home& home, journey::CancelEverything&,
+                                             std::vector<std::string>& found) {
         ASSERT_TRUE(journey::OpenThreePartSong(main, home));
         TSequencer& seq = *main->Project().Sequencer();
         Unmarked unmarked{seq, *main->Project().TrackMaster(), {}};
@@ -125,8 +129,6 @@ TEST_P(JourneyChanges, EveryCommandThatChangesTheSongsFileCountsAsAChange)
         }
         found = unmarked.Commands;
     });
-    EXPECT_EQ(rc, 0);
-    EXPECT_TRUE(found.empty()) << "commands that changed the song's file and left it counted as saved:" << Lines(found);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, JourneyChanges,
@@ -150,13 +152,8 @@ class JourneyRackChanges : public ::testing::TestWithParam<RackGroup> {};
 TEST_P(JourneyRackChanges, EveryRackCommandThatChangesTheSongsFileCountsAsAChange)
 {
     const RackGroup& group = GetParam();
-    journey::Home home;
-    home.AsAfterFirstStart();
-    journey::CancelEverything ui;
-    ui.Confirm = true;
-    std::vector<std::string> found;
-    const int rc = journey::RunStudio(ui, [&] {
-        TAForm_Main* main = journey::StudioMain();
+    ExpectEveryChangeCounted("rack commands", [&](TAForm_Main* main, journey::Home&, journey::CancelEverything& ui,
+                                                  std::vector<std::string>& found) {
         TSequencer& seq = *main->Project().Sequencer();
         Unmarked unmarked{seq, *main->Project().TrackMaster(), {}};
         TRizudUdivRecord* card = journey::AddFromRackMenu(main, "Native/Synths/Sampler/Sampler1");
@@ -186,9 +183,6 @@ TEST_P(JourneyRackChanges, EveryRackCommandThatChangesTheSongsFileCountsAsAChang
         found = unmarked.Commands;
         ui.Confirm = false;
     });
-    EXPECT_EQ(rc, 0);
-    EXPECT_TRUE(found.empty()) << "rack commands that changed the song's file and left it counted as saved:"
-                               << Lines(found);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, JourneyRackChanges,

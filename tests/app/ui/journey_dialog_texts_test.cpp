@@ -169,14 +169,6 @@ Sweep SweepMenus(QWidget* main, QMenuBar* bar, std::initializer_list<const char*
     return sweep;
 }
 
-std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (const std::string& l : lines)
-        out += "\n  " + l;
-    return out;
-}
-
 TEST(JourneyDialogTexts, NoWindowFromTheStudiosMenusCutsACaption)
 {
     journey::Home home;
@@ -227,7 +219,7 @@ TEST(JourneyDialogTexts, NoWindowFromTheStudiosMenusCutsACaption)
     for (const char* window : {"File/Export Audio...", "Options/Edit Theme", "Tools/Virtual MIDI Keyboard",
                                "Help/PC Keyboard Map", "Project/Options"})
         EXPECT_TRUE(sweep.Opened.count(QString::fromLatin1(window))) << window << " opened no window";
-    EXPECT_TRUE(sweep.Faults.empty()) << "cut captions:" << Lines(sweep.Faults);
+    EXPECT_TRUE(sweep.Faults.empty()) << "cut captions:" << journey::Lines(sweep.Faults);
 }
 
 TEST(JourneyDialogTexts, NoWindowFromFerrolynsMenusCutsACaption)
@@ -258,7 +250,7 @@ TEST(JourneyDialogTexts, NoWindowFromFerrolynsMenusCutsACaption)
     EXPECT_EQ(rc, 0);
     for (const char* window : {"Volume/Fade", "Setup/Setup...", "Effects/Reverb/Reverb"})
         EXPECT_TRUE(sweep.Opened.count(QString::fromLatin1(window))) << window << " opened no window";
-    EXPECT_TRUE(sweep.Faults.empty()) << "cut captions:" << Lines(sweep.Faults);
+    EXPECT_TRUE(sweep.Faults.empty()) << "cut captions:" << journey::Lines(sweep.Faults);
 }
 
 // Every command of the studio's menus, chosen as a user chooses it on a song of three tracks

@@ -1004,14 +1004,11 @@ TDSPPLuginX* UniversalThroughRackFile(Journey& j, const std::string& file)
 
 void Envelope(Journey& j)
 {
-    const UniversalCard u = AddUniversal(j);
-    ASSERT_TRUE(u.Window);
-    TDSPPLuginX* card = u.Card;
-    TDSPEditorWindow* window = u.Window;
+    const auto [record, card, window] = AddUniversal(j);
+    ASSERT_TRUE(window);
     TSPThemeGUIEnvelopeEditor* editor = journey::ShowAmpEnvelope(*window, *card);
     ASSERT_TRUE(editor);
     const ControlMenu menu(*window, editor->BoundsRect(), "the envelope");
-    const auto choose = [&](const QString& path) { return menu.Choose(path); };
     const auto envelope = [&] { return journey::AmpEnvelope(*card); };
 
     JOURNEY_STEP("every command of the envelope's menu");
@@ -1020,7 +1017,7 @@ void Envelope(Journey& j)
     ASSERT_TRUE(envelope()) << "the commands made no envelope";
 
     JOURNEY_STEP("the commands do as their names say");
-    ASSERT_TRUE(choose("Reset All"));
+    ASSERT_TRUE(menu.Choose("Reset All"));
     TMPEnvelopeData& e = *envelope();
     const EnvelopeLook reset = Look(e);
     struct Case {
@@ -1065,12 +1062,12 @@ void Envelope(Journey& j)
             for (const QStringList& item : journey::PopupItems([&] { return menu.Open(); }))
                 if (item.size() == 3 && item[1] == "Key Min" && item[2].endsWith(" - 24")) path = item.join('/');
         }
-        ASSERT_TRUE(choose(path));
+        ASSERT_TRUE(menu.Choose(path));
         ASSERT_EQ(envelope(), &e) << "the command replaced the envelope";
         EXPECT_TRUE(c.Holds(before, Look(e))) << "before: " << before << "\nnow: " << Look(e);
     }
     j.Ui.Answer = "Lead Swell";
-    ASSERT_TRUE(choose("Caption"));
+    ASSERT_TRUE(menu.Choose("Caption"));
     j.Ui.Answer.clear();
     EXPECT_EQ(e.Caption, "Lead Swell");
     EXPECT_NE(Look(e), reset);
@@ -1080,27 +1077,27 @@ void Envelope(Journey& j)
     {
         const std::string saved = j.Home.File("swell.mnv");
         j.Ui.SaveAs = saved;
-        ASSERT_TRUE(choose("Save"));
+        ASSERT_TRUE(menu.Choose("Save"));
         j.Ui.SaveAs.clear();
         ASSERT_TRUE(std::filesystem::exists(saved)) << "no envelope file was written";
-        ASSERT_TRUE(choose("Reset All"));
+        ASSERT_TRUE(menu.Choose("Reset All"));
         EXPECT_NE(Look(e), edited);
         j.Ui.OpenFile = saved;
-        ASSERT_TRUE(choose("Open"));
+        ASSERT_TRUE(menu.Choose("Open"));
         EXPECT_EQ(Look(e), edited) << "the envelope read back is not the one saved";
         std::string bytes = tlv_test::ReadFileText(saved);
         const std::string damaged = j.Home.File("damaged.mnv");
         tlv_test::WriteFileText(damaged, bytes.substr(0, bytes.size() / 2));
         j.Ui.OpenFile = damaged;
         j.Ui.Texts.clear();
-        ASSERT_TRUE(choose("Open"));
+        ASSERT_TRUE(menu.Choose("Open"));
         j.Ui.OpenFile.clear();
         EXPECT_FALSE(j.Ui.Texts.empty()) << "a damaged file was read in silence";
         EXPECT_EQ(Look(e), edited) << "a damaged file changed the envelope";
     }
 
     JOURNEY_STEP("Copy here, Paste on the pitch envelope");
-    ASSERT_TRUE(choose("Copy"));
+    ASSERT_TRUE(menu.Choose("Copy"));
     TSPThemeGUIEnvelopeEditor* pitch = journey::ShowPitchEnvelope(*window, *card);
     ASSERT_TRUE(pitch);
     const KRect pr = pitch->BoundsRect();
@@ -1129,22 +1126,19 @@ void Envelope(Journey& j)
 
 void ValueArray(Journey& j)
 {
-    const UniversalCard u = AddUniversal(j);
-    ASSERT_TRUE(u.Window);
-    TDSPPLuginX* card = u.Card;
-    TDSPEditorWindow* window = u.Window;
+    const auto [record, card, window] = AddUniversal(j);
+    ASSERT_TRUE(window);
     TSPThemeGUIValueArrayEditor* editor = journey::ShowHarmonicAmps(*window, *card);
     ASSERT_TRUE(editor);
     const KRect r = editor->BoundsRect();
     const ControlMenu menu(*window, r, "the bars");
-    const auto choose = [&](const QString& path) { return menu.Choose(path); };
 
     JOURNEY_STEP("every command of the bars' menu");
     const std::vector<QStringList> chosen = journey::SweepItems(menu.Sweep());
     EXPECT_GE(chosen.size(), 10u) << Joined(chosen);
 
     JOURNEY_STEP("Reset, then a line drawn across the bars");
-    ASSERT_TRUE(choose("Reset"));
+    ASSERT_TRUE(menu.Choose("Reset"));
     TValueMap* map = journey::HarmonicAmps(*card);
     ASSERT_TRUE(map) << "the commands made no map";
     const std::vector<float> reset = map->Values;

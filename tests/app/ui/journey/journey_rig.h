@@ -58,6 +58,15 @@ private:
     plat::UserInterface* pictures_ = nullptr;
 };
 
+// Items for a failure message, one indented line each.
+inline std::string Lines(const std::vector<std::string>& Items)
+{
+    std::string list;
+    for (const std::string& i : Items)
+        list += "\n  " + i;
+    return list;
+}
+
 // The steps of a journey name themselves, so a failure says where it happened.
 #define JOURNEY_STEP(text) SCOPED_TRACE(std::string("journey step: ") + (text))
 
