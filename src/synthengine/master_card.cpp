@@ -336,7 +336,6 @@ bool TRizudUdivMaster::ProcessBlock()
         if (inserted) {
             std::copy_n(Insert->MasterBlock(), 2 * Frames(), OutputBlock(0));
         } else {
-            std::fill_n(OutputBlock(0), 2 * Frames(), 0.0f);
             if (Bypassed) {
                 // The mix of its inputs as they come (a freeze renders so): what was frozen plays
                 // back through the master once, not twice.
@@ -345,6 +344,7 @@ bool TRizudUdivMaster::ProcessBlock()
                     AddMonoPairToStereo(OutputBlock(0), TrackLeft.data(), TrackRight.data());
                 ProducedSignal = true;
             } else {
+                std::fill_n(OutputBlock(0), 2 * Frames(), 0.0f);
                 Process();
                 ApplyOutputGain();
                 ProducedSignal = true;
