@@ -79,16 +79,17 @@ void PluckedString(benchmark::State& state)
 }
 
 // The two strings of a Timbrel2 voice at the card's default length and chance on the note that
-// Timbrel2Pluck plays, plucked together so that they draw in step.
+// Timbrel2Pluck plays, plucked together so that they draw in step; at the defaults they are
+// one, and B's detune parts them.
 struct VoiceStrings {
-    VoiceStrings()
+    explicit VoiceStrings(float DetuneB = 0.0f)
     {
         for (TDSPPluckedString* s : {&A, &B}) {
             s->SetInfo(Rate44);
             s->RequestedLength = 256;
             s->DampingChance = 0.99f;
             s->OutputGain = 1.0f;
-            s->SetPitch(36.0f, 0.0f);
+            s->SetPitch(36.0f, s == &B ? DetuneB : 0.0f);
             s->Pluck();
         }
     }
@@ -102,9 +103,9 @@ struct VoiceStrings {
     TDSPPluckedString A, B;
 };
 
-void PluckedPair(benchmark::State& state)
+void PluckedPair(benchmark::State& state, float DetuneB)
 {
-    auto strings = std::make_unique<VoiceStrings>();
+    auto strings = std::make_unique<VoiceStrings>(DetuneB);
     for (auto _ : state)
         strings->Render();
     state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
@@ -137,8 +138,10 @@ void FmxMatrix(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-// A card by its library name with Voices held notes, ready to render.
-std::unique_ptr<TMonoSynthBase> PlayingCard(std::string_view Library, int32_t Voices, int32_t Mode = -1)
+// A card by its library name with Voices held notes, ready to render; a Timbrel2 with
+// Osc2Detune in thousandths.
+std::unique_ptr<TMonoSynthBase> PlayingCard(std::string_view Library, int32_t Voices, int32_t Mode = -1,
+                                            float Osc2Detune = 0.0f)
 {
     for (const auto& row : mono::kMonoCards)
         if (row.LibraryName == Library) {
@@ -147,6 +150,7 @@ std::unique_ptr<TMonoSynthBase> PlayingCard(std::string_view Library, int32_t Vo
             c->Initialize();
             c->SetParameter(14, float(Voices));
             if (Mode >= 0) c->SetParameter(65, float(Mode));
+            if (Osc2Detune != 0.0f) c->SetParameter(78, Osc2Detune);
             c->PreparePool();
             c->ProcessBlock();
             for (int32_t k = 0; k < Voices; ++k) {
@@ -253,10 +257,10 @@ void Timbrel2Pluck(benchmark::State& state)
 
 // Ten seconds of Timbrel2Pluck's card alone, without sox's runs between: a steadier figure of
 // the same render, for comparing changes.
-void Timbrel2Voice(benchmark::State& state)
+void Timbrel2Voice(benchmark::State& state, float Osc2Detune)
 {
     plat::DenormalsOffGuard denormals;
-    auto c = PlayingCard("SPTIMBREL2_VER1XYZ.DLL", 1);
+    auto c = PlayingCard("SPTIMBREL2_VER1XYZ.DLL", 1, -1, Osc2Detune);
     if (!c) return state.SkipWithError("no card");
     cards::LoadTimingChain timing;
     for (auto _ : state)
@@ -267,7 +271,9 @@ void Timbrel2Voice(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Timbrel2Voice)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Timbrel2Voice, Defaults, 0.0f)->Unit(benchmark::kMillisecond);
+// Oscillator 2 detuned, its two strings apart.
+BENCHMARK_CAPTURE(Timbrel2Voice, Detuned, 100.0f)->Unit(benchmark::kMillisecond);
 BENCHMARK(EFM3AlgoVoices)->Arg(16);
 BENCHMARK(RX862CardVoices)->Arg(32);
 BENCHMARK(RX451CardVoices)->Arg(1)->Arg(32);
@@ -280,6 +286,7 @@ BENCHMARK(Velmora20OscVoices)->Arg(16);
 BENCHMARK(Timbrel2Pluck)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(RX451Voices)->Arg(1)->Arg(32);
 BENCHMARK(PluckedString)->Unit(benchmark::kMillisecond);
-BENCHMARK(PluckedPair)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PluckedPair, Defaults, 0.0f)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PluckedPair, Detuned, 0.1f)->Unit(benchmark::kMillisecond);
 BENCHMARK(SoxPluck)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FmxMatrix);

@@ -1,6 +1,7 @@
 #include "cards/mono/plucked_string.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,7 +31,10 @@ void TDSPPluckedString::UpdateLength()
 {
     if (RequestedLength == AppliedLength) return;
     AppliedLength = RequestedLength;
-    LoopLength = std::clamp(RequestedLength, mono::kStringMinLength, mono::kStringMaxLength);
+    const int32_t length = std::clamp(RequestedLength, mono::kStringMinLength, mono::kStringMaxLength);
+    // Slots past the old length come into play.
+    if (length != LoopLength) ++LoopEdits;
+    LoopLength = length;
 }
 
 void TDSPPluckedString::SetPitch(float NewPitch, float DetuneValue)
@@ -57,6 +61,7 @@ void TDSPPluckedString::Pluck()
     Exciter.SetAmplitude(1.0f);
     Exciter.SetStartPhase(0.0f);
     Exciter.ResetPhase();
+    ++LoopEdits;
     for (int32_t i = 0; i < LoopLength; ++i) {
         Exciter.Process();
         Loop[i] = Exciter.OutputValue;
@@ -71,6 +76,7 @@ void TDSPPluckedString::CopyFrom(const TDSPPluckedString* Other)
     BackwardPosition = Other->BackwardPosition;
     LastAverage = Other->LastAverage;
     std::memcpy(Loop, Other->Loop, sizeof(Loop));
+    ++LoopEdits;
 }
 
 namespace {
@@ -184,6 +190,8 @@ struct TDSPPluckedString::Run {
     const bool Masked;
     // Both strings' blocks in runs without wraps, the heads in lanes; needs AVX2.
     __attribute__((target("avx2"))) static void PairInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
+    // One string's N frames into Out the same way.
+    __attribute__((target("avx2"))) static void AloneInRuns(TDSPPluckedString& S, float* Out, int32_t N);
     double Forward, Backward;
     int32_t W;
     // The last average, and the sample behind the write position as the previous step left it.
@@ -193,7 +201,17 @@ struct TDSPPluckedString::Run {
 
 void TDSPPluckedString::ProcessInPlace(float* Buffer)
 {
+    ++LoopEdits;
+    RenderAlone(Buffer);
+}
+
+void TDSPPluckedString::RenderAlone(float* Buffer)
+{
     const int32_t n = Buffer == OutputBlock ? RenderBlockLength() : Info->BlockLength;
+    // Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
+    // start-up cannot run).
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && InLanes) return Run::AloneInRuns(*this, Buffer, n);
     Run r(*this);
     if (r.Masked)
         for (int32_t s = 0; s < n; ++s)
@@ -297,6 +315,19 @@ TLV_PAIR_INLINE __m128 ReadHeads(__m256d P, const Heads& H, const float* LoopA, 
     const __m128 here = _mm_shuffle_ps(pa, pb, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 next = _mm_shuffle_ps(pa, pb, _MM_SHUFFLE(3, 1, 3, 1));
     return _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(next, here), f));
+}
+
+// Where a string's render leaves it: Heads holds its forward and backward position.
+template <class Run>
+TLV_PAIR_INLINE void Leave(Run& R, const double* Heads, int32_t W, float Behind, float Last,
+                           const dsp::CardRandom& Random)
+{
+    R.Forward = Heads[0];
+    R.Backward = Heads[1];
+    R.W = W;
+    R.Behind = Behind;
+    R.Last = Last;
+    R.Random = Random;
 }
 
 // A pair's block. The slot after each loop's last holds a copy of its first over the block, so
@@ -418,18 +449,8 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
     }
     alignas(32) double heads[4];
     _mm256_store_pd(heads, p);
-    RA.Forward = heads[0];
-    RA.Backward = heads[1];
-    RB.Forward = heads[2];
-    RB.Backward = heads[3];
-    RA.W = wa;
-    RB.W = wb;
-    RA.Behind = behindA;
-    RB.Behind = behindB;
-    RA.Last = lastA;
-    RB.Last = lastB;
-    RA.Random = randomA;
-    RB.Random = InStep ? randomA : randomB;
+    Leave(RA, heads, wa, behindA, lastA, randomA);
+    Leave(RB, heads + 2, wb, behindB, lastB, InStep ? randomA : randomB);
     la[lengthA] = keptA;
     lb[lengthB] = keptB;
 }
@@ -445,7 +466,125 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
         PairRuns<MaskedA, MaskedB, true, false>(RA, RB, A, B, N, Mix);
 }
 
+// One string's heads in lanes (forward, backward), as a pair's are.
+struct HeadPair {
+    __m128d Step, Span, Top, Bottom;
+    __m128i LastSlot;
+};
+
+TLV_PAIR_INLINE bool Inside(__m128d Low, __m128d High, const HeadPair& H)
+{
+    return !_mm_movemask_pd(_mm_or_pd(_mm_cmp_pd(High, H.Top, _CMP_GE_OQ), _mm_cmp_pd(Low, H.Bottom, _CMP_LT_OQ)));
+}
+
+TLV_PAIR_INLINE __m128d Advance(__m128d P, const HeadPair& H)
+{
+    P = _mm_add_pd(P, H.Step);
+    while (!Inside(P, P, H)) {
+        P = _mm_blendv_pd(P, _mm_sub_pd(P, H.Span), _mm_cmp_pd(P, H.Top, _CMP_GE_OQ));
+        P = _mm_blendv_pd(P, _mm_add_pd(P, H.Span), _mm_cmp_pd(P, H.Bottom, _CMP_LT_OQ));
+    }
+    return P;
+}
+
+// As FramesInside for a pair.
+TLV_PAIR_INLINE int32_t FramesInside(__m128d P, const HeadPair& H, int32_t N)
+{
+    const __m128d room = _mm_blend_pd(_mm_sub_pd(H.Span, P), P, 0b10);
+    const __m128d speed = _mm_andnot_pd(_mm_set1_pd(-0.0), H.Step);
+    alignas(16) double f[2];
+    _mm_store_pd(f, _mm_min_pd(_mm_div_pd(room, speed), _mm_set1_pd(double(N))));
+    int32_t n = int32_t(std::min(f[0], f[1]));
+    const __m128d slack = _mm_set1_pd(1e-9);
+    for (; n > 0; n /= 2) {
+        const __m128d reach = _mm_add_pd(P, _mm_mul_pd(H.Step, _mm_set1_pd(double(n))));
+        if (Inside(_mm_sub_pd(reach, slack), _mm_add_pd(reach, slack), H)) break;
+    }
+    return n;
+}
+
+// One frame's two reads at P in the low lanes (forward, backward).
+TLV_PAIR_INLINE __m128 ReadHeads(__m128d P, const HeadPair& H, const float* Loop)
+{
+    const __m128i i = _mm_min_epi32(_mm_cvttpd_epi32(P), H.LastSlot);
+    const __m128 f = _mm_cvtpd_ps(_mm_sub_pd(P, _mm_cvtepi32_pd(i)));
+    const uint64_t slots = uint64_t(_mm_cvtsi128_si64(i));
+    __m128 p = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Loop + uint32_t(slots))));
+    p = _mm_loadh_pi(p, reinterpret_cast<const __m64*>(Loop + (slots >> 32)));
+    const __m128 here = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 next = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(next, here), f));
+}
+
+// One string's block as PairRuns renders a pair's.
+template <bool Masked, class Run> TLV_PAIR_INLINE void AloneRuns(Run& R, float* Out, int32_t N)
+{
+    float* const loop = R.Loop;
+    const int32_t length = R.Length;
+    const float kept = loop[length];
+    loop[length] = loop[0];
+    const double inf = std::numeric_limits<double>::infinity();
+    const HeadPair h{_mm_setr_pd(R.ForwardStep, R.BackwardStep), _mm_set1_pd(R.Span), _mm_setr_pd(R.Span, inf),
+                     _mm_setr_pd(-inf, 0.0), _mm_set1_epi32(length - 1)};
+    __m128d p = _mm_setr_pd(R.Forward, R.Backward);
+    const __m128 gain = _mm_set1_ps(R.Gain);
+    dsp::CardRandom random = R.Random;
+    int32_t w = R.W;
+    float behind = R.Behind, last = R.Last;
+    const uint32_t threshold = R.Threshold;
+    // (0 + forward) + backward, as the step sums them.
+    auto sum = [&](__m128 V) __attribute__((always_inline))
+    {
+        return _mm_cvtss_f32(_mm_mul_ss(
+            _mm_add_ss(_mm_add_ss(_mm_setzero_ps(), V), _mm_shuffle_ps(V, V, _MM_SHUFFLE(1, 1, 1, 1))), gain));
+    };
+    for (int32_t s = 0; s < N;) {
+        const int32_t run = w == 0 ? 0 : FramesInside(p, h, std::min(N - s, length - w));
+        if (run == 0) {
+            DampAt<Masked>(loop + w, behind, last, threshold, random.NextBits24());
+            if (w == 0) loop[length] = behind;
+            w = w + 1 == length ? 0 : w + 1;
+            p = Advance(p, h);
+            Out[s++] = sum(ReadHeads(p, h, loop));
+            continue;
+        }
+        float* here = loop + w;
+        float* const out = Out + s;
+        auto step = [&]() __attribute__((always_inline)) TLV_PAIR_TARGET
+        {
+            DampAt<Masked>(here++, behind, last, threshold, random.NextBits24());
+            p = _mm_add_pd(p, h.Step);
+            return ReadHeads(p, h, loop);
+        };
+        int32_t k = 0;
+        for (; k + 4 <= run; k += 4) {
+            const __m128 v0 = step(), v1 = step(), v2 = step(), v3 = step();
+            const __m128 low = _mm_unpacklo_ps(v0, v1), high = _mm_unpacklo_ps(v2, v3);
+            const __m128 forward = _mm_movelh_ps(low, high), backward = _mm_movehl_ps(high, low);
+            _mm_storeu_ps(out + k, _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), forward), backward), gain));
+        }
+        for (; k < run; ++k)
+            out[k] = sum(step());
+        w += run;
+        if (w == length) w = 0;
+        s += run;
+    }
+    alignas(16) double heads[2];
+    _mm_store_pd(heads, p);
+    Leave(R, heads, w, behind, last, random);
+    loop[length] = kept;
+}
+
 } // namespace
+
+TLV_PAIR_TARGET void TDSPPluckedString::Run::AloneInRuns(TDSPPluckedString& S, float* Out, int32_t N)
+{
+    Run r(S);
+    if (r.Masked)
+        AloneRuns<true>(r, Out, N);
+    else
+        AloneRuns<false>(r, Out, N);
+}
 
 TLV_PAIR_TARGET void TDSPPluckedString::Run::PairInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
 {
@@ -463,12 +602,74 @@ TLV_PAIR_TARGET void TDSPPluckedString::Run::PairInRuns(TDSPPluckedString& A, TD
         PairRuns<false, false>(ra, rb, A.OutputBlock, B.OutputBlock, n, Mix, inStep);
 }
 
+bool TDSPPluckedString::Twins(TDSPPluckedString& A, TDSPPluckedString& B)
+{
+    if (&A == &B) return false;
+    if (B.ComparedWith != &A || B.ComparedEdits != A.LoopEdits || B.OwnEditsCompared != B.LoopEdits) {
+        B.ComparedWith = &A;
+        B.ComparedEdits = A.LoopEdits;
+        B.OwnEditsCompared = B.LoopEdits;
+        // Slots past the length count once a new length makes them part of the loop, an edit.
+        B.SameLoop =
+            A.LoopLength == B.LoopLength && std::memcmp(A.Loop, B.Loop, sizeof(float) * size_t(A.LoopLength)) == 0;
+    }
+    return B.SameLoop && A.LoopLength == B.LoopLength && A.ForwardIncrement == B.ForwardIncrement &&
+           A.BackwardIncrement == B.BackwardIncrement && A.ForwardPosition == B.ForwardPosition &&
+           A.BackwardPosition == B.BackwardPosition && A.WriteIndex == B.WriteIndex &&
+           std::bit_cast<uint32_t>(A.LastAverage) == std::bit_cast<uint32_t>(B.LastAverage) &&
+           A.OutputGain == B.OutputGain && A.DampingChance == B.DampingChance && A.MaskedSteps == B.MaskedSteps &&
+           std::memcmp(&A.Random, &B.Random, sizeof(A.Random)) == 0;
+}
+
+void TDSPPluckedString::RenderTwins(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
+{
+    const int32_t n = A.RenderBlockLength();
+    const int32_t length = A.LoopLength;
+    // Where the averaging starts: a render first brings a write position past the end to 0.
+    const int32_t from = A.WriteIndex >= length || A.WriteIndex < 0 ? 0 : A.WriteIndex;
+    A.RenderAlone(A.OutputBlock);
+    // B takes what the block changed, so that both stay one.
+    if (n >= length) {
+        std::memcpy(B.Loop, A.Loop, sizeof(float) * size_t(length));
+    } else {
+        const int32_t first = std::min(n, length - from);
+        std::memcpy(B.Loop + from, A.Loop + from, sizeof(float) * size_t(first));
+        std::memcpy(B.Loop, A.Loop, sizeof(float) * size_t(n - first));
+    }
+    B.ForwardPosition = A.ForwardPosition;
+    B.BackwardPosition = A.BackwardPosition;
+    B.WriteIndex = A.WriteIndex;
+    B.LastAverage = A.LastAverage;
+    B.Random = A.Random;
+    // As the pair mixes, B's samples being A's.
+    float* const a = A.OutputBlock;
+    float* const b = B.OutputBlock;
+    const __m128 mix = _mm_set1_ps(Mix);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 x = _mm_loadu_ps(a + i);
+        _mm_storeu_ps(b + i, x);
+        _mm_storeu_ps(a + i, _mm_add_ps(x, _mm_mul_ps(mix, _mm_sub_ps(x, x))));
+    }
+    for (; i < n; ++i) {
+        const float x = a[i];
+        b[i] = x;
+        a[i] = x + Mix * (x - x);
+    }
+}
+
 void TDSPPluckedString::ProcessPair(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
 {
     // Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
     // start-up cannot run).
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && A.InLanes && B.InLanes) return Run::PairInRuns(A, B, Mix);
+    if (avx2 && A.InLanes && B.InLanes) {
+        if (Twins(A, B)) return RenderTwins(A, B, Mix);
+        // Rendered apart, the loops may part.
+        B.SameLoop = false;
+        return Run::PairInRuns(A, B, Mix);
+    }
+    B.SameLoop = false;
     const int32_t n = A.RenderBlockLength();
     float* const a = A.OutputBlock;
     float* const b = B.OutputBlock;

@@ -25,7 +25,8 @@ public:
     void ProcessBlock() override { ProcessInPlace(OutputBlock); }
 
     // Both strings render one block into their own blocks, as ProcessInPlace on each would,
-    // and A's block then holds A + Mix x (B - A). Both must render blocks of one length.
+    // and A's block then holds A + Mix x (B - A). Both must render blocks of one length. Two
+    // strings in one state with one loop (a pair at its defaults) render once.
     static void ProcessPair(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
 
     void SetPitch(float Pitch, float DetuneValue);
@@ -54,10 +55,24 @@ public:
     int32_t AppliedLength = 0;
     int32_t RequestedLength = 1;
     float LastAverage = 0.0f;
+    // Outside a render only Pluck and CopyFrom write it: a pair's twin check relies on that.
     float Loop[mono::kStringMaxLength + 1] = {};
 
 private:
     struct Run;
 
+    // The block alone, without counting it as an edit of the loop.
+    void RenderAlone(float* Buffer);
+    static bool Twins(TDSPPluckedString& A, TDSPPluckedString& B);
+    static void RenderTwins(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
+
     dsp::CardRandom Random;
+    // Counts the changes to the loop other than a pair's twin render (plucks, copies, a new
+    // length, renders alone), so that a pair compares its loops again only after one.
+    uint32_t LoopEdits = 0;
+    // On the second string of a pair: the first it last compared loops with, both strings'
+    // edits then, and whether the loops were the same.
+    const TDSPPluckedString* ComparedWith = nullptr;
+    uint32_t ComparedEdits = 0, OwnEditsCompared = 0;
+    bool SameLoop = false;
 };

@@ -49,6 +49,26 @@ std::unique_ptr<TDSPPluckedString> NoiseString(TDSPRateInfo& Info, int32_t Lengt
     return s;
 }
 
+// After a pair's render beside its reference: the whole loops, the slot after the length too,
+// and where each string stands are alike, and both draw on as the reference left them.
+void ExpectPairsStandAlike(TDSPPluckedString& A, TDSPPluckedString& B, TDSPPluckedString& RefA, TDSPPluckedString& RefB,
+                           float Mix, const std::string& At)
+{
+    EXPECT_EQ(std::memcmp(A.Loop, RefA.Loop, sizeof(A.Loop)), 0) << At;
+    EXPECT_EQ(std::memcmp(B.Loop, RefB.Loop, sizeof(B.Loop)), 0) << At;
+    for (const auto& [s, ref] : {std::pair{&A, &RefA}, std::pair{&B, &RefB}}) {
+        EXPECT_EQ(s->ForwardPosition, ref->ForwardPosition) << At;
+        EXPECT_EQ(s->BackwardPosition, ref->BackwardPosition) << At;
+        EXPECT_EQ(s->WriteIndex, ref->WriteIndex) << At;
+        EXPECT_EQ(s->LastAverage, ref->LastAverage) << At;
+    }
+    TDSPPluckedString::ProcessPair(A, B, Mix);
+    TDSPPluckedString::ProcessPair(RefA, RefB, Mix);
+    const size_t bytes = sizeof(float) * size_t(A.RenderBlockLength());
+    EXPECT_EQ(std::memcmp(A.OutputBlock, RefA.OutputBlock, bytes), 0) << At;
+    EXPECT_EQ(std::memcmp(B.OutputBlock, RefB.OutputBlock, bytes), 0) << At;
+}
+
 TEST(PluckedString, LengthIsLimited)
 {
     const struct {
@@ -340,18 +360,67 @@ TEST(PluckedString, PairInRunsRendersAsTheStep)
             ASSERT_EQ(std::memcmp(a->OutputBlock, refA->OutputBlock, bytes), 0) << at << " block " << block;
             ASSERT_EQ(std::memcmp(b->OutputBlock, refB->OutputBlock, bytes), 0) << at << " block " << block;
         }
-        // The whole loop, the slot after the length too, and where the string stands.
-        EXPECT_EQ(std::memcmp(a->Loop, refA->Loop, sizeof(a->Loop)), 0) << at;
-        EXPECT_EQ(std::memcmp(b->Loop, refB->Loop, sizeof(b->Loop)), 0) << at;
-        for (const auto& [s, ref] : {std::pair{a.get(), refA.get()}, std::pair{b.get(), refB.get()}}) {
-            EXPECT_EQ(s->ForwardPosition, ref->ForwardPosition) << at;
-            EXPECT_EQ(s->BackwardPosition, ref->BackwardPosition) << at;
-            EXPECT_EQ(s->WriteIndex, ref->WriteIndex) << at;
-            EXPECT_EQ(s->LastAverage, ref->LastAverage) << at;
+        ExpectPairsStandAlike(*a, *b, *refA, *refB, c.Mix, at);
+    }
+}
+
+// Two strings in one state with one loop render once for both and give, bit for bit, what the
+// one-step routine gives the pair: through a detune that parts them and its undoing, a pluck
+// that makes them one again, loops that differ by their exciter under equal positions and
+// draws, a copy of one into the other, a longer loop, and blocks longer than the loop.
+TEST(PluckedString, TwinsRenderAsThePair)
+{
+    auto onTheWriter = [](int32_t Length) { return FastHzToNote(float(kRate) / float(Length)); };
+    const struct {
+        int32_t Block, Length;
+        float Chance, Pitch, Mix;
+    } cases[] = {
+        {44, 256, 0.99f, 36.0f, 0.5f},
+        {37, 8, 0.5f, 60.0f, 0.3f},
+        {45, 255, 1.0f, onTheWriter(255), -0.25f},
+        {1, 300, 0.0f, 45.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        TDSPRateInfo info = MakeRateInfo(kRate, c.Block);
+        auto make = [&](bool InLanes) {
+            auto s = NoiseString(info, c.Length, c.Chance, 7);
+            s->InLanes = InLanes;
+            return s;
+        };
+        auto a = make(true), b = make(true), refA = make(false), refB = make(false);
+        const std::vector<TDSPPluckedString*> all = {a.get(), b.get(), refA.get(), refB.get()};
+        const size_t bytes = sizeof(float) * size_t(c.Block);
+        const std::string at = std::to_string(c.Block) + ": " + std::to_string(c.Length);
+        const int32_t blocks = 6000 / c.Block;
+        auto when = [&](int32_t Block, int32_t Eighth) { return Block == Eighth * blocks / 8; };
+        for (int32_t block = 0; block < blocks; ++block) {
+            // Detuned B parts the two; back in tune, they stay apart until a pluck.
+            const float detuneB = block >= blocks / 8 && block < 2 * blocks / 8 ? 0.3f : 0.0f;
+            if (when(block, 3))
+                for (TDSPPluckedString* s : all)
+                    s->Pluck();
+            if (when(block, 4)) {
+                for (TDSPPluckedString* s : {b.get(), refB.get()})
+                    s->Exciter.SetWaveform(3.0f);
+                for (TDSPPluckedString* s : all)
+                    s->Pluck();
+            }
+            if (when(block, 5)) {
+                a->CopyFrom(b.get());
+                refA->CopyFrom(refB.get());
+            }
+            if (when(block, 6))
+                for (TDSPPluckedString* s : all)
+                    s->RequestedLength = c.Length + 40;
+            for (TDSPPluckedString* s : {a.get(), refA.get()})
+                s->SetPitch(c.Pitch, 0.0f);
+            for (TDSPPluckedString* s : {b.get(), refB.get()})
+                s->SetPitch(c.Pitch, detuneB);
+            TDSPPluckedString::ProcessPair(*a, *b, c.Mix);
+            TDSPPluckedString::ProcessPair(*refA, *refB, c.Mix);
+            ASSERT_EQ(std::memcmp(a->OutputBlock, refA->OutputBlock, bytes), 0) << at << " block " << block;
+            ASSERT_EQ(std::memcmp(b->OutputBlock, refB->OutputBlock, bytes), 0) << at << " block " << block;
         }
-        // Both draw on as the one-step routine left them.
-        TDSPPluckedString::ProcessPair(*a, *b, c.Mix);
-        TDSPPluckedString::ProcessPair(*refA, *refB, c.Mix);
-        EXPECT_EQ(std::memcmp(b->OutputBlock, refB->OutputBlock, bytes), 0) << at;
+        ExpectPairsStandAlike(*a, *b, *refA, *refB, c.Mix, at);
     }
 }
