@@ -25,15 +25,12 @@ std::atomic<bool> MetersEnabled{true};
 std::atomic<int64_t> BlockLoadLimit{INT64_MAX};
 std::atomic<int32_t> VoiceOverride{-1};
 std::atomic<int32_t> LiveCardCount{0};
+// The chain of the cards that run on this thread and its counter's rate; see LoadTimingChain.
+constinit thread_local LoadChainState ThreadChain;
+constinit thread_local CounterRate ThreadCounterRate;
 
 namespace {
 constexpr const char* kOptionsSection = "INTERNALPLUGS";
-
-// The chain of the cards that run on this thread and its counter's rate; see LoadTimingChain.
-thread_local LoadChainState chain;
-thread_local CounterRate counterRate;
-
-int64_t ClockNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 bool CounterUsable()
 {
@@ -93,19 +90,19 @@ int64_t TicksWithinNs(int64_t LimitNs, double NsPerTick)
     return t;
 }
 
-LoadTimingChain::LoadTimingChain() : saved_(chain)
+LoadTimingChain::LoadTimingChain() : saved_(ThreadChain)
 {
-    const int64_t ns = ClockNow();
+    const int64_t ns = SteadyNs();
     const bool counter = CounterUsable();
     const int64_t ticks = counter ? plat::CycleCounter() : 0;
-    if (counter) UpdateCounterRate(counterRate, ns, ticks);
-    const bool onCounter = counter && counterRate.NsPerTick > 0;
+    if (counter) UpdateCounterRate(ThreadCounterRate, ns, ticks);
+    const bool onCounter = counter && ThreadCounterRate.NsPerTick > 0;
     using namespace std::chrono;
     const auto ms = uint32_t(duration_cast<milliseconds>(steady_clock::duration(ns)).count());
-    chain = {onCounter ? ticks : ns, ns, ms, 0, true, onCounter};
+    ThreadChain = {onCounter ? ticks : ns, ns, ms, 0, true, onCounter};
 }
 
-LoadTimingChain::~LoadTimingChain() { chain = saved_; }
+LoadTimingChain::~LoadTimingChain() { ThreadChain = saved_; }
 
 uint32_t SteadyMilliseconds()
 {
@@ -113,7 +110,10 @@ uint32_t SteadyMilliseconds()
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-uint32_t ChainOrSteadyMilliseconds() { return chain.Open && chain.Depth == 0 ? chain.OpenMs : SteadyMilliseconds(); }
+uint32_t ChainOrSteadyMilliseconds()
+{
+    return ThreadChain.Open && ThreadChain.Depth == 0 ? ThreadChain.OpenMs : SteadyMilliseconds();
+}
 
 std::string EnvelopeFolder() { return envelopeFolder; }
 std::string MapsFolder() { return mapsFolder; }
@@ -531,13 +531,6 @@ void TDSPPLuginX::SetTimeInfo(int32_t Mode, bool Playing, float Ms, double Posit
     }
 }
 
-void TDSPPLuginX::SyncTimeInfo()
-{
-    if (TimeInfoSynced) return;
-    TimeInfoSynced = true;
-    if (WantsTimeInfo) FollowSongTime();
-}
-
 void TDSPPLuginX::FollowSongTime()
 {
     int32_t bpm = 4, beat = 4, key = 0;
@@ -672,50 +665,6 @@ void TDSPPLuginX::RecomputeModResolution()
 
 // ---- block brackets, load guard, meters ----
 
-inline void TDSPPLuginX::BeginBlockTiming()
-{
-    cards::LoadChainState& c = cards::chain;
-    BlockOnCounter = c.Open && c.OnCounter;
-    if (c.Open && c.Depth == 0)
-        BlockStart = c.Stamp;
-    else
-        BlockStart = BlockOnCounter ? plat::CycleCounter() : cards::ClockNow();
-    if (c.Open) ++c.Depth;
-}
-
-inline void TDSPPLuginX::EndBlockTiming()
-{
-    cards::LoadChainState& c = cards::chain;
-    // The rate is read before the counter; the ticks stay raw, converted only when read.
-    BlockNsPerTick = cards::counterRate.NsPerTick;
-    const int64_t now = BlockOnCounter ? plat::CycleCounter() : cards::ClockNow();
-    BlockTicks = now - BlockStart;
-    if (c.Open && c.Depth > 0 && --c.Depth == 0 && c.OnCounter == BlockOnCounter) c.Stamp = now;
-}
-
-void TDSPPLuginX::Resume()
-{
-    TDSPBasePlugin::Resume();
-    FlushMidiQueue();
-    meterSumsReady_ = false;
-    BeginBlockTiming();
-}
-
-void TDSPPLuginX::Suspend()
-{
-    // The audio thread wrote the block itself: the meter reads it without the lock, or takes
-    // the sums the gain pass left.
-    if (cards::MetersEnabled.load(std::memory_order_relaxed)) {
-        if (meterSumsReady_ && !AudioOutputs.empty() && Active && ProducedSignal)
-            StepOutputLevels(meterSumL_, meterSumR_);
-        else
-            MeasureOutputLevels();
-    }
-    meterSumsReady_ = false;
-    EndBlockTiming();
-    TDSPBasePlugin::Suspend();
-}
-
 void TDSPPLuginX::StartLoadTiming() { BeginBlockTiming(); }
 
 void TDSPPLuginX::StopLoadTiming() { EndBlockTiming(); }
@@ -744,24 +693,6 @@ void TDSPPLuginX::UpdateOutputLevels()
     // Off the audio thread the lock keeps a block from being written while it is read.
     cards::PluginLock lock(*this);
     MeasureOutputLevels();
-}
-
-// The meter's step over the last block; one writer at a time, so relaxed stores suffice.
-inline void TDSPPLuginX::StepOutputLevels(float SumL, float SumR)
-{
-    // Halfway to the mean over the block's frames.
-    const int32_t n = Frames();
-    float scale = meterScale_.load(std::memory_order_relaxed);
-    if (n != meterFrames_.load(std::memory_order_relaxed)) {
-        scale = 0.5f / (n > 0 ? float(n) : 1.0f);
-        meterScale_.store(scale, std::memory_order_relaxed);
-        meterFrames_.store(n, std::memory_order_relaxed);
-    }
-    const auto step = [scale](std::atomic<float>& level, float Sum) {
-        level.store(level.load(std::memory_order_relaxed) * 0.5f + Sum * scale, std::memory_order_relaxed);
-    };
-    step(LevelL, SumL);
-    step(LevelR, SumR);
 }
 
 void TDSPPLuginX::MeasureOutputLevels()

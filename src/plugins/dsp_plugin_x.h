@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dsp/card_random.h"
+#include "platform/cycle_counter.h"
 #include "plugins/dsp_base_plugin.h"
 #include "plugins/sub_presets.h"
 #include "spmodules/channel_modules.h"
@@ -105,6 +106,13 @@ inline int64_t CounterToNs(int64_t Ticks, double NsPerTick)
 // says what "nanoseconds above LimitNs" says; INT64_MIN when every span exceeds it, INT64_MAX
 // when none below 2^53 ticks or near 2^63 ns does.
 int64_t TicksWithinNs(int64_t LimitNs, double NsPerTick);
+
+// The chain open on this thread and its counter's rate (see LoadTimingChain); here, so that a
+// card's block takes its brackets inline.
+extern constinit thread_local LoadChainState ThreadChain;
+extern constinit thread_local CounterRate ThreadCounterRate;
+// Steady-clock nanoseconds.
+inline int64_t SteadyNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 // Times the blocks of cards that run one after another on one clock: while a chain is open on
 // a thread, a card's block starts where the card before it ended, so each card reads the clock
@@ -341,7 +349,8 @@ public:
     void CallHost(int32_t Opcode, float V1 = 0, float V2 = 0, float V3 = 0, void* Data = nullptr);
     void MarkModified() override;
     void MarkModifiedAndRefreshTracks() override;
-    void SyncTimeInfo() override;
+    // Final: the start of every block takes it inline.
+    void SyncTimeInfo() final;
     void SetTimeInfo(int32_t Mode, bool Playing, float MsPerTick, double Position);
     int64_t WriteSettings(TStream& Stream) override;
     bool ReadSettings(TStream& Stream) override;
@@ -747,8 +756,9 @@ private:
     template <bool Planar> void ApplySteadyGain(int32_t OutputPort, const float* Left, const float* Right);
     void StepOutputLevels(float SumL, float SumR);
     void MeasureOutputLevels();
-    // The block brackets' steps: the timing inline where the brackets run; what most blocks
-    // skip (queued MIDI, the song's time) out of line, so that the skip costs no frame.
+    // The block brackets' steps: the timing inline where the brackets run (below the class);
+    // what most blocks skip (queued MIDI, the song's time) out of line, so that the skip costs
+    // no frame.
     void BeginBlockTiming();
     void EndBlockTiming();
     void DeliverQueuedMidi();
@@ -778,6 +788,79 @@ private:
     std::atomic<size_t> midiCount_{0};
     uint64_t midiDropped_ = 0;
 };
+
+// ---- block brackets ----
+// In the header and always inline: a card whose type is known (a final card) takes its block's
+// start and end into its block without a call; virtual calls reach the out-of-line copies.
+
+inline void TDSPPLuginX::SyncTimeInfo()
+{
+    if (TimeInfoSynced) return;
+    TimeInfoSynced = true;
+    if (WantsTimeInfo) FollowSongTime();
+}
+
+inline void TDSPPLuginX::BeginBlockTiming()
+{
+    cards::LoadChainState& c = cards::ThreadChain;
+    BlockOnCounter = c.Open && c.OnCounter;
+    if (c.Open && c.Depth == 0)
+        BlockStart = c.Stamp;
+    else
+        BlockStart = BlockOnCounter ? plat::CycleCounter() : cards::SteadyNs();
+    if (c.Open) ++c.Depth;
+}
+
+inline void TDSPPLuginX::EndBlockTiming()
+{
+    cards::LoadChainState& c = cards::ThreadChain;
+    // The rate is read before the counter; the ticks stay raw, converted only when read.
+    BlockNsPerTick = cards::ThreadCounterRate.NsPerTick;
+    const int64_t now = BlockOnCounter ? plat::CycleCounter() : cards::SteadyNs();
+    BlockTicks = now - BlockStart;
+    if (c.Open && c.Depth > 0 && --c.Depth == 0 && c.OnCounter == BlockOnCounter) c.Stamp = now;
+}
+
+[[gnu::always_inline]] inline void TDSPPLuginX::Resume()
+{
+    TDSPBasePlugin::Resume();
+    FlushMidiQueue();
+    meterSumsReady_ = false;
+    BeginBlockTiming();
+}
+
+// The meter's step over the last block; one writer at a time, so relaxed stores suffice.
+inline void TDSPPLuginX::StepOutputLevels(float SumL, float SumR)
+{
+    // Halfway to the mean over the block's frames.
+    const int32_t n = Frames();
+    float scale = meterScale_.load(std::memory_order_relaxed);
+    if (n != meterFrames_.load(std::memory_order_relaxed)) {
+        scale = 0.5f / (n > 0 ? float(n) : 1.0f);
+        meterScale_.store(scale, std::memory_order_relaxed);
+        meterFrames_.store(n, std::memory_order_relaxed);
+    }
+    const auto step = [scale](std::atomic<float>& level, float Sum) {
+        level.store(level.load(std::memory_order_relaxed) * 0.5f + Sum * scale, std::memory_order_relaxed);
+    };
+    step(LevelL, SumL);
+    step(LevelR, SumR);
+}
+
+[[gnu::always_inline]] inline void TDSPPLuginX::Suspend()
+{
+    // The audio thread wrote the block itself: the meter reads it without the lock, or takes
+    // the sums the gain pass left.
+    if (cards::MetersEnabled.load(std::memory_order_relaxed)) {
+        if (meterSumsReady_ && !AudioOutputs.empty() && Active && ProducedSignal)
+            StepOutputLevels(meterSumL_, meterSumR_);
+        else
+            MeasureOutputLevels();
+    }
+    meterSumsReady_ = false;
+    EndBlockTiming();
+    TDSPBasePlugin::Suspend();
+}
 
 namespace cards {
 // The .fxp files below Folder: sub-folders first (name order, depth first), then its own.

@@ -52,10 +52,11 @@ std::string InstanceKey(const void* Address)
 
 TRizudUdivDesignHost::TRizudUdivDesignHost() : TPBPlugin(uint8_t(cards::kFrameworkParameterCount))
 {
-    cards::SetIdentity(*this, {"Modulith",
-                               "Design and use custom plugins. For multi-voice instruments, you must remember the voice "
-                               "controller",
-                               "sc1d", HelpContext, 0, sct::kDesignCardVersion});
+    cards::SetIdentity(*this,
+                       {"Modulith",
+                        "Design and use custom plugins. For multi-voice instruments, you must remember the voice "
+                        "controller",
+                        "sc1d", HelpContext, 0, sct::kDesignCardVersion});
     ProductString = "XPlugin";
     Kind = cards::kKindInstrument;
     HasEditorFlag = true;
@@ -659,29 +660,29 @@ bool TRizudUdivDesignHost::ProcessBlock()
 {
     Resume();
     TSPMaster& m = Master();
+    bool r = false;
+    // One way out, so that the block's end is taken inline.
     if (!Active || m.Locked) {
         ZeroOutputs();
-        Sounding = ProducedSignal = false;
-        Suspend();
-        return false;
-    }
-    const bool effect = HasInputModules();
-    if (effect) PullInputs();
-    bool r = false;
-    if (SilentBlocks < Timeout) {
-        if (Bypassed) {
-            r = CopyInputToOutputs();
-        } else {
-            r = RenderOutputs();
-            m.Tick(Frames());
-            m.RunBlockCallbacks();
-        }
-        Sounding = true;
-    } else {
-        ZeroOutputs();
         Sounding = false;
+    } else {
+        const bool effect = HasInputModules();
+        if (effect) PullInputs();
+        if (SilentBlocks < Timeout) {
+            if (Bypassed) {
+                r = CopyInputToOutputs();
+            } else {
+                r = RenderOutputs();
+                m.Tick(Frames());
+                m.RunBlockCallbacks();
+            }
+            Sounding = true;
+        } else {
+            ZeroOutputs();
+            Sounding = false;
+        }
+        if (!effect) SilentBlocks = r ? 0 : SilentBlocks + 1;
     }
-    if (!effect) SilentBlocks = r ? 0 : SilentBlocks + 1;
     ProducedSignal = r;
     Suspend();
     return r;

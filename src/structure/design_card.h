@@ -51,7 +51,8 @@ DesignCardWindows& DesignCardWindowHooks();
 
 } // namespace sct
 
-class TRizudUdivDesignHost : public sct::TPBPlugin<TRizududivFX> {
+// Final: its block calls the card base's steps directly.
+class TRizudUdivDesignHost final : public sct::TPBPlugin<TRizududivFX> {
 public:
     TRizudUdivDesignHost();
     ~TRizudUdivDesignHost() override;

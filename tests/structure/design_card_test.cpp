@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -132,6 +133,45 @@ TEST(DesignCard, TheBlockIsTheDesignsChannelsTimesTheGainAndTheMeterReadsIt)
         }
         EXPECT_GT(c->LevelL.load(), k.Meters ? 0.0f : -1.0f);
         cards::MetersEnabled = true;
+    }
+}
+
+// A block that does not play (the card muted, or its design locked while it loads) still
+// closes like one that plays: silent output, the meter halved, the block timed and the
+// thread's timing chain handed on, and the silence not counted against the instrument.
+TEST(DesignCard, ABlockThatDoesNotPlayStillEndsLikeOne)
+{
+    struct Case {
+        const char* What;
+        bool Mute, Lock;
+    };
+    for (const Case& k : {Case{"playing", false, false}, Case{"muted", true, false}, Case{"locked", false, true}}) {
+        SCOPED_TRACE(k.What);
+        Card c;
+        BuildSynth(*c.C);
+        Note(*c.C, true);
+        Render(*c.C, 10);
+        const float before = c->LevelL.load();
+        ASSERT_GT(before, 0.0f);
+        c->SetParameterNormalized(cards::kMuteParameter, k.Mute ? 1.0f : 0.0f);
+        c->Master().Locked = k.Lock;
+        const int32_t silent = c->SilentBlocks;
+        const bool plays = !k.Mute && !k.Lock;
+        {
+            cards::LoadTimingChain timing;
+            EXPECT_EQ(c->ProcessBlock(), plays);
+            EXPECT_EQ(cards::ThreadChain.Depth, 0) << "the chain is handed on";
+        }
+        EXPECT_EQ(c->ProducedSignal, plays);
+        EXPECT_EQ(c->Sounding, plays);
+        EXPECT_FALSE(c->Processing.load());
+        EXPECT_GE(c->BlockTicks, 0);
+        EXPECT_EQ(c->SilentBlocks, plays ? 0 : silent);
+        const float* b = c->OutputBlock(0);
+        const bool anySample = std::any_of(b, b + 2 * c->Frames(), [](float v) { return v != 0.0f; });
+        EXPECT_EQ(anySample, plays);
+        if (!plays) EXPECT_EQ(c->LevelL.load(), before * 0.5f);
+        c->Master().Locked = false;
     }
 }
 
