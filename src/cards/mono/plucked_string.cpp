@@ -199,6 +199,17 @@ struct TDSPPluckedString::Run {
 };
 #undef TLV_STRING_INLINE
 
+namespace {
+// Whether the string renders with its heads in lanes on this processor.
+bool InLanesHere(const TDSPPluckedString& S)
+{
+    // Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
+    // start-up cannot run).
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && S.InLanes;
+}
+} // namespace
+
 void TDSPPluckedString::ProcessInPlace(float* Buffer)
 {
     ++LoopEdits;
@@ -208,10 +219,7 @@ void TDSPPluckedString::ProcessInPlace(float* Buffer)
 void TDSPPluckedString::RenderAlone(float* Buffer)
 {
     const int32_t n = Buffer == OutputBlock ? RenderBlockLength() : Info->BlockLength;
-    // Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
-    // start-up cannot run).
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && InLanes) return Run::AloneInRuns(*this, Buffer, n);
+    if (InLanesHere(*this)) return Run::AloneInRuns(*this, Buffer, n);
     Run r(*this);
     if (r.Masked)
         for (int32_t s = 0; s < n; ++s)
@@ -660,16 +668,11 @@ void TDSPPluckedString::RenderTwins(TDSPPluckedString& A, TDSPPluckedString& B, 
 
 void TDSPPluckedString::ProcessPair(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
 {
-    // Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
-    // start-up cannot run).
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && A.InLanes && B.InLanes) {
-        if (Twins(A, B)) return RenderTwins(A, B, Mix);
-        // Rendered apart, the loops may part.
-        B.SameLoop = false;
-        return Run::PairInRuns(A, B, Mix);
-    }
+    const bool lanes = InLanesHere(A) && InLanesHere(B);
+    if (lanes && Twins(A, B)) return RenderTwins(A, B, Mix);
+    // Rendered apart, the loops may part.
     B.SameLoop = false;
+    if (lanes) return Run::PairInRuns(A, B, Mix);
     const int32_t n = A.RenderBlockLength();
     float* const a = A.OutputBlock;
     float* const b = B.OutputBlock;
