@@ -106,7 +106,8 @@ BENCHMARK(BM_DesignByItsMaster)->Arg(kMs)->Arg(512);
 // The exported call and the master's blocks in one run, alternating in short bursts so that
 // the machine's load falls on each alike: the glue's share is the exported call's time over the
 // master's, in percent, the median pair (a burst another process slowed says nothing of the glue).
-void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, TOutPutChannelSum& Out, TSPMaster& Master)
+// MasterBlock runs the master's side for one engine block.
+template <class MasterBlock> void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, MasterBlock&& Block)
 {
     // Both sides on an audio thread as the studio's engine runs it, denormals off: the core then
     // keeps the host's control word instead of switching it for the call and back.
@@ -124,20 +125,25 @@ void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, TOutPutCh
             Exported->processReplacing(Exported, nullptr, outs, frames);
         const auto t1 = Clock::now();
         for (int k = 0; k < kBurst; ++k)
-            for (pending += frames; pending > 0; pending -= kMs) {
-                Out.RunProcessList();
-                Master.Tick(kMs);
-                Master.RunBlockCallbacks();
-            }
+            for (pending += frames; pending > 0; pending -= kMs)
+                Block();
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(Out.StereoBlock());
         ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
                          std::chrono::duration<double>(t2 - t1).count());
     }
     std::sort(ratios.begin(), ratios.end());
     State.counters["over_master_percent"] = ratios.empty() ? 0.0 : 100.0 * (ratios[ratios.size() / 2] - 1.0);
     State.SetItemsProcessed(State.iterations() * kBurst * frames * 2);
+}
+
+// The master's block as the studio runs it: the output module interleaves the design's output.
+void MasterBlock(TOutPutChannelSum& Out, TSPMaster& Master)
+{
+    Out.RunProcessList();
+    Master.Tick(kMs);
+    Master.RunBlockCallbacks();
+    benchmark::DoNotOptimize(Out.StereoBlock());
 }
 
 void BM_GlueOverMaster(benchmark::State& State)
@@ -150,31 +156,35 @@ void BM_GlueOverMaster(benchmark::State& State)
     vst_test::SineDesign d;
     d.Master.Compile();
     d.Master.NoteOn({0x90, 69, 127, 0});
-    GlueOverMasterPercent(State, x.e, *d.Out, d.Master);
+    GlueOverMasterPercent(State, x.e, [&] { MasterBlock(*d.Out, d.Master); });
 }
 BENCHMARK(BM_GlueOverMaster)->Arg(kMs)->Arg(512);
 
-// As above, with the master's side run by the design inside a second loaded copy of the
-// exported library: the same machine code as the exported call's design (only the master's
-// short tick is this program's copy). Above, the design runs from two differently laid out
-// binaries, and where its loops fall moves the figure by several percent from one build to
-// the next, in either direction.
+// As above, with the master's side run on the very design the exported call runs, in the loaded
+// library: the same objects on both sides, and the same machine code but for the master's short
+// tick (this program's copy). Above, the design runs from two differently laid out binaries,
+// and where its loops fall moves the figure by several percent from one build to the next, in
+// either direction.
 void BM_GlueOverItsOwnMaster(benchmark::State& State)
 {
-    ExportedSine x, own("own.so");
-    if (!x.e || !own.e) {
+    ExportedSine x;
+    if (!x.e) {
         State.SkipWithError("the exported plug-in did not load");
         return;
     }
-    // One call compiles the copy's design; from then on its master runs it block by block, and
-    // its output makes the interleaved block the studio's master makes.
+    // One call compiles the design; from then on the exported call and the master take turns
+    // on it, the master's side interleaving its output as the studio's master does.
     std::vector<float> left(size_t(State.range(0))), right(size_t(State.range(0)));
     float* outs[2] = {left.data(), right.data()};
-    own.e->processReplacing(own.e, nullptr, outs, int32_t(State.range(0)));
-    auto* core = static_cast<TModulithVSTCore*>(TDSPVSTBase::Of(own.e));
+    x.e->processReplacing(x.e, nullptr, outs, int32_t(State.range(0)));
+    auto* core = static_cast<TModulithVSTCore*>(TDSPVSTBase::Of(x.e));
     TOutPutChannelSum* out = core->OutputModules.at(0);
-    out->Planar = false;
-    GlueOverMasterPercent(State, x.e, *out, core->Master());
+    TSPMaster& master = core->Master();
+    GlueOverMasterPercent(State, x.e, [&] {
+        out->Planar = false;
+        MasterBlock(*out, master);
+        out->Planar = true;
+    });
 }
 BENCHMARK(BM_GlueOverItsOwnMaster)->Arg(kMs)->Arg(512);
 

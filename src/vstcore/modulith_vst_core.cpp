@@ -67,8 +67,8 @@ inline __m128 Louder(__m128 Loud, __m128 V, __m128 W)
 {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 level = _mm_set1_ps(vst::kAudibleLevel);
-    return _mm_or_ps(Loud, _mm_or_ps(_mm_cmpgt_ps(_mm_and_ps(V, magnitude), level),
-                                     _mm_cmpgt_ps(_mm_and_ps(W, magnitude), level)));
+    return _mm_or_ps(
+        Loud, _mm_or_ps(_mm_cmpgt_ps(_mm_and_ps(V, magnitude), level), _mm_cmpgt_ps(_mm_and_ps(W, magnitude), level)));
 }
 #endif
 
@@ -134,39 +134,55 @@ int32_t InterleaveRingPair(const vst::Ring& Left, const vst::Ring& Right, int32_
     return Read;
 }
 
-// Frames samples from a pair of rings (their positions move together) into two host outputs,
-// replacing or adding; true when one is audible. One pass for both sides and the level: at host
-// blocks of a millisecond the fixed cost per ring was most of the call.
+// n frames of two channels from frame Start on into two host outputs, replacing or adding; true
+// when one is audible. One pass for both sides and the level: at host blocks of a millisecond
+// the fixed cost per channel was most of the call. After(i, Four) runs in the same pass once
+// frame i (with Four, the four from i) went out.
+template <bool Replacing, class Then>
+[[gnu::always_inline]] inline bool PutPairThen(const float* L, const float* R, float* OutL, float* OutR, int32_t n,
+                                               int32_t Start, Then&& After)
+{
+    bool audible = false;
+    int32_t i = Start;
+    // A host may hand one buffer for both sides: the two stores keep their order.
+#if defined(__SSE2__)
+    // Whether a sample passes the level, not the peak itself.
+    __m128 loud = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_loadu_ps(L + i), w = _mm_loadu_ps(R + i);
+        loud = Louder(loud, v, w);
+        _mm_storeu_ps(OutL + i, Replacing ? v : _mm_add_ps(_mm_loadu_ps(OutL + i), v));
+        _mm_storeu_ps(OutR + i, Replacing ? w : _mm_add_ps(_mm_loadu_ps(OutR + i), w));
+        After(i, true);
+    }
+    audible = _mm_movemask_ps(loud) != 0;
+#endif
+    for (; i < n; ++i) {
+        const float v = L[i], w = R[i];
+        audible = audible || Audible(v) || Audible(w);
+        OutL[i] = Replacing ? v : OutL[i] + v;
+        OutR[i] = Replacing ? w : OutR[i] + w;
+        After(i, false);
+    }
+    return audible;
+}
+
 template <bool Replacing>
-bool ReadRingPair(vst::Ring& Left, vst::Ring& Right, float* OutL, float* OutR, int32_t Frames)
+[[gnu::always_inline]] inline bool PutPair(const float* L, const float* R, float* OutL, float* OutR, int32_t n)
+{
+    return PutPairThen<Replacing>(L, R, OutL, OutR, n, 0, [](int32_t, bool) {});
+}
+
+// Frames samples from a pair of rings (their positions move together) into two host outputs
+// as PutPair puts them, in at most two runs without a wrap check inside.
+template <bool Replacing> bool ReadRingPair(vst::Ring& Left, vst::Ring& Right, float* OutL, float* OutR, int32_t Frames)
 {
     int32_t r = Left.Read;
     bool audible = false;
-    const auto put = [](float* To, float V) { *To = Replacing ? V : *To + V; };
     for (int32_t done = 0; done < Frames;) {
         const int32_t n = std::min(Frames - done, vst::kRingLength - r);
-        const float* __restrict l = Left.Buffer.data() + r;
-        const float* __restrict rr = Right.Buffer.data() + r;
-        // A host may hand one buffer for both sides: the two stores keep their order.
-        float* toL = OutL + done;
-        float* toR = OutR + done;
-        int32_t i = 0;
-#if defined(__SSE2__)
-        // Whether a sample passes the level, not the peak itself.
-        __m128 loud = _mm_setzero_ps();
-        for (; i + 4 <= n; i += 4) {
-            const __m128 v = _mm_loadu_ps(l + i), w = _mm_loadu_ps(rr + i);
-            loud = Louder(loud, v, w);
-            _mm_storeu_ps(toL + i, Replacing ? v : _mm_add_ps(_mm_loadu_ps(toL + i), v));
-            _mm_storeu_ps(toR + i, Replacing ? w : _mm_add_ps(_mm_loadu_ps(toR + i), w));
-        }
-        audible = audible || _mm_movemask_ps(loud) != 0;
-#endif
-        for (; i < n; ++i) {
-            audible = audible || Audible(l[i]) || Audible(rr[i]);
-            put(toL + i, l[i]);
-            put(toR + i, rr[i]);
-        }
+        audible =
+            PutPair<Replacing>(Left.Buffer.data() + r, Right.Buffer.data() + r, OutL + done, OutR + done, n) || audible;
         done += n;
         r = r + n == vst::kRingLength ? 0 : r + n;
     }
@@ -182,38 +198,25 @@ __attribute__((always_inline)) inline bool PassHeldPair(float* HeldL, float* Hel
                                                         const float* NewR, float* OutL, float* OutR, int32_t n,
                                                         int32_t Start = 0)
 {
-    bool audible = false;
-    int32_t i = Start;
+    return PutPairThen<Replacing>(HeldL, HeldR, OutL, OutR, n, Start, [&](int32_t i, bool Four) {
 #if defined(__SSE2__)
-    __m128 loud = _mm_setzero_ps();
-    for (; i + 4 <= n; i += 4) {
-        const __m128 v = _mm_loadu_ps(HeldL + i), w = _mm_loadu_ps(HeldR + i);
-        loud = Louder(loud, v, w);
-        // A host may hand one buffer for both sides: the two stores keep their order.
-        _mm_storeu_ps(OutL + i, Replacing ? v : _mm_add_ps(_mm_loadu_ps(OutL + i), v));
-        _mm_storeu_ps(OutR + i, Replacing ? w : _mm_add_ps(_mm_loadu_ps(OutR + i), w));
-        _mm_storeu_ps(HeldL + i, Silent ? _mm_setzero_ps() : _mm_loadu_ps(NewL + i));
-        _mm_storeu_ps(HeldR + i, Silent ? _mm_setzero_ps() : _mm_loadu_ps(NewR + i));
-    }
-    audible = _mm_movemask_ps(loud) != 0;
+        if (Four) {
+            _mm_storeu_ps(HeldL + i, Silent ? _mm_setzero_ps() : _mm_loadu_ps(NewL + i));
+            _mm_storeu_ps(HeldR + i, Silent ? _mm_setzero_ps() : _mm_loadu_ps(NewR + i));
+            return;
+        }
 #endif
-    for (; i < n; ++i) {
-        const float v = HeldL[i], w = HeldR[i];
-        audible = audible || Audible(v) || Audible(w);
-        OutL[i] = Replacing ? v : OutL[i] + v;
-        OutR[i] = Replacing ? w : OutR[i] + w;
         HeldL[i] = Silent ? 0.0f : NewL[i];
         HeldR[i] = Silent ? 0.0f : NewR[i];
-    }
-    return audible;
+    });
 }
 
 #if defined(__x86_64__)
 // The same in eights where the processor has them: the pass is bound by its stores, and these
 // halve them.
 template <bool Replacing, bool Silent>
-__attribute__((target("avx"))) bool PassHeldPairWide(float* HeldL, float* HeldR, const float* NewL,
-                                                     const float* NewR, float* OutL, float* OutR, int32_t n)
+__attribute__((target("avx"))) bool PassHeldPairWide(float* HeldL, float* HeldR, const float* NewL, const float* NewR,
+                                                     float* OutL, float* OutR, int32_t n)
 {
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
     const __m256 level = _mm256_set1_ps(vst::kAudibleLevel);
@@ -263,8 +266,7 @@ int32_t RingStep(int32_t At, int32_t n) { return At + n >= vst::kRingLength ? At
 
 // Two host inputs into a module's interleaved block; true when a sample is not 0.0 (a NaN is
 // not), as the ring copy would have found.
-bool InterleaveInputs(const float* __restrict Left, const float* __restrict Right, float* __restrict Block,
-                      int32_t n)
+bool InterleaveInputs(const float* __restrict Left, const float* __restrict Right, float* __restrict Block, int32_t n)
 {
     int32_t i = 0;
     bool sound = false;
@@ -603,8 +605,8 @@ inline void TModulithVSTCore::RunAlignedBlock(float** Inputs, float** Outputs, b
     for (size_t j = 0; j < InputModules.size(); ++j) {
         const float* l = Inputs[2 * j];
         const float* r = Inputs[2 * j + 1];
-        const bool sound = Silent ? AnyNonZero(l, b) || AnyNonZero(r, b)
-                                  : InterleaveInputs(l, r, InputModules[j]->InputBlock(), b);
+        const bool sound =
+            Silent ? AnyNonZero(l, b) || AnyNonZero(r, b) : InterleaveInputs(l, r, InputModules[j]->InputBlock(), b);
         if (sound) SilentBlocks = 0;
         for (vst::Ring* ring : {&InputRings[2 * j], &InputRings[2 * j + 1]})
             ring->Read = ring->Write = RingStep(ring->Write, b);
@@ -655,6 +657,29 @@ void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, 
     const int32_t b = Rate.SamplesPerMs;
     const bool silent = SilentNow();
     ReturnHeldBlock();
+    // Whether a sample delivered straight was audible: as through the rings, the whole part's
+    // delivery counts once the blocks are rendered.
+    bool heard = false;
+    if (FEffect.numInputs == 0 && !silent && !RingsOnly && Processed <= Frames &&
+        OutputRings.size() == 2 * OutputModules.size() && size_t(FEffect.numOutputs) == OutputRings.size()) {
+        // The frames waiting in the rings go first, then the blocks that fit whole straight
+        // from the design to the host; the rest, and the block kept ahead, through the rings.
+        heard = Deliver(Outputs, Offset, Processed, Replacing);
+        int32_t at = Processed;
+        Processed = 0;
+        for (; at + b <= Frames; at += b) {
+            RunDesign(false);
+            for (size_t k = 0; k < OutputModules.size(); ++k) {
+                const float* l = OutputModules[k]->LeftInput();
+                const float* r = OutputModules[k]->RightInput();
+                float* outL = Outputs[2 * k] + Offset + at;
+                float* outR = Outputs[2 * k + 1] + Offset + at;
+                heard = (Replacing ? PutPair<true>(l, r, outL, outR, b) : PutPair<false>(l, r, outL, outR, b)) || heard;
+            }
+        }
+        Offset += at;
+        Frames -= at;
+    }
     if (FEffect.numInputs == 0) {
         while (Processed < Frames + b) {
             RenderBlock(silent);
@@ -685,8 +710,9 @@ void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, 
         }
         Received -= Frames;
     }
-    Deliver(Outputs, Offset, Frames, Replacing);
+    heard = Deliver(Outputs, Offset, Frames, Replacing) || heard;
     Processed -= Frames;
+    if (heard) SilentBlocks = 0;
 }
 
 inline void TModulithVSTCore::RunDesign(bool Silent)
@@ -710,16 +736,18 @@ void TModulithVSTCore::RenderBlock(bool Silent)
     }
 }
 
-void TModulithVSTCore::Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)
+bool TModulithVSTCore::Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)
 {
+    bool audible = false;
     // Outputs come in pairs, one per output module.
     for (int32_t i = 0; i + 1 < FEffect.numOutputs; i += 2) {
         vst::Ring& l = OutputRings[size_t(i)];
         vst::Ring& r = OutputRings[size_t(i + 1)];
-        const bool audible = Replacing ? ReadRingPair<true>(l, r, Outputs[i] + Offset, Outputs[i + 1] + Offset, Frames)
-                                       : ReadRingPair<false>(l, r, Outputs[i] + Offset, Outputs[i + 1] + Offset, Frames);
-        if (audible) SilentBlocks = 0;
+        audible = (Replacing ? ReadRingPair<true>(l, r, Outputs[i] + Offset, Outputs[i + 1] + Offset, Frames)
+                             : ReadRingPair<false>(l, r, Outputs[i] + Offset, Outputs[i + 1] + Offset, Frames)) ||
+                  audible;
     }
+    return audible;
 }
 
 // ---- editor ----

@@ -71,7 +71,8 @@ public:
     std::string LoadError;
     std::unique_ptr<TModulithEditorWnd> Editor;
     // Every host block through the rings, as blocks that do not line up go. Test seam: the
-    // one-pass path for aligned blocks is checked against it.
+    // one-pass path for aligned blocks and the straight path of a synth's long blocks are
+    // checked against it.
     bool RingsOnly = false;
     // Why the editor did not open, when it did not.
     std::string EditorError;
@@ -89,7 +90,8 @@ private:
     void ReturnHeldBlock();
     void RunDesign(bool Silent);
     void RenderBlock(bool Silent);
-    void Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
+    // Frames from the output rings to the host; true when one is audible.
+    bool Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
     bool SilentNow() const;
 
     ERect FEditorRect{};

@@ -490,9 +490,10 @@ TEST(CoreGlue, TheHostGetsTheMastersSoundWhateverItsBlocksAndAddingCallsSumIntoI
     }
 }
 
-// Host blocks of one design block take a path of their own; a core that sends every block
-// through the rings must give the same samples, whatever came before and after those blocks.
-TEST(CoreGlue, BlocksOfOneDesignBlockGiveWhatTheRingsGive)
+// Host blocks of one design block take a path of their own, and so do a synth's whole design
+// blocks inside longer host blocks; a core that sends every block through the rings must give
+// the same samples, whatever came before and after those blocks.
+TEST(CoreGlue, BlocksOfOneDesignBlockAndLongBlocksGiveWhatTheRingsGive)
 {
     Library synth, effect;
     vst_test::SineDesign s;
@@ -518,6 +519,8 @@ TEST(CoreGlue, BlocksOfOneDesignBlockGiveWhatTheRingsGive)
          true},
         {"after odd blocks that leave part of a block", {{0, 100}, {37, 3}, {0, 200}}, false},
         {"past the silence limit and woken again", {{0, vst::kSilenceMs + 200}, {0, 200}}, true},
+        {"in long blocks", {{512, 40}, {1000, 3}, {88, 30}, {45, 3}, {0, 5}, {512, 10}}, false},
+        {"past the silence limit in long blocks, and woken again", {{512, 230}, {4000, 2}, {512, 30}}, false},
     };
     // A millisecond of 44 samples ends in four the wide copies leave, one of 22 in two more.
     for (const int32_t rate : {44100, 22050})
