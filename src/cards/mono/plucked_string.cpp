@@ -91,9 +91,11 @@ namespace {
 // step left it, when the 24-bit draw R is below Threshold (see dsp::DrawsBelow). ByMask
 // chooses the averaging by mask, not by branch, for a chance that would mislead any guess (the
 // slot is then stored either way, unchanged when not averaged); a chance near 0 or 1 is
-// guessed right, and the branch is the shorter chain.
+// guessed right, and the branch is the shorter chain. Also, when not null, is the same slot of a
+// twin's loop, which takes each slot this one is given.
 template <bool ByMask>
-[[gnu::always_inline]] inline void DampAt(float* Here, float& Behind, float& Last, uint32_t Threshold, uint32_t R)
+[[gnu::always_inline]] inline void DampAt(float* Here, float& Behind, float& Last, uint32_t Threshold, uint32_t R,
+                                          float* Also = nullptr)
 {
     if constexpr (ByMask) {
         const float old = *Here;
@@ -102,6 +104,7 @@ template <bool ByMask>
             _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_cvtsi32_si128(int32_t(Threshold)), _mm_cvtsi32_si128(int32_t(R))));
         const float here = Pick(take, (old + Behind) * 0.5f, old);
         *Here = here;
+        if (Also) *Also = here;
         Last = Pick(take, here, Last);
         Behind = here;
     } else {
@@ -109,6 +112,7 @@ template <bool ByMask>
         if (R < Threshold) {
             here = (here + Behind) * 0.5f;
             *Here = here;
+            if (Also) *Also = here;
             Last = here;
         }
         Behind = here;
@@ -192,6 +196,9 @@ struct TDSPPluckedString::Run {
     __attribute__((target("avx2"))) static void PairInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
     // One string's N frames into Out the same way.
     __attribute__((target("avx2"))) static void AloneInRuns(TDSPPluckedString& S, float* Out, int32_t N);
+    // A's block the same way for a pair of twins, B taking every slot A's loop is given and
+    // A's samples, and A's block the pair's mix.
+    __attribute__((target("avx2"))) static void TwinsInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
     double Forward, Backward;
     int32_t W;
     // The last average, and the sample behind the write position as the previous step left it.
@@ -524,8 +531,18 @@ TLV_PAIR_INLINE __m128 ReadHeads(__m128d P, const HeadPair& H, const float* Loop
     return _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(next, here), f));
 }
 
-// One string's block as PairRuns renders a pair's.
-template <bool Masked, class Run> TLV_PAIR_INLINE void AloneRuns(Run& R, float* Out, int32_t N)
+// A twin of the string rendered alone (a second string in its state with its loop): its loop
+// takes every slot the render averages, its block every sample, and the string's own block
+// the pair's mix of the two (the twin's sample being the string's).
+struct Twin {
+    float* Loop;
+    float* Out;
+    float Mix;
+};
+
+// One string's block as PairRuns renders a pair's, with Twinned for a twin.
+template <bool Masked, bool Twinned, class Run>
+TLV_PAIR_INLINE void AloneRuns(Run& R, float* Out, int32_t N, const Twin& T = {})
 {
     float* const loop = R.Loop;
     const int32_t length = R.Length;
@@ -540,39 +557,80 @@ template <bool Masked, class Run> TLV_PAIR_INLINE void AloneRuns(Run& R, float* 
     int32_t w = R.W;
     float behind = R.Behind, last = R.Last;
     const uint32_t threshold = R.Threshold;
+    const __m128 mix = _mm_set1_ps(T.Mix);
     // (0 + forward) + backward, as the step sums them.
     auto sum = [&](__m128 V) __attribute__((always_inline))
     {
         return _mm_cvtss_f32(_mm_mul_ss(
             _mm_add_ss(_mm_add_ss(_mm_setzero_ps(), V), _mm_shuffle_ps(V, V, _MM_SHUFFLE(1, 1, 1, 1))), gain));
     };
+    // Sample I of the block; a twin's is the same.
+    auto put = [&](int32_t I, float X) __attribute__((always_inline))
+    {
+        if constexpr (Twinned) {
+            T.Out[I] = X;
+            X = X + T.Mix * (X - X);
+        }
+        Out[I] = X;
+    };
     for (int32_t s = 0; s < N;) {
         const int32_t run = w == 0 ? 0 : FramesInside(p, h, std::min(N - s, length - w));
         if (run == 0) {
-            DampAt<Masked>(loop + w, behind, last, threshold, random.NextBits24());
+            DampAt<Masked>(loop + w, behind, last, threshold, random.NextBits24(), Twinned ? T.Loop + w : nullptr);
             if (w == 0) loop[length] = behind;
             w = w + 1 == length ? 0 : w + 1;
             p = Advance(p, h);
-            Out[s++] = sum(ReadHeads(p, h, loop));
+            put(s++, sum(ReadHeads(p, h, loop)));
             continue;
         }
         float* here = loop + w;
-        float* const out = Out + s;
+        float* also = Twinned ? T.Loop + w : nullptr;
+        auto damp = [&]() __attribute__((always_inline))
+        {
+            DampAt<Masked>(here++, behind, last, threshold, random.NextBits24(), also);
+            if constexpr (Twinned) ++also;
+        };
         auto step = [&]() __attribute__((always_inline)) TLV_PAIR_TARGET
         {
-            DampAt<Masked>(here++, behind, last, threshold, random.NextBits24());
+            damp();
             p = _mm_add_pd(p, h.Step);
             return ReadHeads(p, h, loop);
         };
+        // Two frames' reads (forward, backward, forward, backward): their slots and fractions
+        // in one set of wide steps, as ReadHeads takes them; each frame's slots are read after
+        // its own averaging and before the next one's.
+        auto two = [&]() __attribute__((always_inline)) TLV_PAIR_TARGET
+        {
+            const __m128d first = _mm_add_pd(p, h.Step);
+            p = _mm_add_pd(first, h.Step);
+            const __m256d q = _mm256_set_m128d(p, first);
+            const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(q), h.LastSlot);
+            const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(q, _mm256_cvtepi32_pd(i)));
+            const uint64_t s0 = uint64_t(_mm_cvtsi128_si64(i)), s1 = uint64_t(_mm_extract_epi64(i, 1));
+            damp();
+            __m128 a = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(loop + uint32_t(s0))));
+            a = _mm_loadh_pi(a, reinterpret_cast<const __m64*>(loop + (s0 >> 32)));
+            damp();
+            __m128 b = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(loop + uint32_t(s1))));
+            b = _mm_loadh_pi(b, reinterpret_cast<const __m64*>(loop + (s1 >> 32)));
+            const __m128 at = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 next = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+            return _mm_add_ps(at, _mm_mul_ps(_mm_sub_ps(next, at), f));
+        };
         int32_t k = 0;
         for (; k + 4 <= run; k += 4) {
-            const __m128 v0 = step(), v1 = step(), v2 = step(), v3 = step();
-            const __m128 low = _mm_unpacklo_ps(v0, v1), high = _mm_unpacklo_ps(v2, v3);
-            const __m128 forward = _mm_movelh_ps(low, high), backward = _mm_movehl_ps(high, low);
-            _mm_storeu_ps(out + k, _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), forward), backward), gain));
+            const __m128 v01 = two(), v23 = two();
+            const __m128 forward = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 backward = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1));
+            __m128 v = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), forward), backward), gain);
+            if constexpr (Twinned) {
+                _mm_storeu_ps(T.Out + s + k, v);
+                v = _mm_add_ps(v, _mm_mul_ps(mix, _mm_sub_ps(v, v)));
+            }
+            _mm_storeu_ps(Out + s + k, v);
         }
         for (; k < run; ++k)
-            out[k] = sum(step());
+            put(s + k, sum(step()));
         w += run;
         if (w == length) w = 0;
         s += run;
@@ -589,9 +647,20 @@ TLV_PAIR_TARGET void TDSPPluckedString::Run::AloneInRuns(TDSPPluckedString& S, f
 {
     Run r(S);
     if (r.Masked)
-        AloneRuns<true>(r, Out, N);
+        AloneRuns<true, false>(r, Out, N);
     else
-        AloneRuns<false>(r, Out, N);
+        AloneRuns<false, false>(r, Out, N);
+}
+
+TLV_PAIR_TARGET void TDSPPluckedString::Run::TwinsInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
+{
+    Run r(A);
+    const Twin t{B.Loop, B.OutputBlock, Mix};
+    const int32_t n = A.RenderBlockLength();
+    if (r.Masked)
+        AloneRuns<true, true>(r, A.OutputBlock, n, t);
+    else
+        AloneRuns<false, true>(r, A.OutputBlock, n, t);
 }
 
 TLV_PAIR_TARGET void TDSPPluckedString::Run::PairInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
@@ -631,39 +700,13 @@ bool TDSPPluckedString::Twins(TDSPPluckedString& A, TDSPPluckedString& B)
 
 void TDSPPluckedString::RenderTwins(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
 {
-    const int32_t n = A.RenderBlockLength();
-    const int32_t length = A.LoopLength;
-    // Where the averaging starts: a render first brings a write position past the end to 0.
-    const int32_t from = A.WriteIndex >= length || A.WriteIndex < 0 ? 0 : A.WriteIndex;
-    A.RenderAlone(A.OutputBlock);
-    // B takes what the block changed, so that both stay one.
-    if (n >= length) {
-        std::memcpy(B.Loop, A.Loop, sizeof(float) * size_t(length));
-    } else {
-        const int32_t first = std::min(n, length - from);
-        std::memcpy(B.Loop + from, A.Loop + from, sizeof(float) * size_t(first));
-        std::memcpy(B.Loop, A.Loop, sizeof(float) * size_t(n - first));
-    }
+    // A renders alone, not an edit of its loop: B takes what the block changes as it goes.
+    Run::TwinsInRuns(A, B, Mix);
     B.ForwardPosition = A.ForwardPosition;
     B.BackwardPosition = A.BackwardPosition;
     B.WriteIndex = A.WriteIndex;
     B.LastAverage = A.LastAverage;
     B.Random = A.Random;
-    // As the pair mixes, B's samples being A's.
-    float* const a = A.OutputBlock;
-    float* const b = B.OutputBlock;
-    const __m128 mix = _mm_set1_ps(Mix);
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 x = _mm_loadu_ps(a + i);
-        _mm_storeu_ps(b + i, x);
-        _mm_storeu_ps(a + i, _mm_add_ps(x, _mm_mul_ps(mix, _mm_sub_ps(x, x))));
-    }
-    for (; i < n; ++i) {
-        const float x = a[i];
-        b[i] = x;
-        a[i] = x + Mix * (x - x);
-    }
 }
 
 void TDSPPluckedString::ProcessPair(TDSPPluckedString& A, TDSPPluckedString& B, float Mix)
