@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "dsp/float4.h"
 #include "foundation/conversions.h"
 #include "plugins/dsp_plugin_x.h"
@@ -609,6 +613,52 @@ void SteadyPass(float* Block, const float* Left, const float* Right, int32_t n, 
     }
 }
 
+#if defined(__x86_64__)
+// SteadyPass over an interleaved block eight floats a step, where the processor has AVX: the
+// pass is bound by its loads and stores, which this halves. The sums run in one accumulator of
+// {left, right} pairs; the meter takes them to float rounding.
+template <bool Gain, bool Measure>
+__attribute__((target("avx"))) void SteadyPassWide(float* Block, int32_t n, float l, float r, float& SumL, float& SumR)
+{
+    const __m256 g = _mm256_setr_ps(l, r, l, r, l, r, l, r);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    __m256 acc = _mm256_setzero_ps();
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256 v = _mm256_loadu_ps(Block + 2 * i);
+        if constexpr (Gain) {
+            v = _mm256_mul_ps(v, g);
+            _mm256_storeu_ps(Block + 2 * i, v);
+        }
+        if constexpr (Measure) acc = _mm256_add_ps(acc, _mm256_and_ps(v, magnitude));
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, acc);
+    // The compiler leaves the upper halves dirty here, and the SSE code after it would pay.
+    _mm256_zeroupper();
+    float sl = (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]), sr = (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]);
+    for (; i < n; ++i) {
+        float a = Block[2 * i], b = Block[2 * i + 1];
+        if constexpr (Gain) {
+            Block[2 * i] = a *= l;
+            Block[2 * i + 1] = b *= r;
+        }
+        sl += std::fabs(a);
+        sr += std::fabs(b);
+    }
+    if constexpr (Measure) {
+        SumL = sl;
+        SumR = sr;
+    }
+}
+
+bool HaveAVX()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+#endif
+
 // Output 0 feeds the meter; with the meter off nothing is summed.
 bool MetersWant(int32_t OutputPort) { return OutputPort == 0 && cards::MetersEnabled.load(std::memory_order_relaxed); }
 } // namespace
@@ -628,6 +678,16 @@ template <bool Planar> void TDSPPLuginX::ApplySteadyGain(int32_t OutputPort, con
     const bool measure = MetersWant(OutputPort);
     float& sl = meterSumL_;
     float& sr = meterSumR_;
+#if defined(__x86_64__)
+    if (!Planar && HaveAVX()) {
+        if (l != 1.0f || r != 1.0f)
+            measure ? SteadyPassWide<true, true>(b, n, l, r, sl, sr) : SteadyPassWide<true, false>(b, n, l, r, sl, sr);
+        else if (measure)
+            SteadyPassWide<false, true>(b, n, l, r, sl, sr);
+        if (measure) meterSumsReady_ = true;
+        return;
+    }
+#endif
     // Unity changes no sample.
     if (l == 1.0f && r == 1.0f) {
         if (measure)
