@@ -304,36 +304,45 @@ public:
     }
 };
 
+// At a block of whole fours of frames and at one with frames left over.
 TEST(CardBase, TheMeterReadsTheBlockAsItLeavesTheCardAtAndAwayFromUnityGain)
 {
-    UnevenCard card;
-    card.Initialize();
-    std::vector<float> buffer(size_t(2 * card.Frames()), 0.0f);
-    const auto expectStep = [&](float level, float before, int channel, int block) {
-        const double want = tlv_test::MeterStep(before, buffer.data(), card.Frames(), channel);
-        EXPECT_NEAR(level, want, tlv_test::MeterTolerance(want)) << block << " " << channel;
-    };
-    // A ramp up to unity, unity, a ramp of three blocks down to a lower volume, that volume,
-    // then the meter off.
-    card.SetParameterNormalized(0, 1.0f);
-    for (int block = 0; block < 10; ++block) {
-        if (block == 4) card.SetParameterNormalized(0, 0.37f);
-        if (block == 9) cards::MetersEnabled = false;
-        const float l = card.LevelL.load(), r = card.LevelR.load();
-        ASSERT_TRUE(card.ProcessBuffer(buffer.data()));
-        if (block == 3) {
-            ASSERT_EQ(card.GainL, 1.0f);
-            EXPECT_EQ(buffer[2], 0.1f + 0.0137f) << "unity leaves the samples as they are";
+    for (TDSPRateInfo rate : {MakeRateInfo(44100, 44), MakeRateInfo(22050, 22)}) {
+        UnevenCard card;
+        card.FollowSharedInfo();
+        card.SetInfo(rate);
+        card.Initialize();
+        std::vector<float> buffer(size_t(2 * card.Frames()), 0.0f);
+        const auto expectStep = [&](float level, float before, int channel, int block) {
+            const double want = tlv_test::MeterStep(before, buffer.data(), card.Frames(), channel);
+            EXPECT_NEAR(level, want, tlv_test::MeterTolerance(want))
+                << block << " " << channel << " " << rate.SampleRate;
+        };
+        // A ramp up to unity, unity, a ramp of three blocks down to a lower volume, that volume,
+        // then the meter off.
+        card.SetParameterNormalized(0, 1.0f);
+        for (int block = 0; block < 10; ++block) {
+            if (block == 4) card.SetParameterNormalized(0, 0.37f);
+            if (block == 9) cards::MetersEnabled = false;
+            const float l = card.LevelL.load(), r = card.LevelR.load();
+            ASSERT_TRUE(card.ProcessBuffer(buffer.data()));
+            if (block == 3) {
+                ASSERT_EQ(card.GainL, 1.0f);
+                EXPECT_EQ(buffer[2], 0.1f + 0.0137f) << "unity leaves the samples as they are";
+            }
+            if (block == 9) {
+                EXPECT_EQ(card.LevelL.load(), l);
+                continue;
+            }
+            expectStep(card.LevelL.load(), l, 0, block);
+            expectStep(card.LevelR.load(), r, 1, block);
         }
-        if (block == 9) {
-            EXPECT_EQ(card.LevelL.load(), l);
-            continue;
-        }
-        expectStep(card.LevelL.load(), l, 0, block);
-        expectStep(card.LevelR.load(), r, 1, block);
+        cards::MetersEnabled = true;
+        EXPECT_LT(buffer[2], 0.1f + 0.0137f);
+        // The lower volume reached every frame, the last ones too.
+        const int32_t last = card.Frames() - 1;
+        EXPECT_EQ(buffer[size_t(2 * last)], (0.1f + 0.0137f * float(last)) * card.GainL) << rate.SampleRate;
     }
-    cards::MetersEnabled = true;
-    EXPECT_LT(buffer[2], 0.1f + 0.0137f);
 }
 
 // Waits in its block; with Inner set it runs that card inside its own block, after the wait.
