@@ -301,7 +301,7 @@ __attribute__((target("fma"))) bool GainAndBlockFused(float* Block, float* Outpu
     return GainAndBlockWith<Filtered>(Block, Output, Count, Gain, Step, Biquad, DC,
                                       [](TStereoDCBlock::MonoStep& S, float Y) {
                                           const double x = double(1.0f * Y);
-                                          const double t = S.B0 * x + S.B1 * double(S.X1);
+                                          const double t = x - double(S.X1);
                                           const float y = float(__builtin_fma(-S.A1, double(S.Y1), t));
                                           S.X1 = float(x);
                                           S.Y1 = y;

@@ -41,14 +41,15 @@ public:
     void Clear() { X = Y = {}; }
 
     // One channel's step, for a render that blocks DC as it writes a mono signal to both
-    // channels; Process gives the same while the channels' states agree.
+    // channels; Process gives the same while the channels' states agree. The toolkit's zero
+    // coefficients are 1 and -1: their products are exact, so x - X1 is its sum as it rounds.
     struct MonoStep {
-        double B0, B1, A1;
+        double A1;
         float X1, Y1;
         float operator()(float Input)
         {
             const float x = 1.0f * Input;
-            const float y = float(B0 * x + B1 * X1 - A1 * Y1);
+            const float y = float(double(x) - double(X1) - A1 * Y1);
             X1 = x;
             Y1 = y;
             return y;
@@ -93,7 +94,7 @@ private:
     // The toolkit filter's step (zero at 1, pole at Pole, unit gain) from a channel's state.
     MonoStep Start(float Pole, int32_t Channel) const
     {
-        return {double(1.0f), double(-1.0f), double(-Pole), X[size_t(Channel)], Y[size_t(Channel)]};
+        return {double(-Pole), X[size_t(Channel)], Y[size_t(Channel)]};
     }
     // The step with its state in registers over the block; Both writes the result to the
     // other channel too.
