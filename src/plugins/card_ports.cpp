@@ -614,22 +614,27 @@ void SteadyPass(float* Block, const float* Left, const float* Right, int32_t n, 
 }
 
 #if defined(__x86_64__)
-// SteadyPass over an interleaved block eight floats a step, where the processor has AVX: the
-// pass is bound by its loads and stores, which this halves. The sums run in one accumulator of
-// {left, right} pairs; the meter takes them to float rounding.
-template <bool Gain, bool Measure>
-__attribute__((target("avx"))) void SteadyPassWide(float* Block, int32_t n, float l, float r, float& SumL, float& SumR)
+// SteadyPass eight floats a step, where the processor has AVX: the pass is bound by its loads
+// and stores, which this halves. The sums run in one accumulator of {left, right} pairs; the
+// meter takes them to float rounding.
+template <bool Planar, bool Gain, bool Measure>
+__attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Left, const float* Right, int32_t n,
+                                                   float l, float r, float& SumL, float& SumR)
 {
     const __m256 g = _mm256_setr_ps(l, r, l, r, l, r, l, r);
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     __m256 acc = _mm256_setzero_ps();
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        __m256 v = _mm256_loadu_ps(Block + 2 * i);
-        if constexpr (Gain) {
-            v = _mm256_mul_ps(v, g);
-            _mm256_storeu_ps(Block + 2 * i, v);
+        __m256 v;
+        if constexpr (Planar) {
+            const __m128 a = _mm_loadu_ps(Left + i), b = _mm_loadu_ps(Right + i);
+            v = _mm256_set_m128(_mm_unpackhi_ps(a, b), _mm_unpacklo_ps(a, b));
+        } else {
+            v = _mm256_loadu_ps(Block + 2 * i);
         }
+        if constexpr (Gain) v = _mm256_mul_ps(v, g);
+        if constexpr (Gain || Planar) _mm256_storeu_ps(Block + 2 * i, v);
         if constexpr (Measure) acc = _mm256_add_ps(acc, _mm256_and_ps(v, magnitude));
     }
     alignas(32) float lanes[8];
@@ -638,10 +643,14 @@ __attribute__((target("avx"))) void SteadyPassWide(float* Block, int32_t n, floa
     _mm256_zeroupper();
     float sl = (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]), sr = (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]);
     for (; i < n; ++i) {
-        float a = Block[2 * i], b = Block[2 * i + 1];
+        float a = Planar ? Left[i] : Block[2 * i], b = Planar ? Right[i] : Block[2 * i + 1];
         if constexpr (Gain) {
-            Block[2 * i] = a *= l;
-            Block[2 * i + 1] = b *= r;
+            a *= l;
+            b *= r;
+        }
+        if constexpr (Gain || Planar) {
+            Block[2 * i] = a;
+            Block[2 * i + 1] = b;
         }
         sl += std::fabs(a);
         sr += std::fabs(b);
@@ -679,11 +688,17 @@ template <bool Planar> void TDSPPLuginX::ApplySteadyGain(int32_t OutputPort, con
     float& sl = meterSumL_;
     float& sr = meterSumR_;
 #if defined(__x86_64__)
-    if (!Planar && HaveAVX()) {
-        if (l != 1.0f || r != 1.0f)
-            measure ? SteadyPassWide<true, true>(b, n, l, r, sl, sr) : SteadyPassWide<true, false>(b, n, l, r, sl, sr);
-        else if (measure)
-            SteadyPassWide<false, true>(b, n, l, r, sl, sr);
+    if (HaveAVX()) {
+        if (l != 1.0f || r != 1.0f) {
+            if (measure)
+                SteadyPassWide<Planar, true, true>(b, Left, Right, n, l, r, sl, sr);
+            else
+                SteadyPassWide<Planar, true, false>(b, Left, Right, n, l, r, sl, sr);
+        } else if (measure) {
+            SteadyPassWide<Planar, false, true>(b, Left, Right, n, l, r, sl, sr);
+        } else if constexpr (Planar) {
+            SteadyPassWide<true, false, false>(b, Left, Right, n, l, r, sl, sr);
+        }
         if (measure) meterSumsReady_ = true;
         return;
     }
@@ -705,6 +720,11 @@ template <bool Planar> void TDSPPLuginX::ApplySteadyGain(int32_t OutputPort, con
 void TDSPPLuginX::InterleaveOutput(int32_t OutputPort, const float* Left, const float* Right, int32_t Frames)
 {
     float unused = 0;
+#if defined(__x86_64__)
+    if (HaveAVX())
+        return SteadyPassWide<true, false, false>(OutputBlock(OutputPort), Left, Right, Frames, 1.0f, 1.0f, unused,
+                                                  unused);
+#endif
     SteadyPass<true, false, false>(OutputBlock(OutputPort), Left, Right, Frames, 1.0f, 1.0f, unused, unused);
 }
 

@@ -345,6 +345,39 @@ TEST(CardBase, TheMeterReadsTheBlockAsItLeavesTheCardAtAndAwayFromUnityGain)
     }
 }
 
+// A card whose output comes as two channels apart gets it interleaved at its gain, or as it is,
+// every frame of a block of whole fours of frames and of one with frames left over.
+TEST(CardBase, ChannelsApartAreInterleavedAtTheGainToTheLastFrame)
+{
+    for (TDSPRateInfo rate : {MakeRateInfo(44100, 44), MakeRateInfo(22050, 22)}) {
+        OrderCard card;
+        card.FollowSharedInfo();
+        card.SetInfo(rate);
+        card.Initialize();
+        const int32_t n = card.Frames();
+        std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            left[size_t(i)] = 0.1f + 0.0137f * float(i);
+            right[size_t(i)] = -0.0711f * float(i % 7);
+        }
+        card.SetParameterNormalized(0, 0.37f);
+        while (card.RampBlocks > 0)
+            card.ApplyOutputGain();
+        for (const bool gained : {true, false}) {
+            const float* out = card.OutputBlock(0);
+            if (gained)
+                card.ApplyGain(0, left.data(), right.data());
+            else
+                card.InterleaveOutput(0, left.data(), right.data(), n);
+            const float l = gained ? card.GainL : 1.0f, r = gained ? card.GainR : 1.0f;
+            for (int32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(out[2 * i], left[size_t(i)] * l) << i << " of " << n << (gained ? ", gained" : "");
+                ASSERT_EQ(out[2 * i + 1], right[size_t(i)] * r) << i << " of " << n << (gained ? ", gained" : "");
+            }
+        }
+    }
+}
+
 // Waits in its block; with Inner set it runs that card inside its own block, after the wait.
 class WaitingCard : public SteadyCard {
 public:
