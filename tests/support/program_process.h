@@ -82,7 +82,8 @@ template <typename Pred> bool WaitUntil(Pred pred)
 // Starts program with args under xvfb-run; the display it got and its X authority go to
 // displayFile, for looking at its windows. Returns xvfb-run's process id.
 // The program starts only once the display answers; a display that never does (xvfb-run's
-// server number or authority raced with a server going away) is given up and another taken.
+// server number or authority raced with a server going away or one starting) is given up and
+// another taken.
 inline pid_t StartOnDisplay(const std::string& program, const std::string& displayFile,
                             const std::vector<std::string>& args = {})
 {
@@ -101,10 +102,13 @@ inline pid_t StartOnDisplay(const std::string& program, const std::string& displ
         if (wrapper <= 0) return wrapper;
         int status = 0;
         bool gaveUp = false;
+        // A wrapper that ended before the display file is a display that never came: the
+        // script gave up on it, or xvfb-run lost the display number it chose to another run
+        // starting beside it and failed. Either way another attempt picks a free one.
         WaitUntil([&] {
             if (std::filesystem::exists(displayFile, e)) return true;
             if (waitpid(wrapper, &status, WNOHANG) != wrapper) return false;
-            gaveUp = WIFEXITED(status) && WEXITSTATUS(status) == kNoDisplay;
+            gaveUp = !std::filesystem::exists(displayFile, e);
             return true;
         });
         if (!gaveUp) return wrapper;
