@@ -559,6 +559,32 @@ template <bool Ramp> void GainPass(float* Block, int32_t n, float& l, float& r, 
     }
 }
 
+// The frames of a steady pass from I to N one by one, the sums going on from SL and SR.
+template <bool Planar, bool Gain, bool Measure>
+[[gnu::always_inline]] inline void RestOfPass(float* Block, const float* Left, const float* Right, int32_t I, int32_t N,
+                                              float l, float r, float SL, float SR, float& SumL, float& SumR)
+{
+    for (; I < N; ++I) {
+        float a = Planar ? Left[I] : Block[2 * I], b = Planar ? Right[I] : Block[2 * I + 1];
+        if constexpr (Gain) {
+            a *= l;
+            b *= r;
+        }
+        if constexpr (Gain || Planar) {
+            Block[2 * I] = a;
+            Block[2 * I + 1] = b;
+        }
+        if constexpr (Measure) {
+            SL += std::fabs(a);
+            SR += std::fabs(b);
+        }
+    }
+    if constexpr (Measure) {
+        SumL = SL;
+        SumR = SR;
+    }
+}
+
 // A steady gain (with Gain) and the sums of |left| and |right| after it (with Measure) in one
 // pass. Planar takes the frames from two channels and writes them interleaved, so the block is
 // written once and in whole vectors. The sums run in two vector accumulators of {left, right,
@@ -591,26 +617,7 @@ void SteadyPass(float* Block, const float* Left, const float* Right, int32_t n, 
         take(Planar ? dsp::Float4{Left[i], Right[i], Left[i + 1], Right[i + 1]} : dsp::Load4(Block + 2 * i),
              Block + 2 * i, acc0);
     acc0 += acc1;
-    float sl = acc0[0] + acc0[2], sr = acc0[1] + acc0[3];
-    for (; i < n; ++i) {
-        float a = Planar ? Left[i] : Block[2 * i], b = Planar ? Right[i] : Block[2 * i + 1];
-        if constexpr (Gain) {
-            a *= l;
-            b *= r;
-        }
-        if constexpr (Gain || Planar) {
-            Block[2 * i] = a;
-            Block[2 * i + 1] = b;
-        }
-        if constexpr (Measure) {
-            sl += std::fabs(a);
-            sr += std::fabs(b);
-        }
-    }
-    if constexpr (Measure) {
-        SumL = sl;
-        SumR = sr;
-    }
+    RestOfPass<Planar, Gain, Measure>(Block, Left, Right, i, n, l, r, acc0[0] + acc0[2], acc0[1] + acc0[3], SumL, SumR);
 }
 
 #if defined(__x86_64__)
@@ -641,24 +648,8 @@ __attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Le
     _mm256_store_ps(lanes, acc);
     // The compiler leaves the upper halves dirty here, and the SSE code after it would pay.
     _mm256_zeroupper();
-    float sl = (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]), sr = (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]);
-    for (; i < n; ++i) {
-        float a = Planar ? Left[i] : Block[2 * i], b = Planar ? Right[i] : Block[2 * i + 1];
-        if constexpr (Gain) {
-            a *= l;
-            b *= r;
-        }
-        if constexpr (Gain || Planar) {
-            Block[2 * i] = a;
-            Block[2 * i + 1] = b;
-        }
-        sl += std::fabs(a);
-        sr += std::fabs(b);
-    }
-    if constexpr (Measure) {
-        SumL = sl;
-        SumR = sr;
-    }
+    RestOfPass<Planar, Gain, Measure>(Block, Left, Right, i, n, l, r, (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]),
+                                      (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]), SumL, SumR);
 }
 
 bool HaveAVX()
