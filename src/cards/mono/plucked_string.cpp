@@ -220,11 +220,6 @@ bool InLanesHere(const TDSPPluckedString& S)
 void TDSPPluckedString::ProcessInPlace(float* Buffer)
 {
     ++LoopEdits;
-    RenderAlone(Buffer);
-}
-
-void TDSPPluckedString::RenderAlone(float* Buffer)
-{
     const int32_t n = Buffer == OutputBlock ? RenderBlockLength() : Info->BlockLength;
     if (InLanesHere(*this)) return Run::AloneInRuns(*this, Buffer, n);
     Run r(*this);
@@ -315,21 +310,29 @@ TLV_PAIR_INLINE int32_t FramesInside(__m256d P, const Heads& H, int32_t N)
     return n;
 }
 
+// The slots of two heads and the one after each, at the two slot numbers in Slots' halves.
+TLV_PAIR_INLINE __m128 SlotPairs(const float* Loop, uint64_t Slots)
+{
+    const __m128 p = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Loop + uint32_t(Slots))));
+    return _mm_loadh_pi(p, reinterpret_cast<const __m64*>(Loop + (Slots >> 32)));
+}
+
+// Four heads' reads from their slot pairs (two in A, two in B) at fractions F.
+TLV_PAIR_INLINE __m128 Between(__m128 A, __m128 B, __m128 F)
+{
+    const __m128 here = _mm_shuffle_ps(A, B, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 next = _mm_shuffle_ps(A, B, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(next, here), F));
+}
+
 // One frame's four reads at P as (A forward, A backward, B forward, B backward).
 TLV_PAIR_INLINE __m128 ReadHeads(__m256d P, const Heads& H, const float* LoopA, const float* LoopB)
 {
     // The forward heads stay below the length; a backward one may round up onto it.
     const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(P), H.LastSlot);
     const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(P, _mm256_cvtepi32_pd(i)));
-    const uint64_t ia = uint64_t(_mm_cvtsi128_si64(i)), ib = uint64_t(_mm_extract_epi64(i, 1));
-    // Each lane's slot and the one after it.
-    __m128 pa = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(LoopA + uint32_t(ia))));
-    pa = _mm_loadh_pi(pa, reinterpret_cast<const __m64*>(LoopA + (ia >> 32)));
-    __m128 pb = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(LoopB + uint32_t(ib))));
-    pb = _mm_loadh_pi(pb, reinterpret_cast<const __m64*>(LoopB + (ib >> 32)));
-    const __m128 here = _mm_shuffle_ps(pa, pb, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 next = _mm_shuffle_ps(pa, pb, _MM_SHUFFLE(3, 1, 3, 1));
-    return _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(next, here), f));
+    return Between(SlotPairs(LoopA, uint64_t(_mm_cvtsi128_si64(i))),
+                   SlotPairs(LoopB, uint64_t(_mm_extract_epi64(i, 1))), f);
 }
 
 // Where a string's render leaves it: Heads holds its forward and backward position.
@@ -523,12 +526,8 @@ TLV_PAIR_INLINE __m128 ReadHeads(__m128d P, const HeadPair& H, const float* Loop
 {
     const __m128i i = _mm_min_epi32(_mm_cvttpd_epi32(P), H.LastSlot);
     const __m128 f = _mm_cvtpd_ps(_mm_sub_pd(P, _mm_cvtepi32_pd(i)));
-    const uint64_t slots = uint64_t(_mm_cvtsi128_si64(i));
-    __m128 p = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Loop + uint32_t(slots))));
-    p = _mm_loadh_pi(p, reinterpret_cast<const __m64*>(Loop + (slots >> 32)));
-    const __m128 here = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 next = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 1, 3, 1));
-    return _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(next, here), f));
+    const __m128 p = SlotPairs(Loop, uint64_t(_mm_cvtsi128_si64(i)));
+    return Between(p, p, f);
 }
 
 // A twin of the string rendered alone (a second string in its state with its loop): its loop
@@ -608,14 +607,9 @@ TLV_PAIR_INLINE void AloneRuns(Run& R, float* Out, int32_t N, const Twin& T = {}
             const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(q, _mm256_cvtepi32_pd(i)));
             const uint64_t s0 = uint64_t(_mm_cvtsi128_si64(i)), s1 = uint64_t(_mm_extract_epi64(i, 1));
             damp();
-            __m128 a = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(loop + uint32_t(s0))));
-            a = _mm_loadh_pi(a, reinterpret_cast<const __m64*>(loop + (s0 >> 32)));
+            const __m128 a = SlotPairs(loop, s0);
             damp();
-            __m128 b = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(loop + uint32_t(s1))));
-            b = _mm_loadh_pi(b, reinterpret_cast<const __m64*>(loop + (s1 >> 32)));
-            const __m128 at = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 next = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-            return _mm_add_ps(at, _mm_mul_ps(_mm_sub_ps(next, at), f));
+            return Between(a, SlotPairs(loop, s1), f);
         };
         int32_t k = 0;
         for (; k + 4 <= run; k += 4) {

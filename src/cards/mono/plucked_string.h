@@ -61,8 +61,6 @@ public:
 private:
     struct Run;
 
-    // The block alone, without counting it as an edit of the loop.
-    void RenderAlone(float* Buffer);
     static bool Twins(TDSPPluckedString& A, TDSPPluckedString& B);
     static void RenderTwins(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
 
