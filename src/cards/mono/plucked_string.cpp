@@ -325,14 +325,31 @@ TLV_PAIR_INLINE __m128 Between(__m128 A, __m128 B, __m128 F)
     return _mm_add_ps(here, _mm_mul_ps(_mm_sub_ps(next, here), F));
 }
 
-// One frame's four reads at P as (A forward, A backward, B forward, B backward).
-TLV_PAIR_INLINE __m128 ReadHeads(__m256d P, const Heads& H, const float* LoopA, const float* LoopB)
+// One frame's positions P, the slots of their heads in A's loop and in B's, and their fractions.
+struct HeadSlots {
+    __m256d P;
+    uint64_t A, B;
+    __m128 F;
+};
+
+TLV_PAIR_INLINE HeadSlots SlotsAt(__m256d P, const Heads& H)
 {
     // The forward heads stay below the length; a backward one may round up onto it.
     const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(P), H.LastSlot);
-    const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(P, _mm256_cvtepi32_pd(i)));
-    return Between(SlotPairs(LoopA, uint64_t(_mm_cvtsi128_si64(i))),
-                   SlotPairs(LoopB, uint64_t(_mm_extract_epi64(i, 1))), f);
+    return {P, uint64_t(_mm_cvtsi128_si64(i)), uint64_t(_mm_extract_epi64(i, 1)),
+            _mm256_cvtpd_ps(_mm256_sub_pd(P, _mm256_cvtepi32_pd(i)))};
+}
+
+// The frame's four reads as (A forward, A backward, B forward, B backward).
+TLV_PAIR_INLINE __m128 ReadSlots(const HeadSlots& S, const float* LoopA, const float* LoopB)
+{
+    return Between(SlotPairs(LoopA, S.A), SlotPairs(LoopB, S.B), S.F);
+}
+
+// One frame's four reads at P.
+TLV_PAIR_INLINE __m128 ReadHeads(__m256d P, const Heads& H, const float* LoopA, const float* LoopB)
+{
+    return ReadSlots(SlotsAt(P, H), LoopA, LoopB);
 }
 
 // Where a string's render leaves it: Heads holds its forward and backward position.
@@ -443,14 +460,25 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
             p = _mm256_add_pd(p, h.Step);
             return ReadHeads(p, h, la, lb);
         };
+        // The same with the next frame's slots worked out a frame ahead of its reads, which
+        // then wait only on the averaging before them.
+        HeadSlots next = SlotsAt(_mm256_add_pd(p, h.Step), h);
+        auto stepAhead = [&]() __attribute__((always_inline)) TLV_PAIR_TARGET
+        {
+            damp(hereA++, hereB++);
+            const HeadSlots now = next;
+            p = now.P;
+            next = SlotsAt(_mm256_add_pd(p, h.Step), h);
+            return ReadSlots(now, la, lb);
+        };
         int32_t k = 0;
         for (; k + 4 <= run; k += 4) {
-            const __m128 v0 = step();
-            const __m128 v1 = step();
+            const __m128 v0 = stepAhead();
+            const __m128 v1 = stepAhead();
             __m128 out01, mixed01;
             mixTwo(v0, v1, out01, mixed01);
-            const __m128 v2 = step();
-            const __m128 v3 = step();
+            const __m128 v2 = stepAhead();
+            const __m128 v3 = stepAhead();
             __m128 out23, mixed23;
             mixTwo(v2, v3, out23, mixed23);
             _mm_storeu_ps(a + k, _mm_shuffle_ps(mixed01, mixed23, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -595,21 +623,35 @@ TLV_PAIR_INLINE void AloneRuns(Run& R, float* Out, int32_t N, const Twin& T = {}
             p = _mm_add_pd(p, h.Step);
             return ReadHeads(p, h, loop);
         };
-        // Two frames' reads (forward, backward, forward, backward): their slots and fractions
-        // in one set of wide steps, as ReadHeads takes them; each frame's slots are read after
-        // its own averaging and before the next one's.
+        // The next two frames' positions, and their slots and fractions in one set of wide steps
+        // as ReadHeads takes them, worked out a pair ahead of their reads: the reads then wait
+        // only on the averaging before them.
+        struct Ahead {
+            __m128d P;
+            uint64_t S0, S1;
+            __m128 F;
+        };
+        auto ahead = [&](__m128d From) __attribute__((always_inline)) TLV_PAIR_TARGET
+        {
+            const __m128d first = _mm_add_pd(From, h.Step);
+            const __m128d second = _mm_add_pd(first, h.Step);
+            const __m256d q = _mm256_set_m128d(second, first);
+            const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(q), h.LastSlot);
+            return Ahead{second, uint64_t(_mm_cvtsi128_si64(i)), uint64_t(_mm_extract_epi64(i, 1)),
+                         _mm256_cvtpd_ps(_mm256_sub_pd(q, _mm256_cvtepi32_pd(i)))};
+        };
+        Ahead next = ahead(p);
+        // Two frames' reads (forward, backward, forward, backward); each frame's slots are read
+        // after its own averaging and before the next one's.
         auto two = [&]() __attribute__((always_inline)) TLV_PAIR_TARGET
         {
-            const __m128d first = _mm_add_pd(p, h.Step);
-            p = _mm_add_pd(first, h.Step);
-            const __m256d q = _mm256_set_m128d(p, first);
-            const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(q), h.LastSlot);
-            const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(q, _mm256_cvtepi32_pd(i)));
-            const uint64_t s0 = uint64_t(_mm_cvtsi128_si64(i)), s1 = uint64_t(_mm_extract_epi64(i, 1));
+            const Ahead now = next;
+            p = now.P;
+            next = ahead(p);
             damp();
-            const __m128 a = SlotPairs(loop, s0);
+            const __m128 a = SlotPairs(loop, now.S0);
             damp();
-            return Between(a, SlotPairs(loop, s1), f);
+            return Between(a, SlotPairs(loop, now.S1), now.F);
         };
         int32_t k = 0;
         for (; k + 4 <= run; k += 4) {
