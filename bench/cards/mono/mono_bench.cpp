@@ -7,6 +7,7 @@
 // beside RX451 at 32 voices; one block of each light card (items: blocks) beside one RX451 voice.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,11 +205,20 @@ void LightCardBlock(benchmark::State& state, std::string_view Library)
 }
 void Velmora20OscVoices(benchmark::State& state) { CardVoices(state, "SPVELMORA20_VER1XYZ.DLL", -1, 20); }
 
+// The middle of Values (the upper one of the two in the middle).
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values.empty() ? 0.0 : Values[Values.size() / 2];
+}
+
 // Ten seconds of the card and sox's pluck over the same length in turns inside one run, each
 // timed in processor time so that a busy machine taking the core away counts for neither; sox
 // as the difference between eight copies and one. "sox_over_ours" is sox's time over ours,
 // the aim at least 1.5. "sox_over_strings" sets sox's pluck beside the voice's two strings
-// alone in the same rounds, without the card's filter, gain, DC blocker and frame.
+// alone in the same rounds, without the card's filter, gain, DC blocker and frame. Each figure
+// is the median of the rounds': a round whose core ran slow for a while (another machine's
+// work beside it) moves a mean, and it can fall on either side.
 void Timbrel2Pluck(benchmark::State& state)
 {
     if (!tlv_test::HaveProgram("sox")) return state.SkipWithError("sox is not installed");
@@ -224,7 +234,7 @@ void Timbrel2Pluck(benchmark::State& state)
         return tlv_test::SoxRunSeconds(dir, silence, 1, Copies, pluck) < 0 ? -1.0 : ChildSeconds() - c0;
     };
     auto strings = std::make_unique<VoiceStrings>();
-    double ours = 0.0, sox = 0.0, pair = 0.0;
+    std::vector<double> ours, sox, overOurs, overStrings;
     for (auto _ : state) {
         // A second unmeasured first: sox's run leaves the caches cold.
         for (size_t n = 0; n < kFrames / 10; n += kBlock)
@@ -240,18 +250,20 @@ void Timbrel2Pluck(benchmark::State& state)
         strings->Render();
         const double t1 = ThreadSeconds();
         strings->Render();
-        pair += ThreadSeconds() - t1;
+        const double pair = ThreadSeconds() - t1;
         const double one = soxSeconds(1), eight = soxSeconds(8);
         if (one < 0 || eight < 0) return state.SkipWithError("sox failed");
         state.SetIterationTime(mine);
-        ours += mine;
-        sox += (eight - one) / 7.0;
+        const double theirs = (eight - one) / 7.0;
+        ours.push_back(mine);
+        sox.push_back(theirs);
+        overOurs.push_back(theirs / mine);
+        overStrings.push_back(theirs / pair);
     }
-    const double runs = double(state.iterations());
-    state.counters["ours_ms"] = 1000.0 * ours / runs;
-    state.counters["sox_ms"] = 1000.0 * sox / runs;
-    state.counters["sox_over_ours"] = sox / ours;
-    state.counters["sox_over_strings"] = sox / pair;
+    state.counters["ours_ms"] = 1000.0 * Median(ours);
+    state.counters["sox_ms"] = 1000.0 * Median(sox);
+    state.counters["sox_over_ours"] = Median(overOurs);
+    state.counters["sox_over_strings"] = Median(overStrings);
     state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
 }
 
@@ -283,7 +295,7 @@ BENCHMARK_CAPTURE(LightCardBlock, MonoFM, "ZRPMONOFMSYNTH1LIB.DLL");
 BENCHMARK_CAPTURE(LightCardBlock, MonoNoise, "ZRPMONONOISE1LIB.DLL");
 BENCHMARK_CAPTURE(LightCardBlock, MonoNoise2, "ZRPMONONOISE2LIB.DLL");
 BENCHMARK(Velmora20OscVoices)->Arg(16);
-BENCHMARK(Timbrel2Pluck)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(Timbrel2Pluck)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(RX451Voices)->Arg(1)->Arg(32);
 BENCHMARK(PluckedString)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PluckedPair, Defaults, 0.0f)->Unit(benchmark::kMillisecond);
