@@ -1,5 +1,6 @@
-// FFT forward + inverse beside numpy.fft on the same sizes, the spectral filter at 1000
-// samples per call, and the pitch-bend node in samples per second.
+// FFT forward + inverse alone and beside numpy.fft on the same sizes, the spectral filter at
+// 1000 samples per call, and the pitch-bend node in samples per second.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -11,50 +12,47 @@
 
 #include "dsp/fft.h"
 #include "dsp/pitch_bend.h"
-#include "test_files.h"
+#include "python_timing.h"
 
 namespace {
 
-void BM_FFTForwardInverse(benchmark::State& state)
-{
-    const auto n = int32_t(state.range(0));
-    std::mt19937 gen(1);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    const size_t len = static_cast<size_t>(n);
-    std::vector<float> re(len), im(len), fre(len), fim(len), bre(len), bim(len);
-    for (int32_t i = 0; i < n; ++i) {
-        re[size_t(i)] = d(gen);
-        im[size_t(i)] = d(gen);
+// A random complex block of N and the buffers of its forward and inverse transform.
+struct TransformPair {
+    explicit TransformPair(int32_t N) : n(N), re(size_t(N)), im(size_t(N)), fre(re), fim(re), bre(re), bim(re)
+    {
+        std::mt19937 gen(1);
+        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        for (size_t i = 0; i < re.size(); ++i) {
+            re[i] = d(gen);
+            im[i] = d(gen);
+        }
     }
-    for (auto _ : state) {
+    void Run()
+    {
         FFT(n, re.data(), im.data(), fre.data(), fim.data());
         InverseFFT(n, fre.data(), fim.data(), bre.data(), bim.data());
         benchmark::DoNotOptimize(bre.data());
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    int32_t n;
+    std::vector<float> re, im, fre, fim, bre, bim;
+};
+
+void BM_FFTForwardInverse(benchmark::State& state)
+{
+    TransformPair t(int32_t(state.range(0)));
+    for (auto _ : state)
+        t.Run();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FFTForwardInverse)->Arg(1024)->Arg(4096);
 
-// numpy's time for the same pair of transforms, measured once by Debian's Python and
-// reported as this benchmark's time.
-void BM_NumpyFFTForwardInverse(benchmark::State& state)
+// The same pair of transforms beside numpy.fft's in the same run.
+void BM_FFTBesideNumpy(benchmark::State& state)
 {
-    const auto n = state.range(0);
-    std::string out;
-    const int rc = tlv_test::RunProgram(
-        {tlv_test::kSystemPython, tlv_test::SourcePath("bench/dsp/fft_numpy_timing.py"), std::to_string(n)}, &out);
-    std::istringstream in(out);
-    long size = 0;
-    double ns = 0;
-    if (rc != 0 || !(in >> size >> ns) || size != n) {
-        state.SkipWithError("numpy is not available to /usr/bin/python3");
-        return;
-    }
-    for (auto _ : state)
-        state.SetIterationTime(ns * 1e-9);
-    state.SetItemsProcessed(state.iterations() * n);
+    TransformPair t(int32_t(state.range(0)));
+    tlv_test::TransformsBesideNumpy(state, t.n, t);
 }
-BENCHMARK(BM_NumpyFFTForwardInverse)->Arg(1024)->Arg(4096)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_FFTBesideNumpy)->Arg(1024)->Arg(4096)->Arg(8192)->Iterations(20);
 
 void BM_FFTFilter(benchmark::State& state)
 {

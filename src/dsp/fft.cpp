@@ -17,8 +17,9 @@ constexpr int32_t kMaxFFTSize = 32768;
 void Radix2Recurrence(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealIn, const float* ImagIn,
                       float* RealOut, float* ImagOut, float Angle)
 {
-    for (int32_t i = 0; i < N; ++i) {
-        const int32_t j = Reversal ? Reversal[i] : BitReverse(i, Bits);
+    // A bit reversal is its own inverse: each slot fetches its source (see Radix2Table).
+    for (int32_t j = 0; j < N; ++j) {
+        const int32_t i = Reversal ? Reversal[j] : BitReverse(j, Bits);
         RealOut[j] = RealIn[i];
         ImagOut[j] = ImagIn ? ImagIn[i] : 0.0f;
     }
@@ -86,17 +87,18 @@ void Radix2Table(int32_t N, int32_t Bits, const int32_t* Reversal, const float* 
     const StageTwiddles& t = Twiddles();
     const int32_t shift = StageTwiddles::kBits - Bits;
     const uint16_t* reversal = t.Reversal.data();
-    const auto target = [&](int32_t i) { return Reversal ? Reversal[i] : reversal[i] >> shift; };
+    // A bit reversal is its own inverse: each slot fetches its source, so that the writes go in
+    // order and only the reads scatter (scattered writes of a large block stall on each other).
+    const auto source = [&](int32_t j) { return Reversal ? Reversal[j] : reversal[j] >> shift; };
     if (ImagIn)
-        for (int32_t i = 0; i < N; ++i) {
-            const int32_t j = target(i);
+        for (int32_t j = 0; j < N; ++j) {
+            const int32_t i = source(j);
             Re[j] = RealIn[i];
             Im[j] = ImagIn[i];
         }
     else
-        for (int32_t i = 0; i < N; ++i) {
-            const int32_t j = target(i);
-            Re[j] = RealIn[i];
+        for (int32_t j = 0; j < N; ++j) {
+            Re[j] = RealIn[source(j)];
             Im[j] = 0.0f;
         }
     if (N == 2) {

@@ -1,10 +1,9 @@
-// The spectral cards: the frame's forward and inverse transform beside numpy.fft, the
+// The spectral cards: the frame's forward and inverse transform alone and beside numpy.fft, the
 // Convolution card per stereo frame at its longest impulse beside scipy's oaconvolve, and
 // Pitchscale over 10 s of noise beside sox's pitch effect (items are frames).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@
 #include "noise.h"
 #include "plugins/dsp_plugin_x.h"
 #include "sox_bench.h"
-#include "test_files.h"
+#include "python_timing.h"
 
 namespace {
 
@@ -48,77 +47,71 @@ void RunBlocks(TDSPPLuginX& Card, const std::vector<float>& In)
     }
 }
 
+// The UniversalFFT card's frame transforms of N over noise, forward then inverse.
+struct FrameTransforms {
+    explicit FrameTransforms(int32_t N) : n(N), card(MakeCard(efx::UniversalFFTRizudUdivMain))
+    {
+        card->SetParameter(TFX_FFTEffectBase::kFFTSize, float(LowestSetBit(uint16_t(n))));
+        RunBlocks(*card, std::vector<float>(88, 0.1f));
+        f = &dynamic_cast<TFX_FFTEffectBase&>(*card);
+        const std::vector<float>& noise = Noise();
+        std::copy_n(noise.begin(), n, f->Left.FrameRe.begin());
+        std::copy_n(noise.begin() + n, n, f->Left.FrameIm.begin());
+    }
+    ~FrameTransforms() { delete card; }
+    void Run()
+    {
+        f->FFT(f->Left.FrameRe.data(), f->Left.FrameIm.data(), f->Left.SpectrumRe.data(), f->Left.SpectrumIm.data(),
+               kFFTForwardAngle);
+        f->FFT(f->Left.SpectrumRe.data(), f->Left.SpectrumIm.data(), f->Right.FrameRe.data(), f->Right.FrameIm.data(),
+               kFFTInverseAngle);
+        benchmark::DoNotOptimize(f->Right.FrameRe[0]);
+    }
+    int32_t n;
+    TDSPPLuginX* card;
+    TFX_FFTEffectBase* f = nullptr;
+};
+
 void BM_FrameForwardInverse(benchmark::State& state)
 {
-    const auto n = int32_t(state.range(0));
-    TDSPPLuginX* card = MakeCard(efx::UniversalFFTRizudUdivMain);
-    card->SetParameter(TFX_FFTEffectBase::kFFTSize, float(LowestSetBit(uint16_t(n))));
-    RunBlocks(*card, std::vector<float>(88, 0.1f));
-    auto& f = dynamic_cast<TFX_FFTEffectBase&>(*card);
-    const std::vector<float>& noise = Noise();
-    std::copy_n(noise.begin(), n, f.Left.FrameRe.begin());
-    std::copy_n(noise.begin() + n, n, f.Left.FrameIm.begin());
-    for (auto _ : state) {
-        f.FFT(f.Left.FrameRe.data(), f.Left.FrameIm.data(), f.Left.SpectrumRe.data(), f.Left.SpectrumIm.data(),
-              kFFTForwardAngle);
-        f.FFT(f.Left.SpectrumRe.data(), f.Left.SpectrumIm.data(), f.Right.FrameRe.data(), f.Right.FrameIm.data(),
-              kFFTInverseAngle);
-        benchmark::DoNotOptimize(f.Right.FrameRe[0]);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    delete card;
+    FrameTransforms t(int32_t(state.range(0)));
+    for (auto _ : state)
+        t.Run();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FrameForwardInverse)->Arg(1024)->Arg(8192);
 
-// A Python timing script's one result (nanoseconds per item) as this benchmark's time.
-void PythonTiming(benchmark::State& state, const char* Script, int64_t Arg)
+// The frame's forward and inverse transform beside numpy.fft's in the same run.
+void BM_FrameBesideNumpy(benchmark::State& state)
 {
-    std::string out;
-    const int rc =
-        tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath(Script), std::to_string(Arg)}, &out);
-    std::istringstream in(out);
-    long arg = 0;
-    double ns = 0;
-    if (rc != 0 || !(in >> arg >> ns) || arg != Arg) {
-        state.SkipWithError("numpy or scipy is not available to /usr/bin/python3");
-        return;
-    }
-    for (auto _ : state)
-        state.SetIterationTime(ns * 1e-9);
-    state.SetItemsProcessed(state.iterations());
+    FrameTransforms t(int32_t(state.range(0)));
+    tlv_test::TransformsBesideNumpy(state, t.n, t);
 }
+BENCHMARK(BM_FrameBesideNumpy)->Arg(1024)->Arg(8192)->Iterations(20);
 
-void BM_NumpyForwardInverse(benchmark::State& state)
-{
-    PythonTiming(state, "bench/dsp/fft_numpy_timing.py", state.range(0));
-}
-BENCHMARK(BM_NumpyForwardInverse)->Arg(1024)->Arg(8192)->UseManualTime()->Iterations(10);
-
-// Per stereo frame, the card at its longest impulse (256 samples). Its output is the input times a
-// moving sum of the impulse input, which oaconvolve's 256-tap convolution of the same length
-// stands beside; the aim is at least half scipy's speed.
-void BM_ConvolutionCard(benchmark::State& state)
+// Per stereo frame, the card at its longest impulse (256 samples) over 10 s of noise beside
+// scipy's oaconvolve of the same length in the same run, each the best of five rounds. The
+// card's output is the input times a moving sum of the impulse input, which oaconvolve's
+// 256-tap convolution stands beside; the aim is at least half scipy's speed ("ratio" at least
+// 0.5).
+void BM_ConvolutionBesideScipy(benchmark::State& state)
 {
     TDSPPLuginX* card = MakeCard(efx::ConvolutionRizudUdivMain);
     card->SetParameter(13, 256);
-    for (auto _ : state)
-        RunBlocks(*card, Noise());
-    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+    // Made before the rounds: its first use would time the making.
+    const std::vector<float>& noise = Noise();
+    tlv_test::BesidePython(state, "bench/cards/effects/oaconvolve_timing.py", 256, int64_t(kFrames),
+                           [&] { RunBlocks(*card, noise); });
     delete card;
 }
-BENCHMARK(BM_ConvolutionCard)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_ScipyOaconvolve(benchmark::State& state)
-{
-    PythonTiming(state, "bench/cards/effects/oaconvolve_timing.py", 256);
-}
-BENCHMARK(BM_ScipyOaconvolve)->UseManualTime()->Iterations(10)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_ConvolutionBesideScipy)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_PitchscaleCard(benchmark::State& state)
 {
     TDSPPLuginX* card = MakeCard(efx::PitchscaleRizudUdivMain);
+    const std::vector<float>& noise = Noise();
     for (auto _ : state)
-        RunBlocks(*card, Noise());
+        RunBlocks(*card, noise);
     state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
     delete card;
 }
