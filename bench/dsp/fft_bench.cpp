@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@
 
 #include "dsp/fft.h"
 #include "dsp/pitch_bend.h"
-#include "python_timing.h"
+#include "transform_pairs.h"
 
 namespace {
 
@@ -37,21 +36,11 @@ struct TransformPair {
     std::vector<float> re, im, fre, fim, bre, bim;
 };
 
-void BM_FFTForwardInverse(benchmark::State& state)
-{
-    TransformPair t(int32_t(state.range(0)));
-    for (auto _ : state)
-        t.Run();
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_FFTForwardInverse(benchmark::State& state) { tlv_bench::TransformsAlone<TransformPair>(state); }
 BENCHMARK(BM_FFTForwardInverse)->Arg(1024)->Arg(4096);
 
 // The same pair of transforms beside numpy.fft's in the same run.
-void BM_FFTBesideNumpy(benchmark::State& state)
-{
-    TransformPair t(int32_t(state.range(0)));
-    tlv_test::TransformsBesideNumpy(state, t.n, t);
-}
+void BM_FFTBesideNumpy(benchmark::State& state) { tlv_bench::TransformsBesideNumpy<TransformPair>(state); }
 BENCHMARK(BM_FFTBesideNumpy)->Arg(1024)->Arg(4096)->Arg(8192)->Iterations(20);
 
 void BM_FFTFilter(benchmark::State& state)

@@ -50,17 +50,4 @@ void BesidePython(benchmark::State& State, const std::string& Script, int64_t Ar
     State.SetItemsProcessed(State.iterations() * ItemsPerRound);
 }
 
-// Forward and inverse transforms of N (P.Run() runs one of each) beside numpy.fft's pair of the
-// same size (bench/dsp/fft_numpy_timing.py); items are pairs of transforms, each
-// figure the best of its rounds, "ratio" numpy's time over ours.
-template <class Pairs> void TransformsBesideNumpy(benchmark::State& State, int32_t N, Pairs& P)
-{
-    // As many pairs a round as the script times in one of its runs.
-    const int32_t pairs = std::max(1, 200000 / N);
-    BesidePython(State, "bench/dsp/fft_numpy_timing.py", N, pairs, [&] {
-        for (int32_t k = 0; k < pairs; ++k)
-            P.Run();
-    });
-}
-
 } // namespace tlv_test

@@ -15,6 +15,7 @@
 #include "plugins/dsp_plugin_x.h"
 #include "sox_bench.h"
 #include "python_timing.h"
+#include "../../dsp/transform_pairs.h"
 
 namespace {
 
@@ -72,21 +73,11 @@ struct FrameTransforms {
     TFX_FFTEffectBase* f = nullptr;
 };
 
-void BM_FrameForwardInverse(benchmark::State& state)
-{
-    FrameTransforms t(int32_t(state.range(0)));
-    for (auto _ : state)
-        t.Run();
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_FrameForwardInverse(benchmark::State& state) { tlv_bench::TransformsAlone<FrameTransforms>(state); }
 BENCHMARK(BM_FrameForwardInverse)->Arg(1024)->Arg(8192);
 
 // The frame's forward and inverse transform beside numpy.fft's in the same run.
-void BM_FrameBesideNumpy(benchmark::State& state)
-{
-    FrameTransforms t(int32_t(state.range(0)));
-    tlv_test::TransformsBesideNumpy(state, t.n, t);
-}
+void BM_FrameBesideNumpy(benchmark::State& state) { tlv_bench::TransformsBesideNumpy<FrameTransforms>(state); }
 BENCHMARK(BM_FrameBesideNumpy)->Arg(1024)->Arg(8192)->Iterations(20);
 
 // Per stereo frame, the card at its longest impulse (256 samples) over 10 s of noise beside
