@@ -652,12 +652,39 @@ __attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Le
                                       (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]), SumL, SumR);
 }
 
-bool HaveAVX()
-{
-    static const bool avx = __builtin_cpu_supports("avx");
-    return avx;
-}
+// Read once at load, so that a block's pass costs no call to a guarded local.
+const bool kHaveAVX = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+bool HaveAVX() { return kHaveAVX; }
 #endif
+
+// The steady passes of one layout by [gain][measure], the wide ones where the processor has
+// them: a block's pass is then one indexed jump.
+using SteadyPassFunc = void (*)(float*, const float*, const float*, int32_t, float, float, float&, float&);
+template <bool Planar> struct SteadyPasses {
+    SteadyPassFunc Of[2][2];
+};
+template <bool Planar> SteadyPasses<Planar> ChooseSteadyPasses()
+{
+#if defined(__x86_64__)
+    if (HaveAVX())
+        return {{{SteadyPassWide<Planar, false, false>, SteadyPassWide<Planar, false, true>},
+                 {SteadyPassWide<Planar, true, false>, SteadyPassWide<Planar, true, true>}}};
+#endif
+    return {{{SteadyPass<Planar, false, false>, SteadyPass<Planar, false, true>},
+             {SteadyPass<Planar, true, false>, SteadyPass<Planar, true, true>}}};
+}
+const SteadyPasses<false> kInPlacePasses = ChooseSteadyPasses<false>();
+const SteadyPasses<true> kPlanarPasses = ChooseSteadyPasses<true>();
+template <bool Planar> const SteadyPasses<Planar>& PassesOf()
+{
+    if constexpr (Planar)
+        return kPlanarPasses;
+    else
+        return kInPlacePasses;
+}
 
 // Output 0 feeds the meter; with the meter off nothing is summed.
 bool MetersWant(int32_t OutputPort) { return OutputPort == 0 && cards::MetersEnabled.load(std::memory_order_relaxed); }
@@ -672,40 +699,14 @@ void TDSPPLuginX::ApplyGain(int32_t OutputPort, const float* Left, const float* 
 
 template <bool Planar> void TDSPPLuginX::ApplySteadyGain(int32_t OutputPort, const float* Left, const float* Right)
 {
-    float* b = OutputBlock(OutputPort);
-    const int32_t n = Frames();
     const float l = GainL, r = GainR;
     const bool measure = MetersWant(OutputPort);
-    float& sl = meterSumL_;
-    float& sr = meterSumR_;
-#if defined(__x86_64__)
-    if (HaveAVX()) {
-        if (l != 1.0f || r != 1.0f) {
-            if (measure)
-                SteadyPassWide<Planar, true, true>(b, Left, Right, n, l, r, sl, sr);
-            else
-                SteadyPassWide<Planar, true, false>(b, Left, Right, n, l, r, sl, sr);
-        } else if (measure) {
-            SteadyPassWide<Planar, false, true>(b, Left, Right, n, l, r, sl, sr);
-        } else if constexpr (Planar) {
-            SteadyPassWide<true, false, false>(b, Left, Right, n, l, r, sl, sr);
-        }
-        if (measure) meterSumsReady_ = true;
-        return;
-    }
-#endif
-    // Unity changes no sample.
-    if (l == 1.0f && r == 1.0f) {
-        if (measure)
-            SteadyPass<Planar, false, true>(b, Left, Right, n, l, r, sl, sr);
-        else if constexpr (Planar)
-            SteadyPass<true, false, false>(b, Left, Right, n, l, r, sl, sr);
-    } else if (measure) {
-        SteadyPass<Planar, true, true>(b, Left, Right, n, l, r, sl, sr);
-    } else {
-        SteadyPass<Planar, true, false>(b, Left, Right, n, l, r, sl, sr);
-    }
+    const bool gain = l != 1.0f || r != 1.0f;
+    // Unity changes no sample in place.
+    if (!Planar && !gain && !measure) return;
+    // Set first, so that the pass is the last call.
     if (measure) meterSumsReady_ = true;
+    PassesOf<Planar>().Of[gain][measure](OutputBlock(OutputPort), Left, Right, Frames(), l, r, meterSumL_, meterSumR_);
 }
 
 void TDSPPLuginX::InterleaveOutput(int32_t OutputPort, const float* Left, const float* Right, int32_t Frames)
