@@ -77,16 +77,6 @@ void TDSPPLuginX::ReceiveConnectedMidi(const TCardMidiEvent& Event)
     midiCount_.store(n + 1, std::memory_order_release);
 }
 
-void TDSPPLuginX::FlushMidiQueue()
-{
-    // Most blocks have nothing queued: they skip the lock.
-    if (midiCount_.load(std::memory_order_acquire) == 0) {
-        std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
-        return;
-    }
-    DeliverQueuedMidi();
-}
-
 void TDSPPLuginX::DeliverQueuedMidi()
 {
     cards::PluginLock lock(*this);

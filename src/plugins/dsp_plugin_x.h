@@ -821,6 +821,17 @@ inline void TDSPPLuginX::EndBlockTiming()
     if (c.Open && c.Depth > 0 && --c.Depth == 0 && c.OnCounter == BlockOnCounter) c.Stamp = now;
 }
 
+// Here, so that a card's block takes it inline where the call is bound.
+inline void TDSPPLuginX::FlushMidiQueue()
+{
+    // Most blocks have nothing queued: they skip the lock.
+    if (midiCount_.load(std::memory_order_acquire) == 0) {
+        std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
+        return;
+    }
+    DeliverQueuedMidi();
+}
+
 [[gnu::always_inline]] inline void TDSPPLuginX::Resume()
 {
     TDSPBasePlugin::Resume();
