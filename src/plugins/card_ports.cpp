@@ -652,16 +652,10 @@ __attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Le
                                       (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]), SumL, SumR);
 }
 
-// Read once at load, so that a block's pass costs no call to a guarded local.
-const bool kHaveAVX = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
-bool HaveAVX() { return kHaveAVX; }
 #endif
 
 // The steady passes of one layout by [gain][measure], the wide ones where the processor has
-// them: a block's pass is then one indexed jump.
+// them; chosen once at load, so that a block's pass is one indexed call.
 using SteadyPassFunc = void (*)(float*, const float*, const float*, int32_t, float, float, float&, float&);
 template <bool Planar> struct SteadyPasses {
     SteadyPassFunc Of[2][2];
@@ -669,7 +663,8 @@ template <bool Planar> struct SteadyPasses {
 template <bool Planar> SteadyPasses<Planar> ChooseSteadyPasses()
 {
 #if defined(__x86_64__)
-    if (HaveAVX())
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx"))
         return {{{SteadyPassWide<Planar, false, false>, SteadyPassWide<Planar, false, true>},
                  {SteadyPassWide<Planar, true, false>, SteadyPassWide<Planar, true, true>}}};
 #endif
@@ -712,12 +707,7 @@ template <bool Planar> void TDSPPLuginX::ApplySteadyGain(int32_t OutputPort, con
 void TDSPPLuginX::InterleaveOutput(int32_t OutputPort, const float* Left, const float* Right, int32_t Frames)
 {
     float unused = 0;
-#if defined(__x86_64__)
-    if (HaveAVX())
-        return SteadyPassWide<true, false, false>(OutputBlock(OutputPort), Left, Right, Frames, 1.0f, 1.0f, unused,
-                                                  unused);
-#endif
-    SteadyPass<true, false, false>(OutputBlock(OutputPort), Left, Right, Frames, 1.0f, 1.0f, unused, unused);
+    PassesOf<true>().Of[false][false](OutputBlock(OutputPort), Left, Right, Frames, 1.0f, 1.0f, unused, unused);
 }
 
 void TDSPPLuginX::RampGains(float* Block, int32_t n, bool Measure)

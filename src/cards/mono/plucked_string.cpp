@@ -332,10 +332,11 @@ struct HeadSlots {
     __m128 F;
 };
 
-TLV_PAIR_INLINE HeadSlots SlotsAt(__m256d P, const Heads& H)
+// LastSlot is each loop's last slot, in every lane.
+TLV_PAIR_INLINE HeadSlots SlotsAt(__m256d P, __m128i LastSlot)
 {
     // The forward heads stay below the length; a backward one may round up onto it.
-    const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(P), H.LastSlot);
+    const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(P), LastSlot);
     return {P, uint64_t(_mm_cvtsi128_si64(i)), uint64_t(_mm_extract_epi64(i, 1)),
             _mm256_cvtpd_ps(_mm256_sub_pd(P, _mm256_cvtepi32_pd(i)))};
 }
@@ -349,7 +350,7 @@ TLV_PAIR_INLINE __m128 ReadSlots(const HeadSlots& S, const float* LoopA, const f
 // One frame's four reads at P.
 TLV_PAIR_INLINE __m128 ReadHeads(__m256d P, const Heads& H, const float* LoopA, const float* LoopB)
 {
-    return ReadSlots(SlotsAt(P, H), LoopA, LoopB);
+    return ReadSlots(SlotsAt(P, H.LastSlot), LoopA, LoopB);
 }
 
 // Where a string's render leaves it: Heads holds its forward and backward position.
@@ -462,13 +463,13 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
         };
         // The same with the next frame's slots worked out a frame ahead of its reads, which
         // then wait only on the averaging before them.
-        HeadSlots next = SlotsAt(_mm256_add_pd(p, h.Step), h);
+        HeadSlots next = SlotsAt(_mm256_add_pd(p, h.Step), h.LastSlot);
         auto stepAhead = [&]() __attribute__((always_inline)) TLV_PAIR_TARGET
         {
             damp(hereA++, hereB++);
             const HeadSlots now = next;
             p = now.P;
-            next = SlotsAt(_mm256_add_pd(p, h.Step), h);
+            next = SlotsAt(_mm256_add_pd(p, h.Step), h.LastSlot);
             return ReadSlots(now, la, lb);
         };
         int32_t k = 0;
@@ -624,21 +625,17 @@ TLV_PAIR_INLINE void AloneRuns(Run& R, float* Out, int32_t N, const Twin& T = {}
             return ReadHeads(p, h, loop);
         };
         // The next two frames' positions, and their slots and fractions in one set of wide steps
-        // as ReadHeads takes them, worked out a pair ahead of their reads: the reads then wait
-        // only on the averaging before them.
+        // (the two frames in the lanes of a pair's four heads), worked out a pair ahead of their
+        // reads: the reads then wait only on the averaging before them.
         struct Ahead {
             __m128d P;
-            uint64_t S0, S1;
-            __m128 F;
+            HeadSlots S;
         };
         auto ahead = [&](__m128d From) __attribute__((always_inline)) TLV_PAIR_TARGET
         {
             const __m128d first = _mm_add_pd(From, h.Step);
             const __m128d second = _mm_add_pd(first, h.Step);
-            const __m256d q = _mm256_set_m128d(second, first);
-            const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(q), h.LastSlot);
-            return Ahead{second, uint64_t(_mm_cvtsi128_si64(i)), uint64_t(_mm_extract_epi64(i, 1)),
-                         _mm256_cvtpd_ps(_mm256_sub_pd(q, _mm256_cvtepi32_pd(i)))};
+            return Ahead{second, SlotsAt(_mm256_set_m128d(second, first), h.LastSlot)};
         };
         Ahead next = ahead(p);
         // Two frames' reads (forward, backward, forward, backward); each frame's slots are read
@@ -649,9 +646,9 @@ TLV_PAIR_INLINE void AloneRuns(Run& R, float* Out, int32_t N, const Twin& T = {}
             p = now.P;
             next = ahead(p);
             damp();
-            const __m128 a = SlotPairs(loop, now.S0);
+            const __m128 a = SlotPairs(loop, now.S.A);
             damp();
-            return Between(a, SlotPairs(loop, now.S1), now.F);
+            return Between(a, SlotPairs(loop, now.S.B), now.S.F);
         };
         int32_t k = 0;
         for (; k + 4 <= run; k += 4) {
