@@ -17,9 +17,11 @@ struct TButterworthRecord {
     float y1 = 0.0f;
     float y2 = 0.0f;
 
+    // The newest output's product comes last: a filter's run then waits on one product and one
+    // difference a sample, not on two differences.
     float Step(float x)
     {
-        const float y = a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
+        const float y = a0 * x + a1 * x1 + a2 * x2 - b2 * y2 - b1 * y1;
         x2 = x1;
         x1 = x;
         y2 = y1;
@@ -35,24 +37,14 @@ static_assert(sizeof(TButterworthRecord) == 9 * sizeof(float));
 // zero and denormal outputs into +0; the history keeps the unflushed values.
 template <bool Flush> void RunBiquad(const float* In, float* Out, int32_t Count, TButterworthRecord& R)
 {
-    // Locals, so the loop keeps its state in registers whatever Out aliases.
-    const float a0 = R.a0, a1 = R.a1, a2 = R.a2, b1 = R.b1, b2 = R.b2;
-    float x1 = R.x1, x2 = R.x2, y1 = R.y1, y2 = R.y2;
+    // A local copy, so the loop keeps its state in registers whatever Out aliases.
+    TButterworthRecord r = R;
     for (int32_t i = 0; i < Count; ++i) {
-        const float x = In[i];
-        const float y = a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        float out = y;
+        float out = r.Step(In[i]);
         if constexpr (Flush) FlushDenormal(out);
         Out[i] = out;
     }
-    R.x1 = x1;
-    R.x2 = x2;
-    R.y1 = y1;
-    R.y2 = y2;
+    R = r;
 }
 
 // Filters Count samples of Buffer in place with the record's biquad. Returns 0.

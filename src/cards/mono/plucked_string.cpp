@@ -87,13 +87,25 @@ namespace {
     return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(Mask, _mm_set_ss(A)), _mm_andnot_ps(Mask, _mm_set_ss(B))));
 }
 
+// (A + B) / 2. Halving is exact away from the subnormal range, so A / 2 + B / 2 as one fused
+// step rounds as the sum does, and the averaging's chain from one slot to the next is one step
+// shorter; only a function built for the processor's fused step may ask for it.
+template <bool Fused> [[gnu::always_inline]] inline float Average(float A, float B)
+{
+    if constexpr (Fused)
+        return __builtin_fmaf(B, 0.5f, A * 0.5f);
+    else
+        return (A + B) * 0.5f;
+}
+
 // The averaging at one write position Here, with Behind the slot before it as the previous
 // step left it, when the 24-bit draw R is below Threshold (see dsp::DrawsBelow). ByMask
 // chooses the averaging by mask, not by branch, for a chance that would mislead any guess (the
 // slot is then stored either way, unchanged when not averaged); a chance near 0 or 1 is
 // guessed right, and the branch is the shorter chain. Also, when not null, is the same slot of a
-// twin's loop, which takes each slot this one is given.
-template <bool ByMask>
+// twin's loop, which takes each slot this one is given. Fused takes the average as one fused
+// step (see Average).
+template <bool ByMask, bool Fused = false>
 [[gnu::always_inline]] inline void DampAt(float* Here, float& Behind, float& Last, uint32_t Threshold, uint32_t R,
                                           float* Also = nullptr)
 {
@@ -102,7 +114,7 @@ template <bool ByMask>
         // Both below 2^31, so the signed compare orders them.
         const __m128 take =
             _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_cvtsi32_si128(int32_t(Threshold)), _mm_cvtsi32_si128(int32_t(R))));
-        const float here = Pick(take, (old + Behind) * 0.5f, old);
+        const float here = Pick(take, Average<Fused>(old, Behind), old);
         *Here = here;
         if (Also) *Also = here;
         Last = Pick(take, here, Last);
@@ -110,7 +122,7 @@ template <bool ByMask>
     } else {
         float here = *Here;
         if (R < Threshold) {
-            here = (here + Behind) * 0.5f;
+            here = Average<Fused>(here, Behind);
             *Here = here;
             if (Also) *Also = here;
             Last = here;
@@ -192,13 +204,13 @@ struct TDSPPluckedString::Run {
     const double ForwardStep, BackwardStep;
     // Whether the chance is far enough from 0 and 1 to mislead a branch.
     const bool Masked;
-    // Both strings' blocks in runs without wraps, the heads in lanes; needs AVX2.
-    __attribute__((target("avx2"))) static void PairInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
+    // Both strings' blocks in runs without wraps, the heads in lanes; needs AVX2 and FMA.
+    __attribute__((target("avx2,fma"))) static void PairInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
     // One string's N frames into Out the same way.
-    __attribute__((target("avx2"))) static void AloneInRuns(TDSPPluckedString& S, float* Out, int32_t N);
+    __attribute__((target("avx2,fma"))) static void AloneInRuns(TDSPPluckedString& S, float* Out, int32_t N);
     // A's block the same way for a pair of twins, B taking every slot A's loop is given and
     // A's samples, and A's block the pair's mix.
-    __attribute__((target("avx2"))) static void TwinsInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
+    __attribute__((target("avx2,fma"))) static void TwinsInRuns(TDSPPluckedString& A, TDSPPluckedString& B, float Mix);
     double Forward, Backward;
     int32_t W;
     // The last average, and the sample behind the write position as the previous step left it.
@@ -212,8 +224,8 @@ bool InLanesHere(const TDSPPluckedString& S)
 {
     // Chosen once on the first call, not by a load-time resolver (which a thread sanitizer's
     // start-up cannot run).
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && S.InLanes;
+    static const bool lanes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return lanes && S.InLanes;
 }
 } // namespace
 
@@ -260,7 +272,7 @@ template <bool MaskedA, bool MaskedB, class Run>
 // passes the end of its loop and no head passes an end of its loop, so that those frames need
 // no wrap checks and their mix goes four frames a step. A frame that a wrap reaches goes alone
 // and wraps as the step does.
-#define TLV_PAIR_TARGET __attribute__((target("avx2")))
+#define TLV_PAIR_TARGET __attribute__((target("avx2,fma")))
 #define TLV_PAIR_INLINE [[gnu::always_inline]] inline TLV_PAIR_TARGET
 
 // The heads in lanes (A forward, A backward, B forward, B backward). A forward head wraps at
@@ -408,8 +420,8 @@ TLV_PAIR_INLINE void PairRuns(Run& RA, Run& RB, float* A, float* B, int32_t N, f
             behindA = x;
             behindB = y;
         } else {
-            DampAt<MaskedA>(HereA, behindA, lastA, thresholdA, r);
-            DampAt<MaskedB>(HereB, behindB, lastB, thresholdB, InStep ? r : randomB.NextBits24());
+            DampAt<MaskedA, true>(HereA, behindA, lastA, thresholdA, r);
+            DampAt<MaskedB, true>(HereB, behindB, lastB, thresholdB, InStep ? r : randomB.NextBits24());
         }
     };
     // Two frames' reads V0 and V1 summed into Out (A0, B0, A1, B1) and mixed into the even
@@ -604,7 +616,7 @@ TLV_PAIR_INLINE void AloneRuns(Run& R, float* Out, int32_t N, const Twin& T = {}
     for (int32_t s = 0; s < N;) {
         const int32_t run = w == 0 ? 0 : FramesInside(p, h, std::min(N - s, length - w));
         if (run == 0) {
-            DampAt<Masked>(loop + w, behind, last, threshold, random.NextBits24(), Twinned ? T.Loop + w : nullptr);
+            DampAt<Masked, true>(loop + w, behind, last, threshold, random.NextBits24(), Twinned ? T.Loop + w : nullptr);
             if (w == 0) loop[length] = behind;
             w = w + 1 == length ? 0 : w + 1;
             p = Advance(p, h);
@@ -615,7 +627,7 @@ TLV_PAIR_INLINE void AloneRuns(Run& R, float* Out, int32_t N, const Twin& T = {}
         float* also = Twinned ? T.Loop + w : nullptr;
         auto damp = [&]() __attribute__((always_inline))
         {
-            DampAt<Masked>(here++, behind, last, threshold, random.NextBits24(), also);
+            DampAt<Masked, true>(here++, behind, last, threshold, random.NextBits24(), also);
             if constexpr (Twinned) ++also;
         };
         auto step = [&]() __attribute__((always_inline)) TLV_PAIR_TARGET

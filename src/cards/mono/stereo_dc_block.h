@@ -1,12 +1,14 @@
 #pragma once
 
-// The toolkit's pole-zero DC blocker at a few hertz on both channels of an interleaved stereo
-// block: the clipped and plucked voices of some mono cards leave a DC offset.
+// A DC blocker at a few hertz (zero at 1, one pole) on both channels of an interleaved stereo
+// block: the clipped and plucked voices of some mono cards leave a DC offset. Its output state
+// keeps double precision, so its feedback is one product and one difference a sample.
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <numbers>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -38,21 +40,23 @@ public:
         Run<false>(Block, Frames, pole, 0);
         Run<false>(Block, Frames, pole, 1);
     }
-    void Clear() { X = Y = {}; }
+    void Clear()
+    {
+        X = {};
+        Y = {};
+    }
 
     // One channel's step, for a render that blocks DC as it writes a mono signal to both
-    // channels; Process gives the same while the channels' states agree. The toolkit's zero
-    // coefficients are 1 and -1: their products are exact, so x - X1 is its sum as it rounds.
+    // channels; Process gives the same while the channels' states agree.
     struct MonoStep {
         double A1;
-        float X1, Y1;
+        float X1;
+        double Y1;
         float operator()(float Input)
         {
-            const float x = 1.0f * Input;
-            const float y = float(double(x) - double(X1) - A1 * Y1);
-            X1 = x;
-            Y1 = y;
-            return y;
+            Y1 = (double(Input) - double(X1)) - A1 * Y1;
+            X1 = Input;
+            return float(Y1);
         }
     };
     bool Agrees() const { return Same(X[0], X[1]) && Same(Y[0], Y[1]); }
@@ -67,7 +71,11 @@ public:
     }
 
 private:
-    static bool Same(float A, float B) { return std::bit_cast<uint32_t>(A) == std::bit_cast<uint32_t>(B); }
+    template <class T> static bool Same(T A, T B)
+    {
+        using Bits = std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t>;
+        return std::bit_cast<Bits>(A) == std::bit_cast<Bits>(B);
+    }
     // Whether every sample is zero (of either sign) and whether every frame holds one value
     // twice, in one pass without a branch per sample.
     static void Inspect(const float* Block, int32_t Frames, bool& Silent, bool& Mono)
@@ -91,7 +99,7 @@ private:
         Mono = restApart == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(apart, none)) == 0xffff;
     }
     static float Pole(float SampleRate) { return 1.0f - 2.0f * std::numbers::pi_v<float> * kCutoffHz / SampleRate; }
-    // The toolkit filter's step (zero at 1, pole at Pole, unit gain) from a channel's state.
+    // The step (zero at 1, pole at Pole) from a channel's state.
     MonoStep Start(float Pole, int32_t Channel) const
     {
         return {double(-Pole), X[size_t(Channel)], Y[size_t(Channel)]};
@@ -112,7 +120,8 @@ private:
     }
 
     // Last input and output of each channel.
-    std::array<float, 2> X{}, Y{};
+    std::array<float, 2> X{};
+    std::array<double, 2> Y{};
 };
 
 } // namespace mono

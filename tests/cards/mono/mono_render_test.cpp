@@ -8,7 +8,6 @@
 
 #include "cards/mono/mono_render.h"
 #include "cards/mono/stereo_dc_block.h"
-#include "dsp/stk_filters.h"
 #include "foundation/conversions.h"
 #include "render_scope.h"
 #include "support/mono_checks.h"
@@ -203,13 +202,51 @@ TEST(MonoRender, CopyAndMixWriteBothChannelsAndFreeEndedVoices)
     EXPECT_GT(a->SamplesSinceRelease, 0);
 }
 
+// A lone voice's filter, gain and DC blocker in one pass give what the copy and the blocker
+// after it give, bit for bit, over blocks of four frames and more or fewer, with a
+// Butterworth filter (run inside the pass) and with another kind (run before it).
+TEST(MonoRender, DCBlockedCopyIsTheCopyThenTheBlocker)
+{
+    for (const int32_t frames : {44, 22, 45, 3})
+        for (const int32_t type : {0, 7}) {
+            // The engine's rate, which the voices' filters follow.
+            struct EngineRate {
+                explicit EngineRate(int32_t Rate) { SetGlobalSampleRate(Rate, -1); }
+                ~EngineRate() { SetGlobalSampleRate(kDefaultSampleRate, -1); }
+            } engine(frames * 1000);
+            TDSPRateInfo info = MakeRateInfo(frames * 1000, frames);
+            auto a = HeldVoice(info, 57), b = HeldVoice(info, 57);
+            for (auto* v : {a.get(), b.get()})
+                v->Filter.SetFilterType(float(type));
+            MonoSynthRender r;
+            r.SetCutoff(300.0f, 0.0f);
+            mono::TStereoDCBlock inPass, after;
+            std::vector<float> blockA(static_cast<size_t>(frames)), blockB(static_cast<size_t>(frames));
+            std::vector<float> outA(2 * static_cast<size_t>(frames)), outB(2 * static_cast<size_t>(frames));
+            uint32_t seed = 7;
+            for (int ms = 0; ms < 40; ++ms) {
+                for (int32_t i = 0; i < frames; ++i)
+                    blockA[size_t(i)] = blockB[size_t(i)] =
+                        float(int32_t(seed = seed * 1664525u + 1013904223u)) * 0x1p-31f + 0.2f;
+                r.UpdateVoiceModulation(*a, {});
+                r.UpdateVoiceModulation(*b, {});
+                ASSERT_TRUE(MonoSynthRender::FitsDCBlocked(*a, inPass, frames));
+                r.CopyVoiceDCBlocked(*a, blockA.data(), outA.data(), {}, inPass, float(info.SampleRate));
+                r.CopyVoiceToOutput(*b, blockB.data(), outB.data(), {});
+                after.Process(outB.data(), frames, float(info.SampleRate));
+                ASSERT_EQ(std::memcmp(outA.data(), outB.data(), sizeof(float) * outA.size()), 0)
+                    << frames << " frames, filter " << type << ", block " << ms;
+            }
+        }
+}
+
 } // namespace
 
-// The cards' DC blocker gives, bit for bit, the toolkit's pole-zero filter run over each
-// channel: on blocks with both channels alike (filtered once for both), on ones that differ,
-// on alike blocks after the states parted, and after a silent block let the tail go; on
-// blocks of an even and an odd length, with the one differing or sounding sample anywhere.
-TEST(StereoDCBlock, EqualsTheToolkitFilterOnEachChannel)
+// The cards' DC blocker gives, bit for bit, a one-pole DC blocker with a double state run over
+// each channel: on blocks with both channels alike (filtered once for both), on ones that
+// differ, on alike blocks after the states parted, and after a silent block let the tail go;
+// on blocks of an even and an odd length, with the one differing or sounding sample anywhere.
+TEST(StereoDCBlock, EqualsAOnePoleBlockerOnEachChannel)
 {
     enum Kind { Alike, Apart, OneSampleApart, LastSampleApart, Silent, SilentButTheLast, SilentOfBothSigns };
     const Kind blocks[] = {Alike,
@@ -230,7 +267,17 @@ TEST(StereoDCBlock, EqualsTheToolkitFilterOnEachChannel)
     for (const int32_t frames : {kMs, 45})
         for (const float rate : {44100.0f, 96000.0f}) {
             mono::TStereoDCBlock block;
-            TDSPSTK_PoleZero left, right;
+            // y = x - x1 + pole y1, the output kept in double.
+            struct OnePole {
+                float X1 = 0.0f;
+                double Y1 = 0.0;
+                float operator()(float X, float Pole)
+                {
+                    Y1 = (double(X) - double(X1)) + double(Pole) * Y1;
+                    X1 = X;
+                    return float(Y1);
+                }
+            } left, right;
             uint32_t seed = 1;
             auto noise = [&seed] { return float(int32_t(seed = seed * 1664525u + 1013904223u)) * 0x1p-31f + 0.3f; };
             for (int32_t pass = 0; pass < 40; ++pass)
@@ -248,19 +295,12 @@ TEST(StereoDCBlock, EqualsTheToolkitFilterOnEachChannel)
                     float expected[2 * 64];
                     std::memcpy(expected, data, sizeof(data));
                     if (kind == Silent || kind == SilentOfBothSigns) {
-                        left.Clear();
-                        right.Clear();
+                        left = right = {};
                     } else {
                         const float pole =
                             1.0f - 2.0f * std::numbers::pi_v<float> * mono::TStereoDCBlock::kCutoffHz / rate;
-                        left.SetBlockZero(pole);
-                        right.SetBlockZero(pole);
-                        for (int32_t i = 0; i < 2 * frames; ++i) {
-                            TDSPSTK_PoleZero& f = i % 2 == 0 ? left : right;
-                            f.InputValue = expected[i];
-                            f.Process();
-                            expected[i] = f.OutputValue;
-                        }
+                        for (int32_t i = 0; i < 2 * frames; ++i)
+                            expected[i] = (i % 2 == 0 ? left : right)(expected[i], pole);
                     }
                     block.Process(data, frames, rate);
                     ASSERT_EQ(std::memcmp(data, expected, sizeof(data)), 0)

@@ -17,14 +17,17 @@ using mono_test::CardRig;
 using mono_test::Energy;
 
 constexpr const char* kRX862 = "SPLAUREL1LIB_XVXCC.DLL";
+constexpr int32_t kFilterType = 43, kDummyFilter = 38;
 constexpr int32_t kOscMix = 61, kEnvToMix = 62, kLFOToMix = 63, kOsc1Wave = 66, kOsc1Amp = 67, kOsc2Wave = 70,
                   kOsc2Amp = 71;
 
 TEST(RX862, MixEndsPlayOneOscillatorAndTheMiddleAverages)
 {
-    // Each oscillator alone at full amplitude; the middle of the mix is their average.
+    // Each oscillator alone at full amplitude; the middle of the mix is their average. The
+    // voice filter passes everything, so that its rounding does not hide a mix a little off.
     auto play = [](float Mix, float Wave1, float Wave2) {
         CardRig<TRX862> rig(kRX862, 1);
+        rig.Card->SetParameter(kFilterType, float(kDummyFilter));
         rig.Card->SetParameter(kOscMix, Mix);
         rig.Card->SetParameter(kOsc1Wave, Wave1);
         rig.Card->SetParameter(kOsc2Wave, Wave2);
@@ -40,14 +43,14 @@ TEST(RX862, MixEndsPlayOneOscillatorAndTheMiddleAverages)
     const auto only1 = play(0, 49, 73), only2 = play(1000, 49, 73), half = play(500, 49, 73);
     const auto other2 = play(0, 49, 6), other1 = play(1000, 6, 73);
     for (size_t i = 0; i < only1.size(); ++i) {
-        ASSERT_NEAR(only1[i], other2[i], 2e-4f) << "oscillator 2 reached the mix at 0, sample " << i;
-        ASSERT_NEAR(only2[i], other1[i], 2e-4f) << "oscillator 1 reached the mix at 1000, sample " << i;
+        ASSERT_NEAR(only1[i], other2[i], 1e-6f) << "oscillator 2 reached the mix at 0, sample " << i;
+        ASSERT_NEAR(only2[i], other1[i], 1e-6f) << "oscillator 1 reached the mix at 1000, sample " << i;
     }
     EXPECT_GT(Energy(only1), 1.0);
     EXPECT_GT(Energy(only2), 1.0);
     EXPECT_NE(only1, only2);
     for (size_t i = 0; i < half.size(); ++i)
-        ASSERT_NEAR(half[i], 0.5f * (only1[i] + only2[i]), 2e-4f) << i;
+        ASSERT_NEAR(half[i], 0.5f * (only1[i] + only2[i]), 1e-6f) << i;
 }
 
 TEST(RX862, LFOMovesTheMixAndHoldsAtTheEnds)
