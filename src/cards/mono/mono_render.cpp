@@ -4,10 +4,6 @@
 #include <bit>
 #include <cmath>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "dsp/filter_butterworth.h"
 #include "foundation/conversions.h"
 
@@ -260,27 +256,8 @@ bool MonoSynthRender::FitsDCBlocked(const TDSPMonoSynthVoice& Voice, const TSter
 
 namespace {
 
-// Gain, then DC blocking, into both channels from frame Start on; Block keeps the gained
-// samples and the result says whether any, or Loud, was not zero. With a biquad, it filters
-// each sample first.
-template <bool Filtered>
-[[gnu::always_inline]] inline bool GainAndBlockFrom(int32_t Start, float* Block, float* Output, int32_t Count,
-                                                    float Gain, float Step, TButterworthRecord& Biquad,
-                                                    TStereoDCBlock::MonoStep& DC, uint32_t Loud)
-{
-    for (int32_t i = Start; i < Count; ++i) {
-        const float x = Filtered ? Biquad.Step(Block[i]) : Block[i];
-        const float y = x * Gain;
-        Block[i] = y;
-        Loud |= std::bit_cast<uint32_t>(y);
-        const float d = DC(y);
-        Output[2 * i] = d;
-        Output[2 * i + 1] = d;
-        Gain += Step;
-    }
-    return (Loud & 0x7fffffffu) != 0;
-}
-
+// Gain, then DC blocking, into both channels; Block keeps the gained samples and the
+// result says whether any was not zero. With a biquad, it filters each sample first.
 template <bool Filtered>
 bool GainAndBlock(float* Block, float* Output, int32_t Count, float Gain, float Step, TButterworthRecord* Biquad,
                   TStereoDCBlock::MonoStep& DC)
@@ -288,57 +265,20 @@ bool GainAndBlock(float* Block, float* Output, int32_t Count, float Gain, float 
     // Locals, so that the recurrences keep their state in registers whatever the blocks alias.
     TButterworthRecord f = Filtered ? *Biquad : TButterworthRecord{};
     TStereoDCBlock::MonoStep dc = DC;
-    const bool loud = GainAndBlockFrom<Filtered>(0, Block, Output, Count, Gain, Step, f, dc, 0);
-    if (Filtered) *Biquad = f;
-    DC = dc;
-    return loud;
-}
-
-#if defined(__x86_64__)
-// The same, four frames to a store.
-template <bool Filtered>
-__attribute__((target("avx"))) bool GainAndBlockWide(float* Block, float* Output, int32_t Count, float Gain,
-                                                     float Step, TButterworthRecord* Biquad,
-                                                     TStereoDCBlock::MonoStep& DC)
-{
-    TButterworthRecord f = Filtered ? *Biquad : TButterworthRecord{};
-    TStereoDCBlock::MonoStep dc = DC;
-    __m128 loud = _mm_setzero_ps();
-    int32_t i = 0;
-    for (; i + 4 <= Count; i += 4) {
-        // Each frame's gained and blocked sample, built into registers (not through memory).
-        auto frame = [&](int32_t k, float& D) __attribute__((always_inline)) {
-            const float y = (Filtered ? f.Step(Block[i + k]) : Block[i + k]) * Gain;
-            D = dc(y);
-            Gain += Step;
-            return y;
-        };
-        float d0, d1, d2, d3;
-        const float y0 = frame(0, d0), y1 = frame(1, d1), y2 = frame(2, d2), y3 = frame(3, d3);
-        const __m128 g = _mm_setr_ps(y0, y1, y2, y3), b = _mm_setr_ps(d0, d1, d2, d3);
-        _mm_storeu_ps(Block + i, g);
-        loud = _mm_or_ps(loud, g);
-        _mm256_storeu_ps(Output + 2 * i, _mm256_set_m128(_mm_unpackhi_ps(b, b), _mm_unpacklo_ps(b, b)));
+    uint32_t loud = 0;
+    for (int32_t i = 0; i < Count; ++i) {
+        const float x = Filtered ? f.Step(Block[i]) : Block[i];
+        const float y = x * Gain;
+        Block[i] = y;
+        loud |= std::bit_cast<uint32_t>(y);
+        const float d = dc(y);
+        Output[2 * i] = d;
+        Output[2 * i + 1] = d;
+        Gain += Step;
     }
-    alignas(16) uint32_t lanes[4];
-    _mm_store_ps(reinterpret_cast<float*>(lanes), loud);
-    const bool result = GainAndBlockFrom<Filtered>(i, Block, Output, Count, Gain, Step, f, dc,
-                                                   lanes[0] | lanes[1] | lanes[2] | lanes[3]);
     if (Filtered) *Biquad = f;
     DC = dc;
-    return result;
-}
-#endif
-
-template <bool Filtered>
-bool GainAndBlockHere(float* Block, float* Output, int32_t Count, float Gain, float Step, TButterworthRecord* Biquad,
-                      TStereoDCBlock::MonoStep& DC)
-{
-#if defined(__x86_64__)
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx) return GainAndBlockWide<Filtered>(Block, Output, Count, Gain, Step, Biquad, DC);
-#endif
-    return GainAndBlock<Filtered>(Block, Output, Count, Gain, Step, Biquad, DC);
+    return (loud & 0x7fffffffu) != 0;
 }
 
 } // namespace
@@ -370,8 +310,8 @@ bool MonoSynthRender::CopyVoiceDCBlocked(TDSPMonoSynthVoice& Voice, float* Block
     const float g = StartGain(Voice, Inputs, n, step);
     TStereoDCBlock::MonoStep dc = DC.StartMono(SampleRate);
     TButterworthRecord* record = fused ? &biquad->Biquad : nullptr;
-    const bool loud = fused ? GainAndBlockHere<true>(Block, Output, n, g, step, record, dc)
-                            : GainAndBlockHere<false>(Block, Output, n, g, step, record, dc);
+    const bool loud = fused ? GainAndBlock<true>(Block, Output, n, g, step, record, dc)
+                            : GainAndBlock<false>(Block, Output, n, g, step, record, dc);
     if (!loud)
         for (int32_t i = 0; i < n; ++i)
             Output[2 * i] = Output[2 * i + 1] = Block[i];
