@@ -307,6 +307,13 @@ TLV_PAIR_INLINE __m256d Advance(__m256d P, const Heads& H)
 // serial adds' rounding (the heads move one way).
 TLV_PAIR_INLINE int32_t FramesInside(__m256d P, const Heads& H, int32_t N)
 {
+    const __m256d slack = _mm256_set1_pd(1e-9);
+    auto fits = [&](int32_t n) __attribute__((always_inline)) TLV_PAIR_TARGET {
+        const __m256d reach = _mm256_add_pd(P, _mm256_mul_pd(H.Step, _mm256_set1_pd(double(n))));
+        return Inside(_mm256_sub_pd(reach, slack), _mm256_add_pd(reach, slack), H);
+    };
+    // Most runs reach the end of what is asked: the check alone, without the division.
+    if (fits(N)) return N;
     // Forward lanes run up to the length, backward ones down to 0.
     const __m256d backward = _mm256_castsi256_pd(_mm256_setr_epi64x(0, -1, 0, -1));
     const __m256d room = _mm256_blendv_pd(_mm256_sub_pd(H.Span, P), P, backward);
@@ -314,11 +321,8 @@ TLV_PAIR_INLINE int32_t FramesInside(__m256d P, const Heads& H, int32_t N)
     alignas(32) double f[4];
     _mm256_store_pd(f, _mm256_min_pd(_mm256_div_pd(room, speed), _mm256_set1_pd(double(N))));
     int32_t n = int32_t(std::min({f[0], f[1], f[2], f[3]}));
-    const __m256d slack = _mm256_set1_pd(1e-9);
-    for (; n > 0; n /= 2) {
-        const __m256d reach = _mm256_add_pd(P, _mm256_mul_pd(H.Step, _mm256_set1_pd(double(n))));
-        if (Inside(_mm256_sub_pd(reach, slack), _mm256_add_pd(reach, slack), H)) break;
-    }
+    for (; n > 0; n /= 2)
+        if (fits(n)) break;
     return n;
 }
 
@@ -549,16 +553,19 @@ TLV_PAIR_INLINE __m128d Advance(__m128d P, const HeadPair& H)
 // As FramesInside for a pair.
 TLV_PAIR_INLINE int32_t FramesInside(__m128d P, const HeadPair& H, int32_t N)
 {
+    const __m128d slack = _mm_set1_pd(1e-9);
+    auto fits = [&](int32_t n) __attribute__((always_inline)) TLV_PAIR_TARGET {
+        const __m128d reach = _mm_add_pd(P, _mm_mul_pd(H.Step, _mm_set1_pd(double(n))));
+        return Inside(_mm_sub_pd(reach, slack), _mm_add_pd(reach, slack), H);
+    };
+    if (fits(N)) return N;
     const __m128d room = _mm_blend_pd(_mm_sub_pd(H.Span, P), P, 0b10);
     const __m128d speed = _mm_andnot_pd(_mm_set1_pd(-0.0), H.Step);
     alignas(16) double f[2];
     _mm_store_pd(f, _mm_min_pd(_mm_div_pd(room, speed), _mm_set1_pd(double(N))));
     int32_t n = int32_t(std::min(f[0], f[1]));
-    const __m128d slack = _mm_set1_pd(1e-9);
-    for (; n > 0; n /= 2) {
-        const __m128d reach = _mm_add_pd(P, _mm_mul_pd(H.Step, _mm_set1_pd(double(n))));
-        if (Inside(_mm_sub_pd(reach, slack), _mm_add_pd(reach, slack), H)) break;
-    }
+    for (; n > 0; n /= 2)
+        if (fits(n)) break;
     return n;
 }
 
