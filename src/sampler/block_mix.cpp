@@ -95,11 +95,11 @@ void TBiquadSteps::Follow(const TButterworthRecord& r)
 
 void RunBiquadInSteps(float* block, int32_t frames, TButterworthRecord& r, TBiquadSteps& steps)
 {
-    const float a0 = r.a0, a1 = r.a1, a2 = r.a2, b1 = r.b1, b2 = r.b2;
     float x1 = r.x1, x2 = r.x2, y1 = r.y1, y2 = r.y2;
     int32_t n = 0;
 #if defined(__SSE2__)
     if (frames >= 4) {
+        const float a0 = r.a0, a1 = r.a1, a2 = r.a2;
         steps.Follow(r);
         const __m128 E = _mm_loadu_ps(steps.E), F = _mm_loadu_ps(steps.F);
         const __m128 H1 = _mm_set1_ps(steps.H[0]), H2 = _mm_set1_ps(steps.H[1]), H3 = _mm_set1_ps(steps.H[2]);
@@ -133,13 +133,10 @@ void RunBiquadInSteps(float* block, int32_t frames, TButterworthRecord& r, TBiqu
         y2 = _mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(2, 2, 2, 2)));
     }
 #endif
-    for (; n < frames; ++n) {
-        const float x = block[n];
-        const float y = a0 * x + a1 * x1 + a2 * x2 - b1 * y1 - b2 * y2;
-        block[n] = y;
-        x2 = x1, x1 = x, y2 = y1, y1 = y;
-    }
     r.x1 = x1, r.x2 = x2, r.y1 = y1, r.y2 = y2;
+    // The frames after the last four, by the record's own step.
+    for (; n < frames; ++n)
+        block[n] = r.Step(block[n]);
 }
 
 } // namespace smp
