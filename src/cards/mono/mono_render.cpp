@@ -259,8 +259,8 @@ namespace {
 // Gain, then DC blocking, into both channels; Block keeps the gained samples and the
 // result says whether any was not zero. With a biquad, it filters each sample first.
 template <bool Filtered>
-bool GainAndBlock(float* Block, float* Output, int32_t Count, float Gain, float Step, TButterworthRecord* Biquad,
-                  TStereoDCBlock::MonoStep& DC)
+[[gnu::always_inline]] inline bool GainAndBlockBody(float* Block, float* Output, int32_t Count, float Gain, float Step,
+                                                    TButterworthRecord* Biquad, TStereoDCBlock::MonoStep& DC)
 {
     // Locals, so that the recurrences keep their state in registers whatever the blocks alias.
     TButterworthRecord f = Filtered ? *Biquad : TButterworthRecord{};
@@ -279,6 +279,32 @@ bool GainAndBlock(float* Block, float* Output, int32_t Count, float Gain, float 
     if (Filtered) *Biquad = f;
     DC = dc;
     return (loud & 0x7fffffffu) != 0;
+}
+
+template <bool Filtered>
+bool GainAndBlockPlain(float* Block, float* Output, int32_t Count, float Gain, float Step, TButterworthRecord* Biquad,
+                       TStereoDCBlock::MonoStep& DC)
+{
+    return GainAndBlockBody<Filtered>(Block, Output, Count, Gain, Step, Biquad, DC);
+}
+
+// The same in the three-operand encoding where the processor has it: the two-operand forms
+// copy the filter's history a sample, and the loop is bound by its instructions as much as by
+// its recurrences. The arithmetic is the same, bit for bit.
+template <bool Filtered>
+__attribute__((target("avx"))) bool GainAndBlockVex(float* Block, float* Output, int32_t Count, float Gain, float Step,
+                                                    TButterworthRecord* Biquad, TStereoDCBlock::MonoStep& DC)
+{
+    return GainAndBlockBody<Filtered>(Block, Output, Count, Gain, Step, Biquad, DC);
+}
+
+template <bool Filtered>
+bool GainAndBlock(float* Block, float* Output, int32_t Count, float Gain, float Step, TButterworthRecord* Biquad,
+                  TStereoDCBlock::MonoStep& DC)
+{
+    static const bool vex = __builtin_cpu_supports("avx");
+    return vex ? GainAndBlockVex<Filtered>(Block, Output, Count, Gain, Step, Biquad, DC)
+               : GainAndBlockPlain<Filtered>(Block, Output, Count, Gain, Step, Biquad, DC);
 }
 
 } // namespace
