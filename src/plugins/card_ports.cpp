@@ -621,18 +621,43 @@ void SteadyPass(float* Block, const float* Left, const float* Right, int32_t n, 
 }
 
 #if defined(__x86_64__)
-// SteadyPass eight floats a step, where the processor has AVX: the pass is bound by its loads
-// and stores, which this halves. The sums run in one accumulator of {left, right} pairs; the
-// meter takes them to float rounding.
+// SteadyPass sixteen floats a step, where the processor has AVX, in fewer instructions a frame
+// (planar: two whole-vector loads, two in-lane unpacks and two lane swaps for eight frames). The
+// sums run in two accumulators of {left, right} pairs; the meter takes them to float rounding.
+template <bool Planar, bool Gain, bool Measure>
+__attribute__((target("avx"), always_inline)) inline void TakeWide(__m256 v, float* To, __m256& Acc, __m256 g,
+                                                                    __m256 magnitude)
+{
+    if constexpr (Gain) v = _mm256_mul_ps(v, g);
+    if constexpr (Gain || Planar) _mm256_storeu_ps(To, v);
+    if constexpr (Measure) Acc = _mm256_add_ps(Acc, _mm256_and_ps(v, magnitude));
+}
+
 template <bool Planar, bool Gain, bool Measure>
 __attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Left, const float* Right, int32_t n,
                                                    float l, float r, float& SumL, float& SumR)
 {
     const __m256 g = _mm256_setr_ps(l, r, l, r, l, r, l, r);
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    __m256 acc = _mm256_setzero_ps();
+    __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
+    const auto take = TakeWide<Planar, Gain, Measure>;
     int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
+    for (; i + 8 <= n; i += 8) {
+        __m256 v0, v1;
+        if constexpr (Planar) {
+            const __m256 a = _mm256_loadu_ps(Left + i), b = _mm256_loadu_ps(Right + i);
+            // {0 1 | 4 5} and {2 3 | 6 7} as pairs; the lane swaps put the frames in order.
+            const __m256 lo = _mm256_unpacklo_ps(a, b), hi = _mm256_unpackhi_ps(a, b);
+            v0 = _mm256_permute2f128_ps(lo, hi, 0x20);
+            v1 = _mm256_permute2f128_ps(lo, hi, 0x31);
+        } else {
+            v0 = _mm256_loadu_ps(Block + 2 * i);
+            v1 = _mm256_loadu_ps(Block + 2 * i + 8);
+        }
+        take(v0, Block + 2 * i, acc0, g, magnitude);
+        take(v1, Block + 2 * i + 8, acc1, g, magnitude);
+    }
+    if (i + 4 <= n) {
         __m256 v;
         if constexpr (Planar) {
             const __m128 a = _mm_loadu_ps(Left + i), b = _mm_loadu_ps(Right + i);
@@ -640,16 +665,18 @@ __attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Le
         } else {
             v = _mm256_loadu_ps(Block + 2 * i);
         }
-        if constexpr (Gain) v = _mm256_mul_ps(v, g);
-        if constexpr (Gain || Planar) _mm256_storeu_ps(Block + 2 * i, v);
-        if constexpr (Measure) acc = _mm256_add_ps(acc, _mm256_and_ps(v, magnitude));
+        take(v, Block + 2 * i, acc0, g, magnitude);
+        i += 4;
     }
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, acc);
+    // {L R L R} pairs folded in registers: a store and reload of the lanes would wait on the
+    // store's forwarding.
+    const __m256 acc = _mm256_add_ps(acc0, acc1);
+    __m128 pairs = _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
+    pairs = _mm_add_ps(pairs, _mm_movehl_ps(pairs, pairs));
+    const float sumL = _mm_cvtss_f32(pairs), sumR = _mm_cvtss_f32(_mm_shuffle_ps(pairs, pairs, 1));
     // The compiler leaves the upper halves dirty here, and the SSE code after it would pay.
     _mm256_zeroupper();
-    RestOfPass<Planar, Gain, Measure>(Block, Left, Right, i, n, l, r, (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]),
-                                      (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]), SumL, SumR);
+    RestOfPass<Planar, Gain, Measure>(Block, Left, Right, i, n, l, r, sumL, sumR, SumL, SumR);
 }
 
 #endif

@@ -304,10 +304,11 @@ public:
     }
 };
 
-// At a block of whole fours of frames and at one with frames left over.
+// At blocks whose frames the passes take in steps of eight, then four, then one: 44 = 5 x 8 + 4,
+// 22 = 2 x 8 + 4 + 2, 51 = 6 x 8 + 3.
 TEST(CardBase, TheMeterReadsTheBlockAsItLeavesTheCardAtAndAwayFromUnityGain)
 {
-    for (TDSPRateInfo rate : {MakeRateInfo(44100, 44), MakeRateInfo(22050, 22)}) {
+    for (TDSPRateInfo rate : {MakeRateInfo(44100, 44), MakeRateInfo(22050, 22), MakeRateInfo(48000, 51)}) {
         UnevenCard card;
         card.FollowSharedInfo();
         card.SetInfo(rate);
@@ -346,10 +347,10 @@ TEST(CardBase, TheMeterReadsTheBlockAsItLeavesTheCardAtAndAwayFromUnityGain)
 }
 
 // A card whose output comes as two channels apart gets it interleaved at its gain, or as it is,
-// every frame of a block of whole fours of frames and of one with frames left over.
+// every frame, at the block lengths of the meter's test above.
 TEST(CardBase, ChannelsApartAreInterleavedAtTheGainToTheLastFrame)
 {
-    for (TDSPRateInfo rate : {MakeRateInfo(44100, 44), MakeRateInfo(22050, 22)}) {
+    for (TDSPRateInfo rate : {MakeRateInfo(44100, 44), MakeRateInfo(22050, 22), MakeRateInfo(48000, 51)}) {
         OrderCard card;
         card.FollowSharedInfo();
         card.SetInfo(rate);
