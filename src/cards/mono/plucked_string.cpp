@@ -677,7 +677,9 @@ TLV_PAIR_INLINE void AloneRuns(Run& R, float* Out, int32_t N, const Twin& T = {}
             __m128 v = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_setzero_ps(), forward), backward), gain);
             if constexpr (Twinned) {
                 _mm_storeu_ps(T.Out + s + k, v);
-                v = _mm_add_ps(v, _mm_mul_ps(mix, _mm_sub_ps(v, v)));
+                // (v - v) x mix is exact (a zero, or not a number), so the fused step rounds as
+                // the product then the sum do.
+                v = _mm_fmadd_ps(_mm_sub_ps(v, v), mix, v);
             }
             _mm_storeu_ps(Out + s + k, v);
         }
