@@ -431,7 +431,8 @@ TEST(MPEnvelopeData, RandomComposeFillsTheViewWithLevelsInRange)
             if (i > 0) {
                 EXPECT_GE(e.GetPoint(i)->Time, e.GetPoint(i - 1)->Time);
             }
-            EXPECT_LT(e.GetPoint(i)->Time, e.Zoom * 16);
+            // The walk stops at the view's end; a time rounded from just below it can be the end.
+            EXPECT_LE(e.GetPoint(i)->Time, e.Zoom * 16);
         }
         EXPECT_LE(e.LFOSpeed, 0.5f);
     }
