@@ -624,6 +624,7 @@ void SteadyPass(float* Block, const float* Left, const float* Right, int32_t n, 
 // SteadyPass sixteen floats a step, where the processor has AVX, in fewer instructions a frame
 // (planar: two whole-vector loads, two in-lane unpacks and two lane swaps for eight frames). The
 // sums run in two accumulators of {left, right} pairs; the meter takes them to float rounding.
+// One vector of {left, right} pairs of the wide pass: gained, stored, summed.
 template <bool Planar, bool Gain, bool Measure>
 __attribute__((target("avx"), always_inline)) inline void TakeWide(__m256 v, float* To, __m256& Acc, __m256 g,
                                                                     __m256 magnitude)
@@ -640,7 +641,6 @@ __attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Le
     const __m256 g = _mm256_setr_ps(l, r, l, r, l, r, l, r);
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
-    const auto take = TakeWide<Planar, Gain, Measure>;
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256 v0, v1;
@@ -654,8 +654,8 @@ __attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Le
             v0 = _mm256_loadu_ps(Block + 2 * i);
             v1 = _mm256_loadu_ps(Block + 2 * i + 8);
         }
-        take(v0, Block + 2 * i, acc0, g, magnitude);
-        take(v1, Block + 2 * i + 8, acc1, g, magnitude);
+        TakeWide<Planar, Gain, Measure>(v0, Block + 2 * i, acc0, g, magnitude);
+        TakeWide<Planar, Gain, Measure>(v1, Block + 2 * i + 8, acc1, g, magnitude);
     }
     if (i + 4 <= n) {
         __m256 v;
@@ -665,7 +665,7 @@ __attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Le
         } else {
             v = _mm256_loadu_ps(Block + 2 * i);
         }
-        take(v, Block + 2 * i, acc0, g, magnitude);
+        TakeWide<Planar, Gain, Measure>(v, Block + 2 * i, acc0, g, magnitude);
         i += 4;
     }
     // {L R L R} pairs folded in registers: a store and reload of the lanes would wait on the
