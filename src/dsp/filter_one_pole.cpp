@@ -5,9 +5,8 @@
 
 namespace {
 
-// C is the cosine of 2 pi times the cutoff in Hz (not divided by the rate), so it can land
-// on 1 at any cutoff; this floor of 2 - 2C keeps K finite there instead of turning the
-// coefficients, and then the history, into NaN.
+// C lands on 1 as the cutoff nears 0 Hz; this floor of 2 - 2C keeps K finite there instead of
+// turning the coefficients, and then the history, into NaN.
 constexpr double kMinBandDenominator = 1e-7;
 
 } // namespace
@@ -61,7 +60,9 @@ void TDSPOnePoleFilterB::Recalculate()
     if (UpdateLock != 0) return;
     TDSPOnePoleFilter::Recalculate();
     const double r = 1 - (double(FBandwidth) * 0.5) * 3;
-    const double c = std::cos(double(kTwoPiF) * WorkingCutoff);
+    // The cutoff as a fraction of the rate: in plain Hz the cosine lands anywhere and the gain
+    // reaches millions.
+    const double c = std::cos(double(kTwoPiF) * WorkingCutoff / Info->SampleRate);
     const double k = (1 - c * 2 * r + r * r) / std::max(2 - 2 * c, kMinBandDenominator);
     R = static_cast<float>(r);
     C = static_cast<float>(c);

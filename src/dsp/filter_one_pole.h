@@ -51,7 +51,7 @@ public:
     float StageGain = 0.0f; // 1 - p
 };
 
-// Two-pole band base: pole radius R from the bandwidth, C from the cutoff in Hz.
+// Two-pole band base: pole radius R from the bandwidth, C from the cutoff over the rate.
 class TDSPOnePoleFilterB : public dsp::TFilterSteps<TDSPOnePoleFilterB, TDSPOnePoleFilter> {
 public:
     void Recalculate() override;

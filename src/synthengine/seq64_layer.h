@@ -889,7 +889,7 @@ private:
         const bool strum = StrumChord > 0 && StrumChord < int32_t(ChordTable().size());
         if (strum) ReleaseStrum(P, now);
         SendMeasuredOffs(P, now);
-        if (q.NoteStarted && q.NoteOut >= 0 && SendNotes && (V.State == kVoiceHeld || V.State == kVoiceReleased)) {
+        if (q.NoteStarted && SendNotes && (V.State == kVoiceHeld || V.State == kVoiceReleased)) {
             const int32_t velocity =
                 std::clamp(FastRound((V.Velocity * 127.0f + float(q.LevelOut)) * RozuGain * env), 0, 127);
             const float pitch = float(q.NoteOut); // the step's offset from the key

@@ -27,8 +27,8 @@ namespace {
 struct FilterKind {
     const char* name;
     std::function<std::unique_ptr<TDSPFilter>()> make;
-    // The band filters' cosine of the cutoff in Hz comes near 1 at whole-Hz cutoffs, where
-    // their gain is enormous by design: there only finiteness is checked.
+    // The band filters' wide bands near 0 Hz lift the top of the spectrum by tens of thousands
+    // by their formula: there only finiteness is checked.
     bool hugeGain = false;
     // The designer's output guard zeroes values within 1e-5, which keeps a resonant peak
     // ringing at about that level instead of decaying.
@@ -459,6 +459,41 @@ TEST(FilterFamily, OnePoleFourPoleLowPassStartsAtItsGainAndStaysStableAtLowCutof
     const auto out = RunBlocks(*f, std::vector<float>(44100 * 4, 1.0f));
     ASSERT_TRUE(AllFinite(out));
     EXPECT_NEAR(out.back(), 1.0f, 1e-3);
+}
+
+// A narrow band pass keeps its cutoff (in Hz at the current rate) and takes out two octaves
+// either side; the band reject does the opposite. The cutoff is read as a fraction of the rate.
+TEST(FilterFamily, OnePoleBandFiltersPassAndRejectTheirCutoffAtEveryRate)
+{
+    struct Case {
+        FilterKind kind;
+        double atCutoffDb, awayDb; // the gain at the cutoff and at a quarter and four times it
+    };
+    const Case cases[] = {{KIND(TDSPOnePoleFilterBP), 0, -20}, {KIND(TDSPOnePoleFilterBR), -30, 0}};
+    for (const Case& c : cases)
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            auto f = Build(c.kind, rate, 2000.0f, 0.5f, 0.02f);
+            const double centre = f->CutoffHz();
+            for (const double ratio : {1.0, 0.25, 4.0}) {
+                SCOPED_TRACE(std::string(c.kind.name) + " at " + std::to_string(rate) + " Hz, x" +
+                             std::to_string(ratio));
+                f->ClearBuffers();
+                std::vector<float> in(static_cast<size_t>(rate));
+                for (size_t i = 0; i < in.size(); ++i)
+                    in[i] = float(0.5 * std::sin(2 * M_PI * centre * ratio * double(i) / rate));
+                const auto out = RunBlocks(*f, in);
+                double sumIn = 0, sumOut = 0;
+                for (size_t i = out.size() / 2; i < out.size(); ++i) {
+                    sumIn += double(in[i]) * in[i];
+                    sumOut += double(out[i]) * out[i];
+                }
+                const double gainDb = 10 * std::log10(sumOut / sumIn + 1e-30);
+                if (ratio == 1.0 ? c.atCutoffDb == 0 : c.awayDb == 0)
+                    EXPECT_NEAR(gainDb, 0.0, 0.5);
+                else
+                    EXPECT_LT(gainDb, ratio == 1.0 ? c.atCutoffDb : c.awayDb);
+            }
+        }
 }
 
 TEST(FilterFamily, MoogLadderClearsItselfAfterABlockWithDenormals)

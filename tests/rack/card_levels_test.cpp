@@ -205,3 +205,37 @@ TEST(CardLevels, EveryCardAtItsDefaultsKeepsItsLevelFullScaleAndDC)
 }
 
 } // namespace
+
+// Cards that came too loud for a plain note start lower by their defaults, never by a hidden
+// factor on the output: a song stored with the values they had before plays as loud as it did
+// then, the level the new defaults' note lies below by the same factor.
+TEST(CardLevels, ANewCardStartsLowerWhileStoredValuesKeepTheirLevel)
+{
+    const struct {
+        const char* Library;
+        std::vector<int32_t> Params;
+        float Stored; // what every one of them held before
+        double Factor;
+    } cases[] = {
+        {"SPSOLANO6FXVXDAZW.DLL", {772}, 1000, 0.4},   {"SPMULTISTRING1LIB.DLL", {13, 14, 15, 16}, 16383, 0.1},
+        {"SPVELMORA20_VER1XYZ.DLL", {10}, 1000, 0.5}, {"ZRPMONONOISE2LIB.DLL", {10}, 1000, 0.7},
+        {"SPBLOWBOTL1LIB.DLL", {10}, 1000, 0.01},     {"SPSITAR1LIB.DLL", {10}, 1000, 0.08},
+        {"SPPLUCKEDSTRING2LIB.DLL", {10}, 1000, 0.1}, {"SPFMVOICES1LIB.DLL", {10}, 1000, 0.2},
+        {"SPSAXOFONY1LIB.DLL", {10}, 1000, 0.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Library);
+        double rms[2] = {};
+        for (const bool stored : {false, true}) {
+            RackFixture rig;
+            ASSERT_TRUE(rig.Rack->CreateCard(c.Library, 0, true, rig.Rack->NextFreeCardId(), 0));
+            TDSPPLuginX& card = *rig.Rack->LastAdded->Card();
+            if (stored)
+                for (const int32_t i : c.Params)
+                    card.SetParameter(i, c.Stored);
+            rms[stored] = Measure(PlayNote(rig, card), 0, 2).Rms;
+        }
+        ASSERT_GT(rms[0], 0.0);
+        EXPECT_NEAR(Db(rms[0] / rms[1]), Db(c.Factor), 0.1);
+    }
+}

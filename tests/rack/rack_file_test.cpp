@@ -388,6 +388,20 @@ TEST(RackFile, EveryBuiltInCardKeepsItsTurnedParametersThroughSaveAndLoad)
         });
 }
 
+// A card just made, saved and opened again reads the same values: a default that its range
+// does not hold would come back as another value, and the song would sound otherwise.
+TEST(RackFile, EveryBuiltInCardKeepsItsDefaultsThroughSaveAndLoad)
+{
+    std::vector<float> made;
+    EveryCardThroughARackFile(
+        [&](TSynth&, TDSPPLuginX& Card) {
+            made.clear();
+            for (int32_t i = 0; i < Card.ParameterCount; ++i)
+                made.push_back(Card.GetParameter(i));
+        },
+        [](TSynth&, TDSPPLuginX&) {}, [&](TSynth&, TDSPPLuginX& Card) { ExpectValues(Card, made); });
+}
+
 // The same through the card's own preset and bank files, into a card just made.
 TEST(RackFile, EveryBuiltInCardKeepsItsTurnedParametersThroughItsPresetAndBankFiles)
 {

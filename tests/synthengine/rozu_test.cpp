@@ -289,6 +289,16 @@ TEST(RozuPlayers, GeneratedEventsByCase)
          15,
          144,
          {{0, 144, 58, 127}, {10, 144, 65, 127}}},
+        {"steps below the key sound, one semitone down too",
+         [](Card& c, int32_t b) {
+             if (b < 0) {
+                 c.Set(RozuStepRole(0, kRozuPch), -1);
+                 c.Set(RozuStepRole(1, kRozuPch), -64);
+             }
+         },
+         15,
+         144,
+         {{0, 144, 59, 127}, {10, 144, 0, 127}}},
         {"bend only: bends every 5 blocks, no notes",
          [](Card& c, int32_t b) {
              if (b < 0) {

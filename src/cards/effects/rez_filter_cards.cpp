@@ -59,11 +59,13 @@ private:
 
 namespace rez1 {
 
+// BASS and SCREAM start at 0, where a new card plays and a stored one was saved; each ends where
+// the formula stays stable with every other value of its range (above, it rings up to the clamp).
 constexpr efx::ParamRow Rows[] = {
     {10, "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
     {11, "Wet Out", ParamKind::SignedPercent, 0, 200, 65, 0, kWetHint},
-    {12, "BASS", ParamKind::RangePercent, 237, 300, 0, 0, "BASS"},
-    {13, "SCREAM", ParamKind::RangePercent, 160, 1024, 0, 0, "SCREAM"},
+    {12, "BASS", ParamKind::RangePercent, 0, 200, 0, 0, "BASS"},
+    {13, "SCREAM", ParamKind::RangePercent, 0, 144, 0, 0, "SCREAM"},
     {14, "SCREAM", ParamKind::RangePercent, 870, 1300, 900, 0, "SCREAM"},
     {15, "FINE", ParamKind::RangePercent, 304, 360, 310, 0, "FINE"},
 };

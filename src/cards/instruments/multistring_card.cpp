@@ -26,9 +26,9 @@ constexpr int32_t kToneLfo = 100, kLengthLfo = 109, kPitchLfo = 118, kPanLfo = 1
                   kAttackLfo = 190;
 constexpr int32_t kMaxExciterLength = 1024;
 constexpr float kFull = 32767.0f, kHalf = 16383.0f;
-// Four strings of a note sum far past full scale at the defaults; this brings a note to the
-// level of the other instruments.
-constexpr float kOutputTrim = 0.1f;
+// Four strings of a note sum far past full scale at full amounts: a new card's strings start at
+// a tenth (a stored song keeps the amounts it was saved with).
+constexpr int32_t kAmountDefault = 1638;
 constexpr float kInterpolationLead = 0.5f;
 
 std::string Num(const char* A, int32_t N, const char* B = "") { return A + std::to_string(N) + B; }
@@ -52,7 +52,7 @@ void Declare(std::vector<TParamInfo>& P)
     constexpr int32_t kTones[] = {486, 972, 486}, kLengths[] = {171, 247, 323};
     for (int32_t s = 0; s < kStrings; ++s) {
         const int32_t n = s + 1;
-        decl(kAmount + s, ParamKind::HalfRangePercent, Num("String", n, " Amount"), 0, 32767, 16383,
+        decl(kAmount + s, ParamKind::HalfRangePercent, Num("String", n, " Amount"), 0, 32767, kAmountDefault,
              Num("String", n, " Amount"), 1);
         decl(kPan + s, ParamKind::Pan14, Num("String", n, " PAN"), 0, 32767, kPans[s], Num("String", n, " PAN"), 1);
         decl(kAttack + s, ParamKind::Number, Num("String", n, " Attack"), 0, 32767, 0, "Attack length");
@@ -429,7 +429,7 @@ void TRizudUdivInstrument::Process()
         }
         if (done) slot.Used = false;
     }
-    DCBlocker.Process(out, frames, float(Info->SampleRate), kOutputTrim);
+    DCBlocker.Process(out, frames, float(Info->SampleRate));
 }
 
 } // namespace inst::multistring

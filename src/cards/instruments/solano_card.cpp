@@ -9,6 +9,7 @@
 #include "foundation/conversions.h"
 #include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
+#include "synthengine/fx_roles.h"
 
 namespace inst {
 
@@ -165,7 +166,17 @@ template <int N> void TSolanoCard<N>::DeclareParameters()
         if (!this->ParamInfos || this->ParamInfos->Declared) return;
         DeclareInstrumentParameters();
     } else {
+        const bool declared = this->ParamInfos && this->ParamInfos->Declared;
         Base::DeclareParameters();
+        // Six oscillators at their default levels sum past full scale on one note: a new card's
+        // output gain starts 8 dB down (a stored song keeps the gain it was saved with).
+        if constexpr (N == 6) {
+            const int32_t out = this->RoleParam[size_t(synth::kRoleOutputGain)];
+            if (declared || out < 0) return;
+            constexpr int32_t kSixOscOutputGain = 867;
+            TParamInfo& g = this->ParamInfo(out);
+            g.DefaultValue = (float(kSixOscOutputGain) - g.Min) / (g.Max - g.Min);
+        }
     }
 }
 
@@ -476,13 +487,6 @@ template <int N> void TSolanoCard<N>::Process()
         if constexpr (N > 3) this->UpdateParameterControls(at(3), at(4), at(5));
     }
     this->template RenderZRPBlock<VoiceT>();
-    // Six oscillators at their default levels sum past full scale on one note.
-    if constexpr (N == 6) {
-        constexpr float kSixOscTrim = 0.4f;
-        float* out = this->OutputBlock(0);
-        for (int32_t i = 0; i < 2 * this->Frames(); ++i)
-            out[i] *= kSixOscTrim;
-    }
 }
 
 template <int N> bool TSolanoCard<N>::ProcessBlock() { return this->ProcessInstrumentBlock(); }

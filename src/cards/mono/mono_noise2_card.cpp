@@ -24,6 +24,9 @@ std::vector<Row> Rows()
 {
     std::vector<Row> rows = NoiseRows();
     auto at = [&](int16_t Index) -> Row& { return rows[size_t(Index - 10)]; };
+    // The clipped noise and its echoes reach full scale at full gain: a new card's Gain starts
+    // 3 dB down (a stored song keeps the gain it was saved with).
+    at(10).Default = 948;
     at(13).Default = -7657;
     at(15).Default = -9173;
     at(17).Default = 10;
@@ -52,10 +55,6 @@ std::vector<Row> Rows()
     rows.insert(rows.end(), std::begin(more), std::end(more));
     return rows;
 }
-
-// The clipped noise and its echoes reach full scale at the defaults; the card sits a few
-// decibels lower so a plain note keeps its headroom.
-constexpr float kOutputTrim = 0.7f;
 
 class TMonoSynth1 : public PanelCard<260>, public LightFrameHolder {
 public:
@@ -176,7 +175,7 @@ public:
             ++n;
             line[DelayPosition] *= Feedback;
             if (++DelayPosition >= DelayLength) DelayPosition = 0;
-            out[2 * i] = out[2 * i + 1] = (y * DryLevel + line[DelayPosition]) * kOutputTrim;
+            out[2 * i] = out[2 * i + 1] = y * DryLevel + line[DelayPosition];
         }
         v->OscPhase = WrapPhase(ph[0]);
         for (size_t k = 1; k < 4; ++k)

@@ -371,7 +371,6 @@ public:
             OutputSounding = true;
             if (v.UpdateCount == -1) UpdateTubeVoice(v);
             for (int32_t j = 0; j < n; ++j) {
-                // The counter is never reset: after the first millisecond the update runs every sample.
                 if (v.UpdateCount >= spms) UpdateTubeVoice(v);
                 ++v.UpdateCount;
                 v.Envelope.Process();
@@ -481,8 +480,10 @@ private:
         return nullptr;
     }
 
+    // Once a millisecond: the modulator's step and the glide are per update.
     void UpdateTubeVoice(TTubeVoice& V)
     {
+        V.UpdateCount = 0;
         const float rate = float(Info->SampleRate);
         const float m = std::sin(V.LfoPhase) * ModAmount;
         const float pitchMod = m * PitchMod;

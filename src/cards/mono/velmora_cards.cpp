@@ -75,6 +75,9 @@ void TVelmoraBase::DeclareParameters()
         declare(Layout.Bank(n), "Bank", ParamKind::InstrumentKind, 0, 256, 0, "Osc wavebank select.", 25, "");
     }
     DeclareContinueRows(*this, int16_t(Layout.FirstContinue()));
+    constexpr int32_t kGainParam = 10;
+    TParamInfo& gain = ParamInfo(kGainParam);
+    gain.DefaultValue = (float(GainDefault) - gain.Min) / (gain.Max - gain.Min);
     PlaceControls();
 }
 
@@ -148,11 +151,6 @@ void TVelmoraBase::Process()
         }
         return sum;
     });
-    if (OutputTrim != 1.0f) {
-        float* out = OutputBlock(0);
-        for (int32_t i = 0; i < 2 * Frames(); ++i)
-            out[i] *= OutputTrim;
-    }
 }
 
 std::string TVelmoraBase::GetWaveParameterDisplay(int32_t Index, int32_t Value) const
@@ -281,8 +279,9 @@ void TVelmora::UpgradeProgram(int32_t Program, int32_t Version)
 
 TVelmora20::TVelmora20() : TVelmoraBase(20)
 {
-    // Twenty oscillators at their default levels sum past full scale on one note.
-    OutputTrim = 0.5f;
+    // Twenty oscillators at their default levels sum past full scale on one note: a new card's
+    // Gain starts 6 dB down (a stored song keeps the gain it was saved with).
+    GainDefault = 900;
     SetIdentity({"Velmora20", "20 osc synth for Organ and pad type instruments", "VM2R", kHelpTopic, 708, 700});
 }
 

@@ -55,7 +55,8 @@ public:
 
     const VelmoraLayout Layout;
     std::array<float, 20> OscPitchOffsets{};
-    float OutputTrim = 1.0f;
+    // The Gain level (1000 is 0 dB) a new card starts at.
+    int32_t GainDefault = 1000;
 };
 
 class TVelmora : public TVelmoraBase {

@@ -12,8 +12,9 @@ using namespace physical;
 
 constexpr float kEnvelopeContinue = 0.8f;
 
-// At its defaults its jet drives the resonator far past full scale; this brings a note to the family's level.
-constexpr float kOutputTrim = 0.01f;
+// At its defaults its jet drives the resonator far past full scale; a new card's Gain starts at -40 dB
+// (a stored song keeps the gain it was saved with).
+constexpr int32_t kGainLevel = 333;
 
 constexpr CardParam kBlock[] = {
     Param(0, "Osc1NoiseLevel", 121, "Nois", SmallAt(0, 0), 4).WithHint(kNoiseLevelHint),
@@ -32,7 +33,7 @@ public:
     TRizudUdivInstrument() : TModelCard(kIdentity, kBlock)
     {
         EnvContAmt = kEnvelopeContinue;
-        OutputTrim = kOutputTrim;
+        GainLevelDefault = kGainLevel;
     }
 
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override

@@ -12,8 +12,9 @@ namespace {
 
 using namespace physical;
 
-// At its defaults the formant voices sum past full scale; this brings a note to the family's level.
-constexpr float kOutputTrim = 0.2f;
+// At its defaults the formant voices sum past full scale; a new card's Gain starts at -14 dB
+// (a stored song keeps the gain it was saved with).
+constexpr int32_t kGainLevel = 767;
 
 constexpr CardParam kBlock[] = {
     Level(0, "Osc1Tone", 100, "Tone", KnobAt(0), 2, Conv::LReal),
@@ -33,7 +34,7 @@ constexpr CardIdentity kIdentity{"FMVoices", {'F', 'M', 'v', 's'}, 1235, "Three 
 
 class TRizudUdivInstrument final : public TModelCard<Variant::Static, TDSPSTK_FMVoices> {
 public:
-    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { OutputTrim = kOutputTrim; }
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { GainLevelDefault = kGainLevel; }
 
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override
     {

@@ -238,6 +238,10 @@ public:
             TParamInfo& g = items[size_t(kGainParam)];
             InitParamInfo(ParamKind::Number, g, "Gain", g.Randomizable, GainDefault, 0, 2000, "Master Gain");
         }
+        if (GainLevelDefault >= 0 && kGainParam < int32_t(items.size())) {
+            TParamInfo& g = items[size_t(kGainParam)];
+            g.DefaultValue = (float(GainLevelDefault) - g.Min) / (g.Max - g.Min);
+        }
         return 1;
     }
 
@@ -326,6 +330,8 @@ protected:
 
     std::span<const CardParam> Block;
     int32_t GainDefault;
+    // The layer's Gain level (1000 is 0 dB) a new card starts at; -1 keeps the layer's.
+    int32_t GainLevelDefault = -1;
     std::array<float, kBlockSize> Stored{};
     ModelFactory Factory;
     dsp::CardRandom Random;

@@ -8,8 +8,9 @@ namespace {
 
 using namespace physical;
 
-// At its defaults the reed and bore reach past full scale; this brings a note to the family's level.
-constexpr float kOutputTrim = 0.3f;
+// At its defaults the reed and bore reach past full scale; a new card's Gain starts at -10.5 dB
+// (a stored song keeps the gain it was saved with).
+constexpr int32_t kGainLevel = 826;
 
 // The card sets no noise amount, so the noise keeps its full default swing: at this level the
 // breath noise swings about a fifth of the breath; much more chokes the reed.
@@ -33,7 +34,7 @@ constexpr CardIdentity kIdentity{"Saxofony",
 
 class TRizudUdivInstrument final : public TModelCard<Variant::Static, TDSPSTK_Saxofony> {
 public:
-    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { OutputTrim = kOutputTrim; }
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { GainLevelDefault = kGainLevel; }
 };
 
 } // namespace

@@ -9,8 +9,9 @@ namespace {
 
 using namespace physical;
 
-// At its defaults the plucked string rings far past full scale; this brings a note to the family's level.
-constexpr float kOutputTrim = 0.08f;
+// At its defaults the plucked string rings far past full scale; a new card's Gain starts at -22 dB
+// (a stored song keeps the gain it was saved with).
+constexpr int32_t kGainLevel = 634;
 
 constexpr CardParam kBlock[] = {
     Param(0, "Osc1NoiseAdjust", 40, "NAdj", KnobAt(0), 5019),
@@ -30,7 +31,7 @@ constexpr CardIdentity kIdentity{"Sitar",
 
 class TRizudUdivInstrument final : public TModelCard<Variant::Static, TDSPSTK_Sitar> {
 public:
-    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { OutputTrim = kOutputTrim; }
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { GainLevelDefault = kGainLevel; }
 };
 
 } // namespace

@@ -9,8 +9,9 @@ namespace {
 
 using namespace physical;
 
-// At its defaults the stiff string rings far past full scale; this brings a note to the family's level.
-constexpr float kOutputTrim = 0.1f;
+// At its defaults the stiff string rings far past full scale; a new card's Gain starts at -20 dB
+// (a stored song keeps the gain it was saved with).
+constexpr int32_t kGainLevel = 667;
 
 constexpr CardParam kBlock[] = {
     Param(0, "Osc1PickPos", 64, "Pick", SmallAt(0, 0), 4).WithHint("Pick position along string"),
@@ -30,7 +31,7 @@ constexpr CardIdentity kIdentity{"StifKarp",
 
 class TRizudUdivInstrument final : public TModelCard<Variant::Dynamic, TDSPSTK_StifKarp> {
 public:
-    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { OutputTrim = kOutputTrim; }
+    TRizudUdivInstrument() : TModelCard(kIdentity, kBlock) { GainLevelDefault = kGainLevel; }
 };
 
 } // namespace

@@ -219,7 +219,7 @@ public:
         loop.Straight = HeldVoicesDirect &&
                         zrp::VoiceChain(this->State->Shaper, this->State->Filters[0].On, this->State->Filters[1].On, chain) == 0;
         this->RenderZRPBlockWith(loop, true);
-        DCBlocker.Process(this->OutputBlock(0), this->Frames(), float(this->Info->SampleRate), OutputTrim);
+        DCBlocker.Process(this->OutputBlock(0), this->Frames(), float(this->Info->SampleRate));
     }
 
     bool ProcessBlock() override { return this->ProcessInstrumentBlock(); }
@@ -227,8 +227,6 @@ public:
     // Card values per model, read by every voice's tick.
     std::array<float, 2> ScaleFactor{1.0f, 1.0f}, RootKey{60.0f, 60.0f};
     zrp::TStereoDCBlocker DCBlocker;
-    // Brings a model whose own output is far from full scale to the level of the others.
-    float OutputTrim = 1.0f;
     // Test seam: off, held sub-blocks take the general path, which tests compare them with.
     bool HeldVoicesDirect = true;
 

@@ -325,6 +325,26 @@ TEST(RezFilterCards, StayWithinTheirClampsAtFullResonance)
     }
 }
 
+// RezFilter is stable all over its ranges: at every corner of its four coefficients quiet
+// noise stays quiet instead of ringing up to the clamp.
+TEST(RezFilterCards, RezFilterStaysStableAtEveryCornerOfItsRanges)
+{
+    const std::vector<float> in = efx_test::Noise(44 * 1000, 4, 0.001f);
+    for (int32_t corner = 0; corner < 16; ++corner) {
+        SCOPED_TRACE(corner);
+        const std::vector<float> out = Wet(efx::RezFilter1RizudUdivMain, in, [&](TDSPPLuginX& Card) {
+            for (int32_t k = 0; k < 4; ++k) {
+                const TParamInfo& info = Card.ParamInfo(12 + k);
+                Card.SetParameter(12 + k, (corner >> k & 1) ? info.Max : info.Min);
+            }
+        });
+        float peak = 0;
+        for (const float v : out)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_LT(peak, 0.1f);
+    }
+}
+
 // RezFilter at its defaults: y = x + (s3 + s2) 0.09 - (s4 - s3) 0.17146, so an impulse gives
 // 1, 0, 0.09, 0.09 - 0.17146 ... before the wet level.
 TEST(RezFilterCards, DefaultsGiveTheTwoTapFormula)

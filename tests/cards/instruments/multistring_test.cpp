@@ -75,7 +75,7 @@ TEST(Multistring, ParameterTablePinsTheStoredIndexes)
         {10, "Pitch Bend", 8, -8192, 8191, 0, 0},
         {11, "Pitchbend Range", 29, 1, 24, 2, 0},
         {12, "Note Off Sustain", 27, 0, 32767, 16383, 0},
-        {16, "String4 Amount", 27, 0, 32767, 16383, 1},
+        {16, "String4 Amount", 27, 0, 32767, 1638, 1},
         {18, "String2 PAN", 31, 0, 32767, 24000, 1},
         {23, "Excite3 Waveform", 12, 0, 127, 6, 1},
         {24, "Excite1 Shape", 8, 0, 32767, 16383, 1},

@@ -648,7 +648,8 @@ TEST(DUrezAvida, OldProgramsTakeTheDistortionTrackingDefaults)
 // ---- the tube card ----
 
 struct TubeRig : Rig {
-    explicit TubeRig(std::initializer_list<std::pair<int32_t, float>> Values = {}) : Rig(kTube)
+    explicit TubeRig(std::initializer_list<std::pair<int32_t, float>> Values = {}, int32_t SampleRate = 44100)
+        : Rig(kTube, SampleRate)
     {
         for (auto [i, v] : Values)
             Card->SetParameter(i, v);
@@ -785,6 +786,31 @@ TEST(Tube, ItsFundamentalIsTheNote)
         const std::string f = std::to_string(FastNoteToHz(float(key)));
         EXPECT_TRUE(mono_test::SpectrumCheck(left, {"fundamental", "44100", "4410", f, "0.02"}, report))
             << key << ": " << report;
+    }
+}
+
+// The modulator steps once a millisecond: ModFrq 60 (261.6 Hz) steps 0.02616 radians an
+// update, a vibrato of 4.16 Hz at every rate.
+TEST(Tube, ItsModulatorStepsOnceAMillisecond)
+{
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        TubeRig rig({{29, 1000.0f}, {30, 60.0f}, {32, 100.0f}}, rate);
+        rig.On(60);
+        constexpr int32_t kMs = 2000;
+        std::vector<float> delays;
+        for (int32_t ms = 0; ms < kMs; ++ms) {
+            rig.Raw(1);
+            delays.push_back(rig.Voice(0).TubeDelay);
+        }
+        const auto [lo, hi] = std::minmax_element(delays.begin(), delays.end());
+        ASSERT_GT(*hi - *lo, 1.0f) << "the pitch moves";
+        const float mid = 0.5f * (*lo + *hi);
+        int32_t crossings = 0;
+        for (size_t i = 1; i < delays.size(); ++i)
+            crossings += (delays[i - 1] < mid) != (delays[i] < mid);
+        const double hz = 0.0001 * FastNoteToHz(60.0f) * 1000 / (2 * M_PI);
+        EXPECT_NEAR(crossings, 2 * hz * kMs / 1000, 2);
     }
 }
 
