@@ -17,7 +17,8 @@
 namespace {
 
 enum : int32_t { kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kFeedback = 14 };
-// The largest "Length" (and tap delay); the store never grows beyond it.
+// The store set aside for a new card: the longest "Length" in milliseconds. A length in ticks
+// at a slow tempo grows it.
 constexpr int32_t kMaxLengthMs = 4096;
 constexpr const char* kUnitHint =
     "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick";
@@ -93,7 +94,7 @@ public:
 
     void EffectTempoChanged() override
     {
-        DelayRequestedSize = efx::BoundedLength(*this, kLength, kUnit, kMaxLengthMs);
+        DelayRequestedSize = growth_.Fit(efx::LengthWithinRange(*this, kLength, kUnit));
         DelayReallocPending = true;
     }
 
@@ -114,6 +115,7 @@ protected:
     // write position) for every frame while the position advances and wraps.
     template <class StepFunc> void EachFrame(StepFunc Step)
     {
+        if (growth_.TakeBuilt()) EffectTempoChanged();
         AllocateDelayBuffers();
         const float* in = InputBlock(0);
         float* out = OutputBlock(0);
@@ -129,6 +131,7 @@ private:
     ParamKind feedbackKind_;
     const char* caption_;
     int16_t panelHeight_;
+    efx::StoreGrowth growth_{*this};
 };
 
 namespace delay {

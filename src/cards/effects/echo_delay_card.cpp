@@ -30,7 +30,8 @@ enum : int32_t {
     kFilterOn = 19,
     kFilterType = 20
 };
-// No line grows beyond this many milliseconds, whatever the length, unit, tempo and scale ask.
+// The lines a new card sets aside; a longer length, a scale or a slow tempo grows them, each line
+// up to the length's range at the slowest tempo.
 constexpr int32_t kMaxLineMs = 4096;
 constexpr const char* kFeedbackHint = "Feedback amount";
 
@@ -126,7 +127,7 @@ public:
     {
         scale_[1] = GetParameter(kScale2) * 0.01f;
         scale_[2] = GetParameter(kScale3) * 0.01f;
-        DelayRequestedSize = efx::BoundedLength(*this, kLength, kUnit, kMaxLineMs);
+        DelayRequestedSize = efx::LengthWithinRange(*this, kLength, kUnit);
         DelayReallocPending = true;
     }
     void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
@@ -137,12 +138,14 @@ public:
     // Resizes within the memory set aside at SetInfo; a line whose length changed starts silent.
     void AllocateDelayBuffers() override
     {
+        for (efx::StoreGrowth& g : growth_)
+            if (g.TakeBuilt()) DelayReallocPending = true;
         if (!DelayReallocPending) return;
         DelayReallocPending = false;
-        const int32_t most = kMaxLineMs * Info->SamplesPerMs;
+        const int32_t most = std::max(efx::LongestLength(*this, kLength, kUnit), 1);
         for (int32_t k = 0; k < kLines; ++k) {
             const int32_t want = k == 0 ? DelayRequestedSize : FastRound(float(DelayRequestedSize) * scale_[size_t(k)]);
-            const int32_t n = std::clamp(want, 1, std::max(most, 1));
+            const int32_t n = std::max(growth_[size_t(k)].Fit(std::clamp(want, 1, most)), 1);
             if (positions_[size_t(k)] >= n) positions_[size_t(k)] = 0;
             for (auto& channel : lines_) {
                 auto& line = channel[size_t(k)];
@@ -255,6 +258,9 @@ private:
 
     // Left and right, lines 1 to 3.
     std::array<std::array<std::vector<float>, kLines>, 2> lines_;
+    std::array<efx::StoreGrowth, kLines> growth_{{{lines_[0][0], lines_[1][0]},
+                                                  {lines_[0][1], lines_[1][1]},
+                                                  {lines_[0][2], lines_[1][2]}}};
     std::array<int32_t, kLines> positions_{};
     std::array<float, kLines> scale_{1.0f, 2.0f, 4.0f};
     std::array<float, kLines> feedback_{0.5f, 0.5f, 0.5f};

@@ -16,17 +16,62 @@ int64_t LengthInSamples(const TDSPBasePlugin& Card, int32_t LengthIndex, int32_t
     return std::llround(std::clamp(ms * Card.Info->SamplesPerMs, -1e15, 1e15));
 }
 
-int32_t BoundedLength(const TDSPBasePlugin& Card, int32_t LengthIndex, int32_t UnitIndex, int32_t MaxMs)
-{
-    const int64_t most = int64_t(MaxMs) * Card.Info->SamplesPerMs;
-    return int32_t(std::clamp<int64_t>(LengthInSamples(Card, LengthIndex, UnitIndex), 0, most));
-}
-
 void ReserveStore(TRizudUdivDelay& Card, int32_t MaxMs)
 {
     const size_t n = size_t(std::max(MaxMs, Card.DelayBaseLength)) * size_t(Card.Info->SamplesPerMs);
     Card.DelayLeft.reserve(n);
     Card.DelayRight.reserve(n);
+}
+
+int32_t LongestLength(const TDSPBasePlugin& Card, int32_t LengthIndex, int32_t UnitIndex)
+{
+    // A card whose parameters are not declared yet has no length.
+    if (!Card.ValidParameter(LengthIndex)) return 0;
+    const double top = Card.ParamInfo(LengthIndex).Max;
+    const bool ticks = Card.GetParameterInt(UnitIndex) == 1;
+    const double mostMs = ticks ? top * 60000.0 / kSlowestTempo / 120.0 : top;
+    return int32_t(std::llround(mostMs * Card.Info->SamplesPerMs));
+}
+
+int32_t LengthWithinRange(const TDSPBasePlugin& Card, int32_t LengthIndex, int32_t UnitIndex)
+{
+    const int64_t most = LongestLength(Card, LengthIndex, UnitIndex);
+    return int32_t(std::clamp<int64_t>(LengthInSamples(Card, LengthIndex, UnitIndex), 0, most));
+}
+
+StoreGrowth::~StoreGrowth() { CancelPostBacks(Handler()); }
+
+int32_t StoreGrowth::Fit(int32_t Frames)
+{
+    const auto held = int32_t(std::min(left_.capacity(), right_.capacity()));
+    if (Frames <= held) return Frames;
+    if (Frames > asked_.load(std::memory_order_relaxed)) {
+        asked_.store(Frames, std::memory_order_relaxed);
+        // A refused post asks again at the next length or tempo change.
+        if (!PostBack(0, nullptr, 0, 0, Handler())) asked_.store(0, std::memory_order_relaxed);
+    }
+    return held;
+}
+
+void StoreGrowth::Build(const PostBackRequest&)
+{
+    const int32_t frames = asked_.exchange(0, std::memory_order_relaxed);
+    if (frames <= 0) return;
+    Lines lines;
+    lines.Left.reserve(size_t(frames));
+    lines.Right.reserve(size_t(frames));
+    built_.Offer(std::move(lines));
+}
+
+bool StoreGrowth::TakeBuilt()
+{
+    return built_.Take([this](Lines& Next) {
+        // Within the new lines' capacity: no allocation here.
+        Next.Left.assign(left_.begin(), left_.end());
+        Next.Right.assign(right_.begin(), right_.end());
+        left_.swap(Next.Left);
+        right_.swap(Next.Right);
+    });
 }
 
 template <class Base> void EffectCard<Base>::AddMainPanel(const std::string& Caption)

@@ -75,13 +75,14 @@ public:
     // The store's pending resize, and a filter type chosen since the last block.
     void AllocateDelayBuffers() override
     {
+        if (growth_.TakeBuilt()) EffectTempoChanged();
         Base::AllocateDelayBuffers();
         Filters.AdoptPending();
     }
     // Only records the new length: the store resizes at the start of the next block.
     void EffectTempoChanged() override
     {
-        DelayRequestedSize = BoundedLength(*this, layout_.LengthIndex, layout_.UnitIndex, layout_.MaxLengthMs);
+        DelayRequestedSize = growth_.Fit(LengthWithinRange(*this, layout_.LengthIndex, layout_.UnitIndex));
         DelayReallocPending = true;
     }
     void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
@@ -98,6 +99,7 @@ protected:
 private:
     LineReverbLayout layout_;
     int32_t filterPanel_ = -1;
+    StoreGrowth growth_{*this};
 };
 
 } // namespace efx

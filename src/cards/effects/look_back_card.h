@@ -130,7 +130,7 @@ private:
 // The indexes of a swept line's length, its unit (ms or ticks), the minimum delay and feedback.
 struct SweptLine {
     int32_t Unit, Length, MinDelay, Feedback;
-    // Neither the line nor the minimum delay grows beyond this, in any unit or tempo.
+    // The store a new card sets aside; a length in ticks at a slow tempo grows it.
     int32_t MaxMs;
 };
 
@@ -156,16 +156,23 @@ public:
     }
     void EffectTempoChanged() override
     {
-        DelayRequestedSize = BoundedLength(*this, line_.Length, line_.Unit, line_.MaxMs);
-        MinDelay = BoundedLength(*this, line_.MinDelay, line_.Unit, line_.MaxMs);
+        DelayRequestedSize = growth_.Fit(LengthWithinRange(*this, line_.Length, line_.Unit));
+        MinDelay = LengthWithinRange(*this, line_.MinDelay, line_.Unit);
         DelayReallocPending = true;
+    }
+    void AllocateDelayBuffers() override
+    {
+        if (growth_.TakeBuilt()) EffectTempoChanged();
+        LfoDelayCard::AllocateDelayBuffers();
     }
 
 protected:
+    // The sweeps read it around the line, wrapped.
     int32_t MinDelay = 0;
 
 private:
     SweptLine line_;
+    StoreGrowth growth_{*this};
 };
 
 } // namespace efx

@@ -33,7 +33,8 @@ enum : int32_t {
     kFilterType = 49,
     kLast = 64
 };
-// The largest "Length" in milliseconds; no unit or tempo makes a line longer.
+// The largest "Length" in milliseconds, set aside for every line; a length in ticks at a slow
+// tempo grows a line.
 constexpr int32_t kMaxLengthMs = 4096;
 
 // The parameter of "DlyXToY": the amount of line Y's cell added into line X (both from 0).
@@ -114,9 +115,11 @@ constexpr efx::ControlRow MainControls[] = {
 };
 
 struct Line {
-    // Memory for the longest line is set aside with the rate; a new length only records the
-    // request, and the next block start empties the line to it within that memory.
+    // Memory for the longest length in milliseconds is set aside with the rate, and grown off the
+    // audio thread for a longer one in ticks; a new length only records the request, and the next
+    // block start empties the line to it within that memory.
     std::vector<float> Left, Right;
+    efx::StoreGrowth Growth{Left, Right};
     std::atomic<int32_t> Requested{0};
     int32_t Position = 0;
     float Feedback = 0.5f, PanBase = 64.0f / 127.0f, Phase = 0.001f, Rate = 0, Depth = 0;
@@ -237,6 +240,8 @@ public:
     }
     void Process() override
     {
+        for (int32_t k = 0; k < kLines; ++k)
+            if (lines_[size_t(k)].Growth.TakeBuilt()) Resize(k);
         for (Line& l : lines_) {
             l.Filters.AdoptPending();
             const size_t n = size_t(std::max(l.Requested.load(std::memory_order_relaxed), 1));
@@ -286,7 +291,8 @@ private:
     void Resize(int32_t K)
     {
         if (!Info) return;
-        lines_[size_t(K)].Requested = std::max(efx::BoundedLength(*this, kLength + K, kUnit, kMaxLengthMs), 1);
+        Line& l = lines_[size_t(K)];
+        l.Requested = std::max(l.Growth.Fit(efx::LengthWithinRange(*this, kLength + K, kUnit)), 1);
     }
     // A parabolic sine over phases -2..2 moves each line's pan around its base.
     void UpdatePans()

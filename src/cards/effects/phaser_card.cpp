@@ -113,8 +113,7 @@ public:
         switch (Index) {
         case kUnit:
         case kLength:
-            period_ = std::max(efx::BoundedLength(*this, kLength, kUnit, kStoreMs), 1);
-            DelayReallocPending = true;
+            EffectTempoChanged();
             break;
         case kFeedback:
             ExtraLevel = v / 127.0f;
@@ -147,8 +146,17 @@ public:
         static constexpr int32_t kLengths[] = {kLength};
         efx::UpgradeTickLengths(*this, Program, StoredVersion, kUnit, kLengths);
     }
+    // The sweep's period in ticks follows the tempo; the store holds at least what a new card
+    // sets aside and grows for a longer period.
+    void EffectTempoChanged() override
+    {
+        period_ = std::max(efx::LengthWithinRange(*this, kLength, kUnit), 1);
+        DelayRequestedSize = std::max(growth_.Fit(period_), kStoreMs * Info->SamplesPerMs);
+        DelayReallocPending = true;
+    }
     void AllocateDelayBuffers() override
     {
+        if (growth_.TakeBuilt()) EffectTempoChanged();
         Base::AllocateDelayBuffers();
         period_ = std::min(period_, std::max(DelaySize, 1));
         if (float(period_) <= counter_) counter_ = 0;
@@ -230,6 +238,7 @@ private:
     int32_t period_ = 4096, min_ = 64, max_ = 64, repeat_ = 0;
     float counter_ = 1.0f, position_ = 1.0f, invert_ = -1.0f;
     bool rising_ = false, auto_ = true, filterOn_ = false;
+    efx::StoreGrowth growth_{*this};
 };
 
 } // namespace

@@ -28,6 +28,7 @@ enum : int32_t {
     kQ = 17,
 };
 constexpr int32_t kTaps = 4;
+// The store set aside for a new card; a length in ticks at a slow tempo grows it.
 constexpr int32_t kMaxLengthMs = 4096;
 
 // Radians per modulation step of a speed parameter.
@@ -196,7 +197,7 @@ public:
     // Only records the new length: the store resizes at the start of the next block.
     void EffectTempoChanged() override
     {
-        DelayRequestedSize = efx::BoundedLength(*this, kLength, kUnit, kMaxLengthMs);
+        DelayRequestedSize = growth_.Fit(efx::LengthWithinRange(*this, kLength, kUnit));
         DelayReallocPending = true;
     }
     void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
@@ -206,6 +207,7 @@ public:
     }
     void AllocateDelayBuffers() override
     {
+        if (growth_.TakeBuilt()) EffectTempoChanged();
         Base::AllocateDelayBuffers();
         if (!DelayBuffersChanged || DelaySize <= 0) return;
         DelayBuffersChanged = false;
@@ -307,6 +309,7 @@ private:
     std::array<float, kTaps> tapPhase_{}, tapSpeed_{}, tapAmount_{};
     int32_t counter_ = -1;
     int32_t filterPanel_ = -1, offsetPanel_ = -1;
+    efx::StoreGrowth growth_{*this};
 };
 
 } // namespace xverb

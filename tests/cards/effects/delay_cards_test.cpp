@@ -5,9 +5,13 @@
 #include <sstream>
 
 #include "support/effect_card_driver.h"
+#include "support/seeded_noise.h"
 #include "dsp/multi_filter.h"
+#include "foundation/post_back.h"
+#include "platform/dispatcher.h"
 #include "plugins/effect_bases.h"
 #include "themes/button_controls.h"
+#include "render_scope.h"
 #include "require_tools.h"
 #include "test_files.h"
 
@@ -261,6 +265,94 @@ TEST(DelayStore, NoLengthOrTempoAsksBeyondTheLargestLength)
     std::vector<float> block(size_t(2 * card.Frames()), 0.0f), out(block.size());
     card.Block(block.data(), out.data());
     EXPECT_EQ(Store(card).DelaySize, 4096 * 44);
+}
+
+// Lengths in ticks past the store set aside for a new card: the window thread builds a larger
+// one and the next block takes it, so every such length sounds at its own time instead of all at
+// the set-aside end. The delay that has no store yet plays on at the end of the one it has.
+TEST(DelayStore, ATickLengthPastTheSetAsideStoreSoundsAtItsOwnTime)
+{
+    InitPostBack();
+    struct Case {
+        efx_test::Factory Make;
+        int32_t Rate;
+        float Ticks;
+    };
+    const Case cases[] = {{efx::DelayRizudUdivMain, 44100, 1500},  {efx::DelayRizudUdivMain, 44100, 2000},
+                          {efx::DelayRizudUdivMain, 96000, 2000},  {efx::UniversalDelayRizudUdivMain, 48000, 1200},
+                          {efx::FourTapDelayRizudUdivMain, 44100, 1200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Rate) + " Hz, " + std::to_string(int(c.Ticks)) + " ticks");
+        CardDriver card(c.Make, c.Rate);
+        TRizudUdivDelay& s = Store(card);
+        card->MsPerTick = 60000.0f / 120.0f / 120.0f;
+        Configure(card, 0, 100, 1, c.Ticks, 0);
+        const int32_t want = int32_t(std::llround(double(c.Ticks) * card->MsPerTick * card.Frames()));
+        std::vector<float> block(size_t(2 * card.Frames()), 0.0f), out(block.size());
+        card.Block(block.data(), out.data());
+        EXPECT_EQ(s.DelaySize, 4096 * card.Frames()) << "the store set aside, until the larger one is built";
+        plat::Dispatcher::Instance().Pump();
+        {
+            tlv_test::RenderScope scope;
+            card.Block(block.data(), out.data());
+            EXPECT_EQ(scope.Allocations(), 0u) << "the block only swaps the built store in";
+        }
+        ASSERT_EQ(s.DelaySize, want);
+        if (c.Make != efx::DelayRizudUdivMain) continue;
+        const std::vector<float> echo = card.Run(efx_test::Impulse(size_t(want) + 100));
+        for (size_t i = 0; i < echo.size() / 2; ++i)
+            ASSERT_FLOAT_EQ(echo[2 * i], i == size_t(want) ? 1.0f : 0.0f) << i;
+    }
+    FinalizePostBack();
+}
+
+// Every card whose length runs in ticks, past the 4096 ms set aside for a new card (983 ticks at
+// 120 BPM): once the window thread has built the larger store, the delay store holds the whole
+// length, and the cards with lines of their own sound different at two such lengths.
+TEST(DelayStore, EveryLengthInTicksPastTheSetAsideStoreIsHeld)
+{
+    InitPostBack();
+    constexpr int32_t kUnitIndex = 12, kLengthIndex = 13;
+    const struct {
+        const char* Name;
+        efx_test::Factory Make;
+        int32_t Lengths; // consecutive length parameters from 13
+        bool OwnLines;   // not the base's store: heard, not read
+    } cases[] = {
+        {"Delay", efx::DelayRizudUdivMain, 1, false},
+        {"UniversalDelay", efx::UniversalDelayRizudUdivMain, 1, false},
+        {"4TapDelay", efx::FourTapDelayRizudUdivMain, 1, false},
+        {"Reverb2", efx::Reverb2RizudUdivMain, 1, false},
+        {"XVerb", efx::XVerbRizudUdivMain, 1, false},
+        {"ModVerb", efx::ModVerbRizudUdivMain, 1, false},
+        {"Phaser", efx::PhaserRizudUdivMain, 1, false},
+        {"Flanger3", efx::Flanger3RizudUdivMain, 1, false},
+        {"Chorus", efx::ChorusRizudUdivMain, 1, false},
+        {"EchoDelay", efx::EchoDelayRizudUdivMain, 1, true},
+        {"MultiDelay", efx::MultiDelayRizudUdivMain, 4, true},
+    };
+    const std::vector<float> in = efx_test::Noise(44100 * 9, 5, 0.25f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto play = [&](float Ticks) {
+            CardDriver card(c.Make);
+            card->MsPerTick = 60000.0f / 120.0f / 120.0f;
+            card->SetParameter(kUnitIndex, 1);
+            for (int32_t k = 0; k < c.Lengths; ++k)
+                card->SetParameter(kLengthIndex + k, Ticks);
+            std::vector<float> block(size_t(2 * card.Frames()), 0.0f), out(block.size());
+            card.Block(block.data(), out.data());
+            plat::Dispatcher::Instance().Pump();
+            if (c.OwnLines) return card.Run(in);
+            card.Block(block.data(), out.data());
+            const int32_t want = int32_t(std::llround(double(Ticks) * card->MsPerTick * card.Frames()));
+            EXPECT_EQ(Store(card).DelaySize, want);
+            return std::vector<float>{};
+        };
+        const std::vector<float> shorter = play(1500), longer = play(2000);
+        if (c.OwnLines) EXPECT_TRUE(shorter != longer);
+    }
+    FinalizePostBack();
 }
 
 TEST(EffectTimeout, SilentInputStopsProcessingAfterTheTimeout)
