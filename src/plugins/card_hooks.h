@@ -19,6 +19,11 @@ class VstEditorWindow;
 // the steps of a control being turned) only the first refusal while the cards do not answer.
 enum class Refusal { TellEach, TellOnce };
 
+// The hint of the tools menus' "Write Controllers To Track".
+inline constexpr const char* kWriteControllersHint =
+    "Write the controller values to a track , sort of save the patch in the track so it'll always be the same at a "
+    "set position";
+
 // What cards and hosted plug-ins ask of the windows built above them. Filled at start-up; each
 // may stay empty (headless, the plug-in core).
 struct CardHooks {

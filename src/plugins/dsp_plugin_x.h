@@ -707,13 +707,28 @@ public:
     bool ShowProgramMenu = true;
     int32_t CurrentPresetFileIndex = 0;
     bool Scaling = false;
+    // A typed property of the card; its kind says which value holds: 1 Boolean, 3 Real, 4 Text,
+    // every other kind Value (a number, a list's code or, for kind 16, its item).
     struct Property {
         std::string Name, Hint;
         int32_t Kind = 0;
         int32_t Value = 0;
+        double Real = 0;
+        bool Boolean = false;
+        std::string Text;
+        // Kept as stored.
+        std::array<uint8_t, 12> Reserved{};
+        bool operator==(const Property&) const = default;
     };
     std::vector<Property> Properties;
     bool FindProperty(const std::string& Name, Property& Record) const;
+    // Commands the card adds to its box's menu; choosing one sends its number to Perform.
+    struct MenuCommand {
+        std::string Name;
+        int32_t Command = 0;
+        bool operator==(const MenuCommand&) const = default;
+    };
+    std::vector<MenuCommand> ExtraMenuEntries;
 
     // ---- racks of older versions ----
     // Cards whose values an old rack stored with the 1.52 scaling set this.

@@ -91,7 +91,8 @@ void TVSTPluginMaster::Initialize()
         HasPluginEditor = Host->HasEditor;
         // A plug-in without programs still keeps its state in one.
         ProgramCount = std::max(e->numPrograms, 1);
-        if (HasPluginEditor) ExtraMenuEntries.push_back("Show VST Editor for " + Host->Name);
+        if (HasPluginEditor)
+            ExtraMenuEntries.push_back({"Show VST Editor for " + Host->Name, cards::kShowVstEditorCommand});
         if (Host->IsSynth) Kind = kKindInstrument;
         SetParameterCount(kVstFirstPluginParameter + Host->ParameterCount);
     }
@@ -149,6 +150,10 @@ bool TVSTPluginMaster::OpenPluginEditor()
 
 int32_t TVSTPluginMaster::Perform(int32_t Opcode, void* Data, float V1, float V2, float V3)
 {
+    if (Opcode == cards::kShowVstEditorCommand) {
+        OpenPluginEditor();
+        return 1;
+    }
     if (Opcode == 8050) Host->Restart();
     if (MidiPassThrough && (Opcode == 8044 || Opcode == 8045)) {
         if (Data) {

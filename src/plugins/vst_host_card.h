@@ -118,9 +118,6 @@ public:
     float GainFactor = 1.0f;
     std::unique_ptr<TVSTPlugin> Host;
     bool MidiPassThrough = false;
-    // The card menu's extra entry ("Show VST Editor for ..."), command 8015; the card editor
-    // adds it to the menu.
-    std::vector<std::string> ExtraMenuEntries;
     // The card's change event: counted each time a posted edit of the plug-in is handled.
     int32_t ChangeEvents = 0;
 

@@ -1,5 +1,6 @@
 #include "rack/card_menu.h"
 
+#include <algorithm>
 #include <random>
 
 #include "platform/user_interface.h"
@@ -15,6 +16,7 @@ namespace rack {
 namespace {
 
 constexpr int32_t kPanParameter = 1;
+const std::string kCommandHint = "COMMAND : ";
 constexpr int32_t kPropertiesChanged = 8023;
 
 constexpr char kReopenForProgramChange[] = "Save and re-open the song for these changes to take effect.";
@@ -140,6 +142,8 @@ void CardMenu::PrepareFor(int32_t CardId)
     const bool master = record == rack_.MasterRecord;
     const bool design = SameNameIgnoringCase(FileNamePart(record->LibraryName), kDesignLibraryName);
     const bool vst = dynamic_cast<const TVSTPluginMaster*>(card) != nullptr;
+    // The commands of the card shown before stay with it.
+    std::erase_if(items_, [](const CardMenuItem& i) { return i.Hint.starts_with(kCommandHint); });
     for (CardMenuItem& i : items_) {
         i.Tag = CardId;
         i.Checked = false;
@@ -169,6 +173,15 @@ void CardMenu::PrepareFor(int32_t CardId)
                 i.Enabled = false;
             }
         }
+    }
+    auto at = std::ranges::find(items_, std::string("miDeleteRizudUdiv"), &CardMenuItem::Name);
+    if (at != items_.end()) ++at;
+    for (const TDSPPLuginX::MenuCommand& c : card->ExtraMenuEntries) {
+        CardMenuItem item{"cmd" + std::to_string(c.Command), c.Name, kCommandHint + c.Name, c.Command};
+        item.Click = [this, command = c.Command](int32_t Id) {
+            if (TDSPPLuginX* target = rack_.GetCardById(Id)) target->Perform(command, nullptr, 0, 0, 0);
+        };
+        at = items_.insert(at, std::move(item)) + 1;
     }
 }
 

@@ -19,6 +19,19 @@ struct PropertyRow {
 };
 
 inline constexpr const char* kMustHaveCaption = "Must have a caption";
+inline constexpr int32_t kLongestPropertyText = 255;
+
+// The editor a property kind takes.
+enum class PropertyEditor { TrueFalse, Integer, Real, Text, Controller, List, None };
+
+// What a property's editor shows: its kind of editor and, for the lists, the items and the one
+// the stored value selects.
+struct PropertyView {
+    PropertyEditor Editor = PropertyEditor::None;
+    std::vector<std::string> Items;
+    int32_t Selected = -1;
+};
+PropertyView ViewOf(const TDSPPLuginX::Property& Property);
 
 class CardPropertiesModel {
 public:
@@ -37,7 +50,13 @@ public:
     bool Scrolls() const { return contentHeight_ + kExtraHeight > kMaxHeight; }
     int32_t DialogHeight(int32_t TextPanel, int32_t ToolBar) const { return TextPanel + ToolBar + PreferredHeight(); }
 
+    // The edits of the working copy, each for the property at Index (others are left alone):
+    // a whole number (rounded), a real number, a text (cut to 255 characters), or the chosen
+    // item of a list, which stores the item's code (True/False: true for the first item).
     void SetValue(int32_t Index, int32_t Value);
+    void SetNumber(int32_t Index, double Value);
+    void SetText(int32_t Index, const std::string& Text);
+    void SetItem(int32_t Index, int32_t Item);
     // Ok: refused with a message while the caption is empty; otherwise the card takes the edits.
     bool Accept();
 

@@ -36,7 +36,7 @@ TMissingCard::TMissingCard(const TSynthConfigParms& Stored) : StoredProperties(S
     SetFileListLength();
     Properties.clear();
     for (const rack::PropertyEntry& p : Stored.Properties)
-        Properties.push_back({p.Name, p.Hint, p.Kind, int32_t(p.Number)});
+        Properties.push_back(rack::CardProperty(p));
 }
 
 int64_t TMissingCard::WriteSettings(TStream& Stream)

@@ -1,6 +1,7 @@
 #include "rack/rack_config.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -155,14 +156,14 @@ void rack::WritePropertyRecord(TStream& Stream, const PropertyEntry& R)
     WriteTrimmedStr16(Stream, R.Name);
     WriteTrimmedStr16(Stream, R.Hint);
     WriteInt16(Stream, R.Kind);
-    if (R.Kind == 1) {
+    if (R.Kind == kBooleanProperty) {
         WriteByte(Stream, uint8_t(R.Number));
-    } else if (R.Kind == 2 || (R.Kind >= 5 && R.Kind <= 15)) {
+    } else if (StoresFourBytes(R.Kind)) {
         WriteInt32(Stream, int32_t(R.Number));
-    } else if (R.Kind == 3) {
+    } else if (R.Kind == kRealProperty) {
         const int64_t v = R.Number;
         Stream.WriteBuffer(&v, 8);
-    } else if (R.Kind == 4) {
+    } else if (R.Kind == kTextProperty) {
         WriteTrimmedStr16(Stream, R.Text);
     }
     Stream.WriteBuffer(R.Reserved.data(), int64_t(R.Reserved.size()));
@@ -176,17 +177,41 @@ void rack::ReadPropertyRecord(TStream& Stream, PropertyEntry& R)
     R.Kind = ReadInt16(Stream);
     R.Number = 0;
     R.Text.clear();
-    if (R.Kind == 1) {
+    if (R.Kind == kBooleanProperty) {
         R.Number = ReadByte(Stream);
-    } else if (R.Kind == 2 || (R.Kind >= 5 && R.Kind <= 15)) {
+    } else if (StoresFourBytes(R.Kind)) {
         R.Number = ReadInt32(Stream);
-    } else if (R.Kind == 3) {
+    } else if (R.Kind == kRealProperty) {
         Stream.ReadBuffer(&R.Number, 8);
-    } else if (R.Kind == 4) {
+    } else if (R.Kind == kTextProperty) {
         R.Text = ReadStr16(Stream);
     }
     Stream.ReadBuffer(R.Reserved.data(), int64_t(R.Reserved.size()));
     SkipExtra(Stream);
+}
+
+rack::PropertyEntry rack::StoredProperty(const TDSPPLuginX::Property& P)
+{
+    PropertyEntry e{P.Name, P.Hint, int16_t(P.Kind), P.Value, {}, P.Reserved};
+    if (P.Kind == kBooleanProperty) e.Number = P.Boolean ? 1 : 0;
+    if (P.Kind == kRealProperty) e.Number = std::bit_cast<int64_t>(P.Real);
+    if (P.Kind == kTextProperty) e.Text = P.Text;
+    return e;
+}
+
+TDSPPLuginX::Property rack::CardProperty(const PropertyEntry& E)
+{
+    TDSPPLuginX::Property p{E.Name, E.Hint, E.Kind};
+    p.Reserved = E.Reserved;
+    if (E.Kind == kBooleanProperty)
+        p.Boolean = E.Number != 0;
+    else if (E.Kind == kRealProperty)
+        p.Real = std::bit_cast<double>(E.Number);
+    else if (E.Kind == kTextProperty)
+        p.Text = E.Text;
+    else
+        p.Value = int32_t(E.Number);
+    return p;
 }
 
 // ---- versions and legacy values ----
@@ -306,10 +331,8 @@ void TakeRecordValues(TRizudUdivRecord& Record, const TSynthConfigParms& R)
     Record.Caption = R.Caption;
     for (size_t i = 0; i < std::min(card.FileList.size(), R.Files.size()); ++i)
         card.FileList[i] = R.Files[i];
-    for (size_t i = 0; i < std::min(card.Properties.size(), R.Properties.size()); ++i) {
-        const rack::PropertyEntry& p = R.Properties[i];
-        card.Properties[i] = {p.Name, p.Hint, p.Kind, int32_t(p.Number)};
-    }
+    for (size_t i = 0; i < std::min(card.Properties.size(), R.Properties.size()); ++i)
+        card.Properties[i] = rack::CardProperty(R.Properties[i]);
     Record.Spare = uint8_t(R.Spare);
 }
 
@@ -360,7 +383,7 @@ TSynthConfig TSynth::BuildRackConfig()
             r.Properties = missing->StoredProperties;
         else
             for (const TDSPPLuginX::Property& p : card->Properties)
-                r.Properties.push_back({p.Name, p.Hint, int16_t(p.Kind), p.Value, {}, {}});
+                r.Properties.push_back(rack::StoredProperty(p));
         card->Perform(8028, r.State.get(), 0, 0, 0);
         for (bool midi : {false, true}) {
             AddPortEntries(*card, true, midi, midi ? r.MidiInputs : r.AudioInputs);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/streams.h"
+#include "plugins/dsp_plugin_x.h"
 
 struct TParamInfo;
 
@@ -30,6 +31,13 @@ struct ConnectionEntry {
     friend bool operator==(const ConnectionEntry&, const ConnectionEntry&) = default;
 };
 
+// Property kinds whose values are not plain numbers; kinds 5 to 16 choose from a list.
+inline constexpr int16_t kBooleanProperty = 1, kIntegerProperty = 2, kRealProperty = 3, kTextProperty = 4,
+                         kControllerProperty = 9, kItemProperty = 16;
+// The kinds whose value the stored record keeps in four bytes. Kind 16 keeps none there, as
+// stored racks have it: its choice is not saved.
+constexpr bool StoresFourBytes(int32_t Kind) { return Kind == kIntegerProperty || (Kind >= 5 && Kind <= 15); }
+
 // A card property as stored: the value's bytes by kind (a number, or a text for kind 4).
 struct PropertyEntry {
     std::string Name, Hint;
@@ -41,6 +49,9 @@ struct PropertyEntry {
 
 void WritePropertyRecord(TStream& Stream, const PropertyEntry& Record);
 void ReadPropertyRecord(TStream& Stream, PropertyEntry& Record);
+// A card's property as the rack section stores it, and back.
+PropertyEntry StoredProperty(const TDSPPLuginX::Property& Property);
+TDSPPLuginX::Property CardProperty(const PropertyEntry& Entry);
 
 // Versions compare as four-character texts.
 using VersionText = std::array<char, 4>;

@@ -220,6 +220,12 @@ public:
     void SetInstrumentsOnly(bool Value);
     void SetCreateTracks(bool Value) { CreateTracks = Value; }
     void RefreshPanels(bool Relayout);
+    // Every card box moved into 0..800 on both axes.
+    void ClampPanelPositions();
+    // Every card takes the theme style again; only those whose theme changes are re-themed.
+    void ReapplyCardThemes();
+    // True when a card answers that it cannot run now (a design card without a runnable design).
+    bool AnyCardBusy();
     void PostRackRefresh();
     void MarkRoutingChanged();
 
@@ -382,7 +388,7 @@ public:
 
     // ---- cards::CardHost and cards::CardRack ----
     void HostCallback(TDSPPLuginX* Sender, int32_t Opcode, float V1, float V2, float V3, void* Data) override;
-    void ReapplyThemes() override {}
+    void ReapplyThemes() override { ReapplyCardThemes(); }
     void ReadAudioInput(float* Buffer, int32_t Floats, int32_t Port) override
     {
         FillSoundInput(rack::InputRequest{Buffer, Floats, Port});

@@ -107,7 +107,7 @@ float Gain(float v) { return LevelToLin(v * kMilli); }
 
 TMirageBase::TMirageBase()
 {
-    EffectName = "Sampler1";
+    EffectName = ProductString = "Sampler1";
     VendorString = "Brenmoor";
     Description = "Similar to a soundcard with SoundFont synth, but just one channel with more effects and options.";
     SetUniqueId('S', 'M', 'P', 'C');

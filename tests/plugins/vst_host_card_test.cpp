@@ -81,7 +81,8 @@ TEST_F(VstCard, IdentityAfterLoading)
     EXPECT_EQ(card->ProgramCount, 3);
     EXPECT_EQ(card->ParameterCount, 15 + 4);
     EXPECT_TRUE(card->ProgramsAreChunks);
-    EXPECT_EQ(card->ExtraMenuEntries, std::vector<std::string>{"Show VST Editor for Fixture Plug"});
+    EXPECT_EQ(card->ExtraMenuEntries, (std::vector<TDSPPLuginX::MenuCommand>{
+                                          {"Show VST Editor for Fixture Plug", cards::kShowVstEditorCommand}}));
 
     TVSTPluginMaster empty;
     empty.OpenFile(Fixture("noentry"));

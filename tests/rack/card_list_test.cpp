@@ -197,3 +197,47 @@ TEST(RackCards, TracksLetGoOfRemovedCardsAndPlayOn)
         song.Rack->Sequencer = nullptr;
     }
 }
+
+namespace {
+// Answers the busy question (8032) as told.
+class BusyEffect : public cards_test::TestEffect {
+public:
+    int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3) override
+    {
+        if (Opcode == 8032) return Busy ? 0 : 1;
+        return TestEffect::Perform(Opcode, Data, V1, V2, V3);
+    }
+    static inline bool Busy = false;
+};
+TDSPPLuginX** MakeBusyEffect() { return (new BusyEffect)->GetHandle(); }
+} // namespace
+
+TEST(RackCards, TheRackIsBusyWhileAnyOfItsCardsSaysSo)
+{
+    RackFixture f;
+    f.Add(MakeEffect);
+    f.Add(MakeBusyEffect);
+    for (bool busy : {false, true}) {
+        BusyEffect::Busy = busy;
+        EXPECT_EQ(f.Rack->AnyCardBusy(), busy);
+    }
+    BusyEffect::Busy = false;
+}
+
+TEST(RackCards, ARackWideThemeReachesEveryCardThatFollowsIt)
+{
+    RackFixture f;
+    TDSPPLuginX& follows = *f.Add(MakeEffect)->Card();
+    TDSPPLuginX& own = *f.Add(MakeEffect)->Card();
+    TDSPPLuginX& caller = *f.Add(MakeInstrument)->Card();
+    const int32_t before = cards::GlobalTheme;
+    own.SetTheme(3); // a theme of its own: index 1
+    follows.SetTheme(0);
+    // The caller asks for theme style 104 rack-wide: every card that follows the rack takes index 3.
+    caller.SetTheme(104);
+    EXPECT_EQ(follows.ThemeIndex, 3);
+    EXPECT_EQ(caller.ThemeIndex, 3);
+    EXPECT_EQ(own.ThemeIndex, 1);
+    caller.SetTheme(before);
+    EXPECT_NE(follows.ThemeIndex, 3);
+}

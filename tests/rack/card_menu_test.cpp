@@ -1,7 +1,15 @@
 // The card menu prepared for a card and acting on it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "../plugins/support/vst_fixtures.h"
+#include "plugins/card_hooks.h"
+#include "plugins/vst_host_card.h"
+#include "plugins/vst_plugin.h"
 #include "rack/card_menu.h"
+#include "require_tools.h"
+#include "test_files.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_card_base.h"
 #include "scripted_user_interface.h"
@@ -119,4 +127,65 @@ TEST(CardMenu, ProgramChangeOnASamplerCardTogglesTheOptionItsSettingsKeep)
         EXPECT_TRUE(ui.AllAnswered());
     }
     FreeGlobalSampler();
+}
+
+namespace {
+// Counts the editors the host asks for; shows nothing.
+class CountedEditor : public cards::VstEditorWindow {
+public:
+    void ShowWindow() override {}
+    void SizeTo(int32_t, int32_t) override {}
+};
+} // namespace
+
+// A plug-in with an editor adds "Show VST Editor for <name>" to its box's menu, right after
+// "Delete"; choosing it opens the plug-in's editor. Another card's menu has no such item.
+TEST(CardMenu, APluginsEditorIsOfferedByItsBoxsMenuAndOpens)
+{
+    const char* plugin = "/usr/lib/vst/3BandEQ-vst.so";
+    TLV_NEED(cards_test::Have(plugin), std::string(plugin) + " (dpf-plugins-vst)");
+    tlv_test::TempDir dir;
+    cards::SetVstInfoFolder(dir.File("info"));
+    cards::SetVstProbeProgram(TLV_VST_PROBE);
+    int opened = 0;
+    tlv_test::RestoreHooks<cards::CardHooks> restore(cards::Hooks());
+    cards::Hooks().CreateVstEditor = [&opened](TVSTPlugin&) -> std::unique_ptr<cards::VstEditorWindow> {
+        ++opened;
+        return std::make_unique<CountedEditor>();
+    };
+    RackFixture f;
+    ASSERT_TRUE(f.Rack->CreateCard(plugin, 0, true, f.Rack->NextFreeCardId(), 0));
+    auto* vst = dynamic_cast<TVSTPluginMaster*>(f.Rack->LastAdded->Card());
+    ASSERT_NE(vst, nullptr);
+    ASSERT_TRUE(vst->HasPluginEditor);
+    const std::string caption = "Show VST Editor for " + vst->Host->Name;
+
+    rack::RackWindowCommands commands(*f.Rack);
+    rack::CardMenu menu(*f.Rack, commands);
+    for (int pass = 0; pass < 2; ++pass) { // prepared twice, the item is there once
+        SCOPED_TRACE(pass);
+        menu.PrepareFor(vst->PortNumber);
+        const auto model = menu.Model();
+        std::vector<std::string> captions;
+        for (const auto& i : model->Items)
+            captions.push_back(i->Caption);
+        const auto del = std::find(captions.begin(), captions.end(), "&Delete");
+        ASSERT_NE(del, captions.end());
+        ASSERT_NE(del + 1, captions.end());
+        EXPECT_EQ(*(del + 1), caption);
+        EXPECT_EQ(std::count(captions.begin(), captions.end(), caption), 1);
+        const rack::CardMenuItem* item = menu.Find("cmd8015");
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Hint, "COMMAND : " + caption);
+        EXPECT_EQ(item->Tag, cards::kShowVstEditorCommand);
+    }
+    EXPECT_TRUE(menu.Choose("cmd8015"));
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(vst->Host->EditorOpen);
+    vst->Host->CloseEditor();
+
+    menu.PrepareFor(f.Rack->Master->PortNumber);
+    EXPECT_EQ(menu.Find("cmd8015"), nullptr) << "the master's menu kept the plug-in's command";
+    cards::SetVstProbeProgram("");
+    cards::SetVstInfoFolder("");
 }

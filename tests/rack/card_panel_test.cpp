@@ -1,8 +1,11 @@
 // Card boxes in the rack area: their size and connectors, the bars, dragging a box and a wire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../themes/support/recording_canvas.h"
 #include "rack/card_panels.h"
+#include "rack/rack_config.h"
 #include "widgets/colour_set.h"
 #include "support/rack_fixture.h"
 
@@ -307,4 +310,31 @@ TEST(CardPanel, FreedWithItsCard)
     EXPECT_TRUE(r.f.Rack->RemoveCard(id));
     EXPECT_EQ(r.panels.Panels().size(), before - 1);
     EXPECT_EQ(r.panels.PanelOf(id), nullptr);
+}
+
+TEST(CardPanel, ClampingBringsEveryBoxIntoTheRackAreaAndTheRackFileKeepsWhereItWent)
+{
+    PanelRack r;
+    struct Case {
+        int32_t Left, Top, ClampedLeft, ClampedTop;
+    } cases[] = {{-40, 120, 0, 120}, {900, -8, 800, 0}, {800, 800, 800, 800}, {12, 1500, 12, 800}};
+    std::vector<TRizudUdivPanel*> boxes;
+    for (const Case& c : cases) {
+        boxes.push_back(&r.Add({1, 0, 1, 0}, 0, 0));
+        boxes.back()->Left = c.Left;
+        boxes.back()->Top = c.Top;
+        r.f.Rack->SetCardBoxPosition(boxes.back()->Record(), c.Top, c.Left);
+    }
+    r.f.Rack->ClampPanelPositions();
+    const TSynthConfig stored = r.f.Rack->BuildRackConfig();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(boxes[i]->Left, cases[i].ClampedLeft);
+        EXPECT_EQ(boxes[i]->Top, cases[i].ClampedTop);
+        const int32_t id = boxes[i]->CardId();
+        const auto saved = std::find_if(stored.begin(), stored.end(), [id](const auto& p) { return p.Id == id; });
+        ASSERT_NE(saved, stored.end());
+        EXPECT_EQ(saved->Left, cases[i].ClampedLeft);
+        EXPECT_EQ(saved->Top, cases[i].ClampedTop);
+    }
 }

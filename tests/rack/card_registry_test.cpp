@@ -384,4 +384,18 @@ TEST(CardRegistryRows, EveryRowsKindIsTheKindOfTheCardItMakes)
     }
 }
 
+// The product name heads the card's windows ("Sampler1 : Sampler1"): every card names one, its
+// own name unless it has another, never the base's placeholder.
+TEST(CardRegistryRows, EveryCardNamesItsProduct)
+{
+    std::set<rack::CardFactory> seen;
+    for (const rack::RegistryRow& row : rack::kRegistry) {
+        if (!seen.insert(row.Factory).second) continue;
+        SCOPED_TRACE(std::string(row.LibraryName));
+        const std::unique_ptr<TDSPPLuginX> card(*row.Factory());
+        EXPECT_FALSE(card->ProductString.empty());
+        EXPECT_NE(card->ProductString, "X");
+    }
+}
+
 } // namespace

@@ -549,3 +549,70 @@ TEST(RackConfig, TheOldControllerQuestionIsAskedWithoutTheRackLock)
         EXPECT_TRUE(ui.lockFree);
     }
 }
+
+namespace {
+
+TEST(RackConfig, EveryPropertyKindKeepsItsValueThroughItsStoredRecord)
+{
+    struct Case {
+        TDSPPLuginX::Property Property;
+        int64_t ValueBytes; // what the record holds between the kind and the reserved bytes
+        bool Kept;
+    };
+    auto make = [](int32_t Kind) {
+        TDSPPLuginX::Property p{"Name", "Hint", Kind};
+        p.Reserved[0] = 7;
+        p.Reserved[11] = 9;
+        return p;
+    };
+    std::vector<Case> cases;
+    TDSPPLuginX::Property p = make(rack::kBooleanProperty);
+    p.Boolean = true;
+    cases.push_back({p, 1, true});
+    p = make(rack::kIntegerProperty);
+    p.Value = -70000;
+    cases.push_back({p, 4, true});
+    p = make(rack::kRealProperty);
+    p.Real = -2.625e-3;
+    cases.push_back({p, 8, true});
+    p = make(rack::kTextProperty);
+    p.Text = "Hall";
+    cases.push_back({p, 2 + 1 + 4, true});
+    p = make(7);
+    p.Value = 21; // NRPN
+    cases.push_back({p, 4, true});
+    p = make(rack::kControllerProperty);
+    p.Value = 64;
+    cases.push_back({p, 4, true});
+    // The stored record has no room for kind 16's choice: it reads back as the first item.
+    p = make(rack::kItemProperty);
+    p.Value = 3;
+    cases.push_back({p, 0, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Property.Kind);
+        TMemoryStream s;
+        rack::WritePropertyRecord(s, rack::StoredProperty(c.Property));
+        const int64_t texts = 2 * (2 + 1 + 4), kind = 2, reserved = 12, extra = 4;
+        EXPECT_EQ(s.Size(), texts + kind + c.ValueBytes + reserved + extra);
+        s.SetPosition(0);
+        rack::PropertyEntry read;
+        rack::ReadPropertyRecord(s, read);
+        EXPECT_EQ(s.Remaining(), 0);
+        const TDSPPLuginX::Property back = rack::CardProperty(read);
+        if (c.Kept) {
+            EXPECT_EQ(back, c.Property);
+        } else {
+            EXPECT_EQ(back.Value, 0);
+            EXPECT_EQ(back.Reserved, c.Property.Reserved);
+        }
+        // Cut anywhere, the record is refused as damaged, never read past its end.
+        const std::vector<uint8_t> whole = s.Bytes();
+        for (size_t cut = 0; cut < whole.size(); ++cut) {
+            TMemoryStream damaged(std::vector<uint8_t>(whole.begin(), whole.begin() + int64_t(cut)));
+            rack::PropertyEntry e;
+            EXPECT_THROW(rack::ReadPropertyRecord(damaged, e), EReadError) << "cut at " << cut;
+        }
+    }
+}
+
+} // namespace

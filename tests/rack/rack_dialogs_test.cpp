@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "rack/card_properties.h"
+#include "rack/rack_config.h"
 #include "rack/cpu_usage.h"
 #include "rack/plugin_explorer.h"
 #include "rack/rack_window_commands.h"
@@ -203,4 +204,79 @@ TEST(CpuUsage, UpdatePeriodFileIsSizeChecked)
     }
     ASSERT_TRUE(rack::WriteCpuUpdatePeriod(file, 450));
     EXPECT_EQ(rack::ReadCpuUpdatePeriod(file), 450);
+}
+
+TEST(CardProperties, EachKindHasItsEditorAndAChosenItemStoresItsCode)
+{
+    struct Case {
+        int32_t Kind;
+        rack::PropertyEditor Editor;
+        const char* First;  // the list's first item
+        int32_t StoredCode; // shown as the item below
+        const char* ShownItem;
+        const char* ChosenItem; // chosen, stores the code below
+        int32_t ChosenCode;
+    } cases[] = {
+        {5, rack::PropertyEditor::List, "Switch", 8, "Knob Line", "Vertical Fader", 2},
+        {6, rack::PropertyEditor::List, "Range", 49, "Kilohertz", "Percentage", 34},
+        {7, rack::PropertyEditor::List, "Controller", 21, "NRPN", "Channel Aftertouch", 208},
+        {8, rack::PropertyEditor::List, "Small", 2, "Large", "Default", 1},
+        {10, rack::PropertyEditor::List, "Seconds", 0, "Milliseconds", "Seconds", 1},
+        {11, rack::PropertyEditor::List, "Normal", 1, "Tile", "Stretch", 2},
+        {12, rack::PropertyEditor::List, "Horizontal", 1, "Vertical", "Horizontal", 0},
+        {13, rack::PropertyEditor::List, "Meter", 1, "Led", "Meter", 0},
+        {14, rack::PropertyEditor::List, "Red", 2, "Blue", "Green", 1},
+        {15, rack::PropertyEditor::List, "Periodic", 1, "Average", "Periodic", 0},
+        {16, rack::PropertyEditor::List, "None", 3, "Test And Silence", "Add noise", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        cards_test::TestEffect card;
+        card.ProductString = "Echo";
+        card.Properties = {{"P", "", c.Kind, c.StoredCode}};
+        const rack::PropertyView view = rack::ViewOf(card.Properties[0]);
+        EXPECT_EQ(view.Editor, c.Editor);
+        ASSERT_FALSE(view.Items.empty());
+        EXPECT_EQ(view.Items.front(), c.First);
+        ASSERT_GE(view.Selected, 0);
+        EXPECT_EQ(view.Items[size_t(view.Selected)], c.ShownItem);
+        const auto chosen = std::find(view.Items.begin(), view.Items.end(), std::string(c.ChosenItem));
+        ASSERT_NE(chosen, view.Items.end());
+        rack::CardPropertiesModel model(card);
+        model.SetItem(0, int32_t(chosen - view.Items.begin()));
+        model.SetItem(0, int32_t(view.Items.size())); // no such item: nothing changes
+        ASSERT_TRUE(model.Accept());
+        EXPECT_EQ(card.Properties[0].Value, c.ChosenCode);
+    }
+}
+
+TEST(CardProperties, TrueFalseNumbersAndTextsAreEditedInTheirOwnValues)
+{
+    cards_test::TestEffect card;
+    card.ProductString = "Echo";
+    card.Properties = {{"On", "", rack::kBooleanProperty},       {"Count", "", rack::kIntegerProperty, 4},
+                       {"Depth", "", rack::kRealProperty},       {"Label", "", rack::kTextProperty},
+                       {"CC", "", rack::kControllerProperty, 1}, {"Odd", "", 99, 5}};
+    card.Properties[2].Real = 0.5;
+    const rack::PropertyEditor editors[] = {rack::PropertyEditor::TrueFalse,  rack::PropertyEditor::Integer,
+                                            rack::PropertyEditor::Real,       rack::PropertyEditor::Text,
+                                            rack::PropertyEditor::Controller, rack::PropertyEditor::None};
+    for (size_t i = 0; i < card.Properties.size(); ++i)
+        EXPECT_EQ(rack::ViewOf(card.Properties[i]).Editor, editors[i]) << i;
+    EXPECT_EQ(rack::ViewOf(card.Properties[0]).Items, (std::vector<std::string>{"True", "False"}));
+    EXPECT_EQ(rack::ViewOf(card.Properties[0]).Selected, 1);
+
+    rack::CardPropertiesModel model(card);
+    model.SetItem(0, 0);
+    model.SetNumber(1, 6.5); // whole numbers are rounded, halves to even
+    model.SetNumber(2, -1.25);
+    model.SetText(3, std::string(300, 'a'));
+    model.SetNumber(4, 74.4);
+    ASSERT_TRUE(model.Accept());
+    EXPECT_TRUE(card.Properties[0].Boolean);
+    EXPECT_EQ(card.Properties[1].Value, 6);
+    EXPECT_DOUBLE_EQ(card.Properties[2].Real, -1.25);
+    EXPECT_EQ(card.Properties[3].Text, std::string(255, 'a'));
+    EXPECT_EQ(card.Properties[4].Value, 74);
+    EXPECT_EQ(card.Properties[5].Value, 5) << "a kind the program does not know keeps its value";
 }

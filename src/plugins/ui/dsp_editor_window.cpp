@@ -367,8 +367,7 @@ std::shared_ptr<TMenuItemModel> TDSPEditorWindow::BuildToolsMenu()
         if (hooks.ScaleDialog) AddItem(m, "Scale Parameter", [&card, modified] { modified(card.ScaleParameter()); });
         if (hooks.WriteControllersToTrack)
             AddItem(m, "Write Controllers To Track", [&card] { cards::Hooks().WriteControllersToTrack(card); })->Hint =
-                "Write the controller values to a track , sort of save the patch in the track so it'll always be the "
-                "same at a set position";
+                cards::kWriteControllersHint;
         if (hooks.ChangePluginPort)
             AddItem(m, "Change Plugin Port", [&card] { cards::Hooks().ChangePluginPort(card); })->Hint =
                 "Select your own port number for the plugin ...";

@@ -255,6 +255,9 @@ std::shared_ptr<TMenuItemModel> TAForm_RizudUdiv::BuildToolsMenu()
     AddSeparator(m);
     AddItem(m, "PC Keyboard Map", [] { ShowPCKeyMap(); });
     AddSeparator(m);
+    if (cards::Hooks().WriteControllersToTrack)
+        AddItem(m, "Write Controllers To Track", [card] { cards::Hooks().WriteControllersToTrack(*card); })->Hint =
+            cards::kWriteControllersHint;
     if (cards::Hooks().ChangePluginPort)
         AddItem(m, "Change Plugin Port", [this, card] {
             if (cards::Hooks().ChangePluginPort(*card)) Attach(*card);

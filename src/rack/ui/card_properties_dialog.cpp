@@ -1,6 +1,9 @@
 #include "rack/ui/card_properties_dialog.h"
 
+#include <limits>
+
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -11,7 +14,7 @@ namespace rack {
 
 namespace {
 
-constexpr int32_t kBooleanKind = 1;
+constexpr int kLastController = 127, kRealDecimals = 4;
 constexpr int kTextPanelHeight = 150, kToolBarHeight = 40;
 
 } // namespace
@@ -43,20 +46,53 @@ CardPropertiesDialog::CardPropertiesDialog(TDSPPLuginX& Card, QWidget* parent)
         auto* label = new QLabel(QString::fromStdString(p.Name), surface);
         label->setToolTip(QString::fromStdString(p.Hint));
         label->setGeometry(row.Label.Left, row.Label.Top, row.Label.Width(), row.Label.Height());
-        QWidget* edit;
-        if (p.Kind == kBooleanKind) {
+        QWidget* edit = nullptr;
+        const PropertyView view = ViewOf(p);
+        const int32_t i = row.Index;
+        switch (view.Editor) {
+        case PropertyEditor::TrueFalse:
+        case PropertyEditor::List: {
             auto* combo = new QComboBox(surface);
-            combo->addItems({"True", "False"});
-            combo->setCurrentIndex(p.Value ? 0 : 1);
-            connect(combo, &QComboBox::currentIndexChanged, this,
-                    [this, i = row.Index](int Item) { model_.SetValue(i, Item == 0 ? 1 : 0); });
+            for (const std::string& item : view.Items)
+                combo->addItem(QString::fromStdString(item));
+            combo->setCurrentIndex(view.Selected);
+            connect(combo, &QComboBox::currentIndexChanged, this, [this, i](int Item) { model_.SetItem(i, Item); });
             edit = combo;
-        } else {
+            break;
+        }
+        case PropertyEditor::Integer:
+        case PropertyEditor::Controller: {
             auto* spin = new QSpinBox(surface);
-            spin->setRange(-1000000, 1000000);
+            if (view.Editor == PropertyEditor::Controller)
+                spin->setRange(0, kLastController);
+            else
+                spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
             spin->setValue(p.Value);
-            connect(spin, &QSpinBox::valueChanged, this, [this, i = row.Index](int V) { model_.SetValue(i, V); });
+            connect(spin, &QSpinBox::valueChanged, this, [this, i](int V) { model_.SetNumber(i, V); });
             edit = spin;
+            break;
+        }
+        case PropertyEditor::Real: {
+            auto* spin = new QDoubleSpinBox(surface);
+            spin->setRange(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+            spin->setDecimals(kRealDecimals);
+            spin->setValue(p.Real);
+            connect(spin, &QDoubleSpinBox::valueChanged, this, [this, i](double V) { model_.SetNumber(i, V); });
+            edit = spin;
+            break;
+        }
+        case PropertyEditor::Text: {
+            auto* line = new QLineEdit(QString::fromStdString(p.Text), surface);
+            line->setMaxLength(kLongestPropertyText);
+            connect(line, &QLineEdit::textEdited, this,
+                    [this, i](const QString& T) { model_.SetText(i, T.toStdString()); });
+            edit = line;
+            break;
+        }
+        case PropertyEditor::None:
+            // A kind this program does not know keeps its value: nothing to edit.
+            edit = new QLabel(surface);
+            break;
         }
         edit->setObjectName(QString("property%1").arg(row.Index));
         edit->setToolTip(QString::fromStdString(p.Hint));
@@ -69,6 +105,7 @@ CardPropertiesDialog::CardPropertiesDialog(TDSPPLuginX& Card, QWidget* parent)
 
     auto* ok = new QPushButton("Ok", this);
     ok->setObjectName("Ok");
+    ok->setDefault(true);
     auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("Cancel");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -592,7 +593,25 @@ TAForm_AboutCard::TAForm_AboutCard(const std::string& Name, const std::string& A
     label("Version : " + Version, "lblVersion", "Version of Rizududiv");
     auto* memo = Named(new QPlainTextEdit(ToQString(About)), "moAbout");
     memo->setReadOnly(true);
+    // Return goes to the dialog's default button, not into the memo.
+    memo->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(memo);
+    auto* bar = new QHBoxLayout;
+    bar->addStretch();
+    layout->addLayout(bar);
+    QPushButton* ok = AddButton(*bar, "&Ok", "btnOk");
+    ok->setDefault(true);
+    ok->setFocus();
+    connect(ok, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+}
+
+void TAForm_AboutCard::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_Escape) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    KitForm::keyPressEvent(Event);
 }
 
 bool TAForm_AboutCard::eventFilter(QObject* Watched, QEvent* Event)

@@ -128,7 +128,7 @@ private:
     QListWidget* FRates;
 };
 
-// "About ...": a click anywhere on it closes it.
+// "About ...": "Ok" (the default button), Escape or a click anywhere on it closes it.
 class TAForm_AboutCard : public KitForm {
     Q_OBJECT
 public:
@@ -138,6 +138,7 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 };
 
 // The about box of a card, modal.

@@ -2,9 +2,11 @@
 // keeps its row, "All" leaving the framework parameters, and closing that only hides.
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
@@ -16,7 +18,9 @@
 #include "rack/ui/card_parameters_window.h"
 #include "restore_hooks.h"
 #include "scripted_user_interface.h"
+#include "support/offline_song.h"
 #include "support/rack_fixture.h"
+#include "test_files.h"
 
 using namespace rack_test;
 using rack::CardParameterList;
@@ -156,5 +160,39 @@ TEST(CardParametersWindow, ARowDraggedWhileACardHangsIsRefusedOnceAndTheCardKeep
     drag();
     EXPECT_FLOAT_EQ(effect->GetParameterNormalized(cards_test::kEffectGain), 1.0f);
     rack::GuiLockWaitMs = savedWait;
+    rack::ui::FreeCardParameters(*rig.Rack);
+}
+
+// "Write Controllers To Track" of the window's tools menu, as the card editor's: the only track
+// that plays the card takes the card's own parameters at the time asked.
+TEST(CardParametersWindow, WriteControllersToTrackWritesIntoTheCardsTrack)
+{
+    const tlv_test::RestoreHooks<cards::CardHooks> restoreCards{cards::Hooks()};
+    tlv_test::FakeHome home;
+    SongRig rig;
+    rig.Rack->SetSequencer(&rig.Sequencer, &rig.Clock);
+    rack::ui::InstallCardEditorCommands();
+    ASSERT_TRUE(rig.Rack->CreateCard("SPDELAY2LIB.DLL", 0, true, rig.Rack->NextFreeCardId(), 0));
+    TDSPPLuginX& card = *rig.Rack->LastAdded->Card();
+    TSequencerTrack* track = rig.Track(card);
+    ASSERT_NE(track, nullptr);
+    TAForm_RizudUdiv& window = rack::ui::ShowCardParameters(*rig.Rack, card);
+    emit window.Tools()->aboutToShow();
+    QAction* write = nullptr;
+    for (QAction* a : window.Tools()->actions())
+        if (a->text() == "Write Controllers To Track") write = a;
+    ASSERT_NE(write, nullptr);
+    EXPECT_TRUE(write->isEnabled());
+    const auto model = window.BuildToolsMenu();
+    const auto item = std::find_if(model->Items.begin(), model->Items.end(),
+                                   [](const auto& i) { return i->Caption == "Write Controllers To Track"; });
+    ASSERT_NE(item, model->Items.end());
+    EXPECT_EQ((*item)->Hint, cards::kWriteControllersHint);
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectAskText("Enter time ...", true, "3:1").ExpectMessage("Write Volume,Pan,Mute And Solo ?", mrNo);
+    write->trigger();
+    EXPECT_TRUE(ui.AllAnswered());
+    ASSERT_EQ(track->Events.Count(), card.ParameterCount - cards::kFrameworkParameterCount);
+    EXPECT_EQ(track->Events.Event(0)->Time, 2 * 4 * rig.Sequencer.TicksPerQuarter());
     rack::ui::FreeCardParameters(*rig.Rack);
 }

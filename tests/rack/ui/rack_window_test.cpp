@@ -10,6 +10,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -31,6 +32,7 @@
 #include "test_files.h"
 #include "../../views/support/menu_path.h"
 #include "modal_answerer.h"
+#include "platform/dialog_types.h"
 #include "platform/dispatcher.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/vst_host_card.h"
@@ -202,10 +204,22 @@ TEST_F(RackWindow, TheAddMenuListsItsItemsInOrderWithNewPlugin)
 {
     Press({300, 300}, Qt::RightButton);
     const QStringList captions = Captions();
-    const QStringList tail{"-",          "Plugin Explorer",      "Open VST...",          "-",
-                           "New Plugin", "Clear Plugins",        "-",                    "Mute All",
-                           "Mute All Instruments", "UnMute All", "Solo Random",          "-",
-                           "Load plugins setup",   "Save plugins setup", "CPU Monitor", "Options"};
+    const QStringList tail{"-",
+                           "Plugin Explorer",
+                           "Open VST...",
+                           "-",
+                           "New Plugin",
+                           "Clear Plugins",
+                           "-",
+                           "Mute All",
+                           "Mute All Instruments",
+                           "UnMute All",
+                           "Solo Random",
+                           "-",
+                           "Load plugins setup",
+                           "Save plugins setup",
+                           "CPU Monitor",
+                           "Options"};
     ASSERT_GE(captions.size(), tail.size());
     EXPECT_EQ(captions.mid(captions.size() - tail.size()), tail);
     for (QAction* a : Area().PopupMenu()->actions())
@@ -353,6 +367,38 @@ TEST_F(RackWindow, AboutShowsTheCardsNameAuthorAndVersion)
     EXPECT_TRUE(texts.contains("Echo"));
     EXPECT_TRUE(texts.contains("Author : Tolvane"));
     EXPECT_TRUE(texts.contains("Version : 3"));
+}
+
+// The about box closes by its default button, by Return on it and by Escape, which cancels.
+TEST_F(RackWindow, AboutClosesByItsOkButtonReturnAndEscape)
+{
+    CardWithMenu();
+    struct Case {
+        const char* How;
+        int Result;
+    } cases[] = {{"Ok", mrOk}, {"Return", mrOk}, {"Escape", mrCancel}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.How);
+        int result = -1;
+        tlv_test::ModalAnswerer answerer;
+        answerer.Then([&](QWidget* Modal) {
+            auto* dialog = qobject_cast<QDialog*>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            QObject::connect(dialog, &QDialog::finished, [&result](int R) { result = R; });
+            auto* ok = Modal->findChild<QPushButton*>("btnOk");
+            ASSERT_NE(ok, nullptr);
+            EXPECT_TRUE(ok->isDefault());
+            const std::string how = c.How;
+            if (how == "Ok")
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Modal,
+                                how == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        ASSERT_TRUE(Choose({"About"}));
+        EXPECT_EQ(answerer.Answered(), 1);
+        EXPECT_EQ(result, c.Result);
+    }
 }
 
 TEST_F(RackWindow, HelpOpensTheCardsTopic)
