@@ -135,8 +135,11 @@ float TDSPSamplerInstr::VelocityCutoffFactor(int32_t velocity)
     return std::exp2(cents / 1200.0f);
 }
 
-SampleReadRoutine TDSPSamplerInstr::ZoneKernel(const TSBZoneParams& p, bool stereo, int32_t loopType, int32_t q)
+SampleReadRoutine TDSPSamplerInstr::ZoneKernel(const TSBZoneParams& p, bool stereo, int32_t loopType, int32_t q,
+                                               bool exporting)
 {
+    // An export has the time: its best quality reads every zone with the six-point kernel.
+    if (exporting && q == 6) return stereo ? &ReadStereoOsculating6 : &ReadMonoOsculating6;
     if (stereo || q <= 2 || (loopType != 0 && loopType != 1)) return &ReadMonoLinear;
     const bool filter1Only = !p.Filter2On && !p.Shape1On && !p.Shape2On && !p.DistOn;
     const auto small = [](float v) { return std::fabs(v) < 0.001f; };
@@ -548,7 +551,8 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
 
     z.Stereo = s.Channels() == 2;
     z.Reader = ChooseZoneReader(z.Stereo, z.LoopType, z.Processing,
-                                ZoneKernel(p, z.Stereo, z.LoopType, smp::EffectiveInterpolation(Interpolation)));
+                                ZoneKernel(p, z.Stereo, z.LoopType, smp::EffectiveInterpolation(Interpolation),
+                                           smp::ExportRunning()));
     z.Read.VolumeScale = p.OwnSampleScale == 1 ? p.SampleScale : s.Header.Scale;
     z.KeyVolumeFactor = 1.0f + float(KeyOffset) / 60.0f * p.KeyToVol;
     const float f = c[smp::cp::kStartOffset];
@@ -701,7 +705,7 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
         if (pitchMode[k] == 1) step += toPitch[k] * 0.1f * lfo[k];
     step *= c[smp::cp::kRateScale];
     if (step >= float(z.Read.End) - kStepMargin) step = float(z.Read.End) - kStepMargin;
-    if (step < 0.0f) step = kMinStep;
+    if (!(step >= 0.0f)) step = kMinStep; // a pitch that is no number would read outside the data
     z.Read.Step = step;
 
     const float level = std::clamp(g * p.Volume * z.KeyVolumeFactor, 0.0f, 2.0f);
@@ -715,8 +719,8 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
             z.PanOf = pan;
             SoundFontPan(pan, z.PanLeft, z.PanRight);
         }
-        z.GainLeft = v * z.PanLeft * c[smp::cp::kLeftGain];
-        z.GainRight = v * z.PanRight * c[smp::cp::kRightGain];
+        z.GainLeft = v * z.PanLeft * (SoundFontGains ? SoundFontGains[0] : c[smp::cp::kLeftGain]);
+        z.GainRight = v * z.PanRight * (SoundFontGains ? SoundFontGains[1] : c[smp::cp::kRightGain]);
     } else {
         z.GainLeft = v * (1.0f - pan) * c[smp::cp::kLeftGain];
         z.GainRight = v * pan * c[smp::cp::kRightGain];
@@ -845,6 +849,14 @@ void TDSPSamplerInstr::PrefetchBlock(int32_t step)
 }
 
 namespace {
+bool FiniteBlock(const float* x, int32_t frames)
+{
+    float sum = 0.0f;
+    for (int32_t i = 0; i < frames; ++i)
+        sum += x[i] * 0.0f; // NaN and infinity stay NaN; every finite value adds 0
+    return sum == 0.0f;
+}
+
 // One channel's processing, in its fixed order. Filter 1 of the first low-pass type runs
 // straight on its record (the player's filters take no queued values), and not at all while
 // open to the half rate; its history then follows the signal, so it resumes without a click.
@@ -904,6 +916,14 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
             RunChain(z, 0, l, frames);
             RunChain(z, 1, r, frames);
         }
+    }
+    // A zone whose block is no longer finite (a filter driven past its range) falls silent
+    // rather than carry NaN into the mix and every effect after it.
+    if (!FiniteBlock(l, frames) || (z.Stereo && !FiniteBlock(r, frames)) || !std::isfinite(gl) || !std::isfinite(gr)) {
+        z.ZonePhase = 2;
+        z.Parts->Env1.Stop();
+        z.Parts->Env2.Stop();
+        return;
     }
     if (Target)
         smp::AddIntoPair(Target->Left, Target->Right, l, r, gl * Target->Gain, gr * Target->Gain,

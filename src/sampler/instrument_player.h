@@ -133,8 +133,10 @@ public:
     TSamplerZoneState& ActiveZone(int32_t k) { return Candidates[size_t(Active[size_t(k)])]; }
     static float VelocityCutoffFactor(int32_t velocity);
     // The read kernel of a zone at a quality (1..6): higher orders only for the mono
-    // configurations whose looping and processing allow them, linear otherwise.
-    static SampleReadRoutine ZoneKernel(const TSBZoneParams& p, bool stereo, int32_t loopType, int32_t quality);
+    // configurations whose looping and processing allow them, linear otherwise; during an
+    // export the best quality reads every zone with the six-point kernel.
+    static SampleReadRoutine ZoneKernel(const TSBZoneParams& p, bool stereo, int32_t loopType, int32_t quality,
+                                        bool exporting = false);
 
 private:
     void ReallocScratch();

@@ -9,6 +9,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "foundation/chunked_compression.h"
 #include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
@@ -295,20 +296,22 @@ class TInflatedBody : public TStream {
 public:
     TInflatedBody(TStream& source, bool chunked) : source_(source), chunked_(chunked), start_(source.Position())
     {
-        if (inflateInit(&z_) != Z_OK) throw EReadError("zlib");
         Restart();
     }
-    ~TInflatedBody() override { inflateEnd(&z_); }
     TInflatedBody(const TInflatedBody&) = delete;
     TInflatedBody& operator=(const TInflatedBody&) = delete;
 
-    // Inflates the whole body once to learn its size; refuses a body beyond the cap.
-    void Measure(int64_t cap)
+    // Inflates the whole body once to learn its size; refuses a body beyond the cap, which
+    // follows the compressed size so that a small damaged file is refused quickly.
+    void Measure(int64_t absoluteCap)
     {
+        const int64_t cap = InflationCap(int64_t(total_), absoluteCap);
         std::vector<uint8_t> scratch(kPiece);
         int64_t n;
         while ((n = Read(scratch.data(), kPiece)) > 0)
-            if (pos_ > cap) throw EReadError("the compressed bank unpacks to more than a bank of this format can hold");
+            if (pos_ > cap)
+                throw EReadError(cap < absoluteCap ? "the compressed bank unpacks to far more than its size can hold"
+                                                   : "the compressed bank unpacks to more than a bank of this format can hold");
         size_ = pos_;
         Restart();
     }
@@ -350,8 +353,8 @@ private:
         consumed_ = 0;
         blockLeft_ = chunked_ ? 0 : total_;
         streamEnded_ = chunked_;
-        inflateReset(&z_);
-        z_.avail_in = 0;
+        inflateReset(&z_.z);
+        z_.z.avail_in = 0;
         have_ = used_ = 0;
         pos_ = 0;
         input_.resize(kPiece);
@@ -371,28 +374,28 @@ private:
                 consumed_ += 4 + uint64_t(n);
                 blockLeft_ = n;
                 streamEnded_ = false;
-                inflateReset(&z_);
+                inflateReset(&z_.z);
             }
-            if (z_.avail_in == 0 && blockLeft_ > 0) {
+            if (z_.z.avail_in == 0 && blockLeft_ > 0) {
                 const uint32_t n = uint32_t(std::min<uint64_t>(blockLeft_, kPiece));
                 source_.ReadBuffer(input_.data(), n);
                 blockLeft_ -= n;
-                z_.next_in = input_.data();
-                z_.avail_in = n;
+                z_.z.next_in = input_.data();
+                z_.z.avail_in = n;
             }
-            z_.next_out = piece_.data();
-            z_.avail_out = uInt(kPiece);
-            const int rc = inflate(&z_, Z_NO_FLUSH);
-            have_ = kPiece - z_.avail_out;
+            z_.z.next_out = piece_.data();
+            z_.z.avail_out = uInt(kPiece);
+            const int rc = inflate(&z_.z, Z_NO_FLUSH);
+            have_ = kPiece - z_.z.avail_out;
             if (rc == Z_STREAM_END) {
                 // One stream per block; bytes behind it in the block are passed over.
                 source_.Seek(int64_t(blockLeft_), soCurrent);
                 blockLeft_ = 0;
-                z_.avail_in = 0;
+                z_.z.avail_in = 0;
                 streamEnded_ = true;
             } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && have_ > 0)) {
                 throw EReadError("the compressed bank is damaged");
-            } else if (have_ == 0 && z_.avail_in == 0 && blockLeft_ == 0) {
+            } else if (have_ == 0 && z_.z.avail_in == 0 && blockLeft_ == 0) {
                 throw EReadError("the compressed bank is damaged");
             }
         }
@@ -402,7 +405,17 @@ private:
     TStream& source_;
     const bool chunked_;
     const int64_t start_;
-    z_stream z_{};
+    // Ended by its own destructor, so that a body refused while the reader is made frees it too.
+    struct Inflater {
+        Inflater()
+        {
+            if (inflateInit(&z) != Z_OK) throw EReadError("zlib");
+        }
+        ~Inflater() { inflateEnd(&z); }
+        Inflater(const Inflater&) = delete;
+        Inflater& operator=(const Inflater&) = delete;
+        z_stream z{};
+    } z_;
     uint32_t total_ = 0;
     uint64_t consumed_ = 0;
     uint64_t blockLeft_ = 0;

@@ -3,7 +3,9 @@
 // extra gain; program changes pick a channel's bank and program of the global bank map.
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <numbers>
 #include <string>
 
 #include "foundation/application.h"
@@ -28,6 +30,8 @@ namespace {
 
 constexpr int16_t kProgramChange = 192;
 constexpr float kMilli = 0.001f;
+// The channel volume a General MIDI player starts at before the file sends one.
+constexpr float kGMDefaultVolume = 100.0f / 127.0f;
 constexpr size_t kNameLength = 24, kDisplayLength = 20;
 constexpr int32_t kLastFXRole = 314;
 constexpr int32_t kVersionWithDistTrack = 12;
@@ -412,6 +416,13 @@ public:
             const float Brt = balance >= 0.5f ? (balance - 0.5f) * 2 + 1 : 1 - (0.5f - balance) * 0.5f;
             R[size_t(cp::kLeftGain)] = 2 * (1 - p) * V * 2 * (1 - Cp) * Bl * Cv * Ce;
             R[size_t(cp::kRightGain)] = 2 * p * V * 2 * Cp * Brt * Cv * Ce;
+            // A SoundFont was authored for its format's default modulators: volume and
+            // expression attenuate 40 log10 (a square of the value), volume stands at 100
+            // until the file sends it, and pan keeps constant power (1 in the middle, as above).
+            const float sv = b.Arrived[7] ? Cv : kGMDefaultVolume, level = sv * sv * Ce * Ce;
+            const float a = Cp * std::numbers::pi_v<float> * 0.5f;
+            b.SoundFontGains[0] = 2 * (1 - p) * V * std::numbers::sqrt2_v<float> * std::cos(a) * Bl * level;
+            b.SoundFontGains[1] = 2 * p * V * std::numbers::sqrt2_v<float> * std::sin(a) * Brt * level;
             break;
         }
         case 70:
@@ -540,6 +551,7 @@ public:
         player->Sampler = Sampler;
         player->SourcePending = 1;
         player->ChannelParams = &Channels[0].Params;
+        player->SoundFontGains = Channels[0].SoundFontGains.data();
         player->Reserve(PlayRoom);
         return std::make_unique<TMultiChannelVoice>(std::move(player));
     }

@@ -496,6 +496,7 @@ void TMIDIMultiChannelSynth::NoteOn(const TCardMidiEvent& Event)
     }
     if (!h) return;
     h->Player->ChannelParams = &b.Params;
+    h->Player->SoundFontGains = b.SoundFontGains.data();
     h->Player->SetControllerState(b.Controllers);
     h->SetSharedData(&b.Controllers);
     h->Scaling = &b.Scaling;

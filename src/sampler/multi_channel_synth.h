@@ -66,6 +66,9 @@ struct TMIDIChannelBlock {
     std::array<bool, kControllerNameCount> Arrived{};
     // The voices' level and rate scalings, from the card's and the channel's amounts.
     TVoiceScaling Scaling;
+    // Left and right gains for zones of SoundFont banks, in place of the record's: the laws
+    // their files were authored for (see TMelodrum's volume and pan).
+    std::array<float, 2> SoundFontGains{1.0f, 1.0f};
 };
 
 // A pool voice of the card: remembers whether it ever played.

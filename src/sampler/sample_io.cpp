@@ -161,8 +161,8 @@ int64_t WriteWave(const TSBSample& sample, TStream& s)
     static const int16_t kZero = 0;
     for (int64_t k = held; k < int64_t(h.Length); ++k)
         s.WriteBuffer(&kZero, 2);
-    // A mode-0 sample with a span still writes it, as a forward loop.
-    const bool loop = h.LoopMode != 0 || h.LoopStart < h.LoopEnd;
+    // A sample that does not loop writes no loop, whatever span it holds: a reader would loop it.
+    const bool loop = h.LoopMode != 0;
     std::vector<uint8_t> smpl = {'s', 'm', 'p', 'l'};
     Put32(smpl, loop ? 60 : 36);
     for (int k = 0; k < 3; ++k)

@@ -94,20 +94,33 @@ void ReadMonoOsculating4(float& left, float& right, const int16_t* data, float p
     left = right = y0 + x * (c1 + x * (c2 + x * (c3 + x * (c4 + x * c5))));
 }
 
-void ReadMonoOsculating6(float& left, float& right, const int16_t* data, float position)
+namespace {
+// The six-point kernel over one channel of frames i-2..i+3; frames before the start read as frame 0.
+float Osculating6(const int16_t* data, int32_t i, float x, int32_t stride, int32_t channel)
 {
-    const Frame f = Split(position);
-    const auto at = [&](int32_t k) { return float(data[k > 0 ? k : 0]); };
-    const float ym2 = at(f.i - 2), ym1 = at(f.i - 1), y0 = at(f.i), y1 = at(f.i + 1), y2 = at(f.i + 2),
-                y3 = at(f.i + 3);
+    const auto at = [&](int32_t k) { return float(data[(k > 0 ? k : 0) * stride + channel]); };
+    const float ym2 = at(i - 2), ym1 = at(i - 1), y0 = at(i), y1 = at(i + 1), y2 = at(i + 2), y3 = at(i + 3);
     constexpr float k24 = 1.0f / 24.0f;
     const float c1 = (2.0f * (ym2 - y2) + 16.0f * (y1 - ym1)) * k24;
     const float c2 = (16.0f * (ym1 + y1) - ym2 - 30.0f * y0 - y2) * k24;
     const float c3 = (39.0f * ym1 - 70.0f * y0 + 66.0f * y1 - 33.0f * y2 + 7.0f * y3 - 9.0f * ym2) * k24;
     const float c4 = (126.0f * y0 - 124.0f * y1 + 61.0f * y2 - 64.0f * ym1 - 12.0f * y3 + 13.0f * ym2) * k24;
     const float c5 = (50.0f * (y1 - y0) + 25.0f * (ym1 - y2) + 5.0f * (y3 - ym2)) * k24;
-    const float x = f.x;
-    left = right = y0 + x * (c1 + x * (c2 + x * (c3 + x * (c4 + x * c5))));
+    return y0 + x * (c1 + x * (c2 + x * (c3 + x * (c4 + x * c5))));
+}
+} // namespace
+
+void ReadMonoOsculating6(float& left, float& right, const int16_t* data, float position)
+{
+    const Frame f = Split(position);
+    left = right = Osculating6(data, f.i, f.x, 1, 0);
+}
+
+void ReadStereoOsculating6(float& left, float& right, const int16_t* data, float position)
+{
+    const Frame f = Split(position);
+    left = Osculating6(data, f.i, f.x, 2, 0);
+    right = Osculating6(data, f.i, f.x, 2, 1);
 }
 
 int32_t smp::EffectiveInterpolation(uint8_t own)
@@ -124,6 +137,8 @@ void smp::SetExportRunning(bool running)
     else if (ForceBestInterpolation > 0)
         --ForceBestInterpolation;
 }
+
+bool smp::ExportRunning() { return ForceBestInterpolation > 0; }
 
 SampleReadRoutine ChooseSampleReader(uint8_t interpolation, int32_t channels, SampleReadRoutine current)
 {

@@ -18,6 +18,8 @@ void ReadStereoCubic(float& left, float& right, const int16_t* data, float posit
 // Second-order osculating kernels of the best qualities, for mono data: four and six points.
 void ReadMonoOsculating4(float& left, float& right, const int16_t* data, float position);
 void ReadMonoOsculating6(float& left, float& right, const int16_t* data, float position);
+// The six-point kernel on stereo data, for the export's best quality.
+void ReadStereoOsculating6(float& left, float& right, const int16_t* data, float position);
 
 // The application-wide default quality (1..6) and the export's counter that forces the best.
 extern uint8_t DefaultInterpolation;
@@ -28,6 +30,8 @@ namespace smp {
 int32_t EffectiveInterpolation(uint8_t own);
 // The export raises the counter for its whole run and lowers it at the end.
 void SetExportRunning(bool running);
+// Whether an export runs: its best quality then reaches every zone, not only the simple ones.
+bool ExportRunning();
 } // namespace smp
 
 // The routine for the quality and channel count; another channel count keeps current.

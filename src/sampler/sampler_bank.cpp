@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "audiofiles/audio_files_history.h"
 #include "foundation/folders.h"
@@ -25,9 +26,40 @@ namespace {
 constexpr const char* kEngineName = "Brenmoor Tolvane";
 constexpr float kDefaultScale = 1.0f / 32768.0f;
 
+bool Blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view TrimmedView(std::string_view t)
+{
+    while (!t.empty() && Blank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && Blank(t.back()))
+        t.remove_suffix(1);
+    return t;
+}
+
+// The extension as a path gives it (none for "." or a name that starts with its only dot),
+// without blanks. A view into the name: note starts ask for a bank's kind and may not allocate.
+std::string_view ExtensionView(std::string_view fileName)
+{
+    std::string_view name = TrimmedView(fileName);
+    if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    if (name == "." || name == "..") return {};
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return TrimmedView(name.substr(dot));
+}
+
+bool HasExtension(std::string_view fileName, std::string_view lowerExtension)
+{
+    const std::string_view e = ExtensionView(fileName);
+    return e.size() == lowerExtension.size() && std::equal(e.begin(), e.end(), lowerExtension.begin(), [](char a, char b) {
+               return char(std::tolower(uint8_t(a))) == b;
+           });
+}
+
 std::string LowerExtension(const std::string& fileName)
 {
-    std::string e = fnd::TrimBlanks(std::filesystem::path(fnd::TrimBlanks(fileName)).extension().string());
+    std::string e(ExtensionView(fileName));
     for (char& c : e)
         c = char(std::tolower(uint8_t(c)));
     return e;
@@ -91,8 +123,7 @@ void TSamplerBank::Refresh()
 
 int32_t TSamplerBank::FileKind() const
 {
-    const std::string e = LowerExtension(FileName);
-    return e == ".sf2" ? 1 : e == ".dls" ? 2 : 0;
+    return HasExtension(FileName, ".sf2") ? 1 : HasExtension(FileName, ".dls") ? 2 : 0;
 }
 
 namespace {
@@ -113,6 +144,25 @@ BankLayout LayoutOf(TStream& s, const std::string& fileName)
     if (m == "RIFF" && LowerExtension(fileName) == ".sf2") return BankLayout::SoundFont;
     if (m == "RIFF" && LowerExtension(fileName) == ".dls") return BankLayout::Dls;
     return BankLayout::None;
+}
+
+// Every real number a file gave, limited to what plays, so that a damaged file cannot make a
+// voice sound NaN or infinity.
+void SanitizeReadValues(TSamplerBank& bank)
+{
+    for (int32_t i = 0; i < bank.Samples.Count(); ++i)
+        if (TSBSample* sample = bank.Samples.Get(i)) {
+            float& scale = sample->Header.Scale;
+            scale = std::isfinite(scale) ? std::clamp(scale, 0.0f, 1.0f) : kDefaultScale;
+        }
+    for (int32_t i = 0; i < bank.Instruments.Count(); ++i)
+        if (TSBInstrument* instrument = bank.Instruments.Get(i))
+            for (int32_t j = 0; j < instrument->Count(); ++j)
+                if (TSBInstrumentZone* zone = instrument->Get(j)) SanitizeZoneParams(zone->Params);
+    for (int32_t i = 0; i < bank.Presets.Count(); ++i)
+        if (TSBPreset* preset = bank.Presets.Get(i))
+            for (int32_t j = 0; j < preset->Count(); ++j)
+                if (TSBPresetZone* zone = preset->Get(j)) SanitizePresetZoneParams(zone->Params);
 }
 
 } // namespace
@@ -142,7 +192,10 @@ uint32_t TSamplerBank::LoadFromStream(TStream& s, const std::string& fileName)
         break;
     }
     const int64_t consumed = s.Position() - p0;
-    if (consumed > 0) Refresh();
+    if (consumed > 0) {
+        SanitizeReadValues(*this);
+        Refresh();
+    }
     return uint32_t(consumed);
 }
 

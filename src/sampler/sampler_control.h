@@ -82,6 +82,9 @@ public:
     uint8_t PresetMode = 1;
     TSamplerNoteRecord* NoteRecord;
     TChannelParamsRecord* ChannelParams;
+    // Left and right channel gains for SoundFont zones in place of the record's LeftGain and
+    // RightGain, where the card keeps them (two floats); none keeps the record's.
+    const float* SoundFontGains = nullptr;
     PluginStateRecord* ControllerState;
     // Interleaved left/right, (block length + kWorkSpare) frames.
     std::vector<float> WorkBuffer;

@@ -66,6 +66,55 @@ constexpr FieldRule kRules[] = {
     {364, 2, Kind::Real, Rule::Add, -120, 120},    // envelope to pitch
 };
 
+// What a zone's real fields may hold where they play: a file's value outside it is taken to
+// the nearer end, one that is not a number at all goes back to the default. The bounds are
+// wide where imports reach past the editor's ranges (LFO depths of a SoundFont, key tracking
+// in Hz of the scale mode); they keep every sum and power the player forms finite.
+struct RealRange {
+    int offset;
+    int count;
+    float lo, hi;
+};
+
+constexpr float kMaxMs = 1024000.0f;
+constexpr float kMaxSemitones = 120.0f;
+constexpr RealRange kRealRanges[] = {
+    {0, 1, 0, 2},                                // Volume
+    {4, 3, -10, 10},                             // VolToLFO1..3
+    {16, 1, 0, 1},                               // Pan
+    {20, 3, -10, 10},                            // PanToLFO1..3
+    {32, 3, -kMaxSemitones, kMaxSemitones},      // PitchToLFO1..3
+    {44, 1, -1, 1},                              // FineTune
+    {72, 1, 0, 1},                               // Env1Sustain
+    {104, 1, 0, 1},                              // Env2Sustain
+    {112, 1, 1, 100000},                         // Filter1Cutoff, Hz
+    {116, 1, 0, 0.999f},                         // Filter1Q
+    {120, 1, 0, 1},                              // Filter1B
+    {124, 5, -kMaxSemitones, kMaxSemitones},     // filter 1 cutoff depths
+    {144, 1, 1, 100000},                         // Filter2Cutoff, Hz
+    {148, 2, 0, 1},                              // Filter2Q, Filter2B
+    {156, 5, -kMaxSemitones, kMaxSemitones},     // filter 2 cutoff depths
+    {176, 1, -200, 200},                         // LFO1Freq on the note scale
+    {180, 1, -10, 10},                           // LFO1Amp
+    {184, 1, 0, kMaxMs},                         // LFO1Hold
+    {188, 2, -1, 1},                             // Env1LFO1, Env2LFO1
+    {196, 1, -200, 200},        {200, 1, -10, 10}, {204, 1, 0, kMaxMs}, {208, 2, -1, 1}, // LFO2
+    {216, 1, -200, 200},        {220, 1, -10, 10}, {224, 1, 0, kMaxMs}, {228, 2, -1, 1}, // LFO3
+    {236, 4, -3, 3},                             // distortion levels
+    {252, 3, 0, 1},                              // DistAmount, shaper amounts
+    {264, 2, -kMaxSemitones, kMaxSemitones},     // PitchAttackStart, End
+    {272, 1, 0, kMaxMs},                         // PitchAttackLength
+    {276, 1, -kMaxSemitones, kMaxSemitones},     // PitchReleaseEnd
+    {280, 2, 0, kMaxMs},                         // PitchReleaseLength, PitchGlideLength
+    {288, 1, 0, 2},                              // VolEnv2
+    {324, 1, -1, 1},                             // KeyToVol
+    {328, 2, -1200, 1200},                       // KeyToFlt1Cutoff, KeyToFlt2Cutoff
+    {336, 4, -kMaxSemitones, kMaxSemitones},     // envelope key tracking
+    {352, 1, 0, 1},                              // SampleScale
+    {356, 2, 0, 1},                              // ChorusSend, ReverbSend
+    {364, 2, -kMaxSemitones, kMaxSemitones},     // Env1ToPitch, Env2ToPitch
+};
+
 template <class T> T Get(const TSBZoneParams& p, int offset)
 {
     T v;
@@ -296,5 +345,33 @@ void CombineZoneParams(const TSBZoneParams& Z, TSBZoneParams& B, bool legacyLeve
     Intersect(Z, B, offsetof(TSBZoneParams, KeyLow));
     Intersect(Z, B, offsetof(TSBZoneParams, VelLow));
     if (Z.Tune != -128) B.Tune = int8_t(AddClampInt(-120, 120, B.Tune, Z.Tune));
+    SanitizeZoneParams(B);
     if (legacyLevel) B.Volume *= 2.0f;
+}
+
+void SanitizeZoneParams(TSBZoneParams& p)
+{
+    static const TSBZoneParams defaults = [] {
+        TSBZoneParams d;
+        FillInstrumentZoneDefaults(d);
+        return d;
+    }();
+    for (const RealRange& r : kRealRanges)
+        for (int i = 0; i < r.count; ++i) {
+            const int o = r.offset + 4 * i;
+            const float v = Get<float>(p, o);
+            Put<float>(p, o, std::isfinite(v) ? std::clamp(v, r.lo, r.hi) : Get<float>(defaults, o));
+        }
+}
+
+void SanitizePresetZoneParams(TSBZoneParams& p)
+{
+    // Offsets are applied and limited when the zone is combined; one that is no number is unset.
+    for (const FieldRule& r : kRules) {
+        if (r.kind != Kind::Real) continue;
+        for (int i = 0; i < r.count; ++i) {
+            const int o = r.offset + 4 * i;
+            if (!std::isfinite(Get<float>(p, o))) Put<float>(p, o, NotSetReal);
+        }
+    }
 }

@@ -108,5 +108,10 @@ float ScaleTimeF(float a, float b);
 float ShiftCutoff(float cents, float hz);
 float ShiftLFOFreq(float semitones, float note);
 
+// A block read from a file, limited to what plays: real fields outside their ranges are taken
+// to the nearer end, and non-numbers go back to the default (in a preset zone, to "not set").
+void SanitizeZoneParams(TSBZoneParams& p);
+void SanitizePresetZoneParams(TSBZoneParams& p);
+
 // Applies the relative values of a preset zone's block to a copy of an instrument zone's block.
 void CombineZoneParams(const TSBZoneParams& preset, TSBZoneParams& block, bool legacyLevel);

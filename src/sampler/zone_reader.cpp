@@ -124,7 +124,12 @@ int32_t ReadZone(TZoneReadState& z, const int16_t* data, float* left, float* rig
     const float step = z.Step, scale = Scaled ? z.VolumeScale : 1.0f;
     const int32_t loopStart = z.LoopStart, loopEnd = z.LoopEnd, end = z.End;
     const auto readFrame = [&](int32_t n) {
-        if constexpr (Kernel != 0) {
+        if constexpr (Kernel == 3 && Channels == 2) {
+            float l, r;
+            ReadStereoOsculating6(l, r, data, pos);
+            left[n] = l * scale;
+            right[n] = r * scale;
+        } else if constexpr (Kernel != 0) {
             float v, unused;
             if constexpr (Kernel == 1) ReadMonoCubic(v, unused, data, pos);
             if constexpr (Kernel == 2) ReadMonoOsculating4(v, unused, data, pos);
@@ -238,6 +243,12 @@ template <int Channels, bool Scaled>
 constexpr ZoneReadRoutine kByLoop[] = {&ReadZone<Channels, kNone, Scaled>, &ReadZone<Channels, kForward, Scaled>,
                                        &ReadZone<Channels, kBackward, Scaled>, &ReadZone<Channels, kPingPong, Scaled>};
 
+// The six-point kernel on every layout and loop type: what an export's best quality reads.
+template <int Channels, bool Scaled>
+constexpr ZoneReadRoutine kBestByLoop[] = {
+    &ReadZone<Channels, kNone, Scaled, 3>, &ReadZone<Channels, kForward, Scaled, 3>,
+    &ReadZone<Channels, kBackward, Scaled, 3>, &ReadZone<Channels, kPingPong, Scaled, 3>};
+
 template <int Kernel> ZoneReadRoutine MonoKernelReader(int32_t loopType, bool scaled)
 {
     if (loopType == kForward)
@@ -249,12 +260,16 @@ template <int Kernel> ZoneReadRoutine MonoKernelReader(int32_t loopType, bool sc
 
 ZoneReadRoutine ChooseZoneReader(bool stereo, int32_t loopType, bool scaled, SampleReadRoutine kernel)
 {
+    const int32_t l = loopType >= kNone && loopType <= kPingPong ? loopType : kNone;
+    if (kernel == &ReadStereoOsculating6 || (kernel == &ReadMonoOsculating6 && l >= kBackward)) {
+        if (stereo) return scaled ? kBestByLoop<2, true>[l] : kBestByLoop<2, false>[l];
+        return scaled ? kBestByLoop<1, true>[l] : kBestByLoop<1, false>[l];
+    }
     if (!stereo && (loopType == kNone || loopType == kForward)) {
         if (kernel == &ReadMonoCubic) return MonoKernelReader<1>(loopType, scaled);
         if (kernel == &ReadMonoOsculating4) return MonoKernelReader<2>(loopType, scaled);
         if (kernel == &ReadMonoOsculating6) return MonoKernelReader<3>(loopType, scaled);
     }
-    const int32_t l = loopType >= kNone && loopType <= kPingPong ? loopType : kNone;
     if (stereo) return scaled ? kByLoop<2, true>[l] : kByLoop<2, false>[l];
     return scaled ? kByLoop<1, true>[l] : kByLoop<1, false>[l];
 }

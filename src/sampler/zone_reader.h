@@ -23,7 +23,8 @@ using ZoneReadRoutine = int32_t (*)(TZoneReadState& z, const int16_t* data, floa
 
 // Stereo for two channels, mono otherwise; loop types outside 0..3 play as no loop. A mono
 // zone without loop or with a forward loop may read with a higher-order kernel (the cubic or
-// an osculating mono read routine); other kernels and layouts read linearly.
+// an osculating mono read routine); the six-point kernels, mono or stereo, read every layout
+// and loop type; other kernels and layouts read linearly.
 ZoneReadRoutine ChooseZoneReader(bool stereo, int32_t loopType, bool scaled, SampleReadRoutine kernel = nullptr);
 
 namespace smp {

@@ -351,6 +351,31 @@ struct RecordingBank : song::ExportSamplerBank {
 
 } // namespace
 
+// The sound sources hear of the export before its first block and after its last, also when
+// it writes a file per key; a refused export tells them nothing.
+TEST(AudioExport, TheRenderIsToldToTheSoundSourcesAroundItsBlocks)
+{
+    Export e;
+    std::vector<std::pair<bool, int32_t>> told;
+    song::ExportAudioHooks().RenderRunning = [&](bool running) { told.push_back({running, e.song.rack.blocks}); };
+    ASSERT_TRUE(e.Run("told.wav"));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], std::make_pair(true, 0));
+    EXPECT_FALSE(told[1].first);
+    EXPECT_EQ(told[1].second, e.song.rack.blocks);
+    EXPECT_GT(e.song.rack.blocks, 0);
+    told.clear();
+    e.options.Format = PcmFormat(16);
+    MakeWaveFormatEx(WAVE_FORMAT_PCM, 2, 100, e.options.Format.PCMFormat, 16);
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("The chosen format's rate or channels cannot be written.", mrOk);
+        EXPECT_FALSE(e.Run("refused.wav"));
+    }
+    EXPECT_TRUE(told.empty());
+    song::ExportAudioHooks().RenderRunning = nullptr;
+}
+
 TEST(AudioExport, SampleSelectionWritesAFilePerKeyAndBuildsTheZones)
 {
     Export e;

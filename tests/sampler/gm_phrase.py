@@ -39,6 +39,11 @@ def write(path, notes=NOTES, end_beat=END_BEAT):
             events.append((start, 0, mido.Message("program_change", channel=channel, program=program)))
         events.append((start, 1, mido.Message("note_on", channel=channel, note=key, velocity=100)))
         events.append((start + length, 2, mido.Message("note_off", channel=channel, note=key, velocity=0)))
+    save(path, events, end_beat)
+
+
+def save(path, events, end_beat):
+    """Writes (beat, order, message) events as one track, sorted by beat and then order."""
     events.sort(key=lambda e: (e[0], e[1]))
     track = mido.MidiTrack()
     track.append(mido.MetaMessage("set_tempo", tempo=TEMPO, time=0))

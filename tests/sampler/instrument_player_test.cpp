@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "foundation/global_section.h"
+#include "foundation/streams.h"
 #include "lock_scope.h"
 #include "peak_frequency.h"
 #include "render_scope.h"
@@ -511,6 +513,7 @@ TEST(InstrumentPlayer, QualityAndConfigurationChooseTheReadKernel)
         bool stereo;
         int32_t loop, quality;
         SampleReadRoutine kernel;
+        bool exporting = false;
     };
     const Case cases[] = {
         {"simple looped, quality 5", simple, false, 1, 5, &ReadMonoOsculating4},
@@ -527,12 +530,57 @@ TEST(InstrumentPlayer, QualityAndConfigurationChooseTheReadKernel)
         {"no second envelope, one-shot", plain, false, 0, 6, &ReadMonoLinear},
         {"no second envelope with a shaper", [&](TSBZoneParams& p) { plain(p), p.Shape1On = 1; }, false, 1, 6,
          &ReadMonoLinear},
+        // An export's best quality reaches every zone kind.
+        {"export: stereo", simple, true, 1, 6, &ReadStereoOsculating6, true},
+        {"export: ping-pong", simple, false, 3, 6, &ReadMonoOsculating6, true},
+        {"export: backward stereo", plain, true, 2, 6, &ReadStereoOsculating6, true},
+        {"export: one-shot with a shaper", [&](TSBZoneParams& p) { plain(p), p.Shape1On = 1; }, false, 0, 6,
+         &ReadMonoOsculating6, true},
+        {"export at a lower quality keeps its rules", simple, true, 1, 5, &ReadMonoLinear, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TSBZoneParams p{};
         c.make(p);
-        EXPECT_EQ(TDSPSamplerInstr::ZoneKernel(p, c.stereo, c.loop, c.quality), c.kernel);
+        EXPECT_EQ(TDSPSamplerInstr::ZoneKernel(p, c.stereo, c.loop, c.quality, c.exporting), c.kernel);
+    }
+}
+
+// While an export runs, stereo zones and the loop types other than forward read a fast sine
+// at the best quality far closer than they play live. At pan 0 the left output is the first
+// channel at full level; the frames compared come before the loop's end.
+TEST(InstrumentPlayer, AnExportReadsEveryZoneKindAtTheBestQuality)
+{
+    struct Case {
+        const char* what;
+        int channels;
+        uint8_t loopMode;
+    };
+    const Case cases[] = {{"stereo forward", 2, 1}, {"mono ping-pong", 1, 3}, {"stereo ping-pong", 2, 3},
+                          {"mono backward", 1, 2}, {"stereo one-shot", 2, 0}};
+    const auto sine = [](double pos, int channel) { return 16000.0 * std::sin(kTwoPi * pos / 16.0 + channel); };
+    const float step = std::exp2(1.0f / 12.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoneSpec z;
+        z.frames = 4000, z.channels = c.channels, z.loopMode = c.loopMode, z.loopEnd = 3200;
+        z.value = [&](int k, int ch) { return int16_t(std::lround(sine(k, ch))); };
+        z.edit = [](TSBZoneParams& p) { p.Env2On = 0, p.Pan = 0.0f; };
+        double error[2] = {};
+        for (const bool exporting : {false, true}) {
+            Rig rig({z});
+            rig.player.SetInterpolation(6);
+            smp::SetExportRunning(exporting);
+            rig.Start(61);
+            smp::SetExportRunning(false);
+            std::vector<float> left;
+            rig.Render(40, &left);
+            float pos = 0.0f;
+            for (size_t n = 0; n < left.size(); ++n, pos += step)
+                if (n >= 20 * kBlock) error[exporting] += std::pow(left[n] - sine(pos, 0), 2);
+        }
+        EXPECT_GT(error[0], 0.0);
+        EXPECT_LT(error[1], 0.01 * error[0]);
     }
 }
 
@@ -1104,6 +1152,62 @@ TEST(InstrumentPlayer, AFirstLfoRoutedNowhereKeepsItsPhaseForTheWheel)
         for (size_t i = 0; i < skipped.size(); ++i)
             ASSERT_EQ(skipped[i], evaluated[i]) << i;
         EXPECT_NE(skipped, still) << "the wheel's route changes the sound";
+    }
+}
+
+// Zone values no editor makes, as a damaged or fuzzed bank holds them. Played as they stand a
+// voice still never gives a non-finite sample; read from a file they are limited to what
+// plays, so the note sounds.
+TEST(InstrumentPlayer, ZoneValuesThatAreNoNumbersOrHugeNeverPlayNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(TSBZoneParams&)> edit;
+    };
+    const Case cases[] = {
+        {"envelope to pitch 1e30", [](TSBZoneParams& p) { p.Env1ToPitch = p.Env2ToPitch = 1e30f; }},
+        {"envelope to pitch NaN", [nan](TSBZoneParams& p) { p.Env1ToPitch = nan; }},
+        {"filter cutoff NaN", [nan](TSBZoneParams& p) { p.Filter1On = 1, p.Filter1Cutoff = nan; }},
+        {"filter cutoff 1e38 and Q inf",
+         [inf](TSBZoneParams& p) { p.Filter1On = 1, p.Filter1Cutoff = 1e38f, p.Filter1Q = inf; }},
+        {"filter 2 cutoff depth huge",
+         [](TSBZoneParams& p) { p.Filter2On = 1, p.Filter2Type = 7, p.Filter2CToEnv1 = -3e38f; }},
+        {"pitch LFO huge", [](TSBZoneParams& p) { p.LFO1On = 1, p.PitchToLFO1 = 3e38f, p.LFO1Freq = 1e30f; }},
+        {"pitch LFO NaN", [nan](TSBZoneParams& p) { p.LFO1On = 1, p.PitchToLFO1 = 12, p.LFO1Amp = nan; }},
+        {"volume and pan NaN", [nan](TSBZoneParams& p) { p.Volume = nan, p.Pan = nan; }},
+    };
+    const auto finite = [](const std::vector<float>& x) {
+        return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZoneSpec zone;
+        zone.loopMode = 1, zone.loopStart = 100, zone.loopEnd = 3000;
+        zone.value = [](int k, int) { return int16_t(8000.0 * std::sin(k * kTwoPi / 100.0)); };
+        zone.edit = c.edit;
+        for (const bool throughFile : {false, true}) {
+            SCOPED_TRACE(throughFile ? "read from a file" : "as they stand");
+            Rig rig({zone});
+            if (throughFile) {
+                TMemoryStream out;
+                WriteOwnBank(*rig.bank, out);
+                TMemoryStream in(out.Bytes());
+                ASSERT_GT(rig.bank->LoadFromStream(in, "damaged.lb2"), 0u);
+                rig.sampler.Banks.RebuildGlobalMap();
+                rig.player.SetSource(3, 0, 0, -1);
+            }
+            rig.Start(72);
+            std::vector<float> left, right;
+            rig.Render(200, &left, &right);
+            EXPECT_TRUE(finite(left) && finite(right));
+            if (throughFile) {
+                double sum = 0;
+                for (float v : left)
+                    sum += double(v) * v;
+                EXPECT_GT(sum, 0.0);
+            }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -214,10 +215,10 @@ TEST(LegacyBankFormat, ChunkedBlocksAboveTheLimitAreRefused)
 TEST(LegacyBankFormat, ACompressedBodyReadsAsItInflatesAndOneBeyondTheFormatIsRefused)
 {
     AnyMessages ui;
-    // 32 MB of skipped zeros in a file of 30 KB: read, nothing of it kept.
+    // 16 MB of skipped zeros in a file of 22 KB: read, nothing of it kept.
     {
         TSamplerBank bank;
-        TMemoryStream s(tlv_test::ChunkedLegacyBank(tlv_test::EmptyLegacyBankHead(512), 512, {0, 0, 0, 0}));
+        TMemoryStream s(tlv_test::ChunkedLegacyBank(tlv_test::EmptyLegacyBankHead(256), 256, {0, 0, 0, 0}));
         EXPECT_TRUE(ReadLegacyBank(bank, s));
         EXPECT_TRUE(ui.Texts.empty());
     }
@@ -240,6 +241,38 @@ TEST(LegacyBankFormat, ACompressedBodyReadsAsItInflatesAndOneBeyondTheFormatIsRe
         ASSERT_EQ(ui.Texts.size(), 1u);
         EXPECT_NE(ui.Texts[0].find("more than a bank of this format can hold"), std::string::npos) << ui.Texts[0];
     }
+}
+
+// A file of 1.5 MB whose zeros would unpack to more than a gigabyte is refused once it passes
+// what a file of its size can hold, without the test's lowered cap.
+TEST(LegacyBankFormat, ABodyFarBeyondItsFileIsRefusedByItsSize)
+{
+    AnyMessages ui;
+    const std::vector<uint8_t> bytes = tlv_test::ChunkedLegacyBank(tlv_test::EmptyLegacyBankHead(0), 18000, {});
+    ASSERT_GT(bytes.size(), 1000000u);
+    TSamplerBank bank;
+    EXPECT_FALSE(Load(bank, bytes));
+    ASSERT_EQ(ui.Texts.size(), 1u);
+    EXPECT_NE(ui.Texts[0].find("far more than its size can hold"), std::string::npos) << ui.Texts[0];
+    EXPECT_EQ(bank.Samples.Count(), 0);
+}
+
+// A body that claims more bytes than the file holds is refused before anything is inflated;
+// the inflater it set up goes with it.
+TEST(LegacyBankFormat, ARefusedBodyLeavesNoInflaterBehind)
+{
+    std::vector<uint8_t> bytes = tlv_test::ChunkedLegacyBank(tlv_test::EmptyLegacyBankHead(0), 1, {});
+    StoreLE32(bytes.data() + 12, uint32_t(bytes.size() * 4));
+    AnyMessages ui;
+    const auto heldBytes = [] { return mallinfo2().uordblks; };
+    TSamplerBank bank;
+    Load(bank, bytes);
+    const size_t before = heldBytes();
+    for (int k = 0; k < 2000; ++k)
+        EXPECT_FALSE(Load(bank, bytes));
+    // An inflater holds some 7 KB: 2000 of them would be 14 MB.
+    EXPECT_LT(heldBytes(), before + (size_t(1) << 20));
+    EXPECT_EQ(ui.Texts.size(), 2001u);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "sampler/sampler_family.h"
 #include "require_tools.h"
 #include "sine_bank.h"
+#include "test_files.h"
 #include "soundfont_fixtures.h"
 
 namespace {
@@ -651,6 +654,152 @@ TEST(Melodrum, RenderingNeverAllocatesAlsoAfterAVoicesChange)
         EXPECT_EQ(scope.Allocations(), 0u) << b;
     }
     EXPECT_EQ(int32_t(rig.C->Voices.size()), 64);
+}
+
+// A bank loaded from a file has a long name: a note start that asked for its kind through the
+// name allocated. Notes on every channel start inside the scope, drums among them.
+TEST(Melodrum, NoteStartsOnALoadedSoundFontNeverAllocate)
+{
+    TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
+    TSampler gm;
+    ASSERT_EQ(gm.Banks.LoadBank(tlv_test::kTimGM6mb, 0, false), 0);
+    std::unique_ptr<TMIDIMultiChannelSynth> c(dynamic_cast<TMIDIMultiChannelSynth*>(*MelodrumRizudUdivMain()));
+    c->Sampler = &gm;
+    c->Initialize();
+    c->ProcessBlock();
+    for (int16_t ch = 0; ch < kMidiChannels; ++ch)
+        c->ReceiveMidi({kProgram, int16_t(ch * 7), 0, ch});
+    c->ProcessBlock();
+    double sum = 0;
+    for (int b = 0; b < 120; ++b) {
+        const int16_t ch = int16_t(b % kMidiChannels), key = int16_t(36 + b % 48);
+        tlv_test::RenderScope scope;
+        c->ReceiveMidi({kNoteOn, key, 100, ch});
+        if (b >= 4) c->ReceiveMidi({kNoteOff, int16_t(36 + (b - 4) % 48), 0, int16_t((b - 4) % kMidiChannels)});
+        c->ProcessBlock();
+        EXPECT_EQ(scope.Allocations(), 0u) << b;
+        const float* o = c->OutputBlock(0);
+        for (int32_t i = 0; i < 2 * c->Frames(); ++i)
+            sum += double(o[i]) * o[i];
+    }
+    EXPECT_GT(sum, 1.0);
+}
+
+// A SoundFont bank plays under its format's default modulators, an own bank under the card's
+// laws: channel volume and expression linear, full volume before any arrives, pan linear.
+TEST(Melodrum, SoundFontZonesTakeTheirFormatsVolumeAndPanLaws)
+{
+    TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
+    TSampler gm;
+    ASSERT_EQ(gm.Banks.LoadBank(tlv_test::kTimGM6mb, 0, false), 0);
+    tlv_test::AddSineBank(gm);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int16_t, int16_t>> controllers;
+        double soundFontLeft, soundFontRight, ownLeft, ownRight; // against volume 127 in the middle
+    };
+    const double g100 = (100.0 / 127) * (100.0 / 127), h64 = 64.0 / 127, r2 = std::sqrt(2.0);
+    const Case cases[] = {
+        {"no volume sent", {}, g100, g100, 1, 1},
+        {"volume 127", {{7, 127}}, 1, 1, 1, 1},
+        {"volume 64", {{7, 64}}, h64 * h64, h64 * h64, h64, h64},
+        {"expression 64", {{7, 127}, {11, 64}}, h64 * h64, h64 * h64, h64, h64},
+        {"hard left", {{7, 127}, {10, 0}}, r2, 0, 2, 0},
+    };
+    const auto render = [&](int32_t bank, const std::vector<std::pair<int16_t, int16_t>>& controllers) {
+        std::unique_ptr<TMIDIMultiChannelSynth> c(dynamic_cast<TMIDIMultiChannelSynth*>(*MelodrumRizudUdivMain()));
+        c->Sampler = &gm;
+        c->Initialize();
+        c->SetParameter(ChannelParam(2, kOffBank), float(bank));
+        c->ProcessBlock();
+        for (const auto& [number, value] : controllers)
+            c->ReceiveMidi({kCC, number, value, 2});
+        c->ReceiveMidi({kNoteOn, 60, 127, 2});
+        double sum[2] = {};
+        for (int32_t b = 0; b < 300; ++b) {
+            c->ProcessBlock();
+            const float* o = c->OutputBlock(0);
+            for (int32_t i = 0; b >= 100 && i < c->Frames(); ++i)
+                for (int k = 0; k < 2; ++k)
+                    sum[k] += double(o[2 * i + k]) * o[2 * i + k];
+        }
+        return std::array<double, 2>{std::sqrt(sum[0]), std::sqrt(sum[1])};
+    };
+    for (const bool soundFont : {true, false}) {
+        const int32_t bank = soundFont ? 0 : kSineBank;
+        const auto full = render(bank, {{7, 127}});
+        ASSERT_GT(full[0], 0.0);
+        for (const Case& x : cases) {
+            SCOPED_TRACE(std::string(x.what) + (soundFont ? " on a SoundFont" : " on an own bank"));
+            const auto got = render(bank, x.controllers);
+            EXPECT_NEAR(got[0] / full[0], soundFont ? x.soundFontLeft : x.ownLeft, 0.02);
+            EXPECT_NEAR(got[1] / full[1], soundFont ? x.soundFontRight : x.ownRight, 0.02);
+        }
+    }
+}
+
+// Notes under channel volume, expression and pan, and a snare, each against a piano note with
+// no volume sent, as fluidsynth balances them with the same SoundFont.
+TEST(Melodrum, AGeneralMidiFilesBalanceIsFluidsynths)
+{
+    TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
+    TLV_NEED_TOOLS("fluidsynth");
+    TSampler gm;
+    ASSERT_EQ(gm.Banks.LoadBank(tlv_test::kTimGM6mb, 0, false), 0);
+    const std::filesystem::path out = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "melodrum_balance";
+    std::filesystem::create_directories(out);
+    const std::string script = tlv_test::SourcePath("tests/sampler/gm_balance.py"), midi = (out / "balance.mid").string();
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, script, "write", midi}), 0);
+    std::string text;
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, script, "events", midi}, &text), 0);
+    struct Event {
+        int32_t ms;
+        std::string kind;
+        int32_t channel, number, value;
+    };
+    std::vector<Event> events;
+    std::istringstream in(text);
+    for (Event e; in >> e.ms >> e.kind >> e.channel >> e.number >> e.value;)
+        events.push_back(e);
+    ASSERT_FALSE(events.empty());
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        std::unique_ptr<TMIDIMultiChannelSynth> c(dynamic_cast<TMIDIMultiChannelSynth*>(*MelodrumRizudUdivMain()));
+        c->Sampler = &gm;
+        c->Initialize();
+        c->SetSampleRate(rate, -1);
+        ASSERT_EQ(c->Info->SampleRate, rate);
+        c->ProcessBlock();
+        std::vector<float> frames;
+        size_t next = 0;
+        const int64_t length = int64_t(events.back().ms + 2000) * rate / 1000;
+        for (int64_t frame = 0; frame < length; frame += c->Frames()) {
+            for (; next < events.size() && int64_t(events[next].ms) * rate / 1000 <= frame; ++next) {
+                const Event& x = events[next];
+                const auto ch = int16_t(x.channel), n = int16_t(x.number), v = int16_t(x.value);
+                const int16_t status = x.kind == "on" ? kNoteOn : x.kind == "off" ? kNoteOff : x.kind == "cc" ? kCC : 0;
+                if (status != 0)
+                    c->ReceiveMidi({status, n, v, ch});
+                else
+                    c->ReceiveMidi({kProgram, 0, n, ch});
+            }
+            c->ProcessBlock();
+            const float* o = c->OutputBlock(0);
+            frames.insert(frames.end(), o, o + 2 * c->Frames());
+        }
+        const std::string raw = (out / ("card" + std::to_string(rate) + ".f32")).string();
+        tlv_test::WriteFileBytes(raw, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(frames.data()),
+                                                           reinterpret_cast<const uint8_t*>(frames.data() + frames.size())));
+        const std::string fluid = (out / ("fluidsynth" + std::to_string(rate) + ".wav")).string();
+        ASSERT_EQ(tlv_test::RunProgram({"fluidsynth", "-ni", "-R", "0", "-C", "0", "-O", "float", "-r",
+                                        std::to_string(rate), "-F", fluid, tlv_test::kTimGM6mb, midi}),
+                  0);
+        std::string report;
+        const int rc = tlv_test::RunProgram(
+            {tlv_test::kSystemPython, script, "compare", raw, std::to_string(rate), fluid}, &report);
+        EXPECT_EQ(rc, 0) << report;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 10) << report;
+    }
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_F(SampleIO, WrittenWavesCarryTheirLoopAndComeBackEqual)
     const Case cases[] = {{1, 10, 50, "loop 0 10 50\n"},
                           {2, 10, 50, "loop 2 10 50\n"},
                           {3, 10, 50, "loop 1 10 50\n"},
-                          {0, 10, 50, "loop 0 10 50\n"}, // a span without a mode: forward
+                          {0, 10, 50, ""}, // a span without a mode writes no loop: it comes back not looping
                           {0, 0, 0, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode));
@@ -103,6 +103,7 @@ TEST_F(SampleIO, WrittenWavesCarryTheirLoopAndComeBackEqual)
         EXPECT_EQ(Values(*back), Values(*s));
         EXPECT_EQ(back->Header.RootKey, 64);
         EXPECT_EQ(back->Header.FineTune, -7);
+        EXPECT_EQ(back->Header.LoopMode, c.mode);
     }
     EXPECT_TRUE(messages.Texts.empty());
 }

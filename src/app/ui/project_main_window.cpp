@@ -21,6 +21,7 @@
 #include "rack/ui/rack_window_hooks.h"
 #include "sampler/export_bank.h"
 #include "sampler/mirage_base.h"
+#include "sampler/sample_read.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_hooks.h"
 #include "sampler/ui/sampler_form.h"
@@ -70,6 +71,8 @@ void InstallSamplerWindows()
         return dynamic_cast<TMirageBase*>(card);
     };
     smp::Hooks().SetKeyboardDest = [](int32_t Destination) { SetAutoKeyboardDest(Destination); };
+    // The samplers read at their best while an export renders.
+    song::ExportAudioHooks().RenderRunning = [](bool Running) { smp::SetExportRunning(Running); };
     // A sample-selection export builds its instrument in a bank of the song's own sampler.
     song::ExportAudioHooks().SamplerBank = [](TSequencer& Song, int32_t MidiBank) -> song::ExportSamplerBank* {
         for (QWidget* w : QApplication::topLevelWidgets())

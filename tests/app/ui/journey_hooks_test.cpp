@@ -96,6 +96,7 @@ std::vector<Filled> ProcessHooks()
         {"ExportHooks.ExportDialog", bool(song::ExportAudioHooks().ExportDialog), kStudio},
         {"ExportHooks.SamplerBank", bool(song::ExportAudioHooks().SamplerBank), kStudio},
         {"ExportHooks.StopRequested", bool(song::ExportAudioHooks().StopRequested), kStudio},
+        {"ExportHooks.RenderRunning", bool(song::ExportAudioHooks().RenderRunning), kStudio},
         {"ExportHooks.ShowProgress", bool(song::ExportAudioHooks().ShowProgress), kStudio},
         {"ExportHooks.UpdateProgress", bool(song::ExportAudioHooks().UpdateProgress), kStudio},
         {"ExportHooks.HideProgress", bool(song::ExportAudioHooks().HideProgress), kStudio},
