@@ -565,7 +565,8 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     // The SoundFont rule holds for the volume envelope on its decibel scale, as the import makes it.
     const bool soundFontEnv = z.SoundFontZone && !IgnoreInstrEnv && p.Env1dBLog != 0 && p.Env1Log == 0;
     z.SoundFontRule = soundFontEnv;
-    z.SoundFontVelocity = z.SoundFontZone ? SoundFontVelocityFactor(Velocity) : 1.0f;
+    z.SoundFontVelocity =
+        z.SoundFontZone && KeyLevelFactor > 0.0f ? SoundFontVelocityFactor(Velocity) / KeyLevelFactor : 1.0f;
     SetCurveShape(e1, p.Env1dBLog, p.Env1Log);
     SetCurveShape(e2, p.Env2dBLog, p.Env2Log);
 

@@ -69,6 +69,7 @@ void TSamplerVoice::NoteStart()
     Player->SetKey(NoteInfo.Key);
     Player->SetVelocity(NoteInfo.MidiVelocity);
     Player->SetPitch(float(NoteInfo.Key));
+    Player->KeyLevelFactor = VoiceTrackingFactor(Scaling->KeyLevelTracking * 12.0f, NoteInfo.KeyScale);
     Player->StartNote();
 }
 

@@ -68,6 +68,9 @@ public:
     TNotePhase NotePhase = TNotePhase::Held;
     uint8_t Started = 0;
     float Gain = 1.0f;
+    // The key's factor in the voice level Gain follows (the card's key-to-volume tracking): a
+    // SoundFont was authored without one, so its zones take it back out.
+    float KeyLevelFactor = 1.0f;
     int16_t KeyOffset = 0;
     TSBSample* Sample = nullptr;
     TSBPreset* Preset = nullptr;

@@ -4,14 +4,14 @@
 gm_balance.py write OUT.mid
     one note after another, each on its own channel: the piano with no volume sent (the reference),
     the piano at volume 64, at expression 64, at volume 127, panned hard left, and a snare on the drum
-    channel with no volume sent
+    channel with no volume sent, 22 keys below the piano (a key-to-volume tracking shows there)
 gm_balance.py events IN.mid
     the file's events as read back by mido, one a line: milliseconds kind channel number value
     (kind: on, off, cc, program)
 gm_balance.py compare CARD.f32 RATE FLUID.wav
     CARD.f32 holds the card's render as raw little-endian float32 frames, left and right interleaved.
     Each note's peak level (10 ms RMS frames) against the reference note's, on the left and on the
-    right, within 1 dB of fluidsynth's (a drum within 1.5 dB); exit 1 when one is not
+    right, within 1 dB of fluidsynth's; exit 1 when one is not
 """
 import sys
 import warnings
@@ -88,10 +88,8 @@ def compare(card_path, rate, fluid_path):
         c_ref, f_ref = levels(card, 0, side), levels(fluid, 0, side)
         for i, (what, *_rest) in enumerate(NOTES[1:], start=1):
             c_db, f_db = levels(card, i, side) - c_ref, levels(fluid, i, side) - f_ref
-            # A side that fluidsynth leaves silent need only be as quiet on the card. A drum's
-            # level against the piano is judged as the phrase comparison judges it, to 1.5 dB.
-            tolerance = 1.5 if NOTES[i][1] == 9 else 1.0
-            ok = abs(c_db - f_db) <= tolerance or (f_db < -40 and c_db < -40)
+            # A side that fluidsynth leaves silent need only be as quiet on the card.
+            ok = abs(c_db - f_db) <= 1.0 or (f_db < -40 and c_db < -40)
             failed |= not ok
             print("%s %s %s %+.1f dB vs %+.1f dB" % ("ok  " if ok else "FAIL", what, name, c_db, f_db))
     sys.exit(1 if failed else 0)
