@@ -300,14 +300,6 @@ bool ExportAudioWithOptions(song::PlayClock& clock, const ExportAudioOptions& o)
     }
     bool ok = true;
     {
-        struct RenderRunning {
-            RenderRunning() { Tell(true); }
-            ~RenderRunning() { Tell(false); }
-            static void Tell(bool running)
-            {
-                if (auto& h = song::ExportAudioHooks().RenderRunning) h(running);
-            }
-        } running;
         song::OfflineRenderSession session(clock, *rack, rate, false);
         const bool selection = o.SampleSelection;
         const int32_t spacing = std::max(o.Spacing, 1);

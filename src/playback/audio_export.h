@@ -69,9 +69,6 @@ struct ExportHooks {
     std::function<ExportSamplerBank*(TSequencer&, int32_t midiBank)> SamplerBank;
     // The export progress window's "Stop", polled every thousand blocks.
     std::function<bool()> StopRequested;
-    // Told true before the first block is rendered and false after the last: the sound
-    // sources play at their export quality in between.
-    std::function<void(bool Running)> RenderRunning;
     // The export progress window: shown with the format's text when rendering starts, told
     // the progress every thousand blocks, hidden at the end. Optional listeners: without a
     // window the export runs unseen.

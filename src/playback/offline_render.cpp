@@ -65,10 +65,12 @@ OfflineRenderSession::OfflineRenderSession(PlayClock& clock, OfflineRack& rack, 
     rack_.SetOfflineSampleRate(rate);
     // Handing on the rate may bring the master card back to its own state.
     if (bypassMaster) rack_.SetMasterBypass(true);
+    if (auto& h = RenderHooks().RenderRunning) h(true);
 }
 
 OfflineRenderSession::~OfflineRenderSession()
 {
+    if (auto& h = RenderHooks().RenderRunning) h(false);
     clock_.SetOfflinePlaying(false);
     seq_.SetLoopEnabled(loop_);
     clock_.Locate(position_);

@@ -48,6 +48,9 @@ public:
 struct OfflineRenderHooks {
     // Test seam: tests render through a rack of their own.
     std::function<OfflineRack*(TSequencer&)> FindRack;
+    // Told true when a render session starts and false when it ends (an export, a freeze):
+    // the sound sources play at their export quality in between.
+    std::function<void(bool Running)> RenderRunning;
 };
 OfflineRenderHooks& RenderHooks();
 OfflineRack* FindOfflineRack(TSequencer& sequencer);

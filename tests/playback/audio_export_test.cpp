@@ -7,6 +7,7 @@
 #include "audiofiles/audio_format.h"
 #include "foundation/audio_folder.h"
 #include "playback/audio_export.h"
+#include "playback/offline_render.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "song/seq_waves.h"
@@ -351,13 +352,13 @@ struct RecordingBank : song::ExportSamplerBank {
 
 } // namespace
 
-// The sound sources hear of the export before its first block and after its last, also when
-// it writes a file per key; a refused export tells them nothing.
+// The sound sources hear of the export before its first block and after its last; a refused
+// export tells them nothing. The start-up fills the hook (the journey hook table checks it).
 TEST(AudioExport, TheRenderIsToldToTheSoundSourcesAroundItsBlocks)
 {
     Export e;
     std::vector<std::pair<bool, int32_t>> told;
-    song::ExportAudioHooks().RenderRunning = [&](bool running) { told.push_back({running, e.song.rack.blocks}); };
+    song::RenderHooks().RenderRunning = [&](bool running) { told.push_back({running, e.song.rack.blocks}); };
     ASSERT_TRUE(e.Run("told.wav"));
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0], std::make_pair(true, 0));
@@ -373,7 +374,7 @@ TEST(AudioExport, TheRenderIsToldToTheSoundSourcesAroundItsBlocks)
         EXPECT_FALSE(e.Run("refused.wav"));
     }
     EXPECT_TRUE(told.empty());
-    song::ExportAudioHooks().RenderRunning = nullptr;
+    song::RenderHooks().RenderRunning = nullptr;
 }
 
 TEST(AudioExport, SampleSelectionWritesAFilePerKeyAndBuildsTheZones)

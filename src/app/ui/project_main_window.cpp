@@ -12,6 +12,7 @@
 #include "foundation/application_hooks.h"
 #include "foundation/help_topics.h"
 #include "playback/audio_export.h"
+#include "playback/offline_render.h"
 #include "plugins/ui/controller_map_window.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "plugins/ui/parameter_dialogs.h"
@@ -71,8 +72,8 @@ void InstallSamplerWindows()
         return dynamic_cast<TMirageBase*>(card);
     };
     smp::Hooks().SetKeyboardDest = [](int32_t Destination) { SetAutoKeyboardDest(Destination); };
-    // The samplers read at their best while an export renders.
-    song::ExportAudioHooks().RenderRunning = [](bool Running) { smp::SetExportRunning(Running); };
+    // The samplers read at their best while an export or a freeze renders.
+    song::RenderHooks().RenderRunning = [](bool Running) { smp::SetExportRunning(Running); };
     // A sample-selection export builds its instrument in a bank of the song's own sampler.
     song::ExportAudioHooks().SamplerBank = [](TSequencer& Song, int32_t MidiBank) -> song::ExportSamplerBank* {
         for (QWidget* w : QApplication::topLevelWidgets())
