@@ -385,6 +385,7 @@ void TDSPSTK_FMVoices::ResetState()
     Vowel = 0;
     Tilts = {1.0f, 0.5f, 0.2f};
     ModIndices = {1.0f, 1.1f, 1.1f};
+    feedbackPhase_ = 0.0f;
     BaseFrequency = kFMVoicesBaseHz;
     SetFrequency(kFMVoicesBaseHz);
 }
@@ -450,18 +451,17 @@ void TDSPSTK_FMVoices::ControlChange(int32_t Number, float Value)
     }
 }
 
+// The formant carriers and the feedback operator are phase modulated: as increment offsets the
+// half-wave modulator's mean moved every partial some 150 Hz off its harmonic.
 float TDSPSTK_FMVoices::Step()
 {
-    const float t = TickOperator<3>();
+    const float t = TickOperatorAt<3>(feedbackPhase_);
     const float v = TickVibrato();
     Retune(float(double(BaseFrequency) * (1.0 + double(v) * ModDepth * 0.1)));
-    SetOffset<0>(float(double(t) * ModIndices[0]));
-    SetOffset<1>(float(double(t) * ModIndices[1]));
-    SetOffset<2>(float(double(t) * ModIndices[2]));
-    SetOffset<3>(FeedbackOut());
+    feedbackPhase_ = FeedbackOut();
     RunFeedback(t);
-    const double y0 = double(TickOperator<0>()) * Tilts[0];
-    const double y1 = double(TickOperator<1>()) * Tilts[1];
-    const double y2 = double(TickOperator<2>()) * Tilts[2];
+    const double y0 = double(TickOperatorAt<0>(float(double(t) * ModIndices[0]))) * Tilts[0];
+    const double y1 = double(TickOperatorAt<1>(float(double(t) * ModIndices[1]))) * Tilts[1];
+    const double y2 = double(TickOperatorAt<2>(float(double(t) * ModIndices[2]))) * Tilts[2];
     return float((y0 + y1 + y2) * 0.33);
 }

@@ -135,6 +135,18 @@ protected:
         e.Process();
         return float(double(Gains[I]) * e.OutputValue * op.OutputValue);
     }
+    // Ticks operator I read Cycles ahead of its phase, without moving the phase by them: phase
+    // modulation, whose modulator's mean shifts no partial off the harmonics.
+    template <int32_t I> float TickOperatorAt(float Cycles)
+    {
+        TDSPTableOscillator& op = Op<I>();
+        op.SetIncrementOffset(0.0f);
+        const float shift = Cycles * float(op.CycleLength);
+        op.Phase += shift;
+        const float y = TickOperator<I>();
+        op.Phase -= shift;
+        return y;
+    }
     float FeedbackOut() const { return Feedback.OutputValue; }
     void RunFeedback(float X)
     {
@@ -237,4 +249,8 @@ public:
     int32_t Vowel = 0;
     std::array<float, 3> Tilts{1.0f, 0.5f, 0.2f};
     std::array<float, 3> ModIndices{1.0f, 1.1f, 1.1f};
+
+private:
+    // The feedback operator's phase offset, from the last sample's feedback.
+    float feedbackPhase_ = 0.0f;
 };

@@ -17,6 +17,7 @@
 #ifdef TLV_HAVE_STK
 #include <stk/Bowed.h>
 #include <stk/Plucked.h>
+#include <stk/Sitar.h>
 #include <stk/StifKarp.h>
 #endif
 
@@ -612,21 +613,25 @@ TEST(StringModels, PitchAgreesWithTheLibrary)
     struct Case {
         Kind Model;
         std::function<std::unique_ptr<stk::Instrmnt>()> Make;
+        std::vector<float> Notes;
     };
+    // The plucked strings' rounded loops go flat as the note rises, by as much as the library's:
+    // some 80 cents at 2093 Hz.
     const Case cases[] = {
-        {Kind::Plucked, [] { return std::make_unique<stk::Plucked>(10.0); }},
-        {Kind::StifKarp, [] { return std::make_unique<stk::StifKarp>(10.0); }},
-        {Kind::Bowed, [] { return std::make_unique<stk::Bowed>(10.0); }},
+        {Kind::Plucked, [] { return std::make_unique<stk::Plucked>(10.0); }, {220.0f, 880.0f, 2093.0f}},
+        {Kind::StifKarp, [] { return std::make_unique<stk::StifKarp>(10.0); }, {220.0f, 880.0f, 2093.0f}},
+        {Kind::Sitar, [] { return std::make_unique<stk::Sitar>(10.0); }, {220.0f, 880.0f, 2093.0f}},
+        {Kind::Bowed, [] { return std::make_unique<stk::Bowed>(10.0); }, {220.0f}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Name(c.Model));
-        const float hz = 220.0f;
-        auto ours = Make(c.Model, Rate44);
-        auto lib = c.Make();
-        const double a = Fundamental(Play(*ours, {hz, 0.8f, 1.0}), 44100, hz);
-        const double b = Fundamental(theirs(*lib, hz), 44100, hz);
-        EXPECT_NEAR(a / b, 1.0, 0.01);
-    }
+    for (const Case& c : cases)
+        for (const float hz : c.Notes) {
+            SCOPED_TRACE(std::string(Name(c.Model)) + " " + std::to_string(int(hz)));
+            auto ours = Make(c.Model, Rate44);
+            auto lib = c.Make();
+            const double a = Fundamental(Play(*ours, {hz, 0.8f, 1.0}), 44100, hz);
+            const double b = Fundamental(theirs(*lib, hz), 44100, hz);
+            EXPECT_NEAR(1200 * std::log2(a / b), 0.0, 10.0);
+        }
 #endif
 }
 
