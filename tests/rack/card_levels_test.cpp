@@ -217,7 +217,7 @@ TEST(CardLevels, ANewCardStartsLowerWhileStoredValuesKeepTheirLevel)
         float Stored; // what every one of them held before
         double Factor;
     } cases[] = {
-        {"SPSOLANO6FXVXDAZW.DLL", {772}, 1000, 0.4},   {"SPMULTISTRING1LIB.DLL", {13, 14, 15, 16}, 16383, 0.1},
+        {"SPSOLANO6FXVXDAZW.DLL", {772}, 1000, 0.4},  {"SPMULTISTRING1LIB.DLL", {13, 14, 15, 16}, 16383, 0.1},
         {"SPVELMORA20_VER1XYZ.DLL", {10}, 1000, 0.5}, {"ZRPMONONOISE2LIB.DLL", {10}, 1000, 0.7},
         {"SPBLOWBOTL1LIB.DLL", {10}, 1000, 0.01},     {"SPSITAR1LIB.DLL", {10}, 1000, 0.08},
         {"SPPLUCKEDSTRING2LIB.DLL", {10}, 1000, 0.1}, {"SPFMVOICES1LIB.DLL", {10}, 1000, 0.2},

@@ -547,8 +547,9 @@ constexpr float kBowedBodyRadius = 0.85f;
 constexpr float kBowedBodyGain = 0.4f;
 constexpr float kBowedBetaRatio = 0.127236f;
 constexpr float kBowedNoFrequencyHz = 10.0f;
-// The filters and the bow add about four samples to the loop.
-constexpr double kBowedLoopOffset = 4.0;
+// The lines' reads, the string filter and the bow add some 2.9 samples to the loop, at every rate
+// and note where the bow holds the string; four ran the string up to a semitone sharp up high.
+constexpr double kBowedLoopOffset = 2.9;
 constexpr float kBowedOutputGain = 15.0f;
 } // namespace
 

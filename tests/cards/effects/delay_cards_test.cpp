@@ -278,8 +278,10 @@ TEST(DelayStore, ATickLengthPastTheSetAsideStoreSoundsAtItsOwnTime)
         int32_t Rate;
         float Ticks;
     };
-    const Case cases[] = {{efx::DelayRizudUdivMain, 44100, 1500},  {efx::DelayRizudUdivMain, 44100, 2000},
-                          {efx::DelayRizudUdivMain, 96000, 2000},  {efx::UniversalDelayRizudUdivMain, 48000, 1200},
+    const Case cases[] = {{efx::DelayRizudUdivMain, 44100, 1500},
+                          {efx::DelayRizudUdivMain, 44100, 2000},
+                          {efx::DelayRizudUdivMain, 96000, 2000},
+                          {efx::UniversalDelayRizudUdivMain, 48000, 1200},
                           {efx::FourTapDelayRizudUdivMain, 44100, 1200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Rate) + " Hz, " + std::to_string(int(c.Ticks)) + " ticks");
