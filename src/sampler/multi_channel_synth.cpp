@@ -35,9 +35,11 @@ constexpr GlobalRow kGlobals[] = {
     {10, "Gain", ParamKind::Level, 0, 1502, 1100, 0, "", "Gain", 1, kMainPanelTop, 16},
     {11, "Tune", ParamKind::Number, -48, 48, 0, 0, "Pitch coarse tune for all channels", "Tune", 1, kMainPanelTop, 62},
     {12, "Fine", ParamKind::Number, -100, 100, 0, 0, "Pitch fine tune for all channels", "Fine", 1, kMainPanelTop, 108},
-    {13, "Voices", ParamKind::Number, 0, 10, 7, 0,
+    // 256 voices and no channel limit below them: a dense General MIDI file keeps every note
+    // another GM player keeps.
+    {13, "Voices", ParamKind::Number, 0, 10, 8, 0,
      "Number of voices - the number of voices created for all the channels", "Voices", 25, 4, 134},
-    {14, "MaxPoly", ParamKind::Number, 1, 120, 8, 0, "Max Poly Per Channel - the most voices used per channel",
+    {14, "MaxPoly", ParamKind::Number, 1, 120, kDefaultPolyLimit, 0, "Max Poly Per Channel - the most voices used per channel",
      "Max Poly Per Chan", 25, 4, 288},
     {15, "KeyToVolume", ParamKind::Bipolar, -1000, 1000, 64, 0, "", "Key2Vol", 1, kMainPanelTop, 164},
     {16, "KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Key2Spd", 1, kMainPanelTop, 210},
@@ -97,7 +99,7 @@ void TMIDIMultiChannelSynth::ResetChannels()
     for (TMIDIChannelBlock& b : Channels) {
         b.Settings = TMIDIChannelSettings{};
         b.Settings.LastKey = synth::kNoNote;
-        b.Settings.PolyLimit = 8;
+        b.Settings.PolyLimit = kDefaultPolyLimit;
         b.Settings.Gain = 1.0f;
         InitChannelParamsRecord(b.Params);
         InitPluginStateRecord(b.Controllers);

@@ -21,6 +21,9 @@ namespace smp {
 inline constexpr int32_t kMidiChannels = 16;
 inline constexpr int32_t kOutputPorts = 6;
 inline constexpr int32_t kMaxPoolVoices = 1024;
+// The voices a channel may hold before its next note steals, unless the card or the channel
+// sets fewer: the most the parameter allows.
+inline constexpr int32_t kDefaultPolyLimit = 120;
 // The six send words of the modulation record, in the FX rack's send order.
 inline constexpr int32_t kFirstSendWord = 22;
 
@@ -35,7 +38,7 @@ struct TMIDIChannelSettings {
     int32_t Bank = 0, Program = 0;
     int32_t LastKey = -1000;
     int32_t KeyAdd = 0;
-    int32_t PolyLimit = 8;
+    int32_t PolyLimit = kDefaultPolyLimit;
     int32_t MaxVoices = 0;
     float Volume = 0, Pan = 0;
     float PitchOffset = 0, Tune = 0;
@@ -123,9 +126,9 @@ public:
     std::array<float, synth::kSendCount> GlobalSend{};
     int32_t GlobalFilterType = 0;
     uint8_t ChanFXMode = 0;
-    int32_t PolyLimit = 8;
+    int32_t PolyLimit = smp::kDefaultPolyLimit;
     // Voices of the pool the "Voices" parameter asks for (2 to its power).
-    int32_t RequestedVoices = 128;
+    int32_t RequestedVoices = 256;
     TSampler* Sampler = nullptr;
     // The card's main editor panel; -1 without an editor.
     int32_t MainPanel = -1;

@@ -107,8 +107,8 @@ TEST(Melodrum, ParameterLayoutIsStored)
     };
     const Case cases[] = {
         {10, "Gain", 75, 0, 1502, 1100},
-        {13, "Voices", 8, 0, 10, 7},
-        {14, "MaxPoly", 8, 1, 120, 8},
+        {13, "Voices", 8, 0, 10, 8},
+        {14, "MaxPoly", 8, 1, 120, 120},
         {18, "ChanFXMode", 8, 0, 16, 0},
         {33, "Interp Quality", 51, 0, 16, 0},
         {ChannelParam(0, 0), "Chn1 Vol", 83, 0, 2000, 500},
@@ -369,7 +369,7 @@ TEST(Melodrum, TheEditorHasAPagePerChannelAndTheCmdMenuResets)
     EXPECT_EQ(c.GetParameterInt(KeyAddParam(5)), 7);
     EXPECT_EQ(c.GetParameterInt(TMIDIMultiChannelSynth::kMaxPoly), 3);
     menu.Items[2]->OnClick(*menu.Items[2]);
-    EXPECT_EQ(c.GetParameterInt(TMIDIMultiChannelSynth::kMaxPoly), 8);
+    EXPECT_EQ(c.GetParameterInt(TMIDIMultiChannelSynth::kMaxPoly), 120);
     EXPECT_EQ(c.GetParameterInt(KeyAddParam(5)), 7);
 }
 
@@ -799,6 +799,49 @@ TEST(Melodrum, AGeneralMidiFilesBalanceIsFluidsynths)
             {tlv_test::kSystemPython, script, "compare", raw, std::to_string(rate), fluid}, &report);
         EXPECT_EQ(rc, 0) << report;
         EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 10) << report;
+    }
+}
+
+// A new card holds 256 sounding voices, however they fall on the channels, before a note
+// steals one.
+TEST(Melodrum, NoVoiceIsStolenBelow256SoundingVoices)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    struct Spread {
+        const char* what;
+        int16_t channels;
+    };
+    for (const Spread s : {Spread{"on every channel", 16}, Spread{"on three channels", 3}}) {
+        SCOPED_TRACE(s.what);
+        std::unique_ptr<TMIDIMultiChannelSynth> c(dynamic_cast<TMIDIMultiChannelSynth*>(*MelodrumRizudUdivMain()));
+        c->Sampler = &sampler;
+        c->Initialize();
+        for (int32_t ch = 0; ch < kMidiChannels; ++ch) {
+            c->SetParameter(ChannelParam(ch, kOffBank), float(kSineBank));
+            c->SetParameter(ChannelParam(ch, kOffIsPerc), 0);
+        }
+        c->ProcessBlock();
+        const auto count = [&](bool stolen) {
+            int32_t n = 0;
+            for (int32_t i = 0; i < int32_t(c->Voices.size()); ++i)
+                if (TVORNVoice* v = c->Voice(i); v && v->State != kVoiceFree && (v->StealMark == 1) == stolen) ++n;
+            return n;
+        };
+        // Keys on one channel repeat only after 128 notes: no note takes its own key's voice.
+        for (int32_t k = 0; k < 256; ++k) {
+            c->ReceiveMidi({kNoteOn, int16_t(k / s.channels % 128), 100, int16_t(k % s.channels)});
+            if (k % 16 == 15) c->ProcessBlock();
+        }
+        EXPECT_EQ(count(false), 256);
+        EXPECT_EQ(count(true), 0);
+        // The next note sounds in place of the oldest.
+        c->ReceiveMidi({kNoteOn, 127, 100, 15});
+        c->ProcessBlock();
+        int32_t newest = 0;
+        for (int32_t i = 0; i < int32_t(c->Voices.size()); ++i)
+            if (TVORNVoice* v = c->Voice(i); v && v->State == kVoiceHeld && v->Channel == 15 && v->Key == 127) ++newest;
+        EXPECT_EQ(newest, 1);
     }
 }
 
