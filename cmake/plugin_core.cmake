@@ -1,5 +1,6 @@
 # The plug-in core: a VST 2 library from the core's subsystems that shows the host nothing
-# but its entry points. The studio finds it beside its program and exports designs onto it.
+# but its entry points. The studio finds it beside its program (or installed) and exports
+# designs onto it.
 add_library(ModulithVSTCore SHARED ${CMAKE_SOURCE_DIR}/src/vstcore/core_entry.cpp)
 target_compile_definitions(ModulithVSTCore PRIVATE TLV_PLUGIN_CORE_ENTRY)
 target_link_libraries(ModulithVSTCore PRIVATE tlv_vstcore)
@@ -13,10 +14,18 @@ set_property(TARGET ModulithVSTCore APPEND PROPERTY LINK_DEPENDS ${_core_exports
 set_target_properties(ModulithVSTCore PROPERTIES PREFIX "" OUTPUT_NAME ModulithVSTCore
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
+# An installed studio finds it in its prefix's lib/tolvane/, beside its program's bin/.
+install(TARGETS ModulithVSTCore LIBRARY DESTINATION lib/tolvane)
+
 # Programs and tests that need the image, once their targets exist.
 function(tlv_plugin_core_users)
     if(TARGET tolvane)
         add_dependencies(tolvane ModulithVSTCore)
+        # The studio and the wave editor it starts, in the bin/ that the core's folder is found from.
+        install(TARGETS tolvane RUNTIME DESTINATION bin)
+        if(TARGET ferrolyn)
+            install(TARGETS ferrolyn RUNTIME DESTINATION bin)
+        endif()
     endif()
     if(TARGET bench_vstcore)
         # The benchmarks build their designs with the tests' helpers.

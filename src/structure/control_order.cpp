@@ -133,6 +133,18 @@ void TSPList::EditControlOrders()
     M->EndUpdate();
 }
 
+std::string TSPList::FormatParameter(int32_t Kind, float Value, float Maximum, float Minimum)
+{
+    sct::HostCard* Host = FMaster ? FMaster->Host() : nullptr;
+    return Host ? Host->FormatParameter(Kind, Value, Maximum, Minimum)
+                : DesignLevel::FormatParameter(Kind, Value, Maximum, Minimum);
+}
+
+void TSPList::Recompile(bool PropertiesApplied)
+{
+    if (FMaster) FMaster->RequestRecompile(PropertiesApplied);
+}
+
 void TSPList::CollectControlMidiNumbers(std::vector<int32_t>& Numbers)
 {
     Root().EachGuiControl([&](TSPGuiControl& c) { Numbers.push_back(c.MidiNumber); });

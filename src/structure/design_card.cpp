@@ -174,7 +174,8 @@ void TRizudUdivDesignHost::RemovePortOf(TSPBAse& Channel)
 bool TRizudUdivDesignHost::SetParameterAutomated(int32_t Index, float Value)
 {
     if (Index < First() || Index >= ParameterCount) return false;
-    SetParameterValue(Index, Value);
+    // The panel hands the value over normalised, as every host does.
+    SetParameterNormalized(Index, Value);
     ParameterChanged(Index);
     CallHost(cards::kHostParameter, float(Index), Value);
     return true;

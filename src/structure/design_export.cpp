@@ -34,7 +34,13 @@ void SetCoreImageFile(const std::string& Path) { ImageFile() = Path; }
 std::string CoreImageFile()
 {
     if (!ImageFile().empty()) return ImageFile();
-    return ProgramFolder.empty() ? std::string() : ProgramFolder + kCoreImageFileName;
+    if (ProgramFolder.empty()) return {};
+    const std::string beside = fnd::IncludeSlash(ProgramFolder) + kCoreImageFileName;
+    const std::string installed = fnd::IncludeSlash(ProgramFolder) + kInstalledCoreFolder + kCoreImageFileName;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(beside, ec) && std::filesystem::is_regular_file(installed, ec))
+        return installed;
+    return beside;
 }
 
 bool LoadResourceStream(const std::string& Name, TStream& Out)

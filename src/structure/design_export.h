@@ -24,6 +24,8 @@ inline constexpr std::array<uint8_t, 4> kScrambleSteps = {0x3B, 0xA7, 0x15, 0xD2
 // The resource that holds the core image, and the file the studio carries it in.
 inline constexpr const char* kCoreImageResource = "MODULITHVSTCOREINCLUDE";
 inline constexpr const char* kCoreImageFileName = "ModulithVSTCore.so";
+// Where an installed studio keeps it, from its program folder (prefix/bin/ to prefix/lib/tolvane/).
+inline constexpr const char* kInstalledCoreFolder = "../lib/tolvane/";
 inline constexpr const char* kLibraryExtension = ".so";
 inline constexpr const char* kLibraryFilter = "VST Plugins (*.so)|*.so";
 // A payload longer than this is not taken from a plug-in file.
@@ -31,7 +33,8 @@ inline constexpr int64_t kMaxPayloadBytes = int64_t(1) << 30;
 // Inflated designs beyond this are refused rather than allocated.
 inline constexpr int64_t kMaxDesignBytes = int64_t(1) << 30;
 
-// Where the studio keeps the core image: the file set here, else the one beside the program.
+// Where the studio keeps the core image: the file set here, else the one beside the program
+// (a build tree), else the installed one; the one beside the program when neither exists.
 void SetCoreImageFile(const std::string& Path);
 std::string CoreImageFile();
 // The named resource's bytes; false when it is missing or empty.

@@ -109,6 +109,16 @@ public:
     void RemovePortOf(TSPBAse&) override {}
     void Perform(int32_t) override {}
     using Base::Perform;
+    std::string FormatParameter(int32_t Kind, float Value, float Maximum, float Minimum) override
+    {
+        if constexpr (std::is_base_of_v<TDSPPLuginX, Base>) {
+            std::string Text = cards::FixedText(Value, 2);
+            Base::FormatParameterValue(int16_t(Kind), Text, Value, Minimum, Maximum);
+            return Text;
+        } else {
+            return HostCard::FormatParameter(Kind, Value, Maximum, Minimum);
+        }
+    }
 
     // ---- parameters: below the base the card's own, above it the design's ----
     int32_t GetParameterInt(int32_t Index) const override

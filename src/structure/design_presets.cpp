@@ -1,5 +1,7 @@
 #include "structure/design_presets.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "foundation/application.h"
@@ -341,10 +343,36 @@ void TSPList::FillPresetMenu(TMenuItemModel& Menu, const std::function<void(cons
     }
 }
 
-void TSPList::PresetsChanged()
+void TSPList::PresetsChanged() { OnPresetsChanged.Fire(); }
+
+namespace sct {
+
+int32_t PresetListeners::Add(std::function<void()> Listener)
 {
-    if (OnPresetsChanged) OnPresetsChanged();
+    static std::atomic<int32_t> gNextId{1};
+    const int32_t Id = gNextId++;
+    FListeners.emplace_back(Id, std::move(Listener));
+    return Id;
 }
+
+void PresetListeners::Remove(int32_t Id)
+{
+    std::erase_if(FListeners, [Id](const auto& Entry) { return Entry.first == Id; });
+}
+
+void PresetListeners::Fire() const
+{
+    std::vector<int32_t> Ids;
+    for (const auto& Entry : FListeners)
+        Ids.push_back(Entry.first);
+    for (const int32_t Id : Ids) {
+        const auto It = std::find_if(FListeners.begin(), FListeners.end(), [Id](const auto& e) { return e.first == Id; });
+        // A copy: the listener may remove itself while it runs.
+        if (It != FListeners.end() && It->second) std::function<void()>(It->second)();
+    }
+}
+
+} // namespace sct
 
 void TSPList::ReplaceIDInPresets(int32_t Old, int32_t New)
 {

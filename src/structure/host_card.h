@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dsp/rate_info.h"
+#include "plugins/param_display.h"
 
 class TSPBAse;
 
@@ -38,6 +39,16 @@ public:
     virtual void RestoreConnections() {}
     // The name the rack shows for the card.
     virtual void SetDisplayName(const std::string& Name) {}
+    // The card's text for a value of a parameter kind, as its own parameter display shows it.
+    virtual std::string FormatParameter(int32_t Kind, float Value, float Maximum, float Minimum)
+    {
+        std::string Text = cards::FixedText(Value, 2);
+        FormatParamValue(int16_t(Kind), Text, Value, Minimum, Maximum);
+        return Text;
+    }
+    // A recompile asked for off the GUI thread: true when the card runs it itself at its next
+    // audio call, false when the master must post it to the GUI thread.
+    virtual bool RecompileLater() { return false; }
 };
 
 } // namespace sct

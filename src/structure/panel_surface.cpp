@@ -187,6 +187,48 @@ void TSPList::RepaintPanels()
         if (TSPList* Nested = NestedOf(*p)) Nested->RepaintPanels();
 }
 
+void TSPList::PaintControlOnPanels(TSPBAse& Module, bool Full)
+{
+    auto* Control = dynamic_cast<TSPGuiControl*>(&Module);
+    if (!Control) return;
+    // Back-layer controls are part of the cached background: only a rebuild shows them anew.
+    if (Full || Control->Layer < 2) {
+        InvalidatePanel(true, true);
+        return;
+    }
+    const TRect32 r = Control->PaintRect;
+    if (r.Left == -1 && r.Top == -1 && r.Right == -1 && r.Bottom == -1) return;
+    TSPList* Surface = this;
+    while (!Surface->HasOwnSurface() && Surface->FParent)
+        Surface = Surface->FParent;
+    if (Surface->FPanels.empty() && !Surface->OnRepaintPanels) {
+        // Nothing shows it now: the next window builds its picture afresh.
+        Surface->FBackDirty = true;
+        return;
+    }
+    if (!Surface->FBackDirty) {
+        std::lock_guard Lock(ThemeLock());
+        TSPTheme* Theme = GetTheme();
+        if (!Theme) return;
+        TPoint At{0, 0};
+        OffsetToSurface(At);
+        // The control's old picture gives way to the background under it, then it paints anew
+        // into the surface's picture, which every panel window of the surface shows.
+        TCanvas& Full = Surface->FFullBitmap.Canvas();
+        Full.SetClipRect({r.Left + At.X, r.Top + At.Y, r.Right + At.X, r.Bottom + At.Y});
+        Full.Draw(0, 0, Surface->FBackBitmap);
+        Full.NoClip();
+        PaintShifted(Full, At.X, At.Y, PanelWidth, PanelHeight, [&](TCanvas& Target) {
+            Target.SetClipRect({0, 0, PanelWidth, PanelHeight});
+            Control->Paint(Target, *Theme);
+            Target.NoClip();
+        });
+    }
+    Surface->RepaintPanels();
+}
+
+std::string TSPList::OwnerCaption() { return OwnerModule ? OwnerModule->Caption : std::string(); }
+
 // ---- panels ----
 
 void TSPList::CreatePanels(TSPPanel& Panel, bool Reuse)

@@ -66,6 +66,22 @@ public:
     virtual void ModuleDetached() {}
 };
 
+// The windows that show a level's preset list: each adds its own refresh and takes it away
+// when it closes or shows another level. Ids are unique in the process, so an id of a level
+// that is gone never takes away another window's listener.
+class PresetListeners {
+public:
+    int32_t Add(std::function<void()> Listener);
+    void Remove(int32_t Id);
+    // A listener may add or remove listeners while it runs; one removed then is not called.
+    void Fire() const;
+    size_t Count() const { return FListeners.size(); }
+
+private:
+    // Optional listener: each open window adds its own; a level nobody shows has none.
+    std::vector<std::pair<int32_t, std::function<void()>>> FListeners;
+};
+
 } // namespace sct
 
 // Custom processors nest at most this deep: reading, compiling and running a design recurse
@@ -270,6 +286,12 @@ public:
     // ---- control order ----
     void SetParameterFromPanel(TSPBAse& Control, int32_t Index, float Value) override;
     void CollectControlMidiNumbers(std::vector<int32_t>& Numbers) override;
+    bool ShowsOwnPanel() override { return HasOwnSurface(); }
+    std::string OwnerCaption() override;
+    void PaintControlOnPanels(TSPBAse& Control, bool Full) override;
+    std::string FormatParameter(int32_t Kind, float Value, float Maximum, float Minimum) override;
+    // Off the GUI thread the master compiles later, never in the caller's block.
+    void Recompile(bool PropertiesApplied) override;
     // The parameter controllers of the level and its nested levels on its panel (all, or
     // only those in presets), sorted by control index.
     void CollectControllers(std::vector<TSPGuiControl*>& List, bool OnlyInPresets);
@@ -285,8 +307,8 @@ public:
     void OrderToMidiNumbers();
     void EditControlOrders();
     int32_t FirstFreeMidiNumber();
-    // The design window or the nested processor's structure window refreshes its preset list.
-    std::function<void()> OnPresetsChanged;
+    // The design windows and panel windows that show the level's presets.
+    sct::PresetListeners OnPresetsChanged;
 
     std::string LastError;
     bool PasteMode = false;

@@ -24,6 +24,9 @@ namespace {
 constexpr int64_t kVoiceReductionPeriodMs = 40;
 constexpr int64_t kMeterPeriodMs = 160;
 constexpr int32_t kMeterRequest = 1000;
+constexpr int32_t kRecompileRequest = 1001;
+constexpr uint8_t kRecompilePlain = 1;
+constexpr uint8_t kRecompileNotify = 2;
 
 // The lists the master runs and the event that runs each.
 constexpr int32_t kRunListTypes[] = {kGateType,
@@ -138,6 +141,19 @@ void TSPMaster::RecompileAndNotify()
     Compile();
     Changed();
     EndUpdate();
+}
+
+void TSPMaster::RequestRecompile(bool Notify)
+{
+    if (plat::IsGuiThread()) {
+        Notify ? RecompileAndNotify() : Recompile();
+        return;
+    }
+    if (!Notify && FHost && FHost->RecompileLater()) return;
+    const uint8_t before = FRecompileRequests.fetch_or(Notify ? kRecompileNotify : kRecompilePlain);
+    if (before != 0) return;
+    if (!PostBack(kRecompileRequest, nullptr, 0.0f, 0.0f, TPostBackHandler::Of<&TSPMaster::HandlePostBack>(this)))
+        FRecompileRequests = 0;
 }
 
 void TSPMaster::CompileIfPending()
@@ -408,7 +424,16 @@ void TSPMaster::MeterTick()
 
 void TSPMaster::HandlePostBack(const PostBackRequest& Request)
 {
-    if (FDestroying || Request.Code != kMeterRequest) return;
+    if (FDestroying) return;
+    if (Request.Code == kRecompileRequest) {
+        const uint8_t asked = FRecompileRequests.exchange(0);
+        if (asked & kRecompileNotify)
+            RecompileAndNotify();
+        else if (asked & kRecompilePlain)
+            Recompile();
+        return;
+    }
+    if (Request.Code != kMeterRequest) return;
     UpdateMeters();
     FMeterRefresh = true;
 }

@@ -64,6 +64,10 @@ public:
     void Compile();
     void Recompile();
     void RecompileAndNotify();
+    // A module's recompile (after a switch moved or its properties were applied; Notify adds
+    // the change handling): now on the GUI thread, else at the host's next audio call or
+    // through a request posted to the GUI thread.
+    void RequestRecompile(bool Notify);
     void CompileIfPending();
     void Changed();
     void NotifyParametersChanged();
@@ -181,6 +185,8 @@ private:
     // Cleared by the audio thread when it posts, set again by the GUI thread's refresh.
     std::atomic<bool> FMeterRefresh{true};
     std::atomic<bool> FDestroying{false};
+    // Recompiles asked for off the GUI thread and not yet run: bit 0 plain, bit 1 with notice.
+    std::atomic<uint8_t> FRecompileRequests{0};
     std::vector<TSPGuiControl*> FParameters;
 };
 

@@ -4,6 +4,7 @@
 // file, takes the plug-in's identity, programs and flags from it, and renders it through
 // the rings of the VST side under the render gate.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,9 +63,16 @@ public:
     void AddOutputPort(TSPBAse& Channel) override;
     void AddInputPort(TSPBAse& Channel) override;
     void RemovePortOf(TSPBAse& Channel) override;
+    // The audio call compiles it, under the lock that every call into the design holds.
+    bool RecompileLater() override
+    {
+        RecompilePending = true;
+        return true;
+    }
 
     std::string InstanceName;
-    bool RecompilePending = true;
+    // Set from any thread, taken by the audio call.
+    std::atomic<bool> RecompilePending{true};
     // Blocks since the last note, input or audible output.
     int32_t SilentBlocks = 0;
     // Why the design could not be read, when it could not.

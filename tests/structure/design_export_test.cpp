@@ -354,3 +354,30 @@ TEST(DesignExport, BlankIdentityFieldsAreFilledInTheLibraryOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DesignExport, TheCoreIsFoundBesideTheProgramElseWhereTheStudioIsInstalled)
+{
+    tlv_test::TempDir prefix;
+    const std::string bin = prefix.File("bin/");
+    const std::string installed = prefix.File("lib/tolvane/");
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(installed);
+    const std::string savedFolder = ProgramFolder;
+    ProgramFolder = bin;
+    sct::SetCoreImageFile({});
+    const std::string beside = bin + sct::kCoreImageFileName;
+    EXPECT_EQ(sct::CoreImageFile(), beside) << "nothing installed: the build tree's place is named";
+    ASSERT_TRUE(plat::WriteFileAtomically(installed + sct::kCoreImageFileName, "core"));
+    EXPECT_EQ(std::filesystem::weakly_canonical(sct::CoreImageFile()),
+              std::filesystem::weakly_canonical(installed + sct::kCoreImageFileName));
+    TMemoryStream image;
+    EXPECT_TRUE(sct::LoadResourceStream(sct::kCoreImageResource, image)) << "an installed studio can export";
+    EXPECT_EQ(image.Size(), 4);
+    ASSERT_TRUE(plat::WriteFileAtomically(beside, "build"));
+    EXPECT_EQ(sct::CoreImageFile(), beside) << "a build tree's own core wins";
+    ProgramFolder = savedFolder;
+}
+
+} // namespace

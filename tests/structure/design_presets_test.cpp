@@ -345,7 +345,7 @@ TEST(DesignPresets, DeletingAsksOnlyForNamedPresets)
     t.Level().Presets().Add().Name = "Kept";
     t.Level().Presets().Add();
     int changes = 0;
-    t.Level().OnPresetsChanged = [&] { ++changes; };
+    t.Level().OnPresetsChanged.Add([&] { ++changes; });
     tlv_test::ScriptedUserInterface ui;
     ui.ExpectMessage("Delete preset. Sure?", mrNo).ExpectMessage("Clear all presets ?", mrNo);
     EXPECT_FALSE(t.Level().DeletePreset(0));

@@ -98,7 +98,7 @@ TSPStructureDlgBase::TSPStructureDlgBase(TSPMaster& Master, TSPList& Level, TRiz
 TSPStructureDlgBase::~TSPStructureDlgBase()
 {
     FReady = false;
-    FLevel->OnPresetsChanged = nullptr;
+    FLevel->OnPresetsChanged.Remove(FPresetListener);
     FLevel->OnRepaintPanels = nullptr;
     if (FRoot) {
         for (auto& n : FNested)
@@ -202,7 +202,8 @@ void TSPStructureDlgBase::BuildMenu()
 void TSPStructureDlgBase::BindLevel()
 {
     FReady = false;
-    FLevel->OnPresetsChanged = [this] { FillPresetList(); };
+    FLevel->OnPresetsChanged.Remove(FPresetListener);
+    FPresetListener = FLevel->OnPresetsChanged.Add([this] { FillPresetList(); });
     // The panels change the level too (a control deleted there): boxes follow at once.
     FLevel->OnRepaintPanels = [this] {
         FCanvas->Editor().CreateMissingBoxes();

@@ -67,6 +67,7 @@ private:
 
     TSPMaster& FMaster;
     TSPList* FLevel;
+    int32_t FPresetListener = 0;
     TRizudUdivDesignHost* FCard;
     bool FRoot;
     bool FReady = false;

@@ -258,7 +258,7 @@ TAForm_SPPanelDlg::TAForm_SPPanelDlg(TSPList& Level, TSPMaster& Master, TRizudUd
         UnlockGlobalSection();
         FPanelWidget->update();
     });
-    FLevel.OnPresetsChanged = [this] { Refresh(); };
+    FPresetListener = FLevel.OnPresetsChanged.Add([this] { Refresh(); });
 
     // Set-up: a card's panel always plays; a level's follows its panel mode.
     if (FCardMode) {
@@ -281,7 +281,7 @@ TAForm_SPPanelDlg::~TAForm_SPPanelDlg()
 {
     FReady = false;
     SetUpDone = false;
-    FLevel.OnPresetsChanged = nullptr;
+    FLevel.OnPresetsChanged.Remove(FPresetListener);
     if (OnClosed) OnClosed();
 }
 

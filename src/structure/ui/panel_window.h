@@ -95,6 +95,7 @@ private:
     void RestorePlacement();
     void StoreBounds();
     TSPList& FLevel;
+    int32_t FPresetListener = 0;
     TSPMaster& FMaster;
     TRizudUdivDesignHost* FCard;
     bool FCardMode;
