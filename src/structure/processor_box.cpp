@@ -6,6 +6,7 @@
 #include "foundation/streams.h"
 #include "platform/user_interface.h"
 #include "spmodules/gui_control.h"
+#include "spmodules/module_pictures.h"
 #include "structure/custom_processor.h"
 #include "structure/design_canvas.h"
 #include "structure/design_lists.h"
@@ -25,6 +26,8 @@ constexpr TColor kMuteCross = 0x0000FF; // red
 constexpr TColor kLedBlue = 0xFF0000;
 constexpr TColor kLedLime = 0x00FF00;
 constexpr TColor kLedBlack = 0x000000;
+// The program's own module and lamp pictures are PNG files.
+constexpr const char* kEmbeddedPictureExtension = "png";
 
 // Begin/EndUpdate of the master round a change, the end also on an early return.
 class UpdateScope {
@@ -79,6 +82,15 @@ int32_t LargestLabel(TCanvas& C, const std::vector<TSPIOPort>& Ports, int32_t S)
 
 } // namespace
 
+void TSignalProcessorControl::Picture::Take(const std::vector<uint8_t>& Bytes, const std::string& Extension)
+{
+    if (Shown && Bytes == Source) return;
+    Source = Bytes;
+    // A file that does not decode leaves the box without a picture.
+    Shown = !Bytes.empty() && plat::CurrentUserInterface().DecodePicture(Bytes, Extension, Bitmap);
+    if (!Shown) Bitmap.SetSize(0, 0);
+}
+
 TSignalProcessorControl::TSignalProcessorControl(TSPStructureEditor& Canvas, TSPBAse& Processor)
     : FCanvas(&Canvas), FProcessor(&Processor), FProcessorID(Processor.ProcessorID)
 {
@@ -92,10 +104,31 @@ void TSignalProcessorControl::Layout(TCanvas& C, const sct::DesignerLook& Look)
     TSPBAse& p = *FProcessor;
     const int32_t S = Look.PortSize;
     const bool picture = p.BoxStyle == kPictureBox;
-    // No module pictures are drawn yet: a picture box keeps the picture's room empty.
-    const int32_t pictureWidth = 0;
-    const int32_t pictureHeight = 0;
+    if (picture) {
+        TPictureFile file;
+        std::string extension = kEmbeddedPictureExtension;
+        FPictureTransparent = true;
+        if (auto* custom = dynamic_cast<TCustomSignalProcessor*>(&p)) {
+            spm::LoadCustomModulePicture(file, !custom->Picture.Empty(), custom->Picture);
+            if (!custom->Picture.Empty()) {
+                extension = spm::PictureExtension(custom->PictureFileName);
+                FPictureTransparent = custom->IconTransparent;
+            }
+        } else {
+            LoadModulePicture(file, p);
+        }
+        FPicture.Take(file.Bytes, extension);
+    }
+    const int32_t pictureWidth = picture && FPicture.Shown ? FPicture.Bitmap.Width() : 0;
+    const int32_t pictureHeight = picture && FPicture.Shown ? FPicture.Bitmap.Height() : 0;
     FLedWidth = p.ShowVoiceLamp ? (picture ? 14 : 16) : 0;
+    if (FLedWidth > 0) {
+        TPictureFile lamp;
+        LoadLampPicture(lamp, !p.Active ? spm::kLampInactive
+                              : p.MultiVoice ? spm::kLampActiveMultiVoice
+                                             : spm::kLampActive);
+        FLamp.Take(lamp.Bytes, kEmbeddedPictureExtension);
+    }
 
     C.Font = Look.Font;
     C.Font.Style |= fsBold;
@@ -187,22 +220,26 @@ void TSignalProcessorControl::DrawBox(TCanvas& C, const sct::DesignerLook& Look)
         }
     }
 
+    if (picture && FPicture.Shown) {
+        const TBitmap& b = FPicture.Bitmap;
+        FPicture.Bitmap.Transparent = FPictureTransparent;
+        C.Draw((Width - FInWidth - FOutWidth) / 2 + FInWidth - b.Width() / 2, Height / 2 - b.Height() / 2, b);
+    }
     if (FLedWidth > 0) {
-        const TColor led = !p.Active ? kLedBlack : (p.MultiVoice ? kLedLime : kLedBlue);
         const int32_t ledY = p.BoxStyle == kCompactBox ? Height / 3 : Height - 11;
-        C.Brush = {led, bsSolid};
-        C.Pen = {clBlack, 1, psSolid, pmCopy};
-        C.Ellipse(3, ledY, 3 + 9, ledY + 9);
+        if (FLamp.Shown) {
+            FLamp.Bitmap.Transparent = true;
+            C.Draw(3, ledY, FLamp.Bitmap);
+        } else {
+            // Without its picture the lamp still shows the voice state.
+            const TColor led = !p.Active ? kLedBlack : (p.MultiVoice ? kLedLime : kLedBlue);
+            C.Brush = {led, bsSolid};
+            C.Pen = {clBlack, 1, psSolid, pmCopy};
+            C.Ellipse(3, ledY, 3 + 9, ledY + 9);
+        }
     }
 
-    C.Pen = {clBtnText, 1, psSolid, pmCopy};
-    C.MoveTo(0, Height - 1);
-    C.LineTo(Width - 1, Height - 1);
-    C.LineTo(Width - 1, -1);
-    C.Pen.Color = clHighlightText;
-    C.MoveTo(0, Height - 1);
-    C.LineTo(0, 0);
-    C.LineTo(Width - 1, 0);
+    DrawRaisedFrame(C, Rect(0, 0, Width, Height));
     if (p.Selected) {
         C.Brush = {Look[sct::kColourSelected], bsSolid};
         C.FrameRect(Rect(1, 1, Width - 1, Height - 1));

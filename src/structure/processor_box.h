@@ -120,4 +120,15 @@ private:
     int32_t FLedWidth = 0;
     int32_t FHeaderHeight = 0;
     int32_t FFirstRow = 0;
+    // The module picture and the voice lamp, decoded when their file changes: a box paints
+    // with every paint of the canvas.
+    struct Picture {
+        std::vector<uint8_t> Source;
+        TBitmap Bitmap;
+        bool Shown = false;
+        void Take(const std::vector<uint8_t>& Bytes, const std::string& Extension);
+    };
+    Picture FPicture;
+    Picture FLamp;
+    bool FPictureTransparent = true;
 };

@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
@@ -6,7 +7,10 @@
 #include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
+#include "decoding_user_interface.h"
 #include "scripted_user_interface.h"
+#include "spmodules/module_pictures.h"
+#include "structure/custom_processor.h"
 #include "spmodules/gui_control.h"
 #include "structure/ui/design_canvas_widget.h"
 #include "support/test_host.h"
@@ -217,4 +221,90 @@ TEST_F(CanvasWidget, APanelControlsBoxMenuAsksForItsWebLink)
     W.PopupMenu()->close();
 }
 
+// The picture's colour at a point, or none where it is transparent (its bottom-left colour).
+std::optional<QColor> Opaque(const QImage& Picture, int X, int Y)
+{
+    const QColor c = Picture.pixelColor(X, Y);
+    if (c == Picture.pixelColor(0, Picture.height() - 1) || c.alpha() < 255) return std::nullopt;
+    return c;
+}
+
+TEST_F(CanvasWidget, BoxesShowTheirModulePictureAndTheirVoiceLamp)
+{
+    tlv_test::DecodingUserInterface ui;
+    TSPBAse& sine = D.Add(92);
+    sine.BoxLeft = 40;
+    sine.BoxTop = 40;
+    TSPBAse& idle = D.Add(65);
+    idle.BoxLeft = 300;
+    idle.BoxTop = 40;
+    idle.Active = false;
+    W.Editor().Rebuild();
+    Render();
+    QImage image = Render();
+
+    TPictureFile file;
+    ASSERT_TRUE(LoadModulePicture(file, sine));
+    const QImage picture = QImage::fromData(file.Bytes.data(), int(file.Bytes.size()));
+    ASSERT_FALSE(picture.isNull());
+    TSignalProcessorControl* box = W.Editor().BoxOf(sine);
+    EXPECT_GE(box->Height, picture.height() + 19) << "the box makes room for its picture";
+    // The picture sits centred between the port columns: find it by its own pixels.
+    int found = 0, opaque = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (Opaque(picture, x, y)) ++opaque;
+    ASSERT_GT(opaque, 0);
+    for (int oy = 0; oy + picture.height() <= box->Height && !found; ++oy)
+        for (int ox = 0; ox + picture.width() <= box->Width && !found; ++ox) {
+            int same = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (const auto c = Opaque(picture, x, y);
+                        c && image.pixelColor(box->Left() + ox + x, box->Top() + oy + y) == *c)
+                        ++same;
+            if (same == opaque) found = 1;
+        }
+    EXPECT_TRUE(found) << "every opaque pixel of the sine's picture is on its box";
+
+    sine.MultiVoice = true;
+    TSPBAse& single = D.Add(65);
+    single.BoxLeft = 300;
+    single.BoxTop = 200;
+    single.MultiVoice = false;
+    W.Editor().Rebuild();
+    Render();
+    image = Render();
+    struct Lamp {
+        TSPBAse* Module;
+        int32_t Index;
+    } lamps[] = {{&sine, spm::kLampActiveMultiVoice}, {&idle, spm::kLampInactive}, {&single, spm::kLampActive}};
+    for (const Lamp& l : lamps) {
+        SCOPED_TRACE(l.Index);
+        TPictureFile lampFile;
+        ASSERT_TRUE(LoadLampPicture(lampFile, l.Index));
+        const QImage lamp = QImage::fromData(lampFile.Bytes.data(), int(lampFile.Bytes.size()));
+        TSignalProcessorControl* b = W.Editor().BoxOf(*l.Module);
+        const int cx = lamp.width() / 2, cy = lamp.height() / 2;
+        ASSERT_TRUE(Opaque(lamp, cx, cy));
+        EXPECT_EQ(image.pixelColor(b->Left() + 3 + cx, b->Top() + b->Height - 11 + cy), *Opaque(lamp, cx, cy));
+    }
+}
+
+TEST_F(CanvasWidget, ACustomModuleWhosePictureIsDamagedIsDrawnWithoutOne)
+{
+    tlv_test::DecodingUserInterface ui;
+    auto& custom = static_cast<TCustomSignalProcessor&>(D.Add(sct::kCustomProcessorType));
+    custom.BoxLeft = 40;
+    custom.BoxTop = 40;
+    custom.PictureFileName = "broken.png";
+    custom.Picture.Bytes = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0xFF};
+    W.Editor().Rebuild();
+    Render();
+    TSignalProcessorControl* box = W.Editor().BoxOf(custom);
+    EXPECT_GE(box->Width, sct::kMinBoxWidth);
+    EXPECT_EQ(box->Height, sct::kMinPictureBoxHeight) << "no room kept for a picture that does not decode";
+}
+
 } // namespace
+
