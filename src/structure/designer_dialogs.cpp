@@ -1,17 +1,29 @@
 #include "structure/designer_dialogs.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "foundation/file_utils.h"
 #include "foundation/text_conversions.h"
 #include "platform/user_interface.h"
 #include "spmodules/channel_modules.h"
+#include "spmodules/decoration_modules.h"
+#include "spmodules/delay_modules.h"
+#include "spmodules/env_gen_module.h"
+#include "spmodules/envelope_modules.h"
 #include "spmodules/gui_control.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
+#include "spmodules/mixer_module.h"
+#include "spmodules/multi_relay_module.h"
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/oscillator_modules.h"
+#include "spmodules/ramp_osc_module.h"
+#include "spmodules/signal_mode_modules.h"
+#include "spmodules/switch_modules.h"
 #include "spmodules/voice_modules.h"
+#include "spmodules/vu_meter_module.h"
 #include "structure/custom_processor.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
@@ -25,7 +37,6 @@ constexpr int32_t kSwitchType = 29;
 constexpr int32_t kMultiSwitchType = 89;
 constexpr int32_t kMeterType = 149;
 constexpr int32_t kFaderModuleType = 26;
-constexpr int32_t kPictureType = 141;
 
 std::string Cut(const std::string& Text, size_t Length) { return Text.substr(0, std::min(Text.size(), Length)); }
 
@@ -51,6 +62,30 @@ sct::ControllerKind KindOf(int32_t Type)
     default:
         return sct::ControllerKind::Fader;
     }
+}
+
+// The master counts its open property dialogs while one is shown.
+class OpenDialogScope {
+public:
+    explicit OpenDialogScope(TSPMaster* Master) : FMaster(Master)
+    {
+        if (FMaster) ++FMaster->OpenPropertyDialogs;
+    }
+    ~OpenDialogScope()
+    {
+        if (FMaster) --FMaster->OpenPropertyDialogs;
+    }
+    OpenDialogScope(const OpenDialogScope&) = delete;
+    OpenDialogScope& operator=(const OpenDialogScope&) = delete;
+
+private:
+    TSPMaster* FMaster;
+};
+
+TSPMaster* MasterOf(TSPBAse& Module)
+{
+    auto* level = dynamic_cast<TSPList*>(Module.Level);
+    return level ? level->Master() : nullptr;
 }
 
 std::string LineOf(const TNameList& Lines, int32_t Index)
@@ -122,14 +157,18 @@ void ProcessorProperties::LoadFromProcessor(TSPBAse& M)
         FillDataTypeItems(DataTypes);
         DataType = SelectDataType(DataTypes, g->DataType);
         FillVUMethodItems(VUMethods);
-        VUMethod = 0;
+        const auto* meter = dynamic_cast<TSPVUMeter*>(&M);
+        VUMethod = SelectVUMethod(VUMethods, meter ? meter->Averaging : 0);
+        const auto* multi = dynamic_cast<TSPMultiSwitch*>(&M);
+        FastUpdate = multi && multi->FastUpdate != 0;
         InPresets = g->InPresets;
         return;
     }
-    if (M.ModuleType == kPictureType) {
+    if (auto* picture = dynamic_cast<TSPPicture*>(&M)) {
         Section = PropertySection::Picture;
         FillDrawStyleItems(DrawStyles, M.ModuleType);
-        DrawStyle = 0;
+        DrawStyle = SelectDrawStyle(DrawStyles, picture->DrawStyle);
+        PictureTransparent = picture->PictureTransparent;
         return;
     }
     if (auto* v = dynamic_cast<TSPVoicedMidiProcessor*>(&M)) {
@@ -167,10 +206,10 @@ void ProcessorProperties::LoadFromProcessor(TSPBAse& M)
         NumberText = k->ValueText;
         return;
     }
-    if (auto* m = dynamic_cast<TSPMultiOp*>(&M)) {
+    if (auto* set = dynamic_cast<TSPSetDelay*>(&M)) {
         Section = PropertySection::OneNumber;
-        NumberLabel = "Input count...";
-        NumberText = std::to_string(m->InputCount);
+        NumberLabel = "Initial Value";
+        NumberText = set->InitialValueText;
         return;
     }
     if (auto* delay = dynamic_cast<TSPOneSampleDelay*>(&M)) {
@@ -185,6 +224,7 @@ void ProcessorProperties::LoadFromProcessor(TSPBAse& M)
         Section = PropertySection::WhiteNoise;
         RandomSeed = std::to_string(noise->RandomSeed);
         NoiseAverage = std::to_string(noise->NoiseAverage);
+        PureRandom = noise->PureRandom != 0;
         return;
     }
     if (auto* aa = dynamic_cast<TSPAAOscillator*>(&M)) {
@@ -198,10 +238,65 @@ void ProcessorProperties::LoadFromProcessor(TSPBAse& M)
         VoiceTimeout = std::to_string(reduction->VoiceTimeout);
         return;
     }
+    if (auto* m = dynamic_cast<TSPMultiOp*>(&M)) {
+        Section = PropertySection::OneNumber;
+        NumberLabel = "Input count...";
+        NumberText = std::to_string(m->InputCount);
+        return;
+    }
+    if (auto* mixer = dynamic_cast<TSPMixer*>(&M)) {
+        Section = PropertySection::OneNumber;
+        NumberLabel = "Mixer Input Count";
+        NumberText = std::to_string(mixer->Channels);
+        return;
+    }
+    if (auto* env = dynamic_cast<TSPEnvGen*>(&M)) {
+        Section = PropertySection::EnvGen;
+        OnSections = std::to_string(env->OnSections);
+        ReleaseSections = std::to_string(env->ReleaseSections);
+        return;
+    }
+    const auto LoadDelay = [this](int32_t Max, uint8_t Unit, bool Options) {
+        Section = PropertySection::Delay;
+        MaxDelay = std::to_string(Max);
+        FillTimeUnitItems(TimeUnits);
+        TimeUnit = SelectTimeUnit(TimeUnits, Unit);
+        DelayOptionsShown = Options;
+    };
+    if (auto* delay = dynamic_cast<TSPDelay*>(&M)) {
+        LoadDelay(delay->MaxDelay, delay->TimeUnit, true);
+        Interpolate = delay->Interpolate != 0;
+        Loop = delay->Loop != 0;
+        return;
+    }
+    if (auto* reverb = dynamic_cast<TSPSchroederReverb*>(&M)) {
+        LoadDelay(reverb->MaxDelay, reverb->TimeUnit, false);
+        return;
+    }
+    if (auto* envelope = dynamic_cast<TSPEnvelope*>(&M)) {
+        Section = PropertySection::Envelope;
+        Logarithmic = envelope->Logarithmic != 0;
+        return;
+    }
+    if (auto* ramp = dynamic_cast<TSPRampOsc*>(&M)) {
+        Section = PropertySection::RampOsc;
+        RampCount = std::to_string(ramp->RampCount);
+        Bandlimited = ramp->Bandlimited;
+        Blend = ramp->Blend;
+        TableLength = std::to_string(ramp->TableLength);
+        Oversample = ramp->OversampleText;
+        return;
+    }
     if (auto* custom = dynamic_cast<TCustomSignalProcessor*>(&M)) {
         Section = PropertySection::Custom;
         InParentPanel = custom->InParentPanelFlag;
         IconTransparent = custom->IconTransparent;
+        return;
+    }
+    if (auto* relay = dynamic_cast<TSPMultiRelay*>(&M)) {
+        Section = PropertySection::MultiRelay;
+        SectionCount = std::to_string(relay->SectionCount);
+        Sync = relay->Sync != 0;
     }
 }
 
@@ -236,6 +331,8 @@ void ProcessorProperties::SaveToProcessor(TSPBAse& M) const
             g.SetDataType(DataTypeFromName(LineOf(DataTypes, DataType)));
             g.SetInPresets(InPresets);
         }
+        if (auto* meter = dynamic_cast<TSPVUMeter*>(&M)) meter->Averaging = uint8_t(VUMethodFromName(LineOf(VUMethods, VUMethod)));
+        if (auto* multi = dynamic_cast<TSPMultiSwitch*>(&M)) multi->FastUpdate = FastUpdate ? 1 : 0;
         break;
     }
     case PropertySection::VoicedMidi: {
@@ -264,8 +361,12 @@ void ProcessorProperties::SaveToProcessor(TSPBAse& M) const
         if (auto* k = dynamic_cast<TSPConstant*>(&M)) {
             k->ValueText = RangeField(NumberText);
             k->Value = SafeStrToFloat(k->ValueText);
+        } else if (auto* set = dynamic_cast<TSPSetDelay*>(&M)) {
+            set->SetInitialValueText(RangeField(NumberText));
         } else if (auto* m = dynamic_cast<TSPMultiOp*>(&M)) {
             m->InputCount = int16_t(SafeStrToInt(NumberText));
+        } else if (auto* mixer = dynamic_cast<TSPMixer*>(&M)) {
+            mixer->Channels = int16_t(std::clamp(SafeStrToInt(NumberText), int32_t(INT16_MIN), int32_t(INT16_MAX)));
         }
         break;
     case PropertySection::OneSampleDelay: {
@@ -280,6 +381,7 @@ void ProcessorProperties::SaveToProcessor(TSPBAse& M) const
         auto& noise = static_cast<TSPWhiteNoiseOscillator&>(M);
         noise.RandomSeed = SafeStrToInt(RandomSeed);
         noise.NoiseAverage = SafeStrToInt(NoiseAverage);
+        noise.PureRandom = PureRandom ? 1 : 0;
         break;
     }
     case PropertySection::AAOscillator: {
@@ -297,7 +399,53 @@ void ProcessorProperties::SaveToProcessor(TSPBAse& M) const
         custom.IconTransparent = IconTransparent;
         break;
     }
-    case PropertySection::Picture:
+    case PropertySection::Picture: {
+        auto& picture = static_cast<TSPPicture&>(M);
+        picture.DrawStyle = int16_t(DrawStyleFromName(LineOf(DrawStyles, DrawStyle)));
+        picture.PictureTransparent = PictureTransparent;
+        break;
+    }
+    case PropertySection::EnvGen: {
+        auto& env = static_cast<TSPEnvGen&>(M);
+        env.OnSections = SafeStrToInt(OnSections);
+        env.ReleaseSections = SafeStrToInt(ReleaseSections);
+        break;
+    }
+    case PropertySection::Delay: {
+        const int32_t max = SafeStrToInt(MaxDelay);
+        const auto unit = uint8_t(TimeUnitFromName(LineOf(TimeUnits, TimeUnit)));
+        if (auto* delay = dynamic_cast<TSPDelay*>(&M)) {
+            delay->MaxDelay = max;
+            delay->TimeUnit = unit;
+            delay->Interpolate = Interpolate ? 1 : 0;
+            delay->Loop = Loop ? 1 : 0;
+        } else if (auto* reverb = dynamic_cast<TSPSchroederReverb*>(&M)) {
+            reverb->MaxDelay = max;
+            reverb->TimeUnit = unit;
+            // The reverb's engines take the two at once; it has no rebuild of its own.
+            reverb->ApplyMaxDelay();
+            reverb->ApplyTimeUnit();
+        }
+        break;
+    }
+    case PropertySection::Envelope:
+        static_cast<TSPEnvelope&>(M).Logarithmic = Logarithmic ? 1 : 0;
+        break;
+    case PropertySection::RampOsc: {
+        auto& ramp = static_cast<TSPRampOsc&>(M);
+        ramp.RampCount = SafeStrToInt(RampCount);
+        ramp.Bandlimited = Bandlimited;
+        ramp.Blend = Blend;
+        ramp.TableLength = SafeStrToInt(TableLength);
+        ramp.SetOversampleText(RangeField(Oversample));
+        break;
+    }
+    case PropertySection::MultiRelay: {
+        auto& relay = static_cast<TSPMultiRelay&>(M);
+        relay.SectionCount = int16_t(std::clamp(SafeStrToInt(SectionCount), int32_t(INT16_MIN), int32_t(INT16_MAX)));
+        relay.Sync = Sync ? 1 : 0;
+        break;
+    }
     case PropertySection::None:
         break;
     }
@@ -419,6 +567,8 @@ DesignerDialogWindows& DialogWindows()
 
 bool ShowProcessorProperties(TSPBAse& Module)
 {
+    TSPMaster* master = MasterOf(Module);
+    OpenDialogScope open(master);
     sct::ProcessorProperties model;
     model.LoadFromProcessor(Module);
     const auto& window = sct::DialogWindows().ProcessorProperties;
@@ -426,8 +576,6 @@ bool ShowProcessorProperties(TSPBAse& Module)
     if (ok) model.SaveToProcessor(Module);
     // Whatever the answer: the host learns of changed channels, and a controller's order is
     // resolved against the others.
-    auto* level = dynamic_cast<TSPList*>(Module.Level);
-    TSPMaster* master = level ? level->Master() : nullptr;
     if (master) {
         if (Module.ModuleType == kOutputChannelType || Module.ModuleType == kInputChannelType)
             master->NotifyHostPortsChanged();
@@ -449,6 +597,7 @@ bool ShowPortProperties(TSPIOPort& Port)
 
 bool ShowDesignInfo(TSPList& Level)
 {
+    OpenDialogScope open(Level.Master());
     sct::DesignInfo model;
     model.LoadInfo(Level);
     const auto& window = sct::DialogWindows().DesignInfo;

@@ -34,6 +34,11 @@ enum class PropertySection : uint8_t {
     AAOscillator,
     VoiceReduction,
     Custom,
+    EnvGen,
+    Delay,
+    Envelope,
+    RampOsc,
+    MultiRelay,
 };
 
 enum class ControllerKind : uint8_t { Fader, Switch, MultiSwitch, Meter };
@@ -101,11 +106,29 @@ struct ProcessorProperties {
 
     // White noise; anti-aliased oscillators; voice reduction.
     std::string RandomSeed, NoiseAverage;
+    bool PureRandom = false;
     std::string NyquistAttenuation, IntegratorCutoff;
     std::string VoiceTimeout;
 
     // Custom processor.
     bool InParentPanel = false, IconTransparent = false;
+
+    // Envelope generator.
+    std::string OnSections, ReleaseSections;
+    // Delays and the reverb (which has no loop or interpolation).
+    std::string MaxDelay;
+    TNameList TimeUnits;
+    int32_t TimeUnit = 0;
+    bool DelayOptionsShown = true;
+    bool Interpolate = false, Loop = false;
+    // Envelopes.
+    bool Logarithmic = false;
+    // Ramp oscillator.
+    std::string RampCount, TableLength, Oversample;
+    bool Bandlimited = false, Blend = false;
+    // Multi relay.
+    std::string SectionCount;
+    bool Sync = false;
 
     void LoadFromProcessor(TSPBAse& Module);
     // False, with the message shown, when the module cannot take the values.

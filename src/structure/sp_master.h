@@ -120,6 +120,8 @@ public:
     const std::vector<TSPGuiControl*>& Parameters() const { return FParameters; }
     // The first parameter number of the design (10 in the design card).
     uint8_t ParameterBase = 0;
+    // Module and design-information dialogs open on the design now.
+    int32_t OpenPropertyDialogs = 0;
 
     // The design's own themes; the first is its skin when the theme index is -1.
     TSPThemes OwnThemes;

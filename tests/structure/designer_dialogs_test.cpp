@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "scripted_user_interface.h"
+#include "spmodules/decoration_modules.h"
+#include "spmodules/delay_modules.h"
+#include "spmodules/env_gen_module.h"
+#include "spmodules/envelope_modules.h"
 #include "spmodules/gui_control.h"
 #include "spmodules/math_modules.h"
 #include "spmodules/midi_sources.h"
+#include "spmodules/mixer_module.h"
+#include "spmodules/multi_relay_module.h"
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/oscillator_modules.h"
+#include "spmodules/ramp_osc_module.h"
+#include "spmodules/signal_mode_modules.h"
+#include "spmodules/switch_modules.h"
 #include "spmodules/voice_modules.h"
+#include "spmodules/vu_meter_module.h"
 #include "structure/designer_dialogs.h"
 #include "support/panel_controllers.h"
 #include "support/test_host.h"
@@ -290,6 +300,104 @@ TEST(ProcessorPropertiesModel, EachKindShowsItsSectionAndStoresWhatWasTyped)
          }},
         {70, sct::PropertySection::Tempo, [](auto& m) { m.IncludeTempoPercent = false; },
          [](TSPBAse& p) { EXPECT_FALSE(dynamic_cast<TSPTempo&>(p).IncludeTempoPercent); }},
+        {93, sct::PropertySection::WhiteNoise, [](auto& m) { m.PureRandom = false; },
+         [](TSPBAse& p) { EXPECT_EQ(dynamic_cast<TSPWhiteNoiseOscillator&>(p).PureRandom, 0); }},
+        {91, sct::PropertySection::OneNumber,
+         [](auto& m) {
+             EXPECT_EQ(m.NumberLabel, "Initial Value");
+             m.NumberText = "0.75";
+         },
+         [](TSPBAse& p) { EXPECT_FLOAT_EQ(dynamic_cast<TSPSetDelay&>(p).InitialValue, 0.75f); }},
+        {100, sct::PropertySection::OneNumber,
+         [](auto& m) {
+             EXPECT_EQ(m.NumberLabel, "Mixer Input Count");
+             m.NumberText = "5";
+         },
+         [](TSPBAse& p) {
+             p.PropertiesChanged();
+             EXPECT_EQ(dynamic_cast<TSPMixer&>(p).Channels, 5);
+             EXPECT_EQ(p.InputCount(), 10) << "a signal and a level input per channel";
+         }},
+        {173, sct::PropertySection::EnvGen,
+         [](auto& m) {
+             EXPECT_EQ(m.OnSections, "2");
+             m.OnSections = "3";
+             m.ReleaseSections = "2";
+         },
+         [](TSPBAse& p) {
+             p.PropertiesChanged();
+             auto& e = dynamic_cast<TSPEnvGen&>(p);
+             EXPECT_EQ(e.OnSections, 3);
+             EXPECT_EQ(e.ReleaseSections, 2);
+             EXPECT_EQ(p.InputCount(), 3 + 3 * 5);
+         }},
+        {95, sct::PropertySection::Delay,
+         [](auto& m) {
+             EXPECT_TRUE(m.DelayOptionsShown);
+             EXPECT_EQ(m.TimeUnits.size(), 2u);
+             m.MaxDelay = "1500";
+             m.TimeUnit = SelectTimeUnit(m.TimeUnits, 1);
+             m.Loop = true;
+         },
+         [](TSPBAse& p) {
+             auto& d = dynamic_cast<TSPDelay&>(p);
+             EXPECT_EQ(d.MaxDelay, 1500);
+             EXPECT_EQ(d.TimeUnit, 1);
+             EXPECT_EQ(d.Loop, 1);
+             EXPECT_EQ(d.Interpolate, 0);
+         }},
+        {12, sct::PropertySection::Delay,
+         [](auto& m) {
+             EXPECT_FALSE(m.DelayOptionsShown) << "the reverb has no loop or interpolation";
+             m.MaxDelay = "800";
+             m.TimeUnit = SelectTimeUnit(m.TimeUnits, 1);
+         },
+         [](TSPBAse& p) {
+             auto& r = dynamic_cast<TSPSchroederReverb&>(p);
+             EXPECT_EQ(r.MaxDelay, 800);
+             EXPECT_EQ(r.TimeUnit, 1);
+         }},
+        {65, sct::PropertySection::Envelope, [](auto& m) { m.Logarithmic = true; },
+         [](TSPBAse& p) { EXPECT_EQ(dynamic_cast<TSPEnvelope&>(p).Logarithmic, 1); }},
+        {174, sct::PropertySection::RampOsc,
+         [](auto& m) {
+             m.RampCount = "3";
+             m.Blend = false;
+             m.TableLength = "4096";
+             m.Oversample = "4";
+         },
+         [](TSPBAse& p) {
+             auto& r = dynamic_cast<TSPRampOsc&>(p);
+             EXPECT_EQ(r.RampCount, 3);
+             EXPECT_FALSE(r.Blend);
+             EXPECT_EQ(r.TableLength, 4096);
+             EXPECT_FLOAT_EQ(r.Oversample, 4.0f);
+         }},
+        {90, sct::PropertySection::MultiRelay,
+         [](auto& m) {
+             m.SectionCount = "4";
+             m.Sync = true;
+         },
+         [](TSPBAse& p) {
+             auto& r = dynamic_cast<TSPMultiRelay&>(p);
+             EXPECT_EQ(r.SectionCount, 4);
+             EXPECT_EQ(r.Sync, 1);
+         }},
+        {141, sct::PropertySection::Picture,
+         [](auto& m) {
+             m.DrawStyle = SelectDrawStyle(m.DrawStyles, TSPPicture::kStretch);
+             m.PictureTransparent = true;
+         },
+         [](TSPBAse& p) {
+             auto& pic = dynamic_cast<TSPPicture&>(p);
+             EXPECT_EQ(pic.DrawStyle, TSPPicture::kStretch);
+             EXPECT_TRUE(pic.PictureTransparent);
+         }},
+        {89, sct::PropertySection::Controller, [](auto& m) { m.FastUpdate = true; },
+         [](TSPBAse& p) { EXPECT_EQ(dynamic_cast<TSPMultiSwitch&>(p).FastUpdate, 1); }},
+        {149, sct::PropertySection::Controller,
+         [](auto& m) { m.VUMethod = SelectVUMethod(m.VUMethods, 1); },
+         [](TSPBAse& p) { EXPECT_EQ(dynamic_cast<TSPVUMeter&>(p).Averaging, 1); }},
         {92, sct::PropertySection::None, [](auto& m) { m.Caption = std::string(300, 'c'); },
          [](TSPBAse& p) { EXPECT_EQ(p.Caption.size(), 255u) << "a short string"; }},
     };
@@ -303,7 +411,38 @@ TEST(ProcessorPropertiesModel, EachKindShowsItsSectionAndStoresWhatWasTyped)
         c.Type_(model);
         model.SaveToProcessor(p);
         c.Check(p);
+        // What was stored is what the dialog shows the next time.
+        sct::ProcessorProperties again;
+        again.LoadFromProcessor(p);
+        EXPECT_EQ(again.Section, c.Section);
+        EXPECT_EQ(again.DrawStyle, model.DrawStyle);
+        EXPECT_EQ(again.VUMethod, model.VUMethod);
+        EXPECT_EQ(again.FastUpdate, model.FastUpdate);
+        EXPECT_EQ(again.TimeUnit, model.TimeUnit);
     }
+}
+
+TEST(ProcessorPropertiesModel, TheMasterCountsItsOpenPropertyDialogs)
+{
+    sct_test::Design d;
+    TSPBAse& k = d.Add(28);
+    WindowsScope scope;
+    int32_t seen = -1;
+    sct::DialogWindows().ProcessorProperties = [&](sct::ProcessorProperties&) {
+        seen = d.Master.OpenPropertyDialogs;
+        return false;
+    };
+    sct::DialogWindows().DesignInfo = [&](sct::DesignInfo&) {
+        seen = d.Master.OpenPropertyDialogs;
+        return true;
+    };
+    EXPECT_FALSE(ShowProcessorProperties(k));
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(d.Master.OpenPropertyDialogs, 0);
+    seen = -1;
+    EXPECT_TRUE(ShowDesignInfo(d.Master.Root()));
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(d.Master.OpenPropertyDialogs, 0);
 }
 
 } // namespace

@@ -188,6 +188,8 @@ TAForm_SPProperties::TAForm_SPProperties()
     auto* noise = new QFormLayout(FNoise);
     FRandomSeed = AddEdit(*noise, "Random Seed", "edtRandomSeed");
     FNoiseAverage = AddEdit(*noise, "Noise Average", "edtNoiseAverage");
+    FPureRandom = Named(new QCheckBox(QStringLiteral("Reset for note on")), "cbNoiseResetForNoteOn");
+    noise->addRow(FPureRandom);
 
     FAA = Section(*layout, "pnlSPAAOscillator");
     auto* aa = new QFormLayout(FAA);
@@ -202,6 +204,42 @@ TAForm_SPProperties::TAForm_SPProperties()
     auto* custom = new QVBoxLayout(FCustom);
     FInParentPanel = AddCheck(*custom, "In Parent Panel", "cbInParentPanel", "Puts this panel int the parent. ");
     FIconTransparent = AddCheck(*custom, "Icon Transparent", "cbIconTransparent");
+
+    FEnvGen = Section(*layout, "pnlSPEnvGen");
+    auto* envGen = new QFormLayout(FEnvGen);
+    FOnSections = AddEdit(*envGen, "On Sections", "edtOnSections");
+    FReleaseSections = AddEdit(*envGen, "Release Sections", "edtReleaseSections");
+
+    FDelayLength = Section(*layout, "pnlSPDelay");
+    auto* delayLength = new QFormLayout(FDelayLength);
+    FMaxDelay = AddEdit(*delayLength, "Max Delay", "edtMaxDelay", "Max delay in milliseconds");
+    FTimeUnit = AddCombo(*delayLength, "Time Unit", "cmbxTimeUnit", "Time unit for the delay length input signal");
+    FInterpolate = Named(new QCheckBox(QStringLiteral("Interpolate")), "cbInterpolate", "Does no apply to all delay types");
+    FLoop = Named(new QCheckBox(QStringLiteral("Loop")), "cbLoop", "Does not apply to all delay types");
+    delayLength->addRow(FInterpolate);
+    delayLength->addRow(FLoop);
+
+    FEnvelope = Section(*layout, "pnlSPEnvelope");
+    auto* envelope = new QVBoxLayout(FEnvelope);
+    FLogarithmic = AddCheck(*envelope, "Logarithmic - Env levels are linear if not checked.", "cbLogarithmic");
+
+    FRamp = Section(*layout, "pnlSPRampOsc");
+    auto* ramp = new QFormLayout(FRamp);
+    FRampCount = AddEdit(*ramp, "Ramp Count", "edtRampCount");
+    FBandlimited = Named(new QCheckBox(QStringLiteral("Bandlimited")), "cbBandlimited");
+    FBlend = Named(new QCheckBox(QStringLiteral("Blend")), "cbBlend");
+    ramp->addRow(FBandlimited);
+    ramp->addRow(FBlend);
+    FTableLength = AddEdit(*ramp, "BWLT Length", "edtBWLTLength");
+    FOversample = AddEdit(*ramp, "Oversample", "edtOversample");
+
+    FRelay = Section(*layout, "pnlSPmultiRelay");
+    auto* relay = new QFormLayout(FRelay);
+    FSectionCount = AddEdit(*relay, "Section Count", "edtSectionCount");
+    FSync = Named(new QCheckBox(QStringLiteral("Sync")), "cbSync");
+    relay->addRow(FSync);
+    relay->addRow(new QLabel(
+        QStringLiteral("Only passes On inputs for a period of one sample when input crosses threshold")));
 
     FToolBar = Named(new QWidget, "pnlToolBar");
     auto* bar = new QHBoxLayout(FToolBar);
@@ -237,6 +275,11 @@ void TAForm_SPProperties::ShowSection(PropertySection S)
     FAA->setVisible(S == PropertySection::AAOscillator);
     FReduction->setVisible(S == PropertySection::VoiceReduction);
     FCustom->setVisible(S == PropertySection::Custom);
+    FEnvGen->setVisible(S == PropertySection::EnvGen);
+    FDelayLength->setVisible(S == PropertySection::Delay);
+    FEnvelope->setVisible(S == PropertySection::Envelope);
+    FRamp->setVisible(S == PropertySection::RampOsc);
+    FRelay->setVisible(S == PropertySection::MultiRelay);
     adjustSize();
 }
 
@@ -320,6 +363,7 @@ void TAForm_SPProperties::Load(const ProcessorProperties& M)
     case PropertySection::WhiteNoise:
         FRandomSeed->setText(ToQString(M.RandomSeed));
         FNoiseAverage->setText(ToQString(M.NoiseAverage));
+        FPureRandom->setChecked(M.PureRandom);
         break;
     case PropertySection::AAOscillator:
         FNyquist->setText(ToQString(M.NyquistAttenuation));
@@ -331,6 +375,32 @@ void TAForm_SPProperties::Load(const ProcessorProperties& M)
     case PropertySection::Custom:
         FInParentPanel->setChecked(M.InParentPanel);
         FIconTransparent->setChecked(M.IconTransparent);
+        break;
+    case PropertySection::EnvGen:
+        FOnSections->setText(ToQString(M.OnSections));
+        FReleaseSections->setText(ToQString(M.ReleaseSections));
+        break;
+    case PropertySection::Delay:
+        FMaxDelay->setText(ToQString(M.MaxDelay));
+        Fill(FTimeUnit, M.TimeUnits, M.TimeUnit);
+        FInterpolate->setVisible(M.DelayOptionsShown);
+        FLoop->setVisible(M.DelayOptionsShown);
+        FInterpolate->setChecked(M.Interpolate);
+        FLoop->setChecked(M.Loop);
+        break;
+    case PropertySection::Envelope:
+        FLogarithmic->setChecked(M.Logarithmic);
+        break;
+    case PropertySection::RampOsc:
+        FRampCount->setText(ToQString(M.RampCount));
+        FBandlimited->setChecked(M.Bandlimited);
+        FBlend->setChecked(M.Blend);
+        FTableLength->setText(ToQString(M.TableLength));
+        FOversample->setText(ToQString(M.Oversample));
+        break;
+    case PropertySection::MultiRelay:
+        FSectionCount->setText(ToQString(M.SectionCount));
+        FSync->setChecked(M.Sync);
         break;
     case PropertySection::None:
         break;
@@ -377,11 +447,26 @@ void TAForm_SPProperties::Store(ProcessorProperties& M) const
     M.Undenormalize = FUndenormalize->currentIndex();
     M.RandomSeed = Text(FRandomSeed);
     M.NoiseAverage = Text(FNoiseAverage);
+    M.PureRandom = FPureRandom->isChecked();
     M.NyquistAttenuation = Text(FNyquist);
     M.IntegratorCutoff = Text(FCutoff);
     M.VoiceTimeout = Text(FVoiceTimeout);
     M.InParentPanel = FInParentPanel->isChecked();
     M.IconTransparent = FIconTransparent->isChecked();
+    M.OnSections = Text(FOnSections);
+    M.ReleaseSections = Text(FReleaseSections);
+    M.MaxDelay = Text(FMaxDelay);
+    M.TimeUnit = FTimeUnit->currentIndex();
+    M.Interpolate = FInterpolate->isChecked();
+    M.Loop = FLoop->isChecked();
+    M.Logarithmic = FLogarithmic->isChecked();
+    M.RampCount = Text(FRampCount);
+    M.Bandlimited = FBandlimited->isChecked();
+    M.Blend = FBlend->isChecked();
+    M.TableLength = Text(FTableLength);
+    M.Oversample = Text(FOversample);
+    M.SectionCount = Text(FSectionCount);
+    M.Sync = FSync->isChecked();
 }
 
 void TAForm_SPProperties::OkClick()

@@ -71,12 +71,27 @@ private:
     QComboBox* FUndenormalize;
     QWidget* FNoise;
     QLineEdit *FRandomSeed, *FNoiseAverage;
+    QCheckBox* FPureRandom;
     QWidget* FAA;
     QLineEdit *FNyquist, *FCutoff;
     QWidget* FReduction;
     QLineEdit* FVoiceTimeout;
     QWidget* FCustom;
     QCheckBox *FInParentPanel, *FIconTransparent;
+    QWidget* FEnvGen;
+    QLineEdit *FOnSections, *FReleaseSections;
+    QWidget* FDelayLength;
+    QLineEdit* FMaxDelay;
+    QComboBox* FTimeUnit;
+    QCheckBox *FInterpolate, *FLoop;
+    QWidget* FEnvelope;
+    QCheckBox* FLogarithmic;
+    QWidget* FRamp;
+    QLineEdit *FRampCount, *FTableLength, *FOversample;
+    QCheckBox *FBandlimited, *FBlend;
+    QWidget* FRelay;
+    QLineEdit* FSectionCount;
+    QCheckBox* FSync;
 };
 
 class TAForm_SPIOProperties : public KitForm {
