@@ -424,6 +424,7 @@ void TSPList::HandleLevelMessage(int32_t Message, int32_t A, int32_t B, TDSPRate
         Broadcast(13);
         Broadcast(15, 0, 0, FVoiceCount);
         FEffectiveVoices->SetPolyphony(FVoiceCount);
+        if (OnVoicesChanged) OnVoicesChanged();
         break;
     }
     case sct::kMessageVoiceCount:

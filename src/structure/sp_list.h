@@ -235,6 +235,9 @@ public:
     void SetDesignMode(bool Play) { FileFields.PanelPlayMode = Play ? 1 : 0; }
     // Told of every repaint of the level's panels, beside the panels themselves.
     std::function<void()> OnRepaintPanels;
+    // Optional listener: a nested level's design window refills its voice list when the level
+    // takes its voice count anew.
+    std::function<void()> OnVoicesChanged;
 
     // ---- panels ----
     // Reuse: Panel is the top panel and shows this (root) level; otherwise a child panel is

@@ -12,6 +12,7 @@
 #include "structure/design_lists.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
+#include "structure/value_names.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void SkipOldPanelSettings(TStream& S)
 void ReadOldPresets(TStream& S, TSPList& Level, const std::string& Version)
 {
     auto records = std::make_unique<sct::TOldPresets>();
+    ClearOldPresets(*records);
     const bool numbered = VersionAtLeast(Version, "1.63");
     const int32_t n = ReadCount(S, kMinOldPresetEntry, "presets");
     for (int32_t i = 0; i < n; ++i) {

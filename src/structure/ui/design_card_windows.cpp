@@ -36,6 +36,7 @@ bool ShowDesign(TRizudUdivDesignHost& Card)
         Card.Unlock();
         w.Design->OnClosed = [&Card] { Card.DesignWindowOpen = false; };
     }
+    ApplyKeepOnTop(*w.Design);
     w.Design->show();
     w.Design->RepaintEditor();
     return true;
@@ -48,10 +49,10 @@ bool ShowPanel(TRizudUdivDesignHost& Card)
         Card.Lock();
         w.Panel = new TAForm_SPPanelDlg(Card.Master().Root(), Card.Master(), &Card);
         Card.Unlock();
-        w.Panel->setWindowFlag(Qt::WindowStaysOnTopHint);
         w.Panel->OnClosed = [&Card] { Card.PanelWindowOpen = false; };
         if (w.Design) w.Design->PanelWindow = w.Panel;
     }
+    ApplyKeepOnTop(*w.Panel);
     w.Panel->show();
     w.Panel->PanelView().update();
     return true;
@@ -80,6 +81,7 @@ bool ShowNestedDesign(TCustomSignalProcessor& Processor)
         if (card)
             if (TSPStructureDlgBase* root = DesignWindowOf(*card)) root->AddNested(w.Design);
     }
+    ApplyKeepOnTop(*w.Design);
     w.Design->show();
     w.Design->RepaintEditor();
     return true;
@@ -104,10 +106,10 @@ bool ShowLevelPanel(TSPList& Level)
     CardWindows& w = NestedWindows()[&Level];
     if (!w.Panel) {
         w.Panel = new TAForm_SPPanelDlg(Level, *master, card, false);
-        w.Panel->setWindowFlag(Qt::WindowStaysOnTopHint);
         TSPStructureDlgBase* design = &Level == &master->Root() && card ? DesignWindowOf(*card) : w.Design.data();
         if (design) design->PanelWindow = w.Panel;
     }
+    ApplyKeepOnTop(*w.Panel);
     w.Panel->show();
     w.Panel->PanelView().update();
     return true;

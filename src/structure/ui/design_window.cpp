@@ -7,6 +7,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include "foundation/application.h"
+#include "plugins/ui/dsp_editor_window.h"
 #include "structure/design_card.h"
 #include "structure/designer_dialogs.h"
 #include "structure/module_palette.h"
@@ -68,17 +70,7 @@ TSPStructureDlgBase::TSPStructureDlgBase(TSPMaster& Master, TSPList& Level, TRiz
     connect(menu, &QPushButton::clicked, this,
             [this, menu] { FMenu->popup(menu->mapToGlobal(QPoint(0, menu->height()))); });
     connect(navigate, &QPushButton::clicked, this, [this, navigate] {
-        FNavigate->clear();
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* d = qobject_cast<TSPStructureDlgBase*>(w);
-            if (!d || &d->FMaster != &FMaster) continue;
-            QAction* a = FNavigate->addAction(d->windowTitle());
-            connect(a, &QAction::triggered, d, [d] {
-                d->show();
-                d->raise();
-                d->activateWindow();
-            });
-        }
+        sct::FillNavigateMenu(*FNavigate, FMaster);
         FNavigate->popup(navigate->mapToGlobal(QPoint(0, navigate->height())));
     });
     connect(reset, &QPushButton::clicked, this, [this] {
@@ -100,6 +92,7 @@ TSPStructureDlgBase::~TSPStructureDlgBase()
     FReady = false;
     FLevel->OnPresetsChanged.Remove(FPresetListener);
     FLevel->OnRepaintPanels = nullptr;
+    FLevel->OnVoicesChanged = nullptr;
     if (FRoot) {
         for (auto& n : FNested)
             if (n) n->close();
@@ -210,15 +203,9 @@ void TSPStructureDlgBase::BindLevel()
         RepaintEditor();
     };
     FCanvas->Editor().Bind(FLevel, &FMaster);
-    std::vector<std::string> items;
-    FLevel->FillVoiceItems(FRoot, items);
-    FVoices->clear();
-    for (const std::string& i : items)
-        FVoices->addItem(QString::fromStdString(i));
-    if (FRoot)
-        FVoices->setCurrentIndex(FLevel->GetVoiceCount() - 1);
-    else
-        FVoices->setCurrentIndex(FLevel->UsesParentVoices() ? 0 : FLevel->GetVoiceCount());
+    // A nested level's first line names its parent's voice count, which changes with it.
+    if (!FRoot) FLevel->OnVoicesChanged = [this] { FillVoicesList(); };
+    FillVoicesList();
     FillPresetList();
     FCanvas->Editor().Rebuild();
     const sct::TStoredBounds& b = FLevel->FileFields.DesignWindow;
@@ -353,10 +340,57 @@ void TSPStructureDlgBase::changeEvent(QEvent* Event)
 {
     QWidget::changeEvent(Event);
     if (Event->type() == QEvent::WindowStateChange) StoreWindowBounds();
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow()) sct::SelectCardOf(FCard);
+}
+
+void TSPStructureDlgBase::FillVoicesList()
+{
+    std::vector<std::string> items;
+    FLevel->FillVoiceItems(FRoot, items);
+    FVoices->clear();
+    for (const std::string& i : items)
+        FVoices->addItem(QString::fromStdString(i));
+    if (FRoot)
+        FVoices->setCurrentIndex(FLevel->GetVoiceCount() - 1);
+    else
+        FVoices->setCurrentIndex(FLevel->UsesParentVoices() ? 0 : FLevel->GetVoiceCount());
 }
 
 namespace sct {
 
 TSPStructureDlgBase* ActiveDesignWindow() { return qobject_cast<TSPStructureDlgBase*>(QApplication::activeWindow()); }
+
+void FillNavigateMenu(QMenu& Menu, TSPMaster& Master)
+{
+    Menu.clear();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<TSPStructureDlgBase*>(w);
+        if (!d || &d->Master() != &Master) continue;
+        QAction* a = Menu.addAction(d->windowTitle());
+        QObject::connect(a, &QAction::triggered, d, [d] {
+            d->show();
+            d->raise();
+            d->activateWindow();
+        });
+    }
+}
+
+void ApplyKeepOnTop(QWidget& Window)
+{
+    const bool onTop = !TheApplication || TheApplication->Settings.KeepSCDOnTop;
+    if (Window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+    // Changing a flag makes the window anew, hidden: it comes back where it was.
+    const bool shown = Window.isVisible();
+    const QRect place = Window.geometry();
+    Window.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    Window.setGeometry(place);
+    if (shown) Window.show();
+}
+
+void SelectCardOf(TRizudUdivDesignHost* Card)
+{
+    if (!Card) return;
+    if (const auto& activated = cards::EditorHooks().Activated) activated(*Card);
+}
 
 } // namespace sct

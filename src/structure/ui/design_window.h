@@ -30,6 +30,7 @@ public:
     ~TSPStructureDlgBase() override;
 
     bool IsRoot() const { return FRoot; }
+    TSPMaster& Master() { return FMaster; }
     // Test seam: the level the window shows, for the designer's tests.
     TSPList& CurrentLevel() { return *FLevel; }
     sct::DesignCanvasWidget& Canvas() { return *FCanvas; }
@@ -62,6 +63,7 @@ private:
     void LetGoOfDesign();
     void WireCanvas();
     void FillPresetList();
+    void FillVoicesList();
     void StoreWindowBounds();
     void BuildMenu();
 
@@ -83,4 +85,10 @@ private:
 namespace sct {
 // The active design window, for the main window's Edit commands; null when none is active.
 TSPStructureDlgBase* ActiveDesignWindow();
+// The design windows of Master as a navigation menu: choosing one brings it to the front.
+void FillNavigateMenu(QMenu& Menu, TSPMaster& Master);
+// Design and panel windows stay on top of the others while the program's setting says so.
+void ApplyKeepOnTop(QWidget& Window);
+// A designer window came to the front: its card becomes the rack's selected card.
+void SelectCardOf(TRizudUdivDesignHost* Card);
 } // namespace sct

@@ -13,6 +13,7 @@
 #include "platform/user_interface.h"
 #include "structure/designer_hooks.h"
 #include "structure/sp_list.h"
+#include "structure/ui/panel_window.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TfrmControlOrders::TfrmControlOrders(TSPList& Level) : FModel(Level)
             &QPushButton::clicked, this, [this] { FModel.ToMidiNumbers(); });
     connect(AddButton(*bar, "&Ok", "btnOk"), &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(AddButton(*bar, "&Cancel", "btnCancel"), &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-    AddButton(*bar, "&Help", "btnHelp");
+    connect(AddButton(*bar, "&Help", "btnHelp"), &QPushButton::clicked, this, [] { sct::ShowDesignerHelp(); });
     FillList();
 }
 

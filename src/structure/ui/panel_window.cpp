@@ -17,9 +17,12 @@
 #include "platform/user_interface.h"
 #include "foundation/global_section.h"
 #include "plugins/dsp_base_plugin.h"
+#include "structure/custom_processor.h"
 #include "structure/design_card.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
+#include "structure/ui/design_card_windows.h"
+#include "structure/ui/design_window.h"
 #include "themes/gui_control.h"
 #include "themes/ui/theme_gui_window.h"
 
@@ -239,8 +242,11 @@ TAForm_SPPanelDlg::TAForm_SPPanelDlg(TSPList& Level, TSPMaster& Master, TRizudUd
     BuildMenu();
 
     connect(menu, &QPushButton::clicked, this, [this, menu] { FForms->popup(menu->mapToGlobal(QPoint(5, 5))); });
-    connect(navigate, &QPushButton::clicked, this,
-            [this, navigate] { FNavigate->popup(navigate->mapToGlobal(QPoint(0, navigate->height()))); });
+    connect(navigate, &QPushButton::clicked, this, [this, navigate] {
+        sct::FillNavigateMenu(*FNavigate, FMaster);
+        FNavigate->popup(navigate->mapToGlobal(QPoint(0, navigate->height())));
+    });
+    connect(structure, &QPushButton::clicked, this, [this] { ShowStructure(); });
     connect(reset, &QPushButton::clicked, this, [this] {
         FMaster.BeginUpdate();
         FMaster.Compile();
@@ -358,6 +364,27 @@ void TAForm_SPPanelDlg::BuildMenu()
     });
     FForms->addSeparator();
     AddItem(FForms, "Help", [] { sct::ShowDesignerHelp(); });
+}
+
+void TAForm_SPPanelDlg::ShowStructure()
+{
+    if (auto* custom = dynamic_cast<TCustomSignalProcessor*>(FLevel.OwnerModule)) {
+        custom->ShowStructureWindow();
+        return;
+    }
+    if (!FCard) return;
+    // The root's panel is opened from its design window, which closes the panel with itself.
+    if (TSPStructureDlgBase* design = sct::DesignWindowOf(*FCard)) {
+        design->show();
+        design->raise();
+        design->activateWindow();
+    }
+}
+
+void TAForm_SPPanelDlg::changeEvent(QEvent* Event)
+{
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow()) sct::SelectCardOf(FCard);
 }
 
 void TAForm_SPPanelDlg::UpdateChecks()

@@ -88,9 +88,12 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     void BuildMenu();
+    // The structure window of the shown level.
+    void ShowStructure();
     void UpdateChecks();
     void RestorePlacement();
     void StoreBounds();

@@ -21,6 +21,7 @@
 #include "rack/synth.h"
 #include "require_tools.h"
 #include "song/sequencer.h"
+#include "spmodules/gui_control.h"
 #include "structure/design_card.h"
 #include "structure/processor_box.h"
 #include "structure/sp_list.h"
@@ -162,6 +163,65 @@ TEST(JourneyDesigner, TheStudiosEditMenuCutsCopiesPastesAndDeletesInTheActiveDes
             EXPECT_EQ(level.ProcessorCount(), modules - 1);
         }
         EXPECT_EQ(main->Project().TrackMaster()->UndoManager().Count(), songSteps) << "the song was edited";
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// A switch on the design's panel, clicked in play mode, changes what the card plays: two
+// constants typed into their properties, the switch between them, the card's output follows.
+TEST(JourneyDesigner, ASwitchClickedOnThePanelChangesWhatTheCardPlays)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    journey::Answers ui;
+    ui.ExpectMessage("Save changes to project", mrNo);
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        TRizudUdivRecord* design = journey::AddFromRackMenu(main, "New Plugin");
+        ASSERT_TRUE(design);
+        auto* card = dynamic_cast<TRizudUdivDesignHost*>(design->Card());
+        ASSERT_TRUE(card);
+        TSPStructureDlgBase* window = sct::DesignWindowOf(*card);
+        ASSERT_TRUE(window && window->isVisible());
+        TSPBAse* low = journey::AddModule(*window, {20, 30}, "Math/Constant");
+        TSPBAse* high = journey::AddModule(*window, {20, 170}, "Math/Constant");
+        TSPBAse* sw = journey::AddModule(*window, {220, 30}, "Panel Controls/Switch");
+        TSPBAse* out = journey::AddModule(*window, {420, 30}, "IO/Plugin Output");
+        ASSERT_TRUE(low && high && sw && out);
+        for (auto [module, text] : {std::pair{low, "0.2"}, std::pair{high, "0.6"}}) {
+            JOURNEY_STEP("a constant's value typed into its properties");
+            tlv_test::ModalAnswerer answers;
+            answers.Then([text](QWidget* m) {
+                m->findChild<QLineEdit*>("edtNumber")->setText(text);
+                tlv_test::ClickChild(m, "btnOk");
+            });
+            journey::DoubleClick(window->Canvas().viewport(), journey::BoxHeader(*window, *module));
+            EXPECT_EQ(answers.Answered(), 1);
+        }
+        journey::Wire(*window, *low, 0, *sw, 0);
+        journey::Wire(*window, *high, 0, *sw, 1);
+        journey::Wire(*window, *sw, 0, *out, 0);
+        journey::Wire(*window, *sw, 0, *out, 1);
+        TAForm_SPPanelDlg* panel = journey::OpenPanelWindow(*window);
+        ASSERT_TRUE(panel);
+        if (QAction* mode = journey::FindMenuAction(&panel->Menu(), "Design Mode"); mode && mode->isChecked())
+            mode->trigger();
+        // The card's blocks as the rack runs them; its output block holds left and right.
+        const auto settled = [&] {
+            journey::Pump(20);
+            bool sounded = false;
+            for (int block = 0; block < 8; ++block)
+                sounded = card->ProcessBlock();
+            return sounded && !card->AudioOutputs.empty() ? card->OutputBlock(0)[0] : 0.0f;
+        };
+        const float first = settled();
+        ASSERT_GT(first, 0.0f) << "the first constant sounds";
+        auto& control = static_cast<TSPGuiControl&>(*sw);
+        JOURNEY_STEP("click the switch's second position on the panel");
+        journey::Click(&panel->PanelView(), {control.PanelLeft + control.ControlWidth / 2,
+                                             control.PanelTop + control.ControlHeight * 3 / 4});
+        const float second = settled();
+        EXPECT_NEAR(second / first, 3.0f, 0.3f) << "the card plays the second constant";
     });
     EXPECT_EQ(rc, 0);
 }

@@ -231,6 +231,7 @@ std::optional<QColor> Opaque(const QImage& Picture, int X, int Y)
 
 TEST_F(CanvasWidget, BoxesShowTheirModulePictureAndTheirVoiceLamp)
 {
+    // The program's own Qt service decodes pictures; start-up installs the same one.
     tlv_test::DecodingUserInterface ui;
     TSPBAse& sine = D.Add(92);
     sine.BoxLeft = 40;

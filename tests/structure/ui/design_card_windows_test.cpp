@@ -5,13 +5,16 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include "foundation/application.h"
 #include "foundation/application_hooks.h"
 #include "foundation/folders.h"
 #include "foundation/help_topics.h"
+#include "plugins/ui/dsp_editor_window.h"
 #include "plugins/ui/vst_editor_window.h"
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
@@ -456,4 +459,87 @@ TEST_F(DesignCardWindows, TheKeyboardAndHelpItemsReachTheRacksKeyboardAndTheDesi
     cards::RackPCKeyboard = savedKeyboard;
 }
 
+// The designer's panel of a nested level: Structure shows that level's structure window,
+// Navigate lists the design's windows, and each window coming to the front selects the card.
+TEST_F(DesignCardWindows, ThePanelsStructureAndNavigateReachTheDesignsWindows)
+{
+    TSPList& root = C->Master().Root();
+    auto& custom = dynamic_cast<TCustomSignalProcessor&>(sct_test::Add(root, sct::kCustomProcessorType));
+    custom.Caption = "Inner";
+    std::vector<TDSPPLuginX*> selected;
+    // The studio's rack fills this hook at start-up (the start-up journey reads it).
+    cards::EditorHooks().Activated = [&](TDSPPLuginX& Card) { selected.push_back(&Card); };
+    TSPStructureDlgBase* design = OpenDesign();
+    custom.Notify(&root, spm::kNotifyModuleCommand, TCustomSignalProcessor::kShowPanel, 0, 0);
+    TAForm_SPPanelDlg* panel = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TAForm_SPPanelDlg*>(w)) panel = p;
+    ASSERT_NE(panel, nullptr);
+    tlv_test::ClickChild(panel, "btnStructure");
+    TSPStructureDlgBase* nested = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TSPStructureDlgBase*>(w); d && !d->IsRoot()) nested = d;
+    ASSERT_NE(nested, nullptr) << "Structure opened the nested level's window";
+    EXPECT_TRUE(nested->isVisible());
+
+    tlv_test::ClickChild(panel, "btnNavigate");
+    auto* menu = panel->findChild<QMenu*>("pmNavigate");
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (QAction* a : menu->actions())
+        titles << a->text();
+    menu->close();
+    EXPECT_TRUE(titles.contains(design->windowTitle())) << titles.join("|").toStdString();
+    EXPECT_TRUE(titles.contains("Design structure : Inner")) << titles.join("|").toStdString();
+
+    for (QWidget* w : {static_cast<QWidget*>(panel), static_cast<QWidget*>(nested)}) {
+        selected.clear();
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_FALSE(selected.empty()) << w->objectName().toStdString();
+        if (!selected.empty()) EXPECT_EQ(selected.back(), C.C);
+    }
+    cards::EditorHooks().Activated = nullptr;
+}
+
+TEST_F(DesignCardWindows, ANestedWindowsVoiceListFollowsItsParentsVoiceCount)
+{
+    TSPList& root = C->Master().Root();
+    auto& custom = dynamic_cast<TCustomSignalProcessor&>(sct_test::Add(root, sct::kCustomProcessorType));
+    OpenDesign();
+    custom.Notify(&root, spm::kNotifyModuleCommand, TCustomSignalProcessor::kShowStructure, 0, 0);
+    TSPStructureDlgBase* nested = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TSPStructureDlgBase*>(w); d && !d->IsRoot()) nested = d;
+    ASSERT_NE(nested, nullptr);
+    auto* voices = nested->findChild<QComboBox*>("cmbxVoices");
+    ASSERT_NE(voices, nullptr);
+    nested->CurrentLevel().VoicesComboChange(0);
+    root.VoicesComboChange(3);
+    EXPECT_EQ(voices->itemText(0).toStdString(), "Parent=4 Voices");
+    EXPECT_EQ(voices->currentIndex(), 0);
+}
+
+TEST_F(DesignCardWindows, DesignAndPanelWindowsStayOnTopOnlyWhileTheSettingSaysSo)
+{
+    TCustomMirelApplication app;
+    TCustomMirelApplication* saved = TheApplication;
+    TheApplication = &app;
+    for (const bool onTop : {false, true}) {
+        SCOPED_TRACE(onTop);
+        app.Settings.KeepSCDOnTop = onTop;
+        TSPStructureDlgBase* design = OpenDesign();
+        EXPECT_EQ(design->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        TAForm_SPPanelDlg* panel = OpenPanel(design);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        EXPECT_TRUE(panel->isVisible());
+        design->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TheApplication = saved;
+}
+
 } // namespace
+
