@@ -9,6 +9,7 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "fuzz_files.h"
+#include "post_back_test.h"
 #include "platform/dispatcher.h"
 #include "support/panel_level.h"
 
@@ -332,19 +333,7 @@ TEST(GuiControl, DamagedDesignDataFailsCleanly)
     }
 }
 
-class RepaintTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        plat::Dispatcher::Instance().Clear();
-        InitPostBack();
-    }
-    void TearDown() override
-    {
-        FinalizePostBack();
-        plat::Dispatcher::Instance().Clear();
-    }
-};
+class RepaintTest : public tlv_test::PostBackTest {};
 
 TEST_F(RepaintTest, QuickInvalidatesPostOneRequest)
 {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <random>
 
+#include "post_back_test.h"
 #include "spmodules/channel_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/voice_modules.h"
@@ -543,19 +544,7 @@ TEST(DesignEndToEnd, HeldVelocitiesAreSummedAndASilentGateFreesItsVoice)
 
 namespace {
 
-class MeterRefresh : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        plat::Dispatcher::Instance().Clear();
-        InitPostBack();
-    }
-    void TearDown() override
-    {
-        FinalizePostBack();
-        plat::Dispatcher::Instance().Clear();
-    }
-};
+class MeterRefresh : public tlv_test::PostBackTest {};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "post_back_test.h"
 #include "foundation/post_back.h"
 #include "platform/dispatcher.h"
 #include "spmodules/switch_modules.h"
@@ -32,19 +33,7 @@ struct View : sct::PanelView {
     int Changes = 0;
 };
 
-class PanelRouting : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        plat::Dispatcher::Instance().Clear();
-        InitPostBack();
-    }
-    void TearDown() override
-    {
-        FinalizePostBack();
-        plat::Dispatcher::Instance().Clear();
-    }
-};
+class PanelRouting : public tlv_test::PostBackTest {};
 
 // Two constants into a plain switch, the switch to both sides of the output.
 TSPSwitch& BuildSwitchDesign(TRizudUdivDesignHost& C, float First, float Second)

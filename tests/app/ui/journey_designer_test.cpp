@@ -37,6 +37,17 @@
 
 namespace {
 
+// "New Plugin" from the rack's menu: the design card and its open designer, or nulls with a
+// failure.
+std::pair<TRizudUdivDesignHost*, TSPStructureDlgBase*> NewPlugin(TAForm_Main* main)
+{
+    TRizudUdivRecord* design = journey::AddFromRackMenu(main, "New Plugin");
+    auto* card = design ? dynamic_cast<TRizudUdivDesignHost*>(design->Card()) : nullptr;
+    TSPStructureDlgBase* window = card ? sct::DesignWindowOf(*card) : nullptr;
+    EXPECT_TRUE(window && window->isVisible()) << "New Plugin opened no designer";
+    return {card, window};
+}
+
 TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
 {
     TLV_NEED_TOOLS("/usr/bin/python3");
@@ -129,12 +140,8 @@ TEST(JourneyDesigner, TheStudiosEditMenuCutsCopiesPastesAndDeletesInTheActiveDes
     ui.ExpectMessage("Save changes to project", mrNo);
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
-        TRizudUdivRecord* design = journey::AddFromRackMenu(main, "New Plugin");
-        ASSERT_TRUE(design);
-        auto* card = dynamic_cast<TRizudUdivDesignHost*>(design->Card());
-        ASSERT_TRUE(card);
-        TSPStructureDlgBase* window = sct::DesignWindowOf(*card);
-        ASSERT_TRUE(window && window->isVisible());
+        const auto [card, window] = NewPlugin(main);
+        ASSERT_TRUE(card && window);
         TSPBAse* sine = journey::AddModule(*window, {60, 40}, "Oscillators/Sine");
         ASSERT_TRUE(sine);
         TSPList& level = window->CurrentLevel();
@@ -177,12 +184,8 @@ TEST(JourneyDesigner, ASwitchClickedOnThePanelChangesWhatTheCardPlays)
     ui.ExpectMessage("Save changes to project", mrNo);
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
-        TRizudUdivRecord* design = journey::AddFromRackMenu(main, "New Plugin");
-        ASSERT_TRUE(design);
-        auto* card = dynamic_cast<TRizudUdivDesignHost*>(design->Card());
-        ASSERT_TRUE(card);
-        TSPStructureDlgBase* window = sct::DesignWindowOf(*card);
-        ASSERT_TRUE(window && window->isVisible());
+        const auto [card, window] = NewPlugin(main);
+        ASSERT_TRUE(card && window);
         TSPBAse* low = journey::AddModule(*window, {20, 30}, "Math/Constant");
         TSPBAse* high = journey::AddModule(*window, {20, 170}, "Math/Constant");
         TSPBAse* sw = journey::AddModule(*window, {220, 30}, "Panel Controls/Switch");
