@@ -38,7 +38,7 @@ const std::set<std::string_view> kFlatAsTheLibrary = {"SPPLUCKEDSTRING1LIB.DLL",
 // Models whose loops still leave them off their key at their defaults.
 const std::set<std::string_view> kOffTheirKey = {
     "SPWOODWIND2LIB.DLL", "SPBRASS1LIB.DLL", "SPBLOWHOLE1LIB.DLL", "SPBLOWBOTL1LIB.DLL",
-    "SPSAXOFONY1LIB.DLL", "SPPERCFLUT1LIB.DLL", "SPEFM2_VER1XYZ.DLL", "SPGRENDELLIBXVXABC.DLL", "SPTUBE1LIB.DLL",
+    "SPPERCFLUT1LIB.DLL", "SPEFM2_VER1XYZ.DLL", "SPGRENDELLIBXVXABC.DLL", "SPTUBE1LIB.DLL",
 };
 // clang-format on
 

@@ -465,6 +465,7 @@ void TDSPSTK_Clarinet::ControlChange(int32_t Number, float Value)
 
 namespace {
 constexpr float kSaxofonyFallbackHz = 10.0f;
+constexpr double kSaxofonyLoopOffset = 2.6;
 constexpr float kMinBlowPosition = 0.001f;
 constexpr float kMaxBlowPosition = 0.999f;
 } // namespace
@@ -497,7 +498,9 @@ void TDSPSTK_Saxofony::SetInfo(TDSPRateInfo& Record)
 void TDSPSTK_Saxofony::SetFrequency(float Frequency)
 {
     const double f = Frequency > 0.0f ? Frequency : kSaxofonyFallbackHz;
-    const float d = BoreDelayOf(double(Info->SampleRate) / f - 3.0, Length);
+    // The reflection filter, the reads and the reed add 2.6 samples to the bore's two lines at
+    // every rate; three ran high notes up to 40 cents sharp.
+    const float d = BoreDelayOf(double(Info->SampleRate) / f - kSaxofonyLoopOffset, Length);
     Delay0.SetDelay((1.0f - BlowPosition) * d);
     Delay1.SetDelay(BlowPosition * d);
 }

@@ -366,7 +366,7 @@ TEST(WindModels, SetupAndControlsPlaceTheDelaysTheModelsAreTunedBy)
              s.ControlChange(5020, 100);
              return s.Delay0.GetDelay() + s.Delay1.GetDelay();
          },
-         44100.0 / 220.0 - 3.0},
+         44100.0 / 220.0 - 2.6},
         {"bottle type 0",
          [&] {
              TDSPSTK_BlowBotl b;
