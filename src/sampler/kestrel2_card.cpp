@@ -117,10 +117,13 @@ constexpr const char* kAmpLfoHint = "Amount of LFO to modulate amplitude with.";
 constexpr const char* kPitchLfoHint = "Modulate pitch with LFO";
 constexpr const char* kPitchEnvHint = "Pitch to Envelope - Midi note pitch will arrive at sustain";
 
+// The top row of a player: "Bank", "Patch" and "Perc?" captioned on their left, so that each
+// caption stands by its own box and not by the one before; the envelope switches after them
+// captioned on their right, clear of the next box.
 constexpr Own kOwn[] = {
-    {18, "Osc1 Bank", ParamKind::SampleBank, 0, 127, 0, 0, "", 19, 0, 0, 1, On::Osc, 25, "Bank", 4, 36, 36, 1},
-    {32, "OSC1 Patch", ParamKind::SamplePatch, 0, 127, 0, 0, "", 53, 0, 0, 1, On::Osc, 25, "Patch", 4, 132, 36, 1},
-    {713, "Osc1 Perc", ParamKind::OffOn, 0, 1, 0, 0, "", 714, 0, 0, 1, On::Osc, 25, "Perc?", 4, 232, 36, 1},
+    {18, "Osc1 Bank", ParamKind::SampleBank, 0, 127, 0, 0, "", 19, 0, 0, 1, On::Osc, 25, "Bank", 4, 72, 34, 1},
+    {32, "OSC1 Patch", ParamKind::SamplePatch, 0, 127, 0, 0, "", 53, 0, 0, 1, On::Osc, 25, "Patch", 4, 168, 34, 1},
+    {713, "Osc1 Perc", ParamKind::OffOn, 0, 1, 0, 0, "", 714, 0, 0, 1, On::Osc, 25, "Perc?", 4, 264, 34, 1},
     {30, "OSC1 Amount", ParamKind::Level, -1502, 1502, 1000, 1, "Oscillator output amplitude", 51, 0, 200, 1, On::Osc,
      1, "AMT", 36, 8, 0, 1},
     {31, "OSC1 Pan", ParamKind::Pan7, 0, 127, 64, 1, "Oscillator Panning", 52, 0, 0, 1, On::Osc, 1, "PAN", 36, 47, 0,
@@ -173,10 +176,10 @@ constexpr Own kOwn[] = {
      "Sets the interpolation method used when reading samples", -1, 0, 0, 1, On::Osc, 25, "Interp", 56, 210, 34, 0},
     {668, "UseInstrEnv", ParamKind::YesNo, 0, 1, 1, 0,
      "Specifies to disable the sampler instruments envelope for sustained patches.", -1, 0, 0, 1, On::Osc, 25,
-     "Use Instr Env", 4, 328, 36, 0},
+     "Use Instr Env", 4, 330, 36, 0},
     {669, "NeverUseInstEnv", ParamKind::OffOn, 0, 1, 0, 0,
      "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.", -1, 0, 0, 1, On::Osc,
-     25, "Never Instr Env", 4, 452, 36, 0},
+     25, "Never Instr Env", 4, 455, 36, 0},
 };
 
 float Gain(float v) { return LevelToLin(v * 0.001f); }
@@ -246,8 +249,8 @@ void TDSPSamplerInstrVoice2::NoteStart()
 
 TSamplerPlugin2::TSamplerPlugin2()
 {
-    cards::SetIdentity(*this,
-                       {"Sampler2x2", "Double osc sampler instrument based synth", nullptr, 1278, kTwoPlayerParamCount});
+    cards::SetIdentity(
+        *this, {"Sampler2x2", "Double osc sampler instrument based synth", nullptr, 1278, kTwoPlayerParamCount});
     Kind = cards::kKindInstrument;
     HasEditorFlag = true;
     WantsTimeInfo = true;
@@ -942,8 +945,7 @@ bool HeldLevel(const float* E, const float* Curve, int32_t S, float& Level)
 // A held voice into the mix: the players' frames summed, times the one gain of the block, by
 // the same operations as each sample of MixDirect.
 template <bool Two, bool First>
-void MixHeld(const TSamplerPlugin2::PlayerBlock& P, float G, int32_t S, float* __restrict MixL,
-             float* __restrict MixR)
+void MixHeld(const TSamplerPlugin2::PlayerBlock& P, float G, int32_t S, float* __restrict MixL, float* __restrict MixR)
 {
     const float* __restrict wl0 = P.FramesLeft[0];
     const float* __restrict wr0 = P.FramesRight[0];

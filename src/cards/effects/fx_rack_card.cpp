@@ -12,11 +12,11 @@ constexpr int16_t kPagesGroup = 10;
 constexpr int32_t kPageButtonStep = 64;
 constexpr int16_t kPagesHeight = 150;
 
-// The main controls by role: control kind, size, label, top, left, flag. "Post-Gain" stands two
-// pixels right of 68, where its caption would touch the big "Pre-Gain" knob.
+// The main controls by role: control kind, size, label, top, left, flag. "Post-Gain" stands five
+// pixels right of 68, where its caption would touch the big "Pre-Gain" knob's.
 constexpr cards::ControlRow kMainRoles[] = {
     {0, 22, 36, "FX Enabled", 2, 148},   {10, 1, 0, "Pre-Gain", 40, 8, 2},
-    {11, 1, 0, "Post-Gain", 40, 70},     {1, 1, 0, "Pre-Shift", 40, 128},
+    {11, 1, 0, "Post-Gain", 40, 73},     {1, 1, 0, "Pre-Shift", 40, 128},
     {2, 1, 0, "Post-Shift", 40, 188},    {synth::kRoleOutputGain, 1, 0, "Out-Gain", 40, 248},
     {12, 22, 34, "Reverb", 10, 365},     {3, 25, 0, "", 10, 395},
     {124, 22, 34, "Chorus", 10, 505},    {7, 25, 0, "", 10, 535},

@@ -85,7 +85,7 @@ const Tables& MakeTables()
             line = {{kLength + k, 1, 0, "Len", 36, 10, 1},
                     {kFeedback + k, 1, 0, "Fbk", 36, 54, 1},
                     {kModAmount + k, 1, 0, "ModAmt", 36, 98, 1},
-                    {kModFreq + k, 1, 0, "ModFrq", 36, 142, 1},
+                    {kModFreq + k, 1, 0, "ModFrq", 36, 146, 1},
                     {kPan + k, 1, 0, "Pan", 98, 10, 1}};
             int32_t left = 54;
             for (int32_t y = 0; y < kLines; ++y) {

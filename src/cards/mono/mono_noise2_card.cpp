@@ -48,7 +48,7 @@ std::vector<Row> Rows()
         {{30, "Refeed", ParamKind::TenthsOfMs, 0, 2500, 40, 0, ""}, "Re+", 168, 160},
         {{31, "Delay", ParamKind::TenthsOfMs, 1, 2500, 90, 0, ""}, "Dly", 168, 214},
         {{32, "Fbk", ParamKind::SignedPercent, -127, 127, 64, 0, ""}, "Fbk", 168, 122},
-        {{33, "NoiseOut", ParamKind::SignedPercent, -1000, 1000, 1000, 0, ""}, "Out", 168, 252},
+        {{33, "NoiseOut", ParamKind::SignedPercent, -1000, 1000, 1000, 0, ""}, "Out", 168, 255},
         {{34, "White", ParamKind::OffOn, 0, 1, 0, 0, ""}, "White", 168, 290},
     };
     // clang-format on

@@ -159,6 +159,8 @@ constexpr const char* kPitchLfoHint = "Modulate pitch with LFO";
 constexpr const char* kPitchEnvHint = "Pitch to Envelope - Midi note pitch will arrive at sustain";
 
 constexpr ModelParamRow kModelRows[] = {
+    // The dynamic model's knobs stand 33 apart, one pixel wider than the table's 31, so that their
+    // values do not run together and "PAN" ends where "Scale" begins.
     {{"OSC1 Amount", "OSC2 Amount"},
      {16, 17},
      {17, 18},
@@ -173,7 +175,7 @@ constexpr ModelParamRow kModelRows[] = {
      1,
      "Oscillator output amplitude",
      {},
-     {{{ModelPanel::Osc, 1, "AMT", 36, 8}, {ModelPanel::Osc, 1, "AMT", 36, 2}}}},
+     {{{ModelPanel::Osc, 1, "AMT", 36, 8}, {ModelPanel::Osc, 1, "AMT", 36, 1}}}},
     {{"OSC1 Pan", "OSC2 Pan"},
      {18, 19},
      {19, 20},
@@ -188,7 +190,7 @@ constexpr ModelParamRow kModelRows[] = {
      1,
      "Oscillator Panning",
      {},
-     {{{ModelPanel::Osc, 1, "PAN", 36, 47}, {ModelPanel::Osc, 1, "PAN", 36, 33}}}},
+     {{{ModelPanel::Osc, 1, "PAN", 36, 47}, {ModelPanel::Osc, 1, "PAN", 36, 34}}}},
     {{"OSC1 Tune", "OSC2 Tune"},
      {46, 47},
      {47, 48},

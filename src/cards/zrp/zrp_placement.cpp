@@ -163,7 +163,8 @@ void Lfo(Placer& P, int32_t L)
     const Panel on = Panel(int32_t(Panel::Lfo1) + L);
     const int32_t b = kRoleLfo1 + 4 * L, t = kRoleLfo1Timing + 5 * L;
     P.Add(on, b + 1, 25, "", 22, 4, 0, kLabelLeft);
-    P.Add(on, b, 1, "FRQ", 18, 70, 0, kLabelLeft);
+    // Three pixels left of the table's 70, so that its value ("5.78 Hz") clears the AMP knob's.
+    P.Add(on, b, 1, "FRQ", 18, 67, 0, kLabelLeft);
     P.Add(on, b + 2, 1, "AMP", 18, 104, 0, kLabelLeft);
     P.Add(on, b + 3, 22, "RST", 38, 4, 36);
     P.Add(on, t + 1, 23, "Atck", 4, 202);
@@ -179,7 +180,9 @@ void Lfo(Placer& P, int32_t L)
 void Filters(Placer& P)
 {
     const Panel on = Panel::Filters;
-    static constexpr int32_t kFaderLefts[] = {8, 47, 86, 125, 164, 203, 242, 281};
+    // Spaced by what each column's caption or value needs, so that none runs into the next
+    // ("Env1-REnv2-R" at the even 39 pixels); the last stays clear of the second filter.
+    static constexpr int32_t kFaderLefts[] = {8, 46, 80, 117, 161, 207, 254, 301};
     static constexpr const char* kLeft[] = {"Cutoff", "Q", "BW", "Env1", "Env2", "LFO1", "LFO2", "LFO3"};
     static constexpr const char* kRight[] = {"C-R", "Q-R", "B-R", "Env1-R", "Env2-R", "LFO1-R", "LFO2-R", "LFO3-R"};
     for (int32_t f = 0; f < 2; ++f) {

@@ -113,9 +113,7 @@ TYPED_TEST(XSeriesLayer, HeldNotesSoundAsTheGeneralPath)
         {"defaults", {}},
         {"model 2 silent", {{"amount 2", -1, p.Amount[1], 0.0f}}},
         {"pans and amounts",
-         {{"pan 1", -1, p.Pan[0], 20.0f},
-          {"pan 2", -1, p.Pan[1], 110.0f},
-          {"amount 2", -1, p.Amount[1], -900.0f}}},
+         {{"pan 1", -1, p.Pan[0], 20.0f}, {"pan 2", -1, p.Pan[1], 110.0f}, {"amount 2", -1, p.Amount[1], -900.0f}}},
         {"curves and envelope depths",
          {{"curve 1", zrp::kRoleEnv1 + zrp::kEnvCurve, 0, 1.0f},
           {"curve 2", zrp::kRoleEnv2 + zrp::kEnvCurve, 0, 1.0f},
@@ -133,11 +131,11 @@ TYPED_TEST(XSeriesLayer, HeldNotesSoundAsTheGeneralPath)
             Rig<TypeParam::V> r;
             r.C.HeldVoicesDirect = Direct;
             // Both envelopes at their sustain within a few milliseconds.
-            for (int32_t role : {zrp::kRoleEnv1 + zrp::kEnvDecay, zrp::kRoleEnv2 + zrp::kEnvAttack,
-                                 zrp::kRoleEnv2 + zrp::kEnvDecay})
+            for (int32_t role :
+                 {zrp::kRoleEnv1 + zrp::kEnvDecay, zrp::kRoleEnv2 + zrp::kEnvAttack, zrp::kRoleEnv2 + zrp::kEnvDecay})
                 r.C.SetParameter(r.C.Roles.ParamOf(role), -13160);
             for (const Setting& s : c.Settings) {
-                const int32_t i = s.Role == -2   ? r.C.RoleIndex(synth::kSeqPower)
+                const int32_t i = s.Role == -2  ? r.C.RoleIndex(synth::kSeqPower)
                                   : s.Role >= 0 ? r.C.Roles.ParamOf(s.Role)
                                                 : s.Param;
                 EXPECT_GE(i, 0) << c.Name << ": " << s.What;
@@ -168,7 +166,8 @@ TYPED_TEST(XSeriesLayer, HeldNotesSoundAsTheGeneralPath)
         for (float x : general)
             peak = std::max(peak, double(std::fabs(x)));
         // The held part itself must sound, not only the attack.
-        ASSERT_GT(physical_test::Rms(std::vector<float>(general.end() - general.size() / 3, general.end())), 1e-3 * peak)
+        ASSERT_GT(physical_test::Rms(std::vector<float>(general.end() - general.size() / 3, general.end())),
+                  1e-3 * peak)
             << c.Name;
         for (size_t i = 0; i < direct.size(); ++i)
             ASSERT_NEAR(direct[i], general[i], 1e-5 * peak) << c.Name << " sample " << i;
@@ -238,14 +237,14 @@ TYPED_TEST(XSeriesLayer, UnheardLfosSoundAsRunningOnes)
 TYPED_TEST(XSeriesLayer, SettledModulationSoundsAsUpdatedEveryTick)
 {
     const physical::XSeriesParams& p = physical::Params(TypeParam::V);
-    constexpr float kSmall = 150.0f;        // a small row amount on the level curve
-    constexpr int32_t kEnv1Source = 12;     // matrix 1's envelope-1 source
-    constexpr float k100Ms = -3986.0f;      // timecents
+    constexpr float kSmall = 150.0f;    // a small row amount on the level curve
+    constexpr int32_t kEnv1Source = 12; // matrix 1's envelope-1 source
+    constexpr float k100Ms = -3986.0f;  // timecents
     const struct {
         const char* Name;
-        int32_t Dest;   // the role the row modulates; -1: no row, the turn moves controller 70
-        bool LfoHeard;  // model 1 reads LFO 1, so its rate and depth are heard
-        bool From;      // the row's amount before the turn is kSmall, after it 0
+        int32_t Dest;  // the role the row modulates; -1: no row, the turn moves controller 70
+        bool LfoHeard; // model 1 reads LFO 1, so its rate and depth are heard
+        bool From;     // the row's amount before the turn is kSmall, after it 0
     } cases[] = {
         {"envelope 1 decay", zrp::kRoleEnv1 + zrp::kEnvDecay, false, false},
         {"envelope 1 sustain", zrp::kRoleEnv1 + zrp::kEnvSustain, false, false},
@@ -535,8 +534,8 @@ TYPED_TEST(XSeriesLayer, ModelControlsSitOnTheirPanels)
     };
     using S = zrp::OscPanelSet;
     std::vector<Spot> spots = {
-        {p.Amount[0], 0, &S::Osc, 1, 36, st ? 8 : 2, "AMT"},
-        {p.Pan[1], 1, &S::Osc, 1, 36, st ? 47 : 33, "PAN"},
+        {p.Amount[0], 0, &S::Osc, 1, 36, st ? 8 : 1, "AMT"},
+        {p.Pan[1], 1, &S::Osc, 1, 36, st ? 47 : 34, "PAN"},
         {p.Diatonic[0], 0, &S::Osc, 24, 4, st ? 128 : physical::kDynamicTuneLeft, st ? "Diatonic" : "Diat"},
         {p.RootKey[1], 1, &S::Osc, 23, 64, st ? 128 : physical::kDynamicTuneLeft, st ? "RootKey" : "Key"},
         {p.EnvGain[1][0], 0, &S::AMod, 23, 40, 17, "E2"},

@@ -150,7 +150,7 @@ TEST(ZrpPlacement, EachLfoOnItsPanel)
     RoleMap m = Card(roles, {Group::Lfo2});
     const std::vector<Placement> list = ControlPlacements(m, {});
     ExpectAt(list, {{kRoleLfo1 + 5, "", 22, 4},
-                    {kRoleLfo1 + 4, "FRQ", 18, 70},
+                    {kRoleLfo1 + 4, "FRQ", 18, 67},
                     {kRoleLfo1 + 6, "AMP", 18, 104},
                     {kRoleLfo1 + 7, "RST", 38, 4},
                     {kRoleLfo1Timing + 5, "Dly", 18, 138},
@@ -177,10 +177,10 @@ TEST(ZrpPlacement, FiltersAndShaperOnTheFilterPage)
     ExpectAt(list, {{kRoleFilter1, "FLT1", 2, 26},
                     {kRoleFilter1 + 1, "L", 2, 60},
                     {kRoleFilter1 + 2, "Cutoff", 36, 8},
-                    {kRoleFilter1 + 9, "LFO3", 36, 281},
+                    {kRoleFilter1 + 9, "LFO3", 36, 301},
                     {kRoleFilter1 + 10, "R", 2, 140},
                     {kRoleFilter1 + 11, "C-R", 98, 8},
-                    {kRoleFilter1 + 18, "LFO3-R", 98, 281},
+                    {kRoleFilter1 + 18, "LFO3-R", 98, 301},
                     {kRoleFilter1 + 19, "Chn", 2, 226},
                     {kRoleFilter2, "", -1, 0},
                     {kRoleFilter2 + 2, "", -1, 0},

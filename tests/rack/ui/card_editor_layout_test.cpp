@@ -1,15 +1,19 @@
 // Every built-in card's editor as a musician first sees it, at the fixed font set: each card made
 // by its library name, its editor opened and drawn offscreen, then every page of every notebook
 // shown in turn. No control may leave its panel or the editor, no two visible controls may cover
-// each other (except the pairs listed below), and no control may lack its theme.
+// each other (except the pairs listed below), no two captions may run together, no control may
+// lack its theme, every parameter placed on a page that shows has its control there, and every
+// page that shows has a control on it.
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <initializer_list>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,6 +47,23 @@ constexpr std::array<Covering, 0> kCoverings{};
 // from captions sized for a narrower font than the test set's, and from the 64-step pages
 // showing over the instrument pages where the card has no sequencer-page notebook yet.
 constexpr std::initializer_list<const char*> kStillToLayOut = {};
+
+// Faults of one kind a card still has, printed rather than failed; an entry whose card no longer
+// has them fails, so the list only shrinks.
+struct KnownGap {
+    const char* Library;
+    const char* Fault; // a part of each such fault's text
+    const char* Why;
+};
+constexpr KnownGap kKnownGaps[] = {
+    {"ZRPSYNTHDIST1LIB.DLL", "page \"OE\" shows no control", "the ZRP oscillator-envelope page is not filled yet"},
+    {"ZRPSAMPLERCARD2LIB.DLL", "page \"OE\" shows no control", "the ZRP oscillator-envelope page is not filled yet"},
+    {"ZRPSAMPLERCARD3LIB.DLL", "page \"OE\" shows no control", "the ZRP oscillator-envelope page is not filled yet"},
+    {"SPEFM1_VER1XYZ.DLL", "run together", "the envelope knobs stand 25 apart, narrower than their values"},
+    {"SPEFM2_VER1XYZ.DLL", "run together", "the envelope knobs stand 25 apart, narrower than their values"},
+    {"SPEFM3_VER1XYZ.DLL", "run together", "the envelope and operator knobs stand closer than their values"},
+    {"SPSTEPSEQUENCERCVV3LIB.DLL", "run together", "the sequencer's \"Diatonic Mode\" meets the modulator column"},
+};
 
 bool StillToLayOut(const std::string& Library)
 {
@@ -79,9 +100,11 @@ std::string RectOf(const TSPThemeGUIControl& C)
 
 bool Covers(const TSPThemeGUIControl& A, const TSPThemeGUIControl& B)
 {
-    return A.AbsLeft < B.GetRight() && B.AbsLeft < A.GetRight() && A.AbsTop < B.GetBottom() &&
-           B.AbsTop < A.GetBottom();
+    return A.AbsLeft < B.GetRight() && B.AbsLeft < A.GetRight() && A.AbsTop < B.GetBottom() && B.AbsTop < A.GetBottom();
 }
+
+// Captions side by side that touch read as one word; a strip narrower than this is a frame.
+constexpr int32_t kCaptionGap = 1, kLeastText = 3;
 
 // What the control drew, its caption with it; empty when it draws no caption.
 KRect Drawn(const TSPThemeGUIControl& C)
@@ -91,10 +114,33 @@ KRect Drawn(const TSPThemeGUIControl& C)
     return r;
 }
 
+// Where the control drew its texts outside its own bounds: beside it (left, right), above and
+// below it.
+std::vector<KRect> CaptionParts(TSPThemeGUIControl& C)
+{
+    const KRect d = Drawn(C), b = C.BoundsRect();
+    std::vector<KRect> parts;
+    if (d.IsEmpty() || C.GetCaption().empty()) return parts;
+    // Texts above or below no wider than the control are centred on it, clear of its edges.
+    const int32_t inset = d.Left >= b.Left && d.Right <= b.Right ? kLeastText : 0;
+    for (const KRect& r : {KRect{d.Left, b.Top, b.Left, b.Bottom}, KRect{b.Right, b.Top, d.Right, b.Bottom},
+                           KRect{d.Left + inset, d.Top, d.Right - inset, b.Top},
+                           KRect{d.Left + inset, b.Bottom, d.Right - inset, d.Bottom}})
+        // The frame a drawn control adds around itself is no text.
+        if (r.Width() >= kLeastText && r.Height() >= kLeastText) parts.push_back(r);
+    return parts;
+}
+
+// The horizontal room between two rectangles on one row; none when they share no row.
+std::optional<int32_t> RowGap(const KRect& A, const KRect& B)
+{
+    if (!(A.Top < B.Bottom && B.Top < A.Bottom)) return std::nullopt;
+    return std::max(B.Left - A.Right, A.Left - B.Right);
+}
+
 bool Meets(const KRect& A, const KRect& B)
 {
-    return !A.IsEmpty() && !B.IsEmpty() && A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom &&
-           B.Top < A.Bottom;
+    return !A.IsEmpty() && !B.IsEmpty() && A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
 }
 
 std::string RectOf(const KRect& R)
@@ -177,8 +223,43 @@ void CheckShowing(TDSPPLuginX& Card, std::set<std::string>& Faults)
         }
     for (TSPThemeGUIControl* c : shown) {
         const KRect drawn = Drawn(*c);
-        if (!drawn.IsEmpty() && (drawn.Left < 0 || drawn.Top < 0 || drawn.Right > body.Width || drawn.Bottom > body.Height))
+        if (!drawn.IsEmpty() &&
+            (drawn.Left < 0 || drawn.Top < 0 || drawn.Right > body.Width || drawn.Bottom > body.Height))
             Faults.insert("the caption of " + NameOf(*c) + " " + RectOf(drawn) + " is cut by the editor's edge");
+    }
+    // Two captions side by side that touch read as one word.
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            for (const KRect& ca : CaptionParts(*shown[i]))
+                for (const KRect& cb : CaptionParts(*shown[j]))
+                    if (const auto gap = RowGap(ca, cb); gap && *gap < kCaptionGap)
+                        Faults.insert("the captions of " + NameOf(*shown[i]) + " " + RectOf(ca) + " and " +
+                                      NameOf(*shown[j]) + " " + RectOf(cb) + " run together");
+    // Every parameter the card places on a panel that shows has its control showing there, so that
+    // no caption of a page stands without the control it names.
+    for (int32_t p = 0; p < Card.ParameterCount && Card.ValidParameter(p); ++p) {
+        const TParamInfo& d = Card.ParamInfo(p);
+        if (d.ControlKind == -1 || d.ControlPanel < 0 || size_t(d.ControlPanel) >= Card.Panels.size()) continue;
+        TSPThemeGUIControl* panel = Card.Panels[size_t(d.ControlPanel)];
+        if (!panel || !panel->IsShowing()) continue;
+        const auto it = std::find_if(controls.begin(), controls.end(),
+                                     [&](TSPThemeGUIControl* c) { return c->ParamIndex == p && c->Parent == panel; });
+        if (it == controls.end())
+            Faults.insert("parameter #" + std::to_string(p) + " \"" + d.ControlLabel + "\" has no control on " +
+                          NameOf(*panel));
+        else if (!(*it)->Visible || !(*it)->IsShowing())
+            Faults.insert("parameter #" + std::to_string(p) + " \"" + d.ControlLabel + "\" is hidden on " +
+                          NameOf(*panel));
+    }
+    // A page that shows has something to set on it.
+    for (TSPThemeGUIPanel* page : panels) {
+        if (page->GroupKey <= 0 || !page->IsShowing()) continue;
+        const bool any = std::any_of(shown.begin(), shown.end(), [&](TSPThemeGUIControl* c) {
+            for (TSPThemeGUIControl* up = c->Parent; up; up = up->Parent)
+                if (up == page) return c->ParamIndex >= 0 || PaintsItsOwnLook(*c);
+            return false;
+        });
+        if (!any) Faults.insert("page " + NameOf(*page) + " shows no control");
     }
 }
 
@@ -273,14 +354,27 @@ TEST_F(CardEditorLayout, EveryCardsControlsSitInsideTheirPanelsWithoutCoveringEa
 
         std::set<std::string> faults;
         CheckEveryPage(*card, *window, faults);
+        for (const KnownGap& gap : kKnownGaps) {
+            if (library != gap.Library) continue;
+            const size_t before = faults.size();
+            std::erase_if(faults, [&](const std::string& f) {
+                if (f.find(gap.Fault) == std::string::npos) return false;
+                std::cout << library << " (known: " << gap.Why << "): " << f << "\n";
+                return true;
+            });
+            if (faults.size() == before)
+                ADD_FAILURE() << library << " no longer has \"" << gap.Fault << "\": take it off the known gaps";
+        }
         std::ostringstream out;
         out << card->EffectName << " (" << library << "): " << faults.size() << " faults";
         size_t shown = 0;
         for (const std::string& f : faults)
             if (!StillToLayOut(library) || ++shown <= 3) out << "\n  " << f;
         if (StillToLayOut(library)) {
-            if (faults.empty()) ADD_FAILURE() << library << " lays out cleanly now: take it off the list";
-            else std::cout << out.str() << "\n";
+            if (faults.empty())
+                ADD_FAILURE() << library << " lays out cleanly now: take it off the list";
+            else
+                std::cout << out.str() << "\n";
         } else if (!faults.empty()) {
             ADD_FAILURE() << out.str();
         }
