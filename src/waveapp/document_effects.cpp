@@ -19,6 +19,7 @@
 #include "foundation/settings.h"
 #include "foundation/unique_file.h"
 #include "foundation/wave_format.h"
+#include "platform/fpu_state.h"
 #include "platform/user_interface.h"
 #include "plugins/dsp_plugin_x.h"
 #include "soundengine/sound_engine.h"
@@ -379,8 +380,14 @@ bool ApplyRun::Run()
     for (fnd::WorkFile* f : {&raw, &wav})
         f->UseBuffer(size_t(1) << 20);
 
-    Flush();
-    if (!Render(raw.File())) return Fail("the disk is full.");
+    bool rendered = false;
+    {
+        // As on every render thread: tails decaying into subnormals would crawl.
+        const plat::DenormalsOffGuard denormals;
+        Flush();
+        rendered = Render(raw.File());
+    }
+    if (!rendered) return Fail("the disk is full.");
     if (o_.MatchAmp && !MatchLevel(raw.File())) return Fail("the disk is full.");
     if (!Mix(raw.File(), wav.File())) return Fail("the disk is full.");
     wav.Close();

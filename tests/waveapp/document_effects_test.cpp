@@ -7,6 +7,7 @@
 #include "cards/effects/effect_family.h"
 #include "foundation/global_section.h"
 #include "foundation/settings.h"
+#include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "support/effect_fixture.h"
 
@@ -41,6 +42,40 @@ TEST_F(OfflineApply, SelectionOfOddLengthIsProcessedInWholeBlocksAndPastedExactl
     // Both temporary files are gone.
     for (const std::string& name : TempFiles())
         EXPECT_EQ(name.rfind("fxf", 0), std::string::npos) << name;
+}
+
+// At every rate a file has, the effect runs with denormals flushed, as every render thread
+// does, and the caller's word comes back; sox's "vol" of the file is what the half-gain gives.
+TEST_F(OfflineApply, TheEffectRunsWithDenormalsFlushedAtEveryRateAndMatchesSox)
+{
+    TLV_NEED_TOOLS("sox");
+    for (const int rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        TWaveFile doc;
+        const std::string name = "rate" + std::to_string(rate) + ".wav";
+        Open(doc, size_t(rate / 10), 2, rate, name);
+        const std::string want = dir.File("sox" + name);
+        ASSERT_EQ(tlv_test::RunProgram(
+                      {"sox", "-V1", dir.File(name), "-b", "32", "-e", "floating-point", want, "vol", "0.5"}),
+                  0);
+        TDSPPLuginX** handle = MakeGainCard(0.5f, 0.5f);
+        auto* card = static_cast<GainCard*>(*handle);
+        ASSERT_TRUE(wave::LoadEffectCard(doc, handle, "gain"));
+        doc.SelectAll();
+        const uint32_t caller = plat::kMxcsrAllMasked;
+        const plat::FpuStateGuard callerWord(caller);
+        ASSERT_TRUE(wave::ApplyEffect(doc, {}));
+        const uint32_t flush = plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero;
+        EXPECT_GT(card->Blocks, 0);
+        EXPECT_EQ(card->Words & flush, flush);
+        EXPECT_EQ(plat::ReadMxcsr() & ~0x3Fu, caller);
+        TWaveFile reference;
+        ASSERT_TRUE(reference.OpenFile(want));
+        const std::vector<float> got = Frames(doc), expected = Frames(reference);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], expected[i], 1e-6f) << i;
+    }
 }
 
 TEST_F(OfflineApply, UndoRestoresTheExactFramesAndRedoAppliesAgain)

@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include "../../audiofiles/support/document_fixture.h"
+#include "platform/fpu_state.h"
 #include "plugins/dsp_plugin_x.h"
 #include "waveapp/document_effects.h"
 
@@ -24,6 +25,7 @@ public:
     }
     void Process() override
     {
+        Words &= plat::ReadMxcsr();
         const float* in = InputBlock(0);
         float* out = OutputBlock(0);
         for (int32_t k = 0; k < Frames(); ++k) {
@@ -42,6 +44,7 @@ public:
         return TDSPPLuginX::ReadProgramFile(Stream);
     }
     int32_t Blocks = 0, Idles = 0, PresetReads = 0;
+    uint32_t Words = ~0u; // the bits set under every processed block
 
 private:
     float l_, r_, c_;
