@@ -311,6 +311,14 @@ void TDSPPLuginX::ComputeGains()
     TargetGainR = r;
 }
 
+void TDSPPLuginX::PrepareFirstBlock()
+{
+    TDSPBasePlugin::PrepareFirstBlock();
+    GainL = TargetGainL;
+    GainR = TargetGainR;
+    RampBlocks = 0;
+}
+
 bool TDSPPLuginX::UpdateActive()
 {
     if (FileProcessing) {

@@ -342,6 +342,9 @@ public:
     virtual void ParameterBatchDone() {}
     int32_t GetVoiceCount() const;
     void ComputeGains();
+    // A card just made or loaded has sounded nothing: its gains stand where its parameters put
+    // them, not at a ramp from unity that would lift its first notes.
+    void PrepareFirstBlock() override;
 
     // ---- host ----
     virtual int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3);

@@ -93,6 +93,28 @@ TEST(CardBase, NewCardHasTheFrameworkParameters)
     EXPECT_EQ(other.ParamInfo(3).ControlLabel, "SOLO");
 }
 
+// A card made or loaded has sounded nothing yet: its first block plays at the gains its
+// parameters give, not at a ramp from unity that lifts its first note; later changes ramp.
+TEST(CardBase, AMadeOrLoadedCardPlaysItsFirstBlockAtItsGains)
+{
+    struct Case {
+        float Volume, Pan, L, R;
+    } cases[] = {{1.0f, 0.5f, 1.0f, 1.0f}, {0.5f, 0.0f, 1.0f, 0.0f}, {0.25f, 1.0f, 0.0f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Pan);
+        OrderCard card;
+        card.Initialize();
+        card.SetParameterNormalized(0, c.Volume);
+        card.SetParameterNormalized(1, c.Pan);
+        card.PrepareFirstBlock();
+        EXPECT_EQ(card.RampBlocks, 0);
+        EXPECT_FLOAT_EQ(card.GainL, c.L);
+        EXPECT_FLOAT_EQ(card.GainR, c.R);
+        card.SetParameterNormalized(0, c.Volume * 0.5f);
+        EXPECT_EQ(card.RampBlocks, 3);
+    }
+}
+
 TEST(CardBase, GainsRampOverThreeBlocks)
 {
     struct Case {

@@ -55,12 +55,16 @@ TEST(MasterInsert, TheSoundingSamplerCardReplacesTheMastersOutputAndASilentOneLe
 
     // The audition at half velocity is all that is heard, whether the rack plays or not.
     std::vector<float> heard[2];
+    float gain = 0;
     for (bool rackPlays : {true, false}) {
         InsertRack auditioning(true, rackPlays);
         auditioning.Sampler->NoteOn(NoteOn(64));
         heard[rackPlays] = auditioning.Render(kBlocks, kFloats);
+        gain = auditioning.Sampler->GainL;
     }
     EXPECT_EQ(heard[true], heard[false]);
     EXPECT_NE(heard[true], rackAlone);
-    EXPECT_NEAR(Peak(heard[true]), 64.0f / 127.0f, 0.03f);
+    // At the card's own gain from its first block on: a new card does not start at unity.
+    EXPECT_LT(gain, 0.9f);
+    EXPECT_NEAR(Peak(heard[true]), 64.0f / 127.0f * gain, 0.03f);
 }
