@@ -272,8 +272,11 @@ void TWaveFile::RenderClip(float* left, float* right, int32_t frames, bool add)
     }
     const float volume = FVolume.load();
     const double s = FPlayPos.load();
-    if (FPlayWindow->Source) FPlayWindow->Source->SetBackward(FStep.load() < 0);
-    FPlayWindow->Render<files::InterpolateLinear>(*this, s, FStep.load(), kEditorHistory, volume, volume, left, right,
-                                                  1, frames, add);
-    FPlayPos = s + FInfo->SamplesPerMs;
+    const double step = FStep.load();
+    if (FPlayWindow->Source) FPlayWindow->Source->SetBackward(step < 0);
+    FPlayWindow->Render<files::InterpolateLinear>(*this, s, step, kEditorHistory, volume, volume, left, right, 1,
+                                                  frames, add);
+    // The frames the block played, whatever the rates: a millisecond of the file's rate would
+    // run off pitch at any other.
+    FPlayPos = s + double(frames) * step;
 }

@@ -141,8 +141,14 @@ uint64_t TWaveFilePlayBuf::Underruns() const { return FRing ? FRing->Underruns()
 
 void TWaveFilePlayBuf::SetTargetRate(int32_t rate)
 {
-    if (rate <= 0) return;
-    FStep = double(FDocument.Info().WaveFormat.nSamplesPerSec) / double(rate);
+    const auto documentRate = int32_t(FDocument.Info().WaveFormat.nSamplesPerSec);
+    if (rate <= 0 || documentRate <= 0) return;
+    // The frames played so far keep the old step.
+    FOrigin = FPosition;
+    FRendered = 0;
+    FDocumentRate = documentRate;
+    FTargetRate = rate;
+    FStep = double(documentRate) / double(rate);
 }
 
 void TWaveFilePlayBuf::SetPosition(double position)
@@ -154,7 +160,17 @@ void TWaveFilePlayBuf::SetPosition(double position)
 
 void TWaveFilePlayBuf::TakePendingPosition()
 {
-    if (FPositionPending.exchange(false)) FPosition = FEntry = FPendingPosition.load();
+    if (!FPositionPending.exchange(false)) return;
+    FPosition = FEntry = FOrigin = FPendingPosition.load();
+    FRendered = 0;
+}
+
+void TWaveFilePlayBuf::Advance(int32_t frames)
+{
+    FRendered += frames;
+    // One product and one division from whole numbers: exact to the last bit at any length.
+    FPosition = FTargetRate > 0 ? FOrigin + double(FRendered * FDocumentRate) / double(FTargetRate)
+                                : FOrigin + double(FRendered);
 }
 
 bool TWaveFilePlayBuf::AtEnd() const
@@ -215,7 +231,7 @@ void TWaveFilePlayBuf::Render(float* left, float* right, int32_t frames, bool ad
             break;
         }
     }
-    FPosition = s + FDocument.Info().SamplesPerMs;
+    Advance(frames);
 }
 
 void TWaveFilePlayBuf::RenderInterleaved(float* buffer, int32_t count)
@@ -243,9 +259,10 @@ void TWaveFilePlayBuf::RenderInterleaved(float* buffer, int32_t count)
             k += n;
             q += n;
         }
-        FPosition = double(q);
+        Advance(frames);
         return;
     }
-    FPosition = FWindow.Render<files::InterpolateSpline6>(FDocument, FPosition, FStep, kClipHistory, FVolume, FVolume,
-                                                          buffer, buffer + 1, 2, count / 2, false);
+    FWindow.Render<files::InterpolateSpline6>(FDocument, FPosition, FStep, kClipHistory, FVolume, FVolume, buffer,
+                                              buffer + 1, 2, count / 2, false);
+    Advance(count / 2);
 }

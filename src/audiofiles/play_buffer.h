@@ -140,8 +140,8 @@ public:
     void SetPosition(double position);
     double Position() const { return FPosition; }
     double Step() const { return FStep; }
-    // One 1 ms block into two buffers; the position then advances by the document's frames
-    // per millisecond.
+    // One block into two buffers; the position then advances by frames x document rate /
+    // target rate, counted from the last position set so that no rounding adds up.
     void RenderAdd(float* left, float* right, int32_t frames);
     void RenderReplace(float* left, float* right, int32_t frames);
     // count / 2 interleaved frames with the six-point spline, FVolume only.
@@ -172,12 +172,17 @@ public:
 private:
     void Render(float* left, float* right, int32_t frames, bool add);
     void TakePendingPosition();
+    void Advance(int32_t frames);
 
     TWaveFile& FDocument;
     files::PlayWindow FWindow;
     std::unique_ptr<files::StreamRing> FRing;
     double FPosition = 0.0;
     double FStep = 1.0;
+    int32_t FDocumentRate = 0, FTargetRate = 0; // 0: the step is 1
+    // FPosition = FOrigin + FRendered x FStep, worked out anew after every block.
+    double FOrigin = 0.0;
+    int64_t FRendered = 0;
     double FEntry = -1.0; // the last position set, once the render took it
     std::atomic<double> FPendingPosition{0.0};
     std::atomic<bool> FPositionPending{false};

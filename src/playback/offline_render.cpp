@@ -7,6 +7,7 @@
 #include "platform/fpu_state.h"
 #include "platform/user_interface.h"
 #include "playback/play_clock.h"
+#include "playback/transport.h"
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -54,9 +55,9 @@ int32_t AudibleEndTick(TSequencer& sequencer)
 OfflineRenderSession::OfflineRenderSession(PlayClock& clock, OfflineRack& rack, int32_t rate, bool bypassMaster)
     : client_(clock.Sequencer().EngineClient), clock_(clock), rack_(rack), seq_(clock.Sequencer()),
       master_(dynamic_cast<TTrackMaster*>(seq_.Master())), frames_(std::max(rate / 1000, 1)), renderRate_(rate),
-      position_(seq_.PlayTick),
-      transpose_(seq_.GlobalTranspose.load()), rate_(rack.OfflineSampleRate()), loop_(seq_.LoopEnabled),
-      conversion_(rack.RateConversion()), bypass_(rack.MasterBypass()), bypassMaster_(bypassMaster)
+      position_(seq_.PlayTick), transpose_(seq_.GlobalTranspose.load()), rate_(rack.OfflineSampleRate()),
+      loop_(seq_.LoopEnabled), conversion_(rack.RateConversion()), bypass_(rack.MasterBypass()),
+      bypassMaster_(bypassMaster)
 {
     seq_.SetLoopEnabled(false);
     rack_.SuspendCpuGuard(true);
@@ -110,10 +111,18 @@ void OfflineRenderSession::RestartCards()
 
 void OfflineRenderSession::Start(int32_t tick)
 {
+    seq_.RebuildTempoMap();
     clock_.Locate(tick);
     if (master_) {
         master_->ResetAtPosition();
         master_->ReseedGroove();
+    }
+    {
+        // As play starts: a range after a program change or a pedal sounds as it does from
+        // Play. The events reach the cards as the render's own do.
+        std::lock_guard lock(GlobalSection);
+        plat::DenormalsOffGuard denormals;
+        PrepareTracksForStart(seq_);
     }
     remainder_ = 0;
     clock_.SetOfflinePlaying(true);

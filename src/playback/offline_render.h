@@ -82,7 +82,8 @@ public:
     // Every card as after loading the project, so that each render of the song is the same
     // and the same as play-back right after opening it; before the song starts to play.
     void RestartCards();
-    // Locates and resets the tracks for playing from the tick; the song then plays.
+    // Locates, resets the tracks for playing from the tick and sends what a start of play sends
+    // (programs, volume and pan, the chase); the song then plays.
     void Start(int32_t tick);
     // Advances the song as play-back does in a block of Frames() (whole milliseconds, the rest
     // carried on) under the sequencer lock, then renders the block.

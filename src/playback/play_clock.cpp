@@ -29,7 +29,6 @@ constexpr int32_t kPrimeWaitMs = 500;
 constexpr int32_t kMaxLocalDelayMs = 1999;
 constexpr int32_t kSixteenthsPerQuarter = 4;
 constexpr int32_t kSevenBits = 0x7F;
-constexpr int32_t kNoRackSampleRate = 44100;
 // The plug-in time information's cycle flag.
 constexpr int32_t kTransportCycleActive = 1 << 2;
 
@@ -91,17 +90,22 @@ void TSequencerPosition::ResetFreeRun()
 
 void TSequencerPosition::SetTick(int32_t tick)
 {
-    TSequencer& seq = owner_.Sequencer();
     Elapsed = 0;
     Fraction = 0;
     Tick = tick;
     LastPostedTick = tick;
     Mirror();
-    seq.TempoList().Normalize();
-    TempoIndex = seq.TempoList().IndexAtOrBefore(tick);
-    UpdateTempo();
-    Milliseconds = seq.TempoList().TicksToMilliseconds(tick, &seq, false);
+    RetakeTempo();
     if (OnPositionSet) OnPositionSet(*this);
+}
+
+void TSequencerPosition::RetakeTempo()
+{
+    TSequencer& seq = owner_.Sequencer();
+    seq.TempoList().Normalize();
+    TempoIndex = seq.TempoList().IndexAtOrBefore(Tick);
+    UpdateTempo();
+    Milliseconds = seq.TempoList().TicksToMilliseconds(Tick, &seq, false);
 }
 
 void TSequencerPosition::UpdateTempo()
@@ -402,6 +406,17 @@ void PlayClock::Locate(int32_t tick)
     MidiOutPosition.SetTick(PlayPosition.Tick);
 }
 
+void PlayClock::TakeSongPosition()
+{
+    std::lock_guard lock(GlobalSection);
+    if (PlayPosition.Tick != sequencer_.PlayTick) {
+        Locate(sequencer_.PlayTick);
+        return;
+    }
+    PlayPosition.RetakeTempo();
+    MidiOutPosition.RetakeTempo();
+}
+
 // Kept for its callers: a locate that also fills the audio clips' first buffers, for the
 // transport to use; the rack tests drive it now.
 void PlayClock::LocateAndPrime(int32_t tick)
@@ -508,7 +523,7 @@ void PlayClock::UpdateTimeInfo()
         const int32_t ms = playing ? PlayPosition.Milliseconds : PlayPosition.FreeRunMilliseconds;
         vst.samplePos = double(ms) * double(rate) / 1000.0;
     } else {
-        vst.sampleRate = kNoRackSampleRate;
+        vst.sampleRate = song::kNoRackSampleRate;
         vst.samplePos = 0;
     }
     const int32_t q = seq.TicksPerQuarter();

@@ -64,6 +64,9 @@ public:
     void Reset();
     void ResetFreeRun();
     void SetTick(int32_t tick);
+    // The tempo event in force at the tick, its tempo and the milliseconds there, from the
+    // song's lists as they are now.
+    void RetakeTempo();
     void UpdateTempo();
     void Advance(float ms);
     void AdvanceFreeRun(float ms);
@@ -148,6 +151,10 @@ public:
     int32_t OutputLatencyIfSynthTracks() const;
     // Both positions to the tick, as the transport's locate without waiting.
     virtual void Locate(int32_t tick);
+    // Before play starts: the positions go where the song's model stands and take its tempo
+    // there. A new or imported song moved the model's position only, and its tempo and ticks
+    // per quarter are not the previous song's.
+    void TakeSongPosition();
     // The GUI's locate, or its start of play: locates, then holds the clock up to 500 ms until the
     // audio clips sounding there have their frames, so that play starts with sound. Kept for its
     // callers: the transport does not take it yet; the rack tests drive it.

@@ -409,18 +409,24 @@ void Transport::PrepareStart()
 {
     const int32_t tpqn = seq_.TicksPerQuarter();
     if (seq_.LoopEnd < seq_.LoopStart + 4 * tpqn) clock_.SetLoopRange(seq_.LoopStart, seq_.LoopStart + 4 * tpqn);
-    seq_.Tracks().ResolveOutputs();
+    seq_.RebuildTempoMap();
+    clock_.TakeSongPosition();
     clock_.PlayPosition.StartDelay = 0;
     clock_.MidiOutPosition.StartDelay = clock_.OutputLatencyIfSynthTracks();
-    seq_.RebuildTempoMap();
-    for (int32_t i = 0; i < seq_.Tracks().Count(); ++i) {
-        TSequencerTrack& t = *seq_.Tracks().GetTrack(i);
+    PrepareTracksForStart(seq_);
+}
+
+void PrepareTracksForStart(TSequencer& seq)
+{
+    seq.Tracks().ResolveOutputs();
+    for (int32_t i = 0; i < seq.Tracks().Count(); ++i) {
+        TSequencerTrack& t = *seq.Tracks().GetTrack(i);
         for (int32_t e = 0; e < t.Events.Count(); ++e)
             t.Events.Event(e)->Channel = t.MIDIChannel;
         t.SendProgramChange();
     }
-    SendTrackVolumePan(seq_.Tracks());
-    ChaseEvents();
+    SendTrackVolumePan(seq.Tracks());
+    ChaseEvents(seq);
 }
 
 namespace {
@@ -493,29 +499,31 @@ void Transport::MasterStop()
     if (stop) Stop();
 }
 
-void Transport::ChaseEvents()
+void Transport::ChaseEvents() { song::ChaseEvents(seq_); }
+
+void ChaseEvents(TSequencer& seq)
 {
-    const TProjectSettings& ps = seq_.ProjectSettings;
+    const TProjectSettings& ps = seq.ProjectSettings;
     const bool everything = ps.Byte(kPsChaseEverything) != 0;
-    for (int32_t i = 0; i < seq_.Tracks().Count(); ++i) {
-        TSequencerTrack& t = *seq_.Tracks().GetTrack(i);
+    for (int32_t i = 0; i < seq.Tracks().Count(); ++i) {
+        TSequencerTrack& t = *seq.Tracks().GetTrack(i);
         const int base = t.TrackType == ttMidi ? kPsChaseMidi : t.TrackType == ttSynth ? kPsChaseSynth : -1;
         if (base < 0 || !(everything || ps.Byte(base))) continue;
         const auto option = [&](int k) { return everything || ps.Byte(base + k) != 0; };
-        const ChaseSet set = CollectChase(t, seq_.PlayTick);
+        const ChaseSet set = CollectChase(t, seq.PlayTick);
         if (set.Program)
-            PlayEvent(t, *set.Program, seq_);
+            PlayEvent(t, *set.Program, seq);
         else if (option(3))
             t.SendProgramChange();
         for (const TEventRecord* e : {set.ChannelPressure, set.PolyPressure, set.PitchBend})
-            if (e) PlayEvent(t, *e, seq_);
+            if (e) PlayEvent(t, *e, seq);
         for (const TEventRecord* e : set.Controllers)
-            PlayEvent(t, *e, seq_);
+            PlayEvent(t, *e, seq);
         if (!set.HasController(kControllerVolume) && option(1)) SendTrackController(t, t.Volume, kControllerVolume);
         if (!set.HasController(kControllerPan) && option(2)) SendTrackController(t, t.Pan, kControllerPan);
         for (const auto* list : {&set.Rpns, &set.Nrpns})
             for (const TEventRecord* e : *list)
-                PlayEvent(t, *e, seq_);
+                PlayEvent(t, *e, seq);
     }
 }
 

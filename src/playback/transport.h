@@ -59,6 +59,13 @@ ChaseSet CollectChase(const TSequencerTrack& track, int32_t playTick);
 // A note-on with velocity 0 is stored as the note-off it means.
 void RecordedForm(TEventRecord& event);
 
+// What every start of the song sends before its first block, play and offline renders alike:
+// outputs resolved, the tracks' channels on their events, each track's program, the MIDI
+// tracks' volume and pan, then the chase at the play position. The tempo map is the caller's.
+void PrepareTracksForStart(TSequencer& sequencer);
+// The controller state at the play position to every track that chases.
+void ChaseEvents(TSequencer& sequencer);
+
 // The transport commands on the system clock: play (with its count-in), stop, pause and the
 // moves of the song position. GUI thread only; the flags it sets are the ones the clock reads.
 class Transport {

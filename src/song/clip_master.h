@@ -17,6 +17,9 @@ class TTrackClips;
 
 namespace song {
 
+// The rate a song without a rack counts in, as the plug-ins' time information reports it.
+inline constexpr int32_t kNoRackSampleRate = 44100;
+
 class ClipMaster {
 public:
     virtual ~ClipMaster() = default;
@@ -24,7 +27,8 @@ public:
     // The arrangement's selection and the frozen tracks; null where there are none.
     virtual TTrackClips* SelectedClips() { return nullptr; }
     virtual TOfflineTracks* OfflineTracks() { return nullptr; }
-    virtual int32_t RackSampleRate() const { return 44100; }
+    // The rate the rack renders at now, which clips and frozen tracks resample to.
+    virtual int32_t RackSampleRate() const = 0;
     // The tick on the grid of a snap code nearest to the given one.
     virtual int32_t SnapTick(int32_t tick, int32_t snap) = 0;
     // A clip goes: the clip composer and the editors let go of it.

@@ -229,7 +229,7 @@ void TTrackClip::Locate(int32_t tick)
     NoteCounters.fill(0);
     EventIndex = FindEventIndexAfter(FPattern, tick - FPosition - 1, Link(), false);
     if (FPlayBuffer) {
-        FPlayBuffer->Reset(FMaster ? FMaster->RackSampleRate() : 44100);
+        FPlayBuffer->Reset(FMaster ? FMaster->RackSampleRate() : song::kNoRackSampleRate);
         AudioLocate = true;
     }
 }

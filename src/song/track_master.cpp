@@ -101,6 +101,12 @@ int32_t TTrackMaster::SnapTick(int32_t tick, int32_t snap)
     return song::SnapTick(*FSequencer.MeterKeys(), FSequencer.TicksPerQuarter(), tick, snap);
 }
 
+int32_t TTrackMaster::RackSampleRate() const
+{
+    const TCustomSynthMaster* rack = FSequencer.Rack();
+    return rack && rack->Info && rack->Info->SampleRate > 0 ? rack->Info->SampleRate : song::kNoRackSampleRate;
+}
+
 bool TTrackMaster::CheckStoppedEditAllowed() { return ::CheckStoppedEditAllowed(FSequencer); }
 
 void TTrackMaster::MarkEdited()

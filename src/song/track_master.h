@@ -72,6 +72,7 @@ public:
     TTrackClips* SelectedClips() override { return &FSelectedClips; }
     TOfflineTracks* OfflineTracks() override { return &FOfflineTracks; }
     int32_t SnapTick(int32_t tick, int32_t snap) override;
+    int32_t RackSampleRate() const override;
     bool CheckStoppedEditAllowed() override;
     void MarkEdited() override;
     // The pool's images restore the clips' audio patterns, so they carry the whole tree.

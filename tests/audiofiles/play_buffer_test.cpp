@@ -82,7 +82,8 @@ TEST_F(PlayBuffer, ResampledBlocksEqualAnOfflineInterpolationOfTheWholeFile)
             std::fill(l.begin(), l.end(), 1.0f);
             buf.RenderAdd(l.data(), r.data(), 48);
             for (int k = 0; k < 48; ++k) {
-                const double p = b * 44 + k * (44100.0 / 48000.0);
+                // Exact frames of the document: 44.1 of them per 48-frame block.
+                const double p = (b * 48 + k) * (44100.0 / 48000.0);
                 const int64_t i = int64_t(std::floor(p));
                 const float want = kInterpolators[q](inter.data(), i, float(p - double(i))) * 0.5f + 1.0f;
                 ASSERT_NEAR(l[size_t(k)], want, 1e-5) << q << " block " << b << " frame " << k;
@@ -542,16 +543,53 @@ TEST_F(DocumentPlay, SpeedAndRewindScaleTheStep)
     EXPECT_DOUBLE_EQ(Run(1).back(), 0.0); // stays at the start while held
 }
 
-TEST_F(DocumentPlay, SongClipsAdvanceByTheDocumentsFramesPerMillisecond)
+TEST_F(DocumentPlay, SongClipsAdvanceByTheFramesTheBlockPlayed)
 {
-    doc.SetPlayPosition(10.0);
-    doc.SetStep(8000.0 / 48000.0);
-    std::vector<float> l(48, 1.0f), r(48, 1.0f);
-    RenderScope scope;
-    doc.RenderClipAdd(l.data(), r.data(), 48);
-    EXPECT_EQ(scope.Allocations(), 0u);
-    EXPECT_DOUBLE_EQ(doc.PlayPosition(), 18.0);
-    EXPECT_NE(l[0], 1.0f);
+    struct Case {
+        int32_t engineRate;
+        double want; // after one block of the engine's millisecond
+    };
+    // An 8000 Hz document moves 8 frames per millisecond at every engine rate.
+    for (const Case& c : {Case{48000, 18.0}, Case{44100, 10.0 + 44 * 8000.0 / 44100.0}, Case{96000, 18.0}}) {
+        SCOPED_TRACE(c.engineRate);
+        doc.SetPlayPosition(10.0);
+        doc.SetStep(8000.0 / c.engineRate);
+        const int32_t frames = c.engineRate / 1000;
+        std::vector<float> l(size_t(frames), 1.0f), r(size_t(frames), 1.0f);
+        RenderScope scope;
+        doc.RenderClipAdd(l.data(), r.data(), frames);
+        EXPECT_EQ(scope.Allocations(), 0u);
+        EXPECT_DOUBLE_EQ(doc.PlayPosition(), c.want);
+        EXPECT_NE(l[0], 1.0f);
+    }
+}
+
+// A clip plays document frames x its rate / the engine's per block, at any pair of rates and
+// without rounding adding up over ten minutes of blocks.
+TEST_F(PlayBuffer, ThePositionAdvancesByExactFramesAtEveryPairOfRates)
+{
+    struct Case {
+        int32_t documentRate, engineRate;
+    };
+    const Case cases[] = {{44100, 44100}, {44100, 48000}, {44100, 96000}, {48000, 44100}, {96000, 48000}};
+    constexpr int64_t kBlocks = 600 * 1000; // ten minutes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.documentRate) + " at " + std::to_string(c.engineRate));
+        std::vector<int16_t> one(2 * 64);
+        TWaveFile d;
+        ASSERT_TRUE(d.OpenFile(Wave16("r" + std::to_string(c.documentRate) + ".wav", one, 2, c.documentRate)));
+        TWaveFilePlayBuf buf(d);
+        buf.SetTargetRate(c.engineRate);
+        buf.SetPosition(3);
+        const int32_t frames = c.engineRate / 1000;
+        std::vector<float> l(static_cast<size_t>(frames)), r(static_cast<size_t>(frames));
+        buf.RenderReplace(l.data(), r.data(), frames);
+        EXPECT_DOUBLE_EQ(buf.Position(), 3.0 + double(frames) * c.documentRate / c.engineRate);
+        // Past the file's end the blocks are silent but the position still moves.
+        for (int64_t b = 1; b < kBlocks; ++b)
+            buf.RenderReplace(l.data(), r.data(), frames);
+        EXPECT_EQ(buf.Position(), 3.0 + double(kBlocks * frames * c.documentRate) / c.engineRate);
+    }
 }
 
 } // namespace

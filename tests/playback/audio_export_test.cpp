@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -8,6 +9,7 @@
 #include "foundation/audio_folder.h"
 #include "playback/audio_export.h"
 #include "playback/offline_render.h"
+#include "playback/transport.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "song/seq_waves.h"
@@ -375,6 +377,53 @@ TEST(AudioExport, TheRenderIsToldToTheSoundSourcesAroundItsBlocks)
     }
     EXPECT_TRUE(told.empty());
     song::RenderHooks().RenderRunning = nullptr;
+}
+
+// A range that starts after a program change and a pedal press plays with them, as Play from
+// the range's start does: the render sends the start's chase before its first block.
+TEST(AudioExport, ARangeStartsWithTheStateThatPlayChasesThere)
+{
+    Export e;
+    TSequencerTrack* t = e.song.seq.Tracks().GetTrack(0);
+    TTrackClip* clip = t->Clips.GetClip(0);
+    ASSERT_NE(clip, nullptr);
+    for (auto [kind, time, d1, d2] :
+         {std::array<int, 4>{fnd::kKindProgram, 0, 0, 9}, {fnd::kKindControl, 60, 64, 127}}) {
+        TEventRecord* ev = NewEventRecord();
+        ev->Kind = uint8_t(kind), ev->Time = time, ev->Data1 = d1, ev->Data2 = d2;
+        clip->Pattern()->Add(ev);
+    }
+    clip->Pattern()->Sort();
+    t->ProcessChanges();
+    e.song.seq.ProjectSettings.SetByte(kPsChaseEverything, 1);
+    ToneCard& card = *e.song.rack.cards[0];
+    card.keepEvents = true;
+    // What the card takes before the range's first note event.
+    const auto beforeNote = [&card] {
+        std::vector<std::array<int, 3>> got;
+        for (const TCardMidiEvent& m : card.received) {
+            if (m.Kind == fnd::kKindNoteOn || m.Kind == fnd::kKindNoteOff) break;
+            got.push_back({m.Kind, m.Number, m.Value});
+        }
+        card.received.clear();
+        return got;
+    };
+    e.options.StartTick = 1100; // the clip's note sounds from 960 to 1320
+    e.options.PrePlay = false;
+    ASSERT_TRUE(e.Run("range.wav"));
+    const std::vector<std::array<int, 3>> exported = beforeNote();
+
+    song::Transport transport(e.song.seq, e.song.clock, e.song.master);
+    transport.Locate(false, 1100);
+    ASSERT_TRUE(transport.Play());
+    transport.Stop();
+    const std::vector<std::array<int, 3>> played = beforeNote();
+    EXPECT_EQ(exported, played);
+    const auto has = [&](std::array<int, 3> m) {
+        return std::find(exported.begin(), exported.end(), m) != exported.end();
+    };
+    EXPECT_TRUE(std::any_of(exported.begin(), exported.end(), [](auto& m) { return m[0] == fnd::kKindProgram; }));
+    EXPECT_TRUE(has({fnd::kKindControl, 64, 127})) << "the pedal pressed before the range";
 }
 
 TEST(AudioExport, SampleSelectionWritesAFilePerKeyAndBuildsTheZones)

@@ -9,6 +9,8 @@
 
 #include "../song/support/project_song.h"
 #include "playback/play_clock.h"
+#include "playback/transport.h"
+#include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "song/midi_song_file.h"
 #include "soundengine/sound_engine_types.h"
@@ -148,4 +150,68 @@ TEST(SongReadClock, ProjectAndMidiFilesAreReadAndASongClearedWithTheClockHeldOff
     }
     EXPECT_EQ(target.seq.TempoList().Count(), 1);
     target.seq.EngineClient = nullptr;
+}
+
+// Play of a song made or read after another one: it starts at its own beginning and runs at its
+// own tempo and ticks per quarter, not at the previous song's place and milliseconds per tick.
+TEST(SongReadClock, ASongMadeOrReadAfterAnotherPlaysFromItsStartAtItsOwnTempo)
+{
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido"}) == 0, "python3-mido");
+    DataFolderScope folders;
+    // 480 ticks a quarter at 120 beats a minute, written by mido: a conductor track, a part.
+    const std::string midi = folders.home.File("480.mid");
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c",
+                                    "import mido, sys\n"
+                                    "m = mido.MidiFile(ticks_per_beat=480)\n"
+                                    "c = mido.MidiTrack(); m.tracks.append(c)\n"
+                                    "c.append(mido.MetaMessage('set_tempo', tempo=500000))\n"
+                                    "t = mido.MidiTrack(); m.tracks.append(t)\n"
+                                    "t.append(mido.Message('note_on', note=60, velocity=100, time=0))\n"
+                                    "t.append(mido.Message('note_off', note=60, velocity=0, time=480 * 64))\n"
+                                    "m.save(sys.argv[1])\n",
+                                    midi}),
+              0);
+    struct Case {
+        const char* Name;
+        std::function<bool(ProjectSong&)> Make;
+        int32_t TicksPerSecond;
+    };
+    std::string error;
+    const Case cases[] = {
+        {"imported MIDI file", [&](ProjectSong& s) { return ImportMidiFile(s.seq, midi, error); }, 960},
+        {"new song",
+         [](ProjectSong& s) {
+             s.seq.ClearSong();
+             s.AddTrack("One", ttMidi, 0, {{0, 60}});
+             return true;
+         },
+         200}, // 100 beats a minute, 120 ticks a quarter
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ProjectSong target;
+        target.seq.SetTicksPerQuarter(96);
+        target.seq.MeterKeys()->EnsureFirstBar();
+        target.seq.TempoList().Normalize();
+        target.seq.RebuildTempoMap();
+        target.AddTrack("Old", ttMidi, 0, {{0, 60}});
+        song::PlayClock clock{target.seq};
+        song::Transport transport{target.seq, clock, target.master};
+        // The previous song played at bar 139.
+        transport.Locate(false, 138 * 4 * 96);
+        ASSERT_TRUE(transport.Play());
+        for (int b = 0; b < 50; ++b)
+            clock.ProcessBlock(1.0f);
+        transport.Stop();
+
+        ASSERT_TRUE(c.Make(target)) << error;
+        ASSERT_GT(target.seq.Tracks().Count(), 0);
+        EXPECT_EQ(target.seq.PlayTick, 0);
+        ASSERT_TRUE(transport.Play());
+        for (int b = 0; b < 1000; ++b)
+            clock.ProcessBlock(1.0f);
+        transport.Stop();
+        EXPECT_NEAR(target.seq.PlayTick, c.TicksPerSecond, 1);
+        EXPECT_EQ(clock.MidiOutPosition.Tick, target.seq.PlayTick);
+    }
 }

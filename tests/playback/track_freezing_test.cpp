@@ -23,12 +23,12 @@ struct Freeze {
     ToneSong song;
     TSoloFilesData request;
 
-    explicit Freeze(uint16_t bits = 16)
+    explicit Freeze(uint16_t bits = 16, uint32_t rate = 44100)
     {
         if (bits == 32)
-            MakeFloatWaveFormat(2, 44100, request.Format);
+            MakeFloatWaveFormat(2, rate, request.Format);
         else
-            MakePCMWaveFormat(2, 44100, bits, request.Format);
+            MakePCMWaveFormat(2, rate, bits, request.Format);
     }
     void Run() { RenderFrozenTracks(song.clock, request); }
     int64_t OfflineFiles() const
@@ -150,15 +150,21 @@ TEST(TrackFreezing, AFileSystemErrorIsReportedAndTheEngineClientRunsAgain)
     f.song.seq.EngineClient = nullptr;
 }
 
+// At every rate: a track frozen at the song's rate plays its file frame for frame.
 TEST(TrackFreezing, TheSongSoundsTheSameThroughTheFrozenTrackAsThroughTheCards)
 {
-    for (const uint16_t bits : {uint16_t(32), uint16_t(16)}) {
-        SCOPED_TRACE(bits);
-        Freeze f(bits);
+    struct Case {
+        uint16_t bits;
+        uint32_t rate;
+    };
+    for (const Case c : {Case{32, 44100}, Case{16, 44100}, Case{32, 48000}, Case{16, 48000}, Case{32, 96000}}) {
+        const uint16_t bits = c.bits;
+        SCOPED_TRACE(std::to_string(bits) + " bits at " + std::to_string(c.rate));
+        Freeze f(bits, c.rate);
         f.song.MakeTwoTracks();
         ExportAudioOptions live;
         live.Format.SetStyle(STYLE_PCM);
-        MakeFloatWaveFormat(2, 44100, live.Format.PCMFormat);
+        MakeFloatWaveFormat(2, c.rate, live.Format.PCMFormat);
         live.StartTick = 0;
         live.EndTick = 1440;
         live.TailMs = 0;

@@ -8,30 +8,13 @@
 #include "audiofiles/audio_format.h"
 #include "foundation/streams.h"
 #include "playback/audio_export.h"
+#include "playback/transport.h"
 #include "support/offline_song.h"
 #include "test_files.h"
 
 using namespace rack_test;
 
 namespace {
-
-// The data of a 32-bit float wave, whatever chunks come first.
-std::vector<float> FloatWave(const std::string& path)
-{
-    const std::vector<uint8_t> b = tlv_test::ReadFileBytes(path);
-    const auto u32 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24); };
-    for (size_t at = 12; at + 8 <= b.size();) {
-        const size_t size = u32(at + 4);
-        if (std::memcmp(&b[at], "data", 4) == 0) {
-            std::vector<float> out(std::min(size, b.size() - at - 8) / 4);
-            std::memcpy(out.data(), &b[at + 8], out.size() * 4);
-            return out;
-        }
-        at += 8 + size + (size & 1);
-    }
-    ADD_FAILURE() << "no data chunk in " << path;
-    return {};
-}
 
 // 120 BPM, 90 BPM from the second bar (tick 480); the last note sounds 26 s into the song.
 constexpr int32_t kNoteTicks[] = {120, 600, 1000, 4800};
@@ -54,30 +37,24 @@ struct ExportSong : SongRig {
     }
     int32_t Frames() const { return Rate / 1000; }
 
-    // Play-back as the engine runs it: the rack's block routine is the clock's.
+    // Play-back as the engine runs it: the transport's start, then the rack's block routine is
+    // the clock's.
     std::vector<float> Live(int32_t blocks)
     {
         static_cast<TCustomSynthMaster&>(*Rack).SetBlockCallback(&song::PlayClock::RackClockCallback, &Clock);
-        Sequencer.Playing = true;
-        Clock.Locate(0);
+        Transport.Locate(false, 0);
+        EXPECT_TRUE(Transport.Play());
         std::vector<float> out = Render(blocks, 2 * Frames());
-        Sequencer.Playing = false;
+        Transport.Stop();
         static_cast<TCustomSynthMaster&>(*Rack).ClearBlockCallback();
         return out;
     }
     std::vector<float> Export(const std::string& file)
     {
-        ExportAudioOptions o;
-        o.FileName = Dir.File(file);
-        o.StartTick = 0;
-        o.EndTick = kEndTick;
-        o.TailMs = 0;
-        o.Format.SetStyle(STYLE_PCM);
-        MakeWaveFormatEx(WAVE_FORMAT_IEEE_FLOAT, 2, uint32_t(Rate), o.Format.PCMFormat, 32);
-        EXPECT_TRUE(ExportAudioWithOptions(Clock, o));
-        return FloatWave(o.FileName);
+        return ExportFloats(Clock, Dir.File(file), Rate, 0, kEndTick);
     }
 
+    song::Transport Transport{Sequencer, Clock, Master};
     tlv_test::TempDir Dir;
     int32_t Rate;
     // A render brings the cards back as loaded, as new objects: the card is found by its port.
@@ -142,7 +119,8 @@ TEST(SongExport, RepeatedExportsAndTheExportAfterReadingTheRackBackAreTheSame)
     // Play-back in between moves every card's running state on.
     song.Live(700);
     const std::vector<float> second = song.Export("second.wav");
-    EXPECT_EQ(tlv_test::ReadFileBytes(song.Dir.File("first.wav")), tlv_test::ReadFileBytes(song.Dir.File("second.wav")));
+    EXPECT_EQ(tlv_test::ReadFileBytes(song.Dir.File("first.wav")),
+              tlv_test::ReadFileBytes(song.Dir.File("second.wav")));
 
     ExportSong reopened(44100);
     const std::vector<uint8_t> section = SectionBytes(*song.Rack);

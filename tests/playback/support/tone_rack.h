@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/rate_info.h"
 #include "foundation/event_record.h"
 #include "foundation/global_section.h"
 #include "platform/fpu_state.h"
@@ -37,6 +38,7 @@ public:
             }).join();
             eventsWithoutLock += free;
         }
+        if (keepEvents) received.push_back(e);
         if (e.Kind == fnd::kKindNoteOn && e.Value > 0) {
             for (Voice& v : voices)
                 if (!v.on) {
@@ -86,6 +88,9 @@ public:
     std::array<Voice, 8> voices{};
     bool burst = false;
     bool checkLock = false;
+    // Every event that reached the card, while keepEvents is on.
+    bool keepEvents = false;
+    std::vector<TCardMidiEvent> received;
     int32_t eventsWithoutLock = 0;
     uint32_t eventWords = ~0u; // the bits set under every event that reached the card
 
@@ -149,6 +154,9 @@ public:
     void SetOfflineSampleRate(int32_t r) override
     {
         rate = r;
+        // The song reads the rack's rate from its information, as from the real rack's.
+        rateInfo = MakeRateInfo(r, r / 1000);
+        Info = &rateInfo;
         master.left.assign(size_t(r / 1000), 0.0f);
         master.right.assign(size_t(r / 1000), 0.0f);
         log.push_back("rate " + std::to_string(r));
@@ -165,6 +173,7 @@ public:
     std::vector<std::unique_ptr<song::PluginHandle>> handles;
     MasterInput master;
     int32_t rate = 44100;
+    TDSPRateInfo rateInfo{};
     bool conversion = true;
     bool masterBypass = false;
     int64_t blocks = 0;

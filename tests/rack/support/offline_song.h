@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "../../song/support/song_fixtures.h"
+#include "audiofiles/audio_format.h"
 #include "foundation/streams.h"
 #include "foundation/wave_format.h"
+#include "playback/audio_export.h"
 #include "playback/play_clock.h"
 #include "rack_file_cards.h"
 #include "song/sequencer.h"
@@ -129,6 +132,39 @@ inline void WriteWav16(const std::string& path, const std::vector<float>& stereo
 }
 
 // Exit code of the outside check of a WAV against a song description.
+// The data of a 32-bit float wave, whatever chunks come first.
+inline std::vector<float> FloatWave(const std::string& path)
+{
+    const std::vector<uint8_t> b = tlv_test::ReadFileBytes(path);
+    const auto u32 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24); };
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const size_t size = u32(at + 4);
+        if (std::memcmp(&b[at], "data", 4) == 0) {
+            std::vector<float> out(std::min(size, b.size() - at - 8) / 4);
+            std::memcpy(out.data(), &b[at + 8], out.size() * 4);
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    ADD_FAILURE() << "no data chunk in " << path;
+    return {};
+}
+
+// The song's range exported as 32-bit float stereo at the rate, without a tail: its frames.
+inline std::vector<float> ExportFloats(song::PlayClock& clock, const std::string& file, int32_t rate, int32_t startTick,
+                                       int32_t endTick)
+{
+    ExportAudioOptions o;
+    o.FileName = file;
+    o.StartTick = startTick;
+    o.EndTick = endTick;
+    o.TailMs = 0;
+    o.Format.SetStyle(STYLE_PCM);
+    MakeWaveFormatEx(WAVE_FORMAT_IEEE_FLOAT, 2, uint32_t(rate), o.Format.PCMFormat, 32);
+    EXPECT_TRUE(ExportAudioWithOptions(clock, o));
+    return FloatWave(o.FileName);
+}
+
 inline int CheckRender(const std::string& wav, const std::string& song, std::string& out)
 {
     return tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/rack/song_render_check.py"), wav,

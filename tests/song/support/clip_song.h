@@ -30,6 +30,7 @@ public:
     TOfflineTracks* OfflineTracks() override { return &frozen; }
     // Nearest multiple of a grid of 2 ticks or more; anything else leaves the tick.
     int32_t SnapTick(int32_t tick, int32_t snap) override { return snap >= 2 ? (tick + snap / 2) / snap * snap : tick; }
+    int32_t RackSampleRate() const override { return rackRate; }
     void MarkEdited() override { ++edits; }
     // The image: every audio pattern's id and pool id.
     void WriteUndoImage(TStream& s) override
@@ -56,6 +57,7 @@ public:
     TOfflineTracks frozen;
     std::vector<Step> steps;
     int32_t edits = 0;
+    int32_t rackRate = 44100;
 };
 
 // The master outlives the song, as its clips talk to it while they go.

@@ -1,0 +1,239 @@
+// Every way the program renders an audio clip, at 44.1, 48 and 96 kHz, from files at 44.1 and
+// 48 kHz: the live clock, the song export, a range export, freezing, a frozen track's play-back
+// and the wave editor's play-back. Each is measured against sox's conversion of the file to the
+// song's rate (what is left after the level is matched) and against numpy's pitch of the tone;
+// play-back and export agree sample for sample.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../song/support/audio_folders_scope.h"
+#include "audiofiles/audio_format.h"
+#include "audiofiles/disk_streamer.h"
+#include "audiofiles/wave_document.h"
+#include "foundation/wave_format.h"
+#include "playback/audio_export.h"
+#include "playback/clip_play_buffer.h"
+#include "playback/frozen_clip_player.h"
+#include "playback/track_freezing.h"
+#include "playback/transport.h"
+#include "require_tools.h"
+#include "song/seq_waves.h"
+#include "song/song_hooks.h"
+#include "support/offline_song.h"
+#include "test_files.h"
+
+using namespace rack_test;
+
+namespace {
+
+constexpr double kToneHz = 1000.0;
+constexpr double kClipSeconds = 2.5;
+// At the default 100 beats a minute and 120 ticks a quarter a tick is 5 ms.
+constexpr int32_t kClipTicks = 500;
+constexpr int32_t kRangeStartTick = 200; // 1 s into the clip
+constexpr double kRangeStartSeconds = 1.0;
+// The frames compared: past sox's filter edges at the file's start, before its end.
+constexpr double kFromSeconds = 0.05, kSpanSeconds = 1.3;
+
+std::vector<float> RawFloats(const std::string& path)
+{
+    const std::vector<uint8_t> b = tlv_test::ReadFileBytes(path);
+    std::vector<float> out(b.size() / 4);
+    if (!out.empty()) std::memcpy(out.data(), b.data(), out.size() * 4);
+    return out;
+}
+
+void WriteRawFloats(const std::string& path, const float* data, size_t count)
+{
+    std::vector<uint8_t> b(count * 4);
+    if (count) std::memcpy(b.data(), data, b.size());
+    tlv_test::WriteFileBytes(path, b);
+}
+
+// A wave file as sox converts it to the rate: interleaved stereo floats.
+std::vector<float> SoxFrames(tlv_test::TempDir& dir, const std::string& wav, int32_t rate)
+{
+    const std::string raw = dir.File("sox_out.f32");
+    EXPECT_EQ(
+        tlv_test::RunProgram({"sox", "-V1", wav, "-t", "f32", "-c", "2", raw, "rate", "-v", std::to_string(rate)}), 0);
+    return RawFloats(raw);
+}
+
+// Clip play-back through an AudioChannel card into the master, on the real rack at a rate.
+struct ClipSong : SongRig {
+    ClipSong(int32_t rate, const std::string& wav) : Rate(rate)
+    {
+        Rack->SetOfflineSampleRate(rate);
+        Sequencer.MeterKeys()->EnsureFirstBar();
+        Sequencer.TempoList().Normalize();
+        Sequencer.RebuildTempoMap();
+        EXPECT_TRUE(Rack->CreateCard("SPAUDIOCHANNEL1CVVLIB.DLL", 0, false, Rack->NextFreeCardId(), 0));
+        TDSPPLuginX* card = Rack->LastAdded->Card();
+        Wire(*card, *Rack->Master);
+        Audio = Track(*card);
+        Audio->MIDIChannel = 0;
+        Clip = Audio->AddClip();
+        Clip->BeginUpdate();
+        Clip->SetPattern(Master.Patterns().AddPattern(Sequencer.AudioPool()->AddFileByName(wav)));
+        Clip->SetPosition(0);
+        Clip->EndUpdate();
+    }
+    int32_t Floats() const { return 2 * (Rate / 1000); }
+    // Play from the start: the transport's start, then the live clock drives the song from the
+    // rack's block; the clips read in place.
+    std::vector<float> Live(double seconds)
+    {
+        const files::OfflineRenderScope inPlace;
+        static_cast<TCustomSynthMaster&>(*Rack).SetBlockCallback(&song::PlayClock::RackClockCallback, &Clock);
+        Transport.Locate(false, 0);
+        EXPECT_TRUE(Transport.Play());
+        std::vector<float> out = Render(int32_t(seconds * 1000), Floats());
+        Transport.Stop();
+        static_cast<TCustomSynthMaster&>(*Rack).ClearBlockCallback();
+        return out;
+    }
+    std::vector<float> Export(int32_t startTick, int32_t endTick, const std::string& name)
+    {
+        return ExportFloats(Clock, Dir.File(name), Rate, startTick, endTick);
+    }
+    std::string Freeze()
+    {
+        TSoloFilesData request;
+        MakeFloatWaveFormat(2, uint32_t(Rate), request.Format);
+        RenderFrozenTracks(Clock, request);
+        if (request.Clips.size() != 1) return {};
+        TOfflineTrack* frozen = Master.OfflineTracks()->AddTrack();
+        frozen->AddClip(request.Clips[0]);
+        Audio->SetOfflineTrack(frozen);
+        return request.Clips[0].FileName;
+    }
+
+    song::Transport Transport{Sequencer, Clock, Master};
+    tlv_test::TempDir Dir;
+    song_test::AudioFoldersScope Folders{Dir.File("audio")};
+    int32_t Rate;
+    TSequencerTrack* Audio = nullptr;
+    TTrackClip* Clip = nullptr;
+};
+
+// The wave editor plays the file at the engine's rate, block by block.
+std::vector<float> EditorPlayBack(const std::string& wav, int32_t rate, double seconds)
+{
+    const files::OfflineRenderScope inPlace;
+    TWaveFile doc;
+    EXPECT_TRUE(doc.OpenFile(wav));
+    doc.SetPlaying(true);
+    const int32_t floats = 2 * (rate / 1000);
+    std::vector<float> out(size_t(seconds * 1000) * size_t(floats));
+    for (size_t at = 0; at < out.size(); at += size_t(floats))
+        doc.RenderPlayback(out.data() + at, floats, rate);
+    doc.SetPlaying(false);
+    return out;
+}
+
+struct Measure {
+    double residualDb = 0, gain = 0, hz = 0;
+};
+
+// The path's frames against sox's from its offset on: the level of what differs once the
+// path's level is matched to sox's, in dB below the tone, and numpy's pitch of the path.
+Measure Compare(tlv_test::TempDir& dir, const std::vector<float>& got, const std::vector<float>& want, int32_t rate,
+                double wantOffsetSeconds)
+{
+    Measure m;
+    const size_t from = size_t(kFromSeconds * rate), span = size_t(kSpanSeconds * rate);
+    const size_t wantFrom = from + size_t(std::lround(wantOffsetSeconds * rate));
+    if (got.size() < 2 * (from + span) || want.size() < 2 * (wantFrom + span)) {
+        ADD_FAILURE() << "too short: " << got.size() / 2 << " and " << want.size() / 2 << " frames";
+        return m;
+    }
+    double gw = 0, ww = 0;
+    for (size_t i = 0; i < 2 * span; ++i) {
+        gw += double(got[2 * from + i]) * want[2 * wantFrom + i];
+        ww += double(want[2 * wantFrom + i]) * want[2 * wantFrom + i];
+    }
+    m.gain = gw / ww;
+    double rest = 0;
+    for (size_t i = 0; i < 2 * span; ++i) {
+        const double d = got[2 * from + i] - m.gain * want[2 * wantFrom + i];
+        rest += d * d;
+    }
+    m.residualDb = 10 * std::log10(std::max(rest, 1e-30) / (m.gain * m.gain * ww));
+    const std::string raw = dir.File("path.f32");
+    WriteRawFloats(raw, got.data() + 2 * from, 2 * span);
+    std::string out;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/rack/tone_pitch.py"), raw,
+                                    std::to_string(rate)},
+                                   &out),
+              0);
+    m.hz = std::atof(out.c_str());
+    return m;
+}
+
+// Clips get the studio's play buffers while a test runs.
+struct PlayBuffers {
+    PlayBuffers() { song::InstallClipPlayBuffers(); }
+    ~PlayBuffers() { song::Hooks().CreatePlayBuffer = nullptr; }
+};
+
+} // namespace
+
+TEST(RenderRates, EveryPathPlaysTheClipAtItsPitchAsSoxConvertsItAtEveryRate)
+{
+    TLV_NEED_TOOLS("sox");
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import numpy"}) == 0, "python3-numpy");
+    PlayBuffers buffers;
+    tlv_test::TempDir files;
+    for (const int32_t fileRate : {44100, 48000}) {
+        const std::string wav = files.File("tone" + std::to_string(fileRate) + ".wav");
+        ASSERT_EQ(tlv_test::RunProgram({"sox", "-V1", "-n", "-r", std::to_string(fileRate), "-c", "2", "-b", "32", "-e",
+                                        "floating-point", wav, "synth", std::to_string(kClipSeconds), "sine",
+                                        std::to_string(kToneHz), "gain", "-10"}),
+                  0);
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            SCOPED_TRACE("a " + std::to_string(fileRate) + " Hz file at " + std::to_string(rate) + " Hz");
+            const std::vector<float> want = SoxFrames(files, wav, rate);
+            ClipSong song(rate, wav);
+            ASSERT_TRUE(song.Clip->PlayBuffer());
+            // The rack as a song's load leaves it.
+            song.Rack->RestartCards();
+            const std::vector<float> live = song.Live(2.0);
+            const std::vector<float> exported = song.Export(0, kClipTicks, "song.wav");
+            const std::vector<float> range = song.Export(kRangeStartTick, kClipTicks, "range.wav");
+            const std::string frozenFile = song.Freeze();
+            ASSERT_FALSE(frozenFile.empty());
+            const std::vector<float> frozen = FloatWave(frozenFile);
+            song::FrozenClipPlayer player;
+            player.Prepare(*song.Master.OfflineTracks());
+            song::SetFrozenPlayer(&player);
+            const std::vector<float> frozenLive = song.Live(2.0);
+            song::SetFrozenPlayer(nullptr);
+
+            // Play-back is what the export wrote, frame for frame.
+            ASSERT_GT(exported.size(), live.size());
+            for (size_t i = 0; i < live.size(); ++i)
+                ASSERT_EQ(live[i], exported[i]) << "frame " << i / 2;
+
+            struct Path {
+                const char* name;
+                const std::vector<float>& frames;
+                double offset;
+            };
+            const std::vector<float> editor = EditorPlayBack(wav, rate, 2.0);
+            const Path paths[] = {
+                {"live clock", live, 0}, {"song export", exported, 0},    {"range export", range, kRangeStartSeconds},
+                {"freezing", frozen, 0}, {"frozen track", frozenLive, 0}, {"wave editor play-back", editor, 0}};
+            for (const Path& p : paths) {
+                SCOPED_TRACE(p.name);
+                const Measure m = Compare(files, p.frames, want, rate, p.offset);
+                // Linear interpolation leaves about -50 dB of a 1 kHz tone; a block-rate buzz
+                // stands at -9 to -23 dB.
+                EXPECT_LT(m.residualDb, -40.0);
+                EXPECT_GT(m.gain, 0.1);
+                // Half a cent; a millisecond of the file's frames per block is 3.9 cents off.
+                EXPECT_NEAR(m.hz, kToneHz, kToneHz * (std::pow(2.0, 0.5 / 1200) - 1));
+            }
+        }
+    }
+}
