@@ -10,6 +10,7 @@
 #include "../song/support/audio_folders_scope.h"
 #include "audiofiles/audio_format.h"
 #include "audiofiles/disk_streamer.h"
+#include "../plugins/support/vst_fixtures.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/wave_format.h"
 #include "playback/audio_export.h"
@@ -17,6 +18,7 @@
 #include "playback/frozen_clip_player.h"
 #include "playback/track_freezing.h"
 #include "playback/transport.h"
+#include "plugins/vst_plugin.h"
 #include "require_tools.h"
 #include "song/seq_waves.h"
 #include "song/song_hooks.h"
@@ -62,7 +64,8 @@ std::vector<float> SoxFrames(tlv_test::TempDir& dir, const std::string& wav, int
 
 // Clip play-back through an AudioChannel card into the master, on the real rack at a rate.
 struct ClipSong : SongRig {
-    ClipSong(int32_t rate, const std::string& wav) : Rate(rate)
+    // plugin: a VST 2 effect between the card and the master, when given.
+    ClipSong(int32_t rate, const std::string& wav, const char* plugin = nullptr) : Rate(rate)
     {
         Rack->SetOfflineSampleRate(rate);
         Sequencer.MeterKeys()->EnsureFirstBar();
@@ -70,7 +73,17 @@ struct ClipSong : SongRig {
         Sequencer.RebuildTempoMap();
         EXPECT_TRUE(Rack->CreateCard("SPAUDIOCHANNEL1CVVLIB.DLL", 0, false, Rack->NextFreeCardId(), 0));
         TDSPPLuginX* card = Rack->LastAdded->Card();
-        Wire(*card, *Rack->Master);
+        if (plugin) {
+            // The probe's answers in a folder of the test's own, as the plug-in tests keep them.
+            cards::SetVstInfoFolder(Dir.File("info"));
+            cards::SetVstProbeProgram(TLV_VST_PROBE);
+            EXPECT_TRUE(Rack->CreateCard(plugin, 0, true, Rack->NextFreeCardId(), 0));
+            TDSPPLuginX* effect = Rack->LastAdded->Card();
+            Wire(*card, *effect);
+            Wire(*effect, *Rack->Master);
+        } else {
+            Wire(*card, *Rack->Master);
+        }
         Audio = Track(*card);
         Audio->MIDIChannel = 0;
         Clip = Audio->AddClip();
@@ -96,6 +109,11 @@ struct ClipSong : SongRig {
     std::vector<float> Export(int32_t startTick, int32_t endTick, const std::string& name)
     {
         return ExportFloats(Clock, Dir.File(name), Rate, startTick, endTick);
+    }
+    ~ClipSong()
+    {
+        cards::SetVstInfoFolder("");
+        cards::SetVstProbeProgram("");
     }
     std::string Freeze()
     {
@@ -171,7 +189,8 @@ Measure Compare(tlv_test::TempDir& dir, const std::vector<float>& got, const std
     return m;
 }
 
-// Clips get the studio's play buffers while a test runs.
+// Clips get the studio's play buffers while a test runs; the start-up installs them (the journey
+// hook table checks CreatePlayBuffer), and the project list sets the frozen player the test sets.
 struct PlayBuffers {
     PlayBuffers() { song::InstallClipPlayBuffers(); }
     ~PlayBuffers() { song::Hooks().CreatePlayBuffer = nullptr; }
@@ -235,5 +254,35 @@ TEST(RenderRates, EveryPathPlaysTheClipAtItsPitchAsSoxConvertsItAtEveryRate)
                 EXPECT_NEAR(m.hz, kToneHz, kToneHz * (std::pow(2.0, 0.5 / 1200) - 1));
             }
         }
+    }
+}
+
+// A Debian VST 2 effect after the clip's card: play-back and the export still agree frame for
+// frame at every rate.
+TEST(RenderRates, WithAPluginInTheChainPlayBackIsTheExportAtEveryRate)
+{
+    TLV_NEED_TOOLS("sox");
+    const char* plugin = "/usr/lib/vst/MVerb-vst.so";
+    TLV_NEED(cards_test::Have(plugin), std::string(plugin) + " (dpf-plugins-vst)");
+    PlayBuffers buffers;
+    tlv_test::TempDir files;
+    const std::string wav = files.File("tone.wav");
+    ASSERT_EQ(
+        tlv_test::RunProgram({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "32", "-e", "floating-point", wav,
+                              "synth", std::to_string(kClipSeconds), "sine", std::to_string(kToneHz), "gain", "-10"}),
+        0);
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        ClipSong song(rate, wav, plugin);
+        song.Rack->RestartCards();
+        const std::vector<float> live = song.Live(2.0);
+        const std::vector<float> exported = song.Export(0, kClipTicks, "song.wav");
+        ASSERT_GT(exported.size(), live.size());
+        float peak = 0;
+        for (size_t i = 0; i < live.size(); ++i) {
+            ASSERT_EQ(live[i], exported[i]) << "frame " << i / 2;
+            peak = std::max(peak, std::fabs(live[i]));
+        }
+        EXPECT_GT(peak, 0.01f);
     }
 }
