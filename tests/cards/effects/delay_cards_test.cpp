@@ -7,10 +7,10 @@
 #include "support/effect_card_driver.h"
 #include "support/seeded_noise.h"
 #include "dsp/multi_filter.h"
-#include "foundation/post_back.h"
 #include "platform/dispatcher.h"
 #include "plugins/effect_bases.h"
 #include "themes/button_controls.h"
+#include "post_back_test.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "test_files.h"
@@ -267,12 +267,14 @@ TEST(DelayStore, NoLengthOrTempoAsksBeyondTheLargestLength)
     EXPECT_EQ(Store(card).DelaySize, 4096 * 44);
 }
 
+// The larger stores are built by requests the tests pump.
+using DelayStoreGrowth = tlv_test::PostBackTest;
+
 // Lengths in ticks past the store set aside for a new card: the window thread builds a larger
 // one and the next block takes it, so every such length sounds at its own time instead of all at
 // the set-aside end. The delay that has no store yet plays on at the end of the one it has.
-TEST(DelayStore, ATickLengthPastTheSetAsideStoreSoundsAtItsOwnTime)
+TEST_F(DelayStoreGrowth, ATickLengthPastTheSetAsideStoreSoundsAtItsOwnTime)
 {
-    InitPostBack();
     struct Case {
         efx_test::Factory Make;
         int32_t Rate;
@@ -305,15 +307,13 @@ TEST(DelayStore, ATickLengthPastTheSetAsideStoreSoundsAtItsOwnTime)
         for (size_t i = 0; i < echo.size() / 2; ++i)
             ASSERT_FLOAT_EQ(echo[2 * i], i == size_t(want) ? 1.0f : 0.0f) << i;
     }
-    FinalizePostBack();
 }
 
 // Every card whose length runs in ticks, past the 4096 ms set aside for a new card (983 ticks at
 // 120 BPM): once the window thread has built the larger store, the delay store holds the whole
 // length, and the cards with lines of their own sound different at two such lengths.
-TEST(DelayStore, EveryLengthInTicksPastTheSetAsideStoreIsHeld)
+TEST_F(DelayStoreGrowth, EveryLengthInTicksPastTheSetAsideStoreIsHeld)
 {
-    InitPostBack();
     constexpr int32_t kUnitIndex = 12, kLengthIndex = 13;
     const struct {
         const char* Name;
@@ -354,7 +354,6 @@ TEST(DelayStore, EveryLengthInTicksPastTheSetAsideStoreIsHeld)
         const std::vector<float> shorter = play(1500), longer = play(2000);
         if (c.OwnLines) EXPECT_TRUE(shorter != longer);
     }
-    FinalizePostBack();
 }
 
 TEST(EffectTimeout, SilentInputStopsProcessingAfterTheTimeout)
