@@ -194,6 +194,9 @@ public:
     virtual std::string GetInputName(int32_t Port, int32_t Connection) const;
     // Multi-channel cards name their channels. Kept for its callers: no window lists them yet.
     virtual std::string GetChannelName(int32_t Channel) const { return {}; }
+    // What plays on a channel of a multi-channel card (the sequencer's tracks show it beside
+    // their channel); empty for a channel without it and for other cards.
+    virtual std::string GetChannelInstrumentName(int32_t Channel) const { return {}; }
     // The MIDI channel a parameter's automation is recorded on.
     virtual int32_t GetParameterChannel(int32_t Index) { return 0; }
     virtual void ShowControllerMap();

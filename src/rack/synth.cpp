@@ -90,6 +90,11 @@ const float* rack::SamplerInsert::MasterBlock() { return sampler_->Card()->Outpu
 int32_t rack::CardView::RackNumber() const { return record_.Card() ? record_.Card()->PortNumber : 0; }
 std::string rack::CardView::DisplayName() const { return record_.Caption; }
 std::string rack::CardView::LibraryName() const { return record_.LibraryName; }
+bool rack::CardView::IsMultiChannel() const { return record_.Card() && record_.Card()->MultiChannel; }
+std::string rack::CardView::ChannelInstrumentName(int32_t Channel) const
+{
+    return record_.Card() ? record_.Card()->GetChannelInstrumentName(Channel) : std::string();
+}
 void rack::CardView::ReceiveConnectedMidi(const TCardMidiEvent& Event)
 {
     if (TDSPPLuginX* card = record_.Card()) card->ReceiveConnectedMidi(Event);

@@ -55,6 +55,8 @@ public:
     bool IsAudioChannelCard() const override;
     bool GetAudioInputBuffers(int32_t Block, int32_t Channel, song::AudioInputBuffers& Buffers) override;
     void ChannelStripGains(int32_t Channel, float& Left, float& Right) const override;
+    bool IsMultiChannel() const override;
+    std::string ChannelInstrumentName(int32_t Channel) const override;
 
 private:
     TRizudUdivRecord& record_;

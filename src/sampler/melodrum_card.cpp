@@ -502,7 +502,7 @@ public:
 
     // The name of channel c's program in its bank (percussion presets when it plays them), blank
     // when it reads "empty"; an empty text for no channel.
-    std::string GetChannelInstrumentName(int32_t c) const
+    std::string GetChannelInstrumentName(int32_t c) const override
     {
         if (c < 0 || c >= kMidiChannels || !Sampler) return {};
         const TMIDIChannelSettings& S = Channels[size_t(c)].Settings;

@@ -42,6 +42,13 @@ public:
     }
     // Maps a controller of a rack saved by an older version onto the card's parameters.
     virtual void RemapController(int32_t kind, int32_t number) { (void)kind, (void)number; }
+    // A card that answers every MIDI channel, and what plays on one of them (empty for none).
+    virtual bool IsMultiChannel() const { return false; }
+    virtual std::string ChannelInstrumentName(int32_t channel) const
+    {
+        (void)channel;
+        return {};
+    }
     virtual void ChannelStripGains(int32_t channel, float& left, float& right) const
     {
         (void)channel;

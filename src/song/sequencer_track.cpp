@@ -16,6 +16,7 @@
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
+#include "song/track_names.h"
 #include "soundengine/engine_client_calls.h"
 
 using song::TrackMark;
@@ -485,7 +486,34 @@ void TSequencerTrack::ProcessChanges()
         PassMarkToParent(m);
 }
 
-void TSequencerTrack::GetName(std::string& text) const { text = fnd::TrimBlanks(Name); }
+namespace {
+// The names a track's display name takes from its card.
+class SongCardNames : public song::CardNames {
+public:
+    explicit SongCardNames(const song::SongCard& card) : card_(card) {}
+    bool IsMultiChannel() const override { return card_.IsMultiChannel(); }
+    std::string CardName() const override { return fnd::TrimBlanks(card_.DisplayName()); }
+    std::string PresetName(int32_t channel) const override { return card_.ChannelInstrumentName(channel); }
+    std::string BankText(int32_t) const override { return {}; }
+    std::string PatchText(int32_t, int32_t, int32_t) const override { return {}; }
+    void NameTable(int32_t, std::vector<std::string>& list) const override { list.clear(); }
+
+private:
+    const song::SongCard& card_;
+};
+} // namespace
+
+// The display name: a track of a multi-channel card without a name of its own shows what its
+// channel plays.
+void TSequencerTrack::GetName(std::string& text) const
+{
+    if (Plugin) {
+        const SongCardNames names(*Plugin);
+        text = song::GetDisplayName(*this, &names);
+    } else {
+        text = song::GetDisplayName(*this, nullptr);
+    }
+}
 
 void TSequencerTrack::ClearTrackObject()
 {
@@ -504,7 +532,7 @@ void TSequencerTrack::AssignFrom(const TSequencerTrack& other, bool copyEvents, 
 {
     Events.Clear();
     TrackNumber = other.TrackNumber;
-    other.GetName(Name);
+    Name = fnd::TrimBlanks(other.Name); // its own name, not the one shown for its card
     TrackType = other.TrackType;
     Port = other.Port;
     Bank = other.Bank;

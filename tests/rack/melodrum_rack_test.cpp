@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_utils.h"
 #include "rack/card_registry.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "sampler/melodrum.h"
 #include "sampler/sampler.h"
+#include "song/sequencer_track.h"
 #include "support/rack_fixture.h"
 #include "test_files.h"
 
@@ -134,6 +136,36 @@ TEST(MelodrumInTheRack, ASixteenChannelFileSoundsLikeFluidsynth)
     for (const std::string& k : known)
         EXPECT_NE(std::find(knownSeen.begin(), knownSeen.end(), k), knownSeen.end()) << k << " passes now";
     EXPECT_GE(checked, 15 * 3 + 2 * 2) << report;
+}
+
+// A track of the card without a name of its own shows what its channel plays, beside the
+// channel, as the track list draws it; its own name keeps the channel beside it.
+TEST(MelodrumInTheRack, ATrackShowsWhatItsChannelPlays)
+{
+    TLV_NEED(std::filesystem::exists(kTimGM6mb), "timgm6mb-soundfont");
+    GlobalSamplerScope global;
+    ASSERT_EQ(GlobalSampler()->Banks.LoadBank(kTimGM6mb, 0, false), 0);
+    RackFixture rig;
+    ASSERT_TRUE(rig.Rack->CreateCard("VORNSPMELODRUM_X5002.DLL", 0, true, rig.Rack->NextFreeCardId(), 0));
+    TRizudUdivRecord* record = rig.Rack->LastAdded;
+    ASSERT_NE(record->Card(), nullptr);
+    record->Card()->ReceiveMidi({192, 0, 24, 2});
+    rig.Render(2, kFloats44);
+    TSequencerTrack track(nullptr);
+    track.TrackType = ttSynth;
+    track.MIDIChannel = 2;
+    track.Plugin = &record->View;
+    const std::string program = fnd::TrimBlanks(GlobalSampler()->Banks.GlobalPresetName(0, 24, false));
+    ASSERT_FALSE(program.empty());
+    std::string name;
+    track.GetName(name);
+    EXPECT_EQ(name, program + "- 3");
+    track.Name = " Guitar ";
+    track.GetName(name);
+    EXPECT_EQ(name, "Guitar- 3");
+    track.Plugin = nullptr;
+    track.GetName(name);
+    EXPECT_EQ(name, "Guitar");
 }
 
 } // namespace
