@@ -6,6 +6,7 @@
 // The windows are taken in groups, so the groups run side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +36,10 @@
 #include "themes/value_array_editor.h"
 #include "dsp/value_maps.h"
 #include "modal_answerer.h"
+#include "plugins/card_hooks.h"
 #include "plugins/ui/dsp_editor_window.h"
+#include "plugins/vst_host_card.h"
+#include "plugins/vst_plugin.h"
 #include "rack/card_panel.h"
 #include "structure/design_card.h"
 #include "structure/design_host.h"
@@ -59,7 +63,9 @@
 #include "rack/ui/synth_form.h"
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
+#include "song/sequencer_track.h"
 #include "require_tools.h"
+#include "restore_hooks.h"
 #include "test_files.h"
 #include "ui/journey/design_steps.h"
 #include "ui/journey/journey_rig.h"
@@ -1340,6 +1346,70 @@ void QuitWhileStreaming(Journey& j)
     EXPECT_TRUE(journey::PumpUntil([&] { return window->Model().Streamer().SamplesWritten() > 20000; }, 5000));
 }
 
+// A plug-in with an editor, opened with "Open VST...": its box's menu offers its editor right
+// after Delete, and choosing it asks the program's editor window for the plug-in (which cannot
+// show here, without X11).
+void PluginEditorMenu(Journey& j)
+{
+    const char* plugin = "/usr/lib/vst/3BandEQ-vst.so";
+    TLV_NEED(std::filesystem::exists(plugin), std::string(plugin) + " (dpf-plugins-vst)");
+    const auto installed = cards::Hooks().CreateVstEditor;
+    ASSERT_TRUE(installed) << "the start-up installed no plug-in editor window";
+    const tlv_test::RestoreHooks<cards::CardHooks> restore(cards::Hooks());
+    int asked = 0;
+    cards::Hooks().CreateVstEditor = [&](TVSTPlugin& Host) {
+        ++asked;
+        return installed(Host);
+    };
+    // An effect: no track is offered for it.
+    j.Ui.OpenFile = plugin;
+    j.Rack.LastAdded = nullptr;
+    ASSERT_TRUE(journey::OpenRackMenu(j.Main) && journey::ChoosePopup("Open VST..."));
+    journey::Pump();
+    j.Ui.OpenFile.clear();
+    TRizudUdivRecord* record = j.Rack.LastAdded;
+    ASSERT_TRUE(record) << "Open VST... added no card";
+    auto* vst = dynamic_cast<TVSTPluginMaster*>(record->Card());
+    ASSERT_TRUE(vst) << "Open VST... made no plug-in card";
+    ASSERT_TRUE(vst->HasPluginEditor);
+    const QString item = QString::fromStdString("Show VST Editor for " + vst->Host->Name);
+    JOURNEY_STEP("the box's menu offers the plug-in's editor after Delete");
+    const std::vector<QStringList> items = journey::PopupItems([&] { return journey::OpenCardMenu(j.Main, *record); });
+    const auto del = std::find(items.begin(), items.end(), QStringList{QStringLiteral("Delete")});
+    ASSERT_NE(del, items.end());
+    ASSERT_NE(del + 1, items.end());
+    EXPECT_EQ(*(del + 1), QStringList{item});
+    JOURNEY_STEP("choosing it opens the editor");
+    EXPECT_TRUE(
+        journey::ChooseAndClose([&] { return journey::ChooseCardMenu(j.Main, *record, item); }, [](QWidget*) {}));
+    EXPECT_EQ(asked, 1);
+}
+
+// "Write Controllers To Track" of the parameters window's tools menu: the card's only track
+// takes the card's own parameters at the time typed.
+void ParametersToTrack(Journey& j)
+{
+    TRizudUdivRecord* record = AddFirstUnder(j, "Native/Effects/Delay");
+    ASSERT_TRUE(record);
+    TDSPPLuginX& card = *record->Card();
+    TSequencerTrack* track = journey::CreateTrackForCard(j.Main, *record);
+    ASSERT_TRUE(track);
+    auto* window = static_cast<TAForm_RizudUdiv*>(
+        journey::OpenFromCardMenu(j.Main, *record, "Parameters", [] { return journey::Shown<TAForm_RizudUdiv>(); }));
+    ASSERT_TRUE(window);
+    JOURNEY_STEP("Write Controllers To Track at bar 2, without volume, pan, mute and solo");
+    const int32_t before = track->Events.Count();
+    j.Ui.Answer = "2:1";
+    ASSERT_TRUE(journey::OpenButtonMenu(journey::Child<QPushButton>(window, "SpeedButton2")) &&
+                journey::ChoosePopup("Write Controllers To Track"));
+    journey::Pump();
+    j.Ui.Answer.clear();
+    EXPECT_TRUE(j.Ui.Said("Write Volume,Pan,Mute And Solo ?"));
+    EXPECT_EQ(track->Events.Count() - before, card.ParameterCount - rack::CardParameterList::kFirstOwnParameter)
+        << "the track did not take the card's own parameters";
+    window->close();
+}
+
 TEST_P(JourneyRackWindows, EveryCommandOfTheWindowRunsAndItsWorkIsKept)
 {
     journey::Home home;
@@ -1378,7 +1448,9 @@ INSTANTIATE_TEST_SUITE_P(Groups, JourneyRackWindows,
                                            Group{"ScopeAndCpu", ScopeAndCpu}, Group{"StreamToDisk", StreamToDisk},
                                            Group{"PluginExplorer", PluginExplorer}, Group{"Envelope", Envelope},
                                            Group{"ValueArray", ValueArray}, Group{"ThemeEditor", ThemeEditor},
-                                           Group{"QuitWhileStreaming", QuitWhileStreaming}),
+                                           Group{"QuitWhileStreaming", QuitWhileStreaming},
+                                           Group{"PluginEditorMenu", PluginEditorMenu},
+                                           Group{"ParametersToTrack", ParametersToTrack}),
                          [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });
 
 } // namespace
