@@ -132,6 +132,7 @@ void ProcessorProperties::LoadFromProcessor(TSPBAse& M)
     Name = M.Name;
     Caption = M.Caption;
     Description = M.Description;
+    HelpContext = M.HelpContext;
     Section = PropertySection::None;
     IsGate = IsVelocity = false;
     ControllerNumberEnabled = true;

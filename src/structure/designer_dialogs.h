@@ -65,6 +65,8 @@ struct ProcessorProperties {
     std::string Name;
     std::string Caption;
     std::string Description;
+    // The module's help page, which the dialog's Help opens.
+    int32_t HelpContext = 0;
     PropertySection Section = PropertySection::None;
 
     // Controller section (faders, switches, multi-switches, meters).

@@ -17,6 +17,7 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include "foundation/help_topics.h"
 #include "platform/qt/qt_strings.h"
 
 namespace sct {
@@ -245,7 +246,8 @@ TAForm_SPProperties::TAForm_SPProperties()
     auto* bar = new QHBoxLayout(FToolBar);
     connect(AddButton(*bar, "&Ok", "btnOk"), &QPushButton::clicked, this, [this] { OkClick(); });
     connect(AddButton(*bar, "&Cancel", "btnCancel"), &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-    AddButton(*bar, "&Help", "btnHelp");
+    connect(AddButton(*bar, "&Help", "btnHelp"), &QPushButton::clicked, this,
+            [this] { ShowHelpContext(FModel.HelpContext); });
     layout->addWidget(FToolBar);
     // Enter released in the caption acts as OK.
     connect(FCaption, &QLineEdit::returnPressed, this, [this] { OkClick(); });

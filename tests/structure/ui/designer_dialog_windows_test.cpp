@@ -1,4 +1,5 @@
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -9,8 +10,10 @@
 
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
+#include "spmodules/delay_modules.h"
 #include "spmodules/gui_control.h"
 #include "spmodules/midi_sources.h"
+#include "spmodules/multi_relay_module.h"
 #include "structure/ui/designer_dialog_windows.h"
 #include "support/panel_controllers.h"
 #include "support/test_host.h"
@@ -297,4 +300,54 @@ TEST_F(DialogWindows, AboutBoxClosesOnAClickOnALabel)
     EXPECT_EQ(answers.Answered(), 1);
 }
 
+// The sections added for delays, the reverb and the multi relay show what the module holds and
+// store what was typed into the window; a second module of another kind finds its own section.
+TEST_F(DialogWindows, DelayReverbAndRelaySectionsShowAndStoreTheirFields)
+{
+    auto& delay = static_cast<TSPDelay&>(D.Add(95));
+    auto& reverb = static_cast<TSPSchroederReverb&>(D.Add(12));
+    auto& relay = static_cast<TSPMultiRelay&>(D.Add(90));
+    EXPECT_TRUE(Properties(
+        delay,
+        [](QWidget* m) {
+            EXPECT_TRUE(Shown(m, "pnlSPDelay"));
+            EXPECT_TRUE(Shown(m, "cbLoop"));
+            EXPECT_TRUE(Shown(m, "cbInterpolate"));
+            Child<QLineEdit>(m, "edtMaxDelay")->setText("1500");
+            auto* unit = Child<QComboBox>(m, "cmbxTimeUnit");
+            unit->setCurrentIndex(unit->findText("Seconds"));
+            Child<QCheckBox>(m, "cbLoop")->setChecked(true);
+        },
+        "btnOk"));
+    EXPECT_EQ(delay.MaxDelay, 1500);
+    EXPECT_EQ(delay.TimeUnit, 1);
+    EXPECT_EQ(delay.Loop, 1);
+    EXPECT_TRUE(Properties(
+        reverb,
+        [](QWidget* m) {
+            EXPECT_TRUE(Shown(m, "pnlSPDelay"));
+            EXPECT_FALSE(Shown(m, "cbLoop")) << "the reverb has no loop";
+            EXPECT_FALSE(Shown(m, "cbInterpolate"));
+            Child<QLineEdit>(m, "edtMaxDelay")->setText("700");
+        },
+        "btnOk"));
+    EXPECT_EQ(reverb.MaxDelay, 700);
+    EXPECT_TRUE(Properties(
+        relay,
+        [](QWidget* m) {
+            EXPECT_FALSE(Shown(m, "pnlSPDelay"));
+            EXPECT_TRUE(Shown(m, "pnlSPmultiRelay"));
+            Child<QLineEdit>(m, "edtSectionCount")->setText("3");
+            Child<QCheckBox>(m, "cbSync")->setChecked(true);
+        },
+        "btnOk"));
+    EXPECT_EQ(relay.SectionCount, 3);
+    EXPECT_EQ(relay.Sync, 1);
+    // Cancel stores nothing.
+    EXPECT_FALSE(Properties(
+        delay, [](QWidget* m) { Child<QLineEdit>(m, "edtMaxDelay")->setText("9"); }, "btnCancel"));
+    EXPECT_EQ(delay.MaxDelay, 1500);
+}
+
 } // namespace
+
