@@ -541,5 +541,32 @@ TEST_F(DesignCardWindows, DesignAndPanelWindowsStayOnTopOnlyWhileTheSettingSaysS
     TheApplication = saved;
 }
 
+// Both windows follow the level's presets; a panel window that closed leaves the design
+// window following them still.
+TEST_F(DesignCardWindows, TheDesignWindowsPresetListFollowsAfterAPanelWindowClosed)
+{
+    TSPStructureDlgBase* design = OpenDesign();
+    auto* designPresets = design->findChild<QComboBox*>("cmbxPresets");
+    ASSERT_NE(designPresets, nullptr);
+    TSPList& root = C->Master().Root();
+    QPointer<TAForm_SPPanelDlg> panel = OpenPanel(design);
+    ASSERT_FALSE(panel.isNull());
+    auto* panelPresets = panel->findChild<QComboBox*>("cmbxPresets");
+    ASSERT_NE(panelPresets, nullptr);
+    // A preset stored as the preset store does: added, then its change told.
+    root.Presets().Add().Name = "Bright";
+    root.Presets().Changed();
+    EXPECT_EQ(designPresets->count(), 1);
+    EXPECT_EQ(panelPresets->count(), 1);
+    panel->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(panel.isNull());
+    root.Presets().Add().Name = "Dark";
+    root.Presets().Changed();
+    EXPECT_EQ(designPresets->count(), 2) << "the design window no longer heard of preset changes";
+    design->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 
