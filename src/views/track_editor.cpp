@@ -107,10 +107,17 @@ void TCustomTrackEditor::Resize(int32_t height)
     FSplitterTop = height - kSplitterMargin;
     while (FRollHeight > height - kSplitterMargin) {
         const int32_t before = FRollHeight;
-        FRollHeight = std::max(0, FRollHeight - kSplitterMargin);
+        FRollHeight = std::max(kMinRollHeight, FRollHeight - kSplitterMargin);
         if (FRollHeight == before) break;
     }
 }
+
+int32_t TCustomTrackEditor::UsableRollHeight(int32_t h) const
+{
+    return std::clamp(h, kMinRollHeight, std::max(kMinRollHeight, FHeight - kSplitterMargin));
+}
+
+void TCustomTrackEditor::SetRollHeight(int32_t h) { FRollHeight = UsableRollHeight(h); }
 
 void TCustomTrackEditor::ShowTick(int32_t tick, bool force)
 {
@@ -137,7 +144,7 @@ void TCustomTrackEditor::Refresh()
     TSequencerControl::Refresh();
     const int32_t defaultHeight = FHeight / 2 + 50;
     if (LayoutMemory) {
-        FRollHeight = IniReadInt(kTrackEditorSection, "NOTEVIEWHEIGHT", defaultHeight);
+        FRollHeight = UsableRollHeight(IniReadInt(kTrackEditorSection, "NOTEVIEWHEIGHT", defaultHeight));
         FRoll->Lane()->SetVertPos(IniReadInt(kTrackEditorSection, "NOTEVIEWY", kDefaultNoteViewY));
         FRoll->SetHorzZoom(ReadDecimal("XZOOM", "1"));
         FControllers->SetHorzZoom(FRoll->HorzZoom);

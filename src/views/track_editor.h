@@ -22,6 +22,9 @@ namespace views {
 inline constexpr const char* kTrackEditorSection = "TRACKEDITOR";
 // The piano roll stays this far above the bottom of the editor.
 inline constexpr int32_t kSplitterMargin = 10;
+// The least piano-roll height a layout gets: its toolbar, time bar and a few key rows, so the
+// notes never vanish behind a stored, collapsed or dragged height.
+inline constexpr int32_t kMinRollHeight = 120;
 inline constexpr int32_t kDefaultNoteViewY = 66;
 // False keeps the stored layout untouched (and unread).
 extern bool LayoutMemory;
@@ -51,7 +54,8 @@ public:
     TControllerView& Controllers() { return *FControllers; }
     TNotationToolBar& ClipToolbar() { return *FToolbar; }
     int32_t RollHeight() const { return FRollHeight; }
-    void SetRollHeight(int32_t h) { FRollHeight = h; }
+    // The splitter's drag: kept between the least height and the margin above the bottom.
+    void SetRollHeight(int32_t h);
     int32_t SplitterTop() const { return FSplitterTop; }
 
     int32_t ClipIdToShow = -1;
@@ -66,4 +70,5 @@ private:
     int32_t FRollHeight = 0;
     int32_t FSplitterTop = 0;
     void ScrollToFirstEvent();
+    int32_t UsableRollHeight(int32_t h) const;
 };

@@ -1,5 +1,8 @@
 #include "views/ui/track_editor_window.h"
 
+#include <functional>
+
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtCore/QPointer>
@@ -7,6 +10,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 
@@ -79,6 +84,39 @@ QIcon GlyphIcon(Glyph g)
     return QIcon(pm);
 }
 
+// The bevelled bar under the piano roll: a drag moves it, and with it the roll's bottom.
+class RollSplitter : public QWidget {
+public:
+    std::function<void(int32_t)> OnDrag;
+    explicit RollSplitter(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName("Splitter");
+        setCursor(Qt::SizeVerCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton) grab_ = int32_t(e->position().y());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (grab_ < 0 || !(e->buttons() & Qt::LeftButton) || !OnDrag) return;
+        OnDrag(y() + int32_t(e->position().y()) - grab_);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { grab_ = -1; }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().button());
+        p.fillRect(0, 0, width(), 1, palette().light());
+        p.fillRect(0, height() - 1, width(), 1, palette().dark());
+    }
+
+private:
+    int32_t grab_ = -1;
+};
+
 QToolButton* AddButton(QHBoxLayout& row, QWidget* parent, const char* name, const QString& caption, const char* hint,
                        int width)
 {
@@ -119,6 +157,12 @@ TAForm_TrackEditor::TAForm_TrackEditor(QWidget* parent)
     ctrlLegend_->setObjectName("ControllerLegend");
     ctrlLane_->setObjectName("ControllerWindow");
     BuildCommandRow();
+    auto* splitter = new RollSplitter(this);
+    splitter->OnDrag = [this](int32_t top) {
+        fEditor->SetRollHeight(top);
+        LayoutParts();
+    };
+    splitter_ = splitter;
     rollVert_ = new TZoomScrollBar(this);
     ctrlVert_ = new TZoomScrollBar(this);
     horz_ = new TZoomScrollBar(this);
@@ -335,8 +379,17 @@ void TAForm_TrackEditor::RefreshWindow()
 
 void TAForm_TrackEditor::ShowWindow()
 {
+    // Inside the main window the frame is what comes to the front, restored when minimised.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->showNormal();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        sub->raise();
+    } else {
+        show();
+        raise();
+        activateWindow();
+    }
     show();
-    raise();
 }
 
 void TAForm_TrackEditor::CloseWindow() { close(); }
@@ -344,6 +397,16 @@ void TAForm_TrackEditor::CloseWindow() { close(); }
 void TAForm_TrackEditor::ViewMessage(uint32_t message, intptr_t, intptr_t)
 {
     DispatchViewMessage(message, {{}, {}, [this] { update(); }, {}, {}, {}});
+}
+
+QSize TAForm_TrackEditor::sizeHint() const { return {kClientWidth, kClientHeight}; }
+
+QSize TAForm_TrackEditor::minimumSizeHint() const
+{
+    constexpr int32_t kLeastLanesWidth = 120, kLeastControllerHeight = 40;
+    const int32_t bar = fEditor ? fEditor->Controllers().ScrollBarSize : 0;
+    return {kLegendWidth + kLeastLanesWidth + bar,
+            kMinRollHeight + kSplitterHeight + kLeastControllerHeight + bar + kSplitterMargin};
 }
 
 void TAForm_TrackEditor::resizeEvent(QResizeEvent* event)
@@ -368,6 +431,7 @@ void TAForm_TrackEditor::LayoutParts()
     rollLegend_->setGeometry(0, notesTop, kLegendWidth, roll - notesTop);
     rollLane_->setGeometry(kLegendWidth, notesTop, lanesWidth, roll - notesTop);
     rollVert_->setGeometry(kLegendWidth + lanesWidth, notesTop, bar, roll - notesTop);
+    splitter_->setGeometry(0, roll, w, kSplitterHeight);
     const int32_t ctrlTop = roll + kSplitterHeight;
     const int32_t ctrlHeight = std::max(0, height() - ctrlTop - bar);
     ctrlLegend_->setGeometry(0, ctrlTop, kLegendWidth, ctrlHeight);

@@ -57,8 +57,15 @@ public:
     // The piano roll's key bar, the controller lane's value bar and the time bar below both.
     TZoomScrollBar& RollKeysBar() const { return *rollVert_; }
     TZoomScrollBar& TimeScrollBar() const { return *horz_; }
+    // The bar between the piano roll and the controller lane; dragging it sets the roll's height.
+    QWidget& SplitterWidget() const { return *splitter_; }
     // The open menu (clip menu, key record, snap, clip chooser) while it is open.
     QMenu* PopupMenu() const { return menu_; }
+
+    // The client area it opens with, and the least that still shows notes and controllers: the
+    // main window's area frames its children by these.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -87,6 +94,7 @@ private:
     TZoomScrollBar* rollVert_ = nullptr;
     TZoomScrollBar* ctrlVert_ = nullptr;
     TZoomScrollBar* horz_ = nullptr;
+    QWidget* splitter_ = nullptr;
     QMenu* menu_ = nullptr;
     std::unique_ptr<song::ArrangementCommands> ownCommands_;
     song::ArrangementCommands* commands_ = nullptr;

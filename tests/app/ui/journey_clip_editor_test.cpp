@@ -14,6 +14,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QToolButton>
 
@@ -31,6 +33,7 @@
 #include "song/tempo_list.h"
 #include "song/track_clip.h"
 #include "test_files.h"
+#include "ui/journey/editor_steps.h"
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/song_steps.h"
 #include "views/arrangement.h"
@@ -349,6 +352,60 @@ TEST(JourneyClipEditor, TheCCButtonOfAClipOnASynthCardOpensTheCardsControllerMap
         ASSERT_TRUE(card);
         EXPECT_EQ(map->windowTitle().toStdString(), card->ProductString + ":- Controller Map")
             << "the map of the track's card";
+    });
+}
+
+// The notes' area of the piano roll, from the splitter under it up to the time bar.
+int NotesHeight(TAForm_TrackEditor& editor) { return editor.RollLaneWidget().height(); }
+
+TEST(JourneyClipEditor, ClosedAndOpenedAgainTheClipEditorShowsItsNotesAndTheSplitterMovesThem)
+{
+    WithTrackAndBlankClip("RX451", [](TAForm_Main* main, TSequencer&, TSequencerTrack& track, TTrackClip& clip) {
+        TAForm_TrackEditor* editor = journey::EditClipByDoubleClick(track, clip);
+        ASSERT_TRUE(editor);
+        journey::Pump();
+        const int first = NotesHeight(*editor);
+        EXPECT_GT(first, 3 * editor->Editor()->Roll().NoteWindow()->KeyHeight) << "the notes at the first opening";
+        {
+            JOURNEY_STEP("the splitter dragged 40 pixels up");
+            QWidget& splitter = editor->SplitterWidget();
+            ASSERT_TRUE(splitter.isVisible());
+            const QPoint grip(splitter.width() / 2, 1);
+            QTest::mousePress(&splitter, Qt::LeftButton, {}, grip);
+            QTest::mouseMove(&splitter, grip - QPoint(0, 40));
+            QTest::mouseRelease(&splitter, Qt::LeftButton, {}, grip - QPoint(0, 40));
+            journey::Pump();
+            EXPECT_EQ(NotesHeight(*editor), first - 40);
+            EXPECT_GE(editor->ControllerLaneWidget().y(), editor->SplitterWidget().geometry().bottom());
+        }
+        const int dragged = NotesHeight(*editor);
+        for (int opening = 2; opening <= 3; ++opening) {
+            JOURNEY_STEP("closed and opened again by a double click");
+            editor->close();
+            journey::Pump();
+            ASSERT_EQ(journey::ShownEditor(), nullptr);
+            editor = journey::EditClipByDoubleClick(track, clip);
+            ASSERT_TRUE(editor);
+            journey::Pump();
+            EXPECT_EQ(NotesHeight(*editor), dragged) << "opening " << opening << " keeps the dragged height";
+        }
+        {
+            JOURNEY_STEP("a double click on the clip of the open editor brings it to the front");
+            QMdiArea* area = main->MdiArea();
+            auto* frame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+            ASSERT_TRUE(area && frame);
+            frame->showMinimized();
+            for (QMdiSubWindow* sub : area->subWindowList())
+                if (sub != frame) area->setActiveSubWindow(sub);
+            journey::Pump();
+            ASSERT_NE(area->activeSubWindow(), frame);
+            TAForm_TrackEditor* again = journey::EditClipByDoubleClick(track, clip);
+            EXPECT_EQ(again, editor) << "the same editor, no second one";
+            journey::Pump();
+            EXPECT_EQ(area->activeSubWindow(), frame);
+            EXPECT_FALSE(frame->isMinimized());
+            EXPECT_GT(NotesHeight(*editor), 0);
+        }
     });
 }
 

@@ -295,9 +295,13 @@ void DragInTempos(TAform_tempos& tempos, int32_t fromTick, double fromBpm, int32
 
 void DragInRoll(TAForm_TrackEditor& editor, int32_t fromTick, int32_t fromKey, int32_t toTick, int32_t toKey)
 {
-    // Both ends in view before either is taken.
+    // Both ends in view before either is taken: the earlier end a little in from the left, so
+    // that taking the later one scrolls nothing under the first.
     RollPoint(editor, std::min(fromTick, toTick), std::max(fromKey, toKey));
-    const QPoint from = RollPoint(editor, fromTick, fromKey), to = RollPoint(editor, toTick, toKey);
+    TNotationWindow& roll = *editor.Editor()->Roll().NoteWindow();
+    roll.SetFirstTick(std::max(0, std::min(fromTick, toTick) - kEditorSongTpqn / 4));
+    Pump(20);
+    const QPoint to = RollPoint(editor, toTick, toKey), from = RollPoint(editor, fromTick, fromKey);
     MouseDrag(&editor.RollLaneWidget(), from, to);
 }
 

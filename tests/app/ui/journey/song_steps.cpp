@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
 
 #include "app/project.h"
@@ -157,6 +159,12 @@ const song::RowLayout* ArrangementRow(TAForm_Sequencer*& arrangement, TSequencer
     if (!arrangement) {
         ADD_FAILURE() << "no arrangement window; windows:" << ShownWindows();
         return nullptr;
+    }
+    // A user clicks the arrangement where it shows: a clip editor over it comes down first.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(arrangement->parentWidget())) {
+        if (QMdiArea* area = frame->mdiArea()) area->setActiveSubWindow(frame);
+        frame->raise();
+        Pump(20);
     }
     const song::ArrangementLayout& layout = arrangement->Arrangement()->Layout();
     const song::RowLayout* row = layout.RowOf(&track);
