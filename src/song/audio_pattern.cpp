@@ -117,6 +117,14 @@ void TAudioPattern::EditWave()
     if (Wave && Wave->File) Wave->File->ShowEditor();
 }
 
+void TAudioPattern::PaintWave(TCanvas& canvas, const KRect& rect, int64_t fromSample, int64_t toSample,
+                              const KRect& clipRect) const
+{
+    // Below the wave editor's least scale: the drawing fits the wave to the rectangle.
+    constexpr float kFitToRect = -6000.0f;
+    if (Wave && Wave->File) Wave->File->DrawWave(canvas, rect, toSample, fromSample, kFitToRect, 0, clipRect);
+}
+
 int32_t TAudioPattern::TicksCovered(int32_t fromTick) const
 {
     if (!Wave) return 0;

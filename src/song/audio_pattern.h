@@ -7,7 +7,9 @@
 
 #include "song/pattern.h"
 
+class TCanvas;
 class TSeqWave;
+struct KRect;
 
 class TAudioPattern : public TPattern {
 public:
@@ -28,6 +30,10 @@ public:
     void UpdateLength();
     TSeqWave* GetWave() const { return Wave; }
     void EditWave();
+    // The file's waveform between the two samples across rect, fitted to its height, in the
+    // canvas's pen; nothing without a file.
+    void PaintWave(TCanvas& canvas, const KRect& rect, int64_t fromSample, int64_t toSample,
+                   const KRect& clipRect) const;
     // Ticks the audio covers when it starts at the tick.
     int32_t TicksCovered(int32_t fromTick) const;
     // Samples of the file between two ticks of the song.

@@ -9,10 +9,12 @@
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
 #include "platform/user_interface.h"
+#include "song/dialog_launcher.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
 #include "song/track_master.h"
+#include "soundengine/recorders.h"
 #include "views/arrangement_layout.h"
 
 namespace song {
@@ -213,8 +215,14 @@ void HeaderClick(TTrackMaster& master, TTrackObject& object, int32_t element, st
     case kHeaderInPort:
         if (track) menu = InputPortMenu(master, *track);
         break;
+    case kHeaderName:
+        ExecuteTrackParamsDialog(object);
+        break;
     case kHeaderRecordSource:
-        if (track && !track->IsAudioChannelTrack()) ShowInfoMessage(kRecordSourceMessage);
+        if (track && !track->IsAudioChannelTrack())
+            ShowInfoMessage(kRecordSourceMessage);
+        else if (track)
+            menu = RecordSourceMenu(master, *track);
         break;
     default:
         break;
@@ -255,6 +263,24 @@ std::unique_ptr<TMenuItemModel> InputPortMenu(TTrackMaster& master, TSequencerTr
     std::vector<std::string> names;
     track.GetInPortNames(names);
     return ListMenu(master, track, names, track.GetInPortIndex(), InputPortClick);
+}
+
+std::unique_ptr<TMenuItemModel> RecordSourceMenu(TTrackMaster& master, TSequencerTrack& track)
+{
+    UpdateRecordSources();
+    std::vector<std::string> names{"Default Audio Record Source"};
+    for (const TXRecordSource& source : RecordSources)
+        names.push_back(source.Name);
+    return ListMenu(master, track, names, track.InputSource, RecordSourceClick);
+}
+
+void RecordSourceClick(TTrackMaster& master, const TMenuItemModel& item)
+{
+    TSequencerTrack* track = TrackOfItem(master, item);
+    if (!track) return;
+    const int16_t source = int16_t(std::max(ItemNumber(item), 0));
+    master.Sequencer().Modified = true;
+    if (source != track->InputSource) master.Sequencer().Tracks().SetRecordSourceIndex(*track, source);
 }
 
 void OutputClick(TTrackMaster& master, const TMenuItemModel& item)

@@ -58,6 +58,9 @@ std::unique_ptr<TMenuItemModel> InChannelMenu(TTrackMaster& master, TSequencerTr
 // one ticked; the arrangement's context menu uses them for its track submenus too.
 std::unique_ptr<TMenuItemModel> OutputMenu(TTrackMaster& master, TSequencerTrack& track);
 std::unique_ptr<TMenuItemModel> InputPortMenu(TTrackMaster& master, TSequencerTrack& track);
+// "Default Audio Record Source" (0), then the engine's record sources from 1, the track's ticked.
+std::unique_ptr<TMenuItemModel> RecordSourceMenu(TTrackMaster& master, TSequencerTrack& track);
+void RecordSourceClick(TTrackMaster& master, const TMenuItemModel& item);
 void OutputClick(TTrackMaster& master, const TMenuItemModel& item);
 void InputPortClick(TTrackMaster& master, const TMenuItemModel& item);
 void OutChannelClick(TTrackMaster& master, const TMenuItemModel& item);

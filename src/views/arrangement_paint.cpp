@@ -7,6 +7,7 @@
 #include "foundation/conversions.h"
 #include "foundation/event_record.h"
 #include "foundation/file_utils.h"
+#include "song/audio_pattern.h"
 #include "song/markers.h"
 #include "song/pattern.h"
 #include "song/seq_theme.h"
@@ -648,6 +649,14 @@ void PaintClips(TCanvas& c, TSequencerTrack& track, const RowLayout& row, const 
             FillGradientDC(c, r, fill, 0.3f, 0);
         else
             FillFlat(c, r, fill);
+        if (p && p->IsAudioPattern() && t.ShowAudio && clip.AudioStart >= 0 && clip.AudioEnd > clip.AudioStart) {
+            // The part of the file the clip plays, from where its audio starts to where it ends.
+            const KRect wave{layout.TickToX(clip.AudioStart), full.Top + 1, layout.TickToX(clip.AudioEnd),
+                             full.Bottom - 1};
+            c.Pen = TPen{own ? TColor(p->WaveColor) : t.ClipAudio};
+            static_cast<const TAudioPattern*>(p)->PaintWave(c, wave, clip.FirstSample, clip.SampleEnd,
+                                                            Intersect(c.ClipRect(), r));
+        }
         if (p && t.ShowEvents) {
             c.Pen = TPen{own ? TColor(p->EventColor) : t.ClipEvents};
             const KRect saved = c.ClipRect();
@@ -656,7 +665,8 @@ void PaintClips(TCanvas& c, TSequencerTrack& track, const RowLayout& row, const 
             c.SetClipRect(saved);
         }
         DrawFrame3DCanvas(c, full, t.ClipTopLeft, t.ClipBottomRight, 1);
-        const std::string label = p ? fnd::TrimBlanks(p->Name) : std::string();
+        // An audio clip without a name of its own is labelled with its file's.
+        const std::string label = p ? fnd::TrimBlanks(p->GetName()) : std::string();
         if (!label.empty()) {
             c.Font = t.ClipFont;
             const KRect box{full.Left + 2, full.Top + 2, full.Left + 2 + c.TextWidth(label) + 12,

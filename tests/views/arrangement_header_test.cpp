@@ -2,8 +2,10 @@
 
 #include "platform/dispatcher.h"
 #include "scripted_user_interface.h"
+#include "song/dialog_launcher.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "soundengine/recorders.h"
 #include "support/arrangement_song.h"
 #include "views/arrangement_header.h"
 #include "views/arrangement_mouse.h"
@@ -129,6 +131,58 @@ TEST(ArrangementHeader, RecordSourceOnAMidiTrackSaysWhy)
     ui.ExpectMessage(song::kRecordSourceMessage, mrOk);
     song::HeaderClick(s.master, *s.tracks[0], song::kHeaderRecordSource, menu);
     EXPECT_FALSE(menu);
+}
+
+TEST(ArrangementHeader, RecordSourceOnAnAudioChannelTrackOffersTheEnginesSources)
+{
+    HeaderSong s;
+    s.song.rack.Add(7, "Audio Channel")->channelStrip = true;
+    TSequencerTrack& track = *s.song.AddTrack(ttSynth, 7);
+    ASSERT_TRUE(track.IsAudioChannelTrack());
+    ClearRecordSourceProviders();
+    AddRecordSourceProvider(
+        [](TXRecordSources* list, void*) {
+            list->push_back({0, "In 1+2", 0, 1});
+            list->push_back({1, "In 3", 1, 1});
+        },
+        nullptr);
+    RebuildRecordSources();
+    track.InputSource = 2;
+    std::unique_ptr<TMenuItemModel> menu;
+    song::HeaderClick(s.master, track, song::kHeaderRecordSource, menu);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->Items.size(), 3u);
+    EXPECT_EQ(menu->Items[0]->Caption, "Default Audio Record Source");
+    EXPECT_EQ(menu->Items[1]->Caption, "In 1+2");
+    EXPECT_TRUE(menu->Items[2]->Checked) << "the track's source";
+    s.song.seq.Modified = false;
+    menu->Items[1]->OnClick(*menu->Items[1]);
+    EXPECT_EQ(track.InputSource, 1);
+    EXPECT_TRUE(s.song.seq.Modified);
+    menu->Items[0]->OnClick(*menu->Items[0]);
+    EXPECT_EQ(track.InputSource, 0) << "back to the default source";
+    ClearRecordSourceProviders();
+    RebuildRecordSources();
+}
+
+TEST(ArrangementHeader, AClickOnTheNameOpensTheTrackOrFoldersSettings)
+{
+    HeaderSong s;
+    static TTrackObject* opened;
+    opened = nullptr;
+    auto& launcher = song::Launcher().ExecuteTrackParamsDialog;
+    const auto saved = launcher;
+    launcher = [](TTrackObject& node) {
+        opened = &node;
+        return true;
+    };
+    for (TTrackObject* object : {static_cast<TTrackObject*>(s.tracks[1]), static_cast<TTrackObject*>(s.folder)}) {
+        opened = nullptr;
+        const song::RowLayout& row = *s.layout.RowOf(object);
+        s.Click(Mid(row.NameRect), Mid(row.NameRect));
+        EXPECT_EQ(opened, object) << object->Name;
+    }
+    launcher = saved;
 }
 
 TEST(ArrangementHeader, HoverHintsOfTheControls)

@@ -4,7 +4,12 @@
 
 #include "../themes/support/recording_canvas.h"
 #include "foundation/conversions.h"
+#include "require_tools.h"
+#include "song/audio_pattern.h"
+#include "song/seq_waves.h"
+#include "song/song_hooks.h"
 #include "support/arrangement_song.h"
+#include "test_files.h"
 
 using namespace song_test;
 using tlv_test::RecordingCanvas;
@@ -179,4 +184,65 @@ TEST(ArrangementPaint, GradientsOffMeansFlatFills)
     s.painter.Paint(g);
     EXPECT_FALSE(HasFill(g, s.layout.Rows.front().LaneRect, RGB(100, 150, 100)));
     EXPECT_FALSE(s.painter.InProgress());
+}
+
+// A recording's clip shows its waveform in the theme's audio colour, fitted to the clip, and
+// its file's name; "Show Audio" off leaves the wave out.
+TEST(ArrangementPaint, AnAudioClipDrawsItsWaveAndItsFilesName)
+{
+    TLV_NEED_TOOLS("sox");
+    song::InstallAudioPatterns();
+    tlv_test::TempDir dir;
+    for (int rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        // A second of a loud tone, written by sox.
+        const std::string wav = dir.File("take " + std::to_string(rate) + ".wav");
+        ASSERT_EQ(tlv_test::RunProgram({"sox", "-n", "-r", std::to_string(rate), "-b", "16", "-c", "1", wav, "synth",
+                                        "1", "sine", "100", "vol", "0.9"}),
+                  0);
+        ArrangementSong s;
+        s.FlatTheme();
+        song::ThemeFields f = s.theme.Fields();
+        const TColor audioColour = RGB(0, 250, 0);
+        f.ClipAudio = audioColour;
+        s.theme.Assign(f);
+        const int32_t id = s.song.seq.AudioPool()->AddFileByName(wav);
+        ASSERT_GE(id, 0);
+        TTrackClip& clip = *s.tracks[2]->AddClipAt(2 * s.tpqn, id);
+        clip.Recalculate();
+        ASSERT_GT(clip.AudioEnd, clip.AudioStart);
+        s.layout.SetBounds({0, 0, 1200, 500});
+        s.layout.UpdateLayout();
+        const song::RowLayout& row = *s.layout.RowOf(s.tracks[2]);
+
+        RecordingCanvas c;
+        s.painter.Paint(c);
+        const auto wave = LinesIn(c, audioColour);
+        ASSERT_FALSE(wave.empty()) << "no waveform";
+        const int32_t x0 = s.layout.TickToX(clip.AudioStart), x1 = s.layout.TickToX(clip.AudioEnd);
+        const int32_t top = row.RowRect.Top + 1, bottom = row.RowRect.Bottom - 1;
+        int32_t high = bottom, low = top, left = x1, right = x0;
+        for (const auto& l : wave)
+            for (const TPoint& p : {l.from, l.to}) {
+                high = std::min(high, p.Y);
+                low = std::max(low, p.Y);
+                left = std::min(left, p.X);
+                right = std::max(right, p.X);
+            }
+        EXPECT_GE(left, x0);
+        EXPECT_LT(right, x1);
+        EXPECT_GT(right - left, (x1 - x0) * 9 / 10) << "the wave runs the clip's length";
+        EXPECT_GE(high, top);
+        EXPECT_LE(low, bottom);
+        EXPECT_GT(low - high, (bottom - top) * 7 / 10) << "a loud tone fills most of the clip's height";
+        EXPECT_TRUE(c.HasText(clip.Pattern()->GetName()));
+        EXPECT_EQ(clip.Pattern()->GetName(), "take " + std::to_string(rate) + ".wav");
+
+        f.ShowAudio = 0;
+        s.theme.Assign(f);
+        RecordingCanvas hidden;
+        s.painter.Paint(hidden);
+        EXPECT_TRUE(LinesIn(hidden, audioColour).empty()) << "Show Audio is off";
+    }
+    song::Hooks().CreateAudioPattern = nullptr;
 }
