@@ -175,9 +175,11 @@ ViewColours CurrentColours()
         c.NoteTopLeft = v[4];
         c.NoteBottomRight = v[5];
         c.NoteBorderShade = int32_t(v[6]);
+        c.LegendShade = int32_t(v[7]);
         c.NoteShade = int32_t(v[8]);
         c.LegendText = v[9];
         c.TimelineShade = int32_t(v[10]);
+        c.EbonyShade = int32_t(v[11]);
     }
     return c;
 }

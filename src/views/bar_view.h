@@ -232,6 +232,9 @@ struct ViewColours {
     TColor FontColour = clBlack;
     TColor EbonyKeys = clBlack;
     TColor LegendBackground = clWhite;
+    // Percent shades across the legend's rows and across its black keys; 0 is solid.
+    int32_t LegendShade = 0;
+    int32_t EbonyShade = 0;
     TColor LegendText = clBlack;
     TColor TempoLine = RGB(0, 0, 160);
     TColor ControllerBars = RGB(0, 0, 160);

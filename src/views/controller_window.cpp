@@ -8,6 +8,7 @@
 #include "song/event_list.h"
 #include "song/sequencer_track.h"
 #include "song/track_names.h"
+#include "widgets/drawing.h"
 #include "views/time_bar.h"
 #include "song/track_clip.h"
 
@@ -43,8 +44,6 @@ const KindAxis* AxisOf(int32_t kind)
 
 // Colours of the lane that the colour set does not keep yet.
 constexpr TColor kPreviewLine = RGB(255, 0, 0);
-constexpr TColor kLegendBackground = RGB(240, 240, 240);
-constexpr TColor kLegendText = clBlack;
 // Bend is stored centred on zero in steps of 128.
 constexpr int32_t kBendCentre = 8192;
 constexpr int32_t kBendStep = 128;
@@ -543,12 +542,12 @@ void TControllerWindow::PaintContent(TCanvas& canvas)
 
 void TControllerLegend::PaintContent(TCanvas& canvas)
 {
+    const ViewColours colours = CurrentColours();
     if (FSequencer) {
-        canvas.Brush.Color = kLegendBackground;
-        canvas.FillRect(KRect{0, 0, FWidth, FHeight});
+        FillShadeRectHorz(canvas, KRect{0, 0, FWidth, FHeight}, colours.LegendBackground, colours.LegendShade);
         canvas.Font.Name = "Small Fonts";
         canvas.Font.Size = 7;
-        canvas.Font.Color = kLegendText;
+        canvas.Font.Color = colours.LegendText;
         canvas.Brush.Style = bsClear;
         const char* const* labels = LegendLabels(ControllerKind);
         for (int32_t k = 0; k < 5; ++k) {
@@ -560,6 +559,6 @@ void TControllerLegend::PaintContent(TCanvas& canvas)
         }
         canvas.Brush.Style = bsSolid;
     }
-    canvas.Brush.Color = kLegendText;
+    canvas.Brush.Color = colours.LegendText;
     canvas.FillRect(KRect{FWidth - 1, 0, FWidth, FHeight});
 }

@@ -5,6 +5,7 @@
 
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
+#include "widgets/drawing.h"
 
 using namespace views;
 
@@ -49,8 +50,7 @@ void TNotationLegend::PaintContent(TCanvas& canvas)
     const int32_t highlighted = HighlightedKey();
     const LegendMode mode = ModeOfRows();
     const ViewColours colours = CurrentColours();
-    canvas.Brush.Color = colours.LegendBackground;
-    canvas.FillRect(KRect{0, 0, FWidth, FHeight});
+    FillShadeRectHorz(canvas, KRect{0, 0, FWidth, FHeight}, colours.LegendBackground, colours.LegendShade);
     if (KeyHeight / 2 > 8) {
         canvas.Font.Name = "Arial";
         canvas.Font.Size = 9;
@@ -68,16 +68,15 @@ void TNotationLegend::PaintContent(TCanvas& canvas)
     double y = 0;
     for (int32_t k = TopKey; k >= BottomKey; --k, y += KeyHeight) {
         const int32_t top = RoundEven(y), bottom = RoundEven(y + KeyHeight), h = bottom - top;
-        canvas.Brush.Color = colours.LegendBackground;
-        canvas.FillRect(KRect{0, top, FWidth, bottom});
+        FillShadeRectHorz(canvas, KRect{0, top, FWidth, bottom}, colours.LegendBackground, colours.LegendShade);
         canvas.Brush.Style = bsClear;
         if (mode == LegendMode::PianoKeys) {
             const int32_t m = ((k % 12) + 12) % 12;
             if (drawnKeys && IsBlack(m)) {
                 const int32_t right = FWidth - FWidth / 4;
                 canvas.Brush.Style = bsSolid;
-                canvas.Brush.Color = colours.EbonyKeys;
-                canvas.FillRect(KRect{0, top + h / 12, right, bottom - h / 12});
+                FillShadeRectHorz(canvas, KRect{0, top + h / 12, right, bottom - h / 12}, colours.EbonyKeys,
+                                  colours.EbonyShade);
                 HLine(canvas, colours.LegendText, right, FWidth, top + h / 2);
             }
             if (drawnKeys && (m == 4 || m == 11)) {

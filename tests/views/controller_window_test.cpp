@@ -9,6 +9,8 @@
 #include "scripted_user_interface.h"
 #include "support/roll_song.h"
 #include "views/controller_window.h"
+#include "views/notation_legend.h"
+#include "widgets/colour_set.h"
 
 namespace {
 
@@ -315,3 +317,68 @@ TEST(ControllerLane, BarsRiseFromTheBaselineAndBendFromItsCentre)
 }
 
 } // namespace
+
+namespace {
+
+// The theme's clip-editor colours as the colour set keeps them, for one test.
+struct ThemeColours {
+    ThemeColours() { CreateGlobalColors(); }
+    ~ThemeColours() { FreeGlobalColors(); }
+};
+
+// The columns of one shaded fill: how many colours the vertical lines of the area take.
+size_t ShadeColours(const tlv_test::RecordingCanvas& c, int32_t right)
+{
+    std::vector<TColor> seen;
+    for (const auto& l : c.lines)
+        if (l.from.X == l.to.X && l.from.X < right && std::find(seen.begin(), seen.end(), l.colour) == seen.end())
+            seen.push_back(l.colour);
+    return seen.size();
+}
+
+} // namespace
+
+// Both legends of the clip editor draw with the theme's legend colours, its "Legend Gradient"
+// across their rows and its "Ebony Gradient" across the black keys.
+TEST(ControllerLane, TheLegendsTakeTheThemesColoursAndGradients)
+{
+    ThemeColours scope;
+    const TColor ivory = RGB(200, 220, 240), ebony = RGB(60, 20, 30), text = RGB(0, 90, 0);
+    GlobalColors->IvoryPianoKeys = ivory;
+    GlobalColors->EbonyPianoKeys = ebony;
+    GlobalColors->ViewColors[9] = text;
+    struct Case {
+        int32_t legendShade, ebonyShade;
+    };
+    for (const Case c : {Case{0, 0}, Case{40, 0}, Case{0, 60}}) {
+        SCOPED_TRACE(testing::Message() << c.legendShade << " " << c.ebonyShade);
+        GlobalColors->ViewColors[7] = TColor(c.legendShade);
+        GlobalColors->ViewColors[11] = TColor(c.ebonyShade);
+
+        Lane l(176, 7);
+        TControllerLegend legend;
+        legend.SetSequencer(&l.seq);
+        legend.SetBounds(100, 200);
+        legend.SetControllerKind(176);
+        tlv_test::RecordingCanvas values;
+        legend.Paint(values);
+        EXPECT_FALSE(values.TextsIn(text).empty()) << "the labels in the legend's text colour";
+        const bool solid = std::any_of(values.fills.begin(), values.fills.end(), [&](const auto& f) {
+            return f.colour == ivory && f.rect == KRect{0, 0, 100, 200};
+        });
+        EXPECT_EQ(solid, c.legendShade == 0);
+        EXPECT_EQ(ShadeColours(values, 99) > 1, c.legendShade != 0) << "shaded across its width";
+
+        TNotationLegend keys;
+        keys.SetSequencer(&l.seq);
+        keys.SetClipId(l.clip->Id);
+        keys.SetBounds(100, 400);
+        keys.SetVertZoom(20);
+        tlv_test::RecordingCanvas piano;
+        keys.Paint(piano);
+        const bool solidEbony = std::any_of(piano.fills.begin(), piano.fills.end(),
+                                            [&](const auto& f) { return f.colour == ebony && f.rect.Right == 75; });
+        EXPECT_EQ(solidEbony, c.ebonyShade == 0);
+        EXPECT_EQ(ShadeColours(piano, 75) > 1, c.legendShade != 0 || c.ebonyShade != 0);
+    }
+}
