@@ -109,8 +109,13 @@ TAForm_Colors::TAForm_Colors(QWidget* parent) : TQuickForm(parent)
         if (GlobalColors) GlobalColors->SetDefaults();
     };
 
+    // Cancel goes back to the colours in use now: a theme applied since start-up or an earlier
+    // OK may differ from the colour file, and throwing them away would lose the user's setup.
     backup_ = std::make_unique<TMirelColors>();
-    if (!backup_->LoadFromFile(fnd::ConfigPath("Config/envColor.ecl"))) backup_->SetDefaults();
+    if (GlobalColors)
+        backup_->Assign(*GlobalColors);
+    else if (!backup_->LoadFromFile(fnd::ConfigPath("Config/envColor.ecl")))
+        backup_->SetDefaults();
 }
 
 TAForm_Colors::~TAForm_Colors() = default;
@@ -187,7 +192,7 @@ void TAForm_Colors::RefreshPalette()
 
 void TAForm_Colors::reject()
 {
-    // The edits went live: leaving without OK puts the saved colours back.
+    // The edits went live: leaving without OK puts the colours of the opening back.
     if (GlobalColors) {
         GlobalColors->Assign(*backup_);
         GlobalColors->NotifyColorsChanged();

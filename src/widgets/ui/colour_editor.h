@@ -14,8 +14,7 @@ class TQuickLabel;
 class TQuickPanel;
 
 // The "Environment Colors" editor: pick a facet, then a named colour for it. Edits go live
-// into GlobalColors; Cancel (or the close box) restores the colours saved in the colour
-// file, or the defaults when there is none.
+// into GlobalColors; Cancel (or the close box) restores the colours in use when it opened.
 class TAForm_Colors : public TQuickForm {
     Q_OBJECT
 public:

@@ -75,7 +75,7 @@ TEST(ColourEditor, PicksGoLiveAndCancelRestores)
     EXPECT_EQ(GlobalColors->ViewColors[2], RGB(5, 6, 7));
 }
 
-TEST(ColourEditor, CancelRestoresTheColourFile)
+TEST(ColourEditor, CancelRestoresTheColoursInUseNotTheColourFile)
 {
     GlobalColoursScope scope;
     std::vector<uint8_t> bytes{'Z', 'Q', 'R', 'V', 'C', 'L', 'O', 'R', 0, 0, 0, 0};
@@ -83,28 +83,42 @@ TEST(ColourEditor, CancelRestoresTheColourFile)
         bytes.insert(bytes.end(), {uint8_t(i), 1, 2, 0});
     std::filesystem::create_directories(scope.dir.File("Config"));
     tlv_test::WriteFileBytes(scope.dir.File("Config/envColor.ecl"), bytes);
+    // In use now, differing from the file: what a theme or an earlier OK left.
+    GlobalColors->Note = clMaroon;
+    GlobalColors->Background = clNavy;
 
     kit::InstallColourEditor();
     tlv_test::ModalAnswerer answers;
-    answers.Then([](QWidget* modal) {
+    const auto pickYellowNote = [](QWidget* modal) {
         auto* form = static_cast<TAForm_Colors*>(modal);
         form->facetgrid->setCurrentCell(1, 0);
         form->sg1->setCurrentCell(RowOf("clYellow"), 2);
         EXPECT_EQ(GlobalColors->Note, clYellow);
+    };
+    answers.Then([&](QWidget* modal) {
+        pickYellowNote(modal);
         ClickKitButton(modal, "btnCancel");
     });
     EXPECT_FALSE(TMirelColors::Edit());
-    EXPECT_EQ(GlobalColors->Note, RGB(1, 1, 2));
-    EXPECT_EQ(GlobalColors->Background, RGB(0, 1, 2));
+    EXPECT_EQ(GlobalColors->Note, clMaroon);
+    EXPECT_EQ(GlobalColors->Background, clNavy);
 
-    answers.Then([](QWidget* modal) {
-        auto* form = static_cast<TAForm_Colors*>(modal);
-        form->facetgrid->setCurrentCell(1, 0);
-        form->sg1->setCurrentCell(RowOf("clYellow"), 2);
+    answers.Then([&](QWidget* modal) {
+        pickYellowNote(modal);
         ClickKitButton(modal, "btnOk");
     });
     EXPECT_TRUE(TMirelColors::Edit());
     EXPECT_EQ(GlobalColors->Note, clYellow);
+
+    // A second opening backs up what the first one's OK left, and Set Defaults is undone too.
+    answers.Then([](QWidget* modal) {
+        ClickKitButton(modal, "Button2");
+        EXPECT_NE(GlobalColors->Note, clYellow);
+        ClickKitButton(modal, "btnCancel");
+    });
+    EXPECT_FALSE(TMirelColors::Edit());
+    EXPECT_EQ(GlobalColors->Note, clYellow);
+    EXPECT_EQ(GlobalColors->Background, clNavy);
     kit::Hooks().EditColours = nullptr;
 }
 
