@@ -51,6 +51,13 @@ bool ReadVorbisTags(const std::string& fileName, ExportTags& tags)
     return true;
 }
 
+std::string ExportProposal(const std::string& source)
+{
+    const std::filesystem::path path(source);
+    if (path.stem().empty()) return source;
+    return (path.parent_path() / (path.stem().string() + " (export)" + path.extension().string())).string();
+}
+
 bool ExportToFormat(TWaveFile& document, bool chooseAlways, const ExportDialogs& dialogs)
 {
     if (document.Playing()) {
@@ -66,7 +73,7 @@ bool ExportToFormat(TWaveFile& document, bool chooseAlways, const ExportDialogs&
         }
         if (!request.Format.AssignFromFileInfo(document.Info())) request.Format = TAudioFormat();
     }
-    request.FileName = document.GetDefaultSavePath();
+    request.FileName = chooseAlways ? ExportProposal(document.Filename()) : document.GetDefaultSavePath();
     if (!dialogs.ChooseRequest || !dialogs.ChooseRequest(request, !chooseAlways)) return false;
     if (document.Info().DirectEdit && SameFile(request.FileName, document.Filename())) {
         ShowMessageDialog("This file is being edited directly. You cannot export it onto itself. Choose a "

@@ -24,6 +24,10 @@ struct ExportDialogs {
 inline constexpr int32_t kExportSaveMode = -1;
 inline constexpr int32_t kExportChooseAlways = 0;
 
+// The name an export of the source proposes: beside it, "<name> (export)" with its extension,
+// so that taking the proposal never overwrites the source.
+std::string ExportProposal(const std::string& source);
+
 // Saves the document in a format the user picks: refused during play-back, a plain save for
 // a wave source unless chooseAlways, never onto the file the document edits directly.
 // OnSaved fires after success, and the result may then be opened in the document.

@@ -81,7 +81,7 @@ void StopRecordSettings::Store() const { IniWriteBool(kDoneRecord, "NORMALIZE", 
 void SaveAudioFileSettings::Load()
 {
     ExportWhat = IniReadInt(kSaveDialog, "EXPORTWHAT", 0);
-    Normalize = IniReadBool(kSaveDialog, "NORMALIZE", true);
+    Normalize = IniReadBool(kSaveDialog, "NORMALIZE", Normalize);
     ForceAllData = IniReadBool(kSaveDialog, "FORCEALLDATA", true);
 }
 

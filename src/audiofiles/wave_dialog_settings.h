@@ -46,7 +46,8 @@ struct StopRecordSettings {
 
 struct SaveAudioFileSettings {
     int32_t ExportWhat = 0; // 0 whole wave, 1 marked selection
-    bool Normalize = true;
+    // Off until the user turns it on: an export sounds as the file does.
+    bool Normalize = false;
     bool ForceAllData = true;
     void Load();
     void Store() const;

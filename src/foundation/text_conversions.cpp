@@ -59,10 +59,11 @@ void IntToStrZero(int32_t number, int32_t width, std::string& text)
     if (number >= 0 && int32_t(text.size()) < width) text.insert(0, size_t(width) - text.size(), '0');
 }
 
-void FormatThousands(int32_t number, std::string& text)
+void FormatThousands(int64_t number, std::string& text)
 {
     const int64_t n = number;
-    std::string digits = std::to_string(n < 0 ? -n : n);
+    // The magnitude as unsigned: the most negative number has no positive twin.
+    std::string digits = std::to_string(n < 0 ? 0 - uint64_t(n) : uint64_t(n));
     if (digits.size() < kThousandsDigits) digits.insert(0, kThousandsDigits - digits.size(), '0');
     text.clear();
     for (size_t i = 0; i < digits.size(); ++i) {

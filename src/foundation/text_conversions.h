@@ -15,7 +15,7 @@ float SafeStrToFloat(const std::string& text);
 // Non-negative numbers are padded with leading zeros up to width.
 void IntToStrZero(int32_t number, int32_t width, std::string& text);
 // At least seven digits in groups of three: 1234 gives 0,001,234.
-void FormatThousands(int32_t number, std::string& text);
+void FormatThousands(int64_t number, std::string& text);
 // hhhh:mm:ss.hh, hundredths truncated.
 void MsToTimeText(int32_t ms, std::string& text);
 void MsToTimeTextF(std::string& text, float ms);

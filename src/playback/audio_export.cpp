@@ -80,8 +80,8 @@ public:
         MakeFloatWaveFormat(2, uint32_t(rate_), format);
         const TWaveHeader sized = WaveHeaderFor(format, uint32_t(floats * 4));
         return std::fflush(file_) == 0 && ftruncate(fileno(file_), off_t(kWaveHeaderBytes + floats * 4)) == 0 &&
-               std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(sized.data(), 1, sized.size(), file_) == sized.size() &&
-               std::fflush(file_) == 0;
+               std::fseek(file_, 0, SEEK_SET) == 0 &&
+               std::fwrite(sized.data(), 1, sized.size(), file_) == sized.size() && std::fflush(file_) == 0;
     }
 
 private:
@@ -161,10 +161,10 @@ public:
                     song::ExportProgress p;
                     p.Fraction = std::clamp(float(s_.Tick() - o_.StartTick) / float(span), 0.0f, 1.0f);
                     p.TimeDone = int32_t(std::min<int64_t>(blocks, INT32_MAX));
-                    p.TimeTaken = int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - began)
-                                              .count());
-                    p.BytesDone = written * int64_t(sizeof(float));
+                    p.TimeTaken = int32_t(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                            .count());
+                    p.BytesDone = song::ExportTargetBytes(o_.Format, written / 2);
                     hooks.UpdateProgress(p);
                 }
                 // "Stop" ends the export: what was rendered is dropped, no file is written.
@@ -246,6 +246,24 @@ bool Encode(const std::string& work, const std::string& target, const ExportAudi
 } // namespace
 
 namespace song {
+
+int64_t ExportTargetBytes(const TAudioFormat& f, int64_t frames)
+{
+    TWaveFormatEx w;
+    f.EffectiveFormat(w);
+    const int64_t rate = std::max<int64_t>(RenderRate(f), 1);
+    constexpr int64_t kBitsPerKilobit = 1000, kBitsPerByte = 8, kBytesPerSample = 2;
+    switch (f.Style) {
+    case STYLE_PCM:
+    case STYLE_ACM:
+        return frames * int64_t(w.nAvgBytesPerSec) / rate;
+    case STYLE_BLADE:
+    case STYLE_LAME:
+        return frames * int64_t(w.wBitsPerSample) * kBitsPerKilobit / kBitsPerByte / rate;
+    default:
+        return frames * std::max<int64_t>(w.nChannels, 1) * kBytesPerSample;
+    }
+}
 
 ExportHooks& ExportAudioHooks()
 {

@@ -55,10 +55,10 @@ public:
 
 // Where a running export stands.
 struct ExportProgress {
-    float Fraction = 0;     // of the range, 0..1
-    int32_t TimeDone = 0;   // ms of song rendered
-    int32_t TimeTaken = 0;  // ms since rendering started
-    int64_t BytesDone = 0;  // of the float work file
+    float Fraction = 0;    // of the range, 0..1
+    int32_t TimeDone = 0;  // ms of song rendered
+    int32_t TimeTaken = 0; // ms since rendering started
+    int64_t BytesDone = 0; // of the target file's audio
 };
 
 // What the export asks of the layers above the song. Each may stay empty: no dialog means
@@ -77,6 +77,10 @@ struct ExportHooks {
     std::function<void()> HideProgress;
 };
 ExportHooks& ExportAudioHooks();
+// The bytes of the target file's audio that a render of that many frames becomes: exact for
+// wave formats, the stream's bit rate for MP3, and 16-bit samples for the other encoders,
+// whose size only the encoder knows.
+int64_t ExportTargetBytes(const TAudioFormat& format, int64_t frames);
 
 struct KeyZone {
     int32_t Low, High;

@@ -31,7 +31,8 @@ struct ExportDialogState {
     std::string TailText = "15";
     int32_t PrePlayPercent = 0;
     bool PrePlay = false;
-    bool Normalize = true;
+    // Off until the user turns it on: an export sounds as the song played.
+    bool Normalize = false;
     bool AutoImport = false;
     bool AutoEdit = false;
     bool ForceAllData = false;

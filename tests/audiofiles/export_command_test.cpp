@@ -23,7 +23,7 @@ struct ExportCommand : EditFixture {
     int chosen = 0, saved = 0;
     bool saveModeSeen = false;
     uint8_t styleSeen = 255;
-    std::string answerName;
+    std::string answerName, proposed;
     bool answerOk = true;
     files::ExportTags tagsSeen;
     std::vector<std::string> history;
@@ -41,6 +41,7 @@ struct ExportCommand : EditFixture {
             ++chosen;
             saveModeSeen = saveMode;
             styleSeen = r.Format.Style;
+            proposed = r.FileName;
             if (r.Format.Style != STYLE_OGG) {
                 r.Format.SetStyle(STYLE_PCM);
                 MakeWaveFormatEx(WAVE_FORMAT_PCM, 2, 8000, r.Format.PCMFormat, 16);
@@ -88,6 +89,27 @@ TEST_F(ExportCommand, RefusedDuringPlaybackAndWhenTheDialogIsCancelled)
         EXPECT_EQ(saved, 0);
         EXPECT_FALSE(plat::FileExists(answerName));
     }
+}
+
+TEST_F(ExportCommand, AnExportProposesANameBesideTheSourceNeverTheSourceItself)
+{
+    struct Case {
+        std::string source, proposal;
+    };
+    const Case cases[] = {
+        {"/songs/take 1.wav", "/songs/take 1 (export).wav"},
+        {"/songs/mix.v2.mp3", "/songs/mix.v2 (export).mp3"},
+        {"/songs/raw", "/songs/raw (export)"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(files::ExportProposal(c.source), c.proposal) << c.source;
+
+    const std::string path = Wave16("voice.wav", Noise16(800, 4), 2);
+    auto doc = Document(path);
+    answerOk = false;
+    EXPECT_FALSE(files::ExportToFormat(*doc, true, Dialogs()));
+    EXPECT_EQ(proposed, dir.File("voice (export).wav"));
 }
 
 TEST_F(ExportCommand, AWaveSourceInSaveModeIsSavedInPlaceWithoutTheDialog)

@@ -71,7 +71,13 @@ TEST_F(DialogSettings, DefaultsAndRoundTrips)
     EXPECT_EQ(paste.Mode, 1);
     files::SaveAudioFileSettings save;
     save.Load();
-    EXPECT_TRUE(save.Normalize && save.ForceAllData);
+    EXPECT_FALSE(save.Normalize) << "an export sounds as the file does unless asked";
+    EXPECT_TRUE(save.ForceAllData);
+    save.Normalize = true;
+    save.Store();
+    files::SaveAudioFileSettings saveBack;
+    saveBack.Load();
+    EXPECT_TRUE(saveBack.Normalize) << "turned on last time, on again";
     files::StopRecordSettings stop;
     stop.Load();
     EXPECT_TRUE(stop.Normalize);

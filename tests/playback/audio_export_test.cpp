@@ -108,6 +108,30 @@ TEST(AudioExport, TheRenderFlushesDenormalsAndTheCallersWordReturns)
     EXPECT_EQ(plat::ReadMxcsr() & ~0x3Fu, caller);
 }
 
+TEST(AudioExport, ProgressCountsTheTargetFilesBytesPastTwoGigabytes)
+{
+    const auto pcm = [](uint16_t bits, uint32_t rate, uint16_t tag = WAVE_FORMAT_PCM) {
+        TAudioFormat f = PcmFormat(bits, tag);
+        MakeWaveFormatEx(tag, 2, rate, f.PCMFormat, bits);
+        return f;
+    };
+    struct Case {
+        const char* name;
+        TAudioFormat format;
+        int64_t frames, bytes;
+    };
+    constexpr int64_t kTenHoursAt96k = int64_t(96000) * 3600 * 10;
+    const Case cases[] = {
+        {"16 bit at 44.1 kHz, a second", pcm(16, 44100), 44100, 44100 * 4},
+        {"24 bit at 48 kHz, a second", pcm(24, 48000), 48000, 48000 * 6},
+        {"float at 96 kHz, half a second", pcm(32, 96000, WAVE_FORMAT_IEEE_FLOAT), 48000, 48000 * 8},
+        {"float at 96 kHz, ten hours", pcm(32, 96000, WAVE_FORMAT_IEEE_FLOAT), kTenHoursAt96k, kTenHoursAt96k * 8},
+        {"MP3 at its 128 kbit/s, a second", StyleFormat(STYLE_LAME), 44100, 128000 / 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(song::ExportTargetBytes(c.format, c.frames), c.bytes) << c.name;
+}
+
 TEST(AudioExport, EveryFormatIsReadBackByAnIndependentDecoder)
 {
     TLV_NEED_TOOLS("sndfile-info", "sox", "mpg123", "ogginfo", "oggdec");

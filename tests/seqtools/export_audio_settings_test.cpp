@@ -89,8 +89,13 @@ TEST_F(ExportSettings, StoredChoicesOutsideTheirListsComeBackInRange)
     EXPECT_EQ(s.SamplerBankIndex, 0);
     EXPECT_EQ(s.TransposeIndex, tools::kTransposeItems - 1);
     EXPECT_EQ(s.TailText, "15");
-    EXPECT_TRUE(s.Normalize);
+    // An export sounds as the song played unless the user asked otherwise.
+    EXPECT_FALSE(s.Normalize);
     EXPECT_TRUE(s.SamplerDelete);
+    tools::ExportDialogState on = s;
+    on.Normalize = true;
+    tools::SaveExportDialogState(on);
+    EXPECT_TRUE(tools::LoadExportDialogState().Normalize) << "turned on last time, on again";
 }
 
 TEST(ExportOptions, TheDialogStateBecomesTheExportOptions)

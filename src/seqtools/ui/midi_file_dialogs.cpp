@@ -33,6 +33,7 @@
 #include "rack/midi_conversion.h"
 #include "seqtools/ui/dialog_parts.h"
 #include "widgets/ui/quick_buttons.h"
+#include "widgets/ui/window_input_block.h"
 
 namespace {
 
@@ -353,6 +354,14 @@ QPointer<TAForm_ExportProgress>& ProgressWindowCell()
     return window;
 }
 
+// While the export renders, the windows behind the progress window take no input: the song
+// must not change under the render. They keep their look and stay where they are.
+std::unique_ptr<kit::WindowInputBlock>& ProgressBlockCell()
+{
+    static std::unique_ptr<kit::WindowInputBlock> block;
+    return block;
+}
+
 } // namespace
 
 namespace tools {
@@ -365,8 +374,7 @@ void InstallExportProgressWindow()
         auto* window = new TAForm_ExportProgress;
         window->setObjectName("AForm_ExportProgress");
         window->SetFormat(Format);
-        // Modal while it shows: "Stop" is the only input the running export takes.
-        window->setWindowModality(Qt::ApplicationModal);
+        ProgressBlockCell() = std::make_unique<kit::WindowInputBlock>(window);
         window->show();
         window->UpdateProgress();
         ProgressWindowCell() = window;
@@ -377,7 +385,7 @@ void InstallExportProgressWindow()
         window->Fraction = Progress.Fraction;
         window->TimeDone = Progress.TimeDone;
         window->TimeTaken = Progress.TimeTaken;
-        window->BytesDone = int32_t(std::min<int64_t>(Progress.BytesDone, INT32_MAX));
+        window->BytesDone = Progress.BytesDone;
         window->UpdateProgress();
         QCoreApplication::processEvents();
     };
@@ -385,7 +393,10 @@ void InstallExportProgressWindow()
         TAForm_ExportProgress* window = ProgressWindowCell();
         return window && window->StopRequested;
     };
-    hooks.HideProgress = [] { delete ProgressWindowCell().data(); };
+    hooks.HideProgress = [] {
+        ProgressBlockCell().reset();
+        delete ProgressWindowCell().data();
+    };
 }
 
 TAForm_ExportProgress* ExportProgressWindow() { return ProgressWindowCell(); }

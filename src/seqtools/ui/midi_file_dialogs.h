@@ -69,7 +69,7 @@ public:
     float Fraction = 0;
     int32_t TimeDone = 0;
     int32_t TimeTaken = 0;
-    int32_t BytesDone = 0;
+    int64_t BytesDone = 0;
     bool StopRequested = false;
 
     QLabel *TimeDoneLabel = nullptr, *TimeTakenLabel = nullptr, *BytesDoneLabel = nullptr, *FormatLabel = nullptr;

@@ -30,7 +30,9 @@ TEST_F(ExportDialogsUi, TheInstalledExporterWritesTheFileChosenInTheDialog)
     answers.Then([&](QWidget* modal) {
         auto* form = qobject_cast<TAForm_SaveAudioFile*>(modal);
         ASSERT_TRUE(form);
-        EXPECT_EQ(form->edFileName->text().toStdString(), doc.GetDefaultSavePath());
+        // Beside the source, never the source itself; and as the file sounds.
+        EXPECT_EQ(form->edFileName->text().toStdString(), dir.File("a (export).wav"));
+        EXPECT_FALSE(form->cbxNormalize->isChecked());
         form->edFileName->setText(QString::fromStdString(target));
         ClickChild(modal, "btnOk");
     });

@@ -146,6 +146,7 @@ TEST_F(WaveDialogs, SaveDialogFollowsTheFormatsExtension)
     TAForm_SaveAudioFile d(request, true);
     d.Setup();
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Save Audio File"));
+    EXPECT_FALSE(d.cbxNormalize->isChecked()) << "unticked until the user ticks it";
     EXPECT_EQ(d.cbPresets->itemText(0), QStringLiteral("Pick Format"));
     EXPECT_EQ(d.lbFormat->item(0)->text(), QStringLiteral("Export style :- PCM"));
     d.cbPresets->setCurrentIndex(14); // preset 13, "MP3 High Quality"
@@ -178,6 +179,7 @@ TEST_F(WaveDialogs, ExportModeRemembersTheFormat)
         EXPECT_EQ(d.edFileName->text().toStdString(), dir.File("mix.wav"));
         d.cbPresets->setCurrentIndex(20); // "Ogg Vorbis High Quality"
         d.cbPresetsChange();
+        d.cbxNormalize->setChecked(true);
         d.open();
         d.btnOk->Click();
     }
@@ -189,6 +191,7 @@ TEST_F(WaveDialogs, ExportModeRemembersTheFormat)
     EXPECT_EQ(second.Format.Style, STYLE_OGG);
     EXPECT_EQ(second.Format.VorbisOptions.Quality, 0.9f);
     EXPECT_EQ(d.edFileName->text().toStdString(), dir.File("next.ogg"));
+    EXPECT_TRUE(d.cbxNormalize->isChecked()) << "ticked last time, ticked again";
 }
 
 TEST_F(WaveDialogs, SaveDialogChecksTheName)

@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -27,6 +29,7 @@
 #include "song/track_master.h"
 #include "test_files.h"
 #include "widgets/ui/time_edit.h"
+#include "widgets/ui/window_input_block.h"
 
 using tlv_test::ClickChild;
 
@@ -237,29 +240,47 @@ TEST(ExportCommand, TheDialogDecidesWhetherTheSongIsExported)
     EXPECT_EQ(IniReadStr("EXPORTPROJ", "CURRENTDIR", ""), dir.Path() + "/");
 }
 
-// The progress window shows while the song renders; its "Stop" ends the export with no file.
+// The progress window shows, modeless, while the song renders; the windows behind it take no
+// input meanwhile; its "Stop" ends the export with no file.
 TEST(ExportCommand, TheProgressWindowsStopEndsTheExportWithoutAFile)
 {
     ExportCommandHome home;
     tlv_test::TempDir& dir = home.dir;
     song::PlayClock& clock = home.clock;
+    QWidget behind;
+    behind.show();
     QString title, format;
     int bar = -1;
+    bool modal = true, behindBlocked = false, stillShown = false;
     tlv_test::ModalAnswerer answers;
-    answers.Then([](QWidget* modal) { ClickChild(modal, "btnOk"); }).Then([&](QWidget* modal) {
-        title = modal->windowTitle();
-        if (auto* label = modal->findChild<QLabel*>("lblFormat")) format = label->text();
-        if (auto* progress = modal->findChild<QProgressBar*>("pbProgress")) bar = progress->value();
-        modal->close(); // refused before "Stop"
-        EXPECT_TRUE(modal->isVisible());
-        ClickChild(modal, "btnStop");
+    answers.Then([](QWidget* dialog) { ClickChild(dialog, "btnOk"); });
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TAForm_ExportProgress* window = tools::ExportProgressWindow();
+        if (!window || window->StopRequested) return;
+        title = window->windowTitle();
+        if (auto* label = window->findChild<QLabel*>("lblFormat")) format = label->text();
+        if (auto* progress = window->findChild<QProgressBar*>("pbProgress")) bar = progress->value();
+        modal = window->isModal() || QApplication::activeModalWidget() == window;
+        behindBlocked = kit::IsInputBlocked(&behind);
+        window->close(); // refused before "Stop"
+        stillShown = window->isVisible();
+        ClickChild(window, "btnStop");
     });
+    poll.start();
     ExportAudio(clock);
-    EXPECT_EQ(answers.Answered(), 2);
+    poll.stop();
+    EXPECT_EQ(answers.Answered(), 1);
     EXPECT_EQ(title.toStdString(), "Export To Audio File");
     EXPECT_TRUE(format.startsWith(": ")) << format.toStdString();
     EXPECT_GE(bar, 0);
+    EXPECT_FALSE(modal) << "the progress window is modeless";
+    EXPECT_TRUE(behindBlocked) << "the song's windows take no input while it renders";
+    EXPECT_TRUE(stillShown) << "closing before Stop is refused";
+    EXPECT_FALSE(kit::IsInputBlocked(&behind)) << "input comes back with the export's end";
     EXPECT_EQ(tools::ExportProgressWindow(), nullptr) << "gone with the export";
     EXPECT_FALSE(std::filesystem::exists(dir.File("song.wav")));
-    EXPECT_TRUE(std::filesystem::is_empty(dir.File("temp")));
+    EXPECT_TRUE(!std::filesystem::exists(dir.File("temp")) || std::filesystem::is_empty(dir.File("temp")))
+        << "no work file left behind";
 }

@@ -248,6 +248,9 @@ TEST_F(MidiDialogs, ProgressWindowClosesOnlyAfterStop)
     form.UpdateProgress();
     EXPECT_EQ(Child<QProgressBar>(&form, "pbProgress")->value(), 500);
     EXPECT_EQ(form.BytesDoneLabel->text().toStdString(), ": 1,234,567");
+    form.BytesDone = 5'000'000'000; // a long export at 96 kHz passes 2^31 bytes
+    form.UpdateProgress();
+    EXPECT_EQ(form.BytesDoneLabel->text().toStdString(), ": 5,000,000,000");
     form.close();
     QApplication::processEvents();
     EXPECT_TRUE(form.isVisible());
