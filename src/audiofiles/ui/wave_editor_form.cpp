@@ -28,6 +28,7 @@
 #include "soundengine/engine_client_calls.h"
 #include "widgets/ui/quick_controls.h"
 #include "widgets/ui/quick_panel.h"
+#include "widgets/ui/speed_button_x.h"
 
 namespace files {
 
@@ -177,23 +178,28 @@ void TfrmWaveEditor::BuildToolBar()
 {
     ToolBar1 = addToolBar(QStringLiteral("Tools"));
     ToolBar1->setMovable(false);
-    btnPlay = AddButton("Play", "Play", [this] { Transport(TWaveFile::kLoopNormal); });
-    SpeedButtonX4 = AddButton("1", "Play loop once", [this] { Transport(TWaveFile::kLoopOnce); });
-    SpeedButtonX1 = AddButton(">>", "Play loop forward", [this] { Transport(TWaveFile::kLoopLooped); });
-    SpeedButtonX2 = AddButton("<>", "Play loop ping-pong", [this] { Transport(TWaveFile::kLoopPingPong); });
-    SpeedButtonX3 = AddButton("<<", "Play loop backwards", [this] { Transport(TWaveFile::kLoopReverse); });
-    btnStop = AddButton("Stop", "Stop", [this] { StopAll(); });
-    btnPause = AddButton("||", "Pause", [this] {
+    using files::ToolPicture;
+    btnPlay = AddButton(ToolPicture::Play, "Play", "Play", [this] { Transport(TWaveFile::kLoopNormal); });
+    SpeedButtonX4 = AddPictureButton("SpeedButtonX4", ToolPicture::LoopOnce, "Play loop once",
+                                     [this] { Transport(TWaveFile::kLoopOnce); });
+    SpeedButtonX1 = AddPictureButton("SpeedButtonX1", ToolPicture::LoopForward, "Play loop forward",
+                                     [this] { Transport(TWaveFile::kLoopLooped); });
+    SpeedButtonX2 = AddPictureButton("SpeedButtonX2", ToolPicture::LoopPingPong, "Play loop ping-pong",
+                                     [this] { Transport(TWaveFile::kLoopPingPong); });
+    SpeedButtonX3 = AddPictureButton("SpeedButtonX3", ToolPicture::LoopBackwards, "Play loop backwards",
+                                     [this] { Transport(TWaveFile::kLoopReverse); });
+    btnStop = AddButton(ToolPicture::Stop, "Stop", "Stop", [this] { StopAll(); });
+    btnPause = AddButton(ToolPicture::Pause, "Pause", "Pause", [this] {
         if (!Document) return;
         Document->TogglePause();
         RefreshState();
     });
-    btnRecord = AddButton("Rec", "Record", [this] {
+    btnRecord = AddButton(ToolPicture::Record, "Record", "Record", [this] {
         if (!Document) return;
         Document->SetRecording(true);
         RefreshState();
     });
-    SpeedButtonX5 = AddButton("|<", "Rewind to start and stop", [this] {
+    SpeedButtonX5 = AddPictureButton("SpeedButtonX5", ToolPicture::RewindToStart, "Rewind to start and stop", [this] {
         if (!Document) return;
         Document->SetPlaying(false);
         Document->SetRecording(false);
@@ -203,8 +209,8 @@ void TfrmWaveEditor::BuildToolBar()
     PosTimer = new QTimer(this);
     PosTimer->setInterval(100);
     connect(PosTimer, &QTimer::timeout, this, [this] { PositionTick(); });
-    auto holdButton = [this](const char* text, const char* hint, void (TWaveFile::*set)(bool)) {
-        QToolButton* b = AddButton(text, hint, {});
+    auto holdButton = [this](ToolPicture picture, const char* text, const char* hint, void (TWaveFile::*set)(bool)) {
+        QToolButton* b = AddButton(picture, text, hint, {});
         connect(b, &QToolButton::pressed, this, [this, set] {
             if (!Document) return;
             (Document->*set)(true);
@@ -216,44 +222,50 @@ void TfrmWaveEditor::BuildToolBar()
         });
         return b;
     };
-    btnRewind = holdButton("Rew", "Rewind", &TWaveFile::SetRewind);
-    btnFF = holdButton("FF", "Fast-forward", &TWaveFile::SetFastForward);
+    btnRewind = holdButton(ToolPicture::Rewind, "Rewind", "Rewind", &TWaveFile::SetRewind);
+    btnFF = holdButton(ToolPicture::FastForward, "Fast-forward", "Fast-forward", &TWaveFile::SetFastForward);
     ToolBar1->addSeparator();
     struct Command {
         QToolButton** button;
+        ToolPicture picture;
         const char* text;
         const char* hint;
         const char* command;
     };
     const Command commands[] = {
-        {&btnCut, "Cut", "Cut selection", "cut"},
-        {&btnCopy, "Copy", "Copy selection", "copy"},
-        {&btnPaste, "Paste", "Paste Insert", "paste"},
-        {&btnCrop, "Crop", "Crop to selection", "cropselection"},
-        {&btnMarkLoop, "Loop", "Mark Loop", "markloop"},
-        {&btnFadeIn, "In", "Fade in", "fadein"},
-        {&btnFadeOut, "Out", "Fade out", "fadeout"},
-        {&btnSelectAll, "All", "Select All", "selectall"},
-        {&btnlszerocrossback, "S<0", "Find zero crossing from loop start going backwards", "lszerocrossback"},
-        {&btnlszerocrossfwd, "S0>", "Find zero crossing from loop start going forwards", "lszerocrossfwd"},
-        {&btnlezerocrossback, "E<0", "Find zero crossing from loop end going backwards", "lezerocrossback"},
-        {&btnlezerocrossfwd, "E0>", "Find zero crossing from loop end going forwards", "lezerocrossfwd"},
+        {&btnCut, ToolPicture::Cut, "Cut", "Cut selection", "cut"},
+        {&btnCopy, ToolPicture::Copy, "Copy", "Copy selection", "copy"},
+        {&btnPaste, ToolPicture::Paste, "Paste", "Paste Insert", "paste"},
+        {&btnCrop, ToolPicture::Crop, "Crop", "Crop to selection", "cropselection"},
+        {&btnMarkLoop, ToolPicture::MarkLoop, "Loop", "Mark Loop", "markloop"},
+        {&btnFadeIn, ToolPicture::FadeIn, "In", "Fade in", "fadein"},
+        {&btnFadeOut, ToolPicture::FadeOut, "Out", "Fade out", "fadeout"},
+        {&btnSelectAll, ToolPicture::SelectAll, "All", "Select All", "selectall"},
+        {&btnlszerocrossback, ToolPicture::StartZeroBack, "S<0", "Find zero crossing from loop start going backwards",
+         "lszerocrossback"},
+        {&btnlszerocrossfwd, ToolPicture::StartZeroForward, "S0>", "Find zero crossing from loop start going forwards",
+         "lszerocrossfwd"},
+        {&btnlezerocrossback, ToolPicture::EndZeroBack, "E<0", "Find zero crossing from loop end going backwards",
+         "lezerocrossback"},
+        {&btnlezerocrossfwd, ToolPicture::EndZeroForward, "E0>", "Find zero crossing from loop end going forwards",
+         "lezerocrossfwd"},
     };
     for (const Command& c : commands) {
         const char* command = c.command;
-        *c.button = AddButton(c.text, c.hint, [this, command] { RunCommand(command); });
+        *c.button = AddButton(c.picture, c.text, c.hint, [this, command] { RunCommand(command); });
     }
     ToolBar1->addSeparator();
-    btnMenu = AddButton("Menu", "Command menu", [this] {
+    btnMenu = AddButton(ToolPicture::Menu, "Menu", "Command menu", [this] {
         PopupMenu1Popup();
         PopupMenu1->popup(btnMenu->mapToGlobal(QPoint(0, 0)));
     });
-    btnFullView = AddButton("Full", "Hide/Show full view", [this] {
+    btnFullView = AddButton(ToolPicture::FullView, "Full", "Hide/Show full view", [this] {
         if (Container) Container->SetFullViewVisible(!Container->FullViewVisible());
     });
-    btnInsertSelection = AddButton("Clip", "Insert selection as clip in the sequencer", [this] {
-        if (Document) Document->RequestClip();
-    });
+    btnInsertSelection =
+        AddButton(ToolPicture::InsertClip, "Clip", "Insert selection as clip in the sequencer", [this] {
+            if (Document) Document->RequestClip();
+        });
     ShowButton(btnInsertSelection, false);
 }
 
@@ -408,14 +420,35 @@ TfrmWaveEditor::~TfrmWaveEditor()
     }
 }
 
-QToolButton* TfrmWaveEditor::AddButton(const char* text, const char* hint, std::function<void()> action)
+QToolButton* TfrmWaveEditor::AddButton(files::ToolPicture picture, const char* text, const char* hint,
+                                       std::function<void()> action)
 {
     auto* button = new QToolButton(ToolBar1);
+    // The text names the button for screen readers; the picture is what shows.
     button->setText(QString::fromUtf8(text));
+    button->setIcon(files::ToolIcon(picture));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setToolTip(QString::fromUtf8(hint));
     button->setCheckable(false);
     if (action) connect(button, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
     // A tool bar shows or hides its widgets through their actions.
+    button->setProperty("toolAction", QVariant::fromValue<QObject*>(ToolBar1->addWidget(button)));
+    return button;
+}
+
+TSpeedButtonX* TfrmWaveEditor::AddPictureButton(const char* name, files::ToolPicture picture, const char* hint,
+                                                std::function<void()> action)
+{
+    constexpr int32_t kButtonSize = 24;
+    auto* button = new TSpeedButtonX(ToolBar1);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(QString::fromUtf8(hint));
+    button->setFixedSize(kButtonSize, kButtonSize);
+    button->SetFadedBorder(false);
+    const TBitmap face = files::ToolBitmap(picture, clBlack);
+    button->SetPictureOff(face);
+    button->SetPictureOn(face);
+    if (action) button->OnClick = [action = std::move(action)](TSpeedButtonX&) { action(); };
     button->setProperty("toolAction", QVariant::fromValue<QObject*>(ToolBar1->addWidget(button)));
     return button;
 }

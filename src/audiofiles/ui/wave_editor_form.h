@@ -7,6 +7,7 @@
 
 #include <QtWidgets/QMainWindow>
 
+#include "audiofiles/ui/tool_pictures.h"
 #include "audiofiles/ui/wave_editor_container.h"
 
 class QAction;
@@ -18,6 +19,7 @@ class TQuickCheckBox;
 class TQuickLabel;
 class TQuickPanel;
 class TQuickTrackBar;
+class TSpeedButtonX;
 struct TSoundEngineClient;
 class TfrmWaveEditor;
 
@@ -103,8 +105,10 @@ public:
     static bool ButtonShown(const QToolButton* button);
 
     QToolBar* ToolBar1;
-    QToolButton *btnPlay, *SpeedButtonX4, *SpeedButtonX1, *SpeedButtonX2, *SpeedButtonX3, *btnStop, *btnPause,
-        *btnRecord, *SpeedButtonX5, *btnRewind, *btnFF, *btnMenu, *btnFullView, *btnInsertSelection;
+    QToolButton *btnPlay, *btnStop, *btnPause, *btnRecord, *btnRewind, *btnFF, *btnMenu, *btnFullView,
+        *btnInsertSelection;
+    // The loop-play buttons and the rewind to the start: picture buttons.
+    TSpeedButtonX *SpeedButtonX4, *SpeedButtonX1, *SpeedButtonX2, *SpeedButtonX3, *SpeedButtonX5;
     QToolButton *btnCut, *btnCopy, *btnPaste, *btnCrop, *btnMarkLoop, *btnFadeIn, *btnFadeOut, *btnSelectAll;
     QToolButton *btnlszerocrossback, *btnlszerocrossfwd, *btnlezerocrossback, *btnlezerocrossfwd;
     TQuickPanel* pnlStatus;
@@ -141,7 +145,10 @@ private:
     void SaveClick(bool exportMode);
     void SpeedReleased();
     void AddShortcuts(QMenu& menu);
-    QToolButton* AddButton(const char* text, const char* hint, std::function<void()> action);
+    QToolButton* AddButton(files::ToolPicture picture, const char* text, const char* hint,
+                           std::function<void()> action);
+    TSpeedButtonX* AddPictureButton(const char* name, files::ToolPicture picture, const char* hint,
+                                    std::function<void()> action);
 
     bool modalOk_ = false;
     class QEventLoop* modalLoop_ = nullptr;

@@ -30,6 +30,7 @@
 #include "ui/journey/menu_sweep.h"
 #include "waveapp/ui/wave_editor_main_form.h"
 #include "widgets/ui/speed_button.h"
+#include "widgets/ui/speed_button_x.h"
 
 namespace {
 
@@ -62,17 +63,20 @@ std::vector<QStringList> ToolItems(TAForm_WaveEditor& main)
     TfrmWaveEditor* editor = ActiveEditor(main);
     if (!editor) return items;
     for (QAction* a : editor->ToolBar1->actions()) {
-        auto* button = qobject_cast<QToolButton*>(editor->ToolBar1->widgetForAction(a));
-        if (button && a->isVisible() && button->isEnabled() && button != editor->btnMenu)
+        QWidget* button = editor->ToolBar1->widgetForAction(a);
+        const bool isButton = qobject_cast<QToolButton*>(button) || qobject_cast<TSpeedButtonX*>(button);
+        if (isButton && a->isVisible() && button->isEnabled() && button != editor->btnMenu)
             items.push_back({button->toolTip()});
     }
     return items;
 }
 
-QToolButton* ToolButton(TfrmWaveEditor& editor, const QString& hint)
+// A tool button or a picture button of the tool bar.
+QWidget* ToolButton(TfrmWaveEditor& editor, const QString& hint)
 {
-    for (QToolButton* button : editor.ToolBar1->findChildren<QToolButton*>())
-        if (button->toolTip() == hint) return button;
+    for (QWidget* button : editor.ToolBar1->findChildren<QWidget*>())
+        if ((qobject_cast<QToolButton*>(button) || qobject_cast<TSpeedButtonX*>(button)) && button->toolTip() == hint)
+            return button;
     return nullptr;
 }
 
@@ -242,7 +246,7 @@ private:
         return journey::ChooseAndClose(
             [&] {
                 TfrmWaveEditor* editor = ActiveEditor(main_);
-                QToolButton* button = editor ? ToolButton(*editor, hint) : nullptr;
+                QWidget* button = editor ? ToolButton(*editor, hint) : nullptr;
                 if (!button) return false;
                 QTest::mouseClick(button, Qt::LeftButton);
                 return true;

@@ -5,6 +5,8 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtTest/QTest>
+#include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 
 #include "../../waveapp/support/tone_file.h"
@@ -20,6 +22,7 @@
 #include "support/document_fixture.h"
 #include "widgets/ui/quick_controls.h"
 #include "widgets/ui/quick_panel.h"
+#include "widgets/ui/speed_button_x.h"
 
 using namespace tlv_test;
 
@@ -100,6 +103,60 @@ TEST_F(EditorForm, TheClipEditorStaysOpenWhilePlaying)
     EXPECT_TRUE(form->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
+}
+
+// Every button of the tool bar shows a picture of its own, and a picture button plays as its
+// hint says.
+TEST_F(EditorForm, TheToolButtonsShowPicturesAndTheLoopButtonsPlay)
+{
+    std::unique_ptr<TfrmWaveEditor> form(Open(files::kEditorModeWindow));
+    form->show();
+    std::vector<std::pair<QString, QImage>> pictures;
+    int pictureButtons = 0;
+    for (QAction* a : form->ToolBar1->actions()) {
+        QWidget* w = form->ToolBar1->widgetForAction(a);
+        if (auto* button = qobject_cast<QToolButton*>(w)) {
+            SCOPED_TRACE(button->toolTip().toStdString());
+            EXPECT_FALSE(button->icon().isNull());
+            EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << "a picture, not text";
+            pictures.push_back({button->toolTip(), button->icon().pixmap(16, 16).toImage()});
+        } else if (auto* picture = qobject_cast<TSpeedButtonX*>(w)) {
+            SCOPED_TRACE(picture->toolTip().toStdString());
+            ++pictureButtons;
+            ASSERT_EQ(picture->PictureOff().Width(), 16);
+            EXPECT_TRUE(picture->PictureOff().Transparent);
+            // Painted on its face: some pixel differs from the see-through key.
+            QImage face(16, 16, QImage::Format_RGB32);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    face.setPixel(x, y, picture->PictureOff().Pixel(x, y));
+            pictures.push_back({picture->toolTip(), face});
+        }
+    }
+    EXPECT_EQ(pictureButtons, 5);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const QImage& image = pictures[i].second;
+        bool inked = false;
+        for (int y = 0; y < image.height() && !inked; ++y)
+            for (int x = 0; x < image.width() && !inked; ++x)
+                inked = image.pixel(x, y) != image.pixel(0, image.height() - 1);
+        EXPECT_TRUE(inked) << pictures[i].first.toStdString() << " shows nothing";
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(image, pictures[j].second)
+                << pictures[i].first.toStdString() << " looks like " << pictures[j].first.toStdString();
+    }
+    struct Case {
+        TSpeedButtonX* button;
+        uint8_t loopMode;
+    };
+    for (const Case c :
+         {Case{form->SpeedButtonX1, TWaveFile::kLoopLooped}, Case{form->SpeedButtonX2, TWaveFile::kLoopPingPong},
+          Case{form->SpeedButtonX3, TWaveFile::kLoopReverse}, Case{form->SpeedButtonX4, TWaveFile::kLoopOnce}}) {
+        SCOPED_TRACE(c.button->toolTip().toStdString());
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(doc.LoopMode(), c.loopMode);
+        doc.FPlaying = false;
+    }
 }
 
 TEST_F(EditorForm, TheSamplerEditorAsksToSaveItsChanges)
