@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audiofiles/document_export.h"
+#include "audiofiles/play_buffer.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/audio_folder.h"
 #include "foundation/file_utils.h"
@@ -101,6 +102,19 @@ private:
     files::PcmStreamWriter& w_;
 };
 
+// Audio clips render with the six-point spline for the export's life, whatever play-back uses.
+class SplineClips {
+public:
+    SplineClips() : saved_(AudioClipInterpolation.exchange(kSplineInterpolation)) {}
+    ~SplineClips() { AudioClipInterpolation.store(saved_); }
+    SplineClips(const SplineClips&) = delete;
+    SplineClips& operator=(const SplineClips&) = delete;
+
+private:
+    static constexpr int32_t kSplineInterpolation = 2;
+    int32_t saved_;
+};
+
 // The float render of one range into a sink that takes stereo float blocks.
 class RangeRender {
 public:
@@ -122,6 +136,7 @@ public:
             }
         } hide;
         const auto began = std::chrono::steady_clock::now();
+        const SplineClips spline;
         const int32_t floats = s_.Floats();
         std::vector<float> block(static_cast<size_t>(floats));
         s_.Flush();

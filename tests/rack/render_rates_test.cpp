@@ -2,7 +2,7 @@
 // 48 kHz: the live clock, the song export, a range export, freezing, a frozen track's play-back
 // and the wave editor's play-back. Each is measured against sox's conversion of the file to the
 // song's rate (what is left after the level is matched) and against numpy's pitch of the tone;
-// play-back and export agree sample for sample.
+// play-back at the clip quality the export renders with agrees with the export sample for sample.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "../song/support/audio_folders_scope.h"
 #include "audiofiles/audio_format.h"
 #include "audiofiles/disk_streamer.h"
+#include "audiofiles/play_buffer.h"
 #include "../plugins/support/vst_fixtures.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/wave_format.h"
@@ -104,6 +105,14 @@ struct ClipSong : SongRig {
         std::vector<float> out = Render(int32_t(seconds * 1000), Floats());
         Transport.Stop();
         static_cast<TCustomSynthMaster&>(*Rack).ClearBlockCallback();
+        return out;
+    }
+    // Play-back with the clips at the studio's highest quality, the spline the export renders with.
+    std::vector<float> LiveAtSpline(double seconds)
+    {
+        const int32_t saved = AudioClipInterpolation.exchange(2);
+        std::vector<float> out = Live(seconds);
+        AudioClipInterpolation = saved;
         return out;
     }
     std::vector<float> Export(int32_t startTick, int32_t endTick, const std::string& name)
@@ -220,6 +229,10 @@ TEST(RenderRates, EveryPathPlaysTheClipAtItsPitchAsSoxConvertsItAtEveryRate)
             const std::vector<float> live = song.Live(2.0);
             const std::vector<float> exported = song.Export(0, kClipTicks, "song.wav");
             const std::vector<float> range = song.Export(kRangeStartTick, kClipTicks, "range.wav");
+            EXPECT_EQ(AudioClipInterpolation.load(), 0);
+            // Played again from the song as loaded, as the export renders it.
+            song.Rack->RestartCards();
+            const std::vector<float> spline = song.LiveAtSpline(2.0);
             const std::string frozenFile = song.Freeze();
             ASSERT_FALSE(frozenFile.empty());
             const std::vector<float> frozen = FloatWave(frozenFile);
@@ -229,10 +242,11 @@ TEST(RenderRates, EveryPathPlaysTheClipAtItsPitchAsSoxConvertsItAtEveryRate)
             const std::vector<float> frozenLive = song.Live(2.0);
             song::SetFrozenPlayer(nullptr);
 
-            // Play-back is what the export wrote, frame for frame.
-            ASSERT_GT(exported.size(), live.size());
-            for (size_t i = 0; i < live.size(); ++i)
-                ASSERT_EQ(live[i], exported[i]) << "frame " << i / 2;
+            // The export renders the clips with the spline and leaves play-back's quality as it
+            // was; play-back at that quality is what the export wrote, frame for frame.
+            ASSERT_GT(exported.size(), spline.size());
+            for (size_t i = 0; i < spline.size(); ++i)
+                ASSERT_EQ(spline[i], exported[i]) << "frame " << i / 2;
 
             struct Path {
                 const char* name;
@@ -275,7 +289,7 @@ TEST(RenderRates, WithAPluginInTheChainPlayBackIsTheExportAtEveryRate)
         SCOPED_TRACE(rate);
         ClipSong song(rate, wav, plugin);
         song.Rack->RestartCards();
-        const std::vector<float> live = song.Live(2.0);
+        const std::vector<float> live = song.LiveAtSpline(2.0);
         const std::vector<float> exported = song.Export(0, kClipTicks, "song.wav");
         ASSERT_GT(exported.size(), live.size());
         float peak = 0;
