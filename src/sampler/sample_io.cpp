@@ -356,12 +356,26 @@ std::string ChooseAudioFile(const std::string& title)
     return chosen;
 }
 
+// The audio files the user picks for an import, with a preview, from the wave folder setting;
+// none when cancelled.
+std::vector<std::string> ChooseAudioFiles(const std::string& title)
+{
+    const auto& choose = Hooks().ChooseSampleFiles;
+    if (!choose) {
+        std::string file = ChooseAudioFile(title);
+        return file.empty() ? std::vector<std::string>{} : std::vector<std::string>{file};
+    }
+    std::vector<std::string> files = choose(title, IniReadStr("PATHS", "WAVE", WavesFolder));
+    if (!files.empty()) IniWriteStr("PATHS", "WAVE", std::filesystem::path(files.front()).parent_path().string());
+    return files;
+}
+
 } // namespace
 
 bool ImportSamples(TSamplerBank& bank, const std::function<void()>& banksChanged)
 {
-    const std::string file = ChooseAudioFile("Select a wave file ...");
-    if (file.empty()) return false;
+    const std::vector<std::string> files = ChooseAudioFiles("Select a wave file ...");
+    if (files.empty()) return false;
     const bool normalise =
         ShowMessageDialog("Normalize sample/s on import?\nThis makes the sample/s have maximum amplitude "
                           "(preferred).\nIt will not affect the original sample/s ...",
@@ -369,11 +383,13 @@ bool ImportSamples(TSamplerBank& bank, const std::function<void()>& banksChanged
     bool any = false;
     {
         engine::ClientSuspension hold(bank.EngineClient);
-        TSBSample* s = bank.Samples.AddSample();
-        if (ImportWave(*s, bank.Samples, file, true, normalise, 0) < 0)
-            bank.Samples.DeleteSample(s);
-        else
-            any = true;
+        for (const std::string& file : files) {
+            TSBSample* s = bank.Samples.AddSample();
+            if (ImportWave(*s, bank.Samples, file, true, normalise, 0) < 0)
+                bank.Samples.DeleteSample(s);
+            else
+                any = true;
+        }
         if (any && bank.FileKind() == 1) SplitAllStereo(bank, false);
     }
     bank.Refresh();

@@ -37,6 +37,10 @@ struct SamplerHooks {
     std::function<std::vector<int32_t>(const std::string& caption, const std::vector<std::string>& names,
                                        int32_t preselect)>
         SelectSamples;
+    // The open dialog with a preview of the selected file, several files allowed, titled and
+    // starting in the folder: the chosen files, none when cancelled. While empty the one file
+    // the user interface's chooser gives.
+    std::function<std::vector<std::string>(const std::string& title, const std::string& folder)> ChooseSampleFiles;
 };
 SamplerHooks& Hooks();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -10,8 +11,10 @@
 #include "foundation/audio_folder.h"
 #include "message_log.h"
 #include "require_tools.h"
+#include "restore_hooks.h"
 #include "sampler/sample_io.h"
 #include "sampler/sampler_bank.h"
+#include "sampler/sampler_hooks.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 
@@ -273,6 +276,37 @@ TEST_F(SampleIO, ImportAndReplaceCommandsFollowTheAnswersAndLeaveNoWorkFile)
     EXPECT_EQ(bank.Samples.Count(), 1);
     EXPECT_EQ(changed, 2);
     EXPECT_TRUE(work.Empty());
+}
+
+// Several files from the import dialog come in as one sample each, asked once whether to
+// normalise; one that cannot come in leaves no sample behind; a cancelled dialog takes none.
+TEST_F(SampleIO, ImportTakesEveryChosenFile)
+{
+    WorkFolder work;
+    const std::string a = WriteWaveFile(dir, "Alpha.wav", 1, {100, -50}), b = WriteWaveFile(dir, "Beta.wav", 2, {1, 2});
+    const std::string broken = dir.File("broken.wav");
+    tlv_test::WriteFileText(broken, "RIFF nonsense");
+    tlv_test::RestoreHooks<smp::SamplerHooks> restore(smp::Hooks());
+    smp::Hooks().ChooseSampleFiles = [&](const std::string& title, const std::string&) {
+        EXPECT_EQ(title, "Select a wave file ...");
+        return std::vector<std::string>{a, broken, b};
+    };
+    tlv_test::MessageLog ui; // every question answered OK: not normalised
+    int changed = 0;
+    EXPECT_TRUE(smp::ImportSamples(bank, [&] { ++changed; }));
+    ASSERT_EQ(bank.Samples.Count(), 2);
+    EXPECT_EQ(bank.Samples.Get(0)->Name(), "Alpha");
+    EXPECT_EQ(bank.Samples.Get(1)->Name(), "Beta");
+    EXPECT_EQ(Values(*bank.Samples.Get(1)), std::vector<int>({1, 2}));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(std::count(ui.Texts.begin(), ui.Texts.end(), std::string("The file cannot be imported. The program did "
+                                                                           "not understand the format of the file.")),
+              1);
+    EXPECT_TRUE(work.Empty());
+    smp::Hooks().ChooseSampleFiles = [](const std::string&, const std::string&) { return std::vector<std::string>{}; };
+    EXPECT_FALSE(smp::ImportSamples(bank, [&] { ++changed; }));
+    EXPECT_EQ(bank.Samples.Count(), 2);
+    EXPECT_EQ(changed, 1);
 }
 
 // The wave editor as the sampler's New and Edit meet it: OK writes `sound` over the document's

@@ -42,6 +42,7 @@
 #include "sampler/wave_view.h"
 #include "sampler/ui/envelope_graph_view.h"
 #include "sampler/ui/midi_bank_form.h"
+#include "sampler/ui/sample_files_dialog.h"
 #include "sampler/ui/select_samples_form.h"
 #include "sampler/ui/sound_font_info_form.h"
 #include "song/rack_interface.h"
@@ -1997,6 +1998,9 @@ void InstallSamplerWindow(SamplerWindowHost host)
     smp::Hooks().SelectSamples = [](const std::string& caption, const std::vector<std::string>& names,
                                     int32_t preselect) {
         return SelectSamples(caption, names, preselect, QApplication::activeWindow());
+    };
+    smp::Hooks().ChooseSampleFiles = [](const std::string& title, const std::string& folder) {
+        return ChooseSampleFiles(title, folder, QApplication::activeWindow());
     };
     smp::Hooks().SelectBankNumber = [](const TSBGlobalMIDIBanks& banks) {
         return SelectBankNumber(banks, QApplication::activeWindow());

@@ -140,6 +140,7 @@ std::vector<Filled> ProcessHooks()
         {"SamplerHooks.AuditionCard", bool(smp::Hooks().AuditionCard), kStudio},
         {"SamplerHooks.SetKeyboardDest", bool(smp::Hooks().SetKeyboardDest), kStudio},
         {"SamplerHooks.EditBankInfo", bool(smp::Hooks().EditBankInfo), kStudio},
+        {"SamplerHooks.ChooseSampleFiles", bool(smp::Hooks().ChooseSampleFiles), kStudio},
         {"ApplicationHooks.ShowAboutWindow", bool(fnd::Hooks().ShowAboutWindow), kStudio},
         {"ApplicationHooks.ShowSCDColorsDialog", bool(fnd::Hooks().ShowSCDColorsDialog), kStudio},
         {"ApplicationHooks.LoadPCKeyboardMap", bool(fnd::Hooks().LoadPCKeyboardMap), kStudio},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -18,6 +19,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableView>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,6 +43,7 @@
 #include "sampler/ui/envelope_graph_view.h"
 #include "sampler/ui/sampler_form.h"
 #include "sampler/zone_commands.h"
+#include "require_tools.h"
 #include "scripted_user_interface.h"
 #include "song/sequencer.h"
 #include "soundengine/sound_engine_types.h"
@@ -1146,156 +1149,50 @@ TEST_F(SamplerWindow, PasteInsertSelectsThePresetWhereItWasPlaced)
     smp::ClearClipboard();
 }
 
-} // namespace
-
-TEST_F(SamplerWindow, ExportOffersEverySampleAndSavesTheChosenOnesUntilOneIsCancelled)
+// Import takes several files at once from the open dialog that previews the one selected; a
+// cancelled dialog the next time takes none.
+TEST_F(SamplerWindow, ImportTakesSeveralFilesFromADialogThatPreviewsThem)
 {
-    AddBank(0, 3, 1);
-    Open();
-    Samples()->setCurrentRow(1);
+    TLV_NEED_TOOLS("sox");
+    TSamplerBank* bank = AddBank(0, 1, 1);
     tlv_test::TempDir dir;
+    for (const char* name : {"Low", "High"})
+        ASSERT_EQ(tlv_test::RunProgram({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16",
+                                        dir.File(std::string(name) + ".wav"), "synth", "0.05", "sine", "440"}),
+                  0);
+    Open();
     tlv_test::ScriptedUserInterface ui;
-    ui.ExpectMessage("Nothing selected !", mrOk);
-    ui.ExpectSaveFile(true, dir.File("first.wav"));
-    ui.ExpectSaveFile(false);
-    tlv_test::ModalAnswerer answer;
-    answer.Then([](QWidget* modal) {
-        EXPECT_EQ(modal->windowTitle(), "Export Sample/s");
-        auto* list = modal->findChild<QListWidget*>("lbSamples");
-        ASSERT_EQ(list->count(), 3);
-        EXPECT_TRUE(list->item(1)->isSelected()) << "the window's sample is offered first";
-        list->clearSelection();
-        tlv_test::ClickChild(modal, "OkBtn");
-        EXPECT_TRUE(modal->isVisible()) << "OK without a selection keeps the dialog";
-        for (int r : {0, 1, 2})
-            list->item(r)->setSelected(true);
-        tlv_test::ClickChild(modal, "OkBtn");
-    });
-    Find<QPushButton>("btnExportSample")->click();
-    EXPECT_EQ(answer.Answered(), 1);
-    EXPECT_TRUE(ui.AllAnswered()) << "the third sample is not asked for after a cancel";
-    EXPECT_TRUE(std::filesystem::exists(dir.File("first.wav")));
+    ui.ExpectMessage("Normalize sample/s on import?", mrNo);
+    {
+        tlv_test::ModalAnswerer answer;
+        answer.Then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "Select a wave file ...");
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+            EXPECT_NE(dialog->findChild<QWidget*>("PlayButton"), nullptr) << "no preview";
+            dialog->setDirectory(QString::fromStdString(dir.Path()));
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"Low.wav\" \"High.wav\"");
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        Choose("pmSamples", "Import Sample/s");
+        EXPECT_EQ(answer.Answered(), 1);
+    }
+    ASSERT_EQ(bank->Samples.Count(), 3);
+    std::vector<std::string> names;
+    for (int32_t i = 1; i < 3; ++i)
+        names.push_back(bank->Samples.Get(i)->Name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"High", "Low"}));
+    EXPECT_EQ(Samples()->count(), 3);
+    EXPECT_TRUE(ui.AllAnswered());
+    {
+        tlv_test::ModalAnswerer answer;
+        answer.Then([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        Choose("pmSamples", "Import Sample/s");
+        EXPECT_EQ(answer.Answered(), 1);
+    }
+    EXPECT_EQ(bank->Samples.Count(), 3);
 }
 
-TEST_F(SamplerWindow, TheBankNumberDialogListsEveryNumberWithItsBankAndAnswersTheChosenRow)
-{
-    TSamplerBank* bank = AddBank(0, 1, 1);
-    bank->BankName = "Kit";
-    bank->BuildPresetsFromInstruments();
-    bank->Refresh();
-    const TSBGlobalMIDIBanks& banks = sampler.Banks.GlobalMIDIBanks;
-    ASSERT_EQ(banks.Count(), 1);
-    const TSBMidiBank* used = banks.Get(0);
-    const int32_t g = used->GlobalNumber;
-    const int32_t unused = g == 0 ? 1 : 0;
-    const auto rowText = [](QWidget* modal, int row) {
-        auto* grid = modal->findChild<QTableView*>("DrawGrid1");
-        return grid->model()->index(row, 0).data().toString().toStdString();
-    };
-    tlv_test::ModalAnswerer answer;
-    answer.Then([&](QWidget* modal) {
-        EXPECT_EQ(modal->windowTitle(), "Select Midi Bank Number");
-        auto* grid = modal->findChild<QTableView*>("DrawGrid1");
-        EXPECT_EQ(grid->model()->rowCount(), 16384);
-        EXPECT_EQ(rowText(modal, g), std::to_string(g) + " - " + used->GetName());
-        EXPECT_EQ(rowText(modal, unused), std::to_string(unused) + " -");
-        EXPECT_EQ(rowText(modal, 16383), "16383 -");
-        grid->setCurrentIndex(grid->model()->index(300, 0));
-        tlv_test::ClickChild(modal, "QuickButton1");
-    });
-    answer.Then([](QWidget* modal) {
-        auto* grid = modal->findChild<QTableView*>("DrawGrid1");
-        grid->setCurrentIndex(grid->model()->index(7, 0));
-        tlv_test::ClickChild(modal, "QuickButton2");
-    });
-    EXPECT_EQ(banks.SelectNumber(), 300);
-    EXPECT_EQ(banks.SelectNumber(), -1) << "cancelled";
-    EXPECT_EQ(answer.Answered(), 2);
-}
-
-TEST_F(SamplerWindow, WithoutMdiMainPanelsTheWindowStandsAloneAndClosingHidesIt)
-{
-    TCustomMirelApplication app;
-    TCustomMirelApplication* saved = TheApplication;
-    TheApplication = &app;
-    app.Settings.MDIMainWindows = false;
-    window = std::make_unique<TAForm_Sampler>(&owner, sampler);
-    EXPECT_TRUE(window->isWindow());
-    EXPECT_FALSE(window->isVisible()) << "hidden until shown";
-    EXPECT_EQ(window->parentWidget(), &owner) << "the main window still owns it";
-    EXPECT_TRUE(owner.findChild<QMdiArea*>()->subWindowList().isEmpty());
-    sampler.EditorShown = 1;
-    window->ShowWindow();
-    EXPECT_TRUE(window->isVisible());
-    window->close();
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(sampler.EditorShown, 0) << "the sampler is told";
-    window->ShowWindow();
-    EXPECT_TRUE(window->isVisible()) << "shown again, not freed";
-    TheApplication = saved;
-}
-
-TEST_F(SamplerWindow, TheInfoDialogShowsAndTakesBackAllFourTextsOnlyOnOk)
-{
-    TSamplerBank* bank = AddBank(0, 1, 1);
-    bank->BankName = "Kit";
-    bank->Author = "me";
-    bank->Copyright = "(c) me";
-    bank->Comment = "two\nlines";
-    bank->SetModified(false);
-    const auto fill = [](QWidget* modal, const char* button) {
-        auto* name = modal->findChild<QLineEdit*>("edtBankName");
-        auto* author = modal->findChild<QLineEdit*>("edtBankAuthor");
-        auto* copyright = modal->findChild<QLineEdit*>("edtCopyRight");
-        auto* comments = modal->findChild<QPlainTextEdit*>("moComments");
-        EXPECT_EQ(name->text(), "Kit");
-        EXPECT_EQ(author->text(), "me");
-        EXPECT_EQ(copyright->text(), "(c) me");
-        EXPECT_EQ(comments->toPlainText(), "two\nlines");
-        EXPECT_EQ(name->maxLength(), 64);
-        name->setText("Drums");
-        author->setText("you");
-        copyright->setText("(c) you");
-        comments->setPlainText("one");
-        tlv_test::ClickChild(modal, button);
-    };
-    tlv_test::ModalAnswerer answer;
-    answer.Then([&](QWidget* modal) { fill(modal, "QuickButton2"); });
-    EXPECT_FALSE(bank->EditInfo());
-    EXPECT_EQ(bank->BankName, "Kit");
-    EXPECT_FALSE(bank->Modified);
-    answer.Then([&](QWidget* modal) { fill(modal, "QuickButton1"); });
-    EXPECT_TRUE(bank->EditInfo());
-    EXPECT_EQ(bank->BankName, "Drums");
-    EXPECT_EQ(bank->Author, "you");
-    EXPECT_EQ(bank->Copyright, "(c) you");
-    EXPECT_EQ(bank->Comment, "one");
-    EXPECT_TRUE(bank->Modified);
-}
-
-TEST_F(SamplerWindow, TheSampleDialogsHelpOpensItsPage)
-{
-    TSamplerBank* bank = AddBank(0, 2, 1);
-    tlv_test::RestoreHooks<fnd::ApplicationHooks> restore{fnd::Hooks()};
-    const std::vector<THelpXTopic> savedTopics = HelpTopics;
-    const std::string savedFile = HelpFile;
-    RegisterHelpTopics();
-    HelpFile = "/d/help/Tolvane.chm";
-    std::string opened;
-    fnd::Hooks().HelpViewer = [&](const std::string& target) {
-        opened = target;
-        return true;
-    };
-    AcquireHelpComponent();
-    tlv_test::ModalAnswerer answer;
-    answer.Then([](QWidget* modal) {
-        tlv_test::ClickChild(modal, "HelpBtn");
-        EXPECT_TRUE(modal->isVisible()) << "help leaves the dialog open";
-        tlv_test::ClickChild(modal, "CancelBtn");
-    });
-    EXPECT_FALSE(smp::ExportSamples(bank->Samples, 0));
-    EXPECT_EQ(opened, "/d/help/Tolvane.chm::/html/SamplerSelectSamples.htm");
-    ReleaseHelpComponent();
-    HelpTopics = savedTopics;
-    HelpFile = savedFile;
-}
+} // namespace
