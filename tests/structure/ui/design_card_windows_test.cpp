@@ -14,6 +14,8 @@
 #include "foundation/application_hooks.h"
 #include "foundation/folders.h"
 #include "foundation/help_topics.h"
+#include "foundation/post_back.h"
+#include "platform/dispatcher.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "plugins/ui/vst_editor_window.h"
 #include "modal_answerer.h"
@@ -128,6 +130,44 @@ TEST_F(DesignCardWindows, DraggingTheFaderOnThePanelChangesTheParameterAndTheSou
     w->close();
     QApplication::processEvents();
     EXPECT_FALSE(C->PanelWindowOpen);
+}
+
+// The fader follows the mouse on the screen while the button is still down, and a value the
+// card sets (automation, MIDI, a preset) shows on the open panel too.
+TEST_F(DesignCardWindows, TheFaderMovesOnThePanelWhileItIsDraggedAndWhenTheCardSetsIt)
+{
+    // Repaints travel as posted requests, which the program's start-up enables.
+    struct PostBacks {
+        PostBacks() { InitPostBack(); }
+        ~PostBacks() { FinalizePostBack(); }
+    } postBacks;
+    ASSERT_EQ(C->Perform(sct::kShowPanelWindow, nullptr, 0, 0, 0), 1);
+    TAForm_SPPanelDlg* w = sct::PanelWindowOf(*C.C);
+    ASSERT_NE(w, nullptr);
+    QWidget* panel = &w->PanelView();
+    QApplication::processEvents();
+    // The program's event loop runs posted requests as they come; here they run at each look.
+    const auto knob = [&] {
+        plat::Dispatcher::Instance().Pump();
+        QApplication::processEvents();
+        const QRect r(Fader->PaintRect.Left, Fader->PaintRect.Top, Fader->PaintRect.Right - Fader->PaintRect.Left,
+                      Fader->PaintRect.Bottom - Fader->PaintRect.Top);
+        return panel->grab().toImage().copy(r);
+    };
+    const QImage start = knob();
+    ASSERT_FALSE(start.isNull());
+    Send(panel, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+    for (int y = 22; y <= 60; y += 2)
+        Send(panel, QEvent::MouseMove, {20, y}, Qt::NoButton, Qt::LeftButton);
+    const QImage dragged = knob();
+    EXPECT_NE(dragged, start) << "the fader did not move on the screen during the drag";
+    Send(panel, QEvent::MouseButtonRelease, {20, 60}, Qt::LeftButton, Qt::NoButton);
+    const QImage released = knob();
+    C->SetParameterValue(10, 1.0f);
+    C->ParameterChanged(10);
+    EXPECT_NE(knob(), released) << "a value set by the card did not show";
+    w->close();
+    QApplication::processEvents();
 }
 
 TEST_F(DesignCardWindows, DesignWindowExcludesThePanelAndClosesItWithItself)
