@@ -68,7 +68,8 @@ public:
             pending_ = true;
             break;
         case kQ:
-            r_ = 1.3f - v * 0.001f;
+            // "Q" 1300 would leave no damping and the filter oscillating; it sounds as 1299.
+            r_ = std::max(1.3f - v * 0.001f, 0.001f);
             pending_ = true;
             break;
         case kModAmount:

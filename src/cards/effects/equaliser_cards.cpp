@@ -98,15 +98,21 @@ private:
             g[i] = std::exp(levels_[i] * 0.115524530093324f);
         const float fc = std::min(frequency_, rate / 2.01f);
         const float w = 6.2831855f * fc / rate;
-        const float k = 1.0f / TanF(w / 2.0f);
-        const float k2 = k * k;
-        const float kq = k / damping_;
-        const float f = 1.0f / (1.0f + kq + k2);
-        c_.A1 = (2.0f - 2.0f * k2) * f;
-        c_.A2 = (1.0f - kq + k2) * f;
-        c_.B0 = (g[0] + g[1] * kq + g[2] * k2) * f;
-        c_.B1 = (2.0f * g[0] - 2.0f * g[2] * k2) * f;
-        c_.B2 = (g[0] - g[1] * kq + g[2] * k2) * f;
+        // In double: at the lowest frequencies k squared is some 1e8, and single precision would
+        // round the poles outside the unit circle.
+        const double k = 1.0 / TanF(w / 2.0f);
+        const double k2 = k * k;
+        const double kq = k / damping_;
+        const double f = 1.0 / (1.0 + kq + k2);
+        c_.A1 = float((2.0 - 2.0 * k2) * f);
+        c_.A2 = float((1.0 - kq + k2) * f);
+        c_.B0 = float((g[0] + g[1] * kq + g[2] * k2) * f);
+        c_.B1 = float((2.0 * g[0] - 2.0 * g[2] * k2) * f);
+        c_.B2 = float((g[0] - g[1] * kq + g[2] * k2) * f);
+        // Near 1 Hz the stable margin of A1 is below its last bit: step it inward until the
+        // rounded section keeps its poles inside.
+        while (std::fabs(double(c_.A1)) >= 1.0 + double(c_.A2))
+            c_.A1 = std::nextafter(c_.A1, 0.0f);
     }
 
     float levels_[3] = {0, 0, 0};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "cards/effects/effect_family.h"
 #include "cards/effects/effect_frame.h"
@@ -20,6 +21,56 @@ constexpr int32_t ParameterCountOf(std::span<const efx::ParamRow> Rows)
     return cards::kFrameworkParameterCount + int32_t(Rows.size());
 }
 
+// The widest pole radius a formula may keep: every stored setting that was stable stays as it
+// was (the closest, RezFilter2's BASS3 at 170, reaches 0.99936).
+constexpr double kPoleRadius = 0.9995;
+
+// Whether every root of z^N - a1 z^(N-1) - ... - aN lies inside the unit circle, by stepping
+// the polynomial down through its reflection coefficients.
+template <size_t N> bool PolesInside(std::array<double, N> A)
+{
+    for (size_t m = N; m >= 1; --m) {
+        const double k = -A[m - 1];
+        if (!(std::fabs(k) < 1.0)) return false;
+        std::array<double, N> next = A;
+        for (size_t i = 1; i < m; ++i)
+            next[i - 1] = (A[i - 1] - k * A[m - i - 1]) / (1.0 - k * k);
+        A = next;
+    }
+    return true;
+}
+
+// Whether all poles lie within Radius: the poles of a_k / Radius^k are the poles over Radius.
+template <size_t N> bool PolesWithin(const std::array<double, N>& A, double Radius)
+{
+    std::array<double, N> scaled = A;
+    double r = 1.0;
+    for (size_t k = 0; k < N; ++k)
+        scaled[k] = A[k] * (r /= Radius);
+    return PolesInside(scaled);
+}
+
+// Pulls every pole of an unstable recursion in by one factor, so its resonances keep their
+// pitch and ring out instead of building up to the clamp. Runs on parameter change only.
+template <size_t N> std::array<double, N> Stabilised(const std::array<double, N>& A)
+{
+    if (PolesWithin(A, kPoleRadius)) return A;
+    double lo = 0.0, hi = 1.0;
+    std::array<double, N> scaled{};
+    auto scale = [&](double F) {
+        double r = 1.0;
+        for (size_t k = 0; k < N; ++k)
+            scaled[k] = A[k] * (r *= F);
+    };
+    for (int32_t i = 0; i < 48; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        scale(mid);
+        (PolesWithin(scaled, kPoleRadius) ? lo : hi) = mid;
+    }
+    scale(lo);
+    return scaled;
+}
+
 // The taps per channel (most recent first) and the block rule the three cards share.
 template <class Value, size_t Taps> class RezCard : public efx::EffectCard<TRizududivFX> {
     using Base = efx::EffectCard<TRizududivFX>;
@@ -34,7 +85,29 @@ public:
 
 protected:
     using History = std::array<float, Taps>;
-    // Runs Formula(x, taps) over the block, holding y within +-Clamp.
+    // The card's formula as y = Input x + Offset + sum of Back[k] s(k+1), held stable.
+    struct Linear {
+        double Input = 1, Offset = 0;
+        std::array<double, Taps> Back{};
+    };
+    void SetFormula(const Linear& L)
+    {
+        formula_ = L;
+        formula_.Back = Stabilised(L.Back);
+    }
+    // Runs the formula over the block, holding y within +-Clamp.
+    void RunBlock(float Clamp)
+    {
+        const Linear f = formula_;
+        // Summed in double: single-precision coefficients would move poles this close to the
+        // circle outside it.
+        RunBlock(Clamp, [&](Value x, const History& s) {
+            double y = f.Input * double(x) + f.Offset;
+            for (size_t k = 0; k < Taps; ++k)
+                y += f.Back[k] * double(s[k]);
+            return Value(y);
+        });
+    }
     template <class Formula> void RunBlock(float Clamp, Formula F)
     {
         const float* in = InputBlock(0);
@@ -54,6 +127,7 @@ protected:
     std::array<float, Taps> c_{};
 
 private:
+    Linear formula_;
     std::span<const efx::ParamRow> rows_;
 };
 
@@ -84,17 +158,18 @@ public:
     {
         RezCard::ParameterChanged(Index);
         if (ApplyLevel(Index)) return;
-        if (Index >= 12 && Index <= 15) c_[size_t(Index - 12)] = GetParameter(Index) / kScale[Index - 12];
+        if (Index < 12 || Index > 15) return;
+        c_[size_t(Index - 12)] = GetParameter(Index) / kScale[Index - 12];
+        // y = x + (s1 + x) c1 - (s2 - s1) c2 + (s3 + s2) c3 - (s4 - s3) c4
+        const auto [c1, c2, c3, c4] = c_;
+        SetFormula({.Input = 1.0 + c1, .Back = {c1 + c2, c3 - c2, c3 + c4, -c4}});
     }
     void Process() override
     {
         OutputSounding = true;
         ClearOutput();
         if (!ProducedSignal) return;
-        const auto [c1, c2, c3, c4] = c_;
-        RunBlock(100.0f, [&](float x, const History& s) {
-            return x + (s[0] + x) * c1 - (s[1] - s[0]) * c2 + (s[2] + s[1]) * c3 - (s[3] - s[2]) * c4;
-        });
+        RunBlock(100.0f);
     }
 };
 
@@ -138,6 +213,14 @@ public:
         if (Index >= 12 && Index <= 19) {
             const size_t k = size_t(Index - 12);
             c_[k] = std::max(GetParameter(Index) / kScale[k], kFloor[k]);
+            // y = x + (s1 + x) c1 - (s2 - s1) c2 + (s3 + s2) c3 - (s4 - s3) c4 + ... - (s8 - s7) c8
+            Linear f{.Input = 1.0 + c_[0]};
+            for (size_t j = 0; j < 8; j += 2) {
+                f.Back[j] += double(c_[j]) + c_[j + 1];
+                f.Back[j + 1] -= c_[j + 1];
+                if (j > 0) f.Back[j - 1] += c_[j];
+            }
+            SetFormula(f);
         }
     }
     void Process() override
@@ -147,15 +230,7 @@ public:
             ClearOutput();
             return;
         }
-        const std::array<float, 8> c = c_;
-        RunBlock(100.0f, [&](double x, const History& s) {
-            double y = x;
-            for (size_t k = 0; k < 8; k += 2) {
-                y += (double(s[k]) + (k == 0 ? x : double(s[k - 1]))) * c[k];
-                y -= (double(s[k + 1]) - s[k]) * c[k + 1];
-            }
-            return y;
-        });
+        RunBlock(100.0f);
         DetectSignal(OutputBlock(0));
     }
 };
@@ -193,7 +268,14 @@ public:
     {
         RezCard::ParameterChanged(Index);
         if (ApplyLevel(Index)) return;
-        if (Index >= 12 && Index <= 15) c_[size_t(Index - 12)] = GetParameter(Index) / 32767.0f;
+        if (Index < 12 || Index > 15) return;
+        c_[size_t(Index - 12)] = GetParameter(Index) / 32767.0f;
+        // y = x + (s1 + x - s4 + s3) k1 - (s2 - s1) k2 + (s3 + s2 - x - s1) k3 - (s4 - s3 + s2 - s1) k4
+        //       + (s1 + s2 - (0.001 + s3) 0.5) k1 - (s4 - s1) k2 + (s4 + s3) k3 - (s4 - s2) k4
+        const double k1 = c_[0], k2 = c_[1], k3 = c_[2], k4 = c_[3];
+        SetFormula({.Input = 1.0 + k1 - k3,
+                    .Offset = -0.0005 * k1,
+                    .Back = {2 * k1 + 2 * k2 - k3 + k4, k1 - k2 + k3, 0.5 * k1 + 2 * k3 + k4, -k1 - k2 + k3 - 2 * k4}});
     }
     void Process() override
     {
@@ -203,19 +285,7 @@ public:
             return;
         }
         OutputSounding = true;
-        const auto [k1, k2, k3, k4] = c_;
-        RunBlock(kScreamLimit, [&](float x, const History& s) {
-            const float s1 = s[0], s2 = s[1], s3 = s[2], s4 = s[3];
-            float y = x + (s1 + x - s4 + s3) * k1;
-            y -= (s2 - s1) * k2;
-            y += (s3 + s2 - x - s1) * k3;
-            y -= (s4 - s3 + s2 - s1) * k4;
-            y += (s1 + s2 - (0.001f + s3) * 0.5f) * k1;
-            y -= (s4 - s1) * k2;
-            y += (s4 + s3) * k3;
-            y -= (s4 - s2) * k4;
-            return y;
-        });
+        RunBlock(kScreamLimit);
     }
 };
 
