@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,10 +36,13 @@ const std::set<std::string_view> kUnpitched = {
 // 80 cents at key 96), as StringModels.PitchAgreesWithTheLibrary shows against libstk.
 const std::set<std::string_view> kFlatAsTheLibrary = {"SPPLUCKEDSTRING1LIB.DLL", "SPPLUCKEDSTRING2LIB.DLL",
                                                       "SPSITAR1LIB.DLL"};
+// FMFlute's carrier runs at 1.5 times the note, as the library's percussive flute does
+// (FmModels.FundamentalMatchesTheLibrary): it sounds a fifth above its key.
+const std::map<std::string_view, double> kAboveTheKey = {{"SPPERCFLUT1LIB.DLL", 1.5}};
 // Models whose loops still leave them off their key at their defaults.
 const std::set<std::string_view> kOffTheirKey = {
     "SPWOODWIND2LIB.DLL", "SPBRASS1LIB.DLL", "SPBLOWHOLE1LIB.DLL", "SPBLOWBOTL1LIB.DLL",
-    "SPPERCFLUT1LIB.DLL", "SPEFM2_VER1XYZ.DLL", "SPGRENDELLIBXVXABC.DLL", "SPTUBE1LIB.DLL",
+    "SPEFM2_VER1XYZ.DLL", "SPGRENDELLIBXVXABC.DLL", "SPTUBE1LIB.DLL",
 };
 // clang-format on
 
@@ -48,6 +52,13 @@ struct Take {
 };
 
 double KeyHz(int32_t Key) { return 440.0 * std::pow(2.0, (Key - 69) / 12.0); }
+
+// The frequency a card sounds for a key.
+double SoundingHz(const std::string& Card, int32_t Key)
+{
+    const auto ratio = kAboveTheKey.find(Card);
+    return KeyHz(Key) * (ratio == kAboveTheKey.end() ? 1.0 : ratio->second);
+}
 
 // The left channel of a note held for Seconds, after a tenth of a second of onset.
 std::vector<float> HeldNote(const std::string& Library, int32_t Rate, int16_t Key, double Seconds)
@@ -99,7 +110,7 @@ TEST(CardPitch, EveryInstrumentPlaysThePitchOfItsKey)
             std::vector<uint8_t> bytes(x.size() * sizeof(float));
             if (!x.empty()) std::memcpy(bytes.data(), x.data(), bytes.size());
             tlv_test::WriteFileBytes(file, bytes);
-            list << file << " " << t.Rate << " " << KeyHz(t.Key) << "\n";
+            list << file << " " << t.Rate << " " << SoundingHz(t.Card, t.Key) << "\n";
             takes.push_back(t);
         }
     }
@@ -116,7 +127,7 @@ TEST(CardPitch, EveryInstrumentPlaysThePitchOfItsKey)
         SCOPED_TRACE(t.Card + " key " + std::to_string(t.Key) + " at " + std::to_string(t.Rate) + " Hz");
         double hz = 0, aboveFloor = 0, belowTop = 0;
         ASSERT_TRUE(in >> hz >> aboveFloor >> belowTop);
-        const double cents = 1200 * std::log2(hz / KeyHz(t.Key));
+        const double cents = 1200 * std::log2(hz / SoundingHz(t.Card, t.Key));
         // A clear partial at the key, not lost among stronger ones.
         EXPECT_GE(aboveFloor, 20.0);
         EXPECT_LE(belowTop, 50.0);

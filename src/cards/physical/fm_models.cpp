@@ -194,15 +194,14 @@ float TDSPSTK_FM::StepPercFlut()
 {
     const float v = TickVibrato();
     Retune(float(double(BaseFrequency) * (1.0 + double(v) * ModDepth * 0.2)));
-    SetOffset<3>(FeedbackOut());
-    const float t = TickOperator<3>();
+    // Phase modulated as the library's flute is: as increment offsets the feedback's mean moved
+    // the carrier off its partial.
+    const float t = TickOperatorAt<3>(FeedbackOut());
     RunFeedback(t);
-    SetOffset<2>(t);
-    const double m2 = TickOperator<2>();
+    const double m2 = TickOperatorAt<2>(t);
     const double m1 = TickOperator<1>();
     const double mix = double(Control2) * 0.5;
-    SetOffset<0>(float((mix * m1 + (1.0 - mix) * m2) * Control1));
-    return float(double(TickOperator<0>()) * 0.5);
+    return float(double(TickOperatorAt<0>(float((mix * m1 + (1.0 - mix) * m2) * Control1))) * 0.5);
 }
 
 float TDSPSTK_FM::StepBeeThree()
