@@ -51,17 +51,23 @@ void EmptyTempFolder()
 
 void InitAudioPaths()
 {
+    // Takes and streamed files that songs use must outlive a clean-up of the user's cache: only
+    // the temporary files of the default folder live there.
+    const std::string cacheFolder = fnd::IncludeSlash(plat::XdgCacheHome() + "/" + plat::kProgramFolderName + "/Wave");
+    const std::string dataDefault = !DataFolder.empty() && plat::FolderExists(DataFolder)
+                                        ? fnd::IncludeSlash(plat::FindPathNoCase(fnd::IncludeSlash(DataFolder) + "Work/Wave"))
+                                        : std::string();
     std::string folder = plat::RegistryStore::ReadString(plat::kQuillmarkKey, "AudioPath");
+    // The cache was the default once; a folder the user chose elsewhere stays theirs.
+    if (!dataDefault.empty() && !folder.empty() && fnd::IncludeSlash(folder) == cacheFolder) folder.clear();
     if (!folder.empty() && plat::FolderExists(folder)) {
         folder = fnd::IncludeSlash(folder);
     } else {
-        // Work copies can always be made again: they belong in the user's cache, which
-        // backups skip, not among the songs and presets of the data folder.
-        folder = fnd::IncludeSlash(plat::XdgCacheHome() + "/" + plat::kProgramFolderName + "/Wave");
+        folder = dataDefault.empty() ? cacheFolder : dataDefault;
         plat::RegistryStore::WriteString(kWriteKey, "AudioPath", folder);
     }
     AudioFolder = folder;
-    AudioTempFolder = fnd::IncludeSlash(plat::FindPathNoCase(AudioFolder + "temp"));
+    AudioTempFolder = fnd::IncludeSlash(plat::FindPathNoCase((folder == dataDefault ? cacheFolder : folder) + "temp"));
     OfflineFolder = fnd::IncludeSlash(plat::FindPathNoCase(AudioFolder + "offline"));
     ClipboardAudioFile = plat::FindPathNoCase(AudioFolder + "clipbfile.wav");
     fnd::ForceFolders(AudioFolder);

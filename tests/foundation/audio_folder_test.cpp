@@ -29,13 +29,16 @@ struct AudioFolderTest : fnd_test::DataFolderTest {
     }
 };
 
-TEST_F(AudioFolderTest, DefaultsBelowTheCacheFolderAndIsStored)
+// Takes and streamed files that songs use live in the data folder; only the temporary files go
+// to the cache, which a clean-up may empty.
+TEST_F(AudioFolderTest, DefaultsBelowTheDataFolderWithItsTempFilesInTheCacheAndIsStored)
 {
     InitAudioPaths();
-    const std::string audio = plat::XdgCacheHome() + "/tolvane/Wave/";
-    EXPECT_EQ(audio.rfind(home.File(""), 0), 0u);
+    const std::string audio = DataFolder + "Work/Wave/";
+    const std::string temp = plat::XdgCacheHome() + "/tolvane/Wave/temp/";
+    EXPECT_EQ(temp.rfind(home.File(""), 0), 0u);
     EXPECT_EQ(AudioFolder, audio);
-    EXPECT_EQ(AudioTempFolder, audio + "temp/");
+    EXPECT_EQ(AudioTempFolder, temp);
     EXPECT_EQ(OfflineFolder, audio + "offline/");
     EXPECT_EQ(ClipboardAudioFile, audio + "clipbfile.wav");
     EXPECT_TRUE(plat::FolderExists(AudioTempFolder));
@@ -45,7 +48,28 @@ TEST_F(AudioFolderTest, DefaultsBelowTheCacheFolderAndIsStored)
     ASSERT_TRUE(fnd::ForceFolders(home.File("big")));
     SetAudioFolder(home.File("big"));
     EXPECT_EQ(AudioFolder, home.File("big/"));
+    EXPECT_EQ(AudioTempFolder, home.File("big/temp/"));
     EXPECT_TRUE(plat::FolderExists(home.File("big/temp")));
+}
+
+// A folder stored by an earlier start that defaulted to the cache moves to the data folder; a
+// folder the user chose, inside the cache or not, stays.
+TEST_F(AudioFolderTest, TheOldCacheDefaultGivesWayToTheDataFolder)
+{
+    const std::string oldDefault = plat::XdgCacheHome() + "/tolvane/Wave/";
+    const std::string chosen = plat::XdgCacheHome() + "/tolvane/Mine/";
+    struct Case {
+        std::string stored, expected;
+    };
+    const Case cases[] = {{oldDefault, DataFolder + "Work/Wave/"}, {chosen, chosen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(fnd::ForceFolders(c.stored));
+        plat::RegistryStore::WriteString(plat::kQuillmarkKey, "AudioPath", c.stored);
+        InitAudioPaths();
+        EXPECT_EQ(AudioFolder, c.expected);
+        EXPECT_EQ(plat::RegistryStore::ReadString(plat::kQuillmarkKey, "AudioPath"), c.expected);
+    }
 }
 
 TEST_F(AudioFolderTest, TempFolderIsEmptiedOnlyByTheLastUser)
