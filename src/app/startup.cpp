@@ -3,6 +3,7 @@
 #include <clocale>
 #include <exception>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "audiofiles/codec_libraries.h"
@@ -25,7 +26,9 @@
 #include "platform/log.h"
 #include "platform/user_interface.h"
 #include "playback/midi_output.h"
+#include "plugins/effect_samples.h"
 #include "rack/midi_conversion.h"
+#include "sampler/effect_sample_banks.h"
 #include "seqtools/tool_presets.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine.h"
@@ -126,6 +129,8 @@ void InitializeModules(bool isLibrary)
     dsp::InitValueMapUnit();
     app::ConnectApplicationHooks();
     CreateApplicationObject();
+    // A started tool gets the sound devices to itself for a while before audio resumes.
+    if (!isLibrary) TheApplication->Sleep = [](std::chrono::milliseconds Wait) { std::this_thread::sleep_for(Wait); };
     RegisterHelpTopics();
     SetHelpFile();
 }
@@ -190,6 +195,12 @@ int RunStudio(const StudioSteps& steps)
     struct LeaveMidiOutput {
         ~LeaveMidiOutput() { song::SetMidiOutput(nullptr); }
     } leaveMidiOutput;
+    // The sample wave sources of the cards' oscillators play the effects' bank.
+    smp::SamplerEffectBanks effectBanks;
+    cards::SetEffectBankProvider(&effectBanks);
+    struct LeaveEffectBanks {
+        ~LeaveEffectBanks() { cards::SetEffectBankProvider(nullptr); }
+    } leaveEffectBanks;
     bool projectStarted = false;
     // Whatever ends the session, the engine and the shared folders are let go in order.
     // Without windows (the display is gone) the project's Qt-free ending stands in for its own.

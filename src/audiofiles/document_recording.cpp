@@ -19,6 +19,9 @@ void RecorderCallback(void* data, void* record)
     if (!doc->FDestroying && record) doc->RecordBlock(*static_cast<TSPAudioInputBlock*>(record));
 }
 
+// A record request that cannot be met says so, rather than leaving the button off in silence.
+constexpr const char* kRecordNotStarted = "The recording could not start: the sound engine takes no input now.";
+
 } // namespace
 
 void TWaveFile::SetRecordClient(TSoundEngineClient* client)
@@ -48,7 +51,10 @@ bool TWaveFile::StartRecording()
     if (FRecordActive) StopRecording();
     FreeRecordWriter();
     if (OnRecordDialog && !OnRecordDialog(*this)) return false;
-    if (!FRecordClient) return false;
+    if (!FRecordClient) {
+        ShowErrorMessage(kRecordNotStarted);
+        return false;
+    }
     files::WaveRecordingSettings settings;
     settings.Load();
     FRecordChannelMode = settings.Channels;
@@ -64,6 +70,7 @@ bool TWaveFile::StartRecording()
     FRecorder->SetActive(true);
     if (!FRecorder->Running()) {
         FTakeQueue.reset();
+        ShowErrorMessage(kRecordNotStarted);
         return false;
     }
     FRecordActive = true;

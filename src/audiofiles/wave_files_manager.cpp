@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "audiofiles/wave_document.h"
 #include "foundation/file_utils.h"
@@ -23,10 +24,15 @@ std::unique_ptr<TWaveFilesManager>& Global()
 
 void SetWaveFilesManagerActive(bool active, TSoundEngineClient* client)
 {
-    if (active && !Global())
+    // The engine's audio inputs are record sources while the documents' services run.
+    static TSoundEngineClient* inputsClient = nullptr;
+    if (active && !Global()) {
         Global() = std::make_unique<TWaveFilesManager>(client);
-    else if (!active)
+        if (client) AddRecordSourceProvider(&EngineAudioInputSources, inputsClient = client);
+    } else if (!active) {
         Global().reset();
+        if (inputsClient) RemoveRecordSourceProvider(&EngineAudioInputSources, std::exchange(inputsClient, nullptr));
+    }
 }
 
 TWaveFilesManager* WaveFilesManager() { return Global().get(); }

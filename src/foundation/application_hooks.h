@@ -27,7 +27,8 @@ struct ApplicationHooks {
     // The widget kit's plain-drawing flag.
     std::function<void(bool on)> SetPlainDrawing;
     // Opens a help target: the help file alone (its contents) or "file::/html/Topic.htm".
-    // Empty: the help file goes to the desktop when it exists. Test seam: tests see the target.
+    // The programs install fnd::OpenHelpPage, which also serves while it is empty. Test seam:
+    // tests see the target.
     std::function<bool(const std::string& target)> HelpViewer;
     // Picks a folder showing the files of a mask (the select-directory window of the GUI).
     // Empty: the user-interface service's folder chooser serves.

@@ -476,26 +476,43 @@ THelpHandler gHandler;
 std::unique_ptr<THComp> gComponent;
 int32_t gUseCount = 0;
 
-bool OpenInDesktop(const std::string& target)
-{
-    const std::string file = target.substr(0, target.find("::"));
-    // A help request never ends in silence: without the help file the user is told so.
-    if (!plat::FileExists(file)) {
-        ShowInfoMessage(NoHelpText(file));
-        return false;
-    }
-    return plat::OpenWithDesktop(file);
-}
-
 void ShowHelpTarget(const std::string& target)
 {
     if (const auto& viewer = fnd::Hooks().HelpViewer)
         viewer(target);
     else
-        OpenInDesktop(target);
+        fnd::OpenHelpPage(target);
 }
 
 } // namespace
+
+namespace fnd {
+
+std::string HelpPageFile(const std::string& target)
+{
+    const size_t at = target.find("::");
+    if (at == std::string::npos) return target;
+    std::string page = target.substr(at + 2);
+    page.erase(0, page.find_first_not_of('/'));
+    // The pages come from the topic table; a name that climbs out of the help folder is none.
+    if (page.empty() || page.find("..") != std::string::npos) return target.substr(0, at);
+    const std::string file = target.substr(0, at);
+    const size_t slash = file.rfind('/');
+    return (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + page;
+}
+
+bool OpenHelpPage(const std::string& target)
+{
+    const std::string page = HelpPageFile(target);
+    // A help request never ends in silence: without its page the user is told so.
+    if (!plat::FileExists(page)) {
+        ShowInfoMessage(NoHelpText(page));
+        return false;
+    }
+    return plat::OpenWithDesktop(page);
+}
+
+} // namespace fnd
 
 std::string NoHelpText(const std::string& file)
 {

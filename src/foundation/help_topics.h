@@ -54,4 +54,11 @@ THComp* HelpComponent();
 
 namespace fnd {
 
+// The file of a help target: the help file itself, or for "<folder>/Tolvane.chm::/html/Topic.htm"
+// the page "<folder>/html/Topic.htm" beside it.
+std::string HelpPageFile(const std::string& target);
+// The program's help viewer: the target's page on the desktop, or the notice that none is
+// installed (false then).
+bool OpenHelpPage(const std::string& target);
+
 } // namespace fnd

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "dsp/mp_envelope_data.h"
+#include "dsp/value_maps.h"
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
@@ -41,7 +43,8 @@ bool CounterUsable()
 constexpr std::string_view kSettingsExtraTag = "dXPx";
 constexpr double kDefaultTempo = 100.0;
 
-std::once_flag foldersOnce, optionsOnce;
+std::once_flag optionsOnce;
+std::mutex foldersLock;
 std::string envelopeFolder, mapsFolder, ccMapsFolder;
 
 std::string MakeFolder(const std::string& Path)
@@ -115,9 +118,21 @@ uint32_t ChainOrSteadyMilliseconds()
     return ThreadChain.Open && ThreadChain.Depth == 0 ? ThreadChain.OpenMs : SteadyMilliseconds();
 }
 
-std::string EnvelopeFolder() { return envelopeFolder; }
-std::string MapsFolder() { return mapsFolder; }
-std::string CCMapsFolder() { return ccMapsFolder; }
+std::string EnvelopeFolder()
+{
+    std::lock_guard lock(foldersLock);
+    return envelopeFolder;
+}
+std::string MapsFolder()
+{
+    std::lock_guard lock(foldersLock);
+    return mapsFolder;
+}
+std::string CCMapsFolder()
+{
+    std::lock_guard lock(foldersLock);
+    return ccMapsFolder;
+}
 
 const char* SharedCreditsText()
 {
@@ -146,13 +161,7 @@ TDSPPLuginX::TDSPPLuginX()
     Version = 1100;
     ProductString = "X";
     ++cards::LiveCardCount;
-    std::call_once(cards::foldersOnce, [this] {
-        const std::string data = GetDataFolder();
-        if (data.empty()) return; // no data folder: the folders stay unnamed
-        cards::envelopeFolder = cards::MakeFolder(data + "mpenv/");
-        cards::mapsFolder = cards::MakeFolder(data + "maps/");
-        cards::ccMapsFolder = cards::MakeFolder(data + "ccmaps/");
-    });
+    NameCardFolders();
     std::call_once(cards::optionsOnce, [this] {
         cards::PluginLock lock(*this);
         if (!GlobalConfigFile) return;
@@ -162,6 +171,21 @@ TDSPPLuginX::TDSPPLuginX()
         cards::GlobalTheme = IniReadInt(cards::kOptionsSection, "SPGUITHEME", 100);
     });
     RecomputeModResolution();
+}
+
+// A card made while the envelope and value-map folders are unnamed (the first one, or the first
+// after the units were finalised) names them, so that their menus and file dialogs find them.
+void TDSPPLuginX::NameCardFolders()
+{
+    std::lock_guard lock(cards::foldersLock);
+    if (!::EnvelopeFolder.empty() && !dsp::ValueMapFolder.empty()) return;
+    const std::string data = GetDataFolder();
+    if (data.empty()) return; // no data folder: the folders stay unnamed
+    cards::envelopeFolder = cards::MakeFolder(data + "mpenv/");
+    cards::mapsFolder = cards::MakeFolder(data + "maps/");
+    cards::ccMapsFolder = cards::MakeFolder(data + "ccmaps/");
+    if (::EnvelopeFolder.empty()) dsp::SetEnvelopeFolder(cards::envelopeFolder);
+    if (dsp::ValueMapFolder.empty()) dsp::SetValueMapFolder(cards::mapsFolder);
 }
 
 TDSPPLuginX::~TDSPPLuginX()

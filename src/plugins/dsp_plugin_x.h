@@ -381,13 +381,14 @@ public:
         BlockTicks = Ticks;
         BlockNsPerTick = NsPerTick;
     }
-    // Kept for its callers: no host of the program sets a card load limit yet.
+    // The rack calls it after each block the card rendered.
     virtual void CheckLoad();
     virtual void HandleOverload() { AllSoundOff(0); }
     // Kept for its callers: no window shows a card's level yet.
     virtual void GetOutputLevels(float& Left, float& Right);
     void UpdateOutputLevels();
     void RecomputeModResolution();
+    void NameCardFolders();
     virtual void OpenFile(const std::string& Name) { FileList.push_back(Name); }
     virtual void SetFileListLength() { FileList.resize(size_t(std::max(FileListLength, 0))); }
     virtual void LoadFactoryBank(bool Load);

@@ -56,6 +56,8 @@ void SetEffectBankProvider(EffectBankProvider* Provider)
         group.fill(nullptr);
 }
 
+EffectBankProvider* InstalledEffectBankProvider() { return gProvider; }
+
 } // namespace cards
 
 int32_t EffectBankNumber(int32_t Group)
@@ -89,6 +91,10 @@ const cards::EffectSample* GetEffectSample(int32_t Group, int32_t Index)
 void LoadEffectSampleBank()
 {
     if (gProvider && gProvider->LoadedBankCount() == 0) gProvider->LoadDefaultBank("SAMPLERBANKFX");
-    for (int32_t g = 0; g < cards::kEffectGroupCount; ++g)
-        EffectBankNumber(g);
+    for (int32_t g = 0; g < cards::kEffectGroupCount; ++g) {
+        const bool acquiredNow = EffectBankNumbers[g] == -1 && EffectBankNumber(g) != -1;
+        // Looked up once here, off the audio thread, so that an oscillator's rebuild reads the table.
+        for (int32_t i = 0; acquiredNow && i < cards::kEffectSamplesPerGroup; ++i)
+            GetEffectSample(g, i);
+    }
 }

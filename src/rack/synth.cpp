@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/application.h"
 #include "foundation/file_utils.h"
 #include "foundation/settings.h"
 #include "platform/crash_marker.h"
@@ -737,13 +738,31 @@ void TSynth::HandleRefresh(const PostBackRequest&)
 
 void TSynth::ConfigureCPUGuard()
 {
-    CPUGuard.SetRenderSpan(Info->SamplesPerMs > 0 ? Info->BlockLength / Info->SamplesPerMs : 1);
-    CPUGuard.SetPercent(IniReadInt("CPU", "CPUOverloadPercent", 80));
-    CPUGuard.SetRatioThreshold(float(IniReadInt("CPU", "CPUOverloadRatio", 500)) * 0.001f);
-    CPUGuard.SetWindowLength(IniReadInt("CPU", "MaxCPUOverloadedTime", 50));
-    CPUGuard.SetArmingCount(IniReadInt("CPU", "CPUOverloadsBeforeArming", 4));
-    CPUGuard.SetEnabled(IniReadBool("CPU", "CPUGuardEnabled", true));
+    // The application's settings, which the options dialog changes at once; a rack without the
+    // application reads the stored ones, with the same defaults.
+    fnd::MirelSettings s;
+    if (TheApplication) {
+        s = TheApplication->Settings;
+    } else {
+        s.CPUOverloadPercent = IniReadInt("CPU", "CPUOverloadPercent", s.CPUOverloadPercent);
+        s.CPUOverloadRatio = IniReadInt("CPU", "CPUOverloadRatio", s.CPUOverloadRatio);
+        s.MaxCPUOverloadedTime = IniReadInt("CPU", "MaxCPUOverloadedTime", s.MaxCPUOverloadedTime);
+        s.CPUOverloadsBeforeArming = IniReadInt("CPU", "CPUOverloadsBeforeArming", s.CPUOverloadsBeforeArming);
+        s.CPUGuardEnabled = IniReadBool("CPU", "CPUGuardEnabled", s.CPUGuardEnabled);
+    }
+    const int32_t spanMs = Info->SamplesPerMs > 0 ? Info->BlockLength / Info->SamplesPerMs : 1;
+    CPUGuard.SetRenderSpan(spanMs);
+    CPUGuard.SetPercent(s.CPUOverloadPercent);
+    CPUGuard.SetRatioThreshold(float(s.CPUOverloadRatio) * 0.001f);
+    CPUGuard.SetWindowLength(s.MaxCPUOverloadedTime);
+    CPUGuard.SetArmingCount(s.CPUOverloadsBeforeArming);
+    CPUGuard.SetEnabled(s.CPUGuardEnabled);
     CPUGuard.Reset();
+    // One card's block may take the guard's share of the real time a render covers.
+    constexpr int64_t kNsPerMsPercent = 10'000;
+    cards::BlockLoadLimit = s.CPUGuardEnabled ? int64_t(std::clamp(s.CPUOverloadPercent, 0, 100)) *
+                                                    std::max(spanMs, 1) * kNsPerMsPercent
+                                              : INT64_MAX;
 }
 
 void TSynth::RecoverFromOverload()

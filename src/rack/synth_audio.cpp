@@ -102,11 +102,15 @@ void TSynth::RenderRackBlocks(float* Buffer, int32_t Floats)
     if (ringLength < fpb || fpb <= 0) return;
     for (;;) {
         Rendering = true;
+        const bool newBlock = Master->SlicePosition == 0;
         {
             // The cards' load timing runs on one clock read per card.
             cards::LoadTimingChain timing;
             Master->RenderSlice();
         }
+        // A card that keeps taking too long a share of its blocks turns its sound off.
+        for (int32_t i = 0; newBlock && i < Cards.Count(); ++i)
+            if (TDSPPLuginX* card = Cards.CardAt(i)) card->CheckLoad();
         Rendering = false;
         const int32_t first = WritePosition;
         const float* block = Master->SliceBuffer.data();

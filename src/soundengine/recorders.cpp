@@ -1,5 +1,7 @@
 #include "soundengine/recorders.h"
 
+#include <algorithm>
+
 #include "platform/dispatcher.h"
 
 #include "foundation/file_utils.h"
@@ -35,7 +37,11 @@ void UpdateRecordSources()
     if (RecordSourcesOutOfDate.exchange(false)) RebuildRecordSources();
 }
 
-void AddRecordSourceProvider(TRecordSourceProvider Proc, void* Data) { gProviders.push_back({Proc, Data}); }
+void AddRecordSourceProvider(TRecordSourceProvider Proc, void* Data)
+{
+    gProviders.push_back({Proc, Data});
+    RecordSourcesOutOfDate = true;
+}
 
 void RemoveRecordSourceProvider(TRecordSourceProvider Proc, void* Data)
 {
@@ -44,6 +50,11 @@ void RemoveRecordSourceProvider(TRecordSourceProvider Proc, void* Data)
 }
 
 void ClearRecordSourceProviders() { gProviders.clear(); }
+
+bool HasRecordSourceProvider(TRecordSourceProvider Proc)
+{
+    return std::ranges::any_of(gProviders, [&](const Provider& p) { return p.Proc == Proc; });
+}
 
 void FinalizeRecordSources()
 {

@@ -37,6 +37,8 @@ void AddRecordSourceProvider(TRecordSourceProvider Proc, void* Data);
 // Only that provider: other racks (other projects) keep theirs.
 void RemoveRecordSourceProvider(TRecordSourceProvider Proc, void* Data);
 void ClearRecordSourceProviders();
+// Whether that provider is registered, with any data.
+bool HasRecordSourceProvider(TRecordSourceProvider Proc);
 // Empties the list and the providers (the program's end).
 void FinalizeRecordSources();
 // The provider of the engine's audio inputs; Data is the client whose ports it lists.

@@ -21,6 +21,7 @@
 #include "foundation/post_back.h"
 #include "platform/user_interface.h"
 #include "plugins/dsp_plugin_x.h"
+#include "plugins/effect_samples.h"
 #include "plugins/vst_abi.h"
 #include "dsp/wave_tables.h"
 #include "synthengine/block_swap.h"
@@ -82,7 +83,8 @@ struct PreparedPool {
 
 template <class Base = TDSPPLuginX> class TRizudUdivSynthBase : public Base {
 public:
-    TRizudUdivSynthBase() = default;
+    // The effects' bank is there before an oscillator of the card looks for a sample wave.
+    TRizudUdivSynthBase() { LoadEffectSampleBank(); }
     ~TRizudUdivSynthBase() override
     {
         CancelPostBacks(PoolRequestHandler());

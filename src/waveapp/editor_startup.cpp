@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "audiofiles/media_preview.h"
 #include "audiofiles/peak_cache.h"
 #include "audiofiles/wave_files_manager.h"
 #include "audiofiles/wave_options.h"
@@ -140,8 +141,14 @@ int RunWaveEditor(const WaveEditorSteps& steps, const std::vector<std::string>& 
     int rc = 1;
     if (AttachSoundEngine(&EditorEngineClient, steps.EngineNotify) == 0) {
         struct Detach {
-            ~Detach() { DetachSoundEngine(&EditorEngineClient); }
+            ~Detach()
+            {
+                files::SetPreviewEngineClient(nullptr);
+                DetachSoundEngine(&EditorEngineClient);
+            }
         } detach;
+        // Previews in the file dialogs play through the editor's own engine client.
+        files::SetPreviewEngineClient(&EditorEngineClient);
         files::WaveOptions().PrepareWorkFolder();
         SetWaveFilesManagerActive(true, &EditorEngineClient);
         struct Deactivate {

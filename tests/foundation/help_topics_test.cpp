@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "foundation/application_hooks.h"
 #include "foundation/help_topics.h"
 #include "restore_hooks.h"
+#include "scripted_user_interface.h"
+#include "test_files.h"
 
 namespace {
 
@@ -82,6 +89,52 @@ TEST_F(HelpTest, ComponentStaysWhileAnyUseRemains)
     ReleaseHelpComponent();
     EXPECT_EQ(HelpComponent(), nullptr);
     EXPECT_FALSE(ApplicationHelpCommand(kHelpCommandContents, 0));
+}
+
+// The page part of a context's address names a page beside the help file; nothing leads out
+// of the help folder.
+TEST(HelpPage, TheTargetsPageLiesBesideTheHelpFile)
+{
+    struct Case {
+        const char* target;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"/d/help/Tolvane.chm::/html/Metronome.htm", "/d/help/html/Metronome.htm"},
+        {"/d/help/Tolvane.chm", "/d/help/Tolvane.chm"},
+        {"/d/help/Tolvane.chm::", "/d/help/Tolvane.chm"},
+        {"/d/help/Tolvane.chm::/../../etc/passwd", "/d/help/Tolvane.chm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fnd::HelpPageFile(c.target), c.file) << c.target;
+}
+
+// With its page installed, a help request opens that page on the desktop; without it the user
+// is told which page is missing.
+TEST(HelpPage, TheProgramsViewerOpensThePageOrSaysItIsMissing)
+{
+    tlv_test::TempDir dir;
+    const std::string opened = dir.File("opened.txt");
+    std::filesystem::create_directories(dir.File("bin"));
+    std::filesystem::create_directories(dir.File("help/html"));
+    tlv_test::WriteFileText(dir.File("bin/xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > " + opened + "\n");
+    ASSERT_EQ(chmod(dir.File("bin/xdg-open").c_str(), 0755), 0);
+    tlv_test::ScopedEnv path("PATH", dir.File("bin") + ":" + std::getenv("PATH"));
+    tlv_test::WriteFileText(dir.File("help/html/Metronome.htm"), "<html></html>");
+    const std::string help = dir.File("help/Tolvane.chm");
+
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("help/html/Mixer.htm was not found", mrOk);
+    EXPECT_FALSE(fnd::OpenHelpPage(help + "::/html/Mixer.htm"));
+    EXPECT_TRUE(ui.AllAnswered());
+
+    ASSERT_TRUE(fnd::OpenHelpPage(help + "::/html/Metronome.htm"));
+    std::string seen;
+    for (int i = 0; i < 200 && seen.empty(); ++i) {
+        seen = tlv_test::ReadFileText(opened);
+        if (seen.empty()) usleep(10000);
+    }
+    EXPECT_EQ(seen, dir.File("help/html/Metronome.htm"));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "app/launcher_model.h"
 #include "app/option_menus.h"
+#include "app/ui/external_tools_menu.h"
 #include "app/project_list.h"
 #include "app/startup.h"
 #include "app/ui/hint_window.h"
@@ -155,7 +156,12 @@ void TAForm_Tonekeep::BuildMenus()
         if (tools::ExecuteInstrumentsDialog(ApplicationEngineClient.Engine ? &ApplicationEngineClient : nullptr))
             OptionsChanged(kInstrumentsChanged);
     });
-    AddItem(options, "CustomizeTools1", "Customize Tools", [] { tools::ExecuteToolsDialog(); });
+    QMenu* externalTools = options->addMenu(QStringLiteral("Tools"));
+    externalTools->setObjectName(QStringLiteral("Tools1"));
+    app::RefillExternalTools(*externalTools);
+    AddItem(options, "CustomizeTools1", "Customize Tools", [externalTools] {
+        if (tools::ExecuteToolsDialog()) app::RefillExternalTools(*externalTools);
+    });
     QMenu* view = options->addMenu(QStringLiteral("View"));
     AddItem(view, "QuickSelect1", "Quick Select", [this] {
         IniWriteBool("APP", "xTonekeepQuickBar", true);

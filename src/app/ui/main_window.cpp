@@ -28,6 +28,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "app/option_menus.h"
+#include "app/ui/external_tools_menu.h"
 #include "app/project_list.h"
 #include "app/startup.h"
 #include "app/ui/audio_track_pitch.h"
@@ -662,6 +663,8 @@ void TAForm_Main::AddToolsMenu(QMenuBar* bar)
     AddItem(toolsMenu, "KeyRecordKeys1", "Key Record MIDI Control Keys", {}, [this] { ShowKeyRecordKeys(); });
     AddItem(toolsMenu, "EnvironmentTools1", "Environment Tools", {}, [] { tools::ExecuteToolsDialog(); });
     AddItem(toolsMenu, "Images1", "Images", {}, [] { tools::ExecuteImagesDialog(); });
+    // The external tools of "Environment Tools" follow, as the tools file has them now.
+    connect(toolsMenu, &QMenu::aboutToShow, this, [toolsMenu] { app::RefillExternalTools(*toolsMenu); });
 }
 
 void TAForm_Main::AddHelpMenu(QMenuBar* bar)

@@ -22,12 +22,14 @@
 #include "app/ui/studio_steps.h"
 #include "audiofiles/ui/export_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
+#include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/ui/wave_options_dialogs.h"
 #include "audiofiles/wave_files_manager.h"
 #include "dsp/ui/riff_composer_dialog.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
 #include "foundation/file_associations.h"
+#include "foundation/help_topics.h"
 #include "platform/log.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
@@ -140,6 +142,9 @@ void InstallStudioWindows()
     sct::InstallDesignCardWindows();
     fnd::Hooks().CreateGlobalColors = CreateGlobalColors;
     fnd::Hooks().FreeGlobalColors = FreeGlobalColors;
+    fnd::Hooks().HelpViewer = fnd::OpenHelpPage;
+    // The audio documents' windows set up and record through the studio's engine client.
+    files::SetEditorFormEngineClient(&ApplicationEngineClient);
     engine::InstallSetupDialogs();
     cards::InstallVstEditor();
 }

@@ -163,6 +163,8 @@ void InstallWaveEditorForms(int32_t childMode)
         auto* form = new TfrmWaveEditor;
         form->Document = &document;
         AttachRecordDialogs(document);
+        // Its "Rec" records through the program's engine client.
+        if (gClient && !document.Recording()) document.SetRecordClient(gClient);
         form->Mode = mode;
         auto handle = std::make_unique<FormHandle>(form);
         if (mode == kEditorModeChild && gHost.Adopt) gHost.Adopt(*form);

@@ -80,7 +80,7 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
     cardMenu_.ShowAbout = [](TDSPPLuginX& Card) {
         sct::ShowCardAbout(Card.EffectName, Card.VendorString, std::to_string(Card.Version), Card.Description);
     };
-    cardMenu_.ShowHelp = [](int32_t Topic) { ApplicationHelpCommand(kHelpCommandContext, Topic); };
+    cardMenu_.ShowHelp = [](int32_t Topic) { ShowHelpContext(Topic); };
     commands_.MarkSongModified = [this] { MarkRackEdited(rack_); };
     commands_.WriteFactoryBank = [](TDSPPLuginX& Card) {
         // A card that opened its window on creation closes it before it goes.

@@ -11,6 +11,8 @@
 #include "audiofiles/ui/format_dialogs.h"
 #include "audiofiles/ui/wave_options_dialogs.h"
 #include "audiofiles/wave_files_manager.h"
+#include "foundation/application_hooks.h"
+#include "foundation/help_topics.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
 #include "plugins/ui/dsp_editor_window.h"
@@ -41,6 +43,7 @@ int RunFerrolynProgram(QApplication& app, const std::vector<std::string>& files,
     wave::ShowEditorSplash();
     wave::InstallEditorWindows();
     cards::InstallEditorWindows();
+    fnd::Hooks().HelpViewer = fnd::OpenHelpPage;
     // Closing every window closes the main one as the user would, so that the documents, the
     // engine and the folders are let go in order.
     kit::CloseOnEndSignals(app);

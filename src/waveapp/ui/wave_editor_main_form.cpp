@@ -31,6 +31,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/help_topics.h"
+#include "widgets/ui/end_requests.h"
 #include "foundation/settings.h"
 #include "audiofiles/wave_options.h"
 #include "soundengine/callback_lists.h"
@@ -433,6 +434,13 @@ bool TAForm_WaveEditor::CloseActiveDocument(bool now)
     }
     TWaveFile* document = ActiveDocument();
     if (!document) return false;
+    // The take lives in the record file until recording stops: closing now would lose it. When
+    // the session ends, the recording stops first, as its stop button would.
+    if (document->Recording() && kit::EndRequested()) document->SetRecording(false);
+    if (document->Recording()) {
+        ShowInfoMessage("Cannot close while recording .");
+        return false;
+    }
     if (document->Modified()) {
         const TModalResult answer =
             ShowMessageDialog("Save changes to " + document->Filename() + " ?", mtConfirmation, mbYesNoCancel, 0);
@@ -527,6 +535,9 @@ void TAForm_WaveEditor::UpdateMenuStates()
         m->menuAction()->setEnabled(any);
     for (QAction* a : {actSave, actSaveAs, actExport, actClose, actCloseAll})
         a->setEnabled(any);
+    // A recording document stays open until its take is in.
+    actClose->setEnabled(any && !ActiveDocument()->Recording());
+    actCloseAll->setEnabled(any && !(WaveFilesManager() && WaveFilesManager()->AnyRecording()));
     mnuSetup->menuAction()->setEnabled(IsActiveDocumentIdle());
     if (any) actExit->setEnabled(IsActiveDocumentIdle());
     if (mnuSetup->menuAction()->isEnabled()) UpdateSetupItems();
@@ -707,6 +718,13 @@ bool TAForm_WaveEditor::event(QEvent* event)
 
 void TAForm_WaveEditor::closeEvent(QCloseEvent* event)
 {
+    // Refused while a document records, before any document is asked to save; at the end of
+    // the session the recordings stop as the documents close.
+    if (!kit::EndRequested() && WaveFilesManager() && WaveFilesManager()->AnyRecording()) {
+        ShowInfoMessage("Cannot close while recording .");
+        event->ignore();
+        return;
+    }
     CloseAllDocuments();
     if (ActiveDocument()) {
         event->ignore();

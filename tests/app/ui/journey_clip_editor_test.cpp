@@ -453,7 +453,12 @@ TEST(JourneyClipEditor, RecordingAnAudioTrackOnTheNullDeviceTakesTheRackAndKeeps
             EXPECT_EQ(dialog->windowTitle().toStdString(), "Record Audio To Sequencer Track Options...");
             auto* source = journey::Child<QComboBox>(dialog, "cmbSource");
             ASSERT_TRUE(source);
-            EXPECT_EQ(source->currentText().toStdString(), "Master - Out1") << "the rack's output by default";
+            // The sound card's inputs come first and the first source is the default; the
+            // rack's output is chosen here.
+            EXPECT_TRUE(source->currentText().startsWith("AUDIO IN: ")) << source->currentText().toStdString();
+            const int rack = source->findText("Master - Out1");
+            ASSERT_GE(rack, 0) << "the rack's output is a source";
+            source->setCurrentIndex(rack);
             tlv_test::ClickChild(dialog, "btnOk");
         });
         RecordABar(main, seq);

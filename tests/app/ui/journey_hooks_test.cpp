@@ -1,9 +1,12 @@
 // After the real start-up of the studio, the process-wide hooks that windows, menus, keys and
 // card requests reach are filled, but those their declaration lets stay empty and those still
 // waiting for their work (support/hook_scan.h). A hook struct's new member must join this table:
-// the check of test_app fails otherwise.
+// the check of test_app fails otherwise. Beside it, the providers, outputs, folders and record
+// sources that the program's start-up installs: a new one joins that table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,22 +15,30 @@
 #include "app/project.h"
 #include "audiofiles/edit_commands.h"
 #include "audiofiles/file_hooks.h"
+#include "audiofiles/media_preview.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "dsp/dsp_hooks.h"
+#include "dsp/mp_envelope_data.h"
+#include "dsp/value_maps.h"
 #include "foundation/application_hooks.h"
+#include "foundation/audio_folder.h"
 #include "platform/platform_hooks.h"
 #include "playback/audio_export.h"
 #include "playback/midi_output.h"
 #include "playback/offline_render.h"
 #include "playback/track_freezing.h"
 #include "plugins/card_hooks.h"
+#include "plugins/effect_samples.h"
+#include "plugins/vst_info_cache.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/rack_hooks.h"
+#include "rack/synth.h"
 #include "sampler/sampler_hooks.h"
 #include "song/clip_operations.h"
 #include "song/midi_song_file.h"
 #include "song/song_hooks.h"
 #include "soundengine/engine_hooks.h"
+#include "soundengine/recorders.h"
 #include "spmodules/module_hooks.h"
 #include "structure/design_card.h"
 #include "structure/designer_dialogs.h"
@@ -186,6 +197,33 @@ std::vector<Filled> ProcessHooks()
     };
 }
 
+// Read while the program runs: what lower layers hand their work to, or keep their files in.
+// Each is installed where the program starts, never only by a test.
+std::vector<Filled> ProcessRegistries()
+{
+    return {
+        {"EffectBankProvider", cards::InstalledEffectBankProvider() != nullptr, kStudio},
+        {"MidiOutput", song::InstalledMidiOutput() != nullptr, kStudio},
+        {"PreviewEngineClient", files::PreviewEngineClient() != nullptr, kBoth},
+        {"EditorFormEngineClient", files::EditorFormEngineClient() != nullptr, kBoth},
+        {"RecordSources.EngineAudioInputs", HasRecordSourceProvider(&EngineAudioInputSources), kBoth},
+        {"RecordSources.RackOutputs", HasRecordSourceProvider(&TSynth::FillRecordSources), kStudio},
+        {"Folders.AudioFolder", !AudioFolder.empty() && !AudioTempFolder.empty() && !OfflineFolder.empty(), kBoth},
+        // Named by the first card, which the studio's new song makes.
+        {"Folders.EnvelopeFolder", !::EnvelopeFolder.empty(), kStudio},
+        {"Folders.ValueMapFolder", !dsp::ValueMapFolder.empty(), kStudio},
+        {"Folders.VstInfoFolder", !cards::VstInfoFolder().empty(), kStudio},
+    };
+}
+
+// Registries still left unset by the start-up, with the work that installs them. An entry
+// leaves the list when its registry is set (the check fails on a listed one that is set).
+const std::map<std::string, std::string>& WaitingRegistries()
+{
+    static const std::map<std::string, std::string> waiting = {};
+    return waiting;
+}
+
 // The hooks of that program that are empty but may not be, and those filled but still listed.
 void CheckFilled(const std::vector<Filled>& hooks, Program program)
 {
@@ -205,20 +243,60 @@ void CheckFilled(const std::vector<Filled>& hooks, Program program)
     EXPECT_TRUE(nowFilled.empty()) << "filled now: take these out of the waiting list:" << nowFilled;
 }
 
-TEST(JourneyHooks, AfterTheStartUpNoReachableHookIsEmpty)
+void CheckRegistries(const std::vector<Filled>& registries, Program program)
+{
+    ASSERT_FALSE(registries.empty());
+    std::string unset, nowSet;
+    for (const Filled& r : registries) {
+        if (!(r.reached & program)) continue;
+        const bool waiting = WaitingRegistries().count(r.name) > 0;
+        if (!r.filled && !waiting) unset += std::string("\n  ") + r.name;
+        if (r.filled && waiting) nowSet += std::string(" ") + r.name;
+    }
+    EXPECT_TRUE(unset.empty()) << "unset after the start-up:" << unset;
+    EXPECT_TRUE(nowSet.empty()) << "set now: take these out of the waiting list:" << nowSet;
+}
+
+// The table as each program's real start-up left it: the studio's, then Ferrolyn's.
+struct AfterStartUps {
+    std::vector<Filled> studio, ferrolyn;
+};
+AfterStartUps ReadAfterStartUps(std::vector<Filled> (*read)())
 {
     journey::Home home;
     home.AsAfterFirstStart();
-    std::vector<Filled> studio, ferrolyn;
+    AfterStartUps seen;
     {
         journey::Answers ui;
-        EXPECT_EQ(journey::RunStudio(ui, [&] { studio = ProcessHooks(); }), 0);
+        EXPECT_EQ(journey::RunStudio(ui, [&] { seen.studio = read(); }), 0);
     }
     {
         SCOPED_TRACE("Ferrolyn");
         journey::Answers ui;
-        EXPECT_EQ(journey::RunFerrolyn(ui, {}, [&] { ferrolyn = ProcessHooks(); }), 0);
+        EXPECT_EQ(journey::RunFerrolyn(ui, {}, [&] { seen.ferrolyn = read(); }), 0);
     }
+    return seen;
+}
+
+TEST(JourneyHooks, AfterTheStartUpEveryProviderOutputFolderAndSourceIsSet)
+{
+    const auto [studio, ferrolyn] = ReadAfterStartUps(&ProcessRegistries);
+    for (const auto& [name, work] : WaitingRegistries())
+        EXPECT_TRUE(std::ranges::any_of(studio, [&](const Filled& r) { return r.name == name; }))
+            << name << " (" << work << ") is no row of the table";
+    {
+        SCOPED_TRACE("the studio");
+        CheckRegistries(studio, kStudio);
+    }
+    {
+        SCOPED_TRACE("Ferrolyn");
+        CheckRegistries(ferrolyn, kFerrolyn);
+    }
+}
+
+TEST(JourneyHooks, AfterTheStartUpNoReachableHookIsEmpty)
+{
+    const auto [studio, ferrolyn] = ReadAfterStartUps(&ProcessHooks);
     {
         SCOPED_TRACE("the studio");
         CheckFilled(studio, kStudio);

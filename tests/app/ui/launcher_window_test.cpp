@@ -24,6 +24,7 @@
 #include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
+#include "foundation/env_files.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
@@ -87,6 +88,26 @@ struct Launcher : testing::Test, StudioHome {
 
     std::unique_ptr<TAForm_Tonekeep> launcher;
 };
+
+// Options > Tools lists the tools of the tools file, each a command of its own.
+TEST_F(Launcher, ItsToolsMenuListsTheExternalTools)
+{
+    TEnvToolsFile file;
+    for (const char* name : {"Editor", "Scope"}) {
+        auto record = std::make_unique<TToolRecord>();
+        record->SetName(name);
+        record->SetCommandLine("true");
+        file.Tools.push_back(std::move(record));
+    }
+    ASSERT_TRUE(file.Save());
+    launcher = std::make_unique<TAForm_Tonekeep>(*MirelProjects);
+    QMenu* tools = launcher->findChild<QMenu*>("Tools1");
+    ASSERT_NE(tools, nullptr);
+    QStringList captions;
+    for (QAction* a : tools->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, QStringList({"Editor", "Scope"}));
+}
 
 TEST_F(Launcher, WithoutProjectsItShowsTheDateHidesExportAndSaysSo)
 {

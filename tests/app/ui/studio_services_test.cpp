@@ -72,7 +72,8 @@ TEST_F(MainWindow, AMessageBoxsHelpSaysWhenNoHelpIsInstalled)
     auto* help = box->findChild<QWidget*>("Help");
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isEnabled());
-    ui.ExpectMessage(NoHelpText(HelpFile), mrOk);
+    // The notice names the topic's own page, which lies beside the help file.
+    ui.ExpectMessage(NoHelpText(home.Path() + "/help/html/" + HelpTopics.front().Name + ".htm"), mrOk);
     QTest::mouseClick(help, Qt::LeftButton, {}, help->rect().center());
     EXPECT_TRUE(ui.AllAnswered());
     EXPECT_TRUE(box->isVisible()) << "the box stays open";

@@ -353,6 +353,49 @@ TEST_F(MainFormTest, WithoutSoundDevicesPlayAndRecordSaySoAndTheStatusLineToo)
     EditorEngineClient = saved;
 }
 
+// The take is in the record file until recording stops: no close of the document, of all
+// documents or of the window may lose it.
+TEST_F(MainFormTest, WhileADocumentRecordsNothingClosesIt)
+{
+    const TSoundEngineClient saved = EditorEngineClient;
+    EditorEngineClient.Request = EngineWithoutDevices;
+    gMissing = 0;
+    wave::FreeMainForm();
+    SetWaveFilesManagerActive(true, &EditorEngineClient);
+    wave::CreateMainForm();
+    Send("[open(\"" + a + "\")]");
+    Send("[open(\"" + b + "\")]");
+    TWaveFile* document = Form().ActiveDocument();
+    ASSERT_NE(document, nullptr);
+    {
+        tlv_test::ModalAnswerer answers;
+        answers.Then([](QWidget* m) { tlv_test::ClickChild(m, "btnRecord"); });
+        document->SetRecording(true);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(document->Recording());
+    EXPECT_FALSE(Form().actClose->isEnabled());
+    EXPECT_FALSE(Form().actCloseAll->isEnabled());
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Cannot close while recording .", mrOk);
+        EXPECT_FALSE(Form().CloseActiveDocument(true)); // the document window's close
+        ui.ExpectMessage("Cannot close while recording .", mrOk);
+        EXPECT_FALSE(Form().close());
+        EXPECT_TRUE(ui.AllAnswered());
+    }
+    EXPECT_EQ(Form().ActiveDocument(), document);
+    EXPECT_TRUE(document->Recording());
+
+    document->SetRecording(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(Form().actClose->isEnabled());
+    EXPECT_TRUE(Form().actCloseAll->isEnabled());
+    wave::FreeMainForm();
+    SetWaveFilesManagerActive(false);
+    EditorEngineClient = saved;
+}
+
 TEST_F(MainFormTest, MasterVolumeAndSpeed)
 {
     EXPECT_EQ(Form().tbMasterVolume->value(), 50);

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 
@@ -10,6 +12,7 @@
 #include "audiofiles/ui/wave_editor_container.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/wave_document.h"
+#include "modal_answerer.h"
 #include "test_files.h"
 #include "ui/journey/journey_rig.h"
 #include "waveapp/ui/wave_editor_main_form.h"
@@ -74,6 +77,22 @@ void ReadyToEdit(TAForm_WaveEditor& main, const TWaveFile* own)
     if (document && document->IsIdle() && document->FSelEnd.load() <= document->FSelStart.load() &&
         document->FrameCount() > 1000)
         DragSelection(*document, 0.25, 0.75);
+}
+
+QStringList RecordFromTheFirstSource(TfrmWaveEditor& editor)
+{
+    QStringList sources;
+    tlv_test::ModalAnswerer answers;
+    answers.Then([&](QWidget* dialog) {
+        auto* box = dialog->findChild<QComboBox*>("cbSource");
+        for (int i = 0; box && i < box->count(); ++i)
+            sources << box->itemText(i);
+        tlv_test::ClickChild(dialog, "btnRecord");
+    });
+    editor.btnRecord->click();
+    Pump(100);
+    EXPECT_EQ(answers.Answered(), 1) << "no \"Wave Recording\" dialog";
+    return sources;
 }
 
 } // namespace journey

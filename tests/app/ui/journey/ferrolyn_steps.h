@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <QtCore/QStringList>
+
 #include <gtest/gtest.h>
 
 class TAForm_WaveEditor;
@@ -44,5 +46,9 @@ bool IsOpen(TAForm_WaveEditor& main, const TWaveFile* document);
 // when a command left no selection. Once it is closed, the sweep goes on with the sound that is
 // up.
 void ReadyToEdit(TAForm_WaveEditor& main, const TWaveFile* own);
+
+// "Rec" in a document's window, answered as a user does: record from the first source of the
+// "Wave Recording" dialog. The sources the dialog offered.
+QStringList RecordFromTheFirstSource(TfrmWaveEditor& editor);
 
 } // namespace journey
