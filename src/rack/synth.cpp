@@ -108,6 +108,12 @@ void rack::CardView::CardAllNotesOff(int32_t Channel)
 {
     if (TDSPPLuginX* card = record_.Card()) card->AllSoundOff(Channel);
 }
+bool rack::CardView::AllowsEdit()
+{
+    TDSPPLuginX* card = record_.Card();
+    return !card || card->Perform(rack::kMayResetOpcode, nullptr, 0, 0, 0) != 0;
+}
+
 void rack::CardView::LockCard()
 {
     if (TDSPPLuginX* card = record_.Card()) card->Lock();

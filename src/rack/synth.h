@@ -49,6 +49,8 @@ public:
     void ReceiveConnectedMidi(const TCardMidiEvent& Event) override;
     void ReceiveConnectedMidiData(const TCardMidiEvent& Event, const uint8_t*, size_t) override;
     void CardAllNotesOff(int32_t Channel) override;
+    // The card's answer to the host's request 8030: 0 refuses the edit.
+    bool AllowsEdit() override;
     void LockCard() override;
     void UnlockCard() override;
     bool IsAudioPlayingCard() const override;
@@ -64,6 +66,7 @@ private:
 
 inline constexpr int32_t kRackRefreshRequest = 12213;
 inline constexpr int32_t kRestartTimeoutOpcode = 8033;
+// Whether the card lets the rack reset and the song run an edit now (0: not now).
 inline constexpr int32_t kMayResetOpcode = 8030;
 inline constexpr double kClickIdle = 90000000.0;
 inline constexpr int32_t kClickDefaultRate = 22050;

@@ -484,6 +484,10 @@ int64_t TPAMState::ReadStateBlock(TStream& S)
 void TPAMState::HandlePostBack(const PostBackRequest& Request)
 {
     if (Request.Code != kBankReopenRequest) return;
+    // A picture whose file moved is asked for here, not in the read: otherwise its
+    // oscillators play silence without a word.
+    for (const auto& image : card_.Images)
+        image->ResolveMissingPicture();
     if (!card_.LoadedBankFile.empty()) {
         OpenSamplerBank(card_.LoadedBankFile);
         return;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -402,6 +403,31 @@ TEST_F(PamStateTest, UpgradeFromVersion18MovesTheSequencerAndResetsWhatIsNew)
     }
     for (const Case& c : cases)
         EXPECT_EQ(values[size_t(c.index)], c.expected) << c.index;
+}
+
+// A picture file that moved since the state was saved is asked for once the read is done;
+// declined, that oscillator's picture stays empty.
+TEST_F(PamStateTest, APictureWhoseFileMovedIsAskedForAfterTheRead)
+{
+    tlv_test::TempDir dir;
+    TVORNImage& image = *card->Images[1];
+    image.Picture.Bytes = {1, 2, 3, 4, 5};
+    image.FileName = dir.File("stripes.png");
+    image.HasPicture = true;
+    image.Embedded = false;
+    const std::vector<uint8_t> written = StateBytes(state);
+    std::filesystem::remove(dir.File("stripes.png"));
+
+    auto other = MakeCard();
+    TPAMState otherState(*other);
+    TMemoryStream in(written);
+    ASSERT_EQ(otherState.ReadStateBlock(in), int64_t(written.size()));
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Image (stripes.png) not found while loading plugin!", mrNo);
+    otherState.HandlePostBack(PostBackRequest{nullptr, nullptr, kBankReopenRequest});
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_FALSE(other->Images[1]->HasPicture);
+    EXPECT_TRUE(other->Images[1]->MissingFileName.empty());
 }
 
 TEST_F(PamStateTest, ABankThatCannotBeOpenedFallsBackToTheDefaultBank)
