@@ -39,10 +39,13 @@ const std::set<std::string_view> kFlatAsTheLibrary = {"SPPLUCKEDSTRING1LIB.DLL",
 // FMFlute's carrier runs at 1.5 times the note, as the library's percussive flute does
 // (FmModels.FundamentalMatchesTheLibrary): it sounds a fifth above its key.
 const std::map<std::string_view, double> kAboveTheKey = {{"SPPERCFLUT1LIB.DLL", 1.5}};
+// EFM2's default tone holds partials a few hertz either side of its key: a short note cannot
+// tell them apart and lands between them, a held one of three seconds finds the key.
+const std::set<std::string_view> kCloseByPartials = {"SPEFM2_VER1XYZ.DLL"};
 // Models whose loops still leave them off their key at their defaults.
 const std::set<std::string_view> kOffTheirKey = {
     "SPWOODWIND2LIB.DLL", "SPBRASS1LIB.DLL", "SPBLOWHOLE1LIB.DLL", "SPBLOWBOTL1LIB.DLL",
-    "SPEFM2_VER1XYZ.DLL", "SPGRENDELLIBXVXABC.DLL", "SPTUBE1LIB.DLL",
+    "SPGRENDELLIBXVXABC.DLL", "SPTUBE1LIB.DLL",
 };
 // clang-format on
 
@@ -105,7 +108,8 @@ TEST(CardPitch, EveryInstrumentPlaysThePitchOfItsKey)
         for (const int32_t rate : {48000, 96000})
             notes.push_back({std::string(name), rate, 69});
         for (const Take& t : notes) {
-            const std::vector<float> x = HeldNote(t.Card, t.Rate, int16_t(t.Key), 0.4);
+            const double seconds = kCloseByPartials.contains(t.Card) ? 3.0 : 0.4;
+            const std::vector<float> x = HeldNote(t.Card, t.Rate, int16_t(t.Key), seconds);
             const std::string file = dir.File(std::to_string(takes.size()) + ".raw");
             std::vector<uint8_t> bytes(x.size() * sizeof(float));
             if (!x.empty()) std::memcpy(bytes.data(), x.data(), bytes.size());
