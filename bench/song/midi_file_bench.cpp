@@ -100,19 +100,23 @@ void BM_ImportMidiFile(benchmark::State& state)
 }
 BENCHMARK(BM_ImportMidiFile)->Unit(benchmark::kMillisecond);
 
-// A format-1 file of many short tracks: the import's cost should grow with the tracks, not
-// with their square.
+// A format-1 file of many short tracks (or, with a second argument of 1, empty ones): the
+// import's cost should grow with the tracks, not with their square.
 void BM_ImportManyTracks(benchmark::State& state)
 {
     const int tracks = int(state.range(0));
+    const bool empty = state.range(1) != 0;
     std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, uint8_t(tracks >> 8), uint8_t(tracks), 0, 96};
     for (int t = 0; t < tracks; ++t) {
         const uint8_t ch = uint8_t(t % 16);
-        const std::vector<uint8_t> body = {0, uint8_t(0x90 | ch), 60, 100, 96, uint8_t(0x80 | ch), 60, 0, 0, 0xFF, 0x2F, 0};
+        const std::vector<uint8_t> body =
+            empty
+                ? std::vector<uint8_t>{0, 0xFF, 0x2F, 0}
+                : std::vector<uint8_t>{0, uint8_t(0x90 | ch), 60, 100, 96, uint8_t(0x80 | ch), 60, 0, 0, 0xFF, 0x2F, 0};
         file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(body.size())});
         file.insert(file.end(), body.begin(), body.end());
     }
-    const std::string path = BenchFolder() + "/many" + std::to_string(tracks) + ".mid";
+    const std::string path = BenchFolder() + "/many" + std::to_string(tracks) + (empty ? "e" : "") + ".mid";
     tlv_test::WriteFileBytes(path, file);
     for (auto _ : state) {
         TSequencer seq;
@@ -122,7 +126,12 @@ void BM_ImportManyTracks(benchmark::State& state)
         benchmark::DoNotOptimize(seq.Tracks().Count());
     }
 }
-BENCHMARK(BM_ImportManyTracks)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportManyTracks)
+    ->Args({500, 0})
+    ->Args({2000, 0})
+    ->Args({8000, 1})
+    ->Args({65535, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ExportMidiFile(benchmark::State& state)
 {

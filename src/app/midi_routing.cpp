@@ -126,7 +126,9 @@ void MidiRouter::ToTracks(const TEventRecord& Record, int32_t Port)
     TSequencerTracks& tracks = seq_.Tracks();
     for (int32_t i = 0; i < tracks.Count(); ++i) {
         TSequencerTrack* track = tracks.GetTrack(i);
-        if (!track || track->IsAudioTrack()) continue;
+        // Only armed, sounding tracks: the default input channel is any, so one keyboard
+        // would otherwise play and record into every track at once.
+        if (!track || !track->CanMidiIn()) continue;
         if (track->InChannel != 0 && track->InChannel != Record.Channel + 1) continue;
         if (track->InPort != 0 && track->InPort != Port) continue;
         transport_.RecordEvent(track, Record);

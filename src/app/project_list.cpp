@@ -45,16 +45,7 @@ std::string LowerExtension(const std::string& Name)
 // The named MIDI file into the song, with the conversion the dialog also offers.
 bool ImportNamedMidi(TSequencer& Song, const std::string& Name)
 {
-    if (!Song.RackAnswersCommand()) return false;
-    std::string error;
-    // Held until the tracks play the cards made for them.
-    const engine::ClientSuspension suspended(Song.EngineClient);
-    if (!ImportMidiFile(Song, Name, error)) {
-        ShowErrorMessage(error);
-        return false;
-    }
-    ConvertTracksToCards(Song);
-    return true;
+    return Song.RackAnswersCommand() && song::ImportMidiSong(Song, Name);
 }
 
 // A damaged or foreign song file is a failed open, never an empty project; a name that is

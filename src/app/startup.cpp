@@ -30,6 +30,7 @@
 #include "rack/midi_conversion.h"
 #include "sampler/effect_sample_banks.h"
 #include "seqtools/tool_presets.h"
+#include "song/sysx_banks.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine.h"
 #include "widgets/kit_look.h"
@@ -192,8 +193,15 @@ int RunStudio(const StudioSteps& steps)
     // The song's MIDI tracks and metronome notes reach the engine's MIDI output ports.
     song::EngineMidiOutput midiOutput(&ApplicationEngineClient);
     song::SetMidiOutput(&midiOutput);
+    // The song's SysEx banks and events go out through the same ports.
+    song::EngineSysExOutput sysExOutput(&ApplicationEngineClient);
+    song::SetSysExOutput(&sysExOutput);
     struct LeaveMidiOutput {
-        ~LeaveMidiOutput() { song::SetMidiOutput(nullptr); }
+        ~LeaveMidiOutput()
+        {
+            song::SetMidiOutput(nullptr);
+            song::SetSysExOutput(nullptr);
+        }
     } leaveMidiOutput;
     // The sample wave sources of the cards' oscillators play the effects' bank.
     smp::SamplerEffectBanks effectBanks;
@@ -219,6 +227,7 @@ int RunStudio(const StudioSteps& steps)
         if (withWindows && steps.SetWaveFilesManagerActive) steps.SetWaveFilesManagerActive(false);
         files::SetPreviewEngineClient(nullptr);
         song::SetMidiOutput(nullptr);
+        song::SetSysExOutput(nullptr);
         DetachSoundEngine(&ApplicationEngineClient);
         Run(steps.SaveWaveOptions);
         CleanAudioTempFolder(false);

@@ -350,6 +350,12 @@ void TMidiTrackStream::WriteToStream(TStream& stream) const
             } else if (r.Status == kSysEx || r.Status == kSysExEscape) {
                 PutQuantity(out, uint32_t(data.size()));
                 out.insert(out.end(), data.begin(), data.end());
+                // A message left open (a damaged or cut file) is closed where no continuation
+                // follows: a reader refuses a track in which anything else comes next.
+                const bool open = data.empty() || data.back() != kSysExEscape;
+                const TMidiEvent* next = i + 1 < count_ ? &records[i + 1] : nullptr;
+                if (open && !(next && next->Status == kSysExEscape))
+                    out.insert(out.end(), {0, kSysExEscape, 1, kSysExEscape});
             }
             continue;
         }

@@ -24,6 +24,7 @@
 #include "song/sequencer_track.h"
 #include "song/song_autosave.h"
 #include "song/tempo_list.h"
+#include "song/track_tree.h"
 #include "song/track_clip.h"
 #include "soundengine/engine_client_calls.h"
 
@@ -128,7 +129,7 @@ TSequencerTrack* NewMidiTrack(TSequencer& seq, int channel, int patch, const std
     t->Port = 1;
     t->DrumTrack = 0;
     t->Name = name;
-    t->TrackNumber = int16_t(number);
+    t->SetTrackNumber(number);
     TPattern* p = seq.Master()->Patterns().AddPattern(-1);
     TTrackClip* c = t->AddClip();
     c->BeginUpdate();
@@ -140,6 +141,13 @@ TSequencerTrack* NewMidiTrack(TSequencer& seq, int channel, int patch, const std
 }
 
 TPattern* PatternOf(TSequencerTrack& t) { return t.Clips.Count() ? t.Clips.GetClip(0)->Pattern() : nullptr; }
+
+bool HoldsChannelMessages(const TMidiTrackStream& track)
+{
+    for (int i = 0; i < track.Count(); ++i)
+        if (track.EventAt(i)->IsChannelMessage()) return true;
+    return false;
+}
 
 } // namespace
 
@@ -231,8 +239,15 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
     // otherwise reset every track's position, which grows with the square of the tracks.
     std::optional<song::ListUpdate<song::SongRoot>> songUpdate;
     songUpdate.emplace(seq.Root());
+    // Ids drawn against sets: a search of the song per id grows with the square of the tracks.
+    std::optional<song::PatternIdBatch> patternIds;
+    std::optional<song::ClipIdBatch> clipIds;
+    patternIds.emplace(seq.Master()->Patterns());
+    clipIds.emplace(seq.Root());
     const int format = data.Format();
-    const int first = format == 0 ? 0 : 1;
+    // A first track that plays (as many writers make it) is a track of the song; only a
+    // conductor track of tempo, meter and key alone is not.
+    const int first = format == 0 || (data.TrackCount() > 0 && HoldsChannelMessages(*data.GetTrack(0))) ? 0 : 1;
     std::vector<TSequencerTrack*> tracks(size_t(data.TrackCount()), nullptr);
     std::vector<TSequencerTrack*> byChannel(16, nullptr);
     if (format == 0) {
@@ -248,7 +263,7 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
             }
         }
     } else if (format == 1 || format == 2) {
-        for (int t = 1; t < data.TrackCount(); ++t) {
+        for (int t = first; t < data.TrackCount(); ++t) {
             const TMidiTrackStream& track = *data.GetTrack(t);
             std::string name = fnd::TrimBlanks(track.GetTrackName());
             if (name.empty()) name = "Track " + std::to_string(t);
@@ -256,6 +271,9 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
             tracks[size_t(t)]->DrumTrack = track.Channel() == kDrumChannel;
         }
     }
+
+    clipIds.reset();
+    patternIds.reset();
 
     ui.Progress(50, "Reading Events");
     // Each pattern takes its events in one update: a change notice per event would walk the
@@ -370,16 +388,39 @@ void StoreMidiDialogFolder(const std::string& fileName)
     IniWriteStr("PATHS", "MIDI", fileName.substr(0, fileName.find_last_of('/') + 1));
 }
 
+// The importing flag: raised, the song's loaded event tells the windows the song came from a
+// MIDI file, not from a project file of that name.
+struct ImportingFlag {
+    TSequencer& seq;
+    const bool was;
+    explicit ImportingFlag(TSequencer& s) : seq(s), was(s.TemplateLoading) { seq.TemplateLoading = true; }
+    ~ImportingFlag() { seq.TemplateLoading = was; }
+};
+
 } // namespace
+
+bool ImportMidiSong(TSequencer& seq, const std::string& fileName)
+{
+    const ImportingFlag flag(seq);
+    std::string error;
+    // Held until the tracks play the cards made for them.
+    const engine::ClientSuspension suspended(seq.EngineClient);
+    if (!ImportMidiFile(seq, fileName, error)) {
+        ShowErrorMessage(error);
+        return false;
+    }
+    ConvertTracksToCards(seq);
+    // The windows take the new song in, its tracks' outputs resolved to the cards.
+    seq.AfterLoad();
+    seq.Untitled = true;
+    seq.Modified = true;
+    return true;
+}
 
 bool ImportMidiDialog(TSequencer& seq)
 {
     if (!CheckStoppedEditAllowed(seq) || !seq.RackAnswersCommand()) return false;
-    struct TemplateFlag {
-        TSequencer& seq;
-        explicit TemplateFlag(TSequencer& s) : seq(s) { seq.TemplateLoading = true; }
-        ~TemplateFlag() { seq.TemplateLoading = false; }
-    } flag(seq);
+    const ImportingFlag flag(seq);
     if (!seq.QuerySave()) return false;
     plat::FileDialogOptions o;
     o.title = "Import Midi File";
@@ -390,15 +431,7 @@ bool ImportMidiDialog(TSequencer& seq)
     std::string fileName;
     if (!plat::CurrentUserInterface().ChooseOpenFile(o, fileName)) return false;
     StoreMidiDialogFolder(fileName);
-    std::string error;
-    // Held until the tracks play the cards made for them.
-    const engine::ClientSuspension suspended(seq.EngineClient);
-    if (!ImportMidiFile(seq, fileName, error)) {
-        ShowErrorMessage(error);
-        return false;
-    }
-    ConvertTracksToCards(seq);
-    return true;
+    return ImportMidiSong(seq, fileName);
 }
 
 bool ExportMidiDialog(TSequencer& seq)

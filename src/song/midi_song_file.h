@@ -44,9 +44,14 @@ struct MidiFileHooks {
 };
 MidiFileHooks& MidiHooks();
 
-// "Import Midi File": refused while playing; the song may be saved first; then the import and
-// the card conversion. True when a file was imported.
+// "Import Midi File": refused while playing; the song may be saved first; then ImportMidiSong.
+// True when a file was imported.
 bool ImportMidiDialog(TSequencer& seq);
+// The named file as the song, the way every import goes (the dialog, a file handed to the
+// program or named on its command line): ImportMidiFile, the card conversion the user is
+// offered, then the song as loaded, untitled and modified. False, with the error shown, when
+// the file cannot be read.
+bool ImportMidiSong(TSequencer& seq, const std::string& fileName);
 // "Export Midi File": the save dialog, then ExportMidiFile.
 bool ExportMidiDialog(TSequencer& seq);
 // Replaces the song by the file's content. False with the message when the file cannot be

@@ -199,8 +199,27 @@ TPattern* TPatternList::FindPatternById(int32_t id) const
     return nullptr;
 }
 
+song::PatternIdBatch::PatternIdBatch(TPatternList& list) : list_(list), outer_(list.FIdBatch)
+{
+    for (int32_t i = 0; i < list.Count(); ++i)
+        if (const TPattern* p = list.GetPattern(i)) ids_.insert(p->Id);
+    list.FIdBatch = this;
+}
+
+song::PatternIdBatch::~PatternIdBatch() { list_.FIdBatch = outer_; }
+
+int32_t song::PatternIdBatch::Take(int32_t range)
+{
+    int32_t id;
+    do
+        id = song::RandomId(range);
+    while (!ids_.insert(id).second);
+    return id;
+}
+
 int32_t TPatternList::NewPatternId() const
 {
+    if (FIdBatch) return FIdBatch->Take(kIdRange);
     int32_t id;
     do
         id = song::RandomId(kIdRange);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "song/event_list.h"
 
@@ -89,6 +90,10 @@ private:
     template <typename T> void SetField(T& field, T value);
 };
 
+namespace song {
+class PatternIdBatch;
+}
+
 class TPatternList : public TSequencerList {
 public:
     static constexpr int32_t kIdRange = 2147483646; // ids 0..2147483645
@@ -116,4 +121,28 @@ public:
 
     int64_t LoadFromStream(TStream& s);
     int64_t SaveToStream(TStream& s);
+
+private:
+    friend class song::PatternIdBatch;
+    // The batch open on this list, or null.
+    song::PatternIdBatch* FIdBatch = nullptr;
 };
+
+namespace song {
+// While one lives, new ids of the list are drawn against the ids it held at the start and
+// those drawn since, instead of a search of the list per id (see ClipIdBatch).
+class PatternIdBatch {
+public:
+    explicit PatternIdBatch(TPatternList& list);
+    ~PatternIdBatch();
+    PatternIdBatch(const PatternIdBatch&) = delete;
+    PatternIdBatch& operator=(const PatternIdBatch&) = delete;
+
+    int32_t Take(int32_t range);
+
+private:
+    TPatternList& list_;
+    std::unordered_set<int32_t> ids_;
+    PatternIdBatch* outer_;
+};
+} // namespace song

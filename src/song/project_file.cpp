@@ -1180,9 +1180,11 @@ bool TSequencer::NewSong(bool askTemplate)
         {
             const engine::ClientSuspension suspended(EngineClient);
             const bool read = plat::FileExists(path) && ReadProject(*this, path) == ReadOutcome::Read;
+            // Still raised while the windows hear of the song: the template is no song of the
+            // user's to reopen.
+            if (read) AfterLoad();
             TemplateLoading = false;
             if (!read) return false;
-            AfterLoad();
         }
         FileName = "Untitled";
         LetGoOfFile(*this);

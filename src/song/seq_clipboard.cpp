@@ -82,6 +82,9 @@ private:
     std::unique_ptr<TundoRedo> step_;
 };
 
+// a - b kept inside the tick range: ranges at its ends would overflow.
+int32_t TickDifference(int64_t a, int64_t b) { return TickSum(a, -b); }
+
 // A clip of the same pattern and position that shows the pattern from the tick on; the clip
 // itself ends at cutStart.
 void SplitAround(TSequencerTrack& track, TTrackClip& clip, int32_t cutStart, int32_t cutEnd)
@@ -92,11 +95,11 @@ void SplitAround(TSequencerTrack& track, TTrackClip& clip, int32_t cutStart, int
         ListUpdate u(*tail);
         tail->SetPatternId(clip.PatternId);
         tail->SetPosition(clip.Position());
-        tail->SetStartOffset(cutEnd - clip.Position());
-        tail->SetDuration(clip.Duration() > 0 ? end - cutEnd : -1);
+        tail->SetStartOffset(TickDifference(cutEnd, clip.Position()));
+        tail->SetDuration(clip.Duration() > 0 ? TickDifference(end, cutEnd) : -1);
     }
     track.Clips.AddUnique(tail);
-    clip.SetDuration(cutStart - clip.Start);
+    clip.SetDuration(TickDifference(cutStart, clip.Start));
 }
 
 // Cuts the range out of a clip the way a cut or an overwrite does. True when the clip went.
@@ -110,14 +113,14 @@ bool CutClip(TSequencerTrack& track, int32_t i, int32_t start, int32_t end)
     }
     ListUpdate u(clip);
     if (clip.Start < start && clip.ContentEnd < end) {
-        clip.SetDuration(start - clip.Start);
+        clip.SetDuration(TickDifference(start, clip.Start));
     } else if (clip.Start < start) {
         SplitAround(track, clip, start, end);
     } else {
         const int32_t clipEnd = clip.End;
         const bool hadDuration = clip.Duration() > 0;
-        clip.SetStartOffset(end - clip.Position());
-        if (hadDuration) clip.SetDuration(clipEnd - end);
+        clip.SetStartOffset(TickDifference(end, clip.Position()));
+        if (hadDuration) clip.SetDuration(TickDifference(clipEnd, end));
     }
     return false;
 }
@@ -180,7 +183,7 @@ void PullEvents(TTrackClip& clip, int32_t from, int32_t amount)
 
 void DeleteSpace(TSequencerTracks& tracks, const std::vector<bool>& selected, int32_t start, int32_t end)
 {
-    const int32_t length = end - start;
+    const int32_t length = TickDifference(end, start);
     for (int32_t t = 0; t < tracks.Count(); ++t) {
         if (!selected[size_t(t)]) continue;
         TSequencerTrack& track = *tracks.GetTrack(t);
@@ -318,13 +321,19 @@ Clipboard ReadClipboard(TStream& s, TSequencer& seq, const ClipboardFilter* filt
 
 int32_t Scaled(const Clipboard& c, TSequencer& seq, int32_t ticks)
 {
-    return c.Tpqn == seq.TicksPerQuarter() ? ticks : ScaleTicks(ticks, c.Tpqn, seq.TicksPerQuarter());
+    if (c.Tpqn == seq.TicksPerQuarter()) return ticks;
+    // A tick near the end of the range at a finer resolution lies beyond it: it stays at the end
+    // instead of wrapping round to a negative one.
+    const double scaled = double(ticks) * seq.TicksPerQuarter() / c.Tpqn;
+    if (scaled >= double(kMaxTick)) return kMaxTick;
+    if (scaled <= -double(kMaxTick)) return -kMaxTick;
+    return ScaleTicks(ticks, c.Tpqn, seq.TicksPerQuarter());
 }
 
 int32_t NextPosition(TTrackMaster& master, const PasteOptions& o, int32_t position, int32_t length, int32_t start)
 {
     TMeterKeys& keys = *master.Sequencer().MeterKeys();
-    const int32_t offset = start - NearestBar(keys, start);
+    const int32_t offset = TickDifference(start, NearestBar(keys, start));
     switch (o.Repeat) {
     case RepeatType::SnapToNearest: {
         const int64_t next = int64_t(position) + length;
@@ -404,14 +413,14 @@ int64_t CopyRange(TTrackMaster& master, TStream& s, const CopyOptions& o)
                 WriteInt32(s, clip->StartOffset());
                 WriteInt32(s, clip->Duration());
             } else if (clip->Start < o.Start && clip->ContentEnd < o.End) {
-                WriteInt32(s, o.Start - clip->Position());
-                WriteInt32(s, clip->End - o.Start);
+                WriteInt32(s, TickDifference(o.Start, clip->Position()));
+                WriteInt32(s, TickDifference(clip->End, o.Start));
             } else if (clip->Start < o.Start) {
-                WriteInt32(s, o.Start - clip->Position());
-                WriteInt32(s, o.End - o.Start);
+                WriteInt32(s, TickDifference(o.Start, clip->Position()));
+                WriteInt32(s, TickDifference(o.End, o.Start));
             } else {
                 WriteInt32(s, clip->StartOffset());
-                WriteInt32(s, o.End - clip->Start);
+                WriteInt32(s, TickDifference(o.End, clip->Start));
             }
             ++clips;
             if (o.DeleteClipSections) {
@@ -436,7 +445,7 @@ int64_t CopyRange(TTrackMaster& master, TStream& s, const CopyOptions& o)
         if (o.DeleteEvents) {
             undo.Open();
             seq.TempoList().DeleteEventsInRange(o.Start, o.End);
-            if (o.DeleteSpace) seq.TempoList().ShiftEventsAfter(o.Start, -(o.End - o.Start));
+            if (o.DeleteSpace) seq.TempoList().ShiftEventsAfter(o.Start, -TickDifference(o.End, o.Start));
             seq.RebuildTempoMap();
         }
     }
@@ -450,7 +459,7 @@ int64_t CopyRange(TTrackMaster& master, TStream& s, const CopyOptions& o)
         if (o.DeleteEvents) {
             undo.Open();
             DeleteMarkersInRange(seq.Markers(), o.Start, o.End);
-            if (o.DeleteSpace) ShiftMarkersAfter(seq.Markers(), o.Start, -(o.End - o.Start));
+            if (o.DeleteSpace) ShiftMarkersAfter(seq.Markers(), o.Start, -TickDifference(o.End, o.Start));
         }
     }
     return s.Position() - begin;
@@ -480,11 +489,11 @@ int64_t PasteRange(TTrackMaster& master, TStream& s, const PasteOptions& options
 
     const int32_t start = Scaled(c, seq, c.Start);
     const int32_t end = Scaled(c, seq, c.End);
-    const int32_t length = end - start;
+    const int32_t length = TickDifference(end, start);
     TMeterKeys& keys = *seq.MeterKeys();
     int32_t first = o.Position;
     if (o.Repeat == RepeatType::AlignToBar || o.Repeat == RepeatType::NextBar)
-        first = TickSum(NearestBar(keys, o.Position), start - NearestBar(keys, start));
+        first = TickSum(NearestBar(keys, o.Position), TickDifference(start, NearestBar(keys, start)));
     int32_t overwriteEnd = first;
     for (int32_t r = 0, p = first; r < o.Repetitions; ++r) {
         overwriteEnd = TickSum(p, length);
@@ -518,7 +527,7 @@ int64_t PasteRange(TTrackMaster& master, TStream& s, const PasteOptions& options
     int32_t position = first;
     for (int32_t r = 0; r < o.Repetitions; ++r) {
         undo.Open();
-        const int32_t shift = position - start;
+        const int64_t shift = int64_t(position) - start;
         for (const ClipRecord& rec : c.Clips) {
             int64_t number = int64_t(o.TargetTrack) + (o.OneTrack ? 0 : rec.Track);
             number = std::clamp<int64_t>(number, 1, tracks.Count());
@@ -571,7 +580,7 @@ int64_t PasteRange(TTrackMaster& master, TStream& s, const PasteOptions& options
         }
         if (c.MeterKeys && (!o.Filter || o.Filter->MeterKeys)) {
             if (o.Overwrite && once) keys.DeleteMeterKeysInTickRange(first, overwriteEnd, nullptr, &seq);
-            const int32_t bars = keys.FindBar(position).Bar - keys.FindBar(start).Bar;
+            const int32_t bars = TickDifference(keys.FindBar(position).Bar, keys.FindBar(start).Bar);
             for (int32_t i = 0; i < c.MeterKeys->Count(); ++i) {
                 auto* e = new TMeterKeyEntry(*c.MeterKeys->GetMeterKey(i));
                 e->Bar = std::max<int32_t>(1, TickSum(e->Bar, bars));
@@ -595,7 +604,8 @@ int64_t PasteRange(TTrackMaster& master, TStream& s, const PasteOptions& options
     if (o.TargetClip) {
         TTrackClip& target = *o.TargetClip;
         if (o.Overwrite && target.Pattern())
-            target.Pattern()->DeleteEventsInRange(first - target.Position(), overwriteEnd - target.Position());
+            target.Pattern()->DeleteEventsInRange(TickDifference(first, target.Position()),
+                                                  TickDifference(overwriteEnd, target.Position()));
         MergeClips(master, false, true, false, &target);
     }
     for (int32_t t = 0; t < tracks.Count(); ++t)

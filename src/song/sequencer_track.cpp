@@ -230,6 +230,12 @@ void TSequencerTrack::SelectClipsInRange(int32_t from, int32_t to, int32_t mode,
 
 TTrackClip* TSequencerTrack::GetClipById(int32_t id) const { return Clips.FindById(id); }
 bool TSequencerTrack::IsClipIdFree(int32_t id) const { return Clips.IsIdFree(id); }
+
+void TSequencerTrack::CollectClipIds(std::unordered_set<int32_t>& ids) const
+{
+    for (int32_t i = 0; i < Clips.Count(); ++i)
+        if (const TTrackClip* c = Clips.GetClip(i)) ids.insert(c->Id);
+}
 void TSequencerTrack::ClearClipMarks() { Clips.ClearClipMarks(); }
 
 // Clips keep no drawing cache of their own yet: the view's layout values are all they hold.

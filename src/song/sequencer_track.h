@@ -3,6 +3,7 @@
 // The leaf of the track tree that makes sound: an output (a MIDI port and channel or a rack
 // card), its bank and patch, the mix values the clock applies, and the clips on its row.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,9 +57,14 @@ public:
     void SelectClipsInRange(int32_t from, int32_t to, int32_t mode, bool value) override;
     TTrackClip* GetClipById(int32_t id) const override;
     bool IsClipIdFree(int32_t id) const override;
+    void CollectClipIds(std::unordered_set<int32_t>& ids) const override;
     void ClearClipMarks() override;
     void ReleaseClipCaches() override;
-    void SetTrackNumber(int32_t number) override { TrackNumber = int16_t(number); }
+    // 16 bits in the song: numbers past its range stay at its end, so the tracks keep their order.
+    void SetTrackNumber(int32_t number) override
+    {
+        TrackNumber = int16_t(std::clamp<int32_t>(number, INT16_MIN, INT16_MAX));
+    }
     void AssignFrom(const TSequencerTrack& other, bool copyEvents, bool copyNameLists);
 
     // The sequencer of the track list; null for a track outside a song.

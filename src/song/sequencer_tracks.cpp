@@ -357,12 +357,12 @@ bool TSequencerTracks::PutPluginTracks(const std::string& menuName, int32_t coun
     if (cardPerTrack) {
         for (int32_t i = 0; i < count; ++i)
             if (song::SongCard* card = CreateCardByMenuName(menuName)) {
-                made = AddPluginTrack(card, 0, "", ttSynth, channel) || made;
+                made = AddPluginTrack(card, 0, card->DisplayName(), ttSynth, channel) || made;
                 nextChannel();
             }
     } else if (song::SongCard* card = count > 0 ? CreateCardByMenuName(menuName) : nullptr) {
         for (int32_t i = 0; i < count; ++i) {
-            made = AddPluginTrack(card, 0, "", ttSynth, channel) || made;
+            made = AddPluginTrack(card, 0, card->DisplayName(), ttSynth, channel) || made;
             nextChannel();
         }
     }
@@ -382,7 +382,10 @@ bool TSequencerTracks::InsertPluginTrackDialog(song::SongCard* card, bool forced
     if (!edit.Began()) return false;
     // One fixed index for all, so that the tracks inserted last stand first.
     const int32_t position = choice.AtEndOfFolder ? folder->Children.Count() : 0;
-    auto insert = [&](int16_t channel) { InsertPluginTrack(*card, *folder, position, "", ttSynth, channel); };
+    // Named after the card: a track of no name reads "Untitled" in the arrangement.
+    auto insert = [&](int16_t channel) {
+        InsertPluginTrack(*card, *folder, position, card->DisplayName(), ttSynth, channel);
+    };
     if (choice.TrackPerChannel) {
         // Inserted from the last channel back, so that they stand in channel order.
         for (int16_t c = 15; c >= 0; --c)

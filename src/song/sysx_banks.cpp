@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "foundation/stream_helpers.h"
+#include "platform/user_interface.h"
 #include "song/chunk_fields.h"
 #include "song/dialog_launcher.h"
 #include "song/sequencer.h"
@@ -20,6 +21,8 @@ std::atomic<song::SysExOutput*> gOutput{nullptr};
 } // namespace
 
 void song::SetSysExOutput(SysExOutput* output) { gOutput.store(output); }
+
+song::SysExOutput* song::InstalledSysExOutput() { return gOutput.load(); }
 
 int32_t song::EngineSysExOutput::PortCount()
 {
@@ -81,8 +84,10 @@ void TSysXBanks::SendBank(int32_t id)
     const int32_t ports = out->PortCount();
     if (ports <= 0 || bank->Bytes.empty()) return;
     const int32_t port = bank->Port % ports;
-    if (const int32_t error = out->SendLong(port, bank->Bytes.data(), uint32_t(bank->Bytes.size())))
-        ReportMMError("MidiOutLongMsg", uint32_t(error));
+    const int32_t error = out->SendLong(port, bank->Bytes.data(), uint32_t(bank->Bytes.size()));
+    // The play clock sends the song's SysEx events from the audio thread, which must not
+    // build a message box; there a refused send is dropped.
+    if (error && plat::IsGuiThread()) ReportMMError("MidiOutLongMsg", uint32_t(error));
 }
 
 bool TSysXBanks::Edit()

@@ -68,5 +68,7 @@ private:
 
 // Not owned; nullptr: banks go nowhere, as without output ports.
 void SetSysExOutput(SysExOutput* output);
+// Test seam: the output set last.
+SysExOutput* InstalledSysExOutput();
 
 } // namespace song

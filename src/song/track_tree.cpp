@@ -425,6 +425,12 @@ bool TTrackFolder::IsClipIdFree(int32_t id) const
     return true;
 }
 
+void TTrackFolder::CollectClipIds(std::unordered_set<int32_t>& ids) const
+{
+    for (int32_t i = 0; i < Children.Count(); ++i)
+        Child(i)->CollectClipIds(ids);
+}
+
 void TTrackFolder::NumberTracks(int32_t& counter)
 {
     for (int32_t i = 0; i < Children.Count(); ++i) {
@@ -500,8 +506,30 @@ int64_t TTrackFolder::LoadFromStream(TStream& s)
 
 // ---- tree-wide ----
 
+namespace {
+song::ClipIdBatch* gClipIdBatch = nullptr;
+} // namespace
+
+song::ClipIdBatch::ClipIdBatch(TTrackObject& root) : root_(&root), outer_(gClipIdBatch)
+{
+    root.CollectClipIds(ids_);
+    gClipIdBatch = this;
+}
+
+song::ClipIdBatch::~ClipIdBatch() { gClipIdBatch = outer_; }
+
+int32_t song::ClipIdBatch::Take(int32_t range)
+{
+    int32_t r;
+    do
+        r = song::RandomId(range) + 1;
+    while (!ids_.insert(r).second);
+    return r;
+}
+
 int32_t NewClipId(TTrackObject& root)
 {
+    if (gClipIdBatch && gClipIdBatch->Root() == &root) return gClipIdBatch->Take(kClipIdRange);
     int32_t r;
     do
         r = song::RandomId(kClipIdRange);

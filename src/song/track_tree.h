@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "foundation/streams.h"
 #include "song/sequencer_list.h"
@@ -81,6 +82,7 @@ public:
     virtual void EndUpdate();
     virtual TTrackClip* GetClipById(int32_t) const { return nullptr; }
     virtual bool IsClipIdFree(int32_t) const { return true; }
+    virtual void CollectClipIds(std::unordered_set<int32_t>&) const {}
     virtual void ClearClipMarks() {}
     virtual void ReleaseClipCaches() {}
     virtual bool IsFolder() const { return false; }
@@ -155,6 +157,7 @@ public:
     void EndUpdate() override;
     TTrackClip* GetClipById(int32_t id) const override;
     bool IsClipIdFree(int32_t id) const override;
+    void CollectClipIds(std::unordered_set<int32_t>& ids) const override;
     void ClearClipMarks() override;
     void ReleaseClipCaches() override;
     bool IsFolder() const override { return true; }
@@ -184,5 +187,27 @@ TTrackObject* RootOf(TTrackObject* object);
 
 // A clip id 1..20000000 that no clip of the tree has.
 int32_t NewClipId(TTrackObject& root);
+
+namespace song {
+// While one lives, the new clip ids of that tree are drawn against the ids it held at the
+// start and those drawn since, instead of a walk of the tree per id: an import that makes
+// thousands of clips takes linear time. Only clips made with new ids may join it meanwhile.
+class ClipIdBatch {
+public:
+    explicit ClipIdBatch(TTrackObject& root);
+    ~ClipIdBatch();
+    ClipIdBatch(const ClipIdBatch&) = delete;
+    ClipIdBatch& operator=(const ClipIdBatch&) = delete;
+
+    const TTrackObject* Root() const { return root_; }
+    // A free id, taken.
+    int32_t Take(int32_t range);
+
+private:
+    const TTrackObject* root_;
+    std::unordered_set<int32_t> ids_;
+    ClipIdBatch* outer_;
+};
+} // namespace song
 void SoloExclusive(TTrackObject* track);
 void ClearAllSolo(TTrackObject* track);

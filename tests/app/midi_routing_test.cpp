@@ -47,12 +47,14 @@ struct Routing : testing::Test {
     }
     ~Routing() override { song::SetMidiOutput(nullptr); }
     TSequencer& seq() { return *project.Sequencer(); }
+    // An armed track, as the one a musician plays into.
     TSequencerTrack* AddTrack(int16_t inChannel, int32_t inPort, int16_t outPort)
     {
         auto* t = new TSequencerTrack(&seq().Tracks(), &seq());
         t->SetParent(&seq().Root());
         t->TrackType = ttMidi;
         t->InChannel = inChannel, t->InPort = inPort, t->Port = outPort;
+        t->RecordArm = true;
         sink.Sent.clear();
         return t;
     }
@@ -104,6 +106,31 @@ TEST_F(Routing, TracksTakeEventsByInputChannelAndPort)
         SCOPED_TRACE(testing::Message() << std::hex << c.status << " port " << c.port);
         router.Receive(Msg(c.status, 60, 100), c.port);
         EXPECT_EQ(Echoed(), c.echoed);
+    }
+}
+
+TEST_F(Routing, OnlyArmedTracksThatSoundTakeTheInput)
+{
+    struct Case {
+        const char* what;
+        bool armed, muted;
+        bool takes;
+    };
+    const Case cases[] = {
+        {"armed", true, false, true},
+        {"not armed", false, false, false},
+        {"armed but muted", true, true, false},
+        {"neither", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSequencerTrack* t = AddTrack(0, 0, 11); // any channel from any port
+        t->RecordArm = c.armed;
+        t->Mute = c.muted;
+        AddTrack(0, 0, 12)->RecordArm = false; // a second track left alone beside it
+        router.Receive(Msg(0x90, 60, 100), 0);
+        EXPECT_EQ(Echoed(), c.takes ? std::vector<int32_t>{11} : std::vector<int32_t>{});
+        seq().ClearSongData();
     }
 }
 

@@ -215,6 +215,17 @@ TEST(MidiFileStream, TrackEdgeCases)
 
 // A status byte where a data byte belongs ends the message there (its missing data 0) and
 // starts the next one at the same time; what is saved then reads the same, here and in mido.
+// Files we saved, read by mido as an independent reader.
+void ExpectMidoReads(const std::vector<std::string>& saved)
+{
+    TLV_NEED(HaveMido(), "python3-mido");
+    for (const std::string& path : saved)
+        EXPECT_EQ(
+            tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido,sys; mido.MidiFile(sys.argv[1])", path}),
+            0)
+            << path;
+}
+
 TEST(MidiFileStream, AStatusByteInADataByteEndsTheMessage)
 {
     struct Case {
@@ -239,12 +250,37 @@ TEST(MidiFileStream, AStatusByteInADataByteEndsTheMessage)
         saved.push_back(dir.File("saved" + std::to_string(saved.size()) + ".mid"));
         tlv_test::WriteFileBytes(saved.back(), d.SaveToBytes());
     }
-    TLV_NEED(HaveMido(), "python3-mido");
-    for (const std::string& path : saved)
-        EXPECT_EQ(
-            tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido,sys; mido.MidiFile(sys.argv[1])", path}),
-            0)
-            << path;
+    ExpectMidoReads(saved);
+}
+
+// A track that loads, however damaged, saves as one that loads again, here and in mido.
+TEST(MidiFileStream, AnOpenSysExIsClosedWhenSaved)
+{
+    struct Case {
+        const char* what;
+        Bytes body;
+    } cases[] = {
+        {"open at the end of a track without its end", {0, 0xF0, 2, 0x7E, 0x7F}},
+        {"empty at the end", {0, 0x90, 60, 1, 0, 0xF0, 0}},
+        {"open continuation at the end", {0, 0xF0, 1, 0x7E, 0, 0xF7, 1, 0x7F}},
+    };
+    tlv_test::TempDir dir;
+    std::vector<std::string> saved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMidiData d;
+        LoadBytes(d, File(c.body));
+        const std::vector<Flat> loaded = Flatten(*d.GetTrack(0));
+        TMidiData again;
+        ASSERT_NO_THROW(LoadBytes(again, d.SaveToBytes()));
+        // The same events, the closing byte after them, the end last.
+        std::vector<Flat> expected = loaded;
+        expected.insert(expected.end() - 1, Flat{loaded.back().time, 0xF7, 0xF7, 1});
+        EXPECT_EQ(Flatten(*again.GetTrack(0)), expected);
+        saved.push_back(dir.File("closed" + std::to_string(saved.size()) + ".mid"));
+        tlv_test::WriteFileBytes(saved.back(), d.SaveToBytes());
+    }
+    ExpectMidoReads(saved);
 }
 
 // A gap longer than a delta can hold is written in steps: the events after it keep their ticks.
@@ -331,12 +367,21 @@ TEST(MidiFileStream, SeededDamageNeverCrashes)
         TMidiData data;
         try {
             LoadBytes(data, bytes);
-            (void)data.SaveToBytes();
         } catch (const EMidiData&) {
+            return true;
         } catch (const EMidiTrackStream&) {
+            return true;
         } catch (const EVirtualMemory&) {
+            return true;
         }
-        return true;
+        // What was read saves as a file that reads again.
+        TMidiData again;
+        try {
+            LoadBytes(again, data.SaveToBytes());
+        } catch (const std::exception&) {
+            return false;
+        }
+        return again.TrackCount() == data.TrackCount();
     });
 }
 

@@ -1,7 +1,10 @@
 """MIDI files for the tests, written and compared by mido as an independent reader.
 
-make OUT FORMAT DIVISION   a file with notes (same-key overlaps), CC, programs, pitch bend,
-                           RPN/NRPN, tempo 120 -> 110.5 -> 90, meters, keys, markers, SysEx
+make OUT FORMAT DIVISION [playing-first]
+                           a file with notes (same-key overlaps), CC, programs, pitch bend,
+                           RPN/NRPN, tempo 120 -> 110.5 -> 90, meters, keys, markers, SysEx;
+                           playing-first: format 1 with the lead in the first track, beside
+                           the tempo map, as many sequencers write it
 same A B                   exits 0 when both files hold the same messages at the same ticks
 rmid SMF OUT               wraps an SMF into an RMID form
 song IN OUT TRACKS         the song's content of an imported IN is in the exported OUT, which has
@@ -14,7 +17,7 @@ import sys
 import mido
 
 
-def rich(fmt, division):
+def rich(fmt, division, playing_first=False):
     f = mido.MidiFile(type=fmt, ticks_per_beat=division)
     q = division
 
@@ -67,6 +70,9 @@ def rich(fmt, division):
     ]
     if fmt == 0:
         f.tracks.append(track(conductor + [e for e in lead + drums if e[1].type != "track_name"]))
+    elif playing_first:
+        f.tracks.append(track(conductor + lead))
+        f.tracks.append(track(drums))
     else:
         for events in (conductor, lead, drums):
             f.tracks.append(track(events))
@@ -123,7 +129,7 @@ def content(path):
 def main():
     cmd = sys.argv[1]
     if cmd == "make":
-        rich(int(sys.argv[3]), int(sys.argv[4])).save(sys.argv[2])
+        rich(int(sys.argv[3]), int(sys.argv[4]), sys.argv[5:] == ["playing-first"]).save(sys.argv[2])
     elif cmd == "same":
         a, b = absolute(sys.argv[2]), absolute(sys.argv[3])
         if a != b:

@@ -37,7 +37,8 @@ struct ExportAnswer {
 
 Bytes SmfOf(int format, const std::vector<Bytes>& bodies)
 {
-    Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), 0, uint8_t(bodies.size()), 0, 96};
+    const size_t tracks = bodies.size();
+    Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), uint8_t(tracks >> 8), uint8_t(tracks), 0, 96};
     for (const Bytes& body : bodies) {
         const uint32_t n = uint32_t(body.size());
         b.insert(b.end(), {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
@@ -54,17 +55,21 @@ TEST(MidiSongFile, MidoFilesImportAndExportWithTheSameMusic)
         int format, division;
         song::MidiExportMode mode;
         int tracks;
+        bool playingFirst = false; // the lead in the first track, beside the tempo map
     };
     const Case cases[] = {
-        {0, 96, song::MidiExportMode::AsTheyAre, 3},    {1, 96, song::MidiExportMode::AsTheyAre, 3},
-        {1, 120, song::MidiExportMode::PerChannel, 17}, {1, 480, song::MidiExportMode::AsTheyAre, 3},
-        {0, 480, song::MidiExportMode::PerChannel, 17},
+        {0, 96, song::MidiExportMode::AsTheyAre, 3},          {1, 96, song::MidiExportMode::AsTheyAre, 3},
+        {1, 120, song::MidiExportMode::PerChannel, 17},       {1, 480, song::MidiExportMode::AsTheyAre, 3},
+        {0, 480, song::MidiExportMode::PerChannel, 17},       {1, 96, song::MidiExportMode::AsTheyAre, 3, true},
+        {1, 480, song::MidiExportMode::PerChannel, 17, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.format) + "/" + std::to_string(c.division) + " mode " +
-                     std::to_string(int(c.mode)));
+                     std::to_string(int(c.mode)) + (c.playingFirst ? " playing first track" : ""));
         const std::string in = dir.File("in.mid"), out = dir.File("out.mid");
-        ASSERT_EQ(RunMidiTool({"make", in, std::to_string(c.format), std::to_string(c.division)}), 0);
+        std::vector<std::string> make = {"make", in, std::to_string(c.format), std::to_string(c.division)};
+        if (c.playingFirst) make.push_back("playing-first");
+        ASSERT_EQ(RunMidiTool(make), 0);
         ProjectSong s;
         std::string error;
         ASSERT_TRUE(song::ImportMidiFile(s.seq, in, error)) << error;
@@ -119,6 +124,13 @@ TEST(MidiSongFile, ImportEdgeCases)
          {9, 2},
          {true, false}},
         {"conductor only", SmfOf(1, {{0, 0xFF, 6, 1, 'M', 0, 0xFF, 0x2F, 0}}), {}, {}, {}, 1},
+        {"format 1 whose first track plays beside the tempo",
+         SmfOf(1, {{0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0, 0x90, 60, 100, 10, 0x80, 60, 0, 0, 0xFF, 0x2F, 0},
+                   {0, 0x91, 50, 1, 0, 0xFF, 0x2F, 0}}),
+         {"Track 0", "Track 1"},
+         {0, 1},
+         {false, false}},
+        {"format 2 whose only track plays", SmfOf(2, {{0, 0x99, 36, 100, 0, 0xFF, 0x2F, 0}}), {"Track 0"}, {9}, {true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,6 +237,20 @@ TEST(MidiSongFile, DamagedFilesLeaveTheSongAsItWas)
         song::ImportMidiFile(fresh.seq, dir.File("fuzz.mid"), e);
         return true;
     });
+}
+
+// The most tracks a file can name, every one empty: each becomes a track of the song.
+TEST(MidiSongFile, AFileOfTheMostEmptyTracksImports)
+{
+    tlv_test::TempDir dir;
+    constexpr int kTracks = 0xFFFF;
+    const std::vector<Bytes> bodies(kTracks, Bytes{0, 0xFF, 0x2F, 0});
+    tlv_test::WriteFileBytes(dir.File("many.mid"), SmfOf(1, bodies));
+    ProjectSong s;
+    std::string error;
+    ASSERT_TRUE(song::ImportMidiFile(s.seq, dir.File("many.mid"), error)) << error;
+    EXPECT_EQ(s.seq.Tracks().Count(), kTracks - 1) << "the first is the conductor";
+    EXPECT_EQ(s.seq.Tracks().GetTrack(kTracks - 2)->Name, "Track " + std::to_string(kTracks - 1));
 }
 
 TEST(MidiSongFile, ExportCancelAndFailure)

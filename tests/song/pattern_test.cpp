@@ -123,6 +123,27 @@ TEST(PatternList, NewIdsAvoidTakenOnes)
     EXPECT_LE(second, 2147483645);
 }
 
+TEST(PatternList, ABatchOfIdsSkipsTakenAndDrawnOnes)
+{
+    TPatternList list;
+    song::SeedIds(7);
+    const int32_t first = list.NewPatternId();
+    const int32_t second = list.NewPatternId();
+    list.AddPattern(-1)->Id = first;
+    int32_t next;
+    {
+        song::PatternIdBatch batch(list);
+        song::SeedIds(7);
+        EXPECT_EQ(list.AddPattern(-1)->Id, second) << "the list's own id passed over";
+        song::SeedIds(7);
+        next = list.NewPatternId();
+        EXPECT_NE(next, first);
+        EXPECT_NE(next, second) << "drawn in the batch";
+    }
+    song::SeedIds(7);
+    EXPECT_EQ(list.NewPatternId(), next) << "the list searched again: an id drawn but not used is free";
+}
+
 TEST(PatternChunks, VersionOneHasNoLabel)
 {
     ByteWriter w;

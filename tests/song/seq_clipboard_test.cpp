@@ -294,6 +294,54 @@ TEST(SeqClipboard, ARangeOutsideTheSongPastesNothing)
     }
 }
 
+// Ranges at the ends of the tick range, as damaged or fuzzed clipboards bring them: every clip
+// pasted or cut stays inside the range instead of wrapping round.
+TEST(SeqClipboard, RangesAtTheEndsOfTheTickRangeStayInsideIt)
+{
+    constexpr int32_t kEnd = song::kMaxTick;
+    struct Case {
+        const char* what;
+        int32_t clipAt, from, to;
+        int32_t tpqn; // written into the clipboard; 0: as copied
+        int32_t position;
+        bool overwrite;
+        int32_t repetitions;
+    };
+    const Case cases[] = {
+        {"last ticks pasted at the start", kEnd - 200, kEnd - 200, kEnd, 0, 0, false, 1},
+        {"first ticks pasted at the end", 0, 0, 1000, 0, kEnd - 10, true, 3},
+        {"whole range over a long clip", 0, 0, kEnd, 0, 0, true, 2},
+        {"last ticks from a coarser song", kEnd - 200, kEnd - 200, kEnd, 1, kEnd - 100, true, 2},
+        {"whole range from a coarser song", kEnd - 200, 0, kEnd, 1, 100, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Song a;
+        a.AddTrack("Far", ttMidi, c.clipAt, {{0, 60}, {100, 62}});
+        a.SelectAll();
+        std::vector<uint8_t> clipboard = Copy(a, {c.from, c.to});
+        if (c.tpqn) StoreLE32(clipboard.data() + 8, uint32_t(c.tpqn));
+        Song b;
+        b.AddTrack("Long", ttMidi, 0, {{0, 50}, {kEnd - 1000, 52}});
+        song::PasteOptions o;
+        o.Position = c.position;
+        o.Overwrite = c.overwrite;
+        o.Repetitions = c.repetitions;
+        Paste(b, clipboard, o);
+        TMemoryStream cut;
+        song::CopyOptions co{c.position, kEnd};
+        co.DeleteClipSections = true;
+        b.SelectAll();
+        song::CopyRange(b.master, cut, co);
+        for (int32_t i = 0; i < b.Track(0).Clips.Count(); ++i) {
+            const TTrackClip& clip = *b.Track(0).Clips.GetClip(i);
+            EXPECT_GE(clip.Position(), 0) << i;
+            EXPECT_GE(clip.StartOffset(), 0) << i;
+            EXPECT_GE(clip.Duration(), -1) << i;
+        }
+    }
+}
+
 TEST(SeqClipboard, TheClipboardFileIsSharedAndAFailedReadSaysSo)
 {
     song_test::DataFolderScope folder;

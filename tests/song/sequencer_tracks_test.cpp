@@ -136,7 +136,9 @@ TEST(SequencerTracks, PutPluginTracksMakesCardsAndTracks)
         EXPECT_EQ(t->Port, t->Plugin->RackNumber());
         EXPECT_EQ(t->Bank, -1);
         EXPECT_EQ(t->Patch, -1);
-        EXPECT_EQ(t->Name, "");
+        for (int32_t i = 0; i < s.tracks.Count(); ++i)
+            EXPECT_EQ(s.tracks.GetTrack(i)->Name, "Test Synth" + std::to_string(s.tracks.GetTrack(i)->Port))
+                << "a track is named after its card";
     }
 }
 
@@ -166,6 +168,10 @@ TEST(SequencerTracks, InsertPluginTrackDialogPlacesTracksInChannelOrder)
         };
         ASSERT_TRUE(s.tracks.InsertPluginTrackDialog(card, true));
         EXPECT_EQ(s.Rows(), c.want);
+        for (int32_t i = 0; i < s.tracks.Count(); ++i)
+            if (TSequencerTrack* t = s.tracks.GetTrack(i); t->Plugin == card) {
+                EXPECT_EQ(t->Name, "Synth") << "a track is named after its card";
+            }
         ASSERT_EQ(s.master.UndoManager().Count(), 1);
         EXPECT_EQ(s.master.UndoManager().Items(0)->Caption, "Insert Plugin Track");
     }

@@ -144,6 +144,33 @@ TEST(TrackTree, NewClipIdIsNeverZeroNorTaken)
     }
 }
 
+// Inside a batch the same draws are passed over: ids the tree held at its start and ids it
+// handed out since; outside it the tree is searched again.
+TEST(TrackTree, ABatchOfClipIdsSkipsTakenAndDrawnOnes)
+{
+    Tree t;
+    song::SeedIds(3);
+    const int32_t first = NewClipId(t.master);
+    const int32_t second = NewClipId(t.master);
+    t.t2->clipIds.push_back(first);
+    {
+        song::ClipIdBatch batch(t.master);
+        song::SeedIds(3);
+        const int32_t a = NewClipId(t.master);
+        song::SeedIds(3);
+        const int32_t b = NewClipId(t.master);
+        EXPECT_NE(a, first) << "held by the tree";
+        EXPECT_EQ(a, second);
+        EXPECT_NE(b, a) << "drawn in the batch";
+        EXPECT_NE(b, first);
+        Tree other;
+        song::SeedIds(3);
+        EXPECT_EQ(NewClipId(other.master), first) << "another tree is not the batch's";
+    }
+    song::SeedIds(3);
+    EXPECT_EQ(NewClipId(t.master), second);
+}
+
 TEST(TrackTree, DeletingAChildLeavesItsFolder)
 {
     Tree t;

@@ -335,13 +335,12 @@ void TAForm_Main::AddFileMenu(QMenuBar* bar)
     AddItem(FFileMenu, "ImportMIDI1", "Import MIDI...", {}, [this] {
         // Asked before the song is held off: that waits for a block a hung card never ends.
         if (!EditCheck() || !FSeq.RackAnswersCommand()) return;
-        bool imported = false;
-        {
-            // The song is not rendered while it is replaced.
-            engine::ClientSuspension pause(FSeq.EngineClient);
-            imported = app::Hooks().ImportMidiDialog ? app::Hooks().ImportMidiDialog(FSeq) : ImportMidiDialog(FSeq);
-        }
-        if (imported) RefreshSong(false, true);
+        // The song is not rendered while it is replaced; the loaded song refreshes the window.
+        engine::ClientSuspension pause(FSeq.EngineClient);
+        if (app::Hooks().ImportMidiDialog)
+            app::Hooks().ImportMidiDialog(FSeq);
+        else
+            ImportMidiDialog(FSeq);
     });
     AddItem(FFileMenu, "ExportMIDI1", "Export MIDI...", {}, [this] {
         if (EditCheck()) ExportMidiDialog(FSeq);
@@ -1026,7 +1025,8 @@ void TAForm_Main::ConnectSequencerEvents()
         RefreshSong(false, true);
         FSeq.Tracks().ResolveOutputs();
     };
-    FSeq.OnLoaded = [this](TSequencer*) { LoadedHandler(false); };
+    // Raised while a template or a MIDI file is taken in: neither is a song file of its own.
+    FSeq.OnLoaded = [this](TSequencer*) { LoadedHandler(FSeq.TemplateLoading); };
     // Every edit, undo and redo: the song's range and what Undo and Redo offer follow it.
     FSeq.OnSongChanged = [this](TSequencer*) { RefreshRangeAndUndo(); };
     FMaster.OnBeginEdit = [this] { RefreshStatus(); };
@@ -1187,18 +1187,10 @@ void TAForm_Main::OpenFileByExt(const std::string& Name)
         // The import replaces the song: its unsaved work is offered for saving first, as an
         // opened song file's is.
         if (!FSeq.RackAnswersCommand() || !FSeq.QuerySave()) break;
-        std::string error;
-        bool imported;
-        {
-            // Until the song counts as changed again after the window's refresh.
-            const song::SongRebuild rebuilding(FSeq);
-            imported = ImportMidiFile(FSeq, Name, error);
-            if (imported) {
-                RefreshSong(false, true);
-                FSeq.Modified = true;
-            }
-        }
-        if (!imported && !error.empty()) ShowErrorMessage(error);
+        // Until the song counts as changed again after the window's refresh.
+        const song::SongRebuild rebuilding(FSeq);
+        // As File > Import MIDI goes: the tracks are offered cards to play.
+        song::ImportMidiSong(FSeq, Name);
         break;
     }
     case app::HandedFileKind::Audio:

@@ -289,6 +289,13 @@ void TAForm_Sequencer::SongCleared()
     update();
 }
 
+// A new, opened or imported song: its rows show the tracks' outputs as they are now.
+void TAForm_Sequencer::SongReset()
+{
+    if (arrangement_) arrangement_->Refresh(false);
+    update();
+}
+
 void TAForm_Sequencer::Relayout()
 {
     if (!arrangement_) return;

@@ -32,6 +32,7 @@ public:
     void LoopChanged() override;
     // The song was cleared: this window stays and shows the new one.
     void SongCleared() override;
+    void SongReset() override;
 
     song::Arrangement* Arrangement() const { return arrangement_.get(); }
     // Moves the song's play position through its transport; without one the position is set.

@@ -220,6 +220,13 @@ TEST_F(StudioRun, TheWorkOfAKilledStudioIsOfferedAtTheNextStartAndRestored)
     ASSERT_TRUE(WaitUntil([&] { return Log().find("Main window shown") != std::string::npos; })) << Log();
     EXPECT_FALSE(autosaved()) << "an unchanged song has nothing to autosave";
     ASSERT_EQ(tlv_test::RunProgram({program, kDdeOpenSwitch, kStudioDdeService, midi}), 0);
+    {
+        // The conversion offered with the file, declined: the tracks stay on the MIDI device.
+        tlv_test::StudioScreen offer(displayFile);
+        const std::string convert = offer.Await("Convert Midi File");
+        ASSERT_FALSE(convert.empty()) << offer.Listing();
+        EXPECT_TRUE(offer.Answer("Convert Midi File", convert, "Escape"));
+    }
     ASSERT_TRUE(WaitUntil(autosaved)) << Log();
     Stop(first, SIGKILL);
     std::remove((system + "Tolvane Log.txt").c_str());

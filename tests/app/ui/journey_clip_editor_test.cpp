@@ -309,6 +309,8 @@ TEST(JourneyClipEditor, ASongImportedAt480TicksAQuarterShowsItsBarsAsASongAtTheD
             EXPECT_NEAR(found->x + 6 * label.size() / 2.0, timeBar.XOfTick(start) + defaultBar / 2, 1)
                 << "the label sits in the middle of its bar";
         }
+        // The imported song was never saved: quitting asks.
+        ui.ExpectMessage("Save changes to project", mrNo);
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(ui.AllAnswered());

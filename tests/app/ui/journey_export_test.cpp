@@ -158,6 +158,8 @@ TEST_P(JourneyExportFormats, EachFormatOfTheBoxWritesItsKindOfFileWithTheLoopsSo
             else
                 EXPECT_EQ(notes, "");
         }
+        // The imported song was never saved: quitting asks.
+        ui.ExpectMessage("Save changes to project", mrNo);
     });
     EXPECT_EQ(rc, 0);
 }
@@ -249,6 +251,8 @@ TEST(JourneyExport, TheWholeSongRunsFromItsFirstSoundToItsLastWhateverTheLoop)
         snare = SongSeconds(seq, 4 * tpq);
         // Silence after the last sound goes: well before sixteen quarters and the tail.
         latest = SongSeconds(seq, LastClipEnd(seq) + 16 * tpq) + 1.0;
+        // The imported song was never saved: quitting asks.
+        ui.ExpectMessage("Save changes to project", mrNo);
     });
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(fs::exists(file));
@@ -322,6 +326,8 @@ TEST(JourneyExport, AnExistingFileKeptByNoStaysAsItWasAndTheDialogStaysForAnothe
         });
         EXPECT_TRUE(stayed) << "No to the overwrite closed the dialog";
         EXPECT_EQ(written, other);
+        // The imported song was never saved: quitting asks.
+        ui.ExpectMessage("Save changes to project", mrNo);
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(ui.AllAnswered());

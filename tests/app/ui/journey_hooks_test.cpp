@@ -37,6 +37,7 @@
 #include "song/clip_operations.h"
 #include "song/midi_song_file.h"
 #include "song/song_hooks.h"
+#include "song/sysx_banks.h"
 #include "soundengine/engine_hooks.h"
 #include "soundengine/recorders.h"
 #include "spmodules/module_hooks.h"
@@ -307,22 +308,25 @@ TEST(JourneyHooks, AfterTheStartUpNoReachableHookIsEmpty)
     }
 }
 
-// The song's MIDI tracks and metronome notes go to the engine's MIDI outputs while the studio
-// runs, and nowhere once it has let the engine go.
+// The song's MIDI tracks, metronome notes and SysEx banks go to the engine's MIDI outputs while
+// the studio runs, and nowhere once it has let the engine go.
 TEST(JourneyHooks, TheStudioSendsTheSongsMidiToTheEnginesOutputs)
 {
     journey::Home home;
     home.AsAfterFirstStart();
-    bool engineOutput = false;
+    bool engineOutput = false, engineSysEx = false;
     const auto whileRunning = [&] {
         engineOutput = dynamic_cast<song::EngineMidiOutput*>(song::InstalledMidiOutput()) != nullptr;
+        engineSysEx = dynamic_cast<song::EngineSysExOutput*>(song::InstalledSysExOutput()) != nullptr;
     };
     {
         journey::Answers ui;
         EXPECT_EQ(journey::RunStudio(ui, whileRunning), 0);
     }
     EXPECT_TRUE(engineOutput);
+    EXPECT_TRUE(engineSysEx) << "Send Bank and the song's SysEx events reach a device";
     EXPECT_EQ(song::InstalledMidiOutput(), nullptr);
+    EXPECT_EQ(song::InstalledSysExOutput(), nullptr);
 }
 
 } // namespace

@@ -90,6 +90,8 @@ TEST(JourneyImportAfterSave, ARecordedSessionIsSavedAsAndThenAMidiFileImportedIn
             ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Stop (Space)"));
             journey::Pump();
         }
+        // The imported song was never saved: quitting asks.
+        ui.ExpectMessage("Save changes to project", mrNo);
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(ui.AllAnswered());

@@ -104,6 +104,8 @@ TEST(JourneyImportTempo, A480TickFileImportedAfterA96TickSongPlaysFromItsStartAt
         }
         {
             JOURNEY_STEP("File > Import MIDI... of the 480-tick file");
+            // The first imported song was never saved: the import asks first.
+            ui.ExpectMessage("Save changes to project", mrNo);
             Import(main, ui, song);
             ASSERT_EQ(seq.TicksPerQuarter(), 480);
         }
@@ -126,6 +128,7 @@ TEST(JourneyImportTempo, A480TickFileImportedAfterA96TickSongPlaysFromItsStartAt
             JOURNEY_STEP("File > Export Audio...");
             ASSERT_TRUE(journey::ExportAudio(main, wav));
         }
+        ui.ExpectMessage("Save changes to project", mrNo);
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(ui.AllAnswered());

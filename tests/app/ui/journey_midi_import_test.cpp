@@ -23,6 +23,8 @@
 #include "song/sequencer_tracks.h"
 #include "test_files.h"
 #include "ui/journey/journey_rig.h"
+#include "views/arrangement.h"
+#include "views/ui/sequencer_window.h"
 
 namespace {
 
@@ -108,6 +110,8 @@ TEST(JourneyMidiImport, AGeneralMidiFileBecomesSamplerCardsAndEveryPartSoundsInT
             JOURNEY_STEP("File > Export Audio...");
             ASSERT_TRUE(journey::ExportAudio(main, wav));
         }
+        // The imported song was never saved: quitting asks.
+        ui.ExpectMessage("Save changes to project", mrNo);
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(ui.AllAnswered());
@@ -119,6 +123,61 @@ TEST(JourneyMidiImport, AGeneralMidiFileBecomesSamplerCardsAndEveryPartSoundsInT
         EXPECT_GT(part.Rms, 0.005) << name;
     EXPECT_TRUE(PitchedAt(parts.at("Piano").Peak, 440.0)) << parts.at("Piano").Peak;
     EXPECT_TRUE(PitchedAt(parts.at("Bass").Peak, 110.0)) << parts.at("Bass").Peak;
+}
+
+// The same file handed to the running studio, as its command line or a file manager hands one
+// over: the same conversion is offered, and the song is the imported one, unsaved.
+TEST(JourneyMidiImport, AMidiFileHandedToTheStudioIsOfferedTheSameConversion)
+{
+    TLV_NEED(!FindGMSoundFont().empty(), "a General MIDI SoundFont (timgm6mb-soundfont)");
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido"}) == 0, "python3-mido");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string midi = home.File("song.mid");
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, kSong, "write", midi}), 0);
+
+    journey::Answers ui;
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        {
+            JOURNEY_STEP("the file handed over, a sampler card per track chosen");
+            ASSERT_TRUE(journey::ChooseMenu(main, "View/Sequencer"));
+            auto* arrangement = journey::Shown<TAForm_Sequencer>();
+            ASSERT_TRUE(arrangement && arrangement->Arrangement());
+            int32_t layoutsBefore = 0;
+            tlv_test::ModalAnswerer convert;
+            convert.Then([&](QWidget* dialog) {
+                EXPECT_EQ(dialog->windowTitle().toStdString(), "Convert Midi File");
+                layoutsBefore = arrangement->Arrangement()->LayoutCount;
+                journey::Child<QRadioButton>(dialog, "rbMode1")->setChecked(true);
+                tlv_test::ClickChild(dialog, "btnOk");
+            });
+            // What the command line's file goes through once the window is up.
+            main->OpenFileByExt(midi);
+            journey::Pump();
+            EXPECT_EQ(convert.Answered(), 1) << "the conversion was not offered";
+            EXPECT_GT(arrangement->Arrangement()->LayoutCount, layoutsBefore)
+                << "the arrangement's rows still show the tracks as they were before the cards";
+        }
+        TSequencer& seq = *main->Project().Sequencer();
+        TSynth& rack = *main->Project().Synth();
+        JOURNEY_STEP("every track plays its own card, and the song is unsaved");
+        ASSERT_EQ(seq.Tracks().Count(), 3);
+        for (int32_t i = 0; i < seq.Tracks().Count(); ++i) {
+            TSequencerTrack* t = seq.Tracks().GetTrack(i);
+            EXPECT_EQ(t->TrackType, ttSynth) << t->Name;
+            ASSERT_TRUE(rack.GetCardById(t->Port)) << t->Name;
+            EXPECT_EQ(t->Plugin, &rack.GetCardRecordById(t->Port)->View) << "the track's output is resolved";
+        }
+        EXPECT_TRUE(seq.Modified);
+        EXPECT_TRUE(seq.Untitled);
+        EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("song.cmc"))) << main->windowTitle().toStdString();
+        // The imported song was never saved: quitting asks.
+        ui.ExpectMessage("Save changes to project", mrNo);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ui.AllAnswered());
 }
 
 } // namespace

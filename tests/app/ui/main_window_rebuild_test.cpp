@@ -127,11 +127,14 @@ struct RebuildInMainWindow : MainWindow {
         main->Autosave().Reset(ticks.Now());
     }
     // Live MIDI through the song's tracks, played through them as they stand.
+    // Live MIDI to the tracks, every track there armed as the one a musician plays into.
     void RouteLiveMidiToTracks()
     {
         constexpr int kPsThruMode = 40, kThruTracks = 2;
         seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiToTracks);
         seq().ProjectSettings.SetByte(kPsThruMode, kThruTracks);
+        for (int32_t i = 0; i < seq().Tracks().Count(); ++i)
+            if (TSequencerTrack* t = seq().Tracks().GetTrack(i)) t->RecordArm = true;
     }
     // The status timer firing after the autosave is due.
     void TickWhenDue()

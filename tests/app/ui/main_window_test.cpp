@@ -530,6 +530,10 @@ TEST_F(MainWindow, LiveMidiInModeZeroPlaysTheTracksCardInTheRender)
     };
     EXPECT_EQ(energy(), 0.0);
     main->MidiReceived(0x90 | 60 << 8 | 100 << 16, 3);
+    EXPECT_EQ(energy(), 0.0) << "a track takes the input only while armed";
+    ASSERT_EQ(seq().Tracks().Count(), 1);
+    seq().Tracks().GetTrack(0)->RecordArm = true;
+    main->MidiReceived(0x90 | 62 << 8 | 100 << 16, 3);
     EXPECT_GT(energy(), 1e-3);
 }
 

@@ -102,7 +102,7 @@ public:
     {
         if (failCreate) return false;
         createdWithAutoConnect.push_back(autoConnect);
-        Add(port, "", library);
+        Add(port, "Test Synth" + std::to_string(port), library); // named as the rack names a new card
         ++nextPort;
         return true;
     }

@@ -80,6 +80,7 @@ public:
             if (c == id) return false;
         return true;
     }
+    void CollectClipIds(std::unordered_set<int32_t>& ids) const override { ids.insert(clipIds.begin(), clipIds.end()); }
     int32_t number = 0;
     std::vector<int32_t> clipIds;
 };

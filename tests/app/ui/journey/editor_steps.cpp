@@ -111,10 +111,7 @@ bool OpenEditorSong(TAForm_Main* main, const Home& home)
         "t.append(mido.MetaMessage('end_of_track', time=4 * bar - now))\n"
         "f.save(sys.argv[1])\n";
     EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", script, midi}), 0);
-    main->DdeExecute("[open(\"" + midi + "\")]");
-    const bool opened = PumpUntil([&] { return main->windowTitle().startsWith(QStringLiteral("piano part")); });
-    EXPECT_TRUE(opened) << "the song did not open; " << ShownWindows();
-    return opened;
+    return HandOverMidiFile(main, midi, QStringLiteral("piano part"));
 }
 
 TAForm_TrackEditor* ShownEditor() { return Shown<TAForm_TrackEditor>(); }

@@ -7,6 +7,7 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QRadioButton>
 
 #include "app/project.h"
 #include "app/ui/main_window.h"
@@ -60,9 +61,21 @@ bool OpenThreePartSong(TAForm_Main* main, const Home& home)
     EXPECT_EQ(
         tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/app/ui/gm_song.py"), "write", midi}),
         0);
+    return HandOverMidiFile(main, midi, QStringLiteral("three parts"));
+}
+
+bool HandOverMidiFile(TAForm_Main* main, const std::string& midi, const QString& title)
+{
+    // The conversion offered as File > Import MIDI offers it: each track stays on the MIDI device.
+    tlv_test::ModalAnswerer convert;
+    convert.Then([](QWidget* dialog) {
+        if (auto* device = Child<QRadioButton>(dialog, "rbMode2")) device->setChecked(true);
+        tlv_test::ClickChild(dialog, "btnOk");
+    });
     main->DdeExecute("[open(\"" + midi + "\")]");
-    const bool opened = PumpUntil([&] { return main->windowTitle().startsWith(QStringLiteral("three parts")); });
+    const bool opened = PumpUntil([&] { return main->windowTitle().startsWith(title); });
     EXPECT_TRUE(opened) << "the song did not open; " << ShownWindows();
+    EXPECT_EQ(convert.Answered(), 1) << "the conversion was not offered";
     return opened;
 }
 

@@ -31,9 +31,13 @@ namespace journey {
 class Home;
 
 // A MIDI file of three parts (tests/app/ui/gm_song.py) in the home, handed to the running studio
-// as a file manager hands one over, and opened: the main window's title names it. Needs Debian's
-// python3-mido. False, with a failure, when the song did not open.
+// as a file manager hands one over, and opened with its tracks left on the MIDI device: the main
+// window's title names it. Needs Debian's python3-mido. False, with a failure, when the song did
+// not open.
 bool OpenThreePartSong(TAForm_Main* main, const Home& home);
+// A MIDI file handed to the running studio, its tracks left on the MIDI device in the conversion
+// offered; false, with a failure, when the main window's title did not come to begin with title.
+bool HandOverMidiFile(TAForm_Main* main, const std::string& midi, const QString& title);
 
 // The rack window, shown by View > Synth when it is not shown; null, with a failure, when none.
 TAForm_Synth* ShowRack(TAForm_Main* main);
