@@ -3,6 +3,7 @@
 // benchmark that prints sox's time over ours.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -176,7 +177,9 @@ void SoxBench(benchmark::State& state, const Engine& E) { tlv_test::SoxBenchmark
 
 // The engine and sox's effect of its kind over the same buffer, round by round in the same
 // run, so that a busy machine slows both; the counter "ratio" (sox's time over ours) is the
-// median of the rounds. Manual time is ours.
+// median of the rounds. Manual time is ours. sox's time is its effect alone, its file work
+// taken out. The two are different algorithms of one kind, so before timing only the work is
+// checked alike: the same frames out, all finite.
 void SoxRatioBench(benchmark::State& state, const Engine& E)
 {
     if (!tlv_test::HaveProgram("sox")) {
@@ -195,22 +198,29 @@ void SoxRatioBench(benchmark::State& state, const Engine& E)
             fx->ProcessInterleaved(Interleaved().data() + pos, out.data() + pos);
         benchmark::DoNotOptimize(out.data());
     };
+    pass();
+    if (!tlv_test::SoxNullChainPassesThrough(dir, Interleaved(), 2) ||
+        tlv_test::SoxRunSeconds(dir, Interleaved(), 2, 1, effect) < 0 ||
+        tlv_test::SoxReadOutput(dir).size() != out.size() ||
+        !std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); })) {
+        state.SkipWithError("sox's output and ours are not the same length of finite samples");
+        return;
+    }
     for (auto _ : state) {
-        // sox's time is per copy of the seven it runs beyond the first, so ours is per pass
-        // of seven, after one that brings the buffers back into the caches sox's files took.
+        // Ours per pass of seven, after one that brings the buffers back into the caches
+        // sox's files took.
         pass();
         const auto t0 = std::chrono::steady_clock::now();
         for (int copy = 0; copy < 7; ++copy)
             pass();
         const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 7.0;
-        const double one = tlv_test::SoxRunSeconds(dir, Interleaved(), 2, 1, effect);
-        const double eight = tlv_test::SoxRunSeconds(dir, Interleaved(), 2, 8, effect);
-        if (one < 0 || eight < 0) {
+        const double theirs = tlv_test::SoxEffectSeconds(dir, Interleaved(), 2, effect);
+        if (theirs < 0) {
             state.SkipWithError("sox failed");
             return;
         }
         state.SetIterationTime(ours);
-        ratios.push_back((eight - one) / 7.0 / ours);
+        ratios.push_back(theirs / ours);
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["ratio"] = ratios[ratios.size() / 2];

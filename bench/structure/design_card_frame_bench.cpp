@@ -112,11 +112,10 @@ void BM_DesignCardOverMaster(benchmark::State& State)
     std::vector<double> ratios;
     for (auto _ : State) {
         const auto t0 = Clock::now();
-        {
-            // As in the rack, whose cards share one chain of clock reads: a card reads once.
+        for (int k = 0; k < kBurst; ++k) {
+            // As the rack runs a block: one chain of clock reads opened per block.
             cards::LoadTimingChain timing;
-            for (int k = 0; k < kBurst; ++k)
-                card.C->ProcessBlock();
+            card.C->ProcessBlock();
         }
         const auto t1 = Clock::now();
         for (int k = 0; k < kBurst; ++k)

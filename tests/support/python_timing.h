@@ -28,15 +28,12 @@ inline double PythonNsPerItem(const std::string& Script, int64_t Arg)
     return ns;
 }
 
-// Ours, Round running ItemsPerRound items per iteration, beside the peer's script in the same
-// run. The scripts take the best of their runs, and so does this: "ours_ns" and "peer_ns" are
+// Ours, Round running ItemsPerRound items per iteration, beside the peer's best nanoseconds per
+// item. The peers take the best of their runs, and so does this: "ours_ns" and "peer_ns" are
 // each one's best nanoseconds per item, "ratio" the peer's over ours (above 1 ours is faster).
 template <class Round>
-void BesidePython(benchmark::State& State, const std::string& Script, int64_t Arg, int64_t ItemsPerRound,
-                  Round&& RunRound)
+void BesidePeerNs(benchmark::State& State, double peer, int64_t ItemsPerRound, Round&& RunRound)
 {
-    const double peer = PythonNsPerItem(Script, Arg);
-    if (peer < 0) return State.SkipWithError("numpy or scipy is not available to /usr/bin/python3");
     double best = std::numeric_limits<double>::infinity();
     for (auto _ : State) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -48,6 +45,16 @@ void BesidePython(benchmark::State& State, const std::string& Script, int64_t Ar
     State.counters["peer_ns"] = peer;
     State.counters["ratio"] = peer / best;
     State.SetItemsProcessed(State.iterations() * ItemsPerRound);
+}
+
+// The same beside the peer's script, run in the same benchmark.
+template <class Round>
+void BesidePython(benchmark::State& State, const std::string& Script, int64_t Arg, int64_t ItemsPerRound,
+                  Round&& RunRound)
+{
+    const double peer = PythonNsPerItem(Script, Arg);
+    if (peer < 0) return State.SkipWithError("numpy or scipy is not available to /usr/bin/python3");
+    BesidePeerNs(State, peer, ItemsPerRound, RunRound);
 }
 
 } // namespace tlv_test

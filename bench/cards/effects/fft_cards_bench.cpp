@@ -1,9 +1,13 @@
 // The spectral cards: the frame's forward and inverse transform alone and beside numpy.fft, the
-// Convolution card per stereo frame at its longest impulse beside scipy's oaconvolve, and
+// Convolution card per stereo frame at its longest impulse beside its algorithm in numpy, and
 // Pitchscale over 10 s of noise beside sox's pitch effect (items are frames).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,22 +84,58 @@ BENCHMARK(BM_FrameForwardInverse)->Arg(1024)->Arg(8192);
 void BM_FrameBesideNumpy(benchmark::State& state) { tlv_bench::TransformsBesideNumpy<FrameTransforms>(state); }
 BENCHMARK(BM_FrameBesideNumpy)->Arg(1024)->Arg(8192)->Iterations(20);
 
-// Per stereo frame, the card at its longest impulse (256 samples) over 10 s of noise beside
-// scipy's oaconvolve of the same length in the same run, each the best of five rounds. The
-// card's output is the input times a moving sum of the impulse input, which oaconvolve's
-// 256-tap convolution stands beside; the aim is at least half scipy's speed ("ratio" at least
-// 0.5).
-void BM_ConvolutionBesideScipy(benchmark::State& state)
+// Per stereo frame, the card at its longest impulse (256 samples) over 10 s of noise beside the
+// same algorithm in numpy (running_sum_timing.py: the input times a running sum of the impulse
+// input) in the same run, each the best of five rounds, after the two outputs were checked alike
+// within 1e-5 of the output's peak (float against numpy's float64 sums). "ratio" is numpy's time
+// over ours.
+void BM_ConvolutionBesideNumpy(benchmark::State& state)
 {
+    constexpr int kTaps = 256;
     TDSPPLuginX* card = MakeCard(efx::ConvolutionRizudUdivMain);
-    card->SetParameter(13, 256);
-    // Made before the rounds: its first use would time the making.
-    const std::vector<float>& noise = Noise();
-    tlv_test::BesidePython(state, "bench/cards/effects/oaconvolve_timing.py", 256, int64_t(kFrames),
-                           [&] { RunBlocks(*card, noise); });
+    card->SetParameter(13, kTaps);
+    const std::vector<float>& x = Noise();
+    static const std::vector<float> h = tlv_test::UniformNoise(2 * kFrames, 0.5f, 4);
+    std::vector<float> y(x.size());
+    auto round = [&] {
+        for (size_t b = 0; b + 88 <= x.size(); b += 88) {
+            std::copy_n(x.data() + b, 88, card->InputBlock(0));
+            std::copy_n(h.data() + b, 88, card->InputBlock(1));
+            card->ProducedSignal = true;
+            card->Process();
+            std::copy_n(card->OutputBlock(0), 88, y.data() + b);
+        }
+        benchmark::DoNotOptimize(y.data());
+    };
+    round();
+    tlv_test::TempDir dir;
+    tlv_test::WriteFloats(dir.File("x.f32"), x);
+    tlv_test::WriteFloats(dir.File("h.f32"), h);
+    std::string out;
+    const int rc = tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("bench/cards/effects/running_sum_timing.py"),
+                                         std::to_string(kTaps), dir.Path(), std::to_string(card->GetParameter(12) * 0.01f)},
+                                        &out);
+    std::istringstream words(out);
+    int echoed = 0;
+    double peer = 0;
+    if (rc != 0 || !(words >> echoed >> peer) || echoed != kTaps || !(peer > 0)) {
+        delete card;
+        return state.SkipWithError("numpy is not available to /usr/bin/python3");
+    }
+    const std::vector<float> theirs = tlv_test::ReadFloats(dir.File("y.f32"));
+    float peak = 0, worst = 0;
+    for (size_t i = 0; i < y.size() && theirs.size() == y.size(); ++i) {
+        peak = std::max(peak, std::fabs(theirs[i]));
+        worst = std::max(worst, std::fabs(y[i] - theirs[i]));
+    }
+    if (theirs.size() != y.size() || !(worst <= 1e-5f * peak) || !(peak > 0)) {
+        delete card;
+        return state.SkipWithError("the card's output is not numpy's");
+    }
+    tlv_test::BesidePeerNs(state, peer, int64_t(kFrames), round);
     delete card;
 }
-BENCHMARK(BM_ConvolutionBesideScipy)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvolutionBesideNumpy)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_PitchscaleCard(benchmark::State& state)
 {

@@ -205,6 +205,13 @@ void LightCardBlock(benchmark::State& state, std::string_view Library)
 }
 void Velmora20OscVoices(benchmark::State& state) { CardVoices(state, "SPVELMORA20_VER1XYZ.DLL", -1, 20); }
 
+// One block as the rack runs it: a chain of clock reads opened for the block.
+template <class Card> void RackBlock(Card& C)
+{
+    cards::LoadTimingChain timing;
+    benchmark::DoNotOptimize(C.ProcessBlock());
+}
+
 // The middle of Values (the upper one of the two in the middle).
 double Median(std::vector<double> Values)
 {
@@ -213,8 +220,8 @@ double Median(std::vector<double> Values)
 }
 
 // Ten seconds of the card and sox's pluck over the same length in turns inside one run, each
-// timed in processor time so that a busy machine taking the core away counts for neither; sox
-// as the difference between eight copies and one. "sox_over_ours" is sox's time over ours,
+// timed in processor time so that a busy machine taking the core away counts for neither; sox's
+// pluck alone, its file work taken out. "sox_over_ours" is sox's time over ours,
 // the aim at least 1.5. "sox_over_strings" sets sox's pluck beside the voice's two strings
 // alone in the same rounds, without the card's filter, gain, DC blocker and frame. Each figure
 // is the median of the rounds': a round whose core ran slow for a while (another machine's
@@ -229,10 +236,9 @@ void Timbrel2Pluck(benchmark::State& state)
     static const std::vector<float> silence(kFrames, 0.0f);
     const std::vector<std::string> pluck = {"synth", "pluck", "220"};
     tlv_test::TempDir dir;
-    auto soxSeconds = [&](int Copies) {
-        const double c0 = ChildSeconds();
-        return tlv_test::SoxRunSeconds(dir, silence, 1, Copies, pluck) < 0 ? -1.0 : ChildSeconds() - c0;
-    };
+    if (!tlv_test::SoxNullChainPassesThrough(dir, silence, 1) ||
+        tlv_test::SoxRunSeconds(dir, silence, 1, 1, pluck) < 0 || tlv_test::SoxReadOutput(dir).size() != kFrames)
+        return state.SkipWithError("sox's pluck is not the card's length");
     auto strings = std::make_unique<VoiceStrings>();
     std::vector<double> ours, sox, overOurs, overStrings;
     for (auto _ : state) {
@@ -240,21 +246,16 @@ void Timbrel2Pluck(benchmark::State& state)
         for (size_t n = 0; n < kFrames / 10; n += kBlock)
             benchmark::DoNotOptimize(c->ProcessBlock());
         const double t0 = ThreadSeconds();
-        {
-            // As in the rack, whose cards time their blocks on one chain of clock reads.
-            cards::LoadTimingChain timing;
-            for (size_t n = 0; n < kFrames; n += kBlock)
-                benchmark::DoNotOptimize(c->ProcessBlock());
-        }
+        for (size_t n = 0; n < kFrames; n += kBlock)
+            RackBlock(*c);
         const double mine = ThreadSeconds() - t0;
         strings->Render();
         const double t1 = ThreadSeconds();
         strings->Render();
         const double pair = ThreadSeconds() - t1;
-        const double one = soxSeconds(1), eight = soxSeconds(8);
-        if (one < 0 || eight < 0) return state.SkipWithError("sox failed");
+        const double theirs = tlv_test::SoxEffectSeconds(dir, silence, 1, pluck, ChildSeconds);
+        if (theirs < 0) return state.SkipWithError("sox failed");
         state.SetIterationTime(mine);
-        const double theirs = (eight - one) / 7.0;
         ours.push_back(mine);
         sox.push_back(theirs);
         overOurs.push_back(theirs / mine);
@@ -274,10 +275,9 @@ void Timbrel2Voice(benchmark::State& state, float Osc2Detune)
     plat::DenormalsOffGuard denormals;
     auto c = PlayingCard("SPTIMBREL2_VER1XYZ.DLL", 1, -1, Osc2Detune);
     if (!c) return state.SkipWithError("no card");
-    cards::LoadTimingChain timing;
     for (auto _ : state)
         for (size_t n = 0; n < kFrames; n += kBlock)
-            benchmark::DoNotOptimize(c->ProcessBlock());
+            RackBlock(*c);
     state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
 }
 

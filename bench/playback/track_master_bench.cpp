@@ -1,4 +1,10 @@
+// The track master's dispatch of a song to a rack card through the port a session's play clock
+// lends the sequencer, one 1 ms block at a time; no peer. The events are checked to arrive first.
 #include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "playback/midi_output.h"
 
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
@@ -60,6 +66,18 @@ void PlaySong(benchmark::State& state, bool dense)
             clip->SetPosition(dense ? c * 480 : 100000000);
         }
     }
+    song::TrackOutput output;
+    seq.SetPlayback(&output);
+    // The first clip of each track (ticks below 480), before timing: every note-on and note-off of a
+    // dense song arrives, none of a song with nothing due.
+    master.ResetAtPosition();
+    for (int32_t ms = 1; ms < 960; ++ms) {
+        seq.PlayTick = seq.MidiOutTick = ms / 2;
+        master.PlayBlock();
+    }
+    if (rack.card.events != (dense ? int64_t(tracks) * 32 * 2 : 0))
+        return state.SkipWithError(("the song's events do not reach the card: " + std::to_string(rack.card.events)).c_str());
+    seq.PlayTick = seq.MidiOutTick = 0;
     master.ResetAtPosition();
     int32_t ms = 0;
     for (auto _ : state) {
@@ -73,6 +91,7 @@ void PlaySong(benchmark::State& state, bool dense)
         }
     }
     benchmark::DoNotOptimize(rack.card.events);
+    state.counters["events"] = double(rack.card.events);
 }
 
 void BM_PlayBlockDense(benchmark::State& state) { PlaySong(state, true); }
