@@ -1,3 +1,6 @@
+// The design card's block against the same design run by a bare master: the difference is the
+// card frame (parameters, MIDI queue, load timing, output gain and meters). The peer is the
+// bare master; the card runs each block as the rack does, on its own chain of clock reads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,9 +19,6 @@
 #include "structure/design_card.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
-
-// The design card's block against the same design run by a bare master: the difference is the
-// card frame (parameters, MIDI queue, load timing, output gain and meters).
 
 namespace {
 
