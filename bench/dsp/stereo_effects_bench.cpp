@@ -175,11 +175,17 @@ std::vector<std::string> SoxWords(const Engine& E)
 
 void SoxBench(benchmark::State& state, const Engine& E) { tlv_test::SoxBenchmark(state, Interleaved(), 2, SoxWords(E)); }
 
+// sox drains a delay's tail past the input's end: at most a second of frames beyond ours.
+bool SameFramesBesideTail(size_t SoxFloats, size_t OurFloats)
+{
+    return SoxFloats >= OurFloats && SoxFloats <= OurFloats + 2 * size_t(kRate);
+}
+
 // The engine and sox's effect of its kind over the same buffer, round by round in the same
 // run, so that a busy machine slows both; the counter "ratio" (sox's time over ours) is the
 // median of the rounds. Manual time is ours. sox's time is its effect alone, its file work
 // taken out. The two are different algorithms of one kind, so before timing only the work is
-// checked alike: the same frames out, all finite.
+// checked alike: the same frames out (sox's drained tail aside), all finite.
 void SoxRatioBench(benchmark::State& state, const Engine& E)
 {
     if (!tlv_test::HaveProgram("sox")) {
@@ -201,7 +207,7 @@ void SoxRatioBench(benchmark::State& state, const Engine& E)
     pass();
     if (!tlv_test::SoxNullChainPassesThrough(dir, Interleaved(), 2) ||
         tlv_test::SoxRunSeconds(dir, Interleaved(), 2, 1, effect) < 0 ||
-        tlv_test::SoxReadOutput(dir).size() != out.size() ||
+        !SameFramesBesideTail(tlv_test::SoxReadOutput(dir).size(), out.size()) ||
         !std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); })) {
         state.SkipWithError("sox's output and ours are not the same length of finite samples");
         return;
