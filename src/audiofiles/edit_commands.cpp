@@ -252,7 +252,7 @@ bool ConvertFormatCommand(TWaveFile& d)
 {
     TWaveFormatEx format = d.Info().FileFormat;
     bool converted = false;
-    if (Hooks().AudioFileFormat && Hooks().AudioFileFormat(format) &&
+    if (Hooks().ConvertFormat && Hooks().ConvertFormat(format) &&
         (!WaveOptions().AudioUndoEnabled || ConfirmYesNo("No Undo for that function. Continue?"))) {
         UpdateBracket bracket(d);
         d.FreeEffectHost();

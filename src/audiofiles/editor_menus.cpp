@@ -137,7 +137,7 @@ void BuildOptionsMenu(TWaveFile& d, TMenuItemModel& parent)
         parent, "Default Format For New Files",
         [] {
             TWaveFormatEx format = WaveOptions().NewFormat;
-            if (Hooks().AudioFileFormat && Hooks().AudioFileFormat(format)) WaveOptions().SetNewFormat(format);
+            if (Hooks().NewFileFormat && Hooks().NewFileFormat(format)) WaveOptions().SetNewFormat(format);
         },
         "Select the default format for new files");
     AddItem(parent, "-");

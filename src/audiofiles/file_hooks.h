@@ -33,6 +33,10 @@ struct FileHooks {
 
     // The format option dialogs; true on OK.
     std::function<bool(TWaveFormatEx&)> AudioFileFormat;
+    // The "Format" dialog of the format of new files, and "Convert Sample Type" of the target
+    // of a conversion; true on OK.
+    std::function<bool(TWaveFormatEx&)> NewFileFormat;
+    std::function<bool(TWaveFormatEx&)> ConvertFormat;
     std::function<bool(TBladeConfig&)> BladeOptions;
     std::function<bool(TLameConfig&)> LameOptions;
     std::function<bool(TVorbisOptions&)> OggOptions;

@@ -206,7 +206,7 @@ TEST_F(EditCommands, QueuedClipboardCommandsAndCropUndoLikeTheyShould)
 TEST_F(EditCommands, AnEditThatShortensTheSoundEndsTheSelectionAtItsEnd)
 {
     const RestoreHooks restore{files::Hooks()};
-    files::Hooks().AudioFileFormat = [](TWaveFormatEx& f) {
+    files::Hooks().ConvertFormat = [](TWaveFormatEx& f) {
         MakePCMWaveFormat(1, 4000, 16, f);
         return true;
     };
@@ -256,7 +256,7 @@ TEST_F(EditCommands, FadeInHasItsOwnUndoStepAndRedoRepeatsIt)
 TEST_F(EditCommands, ConvertFormatAsksOnceAndClearsTheUndoList)
 {
     const RestoreHooks restore{files::Hooks()};
-    files::Hooks().AudioFileFormat = [](TWaveFormatEx& f) {
+    files::Hooks().ConvertFormat = [](TWaveFormatEx& f) {
         MakePCMWaveFormat(1, 4000, 16, f);
         return true;
     };

@@ -21,6 +21,7 @@
 #include "app/ui/studio_program.h"
 #include "app/ui/studio_steps.h"
 #include "audiofiles/ui/export_dialogs.h"
+#include "audiofiles/ui/extended_file_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/ui/wave_options_dialogs.h"
@@ -132,6 +133,7 @@ void InstallStudioWindows()
     files::InstallAudioFormatDialogs();
     files::InstallWaveOptionsDialogs();
     files::InstallQtDocumentExporter();
+    files::InstallExtendedFileDialogs();
     song::InstallPoolWindow();
     song::InstallClipPlayBuffers();
     tools::InstallDialogLauncher();

@@ -10,7 +10,9 @@
 #include "audiofiles/media_preview.h"
 #include "audiofiles/ui/history_menus.h"
 #include "platform/path_lookup.h"
+#include "platform/qt/qt_user_interface.h"
 #include "platform/user_interface.h"
+#include "widgets/kit_hooks.h"
 #include "widgets/ui/quick_buttons.h"
 #include "widgets/ui/quick_controls.h"
 #include "widgets/ui/quick_panel.h"
@@ -213,3 +215,25 @@ TSaveMediaDialog::TSaveMediaDialog(QWidget* parent, TSoundEngineClient* client) 
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
 }
+
+namespace files {
+
+bool ChooseFileInExtendedDialog(const plat::FileDialogOptions& options, std::string& fileName, bool save)
+{
+    // Sounds get the preview: a filter that offers wave files is one of the audio choosers.
+    const bool audio = QString::fromStdString(options.filter).contains(QStringLiteral("*.wav"), Qt::CaseInsensitive);
+    QWidget* owner = plat::qt::ChooserOwner();
+    std::unique_ptr<TOpenXDialog> dialog;
+    if (audio)
+        dialog = save ? std::make_unique<TSaveMediaDialog>(owner) : std::make_unique<TOpenMediaDialog>(owner);
+    else
+        dialog = save ? std::make_unique<TSaveXDialog>(owner) : std::make_unique<TOpenXDialog>(owner);
+    plat::qt::SetUpFileDialog(*dialog, options, save, fileName);
+    if (!dialog->Execute() || dialog->selectedFiles().isEmpty()) return false;
+    fileName = dialog->selectedFiles().first().toStdString();
+    return true;
+}
+
+void InstallExtendedFileDialogs() { kit::Hooks().ChooseFile = ChooseFileInExtendedDialog; }
+
+} // namespace files

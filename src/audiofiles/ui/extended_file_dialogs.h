@@ -5,6 +5,8 @@
 
 #include <QtWidgets/QFileDialog>
 
+#include "platform/user_interface.h"
+
 class QMenu;
 class TQuickButtonX;
 class TQuickCheckBox;
@@ -84,3 +86,14 @@ class TSaveMediaDialog : public TOpenMediaDialog {
 public:
     explicit TSaveMediaDialog(QWidget* parent = nullptr, TSoundEngineClient* client = nullptr);
 };
+
+namespace files {
+
+// The program's file chooser: the open or save dialog above with the options' title, filter,
+// folder and checks, with the media preview when the filter offers audio files; true with the
+// chosen name.
+bool ChooseFileInExtendedDialog(const plat::FileDialogOptions& options, std::string& fileName, bool save);
+// Makes every open and save question of the program use it.
+void InstallExtendedFileDialogs();
+
+} // namespace files

@@ -553,6 +553,8 @@ void InstallAudioFormatDialogs()
 {
     FileHooks& d = Hooks();
     d.AudioFileFormat = [](TWaveFormatEx& f) { return ShowAudioFileFormat(f); };
+    d.NewFileFormat = [](TWaveFormatEx& f) { return ShowFormatDialog(f, 0); };
+    d.ConvertFormat = [](TWaveFormatEx& f) { return ShowConvertFormat(f); };
     d.BladeOptions = [](TBladeConfig& c) { return ShowBladeOptions(c); };
     d.LameOptions = [](TLameConfig& c) { return ShowLameOptions(c); };
     d.OggOptions = [](TVorbisOptions& o) { return ShowOggOptions(o); };

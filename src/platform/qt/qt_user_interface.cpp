@@ -37,26 +37,44 @@ std::string ToQtFilter(const std::string& filter)
     return out;
 }
 
-namespace {
-
-// The window a chooser stands on: the modal dialog or window the user works in, so that a
-// chooser asked for from a window that stays on top is not hidden behind it.
+// Stands on the modal dialog or window the user works in, so that a chooser asked for from a
+// window that stays on top is not hidden behind it.
 QWidget* ChooserOwner()
 {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     return QApplication::activeWindow();
 }
 
-} // namespace
+void SetUpFileDialog(QFileDialog& dialog, const FileDialogOptions& options, bool save, const std::string& fileName)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(ToQString(options.title));
+    if (!options.initialDir.empty()) dialog.setDirectory(ToQString(options.initialDir));
+    if (!options.filter.empty()) dialog.setNameFilter(ToQString(ToQtFilter(options.filter)));
+    if (save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
+        if (!options.defaultExt.empty()) dialog.setDefaultSuffix(ToQString(options.defaultExt));
+        // A bare name takes the extension of the file type chosen, not always the first type's.
+        QFileDialog* d = &dialog;
+        QObject::connect(d, &QFileDialog::filterSelected, d, [d](const QString& Filter) {
+            const qsizetype open = Filter.lastIndexOf('(');
+            const QString pattern = Filter.mid(open + 1).chopped(1).trimmed();
+            if (open >= 0 && pattern.startsWith("*.") && !pattern.contains(' ') && !pattern.mid(2).contains('*'))
+                d->setDefaultSuffix(pattern.mid(2));
+        });
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
+    if (!fileName.empty()) dialog.selectFile(ToQString(fileName));
+}
 
 bool QtUserInterface::ChooseOpenFile(const FileDialogOptions& options, std::string& fileName)
 {
-    QFileDialog dialog(ChooserOwner(), ToQString(options.title), ToQString(options.initialDir),
-                       ToQString(ToQtFilter(options.filter)));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!fileName.empty()) dialog.selectFile(ToQString(fileName));
+    QFileDialog dialog(ChooserOwner());
+    SetUpFileDialog(dialog, options, false, fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     fileName = FromQString(dialog.selectedFiles().first());
     return true;
@@ -64,20 +82,8 @@ bool QtUserInterface::ChooseOpenFile(const FileDialogOptions& options, std::stri
 
 bool QtUserInterface::ChooseSaveFile(const FileDialogOptions& options, std::string& fileName)
 {
-    QFileDialog dialog(ChooserOwner(), ToQString(options.title), ToQString(options.initialDir),
-                       ToQString(ToQtFilter(options.filter)));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
-    if (!options.defaultExt.empty()) dialog.setDefaultSuffix(ToQString(options.defaultExt));
-    // A bare name takes the extension of the file type chosen, not always the first type's.
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& Filter) {
-        const qsizetype open = Filter.lastIndexOf('(');
-        const QString pattern = Filter.mid(open + 1).chopped(1).trimmed();
-        if (open >= 0 && pattern.startsWith("*.") && !pattern.contains(' ') && !pattern.mid(2).contains('*'))
-            dialog.setDefaultSuffix(pattern.mid(2));
-    });
-    if (!fileName.empty()) dialog.selectFile(ToQString(fileName));
+    QFileDialog dialog(ChooserOwner());
+    SetUpFileDialog(dialog, options, true, fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     fileName = FromQString(dialog.selectedFiles().first());
     return true;

@@ -5,6 +5,9 @@
 
 #include "platform/user_interface.h"
 
+class QFileDialog;
+class QWidget;
+
 namespace plat::qt {
 
 // The Qt side of the user-interface service: file, folder and colour choosers, the link
@@ -22,5 +25,10 @@ public:
 
 // "Text|*.txt|All|*.*" to Qt's "Text (*.txt);;All (*.*)".
 std::string ToQtFilter(const std::string& filter);
+// Sets a file dialog up for the question: title, folder, filter, the open or save checks and
+// the name to start with. The dialog of every chooser, plain or the program's own.
+void SetUpFileDialog(QFileDialog& dialog, const FileDialogOptions& options, bool save, const std::string& fileName);
+// The window a chooser stands on: the modal dialog or window the user works in.
+QWidget* ChooserOwner();
 
 } // namespace plat::qt

@@ -8,6 +8,7 @@
 
 #include "audiofiles/document_recovery.h"
 #include "audiofiles/ui/export_dialogs.h"
+#include "audiofiles/ui/extended_file_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
 #include "audiofiles/ui/wave_options_dialogs.h"
 #include "audiofiles/wave_files_manager.h"
@@ -60,6 +61,7 @@ int RunFerrolynProgram(QApplication& app, const std::vector<std::string>& files,
         files::InstallAudioFormatDialogs();
         files::InstallWaveOptionsDialogs();
         files::InstallQtDocumentExporter(wave::EditorHistoryFile());
+        files::InstallExtendedFileDialogs();
         wave::WaveEditorSteps steps;
         steps.CreateMainWindow = wave::CreateMainForm;
         steps.SetTitle = [](const std::string& title) {

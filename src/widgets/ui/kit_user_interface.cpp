@@ -1,5 +1,6 @@
 #include "widgets/ui/kit_user_interface.h"
 
+#include "widgets/kit_hooks.h"
 #include "widgets/ui/message_dialog.h"
 #include "widgets/ui/progress_dialog.h"
 
@@ -27,5 +28,17 @@ void KitUserInterface::Progress(int32_t position, const std::string& status) { k
 void KitUserInterface::EndStep() { kvProg().EndStep(); }
 
 bool KitUserInterface::CancelRequested() { return kvProg().CancelRequested(); }
+
+bool KitUserInterface::ChooseOpenFile(const plat::FileDialogOptions& options, std::string& fileName)
+{
+    if (const auto& choose = Hooks().ChooseFile) return choose(options, fileName, false);
+    return QtUserInterface::ChooseOpenFile(options, fileName);
+}
+
+bool KitUserInterface::ChooseSaveFile(const plat::FileDialogOptions& options, std::string& fileName)
+{
+    if (const auto& choose = Hooks().ChooseFile) return choose(options, fileName, true);
+    return QtUserInterface::ChooseSaveFile(options, fileName);
+}
 
 } // namespace kit

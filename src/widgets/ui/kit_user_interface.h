@@ -15,6 +15,9 @@ public:
     void Progress(int32_t position, const std::string& status) override;
     void EndStep() override;
     bool CancelRequested() override;
+    // The program's extended dialogs where they are installed (kit::Hooks().ChooseFile).
+    bool ChooseOpenFile(const plat::FileDialogOptions& options, std::string& fileName) override;
+    bool ChooseSaveFile(const plat::FileDialogOptions& options, std::string& fileName) override;
 };
 
 } // namespace kit

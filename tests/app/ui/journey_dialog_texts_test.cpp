@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -142,6 +143,8 @@ void WindowItems(QMenu* menu, const QStringList& path, std::vector<QStringList>&
 struct Sweep {
     std::vector<std::string> Faults;
     std::set<QString> Opened;
+    // The caption of the window each item opened.
+    std::map<QString, QString> Titles;
 };
 
 Sweep SweepMenus(QWidget* main, QMenuBar* bar, std::initializer_list<const char*> namedItems)
@@ -157,6 +160,7 @@ Sweep SweepMenus(QWidget* main, QMenuBar* bar, std::initializer_list<const char*
         ADD_FAILURE() << "no menu item " << gone.toStdString();
     const auto read = [&](const QString& item, QWidget* window) {
         sweep.Opened.insert(item);
+        sweep.Titles[item] = window->windowTitle();
         for (const std::string& f : CutCaptions(window))
             sweep.Faults.push_back(item.toStdString() + ": " + f);
     };
@@ -250,6 +254,9 @@ TEST(JourneyDialogTexts, NoWindowFromFerrolynsMenusCutsACaption)
     EXPECT_EQ(rc, 0);
     for (const char* window : {"Volume/Fade", "Setup/Setup...", "Effects/Reverb/Reverb"})
         EXPECT_TRUE(sweep.Opened.count(QString::fromLatin1(window))) << window << " opened no window";
+    // The format of a conversion and of new files each in its own dialog.
+    EXPECT_EQ(sweep.Titles[QStringLiteral("Edit/Convert Format")].toStdString(), "Convert Sample Type");
+    EXPECT_EQ(sweep.Titles[QStringLiteral("Options/Default Format For New Files")].toStdString(), "Format");
     EXPECT_TRUE(sweep.Faults.empty()) << "cut captions:" << journey::Lines(sweep.Faults);
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <sndfile.h>
 
@@ -18,6 +19,9 @@
 #include "scripted_user_interface.h"
 #include "soundengine/null_output_device.h"
 #include "test_files.h"
+#include "modal_answerer.h"
+#include "widgets/kit_hooks.h"
+#include "widgets/ui/kit_user_interface.h"
 #include "widgets/ui/quick_buttons.h"
 #include "widgets/ui/quick_controls.h"
 
@@ -80,6 +84,61 @@ TEST_F(FileDialogs, TheFolderIsRememberedEvenOnCancel)
     save.open();
     save.reject();
     EXPECT_EQ(Recent(), std::vector<std::string>{takes});
+}
+
+// The program's open and save questions come up in these dialogs: the media ones where sounds
+// are chosen, the plain ones elsewhere; the chosen folder joins the recent ones.
+TEST_F(FileDialogs, TheProgramsFileQuestionsUseTheseDialogs)
+{
+    files::InstallExtendedFileDialogs();
+    kit::KitUserInterface ui;
+    struct Case {
+        const char* filter;
+        bool save, media;
+    };
+    const Case cases[] = {
+        {"Wave Files(*.wav)|*.wav", false, true},
+        {"Wave Files(*.wav)|*.wav", true, true},
+        {"MPEnv Files(*.mnv)|*.mnv", false, false},
+        {"Sampler Configs(*.wtf)|*.wtf", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + (c.save ? " save" : " open"));
+        plat::FileDialogOptions options;
+        options.title = "Pick";
+        options.filter = c.filter;
+        options.initialDir = takes;
+        options.mustExist = !c.save;
+        ModalAnswerer answers;
+        bool extended = false, media = true, saving = false;
+        answers.Then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TOpenXDialog*>(modal);
+            extended = dialog && dialog->findChild<QWidget*>("RecentFolderBtn");
+            media = qobject_cast<TOpenMediaDialog*>(modal) != nullptr;
+            saving = dialog && dialog->acceptMode() == QFileDialog::AcceptSave;
+            EXPECT_EQ(modal->windowTitle(), QStringLiteral("Pick"));
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            // Typed in full, as the name box takes it at once while the folder may still load.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(name);
+            name->setText(QString::fromStdString(take));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        std::filesystem::remove(files::RecentFoldersFile());
+        std::string chosen;
+        const bool ok = c.save ? ui.ChooseSaveFile(options, chosen) : ui.ChooseOpenFile(options, chosen);
+        EXPECT_EQ(answers.Answered(), 1);
+        EXPECT_TRUE(extended) << "the dialog with the recent and favourite folders";
+        EXPECT_EQ(media, c.media);
+        EXPECT_EQ(saving, c.save);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(chosen, take);
+        EXPECT_EQ(Recent(), std::vector<std::string>{takes});
+    }
+    kit::Hooks().ChooseFile = nullptr;
 }
 
 TEST_F(FileDialogs, ChoosingARecentFolderShowsIt)
@@ -195,10 +254,11 @@ TEST_F(MediaDialog, PreviewStartsAndStopsTheEnginePlayer)
         std::atomic<int> tone{0};
     } heard;
     engine::NullDeviceSink sink{[](void* h, const uint8_t* bytes, int32_t n) {
-                                  for (int32_t i = 0; i + 1 < n; i += 2)
-                                      if (int16_t(bytes[i] | bytes[i + 1] << 8) > 1000) ++static_cast<Heard*>(h)->tone;
-                              },
-                              &heard};
+                                    for (int32_t i = 0; i + 1 < n; i += 2)
+                                        if (int16_t(bytes[i] | bytes[i + 1] << 8) > 1000)
+                                            ++static_cast<Heard*>(h)->tone;
+                                },
+                                &heard};
     engine::SetNullDeviceSink(&sink);
     d.PlayButton->Click();
     EXPECT_TRUE(d.Preview().Playing());
