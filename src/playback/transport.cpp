@@ -400,7 +400,7 @@ bool Transport::FastForward()
 bool Transport::ReturnToStart()
 {
     const bool stopped = Stop();
-    Locate(false, seq_.LoopEnabled ? seq_.LoopStart : 0);
+    Locate(false, seq_.LoopEnabled ? seq_.LoopStart.Get() : 0);
     seq_.PostToViews(kViewTransport);
     return stopped;
 }

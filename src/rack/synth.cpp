@@ -643,6 +643,16 @@ void TSynth::RemoveAllCards()
 
 bool TSynth::RemoveCard(int32_t Id)
 {
+    // A card's teardown (its voices, a plug-in's library) can take long: it runs once the
+    // lock is left, when no block can reach the card any more.
+    std::unique_ptr<TRizudUdivRecord> removed;
+    if (!DetachCard(Id, removed)) return false;
+    FreeCardRecord(std::move(removed));
+    return true;
+}
+
+bool TSynth::DetachCard(int32_t Id, std::unique_ptr<TRizudUdivRecord>& Removed)
+{
     FlagScope removing(RemovingCard);
     const EngineClientPause pause(*this);
     std::lock_guard lock(GlobalSection);
@@ -662,7 +672,7 @@ bool TSynth::RemoveCard(int32_t Id)
         ActiveId = -1;
     }
     card->DisconnectAll();
-    FreeCardRecord(Cards.Extract(Cards.IndexOf(record)));
+    Removed = Cards.Extract(Cards.IndexOf(record));
     MarkRoutingChanged();
     RebuildChannelMap();
     ResolveTracks(false);

@@ -520,6 +520,8 @@ private:
     bool ProbeFile(TRizudUdivRecord& Record, const std::string& Name);
     void PlaceCard(int32_t& Top, int32_t& Left);
     void FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record);
+    // Takes the card out of the rack under the lock; the caller frees it after.
+    bool DetachCard(int32_t Id, std::unique_ptr<TRizudUdivRecord>& Removed);
     // The song's tracks look their cards up again after cards went or came.
     void ResolveTracks(bool KeepPorts);
     void RenderRackBlocks(float* Buffer, int32_t Floats);

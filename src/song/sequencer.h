@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/relaxed_value.h"
 #include "foundation/stream_helpers.h"
 #include "song/audio_repository.h"
 #include "song/markers.h"
@@ -187,15 +188,16 @@ public:
     void SetTicksPerQuarter(int16_t value) { FTicksPerQuarter = value; }
 
     int32_t MinLoopQuarters = 4;
-    int32_t LoopStart = 0;
-    int32_t LoopEnd = 1;
+    // The loop is set on the window thread and read by play-back in every block.
+    TRelaxedValue<int32_t> LoopStart = 0;
+    TRelaxedValue<int32_t> LoopEnd = 1;
     int16_t VelocityPercent = 100;
     int32_t SnapTicks = 30;
     // The quantize and harmonize tools' parameters for the session.
     song::QuantizeParams QuantizeSettings;
     song::HarmonizeParams HarmonizeSettings;
     int16_t TempoPercent = 100;
-    bool LoopEnabled = false;
+    TRelaxedValue<bool> LoopEnabled = false;
     bool SafeLoop = true;
     bool WasPlaying = false;
     bool CountingIn = false;

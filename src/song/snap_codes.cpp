@@ -282,7 +282,7 @@ bool AlignOneEnd(TTrackMaster& master, bool start)
     if (!AlignGrid(master, value)) return false;
     TSequencer& seq = master.Sequencer();
     const auto snap = [&](int32_t t) { return SnapTick(*seq.MeterKeys(), seq.TicksPerQuarter(), t, value); };
-    master.SetLoopRange(start ? snap(seq.LoopStart) : seq.LoopStart, start ? seq.LoopEnd : snap(seq.LoopEnd));
+    master.SetLoopRange(start ? snap(seq.LoopStart) : seq.LoopStart.Get(), start ? seq.LoopEnd.Get() : snap(seq.LoopEnd));
     seq.PostToViews(kViewUpdate);
     return true;
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "../song/support/song_fixtures.h"
 #include "../song/support/song_setup.h"
@@ -132,6 +134,35 @@ TEST(PlayClock, TheLoopWrapsInTheBlockThatReachesItsEndWithoutALoopMessage)
     EXPECT_EQ(view.CountOf(song::kViewLoopChanged), 0);
     EXPECT_GT(view.CountOf(song::kViewPosition), 0);
     s.song.seq.DetachView(&view);
+}
+
+// The loop button and the loop range are set on the window thread while the audio thread
+// plays; the play position always follows the loop as last set.
+TEST(PlayClock, TheLoopSetWhilePlayingIsTakenByTheAudioThread)
+{
+    ClockSong s;
+    TSequencer& seq = s.song.seq;
+    seq.LoopStart = 0;
+    seq.LoopEnd = 240;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        while (!done.load()) {
+            seq.GuiAcknowledged = true;
+            s.clock.ProcessBlock(1.0f);
+        }
+    });
+    for (int32_t i = 0; i < 20000; ++i) {
+        seq.LoopEnabled = i % 2 == 0;
+        seq.LoopEnd = i % 3 == 0 ? 360 : 240;
+    }
+    seq.LoopEnd = 240;
+    seq.LoopEnabled = true;
+    done = true;
+    audio.join();
+    for (int32_t i = 0; i < 2100; ++i) {
+        s.clock.ProcessBlock(1.0f);
+        ASSERT_LT(s.Tick(), 240) << "block " << i;
+    }
 }
 
 TEST(PlayClock, MidiOutPositionWaitsItsStartDelayAfterStartAndAfterEveryWrap)

@@ -1,6 +1,10 @@
 // The rack's card list: ids, captions, names, the active card and removal.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "foundation/global_section.h"
+
 #include "support/offline_song.h"
 #include "support/rack_fixture.h"
 
@@ -140,6 +144,38 @@ TEST(RackCards, RemovingTheCardShownInTheParameterWindowPointsItAtTheMaster)
     EXPECT_EQ(f.Rack->Cards.Count(), count - 1);
     EXPECT_FALSE(f.Rack->RemoveCard(port));
     EXPECT_FALSE(f.Rack->RemovingCard);
+}
+
+namespace {
+// Notes, as it is freed, whether the audio thread could take the rack lock meanwhile.
+struct LockProbingEffect : cards_test::TestEffect {
+    ~LockProbingEffect() override
+    {
+        bool free = false;
+        std::thread audio([&] {
+            if (!GlobalSection.try_lock()) return;
+            free = true;
+            GlobalSection.unlock();
+        });
+        audio.join();
+        *LockWasFree = free;
+    }
+    static inline bool* LockWasFree = nullptr;
+};
+TDSPPLuginX** MakeLockProbe() { return (new LockProbingEffect)->GetHandle(); }
+} // namespace
+
+TEST(RackCards, ARemovedCardIsFreedWithTheLockLeft)
+{
+    RackFixture f;
+    f.Render(2, kFloats44);
+    bool lockWasFree = false;
+    LockProbingEffect::LockWasFree = &lockWasFree;
+    TDSPPLuginX* probe = f.Add(MakeLockProbe)->Card();
+    f.Render(2, kFloats44);
+    ASSERT_TRUE(f.Rack->RemoveCard(probe->PortNumber));
+    EXPECT_TRUE(lockWasFree) << "the card was freed with the audio block locked out";
+    f.Render(2, kFloats44);
 }
 
 TEST(RackCards, SongSeesCardsThroughStableEntries)

@@ -303,7 +303,7 @@ TEST(JourneyArrangementMouse, RangesDraggedInTheLanesAndOnTheTimelineSetTheLoopA
             JOURNEY_STEP("a range dragged over the lanes of the piano and the drums, where no clip is");
             DragWith(lanes.Window, lanes.On(0, 1000), lanes.On(2, 2500), Qt::NoModifier);
             // To the nearest bars; the clips that start in it are selected.
-            EXPECT_EQ(std::pair(seq.LoopStart, seq.LoopEnd), std::pair(bar, 2 * bar));
+            EXPECT_EQ((std::pair<int32_t, int32_t>(seq.LoopStart, seq.LoopEnd)), std::pair(bar, 2 * bar));
             EXPECT_EQ(Places(seq),
                       (std::vector<ClipPlace>{{0, 0, 0, 769, false}, {1, 0, 0, 1729, false}, {2, 1920, 0, 2113, true}}))
                 << Describe(Places(seq));
@@ -313,7 +313,7 @@ TEST(JourneyArrangementMouse, RangesDraggedInTheLanesAndOnTheTimelineSetTheLoopA
             DragWith(lanes.Window, {lanes.X(0) + 1, lanes.TimelineY()}, {lanes.X(bar), lanes.TimelineY()},
                      Qt::NoModifier);
             // Over every track.
-            EXPECT_EQ(std::pair(seq.LoopStart, seq.LoopEnd), std::pair(0, bar));
+            EXPECT_EQ((std::pair<int32_t, int32_t>(seq.LoopStart, seq.LoopEnd)), std::pair(0, bar));
             EXPECT_EQ(Places(seq),
                       (std::vector<ClipPlace>{{0, 0, 0, 769, true}, {1, 0, 0, 1729, true}, {2, 1920, 0, 2113, false}}))
                 << Describe(Places(seq));
@@ -324,13 +324,13 @@ TEST(JourneyArrangementMouse, RangesDraggedInTheLanesAndOnTheTimelineSetTheLoopA
             journey::Pump(50);
             const int32_t tickAPixel = lanes.Layout().XToTick(lanes.X(1500) + 1) - 1500;
             EXPECT_NEAR(seq.PlayTick, 1500, tickAPixel) << "the click did not locate the song under the pointer";
-            const auto loop = std::pair(seq.LoopStart, seq.LoopEnd);
+            const auto loop = std::pair<int32_t, int32_t>(seq.LoopStart, seq.LoopEnd);
             journey::Click(lanes.Window, lanes.On(2, 3 * bar), Qt::RightButton);
             ASSERT_TRUE(journey::ChoosePopup("Snap Position To Beats"));
             journey::Click(lanes.Window, lanes.On(0, 1500));
             journey::Pump(50);
             EXPECT_EQ(seq.PlayTick, 3 * beat) << "not on the nearest beat";
-            EXPECT_EQ(std::pair(seq.LoopStart, seq.LoopEnd), loop) << "a click without a move changed the loop";
+            EXPECT_EQ((std::pair<int32_t, int32_t>(seq.LoopStart, seq.LoopEnd)), loop) << "a click without a move changed the loop";
         }
         {
             JOURNEY_STEP("the bass's header: its volume dragged down, its pan to the left, its mute clicked");
