@@ -128,6 +128,9 @@ public:
     // or nothing. The reader applies them after every program has parsed and been applied, so
     // a damaged chunk changes nothing.
     virtual std::function<void()> ParseProgramExtras(int32_t Program, TStream& Stream) { return {}; }
+    // Frees a program's own data beyond its values; a program read in replaces it all, since its
+    // writer leaves out what is at its default.
+    virtual void ClearProgramExtras(int32_t Program) {}
     virtual void UpgradeProgram(int32_t Program, int32_t Version) {}
     virtual void BeforeBankRead(const int32_t (&Info)[4]) {}
     virtual void BeforeProgramRead(const int32_t (&Info)[4]) {}

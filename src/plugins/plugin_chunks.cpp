@@ -245,6 +245,7 @@ TDSPBasePlugin::ParsedProgram TDSPBasePlugin::ParseProgramChunk(TStream& s, bool
 void TDSPBasePlugin::ApplyProgram(int32_t Program, const ParsedProgram& p)
 {
     if (!ValidProgram(Program)) return;
+    ClearProgramExtras(Program);
     ProgramLoaded(Program, true);
     auto& prog = Programs[size_t(Program)];
     prog.Name = p.Name;
@@ -470,11 +471,14 @@ bool TDSPBasePlugin::ReadProgramFile(TStream& s)
                 s.SetPosition(start);
                 return false;
             }
-            s.Seek(size, soCurrent);
+            // The card's block behind the values, parsed whole before anything changes.
+            std::function<void()> extras = ParseProgramExtras(CurrentProgram, chunk);
+            s.SetPosition(start + kProgramChunkHeader + size);
             cards::LoadBracket load(*this);
             SetProgramName(CurrentProgram, name);
             ApplyProgram(CurrentProgram, p);
             SetProgramName(CurrentProgram, name);
+            if (extras) extras();
         } else {
             RegularProgram p;
             if (!ReadRegularProgram(s, p, true)) return false;

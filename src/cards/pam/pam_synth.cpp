@@ -515,7 +515,6 @@ void TPAMSynth::ResetAllParameters()
     for (auto& image : Images)
         image->Clear();
     Inherited::ResetAllParameters();
-    ClearProgramExtras(CurrentProgram);
 }
 
 void TPAMSynth::TriggerVoice(VoiceTriggerRecord& Record)
@@ -645,7 +644,7 @@ void TPAMSynth::ProgramDataChanged()
 void TPAMSynth::ClearProgramExtras(int32_t Program)
 {
     Inherited::ClearProgramExtras(Program);
-    PamState->ClearProgramData(Program);
+    if (PamState) PamState->ClearProgramData(Program);
 }
 
 bool TPAMSynth::CopyCurrentProgramTo(int32_t Destination)

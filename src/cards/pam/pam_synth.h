@@ -98,7 +98,7 @@ public:
     void LayoutPanels() override;
     void UpdatePanels() override;
     // The engine's program extras together with the card's drawn data.
-    void ClearProgramExtras(int32_t Program);
+    void ClearProgramExtras(int32_t Program) override;
     // Every copy of a program, the card window's too, takes the drawn data along.
     bool CopyCurrentProgramTo(int32_t Destination) override;
 

@@ -871,7 +871,7 @@ public:
         return true;
     }
     // Frees program P's shapes and maps and clears its texts.
-    void ClearProgramExtras(int32_t P)
+    void ClearProgramExtras(int32_t P) override
     {
         zrp::ProgramData* d = ProgramExtras(P);
         if (!d) return;
@@ -880,6 +880,13 @@ public:
             d->Clear(Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
         }
         if (P == this->CurrentProgram) PublishShapes();
+    }
+
+    // "Set Parameter Defaults" also drops the program's drawn shapes, maps and texts.
+    void ResetAllParameters() override
+    {
+        Layer::ResetAllParameters();
+        ClearProgramExtras(this->CurrentProgram);
     }
 
     // ---- voice modulation ----

@@ -6,6 +6,7 @@
 #include "cards/zrp/zrp_test_card.h"
 #include "dsp/mp_envelope_data.h"
 #include "dsp/value_maps.h"
+#include "test_files.h"
 
 namespace {
 
@@ -67,9 +68,10 @@ void Rising(TMPEnvelopeData& E) { E.SetCaption("rise"); }
 
 struct Rig {
     EnvelopeCard C;
-    Rig()
+    explicit Rig(int32_t Rate = 44100)
     {
         C.Initialize();
+        C.SetSampleRate(Rate, -1);
         C.RequestPolyphony(4, false);
         C.Set(kRoleVoices, 4);
         C.ProcessBlock();
@@ -162,6 +164,66 @@ TEST(ZrpEnvelopes, AProgramChangePublishesThatProgramsShapes)
     r.C.SetProgram(2); // no shapes there
     r.C.ProcessBlock();
     EXPECT_EQ(r.C.V(0).MPStatesA[2].Envelope, nullptr);
+}
+
+// A program file saved with a drawn shape, loaded over a program with other shapes, maps and
+// texts, plays what was saved: the slot keeps nothing of its old program.
+TEST(ZrpEnvelopes, AProgramLoadedOverAnotherPlaysAsSaved)
+{
+    for (int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        tlv_test::TempDir dir;
+        const std::string file = dir.File("saved.fxp");
+        const int32_t e3 = kRoleModEnvs + 2 * kEnvRoles, e5 = kRoleModEnvs + 4 * kEnvRoles;
+        Rig saved(rate), loaded(rate);
+        for (Rig* r : {&saved, &loaded}) {
+            r->C.Set(e3 + kMEnvPower, 1);
+            r->C.Set(e3 + kMEnvAmp, 50);
+            r->C.Set(e5 + kMEnvPower, 1);
+            r->C.Set(e5 + kMEnvAmp, 50);
+        }
+        saved.C.SetProgramName(0, "Saved");
+        saved.C.ProgramExtras(0)->ModEnv(2, true)->SetLFOSpeed(0.5f);
+        saved.C.PublishShapes();
+        ASSERT_TRUE(saved.C.SaveProgramFile(file));
+
+        ProgramData& old = *loaded.C.ProgramExtras(0);
+        old.ModEnv(4, true)->SetLFOSpeed(0.25f);
+        old.Map(3, true)->Values[0] = 0.5f;
+        old.Texts[1] = "old";
+        loaded.C.PublishShapes();
+        ASSERT_TRUE(loaded.C.LoadProgramFile(file));
+        EXPECT_EQ(loaded.C.GetProgramName(0), "Saved");
+        EXPECT_EQ(old.Map(3), nullptr);
+        EXPECT_EQ(old.Texts[1], "");
+
+        saved.C.Note(60);
+        loaded.C.Note(60);
+        float heard = 0;
+        for (int32_t b = 0; b < 40; ++b) {
+            saved.C.ProcessBlock();
+            loaded.C.ProcessBlock();
+            for (int32_t e : {2, 4})
+                ASSERT_EQ(loaded.C.ModSources.Values.MEnv[size_t(e)], saved.C.ModSources.Values.MEnv[size_t(e)])
+                    << "envelope " << e + 1 << ", block " << b;
+            heard = std::max(heard, std::fabs(saved.C.ModSources.Values.MEnv[2]));
+        }
+        EXPECT_GT(heard, 0.0f); // the saved shape is heard
+    }
+}
+
+// "Set Parameter Defaults" leaves no drawn shape of the program behind.
+TEST(ZrpEnvelopes, DefaultsDropTheProgramsShapes)
+{
+    Rig r;
+    ProgramData& d = *r.C.ProgramExtras(r.C.CurrentProgram);
+    d.ModEnv(4, true)->SetLFOSpeed(0.25f);
+    d.Texts[0] = "old";
+    r.C.PublishShapes();
+    r.C.ResetAllParameters();
+    EXPECT_EQ(d.ModEnv(4), nullptr);
+    EXPECT_EQ(d.Texts[0], "");
+    EXPECT_EQ(r.C.V(0).MPStatesA[4].Envelope, nullptr);
 }
 
 } // namespace

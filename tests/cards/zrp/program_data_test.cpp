@@ -255,7 +255,7 @@ TEST(ZrpProgramData, ProgramChunksCarryTheBlockOfNamedPrograms)
 
     ExtendedCard b;
     b.Initialize();
-    b.ProgramExtras(0)->Texts[5] = "kept";
+    b.ProgramExtras(0)->Texts[5] = "replaced";
     unnamed.SetPosition(0);
     ASSERT_GT(b.ReadChunk(unnamed, unnamed.Size(), true), 0);
     EXPECT_EQ(b.ProgramExtras(0)->ModEnv(4), nullptr);
@@ -264,7 +264,7 @@ TEST(ZrpProgramData, ProgramChunksCarryTheBlockOfNamedPrograms)
     ASSERT_NE(b.ProgramExtras(0)->ModEnv(4), nullptr);
     EXPECT_EQ(b.ProgramExtras(0)->ModEnv(4)->Caption, "swell");
     EXPECT_EQ(b.ProgramExtras(0)->Texts[2], "notes");
-    EXPECT_EQ(b.ProgramExtras(0)->Texts[5], "kept"); // not in the block: left as it was
+    EXPECT_EQ(b.ProgramExtras(0)->Texts[5], ""); // the program read in replaces all of it
 
     // The whole card's chunk (what songs and racks store) keeps every named program's block,
     // and its reader still finds every program behind them.
