@@ -43,8 +43,8 @@ BENCHMARK(BSynthVoices)->Unit(benchmark::kMicrosecond);
 
 void SPSynth1Voices(benchmark::State& State)
 {
-    std::unique_ptr<inst::light::TSCInstr1Osc> c(
-        static_cast<inst::light::TSCInstr1Osc*>(*inst::SPSynth1RizudUdivMain()));
+    std::unique_ptr<inst::light::TLightInstr1Osc> c(
+        static_cast<inst::light::TLightInstr1Osc*>(*inst::SPSynth1RizudUdivMain()));
     c->Initialize();
     c->SetParameter(c->Layout.Voices(), float(kVoices));
     RunVoices(State, *c, [&] { return c->SoundingCount; });

@@ -66,8 +66,8 @@ template <class Card> void Voice6(Card& C, int32_t FirstFilter, int32_t Shape)
 
 void SPSynth6(benchmark::State& State)
 {
-    std::unique_ptr<inst::light::TSCInstr1Osc> c(
-        static_cast<inst::light::TSCInstr1Osc*>(*inst::SPSynth6RizudUdivMain()));
+    std::unique_ptr<inst::light::TLightInstr1Osc> c(
+        static_cast<inst::light::TLightInstr1Osc*>(*inst::SPSynth6RizudUdivMain()));
     c->Initialize();
     c->SetParameter(c->Layout.Voices(), float(kVoices));
     c->SetParameter(c->Layout.Env(0, 2), 127);

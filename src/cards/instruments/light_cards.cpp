@@ -23,7 +23,7 @@ constexpr const char* kMultiDescription =
 // Frequency of MIDI note V (kind 28 shows it as the LFO's rate).
 float NoteHz(float V) { return 6.875f * std::exp2((V + 3.0f) / 12.0f); }
 
-void SetIdentity(TSCInstr1Osc& C, const char* Name, const char* Description, TableVariant V)
+void SetIdentity(TLightInstr1Osc& C, const char* Name, const char* Description, TableVariant V)
 {
     C.Kind = cards::kKindInstrument;
     C.WantsTimeInfo = true;
@@ -48,15 +48,15 @@ template <class V> std::unique_ptr<TVORNVoice> MakeVoice()
 
 } // namespace
 
-// ---- TSCInstr1Osc ----
+// ---- TLightInstr1Osc ----
 
-TSCInstr1Osc::TSCInstr1Osc()
+TLightInstr1Osc::TLightInstr1Osc()
 {
     ExtraVoices = false;
     SetIdentity(*this, "SPSynth1", kOneDescription, TableVariant::Synth1);
 }
 
-void TSCInstr1Osc::DeclareParameters()
+void TLightInstr1Osc::DeclareParameters()
 {
     LightBase::DeclareParameters();
     // Every card of the type reads its voice count there, also one that finds the table declared.
@@ -68,26 +68,26 @@ void TSCInstr1Osc::DeclareParameters()
 // Each level declares its whole table. On the one-oscillator card indexes 4..9 replace Bypass
 // and the reserved ones and keep their program-independent byte; the others have a voices
 // parameter the card base reads.
-int32_t TSCInstr1Osc::DeclareInstrumentParameters()
+int32_t TLightInstr1Osc::DeclareInstrumentParameters()
 {
     DeclareLightTable(ParamInfos->Items, Variant);
     if (Variant != TableVariant::Synth1) VoicesParameter = Layout.Voices();
     return 1;
 }
 
-std::unique_ptr<TVORNVoice> TSCInstr1Osc::CreateVoice(int16_t) { return MakeVoice<TDSPSynthVoice1>(); }
+std::unique_ptr<TVORNVoice> TLightInstr1Osc::CreateVoice(int16_t) { return MakeVoice<TDSPSynthVoice1>(); }
 
-TVoiceOscillator* const* TSCInstr1Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice1>(Voice); }
+TVoiceOscillator* const* TLightInstr1Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice1>(Voice); }
 
-bool TSCInstr1Osc::ProcessBlock() { return ProcessInstrumentBlock(); }
+bool TLightInstr1Osc::ProcessBlock() { return ProcessInstrumentBlock(); }
 
-void TSCInstr1Osc::ParameterChanged(int32_t Index)
+void TLightInstr1Osc::ParameterChanged(int32_t Index)
 {
     LightBase::ParameterChanged(Index);
     InstrumentParameterChanged(Index);
 }
 
-void TSCInstr1Osc::InstrumentParameterChanged(int32_t Index)
+void TLightInstr1Osc::InstrumentParameterChanged(int32_t Index)
 {
     const LightParam p = Layout.Decode(Index);
     // A new pool is built aside without the card lock, so blocks go on meanwhile.
@@ -101,7 +101,7 @@ void TSCInstr1Osc::InstrumentParameterChanged(int32_t Index)
 
 // A voice built aside (GUI thread) takes every setting that lives in voice objects, so the
 // re-application when it goes live finds nothing to rebuild on the audio thread.
-void TSCInstr1Osc::InitVoice(TVORNVoice& Voice)
+void TLightInstr1Osc::InitVoice(TVORNVoice& Voice)
 {
     for (int32_t i = Layout.B; i < Layout.Count(); ++i) {
         const LightParam p = Layout.Decode(i);
@@ -116,7 +116,7 @@ void TSCInstr1Osc::InitVoice(TVORNVoice& Voice)
     }
 }
 
-template <class F> void TSCInstr1Osc::ForEachLightVoice(TVORNVoice* Only, F&& Fn)
+template <class F> void TLightInstr1Osc::ForEachLightVoice(TVORNVoice* Only, F&& Fn)
 {
     if (Only) {
         Fn(static_cast<TDSPSynthVoice&>(*Only), OscsOf(*Only));
@@ -125,7 +125,7 @@ template <class F> void TSCInstr1Osc::ForEachLightVoice(TVORNVoice* Only, F&& Fn
     ForEachVoice([&](TVORNVoice& v) { Fn(static_cast<TDSPSynthVoice&>(v), OscsOf(v)); });
 }
 
-void TSCInstr1Osc::ApplyLightParam(const LightParam& P, int32_t Index, TVORNVoice* Only)
+void TLightInstr1Osc::ApplyLightParam(const LightParam& P, int32_t Index, TVORNVoice* Only)
 {
     using F = LightField;
     if (P.Field == F::None) return;
@@ -320,7 +320,7 @@ void TSCInstr1Osc::ApplyLightParam(const LightParam& P, int32_t Index, TVORNVoic
 }
 
 // Times kept in samples follow a new sample rate, as the milliseconds the user set.
-void TSCInstr1Osc::SetInfo(TDSPRateInfo& Record)
+void TLightInstr1Osc::SetInfo(TDSPRateInfo& Record)
 {
     LightBase::SetInfo(Record);
     if (!Initialized) return;
@@ -332,14 +332,14 @@ void TSCInstr1Osc::SetInfo(TDSPRateInfo& Record)
 }
 
 // The voices take the new key, then every Tune Diatonic switch of the level is applied again.
-void TSCInstr1Osc::KeyChanged()
+void TLightInstr1Osc::KeyChanged()
 {
     LightBase::KeyChanged();
     for (int32_t k = 0; k < Layout.N; ++k)
         ParameterChanged(Layout.Diatonic(k));
 }
 
-void TSCInstr1Osc::UpdateVoiceControls(TDSPSynthVoice& V, TVoiceOscillator* const* Oscs)
+void TLightInstr1Osc::UpdateVoiceControls(TDSPSynthVoice& V, TVoiceOscillator* const* Oscs)
 {
     const int32_t S = Info->SamplesPerMs;
     const int32_t n = Layout.N;
@@ -397,7 +397,7 @@ void TSCInstr1Osc::UpdateVoiceControls(TDSPSynthVoice& V, TVoiceOscillator* cons
     V.CardCounter = 0;
 }
 
-bool TSCInstr1Osc::BeginBlock(float*& Out)
+bool TLightInstr1Osc::BeginBlock(float*& Out)
 {
     ApplyPolyphony();
     OutputSounding = false;
@@ -406,7 +406,7 @@ bool TSCInstr1Osc::BeginBlock(float*& Out)
     return SoundingCount >= 1;
 }
 
-LightChain TSCInstr1Osc::Chain() const
+LightChain TLightInstr1Osc::Chain() const
 {
     LightChain c;
     c.ShapeBefore = ShaperOn && ShaperRoute == 0;
@@ -416,13 +416,13 @@ LightChain TSCInstr1Osc::Chain() const
     return c;
 }
 
-void TSCInstr1Osc::BeginVoiceBlock(TDSPSynthVoice& Voice)
+void TLightInstr1Osc::BeginVoiceBlock(TDSPSynthVoice& Voice)
 {
     for (TDSPMultiFilter* m : {&Voice.Filter1, &Voice.Filter2, &Voice.Filter3, &Voice.Filter4})
         m->ApplyPendingType();
 }
 
-void TSCInstr1Osc::EndVoiceBlock(TDSPSynthVoice& Voice)
+void TLightInstr1Osc::EndVoiceBlock(TDSPSynthVoice& Voice)
 {
     if (!Voice.Envelope1.Finished || !Voice.Envelope2.Finished) return;
     Voice.State = kVoiceFree;
@@ -434,7 +434,7 @@ namespace {
 constexpr int32_t kMaxRun = 192;
 } // namespace
 
-template <class V, int N> void TSCInstr1Osc::RenderLevel()
+template <class V, int N> void TLightInstr1Osc::RenderLevel()
 {
     float* out = nullptr;
     if (!BeginBlock(out)) return;
@@ -512,39 +512,39 @@ template <class V, int N> void TSCInstr1Osc::RenderLevel()
 }
 
 // Renders like the wider levels with its one oscillator: a card that takes notes sounds.
-void TSCInstr1Osc::Process() { RenderLevel<TDSPSynthVoice1, 1>(); }
+void TLightInstr1Osc::Process() { RenderLevel<TDSPSynthVoice1, 1>(); }
 
-// ---- TSCInstr2Osc ----
+// ---- TLightInstr2Osc ----
 
-TSCInstr2Osc::TSCInstr2Osc() { SetIdentity(*this, "SPSynth2", kMultiDescription, TableVariant::Synth2); }
+TLightInstr2Osc::TLightInstr2Osc() { SetIdentity(*this, "SPSynth2", kMultiDescription, TableVariant::Synth2); }
 
-std::unique_ptr<TVORNVoice> TSCInstr2Osc::CreateVoice(int16_t) { return MakeVoice<TDSPSynthVoice2>(); }
-TVoiceOscillator* const* TSCInstr2Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice2>(Voice); }
-void TSCInstr2Osc::Process() { RenderLevel<TDSPSynthVoice2, 2>(); }
+std::unique_ptr<TVORNVoice> TLightInstr2Osc::CreateVoice(int16_t) { return MakeVoice<TDSPSynthVoice2>(); }
+TVoiceOscillator* const* TLightInstr2Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice2>(Voice); }
+void TLightInstr2Osc::Process() { RenderLevel<TDSPSynthVoice2, 2>(); }
 
-// ---- TSCInstr3Osc ----
+// ---- TLightInstr3Osc ----
 
-TSCInstr3Osc::TSCInstr3Osc() { SetIdentity(*this, "SPSynth3", kMultiDescription, TableVariant::Synth3); }
+TLightInstr3Osc::TLightInstr3Osc() { SetIdentity(*this, "SPSynth3", kMultiDescription, TableVariant::Synth3); }
 
-std::unique_ptr<TVORNVoice> TSCInstr3Osc::CreateVoice(int16_t) { return MakeVoice<TDSPSynthVoice3>(); }
-TVoiceOscillator* const* TSCInstr3Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice3>(Voice); }
-void TSCInstr3Osc::Process() { RenderLevel<TDSPSynthVoice3, 3>(); }
+std::unique_ptr<TVORNVoice> TLightInstr3Osc::CreateVoice(int16_t) { return MakeVoice<TDSPSynthVoice3>(); }
+TVoiceOscillator* const* TLightInstr3Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice3>(Voice); }
+void TLightInstr3Osc::Process() { RenderLevel<TDSPSynthVoice3, 3>(); }
 
-// ---- TSCInstr6Osc ----
+// ---- TLightInstr6Osc ----
 
-TSCInstr6Osc::TSCInstr6Osc() { SetIdentity(*this, "TSPSynth6", kMultiDescription, TableVariant::Synth6); }
+TLightInstr6Osc::TLightInstr6Osc() { SetIdentity(*this, "TSPSynth6", kMultiDescription, TableVariant::Synth6); }
 
-std::unique_ptr<TVORNVoice> TSCInstr6Osc::CreateVoice(int16_t) { return MakeVoice<TDSPSynthVoice6>(); }
-TVoiceOscillator* const* TSCInstr6Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice6>(Voice); }
-void TSCInstr6Osc::Process() { RenderLevel<TDSPSynthVoice6, 6>(); }
+std::unique_ptr<TVORNVoice> TLightInstr6Osc::CreateVoice(int16_t) { return MakeVoice<TDSPSynthVoice6>(); }
+TVoiceOscillator* const* TLightInstr6Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice6>(Voice); }
+void TLightInstr6Osc::Process() { RenderLevel<TDSPSynthVoice6, 6>(); }
 
 } // namespace inst::light
 
 namespace inst {
 
-TDSPPLuginX** SPSynth1RizudUdivMain() { return (new light::TSCInstr1Osc)->GetHandle(); }
-TDSPPLuginX** SPSynth2RizudUdivMain() { return (new light::TSCInstr2Osc)->GetHandle(); }
-TDSPPLuginX** SPSynth3RizudUdivMain() { return (new light::TSCInstr3Osc)->GetHandle(); }
-TDSPPLuginX** SPSynth6RizudUdivMain() { return (new light::TSCInstr6Osc)->GetHandle(); }
+TDSPPLuginX** SPSynth1RizudUdivMain() { return (new light::TLightInstr1Osc)->GetHandle(); }
+TDSPPLuginX** SPSynth2RizudUdivMain() { return (new light::TLightInstr2Osc)->GetHandle(); }
+TDSPPLuginX** SPSynth3RizudUdivMain() { return (new light::TLightInstr3Osc)->GetHandle(); }
+TDSPPLuginX** SPSynth6RizudUdivMain() { return (new light::TLightInstr6Osc)->GetHandle(); }
 
 } // namespace inst

@@ -2,10 +2,9 @@
 
 // The light oscillator cards: polyphonic subtractive instruments of one, two, three and six
 // oscillators per voice straight on the glide layer, with no effect rack, sequencers or editor.
-// A chain TSCInstr1Osc > 2Osc > 3Osc > 6Osc whose levels each declare and handle their whole
-// table (the layout and the table variant each constructor sets); the subtractive family has classes of the same names,
-// so this chain keeps to its own namespace (two global classes of one name in two libraries would break silently at
-// link).
+// A chain TLightInstr1Osc > 2Osc > 3Osc > 6Osc whose levels each declare and handle their whole
+// table (the layout and the table variant each constructor sets); named apart from the ZRP
+// oscillator bases so that a search finds the family it means.
 //
 // Parameter handlers reconfigure voice objects under the card lock, which the audio thread holds
 // for a whole block, so a block never sees a half-changed voice.
@@ -114,9 +113,9 @@ public:
 
 using LightBase = TRizududivSynth<TDSPPLuginX>;
 
-class TSCInstr1Osc : public LightBase {
+class TLightInstr1Osc : public LightBase {
 public:
-    TSCInstr1Osc();
+    TLightInstr1Osc();
 
     void KeyChanged() override;
     void ParameterChanged(int32_t Index) override;
@@ -169,9 +168,9 @@ protected:
     virtual TVoiceOscillator* const* OscsOf(TVORNVoice& Voice) const;
 };
 
-class TSCInstr2Osc : public TSCInstr1Osc {
+class TLightInstr2Osc : public TLightInstr1Osc {
 public:
-    TSCInstr2Osc();
+    TLightInstr2Osc();
     void Process() override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
 
@@ -179,9 +178,9 @@ protected:
     TVoiceOscillator* const* OscsOf(TVORNVoice& Voice) const override;
 };
 
-class TSCInstr3Osc : public TSCInstr2Osc {
+class TLightInstr3Osc : public TLightInstr2Osc {
 public:
-    TSCInstr3Osc();
+    TLightInstr3Osc();
     void Process() override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
 
@@ -189,9 +188,9 @@ protected:
     TVoiceOscillator* const* OscsOf(TVORNVoice& Voice) const override;
 };
 
-class TSCInstr6Osc : public TSCInstr3Osc {
+class TLightInstr6Osc : public TLightInstr3Osc {
 public:
-    TSCInstr6Osc();
+    TLightInstr6Osc();
     void Process() override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
 

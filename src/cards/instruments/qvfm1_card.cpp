@@ -56,7 +56,7 @@ int32_t TRizudUdivInstrument::DeclareInstrumentParameters()
 void TRizudUdivInstrument::InstrumentParameterChanged(int32_t Index)
 {
     if (Index < kRouteParam) {
-        TSCInstr2Osc::InstrumentParameterChanged(Index);
+        TLightInstr2Osc::InstrumentParameterChanged(Index);
         return;
     }
     if (Index >= kParameterCount) return;
@@ -84,13 +84,13 @@ void TRizudUdivInstrument::InstrumentParameterChanged(int32_t Index)
 // A legato note continues the voice's phase; any other starts it at 0.
 void TRizudUdivInstrument::TriggerVoice(VoiceTriggerRecord& Record)
 {
-    TSCInstr2Osc::TriggerVoice(Record);
+    TLightInstr2Osc::TriggerVoice(Record);
     if (!Record.IsLegato) static_cast<TLightVoice2&>(*Record.Voice).FMPhase[0] = 0.0f;
 }
 
 void TRizudUdivInstrument::KeyChanged()
 {
-    TSCInstr2Osc::KeyChanged();
+    TLightInstr2Osc::KeyChanged();
     ParameterChanged(Layout.Diatonic(0));
     ParameterChanged(Layout.Diatonic(1));
 }

@@ -44,7 +44,7 @@ template <class Read> inline float CarrierPhase(int32_t Route, float P, const st
     }
 }
 
-class TRizudUdivInstrument : public light::TSCInstr2Osc {
+class TRizudUdivInstrument : public light::TLightInstr2Osc {
 public:
     TRizudUdivInstrument();
 

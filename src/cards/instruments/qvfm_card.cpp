@@ -50,7 +50,7 @@ TRizudUdivInstrument::TRizudUdivInstrument()
 
 int32_t TRizudUdivInstrument::DeclareInstrumentParameters()
 {
-    TSCInstr2Osc::DeclareInstrumentParameters();
+    TLightInstr2Osc::DeclareInstrumentParameters();
     auto& p = ParamInfos->Items;
     auto decl = [&](int32_t Index, ParamKind Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
                     const std::string& Hint) {
@@ -88,7 +88,7 @@ int32_t TRizudUdivInstrument::DeclareInstrumentParameters()
 void TRizudUdivInstrument::InstrumentParameterChanged(int32_t Index)
 {
     const light::LightParam lp = Layout.Decode(Index);
-    if (lp.Field == light::LightField::Voices) return TSCInstr2Osc::InstrumentParameterChanged(Index);
+    if (lp.Field == light::LightField::Voices) return TLightInstr2Osc::InstrumentParameterChanged(Index);
     cards::PluginLock lock(*this);
     if (Index < kFirstOwn) {
         // The oscillators take their amounts at the next control update.
@@ -97,7 +97,7 @@ void TRizudUdivInstrument::InstrumentParameterChanged(int32_t Index)
         else if (lp.Field == light::LightField::OscEnv)
             Osc[size_t(lp.Osc)].OscEnv[size_t(lp.Sub)] = GetParameter(Index) * 0.01f;
         else
-            TSCInstr2Osc::InstrumentParameterChanged(Index);
+            TLightInstr2Osc::InstrumentParameterChanged(Index);
         return;
     }
     if (Index >= kParameterCount) return;
@@ -129,14 +129,14 @@ void TRizudUdivInstrument::InstrumentParameterChanged(int32_t Index)
 
 void TRizudUdivInstrument::StartVoice(int16_t Index)
 {
-    TSCInstr2Osc::StartVoice(Index);
+    TLightInstr2Osc::StartVoice(Index);
     auto& v = static_cast<TLightVoice2&>(*Voices[size_t(Index)]);
     v.FMPhase = {0.0f, 0.0f};
 }
 
 void TRizudUdivInstrument::KeyChanged()
 {
-    TSCInstr2Osc::KeyChanged();
+    TLightInstr2Osc::KeyChanged();
     ParameterChanged(Layout.Diatonic(0));
     ParameterChanged(Layout.Diatonic(1));
 }

@@ -19,7 +19,7 @@ inline constexpr int32_t kParameterCount = 138;
 inline constexpr int32_t kFirstOwn = 104;
 inline constexpr int32_t kMaxPhase = 134, kPhaseDiff = 135;
 
-class TRizudUdivInstrument : public light::TSCInstr2Osc {
+class TRizudUdivInstrument : public light::TLightInstr2Osc {
 public:
     TRizudUdivInstrument();
 

@@ -34,7 +34,7 @@ TSPFMSynth6::TSPFMSynth6()
 // Only the five chain routings 2->1 .. 6->5 are left to the Random button.
 int32_t TSPFMSynth6::DeclareInstrumentParameters()
 {
-    TSCInstr6Osc::DeclareInstrumentParameters();
+    TLightInstr6Osc::DeclareInstrumentParameters();
     auto& p = ParamInfos->Items;
     for (auto& d : p)
         d.Randomizable = 0;
@@ -54,7 +54,7 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
 void TSPFMSynth6::InstrumentParameterChanged(int32_t Index)
 {
     if (Index < kAmpEnv1) {
-        TSCInstr6Osc::InstrumentParameterChanged(Index);
+        TLightInstr6Osc::InstrumentParameterChanged(Index);
         return;
     }
     if (Index >= kParameterCount) return;

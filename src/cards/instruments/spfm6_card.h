@@ -17,7 +17,7 @@ inline constexpr int32_t kAmpEnv1 = 188, kAmpEnv2 = 189, kFirstRoute = 190, kEnv
 // The routing parameter from oscillator J into oscillator K (1-based, as the names count).
 constexpr int32_t RouteIndex(int32_t J, int32_t K) { return kFirstRoute + 6 * (J - 1) + (K - 1); }
 
-class TSPFMSynth6 : public light::TSCInstr6Osc {
+class TSPFMSynth6 : public light::TLightInstr6Osc {
 public:
     TSPFMSynth6();
 

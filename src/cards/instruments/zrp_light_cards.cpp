@@ -142,9 +142,9 @@ template <class Base, class Voice, int N> void TZRPLightCard<Base, Voice, N>::Pr
     }
 }
 
-template class TZRPLightCard<light::TSCInstr2Osc, light::TLightVoice2, 2>;
-template class TZRPLightCard<light::TSCInstr3Osc, light::TLightVoice3, 3>;
-template class TZRPLightCard<light::TSCInstr6Osc, light::TLightVoice6, 6>;
+template class TZRPLightCard<light::TLightInstr2Osc, light::TLightVoice2, 2>;
+template class TZRPLightCard<light::TLightInstr3Osc, light::TLightVoice3, 3>;
+template class TZRPLightCard<light::TLightInstr6Osc, light::TLightVoice6, 6>;
 
 TZRPSynth2::TZRPSynth2() : TZRPSynth2Base(kZRPSynth2) {}
 TZRPSynth3::TZRPSynth3() : TZRPSynth3Base(kZRPSynth3) {}

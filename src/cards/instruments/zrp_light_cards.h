@@ -52,9 +52,9 @@ public:
     std::array<float, 2> AmpEnv{1.0f, 0.0f};
 };
 
-using TZRPSynth2Base = TZRPLightCard<light::TSCInstr2Osc, light::TLightVoice2, 2>;
-using TZRPSynth3Base = TZRPLightCard<light::TSCInstr3Osc, light::TLightVoice3, 3>;
-using TZRPSynth6Base = TZRPLightCard<light::TSCInstr6Osc, light::TLightVoice6, 6>;
+using TZRPSynth2Base = TZRPLightCard<light::TLightInstr2Osc, light::TLightVoice2, 2>;
+using TZRPSynth3Base = TZRPLightCard<light::TLightInstr3Osc, light::TLightVoice3, 3>;
+using TZRPSynth6Base = TZRPLightCard<light::TLightInstr6Osc, light::TLightVoice6, 6>;
 
 class TZRPSynth2 : public TZRPSynth2Base {
 public:

@@ -114,7 +114,7 @@ public:
                     cards::DeclareRow(d, p, zrp::OscParamName(row, n, k));
                     d.Step = row.Step;
                     d.LegacyConversion = row.LegacyCode;
-                    PlaceOscControl(d, row.Field, n, k);
+                    zrp::PlaceOscControl(d, row.Field, OscUi[size_t(n)], k);
                 }
         }
         return 1;
@@ -293,19 +293,6 @@ public:
 
 protected:
     // The control of field F of oscillator Osc (LFO Lfo) on its panel, when the card has one.
-    void PlaceOscControl(TParamInfo& D, zrp::OscField F, int32_t Osc, int32_t Lfo)
-    {
-        const zrp::OscControlRow& c = zrp::OscControlOf(F);
-        const zrp::OscPanelSet& p = OscUi[size_t(Osc)];
-        const std::array<int32_t, 5> panels{p.Osc, p.PMod, p.AMod, p.PitchAttack, p.PitchRelease};
-        const int32_t panel = panels[size_t(c.Panel)];
-        if (panel < 0) return;
-        const bool perLfo = F == zrp::OscField::PitchLfo || F == zrp::OscField::AmpLfo;
-        const std::string label = perLfo ? c.Label + std::to_string(Lfo + 1) : std::string(c.Label);
-        constexpr int32_t kLfoRow = 18;
-        SetParamControl(D, c.Kind, panel, c.Left, c.Top + (perLfo ? kLfoRow * Lfo : 0), c.LabelFlag, label, c.Style);
-    }
-
     template <class F> void EachVoiceN(F&& Fn)
     {
         for (auto& p : this->Voices)

@@ -1,6 +1,20 @@
 #include "cards/zrp/multi_osc_panels.h"
 
+#include "plugins/param_info.h"
+
 namespace zrp {
+
+void PlaceOscControl(TParamInfo& D, OscField F, const OscPanelSet& P, int32_t Lfo)
+{
+    const OscControlRow& c = OscControlOf(F);
+    const std::array<int32_t, 5> panels{P.Osc, P.PMod, P.AMod, P.PitchAttack, P.PitchRelease};
+    const int32_t panel = panels[size_t(c.Panel)];
+    if (panel < 0) return;
+    const bool perLfo = F == OscField::PitchLfo || F == OscField::AmpLfo;
+    const std::string label = perLfo ? c.Label + std::to_string(Lfo + 1) : std::string(c.Label);
+    constexpr int32_t kLfoRow = 18;
+    SetParamControl(D, c.Kind, panel, c.Left, c.Top + (perLfo ? kLfoRow * Lfo : 0), c.LabelFlag, label, c.Style);
+}
 
 PanelRects OscLayerLayout(int32_t N, int32_t W)
 {

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "cards/zrp/multi_osc_layout.h"
 #include "cards/zrp/zrp_panels.h"
+
+struct TParamInfo;
 
 namespace zrp {
 
@@ -21,6 +24,10 @@ struct PanelRects {
     PanelRect Master, Env1, Env2, Filters, VMod, Matrix;
     std::array<PanelRect, 6> Osc{};
 };
+
+// Gives D the control of field F (of LFO Lfo for the per-LFO fields) in oscillator panels P;
+// nothing when that panel is missing.
+void PlaceOscControl(TParamInfo& D, OscField F, const OscPanelSet& P, int32_t Lfo);
 
 // The places of a layer of N oscillators for an editor of width W.
 PanelRects OscLayerLayout(int32_t N, int32_t W = kEditorWidth);

@@ -14,6 +14,7 @@
 #include <numbers>
 #include <string>
 
+#include "cards/zrp/multi_osc_panels.h"
 #include "cards/zrp/zrp_synth.h"
 #include "foundation/conversions.h"
 #include "plugins/card_identity.h"
@@ -330,43 +331,50 @@ protected:
     {
         using namespace zrp;
         auto& items = this->ParamInfos->Items;
-        auto put = [&](int32_t I, ParamKind Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
-                       const std::string& Hint, float Step = 1.0f) {
+        const auto& u = this->Ui;
+        const OscPanelSet panels{u.Osc1, u.PMod, u.AMod, u.PitchAttack, u.PitchRelease};
+        auto put = [&](int32_t I, OscField Field, int32_t Lfo, ParamKind Kind, const std::string& Name, int32_t Min,
+                       int32_t Max, int32_t Default, const std::string& Hint, float Step = 1.0f) {
             if (I >= int32_t(items.size())) return;
             ClearParamInfoControl(items[size_t(I)]);
             InitParamInfoStep(Kind, items[size_t(I)], Name, 0, Default, Min, Max, Step, Hint);
+            PlaceOscControl(items[size_t(I)], Field, panels, Lfo);
         };
-        put(kOsc1Amount, ParamKind::Level, "OSC1 Amount", -1502, 1502, 1000, "Oscillator output amplitude");
-        put(kOsc1Pan, ParamKind::Pan7, "OSC1 Pan", 0, 127, 64, "Oscillator Panning");
-        put(kOsc1Waveform, ParamKind::WaveListEntry, "OSC1 Waveform", 0, 127, 6, "Selects which waveform to generate.");
-        put(kOsc1Tune, ParamKind::Decimal, "OSC1 Tune", -36, 36, 0,
+        put(kOsc1Amount, OscField::Amount, 0, ParamKind::Level, "OSC1 Amount", -1502, 1502, 1000,
+            "Oscillator output amplitude");
+        put(kOsc1Pan, OscField::Pan, 0, ParamKind::Pan7, "OSC1 Pan", 0, 127, 64, "Oscillator Panning");
+        put(kOsc1Waveform, OscField::Waveform, 0, ParamKind::WaveListEntry, "OSC1 Waveform", 0, 127, 6,
+            "Selects which waveform to generate.");
+        put(kOsc1Tune, OscField::Tune, 0, ParamKind::Decimal, "OSC1 Tune", -36, 36, 0,
             "Number of semi-tones by which to adjust the pitch .");
-        put(kOsc1Fine, ParamKind::Cents, "OSC1 Finetune", -100, 100, 0,
+        put(kOsc1Fine, OscField::Fine, 0, ParamKind::Cents, "OSC1 Finetune", -100, 100, 0,
             "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )");
-        put(kOsc1Diatonic, ParamKind::OffOn, "Osc1 Tune Diatonic", 0, 1, 0,
+        put(kOsc1Diatonic, OscField::Diatonic, 0, ParamKind::OffOn, "Osc1 Tune Diatonic", 0, 1, 0,
             "To tune diatonically , the key signature you want must be active in the song . Use this for "
             "instruments that can stay in key .");
         for (int32_t k = 0; k < 3; ++k) {
-            put(kOsc1PitchLfo1 + k, ParamKind::Level, "OSC1 PITCH->LFO" + std::to_string(k + 1), -1502, 1502, 0,
-                "Modulate pitch with LFO");
-            put(kOsc1AmpLfo1 + k, ParamKind::Level, "OSC1.AMP->LFO" + std::to_string(k + 1), -1502, 1502, 0,
-                "Amount of LFO to modulate amplitude with.");
+            put(kOsc1PitchLfo1 + k, OscField::PitchLfo, k, ParamKind::Level, "OSC1 PITCH->LFO" + std::to_string(k + 1),
+                -1502, 1502, 0, "Modulate pitch with LFO");
+            put(kOsc1AmpLfo1 + k, OscField::AmpLfo, k, ParamKind::Level, "OSC1.AMP->LFO" + std::to_string(k + 1),
+                -1502, 1502, 0, "Amount of LFO to modulate amplitude with.");
         }
         for (int32_t k = 0; k < 2; ++k) {
-            put(kOsc1PitchEnv1 + k, ParamKind::Ratio, "OSC1 PITCH->ENV" + std::to_string(k + 1), 0, 200, 0,
+            put(kOsc1PitchEnv1 + k, k == 0 ? OscField::PitchEnv1 : OscField::PitchEnv2, 0, ParamKind::Ratio,
+                "OSC1 PITCH->ENV" + std::to_string(k + 1), 0, 200, 0,
                 "Pitch to Envelope - Midi note pitch will arrive at sustain");
-            put(kOsc1ToEnv1 + k, ParamKind::Level, "OSC1->ENV" + std::to_string(k + 1), -1502, 1502, k == 0 ? 1000 : 0,
+            put(kOsc1ToEnv1 + k, k == 0 ? OscField::ToEnv1 : OscField::ToEnv2, 0, ParamKind::Level,
+                "OSC1->ENV" + std::to_string(k + 1), -1502, 1502, k == 0 ? 1000 : 0,
                 "Oscillator amplitude to envelope level");
         }
-        put(kOsc1PattStart, ParamKind::Decimal, "OSC1.PATT START", -36, 36, 0, "Pitch adjustment at start of note .",
-            0.1f);
-        put(kOsc1PattEnd, ParamKind::Decimal, "OSC1.PATT END", -36, 36, 0, "Pitch Adjustment at end of pitch attack",
-            0.1f);
-        put(kOsc1PattTime, ParamKind::Timecents, "OSC1.PATT TIME", -13160, 12000, MsToTimecentsInt(100),
-            "Length of Pitch Attack in milliseconds");
-        put(kOsc1PrelEnd, ParamKind::Decimal, "OSC1.PREL END", -36, 36, 0,
+        put(kOsc1PattStart, OscField::PattStart, 0, ParamKind::Decimal, "OSC1.PATT START", -36, 36, 0,
+            "Pitch adjustment at start of note .", 0.1f);
+        put(kOsc1PattEnd, OscField::PattEnd, 0, ParamKind::Decimal, "OSC1.PATT END", -36, 36, 0,
+            "Pitch Adjustment at end of pitch attack", 0.1f);
+        put(kOsc1PattTime, OscField::PattTime, 0, ParamKind::Timecents, "OSC1.PATT TIME", -13160, 12000,
+            MsToTimecentsInt(100), "Length of Pitch Attack in milliseconds");
+        put(kOsc1PrelEnd, OscField::PrelEnd, 0, ParamKind::Decimal, "OSC1.PREL END", -36, 36, 0,
             "Adjust pitch by this amount at note release.", 0.1f);
-        put(kOsc1PrelTime, ParamKind::Timecents, "OSC1.PREL TIME", -13160, 12000, MsToTimecentsInt(100),
-            "Length of Pitch Release in milliseconds");
+        put(kOsc1PrelTime, OscField::PrelTime, 0, ParamKind::Timecents, "OSC1.PREL TIME", -13160, 12000,
+            MsToTimecentsInt(100), "Length of Pitch Release in milliseconds");
     }
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-using inst::light::TSCInstr1Osc;
+using inst::light::TLightInstr1Osc;
 using inst_test::Energy;
 using inst_test::NoteHz;
 using inst_test::Rig;
@@ -25,7 +25,7 @@ constexpr std::string_view kMulti[] = {"SPSYNTH2LIB.DLL",  "SPSYNTH3LIB.DLL",  "
 TDSPOscillator& Osc1(TDSPSynthVoice& V) { return static_cast<TDSPSynthVoice1&>(V).Level1.Oscs[0].Osc; }
 
 // Oscillator 1's frequency in the sounding voice of Key.
-double KeyFrequency(TSCInstr1Osc& C, int16_t Key)
+double KeyFrequency(TLightInstr1Osc& C, int16_t Key)
 {
     for (auto& v : C.Voices)
         if (v->State != kVoiceFree && v->Key == Key) return Osc1(static_cast<TDSPSynthVoice&>(*v)).GetFrequency();
@@ -34,7 +34,7 @@ double KeyFrequency(TSCInstr1Osc& C, int16_t Key)
 }
 
 // Oscillators in tune with each other, centred, so the output is one plain tone.
-void PlainTone(TSCInstr1Osc& C)
+void PlainTone(TLightInstr1Osc& C)
 {
     const auto& L = C.Layout;
     C.SetParameter(L.B + 5, 0); // no glide
@@ -45,7 +45,7 @@ void PlainTone(TSCInstr1Osc& C)
 }
 
 // Envelope 1 rises at once and stays at the top.
-void FullSustain(TSCInstr1Osc& C)
+void FullSustain(TLightInstr1Osc& C)
 {
     const int32_t sustain = C.Layout.Env(0, 2);
     C.SetParameter(C.Layout.Env(0, 0), 0);

@@ -11,7 +11,7 @@ namespace {
 
 using inst::light::TLightVoice3;
 using inst::light::TLightVoice6;
-using inst::light::TSCInstr1Osc;
+using inst::light::TLightInstr1Osc;
 using inst_test::Rig;
 
 // One parameter of SPSynth3 (N = 3, B = 10) and what it sets: a card setting, or the state of
@@ -20,7 +20,7 @@ struct RoutingCase {
     const char* What;
     std::function<int32_t(const inst::light::LightLayout&)> Index;
     float Value;
-    std::function<void(TSCInstr1Osc&, TLightVoice3&)> Check;
+    std::function<void(TLightInstr1Osc&, TLightVoice3&)> Check;
 };
 
 const RoutingCase kRouting[] = {

@@ -60,7 +60,7 @@ TEST(SPFMSynth6, IdentityRoutingIndexesAndRandomizeFlags)
 // Oscillator 1 alone through the ZRPSynth6 chain sounds as SPFMSynth6 with every route at 0.
 TEST(SPFMSynth6, RoutesAtZeroPlayOscillatorOneAlone)
 {
-    using SixRig = inst_test::Rig<inst::light::TSCInstr6Osc>;
+    using SixRig = inst_test::Rig<inst::light::TLightInstr6Osc>;
     FRig fm(kLibrary, 2);
     SixRig six("ZRPSYNTH6LIB.DLL", 2);
     for (int32_t k = 1; k < 6; ++k)

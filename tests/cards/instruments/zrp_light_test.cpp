@@ -10,7 +10,7 @@
 namespace {
 
 using inst_test::Energy;
-using ZRig = inst_test::Rig<inst::light::TSCInstr2Osc>;
+using ZRig = inst_test::Rig<inst::light::TLightInstr2Osc>;
 
 struct Member {
     const char* Library;

@@ -5,6 +5,7 @@
 
 #include "cards/zrp/zrp_test_card.h"
 #include "foundation/conversions.h"
+#include "support/control_places.h"
 #include "support/key_song.h"
 
 namespace {
@@ -188,6 +189,35 @@ TEST(ZrpOneOsc, PanGains)
     EXPECT_NEAR(c[0] * c[0] + c[1] * c[1], 1.0f, 1e-6f);
     EXPECT_NEAR(PanGains(0)[1], 0.0f, 1e-6f);
     EXPECT_NEAR(PanGains(127)[0], 0.0f, 1e-6f);
+}
+
+// Every oscillator parameter has its control on the Osc page, in the panel of its kind.
+TEST(ZrpOneOsc, OscillatorParametersHaveTheirControls)
+{
+    OneOscRig r;
+    const auto& u = r.C.Ui;
+    ASSERT_GE(u.Osc1, 0);
+    std::vector<int32_t> own;
+    for (int32_t i = kOsc1Amount; i <= kOsc1Diatonic; ++i)
+        own.push_back(i);
+    for (int32_t i = kOsc1PitchLfo1; i < kOneOscParamCount; ++i)
+        own.push_back(i);
+    ASSERT_EQ(own.size(), 21u);
+    for (int32_t i : own) {
+        const int32_t panel = r.C.ParamInfo(i).ControlPanel;
+        EXPECT_TRUE(panel == u.Osc1 || panel == u.PMod || panel == u.AMod || panel == u.PitchAttack ||
+                    panel == u.PitchRelease)
+            << r.C.ParamInfo(i).Name << " sits in panel " << panel;
+    }
+    zrp_test::ExpectControls(r.C, {
+                                      {kOsc1Amount, u.Osc1, 36, 8, "AMT"},
+                                      {kOsc1Diatonic, u.Osc1, 2, 130, "Diat"},
+                                      {kOsc1PitchLfo1 + 2, u.PMod, 40, 104, "Lfo3"},
+                                      {kOsc1AmpLfo1 + 1, u.AMod, 22, 104, "Lfo2"},
+                                      {kOsc1ToEnv1 + 1, u.AMod, 40, 30, "Env2"},
+                                      {kOsc1PattTime, u.PitchAttack, 58, 30, "Time"},
+                                      {kOsc1PrelEnd, u.PitchRelease, 40, 30, "To"},
+                                  });
 }
 
 } // namespace

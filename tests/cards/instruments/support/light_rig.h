@@ -28,7 +28,7 @@ inline TDSPPLuginX* MakeCard(std::string_view Library)
     return nullptr;
 }
 
-template <class Card = inst::light::TSCInstr1Osc> struct Rig {
+template <class Card = inst::light::TLightInstr1Osc> struct Rig {
     explicit Rig(std::string_view Library, int32_t Voices = 4)
     {
         C.reset(static_cast<Card*>(MakeCard(Library)));
