@@ -1,6 +1,8 @@
 #include "cards/zrp/zrp_placement.h"
 
 #include "cards/zrp/zrp_declare.h"
+
+#include <string>
 #include "synthengine/fx_roles.h"
 
 namespace zrp {
@@ -209,6 +211,49 @@ void Filters(Placer& P)
     P.Add(on, s + 4, 23, "", 124, x, look, kLabelLeft);
 }
 
+// Both matrices on the one grid: 11 rows side by side, two blocks of them; the second matrix
+// starts the grid again on its second panel.
+void Matrices(Placer& P)
+{
+    auto rows = [&P](Panel On, int32_t First, int32_t Count, int32_t Number) {
+        for (int32_t k = 0; k < Count; ++k) {
+            const int32_t r = First + 3 * k, left = 6 + 63 * (k % 11), top = 24 + 62 * (k / 11);
+            P.Add(On, r, 25, "M" + std::to_string(Number + k), top + 10, left, 0, kLabelLeft);
+            P.Add(On, r + 1, 27, "", top + 26, left, 0, kLabelLeft);
+            P.Add(On, r + 2, 23, "", top + 42, left, 0, kLabelLeft);
+        }
+    };
+    P.Add(Panel::Matrix1, kRoleMatrix1On, 22, "", 2, 156, 36);
+    rows(Panel::Matrix1, kRoleMatrix1Rows, kMatrix1RowCount, 1);
+    P.Add(Panel::Matrix2, kRoleMatrix2On, 22, "", 2, 156, 36);
+    constexpr int32_t kPerPanel = 22;
+    rows(Panel::Matrix2, kRoleMatrix2Rows, kPerPanel, 1);
+    rows(Panel::Matrix2Plus, kRoleMatrix2Rows + 3 * kPerPanel, kMatrix2RowCount - kPerPanel, kPerPanel + 1);
+}
+
+void Pads(Placer& P)
+{
+    for (int32_t n = 0; n < kPadCount; ++n) {
+        const Panel xy = Panel(int32_t(Panel::Pad1) + n), abcd = Panel(int32_t(Panel::Pad1) + kPadCount + n);
+        const int32_t x = kRoleXyPads + kXyPadRoles * n, a = kRoleAbcdPads + kAbcdPadRoles * n;
+        P.Add(xy, x, 25, "Enabled", 3, 265);
+        P.Add(xy, x + 1, 1, "X", 50, 230, 0, kLabelLeft);
+        P.Add(xy, x + 2, 25, "Track Source", 69, 360, kDefaultStyle, kLabelLeft);
+        P.Add(xy, x + 3, 23, "Track Amount", 69, 502, kDefaultStyle, kLabelLeft);
+        P.Add(xy, x + 4, 1, "Y", 125, 230, 0, kLabelLeft);
+        P.Add(xy, x + 5, 25, "Track Source", 144, 360, kDefaultStyle, kLabelLeft);
+        P.Add(xy, x + 6, 23, "Track Amount", 144, 502, kDefaultStyle, kLabelLeft);
+        P.Add(abcd, a, 25, "Enabled", 3, 265);
+        P.Add(abcd, a + 1, 25, "Mode", 3, 375);
+        P.Add(abcd, a + 2, 1, "AC/BD", 50, 230, 0, kLabelLeft);
+        P.Add(abcd, a + 3, 25, "AC/BD Track Src", 65, 390, kDefaultStyle, kLabelLeft);
+        P.Add(abcd, a + 4, 23, "AC/BD Track Amount", 65, 562, kDefaultStyle, kLabelLeft);
+        P.Add(abcd, a + 5, 1, "AB/CD", 125, 230, 0, kLabelLeft);
+        P.Add(abcd, a + 6, 25, "AB/CD Track Src", 144, 390, kDefaultStyle, kLabelLeft);
+        P.Add(abcd, a + 7, 23, "AB/CD Track Amount", 144, 562, kDefaultStyle, kLabelLeft);
+    }
+}
+
 } // namespace
 
 std::vector<Placement> ControlPlacements(const RoleMap& Map, std::optional<Anchor> ModCcAmt)
@@ -224,6 +269,8 @@ std::vector<Placement> ControlPlacements(const RoleMap& Map, std::optional<Ancho
     for (int32_t l = 0; l < 3; ++l)
         Lfo(p, l);
     Filters(p);
+    Matrices(p);
+    Pads(p);
     return out;
 }
 

@@ -2,7 +2,8 @@
 
 // Where the editor shows the controls of the roles a card offers: the master panel with its
 // two cursors, the envelope panels, the oscillator-envelope panel, the envelope amounts on
-// the FX layer's output panel, the three LFO panels and the filter page with its shaper. Cards store these in their
+// the FX layer's output panel, the three LFO panels, the filter page with its shaper, the two
+// modulation matrices and the pads. Cards store these in their
 // parameter descriptors, so they are part of what a card type declares.
 
 #include <array>
@@ -16,7 +17,22 @@
 
 namespace zrp {
 
-enum class Panel : uint8_t { Master, Env1, Env2, OscEnv, FXOut, Lfo1, Lfo2, Lfo3, Filters, Count };
+enum class Panel : uint8_t {
+    Master,
+    Env1,
+    Env2,
+    OscEnv,
+    FXOut,
+    Lfo1,
+    Lfo2,
+    Lfo3,
+    Filters,
+    Matrix1,
+    Matrix2,
+    Matrix2Plus,
+    Pad1, // the three XY pads, then the three ABCD pads
+    Count = Pad1 + 6,
+};
 
 // A control's look flags (caption left of the box and centred on it unless a row says 0, 8 or
 // 36) and its label flag, which is the control's style: 0 the small value box or knob, 1 the

@@ -118,6 +118,11 @@ public:
         for (size_t l = 0; l < 3; ++l)
             PlacementPanels[size_t(zrp::Panel::Lfo1) + l] = Ui.Lfo[l];
         PlacementPanels[size_t(zrp::Panel::Filters)] = Ui.Filters;
+        PlacementPanels[size_t(zrp::Panel::Matrix1)] = Ui.Matrix1;
+        PlacementPanels[size_t(zrp::Panel::Matrix2)] = Ui.Matrix2;
+        PlacementPanels[size_t(zrp::Panel::Matrix2Plus)] = Ui.Matrix2Plus;
+        for (size_t n = 0; n < Ui.Pads.size(); ++n)
+            PlacementPanels[size_t(zrp::Panel::Pad1) + n] = Ui.Pads[n];
     }
 
     void LayoutPanels() override

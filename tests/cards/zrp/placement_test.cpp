@@ -220,4 +220,45 @@ TEST(ZrpPlacement, ControlsLandOnlyOnPanelsTheCardHas)
     EXPECT_EQ(items[size_t(m.ParamOf(kRoleGain))].ControlPanel, -1);
 }
 
+// Both matrices on one grid of 11 rows by two blocks, the second matrix's rows 23-44 starting
+// it again on "Voice Mod Matrix 2+"; the pads' controls on their own panels.
+TEST(ZrpPlacement, MatricesAndPadsOnTheirPanels)
+{
+    RoleMap m;
+    int32_t p = 1;
+    p = m.PlaceRun(kRoleMatrix1On, 1 + 3 * kMatrix1RowCount, p);
+    p = m.PlaceRun(kRoleMatrix2On, 1 + 3 * kMatrix2RowCount, p);
+    p = m.PlaceRun(kRoleXyPads, kPadCount * kXyPadRoles, p);
+    p = m.PlaceRun(kRoleAbcdPads, kPadCount * kAbcdPadRoles, p);
+    for (Group g : {Group::Matrix1, Group::Matrix2, Group::ExtendedMod})
+        m.SetGroup(g, true);
+    m.Build(p);
+    const std::vector<Placement> list = ControlPlacements(m, {});
+    const int32_t row12 = kRoleMatrix1Rows + 3 * 11, row23 = kRoleMatrix2Rows + 3 * 22;
+    ExpectAt(list, {{kRoleMatrix1On, "", 2, 156},
+                    {kRoleMatrix1Rows, "M1", 34, 6},
+                    {kRoleMatrix1Rows + 1, "", 50, 6},
+                    {kRoleMatrix1Rows + 3 * 10 + 2, "", 66, 636},
+                    {row12, "M12", 96, 6},
+                    {row12 + 3 * 10 + 1, "", 112, 636},
+                    {kRoleMatrix2On, "", 2, 156},
+                    {kRoleMatrix2Rows + 3, "M2", 34, 69},
+                    {row23, "M23", 34, 6},
+                    {kRoleMatrix2Rows + 3 * 43 + 2, "", 128, 636},
+                    {kRoleXyPads + kXyPadRoles + 4, "Y", 125, 230},
+                    {kRoleAbcdPads + 2 * kAbcdPadRoles + 7, "AB/CD Track Amount", 144, 562}});
+    auto on = [&](int32_t Role) {
+        for (const Placement& q : list)
+            if (q.Role == Role) return q.On;
+        return Panel::Count;
+    };
+    EXPECT_EQ(on(row12), Panel::Matrix1);
+    EXPECT_EQ(on(kRoleMatrix2On), Panel::Matrix2);
+    EXPECT_EQ(on(row23 - 1), Panel::Matrix2);
+    EXPECT_EQ(on(row23), Panel::Matrix2Plus);
+    EXPECT_EQ(on(kRoleXyPads + kXyPadRoles + 4), Panel(int32_t(Panel::Pad1) + 1));
+    EXPECT_EQ(on(kRoleAbcdPads + 2 * kAbcdPadRoles + 7), Panel(int32_t(Panel::Pad1) + 5));
+    EXPECT_EQ(list.size(), size_t(2 + 3 * (kMatrix1RowCount + kMatrix2RowCount) + kPadCount * (kXyPadRoles + kAbcdPadRoles)));
+}
+
 } // namespace
