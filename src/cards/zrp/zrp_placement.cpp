@@ -254,6 +254,47 @@ void Pads(Placer& P)
     }
 }
 
+// A modulation or voice envelope's controls on its own panel: the switch and speeds in a row,
+// the LFO adjusts and the tracking in a column at the right. The voice envelopes' panels sit
+// a pixel apart from the modulation ones'.
+void Envelopes(Placer& P, bool Voice)
+{
+    struct Row {
+        int16_t Kind;
+        const char* Label;
+        int16_t Top, Left, VoiceTop, VoiceLeft;
+        int16_t Look;
+    };
+    static constexpr Row kRows[kEnvRoles] = {
+        {25, "On", 2, 21, 2, 22, kDefaultStyle},          {23, "Amp", 2, 99, 2, 100, kDefaultStyle},
+        {23, "Spd*", 2, 176, 2, 177, kDefaultStyle},      {23, "Atk*", 2, 253, 2, 254, kDefaultStyle},
+        {23, "Dcy*", 2, 330, 2, 331, kDefaultStyle},      {23, "Sus*", 2, 407, 2, 408, kDefaultStyle},
+        {23, "Rls*", 2, 483, 2, 484, kDefaultStyle},      {25, "Rst?", 2, 560, 2, 561, kDefaultStyle},
+        {23, "Frq*", 34, 630, 34, 630, 36},               {23, "Phs+", 54, 630, 54, 630, 36},
+        {23, "PW+", 74, 630, 74, 630, 36},                {23, "Crv+", 94, 630, 94, 630, 36},
+        {23, "SK+", 114, 630, 114, 630, 36},              {25, "Spd Trk", 150, 651, 144, 640, kDefaultStyle},
+        {23, "Spd Trk+", 165, 651, 159, 640, kDefaultStyle}, {25, "Amp Trk", 180, 651, 174, 640, kDefaultStyle},
+        {23, "Amp Trk+", 195, 651, 189, 640, kDefaultStyle},
+    };
+    const int32_t count = Voice ? kVoiceEnvCount : kModEnvCount, first = Voice ? kRoleVoiceEnvs : kRoleModEnvs;
+    const Panel panel1 = Voice ? Panel::VoiceEnv1 : Panel::ModEnv1;
+    for (int32_t n = 0; n < count; ++n)
+        for (int32_t k = 0; k < kEnvRoles; ++k) {
+            const Row& r = kRows[k];
+            P.Add(Panel(int32_t(panel1) + n), first + kEnvRoles * n + k, r.Kind, r.Label, Voice ? r.VoiceTop : r.Top,
+                  Voice ? r.VoiceLeft : r.Left, r.Look);
+        }
+}
+
+void ValueMaps(Placer& P)
+{
+    for (int32_t n = 0; n < kValueMapCount; ++n) {
+        const Panel on = Panel(int32_t(Panel::Map1) + n);
+        P.Add(on, kRoleValueMaps + 2 * n, 25, "Source", 3, 230, kDefaultStyle, kLabelLeft);
+        P.Add(on, kRoleValueMaps + 2 * n + 1, 23, "Amp", 3, 332, kDefaultStyle, kLabelLeft);
+    }
+}
+
 } // namespace
 
 std::vector<Placement> ControlPlacements(const RoleMap& Map, std::optional<Anchor> ModCcAmt)
@@ -271,6 +312,9 @@ std::vector<Placement> ControlPlacements(const RoleMap& Map, std::optional<Ancho
     Filters(p);
     Matrices(p);
     Pads(p);
+    Envelopes(p, false);
+    Envelopes(p, true);
+    ValueMaps(p);
     return out;
 }
 

@@ -3,7 +3,7 @@
 // Where the editor shows the controls of the roles a card offers: the master panel with its
 // two cursors, the envelope panels, the oscillator-envelope panel, the envelope amounts on
 // the FX layer's output panel, the three LFO panels, the filter page with its shaper, the two
-// modulation matrices and the pads. Cards store these in their
+// modulation matrices, the pads, the modulation and voice envelopes and the value maps. Cards store these in their
 // parameter descriptors, so they are part of what a card type declares.
 
 #include <array>
@@ -31,7 +31,10 @@ enum class Panel : uint8_t {
     Matrix2,
     Matrix2Plus,
     Pad1, // the three XY pads, then the three ABCD pads
-    Count = Pad1 + 6,
+    ModEnv1 = Pad1 + 6,
+    VoiceEnv1 = ModEnv1 + 30,
+    Map1 = VoiceEnv1 + 15,
+    Count = Map1 + 20,
 };
 
 // A control's look flags (caption left of the box and centred on it unless a row says 0, 8 or

@@ -123,6 +123,13 @@ public:
         PlacementPanels[size_t(zrp::Panel::Matrix2Plus)] = Ui.Matrix2Plus;
         for (size_t n = 0; n < Ui.Pads.size(); ++n)
             PlacementPanels[size_t(zrp::Panel::Pad1) + n] = Ui.Pads[n];
+        for (size_t n = 0; n < Ui.ModEnvs.size(); ++n)
+            PlacementPanels[size_t(zrp::Panel::ModEnv1) + n] = Ui.ModEnvs[n];
+        for (size_t n = 0; n < Ui.Maps.size(); ++n)
+            PlacementPanels[size_t(zrp::Panel::Map1) + n] = Ui.Maps[n];
+        // Voice envelopes past the card's count are declared without controls.
+        for (size_t n = 0; n < size_t(zrp::kVoiceEnvCount); ++n)
+            PlacementPanels[size_t(zrp::Panel::VoiceEnv1) + n] = n < Ui.VoiceEnvs.size() ? Ui.VoiceEnvs[n] : -1;
     }
 
     void LayoutPanels() override

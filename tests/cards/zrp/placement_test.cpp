@@ -261,4 +261,41 @@ TEST(ZrpPlacement, MatricesAndPadsOnTheirPanels)
     EXPECT_EQ(list.size(), size_t(2 + 3 * (kMatrix1RowCount + kMatrix2RowCount) + kPadCount * (kXyPadRoles + kAbcdPadRoles)));
 }
 
+// Every modulation envelope, voice envelope and value map on its own panel, the voice
+// envelopes' row a pixel right of the modulation ones' and their tracking column higher.
+TEST(ZrpPlacement, EnvelopesAndMapsOnTheirPanels)
+{
+    RoleMap m;
+    int32_t p = 1;
+    p = m.PlaceRun(kRoleVoiceEnvs, kVoiceEnvCount * kEnvRoles, p);
+    p = m.PlaceRun(kRoleModEnvs, kModEnvCount * kEnvRoles, p);
+    p = m.PlaceRun(kRoleValueMaps, 2 * kValueMapCount, p);
+    m.SetGroup(Group::ExtendedMod, true);
+    m.SetGroup(Group::VoiceEnvs, true);
+    m.SetVoiceEnvShown(kVoiceEnvCount);
+    m.Build(p);
+    const std::vector<Placement> list = ControlPlacements(m, {});
+    const int32_t menv3 = kRoleModEnvs + 2 * kEnvRoles, venv15 = kRoleVoiceEnvs + 14 * kEnvRoles;
+    ExpectAt(list, {{menv3, "On", 2, 21},
+                    {menv3 + 7, "Rst?", 2, 560},
+                    {menv3 + 12, "SK+", 114, 630},
+                    {menv3 + 16, "Amp Trk+", 195, 651},
+                    {venv15, "On", 2, 22},
+                    {venv15 + 6, "Rls*", 2, 484},
+                    {venv15 + 9, "Phs+", 54, 630},
+                    {venv15 + 13, "Spd Trk", 144, 640},
+                    {kRoleValueMaps + 2 * 19, "Source", 3, 230},
+                    {kRoleValueMaps + 2 * 19 + 1, "Amp", 3, 332}});
+    auto on = [&](int32_t Role) {
+        for (const Placement& q : list)
+            if (q.Role == Role) return q.On;
+        return Panel::Count;
+    };
+    EXPECT_EQ(on(menv3 + 16), Panel(int32_t(Panel::ModEnv1) + 2));
+    EXPECT_EQ(on(kRoleModEnvs + 29 * kEnvRoles), Panel(int32_t(Panel::ModEnv1) + 29));
+    EXPECT_EQ(on(venv15), Panel(int32_t(Panel::VoiceEnv1) + 14));
+    EXPECT_EQ(on(kRoleValueMaps + 2 * 19 + 1), Panel(int32_t(Panel::Map1) + 19));
+    EXPECT_EQ(list.size(), size_t((kVoiceEnvCount + kModEnvCount) * kEnvRoles + 2 * kValueMapCount));
+}
+
 } // namespace
