@@ -1312,6 +1312,13 @@ bool TSequencer::RestoreFromAutosave(const std::string& copy, const std::string&
     return outcome == ReadOutcome::Read;
 }
 
+void TSequencer::TakeOverAutosave(const song::LeftAutosave& Left)
+{
+    std::unique_ptr<song::AutosaveSlot>& slot = FProjectParts->Autosave;
+    if (!slot) slot = std::make_unique<song::AutosaveSlot>();
+    slot->TakeOver(Left);
+}
+
 void TSequencer::AskPre202Conversion()
 {
     if (ConfirmYesNo(Pre202Text()) && FRack) FRack->ConvertVolumePanToTracks(*this);

@@ -29,6 +29,7 @@ class TCustomSynthMaster;
 class TSeqWaves;
 namespace song {
 class PlaybackPort;
+struct LeftAutosave;
 }
 class TSequencerTrack;
 class TTrackClip;
@@ -289,6 +290,9 @@ public:
     // its changes unsaved.
     // untitled: the work has no file of its own yet; songFile is only the name it is offered under.
     bool RestoreFromAutosave(const std::string& copy, const std::string& songFile, bool untitled = false);
+    // The restored slot's files become the song's own slot, so that a crash before the next
+    // autosave still leaves them to offer.
+    void TakeOverAutosave(const song::LeftAutosave& Left);
     // The song, its rack, banks or audio pool hold changes no file has.
     bool HasUnsavedChanges();
     virtual void AfterLoad();

@@ -53,7 +53,14 @@ bool OwnerRuns(const std::string& tag)
     const std::string id = tag.substr(0, tag.find('-'));
     if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.size() > 9) return false;
     const pid_t pid = pid_t(std::stol(id));
-    return pid > 0 && pid != getpid() && (kill(pid, 0) == 0 || errno == EPERM);
+    if (pid <= 0 || pid == getpid() || (kill(pid, 0) != 0 && errno != EPERM)) return false;
+    // A killed process that is not reaped yet still answers kill(); its state says it is gone.
+    std::string stat;
+    if (!fnd::ReadWholeFile("/proc/" + id + "/stat", stat)) return true;
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return true;
+    const char state = stat[name_end + 2];
+    return state != 'Z' && state != 'X';
 }
 
 void Remove(const std::string& file)
@@ -99,6 +106,17 @@ bool AutosaveSlot::Write(TSequencer& Song)
     if (!plat::WriteFileAtomically(SlotFile(tag_, kNoteExt), note, error))
         plat::LogLine("The autosave's note was not written: " + error);
     return true;
+}
+
+void AutosaveSlot::TakeOver(const LeftAutosave& Left)
+{
+    Clear();
+    // The note last: a kill midway leaves the old tag's copy still offered with its note.
+    for (const char* ext : {kCopyExt, kPreviousExt, kNoteExt}) {
+        std::error_code e;
+        if (plat::FileExists(SlotFile(Left.Tag, ext))) fs::rename(SlotFile(Left.Tag, ext), SlotFile(tag_, ext), e);
+        if (e) plat::LogLine("The restored autosave " + SlotFile(Left.Tag, ext) + " stays where it is: " + e.message());
+    }
 }
 
 void AutosaveSlot::Clear()
@@ -169,7 +187,7 @@ bool RestoreAutosave(TSequencer& Song, const LeftAutosave& Left)
 {
     for (const std::string& copy : {Left.Copy, Left.Previous}) {
         if (copy.empty() || !Song.RestoreFromAutosave(copy, Left.SongFile, Left.Untitled)) continue;
-        DiscardAutosave(Left);
+        Song.TakeOverAutosave(Left);
         return true;
     }
     return false;

@@ -20,6 +20,8 @@ namespace song {
 // The data folder's "Autosave" folder, with its slash.
 std::string AutosaveFolder();
 
+struct LeftAutosave;
+
 class AutosaveSlot {
 public:
     AutosaveSlot();
@@ -38,6 +40,8 @@ public:
     void Keep() { kept_ = true; }
     // The newest copy's file.
     std::string Copy() const;
+    // A left slot's files move into this one (its own are replaced).
+    void TakeOver(const LeftAutosave& Left);
 
 private:
     std::string tag_;
@@ -63,7 +67,8 @@ std::vector<LeftAutosave> FindLeftAutosaves();
 // "Restore unsaved work from <time>?" with the song's name.
 std::string RestoreQuestion(const LeftAutosave& Left);
 // The left work into the song, which keeps the name of its own file and counts as changed;
-// the previous copy is read when the newest cannot be. The slot goes once the work is in.
+// the previous copy is read when the newest cannot be. Once the work is in, the slot is the
+// song's own until the song is saved or closed.
 bool RestoreAutosave(TSequencer& Song, const LeftAutosave& Left);
 void DiscardAutosave(const LeftAutosave& Left);
 // At start: offers the left slots to the song, newest first, until one is restored (true);

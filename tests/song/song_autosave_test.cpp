@@ -97,8 +97,9 @@ TEST_F(SongAutosave, WorkLeftByAKilledStudioIsOfferedAndRestoredIntoTheSongsOwnF
         .ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation);
     EXPECT_TRUE(song::OfferLeftAutosaves(song.seq));
     EXPECT_TRUE(ui.AllAnswered());
+    // The restored work is the open song's slot now: nobody's left work, yet still on disk.
     EXPECT_TRUE(song::FindLeftAutosaves().empty());
-    EXPECT_EQ(FilesIn(song::AutosaveFolder()), 0u);
+    EXPECT_GE(FilesIn(song::AutosaveFolder()), 2u);
     EXPECT_TRUE(song.seq.Modified);
     // Whichever came second was restored, as it was at the kill, under its own name.
     if (song.seq.Untitled) {
@@ -165,6 +166,39 @@ TEST_F(SongAutosave, ACopyWhoseNoteWasNeverWrittenIsStillOffered)
     EXPECT_TRUE(song::OfferLeftAutosaves(song.seq));
     EXPECT_TRUE(ui.AllAnswered());
     EXPECT_EQ(song.seq.SongInfo.Strings[0], "Only take");
+    // Saved, the work is in its file and the slot goes.
+    ASSERT_TRUE(song.seq.WriteProjectFile(File("only.cmc"), true));
+    EXPECT_EQ(FilesIn(song::AutosaveFolder()), 0u);
+}
+
+// Restored, then killed again before the first autosave of the new session: the work is still
+// offered, and once more after that.
+TEST_F(SongAutosave, AKillAfterTheRestoreAndBeforeTheFirstAutosaveKeepsTheWork)
+{
+    CrashAfterAutosaves(File("Tune.cmc"), {"Kept take"});
+    for (int crash = 0; crash < 2; ++crash) {
+        SCOPED_TRACE(crash);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ProjectSong song;
+            tlv_test::ScriptedUserInterface ui;
+            ui.ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation);
+            _exit(song::OfferLeftAutosaves(song.seq) && song.seq.SongInfo.Strings[0] == "Kept take" ? 0 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        const std::vector<song::LeftAutosave> left = song::FindLeftAutosaves();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].SongFile, File("Tune.cmc"));
+    }
+    // A No lets it go.
+    ProjectSong song;
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Restore unsaved work from ", mrNo, mtConfirmation);
+    EXPECT_FALSE(song::OfferLeftAutosaves(song.seq));
     EXPECT_EQ(FilesIn(song::AutosaveFolder()), 0u);
 }
 
@@ -188,4 +222,15 @@ TEST_F(SongAutosave, ASlotOfAStudioThatStillRunsIsNotLeftWork)
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].Tag, std::to_string(gone) + "-1-1");
     EXPECT_TRUE(left[0].SongFile.empty());
+    song::DiscardAutosave(left[0]);
+
+    // Killed but not reaped yet: it still answers kill(), yet it is gone.
+    const pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) _exit(0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(killed), &info, WEXITED | WNOWAIT), 0);
+    slot(std::to_string(killed) + "-1-1");
+    EXPECT_EQ(song::FindLeftAutosaves().size(), 1u);
+    ASSERT_EQ(waitpid(killed, nullptr, 0), killed);
 }
