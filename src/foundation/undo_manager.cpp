@@ -1,12 +1,17 @@
 #include "foundation/undo_manager.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/unique_file.h"
 #include "platform/path_lookup.h"
+#include "platform/user_interface.h"
 
 namespace {
 
@@ -19,11 +24,23 @@ void RemoveNamed(std::string& name)
     name.clear();
 }
 
+// Throws EWriteError with the text the user sees when the folder takes no more.
 void SaveStream(const TUndoStream& stream, const std::string& name)
 {
-    TFileStream f(name, fmCreate);
-    f.WriteBuffer(stream.Memory(), int64_t(stream.Bytes().size()));
-    f.Flush();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int error = fd < 0 ? errno : 0;
+    const auto* data = static_cast<const uint8_t*>(stream.Memory());
+    const size_t size = stream.Bytes().size();
+    for (size_t done = 0; fd >= 0 && !error && done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = n < 0 ? errno : ENOSPC;
+        else done += size_t(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && !error) error = errno;
+    if (!error) return;
+    ::unlink(name.c_str());
+    throw EWriteError("Undo is off: " + fnd::ExtractFilePath(name) + " is full (" + std::strerror(error) + ")");
 }
 
 std::unique_ptr<TFileStream> OpenReadWrite(const std::string& name)
@@ -190,11 +207,25 @@ std::unique_ptr<TundoRedo> TUndoManager::BeginMemStep(const std::string& caption
     return Begin(std::make_unique<TMemUndoRedo>(*this), caption, kind, std::move(procedure), data, owner);
 }
 
+void TUndoManager::TurnOff(const std::string& why)
+{
+    // The steps before cannot be replayed across the one that is missing.
+    Clear();
+    ShowErrorMessage(why);
+}
+
 void TUndoManager::AddStep(std::unique_ptr<TundoRedo> step)
 {
     if (!step) return;
     DeleteRedoSteps();
-    step->CloseStreams();
+    // The edit is done and stays; only its way back is lost.
+    try {
+        step->CloseStreams();
+    } catch (const EStreamError& e) {
+        step.reset();
+        TurnOff(e.what());
+        return;
+    }
     steps_.push_back(std::move(step));
     Current = Count() - 1;
     TrimToLimit();
@@ -206,7 +237,12 @@ bool TUndoManager::Apply(int32_t index, bool undo)
     if (!step || !step->Procedure) return false;
     step->ReopenStreams();
     step->Procedure(*step, undo);
-    step->CloseStreams();
+    try {
+        step->CloseStreams();
+    } catch (const EStreamError& e) {
+        TurnOff(e.what());
+        return false;
+    }
     return true;
 }
 

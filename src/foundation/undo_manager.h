@@ -84,6 +84,8 @@ public:
                                          void* owner = nullptr);
     std::unique_ptr<TundoRedo> BeginMemStep(const std::string& caption, int16_t kind, TUndoProcedure procedure,
                                             void* data, void* owner = nullptr);
+    // A step whose files cannot be written is dropped with the history before it, and says
+    // "Undo is off: <folder> is full (<reason>)"; the edit itself stays.
     void AddStep(std::unique_ptr<TundoRedo> step);
 
     bool CanUndo() const { return Current >= 0; }
@@ -109,6 +111,8 @@ private:
     std::unique_ptr<TundoRedo> Begin(std::unique_ptr<TundoRedo> step, const std::string& caption, int16_t kind,
                                      TUndoProcedure procedure, void* data, void* owner);
     bool Apply(int32_t index, bool undo);
+    // A step could not be written: the history goes and the user is told why.
+    void TurnOff(const std::string& why);
 
     std::vector<std::unique_ptr<TundoRedo>> steps_;
 };

@@ -4,7 +4,10 @@
 #include <set>
 
 #include "foundation/undo_manager.h"
+#include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "scripted_user_interface.h"
+#include "file_size_limit.h"
 #include "test_files.h"
 
 using namespace tlv_test;
@@ -185,3 +188,26 @@ TEST(UndoManager, WithoutAFolderAFileStepUsesTheDataFoldersUndoFolder)
 }
 
 } // namespace
+
+// A folder that takes no more (a full disk, a file-size limit) keeps the edit: only its way
+// back goes, with the history that cannot be replayed across it, and the user is told.
+TEST_F(UndoFixture, AStepThatCannotBeWrittenTurnsUndoOffAndLeavesNoFile)
+{
+    Add(1);
+    ScriptedUserInterface ui;
+    ui.ExpectMessage("Undo is off: " + fnd::IncludeSlash(dir.Path()) + " is full (", mrOk, mtError);
+    {
+        const FileSizeLimit limit(1024);
+        auto step = undo.BeginStep("big", 1, [](TundoRedo&, bool) {}, nullptr);
+        const std::vector<uint8_t> snapshot(64 * 1024, 7);
+        step->UndoStream->WriteBuffer(snapshot.data(), int64_t(snapshot.size()));
+        undo.AddStep(std::move(step));
+    }
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_FALSE(undo.CanUndo());
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
+    // With room again, undo works as before.
+    Add(2);
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(calls.back().first, 2);
+}

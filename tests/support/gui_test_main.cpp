@@ -5,7 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <QtWidgets/QApplication>
+#include "platform/qt/qt_application.h"
 
 #include "platform/dispatcher.h"
 #include "platform/qt/qt_services.h"
@@ -22,7 +22,8 @@ int main(int argc, char** argv)
 
     int rc;
     {
-        QApplication app(argc, argv);
+        // The programs' own application, so that events are dispatched as in the studio.
+        plat::qt::Application app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Tolvane"));
         plat::qt::InstallServices();
         {

@@ -1,4 +1,4 @@
-#include <QtWidgets/QApplication>
+#include "platform/qt/qt_application.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +26,6 @@ int main(int argc, char** argv)
     int count = int(args.size());
     args.push_back(nullptr);
 
-    QApplication app(count, args.data());
+    plat::qt::Application app(count, args.data());
     return app::RunStudioProgram(app, program);
 }

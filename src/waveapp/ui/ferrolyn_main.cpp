@@ -1,4 +1,4 @@
-#include <QtWidgets/QApplication>
+#include "platform/qt/qt_application.h"
 
 #include <string>
 #include <vector>
@@ -12,6 +12,6 @@ int main(int argc, char** argv)
     // A running editor takes the files; this one needs no display for that.
     if (int rc = 0; wave::HandOverToRunningEditor(files, rc)) return rc;
 
-    QApplication app(argc, argv);
+    plat::qt::Application app(argc, argv);
     return wave::RunFerrolynProgram(app, files, {});
 }
