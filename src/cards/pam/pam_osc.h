@@ -18,6 +18,7 @@
 #include "dsp/dsp_control.h"
 #include "dsp/mp_envelope_playback.h"
 #include "dsp/picture_source.h"
+#include "foundation/relaxed_value.h"
 
 class TDSPOscillator;
 class TDSPPitchBend1;
@@ -35,27 +36,7 @@ namespace pam {
 
 // A settings field that a parameter applier writes while the render reads it: one relaxed
 // store, one relaxed load.
-template <class T> class Relaxed {
-public:
-    Relaxed(T V = T()) : v_(V) {}
-    Relaxed(const Relaxed& O) : v_(O.Get()) {}
-    Relaxed& operator=(const Relaxed& O)
-    {
-        Set(O.Get());
-        return *this;
-    }
-    Relaxed& operator=(T V)
-    {
-        Set(V);
-        return *this;
-    }
-    operator T() const { return Get(); }
-    T Get() const { return v_.load(std::memory_order_relaxed); }
-    void Set(T V) { v_.store(V, std::memory_order_relaxed); }
-
-private:
-    std::atomic<T> v_;
-};
+template <class T> using Relaxed = TRelaxedValue<T>;
 
 inline constexpr int32_t kOscCount = 8;
 inline constexpr int32_t kStageCount = 12;

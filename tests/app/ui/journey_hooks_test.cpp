@@ -208,6 +208,7 @@ std::vector<Filled> ProcessRegistries()
     return {
         {"EffectBankProvider", cards::InstalledEffectBankProvider() != nullptr, kStudio},
         {"MidiOutput", song::InstalledMidiOutput() != nullptr, kStudio},
+        {"SysExOutput", song::InstalledSysExOutput() != nullptr, kStudio},
         {"PreviewEngineClient", files::PreviewEngineClient() != nullptr, kBoth},
         {"EditorFormEngineClient", files::EditorFormEngineClient() != nullptr, kBoth},
         {"RecordSources.EngineAudioInputs", HasRecordSourceProvider(&EngineAudioInputSources), kBoth},
