@@ -58,9 +58,9 @@ public:
 struct ProjectHooks {
     std::function<std::unique_ptr<ProjectWindow>(TMirelProject& Project, bool ApplicationMainForm)> CreateMainWindow;
     std::function<void(TSynth& Rack)> ShowRackWindow;
-    // Test seams: the "Import Midi File" dialog (empty: the song's own dialog) and the
-    // project's sequencer, rack and sampler (empty: the real ones).
+    // Test seam: the "Import Midi File" dialog (empty: the song's own dialog).
     std::function<bool(TSequencer& Song)> ImportMidiDialog;
+    // Test seams: the project's sequencer, rack and sampler (empty: the real ones).
     std::function<std::unique_ptr<TSequencer>()> MakeSequencer;
     std::function<std::unique_ptr<TSynth>()> MakeSynth;
     std::function<std::unique_ptr<TSampler>()> MakeSampler;

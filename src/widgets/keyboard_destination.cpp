@@ -10,6 +10,7 @@ int32_t& KeyboardDestination()
 
 std::function<void()>& KeyboardDestinationChanged()
 {
+    // Optional listener: the keyboard window sets it while it is open.
     static std::function<void()> listener;
     return listener;
 }
