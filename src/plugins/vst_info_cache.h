@@ -18,6 +18,7 @@ std::string VstProbeProgram();
 void SetVstProbeProgram(const std::string& Path);
 // The cache folder; by default "FXPlugFilesInfo" in the data folder.
 std::string VstInfoFolder();
+// Test seam: tests point the cache at a folder of their own.
 void SetVstInfoFolder(const std::string& Folder);
 // Seconds a probe may take before it is killed.
 extern std::atomic<int32_t> VstProbeTimeoutSeconds;
