@@ -90,6 +90,12 @@ std::string RateText(int32_t SampleRate) { return "32bit " + Format("%.1f", Samp
 
 std::string CpuText(float Percent) { return Format("%.1f", double(Percent)) + "%"; }
 
+std::string VolumeText(int32_t Percent)
+{
+    if (Percent <= 0) return "-inf dB";
+    return Format("%.1f dB", double(LinToDb(float(Percent) * 0.01f)));
+}
+
 UndoCaptions MakeUndoCaptions(const std::string& UndoNext, const std::string& RedoNext, int32_t Steps)
 {
     UndoCaptions c;

@@ -66,6 +66,8 @@ std::string TimeText(double Ms);
 std::string RateText(int32_t SampleRate);
 // "12.5%" of a CPU load in percent.
 std::string CpuText(float Percent);
+// "-14.0 dB" of the output volume in percent of full gain; "-inf dB" at 0.
+std::string VolumeText(int32_t Percent);
 
 struct UndoCaptions {
     std::string Undo, Redo, Clear;

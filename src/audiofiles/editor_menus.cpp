@@ -193,7 +193,7 @@ void BuildEditMenu(TWaveFile& d, TMenuItemModel& parent, bool waveEditor)
         Queue(u, d, kRequestUndo);
         TMenuItemModel* r =
             AddItem(parent, canRedo ? "Redo " + undo.Items(undo.Current + 1)->Caption : "Redo", {}, canRedo && idle);
-        r->ShortCut = "Ctrl+A";
+        r->ShortCut = "Ctrl+A; Ctrl+Shift+Z; Ctrl+Y";
         Queue(r, d, kRequestRedo);
         TMenuItemModel* c = AddItem(parent, ClearUndosCaption(d), {}, undo.Count() > 0 && idle);
         c->OnClick = [doc](const TMenuItemModel&) { ClearUndos(*doc); };

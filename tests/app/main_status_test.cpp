@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_status.h"
@@ -69,6 +70,10 @@ TEST(MainStatus, TransportTexts)
     EXPECT_EQ(app::RateText(44100), "32bit 44.1K");
     EXPECT_EQ(app::RateText(48000), "32bit 48.0K");
     EXPECT_EQ(app::CpuText(12.34f), "12.3%");
+    // The output volume's gain, 20 log10 of its fraction: the 20 % a first start has is 14 dB down.
+    for (const auto& [percent, text] : {std::pair{100, "0.0 dB"}, std::pair{50, "-6.0 dB"},
+                                        std::pair{20, "-14.0 dB"}, std::pair{1, "-40.0 dB"}, std::pair{0, "-inf dB"}})
+        EXPECT_EQ(app::VolumeText(percent), text) << percent << " %";
     const app::UndoCaptions none = app::MakeUndoCaptions("", "", 0);
     EXPECT_EQ(none.Undo, "Nothing to undo");
     EXPECT_EQ(none.Redo, "Redo");

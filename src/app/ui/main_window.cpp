@@ -20,9 +20,11 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -360,10 +362,11 @@ void TAForm_Main::AddEditMenu(QMenuBar* bar)
         if (EditCheck()) FSeq.Undo();
         RefreshUndoCaptions();
     });
-    AddItem(edit, "Redo1", "Redo", QKeySequence(QStringLiteral("Ctrl+A")), [this] {
+    QAction* redo = AddItem(edit, "Redo1", "Redo", QKeySequence(QStringLiteral("Ctrl+A")), [this] {
         if (EditCheck()) FSeq.Redo();
         RefreshUndoCaptions();
     });
+    redo->setShortcuts(QKeySequence::listFromString(QStringLiteral("Ctrl+A; Ctrl+Shift+Z; Ctrl+Y")));
     AddItem(edit, "ClearUndos1", "Clear Undos", {}, [this] {
         if (!EditCheck() || !ConfirmYesNo("Clear Undo/s?")) return;
         FMaster.PurgeOfflineTracks();
@@ -797,6 +800,8 @@ void TAForm_Main::BuildTransportBar()
     FMasterVolume->setInvertedAppearance(true);
     FMasterVolume->setFixedHeight(40);
     connect(FMasterVolume, &QSlider::valueChanged, this, [this](int p) { SetMasterVolume(p); });
+    FMasterVolumeText = Label(bar, "lblMasterVolume", QString::fromStdString(app::VolumeText(kDefaultMasterAmp)),
+                              "Master Synth Volume");
     FRate = Label(bar, "lblBitsAndRate", QStringLiteral("32 - 44100"), "Bit depth precision and samplerate of synth");
     FNoOutput = Label(bar, "lblNoOutput", QStringLiteral("No sound output device: Tolvane runs without sound."),
                       "No sound device could be opened. Choose one in the sound set-up (Options).");
@@ -837,7 +842,7 @@ void TAForm_Main::BuildTransportBar()
     };
     row({FRecord, FPlay, fullRewind, rewind, ff, FStop, FPause, FAudioLamp, FMidiLamp, FLevels, FLoop});
     row({reset, extreme, FAudioIn, viewSeq, viewSynth, FClips, tempos, FLoopStart, FLoopEnd, FSongPos});
-    row({FCpu, FMasterVolume, FRate, FMeterKey, FPosition, FTime, FTempo, FTempoPercent, FNoOutput});
+    row({FCpu, FMasterVolume, FMasterVolumeText, FRate, FMeterKey, FPosition, FTime, FTempo, FTempoPercent, FNoOutput});
     bar->addWidget(panel);
     for (QToolButton* b : bar->findChildren<QToolButton*>())
         b->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1632,6 +1637,7 @@ void TAForm_Main::AudioInputReceived(const TSPAudioInputBlock& Block)
 
 void TAForm_Main::SetMasterVolume(int Position)
 {
+    FMasterVolumeText->setText(QString::fromStdString(app::VolumeText(kMasterVolumeMax - Position)));
     if (!FMasterVolumeEvents) return;
     IniWriteInt("GLOBAL", "MASTEROUTPUTAMP", kMasterVolumeMax - Position);
     const float amplitude = float(kMasterVolumeMax - Position) * 0.01f;
@@ -1697,6 +1703,24 @@ void TAForm_Main::MidiReceived(uint32_t Message, int32_t Port)
 }
 
 // ---- keys ----
+
+namespace {
+
+bool IsTextField(QObject* Widget)
+{
+    return qobject_cast<QLineEdit*>(Widget) || qobject_cast<QAbstractSpinBox*>(Widget) ||
+           qobject_cast<QTextEdit*>(Widget) || qobject_cast<QPlainTextEdit*>(Widget) || Widget->inherits("TTimeEdit");
+}
+
+bool IsTextEditingKey(QKeyEvent& Event)
+{
+    for (QKeySequence::StandardKey k : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                        QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
+        if (Event.matches(k)) return true;
+    return false;
+}
+
+} // namespace
 
 bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
 {
@@ -1798,6 +1822,12 @@ bool TAForm_Main::eventFilter(QObject* Watched, QEvent* Event)
         SelectDesignCard(Watched);
     if (type == QEvent::MouseButtonDblClick && Watched == FMeterKey) {
         ActiveMeterKey();
+        return true;
+    }
+    // A text field keeps its own editing keys (select all, copy, undo ...) over the menus' shortcuts.
+    if (type == QEvent::ShortcutOverride && Watched == QApplication::focusWidget() && IsTextField(Watched) &&
+        IsTextEditingKey(*static_cast<QKeyEvent*>(Event))) {
+        Event->accept();
         return true;
     }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && FStarted && !FDestroying &&

@@ -257,6 +257,7 @@ private:
     QWidget* FLevels = nullptr;
     QScrollBar* FSongPos = nullptr;
     QSlider* FMasterVolume = nullptr;
+    QLabel* FMasterVolumeText = nullptr;
     QDoubleSpinBox* FTempo = nullptr;
     QSpinBox* FTempoPercent = nullptr;
     TTimeEdit* FLoopStart = nullptr;

@@ -75,6 +75,7 @@ ButtonRow AddButtonRow(TQuickForm* form, QBoxLayout* layout, int32_t helpContext
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     row.Ok = kit::MakeQuickButtonX(form, "btnOk", "&Ok", kButtonWidth);
+    row.Ok->SetDefault(true);
     buttons->addWidget(row.Ok);
     if (withCancel) {
         row.Cancel = kit::MakeQuickButtonX(form, "btnCancel", "&Cancel", kButtonWidth);

@@ -18,6 +18,7 @@
 #include "seqtools/ui/button_heights.h"
 #include "seqtools/ui/dialog_parts.h"
 #include "seqtools/ui/tool_button_row.h"
+#include "widgets/ui/quick_buttons.h"
 
 using plat::qt::FromQString;
 using plat::qt::ToQString;
@@ -216,6 +217,11 @@ TAForm_About::TAForm_About(QWidget* parent) : TQuickForm(parent)
     Pages->addTab(credits, "Credits");
     layout->addWidget(Pages);
     tools::AddToolButtonRow(this, layout, {{"btnOk", "&Ok", [this] { SetModalResult(mrOk); }}});
+    // Its one button answers both Return and Esc.
+    if (auto* ok = findChild<TQuickButtonX*>(QStringLiteral("btnOk"))) {
+        ok->SetDefault(true);
+        ok->SetCancel(true);
+    }
     tools::FixButtonHeights(this);
 }
 

@@ -22,7 +22,9 @@ void FillQMenu(QMenu& menu, const std::shared_ptr<TMenuItemModel>& model, const 
         action->setData(item->Tag);
         action->setEnabled(item->Enabled);
         if (!item->Hint.empty()) action->setStatusTip(QString::fromStdString(item->Hint));
-        if (!item->ShortCut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item->ShortCut)));
+        // "Ctrl+A; Ctrl+Y": an item may answer more than one key.
+        if (!item->ShortCut.empty())
+            action->setShortcuts(QKeySequence::listFromString(QString::fromStdString(item->ShortCut)));
         if (item->Checked) {
             action->setCheckable(true);
             action->setChecked(true);

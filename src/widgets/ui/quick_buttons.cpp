@@ -245,7 +245,8 @@ void TQuickButtonX::Click()
 bool TQuickButtonX::DialogKey(int32_t vk, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
-    const bool act = (vk == VK_RETURN && hasFocus()) || (vk == VK_ESCAPE && cancel_);
+    // The form hands Return to its default button when the focus is on no button of its own.
+    const bool act = (vk == VK_RETURN && (hasFocus() || default_)) || (vk == VK_ESCAPE && cancel_);
     if (!act || !CanFocus()) return false;
     Click();
     return true;
