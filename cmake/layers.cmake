@@ -46,6 +46,8 @@ set(TLV_LAYERS
 # Outside libraries, each linked only by the subsystem that calls it.
 set(TLV_LINKS_platform Threads::Threads ${CMAKE_DL_LIBS})
 set(TLV_LINKS_foundation ZLIB::ZLIB)
+# The transforms at +-2 pi; its planner is made safe for other threads that plan.
+set(TLV_LINKS_dsp PkgConfig::FFTW3F ${FFTW3F_THREADS_LIBRARY})
 set(TLV_LINKS_song ZLIB::ZLIB)
 set(TLV_LINKS_soundengine PkgConfig::ALSA PkgConfig::JACK)
 # The plug-in core's editor draws and shows its panel without a toolkit.

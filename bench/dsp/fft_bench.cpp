@@ -1,5 +1,6 @@
-// FFT forward + inverse alone and beside numpy.fft on the same sizes, the spectral filter at
-// 1000 samples per call, and the pitch-bend node in samples per second.
+// FFT forward + inverse alone, beside numpy.fft and beside FFTW single precision on the same
+// sizes, the spectral filter at 1000 samples per call, and the pitch-bend node in samples per
+// second.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -8,9 +9,11 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include "dsp/fft.h"
 #include "dsp/pitch_bend.h"
+#include "alternating_ratio.h"
 #include "transform_pairs.h"
 
 namespace {
@@ -42,6 +45,88 @@ BENCHMARK(BM_FFTForwardInverse)->Arg(1024)->Arg(4096);
 // The same pair of transforms beside numpy.fft's in the same run.
 void BM_FFTBesideNumpy(benchmark::State& state) { tlv_bench::TransformsBesideNumpy<TransformPair>(state); }
 BENCHMARK(BM_FFTBesideNumpy)->Arg(1024)->Arg(4096)->Arg(8192)->Iterations(20);
+
+// The peer: FFTW's own best plan (FFTW_MEASURE) for its interleaved arrays, forward and back,
+// and the 1/N that InverseFFT applies. Before timing, both round trips must give the same
+// spectrum and input back within 1e-4 of the spectrum's largest bin.
+struct FFTWPair {
+    explicit FFTWPair(const TransformPair& Ours) : n(Ours.n)
+    {
+        const auto len = size_t(n);
+        in = fftwf_alloc_complex(len);
+        spectrum = fftwf_alloc_complex(len);
+        back = fftwf_alloc_complex(len);
+        forward = fftwf_plan_dft_1d(n, in, spectrum, FFTW_BACKWARD, FFTW_MEASURE);
+        inverse = fftwf_plan_dft_1d(n, spectrum, back, FFTW_FORWARD, FFTW_MEASURE);
+        for (size_t i = 0; i < len; ++i) {
+            in[i][0] = Ours.re[i];
+            in[i][1] = Ours.im[i];
+        }
+    }
+    ~FFTWPair()
+    {
+        fftwf_destroy_plan(forward);
+        fftwf_destroy_plan(inverse);
+        for (auto* a : {in, spectrum, back})
+            fftwf_free(a);
+    }
+    FFTWPair(const FFTWPair&) = delete;
+    FFTWPair& operator=(const FFTWPair&) = delete;
+    void Run()
+    {
+        fftwf_execute(forward);
+        fftwf_execute(inverse);
+        const float scale = 1.0f / float(n);
+        for (int32_t i = 0; i < n; ++i) {
+            back[i][0] *= scale;
+            back[i][1] *= scale;
+        }
+        benchmark::DoNotOptimize(back);
+    }
+    int32_t n;
+    fftwf_complex *in, *spectrum, *back;
+    fftwf_plan forward, inverse;
+};
+
+bool SameRoundTrip(const TransformPair& Ours, const FFTWPair& Peer)
+{
+    float peak = 0.0f, worst = 0.0f;
+    for (int32_t k = 0; k < Ours.n; ++k)
+        peak = std::max(peak, std::hypot(Peer.spectrum[k][0], Peer.spectrum[k][1]));
+    for (int32_t k = 0; k < Ours.n; ++k) {
+        const auto i = size_t(k);
+        worst =
+            std::max({worst, std::abs(Ours.fre[i] - Peer.spectrum[k][0]), std::abs(Ours.fim[i] - Peer.spectrum[k][1]),
+                      std::abs(Ours.bre[i] - Peer.back[k][0]) * peak, std::abs(Ours.bim[i] - Peer.back[k][1]) * peak});
+    }
+    return worst <= 1e-4f * peak;
+}
+
+// Ours and FFTW alternated in bursts of pairs; "ratio" is FFTW's time over ours (above 1 ours
+// is faster). The aim is a ratio of at least 1 / 1.5.
+void BM_FFTBesideFFTW(benchmark::State& state)
+{
+    TransformPair ours(int32_t(state.range(0)));
+    FFTWPair peer(ours);
+    ours.Run();
+    peer.Run();
+    if (!SameRoundTrip(ours, peer)) {
+        state.SkipWithError("ours and FFTW give different transforms");
+        return;
+    }
+    const int32_t pairs = std::max(1, 65536 / ours.n);
+    tlv_bench::AlternatingRatio(
+        state, int64_t(pairs) * ours.n,
+        [&] {
+            for (int32_t k = 0; k < pairs; ++k)
+                ours.Run();
+        },
+        [&] {
+            for (int32_t k = 0; k < pairs; ++k)
+                peer.Run();
+        });
+}
+BENCHMARK(BM_FFTBesideFFTW)->RangeMultiplier(2)->Range(256, 8192)->Repetitions(3);
 
 void BM_FFTFilter(benchmark::State& state)
 {

@@ -4,12 +4,16 @@
 #include <array>
 #include <cmath>
 
-#include "dsp/float4.h"
+#include <fftw3.h>
+
+#include "dsp/fftw_split_plans.h"
+#include "dsp/fftw_wisdom.h"
 #include "foundation/conversions.h"
 
 namespace {
 
 constexpr int32_t kMaxFFTSize = 32768;
+static_assert(kMaxFFTSize == 1 << dsp::kMaxFFTBits);
 
 // Scatters the input into bit-reversed order, then combines stages of growing size with the
 // twiddle factor rotated by a recurrence: two sines per stage. Any angle; the transforms at
@@ -17,7 +21,7 @@ constexpr int32_t kMaxFFTSize = 32768;
 void Radix2Recurrence(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealIn, const float* ImagIn,
                       float* RealOut, float* ImagOut, float Angle)
 {
-    // A bit reversal is its own inverse: each slot fetches its source (see Radix2Table).
+    // A bit reversal is its own inverse: each slot fetches its source, so the writes go in order.
     for (int32_t j = 0; j < N; ++j) {
         const int32_t i = Reversal ? Reversal[j] : BitReverse(j, Bits);
         RealOut[j] = RealIn[i];
@@ -48,115 +52,68 @@ void Radix2Recurrence(int32_t N, int32_t Bits, const int32_t* Reversal, const fl
     }
 }
 
-// The twiddles of every stage, half size h at [h, 2h): e^(i pi k / h), from double precision.
-// A stage reads its factors in order, so its butterflies run four at a time. Reversal holds
-// the 15-bit reversal of each index; a size of 2^b reads it shifted right by 15 - b.
-struct StageTwiddles {
-    static constexpr int32_t kBits = 15;
-    std::array<float, kMaxFFTSize> Re{}, Im{};
-    std::array<uint16_t, kMaxFFTSize> Reversal{};
-    StageTwiddles()
+// The transforms at +-2 pi run on FFTW's split-array interface, out of place. Every plan is made
+// once, before the first transform, from the wisdom kept beside this file, else with
+// FFTW_ESTIMATE: neither runs trials, so the same plan (and the same last bits) comes out in
+// every process. A plan serves any arrays of its alignment, so a call only picks one; the tests
+// run them on arrays apart by any distance. FFTW's transform sums with e^(-2 pi i nk/N);
+// swapping real and imaginary parts on both sides gives the +2 pi one.
+class FFTWPlans {
+public:
+    FFTWPlans()
     {
-        for (int32_t i = 0; i < kMaxFFTSize; ++i)
-            Reversal[size_t(i)] = uint16_t(BitReverse(i, kBits));
-        for (int32_t h = 1; h < kMaxFFTSize; h *= 2)
-            for (int32_t k = 0; k < h; ++k) {
-                const double a = M_PI * double(k) / double(h);
-                Re[size_t(h + k)] = float(std::cos(a));
-                Im[size_t(h + k)] = float(std::sin(a));
-            }
+        fftwf_make_planner_thread_safe();
+        fftwf_import_wisdom_from_string(kFFTWWisdom);
+        zeros_ = fftwf_alloc_real(size_t(kMaxFFTSize));
+        std::fill_n(zeros_, kMaxFFTSize, 0.0f);
+        dsp::PlanSplitTransforms([&](int32_t bits, int unaligned, auto plan) {
+            fftwf_plan wise = plan(FFTW_ESTIMATE | FFTW_WISDOM_ONLY);
+            plans_[bits][unaligned] = wise ? wise : plan(FFTW_ESTIMATE);
+        });
+        alignedOffset_ = fftwf_alignment_of(zeros_);
     }
+    // Plans live as long as the process: freeing them at exit would race FFTW's own clean-up.
+    FFTWPlans(const FFTWPlans&) = delete;
+    FFTWPlans& operator=(const FFTWPlans&) = delete;
+
+    // A null imaginary input reads as zeros.
+    void Run(int32_t Bits, const float* Ri, const float* Ii, float* Ro, float* Io) const
+    {
+        // FFTW takes its input through non-const pointers but leaves it alone out of place.
+        auto* ri = const_cast<float*>(Ri ? Ri : zeros_);
+        auto* ii = const_cast<float*>(Ii ? Ii : zeros_);
+        const bool aligned = fftwf_alignment_of(ri) == alignedOffset_ && fftwf_alignment_of(ii) == alignedOffset_ &&
+                             fftwf_alignment_of(Ro) == alignedOffset_ && fftwf_alignment_of(Io) == alignedOffset_;
+        fftwf_execute_split_dft(plans_[Bits][aligned ? 0 : 1], ri, ii, Ro, Io);
+    }
+
+private:
+    fftwf_plan plans_[dsp::kMaxFFTBits + 1][2] = {};
+    float* zeros_ = nullptr;
+    int alignedOffset_ = 0;
 };
 
-const StageTwiddles& Twiddles()
+const FFTWPlans& Plans()
 {
-    static const StageTwiddles t;
-    return t;
+    static const FFTWPlans p;
+    return p;
 }
 
-using dsp::Float4;
-using dsp::Load4;
-using dsp::Store4;
-
-// The same transform as the recurrence for the angles +-2 pi: the first two stages as one
-// pass of four-point butterflies, the later ones four butterflies at a time.
-template <bool Inverse>
-void Radix2Table(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealIn, const float* ImagIn, float* Re,
-                 float* Im)
+void PlannedTransform(int32_t Bits, const float* RealIn, const float* ImagIn, float* Re, float* Im, bool Inverse)
 {
-    const StageTwiddles& t = Twiddles();
-    const int32_t shift = StageTwiddles::kBits - Bits;
-    const uint16_t* reversal = t.Reversal.data();
-    // A bit reversal is its own inverse: each slot fetches its source, so that the writes go in
-    // order and only the reads scatter (scattered writes of a large block stall on each other).
-    const auto source = [&](int32_t j) { return Reversal ? Reversal[j] : reversal[j] >> shift; };
-    if (ImagIn)
-        for (int32_t j = 0; j < N; ++j) {
-            const int32_t i = source(j);
-            Re[j] = RealIn[i];
-            Im[j] = ImagIn[i];
-        }
+    if (Inverse)
+        Plans().Run(Bits, RealIn, ImagIn, Re, Im);
     else
-        for (int32_t j = 0; j < N; ++j) {
-            Re[j] = RealIn[source(j)];
-            Im[j] = 0.0f;
-        }
-    if (N == 2) {
-        const float r = Re[1], i = Im[1];
-        Re[1] = Re[0] - r;
-        Im[1] = Im[0] - i;
-        Re[0] += r;
-        Im[0] += i;
-        return;
-    }
-    // Stage sizes 2 and 4; the second stage's factor for k = 1 is +-i.
-    for (int32_t i = 0; i < N; i += 4) {
-        const float r0 = Re[i] + Re[i + 1], i0 = Im[i] + Im[i + 1];
-        const float r1 = Re[i] - Re[i + 1], i1 = Im[i] - Im[i + 1];
-        const float r2 = Re[i + 2] + Re[i + 3], i2 = Im[i + 2] + Im[i + 3];
-        const float r3 = Re[i + 2] - Re[i + 3], i3 = Im[i + 2] - Im[i + 3];
-        // (r3, i3) times e^(+-i pi/2).
-        const float tr = Inverse ? i3 : -i3;
-        const float ti = Inverse ? -r3 : r3;
-        Re[i] = r0 + r2;
-        Im[i] = i0 + i2;
-        Re[i + 2] = r0 - r2;
-        Im[i + 2] = i0 - i2;
-        Re[i + 1] = r1 + tr;
-        Im[i + 1] = i1 + ti;
-        Re[i + 3] = r1 - tr;
-        Im[i + 3] = i1 - ti;
-    }
-    for (int32_t h = 4; h < N; h *= 2) {
-        const float* wRe = t.Re.data() + h;
-        const float* wIm = t.Im.data() + h;
-        for (int32_t g = 0; g < N; g += 2 * h) {
-            float* ar = Re + g;
-            float* ai = Im + g;
-            float* br = ar + h;
-            float* bi = ai + h;
-            for (int32_t k = 0; k < h; k += 4) {
-                const Float4 wr = Load4(wRe + k), wi = Load4(wIm + k);
-                const Float4 xr = Load4(br + k), xi = Load4(bi + k);
-                const Float4 tr = Inverse ? wr * xr + wi * xi : wr * xr - wi * xi;
-                const Float4 ti = Inverse ? wr * xi - wi * xr : wr * xi + wi * xr;
-                const Float4 yr = Load4(ar + k), yi = Load4(ai + k);
-                Store4(br + k, yr - tr);
-                Store4(bi + k, yi - ti);
-                Store4(ar + k, yr + tr);
-                Store4(ai + k, yi + ti);
-            }
-        }
-    }
+        Plans().Run(Bits, ImagIn, RealIn, Im, Re);
 }
 
 void Radix2(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealIn, const float* ImagIn, float* RealOut,
             float* ImagOut, float Angle)
 {
     if (Angle == kFFTForwardAngle)
-        Radix2Table<false>(N, Bits, Reversal, RealIn, ImagIn, RealOut, ImagOut);
+        PlannedTransform(Bits, RealIn, ImagIn, RealOut, ImagOut, false);
     else if (Angle == kFFTInverseAngle)
-        Radix2Table<true>(N, Bits, Reversal, RealIn, ImagIn, RealOut, ImagOut);
+        PlannedTransform(Bits, RealIn, ImagIn, RealOut, ImagOut, true);
     else
         Radix2Recurrence(N, Bits, Reversal, RealIn, ImagIn, RealOut, ImagOut, Angle);
 }
@@ -215,7 +172,7 @@ void FourierBitsByRecurrence(int32_t N, int32_t Bits, const float* RealIn, const
     Radix2Recurrence(N, Bits, nullptr, RealIn, ImagIn, RealOut, ImagOut, Angle);
 }
 
-void PrepareFFTTables() { Twiddles(); }
+void PrepareFFTTables() { Plans(); }
 
 bool FFT(int32_t N, const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut)
 {
@@ -238,7 +195,7 @@ bool InverseFFT(int32_t N, const float* RealIn, const float* ImagIn, float* Real
 
 TVORNFFT::TVORNFFT()
 {
-    Twiddles(); // made here, where allocating is fine, not in a block
+    Plans(); // made here, where allocating is fine, not in a block
     InitFFTSettings(FFTSettings);
     SetupPending = ReallocPending = true;
     Setup();

@@ -1,6 +1,6 @@
 #pragma once
 
-// Radix-2 complex FFT of power-of-two sizes, and a streaming overlap-add processor whose
+// Complex FFT of power-of-two sizes, and a streaming overlap-add processor whose
 // descendants reshape each frame's spectrum.
 
 #include <cstdint>

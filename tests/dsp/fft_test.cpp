@@ -125,6 +125,47 @@ TEST(FFT, TableTransformAgreesWithTheRotatedTwiddlesAtEverySize)
     }
 }
 
+// Callers pass arrays of every alignment and at any distance from each other: the shared plans
+// must give the same transform wherever the data lies, with and without an imaginary input.
+TEST(FFT, TheTransformHoldsWhereverItsArraysLie)
+{
+    std::mt19937 gen(6);
+    struct Layout {
+        size_t InRe, InIm, OutRe, OutIm; // float offsets into one buffer of 4 n + 8
+    };
+    for (const int n : {256, 4096, 32768}) {
+        const auto len = static_cast<size_t>(n);
+        const Layout layouts[] = {
+            {0, len, 2 * len, 3 * len},             // aligned, imaginary after real
+            {3 * len, 2 * len, len, 0},             // aligned, imaginary before real
+            {1, len + 2, 2 * len + 5, 3 * len + 7}, // each at its own misalignment
+            {2 * len + 4, 4, 3 * len + 4, len + 4}, // aligned but the pairs interleaved
+        };
+        const Signal s = RandomSignal(gen, n);
+        for (const bool withImag : {true, false}) {
+            std::vector<float> wantRe(len), wantIm(len);
+            const std::vector<float> zero(len, 0.0f);
+            FourierBitsByRecurrence(n, LowestSetBit(uint16_t(n)), s.Re.data(), withImag ? s.Im.data() : zero.data(),
+                                    wantRe.data(), wantIm.data(), kFFTForwardAngle);
+            for (const Layout& l : layouts) {
+                SCOPED_TRACE(testing::Message() << "N " << n << " imaginary " << withImag << " offsets " << l.InRe
+                                                << " " << l.InIm << " " << l.OutRe << " " << l.OutIm);
+                std::vector<float> buffer(4 * len + 8, 0.0f);
+                std::copy(s.Re.begin(), s.Re.end(), buffer.begin() + long(l.InRe));
+                std::copy(s.Im.begin(), s.Im.end(), buffer.begin() + long(l.InIm));
+                float* b = buffer.data();
+                ASSERT_TRUE(FFT(n, b + l.InRe, withImag ? b + l.InIm : nullptr, b + l.OutRe, b + l.OutIm));
+                for (size_t k = 0; k < len; ++k) {
+                    ASSERT_NEAR(b[l.OutRe + k], wantRe[k], Tolerance(n)) << "bin " << k;
+                    ASSERT_NEAR(b[l.OutIm + k], wantIm[k], Tolerance(n)) << "bin " << k;
+                }
+                for (size_t i = 0; i < len; ++i)
+                    ASSERT_EQ(b[l.InRe + i], s.Re[i]) << "the input is left alone";
+            }
+        }
+    }
+}
+
 TEST(FFT, BadSizesReturnFalseAndWriteNothing)
 {
     std::vector<float> in(100, 1.0f), re(100, 0.0f), im(100, 0.0f);
