@@ -49,16 +49,17 @@ double FluidsynthProcessorSeconds(const tlv_test::TempDir& Dir, const std::strin
     return bench_sampler::FluidsynthSeconds(Dir, Midi) < 0 ? -1.0 : ChildSeconds() - c0;
 }
 
-// The song as "Import MIDI..." and "Convert Midi File" with a sampler card per track leave it.
+// The song as "Import MIDI..." and "Convert Midi File" leave it: one Melodrum card for all the
+// channels (the conversion's default) or a sampler card per track.
 struct ImportedSong {
-    explicit ImportedSong(const std::string& Midi)
+    ImportedSong(const std::string& Midi, song::MidiConvertMode Mode)
     {
         Rack.NewRack();
         Rack.UseSampler(&Sampler);
         std::string error;
         if (!song::ImportMidiFile(Seq, Midi, error)) return;
         song::MidiConvertOptions options;
-        options.Mode = song::MidiConvertMode::SamplerPerTrack;
+        options.Mode = Mode;
         options.BankFile = kTimGM6mb;
         rack::ConvertMidiTracks(Seq, options);
         for (int32_t i = 0; i < Seq.Tracks().Count(); ++i)
@@ -105,7 +106,7 @@ void BM_GeneralMidiSongBesideFluidsynth(benchmark::State& state)
     if (!bench_sampler::Have(state, true)) return;
     const tlv_test::TempDir dir;
     const std::string shortSong = DenseSong(dir, kShortSeconds), longSong = DenseSong(dir, kLongSeconds);
-    ImportedSong ours(longSong);
+    ImportedSong ours(longSong, song::MidiConvertMode(state.range(0)));
     if (!ours.Ok) {
         state.SkipWithError("the song was not imported and converted");
         return;
@@ -136,6 +137,12 @@ void BM_GeneralMidiSongBesideFluidsynth(benchmark::State& state)
     state.counters["ours_times_real_time"] = 1e-3 / mine;
     state.counters["fluidsynth_times_real_time"] = 1e-3 / theirs;
 }
-BENCHMARK(BM_GeneralMidiSongBesideFluidsynth)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneralMidiSongBesideFluidsynth)
+    ->ArgName("sampler_per_track")
+    ->Arg(int(song::MidiConvertMode::MultiChannelCard))
+    ->Arg(int(song::MidiConvertMode::SamplerPerTrack))
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
