@@ -173,64 +173,30 @@ std::vector<std::string> SoxWords(const Engine& E)
     return effect;
 }
 
-void SoxBench(benchmark::State& state, const Engine& E) { tlv_test::SoxBenchmark(state, Interleaved(), 2, SoxWords(E)); }
-
-// sox drains a delay's tail past the input's end: at most a second of frames beyond ours.
-bool SameFramesBesideTail(size_t SoxFloats, size_t OurFloats)
+void SoxBench(benchmark::State& state, const Engine& E)
 {
-    return SoxFloats >= OurFloats && SoxFloats <= OurFloats + 2 * size_t(kRate);
+    tlv_test::SoxBenchmark(state, Interleaved(), 2, SoxWords(E));
 }
 
-// The engine and sox's effect of its kind over the same buffer, round by round in the same
-// run, so that a busy machine slows both; the counter "ratio" (sox's time over ours) is the
-// median of the rounds. Manual time is ours. sox's time is its effect alone, its file work
-// taken out. The two are different algorithms of one kind, so before timing only the work is
-// checked alike: the same frames out (sox's drained tail aside), all finite.
+// The engine and sox's effect of its kind over the same buffer. The two are different
+// algorithms of one kind, so before timing only the work is checked alike: the same frames out
+// (sox's drained tail aside), all finite.
 void SoxRatioBench(benchmark::State& state, const Engine& E)
 {
-    if (!tlv_test::HaveProgram("sox")) {
-        state.SkipWithError("sox is not installed");
-        return;
-    }
     auto fx = E.Make();
     fx->SetSplitBuffers(true);
     fx->SetInfo(Rate44);
-    const std::vector<std::string> effect = SoxWords(E);
-    tlv_test::TempDir dir;
     std::vector<float> out(kFrames * 2);
-    std::vector<double> ratios;
-    auto pass = [&] {
-        for (size_t pos = 0; pos < out.size(); pos += 88)
-            fx->ProcessInterleaved(Interleaved().data() + pos, out.data() + pos);
-        benchmark::DoNotOptimize(out.data());
-    };
-    pass();
-    if (!tlv_test::SoxNullChainPassesThrough(dir, Interleaved(), 2) ||
-        tlv_test::SoxRunSeconds(dir, Interleaved(), 2, 1, effect) < 0 ||
-        !SameFramesBesideTail(tlv_test::SoxReadOutput(dir).size(), out.size()) ||
-        !std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); })) {
-        state.SkipWithError("sox's output and ours are not the same length of finite samples");
-        return;
-    }
-    for (auto _ : state) {
-        // Ours per pass of seven, after one that brings the buffers back into the caches
-        // sox's files took.
-        pass();
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int copy = 0; copy < 7; ++copy)
-            pass();
-        const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 7.0;
-        const double theirs = tlv_test::SoxEffectSeconds(dir, Interleaved(), 2, effect);
-        if (theirs < 0) {
-            state.SkipWithError("sox failed");
-            return;
-        }
-        state.SetIterationTime(ours);
-        ratios.push_back(theirs / ours);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
-    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+    tlv_test::SoxRatioBenchmark(
+        state, Interleaved(), 2, SoxWords(E),
+        [&]() -> const std::vector<float>& {
+            for (size_t pos = 0; pos < out.size(); pos += 88)
+                fx->ProcessInterleaved(Interleaved().data() + pos, out.data() + pos);
+            return out;
+        },
+        [](const std::vector<float>& Sox, const std::vector<float>& Ours) {
+            return tlv_test::SoxSameFramesBesideTail(Sox, Ours, 2);
+        });
 }
 
 #ifdef TLV_HAVE_STK

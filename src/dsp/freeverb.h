@@ -4,6 +4,7 @@
 // series, mono in and out, with a freeze mode. Stage lengths are fixed in samples.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
 
     float Feedback = 0.0f;
     float FilterStore = 0.0f;
+    // Where the last RenderAhead started.
+    int32_t AheadStart = 0;
     float Damp1 = 0.0f;
     float Damp2 = 0.0f;
     std::vector<float> Buffer;
@@ -56,6 +59,15 @@ public:
     virtual void Update();
     void Process() override;
 
+    // The most samples one RenderAhead may cover: fewer than the shortest stage holds.
+    static constexpr int32_t kMaxAhead = 128;
+    // Out gets the next Count (1 to kMaxAhead) outputs before their inputs are known: no stage
+    // reads, within that many samples, a slot written in them, so the outputs do not depend on
+    // those inputs. AddInput then gives the same Count inputs to the combs. The pair leaves
+    // exactly the state and samples Count calls of Process leave.
+    void RenderAhead(float* Out, int32_t Count);
+    void AddInput(const float* In, int32_t Count);
+
     std::array<TDSPComb, kCombCount> Combs;
     std::array<TDSPAllpass, kAllpassCount> Allpasses;
     float RoomSize = 0.0f;
@@ -69,5 +81,5 @@ public:
 
 namespace dsp {
 // v, or 0 when v is zero or denormal.
-float FlushDenormal(float v);
+inline float FlushDenormal(float v) { return (std::bit_cast<uint32_t>(v) & 0x7f800000u) == 0 ? 0.0f : v; }
 } // namespace dsp

@@ -57,8 +57,14 @@ inline std::vector<float> SoxReadOutput(const TempDir& dir) { return ReadFloats(
 inline double SoxFileSeconds(const TempDir& dir, const std::string& in, int channels,
                              const std::vector<std::string>& effect, const std::function<double()>& clock)
 {
-    std::vector<std::string> argv = {"sox", "-V1", "-t", "raw", "-e", "floating-point", "-b", "32", "-r", "44100",
-                                     "-c", std::to_string(channels), in, "-t", "raw", dir.File("sox_out.f32")};
+    std::vector<std::string> argv = {"sox", "-V1",
+                                     "-t",  "raw",
+                                     "-e",  "floating-point",
+                                     "-b",  "32",
+                                     "-r",  "44100",
+                                     "-c",  std::to_string(channels),
+                                     in,    "-t",
+                                     "raw", dir.File("sox_out.f32")};
     argv.insert(argv.end(), effect.begin(), effect.end());
     const double t0 = clock();
     const int rc = RunProgram(argv);
@@ -121,6 +127,57 @@ inline void SoxBenchmark(benchmark::State& state, const std::vector<float>& samp
         }
         state.SetIterationTime(std::max(seconds, 1e-9));
     }
+    state.SetItemsProcessed(state.iterations() * int64_t(samples.size() / size_t(channels)));
+}
+
+// sox drains an effect's tail past the input's end: the same frames as ours, and at most a
+// second of frames beyond them.
+inline bool SoxSameFramesBesideTail(const std::vector<float>& Sox, const std::vector<float>& Ours, int channels)
+{
+    return Sox.size() >= Ours.size() && Sox.size() <= Ours.size() + size_t(channels) * 44100;
+}
+
+// Ours and sox's effect over the same buffer, round by round in the same run, so that a busy
+// machine slows both; the counter "ratio" (sox's time over ours) is the median of the rounds.
+// Manual time is ours, sox's its effect alone. Pass runs ours over the whole buffer and returns
+// its output; before timing, SameWork(sox's output, ours) must hold. Register with
+// ->UseManualTime()->Iterations(5).
+inline void SoxRatioBenchmark(benchmark::State& state, const std::vector<float>& samples, int channels,
+                              const std::vector<std::string>& effect,
+                              const std::function<const std::vector<float>&()>& Pass,
+                              const std::function<bool(const std::vector<float>&, const std::vector<float>&)>& SameWork)
+{
+    if (!HaveProgram("sox")) {
+        state.SkipWithError("sox is not installed");
+        return;
+    }
+    TempDir dir;
+    const std::vector<float>& ours = Pass();
+    if (!SoxNullChainPassesThrough(dir, samples, channels) || SoxRunSeconds(dir, samples, channels, 1, effect) < 0 ||
+        !SameWork(SoxReadOutput(dir), ours) ||
+        !std::all_of(ours.begin(), ours.end(), [](float v) { return std::isfinite(v); })) {
+        state.SkipWithError("sox's output and ours are not the same work");
+        return;
+    }
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        // Ours per pass of seven, after one that brings the buffers back into the caches sox's
+        // files took.
+        Pass();
+        const double t0 = WallSeconds();
+        for (int copy = 0; copy < 7; ++copy)
+            benchmark::DoNotOptimize(Pass().data());
+        const double mine = (WallSeconds() - t0) / 7.0;
+        const double theirs = SoxEffectSeconds(dir, samples, channels, effect);
+        if (theirs < 0) {
+            state.SkipWithError("sox failed");
+            return;
+        }
+        state.SetIterationTime(mine);
+        ratios.push_back(theirs / mine);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
     state.SetItemsProcessed(state.iterations() * int64_t(samples.size() / size_t(channels)));
 }
 

@@ -1,6 +1,6 @@
 // Effect cards at 44.1 kHz: one 1 ms stereo block of the Delay and the ChorusX card (the block
 // is 1 ms, so a block time under 10 us is under 1 % of it), and FreeVerb over 10 s of stereo
-// noise beside sox's reverb on the same buffer (items are frames).
+// noise, alone and alternated with sox's reverb on the same buffer (items are frames).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,9 +63,32 @@ void FreeVerbBuffer(benchmark::State& state)
 
 void SoxReverbBuffer(benchmark::State& state) { tlv_test::SoxBenchmark(state, Noise(), 2, {"reverb"}); }
 
+// FreeVerb and sox's reverb alternated over the same buffer, "ratio" sox's time over ours: two
+// reverbs of one kind, so only the work is checked alike (the same frames out, sox's tail aside).
+void FreeVerbBesideSox(benchmark::State& state)
+{
+    Card card(efx::FreeverbRizudUdivMain);
+    const std::vector<float>& in = Noise();
+    std::vector<float> out(in.size());
+    tlv_test::SoxRatioBenchmark(
+        state, in, 2, {"reverb"},
+        [&]() -> const std::vector<float>& {
+            for (size_t b = 0; b < in.size(); b += 88) {
+                std::copy_n(in.data() + b, 88, card.p->InputBlock(0));
+                card.p->Process();
+                std::copy_n(card.p->OutputBlock(0), 88, out.data() + b);
+            }
+            return out;
+        },
+        [](const std::vector<float>& Sox, const std::vector<float>& Ours) {
+            return tlv_test::SoxSameFramesBesideTail(Sox, Ours, 2);
+        });
+}
+
 BENCHMARK_CAPTURE(BlockBench, Delay, efx::DelayRizudUdivMain);
 BENCHMARK_CAPTURE(BlockBench, ChorusX, efx::ChorusXRizudUdivMain);
 BENCHMARK(FreeVerbBuffer)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SoxReverbBuffer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreeVerbBesideSox)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,9 +113,10 @@ void BM_ConvolutionBesideNumpy(benchmark::State& state)
     tlv_test::WriteFloats(dir.File("x.f32"), x);
     tlv_test::WriteFloats(dir.File("h.f32"), h);
     std::string out;
-    const int rc = tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("bench/cards/effects/running_sum_timing.py"),
-                                         std::to_string(kTaps), dir.Path(), std::to_string(card->GetParameter(12) * 0.01f)},
-                                        &out);
+    const int rc = tlv_test::RunProgram(
+        {tlv_test::kSystemPython, tlv_test::SourcePath("bench/cards/effects/running_sum_timing.py"),
+         std::to_string(kTaps), dir.Path(), std::to_string(card->GetParameter(12) * 0.01f)},
+        &out);
     std::istringstream words(out);
     int echoed = 0;
     double peer = 0;
@@ -150,5 +152,31 @@ BENCHMARK(BM_PitchscaleCard)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SoxPitch(benchmark::State& state) { tlv_test::SoxBenchmark(state, Noise(), 2, {"pitch", "1200"}); }
 BENCHMARK(BM_SoxPitch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Pitchscale and sox's pitch effect alternated over the same buffer, "ratio" sox's time over
+// ours: two pitch shifters of one kind, so only the work is checked alike (the same frames out,
+// sox's tail aside).
+void BM_PitchscaleBesideSox(benchmark::State& state)
+{
+    std::unique_ptr<TDSPPLuginX> card(MakeCard(efx::PitchscaleRizudUdivMain));
+    const std::vector<float>& in = Noise();
+    std::vector<float> out(in.size());
+    tlv_test::SoxRatioBenchmark(
+        state, in, 2, {"pitch", "1200"},
+        [&]() -> const std::vector<float>& {
+            for (size_t b = 0; b + 88 <= in.size(); b += 88) {
+                for (int32_t k = 0; k < card->AudioInputCount; ++k)
+                    std::copy_n(in.data() + b, 88, card->InputBlock(k));
+                card->ProducedSignal = true;
+                card->Process();
+                std::copy_n(card->OutputBlock(0), 88, out.data() + b);
+            }
+            return out;
+        },
+        [](const std::vector<float>& Sox, const std::vector<float>& Ours) {
+            return tlv_test::SoxSameFramesBesideTail(Sox, Ours, 2);
+        });
+}
+BENCHMARK(BM_PitchscaleBesideSox)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -167,17 +167,27 @@ public:
         AllocateDelayBuffers();
         const float* in = InputBlock(0);
         float* out = OutputBlock(0);
-        for (int32_t i = 0, n = Frames(); i < n; ++i)
+        // The engines' outputs come ahead of their inputs, so the feedback from each output into
+        // the next input runs as a plain loop between the two.
+        for (int32_t start = 0, n = Frames(); start < n; start += TDSPFreeverb::kMaxAhead) {
+            const int32_t m = std::min(TDSPFreeverb::kMaxAhead, n - start);
+            left_.RenderAhead(wet_[0], m);
+            right_.RenderAhead(wet_[1], m);
             for (int32_t c = 0; c < 2; ++c) {
-                const float x = in[2 * i + c];
-                float e = Filtered(filter_[c], x);
-                TDSPFreeverb& engine = c == 0 ? left_ : right_;
-                engine.InputValue = feedbackState_[c] * ExtraLevel + e;
-                engine.Process();
-                e = engine.OutputValue;
-                out[2 * i + c] = e * WetLevel + x * DryLevel;
-                feedbackState_[c] = fa_ * e + fb_ * feedbackState_[c];
+                const float* x = in + 2 * start + c;
+                float* y = out + 2 * start + c;
+                float state = feedbackState_[c];
+                for (int32_t i = 0; i < m; ++i) {
+                    const float e = wet_[c][i];
+                    input_[c][i] = state * ExtraLevel + Filtered(filter_[c], x[2 * i]);
+                    y[2 * i] = e * WetLevel + x[2 * i] * DryLevel;
+                    state = fa_ * e + fb_ * state;
+                }
+                feedbackState_[c] = state;
             }
+            left_.AddInput(input_[0], m);
+            right_.AddInput(input_[1], m);
+        }
     }
 
 private:
@@ -222,6 +232,8 @@ private:
     }
 
     TDSPFreeverb left_, right_;
+    float wet_[2][TDSPFreeverb::kMaxAhead] = {};
+    float input_[2][TDSPFreeverb::kMaxAhead] = {};
     float feedbackState_[2] = {0, 0};
     Biquad filter_[2];
     float a1_ = 0, a2_ = 0, a3_ = 0, b1_ = 0, b2_ = 0;

@@ -59,6 +59,53 @@ TEST(FreeverbEngine, FreezeKeepsTheStoredSoundSteady)
     EXPECT_NEAR(StoredRms(e) / before, 1.0, 0.01);
 }
 
+// The block path against the per-sample one, its scalar twin: the same samples and the same
+// stored state to the bit, for runs that cross every stage's wrap, at each spread and in freeze.
+TEST(FreeverbEngine, RenderingAheadGivesExactlyThePerSampleSamples)
+{
+    struct Case {
+        int32_t spread, run;
+        float mode;
+    };
+    const std::vector<float> noise = tlv_test::UniformNoise(6000, 0.5f, 7);
+    for (const Case c :
+         {Case{0, 1, 0}, Case{23, 44, 0}, Case{23, 96, 1}, Case{512, TDSPFreeverb::kMaxAhead, 0}, Case{7, 37, 0}}) {
+        SCOPED_TRACE(testing::Message() << "spread " << c.spread << " run " << c.run << " mode " << c.mode);
+        TDSPFreeverb one, block;
+        for (TDSPFreeverb* e : {&one, &block}) {
+            e->SpreadOffset = c.spread;
+            e->SetBufferLengths();
+            e->SetDamp(0.3f);
+            e->SetRoomSize(0.9f);
+        }
+        std::vector<float> out(size_t(c.run));
+        for (size_t start = 0; start + size_t(c.run) <= noise.size(); start += size_t(c.run)) {
+            if (start / size_t(c.run) == noise.size() / size_t(c.run) / 2)
+                for (TDSPFreeverb* e : {&one, &block})
+                    e->SetMode(c.mode);
+            block.RenderAhead(out.data(), c.run);
+            // The input also goes through the engine's output, as the card's feedback does.
+            std::vector<float> in(size_t(c.run));
+            for (int32_t i = 0; i < c.run; ++i) {
+                in[size_t(i)] = noise[start + size_t(i)] + 0.25f * out[size_t(i)];
+                one.InputValue = in[size_t(i)];
+                one.Process();
+                ASSERT_EQ(out[size_t(i)], one.OutputValue) << "sample " << start + size_t(i);
+            }
+            block.AddInput(in.data(), c.run);
+        }
+        for (size_t k = 0; k < one.Combs.size(); ++k) {
+            EXPECT_EQ(block.Combs[k].Buffer, one.Combs[k].Buffer) << "comb " << k;
+            EXPECT_EQ(block.Combs[k].Position, one.Combs[k].Position) << "comb " << k;
+            EXPECT_EQ(block.Combs[k].FilterStore, one.Combs[k].FilterStore) << "comb " << k;
+        }
+        for (size_t k = 0; k < one.Allpasses.size(); ++k) {
+            EXPECT_EQ(block.Allpasses[k].Buffer, one.Allpasses[k].Buffer) << "all-pass " << k;
+            EXPECT_EQ(block.Allpasses[k].Position, one.Allpasses[k].Position) << "all-pass " << k;
+        }
+    }
+}
+
 // The card against a short model of its combs and all-passes, one engine per channel with the
 // right one longer by the spread.
 TEST(FreeVerbCard, ImpulseResponseMatchesAModelOfItsStages)
