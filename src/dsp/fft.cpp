@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include <fftw3.h>
 
@@ -15,9 +16,28 @@ namespace {
 constexpr int32_t kMaxFFTSize = 32768;
 static_assert(kMaxFFTSize == 1 << dsp::kMaxFFTBits);
 
+// The recurrence that turns a stage's twiddle factor: two sines per stage, in double.
+struct Rotation {
+    float alpha, beta;
+};
+
+Rotation StageRotation(float Angle, int32_t M)
+{
+    const double theta = double(Angle) / M;
+    const double s = std::sin(0.5 * theta);
+    return {float(2.0 * s * s), float(std::sin(theta))};
+}
+
+void Rotate(float& Wr, float& Wi, Rotation R)
+{
+    const float r = Wr;
+    Wr = Wr - (Wr * R.alpha + Wi * R.beta);
+    Wi = Wi - (Wi * R.alpha - r * R.beta);
+}
+
 // Scatters the input into bit-reversed order, then combines stages of growing size with the
-// twiddle factor rotated by a recurrence: two sines per stage. Any angle; the transforms at
-// +-2 pi take the table path below.
+// twiddle factor rotated by the recurrence. Any angle; at +-2 pi the stages read the same
+// factors from RecurrenceTables.
 void Radix2Recurrence(int32_t N, int32_t Bits, const int32_t* Reversal, const float* RealIn, const float* ImagIn,
                       float* RealOut, float* ImagOut, float Angle)
 {
@@ -29,10 +49,7 @@ void Radix2Recurrence(int32_t N, int32_t Bits, const int32_t* Reversal, const fl
     }
     for (int32_t m = 2; m <= N; m *= 2) {
         const int32_t half = m / 2;
-        const double theta = double(Angle) / m;
-        const double s = std::sin(0.5 * theta);
-        const float alpha = float(2.0 * s * s);
-        const float beta = float(std::sin(theta));
+        const Rotation rotation = StageRotation(Angle, m);
         float wr = 1.0f;
         float wi = 0.0f;
         for (int32_t k = 0; k < half; ++k) {
@@ -45,9 +62,72 @@ void Radix2Recurrence(int32_t N, int32_t Bits, const int32_t* Reversal, const fl
                 RealOut[i] += tr;
                 ImagOut[i] += ti;
             }
-            const float r = wr;
-            wr = wr - (wr * alpha + wi * beta);
-            wi = wi - (wi * alpha - r * beta);
+            Rotate(wr, wi, rotation);
+        }
+    }
+}
+
+// The recurrence's factors of every stage at +-2 pi (half size h at [h, 2h)), made by the same
+// float steps, and the 15-bit reversal of each index: with them a stage runs its butterflies
+// in order of memory, and gives the recurrence's samples to the bit.
+struct RecurrenceTables {
+    RecurrenceTables()
+    {
+        for (int32_t i = 0; i < kMaxFFTSize; ++i)
+            Reversal[size_t(i)] = uint16_t(BitReverse(i, dsp::kMaxFFTBits));
+        for (int inverse = 0; inverse < 2; ++inverse) {
+            const float angle = inverse ? kFFTInverseAngle : kFFTForwardAngle;
+            Re[inverse].resize(size_t(kMaxFFTSize));
+            Im[inverse].resize(size_t(kMaxFFTSize));
+            for (int32_t h = 1; h < kMaxFFTSize; h *= 2) {
+                const Rotation rotation = StageRotation(angle, 2 * h);
+                float wr = 1.0f, wi = 0.0f;
+                for (int32_t k = 0; k < h; ++k) {
+                    Re[inverse][size_t(h + k)] = wr;
+                    Im[inverse][size_t(h + k)] = wi;
+                    Rotate(wr, wi, rotation);
+                }
+            }
+        }
+    }
+    std::vector<float> Re[2], Im[2];
+    std::array<uint16_t, kMaxFFTSize> Reversal{};
+};
+
+const RecurrenceTables& Recurrence()
+{
+    static const RecurrenceTables t;
+    return t;
+}
+
+void Radix2RecurrenceTable(int32_t N, int32_t Bits, const float* RealIn, const float* ImagIn, float* RealOut,
+                           float* ImagOut, bool Inverse)
+{
+    const RecurrenceTables& t = Recurrence();
+    const int32_t shift = dsp::kMaxFFTBits - Bits;
+    for (int32_t j = 0; j < N; ++j) {
+        const int32_t i = t.Reversal[size_t(j)] >> shift;
+        RealOut[j] = RealIn[i];
+        ImagOut[j] = ImagIn ? ImagIn[i] : 0.0f;
+    }
+    const float* tableRe = t.Re[Inverse].data();
+    const float* tableIm = t.Im[Inverse].data();
+    for (int32_t half = 1; half < N; half *= 2) {
+        const float* wRe = tableRe + half;
+        const float* wIm = tableIm + half;
+        for (int32_t g = 0; g < N; g += 2 * half) {
+            float* ar = RealOut + g;
+            float* ai = ImagOut + g;
+            float* br = ar + half;
+            float* bi = ai + half;
+            for (int32_t k = 0; k < half; ++k) {
+                const float tr = wRe[k] * br[k] - wIm[k] * bi[k];
+                const float ti = wRe[k] * bi[k] + wIm[k] * br[k];
+                br[k] = ar[k] - tr;
+                bi[k] = ai[k] - ti;
+                ar[k] += tr;
+                ai[k] += ti;
+            }
         }
     }
 }
@@ -169,10 +249,17 @@ void FourierBits(int32_t N, int32_t Bits, const float* RealIn, const float* Imag
 void FourierBitsByRecurrence(int32_t N, int32_t Bits, const float* RealIn, const float* ImagIn, float* RealOut,
                              float* ImagOut, float Angle)
 {
-    Radix2Recurrence(N, Bits, nullptr, RealIn, ImagIn, RealOut, ImagOut, Angle);
+    if (Angle == kFFTForwardAngle || Angle == kFFTInverseAngle)
+        Radix2RecurrenceTable(N, Bits, RealIn, ImagIn, RealOut, ImagOut, Angle == kFFTInverseAngle);
+    else
+        Radix2Recurrence(N, Bits, nullptr, RealIn, ImagIn, RealOut, ImagOut, Angle);
 }
 
-void PrepareFFTTables() { Plans(); }
+void PrepareFFTTables()
+{
+    Plans();
+    Recurrence();
+}
 
 bool FFT(int32_t N, const float* RealIn, const float* ImagIn, float* RealOut, float* ImagOut)
 {
@@ -195,7 +282,7 @@ bool InverseFFT(int32_t N, const float* RealIn, const float* ImagIn, float* Real
 
 TVORNFFT::TVORNFFT()
 {
-    Plans(); // made here, where allocating is fine, not in a block
+    PrepareFFTTables(); // made here, where allocating is fine, not in a block
     InitFFTSettings(FFTSettings);
     SetupPending = ReallocPending = true;
     Setup();

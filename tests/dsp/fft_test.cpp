@@ -166,6 +166,55 @@ TEST(FFT, TheTransformHoldsWhereverItsArraysLie)
     }
 }
 
+// The recurrence as a plain loop, stage by stage with its factor turned after each k: the
+// order in which a caller's sound was made, which the transform by recurrence must keep to the
+// bit at +-2 pi, where it reads the factors from tables.
+void PlainRecurrence(int n, const Signal& S, float Angle, std::vector<float>& Re, std::vector<float>& Im)
+{
+    for (int j = 0; j < n; ++j) {
+        const int i = BitReverse(j, LowestSetBit(uint16_t(n)));
+        Re[size_t(j)] = S.Re[size_t(i)];
+        Im[size_t(j)] = S.Im[size_t(i)];
+    }
+    for (int m = 2; m <= n; m *= 2) {
+        const double theta = double(Angle) / m;
+        const double s = std::sin(0.5 * theta);
+        const float alpha = float(2.0 * s * s), beta = float(std::sin(theta));
+        float wr = 1.0f, wi = 0.0f;
+        for (int k = 0; k < m / 2; ++k) {
+            for (int i = k; i < n; i += m) {
+                const auto a = size_t(i), b = size_t(i + m / 2);
+                const float tr = wr * Re[b] - wi * Im[b], ti = wr * Im[b] + wi * Re[b];
+                Re[b] = Re[a] - tr;
+                Im[b] = Im[a] - ti;
+                Re[a] += tr;
+                Im[a] += ti;
+            }
+            const float r = wr;
+            wr = wr - (wr * alpha + wi * beta);
+            wi = wi - (wi * alpha - r * beta);
+        }
+    }
+}
+
+TEST(FFT, TheRecurrenceKeepsItsSamplesToTheBit)
+{
+    std::mt19937 gen(8);
+    for (int n = 2; n <= 32768; n *= 2) {
+        const Signal s = RandomSignal(gen, n);
+        for (float angle : {kFFTForwardAngle, kFFTInverseAngle}) {
+            SCOPED_TRACE(testing::Message() << "N " << n << " angle " << angle);
+            const auto len = static_cast<size_t>(n);
+            std::vector<float> re(len), im(len), wantRe(len), wantIm(len);
+            FourierBitsByRecurrence(n, LowestSetBit(uint16_t(n)), s.Re.data(), s.Im.data(), re.data(), im.data(),
+                                    angle);
+            PlainRecurrence(n, s, angle, wantRe, wantIm);
+            ASSERT_EQ(re, wantRe);
+            ASSERT_EQ(im, wantIm);
+        }
+    }
+}
+
 TEST(FFT, BadSizesReturnFalseAndWriteNothing)
 {
     std::vector<float> in(100, 1.0f), re(100, 0.0f), im(100, 0.0f);

@@ -17,6 +17,7 @@ constexpr float kHannOverlapGain = 1.5f;
 
 TDSP_FFT_Pitchscale::TDSP_FFT_Pitchscale()
 {
+    PrepareFFTTables(); // here, not in the first block
     SetOversampling(4);
     SetFrameSize(64);
     SetPitch(2.0f);
