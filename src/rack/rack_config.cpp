@@ -361,8 +361,10 @@ void CardProgress(size_t I, const std::string& Text)
 TSynthConfig TSynth::BuildRackConfig()
 {
     TSynthConfig config;
-    std::lock_guard lock(GlobalSection);
+    // Only this thread changes the card list; the lock is held for one card's state at a time,
+    // so a block waits for no more than that (a save runs while the song plays).
     for (int32_t i = 0; i < Cards.Count(); ++i) {
+        std::lock_guard lock(GlobalSection);
         TRizudUdivRecord& record = *Cards.RecordAt(i);
         TDSPPLuginX* card = record.Card();
         if (!card) continue;

@@ -992,6 +992,11 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
         return false;
     }
     if (FRack && !RackAnswersSave(*FRack, fileName)) return false;
+    // A block works out a pending meter change when it asks for the bar; settled here, under
+    // the lock for that moment only, the block merely reads the list while it is written.
+    LockSequencer();
+    FMeterKeys.FlushChange();
+    UnlockSequencer();
     const double now = NowDays();
     const double editTime = now - EditStart + EditTime;
     TMemoryStream s;
@@ -1124,14 +1129,10 @@ bool TSequencer::SaveProject(bool saveAs)
     case SaveCheck::Write:
         break;
     }
-    // Before the engine is held off: holding it off waits for a block that a hung card never ends.
     if (FRack && !RackAnswersSave(*FRack, name)) return false;
-    bool written;
-    {
-        const engine::ClientSuspension suspended(EngineClient);
-        written = WriteProjectFile(name, true);
-    }
-    if (!written) return false;
+    // The song plays on while it is written: the save reads it on this thread, where every edit
+    // is made, and the few lists a block changes are settled first (WriteProjectFile).
+    if (!WriteProjectFile(name, true)) return false;
     Modified = false;
     Untitled = false;
     if (FRack) FRack->SetRackModified(false);

@@ -1,5 +1,6 @@
 #include "soundengine/callback_lists.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -10,9 +11,13 @@ std::atomic<float> LevelMeterLeft{0.0f};
 std::atomic<float> LevelMeterRight{0.0f};
 
 namespace {
+std::atomic<const engine::RenderWatch*> gRenderWatch{nullptr};
 constexpr int32_t kFirstId = 10;
 constexpr int32_t kIdRange = 65000;
 } // namespace
+
+void engine::SetRenderWatch(const RenderWatch* Watch) { gRenderWatch.store(Watch, std::memory_order_release); }
+const engine::RenderWatch* engine::CurrentRenderWatch() { return gRenderWatch.load(std::memory_order_acquire); }
 
 TSPCallbackList::TChangeGuard::TChangeGuard(TSPCallbackList& List) : FList(List)
 {
@@ -142,7 +147,7 @@ void TSPAudioCallbacks::SetMixBufferSize(int32_t N)
     }
 }
 
-void TSPAudioSources::RenderItem(const TSPCallbackItem& Item, const TSPAudioBlockRequest& Request)
+void TSPAudioSources::RenderItem(const TSPCallbackItem& Item, const TSPAudioBlockRequest& Request, int32_t Stage)
 {
     const int32_t S = FSamplesPerBlock;
     float* mix = FMixBuffer.get();
@@ -152,9 +157,50 @@ void TSPAudioSources::RenderItem(const TSPCallbackItem& Item, const TSPAudioBloc
         TSPCallbackArg arg{Item.UserData, &inner};
         Item.Proc(&arg);
         float* out = Request.Buffer + std::size_t(j) * std::size_t(S);
-        for (int32_t i = 0; i < S; ++i)
-            out[i] += mix[i];
+        if (Stage == kFadeNone) {
+            for (int32_t i = 0; i < S; ++i)
+                out[i] += mix[i];
+            continue;
+        }
+        // Interleaved stereo: both samples of a frame take one gain.
+        const int32_t first = FFadeDone + j * (S / 2);
+        for (int32_t i = 0; i < S; ++i) {
+            const float done = std::min(1.0f, float(first + i / 2) / float(kFadeFrames));
+            out[i] += mix[i] * (Stage == kFadeOutAsked ? 1.0f - done : done);
+        }
     }
+}
+
+void TSPAudioSources::FadeOut(int32_t Owner)
+{
+    const int32_t stage = FFadeStage.load(std::memory_order_acquire);
+    // Another client's fade under way: this one stops without.
+    if (stage != kFadeNone && FFadeOwner.load(std::memory_order_relaxed) != Owner) return;
+    FFadeOwner.store(Owner, std::memory_order_relaxed);
+    FFadeStage.store(kFadeOutAsked, std::memory_order_release);
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(100);
+    uint64_t runs = FRuns.load(std::memory_order_relaxed);
+    auto lastRun = clock::now();
+    while (FFadeStage.load(std::memory_order_acquire) == kFadeOutAsked) {
+        const auto now = clock::now();
+        if (const uint64_t r = FRuns.load(std::memory_order_relaxed); r != runs) {
+            runs = r;
+            lastRun = now;
+        }
+        // Nothing renders (no device, or it stalled): nothing to fade.
+        if (now > deadline || now - lastRun > std::chrono::milliseconds(20)) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+    int32_t asked = kFadeOutAsked;
+    FFadeStage.compare_exchange_strong(asked, kFadedOut, std::memory_order_acq_rel);
+}
+
+void TSPAudioSources::FadeIn(int32_t Owner)
+{
+    if (FFadeOwner.load(std::memory_order_relaxed) != Owner) return;
+    int32_t faded = kFadedOut;
+    FFadeStage.compare_exchange_strong(faded, kFadeInAsked, std::memory_order_acq_rel);
 }
 
 void TSPAudioSources::ExecuteFirst()
@@ -177,11 +223,37 @@ void TSPAudioSources::Execute()
     const int32_t N = FBlockCount * FSamplesPerBlock;
     float* out = request->Buffer;
     if (N > 0) std::memset(out, 0, sizeof(float) * std::size_t(N));
+    const int32_t fadeOwner = FFadeOwner.load(std::memory_order_relaxed);
+    const int32_t stage = FFadeStage.load(std::memory_order_acquire);
+    const bool fading = stage == kFadeOutAsked || stage == kFadeInAsked;
+    if (!fading) {
+        FFadeDone = 0;
+    } else if (stage != FFadeSeen && (FFadeSeen == kFadeOutAsked || FFadeSeen == kFadeInAsked)) {
+        // Turned round half-way: the gain goes back from where it is.
+        FFadeDone = std::max(0, kFadeFrames - FFadeDone);
+    }
+    FFadeSeen = stage;
     // A block larger than the mixing buffer cannot be rendered: it stays silent.
     if (2 * FSamplesPerBlock <= FMixBufferSize) {
-        for (const TSPCallbackItem& item : FItems)
-            if (item.DisableCount == 0) RenderItem(item, *request);
+        for (const TSPCallbackItem& item : FItems) {
+            if (item.DisableCount != 0) continue;
+            if (item.Owner != fadeOwner) {
+                RenderItem(item, *request);
+            } else if (stage != kFadedOut) {
+                RenderItem(item, *request, stage);
+            }
+        }
     }
+    if (fading) {
+        FFadeDone += FBlockCount * (FSamplesPerBlock / 2);
+        if (FFadeDone >= kFadeFrames) {
+            FFadeDone = 0;
+            int32_t asked = stage;
+            FFadeStage.compare_exchange_strong(asked, stage == kFadeOutAsked ? kFadedOut : kFadeNone,
+                                               std::memory_order_acq_rel);
+        }
+    }
+    FRuns.fetch_add(1, std::memory_order_relaxed);
 
     const float level = MasterOutputLevel.load(std::memory_order_relaxed);
     float leftSum = 0.0f;

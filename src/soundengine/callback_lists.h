@@ -22,6 +22,18 @@ extern std::atomic<float> MasterOutputLevel;
 extern std::atomic<float> LevelMeterLeft;
 extern std::atomic<float> LevelMeterRight;
 
+namespace engine {
+// Test seam: told on the render thread as each output block begins and ends (with the
+// interleaved samples it made for the device), so a test can watch what a block does on that
+// thread; none in the program.
+struct RenderWatch {
+    void (*Begin)() = nullptr;
+    void (*End)(const float* Samples, int32_t Frames, int32_t Channels) = nullptr;
+};
+void SetRenderWatch(const RenderWatch* Watch);
+const RenderWatch* CurrentRenderWatch();
+} // namespace engine
+
 // A list of client callbacks, changed on the GUI thread and run on a driver's thread. A run
 // never waits for the GUI: while a change is under way the run is skipped (and counted).
 // Once a change, disable or clear has returned, no run that could see the old state is
@@ -112,11 +124,26 @@ public:
     void ExecuteFirst() override;
     void Execute() override;
 
+    // A client held off would stop in mid-wave, a step to silence and back: its sources are
+    // faded out over kFadeFrames before the hold (GUI thread; waits for the fade while blocks
+    // are rendered, at most a tenth of a second) and faded in after it ends.
+    static constexpr int32_t kFadeFrames = 256;
+    void FadeOut(int32_t Owner);
+    void FadeIn(int32_t Owner);
+
 protected:
     void Skipped(void* Argument) override;
 
 private:
-    void RenderItem(const TSPCallbackItem& Item, const TSPAudioBlockRequest& Request);
+    enum : int32_t { kFadeNone, kFadeOutAsked, kFadedOut, kFadeInAsked };
+    void RenderItem(const TSPCallbackItem& Item, const TSPAudioBlockRequest& Request, int32_t Stage = kFadeNone);
+
+    std::atomic<int32_t> FFadeOwner{-1};
+    std::atomic<int32_t> FFadeStage{kFadeNone};
+    std::atomic<uint64_t> FRuns{0};
+    // Frames of the fade under way and the stage the last block saw; the render thread's alone.
+    int32_t FFadeDone = 0;
+    int32_t FFadeSeen = kFadeNone;
 };
 
 class TSPAudioDestinations : public TSPAudioCallbacks {

@@ -49,11 +49,17 @@ void RenderSources(void* Data, TSPAudioBlockRequest* Request)
 {
     plat::DenormalsOffGuard guard;
     auto* engine = static_cast<TSPSoundEngine*>(Data);
+    const engine::RenderWatch* watch = engine::CurrentRenderWatch();
+    if (watch && watch->Begin) watch->Begin();
     engine->FAudioSources.Run(Request);
+    int32_t frames = 0, channels = 2;
     if (Request && Request->Buffer) {
-        const int32_t channels = Request->Format && Request->Format->nChannels > 0 ? Request->Format->nChannels : 2;
-        engine->ApplyMaster(Request->Buffer, Request->SamplesPerBlock * std::max(1, Request->BlockCount), channels);
+        channels = Request->Format && Request->Format->nChannels > 0 ? Request->Format->nChannels : 2;
+        const int32_t samples = Request->SamplesPerBlock * std::max(1, Request->BlockCount);
+        engine->ApplyMaster(Request->Buffer, samples, channels);
+        frames = samples / channels;
     }
+    if (watch && watch->End) watch->End(Request ? Request->Buffer : nullptr, frames, channels);
 }
 
 void DeliverAudioInput(void* Data, void* Block)
@@ -603,6 +609,10 @@ int32_t TSPSoundEngine::HandleMessage(TSoundEngineMessage* Message)
         return remove(FMidiDestinations);
     case SE_DISABLECLIENT:
     case SE_ENABLECLIENT: {
+        // Holds nest: only the outermost fades the client out and in again.
+        const bool disable = Message->Code == SE_DISABLECLIENT;
+        int32_t& depth = FHoldDepth[owner];
+        if (disable && depth++ == 0) FAudioSources.FadeOut(owner);
         ResetMeters();
         // MIDI input reaches a client's objects too, so it is held off with the rest.
         for (TSPCallbackList* list :
@@ -613,6 +623,7 @@ int32_t TSPSoundEngine::HandleMessage(TSoundEngineMessage* Message)
             else
                 list->EnableOwner(owner);
         }
+        if (!disable && depth > 0 && --depth == 0) FAudioSources.FadeIn(owner);
         return 0;
     }
     case SE_BEGINUPDATE:

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <semaphore>
 #include <thread>
@@ -131,6 +132,8 @@ public:
     TSPTimerCallbacks FTimerCallbacks;
     TSPAudioDestinations FAudioDestinations;
     TSPAudioSources FAudioSources;
+    // How deep each client is held off (SEDisableClient), by client id; request thread only.
+    std::map<int32_t, int32_t> FHoldDepth;
     TSPMidiDestinations FMidiDestinations;
     std::vector<TSoundEngineClientEntry> FClients;
     bool FAudioDriverExists = false;

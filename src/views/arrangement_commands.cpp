@@ -31,7 +31,6 @@
 #include "song/song_hooks.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
-#include "soundengine/engine_client_calls.h"
 
 namespace song {
 
@@ -546,7 +545,6 @@ bool ArrangementCommands::CutCopyDialog(bool cut)
     if (!tools_.HasTracks()) return false;
     tools_.SyncEditTarget();
     if (tools_.EditTargetHasSelection()) return CopyLoopRange(0, cut);
-    engine::ClientSuspension pause(seq.EngineClient);
     RangeDialogChoice c;
     c.From = seq.LoopStart;
     c.To = seq.LoopEnd;
@@ -562,7 +560,6 @@ bool ArrangementCommands::DeleteDialog()
     if (!tools_.HasTracks()) return false;
     tools_.SyncEditTarget();
     if (tools_.EditTargetHasSelection()) return DeleteLoopRange(2);
-    engine::ClientSuspension pause(seq.EngineClient);
     RangeDialogChoice c;
     c.From = seq.LoopStart;
     c.To = seq.LoopEnd;
@@ -671,7 +668,6 @@ bool ArrangementCommands::PasteDialog()
     }
     c.IntoEditorClip = tools_.EditTarget;
     c.To = seq.PlayTick;
-    engine::ClientSuspension pause(seq.EngineClient);
     if (!ExecutePasteDialog(master_, c)) return false;
     LimiterCriteria criteria{};
     if (c.Limited && !AskCriteria(seq, kToolCopyRange, criteria)) return false;

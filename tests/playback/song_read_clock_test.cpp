@@ -1,5 +1,6 @@
 // A song read while the play clock runs on another thread: the readers hold the engine client
-// off, so no block reads the tempo, meter and marker lists while they are refilled.
+// off, so no block reads the tempo, meter and marker lists while they are refilled; a save
+// holds nothing off.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -150,6 +151,46 @@ TEST(SongReadClock, ProjectAndMidiFilesAreReadAndASongClearedWithTheClockHeldOff
     }
     EXPECT_EQ(target.seq.TempoList().Count(), 1);
     target.seq.EngineClient = nullptr;
+}
+
+// A save while the song plays and records: the clock runs through every step of the write, the
+// file holds the song with the take so far, and the take goes on after it.
+TEST(SongReadClock, ASaveWhilePlayingAndRecordingWritesTheTakeSoFarWithTheClockRunning)
+{
+    DataFolderScope folders;
+    ProjectSong song;
+    song.Fill();
+    TSequencerTrack& track = *song.seq.Tracks().GetTrack(1);
+    track.RecordArm = 1;
+    song::PlayClock clock{song.seq};
+    song::Transport transport{song.seq, clock, song.master};
+    EngineThread engine(clock);
+    song.seq.EngineClient = &engine.Client;
+    ASSERT_TRUE(transport.StartRecording());
+    ASSERT_TRUE(engine.RunsOn());
+    TEventRecord on;
+    on.Kind = fnd::kKindNoteOn, on.Data1 = 72, on.Data2 = 100;
+    transport.RecordEvent(&track, on);
+    const int32_t eventsAtSave = song.seq.TotalEventCount();
+    song.seq.FileName = folders.home.File("live.cmc");
+    {
+        WatchingInterface ui(engine);
+        ASSERT_TRUE(song.seq.SaveProject(false));
+        EXPECT_GT(ui.Steps, 0);
+        EXPECT_EQ(ui.StepsWhileRunning, ui.Steps) << "the clock was held off while the song was written";
+    }
+    EXPECT_EQ(engine.HeldOff(), 0);
+    EXPECT_TRUE(engine.RunsOn());
+    EXPECT_TRUE(song.seq.Recording && song.seq.Playing);
+    TEventRecord off = on;
+    off.Data2 = 0;
+    transport.RecordEvent(&track, off);
+    EXPECT_GT(song.seq.TotalEventCount(), eventsAtSave) << "the take stopped at the save";
+    song.seq.EngineClient = nullptr;
+
+    ProjectSong reread;
+    ASSERT_TRUE(reread.seq.LoadProject(folders.home.File("live.cmc")));
+    EXPECT_EQ(reread.seq.TotalEventCount(), eventsAtSave);
 }
 
 // Play of a song made or read after another one: it starts at its own beginning and runs at its

@@ -22,11 +22,12 @@ using namespace song_test;
 
 namespace {
 
-// An engine client that only counts how deep its callbacks are held off.
+// An engine client that only counts how deep its callbacks are held off, and how often.
 int32_t gHeldOff = 0;
+int32_t gHolds = 0;
 int32_t CountingRequest(TSoundEngineMessage* m)
 {
-    if (m->Code == SE_DISABLECLIENT) ++gHeldOff;
+    if (m->Code == SE_DISABLECLIENT) ++gHeldOff, ++gHolds;
     if (m->Code == SE_ENABLECLIENT) --gHeldOff;
     return 0;
 }
@@ -145,13 +146,26 @@ TEST_F(ProjectOpen, NoBlockPlaysFromTheRackSectionUntilEveryTrackIsResolved)
     EXPECT_EQ(gHeldOff, 0);
 }
 
-TEST_F(ProjectOpen, SavingHoldsTheClientOffWhileTheSongIsWritten)
+// The song plays and records on while it is written: nothing holds the engine client off, and
+// the file holds the song as it stood.
+TEST_F(ProjectOpen, SavingWhilePlayingAndRecordingLeavesTheClientRunning)
 {
-    WatchedSong song;
-    song.seq.FileName = File("saved.cmc");
+    ProjectSong song;
+    song.Fill();
+    TSoundEngineClient client{1, nullptr, nullptr, &CountingRequest, nullptr};
+    gHeldOff = gHolds = 0;
+    song.seq.EngineClient = &client;
+    song.seq.FileName = File("playing.cmc");
+    song.seq.Playing = true;
+    song.seq.Recording = true;
+    const std::string before = song.Fingerprint();
     ASSERT_TRUE(song.seq.SaveProject(false));
-    EXPECT_EQ(song.rack.heldOffAtWrite, 1);
-    EXPECT_EQ(gHeldOff, 0);
+    EXPECT_EQ(gHolds, 0);
+    EXPECT_TRUE(song.seq.Playing && song.seq.Recording);
+
+    ProjectSong reread;
+    ASSERT_TRUE(reread.seq.LoadProject(File("playing.cmc")));
+    EXPECT_EQ(reread.Fingerprint(), before);
 }
 
 TEST_F(ProjectOpen, OpeningByNameWorksInTheSongsFolder)

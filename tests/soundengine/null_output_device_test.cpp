@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -92,6 +95,59 @@ TEST_F(EngineTest, DisableClientReturnsWithTheClientQuiescent)
     }
     EXPECT_FALSE(probe.calledWhileDisabled.load());
     Detach(); // the probe goes with this scope
+}
+
+// The left channel as the device got it, in order.
+struct Recording {
+    static constexpr int32_t kCapacity = 48000;
+    std::array<int16_t, kCapacity> left{};
+    std::atomic<int32_t> count{0};
+};
+
+TEST_F(EngineTest, HoldingAClientOffFadesItOutAndInAgainWithoutAStep)
+{
+    Recording rec;
+    engine::NullDeviceSink hook{[](void* d, const uint8_t* bytes, int32_t count) {
+                                    auto* r = static_cast<Recording*>(d);
+                                    for (int32_t i = 0; i + 3 < count; i += 4) {
+                                        const int32_t n = r->count.load(std::memory_order_relaxed);
+                                        if (n >= Recording::kCapacity) return;
+                                        r->left[size_t(n)] = int16_t(bytes[i] | bytes[i + 1] << 8);
+                                        r->count.store(n + 1, std::memory_order_release);
+                                    }
+                                },
+                                &rec};
+    Attach();
+    Probe probe;
+    SEAddAudioSource(&client_, SlowHalf, &probe);
+    engine::SetNullDeviceSink(&hook);
+    std::this_thread::sleep_for(30ms);
+    {
+        // Nested holds fade once.
+        const engine::ClientSuspension outer(&client_);
+        const engine::ClientSuspension inner(&client_);
+        probe.disabled = true;
+        std::this_thread::sleep_for(30ms);
+        probe.disabled = false;
+    }
+    std::this_thread::sleep_for(30ms);
+    engine::SetNullDeviceSink(nullptr);
+    Detach();
+    EXPECT_FALSE(probe.calledWhileDisabled.load());
+
+    const int32_t n = rec.count.load(std::memory_order_acquire);
+    ASSERT_GT(n, 3000);
+    int32_t largestStep = 0, silentRun = 0, longestSilence = 0, loudAfterSilence = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        largestStep = std::max(largestStep, std::abs(int32_t(rec.left[size_t(i)]) - rec.left[size_t(i - 1)]));
+        silentRun = std::abs(rec.left[size_t(i)]) < 8 ? silentRun + 1 : 0;
+        longestSilence = std::max(longestSilence, silentRun);
+        if (longestSilence > 400 && rec.left[size_t(i)] == 16384) ++loudAfterSilence;
+    }
+    // A ramp over the fade's frames moves 16384 / 256 = 64 a frame; a cut would be 16384.
+    EXPECT_LE(largestStep, 2 * 16384 / TSPAudioSources::kFadeFrames);
+    EXPECT_GT(longestSilence, 400) << "the hold did not stop the source";
+    EXPECT_GT(loudAfterSilence, 400) << "the source did not come back";
 }
 
 TEST_F(EngineTest, RenderPathAllocatesNothing)

@@ -392,7 +392,8 @@ TEST(ArrangementCommands, ACutWhoseClipboardCannotBeWrittenCutsNothing)
     EXPECT_EQ(s.Steps(), 0);
 }
 
-TEST(ArrangementCommands, TheEngineClientIsHeldOffWhileARangeDialogIsOpen)
+// The song plays on while the dialog waits; the edit after it goes through the song's edit bracket.
+TEST(ArrangementCommands, TheSongPlaysOnWhileARangeDialogIsOpen)
 {
     TSoundEngineClient client{};
     client.Request = ClientRequest;
@@ -404,16 +405,16 @@ TEST(ArrangementCommands, TheEngineClientIsHeldOffWhileARangeDialogIsOpen)
         gAnswers.ok = ok;
         gAnswers.range.Command = 0;
         s.commands.CutCopyDialog(false);
-        EXPECT_EQ(gAnswers.suspendedInDialog, 1);
+        EXPECT_EQ(gAnswers.suspendedInDialog, 0);
         EXPECT_EQ(gSuspended, 0);
         gAnswers.suspendedInDialog = -1;
         s.commands.DeleteDialog();
-        EXPECT_EQ(gAnswers.suspendedInDialog, 1);
+        EXPECT_EQ(gAnswers.suspendedInDialog, 0);
         EXPECT_EQ(gSuspended, 0);
         gAnswers.suspendedInDialog = -1;
         if (ok) {
             s.commands.PasteDialog();
-            EXPECT_EQ(gAnswers.suspendedInDialog, 1);
+            EXPECT_EQ(gAnswers.suspendedInDialog, 0);
             EXPECT_EQ(gSuspended, 0);
         }
         s.seq.EngineClient = nullptr;

@@ -335,10 +335,9 @@ void TAForm_Main::AddFileMenu(QMenuBar* bar)
         FProject.ExportAudio();
     });
     AddItem(FFileMenu, "ImportMIDI1", "Import MIDI...", {}, [this] {
-        // Asked before the song is held off: that waits for a block a hung card never ends.
         if (!EditCheck() || !FSeq.RackAnswersCommand()) return;
-        // The song is not rendered while it is replaced; the loaded song refreshes the window.
-        engine::ClientSuspension pause(FSeq.EngineClient);
+        // The import holds the song off only while it replaces it, not while its dialogs wait
+        // or it refuses; the loaded song refreshes the window.
         if (app::Hooks().ImportMidiDialog)
             app::Hooks().ImportMidiDialog(FSeq);
         else
