@@ -14,6 +14,8 @@
 namespace {
 
 thread_local tlv_test::LockScope* tScope = nullptr;
+thread_local bool tWatchWaits = false;
+std::atomic<std::size_t> gLongWaits{0};
 
 // The C library's own functions, found once; a lookup may come before static set-up.
 template <class F> F Real(std::atomic<F>& slot, const char* name)
@@ -58,6 +60,16 @@ extern "C" {
 int pthread_mutex_lock(pthread_mutex_t* m)
 {
     Note(m);
+    if (tWatchWaits && Real(gTryLock, "pthread_mutex_trylock")(m) != 0) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_MONOTONIC, &a);
+        const int rc = Real(gLock, "pthread_mutex_lock")(m);
+        clock_gettime(CLOCK_MONOTONIC, &b);
+        tlv_test::NoteLockWait((b.tv_sec - a.tv_sec) * 1'000'000'000LL + (b.tv_nsec - a.tv_nsec));
+        return rc;
+    } else if (tWatchWaits) {
+        return 0;
+    }
     return Real(gLock, "pthread_mutex_lock")(m);
 }
 int pthread_mutex_trylock(pthread_mutex_t* m)
@@ -78,6 +90,19 @@ int pthread_mutex_clocklock(pthread_mutex_t* m, clockid_t c, const timespec* t)
 }
 
 namespace tlv_test {
+
+void WatchLockWaits(bool On) { tWatchWaits = On; }
+std::size_t LongLockWaits() { return gLongWaits.load(std::memory_order_relaxed); }
+void NoteLockWait(long long Nanoseconds)
+{
+    if (!tWatchWaits || Nanoseconds <= kLongLockWaitNs) return;
+    gLongWaits.fetch_add(1, std::memory_order_relaxed);
+    static const bool trace = std::getenv("TLV_LOCK_TRACE") != nullptr;
+    if (trace) {
+        void* frames[32];
+        backtrace_symbols_fd(frames, backtrace(frames, 32), STDERR_FILENO);
+    }
+}
 
 LockScope::LockScope(std::initializer_list<const void*> Allowed) : outer_(tScope)
 {

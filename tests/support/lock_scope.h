@@ -32,4 +32,12 @@ private:
     LockScope* outer_ = nullptr;
 };
 
+// Waits for a pthread mutex over kLongLockWaitNs on the threads that watch them: a render thread
+// may take an uncontended lock, never wait on one. Counted since the program started.
+constexpr long long kLongLockWaitNs = 100'000;
+void WatchLockWaits(bool On);
+std::size_t LongLockWaits();
+// A wait of another kind of lock (the studio's sections) told on the waiting thread.
+void NoteLockWait(long long Nanoseconds);
+
 } // namespace tlv_test

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <new>
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,11 +16,27 @@ thread_local int tDepth = 0;
 thread_local std::size_t tCount = 0;
 std::atomic<std::size_t> gTotal{0};
 
+// TLV_ALLOC_TRACE=1 prints where the first allocations inside render scopes are made.
+void TraceAllocation()
+{
+    static std::atomic<int> traced{0};
+    static const bool trace = std::getenv("TLV_ALLOC_TRACE") != nullptr;
+    if (!trace || traced.fetch_add(1) >= 40) return;
+    void* frames[24];
+    backtrace_symbols_fd(frames, backtrace(frames, 24), STDERR_FILENO);
+    const char line[] = "----\n";
+    [[maybe_unused]] const auto n = write(STDERR_FILENO, line, sizeof line - 1);
+}
+
 inline void NoteAllocation()
 {
     if (tDepth > 0) {
         ++tCount;
         gTotal.fetch_add(1, std::memory_order_relaxed);
+        // Outside the scope while tracing, which may allocate itself.
+        --tDepth;
+        TraceAllocation();
+        ++tDepth;
     }
 }
 

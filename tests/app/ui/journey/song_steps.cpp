@@ -235,10 +235,10 @@ QMenu* OpenClipMenu(TSequencerTrack& track, TTrackClip& clip)
     const song::RowLayout* row = ArrangementRow(arrangement, track);
     if (!row) return nullptr;
     const song::ArrangementLayout& layout = arrangement->Arrangement()->Layout();
-    return RightClickMenu(
-        arrangement,
-        {(layout.TickToX(clip.Start) + layout.TickToX(clip.End)) / 2, (row->LaneRect.Top + row->LaneRect.Bottom) / 2},
-        "clip");
+    // The middle of what the window shows of the clip: a long clip reaches beyond it.
+    const int32_t left = std::max(layout.TickToX(clip.Start), row->LaneRect.Left);
+    const int32_t right = std::min({layout.TickToX(clip.End), row->LaneRect.Right, int32_t(arrangement->width()) - 1});
+    return RightClickMenu(arrangement, {(left + right) / 2, (row->LaneRect.Top + row->LaneRect.Bottom) / 2}, "clip");
 }
 
 TAForm_TrackEditor* EditClip(TSequencerTrack& track, TTrackClip& clip)

@@ -1,0 +1,420 @@
+// A musician works on a dense song while it plays: saves it twice, opens card editors (one a
+// second time after closing it), turns their knobs, draws notes, and asks to import another MIDI
+// file, which waits until the song is stopped.
+// What the engine hands the sound card is recorded and checked by Debian's Python:
+// no hole of silence and no step the song did not ask for. The audio thread is watched all the
+// while: its allocations, its waits for locks over 100 microseconds and its calls into windows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QRadioButton>
+
+#include "app/project.h"
+#include "app/ui/main_window.h"
+#include "foundation/lock_wait_watch.h"
+#include "foundation/stream_helpers.h"
+#include "foundation/streams.h"
+#include "lock_scope.h"
+#include "modal_answerer.h"
+#include "plugins/dsp_plugin_x.h"
+#include "plugins/ui/dsp_editor_window.h"
+#include "rack/card_panel.h"
+#include "rack/synth.h"
+#include "rack/ui/synth_form.h"
+#include "render_scope.h"
+#include "require_tools.h"
+#include "sampler/sampler.h"
+#include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/sequencer_tracks.h"
+#include "song/track_clip.h"
+#include "soundengine/callback_lists.h"
+#include "test_files.h"
+#include "themes/gui_control.h"
+#include "ui/journey/journey_rig.h"
+#include "ui/journey/rack_steps.h"
+#include "ui/journey/song_steps.h"
+#include "views/ui/track_editor_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSong = tlv_test::SourcePath("tests/app/ui/live_song.py");
+
+// ---- the audio thread's conduct ----
+
+thread_local bool tInBlock = false;
+std::atomic<std::size_t> gWindowCalls{0};
+
+// What the engine hands the device, kept as 16-bit stereo in room made beforehand.
+struct Heard {
+    static constexpr std::size_t kFrames = std::size_t(90) * 96000;
+    std::vector<int16_t> Samples = std::vector<int16_t>(2 * kFrames);
+    std::atomic<int64_t> Frames{0};
+};
+Heard* gHeard = nullptr;
+
+void BlockBegins()
+{
+    tInBlock = true;
+    tlv_test::BeginRenderScope();
+    tlv_test::WatchLockWaits(true);
+}
+
+void BlockEnds(const float* Samples, int32_t Frames, int32_t Channels)
+{
+    if (tInBlock) {
+        tlv_test::WatchLockWaits(false);
+        tlv_test::EndRenderScope();
+        tInBlock = false;
+    }
+    if (!gHeard || !Samples || Channels < 2) return;
+    const int64_t at = gHeard->Frames.load(std::memory_order_relaxed);
+    const int64_t n = std::min<int64_t>(Frames, int64_t(Heard::kFrames) - at);
+    for (int64_t f = 0; f < n; ++f)
+        for (int64_t c = 0; c < 2; ++c)
+            gHeard->Samples[size_t(2 * (at + f) + c)] =
+                int16_t(std::lrint(std::clamp(Samples[f * Channels + c], -1.0f, 32767.0f / 32768.0f) * 32768.0f));
+    gHeard->Frames.store(at + std::max<int64_t>(n, 0), std::memory_order_release);
+}
+
+// The heard samples as a WAV file of that rate.
+void WriteHeard(const Heard& heard, int32_t rate, const std::string& file)
+{
+    const int64_t frames = heard.Frames.load(std::memory_order_acquire);
+    TMemoryStream s;
+    const auto u32 = [&](uint32_t v) { WriteInt32(s, int32_t(v)); };
+    const auto u16 = [&](uint16_t v) { WriteInt16(s, int16_t(v)); };
+    s.WriteBuffer("RIFF", 4);
+    u32(uint32_t(36 + frames * 4));
+    s.WriteBuffer("WAVEfmt ", 8);
+    u32(16), u16(1), u16(2), u32(uint32_t(rate)), u32(uint32_t(rate * 4)), u16(4), u16(16);
+    s.WriteBuffer("data", 4);
+    u32(uint32_t(frames * 4));
+    for (int64_t i = 0; i < 2 * frames; ++i)
+        u16(uint16_t(heard.Samples[size_t(i)]));
+    tlv_test::WriteFileBytes(file, s.Bytes());
+}
+
+// An event delivered to a Qt object on the audio thread is a call into the windows.
+bool EventOnAudioThread(void**)
+{
+    if (tInBlock) gWindowCalls.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+// The journey's steps.
+constexpr const char* kSetUp = "the dense song imported, a sampler card per part, and a Universal card";
+constexpr const char* kPlay = "Transport > Play";
+constexpr const char* kSave = "File > Save As ..., then File > Save";
+constexpr const char* kEditors = "two card editors opened and their knobs turned, one again after it was closed";
+constexpr const char* kNotes = "notes drawn into the piano part while it plays";
+constexpr const char* kRefusedImport = "File > Import MIDI... while the song plays: refused, and the song plays on";
+constexpr const char* kImport = "the other MIDI file imported once stopped";
+
+// The journey's step now, and the long waits of the audio thread on the studio's sections with
+// the step they came in.
+std::atomic<const char*> gStep{""};
+struct LongWait {
+    const char* Step;
+    int64_t Nanoseconds;
+};
+std::array<LongWait, 16> gLongWaits{};
+std::atomic<std::size_t> gLongWaitCount{0};
+
+void SectionWait(const void*, int64_t Nanoseconds)
+{
+    tlv_test::NoteLockWait(Nanoseconds);
+    if (!tInBlock || Nanoseconds <= tlv_test::kLongLockWaitNs) return;
+    if (const std::size_t i = gLongWaitCount.fetch_add(1); i < gLongWaits.size())
+        gLongWaits[i] = {gStep.load(), Nanoseconds};
+}
+
+// The long waits in those steps.
+std::string LongWaitsIn(const std::vector<const char*>& Steps)
+{
+    std::string text;
+    for (std::size_t i = 0; i < std::min(gLongWaitCount.load(), gLongWaits.size()); ++i)
+        if (std::find(Steps.begin(), Steps.end(), gLongWaits[i].Step) != Steps.end())
+            text += "\n  " + std::to_string(gLongWaits[i].Nanoseconds / 1000) + " us in \"" + gLongWaits[i].Step + "\"";
+    return text;
+}
+
+const engine::RenderWatch kWatch{&BlockBegins, &BlockEnds};
+
+// Watches and records every output block from the start of the program.
+class AudioThreadWatch {
+public:
+    AudioThreadWatch()
+        : allocations_(tlv_test::AllocationsInRenderScopes()), waits_(tlv_test::LongLockWaits()),
+          calls_(gWindowCalls.load())
+    {
+        gHeard = &heard_;
+        gLongWaitCount = 0;
+        fnd::LockWaitObserver = &SectionWait;
+        QInternal::registerCallback(QInternal::EventNotifyCallback, &EventOnAudioThread);
+        engine::SetRenderWatch(&kWatch);
+    }
+    ~AudioThreadWatch()
+    {
+        engine::SetRenderWatch(nullptr);
+        QInternal::unregisterCallback(QInternal::EventNotifyCallback, &EventOnAudioThread);
+        fnd::LockWaitObserver = nullptr;
+        gHeard = nullptr;
+    }
+    AudioThreadWatch(const AudioThreadWatch&) = delete;
+    AudioThreadWatch& operator=(const AudioThreadWatch&) = delete;
+
+    int64_t Frame() const { return heard_.Frames.load(std::memory_order_relaxed); }
+    const Heard& Sound() const { return heard_; }
+    std::size_t Allocations() const { return tlv_test::AllocationsInRenderScopes() - allocations_; }
+    std::size_t LongWaits() const { return tlv_test::LongLockWaits() - waits_; }
+    std::size_t WindowCalls() const { return gWindowCalls.load() - calls_; }
+
+private:
+    Heard heard_;
+    std::size_t allocations_, waits_, calls_;
+};
+
+// ---- steps ----
+
+// File > Import MIDI..., a sampler card per track playing the installed SoundFont.
+void ImportWithSamplerCards(TAForm_Main* main)
+{
+    tlv_test::ModalAnswerer convert;
+    convert.Then([](QWidget* dialog) {
+        if (auto* mode = journey::Child<QRadioButton>(dialog, "rbMode1")) mode->setChecked(true);
+        tlv_test::ClickChild(dialog, "btnOk");
+    });
+    ASSERT_TRUE(journey::ChooseMenu(main, "File/Import MIDI..."));
+    journey::PumpUntil([&] { return convert.Answered() == 1; });
+    journey::Pump();
+    EXPECT_EQ(convert.Answered(), 1) << "the conversion was not offered";
+}
+
+// The card's editor, by a double click on its box in the rack window.
+TDSPEditorWindow* OpenEditor(TAForm_Main* main, TRizudUdivRecord& record)
+{
+    JOURNEY_STEP("a double click on the box of " + record.Caption);
+    TAForm_Synth* rack = journey::ShowRack(main);
+    if (!rack) return nullptr;
+    const auto* panel = static_cast<TRizudUdivPanel*>(record.Panel);
+    const TPoint scroll = rack->Area().ScrollOffset();
+    journey::DoubleClick(rack->Area().viewport(), {panel->Left - scroll.X + 8, panel->Top - scroll.Y + 8});
+    TDSPEditorWindow* window = nullptr;
+    for (int i = 0; i < 40 && !window; ++i) {
+        journey::Pump(50);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = dynamic_cast<TDSPEditorWindow*>(w); e && e->isVisible() && e->Panel()->Card() == record.Card())
+                window = e;
+    }
+    if (!window) ADD_FAILURE() << "no editor came; windows:" << journey::ShownWindows();
+    return window;
+}
+
+// The first control on the card's panel that shows a parameter and takes the mouse.
+TSPThemeGUIControl* FirstParameterControl(TSPThemeGUIControl* control)
+{
+    if (!control || !control->Visible || !control->Enabled) return nullptr;
+    if (auto* panel = control->AsPanel()) {
+        for (int32_t i = 0; i < panel->Children.Count(); ++i)
+            if (TSPThemeGUIControl* found = FirstParameterControl(panel->Children[i])) return found;
+        return nullptr;
+    }
+    return control->ParamIndex >= 0 && control->Layer == 2 && control->Width >= 12 && control->Height >= 12 &&
+                   control->IsShowing()
+               ? control
+               : nullptr;
+}
+
+// A drag up over the card's first parameter control, as a knob is turned.
+void TurnKnob(TDSPEditorWindow& window)
+{
+    TDSPPLuginX& card = *window.Panel()->Card();
+    JOURNEY_STEP("a knob of " + card.EffectName + " turned");
+    TSPThemeGUIControl* knob = FirstParameterControl(card.Body.get());
+    ASSERT_TRUE(knob) << "the card's panel shows no parameter";
+    const float before = card.GetParameterNormalized(knob->ParamIndex);
+    const QPoint centre(knob->AbsLeft + knob->Width / 2, knob->AbsTop + knob->Height / 2);
+    for (int step = 1; step <= 4; ++step)
+        journey::Drag(window.Panel(), centre + QPoint(0, (step - 1) * -10), centre + QPoint(0, step * -10));
+    journey::Pump(100);
+    EXPECT_NE(card.GetParameterNormalized(knob->ParamIndex), before) << "the drag did not move the parameter";
+}
+
+// The first clip of the song's track of that name.
+TTrackClip* FirstClipOf(TSequencer& seq, const std::string& name, TSequencerTrack*& track)
+{
+    for (int32_t i = 0; i < seq.Tracks().Count(); ++i)
+        if (TSequencerTrack* t = seq.Tracks().GetTrack(i); t->Name == name && t->Clips.Count() > 0) {
+            track = t;
+            return t->Clips.GetClip(0);
+        }
+    ADD_FAILURE() << "no clip on a track " << name;
+    return nullptr;
+}
+
+// Frames of the recording where the song asks for a cut.
+struct Range {
+    int64_t From, To;
+};
+
+TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNoHoleInTheSound)
+{
+    TLV_NEED(!FindGMSoundFont().empty(), "a General MIDI SoundFont (timgm6mb-soundfont)");
+    TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido, numpy"}) == 0,
+             "python3-mido and python3-numpy");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string dense = home.File("dense.mid"), other = home.File("other.mid");
+    const std::string recording = home.File("heard.wav"), songFile = home.File("studio/Projects/Live.cmc");
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, kSong, "write", dense}), 0);
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, kSong, "write", other}), 0);
+    std::vector<Range> allowed;
+    int64_t playFrom = 0, playTo = 0;
+    std::size_t allocations = 0, waits = 0, calls = 0;
+    int32_t rate = 0;
+
+    journey::Answers ui;
+    ui.ExpectOpenFile(true, dense);
+    ui.ExpectSaveFile(true, songFile);
+    {
+        AudioThreadWatch watch;
+        const auto cutWhile = [&](const std::function<void()>& step) {
+            const int64_t from = watch.Frame();
+            step();
+            // Until the notes the edit silenced have struck again.
+            allowed.push_back({from, watch.Frame() + 9600});
+        };
+        const int rc = journey::RunStudio(ui, [&] {
+            TAForm_Main* main = journey::StudioMain();
+            ASSERT_TRUE(main);
+            TSequencer& seq = *main->Project().Sequencer();
+            TSynth& rack = *main->Project().Synth();
+            {
+                JOURNEY_STEP(kSetUp);
+                gStep = kSetUp;
+                ImportWithSamplerCards(main);
+                ASSERT_GE(seq.Tracks().Count(), 4);
+            }
+            TRizudUdivRecord* universal = journey::AddCard(main, QStringLiteral("Universal"));
+            ASSERT_TRUE(universal);
+            TRizudUdivRecord* sampler = nullptr;
+            for (int32_t i = 0; i < rack.Cards.Count() && !sampler; ++i)
+                if (TRizudUdivRecord* r = rack.Cards.RecordAt(i); r->Card() && r->Card()->EffectName == "Sampler1")
+                    sampler = r;
+            ASSERT_TRUE(sampler);
+
+            {
+                JOURNEY_STEP(kPlay);
+                gStep = kPlay;
+                ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Play"));
+                ASSERT_TRUE(journey::PumpUntil([&] { return seq.PlayTick > 0; }, 5000)) << "the song did not play";
+                playFrom = watch.Frame();
+                rate = rack.Info ? rack.Info->SampleRate : 0;
+                journey::Pump(1500);
+            }
+            {
+                JOURNEY_STEP(kSave);
+                gStep = kSave;
+                ASSERT_TRUE(journey::ChooseMenu(main, "File/Save As ..."));
+                journey::Pump(300);
+                EXPECT_TRUE(fs::exists(songFile)) << "Save As wrote no file";
+                seq.Modified = true;
+                ASSERT_TRUE(journey::ChooseMenu(main, "File/Save"));
+                journey::Pump(300);
+                EXPECT_FALSE(seq.Modified) << "Save did not save";
+                EXPECT_TRUE(seq.Playing) << "the save stopped the song";
+            }
+            {
+                JOURNEY_STEP(kEditors);
+                gStep = kEditors;
+                for (TRizudUdivRecord* card : {universal, sampler, universal}) {
+                    TDSPEditorWindow* editor = OpenEditor(main, *card);
+                    ASSERT_TRUE(editor);
+                    TurnKnob(*editor);
+                    editor->close();
+                    journey::Pump(200);
+                }
+            }
+            {
+                JOURNEY_STEP(kNotes);
+                gStep = kNotes;
+                TSequencerTrack* track = nullptr;
+                TTrackClip* clip = FirstClipOf(seq, "Piano", track);
+                ASSERT_TRUE(clip);
+                // An edit while playing sends all-sound-off to the tracks, as the song's edits ask.
+                cutWhile([&] {
+                    TAForm_TrackEditor* editor = journey::EditClip(*track, *clip);
+                    ASSERT_TRUE(editor);
+                    const size_t before = journey::SongNotes(seq).size();
+                    const int32_t q = seq.TicksPerQuarter();
+                    journey::DrawNotes(*editor, {{clip->Start + q / 8, 84}, {clip->Start + q + q / 8, 86}});
+                    EXPECT_GT(journey::SongNotes(seq).size(), before) << "the clicks drew no notes";
+                    editor->close();
+                    journey::Pump(200);
+                });
+                journey::Pump(1000);
+            }
+            {
+                JOURNEY_STEP(kRefusedImport);
+                gStep = kRefusedImport;
+                ui.ExpectMessage("That command is not available during playback", mrOk);
+                ASSERT_TRUE(journey::ChooseMenu(main, "File/Import MIDI..."));
+                journey::Pump(500);
+                EXPECT_TRUE(seq.Playing);
+                playTo = watch.Frame();
+            }
+            allocations = watch.Allocations();
+            waits = watch.LongWaits();
+            calls = watch.WindowCalls();
+            ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Stop (Space)"));
+            {
+                JOURNEY_STEP(kImport);
+                gStep = kImport;
+                ui.ExpectMessage("Save changes to project", mrNo);
+                ui.ExpectOpenFile(true, other);
+                ImportWithSamplerCards(main);
+                EXPECT_GE(seq.Tracks().Count(), 4);
+            }
+            ui.ExpectMessage("Save changes to project", mrNo);
+        });
+        EXPECT_EQ(rc, 0);
+        ASSERT_GT(rate, 0);
+        WriteHeard(watch.Sound(), rate, recording);
+    }
+    EXPECT_TRUE(ui.AllAnswered());
+
+    JOURNEY_STEP("what the sound card got, from a little after Play to the refused import");
+
+    ASSERT_GT(playTo, playFrom);
+    std::vector<std::string> argv = {tlv_test::kSystemPython, kSong, "check", recording,
+                                     std::to_string(playFrom + 4800), std::to_string(playTo)};
+    for (const Range& r : allowed)
+        argv.push_back("cut:" + std::to_string(r.From) + ":" + std::to_string(r.To));
+    std::string out;
+    EXPECT_EQ(tlv_test::RunProgram(argv, &out), 0) << out;
+    EXPECT_EQ(out, "ok\n");
+
+    JOURNEY_STEP("the audio thread's conduct");
+
+    EXPECT_EQ(calls, 0u) << "calls into the windows on the audio thread";
+    // Still waits, in the rack's block (TSynth::RenderBlock takes the process lock): adding a
+    // card, the save's copy of each card's state (TSynth::BuildRackConfig) and a song edit's
+    // brackets hold it on this thread.
+    EXPECT_EQ(LongWaitsIn({kPlay, kEditors, kRefusedImport}), "")
+        << "waits for a lock over 100 microseconds on the audio thread, of " << waits << " in all";
+    EXPECT_EQ(allocations, 0u) << "allocations on the audio thread";
+}
+
+} // namespace
