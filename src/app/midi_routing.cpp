@@ -1,7 +1,9 @@
 #include "app/midi_routing.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "foundation/conversions.h"
 #include "foundation/midi_message_handler.h"
 #include "playback/play_clock.h"
 #include "playback/step_recording.h"
@@ -21,8 +23,177 @@ constexpr uint8_t kTimingClock = 248;
 constexpr uint8_t kStart = 250;
 constexpr uint8_t kContinue = 251;
 constexpr uint8_t kStop = 252;
+constexpr uint8_t kThruTracks = 2;
+constexpr int32_t kMinCardKey = -24;
+constexpr int32_t kMaxKey = 127;
+
+bool ClockKind(int32_t Kind)
+{
+    return Kind == kSongPosition || Kind == kTimingClock || Kind == kStart || Kind == kContinue || Kind == kStop;
+}
+
+bool ThruTracks(const TSequencer& Sequencer) { return Sequencer.ProjectSettings.Byte(kPsMidiThru) == kThruTracks; }
+
+// A track that plays its input through its card: what the window thread's thru would play.
+bool PlaysThroughCard(const TSequencer& Sequencer, const TSequencerTrack& Track)
+{
+    return ThruTracks(Sequencer) && Track.TrackType == ttSynth && !Track.IsAudioTrack() && Track.Plugin;
+}
 
 } // namespace
+
+// ---- live route ----
+
+bool MakeLiveMidiTable(TSequencer& Sequencer, TTrackMaster& Master, TSynth* Rack, ActiveWindowKind Kind,
+                       bool StepRecording, LiveMidiTable& Table)
+{
+    Table = {};
+    Table.SyncClock = Sequencer.ProjectSettings.Byte(kPsClockSource) == kMidiSyncClock;
+    const auto track = [&](const TSequencerTrack& t, bool filtered) {
+        if (!PlaysThroughCard(Sequencer, t) || t.Mute || (Sequencer.SoloActive && !t.Solo)) return;
+        LiveMidiTarget x;
+        x.Card = t.Plugin->RackNumber();
+        x.Track = true;
+        x.Channel = t.MIDIChannel;
+        x.KeyOffset = int16_t(t.TransPose + (t.DrumTrack && Sequencer.ExcludeDrums ? 0 : Sequencer.GlobalTranspose.load()));
+        x.Velocity = Sequencer.VelocityFactor.load(std::memory_order_relaxed);
+        x.Amp = t.AmpFactor;
+        x.VelocityAdd = t.VelAdd;
+        if (filtered) {
+            x.InChannel = t.InChannel;
+            x.InPort = t.InPort;
+        }
+        Table.Targets.push_back(x);
+    };
+    const auto selected = [&] {
+        if (Rack && Rack->ActiveCard) Table.Targets.push_back({.Card = Rack->ActiveCard->PortNumber});
+    };
+    switch (Sequencer.ProjectSettings.Byte(kPsMidiInMode)) {
+    case kMidiToTracks: {
+        TSequencerTracks& tracks = Sequencer.Tracks();
+        for (int32_t i = 0; i < tracks.Count(); ++i)
+            if (TSequencerTrack* t = tracks.GetTrack(i); t && t->CanMidiIn()) track(*t, true);
+        break;
+    }
+    case kMidiToChannelCards:
+        for (int16_t c = 0; Rack && c < int16_t(Rack->ChannelMap.size()); ++c)
+            for (const int32_t id : Rack->ChannelMap[size_t(c)])
+                Table.Targets.push_back({.Card = id, .InChannel = int16_t(c + 1)});
+        break;
+    case kMidiToSelectedCard:
+        selected();
+        break;
+    case kMidiByWindow:
+        if (PlaysSelectedCard(Kind)) {
+            selected();
+        } else if (Kind == ActiveWindowKind::TrackEditor || Kind == ActiveWindowKind::Arrangement) {
+            if (TSequencerTrack* t = Master.GetCurrentTrack()) track(*t, false);
+            if (Kind == ActiveWindowKind::TrackEditor && StepRecording && !Sequencer.Playing && !Sequencer.Recording) {
+                Table.StepForward = KeyRecordState().Forward;
+                Table.StepBackward = KeyRecordState().Backward;
+            }
+        } else if (Kind != ActiveWindowKind::Sampler) {
+            // The sampler plays on the window thread; any other window keeps the last target.
+            return false;
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+struct LiveMidiRoute::Decoder {
+    TMidiMessageHandler Handler;
+    int32_t Port = 0;
+    int64_t Sent = 0;
+};
+
+LiveMidiRoute::LiveMidiRoute(TSynth* Rack)
+    : rack_(Rack), table_(new LiveMidiTable), decoder_(std::make_unique<Decoder>()),
+      held_(std::make_unique<std::array<Held, kHeldPorts * 16 * 128>>())
+{
+    decoder_->Handler.OnEvent = [this](const TMidiDecodedEvent& Event, int32_t) {
+        TEventRecord record;
+        tools::CopyToEventRecord(Event, record);
+        Route(record, decoder_->Port, decoder_->Sent);
+    };
+}
+
+LiveMidiRoute::~LiveMidiRoute() { delete table_.load(); }
+
+void LiveMidiRoute::Publish(const LiveMidiTable& Table)
+{
+    if (*table_.load() == Table) return;
+    const LiveMidiTable* old = table_.exchange(new LiveMidiTable(Table));
+    // A reader holds a table for the length of one message.
+    while (readers_.load() != 0)
+        std::this_thread::yield();
+    delete old;
+}
+
+LiveMidiTable LiveMidiRoute::Current() const { return *table_.load(); }
+
+void LiveMidiRoute::Receive(uint32_t Message, int32_t Port, int64_t SentFrame)
+{
+    decoder_->Port = Port;
+    decoder_->Sent = SentFrame;
+    decoder_->Handler.HandleMessage(Message);
+}
+
+LiveMidiRoute::Held& LiveMidiRoute::HeldNote(int32_t Port, int32_t Channel, int32_t Key)
+{
+    return (*held_)[(uint32_t(Port) % kHeldPorts * 16 + uint32_t(Channel & 15)) * 128 + uint32_t(Key & 127)];
+}
+
+void LiveMidiRoute::Route(const TEventRecord& Record, int32_t Port, int64_t SentFrame)
+{
+    if (!rack_) return;
+    const bool note = Record.Kind == fnd::kKindNoteOn || Record.Kind == fnd::kKindNoteOff;
+    const bool off = Record.Kind == fnd::kKindNoteOff || (Record.Kind == fnd::kKindNoteOn && Record.Data2 == 0);
+    if (note && off) {
+        Held& h = HeldNote(Port, Record.Channel, Record.Data1);
+        if (h.Count > 0) {
+            // Where its note-on went, whatever the routing is now.
+            for (uint8_t i = 0; i < h.Count; ++i) {
+                const Played& p = h.To[i];
+                rack_->QueueLiveMidi(p.Card, {int16_t(Record.Kind), p.Key, int16_t(Record.Data2), p.Channel}, SentFrame);
+            }
+            h.Count = 0;
+            return;
+        }
+    }
+    readers_.fetch_add(1);
+    const LiveMidiTable& table = *table_.load();
+    const bool skip = (table.SyncClock && ClockKind(Record.Kind)) ||
+                      (Record.Kind == fnd::kKindNoteOn && !off &&
+                       (Record.Data1 == table.StepForward || Record.Data1 == table.StepBackward));
+    Held* held = note && !off ? &HeldNote(Port, Record.Channel, Record.Data1) : nullptr;
+    if (!skip) {
+        for (const LiveMidiTarget& x : table.Targets) {
+            if (x.InChannel != 0 && x.InChannel != Record.Channel + 1) continue;
+            if (x.InPort != 0 && x.InPort != Port) continue;
+            TCardMidiEvent event{int16_t(Record.Kind), int16_t(Record.Data1), int16_t(Record.Data2), Record.Channel};
+            if (x.Track) {
+                // As the track's thru plays it.
+                event.Channel = x.Channel;
+                if (note) {
+                    if (off) event.Kind = fnd::kKindNoteOff;
+                    event.Number = int16_t(std::clamp(Record.Data1 + x.KeyOffset, kMinCardKey, kMaxKey));
+                    event.Value = int16_t(std::clamp(
+                        RoundF(float(Record.Data2) * x.Velocity * x.Amp) + x.VelocityAdd, 0, kMaxKey));
+                }
+            }
+            if (!rack_->QueueLiveMidi(x.Card, event, SentFrame) || !held) continue;
+            const Played p{x.Card, event.Channel, event.Number};
+            const bool known = std::any_of(held->To.begin(), held->To.begin() + held->Count, [&](const Played& q) {
+                return q.Card == p.Card && q.Channel == p.Channel && q.Key == p.Key;
+            });
+            if (!known && held->Count < kHeldTargets) held->To[held->Count++] = p;
+        }
+    }
+    readers_.fetch_sub(1);
+}
 
 struct MidiRouter::Decoder {
     TMidiMessageHandler Handler;
@@ -64,6 +235,26 @@ void MidiRouter::Receive(uint32_t Message, int32_t Port)
 }
 
 void MidiRouter::ResetChannels() { decoder_->Handler.ResetAllChannels(); }
+
+void MidiRouter::EnableLive()
+{
+    if (!live_) live_ = std::make_unique<LiveMidiRoute>(rack_);
+    PublishLive();
+}
+
+void MidiRouter::PublishLive()
+{
+    if (!live_ || Destroying) return;
+    const ActiveWindowKind kind = ActiveWindow ? ActiveWindow() : ActiveWindowKind::Other;
+    const bool stepping = kind == ActiveWindowKind::TrackEditor && StepRecording && StepRecording();
+    LiveMidiTable table;
+    if (MakeLiveMidiTable(seq_, master_, rack_, kind, stepping, table)) live_->Publish(table);
+}
+
+bool MidiRouter::LivePlaysTrack(const TSequencerTrack& Track) const
+{
+    return live_ && PlaysThroughCard(seq_, Track);
+}
 
 bool MidiRouter::HandleClock(const TEventRecord& Record)
 {
@@ -108,10 +299,10 @@ void MidiRouter::RouteMidiEvent(TEventRecord Record, int32_t Port)
         ToTracks(Record, Port);
         break;
     case kMidiToChannelCards:
-        if (rack_) rack_->SendMidiToChannel(Record);
+        if (rack_ && !live_) rack_->SendMidiToChannel(Record);
         break;
     case kMidiToSelectedCard:
-        if (rack_) rack_->ReceiveMidiInput(Record);
+        if (rack_) rack_->ReceiveMidiInput(Record, !live_);
         break;
     case kMidiByWindow:
         RouteByActiveWindow(Record, Port);
@@ -131,7 +322,7 @@ void MidiRouter::ToTracks(const TEventRecord& Record, int32_t Port)
         if (!track || !track->CanMidiIn()) continue;
         if (track->InChannel != 0 && track->InChannel != Record.Channel + 1) continue;
         if (track->InPort != 0 && track->InPort != Port) continue;
-        transport_.RecordEvent(track, Record);
+        transport_.RecordEvent(track, Record, !LivePlaysTrack(*track));
     }
 }
 
@@ -154,7 +345,7 @@ void MidiRouter::RouteByActiveWindow(const TEventRecord& Record, int32_t)
     if (!rack_) return;
     const ActiveWindowKind kind = ActiveWindow ? ActiveWindow() : ActiveWindowKind::Other;
     if (PlaysSelectedCard(kind)) {
-        rack_->ReceiveMidiInput(Record);
+        rack_->ReceiveMidiInput(Record, !live_);
         return;
     }
     switch (kind) {
@@ -162,7 +353,8 @@ void MidiRouter::RouteByActiveWindow(const TEventRecord& Record, int32_t)
         ToTrackEditor(Record);
         break;
     case ActiveWindowKind::Arrangement:
-        if (TSequencerTrack* track = master_.GetCurrentTrack()) transport_.RecordEvent(track, Record);
+        if (TSequencerTrack* track = master_.GetCurrentTrack())
+            transport_.RecordEvent(track, Record, !LivePlaysTrack(*track));
         break;
     case ActiveWindowKind::Sampler:
         if (SamplerPlay) SamplerPlay(Record);
@@ -199,7 +391,7 @@ void MidiRouter::ToTrackEditor(const TEventRecord& Record)
     last.Tick = song::kNoStepNote;
     TSequencerTrack* track = master_.GetCurrentTrack();
     if (!track) return;
-    transport_.RecordEvent(track, Record);
+    transport_.RecordEvent(track, Record, !LivePlaysTrack(*track));
     if (Record.Kind == fnd::kKindNoteOn && Record.Data2 > 0 && StepRecording && StepRecording() && !seq_.Playing &&
         StepRecord)
         StepRecord(*track, Record);

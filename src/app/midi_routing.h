@@ -5,9 +5,12 @@
 // input mode and the window the user works in. GUI thread only; Qt-free, so the windows are
 // reached through the members below.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation/event_record.h"
 
@@ -55,6 +58,78 @@ KeyRecordKeys& KeyRecordState();
 // The keys of the settings (section SEQ), as the sequencer reads its settings.
 void LoadKeyRecordKeys();
 
+// One card live MIDI plays on, as the window thread last saw the routing.
+struct LiveMidiTarget {
+    int32_t Card = -1;
+    // Filters of the input: 0 takes any channel (1-based) or port.
+    int16_t InChannel = 0;
+    int32_t InPort = 0;
+    // A track's output: its channel, transposition and velocity scaling apply.
+    bool Track = false;
+    int16_t Channel = 0;
+    int16_t KeyOffset = 0;
+    float Velocity = 1.0f;
+    float Amp = 1.0f;
+    int16_t VelocityAdd = 0;
+    bool operator==(const LiveMidiTarget&) const = default;
+};
+
+// The routing the MIDI input thread reads: made on the window thread, never changed after.
+struct LiveMidiTable {
+    std::vector<LiveMidiTarget> Targets;
+    // The external clock's messages are the clock's, not the cards'.
+    bool SyncClock = false;
+    // Keys that move step recording: not played.
+    int32_t StepForward = -1;
+    int32_t StepBackward = -1;
+    bool operator==(const LiveMidiTable&) const = default;
+};
+
+// What the router's modes send to cards, as a table. False for a window that routes nowhere
+// (a dialog, a message box): the last table then stays, so the keyboard never goes dead.
+bool MakeLiveMidiTable(TSequencer& Sequencer, TTrackMaster& Master, TSynth* Rack, ActiveWindowKind Kind,
+                       bool StepRecording, LiveMidiTable& Table);
+
+// Live MIDI from the MIDI input thread straight to the rack's card queues, timed by the frame
+// it was sent at, whatever the window thread is doing. The window thread publishes the table;
+// the input thread only reads it. A note-off goes where its note-on went.
+class LiveMidiRoute {
+public:
+    explicit LiveMidiRoute(TSynth* Rack);
+    ~LiveMidiRoute();
+    LiveMidiRoute(const LiveMidiRoute&) = delete;
+    LiveMidiRoute& operator=(const LiveMidiRoute&) = delete;
+
+    // Window thread: swaps the table in when it differs; the old one goes once no reader has it.
+    void Publish(const LiveMidiTable& Table);
+    // MIDI input thread only.
+    void Receive(uint32_t Message, int32_t Port, int64_t SentFrame);
+    // Window thread: a copy of what the input thread reads now.
+    LiveMidiTable Current() const;
+
+private:
+    struct Played {
+        int32_t Card;
+        int16_t Channel;
+        int16_t Key;
+    };
+    static constexpr std::size_t kHeldTargets = 4;
+    static constexpr std::size_t kHeldPorts = 8;
+    struct Held {
+        std::array<Played, kHeldTargets> To{};
+        uint8_t Count = 0;
+    };
+    void Route(const TEventRecord& Record, int32_t Port, int64_t SentFrame);
+    Held& HeldNote(int32_t Port, int32_t Channel, int32_t Key);
+
+    TSynth* rack_;
+    std::atomic<const LiveMidiTable*> table_;
+    mutable std::atomic<int32_t> readers_{0};
+    struct Decoder;
+    std::unique_ptr<Decoder> decoder_;
+    std::unique_ptr<std::array<Held, kHeldPorts * 16 * 128>> held_;
+};
+
 class MidiRouter {
 public:
     MidiRouter(TSequencer& Sequencer, TTrackMaster& Master, song::Transport& Transport, song::PlayClock& Clock,
@@ -69,6 +144,12 @@ public:
     bool StepMove(int32_t Direction);
     // Resets the decoder's bank, RPN and NRPN state of all 16 channels.
     void ResetChannels();
+    // Window thread: publishes what live MIDI plays now (the active window's target; a window
+    // that has none keeps the last).
+    void PublishLive();
+    // The live route plays the cards; this router then only records and steps.
+    LiveMidiRoute* Live() const { return live_.get(); }
+    void EnableLive();
 
     bool Started = false;
     bool Destroying = false;
@@ -101,9 +182,12 @@ private:
     TTrackMaster& master_;
     song::Transport& transport_;
     song::PlayClock& clock_;
+    bool LivePlaysTrack(const TSequencerTrack& Track) const;
+
     TSynth* rack_;
     struct Decoder;
     std::shared_ptr<Decoder> decoder_;
+    std::unique_ptr<LiveMidiRoute> live_;
 };
 
 } // namespace app

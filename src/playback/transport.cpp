@@ -243,7 +243,7 @@ void Transport::StopRecording()
     if (recordUndo_) master_.EndUndo(std::move(recordUndo_));
 }
 
-void Transport::RecordEvent(TSequencerTrack* track, const TEventRecord& event)
+void Transport::RecordEvent(TSequencerTrack* track, const TEventRecord& event, bool thru)
 {
     if (seq_.CountingIn) return;
     TEventRecord copy = event;
@@ -254,7 +254,7 @@ void Transport::RecordEvent(TSequencerTrack* track, const TEventRecord& event)
             stored->Time = TickSum(copy.Time, -int64_t(clip->Position()));
             AddRecordedEvent(*clip->Pattern(), stored);
         }
-    MidiThru(track, copy);
+    if (thru) MidiThru(track, copy);
 }
 
 void Transport::MidiThru(TSequencerTrack* track, const TEventRecord& event)

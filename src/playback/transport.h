@@ -103,7 +103,8 @@ public:
     void StopRecording();
     // An incoming event, its time the play tick: stored in the track's take while recording,
     // and echoed by the project's MIDI thru mode.
-    void RecordEvent(TSequencerTrack* track, const TEventRecord& event);
+    // Thru off: only recorded (the live MIDI route played it already).
+    void RecordEvent(TSequencerTrack* track, const TEventRecord& event, bool thru = true);
     // A note from the computer or on-screen keyboard for the current track. With key record
     // on, a note-on typed while the song stands is also handed to StepInsert.
     void KeyboardEvent(const TEventRecord& event, bool fromKeyboard);

@@ -16,6 +16,7 @@
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
 #include "song/track_clip.h"
+#include "soundengine/live_midi_clock.h"
 
 namespace {
 
@@ -156,11 +157,11 @@ void TSynth::SendMidiToActiveCard(const TCardMidiEvent& Event)
     if (ActiveCard) ActiveCard->ReceiveConnectedMidi(Event);
 }
 
-void TSynth::ReceiveMidiInput(const TEventRecord& Record)
+void TSynth::ReceiveMidiInput(const TEventRecord& Record, bool Play)
 {
     if (Destroying) return;
     const TCardMidiEvent event{int16_t(Record.Kind), int16_t(Record.Data1), int16_t(Record.Data2), Record.Channel};
-    SendMidiToActiveCard(event);
+    if (Play) SendMidiToActiveCard(event);
     if (ActiveCard) RecordCardEvent(ActiveCard, event);
 }
 
@@ -190,6 +191,21 @@ void TSynth::SendMidiToChannel(const TEventRecord& Record)
     const TCardMidiEvent event{int16_t(Record.Kind), int16_t(Record.Data1), int16_t(Record.Data2), Record.Channel};
     for (const int32_t id : ids)
         if (TDSPPLuginX* card = Cards.CardById(id)) card->ReceiveConnectedMidi(event);
+}
+
+bool TSynth::QueueLiveMidi(int32_t CardId, const TCardMidiEvent& Event, int64_t SentFrame)
+{
+    return !Destroying && LiveMidi.Push({CardId, Event, SentFrame});
+}
+
+void TSynth::DeliverLiveMidi()
+{
+    // Under the lock the render holds: a card found by its id lives for the whole block.
+    while (const rack::LiveMidiQueue::Item* item = LiveMidi.Front()) {
+        if (!engine::LiveMidiDue(item->Sent)) break;
+        if (TDSPPLuginX* card = Cards.CardById(item->Card)) card->ReceiveConnectedMidi(item->Event);
+        LiveMidi.Pop();
+    }
 }
 
 void TSynth::ClearChannelMap()

@@ -18,6 +18,7 @@
 #include "plugins/dsp_plugin_x.h"
 #include "rack/card_registry.h"
 #include "rack/cpu_guard.h"
+#include "rack/live_midi_queue.h"
 #include "rack/master_insert.h"
 #include "rack/rack_file.h"
 #include "rack/song_link.h"
@@ -283,10 +284,16 @@ public:
     static PendingRequests* NewPendingRequests(TSynth& Rack);
     static void FreePendingRequests(PendingRequests* Pending);
     void SendMidiToActiveCard(const TCardMidiEvent& Event);
-    void ReceiveMidiInput(const struct TEventRecord& Record);
+    // Play off: only recorded (the live MIDI route played it already).
+    void ReceiveMidiInput(const struct TEventRecord& Record, bool Play = true);
     void KeyboardNoteOn(int32_t Key, int32_t Velocity);
     void KeyboardNoteOff(int32_t Key);
     void SendMidiToChannel(const struct TEventRecord& Record);
+    // MIDI input thread only: an event for the card of that id, played at the start of the card
+    // block its frame comes in (see soundengine/live_midi_clock.h). False when the queue is full.
+    bool QueueLiveMidi(int32_t CardId, const TCardMidiEvent& Event, int64_t SentFrame);
+    // Render thread: hands the live events that are due to their cards.
+    void DeliverLiveMidi();
     void RebuildChannelMap();
     void ClearChannelMap();
     int32_t BroadcastPerform(int32_t Opcode, void* Record, float B, float C, float D);
@@ -434,6 +441,7 @@ public:
     std::atomic<bool> Rendering{false};
     std::atomic<bool> RemovingCard{false};
     std::atomic<bool> RoutingDirty{true};
+    rack::LiveMidiQueue LiveMidi;
     bool SamplerCardMode = false;
     int32_t AudioSourceId = -1;
     std::atomic<int32_t> ScopeListeners{0};

@@ -6,6 +6,8 @@
 #include <random>
 #include <thread>
 
+#include "soundengine/live_midi_clock.h"
+
 std::atomic<float> MasterOutputLevel{1.0f};
 std::atomic<float> LevelMeterLeft{0.0f};
 std::atomic<float> LevelMeterRight{0.0f};
@@ -154,6 +156,8 @@ void TSPAudioSources::RenderItem(const TSPCallbackItem& Item, const TSPAudioBloc
     TSPAudioBlockRequest inner{mix, S, 8 * S, Request.Format};
     for (int32_t j = 0; j < FBlockCount; ++j) {
         std::memset(mix, 0, sizeof(float) * std::size_t(2 * S));
+        // S interleaved stereo samples a block.
+        engine::BeginRenderBlock(j, S / 2);
         TSPCallbackArg arg{Item.UserData, &inner};
         Item.Proc(&arg);
         float* out = Request.Buffer + std::size_t(j) * std::size_t(S);

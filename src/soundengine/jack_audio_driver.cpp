@@ -10,6 +10,7 @@
 #include "platform/dispatcher.h"
 #include "platform/user_interface.h"
 #include "soundengine/engine_hooks.h"
+#include "soundengine/live_midi_clock.h"
 
 namespace {
 
@@ -385,11 +386,18 @@ void TSPASIODriver::BufferSwitch(int32_t Frames, float* const* Inputs, int32_t I
         }
     }
     const int32_t c = FFramesPerMs.load(std::memory_order_acquire);
+    // Live MIDI sounds the latency after the frame it was sent at: a period, and the quantum the
+    // rings may already hold past it when the event comes.
+    engine::SetLiveMidiLatency(Frames + 2 * c);
+    int64_t heard = FHost ? int64_t(jack_last_frame_time(FHost.get())) + FRings.Lead() : engine::kNoFrame;
     FRings.Fill(Frames, c, [&](float* s) {
         std::fill(s, s + 2 * c, 0.0f);
         TSPAudioBlockRequest request{s, 2 * c, 2, &FFormat};
+        engine::BeginRenderRequest(heard);
         RenderOutput(&request);
+        if (heard != engine::kNoFrame) heard += 2 * c;
     });
+    engine::BeginRenderRequest(engine::kNoFrame);
     FRings.CopyOut(Frames, Outputs[first], first + 1 < OutputCount ? Outputs[first + 1] : nullptr);
 }
 

@@ -24,6 +24,8 @@ public:
     void Reset() { FWrite = FRead = FPending = 0; }
     int32_t Length() const { return FLength; }
     float* Scratch() { return FScratch.data(); }
+    // Frames rendered ahead that no period has taken yet.
+    int32_t Lead() const { return -FPending; }
 
     // Renders quanta of 2 x FramesPerMs frames until the N frames asked for are covered;
     // Render fills the scratch with two interleaved 1 ms blocks. Answers the quanta rendered.

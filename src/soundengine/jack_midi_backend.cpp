@@ -194,6 +194,7 @@ private:
         const engine::JackCycleScope cycle;
         auto* self = static_cast<JackMidiBackend*>(Arg);
         self->FInProcess.store(true, std::memory_order_seq_cst);
+        const jack_nframes_t start = jack_last_frame_time(self->FClient.get());
         for (InSlot& s : self->FIn) {
             jack_port_t* port = s.Port.load(std::memory_order_seq_cst);
             if (!port) continue;
@@ -201,10 +202,10 @@ private:
             const uint32_t count = jack_midi_get_event_count(buffer);
             for (uint32_t i = 0; i < count; ++i) {
                 jack_midi_event_t event;
-                if (jack_midi_event_get(&event, buffer, i) != 0) continue;
-                // System exclusive is not received.
-                if (const uint32_t m = engine::PackShortMessage(event.buffer, uint32_t(event.size)))
-                    s.Sink->Receive(s.Device, m);
+                engine::JackMidiInput input;
+                if (jack_midi_event_get(&event, buffer, i) == 0 &&
+                    engine::ConvertJackMidiEvent(event.buffer, event.size, event.time, start, input))
+                    s.Sink->ReceiveAt(s.Device, input.Message, input.Frame);
             }
         }
         for (OutSlot& s : self->FOut) {
@@ -249,6 +250,16 @@ private:
 } // namespace
 
 namespace engine {
+
+bool ConvertJackMidiEvent(const uint8_t* Bytes, std::size_t Size, uint32_t Offset, uint32_t CycleStart,
+                          JackMidiInput& Input)
+{
+    const uint32_t m = Bytes && Size > 0 ? PackShortMessage(Bytes, uint32_t(Size)) : 0;
+    if (m == 0) return false;
+    Input.Message = m;
+    Input.Frame = int64_t(uint32_t(CycleStart + Offset));
+    return true;
+}
 
 std::unique_ptr<MidiBackend> OpenJackMidiBackend()
 {

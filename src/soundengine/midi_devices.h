@@ -31,6 +31,12 @@ class MidiInputSink {
 public:
     virtual ~MidiInputSink() = default;
     virtual void Receive(void* Device, uint32_t Message) = 0;
+    // With the server frame the message was sent at (see live_midi_clock.h).
+    virtual void ReceiveAt(void* Device, uint32_t Message, int64_t Frame)
+    {
+        (void)Frame;
+        Receive(Device, Message);
+    }
 };
 
 // A MIDI system the devices run on (ALSA sequencer, JACK MIDI).

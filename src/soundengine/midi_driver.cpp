@@ -1,6 +1,7 @@
 #include "soundengine/midi_driver.h"
 
 #include "soundengine/jack_midi_backend.h"
+#include "soundengine/live_midi_clock.h"
 #include "soundengine/midi_alsa_sequencer.h"
 #include "soundengine/sound_engine.h"
 
@@ -36,7 +37,9 @@ MidiInputQueue::~MidiInputQueue()
     FThread.join();
 }
 
-void MidiInputQueue::Receive(void* Device, uint32_t Message)
+void MidiInputQueue::Receive(void* Device, uint32_t Message) { ReceiveAt(Device, Message, kNoFrame); }
+
+void MidiInputQueue::ReceiveAt(void* Device, uint32_t Message, int64_t Frame)
 {
     bool room;
     {
@@ -44,7 +47,7 @@ void MidiInputQueue::Receive(void* Device, uint32_t Message)
         const uint64_t tail = FTail.load(std::memory_order_relaxed);
         room = tail - FHead.load(std::memory_order_acquire) < kCapacity;
         if (room) {
-            FItems[tail % kCapacity] = {Device, Message};
+            FItems[tail % kCapacity] = {Device, Message, Frame};
             FTail.store(tail + 1, std::memory_order_release);
         }
     }
@@ -59,7 +62,10 @@ void MidiInputQueue::Run()
         uint64_t head = FHead.load(std::memory_order_relaxed);
         while (head < FTail.load(std::memory_order_acquire)) {
             const Item item = FItems[head % kCapacity];
+            // The destinations read the frame beside the record, whose layout stays as it is.
+            SetDeliveringMidiFrame(item.Frame);
             static_cast<TMidiInDevice*>(item.Device)->HandleShortMessage(item.Message);
+            SetDeliveringMidiFrame(kNoFrame);
             FHead.store(++head, std::memory_order_release);
             FDone.store(head, std::memory_order_release);
             FDone.notify_all();

@@ -32,6 +32,7 @@ public:
     MidiInputQueue& operator=(const MidiInputQueue&) = delete;
 
     void Receive(void* Device, uint32_t Message) override;
+    void ReceiveAt(void* Device, uint32_t Message, int64_t Frame) override;
     // Returns once everything queued so far has been delivered (not from the MIDI thread).
     void Flush();
 
@@ -39,6 +40,7 @@ private:
     struct Item {
         void* Device;
         uint32_t Message;
+        int64_t Frame;
     };
     void Run();
 

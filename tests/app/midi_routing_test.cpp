@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "../plugins/support/test_rack_cards.h"
 #include "app/midi_routing.h"
 #include "app/project.h"
 #include "foundation/settings.h"
@@ -16,6 +17,8 @@
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
+#include "soundengine/live_midi_clock.h"
+#include "synthengine/master_card.h"
 #include "test_files.h"
 
 namespace {
@@ -260,3 +263,136 @@ TEST_F(Routing, ByWindowTheCardWindowsPlayTheSelectedCardAndTheSamplerWindowTheS
         }
     }
 }
+
+namespace {
+
+// A card that notes the live events the rack hands it.
+struct Heard {
+    int32_t Card;
+    TCardMidiEvent Event;
+};
+std::vector<Heard> gHeard;
+class ListeningCard : public cards_test::TestInstrument {
+public:
+    void ReceiveConnectedMidi(const TCardMidiEvent& Event) override
+    {
+        gHeard.push_back({PortNumber, Event});
+        TestInstrument::ReceiveConnectedMidi(Event);
+    }
+};
+TDSPPLuginX** MakeListening() { return (new ListeningCard)->GetHandle(); }
+
+// The live route beside the window thread's router, on a rack with two cards.
+struct LiveRouting : Routing {
+    LiveRouting()
+    {
+        gHeard.clear();
+        rack.NewRack();
+        for (int32_t* id : {&a, &b}) {
+            EXPECT_TRUE(rack.CreateCardWith(MakeListening, "TEST.DLL", 0, true, rack.NextFreeCardId(), 0));
+            *id = rack.LastAdded->Card()->PortNumber;
+        }
+        router.EnableLive();
+    }
+    // What the MIDI input thread receives, and what the cards then hear at their next block.
+    std::vector<Heard> Play(std::initializer_list<uint32_t> Messages, int32_t Port = 0)
+    {
+        for (const uint32_t m : Messages)
+            router.Live()->Receive(m, Port, engine::kNoFrame);
+        gHeard.clear();
+        {
+            std::lock_guard lock(GlobalSection);
+            rack.DeliverLiveMidi();
+        }
+        return gHeard;
+    }
+    void Select(app::ActiveWindowKind Kind, int32_t Card = -1)
+    {
+        if (Card >= 0) rack.SelectActiveCard(Card);
+        active = Kind;
+        router.PublishLive();
+    }
+    static std::vector<int32_t> Cards(const std::vector<Heard>& Events)
+    {
+        std::vector<int32_t> ids;
+        for (const Heard& h : Events)
+            ids.push_back(h.Card);
+        return ids;
+    }
+
+    TSynth& rack = *project.Synth();
+    int32_t a = -1, b = -1;
+};
+
+TEST_F(LiveRouting, ADialogKeepsTheLastTargetAndANoteOffGoesWhereItsNoteOnWent)
+{
+    seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiByWindow);
+    using K = app::ActiveWindowKind;
+    Select(K::Rack, a);
+    EXPECT_EQ(Cards(Play({Msg(0x90, 60, 100)})), std::vector<int32_t>{a});
+    // File > Save As, a message box: the keyboard still plays the card.
+    Select(K::Other);
+    EXPECT_EQ(Cards(Play({Msg(0x90, 62, 100)})), std::vector<int32_t>{a});
+    // Another card comes to the front between the note-ons and their note-offs.
+    Select(K::CardEditor, b);
+    const std::vector<Heard> heard = Play({Msg(0x80, 60, 0), Msg(0x90, 62, 0), Msg(0x90, 64, 100)});
+    ASSERT_EQ(Cards(heard), (std::vector<int32_t>{a, a, b}));
+    EXPECT_EQ(heard[0].Event.Kind, 128);
+    EXPECT_EQ(heard[1].Event.Number, 62);
+    EXPECT_EQ(heard[1].Event.Value, 0);
+    // The note-off was taken: a second one follows the routing of now.
+    EXPECT_EQ(Cards(Play({Msg(0x80, 60, 0)})), std::vector<int32_t>{b});
+
+    // The window thread's router records and steps but does not play the card again.
+    const size_t queued = rack.GetCardById(b)->QueuedMidiCount();
+    router.Receive(Msg(0x90, 65, 100), 0);
+    EXPECT_EQ(rack.GetCardById(b)->QueuedMidiCount(), queued);
+}
+
+TEST_F(LiveRouting, EachModeReachesTheCardsTheWindowThreadWouldPlay)
+{
+    // Channel cards: b listens on channel 2.
+    for (auto& p : rack.GetCardById(b)->Properties)
+        if (p.Name == "Midi Channel") p.Value = 2;
+    rack.RebuildChannelMap();
+    seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiToChannelCards);
+    Select(app::ActiveWindowKind::Other);
+    EXPECT_EQ(Cards(Play({Msg(0x91, 60, 100), Msg(0x92, 60, 100)})), std::vector<int32_t>{b});
+
+    seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiToSelectedCard);
+    Select(app::ActiveWindowKind::Other, a);
+    EXPECT_EQ(Cards(Play({Msg(0xB3, 7, 90)})), std::vector<int32_t>{a});
+
+    // Tracks: an armed synth track on input channel 1 plays through its card with its own
+    // channel, transposition and velocity, as its thru would.
+    seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiToTracks);
+    auto* t = new TSequencerTrack(&seq().Tracks(), &seq());
+    t->SetParent(&seq().Root());
+    t->TrackType = ttSynth;
+    t->Port = int16_t(a);
+    t->ResolveOutput();
+    ASSERT_NE(t->Plugin, nullptr);
+    t->RecordArm = true;
+    t->InChannel = 1;
+    t->MIDIChannel = 5;
+    t->TransPose = 12;
+    t->VelAdd = -20;
+    Select(app::ActiveWindowKind::Other);
+    std::vector<Heard> heard = Play({Msg(0x90, 60, 100), Msg(0x91, 61, 100)});
+    ASSERT_EQ(Cards(heard), std::vector<int32_t>{a});
+    EXPECT_EQ(heard[0].Event.Number, 72);
+    EXPECT_EQ(heard[0].Event.Value, 80);
+    EXPECT_EQ(heard[0].Event.Channel, 5);
+    // The track's transposition changes while the key is held: the note-off finds the note.
+    t->TransPose = 0;
+    Select(app::ActiveWindowKind::Other);
+    heard = Play({Msg(0x80, 60, 0)});
+    ASSERT_EQ(Cards(heard), std::vector<int32_t>{a});
+    EXPECT_EQ(heard[0].Event.Number, 72);
+    // A muted track plays nothing.
+    t->Mute = true;
+    Select(app::ActiveWindowKind::Other);
+    EXPECT_TRUE(Play({Msg(0x90, 60, 100)}).empty());
+}
+
+} // namespace

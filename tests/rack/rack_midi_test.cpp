@@ -14,6 +14,7 @@
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
+#include "soundengine/live_midi_clock.h"
 #include "support/rack_fixture.h"
 
 namespace {
@@ -132,6 +133,50 @@ struct RecordingSong {
     TTrackMaster master{seq};
     TSequencerTrack* track = nullptr;
 };
+
+TEST_F(RackMidi, LiveEventsReachTheirCardInTheBlockTheirFrameComesIn)
+{
+    ProbeCard& a = Add(1);
+    ProbeCard& b = Add(2);
+    const int32_t floats = fx.Rack->Info->StereoMsSamples;
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        const int32_t block = rate / 1000;
+        const int32_t latency = 256 + 2 * block;
+        engine::SetLiveMidiLatency(latency);
+        const int64_t sent = 5000;
+        ASSERT_TRUE(fx.Rack->QueueLiveMidi(a.PortNumber, {144, 60, 100, 0}, sent));
+        ASSERT_TRUE(fx.Rack->QueueLiveMidi(9999, {144, 61, 100, 0}, sent + 1)); // a card gone meanwhile
+        ASSERT_TRUE(fx.Rack->QueueLiveMidi(b.PortNumber, {128, 60, 0, 0}, sent + block / 2));
+        gHeard.clear();
+        std::vector<int64_t> heardAt; // the frame of the block each event came in
+        for (int64_t frame = sent; frame < sent + latency + 4 * block; frame += block) {
+            engine::BeginRenderRequest(frame);
+            engine::BeginRenderBlock(0, block);
+            const size_t before = gHeard.size();
+            fx.Render(1, floats);
+            heardAt.insert(heardAt.end(), gHeard.size() - before, frame);
+        }
+        ASSERT_EQ(HeardBy(), (std::vector<int32_t>{a.PortNumber, b.PortNumber}));
+        // The first block that starts at or after the frame sent at plus the latency.
+        EXPECT_GE(heardAt[0], sent + latency);
+        EXPECT_LT(heardAt[0], sent + latency + block);
+        EXPECT_GE(heardAt[1], sent + block / 2 + latency);
+        EXPECT_LT(heardAt[1], sent + block / 2 + latency + block);
+        EXPECT_EQ(gHeard[1].Event.Kind, 128);
+    }
+    // A full queue refuses without growing; off the clock everything queued plays at once.
+    engine::BeginRenderRequest(engine::kNoFrame);
+    engine::BeginRenderBlock(0, 48);
+    size_t taken = 0;
+    while (fx.Rack->QueueLiveMidi(a.PortNumber, {144, 60, 100, 0}, 1) && taken <= rack::LiveMidiQueue::kCapacity)
+        ++taken;
+    EXPECT_EQ(taken, rack::LiveMidiQueue::kCapacity);
+    gHeard.clear();
+    fx.Render(1, floats);
+    EXPECT_EQ(gHeard.size(), rack::LiveMidiQueue::kCapacity);
+    engine::SetLiveMidiLatency(0);
+}
 
 TEST_F(RackMidi, ChannelMapSendsToTheCardsOfTheChannelInListOrder)
 {

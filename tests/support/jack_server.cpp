@@ -1,5 +1,6 @@
 #include "jack_server.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tlv_test {
@@ -53,10 +54,10 @@ bool JackPeer::Connect(const std::string& From, const std::string& To)
     return r == 0 || r == EEXIST;
 }
 
-void JackPeer::SendMidi(std::vector<uint8_t> Bytes)
+void JackPeer::SendMidi(std::vector<uint8_t> Bytes, jack_nframes_t Offset)
 {
     std::lock_guard lock(mutex_);
-    toSend_.push_back(std::move(Bytes));
+    toSend_.emplace_back(std::move(Bytes), Offset);
 }
 
 std::vector<JackPeer::MidiEvent> JackPeer::ReceivedMidi()
@@ -82,8 +83,9 @@ int JackPeer::Process(jack_nframes_t Frames, void* Arg)
     if (self->midiOut_) {
         void* buffer = jack_port_get_buffer(self->midiOut_, Frames);
         jack_midi_clear_buffer(buffer);
-        for (const auto& m : self->toSend_)
-            jack_midi_event_write(buffer, 0, m.data(), m.size());
+        for (const auto& [bytes, offset] : self->toSend_)
+            jack_midi_event_write(buffer, std::min(offset, Frames - 1), bytes.data(), bytes.size());
+        if (!self->toSend_.empty()) self->sentCycle_.store(jack_last_frame_time(self->client_.get()));
         self->toSend_.clear();
     }
     if (self->midiIn_) {

@@ -114,6 +114,7 @@ private:
 } // namespace tlv_test
 
 #include <deque>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -145,7 +146,9 @@ public:
 
     // The last sample that reached audio input I.
     float LastAudio(std::size_t I) const { return audioIn_[I].Last.load(); }
-    void SendMidi(std::vector<uint8_t> Bytes);
+    // Written at that offset of the next cycle; SentCycle then tells that cycle's first frame.
+    void SendMidi(std::vector<uint8_t> Bytes, jack_nframes_t Offset = 0);
+    jack_nframes_t SentCycle() const { return sentCycle_.load(); }
     std::vector<MidiEvent> ReceivedMidi();
     // Frame time at the start of the cycle under way.
     jack_nframes_t CycleStart() const { return jack_last_frame_time(client_.get()); }
@@ -167,7 +170,8 @@ private:
     jack_port_t* midiIn_ = nullptr;
     jack_port_t* midiOut_ = nullptr;
     std::mutex mutex_; // test code: the peer may wait in its callback
-    std::vector<std::vector<uint8_t>> toSend_;
+    std::vector<std::pair<std::vector<uint8_t>, jack_nframes_t>> toSend_;
+    std::atomic<jack_nframes_t> sentCycle_{0};
     std::vector<MidiEvent> received_;
 };
 

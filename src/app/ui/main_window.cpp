@@ -84,6 +84,7 @@
 #include "song/tempo_list.h"
 #include "song/track_master.h"
 #include "soundengine/engine_client_calls.h"
+#include "soundengine/live_midi_clock.h"
 #include "soundengine/midi_devices.h"
 #include "soundengine/recorders.h"
 #include "soundengine/sound_engine.h"
@@ -243,6 +244,7 @@ TAForm_Main::~TAForm_Main()
     SwitchAudioInput(false);
     FAudioRecorder.reset();
     FMidiRecorder.reset();
+    FLiveRecorder.reset();
     if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
     // Windows over the rack's cards go before the rack.
     cards::CloseEditorWindows();
@@ -974,6 +976,16 @@ void TAForm_Main::StartUp()
             },
             this);
         FMidiRecorder->SetActive(true);
+        FRouter->EnableLive();
+        FLiveRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
+        FLiveRecorder->SetDataProc(
+            [](void* data, void* record) {
+                const auto* m = static_cast<const TSPMidiInMessage*>(record);
+                static_cast<app::LiveMidiRoute*>(data)->Receive(m->Message, m->PortIndex,
+                                                                engine::DeliveringMidiFrame());
+            },
+            FRouter->Live());
+        FLiveRecorder->SetActive(true);
     }
     FSeq.ClearSong();
     RefreshSong(false, true);
@@ -981,6 +993,7 @@ void TAForm_Main::StartUp()
     RefreshTransport();
     RefreshStatus();
     ShowArrangement();
+    FRouter->PublishLive();
     if (SingleProjectMode && DdeFileServer) {
         DdeFileServer->OnCommand = [this](TDDEFileServer&, const std::string& command) {
             if (TheApplication) TheApplication->Log("File service: " + command);
@@ -1099,6 +1112,7 @@ void TAForm_Main::RefreshSong(bool AddToHistory, bool ResetMidi)
     RefreshTransport();
     RefreshUndoCaptions();
     if (ResetMidi) FRouter->ResetChannels();
+    FRouter->PublishLive();
 }
 
 // ---- messages ----
@@ -1669,6 +1683,7 @@ void TAForm_Main::StatusTick()
     FCpu->setText(QString::fromStdString(app::CpuText(FRack.CPUGuard.Load)));
     FCpu->setStyleSheet(overload ? QStringLiteral("background: red; color: white;") : QString());
     FAudioLamp->setStyleSheet(FRack.AudioInputEnabled ? QStringLiteral("background: lime;") : QString());
+    FRouter->PublishLive();
     if (FRouter->MidiLampLit) {
         FRouter->MidiLampLit = false;
         if (FMidiLampLook.PutOut()) FMidiLamp->setStyleSheet(QString());
@@ -1819,6 +1834,10 @@ bool TAForm_Main::eventFilter(QObject* Watched, QEvent* Event)
     const QEvent::Type type = Event->type();
     if (type == QEvent::WindowActivate && FStarted && !FDestroying && qobject_cast<TSPStructureDlgBase*>(Watched))
         SelectDesignCard(Watched);
+    // Live MIDI follows the window and the selection the user just changed.
+    if ((type == QEvent::WindowActivate || type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) &&
+        FStarted && !FDestroying)
+        FRouter->PublishLive();
     if (type == QEvent::MouseButtonDblClick && Watched == FMeterKey) {
         ActiveMeterKey();
         return true;

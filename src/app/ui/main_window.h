@@ -202,6 +202,8 @@ private:
     app::EngineRestartWatch FEngineWatch;
     std::unique_ptr<app::MidiRouter> FRouter;
     std::unique_ptr<TKVEMidiRecorder> FMidiRecorder;
+    // Live MIDI to the cards on the MIDI input thread, whatever this window is doing.
+    std::unique_ptr<TKVEMidiRecorder> FLiveRecorder;
     std::unique_ptr<TKVEAudioRecorder> FAudioRecorder;
     std::unique_ptr<song::ArrangementCommands> FCommands;
     std::unique_ptr<song::StepRecorder> FStepRecorder;

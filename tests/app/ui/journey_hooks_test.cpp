@@ -24,6 +24,8 @@
 #include "foundation/audio_folder.h"
 #include "platform/platform_hooks.h"
 #include "playback/audio_export.h"
+#include "app/midi_routing.h"
+#include "app/ui/main_window.h"
 #include "playback/midi_output.h"
 #include "playback/offline_render.h"
 #include "playback/track_freezing.h"
@@ -213,6 +215,8 @@ std::vector<Filled> ProcessRegistries()
         {"EditorFormEngineClient", files::EditorFormEngineClient() != nullptr, kBoth},
         {"RecordSources.EngineAudioInputs", HasRecordSourceProvider(&EngineAudioInputSources), kBoth},
         {"RecordSources.RackOutputs", HasRecordSourceProvider(&TSynth::FillRecordSources), kStudio},
+        // Live MIDI reaches the cards on the MIDI input thread, not through the window.
+        {"LiveMidiRoute", journey::StudioMain() && journey::StudioMain()->Router().Live(), kStudio},
         {"Folders.AudioFolder", !AudioFolder.empty() && !AudioTempFolder.empty() && !OfflineFolder.empty(), kBoth},
         // Named by the first card, which the studio's new song makes.
         {"Folders.EnvelopeFolder", !::EnvelopeFolder.empty(), kStudio},

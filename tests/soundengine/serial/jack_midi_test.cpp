@@ -5,6 +5,7 @@
 
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/jack_midi_backend.h"
+#include "soundengine/live_midi_clock.h"
 #include "soundengine/midi_driver.h"
 #include "support/engine_fixture.h"
 #include "support/wait_for.h"
@@ -27,6 +28,7 @@ engine::MidiBackendList JackOnly()
 struct Received {
     std::mutex mutex;
     std::vector<TSPMidiInMessage> messages;
+    std::vector<int64_t> frames; // the server frame each was sent at
     std::size_t Size()
     {
         std::lock_guard lock(mutex);
@@ -39,6 +41,7 @@ void Collect(TSPCallbackArg* Arg)
     auto* r = static_cast<Received*>(Arg->UserData);
     std::lock_guard lock(r->mutex);
     r->messages.push_back(*static_cast<TSPMidiInMessage*>(Arg->Argument));
+    r->frames.push_back(engine::DeliveringMidiFrame());
 }
 
 class JackMidiTest : public tlv_test::EngineTest {
@@ -124,6 +127,36 @@ TEST_F(JackMidiTest, MessagesBetweenPeerAndEngine)
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].Bytes, sysex);
 
+    SERemoveMidiDestination(&client_, id);
+}
+
+TEST_F(JackMidiTest, EachInputEventKeepsTheFrameItWasSentAt)
+{
+    JackPeer sender("sender");
+    ASSERT_TRUE(sender.Ok());
+    sender.AddMidiOut("out");
+    ASSERT_TRUE(sender.Activate());
+    Attach();
+    auto* driver = dynamic_cast<TSPMidiDriver*>(SoundEngine->MidiDriver());
+    ASSERT_NE(driver, nullptr);
+    Select(driver->InputDevices(), sender.PortName("out"));
+    Received received;
+    const int32_t id = SEAddMidiDestination(&client_, Collect, &received);
+    jack_port_t* out = jack_port_by_name(sender.Client(), sender.PortName("out").c_str());
+    ASSERT_TRUE(WaitFor([&] { return out && jack_port_connected(out) > 0; }));
+
+    // Offsets in one cycle and the last frame of a period.
+    const jack_nframes_t offsets[] = {0, 37, 200, JackServer::kPeriod - 1};
+    for (const jack_nframes_t offset : offsets) {
+        SCOPED_TRACE(offset);
+        const std::size_t before = received.Size();
+        sender.SendMidi({0x90, uint8_t(60 + offset % 12), 100}, offset);
+        ASSERT_TRUE(WaitFor([&] { return received.Size() > before; }));
+        std::lock_guard lock(received.mutex);
+        EXPECT_EQ(received.frames.back(), int64_t(uint32_t(sender.SentCycle() + offset)));
+    }
+    // What other threads deliver is untimed.
+    EXPECT_EQ(engine::DeliveringMidiFrame(), engine::kNoFrame);
     SERemoveMidiDestination(&client_, id);
 }
 
