@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/float4.h"
 #include "dsp/oscillator_base.h"
 #include "dsp/oscillator_steps.h"
 #include "foundation/conversions.h"
@@ -54,6 +55,34 @@ inline float CosCycles(float Cycles)
     const float r = ReduceCycles(Cycles) + 0.25f; // shifted after reduction: no rounding of a large phase
     return SinOfReduced(r > 0.5f ? r - 1.0f : r);
 }
+
+// SinCycles and FoldCycle on four phases at once: the same steps in each lane, so the same
+// samples (the truncating conversion gives the same out-of-range value as the scalar one).
+inline Float4 FloorPhase4(Float4 X)
+{
+    const Float4 t = __builtin_convertvector(__builtin_convertvector(X, Int4), Float4);
+    return t > X ? t - 1.0f : t;
+}
+
+inline Float4 SinCycles4(Float4 Cycles)
+{
+    Float4 r = Cycles - FloorPhase4(Cycles + 0.5f);
+    r = r > 0.25f ? 0.5f - r : r;
+    r = r < -0.25f ? -0.5f - r : r;
+    const Float4 x = kTwoPiF * r;
+    const Float4 x2 = x * x;
+    Float4 p = Float4{} + -2.5052108385441720e-08f;
+    p = p * x2 + 2.7557319223985888e-06f;
+    p = p * x2 - 1.9841269841269841e-04f;
+    p = p * x2 + 8.3333333333333333e-03f;
+    p = p * x2 - 1.6666666666666667e-01f;
+    return x + x * x2 * p;
+}
+
+inline Float4 FoldCycle4(Float4 Cycles) { return Cycles - FloorPhase4(Cycles); }
+
+// |V| by clearing the sign bit, as std::fabs does (also for -0 and NaN).
+inline Float4 Abs4(Float4 V) { return (Float4)((Int4)V & 0x7fffffff); }
 
 // A computed oscillator whose sample is a function of the phase.
 template <class Derived> using TComputedOsc = TOscillatorSteps<Derived, TDSPGenOsc>;

@@ -376,8 +376,8 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
     // One loop per pair of flags and reader, so the sample loop tests nothing; sines (the
     // default wave) are read without a call, exactly as their own read computes them.
     const std::array<float, 2> amp{osc[0]->Amplitude, osc[1]->Amplitude};
-    auto run = [&](auto Abs1, auto Abs2, auto Read) {
-        for (int32_t i = 0; i < S; ++i) {
+    auto run = [&](auto Abs1, auto Abs2, auto Read, int32_t From) {
+        for (int32_t i = From; i < S; ++i) {
             const float y1 = Read(0, warp(0, phase[0], Abs1)) * amp[0];
             const float y2 = Read(1, warp(1, phase[1], Abs2)) * amp[1];
             Left[i] = y1 * g[0] + y2 * g[2];
@@ -388,22 +388,59 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
                 g[k] += gInc[k];
         }
     };
-    auto flags = [&](auto Read) {
+    // Sines four samples at a time: the phases and gains step one sample at a time as above,
+    // then the four warp chains and reads run side by side, lane for lane the same steps.
+    auto warp4 = [&d](size_t O, dsp::Float4 T, auto Abs) {
+        for (size_t j = 0; j < 3; ++j) {
+            const dsp::Float4 s = dsp::SinCycles4(T) * d[O][j];
+            if constexpr (decltype(Abs)::value)
+                T = dsp::Abs4(s) * T;
+            else
+                T = s * T;
+        }
+        return T;
+    };
+    auto runSines = [&](auto Abs1, auto Abs2) {
+        int32_t i = 0;
+        for (; i + 4 <= S; i += 4) {
+            alignas(16) float p[2][4], gs[4][4];
+            for (int32_t j = 0; j < 4; ++j) {
+                for (size_t o = 0; o < 2; ++o) {
+                    p[o][j] = phase[o];
+                    phase[o] = Wrap(phase[o] + inc[o], P, Q);
+                }
+                for (size_t k = 0; k < 4; ++k) {
+                    gs[k][j] = g[k];
+                    g[k] += gInc[k];
+                }
+            }
+            const dsp::Float4 y1 = dsp::SinCycles4(dsp::FoldCycle4(warp4(0, dsp::Load4(p[0]), Abs1))) * amp[0];
+            const dsp::Float4 y2 = dsp::SinCycles4(dsp::FoldCycle4(warp4(1, dsp::Load4(p[1]), Abs2))) * amp[1];
+            dsp::Store4(Left + i, y1 * dsp::Load4(gs[0]) + y2 * dsp::Load4(gs[2]));
+            dsp::Store4(Right + i, y1 * dsp::Load4(gs[1]) + y2 * dsp::Load4(gs[3]));
+        }
+        run(
+            Abs1, Abs2, [](size_t, float T) { return dsp::SinCycles(dsp::FoldCycle(T)); }, i);
+    };
+    auto flags = [&](auto Run) {
         using On = std::true_type;
         using Off = std::false_type;
         if (StageAbs[0] && StageAbs[1])
-            run(On{}, On{}, Read);
+            Run(On{}, On{});
         else if (StageAbs[0])
-            run(On{}, Off{}, Read);
+            Run(On{}, Off{});
         else if (StageAbs[1])
-            run(Off{}, On{}, Read);
+            Run(Off{}, On{});
         else
-            run(Off{}, Off{}, Read);
+            Run(Off{}, Off{});
     };
     if (InlineSine && dynamic_cast<TSineOsc1*>(osc[0]) && dynamic_cast<TSineOsc1*>(osc[1]))
-        flags([](size_t, float T) { return dsp::SinCycles(dsp::FoldCycle(T)); });
+        flags(runSines);
     else
-        flags([&osc](size_t O, float T) { return osc[O]->ReadRawAtPhase(T); });
+        flags([&](auto Abs1, auto Abs2) {
+            run(
+                Abs1, Abs2, [&osc](size_t O, float T) { return osc[O]->ReadRawAtPhase(T); }, 0);
+        });
     V.Phase = phase;
 }
 

@@ -165,20 +165,23 @@ TEST(Sablet, PlaysANoteTheSameTwiceWithoutAllocating)
     zrp_test::ExpectPlaysTheSameTwice<TSabletCard>(SabletRizudUdivMain);
 }
 
+// At 22.05 kHz a block of 22 leaves samples past the four-at-a-time sines.
 TEST(Sablet, InlineSinesReadAsTheOscillatorDoes)
 {
-    for (float abs : {0.0f, 1.0f}) {
-        auto play = [abs](bool Inline) {
-            Rig r(SabletRizudUdivMain);
-            r.C->InlineSine = Inline;
-            r.C->SetParameter(130, abs);
-            r.C->SetParameter(kSabletPhaseDiff, 180);
-            return r.Play(45, 100);
-        };
-        const std::vector<float> a = play(true);
-        EXPECT_GT(Energy(a), 1.0);
-        EXPECT_EQ(a, play(false));
-    }
+    for (const int32_t rate : {44100, 22050, 96000})
+        for (float abs : {0.0f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, abs " << abs);
+            auto play = [abs, rate](bool Inline) {
+                Rig r(SabletRizudUdivMain, 4, rate);
+                r.C->InlineSine = Inline;
+                r.C->SetParameter(130, abs);
+                r.C->SetParameter(kSabletPhaseDiff, 180);
+                return r.Play(45, 100);
+            };
+            const std::vector<float> a = play(true);
+            EXPECT_GT(Energy(a), 1.0);
+            EXPECT_EQ(a, play(false));
+        }
 }
 
 // A note held past its attack, oscillator 2 silent, both waves sines.

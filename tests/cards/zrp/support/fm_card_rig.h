@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cards/zrp/zrp_family.h"
+#include "dsp/rate_info.h"
 #include "foundation/streams.h"
 #include "fuzz_files.h"
 #include "render_scope.h"
@@ -26,9 +27,15 @@
 namespace zrp_test {
 
 template <class Card> struct FMCardRig {
-    explicit FMCardRig(TDSPPLuginX** (*Factory)(), int32_t Voices = 4)
+    // Rate 0 keeps the process's rate; another sets it, as the engine does, until the rig goes.
+    explicit FMCardRig(TDSPPLuginX** (*Factory)(), int32_t Voices = 4, int32_t Rate = 0)
     {
         C.reset(static_cast<Card*>(*Factory()));
+        if (Rate > 0) {
+            SetGlobalSampleRate(Rate, -1);
+            RateRecord = PluginRateInfo;
+            C->SetInfo(RateRecord);
+        }
         C->Initialize();
         C->RequestPolyphony(Voices, false);
         C->SetParameter(C->Roles.ParamOf(zrp::kRoleVoices), float(Voices));
@@ -82,6 +89,14 @@ template <class Card> struct FMCardRig {
         C->WriteProgramChunk(P, s);
         return std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().end());
     }
+    ~FMCardRig()
+    {
+        C.reset();
+        if (RateRecord.SampleRate > 0) SetGlobalSampleRate(kDefaultSampleRate, -1);
+    }
+    FMCardRig(const FMCardRig&) = delete;
+    FMCardRig& operator=(const FMCardRig&) = delete;
+    TDSPRateInfo RateRecord{};
     std::unique_ptr<Card> C;
 };
 
