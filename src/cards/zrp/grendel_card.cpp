@@ -292,24 +292,27 @@ void TGrendelCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* R
     float phi = V.Phase;
     const float inc = V.Inc;
     // One loop per route and reader, so the sample loop tests nothing; a sine (the default
-    // wave) is read without a call, exactly as its own read computes it.
-    auto run = [&](auto Route, auto ReadM, auto ReadC) {
+    // wave) is read without a call, exactly as its own read computes it. The route's sum is
+    // written once for a sample or four lanes of them.
+    auto routed = [](auto Route, auto Phi, auto D1, auto D2, auto D3, auto ReadM) {
         constexpr int32_t route = decltype(Route)::value;
-        for (int32_t i = 0; i < S; ++i) {
-            const float d1 = r[0], d2 = r[1], d3 = r[2];
-            float z = phi;
-            if constexpr (route == 0) {
-                z = phi + d1 * ReadM(phi + d2 * ReadM(phi + d3 * ReadM(phi)));
-            } else if constexpr (route == 1) {
-                const float m0 = ReadM(phi);
-                z = phi + d1 * ReadM(phi + d3 * m0 + d2 * m0);
-            } else if constexpr (route == 2) {
-                z = phi + (d3 + d2 + d1) * ReadM(phi);
-            } else if constexpr (route == 3) {
-                const float m0 = ReadM(phi);
-                z = phi + d2 * ReadM(phi + d3 * m0) + d1 * m0;
-            }
-            const float y = ReadC(z) * amplitude;
+        if constexpr (route == 0) {
+            return Phi + D1 * ReadM(Phi + D2 * ReadM(Phi + D3 * ReadM(Phi)));
+        } else if constexpr (route == 1) {
+            const auto m0 = ReadM(Phi);
+            return Phi + D1 * ReadM(Phi + D3 * m0 + D2 * m0);
+        } else if constexpr (route == 2) {
+            return Phi + (D3 + D2 + D1) * ReadM(Phi);
+        } else if constexpr (route == 3) {
+            const auto m0 = ReadM(Phi);
+            return Phi + D2 * ReadM(Phi + D3 * m0) + D1 * m0;
+        } else {
+            return Phi;
+        }
+    };
+    auto run = [&](auto Route, auto ReadM, auto ReadC, int32_t From) {
+        for (int32_t i = From; i < S; ++i) {
+            const float y = ReadC(routed(Route, phi, r[0], r[1], r[2], ReadM)) * amplitude;
             phi += inc;
             while (phi >= 1.0f)
                 phi -= 1.0f;
@@ -320,19 +323,44 @@ void TGrendelCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* R
         }
     };
     auto sine = [](float X) { return dsp::SinCycles(dsp::FoldCycle(X)); };
+    auto sine4 = [](dsp::Float4 X) { return dsp::SinCycles4(dsp::FoldCycle4(X)); };
+    // Both waves sines: four samples at a time, the phase and ramps stepping one sample at a
+    // time as above, lane for lane the same steps.
+    auto runSines = [&](auto Route) {
+        int32_t i = 0;
+        for (; i + 4 <= S; i += 4) {
+            alignas(16) float p[4], rs[5][4];
+            for (int32_t j = 0; j < 4; ++j) {
+                p[j] = phi;
+                phi += inc;
+                while (phi >= 1.0f)
+                    phi -= 1.0f;
+                for (size_t k = 0; k < 5; ++k) {
+                    rs[k][j] = r[k];
+                    r[k] += rInc[k];
+                }
+            }
+            const dsp::Float4 y =
+                sine4(routed(Route, dsp::Load4(p), dsp::Load4(rs[0]), dsp::Load4(rs[1]), dsp::Load4(rs[2]), sine4)) *
+                amplitude;
+            dsp::Store4(Left + i, y * dsp::Load4(rs[3]));
+            dsp::Store4(Right + i, y * dsp::Load4(rs[4]));
+        }
+        run(Route, sine, sine, i);
+    };
     auto anyM = [&modulator](float X) { return modulator.ReadRawAtPhase(X); };
     auto anyC = [&carrier](float X) { return carrier.ReadRawAtPhase(X); };
     const bool sineM = InlineSine && dynamic_cast<TSineOsc1*>(&modulator);
     const bool sineC = InlineSine && dynamic_cast<TSineOsc1*>(&carrier);
     auto readers = [&](auto Route) {
         if (sineM && sineC)
-            run(Route, sine, sine);
+            runSines(Route);
         else if (sineM)
-            run(Route, sine, anyC);
+            run(Route, sine, anyC, 0);
         else if (sineC)
-            run(Route, anyM, sine);
+            run(Route, anyM, sine, 0);
         else
-            run(Route, anyM, anyC);
+            run(Route, anyM, anyC, 0);
     };
     switch (Route) {
     case 0:

@@ -224,20 +224,22 @@ TEST(Grendel, RoutesAgreeWithAModelOfTheirFormulas)
     }
 }
 
+// At 22.05 kHz a block of 22 leaves samples past the four-at-a-time sines.
 TEST(Grendel, InlineSinesReadAsTheOscillatorDoes)
 {
-    for (int32_t route = 0; route <= 4; ++route) {
-        SCOPED_TRACE(route);
-        auto play = [route](bool Inline) {
-            Rig r(GrendelRizudUdivMain);
-            r.C->InlineSine = Inline;
-            r.C->SetParameter(kGrendelRoute, float(route));
-            return r.Play(45, 100);
-        };
-        const std::vector<float> a = play(true);
-        EXPECT_GT(Energy(a), 1.0);
-        EXPECT_EQ(a, play(false));
-    }
+    for (const int32_t rate : {44100, 22050, 96000})
+        for (int32_t route = 0; route <= 4; ++route) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, route " << route);
+            auto play = [route, rate](bool Inline) {
+                Rig r(GrendelRizudUdivMain, 4, rate);
+                r.C->InlineSine = Inline;
+                r.C->SetParameter(kGrendelRoute, float(route));
+                return r.Play(45, 100);
+            };
+            const std::vector<float> a = play(true);
+            EXPECT_GT(Energy(a), 1.0);
+            EXPECT_EQ(a, play(false));
+        }
 }
 
 TEST(Grendel, OnlyOscillatorTwosPanAndWaveReachTheOutput)
