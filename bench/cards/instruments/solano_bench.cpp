@@ -1,7 +1,8 @@
 // Solano6 with 16 held voices, every oscillator envelope and both filters on, per 1 ms block at
 // 44.1 kHz, beside CobaltFM with the same voices. Items are voice blocks: the time per item is
 // the time per voice and millisecond, so the share of a core per voice is that time / 1 ms; the
-// aim is under 2 %.
+// aim is under 2 %, and items per second in thousands are voices per core (aim 1 000 at the
+// card's defaults).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -43,9 +44,19 @@ void Solano6With16Voices(benchmark::State& State)
         c->SetParameter(c->Roles.ParamOf(f), 1); // both filters on
     for (int32_t k = 0; k < 6; ++k)              // every oscillator envelope shapes its oscillator
         c->SetParameter(c->Roles.ParamOf(zrp::kRoleOscEnvs + zrp::kOscEnvRoles * k + zrp::kOEToAmp), 800);
+    c->InlineSine = State.range(0) != 0;
     Hold16(*c, State);
 }
-BENCHMARK(Solano6With16Voices)->Unit(benchmark::kMicrosecond);
+// inline_sines 0: every oscillator ticks itself, the path of a wave other than the sine.
+BENCHMARK(Solano6With16Voices)->ArgName("inline_sines")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The card as it is made: filters and oscillator envelopes as their defaults leave them.
+void Solano6DefaultsWith16Voices(benchmark::State& State)
+{
+    std::unique_ptr<inst::TSolano6> c(static_cast<inst::TSolano6*>(*inst::Solano6RizudUdivMain()));
+    Hold16(*c, State);
+}
+BENCHMARK(Solano6DefaultsWith16Voices)->Unit(benchmark::kMicrosecond);
 
 void CobaltFMWith16Voices(benchmark::State& State)
 {

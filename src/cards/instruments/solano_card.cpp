@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <typeinfo>
 #include <utility>
 
 #include "cards/instruments/instruments_family.h"
+#include "dsp/computed_oscillators.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 #include "plugins/card_identity.h"
@@ -461,7 +463,59 @@ template <int N> void TSolanoCard<N>::VoiceOscillators(TDSPSynthVoice& Voice, fl
         const bool live = size_t(k) >= V.ExtraEnvelopes.size() || V.ExtraEnvelopes[size_t(k)]->DelayDone();
         osc[size_t(k)] = live ? &OscNode(V, k).Osc : nullptr;
     }
-    for (int32_t i = 0; i < S; ++i) {
+    // Sines (the default wave) four samples at a time: each phase steps one sample at a time as
+    // its own tick does, the reads and the mix run lane for lane the same steps.
+    std::array<TSineOsc1*, N> sine{};
+    bool allSines = InlineSine;
+    for (size_t k = 0; k < size_t(N); ++k)
+        if (osc[k]) {
+            TDSPBaseOscillator* inner = osc[k]->Oscillator;
+            sine[k] = inner && typeid(*inner) == typeid(TSineOsc1) ? static_cast<TSineOsc1*>(inner) : nullptr;
+            allSines = allSines && sine[k];
+        }
+    int32_t from = 0;
+    if (allSines) {
+        // The oscillators' phases and gains in locals, all of them stepping in each group of
+        // four samples so that their chains overlap; the mix adds them in the sample loop's order.
+        std::array<float, N> phase{}, inc{}, bound{}, wrap{}, amp{};
+        for (size_t k = 0; k < size_t(N); ++k)
+            if (TSineOsc1* o = sine[k]) {
+                phase[k] = o->Phase;
+                inc[k] = o->Increment;
+                bound[k] = o->PhaseBound;
+                wrap[k] = o->WrapAmount;
+                amp[k] = o->Amplitude;
+            }
+        std::array<dsp::Float4, N> y{};
+        for (; from + 4 <= S; from += 4) {
+            alignas(16) float p[N][4], ga[N][4], gb[N][4];
+            for (int32_t j = 0; j < 4; ++j)
+                for (size_t k = 0; k < size_t(N); ++k) {
+                    p[k][j] = phase[k];
+                    phase[k] += inc[k];
+                    if (phase[k] > bound[k]) phase[k] -= wrap[k];
+                    ga[k][j] = gl[k];
+                    gb[k][j] = gr[k];
+                    gl[k] += il[k];
+                    gr[k] += ir[k];
+                }
+            dsp::Float4 l{}, r{};
+            for (size_t k = 0; k < size_t(N); ++k) {
+                if (!sine[k]) continue;
+                y[k] = dsp::SinCycles4(dsp::Load4(p[k])) * amp[k];
+                l += y[k] * dsp::Load4(ga[k]);
+                r += y[k] * dsp::Load4(gb[k]);
+            }
+            dsp::Store4(Left + from, l);
+            dsp::Store4(Right + from, r);
+        }
+        for (size_t k = 0; k < size_t(N); ++k)
+            if (TSineOsc1* o = sine[k]) {
+                o->Phase = phase[k];
+                if (from > 0) o->OutputValue = osc[k]->OutputValue = y[k][3];
+            }
+    }
+    for (int32_t i = from; i < S; ++i) {
         float l = 0.0f, r = 0.0f;
         for (size_t k = 0; k < size_t(N); ++k) {
             if (osc[k]) {

@@ -67,6 +67,9 @@ public:
     static constexpr int32_t Param(zrp::OscField F, int32_t K, int32_t Lfo = 0) { return SolanoOscParam(N, F, K, Lfo); }
 
     std::array<float, N> ScaleTune{}, RootKey{}, VModX{};
+    // Test seam: sines are read inline four samples at a time; off, every oscillator ticks
+    // itself (the twin test compares).
+    bool InlineSine = true;
     // Set by a wave-bank change on the changing thread, taken by the next block.
     std::atomic<uint8_t> WaveTextsStale{0};
 

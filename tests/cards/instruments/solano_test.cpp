@@ -11,6 +11,7 @@
 #include "cards/instruments/instruments_family.h"
 #include "cards/instruments/solano_card.h"
 #include "dsp/param_name_tables.h"
+#include "dsp/rate_info.h"
 #include "foundation/streams.h"
 #include "render_scope.h"
 #include "support/solano_rig.h"
@@ -273,6 +274,33 @@ TEST(Solano, EachCardIsMadeByItsNamesAndPlays)
     std::unique_ptr<TDSPPLuginX> a(CardByName("ZRPSYNTH1LIB.DLL")), b(CardByName("SPSOLANO1FXVXDAZW.DLL"));
     EXPECT_NE(dynamic_cast<TSolano1*>(a.get()), nullptr);
     EXPECT_NE(dynamic_cast<TSolano1*>(b.get()), nullptr);
+}
+
+// The sines read four samples at a time against every oscillator ticking itself: the same
+// samples to the bit, at rates whose blocks leave samples past the groups of four (22.05 kHz)
+// and with one oscillator on another wave (all ticking then).
+TEST(Solano, InlineSinesReadAsTheOscillatorsDo)
+{
+    struct EngineRate {
+        explicit EngineRate(int32_t Rate) { SetGlobalSampleRate(Rate, -1); }
+        ~EngineRate() { SetGlobalSampleRate(kDefaultSampleRate, -1); }
+    };
+    for (const int32_t rate : {44100, 22050, 96000})
+        for (const bool oneSaw : {false, true}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, one saw " << oneSaw);
+            const EngineRate engine(rate);
+            auto play = [oneSaw](bool Inline) {
+                SolanoRig<6> r;
+                r.C->InlineSine = Inline;
+                if (oneSaw) r.C->SetParameter(r.C->Param(zrp::OscField::Waveform, 4), 0);
+                r.On(57);
+                r.On(64);
+                return r.Render(100);
+            };
+            const std::vector<float> a = play(true);
+            EXPECT_GT(Energy(a), 1.0);
+            EXPECT_EQ(a, play(false));
+        }
 }
 
 TEST(Solano, PlaysTheSameTwiceWithoutAllocating)
