@@ -168,7 +168,7 @@ Transport::Transport(TSequencer& sequencer, PlayClock& clock, TTrackMaster& mast
 {
 }
 
-Transport::~Transport() = default;
+Transport::~Transport() { plat::Dispatcher::Instance().CancelOwner(this); }
 
 TrackTakes* Transport::TakesOf(TSequencerTrack& track)
 {
@@ -228,6 +228,7 @@ void Transport::StopRecording()
 {
     if (!seq_.Recording) return;
     seq_.Recording = false;
+    recording_.fetch_add(1, std::memory_order_acq_rel);
     std::vector<TTrackClip*> recorded;
     for (auto& [track, takes] : takes_) {
         if (TTrackClip* clip = takes->CurrentClip()) recorded.push_back(clip);
@@ -248,13 +249,27 @@ void Transport::RecordEvent(TSequencerTrack* track, const TEventRecord& event, b
     if (seq_.CountingIn) return;
     TEventRecord copy = event;
     RecordedForm(copy);
-    if (seq_.Playing && seq_.Recording && !seq_.Paused && track)
-        if (TTrackClip* clip = TakesOf(*track)->RecordClip(seq_.PlayTick); clip && clip->Pattern()) {
-            TEventRecord* stored = CloneEventRecord(copy);
-            stored->Time = TickSum(copy.Time, -int64_t(clip->Position()));
-            AddRecordedEvent(*clip->Pattern(), stored);
+    if (seq_.Playing && seq_.Recording && !seq_.Paused && track) {
+        const uint32_t recording = recording_.load(std::memory_order_acquire);
+        if (plat::IsGuiThread()) {
+            AddToTake(*track, recording, copy);
+        } else {
+            plat::Dispatcher::Instance().Post(this, [this, id = track->TrackNumber, recording, copy] {
+                if (TSequencerTrack* t = seq_.Tracks().FindById(id)) AddToTake(*t, recording, copy);
+            });
         }
+    }
     if (thru) MidiThru(track, copy);
+}
+
+void Transport::AddToTake(TSequencerTrack& track, uint32_t recording, const TEventRecord& event)
+{
+    if (!seq_.Recording || recording != recording_.load(std::memory_order_acquire)) return;
+    if (TTrackClip* clip = TakesOf(track)->RecordClip(seq_.PlayTick); clip && clip->Pattern()) {
+        TEventRecord* stored = CloneEventRecord(event);
+        stored->Time = TickSum(event.Time, -int64_t(clip->Position()));
+        AddRecordedEvent(*clip->Pattern(), stored);
+    }
 }
 
 void Transport::MidiThru(TSequencerTrack* track, const TEventRecord& event)

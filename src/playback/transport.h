@@ -4,6 +4,7 @@
 // which controller states a start chases, and how an incoming event is stored when recorded.
 // The transport commands of the sequencer build on these.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -102,8 +103,9 @@ public:
     bool StartRecording();
     void StopRecording();
     // An incoming event, its time the play tick: stored in the track's take while recording,
-    // and echoed by the project's MIDI thru mode.
-    // Thru off: only recorded (the live MIDI route played it already).
+    // and echoed by the project's MIDI thru mode. Thru off: only recorded (the live MIDI route
+    // played it already). Any thread: from another than the GUI's, the event joins the take on
+    // the GUI thread, where the song is read and saved.
     void RecordEvent(TSequencerTrack* track, const TEventRecord& event, bool thru = true);
     // A note from the computer or on-screen keyboard for the current track. With key record
     // on, a note-on typed while the song stands is also handed to StepInsert.
@@ -136,12 +138,16 @@ private:
     // The takes of a recording merge with the clips they overlap on their tracks.
     void MergeTakes(const std::vector<TTrackClip*>& takes);
     void MidiThru(TSequencerTrack* track, const TEventRecord& event);
+    // GUI thread: the event into the track's take of the recording of that number.
+    void AddToTake(TSequencerTrack& track, uint32_t recording, const TEventRecord& event);
 
     TSequencer& seq_;
     PlayClock& clock_;
     TTrackMaster& master_;
     std::map<TSequencerTrack*, std::unique_ptr<TrackTakes>> takes_;
     std::unique_ptr<TundoRedo> recordUndo_;
+    // Counts the recordings, so that an event handed over after its recording ended is dropped.
+    std::atomic<uint32_t> recording_{0};
     std::unique_ptr<AudioRecording> audio_;
     // Hears the clock's quarter-note position notices on the GUI thread.
     class PositionWatch;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <array>
 #include <vector>
 
@@ -230,6 +232,41 @@ TEST(Transport, PreparedTakesServeThreeTakesThenANewClipIsMade)
     }
     EXPECT_EQ(track.Clips.Count(), 4);
     EXPECT_EQ(s.master.TakeCounter, 3);
+}
+
+// Live MIDI from the input's own thread: the song, which a save reads on the GUI thread, is
+// changed only there, and a note handed over after its recording ended stays out.
+TEST(Transport, AnEventRecordedOnAnotherThreadJoinsTheTakeOnTheGuiThread)
+{
+    TransportSong s;
+    TSequencer& seq = s.song.seq;
+    TSequencerTrack& track = *seq.Tracks().GetTrack(0);
+    track.RecordArm = 1;
+    track.TrackNumber = 3;
+    ASSERT_TRUE(s.transport.StartRecording());
+    const auto fromInputThread = [&](int32_t key) {
+        TEventRecord on;
+        on.Kind = fnd::kKindNoteOn, on.Data1 = key, on.Data2 = 100, on.Time = seq.PlayTick;
+        std::thread([&] { s.transport.RecordEvent(&track, on); }).join();
+    };
+    const auto keys = [&] {
+        std::vector<int32_t> held;
+        for (int32_t c = 0; c < track.Clips.Count(); ++c) {
+            const TPattern* p = track.Clips.GetClip(c)->Pattern();
+            for (int32_t i = 0; p && i < p->Count(); ++i)
+                if (p->Event(i)->Kind == fnd::kKindNoteOn) held.push_back(p->Event(i)->Data1);
+        }
+        return held;
+    };
+    fromInputThread(60);
+    EXPECT_EQ(keys(), std::vector<int32_t>{}) << "the take changed on the input's thread";
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(keys(), std::vector<int32_t>{60});
+
+    fromInputThread(62);
+    s.transport.StopRecording();
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(keys(), std::vector<int32_t>{60}) << "a note of an ended recording came in";
 }
 
 TEST(Transport, RecordedMidiLandsInATakeAtThePlayPositionAsOneUndoStep)

@@ -106,48 +106,57 @@ struct Recording {
 
 TEST_F(EngineTest, HoldingAClientOffFadesItOutAndInAgainWithoutAStep)
 {
-    Recording rec;
-    engine::NullDeviceSink hook{[](void* d, const uint8_t* bytes, int32_t count) {
-                                    auto* r = static_cast<Recording*>(d);
-                                    for (int32_t i = 0; i + 3 < count; i += 4) {
-                                        const int32_t n = r->count.load(std::memory_order_relaxed);
-                                        if (n >= Recording::kCapacity) return;
-                                        r->left[size_t(n)] = int16_t(bytes[i] | bytes[i + 1] << 8);
-                                        r->count.store(n + 1, std::memory_order_release);
-                                    }
-                                },
-                                &rec};
     Attach();
     Probe probe;
     SEAddAudioSource(&client_, SlowHalf, &probe);
-    engine::SetNullDeviceSink(&hook);
-    std::this_thread::sleep_for(30ms);
-    {
-        // Nested holds fade once.
-        const engine::ClientSuspension outer(&client_);
-        const engine::ClientSuspension inner(&client_);
-        probe.disabled = true;
+    // The rates the null device takes (up to 48 kHz); the fade counts frames, so its blocks of
+    // 44 and 48 frames end it at different places within a block.
+    for (const int32_t rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        ASSERT_TRUE(SESetOutputSampleRate(&client_, rate));
+        Recording rec;
+        engine::NullDeviceSink hook{[](void* d, const uint8_t* bytes, int32_t count) {
+                                        auto* r = static_cast<Recording*>(d);
+                                        for (int32_t i = 0; i + 3 < count; i += 4) {
+                                            const int32_t n = r->count.load(std::memory_order_relaxed);
+                                            if (n >= Recording::kCapacity) return;
+                                            r->left[size_t(n)] = int16_t(bytes[i] | bytes[i + 1] << 8);
+                                            r->count.store(n + 1, std::memory_order_release);
+                                        }
+                                    },
+                                    &rec};
+        std::this_thread::sleep_for(20ms);
+        engine::SetNullDeviceSink(&hook);
         std::this_thread::sleep_for(30ms);
-        probe.disabled = false;
-    }
-    std::this_thread::sleep_for(30ms);
-    engine::SetNullDeviceSink(nullptr);
-    Detach();
-    EXPECT_FALSE(probe.calledWhileDisabled.load());
+        {
+            // Nested holds fade once.
+            const engine::ClientSuspension outer(&client_);
+            const engine::ClientSuspension inner(&client_);
+            probe.disabled = true;
+            std::this_thread::sleep_for(30ms);
+            probe.disabled = false;
+        }
+        std::this_thread::sleep_for(30ms);
+        engine::SetNullDeviceSink(nullptr);
+        EXPECT_FALSE(probe.calledWhileDisabled.load());
 
-    const int32_t n = rec.count.load(std::memory_order_acquire);
-    ASSERT_GT(n, 3000);
-    int32_t largestStep = 0, silentRun = 0, longestSilence = 0, loudAfterSilence = 0;
-    for (int32_t i = 1; i < n; ++i) {
-        largestStep = std::max(largestStep, std::abs(int32_t(rec.left[size_t(i)]) - rec.left[size_t(i - 1)]));
-        silentRun = std::abs(rec.left[size_t(i)]) < 8 ? silentRun + 1 : 0;
-        longestSilence = std::max(longestSilence, silentRun);
-        if (longestSilence > 400 && rec.left[size_t(i)] == 16384) ++loudAfterSilence;
+        const int32_t n = rec.count.load(std::memory_order_acquire);
+        ASSERT_GT(n, rate / 20);
+        // Frames of 10 ms: the hold is longer, and so is the source's play after it.
+        const int32_t tenMs = rate / 100;
+        int32_t largestStep = 0, silentRun = 0, longestSilence = 0, loudAfterSilence = 0;
+        for (int32_t i = 1; i < n; ++i) {
+            largestStep = std::max(largestStep, std::abs(int32_t(rec.left[size_t(i)]) - rec.left[size_t(i - 1)]));
+            silentRun = std::abs(rec.left[size_t(i)]) < 8 ? silentRun + 1 : 0;
+            longestSilence = std::max(longestSilence, silentRun);
+            if (longestSilence > tenMs && rec.left[size_t(i)] == 16384) ++loudAfterSilence;
+        }
+        // A ramp over the fade's frames moves 16384 / 256 = 64 a frame; a cut would be 16384.
+        EXPECT_LE(largestStep, 2 * 16384 / TSPAudioSources::kFadeFrames);
+        EXPECT_GT(longestSilence, tenMs) << "the hold did not stop the source";
+        EXPECT_GT(loudAfterSilence, tenMs) << "the source did not come back";
     }
-    // A ramp over the fade's frames moves 16384 / 256 = 64 a frame; a cut would be 16384.
-    EXPECT_LE(largestStep, 2 * 16384 / TSPAudioSources::kFadeFrames);
-    EXPECT_GT(longestSilence, 400) << "the hold did not stop the source";
-    EXPECT_GT(loudAfterSilence, 400) << "the source did not come back";
+    Detach(); // the probe goes with this scope
 }
 
 TEST_F(EngineTest, RenderPathAllocatesNothing)
