@@ -200,6 +200,13 @@ void TSPAudioSources::FadeOut(int32_t Owner)
     FFadeStage.compare_exchange_strong(asked, kFadedOut, std::memory_order_acq_rel);
 }
 
+void TSPAudioSources::ForgetFade(int32_t Owner)
+{
+    if (FFadeOwner.load(std::memory_order_relaxed) != Owner) return;
+    FFadeStage.store(kFadeNone, std::memory_order_release);
+    FFadeOwner.store(-1, std::memory_order_relaxed);
+}
+
 void TSPAudioSources::FadeIn(int32_t Owner)
 {
     if (FFadeOwner.load(std::memory_order_relaxed) != Owner) return;

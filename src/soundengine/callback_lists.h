@@ -130,6 +130,8 @@ public:
     static constexpr int32_t kFadeFrames = 256;
     void FadeOut(int32_t Owner);
     void FadeIn(int32_t Owner);
+    // The owner is gone: its fade, if any, ends.
+    void ForgetFade(int32_t Owner);
 
 protected:
     void Skipped(void* Argument) override;

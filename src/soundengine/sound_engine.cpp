@@ -553,6 +553,9 @@ int32_t TSPSoundEngine::RemoveClient(TSoundEngineClient* Client)
         }
     }
     FClientCount = int32_t(FClients.size());
+    // A client that goes while held off leaves no fade behind for the others.
+    FHoldDepth.erase(Client->Id);
+    FAudioSources.ForgetFade(Client->Id);
     return 0;
 }
 

@@ -104,6 +104,54 @@ struct Recording {
     std::atomic<int32_t> count{0};
 };
 
+// What the left channel did across a hold of the client (nested, which fades once): the largest
+// step between two samples, the longest silence, and how long it played at full level after it.
+struct AcrossAHold {
+    int32_t LargestStep = 0, LongestSilence = 0, LoudAfterSilence = 0;
+};
+
+AcrossAHold HoldOff(TSoundEngineClient& client, Probe& probe, int32_t silenceFrames)
+{
+    Recording rec;
+    engine::NullDeviceSink hook{[](void* d, const uint8_t* bytes, int32_t count) {
+                                    auto* r = static_cast<Recording*>(d);
+                                    for (int32_t i = 0; i + 3 < count; i += 4) {
+                                        const int32_t n = r->count.load(std::memory_order_relaxed);
+                                        if (n >= Recording::kCapacity) return;
+                                        r->left[size_t(n)] = int16_t(bytes[i] | bytes[i + 1] << 8);
+                                        r->count.store(n + 1, std::memory_order_release);
+                                    }
+                                },
+                                &rec};
+    std::this_thread::sleep_for(20ms);
+    engine::SetNullDeviceSink(&hook);
+    std::this_thread::sleep_for(30ms);
+    {
+        const engine::ClientSuspension outer(&client);
+        const engine::ClientSuspension inner(&client);
+        probe.disabled = true;
+        std::this_thread::sleep_for(30ms);
+        probe.disabled = false;
+    }
+    std::this_thread::sleep_for(30ms);
+    engine::SetNullDeviceSink(nullptr);
+
+    AcrossAHold heard;
+    const int32_t n = rec.count.load(std::memory_order_acquire);
+    int32_t silentRun = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        heard.LargestStep =
+            std::max(heard.LargestStep, std::abs(int32_t(rec.left[size_t(i)]) - rec.left[size_t(i - 1)]));
+        silentRun = std::abs(rec.left[size_t(i)]) < 8 ? silentRun + 1 : 0;
+        heard.LongestSilence = std::max(heard.LongestSilence, silentRun);
+        if (heard.LongestSilence > silenceFrames && rec.left[size_t(i)] == 16384) ++heard.LoudAfterSilence;
+    }
+    return heard;
+}
+
+// A ramp over the fade's frames moves 16384 / 256 = 64 a frame; a cut would be 16384.
+constexpr int32_t kLargestFadeStep = 2 * 16384 / TSPAudioSources::kFadeFrames;
+
 TEST_F(EngineTest, HoldingAClientOffFadesItOutAndInAgainWithoutAStep)
 {
     Attach();
@@ -114,49 +162,29 @@ TEST_F(EngineTest, HoldingAClientOffFadesItOutAndInAgainWithoutAStep)
     for (const int32_t rate : {44100, 48000}) {
         SCOPED_TRACE(rate);
         ASSERT_TRUE(SESetOutputSampleRate(&client_, rate));
-        Recording rec;
-        engine::NullDeviceSink hook{[](void* d, const uint8_t* bytes, int32_t count) {
-                                        auto* r = static_cast<Recording*>(d);
-                                        for (int32_t i = 0; i + 3 < count; i += 4) {
-                                            const int32_t n = r->count.load(std::memory_order_relaxed);
-                                            if (n >= Recording::kCapacity) return;
-                                            r->left[size_t(n)] = int16_t(bytes[i] | bytes[i + 1] << 8);
-                                            r->count.store(n + 1, std::memory_order_release);
-                                        }
-                                    },
-                                    &rec};
-        std::this_thread::sleep_for(20ms);
-        engine::SetNullDeviceSink(&hook);
-        std::this_thread::sleep_for(30ms);
-        {
-            // Nested holds fade once.
-            const engine::ClientSuspension outer(&client_);
-            const engine::ClientSuspension inner(&client_);
-            probe.disabled = true;
-            std::this_thread::sleep_for(30ms);
-            probe.disabled = false;
-        }
-        std::this_thread::sleep_for(30ms);
-        engine::SetNullDeviceSink(nullptr);
-        EXPECT_FALSE(probe.calledWhileDisabled.load());
-
-        const int32_t n = rec.count.load(std::memory_order_acquire);
-        ASSERT_GT(n, rate / 20);
         // Frames of 10 ms: the hold is longer, and so is the source's play after it.
-        const int32_t tenMs = rate / 100;
-        int32_t largestStep = 0, silentRun = 0, longestSilence = 0, loudAfterSilence = 0;
-        for (int32_t i = 1; i < n; ++i) {
-            largestStep = std::max(largestStep, std::abs(int32_t(rec.left[size_t(i)]) - rec.left[size_t(i - 1)]));
-            silentRun = std::abs(rec.left[size_t(i)]) < 8 ? silentRun + 1 : 0;
-            longestSilence = std::max(longestSilence, silentRun);
-            if (longestSilence > tenMs && rec.left[size_t(i)] == 16384) ++loudAfterSilence;
-        }
-        // A ramp over the fade's frames moves 16384 / 256 = 64 a frame; a cut would be 16384.
-        EXPECT_LE(largestStep, 2 * 16384 / TSPAudioSources::kFadeFrames);
-        EXPECT_GT(longestSilence, tenMs) << "the hold did not stop the source";
-        EXPECT_GT(loudAfterSilence, tenMs) << "the source did not come back";
+        const AcrossAHold heard = HoldOff(client_, probe, rate / 100);
+        EXPECT_FALSE(probe.calledWhileDisabled.load());
+        EXPECT_LE(heard.LargestStep, kLargestFadeStep);
+        EXPECT_GT(heard.LongestSilence, rate / 100) << "the hold did not stop the source";
+        EXPECT_GT(heard.LoudAfterSilence, rate / 100) << "the source did not come back";
     }
     Detach(); // the probe goes with this scope
+}
+
+TEST_F(EngineTest, AClientThatWentWhileHeldOffLeavesTheNextClientsFadeAlone)
+{
+    Attach();
+    TSoundEngineClient other{};
+    ASSERT_EQ(AttachSoundEngine(&other, nullptr), 0);
+    ASSERT_TRUE(SEDisableClient(&client_));
+    Detach();
+    Probe probe;
+    SEAddAudioSource(&other, SlowHalf, &probe);
+    const AcrossAHold heard = HoldOff(other, probe, 441);
+    DetachSoundEngine(&other);
+    EXPECT_LE(heard.LargestStep, kLargestFadeStep);
+    EXPECT_GT(heard.LongestSilence, 441);
 }
 
 TEST_F(EngineTest, RenderPathAllocatesNothing)
