@@ -677,14 +677,21 @@ int64_t TMPEnvelopeData::LoadFromStream(TStream& s)
         const int32_t n = ReadCount(s, kPointBytes, "envelope block: the point count exceeds the data");
         in->Clear();
         in->SetCapacity(n);
+        // A damaged point is clamped: levels and curves into 0..1, times from 0 and never before
+        // the point ahead, so drawing and playing keep to the shape's ranges.
+        const auto unit = [](float v, float fallback) {
+            return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback;
+        };
+        int32_t earliest = 0;
         for (int32_t i = 0; i < n; ++i) {
             auto p = std::make_unique<TMPEBreakPoint>();
-            p->Level = ReadFloat(s);
-            p->CurveAmount = ReadFloat(s);
+            p->Level = unit(ReadFloat(s), 0.0f);
+            p->CurveAmount = unit(ReadFloat(s), 0.5f);
             p->LoopStart = ReadByte(s) != 0;
             p->DecayPoint = ReadByte(s) != 0;
             p->SustainPoint = ReadByte(s) != 0;
-            p->Time = ReadInt32(s);
+            p->Time = std::max(ReadInt32(s), earliest);
+            earliest = p->Time;
             p->CurveType = ReadByte(s);
             in->Add(p.release());
         }

@@ -314,7 +314,9 @@ int64_t TValueMap::ReadFromStream(TStream& s)
         std::vector<float> values(Values.size(), DefaultValue);
         for (int32_t k = 0; k < n; ++k) {
             const float v = ReadFloat(s);
-            if (size_t(k) < values.size()) values[size_t(k)] = v;
+            // A damaged value is clamped to the widest range a map draws.
+            if (size_t(k) < values.size())
+                values[size_t(k)] = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : DefaultValue;
         }
         if (SignedAdjustable) Signed = isSigned;
         Interpolated = interpolated;

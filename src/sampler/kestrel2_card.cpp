@@ -401,6 +401,7 @@ void TSamplerPlugin2::UpdatePanels()
     const TSPThemeGUIPanel* fx = Panels[size_t(FXPagePanel)];
     const int32_t left = p.Osc[1].Left - 2, frameTop = top - 2;
     LowerFrame = {left, frameTop, fx->AbsLeft + fx->Width + 2 - left, fx->AbsTop + fx->Height + 2 - frameTop};
+    Body->SetGroupFrame(kFXPageGroup, LowerFrame.Left, LowerFrame.Top, LowerFrame.Right(), LowerFrame.Bottom());
 }
 
 void TSamplerPlugin2::DeclareParameters()

@@ -28,6 +28,8 @@ struct PanelBounds {
 
 // The lower notebook: filters, gate sequencers, matrices and FX pages.
 inline constexpr int32_t kLowerGroup = 10;
+// The oscillator area: the oscillator pages and the oscillator envelopes.
+inline constexpr int32_t kOscAreaGroup = 11;
 // The card's two pages, instrument and sequencers, and the frame of the title panel.
 inline constexpr int32_t kCardPagesGroup = 13245;
 inline constexpr int32_t kTitleFrame = 13246;
@@ -48,6 +50,12 @@ inline constexpr int32_t kPadControllerLeft = 8;
 inline constexpr int32_t kPadControllerSize = 200;
 inline constexpr int32_t kXyPadValues = 2;
 inline constexpr int32_t kAbcdPadValues = 4;
+
+// The drawing editors on their panels: a modulation or voice envelope's, a value map's, and
+// the text beside each pad.
+inline constexpr PanelRect kEnvelopeEditorRect{2, 19, 577, 188};
+inline constexpr PanelRect kMapEditorRect{3, 22, 690, 152};
+inline constexpr PanelRect kTextEditorRect{430, 2, 240, 58};
 
 // Every panel's bounds for an editor of width W (the title panel spans 1, 1, W - 4, 32).
 PanelBounds LayoutPanels(int32_t W = kEditorWidth);

@@ -43,6 +43,8 @@
 #include "synthengine/fx_rack.h"
 #include "synthengine/seq64_layer.h"
 #include "themes/button_controls.h"
+#include "themes/envelope_editor.h"
+#include "themes/value_array_editor.h"
 
 template <class Base = TDSPPLuginX> class TRizudUdivZRPSynth : public TRizudUdivSeq64Synth<Base> {
 public:
@@ -60,7 +62,12 @@ public:
     // matrices. The descriptors name them, so the framework puts every control in place.
     void CreatePanels() override
     {
-        PadControllers.fill(nullptr); // a new editor body frees the old controls
+        // A new editor body frees the old controls.
+        PadControllers.fill(nullptr);
+        ModEnvEditors.fill(nullptr);
+        MapEditors.fill(nullptr);
+        TextEditors.fill(nullptr);
+        VoiceEnvEditors.fill(nullptr);
         Layer::CreatePanels();
         if (!this->HasEditor() || !this->Body || !Roles.Built()) return;
         auto add = [this](TSPThemeGUIControl* Under, const char* Caption) {
@@ -265,6 +272,67 @@ public:
             OEMenuButton =
                 this->AddPopupButton("Cmd", Ui.OE, 722, 2, 0,
                                      [this](TSPThemeGUIControl*, TMenuItemModel& Items, bool) { FillOEMenu(Items); });
+        // Without oscillator envelopes the page would stand empty, unless the card put its own
+        // controls there.
+        if (!f.OscEnvelopes && Ui.OE >= 0 && this->Panels[size_t(Ui.OE)]->Children.Count() == 0)
+            this->Panels[size_t(Ui.OE)]->Visible = false;
+        AddDrawingEditors();
+        FrameLowerArea();
+        if (f.OscEnvelopes) {
+            const TSPThemeGUIPanel* oe = this->Panels[size_t(Ui.OE)];
+            this->Body->SetGroupFrame(zrp::kOscAreaGroup, oe->AbsLeft - 2, oe->AbsTop - 22, oe->GetRight() + 2,
+                                      oe->GetBottom() + 2);
+        }
+    }
+
+    // The lower notebook's frame, from its first button to its pages' far corner: a page switch
+    // redraws that much. Set again by a card that moves the row.
+    void FrameLowerArea()
+    {
+        if (Ui.Filters < 0) return;
+        const TSPThemeGUIPanel* pages = this->Panels[size_t(Ui.Filters)];
+        for (const TSPThemeGUINoteBookButton* b : UiButtons)
+            if (b && b->Caption == "VFX")
+                this->Body->SetGroupFrame(zrp::kLowerGroup, b->AbsLeft - 2, b->AbsTop - 2, pages->GetRight() + 2,
+                                          pages->GetBottom() + 2);
+    }
+
+    // The editors that draw the current program's shapes, maps and texts on their panels.
+    void AddDrawingEditors()
+    {
+        if constexpr (kHasFXRack) {
+            const auto envelope = [this](int32_t Panel, int32_t N, bool Voice) {
+                const zrp::PanelRect& r = zrp::kEnvelopeEditorRect;
+                return this->AddEnvelopeEditor(
+                    Panel, N, "", r.Top, r.Left, r.Width, r.Height,
+                    [this, N, Voice](TSPThemeGUIControl*) { Voice ? VoiceEnvEdited(N) : ModEnvEdited(N); },
+                    [this, N, Voice](TSPThemeGUIControl*, void*& Data, int32_t Flag) {
+                        Data = Voice ? GetVoiceEnvForEditor(N, Flag != 0) : GetModEnvForEditor(N, Flag != 0);
+                    },
+                    0); // the editor's own grid
+            };
+            if (Roles.HasGroup(zrp::Group::ExtendedMod)) {
+                for (int32_t n = 0; n < zrp::kModEnvCount; ++n)
+                    ModEnvEditors[size_t(n)] = envelope(Ui.ModEnvs[size_t(n)], n, false);
+                const zrp::PanelRect& m = zrp::kMapEditorRect;
+                for (int32_t n = 0; n < zrp::kValueMapCount; ++n)
+                    MapEditors[size_t(n)] = this->AddValueArrayEditor(
+                        Ui.Maps[size_t(n)], n, "", m.Top, m.Left, m.Width, m.Height,
+                        [this](TSPThemeGUIControl*) { MarkEditorChanged(); },
+                        [this, n](TSPThemeGUIControl*, void*& Data, int32_t Flag) {
+                            Data = static_cast<TValueMap*>(GetValueMapForEditor(n, Flag != 0));
+                        });
+                const zrp::PanelRect& t = zrp::kTextEditorRect;
+                for (int32_t n = 0; n < zrp::kTextSlots; ++n)
+                    TextEditors[size_t(n)] = this->AddTextEditor(
+                        Ui.Pads[size_t(n)], n, "", t.Top, t.Left, t.Width, t.Height,
+                        [this](TSPThemeGUIControl*) { MarkEditorChanged(); },
+                        [this, n](TSPThemeGUIControl*, void*& Data, int32_t) { Data = &GetTextSlotForEditor(n); });
+            }
+            if (Roles.HasGroup(zrp::Group::VoiceEnvs))
+                for (size_t n = 0; n < Ui.VoiceEnvs.size() && n < VoiceEnvEditors.size(); ++n)
+                    VoiceEnvEditors[n] = envelope(Ui.VoiceEnvs[n], int32_t(n), true);
+        }
     }
 
     // The lower notebook's pages and buttons come from three layers (the filter and matrix
@@ -452,6 +520,7 @@ public:
             this->PlaceNoteBookButton(b, b->GroupKey, x - px, Top - py, b->PageIndex);
             x += kStep;
         }
+        FrameLowerArea();
     }
     std::vector<int32_t> UiFrameGroups;
     TSPThemeGUIPopupButton* OEMenuButton = nullptr;
@@ -709,6 +778,94 @@ public:
         }
     }
 
+    // ---- the drawing editors' data (window thread) ----
+
+    // Shape Column of the current program for its editor; created (and published to the voices)
+    // when Create is set. Null without the group or past the card's envelopes.
+    TMPEnvelopeData* GetModEnvForEditor(int32_t Column, bool Create)
+    {
+        if (!Roles.HasGroup(zrp::Group::ExtendedMod) || Column < 0 || Column >= zrp::kModEnvCount) return nullptr;
+        return ShapeForEditor(false, Column, Create);
+    }
+    TMPEnvelopeData* GetVoiceEnvForEditor(int32_t Column, bool Create)
+    {
+        if (!Roles.HasGroup(zrp::Group::VoiceEnvs) || Column < 0 || Column >= Roles.VoiceEnvShown()) return nullptr;
+        return ShapeForEditor(true, Column, Create);
+    }
+    TSignedValueMap* GetValueMapForEditor(int32_t Column, bool Create)
+    {
+        if (!Roles.HasGroup(zrp::Group::ExtendedMod) || Column < 0 || Column >= zrp::kValueMapCount) return nullptr;
+        if (const zrp::ProgramData* d = CurrentExtras())
+            if (TSignedValueMap* m = d->Map(Column)) return m;
+        if (!Create) return nullptr;
+        TSignedValueMap* m = nullptr;
+        {
+            // The render reads the current program's maps.
+            cards::PluginLock lock(*this);
+            if (zrp::ProgramData* d = ProgramExtras(this->CurrentProgram)) m = d->Map(Column, true);
+        }
+        RefreshValueMapEditor(Column);
+        return m;
+    }
+    // The current program's text slot Type; without the group (or the program) a shared empty text.
+    std::string& GetTextSlotForEditor(int32_t Type)
+    {
+        static std::string none;
+        none.clear();
+        if (!Roles.HasGroup(zrp::Group::ExtendedMod) || Type < 0 || Type >= zrp::kTextSlots) return none;
+        zrp::ProgramData* d = nullptr;
+        {
+            cards::PluginLock lock(*this);
+            d = ProgramExtras(this->CurrentProgram);
+        }
+        return d ? d->Texts[size_t(Type)] : none;
+    }
+    TMPEnvelopeData* ShapeForEditor(bool Voice, int32_t N, bool Create)
+    {
+        if (const zrp::ProgramData* d = CurrentExtras())
+            if (TMPEnvelopeData* e = Voice ? d->VoiceEnv(N) : d->ModEnv(N)) return e;
+        if (!Create) return nullptr;
+        TMPEnvelopeData* e = nullptr;
+        {
+            cards::PluginLock lock(*this);
+            if (zrp::ProgramData* d = ProgramExtras(this->CurrentProgram))
+                e = Voice ? d->VoiceEnv(N, true) : d->ModEnv(N, true);
+        }
+        ApplyShape(Voice, N, true);
+        Voice ? RefreshVoiceEnvEditor(N) : RefreshModEnvEditor(N);
+        return e;
+    }
+
+    // An edit in one of the editors: the song keeps it.
+    virtual void MarkEditorChanged() { this->MarkModified(); }
+    virtual void ModEnvEdited(int32_t) { MarkEditorChanged(); }
+    virtual void VoiceEnvEdited(int32_t) { MarkEditorChanged(); }
+
+    // The editor bound to an index draws its data again (from any thread: one coalesced post).
+    void RefreshModEnvEditor(int32_t N) { RepaintEditor(ModEnvEditors, N); }
+    void RefreshVoiceEnvEditor(int32_t N) { RepaintEditor(VoiceEnvEditors, N); }
+    void RefreshValueMapEditor(int32_t N) { RepaintEditor(MapEditors, N); }
+    // All of them at once, as a program change or load replaces the data: the whole body is drawn
+    // again, with a single post however many editors there are.
+    void RefreshDrawingEditors()
+    {
+        const auto any = [](const auto& Editors) {
+            return std::any_of(Editors.begin(), Editors.end(), [](const auto* e) { return e != nullptr; });
+        };
+        if (this->Body && (any(ModEnvEditors) || any(MapEditors) || any(TextEditors) || any(VoiceEnvEditors)))
+            this->Body->Invalidate(true);
+    }
+    template <class List> static void RepaintEditor(List& Editors, int32_t N)
+    {
+        if (N >= 0 && size_t(N) < Editors.size() && Editors[size_t(N)]) Editors[size_t(N)]->Invalidate(false);
+    }
+    // The editors of the extended-modulation pages and the voice envelopes, by index; null where
+    // none was made.
+    std::array<TSPThemeGUIEnvelopeEditor*, zrp::kModEnvCount> ModEnvEditors{};
+    std::array<TSPThemeGUIValueArrayEditor*, zrp::kValueMapCount> MapEditors{};
+    std::array<TSPThemeGUITextEditor*, zrp::kTextSlots> TextEditors{};
+    std::array<TSPThemeGUIEnvelopeEditor*, zrp::kVoiceEnvCount> VoiceEnvEditors{};
+
     // Controllers 72 and 73 scale envelope 1's release and attack; until they arrive, and after
     // a reset of the controllers, by 1.
     void ControllerChanged(int32_t Channel, int32_t Controller) override
@@ -780,6 +937,8 @@ public:
         if (Roles.HasGroup(zrp::Group::VoiceEnvs))
             for (int32_t i = 0; i < Roles.VoiceEnvShown(); ++i)
                 ApplyShape(true, i, Lock);
+        // Whatever changed the program's data, its editors show it.
+        RefreshDrawingEditors();
     }
 
     // Program P's shapes, maps and texts (created empty on first use; null for no such program).
@@ -1592,6 +1751,11 @@ public:
                         std::span<const zrp::RoleRun> FXRuns, std::span<const zrp::RoleRun> ArpRuns,
                         int32_t FirstSeq64Player, int32_t FirstSeq64)
     {
+        const auto voiceShape = [this] {
+            return std::tuple{Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs),
+                              Roles.OscEnvCount()};
+        };
+        const auto shapeBefore = voiceShape();
         Roles.PlaceGroups(Groups);
         LfoHearingStale = true;
         AccHearingStale = true;
@@ -1618,6 +1782,15 @@ public:
         this->BuildArpParamMap();
         this->BuildSeq64ParamMap();
         BuildZRPParamMap();
+        // A pool the card asked for before its roles were placed has voices without the play
+        // states and envelopes of those roles: it is built again.
+        if (voiceShape() != shapeBefore && this->RequestedPolyphony > 0) {
+            {
+                cards::PluginLock lock(*this);
+                this->ForceRebuild = true;
+            }
+            this->RequestPolyphony(this->RequestedPolyphony, this->ExtraVoices);
+        }
     }
 
     float* ZRPMixLeft()

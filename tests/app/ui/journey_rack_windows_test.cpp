@@ -32,6 +32,7 @@
 #include "app/ui/main_window.h"
 #include "dsp/mp_envelope_data.h"
 #include "foundation/folders.h"
+#include "themes/button_controls.h"
 #include "themes/envelope_editor.h"
 #include "themes/value_array_editor.h"
 #include "dsp/value_maps.h"
@@ -1128,6 +1129,91 @@ void Envelope(Journey& j)
     EXPECT_EQ(Look(*loaded), edited);
 }
 
+// ---- the drawing editors of the extended-modulation pages ----
+
+// Clicks the notebook buttons of the captions in turn, wherever on the card's panel they sit.
+bool ShowModXPage(TDSPEditorWindow& window, TDSPPLuginX& card, const std::vector<std::string>& path)
+{
+    const std::function<TSPThemeGUINoteBookButton*(TSPThemeGUIControl&, const std::string&)> find =
+        [&find](TSPThemeGUIControl& under, const std::string& caption) -> TSPThemeGUINoteBookButton* {
+        TSPThemeGUIPanel* p = under.AsPanel();
+        for (int32_t i = 0; p && i < p->Children.Count(); ++i) {
+            if (auto* b = dynamic_cast<TSPThemeGUINoteBookButton*>(p->Children[i]); b && b->Caption == caption)
+                return b;
+            if (TSPThemeGUINoteBookButton* b = find(*p->Children[i], caption)) return b;
+        }
+        return nullptr;
+    };
+    for (const std::string& caption : path) {
+        TSPThemeGUINoteBookButton* b = find(*card.Body, caption);
+        if (!b || !b->IsShowing()) return ADD_FAILURE() << "no button " << caption << " shown", false;
+        const KRect r = b->BoundsRect();
+        QTest::mouseClick(window.Panel(), Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        journey::Pump(20);
+    }
+    return true;
+}
+
+void ModulationEditors(Journey& j)
+{
+    auto [record, card, window] = AddUniversal(j);
+    ASSERT_TRUE(window);
+    const std::vector<std::string> envelopePage = {"VModX", "Env..10", "MEnv1"};
+
+    JOURNEY_STEP("VModX, Env..10 and MEnv1, then a click high in the unassigned envelope");
+    ASSERT_TRUE(ShowModXPage(*window, *card, envelopePage));
+    TSPThemeGUIEnvelopeEditor* envelope = journey::ModEnvEditor(*card);
+    ASSERT_TRUE(envelope && envelope->IsShowing()) << "the first modulation envelope's editor is not shown";
+    const KRect g = envelope->GraphRect;
+    QTest::mouseClick(window->Panel(), Qt::LeftButton, {}, QPoint(g.Left + g.Width() / 3, g.Top + g.Height() / 10));
+    journey::Pump(20);
+    TMPEnvelopeData* shape = journey::ModEnvShape(*card);
+    ASSERT_TRUE(shape) << "the click assigned no envelope";
+    EXPECT_EQ(shape->Count(), 3) << "the click added no point";
+    const EnvelopeLook drawn = Look(*shape);
+
+    JOURNEY_STEP("Maps1 and Map1, then a click high in the bars");
+    ASSERT_TRUE(ShowModXPage(*window, *card, {"Maps1", "Map1"}));
+    TSPThemeGUIValueArrayEditor* bars = journey::ValueMapEditor(*card);
+    ASSERT_TRUE(bars && bars->IsShowing()) << "the first value map's editor is not shown";
+    QTest::mouseClick(window->Panel(), Qt::LeftButton, {},
+                      QPoint(bars->BarRect.Left + bars->BarRect.Width() / 4, bars->BarRect.Top + 4));
+    journey::Pump(20);
+    ASSERT_TRUE(journey::ValueMapOf(*card)) << "the click made no map";
+    const std::vector<float> values = journey::ValueMapOf(*card)->Values;
+
+    JOURNEY_STEP("Dual.. and ModXY1, then the pad's text typed");
+    ASSERT_TRUE(ShowModXPage(*window, *card, {"Dual..", "ModXY1"}));
+    TSPThemeGUITextEditor* text = journey::PadTextEditor(*card);
+    ASSERT_TRUE(text && text->IsShowing()) << "the first pad's text is not shown";
+    j.Ui.Answer = "Sweep up";
+    QTest::mouseClick(window->Panel(), Qt::LeftButton, {},
+                      QPoint(text->AbsLeft + text->Width / 2, text->AbsTop + text->Height / 2));
+    journey::Pump(20);
+    j.Ui.Answer.clear();
+    EXPECT_EQ(journey::PadText(*card), "Sweep up");
+
+    JOURNEY_STEP("the window closed and opened again shows the envelope");
+    window->close();
+    journey::Pump();
+    window = OpenEditor(j, *record);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(ShowModXPage(*window, *card, envelopePage));
+    journey::Pump(20);
+    EXPECT_EQ(journey::ModEnvEditor(*card)->CurrentEnvelope, shape) << "the editor opened again shows another envelope";
+
+    JOURNEY_STEP("the rack saved, cleared and loaded again");
+    window->close();
+    journey::Pump();
+    TDSPPLuginX* again = UniversalThroughRackFile(j, j.Home.File("modulation.dsc"));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(journey::ModEnvShape(*again)) << "the loaded card has no envelope";
+    EXPECT_EQ(Look(*journey::ModEnvShape(*again)), drawn);
+    ASSERT_TRUE(journey::ValueMapOf(*again)) << "the loaded card has no map";
+    EXPECT_EQ(journey::ValueMapOf(*again)->Values, values);
+    EXPECT_EQ(journey::PadText(*again), "Sweep up");
+}
+
 // ---- the value-array editor of a card's panel ----
 
 void ValueArray(Journey& j)
@@ -1447,7 +1533,9 @@ INSTANTIATE_TEST_SUITE_P(Groups, JourneyRackWindows,
                                            Group{"CardProperties", CardProperties}, Group{"CardEditor", CardEditor},
                                            Group{"ScopeAndCpu", ScopeAndCpu}, Group{"StreamToDisk", StreamToDisk},
                                            Group{"PluginExplorer", PluginExplorer}, Group{"Envelope", Envelope},
-                                           Group{"ValueArray", ValueArray}, Group{"ThemeEditor", ThemeEditor},
+                                           Group{"ValueArray", ValueArray},
+                                           Group{"ModulationEditors", ModulationEditors},
+                                           Group{"ThemeEditor", ThemeEditor},
                                            Group{"QuitWhileStreaming", QuitWhileStreaming},
                                            Group{"PluginEditorMenu", PluginEditorMenu},
                                            Group{"ParametersToTrack", ParametersToTrack}),

@@ -82,6 +82,7 @@ TEST(ZrpPanels, ButtonsAndFramesFollowTheCardsGroups)
 
 #include "cards/zrp/zrp_test_card.h"
 #include "synthengine/fx_roles.h"
+#include "themes/envelope_editor.h"
 
 namespace {
 
@@ -221,6 +222,31 @@ TEST(ZrpPanels, TheVoiceEnvelopePanelMovesIntoItsParentWithItsPages)
     // A bad parent changes nothing.
     card.LayoutVoiceEnvPanel(int32_t(card.Panels.size()), 0, 0, 10, 10);
     EXPECT_EQ(area->Parent, card.Panels[size_t(card.Ui.Filters)]);
+}
+
+TEST(ZrpPanels, EachShownVoiceEnvelopeHasAnEditorThatMakesItsShapeOnTheFirstEdit)
+{
+    VoiceEnvCard card;
+    card.Initialize();
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        TSPThemeGUIEnvelopeEditor* e = card.VoiceEnvEditors[size_t(i)];
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Parent, card.Panels[size_t(card.Ui.VoiceEnvs[size_t(i)])]);
+        EXPECT_EQ((PanelRect{e->Left, e->Top, e->Width, e->Height}), kEnvelopeEditorRect);
+        void* shown = nullptr;
+        e->OnGetData(e, shown, 0);
+        EXPECT_EQ(shown, nullptr) << "a look made a shape";
+        e->OnGetData(e, shown, 1);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown, card.CurrentExtras()->VoiceEnv(i));
+    }
+    EXPECT_EQ(card.VoiceEnvEditors[2], nullptr) << "an editor for an envelope the card does not show";
+    EXPECT_EQ(card.GetVoiceEnvForEditor(2, true), nullptr);
+    // Without extended modulation there are no envelope, map or text editors.
+    EXPECT_EQ(card.ModEnvEditors[0], nullptr);
+    EXPECT_EQ(card.GetModEnvForEditor(0, true), nullptr);
+    EXPECT_EQ(card.GetTextSlotForEditor(0), "");
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/card_registry.h"
 #include "support/rack_fixture.h"
+#include "ui/themed_editor_windows.h"
 #include "themes/button_controls.h"
 #include "themes/envelope_editor.h"
 #include "themes/gui_control.h"
@@ -56,9 +57,6 @@ struct KnownGap {
     const char* Why;
 };
 constexpr KnownGap kKnownGaps[] = {
-    {"ZRPSYNTHDIST1LIB.DLL", "page \"OE\" shows no control", "the ZRP oscillator-envelope page is not filled yet"},
-    {"ZRPSAMPLERCARD2LIB.DLL", "page \"OE\" shows no control", "the ZRP oscillator-envelope page is not filled yet"},
-    {"ZRPSAMPLERCARD3LIB.DLL", "page \"OE\" shows no control", "the ZRP oscillator-envelope page is not filled yet"},
     {"SPEFM1_VER1XYZ.DLL", "run together", "the envelope knobs stand 25 apart, narrower than their values"},
     {"SPEFM2_VER1XYZ.DLL", "run together", "the envelope knobs stand 25 apart, narrower than their values"},
     {"SPEFM3_VER1XYZ.DLL", "run together", "the envelope and operator knobs stand closer than their values"},
@@ -306,19 +304,7 @@ void CheckEveryPage(TDSPPLuginX& Card, TDSPEditorWindow& Window, std::set<std::s
 
 class CardEditorLayout : public testing::Test {
 protected:
-    // The themes are built afresh under the decoding interface, so that their pictures load.
-    void SetUp() override
-    {
-        themes::FinalizeThemes();
-        themes::InitializeThemes();
-        cards::InstallEditorWindows();
-    }
-    void TearDown() override
-    {
-        cards::CloseEditorWindows();
-        themes::FinalizeThemes();
-    }
-    tlv_test::DecodingUserInterface ui_;
+    rack_test::ThemedEditorWindows windows_;
 };
 
 TEST_F(CardEditorLayout, EveryCardsControlsSitInsideTheirPanelsWithoutCoveringEachOther)

@@ -218,4 +218,45 @@ TValueMap* HarmonicAmps(TDSPPLuginX& card)
     return pam ? pam->PamState->ValueMap(pam->CurrentProgram, 0, 0) : nullptr;
 }
 
+namespace {
+
+// What get reads of the card when it is a Universal card; nothing otherwise.
+template <class Get> auto OfUniversal(TDSPPLuginX& card, Get&& get)
+{
+    auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
+    return pam ? get(*pam) : decltype(get(*pam)){};
+}
+
+} // namespace
+
+TSPThemeGUIEnvelopeEditor* ModEnvEditor(TDSPPLuginX& card)
+{
+    return OfUniversal(card, [](pam::TPAMSynth& u) { return u.ModEnvEditors[0]; });
+}
+
+TMPEnvelopeData* ModEnvShape(TDSPPLuginX& card)
+{
+    return OfUniversal(card, [](pam::TPAMSynth& u) { return u.GetModEnvForEditor(0, false); });
+}
+
+TSPThemeGUIValueArrayEditor* ValueMapEditor(TDSPPLuginX& card)
+{
+    return OfUniversal(card, [](pam::TPAMSynth& u) { return u.MapEditors[0]; });
+}
+
+TValueMap* ValueMapOf(TDSPPLuginX& card)
+{
+    return OfUniversal(card, [](pam::TPAMSynth& u) -> TValueMap* { return u.GetValueMapForEditor(0, false); });
+}
+
+TSPThemeGUITextEditor* PadTextEditor(TDSPPLuginX& card)
+{
+    return OfUniversal(card, [](pam::TPAMSynth& u) { return u.TextEditors[0]; });
+}
+
+std::string PadText(TDSPPLuginX& card)
+{
+    return OfUniversal(card, [](pam::TPAMSynth& u) { return u.GetTextSlotForEditor(0); });
+}
+
 } // namespace journey

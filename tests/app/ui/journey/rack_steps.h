@@ -5,6 +5,7 @@
 // menus and buttons chosen in turn while the window stays up. Each fails the test, naming the
 // step, when the window does nothing.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QtCore/QString>
@@ -19,6 +20,7 @@ class TDSPEditorWindow;
 class TDSPPLuginX;
 class TMPEnvelopeData;
 class TSPThemeGUIEnvelopeEditor;
+class TSPThemeGUITextEditor;
 class TSPThemeGUIValueArrayEditor;
 class TValueMap;
 struct TRizudUdivRecord;
@@ -60,5 +62,14 @@ TMPEnvelopeData* PitchEnvelope(TDSPPLuginX& card);
 // The same for its first oscillator's harmonic amplitudes (Osc1, Wave, Harmonic).
 TSPThemeGUIValueArrayEditor* ShowHarmonicAmps(TDSPEditorWindow& window, TDSPPLuginX& card);
 TValueMap* HarmonicAmps(TDSPPLuginX& card);
+// Its first modulation envelope's, first value map's and first pad's text editors on the
+// extended-modulation pages (null without them), and what they hold of the current program (null
+// or empty while none was made).
+TSPThemeGUIEnvelopeEditor* ModEnvEditor(TDSPPLuginX& card);
+TMPEnvelopeData* ModEnvShape(TDSPPLuginX& card);
+TSPThemeGUIValueArrayEditor* ValueMapEditor(TDSPPLuginX& card);
+TValueMap* ValueMapOf(TDSPPLuginX& card);
+TSPThemeGUITextEditor* PadTextEditor(TDSPPLuginX& card);
+std::string PadText(TDSPPLuginX& card);
 
 } // namespace journey
