@@ -813,10 +813,13 @@ public:
         static std::string none;
         none.clear();
         if (!Roles.HasGroup(zrp::Group::ExtendedMod) || Type < 0 || Type >= zrp::kTextSlots) return none;
+        // Every paint asks: the card lock only for the first, which makes the program's data.
+        const int32_t p = this->CurrentProgram;
+        if (p >= 0 && size_t(p) < Extras.size() && Extras[size_t(p)]) return Extras[size_t(p)]->Texts[size_t(Type)];
         zrp::ProgramData* d = nullptr;
         {
             cards::PluginLock lock(*this);
-            d = ProgramExtras(this->CurrentProgram);
+            d = ProgramExtras(p);
         }
         return d ? d->Texts[size_t(Type)] : none;
     }

@@ -20,9 +20,11 @@
 #include "cards/pam/pam_synth.h"
 #include "cards/zrp/zrp_roles.h"
 #include "dsp/rate_info.h"
+#include "foundation/global_section.h"
 #include "foundation/streams.h"
 #include "platform/dispatcher.h"
 #include "plugins/ui/dsp_editor_window.h"
+#include "lock_scope.h"
 #include "post_back_test.h"
 #include "rack/rack_config.h"
 #include "restore_hooks.h"
@@ -413,5 +415,26 @@ TEST_F(ZrpDrawingEditors, AStoredShapeOrMapWithDamagedValuesReadsClampedAndDraws
         on.Kind = 128;
         c->NoteOff(on);
         rig.Render(200, PluginRateInfo.StereoMsSamples);
+    }
+}
+
+TEST_F(ZrpDrawingEditors, DrawingThePagesTakesNotTheLockTheAudioThreadHolds)
+{
+    RackFixture rig;
+    ClosesWindows closes;
+    Card* c = AddUniversal(rig);
+    ASSERT_NE(c, nullptr);
+    c->GetModEnvForEditor(0, true);
+    c->GetValueMapForEditor(0, true);
+    c->GetTextSlotForEditor(0) = "Sweep up";
+    TDSPEditorWindow* window = ShowEditor(*c);
+    ASSERT_NE(window, nullptr);
+    for (const std::vector<std::string>& page : {kEnvelope1, kMap1, kPad1}) {
+        SCOPED_TRACE(page.back());
+        ASSERT_TRUE(ShowPage(*c, *window->Panel(), page));
+        tlv_test::LockScope locks({&GlobalSection});
+        c->Body->Refresh(false, true, false, nullptr);
+        window->Panel()->grab();
+        EXPECT_EQ(locks.Count(&GlobalSection), 0u);
     }
 }
