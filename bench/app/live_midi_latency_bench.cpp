@@ -1,0 +1,250 @@
+// Live MIDI from a JACK MIDI input to the first output frame, on a JACK dummy server at 48 kHz:
+// a probe client writes each note-on at its own frame offset and records the engine's output;
+// the note goes through the engine's MIDI driver, the live route and the rack to an RX451 card,
+// as in the studio. The window thread's recorder is there too, and the window thread never
+// pumps while the notes play, as under a modal dialog's blocked caller or a long repaint.
+// Counters: the median, the spread (latest less earliest) and the maximum from the sent frame to
+// the first sounding frame, in ms, and the notes that never sounded. "busy" runs four threads
+// that keep the cores they get busy. Aim: every note at most one period after the frame it was
+// sent at, under 0.1 ms spread, none dropped. Reached today: the period plus the 2 ms quantum
+// the engine's rings may hold ahead, within one 1 ms card block.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include <jack/midiport.h>
+
+#include "jack_server.h"
+#include "app/midi_routing.h"
+#include "app/project.h"
+#include "app/startup.h"
+#include "foundation/folders.h"
+#include "platform/ini_file.h"
+#include "rack/synth.h"
+#include "song/sequencer.h"
+#include "soundengine/engine_client_calls.h"
+#include "soundengine/engine_settings.h"
+#include "soundengine/jack_audio_driver.h"
+#include "soundengine/jack_midi_backend.h"
+#include "soundengine/live_midi_clock.h"
+#include "soundengine/midi_driver.h"
+#include "soundengine/recorders.h"
+#include "synthengine/master_card.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kNotes = 60;
+constexpr float kHeard = 1e-6f;
+constexpr char kCard[] = "SPRX451_VER1XYZ.DLL";
+
+// Sends one note-on at a chosen offset of its next cycle and finds its first sounding frame.
+struct Probe {
+    engine::JackClient client;
+    jack_port_t* out = nullptr;
+    jack_port_t* in = nullptr;
+    std::atomic<int32_t> sendOn{-1}; // offset of the note-on to send, or -1
+    std::atomic<bool> sendOff{false};
+    std::atomic<int64_t> sent{-1};
+    std::atomic<int64_t> first{-1};
+    std::atomic<int64_t> lastLoud{0};
+    std::atomic<int64_t> now{0};
+
+    static int Process(jack_nframes_t Frames, void* Arg)
+    {
+        auto* p = static_cast<Probe*>(Arg);
+        const jack_nframes_t cycle = jack_last_frame_time(p->client.get());
+        void* midi = jack_port_get_buffer(p->out, Frames);
+        jack_midi_clear_buffer(midi);
+        if (const int32_t offset = p->sendOn.exchange(-1); offset >= 0) {
+            const jack_midi_data_t note[] = {0x90, 60, 100};
+            jack_midi_event_write(midi, jack_nframes_t(offset), note, 3);
+            p->first = -1;
+            p->sent = int64_t(cycle) + offset;
+        }
+        if (p->sendOff.exchange(false)) {
+            const jack_midi_data_t note[] = {0x80, 60, 0};
+            jack_midi_event_write(midi, 0, note, 3);
+        }
+        const auto* s = static_cast<const float*>(jack_port_get_buffer(p->in, Frames));
+        for (jack_nframes_t i = 0; i < Frames; ++i)
+            if (std::fabs(s[i]) > kHeard) {
+                p->lastLoud = int64_t(cycle) + i;
+                if (p->sent >= 0 && p->first < 0 && int64_t(cycle) + i >= p->sent) p->first = int64_t(cycle) + i;
+            }
+        p->now = int64_t(cycle) + Frames;
+        return 0;
+    }
+};
+
+// The engine on the server, a project whose rack holds one RX451 wired to the master and
+// selected, and the live route as the main window installs it.
+struct Rig {
+    tlv_test::JackServer server;
+    std::string folder = std::filesystem::temp_directory_path() / ("tlv_live_midi_bench_" + server.Name());
+    Probe probe;
+    std::unique_ptr<TCustomMirelProject> project;
+    std::unique_ptr<app::MidiRouter> router;
+    std::unique_ptr<TKVEMidiRecorder> recorder, windowRecorder;
+    bool ok = false;
+
+    explicit Rig(int Period) : server({"-p", std::to_string(Period)})
+    {
+        if (!server.Ready()) return;
+        ConfigFolder = folder + "/";
+        std::filesystem::create_directories(folder + "/CONFIG");
+        plat::IniFile(engine::SoundEngineSettingsFile()).WriteInteger("AUDIO", "DRIVERINDEX", kDriverJack);
+        engine::RegisterJackAudioDriver();
+        engine::Hooks().MidiBackends = [] {
+            engine::MidiBackendList list;
+            if (auto jack = engine::OpenJackMidiBackend()) list.push_back(std::move(jack));
+            return list;
+        };
+        engine::RegisterSystemMidiDriver();
+        probe.client = engine::OpenJackClient("keys");
+        if (!probe.client) return;
+        probe.out = jack_port_register(probe.client.get(), "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        probe.in = jack_port_register(probe.client.get(), "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(probe.client.get(), Probe::Process, &probe);
+        if (jack_activate(probe.client.get()) != 0) return;
+        if (AttachSoundEngine(&ApplicationEngineClient, [](TSoundEngineMessage*) { return 1; }) != 0) return;
+        auto* midi = dynamic_cast<TSPMidiDriver*>(SoundEngine->MidiDriver());
+        if (!midi) return;
+        const std::string keys = std::string(jack_get_client_name(probe.client.get())) + ":out";
+        for (int32_t i = 0; i < midi->InputDevices()->Count(); ++i)
+            midi->InputDevices()->Device(i)->SetSelected(midi->InputDevices()->Device(i)->GetName() == keys);
+
+        project = std::make_unique<TCustomMirelProject>(nullptr);
+        TSynth& rack = *project->Synth();
+        rack.NewRack();
+        if (!rack.CreateCard(kCard, 0, true, rack.NextFreeCardId(), 0)) return;
+        TDSPPLuginX* card = rack.LastAdded->Card();
+        if (!card->HasOutputConnectionTo(rack.Master, 0, 0, false)) {
+            card->AddOutputConnection(0, 0, rack.Master->GetHandle(), 1.0f, false);
+            rack.Master->AddInputConnection(0, 0, card->GetHandle(), 1.0f, false);
+        }
+        rack.MarkRoutingChanged();
+        rack.SelectActiveCard(card->PortNumber);
+        rack.RegisterAudioCallback();
+        TSequencer& seq = *project->Sequencer();
+        seq.ProjectSettings.SetByte(kPsMidiInMode, app::kMidiByWindow);
+        router = std::make_unique<app::MidiRouter>(seq, *project->TrackMaster(), *project->Transport(),
+                                                   *project->Clock(), &rack);
+        router->ActiveWindow = [] { return app::ActiveWindowKind::Rack; };
+        router->EnableLive();
+        recorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
+        recorder->SetDataProc(
+            [](void* Data, void* Record) {
+                const auto* m = static_cast<const TSPMidiInMessage*>(Record);
+                static_cast<app::LiveMidiRoute*>(Data)->Receive(m->Message, m->PortIndex,
+                                                                engine::DeliveringMidiFrame());
+            },
+            router->Live());
+        ok = recorder->Start();
+        windowRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
+        windowRecorder->SetDeliverOnGuiThread(true);
+        windowRecorder->SetDataProc(
+            [](void* Data, void* Record) {
+                const auto* m = static_cast<const TSPMidiInMessage*>(Record);
+                static_cast<app::MidiRouter*>(Data)->Receive(m->Message, m->PortIndex);
+            },
+            router.get());
+        router->Started = true;
+        ok = ok && windowRecorder->Start();
+        jack_port_t* port = jack_port_by_name(probe.client.get(), jack_port_name(probe.out));
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (ok && jack_port_connected(port) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        ok = ok && jack_port_connected(port) > 0;
+        // Output restarts with each change of the engine's lists, and its client with it: the
+        // probe listens once the set-up is done.
+        auto* audio = dynamic_cast<TSPASIODriver*>(SoundEngine->AudioDriver());
+        ok = ok && audio &&
+             jack_connect(probe.client.get(), (audio->ClientName() + ":out_1").c_str(), jack_port_name(probe.in)) == 0;
+    }
+    ~Rig()
+    {
+        windowRecorder.reset();
+        recorder.reset();
+        router.reset();
+        if (project) project->Synth()->UnregisterAudioCallback();
+        project.reset();
+        if (ApplicationEngineClient.Engine) DetachSoundEngine(&ApplicationEngineClient);
+        probe.client.reset();
+        engine::Hooks().CreateMidiDriver = nullptr;
+        engine::Hooks().MidiBackends = nullptr;
+        engine::RegisterAudioDriver(kDriverJack, {});
+        std::filesystem::remove_all(folder);
+    }
+
+    // Waits for the output to have been silent for a while.
+    bool Quiet()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (probe.now - probe.lastLoud > 2400) return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+};
+
+void LiveMidiLatency(benchmark::State& State, int Period, bool Busy)
+{
+    Rig rig(Period);
+    if (!rig.ok) return State.SkipWithError("no JACK server, or the engine did not come up on it");
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> load;
+    if (Busy)
+        for (int i = 0; i < 4; ++i)
+            load.emplace_back([&] {
+                volatile double x = 1;
+                while (!stop.load(std::memory_order_relaxed))
+                    x = x * 1.0000001 + 1e-9;
+            });
+    std::vector<double> ms;
+    int dropped = 0;
+    for (auto _ : State) {
+        ms.clear();
+        dropped = 0;
+        if (!rig.Quiet()) return State.SkipWithError("the card does not go quiet");
+        for (int n = 0; n < kNotes; ++n) {
+            rig.probe.sent = -1;
+            rig.probe.first = -1;
+            rig.probe.sendOn = (n * 37) % Period;
+            const auto deadline = std::chrono::steady_clock::now() + 500ms;
+            while (rig.probe.first < 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(200us);
+            if (rig.probe.first < 0)
+                ++dropped;
+            else
+                ms.push_back(double(rig.probe.first - rig.probe.sent) * 1000.0 / tlv_test::JackServer::kRate);
+            rig.probe.sendOff = true;
+            rig.Quiet();
+        }
+    }
+    stop = true;
+    for (std::thread& t : load)
+        t.join();
+    if (ms.empty()) return State.SkipWithError("no note sounded");
+    std::sort(ms.begin(), ms.end());
+    State.counters["period_ms"] = Period * 1000.0 / tlv_test::JackServer::kRate;
+    State.counters["median_ms"] = ms[ms.size() / 2];
+    State.counters["spread_ms"] = ms.back() - ms.front();
+    State.counters["max_ms"] = ms.back();
+    State.counters["dropped"] = dropped;
+}
+
+BENCHMARK_CAPTURE(LiveMidiLatency, p128_idle, 128, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p128_busy, 128, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p64_idle, 64, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p64_busy, 64, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
