@@ -389,6 +389,20 @@ TEST_F(LiveRouting, EachModeReachesTheCardsTheWindowThreadWouldPlay)
     heard = Play({Msg(0x80, 60, 0)});
     ASSERT_EQ(Cards(heard), std::vector<int32_t>{a});
     EXPECT_EQ(heard[0].Event.Number, 72);
+    // While the song records, the window thread's router still puts the note into a take, and
+    // leaves the playing to the live route: the card hears it once.
+    seq().Playing = true;
+    seq().Recording = true;
+    seq().PlayTick = 480;
+    const size_t queued = rack.GetCardById(a)->QueuedMidiCount();
+    router.Receive(Msg(0x90, 62, 90), 0);
+    EXPECT_EQ(rack.GetCardById(a)->QueuedMidiCount(), queued);
+    ASSERT_EQ(t->Clips.Count(), 1) << "the take";
+    ASSERT_NE(t->Clips.GetClip(0)->Pattern(), nullptr);
+    ASSERT_EQ(t->Clips.GetClip(0)->Pattern()->Count(), 1);
+    EXPECT_EQ(t->Clips.GetClip(0)->Pattern()->Event(0)->Data1, 62);
+    seq().Playing = false;
+    seq().Recording = false;
     // A muted track plays nothing.
     t->Mute = true;
     Select(app::ActiveWindowKind::Other);
