@@ -5,6 +5,7 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "platform/atomic_file.h"
 #include "platform/lock_file.h"
 #include "platform/log.h"
+#include "platform/process.h"
 
 namespace files {
 
@@ -61,7 +63,7 @@ bool WriterRuns(const std::string& text)
     const size_t at = text.rfind("\npid ");
     if (at == std::string::npos) return false;
     const long pid = std::strtol(text.c_str() + at + 5, nullptr, 10);
-    return pid > 0 && (pid == long(getpid()) || kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    return pid > 0 && pid <= std::numeric_limits<int>::max() && plat::ProcessRuns(int(pid));
 }
 
 int64_t WrittenAt(const std::string& file)
@@ -140,8 +142,8 @@ std::vector<LeftWork> FindLeftWork()
 std::string RestoreWorkQuestion(const LeftWork& left)
 {
     const std::string file = left.Untitled ? std::string("an untitled sound") : left.SourceFile;
-    return "Restore unsaved work from " + LocalMinuteText(left.Time) + "?\r\n\r\nFerrolyn ended without saving " + file +
-           ". No lets this work go.";
+    return "Restore unsaved work from " + LocalMinuteText(left.Time) + "?\r\n\r\nFerrolyn ended without saving " +
+           file + ". No lets this work go.";
 }
 
 void DiscardLeftWork(const LeftWork& left)
@@ -176,6 +178,12 @@ void TWaveFile::UpdateEditedMark()
         FMarkText = text;
     else
         plat::LogLine("The work mark was not written: " + error);
+}
+
+bool TWaveFile::KeepEditedWork()
+{
+    FKeepEditedWork = FModified && !FMarkFile.empty() && !FMarkText.empty();
+    return FKeepEditedWork;
 }
 
 void TWaveFile::RemoveEditedMark()
@@ -216,7 +224,8 @@ bool TWaveFile::RestoreLeftWork(const files::LeftWork& left)
             TFileStream in(left.Work, fmOpenRead);
             TFileStream out(restored, fmOpenWrite);
             const int64_t bytes = in.Size();
-            const TWaveHeader header = WaveHeaderFor(left.WorkFormat, uint32_t(std::min<int64_t>(bytes, UINT32_MAX - 36)));
+            const TWaveHeader header =
+                WaveHeaderFor(left.WorkFormat, uint32_t(std::min<int64_t>(bytes, UINT32_MAX - 36)));
             out.WriteBuffer(header.data(), int64_t(header.size()));
             std::vector<uint8_t> buffer(1 << 20);
             copied = bytes + 36 <= int64_t(UINT32_MAX);

@@ -61,6 +61,9 @@ void Queue(TMenuItemModel* item, TWaveFile& d, int32_t code)
     item->OnClick = [doc, code](const TMenuItemModel&) { QueueCommandRequest(*doc, code); };
 }
 
+// Written at each choice, not only at exit, so that a killed editor keeps them.
+void KeepOptions() { WaveOptions().SaveSettings(); }
+
 struct Choice {
     const char* caption;
     int32_t tag;
@@ -76,7 +79,10 @@ TMenuItemModel* AddChoices(TMenuItemModel& parent, const char* caption, std::ini
         TMenuItemModel* item = AddItem(*sub, c.caption, c.hint);
         item->Tag = c.tag;
         item->Checked = c.tag == current;
-        item->OnClick = [choose](const TMenuItemModel& i) { choose(i.Tag); };
+        item->OnClick = [choose](const TMenuItemModel& i) {
+            choose(i.Tag);
+            KeepOptions();
+        };
     }
     return sub;
 }
@@ -86,7 +92,10 @@ TMenuItemModel* AddAction(TMenuItemModel& parent, const std::string& caption, st
 {
     TMenuItemModel* item = AddItem(parent, caption, hint);
     item->Checked = checked;
-    item->OnClick = [run = std::move(run)](const TMenuItemModel&) { run(); };
+    item->OnClick = [run = std::move(run)](const TMenuItemModel&) {
+        run();
+        KeepOptions();
+    };
     return item;
 }
 

@@ -388,9 +388,11 @@ bool TWaveFile::Reverse(int64_t start, int64_t end)
 {
     const int32_t ch = Channels();
     if (ch != 1 && ch != 2) return false;
-    files::UpdateBracket bracket(*this);
     start = std::max<int64_t>(start, 0);
     end = std::min(end, FrameCount());
+    // Fewer than two frames read the same backwards: nothing changes, nothing is marked.
+    if (end - start < 2) return false;
+    files::UpdateBracket bracket(*this);
     const int64_t mid = start + (end - start) / 2;
     std::vector<float> back(size_t(files::kSampleBlockFrames) * 2);
     std::vector<uint8_t> backBytes(FBuffers->Bytes.size());

@@ -88,9 +88,14 @@ TWaveFile::~TWaveFile()
     CancelPostBacks(Handler());
     FViews.clear();
     CloseStream();
-    RemoveEditedMark();
-    if (!FWorkFileName.empty() && FWorkFileName != FFilename && plat::FileExists(FWorkFileName))
-        RemoveFile(FWorkFileName);
+    if (FKeepEditedWork) {
+        // Only the lock goes: the mark and its work copy are now left work.
+        FMarkLock.reset();
+    } else {
+        RemoveEditedMark();
+        if (!FWorkFileName.empty() && FWorkFileName != FFilename && plat::FileExists(FWorkFileName))
+            RemoveFile(FWorkFileName);
+    }
     if (FIsNewFile && !FFilename.empty()) {
         files::RemovePeakCache(FFilename);
         RemoveFile(FFilename);
@@ -382,8 +387,7 @@ bool TWaveFile::QuerySave()
 
 void TWaveFile::DeletePeakFile()
 {
-    if (!FFilename.empty() && FPeaksRebuilt && !FInfo->DirectEdit)
-        files::RemovePeakCache(FFilename);
+    if (!FFilename.empty() && FPeaksRebuilt && !FInfo->DirectEdit) files::RemovePeakCache(FFilename);
 }
 
 bool TWaveFile::Revert()

@@ -193,6 +193,9 @@ public:
     bool EverModified() const { return FEverModified; }
     void SetEverModified(bool value) { FEverModified = value; }
     bool IsNewFile() const { return FIsNewFile; }
+    // The unsaved edit outlives this document as left work for the next start to offer back
+    // (the session ends, or the document goes without being asked); false when it has no mark.
+    bool KeepEditedWork();
     void SetIsNewFile(bool value) { FIsNewFile = value; }
     void SetOfflineBits(int32_t value) { FOfflineBits = value; }
     void SetForceDirect(bool value) { FForceDirect = value; }
@@ -380,6 +383,7 @@ private:
     void RemoveEditedMark();
     std::unique_ptr<plat::NamedMutex> FMarkLock;
     std::string FMarkFile, FMarkText;
+    bool FKeepEditedWork = false;
 
     std::recursive_mutex FWorkMutex;
     std::atomic<int32_t> FBusyCount{0};

@@ -32,7 +32,8 @@ std::string FolderOf(const std::string& fileName)
 constexpr std::string_view kTempMark = ".tmp-";
 constexpr size_t kTempSuffix = 6;
 
-// Temporaries older than this were left by an earlier process.
+// An empty temporary made since then may belong to a save of this process that has not locked
+// it yet.
 const time_t gProcessStart = time(nullptr);
 
 bool IsTemporaryName(std::string_view name)
@@ -77,7 +78,10 @@ int CleanStrayTemporaries(const std::string& folder)
         if (!IsTemporaryName(entry->d_name)) continue;
         const std::string path = (folder == "/" ? folder : folder + "/") + entry->d_name;
         struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= gProcessStart) continue;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // A save locks its temporary before it writes a byte: one with bytes and no lock is
+        // left by a save that ended, whenever that was.
+        if (st.st_size == 0 && st.st_mtime >= gProcessStart) continue;
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
         // A save still running elsewhere holds its temporary locked.

@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,7 +20,8 @@ std::vector<char*> ToArgv(const std::vector<std::string>& argv)
 {
     std::vector<char*> out;
     out.reserve(argv.size() + 1);
-    for (const std::string& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        out.push_back(const_cast<char*>(a.c_str()));
     out.push_back(nullptr);
     return out;
 }
@@ -66,8 +69,10 @@ int RunAndWait(const std::vector<std::string>& argv, std::string* output)
         char buffer[4096];
         for (;;) {
             const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-            if (n > 0) output->append(buffer, size_t(n));
-            else if (n == 0 || errno != EINTR) break;
+            if (n > 0)
+                output->append(buffer, size_t(n));
+            else if (n == 0 || errno != EINTR)
+                break;
         }
         close(pipeFds[0]);
     }
@@ -81,6 +86,18 @@ bool OpenWithDesktop(const std::string& target)
 {
     if (target.empty() || target[0] == '-') return false; // never an option to the opener
     return SpawnDetached({"xdg-open", target}) > 0;
+}
+
+bool ProcessRuns(int pid)
+{
+    if (pid <= 0 || (kill(pid_t(pid), 0) != 0 && errno != EPERM)) return false;
+    // A killed process that is not reaped yet still answers kill(); its state says it is gone.
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) return true;
+    const char state = stat[nameEnd + 2];
+    return state != 'Z' && state != 'X';
 }
 
 } // namespace plat

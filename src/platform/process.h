@@ -13,6 +13,10 @@ int SpawnDetached(const std::vector<std::string>& argv);
 // or -1 when it could not start or was killed.
 int RunAndWait(const std::vector<std::string>& argv, std::string* output = nullptr);
 
+// Whether the process with this id is alive; one killed but not yet reaped (a zombie) is not.
+// This process counts as running.
+bool ProcessRuns(int pid);
+
 // Hands a document or link to the desktop's opener.
 bool OpenWithDesktop(const std::string& target);
 

@@ -18,6 +18,7 @@
 #include "platform/atomic_file.h"
 #include "platform/log.h"
 #include "platform/path_lookup.h"
+#include "platform/process.h"
 #include "platform/user_interface.h"
 #include "song/project_file.h"
 #include "song/sequencer.h"
@@ -53,14 +54,7 @@ bool OwnerRuns(const std::string& tag)
     const std::string id = tag.substr(0, tag.find('-'));
     if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.size() > 9) return false;
     const pid_t pid = pid_t(std::stol(id));
-    if (pid <= 0 || pid == getpid() || (kill(pid, 0) != 0 && errno != EPERM)) return false;
-    // A killed process that is not reaped yet still answers kill(); its state says it is gone.
-    std::string stat;
-    if (!fnd::ReadWholeFile("/proc/" + id + "/stat", stat)) return true;
-    const size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos || name_end + 2 >= stat.size()) return true;
-    const char state = stat[name_end + 2];
-    return state != 'Z' && state != 'X';
+    return pid != getpid() && plat::ProcessRuns(pid);
 }
 
 void Remove(const std::string& file)
@@ -179,8 +173,8 @@ std::vector<LeftAutosave> FindLeftAutosaves()
 std::string RestoreQuestion(const LeftAutosave& Left)
 {
     const std::string song = Left.SongFile.empty() ? std::string("an untitled song") : Left.SongFile;
-    return "Restore unsaved work from " + LocalMinuteText(Left.Time) + "?\r\n\r\nThe studio ended without saving " + song +
-           ". No lets this work go.";
+    return "Restore unsaved work from " + LocalMinuteText(Left.Time) + "?\r\n\r\nThe studio ended without saving " +
+           song + ". No lets this work go.";
 }
 
 bool RestoreAutosave(TSequencer& Song, const LeftAutosave& Left)

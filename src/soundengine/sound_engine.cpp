@@ -348,6 +348,14 @@ void TSPSoundEngine::SetDriverIndex(uint8_t Index)
     CreateAudioDriver();
     UpdatePortTables();
     AudioSettingsChanged();
+    StoreSettings();
+}
+
+void TSPSoundEngine::StoreSettings()
+{
+    SaveSettings();
+    if (FAudioDriver) FAudioDriver->SaveSettings();
+    if (FMidiDriver) FMidiDriver->SaveSettings();
 }
 
 bool TSPSoundEngine::ShowSetup()
@@ -355,7 +363,10 @@ bool TSPSoundEngine::ShowSetup()
     FSavedPeriod = FTimerPeriod;
     FSavedResolution = FTimerResolution;
     FSavedDriverIndex = FDriverIndex;
-    if (const auto& show = engine::Hooks().ShowEngineSetup; show && show(*this)) return true;
+    if (const auto& show = engine::Hooks().ShowEngineSetup; show && show(*this)) {
+        StoreSettings();
+        return true;
+    }
     FTimerPeriod = FSavedPeriod;
     FTimerResolution = FSavedResolution;
     SetDriverIndex(FSavedDriverIndex);
@@ -775,15 +786,16 @@ bool AcquireSoundEngine()
     if (!SoundEngine && gUserCount == 0) {
         gEngine = std::make_unique<TSPSoundEngine>();
         SoundEngine = gEngine.get();
+        // The mark covers the start only: a run killed later was no fault of the sound system.
+        // A first start writes none, so that the file it would make does not hide the first start.
+        const bool ownMark = !AnotherInstanceRunning && SettingsFileExists();
+        const bool endedInStart = ownMark && engine::OpenSoundEngineSettings()->ReadBool(
+                                                 engine::SoundEngineCrashSection(), "DIDCRASH", false);
+        if (ownMark) engine::WriteCrashMark(true);
         SoundEngine->Start();
+        if (ownMark) engine::WriteCrashMark(false);
         if (SoundEngine->DevicesUnchanged()) {
-            if (!AnotherInstanceRunning) {
-                auto ini = engine::OpenSoundEngineSettings();
-                if (ini->ReadBool(engine::SoundEngineCrashSection(), "DIDCRASH", false) &&
-                    SoundEngine->FShowSetupAfterCrash && ConfirmYesNo(kCrashText))
-                    SoundEngine->ShowSetup();
-                engine::WriteCrashMark(true);
-            }
+            if (endedInStart && SoundEngine->FShowSetupAfterCrash && ConfirmYesNo(kCrashText)) SoundEngine->ShowSetup();
         } else {
             // A first start has nothing to tell: the set-up, on the best driver, is its one question.
             if (SettingsFileExists())

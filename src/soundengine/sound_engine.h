@@ -63,6 +63,8 @@ public:
     void Restart();
     void LoadSettings();
     void SaveSettings();
+    // The engine's and its drivers' settings to their file at once, so that a kill keeps them.
+    void StoreSettings();
     void BeginUpdate();
     void EndUpdate();
     void UpdateActivity();

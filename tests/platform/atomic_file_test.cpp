@@ -102,15 +102,16 @@ TEST(AtomicFile, RefusesAReadOnlyTargetAndSaysWhy)
 TEST(AtomicFile, ASaveSweepsTheTemporariesThatCrashedSavesLeftInItsFolder)
 {
     tlv_test::TempDir dir;
-    auto make = [&](const std::string& name, bool old) {
-        tlv_test::WriteFileText(dir.File(name), "x");
+    auto make = [&](const std::string& name, bool old, const char* text = "x") {
+        tlv_test::WriteFileText(dir.File(name), text);
         if (!old) return;
         struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, dir.File(name).c_str(), times, 0), 0);
     };
     make("song.cmc.tmp-a1B2c3", true);     // left by a crash: goes
     make("bank.wbf.tmp-Zz9x8Y", true);     // likewise
-    make("take.wav.tmp-q1w2e3", false);    // made after this process started: stays
+    make("take.wav.tmp-q1w2e3", false);    // written since this process started, unlocked: goes
+    make("new.wav.tmp-u7i8o9", false, ""); // just made, not yet locked by its save: stays
     make("held.wav.tmp-r4t5y6", true);     // a save in another process still writes it: stays
     make("notes.tmp-abc", true);           // not a save's temporary: stays
     make("keep.tmp-abcdef.txt", true);     // likewise
@@ -122,8 +123,8 @@ TEST(AtomicFile, ASaveSweepsTheTemporariesThatCrashedSavesLeftInItsFolder)
     close(held);
     std::vector<std::string> names = FolderNames(dir.Path());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"held.wav.tmp-r4t5y6", "keep.tmp-abcdef.txt", "notes.tmp-abc",
-                                               "song.cmc", "take.wav.tmp-q1w2e3"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"held.wav.tmp-r4t5y6", "keep.tmp-abcdef.txt", "new.wav.tmp-u7i8o9",
+                                               "notes.tmp-abc", "song.cmc"}));
     EXPECT_EQ(plat::CleanStrayTemporaries(dir.Path()), 1);
 }
 

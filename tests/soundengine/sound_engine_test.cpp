@@ -203,17 +203,46 @@ TEST_F(EngineTest, BracketAcrossTwoClientsRestartsOnce)
     EXPECT_EQ(other, (std::vector<int32_t>{SE_STOPPED, SE_RESTARTED}));
 }
 
-TEST_F(EngineTest, CrashMarkIsSetWhileRunningAndClearedAtStop)
+// The mark says the last run ended inside the engine's start: a run killed later leaves none,
+// and the next start asks nothing.
+TEST_F(EngineTest, CrashMarkCoversOnlyTheEnginesStart)
 {
-    Attach(); // the first start finds no settings and sets no mark
+    Attach(); // the first start finds no settings
     Detach();
-    Attach();
     const std::string own = engine::SoundEngineCrashSection();
+    bool markedInStart = false;
+    engine::Hooks().CreateMidiDriver = [&](TSPSoundEngine* e) -> std::unique_ptr<TSPSoundDriver> {
+        markedInStart = plat::IniFile(SettingsFile()).ReadBool(own, "DIDCRASH", false);
+        return engine::MakeInitialized<TSPSoundDriver>(e);
+    };
+    Attach();
+    engine::Hooks().CreateMidiDriver = nullptr;
+    EXPECT_TRUE(markedInStart);
     plat::IniFile(SettingsFile()).WriteBool("LASTSESSIONCRASHEDother", "DIDCRASH", true);
-    EXPECT_TRUE(plat::IniFile(SettingsFile()).ReadBool(own, "DIDCRASH", false));
+    EXPECT_FALSE(plat::IniFile(SettingsFile()).ReadBool(own, "DIDCRASH", true));
     Detach();
     EXPECT_FALSE(plat::IniFile(SettingsFile()).ReadBool(own, "DIDCRASH", true));
     EXPECT_TRUE(plat::IniFile(SettingsFile()).ReadBool("LASTSESSIONCRASHEDother", "DIDCRASH", false));
+}
+
+// A kill keeps the sound settings: they are in the file as soon as they change.
+TEST_F(EngineTest, ChangedSoundSettingsAreWrittenAtOnce)
+{
+    Attach();
+    Detach();
+    engine::RegisterAudioDriver(kDriverJack, {nullptr, Ready});
+    Attach();
+    SoundEngine->SetDriverIndex(kDriverJack);
+    EXPECT_EQ(plat::IniFile(SettingsFile()).ReadInteger("AUDIO", "DRIVERINDEX", -1), kDriverJack);
+    engine::Hooks().ShowEngineSetup = [](TSPSoundEngine& e) {
+        e.FTimerPeriod = 7;
+        return true;
+    };
+    EXPECT_TRUE(SoundEngine->ShowSetup());
+    engine::Hooks().ShowEngineSetup = nullptr;
+    EXPECT_EQ(plat::IniFile(SettingsFile()).ReadInteger("TIMERS", "MIDI_RESOLUTION", -1), 7);
+    Detach();
+    engine::RegisterAudioDriver(kDriverJack, {});
 }
 
 TEST_F(EngineTest, CrashQuestionOnlyWhenAskedForAndAlone)

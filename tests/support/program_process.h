@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <csignal>
@@ -22,6 +23,7 @@
 #include "platform/process.h"
 #include "scripted_user_interface.h"
 #include "soundengine/alsa_drivers.h"
+#include "soundengine/engine_hooks.h"
 #include "soundengine/jack_audio_driver.h"
 #include "soundengine/midi_driver.h"
 #include "soundengine/sound_engine.h"
@@ -46,12 +48,15 @@ inline void RememberSoundDevices(const std::string& configFolder, bool midi)
     engine::RegisterAlsaDrivers();
     engine::RegisterJackAudioDriver();
     if (midi) engine::RegisterSystemMidiDriver();
+    // A program run earlier in this process left its set-up window installed: no window here.
+    const auto setup = std::exchange(engine::Hooks().ShowEngineSetup, nullptr);
     {
         ScriptedUserInterface ui;
         TSoundEngineClient client{};
         ASSERT_EQ(AttachSoundEngine(&client, nullptr), 0);
         DetachSoundEngine(&client);
     }
+    engine::Hooks().ShowEngineSetup = setup;
     ConfigFolder = saved;
 }
 

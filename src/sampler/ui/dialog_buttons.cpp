@@ -2,10 +2,34 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QKeyEvent>
 
 #include "widgets/ui/kit_form.h"
 
 namespace smpui {
+
+namespace {
+
+// Esc that reaches the form (no child took it) presses Cancel.
+class EscapeCancels : public QObject {
+public:
+    EscapeCancels(QPushButton& cancel, QObject& parent) : QObject(&parent), cancel_(cancel) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return false;
+        cancel_.click();
+        return true;
+    }
+
+private:
+    QPushButton& cancel_;
+};
+
+} // namespace
 
 DialogButtons AddDialogButtons(TQuickForm& form, QBoxLayout& layout, const char* okName, const char* cancelName,
                                std::function<void()> onOk)
@@ -17,6 +41,10 @@ DialogButtons AddDialogButtons(TQuickForm& form, QBoxLayout& layout, const char*
     ok->setObjectName(okName);
     auto* cancel = new QPushButton("&Cancel", panel);
     cancel->setObjectName(cancelName);
+    // Return takes the dialog wherever the focus is; Esc, which the form leaves to its kit
+    // buttons, cancels it.
+    ok->setDefault(true);
+    form.installEventFilter(new EscapeCancels(*cancel, form));
     row->addWidget(ok);
     row->addWidget(cancel);
     layout.addWidget(panel);

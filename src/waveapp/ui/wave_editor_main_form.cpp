@@ -187,6 +187,9 @@ TAForm_WaveEditor::~TAForm_WaveEditor()
     if (TWaveFilesManager* m = WaveFilesManager()) m->OnFilesChanged = nullptr;
     CancelPostBacks(TPostBackHandler::Of<&TAForm_WaveEditor::HandlePostBack>(this));
     if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
+    // Documents still here were never closed, so nobody let their edits go.
+    for (const auto& document : documents_)
+        document->KeepEditedWork();
     documents_.clear();
     const std::string placement = DataFolder + kWaveOptionsFileName;
     const QRect where = normalGeometry();
@@ -367,7 +370,8 @@ void TAForm_WaveEditor::KeepInside(QMdiSubWindow& window)
 void TAForm_WaveEditor::ShowSelection(TWaveFile& document)
 {
     if (closing_ || ActiveDocument() != &document) return;
-    lblSelection->setText(QString::fromStdString(wave::SelectionText(document.FSelStart.load(), document.FSelEnd.load(), document.Info().WaveFormat.nSamplesPerSec)));
+    lblSelection->setText(QString::fromStdString(wave::SelectionText(document.FSelStart.load(), document.FSelEnd.load(),
+                                                                     document.Info().WaveFormat.nSamplesPerSec)));
 }
 
 void TAForm_WaveEditor::OpenWithDialog()
@@ -441,7 +445,11 @@ bool TAForm_WaveEditor::CloseActiveDocument(bool now)
         ShowInfoMessage("Cannot close while recording .");
         return false;
     }
-    if (document->Modified()) {
+    if (document->Modified() && kit::EndRequested()) {
+        // The session ends and waits for no answer (a kill follows): the edit stays as left
+        // work, which the next start offers back.
+        if (!document->KeepEditedWork()) plat::LogLine("The session ended and an unsaved edit was not kept");
+    } else if (document->Modified()) {
         const TModalResult answer =
             ShowMessageDialog("Save changes to " + document->Filename() + " ?", mtConfirmation, mbYesNoCancel, 0);
         if (answer != mrYes && answer != mrNo) return false;
@@ -496,7 +504,10 @@ void TAForm_WaveEditor::RefreshMenus()
     if (closing_) return;
     TWaveFile* active = ActiveDocument();
     UpdateTitle();
-    lblSelection->setText(active ? QString::fromStdString(wave::SelectionText(active->FSelStart.load(), active->FSelEnd.load(), active->Info().WaveFormat.nSamplesPerSec)) : QString());
+    lblSelection->setText(
+        active ? QString::fromStdString(wave::SelectionText(active->FSelStart.load(), active->FSelEnd.load(),
+                                                            active->Info().WaveFormat.nSamplesPerSec))
+               : QString());
     mnuReopen->clear();
     for (const files::HistoryMenuItem& item : history_.BuildMenu()) {
         const std::string file = item.Caption;

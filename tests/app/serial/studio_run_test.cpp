@@ -233,15 +233,12 @@ TEST_F(StudioRun, TheWorkOfAKilledStudioIsOfferedAtTheNextStartAndRestored)
 
     const pid_t second = running.wrapper = Start();
     tlv_test::StudioScreen screen(displayFile);
-    // First the engine's own question after a crash (No: no sound setup), then the work's.
-    const std::string setup = screen.Await("Confirm");
-    ASSERT_FALSE(setup.empty()) << screen.Listing();
-    EXPECT_TRUE(screen.Answer("Confirm", setup, "Escape"));
+    // Killed after the sound engine's start: the work's question is the first and only one.
     const std::string question = screen.Await("Confirm");
     ASSERT_FALSE(question.empty()) << screen.Listing() << Log();
     EXPECT_TRUE(screen.Answer("Confirm", question, "Return"));
     EXPECT_TRUE(WaitUntil([&] { return Log().find("Restored the unsaved work") != std::string::npos; })) << Log();
-    EXPECT_TRUE(WaitUntil([&] { return TitleShown("night drive"); })) << screen.Listing();
+    EXPECT_TRUE(WaitUntil([&] { return TitleShown("night drive"); })) << screen.Listing() << Log();
 }
 
 TEST_F(StudioRun, OpensItsSongAndOneHandedOverAndEndsOnSigterm)

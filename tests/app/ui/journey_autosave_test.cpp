@@ -28,6 +28,43 @@ bool Autosaved(const std::string& data, fs::file_time_type after = fs::file_time
     return false;
 }
 
+// The home after an earlier start, with the shortest autosave interval there is: every status
+// tick that finds the song changed autosaves. The studio's data folder.
+std::string AutosavingAtEachTick(journey::Home& home)
+{
+    home.AsAfterFirstStart();
+    const std::string data = home.File("studio/");
+    tlv_test::WriteFileText(data + "system/KVSCONFIG.INI", "[SEQ]\r\nAutoSaveTime=0\r\n");
+    return data;
+}
+
+// The start after the kill or the session's end: the work is offered back and Yes brings the
+// track back into the studio's song; answered, the work left behind is gone.
+void StartOffersTheTrackBack(const std::string& data)
+{
+    JOURNEY_STEP("the start after the end");
+    // The run leaves the engine's setup windows installed; the tests after this one meet the
+    // engine as they would without it.
+    const engine::EngineHooks engineHooks = engine::Hooks();
+    journey::Answers ui;
+    // Ended after the sound engine's start: no question about the sound system.
+    ui.ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation)
+        .ExpectMessage("Save changes to project", mrNo);
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        TSequencer& song = *main->Project().Sequencer();
+        ASSERT_EQ(song.Tracks().Count(), 1) << "the track put in before the end";
+        EXPECT_EQ(song.Tracks().GetTrack(0)->Clips.Count(), 1);
+        EXPECT_TRUE(song.Modified) << "the restored work is not in a file yet";
+    });
+    engine::Hooks() = engineHooks;
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ui.AllAnswered());
+    // The user let the restored song go at the end.
+    EXPECT_FALSE(Autosaved(data));
+}
+
 // The first half of the journey below, in a process of its own so that it can be killed as a
 // crash ends the studio (a fork of the test process would inherit Qt's thread pools without
 // their threads). Disabled: only the journey runs it, with its home in the environment.
@@ -85,21 +122,7 @@ TEST(JourneyAutosave, ASessionEndLeavesTheChangedSongForTheNextStart)
         ASSERT_EQ(rc, 0) << out;
         ASSERT_TRUE(Autosaved(data)) << "no recovery copy\n" << out;
     }
-    JOURNEY_STEP("the start after the session's end");
-    const engine::EngineHooks engineHooks = engine::Hooks();
-    journey::Answers ui;
-    ui.ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation)
-        .ExpectMessage("Save changes to project", mrNo);
-    const int rc = journey::RunStudio(ui, [&] {
-        TAForm_Main* main = journey::StudioMain();
-        ASSERT_TRUE(main);
-        TSequencer& song = *main->Project().Sequencer();
-        ASSERT_EQ(song.Tracks().Count(), 1) << "the track put in before the end";
-        EXPECT_EQ(song.Tracks().GetTrack(0)->Clips.Count(), 1);
-    });
-    engine::Hooks() = engineHooks;
-    EXPECT_EQ(rc, 0);
-    EXPECT_TRUE(ui.AllAnswered());
+    StartOffersTheTrackBack(data);
 }
 
 // A synth track with a clip put into the song, the autosave interval passed, the studio killed:
@@ -107,10 +130,7 @@ TEST(JourneyAutosave, ASessionEndLeavesTheChangedSongForTheNextStart)
 TEST(JourneyAutosave, AKilledStudiosUnsavedSongIsOfferedBackAtTheNextStart)
 {
     journey::Home home;
-    home.AsAfterFirstStart();
-    const std::string data = home.File("studio/");
-    // The shortest interval there is: every status tick that finds the song changed autosaves.
-    tlv_test::WriteFileText(data + "system/KVSCONFIG.INI", "[SEQ]\r\nAutoSaveTime=0\r\n");
+    const std::string data = AutosavingAtEachTick(home);
     {
         tlv_test::ScopedEnv where("TLV_JOURNEY_DATA", data);
         std::string out;
@@ -121,27 +141,21 @@ TEST(JourneyAutosave, AKilledStudiosUnsavedSongIsOfferedBackAtTheNextStart)
         ASSERT_TRUE(Autosaved(data)) << out;
     }
 
-    JOURNEY_STEP("the start after the kill");
-    // The run leaves the engine's setup windows installed; the tests after this one meet the
-    // engine as they would without it.
-    const engine::EngineHooks engineHooks = engine::Hooks();
-    journey::Answers ui;
-    ui.ExpectMessage("appears to have stalled or crashed", mrNo)
-        .ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation)
-        .ExpectMessage("Save changes to project", mrNo);
-    const int rc = journey::RunStudio(ui, [&] {
-        TAForm_Main* main = journey::StudioMain();
-        ASSERT_TRUE(main);
-        TSequencer& song = *main->Project().Sequencer();
-        ASSERT_EQ(song.Tracks().Count(), 1) << "the track put in before the kill";
-        EXPECT_EQ(song.Tracks().GetTrack(0)->Clips.Count(), 1);
-        EXPECT_TRUE(song.Modified) << "the restored work is not in a file yet";
-    });
-    engine::Hooks() = engineHooks;
-    EXPECT_EQ(rc, 0);
-    EXPECT_TRUE(ui.AllAnswered());
-    // Answered, the work the kill left is gone; the user let the restored song go at the end.
-    EXPECT_FALSE(Autosaved(data));
+    StartOffersTheTrackBack(data);
+}
+
+// A restart at once, while the killed studio is not yet reaped, offers the work back too.
+TEST(JourneyAutosave, ARestartAtOnceAfterAKillOffersTheWorkBack)
+{
+    journey::Home home;
+    const std::string data = AutosavingAtEachTick(home);
+    tlv_test::ScopedEnv where("TLV_JOURNEY_DATA", data);
+    const journey::UnreapedTest killedStudio("JourneyAutosave.DISABLED_TheStudioThatIsKilled");
+    ASSERT_GT(killedStudio.Pid(), 0);
+    ASSERT_TRUE(killedStudio.Killed()) << "the studio was to be killed";
+    ASSERT_TRUE(Autosaved(data));
+    ASSERT_EQ(kill(killedStudio.Pid(), 0), 0) << "the killed studio is gone already: the restart would not meet it";
+    StartOffersTheTrackBack(data);
 }
 
 } // namespace

@@ -124,3 +124,30 @@ INSTANTIATE_TEST_SUITE_P(Groups, JourneyFerrolynUndo,
                                                  {"Volume/Fade", "Volume/Normalize", "Volume/Silence",
                                                   "Loop/Save sample loop"}}),
                          [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });
+
+// Edit > Reverse with nothing selected has nothing to turn round: the sound, its undo list and
+// its changed mark stay as they were.
+TEST(JourneyFerrolynEdit, ReverseWithNothingSelectedChangesAndMarksNothing)
+{
+    TLV_NEED_TOOLS("sox");
+    journey::Home home;
+    home.AsAfterFirstStart();
+    const std::string tone = journey::TwoToneSound(home);
+    ASSERT_FALSE(tone.empty());
+    journey::Answers ui;
+    const int rc = journey::RunFerrolyn(ui, {tone}, [&] {
+        journey::FerrolynOpened opened;
+        ASSERT_NO_FATAL_FAILURE(journey::AwaitFerrolynOpened(opened));
+        TWaveFile& doc = *opened.Doc;
+        ASSERT_EQ(doc.FSelStart.load(), doc.FSelEnd.load()) << "the opened sound has a selection";
+        const std::vector<float> before = Frames(doc);
+        const int32_t steps = doc.Undo().Count();
+        ASSERT_TRUE(journey::ChooseMenu(opened.Main, "Edit/Reverse"));
+        journey::PumpUntil([&] { return doc.IsIdle(); });
+        EXPECT_FALSE(doc.Modified());
+        EXPECT_EQ(doc.Undo().Count(), steps);
+        EXPECT_TRUE(Frames(doc) == before);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ui.AllAnswered());
+}

@@ -1,6 +1,11 @@
 #include "ui/journey/journey_rig.h"
 
+#include <cerrno>
 #include <filesystem>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -79,7 +84,8 @@ bool Walk(QList<QAction*> actions, const QStringList& steps, const QString& path
             return false;
         }
         if (!a->isEnabled()) {
-            ADD_FAILURE() << "menu item \"" << path.toStdString() << "\" is disabled at \"" << steps[i].toStdString() << "\"";
+            ADD_FAILURE() << "menu item \"" << path.toStdString() << "\" is disabled at \"" << steps[i].toStdString()
+                          << "\"";
             if (opened) opened->close();
             return false;
         }
@@ -246,7 +252,8 @@ QWidget* AwaitWindow(const QString& name)
     PumpUntil(
         [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && (w->windowTitle().contains(name) || w->objectName() == name)) return bool(found = w);
+                if (w->isVisible() && (w->windowTitle().contains(name) || w->objectName() == name))
+                    return bool(found = w);
             return false;
         },
         2000);
@@ -393,6 +400,30 @@ bool PumpUntil(const std::function<bool()>& done, int ms)
         if (waited >= ms) return false;
         QTest::qWait(10);
     }
+}
+
+UnreapedTest::UnreapedTest(const std::string& filter)
+{
+    std::vector<std::string> args{"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=" + filter};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+    pid_ = pid;
+    siginfo_t info{};
+    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0)
+        if (errno != EINTR) return;
+    killed_ = info.si_code == CLD_KILLED;
+}
+
+UnreapedTest::~UnreapedTest()
+{
+    int status = 0;
+    if (pid_ > 0)
+        while (waitpid(pid_t(pid_), &status, 0) < 0 && errno == EINTR) {
+        }
 }
 
 } // namespace journey

@@ -77,6 +77,24 @@ int RunStudio(Answers& ui, const std::function<void()>& journey);
 // The same for Ferrolyn, started with these files on its command line.
 int RunFerrolyn(Answers& ui, const std::vector<std::string>& files, const std::function<void()>& journey);
 
+// A killed program stays a zombie until its parent reaps it; a restart at once meets it so.
+// Runs one test of this binary (by gtest filter, disabled ones included) in a process of its
+// own and waits until it has ended without reaping it; reaps it when it goes.
+class UnreapedTest {
+public:
+    explicit UnreapedTest(const std::string& filter);
+    ~UnreapedTest();
+    UnreapedTest(const UnreapedTest&) = delete;
+    UnreapedTest& operator=(const UnreapedTest&) = delete;
+    // -1 when it could not start.
+    int Pid() const { return pid_; }
+    bool Killed() const { return killed_; }
+
+private:
+    int pid_ = -1;
+    bool killed_ = false;
+};
+
 // The studio's main window while RunStudio runs a journey.
 TAForm_Main* StudioMain();
 // The shown top-level window whose title or object name holds `name`, waited for up to two
