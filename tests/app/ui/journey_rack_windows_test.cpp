@@ -1160,6 +1160,16 @@ void ModulationEditors(Journey& j)
     ASSERT_TRUE(window);
     const std::vector<std::string> envelopePage = {"VModX", "Env..10", "MEnv1"};
 
+    JOURNEY_STEP("the song saved first, so that the drawing counts as its change");
+    TSequencer& song = *j.Main->Project().Sequencer();
+    const std::string songFile = j.Home.File("modulation.spj");
+    j.Ui.SaveAs = songFile;
+    ASSERT_TRUE(journey::ChooseMenu(j.Main, "File/Save As ..."));
+    journey::Pump();
+    j.Ui.SaveAs.clear();
+    ASSERT_TRUE(std::filesystem::exists(songFile)) << "Save As wrote no file";
+    ASSERT_FALSE(song.Modified);
+
     JOURNEY_STEP("VModX, Env..10 and MEnv1, then a click high in the unassigned envelope");
     ASSERT_TRUE(ShowModXPage(*window, *card, envelopePage));
     TSPThemeGUIEnvelopeEditor* envelope = journey::ModEnvEditor(*card);
@@ -1170,6 +1180,7 @@ void ModulationEditors(Journey& j)
     TMPEnvelopeData* shape = journey::ModEnvShape(*card);
     ASSERT_TRUE(shape) << "the click assigned no envelope";
     EXPECT_EQ(shape->Count(), 3) << "the click added no point";
+    EXPECT_TRUE(song.Modified) << "the drawn envelope does not count as a change of the song";
     const EnvelopeLook drawn = Look(*shape);
 
     JOURNEY_STEP("Maps1 and Map1, then a click high in the bars");
@@ -1212,6 +1223,28 @@ void ModulationEditors(Journey& j)
     ASSERT_TRUE(journey::ValueMapOf(*again)) << "the loaded card has no map";
     EXPECT_EQ(journey::ValueMapOf(*again)->Values, values);
     EXPECT_EQ(journey::PadText(*again), "Sweep up");
+
+    JOURNEY_STEP("the song saved and opened again from File > Open");
+    j.Ui.SaveAs = songFile;
+    ASSERT_TRUE(journey::ChooseMenu(j.Main, "File/Save As ..."));
+    journey::Pump();
+    j.Ui.SaveAs.clear();
+    // A mark the file does not hold, left without telling the song: gone when the song comes back.
+    journey::ModEnvShape(*again)->Caption = "not saved";
+    j.Ui.OpenFile = songFile;
+    ASSERT_TRUE(journey::ChooseMenu(j.Main, "File/Open"));
+    journey::Pump(200);
+    j.Ui.OpenFile.clear();
+    TSynth& rack = *j.Main->Project().Synth();
+    TDSPPLuginX* reopened = nullptr;
+    for (int32_t i = 0; i < rack.Cards.Count(); ++i)
+        if (journey::IsUniversal(rack.Cards.RecordAt(i)->Card())) reopened = rack.Cards.RecordAt(i)->Card();
+    ASSERT_TRUE(reopened) << "the reopened song has no Universal card";
+    ASSERT_TRUE(journey::ModEnvShape(*reopened)) << "the reopened card has no envelope";
+    EXPECT_EQ(Look(*journey::ModEnvShape(*reopened)), drawn);
+    ASSERT_TRUE(journey::ValueMapOf(*reopened)) << "the reopened card has no map";
+    EXPECT_EQ(journey::ValueMapOf(*reopened)->Values, values);
+    EXPECT_EQ(journey::PadText(*reopened), "Sweep up");
 }
 
 // ---- the value-array editor of a card's panel ----
