@@ -73,6 +73,30 @@ bool AutosaveClock::Tick(uint32_t Now, const fnd::MirelSettings& Settings, bool 
     return saved;
 }
 
+bool AutosaveClock::Follow(uint32_t Now, const fnd::MirelSettings& Settings, bool SongBusy, uint32_t Changes,
+                           const std::function<void()>& Save)
+{
+    if (!Settings.Autosave || busy_) return false;
+    if (Changes == written_) {
+        pending_ = false;
+        return false;
+    }
+    if (!pending_) {
+        pending_ = true;
+        pendingSince_ = Now;
+    }
+    if (Now - pendingSince_ < kFollowMs || SongBusy) return false;
+    if (Save) Save();
+    Wrote(Changes);
+    return true;
+}
+
+void AutosaveClock::Wrote(uint32_t Changes)
+{
+    written_ = Changes;
+    pending_ = false;
+}
+
 // ---- transport bar texts ----
 
 int32_t TempoEventValue(double Bpm) { return int32_t(std::nearbyint(Bpm * 100.0)); }

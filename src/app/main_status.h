@@ -26,17 +26,30 @@ public:
     void Reset(uint32_t Now);
     // One status tick. With autosave on, the time since the last tick is counted; once it exceeds
     // the setting's minutes and the song is not busy the count restarts and, unless the user
-    // answers No to the prompt, Save runs. True when Save ran. SongBusy: the song plays, or is
-    // being rebuilt or written; the autosave comes at the first tick after.
+    // answers No to the prompt, Save runs. True when Save ran. SongBusy: the song is being
+    // rebuilt or written; the autosave comes at the first tick after. A playing song is no
+    // reason to wait: the copy is written beside the sound.
     bool Tick(uint32_t Now, const fnd::MirelSettings& Settings, bool SongBusy, const std::function<bool()>& Prompt,
               const std::function<void()>& Save);
+    // The status tick while a card that may take the studio down is in the rack: with autosave
+    // on, a change of the song (Changes counts them) is written at the first tick kFollowMs after
+    // it, whatever the interval and without the prompt; the changes in that time (the steps of a
+    // knob drag) go into one copy. True when Save ran.
+    bool Follow(uint32_t Now, const fnd::MirelSettings& Settings, bool SongBusy, uint32_t Changes,
+                const std::function<void()>& Save);
+    // The song was autosaved with its changes up to this count.
+    void Wrote(uint32_t Changes);
     uint32_t Elapsed() const { return elapsed_; }
     bool Busy() const { return busy_; }
+    static constexpr uint32_t kFollowMs = 2000;
 
 private:
     uint32_t elapsed_ = 0;
     uint32_t last_ = 0;
     bool busy_ = false;
+    uint32_t written_ = 0;
+    bool pending_ = false;
+    uint32_t pendingSince_ = 0;
 };
 inline constexpr const char* kAutosavePrompt = "Autosave timeout . Proceed ?";
 

@@ -27,6 +27,8 @@ namespace {
 constexpr const char* kSessionRunning = "SESSION0";
 constexpr const char* kSessionClean = "SESSION1";
 constexpr size_t kSessionMarkerSize = 8;
+// As long as the windows wait for the rack before they name a card that does not answer.
+constexpr std::chrono::milliseconds kHangLimit{2000};
 constexpr const char* kFirstRunContent = "5610720381640917-zmqpvbna-pin861";
 constexpr size_t kLogTextLimit = 255;
 // A new menu column after this many libraries.
@@ -195,6 +197,7 @@ bool TCustomQVApplication::CheckLastSession()
     if (!clean) plat::RememberCrashedPlugin(plat::PluginNamedInMarker(content));
     WriteSessionMarker(false);
     plat::ArmCrashMarker(TCustomMirelApplication::SessionFileName(), kSessionRunning);
+    plat::WatchForHangs(kHangLimit);
     return clean;
 }
 

@@ -4,23 +4,40 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
+
+#include "platform/log.h"
 
 namespace plat {
 
 namespace {
 
 thread_local const char* tRunning = nullptr;
+thread_local bool tAudio = false;
 
 // The threads' marks as the other threads see them: a thread takes a slot with its first
 // plug-in call and frees it when it ends.
 constexpr size_t kSlots = 64;
 std::atomic<const char*> gSlots[kSlots];
 std::atomic<bool> gTaken[kSlots];
+// For audio threads: when the outermost plug-in call began (monotonic ns), 0 outside one.
+std::atomic<int64_t> gSince[kSlots];
+std::atomic<bool> gAudio[kSlots];
+
+int64_t MonotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 struct Slot {
     int index = -1;
     Slot()
@@ -35,12 +52,18 @@ struct Slot {
     {
         if (index < 0) return;
         gSlots[index].store(nullptr);
+        gSince[index].store(0);
+        gAudio[index].store(false);
         gTaken[index].store(false);
     }
     void Set(const char* Path)
     {
         // Once per card call on the audio thread: a plain store, no fence.
         if (index >= 0) gSlots[index].store(Path, std::memory_order_release);
+    }
+    void Began(int64_t Ns)
+    {
+        if (index >= 0) gSince[index].store(Ns, std::memory_order_relaxed);
     }
 };
 thread_local Slot tSlot;
@@ -54,6 +77,7 @@ struct sigaction gPrevious[sizeof(kSignals) / sizeof(kSignals[0])];
 
 std::mutex gCrashedLock;
 std::string gCrashed;
+std::string gHung;
 
 void WriteAll(int Fd, const char* Text)
 {
@@ -96,18 +120,84 @@ std::string Canonical(const std::string& Path)
     return ec ? Path : p.string();
 }
 
+// What the crash handler writes, written by the watchdog for a plug-in that does not return.
+void WriteHangMark(const char* Plugin)
+{
+    if (!*gFile) return;
+    const int fd = open(gTemporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    WriteAll(fd, gMarker);
+    WriteAll(fd, "\n");
+    WriteAll(fd, Plugin);
+    WriteAll(fd, "\n");
+    const bool written = fsync(fd) == 0;
+    close(fd);
+    if (written) rename(gTemporary, gFile);
+}
+
+void WatchLoop(std::chrono::milliseconds Limit)
+{
+    const int64_t limitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Limit).count();
+    const auto step = std::max(std::chrono::milliseconds(10), Limit / 8);
+    int64_t reported[kSlots] = {};
+    for (;;) {
+        std::this_thread::sleep_for(step);
+        const int64_t now = MonotonicNs();
+        for (size_t i = 0; i < kSlots; ++i) {
+            const int64_t since = gSince[i].load(std::memory_order_relaxed);
+            if (!gAudio[i].load(std::memory_order_relaxed) || since == 0 || now - since <= limitNs ||
+                reported[i] == since)
+                continue;
+            const char* plugin = gSlots[i].load(std::memory_order_acquire);
+            if (!plugin || !*plugin) continue;
+            reported[i] = since;
+            const std::string name = plugin;
+            {
+                std::lock_guard lock(gCrashedLock);
+                if (gHung == name) continue;
+                gHung = name;
+            }
+            WriteHangMark(name.c_str());
+            LogLine("The audio thread is stuck in " + name + ": the next start offers its songs without it");
+        }
+    }
+}
+
+bool Outermost(const char* Previous) { return !Previous || !*Previous; }
+
 } // namespace
 
 RunningPlugin::RunningPlugin(const char* Path) : previous_(tRunning)
 {
     tRunning = Path;
     tSlot.Set(Path);
+    if (tAudio && Outermost(previous_) && !Outermost(Path)) tSlot.Began(MonotonicNs());
 }
 
 RunningPlugin::~RunningPlugin()
 {
     tRunning = previous_;
     tSlot.Set(previous_);
+    if (tAudio && Outermost(previous_)) tSlot.Began(0);
+}
+
+void MarkAudioThread()
+{
+    if (tAudio) return;
+    tAudio = true;
+    if (tSlot.index >= 0) gAudio[tSlot.index].store(true);
+}
+
+void WatchForHangs(std::chrono::milliseconds Limit)
+{
+    static std::once_flag started;
+    std::call_once(started, [Limit] { std::thread(WatchLoop, Limit).detach(); });
+}
+
+std::string HungPlugin()
+{
+    std::lock_guard lock(gCrashedLock);
+    return gHung;
 }
 
 std::string PluginRunningElsewhere()

@@ -6,6 +6,7 @@
 // name into the session marker before the process dies as it would have. The next start reads
 // it back, so the song that holds it can open without it.
 
+#include <chrono>
 #include <string>
 
 namespace plat {
@@ -23,6 +24,17 @@ public:
 private:
     const char* previous_;
 };
+
+// The calling thread renders audio: the hang watchdog times its plug-in calls. A store, no
+// allocation once the thread has made its first plug-in call.
+void MarkAudioThread();
+
+// From now on a thread marked as rendering audio that stays inside one plug-in's call for
+// longer than Limit leaves the mark a crash in it would leave (ArmCrashMarker's file), so that
+// the next start offers its song without it, and HungPlugin names it. Started once a process.
+void WatchForHangs(std::chrono::milliseconds Limit);
+// The plug-in an audio thread was found stuck in this session; "" for none.
+std::string HungPlugin();
 
 // A plug-in that another thread is running now ("" for none): the one a lock's holder may be
 // stuck in.

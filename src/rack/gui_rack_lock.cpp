@@ -19,9 +19,11 @@ namespace {
 // Set when a wait ran out, until the lock is had again.
 std::atomic<bool> gHung{false};
 
+} // namespace
+
 // The lock is re-entrant but not timed: tried again and again until the wait is over, often
 // enough to find it free between two of the audio thread's blocks.
-bool EnterWithin(std::chrono::milliseconds Wait)
+bool EnterRackLockWithin(std::chrono::milliseconds Wait)
 {
     const auto until = std::chrono::steady_clock::now() + Wait;
     for (;;) {
@@ -30,12 +32,11 @@ bool EnterWithin(std::chrono::milliseconds Wait)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
-} // namespace
 
 GuiRackLock::GuiRackLock(TSynth& Rack, bool Tell)
 {
     const bool hung = gHung.load();
-    owned_ = hung ? GlobalSection.TryEnter() : EnterWithin(std::chrono::milliseconds(GuiLockWaitMs.load()));
+    owned_ = hung ? GlobalSection.TryEnter() : EnterRackLockWithin(std::chrono::milliseconds(GuiLockWaitMs.load()));
     if (owned_) {
         gHung.store(false);
         return;

@@ -5,6 +5,7 @@
 // bounded time instead, and a wait that runs out names the card whose plug-in does not answer.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,10 @@ private:
     bool owned_ = false;
     bool began_ = false;
 };
+
+// Takes the rack lock within Wait, whether or not the rack answered lately; the caller leaves
+// it. False when the wait ran out.
+bool EnterRackLockWithin(std::chrono::milliseconds Wait);
 
 // Told once each time the rack stops answering, with the text that names the card; the rack
 // window's hooks show it in a box.

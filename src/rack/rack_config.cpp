@@ -358,13 +358,16 @@ void CardProgress(size_t I, const std::string& Text)
 
 } // namespace
 
-TSynthConfig TSynth::BuildRackConfig()
+TSynthConfig TSynth::BuildRackConfig(const std::string& NotAnswering)
 {
     TSynthConfig config;
     // Only this thread changes the card list; the lock is held for one card's state at a time,
-    // so a block waits for no more than that (a save runs while the song plays).
+    // so a block waits for no more than that (a save runs while the song plays). Without the
+    // lock only while its holder is stuck inside NotAnswering's plug-in: no block runs the
+    // other cards meanwhile.
     for (int32_t i = 0; i < Cards.Count(); ++i) {
-        std::lock_guard lock(GlobalSection);
+        std::unique_lock lock(GlobalSection, std::defer_lock);
+        if (NotAnswering.empty()) lock.lock();
         TRizudUdivRecord& record = *Cards.RecordAt(i);
         TDSPPLuginX* card = record.Card();
         if (!card) continue;
@@ -386,7 +389,13 @@ TSynthConfig TSynth::BuildRackConfig()
         else
             for (const TDSPPLuginX::Property& p : card->Properties)
                 r.Properties.push_back(rack::StoredProperty(p));
-        card->Perform(8028, r.State.get(), 0, 0, 0);
+        if (!NotAnswering.empty() && record.LibraryName == NotAnswering) {
+            if (const auto stored = StoredStates.find(r.Id); stored != StoredStates.end())
+                r.State->WriteBuffer(stored->second.data(), int64_t(stored->second.size()));
+        } else {
+            card->Perform(8028, r.State.get(), 0, 0, 0);
+            StoredStates[r.Id] = r.State->Bytes();
+        }
         for (bool midi : {false, true}) {
             AddPortEntries(*card, true, midi, midi ? r.MidiInputs : r.AudioInputs);
             AddPortEntries(*card, false, midi, midi ? r.MidiOutputs : r.AudioOutputs);
@@ -426,8 +435,11 @@ bool TSynth::FindAndCreateCard(const TSynthConfigParms& R, int32_t Id)
         const std::string found = plat::FindPathNoCase(Path);
         return plat::FileExists(found) && CreateStoredCard(found, R, Id);
     };
+    DeclinedCard = false;
     // The stored file first: another file of the same name may be another plug-in.
     if (stored != name && tryFile(stored)) return true;
+    // Declined: another file of that name is the same plug-in, and the stand-in keeps the link.
+    if (DeclinedCard) return false;
     // Found elsewhere, the card says which file it took; a save then stores that one.
     const auto relocated = [&] {
         if (stored != name && LastAdded)
@@ -436,9 +448,11 @@ bool TSynth::FindAndCreateCard(const TSynthConfigParms& R, int32_t Id)
         return true;
     };
     if (CreateStoredCard(name, R, Id)) return relocated();
+    if (DeclinedCard) return false;
     // A built-in card is not searched for on disk: it is there or not available.
     if (rack::FindRegistryRow(name)) return false;
     if (!ProgramFolder.empty() && tryFile(fnd::IncludeSlash(ProgramFolder) + name)) return relocated();
+    if (DeclinedCard) return false;
     TPaths* paths = GlobalPaths();
     if (!paths) return false;
     for (int32_t kind : {5, 6, TPaths::kVstKind}) {
@@ -448,6 +462,7 @@ bool TSynth::FindAndCreateCard(const TSynthConfigParms& R, int32_t Id)
             const std::string path = plat::FindPathNoCase(fnd::IncludeSlash(folder) + name);
             if (!plat::FileExists(path)) continue;
             if (CreateStoredCard(path, R, Id)) return relocated();
+            if (DeclinedCard) return false;
             break;
         }
     }
@@ -488,6 +503,7 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
         if (const auto& hook = rack::Hooks().CloseCardEditors) hook();
         RemoveAllCards();
         CardBoxes.clear();
+        StoredStates.clear();
         CreateSamplerCard();
         Progress(8, "Set Sampler card");
 
@@ -499,7 +515,8 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
             const int32_t id = r.Id > 0 && !Cards.RecordById(r.Id) ? r.Id : NextFreeCardId();
             const bool found = FindAndCreateCard(r, id) && LastAdded;
             if (!found) {
-                missing.emplace_back(rack::FileNamePart(r.LibraryName));
+                // A card the user declined is not missing: its file is there.
+                if (!DeclinedCard) missing.emplace_back(rack::FileNamePart(r.LibraryName));
                 // The stand-in keeps the card's state and wiring for the next save.
                 if (!CreateMissingCard(r, id) || !LastAdded) continue;
             }
@@ -515,6 +532,7 @@ int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
                 card.ApplyAllParameters(false);
             }
             r.State->SetPosition(0);
+            StoredStates[record.Card()->PortNumber] = r.State->Bytes();
             try {
                 const plat::RunningPlugin running(card.RunningName.c_str());
                 card.Perform(8029, r.State.get(), 0, 0, 0);
@@ -583,6 +601,25 @@ bool TSynth::RackAnswers(std::string& Why)
     const std::string card = rack::CardNotAnswering(*this);
     Why = card.empty() ? "the rack is not responding, a card is still busy" : "the " + card + " is not responding";
     return false;
+}
+
+std::string TSynth::CardNotAnswering()
+{
+    const std::string plugin = plat::PluginRunningElsewhere();
+    if (plugin.empty()) return {};
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (const TRizudUdivRecord* r = Cards.RecordAt(i); r->LibraryName == plugin)
+            return r->Caption.empty() ? plugin : r->Caption;
+    return {};
+}
+
+void TSynth::WriteRackSectionWithout(TStream& Stream)
+{
+    const std::string plugin = plat::PluginRunningElsewhere();
+    // Answering again, the rack is saved whole.
+    if (plugin.empty()) return WriteRackSection(Stream);
+    WriteRackConfig(Stream, BuildRackConfig(plugin));
+    RackFileModified = false;
 }
 
 bool TSynth::AnswersCommand() { return rack::RackAnswersCommand(*this); }

@@ -61,17 +61,6 @@ std::unique_ptr<TRizudUdivRecord> FactoryRecord(rack::CardFactory Factory, const
     return record;
 }
 
-// The last session died inside a card of this library: the user decides before it can cost
-// the song; a No leaves a stand-in in its place. Asked once.
-bool MayLoadCrashedCard(const std::string& Name)
-{
-    if (!plat::CrashedIn(Name)) return true;
-    const bool load = ConfirmYesNo("The studio stopped last time while the card \"" +
-                                   std::string(rack::FileNamePart(Name)) + "\" was running.\r\n\r\nLoad it anyway?");
-    plat::ForgetCrashedPlugin();
-    return load;
-}
-
 } // namespace
 
 // ---- the master's insert card ----
@@ -339,9 +328,30 @@ void TSynth::PlaceCard(int32_t& Top, int32_t& Left)
     if (NextTop + 40 > 400) NextTop = 0;
 }
 
+// A No leaves a stand-in in its place when a rack is read.
+bool TSynth::MayLoadCrashedCard(const std::string& Name)
+{
+    if (!plat::CrashedIn(Name)) return true;
+    const bool load = ConfirmYesNo("The studio stopped last time while the card \"" +
+                                   std::string(rack::FileNamePart(Name)) + "\" was running.\r\n\r\nLoad it anyway?");
+    plat::ForgetCrashedPlugin();
+    (load ? riskyPending_ : DeclinedCard) = true;
+    return load;
+}
+
+bool TSynth::HoldsRiskyCard() const
+{
+    const std::string hung = plat::HungPlugin();
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (const TRizudUdivRecord* r = Cards.RecordAt(i); r->Risky || (!hung.empty() && r->LibraryName == hung))
+            return true;
+    return false;
+}
+
 bool TSynth::CreateCard(const std::string& Name, int32_t Top, bool New, int32_t Id, int32_t Left)
 {
     LastAdded = nullptr;
+    riskyPending_ = false;
     PlaceCard(Top, Left);
     const std::string_view file = rack::FileNamePart(Name);
     const bool masterName = rack::SameNameIgnoringCase(file, rack::kMasterLibraryName);
@@ -381,6 +391,7 @@ bool TSynth::CreateCardWith(rack::CardFactory Factory, const std::string& Name, 
                             int32_t Left)
 {
     LastAdded = nullptr;
+    riskyPending_ = false;
     PlaceCard(Top, Left);
     if (!MayLoadCrashedCard(Name)) return false;
     return InstallCard(FactoryRecord(Factory, Name, false), false, Top, New, Id, Left);
@@ -414,14 +425,17 @@ bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name)
     case 1:
         // The last session died inside it, or the probe saw it fail on a test signal: the user
         // decides before it can cost the song; a No leaves a stand-in in its place.
-        if (plat::CrashedIn(Name)) {
-            const bool load = ConfirmYesNo("The studio stopped last time while the VST plug-in \"" + Name +
-                                           "\" was running.\r\n\r\nLoad it anyway?");
-            plat::ForgetCrashedPlugin();
+        if (plat::CrashedIn(Name) || kind.Fault) {
+            const bool crashed = plat::CrashedIn(Name);
+            const bool load =
+                ConfirmYesNo(crashed ? "The studio stopped last time while the VST plug-in \"" + Name +
+                                           "\" was running.\r\n\r\nLoad it anyway?"
+                                     : "The VST plug-in \"" + Name + "\" " + VstFaultText(kind.Fault) +
+                                           ". It may stop the studio when it plays.\r\n\r\nLoad it anyway?");
+            if (crashed) plat::ForgetCrashedPlugin();
+            (load ? riskyPending_ : DeclinedCard) = true;
             if (!load) return false;
-        } else if (kind.Fault && !ConfirmYesNo("The VST plug-in \"" + Name + "\" " + VstFaultText(kind.Fault) +
-                                               ". It may stop the studio when it plays.\r\n\r\nLoad it anyway?"))
-            return false;
+        }
         Record.LibraryName = Name;
         Record.FreeLibrary = false;
         Record.PluginHandle = VSTHostRizudUdivMain();
@@ -463,6 +477,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     card->PortNumber = Id;
     // A stand-in runs none of the library's code.
     if (!IsMaster && !Record->Missing) card->RunningName = Record->LibraryName;
+    Record->Risky = std::exchange(riskyPending_, false) && !Record->Missing;
     {
         const plat::RunningPlugin running(card->RunningName.c_str());
         GiveSampler(*card);

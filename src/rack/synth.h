@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,8 @@ struct TRizudUdivRecord {
     std::string Caption;
     // Its library could not be loaded: a stand-in keeps what the rack stored for it.
     bool Missing = false;
+    // Loaded although its probe saw it fail or the last session died in it.
+    bool Risky = false;
     rack::CardView View;
     // The stable cell the song keeps for this card.
     song::PluginHandle Entry = &View;
@@ -331,6 +334,9 @@ public:
     void SuspendCpuGuard(bool On) override { CPUGuard.SetSuspended(On); }
     void RestartCards() override;
     std::vector<std::string> MissingCards() const override;
+    // A card that may take the studio down is in the rack: loaded against its probe's verdict or
+    // after the last session died in it, or one the audio thread was stuck in this session.
+    bool HoldsRiskyCard() const;
 
     // ---- audio input ----
     void SetAudioInputEnabled(bool Enabled);
@@ -359,7 +365,9 @@ public:
     void FreeClick();
 
     // ---- rack section and rack file ----
-    std::vector<struct TSynthConfigParms> BuildRackConfig();
+    // Under the rack lock; with NotAnswering (a library whose plug-in does not answer) without
+    // it, the cards of that library with their state as last stored.
+    std::vector<struct TSynthConfigParms> BuildRackConfig(const std::string& NotAnswering = {});
     int32_t LoadRackConfig(const std::vector<struct TSynthConfigParms>& Config);
     bool SaveRackFile(const std::string& FileName);
     bool OpenRackFile(const std::string& FileName);
@@ -370,6 +378,8 @@ public:
     void SetCardBoxPosition(const TRizudUdivRecord& Record, int32_t Top, int32_t Left);
     void WriteRackSection(TStream& Stream) override;
     bool RackAnswers(std::string& Why) override;
+    std::string CardNotAnswering() override;
+    void WriteRackSectionWithout(TStream& Stream) override;
     bool AnswersCommand() override;
     void ReadRackSection(TStream& Stream) override;
     void ConvertVolumePanToTracks(TSequencer& Song) override;
@@ -489,6 +499,12 @@ public:
     bool QuietLoad = false;
     // What a rack load tells once done: cards whose plug-in came from another file than stored.
     std::vector<std::string> RelocatedCards;
+    // The user declined the card being made (it crashed or failed its probe): a rack load puts
+    // its stand-in in at once, without looking for another file of that name.
+    bool DeclinedCard = false;
+    // Each card's state as the rack last loaded or stored it, by card id: what a save stores
+    // for a card that does not answer.
+    std::map<int32_t, std::vector<uint8_t>> StoredStates;
     // GUI thread: panel and card-parameters-window actions of a card's request, for cards with a panel.
     std::function<void(TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter)> OnPanelRequest;
     // GUI thread: the rack's card-event listener (the card's parameter list changed).
@@ -526,6 +542,10 @@ private:
     bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,
                      int32_t Left);
     bool ProbeFile(TRizudUdivRecord& Record, const std::string& Name);
+    // The last session died inside a card of this library: the user decides, once.
+    bool MayLoadCrashedCard(const std::string& Name);
+    // The card being made was let in against a crash or a failed probe.
+    bool riskyPending_ = false;
     void PlaceCard(int32_t& Top, int32_t& Left);
     void FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record);
     // Takes the card out of the rack under the lock; the caller frees it after.

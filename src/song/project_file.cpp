@@ -24,6 +24,7 @@
 #include "platform/atomic_file.h"
 #include "platform/lock_file.h"
 #include "platform/path_lookup.h"
+#include "platform/log.h"
 #include "platform/user_interface.h"
 #include "soundengine/engine_client_calls.h"
 #include "song/audio_pattern.h"
@@ -55,6 +56,8 @@ struct TSequencer::ProjectParts {
     // The rebuilds and the writes under way (see song::SongRebuild).
     int32_t Rebuilds = 0;
     int32_t Writes = 0;
+    // The user let this save store a card that does not answer with its last stored state.
+    bool WithoutAnswer = false;
 };
 
 namespace song {
@@ -967,13 +970,27 @@ bool song::BuildContainer(const std::vector<uint8_t>& inner, std::string& file)
 
 namespace {
 
-bool RackAnswersSave(TCustomSynthMaster& Rack, const std::string& FileName)
+enum class RackForSave { Answers, WithoutCard, Refused };
+
+// A card that does not answer costs the save its current state only: an autosave (Ask false)
+// stores its last stored one, as the user may choose for a save.
+RackForSave RackAnswersSave(TCustomSynthMaster& Rack, const std::string& FileName, bool Ask)
 {
     std::string why;
-    if (Rack.RackAnswers(why)) return true;
-    ShowErrorMessage("The project was not saved to " + FileName + ": " + why +
-                     ". The file that was there is unchanged.");
-    return false;
+    if (Rack.RackAnswers(why)) return RackForSave::Answers;
+    const std::string card = Rack.CardNotAnswering();
+    const std::string refused = "The project was not saved to " + FileName + ": " + why;
+    if (!card.empty()) {
+        if (!Ask) {
+            plat::LogLine("Autosaved to " + FileName + " with the last stored state of " + card + ": " + why);
+            return RackForSave::WithoutCard;
+        }
+        return ConfirmYesNo(refused + ".\r\n\r\nSave without the current state of " + card + "?")
+                   ? RackForSave::WithoutCard
+                   : RackForSave::Refused;
+    }
+    ShowErrorMessage(refused + ". The file that was there is unchanged.");
+    return RackForSave::Refused;
 }
 
 } // namespace
@@ -991,12 +1008,16 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
         ShowErrorMessage("The song has no track master; " + fileName + " was not saved.");
         return false;
     }
-    if (FRack && !RackAnswersSave(*FRack, fileName)) return false;
+    RackForSave rack = RackForSave::Answers;
+    if (FRack)
+        rack = FProjectParts->WithoutAnswer ? RackForSave::WithoutCard : RackAnswersSave(*FRack, fileName, updateStamps);
+    if (rack == RackForSave::Refused) return false;
     // A block works out a pending meter change when it asks for the bar; settled here, under
-    // the lock for that moment only, the block merely reads the list while it is written.
-    LockSequencer();
+    // the lock for that moment only, the block merely reads the list while it is written. No
+    // block runs while a card does not answer.
+    if (rack == RackForSave::Answers) LockSequencer();
     FMeterKeys.FlushChange();
-    UnlockSequencer();
+    if (rack == RackForSave::Answers) UnlockSequencer();
     const double now = NowDays();
     const double editTime = now - EditStart + EditTime;
     TMemoryStream s;
@@ -1014,7 +1035,10 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
     FSysXBanks.SaveToStream(s);
     SamplerBanks().Write(s);
     plat::CurrentUserInterface().Progress(45, "Saved Sampler");
-    if (FRack) FRack->WriteRackSection(s);
+    if (FRack && rack == RackForSave::WithoutCard)
+        FRack->WriteRackSectionWithout(s);
+    else if (FRack)
+        FRack->WriteRackSection(s);
     SoundFonts().WriteToStream(s);
     plat::CurrentUserInterface().Progress(85, "Compressing Data");
 
@@ -1129,7 +1153,13 @@ bool TSequencer::SaveProject(bool saveAs)
     case SaveCheck::Write:
         break;
     }
-    if (FRack && !RackAnswersSave(*FRack, name)) return false;
+    const RackForSave rack = FRack ? RackAnswersSave(*FRack, name, true) : RackForSave::Answers;
+    if (rack == RackForSave::Refused) return false;
+    struct Without {
+        ProjectParts& Parts;
+        ~Without() { Parts.WithoutAnswer = false; }
+    } without{*FProjectParts};
+    without.Parts.WithoutAnswer = rack == RackForSave::WithoutCard;
     // The song plays on while it is written: the save reads it on this thread, where every edit
     // is made, and the few lists a block changes are settled first (WriteProjectFile).
     if (!WriteProjectFile(name, true)) return false;

@@ -117,6 +117,12 @@ public:
     // Asked before a save: false, with the reason in Why, when the rack does not answer in
     // time (a card holds it and would freeze the save), so that no song goes without its rack.
     virtual bool RackAnswers(std::string& /*Why*/) { return true; }
+    // The caption of the card whose plug-in does not answer now, when a save can store its state
+    // as last stored in its place; "" when the rack answers or no card of its is known.
+    virtual std::string CardNotAnswering() { return {}; }
+    // The rack section without waiting for the rack: the card that does not answer with its
+    // state as last stored (loaded or saved), the others as they are.
+    virtual void WriteRackSectionWithout(TStream& Stream) { WriteRackSection(Stream); }
     // Asked before a GUI command that holds the engine off (which waits for a block a hung card
     // never ends): false when the rack does not answer in time; the user has then been told
     // which card does not, and the command must change nothing.

@@ -13,6 +13,7 @@
 
 #include "foundation/relaxed_value.h"
 #include "foundation/stream_helpers.h"
+#include "song/change_flag.h"
 #include "song/audio_repository.h"
 #include "song/markers.h"
 #include "song/tool_settings.h"
@@ -207,7 +208,7 @@ public:
     // The application's switches that let the song ask for a sampler and a rack refresh.
     bool SamplerRefreshOption = false;
     bool RackRefreshOption = false;
-    bool Modified = false;
+    song::ChangeFlag Modified;
     bool SuppressBroadcasts = false;
     // Read by the clock once per block without the lock.
     std::atomic<float> VelocityFactor{1.0f};

@@ -7,6 +7,7 @@
 
 #include "foundation/system_utils.h"
 #include "platform/dispatcher.h"
+#include "platform/crash_marker.h"
 #include "platform/fpu_state.h"
 #include "platform/ini_file.h"
 #include "platform/user_interface.h"
@@ -48,6 +49,7 @@ constexpr char kAlsaMissingText[] = "ALSA not present.\r\n\r\nNo ALSA sound devi
 void RenderSources(void* Data, TSPAudioBlockRequest* Request)
 {
     plat::DenormalsOffGuard guard;
+    plat::MarkAudioThread();
     auto* engine = static_cast<TSPSoundEngine*>(Data);
     const engine::RenderWatch* watch = engine::CurrentRenderWatch();
     if (watch && watch->Begin) watch->Begin();

@@ -62,6 +62,36 @@ TEST_F(Autosave, NoToThePromptRestartsTheCountAndAutosaveOffCountsNothing)
     EXPECT_EQ(clock.Elapsed(), 0u);
 }
 
+// Following a risky card: a change is written once it is kFollowMs old, later changes in that
+// time go with it, a busy song delays it, and with nothing new nothing is written.
+TEST_F(Autosave, FollowWritesEachChangeSecondsAfterItOnce)
+{
+    constexpr uint32_t kWait = app::AutosaveClock::kFollowMs;
+    struct Step {
+        uint32_t now, changes;
+        bool busy, writes;
+    };
+    const Step steps[] = {
+        {1000, 0, false, false},               // nothing changed yet
+        {1500, 1, false, false},               // a change: its wait begins
+        {1500 + kWait / 2, 4, false, false},   // more steps of the drag
+        {1500 + kWait, 5, true, false},        // due, but the song is being rebuilt
+        {2000 + kWait, 5, false, true},        // the drag's copy
+        {2500 + kWait, 5, false, false},       // nothing new
+        {9000 + kWait, 5, false, false},
+        {10000 + kWait, 6, false, false},      // the next change waits its own time
+        {10000 + 2 * kWait, 6, false, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.now);
+        const int before = saves;
+        EXPECT_EQ(clock.Follow(step.now, settings, step.busy, step.changes, [this] { ++saves; }), step.writes);
+        EXPECT_EQ(saves - before, step.writes ? 1 : 0);
+    }
+    settings.Autosave = false;
+    EXPECT_FALSE(clock.Follow(60000, settings, false, 9, [this] { ++saves; })) << "autosave off";
+}
+
 TEST(MainStatus, TransportTexts)
 {
     EXPECT_EQ(app::TempoEventValue(120.5), 12050);

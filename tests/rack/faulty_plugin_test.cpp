@@ -5,7 +5,10 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 
 #include "platform/atomic_file.h"
 #include "platform/crash_marker.h"
@@ -42,19 +45,25 @@ int32_t SaveRackWith(const std::string& Path, const std::string& File)
     return id;
 }
 
-// Opening the rack file asks the question; No leaves the stand-in of the card.
+// Opening the rack file asks the question; No puts the stand-in of the card in at once, with
+// nothing more asked or told (its file is there, not missing), and saved again the rack file
+// holds the card's path and state byte for byte as it came.
 void OpensWithAStandInOnNo(const std::string& File, const std::string& Question, const std::string& Path, int32_t Id)
 {
     FaultyRack rig;
     tlv_test::ScriptedUserInterface ui;
     ui.ExpectMessage(Question, mrNo);
-    ui.ExpectMessage("processcrash", mrOk); // the card the rack could not find
     EXPECT_TRUE(rig.Rack->OpenRackFile(File));
     EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_EQ(ui.Prompts().size(), 1u);
     const TRizudUdivRecord* record = rig.Rack->GetCardRecordById(Id);
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->Missing);
+    EXPECT_FALSE(rig.Rack->HoldsRiskyCard()) << "a stand-in runs none of the plug-in's code";
     EXPECT_EQ(record->LibraryName, Path);
+    const std::string again = File + ".again";
+    ASSERT_TRUE(rig.Rack->SaveRackFile(again));
+    EXPECT_EQ(tlv_test::ReadFileBytes(again), tlv_test::ReadFileBytes(File));
 }
 
 } // namespace
@@ -74,10 +83,12 @@ TEST(FaultyPlugin, TheUserIsAskedBeforeACardOfAPluginThatCrashedOnTheTestSignalI
     {
         tlv_test::ScriptedUserInterface ui;
         ui.ExpectMessage("Load it anyway?", mrYes);
+        EXPECT_FALSE(rig.Rack->HoldsRiskyCard());
         EXPECT_TRUE(rig.Rack->CreateCard(path, 0, true, rig.Rack->NextFreeCardId(), 0));
         EXPECT_TRUE(ui.AllAnswered());
     }
     EXPECT_EQ(rig.Rack->Cards.Count(), cards + 1);
+    EXPECT_TRUE(rig.Rack->HoldsRiskyCard()) << "loaded against its probe's verdict";
     // A sound plug-in asks nothing.
     tlv_test::ScriptedUserInterface ui;
     EXPECT_TRUE(rig.Rack->CreateCard(cards_test::Fixture("effect"), 0, true, rig.Rack->NextFreeCardId(), 0));
@@ -201,12 +212,13 @@ TEST(FaultyPlugin, AfterTheStudioDiedInsideABuiltInCardItsSongAsksBeforeLoadingI
         CrashingRack rig;
         tlv_test::ScriptedUserInterface ui;
         ui.ExpectMessage(question, answer);
-        if (answer == mrNo) ui.ExpectMessage(kCrashingName, mrOk); // the card the rack could not load
         EXPECT_TRUE(rig.Rack->OpenRackFile(song));
         EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(ui.Prompts().size(), 1u) << "the stand-in comes at once";
         const TRizudUdivRecord* record = rig.Rack->GetCardRecordById(id);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->Missing, answer == mrNo);
+        EXPECT_EQ(rig.Rack->HoldsRiskyCard(), answer == mrYes);
         EXPECT_EQ(record->LibraryName, kCrashingName);
         EXPECT_FALSE(plat::CrashedIn(kCrashingName)) << "asked once";
     }
@@ -219,4 +231,50 @@ TEST(FaultyPlugin, AfterTheStudioDiedInsideABuiltInCardItsSongAsksBeforeLoadingI
     EXPECT_FALSE(rig.Rack->CreateCard("SPCHORUS1LIB.DLL", 0, true, rig.Rack->NextFreeCardId(), 0));
     EXPECT_TRUE(ui.AllAnswered());
     EXPECT_EQ(rig.Rack->Cards.Count(), cards);
+}
+
+// A plug-in stuck in its processing on the audio thread: after the limit the session marker
+// names it as a crash in it would, while a thread that is no audio thread may stay in a card's
+// call as long as it likes. The next start opens its song with a stand-in on No.
+TEST(FaultyPlugin, APluginStuckOnTheAudioThreadIsMarkedAsACrashInItWouldBe)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    tlv_test::TempDir dir;
+    const std::string marker = dir.File("session.prev");
+    const std::string path = cards_test::Fixture("processhang");
+    const int32_t id = SaveRackWith(path, dir.File("song.dsc"));
+    ASSERT_GE(id, 0);
+    const auto play = [&] {
+        plat::WriteFileAtomically(marker, "SESSION0");
+        plat::ArmCrashMarker(marker, "SESSION0");
+        plat::WatchForHangs(std::chrono::milliseconds(2000));
+        // Inside a card's call far longer than the limit, but not rendering audio.
+        std::thread([] {
+            const plat::RunningPlugin running("WINDOW.DLL");
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        }).detach();
+        std::thread([&] {
+            plat::MarkAudioThread();
+            static TVSTPluginMaster card;
+            card.OpenFile(path);
+            card.Initialize();
+            for (int32_t i = 0; i < 2 * card.Frames(); ++i)
+                card.InputBlock(0)[i] = 0.5f;
+            card.ProcessBlock();
+        }).detach();
+        for (int i = 0; i < 1000; ++i) {
+            if (plat::HungPlugin() == "WINDOW.DLL") std::_Exit(4);
+            if (plat::PluginNamedInMarker(tlv_test::ReadFileText(marker)) == path && plat::HungPlugin() == path)
+                std::_Exit(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::_Exit(3);
+    };
+    EXPECT_EXIT(play(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(tlv_test::ReadFileText(marker), "SESSION0\n" + path + "\n");
+
+    plat::RememberCrashedPlugin(path); // the next start
+    OpensWithAStandInOnNo(dir.File("song.dsc"),
+                          "The studio stopped last time while the VST plug-in \"" + path + "\" was running.", path, id);
 }

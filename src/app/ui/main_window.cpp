@@ -48,6 +48,7 @@
 #include "foundation/streams.h"
 #include "foundation/system_utils.h"
 #include "platform/dispatcher.h"
+#include "platform/exit_deadline.h"
 #include "platform/log.h"
 #include "platform/user_interface.h"
 #include "playback/play_clock.h"
@@ -80,6 +81,7 @@
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "rack/gui_rack_lock.h"
 #include "song/song_autosave.h"
 #include "song/tempo_list.h"
 #include "song/track_master.h"
@@ -230,9 +232,17 @@ TAForm_Main::TAForm_Main(TMirelProject& Project, bool ApplicationMainForm)
 TAForm_Main::~TAForm_Main()
 {
     {
-        std::lock_guard lock(GlobalSection);
+        // A card stuck on the audio thread keeps the lock for good, and nothing of the rack can
+        // be freed under it: the studio ends here, and the song's autosave stays for the next start.
+        if (!rack::EnterRackLockWithin(std::chrono::milliseconds(rack::GuiLockWaitMs.load()))) {
+            const std::string card = rack::CardNotAnswering(FRack);
+            plat::EndNow(("The studio ended without waiting for the " + (card.empty() ? "rack" : card) +
+                          ", which does not answer.")
+                             .c_str());
+        }
         FDestroying = true;
         FRouter->Destroying = true;
+        GlobalSection.Leave();
     }
     qApp->removeEventFilter(this);
     FProject.Clock()->UnregisterClock();
@@ -1545,7 +1555,9 @@ void TAForm_Main::RefreshStatus()
 
 void TAForm_Main::RefreshPosition()
 {
-    std::lock_guard lock(GlobalSection);
+    // A display only: while a card holds the lock the next refresh shows the position.
+    const std::unique_lock lock(GlobalSection, std::try_to_lock);
+    if (!lock) return;
     const int32_t tick = FSeq.PlayTick;
     if (tick < FSongPos->maximum()) {
         const QSignalBlocker block(FSongPos);
@@ -1667,10 +1679,13 @@ void TAForm_Main::StatusTick()
     const bool rebuilt = song::BeingRebuilt(FSeq);
     const bool inHand = rebuilt || song::BeingWritten(FSeq);
     if (TheApplication) {
-        const bool busy = FSeq.Playing || inHand;
-        FAutosave.Tick(
-            kit::TickCount(), TheApplication->Settings, busy, [] { return ConfirmYesNo(app::kAutosavePrompt); },
-            [this] { FSeq.Autosave(TheApplication->Settings.AutoSavePowerSafe); });
+        const uint32_t now = kit::TickCount(), changes = FSeq.Modified.Changes();
+        const auto save = [this] { FSeq.Autosave(TheApplication->Settings.AutoSavePowerSafe); };
+        if (FAutosave.Tick(now, TheApplication->Settings, inHand, [] { return ConfirmYesNo(app::kAutosavePrompt); },
+                           save))
+            FAutosave.Wrote(changes);
+        else if (FRack.HoldsRiskyCard())
+            FAutosave.Follow(now, TheApplication->Settings, inHand, changes, save);
     }
     const bool noOutput =
         FSeq.EngineClient && FSeq.EngineClient->Engine && (SEGetMissingDevices(FSeq.EngineClient) & kMissingOutput);

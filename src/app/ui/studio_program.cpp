@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "foundation/dde_server.h"
 #include "foundation/file_associations.h"
 #include "foundation/help_topics.h"
+#include "platform/exit_deadline.h"
 #include "platform/log.h"
 #include "platform/qt/qt_services.h"
 #include "platform/user_interface.h"
@@ -56,6 +58,9 @@
 namespace {
 
 constexpr int kLogDrainMs = 200;
+// From an end signal or the message loop's end to the process's end: time enough to write the
+// recovery copy and stop the engine, not to wait for a plug-in that never returns.
+constexpr std::chrono::seconds kEndBound{10};
 
 // Start-up timing for the benchmarks only: with TLV_READY_FD=<descriptor> the line "ready" is
 // written to that inherited descriptor, which is then closed, the first time the main event loop
@@ -160,6 +165,7 @@ int RunStudioProgram(QApplication& app, const StudioProgram& program)
     themes::InitializeThemes();
     InstallStudioWindows();
     ShowSplashWindow();
+    plat::WatchEnd(kEndBound);
     app::CloseOnEndSignals(app);
     app::EndCleanlyOnLostDisplay();
     // Lines that other threads logged reach the debug log from here.
@@ -181,6 +187,11 @@ int RunStudioProgram(QApplication& app, const StudioProgram& program)
         app::StudioSteps steps = WindowSteps();
         steps.MultiProject = program.MultiProject;
         if (program.MessageLoop) steps.RunMessageLoop = program.MessageLoop;
+        steps.RunMessageLoop = [loop = std::move(steps.RunMessageLoop)] {
+            const int result = loop();
+            plat::BeginEnd();
+            return result;
+        };
         rc = app::RunStudio(steps);
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
@@ -196,6 +207,7 @@ int RunStudioProgram(QApplication& app, const StudioProgram& program)
     themes::FinalizeThemes();
     kit::FinaliseWidgetKit();
     plat::qt::RemoveServices();
+    plat::EndDone();
     return rc;
 }
 

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/exit_deadline.h"
+
 namespace kit {
 
 namespace {
@@ -20,6 +22,8 @@ bool gEndRequested = false;
 
 void OnEndSignal(int)
 {
+    // Counted from here: the window thread may be the one that does not answer.
+    plat::BeginEnd();
     const char c = 1;
     (void)!write(gSignalPipe[1], &c, 1);
 }
@@ -51,6 +55,7 @@ protected:
 void RequestEnd()
 {
     gEndRequested = true;
+    plat::BeginEnd();
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && dialog->isModal())
             CancelModal(dialog);
@@ -62,7 +67,11 @@ void RequestEnd()
 
 bool EndRequested() { return gEndRequested; }
 
-void ForgetEndRequest() { gEndRequested = false; }
+void ForgetEndRequest()
+{
+    gEndRequested = false;
+    plat::EndDone();
+}
 
 int RunEventLoop() { return gEndRequested ? 0 : QApplication::exec(); }
 

@@ -7,7 +7,8 @@ namespace kit {
 // A session that ends (logout, a service manager, Ctrl+C) sends SIGTERM, SIGHUP or SIGINT: the
 // program then ends as the user would end it. Open modal boxes are closed with their cancel
 // answer, boxes opened afterwards close at once, and the message loop ends. A request that comes
-// before the loop runs is kept: RunEventLoop then does not enter it.
+// before the loop runs is kept: RunEventLoop then does not enter it. From the signal on, the
+// process ends within the bound of plat::WatchEnd.
 void CloseOnEndSignals(QApplication& app);
 // What a received end signal does, callable directly.
 void RequestEnd();

@@ -833,6 +833,49 @@ TEST_F(MainWindow, FileSaveWhileACardHoldsTheRackSaysSoAndKeepsTheSongModified)
     rack::GuiLockWaitMs = savedWait;
 }
 
+// A card whose plug-in does not answer costs a save only that card's current state: File > Save
+// offers to save without it, and the song then holds the card as last stored and every other
+// card as it is now.
+TEST_F(MainWindow, FileSaveWhileACardDoesNotAnswerCanSaveWithoutItsCurrentState)
+{
+    const std::string file = home.File("song.cmc");
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    rack::GuiLockWaitMs = 50;
+    TSynth& rack = *project().Synth();
+    const int32_t chorusId = rack.NextFreeCardId();
+    ASSERT_TRUE(rack.CreateCard("SPCHORUS1LIB.DLL", 0, true, chorusId, 0));
+    const int32_t delayId = rack.NextFreeCardId();
+    ASSERT_TRUE(rack.CreateCard("SPDELAY2LIB.DLL", 0, true, delayId, 0));
+    TDSPPLuginX& chorus = *rack.GetCardRecordById(chorusId)->Card();
+    TDSPPLuginX& delay = *rack.GetCardRecordById(delayId)->Card();
+    const float stored = chorus.GetParameter(0), changed = stored > 0.5f ? 0.25f : 0.75f;
+    const float delayed = delay.GetParameter(0) > 0.5f ? 0.25f : 0.75f;
+    ui.ExpectSaveFile(true, file);
+    ChooseFileSave(*main);
+    ASSERT_TRUE(ui.AllAnswered());
+    chorus.SetParameter(0, changed);
+    delay.SetParameter(0, delayed);
+    seq().Modified = true;
+    {
+        const tlv_test::HungCard hung("SPCHORUS1LIB.DLL");
+        ui.ExpectMessage("Save without the current state of " + rack.GetCardRecordById(chorusId)->Caption + "?",
+                         mrNo);
+        ChooseFileSave(*main);
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_TRUE(seq().Modified) << "No saves nothing";
+        ui.ExpectMessage("Save without the current state of ", mrYes);
+        ChooseFileSave(*main);
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_FALSE(seq().Modified);
+    }
+    rack::GuiLockWaitMs = savedWait;
+    ASSERT_TRUE(seq().LoadProject(file));
+    ASSERT_NE(rack.GetCardRecordById(chorusId), nullptr);
+    ASSERT_NE(rack.GetCardRecordById(delayId), nullptr);
+    EXPECT_FLOAT_EQ(rack.GetCardRecordById(chorusId)->Card()->GetParameter(0), stored) << "as last stored";
+    EXPECT_FLOAT_EQ(rack.GetCardRecordById(delayId)->Card()->GetParameter(0), delayed) << "as it was";
+}
+
 // Opening or making a song holds the engine off, which waits for the block a hung card never
 // ends: each is refused first with the card's name, asks nothing and leaves the song as it was.
 TEST_F(MainWindow, OpeningASongWhileACardHoldsTheRackIsRefusedAndTheSongStays)
