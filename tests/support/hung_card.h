@@ -1,7 +1,8 @@
 #pragma once
 
 // A card that hangs in its render: while one lives, another thread, marked as running the card
-// of that name as the rack marks its card calls, holds the rack lock and does not return.
+// of that name as the rack marks its card calls, holds the rack lock and does not return. On an
+// audio thread (Audio) the hang watchdog sees it too.
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -14,8 +15,9 @@ namespace tlv_test {
 
 class HungCard {
 public:
-    explicit HungCard(const char* Name)
-        : audio_([this, Name] {
+    explicit HungCard(const char* Name, bool Audio = false)
+        : audio_([this, Name, Audio] {
+              if (Audio) plat::MarkAudioThread();
               plat::RunningPlugin running(Name);
               std::lock_guard lock(GlobalSection);
               holding_ = true;

@@ -1,6 +1,5 @@
-// The main window's autosave as the status tick runs it: a playing song is no reason to wait,
-// and while a card that may take the studio down is in the rack each change is written a few
-// seconds after it, the steps of a drag together.
+// The main window's autosave while a card that may take the studio down is in the rack: each
+// change is written a few seconds after it, the steps of a drag together, playing or not.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,17 +41,6 @@ struct AutosaveInMainWindow : MainWindow {
     }
     kit::ManualTickSource ticks;
 };
-
-TEST_F(AutosaveInMainWindow, APlayingSongIsAutosavedWhenTheTimeHasCome)
-{
-    seq().Modified = true;
-    seq().Playing = true;
-    ui.ExpectMessage("Autosave timeout . Proceed ?", mrYes);
-    TickAfter(7 * 60000 + 500);
-    seq().Playing = false;
-    EXPECT_TRUE(ui.AllAnswered());
-    EXPECT_EQ(Copies(), 1u) << "written while the song played";
-}
 
 TEST_F(AutosaveInMainWindow, WithACardThatCrashedLastTimeEachChangeIsWrittenSecondsLater)
 {

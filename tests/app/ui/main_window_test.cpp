@@ -261,7 +261,7 @@ TEST_F(MainWindow, ClicksInThePianoRollEnterNotesThatCtrlZAndCtrlATakeBackAndRed
     EXPECT_EQ(notes(), entered);
 }
 
-TEST_F(MainWindow, AutosaveAfterTheSetTimeWaitsForTheStop)
+TEST_F(MainWindow, AutosaveAfterTheSetTimeComesWhileTheSongPlays)
 {
     kit::ManualTickSource ticks;
     application.Settings.Autosave = true;
@@ -276,14 +276,14 @@ TEST_F(MainWindow, AutosaveAfterTheSetTimeWaitsForTheStop)
             if (entry.path().extension() == ".cmc") return true;
         return false;
     };
+    ticks.Advance(500);
+    main->StatusTick();
+    EXPECT_FALSE(autosaved()) << "before the set time";
     ticks.Advance(61000);
     seq().Playing = true;
     main->StatusTick();
-    EXPECT_FALSE(autosaved()) << "not while playing";
     seq().Playing = false;
-    ticks.Advance(500);
-    main->StatusTick();
-    EXPECT_TRUE(autosaved());
+    EXPECT_TRUE(autosaved()) << "an hour of playing is covered too";
 
     application.Settings.AutoSavePrompt = true;
     std::filesystem::remove_all(DataFolder + "Autosave");
