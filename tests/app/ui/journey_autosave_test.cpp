@@ -19,13 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether a copy of the song was autosaved after the given time (any copy, by default).
 bool Autosaved(const std::string& data, fs::file_time_type after = fs::file_time_type::min())
 {
-    std::error_code e;
-    for (const auto& entry : fs::directory_iterator(data + "Autosave", e))
-        if (entry.path().extension() == ".cmc" && entry.last_write_time(e) > after) return true;
-    return false;
+    return journey::AutosavedAfter(data, after);
 }
 
 // The home after an earlier start, with the shortest autosave interval there is: every status

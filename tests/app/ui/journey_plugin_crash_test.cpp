@@ -31,12 +31,17 @@ namespace fs = std::filesystem;
 
 const std::string kPlugin = std::string(TLV_VST_FIXTURES) + "/notecrash.so";
 
-bool AutosavedAfter(const std::string& data, fs::file_time_type after)
+using journey::AutosavedAfter;
+
+// Runs the disabled first half of a journey in a process of its own with the home's data folder,
+// ended after two minutes at most (timeout's code 124 then); its exit code, -1 when a signal
+// ended it.
+int RunFirstHalf(const std::string& data, const std::string& test, std::string& out)
 {
-    std::error_code e;
-    for (const auto& entry : fs::directory_iterator(data + "Autosave", e))
-        if (entry.path().extension() == ".cmc" && entry.last_write_time(e) > after) return true;
-    return false;
+    tlv_test::ScopedEnv where("TLV_JOURNEY_DATA", data);
+    return tlv_test::RunProgram({"timeout", "120", fs::read_symlink("/proc/self/exe").string(),
+                                 "--gtest_also_run_disabled_tests", "--gtest_filter=JourneyPluginCrash." + test},
+                                &out);
 }
 
 // The first half, in a process of its own that the plug-in ends. Disabled: only the journey
@@ -81,13 +86,10 @@ TEST(JourneyPluginCrash, APluginThatCrashesOnItsFirstNoteCostsSecondsOfWork)
     home.AsAfterFirstStart();
     const std::string data = home.File("studio/");
     {
-        tlv_test::ScopedEnv where("TLV_JOURNEY_DATA", data);
         std::string out;
-        const int rc = tlv_test::RunProgram({"/proc/self/exe", "--gtest_also_run_disabled_tests",
-                                             "--gtest_filter=JourneyPluginCrash.DISABLED_TheStudioThatPlaysThePlugin"},
-                                            &out);
-        ASSERT_EQ(rc, -1) << "the plug-in was to end the studio:\n" << out;
-        ASSERT_TRUE(AutosavedAfter(data, fs::file_time_type::min())) << out;
+        ASSERT_EQ(RunFirstHalf(data, "DISABLED_TheStudioThatPlaysThePlugin", out), -1)
+            << "the plug-in was to end the studio:\n" << out;
+        ASSERT_TRUE(AutosavedAfter(data)) << out;
     }
 
     JOURNEY_STEP("the start after the crash");
@@ -159,15 +161,10 @@ TEST(JourneyPluginCrash, ASessionEndWithAHungCardEndsTheStudioAndKeepsItsWork)
     journey::Home home;
     home.AsAfterFirstStart();
     const std::string data = home.File("studio/");
-    tlv_test::ScopedEnv where("TLV_JOURNEY_DATA", data);
     std::string out;
-    // timeout's own code 124 says the studio did not end.
-    const int rc = tlv_test::RunProgram({"timeout", "120", fs::read_symlink("/proc/self/exe").string(),
-                                         "--gtest_also_run_disabled_tests",
-                                         "--gtest_filter=JourneyPluginCrash.DISABLED_TheStudioWhoseCardHangs"},
-                                        &out);
-    EXPECT_EQ(rc, 1) << "the studio was to end without waiting for the card:\n" << out;
-    EXPECT_TRUE(AutosavedAfter(data, fs::file_time_type::min())) << out;
+    EXPECT_EQ(RunFirstHalf(data, "DISABLED_TheStudioWhoseCardHangs", out), 1)
+        << "the studio was to end without waiting for the card:\n" << out;
+    EXPECT_TRUE(AutosavedAfter(data)) << out;
     const std::string marker = tlv_test::ReadFileText(data + "system/session.prev");
     EXPECT_EQ(marker.rfind("SESSION0\n", 0), 0u) << "not ended cleanly: " << marker;
     EXPECT_NE(plat::PluginNamedInMarker(marker), "") << marker;

@@ -6,6 +6,7 @@
 // user clicks, keys. A step that does nothing fails with the step's name and the window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +66,17 @@ inline std::string Lines(const std::vector<std::string>& Items)
     for (const std::string& i : Items)
         list += "\n  " + i;
     return list;
+}
+
+// Whether the studio of that data folder autosaved a copy of a song after the given time (any
+// copy, by default).
+inline bool AutosavedAfter(const std::string& data,
+                           std::filesystem::file_time_type after = std::filesystem::file_time_type::min())
+{
+    std::error_code e;
+    for (const auto& entry : std::filesystem::directory_iterator(data + "Autosave", e))
+        if (entry.path().extension() == ".cmc" && entry.last_write_time(e) > after) return true;
+    return false;
 }
 
 // The steps of a journey name themselves, so a failure says where it happened.
