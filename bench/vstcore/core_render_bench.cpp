@@ -158,7 +158,7 @@ void BM_GlueOverMaster(benchmark::State& State)
     d.Master.NoteOn({0x90, 69, 127, 0});
     GlueOverMasterPercent(State, x.e, [&] { MasterBlock(*d.Out, d.Master); });
 }
-BENCHMARK(BM_GlueOverMaster)->Arg(kMs)->Arg(512);
+BENCHMARK(BM_GlueOverMaster)->Arg(32)->Arg(kMs)->Arg(64)->Arg(128)->Arg(256)->Arg(512);
 
 // As above, with the master's side run on the very design the exported call runs, in the loaded
 // library: the same objects on both sides, and the same machine code but for the master's short
@@ -186,6 +186,6 @@ void BM_GlueOverItsOwnMaster(benchmark::State& State)
         out->Planar = true;
     });
 }
-BENCHMARK(BM_GlueOverItsOwnMaster)->Arg(kMs)->Arg(512);
+BENCHMARK(BM_GlueOverItsOwnMaster)->Arg(32)->Arg(kMs)->Arg(64)->Arg(128)->Arg(256)->Arg(512);
 
 } // namespace
