@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "dsp/float4.h"
 #include "dsp/oscillator_base.h"
@@ -56,22 +57,25 @@ inline float CosCycles(float Cycles)
     return SinOfReduced(r > 0.5f ? r - 1.0f : r);
 }
 
-// SinCycles and FoldCycle on four phases at once: the same steps in each lane, so the same
-// samples (the truncating conversion gives the same out-of-range value as the scalar one).
-inline Float4 FloorPhase4(Float4 X)
+// SinCycles and FoldCycle on a vector of phases (Float4, or eight lanes inside a function built
+// for wider registers): the same steps in each lane, so the same samples (the truncating
+// conversion gives the same out-of-range value as the scalar one). Always inlined, so that a
+// wider caller gets them in its own instructions.
+template <class V> [[gnu::always_inline]] inline V FloorPhaseV(V X)
 {
-    const Float4 t = __builtin_convertvector(__builtin_convertvector(X, Int4), Float4);
+    using Int = decltype(X < X);
+    const V t = __builtin_convertvector(__builtin_convertvector(X, Int), V);
     return t > X ? t - 1.0f : t;
 }
 
-inline Float4 SinCycles4(Float4 Cycles)
+template <class V> [[gnu::always_inline]] inline V SinCyclesV(V Cycles)
 {
-    Float4 r = Cycles - FloorPhase4(Cycles + 0.5f);
+    V r = Cycles - FloorPhaseV(Cycles + 0.5f);
     r = r > 0.25f ? 0.5f - r : r;
     r = r < -0.25f ? -0.5f - r : r;
-    const Float4 x = kTwoPiF * r;
-    const Float4 x2 = x * x;
-    Float4 p = Float4{} + -2.5052108385441720e-08f;
+    const V x = kTwoPiF * r;
+    const V x2 = x * x;
+    V p = V{} + -2.5052108385441720e-08f;
     p = p * x2 + 2.7557319223985888e-06f;
     p = p * x2 - 1.9841269841269841e-04f;
     p = p * x2 + 8.3333333333333333e-03f;
@@ -79,10 +83,26 @@ inline Float4 SinCycles4(Float4 Cycles)
     return x + x * x2 * p;
 }
 
-inline Float4 FoldCycle4(Float4 Cycles) { return Cycles - FloorPhase4(Cycles); }
+template <class V> [[gnu::always_inline]] inline V FoldCycleV(V Cycles) { return Cycles - FloorPhaseV(Cycles); }
 
-// |V| by clearing the sign bit, as std::fabs does (also for -0 and NaN).
-inline Float4 Abs4(Float4 V) { return (Float4)((Int4)V & 0x7fffffff); }
+// |X| by clearing the sign bit, as std::fabs does (also for -0 and NaN).
+template <class V> [[gnu::always_inline]] inline V AbsV(V X)
+{
+    using Int = decltype(X < X);
+    return (V)((Int)X & 0x7fffffff);
+}
+
+template <class V> [[gnu::always_inline]] inline V LoadV(const float* P)
+{
+    V v;
+    std::memcpy(&v, P, sizeof v);
+    return v;
+}
+template <class V> [[gnu::always_inline]] inline void StoreV(float* P, V X) { std::memcpy(P, &X, sizeof X); }
+
+inline Float4 SinCycles4(Float4 Cycles) { return SinCyclesV(Cycles); }
+inline Float4 FoldCycle4(Float4 Cycles) { return FoldCycleV(Cycles); }
+inline Float4 Abs4(Float4 X) { return AbsV(X); }
 
 // A computed oscillator whose sample is a function of the phase.
 template <class Derived> using TComputedOsc = TOscillatorSteps<Derived, TDSPGenOsc>;

@@ -261,6 +261,84 @@ void TGrendelCard::VoiceTick(TDSPSynthVoice& Voice)
     V.Inc = CycleIncrement(V, 0);
 }
 
+namespace {
+
+// The route's sum, written once for a sample or a vector of samples.
+template <int32_t Route, class T, class Read>
+[[gnu::always_inline]] inline T Routed(T Phi, T D1, T D2, T D3, Read ReadM)
+{
+    if constexpr (Route == 0) {
+        return Phi + D1 * ReadM(Phi + D2 * ReadM(Phi + D3 * ReadM(Phi)));
+    } else if constexpr (Route == 1) {
+        const T m0 = ReadM(Phi);
+        return Phi + D1 * ReadM(Phi + D3 * m0 + D2 * m0);
+    } else if constexpr (Route == 2) {
+        return Phi + (D3 + D2 + D1) * ReadM(Phi);
+    } else if constexpr (Route == 3) {
+        const T m0 = ReadM(Phi);
+        return Phi + D2 * ReadM(Phi + D3 * m0) + D1 * m0;
+    } else {
+        return Phi;
+    }
+}
+
+// A sine read of a vector of phases, as a type rather than a lambda, so that it inlines into
+// the wider function too.
+struct SineRead {
+    template <class V> [[gnu::always_inline]] V operator()(V X) const { return dsp::SinCyclesV(dsp::FoldCycleV(X)); }
+};
+
+struct SineRun {
+    float Phi, Inc, Amplitude;
+    std::array<float, 5> R, RInc;
+};
+
+// Both waves sines, W samples at a time: the phase and ramps step one sample at a time as the
+// sample loop does, then the lanes run the same steps. Returns the samples done.
+template <class V, int32_t W, int32_t Route>
+[[gnu::always_inline]] inline int32_t SineGroups(SineRun& Run, float* Left, float* Right, int32_t S)
+{
+    const SineRead sine;
+    float phi = Run.Phi;
+    std::array<float, 5> r = Run.R;
+    int32_t i = 0;
+    for (; i + W <= S; i += W) {
+        alignas(32) float p[W], rs[5][W];
+        for (int32_t j = 0; j < W; ++j) {
+            p[j] = phi;
+            phi += Run.Inc;
+            while (phi >= 1.0f)
+                phi -= 1.0f;
+            for (size_t k = 0; k < 5; ++k) {
+                rs[k][j] = r[k];
+                r[k] += Run.RInc[k];
+            }
+        }
+        using dsp::LoadV;
+        const V y =
+            sine(Routed<Route>(LoadV<V>(p), LoadV<V>(rs[0]), LoadV<V>(rs[1]), LoadV<V>(rs[2]), sine)) * Run.Amplitude;
+        dsp::StoreV(Left + i, y * LoadV<V>(rs[3]));
+        dsp::StoreV(Right + i, y * LoadV<V>(rs[4]));
+    }
+    Run.Phi = phi;
+    Run.R = r;
+    return i;
+}
+
+template <int32_t Route> int32_t SineGroups4(SineRun& Run, float* Left, float* Right, int32_t S)
+{
+    return SineGroups<dsp::Float4, 4, Route>(Run, Left, Right, S);
+}
+
+template <int32_t Route>
+__attribute__((target("avx2"))) int32_t SineGroups8(SineRun& Run, float* Left, float* Right, int32_t S)
+{
+    using Float8 = float __attribute__((vector_size(32)));
+    return SineGroups<Float8, 8, Route>(Run, Left, Right, S);
+}
+
+} // namespace
+
 void TGrendelCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
 {
     auto& V = static_cast<TGrendelVoice&>(Voice);
@@ -292,27 +370,11 @@ void TGrendelCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* R
     float phi = V.Phase;
     const float inc = V.Inc;
     // One loop per route and reader, so the sample loop tests nothing; a sine (the default
-    // wave) is read without a call, exactly as its own read computes it. The route's sum is
-    // written once for a sample or four lanes of them.
-    auto routed = [](auto Route, auto Phi, auto D1, auto D2, auto D3, auto ReadM) {
-        constexpr int32_t route = decltype(Route)::value;
-        if constexpr (route == 0) {
-            return Phi + D1 * ReadM(Phi + D2 * ReadM(Phi + D3 * ReadM(Phi)));
-        } else if constexpr (route == 1) {
-            const auto m0 = ReadM(Phi);
-            return Phi + D1 * ReadM(Phi + D3 * m0 + D2 * m0);
-        } else if constexpr (route == 2) {
-            return Phi + (D3 + D2 + D1) * ReadM(Phi);
-        } else if constexpr (route == 3) {
-            const auto m0 = ReadM(Phi);
-            return Phi + D2 * ReadM(Phi + D3 * m0) + D1 * m0;
-        } else {
-            return Phi;
-        }
-    };
+    // wave) is read without a call, exactly as its own read computes it.
     auto run = [&](auto Route, auto ReadM, auto ReadC, int32_t From) {
+        constexpr int32_t route = decltype(Route)::value;
         for (int32_t i = From; i < S; ++i) {
-            const float y = ReadC(routed(Route, phi, r[0], r[1], r[2], ReadM)) * amplitude;
+            const float y = ReadC(Routed<route>(phi, r[0], r[1], r[2], ReadM)) * amplitude;
             phi += inc;
             while (phi >= 1.0f)
                 phi -= 1.0f;
@@ -323,30 +385,14 @@ void TGrendelCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* R
         }
     };
     auto sine = [](float X) { return dsp::SinCycles(dsp::FoldCycle(X)); };
-    auto sine4 = [](dsp::Float4 X) { return dsp::SinCycles4(dsp::FoldCycle4(X)); };
-    // Both waves sines: four samples at a time, the phase and ramps stepping one sample at a
-    // time as above, lane for lane the same steps.
     auto runSines = [&](auto Route) {
-        int32_t i = 0;
-        for (; i + 4 <= S; i += 4) {
-            alignas(16) float p[4], rs[5][4];
-            for (int32_t j = 0; j < 4; ++j) {
-                p[j] = phi;
-                phi += inc;
-                while (phi >= 1.0f)
-                    phi -= 1.0f;
-                for (size_t k = 0; k < 5; ++k) {
-                    rs[k][j] = r[k];
-                    r[k] += rInc[k];
-                }
-            }
-            const dsp::Float4 y =
-                sine4(routed(Route, dsp::Load4(p), dsp::Load4(rs[0]), dsp::Load4(rs[1]), dsp::Load4(rs[2]), sine4)) *
-                amplitude;
-            dsp::Store4(Left + i, y * dsp::Load4(rs[3]));
-            dsp::Store4(Right + i, y * dsp::Load4(rs[4]));
-        }
-        run(Route, sine, sine, i);
+        constexpr int32_t route = decltype(Route)::value;
+        SineRun state{phi, inc, amplitude, r, rInc};
+        const int32_t done =
+            WideSines ? SineGroups8<route>(state, Left, Right, S) : SineGroups4<route>(state, Left, Right, S);
+        phi = state.Phi;
+        r = state.R;
+        run(Route, sine, sine, done);
     };
     auto anyM = [&modulator](float X) { return modulator.ReadRawAtPhase(X); };
     auto anyC = [&carrier](float X) { return carrier.ReadRawAtPhase(X); };

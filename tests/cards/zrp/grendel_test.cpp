@@ -224,15 +224,22 @@ TEST(Grendel, RoutesAgreeWithAModelOfTheirFormulas)
     }
 }
 
-// At 22.05 kHz a block of 22 leaves samples past the four-at-a-time sines.
+// At 22.05 kHz a block of 22 leaves samples past the groups of four or eight sines.
 TEST(Grendel, InlineSinesReadAsTheOscillatorDoes)
 {
-    for (const int32_t rate : {44100, 22050, 96000})
+    struct Case {
+        int32_t rate;
+        bool wide;
+    };
+    for (const Case c : {Case{44100, false}, Case{22050, false}, Case{96000, false}, Case{44100, true},
+                         Case{22050, true}, Case{96000, true}}) {
+        if (c.wide && !__builtin_cpu_supports("avx2")) continue;
         for (int32_t route = 0; route <= 4; ++route) {
-            SCOPED_TRACE(testing::Message() << rate << " Hz, route " << route);
-            auto play = [route, rate](bool Inline) {
-                Rig r(GrendelRizudUdivMain, 4, rate);
+            SCOPED_TRACE(testing::Message() << c.rate << " Hz, wide " << c.wide << ", route " << route);
+            auto play = [route, c](bool Inline) {
+                Rig r(GrendelRizudUdivMain, 4, c.rate);
                 r.C->InlineSine = Inline;
+                r.C->WideSines = c.wide;
                 r.C->SetParameter(kGrendelRoute, float(route));
                 return r.Play(45, 100);
             };
@@ -240,6 +247,7 @@ TEST(Grendel, InlineSinesReadAsTheOscillatorDoes)
             EXPECT_GT(Energy(a), 1.0);
             EXPECT_EQ(a, play(false));
         }
+    }
 }
 
 TEST(Grendel, OnlyOscillatorTwosPanAndWaveReachTheOutput)
