@@ -337,6 +337,72 @@ void TSabletCard::VoiceTick(TDSPSynthVoice& Voice)
         }
 }
 
+namespace {
+
+// What the sine groups read and step, as the sample loop holds it.
+struct SineRun {
+    std::array<float, 2> Phase, Inc, Amp;
+    std::array<float, 4> G, GInc;
+    std::array<std::array<float, 3>, 2> D;
+    float P, Q;
+};
+
+// The three warp stages of oscillator O on a vector of phases.
+template <class V> [[gnu::always_inline]] inline V Warp(const SineRun& Run, size_t O, V T, bool Abs)
+{
+    for (size_t j = 0; j < 3; ++j) {
+        const V s = dsp::SinCyclesV(T) * Run.D[O][j];
+        T = (Abs ? dsp::AbsV(s) : s) * T;
+    }
+    return T;
+}
+
+// Both oscillators' sines, W samples at a time: the phases and gains step one sample at a time
+// as the sample loop does, then the warp chains and reads run lane for lane the same steps.
+// Returns the samples done.
+template <class V, int32_t W, bool Abs1, bool Abs2>
+[[gnu::always_inline]] inline int32_t SineGroups(SineRun& Run, float* Left, float* Right, int32_t S)
+{
+    std::array<float, 2> phase = Run.Phase;
+    std::array<float, 4> g = Run.G;
+    int32_t i = 0;
+    for (; i + W <= S; i += W) {
+        alignas(32) float p[2][W], gs[4][W];
+        for (int32_t j = 0; j < W; ++j) {
+            for (size_t o = 0; o < 2; ++o) {
+                p[o][j] = phase[o];
+                phase[o] = Wrap(phase[o] + Run.Inc[o], Run.P, Run.Q);
+            }
+            for (size_t k = 0; k < 4; ++k) {
+                gs[k][j] = g[k];
+                g[k] += Run.GInc[k];
+            }
+        }
+        using dsp::LoadV;
+        const V y1 = dsp::SinCyclesV(dsp::FoldCycleV(Warp(Run, 0, LoadV<V>(p[0]), Abs1))) * Run.Amp[0];
+        const V y2 = dsp::SinCyclesV(dsp::FoldCycleV(Warp(Run, 1, LoadV<V>(p[1]), Abs2))) * Run.Amp[1];
+        dsp::StoreV(Left + i, y1 * LoadV<V>(gs[0]) + y2 * LoadV<V>(gs[2]));
+        dsp::StoreV(Right + i, y1 * LoadV<V>(gs[1]) + y2 * LoadV<V>(gs[3]));
+    }
+    Run.Phase = phase;
+    Run.G = g;
+    return i;
+}
+
+template <bool Abs1, bool Abs2> int32_t SineGroups4(SineRun& Run, float* Left, float* Right, int32_t S)
+{
+    return SineGroups<dsp::Float4, 4, Abs1, Abs2>(Run, Left, Right, S);
+}
+
+template <bool Abs1, bool Abs2>
+__attribute__((target("avx2"))) int32_t SineGroups8(SineRun& Run, float* Left, float* Right, int32_t S)
+{
+    using Float8 = float __attribute__((vector_size(32)));
+    return SineGroups<Float8, 8, Abs1, Abs2>(Run, Left, Right, S);
+}
+
+} // namespace
+
 void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
 {
     auto& V = static_cast<TSabletVoice&>(Voice);
@@ -388,39 +454,15 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
                 g[k] += gInc[k];
         }
     };
-    // Sines four samples at a time: the phases and gains step one sample at a time as above,
-    // then the four warp chains and reads run side by side, lane for lane the same steps.
-    auto warp4 = [&d](size_t O, dsp::Float4 T, auto Abs) {
-        for (size_t j = 0; j < 3; ++j) {
-            const dsp::Float4 s = dsp::SinCycles4(T) * d[O][j];
-            if constexpr (decltype(Abs)::value)
-                T = dsp::Abs4(s) * T;
-            else
-                T = s * T;
-        }
-        return T;
-    };
     auto runSines = [&](auto Abs1, auto Abs2) {
-        int32_t i = 0;
-        for (; i + 4 <= S; i += 4) {
-            alignas(16) float p[2][4], gs[4][4];
-            for (int32_t j = 0; j < 4; ++j) {
-                for (size_t o = 0; o < 2; ++o) {
-                    p[o][j] = phase[o];
-                    phase[o] = Wrap(phase[o] + inc[o], P, Q);
-                }
-                for (size_t k = 0; k < 4; ++k) {
-                    gs[k][j] = g[k];
-                    g[k] += gInc[k];
-                }
-            }
-            const dsp::Float4 y1 = dsp::SinCycles4(dsp::FoldCycle4(warp4(0, dsp::Load4(p[0]), Abs1))) * amp[0];
-            const dsp::Float4 y2 = dsp::SinCycles4(dsp::FoldCycle4(warp4(1, dsp::Load4(p[1]), Abs2))) * amp[1];
-            dsp::Store4(Left + i, y1 * dsp::Load4(gs[0]) + y2 * dsp::Load4(gs[2]));
-            dsp::Store4(Right + i, y1 * dsp::Load4(gs[1]) + y2 * dsp::Load4(gs[3]));
-        }
+        constexpr bool a1 = decltype(Abs1)::value, a2 = decltype(Abs2)::value;
+        SineRun state{phase, inc, amp, g, gInc, d, P, Q};
+        const int32_t done =
+            WideSines ? SineGroups8<a1, a2>(state, Left, Right, S) : SineGroups4<a1, a2>(state, Left, Right, S);
+        phase = state.Phase;
+        g = state.G;
         run(
-            Abs1, Abs2, [](size_t, float T) { return dsp::SinCycles(dsp::FoldCycle(T)); }, i);
+            Abs1, Abs2, [](size_t, float T) { return dsp::SinCycles(dsp::FoldCycle(T)); }, done);
     };
     auto flags = [&](auto Run) {
         using On = std::true_type;

@@ -61,6 +61,9 @@ public:
     // Sines are read inline in the stage; off, every read takes the oscillator's own (the twin
     // test compares).
     bool InlineSine = true;
+    // Test seam: inline sines run eight lanes wide where the processor has them; off, four (the
+    // twin test plays both).
+    bool WideSines = __builtin_cpu_supports("avx2");
 };
 
 } // namespace zrp

@@ -224,22 +224,15 @@ TEST(Grendel, RoutesAgreeWithAModelOfTheirFormulas)
     }
 }
 
-// At 22.05 kHz a block of 22 leaves samples past the groups of four or eight sines.
 TEST(Grendel, InlineSinesReadAsTheOscillatorDoes)
 {
-    struct Case {
-        int32_t rate;
-        bool wide;
-    };
-    for (const Case c : {Case{44100, false}, Case{22050, false}, Case{96000, false}, Case{44100, true},
-                         Case{22050, true}, Case{96000, true}}) {
-        if (c.wide && !__builtin_cpu_supports("avx2")) continue;
+    for (const zrp_test::SineTwinCase c : zrp_test::SineTwinCases()) {
         for (int32_t route = 0; route <= 4; ++route) {
-            SCOPED_TRACE(testing::Message() << c.rate << " Hz, wide " << c.wide << ", route " << route);
+            SCOPED_TRACE(testing::Message() << c.Rate << " Hz, wide " << c.Wide << ", route " << route);
             auto play = [route, c](bool Inline) {
-                Rig r(GrendelRizudUdivMain, 4, c.rate);
+                Rig r(GrendelRizudUdivMain, 4, c.Rate);
                 r.C->InlineSine = Inline;
-                r.C->WideSines = c.wide;
+                r.C->WideSines = c.Wide;
                 r.C->SetParameter(kGrendelRoute, float(route));
                 return r.Play(45, 100);
             };

@@ -165,15 +165,15 @@ TEST(Sablet, PlaysANoteTheSameTwiceWithoutAllocating)
     zrp_test::ExpectPlaysTheSameTwice<TSabletCard>(SabletRizudUdivMain);
 }
 
-// At 22.05 kHz a block of 22 leaves samples past the four-at-a-time sines.
 TEST(Sablet, InlineSinesReadAsTheOscillatorDoes)
 {
-    for (const int32_t rate : {44100, 22050, 96000})
+    for (const zrp_test::SineTwinCase c : zrp_test::SineTwinCases()) {
         for (float abs : {0.0f, 1.0f}) {
-            SCOPED_TRACE(testing::Message() << rate << " Hz, abs " << abs);
-            auto play = [abs, rate](bool Inline) {
-                Rig r(SabletRizudUdivMain, 4, rate);
+            SCOPED_TRACE(testing::Message() << c.Rate << " Hz, wide " << c.Wide << ", abs " << abs);
+            auto play = [abs, c](bool Inline) {
+                Rig r(SabletRizudUdivMain, 4, c.Rate);
                 r.C->InlineSine = Inline;
+                r.C->WideSines = c.Wide;
                 r.C->SetParameter(130, abs);
                 r.C->SetParameter(kSabletPhaseDiff, 180);
                 return r.Play(45, 100);
@@ -182,6 +182,7 @@ TEST(Sablet, InlineSinesReadAsTheOscillatorDoes)
             EXPECT_GT(Energy(a), 1.0);
             EXPECT_EQ(a, play(false));
         }
+    }
 }
 
 // A note held past its attack, oscillator 2 silent, both waves sines.

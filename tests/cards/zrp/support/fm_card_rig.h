@@ -100,6 +100,21 @@ template <class Card> struct FMCardRig {
     std::unique_ptr<Card> C;
 };
 
+// The rates and lane widths the inline-sine twin tests play: 22.05 kHz leaves samples past the
+// groups of four or eight; the eight-lane width only where the processor has it.
+struct SineTwinCase {
+    int32_t Rate;
+    bool Wide;
+};
+inline std::vector<SineTwinCase> SineTwinCases()
+{
+    std::vector<SineTwinCase> cases;
+    for (const bool wide : {false, true})
+        for (const int32_t rate : {44100, 22050, 96000})
+            if (!wide || __builtin_cpu_supports("avx2")) cases.push_back({rate, wide});
+    return cases;
+}
+
 inline std::string Num(double X)
 {
     char b[40];
