@@ -61,6 +61,9 @@ inline float CosCycles(float Cycles)
 // for wider registers): the same steps in each lane, so the same samples (the truncating
 // conversion gives the same out-of-range value as the scalar one). Always inlined, so that a
 // wider caller gets them in its own instructions.
+// Always inlined, so no call passes an eight-lane vector whatever its ABI.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 template <class V> [[gnu::always_inline]] inline V FloorPhaseV(V X)
 {
     using Int = decltype(X < X);
@@ -99,6 +102,7 @@ template <class V> [[gnu::always_inline]] inline V LoadV(const float* P)
     return v;
 }
 template <class V> [[gnu::always_inline]] inline void StoreV(float* P, V X) { std::memcpy(P, &X, sizeof X); }
+#pragma GCC diagnostic pop
 
 inline Float4 SinCycles4(Float4 Cycles) { return SinCyclesV(Cycles); }
 inline Float4 FoldCycle4(Float4 Cycles) { return FoldCycleV(Cycles); }

@@ -10,6 +10,10 @@
 #include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
 
+// The eight-lane helpers are always inlined into the function built for them: no call passes
+// such a vector, whatever its ABI (the warning comes at the file's end, where they are made).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace zrp {
 
 namespace {
