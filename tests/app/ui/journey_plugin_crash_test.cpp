@@ -95,8 +95,8 @@ TEST(JourneyPluginCrash, APluginThatCrashesOnItsFirstNoteCostsSecondsOfWork)
     JOURNEY_STEP("the start after the crash");
     const engine::EngineHooks engineHooks = engine::Hooks();
     journey::Answers ui;
-    ui.ExpectMessage("appears to have stalled or crashed", mrNo)
-        .ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation)
+    // The plug-in died while playing, not in the engine's start: the sound set-up is not asked for.
+    ui.ExpectMessage("Restore unsaved work from ", mrYes, mtConfirmation)
         .ExpectMessage("The studio stopped last time while the VST plug-in \"" + kPlugin + "\" was running.", mrNo)
         .ExpectMessage("Save changes to project", mrNo);
     const int rc = journey::RunStudio(ui, [&] {
