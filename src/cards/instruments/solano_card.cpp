@@ -13,6 +13,10 @@
 #include "plugins/param_kind.h"
 #include "synthengine/fx_roles.h"
 
+// The eight-lane helpers are always inlined into the function built for them: no call passes
+// such a vector, whatever its ABI (the warning comes at the file's end, where they are made).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace inst {
 
 std::vector<SolanoDest> SolanoDestinations(const SolanoLayout& L)
@@ -445,6 +449,70 @@ template <int N> void TSolanoCard<N>::VoiceTick(TDSPSynthVoice& Voice)
 
 // One sub-block of the voice's oscillators mixed to stereo with ramped gains; an oscillator
 // whose envelope is still in its delay stays silent.
+namespace {
+
+// What the sine groups read and step of each oscillator, as the sample loop holds it.
+template <int N> struct SineRun {
+    std::array<bool, N> On{};
+    std::array<float, N> Phase{}, Inc{}, Bound{}, Wrap{}, Amp{}, Last{};
+    std::array<float, N> GL{}, GR{}, IL{}, IR{};
+};
+
+// The oscillators' sines W samples at a time, all of them stepping in each group so that their
+// chains overlap: each phase and gain steps one sample at a time as its own tick does, the reads
+// and the mix (in the sample loop's order) run lane for lane the same steps. Returns the
+// samples done.
+template <class V, int32_t W, int N>
+[[gnu::always_inline]] inline int32_t SineGroups(SineRun<N>& Run, float* Left, float* Right, int32_t S)
+{
+    std::array<float, N> phase = Run.Phase, gl = Run.GL, gr = Run.GR;
+    alignas(32) float last[N][W] = {};
+    int32_t i = 0;
+    for (; i + W <= S; i += W) {
+        alignas(32) float p[N][W], ga[N][W], gb[N][W];
+        for (int32_t j = 0; j < W; ++j)
+            for (size_t k = 0; k < size_t(N); ++k) {
+                p[k][j] = phase[k];
+                phase[k] += Run.Inc[k];
+                if (phase[k] > Run.Bound[k]) phase[k] -= Run.Wrap[k];
+                ga[k][j] = gl[k];
+                gb[k][j] = gr[k];
+                gl[k] += Run.IL[k];
+                gr[k] += Run.IR[k];
+            }
+        V l{}, r{};
+        for (size_t k = 0; k < size_t(N); ++k) {
+            if (!Run.On[k]) continue;
+            const V y = dsp::SinCyclesV(dsp::LoadV<V>(p[k])) * Run.Amp[k];
+            l += y * dsp::LoadV<V>(ga[k]);
+            r += y * dsp::LoadV<V>(gb[k]);
+            dsp::StoreV(last[k], y);
+        }
+        dsp::StoreV(Left + i, l);
+        dsp::StoreV(Right + i, r);
+    }
+    for (size_t k = 0; k < size_t(N); ++k)
+        Run.Last[k] = last[k][W - 1];
+    Run.Phase = phase;
+    Run.GL = gl;
+    Run.GR = gr;
+    return i;
+}
+
+template <int N> int32_t SineGroups4(SineRun<N>& Run, float* Left, float* Right, int32_t S)
+{
+    return SineGroups<dsp::Float4, 4, N>(Run, Left, Right, S);
+}
+
+template <int N>
+__attribute__((target("avx2"))) int32_t SineGroups8(SineRun<N>& Run, float* Left, float* Right, int32_t S)
+{
+    using Float8 = float __attribute__((vector_size(32)));
+    return SineGroups<Float8, 8, N>(Run, Left, Right, S);
+}
+
+} // namespace
+
 template <int N> void TSolanoCard<N>::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
 {
     auto& V = static_cast<VoiceT&>(Voice);
@@ -475,45 +543,30 @@ template <int N> void TSolanoCard<N>::VoiceOscillators(TDSPSynthVoice& Voice, fl
         }
     int32_t from = 0;
     if (allSines) {
-        // The oscillators' phases and gains in locals, all of them stepping in each group of
-        // four samples so that their chains overlap; the mix adds them in the sample loop's order.
-        std::array<float, N> phase{}, inc{}, bound{}, wrap{}, amp{};
-        for (size_t k = 0; k < size_t(N); ++k)
+        SineRun<N> run{};
+        for (size_t k = 0; k < size_t(N); ++k) {
+            run.GL[k] = gl[k];
+            run.GR[k] = gr[k];
+            run.IL[k] = il[k];
+            run.IR[k] = ir[k];
             if (TSineOsc1* o = sine[k]) {
-                phase[k] = o->Phase;
-                inc[k] = o->Increment;
-                bound[k] = o->PhaseBound;
-                wrap[k] = o->WrapAmount;
-                amp[k] = o->Amplitude;
+                run.On[k] = true;
+                run.Phase[k] = o->Phase;
+                run.Inc[k] = o->Increment;
+                run.Bound[k] = o->PhaseBound;
+                run.Wrap[k] = o->WrapAmount;
+                run.Amp[k] = o->Amplitude;
             }
-        std::array<dsp::Float4, N> y{};
-        for (; from + 4 <= S; from += 4) {
-            alignas(16) float p[N][4], ga[N][4], gb[N][4];
-            for (int32_t j = 0; j < 4; ++j)
-                for (size_t k = 0; k < size_t(N); ++k) {
-                    p[k][j] = phase[k];
-                    phase[k] += inc[k];
-                    if (phase[k] > bound[k]) phase[k] -= wrap[k];
-                    ga[k][j] = gl[k];
-                    gb[k][j] = gr[k];
-                    gl[k] += il[k];
-                    gr[k] += ir[k];
-                }
-            dsp::Float4 l{}, r{};
-            for (size_t k = 0; k < size_t(N); ++k) {
-                if (!sine[k]) continue;
-                y[k] = dsp::SinCycles4(dsp::Load4(p[k])) * amp[k];
-                l += y[k] * dsp::Load4(ga[k]);
-                r += y[k] * dsp::Load4(gb[k]);
-            }
-            dsp::Store4(Left + from, l);
-            dsp::Store4(Right + from, r);
         }
-        for (size_t k = 0; k < size_t(N); ++k)
+        from = WideSines ? SineGroups8<N>(run, Left, Right, S) : SineGroups4<N>(run, Left, Right, S);
+        for (size_t k = 0; k < size_t(N); ++k) {
+            gl[k] = run.GL[k];
+            gr[k] = run.GR[k];
             if (TSineOsc1* o = sine[k]) {
-                o->Phase = phase[k];
-                if (from > 0) o->OutputValue = osc[k]->OutputValue = y[k][3];
+                o->Phase = run.Phase[k];
+                if (from > 0) o->OutputValue = osc[k]->OutputValue = run.Last[k];
             }
+        }
     }
     for (int32_t i = from; i < S; ++i) {
         float l = 0.0f, r = 0.0f;

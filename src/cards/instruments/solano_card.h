@@ -70,6 +70,9 @@ public:
     // Test seam: sines are read inline four samples at a time; off, every oscillator ticks
     // itself (the twin test compares).
     bool InlineSine = true;
+    // Test seam: inline sines run eight lanes wide where the processor has them; off, four (the
+    // twin test plays both).
+    bool WideSines = __builtin_cpu_supports("avx2");
     // Set by a wave-bank change on the changing thread, taken by the next block.
     std::atomic<uint8_t> WaveTextsStale{0};
 

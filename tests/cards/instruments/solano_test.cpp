@@ -276,8 +276,8 @@ TEST(Solano, EachCardIsMadeByItsNamesAndPlays)
     EXPECT_NE(dynamic_cast<TSolano1*>(b.get()), nullptr);
 }
 
-// The sines read four samples at a time against every oscillator ticking itself: the same
-// samples to the bit, at rates whose blocks leave samples past the groups of four (22.05 kHz)
+// The sines read four or eight samples at a time against every oscillator ticking itself: the
+// same samples to the bit, at rates whose blocks leave samples past the groups (22.05 kHz)
 // and with one oscillator on another wave (all ticking then).
 TEST(Solano, InlineSinesReadAsTheOscillatorsDo)
 {
@@ -285,22 +285,25 @@ TEST(Solano, InlineSinesReadAsTheOscillatorsDo)
         explicit EngineRate(int32_t Rate) { SetGlobalSampleRate(Rate, -1); }
         ~EngineRate() { SetGlobalSampleRate(kDefaultSampleRate, -1); }
     };
-    for (const int32_t rate : {44100, 22050, 96000})
-        for (const bool oneSaw : {false, true}) {
-            SCOPED_TRACE(testing::Message() << rate << " Hz, one saw " << oneSaw);
-            const EngineRate engine(rate);
-            auto play = [oneSaw](bool Inline) {
-                SolanoRig<6> r;
-                r.C->InlineSine = Inline;
-                if (oneSaw) r.C->SetParameter(r.C->Param(zrp::OscField::Waveform, 4), 0);
-                r.On(57);
-                r.On(64);
-                return r.Render(100);
-            };
-            const std::vector<float> a = play(true);
-            EXPECT_GT(Energy(a), 1.0);
-            EXPECT_EQ(a, play(false));
-        }
+    for (const bool wide : {false, true})
+        for (const int32_t rate : {44100, 22050, 96000})
+            for (const bool oneSaw : {false, true}) {
+                if (wide && !__builtin_cpu_supports("avx2")) continue;
+                SCOPED_TRACE(testing::Message() << rate << " Hz, one saw " << oneSaw << ", wide " << wide);
+                const EngineRate engine(rate);
+                auto play = [oneSaw, wide](bool Inline) {
+                    SolanoRig<6> r;
+                    r.C->InlineSine = Inline;
+                    r.C->WideSines = wide;
+                    if (oneSaw) r.C->SetParameter(r.C->Param(zrp::OscField::Waveform, 4), 0);
+                    r.On(57);
+                    r.On(64);
+                    return r.Render(100);
+                };
+                const std::vector<float> a = play(true);
+                EXPECT_GT(Energy(a), 1.0);
+                EXPECT_EQ(a, play(false));
+            }
 }
 
 TEST(Solano, PlaysTheSameTwiceWithoutAllocating)
