@@ -1011,6 +1011,7 @@ void TSamplerPlugin2::WriteDirect(TDSPSamplerInstrVoice2& V, const PlayerBlock& 
         (!env2 || HeldLevel(E2, Env2CurveTable, S, c2))) {
         float g = 1.0f - (1.0f - c1) * e1.Amount;
         if (env2) g = g * (1.0f - (1.0f - c2) * e2.Amount);
+        g *= State->Gain;
         if (two)
             First ? MixHeld<true, true>(P, g, S, mixL, mixR) : MixHeld<true, false>(P, g, S, mixL, mixR);
         else
@@ -1020,11 +1021,7 @@ void TSamplerPlugin2::WriteDirect(TDSPSamplerInstrVoice2& V, const PlayerBlock& 
     }
     if (Env1CurveTable) ApplyCurve(E1, Env1CurveTable, S);
     if (env2 && Env2CurveTable) ApplyCurve(E2, Env2CurveTable, S);
-    const float* gate = Ones.data();
-    if (!open) {
-        RunVoiceGain(V, 1.0f, 0.0f, S);
-        gate = V.GateSeq1.OutputBlock;
-    }
+    const float* gate = VoiceLevelBlock(V, S);
     if (two && env2)
         MixDirectInto<true, true>(First, P, E1, E2, gate, e1.Amount, e2.Amount, S, mixL, mixR);
     else if (two)

@@ -239,3 +239,24 @@ TEST(CardLevels, ANewCardStartsLowerWhileStoredValuesKeepTheirLevel)
         EXPECT_NEAR(Db(rms[0] / rms[1]), Db(c.Factor), 0.1);
     }
 }
+
+// "Gain" (10) of the cards on the subtractive engine scales every voice: 500 plays 30 dB below
+// 1000, whichever render path the card takes.
+TEST(CardLevels, TheEnginesGainScalesEveryVoice)
+{
+    for (const char* library : {"SPSOLANO1FXVXDAZW.DLL", "SPSOLANO6FXVXDAZW.DLL", "SPUNIVERSALLIBXCV.DLL",
+                                "SPGRENDELLIBXVXABC.DLL", "SPSABLETLIBXVXABC.DLL", "UCFMSYNTH1LIB.DLL",
+                                "SPCOBALTFM6LIBXVXABC.DLL", "SPSAXOFONY1LIB.DLL"}) {
+        SCOPED_TRACE(library);
+        double rms[2] = {};
+        for (const int gain : {0, 1}) {
+            RackFixture rig;
+            ASSERT_TRUE(rig.Rack->CreateCard(library, 0, true, rig.Rack->NextFreeCardId(), 0));
+            TDSPPLuginX& card = *rig.Rack->LastAdded->Card();
+            card.SetParameter(10, gain ? 500.0f : 1000.0f);
+            rms[gain] = Measure(PlayNote(rig, card), 0, 2).Rms;
+        }
+        ASSERT_GT(rms[0], 1e-4);
+        EXPECT_NEAR(Db(rms[1] / rms[0]), -30.0, 0.1);
+    }
+}

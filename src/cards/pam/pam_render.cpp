@@ -308,11 +308,7 @@ void TPAMSynth::WriteVoiceSends(TDSPPAMVoice3& V, int32_t Offset)
     const int32_t S = Info->SamplesPerMs;
     if (Env1CurveTable) ApplyCurveTable(Env1Block.data(), Env1CurveTable, S);
     if (Env2CurveTable) ApplyCurveTable(Env2Block.data(), Env2CurveTable, S);
-    const float* gate = Ones.data();
-    if (VoiceGainRoutine != &Layer::GainEmpty) {
-        RunVoiceGain(V, 1.0f, 0.0f, S);
-        gate = V.GateSeq1.OutputBlock;
-    }
+    const float* gate = VoiceLevelBlock(V, S);
     const float a1 = State->Envs[0].Amount, a2 = State->Envs[1].Amount;
     float* mixL = ZRPMixLeft() + Offset;
     float* mixR = ZRPMixRight() + Offset;

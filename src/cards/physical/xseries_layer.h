@@ -504,9 +504,8 @@ protected:
         const zrp::OscSettings& o1 = this->Osc[0];
         const zrp::OscSettings& o2 = this->Osc[1];
         const float w11 = o1.EnvWeight[0], w12 = o1.EnvWeight[1], l1 = o1.LeftGain, r1 = o1.RightGain;
-        // The engine's "Gain" applies to every voice sample, as in the two-oscillator render.
-        const float gain = this->State->Gain;
-        const float a1 = X.Amounts[0] * gain;
+        // The engine's amplitude stage applies "Gain" after the models are mixed.
+        const float a1 = X.Amounts[0];
         X.BlockCursor += S;
         if (!X.Model2Runs) {
             // Model 2's silent block would add exact zeros.
@@ -519,7 +518,7 @@ protected:
             return;
         }
         const float w21 = o2.EnvWeight[0], w22 = o2.EnvWeight[1], l2 = o2.LeftGain, r2 = o2.RightGain;
-        const float a2 = X.Amounts[1] * gain;
+        const float a2 = X.Amounts[1];
         physical::EachSample(S, [&](int32_t j, auto W) {
             using Lanes = decltype(W);
             const auto v1 = Lanes::Get(e1 + j), v2 = Lanes::Get(e2 + j);

@@ -1904,11 +1904,7 @@ protected:
         const int32_t S = this->Info->SamplesPerMs;
         if (this->Env1CurveTable) ApplyCurveTable(Env1Block.data(), this->Env1CurveTable, S);
         if (this->Env2CurveTable) ApplyCurveTable(Env2Block.data(), this->Env2CurveTable, S);
-        const float* gate = Ones.data();
-        if (this->VoiceGainRoutine != &Layer::GainEmpty) {
-            this->RunVoiceGain(V, 1.0f, 0.0f, S);
-            gate = V.GateSeq1.OutputBlock;
-        }
+        const float* gate = VoiceLevelBlock(V, S);
         const float a1 = State->Envs[0].Amount, a2 = State->Envs[1].Amount;
         const float* e1 = Env1Block.data();
         const float* e2 = Env2Block.data();
@@ -1956,15 +1952,25 @@ protected:
         if (this->Env1CurveTable) ApplyCurveTable(Env1Block.data(), this->Env1CurveTable, S);
         const bool env2 = !zrp::Env2Off(e2.Amount);
         if (env2 && this->Env2CurveTable) ApplyCurveTable(Env2Block.data(), this->Env2CurveTable, S);
-        const float* gate = Ones.data();
-        if (this->VoiceGainRoutine != &Layer::GainEmpty) {
-            this->RunVoiceGain(V, 1.0f, 0.0f, S);
-            gate = V.GateSeq1.OutputBlock;
-        }
+        const float* gate = VoiceLevelBlock(V, S);
         zrp::VoiceGain(Env1Block.data(), env2 ? Env2Block.data() : nullptr, gate, e1.Amount, e2.Amount, S,
                        GainBlock.data());
         zrp::WriteVoiceToOutput(First, WorkL.data(), WorkR.data(), GainBlock.data(), S, ZRPMixLeft() + Offset,
                                 ZRPMixRight() + Offset);
+    }
+
+    // The voice level of the amplitude stage: the card's "Gain", through the gate sequencers
+    // when they run. At unity gain with no sequencer it is the unit block.
+    const float* VoiceLevelBlock(TDSPSynthVoice& V, int32_t S)
+    {
+        const float level = State->Gain;
+        if (this->VoiceGainRoutine != &Layer::GainEmpty) {
+            this->RunVoiceGain(V, level, 0.0f, S);
+            return V.GateSeq1.OutputBlock;
+        }
+        if (level == 1.0f) return Ones.data();
+        std::fill_n(LevelBlock.data(), S, level);
+        return LevelBlock.data();
     }
 
     // Scratch of one sub-block each (the loop renders one voice at a time) and, without the FX
@@ -1973,10 +1979,10 @@ protected:
     {
         NewApplyStamp(); // rates and lengths follow the sample rate
         const size_t n = size_t(std::max(this->Info->SamplesPerMs, 1));
-        for (auto* b : {&Env1Block, &Env2Block, &WorkL, &WorkR, &GainBlock, &OwnMixL, &OwnMixR})
+        for (auto* b : {&Env1Block, &Env2Block, &WorkL, &WorkR, &GainBlock, &LevelBlock, &OwnMixL, &OwnMixR})
             b->assign(n, 0.0f);
         Ones.assign(n, 1.0f);
     }
     std::vector<std::unique_ptr<zrp::ProgramData>> Extras;
-    std::vector<float> Env1Block, Env2Block, WorkL, WorkR, GainBlock, Ones, OwnMixL, OwnMixR;
+    std::vector<float> Env1Block, Env2Block, WorkL, WorkR, GainBlock, LevelBlock, Ones, OwnMixL, OwnMixR;
 };

@@ -306,6 +306,39 @@ TEST(Solano, InlineSinesReadAsTheOscillatorsDo)
             }
 }
 
+// "Gain" (10) scales every voice by its level, 60 dB over its first thousand steps: -30 dB at
+// 500, silence at 0, and the default 1000 leaves the card as it played before.
+template <int N> void ExpectGainScales()
+{
+    SCOPED_TRACE(N);
+    auto play = [](float Gain) {
+        SolanoRig<N> r;
+        if (Gain >= 0) r.C->SetParameter(10, Gain);
+        r.On(57);
+        r.On(64, 90);
+        return r.Render(150);
+    };
+    const std::vector<float> plain = play(-1);
+    ASSERT_GT(Energy(plain), 1.0);
+    EXPECT_EQ(play(1000), plain);
+    for (const float gain : {500.0f, 750.0f, 0.0f}) {
+        SCOPED_TRACE(gain);
+        const double factor = gain == 0 ? 0.0 : std::pow(10.0, (gain / 1000.0 * 60.0 - 60.0) / 20.0);
+        const std::vector<float> quiet = play(gain);
+        ASSERT_EQ(quiet.size(), plain.size());
+        for (size_t i = 0; i < plain.size(); ++i)
+            ASSERT_NEAR(quiet[i], plain[i] * factor, 1e-5 + 1e-4 * std::fabs(plain[i])) << i;
+    }
+}
+
+TEST(SolanoRender, GainScalesEveryVoice)
+{
+    ExpectGainScales<1>();
+    ExpectGainScales<2>();
+    ExpectGainScales<3>();
+    ExpectGainScales<6>();
+}
+
 TEST(Solano, PlaysTheSameTwiceWithoutAllocating)
 {
     auto play = [] {
