@@ -80,6 +80,11 @@ OfflineRenderSession::~OfflineRenderSession()
     rack_.SetOfflineSampleRate(rate_);
     rack_.SetRateConversion(conversion_);
     rack_.SetMasterBypass(bypass_);
+    if (restarted_) {
+        // The render leaves its controller values, voices and smoothing in the cards.
+        rack_.RestartCards();
+        rack_.SetMasterBypass(bypass_);
+    }
     rack_.SuspendCpuGuard(false);
 }
 
@@ -105,6 +110,7 @@ void OfflineRenderSession::Flush()
 void OfflineRenderSession::RestartCards()
 {
     rack_.RestartCards();
+    restarted_ = true;
     // The master card came back as it was stored.
     if (bypassMaster_) rack_.SetMasterBypass(true);
 }

@@ -80,7 +80,9 @@ public:
     // Renders until effect tails of earlier playing have died away (or a block limit).
     void Flush();
     // Every card as after loading the project, so that each render of the song is the same
-    // and the same as play-back right after opening it; before the song starts to play.
+    // and the same as play-back right after opening it; before the song starts to play. The
+    // session's end restarts them once more, at the rate it puts back, so that play-back after
+    // the render starts from the cards the render started from, not from its end.
     void RestartCards();
     // Locates, resets the tracks for playing from the tick and sends what a start of play sends
     // (programs, volume and pan, the chase); the song then plays.
@@ -111,6 +113,7 @@ private:
     int32_t transpose_;
     int32_t rate_;
     bool loop_, conversion_, bypass_, bypassMaster_;
+    bool restarted_ = false;
 };
 
 // The greatest clip end among the tracks that play (not muted, enabled, soloed when any solo

@@ -331,13 +331,18 @@ TEST(AudioExport, RangeTailLevelAndRefusalCases)
              EXPECT_GT(reports[1].Fraction, reports[0].Fraction);
              EXPECT_LT(reports[1].Fraction, 0.1f);
          }},
-        {"cards whose plug-in is missing are named before the render, which starts every card as loaded",
+        {"cards whose plug-in is missing are named before the render, which starts every card as loaded "
+         "and leaves them so, at the rate it puts back",
          [](Export& e, tlv_test::ScriptedUserInterface& ui) {
              e.song.rack.missing = {"Strings", "Pad"};
              ui.ExpectMessage("missing; they will be silent in the export:\nStrings\nPad", mrOk);
+             const int32_t rate = e.song.rack.rate;
              ASSERT_TRUE(e.Run("missing.wav"));
              const std::vector<std::string>& log = e.song.rack.log;
-             EXPECT_EQ(std::count(log.begin(), log.end(), "restart"), 1);
+             EXPECT_EQ(std::count(log.begin(), log.end(), "restart"), 2);
+             ASSERT_GE(log.size(), 3u);
+             EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+                       (std::vector<std::string>{"rate " + std::to_string(rate), "restart", "guard on"}));
          }},
     };
     for (const Case& c : cases) {

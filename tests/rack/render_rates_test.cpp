@@ -205,6 +205,20 @@ struct PlayBuffers {
     ~PlayBuffers() { song::Hooks().CreatePlayBuffer = nullptr; }
 };
 
+// The Debian VST 2 effect the chains with a plug-in run through.
+constexpr const char* kPlugin = "/usr/lib/vst/MVerb-vst.so";
+
+// The clip's tone at 44.1 kHz as sox writes it, 10 dB down.
+std::string ToneFile(tlv_test::TempDir& files)
+{
+    const std::string wav = files.File("tone.wav");
+    EXPECT_EQ(
+        tlv_test::RunProgram({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "32", "-e", "floating-point", wav,
+                              "synth", std::to_string(kClipSeconds), "sine", std::to_string(kToneHz), "gain", "-10"}),
+        0);
+    return wav;
+}
+
 } // namespace
 
 TEST(RenderRates, EveryPathPlaysTheClipAtItsPitchAsSoxConvertsItAtEveryRate)
@@ -271,32 +285,54 @@ TEST(RenderRates, EveryPathPlaysTheClipAtItsPitchAsSoxConvertsItAtEveryRate)
     }
 }
 
-// A Debian VST 2 effect after the clip's card: play-back and the export still agree frame for
-// frame at every rate.
+// A Debian VST 2 effect after the clip's card, beside a built-in instrument whose clip turns
+// its volume down and bends it late in the song: play-back and the export agree frame for frame
+// at every rate, whichever comes first. Played after an export, play-back starts from the cards
+// as the export starts them, not as the export left them.
 TEST(RenderRates, WithAPluginInTheChainPlayBackIsTheExportAtEveryRate)
 {
     TLV_NEED_TOOLS("sox");
-    const char* plugin = "/usr/lib/vst/MVerb-vst.so";
-    TLV_NEED(cards_test::Have(plugin), std::string(plugin) + " (dpf-plugins-vst)");
+    TLV_NEED(cards_test::Have(kPlugin), std::string(kPlugin) + " (dpf-plugins-vst)");
     PlayBuffers buffers;
     tlv_test::TempDir files;
-    const std::string wav = files.File("tone.wav");
-    ASSERT_EQ(
-        tlv_test::RunProgram({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "32", "-e", "floating-point", wav,
-                              "synth", std::to_string(kClipSeconds), "sine", std::to_string(kToneHz), "gain", "-10"}),
-        0);
-    for (const int32_t rate : {44100, 48000, 96000}) {
-        SCOPED_TRACE(rate);
-        ClipSong song(rate, wav, plugin);
-        song.Rack->RestartCards();
-        const std::vector<float> live = song.LiveAtSpline(2.0);
-        const std::vector<float> exported = song.Export(0, kClipTicks, "song.wav");
-        ASSERT_GT(exported.size(), live.size());
-        float peak = 0;
-        for (size_t i = 0; i < live.size(); ++i) {
-            ASSERT_EQ(live[i], exported[i]) << "frame " << i / 2;
-            peak = std::max(peak, std::fabs(live[i]));
+    const std::string wav = ToneFile(files);
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const bool exportFirst : {false, true}) {
+            SCOPED_TRACE(std::to_string(rate) + (exportFirst ? ", the export first" : ", play-back first"));
+            ClipSong song(rate, wav, kPlugin);
+            ASSERT_TRUE(song.Rack->CreateCard("SPSOLANO1FXVXDAZW.DLL", 0, true, song.Rack->NextFreeCardId(), 0));
+            TDSPPLuginX& synth = *song.Rack->LastAdded->Card();
+            song.Wire(synth, *song.Rack->Master);
+            TPattern* p = song.Master.Patterns().AddPattern(-1);
+            p->Add(song_test::Ev(fnd::kKindNoteOn, 20, 57, 100, 150));
+            p->Add(song_test::Ev(fnd::kKindNoteOn, 260, 64, 100, 150));
+            p->Add(song_test::Ev(fnd::kKindControl, 240, 7, 30));
+            p->Add(song_test::Ev(fnd::kKindPitchBend, 250, 0, 90));
+            p->RebuildNoteOffs();
+            TTrackClip* c = song.Track(synth)->AddClip();
+            c->BeginUpdate();
+            c->SetPattern(p);
+            c->SetPosition(0);
+            c->SetDuration(kClipTicks);
+            c->EndUpdate();
+            song.Rack->RestartCards();
+
+            std::vector<float> live, exported;
+            if (!exportFirst) live = song.LiveAtSpline(2.0);
+            exported = song.Export(0, kClipTicks, "song.wav");
+            if (exportFirst) {
+                live = song.LiveAtSpline(2.0);
+                // An export after that play-back is the same again.
+                EXPECT_EQ(song.Export(0, kClipTicks, "again.wav"), exported);
+            }
+            ASSERT_GT(exported.size(), live.size());
+            float early = 0, late = 0;
+            for (size_t i = 0; i < live.size(); ++i) {
+                ASSERT_EQ(live[i], exported[i]) << "frame " << i / 2;
+                float& peak = i / 2 < size_t(rate) ? early : late;
+                peak = std::max(peak, std::fabs(live[i]));
+            }
+            EXPECT_GT(early, 0.01f);
+            EXPECT_GT(late, 0.01f);
         }
-        EXPECT_GT(peak, 0.01f);
-    }
 }

@@ -8,6 +8,7 @@
 #include "audiofiles/audio_format.h"
 #include "foundation/streams.h"
 #include "playback/audio_export.h"
+#include "playback/offline_render.h"
 #include "playback/transport.h"
 #include "support/offline_song.h"
 #include "test_files.h"
@@ -147,13 +148,25 @@ TEST(SongExport, ARangeEndsHeldNotesWithTheirNoteOffs)
     o.TailMs = 50;
     o.Format.SetStyle(STYLE_PCM);
     MakeWaveFormatEx(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, o.Format.PCMFormat, 32);
-    ASSERT_TRUE(ExportAudioWithOptions(song.Clock, o));
-    // The render brought the cards back to their loaded state: the card is a new one.
-    auto* card = dynamic_cast<cards_test::TestInstrument*>(song.Rack->Cards.CardById(song.Port));
-    ASSERT_NE(card, nullptr);
+    // The render brings the cards back to their loaded state before and after it: what the
+    // card heard is read as the render ends. (The listener is the start-up's, put back after.)
+    std::vector<int16_t> offs;
+    bool found = false;
+    auto& running = song::RenderHooks().RenderRunning;
+    const auto listener = running;
+    running = [&](bool On) {
+        auto* card = dynamic_cast<cards_test::TestInstrument*>(song.Rack->Cards.CardById(song.Port));
+        if (!On && card) {
+            offs = card->NoteOffs;
+            found = true;
+        }
+    };
+    const bool exported = ExportAudioWithOptions(song.Clock, o);
+    running = listener;
+    ASSERT_TRUE(exported);
+    ASSERT_TRUE(found);
     // Two notes ended in the range; the held third gets the note-off of its key too, before
     // anything silences the whole card.
-    const std::vector<int16_t>& offs = card->NoteOffs;
     const auto first = std::find(offs.begin(), offs.end(), int16_t(69));
     ASSERT_GE(offs.end() - first, 3);
     EXPECT_EQ(std::vector<int16_t>(first, first + 3), std::vector<int16_t>(3, 69));
