@@ -353,7 +353,9 @@ TEST(FilterCards, RingOutAtEveryEndOfTheirRanges)
     const Factory filters[] = {efx::RezFilter1RizudUdivMain,   efx::RezFilter2RizudUdivMain,
                                efx::RezFilter3RizudUdivMain,   efx::BWFilterRizudUdivMain,
                                efx::AnalogFilterRizudUdivMain, efx::MultiFilterRizudUdivMain,
-                               efx::ThreeBandEQRizudUdivMain,  efx::FiveBandEQRizudUdivMain};
+                               efx::ThreeBandEQRizudUdivMain,  efx::FiveBandEQRizudUdivMain,
+                               efx::SixteenBandEQRizudUdivMain, efx::EQVocoderRizudUdivMain,
+                               efx::UniversalFFTRizudUdivMain};
     for (const Factory make : filters) {
         for (const int32_t rate : {44100, 48000, 96000}) {
             CardDriver probe(make, rate);
