@@ -44,7 +44,7 @@ const std::map<std::string_view, double> kAboveTheKey = {{"SPPERCFLUT1LIB.DLL", 
 const std::set<std::string_view> kCloseByPartials = {"SPEFM2_VER1XYZ.DLL"};
 // Models whose loops still leave them off their key at their defaults.
 const std::set<std::string_view> kOffTheirKey = {
-    "SPWOODWIND2LIB.DLL", "SPBRASS1LIB.DLL", "SPBLOWHOLE1LIB.DLL", "SPBLOWBOTL1LIB.DLL",
+    "SPBRASS1LIB.DLL", "SPBLOWHOLE1LIB.DLL", "SPBLOWBOTL1LIB.DLL",
     "SPGRENDELLIBXVXABC.DLL", "SPTUBE1LIB.DLL",
 };
 // clang-format on

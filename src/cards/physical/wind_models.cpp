@@ -321,9 +321,24 @@ void TDSPSTK_Flute::SetInfo(TDSPRateInfo& Record)
     Setup();
 }
 
+namespace {
+// Samples of phase delay at W radians a sample: of a one-pole section y = b x + p y[-1], and of
+// the blocker y = x - x[-1] + p y[-1], which leads.
+double OnePoleDelay(double Pole, double W) { return std::atan2(Pole * std::sin(W), 1.0 - Pole * std::cos(W)) / W; }
+double BlockerDelay(double Pole, double W) { return OnePoleDelay(Pole, W) - (std::numbers::pi - W) / (2.0 * W); }
+} // namespace
+
 float TDSPSTK_Flute::BoreLength() const
 {
-    return BoreDelayOf(double(Info->SampleRate) / double(LastFrequency) - 2.0, Length);
+    // The end filter inverts, so the bore's modes lie at odd halves of its loop's frequency and
+    // the jet sounds the second, three halves: the bore holds one and a half periods of the note
+    // less the rest of the loop. The rest is the sample the bore's output waits for the next
+    // step, the end filter's delay and the blocker's lead at the note; the jet pulls against
+    // both, which leaves 0.3 of that sample and 0.71 of the lead, as the sounding pitch measures.
+    const double rate = double(Info->SampleRate);
+    const double w = 2.0 * std::numbers::pi * double(LastFrequency) / rate;
+    const double loop = 0.3 + OnePoleDelay(-Filter.A[1], w) + 0.71 * BlockerDelay(-DcBlock.A[1], w);
+    return BoreDelayOf(1.5 * rate / double(LastFrequency) - loop, Length);
 }
 
 void TDSPSTK_Flute::SetFrequency(float Frequency)

@@ -197,6 +197,18 @@ double StrongestPartial(const std::vector<float>& X, int32_t Rate, double Low, d
     return best;
 }
 
+// The flute's bore at a note: one and a half periods less 0.3 sample, the end filter's delay
+// and 0.71 of the blocker's lead, each the phase of its response at the note over its frequency.
+double FluteBore(double Hz, double Rate)
+{
+    const double w = 2.0 * std::numbers::pi * Hz / Rate;
+    const std::complex<double> z = std::polar(1.0, -w);
+    const double pole = 0.7 - 2205.0 / Rate;
+    const double filter = -std::arg(1.0 / (1.0 - pole * z)) / w;
+    const double blocker = -std::arg((1.0 - z) / (1.0 - 0.99 * z)) / w;
+    return 1.5 * Rate / Hz - 0.3 - filter - 0.71 * blocker;
+}
+
 } // namespace
 
 TEST(WindModels, SetupAndControlsPlaceTheDelaysTheModelsAreTunedBy)
@@ -273,7 +285,21 @@ TEST(WindModels, SetupAndControlsPlaceTheDelaysTheModelsAreTunedBy)
              f.SetFrequency(22050);
              return f.BoreDelay.GetDelay();
          },
-         0.3},
+         FluteBore(22050, 44100)},
+        {"flute 65 Hz",
+         [&] {
+             TDSPSTK_Flute f;
+             f.SetFrequency(65.4f);
+             return f.BoreDelay.GetDelay();
+         },
+         FluteBore(65.4, 44100)},
+        {"flute 440 Hz 48k",
+         [&] {
+             TDSPSTK_Flute f;
+             at(r48, f)->SetFrequency(440);
+             return f.BoreDelay.GetDelay();
+         },
+         FluteBore(440, 48000)},
         {"flute jet ratio on 440",
          [&] {
              TDSPSTK_Flute f;
@@ -281,7 +307,7 @@ TEST(WindModels, SetupAndControlsPlaceTheDelaysTheModelsAreTunedBy)
              f.ControlChange(2, 127);
              return f.JetDelay.GetDelay();
          },
-         0.56 * (44100.0 / 440.0 - 2.0)},
+         0.56 * FluteBore(440, 44100)},
         {"flute jet 0.1", [&] { return TDSPSTK_Flute::JetShape(0.1f); }, 0.16},
         {"flute jet -0.1", [&] { return TDSPSTK_Flute::JetShape(-0.1f); }, -0.16},
         {"flute jet 0.25", [&] { return TDSPSTK_Flute::JetShape(0.25f); }, 1},
@@ -470,7 +496,7 @@ TEST(WindModels, CardNotesStartAndEndAsPinned)
     // The flute's jet keeps the bore going once it is loud: its voice envelope ends it.
     const Case cases[] = {
         {"Brass", 220, {8, 14}, {0.015, 0.03}, {90, 170}},     {"Brass", 440, {7, 13}, {0.03, 0.06}, {40, 80}},
-        {"Flute", 220, {4, 8}, {0.05, 0.1}, {-1, -1}},         {"Flute", 440, {2, 4}, {0.05, 0.1}, {-1, -1}},
+        {"Flute", 220, {6, 12}, {0.05, 0.1}, {-1, -1}},        {"Flute", 440, {3, 6}, {0.05, 0.1}, {-1, -1}},
         {"Clarinet", 220, {1.5, 3.5}, {0.05, 0.09}, {20, 45}}, {"Clarinet", 440, {0.8, 1.6}, {0.04, 0.07}, {5, 20}},
         {"Saxofony", 220, {1.2, 2.5}, {2.5, 3.5}, {60, 120}},  {"Saxofony", 440, {0.6, 1.3}, {2.5, 3.5}, {35, 70}},
         {"Blowhole", 220, {1.8, 3.6}, {3.4, 5.2}, {5, 20}},    {"Blowhole", 440, {1, 2.1}, {3.1, 4.7}, {5, 20}},
