@@ -12,40 +12,8 @@ namespace {
 using A = TMIDIArpGen;
 using mcard::ParamRow;
 
+constexpr mcard::SharedIndexes kShared = mcard::SharedIndexesOf<A>();
 constexpr ParamRow kRows[] = {
-    {A::kGain, "Gain", ParamKind::Hundredths, 0, 1000, 100, 0, "Master Gain"},
-    {A::kTune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Tune"},
-    {A::kVoices, "Voices", ParamKind::Number, 1, 8, 1, 0, "Number of voices"},
-    {A::kLegato, "Use note first envelope", ParamKind::OffOn, 0, 1, 1, 0, "Envelope is maintained over glided notes"},
-    {A::kUsePan, "Use Pan", ParamKind::OffOn, 0, 1, 0, 0, "Use Pan"},
-    {A::kUseVol, "Use Vol", ParamKind::OffOn, 0, 1, 0, 0, "Use Volume"},
-    {A::kSeq1, "Seq1", ParamKind::OffOn, 0, 1, 1, 0, "Sequencer Power"},
-    {A::kSteps, "Seq1Steps", ParamKind::Number, 1, 32, 8, 0, "Number of stages for sequencer"},
-    {A::kLength, "Seq1Len", ParamKind::Number, 0, 1024, 30, 0,
-     "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths"},
-    {A::kLengthFactor, "Seq1LenF", ParamKind::Ratio, 1, 100, 75, 0, "Length of step item."},
-    {A::kSwing, "Seq1Swing", ParamKind::Ratio, 1, 99, 50, 0, "Swing"},
-    {A::kOctave, "Seq1Oct", ParamKind::Number, 0, 6, 0, 0, "Octave Range"},
-    {A::kUnit, "Seq1Unit", ParamKind::MsTick, 0, 1, 1, 0, "Time unit"},
-    {A::kOctaveMode, "Seq1Mode", ParamKind::ArpDirection, 0, 128, 0, 0, "Mode"},
-    {A::kPitchMode, "Seq1PitchMode", ParamKind::LevelOctaveMode, 0, 3, 0, 0,
-     "How to use the level output of the sequencer when applying it to pitch. Arp is only used with oct options."},
-    {A::kCtrlPrecision, "CtrlPrecision", ParamKind::Number, 1, 500, 30, 0,
-     "Precision timing for controllers in milliseconds"},
-    {A::kArpChord, "Seq1Arp", ParamKind::Chord, 0, 256, 0, 0,
-     "Arp Chord, pitches are forced to nearest note in the chords."},
-    {A::kArpMode, "Seq1ArpMode", ParamKind::ArpPattern, 0, 256, 0, 0, "Arp mode or pattern style"},
-    {A::kArpChance, "Seq1ArpChance", ParamKind::Ratio, 0, 100, 100, 0, "Chance pitch is forced to arp chord"},
-    {A::kDiatonic, "Seq1Diatonic", ParamKind::OffOn, 0, 1, 0, 0,
-     "Sequencer Diatonic - forces pitch be in key signature"},
-    {A::kDiatonicChance, "Seq1DiatChance", ParamKind::Ratio, 0, 100, 100, 0, "Chance pitch is diatonically forced"},
-    {A::kKeySig, "Seq1KeySig", ParamKind::KeySignatureOrDefault, -8, 7, -8, 0,
-     "Key sig, default uses host key signature if available"},
-    {A::kSmartMod, "SmartMod", ParamKind::OffOn, 0, 1, 1, 0,
-     "Prevents sending the same controller value twice during controller modulation."},
-    {A::kArpOffset, "Seq1ArpOffset", ParamKind::Number, 0, 128, 0, 0,
-     "Moves start position of arp generator to align groove."},
-    {A::kDiatonicMode, "Seq1DiatonicMode", ParamKind::Strictness, 0, 16, 0, 0, "Sequencer Diatonic mode"},
     {A::kOverlap, "Seq1Overlap", ParamKind::NoneOrNumber, 0, 256, 0, 0, "Overlap mode"},
     {A::kEnvMix, "EnvMix", ParamKind::Ratio, 0, 1000, 0, 0, "Env to arp level."},
     {A::kEnvAttack, "EnvAttack", ParamKind::Timecents, -13160, 12000, -13160, 0, "Env attack"},
@@ -128,7 +96,7 @@ TMIDIArpGen::TMIDIArpGen() : TStepCardRows(kIdentity, kTables) {}
 bool TMIDIArpGen::DeclareCardParameters()
 {
     if (ParamInfos->Declared) return true;
-    DeclareStepRows(kRows, kLength, kIndependent);
+    DeclareStepRows(kShared, kRows, kIndependent);
     const int32_t panels[] = {MainPanel, ArpPanel, EnvPanel};
     PlaceControls(kControls, panels);
     return true;

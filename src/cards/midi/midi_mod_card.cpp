@@ -27,26 +27,10 @@ namespace {
 using M = TMidiMod;
 using mcard::ParamRow;
 
+constexpr mcard::SharedIndexes kShared = mcard::SharedIndexesOf<M>();
 constexpr ParamRow kRows[] = {
-    {M::kGain, "Gain", ParamKind::Hundredths, 0, 1000, 100, 0, "Master Gain"},
-    {M::kTune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Tune"},
-    {M::kVoices, "Voices", ParamKind::Number, 1, 8, 1, 0, "Number of voices"},
-    {M::kLegato, "Use note first envelope", ParamKind::OffOn, 0, 1, 1, 0, "Envelope is maintained over glided notes"},
     {M::kSendNotes, "Send Notes", ParamKind::OffOn, 0, 1, 1, 0, "Send notes"},
-    {M::kUsePan, "Use Pan", ParamKind::OffOn, 0, 1, 0, 0, "Use Pan"},
-    {M::kUseVol, "Use Vol", ParamKind::OffOn, 0, 1, 0, 0, "Use Volume"},
-    {M::kSeq1, "Seq1", ParamKind::OffOn, 0, 1, 1, 0, "Sequencer Power"},
-    {M::kSteps, "Seq1Steps", ParamKind::Number, 1, 32, 8, 0, "Number of stages for sequencer"},
-    {M::kLength, "Seq1Len", ParamKind::Number, 0, 1024, 30, 0,
-     "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths"},
-    {M::kLengthFactor, "Seq1LenF", ParamKind::Ratio, 1, 100, 75, 0, "Length of step item."},
-    {M::kSwing, "Seq1Swing", ParamKind::Ratio, 1, 99, 50, 0, "Swing"},
     {M::kGlide, "Seq1Glide", ParamKind::Ratio, 0, 100, 0, 0, "Glide as a factor of the step length"},
-    {M::kOctave, "Seq1Oct", ParamKind::Number, 0, 6, 0, 0, "Octave Range"},
-    {M::kUnit, "Seq1Unit", ParamKind::MsTick, 0, 1, 1, 0, "Time unit"},
-    {M::kOctaveMode, "Seq1Mode", ParamKind::ArpDirection, 0, 128, 0, 0, "Mode"},
-    {M::kPitchMode, "Seq1PitchMode", ParamKind::LevelOctaveMode, 0, 3, 0, 0,
-     "How to use the level output of the sequencer when applying it to pitch. Arp is only used with oct options."},
     {M::kMod1Type, "Mod1Type", ParamKind::ControllerKind, 0, 32, 0, 0, "Modulator 1 type"},
     {M::kMod1Number, "Mod1Number", ParamKind::Number, 0, 16183, 0, 0,
      "Number of modulator. Eg for controller 7 = volume normally"},
@@ -58,23 +42,8 @@ constexpr ParamRow kRows[] = {
      "Number of modulator. Eg for controller 7 = volume normally"},
     {M::kSendBend, "Send Bend", ParamKind::OffOn, 0, 1, 1, 0, "Send pitchbend controllers"},
     {M::kSendMod, "Send Mod", ParamKind::OffOn, 0, 1, 1, 0, "Send modulator controllers"},
-    {M::kCtrlPrecision, "CtrlPrecision", ParamKind::Number, 1, 500, 30, 0,
-     "Precision timing for controllers in milliseconds"},
     {M::kRouteNotesOnly, "RouteNotesOnly", ParamKind::OffOn, 0, 1, 0, 0,
      "Specifies to route only notes when the sequencer is disabled."},
-    {M::kArpChord, "Seq1Arp", ParamKind::Chord, 0, 256, 0, 0,
-     "Arp Chord, pitches are forced to nearest note in the chords."},
-    {M::kArpMode, "Seq1ArpMode", ParamKind::ArpPattern, 0, 256, 0, 0, "Arp mode or pattern style"},
-    {M::kArpChance, "Seq1ArpChance", ParamKind::Ratio, 0, 100, 100, 0, "Chance pitch is forced to arp chord"},
-    {M::kDiatonic, "Seq1Diatonic", ParamKind::OffOn, 0, 1, 0, 0,
-     "Sequencer Diatonic - forces pitch be in key signature"},
-    {M::kDiatonicChance, "Seq1DiatChance", ParamKind::Ratio, 0, 100, 100, 0, "Chance pitch is diatonically forced"},
-    {M::kKeySig, "Seq1KeySig", ParamKind::KeySignatureOrDefault, -8, 7, -8, 0,
-     "Key sig, default uses host key signature if available"},
-    {M::kSmartMod, "SmartMod", ParamKind::OffOn, 0, 1, 1, 0,
-     "Prevents sending the same controller value twice during controller modulation."},
-    {M::kArpOffset, "Seq1ArpOffset", ParamKind::Number, 0, 128, 0, 0,
-     "Moves start position of arp generator to align groove."},
     {M::kStrumChord, "StrumChord", ParamKind::Chord, 0, 256, 0, 0, "Chord to strum"},
     {M::kStrumDiatonic, "StrumDiatonic", ParamKind::OffOn, 0, 1, 0, 0,
      "Forces notes in the strum chord to the current key signature."},
@@ -103,7 +72,6 @@ constexpr ParamRow kRows[] = {
     {69, "Max", ParamKind::Hundredths, -100, 100, 25, 0, ""},
     {70, "Min", ParamKind::Hundredths, -100, 100, -25, 0, ""},
     {71, "Max", ParamKind::Hundredths, -100, 100, 25, 0, ""},
-    {M::kDiatonicMode, "Seq1DiatonicMode", ParamKind::Strictness, 0, 16, 0, 0, "Sequencer Diatonic mode"},
     {M::kOverlap, "Seq1OverlapMode", ParamKind::NoneOrNumber, 0, 256, 0, 0, "Overlap mode"},
     {M::kEnvMix, "Seq1EnvMix", ParamKind::Ratio, 0, 1000, 0, 0, "Env to arp level."},
     {M::kEnvAttack, "Seq1EnvAttack", ParamKind::Timecents, -13160, 12000, -13160, 0, "Env attack"},
@@ -295,7 +263,7 @@ TMidiMod::TMidiMod() : TStepCardRows(kIdentity, kTables), Composer(*this, kCompo
 bool TMidiMod::DeclareCardParameters()
 {
     if (ParamInfos->Declared) return true;
-    DeclareStepRows(kRows, kLength, kIndependent);
+    DeclareStepRows(kShared, kRows, kIndependent);
     const int32_t panels[] = {MainPanel, ComposePanel, EnvPanel, ArpPanel, StrumPanel};
     PlaceControls(kControls, panels);
     // "Glide%" needs 9 pixels more than the 33 left of the grid, which already ends at the

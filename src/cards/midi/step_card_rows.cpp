@@ -57,6 +57,14 @@ void TStepCardRows::DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32
         ParamInfo(i).ProgramIndependent = 1;
 }
 
+void TStepCardRows::DeclareStepRows(const mcard::SharedIndexes& Shared, std::span<const mcard::ParamRow> Rows,
+                                    std::span<const int32_t> Independent)
+{
+    if (ParamInfos->Declared) return;
+    mcard::DeclareRows(*this, mcard::SharedRows(Shared));
+    DeclareStepRows(Rows, Shared.Length, Independent);
+}
+
 void TStepCardRows::PlaceControls(std::span<const mcard::ControlRow> Rows, std::span<const int32_t> PanelIndexes)
 {
     for (const mcard::ControlRow& r : Rows) {

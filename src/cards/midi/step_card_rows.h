@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cards/midi/composer_panel.h"
+#include "cards/midi/midi_card_base.h"
 #include "cards/midi/step_card_base.h"
 #include "plugins/param_kind.h"
 
@@ -80,6 +81,66 @@ inline constexpr StepSetter Mod1 = [](TDSPMIDIStepSequencer& s, int32_t n, float
 inline constexpr StepSetter Mod2 = [](TDSPMIDIStepSequencer& s, int32_t n, float v) { s.SetStepMod2(n, Rounded(v)); };
 inline constexpr StepSetter Mod3 = [](TDSPMIDIStepSequencer& s, int32_t n, float v) { s.SetStepMod3(n, Rounded(v)); };
 } // namespace step
+
+// Where a step card keeps the parameters the arpeggiating step cards declare alike.
+struct SharedIndexes {
+    int32_t Gain, Tune, Voices, Legato, UsePan, UseVol, Seq1, Steps, Length, LengthFactor, Swing, Octave, Unit,
+        OctaveMode, PitchMode, CtrlPrecision, ArpChord, ArpMode, ArpChance, Diatonic, DiatonicChance, KeySig, SmartMod,
+        ArpOffset, DiatonicMode;
+};
+
+// Those indexes of a card class whose parameter enum names them alike.
+template <class Card>
+constexpr SharedIndexes SharedIndexesOf()
+{
+    return {Card::kGain, Card::kTune, Card::kVoices, Card::kLegato, Card::kUsePan, Card::kUseVol, Card::kSeq1,
+            Card::kSteps, Card::kLength, Card::kLengthFactor, Card::kSwing, Card::kOctave, Card::kUnit,
+            Card::kOctaveMode, Card::kPitchMode, Card::kCtrlPrecision, Card::kArpChord, Card::kArpMode,
+            Card::kArpChance, Card::kDiatonic, Card::kDiatonicChance, Card::kKeySig, Card::kSmartMod, Card::kArpOffset,
+            Card::kDiatonicMode};
+}
+
+// The rows of those parameters, at the card's indexes.
+constexpr std::array<ParamRow, 25> SharedRows(const SharedIndexes& At)
+{
+    return {{
+        {At.Gain, "Gain", ParamKind::Hundredths, 0, 1000, 100, 0, "Master Gain"},
+        {At.Tune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Tune"},
+        {At.Voices, "Voices", ParamKind::Number, 1, 8, 1, 0, "Number of voices"},
+        {At.Legato, "Use note first envelope", ParamKind::OffOn, 0, 1, 1, 0,
+         "Envelope is maintained over glided notes"},
+        {At.UsePan, "Use Pan", ParamKind::OffOn, 0, 1, 0, 0, "Use Pan"},
+        {At.UseVol, "Use Vol", ParamKind::OffOn, 0, 1, 0, 0, "Use Volume"},
+        {At.Seq1, "Seq1", ParamKind::OffOn, 0, 1, 1, 0, "Sequencer Power"},
+        {At.Steps, "Seq1Steps", ParamKind::Number, 1, 32, 8, 0, "Number of stages for sequencer"},
+        {At.Length, "Seq1Len", ParamKind::Number, 0, 1024, 30, 0,
+         "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths"},
+        {At.LengthFactor, "Seq1LenF", ParamKind::Ratio, 1, 100, 75, 0, "Length of step item."},
+        {At.Swing, "Seq1Swing", ParamKind::Ratio, 1, 99, 50, 0, "Swing"},
+        {At.Octave, "Seq1Oct", ParamKind::Number, 0, 6, 0, 0, "Octave Range"},
+        {At.Unit, "Seq1Unit", ParamKind::MsTick, 0, 1, 1, 0, "Time unit"},
+        {At.OctaveMode, "Seq1Mode", ParamKind::ArpDirection, 0, 128, 0, 0, "Mode"},
+        {At.PitchMode, "Seq1PitchMode", ParamKind::LevelOctaveMode, 0, 3, 0, 0,
+         "How to use the level output of the sequencer when applying it to pitch. Arp is only used with oct "
+         "options."},
+        {At.CtrlPrecision, "CtrlPrecision", ParamKind::Number, 1, 500, 30, 0,
+         "Precision timing for controllers in milliseconds"},
+        {At.ArpChord, "Seq1Arp", ParamKind::Chord, 0, 256, 0, 0,
+         "Arp Chord, pitches are forced to nearest note in the chords."},
+        {At.ArpMode, "Seq1ArpMode", ParamKind::ArpPattern, 0, 256, 0, 0, "Arp mode or pattern style"},
+        {At.ArpChance, "Seq1ArpChance", ParamKind::Ratio, 0, 100, 100, 0, "Chance pitch is forced to arp chord"},
+        {At.Diatonic, "Seq1Diatonic", ParamKind::OffOn, 0, 1, 0, 0,
+         "Sequencer Diatonic - forces pitch be in key signature"},
+        {At.DiatonicChance, "Seq1DiatChance", ParamKind::Ratio, 0, 100, 100, 0, "Chance pitch is diatonically forced"},
+        {At.KeySig, "Seq1KeySig", ParamKind::KeySignatureOrDefault, -8, 7, -8, 0,
+         "Key sig, default uses host key signature if available"},
+        {At.SmartMod, "SmartMod", ParamKind::OffOn, 0, 1, 1, 0,
+         "Prevents sending the same controller value twice during controller modulation."},
+        {At.ArpOffset, "Seq1ArpOffset", ParamKind::Number, 0, 128, 0, 0,
+         "Moves start position of arp generator to align groove."},
+        {At.DiatonicMode, "Seq1DiatonicMode", ParamKind::Strictness, 0, 16, 0, 0, "Sequencer Diatonic mode"},
+    }};
+}
 
 // The envelope's attack, decay, sustain and release, in this order from parameter Attack on.
 std::array<EnvRow, 4> EnvelopeRows(int32_t Attack);
@@ -162,6 +223,9 @@ protected:
     // Declares Rows, the step rows of the tables, the step length at LengthIndex in tenths and
     // the program-independent ones.
     void DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32_t LengthIndex,
+                         std::span<const int32_t> Independent);
+    // The same with the shared rows at Shared's indexes first.
+    void DeclareStepRows(const mcard::SharedIndexes& Shared, std::span<const mcard::ParamRow> Rows,
                          std::span<const int32_t> Independent);
     // Puts every row's control on its panel. The tables' "size" 34 is the look of a caption left
     // of its box and centred on it (look flags 2 and 32) and their "flag" the style: 0 the small
