@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "plugins/param_kind.h"
 
@@ -14,6 +15,11 @@ class TDSPBasePlugin;
 struct TParamInfo;
 
 namespace cards {
+
+// A card's parameter by name (an enum of its parameters) as the index its rows are kept at.
+template <typename E>
+requires std::is_enum_v<E>
+constexpr int32_t IndexOf(E Param) { return int32_t(Param); }
 
 // One parameter in natural integer units. A family whose rows carry more (a control, a real
 // range) extends this row with its own columns.

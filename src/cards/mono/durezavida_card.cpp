@@ -169,31 +169,54 @@ struct DrumSlot {
     TDrum Drum;
 };
 
+using cards::IndexOf;
 using light::Row;
 constexpr float kNoReal = 0.0f;
+
+enum class Param : int32_t {
+    StartFrq = 10,
+    EndFrq,
+    FrqDecay,
+    StartAmp,
+    EndAmp,
+    Length,
+    Volume,
+    DecMode,
+    Compatible,
+    NewNote,
+    AttackUpTo,
+    DecayUpTo,
+    SustainVolume,
+    Mix,
+    ThumpLength,
+    ThumpFreq,
+    Reserved,
+    Gain,
+};
+static_assert(IndexOf(Param::Gain) + 1 == kFirstFXParam);
 
 // The rows at top 6 are selectors of size 34; the rest are faders of size 0.
 // clang-format off
 const Row kDrumRows[] = {
-    {{10, "Start Frq", ParamKind::Hertz, 40, 4096, 200, 1, "Start Frequency in hertz"}, "StartF", 42, 273},
-    {{11, "End Frq", ParamKind::Hertz, 10, 1024, 44, 1, "End Frequency in hertz"}, "EndF", 42, 326},
-    {{12, "Frq Decay", ParamKind::Milliseconds, 10, 300, 65, 1, "Frequency down speed in milliseconds"}, "F-Dcy", 42, 379},
-    {{13, "Start Amp (1)", ParamKind::RangePercent, 0, 32767, 10000, 1, "Starting Amplitude . Only compatible with 1"}, "StartA", 42, 61},
-    {{14, "End Amp (1)", ParamKind::RangePercent, 0, 32767, 2000, 1, "Ending Amplitude . Only works when compatible is set to 1"}, "EndA", 42, 114},
-    {{15, "Length", ParamKind::Milliseconds, 10, 500, 110, 1, "Duration of the note (ms)"}, "Len", 42, 220},
-    {{16, "Volume", ParamKind::HalfRangePercent, 0, 32767, 16383, 1, "Volume"}, "XVol", 42, 167},
+    {{IndexOf(Param::StartFrq), "Start Frq", ParamKind::Hertz, 40, 4096, 200, 1, "Start Frequency in hertz"}, "StartF", 42, 273},
+    {{IndexOf(Param::EndFrq), "End Frq", ParamKind::Hertz, 10, 1024, 44, 1, "End Frequency in hertz"}, "EndF", 42, 326},
+    {{IndexOf(Param::FrqDecay), "Frq Decay", ParamKind::Milliseconds, 10, 300, 65, 1, "Frequency down speed in milliseconds"}, "F-Dcy", 42, 379},
+    {{IndexOf(Param::StartAmp), "Start Amp (1)", ParamKind::RangePercent, 0, 32767, 10000, 1, "Starting Amplitude . Only compatible with 1"}, "StartA", 42, 61},
+    {{IndexOf(Param::EndAmp), "End Amp (1)", ParamKind::RangePercent, 0, 32767, 2000, 1, "Ending Amplitude . Only works when compatible is set to 1"}, "EndA", 42, 114},
+    {{IndexOf(Param::Length), "Length", ParamKind::Milliseconds, 10, 500, 110, 1, "Duration of the note (ms)"}, "Len", 42, 220},
+    {{IndexOf(Param::Volume), "Volume", ParamKind::HalfRangePercent, 0, 32767, 16383, 1, "Volume"}, "XVol", 42, 167},
     // Four pixels right of 212, where its caption would run onto "Compat".
-    {{17, "Dec Mode", ParamKind::Number, 0, 3, 1, 1, "Decrement Mode"}, "Dec Mode", 6, 216},
-    {{18, "Compatible(1/2)", ParamKind::OffOn, 0, 1, 0, 1, "Compatible with version"}, "Compat", 6, 96},
-    {{19, "NNf", ParamKind::Number, 0, 1, 0, 1, "New Note Function"}, "NNA", 6, 318},
-    {{20, "Attack up to (2)", ParamKind::Number, 0, 99, 2, 1, "Attack from 0/100 to x/100. Only for comaptible = 2"}, "Atk", 42, 432},
-    {{21, "Decay up to (2)", ParamKind::Number, 1, 100, 63, 1, "Decay from Attack to x/100 . Only for compatible = 2"}, "Dcy", 42, 485},
-    {{22, "Sustain Volume (2)", ParamKind::Number, 0, 100, 55, 1, "Sustain Volume at Decay-End Pos"}, "Sus", 42, 538},
-    {{23, "Drum&&Thump Mix", ParamKind::RangePercent, -100, 100, 0, 1, "Mix of Drum and Thump Signals"}, "Mix", 42, 591},
-    {{24, "Thump Length", ParamKind::Milliseconds, 1, 60, 10, 1, "Thump Length"}, "ThumpL", 42, 644},
-    {{25, "Thump Freq", ParamKind::Hertz, 10, 6000, 187, 1, "Thump Frequency"}, "ThumpF", 42, 697},
-    {{26, "Reserved", ParamKind::Number, 0, 1, 0, 1, "Do not use"}, nullptr, 0, 0},
-    {{27, "Gain", ParamKind::Level, 0, 1502, 350, 1, "Gain"}, "Gain", 42, 8},
+    {{IndexOf(Param::DecMode), "Dec Mode", ParamKind::Number, 0, 3, 1, 1, "Decrement Mode"}, "Dec Mode", 6, 216},
+    {{IndexOf(Param::Compatible), "Compatible(1/2)", ParamKind::OffOn, 0, 1, 0, 1, "Compatible with version"}, "Compat", 6, 96},
+    {{IndexOf(Param::NewNote), "NNf", ParamKind::Number, 0, 1, 0, 1, "New Note Function"}, "NNA", 6, 318},
+    {{IndexOf(Param::AttackUpTo), "Attack up to (2)", ParamKind::Number, 0, 99, 2, 1, "Attack from 0/100 to x/100. Only for comaptible = 2"}, "Atk", 42, 432},
+    {{IndexOf(Param::DecayUpTo), "Decay up to (2)", ParamKind::Number, 1, 100, 63, 1, "Decay from Attack to x/100 . Only for compatible = 2"}, "Dcy", 42, 485},
+    {{IndexOf(Param::SustainVolume), "Sustain Volume (2)", ParamKind::Number, 0, 100, 55, 1, "Sustain Volume at Decay-End Pos"}, "Sus", 42, 538},
+    {{IndexOf(Param::Mix), "Drum&&Thump Mix", ParamKind::RangePercent, -100, 100, 0, 1, "Mix of Drum and Thump Signals"}, "Mix", 42, 591},
+    {{IndexOf(Param::ThumpLength), "Thump Length", ParamKind::Milliseconds, 1, 60, 10, 1, "Thump Length"}, "ThumpL", 42, 644},
+    {{IndexOf(Param::ThumpFreq), "Thump Freq", ParamKind::Hertz, 10, 6000, 187, 1, "Thump Frequency"}, "ThumpF", 42, 697},
+    {{IndexOf(Param::Reserved), "Reserved", ParamKind::Number, 0, 1, 0, 1, "Do not use"}, nullptr, 0, 0},
+    {{IndexOf(Param::Gain), "Gain", ParamKind::Level, 0, 1502, 350, 1, "Gain"}, "Gain", 42, 8},
 };
 // clang-format on
 
@@ -291,16 +314,17 @@ public:
         Base::ParameterChanged(Index);
         const float v = float(GetParameterInt(Index));
         const float rate = float(Settings.SampleRate);
-        switch (Index) {
-        case 10:
-        case 11:
-        case 12:
-            if (Index == 10) Settings.StartStep = v * kTwoPi / rate;
-            if (Index == 12) Settings.SweepLength = v * rate * 0.001f;
-            Settings.StepChange = (float(GetParameterInt(11)) - float(GetParameterInt(10))) * kTwoPi /
-                                  (rate * Settings.SweepLength);
+        switch (Param(Index)) {
+        case Param::StartFrq:
+        case Param::EndFrq:
+        case Param::FrqDecay:
+            if (Param(Index) == Param::StartFrq) Settings.StartStep = v * kTwoPi / rate;
+            if (Param(Index) == Param::FrqDecay) Settings.SweepLength = v * rate * 0.001f;
+            Settings.StepChange = (float(GetParameterInt(IndexOf(Param::EndFrq))) -
+                                   float(GetParameterInt(IndexOf(Param::StartFrq)))) *
+                                  kTwoPi / (rate * Settings.SweepLength);
             break;
-        case 23: {
+        case Param::Mix: {
             const float m = v;
             if (m > 0) {
                 Settings.DrumWeight = int16_t(100 - int32_t(m));
@@ -313,25 +337,36 @@ public:
             LevelModel();
             break;
         }
-        case 15:
+        case Param::Length:
             Settings.NoteLength = v * rate / 1000.0f;
             LevelModel();
             break;
-        case 13:
-        case 14:
-        case 18:
-        case 20:
-        case 21:
-        case 22: LevelModel(); break;
-        case 16: Settings.NoteGain = v / 32767.0f; break;
-        case 17: Settings.DecMode = int16_t(v); break;
-        case 24:
+        case Param::StartAmp:
+        case Param::EndAmp:
+        case Param::Compatible:
+        case Param::AttackUpTo:
+        case Param::DecayUpTo:
+        case Param::SustainVolume:
+            LevelModel();
+            break;
+        case Param::Volume:
+            Settings.NoteGain = v / 32767.0f;
+            break;
+        case Param::DecMode:
+            Settings.DecMode = int16_t(v);
+            break;
+        case Param::ThumpLength:
             Settings.ThumpLength = v * rate / 1000.0f;
             Settings.ThumpStep = Settings.ThumpLevel / Settings.ThumpLength;
             break;
-        case 25: Settings.ThumpFreq = v; break;
-        case 27: DrumGain = LevelToLin(GetParameter(27) * 0.001f); break;
-        default: break;
+        case Param::ThumpFreq:
+            Settings.ThumpFreq = v;
+            break;
+        case Param::Gain:
+            DrumGain = LevelToLin(GetParameter(Index) * 0.001f);
+            break;
+        default:
+            break;
         }
     }
 
@@ -345,7 +380,7 @@ public:
             Settings.SampleRate = Info->SampleRate;
             DrumSettings note = Settings;
             note.NoteGain = ModelTwo() ? s.Velocity * Settings.NoteGain / 256.0f
-                                       : float(GetParameterInt(13)) * s.Velocity / 8388352.0f;
+                                       : float(GetParameterInt(IndexOf(Param::StartAmp))) * s.Velocity / 8388352.0f;
             s.Drum.NoteStart(Event.Number, note);
             s.Drum.Sounding = true;
             return;
@@ -399,7 +434,7 @@ public:
     std::array<DrumSlot, 4> Slots;
 
 private:
-    bool ModelTwo() { return GetParameterInt(18) == 1; }
+    bool ModelTwo() { return GetParameterInt(IndexOf(Param::Compatible)) == 1; }
 
     // The level model as a whole, from the parameters that shape it. Zero spans step by 1.0.
     void LevelModel()
@@ -409,14 +444,17 @@ private:
         const float length = s.NoteLength;
         const auto per = [](float Amount, float Span) { return Span != 0.0f ? Amount / Span : 1.0f; };
         if (!ModelTwo()) {
-            const float start = float(GetParameterInt(13)), end = float(GetParameterInt(14));
+            const float start = float(GetParameterInt(IndexOf(Param::StartAmp))),
+                        end = float(GetParameterInt(IndexOf(Param::EndAmp)));
             s.AttackEnd = 0.0f;
             s.StartLevel = start * w / 100.0f;
             s.DecayEnd = length;
             s.DecayStep = per((start - end) * w, length * 100.0f);
             return;
         }
-        const float a = float(GetParameterInt(20)), d = float(GetParameterInt(21)), sus = float(GetParameterInt(22));
+        const float a = float(GetParameterInt(IndexOf(Param::AttackUpTo))),
+                    d = float(GetParameterInt(IndexOf(Param::DecayUpTo))),
+                    sus = float(GetParameterInt(IndexOf(Param::SustainVolume)));
         if (a > 0) {
             s.AttackEnd = a * length / 100.0f;
             s.AttackIncrement = per(327.67f * w, s.AttackEnd);

@@ -21,6 +21,8 @@
 
 namespace mono::light {
 
+using cards::IndexOf;
+
 using Card = TRizududivSynth<>;
 
 // One voice: the amplitude envelope is Envelope1 (buffered), Age counts samples since the

@@ -24,6 +24,8 @@
 
 namespace mono {
 
+using cards::IndexOf;
+
 // One declared parameter of the family, with the kind and label of its control.
 struct ParamRow : cards::ParamRow {
     int32_t ControlKind;

@@ -19,35 +19,64 @@ using namespace light;
 
 constexpr float kNoGlide = -1000.0f;
 
+enum class Param : int32_t {
+    Gain = 10,
+    Tune,
+    Fine,
+    Glide,
+    BendRange,
+    Attack,
+    Decay,
+    Sustain,
+    Release,
+    Cutoff,
+    Q,
+    EnvAmt,
+    Distortion,
+    ModAmt,
+    ModSpd,
+    ModRst,
+    Mod1Amt,
+    Mod2Amt,
+    Mod3Amt,
+    Mod1ModAmt,
+    Mod2ModAmt,
+    Mod3ModAmt,
+    ModModAmt,
+    ModModSpd,
+    ModModRst,
+    Env1DB,
+};
+
 // clang-format off
 const Row kRows[] = {
-    {{10, "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master gain , useful for faint instruments that need lots of volume"}, "Gain", 36, 8, 0, kLevelMax, 3},
-    {{11, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master tune, saves lots of manual transposing"}, "Tune", 36, 46},
-    {{12, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, "Fine", 36, 84},
-    {{13, "Glide", ParamKind::Timecents, 0, 5024, -3986, 0, "Glide time in milliseconds"}, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
-    {{14, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, "Bend*", 36, 160},
-    {{15, "Attack", ParamKind::Timecents, 0, 8096, -11959, 0, "Envelope attack time"}, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
-    {{16, "Decay", ParamKind::Timecents, 0, 10144, -2359, 0, "Envelope decay time"}, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
-    {{17, "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "S", 36, 290},
-    {{18, "Release", ParamKind::Timecents, 0, 12192, -1159, 0, "Envelope release time"}, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
+    {{IndexOf(Param::Gain), "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master gain , useful for faint instruments that need lots of volume"}, "Gain", 36, 8, 0, kLevelMax, 3},
+    {{IndexOf(Param::Tune), "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master tune, saves lots of manual transposing"}, "Tune", 36, 46},
+    {{IndexOf(Param::Fine), "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, "Fine", 36, 84},
+    {{IndexOf(Param::Glide), "Glide", ParamKind::Timecents, 0, 5024, -3986, 0, "Glide time in milliseconds"}, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
+    {{IndexOf(Param::BendRange), "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, "Bend*", 36, 160},
+    {{IndexOf(Param::Attack), "Attack", ParamKind::Timecents, 0, 8096, -11959, 0, "Envelope attack time"}, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
+    {{IndexOf(Param::Decay), "Decay", ParamKind::Timecents, 0, 10144, -2359, 0, "Envelope decay time"}, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
+    {{IndexOf(Param::Sustain), "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "S", 36, 290},
+    {{IndexOf(Param::Release), "Release", ParamKind::Timecents, 0, 12192, -1159, 0, "Envelope release time"}, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
     // Four pixels right of 8: its kilohertz text is wider than the knob and was cut at the edge.
-    {{19, "Cutoff", ParamKind::KiloHertz, 50, 22050, 2048, 0, "Cutoff Frequency"}, "FltC", 102, 12},
-    {{20, "Q", ParamKind::Ratio, 1, 1300, 100, 0, "Resonance"}, "FltQ", 102, 46},
-    {{21, "EnvAmt", ParamKind::Thousandths, 0, 200, 0, 0, "Amount of envelope level to apply to cutoff"}, "FltEnv", 102, 84},
-    {{22, "Distortion", ParamKind::Ratio, 0, 1000, 500, 0, "Distortion Amount"}, "Dist", 102, 122},
-    {{23, "ModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "Cutoff Modulation Amount"}, "Mod+", 102, 176},
-    {{24, "ModSpd", ParamKind::Ratio, 0, 212, 123, 0, "Cutoff Modulation Speed"}, "Mod*", 102, 218},
-    {{25, "ModRst", ParamKind::OffOn, 0, 1, 0, 0, "Reset cutoff modulator on new note event"}, "ModRst", 102, 260},
-    {{26, "Mod1Amt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Amount"}, "Mod1+", 168, 8, -kLevelMax, kLevelMax, 3},
-    {{27, "Mod2Amt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Amount"}, "Mod2+", 168, 52, -kLevelMax, kLevelMax, 3},
-    {{28, "Mod3Amt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Amount"}, "Mod3+", 168, 96, -kLevelMax, kLevelMax, 3},
-    {{29, "Mod1ModAmt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Modulation Amount"}, "Mod1++", 168, 140, -kLevelMax, kLevelMax, 3},
-    {{30, "Mod2ModAmt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Modulation Amount"}, "Mod2++", 168, 184, -kLevelMax, kLevelMax, 3},
-    {{31, "Mod3ModAmt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Modulation Amount"}, "Mod3++", 168, 228, -kLevelMax, kLevelMax, 3},
-    {{32, "ModModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "Cutoff ModModulation Amount"}, "Mod++", 102, 302},
-    {{33, "ModModSpd", ParamKind::Ratio, 0, 212, 123, 0, "Cutoff ModModulation Speed"}, "Mod+*", 102, 344},
-    {{34, "ModModRst", ParamKind::OffOn, 0, 1, 0, 0, "Reset cutoff ModModulator on new note event"}, "Mod+Rst", 102, 386},
-    {{35, "Env1DB", ParamKind::OffOn, 0, 1, 1, 0, "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, "DB", 36, 366},
+    {{IndexOf(Param::Cutoff), "Cutoff", ParamKind::KiloHertz, 50, 22050, 2048, 0, "Cutoff Frequency"}, "FltC", 102, 12},
+    {{IndexOf(Param::Q), "Q", ParamKind::Ratio, 1, 1300, 100, 0, "Resonance"}, "FltQ", 102, 46},
+    {{IndexOf(Param::EnvAmt), "EnvAmt", ParamKind::Thousandths, 0, 200, 0, 0, "Amount of envelope level to apply to cutoff"}, "FltEnv", 102, 84},
+    {{IndexOf(Param::Distortion), "Distortion", ParamKind::Ratio, 0, 1000, 500, 0, "Distortion Amount"}, "Dist", 102, 122},
+    {{IndexOf(Param::ModAmt), "ModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "Cutoff Modulation Amount"}, "Mod+", 102, 176},
+    {{IndexOf(Param::ModSpd), "ModSpd", ParamKind::Ratio, 0, 212, 123, 0, "Cutoff Modulation Speed"}, "Mod*", 102, 218},
+    {{IndexOf(Param::ModRst), "ModRst", ParamKind::OffOn, 0, 1, 0, 0, "Reset cutoff modulator on new note event"}, "ModRst", 102, 260},
+    {{IndexOf(Param::Mod1Amt), "Mod1Amt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Amount"}, "Mod1+", 168, 8, -kLevelMax, kLevelMax, 3},
+    {{IndexOf(Param::Mod2Amt), "Mod2Amt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Amount"}, "Mod2+", 168, 52, -kLevelMax, kLevelMax, 3},
+    {{IndexOf(Param::Mod3Amt), "Mod3Amt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Amount"}, "Mod3+", 168, 96, -kLevelMax, kLevelMax, 3},
+    {{IndexOf(Param::Mod1ModAmt), "Mod1ModAmt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Modulation Amount"}, "Mod1++", 168, 140, -kLevelMax, kLevelMax, 3},
+    {{IndexOf(Param::Mod2ModAmt), "Mod2ModAmt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Modulation Amount"}, "Mod2++", 168, 184, -kLevelMax, kLevelMax, 3},
+    {{IndexOf(Param::Mod3ModAmt), "Mod3ModAmt", ParamKind::Level, -1000, 1000, 0, 0, "Modulation Modulation Amount"}, "Mod3++", 168, 228, -kLevelMax, kLevelMax, 3},
+    {{IndexOf(Param::ModModAmt), "ModModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "Cutoff ModModulation Amount"}, "Mod++", 102, 302},
+    {{IndexOf(Param::ModModSpd), "ModModSpd", ParamKind::Ratio, 0, 212, 123, 0, "Cutoff ModModulation Speed"}, "Mod+*", 102, 344},
+    {{IndexOf(Param::ModModRst), "ModModRst", ParamKind::OffOn, 0, 1, 0, 0, "Reset cutoff ModModulator on new note event"}, "Mod+Rst", 102, 386},
+    {{IndexOf(Param::Env1DB), "Env1DB", ParamKind::OffOn, 0, 1, 1, 0, "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, "DB", 36, 366},
 };
 // clang-format on
 
@@ -135,56 +164,56 @@ public:
     {
         Card::ParameterChanged(Index);
         const float v = float(GetParameterInt(Index));
-        switch (Index) {
-        case 10:
+        switch (Param(Index)) {
+        case Param::Gain:
             CardGain = LevelToLin(v * 0.001f);
             break;
-        case 11:
-        case 12:
+        case Param::Tune:
+        case Param::Fine:
             SetTune(*this);
             break;
-        case 13:
+        case Param::Glide:
             SetGlideSamples(*this, float(TimecentsToMsInt(v) * Info->SamplesPerMs));
             break;
-        case 14:
+        case Param::BendRange:
             SetBendRange(*this, v);
             break;
-        case 15:
+        case Param::Attack:
             Slot.AmpEnvelope.SetAttack(float(TimecentsToMsInt(v)));
             break;
-        case 16:
+        case Param::Decay:
             Slot.AmpEnvelope.SetDecay(float(TimecentsToMsInt(v)));
             break;
-        case 17:
+        case Param::Sustain:
             Slot.AmpEnvelope.SetSustain(v / 127.0f);
             break;
-        case 18:
+        case Param::Release:
             Slot.AmpEnvelope.SetRelease(float(TimecentsToMsInt(v)));
             break;
-        case 26:
-        case 27:
-        case 28:
-            ModLevel[size_t(Index - 26)] = LevelToLin(v * 0.001f);
+        case Param::Mod1Amt:
+        case Param::Mod2Amt:
+        case Param::Mod3Amt:
+            ModLevel[size_t(Index - IndexOf(Param::Mod1Amt))] = LevelToLin(v * 0.001f);
             break;
-        case 29:
-        case 30:
-        case 31:
-            ModModLevel[size_t(Index - 29)] = LevelToLin(v * 0.001f);
+        case Param::Mod1ModAmt:
+        case Param::Mod2ModAmt:
+        case Param::Mod3ModAmt:
+            ModModLevel[size_t(Index - IndexOf(Param::Mod1ModAmt))] = LevelToLin(v * 0.001f);
             break;
-        case 32:
+        case Param::ModModAmt:
             ModLFO.Depth = 0.001f * v;
             break;
-        case 33:
+        case Param::ModModSpd:
             ModLFO.Step = CutoffLFO::StepFor(v);
             break;
-        case 34:
+        case Param::ModModRst:
             ModLFO.ResetOnNote = v == 1.0f;
             break;
-        case 35:
+        case Param::Env1DB:
             SetEnv1Curve(int16_t(v));
             break;
         default:
-            ApplyFilterParameter(Frame, Index - 19, v);
+            ApplyFilterParameter(Frame, Index - IndexOf(Param::Cutoff), v);
             break;
         }
     }

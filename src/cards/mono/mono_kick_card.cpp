@@ -16,21 +16,37 @@ namespace {
 
 using namespace light;
 
+enum class Param : int32_t {
+    Gain = 10,
+    Tune,
+    Fine,
+    Attack,
+    Decay,
+    Sustain,
+    Release,
+    FrqStart,
+    FrqEnd,
+    FrqDecay,
+    Distortion,
+    Mod1Amt,
+    Mod2Amt,
+};
+
 // clang-format off
 const Row kRows[] = {
-    {{10, "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master gain"}, "Gain", 36, 8, 0, kLevelMax, 3},
-    {{11, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master tune"}, "Tune", 36, 46},
-    {{12, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, "Fine", 36, 84},
-    {{13, "Attack", ParamKind::Timecents, 0, 8096, -11959, 0, "Envelope attack time"}, "A", 36, 138, kTimecentMin, kTimecentMax, 1},
-    {{14, "Decay", ParamKind::Timecents, 0, 8096, -2359, 0, "Envelope decay time"}, "D", 36, 176, kTimecentMin, kTimecentMax, 1},
-    {{15, "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "S", 36, 214},
-    {{16, "Release", ParamKind::Timecents, 0, 8096, -1159, 0, "Envelope release time"}, "R", 36, 252, kTimecentMin, kTimecentMax, 1},
-    {{17, "FrqStart", ParamKind::Decimal, -36, 36, 12, 0, ""}, "Frq1", 36, 350},
-    {{18, "FrqEnd", ParamKind::Decimal, -36, 36, -12, 0, ""}, "Frq2", 36, 394},
-    {{19, "FrqDecay", ParamKind::Timecents, 1, 4096, -4373, 0, ""}, "FrqDcy", 36, 306, kTimecentMin, kTimecentMax, 1},
-    {{20, "Distortion", ParamKind::Ratio, 0, 1000, 500, 0, "Distortion Amount"}, "Dist", 36, 448},
-    {{21, "Mod1Amt", ParamKind::Level, -1024, 1024, 1000, 0, "Mod"}, "M1Amt", 36, 492, 0, kLevelMax, 3},
-    {{22, "Mod2Amt", ParamKind::Level, -1024, 1024, 1000, 0, "Mod"}, "M2Amt", 36, 536, 0, kLevelMax, 3},
+    {{IndexOf(Param::Gain), "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master gain"}, "Gain", 36, 8, 0, kLevelMax, 3},
+    {{IndexOf(Param::Tune), "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master tune"}, "Tune", 36, 46},
+    {{IndexOf(Param::Fine), "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, "Fine", 36, 84},
+    {{IndexOf(Param::Attack), "Attack", ParamKind::Timecents, 0, 8096, -11959, 0, "Envelope attack time"}, "A", 36, 138, kTimecentMin, kTimecentMax, 1},
+    {{IndexOf(Param::Decay), "Decay", ParamKind::Timecents, 0, 8096, -2359, 0, "Envelope decay time"}, "D", 36, 176, kTimecentMin, kTimecentMax, 1},
+    {{IndexOf(Param::Sustain), "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "S", 36, 214},
+    {{IndexOf(Param::Release), "Release", ParamKind::Timecents, 0, 8096, -1159, 0, "Envelope release time"}, "R", 36, 252, kTimecentMin, kTimecentMax, 1},
+    {{IndexOf(Param::FrqStart), "FrqStart", ParamKind::Decimal, -36, 36, 12, 0, ""}, "Frq1", 36, 350},
+    {{IndexOf(Param::FrqEnd), "FrqEnd", ParamKind::Decimal, -36, 36, -12, 0, ""}, "Frq2", 36, 394},
+    {{IndexOf(Param::FrqDecay), "FrqDecay", ParamKind::Timecents, 1, 4096, -4373, 0, ""}, "FrqDcy", 36, 306, kTimecentMin, kTimecentMax, 1},
+    {{IndexOf(Param::Distortion), "Distortion", ParamKind::Ratio, 0, 1000, 500, 0, "Distortion Amount"}, "Dist", 36, 448},
+    {{IndexOf(Param::Mod1Amt), "Mod1Amt", ParamKind::Level, -1024, 1024, 1000, 0, "Mod"}, "M1Amt", 36, 492, 0, kLevelMax, 3},
+    {{IndexOf(Param::Mod2Amt), "Mod2Amt", ParamKind::Level, -1024, 1024, 1000, 0, "Mod"}, "M2Amt", 36, 536, 0, kLevelMax, 3},
 };
 // clang-format on
 
@@ -56,40 +72,43 @@ public:
     {
         Card::ParameterChanged(Index);
         const float real = GetParameter(Index);
-        switch (Index) {
-        case 10:
+        switch (Param(Index)) {
+        case Param::Gain:
             SetGain(*this, real);
             break;
-        case 11:
-        case 12:
+        case Param::Tune:
+        case Param::Fine:
             SetTune(*this);
             break;
-        case 13:
-        case 14:
-        case 16:
-            // Attack, decay and release stand at 13, 14 and 16 here.
-            SetEnvelope(*this, Index == 13 ? 15 : Index == 14 ? 16 : 18, float(TimecentsToMsInt(real)));
+        case Param::Attack:
+            SetEnvelope(*this, 15, float(TimecentsToMsInt(real)));
             break;
-        case 15:
-            SetEnvelope(*this, 17, float(GetParameterInt(15)));
+        case Param::Decay:
+            SetEnvelope(*this, 16, float(TimecentsToMsInt(real)));
             break;
-        case 17:
+        case Param::Sustain:
+            SetEnvelope(*this, 17, float(GetParameterInt(Index)));
+            break;
+        case Param::Release:
+            SetEnvelope(*this, 18, float(TimecentsToMsInt(real)));
+            break;
+        case Param::FrqStart:
             SweepStart = real;
             break;
-        case 18:
+        case Param::FrqEnd:
             SweepEnd = real;
             break;
-        case 19:
+        case Param::FrqDecay:
             SweepSamples = float(TimecentsToMsInt(real) * Info->SamplesPerMs);
             SweepRecip = ReciprocalF(SweepSamples);
             break;
-        case 20:
-            Frame.ClipThreshold = 1.0f - 0.001f * float(GetParameterInt(20));
+        case Param::Distortion:
+            Frame.ClipThreshold = 1.0f - 0.001f * float(GetParameterInt(Index));
             break;
-        case 21:
+        case Param::Mod1Amt:
             Mod1Level = LevelToLin(real * 0.001f);
             break;
-        case 22:
+        case Param::Mod2Amt:
             Mod2Level = LevelToLin(real * 0.001f);
             break;
         default:

@@ -19,29 +19,52 @@ namespace {
 
 using namespace light;
 
+enum class Param : int32_t {
+    OscAttack = 10,
+    OscDecay,
+    OscSustainLevel,
+    OscSustainLength,
+    OscRelease,
+    OscWave,
+    ModulatorWave,
+    ModAttack,
+    ModDecay,
+    ModSustainLevel,
+    ModSustainLength,
+    ModRelease,
+    Mod1Depth,
+    Mod2Depth,
+    Mod3Depth,
+    Mod1EnvAmt,
+    Mod2EnvAmt,
+    Mod3EnvAmt,
+    FMRout,
+    Finetune,
+};
+
 // Name, hint, kind, range, default; the last four rows' randomize flag is set in DeclareParameters.
 // clang-format off
 const Row kOrbekRows[] = {
-    {{10, "Osc Attack", ParamKind::Milliseconds, 0, 8096, 3, 0, "Attack Length in milliseconds"}, ""},
-    {{11, "Osc Decay", ParamKind::Milliseconds, 0, 8096, 101, 0, "Decay Length in milliseconds"}, ""},
-    {{12, "Osc Sustain Level", ParamKind::RangePercent, 0, 127, 76, 0, "Sustain Level"}, ""},
-    {{13, "Osc Sustain Length", ParamKind::Milliseconds, 0, 8096, 101, 0, "Sustain Length in milliseconds"}, ""},
-    {{14, "Osc Release", ParamKind::Milliseconds, 0, 8096, 100, 0, "Osc Release Length"}, ""},
-    {{15, "Osc Wave", ParamKind::Waveform, 0, 127, 6, 0, "Osc Waveform - The wave of the carrier"}, ""},
-    {{16, "Modulator Wave", ParamKind::Waveform, 0, 127, 6, 0, "Modulator Waveform - The wave of the modulator"}, ""},
-    {{17, "Mod Attack", ParamKind::Milliseconds, 0, 8096, 3, 0, "Attack Length of the modulator envelope in milliseconds"}, ""},
-    {{18, "Mod Decay", ParamKind::Milliseconds, 0, 8096, 101, 0, "Decay Length of the modulator envelope in milliseconds"}, ""},
-    {{19, "Mod Sustain Level", ParamKind::RangePercent, 0, 127, 76, 0, "Sustain Level of the modulator envelope"}, ""},
-    {{20, "Mod Sustain Length", ParamKind::Milliseconds, 0, 8096, 101, 0, "Sustain Length of the modulator envelope in milliseconds"}, ""},
-    {{21, "Mod Release", ParamKind::Milliseconds, 0, 8096, 100, 0, "Mod Release Length in milliseconds"}, ""},
-    {{22, "Mod1 Depth", ParamKind::RangePercent, 0, 127, 64, 0, "Base value for Mod1"}, ""},
-    {{23, "Mod2 Depth", ParamKind::RangePercent, 0, 127, 64, 0, "Base value for Mod2"}, ""},
-    {{24, "Mod3 Depth", ParamKind::RangePercent, 0, 127, 64, 0, "Base value for Mod3"}, ""},
-    {{25, "Mod1 Env Amt", ParamKind::RangePercent, -127, 127, 0, 0, "Amount base value for Mod1 is scaled by Modulator envelope level"}, ""},
-    {{26, "Mod2 Env Amt", ParamKind::RangePercent, -127, 127, 0, 0, "Amount base value for Mod2 is scaled by Modulator envelope level"}, ""},
-    {{27, "Mod3 Env Amt", ParamKind::RangePercent, -127, 127, 0, 0, "Amount base value for Mod3 is scaled by Modulator envelope level"}, ""},
-    {{28, "FM Rout", ParamKind::FMAlgorithm, 0, 4, 0, 0, "States the order in which the modulators are applied"}, ""},
-    {{29, "Finetune", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, ""},
+    {{IndexOf(Param::OscAttack), "Osc Attack", ParamKind::Milliseconds, 0, 8096, 3, 0, "Attack Length in milliseconds"}, ""},
+    {{IndexOf(Param::OscDecay), "Osc Decay", ParamKind::Milliseconds, 0, 8096, 101, 0, "Decay Length in milliseconds"}, ""},
+    {{IndexOf(Param::OscSustainLevel), "Osc Sustain Level", ParamKind::RangePercent, 0, 127, 76, 0, "Sustain Level"}, ""},
+    {{IndexOf(Param::OscSustainLength), "Osc Sustain Length", ParamKind::Milliseconds, 0, 8096, 101, 0, "Sustain Length in milliseconds"}, ""},
+    {{IndexOf(Param::OscRelease), "Osc Release", ParamKind::Milliseconds, 0, 8096, 100, 0, "Osc Release Length"}, ""},
+    {{IndexOf(Param::OscWave), "Osc Wave", ParamKind::Waveform, 0, 127, 6, 0, "Osc Waveform - The wave of the carrier"}, ""},
+    {{IndexOf(Param::ModulatorWave), "Modulator Wave", ParamKind::Waveform, 0, 127, 6, 0, "Modulator Waveform - The wave of the modulator"}, ""},
+    {{IndexOf(Param::ModAttack), "Mod Attack", ParamKind::Milliseconds, 0, 8096, 3, 0, "Attack Length of the modulator envelope in milliseconds"}, ""},
+    {{IndexOf(Param::ModDecay), "Mod Decay", ParamKind::Milliseconds, 0, 8096, 101, 0, "Decay Length of the modulator envelope in milliseconds"}, ""},
+    {{IndexOf(Param::ModSustainLevel), "Mod Sustain Level", ParamKind::RangePercent, 0, 127, 76, 0, "Sustain Level of the modulator envelope"}, ""},
+    {{IndexOf(Param::ModSustainLength), "Mod Sustain Length", ParamKind::Milliseconds, 0, 8096, 101, 0, "Sustain Length of the modulator envelope in milliseconds"}, ""},
+    {{IndexOf(Param::ModRelease), "Mod Release", ParamKind::Milliseconds, 0, 8096, 100, 0, "Mod Release Length in milliseconds"}, ""},
+    {{IndexOf(Param::Mod1Depth), "Mod1 Depth", ParamKind::RangePercent, 0, 127, 64, 0, "Base value for Mod1"}, ""},
+    {{IndexOf(Param::Mod2Depth), "Mod2 Depth", ParamKind::RangePercent, 0, 127, 64, 0, "Base value for Mod2"}, ""},
+    {{IndexOf(Param::Mod3Depth), "Mod3 Depth", ParamKind::RangePercent, 0, 127, 64, 0, "Base value for Mod3"}, ""},
+    {{IndexOf(Param::Mod1EnvAmt), "Mod1 Env Amt", ParamKind::RangePercent, -127, 127, 0, 0, "Amount base value for Mod1 is scaled by Modulator envelope level"}, ""},
+    {{IndexOf(Param::Mod2EnvAmt), "Mod2 Env Amt", ParamKind::RangePercent, -127, 127, 0, 0, "Amount base value for Mod2 is scaled by Modulator envelope level"}, ""},
+    {{IndexOf(Param::Mod3EnvAmt), "Mod3 Env Amt", ParamKind::RangePercent, -127, 127, 0, 0, "Amount base value for Mod3 is scaled by Modulator envelope level"}, ""},
+    {{IndexOf(Param::FMRout), "FM Rout", ParamKind::FMAlgorithm, 0, 4, 0, 0, "States the order in which the modulators are applied"}, ""},
+    {{IndexOf(Param::Finetune), "Finetune", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, ""},
 };
 // clang-format on
 
@@ -74,7 +97,7 @@ public:
     {
         Card::DeclareParameters();
         light::DeclareRows(*this, kOrbekRows, std::size(kOrbekRows), false);
-        for (int32_t i = 22; i <= 29; ++i)
+        for (int32_t i = IndexOf(Param::Mod1Depth); i <= IndexOf(Param::Finetune); ++i)
             ParamInfo(i).Randomizable = 1;
     }
 
@@ -88,27 +111,35 @@ public:
             for (TSuperFMVoice& voice : FMVoices)
                 Set(voice);
         };
-        switch (Index) {
-        case 10: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetAttackTicks(samples); }); break;
-        case 11: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetDecayTicks(samples); }); break;
-        case 12: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetSustainLevel(float(v) / 127.0f); }); break;
-        case 13: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetSustainTicks(samples); }); break;
-        case 14: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetReleaseTicks(samples); }); break;
-        case 15: CarrierWave.store(int8_t(v), std::memory_order_relaxed); break;
-        case 16: ModulatorWave.store(int8_t(v), std::memory_order_relaxed); break;
-        case 17: each([&](TSuperFMVoice& x) { x.ModEnv.SetAttackTicks(samples); }); break;
-        case 18: each([&](TSuperFMVoice& x) { x.ModEnv.SetDecayTicks(samples); }); break;
-        case 19: each([&](TSuperFMVoice& x) { x.ModEnv.SetSustainLevel(float(v) / 127.0f); }); break;
-        case 20: each([&](TSuperFMVoice& x) { x.ModEnv.SetSustainTicks(samples); }); break;
-        case 21: each([&](TSuperFMVoice& x) { x.ModEnv.SetReleaseTicks(samples); }); break;
-        case 22:
-        case 23:
-        case 24: Depth[size_t(Index - 22)].store(float(v) / 127.0f, std::memory_order_relaxed); break;
-        case 25:
-        case 26:
-        case 27: EnvAmount[size_t(Index - 25)].store(float(v) / 127.0f, std::memory_order_relaxed); break;
-        case 28: Routing.store(int8_t(v), std::memory_order_relaxed); break;
-        case 29: FineTune.store(float(v) / 100.0f, std::memory_order_relaxed); break;
+        switch (Param(Index)) {
+        case Param::OscAttack: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetAttackTicks(samples); }); break;
+        case Param::OscDecay: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetDecayTicks(samples); }); break;
+        case Param::OscSustainLevel:
+            each([&](TSuperFMVoice& x) { x.CarrierEnv.SetSustainLevel(float(v) / 127.0f); });
+            break;
+        case Param::OscSustainLength: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetSustainTicks(samples); }); break;
+        case Param::OscRelease: each([&](TSuperFMVoice& x) { x.CarrierEnv.SetReleaseTicks(samples); }); break;
+        case Param::OscWave: CarrierWave.store(int8_t(v), std::memory_order_relaxed); break;
+        case Param::ModulatorWave: ModulatorWave.store(int8_t(v), std::memory_order_relaxed); break;
+        case Param::ModAttack: each([&](TSuperFMVoice& x) { x.ModEnv.SetAttackTicks(samples); }); break;
+        case Param::ModDecay: each([&](TSuperFMVoice& x) { x.ModEnv.SetDecayTicks(samples); }); break;
+        case Param::ModSustainLevel:
+            each([&](TSuperFMVoice& x) { x.ModEnv.SetSustainLevel(float(v) / 127.0f); });
+            break;
+        case Param::ModSustainLength: each([&](TSuperFMVoice& x) { x.ModEnv.SetSustainTicks(samples); }); break;
+        case Param::ModRelease: each([&](TSuperFMVoice& x) { x.ModEnv.SetReleaseTicks(samples); }); break;
+        case Param::Mod1Depth:
+        case Param::Mod2Depth:
+        case Param::Mod3Depth:
+            Depth[size_t(Index - IndexOf(Param::Mod1Depth))].store(float(v) / 127.0f, std::memory_order_relaxed);
+            break;
+        case Param::Mod1EnvAmt:
+        case Param::Mod2EnvAmt:
+        case Param::Mod3EnvAmt:
+            EnvAmount[size_t(Index - IndexOf(Param::Mod1EnvAmt))].store(float(v) / 127.0f, std::memory_order_relaxed);
+            break;
+        case Param::FMRout: Routing.store(int8_t(v), std::memory_order_relaxed); break;
+        case Param::Finetune: FineTune.store(float(v) / 100.0f, std::memory_order_relaxed); break;
         default: break;
         }
     }

@@ -10,25 +10,42 @@ namespace {
 
 constexpr uint32_t kRandomizeEntries = 15;
 
+enum class Param : int32_t {
+    OscMix = kFirstVECardParam,
+    ModEnvToOscMix,
+    ModLFOToOscMix,
+    Osc1Coarse,
+    Osc1Fine,
+    Osc1Wave,
+    Osc1Amp,
+    Osc2Coarse,
+    Osc2Fine,
+    Osc2Wave,
+    Osc2Amp,
+    Osc1Bank,
+    Osc2Bank,
+};
+static_assert(IndexOf(Param::Osc2Bank) + 1 == kRX862FirstContinue);
+
 // clang-format off
 constexpr const ParamRow kRows[] = {
-    {{61, "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, 1, "OscMix"},
-    {{62, "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
-    {{63, "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
-    {{64, "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
-    {{65, "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
-    {{66, "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, 25, ""},
-    {{67, "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
-    {{68, "Osc2Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
-    {{69, "Osc2Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
-    {{70, "Osc2Wave", ParamKind::WaveListEntry, 0, 255, 73, 1, "Selects which waveform to generate."}, 25, ""},
-    {{71, "Osc2Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
-    {{72, "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
-    {{73, "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{IndexOf(Param::OscMix), "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, 1, "OscMix"},
+    {{IndexOf(Param::ModEnvToOscMix), "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
+    {{IndexOf(Param::ModLFOToOscMix), "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
+    {{IndexOf(Param::Osc1Coarse), "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
+    {{IndexOf(Param::Osc1Fine), "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
+    {{IndexOf(Param::Osc1Wave), "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, 25, ""},
+    {{IndexOf(Param::Osc1Amp), "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
+    {{IndexOf(Param::Osc2Coarse), "Osc2Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
+    {{IndexOf(Param::Osc2Fine), "Osc2Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
+    {{IndexOf(Param::Osc2Wave), "Osc2Wave", ParamKind::WaveListEntry, 0, 255, 73, 1, "Selects which waveform to generate."}, 25, ""},
+    {{IndexOf(Param::Osc2Amp), "Osc2Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
+    {{IndexOf(Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{IndexOf(Param::Osc2Bank), "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
 };
 // clang-format on
 
-constexpr int16_t kNrpns[] = {61, 62, 63};
+constexpr int16_t kNrpns[] = {IndexOf(Param::OscMix), IndexOf(Param::ModEnvToOscMix), IndexOf(Param::ModLFOToOscMix)};
 
 TDSPOscillator& Osc(TDSPMonoSynthVoice& Voice, int32_t N)
 {
@@ -75,35 +92,37 @@ void TRX862::ParameterChanged(int32_t Index)
     if (Index < kFirstVECardParam || Index >= kRX862ParamCount) return;
     const float v = float(GetParameterInt(Index));
     auto oscs = [&](int32_t N, auto&& Fn) { ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { Fn(Osc(x, N)); }); };
-    switch (Index) {
-    case 61:
+    switch (Param(Index)) {
+    case Param::OscMix:
         OscMixValue = v * 0.001f;
         break;
-    case 62:
+    case Param::ModEnvToOscMix:
         EnvToOscMix = LevelToLin(v / 1000.0f);
         break;
-    case 63:
+    case Param::ModLFOToOscMix:
         LFOToOscMix = LevelToLin(v / 1000.0f);
         break;
-    case 64:
-    case 65:
-        Osc1PitchOffset = float(GetParameterInt(64)) + float(GetParameterInt(65)) * 0.01f;
+    case Param::Osc1Coarse:
+    case Param::Osc1Fine:
+        Osc1PitchOffset = float(GetParameterInt(IndexOf(Param::Osc1Coarse))) +
+                          float(GetParameterInt(IndexOf(Param::Osc1Fine))) * 0.01f;
         break;
-    case 68:
-    case 69:
-        Osc2PitchOffset = float(GetParameterInt(68)) + float(GetParameterInt(69)) * 0.01f;
+    case Param::Osc2Coarse:
+    case Param::Osc2Fine:
+        Osc2PitchOffset = float(GetParameterInt(IndexOf(Param::Osc2Coarse))) +
+                          float(GetParameterInt(IndexOf(Param::Osc2Fine))) * 0.01f;
         break;
-    case 66:
-    case 70:
-        oscs(Index == 66 ? 1 : 2, [&](TDSPOscillator& o) { o.SetWaveform(v); });
+    case Param::Osc1Wave:
+    case Param::Osc2Wave:
+        oscs(Param(Index) == Param::Osc1Wave ? 1 : 2, [&](TDSPOscillator& o) { o.SetWaveform(v); });
         break;
-    case 67:
-    case 71:
-        oscs(Index == 67 ? 1 : 2, [&](TDSPOscillator& o) { o.SetAmplitude(v * 0.001f); });
+    case Param::Osc1Amp:
+    case Param::Osc2Amp:
+        oscs(Param(Index) == Param::Osc1Amp ? 1 : 2, [&](TDSPOscillator& o) { o.SetAmplitude(v * 0.001f); });
         break;
-    case 72:
-    case 73: {
-        const int32_t n = Index == 72 ? 1 : 2;
+    case Param::Osc1Bank:
+    case Param::Osc2Bank: {
+        const int32_t n = Param(Index) == Param::Osc1Bank ? 1 : 2;
         SwitchWaveSources([&](TDSPMonoSynthVoice& x) { Osc(x, n).SetWaveSource(int32_t(v)); });
         break;
     }
@@ -116,28 +135,31 @@ void TRX862::ParameterChanged(int32_t Index)
 void TRX862::UpgradeProgram(int32_t Program, int32_t Version)
 {
     TMonoSynthVEBase::UpgradeProgram(Program, Version);
-    ResetOlderProgram(Program, Version, kRX862FirstContinue, kRX862Osc1Bank, 2);
+    ResetOlderProgram(Program, Version, kRX862FirstContinue, IndexOf(Param::Osc1Bank), 2);
 }
 
 void TRX862::Randomize(const TRandomizeSettings& Settings)
 {
     RandomizeEnvelopeWith(Settings.Envelope1Kind, 21, 23, 24, 25, Settings);
     RandomizeEnvelopeWith(Settings.Envelope2Kind, 54, 56, 57, 58, Settings);
-    RandomizeOscillatorWith(67, kRX862Osc1Wave, kRX862Osc1Bank, 64, 65, Settings);
-    RandomizeOscillatorWith(71, kRX862Osc2Wave, kRX862Osc2Bank, 68, 69, Settings);
+    RandomizeOscillatorWith(IndexOf(Param::Osc1Amp), IndexOf(Param::Osc1Wave), IndexOf(Param::Osc1Bank),
+                            IndexOf(Param::Osc1Coarse), IndexOf(Param::Osc1Fine), Settings);
+    RandomizeOscillatorWith(IndexOf(Param::Osc2Amp), IndexOf(Param::Osc2Wave), IndexOf(Param::Osc2Bank),
+                            IndexOf(Param::Osc2Coarse), IndexOf(Param::Osc2Fine), Settings);
 }
 
 std::string TRX862::GetWaveParameterDisplay(int32_t Index, int32_t Value) const
 {
-    if (Index == kRX862Osc1Wave) return WaveName(GetParameterInt(kRX862Osc1Bank), Value);
-    if (Index == kRX862Osc2Wave) return WaveName(GetParameterInt(kRX862Osc2Bank), Value);
+    if (Index == IndexOf(Param::Osc1Wave)) return WaveName(GetParameterInt(IndexOf(Param::Osc1Bank)), Value);
+    if (Index == IndexOf(Param::Osc2Wave)) return WaveName(GetParameterInt(IndexOf(Param::Osc2Bank)), Value);
     return "Undefined!";
 }
 
 void TRX862::Process()
 {
     ApplyPolyphony();
-    if (WaveControlsPending.exchange(false)) UpdateParameterControls(kRX862Osc1Wave, kRX862Osc2Wave, -1);
+    if (WaveControlsPending.exchange(false))
+        UpdateParameterControls(IndexOf(Param::Osc1Wave), IndexOf(Param::Osc2Wave), -1);
     RenderVoices<TDSPMonoSynthVoice2Osc>([&](TDSPMonoSynthVoice2Osc& v) {
         v.Osc1.SetPitch(LimitPitch(Render.ModPitch + Osc1PitchOffset));
         v.Osc2.SetPitch(LimitPitch(Render.ModPitch + Osc2PitchOffset));

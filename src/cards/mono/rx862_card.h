@@ -9,8 +9,7 @@
 namespace mono {
 
 inline constexpr int32_t kRX862ParamCount = 82;
-inline constexpr int32_t kRX862OscMix = 61, kRX862Osc1Wave = 66, kRX862Osc2Wave = 70, kRX862Osc1Bank = 72,
-                         kRX862Osc2Bank = 73, kRX862FirstContinue = 74;
+inline constexpr int32_t kRX862FirstContinue = 74;
 
 class TRX862 : public TMonoSynthVEBase {
 public:
