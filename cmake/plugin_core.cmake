@@ -31,7 +31,7 @@ function(tlv_plugin_core_users)
         # The benchmarks build their designs with the tests' helpers.
         target_include_directories(bench_vstcore PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     endif()
-    foreach(t test_vstcore test_vstcore_serial bench_vstcore test_plugins_ui test_rack_ui test_app_ui)
+    foreach(t test_vstcore test_vstcore_serial bench_vstcore test_plugins_ui test_rack_ui test_app_ui test_app_ui_serial)
         if(TARGET ${t})
             add_dependencies(${t} ModulithVSTCore)
             target_compile_definitions(${t} PRIVATE TLV_VSTCORE_IMAGE="$<TARGET_FILE:ModulithVSTCore>")
