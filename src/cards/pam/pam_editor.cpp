@@ -292,6 +292,8 @@ void LayoutUniversalPanels(TPAMSynth& Card, TPAMEditorUi& Ui)
         put(f4, 1, {a.Left, a.Bottom() + 2, a.Width, a.Height});
     }
     putIndex(Card.Ui.OE, misc);
+    // The engine's extra envelopes are the card's "Env" page of "Main".
+    Card.LayoutVoiceEnvPanel(Ui.Panels.Of(kMainPage), misc.Left, misc.Top, misc.Width, misc.Height);
     Card.LayoutModXPages(page.Left, page.Top, page.Width, page.Height);
     for (int32_t i = 0; i < kImagePanels; ++i)
         put(kImagePanel + i, 1, {misc.Left + 2, misc.Top + 22, misc.Width - 2, misc.Height - 24});
@@ -433,7 +435,7 @@ void UpdateUniversalPanels(TPAMSynth& Card, TPAMState& State, TPAMEditorUi& Ui)
     static const char* mainPages[] = {"Mix", "Env", "LFO", "Images", "Flt", "FFT", "Dist", "PShift", "Misc"};
     for (int32_t k = 0; k < 9; ++k)
         button(mainPages[k], kMainGroup, panel(kMainPage), 2, 2 + kColumnStep * k, k);
-    const int32_t mainPanels[] = {Ui.Panels.Of(kOscMixPanel),          Card.Ui.OE,
+    const int32_t mainPanels[] = {Ui.Panels.Of(kOscMixPanel),          Card.Ui.VoiceEnvArea,
                                   Ui.Panels.Of(kGlobalLFOPanel),       Ui.Panels.Of(kImagesPage),
                                   Ui.Panels.Of(kVoiceFltPage),         Ui.Panels.Of(kVoiceFFTPage),
                                   Ui.Panels.Of(kVoiceDistortionPanel), Ui.Panels.Of(kVoicePitchShiftPage),

@@ -198,10 +198,34 @@ void TPAMSynth::UpdateVoice(TDSPPAMVoice3& V)
     }
     V.GlidePitch = key;
     if (released) V.ReleaseAge += S;
-    UpdateVoiceFilter(V, 0, V.VoiceTickCount);
-    UpdateVoiceFilter(V, 1, V.VoiceTickCount);
+    UpdateFilterPair(V, 0);
+    UpdateFilterPair(V, 1);
     V.TickCounter = 0;
     if (V.VoiceTickCount >= ModulationDivider) V.VoiceTickCount = 0;
+}
+
+void TPAMSynth::UpdateFilterPair(TDSPPAMVoice3& V, int32_t Filter)
+{
+    const zrp::FilterSettings& f = State->Filters[size_t(Filter)];
+    if (!f.On) return;
+    const int32_t base = Filter == 0 ? zrp::kRoleFilter1 : zrp::kRoleFilter2;
+    const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
+    const float* lfo = ModSources.Values.Lfo.data();
+    const float cutoffEnv = ExtraEnv(kXCutoff);
+    auto side = [&](bool Right) {
+        const zrp::FilterSide& s = Right ? f.Right : f.Left;
+        const int32_t c0 = base + (Right ? zrp::kFltCutoffR : zrp::kFltCutoffL);
+        const int32_t m0 = base + (Right ? zrp::kFltModR : zrp::kFltModL);
+        auto mod = [&](int32_t Role) { return ModValue(Roles.ParamOf(Role)); };
+        auto k = [&](int32_t N) { return (1.0f + mod(m0 + N)) * s.CutoffMods[size_t(N)]; };
+        const float lfos = k(2) * lfo[0] + k(3) * lfo[1] + k(4) * lfo[2];
+        const float envs = k(0) * e1 + k(1) * e2;
+        const float c = f.ModeBelow2 ? s.Cutoff * (envs + 1.0f) + lfos : envs * 8000.0f + s.Cutoff + lfos;
+        return zrp::FilterValues{(mod(c0) + cutoffEnv) * 800.0f + c, s.Q + mod(c0 + 1), s.Bandwidth + mod(c0 + 2)};
+    };
+    const zrp::FilterValues left = side(false);
+    SetFilterValues(Filter == 0 ? V.Filter1 : V.Filter3, left);
+    SetFilterValues(Filter == 0 ? V.Filter2 : V.Filter4, f.Separate ? side(true) : left);
 }
 
 void TPAMSynth::RenderVoiceOscillators(TDSPPAMVoice3& V, float* L, float* R, int32_t S)

@@ -230,8 +230,9 @@ std::vector<zrp::ModDest> UniversalDests2()
 
 TPAMSynth::TPAMSynth()
 {
-    // Before the layers size anything from it: the extra envelopes in use.
-    Roles.SetOscEnvCount(kExtraEnvCount);
+    // Before the layers size anything from it: the extra envelopes in use, which are the
+    // engine's voice envelopes (its oscillator envelopes stay unused here).
+    Roles.SetVoiceEnvShown(kExtraEnvCount);
     Sampler = GlobalSampler();
     ProgramEnvelopes.assign(size_t(kProgramCount * kOscCount * kOscEnvCount), nullptr);
     ProgramValueMaps.assign(size_t(kProgramCount * kOscCount * 4), nullptr);

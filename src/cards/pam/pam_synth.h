@@ -273,6 +273,9 @@ public:
     float ExtraEnv(int32_t N) const;
     // The modulation-source value of Source (> 0) for the voice just updated.
     float SourceValue(int32_t Source) const;
+    // Cutoff, resonance and bandwidth of voice filter pair Filter (0 or 1) by the card's own
+    // formula: additive modulation and the extra envelope "Cutoff", every control update.
+    void UpdateFilterPair(TDSPPAMVoice3& V, int32_t Filter);
 
 private:
     void ApplyCardParameter(int32_t Index);

@@ -52,7 +52,7 @@ bool ShowPanel(TRizudUdivDesignHost& Card)
         w.Panel->OnClosed = [&Card] { Card.PanelWindowOpen = false; };
         if (w.Design) w.Design->PanelWindow = w.Panel;
     }
-    ApplyKeepOnTop(*w.Panel);
+    ApplyStayOnTop(*w.Panel);
     w.Panel->show();
     w.Panel->PanelView().update();
     return true;
@@ -109,7 +109,7 @@ bool ShowLevelPanel(TSPList& Level)
         TSPStructureDlgBase* design = &Level == &master->Root() && card ? DesignWindowOf(*card) : w.Design.data();
         if (design) design->PanelWindow = w.Panel;
     }
-    ApplyKeepOnTop(*w.Panel);
+    ApplyStayOnTop(*w.Panel);
     w.Panel->show();
     w.Panel->PanelView().update();
     return true;

@@ -377,12 +377,16 @@ void FillNavigateMenu(QMenu& Menu, TSPMaster& Master)
 
 void ApplyKeepOnTop(QWidget& Window)
 {
-    const bool onTop = !TheApplication || TheApplication->Settings.KeepSCDOnTop;
-    if (Window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop) return;
+    ApplyStayOnTop(Window, !TheApplication || TheApplication->Settings.KeepSCDOnTop);
+}
+
+void ApplyStayOnTop(QWidget& Window, bool OnTop)
+{
+    if (Window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == OnTop) return;
     // Changing a flag makes the window anew, hidden: it comes back where it was.
     const bool shown = Window.isVisible();
     const QRect place = Window.geometry();
-    Window.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    Window.setWindowFlag(Qt::WindowStaysOnTopHint, OnTop);
     Window.setGeometry(place);
     if (shown) Window.show();
 }

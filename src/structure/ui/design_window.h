@@ -87,8 +87,10 @@ namespace sct {
 TSPStructureDlgBase* ActiveDesignWindow();
 // The design windows of Master as a navigation menu: choosing one brings it to the front.
 void FillNavigateMenu(QMenu& Menu, TSPMaster& Master);
-// Design and panel windows stay on top of the others while the program's setting says so.
+// Design windows stay on top of the others while the program's setting says so.
 void ApplyKeepOnTop(QWidget& Window);
+// Panel windows always stay on top, whatever that setting says.
+void ApplyStayOnTop(QWidget& Window, bool OnTop = true);
 // A designer window came to the front: its card becomes the rack's selected card.
 void SelectCardOf(TRizudUdivDesignHost* Card);
 } // namespace sct

@@ -3,6 +3,7 @@
 // and popups bound to their own oscillator.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -143,6 +144,29 @@ TEST_F(UniversalEditor, PanelTreeNamesParentsCaptionsAndRectangles)
     }
 }
 
+// The engine's extra envelopes fill the "Env" page of "Main", one notebook page per envelope.
+TEST_F(UniversalEditor, ExtraEnvelopesFillTheMainEnvPage)
+{
+    ASSERT_GE(card_->Ui.VoiceEnvArea, 0);
+    const TSPThemeGUIPanel* area = card_->Panels[size_t(card_->Ui.VoiceEnvArea)];
+    const TSPThemeGUIPanel* mix = Panel(kOscMixPanel);
+    EXPECT_EQ(area->Parent, Panel(kMainPage));
+    EXPECT_EQ((std::array{area->AbsLeft, area->AbsTop, area->Width, area->Height}),
+              (std::array{mix->AbsLeft, mix->AbsTop, mix->Width, mix->Height}));
+    ASSERT_EQ(card_->Ui.VoiceEnvs.size(), size_t(card_->Roles.VoiceEnvShown()));
+    ASSERT_EQ(card_->VoiceEnvButtons.size(), card_->Ui.VoiceEnvs.size());
+    for (size_t i = 0; i < card_->Ui.VoiceEnvs.size(); ++i) {
+        const TSPThemeGUIPanel* env = card_->Panels[size_t(card_->Ui.VoiceEnvs[i])];
+        EXPECT_EQ(env->Parent, area);
+        EXPECT_EQ(env->GroupKey, 11000);
+        EXPECT_EQ(env->PageIndex, int32_t(i));
+        EXPECT_GE(env->AbsLeft, area->AbsLeft);
+        EXPECT_LE(env->AbsLeft + env->Width, area->AbsLeft + area->Width);
+        EXPECT_LE(env->AbsTop + env->Height, area->AbsTop + area->Height);
+        EXPECT_EQ(card_->VoiceEnvButtons[i]->Parent, area);
+    }
+}
+
 TEST_F(UniversalEditor, PagesButtonsAndFrames)
 {
     struct Page {
@@ -166,7 +190,7 @@ TEST_F(UniversalEditor, PagesButtonsAndFrames)
         {t.Of(kOscSrcFltEnvPanel, 8), 12006, 8},
         {t.Of(kOscDistGainEnvPanel, 7), 11007, 1},
         {t.Of(kImagePanel + 5), 25500, 5},
-        {card_->Ui.OE, 201, 1},
+        {card_->Ui.VoiceEnvArea, 201, 1},
         {t.Of(kGlobalMiscPanel), 201, 8},
         {t.Of(kSynchMatrixPanel), 200, 2},
     };

@@ -449,3 +449,60 @@ TEST(PamRender, FMThroughTheMatrixAddsSidebandsFromAnOscillatorPannedOut)
 }
 
 } // namespace
+
+// Voice filter 1 takes its modulation additively (cutoff by 800 Hz a unit, with the extra
+// envelope "Cutoff"), its envelope depths by the card's own two formulas, and the right side
+// its own values only in the separate channel modes.
+TEST(PamRender, VoiceFilterCutoffFollowsTheCardsOwnFormulaAndTheCutoffEnvelope)
+{
+    GlobalSamplerScope global;
+    struct Case {
+        int32_t mode;
+        float left, right;
+    } cases[] = {
+        {0, 2200, 2800}, // inverted envelope, separate sides
+        {1, 2200, 2200}, // inverted, the right side follows the left
+        {2, 6400, 2800},
+        {3, 6400, 6400},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mode);
+        auto c = MakeCard();
+        SetOsc(*c, 0, 2, 1);
+        SetOsc(*c, 0, 184, kWhite);
+        c->SetParameter(c->Roles.ParamOf(zrp::kRoleFilter1 + zrp::kFltChnMode), float(k.mode));
+        c->SetParameter(34, 1); // filter 1 on
+        c->ReceiveMidi({kNoteOn, 60, 100, 0});
+        Render(*c, 2);
+        TDSPPAMVoice3* sounding = nullptr;
+        for (int32_t i = 0; i < int32_t(c->Voices.size()); ++i)
+            if (c->PAMVoice(i)->State != kVoiceFree) sounding = c->PAMVoice(i);
+        ASSERT_TRUE(sounding);
+        TDSPPAMVoice3& v = *sounding;
+        v.Envelope1.OutputValue = 0.6f;
+        v.Envelope2.OutputValue = 0.0f;
+        c->ModSources.Values.Lfo = {};
+        zrp::FilterSettings& f = c->State->Filters[0];
+        ASSERT_TRUE(f.On);
+        f.Left.Cutoff = 1000;
+        f.Left.Q = 0.3f;
+        f.Left.Bandwidth = 0.2f;
+        f.Left.CutoffMods = {0.5f, 0, 0, 0, 0}; // envelope-1 depth
+        f.Right.Cutoff = 2000;
+        f.Right.CutoffMods = {};
+        auto& m = c->State->ModAccumulator;
+        std::fill(m.begin(), m.end(), 0.0f);
+        m[36] = 0.25f;
+        m[37] = 0.1f;
+        m[38] = 0.05f;
+        m[39] = 1.0f;
+        m[6493] = 0.5f;
+        ASSERT_GT(c->Roles.VoiceEnvShown(), 3);
+        c->VoiceEnvOut[3] = 0.5f; // the extra envelope "Cutoff"
+        c->UpdateFilterPair(v, 0);
+        EXPECT_NEAR(v.Filter1.Filter().Cutoff(), k.left, 0.5f);
+        EXPECT_NEAR(v.Filter2.Filter().Cutoff(), k.right, 0.5f);
+        EXPECT_NEAR(v.Filter1.Filter().Resonance(), 0.4f, 1e-4f);
+        EXPECT_NEAR(v.Filter1.Filter().Bandwidth(), 0.25f, 1e-4f);
+    }
+}

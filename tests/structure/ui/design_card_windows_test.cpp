@@ -561,7 +561,8 @@ TEST_F(DesignCardWindows, ANestedWindowsVoiceListFollowsItsParentsVoiceCount)
     EXPECT_EQ(voices->currentIndex(), 0);
 }
 
-TEST_F(DesignCardWindows, DesignAndPanelWindowsStayOnTopOnlyWhileTheSettingSaysSo)
+// The setting is about the design windows; a panel window is always on top.
+TEST_F(DesignCardWindows, DesignWindowsStayOnTopOnlyWhileTheSettingSaysSoPanelWindowsAlways)
 {
     TCustomMirelApplication app;
     TCustomMirelApplication* saved = TheApplication;
@@ -573,7 +574,7 @@ TEST_F(DesignCardWindows, DesignAndPanelWindowsStayOnTopOnlyWhileTheSettingSaysS
         EXPECT_EQ(design->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
         TAForm_SPPanelDlg* panel = OpenPanel(design);
         ASSERT_NE(panel, nullptr);
-        EXPECT_EQ(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         EXPECT_TRUE(panel->isVisible());
         design->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

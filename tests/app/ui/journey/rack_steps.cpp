@@ -15,7 +15,9 @@
 #include "themes/button_controls.h"
 #include "themes/envelope_editor.h"
 #include "themes/value_array_editor.h"
+#include "rack/card_panel.h"
 #include "rack/synth.h"
+#include "rack/ui/synth_form.h"
 #include "ui/journey/journey_rig.h"
 #include "ui/journey/menu_sweep.h"
 #include "ui/journey/song_steps.h"
@@ -46,6 +48,26 @@ TRizudUdivRecord* AddCard(TAForm_Main* main, const QString& card)
 {
     const QStringList path = AddMenuPath(main, card);
     return path.isEmpty() ? nullptr : AddFromRackMenu(main, path.join(QLatin1Char('/')));
+}
+
+TDSPEditorWindow* OpenCardEditor(TAForm_Main* main, TRizudUdivRecord& record)
+{
+    JOURNEY_STEP("a double click on the box of " + record.Caption);
+    TAForm_Synth* rack = ShowRack(main);
+    if (!rack) return nullptr;
+    const auto* panel = static_cast<TRizudUdivPanel*>(record.Panel);
+    const TPoint scroll = rack->Area().ScrollOffset();
+    DoubleClick(rack->Area().viewport(), {panel->Left - scroll.X + 8, panel->Top - scroll.Y + 8});
+    TDSPEditorWindow* window = nullptr;
+    for (int i = 0; i < 40 && !window; ++i) {
+        Pump(50);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = dynamic_cast<TDSPEditorWindow*>(w);
+                e && e->isVisible() && e->Panel()->Card() == record.Card())
+                window = e;
+    }
+    if (!window) ADD_FAILURE() << "no editor came; windows:" << ShownWindows();
+    return window;
 }
 
 QWidget* OpenFromCardMenu(TAForm_Main* main, TRizudUdivRecord& card, const QString& item,

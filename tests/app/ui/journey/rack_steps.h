@@ -37,6 +37,10 @@ TRizudUdivRecord* AddCard(TAForm_Main* main, const QString& card);
 QWidget* OpenFromCardMenu(TAForm_Main* main, TRizudUdivRecord& card, const QString& item,
                           const std::function<QWidget*()>& shown);
 
+// The card's editor, by a double click on its box in the rack window; null, with a failure, when
+// none came.
+TDSPEditorWindow* OpenCardEditor(TAForm_Main* main, TRizudUdivRecord& record);
+
 // A command right on the window's menu bar ("Pause"), clicked there; false, with a failure, when
 // the bar has none of that caption.
 bool ChooseBarCommand(QWidget* window, const QString& caption);

@@ -204,24 +204,9 @@ void ImportWithSamplerCards(TAForm_Main* main)
     EXPECT_EQ(convert.Answered(), 1) << "the conversion was not offered";
 }
 
-// The card's editor, by a double click on its box in the rack window.
 TDSPEditorWindow* OpenEditor(TAForm_Main* main, TRizudUdivRecord& record)
 {
-    JOURNEY_STEP("a double click on the box of " + record.Caption);
-    TAForm_Synth* rack = journey::ShowRack(main);
-    if (!rack) return nullptr;
-    const auto* panel = static_cast<TRizudUdivPanel*>(record.Panel);
-    const TPoint scroll = rack->Area().ScrollOffset();
-    journey::DoubleClick(rack->Area().viewport(), {panel->Left - scroll.X + 8, panel->Top - scroll.Y + 8});
-    TDSPEditorWindow* window = nullptr;
-    for (int i = 0; i < 40 && !window; ++i) {
-        journey::Pump(50);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* e = dynamic_cast<TDSPEditorWindow*>(w); e && e->isVisible() && e->Panel()->Card() == record.Card())
-                window = e;
-    }
-    if (!window) ADD_FAILURE() << "no editor came; windows:" << journey::ShownWindows();
-    return window;
+    return journey::OpenCardEditor(main, record);
 }
 
 // The first control on the card's panel that shows a parameter and takes the mouse.
