@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/wave_document.h"
 #include "foundation/undo_manager.h"
 #include "require_tools.h"
@@ -125,20 +130,31 @@ INSTANTIATE_TEST_SUITE_P(Groups, JourneyFerrolynUndo,
                                                   "Loop/Save sample loop"}}),
                          [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.Name); });
 
-// Edit > Reverse with nothing selected has nothing to turn round: the sound, its undo list and
-// its changed mark stay as they were.
-TEST(JourneyFerrolynEdit, ReverseWithNothingSelectedChangesAndMarksNothing)
+// Ferrolyn after an earlier start with the two-tone sound open; `ui` answers what it expects
+// and fails any other prompt.
+void WithTheSoundOpen(journey::Answers& ui,
+                      const std::function<void(journey::FerrolynOpened& opened, TWaveFile& doc)>& steps)
 {
     TLV_NEED_TOOLS("sox");
     journey::Home home;
     home.AsAfterFirstStart();
     const std::string tone = journey::TwoToneSound(home);
     ASSERT_FALSE(tone.empty());
-    journey::Answers ui;
     const int rc = journey::RunFerrolyn(ui, {tone}, [&] {
         journey::FerrolynOpened opened;
         ASSERT_NO_FATAL_FAILURE(journey::AwaitFerrolynOpened(opened));
-        TWaveFile& doc = *opened.Doc;
+        steps(opened, *opened.Doc);
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(ui.AllAnswered());
+}
+
+// Edit > Reverse with nothing selected has nothing to turn round: the sound, its undo list and
+// its changed mark stay as they were.
+TEST(JourneyFerrolynEdit, ReverseWithNothingSelectedChangesAndMarksNothing)
+{
+    journey::Answers ui;
+    WithTheSoundOpen(ui, [](journey::FerrolynOpened& opened, TWaveFile& doc) {
         ASSERT_EQ(doc.FSelStart.load(), doc.FSelEnd.load()) << "the opened sound has a selection";
         const std::vector<float> before = Frames(doc);
         const int32_t steps = doc.Undo().Count();
@@ -148,6 +164,31 @@ TEST(JourneyFerrolynEdit, ReverseWithNothingSelectedChangesAndMarksNothing)
         EXPECT_EQ(doc.Undo().Count(), steps);
         EXPECT_TRUE(Frames(doc) == before);
     });
-    EXPECT_EQ(rc, 0);
-    EXPECT_TRUE(ui.AllAnswered());
+}
+
+// Where no text field has the focus, each of Redo's keys makes the undone step again. Quitting
+// with the sound normalized asks to save it: No.
+TEST(JourneyFerrolynEdit, EachRedoKeyRedoesWhereNoTextFieldHasTheFocus)
+{
+    journey::Answers ui;
+    ui.ExpectMessage("Save changes to ", mrNo, mtConfirmation);
+    WithTheSoundOpen(ui, [](journey::FerrolynOpened& opened, TWaveFile& doc) {
+        ASSERT_TRUE(journey::ChooseMenu(opened.Main, "Edit/Select All"));
+        ASSERT_TRUE(journey::ChooseMenu(opened.Main, "Volume/Normalize"));
+        ASSERT_TRUE(journey::PumpUntil([&] { return doc.IsIdle() && doc.Undo().Current == 0; }));
+        for (const journey::Chord& k : journey::RedoKeys()) {
+            SCOPED_TRACE(k.Name);
+            ASSERT_TRUE(journey::ChooseMenu(opened.Main, "Edit/Undo Normalize"));
+            ASSERT_TRUE(journey::PumpUntil([&] { return doc.IsIdle() && doc.Undo().Current == -1; }));
+            opened.Main->activateWindow();
+            opened.Editor->setFocus();
+            journey::Pump();
+            ASSERT_NO_FATAL_FAILURE(journey::KeyOutsideTextFields(k, opened.Editor));
+            EXPECT_TRUE(journey::PumpUntil([&] { return doc.IsIdle() && doc.Undo().Current == 0; }))
+                << k.Name << " did not redo";
+            if (doc.Undo().Current != 0) {
+                ASSERT_TRUE(journey::ChooseMenu(opened.Main, "Edit/Redo Normalize"));
+            }
+        }
+    });
 }

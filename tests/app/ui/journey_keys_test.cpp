@@ -57,24 +57,14 @@ TEST(JourneyKeys, EachRedoKeyRedoesWhereNoTextFieldHasTheFocus)
     InTheStudio([](TAForm_Main* main, TSequencer& seq) {
         ASSERT_TRUE(journey::ChooseMenu(main, "Track/RX451"));
         ASSERT_EQ(seq.Tracks().Count(), 1);
-        const struct {
-            const char* Name;
-            Qt::Key Key;
-            Qt::KeyboardModifiers Modifiers;
-        } keys[] = {{"Ctrl+A", Qt::Key_A, Qt::ControlModifier},
-                    {"Ctrl+Shift+Z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
-                    {"Ctrl+Y", Qt::Key_Y, Qt::ControlModifier}};
-        for (const auto& k : keys) {
+        for (const journey::Chord& k : journey::RedoKeys()) {
             SCOPED_TRACE(k.Name);
             ASSERT_TRUE(journey::ChooseMenu(main, QStringList{"Edit", "Undo Put Plugins/Tracks"}));
             ASSERT_EQ(seq.Tracks().Count(), 0);
             main->activateWindow();
             main->setFocus();
             journey::Pump();
-            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : main;
-            ASSERT_FALSE(qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus))
-                << "a text field has the focus";
-            journey::Key(k.Key, k.Modifiers, focus);
+            ASSERT_NO_FATAL_FAILURE(journey::KeyOutsideTextFields(k, main));
             journey::Pump();
             EXPECT_EQ(seq.Tracks().Count(), 1) << k.Name << " did not redo";
             if (seq.Tracks().Count() != 1)

@@ -13,6 +13,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
@@ -363,6 +364,24 @@ void Key(Qt::Key key, Qt::KeyboardModifiers modifiers, QWidget* widget)
     }
     QTest::keyClick(target, key, modifiers);
     Pump(10);
+}
+
+const std::vector<Chord>& RedoKeys()
+{
+    static const std::vector<Chord> keys{{"Ctrl+A", Qt::Key_A, Qt::ControlModifier},
+                                         {"Ctrl+Shift+Z", Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+                                         {"Ctrl+Y", Qt::Key_Y, Qt::ControlModifier}};
+    return keys;
+}
+
+void KeyOutsideTextFields(const Chord& chord, QWidget* fallback)
+{
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus)) {
+        ADD_FAILURE() << "a text field has the focus";
+        return;
+    }
+    Key(chord.Key, chord.Modifiers, focus);
 }
 
 bool ExportAudio(TAForm_Main* main, const std::string& file, int timeoutMs)

@@ -136,6 +136,18 @@ void DoubleClick(QWidget* widget, QPoint at);
 void Drag(QWidget* widget, QPoint from, QPoint to);
 // A key to the widget that has the focus (or to `widget`).
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QWidget* widget = nullptr);
+
+// A key with its modifiers, by the name a musician reads in a menu.
+struct Chord {
+    const char* Name;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+};
+// The keys both programs give Redo.
+const std::vector<Chord>& RedoKeys();
+// Presses the chord where the focus is (the fallback when nothing has it); fails when a text
+// field has it, since a text field keeps its own keys.
+void KeyOutsideTextFields(const Chord& chord, QWidget* fallback);
 // Lets the program run (timers, posted work, painting) for a while.
 void Pump(int ms = 50);
 // Pumps until `done` holds, up to `ms`; the last answer.
