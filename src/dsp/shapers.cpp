@@ -154,8 +154,15 @@ void TDSPMultiShaper1::SetInfo(TDSPRateInfo& Record)
 
 void TDSPMultiShaper1::SetType(float Value)
 {
+    const int16_t before = Type;
     TDSPShaper::SetType(Value);
-    CreateShaper();
+    // A program change re-sends every value in the block: the same type keeps its shaper.
+    if (Type != before) {
+        CreateShaper();
+        return;
+    }
+    Inner->Info = Info;
+    Inner->SetAmount(Amount);
 }
 
 void TDSPMultiShaper1::CreateShaper()

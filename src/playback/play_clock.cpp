@@ -265,6 +265,8 @@ void PlayClock::TimerClockCallback(TSPCallbackArg* arg)
 void PlayClock::ProcessBlock(float elapsed)
 {
     std::lock_guard lock(GlobalSection);
+    // Taken after the lock: an edit begun under the lock waits out readers, never the lock.
+    const SongReaderScope reading(sequencer_.SongReaders);
     TSequencer& seq = sequencer_;
     if (seq.ProjectSettings.Byte(kPsClockSource) != 0) return;
     TMetronome& metronome = seq.Metronome();
@@ -496,6 +498,7 @@ void PlayClock::UpdateTimeInfo()
     // bar stays as last found (the map's pending change would be worked out here, on the list
     // the edit is rebuilding).
     TBarInfo bar = lastBar_;
+    const SongReaderScope reading(seq.SongReaders);
     if (std::unique_lock lock(GlobalSection, std::try_to_lock); lock.owns_lock() && !seq.Editing.load())
         seq.MeterKeys()->FindBar(PlayPosition.Tick, bar);
     lastBar_ = bar;

@@ -14,6 +14,7 @@ using fnd::TrimBlanks;
 
 namespace cards {
 std::atomic<int32_t> GlobalResetCCMode{0};
+std::atomic<int32_t> LiveRenders{0};
 } // namespace cards
 
 namespace {
@@ -155,9 +156,24 @@ void TDSPBasePlugin::SetParameterNormalized(int32_t Index, float Value)
     float* slot = ValueSlot(CurrentProgram, Index);
     if (!slot) return;
     cards::StoreValue(*slot, ClampNormalized(Value));
-    // Applied under the lock, so a GUI change never recomputes DSP state in mid-block.
+    // While blocks run the window never takes the lock a block holds: the card applies the
+    // value itself at its next block, or all its values if the queue is full.
+    if (!cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0) {
+        if (!ParameterChanges.Post(Index)) ParametersDirty.store(true, std::memory_order_release);
+        return;
+    }
+    // Applied under the lock, so a change never recomputes DSP state in mid-block.
     cards::PluginLock lock(*this);
     ParameterChanged(Index);
+}
+
+void TDSPBasePlugin::ApplyPostedChanges()
+{
+    // A full re-read follows anyway when the queue overflowed.
+    const bool all = ParametersDirty.load(std::memory_order_acquire);
+    ParameterChanges.Drain([this, all](int32_t Index) {
+        if (!all) ParameterChanged(Index);
+    });
 }
 
 void TDSPBasePlugin::RandomizeParameters(int32_t First, int32_t Count, float Centre, float Amount)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/dsp_base_control.h"
+#include "foundation/change_queue.h"
 #include "foundation/global_section.h"
 #include "foundation/post_back.h"
 #include "plugins/controller_state.h"
@@ -38,6 +39,22 @@ float ConvertLegacyValue(const TParamInfo& Info, int32_t v);
 
 // The process-wide controller reset mode used by cards whose own mode is 0.
 extern std::atomic<int32_t> GlobalResetCCMode;
+
+// Racks whose blocks the engine is calling now: while there is one, a value set off the
+// render thread reaches its card at the start of the card's next block, not under the lock.
+extern std::atomic<int32_t> LiveRenders;
+// Set on a thread while it renders blocks, where a card applies its values at once.
+inline thread_local bool OnRenderThread = false;
+class RenderThreadScope {
+public:
+    RenderThreadScope() : was_(OnRenderThread) { OnRenderThread = true; }
+    ~RenderThreadScope() { OnRenderThread = was_; }
+    RenderThreadScope(const RenderThreadScope&) = delete;
+    RenderThreadScope& operator=(const RenderThreadScope&) = delete;
+
+private:
+    bool was_;
+};
 } // namespace cards
 
 struct TParamState {
@@ -82,6 +99,8 @@ public:
     // block would do else (parameters brought up to date, voices put in place), which would
     // make that block late while audio runs.
     virtual void PrepareFirstBlock();
+    // Render thread: the values posted since the last block reach the card's sound.
+    void ApplyPostedChanges();
     virtual void SetUniqueId(char C1, char C2, char C3, char C4);
     virtual void ClearPrograms();
     virtual void SyncTimeInfo() {}
@@ -161,6 +180,7 @@ public:
     {
         // A flag for other threads' choice of now or next block, not a handshake: no full fence.
         Processing.store(true, std::memory_order_release);
+        if (ParameterChanges.Pending()) ApplyPostedChanges();
         // A plain read first: the exchange's locked write is wanted only when the flag is set.
         if (ParametersDirty.load(std::memory_order_acquire) && ParametersDirty.exchange(false)) UpdateAllParameters();
         TimeInfoSynced = false;
@@ -284,6 +304,8 @@ public:
     int32_t LoadCount = 0;
     std::atomic<bool> Processing{false};
     std::atomic<bool> ParametersDirty{true};
+    // Values set off the render thread while blocks run, applied at the next block's start.
+    TChangeQueue<64> ParameterChanges;
     bool TimeInfoSynced = false;
     int32_t ResetCCMode = 0;
     uint8_t TempoSyncMode = 0;

@@ -361,10 +361,12 @@ void CardProgress(size_t I, const std::string& Text)
 TSynthConfig TSynth::BuildRackConfig(const std::string& NotAnswering)
 {
     TSynthConfig config;
-    // Only this thread changes the card list; the lock is held for one card's state at a time,
+    // Only this thread changes the card list; the lock is held for one card's copy at a time,
     // so a block waits for no more than that (a save runs while the song plays). Without the
     // lock only while its holder is stuck inside NotAnswering's plug-in: no block runs the
-    // other cards meanwhile.
+    // other cards meanwhile. The cards write their state once it is left, as a card's own
+    // write may take long; a null card is one whose last stored state stands in.
+    std::vector<TDSPPLuginX*> stating;
     for (int32_t i = 0; i < Cards.Count(); ++i) {
         std::unique_lock lock(GlobalSection, std::defer_lock);
         if (NotAnswering.empty()) lock.lock();
@@ -392,15 +394,20 @@ TSynthConfig TSynth::BuildRackConfig(const std::string& NotAnswering)
         if (!NotAnswering.empty() && record.LibraryName == NotAnswering) {
             if (const auto stored = StoredStates.find(r.Id); stored != StoredStates.end())
                 r.State->WriteBuffer(stored->second.data(), int64_t(stored->second.size()));
+            stating.push_back(nullptr);
         } else {
-            card->Perform(8028, r.State.get(), 0, 0, 0);
-            StoredStates[r.Id] = r.State->Bytes();
+            stating.push_back(card);
         }
         for (bool midi : {false, true}) {
             AddPortEntries(*card, true, midi, midi ? r.MidiInputs : r.AudioInputs);
             AddPortEntries(*card, false, midi, midi ? r.MidiOutputs : r.AudioOutputs);
         }
     }
+    for (size_t i = 0; i < stating.size(); ++i)
+        if (stating[i]) {
+            stating[i]->Perform(8028, config[i].State.get(), 0, 0, 0);
+            StoredStates[config[i].Id] = config[i].State->Bytes();
+        }
     return config;
 }
 

@@ -81,12 +81,10 @@ void TSynth::ApplyRackSettings(const rack::RackSettingsRecord& Settings)
 bool TSynth::SaveRackFile(const std::string& FileName)
 {
     TMemoryStream stream;
-    {
-        std::lock_guard lock(GlobalSection);
-        const TSynthConfig config = BuildRackConfig();
-        WriteTag(stream, rack::kRackFileMagic);
-        WriteRackConfig(stream, config);
-    }
+    // The config is a copy: it is written out without the lock.
+    const TSynthConfig config = BuildRackConfig();
+    WriteTag(stream, rack::kRackFileMagic);
+    WriteRackConfig(stream, config);
     if (!stream.SaveToFile(FileName)) {
         ShowErrorMessage("Could not write the file \"" + FileName + "\".");
         return false;

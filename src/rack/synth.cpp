@@ -636,24 +636,29 @@ void TSynth::ResolveTracks(bool KeepPorts)
 
 void TSynth::RemoveAllCards()
 {
-    const EngineClientPause pause(*this);
-    std::lock_guard lock(GlobalSection);
-    // Cards first lose their wires, so no card points at one already freed.
-    for (int32_t i = Cards.Count() - 1; i >= 0; --i)
-        if (TDSPPLuginX* c = Cards.CardAt(i)) c->DisconnectAll();
-    for (int32_t i = Cards.Count() - 1; i >= 0; --i) {
-        if (Cards.RecordAt(i) == MasterRecord) {
-            MasterRecord = nullptr;
-            Master = nullptr;
+    // Blocks play on meanwhile (silence while the lock is held); the cards are freed after it.
+    std::vector<std::unique_ptr<TRizudUdivRecord>> removed;
+    {
+        std::lock_guard lock(GlobalSection);
+        // Cards first lose their wires, so no card points at one already freed.
+        for (int32_t i = Cards.Count() - 1; i >= 0; --i)
+            if (TDSPPLuginX* c = Cards.CardAt(i)) c->DisconnectAll();
+        for (int32_t i = Cards.Count() - 1; i >= 0; --i) {
+            if (Cards.RecordAt(i) == MasterRecord) {
+                MasterRecord = nullptr;
+                Master = nullptr;
+            }
+            removed.push_back(Cards.Extract(i));
         }
-        FreeCardRecord(Cards.Extract(i));
+        removed.push_back(std::move(SamplerRecord));
+        Cards.OutputIndex.clear();
+        ClearChannelMap();
+        RoutingDirty = true;
+        ResolveTracks(true);
+        SelectActiveCard(-1);
     }
-    FreeCardRecord(std::move(SamplerRecord));
-    Cards.OutputIndex.clear();
-    ClearChannelMap();
-    RoutingDirty = true;
-    ResolveTracks(true);
-    SelectActiveCard(-1);
+    for (auto& record : removed)
+        FreeCardRecord(std::move(record));
 }
 
 bool TSynth::RemoveCard(int32_t Id)
@@ -669,7 +674,6 @@ bool TSynth::RemoveCard(int32_t Id)
 bool TSynth::DetachCard(int32_t Id, std::unique_ptr<TRizudUdivRecord>& Removed)
 {
     FlagScope removing(RemovingCard);
-    const EngineClientPause pause(*this);
     std::lock_guard lock(GlobalSection);
     TRizudUdivRecord* record = Cards.RecordById(Id);
     if (!record || record == MasterRecord) return false;
@@ -699,7 +703,7 @@ bool TSynth::DetachCard(int32_t Id, std::unique_ptr<TRizudUdivRecord>& Removed)
 
 void TSynth::NewRack()
 {
-    const EngineClientPause pause(*this);
+    // The old rack's sound ends here: blocks play silence while the new one is made.
     std::lock_guard lock(GlobalSection);
     if (!CanReset()) return;
     if (const auto& hook = rack::Hooks().CloseCardEditors) hook();

@@ -313,8 +313,15 @@ public:
     void SetInfo(TDSPRateInfo& Record) override;
     // Runs the rack at the project rate and resamples to the engine's when they differ.
     void ApplySampleRate(int32_t ProjectRate, int32_t EngineRate);
+    // Waits for the lock: offline renders and tests, where every block must sound.
     void RenderBlock(float* Buffer, int32_t Floats);
+    // The engine's block: false when the window thread held the lock and the block played
+    // silence rather than wait.
+    bool RenderLiveBlock(float* Buffer, int32_t Floats);
+    static constexpr int32_t kLiveLockSpinUs = 100;
+    std::atomic<int64_t> MissedLiveBlocks{0};
     static void AudioCallbackEntry(TSPCallbackArg* Arg);
+    void RenderHeldBlock(float* Buffer, int32_t Floats);
     void SetAudioCallbackActive(bool Active);
     void RegisterAudioCallback();
     // Kept for its callers: the rack takes its callback off as it goes, by its own path.

@@ -2,6 +2,7 @@
 // the metronome click and the resampling from the project's rate to the engine's.
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "platform/fpu_state.h"
@@ -74,9 +75,33 @@ void TSynth::ApplySampleRate(int32_t ProjectRate, int32_t NewEngineRate)
 void TSynth::RenderBlock(float* Buffer, int32_t Floats)
 {
     if (Destroying) return;
+    std::lock_guard lock(GlobalSection);
+    RenderHeldBlock(Buffer, Floats);
+}
+
+bool TSynth::RenderLiveBlock(float* Buffer, int32_t Floats)
+{
+    if (Destroying) return true;
+    // The window thread may hold the lock through an edit: the block waits no longer than a
+    // copy takes, then plays silence and keeps the engine's pace.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLiveLockSpinUs);
+    while (!GlobalSection.TryEnter()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            std::fill_n(Buffer, Floats, 0.0f);
+            MissedLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+    }
+    std::lock_guard lock(GlobalSection, std::adopt_lock);
+    RenderHeldBlock(Buffer, Floats);
+    return true;
+}
+
+void TSynth::RenderHeldBlock(float* Buffer, int32_t Floats)
+{
     // Whoever calls, the cards run as under the live engine.
     plat::DenormalsOffGuard denormals;
-    std::lock_guard lock(GlobalSection);
+    const cards::RenderThreadScope render;
     if (Master) {
         {
             Measurement measure(Master->SlicePosition == 0 ? &CPUGuard : nullptr);
@@ -91,6 +116,9 @@ void TSynth::RenderBlock(float* Buffer, int32_t Floats)
             if (!RemovingCard && !Rendering) RenderRackBlocks(Buffer, Floats);
         }
         if (ScopeListeners > 0 && rack::Hooks().TimerTick) rack::Hooks().TimerTick(cards::SteadyMilliseconds());
+    } else {
+        // A rack being made again has no master for a while: it plays silence meanwhile.
+        std::fill_n(Buffer, Floats, 0.0f);
     }
     if (InputBuffers) InputBuffers->Advance(Info->StereoMsSamples);
 }
@@ -218,7 +246,7 @@ void TSynth::AudioCallbackEntry(TSPCallbackArg* Arg)
     auto* request = static_cast<TSPAudioBlockRequest*>(Arg->Argument);
     if (!rack || !request) return;
     try {
-        rack->RenderBlock(request->Buffer, request->SamplesPerBlock);
+        rack->RenderLiveBlock(request->Buffer, request->SamplesPerBlock);
         if (!rack->Audible.load(std::memory_order_relaxed))
             std::fill_n(request->Buffer, request->SamplesPerBlock, 0.0f);
     } catch (const std::exception&) {
@@ -230,10 +258,12 @@ void TSynth::SetAudioCallbackActive(bool Active)
 {
     if (Active == (AudioSourceId >= 0) || !EngineClient) return;
     if (Active) {
+        cards::LiveRenders.fetch_add(1, std::memory_order_acq_rel);
         AudioSourceId = SEAddAudioSource(EngineClient, &TSynth::AudioCallbackEntry, this);
     } else {
         SERemoveAudioSource(EngineClient, AudioSourceId);
         AudioSourceId = -1;
+        cards::LiveRenders.fetch_sub(1, std::memory_order_acq_rel);
     }
 }
 

@@ -253,8 +253,8 @@ void TDSPSamplerInstr::LoadSource(int32_t bank, int32_t program)
 void TDSPSamplerInstr::ApplyPendingSource()
 {
     if (!SourcePending) return;
-    // Bank edits hold this lock too, so a source is never read half edited.
-    std::lock_guard lock(GlobalSection);
+    // No lock of its own: the block that starts the note holds the rack's, which bank edits
+    // take too, so a source is never read half edited.
     SourcePending = 0;
     LoadSource(int32_t(SourceBank), int32_t(SourceProgram));
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/relaxed_value.h"
@@ -89,6 +90,18 @@ int32_t EditParamInt(const EditParams& params, size_t offset);
 void SetEditParamInt(EditParams& params, size_t offset, int32_t value);
 } // namespace song
 
+// A block's reading of the song: an edit that begins meanwhile waits until it is over.
+class SongReaderScope {
+public:
+    explicit SongReaderScope(std::atomic<int32_t>& Readers) : readers_(Readers) { readers_.fetch_add(1); }
+    ~SongReaderScope() { readers_.fetch_sub(1); }
+    SongReaderScope(const SongReaderScope&) = delete;
+    SongReaderScope& operator=(const SongReaderScope&) = delete;
+
+private:
+    std::atomic<int32_t>& readers_;
+};
+
 class TSequencer : public song::SequencerLink {
 public:
     using TSequencerEvent = std::function<void(TSequencer* sender)>;
@@ -105,6 +118,7 @@ public:
     void SetCurrentTempo(int32_t) override {}
     TMeterKeys* MeterKeys() override { return &FMeterKeys; }
     TTempoList* TempoMap() override { return &FTempoList; }
+    bool EditOpen() const override { return Editing.load(); }
     TSeqWaves* AudioPool() override { return FSeqWaves.get(); }
     song::ClipMaster* Master() override { return FMaster; }
     // The track master sets itself when it is made and clears itself when it goes.
@@ -223,9 +237,17 @@ public:
     std::atomic<bool> SyncRunning{false};
     std::atomic<bool> SyncCancelled{false};
     std::atomic<int32_t> Locating{0};
-    // An edit of the song is open (its outermost bracket, set and cleared under the process-wide
-    // lock): the audio thread leaves the song's lists alone until it ends.
+    // An edit of the song is open (its outermost bracket): the audio thread leaves the song's
+    // lists alone until it ends.
     std::atomic<bool> Editing{false};
+    // Blocks reading the song now. An edit raises its flag first and then waits out only these,
+    // never the lock a block holds while its cards render (a hung card would hold it for ever).
+    std::atomic<int32_t> SongReaders{0};
+    void WaitOutSongReaders() const
+    {
+        while (SongReaders.load() != 0)
+            std::this_thread::yield();
+    }
     float ExternalBpm = 120.0f;
     float MidiTimeAdjust = 0;
     int32_t EditCounter = 0;

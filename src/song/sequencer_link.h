@@ -30,6 +30,8 @@ public:
     virtual TTempoList* TempoMap() { return nullptr; }
     virtual TSeqWaves* AudioPool() { return nullptr; }
     virtual ClipMaster* Master() { return nullptr; }
+    // An edit's bracket is open: blocks leave the song's lists alone until it closes.
+    virtual bool EditOpen() const { return false; }
 };
 
 inline int32_t TicksPerQuarterOf(const SequencerLink* s)

@@ -163,11 +163,9 @@ bool TTrackMaster::BeginEdit()
             ShowErrorMessage("Editing functions not available during recording !");
             ok = false;
         } else {
-            // The clock holds the lock for its whole block, so once we have it no block runs.
-            {
-                std::lock_guard lock(GlobalSection);
-                FSequencer.Locating = 1;
-            }
+            // Once the block reading the song is over, no block plays it until the edit ends.
+            FSequencer.Locating = 1;
+            FSequencer.WaitOutSongReaders();
             if (song::PlaybackPort* out = FSequencer.Playback())
                 for (int32_t i = 0; i < FSequencer.Tracks().Count(); ++i)
                     out->SendTrackController(*FSequencer.Tracks().GetTrack(i), 0, 120);
@@ -175,11 +173,9 @@ bool TTrackMaster::BeginEdit()
     }
     if (!ok) return false;
     if (++EditNesting == 1) {
-        // A card reading the song's time on the audio thread holds the lock while it reads.
-        {
-            std::lock_guard lock(GlobalSection);
-            FSequencer.Editing = true;
-        }
+        // A card reading the song's time on the audio thread reads it as a song reader.
+        FSequencer.Editing = true;
+        FSequencer.WaitOutSongReaders();
         FSequencer.Root().BeginUpdate();
         if (OnBeginEdit) OnBeginEdit();
     }
@@ -194,11 +190,8 @@ bool TTrackMaster::EndEdit()
     FSequencer.Modified = true;
     if (FSequencer.Root().UpdateCount() > 0) FSequencer.Root().EndUpdate();
     if (FSequencer.Playing) SetTrackPlayCursors(FSequencer.PlayTick);
-    {
-        std::lock_guard lock(GlobalSection);
-        FSequencer.Locating = 0;
-        FSequencer.Editing = false;
-    }
+    FSequencer.Locating = 0;
+    FSequencer.Editing = false;
     NotifySongChanged(FSequencer);
     return true;
 }

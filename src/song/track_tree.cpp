@@ -9,6 +9,7 @@
 #include "foundation/stream_helpers.h"
 #include "platform/log.h"
 #include "song/chunk_fields.h"
+#include "song/sequencer_link.h"
 #include "song/song_hooks.h"
 #include "song/song_ids.h"
 
@@ -319,7 +320,9 @@ void TTrackFolder::SetRecordArm(bool value)
 void TTrackFolder::ProcessChanges()
 {
     if (FDestroying) return;
-    std::lock_guard lock(GlobalSection);
+    // Inside an edit no block reads the song, and the lock may be held by a hung card.
+    std::unique_lock lock(GlobalSection, std::defer_lock);
+    if (!FSequencer || !FSequencer->EditOpen()) lock.lock();
     const int32_t n = Children.Count();
     auto every = [&](uint8_t TTrackObject::*field) {
         if (n == 0) return uint8_t(0);

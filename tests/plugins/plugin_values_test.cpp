@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "foundation/post_back.h"
 #include "platform/dispatcher.h"
+#include "lock_scope.h"
 #include "render_scope.h"
 #include "support/test_card.h"
 
@@ -341,4 +343,48 @@ TEST_F(Values, BaseKeyAndChannelNames)
     EXPECT_EQ(card.GetDescriptorKey(), "key-of-the-table");
     for (int32_t ch : {0, 5, 15})
         EXPECT_EQ(card.GetChannelName(ch), "");
+}
+
+// While a rack's blocks run, a value set on the window thread reaches the card at the start of
+// its next block and takes no lock; more changes than the queue holds re-read every value once.
+TEST_F(Values, ValuesSetWhileBlocksRunReachTheCardAtItsNextBlock)
+{
+    struct Case {
+        int Posts;
+        std::vector<int32_t> Expected;
+    };
+    std::vector<int32_t> every;
+    for (int32_t i = 0; i < kTestParamCount; ++i)
+        if (i != kMute && i != kSolo) every.push_back(i);
+    const Case cases[] = {
+        {3, {kLevel, kDelayTime, kLevel}},
+        {200, every},
+    };
+    card.Resume(); // the first block's full read is behind
+    card.Suspend();
+    cards::LiveRenders.fetch_add(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Posts);
+        card.Changed.clear();
+        {
+            const tlv_test::LockScope locks;
+            for (int i = 0; i < c.Posts; ++i)
+                card.SetParameterNormalized(i % 3 == 1 ? kDelayTime : kLevel, float(i % 7) / 7.0f);
+            EXPECT_EQ(locks.Others(), 0u);
+        }
+        EXPECT_TRUE(card.Changed.empty()) << "applied off the block";
+        card.Resume();
+        card.Suspend();
+        std::vector<int32_t> changed = card.Changed;
+        if (c.Posts > 3) std::ranges::sort(changed);
+        EXPECT_EQ(changed, c.Expected);
+        card.Changed.clear();
+        card.Resume();
+        card.Suspend();
+        EXPECT_TRUE(card.Changed.empty()) << "each change is applied once";
+    }
+    cards::LiveRenders.fetch_sub(1);
+    // With no live rack a value applies at once, as before.
+    card.SetParameterNormalized(kLevel, 0.5f);
+    EXPECT_EQ(card.Changed, std::vector<int32_t>{kLevel});
 }

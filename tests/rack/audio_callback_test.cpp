@@ -51,11 +51,7 @@ TEST(RackAudioCallback, RegisteredOnceRendersTheEnginesBlockAndGoesWithTheRack)
         RackFixture f;
         auto* synth = static_cast<cards_test::TestInstrument*>(f.Add(MakeInstrument, false)->Card());
         f.Wire(*synth, *f.Rack->Master);
-        TCardMidiEvent on;
-        on.Kind = 144;
-        on.Number = 69;
-        on.Value = 127;
-        synth->NoteOn(on);
+        synth->NoteOn(FullNoteOn(69));
         f.Rack->EngineClient = &client;
         for (int i = 0; i < 2; ++i)
             f.Rack->RegisterAudioCallback();
@@ -123,11 +119,18 @@ int32_t WatchingRequest(TSoundEngineMessage* M)
 TEST(RackAudioCallback, ChangesTheEnginesListsOnlyOutsideTheRackLock)
 {
     TSoundEngineClient client{1, nullptr, nullptr, &WatchingRequest, nullptr};
-    const std::vector<std::pair<std::string, std::function<void(RackFixture&)>>> cases = {
-        {"new rack", [](RackFixture& f) { f.Rack->NewRack(); }},
-        {"remove all cards", [](RackFixture& f) { f.Rack->RemoveAllCards(); }},
-        {"remove a card", [](RackFixture& f) { f.Rack->RemoveCard(f.Add(MakeInstrument, false)->Card()->PortNumber); }},
-        {"rack settings", [](RackFixture& f) { f.Rack->ApplyRackSettings(f.Rack->RackSettings); }},
+    // Removing cards pauses nothing: blocks play on beside it, as they never wait for the lock.
+    struct Case {
+        std::string Name;
+        std::function<void(RackFixture&)> Run;
+        bool CallsEngine;
+    };
+    const std::vector<Case> cases = {
+        {"new rack", [](RackFixture& f) { f.Rack->NewRack(); }, false},
+        {"remove all cards", [](RackFixture& f) { f.Rack->RemoveAllCards(); }, false},
+        {"remove a card", [](RackFixture& f) { f.Rack->RemoveCard(f.Add(MakeInstrument, false)->Card()->PortNumber); },
+         false},
+        {"rack settings", [](RackFixture& f) { f.Rack->ApplyRackSettings(f.Rack->RackSettings); }, true},
         {"load a rack section",
          [](RackFixture& f) {
              f.Rack->StoredCardFactory = [](const std::string&) -> rack::CardFactory { return MakeEffect; };
@@ -135,21 +138,26 @@ TEST(RackAudioCallback, ChangesTheEnginesListsOnlyOutsideTheRackLock)
              f.Rack->WriteRackSection(s);
              s.SetPosition(0);
              f.Rack->ReadRackSection(s);
-         }},
+         },
+         true},
         {"the rack's end",
          [](RackFixture& f) {
              f.Rack->RegisterAudioCallback();
              f.Rack.reset();
-         }},
+         },
+         true},
     };
-    for (const auto& [name, run] : cases) {
+    for (const auto& [name, run, callsEngine] : cases) {
         RackFixture f;
         f.Add(MakeEffect, false);
         gWatch = {};
         f.Rack->EngineClient = &client;
         run(f);
         if (f.Rack) f.Rack->EngineClient = nullptr;
-        EXPECT_GT(gWatch.Calls, 0) << name;
+        if (callsEngine)
+            EXPECT_GT(gWatch.Calls, 0) << name;
+        else
+            EXPECT_EQ(gWatch.Calls, 0) << name << ": the engine is not paused";
         EXPECT_EQ(gWatch.UnderLock, 0) << name;
         EXPECT_EQ(gWatch.Paused, 0) << name << ": every pause ends";
     }

@@ -783,25 +783,28 @@ TEST(InstrumentPlayer, AFastReleaseEndsAHeldNote)
 
 namespace {
 
-TEST(InstrumentPlayer, APendingSourceLoadsUnderTheGlobalLockAndRenderingTakesNone)
+// The block that starts a note holds the rack lock, which bank edits take too: a pending
+// source is read at the note start without a lock of its own and, in the room the banks
+// reserved, without an allocation.
+TEST(InstrumentPlayer, APendingSourceLoadsAtTheNoteStartWithNoLockAndNoAllocation)
 {
     ZoneSpec z;
     z.loopMode = 1;
     z.loopEnd = 4000;
     Rig rig({z});
-    rig.Start(60); // the first note builds its parts, which may lock
-    for (const auto& [pending, locks] : {std::pair{true, 1u}, {false, 0u}}) {
+    rig.player.Reserve(TDSPSamplerInstr::PrepareBanks(rig.sampler));
+    rig.Start(60); // the first note builds its parts
+    for (const bool pending : {true, false}) {
         SCOPED_TRACE(pending);
         if (pending) rig.player.UpdateSource(3, 0, true, 0, -1);
-        {
-            tlv_test::LockScope scope({&GlobalSection});
-            rig.Start(60);
-            EXPECT_EQ(scope.Count(&GlobalSection), locks);
-            EXPECT_EQ(scope.Others(), 0u);
-        }
-        tlv_test::LockScope scope;
+        const tlv_test::LockScope locks;
+        const tlv_test::RenderScope render;
+        rig.Start(60);
         rig.Render(3);
-        EXPECT_EQ(scope.Others(), 0u);
+        EXPECT_EQ(locks.Others(), 0u);
+        EXPECT_EQ(render.Allocations(), 0u);
+        EXPECT_EQ(rig.player.HasSource, 1);
+        EXPECT_EQ(rig.player.SourcePending, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <span>
+#include <thread>
 
 #include "foundation/streams.h"
 #include "render_scope.h"
@@ -237,3 +238,30 @@ TEST(ZrpSineCard, OscillatorEnvelopesStepAtTheControlTick)
 }
 
 } // namespace
+
+// A program change from the song or live MIDI reaches the card inside its block on the audio
+// thread: taking it and playing the blocks that follow allocate nothing.
+TEST(ZrpSineCard, AProgramChangeInTheBlockAllocatesNothing)
+{
+    SineRig rig;
+    rig.On(69);
+    rig.Render(2);
+    for (const int16_t program : {int16_t(1), int16_t(0)}) {
+        SCOPED_TRACE(program);
+        const std::size_t before = tlv_test::AllocationsInRenderScopes();
+        std::thread audio([&] {
+            TCardMidiEvent change;
+            change.Kind = 192;
+            change.Number = 0;
+            change.Value = program;
+            tlv_test::BeginRenderScope();
+            rig.Card.ReceiveMidi(change);
+            for (int32_t b = 0; b < 3; ++b)
+                rig.Card.ProcessBlock();
+            tlv_test::EndRenderScope();
+        });
+        audio.join();
+        EXPECT_EQ(tlv_test::AllocationsInRenderScopes() - before, 0u);
+        EXPECT_EQ(rig.Card.CurrentProgram, program);
+    }
+}

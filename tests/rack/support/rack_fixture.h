@@ -16,6 +16,15 @@ namespace rack_test {
 
 TDSPPLuginX** MakeInstrument();
 TDSPPLuginX** MakeEffect();
+// A note-on of the key at full velocity.
+inline TCardMidiEvent FullNoteOn(int16_t Key)
+{
+    TCardMidiEvent on;
+    on.Kind = 144;
+    on.Number = Key;
+    on.Value = 127;
+    return on;
+}
 
 struct Placed {
     int32_t Top, Left;

@@ -1,0 +1,161 @@
+// The engine's block beside the window thread: it never waits for the lock the window holds,
+// and a knob turned while a card hangs neither waits nor gets lost.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/global_section.h"
+#include "foundation/streams.h"
+#include "hung_card.h"
+#include "lock_scope.h"
+#include "soundengine/sound_engine_types.h"
+#include "support/rack_fixture.h"
+
+using namespace rack_test;
+
+namespace {
+
+constexpr auto kHangLimit = std::chrono::seconds(10);
+
+struct Engine {
+    TSPCallbackProc Proc = nullptr;
+    void* UserData = nullptr;
+};
+Engine gEngine;
+
+int32_t EngineRequest(TSoundEngineMessage* M)
+{
+    if (M->Code == SE_ADDAUDIOSOURCE) {
+        gEngine.Proc = reinterpret_cast<TSPCallbackProc>(M->Value1);
+        gEngine.UserData = M->UserData;
+        return 3;
+    }
+    if (M->Code == SE_REMOVEAUDIOSOURCE) gEngine.Proc = nullptr;
+    return 0;
+}
+
+// A live rack: an instrument holding a note through a gain effect into the master.
+struct LiveRack {
+    LiveRack()
+    {
+        gEngine = {};
+        auto* synth = static_cast<cards_test::TestInstrument*>(f.Add(MakeInstrument, false)->Card());
+        effect = f.Add(MakeEffect, false)->Card();
+        f.Wire(*synth, *effect);
+        f.Wire(*effect, *f.Rack->Master);
+        synth->NoteOn(FullNoteOn(69));
+        f.Rack->EngineClient = &client;
+        f.Rack->RegisterAudioCallback();
+    }
+    ~LiveRack()
+    {
+        f.Rack->UnregisterAudioCallback();
+        f.Rack->EngineClient = nullptr;
+    }
+    // The peak of Blocks engine blocks, rendered as the engine calls them.
+    float Blocks(int Count)
+    {
+        // One rack block, filled beforehand so that a block left unwritten shows.
+        std::vector<float> block(size_t(f.Rack->Info->StereoMsSamples), 1.0f);
+        float peak = 0;
+        for (int b = 0; b < Count; ++b) {
+            std::fill(block.begin(), block.end(), 1.0f);
+            TSPAudioBlockRequest request{block.data(), int32_t(block.size()), 1, nullptr};
+            TSPCallbackArg arg{gEngine.UserData, &request};
+            gEngine.Proc(&arg);
+            for (float v : block)
+                peak = std::max(peak, std::abs(v));
+        }
+        return peak;
+    }
+    TSoundEngineClient client{1, nullptr, nullptr, &EngineRequest, nullptr};
+    RackFixture f;
+    TDSPPLuginX* effect = nullptr;
+};
+
+} // namespace
+
+TEST(LiveBlock, PlaysOnWithoutWaitingWhileTheWindowHoldsTheLock)
+{
+    LiveRack live;
+    ASSERT_NE(gEngine.Proc, nullptr);
+    ASSERT_GT(live.Blocks(8), 0.1f);
+    float peak = -1;
+    {
+        const std::lock_guard window(GlobalSection);
+        auto blocks = std::async(std::launch::async, [&] { return live.Blocks(20); });
+        // The lock stays held until the blocks are done: a block that waited for it never is.
+        ASSERT_EQ(blocks.wait_for(kHangLimit), std::future_status::ready) << "a block waited for the window";
+        peak = blocks.get();
+    }
+    EXPECT_EQ(peak, 0.0f) << "a block that could not take the rack plays silence, not old samples";
+    EXPECT_EQ(live.f.Rack->MissedLiveBlocks.load(), 20);
+    EXPECT_GT(live.Blocks(8), 0.1f) << "the rack plays again once the lock is free";
+    EXPECT_EQ(live.f.Rack->MissedLiveBlocks.load(), 20);
+}
+
+TEST(LiveBlock, AKnobTurnedWhileACardHangsTakesNoLockAndReachesTheSound)
+{
+    LiveRack live;
+    ASSERT_GT(live.Blocks(8), 0.1f);
+    {
+        const tlv_test::HungCard hung("TEST.DLL");
+        auto step = std::async(std::launch::async, [&] {
+            const tlv_test::LockScope locks;
+            live.effect->SetParameter(cards_test::kEffectGain, 0.0f);
+            return locks.Others();
+        });
+        ASSERT_EQ(step.wait_for(kHangLimit), std::future_status::ready) << "the knob step waited for the hung card";
+        EXPECT_EQ(step.get(), 0u);
+    }
+    live.Blocks(4);
+    EXPECT_LT(live.Blocks(4), 1e-6f) << "the gain set during the hang is heard";
+}
+
+namespace {
+
+// Notes whether the rack lock was free while it wrote its state.
+class StateWriter : public cards_test::TestEffect {
+public:
+    int64_t WriteSettings(TStream& Stream) override
+    {
+        LockFree = std::async(std::launch::async, [] {
+                       if (!GlobalSection.try_lock()) return false;
+                       GlobalSection.unlock();
+                       return true;
+                   }).get();
+        return TestEffect::WriteSettings(Stream);
+    }
+    bool LockFree = false;
+};
+TDSPPLuginX** MakeStateWriter() { return (new StateWriter)->GetHandle(); }
+
+} // namespace
+
+TEST(LiveBlock, SavingTheRackWritesTheCardsStateOutsideTheLock)
+{
+    const std::string file = testing::TempDir() + "live_block_rack.dsc";
+    const std::vector<std::pair<std::string, std::function<void(TSynth&)>>> saves = {
+        {"rack section",
+         [](TSynth& rack) {
+             TMemoryStream s;
+             rack.WriteRackSection(s);
+             EXPECT_GT(s.Size(), 0);
+         }},
+        {"rack file", [&](TSynth& rack) { EXPECT_TRUE(rack.SaveRackFile(file)); }},
+    };
+    for (const auto& [name, save] : saves) {
+        RackFixture f;
+        auto* card = static_cast<StateWriter*>(f.Add(MakeStateWriter, false)->Card());
+        save(*f.Rack);
+        EXPECT_TRUE(card->LockFree) << name;
+    }
+    std::remove(file.c_str());
+}
