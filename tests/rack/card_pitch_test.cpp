@@ -42,9 +42,12 @@ const std::map<std::string_view, double> kAboveTheKey = {{"SPPERCFLUT1LIB.DLL", 
 // EFM2's default tone holds partials a few hertz either side of its key: a short note cannot
 // tell them apart and lands between them, a held one of three seconds finds the key.
 const std::set<std::string_view> kCloseByPartials = {"SPEFM2_VER1XYZ.DLL"};
+// The brass's lips settle on a low note only after some hundred milliseconds of swelling: a
+// held note of 1.2 seconds finds the pitch they settle on.
+const std::set<std::string_view> kSlowToSettle = {"SPBRASS1LIB.DLL"};
 // Models whose loops still leave them off their key at their defaults.
 const std::set<std::string_view> kOffTheirKey = {
-    "SPBRASS1LIB.DLL", "SPBLOWHOLE1LIB.DLL", "SPBLOWBOTL1LIB.DLL",
+    "SPBLOWHOLE1LIB.DLL", "SPBLOWBOTL1LIB.DLL",
     "SPGRENDELLIBXVXABC.DLL", "SPTUBE1LIB.DLL",
 };
 // clang-format on
@@ -108,7 +111,8 @@ TEST(CardPitch, EveryInstrumentPlaysThePitchOfItsKey)
         for (const int32_t rate : {48000, 96000})
             notes.push_back({std::string(name), rate, 69});
         for (const Take& t : notes) {
-            const double seconds = kCloseByPartials.contains(t.Card) ? 3.0 : 0.4;
+            const double seconds =
+                kCloseByPartials.contains(t.Card) ? 3.0 : (kSlowToSettle.contains(t.Card) ? 1.2 : 0.4);
             const std::vector<float> x = HeldNote(t.Card, t.Rate, int16_t(t.Key), seconds);
             const std::string file = dir.File(std::to_string(takes.size()) + ".raw");
             std::vector<uint8_t> bytes(x.size() * sizeof(float));

@@ -89,6 +89,21 @@ namespace {
 constexpr float kBrassVibratoHz = 6.137f;
 constexpr float kLipRadius = 0.997f;
 constexpr float kLipFallbackHz = 12.0f;
+// The lips keep the width, gain and blocker they have at this note at 44.1 kHz, scaled to the
+// note: fixed per sample, the lips' resonance passes the breath's steady pressure so strongly
+// below it that they stay open, and grows too weak above it to close them.
+constexpr double kLipReferenceW = 2.0 * std::numbers::pi * 523.0 / 44100.0;
+// The card's default tension; it puts the lips at the note.
+constexpr double kLipTensionAtNote = 120.0 / 127.0;
+
+// How far sharp the lips and bore sound at the note of W radians a sample, in cents (the
+// lips pull the bore's mode against their own lead); a cubic in log2 W fitted to the played
+// pitch over keys 36-96 at 44.1 and 96 kHz.
+double BrassSharpCents(double W)
+{
+    const double l = std::log2(W);
+    return ((-0.391129 * l - 6.25138) * l - 42.4527) * l - 29.0088;
+}
 } // namespace
 
 TDSPSTK_Brass::TDSPSTK_Brass()
@@ -125,13 +140,21 @@ void TDSPSTK_Brass::SetInfo(TDSPRateInfo& Record)
 
 void TDSPSTK_Brass::SetLip(float Frequency)
 {
-    LipFilter.SetResonance(Frequency > 0.0f ? Frequency : kLipFallbackHz, kLipRadius, false);
+    const double rate = double(Info->SampleRate);
+    const double hz = std::min(double(Frequency > 0.0f ? Frequency : kLipFallbackHz), 0.5 * rate);
+    const double s = 2.0 * std::numbers::pi * hz / rate / kLipReferenceW;
+    LipFilter.SetResonance(float(hz), float(1.0 - (1.0 - double(kLipRadius)) * s), false);
+    LipFilter.SetGain(float(0.03 * s * s));
 }
 
 void TDSPSTK_Brass::SetFrequency(float Frequency)
 {
-    const float f = Frequency > 0.0f ? Frequency : kLipFallbackHz;
-    SlideTarget = float(double(Info->SampleRate) / f * 2.0 + 3.0);
+    const double rate = double(Info->SampleRate);
+    const double key = Frequency > 0.0f ? Frequency : kLipFallbackHz;
+    const double w = 2.0 * std::numbers::pi * key / rate;
+    const float f = float(key * std::exp2(-BrassSharpCents(w) / 1200.0));
+    DcBlock.SetBlockZero(float(1.0 - 0.01 * std::sqrt(w / kLipReferenceW)));
+    SlideTarget = float(rate / f * 2.0 + 3.0);
     SlidePosition = 0.5f;
     BoreDelay.SetDelay((SlidePosition + 0.5f) * SlideTarget);
     LipTarget = f;
@@ -254,8 +277,8 @@ void TDSPSTK_Brass::ControlChange(int32_t Number, float Value)
     case kCtlVibratoGain:
         VibratoGain = 0.4f * n;
         break;
-    case kCtlTwo: // lip tension: two octaves around the note
-        SetLip(float(double(LipTarget) * std::pow(4.0, 2.0 * n - 1.0)));
+    case kCtlTwo: // lip tension: from below the note up to above it, the default at the note
+        SetLip(float(double(LipTarget) * std::pow(4.0, 2.0 * (n - kLipTensionAtNote))));
         break;
     case kCtlFour:
         SlidePosition = n;

@@ -241,14 +241,14 @@ TEST(WindModels, SetupAndControlsPlaceTheDelaysTheModelsAreTunedBy)
              b.SetFrequency(440);
              return b.SlideTarget;
          },
-         203.4545},
+         211.2155}, // two periods of a note 66 cents below, as the lips pull sharp, and 3
         {"brass bore 440",
          [&] {
              TDSPSTK_Brass b;
              b.SetFrequency(440);
              return b.BoreDelay.GetDelay();
          },
-         203.4545},
+         211.2155},
         {"brass slide 0",
          [&] {
              TDSPSTK_Brass b;
@@ -256,7 +256,7 @@ TEST(WindModels, SetupAndControlsPlaceTheDelaysTheModelsAreTunedBy)
              b.ControlChange(4, 0);
              return b.BoreDelay.GetDelay();
          },
-         203.4545 * 0.5},
+         211.2155 * 0.5},
         {"brass slide 127",
          [&] {
              TDSPSTK_Brass b;
@@ -264,7 +264,7 @@ TEST(WindModels, SetupAndControlsPlaceTheDelaysTheModelsAreTunedBy)
              b.ControlChange(4, 127);
              return b.BoreDelay.GetDelay();
          },
-         203.4545 * 1.5},
+         211.2155 * 1.5},
         {"flute length", [&] { return TDSPSTK_Flute().Length; }, 5514},
         {"flute length 48k",
          [&] {
@@ -495,7 +495,7 @@ TEST(WindModels, CardNotesStartAndEndAsPinned)
     };
     // The flute's jet keeps the bore going once it is loud: its voice envelope ends it.
     const Case cases[] = {
-        {"Brass", 220, {8, 14}, {0.015, 0.03}, {90, 170}},     {"Brass", 440, {7, 13}, {0.03, 0.06}, {40, 80}},
+        {"Brass", 220, {20, 32}, {0.3, 0.5}, {45, 80}},        {"Brass", 440, {19, 30}, {0.3, 0.5}, {30, 55}},
         {"Flute", 220, {6, 12}, {0.05, 0.1}, {-1, -1}},        {"Flute", 440, {3, 6}, {0.05, 0.1}, {-1, -1}},
         {"Clarinet", 220, {1.5, 3.5}, {0.05, 0.09}, {20, 45}}, {"Clarinet", 440, {0.8, 1.6}, {0.04, 0.07}, {5, 20}},
         {"Saxofony", 220, {1.2, 2.5}, {2.5, 3.5}, {60, 120}},  {"Saxofony", 440, {0.6, 1.3}, {2.5, 3.5}, {35, 70}},
@@ -613,14 +613,15 @@ TEST(WindModels, ReedAndLipModelsSoundTheLibrarysFundamental)
     // Ours draws white noise (type 9) as the library does; the clarinet reflects nothing until
     // control 8 sets about -0.95; the brass vibrato is off in both, and both brasses only speak
     // from about 490 Hz at their default lips. Higher saxofony notes drift sharp of the
-    // library's, whose bore also allows for its reflection filter's delay.
+    // library's, whose bore also allows for its reflection filter's delay. Our brass sets its
+    // lips and bore below the key, as they sound sharp of it; the library plays those.
     const Case cases[] = {
         {"Clarinet", 220, {{1090, 9}, {8, 64}}, clarinet},
         {"Clarinet", 440, {{1090, 9}, {8, 64}}, clarinet},
         {"Saxofony", 196, {{1090, 9}}, saxofony},
         {"Saxofony", 220, {{1090, 9}}, saxofony},
-        {"Brass", 494, {{1, 0}}, brass},
-        {"Brass", 523, {{1, 0}}, brass},
+        {"Brass", 587, {{1, 0}}, brass},
+        {"Brass", 659, {{1, 0}}, brass},
     };
     auto peak = [](const std::vector<float>& X) {
         double m = 0.0;
@@ -635,7 +636,8 @@ TEST(WindModels, ReedAndLipModelsSoundTheLibrarysFundamental)
         r.Model->NoteOn(c.Hz, 0.8f);
         std::vector<float> ours;
         r.Play(ours, 44100);
-        const std::vector<float> theirs = c.Library(c.Hz);
+        const auto* lips = dynamic_cast<const TDSPSTK_Brass*>(r.Model.get());
+        const std::vector<float> theirs = c.Library(lips ? lips->LipTarget : c.Hz);
         // Past the attack.
         const std::vector<float> a(ours.begin() + 11025, ours.end()), b(theirs.begin() + 11025, theirs.end());
         ASSERT_GT(peak(a), 0.01);
