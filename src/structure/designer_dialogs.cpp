@@ -260,6 +260,7 @@ void ProcessorProperties::LoadFromProcessor(TSPBAse& M)
     const auto LoadDelay = [this](int32_t Max, uint8_t Unit, bool Options) {
         Section = PropertySection::Delay;
         MaxDelay = std::to_string(Max);
+        TimeUnits.clear();
         FillTimeUnitItems(TimeUnits);
         TimeUnit = SelectTimeUnit(TimeUnits, Unit);
         DelayOptionsShown = Options;

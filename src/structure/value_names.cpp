@@ -95,8 +95,6 @@ int32_t SelectLine(const TNameList& Lines, const std::string& Name)
     return it == Lines.end() ? 0 : int32_t(it - Lines.begin());
 }
 
-int32_t Select(const ValueTable& T, const TNameList& Lines, int32_t Code) { return SelectLine(Lines, NameOf(T, Code)); }
-
 constexpr const char* kAutoCaptions[sct::kAutoCaptionCount] = {
     "Amount",   "Amplitude", "Bandwidth", "Coarse", "Cutoff", "Delay Length", "Dry",        "Filter Type",
     "Finetune", "Frequency", "FRQ",       "Length", "LFO",    "Mix",          "Modulation", "Pitch",
@@ -107,21 +105,21 @@ constexpr const char* kAutoCaptions[sct::kAutoCaptionCount] = {
 void FillMidiTypeItems(TNameList& List) { Fill(kMidiType, List); }
 std::string MidiTypeName(int32_t Code) { return NameOf(kMidiType, Code); }
 int32_t MidiTypeFromName(const std::string& Name) { return CodeOf(kMidiType, Name); }
-int32_t SelectMidiType(const TNameList& Lines, int32_t Code) { return Select(kMidiType, Lines, Code); }
+int32_t SelectMidiType(const TNameList& Lines, int32_t Code) { return SelectLine(Lines, MidiTypeName(Code)); }
 
 void FillTimeUnitItems(TNameList& List) { Fill(kTimeUnit, List); }
 std::string TimeUnitName(int32_t Code) { return NameOf(kTimeUnit, Code); }
 int32_t TimeUnitFromName(const std::string& Name) { return CodeOf(kTimeUnit, Name); }
-int32_t SelectTimeUnit(const TNameList& Lines, int32_t Code) { return Select(kTimeUnit, Lines, Code); }
+int32_t SelectTimeUnit(const TNameList& Lines, int32_t Code) { return SelectLine(Lines, TimeUnitName(Code)); }
 
 void FillUndenormalizeItems(TNameList& List) { Fill(kUndenormalizeKind, List); }
 std::string UndenormalizeName(int32_t Code) { return NameOf(kUndenormalizeKind, Code); }
-int32_t SelectUndenormalize(const TNameList& Lines, int32_t Code) { return Select(kUndenormalizeKind, Lines, Code); }
+int32_t SelectUndenormalize(const TNameList& Lines, int32_t Code) { return SelectLine(Lines, UndenormalizeName(Code)); }
 
 void FillVUMethodItems(TNameList& List) { Fill(kVUMethod, List); }
 std::string VUMethodName(int32_t Code) { return NameOf(kVUMethod, Code); }
 int32_t VUMethodFromName(const std::string& Name) { return CodeOf(kVUMethod, Name); }
-int32_t SelectVUMethod(const TNameList& Lines, int32_t Code) { return Select(kVUMethod, Lines, Code); }
+int32_t SelectVUMethod(const TNameList& Lines, int32_t Code) { return SelectLine(Lines, VUMethodName(Code)); }
 
 void FillDrawStyleItems(TNameList& List, int32_t ModuleType)
 {
@@ -130,7 +128,7 @@ void FillDrawStyleItems(TNameList& List, int32_t ModuleType)
 }
 std::string DrawStyleName(int32_t Code) { return NameOf(kDrawStyle, Code); }
 int32_t DrawStyleFromName(const std::string& Name) { return CodeOf(kDrawStyle, Name); }
-int32_t SelectDrawStyle(const TNameList& Lines, int32_t Code) { return Select(kDrawStyle, Lines, Code); }
+int32_t SelectDrawStyle(const TNameList& Lines, int32_t Code) { return SelectLine(Lines, DrawStyleName(Code)); }
 
 void FillControlLookItems(TNameList& List, int32_t ModuleType)
 {
@@ -142,7 +140,7 @@ void FillControlLookItems(TNameList& List, int32_t ModuleType)
 }
 std::string ControlLookName(int32_t Code) { return NameOf(kControlLook, Code); }
 int32_t ControlLookFromName(const std::string& Name) { return CodeOf(kControlLook, Name); }
-int32_t SelectControlLook(const TNameList& Lines, int32_t Code) { return Select(kControlLook, Lines, Code); }
+int32_t SelectControlLook(const TNameList& Lines, int32_t Code) { return SelectLine(Lines, ControlLookName(Code)); }
 
 void FillControlSizeItems(TNameList& List, int32_t ModuleType)
 {
@@ -153,27 +151,27 @@ void FillControlSizeItems(TNameList& List, int32_t ModuleType)
 }
 std::string ControlSizeName(int32_t Code) { return NameOf(kControlSize, Code); }
 int32_t ControlSizeFromName(const std::string& Name) { return CodeOf(kControlSize, Name); }
-int32_t SelectControlSize(const TNameList& Lines, int32_t Code) { return Select(kControlSize, Lines, Code); }
+int32_t SelectControlSize(const TNameList& Lines, int32_t Code) { return SelectLine(Lines, ControlSizeName(Code)); }
 
 void FillOrientationItems(TNameList& List) { Fill(kOrientation, List); }
 std::string OrientationName(int32_t Code) { return NameOf(kOrientation, Code); }
 int32_t OrientationFromName(const std::string& Name) { return CodeOf(kOrientation, Name); }
-int32_t SelectOrientation(const TNameList& Lines, int32_t Code) { return Select(kOrientation, Lines, Code); }
+int32_t SelectOrientation(const TNameList& Lines, int32_t Code) { return SelectLine(Lines, OrientationName(Code)); }
 
 void FillMeterStyleItems(TNameList& List) { Fill(kMeterStyle, List); }
 std::string MeterStyleName(int32_t Code) { return NameOf(kMeterStyle, Code); }
 int32_t MeterStyleFromName(const std::string& Name) { return CodeOf(kMeterStyle, Name); }
-int32_t SelectMeterStyle(const TNameList& Lines, int32_t Code) { return Select(kMeterStyle, Lines, Code); }
+int32_t SelectMeterStyle(const TNameList& Lines, int32_t Code) { return SelectLine(Lines, MeterStyleName(Code)); }
 
 void FillColourItems(TNameList& List) { Fill(kColour, List); }
 std::string ColourName(int32_t Code) { return NameOf(kColour, Code); }
 int32_t ColourFromName(const std::string& Name) { return CodeOf(kColour, Name); }
-int32_t SelectColour(const TNameList& Lines, int32_t Code) { return Select(kColour, Lines, Code); }
+int32_t SelectColour(const TNameList& Lines, int32_t Code) { return SelectLine(Lines, ColourName(Code)); }
 
 void FillDataTypeItems(TNameList& List) { Fill(kDataType, List); }
 std::string DataTypeName(int32_t Code) { return NameOf(kDataType, Code); }
 int32_t DataTypeFromName(const std::string& Name) { return CodeOf(kDataType, Name); }
-int32_t SelectDataType(const TNameList& Lines, int32_t Code) { return Select(kDataType, Lines, Code); }
+int32_t SelectDataType(const TNameList& Lines, int32_t Code) { return SelectLine(Lines, DataTypeName(Code)); }
 
 TMenuItemModel* BuildAutoCaptionMenu(TMenuItemModel& Menu, const TMenuItemModel::TClick& Click)
 {

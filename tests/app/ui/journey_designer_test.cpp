@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -46,6 +48,23 @@ std::pair<TRizudUdivDesignHost*, TSPStructureDlgBase*> NewPlugin(TAForm_Main* ma
     TSPStructureDlgBase* window = card ? sct::DesignWindowOf(*card) : nullptr;
     EXPECT_TRUE(window && window->isVisible()) << "New Plugin opened no designer";
     return {card, window};
+}
+
+// The studio started as after a first start, "New Plugin" chosen, Body run on the new design
+// card and its designer; the project is closed unsaved.
+void WithNewPlugin(const std::function<void(TAForm_Main*, TRizudUdivDesignHost*, TSPStructureDlgBase*)>& Body)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    journey::Answers ui;
+    ui.ExpectMessage("Save changes to project", mrNo);
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        const auto [card, window] = NewPlugin(main);
+        ASSERT_TRUE(card && window);
+        Body(main, card, window);
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
@@ -134,14 +153,7 @@ TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
 // left alone.
 TEST(JourneyDesigner, TheStudiosEditMenuCutsCopiesPastesAndDeletesInTheActiveDesignWindow)
 {
-    journey::Home home;
-    home.AsAfterFirstStart();
-    journey::Answers ui;
-    ui.ExpectMessage("Save changes to project", mrNo);
-    const int rc = journey::RunStudio(ui, [&] {
-        TAForm_Main* main = journey::StudioMain();
-        const auto [card, window] = NewPlugin(main);
-        ASSERT_TRUE(card && window);
+    WithNewPlugin([&](TAForm_Main* main, TRizudUdivDesignHost*, TSPStructureDlgBase* window) {
         TSPBAse* sine = journey::AddModule(*window, {60, 40}, "Oscillators/Sine");
         ASSERT_TRUE(sine);
         TSPList& level = window->CurrentLevel();
@@ -171,21 +183,13 @@ TEST(JourneyDesigner, TheStudiosEditMenuCutsCopiesPastesAndDeletesInTheActiveDes
         }
         EXPECT_EQ(main->Project().TrackMaster()->UndoManager().Count(), songSteps) << "the song was edited";
     });
-    EXPECT_EQ(rc, 0);
 }
 
 // A switch on the design's panel, clicked in play mode, changes what the card plays: two
 // constants typed into their properties, the switch between them, the card's output follows.
 TEST(JourneyDesigner, ASwitchClickedOnThePanelChangesWhatTheCardPlays)
 {
-    journey::Home home;
-    home.AsAfterFirstStart();
-    journey::Answers ui;
-    ui.ExpectMessage("Save changes to project", mrNo);
-    const int rc = journey::RunStudio(ui, [&] {
-        TAForm_Main* main = journey::StudioMain();
-        const auto [card, window] = NewPlugin(main);
-        ASSERT_TRUE(card && window);
+    WithNewPlugin([&](TAForm_Main*, TRizudUdivDesignHost* card, TSPStructureDlgBase* window) {
         TSPBAse* low = journey::AddModule(*window, {20, 30}, "Math/Constant");
         TSPBAse* high = journey::AddModule(*window, {20, 170}, "Math/Constant");
         TSPBAse* sw = journey::AddModule(*window, {220, 30}, "Panel Controls/Switch");
@@ -226,5 +230,44 @@ TEST(JourneyDesigner, ASwitchClickedOnThePanelChangesWhatTheCardPlays)
         const float second = settled();
         EXPECT_NEAR(second / first, 3.0f, 0.3f) << "the card plays the second constant";
     });
-    EXPECT_EQ(rc, 0);
 }
+
+// A fader's MIDI and data types chosen in its properties, opened from its box in the designer:
+// the fader keeps the chosen codes, and its properties opened again show their names.
+TEST(JourneyDesigner, AFadersMidiAndDataTypesChosenInItsPropertiesAreKept)
+{
+    WithNewPlugin([&](TAForm_Main*, TRizudUdivDesignHost*, TSPStructureDlgBase* window) {
+        TSPBAse* fader = journey::AddModule(*window, {40, 40}, "Panel Controls/Fader");
+        ASSERT_TRUE(fader);
+        const auto open = [&](const std::function<void(QWidget*)>& Edit) {
+            tlv_test::ModalAnswerer answers;
+            answers.Then([&](QWidget* m) {
+                Edit(m);
+                tlv_test::ClickChild(m, "btnOk");
+            });
+            journey::DoubleClick(window->Canvas().viewport(), journey::BoxHeader(*window, *fader));
+            EXPECT_EQ(answers.Answered(), 1);
+        };
+        {
+            JOURNEY_STEP("choose Pitchbend Wheel and Length Unit in the fader's properties");
+            open([](QWidget* m) {
+                auto* midi = m->findChild<QComboBox*>("cmbxMidiType");
+                auto* data = m->findChild<QComboBox*>("cmbxGControllerType");
+                ASSERT_TRUE(midi && data);
+                midi->setCurrentIndex(midi->findText("Pitchbend Wheel"));
+                data->setCurrentIndex(data->findText("Length Unit"));
+            });
+            auto& control = static_cast<TSPGuiControl&>(*fader);
+            EXPECT_EQ(control.MidiType, 224);
+            EXPECT_EQ(control.DataType, 36);
+        }
+        {
+            JOURNEY_STEP("the properties opened again show the chosen names");
+            open([](QWidget* m) {
+                EXPECT_EQ(m->findChild<QComboBox*>("cmbxMidiType")->currentText(), "Pitchbend Wheel");
+                EXPECT_EQ(m->findChild<QComboBox*>("cmbxGControllerType")->currentText(), "Length Unit");
+            });
+        }
+    });
+}
+

@@ -1,6 +1,7 @@
 // The rack's dialogs driven offscreen: the plug-in explorer inserts cards, the CPU window lists
 // the cards, the properties dialog writes back on Ok only.
 #include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
 #include <gtest/gtest.h>
@@ -89,4 +90,44 @@ TEST(CardPropertiesDialog, OkWritesTheEditsCancelDropsThem)
     QTest::mouseClick(dialog.findChild<QPushButton*>("Ok"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(card.Properties[0].Value, 7);
+}
+
+// A control's look, size, orientation, meter style and colour show the names of their stored
+// codes; a choice stores its code, and the dialog opened again shows the chosen names.
+TEST(CardPropertiesDialog, PanelControlListsShowTheNameOfTheCodeAndStoreTheChosenOne)
+{
+    struct Case {
+        int32_t Kind, Stored;
+        const char *Shown, *Chosen;
+        int32_t ChosenCode;
+    };
+    const Case cases[] = {
+        {5, 8, "Knob Line", "Switch", 4},  {8, 2, "Large", "Small", 0},   {12, 1, "Vertical", "Horizontal", 0},
+        {13, 1, "Led", "Meter", 0},        {14, 2, "Blue", "Green", 1},   {5, 77, "Switch", "Vertical Fader", 2},
+    };
+    cards_test::TestEffect card;
+    card.ProductString = "Panel";
+    card.Properties.clear();
+    for (const Case& c : cases)
+        card.Properties.push_back({"P", "", c.Kind, c.Stored});
+    {
+        rack::CardPropertiesDialog dialog(card);
+        dialog.show();
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(i);
+            auto* combo = dialog.findChild<QComboBox*>(QString("property%1").arg(i));
+            ASSERT_NE(combo, nullptr);
+            EXPECT_EQ(combo->currentText(), cases[i].Shown);
+            combo->setCurrentIndex(combo->findText(cases[i].Chosen));
+        }
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Ok"), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    rack::CardPropertiesDialog again(card);
+    again.show();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(card.Properties[i].Value, cases[i].ChosenCode);
+        EXPECT_EQ(again.findChild<QComboBox*>(QString("property%1").arg(i))->currentText(), cases[i].Chosen);
+    }
 }

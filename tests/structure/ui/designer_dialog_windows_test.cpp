@@ -10,10 +10,12 @@
 
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
+#include "foundation/streams.h"
 #include "spmodules/delay_modules.h"
 #include "spmodules/gui_control.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/multi_relay_module.h"
+#include "structure/structure_files.h"
 #include "structure/ui/designer_dialog_windows.h"
 #include "support/panel_controllers.h"
 #include "support/test_host.h"
@@ -349,5 +351,85 @@ TEST_F(DialogWindows, DelayReverbAndRelaySectionsShowAndStoreTheirFields)
     EXPECT_EQ(delay.MaxDelay, 1500);
 }
 
-} // namespace
+// The MIDI and data type lists show the names of the stored codes, a choice stores its code in
+// the fader and in the design file, and the window opened again shows the new names.
+TEST_F(DialogWindows, MidiAndDataTypesShowTheStoredNamesAndAChoiceStoresItsCode)
+{
+    auto& fader = static_cast<TSPGuiControl&>(D.Add(26));
+    fader.SetMidiType(160);
+    fader.SetDataType(36);
+    const auto Choose = [&](const char* Midi, const char* Data) {
+        return Properties(
+            fader,
+            [&](QWidget* m) {
+                auto* midi = Child<QComboBox>(m, "cmbxMidiType");
+                auto* data = Child<QComboBox>(m, "cmbxGControllerType");
+                EXPECT_EQ(midi->count(), 6);
+                EXPECT_EQ(data->count(), 29);
+                midi->setCurrentIndex(midi->findText(Midi));
+                data->setCurrentIndex(data->findText(Data));
+            },
+            "btnOk");
+    };
+    const auto Shows = [&](const char* Midi, const char* Data) {
+        Properties(
+            fader,
+            [&](QWidget* m) {
+                EXPECT_EQ(Child<QComboBox>(m, "cmbxMidiType")->currentText(), Midi);
+                EXPECT_EQ(Child<QComboBox>(m, "cmbxGControllerType")->currentText(), Data);
+            },
+            "btnCancel");
+    };
+    Shows("Key Aftertouch", "Length Unit");
+    ASSERT_TRUE(Choose("Channel Aftertouch", "Filter Type"));
+    EXPECT_EQ(fader.MidiType, 208);
+    EXPECT_EQ(fader.DataType, 39);
+    Shows("Channel Aftertouch", "Filter Type");
+    // "Diatonic" shares the code of "Range" and reads back as "Range".
+    ASSERT_TRUE(Choose("Controller", "Diatonic"));
+    EXPECT_EQ(fader.DataType, 8);
+    Shows("Controller", "Range");
 
+    ASSERT_TRUE(Choose("Pitchbend Wheel", "Kilohertz"));
+    TMemoryStream s;
+    sct::WriteDesignFileHeader(s);
+    sct::WriteDesignList(s, D.Master.Root(), false, false);
+    s.SetPosition(0);
+    sct_test::Design back;
+    std::string version;
+    ASSERT_TRUE(sct::ReadDesignFileHeader(s, version));
+    ASSERT_TRUE(sct::ReadDesignList(s, back.Master.Root(), version));
+    ASSERT_EQ(back.Master.Root().ProcessorCount(), 1);
+    auto* loaded = dynamic_cast<TSPGuiControl*>(&back.Master.Root().Processor(0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->MidiType, 224);
+    EXPECT_EQ(loaded->DataType, 49);
+    Shows("Pitchbend Wheel", "Kilohertz");
+
+    // A code without a name shows the first line.
+    fader.SetMidiType(7);
+    fader.SetDataType(1234);
+    Shows("Controller", "Range");
+}
+
+// A delay opened twice lists its two time units once, on the stored one.
+TEST_F(DialogWindows, TimeUnitListIsFilledOnceOnEveryOpening)
+{
+    auto& delay = static_cast<TSPDelay&>(D.Add(95));
+    delay.TimeUnit = 1;
+    sct::ProcessorProperties model;
+    model.LoadFromProcessor(delay);
+    model.LoadFromProcessor(delay);
+    EXPECT_EQ(model.TimeUnits, (TNameList{"Seconds", "Milliseconds"}));
+    for (int i = 0; i < 2; ++i)
+        Properties(
+            delay,
+            [](QWidget* m) {
+                auto* unit = Child<QComboBox>(m, "cmbxTimeUnit");
+                EXPECT_EQ(unit->count(), 2);
+                EXPECT_EQ(unit->currentText(), "Seconds");
+            },
+            "btnCancel");
+}
+
+} // namespace
