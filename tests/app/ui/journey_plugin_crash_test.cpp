@@ -39,6 +39,10 @@ using journey::AutosavedAfter;
 int RunFirstHalf(const std::string& data, const std::string& test, std::string& out)
 {
     tlv_test::ScopedEnv where("TLV_JOURNEY_DATA", data);
+    // Under the address checker the plug-in's fault must still end the process by its signal,
+    // as it does a user's studio, not as the checker's report.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    tlv_test::ScopedEnv bySignal("ASAN_OPTIONS", std::string(asan ? asan : "") + ":handle_segv=0");
     return tlv_test::RunProgram({"timeout", "120", fs::read_symlink("/proc/self/exe").string(),
                                  "--gtest_also_run_disabled_tests", "--gtest_filter=JourneyPluginCrash." + test},
                                 &out);

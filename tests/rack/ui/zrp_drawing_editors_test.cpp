@@ -209,7 +209,8 @@ TEST_F(ZrpDrawingEditors, AClickInTheEnvelopeEditorDrawsAShapeTheCardPlaysAtEver
     ASSERT_NE(drawn, nullptr) << "the click assigned no envelope";
     EXPECT_EQ(drawn->Count(), 3) << "the click added no point";
     EXPECT_EQ(c->CurrentExtras()->ModEnv(0), drawn);
-    window->close();
+    // As the program's rack load does before it frees the cards it makes again.
+    cards::CloseEditorWindows();
 
     for (const int32_t rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
