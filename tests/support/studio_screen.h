@@ -46,12 +46,17 @@ public:
         const std::vector<std::string> ids = Windows(title);
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
-    // Gives the window the focus and types keys until it closes. A key typed before the window
-    // took the focus is lost, so a window still open after a while gets them again.
+    // Gives the window the focus and types keys (blank-separated, in turn) until it closes. A key
+    // typed before the window took the focus is lost, so a window still open after a while gets
+    // them again.
     bool Answer(const std::string& title, const std::string& id, const std::string& keys)
     {
+        std::vector<std::string> argv = {"xdotool", "windowfocus", id, "key", "--clearmodifiers"};
+        std::istringstream each(keys);
+        for (std::string key; each >> key;)
+            argv.push_back(key);
         for (int attempt = 0; attempt < 5; ++attempt) {
-            Run({"xdotool", "windowfocus", id, "key", "--clearmodifiers", keys}, nullptr);
+            Run(argv, nullptr);
             if (WaitUntilShort([&] { return !Shown(title, id); })) return true;
         }
         return false;

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include <jack/jack.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +124,16 @@ struct StudioRun : testing::Test {
     }
 };
 
+// A studio still running when the test gives up is killed.
+struct KillAtEnd {
+    StudioRun& run;
+    pid_t wrapper = 0;
+    ~KillAtEnd()
+    {
+        if (wrapper > 0) run.Stop(wrapper, SIGKILL);
+    }
+};
+
 TEST_F(StudioRun, ALostDisplayEndsTheStudio)
 {
     const pid_t wrapper = Start();
@@ -156,6 +169,47 @@ TEST_F(StudioFirstStart, ALostDisplayEndsTheStudio)
     const pid_t wrapper = Start();
     EXPECT_TRUE(WaitUntil([&] { return WindowShown("Media Server"); }));
     LoseTheDisplay(wrapper);
+}
+
+// JACK taken in the sound set-up, the studio killed: the next start plays through JACK and asks
+// nothing, since the choice was written when it was made.
+TEST_F(StudioFirstStart, AJackChoiceSurvivesAKill)
+{
+    TLV_NEED_TOOLS("xdotool", "xprop");
+    // The studio's audio client on the server: present only while a studio plays through JACK.
+    const auto onJack = [&] {
+        const char** ports = jack_get_ports(keyboard->Client(), "^tolvane:", JACK_DEFAULT_AUDIO_TYPE, 0);
+        const bool any = ports && ports[0];
+        jack_free(ports);
+        return any;
+    };
+    KillAtEnd running{*this};
+    tlv_test::StudioScreen screen(displayFile);
+
+    running.wrapper = Start();
+    const std::string setup = screen.Await("Media Server");
+    ASSERT_FALSE(setup.empty()) << screen.Listing() << Log();
+    // From Ok to the driver list, another driver and then JACK, and Ok.
+    ASSERT_TRUE(screen.Answer("Media Server", setup, "Tab Tab Home End alt+o")) << screen.Listing();
+    ASSERT_TRUE(WaitUntil([&] { return screen.MainWindowShown(); })) << screen.Listing() << Log();
+    ASSERT_TRUE(WaitUntil(onJack)) << Log();
+    Stop(std::exchange(running.wrapper, 0), SIGKILL);
+    // The server lets a dead client go at its next cycles.
+    ASSERT_TRUE(WaitUntil([&] { return !onJack(); }));
+    std::remove((system + "Tolvane Log.txt").c_str());
+
+    running.wrapper = Start();
+    std::set<std::string> asked;
+    const bool shown = WaitUntil([&] {
+        for (const std::string& title : screen.Questions())
+            asked.insert(title);
+        return screen.MainWindowShown();
+    });
+    EXPECT_TRUE(shown) << screen.Listing() << Log();
+    EXPECT_TRUE(asked.empty()) << "asked: " << *asked.begin();
+    // Output on JACK is an output device: the "No sound output device" line stays hidden.
+    EXPECT_TRUE(WaitUntil(onJack)) << Log();
+    EXPECT_EQ(Stop(std::exchange(running.wrapper, 0), SIGTERM), 0);
 }
 
 TEST_F(StudioRun, StartsTakesFilesAndEndsCleanly)
@@ -207,15 +261,7 @@ TEST_F(StudioRun, TheWorkOfAKilledStudioIsOfferedAtTheNextStartAndRestored)
         return false;
     };
 
-    // A studio still running when the test gives up is killed.
-    struct KillAtEnd {
-        StudioRun& run;
-        pid_t wrapper = 0;
-        ~KillAtEnd()
-        {
-            if (wrapper > 0) run.Stop(wrapper, SIGKILL);
-        }
-    } running{*this};
+    KillAtEnd running{*this};
     const pid_t first = running.wrapper = Start();
     ASSERT_TRUE(WaitUntil([&] { return Log().find("Main window shown") != std::string::npos; })) << Log();
     EXPECT_FALSE(autosaved()) << "an unchanged song has nothing to autosave";
