@@ -33,6 +33,7 @@ public:
     bool AnyRecording() const;
     bool AnyModified() const;
     // The first document whose file name equals Name, ignoring case; null when none.
+    // An operation of the list no window calls yet (its tests reach it).
     TWaveFile* FindByFileName(const std::string& Name) const;
     // Asks every modified document in turn; false at the first the user cancels.
     bool SaveAllModified();

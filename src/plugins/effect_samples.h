@@ -50,6 +50,7 @@ public:
 // Installs the provider (nullptr: none) and forgets every cached bank number and sample,
 // since they belonged to the previous provider.
 void SetEffectBankProvider(EffectBankProvider* Provider);
+// Test seam: the provider set last, read back by the start-up check.
 EffectBankProvider* InstalledEffectBankProvider();
 
 } // namespace cards

@@ -31,6 +31,7 @@ public:
     void ShowFavouriteFolders();
     void FavouriteCommand(int tag);
     void NavigateToFolder(const std::string& folder);
+    // Test seam: the file the dialog last took, for the dialog tests.
     const std::string& LastFileName() const { return lastFileName_; }
 
     TQuickPanel* XMainPanel;
@@ -66,6 +67,7 @@ public:
     void PlayClick();
     void StopClick();
     void AutoPlayClick();
+    // Test seam: the dialog's preview player, for the preview tests.
     files::MediaPreview& Preview() { return *preview_; }
 
     TQuickPanel* PaintPanel;

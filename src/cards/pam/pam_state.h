@@ -102,6 +102,7 @@ public:
     // ---- stored forms; all return bytes written or read ----
     int64_t WriteOscData(int32_t Program, int32_t Osc, TStream& S) const;
     // 0 with the objects unchanged when the tag is not there.
+    // Reader of WriteOscData's block; no stored form reads it yet (its tests reach it).
     int64_t ReadOscData(int32_t Program, int32_t Osc, TStream& S);
     // Replaces the oscillator's objects by the block's (slots it lacks end up empty).
     void CommitOscData(int32_t Program, int32_t Osc, TOscDataBlock&& Block);
