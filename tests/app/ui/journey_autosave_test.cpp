@@ -135,6 +135,7 @@ TEST(JourneyAutosave, AKilledStudiosUnsavedSongIsOfferedBackAtTheNextStart)
                                             &out);
         ASSERT_EQ(rc, -1) << "the studio was to be killed:\n" << out;
         ASSERT_TRUE(Autosaved(data)) << out;
+        EXPECT_EQ(journey::ChildFailures(out), "");
     }
 
     StartOffersTheTrackBack(data);

@@ -160,6 +160,7 @@ TEST(JourneyFerrolynRecovery, AKilledEditorsUnsavedEditIsOfferedBackAtTheNextSta
     const std::string tone = ToneIn(home), cache = home.File("cache");
     std::string out;
     ASSERT_EQ(RunHalf(tone, "DISABLED_TheEditorThatIsKilled", out), -1) << "the editor was to be killed:\n" << out;
+    EXPECT_EQ(journey::ChildFailures(out), "");
     ASSERT_EQ(Marks(cache), 1) << "the kill left the edit's mark";
     EXPECT_NEAR(Peak(tone), 0.5, 1e-3) << "the kill left the file as it was";
     OfferedBackAndSaved(tone, cache);
@@ -231,6 +232,7 @@ TEST(JourneyFerrolynRecovery, AKillAfterTheFirstStartKeepsTheSoundSetUpAndTheOpt
     const std::string tone = ToneIn(home);
     std::string out;
     ASSERT_EQ(RunHalf(tone, "DISABLED_AFirstStartThatIsKilled", out), -1) << "the editor was to be killed:\n" << out;
+    EXPECT_EQ(journey::ChildFailures(out), "");
 
     JOURNEY_STEP("the start after the kill");
     journey::Answers ui;

@@ -60,12 +60,9 @@ TEST(JourneyPluginCrash, DISABLED_TheStudioThatPlaysThePlugin)
         JOURNEY_STEP("the plug-in from Open VST..., loaded anyway, with a track and a clip");
         TAForm_Main* main = journey::StudioMain();
         ASSERT_TRUE(main);
-        TSynth& rack = *main->Project().Synth();
-        rack.LastAdded = nullptr;
-        ASSERT_TRUE(journey::OpenRackMenu(main) && journey::ChoosePopup("Open VST..."));
-        journey::Pump();
-        TRizudUdivRecord* record = rack.LastAdded;
-        ASSERT_TRUE(record) << "Open VST... added no card";
+        // Its offer of a track is declined: the card's own menu makes it.
+        TRizudUdivRecord* record = journey::AddFromRackMenu(main, "Open VST...");
+        ASSERT_TRUE(record);
         TSequencerTrack* track = journey::CreateTrackForCard(main, *record);
         ASSERT_TRUE(track);
         TTrackClip* clip = journey::PutBlankClip(main, *track);
@@ -94,6 +91,7 @@ TEST(JourneyPluginCrash, APluginThatCrashesOnItsFirstNoteCostsSecondsOfWork)
         ASSERT_EQ(RunFirstHalf(data, "DISABLED_TheStudioThatPlaysThePlugin", out), -1)
             << "the plug-in was to end the studio:\n" << out;
         ASSERT_TRUE(AutosavedAfter(data)) << out;
+        EXPECT_EQ(journey::ChildFailures(out), "");
     }
 
     JOURNEY_STEP("the start after the crash");
@@ -169,6 +167,7 @@ TEST(JourneyPluginCrash, ASessionEndWithAHungCardEndsTheStudioAndKeepsItsWork)
     EXPECT_EQ(RunFirstHalf(data, "DISABLED_TheStudioWhoseCardHangs", out), 1)
         << "the studio was to end without waiting for the card:\n" << out;
     EXPECT_TRUE(AutosavedAfter(data)) << out;
+    EXPECT_EQ(journey::ChildFailures(out), "");
     const std::string marker = tlv_test::ReadFileText(data + "system/session.prev");
     EXPECT_EQ(marker.rfind("SESSION0\n", 0), 0u) << "not ended cleanly: " << marker;
     EXPECT_NE(plat::PluginNamedInMarker(marker), "") << marker;

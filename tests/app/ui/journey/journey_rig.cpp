@@ -421,6 +421,20 @@ bool PumpUntil(const std::function<bool()>& done, int ms)
     }
 }
 
+std::string ChildFailures(const std::string& out)
+{
+    // A failure is the line that names it and the few lines that say what failed.
+    std::string failures;
+    for (size_t at = out.find(": Failure\n"); at != std::string::npos; at = out.find(": Failure\n", at + 1)) {
+        const size_t from = out.rfind('\n', at) == std::string::npos ? 0 : out.rfind('\n', at) + 1;
+        size_t to = at;
+        for (int line = 0; line < 4 && to != std::string::npos; ++line)
+            to = out.find('\n', to + 1);
+        failures += out.substr(from, to == std::string::npos ? std::string::npos : to + 1 - from);
+    }
+    return failures;
+}
+
 UnreapedTest::UnreapedTest(const std::string& filter)
 {
     std::vector<std::string> args{"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=" + filter};

@@ -89,6 +89,10 @@ int RunStudio(Answers& ui, const std::function<void()>& journey);
 // The same for Ferrolyn, started with these files on its command line.
 int RunFerrolyn(Answers& ui, const std::vector<std::string>& files, const std::function<void()>& journey);
 
+// The failures a half of a journey run in a process of its own reported before it ended (the
+// text of each, empty when none): a half that a signal ends has no summary to give them.
+std::string ChildFailures(const std::string& out);
+
 // A killed program stays a zombie until its parent reaps it; a restart at once meets it so.
 // Runs one test of this binary (by gtest filter, disabled ones included) in a process of its
 // own and waits until it has ended without reaping it; reaps it when it goes.
