@@ -2,8 +2,22 @@
 
 #include "plugins/dsp_base_plugin.h"
 #include "plugins/param_info.h"
+#include "themes/value_controls.h"
 
 namespace cards {
+
+static_assert(int32_t(ControlKind::Knob) == ckKnob);
+static_assert(int32_t(ControlKind::VerticalSlider) == ckVerticalSlider);
+static_assert(int32_t(ControlKind::HorizontalSlider) == ckHorizontalSlider);
+static_assert(int32_t(ControlKind::VerticalMeter) == ckVerticalMeter);
+static_assert(int32_t(ControlKind::HorizontalMeter) == ckHorizontalMeter);
+static_assert(int32_t(ControlKind::Led) == ckLed);
+static_assert(int32_t(ControlKind::Switch) == ckSwitch);
+static_assert(int32_t(ControlKind::ValueBox) == ckValueBox);
+static_assert(int32_t(ControlKind::SwitchBox) == ckSwitchBox);
+static_assert(int32_t(ControlKind::ChoiceBox) == ckChoiceBox);
+static_assert(int32_t(ControlKind::SwitchChoiceBox) == ckSwitchChoiceBox);
+static_assert(int32_t(ControlKind::ChoiceDialog) == ckChoiceDialog);
 
 void DeclareRows(TDSPBasePlugin& Card, std::span<const ParamRow> Rows)
 {
@@ -33,7 +47,8 @@ void PlaceControls(TDSPBasePlugin& Card, int32_t Panel, std::span<const ControlR
 {
     if (Panel < 0 || Card.ParamInfos->Declared) return;
     for (const ControlRow& c : Rows)
-        SetParamControl(Card.ParamInfo(c.Index), c.Kind, Panel, c.Left, c.Top, c.Flag, c.Label, c.Size);
+        SetParamControl(Card.ParamInfo(c.Index), int32_t(c.Kind), Panel, c.Left, c.Top, c.Flag, c.Label,
+                        int32_t(c.Look));
 }
 
 } // namespace cards

@@ -44,13 +44,36 @@ void DeclareRow(TParamInfo& Descriptor, const ParamRow& Row, const std::string& 
 void DeclareRangedRow(TParamInfo& Descriptor, const ParamRow& Row, const std::string& Name, float Step,
                       int32_t WholeMin, int32_t WholeMax);
 
-// "Size" is the caption's look (34: left of the box and centred on it; 36: centred on it), the
-// flag the control's style (0 the small value box or knob, 1 the wider one). Read as a style,
-// 34 would wrap to the big value box.
+// The control a parameter shows in, as the descriptors keep its kind (the editor's ck kinds).
+enum class ControlKind : int32_t {
+    Knob = 1,
+    VerticalSlider = 4,
+    HorizontalSlider = 7,
+    VerticalMeter = 13,
+    HorizontalMeter = 16,
+    Led = 19,
+    Switch = 22,
+    ValueBox = 23,
+    SwitchBox = 24,
+    ChoiceBox = 25,
+    SwitchChoiceBox = 26,
+    ChoiceDialog = 27,
+};
+
+// Where a control's caption stands, as the look flags the descriptors keep: Left at the box's
+// left (align left, 2) and Centred on it (align centre, 4), both centred on its height (32).
+enum class CaptionLook : uint32_t {
+    Plain = 0,
+    Left = 2 | 32,
+    Centred = 4 | 32,
+};
+
+// Flag is the control's style (0 the small value box or knob, 1 the wider one). Read as a
+// style, a caption look would wrap to the big value box.
 struct ControlRow {
     int32_t Index;
-    int32_t Kind;
-    int32_t Size;
+    ControlKind Kind;
+    CaptionLook Look;
     const char* Label;
     int32_t Top, Left;
     int32_t Flag = 0;

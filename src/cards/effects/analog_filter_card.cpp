@@ -12,6 +12,9 @@
 #include "plugins/param_kind.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace analogfilter {
 
 constexpr efx::ParamRow Rows[] = {
@@ -30,10 +33,18 @@ constexpr efx::ParamRow Rows[] = {
     {21, "Clip", ParamKind::Hundredths, 1, 2000, 990, 0, "Clip"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {11, 1, 0, "Wet", 34, 8},       {10, 1, 0, "Dry", 34, 56},     {12, 1, 0, "C", 34, 104},
-    {13, 1, 0, "Q", 34, 152},       {14, 1, 0, "Bounce", 34, 200}, {15, 1, 0, "Bounce*", 34, 248},
-    {16, 1, 0, "Q-Assym", 34, 296}, {17, 1, 0, "Q-Sep", 34, 344},  {18, 1, 0, "Tone1", 34, 392},
-    {19, 1, 0, "Tone2", 34, 440},   {20, 1, 0, "Tone3", 34, 488},  {21, 1, 0, "Clip", 34, 536},
+    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 8},
+    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 56},
+    {12, ControlKind::Knob, CaptionLook::Plain, "C", 34, 104},
+    {13, ControlKind::Knob, CaptionLook::Plain, "Q", 34, 152},
+    {14, ControlKind::Knob, CaptionLook::Plain, "Bounce", 34, 200},
+    {15, ControlKind::Knob, CaptionLook::Plain, "Bounce*", 34, 248},
+    {16, ControlKind::Knob, CaptionLook::Plain, "Q-Assym", 34, 296},
+    {17, ControlKind::Knob, CaptionLook::Plain, "Q-Sep", 34, 344},
+    {18, ControlKind::Knob, CaptionLook::Plain, "Tone1", 34, 392},
+    {19, ControlKind::Knob, CaptionLook::Plain, "Tone2", 34, 440},
+    {20, ControlKind::Knob, CaptionLook::Plain, "Tone3", 34, 488},
+    {21, ControlKind::Knob, CaptionLook::Plain, "Clip", 34, 536},
 };
 
 struct Channel {

@@ -11,6 +11,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 using Base = efx::TAudioChannelBase;
 
 constexpr const char* kCutoffHint =
@@ -34,20 +37,20 @@ constexpr efx::ParamRow Rows[] = {
     {23, "PitchShift ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0, ""},
 };
 // The selectors at top 4 stand level with the panel's caption: their captions go at their left.
-constexpr efx::ControlRow Filter1Controls[] = {{10, 25, 0, "", 4, 66},
-                                               {11, 25, 34, "Type", 4, 166},
-                                               {12, 1, 0, "C", 46, 48},
-                                               {13, 1, 0, "Q", 46, 94},
-                                               {14, 1, 0, "B", 46, 140}};
-constexpr efx::ControlRow Filter2Controls[] = {{15, 25, 0, "", 4, 66},
-                                               {16, 25, 34, "Type", 4, 166},
-                                               {17, 1, 0, "C", 46, 48},
-                                               {18, 1, 0, "Q", 46, 94},
-                                               {19, 1, 0, "B", 46, 140}};
-constexpr efx::ControlRow ShiftControls[] = {{20, 25, 34, "Mode", 4, 156},
-                                             {21, 1, 0, "Coarse", 40, 30},
-                                             {22, 1, 0, "Fine", 40, 94},
-                                             {23, 1, 0, "ShiftSpd", 40, 158}};
+constexpr efx::ControlRow Filter1Controls[] = {{10, ControlKind::ChoiceBox, CaptionLook::Plain, "", 4, 66},
+                                               {11, ControlKind::ChoiceBox, CaptionLook::Left, "Type", 4, 166},
+                                               {12, ControlKind::Knob, CaptionLook::Plain, "C", 46, 48},
+                                               {13, ControlKind::Knob, CaptionLook::Plain, "Q", 46, 94},
+                                               {14, ControlKind::Knob, CaptionLook::Plain, "B", 46, 140}};
+constexpr efx::ControlRow Filter2Controls[] = {{15, ControlKind::ChoiceBox, CaptionLook::Plain, "", 4, 66},
+                                               {16, ControlKind::ChoiceBox, CaptionLook::Left, "Type", 4, 166},
+                                               {17, ControlKind::Knob, CaptionLook::Plain, "C", 46, 48},
+                                               {18, ControlKind::Knob, CaptionLook::Plain, "Q", 46, 94},
+                                               {19, ControlKind::Knob, CaptionLook::Plain, "B", 46, 140}};
+constexpr efx::ControlRow ShiftControls[] = {{20, ControlKind::ChoiceBox, CaptionLook::Left, "Mode", 4, 156},
+                                             {21, ControlKind::Knob, CaptionLook::Plain, "Coarse", 40, 30},
+                                             {22, ControlKind::Knob, CaptionLook::Plain, "Fine", 40, 94},
+                                             {23, ControlKind::Knob, CaptionLook::Plain, "ShiftSpd", 40, 158}};
 
 // Converted entries a controller's arrival changes, by the controller's coarse number.
 struct ConvertedOf {

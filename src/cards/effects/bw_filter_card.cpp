@@ -13,6 +13,9 @@
 #include "plugins/param_kind.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace bwfilter {
 
 enum : int32_t { kDry = 10, kWet, kType, kCutoff, kQ, kModAmount, kModSpeed };
@@ -28,9 +31,13 @@ constexpr efx::ParamRow Rows[] = {
     {kModSpeed, "ModSpd", ParamKind::Ratio, 0, 212, 176, 0, "Cutoff Modulation Speed"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kType, 25, 34, "Filter Type", 24, 66}, {kCutoff, 1, 0, "C", 26, 144}, {kQ, 1, 0, "Q", 26, 190},
-    {kWet, 1, 0, "Wet", 26, 246},           {kDry, 1, 0, "Dry", 26, 292},  {kModAmount, 1, 0, "Mod+", 26, 348},
-    {kModSpeed, 1, 0, "Mod*", 26, 394},
+    {kType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 24, 66},
+    {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 26, 246},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 26, 292},
+    {kModAmount, ControlKind::Knob, CaptionLook::Plain, "Mod+", 26, 348},
+    {kModSpeed, ControlKind::Knob, CaptionLook::Plain, "Mod*", 26, 394},
 };
 
 class TSCReverb3 : public efx::SinglePanelCard<TRizududivFX> {

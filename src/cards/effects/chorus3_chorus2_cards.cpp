@@ -13,6 +13,9 @@
 #include "plugins/param_kind.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace chorus3 {
 
 enum : int32_t { kBase = 12, kSpeed = 13, kAmount = 16 };
@@ -31,9 +34,15 @@ constexpr efx::ParamRow Rows[] = {
     {18, "Mod3Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {11, 1, 0, "Wet", 36, 8},     {10, 1, 0, "Dry", 36, 54},    {16, 1, 0, "M1Amt", 36, 100},
-    {13, 1, 0, "M1Spd", 36, 146}, {17, 1, 0, "M2Amt", 36, 192}, {14, 1, 0, "M2Spd", 36, 238},
-    {18, 1, 0, "M3Amt", 36, 284}, {15, 1, 0, "M3Spd", 36, 330}, {kBase, 1, 0, "BaseDly", 36, 376},
+    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
+    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 54},
+    {16, ControlKind::Knob, CaptionLook::Plain, "M1Amt", 36, 100},
+    {13, ControlKind::Knob, CaptionLook::Plain, "M1Spd", 36, 146},
+    {17, ControlKind::Knob, CaptionLook::Plain, "M2Amt", 36, 192},
+    {14, ControlKind::Knob, CaptionLook::Plain, "M2Spd", 36, 238},
+    {18, ControlKind::Knob, CaptionLook::Plain, "M3Amt", 36, 284},
+    {15, ControlKind::Knob, CaptionLook::Plain, "M3Spd", 36, 330},
+    {kBase, ControlKind::Knob, CaptionLook::Plain, "BaseDly", 36, 376},
 };
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizudUdivDelay> {
@@ -129,8 +138,9 @@ constexpr efx::ParamRow Rows[] = {
     {kDepth, "ModGain", ParamKind::Ratio, 0, 127, 5, 0, ""},
     {kFrequency, "ModFrq", ParamKind::NoteFrequency, -128, 60, -72, 0, "Mod Frequency in hertz"},
 };
-constexpr efx::ControlRow Controls[] = {
-    {kFrequency, 1, 0, "Frq", 36, 16}, {kDepth, 1, 0, "Depth", 36, 64}, {kMix, 1, 0, "Mix", 36, 112}};
+constexpr efx::ControlRow Controls[] = {{kFrequency, ControlKind::Knob, CaptionLook::Plain, "Frq", 36, 16},
+                                        {kDepth, ControlKind::Knob, CaptionLook::Plain, "Depth", 36, 64},
+                                        {kMix, ControlKind::Knob, CaptionLook::Plain, "Mix", 36, 112}};
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;

@@ -10,6 +10,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 enum : int32_t {
     kUnit = 12,
     kLength = 13,
@@ -54,26 +57,26 @@ constexpr efx::ParamRow Rows[] = {
     {27, "Voice6", ParamKind::Number, -1024, 1024, -254, 0, "Offset from modulation position for Voice 6"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kUnit, 25, 36, "Unit", 4, 70},
-    {kLength, 1, 0, "Len", 36, 8},
-    {kFeedback, 1, 0, "Fbk", 36, 52},
-    {11, 1, 0, "Wet", 36, 96},
-    {10, 1, 0, "Dry", 36, 140},
-    {kInvertWet, 25, 34, "-Dry", 84, 340},
-    {kInvertDry, 25, 34, "-Wet", 104, 340},
-    {kKeep, 25, 34, "Keep", 124, 340},
-    {23, 1, 0, "Voice1", 106, 20},
-    {24, 1, 0, "Voice2", 106, 66},
-    {25, 1, 0, "Voice3", 106, 112},
-    {26, 1, 0, "Voice4", 106, 158},
-    {27, 1, 0, "Voice5", 106, 204},
-    {kShift, 1, 0, "Shift+", 106, 250},
+    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
+    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {kInvertWet, ControlKind::ChoiceBox, CaptionLook::Left, "-Dry", 84, 340},
+    {kInvertDry, ControlKind::ChoiceBox, CaptionLook::Left, "-Wet", 104, 340},
+    {kKeep, ControlKind::ChoiceBox, CaptionLook::Left, "Keep", 124, 340},
+    {23, ControlKind::Knob, CaptionLook::Plain, "Voice1", 106, 20},
+    {24, ControlKind::Knob, CaptionLook::Plain, "Voice2", 106, 66},
+    {25, ControlKind::Knob, CaptionLook::Plain, "Voice3", 106, 112},
+    {26, ControlKind::Knob, CaptionLook::Plain, "Voice4", 106, 158},
+    {27, ControlKind::Knob, CaptionLook::Plain, "Voice5", 106, 204},
+    {kShift, ControlKind::Knob, CaptionLook::Plain, "Shift+", 106, 250},
 };
 constexpr efx::ControlRow LfoControls[] = {
-    {kWave, 25, 34, "Wave", 24, 66},
-    {kFreq, 1, 0, "Frq", 26, 144},
-    {kAmount, 1, 0, "Amp", 26, 190},
-    {kMinDelay, 1, 0, "MinDly", 26, 236},
+    {kWave, ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
+    {kFreq, ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
+    {kAmount, ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
+    {kMinDelay, ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 236},
 };
 
 class TRizudUdivEffect : public efx::SweptLineCard {

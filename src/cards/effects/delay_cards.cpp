@@ -16,6 +16,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 enum : int32_t { kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kFeedback = 14 };
 // The store set aside for a new card: the longest "Length" in milliseconds. A length in ticks
 // at a slow tempo grows it.
@@ -32,8 +35,11 @@ constexpr efx::ParamRow CommonRows[] = {
 };
 
 constexpr efx::ControlRow CommonControls[] = {
-    {kUnit, 25, 36, "Len Unit", 4, 70}, {kLength, 1, 0, "Len", 36, 8}, {kFeedback, 1, 0, "Fbk", 36, 52},
-    {kWet, 1, 0, "Wet", 36, 96},        {kDry, 1, 0, "Dry", 36, 140},
+    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
+    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
 };
 
 // What the three cards share: levels, feedback, the length in ms or ticks and the store.
@@ -173,11 +179,11 @@ constexpr efx::ParamRow OwnRows[] = {
 };
 
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterOn, 25, 34, "Filter Power", 24, 66},
-    {kFilterType, 25, 34, "Filter Type", 48, 66},
-    {kCutoff, 1, 0, "C", 26, 144},
-    {kQ, 1, 0, "Q", 26, 190},
-    {kBandwidth, 1, 0, "B", 26, 236},
+    {kFilterOn, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
+    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
+    {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+    {kBandwidth, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
 };
 
 class TUniversalDelay : public DelayCard {
@@ -302,9 +308,14 @@ constexpr efx::ParamRow TapRows[] = {
 };
 
 constexpr efx::ControlRow TapControls[] = {
-    {15, 1, 0, "Tap1Len", 100, 20},  {16, 1, 0, "Tap1Out", 100, 74},  {17, 1, 0, "Tap2Len", 100, 128},
-    {18, 1, 0, "Tap2Out", 100, 182}, {19, 1, 0, "Tap3Len", 100, 236}, {20, 1, 0, "Tap3Out", 100, 290},
-    {21, 1, 0, "Tap4Len", 100, 344}, {22, 1, 0, "Tap4Out", 100, 398},
+    {15, ControlKind::Knob, CaptionLook::Plain, "Tap1Len", 100, 20},
+    {16, ControlKind::Knob, CaptionLook::Plain, "Tap1Out", 100, 74},
+    {17, ControlKind::Knob, CaptionLook::Plain, "Tap2Len", 100, 128},
+    {18, ControlKind::Knob, CaptionLook::Plain, "Tap2Out", 100, 182},
+    {19, ControlKind::Knob, CaptionLook::Plain, "Tap3Len", 100, 236},
+    {20, ControlKind::Knob, CaptionLook::Plain, "Tap3Out", 100, 290},
+    {21, ControlKind::Knob, CaptionLook::Plain, "Tap4Len", 100, 344},
+    {22, ControlKind::Knob, CaptionLook::Plain, "Tap4Out", 100, 398},
 };
 
 class TRizudUdivEffect : public DelayCard {

@@ -17,6 +17,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 // Amplify, then the lower test first: with crossed thresholds a sample between them takes the
 // lower reset value.
 struct Clipper {
@@ -73,13 +76,13 @@ constexpr const char* kMinResetHint = "Value to reset input signal to when ampli
 // first threshold.
 constexpr std::array<efx::ControlRow, 7> LevelControls(int32_t FirstThreshold)
 {
-    return {{{11, 1, 0, "Wet", 32, 32},
-             {10, 1, 0, "Dry", 32, 76},
-             {12, 1, 0, "Gain", 32, 120},
-             {FirstThreshold, 1, 0, "+Lim", 32, 184},
-             {FirstThreshold + 1, 1, 0, "+To", 32, 228},
-             {FirstThreshold + 2, 1, 0, "-Lim", 32, 292},
-             {FirstThreshold + 3, 1, 0, "-To", 32, 336}}};
+    return {{{11, ControlKind::Knob, CaptionLook::Plain, "Wet", 32, 32},
+             {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 32, 76},
+             {12, ControlKind::Knob, CaptionLook::Plain, "Gain", 32, 120},
+             {FirstThreshold, ControlKind::Knob, CaptionLook::Plain, "+Lim", 32, 184},
+             {FirstThreshold + 1, ControlKind::Knob, CaptionLook::Plain, "+To", 32, 228},
+             {FirstThreshold + 2, ControlKind::Knob, CaptionLook::Plain, "-Lim", 32, 292},
+             {FirstThreshold + 3, ControlKind::Knob, CaptionLook::Plain, "-To", 32, 336}}};
 }
 
 namespace distortion {
@@ -173,11 +176,11 @@ constexpr auto Controls = LevelControls(18);
 
 constexpr std::array<efx::ControlRow, 5> FilterControls(int32_t On)
 {
-    return {{{On, 25, 0, "", 24, 26},
-             {On + 1, 25, 0, "Type", 54, 26},
-             {On + 2, 1, 0, "C", 26, 94},
-             {On + 3, 1, 0, "Q", 26, 140},
-             {On + 4, 1, 0, "B", 26, 186}}};
+    return {{{On, ControlKind::ChoiceBox, CaptionLook::Plain, "", 24, 26},
+             {On + 1, ControlKind::ChoiceBox, CaptionLook::Plain, "Type", 54, 26},
+             {On + 2, ControlKind::Knob, CaptionLook::Plain, "C", 26, 94},
+             {On + 3, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 140},
+             {On + 4, ControlKind::Knob, CaptionLook::Plain, "B", 26, 186}}};
 }
 constexpr auto PreControls = FilterControls(kPreOn);
 constexpr auto PostControls = FilterControls(kPostOn);
@@ -300,10 +303,16 @@ constexpr efx::ParamRow Rows[] = {
     {kGain, "Gain", ParamKind::Level, 0, 1502, 1000, 0, "Output gain"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kFunction, 25, 34, "Func", 32, 38},     {kInvert, 25, 34, "Invert", 54, 38}, {kGain, 1, 0, "Gain", 32, 116},
-    {kLevel, 1, 0, "Lvl", 32, 160},          {kFactor, 1, 0, "Factor", 32, 204},  {kOnThreshold, 1, 0, "OnT+", 32, 248},
-    {kOffThreshold, 1, 0, "OffT+", 32, 292}, {kAttack, 1, 0, "Attack", 32, 336},  {kHold, 1, 0, "Hold", 32, 380},
-    {kRelease, 1, 0, "Release", 32, 424},
+    {kFunction, ControlKind::ChoiceBox, CaptionLook::Left, "Func", 32, 38},
+    {kInvert, ControlKind::ChoiceBox, CaptionLook::Left, "Invert", 54, 38},
+    {kGain, ControlKind::Knob, CaptionLook::Plain, "Gain", 32, 116},
+    {kLevel, ControlKind::Knob, CaptionLook::Plain, "Lvl", 32, 160},
+    {kFactor, ControlKind::Knob, CaptionLook::Plain, "Factor", 32, 204},
+    {kOnThreshold, ControlKind::Knob, CaptionLook::Plain, "OnT+", 32, 248},
+    {kOffThreshold, ControlKind::Knob, CaptionLook::Plain, "OffT+", 32, 292},
+    {kAttack, ControlKind::Knob, CaptionLook::Plain, "Attack", 32, 336},
+    {kHold, ControlKind::Knob, CaptionLook::Plain, "Hold", 32, 380},
+    {kRelease, ControlKind::Knob, CaptionLook::Plain, "Release", 32, 424},
 };
 constexpr const char* kFunctionNames[] = {"Sin", "SinH", "Tan", "Arctan", "Invert"};
 

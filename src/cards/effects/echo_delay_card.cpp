@@ -19,6 +19,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 enum : int32_t {
     kUnit = 12,
     kLength = 13,
@@ -55,16 +58,22 @@ constexpr efx::ParamRow Rows[] = {
     {23, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kUnit, 25, 36, "Len Unit", 4, 70}, {kLength, 1, 0, "Len", 36, 8},       {kFeedback, 1, 0, "Fbk", 36, 52},
-    {11, 1, 0, "Wet", 36, 96},          {10, 1, 0, "Dry", 36, 140},          {kScale2, 1, 0, "Scale2", 102, 8},
-    {kScale3, 1, 0, "Scale3", 102, 52}, {kFeedback2, 1, 0, "Fbk2", 102, 96}, {kFeedback3, 1, 0, "Fbk3", 102, 140},
+    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
+    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {kScale2, ControlKind::Knob, CaptionLook::Plain, "Scale2", 102, 8},
+    {kScale3, ControlKind::Knob, CaptionLook::Plain, "Scale3", 102, 52},
+    {kFeedback2, ControlKind::Knob, CaptionLook::Plain, "Fbk2", 102, 96},
+    {kFeedback3, ControlKind::Knob, CaptionLook::Plain, "Fbk3", 102, 140},
 };
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterOn, 25, 34, "Filter Power", 24, 66},
-    {kFilterType, 25, 34, "Filter Type", 48, 66},
-    {21, 1, 0, "C", 26, 144},
-    {22, 1, 0, "Q", 26, 190},
-    {23, 1, 0, "B", 26, 236},
+    {kFilterOn, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
+    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
+    {21, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {22, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+    {23, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
 };
 
 constexpr int32_t kLines = 3;

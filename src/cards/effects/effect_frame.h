@@ -16,6 +16,8 @@
 
 namespace efx {
 
+using cards::CaptionLook;
+using cards::ControlKind;
 using cards::ControlRow;
 using cards::DeclareRows;
 using cards::ParamRow;

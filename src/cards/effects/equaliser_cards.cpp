@@ -14,6 +14,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 constexpr const char* kDryHint = "Amount of input signal to mix into the output";
 constexpr const char* kWetHint = "Amount of processed signal to mix into the output";
 constexpr float kFlush = 1e-7f;
@@ -34,9 +37,13 @@ constexpr efx::ParamRow Rows[] = {
     {kQ, "Q", ParamKind::Ratio, 1, 1000, 100, 0, "Filter Resonance or Q"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kWet, 1, 0, "Wet", 36, 16},  {kDry, 1, 0, "Dry", 36, 62},  {kLow, 1, 0, "Lo", 36, 118},
-    {kMid, 1, 0, "Mid", 36, 164}, {kHigh, 1, 0, "Hi", 36, 210}, {kFrequency, 1, 0, "Frq", 36, 266},
-    {kQ, 1, 0, "Q", 36, 312},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 16},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 62},
+    {kLow, ControlKind::Knob, CaptionLook::Plain, "Lo", 36, 118},
+    {kMid, ControlKind::Knob, CaptionLook::Plain, "Mid", 36, 164},
+    {kHigh, ControlKind::Knob, CaptionLook::Plain, "Hi", 36, 210},
+    {kFrequency, ControlKind::Knob, CaptionLook::Plain, "Frq", 36, 266},
+    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 36, 312},
 };
 
 // "Q" 1000 would give a damping of 0 and a division by zero; it sounds as "Q" 999 instead.
@@ -138,9 +145,13 @@ constexpr efx::ParamRow Rows[] = {
     {16, "10Khz", ParamKind::Ratio, 0, 512, 256, 1, "10 Khz Bandwidth"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kWet, 1, 0, "Wet", 36, 16},  {kDry, 1, 0, "Dry", 36, 62},  {12, 1, 0, "Band1", 36, 118},
-    {13, 1, 0, "Band2", 36, 164}, {14, 1, 0, "Band3", 36, 210}, {15, 1, 0, "Band4", 36, 256},
-    {16, 1, 0, "Band5", 36, 302},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 16},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 62},
+    {12, ControlKind::Knob, CaptionLook::Plain, "Band1", 36, 118},
+    {13, ControlKind::Knob, CaptionLook::Plain, "Band2", 36, 164},
+    {14, ControlKind::Knob, CaptionLook::Plain, "Band3", 36, 210},
+    {15, ControlKind::Knob, CaptionLook::Plain, "Band4", 36, 256},
+    {16, ControlKind::Knob, CaptionLook::Plain, "Band5", 36, 302},
 };
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {

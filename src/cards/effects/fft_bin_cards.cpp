@@ -14,6 +14,9 @@
 #include "themes/gui_control.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace fftbins {
 
 enum : int32_t {
@@ -177,23 +180,27 @@ public:
 // ---- UniversalFFT ----
 
 constexpr efx::ControlRow kFilterControls[] = {
-    {kMode, 25, 34, "Mode", 6, 128},
-    {TFX_FFTEffectBase::kFFTSize, 25, 34, "Size", 6, 232},
-    {kSwapReIm, 25, 34, "Swap", 6, 336},
-    {kZero, 25, 34, "Zero", 6, 440},
-    {TFX_FFTEffectBase::kDryOut, 1, 0, "Dry", 46, 8},
-    {TFX_FFTEffectBase::kWetOut, 1, 0, "Wet", 46, 54},
-    {kFrq, 1, 0, "Frq", 46, 100},
-    {kWidth, 1, 0, "Width", 46, 146},
-    {kAmt, 1, 0, "Amt", 46, 192},
+    {kMode, ControlKind::ChoiceBox, CaptionLook::Left, "Mode", 6, 128},
+    {TFX_FFTEffectBase::kFFTSize, ControlKind::ChoiceBox, CaptionLook::Left, "Size", 6, 232},
+    {kSwapReIm, ControlKind::ChoiceBox, CaptionLook::Left, "Swap", 6, 336},
+    {kZero, ControlKind::ChoiceBox, CaptionLook::Left, "Zero", 6, 440},
+    {TFX_FFTEffectBase::kDryOut, ControlKind::Knob, CaptionLook::Plain, "Dry", 46, 8},
+    {TFX_FFTEffectBase::kWetOut, ControlKind::Knob, CaptionLook::Plain, "Wet", 46, 54},
+    {kFrq, ControlKind::Knob, CaptionLook::Plain, "Frq", 46, 100},
+    {kWidth, ControlKind::Knob, CaptionLook::Plain, "Width", 46, 146},
+    {kAmt, ControlKind::Knob, CaptionLook::Plain, "Amt", 46, 192},
 };
 constexpr efx::ControlRow kSmoothingControls[] = {
-    {TFX_FFTEffectBase::kFilter, 25, 34, "Power", 20, 46}, {TFX_FFTEffectBase::kFilterType, 25, 34, "Type", 44, 46},
-    {TFX_FFTEffectBase::kCutoff, 1, 0, "C", 36, 114},      {TFX_FFTEffectBase::kQ, 1, 0, "Q", 36, 160},
-    {TFX_FFTEffectBase::kBandwidth, 1, 0, "B", 36, 206},
+    {TFX_FFTEffectBase::kFilter, ControlKind::ChoiceBox, CaptionLook::Left, "Power", 20, 46},
+    {TFX_FFTEffectBase::kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Type", 44, 46},
+    {TFX_FFTEffectBase::kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 36, 114},
+    {TFX_FFTEffectBase::kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 36, 160},
+    {TFX_FFTEffectBase::kBandwidth, ControlKind::Knob, CaptionLook::Plain, "B", 36, 206},
 };
-constexpr efx::ControlRow kFrqModControls[] = {{kFrqModAmt, 1, 0, "Amt", 36, 8}, {kFrqModSpd, 1, 0, "Spd", 36, 50}};
-constexpr efx::ControlRow kAmpModControls[] = {{kAmtModAmt, 1, 0, "Amt", 36, 8}, {kAmtModSpd, 1, 0, "Spd", 36, 50}};
+constexpr efx::ControlRow kFrqModControls[] = {{kFrqModAmt, ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 8},
+                                               {kFrqModSpd, ControlKind::Knob, CaptionLook::Plain, "Spd", 36, 50}};
+constexpr efx::ControlRow kAmpModControls[] = {{kAmtModAmt, ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 8},
+                                               {kAmtModSpd, ControlKind::Knob, CaptionLook::Plain, "Spd", 36, 50}};
 
 class TUniversalFFT : public TFX_FFTEffectBase {
 public:
@@ -286,10 +293,16 @@ private:
 // ---- FFT vocoder ----
 
 constexpr efx::ControlRow kVocodeControls[] = {
-    {kSwapReIm, 25, 34, "Swap", 4, 120}, {kMode, 25, 34, "Mode", 4, 240},        {kZero, 25, 34, "Zero", 4, 360},
-    {kFrq, 1, 0, "Frq", 36, 8},          {kFrqModAmt, 1, 0, "FrqMod+", 36, 56},  {kFrqModSpd, 1, 0, "FrqMod*", 36, 104},
-    {kAmt, 1, 0, "Amt", 36, 152},        {kAmtModAmt, 1, 0, "AmtMod+", 36, 200}, {kAmtModSpd, 1, 0, "AmtMod*", 36, 248},
-    {kWidth, 1, 0, "Width", 36, 296},
+    {kSwapReIm, ControlKind::ChoiceBox, CaptionLook::Left, "Swap", 4, 120},
+    {kMode, ControlKind::ChoiceBox, CaptionLook::Left, "Mode", 4, 240},
+    {kZero, ControlKind::ChoiceBox, CaptionLook::Left, "Zero", 4, 360},
+    {kFrq, ControlKind::Knob, CaptionLook::Plain, "Frq", 36, 8},
+    {kFrqModAmt, ControlKind::Knob, CaptionLook::Plain, "FrqMod+", 36, 56},
+    {kFrqModSpd, ControlKind::Knob, CaptionLook::Plain, "FrqMod*", 36, 104},
+    {kAmt, ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 152},
+    {kAmtModAmt, ControlKind::Knob, CaptionLook::Plain, "AmtMod+", 36, 200},
+    {kAmtModSpd, ControlKind::Knob, CaptionLook::Plain, "AmtMod*", 36, 248},
+    {kWidth, ControlKind::Knob, CaptionLook::Plain, "Width", 36, 296},
 };
 
 class TFX_FFTVocoder1 : public TFX_FFTEffect2In {

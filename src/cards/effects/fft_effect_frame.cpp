@@ -9,6 +9,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 using Base = TFX_FFTEffectBase;
 
 constexpr efx::ParamRow kFrameRows[] = {
@@ -29,17 +32,17 @@ constexpr efx::ParamRow kFrameRows[] = {
 };
 
 constexpr efx::ControlRow kEQControls[] = {
-    {Base::kWetOut, 1, 0, "Wet", 36, 8},
-    {Base::kDryOut, 1, 0, "Dry", 36, 54},
-    {Base::kFFTSize, 25, 0, "Size", 36, 100},
+    {Base::kWetOut, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
+    {Base::kDryOut, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 54},
+    {Base::kFFTSize, ControlKind::ChoiceBox, CaptionLook::Plain, "Size", 36, 100},
 };
 
 constexpr efx::ControlRow kFilterControls[] = {
-    {Base::kFilter, 25, 34, "Filter Power", 24, 66},
-    {Base::kFilterType, 25, 34, "Filter Type", 48, 66},
-    {Base::kCutoff, 1, 0, "C", 26, 144},
-    {Base::kQ, 1, 0, "Q", 26, 190},
-    {Base::kBandwidth, 1, 0, "B", 26, 236},
+    {Base::kFilter, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
+    {Base::kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
+    {Base::kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {Base::kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+    {Base::kBandwidth, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
 };
 
 constexpr float kSoundingLevel = 0.00001f;

@@ -12,6 +12,9 @@
 #include "themes/gui_control.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace eq16 {
 
 constexpr int32_t kBands = 16;
@@ -46,18 +49,18 @@ constexpr auto kRows = [] {
 constexpr auto kBandControls = [] {
     std::array<efx::ControlRow, kBands + 1> r{};
     for (int32_t n = 0; n < kBands; ++n)
-        r[size_t(n)] = {kBand1 + n, 1, 0, kNumbers[n], 40, 8 + 44 * n};
-    r[kBands] = {kBandCount, 25, 34, "Bands", 4, 100};
+        r[size_t(n)] = {kBand1 + n, ControlKind::Knob, CaptionLook::Plain, kNumbers[n], 40, 8 + 44 * n};
+    r[kBands] = {kBandCount, ControlKind::ChoiceBox, CaptionLook::Left, "Bands", 4, 100};
     return r;
 }();
 
 constexpr auto kModControls = [] {
     std::array<efx::ControlRow, 2 * kBands + 1> r{};
     for (int32_t n = 0; n < kBands; ++n) {
-        r[size_t(n)] = {kModAmt1 + n, 1, 0, kNumbers[n], 40, 8 + 44 * n};
-        r[size_t(kBands + n)] = {kModFrq1 + n, 1, 0, kNumbers[n], 104, 8 + 44 * n};
+        r[size_t(n)] = {kModAmt1 + n, ControlKind::Knob, CaptionLook::Plain, kNumbers[n], 40, 8 + 44 * n};
+        r[size_t(kBands + n)] = {kModFrq1 + n, ControlKind::Knob, CaptionLook::Plain, kNumbers[n], 104, 8 + 44 * n};
     }
-    r[2 * kBands] = {kAllowMod, 25, 34, "Mod On", 4, 170};
+    r[2 * kBands] = {kAllowMod, ControlKind::ChoiceBox, CaptionLook::Left, "Mod On", 4, 170};
     return r;
 }();
 

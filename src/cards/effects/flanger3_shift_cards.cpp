@@ -12,6 +12,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 namespace flanger3 {
 
 enum : int32_t { kUnit = 12, kLength = 13, kMinDelay = 14, kFeedback = 15, kFreq = 16, kAmp = 17, kWave = 18 };
@@ -32,14 +35,17 @@ constexpr efx::ParamRow Rows[] = {
     {kWave, "LFO Wave", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of modulator LFO"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kUnit, 25, 36, "Unit", 4, 100}, {kLength, 1, 0, "Len", 36, 8}, {kFeedback, 1, 0, "Fbk", 36, 52},
-    {11, 1, 0, "Wet", 36, 96},       {10, 1, 0, "Dry", 36, 140},
+    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 100},
+    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
 };
 constexpr efx::ControlRow LfoControls[] = {
-    {kWave, 25, 34, "Wave", 24, 66},
-    {kFreq, 1, 0, "Frq", 26, 144},
-    {kAmp, 1, 0, "Amp", 26, 190},
-    {kMinDelay, 1, 0, "MinDly", 26, 236},
+    {kWave, ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
+    {kFreq, ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
+    {kAmp, ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
+    {kMinDelay, ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 236},
 };
 
 class TRizudUdivEffect : public efx::SweptLineCard {
@@ -116,10 +122,10 @@ constexpr efx::ParamRow Rows[] = {
     {kAmount, "Amt", ParamKind::Ratio, 1, 100, 100, 0, "To get really small phase shifts"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kWet, 1, 0, "Wet", 36, 8},
-    {kDry, 1, 0, "Dry", 36, 56},
-    {kShift, 1, 0, "Shift", 36, 104},
-    {kAmount, 1, 0, "Amt", 36, 152},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 56},
+    {kShift, ControlKind::Knob, CaptionLook::Plain, "Shift", 36, 104},
+    {kAmount, ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 152},
 };
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizudUdivDelay> {

@@ -12,6 +12,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 constexpr int32_t kMinDelay = 12;
 constexpr float kPi = 3.1415927f;
 constexpr const char* kMinDelayHint =
@@ -64,14 +67,17 @@ constexpr efx::ParamRow Rows[] = {
      "When auto is off , the value of position is used to flange . Use it with controllers"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kAuto, 25, 36, "Auto", 4, 70}, {kFeedback, 1, 0, "Fbk", 36, 8},   {11, 1, 0, "Wet", 36, 54},
-    {10, 1, 0, "Dry", 36, 100},     {kPosition, 1, 0, "Pos", 36, 146},
+    {kAuto, ControlKind::ChoiceBox, CaptionLook::Centred, "Auto", 4, 70},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
+    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 54},
+    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 100},
+    {kPosition, ControlKind::Knob, CaptionLook::Plain, "Pos", 36, 146},
 };
 constexpr efx::ControlRow LfoControls[] = {
-    {kWave, 25, 34, "Wave", 24, 66},
-    {kFreq, 1, 0, "Frq", 26, 144},
-    {kAmount, 1, 0, "Amp", 26, 190},
-    {kMinDelay, 1, 0, "MinDly", 26, 236},
+    {kWave, ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
+    {kFreq, ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
+    {kAmount, ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
+    {kMinDelay, ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 236},
 };
 
 class TRizudUdivEffect : public FlangerBase {
@@ -182,20 +188,23 @@ constexpr efx::ParamRow Rows[] = {
     {kInvertDry, "Invert Dry", ParamKind::OffOn, 0, 1, 0, 0, "Inverts the dry signal at output"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kFeedback, 1, 0, "Fbk", 36, 8},
-    {11, 1, 0, "Wet", 36, 52},
-    {10, 1, 0, "Dry", 36, 96},
-    {kRegen, 1, 0, "Regen", 106, 20},
-    {kShift, 1, 0, "Shift+", 106, 66},
-    {kInvertDry, 25, 34, "-Dry", 84, 340},
-    {kInvertWet, 25, 34, "-Wet", 104, 340},
-    {kAddInverse, 25, 34, "Add-", 124, 340},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
+    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 52},
+    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 96},
+    {kRegen, ControlKind::Knob, CaptionLook::Plain, "Regen", 106, 20},
+    {kShift, ControlKind::Knob, CaptionLook::Plain, "Shift+", 106, 66},
+    {kInvertDry, ControlKind::ChoiceBox, CaptionLook::Left, "-Dry", 84, 340},
+    {kInvertWet, ControlKind::ChoiceBox, CaptionLook::Left, "-Wet", 104, 340},
+    {kAddInverse, ControlKind::ChoiceBox, CaptionLook::Left, "Add-", 124, 340},
 };
 // Four faders 46 apart from left 144 would put the last past the 276-wide panel and the
 // editor's edge: they stand 36 apart, the first where it was.
 constexpr efx::ControlRow LfoControls[] = {
-    {kWave, 25, 34, "Wave", 24, 66}, {kFreq, 1, 0, "Frq", 26, 144},        {kAmount, 1, 0, "Amt", 26, 180},
-    {kLfoAmp, 1, 0, "Amp", 26, 216}, {kMinDelay, 1, 0, "MinDly", 26, 252},
+    {kWave, ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
+    {kFreq, ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
+    {kAmount, ControlKind::Knob, CaptionLook::Plain, "Amt", 26, 180},
+    {kLfoAmp, ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 216},
+    {kMinDelay, ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 252},
 };
 
 class TRizudUdivEffect : public FlangerBase {

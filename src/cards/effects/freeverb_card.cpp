@@ -11,6 +11,9 @@
 #include "plugins/param_kind.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace freeverb {
 
 enum : int32_t {
@@ -47,17 +50,21 @@ constexpr efx::ParamRow Rows[] = {
 };
 
 constexpr efx::ControlRow MainControls[] = {
-    {kFreeze, 25, 34, "Freeze", 4, 110}, {kWet, 1, 0, "Wet", 40, 16},    {kDry, 1, 0, "Dry", 40, 62},
-    {kRoom, 1, 0, "Room", 40, 108},      {kDamp, 1, 0, "Damp", 40, 154}, {kSpread, 1, 0, "Spread", 40, 200},
-    {kFeedback, 1, 0, "Fbk", 40, 246},
+    {kFreeze, ControlKind::ChoiceBox, CaptionLook::Left, "Freeze", 4, 110},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 40, 16},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 40, 62},
+    {kRoom, ControlKind::Knob, CaptionLook::Plain, "Room", 40, 108},
+    {kDamp, ControlKind::Knob, CaptionLook::Plain, "Damp", 40, 154},
+    {kSpread, ControlKind::Knob, CaptionLook::Plain, "Spread", 40, 200},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 40, 246},
 };
 
 // "C" on the filter panel is bound to FbkDamp; the cutoff has no control.
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterOn, 25, 34, "Filter Power", 24, 66},
-    {kFilterType, 25, 34, "Filter Type", 48, 66},
-    {kFeedbackDamp, 1, 0, "C", 26, 144},
-    {kQ, 1, 0, "Q", 26, 190},
+    {kFilterOn, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
+    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
+    {kFeedbackDamp, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
 };
 
 struct Biquad {

@@ -8,6 +8,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 constexpr int16_t kPagesGroup = 10;
 constexpr int32_t kPageButtonStep = 64;
 constexpr int16_t kPagesHeight = 150;
@@ -15,16 +18,26 @@ constexpr int16_t kPagesHeight = 150;
 // The main controls by role: control kind, size, label, top, left, flag. "Post-Gain" stands five
 // pixels right of 68, where its caption would touch the big "Pre-Gain" knob's.
 constexpr cards::ControlRow kMainRoles[] = {
-    {0, 22, 36, "FX Enabled", 2, 148},   {10, 1, 0, "Pre-Gain", 40, 8, 2},
-    {11, 1, 0, "Post-Gain", 40, 73},     {1, 1, 0, "Pre-Shift", 40, 128},
-    {2, 1, 0, "Post-Shift", 40, 188},    {synth::kRoleOutputGain, 1, 0, "Out-Gain", 40, 248},
-    {12, 22, 34, "Reverb", 10, 365},     {3, 25, 0, "", 10, 395},
-    {124, 22, 34, "Chorus", 10, 505},    {7, 25, 0, "", 10, 535},
-    {35, 22, 34, "Distortion", 35, 365}, {4, 25, 0, "", 35, 395},
-    {153, 22, 34, "XFilter", 35, 505},   {8, 25, 0, "", 35, 535},
-    {99, 22, 34, "Delay", 60, 365},      {6, 25, 0, "", 60, 395},
-    {74, 22, 34, "Phaser", 60, 505},     {5, 25, 0, "", 60, 535},
-    {205, 22, 34, "EQ", 85, 365},        {9, 25, 0, "", 85, 395},
+    {0, ControlKind::Switch, CaptionLook::Centred, "FX Enabled", 2, 148},
+    {10, ControlKind::Knob, CaptionLook::Plain, "Pre-Gain", 40, 8, 2},
+    {11, ControlKind::Knob, CaptionLook::Plain, "Post-Gain", 40, 73},
+    {1, ControlKind::Knob, CaptionLook::Plain, "Pre-Shift", 40, 128},
+    {2, ControlKind::Knob, CaptionLook::Plain, "Post-Shift", 40, 188},
+    {synth::kRoleOutputGain, ControlKind::Knob, CaptionLook::Plain, "Out-Gain", 40, 248},
+    {12, ControlKind::Switch, CaptionLook::Left, "Reverb", 10, 365},
+    {3, ControlKind::ChoiceBox, CaptionLook::Plain, "", 10, 395},
+    {124, ControlKind::Switch, CaptionLook::Left, "Chorus", 10, 505},
+    {7, ControlKind::ChoiceBox, CaptionLook::Plain, "", 10, 535},
+    {35, ControlKind::Switch, CaptionLook::Left, "Distortion", 35, 365},
+    {4, ControlKind::ChoiceBox, CaptionLook::Plain, "", 35, 395},
+    {153, ControlKind::Switch, CaptionLook::Left, "XFilter", 35, 505},
+    {8, ControlKind::ChoiceBox, CaptionLook::Plain, "", 35, 535},
+    {99, ControlKind::Switch, CaptionLook::Left, "Delay", 60, 365},
+    {6, ControlKind::ChoiceBox, CaptionLook::Plain, "", 60, 395},
+    {74, ControlKind::Switch, CaptionLook::Left, "Phaser", 60, 505},
+    {5, ControlKind::ChoiceBox, CaptionLook::Plain, "", 60, 535},
+    {205, ControlKind::Switch, CaptionLook::Left, "EQ", 85, 365},
+    {9, ControlKind::ChoiceBox, CaptionLook::Plain, "", 85, 395},
 };
 
 } // namespace

@@ -16,16 +16,19 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 // "Freq" is at the same index on both cards.
 constexpr int32_t kFreq = 11;
 
 // Both panels: the wave button, then the "Frq", "Amt" and "Base" faders.
 constexpr std::array<efx::ControlRow, 4> LfoControls(int32_t Wave, int32_t Amount, int32_t Base)
 {
-    return {{{Wave, 25, 36, "Wave", 4, 70},
-             {kFreq, 1, 0, "Frq", 36, 8},
-             {Amount, 1, 0, "Amt", 36, 52},
-             {Base, 1, 0, "Base", 36, 96}}};
+    return {{{Wave, ControlKind::ChoiceBox, CaptionLook::Centred, "Wave", 4, 70},
+             {kFreq, ControlKind::Knob, CaptionLook::Plain, "Frq", 36, 8},
+             {Amount, ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 52},
+             {Base, ControlKind::Knob, CaptionLook::Plain, "Base", 36, 96}}};
 }
 
 // What both cards share: identity, one panel, the LFO and its millisecond counter.

@@ -54,9 +54,11 @@ public:
         PlaceControls(*this, MainPanel, layout_.MainControls);
         const int32_t on = layout_.FilterOnIndex;
         const ControlRow filter[] = {
-            {on, 25, 34, "Filter Power", 24, 66}, {on + 1, 25, 34, "Filter Type", 48, 66},
-            {on + 2, 1, 0, "C", 26, 144},         {on + 3, 1, 0, "Q", 26, 190},
-            {on + 4, 1, 0, "B", 26, 236},
+            {on, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
+            {on + 1, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
+            {on + 2, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+            {on + 3, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+            {on + 4, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
         };
         PlaceControls(*this, filterPanel_, filter);
     }

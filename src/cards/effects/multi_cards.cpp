@@ -13,6 +13,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 constexpr const char* kDryHint = "Amount of input signal to mix into the output";
 constexpr const char* kWetHint = "Amount of processed signal to mix into the output";
 
@@ -30,8 +33,12 @@ constexpr efx::ParamRow Rows[] = {
     {kBandwidth, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kType, 25, 34, "Filter Type", 24, 66}, {kCutoff, 1, 0, "C", 26, 144}, {kQ, 1, 0, "Q", 26, 190},
-    {kBandwidth, 1, 0, "B", 26, 236},       {kWet, 1, 0, "Wet", 26, 302},  {kDry, 1, 0, "Dry", 26, 348},
+    {kType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 24, 66},
+    {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+    {kBandwidth, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 26, 302},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 26, 348},
 };
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
@@ -94,10 +101,10 @@ constexpr efx::ParamRow Rows[] = {
      "Shape factor between 0 and 1 , the meaning of this is variable depending upon the shape type"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kWet, 1, 0, "Wet", 34, 16},
-    {kDry, 1, 0, "Dry", 34, 60},
-    {kShape, 1, 0, "Amt", 34, 104},
-    {kType, 25, 0, "Type", 34, 168},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 16},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 60},
+    {kShape, ControlKind::Knob, CaptionLook::Plain, "Amt", 34, 104},
+    {kType, ControlKind::ChoiceBox, CaptionLook::Plain, "Type", 34, 168},
 };
 
 // A new shape type is built on the parameter's thread and adopted at the next block start, so

@@ -18,6 +18,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 constexpr int32_t kLines = 4;
 enum : int32_t {
     kDry = 10,
@@ -82,11 +85,11 @@ const Tables& MakeTables()
             r.Rows.push_back({kFilterType + 12 + k, name("Bandwidth" + n), ParamKind::Ratio, 1, 1000, 1, 1,
                               "Filter Bandwidth - for bandpass and notch filters"});
             auto& line = r.Line[size_t(k)];
-            line = {{kLength + k, 1, 0, "Len", 36, 10, 1},
-                    {kFeedback + k, 1, 0, "Fbk", 36, 54, 1},
-                    {kModAmount + k, 1, 0, "ModAmt", 36, 98, 1},
-                    {kModFreq + k, 1, 0, "ModFrq", 36, 146, 1},
-                    {kPan + k, 1, 0, "Pan", 98, 10, 1}};
+            line = {{kLength + k, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 10, 1},
+                    {kFeedback + k, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 54, 1},
+                    {kModAmount + k, ControlKind::Knob, CaptionLook::Plain, "ModAmt", 36, 98, 1},
+                    {kModFreq + k, ControlKind::Knob, CaptionLook::Plain, "ModFrq", 36, 146, 1},
+                    {kPan + k, ControlKind::Knob, CaptionLook::Plain, "Pan", 98, 10, 1}};
             int32_t left = 54;
             for (int32_t y = 0; y < kLines; ++y) {
                 if (y == k) continue;
@@ -94,14 +97,14 @@ const Tables& MakeTables()
                 r.Rows.push_back(
                     {CrossIndex(k, y), name("Dly" + n + "To" + to), ParamKind::Bipolar, -1000, 1000, 0, 0, ""});
                 const char* label = r.Labels.emplace_back(n + ">" + to).c_str();
-                line.push_back({CrossIndex(k, y), 1, 0, label, 98, left, 1});
+                line.push_back({CrossIndex(k, y), ControlKind::Knob, CaptionLook::Plain, label, 98, left, 1});
                 left += 44;
             }
-            r.Filter[size_t(k)] = {{kFilterOn + k, 25, 0, "", 24, 6, 1},
-                                   {kFilterType + k, 25, 0, "Type", 54, 6, 1},
-                                   {kFilterType + 4 + k, 1, 0, "C", 26, 80, 1},
-                                   {kFilterType + 8 + k, 1, 0, "Q", 92, 22, 1},
-                                   {kFilterType + 12 + k, 1, 0, "B", 92, 68, 1}};
+            r.Filter[size_t(k)] = {{kFilterOn + k, ControlKind::ChoiceBox, CaptionLook::Plain, "", 24, 6, 1},
+                                   {kFilterType + k, ControlKind::ChoiceBox, CaptionLook::Plain, "Type", 54, 6, 1},
+                                   {kFilterType + 4 + k, ControlKind::Knob, CaptionLook::Plain, "C", 26, 80, 1},
+                                   {kFilterType + 8 + k, ControlKind::Knob, CaptionLook::Plain, "Q", 92, 22, 1},
+                                   {kFilterType + 12 + k, ControlKind::Knob, CaptionLook::Plain, "B", 92, 68, 1}};
         }
         return r;
     }();
@@ -109,9 +112,9 @@ const Tables& MakeTables()
 }
 
 constexpr efx::ControlRow MainControls[] = {
-    {kUnit, 25, 34, "Unit", 36, 36, 1},
-    {kWet, 1, 0, "Wet", 36, 146, 1},
-    {kDry, 1, 0, "Dry", 36, 190, 1},
+    {kUnit, ControlKind::ChoiceBox, CaptionLook::Left, "Unit", 36, 36, 1},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 146, 1},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 190, 1},
 };
 
 struct Line {

@@ -14,6 +14,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 enum : int32_t {
     kUnit = 12,
     kLength = 13,
@@ -58,27 +61,27 @@ constexpr efx::ParamRow Rows[] = {
     {28, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kUnit, 25, 36, "Len Unit", 4, 70},
-    {kLength, 1, 0, "Len", 36, 8},
-    {kFeedback, 1, 0, "Fbk", 36, 52},
-    {11, 1, 0, "Wet", 36, 96},
-    {10, 1, 0, "Dry", 36, 140},
-    {kMode, 25, 36, "Mode", 100, 332},
-    {kInvert, 25, 36, "Invert", 120, 332},
-    {kRepeat, 1, 0, "Repeat", 102, 8},
-    {kMin, 1, 0, "Min", 102, 54},
-    {kMax, 1, 0, "Max", 102, 100},
-    {20, 1, 0, "Pos1", 102, 146},
-    {21, 1, 0, "Pos2", 102, 192},
-    {22, 1, 0, "Pos3", 102, 238},
-    {23, 1, 0, "Pos4", 102, 284},
+    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
+    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {kMode, ControlKind::ChoiceBox, CaptionLook::Centred, "Mode", 100, 332},
+    {kInvert, ControlKind::ChoiceBox, CaptionLook::Centred, "Invert", 120, 332},
+    {kRepeat, ControlKind::Knob, CaptionLook::Plain, "Repeat", 102, 8},
+    {kMin, ControlKind::Knob, CaptionLook::Plain, "Min", 102, 54},
+    {kMax, ControlKind::Knob, CaptionLook::Plain, "Max", 102, 100},
+    {20, ControlKind::Knob, CaptionLook::Plain, "Pos1", 102, 146},
+    {21, ControlKind::Knob, CaptionLook::Plain, "Pos2", 102, 192},
+    {22, ControlKind::Knob, CaptionLook::Plain, "Pos3", 102, 238},
+    {23, ControlKind::Knob, CaptionLook::Plain, "Pos4", 102, 284},
 };
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterOn, 25, 34, "Filter Power", 24, 66},
-    {kFilterType, 25, 34, "Filter Type", 48, 66},
-    {26, 1, 0, "C", 26, 144},
-    {27, 1, 0, "Q", 26, 190},
-    {28, 1, 0, "B", 26, 236},
+    {kFilterOn, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
+    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
+    {26, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {27, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+    {28, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
 };
 
 // An odd distance made even upward.

@@ -14,6 +14,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 // The pair of per-channel objects run over one block, each channel through its own.
 template <class Unit> void RunPair(TDSPPLuginX& Card, Unit& Left, Unit& Right, float* Out)
 {
@@ -40,11 +43,11 @@ constexpr efx::ParamRow Rows[] = {
     {kFine, "Fine Tune", ParamKind::Cents, -100, 100, 0, 0, "Number of cents to adjust the tuning by ."},
     {kFrequency, "Frequency", ParamKind::Hertz, 7, 127, 10, 0, "Frequency of the delay tune modulator"},
 };
-constexpr efx::ControlRow Controls[] = {{11, 1, 0, "Wet", 34, 16},
-                                        {10, 1, 0, "Dry", 34, 64},
-                                        {kCoarse, 1, 0, "Coarse", 34, 112},
-                                        {kFine, 1, 0, "Fine", 34, 160},
-                                        {kFrequency, 1, 0, "Speed", 34, 208}};
+constexpr efx::ControlRow Controls[] = {{11, ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 16},
+                                        {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 64},
+                                        {kCoarse, ControlKind::Knob, CaptionLook::Plain, "Coarse", 34, 112},
+                                        {kFine, ControlKind::Knob, CaptionLook::Plain, "Fine", 34, 160},
+                                        {kFrequency, ControlKind::Knob, CaptionLook::Plain, "Speed", 34, 208}};
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;
@@ -105,8 +108,9 @@ constexpr efx::ParamRow Rows[] = {
     {kCoarse, "Coarse", ParamKind::BendRange, -36, 36, 0, 0, "Number of semitones to shift by"},
     {kFine, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Number of cents to add to coarse amt."},
 };
-constexpr efx::ControlRow Controls[] = {
-    {kCoarse, 1, 0, "Coarse", 34, 16}, {kFine, 1, 0, "Fine", 34, 64}, {kMix, 1, 0, "Dry/Wet", 34, 112}};
+constexpr efx::ControlRow Controls[] = {{kCoarse, ControlKind::Knob, CaptionLook::Plain, "Coarse", 34, 16},
+                                        {kFine, ControlKind::Knob, CaptionLook::Plain, "Fine", 34, 64},
+                                        {kMix, ControlKind::Knob, CaptionLook::Plain, "Dry/Wet", 34, 112}};
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;
@@ -162,7 +166,8 @@ constexpr efx::ParamRow Rows[] = {
     {Card::kMix, "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
     {Card::kTime, "RTime", ParamKind::Milliseconds, 5, 5124, 512, 0, "Reverb time in milliseconds"},
 };
-constexpr efx::ControlRow Controls[] = {{Card::kTime, 1, 0, "Time", 36, 8}, {Card::kMix, 1, 0, "Mix", 36, 52}};
+constexpr efx::ControlRow Controls[] = {{Card::kTime, ControlKind::Knob, CaptionLook::Plain, "Time", 36, 8},
+                                        {Card::kMix, ControlKind::Knob, CaptionLook::Plain, "Mix", 36, 52}};
 
 class TRizudUdivEffect : public Card {
 public:

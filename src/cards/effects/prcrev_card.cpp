@@ -7,6 +7,9 @@
 #include "plugins/param_kind.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace prcrev {
 
 using Card = efx::ReverbPairCard<TRizududivReverb, TDSPSTK_PRCRev>;
@@ -15,7 +18,8 @@ constexpr efx::ParamRow Rows[] = {
     {Card::kMix, "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet mix"},
     {Card::kTime, "RTime", ParamKind::Number, 5, 5124, 512, 0, "Reverb Time in milliseconds"},
 };
-constexpr efx::ControlRow Controls[] = {{Card::kTime, 1, 0, "Time", 36, 8}, {Card::kMix, 1, 0, "Mix", 36, 52}};
+constexpr efx::ControlRow Controls[] = {{Card::kTime, ControlKind::Knob, CaptionLook::Plain, "Time", 36, 8},
+                                        {Card::kMix, ControlKind::Knob, CaptionLook::Plain, "Mix", 36, 52}};
 
 class TRizudUdivEffect : public Card {
 public:

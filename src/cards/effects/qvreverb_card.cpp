@@ -11,6 +11,9 @@
 #include "plugins/param_kind.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace qvreverb {
 
 enum : int32_t {
@@ -39,15 +42,18 @@ constexpr efx::ParamRow Rows[] = {
     {20, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
 };
 constexpr efx::ControlRow MainControls[] = {
-    {kFeedback, 1, 0, "Fbk", 36, 8}, {kWet, 1, 0, "Wet", 36, 52},        {kDry, 1, 0, "Dry", 36, 96},
-    {kSize, 1, 0, "Size", 36, 140},  {kAbsorb, 1, 0, "Absorb", 36, 184},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 52},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 96},
+    {kSize, ControlKind::Knob, CaptionLook::Plain, "Size", 36, 140},
+    {kAbsorb, ControlKind::Knob, CaptionLook::Plain, "Absorb", 36, 184},
 };
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterOn, 25, 34, "Filter Power", 24, 66},
-    {kFilterType, 25, 34, "Filter Type", 48, 66},
-    {18, 1, 0, "C", 26, 144},
-    {19, 1, 0, "Q", 26, 190},
-    {20, 1, 0, "B", 26, 236},
+    {kFilterOn, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
+    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
+    {18, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {19, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+    {20, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
 };
 
 class TRizudUdivEffect : public efx::EffectCard<TRizududivReverb> {

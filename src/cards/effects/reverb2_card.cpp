@@ -11,6 +11,9 @@
 #include "plugins/param_kind.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace reverb2 {
 
 enum : int32_t {
@@ -49,10 +52,17 @@ constexpr efx::ParamRow Rows[] = {
 };
 
 constexpr efx::ControlRow MainControls[] = {
-    {kUnit, 25, 36, "Unit", 4, 70}, {kLength, 1, 0, "Len", 36, 8}, {kFeedback, 1, 0, "Fbk", 36, 52},
-    {kWet, 1, 0, "Wet", 36, 96},    {kDry, 1, 0, "Dry", 36, 140},  {20, 1, 0, "Pos1", 108, 30},
-    {21, 1, 0, "Pos2", 108, 76},    {22, 1, 0, "Pos3", 108, 122},  {23, 1, 0, "Pos4", 108, 168},
-    {24, 1, 0, "Pos5", 108, 214},   {25, 1, 0, "Pos6", 108, 260},
+    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
+    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {20, ControlKind::Knob, CaptionLook::Plain, "Pos1", 108, 30},
+    {21, ControlKind::Knob, CaptionLook::Plain, "Pos2", 108, 76},
+    {22, ControlKind::Knob, CaptionLook::Plain, "Pos3", 108, 122},
+    {23, ControlKind::Knob, CaptionLook::Plain, "Pos4", 108, 168},
+    {24, ControlKind::Knob, CaptionLook::Plain, "Pos5", 108, 214},
+    {25, ControlKind::Knob, CaptionLook::Plain, "Pos6", 108, 260},
 };
 
 class TSCReverb2 : public efx::LineReverbCard {

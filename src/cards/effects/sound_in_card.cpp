@@ -12,6 +12,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 enum : int32_t { kGain = 10, kPort = 11 };
 
 constexpr efx::ParamRow Rows[] = {
@@ -19,8 +22,8 @@ constexpr efx::ParamRow Rows[] = {
     {kPort, "Port", ParamKind::Number, 0, 64, 0, 0, "Source Port"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kPort, 25, 34, "Input Port", 30, 66, 1},
-    {kGain, 1, 0, "Gain", 26, 144, 1},
+    {kPort, ControlKind::ChoiceBox, CaptionLook::Left, "Input Port", 30, 66, 1},
+    {kGain, ControlKind::Knob, CaptionLook::Plain, "Gain", 26, 144, 1},
 };
 
 class TSoundInCard : public TDSPPLuginX {

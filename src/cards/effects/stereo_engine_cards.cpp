@@ -16,6 +16,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 // Blocks the engine keeps running once its own output stayed below the level.
 constexpr int32_t kTailBlocks = 375;
 constexpr float kTailLevel = 0.001f;
@@ -228,15 +231,31 @@ const Row Rows[] = {
 };
 
 constexpr efx::ControlRow Controls[] = {
-    {14, 25, 34, "Type", 2, 86, 1},       {18, 23, 34, "Mix", 2, 176, 1},         {16, 23, 34, "Wet", 2, 266, 1},
-    {31, 23, 34, "Dry", 2, 356, 1},       {17, 23, 34, "Pan", 2, 446, 1},         {20, 25, 34, "InvR", 2, 536, 1},
-    {19, 25, 34, "InvL", 2, 626, 1},      {10, 1, 0, "Time", 48, 90, 2},          {12, 1, 0, "Dly", 48, 146, 2},
-    {15, 1, 0, "Size", 48, 202, 2},       {11, 1, 0, "Damp", 48, 258, 2},         {13, 1, 0, "FBK", 48, 314, 2},
-    {21, 25, 0, "FLT1", 36, 396, 1},      {22, 25, 36, "?", 54, 396, 1},          {23, 23, 36, "C", 72, 396, 1},
-    {24, 23, 36, "Q", 90, 396, 1},        {25, 23, 36, "B", 108, 396, 1},         {26, 25, 0, "FLT2", 36, 476, 1},
-    {27, 25, 36, "?", 54, 476, 1},        {28, 23, 36, "C", 72, 476, 1},          {29, 23, 36, "Q", 90, 476, 1},
-    {30, 23, 36, "B", 108, 476, 1},       {32, 23, 36, "Input Vol", 126, 120, 1}, {33, 25, 36, "Depth 1", 126, 250, 1},
-    {34, 25, 36, "Depth 2", 126, 380, 1},
+    {14, ControlKind::ChoiceBox, CaptionLook::Left, "Type", 2, 86, 1},
+    {18, ControlKind::ValueBox, CaptionLook::Left, "Mix", 2, 176, 1},
+    {16, ControlKind::ValueBox, CaptionLook::Left, "Wet", 2, 266, 1},
+    {31, ControlKind::ValueBox, CaptionLook::Left, "Dry", 2, 356, 1},
+    {17, ControlKind::ValueBox, CaptionLook::Left, "Pan", 2, 446, 1},
+    {20, ControlKind::ChoiceBox, CaptionLook::Left, "InvR", 2, 536, 1},
+    {19, ControlKind::ChoiceBox, CaptionLook::Left, "InvL", 2, 626, 1},
+    {10, ControlKind::Knob, CaptionLook::Plain, "Time", 48, 90, 2},
+    {12, ControlKind::Knob, CaptionLook::Plain, "Dly", 48, 146, 2},
+    {15, ControlKind::Knob, CaptionLook::Plain, "Size", 48, 202, 2},
+    {11, ControlKind::Knob, CaptionLook::Plain, "Damp", 48, 258, 2},
+    {13, ControlKind::Knob, CaptionLook::Plain, "FBK", 48, 314, 2},
+    {21, ControlKind::ChoiceBox, CaptionLook::Plain, "FLT1", 36, 396, 1},
+    {22, ControlKind::ChoiceBox, CaptionLook::Centred, "?", 54, 396, 1},
+    {23, ControlKind::ValueBox, CaptionLook::Centred, "C", 72, 396, 1},
+    {24, ControlKind::ValueBox, CaptionLook::Centred, "Q", 90, 396, 1},
+    {25, ControlKind::ValueBox, CaptionLook::Centred, "B", 108, 396, 1},
+    {26, ControlKind::ChoiceBox, CaptionLook::Plain, "FLT2", 36, 476, 1},
+    {27, ControlKind::ChoiceBox, CaptionLook::Centred, "?", 54, 476, 1},
+    {28, ControlKind::ValueBox, CaptionLook::Centred, "C", 72, 476, 1},
+    {29, ControlKind::ValueBox, CaptionLook::Centred, "Q", 90, 476, 1},
+    {30, ControlKind::ValueBox, CaptionLook::Centred, "B", 108, 476, 1},
+    {32, ControlKind::ValueBox, CaptionLook::Centred, "Input Vol", 126, 120, 1},
+    {33, ControlKind::ChoiceBox, CaptionLook::Centred, "Depth 1", 126, 250, 1},
+    {34, ControlKind::ChoiceBox, CaptionLook::Centred, "Depth 2", 126, 380, 1},
 };
 
 constexpr const char* kModeNames[] = {"Big1", "Big2", "Medium1", "Medium2", "Medium3", "Medium4", "Small"};
@@ -341,16 +360,35 @@ const Row Rows[] = {
 // The wave selectors stand 18 apart, less than a box and a caption above it: their captions
 // stand at their left, and the column five pixels right of 56 so that they start inside the editor.
 constexpr efx::ControlRow Controls[] = {
-    {12, 23, 34, "Mix", 2, 86, 1},     {10, 23, 34, "Wet", 2, 176, 1},         {37, 23, 34, "Dry", 2, 266, 1},
-    {11, 23, 34, "Pan", 2, 356, 1},    {13, 25, 34, "InvL", 2, 446, 1},        {14, 25, 34, "InvR", 2, 536, 1},
-    {36, 25, 34, "Chn", 2, 626, 1},    {22, 25, 34, "M1LWave", 25, 61, 1},     {23, 25, 34, "M2LWave", 43, 61, 1},
-    {24, 25, 34, "M1RWave", 61, 61, 1}, {25, 25, 34, "M2RWave", 79, 61, 1},    {16, 1, 0, "LenL", 34, 122, 1},
-    {18, 1, 0, "FBL", 34, 161, 1},     {20, 1, 0, "LR", 34, 200, 1},           {34, 1, 0, "SizeL", 34, 239, 1},
-    {17, 1, 0, "LenR", 96, 122, 1},    {19, 1, 0, "FBR", 96, 161, 1},          {21, 1, 0, "RL", 96, 200, 1},
-    {35, 1, 0, "SizeR", 96, 239, 1},   {30, 1, 0, "M1LFrq", 49, 290, 2},       {26, 1, 0, "M1LAmp", 49, 346, 2},
-    {31, 1, 0, "M2LFrq", 49, 402, 2},  {27, 1, 0, "M2LAmp", 49, 458, 2},       {32, 1, 0, "M1RFrq", 49, 514, 2},
-    {28, 1, 0, "M1RAmp", 49, 570, 2},  {33, 1, 0, "M2RFrq", 49, 626, 2},       {29, 1, 0, "M2RAmp", 49, 682, 2},
-    {15, 25, 0, "Unit", 119, 320, 1},  {38, 23, 36, "Input Vol", 119, 420, 1},
+    {12, ControlKind::ValueBox, CaptionLook::Left, "Mix", 2, 86, 1},
+    {10, ControlKind::ValueBox, CaptionLook::Left, "Wet", 2, 176, 1},
+    {37, ControlKind::ValueBox, CaptionLook::Left, "Dry", 2, 266, 1},
+    {11, ControlKind::ValueBox, CaptionLook::Left, "Pan", 2, 356, 1},
+    {13, ControlKind::ChoiceBox, CaptionLook::Left, "InvL", 2, 446, 1},
+    {14, ControlKind::ChoiceBox, CaptionLook::Left, "InvR", 2, 536, 1},
+    {36, ControlKind::ChoiceBox, CaptionLook::Left, "Chn", 2, 626, 1},
+    {22, ControlKind::ChoiceBox, CaptionLook::Left, "M1LWave", 25, 61, 1},
+    {23, ControlKind::ChoiceBox, CaptionLook::Left, "M2LWave", 43, 61, 1},
+    {24, ControlKind::ChoiceBox, CaptionLook::Left, "M1RWave", 61, 61, 1},
+    {25, ControlKind::ChoiceBox, CaptionLook::Left, "M2RWave", 79, 61, 1},
+    {16, ControlKind::Knob, CaptionLook::Plain, "LenL", 34, 122, 1},
+    {18, ControlKind::Knob, CaptionLook::Plain, "FBL", 34, 161, 1},
+    {20, ControlKind::Knob, CaptionLook::Plain, "LR", 34, 200, 1},
+    {34, ControlKind::Knob, CaptionLook::Plain, "SizeL", 34, 239, 1},
+    {17, ControlKind::Knob, CaptionLook::Plain, "LenR", 96, 122, 1},
+    {19, ControlKind::Knob, CaptionLook::Plain, "FBR", 96, 161, 1},
+    {21, ControlKind::Knob, CaptionLook::Plain, "RL", 96, 200, 1},
+    {35, ControlKind::Knob, CaptionLook::Plain, "SizeR", 96, 239, 1},
+    {30, ControlKind::Knob, CaptionLook::Plain, "M1LFrq", 49, 290, 2},
+    {26, ControlKind::Knob, CaptionLook::Plain, "M1LAmp", 49, 346, 2},
+    {31, ControlKind::Knob, CaptionLook::Plain, "M2LFrq", 49, 402, 2},
+    {27, ControlKind::Knob, CaptionLook::Plain, "M2LAmp", 49, 458, 2},
+    {32, ControlKind::Knob, CaptionLook::Plain, "M1RFrq", 49, 514, 2},
+    {28, ControlKind::Knob, CaptionLook::Plain, "M1RAmp", 49, 570, 2},
+    {33, ControlKind::Knob, CaptionLook::Plain, "M2RFrq", 49, 626, 2},
+    {29, ControlKind::Knob, CaptionLook::Plain, "M2RAmp", 49, 682, 2},
+    {15, ControlKind::ChoiceBox, CaptionLook::Plain, "Unit", 119, 320, 1},
+    {38, ControlKind::ValueBox, CaptionLook::Centred, "Input Vol", 119, 420, 1},
 };
 
 class TChorusX : public TEffectXBase<E> {
@@ -429,15 +467,31 @@ const Row Rows[] = {
 };
 
 constexpr efx::ControlRow Controls[] = {
-    {12, 23, 34, "Mix", 2, 86, 1},          {10, 23, 34, "Wet", 2, 176, 1},  {33, 23, 34, "Dry", 2, 266, 1},
-    {11, 23, 34, "Pan", 2, 356, 1},         {13, 25, 34, "InvL", 2, 446, 1}, {14, 25, 34, "InvR", 2, 536, 1},
-    {32, 25, 34, "Chn", 2, 626, 1},         {23, 25, 36, "WaveL", 34, 4, 1}, {24, 25, 36, "WaveR", 52, 4, 1},
-    {27, 1, 0, "FrqL", 54, 120, 1},         {25, 1, 0, "AmpL", 54, 159, 1},  {15, 1, 0, "PhsL", 54, 198, 1},
-    {17, 1, 0, "DpthL", 54, 237, 1},        {19, 1, 0, "FBL", 54, 276, 1},   {21, 1, 0, "LR", 54, 315, 1},
-    {29, 1, 0, "StrL", 54, 354, 1},         {28, 1, 0, "FrqR", 54, 432, 1},  {26, 1, 0, "AmpR", 54, 471, 1},
-    {16, 1, 0, "PhsR", 54, 510, 1},         {18, 1, 0, "DpthR", 54, 549, 1}, {20, 1, 0, "FBR", 54, 588, 1},
-    {22, 1, 0, "RL", 54, 627, 1},           {30, 1, 0, "StrR", 54, 666, 1},  {31, 23, 34, "Shift", 110, 120, 1},
-    {34, 23, 36, "Input Vol", 110, 220, 1},
+    {12, ControlKind::ValueBox, CaptionLook::Left, "Mix", 2, 86, 1},
+    {10, ControlKind::ValueBox, CaptionLook::Left, "Wet", 2, 176, 1},
+    {33, ControlKind::ValueBox, CaptionLook::Left, "Dry", 2, 266, 1},
+    {11, ControlKind::ValueBox, CaptionLook::Left, "Pan", 2, 356, 1},
+    {13, ControlKind::ChoiceBox, CaptionLook::Left, "InvL", 2, 446, 1},
+    {14, ControlKind::ChoiceBox, CaptionLook::Left, "InvR", 2, 536, 1},
+    {32, ControlKind::ChoiceBox, CaptionLook::Left, "Chn", 2, 626, 1},
+    {23, ControlKind::ChoiceBox, CaptionLook::Centred, "WaveL", 34, 4, 1},
+    {24, ControlKind::ChoiceBox, CaptionLook::Centred, "WaveR", 52, 4, 1},
+    {27, ControlKind::Knob, CaptionLook::Plain, "FrqL", 54, 120, 1},
+    {25, ControlKind::Knob, CaptionLook::Plain, "AmpL", 54, 159, 1},
+    {15, ControlKind::Knob, CaptionLook::Plain, "PhsL", 54, 198, 1},
+    {17, ControlKind::Knob, CaptionLook::Plain, "DpthL", 54, 237, 1},
+    {19, ControlKind::Knob, CaptionLook::Plain, "FBL", 54, 276, 1},
+    {21, ControlKind::Knob, CaptionLook::Plain, "LR", 54, 315, 1},
+    {29, ControlKind::Knob, CaptionLook::Plain, "StrL", 54, 354, 1},
+    {28, ControlKind::Knob, CaptionLook::Plain, "FrqR", 54, 432, 1},
+    {26, ControlKind::Knob, CaptionLook::Plain, "AmpR", 54, 471, 1},
+    {16, ControlKind::Knob, CaptionLook::Plain, "PhsR", 54, 510, 1},
+    {18, ControlKind::Knob, CaptionLook::Plain, "DpthR", 54, 549, 1},
+    {20, ControlKind::Knob, CaptionLook::Plain, "FBR", 54, 588, 1},
+    {22, ControlKind::Knob, CaptionLook::Plain, "RL", 54, 627, 1},
+    {30, ControlKind::Knob, CaptionLook::Plain, "StrR", 54, 666, 1},
+    {31, ControlKind::ValueBox, CaptionLook::Left, "Shift", 110, 120, 1},
+    {34, ControlKind::ValueBox, CaptionLook::Centred, "Input Vol", 110, 220, 1},
 };
 
 class TPhaserX : public TEffectXBase<E> {

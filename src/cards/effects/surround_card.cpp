@@ -8,6 +8,9 @@
 #include "plugins/param_kind.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace surround {
 
 enum : int32_t { kDry = 10, kWet = 11, kFilterType = 12, kCutoff = 13, kQ = 14, kBandwidth = 15 };
@@ -23,8 +26,12 @@ constexpr efx::ParamRow Rows[] = {
 };
 
 constexpr efx::ControlRow Controls[] = {
-    {kFilterType, 25, 36, "Flt", 4, 70}, {kWet, 1, 0, "Wet", 36, 8}, {kDry, 1, 0, "Dry", 36, 52},
-    {kCutoff, 1, 0, "C", 36, 96},        {kQ, 1, 0, "Q", 36, 140},   {kBandwidth, 1, 0, "B", 36, 184},
+    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Centred, "Flt", 4, 70},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 52},
+    {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 36, 96},
+    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 36, 140},
+    {kBandwidth, ControlKind::Knob, CaptionLook::Plain, "B", 36, 184},
 };
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizudUdivDelay> {

@@ -14,6 +14,9 @@
 #include "plugins/param_kind.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace twoin {
 
 enum : int32_t { kDry = 10, kWet = 11, kGain = 12 };
@@ -211,10 +214,10 @@ constexpr efx::ParamRow kConvolutionRows[] = {
     {kIRLen, "IRLen", ParamKind::Number, 1, 256, 4, 0, "Length of the impulse response"},
 };
 constexpr efx::ControlRow kConvolutionControls[] = {
-    {kWet, 1, 0, "Wet", 36, 8},
-    {kDry, 1, 0, "Dry", 36, 52},
-    {kGain, 1, 0, "Gain", 36, 96},
-    {kIRLen, 1, 0, "IRLen", 36, 140},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 52},
+    {kGain, ControlKind::Knob, CaptionLook::Plain, "Gain", 36, 96},
+    {kIRLen, ControlKind::Knob, CaptionLook::Plain, "IRLen", 36, 140},
 };
 
 class Convolution : public TwoInputCard {

@@ -19,6 +19,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 using efx::kStripChannels;
 using synth::kSendCount;
 
@@ -98,11 +101,15 @@ constexpr efx::ParamRow kGlobalRows[] = {
 // 15 pixels apart, the boxes carry their captions at their left (size 34); the first column
 // stands 8 pixels right of 74 so that "Chan FX Mode" starts inside the editor.
 constexpr efx::ControlRow kFXMainRows[] = {
-    {kFXMode, 25, 34, "Chan FX Mode", 6, 82}, {kGlobalCutoff, 23, 34, "Global Cutoff", 21, 82},
-    {kGlobalQ, 23, 34, "Global Q", 36, 82},   {342, 23, 34, "Reverb++", 6, 202},
-    {343, 23, 34, "Chorus++", 21, 202},       {344, 23, 34, "Phaser++", 36, 202},
-    {345, 23, 34, "Delay++", 51, 202},        {346, 23, 34, "Dist++", 66, 202},
-    {347, 23, 34, "XFilter++", 81, 202},
+    {kFXMode, ControlKind::ChoiceBox, CaptionLook::Left, "Chan FX Mode", 6, 82},
+    {kGlobalCutoff, ControlKind::ValueBox, CaptionLook::Left, "Global Cutoff", 21, 82},
+    {kGlobalQ, ControlKind::ValueBox, CaptionLook::Left, "Global Q", 36, 82},
+    {342, ControlKind::ValueBox, CaptionLook::Left, "Reverb++", 6, 202},
+    {343, ControlKind::ValueBox, CaptionLook::Left, "Chorus++", 21, 202},
+    {344, ControlKind::ValueBox, CaptionLook::Left, "Phaser++", 36, 202},
+    {345, ControlKind::ValueBox, CaptionLook::Left, "Delay++", 51, 202},
+    {346, ControlKind::ValueBox, CaptionLook::Left, "Dist++", 66, 202},
+    {347, ControlKind::ValueBox, CaptionLook::Left, "XFilter++", 81, 202},
 };
 constexpr int32_t kSwitchesLeft = 365;
 constexpr int16_t kLabelLeftStyle = 34;

@@ -15,6 +15,9 @@
 #include "themes/gui_control.h"
 
 namespace {
+
+using cards::CaptionLook;
+using cards::ControlKind;
 namespace xverb {
 
 enum : int32_t {
@@ -89,23 +92,44 @@ constexpr efx::ParamRow ModRows[] = {
 };
 
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterType, 25, 34, "Filter Type", 24, 66}, {kCutoff, 1, 0, "C", 26, 144}, {kQ, 1, 0, "Q", 26, 190}};
+    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 24, 66},
+    {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190}};
 constexpr efx::ControlRow XControls[] = {
-    {kUnit, 25, 36, "Unit", 4, 70}, {kLength, 1, 0, "Len", 36, 8}, {kFeedback, 1, 0, "Fbk", 36, 52},
-    {kWet, 1, 0, "Wet", 36, 96},    {kDry, 1, 0, "Dry", 36, 140},  {18, 1, 0, "Pos1", 108, 30},
-    {19, 1, 0, "Pos2", 108, 76},    {20, 1, 0, "Pos3", 108, 122},  {21, 1, 0, "Pos4", 108, 168},
-    {22, 1, 0, "Mod+", 108, 214},   {23, 1, 0, "Mod*", 108, 260},
+    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
+    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {18, ControlKind::Knob, CaptionLook::Plain, "Pos1", 108, 30},
+    {19, ControlKind::Knob, CaptionLook::Plain, "Pos2", 108, 76},
+    {20, ControlKind::Knob, CaptionLook::Plain, "Pos3", 108, 122},
+    {21, ControlKind::Knob, CaptionLook::Plain, "Pos4", 108, 168},
+    {22, ControlKind::Knob, CaptionLook::Plain, "Mod+", 108, 214},
+    {23, ControlKind::Knob, CaptionLook::Plain, "Mod*", 108, 260},
 };
 constexpr efx::ControlRow BasicControls[] = {
-    {kUnit, 25, 36, "Len Unit", 4, 70}, {kLength, 1, 0, "Len", 36, 8}, {kFeedback, 1, 0, "Fbk", 36, 52},
-    {kWet, 1, 0, "Wet", 36, 96},        {kDry, 1, 0, "Dry", 36, 140},
+    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
+    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
 };
 constexpr efx::ControlRow OffsetControls[] = {
-    {20, 1, 0, "Pos1", 36, 30},     {21, 1, 0, "Pos2", 36, 78},     {22, 1, 0, "Pos3", 36, 126},
-    {23, 1, 0, "Pos4", 36, 174},    {18, 1, 0, "Mod+", 36, 222},    {19, 1, 0, "Mod*", 36, 270},
-    {28, 1, 0, "Pos1Amt", 98, 30},  {29, 1, 0, "Pos2Amt", 98, 82},  {30, 1, 0, "Pos3Amt", 98, 134},
-    {31, 1, 0, "Pos4Amt", 98, 186}, {24, 1, 0, "Pos1Spd", 98, 238}, {25, 1, 0, "Pos2Spd", 98, 290},
-    {26, 1, 0, "Pos3Spd", 98, 342}, {27, 1, 0, "Pos4Spd", 98, 394},
+    {20, ControlKind::Knob, CaptionLook::Plain, "Pos1", 36, 30},
+    {21, ControlKind::Knob, CaptionLook::Plain, "Pos2", 36, 78},
+    {22, ControlKind::Knob, CaptionLook::Plain, "Pos3", 36, 126},
+    {23, ControlKind::Knob, CaptionLook::Plain, "Pos4", 36, 174},
+    {18, ControlKind::Knob, CaptionLook::Plain, "Mod+", 36, 222},
+    {19, ControlKind::Knob, CaptionLook::Plain, "Mod*", 36, 270},
+    {28, ControlKind::Knob, CaptionLook::Plain, "Pos1Amt", 98, 30},
+    {29, ControlKind::Knob, CaptionLook::Plain, "Pos2Amt", 98, 82},
+    {30, ControlKind::Knob, CaptionLook::Plain, "Pos3Amt", 98, 134},
+    {31, ControlKind::Knob, CaptionLook::Plain, "Pos4Amt", 98, 186},
+    {24, ControlKind::Knob, CaptionLook::Plain, "Pos1Spd", 98, 238},
+    {25, ControlKind::Knob, CaptionLook::Plain, "Pos2Spd", 98, 290},
+    {26, ControlKind::Knob, CaptionLook::Plain, "Pos3Spd", 98, 342},
+    {27, ControlKind::Knob, CaptionLook::Plain, "Pos4Spd", 98, 394},
 };
 
 struct BiquadState {

@@ -14,6 +14,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 using cards::ControlRow;
 using mcard::ParamRow;
 
@@ -46,14 +49,14 @@ struct PanelSpec {
     std::span<const ControlRow> Controls;
 };
 
-// Stepped selectors (23, 25) have their caption left of the box; the fader (1) takes the wider style.
+// Stepped selectors have their caption left of the box; the fader takes the wider style.
 constexpr ControlRow Fader(int32_t Index, const char* Label, int32_t Top, int32_t Left)
 {
-    return {Index, 1, 0, Label, Top, Left, 1};
+    return {Index, ControlKind::Knob, CaptionLook::Plain, Label, Top, Left, 1};
 }
-constexpr ControlRow Selector(int32_t Index, int32_t Kind, const char* Label, int32_t Top, int32_t Left)
+constexpr ControlRow Selector(int32_t Index, ControlKind Kind, const char* Label, int32_t Top, int32_t Left)
 {
-    return {Index, Kind, 34, Label, Top, Left, 0};
+    return {Index, Kind, CaptionLook::Left, Label, Top, Left, 0};
 }
 
 // What the four share: identity, no voices, "Gain" and "Tune".
@@ -136,7 +139,8 @@ protected:
 
 // ---- MIDIChanSplit ----
 
-constexpr ControlRow kChanSplitControls[] = {Fader(kGain, "Gain", 36, 22), Selector(kTune, 23, "Tune", 10, 150)};
+constexpr ControlRow kChanSplitControls[] = {Fader(kGain, "Gain", 36, 22),
+                                             Selector(kTune, ControlKind::ValueBox, "Tune", 10, 150)};
 
 class TMIDIChanSplit : public RoutingCard {
 public:
@@ -212,17 +216,19 @@ enum : int32_t { kLeft = 0, kRight = 1 };
 
 constexpr ControlRow kKeySplitControls[] = {
     Fader(kGain, "Gain", 36, 22),
-    Selector(kTune, 23, "Tune", 10, 150),
-    Selector(kSplitKey, 23, "Split Key", 25, 150),
-    Selector(kSplitOn, 23, "Split On", 40, 150),
-    Selector(kUseVolume, 25, "Use Volume", 10, 280),
-    Selector(kUsePan, 25, "Use Pan", 25, 280),
+    Selector(kTune, ControlKind::ValueBox, "Tune", 10, 150),
+    Selector(kSplitKey, ControlKind::ValueBox, "Split Key", 25, 150),
+    Selector(kSplitOn, ControlKind::ValueBox, "Split On", 40, 150),
+    Selector(kUseVolume, ControlKind::ChoiceBox, "Use Volume", 10, 280),
+    Selector(kUsePan, ControlKind::ChoiceBox, "Use Pan", 25, 280),
 };
 // One side's panel: tune, gain and the two send switches from its first parameter on.
 constexpr std::array<ControlRow, 4> SideControls(int32_t First)
 {
-    return {Selector(First, 23, "Tune", 28, 100), Selector(First + 1, 23, "Gain", 43, 100),
-            Selector(First + 2, 25, "Send Notes", 58, 100), Selector(First + 3, 25, "Send CCS", 73, 100)};
+    return {Selector(First, ControlKind::ValueBox, "Tune", 28, 100),
+            Selector(First + 1, ControlKind::ValueBox, "Gain", 43, 100),
+            Selector(First + 2, ControlKind::ChoiceBox, "Send Notes", 58, 100),
+            Selector(First + 3, ControlKind::ChoiceBox, "Send CCS", 73, 100)};
 }
 constexpr auto kLeftControls = SideControls(kLeftTune);
 constexpr auto kRightControls = SideControls(kRightTune);
@@ -360,12 +366,12 @@ enum : int32_t { kOnlyNotes = 12, kUseTune = 13, kUseGain = 14, kRouterUseVolume
 
 constexpr ControlRow kRouterControls[] = {
     Fader(kGain, "Gain", 36, 22),
-    Selector(kTune, 23, "Tune", 10, 150),
-    Selector(kOnlyNotes, 25, "Only Notes", 25, 150),
-    Selector(kUseTune, 25, "Use Tune", 40, 150),
-    Selector(kUseGain, 25, "Use Gain", 55, 150),
-    Selector(kRouterUseVolume, 25, "Use Volume", 10, 280),
-    Selector(kRouterUsePan, 25, "Use Pan", 25, 280),
+    Selector(kTune, ControlKind::ValueBox, "Tune", 10, 150),
+    Selector(kOnlyNotes, ControlKind::ChoiceBox, "Only Notes", 25, 150),
+    Selector(kUseTune, ControlKind::ChoiceBox, "Use Tune", 40, 150),
+    Selector(kUseGain, ControlKind::ChoiceBox, "Use Gain", 55, 150),
+    Selector(kRouterUseVolume, ControlKind::ChoiceBox, "Use Volume", 10, 280),
+    Selector(kRouterUsePan, ControlKind::ChoiceBox, "Use Pan", 25, 280),
 };
 
 constexpr ParamRow kRouterRows[] = {
