@@ -46,6 +46,7 @@ void DeclareRangedRow(TParamInfo& Descriptor, const ParamRow& Row, const std::st
 
 // The control a parameter shows in, as the descriptors keep its kind (the editor's ck kinds).
 enum class ControlKind : int32_t {
+    None = -1,
     Knob = 1,
     VerticalSlider = 4,
     HorizontalSlider = 7,

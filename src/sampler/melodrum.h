@@ -21,29 +21,58 @@ inline constexpr int32_t kFirstExtraParam = 1025;
 inline constexpr int32_t kDistVolTrackAmt = 1073;
 inline constexpr int32_t kDrumChannel = 9;
 
-// Offsets in a channel's group of parameters.
-enum ChannelOffset : int32_t {
-    kOffVol = 0,
-    kOffPan = 1,
-    kOffBank = 2,
-    kOffIsPerc = 3,
-    kOffPatch = 4,
-    kOffCrs = 5,
-    kOffFn = 6,
-    kOffModFltEnv = 17,
-    kOffModFrq = 18,
-    kOffModModDepth = 21,
-    kOffMaxVoices = 28,
-    kOffLegato = 29,
-    kOffReverbAmt = 33,
-    kOffFilterType = 39,
-    kOffBendCrs = 40,
+// A channel's parameters by their offset in its group.
+enum class ChannelOffset : int32_t {
+    Vol = 0,
+    Pan,
+    Bank,
+    IsPerc,
+    Patch,
+    Crs,
+    Fn,
+    VolEnvAtk,
+    VolEnvDcy,
+    VolEnvSus,
+    VolEnvRls,
+    ModEnvAtk,
+    ModEnvDcy,
+    ModEnvSus,
+    ModEnvRls,
+    FltC,
+    FltQ,
+    ModFltEnv,
+    ModFrq,
+    ModAmt,
+    ModHold,
+    ModModDepth,
+    ModModPitch,
+    ModModPan,
+    ModModVol,
+    ModModCutoff,
+    StartSample,
+    PortaTime,
+    MaxVoices,
+    Legato,
+    KeyToVolume,
+    KeyToSpeed,
+    VelToSpeed,
+    ReverbAmt,
+    ChorusAmt,
+    DelayAmt,
+    DistAmt,
+    PhaserAmt,
+    XFilterAmt,
+    FilterType,
+    BendCrs,
+    BendFine,
 };
+static_assert(int32_t(ChannelOffset::BendFine) + 1 == kChannelParams);
 
 constexpr int32_t ChannelParam(int32_t Channel, int32_t Offset)
 {
     return kFirstChannelParam + kChannelParams * Channel + Offset;
 }
+constexpr int32_t ChannelParam(int32_t Channel, ChannelOffset Offset) { return ChannelParam(Channel, int32_t(Offset)); }
 constexpr int32_t OutputPortParam(int32_t Channel) { return kFirstExtraParam + Channel; }
 constexpr int32_t KeyAddParam(int32_t Channel) { return kFirstExtraParam + kMidiChannels + Channel; }
 constexpr int32_t GainExParam(int32_t Channel) { return kFirstExtraParam + 2 * kMidiChannels + Channel; }

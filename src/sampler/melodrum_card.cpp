@@ -43,90 +43,184 @@ constexpr int16_t kSubPanelsTop = 96;
 
 float Gain(float v) { return LevelToLin(v * kMilli); }
 
+// The MIDI controllers the card reads, by number; a controller's fine part stands Fine above it.
+namespace Cc {
+enum : int32_t {
+    Modulation = 1,
+    Breath = 2,
+    PortaTime = 5,
+    Volume = 7,
+    Balance = 8,
+    Pan = 10,
+    Expression = 11,
+    Fine = 32,
+    Portamento = 65,
+    Variation = 70,
+    FltEnvAmt = 71,
+    Release = 72,
+    Attack = 73,
+    Cutoff = 74,
+    Decay = 75,
+    Sustain = 76,
+    Q = 77,
+    StartSample = 78,
+    ResetSamplePos = 79,
+    DelayLevel = 88,
+    DistLevel = 89,
+    XFilterLevel = 90,
+    Reverb = 91,
+    Tremolo = 92,
+    Chorus = 93,
+    Phaser = 95,
+};
+} // namespace Cc
+
 enum class Where : uint8_t { Page, ModEnv, ModWheel, None };
 
-// One parameter of a channel page, by its offset in the group. Param's index is the channel's
-// (left -1 here), its name what follows the channel's "Chn" and number.
+// The three parameters of each channel outside its group, by their block.
+enum class Extra : int32_t { OutIdx, KeyAdd, GainEx };
+
+template <typename E> constexpr int32_t Off(E Offset) { return cards::IndexOf(Offset); }
+
+// One parameter of a channel page. Param's index is its offset in the group (or its block), its
+// name what follows the channel's "Chn" and number.
 struct ChannelRow {
     cards::ParamRow Param;
     const char* Label;
-    int16_t Control;
+    cards::ControlKind Control;
     Where Panel;
     int16_t Top, Left;
 };
 
 constexpr ChannelRow kChannelRows[kChannelParams] = {
-    {-1, " Vol", ParamKind::Thousandths, 0, 2000, 500, 0, "", "Volume", 1, Where::Page, 40, 20},
-    {-1, " Pan", ParamKind::Bipolar, 0, 1000, 500, 0, "", "Pan", 1, Where::Page, 40, 64},
+    {Off(ChannelOffset::Vol), " Vol", ParamKind::Thousandths, 0, 2000, 500, 0, "", "Volume", cards::ControlKind::Knob,
+     Where::Page, 40, 20},
+    {Off(ChannelOffset::Pan), " Pan", ParamKind::Bipolar, 0, 1000, 500, 0, "", "Pan", cards::ControlKind::Knob,
+     Where::Page, 40, 64},
     // The top row stands right of the page's title ("MIDI Channel 16" at the program's fonts),
     // its boxes spaced for their captions at their left.
-    {-1, " Bank", ParamKind::SampleBank, 0, 127, 0, 0, "", "MIDI Bank", 25, Where::Page, 4, 214},
-    {-1, " IsPerc", ParamKind::OffOn, 0, 1, 0, 0, "", "Percussion Banks", 25, Where::Page, 4, 500},
-    {-1, " Patch", ParamKind::SamplePatch, 0, 127, 0, 0, "", "MIDI Program", 25, Where::Page, 4, 346},
-    {-1, " Crs", ParamKind::Number, -60, 60, 0, 0, "", "Coarse", 1, Where::Page, 40, 108},
-    {-1, " Fn", ParamKind::Number, -100, 100, 0, 0, "", "Fine", 1, Where::Page, 40, 152},
-    {-1, " VolEnvAtk", ParamKind::Level, 0, 2000, 1000, 0, "", "A*", 1, Where::Page, 40, 214},
-    {-1, " VolEnvDcy", ParamKind::Level, 0, 2000, 1000, 0, "", "D*", 1, Where::Page, 40, 258},
-    {-1, " VolEnvSus", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "S+", 1, Where::Page, 40, 302},
-    {-1, " VolEnvRls", ParamKind::Level, 0, 2000, 1000, 0, "", "R*", 1, Where::Page, 40, 346},
-    {-1, " ModEnvAtk", ParamKind::Level, 0, 2000, 1000, 0, "", "A*", 1, Where::ModEnv, 36, 16},
-    {-1, " ModEnvDcy", ParamKind::Level, 0, 2000, 1000, 0, "", "D*", 1, Where::ModEnv, 36, 62},
-    {-1, " ModEnvSus", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "S+", 1, Where::ModEnv, 36, 108},
-    {-1, " ModEnvRls", ParamKind::Level, 0, 2000, 1000, 0, "", "R*", 1, Where::ModEnv, 36, 154},
-    {-1, " FltC", ParamKind::Level, 0, 2000, 1000, 0, "", "Cutoff*", 1, Where::Page, 40, 408},
-    {-1, " FltQ", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Q+", 1, Where::Page, 40, 454},
-    {-1, " ModFltEnv", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "FltEnv+", 1, Where::ModEnv, 36, 200},
-    {-1, " ModFrq", ParamKind::Level, 0, 2000, 1000, 0, "", "Frq*", 1, Where::ModWheel, 36, 60},
-    {-1, " ModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Mod+", 1, Where::ModWheel, 36, 16},
-    {-1, " ModHold", ParamKind::Level, 0, 2000, 1000, 0, "", "Hold", 1, Where::ModWheel, 36, 104},
-    {-1, " ModModDepth", ParamKind::Level, 0, 1667, 1000, 0, "", "Depth", 1, Where::ModWheel, 36, 148},
+    {Off(ChannelOffset::Bank), " Bank", ParamKind::SampleBank, 0, 127, 0, 0, "", "MIDI Bank",
+     cards::ControlKind::ChoiceBox, Where::Page, 4, 214},
+    {Off(ChannelOffset::IsPerc), " IsPerc", ParamKind::OffOn, 0, 1, 0, 0, "", "Percussion Banks",
+     cards::ControlKind::ChoiceBox, Where::Page, 4, 500},
+    {Off(ChannelOffset::Patch), " Patch", ParamKind::SamplePatch, 0, 127, 0, 0, "", "MIDI Program",
+     cards::ControlKind::ChoiceBox, Where::Page, 4, 346},
+    {Off(ChannelOffset::Crs), " Crs", ParamKind::Number, -60, 60, 0, 0, "", "Coarse", cards::ControlKind::Knob,
+     Where::Page, 40, 108},
+    {Off(ChannelOffset::Fn), " Fn", ParamKind::Number, -100, 100, 0, 0, "", "Fine", cards::ControlKind::Knob,
+     Where::Page, 40, 152},
+    {Off(ChannelOffset::VolEnvAtk), " VolEnvAtk", ParamKind::Level, 0, 2000, 1000, 0, "", "A*",
+     cards::ControlKind::Knob, Where::Page, 40, 214},
+    {Off(ChannelOffset::VolEnvDcy), " VolEnvDcy", ParamKind::Level, 0, 2000, 1000, 0, "", "D*",
+     cards::ControlKind::Knob, Where::Page, 40, 258},
+    {Off(ChannelOffset::VolEnvSus), " VolEnvSus", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "S+",
+     cards::ControlKind::Knob, Where::Page, 40, 302},
+    {Off(ChannelOffset::VolEnvRls), " VolEnvRls", ParamKind::Level, 0, 2000, 1000, 0, "", "R*",
+     cards::ControlKind::Knob, Where::Page, 40, 346},
+    {Off(ChannelOffset::ModEnvAtk), " ModEnvAtk", ParamKind::Level, 0, 2000, 1000, 0, "", "A*",
+     cards::ControlKind::Knob, Where::ModEnv, 36, 16},
+    {Off(ChannelOffset::ModEnvDcy), " ModEnvDcy", ParamKind::Level, 0, 2000, 1000, 0, "", "D*",
+     cards::ControlKind::Knob, Where::ModEnv, 36, 62},
+    {Off(ChannelOffset::ModEnvSus), " ModEnvSus", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "S+",
+     cards::ControlKind::Knob, Where::ModEnv, 36, 108},
+    {Off(ChannelOffset::ModEnvRls), " ModEnvRls", ParamKind::Level, 0, 2000, 1000, 0, "", "R*",
+     cards::ControlKind::Knob, Where::ModEnv, 36, 154},
+    {Off(ChannelOffset::FltC), " FltC", ParamKind::Level, 0, 2000, 1000, 0, "", "Cutoff*", cards::ControlKind::Knob,
+     Where::Page, 40, 408},
+    {Off(ChannelOffset::FltQ), " FltQ", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Q+", cards::ControlKind::Knob,
+     Where::Page, 40, 454},
+    {Off(ChannelOffset::ModFltEnv), " ModFltEnv", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "FltEnv+",
+     cards::ControlKind::Knob, Where::ModEnv, 36, 200},
+    {Off(ChannelOffset::ModFrq), " ModFrq", ParamKind::Level, 0, 2000, 1000, 0, "", "Frq*", cards::ControlKind::Knob,
+     Where::ModWheel, 36, 60},
+    {Off(ChannelOffset::ModAmt), " ModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Mod+", cards::ControlKind::Knob,
+     Where::ModWheel, 36, 16},
+    {Off(ChannelOffset::ModHold), " ModHold", ParamKind::Level, 0, 2000, 1000, 0, "", "Hold", cards::ControlKind::Knob,
+     Where::ModWheel, 36, 104},
+    {Off(ChannelOffset::ModModDepth), " ModModDepth", ParamKind::Level, 0, 1667, 1000, 0, "", "Depth",
+     cards::ControlKind::Knob, Where::ModWheel, 36, 148},
     // The default is the level of gain 0.5 on the 60 dB scale.
-    {-1, " ModModPitch", ParamKind::Level, -1667, 1667, 900, 0, "", "ToPitch", 23, Where::ModWheel, 16, 248},
-    {-1, " ModModPan", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "ToPan", 23, Where::ModWheel, 30, 248},
-    {-1, " ModModVol", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "To Vol", 23, Where::ModWheel, 44, 248},
-    {-1, " ModModCutoff", ParamKind::Level, -1667, 1667, 0, 0, "", "To Cutoff", 23, Where::ModWheel, 58, 248},
-    {-1, "Sample+", ParamKind::Ratio, 0, 1000, 0, 0, "", "StartSample+", 23, Where::Page, 96, 674},
-    {-1, "PortaTime", ParamKind::Timecents, -13160, 12000, -13160, 0, "", "Porta-Time", 1, Where::Page, 40, 674},
-    {-1, " MaxVoices", ParamKind::Number, 0, 120, 0, 0, "", "MaxVoices", 25, Where::Page, 4, 614},
-    {-1, "LegatoOn", ParamKind::OffOn, 0, 1, 0, 0, "", "Legato", 25, Where::Page, 4, 706},
-    {-1, "KeyToVolume", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Key2Vol", 1, Where::Page, 40, 516},
-    {-1, "KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Key2Spd", 1, Where::Page, 40, 562},
-    {-1, "VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Vel2Spd", 1, Where::Page, 40, 608},
-    {-1, "ReverbAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Reverb+", 23, Where::Page, 111, 674},
-    {-1, "ChorusAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Chorus+", 23, Where::Page, 126, 674},
-    {-1, "DelayAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Delay+", 23, Where::Page, 156, 674},
-    {-1, "DistAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Dist+", 23, Where::Page, 171, 674},
-    {-1, "PhaserAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Phaser+", 23, Where::Page, 141, 674},
-    {-1, "XFilterAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "XFilter+", 23, Where::Page, 186, 674},
-    {-1, " FilterType", ParamKind::Number, 0, 255, 0, 0, "", "Filter Type", 25, Where::Page, 186, 554},
-    {-1, " PitchBendRangeCrs", ParamKind::Number, 0, 127, 2, 0, "", "", 0, Where::None, 0, 0},
-    {-1, " PitchBendRangeFine", ParamKind::Number, 0, 100, 0, 0, "", "", 0, Where::None, 0, 0},
+    {Off(ChannelOffset::ModModPitch), " ModModPitch", ParamKind::Level, -1667, 1667, 900, 0, "", "ToPitch",
+     cards::ControlKind::ValueBox, Where::ModWheel, 16, 248},
+    {Off(ChannelOffset::ModModPan), " ModModPan", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "ToPan",
+     cards::ControlKind::ValueBox, Where::ModWheel, 30, 248},
+    {Off(ChannelOffset::ModModVol), " ModModVol", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "To Vol",
+     cards::ControlKind::ValueBox, Where::ModWheel, 44, 248},
+    {Off(ChannelOffset::ModModCutoff), " ModModCutoff", ParamKind::Level, -1667, 1667, 0, 0, "", "To Cutoff",
+     cards::ControlKind::ValueBox, Where::ModWheel, 58, 248},
+    {Off(ChannelOffset::StartSample), "Sample+", ParamKind::Ratio, 0, 1000, 0, 0, "", "StartSample+",
+     cards::ControlKind::ValueBox, Where::Page, 96, 674},
+    {Off(ChannelOffset::PortaTime), "PortaTime", ParamKind::Timecents, -13160, 12000, -13160, 0, "", "Porta-Time",
+     cards::ControlKind::Knob, Where::Page, 40, 674},
+    {Off(ChannelOffset::MaxVoices), " MaxVoices", ParamKind::Number, 0, 120, 0, 0, "", "MaxVoices",
+     cards::ControlKind::ChoiceBox, Where::Page, 4, 614},
+    {Off(ChannelOffset::Legato), "LegatoOn", ParamKind::OffOn, 0, 1, 0, 0, "", "Legato", cards::ControlKind::ChoiceBox,
+     Where::Page, 4, 706},
+    {Off(ChannelOffset::KeyToVolume), "KeyToVolume", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Key2Vol",
+     cards::ControlKind::Knob, Where::Page, 40, 516},
+    {Off(ChannelOffset::KeyToSpeed), "KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Key2Spd",
+     cards::ControlKind::Knob, Where::Page, 40, 562},
+    {Off(ChannelOffset::VelToSpeed), "VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Vel2Spd",
+     cards::ControlKind::Knob, Where::Page, 40, 608},
+    {Off(ChannelOffset::ReverbAmt), "ReverbAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Reverb+",
+     cards::ControlKind::ValueBox, Where::Page, 111, 674},
+    {Off(ChannelOffset::ChorusAmt), "ChorusAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Chorus+",
+     cards::ControlKind::ValueBox, Where::Page, 126, 674},
+    {Off(ChannelOffset::DelayAmt), "DelayAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Delay+",
+     cards::ControlKind::ValueBox, Where::Page, 156, 674},
+    {Off(ChannelOffset::DistAmt), "DistAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Dist+", cards::ControlKind::ValueBox,
+     Where::Page, 171, 674},
+    {Off(ChannelOffset::PhaserAmt), "PhaserAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "Phaser+",
+     cards::ControlKind::ValueBox, Where::Page, 141, 674},
+    {Off(ChannelOffset::XFilterAmt), "XFilterAmt", ParamKind::Ratio, 0, 1000, 0, 0, "", "XFilter+",
+     cards::ControlKind::ValueBox, Where::Page, 186, 674},
+    {Off(ChannelOffset::FilterType), " FilterType", ParamKind::Number, 0, 255, 0, 0, "", "Filter Type",
+     cards::ControlKind::ChoiceBox, Where::Page, 186, 554},
+    {Off(ChannelOffset::BendCrs), " PitchBendRangeCrs", ParamKind::Number, 0, 127, 2, 0, "", "",
+     cards::ControlKind::None, Where::None, 0, 0},
+    {Off(ChannelOffset::BendFine), " PitchBendRangeFine", ParamKind::Number, 0, 100, 0, 0, "", "",
+     cards::ControlKind::None, Where::None, 0, 0},
 };
 
 // The three parameters of each channel outside its group, at 1025 + 16 x block.
 constexpr ChannelRow kExtraRows[3] = {
-    {-1, " OutIdx", ParamKind::Number, 0, 15, 0, 0, "", "Audio Output Index", 25, Where::Page, 186, 200},
-    {-1, " KeyAdd", ParamKind::Number, -60, 60, 0, 0, "", "Key+", 23, Where::Page, 186, 310},
-    {-1, " GainEx", ParamKind::Level, 0, 1502, 1000, 0, "", "GainX", 23, Where::Page, 186, 416},
+    {Off(Extra::OutIdx), " OutIdx", ParamKind::Number, 0, 15, 0, 0, "", "Audio Output Index",
+     cards::ControlKind::ChoiceBox, Where::Page, 186, 200},
+    {Off(Extra::KeyAdd), " KeyAdd", ParamKind::Number, -60, 60, 0, 0, "", "Key+", cards::ControlKind::ValueBox,
+     Where::Page, 186, 310},
+    {Off(Extra::GainEx), " GainEx", ParamKind::Level, 0, 1502, 1000, 0, "", "GainX", cards::ControlKind::ValueBox,
+     Where::Page, 186, 416},
 };
 
 // A send amount by group offset: the send it feeds and its controller.
 struct SendRow {
-    int32_t Offset;
+    ChannelOffset Offset;
     synth::SendIndex Send;
     int32_t Controller;
 };
 constexpr SendRow kSendRows[] = {
-    {kOffReverbAmt, synth::kSendReverb, 91},     {kOffReverbAmt + 1, synth::kSendChorus, 93},
-    {kOffReverbAmt + 2, synth::kSendDelay, 88},  {kOffReverbAmt + 3, synth::kSendDistortion, 89},
-    {kOffReverbAmt + 4, synth::kSendPhaser, 95}, {kOffReverbAmt + 5, synth::kSendXFilter, 90},
+    {ChannelOffset::ReverbAmt, synth::kSendReverb, Cc::Reverb},
+    {ChannelOffset::ChorusAmt, synth::kSendChorus, Cc::Chorus},
+    {ChannelOffset::DelayAmt, synth::kSendDelay, Cc::DelayLevel},
+    {ChannelOffset::DistAmt, synth::kSendDistortion, Cc::DistLevel},
+    {ChannelOffset::PhaserAmt, synth::kSendPhaser, Cc::Phaser},
+    {ChannelOffset::XFilterAmt, synth::kSendXFilter, Cc::XFilterLevel},
 };
 
 constexpr std::pair<int32_t, const char*> kControllerNames[] = {
-    {70, "Variation"},    {71, "FltEnvAmt"},      {72, "Release"},    {73, "Attack"},
-    {74, "Cutoff"},       {75, "Decay"},          {76, "Sustain"},    {77, "Q"},
-    {78, "StartSample"},  {79, "ResetSamplePos"}, {88, "DelayLevel"}, {89, "DistLevel"},
-    {90, "XFilterLevel"},
+    {Cc::Variation, "Variation"},
+    {Cc::FltEnvAmt, "FltEnvAmt"},
+    {Cc::Release, "Release"},
+    {Cc::Attack, "Attack"},
+    {Cc::Cutoff, "Cutoff"},
+    {Cc::Decay, "Decay"},
+    {Cc::Sustain, "Sustain"},
+    {Cc::Q, "Q"},
+    {Cc::StartSample, "StartSample"},
+    {Cc::ResetSamplePos, "ResetSamplePos"},
+    {Cc::DelayLevel, "DelayLevel"},
+    {Cc::DistLevel, "DistLevel"},
+    {Cc::XFilterLevel, "XFilterLevel"},
 };
 
 std::string ChannelName(int32_t Channel, const char* Suffix)
@@ -179,12 +273,14 @@ public:
             p.Default = Default;
             cards::DeclareRow(d, p, ChannelName(Channel, Row.Param.Name));
             const int32_t panel = PanelOf(Channel, Row.Panel);
-            if (panel >= 0) SetParamControl(d, Row.Control, panel, Row.Left, Row.Top, 0, Row.Label, BoxLook(Row.Control));
+            if (panel >= 0)
+                SetParamControl(d, int32_t(Row.Control), panel, Row.Left, Row.Top, 0, Row.Label,
+                                BoxLook(int32_t(Row.Control)));
         };
         for (int32_t c = 0; c < kMidiChannels; ++c) {
             for (int32_t g = 0; g < kChannelParams; ++g) {
                 const ChannelRow& row = kChannelRows[g];
-                const bool drums = g == kOffIsPerc && c == kDrumChannel;
+                const bool drums = ChannelOffset(g) == ChannelOffset::IsPerc && c == kDrumChannel;
                 put(ChannelParam(c, g), c, row, drums ? 1 : row.Param.Default);
             }
             for (int32_t x = 0; x < 3; ++x)
@@ -203,17 +299,17 @@ public:
             const int32_t c = (I - kFirstExtraParam) % kMidiChannels;
             TMIDIChannelSettings& S = Channels[size_t(c)].Settings;
             const int32_t v = GetParameterInt(I);
-            switch ((I - kFirstExtraParam) / kMidiChannels) {
-            case 0:
+            switch (Extra((I - kFirstExtraParam) / kMidiChannels)) {
+            case Extra::OutIdx:
                 // A port the card does not have sends the channel to the main mix.
                 S.OutputPort = v >= 0 && v < kOutputPorts ? v : 0;
                 break;
-            case 1:
+            case Extra::KeyAdd:
                 S.KeyAdd = v;
                 break;
-            default:
+            case Extra::GainEx:
                 S.GainEx = Gain(GetParameter(I));
-                ChannelControllerChanged(c, 7);
+                ChannelControllerChanged(c, Cc::Volume);
                 break;
             }
         }
@@ -227,118 +323,118 @@ public:
         const float v = GetParameter(ChannelParam(c, g));
         const int32_t iv = GetParameterInt(ChannelParam(c, g));
         const float lin = v * kMilli, gain = Gain(v);
-        switch (g) {
-        case kOffVol:
+        switch (ChannelOffset(g)) {
+        case ChannelOffset::Vol:
             S.Volume = lin;
-            return ChannelControllerChanged(c, 7);
-        case kOffPan:
+            return ChannelControllerChanged(c, Cc::Volume);
+        case ChannelOffset::Pan:
             S.Pan = lin;
-            return ChannelControllerChanged(c, 10);
-        case kOffBank:
+            return ChannelControllerChanged(c, Cc::Pan);
+        case ChannelOffset::Bank:
             S.Bank = iv;
             return ProgramChanged(c);
-        case kOffIsPerc:
+        case ChannelOffset::IsPerc:
             S.IsPerc = iv > 0 ? 1 : 0;
             return ProgramChanged(c);
-        case kOffPatch:
+        case ChannelOffset::Patch:
             S.Program = iv;
             return ProgramChanged(c);
-        case kOffCrs:
-        case kOffFn:
-            S.Tune = float(GetParameterInt(ChannelParam(c, kOffCrs))) +
-                     float(GetParameterInt(ChannelParam(c, kOffFn))) * 0.01f;
+        case ChannelOffset::Crs:
+        case ChannelOffset::Fn:
+            S.Tune = float(GetParameterInt(ChannelParam(c, ChannelOffset::Crs))) +
+                     float(GetParameterInt(ChannelParam(c, ChannelOffset::Fn))) * 0.01f;
             return UpdateChannelTune(c);
-        case 7:
+        case ChannelOffset::VolEnvAtk:
             S.AttackFactor = gain;
-            return ChannelControllerChanged(c, 73);
-        case 8:
+            return ChannelControllerChanged(c, Cc::Attack);
+        case ChannelOffset::VolEnvDcy:
             S.DecayFactor = gain;
-            return ChannelControllerChanged(c, 75);
-        case 9:
+            return ChannelControllerChanged(c, Cc::Decay);
+        case ChannelOffset::VolEnvSus:
             S.SustainAdjust = lin;
-            return ChannelControllerChanged(c, 76);
-        case 10:
+            return ChannelControllerChanged(c, Cc::Sustain);
+        case ChannelOffset::VolEnvRls:
             S.ReleaseFactor = gain;
-            return ChannelControllerChanged(c, 72);
-        case 11:
+            return ChannelControllerChanged(c, Cc::Release);
+        case ChannelOffset::ModEnvAtk:
             R[size_t(cp::kModAttackScale)] = gain;
             return;
-        case 12:
+        case ChannelOffset::ModEnvDcy:
             R[size_t(cp::kModDecayScale)] = gain;
             return;
-        case 13:
+        case ChannelOffset::ModEnvSus:
             R[size_t(cp::kModSustainOffset)] = lin;
             return;
-        case 14:
+        case ChannelOffset::ModEnvRls:
             R[size_t(cp::kModReleaseScale)] = gain;
             return;
-        case 15:
+        case ChannelOffset::FltC:
             S.CutoffFactor = gain;
-            return ChannelControllerChanged(c, 74);
-        case 16:
+            return ChannelControllerChanged(c, Cc::Cutoff);
+        case ChannelOffset::FltQ:
             S.QAdjust = lin;
-            return ChannelControllerChanged(c, 77);
-        case kOffModFltEnv:
+            return ChannelControllerChanged(c, Cc::Q);
+        case ChannelOffset::ModFltEnv:
             S.FltEnvAdjust = lin;
-            return ChannelControllerChanged(c, 71);
-        case kOffModFrq:
+            return ChannelControllerChanged(c, Cc::FltEnvAmt);
+        case ChannelOffset::ModFrq:
             S.ModFrqFactor = gain;
             return UpdateChannelModSpeed(c);
-        case 19:
+        case ChannelOffset::ModAmt:
             S.ModAmt = lin;
-            return ChannelControllerChanged(c, 1);
-        case 20:
+            return ChannelControllerChanged(c, Cc::Modulation);
+        case ChannelOffset::ModHold:
             R[size_t(cp::kLfoDelayScale)] = gain;
             return;
-        case 21:
+        case ChannelOffset::ModModDepth:
             S.ModDepth = gain;
-            return ChannelControllerChanged(c, 1);
-        case 22:
+            return ChannelControllerChanged(c, Cc::Modulation);
+        case ChannelOffset::ModModPitch:
             S.ModPitch = gain;
-            return ChannelControllerChanged(c, 1);
-        case 23:
+            return ChannelControllerChanged(c, Cc::Modulation);
+        case ChannelOffset::ModModPan:
             S.ModPan = lin;
-            return ChannelControllerChanged(c, 1);
-        case 24:
+            return ChannelControllerChanged(c, Cc::Modulation);
+        case ChannelOffset::ModModVol:
             S.ModVol = lin;
-            return ChannelControllerChanged(c, 1);
-        case 25:
+            return ChannelControllerChanged(c, Cc::Modulation);
+        case ChannelOffset::ModModCutoff:
             S.ModCutoff = gain;
-            return ChannelControllerChanged(c, 1);
-        case 26:
+            return ChannelControllerChanged(c, Cc::Modulation);
+        case ChannelOffset::StartSample:
             S.StartAdjust = lin;
-            return ChannelControllerChanged(c, 78);
-        case 27:
+            return ChannelControllerChanged(c, Cc::StartSample);
+        case ChannelOffset::PortaTime:
             S.PortaTime = float(TimecentsToMsInt(v));
             return UpdateChannelGlide(c);
-        case kOffMaxVoices:
+        case ChannelOffset::MaxVoices:
             S.MaxVoices = iv;
             return UpdateChannelPolyphony(c);
-        case kOffLegato:
+        case ChannelOffset::Legato:
             S.LegatoOn = iv > 0 ? 1 : 0;
             return;
-        case 30:
+        case ChannelOffset::KeyToVolume:
             S.ChanKeyToVolume = lin;
             return UpdateChannelScaling(c);
-        case 31:
+        case ChannelOffset::KeyToSpeed:
             S.ChanKeyToSpeed = lin;
             return UpdateChannelScaling(c);
-        case 32:
+        case ChannelOffset::VelToSpeed:
             S.ChanVelToSpeed = lin;
             return UpdateChannelScaling(c);
-        case kOffFilterType:
+        case ChannelOffset::FilterType:
             S.FilterType = iv;
             return UpdateChannelFilterType(c);
-        case kOffBendCrs:
-        case kOffBendCrs + 1:
-            S.BendRange = float(GetParameterInt(ChannelParam(c, kOffBendCrs))) +
-                          float(GetParameterInt(ChannelParam(c, kOffBendCrs + 1))) * 0.01f;
+        case ChannelOffset::BendCrs:
+        case ChannelOffset::BendFine:
+            S.BendRange = float(GetParameterInt(ChannelParam(c, ChannelOffset::BendCrs))) +
+                          float(GetParameterInt(ChannelParam(c, ChannelOffset::BendFine))) * 0.01f;
             return UpdateChannelBend(c);
         default:
             break;
         }
         for (const SendRow& s : kSendRows)
-            if (s.Offset == g) {
+            if (s.Offset == ChannelOffset(g)) {
                 SendAmount(S, s.Send) = lin;
                 ChannelControllerChanged(c, s.Controller);
             }
@@ -373,7 +469,7 @@ public:
         const TMIDIChannelSettings& S = b.Settings;
         auto& R = b.Params;
         const float* raw = b.Controllers.Raw;
-        auto pair = [&](int32_t m) { return std::clamp(raw[m] + raw[m + 32] / 127.0f, 0.0f, 1.0f); };
+        auto pair = [&](int32_t m) { return std::clamp(raw[m] + raw[m + Cc::Fine] / 127.0f, 0.0f, 1.0f); };
         auto gainOf = [&](int32_t k) { return ChannelController(c, k, 1.0f); };
         auto offsetOf = [&](int32_t k) { return ChannelController(c, k, 0.0f); };
         auto send = [&](float Amount, int32_t Controller, synth::SendIndex Send) {
@@ -382,36 +478,36 @@ public:
             b.Settings.SendOn[size_t(Send)] = x != 0.0f ? 1 : 0;
         };
         switch (n) {
-        case 1:
-        case 2:
-        case 33:
-        case 34:
-        case 92:
+        case Cc::Modulation:
+        case Cc::Breath:
+        case Cc::Modulation + Cc::Fine:
+        case Cc::Breath + Cc::Fine:
+        case Cc::Tremolo:
         case cards::kChannelPressureController: {
-            const float W = pair(1), Br = pair(2), P = raw[cards::kChannelPressureController];
+            const float W = pair(Cc::Modulation), Br = pair(Cc::Breath), P = raw[cards::kChannelPressureController];
             const float D = S.ModDepth, A = S.ModAmt, GD = GlobalModDepth, GA = GlobalModAmt;
             R[size_t(cp::kPanLfoMod)] = S.ModPan * D * GD * (W + A);
             R[size_t(cp::kCutoffLfoMod)] = D * S.ModCutoff * GD * (W + A + GA);
             R[size_t(cp::kPitchLfoMod)] = D * S.ModPitch * GD * (A + W + P + Br + GA);
-            R[size_t(cp::kVolumeLfoMod)] = D * S.ModVol * GD * (W + A + GA) + raw[92];
+            R[size_t(cp::kVolumeLfoMod)] = D * S.ModVol * GD * (W + A + GA) + raw[Cc::Tremolo];
             break;
         }
-        case 5:
-        case 37:
-        case 65:
+        case Cc::PortaTime:
+        case Cc::PortaTime + Cc::Fine:
+        case Cc::Portamento:
             UpdateChannelGlide(c);
             break;
-        case 7:
-        case 8:
-        case 10:
-        case 11:
-        case 39:
-        case 40:
-        case 42:
-        case 43: {
+        case Cc::Volume:
+        case Cc::Balance:
+        case Cc::Pan:
+        case Cc::Expression:
+        case Cc::Volume + Cc::Fine:
+        case Cc::Balance + Cc::Fine:
+        case Cc::Pan + Cc::Fine:
+        case Cc::Expression + Cc::Fine: {
             const float V = S.Volume * S.GainEx, p = S.Pan;
-            const float Cv = pair(7), Ce = pair(11), Cp = pair(10);
-            const float balance = raw[8] + raw[40] / 127.0f;
+            const float Cv = pair(Cc::Volume), Ce = pair(Cc::Expression), Cp = pair(Cc::Pan);
+            const float balance = raw[Cc::Balance] + raw[Cc::Balance + Cc::Fine] / 127.0f;
             const float Bl = balance >= 0.5f ? 1 - (balance - 0.5f) * 0.5f : (0.5f - balance) * 2 + 1;
             const float Brt = balance >= 0.5f ? (balance - 0.5f) * 2 + 1 : 1 - (0.5f - balance) * 0.5f;
             R[size_t(cp::kLeftGain)] = 2 * (1 - p) * V * 2 * (1 - Cp) * Bl * Cv * Ce;
@@ -425,49 +521,50 @@ public:
             b.SoundFontGains[1] = 2 * p * V * std::numbers::sqrt2_v<float> * std::sin(a) * Brt * level;
             break;
         }
-        case 70:
-        case 71:
-        case 74:
-        case 77:
-            R[size_t(cp::kCutoffEnvMod)] = S.FltEnvAdjust * 120.0f + offsetOf(70) * 30.0f + offsetOf(71) * 120.0f;
-            R[size_t(cp::kQOffset)] = offsetOf(70) + S.QAdjust + GlobalQ + offsetOf(77);
-            R[size_t(cp::kCutoffScale)] = gainOf(74) * S.CutoffFactor * GlobalCutoff;
+        case Cc::Variation:
+        case Cc::FltEnvAmt:
+        case Cc::Cutoff:
+        case Cc::Q:
+            R[size_t(cp::kCutoffEnvMod)] =
+                S.FltEnvAdjust * 120.0f + offsetOf(Cc::Variation) * 30.0f + offsetOf(Cc::FltEnvAmt) * 120.0f;
+            R[size_t(cp::kQOffset)] = offsetOf(Cc::Variation) + S.QAdjust + GlobalQ + offsetOf(Cc::Q);
+            R[size_t(cp::kCutoffScale)] = gainOf(Cc::Cutoff) * S.CutoffFactor * GlobalCutoff;
             break;
-        case 72:
-            R[size_t(cp::kReleaseScale)] = gainOf(72) * S.ReleaseFactor;
+        case Cc::Release:
+            R[size_t(cp::kReleaseScale)] = gainOf(Cc::Release) * S.ReleaseFactor;
             break;
-        case 73:
-            R[size_t(cp::kAttackScale)] = gainOf(73) * S.AttackFactor;
+        case Cc::Attack:
+            R[size_t(cp::kAttackScale)] = gainOf(Cc::Attack) * S.AttackFactor;
             break;
-        case 75:
-            R[size_t(cp::kDecayScale)] = gainOf(75) * S.DecayFactor;
+        case Cc::Decay:
+            R[size_t(cp::kDecayScale)] = gainOf(Cc::Decay) * S.DecayFactor;
             break;
-        case 76:
-            R[size_t(cp::kSustainOffset)] = offsetOf(76) + S.SustainAdjust;
+        case Cc::Sustain:
+            R[size_t(cp::kSustainOffset)] = offsetOf(Cc::Sustain) + S.SustainAdjust;
             break;
-        case 78:
-            R[size_t(cp::kStartOffset)] = std::min(S.StartAdjust + raw[78], 1.0f);
+        case Cc::StartSample:
+            R[size_t(cp::kStartOffset)] = std::min(S.StartAdjust + raw[Cc::StartSample], 1.0f);
             break;
-        case 79:
-            SetStartPositionAll(raw[79]);
+        case Cc::ResetSamplePos:
+            SetStartPositionAll(raw[Cc::ResetSamplePos]);
             break;
-        case 88:
-            send(S.DelayAmt, 88, synth::kSendDelay);
+        case Cc::DelayLevel:
+            send(S.DelayAmt, Cc::DelayLevel, synth::kSendDelay);
             break;
-        case 89:
-            send(S.DistAmt, 89, synth::kSendDistortion);
+        case Cc::DistLevel:
+            send(S.DistAmt, Cc::DistLevel, synth::kSendDistortion);
             break;
-        case 90:
-            send(S.XFilterAmt, 90, synth::kSendXFilter);
+        case Cc::XFilterLevel:
+            send(S.XFilterAmt, Cc::XFilterLevel, synth::kSendXFilter);
             break;
-        case 91:
-            send(S.ReverbAmt, 91, synth::kSendReverb);
+        case Cc::Reverb:
+            send(S.ReverbAmt, Cc::Reverb, synth::kSendReverb);
             break;
-        case 93:
-            send(S.ChorusAmt, 93, synth::kSendChorus);
+        case Cc::Chorus:
+            send(S.ChorusAmt, Cc::Chorus, synth::kSendChorus);
             break;
-        case 95:
-            send(S.PhaserAmt, 95, synth::kSendPhaser);
+        case Cc::Phaser:
+            send(S.PhaserAmt, Cc::Phaser, synth::kSendPhaser);
             break;
         case cards::kPitchBendController:
         case cards::kPitchBendRangeController:
@@ -484,7 +581,8 @@ public:
         TMIDIChannelSettings& S = b.Settings;
         const float* raw = b.Controllers.Raw;
         S.GlideTime = S.PortaTime;
-        if (raw[65] >= 0.5f) S.GlideTime *= std::clamp(raw[5] + raw[37] / 127.0f, 0.0f, 1.0f);
+        if (raw[Cc::Portamento] >= 0.5f)
+            S.GlideTime *= std::clamp(raw[Cc::PortaTime] + raw[Cc::PortaTime + Cc::Fine] / 127.0f, 0.0f, 1.0f);
         S.GlideInverse = ReciprocalF(S.GlideTime);
     }
 
@@ -496,8 +594,8 @@ public:
 
     void ChannelProgramChanged(int32_t c) override
     {
-        RefreshParameter(ChannelParam(c, kOffBank), false);
-        RefreshParameter(ChannelParam(c, kOffPatch), false);
+        RefreshParameter(ChannelParam(c, ChannelOffset::Bank), false);
+        RefreshParameter(ChannelParam(c, ChannelOffset::Patch), false);
     }
 
     // The name of channel c's program in its bank (percussion presets when it plays them), blank
@@ -518,7 +616,9 @@ public:
         if (!ParamInfos || !ParamInfos->Declared) return;
         for (int32_t c = 0; c < kMidiChannels; ++c)
             for (int32_t g = 0; g < kChannelParams; ++g)
-                if (g != kOffBank && g != kOffIsPerc && g != kOffPatch) ChannelParameterChanged(c, g);
+                if (const auto o = ChannelOffset(g);
+                    o != ChannelOffset::Bank && o != ChannelOffset::IsPerc && o != ChannelOffset::Patch)
+                    ChannelParameterChanged(c, g);
         for (int32_t p = kFirstExtraParam; p < kDistVolTrackAmt; ++p)
             ParameterChanged(p);
     }
@@ -540,8 +640,9 @@ public:
         if (Event.Value < 0 || Event.Number < 0) return;
         const int32_t c = std::clamp<int32_t>(Event.Channel, 0, kMidiChannels - 1);
         cards::PluginLock lock(*this);
-        SetParameter(ChannelParam(c, kOffBank), float(Event.Number > 127 ? Event.Number % 128 : Event.Number));
-        SetParameter(ChannelParam(c, kOffPatch), float(Event.Value));
+        SetParameter(ChannelParam(c, ChannelOffset::Bank),
+                     float(Event.Number > 127 ? Event.Number % 128 : Event.Number));
+        SetParameter(ChannelParam(c, ChannelOffset::Patch), float(Event.Value));
     }
 
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
@@ -568,8 +669,8 @@ public:
         for (auto [cc, name] : kControllerNames)
             if (TCCMapping* entry = CtrlMap->GetController(cards::kKindCC, cc)) entry->Label = name;
         for (int32_t c = 0; c < kMidiChannels; ++c) {
-            MapParameterToNRPN(ChannelParam(c, kOffModFrq));
-            MapParameterToNRPN(ChannelParam(c, kOffModModDepth));
+            MapParameterToNRPN(ChannelParam(c, ChannelOffset::ModFrq));
+            MapParameterToNRPN(ChannelParam(c, ChannelOffset::ModModDepth));
         }
     }
 
@@ -607,11 +708,11 @@ public:
         }
         if (index >= kFirstChannelParam && index < kFirstFXParam) {
             const int32_t g = (index - kFirstChannelParam) % kChannelParams;
-            if (g == kOffMaxVoices) {
+            if (ChannelOffset(g) == ChannelOffset::MaxVoices) {
                 Text = n == 0 ? "Default" : std::to_string(n);
                 return true;
             }
-            if (g == kOffFilterType) {
+            if (ChannelOffset(g) == ChannelOffset::FilterType) {
                 Text = n == 0 ? "Default" : TSCSamplerBase::FilterTypeText(n);
                 return true;
             }

@@ -36,8 +36,8 @@ std::vector<CardCase> Cases()
 {
     std::vector<std::pair<int32_t, float>> melodrum = {{TMIDIMultiChannelSynth::kVoices, 4}};
     for (int32_t c = 0; c < kMidiChannels; ++c) {
-        melodrum.emplace_back(ChannelParam(c, kOffBank), kSineBank);
-        melodrum.emplace_back(ChannelParam(c, kOffIsPerc), 0.0f);
+        melodrum.emplace_back(ChannelParam(c, ChannelOffset::Bank), kSineBank);
+        melodrum.emplace_back(ChannelParam(c, ChannelOffset::IsPerc), 0.0f);
     }
     return {
         {"Sampler1", Sampler1RizudUdivMain, {{TMirageBase::kBank, kSineBank}, {TMirageBase::kInstrument, 0}}},

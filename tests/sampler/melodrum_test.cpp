@@ -45,8 +45,8 @@ struct Rig {
         C->Initialize();
         C->SetParameter(TMIDIMultiChannelSynth::kVoices, float(voicesPower));
         for (int32_t c = 0; c < kMidiChannels; ++c) {
-            C->SetParameter(ChannelParam(c, kOffBank), float(kSineBank));
-            C->SetParameter(ChannelParam(c, kOffIsPerc), 0);
+            C->SetParameter(ChannelParam(c, ChannelOffset::Bank), float(kSineBank));
+            C->SetParameter(ChannelParam(c, ChannelOffset::IsPerc), 0);
         }
         Render(5);
     }
@@ -112,9 +112,9 @@ TEST(Melodrum, ParameterLayoutIsStored)
         {18, "ChanFXMode", 8, 0, 16, 0},
         {33, "Interp Quality", 51, 0, 16, 0},
         {ChannelParam(0, 0), "Chn1 Vol", 83, 0, 2000, 500},
-        {ChannelParam(2, kOffModFltEnv), "Chn3 ModFltEnv", 60, -1000, 1000, 0},
-        {ChannelParam(9, kOffIsPerc), "Chn10 IsPerc", 11, 0, 1, 1},
-        {ChannelParam(8, kOffIsPerc), "Chn9 IsPerc", 11, 0, 1, 0},
+        {ChannelParam(2, ChannelOffset::ModFltEnv), "Chn3 ModFltEnv", 60, -1000, 1000, 0},
+        {ChannelParam(9, ChannelOffset::IsPerc), "Chn10 IsPerc", 11, 0, 1, 1},
+        {ChannelParam(8, ChannelOffset::IsPerc), "Chn9 IsPerc", 11, 0, 1, 0},
         {ChannelParam(15, 22), "Chn16 ModModPitch", 75, -1667, 1667, 900},
         {ChannelParam(15, 27), "Chn16PortaTime", 72, -13160, 12000, -13160},
         {ChannelParam(15, 41), "Chn16 PitchBendRangeFine", 8, 0, 100, 0},
@@ -176,7 +176,7 @@ TEST(Melodrum, VoicesAreAllocatedPerChannel)
         SCOPED_TRACE(c.what);
         Rig rig(sampler);
         rig.C->SetParameter(TMIDIMultiChannelSynth::kMaxPoly, float(c.maxPoly));
-        rig.C->SetParameter(ChannelParam(2, kOffLegato), c.legato ? 1.0f : 0.0f);
+        rig.C->SetParameter(ChannelParam(2, ChannelOffset::Legato), c.legato ? 1.0f : 0.0f);
         rig.On(2, c.first);
         TMultiChannelVoice* first = rig.Playing(2, c.first);
         ASSERT_NE(first, nullptr);
@@ -243,7 +243,7 @@ TEST(Melodrum, ParametersAndControllersFillTheChannelBlocks)
     EXPECT_NEAR(R(0, cp::kLeftGain), 0.5f, 1e-5f);
     EXPECT_NEAR(R(0, cp::kRightGain), 0.5f, 1e-5f);
     // " ModFltEnv" at 1000 with 70 and 71 centred on that channel: 120, on that channel only.
-    c.SetParameter(ChannelParam(2, kOffModFltEnv), 1000);
+    c.SetParameter(ChannelParam(2, ChannelOffset::ModFltEnv), 1000);
     c.ReceiveMidi({kCC, 70, 64, 2});
     c.ReceiveMidi({kCC, 71, 64, 2});
     c.ReceiveMidi({kCC, 70, 127, 6});
@@ -258,7 +258,7 @@ TEST(Melodrum, ParametersAndControllersFillTheChannelBlocks)
     };
     for (const Send s :
          {Send{0, 0, 0, false}, Send{300, 0, -500, false}, Send{300, 40, -500, true}, Send{0, 0, 200, true}}) {
-        c.SetParameter(ChannelParam(7, kOffReverbAmt), s.amount);
+        c.SetParameter(ChannelParam(7, ChannelOffset::ReverbAmt), s.amount);
         c.ReceiveMidi({kCC, 91, int16_t(s.controller), 7});
         c.SetParameter(TMIDIMultiChannelSynth::kReverbLevel, s.global);
         EXPECT_EQ(c.Channels[7].Settings.SendOn[synth::kSendReverb] == 1, s.on) << s.amount << " " << s.global;
@@ -273,8 +273,8 @@ TEST(Melodrum, ParametersAndControllersFillTheChannelBlocks)
     EXPECT_NEAR(R(11, cp::kRateScale), LevelToLin(0.5f), 1e-5f);
     // Program changes: the channel's bank (taken modulo 128) and program; negative ones are ignored.
     c.ReceiveMidi({kProgram, 200, 17, 2});
-    EXPECT_EQ(c.GetParameterInt(ChannelParam(2, kOffBank)), 72);
-    EXPECT_EQ(c.GetParameterInt(ChannelParam(2, kOffPatch)), 17);
+    EXPECT_EQ(c.GetParameterInt(ChannelParam(2, ChannelOffset::Bank)), 72);
+    EXPECT_EQ(c.GetParameterInt(ChannelParam(2, ChannelOffset::Patch)), 17);
     EXPECT_EQ(c.Channels[2].Settings.Bank, 72);
     c.ReceiveMidi({kProgram, -1, 5, 2});
     c.ReceiveMidi({kProgram, 4, -1, 2});
@@ -333,20 +333,20 @@ TEST(Melodrum, TheEditorHasAPagePerChannelAndTheCmdMenuResets)
     EXPECT_EQ(c.Panels[size_t(c.MainPanel)]->Caption, "Melodrum");
     // Every channel's controls sit on that channel's page or its two sub-panels.
     for (int32_t ch : {0, 15}) {
-        const TParamInfo& volume = c.ParamInfo(ChannelParam(ch, kOffVol));
+        const TParamInfo& volume = c.ParamInfo(ChannelParam(ch, ChannelOffset::Vol));
         ASSERT_GE(volume.ControlPanel, 0);
         EXPECT_EQ(c.Panels[size_t(volume.ControlPanel)]->Caption, "MIDI Channel " + std::to_string(ch + 1));
         EXPECT_EQ(volume.ControlLabel, "Volume");
-        const TParamInfo& modFrq = c.ParamInfo(ChannelParam(ch, kOffModFrq));
+        const TParamInfo& modFrq = c.ParamInfo(ChannelParam(ch, ChannelOffset::ModFrq));
         EXPECT_EQ(c.Panels[size_t(modFrq.ControlPanel)]->Caption, "Mod Wheel");
-        const TParamInfo& fltEnv = c.ParamInfo(ChannelParam(ch, kOffModFltEnv));
+        const TParamInfo& fltEnv = c.ParamInfo(ChannelParam(ch, ChannelOffset::ModFltEnv));
         EXPECT_EQ(c.Panels[size_t(fltEnv.ControlPanel)]->Caption, "Modulation Envelope");
     }
     EXPECT_EQ(c.ParamInfo(TMIDIMultiChannelSynth::kMaxPoly).ControlPanel, c.MainPanel);
     // Opening the editor for a channel shows that channel's page.
     ShowMelodrumChannel(c, 4);
-    const int32_t page5 = c.ParamInfo(ChannelParam(4, kOffVol)).ControlPanel;
-    const int32_t page1 = c.ParamInfo(ChannelParam(0, kOffVol)).ControlPanel;
+    const int32_t page5 = c.ParamInfo(ChannelParam(4, ChannelOffset::Vol)).ControlPanel;
+    const int32_t page1 = c.ParamInfo(ChannelParam(0, ChannelOffset::Vol)).ControlPanel;
     auto shown = [&](int32_t p) { return c.Panels[size_t(p)]->ActivePage == c.Panels[size_t(p)]->PageIndex; };
     EXPECT_TRUE(shown(page5));
     EXPECT_FALSE(shown(page1));
@@ -393,8 +393,9 @@ TEST(Melodrum, ControllersAndNamesOfTheCard)
             for (const TParamCtrl& t : entry->Targets)
                 if (t.TargetKind == cards::kTargetParameter) nrpnTargets.push_back(t.Target);
     for (int32_t ch = 0; ch < kMidiChannels; ++ch)
-        for (int32_t g : {kOffModFrq, kOffModModDepth})
-            EXPECT_EQ(std::count(nrpnTargets.begin(), nrpnTargets.end(), ChannelParam(ch, g)), 1) << ch << " " << g;
+        for (ChannelOffset g : {ChannelOffset::ModFrq, ChannelOffset::ModModDepth})
+            EXPECT_EQ(std::count(nrpnTargets.begin(), nrpnTargets.end(), ChannelParam(ch, g)), 1)
+                << ch << " " << int32_t(g);
     // A channel's instrument name follows its bank and program; "empty" shows blank.
     TSamplerBank* bank = sampler.Banks.NewBank(5, 0);
     for (const char* name : {"Warm Pad  ", "EMPTY"}) {
@@ -404,10 +405,10 @@ TEST(Melodrum, ControllersAndNamesOfTheCard)
     }
     bank->Refresh();
     sampler.Banks.RebuildGlobalMap();
-    c.SetParameter(ChannelParam(3, kOffBank), 5);
-    c.SetParameter(ChannelParam(3, kOffPatch), 0);
+    c.SetParameter(ChannelParam(3, ChannelOffset::Bank), 5);
+    c.SetParameter(ChannelParam(3, ChannelOffset::Patch), 0);
     EXPECT_EQ(MelodrumInstrumentName(c, 3), "Warm Pad");
-    c.SetParameter(ChannelParam(3, kOffPatch), 1);
+    c.SetParameter(ChannelParam(3, ChannelOffset::Patch), 1);
     EXPECT_EQ(MelodrumInstrumentName(c, 3), "");
     EXPECT_EQ(MelodrumInstrumentName(c, 16), "");
     std::string text;
@@ -474,7 +475,7 @@ TEST(Melodrum, RoutingToPortsAndEffects)
         rig.C->SetParameter(kFirstFXParam, 1);      // the FX rack's power
         rig.C->SetParameter(kFirstFXParam + 12, 1); // "Reverb On"
         rig.C->SetParameter(TMIDIMultiChannelSynth::kChanFXMode, float(mode));
-        rig.C->SetParameter(ChannelParam(3, kOffReverbAmt), amount);
+        rig.C->SetParameter(ChannelParam(3, ChannelOffset::ReverbAmt), amount);
         rig.On(3, 60);
         std::vector<float> out = rig.Render(200);
         return out;
@@ -492,7 +493,7 @@ TEST(Melodrum, ASineNoteSoundsAtItsPitchOnItsChannel)
     TSampler sampler;
     tlv_test::AddSineBank(sampler);
     Rig rig(sampler);
-    rig.C->SetParameter(ChannelParam(6, kOffCrs), 12);
+    rig.C->SetParameter(ChannelParam(6, ChannelOffset::Crs), 12);
     rig.On(6, 57);
     rig.Render(50);
     TMultiChannelVoice* v = rig.Playing(6, 57);
@@ -505,7 +506,7 @@ TEST(Melodrum, ChunksRoundTripAndDamagedOnesChangeNothing)
 {
     TSampler sampler;
     Rig a(sampler), b(sampler);
-    a.C->SetParameter(ChannelParam(5, kOffModFltEnv), 250);
+    a.C->SetParameter(ChannelParam(5, ChannelOffset::ModFltEnv), 250);
     a.C->SetParameter(KeyAddParam(7), -5);
     a.C->SetProgramName(a.C->CurrentProgram, "Band");
     for (const bool single : {true, false}) {
@@ -593,9 +594,9 @@ TEST(Melodrum, TheDirectMixEqualsTheVoicesOwnBlocks)
         c->SetParameter(kFirstFXParam, 1);      // the FX rack's power
         c->SetParameter(kFirstFXParam + 12, 1); // "Reverb On"
         c->SetParameter(TMIDIMultiChannelSynth::kChanFXMode, float(x.fxMode));
-        c->SetParameter(ChannelParam(x.channel, kOffReverbAmt), x.reverbAmount);
+        c->SetParameter(ChannelParam(x.channel, ChannelOffset::ReverbAmt), x.reverbAmount);
         c->SetParameter(OutputPortParam(x.channel), float(x.port));
-        c->SetParameter(ChannelParam(x.channel, kOffBank), float(x.bank));
+        c->SetParameter(ChannelParam(x.channel, ChannelOffset::Bank), float(x.bank));
         c->MixThroughWorkBuffer = ownBlocks;
         c->ProcessBlock();
         c->ReceiveMidi({kProgram, x.program, 0, x.channel});
@@ -710,7 +711,7 @@ TEST(Melodrum, SoundFontZonesTakeTheirFormatsVolumeAndPanLaws)
         std::unique_ptr<TMIDIMultiChannelSynth> c(dynamic_cast<TMIDIMultiChannelSynth*>(*MelodrumRizudUdivMain()));
         c->Sampler = &gm;
         c->Initialize();
-        c->SetParameter(ChannelParam(2, kOffBank), float(bank));
+        c->SetParameter(ChannelParam(2, ChannelOffset::Bank), float(bank));
         c->ProcessBlock();
         for (const auto& [number, value] : controllers)
             c->ReceiveMidi({kCC, number, value, 2});
@@ -746,9 +747,11 @@ TEST(Melodrum, AGeneralMidiFilesBalanceIsFluidsynths)
     TLV_NEED_TOOLS("fluidsynth");
     TSampler gm;
     ASSERT_EQ(gm.Banks.LoadBank(tlv_test::kTimGM6mb, 0, false), 0);
-    const std::filesystem::path out = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "melodrum_balance";
+    const std::filesystem::path out =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "melodrum_balance";
     std::filesystem::create_directories(out);
-    const std::string script = tlv_test::SourcePath("tests/sampler/gm_balance.py"), midi = (out / "balance.mid").string();
+    const std::string script = tlv_test::SourcePath("tests/sampler/gm_balance.py"),
+                      midi = (out / "balance.mid").string();
     ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, script, "write", midi}), 0);
     std::string text;
     ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, script, "events", midi}, &text), 0);
@@ -788,8 +791,9 @@ TEST(Melodrum, AGeneralMidiFilesBalanceIsFluidsynths)
             frames.insert(frames.end(), o, o + 2 * c->Frames());
         }
         const std::string raw = (out / ("card" + std::to_string(rate) + ".f32")).string();
-        tlv_test::WriteFileBytes(raw, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(frames.data()),
-                                                           reinterpret_cast<const uint8_t*>(frames.data() + frames.size())));
+        tlv_test::WriteFileBytes(raw,
+                                 std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(frames.data()),
+                                                      reinterpret_cast<const uint8_t*>(frames.data() + frames.size())));
         const std::string fluid = (out / ("fluidsynth" + std::to_string(rate) + ".wav")).string();
         ASSERT_EQ(tlv_test::RunProgram({"fluidsynth", "-ni", "-R", "0", "-C", "0", "-O", "float", "-r",
                                         std::to_string(rate), "-F", fluid, tlv_test::kTimGM6mb, midi}),
@@ -818,8 +822,8 @@ TEST(Melodrum, NoVoiceIsStolenBelow256SoundingVoices)
         c->Sampler = &sampler;
         c->Initialize();
         for (int32_t ch = 0; ch < kMidiChannels; ++ch) {
-            c->SetParameter(ChannelParam(ch, kOffBank), float(kSineBank));
-            c->SetParameter(ChannelParam(ch, kOffIsPerc), 0);
+            c->SetParameter(ChannelParam(ch, ChannelOffset::Bank), float(kSineBank));
+            c->SetParameter(ChannelParam(ch, ChannelOffset::IsPerc), 0);
         }
         c->ProcessBlock();
         const auto count = [&](bool stolen) {

@@ -20,18 +20,19 @@ constexpr int32_t kSustains[] = {100, 110, 120};
 constexpr int32_t kLogicalIntervals[] = {-36, -24, -17, -12, -5, 0, 7, 12, 19, 24, 36};
 
 struct Command {
-    int32_t Tag; // -1: a separator
+    int32_t Tag;
     const char* Caption;
 };
+constexpr int32_t kSeparator = -1;
 constexpr Command kMenu[] = {
     {kCmdResetModulators, "Reset Modulators"},
     {kCmdResetModulatorEnvelopes, "Reset Modulator Envelopes"},
     {kCmdResetAlgorithmLevels, "Reset Algorithm Levels"},
-    {-1, "-"},
+    {kSeparator, "-"},
     {kCmdRandomizeLevelsCoarse, "Randomize Algorithm Levels - Coarse"},
     {kCmdRandomizeLevelsFine, "Randomize Algorithm Levels - Fine"},
     {kCmdAlterLevels, "Alter Algorithm Levels"},
-    {-1, "-"},
+    {kSeparator, "-"},
     {kCmdRandomizeModulatorsFine, "Randomize Modulators - Fine"},
     {kCmdFullModulatorRandomize1, "Full Modulator Randomize - 1"},
     {kCmdFullModulatorRandomize2, "Full Modulator Randomize - 2"},
@@ -45,7 +46,7 @@ constexpr Command kMenu[] = {
 void TEFM3::FillEditMenu(TMenuItemModel& Menu)
 {
     for (const Command& c : kMenu) {
-        if (c.Tag < 0) {
+        if (c.Tag == kSeparator) {
             cards::AddSeparator(Menu);
             continue;
         }

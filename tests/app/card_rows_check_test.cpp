@@ -1,0 +1,74 @@
+// The cards name their parameters: no card row holds a bare parameter index and no case of a
+// card's parameter switch a bare number, but for the sources the list still names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int RunCheck(const std::string& Root, const std::string& Todo, std::string* Output)
+{
+    return tlv_test::RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1",
+                                 tlv_test::SourcePath("cmake/check_card_rows.sh"), Root, Todo},
+                                Output);
+}
+
+TEST(CardRowsCheck, TheCardsNameTheirParametersButTheListedOnes)
+{
+    std::string output;
+    EXPECT_EQ(RunCheck(TLV_SOURCE_DIR, tlv_test::SourcePath("cmake/card_rows_todo.txt"), &output), 0) << output;
+}
+
+TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
+{
+    struct Case {
+        const char* Code;
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {"constexpr ParamRow kRows[] = {\n    {10, \"Gain\", ParamKind::Level, 0, 1, 0, 0, \"\"},\n};\n", false},
+        {"const Row kRows[] = {\n    {{12, \"Tune\", ParamKind::Decimal, -36, 36, 0, 0, \"\"}, \"Tune\", 36, 8},\n};\n",
+         false},
+        {"constexpr ControlRow kControls[] = {\n    {11, ControlKind::Knob, CaptionLook::Plain, \"Wet\", 36, 96},\n};\n",
+         false},
+        {"void TCard::ParameterChanged(int32_t Index)\n{\n    switch (Index) {\n    case 12:\n        break;\n    }\n}\n",
+         false},
+        {"void TCard::ParameterChanged(int32_t Index)\n{\n    switch (Param(Index)) {\n    case Param::Gain:\n"
+         "        break;\n    }\n}\n",
+         true},
+        {"constexpr ParamRow kRows[] = {\n    {IndexOf(Param::Gain), \"Gain\", ParamKind::Level, 0, 1, 0, 0, \"\"},\n};\n",
+         true},
+        // A switch over something else than a parameter may count.
+        {"float Shape(int32_t Wave)\n{\n    switch (Wave) {\n    case 0:\n        return 1;\n    }\n    return 0;\n}\n",
+         true},
+        {"// {10, \"Gain\"} in a comment\nconst char* kText = \"case 1:\";\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Code);
+        tlv_test::TempDir tree;
+        fs::create_directories(tree.File("src/cards/effects"));
+        std::ofstream(tree.File("src/cards/effects/planted.cpp")) << c.Code;
+        std::string output;
+        EXPECT_EQ(RunCheck(tree.Path(), "/dev/null", &output) == 0, c.Accepted) << output;
+        if (!c.Accepted) EXPECT_NE(output.find("src/cards/effects/planted.cpp:"), std::string::npos) << output;
+    }
+}
+
+TEST(CardRowsCheck, AListedSourceFailsOnceItHoldsNoBareNumber)
+{
+    tlv_test::TempDir tree;
+    fs::create_directories(tree.File("src/sampler"));
+    std::ofstream(tree.File("src/sampler/named.cpp")) << "constexpr int32_t kGain = 10;\n";
+    std::ofstream(tree.File("todo.txt")) << "# still to name\nsrc/sampler/named.cpp\n";
+    std::string output;
+    EXPECT_NE(RunCheck(tree.Path(), tree.File("todo.txt"), &output), 0);
+    EXPECT_NE(output.find("src/sampler/named.cpp: holds no bare number now"), std::string::npos) << output;
+}
+
+} // namespace
