@@ -4,10 +4,12 @@
 // as in the studio. The window thread's recorder is there too, and the window thread never
 // pumps while the notes play, as under a modal dialog's blocked caller or a long repaint.
 // Counters: the median, the spread (latest less earliest) and the maximum from the sent frame to
-// the first sounding frame, in ms, and the notes that never sounded. "busy" runs four threads
-// that keep the cores they get busy. Aim: every note at most one period after the frame it was
-// sent at, under 0.1 ms spread, none dropped. Reached today: the period plus the 2 ms quantum
-// the engine's rings may hold ahead, within one 1 ms card block.
+// the first sounding frame, in ms, and the notes that never sounded. "idle": nothing else plays;
+// "busy": a dense General MIDI song plays on a sampler card beside the RX451 (its output
+// connection turned down, so that only the live note is heard) and four threads keep the cores
+// they get busy; "dialog": a modal dialog became the active window after the rack, so the route
+// keeps the rack's card. Aim: every note at most one period after the frame it was sent at,
+// under 0.1 ms spread, none dropped.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,12 +23,17 @@
 #include <jack/midiport.h>
 
 #include "jack_server.h"
+#include "test_files.h"
+#include "../sampler/fluidsynth_timing.h"
 #include "app/midi_routing.h"
 #include "app/project.h"
 #include "app/startup.h"
 #include "foundation/folders.h"
 #include "platform/ini_file.h"
 #include "rack/synth.h"
+#include "playback/transport.h"
+#include "rack/midi_conversion.h"
+#include "song/midi_song_file.h"
 #include "song/sequencer.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/engine_settings.h"
@@ -44,6 +51,8 @@ using namespace std::chrono_literals;
 constexpr int kNotes = 60;
 constexpr float kHeard = 1e-6f;
 constexpr char kCard[] = "SPRX451_VER1XYZ.DLL";
+
+enum class Mode { Idle, Busy, Dialog };
 
 // Sends one note-on at a chosen offset of its next cycle and finds its first sounding frame.
 struct Probe {
@@ -95,7 +104,9 @@ struct Rig {
     std::unique_ptr<TKVEMidiRecorder> recorder, windowRecorder;
     bool ok = false;
 
-    explicit Rig(int Period) : server({"-p", std::to_string(Period)})
+    tlv_test::TempDir dir;
+
+    explicit Rig(int Period, Mode Kind) : server({"-p", std::to_string(Period)})
     {
         if (!server.Ready()) return;
         ConfigFolder = folder + "/";
@@ -138,7 +149,14 @@ struct Rig {
         router = std::make_unique<app::MidiRouter>(seq, *project->TrackMaster(), *project->Transport(),
                                                    *project->Clock(), &rack);
         router->ActiveWindow = [] { return app::ActiveWindowKind::Rack; };
+        if (Kind == Mode::Busy && !PlayDenseSong(*project, card)) return;
         router->EnableLive();
+        if (Kind == Mode::Dialog) {
+            // As the main window publishes when a dialog comes to the front.
+            router->ActiveWindow = [] { return app::ActiveWindowKind::Other; };
+            router->PublishLive();
+            if (router->Live()->Current().Targets.empty()) return;
+        }
         recorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
         recorder->SetDataProc(
             [](void* Data, void* Record) {
@@ -184,6 +202,33 @@ struct Rig {
         std::filesystem::remove_all(folder);
     }
 
+    // The song imported and converted to a card as "Import MIDI..." leaves it, playing, its card's
+    // sound kept out of the mix.
+    bool PlayDenseSong(TCustomMirelProject& Project, TDSPPLuginX* Live)
+    {
+        if (!std::filesystem::exists(bench_sampler::kTimGM6mb)) return false;
+        const std::string midi = dir.File("dense.mid");
+        if (tlv_test::RunProgram({tlv_test::kSystemPython, tlv_test::SourcePath("tests/sampler/gm_phrase.py"), "dense",
+                                  midi, "600"}) != 0)
+            return false;
+        TSequencer& seq = *Project.Sequencer();
+        std::string error;
+        if (!song::ImportMidiFile(seq, midi, error)) return false;
+        song::MidiConvertOptions options;
+        options.BankFile = bench_sampler::kTimGM6mb;
+        rack::ConvertMidiTracks(seq, options);
+        TSynth& rack = *Project.Synth();
+        for (int32_t i = 0; i < rack.Cards.Count(); ++i) {
+            TDSPPLuginX* c = rack.Cards.CardAt(i);
+            if (!c || c == Live || c == rack.Master) continue;
+            if (TConnectionRecord* r = c->FindOutputConnection(0, 0, false, 0)) r->Gain = 0;
+            if (TConnectionRecord* r = rack.Master->FindInputConnection(0, 0, false, c->PortNumber)) r->Gain = 0;
+        }
+        rack.MarkRoutingChanged();
+        rack.SelectActiveCard(Live->PortNumber);
+        return Project.Transport()->Play() && seq.Playing;
+    }
+
     // Waits for the output to have been silent for a while.
     bool Quiet()
     {
@@ -196,9 +241,10 @@ struct Rig {
     }
 };
 
-void LiveMidiLatency(benchmark::State& State, int Period, bool Busy)
+void LiveMidiLatency(benchmark::State& State, int Period, Mode Kind)
 {
-    Rig rig(Period);
+    const bool Busy = Kind == Mode::Busy;
+    Rig rig(Period, Kind);
     if (!rig.ok) return State.SkipWithError("no JACK server, or the engine did not come up on it");
     std::atomic<bool> stop{false};
     std::vector<std::thread> load;
@@ -240,11 +286,14 @@ void LiveMidiLatency(benchmark::State& State, int Period, bool Busy)
     State.counters["spread_ms"] = ms.back() - ms.front();
     State.counters["max_ms"] = ms.back();
     State.counters["dropped"] = dropped;
+    if (Busy) State.counters["song_playing"] = rig.project->Sequencer()->Playing ? 1 : 0;
 }
 
-BENCHMARK_CAPTURE(LiveMidiLatency, p128_idle, 128, false)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LiveMidiLatency, p128_busy, 128, true)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LiveMidiLatency, p64_idle, 64, false)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LiveMidiLatency, p64_busy, 64, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p128_idle, 128, Mode::Idle)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p128_busy, 128, Mode::Busy)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p128_dialog, 128, Mode::Dialog)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p64_idle, 64, Mode::Idle)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p64_busy, 64, Mode::Busy)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p64_dialog, 64, Mode::Dialog)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

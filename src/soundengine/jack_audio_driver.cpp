@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <numeric>
 #include <thread>
 
 #include "foundation/file_utils.h"
@@ -50,6 +51,15 @@ void QuantumRings::CopyOut(int32_t N, float* Left, float* Right)
         if (Right) Right[i] = FRight[std::size_t(FRead)];
         if (++FRead == FLength) FRead = 0;
     }
+}
+
+int32_t LiveMidiLatencyFrames(int32_t Period, int32_t FramesPerMs)
+{
+    if (Period <= 0 || FramesPerMs <= 0) return std::max(Period, 0);
+    // The rings' lead steps through the multiples of gcd(period, quantum) below the quantum.
+    const int32_t quantum = 2 * FramesPerMs;
+    const int32_t lead = quantum - std::gcd(Period, quantum);
+    return Period + lead - (FramesPerMs - 1);
 }
 
 DriverPresence JackPresence()
@@ -386,9 +396,7 @@ void TSPASIODriver::BufferSwitch(int32_t Frames, float* const* Inputs, int32_t I
         }
     }
     const int32_t c = FFramesPerMs.load(std::memory_order_acquire);
-    // Live MIDI sounds the latency after the frame it was sent at: a period, and the quantum the
-    // rings may already hold past it when the event comes.
-    engine::SetLiveMidiLatency(Frames + 2 * c);
+    engine::SetLiveMidiLatency(engine::LiveMidiLatencyFrames(Frames, c));
     int64_t heard = FHost ? int64_t(jack_last_frame_time(FHost.get())) + FRings.Lead() : engine::kNoFrame;
     FRings.Fill(Frames, c, [&](float* s) {
         std::fill(s, s + 2 * c, 0.0f);

@@ -58,6 +58,12 @@ private:
     std::vector<float> FScratch, FLeft, FRight;
 };
 
+// Frames from a live event's sent frame to the frame it sounds at, for events read one period
+// before the render that may play them: the period, and what the rings may already hold ahead
+// of it; the first block starting at or after that frame plays the event, so a block's length
+// less one frame comes off.
+int32_t LiveMidiLatencyFrames(int32_t Period, int32_t FramesPerMs);
+
 DriverPresence JackPresence();
 // Makes the engine use TSPASIODriver for the JACK driver index.
 void RegisterJackAudioDriver();

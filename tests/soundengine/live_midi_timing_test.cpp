@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
+#include "soundengine/jack_audio_driver.h"
 #include "soundengine/jack_midi_backend.h"
 #include "soundengine/live_midi_clock.h"
 
@@ -92,6 +94,64 @@ TEST_F(LiveClock, AcrossTheWrapOfTheServersCounterAndWithoutAClock)
     engine::BeginRenderBlock(0, 48);
     EXPECT_EQ(engine::RenderBlockFrame(), engine::kNoFrame);
     EXPECT_TRUE(engine::LiveMidiDue(123456));
+}
+
+// The JACK driver's cycles as they run: the rings render 2 ms quanta ahead of the periods, and
+// an event sent anywhere in a period is first seen by the render of the next one (the MIDI
+// client may run after the audio client). Answers the earliest and latest frames from sent to
+// played, the queue taken as the rack takes it.
+struct Spread {
+    int64_t Least = INT64_MAX;
+    int64_t Most = INT64_MIN;
+};
+
+Spread PlayEveryOffset(int32_t Period, int32_t FramesPerMs, int32_t Latency)
+{
+    engine::SetLiveMidiLatency(Latency);
+    engine::QuantumRings rings;
+    rings.Alloc(Period, FramesPerMs);
+    std::vector<float> left(std::size_t(Period), 0.0f), right(std::size_t(Period), 0.0f);
+    std::deque<int64_t> queued; // sent frames, oldest first
+    Spread s;
+    // Long enough for the rings' lead to go through all it takes.
+    const int32_t cycles = 4 * FramesPerMs + 4;
+    for (int32_t k = 0; k < cycles; ++k) {
+        const int64_t cycle = int64_t(k) * Period;
+        int64_t heard = cycle + rings.Lead();
+        rings.Fill(Period, FramesPerMs, [&](float*) {
+            engine::BeginRenderRequest(heard);
+            for (int32_t j = 0; j < 2; ++j) {
+                engine::BeginRenderBlock(j, FramesPerMs);
+                while (!queued.empty() && engine::LiveMidiDue(queued.front())) {
+                    const int64_t took = engine::RenderBlockFrame() - queued.front();
+                    s.Least = std::min(s.Least, took);
+                    s.Most = std::max(s.Most, took);
+                    queued.pop_front();
+                }
+            }
+            heard += 2 * FramesPerMs;
+        });
+        rings.CopyOut(Period, left.data(), right.data());
+        for (int32_t t = 0; k + 2 < cycles && t < Period; ++t)
+            queued.push_back(cycle + t);
+    }
+    engine::BeginRenderRequest(engine::kNoFrame);
+    return s;
+}
+
+TEST_F(LiveClock, EveryOffsetSoundsWithinABlockOfTheLeastLatencyTheRingsAllow)
+{
+    for (const int32_t perMs : {44, 48, 96})
+        for (const int32_t period : {16, 32, 64, 96, 100, 128, 256, 512, 1024}) {
+            SCOPED_TRACE(testing::Message() << perMs << " frames a ms, period " << period);
+            const int32_t latency = engine::LiveMidiLatencyFrames(period, perMs);
+            const Spread s = PlayEveryOffset(period, perMs, latency);
+            EXPECT_EQ(s.Least, latency);
+            EXPECT_EQ(s.Most, latency + perMs - 1);
+            // A frame less, and some event finds its block already rendered.
+            const Spread shorter = PlayEveryOffset(period, perMs, latency - 1);
+            EXPECT_GT(shorter.Most, latency - 1 + perMs - 1);
+        }
 }
 
 } // namespace
