@@ -330,7 +330,9 @@ void TDSPSTK_Flute::Setup()
     Length = NearestLength(double(Info->SampleRate) / kLowestHz + 1.0);
     BoreDelay.SetMaximumDelay(Length, 100.0f);
     JetDelay.SetMaximumDelay(Length, 49.0f);
-    DcBlock.SetBlockZero(0.99f);
+    // The blocker's corner stays where it is at 44.1 kHz: its lead at low notes pulls the jet,
+    // so a corner that moved with the rate would leave low notes flat at higher rates.
+    DcBlock.SetBlockZero(float(1.0 - 0.01 * 44100.0 / double(Info->SampleRate)));
     Filter.SetPole(float(0.7 - 2205.0 / double(Info->SampleRate)));
     Filter.SetGain(-1.0f);
     Envelope.SetAllTimes(0.005f, 0.01f, 0.8f, 0.01f);

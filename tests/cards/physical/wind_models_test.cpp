@@ -199,13 +199,15 @@ double StrongestPartial(const std::vector<float>& X, int32_t Rate, double Low, d
 
 // The flute's bore at a note: one and a half periods less 0.3 sample, the end filter's delay
 // and 0.71 of the blocker's lead, each the phase of its response at the note over its frequency.
+// The blocker's corner is the one it has at 44.1 kHz.
 double FluteBore(double Hz, double Rate)
 {
     const double w = 2.0 * std::numbers::pi * Hz / Rate;
     const std::complex<double> z = std::polar(1.0, -w);
     const double pole = 0.7 - 2205.0 / Rate;
     const double filter = -std::arg(1.0 / (1.0 - pole * z)) / w;
-    const double blocker = -std::arg((1.0 - z) / (1.0 - 0.99 * z)) / w;
+    const double blockerPole = double(float(1.0 - 0.01 * 44100.0 / Rate));
+    const double blocker = -std::arg((1.0 - z) / (1.0 - blockerPole * z)) / w;
     return 1.5 * Rate / Hz - 0.3 - filter - 0.71 * blocker;
 }
 
