@@ -19,9 +19,9 @@
 #include "platform/path_lookup.h"
 #include "platform/log.h"
 #include "platform/user_interface.h"
+#include "song/load_swap.h"
 #include "song/midi_song_file.h"
 #include "song/sequencer.h"
-#include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine_types.h"
 
 TAudioFilesHistory* SongHistory = nullptr;
@@ -52,9 +52,10 @@ bool ImportNamedMidi(TSequencer& Song, const std::string& Name)
 // gone or a folder is reported by the read.
 bool OpenSong(TSequencer& Song, const std::string& Name)
 {
-    // Held until AfterLoad has resolved every track to the new rack's cards.
-    const engine::ClientSuspension suspended(Song.EngineClient);
-    if (!Song.ReadProjectFile(Name)) return false;
+    // Held from the song's first change until AfterLoad has resolved every track to the new
+    // rack's cards; the file is read and checked before, while the old song plays.
+    song::LoadSwap swap(Song.EngineClient);
+    if (!Song.ReadProjectFile(Name, &swap)) return false;
     Song.AfterLoad();
     return true;
 }

@@ -320,6 +320,12 @@ public:
     bool RenderLiveBlock(float* Buffer, int32_t Floats);
     static constexpr int32_t kLiveLockSpinUs = 100;
     std::atomic<int64_t> MissedLiveBlocks{0};
+    // Audio thread only: a missed block ramps from the last frame heard to silence and the next
+    // taken block ramps in, so a held lock costs a dip rather than a click.
+    float LiveLastFrame[2] = {0.0f, 0.0f};
+    bool LiveFadeIn = false;
+    void FadeOutMissedBlock(float* Buffer, int32_t Floats);
+    void FadeInTakenBlock(float* Buffer, int32_t Floats);
     static void AudioCallbackEntry(TSPCallbackArg* Arg);
     void RenderHeldBlock(float* Buffer, int32_t Floats);
     void SetAudioCallbackActive(bool Active);

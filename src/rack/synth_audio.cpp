@@ -83,18 +83,50 @@ bool TSynth::RenderLiveBlock(float* Buffer, int32_t Floats)
 {
     if (Destroying) return true;
     // The window thread may hold the lock through an edit: the block waits no longer than a
-    // copy takes, then plays silence and keeps the engine's pace.
+    // copy takes, then fades to silence and keeps the engine's pace.
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLiveLockSpinUs);
     while (!GlobalSection.TryEnter()) {
         if (std::chrono::steady_clock::now() >= until) {
-            std::fill_n(Buffer, Floats, 0.0f);
+            FadeOutMissedBlock(Buffer, Floats);
             MissedLiveBlocks.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
     }
-    std::lock_guard lock(GlobalSection, std::adopt_lock);
-    RenderHeldBlock(Buffer, Floats);
+    {
+        std::lock_guard lock(GlobalSection, std::adopt_lock);
+        RenderHeldBlock(Buffer, Floats);
+    }
+    FadeInTakenBlock(Buffer, Floats);
     return true;
+}
+
+void TSynth::FadeOutMissedBlock(float* Buffer, int32_t Floats)
+{
+    const int32_t frames = Floats / 2;
+    for (int32_t i = 0; i < frames; ++i) {
+        const float gain = float(frames - 1 - i) / float(frames);
+        Buffer[2 * i] = LiveLastFrame[0] * gain;
+        Buffer[2 * i + 1] = LiveLastFrame[1] * gain;
+    }
+    std::fill(Buffer + 2 * frames, Buffer + Floats, 0.0f);
+    LiveLastFrame[0] = LiveLastFrame[1] = 0.0f;
+    LiveFadeIn = true;
+}
+
+void TSynth::FadeInTakenBlock(float* Buffer, int32_t Floats)
+{
+    const int32_t frames = Floats / 2;
+    if (frames <= 0) return;
+    if (LiveFadeIn) {
+        for (int32_t i = 0; i < frames; ++i) {
+            const float gain = float(i + 1) / float(frames);
+            Buffer[2 * i] *= gain;
+            Buffer[2 * i + 1] *= gain;
+        }
+        LiveFadeIn = false;
+    }
+    LiveLastFrame[0] = Buffer[2 * frames - 2];
+    LiveLastFrame[1] = Buffer[2 * frames - 1];
 }
 
 void TSynth::RenderHeldBlock(float* Buffer, int32_t Floats)

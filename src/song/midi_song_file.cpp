@@ -12,6 +12,7 @@
 #include "foundation/settings.h"
 #include "foundation/midi_message_handler.h"
 #include "song/event_list.h"
+#include "song/load_swap.h"
 #include "song/clip_master.h"
 #include "song/markers.h"
 #include "song/meter_keys.h"
@@ -26,7 +27,6 @@
 #include "song/tempo_list.h"
 #include "song/track_tree.h"
 #include "song/track_clip.h"
-#include "soundengine/engine_client_calls.h"
 
 namespace song {
 
@@ -181,9 +181,14 @@ void SetNoteDurationsFromNoteOffs(TSequencer& seq)
 
 bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& error)
 {
-    // The play clock reads the song's lists in every block: none runs while they are refilled.
-    const engine::ClientSuspension suspended(seq.EngineClient);
+    song::LoadSwap swap(seq.EngineClient);
+    return ImportMidiFile(seq, fileName, error, swap);
+}
+
+bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& error, LoadSwap& swap)
+{
     const song::SongRebuild rebuilding(seq);
+    // Read and parsed whole while the old song plays on.
     TMidiData data;
     data.FileName = fileName;
     try {
@@ -197,6 +202,8 @@ bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& e
         return false;
     }
 
+    // The play clock reads the song's lists in every block: none runs while they are refilled.
+    swap.Begin();
     seq.ClearSongData();
     seq.Master()->Patterns().Clear();
     seq.SetTicksPerQuarter(int16_t(std::clamp(data.PPQN(), 1, 0x7FFF)));
@@ -403,9 +410,9 @@ bool ImportMidiSong(TSequencer& seq, const std::string& fileName)
 {
     const ImportingFlag flag(seq);
     std::string error;
-    // Held until the tracks play the cards made for them.
-    const engine::ClientSuspension suspended(seq.EngineClient);
-    if (!ImportMidiFile(seq, fileName, error)) {
+    // Held from the song's first change until the tracks play the cards made for them.
+    LoadSwap swap(seq.EngineClient);
+    if (!ImportMidiFile(seq, fileName, error, swap)) {
         ShowErrorMessage(error);
         return false;
     }

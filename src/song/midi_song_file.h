@@ -12,6 +12,8 @@ class TSequencer;
 
 namespace song {
 
+class LoadSwap;
+
 // "Export to MIDI": EXPORT_TRACKS_TYPE of section MIDIEXPORT.
 enum class MidiExportMode : int32_t { PerChannel = 0, AsTheyAre = 1 };
 
@@ -57,6 +59,8 @@ bool ExportMidiDialog(TSequencer& seq);
 // Replaces the song by the file's content. False with the message when the file cannot be
 // read; the song is then as it was.
 bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& error);
+// The same, with the caller's hold begun once the file is read, before the song's first change.
+bool ImportMidiFile(TSequencer& seq, const std::string& fileName, std::string& error, LoadSwap& swap);
 // The convert dialog and, when confirmed with a card mode, the conversion hook.
 bool ConvertTracksToCards(TSequencer& seq);
 // The song as a MIDI file in memory.

@@ -28,6 +28,7 @@
 #include "platform/user_interface.h"
 #include "soundengine/engine_client_calls.h"
 #include "song/audio_pattern.h"
+#include "song/load_swap.h"
 #include "song/offline_tracks.h"
 #include "song/rack_interface.h"
 #include "song/sampler_section.h"
@@ -604,7 +605,9 @@ void ClearSongParts(TSequencer& seq)
     if (AppSettings().ClearWTOnNewSong) seq.SamplerBanks().Clear();
 }
 
-ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName)
+// The file is read, inflated and checked, and its song sections read aside, before Swap holds
+// the engine client off for the rack's and the song's own change.
+ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName, song::LoadSwap& swap)
 {
     plat::ProgressStep progress(0, "Loading", "READING PROJECT FILE");
     ++seq.LoadNesting;
@@ -665,6 +668,7 @@ ReadOutcome ReadProject(TSequencer& seq, const std::string& fileName)
     TMemoryStream s(std::move(opened.inner));
     const std::optional<int64_t> rackAt = DryRun(*master, s, read);
     if (!rackAt) return ReadOutcome::Refused;
+    swap.Begin();
 
     // The rack reads its section whole before it changes; the list after it is checked before
     // the song is replaced, and a damaged one brings the rack back as it was.
@@ -773,10 +777,10 @@ void WarnWhenOpenElsewhere(const std::string& fileName)
 }
 
 // A song's own file read into it; the song has the file unless the read was refused.
-ReadOutcome OpenSongFile(TSequencer& seq, const std::string& fileName)
+ReadOutcome OpenSongFile(TSequencer& seq, const std::string& fileName, song::LoadSwap& swap)
 {
     WarnWhenOpenElsewhere(fileName);
-    const ReadOutcome outcome = ReadProject(seq, fileName);
+    const ReadOutcome outcome = ReadProject(seq, fileName, swap);
     if (outcome != ReadOutcome::Refused) TakeFile(seq, fileName);
     return outcome;
 }
@@ -1010,7 +1014,8 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
     }
     RackForSave rack = RackForSave::Answers;
     if (FRack)
-        rack = FProjectParts->WithoutAnswer ? RackForSave::WithoutCard : RackAnswersSave(*FRack, fileName, updateStamps);
+        rack =
+            FProjectParts->WithoutAnswer ? RackForSave::WithoutCard : RackAnswersSave(*FRack, fileName, updateStamps);
     if (rack == RackForSave::Refused) return false;
     // A block works out a pending meter change when it asks for the bar; settled here, under
     // the lock for that moment only, the block merely reads the list while it is written. No
@@ -1071,29 +1076,27 @@ bool TSequencer::WriteProjectFile(const std::string& fileName, bool updateStamps
 
 bool TSequencer::RackAnswersCommand() { return !FRack || FRack->AnswersCommand(); }
 
-bool TSequencer::ReadProjectFile(const std::string& fileName)
+bool TSequencer::ReadProjectFile(const std::string& fileName, song::LoadSwap* swap)
 {
     if (!RackAnswersCommand()) return false;
     // The play clock reads the song's lists in every block: none runs while they are refilled.
-    const engine::ClientSuspension suspended(EngineClient);
+    song::LoadSwap own(EngineClient);
     const song::SongRebuild rebuilding(*this);
-    return song::CheckOpenablePath(fileName) && OpenSongFile(*this, fileName) == ReadOutcome::Read;
+    return song::CheckOpenablePath(fileName) && OpenSongFile(*this, fileName, swap ? *swap : own) == ReadOutcome::Read;
 }
 
 bool TSequencer::LoadProject(const std::string& fileName)
 {
     // Asked before the question to save: a hung card would refuse that save too.
     if (!CheckStoppedEditAllowed(*this) || !RackAnswersCommand() || !QuerySave()) return false;
-    // Held until AfterLoad has resolved every track: between the rack section and that, a
-    // track can still point at a card the rack no longer has, so no block may play.
-    const engine::ClientSuspension suspended(EngineClient);
     if (!song::CheckOpenablePath(fileName)) return false;
     const song::SongRebuild rebuilding(*this);
     EnterSongFolder(fileName);
-    AudioPool()->PurgeGarbage(true, true);
-    if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
+    // Held until AfterLoad has resolved every track: between the rack section and that, a
+    // track can still point at a card the rack no longer has, so no block may play.
+    song::LoadSwap swap(EngineClient, this);
     // A file refused before anything was cleared leaves the song as it was.
-    if (OpenSongFile(*this, fileName) != ReadOutcome::Refused) AfterLoad();
+    if (OpenSongFile(*this, fileName, swap) != ReadOutcome::Refused) AfterLoad();
     return true;
 }
 
@@ -1118,13 +1121,17 @@ bool TSequencer::OpenProjectDialog()
             if (TheApplication) TheApplication->ResumeAudioAfterDiskOp();
         }
     } disk;
-    const engine::ClientSuspension suspended(EngineClient);
     const song::SongRebuild rebuilding(*this);
-    AudioPool()->PurgeGarbage(true, true);
-    if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
-    const ReadOutcome outcome = OpenSongFile(*this, name);
+    song::LoadSwap swap(EngineClient, this);
+    const ReadOutcome outcome = OpenSongFile(*this, name, swap);
     if (outcome != ReadOutcome::Refused) AfterLoad();
     return outcome == ReadOutcome::Read;
+}
+
+void TSequencer::PurgeForLoad()
+{
+    AudioPool()->PurgeGarbage(true, true);
+    if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
 }
 
 bool TSequencer::SaveProject(bool saveAs)
@@ -1209,8 +1216,8 @@ bool TSequencer::NewSong(bool askTemplate)
         std::string path = fnd::DataPath("Templates/" + name);
         if (!plat::FileExists(path)) path = fnd::ShippedDataPath("Templates/" + name);
         {
-            const engine::ClientSuspension suspended(EngineClient);
-            const bool read = plat::FileExists(path) && ReadProject(*this, path) == ReadOutcome::Read;
+            song::LoadSwap swap(EngineClient);
+            const bool read = plat::FileExists(path) && ReadProject(*this, path, swap) == ReadOutcome::Read;
             // Still raised while the windows hear of the song: the template is no song of the
             // user's to reopen.
             if (read) AfterLoad();
@@ -1323,11 +1330,9 @@ bool TSequencer::KeepRecoveryCopy()
 
 bool TSequencer::RestoreFromAutosave(const std::string& copy, const std::string& songFile, bool untitled)
 {
-    const engine::ClientSuspension suspended(EngineClient);
     const song::SongRebuild rebuilding(*this);
-    AudioPool()->PurgeGarbage(true, true);
-    if (TTrackMaster* master = MasterOf(*this)) master->PurgeOfflineTracks();
-    const ReadOutcome outcome = ReadProject(*this, copy);
+    song::LoadSwap swap(EngineClient, this);
+    const ReadOutcome outcome = ReadProject(*this, copy, swap);
     if (outcome == ReadOutcome::Refused) return false;
     LetGoOfFile(*this);
     FileName = songFile.empty() ? std::string("Untitled") : songFile;

@@ -30,9 +30,10 @@
 class TCustomSynthMaster;
 class TSeqWaves;
 namespace song {
+class LoadSwap;
 class PlaybackPort;
 struct LeftAutosave;
-}
+} // namespace song
 class TSequencerTrack;
 class TTrackClip;
 struct TSoundEngineClient;
@@ -292,12 +293,15 @@ public:
     // ---- project file ----
     // The project file's operations (project_file.cpp); false on refusal, cancel or failure.
     bool WriteProjectFile(const std::string& fileName, bool updateStamps);
-    bool ReadProjectFile(const std::string& fileName);
+    // With Swap, the caller's hold begins at the song's first change and outlasts the read.
+    bool ReadProjectFile(const std::string& fileName, song::LoadSwap* Swap = nullptr);
     // Asked first by a command that holds the engine off: false when the rack does not answer,
     // the user then told which card does not; the command must change nothing.
     bool RackAnswersCommand();
     bool LoadProject(const std::string& fileName);
     bool OpenProjectDialog();
+    // The old song's unused audio and frozen tracks, let go as a load replaces it.
+    void PurgeForLoad();
     bool SaveProject(bool saveAs);
     bool Save() { return SaveProject(Untitled); }
     bool QuerySave();

@@ -1,12 +1,15 @@
-// A song read while the play clock runs on another thread: the readers hold the engine client
-// off, so no block reads the tempo, meter and marker lists while they are refilled; a save
-// holds nothing off.
+// A song read while the play clock runs on another thread: the file is read and checked while
+// the old song plays, and the engine client is held off only while the tempo, meter and marker
+// lists are refilled; a save holds nothing off.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../song/support/project_song.h"
 #include "playback/play_clock.h"
@@ -41,6 +44,12 @@ public:
         std::lock_guard lock(mutex_);
         return heldOff_;
     }
+    // How often the client was held off since the engine started.
+    int32_t Holds()
+    {
+        std::lock_guard lock(mutex_);
+        return holds_;
+    }
     // Waits until the clock has run more blocks; false after ten seconds.
     bool RunsOn()
     {
@@ -55,7 +64,7 @@ private:
     static int32_t Request(TSoundEngineMessage* Message)
     {
         std::lock_guard lock(current_->mutex_);
-        if (Message->Code == SE_DISABLECLIENT) ++current_->heldOff_;
+        if (Message->Code == SE_DISABLECLIENT) ++current_->heldOff_, ++current_->holds_;
         if (Message->Code == SE_ENABLECLIENT) --current_->heldOff_;
         return 0;
     }
@@ -77,49 +86,64 @@ private:
     song::PlayClock& clock_;
     std::mutex mutex_;
     int32_t heldOff_ = 0;
+    int32_t holds_ = 0;
     std::atomic<int64_t> blocks_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
-// Notes whether the engine was held off at every step a reader reports.
+// Notes whether the engine was held off at every step a reader reports, and the steps it ran
+// through.
 class WatchingInterface : public tlv_test::ScriptedUserInterface {
 public:
     explicit WatchingInterface(EngineThread& Engine) : engine_(Engine) {}
     void BeginStep(int32_t Position, const std::string& Caption, const std::string& Task, const std::string& Status,
                    int32_t Interval) override
     {
-        Note();
+        Note(Task);
         ScriptedUserInterface::BeginStep(Position, Caption, Task, Status, Interval);
     }
     void Progress(int32_t Position, const std::string& Status) override
     {
-        Note();
+        Note(Status);
         ScriptedUserInterface::Progress(Position, Status);
     }
-    int Steps = 0, StepsWhileRunning = 0;
+    int Steps = 0;
+    std::vector<std::string> WhileRunning;
 
 private:
-    void Note()
+    void Note(const std::string& Step)
     {
         ++Steps;
-        if (engine_.HeldOff() == 0) ++StepsWhileRunning;
+        if (engine_.HeldOff() == 0) WhileRunning.push_back(Step);
     }
     EngineThread& engine_;
 };
 
+// A filled song saved as a project and exported as a MIDI file beside it.
+struct SavedFiles {
+    explicit SavedFiles(DataFolderScope& Folders)
+        : Project(Folders.home.File("song.cmc")), Midi(Folders.home.File("song.mid"))
+    {
+        ProjectSong source;
+        source.Fill();
+        std::string error;
+        Written = source.seq.WriteProjectFile(Project, true) && ExportMidiFile(source.seq, Midi, error);
+    }
+    const std::string Project, Midi;
+    bool Written = false;
+};
+
 } // namespace
 
-TEST(SongReadClock, ProjectAndMidiFilesAreReadAndASongClearedWithTheClockHeldOff)
+TEST(SongReadClock, ProjectAndMidiFilesAreReadWithTheClockRunningAndTheSongRefilledWithItHeldOff)
 {
     DataFolderScope folders;
-    ProjectSong source;
-    source.Fill();
-    const std::string project = folders.home.File("song.cmc");
-    const std::string midi = folders.home.File("song.mid");
-    ASSERT_TRUE(source.seq.WriteProjectFile(project, true));
+    const SavedFiles saved(folders);
+    ASSERT_TRUE(saved.Written);
+    const std::string& project = saved.Project;
+    const std::string& midi = saved.Midi;
     std::string error;
-    ASSERT_TRUE(ExportMidiFile(source.seq, midi, error)) << error;
 
     ProjectSong target;
     song::PlayClock clock{target.seq};
@@ -130,26 +154,87 @@ TEST(SongReadClock, ProjectAndMidiFilesAreReadAndASongClearedWithTheClockHeldOff
     struct Case {
         const char* Name;
         std::function<bool()> Read;
+        // The steps before the song's first change, the old song playing on.
+        std::vector<std::string> WhileRunning;
     };
     const Case cases[] = {
-        {"project file", [&] { return target.seq.ReadProjectFile(project); }},
-        {"MIDI file", [&] { return ImportMidiFile(target.seq, midi, error); }},
+        {"project file", [&] { return target.seq.ReadProjectFile(project); }, {"READING PROJECT FILE"}},
+        {"MIDI file", [&] { return ImportMidiFile(target.seq, midi, error); }, {}},
         {"blank song",
          [&] {
              target.seq.ClearSong();
              return true;
-         }},
+         },
+         {}},
     };
+    int32_t holds = engine.Holds();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         WatchingInterface ui(engine);
         EXPECT_TRUE(c.Read()) << error;
-        EXPECT_EQ(ui.StepsWhileRunning, 0) << "of " << ui.Steps;
+        EXPECT_EQ(ui.WhileRunning, c.WhileRunning);
+        // One hold, so one fade out and in, however the load nests its parts.
+        EXPECT_EQ(engine.Holds(), holds + 1);
+        holds = engine.Holds();
         EXPECT_EQ(engine.HeldOff(), 0);
         // The clock goes on after the read, on the song just read.
         EXPECT_TRUE(engine.RunsOn());
     }
     EXPECT_EQ(target.seq.TempoList().Count(), 1);
+    target.seq.EngineClient = nullptr;
+}
+
+// A file refused by its checks, or by the user's answer to a question about it, was refused while
+// the old song played: the client was never held off.
+TEST(SongReadClock, AFileRefusedBeforeTheSongChangesNeverHoldsTheClockOff)
+{
+    DataFolderScope folders;
+    const SavedFiles saved(folders);
+    ASSERT_TRUE(saved.Written);
+    const std::vector<uint8_t> project = tlv_test::ReadFileBytes(saved.Project);
+    const std::vector<uint8_t> tune = tlv_test::ReadFileBytes(saved.Midi);
+    std::string error;
+    ASSERT_GT(project.size(), 64u);
+    ASSERT_GT(tune.size(), 32u);
+
+    ProjectSong target;
+    target.Fill();
+    song::PlayClock clock{target.seq};
+    EngineThread engine(clock);
+    target.seq.EngineClient = &engine.Client;
+    const std::string bad = folders.home.File("bad.cmc");
+    const std::string badMidi = folders.home.File("bad.mid");
+
+    const auto cut = [](std::vector<uint8_t> bytes, size_t keep) {
+        bytes.resize(keep);
+        return bytes;
+    };
+    std::vector<uint8_t> newer = project;
+    std::memcpy(newer.data() + 8, "9999", 4); // the version after the magic
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        bool Midi;
+        const char* Asked;
+        TModalResult Answer;
+    };
+    const Case cases[] = {
+        {"no magic", cut(project, 5), false, "invalid", mrOk},
+        {"cut in half", cut(project, project.size() / 2), false, "bad.cmc", mrOk},
+        {"a newer version the user declines", newer, false, "do you want to try anyway", mrNo},
+        {"a MIDI file cut in its track", cut(tune, tune.size() - 6), true, nullptr, mrOk},
+        {"a MIDI file without its header", cut(tune, 6), true, nullptr, mrOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        tlv_test::WriteFileBytes(c.Midi ? badMidi : bad, c.Bytes);
+        tlv_test::ScriptedUserInterface ui;
+        if (c.Asked) ui.ExpectMessage(c.Asked, c.Answer);
+        EXPECT_FALSE(c.Midi ? ImportMidiFile(target.seq, badMidi, error) : target.seq.ReadProjectFile(bad));
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(engine.Holds(), 0);
+    }
+    EXPECT_TRUE(engine.RunsOn());
     target.seq.EngineClient = nullptr;
 }
 
@@ -177,7 +262,7 @@ TEST(SongReadClock, ASaveWhilePlayingAndRecordingWritesTheTakeSoFarWithTheClockR
         WatchingInterface ui(engine);
         ASSERT_TRUE(song.seq.SaveProject(false));
         EXPECT_GT(ui.Steps, 0);
-        EXPECT_EQ(ui.StepsWhileRunning, ui.Steps) << "the clock was held off while the song was written";
+        EXPECT_EQ(int(ui.WhileRunning.size()), ui.Steps) << "the clock was held off while the song was written";
     }
     EXPECT_EQ(engine.HeldOff(), 0);
     EXPECT_TRUE(engine.RunsOn());

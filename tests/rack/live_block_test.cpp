@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <functional>
 #include <future>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dsp/rate_info.h"
 #include "foundation/global_section.h"
 #include "foundation/streams.h"
 #include "hung_card.h"
@@ -43,13 +45,14 @@ int32_t EngineRequest(TSoundEngineMessage* M)
 
 // A live rack: an instrument holding a note through a gain effect into the master.
 struct LiveRack {
-    LiveRack()
+    explicit LiveRack(int32_t Rate = 0)
     {
         gEngine = {};
-        auto* synth = static_cast<cards_test::TestInstrument*>(f.Add(MakeInstrument, false)->Card());
+        synth = static_cast<cards_test::TestInstrument*>(f.Add(MakeInstrument, false)->Card());
         effect = f.Add(MakeEffect, false)->Card();
         f.Wire(*synth, *effect);
         f.Wire(*effect, *f.Rack->Master);
+        if (Rate > 0) f.Rack->ApplySampleRate(Rate, Rate);
         synth->NoteOn(FullNoteOn(69));
         f.Rack->EngineClient = &client;
         f.Rack->RegisterAudioCallback();
@@ -58,25 +61,42 @@ struct LiveRack {
     {
         f.Rack->UnregisterAudioCallback();
         f.Rack->EngineClient = nullptr;
+        SetGlobalSampleRate(kDefaultSampleRate, -1);
     }
-    // The peak of Blocks engine blocks, rendered as the engine calls them.
-    float Blocks(int Count)
+    // Count engine blocks, rendered as the engine calls them, appended to Out.
+    void Record(int Count, std::vector<float>& Out)
     {
         // One rack block, filled beforehand so that a block left unwritten shows.
         std::vector<float> block(size_t(f.Rack->Info->StereoMsSamples), 1.0f);
-        float peak = 0;
         for (int b = 0; b < Count; ++b) {
             std::fill(block.begin(), block.end(), 1.0f);
             TSPAudioBlockRequest request{block.data(), int32_t(block.size()), 1, nullptr};
             TSPCallbackArg arg{gEngine.UserData, &request};
             gEngine.Proc(&arg);
-            for (float v : block)
-                peak = std::max(peak, std::abs(v));
+            Out.insert(Out.end(), block.begin(), block.end());
         }
+    }
+    // The peak of Count engine blocks.
+    float Blocks(int Count)
+    {
+        std::vector<float> out;
+        Record(Count, out);
+        float peak = 0;
+        for (float v : out)
+            peak = std::max(peak, std::abs(v));
         return peak;
+    }
+    // Renders Count blocks on another thread while this one holds the window's lock.
+    void RecordHeld(int Count, std::vector<float>& Out)
+    {
+        const std::lock_guard window(GlobalSection);
+        auto blocks = std::async(std::launch::async, [&] { Record(Count, Out); });
+        // The lock stays held until the blocks are done: a block that waited for it never is.
+        ASSERT_EQ(blocks.wait_for(kHangLimit), std::future_status::ready) << "a block waited for the window";
     }
     TSoundEngineClient client{1, nullptr, nullptr, &EngineRequest, nullptr};
     RackFixture f;
+    cards_test::TestInstrument* synth = nullptr;
     TDSPPLuginX* effect = nullptr;
 };
 
@@ -87,18 +107,49 @@ TEST(LiveBlock, PlaysOnWithoutWaitingWhileTheWindowHoldsTheLock)
     LiveRack live;
     ASSERT_NE(gEngine.Proc, nullptr);
     ASSERT_GT(live.Blocks(8), 0.1f);
-    float peak = -1;
-    {
-        const std::lock_guard window(GlobalSection);
-        auto blocks = std::async(std::launch::async, [&] { return live.Blocks(20); });
-        // The lock stays held until the blocks are done: a block that waited for it never is.
-        ASSERT_EQ(blocks.wait_for(kHangLimit), std::future_status::ready) << "a block waited for the window";
-        peak = blocks.get();
-    }
-    EXPECT_EQ(peak, 0.0f) << "a block that could not take the rack plays silence, not old samples";
+    std::vector<float> held;
+    live.RecordHeld(20, held);
+    // The first missed block fades out what was heard; the rest are silent, not old samples.
+    const size_t block = size_t(live.f.Rack->Info->StereoMsSamples);
+    ASSERT_EQ(held.size(), 20 * block);
+    EXPECT_EQ(std::abs(held[block - 1]) + std::abs(held[block - 2]), 0.0f) << "the fade ends within its block";
+    EXPECT_EQ(
+        *std::ranges::max_element(held.begin() + ptrdiff_t(block), held.end(), {}, [](float v) { return std::abs(v); }),
+        0.0f);
     EXPECT_EQ(live.f.Rack->MissedLiveBlocks.load(), 20);
     EXPECT_GT(live.Blocks(8), 0.1f) << "the rack plays again once the lock is free";
     EXPECT_EQ(live.f.Rack->MissedLiveBlocks.load(), 20);
+}
+
+TEST(LiveBlock, AMissedBlockFadesFromTheSoundAndTheNextTakenBlockFadesIn)
+{
+    // A sine at a quarter period per millisecond: each 1 ms block ends near its crest, where
+    // dropping to silence would be a full-scale step.
+    constexpr double kHz = 250.0;
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        LiveRack live(rate);
+        live.synth->Frequency = kHz;
+        std::vector<float> out;
+        live.Record(9, out);
+        float level = 0;
+        for (float v : out)
+            level = std::max(level, std::abs(v));
+        const float crest = std::abs(out.back());
+        ASSERT_GT(crest, 0.9f * level);
+        live.RecordHeld(3, out);
+        live.Record(9, out);
+        EXPECT_EQ(live.f.Rack->MissedLiveBlocks.load(), 3);
+
+        // The sine's own largest step plus one block's share of its level.
+        const double frames = rate / 1000;
+        const double allowed = level * (2 * std::numbers::pi * kHz / rate + 1.0 / frames) + 1e-5;
+        double worst = 0;
+        for (size_t i = 2; i < out.size(); ++i)
+            worst = std::max(worst, double(std::abs(out[i] - out[i - 2])));
+        EXPECT_LE(worst, allowed) << "a step larger than the fade allows";
+        EXPECT_LT(allowed, crest / 4) << "the bound would pass a drop to silence";
+    }
 }
 
 TEST(LiveBlock, AKnobTurnedWhileACardHangsTakesNoLockAndReachesTheSound)

@@ -40,7 +40,7 @@ void TestInstrument::Process()
 {
     float* out = OutputBlock(0);
     const int32_t n = Frames();
-    const double w = 2 * std::numbers::pi * 1000.0 / double(Info->SampleRate);
+    const double w = 2 * std::numbers::pi * Frequency / double(Info->SampleRate);
     for (int32_t i = 0; i < n; ++i) {
         float level = 0;
         for (const auto& note : Notes)

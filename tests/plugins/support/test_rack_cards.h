@@ -30,6 +30,7 @@ public:
     };
     std::array<Note, 16> Notes{};
     int64_t Phase = 0;
+    double Frequency = 1000.0;
     std::vector<int16_t> NoteOffs;
 };
 
