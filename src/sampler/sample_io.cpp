@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "audiofiles/audio_file_info.h"
 #include "audiofiles/wave_document.h"
@@ -79,9 +81,15 @@ void NormaliseValues(int16_t* values, uint32_t count)
 int32_t ImportWave(TSBSample& sample, const TSBSamples& samples, const std::string& fileName, bool newId,
                    bool normalise, int32_t id)
 {
+    TSBSample decoded;
+    return DecodeWave(decoded, fileName, normalise) ? TakeWave(sample, decoded, samples, newId, id) : -1;
+}
+
+bool DecodeWave(TSBSample& scratch, const std::string& fileName, bool normalise)
+{
     if (!std::filesystem::exists(fileName)) {
         ShowInfoMessage(fileName + " does not exist.");
-        return -1;
+        return false;
     }
     TAudioFileInfo info;
     info.OpenFile(fileName);
@@ -90,11 +98,11 @@ int32_t ImportWave(TSBSample& sample, const TSBSamples& samples, const std::stri
             ShowInfoMessage("Only MONO or STEREO Files can be imported into the sampler!");
         else
             ShowInfoMessage("The file cannot be imported. The program did not understand the format of the file.");
-        return -1;
+        return false;
     }
     if (info.GetWaveFormat().nChannels > 2) {
         ShowInfoMessage("Only MONO or STEREO Files can be imported into the sampler!");
-        return -1;
+        return false;
     }
     // Reserved by creating it: another import (or instance) sharing the folder never gets the same name.
     fnd::WorkFile reserved(AudioTempFolderOrSystem(), "temp", ".wav");
@@ -102,17 +110,15 @@ int32_t ImportWave(TSBSample& sample, const TSBSamples& samples, const std::stri
     const std::string& work = reserved.Name();
     if (work.empty()) {
         ShowErrorMessage("Cannot create a work file for the import.");
-        return -1;
+        return false;
     }
     const bool decoded = info.DecodeToFile(work, 16);
-    // A scratch sample takes the data, so a failed import leaves the sample as it was.
-    TSBSample scratch;
     std::error_code ec;
-    if (!decoded || !std::filesystem::exists(work, ec)) return -1;
+    if (!decoded || !std::filesystem::exists(work, ec)) return false;
     const uint16_t channels = std::max<uint16_t>(info.GetWaveFormat().nChannels, 1);
     SetWaveHeader(scratch, channels, info.GetWaveFormat().nSamplesPerSec);
     const uintmax_t bytes = std::filesystem::file_size(work, ec);
-    if (ec || bytes / 2 > UINT32_MAX - 1024) return -1;
+    if (ec || bytes / 2 > UINT32_MAX - 1024) return false;
     scratch.Wave.Header.DataSize = uint32_t(bytes);
     scratch.Header.Length = uint32_t(bytes / 2);
     scratch.AllocData(scratch.Header.Length);
@@ -136,7 +142,6 @@ int32_t ImportWave(TSBSample& sample, const TSBSamples& samples, const std::stri
     h.LoopStart = 0;
     h.LoopEnd = frames == 0 ? 0 : frames - 1;
     h.Scale = 1.0f / 32768.0f;
-    h.Id = newId ? samples.NewId() : id;
     h.RootKey = 60;
     h.FineTune = 0;
     if (info.HasLoops) {
@@ -144,10 +149,16 @@ int32_t ImportWave(TSBSample& sample, const TSBSamples& samples, const std::stri
         h.FineTune = int8_t(uint8_t(info.SampleInfo.MIDIPitchFraction));
         if (!info.Loops.empty()) TakeLoop(h, info.Loops.front());
     }
-    sample.Header = scratch.Header;
-    sample.Wave.Header = scratch.Wave.Header;
-    sample.Wave.Data.swap(scratch.Wave.Data);
-    return h.Id;
+    return true;
+}
+
+int32_t TakeWave(TSBSample& sample, TSBSample& decoded, const TSBSamples& samples, bool newId, int32_t id)
+{
+    decoded.Header.Id = newId ? samples.NewId() : id;
+    sample.Header = decoded.Header;
+    sample.Wave.Header = decoded.Wave.Header;
+    sample.Wave.Data.swap(decoded.Wave.Data);
+    return sample.Header.Id;
 }
 
 int64_t WriteWave(const TSBSample& sample, TStream& s)
@@ -380,17 +391,18 @@ bool ImportSamples(TSamplerBank& bank, const std::function<void()>& banksChanged
         ShowMessageDialog("Normalize sample/s on import?\nThis makes the sample/s have maximum amplitude "
                           "(preferred).\nIt will not affect the original sample/s ...",
                           mtConfirmation, mbYesNo) == mrYes;
-    bool any = false;
-    {
+    // Decoded while the bank plays on; only their coming into the bank is held.
+    std::vector<std::unique_ptr<TSBSample>> decoded;
+    for (const std::string& file : files) {
+        auto sample = std::make_unique<TSBSample>();
+        if (DecodeWave(*sample, file, normalise)) decoded.push_back(std::move(sample));
+    }
+    const bool any = !decoded.empty();
+    if (any) {
         engine::ClientSuspension hold(bank.EngineClient);
-        for (const std::string& file : files) {
-            TSBSample* s = bank.Samples.AddSample();
-            if (ImportWave(*s, bank.Samples, file, true, normalise, 0) < 0)
-                bank.Samples.DeleteSample(s);
-            else
-                any = true;
-        }
-        if (any && bank.FileKind() == 1) SplitAllStereo(bank, false);
+        for (const auto& sample : decoded)
+            TakeWave(*bank.Samples.AddSample(), *sample, bank.Samples, true, 0);
+        if (bank.FileKind() == 1) SplitAllStereo(bank, false);
     }
     bank.Refresh();
     if (any && banksChanged) banksChanged();
@@ -402,11 +414,12 @@ bool ReplaceSample(TSamplerBank& bank, TSBSample& sample, const std::function<vo
     const std::string file = ChooseAudioFile("Replacing Sample...");
     if (file.empty()) return false;
     const bool normalise = ShowMessageDialog("Normalize sample?\n", mtConfirmation, mbYesNo) == mrYes;
-    bool ok = false;
-    {
+    TSBSample decoded;
+    const bool ok = DecodeWave(decoded, file, normalise);
+    if (ok) {
         engine::ClientSuspension hold(bank.EngineClient);
-        ok = ImportWave(sample, bank.Samples, file, false, normalise, sample.Header.Id) >= 0;
-        if (ok && bank.FileKind() == 1) SplitAllStereo(bank, false);
+        TakeWave(sample, decoded, bank.Samples, false, sample.Header.Id);
+        if (bank.FileKind() == 1) SplitAllStereo(bank, false);
     }
     bank.Refresh();
     if (ok && banksChanged) banksChanged();
@@ -441,13 +454,12 @@ bool RecordSample(TSamplerBank& bank, const std::function<void()>& banksChanged)
         file = EditInWaveEditor(sound.Document);
     }
     if (file.empty()) return false;
-    bool ok = false;
-    {
+    TSBSample decoded;
+    const bool ok = DecodeWave(decoded, file, false);
+    if (ok) {
         engine::ClientSuspension hold(bank.EngineClient);
-        TSBSample* s = bank.Samples.AddSample();
-        ok = ImportWave(*s, bank.Samples, file, true, false, 0) >= 0;
-        if (!ok) bank.Samples.DeleteSample(s);
-        if (ok) SplitAllStereo(bank, false);
+        TakeWave(*bank.Samples.AddSample(), decoded, bank.Samples, true, 0);
+        SplitAllStereo(bank, false);
     }
     bank.Refresh();
     if (ok && banksChanged) banksChanged();
@@ -477,10 +489,11 @@ bool EditSample(TSamplerBank& bank, int32_t index, const std::function<void()>& 
         info.OpenFile(file);
         const bool understood = info.Valid;
         info.FreeReader();
-        if (understood) {
+        TSBSample decoded;
+        if (understood && DecodeWave(decoded, file, false)) {
             engine::ClientSuspension hold(bank.EngineClient);
             const ModelEditLock lock(nullptr, false);
-            ok = ImportWave(*sample, bank.Samples, file, false, false, sample->Header.Id) == sample->Header.Id;
+            ok = TakeWave(*sample, decoded, bank.Samples, false, sample->Header.Id) == sample->Header.Id;
         }
     }
     if (ok) {

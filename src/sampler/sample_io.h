@@ -23,6 +23,11 @@ namespace smp {
 // samples, else id. The sample keeps its previous data when the import fails.
 int32_t ImportWave(TSBSample& sample, const TSBSamples& samples, const std::string& fileName, bool newId,
                    bool normalise, int32_t id);
+// ImportWave in two steps, so that a bank that plays is held off only for the second: the file
+// decoded into a sample of no bank (false, with the message, on failure), then its data taken
+// into sample with its Id, which is answered.
+bool DecodeWave(TSBSample& decoded, const std::string& fileName, bool normalise);
+int32_t TakeWave(TSBSample& sample, TSBSample& decoded, const TSBSamples& samples, bool newId, int32_t id);
 // Every value scaled so that the largest magnitude becomes 32767; silence stays.
 void NormaliseValues(int16_t* values, uint32_t count);
 // The sample as a RIFF/WAVE file with a "smpl" chunk from the stream's position; the bytes

@@ -222,9 +222,11 @@ bool TSamplerBank::SaveToFile(const std::string& fileName)
 bool TSamplerBank::SaveToFile(const std::string& fileName, std::string& error)
 {
     if (LowerExtension(fileName) == ".sf2") {
+        engine::ClientSuspension hold(EngineClient);
         if (Samples.HasStereo()) smp::SplitAllStereo(*this, true);
         PrepareForSoundFont();
     }
+    // Written while the bank plays on: the writer only reads it, on the thread that edits it.
     TMemoryStream m;
     if (!SaveToStream(m, fileName)) {
         error = "the bank cannot be written in that format";
@@ -237,8 +239,15 @@ bool TSamplerBank::SaveToFile(const std::string& fileName, std::string& error)
 
 bool TSamplerBank::Reload(const std::string& fileName)
 {
-    TFileStream f(fileName, fmOpenRead);
-    return LoadFromStream(f, fileName) > 0;
+    // Read whole first: the bank is held off only while it takes the bytes in.
+    TMemoryStream m;
+    {
+        TFileStream f(fileName, fmOpenRead);
+        m.CopyFrom(f, f.Size());
+    }
+    m.SetPosition(0);
+    engine::ClientSuspension hold(EngineClient);
+    return LoadFromStream(m, fileName) > 0;
 }
 
 bool TSamplerBank::ReadsAsBank(const std::string& fileName)
@@ -293,7 +302,6 @@ bool TSamplerBank::Save(bool saveAs)
         fromDialog = true;
     }
     {
-        engine::ClientSuspension hold(EngineClient);
         std::string error;
         if (!SaveToFile(FileName, error)) {
             // The bank stays as it was, changed and under its old name; the file there is whole.

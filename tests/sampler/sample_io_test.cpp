@@ -16,6 +16,7 @@
 #include "sampler/sampler_bank.h"
 #include "sampler/sampler_hooks.h"
 #include "scripted_user_interface.h"
+#include "soundengine/sound_engine_types.h"
 #include "test_files.h"
 
 namespace {
@@ -307,6 +308,64 @@ TEST_F(SampleIO, ImportTakesEveryChosenFile)
     EXPECT_FALSE(smp::ImportSamples(bank, [&] { ++changed; }));
     EXPECT_EQ(bank.Samples.Count(), 2);
     EXPECT_EQ(changed, 1);
+}
+
+// The engine as a bank meets it: how often the bank held its client off, and whether a hold
+// is on now.
+struct CountingEngine {
+    CountingEngine() { current = this; }
+    ~CountingEngine() { current = nullptr; }
+    static int32_t Request(TSoundEngineMessage* m)
+    {
+        if (m->Code == SE_DISABLECLIENT) ++current->holds, ++current->held;
+        if (m->Code == SE_ENABLECLIENT) --current->held;
+        return 0;
+    }
+    TSoundEngineClient client{1, nullptr, nullptr, &Request, nullptr};
+    int holds = 0, held = 0;
+    static inline CountingEngine* current = nullptr;
+};
+
+// Files are decoded while the bank plays on: one that cannot come in holds nothing off, and
+// the files that do come in are taken in under one hold.
+TEST_F(SampleIO, SamplesAreDecodedBeforeTheBankIsHeldAndTakenInUnderOneHold)
+{
+    WorkFolder work;
+    const std::string a = WriteWaveFile(dir, "Alpha.wav", 1, {100, -50}), b = WriteWaveFile(dir, "Beta.wav", 2, {1, 2});
+    const std::string broken = dir.File("broken.wav");
+    tlv_test::WriteFileText(broken, "RIFF nonsense");
+    tlv_test::RestoreHooks<smp::SamplerHooks> restore(smp::Hooks());
+    CountingEngine engine;
+    bank.EngineClient = &engine.client;
+    struct Case {
+        std::vector<std::string> Files;
+        bool Replace;
+        bool Taken;
+        int Holds;
+    };
+    const Case cases[] = {
+        {{broken}, false, false, 0},
+        {{a, broken, b}, false, true, 1},
+        {{broken}, true, false, 0},
+        {{a}, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Files.size() * 10 + c.Replace);
+        smp::Hooks().ChooseSampleFiles = [&](const std::string&, const std::string&) { return c.Files; };
+        tlv_test::MessageLog ui; // every question answered OK: not normalised
+        if (c.Replace) ui.ExpectOpenFile(true, c.Files.front());
+        engine.holds = 0;
+        const int count = bank.Samples.Count();
+        const bool taken = c.Replace ? smp::ReplaceSample(bank, *bank.Samples.Get(0), [] {})
+                                     : smp::ImportSamples(bank, [] {});
+        EXPECT_EQ(taken, c.Taken);
+        EXPECT_EQ(engine.holds, c.Holds);
+        EXPECT_EQ(engine.held, 0);
+        EXPECT_EQ(bank.Samples.Count(), count + (c.Replace || !c.Taken ? 0 : 2));
+    }
+    EXPECT_EQ(Values(*bank.Samples.Get(0)), std::vector<int>({100, -50}));
+    bank.EngineClient = nullptr;
+    EXPECT_TRUE(work.Empty());
 }
 
 // The wave editor as the sampler's New and Edit meet it: OK writes `sound` over the document's
