@@ -70,7 +70,8 @@ enum class CaptionLook : uint32_t {
 };
 
 // Flag is the control's style (0 the small value box or knob, 1 the wider one). Read as a
-// style, a caption look would wrap to the big value box.
+// style, a caption look would wrap to the big value box. Panel is the slot in the card's list of
+// panels for a table placed over several panels; a table placed on one panel leaves it 0.
 struct ControlRow {
     int32_t Index;
     ControlKind Kind;
@@ -78,6 +79,7 @@ struct ControlRow {
     const char* Label;
     int32_t Top, Left;
     int32_t Flag = 0;
+    int32_t Panel = 0;
 };
 
 // Binds the rows' parameters to controls on the panel; no panel (no editor) binds nothing.

@@ -9,6 +9,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 using A = TMIDIArpGen;
 using mcard::ParamRow;
 
@@ -23,62 +26,43 @@ constexpr ParamRow kRows[] = {
 };
 constexpr int32_t kIndependent[] = {A::kUsePan, A::kUseVol, A::kSeq1, A::kCtrlPrecision, A::kSmartMod};
 
-constexpr mcard::SeqRow kSeqRows[] = {
-    {A::kSteps, mcard::seq::Steps, 1},
-    {A::kLength, mcard::seq::Length, 1},
-    {A::kLengthFactor, mcard::seq::Gate, 0.01f},
-    {A::kSwing, mcard::seq::Swing, 0.01f},
-    {A::kOctave, mcard::seq::Octaves, 1},
-    {A::kUnit, mcard::seq::Unit, 1},
-    {A::kOctaveMode, mcard::seq::OctaveMode, 1},
-    {A::kPitchMode, mcard::seq::PitchMode, 1},
-    {A::kArpChord, mcard::seq::ArpChord, 1},
-    {A::kArpMode, mcard::seq::ArpMode, 1},
-    {A::kArpChance, mcard::seq::ArpChance, 0.01f},
-    {A::kDiatonic, mcard::seq::Diatonic, 1},
-    {A::kDiatonicChance, mcard::seq::DiatonicChance, 0.01f},
-    {A::kKeySig, mcard::seq::KeySig, 1},
-    {A::kArpOffset, mcard::seq::ArpOffset, 1},
-    {A::kDiatonicMode, mcard::seq::DiatonicMode, 1},
-    {A::kOverlap, mcard::seq::Overlap, 1},
-};
+constexpr auto kSeqRows = mcard::SharedSeqRows<false>(kShared, A::kOverlap);
 const auto kEnvRows = mcard::EnvelopeRows(A::kEnvAttack);
 const mcard::StepCardRows kTables{
     {A::kTune, A::kVoices, A::kLegato, A::kCtrlPrecision, A::kEnvMix}, kSeqRows, {}, kEnvRows};
 
 enum PanelSlot : int16_t { kMain, kArp, kEnv };
-// Parameter, kind, panel, size, label, flag, top, left.
-constexpr mcard::ControlRow kControls[] = {
-    {A::kSeq1, 22, kMain, 36, "Sequencer On", 0, 2, 84},
-    {A::kSteps, 25, kMain, 34, "Steps", 0, 4, 278},
-    {A::kUnit, 25, kMain, 34, "TUnit", 0, 18, 278},
-    {A::kPitchMode, 25, kMain, 34, "PitchM", 0, 38, 278},
-    {A::kOctave, 25, kMain, 34, "Oct", 0, 52, 278},
-    {A::kOctaveMode, 25, kMain, 34, "OctMode", 1, 66, 278},
-    {A::kDiatonic, 25, kMain, 34, "Diatonic", 0, 83, 278},
-    {A::kDiatonicChance, 23, kMain, 34, "Diatonic%", 0, 97, 278},
-    {A::kDiatonicMode, 25, kMain, 34, "Diatonic Mode", 0, 111, 278},
-    {A::kKeySig, 25, kMain, 34, "KeySig", 0, 125, 278},
-    {A::kArpChord, 25, kArp, 34, "Chord", 0, 18, 50},
-    {A::kArpMode, 25, kArp, 34, "Mode", 0, 32, 50},
-    {A::kArpChance, 23, kArp, 34, "Arp%", 0, 46, 50},
-    {A::kArpOffset, 23, kArp, 34, "Shift", 0, 60, 50},
-    {A::kLength, 1, kMain, 0, "Len", 1, 38, 8},
-    {A::kLengthFactor, 1, kMain, 0, "LenF", 1, 38, 48},
-    {A::kSwing, 1, kMain, 0, "Swing", 1, 38, 88},
-    {A::kTune, 1, kMain, 0, "Tune", 1, 38, 128},
-    {A::kGain, 1, kMain, 0, "Gain", 1, 38, 168},
+constexpr cards::ControlRow kControls[] = {
+    {A::kSeq1, ControlKind::Switch, CaptionLook::Centred, "Sequencer On", 2, 84, 0, kMain},
+    {A::kSteps, ControlKind::ChoiceBox, CaptionLook::Left, "Steps", 4, 278, 0, kMain},
+    {A::kUnit, ControlKind::ChoiceBox, CaptionLook::Left, "TUnit", 18, 278, 0, kMain},
+    {A::kPitchMode, ControlKind::ChoiceBox, CaptionLook::Left, "PitchM", 38, 278, 0, kMain},
+    {A::kOctave, ControlKind::ChoiceBox, CaptionLook::Left, "Oct", 52, 278, 0, kMain},
+    {A::kOctaveMode, ControlKind::ChoiceBox, CaptionLook::Left, "OctMode", 66, 278, 1, kMain},
+    {A::kDiatonic, ControlKind::ChoiceBox, CaptionLook::Left, "Diatonic", 83, 278, 0, kMain},
+    {A::kDiatonicChance, ControlKind::ValueBox, CaptionLook::Left, "Diatonic%", 97, 278, 0, kMain},
+    {A::kDiatonicMode, ControlKind::ChoiceBox, CaptionLook::Left, "Diatonic Mode", 111, 278, 0, kMain},
+    {A::kKeySig, ControlKind::ChoiceBox, CaptionLook::Left, "KeySig", 125, 278, 0, kMain},
+    {A::kArpChord, ControlKind::ChoiceBox, CaptionLook::Left, "Chord", 18, 50, 0, kArp},
+    {A::kArpMode, ControlKind::ChoiceBox, CaptionLook::Left, "Mode", 32, 50, 0, kArp},
+    {A::kArpChance, ControlKind::ValueBox, CaptionLook::Left, "Arp%", 46, 50, 0, kArp},
+    {A::kArpOffset, ControlKind::ValueBox, CaptionLook::Left, "Shift", 60, 50, 0, kArp},
+    {A::kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 38, 8, 1, kMain},
+    {A::kLengthFactor, ControlKind::Knob, CaptionLook::Plain, "LenF", 38, 48, 1, kMain},
+    {A::kSwing, ControlKind::Knob, CaptionLook::Plain, "Swing", 38, 88, 1, kMain},
+    {A::kTune, ControlKind::Knob, CaptionLook::Plain, "Tune", 38, 128, 1, kMain},
+    {A::kGain, ControlKind::Knob, CaptionLook::Plain, "Gain", 38, 168, 1, kMain},
     // The column stands 7 pixels right of 63: "Use Volume" left of it needs the room.
-    {A::kVoices, 25, kMain, 34, "Voices", 0, 110, 70},
-    {A::kLegato, 25, kMain, 34, "Legato", 0, 125, 70},
-    {A::kUseVol, 25, kMain, 34, "Use Volume", 0, 140, 70},
-    {A::kUsePan, 25, kMain, 34, "Use Pan", 0, 155, 70},
-    {A::kOverlap, 25, kMain, 34, "Overlap", 0, 170, 70},
-    {A::kEnvMix, 23, kEnv, 34, "Mix", 0, 2, 51},
-    {A::kEnvAttack, 23, kEnv, 34, "Atk", 0, 15, 51},
-    {A::kEnvDecay, 23, kEnv, 34, "Dcy", 0, 28, 51},
-    {A::kEnvSustain, 23, kEnv, 34, "Sus", 0, 41, 51},
-    {A::kEnvRelease, 23, kEnv, 34, "Rel", 0, 54, 51},
+    {A::kVoices, ControlKind::ChoiceBox, CaptionLook::Left, "Voices", 110, 70, 0, kMain},
+    {A::kLegato, ControlKind::ChoiceBox, CaptionLook::Left, "Legato", 125, 70, 0, kMain},
+    {A::kUseVol, ControlKind::ChoiceBox, CaptionLook::Left, "Use Volume", 140, 70, 0, kMain},
+    {A::kUsePan, ControlKind::ChoiceBox, CaptionLook::Left, "Use Pan", 155, 70, 0, kMain},
+    {A::kOverlap, ControlKind::ChoiceBox, CaptionLook::Left, "Overlap", 170, 70, 0, kMain},
+    {A::kEnvMix, ControlKind::ValueBox, CaptionLook::Left, "Mix", 2, 51, 0, kEnv},
+    {A::kEnvAttack, ControlKind::ValueBox, CaptionLook::Left, "Atk", 15, 51, 0, kEnv},
+    {A::kEnvDecay, ControlKind::ValueBox, CaptionLook::Left, "Dcy", 28, 51, 0, kEnv},
+    {A::kEnvSustain, ControlKind::ValueBox, CaptionLook::Left, "Sus", 41, 51, 0, kEnv},
+    {A::kEnvRelease, ControlKind::ValueBox, CaptionLook::Left, "Rel", 54, 51, 0, kEnv},
 };
 constexpr int16_t kMainHeight = 220;
 constexpr int16_t kArpLeft = 130, kEnvLeft = 280, kInnerTop = 172, kInnerWidth = 136, kInnerHeight = 77;

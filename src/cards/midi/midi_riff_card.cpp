@@ -11,6 +11,9 @@
 
 namespace {
 
+using cards::CaptionLook;
+using cards::ControlKind;
+
 using R = TMIDIRiff;
 using mcard::ParamRow;
 
@@ -126,67 +129,68 @@ constexpr mcard::ComposerLayout kComposer{
 bool IsSwitch(int32_t Index) { return Index >= 25 && Index <= 30; }
 
 enum PanelSlot : int16_t { kMain, kCompose, kEnv };
-// Parameter, kind, panel, size, label, flag, top, left.
-constexpr mcard::ControlRow kControls[] = {
-    {R::kLength, 1, kMain, 0, "Len", 1, 38, 8},
-    {R::kLengthFactor, 1, kMain, 0, "LenF", 1, 38, 48},
-    {R::kSwing, 1, kMain, 0, "Swing", 1, 38, 88},
-    {R::kGlide, 1, kMain, 0, "Glide", 1, 38, 128},
-    {R::kTune, 1, kMain, 0, "Tune", 1, 38, 168},
-    {R::kVoices, 25, kMain, 34, "Voices", 0, 84, 58},
-    {R::kLegato, 25, kMain, 34, "Legato", 0, 99, 58},
-    {R::kSteps, 25, kMain, 34, "Steps", 0, 114, 58},
-    {R::kUnit, 25, kMain, 34, "TUnit", 0, 128, 58},
-    {R::kPitchMode, 25, kMain, 34, "PitchM", 0, 148, 58},
-    {R::kOctave, 25, kMain, 34, "Oct", 0, 168, 58},
-    {R::kOctaveMode, 25, kMain, 34, "OctMode", 1, 182, 58},
-    {R::kSendBend, 25, kMain, 34, "Send Bend", 0, 84, 168},
-    {R::kSendPan, 25, kMain, 34, "Send Pan", 0, 99, 168},
-    {R::kOverlap, 25, kMain, 34, "Overlap", 0, 114, 168},
-    {R::kEnvMix, 23, kEnv, 34, "Mix", 0, 2, 51},
-    {R::kEnvAttack, 23, kEnv, 34, "Atk", 0, 2, 119},
-    {R::kEnvDecay, 23, kEnv, 34, "Dcy", 0, 2, 191},
-    {R::kEnvSustain, 23, kEnv, 34, "Sus", 0, 2, 264},
-    {R::kEnvRelease, 23, kEnv, 34, "Rel", 0, 2, 335},
+constexpr cards::ControlRow kControls[] = {
+    {R::kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 38, 8, 1, kMain},
+    {R::kLengthFactor, ControlKind::Knob, CaptionLook::Plain, "LenF", 38, 48, 1, kMain},
+    {R::kSwing, ControlKind::Knob, CaptionLook::Plain, "Swing", 38, 88, 1, kMain},
+    {R::kGlide, ControlKind::Knob, CaptionLook::Plain, "Glide", 38, 128, 1, kMain},
+    {R::kTune, ControlKind::Knob, CaptionLook::Plain, "Tune", 38, 168, 1, kMain},
+    {R::kVoices, ControlKind::ChoiceBox, CaptionLook::Left, "Voices", 84, 58, 0, kMain},
+    {R::kLegato, ControlKind::ChoiceBox, CaptionLook::Left, "Legato", 99, 58, 0, kMain},
+    {R::kSteps, ControlKind::ChoiceBox, CaptionLook::Left, "Steps", 114, 58, 0, kMain},
+    {R::kUnit, ControlKind::ChoiceBox, CaptionLook::Left, "TUnit", 128, 58, 0, kMain},
+    {R::kPitchMode, ControlKind::ChoiceBox, CaptionLook::Left, "PitchM", 148, 58, 0, kMain},
+    {R::kOctave, ControlKind::ChoiceBox, CaptionLook::Left, "Oct", 168, 58, 0, kMain},
+    {R::kOctaveMode, ControlKind::ChoiceBox, CaptionLook::Left, "OctMode", 182, 58, 1, kMain},
+    {R::kSendBend, ControlKind::ChoiceBox, CaptionLook::Left, "Send Bend", 84, 168, 0, kMain},
+    {R::kSendPan, ControlKind::ChoiceBox, CaptionLook::Left, "Send Pan", 99, 168, 0, kMain},
+    {R::kOverlap, ControlKind::ChoiceBox, CaptionLook::Left, "Overlap", 114, 168, 0, kMain},
+    {R::kEnvMix, ControlKind::ValueBox, CaptionLook::Left, "Mix", 2, 51, 0, kEnv},
+    {R::kEnvAttack, ControlKind::ValueBox, CaptionLook::Left, "Atk", 2, 119, 0, kEnv},
+    {R::kEnvDecay, ControlKind::ValueBox, CaptionLook::Left, "Dcy", 2, 191, 0, kEnv},
+    {R::kEnvSustain, ControlKind::ValueBox, CaptionLook::Left, "Sus", 2, 264, 0, kEnv},
+    {R::kEnvRelease, ControlKind::ValueBox, CaptionLook::Left, "Rel", 2, 335, 0, kEnv},
     // The composer's; its second column stands 3 pixels right of 174, where "Chance%" at its
     // left would run onto it.
-    {39, 25, kCompose, 36, "Enabled", 0, 4, 76},
-    {37, 23, kCompose, 36, "Chance%", 0, 20, 76},
-    {33, 23, kCompose, 36, "Off%", 0, 36, 76},
-    {34, 23, kCompose, 36, "Tie%", 0, 52, 76},
-    {38, 23, kCompose, 36, "Alter", 0, 68, 76},
-    {35, 25, kCompose, 36, "Chord", 0, 4, 177},
-    {36, 23, kCompose, 36, "Chord%", 0, 20, 177},
-    {31, 23, kCompose, 36, "Len Min", 0, 4, 380},
-    {32, 23, kCompose, 36, "Len Max", 0, 20, 380},
-    {40, 23, kCompose, 36, "LvlMin", 0, 4, 270},
-    {41, 23, kCompose, 36, "LvlMax", 0, 20, 270},
-    {42, 23, kCompose, 36, "PitchMin", 0, 36, 270},
-    {43, 23, kCompose, 36, "PitchMax", 0, 52, 270},
-    {44, 23, kCompose, 36, "BendMin", 0, 68, 270},
-    {45, 23, kCompose, 36, "BendMax", 0, 84, 270},
-    {46, 23, kCompose, 36, "Glide Min", 0, 36, 380},
-    {47, 23, kCompose, 36, "Glide Max", 0, 52, 380},
-    {48, 23, kCompose, 36, "Pan Min", 0, 68, 380},
-    {49, 23, kCompose, 36, "Pan Max", 0, 84, 380},
-    {25, 22, kCompose, 36, "Level", 0, 20, 2},
-    {26, 22, kCompose, 36, "Pitch", 0, 38, 2},
-    {27, 22, kCompose, 36, "LenScale", 0, 56, 2},
-    {28, 22, kCompose, 36, "GlideScale", 0, 74, 2},
-    {29, 22, kCompose, 36, "Pitchbend", 0, 92, 2},
-    {30, 22, kCompose, 36, "Pan", 0, 110, 2},
+    {39, ControlKind::ChoiceBox, CaptionLook::Centred, "Enabled", 4, 76, 0, kCompose},
+    {37, ControlKind::ValueBox, CaptionLook::Centred, "Chance%", 20, 76, 0, kCompose},
+    {33, ControlKind::ValueBox, CaptionLook::Centred, "Off%", 36, 76, 0, kCompose},
+    {34, ControlKind::ValueBox, CaptionLook::Centred, "Tie%", 52, 76, 0, kCompose},
+    {38, ControlKind::ValueBox, CaptionLook::Centred, "Alter", 68, 76, 0, kCompose},
+    {35, ControlKind::ChoiceBox, CaptionLook::Centred, "Chord", 4, 177, 0, kCompose},
+    {36, ControlKind::ValueBox, CaptionLook::Centred, "Chord%", 20, 177, 0, kCompose},
+    {31, ControlKind::ValueBox, CaptionLook::Centred, "Len Min", 4, 380, 0, kCompose},
+    {32, ControlKind::ValueBox, CaptionLook::Centred, "Len Max", 20, 380, 0, kCompose},
+    {40, ControlKind::ValueBox, CaptionLook::Centred, "LvlMin", 4, 270, 0, kCompose},
+    {41, ControlKind::ValueBox, CaptionLook::Centred, "LvlMax", 20, 270, 0, kCompose},
+    {42, ControlKind::ValueBox, CaptionLook::Centred, "PitchMin", 36, 270, 0, kCompose},
+    {43, ControlKind::ValueBox, CaptionLook::Centred, "PitchMax", 52, 270, 0, kCompose},
+    {44, ControlKind::ValueBox, CaptionLook::Centred, "BendMin", 68, 270, 0, kCompose},
+    {45, ControlKind::ValueBox, CaptionLook::Centred, "BendMax", 84, 270, 0, kCompose},
+    {46, ControlKind::ValueBox, CaptionLook::Centred, "Glide Min", 36, 380, 0, kCompose},
+    {47, ControlKind::ValueBox, CaptionLook::Centred, "Glide Max", 52, 380, 0, kCompose},
+    {48, ControlKind::ValueBox, CaptionLook::Centred, "Pan Min", 68, 380, 0, kCompose},
+    {49, ControlKind::ValueBox, CaptionLook::Centred, "Pan Max", 84, 380, 0, kCompose},
+    {25, ControlKind::Switch, CaptionLook::Centred, "Level", 20, 2, 0, kCompose},
+    {26, ControlKind::Switch, CaptionLook::Centred, "Pitch", 38, 2, 0, kCompose},
+    {27, ControlKind::Switch, CaptionLook::Centred, "LenScale", 56, 2, 0, kCompose},
+    {28, ControlKind::Switch, CaptionLook::Centred, "GlideScale", 74, 2, 0, kCompose},
+    {29, ControlKind::Switch, CaptionLook::Centred, "Pitchbend", 92, 2, 0, kCompose},
+    {30, ControlKind::Switch, CaptionLook::Centred, "Pan", 110, 2, 0, kCompose},
 };
-constexpr mcard::GridRow kGrid[] = {{R::kLevelRow, 231, nullptr},  {R::kPitchRow, 247, "Pitch"}, {R::kLengthRow, 263, "Len%"},
-                                    {R::kGlideRow, 279, "Glide"}, {R::kBendRow, 295, "Bend"},   {R::kPanRow, 311, "Pan"}};
+constexpr mcard::GridRow kGrid[] = {{R::kLevelRow, 231, nullptr}, {R::kPitchRow, 247, "Pitch"},
+                                    {R::kLengthRow, 263, "Len%"}, {R::kGlideRow, 279, "Glide"},
+                                    {R::kBendRow, 295, "Bend"},   {R::kPanRow, 311, "Pan"}};
 constexpr int16_t kGridSecondBank = 121;
 
 constexpr mcard::ComposerMenuItem kFuncItems[] = {
-    {"Compose All", 23},     {"Compose Pitch", 25},  {"Compose Levels", 24},  {"Compose Pitchbend", 26},
-    {"Compose Pan", 27},     {"Whats Compose?", 30}, {"Transpose Up", 6},     {"Transpose Down", 7},
-    {"Transpose Up 12", 8},  {"Transpose Down 12", 9},
+    {"Compose All", 23},    {"Compose Pitch", 25},    {"Compose Levels", 24}, {"Compose Pitchbend", 26},
+    {"Compose Pan", 27},    {"Whats Compose?", 30},   {"Transpose Up", 6},    {"Transpose Down", 7},
+    {"Transpose Up 12", 8}, {"Transpose Down 12", 9},
 };
-constexpr mcard::ComposerMenuItem kResetItems[] = {{"All steps", 12}, {"Level", 13},     {"Pitch", 14}, {"Len Scale", 15},
-                                                   {"Glide Scale", 16}, {"Pitchbend", 22}, {"Pan", 17}};
+constexpr mcard::ComposerMenuItem kResetItems[] = {{"All steps", 12}, {"Level", 13},       {"Pitch", 14},
+                                                   {"Len Scale", 15}, {"Glide Scale", 16}, {"Pitchbend", 22},
+                                                   {"Pan", 17}};
 // The main panel is as high as the editor leaves under the title.
 constexpr int16_t kComposeOffsetLeft = 252, kComposeWidth = 490;
 

@@ -65,12 +65,12 @@ void TStepCardRows::DeclareStepRows(const mcard::SharedIndexes& Shared, std::spa
     DeclareStepRows(Rows, Shared.Length, Independent);
 }
 
-void TStepCardRows::PlaceControls(std::span<const mcard::ControlRow> Rows, std::span<const int32_t> PanelIndexes)
+void TStepCardRows::PlaceControls(std::span<const cards::ControlRow> Rows, std::span<const int32_t> PanelIndexes)
 {
-    for (const mcard::ControlRow& r : Rows) {
+    for (const cards::ControlRow& r : Rows) {
         const int32_t panel =
             r.Panel >= 0 && size_t(r.Panel) < PanelIndexes.size() ? PanelIndexes[size_t(r.Panel)] : -1;
-        SetParamControl(ParamInfo(r.Index), r.Kind, panel, r.Left, r.Top, r.Flag, r.Label, r.Size);
+        SetParamControl(ParamInfo(r.Index), int32_t(r.Kind), panel, r.Left, r.Top, r.Flag, r.Label, int32_t(r.Look));
     }
 }
 
@@ -113,8 +113,8 @@ int32_t TStepCardRows::AddCardPanel(const char* Caption)
     return AddPanel(panel);
 }
 
-void TStepCardRows::PlaceStepGrid(std::span<const mcard::GridRow> Rows, int32_t Steps, int32_t Panel, int16_t SecondBank,
-                                  int32_t Left, int32_t Step)
+void TStepCardRows::PlaceStepGrid(std::span<const mcard::GridRow> Rows, int32_t Steps, int32_t Panel,
+                                  int16_t SecondBank, int32_t Left, int32_t Step)
 {
     constexpr int32_t kAcross = 16, kValueBox = 23, kCaptionLeftMiddle = 34;
     for (const mcard::GridRow& g : Rows)

@@ -14,6 +14,7 @@
 #include "cards/midi/composer_panel.h"
 #include "cards/midi/midi_card_base.h"
 #include "cards/midi/step_card_base.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace mcard {
@@ -146,6 +147,35 @@ constexpr std::array<ParamRow, 25> SharedRows(const SharedIndexes& At)
 std::array<EnvRow, 4> EnvelopeRows(int32_t Attack);
 
 // Parameters every step card has, by index.
+// The sequencer rows of the shared parameters and Overlap's, in the order new voices take them;
+// a card with a glide parameter has its row after Swing's.
+template <bool WithGlide>
+constexpr std::array<SeqRow, WithGlide ? 18 : 17> SharedSeqRows(const SharedIndexes& At, int32_t Overlap,
+                                                               int32_t Glide = -1)
+{
+    std::array<SeqRow, WithGlide ? 18 : 17> r{};
+    size_t n = 0;
+    r[n++] = {At.Steps, seq::Steps, 1};
+    r[n++] = {At.Length, seq::Length, 1};
+    r[n++] = {At.LengthFactor, seq::Gate, 0.01f};
+    r[n++] = {At.Swing, seq::Swing, 0.01f};
+    if constexpr (WithGlide) r[n++] = {Glide, seq::Glide, 0.01f};
+    r[n++] = {At.Octave, seq::Octaves, 1};
+    r[n++] = {At.Unit, seq::Unit, 1};
+    r[n++] = {At.OctaveMode, seq::OctaveMode, 1};
+    r[n++] = {At.PitchMode, seq::PitchMode, 1};
+    r[n++] = {At.ArpChord, seq::ArpChord, 1};
+    r[n++] = {At.ArpMode, seq::ArpMode, 1};
+    r[n++] = {At.ArpChance, seq::ArpChance, 0.01f};
+    r[n++] = {At.Diatonic, seq::Diatonic, 1};
+    r[n++] = {At.DiatonicChance, seq::DiatonicChance, 0.01f};
+    r[n++] = {At.KeySig, seq::KeySig, 1};
+    r[n++] = {At.ArpOffset, seq::ArpOffset, 1};
+    r[n++] = {At.DiatonicMode, seq::DiatonicMode, 1};
+    r[n++] = {Overlap, seq::Overlap, 1};
+    return r;
+}
+
 struct CommonIndexes {
     int32_t Tune, Voices, Legato, CtrlPrecision, EnvMix;
 };
@@ -171,19 +201,6 @@ struct StepCardRows {
     std::span<const EnvRow> Env;
 };
 
-// The "Beat" menu: tag, item, "Seq1Len" in ticks at 120 per quarter note.
-// A parameter's control on one of the card's panels (Panel: the slot in the card's list of
-// panels), as the card's table gives it.
-struct ControlRow {
-    int32_t Index;
-    int16_t Kind;
-    int16_t Panel;
-    int16_t Size;
-    const char* Label;
-    int16_t Flag;
-    int16_t Top, Left;
-};
-
 // A row of the step grid: its first parameter, its top, and the caption of its steps 1 and 17
 // (none: every step is captioned with its number).
 struct GridRow {
@@ -192,6 +209,7 @@ struct GridRow {
     const char* Label;
 };
 
+// The "Beat" menu: tag, item, "Seq1Len" in ticks at 120 per quarter note.
 struct BeatRow {
     int32_t Tag;
     std::string_view Item;
@@ -227,11 +245,8 @@ protected:
     // The same with the shared rows at Shared's indexes first.
     void DeclareStepRows(const mcard::SharedIndexes& Shared, std::span<const mcard::ParamRow> Rows,
                          std::span<const int32_t> Independent);
-    // Puts every row's control on its panel. The tables' "size" 34 is the look of a caption left
-    // of its box and centred on it (look flags 2 and 32) and their "flag" the style: 0 the small
-    // value box or knob, 1 the wider one. Read as a style, 34 wraps to the big value box, which
-    // covers the boxes 14 pixels below it.
-    void PlaceControls(std::span<const mcard::ControlRow> Rows, std::span<const int32_t> PanelIndexes);
+    // Puts every row's control on the panel of its slot in PanelIndexes.
+    void PlaceControls(std::span<const cards::ControlRow> Rows, std::span<const int32_t> PanelIndexes);
     // The step grid on panel Panel: sixteen steps across from left 33, 47 pixels apart, steps 17
     // to 32 SecondBank pixels lower. Numbered rows keep their captions above the boxes, the
     // others have theirs at their left.

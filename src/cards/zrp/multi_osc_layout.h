@@ -136,31 +136,35 @@ enum class OscPanel : uint8_t { Osc, PMod, AMod, PitchAttack, PitchRelease };
 struct OscControlRow {
     OscField Field;
     OscPanel Panel;
-    int16_t Kind;
+    cards::ControlKind Kind;
     const char* Label; // the per-LFO fields add the LFO's digit and sit 18 lower per LFO
     int16_t Top, Left;
-    int16_t Style;     // the control's look flags
-    uint8_t LabelFlag; // the control's style: 0 small value box or knob, 1 the wider one
+    cards::CaptionLook Look;
+    uint8_t Flag; // the control's style: 0 small value box or knob, 1 the wider one
 };
 
 inline constexpr std::array<OscControlRow, 17> kOscControlRows{{
-    {OscField::Amount, OscPanel::Osc, 1, "AMT", 36, 8, 0, 1},
-    {OscField::Pan, OscPanel::Osc, 1, "PAN", 36, 47, 0, 1},
-    {OscField::Waveform, OscPanel::Osc, 25, "", 4, 36, 0, 1},
-    {OscField::Diatonic, OscPanel::Osc, 24, "Diat", 2, 130, 34, 0},
-    {OscField::Tune, OscPanel::Osc, 23, "Tune", 15, 130, 34, 0},
-    {OscField::Fine, OscPanel::Osc, 23, "Fine", 28, 130, 34, 0},
-    {OscField::PitchEnv1, OscPanel::PMod, 23, "Env1", 22, 30, 34, 0},
-    {OscField::PitchEnv2, OscPanel::PMod, 23, "Env2", 40, 30, 34, 0},
-    {OscField::PitchLfo, OscPanel::PMod, 23, "Lfo", 4, 104, 34, 0},
-    {OscField::ToEnv1, OscPanel::AMod, 23, "Env1", 22, 30, 34, 0},
-    {OscField::ToEnv2, OscPanel::AMod, 23, "Env2", 40, 30, 34, 0},
-    {OscField::AmpLfo, OscPanel::AMod, 23, "Lfo", 4, 104, 34, 0},
-    {OscField::PattStart, OscPanel::PitchAttack, 23, "From", 22, 30, 34, 0},
-    {OscField::PattEnd, OscPanel::PitchAttack, 23, "To", 40, 30, 34, 0},
-    {OscField::PattTime, OscPanel::PitchAttack, 23, "Time", 58, 30, 34, 0},
-    {OscField::PrelTime, OscPanel::PitchRelease, 23, "Time", 22, 30, 34, 0},
-    {OscField::PrelEnd, OscPanel::PitchRelease, 23, "To", 40, 30, 34, 0},
+    {OscField::Amount, OscPanel::Osc, cards::ControlKind::Knob, "AMT", 36, 8, cards::CaptionLook::Plain, 1},
+    {OscField::Pan, OscPanel::Osc, cards::ControlKind::Knob, "PAN", 36, 47, cards::CaptionLook::Plain, 1},
+    {OscField::Waveform, OscPanel::Osc, cards::ControlKind::ChoiceBox, "", 4, 36, cards::CaptionLook::Plain, 1},
+    {OscField::Diatonic, OscPanel::Osc, cards::ControlKind::SwitchBox, "Diat", 2, 130, cards::CaptionLook::Left, 0},
+    {OscField::Tune, OscPanel::Osc, cards::ControlKind::ValueBox, "Tune", 15, 130, cards::CaptionLook::Left, 0},
+    {OscField::Fine, OscPanel::Osc, cards::ControlKind::ValueBox, "Fine", 28, 130, cards::CaptionLook::Left, 0},
+    {OscField::PitchEnv1, OscPanel::PMod, cards::ControlKind::ValueBox, "Env1", 22, 30, cards::CaptionLook::Left, 0},
+    {OscField::PitchEnv2, OscPanel::PMod, cards::ControlKind::ValueBox, "Env2", 40, 30, cards::CaptionLook::Left, 0},
+    {OscField::PitchLfo, OscPanel::PMod, cards::ControlKind::ValueBox, "Lfo", 4, 104, cards::CaptionLook::Left, 0},
+    {OscField::ToEnv1, OscPanel::AMod, cards::ControlKind::ValueBox, "Env1", 22, 30, cards::CaptionLook::Left, 0},
+    {OscField::ToEnv2, OscPanel::AMod, cards::ControlKind::ValueBox, "Env2", 40, 30, cards::CaptionLook::Left, 0},
+    {OscField::AmpLfo, OscPanel::AMod, cards::ControlKind::ValueBox, "Lfo", 4, 104, cards::CaptionLook::Left, 0},
+    {OscField::PattStart, OscPanel::PitchAttack, cards::ControlKind::ValueBox, "From", 22, 30, cards::CaptionLook::Left,
+     0},
+    {OscField::PattEnd, OscPanel::PitchAttack, cards::ControlKind::ValueBox, "To", 40, 30, cards::CaptionLook::Left, 0},
+    {OscField::PattTime, OscPanel::PitchAttack, cards::ControlKind::ValueBox, "Time", 58, 30, cards::CaptionLook::Left,
+     0},
+    {OscField::PrelTime, OscPanel::PitchRelease, cards::ControlKind::ValueBox, "Time", 22, 30, cards::CaptionLook::Left,
+     0},
+    {OscField::PrelEnd, OscPanel::PitchRelease, cards::ControlKind::ValueBox, "To", 40, 30, cards::CaptionLook::Left,
+     0},
 }};
 
 constexpr const OscControlRow& OscControlOf(OscField F)

@@ -13,7 +13,8 @@ void PlaceOscControl(TParamInfo& D, OscField F, const OscPanelSet& P, int32_t Lf
     const bool perLfo = F == OscField::PitchLfo || F == OscField::AmpLfo;
     const std::string label = perLfo ? c.Label + std::to_string(Lfo + 1) : std::string(c.Label);
     constexpr int32_t kLfoRow = 18;
-    SetParamControl(D, c.Kind, panel, c.Left, c.Top + (perLfo ? kLfoRow * Lfo : 0), c.LabelFlag, label, c.Style);
+    SetParamControl(D, int32_t(c.Kind), panel, c.Left, c.Top + (perLfo ? kLfoRow * Lfo : 0), c.Flag, label,
+                    int32_t(c.Look));
 }
 
 PanelRects OscLayerLayout(int32_t N, int32_t W)
