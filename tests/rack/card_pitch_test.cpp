@@ -52,7 +52,10 @@ const std::set<std::string_view> kCloseByPartials = {"SPEFM2_VER1XYZ.DLL"};
 // The brass's lips settle on a low note only after some hundred milliseconds of swelling: a
 // held note of 1.2 seconds finds the pitch they settle on.
 const std::set<std::string_view> kSlowToSettle = {"SPBRASS1LIB.DLL"};
-// Models whose loops still leave them off their key at their defaults.
+// Models off their key at their defaults: the bottle is a resonator driven by breath noise, as
+// the library's is, and lands anywhere in the resonator's band, so
+// WindModels.TheBottleSoundsWhereTheLibrarysBottleDoes holds it to the library's bottle instead;
+// the others' loops still leave them off.
 const std::set<std::string_view> kOffTheirKey = {
     "SPBLOWHOLE1LIB.DLL", "SPBLOWBOTL1LIB.DLL", "SPTUBE1LIB.DLL",
 };

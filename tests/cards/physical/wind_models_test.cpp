@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,7 @@
 #include "wind_golden.h"
 
 #ifdef TLV_HAVE_STK
+#include <stk/BlowBotl.h>
 #include <stk/Brass.h>
 #include <stk/Clarinet.h>
 #include <stk/Saxofony.h>
@@ -777,4 +779,73 @@ TEST(WindModels, TheInlineVibratoTickIsTheOscillatorsTick)
             ASSERT_EQ(ours.Phase, theirs.Phase) << i;
         }
     }
+}
+
+// The bottle is a resonator driven by breath noise, as the library's is: its note is where the
+// resonator's band lies, some 14 Hz wide at 44.1 kHz (a third of an octave at key 36), and a
+// short note peaks anywhere inside it; the library's own bottle misses its key by tens of cents
+// there. So its pitch is checked against the library's bottle at the card's default noise gain
+// and the same key, each placed by the spectrum averaged over 16 seconds.
+TEST(WindModels, TheBottleSoundsWhereTheLibrarysBottleDoes)
+{
+#ifndef TLV_HAVE_STK
+    TLV_NEED(false, "libstk");
+#else
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    struct Library : stk::BlowBotl {
+        explicit Library(float NoiseGain)
+        {
+            noise_.setSeed(1);
+            noiseGain_ = NoiseGain;
+        }
+    };
+    struct Take {
+        int32_t Rate, Key;
+    };
+    std::vector<Take> takes;
+    tlv_test::TempDir dir;
+    std::ostringstream list;
+    auto write = [&](const std::vector<float>& Y, int32_t Rate, double Hz) {
+        const std::string file = dir.File(std::to_string(list.str().size()) + ".f32");
+        std::vector<uint8_t> bytes(Y.size() * sizeof(float));
+        std::memcpy(bytes.data(), Y.data(), bytes.size());
+        tlv_test::WriteFileBytes(file, bytes);
+        list << file << " " << Rate << " " << Hz << "\n";
+    };
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (int32_t key = 36; key <= 96; key += 12) {
+            const float hz = NoteToHz(float(key));
+            Rig r(KindNamed("BlowBotl"), rate);
+            r.Send(KindNamed("BlowBotl").CardDefaults);
+            r.Model->NoteOn(hz, 0.8f);
+            std::vector<float> ours;
+            r.Play(ours, 16 * rate);
+            stk::Stk::setSampleRate(rate);
+            Library theirs(static_cast<const TDSPSTK_BlowBotl&>(*r.Model).NoiseGain);
+            theirs.noteOn(hz, 0.8);
+            std::vector<float> y(size_t(16 * rate));
+            for (float& v : y)
+                v = float(theirs.tick());
+            write(std::vector<float>(ours.begin() + rate / 4, ours.end()), rate, hz);
+            write(std::vector<float>(y.begin() + rate / 4, y.end()), rate, hz);
+            takes.push_back({rate, key});
+        }
+    stk::Stk::setSampleRate(44100.0);
+    const std::string listFile = dir.File("takes.txt");
+    tlv_test::WriteFileText(listFile, list.str());
+    std::string report;
+    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython,
+                                    tlv_test::SourcePath("tests/cards/physical/resonance_centre.py"), listFile},
+                                   &report),
+              0)
+        << report;
+    std::istringstream in(report);
+    for (const Take& t : takes) {
+        SCOPED_TRACE("key " + std::to_string(t.Key) + " at " + std::to_string(t.Rate) + " Hz");
+        double ours = 0, theirs = 0;
+        ASSERT_TRUE(in >> ours >> theirs);
+        // Half the resonator's band: its pole radius 0.999 leaves it (1 - 0.999) rate / pi wide.
+        EXPECT_NEAR(ours, theirs, 0.5 * 0.001 * t.Rate / std::numbers::pi);
+    }
+#endif
 }
