@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <thread>
 
 #include "foundation/file_utils.h"
 #include "foundation/settings.h"
@@ -82,20 +83,25 @@ void TSynth::SetAudioInputEnabled(bool Enabled)
         fresh->Rebuild();
         if (InputScratch.empty()) InputScratch.assign(size_t(kInputScratchFloats), 0.0f);
     }
-    // Swapped with the client's callbacks held off and under the lock, freed after both: neither
-    // the capture nor the render sees a half-made or freed buffer set.
+    // Swapped under the lock for the render and by pointer for the capture, and freed once no
+    // capture write still uses it: the sound plays on, and neither side sees a freed set.
     {
-        engine::ClientSuspension pause(EngineClient);
         std::lock_guard lock(GlobalSection);
         std::swap(InputBuffers, fresh);
+        CaptureBuffers.store(InputBuffers.get());
         AudioInputEnabled = Enabled;
     }
+    while (CaptureWrites.load() != 0)
+        std::this_thread::yield();
 }
 
 void TSynth::FeedInputPorts(const TSPAudioInputBlock& Block)
 {
-    if (Destroying || !AudioInputEnabled) return;
-    if (TInPortBuffers* buffers = InputBuffers.get()) buffers->WriteInput(Block);
+    if (Destroying) return;
+    // Counted before the set is read, so that a swap that missed the count finds it raised.
+    CaptureWrites.fetch_add(1);
+    if (TInPortBuffers* buffers = CaptureBuffers.load()) buffers->WriteInput(Block);
+    CaptureWrites.fetch_sub(1);
 }
 
 void TSynth::AddInputPort(const rack::InputRequest& Request, int32_t Buffer, bool First)

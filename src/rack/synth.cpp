@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <cstring>
 #include <utility>
 
@@ -212,6 +213,10 @@ TSynth::~TSynth()
     SetAudioCallbackActive(false);
     Lock();
     Unlock();
+    // A capture write already under way finishes before its buffers go.
+    CaptureBuffers.store(nullptr);
+    while (CaptureWrites.load() != 0)
+        std::this_thread::yield();
     CancelPostBacks(RefreshHandler());
     RemoveRecordSourceProvider(&TSynth::FillRecordSources, this);
     RemoveAllCards();

@@ -488,6 +488,10 @@ public:
     // Off while "Silent Stream" is on: the device gets silence, the output taps the rack's audio.
     std::atomic<bool> Audible{true};
     std::unique_ptr<TInPortBuffers> InputBuffers;
+    // The set the capture thread writes, taken without the lock, and the writes under way: a
+    // replaced set is freed once none is.
+    std::atomic<TInPortBuffers*> CaptureBuffers{nullptr};
+    std::atomic<int32_t> CaptureWrites{0};
     std::vector<float> InputScratch;
 
     // connection and exchange state

@@ -1,8 +1,10 @@
 // The engine's capture reaches cards through the rack: the sound-input card by its port, the
 // audio card through the armed audio tracks routed to it; an outside program hears the tones.
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,35 @@ TEST(RackAudioInput, TheSoundInputCardPlaysTheCapturePortItNames)
                 EXPECT_NEAR(level, reference > 0 ? reference : (reference = level), 0.02);
             }
     }
+}
+
+// The input switched on and off while the capture thread writes: the engine client is never
+// held off, so the rack plays on, and the input is heard once it is on again.
+TEST(RackAudioInput, SwitchingTheInputWhileTheCaptureWritesHoldsNothingOff)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    static std::atomic<int> holds{0};
+    CaptureRig rig;
+    rig.client.Request = [](TSoundEngineMessage* m) -> int32_t {
+        if (m->Code == SE_DISABLECLIENT) ++holds;
+        return 0;
+    };
+    rig.AddInputCard("TEST.DLL").Port = 1;
+    std::atomic<bool> stop{false};
+    std::thread capture([&] {
+        std::vector<float> block(kInputBlock, kToneLevel);
+        while (!stop)
+            rig.Rack->FeedInputPorts({block.data(), kInputBlock, kInputBlock * 4, &rig.captureFormat, 0});
+    });
+    for (int i = 0; i < 200; ++i)
+        rig.Rack->SetAudioInputEnabled(i % 2 == 0);
+    stop = true;
+    capture.join();
+    EXPECT_EQ(holds.load(), 0);
+    rig.Rack->SetAudioInputEnabled(true);
+    const std::vector<double> levels = ToneLevels(rig.Run(kRunMs));
+    EXPECT_GT(levels[0], kHeard);
+    EXPECT_LT(levels[1], kSilent);
 }
 
 TEST(RackAudioInput, TheAudioCardPlaysTheInputsOfItsArmedAudioTracks)
