@@ -232,7 +232,7 @@ public:
                 if (r.At.Kind == 0 || panel < 0) continue;
                 const bool knob = r.At.Kind == 1;
                 SetParamControl(d, r.At.Kind, panel, r.At.Left, r.At.Top, knob ? kKnobStyle : 0, r.Label,
-                                r.At.Kind == 23 ? kSmallControlLook : 0);
+                                r.At.Kind == 23 ? int32_t(kSmallControlLook) : 0);
             }
         if (GainDefault >= 0 && kGainParam < int32_t(items.size())) {
             TParamInfo& g = items[size_t(kGainParam)];

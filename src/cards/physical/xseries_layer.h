@@ -261,9 +261,9 @@ protected:
             break;
         }
         if (panel < 0) return;
-        const bool knob = C.Kind == 1;
-        SetParamControl(D, C.Kind, panel, C.Left, C.Top, knob ? physical::kKnobStyle : 0, C.Label,
-                        knob ? 0 : physical::kSmallControlLook);
+        const bool knob = C.Kind == cards::ControlKind::Knob;
+        SetParamControl(D, int32_t(C.Kind), panel, C.Left, C.Top, knob ? physical::kKnobStyle : 0, C.Label,
+                        knob ? 0 : int32_t(physical::kSmallControlLook));
     }
 
     float Mod(int32_t Param) const

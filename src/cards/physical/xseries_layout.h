@@ -10,6 +10,7 @@
 
 #include "cards/zrp/zrp_panels.h"
 #include "cards/zrp/zrp_role_map.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace physical {
@@ -56,14 +57,14 @@ std::span<const Destination> Destinations(Variant V);
 enum class ModelPanel : uint8_t { None, Osc, AMod, PMod, PitchAttack, PitchRelease };
 struct ControlSpot {
     ModelPanel Panel = ModelPanel::None;
-    int16_t Kind = 0; // 1 knob, 23 small control, 24 switch
+    cards::ControlKind Kind = cards::ControlKind::None;
     const char* Label = "";
     int16_t Top = 0, Left = 0;
 };
-// "Size 34" of small controls and switches is their caption's look, left of the box and centred
-// on it (look flags 2 and 32), not a style: as a style it is the big value box. Their style is
-// the small value box (0), the knobs' the wider one (1).
-inline constexpr int16_t kSmallControlLook = 34;
+// Small controls and switches have their caption at their left, a look and not a style: as a
+// style it would be the big value box. Their style is the small value box (0), the knobs' the
+// wider one (1).
+inline constexpr cards::CaptionLook kSmallControlLook = cards::CaptionLook::Left;
 inline constexpr int16_t kKnobStyle = 1;
 // The dynamic tune column sits four pixels right of the 94 its description gives: at the
 // program's fonts the "Scale" caption left of its box would otherwise reach the "PAN" knob.
@@ -86,13 +87,13 @@ struct ModelParamRow {
     std::array<int32_t, 2> StaticIndex, DynamicIndex; // -1: not in that variant
     ParamKind Kind;
     int32_t Min, Max, Default;
-    int32_t IntMin, IntMax; // integer range of level and time rows; 0, 0 for the others
-    float Step;
-    uint8_t Descriptor; // 3 for level rows, 1 for time rows
-    uint8_t Flag;
+    int32_t IntMin = 0, IntMax = 0; // integer range of level and time rows; 0, 0 for the others
+    float Step = 1.0f;
+    uint8_t Descriptor = 0; // 3 for level rows, 1 for time rows
+    uint8_t Flag = 0;
     const char* Hint;
     // Model 2's hint where it differs (static, dynamic), else nullptr.
-    std::array<const char*, 2> Model2Hint;
+    std::array<const char*, 2> Model2Hint = {};
     std::array<ControlSpot, 2> Control; // static, dynamic
 };
 
