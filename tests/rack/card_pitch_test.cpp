@@ -55,7 +55,9 @@ const std::set<std::string_view> kSlowToSettle = {"SPBRASS1LIB.DLL"};
 // Models off their key at their defaults: the bottle is a resonator driven by breath noise, as
 // the library's is, and lands anywhere in the resonator's band, so
 // WindModels.TheBottleSoundsWhereTheLibrarysBottleDoes holds it to the library's bottle instead;
-// the others' loops still leave them off.
+// the others' loops still leave them off: the tube's feedback filter at its defaults flattens
+// its high keys and its fixed 163.5 Hz exciter crowds its low ones (Tube.ItsPeriodIsTheNote...
+// shows the tube itself in tune).
 const std::set<std::string_view> kOffTheirKey = {
     "SPBLOWHOLE1LIB.DLL", "SPBLOWBOTL1LIB.DLL", "SPTUBE1LIB.DLL",
 };

@@ -132,8 +132,9 @@ struct TTubeVoice {
     TDSPMultiShaper1 Shaper;
     TDSPParabolicSaturator Saturator;
     std::array<float, kLine> TubeLine{}, AllpassLine{}, CombLine{};
-    float AllpassPos = 0, AllpassDelay = 1, AllpassStep = 1;
-    int32_t AllpassLen = 1;
+    // The all-pass stage is a line written every sample and read AllpassDelay behind.
+    float AllpassDelay = 1;
+    int32_t AllpassWrite = 0;
     float CombPos = 0, CombDelay = 1, CombStep = 1;
     int32_t CombLen = 1;
     int32_t WriteIndex = 0, WriteStep = 1, TubeLen = 4096;
@@ -141,6 +142,8 @@ struct TTubeVoice {
     int32_t UpdateCount = -1;
     float ModFactor = 1.0f;
     float TubeDelay = 1.0f;
+    // The tube's delay in the loop: TubeDelay less the sample the loop's output waits.
+    float LoopDelay = 1.0f;
 };
 
 // Zero and denormal values read from a line become 0.
@@ -153,6 +156,18 @@ inline float ReadRing(const std::array<float, kLine>& Line, float Pos, int32_t L
     const int32_t k1 = K + 1 >= Len ? 0 : K + 1;
     const float g = Pos - float(K);
     return Flushed((1.0f - g) * Line[size_t(K)] + g * Line[size_t(k1)]);
+}
+
+// The line of Len read Delay samples before Write, between samples; Delay is at least 1, so
+// the read never reaches the slot about to be written.
+inline float ReadBehind(const std::array<float, kLine>& Line, int32_t Write, float Delay, int32_t Len)
+{
+    float r = float(Write) - Delay;
+    if (r < 0.0f) r += float(Len);
+    const int32_t k = std::clamp(int32_t(r), 0, Len - 1);
+    const int32_t k1 = k + 1 >= Len ? 0 : k + 1;
+    const float g = r - float(k);
+    return Flushed((1.0f - g) * Line[size_t(k)] + g * Line[size_t(k1)]);
 }
 
 // A ring position moved on; a ring made shorter by a pitch change wraps it whole.
@@ -400,13 +415,14 @@ public:
                     s = c;
                 }
                 if (AllpassOn) {
-                    int32_t k = 0;
-                    const float c = ReadRing(v.AllpassLine, v.AllpassPos, v.AllpassLen, k);
-                    v.AllpassLine[size_t(k)] = c * AllpassFbk + s;
-                    v.AllpassPos = Wrapped(v.AllpassPos + v.AllpassStep, v.AllpassLen);
+                    const float c = ReadBehind(v.AllpassLine, v.AllpassWrite, v.AllpassDelay, kLine);
+                    v.AllpassLine[size_t(v.AllpassWrite)] = c * AllpassFbk + s;
+                    v.AllpassWrite = v.AllpassWrite + 1 >= kLine ? 0 : v.AllpassWrite + 1;
                     s = c - s;
                 }
-                float t = v.TubeLine[size_t(i)];
+                // The loop reads the tube between samples, as any tuned waveguide does: a
+                // whole-sample read leaves high notes flat.
+                float t = ReadBehind(v.TubeLine, v.WriteIndex, v.LoopDelay, v.TubeLen);
                 v.TubeLine[size_t(v.WriteIndex)] = s;
                 if (on[kTubeFlt]) t = RunFilter(v.Filters[kTubeFlt], t);
                 v.Shaper.InputValue = t;
@@ -500,17 +516,21 @@ private:
             V.NewNote = false;
             V.TubeLen = TubeLength;
             V.WriteStep = 1;
-            V.AllpassPos = V.CombPos = 0.0f;
+            V.CombPos = 0.0f;
+            V.AllpassWrite = 0;
             V.WriteIndex = 0;
             V.Oscillator.Oscillator->Phase = OscPhase * V.Oscillator.Oscillator->PhaseUnitsPerCycle(false);
             std::fill_n(V.TubeLine.begin(), V.TubeLen, 0.0f);
-            std::fill_n(V.AllpassLine.begin(), V.TubeLen, 0.0f);
+            std::fill(V.AllpassLine.begin(), V.AllpassLine.end(), 0.0f);
             std::fill_n(V.CombLine.begin(), V.TubeLen, 0.0f);
         }
-        V.TubeDelay = std::clamp(rate / FastNoteToHz(pitch + TubeTuning), 1.0f, float(V.TubeLen));
-        V.AllpassDelay = RingDelay(rate, pitch + AllpassTuning);
-        V.AllpassLen = std::max(int32_t(V.AllpassDelay), 1);
-        V.AllpassStep = V.AllpassDelay / float(V.AllpassLen);
+        // The all-pass stage gives its odd half-periods 1.67 times the gain and turns them over:
+        // on a tube of a whole period they would ring an octave down. So with it on, the tube
+        // and the stage each hold half a period, its odd harmonics ring and its even ones pass.
+        const float share = AllpassOn ? 0.5f : 1.0f;
+        V.TubeDelay = std::clamp(share * rate / FastNoteToHz(pitch + TubeTuning), 1.0f, float(V.TubeLen));
+        V.LoopDelay = std::clamp(V.TubeDelay - 1.0f, 1.0f, float(V.TubeLen));
+        V.AllpassDelay = std::clamp(share * RingDelay(rate, pitch + AllpassTuning), 1.0f, float(kLine - 1));
         V.CombDelay = RingDelay(rate, pitch + CombTuning);
         V.CombLen = std::max(int32_t(V.CombDelay), 1);
         V.CombStep = V.CombDelay / float(V.CombLen);

@@ -707,15 +707,17 @@ TEST(Tube, TheFirstNoteStartsAtItsKeyAndTheNextGlides)
 {
     TubeRig rig({{15, 100.0f}});
     const float period60 = 44100.0f / FastNoteToHz(60.0f), period72 = 44100.0f / FastNoteToHz(72.0f);
+    // With the all-pass stage on, as by default, the tube holds half a period.
+    const float half60 = 0.5f * period60, half72 = 0.5f * period72;
     rig.On(60);
     rig.Render(1);
-    EXPECT_NEAR(rig.Voice(0).TubeDelay, period60, period60 * 1e-3f);
+    EXPECT_NEAR(rig.Voice(0).TubeDelay, half60, half60 * 1e-3f);
     rig.On(72);
     rig.Render(1);
     // One millisecond into a 100 ms glide from 60.
-    EXPECT_GT(rig.Voice(1).TubeDelay, 0.9f * period60);
+    EXPECT_GT(rig.Voice(1).TubeDelay, 0.9f * half60);
     rig.Render(120);
-    EXPECT_NEAR(rig.Voice(1).TubeDelay, period72, period72 * 1e-3f);
+    EXPECT_NEAR(rig.Voice(1).TubeDelay, half72, half72 * 1e-3f);
 }
 
 TEST(Tube, InputsAndLoopSettingsAsTabled)
@@ -787,6 +789,28 @@ TEST(Tube, ItsFundamentalIsTheNote)
         EXPECT_TRUE(mono_test::SpectrumCheck(left, {"fundamental", "44100", "4410", f, "0.02"}, report))
             << key << ": " << report;
     }
+}
+
+// With the all-pass stage on the tube and the stage hold half a period each, off the tube holds
+// a whole one; either way the loop reads between samples, so high notes keep their pitch. The
+// feedback filter is off: its phase at high notes is the sound's, not the tube's.
+TEST(Tube, ItsPeriodIsTheNoteWithTheStageOnOrOffAtEveryRate)
+{
+    MONO_NEED_SCIPY();
+    for (const float stage : {0.0f, 1.0f})
+        for (const int32_t rate : {44100, 48000, 96000})
+            for (const int16_t key : {36, 60, 84}) {
+                SCOPED_TRACE("stage " + std::to_string(int(stage)) + " at " + std::to_string(rate) + " key " +
+                             std::to_string(key));
+                TubeRig rig({{53, stage}, {42, 0.0f}}, rate);
+                rig.On(key);
+                const auto left = Left(rig.Raw(400));
+                std::string report;
+                const std::string f = std::to_string(FastNoteToHz(float(key)));
+                EXPECT_TRUE(mono_test::SpectrumCheck(
+                    left, {"fundamental", std::to_string(rate), std::to_string(rate / 10), f, "0.006"}, report))
+                    << report;
+            }
 }
 
 // The modulator steps once a millisecond: ModFrq 60 (261.6 Hz) steps 0.02616 radians an
