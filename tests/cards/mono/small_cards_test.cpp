@@ -778,8 +778,8 @@ TEST(Tube, FirstNoteEnvelopesContinueTheHeldTube)
 TEST(Tube, ItsFundamentalIsTheNote)
 {
     MONO_NEED_SCIPY();
-    // The loop's own sample of latency and its feedback filter flatten high notes a little: the
-    // tube is tuned by its delay alone.
+    // The feedback filter flattens high notes a little: the tube allows for the loop's own sample
+    // of latency, not for the filter.
     for (int16_t key : {36, 48, 57}) {
         TubeRig rig({{53, 0.0f}});
         rig.On(key);
