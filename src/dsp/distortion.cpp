@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "dsp/fast_atan.h"
 #include "dsp/float4.h"
 #include "foundation/signal_blocks.h"
 
@@ -101,7 +102,9 @@ void ShapeCurve(int32_t Count, const float* Src, float* Dst, const CurveSetup& S
     case 2: Map(Count, Src, Dst, [=](float x) { return std::sin(w * x) * r; }); break;
     case 3: Map(Count, Src, Dst, [=](float x) { return std::sin(x * (0.1f + w - w * x)) * r; }); break;
     case 4: Map(Count, Src, Dst, [=](float x) { return w * std::floor(x * r + 0.5f); }); break;
-    case 5: Map(Count, Src, Dst, [=](float x) { return std::atan(w * x) * r; }); break;
+    case 5:
+        Lanes(Count, [=](auto L, int32_t i) { L.Put(Dst + i, FastAtan(w * L.Get(Src + i)) * r); });
+        break;
     case 6: Map(Count, Src, Dst, [=](float x) { return std::asin(std::sin(w * x)) * r; }); break;
     case 7:
         Map(Count, Src, Dst, [=](float x) {

@@ -131,11 +131,19 @@ __attribute__((target("fma"))) void PhaserCore::RenderBothSides(float* Left, flo
     const __m128 wet = _mm_setr_ps(WetLeft, WetRight, 0.0f, 0.0f);
     const __m128 dry = _mm_setr_ps(DryLeft, DryRight, 0.0f, 0.0f);
     const __m128 exponent = _mm_castsi128_ps(_mm_set1_epi32(0x7F800000));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    // From 2^-40 up the table's values (below 1e-20) are under half a unit in the last place:
+    // adding one gives the same sum back.
+    const __m128 denormalFloor = _mm_set1_ps(0x1p-40f);
     const float* z = DenormalTable;
     for (int32_t i = 0; i < n; ++i) {
         g = _mm_add_ps(g, step);
         const __m128 x = _mm_unpacklo_ps(_mm_load_ss(Left + i), _mm_load_ss(Right + i));
-        __m128 in = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, level), feedbackState), _mm_set1_ps(z[i]));
+        __m128 in = _mm_add_ps(_mm_mul_ps(x, level), feedbackState);
+        // Branches, not blends, so that the chain of stages does not wait for the tests: they
+        // almost never pass while sound plays. Only the two low lanes carry the sides.
+        if (_mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(in, magnitude), denormalFloor)) & 3) [[unlikely]]
+            in = _mm_add_ps(in, _mm_set1_ps(z[i]));
         for (int32_t s = 0; s < count; ++s) {
             const __m128 u = state[s];
             const __m128 v = _mm_add_ps(_mm_mul_ps(g, u), in);
@@ -148,9 +156,12 @@ __attribute__((target("fma"))) void PhaserCore::RenderBothSides(float* Left, flo
         const __m128i bits = _mm_castps_si128(_mm_and_ps(in, exponent));
         const __m128 tiny = _mm_castsi128_ps(_mm_cmpeq_epi32(bits, _mm_setzero_si128()));
         const __m128 swapped = _mm_shuffle_ps(in, in, _MM_SHUFFLE(3, 2, 0, 1));
-        const __m128 crossed =
-            _mm_andnot_ps(_mm_shuffle_ps(tiny, tiny, _MM_SHUFFLE(3, 2, 0, 1)), _mm_mul_ps(swapped, cross));
-        const __m128 out = _mm_add_ps(_mm_andnot_ps(tiny, in), crossed);
+        __m128 out;
+        if (_mm_movemask_ps(tiny) & 3) [[unlikely]]
+            out = _mm_add_ps(_mm_andnot_ps(tiny, in),
+                             _mm_andnot_ps(_mm_shuffle_ps(tiny, tiny, _MM_SHUFFLE(3, 2, 0, 1)), _mm_mul_ps(swapped, cross)));
+        else
+            out = _mm_add_ps(in, _mm_mul_ps(swapped, cross));
         feedbackState = _mm_mul_ps(out, feedback);
         __m128 y = _mm_mul_ps(out, wet);
         if constexpr (WithDry) y = _mm_add_ps(y, _mm_mul_ps(x, dry));

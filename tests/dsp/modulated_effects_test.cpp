@@ -403,6 +403,7 @@ TEST(Phaser, BothSidesAtOnceGiveThePerSampleSamples)
         {6, 0.8f, 0.9f, 0.6f, 0.5f, 0.5f, 0.0f, 1.0f, 1, 0},
         {8, 1.0f, 1.0f, 0.0f, 0.3f, 1.0f, 0.0f, 1.0f, 2, 0},
         {16, 0.4f, 0.95f, -0.7f, -0.6f, 0.7f, 0.0f, 1e-3f, 2, 2},
+        {8, 0.5f, 0.5f, 0.3f, 0.2f, 0.5f, 0.0f, 1e-12f, 0, 0}, // the stages' input about 2^-40
     };
     for (const Case& c : cases) {
         Phaser fast;

@@ -388,6 +388,42 @@ TEST(Distortion, EveryCurveStaysFiniteOverDriveAndInput)
         }
 }
 
+// The arc-tangent curve runs a polynomial instead of the library's atanf: at every drive and over
+// inputs past a full-scale signal at the highest drive gain, both widths (a whole buffer, and
+// one sample at a time) stay within -120 dB of full scale of the library path it replaced, keep
+// the sign and zero, and pass NaN and infinities as that path did.
+TEST(Distortion, ArcTangentCurveStaysWithin120DbOfTheLibraryPath)
+{
+    std::vector<float> x;
+    for (float v = -4.0f; v <= 4.0f; v += 0.000731f)
+        x.push_back(v);
+    for (float v : {0.0f, -0.0f, 1e-30f, -1e-30f, 1.0f, -1.0f, 3.3f, -3.3f})
+        x.push_back(v);
+    double worst = 0.0;
+    std::vector<float> wide(x.size()), narrow(x.size());
+    for (float d = 0.0f; d <= 1.0f; d += 1.0f / 64.0f) {
+        const dsp::CurveSetup setup = dsp::MakeCurveSetup(5, d);
+        dsp::ShapeCurve(int32_t(x.size()), x.data(), wide.data(), setup);
+        for (size_t i = 0; i < x.size(); ++i)
+            dsp::ShapeCurve(1, &x[i], &narrow[i], setup);
+        for (size_t i = 0; i < x.size(); ++i) {
+            const float old = std::atan(setup.W * x[i]) * setup.R;
+            worst = std::max({worst, std::fabs(double(wide[i]) - old), std::fabs(double(narrow[i]) - old)});
+            ASSERT_EQ(std::signbit(wide[i]), std::signbit(old)) << d << ' ' << x[i];
+            ASSERT_EQ(std::bit_cast<uint32_t>(wide[i]), std::bit_cast<uint32_t>(narrow[i])) << d << ' ' << x[i];
+        }
+    }
+    EXPECT_LE(worst, 1e-6);
+    const float odd[] = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f};
+    float y[5];
+    const dsp::CurveSetup setup = dsp::MakeCurveSetup(5, 0.5f);
+    dsp::ShapeCurve(5, odd, y, setup);
+    EXPECT_TRUE(std::isnan(y[0]));
+    EXPECT_FLOAT_EQ(y[1], std::atan(INFINITY) * setup.R);
+    EXPECT_FLOAT_EQ(y[2], -std::atan(INFINITY) * setup.R);
+    EXPECT_EQ(std::bit_cast<uint32_t>(y[4]), std::bit_cast<uint32_t>(-0.0f));
+}
+
 TEST(Distortion, ClipModes)
 {
     const float gain = std::pow(5.0f, -32.0f / 127.0f); // drive 0
