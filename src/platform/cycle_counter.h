@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -32,6 +33,20 @@ inline bool CycleCounterInvariant()
 #else
     return false;
 #endif
+}
+
+// The steady clock in whole milliseconds as of the system's last timer tick: a few nanoseconds
+// instead of the full read's twenty, never ahead of the steady clock read at the same moment,
+// behind it by up to a tick (a few milliseconds).
+inline uint32_t CoarseSteadyMilliseconds()
+{
+    timespec t{};
+#if defined(CLOCK_MONOTONIC_COARSE)
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+#else
+    clock_gettime(CLOCK_MONOTONIC, &t);
+#endif
+    return uint32_t(int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000);
 }
 
 } // namespace plat

@@ -63,7 +63,10 @@ void TDSPPLuginX::ReceiveConnectedMidi(const TCardMidiEvent& Event)
     }
     cards::PluginLock lock(*this);
     const uint32_t now = Clock();
-    if (now - std::atomic_ref<uint32_t>(MidiQueueTime).load(std::memory_order_relaxed) > cards::kMidiQueueDiscardMs) {
+    // Signed: a clock a few milliseconds behind the one that stamped the queue (another
+    // thread's, or a chain's coarse one) finds the queue fresh, not 49 days old.
+    const int32_t age = int32_t(now - std::atomic_ref<uint32_t>(MidiQueueTime).load(std::memory_order_relaxed));
+    if (age > int32_t(cards::kMidiQueueDiscardMs)) {
         midiCount_ = 0;
         std::atomic_ref<uint32_t>(MidiQueueTime).store(now, std::memory_order_relaxed);
     }

@@ -93,16 +93,34 @@ int64_t TicksWithinNs(int64_t LimitNs, double NsPerTick)
     return t;
 }
 
+void NoteSteadyClockRead(CounterRate& Rate, int64_t Ticks)
+{
+    constexpr int64_t kReadEveryNs = 50'000'000;
+    Rate.ReadTicks = Ticks;
+    Rate.ReadSpanTicks = Rate.NsPerTick > 0 ? int64_t(double(kReadEveryNs) / Rate.NsPerTick) : 0;
+}
+
 LoadTimingChain::LoadTimingChain() : saved_(ThreadChain)
 {
-    const int64_t ns = SteadyNs();
+    // A rack opens one chain a block: the full clock read was most of the chain's cost.
     const bool counter = CounterUsable();
+    CounterRate& rate = ThreadCounterRate;
+    if (counter) {
+        const int64_t ticks = plat::CycleCounter();
+        if (!ChainReadsSteadyClock(rate, ticks)) {
+            ThreadChain = {ticks, 0, plat::CoarseSteadyMilliseconds(), 0, true, true};
+            return;
+        }
+    }
+    const int64_t ns = SteadyNs();
     const int64_t ticks = counter ? plat::CycleCounter() : 0;
-    if (counter) UpdateCounterRate(ThreadCounterRate, ns, ticks);
-    const bool onCounter = counter && ThreadCounterRate.NsPerTick > 0;
-    using namespace std::chrono;
-    const auto ms = uint32_t(duration_cast<milliseconds>(steady_clock::duration(ns)).count());
-    ThreadChain = {onCounter ? ticks : ns, ns, ms, 0, true, onCounter};
+    if (counter) {
+        UpdateCounterRate(rate, ns, ticks);
+        NoteSteadyClockRead(rate, ticks);
+    }
+    const bool onCounter = counter && rate.NsPerTick > 0;
+    // Every chain's milliseconds from the coarse clock, so that they never go back on a thread.
+    ThreadChain = {onCounter ? ticks : ns, ns, plat::CoarseSteadyMilliseconds(), 0, true, onCounter};
 }
 
 LoadTimingChain::~LoadTimingChain() { ThreadChain = saved_; }

@@ -77,8 +77,9 @@ enum HostOpcode : int32_t {
 };
 
 // A thread's open chain: its stamps are time-stamp counter ticks when the counter's rate is
-// known (OnCounter), else steady-clock nanoseconds; OpenNs is the steady clock at the opening,
-// OpenMs the same in whole milliseconds (the cards' clock, read once a chain).
+// known (OnCounter), else steady-clock nanoseconds; OpenNs is the steady clock at the opening
+// (0 when the chain did not read it), OpenMs the steady clock in whole milliseconds (the
+// cards' clock, read once a chain, never ahead of the steady clock).
 struct LoadChainState {
     int64_t Stamp = 0;
     int64_t OpenNs = 0;
@@ -95,8 +96,21 @@ struct CounterRate {
     bool Started = false;
     int64_t OriginNs = 0, OriginTicks = 0;
     double NsPerTick = 0; // 0: not known
+    // The counter at the chain that last read the steady clock, and the ticks until the next
+    // one reads it again (0: every chain reads it).
+    int64_t ReadTicks = 0, ReadSpanTicks = 0;
 };
 void UpdateCounterRate(CounterRate& Rate, int64_t Ns, int64_t Ticks);
+// Whether a chain opened at counter Ticks reads the steady clock: while the rate is not known,
+// and then once every 50 ms of the counter, to follow the rate. Between those reads a chain
+// takes the cards' milliseconds from the coarse clock and its stamps from the counter alone.
+inline bool ChainReadsSteadyClock(const CounterRate& Rate, int64_t Ticks)
+{
+    const int64_t since = Ticks - Rate.ReadTicks;
+    return !(Rate.NsPerTick > 0) || since <= 0 || since >= Rate.ReadSpanTicks;
+}
+// After a chain's read: the next one due 50 ms of the counter on.
+void NoteSteadyClockRead(CounterRate& Rate, int64_t Ticks);
 // Counter ticks in nanoseconds at a rate; 0 for a span that is not positive.
 inline int64_t CounterToNs(int64_t Ticks, double NsPerTick)
 {

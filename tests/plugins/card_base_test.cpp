@@ -484,6 +484,51 @@ TEST(CardBase, TheLoadCounterRateIsTakenFromASpanOfTheSteadyClock)
     }
 }
 
+// A chain reads the steady clock while the counter's rate is unknown, then once per 50 ms of
+// the counter, and again at once when the counter went back.
+TEST(CardBase, AChainReadsTheSteadyClockUntilTheRateIsKnownThenEvery50Ms)
+{
+    cards::CounterRate rate;
+    EXPECT_TRUE(cards::ChainReadsSteadyClock(rate, 1000));
+    rate.NsPerTick = 0.5; // two ticks a nanosecond
+    cards::NoteSteadyClockRead(rate, 1000);
+    const struct {
+        int64_t Ticks;
+        bool Reads;
+    } cases[] = {{1000, true}, {1001, false}, {1000 + 99'999'999, false}, {1000 + 100'000'000, true}, {999, true},
+                 {-5, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cards::ChainReadsSteadyClock(rate, c.Ticks), c.Reads) << c.Ticks;
+    rate.NsPerTick = 0;
+    EXPECT_TRUE(cards::ChainReadsSteadyClock(rate, 1001));
+}
+
+// The cards' milliseconds of a chain never run ahead of the steady clock, go back from one
+// chain to the next on a thread, or lag it by more than the coarse clock's tick.
+TEST(CardBase, AChainsMillisecondsFollowTheSteadyClockFromBehind)
+{
+    timespec res{};
+    clock_getres(CLOCK_MONOTONIC_COARSE, &res);
+    const int64_t lagMs = res.tv_nsec / 1'000'000 + 2;
+    uint32_t last = 0;
+    for (int i = 0; i < 400; ++i) {
+        const uint32_t before = cards::SteadyMilliseconds();
+        uint32_t ms = 0;
+        {
+            cards::LoadTimingChain chain;
+            ms = cards::ChainOrSteadyMilliseconds();
+        }
+        const uint32_t after = cards::SteadyMilliseconds();
+        ASSERT_LE(int32_t(ms - after), 0) << i;
+        ASSERT_GE(int32_t(ms - before), -lagMs) << i;
+        if (i > 0) {
+            ASSERT_GE(int32_t(ms - last), 0) << i;
+        }
+        last = ms;
+        if (i % 40 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+}
+
 // Once the counter's rate is known, a chained card's block is charged in steady-clock
 // nanoseconds as before.
 TEST(CardBase, ChainedCardsTimedOnTheCounterAreChargedInNanoseconds)

@@ -133,6 +133,15 @@ TEST(CardMidi, QueueDeliversInOrderAtTheNextBlockAndDiscardsOldEvents)
     EXPECT_EQ(card.Notes[1].Key, 64);
     EXPECT_EQ(card.QueuedMidiCount(), 0u);
 
+    // A clock a little behind the queue's stamp finds it fresh.
+    card.ReceiveConnectedMidi(CC(1, 0));
+    fakeNow = card.MidiQueueTime - 4;
+    card.ReceiveConnectedMidi(CC(1, 0));
+    EXPECT_EQ(card.QueuedMidiCount(), 2u);
+    card.ProcessBlock();
+    EXPECT_EQ(card.QueuedMidiCount(), 0u);
+    fakeNow += 4;
+
     card.ReceiveConnectedMidi({144, 70, 100, 0});
     fakeNow += cards::kMidiQueueDiscardMs + 1;
     card.ReceiveConnectedMidi({144, 72, 100, 0});
