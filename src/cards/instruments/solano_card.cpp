@@ -558,7 +558,10 @@ template <int N> void TSolanoCard<N>::VoiceOscillators(TDSPSynthVoice& Voice, fl
                 run.Amp[k] = o->Amplitude;
             }
         }
-        from = WideSines ? SineGroups8<N>(run, Left, Right, S) : SineGroups4<N>(run, Left, Right, S);
+        from = WideSines ? SineGroups8<N>(run, Left, Right, S) : 0;
+        // Fours after the eights, as a 44-sample block leaves four; a pass that runs takes the
+        // last samples over.
+        if (S - from >= 4) from += SineGroups4<N>(run, Left + from, Right + from, S - from);
         for (size_t k = 0; k < size_t(N); ++k) {
             gl[k] = run.GL[k];
             gr[k] = run.GR[k];

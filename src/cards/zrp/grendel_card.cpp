@@ -392,8 +392,10 @@ void TGrendelCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* R
     auto runSines = [&](auto Route) {
         constexpr int32_t route = decltype(Route)::value;
         SineRun state{phi, inc, amplitude, r, rInc};
-        const int32_t done =
-            WideSines ? SineGroups8<route>(state, Left, Right, S) : SineGroups4<route>(state, Left, Right, S);
+        int32_t done = WideSines ? SineGroups8<route>(state, Left, Right, S) : 0;
+        // Fours after the eights: the four a 44-sample block leaves cost the eights' time read
+        // one by one.
+        if (S - done >= 4) done += SineGroups4<route>(state, Left + done, Right + done, S - done);
         phi = state.Phi;
         r = state.R;
         run(Route, sine, sine, done);

@@ -461,8 +461,10 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
     auto runSines = [&](auto Abs1, auto Abs2) {
         constexpr bool a1 = decltype(Abs1)::value, a2 = decltype(Abs2)::value;
         SineRun state{phase, inc, amp, g, gInc, d, P, Q};
-        const int32_t done =
-            WideSines ? SineGroups8<a1, a2>(state, Left, Right, S) : SineGroups4<a1, a2>(state, Left, Right, S);
+        int32_t done = WideSines ? SineGroups8<a1, a2>(state, Left, Right, S) : 0;
+        // Fours after the eights: the four a 44-sample block leaves cost the eights' time read
+        // one by one.
+        if (S - done >= 4) done += SineGroups4<a1, a2>(state, Left + done, Right + done, S - done);
         phase = state.Phase;
         g = state.G;
         run(
