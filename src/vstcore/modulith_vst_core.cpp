@@ -660,10 +660,12 @@ void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, 
     // Whether a sample delivered straight was audible: as through the rings, the whole part's
     // delivery counts once the blocks are rendered.
     bool heard = false;
-    if (FEffect.numInputs == 0 && !silent && !RingsOnly && Processed <= Frames &&
+    if (FEffect.numInputs == 0 && !silent && !RingsOnly && Processed + b <= Frames &&
         OutputRings.size() == 2 * OutputModules.size() && size_t(FEffect.numOutputs) == OutputRings.size()) {
         // The frames waiting in the rings go first, then the blocks that fit whole straight
         // from the design to the host; the rest, and the block kept ahead, through the rings.
+        // A part no whole block fits in goes through the rings in one pass: the same blocks
+        // are rendered either way.
         heard = Deliver(Outputs, Offset, Processed, Replacing);
         int32_t at = Processed;
         Processed = 0;

@@ -518,6 +518,7 @@ TEST(CoreGlue, BlocksOfOneDesignBlockAndLongBlocksGiveWhatTheRingsGive)
          {{0, 150}, {37, 1}, {7, 1}, {0, 150}, {528, 2}, {0, 60}, {100, 1}, {32, 1}, {0, 90}},
          true},
         {"after odd blocks that leave part of a block", {{0, 100}, {37, 3}, {0, 200}}, false},
+        {"in host blocks shorter than a design block", {{32, 300}, {16, 50}, {60, 40}}, false},
         {"past the silence limit and woken again", {{0, vst::kSilenceMs + 200}, {0, 200}}, true},
         {"in long blocks", {{512, 40}, {1000, 3}, {88, 30}, {45, 3}, {0, 5}, {512, 10}}, false},
         {"past the silence limit in long blocks, and woken again", {{512, 230}, {4000, 2}, {512, 30}}, false},
