@@ -50,6 +50,9 @@ public:
     bool BandwidthOffsetsCutoff() const { return FBandwidthOffsetsCutoff; }
 
     bool Ready = false;
+    // The card's filter-mode byte. It is not the inner filter's own mode, which picks low- or
+    // high-pass (or a state-variable output) for its type: a type's sound never depends on it.
+    uint8_t Mode = 0;
 
 private:
     struct TPending {

@@ -298,7 +298,7 @@ void TDSPSynthVoice::TakeOverLFOs(const VoiceTriggerRecord& Record)
 void TDSPSynthVoice::SetFilterMode(uint8_t Mode)
 {
     for (TDSPMultiFilter* f : {&Filter1, &Filter2, &Filter3, &Filter4})
-        f->Filter().Mode = Mode;
+        f->Mode = Mode;
 }
 
 namespace {

@@ -76,7 +76,7 @@ void TDSPPAMVoice3::SetFilterMode(uint8_t Mode)
 {
     TZRPVoice::SetFilterMode(Mode);
     for (auto& f : MoreFilters)
-        f.Filter().Mode = Mode;
+        f.Mode = Mode;
 }
 
 void TDSPPAMVoice3::SetInfo(TDSPRateInfo& Record)

@@ -14,6 +14,7 @@
 #include "foundation/signal_blocks.h"
 #include "cards/pam/pam_state.h"
 #include "dsp/mp_envelope_data.h"
+#include "dsp/rate_info.h"
 #include "foundation/streams.h"
 #include "cards/pam/pam_presets.h"
 #include "render_scope.h"
@@ -453,6 +454,49 @@ TEST(PamRender, FMThroughTheMatrixAddsSidebandsFromAnOscillatorPannedOut)
 // Voice filter 1 takes its modulation additively (cutoff by 800 Hz a unit, with the extra
 // envelope "Cutoff"), its envelope depths by the card's own two formulas, and the right side
 // its own values only in the separate channel modes.
+// The voice filters at their first type, "BW LP", are low-passes at every rate: a sine well
+// below the cutoff keeps its level, one well above loses it. The card's filter-mode flag is
+// no part of that.
+TEST(PamRender, VoiceFiltersAtBWLPPassLowAndCutHighSinesAtEveryRate)
+{
+    GlobalSamplerScope global;
+    struct Filter {
+        const char* name;
+        int32_t on, type, cutoff;
+    };
+    const Filter filters[] = {{"engine filter 1", 34, 35, 36}, {"voice filter 3", 55, 56, 57}};
+    struct Tone {
+        int32_t key;
+        double lowest, highest; // filtered RMS over plain RMS
+    };
+    // Cutoff 1000: key 48 (131 Hz) passes, key 115 (6272 Hz) is over 15 dB down for two poles
+    // (the filters scale their cutoff with the rate: at 96 kHz it stands near 2.2 kHz).
+    const Tone tones[] = {{48, 0.9, 1.1}, {115, 0.0, 0.18}};
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SetGlobalSampleRate(rate, -1);
+        for (const Filter& f : filters)
+            for (const Tone& t : tones) {
+                SCOPED_TRACE(std::to_string(rate) + " " + f.name + " key " + std::to_string(t.key));
+                double rms[2] = {};
+                for (int on = 0; on < 2; ++on) {
+                    auto c = MakeCard();
+                    ASSERT_EQ(c->Info->SampleRate, rate);
+                    SetOsc(*c, 0, 2, 1);
+                    c->SetParameter(f.on, float(on));
+                    c->SetParameter(f.type, 0);
+                    c->SetParameter(f.cutoff, 1000);
+                    c->ReceiveMidi({kNoteOn, t.key, 100, 0});
+                    const std::vector<float> held = Render(*c, 300);
+                    rms[on] = Rms(held, held.size() / 2);
+                }
+                ASSERT_GT(rms[0], 0.05);
+                EXPECT_GE(rms[1] / rms[0], t.lowest);
+                EXPECT_LE(rms[1] / rms[0], t.highest);
+            }
+    }
+    SetGlobalSampleRate(kDefaultSampleRate, -1);
+}
+
 TEST(PamRender, VoiceFilterCutoffFollowsTheCardsOwnFormulaAndTheCutoffEnvelope)
 {
     GlobalSamplerScope global;
