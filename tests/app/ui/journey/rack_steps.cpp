@@ -163,15 +163,14 @@ void ClickEach(QWidget* window, const std::vector<const char*>& buttons)
 
 bool IsUniversal(const TDSPPLuginX* card) { return dynamic_cast<const pam::TPAMSynth*>(card) != nullptr; }
 
-namespace {
-
-// Clicks the card's page buttons in turn, as captions and groups; false, with a failure, when one
-// is not shown.
-bool ShowPage(TDSPEditorWindow& window, pam::TPAMSynth& card, const std::vector<std::pair<const char*, int32_t>>& path)
+bool ShowUniversalPage(TDSPEditorWindow& window, TDSPPLuginX& card,
+                       const std::vector<std::pair<const char*, int32_t>>& path)
 {
+    auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
+    if (!pam) return ADD_FAILURE() << "not a Universal card", false;
     for (const auto& [caption, group] : path) {
         TSPThemeGUINoteBookButton* button = nullptr;
-        for (TSPThemeGUINoteBookButton* b : card.EditorUi.Buttons)
+        for (TSPThemeGUINoteBookButton* b : pam->EditorUi.Buttons)
             if (b->Caption == caption && b->GroupKey == group) button = b;
         if (!button || !button->IsShowing()) return ADD_FAILURE() << "no button " << caption << " shown", false;
         const KRect r = button->BoundsRect();
@@ -180,8 +179,6 @@ bool ShowPage(TDSPEditorWindow& window, pam::TPAMSynth& card, const std::vector<
     }
     return true;
 }
-
-} // namespace
 
 namespace {
 
@@ -192,7 +189,8 @@ TSPThemeGUIEnvelopeEditor* ShowEnvelope(TDSPEditorWindow& window, TDSPPLuginX& c
     JOURNEY_STEP(std::string("Osc1, Env and ") + page + " on the card's panel");
     auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
     if (!pam) return ADD_FAILURE() << "not a Universal card", nullptr;
-    if (!ShowPage(window, *pam, {{"Osc1", pam::kTopGroup}, {"Env", pam::OscGroup(1, 0)}, {page, pam::OscGroup(1, 2)}}))
+    if (!ShowUniversalPage(window, *pam,
+                           {{"Osc1", pam::kTopGroup}, {"Env", pam::OscGroup(1, 0)}, {page, pam::OscGroup(1, 2)}}))
         return nullptr;
     TSPThemeGUIEnvelopeEditor* shown = pam->EditorUi.Envelopes[0][editor];
     if (!shown || !shown->IsShowing()) return ADD_FAILURE() << "the " << page << " envelope is not shown", nullptr;
@@ -226,8 +224,8 @@ TSPThemeGUIValueArrayEditor* ShowHarmonicAmps(TDSPEditorWindow& window, TDSPPLug
     JOURNEY_STEP("Osc1, Wave and Harmonic on the card's panel");
     auto* pam = dynamic_cast<pam::TPAMSynth*>(&card);
     if (!pam) return ADD_FAILURE() << "not a Universal card", nullptr;
-    if (!ShowPage(window, *pam,
-                  {{"Osc1", pam::kTopGroup}, {"Wave", pam::OscGroup(1, 0)}, {"Harmonic", pam::OscGroup(1, 1)}}))
+    if (!ShowUniversalPage(
+            window, *pam, {{"Osc1", pam::kTopGroup}, {"Wave", pam::OscGroup(1, 0)}, {"Harmonic", pam::OscGroup(1, 1)}}))
         return nullptr;
     TSPThemeGUIValueArrayEditor* editor = pam->EditorUi.ValueArrays[0][0];
     if (!editor || !editor->IsShowing()) return ADD_FAILURE() << "the harmonic amplitudes are not shown", nullptr;

@@ -6,6 +6,7 @@
 // step, when the window does nothing.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QtCore/QString>
@@ -58,6 +59,10 @@ void ClickEach(QWidget* window, const std::vector<const char*>& buttons);
 // shown by clicks on its page buttons (Osc1, Env, Amp; null, with a failure, when not shown),
 // and the envelope of the card's current program (null while none was made).
 bool IsUniversal(const TDSPPLuginX* card);
+// Clicks the card's page buttons in turn, as (caption, group) pairs; false, with a failure, when
+// one is not shown.
+bool ShowUniversalPage(TDSPEditorWindow& window, TDSPPLuginX& card,
+                       const std::vector<std::pair<const char*, int32_t>>& path);
 TSPThemeGUIEnvelopeEditor* ShowAmpEnvelope(TDSPEditorWindow& window, TDSPPLuginX& card);
 TMPEnvelopeData* AmpEnvelope(TDSPPLuginX& card);
 // The same for its pitch envelope (Osc1, Env, Pitch).
