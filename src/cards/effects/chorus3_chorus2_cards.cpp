@@ -18,31 +18,44 @@ using cards::CaptionLook;
 using cards::ControlKind;
 namespace chorus3 {
 
-enum : int32_t { kBase = 12, kSpeed = 13, kAmount = 16 };
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut = 11,
+    Base = 12,
+    Mod1Spd = 13,
+    Mod2Spd = 14,
+    Mod3Spd = 15,
+    Mod1Amt = 16,
+    Mod2Amt = 17,
+    Mod3Amt = 18,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 constexpr int32_t kTaps = 3;
 constexpr int32_t kStoreMs = 100;
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kBase, "BaseDelay", ParamKind::TenthsOfMs, 0, 999, 50, 0, "Modulator Speed"},
-    {13, "Mod1Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
-    {14, "Mod2Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
-    {15, "Mod3Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
-    {16, "Mod1Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
-    {17, "Mod2Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
-    {18, "Mod3Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
+    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of input signal to mix into the output"},
+    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of processed signal to mix into the output"},
+    {P(Param::Base), "BaseDelay", ParamKind::TenthsOfMs, 0, 999, 50, 0, "Modulator Speed"},
+    {P(Param::Mod1Spd), "Mod1Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
+    {P(Param::Mod2Spd), "Mod2Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
+    {P(Param::Mod3Spd), "Mod3Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
+    {P(Param::Mod1Amt), "Mod1Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
+    {P(Param::Mod2Amt), "Mod2Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
+    {P(Param::Mod3Amt), "Mod3Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
-    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 54},
-    {16, ControlKind::Knob, CaptionLook::Plain, "M1Amt", 36, 100},
-    {13, ControlKind::Knob, CaptionLook::Plain, "M1Spd", 36, 146},
-    {17, ControlKind::Knob, CaptionLook::Plain, "M2Amt", 36, 192},
-    {14, ControlKind::Knob, CaptionLook::Plain, "M2Spd", 36, 238},
-    {18, ControlKind::Knob, CaptionLook::Plain, "M3Amt", 36, 284},
-    {15, ControlKind::Knob, CaptionLook::Plain, "M3Spd", 36, 330},
-    {kBase, ControlKind::Knob, CaptionLook::Plain, "BaseDly", 36, 376},
+    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
+    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 54},
+    {P(Param::Mod1Amt), ControlKind::Knob, CaptionLook::Plain, "M1Amt", 36, 100},
+    {P(Param::Mod1Spd), ControlKind::Knob, CaptionLook::Plain, "M1Spd", 36, 146},
+    {P(Param::Mod2Amt), ControlKind::Knob, CaptionLook::Plain, "M2Amt", 36, 192},
+    {P(Param::Mod2Spd), ControlKind::Knob, CaptionLook::Plain, "M2Spd", 36, 238},
+    {P(Param::Mod3Amt), ControlKind::Knob, CaptionLook::Plain, "M3Amt", 36, 284},
+    {P(Param::Mod3Spd), ControlKind::Knob, CaptionLook::Plain, "M3Spd", 36, 330},
+    {P(Param::Base), ControlKind::Knob, CaptionLook::Plain, "BaseDly", 36, 376},
 };
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizudUdivDelay> {
@@ -68,9 +81,11 @@ public:
         Base::ParameterChanged(Index);
         if (ApplyLevel(Index)) return;
         const auto v = float(GetParameterInt(Index));
-        if (Index == kBase) BaseDelay = v * 0.1f;
-        if (Index >= kSpeed && Index < kSpeed + kTaps) Speeds[size_t(Index - kSpeed)] = NoteToHz(v - 128.0f) * 0.0001f;
-        if (Index >= kAmount && Index < kAmount + kTaps) Amounts[size_t(Index - kAmount)] = v * 0.1f;
+        if (Index == P(Param::Base)) BaseDelay = v * 0.1f;
+        if (Index >= P(Param::Mod1Spd) && Index < P(Param::Mod1Spd) + kTaps)
+            Speeds[size_t(Index - P(Param::Mod1Spd))] = NoteToHz(v - 128.0f) * 0.0001f;
+        if (Index >= P(Param::Mod1Amt) && Index < P(Param::Mod1Amt) + kTaps)
+            Amounts[size_t(Index - P(Param::Mod1Amt))] = v * 0.1f;
     }
     void Process() override
     {
@@ -131,16 +146,21 @@ public:
 
 namespace chorus2 {
 
-enum : int32_t { kMix = 10, kDepth = 11, kFrequency = 12 };
+enum class Param : int32_t {
+    Mix = 10,
+    Depth = 11,
+    Frequency = 12,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 constexpr efx::ParamRow Rows[] = {
-    {kMix, "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
-    {kDepth, "ModGain", ParamKind::Ratio, 0, 127, 5, 0, ""},
-    {kFrequency, "ModFrq", ParamKind::NoteFrequency, -128, 60, -72, 0, "Mod Frequency in hertz"},
+    {P(Param::Mix), "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
+    {P(Param::Depth), "ModGain", ParamKind::Ratio, 0, 127, 5, 0, ""},
+    {P(Param::Frequency), "ModFrq", ParamKind::NoteFrequency, -128, 60, -72, 0, "Mod Frequency in hertz"},
 };
-constexpr efx::ControlRow Controls[] = {{kFrequency, ControlKind::Knob, CaptionLook::Plain, "Frq", 36, 16},
-                                        {kDepth, ControlKind::Knob, CaptionLook::Plain, "Depth", 36, 64},
-                                        {kMix, ControlKind::Knob, CaptionLook::Plain, "Mix", 36, 112}};
+constexpr efx::ControlRow Controls[] = {{P(Param::Frequency), ControlKind::Knob, CaptionLook::Plain, "Frq", 36, 16},
+                                        {P(Param::Depth), ControlKind::Knob, CaptionLook::Plain, "Depth", 36, 64},
+                                        {P(Param::Mix), ControlKind::Knob, CaptionLook::Plain, "Mix", 36, 112}};
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;
@@ -164,13 +184,13 @@ public:
     void ParameterChanged(int32_t Index) override
     {
         Base::ParameterChanged(Index);
-        if (Index == kMix) {
-            mix_ = float(GetParameterInt(kMix)) / 127.0f;
+        if (Index == P(Param::Mix)) {
+            mix_ = float(GetParameterInt(P(Param::Mix))) / 127.0f;
             Left.SetEffectMix(mix_);
             Right.SetEffectMix(mix_);
-        } else if (Index == kDepth || Index == kFrequency) {
-            depth_ = float(GetParameterInt(kDepth)) / 127.0f;
-            frequency_ = NoteToHz(float(GetParameterInt(kFrequency)));
+        } else if (Index == P(Param::Depth) || Index == P(Param::Frequency)) {
+            depth_ = float(GetParameterInt(P(Param::Depth))) / 127.0f;
+            frequency_ = NoteToHz(float(GetParameterInt(P(Param::Frequency))));
             changed_.store(true, std::memory_order_release);
         }
     }

@@ -13,77 +13,93 @@ namespace {
 using cards::CaptionLook;
 using cards::ControlKind;
 
-enum : int32_t {
-    kUnit = 12,
-    kLength = 13,
-    kFeedback = 14,
-    kMinDelay = 15,
-    kWave = 16,
-    kFreq = 17,
-    kAmount = 18,
-    kInvertDry = 19,
-    kInvertWet = 20,
-    kKeep = 21,
-    kShift = 22,
-    kVoice2 = 23
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut,
+    Unit,
+    Length,
+    Feedback,
+    MinDelay,
+    Wave,
+    Freq,
+    Amount,
+    InvertDry,
+    InvertWet,
+    Keep,
+    Shift,
+    Voice2,
+    Voice3,
+    Voice4,
+    Voice5,
+    Voice6,
 };
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 constexpr int32_t kVoices = 6;
 // The largest "Length" in milliseconds; tick lengths are held to it too.
 constexpr int32_t kMaxLengthMs = 2048;
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Unit", ParamKind::MsTick, 0, 1, 1, 0, "Unit"},
-    {kLength, "Length", ParamKind::Number, 1, 2048, 2048, 0,
+    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0,
+     "Amount of input signal to mix into the output"},
+    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of processed signal to mix into the output"},
+    {P(Param::Unit), "Unit", ParamKind::MsTick, 0, 1, 1, 0, "Unit"},
+    {P(Param::Length), "Length", ParamKind::Number, 1, 2048, 2048, 0,
      "Length of the delay line . Meaning is variable depending on length unit selection"},
-    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {kMinDelay, "Min Delay", ParamKind::Number, 1, 512, 60, 0,
+    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {P(Param::MinDelay), "Min Delay", ParamKind::Number, 1, 512, 60, 0,
      "This is the offset from the delay position that is used as the base position for modulation ."},
-    {kWave, "LFO Wave", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of delay position modulator"},
-    {kFreq, "LFO Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of delay position modulator in hertz"},
-    {kAmount, "Amount", ParamKind::Ratio, 1, 256, 8, 0,
+    {P(Param::Wave), "LFO Wave", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of delay position modulator"},
+    {P(Param::Freq), "LFO Freq", ParamKind::NoteFrequency, -128, 60, -14, 0,
+     "Frequency of delay position modulator in hertz"},
+    {P(Param::Amount), "Amount", ParamKind::Ratio, 1, 256, 8, 0,
      "Once the modulated position has been calculated , it is amplified by amount * 2"},
-    {kInvertDry, "Invert Dry", ParamKind::OffOn, 0, 1, 0, 0, "Invert Dry Signal (Multiplies the dry signal by -1)"},
-    {kInvertWet, "Invert Wet", ParamKind::OffOn, 0, 1, 0, 0, "Invert Wet Signal (Multiplies the wet signal by -1)"},
-    {kKeep, "Keep Data", ParamKind::OffOn, 0, 1, 0, 0,
+    {P(Param::InvertDry), "Invert Dry", ParamKind::OffOn, 0, 1, 0, 0,
+     "Invert Dry Signal (Multiplies the dry signal by -1)"},
+    {P(Param::InvertWet), "Invert Wet", ParamKind::OffOn, 0, 1, 0, 0,
+     "Invert Wet Signal (Multiplies the wet signal by -1)"},
+    {P(Param::Keep), "Keep Data", ParamKind::OffOn, 0, 1, 0, 0,
      "Allows the delay line of the chorus to be added to the output when there is no input thereby creating a "
      "delay effect"},
-    {kShift, "ShiftBy", ParamKind::Number, -1024, 1024, -12, 0, "Shift Min Delay Offset For Right Channel Effect ."},
-    {23, "Voice2", ParamKind::Number, -1024, 1024, -54, 0, "Offset from modulation position for Voice 2"},
-    {24, "Voice3", ParamKind::Number, -1024, 1024, -321, 0, "Offset from modulation position for Voice 3"},
-    {25, "Voice4", ParamKind::Number, -1024, 1024, -101, 0, "Offset from modulation position for Voice 4"},
-    {26, "Voice5", ParamKind::Number, -1024, 1024, -79, 0, "Offset from modulation position for Voice 5"},
-    {27, "Voice6", ParamKind::Number, -1024, 1024, -254, 0, "Offset from modulation position for Voice 6"},
+    {P(Param::Shift), "ShiftBy", ParamKind::Number, -1024, 1024, -12, 0,
+     "Shift Min Delay Offset For Right Channel Effect ."},
+    {P(Param::Voice2), "Voice2", ParamKind::Number, -1024, 1024, -54, 0, "Offset from modulation position for Voice 2"},
+    {P(Param::Voice3), "Voice3", ParamKind::Number, -1024, 1024, -321, 0,
+     "Offset from modulation position for Voice 3"},
+    {P(Param::Voice4), "Voice4", ParamKind::Number, -1024, 1024, -101, 0,
+     "Offset from modulation position for Voice 4"},
+    {P(Param::Voice5), "Voice5", ParamKind::Number, -1024, 1024, -79, 0, "Offset from modulation position for Voice 5"},
+    {P(Param::Voice6), "Voice6", ParamKind::Number, -1024, 1024, -254, 0,
+     "Offset from modulation position for Voice 6"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
-    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
-    {kInvertWet, ControlKind::ChoiceBox, CaptionLook::Left, "-Dry", 84, 340},
-    {kInvertDry, ControlKind::ChoiceBox, CaptionLook::Left, "-Wet", 104, 340},
-    {kKeep, ControlKind::ChoiceBox, CaptionLook::Left, "Keep", 124, 340},
-    {23, ControlKind::Knob, CaptionLook::Plain, "Voice1", 106, 20},
-    {24, ControlKind::Knob, CaptionLook::Plain, "Voice2", 106, 66},
-    {25, ControlKind::Knob, CaptionLook::Plain, "Voice3", 106, 112},
-    {26, ControlKind::Knob, CaptionLook::Plain, "Voice4", 106, 158},
-    {27, ControlKind::Knob, CaptionLook::Plain, "Voice5", 106, 204},
-    {kShift, ControlKind::Knob, CaptionLook::Plain, "Shift+", 106, 250},
+    {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
+    {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {P(Param::InvertWet), ControlKind::ChoiceBox, CaptionLook::Left, "-Dry", 84, 340},
+    {P(Param::InvertDry), ControlKind::ChoiceBox, CaptionLook::Left, "-Wet", 104, 340},
+    {P(Param::Keep), ControlKind::ChoiceBox, CaptionLook::Left, "Keep", 124, 340},
+    {P(Param::Voice2), ControlKind::Knob, CaptionLook::Plain, "Voice1", 106, 20},
+    {P(Param::Voice3), ControlKind::Knob, CaptionLook::Plain, "Voice2", 106, 66},
+    {P(Param::Voice4), ControlKind::Knob, CaptionLook::Plain, "Voice3", 106, 112},
+    {P(Param::Voice5), ControlKind::Knob, CaptionLook::Plain, "Voice4", 106, 158},
+    {P(Param::Voice6), ControlKind::Knob, CaptionLook::Plain, "Voice5", 106, 204},
+    {P(Param::Shift), ControlKind::Knob, CaptionLook::Plain, "Shift+", 106, 250},
 };
 constexpr efx::ControlRow LfoControls[] = {
-    {kWave, ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
-    {kFreq, ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
-    {kAmount, ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
-    {kMinDelay, ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 236},
+    {P(Param::Wave), ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
+    {P(Param::Freq), ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
+    {P(Param::Amount), ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
+    {P(Param::MinDelay), ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 236},
 };
 
 class TRizudUdivEffect : public efx::SweptLineCard {
 public:
     TRizudUdivEffect()
-        : SweptLineCard({"Chorus", 170, Rows, Controls, "LFO", 2, LfoControls}, kWave, kFreq,
-                        {kUnit, kLength, kMinDelay, kFeedback, kMaxLengthMs})
+        : SweptLineCard({"Chorus", 170, Rows, Controls, "LFO", 2, LfoControls}, P(Param::Wave), P(Param::Freq),
+                        {P(Param::Unit), P(Param::Length), P(Param::MinDelay), P(Param::Feedback), kMaxLengthMs})
     {
         efx::SetIdentity(*this, {"Chorus", "Chorus - Chorus FX ...", 1311, 467, 200, {'C', 'H', 'r', 'S'}, 28});
         Lfo.SetAmplitude(1.0f);
@@ -93,32 +109,32 @@ public:
         SweptLineCard::ParameterChanged(Index);
         if (ApplyLevel(Index)) return;
         const float v = GetParameter(Index);
-        switch (Index) {
-        case kAmount:
+        switch (Param(Index)) {
+        case Param::Amount:
             amount_ = v * 2.0f;
             break;
         // "Invert Dry" turns the wet part over and "Invert Wet" the dry part, as their panel
         // labels "-Wet" and "-Dry" say.
-        case kInvertDry:
+        case Param::InvertDry:
             wetSign_ = v == 1 ? -1.0f : 1.0f;
             break;
-        case kInvertWet:
+        case Param::InvertWet:
             drySign_ = v == 1 ? -1.0f : 1.0f;
             break;
-        case kKeep:
+        case Param::Keep:
             keep_ = v == 1;
             break;
         default:
             // Offsets count samples at 44.1 kHz and scale with the rate.
-            if (Index >= kShift && Index < kVoice2 + kVoices - 1)
-                offsets_[size_t(Index - kShift)] = FastRound(v * float(Info->SampleRate) / 44100.0f);
+            if (Index >= P(Param::Shift) && Index <= P(Param::Voice6))
+                offsets_[size_t(Index - P(Param::Shift))] = FastRound(v * float(Info->SampleRate) / 44100.0f);
             break;
         }
     }
     void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
     {
-        static constexpr int32_t kLengths[] = {kLength};
-        efx::UpgradeTickLengths(*this, Program, StoredVersion, kUnit, kLengths);
+        static constexpr int32_t kLengths[] = {P(Param::Length)};
+        efx::UpgradeTickLengths(*this, Program, StoredVersion, P(Param::Unit), kLengths);
     }
     void Process() override
     {

@@ -22,58 +22,67 @@ namespace {
 using cards::CaptionLook;
 using cards::ControlKind;
 
-enum : int32_t {
-    kUnit = 12,
-    kLength = 13,
-    kScale2 = 14,
-    kScale3 = 15,
-    kFeedback = 16,
-    kFeedback2 = 17,
-    kFeedback3 = 18,
-    kFilterOn = 19,
-    kFilterType = 20
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut = 11,
+    Unit = 12,
+    Length = 13,
+    Scale2 = 14,
+    Scale3 = 15,
+    Feedback = 16,
+    Feedback2 = 17,
+    Feedback3 = 18,
+    FilterOn = 19,
+    FilterType = 20,
+    Cutoff = 21,
+    Q = 22,
+    Bandwidth = 23,
 };
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 // The lines a new card sets aside; a longer length, a scale or a slow tempo grows them, each line
 // up to the length's range at the slowest tempo.
 constexpr int32_t kMaxLineMs = 4096;
 constexpr const char* kFeedbackHint = "Feedback amount";
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::Bipolar, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", ParamKind::Bipolar, -200, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
+    {P(Param::DryOut), "Dry Out", ParamKind::Bipolar, -200, 200, 35, 0,
+     "Amount of input signal to mix into the output"},
+    {P(Param::WetOut), "Wet Out", ParamKind::Bipolar, -200, 200, 65, 0,
+     "Amount of processed signal to mix into the output"},
+    {P(Param::Unit), "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
      "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
-    {kLength, "Length", ParamKind::Number, 1, 4096, 90, 0,
+    {P(Param::Length), "Length", ParamKind::Number, 1, 4096, 90, 0,
      "Length of delay buffer . Meaning is variable depending on length unit selection ."},
-    {kScale2, "Scale2", ParamKind::Hundredths, 10, 1000, 200, 0, "Length factor for delay2"},
-    {kScale3, "Scale3", ParamKind::Hundredths, 10, 1000, 400, 0, "Length factor for delay3"},
-    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
-    {kFeedback2, "Fbk2", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
-    {kFeedback3, "Fbk3", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
-    {kFilterOn, "Filter", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
-    {21, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 1,
+    {P(Param::Scale2), "Scale2", ParamKind::Hundredths, 10, 1000, 200, 0, "Length factor for delay2"},
+    {P(Param::Scale3), "Scale3", ParamKind::Hundredths, 10, 1000, 400, 0, "Length factor for delay3"},
+    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
+    {P(Param::Feedback2), "Fbk2", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
+    {P(Param::Feedback3), "Fbk3", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
+    {P(Param::FilterOn), "Filter", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {P(Param::FilterType), "Filter Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
+    {P(Param::Cutoff), "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 1,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {22, "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {23, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
+    {P(Param::Q), "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {P(Param::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1,
+     "Filter Bandwidth - for bandpass and notch filters"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
-    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
-    {kScale2, ControlKind::Knob, CaptionLook::Plain, "Scale2", 102, 8},
-    {kScale3, ControlKind::Knob, CaptionLook::Plain, "Scale3", 102, 52},
-    {kFeedback2, ControlKind::Knob, CaptionLook::Plain, "Fbk2", 102, 96},
-    {kFeedback3, ControlKind::Knob, CaptionLook::Plain, "Fbk3", 102, 140},
+    {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
+    {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {P(Param::Scale2), ControlKind::Knob, CaptionLook::Plain, "Scale2", 102, 8},
+    {P(Param::Scale3), ControlKind::Knob, CaptionLook::Plain, "Scale3", 102, 52},
+    {P(Param::Feedback2), ControlKind::Knob, CaptionLook::Plain, "Fbk2", 102, 96},
+    {P(Param::Feedback3), ControlKind::Knob, CaptionLook::Plain, "Fbk3", 102, 140},
 };
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterOn, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
-    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
-    {21, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {22, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
-    {23, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
+    {P(Param::FilterOn), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
+    {P(Param::FilterType), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
+    {P(Param::Cutoff), ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {P(Param::Q), ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+    {P(Param::Bandwidth), ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
 };
 
 constexpr int32_t kLines = 3;
@@ -111,38 +120,38 @@ public:
         if (ApplyLevel(Index)) return;
         const float v = GetParameter(Index);
         switch (Index) {
-        case kUnit:
-        case kLength:
-        case kScale2:
-        case kScale3:
+        case P(Param::Unit):
+        case P(Param::Length):
+        case P(Param::Scale2):
+        case P(Param::Scale3):
             EffectTempoChanged();
             break;
-        case kFeedback:
+        case P(Param::Feedback):
             ExtraLevel = v / 127.0f;
             break;
-        case kFeedback2:
-        case kFeedback3:
-            feedback_[size_t(Index - kFeedback)] = v / 127.0f;
+        case P(Param::Feedback2):
+        case P(Param::Feedback3):
+            feedback_[size_t(Index - P(Param::Feedback))] = v / 127.0f;
             break;
-        case kFilterOn:
+        case P(Param::FilterOn):
             filterOn_ = v > 0;
             break;
         default:
-            filters_.Apply(Index, kFilterType, v);
+            filters_.Apply(Index, P(Param::FilterType), v);
             break;
         }
     }
     void EffectTempoChanged() override
     {
-        scale_[1] = GetParameter(kScale2) * 0.01f;
-        scale_[2] = GetParameter(kScale3) * 0.01f;
-        DelayRequestedSize = efx::LengthWithinRange(*this, kLength, kUnit);
+        scale_[1] = GetParameter(P(Param::Scale2)) * 0.01f;
+        scale_[2] = GetParameter(P(Param::Scale3)) * 0.01f;
+        DelayRequestedSize = efx::LengthWithinRange(*this, P(Param::Length), P(Param::Unit));
         DelayReallocPending = true;
     }
     void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
     {
-        static constexpr int32_t kLengths[] = {kLength};
-        efx::UpgradeTickLengths(*this, Program, StoredVersion, kUnit, kLengths);
+        static constexpr int32_t kLengths[] = {P(Param::Length)};
+        efx::UpgradeTickLengths(*this, Program, StoredVersion, P(Param::Unit), kLengths);
     }
     // Resizes within the memory set aside at SetInfo; a line whose length changed starts silent.
     void AllocateDelayBuffers() override
@@ -151,7 +160,7 @@ public:
             if (g.TakeBuilt()) DelayReallocPending = true;
         if (!DelayReallocPending) return;
         DelayReallocPending = false;
-        const int32_t most = std::max(efx::LongestLength(*this, kLength, kUnit), 1);
+        const int32_t most = std::max(efx::LongestLength(*this, P(Param::Length), P(Param::Unit)), 1);
         for (int32_t k = 0; k < kLines; ++k) {
             const int32_t want = k == 0 ? DelayRequestedSize : FastRound(float(DelayRequestedSize) * scale_[size_t(k)]);
             const int32_t n = std::max(growth_[size_t(k)].Fit(std::clamp(want, 1, most)), 1);
@@ -238,7 +247,8 @@ private:
                 }
                 for (j = 0; j < whole; j += 4) {
                     const dsp::Float4 p = dsp::Load4(x + 2 * j), q = dsp::Load4(x + 2 * j + 4);
-                    const dsp::Float4 yr = channel(dsp::FourLanes{}, right, 1, j, __builtin_shufflevector(p, q, 1, 3, 5, 7));
+                    const dsp::Float4 yr =
+                        channel(dsp::FourLanes{}, right, 1, j, __builtin_shufflevector(p, q, 1, 3, 5, 7));
                     const dsp::Float4 yl = held[j / 4];
                     dsp::Store4(o + 2 * j, __builtin_shufflevector(yl, yr, 0, 4, 1, 5));
                     dsp::Store4(o + 2 * j + 4, __builtin_shufflevector(yl, yr, 2, 6, 3, 7));
@@ -267,9 +277,8 @@ private:
 
     // Left and right, lines 1 to 3.
     std::array<std::array<std::vector<float>, kLines>, 2> lines_;
-    std::array<efx::StoreGrowth, kLines> growth_{{{lines_[0][0], lines_[1][0]},
-                                                  {lines_[0][1], lines_[1][1]},
-                                                  {lines_[0][2], lines_[1][2]}}};
+    std::array<efx::StoreGrowth, kLines> growth_{
+        {{lines_[0][0], lines_[1][0]}, {lines_[0][1], lines_[1][1]}, {lines_[0][2], lines_[1][2]}}};
     std::array<int32_t, kLines> positions_{};
     std::array<float, kLines> scale_{1.0f, 2.0f, 4.0f};
     std::array<float, kLines> feedback_{0.5f, 0.5f, 0.5f};

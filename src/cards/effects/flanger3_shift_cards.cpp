@@ -17,42 +17,55 @@ using cards::ControlKind;
 
 namespace flanger3 {
 
-enum : int32_t { kUnit = 12, kLength = 13, kMinDelay = 14, kFeedback = 15, kFreq = 16, kAmp = 17, kWave = 18 };
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut = 11,
+    Unit = 12,
+    Length = 13,
+    MinDelay = 14,
+    Feedback = 15,
+    Freq = 16,
+    Amp = 17,
+    Wave = 18,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 // The largest "Length" in milliseconds; tick lengths are held to it too.
 constexpr int32_t kMaxLengthMs = 4096;
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Unit", ParamKind::MsTick, 0, 1, 1, 0, "Unit"},
-    {kLength, "Length", ParamKind::Number, 1, 4096, 2048, 0,
+    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0,
+     "Amount of input signal to mix into the output"},
+    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of processed signal to mix into the output"},
+    {P(Param::Unit), "Unit", ParamKind::MsTick, 0, 1, 1, 0, "Unit"},
+    {P(Param::Length), "Length", ParamKind::Number, 1, 4096, 2048, 0,
      "Length of the delay line . Meaning is variable depending on length unit selection"},
-    {kMinDelay, "Min Delay", ParamKind::Milliseconds, 1, 1024, 5, 0,
+    {P(Param::MinDelay), "Min Delay", ParamKind::Milliseconds, 1, 1024, 5, 0,
      "This is the offset from the delay position that is used as the base position for modulation ."},
-    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {kFreq, "LFO Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of LFO in hertz"},
-    {kAmp, "LFO Amp", ParamKind::Number, 0, 127, 10, 0, "Amount to amplify LFO position by"},
-    {kWave, "LFO Wave", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of modulator LFO"},
+    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {P(Param::Freq), "LFO Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of LFO in hertz"},
+    {P(Param::Amp), "LFO Amp", ParamKind::Number, 0, 127, 10, 0, "Amount to amplify LFO position by"},
+    {P(Param::Wave), "LFO Wave", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of modulator LFO"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 100},
-    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 100},
+    {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
 };
 constexpr efx::ControlRow LfoControls[] = {
-    {kWave, ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
-    {kFreq, ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
-    {kAmp, ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
-    {kMinDelay, ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 236},
+    {P(Param::Wave), ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
+    {P(Param::Freq), ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
+    {P(Param::Amp), ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
+    {P(Param::MinDelay), ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 236},
 };
 
 class TRizudUdivEffect : public efx::SweptLineCard {
 public:
     TRizudUdivEffect()
-        : SweptLineCard({"Flanger/Chorus", 80, Rows, Controls, "LFO", 2, LfoControls}, kWave, kFreq,
-                        {kUnit, kLength, kMinDelay, kFeedback, kMaxLengthMs})
+        : SweptLineCard({"Flanger/Chorus", 80, Rows, Controls, "LFO", 2, LfoControls}, P(Param::Wave), P(Param::Freq),
+                        {P(Param::Unit), P(Param::Length), P(Param::MinDelay), P(Param::Feedback), kMaxLengthMs})
     {
         efx::SetIdentity(*this, {"Flanger3",
                                  "Flanger/Chorus effect. Use short delay length for flanger.",
@@ -67,12 +80,12 @@ public:
     {
         SweptLineCard::ParameterChanged(Index);
         if (ApplyLevel(Index)) return;
-        if (Index == kAmp) depth_ = GetParameter(Index) * 2.0f;
+        if (Index == P(Param::Amp)) depth_ = GetParameter(Index) * 2.0f;
     }
     void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
     {
-        static constexpr int32_t kLengths[] = {kLength, kMinDelay};
-        efx::UpgradeTickLengths(*this, Program, StoredVersion, kUnit, kLengths);
+        static constexpr int32_t kLengths[] = {P(Param::Length), P(Param::MinDelay)};
+        efx::UpgradeTickLengths(*this, Program, StoredVersion, P(Param::Unit), kLengths);
     }
     void Process() override
     {
@@ -111,21 +124,28 @@ private:
 
 namespace shift {
 
-enum : int32_t { kWet = 10, kDry = 11, kShift = 12, kAmount = 13 };
+enum class Param : int32_t {
+    Wet = 10,
+    Dry = 11,
+    Shift = 12,
+    Amount = 13,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 // The store covers the longest delay, 64 ms at full "Amt".
 constexpr int32_t kStoreMs = 65;
 
 constexpr efx::ParamRow Rows[] = {
-    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {kShift, "Shift", ParamKind::Pan7, 0, 127, 64, 0, "Shift time"},
-    {kAmount, "Amt", ParamKind::Ratio, 1, 100, 100, 0, "To get really small phase shifts"},
+    {P(Param::Wet), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of processed signal to mix into the output"},
+    {P(Param::Dry), "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+    {P(Param::Shift), "Shift", ParamKind::Pan7, 0, 127, 64, 0, "Shift time"},
+    {P(Param::Amount), "Amt", ParamKind::Ratio, 1, 100, 100, 0, "To get really small phase shifts"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 56},
-    {kShift, ControlKind::Knob, CaptionLook::Plain, "Shift", 36, 104},
-    {kAmount, ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 152},
+    {P(Param::Wet), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
+    {P(Param::Dry), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 56},
+    {P(Param::Shift), ControlKind::Knob, CaptionLook::Plain, "Shift", 36, 104},
+    {P(Param::Amount), ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 152},
 };
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizudUdivDelay> {
@@ -155,14 +175,14 @@ public:
     {
         Base::ParameterChanged(Index);
         switch (Index) {
-        case kWet:
+        case P(Param::Wet):
             WetLevel = GetParameter(Index) * 0.01f;
             break;
-        case kDry:
+        case P(Param::Dry):
             DryLevel = GetParameter(Index) * 0.01f;
             break;
-        case kShift:
-        case kAmount:
+        case P(Param::Shift):
+        case P(Param::Amount):
             UpdateDelays();
             break;
         default:
@@ -193,8 +213,8 @@ private:
     void UpdateDelays()
     {
         const float s = float(Info->SamplesPerMs);
-        const float scale = GetParameter(kAmount) * 0.01f;
-        const float shift = GetParameter(kShift);
+        const float scale = GetParameter(P(Param::Amount)) * 0.01f;
+        const float shift = GetParameter(P(Param::Shift));
         left_ = shift <= 64 ? FastRound(s * (64.0f - shift) * scale) : 0;
         right_ = shift <= 64 ? 0 : FastRound(scale * (shift - 64.0f) * s);
     }

@@ -50,39 +50,50 @@ protected:
 
 namespace flanger {
 
-enum : int32_t { kFeedback = 13, kWave = 14, kFreq = 15, kAmount = 16, kAuto = 17, kPosition = 18 };
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut = 11,
+    Feedback = 13,
+    Wave = 14,
+    Freq = 15,
+    Amount = 16,
+    Auto = 17,
+    Position = 18,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
-    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
+    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
+    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
     {kMinDelay, "Min Delay", ParamKind::Milliseconds, 1, 256, 5, 0, kMinDelayHint},
-    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {kWave, "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform of flange modulator"},
-    {kFreq, "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of flange modulator"},
-    {kAmount, "Amount", ParamKind::Ratio, 1, 256, 8, 0,
+    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {P(Param::Wave), "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform of flange modulator"},
+    {P(Param::Freq), "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of flange modulator"},
+    {P(Param::Amount), "Amount", ParamKind::Ratio, 1, 256, 8, 0,
      "Once the modulated position has been calculated , it is amplified by amount * 2"},
-    {kAuto, "Auto", ParamKind::OffOn, 0, 1, 1, 0,
+    {P(Param::Auto), "Auto", ParamKind::OffOn, 0, 1, 1, 0,
      "Self modulates when this is on , otherwise uses the position parameter to flange ."},
-    {kPosition, "Position", ParamKind::Number, 1, 256, 256, 0,
+    {P(Param::Position), "Position", ParamKind::Number, 1, 256, 256, 0,
      "When auto is off , the value of position is used to flange . Use it with controllers"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kAuto, ControlKind::ChoiceBox, CaptionLook::Centred, "Auto", 4, 70},
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
-    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 54},
-    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 100},
-    {kPosition, ControlKind::Knob, CaptionLook::Plain, "Pos", 36, 146},
+    {P(Param::Auto), ControlKind::ChoiceBox, CaptionLook::Centred, "Auto", 4, 70},
+    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
+    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 54},
+    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 100},
+    {P(Param::Position), ControlKind::Knob, CaptionLook::Plain, "Pos", 36, 146},
 };
 constexpr efx::ControlRow LfoControls[] = {
-    {kWave, ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
-    {kFreq, ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
-    {kAmount, ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
+    {P(Param::Wave), ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
+    {P(Param::Freq), ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
+    {P(Param::Amount), ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
     {kMinDelay, ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 236},
 };
 
 class TRizudUdivEffect : public FlangerBase {
 public:
-    TRizudUdivEffect() : FlangerBase({"Flanger", 80, Rows, Controls, "LFO", 2, LfoControls}, kWave, kFreq)
+    TRizudUdivEffect()
+        : FlangerBase({"Flanger", 80, Rows, Controls, "LFO", 2, LfoControls}, P(Param::Wave), P(Param::Freq))
     {
         Lfo.SetAmplitude(1.0f);
         efx::SetIdentity(*this, {"Flanger",
@@ -100,16 +111,16 @@ public:
         if (ApplyLevel(Index)) return;
         const float v = GetParameter(Index);
         switch (Index) {
-        case kFeedback:
+        case P(Param::Feedback):
             ExtraLevel = v / 127.0f;
             break;
-        case kAmount:
+        case P(Param::Amount):
             Depth = v * 2.0f;
             break;
-        case kAuto:
+        case P(Param::Auto):
             auto_ = v > 0;
             break;
-        case kPosition:
+        case P(Param::Position):
             target_ = v;
             break;
         default:
@@ -158,58 +169,62 @@ private:
 
 namespace flanger2 {
 
-enum : int32_t {
-    kFeedback = 13,
-    kRegen = 14,
-    kWave = 15,
-    kFreq = 16,
-    kLfoAmp = 17,
-    kAmount = 18,
-    kShift = 19,
-    kAddInverse = 20,
-    kInvertWet = 21,
-    kInvertDry = 22
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut = 11,
+    Feedback = 13,
+    Regen = 14,
+    Wave = 15,
+    Freq = 16,
+    LfoAmp = 17,
+    Amount = 18,
+    Shift = 19,
+    AddInverse = 20,
+    InvertWet = 21,
+    InvertDry = 22,
 };
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
-    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
+    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
+    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
     {kMinDelay, "Min Delay", ParamKind::Milliseconds, 1, 150, 6, 0, kMinDelayHint},
-    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {kRegen, "Regeneration", ParamKind::Ratio, 0, 127, 0, 0, "Mixes the output back into the input"},
-    {kWave, "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform of flange modulator"},
-    {kFreq, "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of the LFO"},
-    {kLfoAmp, "LFO Amp", ParamKind::Ratio, 0, 1000, 50, 0, "Amplitude of the LFO waveform at synthesis"},
-    {kAmount, "Amount", ParamKind::Ratio, 0, 256, 10, 0, "Amount to increase LFO->POSITION by"},
-    {kShift, "Shift", ParamKind::Number, 0, 1024, 0, 0, "Shift right channel modulation position"},
-    {kAddInverse, "Add Inverse", ParamKind::OffOn, 0, 1, 0, 0,
+    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {P(Param::Regen), "Regeneration", ParamKind::Ratio, 0, 127, 0, 0, "Mixes the output back into the input"},
+    {P(Param::Wave), "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform of flange modulator"},
+    {P(Param::Freq), "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of the LFO"},
+    {P(Param::LfoAmp), "LFO Amp", ParamKind::Ratio, 0, 1000, 50, 0, "Amplitude of the LFO waveform at synthesis"},
+    {P(Param::Amount), "Amount", ParamKind::Ratio, 0, 256, 10, 0, "Amount to increase LFO->POSITION by"},
+    {P(Param::Shift), "Shift", ParamKind::Number, 0, 1024, 0, 0, "Shift right channel modulation position"},
+    {P(Param::AddInverse), "Add Inverse", ParamKind::OffOn, 0, 1, 0, 0,
      "Adds the sample at the inverse position of the modulation position"},
-    {kInvertWet, "Invert Wet", ParamKind::OffOn, 0, 1, 0, 0, "Inverts the wet signal at output"},
-    {kInvertDry, "Invert Dry", ParamKind::OffOn, 0, 1, 0, 0, "Inverts the dry signal at output"},
+    {P(Param::InvertWet), "Invert Wet", ParamKind::OffOn, 0, 1, 0, 0, "Inverts the wet signal at output"},
+    {P(Param::InvertDry), "Invert Dry", ParamKind::OffOn, 0, 1, 0, 0, "Inverts the dry signal at output"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
-    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 52},
-    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 96},
-    {kRegen, ControlKind::Knob, CaptionLook::Plain, "Regen", 106, 20},
-    {kShift, ControlKind::Knob, CaptionLook::Plain, "Shift+", 106, 66},
-    {kInvertDry, ControlKind::ChoiceBox, CaptionLook::Left, "-Dry", 84, 340},
-    {kInvertWet, ControlKind::ChoiceBox, CaptionLook::Left, "-Wet", 104, 340},
-    {kAddInverse, ControlKind::ChoiceBox, CaptionLook::Left, "Add-", 124, 340},
+    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
+    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 52},
+    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 96},
+    {P(Param::Regen), ControlKind::Knob, CaptionLook::Plain, "Regen", 106, 20},
+    {P(Param::Shift), ControlKind::Knob, CaptionLook::Plain, "Shift+", 106, 66},
+    {P(Param::InvertDry), ControlKind::ChoiceBox, CaptionLook::Left, "-Dry", 84, 340},
+    {P(Param::InvertWet), ControlKind::ChoiceBox, CaptionLook::Left, "-Wet", 104, 340},
+    {P(Param::AddInverse), ControlKind::ChoiceBox, CaptionLook::Left, "Add-", 124, 340},
 };
 // Four faders 46 apart from left 144 would put the last past the 276-wide panel and the
 // editor's edge: they stand 36 apart, the first where it was.
 constexpr efx::ControlRow LfoControls[] = {
-    {kWave, ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
-    {kFreq, ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
-    {kAmount, ControlKind::Knob, CaptionLook::Plain, "Amt", 26, 180},
-    {kLfoAmp, ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 216},
+    {P(Param::Wave), ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
+    {P(Param::Freq), ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
+    {P(Param::Amount), ControlKind::Knob, CaptionLook::Plain, "Amt", 26, 180},
+    {P(Param::LfoAmp), ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 216},
     {kMinDelay, ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 252},
 };
 
 class TRizudUdivEffect : public FlangerBase {
 public:
-    TRizudUdivEffect() : FlangerBase({"Flanger2", 170, Rows, Controls, "LFO", 2, LfoControls}, kWave, kFreq)
+    TRizudUdivEffect()
+        : FlangerBase({"Flanger2", 170, Rows, Controls, "LFO", 2, LfoControls}, P(Param::Wave), P(Param::Freq))
     {
         efx::SetIdentity(*this, {"Flanger2",
                                  "Stereo Flanger with inversion, right channel shifting and regeneration.",
@@ -225,30 +240,30 @@ public:
         FlangerBase::ParameterChanged(Index);
         const float v = GetParameter(Index);
         switch (Index) {
-        case 10:
-        case 11:
-        case kInvertWet:
-        case kInvertDry:
-            drySign_ = Sign(kInvertDry, drySign_);
-            wetSign_ = Sign(kInvertWet, wetSign_);
-            DryLevel = GetParameter(10) * 0.01f * float(drySign_);
-            WetLevel = GetParameter(11) * 0.01f * float(wetSign_);
+        case P(Param::DryOut):
+        case P(Param::WetOut):
+        case P(Param::InvertWet):
+        case P(Param::InvertDry):
+            drySign_ = Sign(P(Param::InvertDry), drySign_);
+            wetSign_ = Sign(P(Param::InvertWet), wetSign_);
+            DryLevel = GetParameter(P(Param::DryOut)) * 0.01f * float(drySign_);
+            WetLevel = GetParameter(P(Param::WetOut)) * 0.01f * float(wetSign_);
             break;
-        case kFeedback:
-        case kRegen:
-            ExtraLevel = GetParameter(kFeedback) / 127.0f;
-            regen_ = GetParameter(kRegen) / 127.0f;
+        case P(Param::Feedback):
+        case P(Param::Regen):
+            ExtraLevel = GetParameter(P(Param::Feedback)) / 127.0f;
+            regen_ = GetParameter(P(Param::Regen)) / 127.0f;
             break;
-        case kLfoAmp:
+        case P(Param::LfoAmp):
             Lfo.SetAmplitude(v * 0.01f);
             break;
-        case kAmount:
+        case P(Param::Amount):
             Depth = v * 2.0f;
             break;
-        case kShift:
+        case P(Param::Shift):
             shift_ = int16_t(GetParameterInt(Index));
             break;
-        case kAddInverse:
+        case P(Param::AddInverse):
             if (GetParameterInt(Index) == 1) addInverse_ = true;
             if (GetParameterInt(Index) == 0) addInverse_ = false;
             break;

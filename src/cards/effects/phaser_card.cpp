@@ -17,71 +17,84 @@ namespace {
 using cards::CaptionLook;
 using cards::ControlKind;
 
-enum : int32_t {
-    kUnit = 12,
-    kLength = 13,
-    kFeedback = 14,
-    kMode = 15,
-    kMin = 16,
-    kMax = 17,
-    kInvert = 18,
-    kRepeat = 19,
-    kPos1 = 20,
-    kFilterOn = 24,
-    kFilterType = 25
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut = 11,
+    Unit = 12,
+    Length = 13,
+    Feedback = 14,
+    Mode = 15,
+    Min = 16,
+    Max = 17,
+    Invert = 18,
+    Repeat = 19,
+    Pos1 = 20,
+    Pos2 = 21,
+    Pos3 = 22,
+    Pos4 = 23,
+    FilterOn = 24,
+    FilterType = 25,
+    Cutoff = 26,
+    Q = 27,
+    Bandwidth = 28,
 };
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 constexpr int32_t kStoreMs = 4096;
 constexpr int32_t kExtraTaps = 4;
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
+    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of input signal to mix into the output"},
+    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of processed signal to mix into the output"},
+    {P(Param::Unit), "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
      "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
-    {kLength, "Length", ParamKind::Number, 1, 4096, 90, 0,
+    {P(Param::Length), "Length", ParamKind::Number, 1, 4096, 90, 0,
      "Length of delay buffer . Meaning is variable depending on length unit selection ."},
-    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {kMode, "Mode", ParamKind::ManualAuto, 1, 2, 2, 0,
+    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {P(Param::Mode), "Mode", ParamKind::ManualAuto, 1, 2, 2, 0,
      "When the phaser mode is manual, you can use the controllers to modulate the phase position. Gives it more "
      "synchronicity with tempo."},
-    {kMin, "Min or Amt", ParamKind::Number, 1, 1024, 64, 0, "Min Phase or Manual"},
-    {kMax, "Max phase", ParamKind::Number, 1, 1024, 64, 0,
+    {P(Param::Min), "Min or Amt", ParamKind::Number, 1, 1024, 64, 0, "Min Phase or Manual"},
+    {P(Param::Max), "Max phase", ParamKind::Number, 1, 1024, 64, 0,
      "Max phase . Highest offset that can be taken from the phase position ."},
-    {kInvert, "Invert", ParamKind::OffOn, 0, 1, 1, 0, "Inverts the phased samples ."},
-    {kRepeat, "Repeat Phaser", ParamKind::Number, 0, 4, 0, 0, "Adds Multiple phase offsets to the phase position."},
-    {20, "Pos1", ParamKind::Number, 1, 1024, 166, 0, "Offset from phase position for extra phase 1"},
-    {21, "Pos2", ParamKind::Number, 1, 1024, 332, 0, "Offset from phase position for extra phase 2"},
-    {22, "Pos3", ParamKind::Number, 1, 1024, 664, 0, "Offset from phase position for extra phase 3"},
-    {23, "Pos4", ParamKind::Number, 1, 1024, 88, 0, "Offset from phase position for extra phase 4"},
-    {kFilterOn, "Filter On/Off", ParamKind::OffOn, 0, 1, 0, 0, "Turns the filter on or off"},
-    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {26, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0,
+    {P(Param::Invert), "Invert", ParamKind::OffOn, 0, 1, 1, 0, "Inverts the phased samples ."},
+    {P(Param::Repeat), "Repeat Phaser", ParamKind::Number, 0, 4, 0, 0,
+     "Adds Multiple phase offsets to the phase position."},
+    {P(Param::Pos1), "Pos1", ParamKind::Number, 1, 1024, 166, 0, "Offset from phase position for extra phase 1"},
+    {P(Param::Pos2), "Pos2", ParamKind::Number, 1, 1024, 332, 0, "Offset from phase position for extra phase 2"},
+    {P(Param::Pos3), "Pos3", ParamKind::Number, 1, 1024, 664, 0, "Offset from phase position for extra phase 3"},
+    {P(Param::Pos4), "Pos4", ParamKind::Number, 1, 1024, 88, 0, "Offset from phase position for extra phase 4"},
+    {P(Param::FilterOn), "Filter On/Off", ParamKind::OffOn, 0, 1, 0, 0, "Turns the filter on or off"},
+    {P(Param::FilterType), "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {P(Param::Cutoff), "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {27, "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {28, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {P(Param::Q), "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {P(Param::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
+     "Filter Bandwidth - for bandpass and notch filters"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
-    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
-    {kMode, ControlKind::ChoiceBox, CaptionLook::Centred, "Mode", 100, 332},
-    {kInvert, ControlKind::ChoiceBox, CaptionLook::Centred, "Invert", 120, 332},
-    {kRepeat, ControlKind::Knob, CaptionLook::Plain, "Repeat", 102, 8},
-    {kMin, ControlKind::Knob, CaptionLook::Plain, "Min", 102, 54},
-    {kMax, ControlKind::Knob, CaptionLook::Plain, "Max", 102, 100},
-    {20, ControlKind::Knob, CaptionLook::Plain, "Pos1", 102, 146},
-    {21, ControlKind::Knob, CaptionLook::Plain, "Pos2", 102, 192},
-    {22, ControlKind::Knob, CaptionLook::Plain, "Pos3", 102, 238},
-    {23, ControlKind::Knob, CaptionLook::Plain, "Pos4", 102, 284},
+    {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
+    {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {P(Param::Mode), ControlKind::ChoiceBox, CaptionLook::Centred, "Mode", 100, 332},
+    {P(Param::Invert), ControlKind::ChoiceBox, CaptionLook::Centred, "Invert", 120, 332},
+    {P(Param::Repeat), ControlKind::Knob, CaptionLook::Plain, "Repeat", 102, 8},
+    {P(Param::Min), ControlKind::Knob, CaptionLook::Plain, "Min", 102, 54},
+    {P(Param::Max), ControlKind::Knob, CaptionLook::Plain, "Max", 102, 100},
+    {P(Param::Pos1), ControlKind::Knob, CaptionLook::Plain, "Pos1", 102, 146},
+    {P(Param::Pos2), ControlKind::Knob, CaptionLook::Plain, "Pos2", 102, 192},
+    {P(Param::Pos3), ControlKind::Knob, CaptionLook::Plain, "Pos3", 102, 238},
+    {P(Param::Pos4), ControlKind::Knob, CaptionLook::Plain, "Pos4", 102, 284},
 };
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterOn, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
-    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
-    {26, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {27, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
-    {28, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
+    {P(Param::FilterOn), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
+    {P(Param::FilterType), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
+    {P(Param::Cutoff), ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {P(Param::Q), ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+    {P(Param::Bandwidth), ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
 };
 
 // An odd distance made even upward.
@@ -114,46 +127,46 @@ public:
         if (ApplyLevel(Index)) return;
         const float v = GetParameter(Index);
         switch (Index) {
-        case kUnit:
-        case kLength:
+        case P(Param::Unit):
+        case P(Param::Length):
             EffectTempoChanged();
             break;
-        case kFeedback:
+        case P(Param::Feedback):
             ExtraLevel = v / 127.0f;
             break;
-        case kMode:
+        case P(Param::Mode):
             auto_ = GetParameterInt(Index) == 2;
             break;
-        case kMin:
+        case P(Param::Min):
             min_ = GetParameterInt(Index);
             break;
-        case kMax:
+        case P(Param::Max):
             max_ = GetParameterInt(Index);
             break;
-        case kInvert:
+        case P(Param::Invert):
             invert_ = v > 0 ? -1.0f : 1.0f;
             break;
-        case kRepeat:
+        case P(Param::Repeat):
             repeat_ = std::clamp(GetParameterInt(Index), 0, kExtraTaps);
             break;
-        case kFilterOn:
+        case P(Param::FilterOn):
             filterOn_ = v > 0;
             break;
         default:
-            filters_.Apply(Index, kFilterType, v);
+            filters_.Apply(Index, P(Param::FilterType), v);
             break;
         }
     }
     void UpgradeProgram(int32_t Program, int32_t StoredVersion) override
     {
-        static constexpr int32_t kLengths[] = {kLength};
-        efx::UpgradeTickLengths(*this, Program, StoredVersion, kUnit, kLengths);
+        static constexpr int32_t kLengths[] = {P(Param::Length)};
+        efx::UpgradeTickLengths(*this, Program, StoredVersion, P(Param::Unit), kLengths);
     }
     // The sweep's period in ticks follows the tempo; the store holds at least what a new card
     // sets aside and grows for a longer period.
     void EffectTempoChanged() override
     {
-        period_ = std::max(efx::LengthWithinRange(*this, kLength, kUnit), 1);
+        period_ = std::max(efx::LengthWithinRange(*this, P(Param::Length), P(Param::Unit)), 1);
         DelayRequestedSize = std::max(growth_.Fit(period_), kStoreMs * Info->SamplesPerMs);
         DelayReallocPending = true;
     }
@@ -183,7 +196,7 @@ public:
         const float* in = InputBlock(0);
         int32_t extra[kExtraTaps];
         for (int32_t k = 0; k < repeat_; ++k)
-            extra[k] = EvenUp(GetParameterInt(kPos1 + k));
+            extra[k] = EvenUp(GetParameterInt(P(Param::Pos1) + k));
         for (int32_t i = 0; i < frames; ++i) {
             const int32_t d = NextDistance();
             const int32_t p = DelayPosition;

@@ -33,21 +33,30 @@ template <class Unit> void RunPair(TDSPPLuginX& Card, Unit& Left, Unit& Right, f
 
 namespace pitchshift {
 
-enum : int32_t { kCoarse = 12, kFine = 13, kFrequency = 14 };
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut = 11,
+    Coarse = 12,
+    Fine = 13,
+    Frequency = 14,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kCoarse, "Coarse tune", ParamKind::Hundredths, -3600, 3600, 0, 0,
+    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of input signal to mix into the output"},
+    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of processed signal to mix into the output"},
+    {P(Param::Coarse), "Coarse tune", ParamKind::Hundredths, -3600, 3600, 0, 0,
      "Number of semi-tones to adjust the input signal by"},
-    {kFine, "Fine Tune", ParamKind::Cents, -100, 100, 0, 0, "Number of cents to adjust the tuning by ."},
-    {kFrequency, "Frequency", ParamKind::Hertz, 7, 127, 10, 0, "Frequency of the delay tune modulator"},
+    {P(Param::Fine), "Fine Tune", ParamKind::Cents, -100, 100, 0, 0, "Number of cents to adjust the tuning by ."},
+    {P(Param::Frequency), "Frequency", ParamKind::Hertz, 7, 127, 10, 0, "Frequency of the delay tune modulator"},
 };
-constexpr efx::ControlRow Controls[] = {{11, ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 16},
-                                        {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 64},
-                                        {kCoarse, ControlKind::Knob, CaptionLook::Plain, "Coarse", 34, 112},
-                                        {kFine, ControlKind::Knob, CaptionLook::Plain, "Fine", 34, 160},
-                                        {kFrequency, ControlKind::Knob, CaptionLook::Plain, "Speed", 34, 208}};
+constexpr efx::ControlRow Controls[] = {{P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 16},
+                                        {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 64},
+                                        {P(Param::Coarse), ControlKind::Knob, CaptionLook::Plain, "Coarse", 34, 112},
+                                        {P(Param::Fine), ControlKind::Knob, CaptionLook::Plain, "Fine", 34, 160},
+                                        {P(Param::Frequency), ControlKind::Knob, CaptionLook::Plain, "Speed", 34, 208}};
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;
@@ -79,9 +88,9 @@ public:
         if (ApplyLevel(Index)) return;
         const auto v = float(GetParameterInt(Index));
         for (TDSPPitchBend1* s : {&Left, &Right}) {
-            if (Index == kCoarse) s->SetBendAmount(v * 0.01f);
-            if (Index == kFine) s->SetBendModulation(v * 0.01f);
-            if (Index == kFrequency) s->SetWindowRate(v);
+            if (Index == P(Param::Coarse)) s->SetBendAmount(v * 0.01f);
+            if (Index == P(Param::Fine)) s->SetBendModulation(v * 0.01f);
+            if (Index == P(Param::Frequency)) s->SetWindowRate(v);
         }
     }
     void Process() override
@@ -101,16 +110,21 @@ public:
 
 namespace pitchshift2 {
 
-enum : int32_t { kMix = 10, kCoarse = 11, kFine = 12 };
+enum class Param : int32_t {
+    Mix = 10,
+    Coarse = 11,
+    Fine = 12,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 constexpr efx::ParamRow Rows[] = {
-    {kMix, "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
-    {kCoarse, "Coarse", ParamKind::BendRange, -36, 36, 0, 0, "Number of semitones to shift by"},
-    {kFine, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Number of cents to add to coarse amt."},
+    {P(Param::Mix), "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
+    {P(Param::Coarse), "Coarse", ParamKind::BendRange, -36, 36, 0, 0, "Number of semitones to shift by"},
+    {P(Param::Fine), "Fine", ParamKind::Cents, -100, 100, 0, 0, "Number of cents to add to coarse amt."},
 };
-constexpr efx::ControlRow Controls[] = {{kCoarse, ControlKind::Knob, CaptionLook::Plain, "Coarse", 34, 16},
-                                        {kFine, ControlKind::Knob, CaptionLook::Plain, "Fine", 34, 64},
-                                        {kMix, ControlKind::Knob, CaptionLook::Plain, "Dry/Wet", 34, 112}};
+constexpr efx::ControlRow Controls[] = {{P(Param::Coarse), ControlKind::Knob, CaptionLook::Plain, "Coarse", 34, 16},
+                                        {P(Param::Fine), ControlKind::Knob, CaptionLook::Plain, "Fine", 34, 64},
+                                        {P(Param::Mix), ControlKind::Knob, CaptionLook::Plain, "Dry/Wet", 34, 112}};
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;
@@ -129,12 +143,13 @@ public:
     void ParameterChanged(int32_t Index) override
     {
         Base::ParameterChanged(Index);
-        if (Index == kMix) {
-            const float mix = float(GetParameterInt(kMix)) / 127.0f;
+        if (Index == P(Param::Mix)) {
+            const float mix = float(GetParameterInt(P(Param::Mix))) / 127.0f;
             Left.SetEffectMix(mix);
             Right.SetEffectMix(mix);
-        } else if (Index == kCoarse || Index == kFine) {
-            const float semis = float(GetParameterInt(kCoarse)) + float(GetParameterInt(kFine)) * 0.01f;
+        } else if (Index == P(Param::Coarse) || Index == P(Param::Fine)) {
+            const float semis =
+                float(GetParameterInt(P(Param::Coarse))) + float(GetParameterInt(P(Param::Fine))) * 0.01f;
             ratio_.store(float(std::exp2(double(semis) / 12.0)), std::memory_order_relaxed);
             changed_.store(true, std::memory_order_release);
         }

@@ -16,44 +16,50 @@ using cards::CaptionLook;
 using cards::ControlKind;
 namespace qvreverb {
 
-enum : int32_t {
-    kDry = 10,
-    kWet = 11,
-    kSize = 12,
-    kReserved = 13,
-    kFeedback = 14,
-    kAbsorb = 15,
-    kFilterOn = 16,
-    kFilterType = 17,
+enum class Param : int32_t {
+    Dry = 10,
+    Wet = 11,
+    Size = 12,
+    Reserved = 13,
+    Feedback = 14,
+    Absorb = 15,
+    FilterOn = 16,
+    FilterType = 17,
+    Cutoff = 18,
+    Q = 19,
+    Bandwidth = 20,
 };
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kSize, "Size", ParamKind::Number, -127, 127, 12, 0, "Adjust to create reverbs of different sizes"},
-    {kReserved, "Reserved", ParamKind::Number, 1, 300, 100, 0, "Do Not Use"},
-    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {kAbsorb, "Absorb", ParamKind::Number, 10, 22000, 2000, 0, "How much of the sound to absorb"},
-    {kFilterOn, "Filter On/Off", ParamKind::OffOn, 0, 1, 1, 0, "On/OFF"},
-    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {18, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0,
+    {P(Param::Dry), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {P(Param::Wet), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of processed signal to mix into the output"},
+    {P(Param::Size), "Size", ParamKind::Number, -127, 127, 12, 0, "Adjust to create reverbs of different sizes"},
+    {P(Param::Reserved), "Reserved", ParamKind::Number, 1, 300, 100, 0, "Do Not Use"},
+    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {P(Param::Absorb), "Absorb", ParamKind::Number, 10, 22000, 2000, 0, "How much of the sound to absorb"},
+    {P(Param::FilterOn), "Filter On/Off", ParamKind::OffOn, 0, 1, 1, 0, "On/OFF"},
+    {P(Param::FilterType), "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {P(Param::Cutoff), "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {19, "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {20, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {P(Param::Q), "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {P(Param::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
+     "Filter Bandwidth - for bandpass and notch filters"},
 };
 constexpr efx::ControlRow MainControls[] = {
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 52},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 96},
-    {kSize, ControlKind::Knob, CaptionLook::Plain, "Size", 36, 140},
-    {kAbsorb, ControlKind::Knob, CaptionLook::Plain, "Absorb", 36, 184},
+    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
+    {P(Param::Wet), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 52},
+    {P(Param::Dry), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 96},
+    {P(Param::Size), ControlKind::Knob, CaptionLook::Plain, "Size", 36, 140},
+    {P(Param::Absorb), ControlKind::Knob, CaptionLook::Plain, "Absorb", 36, 184},
 };
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterOn, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
-    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
-    {18, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {19, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
-    {20, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
+    {P(Param::FilterOn), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
+    {P(Param::FilterType), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
+    {P(Param::Cutoff), ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
+    {P(Param::Q), ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+    {P(Param::Bandwidth), ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
 };
 
 class TRizudUdivEffect : public efx::EffectCard<TRizududivReverb> {
@@ -98,29 +104,29 @@ public:
         if (ApplyLevel(Index)) return;
         const float v = GetParameter(Index);
         switch (Index) {
-        case kSize:
+        case P(Param::Size):
             // The size sets the engines' comb and all-pass coefficients.
             left_.SetDiffusion(v / 127.0f);
             right_.SetDiffusion(v / 127.0f);
             break;
-        case kReserved:
+        case P(Param::Reserved):
             reserved_ = GetParameterInt(Index);
             break;
-        case kFeedback:
+        case P(Param::Feedback):
             ExtraLevel = v / 127.0f;
             left_.SetLoopFeedback(ExtraLevel);
             right_.SetLoopFeedback(ExtraLevel);
             break;
-        case kAbsorb:
+        case P(Param::Absorb):
             absorb_ = v;
             left_.SetCutoff(v);
             right_.SetCutoff(v);
             break;
-        case kFilterOn:
+        case P(Param::FilterOn):
             filterOn_ = v > 0;
             break;
         default:
-            filters_.Apply(Index, kFilterType, v);
+            filters_.Apply(Index, P(Param::FilterType), v);
             break;
         }
     }

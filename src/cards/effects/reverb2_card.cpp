@@ -16,58 +16,71 @@ using cards::CaptionLook;
 using cards::ControlKind;
 namespace reverb2 {
 
-enum : int32_t {
-    kDry = 10,
-    kWet = 11,
-    kUnit = 12,
-    kLength = 13,
-    kFeedback = 14,
-    kFilterOn = 15,
-    kFilterType = 16,
-    kFirstPos = 20,
+enum class Param : int32_t {
+    Dry = 10,
+    Wet = 11,
+    Unit = 12,
+    Length = 13,
+    Feedback = 14,
+    FilterOn = 15,
+    FilterType = 16,
+    Cutoff = 17,
+    Q = 18,
+    Bandwidth = 19,
+    FirstPos = 20,
+    Pos2 = 21,
+    Pos3 = 22,
+    Pos4 = 23,
+    Pos5 = 24,
+    Pos6 = 25,
 };
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 constexpr int32_t kReads = 6;
 constexpr int32_t kMaxLengthMs = 4096;
 
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
+    {P(Param::Dry), "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
+    {P(Param::Wet), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of processed signal to mix into the output"},
+    {P(Param::Unit), "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
      "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
-    {kLength, "Length", ParamKind::Number, 1, 4096, 257, 0,
+    {P(Param::Length), "Length", ParamKind::Number, 1, 4096, 257, 0,
      "Length of delay buffer . Meaning is variable depending on length unit selection ."},
-    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 110, 0, "Feedback amount"},
-    {kFilterOn, "Filter On/Off", ParamKind::OffOn, 0, 1, 1, 1, "Filter On/Off"},
-    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {17, "Cutoff", ParamKind::KiloHertz, 10, 16384, 522, 0,
+    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 110, 0, "Feedback amount"},
+    {P(Param::FilterOn), "Filter On/Off", ParamKind::OffOn, 0, 1, 1, 1, "Filter On/Off"},
+    {P(Param::FilterType), "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {P(Param::Cutoff), "Cutoff", ParamKind::KiloHertz, 10, 16384, 522, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {18, "Q", ParamKind::Ratio, 1, 1000, 45, 0, "Filter Resonance or Q"},
-    {19, "Bandwidth", ParamKind::Ratio, 1, 1000, 100, 0, "Filter Bandwidth - for bandpass and notch filters"},
-    {20, "Pos1", ParamKind::Ratio, 1, 999, 56, 1, ""},
-    {21, "Pos2", ParamKind::Ratio, 1, 999, 194, 1, ""},
-    {22, "Pos3", ParamKind::Ratio, 1, 999, 356, 1, ""},
-    {23, "Pos4", ParamKind::Ratio, 1, 999, 544, 1, ""},
-    {24, "Pos5", ParamKind::Ratio, 1, 999, 719, 1, ""},
-    {25, "Pos6", ParamKind::Ratio, 1, 999, 925, 1, ""},
+    {P(Param::Q), "Q", ParamKind::Ratio, 1, 1000, 45, 0, "Filter Resonance or Q"},
+    {P(Param::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 100, 0,
+     "Filter Bandwidth - for bandpass and notch filters"},
+    {P(Param::FirstPos), "Pos1", ParamKind::Ratio, 1, 999, 56, 1, ""},
+    {P(Param::Pos2), "Pos2", ParamKind::Ratio, 1, 999, 194, 1, ""},
+    {P(Param::Pos3), "Pos3", ParamKind::Ratio, 1, 999, 356, 1, ""},
+    {P(Param::Pos4), "Pos4", ParamKind::Ratio, 1, 999, 544, 1, ""},
+    {P(Param::Pos5), "Pos5", ParamKind::Ratio, 1, 999, 719, 1, ""},
+    {P(Param::Pos6), "Pos6", ParamKind::Ratio, 1, 999, 925, 1, ""},
 };
 
 constexpr efx::ControlRow MainControls[] = {
-    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
-    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
-    {20, ControlKind::Knob, CaptionLook::Plain, "Pos1", 108, 30},
-    {21, ControlKind::Knob, CaptionLook::Plain, "Pos2", 108, 76},
-    {22, ControlKind::Knob, CaptionLook::Plain, "Pos3", 108, 122},
-    {23, ControlKind::Knob, CaptionLook::Plain, "Pos4", 108, 168},
-    {24, ControlKind::Knob, CaptionLook::Plain, "Pos5", 108, 214},
-    {25, ControlKind::Knob, CaptionLook::Plain, "Pos6", 108, 260},
+    {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
+    {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {P(Param::Wet), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {P(Param::Dry), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {P(Param::FirstPos), ControlKind::Knob, CaptionLook::Plain, "Pos1", 108, 30},
+    {P(Param::Pos2), ControlKind::Knob, CaptionLook::Plain, "Pos2", 108, 76},
+    {P(Param::Pos3), ControlKind::Knob, CaptionLook::Plain, "Pos3", 108, 122},
+    {P(Param::Pos4), ControlKind::Knob, CaptionLook::Plain, "Pos4", 108, 168},
+    {P(Param::Pos5), ControlKind::Knob, CaptionLook::Plain, "Pos5", 108, 214},
+    {P(Param::Pos6), ControlKind::Knob, CaptionLook::Plain, "Pos6", 108, 260},
 };
 
 class TSCReverb2 : public efx::LineReverbCard {
 public:
-    TSCReverb2() : LineReverbCard({"Reverb2", kUnit, kLength, kFilterOn, kMaxLengthMs, Rows, MainControls})
+    TSCReverb2()
+        : LineReverbCard(
+              {"Reverb2", P(Param::Unit), P(Param::Length), P(Param::FilterOn), kMaxLengthMs, Rows, MainControls})
     {
         cards::SetIdentity(*this, {"Reverb2", "A multi-tap filtered delay line that reverberates.", "rvb2", 1245, 26});
     }
@@ -76,9 +89,9 @@ public:
         LineReverbCard::ParameterChanged(Index);
         if (ApplyLevel(Index) || ApplyLineParameter(Index)) return;
         const float v = GetParameter(Index);
-        if (Index == kFeedback) ExtraLevel = v / 127.0f;
-        if (Index >= kFirstPos && Index < kFirstPos + kReads) {
-            fractions_[size_t(Index - kFirstPos)] = v * 0.001f;
+        if (Index == P(Param::Feedback)) ExtraLevel = v / 127.0f;
+        if (Index >= P(Param::FirstPos) && Index < P(Param::FirstPos) + kReads) {
+            fractions_[size_t(Index - P(Param::FirstPos))] = v * 0.001f;
             DelayBuffersChanged = true;
         }
     }

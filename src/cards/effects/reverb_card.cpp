@@ -14,19 +14,27 @@ using cards::CaptionLook;
 using cards::ControlKind;
 namespace reverb {
 
-enum : int32_t {
-    kUnit = 10,
-    kLength = 11,
-    kFeedback = 12,
-    kDry = 13,
-    kWet = 14,
-    kFilterOn = 15,
-    kFilterType = 16,
-    kCutoff = 17,
-    kQ = 18,
-    kBandwidth = 19,
-    kTaps = 20,
+enum class Param : int32_t {
+    Unit = 10,
+    Length = 11,
+    Feedback = 12,
+    Dry = 13,
+    Wet = 14,
+    FilterOn = 15,
+    FilterType = 16,
+    Cutoff = 17,
+    Q = 18,
+    Bandwidth = 19,
+    Taps = 20,
+    Pos1 = 21,
+    Pos2 = 22,
+    Pos3 = 23,
+    Pos4 = 24,
+    Pos5 = 25,
+    Pos6 = 26,
+    Pos7 = 27,
 };
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 constexpr int32_t kMaxTaps = 7;
 constexpr int32_t kMaxLengthMs = 2048;
 // Seven taps of this weight stay below unity before the feedback factor.
@@ -34,47 +42,52 @@ constexpr float kTapWeight = 0.01086956521739f;
 constexpr const char* kPosHint = "Offset from delay position for tap";
 
 constexpr efx::ParamRow Rows[] = {
-    {kUnit, "Unit", ParamKind::MsTick, 0, 1, 1, 0,
+    {P(Param::Unit), "Unit", ParamKind::MsTick, 0, 1, 1, 0,
      "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
-    {kLength, "Len", ParamKind::Number, 1, 2048, 90, 0, "Length in milliseconds or ticks , depending on length unit."},
-    {kFeedback, "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kFilterOn, "Filter On", ParamKind::OffOn, 0, 1, 1, 0, "Filter On/Off"},
-    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {kCutoff, "Cutoff", ParamKind::Number, 10, 16384, 4096, 0,
+    {P(Param::Length), "Len", ParamKind::Number, 1, 2048, 90, 0,
+     "Length in milliseconds or ticks , depending on length unit."},
+    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
+    {P(Param::Dry), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {P(Param::Wet), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of processed signal to mix into the output"},
+    {P(Param::FilterOn), "Filter On", ParamKind::OffOn, 0, 1, 1, 0, "Filter On/Off"},
+    {P(Param::FilterType), "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {P(Param::Cutoff), "Cutoff", ParamKind::Number, 10, 16384, 4096, 0,
      "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {kBandwidth, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
-    {kTaps, "Taps", ParamKind::Number, 0, 7, 4, 0, "Number of taps into the delay line"},
-    {21, "Pos1", ParamKind::Number, 1, 256, 5, 0, kPosHint},
-    {22, "Pos2", ParamKind::Number, 1, 256, 10, 0, kPosHint},
-    {23, "Pos3", ParamKind::Number, 1, 256, 20, 0, kPosHint},
-    {24, "Pos4", ParamKind::Number, 1, 256, 40, 0, kPosHint},
-    {25, "Pos5", ParamKind::Number, 1, 256, 80, 0, kPosHint},
-    {26, "Pos6", ParamKind::Number, 1, 256, 161, 0, kPosHint},
-    {27, "Pos7", ParamKind::Number, 1, 256, 254, 0, kPosHint},
+    {P(Param::Q), "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {P(Param::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
+     "Filter Bandwidth - for bandpass and notch filters"},
+    {P(Param::Taps), "Taps", ParamKind::Number, 0, 7, 4, 0, "Number of taps into the delay line"},
+    {P(Param::Pos1), "Pos1", ParamKind::Number, 1, 256, 5, 0, kPosHint},
+    {P(Param::Pos2), "Pos2", ParamKind::Number, 1, 256, 10, 0, kPosHint},
+    {P(Param::Pos3), "Pos3", ParamKind::Number, 1, 256, 20, 0, kPosHint},
+    {P(Param::Pos4), "Pos4", ParamKind::Number, 1, 256, 40, 0, kPosHint},
+    {P(Param::Pos5), "Pos5", ParamKind::Number, 1, 256, 80, 0, kPosHint},
+    {P(Param::Pos6), "Pos6", ParamKind::Number, 1, 256, 161, 0, kPosHint},
+    {P(Param::Pos7), "Pos7", ParamKind::Number, 1, 256, 254, 0, kPosHint},
 };
 
 constexpr efx::ControlRow MainControls[] = {
-    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
-    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
-    {kTaps, ControlKind::Knob, CaptionLook::Plain, "Taps", 108, 30},
-    {21, ControlKind::Knob, CaptionLook::Plain, "Pos1", 108, 76},
-    {22, ControlKind::Knob, CaptionLook::Plain, "Pos2", 108, 122},
-    {23, ControlKind::Knob, CaptionLook::Plain, "Pos3", 108, 168},
-    {24, ControlKind::Knob, CaptionLook::Plain, "Pos4", 108, 214},
-    {25, ControlKind::Knob, CaptionLook::Plain, "Pos5", 108, 260},
-    {26, ControlKind::Knob, CaptionLook::Plain, "Pos6", 108, 306},
-    {27, ControlKind::Knob, CaptionLook::Plain, "Pos7", 108, 352},
+    {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
+    {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
+    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
+    {P(Param::Wet), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
+    {P(Param::Dry), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {P(Param::Taps), ControlKind::Knob, CaptionLook::Plain, "Taps", 108, 30},
+    {P(Param::Pos1), ControlKind::Knob, CaptionLook::Plain, "Pos1", 108, 76},
+    {P(Param::Pos2), ControlKind::Knob, CaptionLook::Plain, "Pos2", 108, 122},
+    {P(Param::Pos3), ControlKind::Knob, CaptionLook::Plain, "Pos3", 108, 168},
+    {P(Param::Pos4), ControlKind::Knob, CaptionLook::Plain, "Pos4", 108, 214},
+    {P(Param::Pos5), ControlKind::Knob, CaptionLook::Plain, "Pos5", 108, 260},
+    {P(Param::Pos6), ControlKind::Knob, CaptionLook::Plain, "Pos6", 108, 306},
+    {P(Param::Pos7), ControlKind::Knob, CaptionLook::Plain, "Pos7", 108, 352},
 };
 
 class TRizudUdivEffect : public efx::LineReverbCard {
 public:
-    TRizudUdivEffect() : LineReverbCard({"Reverb", kUnit, kLength, kFilterOn, kMaxLengthMs, Rows, MainControls})
+    TRizudUdivEffect()
+        : LineReverbCard(
+              {"Reverb", P(Param::Unit), P(Param::Length), P(Param::FilterOn), kMaxLengthMs, Rows, MainControls})
     {
         cards::SetIdentity(*this, {"Reverb", "Reverberation by extracting different points from a single delay line",
                                    "rvTr", 1246, 28});
@@ -84,10 +97,10 @@ public:
         LineReverbCard::ParameterChanged(Index);
         if (ApplyLineParameter(Index)) return;
         const float v = GetParameter(Index);
-        if (Index == kFeedback) ExtraLevel = v / 127.0f;
-        if (Index == kDry) DryLevel = v * 0.01f;
-        if (Index == kWet) WetLevel = v * 0.01f;
-        if (Index == kTaps) taps_ = int16_t(std::clamp(GetParameterInt(Index), 0, kMaxTaps));
+        if (Index == P(Param::Feedback)) ExtraLevel = v / 127.0f;
+        if (Index == P(Param::Dry)) DryLevel = v * 0.01f;
+        if (Index == P(Param::Wet)) WetLevel = v * 0.01f;
+        if (Index == P(Param::Taps)) taps_ = int16_t(std::clamp(GetParameterInt(Index), 0, kMaxTaps));
     }
 
     void Process() override
@@ -101,7 +114,7 @@ public:
         }
         int32_t offsets[kMaxTaps];
         for (int32_t k = 0; k < taps_; ++k)
-            offsets[k] = std::max(GetParameterInt(kTaps + 1 + k), 0) % n;
+            offsets[k] = std::max(GetParameterInt(P(Param::Taps) + 1 + k), 0) % n;
         const float* in = InputBlock(0);
         float* out = OutputBlock(0);
         float* l = DelayLeft.data();
