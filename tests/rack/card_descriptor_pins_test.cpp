@@ -5,13 +5,11 @@
 // gets its pins written anew: run with TLV_RECORD_DESCRIPTOR_PINS=1 on the code before the change.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "change_pins.h"
 #include "param_pins.h"
 #include "plugins/dsp_plugin_x.h"
 #include "rack/card_registry.h"
@@ -49,31 +47,7 @@ TEST(CardDescriptorPins, EveryBuiltInCardsDescriptorsStayAsPinned)
     }
     // The pins hold the controls only if the cards placed them.
     EXPECT_GT(placed, 1000);
-    if (std::getenv("TLV_RECORD_DESCRIPTOR_PINS")) {
-        std::ofstream out(kPinFile);
-        for (const auto& [library, pin] : pins)
-            out << library << '\t' << std::hex << pin << std::dec << '\n';
-        GTEST_SKIP() << "pins written to " << kPinFile;
-    }
-    std::ifstream in(kPinFile);
-    ASSERT_TRUE(in) << kPinFile;
-    std::map<std::string, uint64_t> expected;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string library;
-        uint64_t pin = 0;
-        s >> library >> std::hex >> pin;
-        expected[library] = pin;
-    }
-    EXPECT_EQ(expected.size(), pins.size());
-    for (const auto& [library, pin] : pins) {
-        const auto e = expected.find(library);
-        if (e == expected.end())
-            ADD_FAILURE() << library << " has no pin";
-        else
-            EXPECT_EQ(e->second, pin) << library << "'s descriptors differ from their pin";
-    }
+    tlv_test::CheckNamedPins(kPinFile, "TLV_RECORD_DESCRIPTOR_PINS", pins);
 }
 
 } // namespace

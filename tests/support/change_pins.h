@@ -94,28 +94,41 @@ private:
     uint64_t h_ = 1469598103934665603ull;
 };
 
+// A pin file's lines "key<TAB>hex pin", written from Pins; false when the file cannot be written.
+template <class Pins> bool WritePins(const std::string& File, const Pins& P)
+{
+    std::ofstream out(File);
+    for (const auto& [key, pin] : P)
+        out << key << '\t' << std::hex << pin << std::dec << '\n';
+    return bool(out);
+}
+// The pins File holds by key; empty when there is no such file.
+template <class Key> std::map<Key, uint64_t> ReadPins(const std::string& File)
+{
+    std::ifstream in(File);
+    std::map<Key, uint64_t> pins;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        Key key{};
+        uint64_t pin = 0;
+        s >> key >> std::hex >> pin;
+        pins[key] = pin;
+    }
+    return pins;
+}
+
 // Writes the pins when RecordVariable is set (and skips), else compares them with File's and
 // names at most twenty keys that differ.
 inline void CheckChangePins(const std::string& File, const char* RecordVariable, const ChangePins& Pins,
                             const std::function<std::string(int32_t Key)>& Name)
 {
     if (std::getenv(RecordVariable)) {
-        std::ofstream out(File);
-        for (const auto& [key, pin] : Pins)
-            out << key << '\t' << std::hex << pin << std::dec << '\n';
+        ASSERT_TRUE(WritePins(File, Pins)) << File;
         GTEST_SKIP() << "pins written to " << File;
     }
-    std::ifstream in(File);
-    ASSERT_TRUE(in) << File;
-    std::map<int32_t, uint64_t> expected;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        int32_t key = 0;
-        uint64_t pin = 0;
-        s >> key >> std::hex >> pin;
-        expected[key] = pin;
-    }
+    ASSERT_TRUE(std::ifstream(File)) << File;
+    const std::map<int32_t, uint64_t> expected = ReadPins<int32_t>(File);
     ASSERT_EQ(expected.size(), Pins.size());
     int32_t wrong = 0;
     for (const auto& [key, pin] : Pins) { // in the order of the changes
@@ -124,6 +137,27 @@ inline void CheckChangePins(const std::string& File, const char* RecordVariable,
         if (e->second != pin && ++wrong <= 20) ADD_FAILURE() << Name(key) << " changes other state";
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// Pins kept by name (a card, a card and rate): written when RecordVariable is set (and skipped),
+// else compared with File's, naming each that differs or has no pin.
+inline void CheckNamedPins(const std::string& File, const char* RecordVariable,
+                           const std::map<std::string, uint64_t>& Pins)
+{
+    if (std::getenv(RecordVariable)) {
+        ASSERT_TRUE(WritePins(File, Pins)) << File;
+        GTEST_SKIP() << "pins written to " << File;
+    }
+    ASSERT_TRUE(std::ifstream(File)) << File;
+    const std::map<std::string, uint64_t> expected = ReadPins<std::string>(File);
+    EXPECT_EQ(expected.size(), Pins.size());
+    for (const auto& [key, pin] : Pins) {
+        const auto e = expected.find(key);
+        if (e == expected.end())
+            ADD_FAILURE() << key << " has no pin";
+        else
+            EXPECT_EQ(e->second, pin) << key << " differs from its pin";
+    }
 }
 
 } // namespace tlv_test

@@ -6,15 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/system_utils.h"
 #include "plugins/param_info.h"
+#include "change_pins.h"
 #include "param_pins.h"
 #include "support/effect_card_driver.h"
 
@@ -58,31 +56,7 @@ TEST(EffectChangePins, EveryParameterChangeSoundsAsPinned)
             // A pin of silence would pin nothing.
             EXPECT_GT(Loud, 1000) << row.LibraryName << " at " << rate;
         }
-    if (std::getenv("TLV_RECORD_EFFECT_PINS")) {
-        std::ofstream out(kPinFile);
-        for (const auto& [key, pin] : pins)
-            out << key << '\t' << std::hex << pin << std::dec << '\n';
-        GTEST_SKIP() << "pins written to " << kPinFile;
-    }
-    std::ifstream in(kPinFile);
-    ASSERT_TRUE(in) << kPinFile;
-    std::map<std::string, uint64_t> expected;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string key;
-        uint64_t pin = 0;
-        s >> key >> std::hex >> pin;
-        expected[key] = pin;
-    }
-    EXPECT_EQ(expected.size(), pins.size());
-    for (const auto& [key, pin] : pins) {
-        const auto e = expected.find(key);
-        if (e == expected.end())
-            ADD_FAILURE() << key << " has no pin";
-        else
-            EXPECT_EQ(e->second, pin) << key << " sounds other than pinned";
-    }
+    tlv_test::CheckNamedPins(kPinFile, "TLV_RECORD_EFFECT_PINS", pins);
 }
 
 } // namespace
