@@ -52,12 +52,13 @@ const std::set<std::string_view> kCloseByPartials = {"SPEFM2_VER1XYZ.DLL"};
 // The brass's lips settle on a low note only after some hundred milliseconds of swelling: a
 // held note of 1.2 seconds finds the pitch they settle on.
 const std::set<std::string_view> kSlowToSettle = {"SPBRASS1LIB.DLL"};
-// Models off their key at their defaults: the bottle is a resonator driven by breath noise, as
-// the library's is, and lands anywhere in the resonator's band, so
-// WindModels.TheBottleSoundsWhereTheLibrarysBottleDoes holds it to the library's bottle instead;
-// the others' loops still leave them off: the tube's feedback filter at its defaults flattens
-// its high keys and its fixed 163.5 Hz exciter crowds its low ones (Tube.ItsPeriodIsTheNote...
-// shows the tube itself in tune).
+// Models off their key at their defaults. The bottle is a resonator driven by breath noise, and
+// the blowhole's reed is too stiff at its defaults to speak, so its noise drives its bore: each
+// lands anywhere in its resonance's band, as the library's model does, and
+// WindModels.TheBottleSoundsWhereTheLibrarysBottleDoes and ...TheBlowholeSounds... hold them to
+// the library's instead. The tube's feedback filter at its defaults flattens its high keys and
+// its fixed 163.5 Hz exciter crowds its low ones (Tube.ItsPeriodIsTheNote... shows the tube
+// itself in tune).
 const std::set<std::string_view> kOffTheirKey = {
     "SPBLOWHOLE1LIB.DLL", "SPBLOWBOTL1LIB.DLL", "SPTUBE1LIB.DLL",
 };

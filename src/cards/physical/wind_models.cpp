@@ -662,8 +662,9 @@ void TDSPSTK_Blowhole::SetInfo(TDSPRateInfo& Record)
 void TDSPSTK_Blowhole::SetFrequency(float Frequency)
 {
     const double f = Frequency > 0.0f ? Frequency : kBlowholeFallbackHz;
-    // The second short segment is added, not taken off: stored sounds are tuned with it.
-    const double d = double(Info->SampleRate) / f * 0.5 - 3.5 - Delay0.GetDelay() + Delay2.GetDelay();
+    // The round trip is half the period: the three segments, the sample each waits for the next
+    // step and the bore filter's half sample.
+    const double d = double(Info->SampleRate) / f * 0.5 - 3.5 - Delay0.GetDelay() - Delay2.GetDelay();
     Delay1.SetDelay(BoreDelayOf(d, Length));
 }
 

@@ -22,6 +22,7 @@
 
 #ifdef TLV_HAVE_STK
 #include <stk/BlowBotl.h>
+#include <stk/BlowHole.h>
 #include <stk/Brass.h>
 #include <stk/Clarinet.h>
 #include <stk/Saxofony.h>
@@ -354,13 +355,13 @@ TEST(WindModels, SetupAndControlsPlaceTheDelaysTheModelsAreTunedBy)
              return at(r48, b)->Delay0.GetDelay();
          },
          5 * 48000 / 22050.0},
-        {"blowhole segment 2 added",
+        {"blowhole bore less both segments",
          [&] {
              TDSPSTK_Blowhole b;
              b.SetFrequency(440);
              return b.Delay1.GetDelay();
          },
-         44100.0 / 440.0 * 0.5 - 3.5 - 10 + 8},
+         44100.0 / 440.0 * 0.5 - 3.5 - 10 - 8},
         {"blowhole vent open",
          [&] {
              TDSPSTK_Blowhole b;
@@ -781,6 +782,84 @@ TEST(WindModels, TheInlineVibratoTickIsTheOscillatorsTick)
     }
 }
 
+#ifdef TLV_HAVE_STK
+namespace {
+
+// A take of ours and of the library's model at one rate and key, and where each one's
+// resonance lies in Hz.
+struct Centres {
+    int32_t Rate, Key;
+    double Ours, Theirs;
+};
+
+// Both models' notes at each rate and key, 16 seconds each (Play returns ours, then the
+// library's), placed by the spectrum averaged past their first quarter second.
+std::vector<Centres> ResonanceCentres(
+    const std::vector<int32_t>& Keys,
+    const std::function<std::pair<std::vector<float>, std::vector<float>>(int32_t Rate, float Hz)>& Play)
+{
+    tlv_test::TempDir dir;
+    std::ostringstream list;
+    std::vector<Centres> all;
+    auto write = [&](const std::vector<float>& Y, int32_t Rate, double Hz) {
+        const std::string file = dir.File(std::to_string(list.str().size()) + ".f32");
+        const size_t skip = std::min(Y.size(), size_t(Rate / 4));
+        std::vector<uint8_t> bytes((Y.size() - skip) * sizeof(float));
+        if (!bytes.empty()) std::memcpy(bytes.data(), Y.data() + skip, bytes.size());
+        tlv_test::WriteFileBytes(file, bytes);
+        list << file << " " << Rate << " " << Hz << "\n";
+    };
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const int32_t key : Keys) {
+            const float hz = NoteToHz(float(key));
+            const auto [ours, theirs] = Play(rate, hz);
+            write(ours, rate, hz);
+            write(theirs, rate, hz);
+            all.push_back({rate, key, 0.0, 0.0});
+        }
+    stk::Stk::setSampleRate(44100.0);
+    const std::string listFile = dir.File("takes.txt");
+    tlv_test::WriteFileText(listFile, list.str());
+    std::string report;
+    if (tlv_test::RunProgram({tlv_test::kSystemPython,
+                              tlv_test::SourcePath("tests/cards/physical/resonance_centre.py"), listFile},
+                             &report) != 0) {
+        ADD_FAILURE() << report;
+        return {};
+    }
+    std::istringstream in(report);
+    for (Centres& c : all)
+        if (!(in >> c.Ours >> c.Theirs)) {
+            ADD_FAILURE() << "no centre for key " << c.Key << ": " << report;
+            return {};
+        }
+    return all;
+}
+
+// A note of 16 seconds from the library's model.
+std::vector<float> LibraryHeld(stk::Instrmnt& I, int32_t Rate, float Hz)
+{
+    I.noteOn(Hz, 0.8);
+    std::vector<float> y(size_t(16 * Rate));
+    for (float& v : y)
+        v = float(I.tick());
+    return y;
+}
+
+// Our model's note of 16 seconds at the card's defaults and then Extra.
+std::vector<float> OursHeld(Rig& R, const Kind& K, float Hz, const Controls& Extra = {})
+{
+    R.Send(K.CardDefaults);
+    R.Send(Extra);
+    R.Model->NoteOn(Hz, 0.8f);
+    std::vector<float> y;
+    R.Play(y, int32_t(16 * R.Record.SampleRate));
+    return y;
+}
+
+} // namespace
+#endif
+
 // The bottle is a resonator driven by breath noise, as the library's is: its note is where the
 // resonator's band lies, some 14 Hz wide at 44.1 kHz (a third of an octave at key 36), and a
 // short note peaks anywhere inside it; the library's own bottle misses its key by tens of cents
@@ -799,53 +878,57 @@ TEST(WindModels, TheBottleSoundsWhereTheLibrarysBottleDoes)
             noiseGain_ = NoiseGain;
         }
     };
-    struct Take {
-        int32_t Rate, Key;
-    };
-    std::vector<Take> takes;
-    tlv_test::TempDir dir;
-    std::ostringstream list;
-    auto write = [&](const std::vector<float>& Y, int32_t Rate, double Hz) {
-        const std::string file = dir.File(std::to_string(list.str().size()) + ".f32");
-        std::vector<uint8_t> bytes(Y.size() * sizeof(float));
-        std::memcpy(bytes.data(), Y.data(), bytes.size());
-        tlv_test::WriteFileBytes(file, bytes);
-        list << file << " " << Rate << " " << Hz << "\n";
-    };
-    for (const int32_t rate : {44100, 48000, 96000})
-        for (int32_t key = 36; key <= 96; key += 12) {
-            const float hz = NoteToHz(float(key));
-            Rig r(KindNamed("BlowBotl"), rate);
-            r.Send(KindNamed("BlowBotl").CardDefaults);
-            r.Model->NoteOn(hz, 0.8f);
-            std::vector<float> ours;
-            r.Play(ours, 16 * rate);
-            stk::Stk::setSampleRate(rate);
-            Library theirs(static_cast<const TDSPSTK_BlowBotl&>(*r.Model).NoiseGain);
-            theirs.noteOn(hz, 0.8);
-            std::vector<float> y(size_t(16 * rate));
-            for (float& v : y)
-                v = float(theirs.tick());
-            write(std::vector<float>(ours.begin() + rate / 4, ours.end()), rate, hz);
-            write(std::vector<float>(y.begin() + rate / 4, y.end()), rate, hz);
-            takes.push_back({rate, key});
-        }
-    stk::Stk::setSampleRate(44100.0);
-    const std::string listFile = dir.File("takes.txt");
-    tlv_test::WriteFileText(listFile, list.str());
-    std::string report;
-    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython,
-                                    tlv_test::SourcePath("tests/cards/physical/resonance_centre.py"), listFile},
-                                   &report),
-              0)
-        << report;
-    std::istringstream in(report);
-    for (const Take& t : takes) {
-        SCOPED_TRACE("key " + std::to_string(t.Key) + " at " + std::to_string(t.Rate) + " Hz");
-        double ours = 0, theirs = 0;
-        ASSERT_TRUE(in >> ours >> theirs);
+    const Kind& kind = KindNamed("BlowBotl");
+    const std::vector<Centres> centres = ResonanceCentres({36, 48, 60, 72, 84, 96}, [&](int32_t Rate, float Hz) {
+        Rig r(kind, Rate);
+        std::vector<float> ours = OursHeld(r, kind, Hz);
+        stk::Stk::setSampleRate(Rate);
+        Library theirs(static_cast<const TDSPSTK_BlowBotl&>(*r.Model).NoiseGain);
+        return std::pair(std::move(ours), LibraryHeld(theirs, Rate, Hz));
+    });
+    ASSERT_EQ(centres.size(), 18u);
+    for (const Centres& c : centres) {
+        SCOPED_TRACE("key " + std::to_string(c.Key) + " at " + std::to_string(c.Rate) + " Hz");
         // Half the resonator's band: its pole radius 0.999 leaves it (1 - 0.999) rate / pi wide.
-        EXPECT_NEAR(ours, theirs, 0.5 * 0.001 * t.Rate / std::numbers::pi);
+        EXPECT_NEAR(c.Ours, c.Theirs, 0.5 * 0.001 * c.Rate / std::numbers::pi);
+    }
+#endif
+}
+
+// At the card's defaults the blowhole's reed is too stiff to speak: its breath noise drives the
+// bore, whose resonance lands anywhere in its band as the library's does. So with the library's
+// white noise and otherwise the card's settings, its pitch is checked against the library's
+// blowhole with the same reed, noise gain, closed tone hole and vent, each placed by the
+// spectrum averaged over 16 seconds. Its short segments reach only notes up to key 82.
+TEST(WindModels, TheBlowholeSoundsWhereTheLibrarysBlowholeDoes)
+{
+#ifndef TLV_HAVE_STK
+    TLV_NEED(false, "libstk");
+#else
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    struct Library : stk::BlowHole {
+        explicit Library(const TDSPSTK_Blowhole& Ours) : stk::BlowHole(TDSPSTK_Blowhole::kLowestHz)
+        {
+            noise_.setSeed(1);
+            noiseGain_ = Ours.NoiseGain;
+            reedTable_.setOffset(0.6);
+            controlChange(2, 110);
+            controlChange(11, 0);
+            controlChange(1, 0);
+        }
+    };
+    const Kind& kind = KindNamed("Blowhole");
+    const std::vector<Centres> centres = ResonanceCentres({36, 48, 60, 72}, [&](int32_t Rate, float Hz) {
+        Rig r(kind, Rate);
+        std::vector<float> ours = OursHeld(r, kind, Hz, {{1090, 9}});
+        stk::Stk::setSampleRate(Rate);
+        Library theirs(static_cast<const TDSPSTK_Blowhole&>(*r.Model));
+        return std::pair(std::move(ours), LibraryHeld(theirs, Rate, Hz));
+    });
+    ASSERT_EQ(centres.size(), 12u);
+    for (const Centres& c : centres) {
+        SCOPED_TRACE("key " + std::to_string(c.Key) + " at " + std::to_string(c.Rate) + " Hz");
+        EXPECT_NEAR(1200 * std::log2(c.Ours / c.Theirs), 0.0, 40.0);
     }
 #endif
 }
