@@ -17,34 +17,55 @@ using cards::CaptionLook;
 using cards::ControlKind;
 namespace analogfilter {
 
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut = 11,
+    Cutoff = 12,
+    Q = 13,
+    BounceFrequency = 14,
+    BounceAmount = 15,
+    AssymmetryAmount = 16,
+    AssymmetrySeparation = 17,
+    Tone1 = 18,
+    Tone2 = 19,
+    Tone3 = 20,
+    Clip = 21,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {12, "Cutoff", ParamKind::Ratio, 1, 4096, 4096, 0, "Cutoff amount"},
-    {13, "Q", ParamKind::Ratio, 1, 4096, 1, 0, "Q or Resonance"},
-    {14, "Bounce Frequency", ParamKind::Ratio, 1, 127, 48, 0, "Bounce Frequency - Don't go to low with this !"},
-    {15, "Bounce Amount", ParamKind::Ratio, 1, 127, 19, 0, "Bounce Amount - High for smoother sound"},
-    {16, "Assymmetry Amount", ParamKind::Ratio, 1, 127, 1, 0, "Assymmetry - How much assymetry to use"},
-    {17, "Assymmetry Separation", ParamKind::Ratio, 1, 127, 1, 0,
+    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0,
+     "Amount of input signal to mix into the output"},
+    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
+     "Amount of processed signal to mix into the output"},
+    {P(Param::Cutoff), "Cutoff", ParamKind::Ratio, 1, 4096, 4096, 0, "Cutoff amount"},
+    {P(Param::Q), "Q", ParamKind::Ratio, 1, 4096, 1, 0, "Q or Resonance"},
+    {P(Param::BounceFrequency), "Bounce Frequency", ParamKind::Ratio, 1, 127, 48, 0,
+     "Bounce Frequency - Don't go to low with this !"},
+    {P(Param::BounceAmount), "Bounce Amount", ParamKind::Ratio, 1, 127, 19, 0,
+     "Bounce Amount - High for smoother sound"},
+    {P(Param::AssymmetryAmount), "Assymmetry Amount", ParamKind::Ratio, 1, 127, 1, 0,
+     "Assymmetry - How much assymetry to use"},
+    {P(Param::AssymmetrySeparation), "Assymmetry Separation", ParamKind::Ratio, 1, 127, 1, 0,
      "Assymmetry Separation - Makes the sound of the resonance smoother"},
-    {18, "Tone1", ParamKind::Hundredths, 1, 600, 300, 0, "Tone1"},
-    {19, "Tone2", ParamKind::Hundredths, 275, 3000, 600, 0, "Tone2"},
-    {20, "Tone3", ParamKind::Hundredths, 1, 2000, 1000, 0, "Tone3"},
-    {21, "Clip", ParamKind::Hundredths, 1, 2000, 990, 0, "Clip"},
+    {P(Param::Tone1), "Tone1", ParamKind::Hundredths, 1, 600, 300, 0, "Tone1"},
+    {P(Param::Tone2), "Tone2", ParamKind::Hundredths, 275, 3000, 600, 0, "Tone2"},
+    {P(Param::Tone3), "Tone3", ParamKind::Hundredths, 1, 2000, 1000, 0, "Tone3"},
+    {P(Param::Clip), "Clip", ParamKind::Hundredths, 1, 2000, 990, 0, "Clip"},
 };
 constexpr efx::ControlRow Controls[] = {
-    {11, ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 8},
-    {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 56},
-    {12, ControlKind::Knob, CaptionLook::Plain, "C", 34, 104},
-    {13, ControlKind::Knob, CaptionLook::Plain, "Q", 34, 152},
-    {14, ControlKind::Knob, CaptionLook::Plain, "Bounce", 34, 200},
-    {15, ControlKind::Knob, CaptionLook::Plain, "Bounce*", 34, 248},
-    {16, ControlKind::Knob, CaptionLook::Plain, "Q-Assym", 34, 296},
-    {17, ControlKind::Knob, CaptionLook::Plain, "Q-Sep", 34, 344},
-    {18, ControlKind::Knob, CaptionLook::Plain, "Tone1", 34, 392},
-    {19, ControlKind::Knob, CaptionLook::Plain, "Tone2", 34, 440},
-    {20, ControlKind::Knob, CaptionLook::Plain, "Tone3", 34, 488},
-    {21, ControlKind::Knob, CaptionLook::Plain, "Clip", 34, 536},
+    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 8},
+    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 56},
+    {P(Param::Cutoff), ControlKind::Knob, CaptionLook::Plain, "C", 34, 104},
+    {P(Param::Q), ControlKind::Knob, CaptionLook::Plain, "Q", 34, 152},
+    {P(Param::BounceFrequency), ControlKind::Knob, CaptionLook::Plain, "Bounce", 34, 200},
+    {P(Param::BounceAmount), ControlKind::Knob, CaptionLook::Plain, "Bounce*", 34, 248},
+    {P(Param::AssymmetryAmount), ControlKind::Knob, CaptionLook::Plain, "Q-Assym", 34, 296},
+    {P(Param::AssymmetrySeparation), ControlKind::Knob, CaptionLook::Plain, "Q-Sep", 34, 344},
+    {P(Param::Tone1), ControlKind::Knob, CaptionLook::Plain, "Tone1", 34, 392},
+    {P(Param::Tone2), ControlKind::Knob, CaptionLook::Plain, "Tone2", 34, 440},
+    {P(Param::Tone3), ControlKind::Knob, CaptionLook::Plain, "Tone3", 34, 488},
+    {P(Param::Clip), ControlKind::Knob, CaptionLook::Plain, "Clip", 34, 536},
 };
 
 struct Channel {
@@ -88,34 +109,34 @@ public:
         if (ApplyLevel(Index)) return;
         const float v = GetParameter(Index);
         switch (Index) {
-        case 12:
+        case P(Param::Cutoff):
             c_ = v / 256.0f;
             break;
-        case 13:
+        case P(Param::Q):
             q_ = v / 2048.0f;
             break;
-        case 14:
+        case P(Param::BounceFrequency):
             bounceTarget_ = v;
             break;
-        case 15:
+        case P(Param::BounceAmount):
             b_ = v / 8.0f;
             break;
-        case 16:
+        case P(Param::AssymmetryAmount):
             a_ = v / 64.0f;
             break;
-        case 17:
+        case P(Param::AssymmetrySeparation):
             s_ = v / 64.0f;
             break;
-        case 18:
+        case P(Param::Tone1):
             t1_ = v * 0.01f;
             break;
-        case 19:
+        case P(Param::Tone2):
             h_ = 1.0f / (v * 0.01f);
             break;
-        case 20:
+        case P(Param::Tone3):
             t3_ = v;
             break;
-        case 21:
+        case P(Param::Clip):
             clip_ = v * 0.001f;
             break;
         default:

@@ -41,6 +41,8 @@ public:
         kWetOut = 11,
         kFFTSize = 12,
         kOsamp = 13,
+        kReserved1 = 14,
+        kReserved2 = 15,
         kFilter = 16,
         kFilterType = 17,
         kCutoff = 18,
