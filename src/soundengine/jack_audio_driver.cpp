@@ -65,7 +65,7 @@ int32_t LiveMidiLatencyFrames(int32_t Period, int32_t FramesPerMs)
 DriverPresence JackPresence()
 {
     jack_status_t status{};
-    JackClient probe = OpenJackClient(std::string(kJackAudioClientName) + "-probe", &status);
+    JackClient probe = OpenJackClient(std::string(kJackClientName) + "-probe", &status);
     return probe ? DriverPresence::Ready : DriverPresence::NoDevices;
 }
 
@@ -110,7 +110,7 @@ bool TSPASIODriver::ShowSetup()
     return show && show(*this);
 }
 
-std::string TSPASIODriver::ClientName() const { return FHost ? jack_get_client_name(FHost.get()) : std::string(); }
+std::string TSPASIODriver::ClientName() const { return FHost ? jack_get_client_name(FHost->Get()) : std::string(); }
 
 void TSPASIODriver::LoadSettings()
 {
@@ -148,9 +148,9 @@ bool TSPASIODriver::DevicesUnchanged()
 bool TSPASIODriver::OpenHost()
 {
     CloseHost();
-    FHost = engine::OpenJackClient(engine::kJackAudioClientName);
+    FHost = engine::SharedJackClient::Acquire();
     if (!FHost) return false;
-    jack_client_t* c = FHost.get();
+    jack_client_t* c = FHost->Get();
     const std::vector<std::string> capture = engine::PhysicalJackPorts(c, true);
     const std::size_t outputs = std::max<std::size_t>(2, engine::PhysicalJackPorts(c, false).size());
     FInNames.clear();
@@ -167,16 +167,20 @@ bool TSPASIODriver::OpenHost()
             FOutPorts.push_back(p);
     }
     FBufferSize.store(int32_t(jack_get_buffer_size(c)));
-    jack_set_process_callback(c, Process, this);
-    jack_set_buffer_size_callback(c, BufferSizeChanged, this);
-    jack_set_sample_rate_callback(c, SampleRateChanged, this);
-    jack_on_shutdown(c, Shutdown, this);
     return !FOutPorts.empty();
 }
 
 void TSPASIODriver::CloseHost()
 {
-    FHost.reset(); // deactivates and closes; no callback runs afterwards
+    if (FHost) {
+        FHost->Detach(engine::SharedJackClient::kAudioSlot); // no callback of ours runs afterwards
+        // The client may live on for the MIDI side: only the audio ports go.
+        for (jack_port_t* p : FInPorts)
+            jack_port_unregister(FHost->Get(), p);
+        for (jack_port_t* p : FOutPorts)
+            jack_port_unregister(FHost->Get(), p);
+        FHost.reset();
+    }
     FInPorts.clear();
     FOutPorts.clear();
     FInNames.clear();
@@ -184,8 +188,10 @@ void TSPASIODriver::CloseHost()
 
 bool TSPASIODriver::ActivateHost()
 {
-    jack_client_t* c = FHost.get();
-    if (jack_activate(c) != 0) return false;
+    jack_client_t* c = FHost->Get();
+    if (FHost->Lost()) return false;
+    FPart = {Process, BufferSizeChanged, SampleRateChanged, Shutdown, this};
+    FHost->Attach(engine::SharedJackClient::kAudioSlot, &FPart);
     const std::vector<std::string> capture = engine::PhysicalJackPorts(c, true);
     const std::vector<std::string> playback = engine::PhysicalJackPorts(c, false);
     for (std::size_t i = 0; i < FInPorts.size() && i < capture.size(); ++i)
@@ -220,7 +226,7 @@ void TSPASIODriver::ApplyDriver()
 void TSPASIODriver::SyncFormat()
 {
     if (!FHost) return;
-    const int32_t rate = int32_t(jack_get_sample_rate(FHost.get()));
+    const int32_t rate = int32_t(jack_get_sample_rate(FHost->Get()));
     if (rate == FLastDeviceRate) return;
     FLastDeviceRate = rate;
     FFormat = {3, 2, uint32_t(rate), uint32_t(8 * rate), 8, 32, 0};
@@ -300,8 +306,8 @@ void TSPASIODriver::StopOutput()
     StopNull();
     if (!FOutputRunning) return;
     FOutputRunning = false;
+    // The callback stays and writes silence: the client keeps running for the MIDI side.
     FStopped = true;
-    if (FHost) jack_deactivate(FHost.get());
 }
 
 void TSPASIODriver::StartInput()
@@ -397,7 +403,7 @@ void TSPASIODriver::BufferSwitch(int32_t Frames, float* const* Inputs, int32_t I
     }
     const int32_t c = FFramesPerMs.load(std::memory_order_acquire);
     engine::SetLiveMidiLatency(engine::LiveMidiLatencyFrames(Frames, c));
-    int64_t heard = FHost ? int64_t(jack_last_frame_time(FHost.get())) + FRings.Lead() : engine::kNoFrame;
+    int64_t heard = FHost ? int64_t(jack_last_frame_time(FHost->Get())) + FRings.Lead() : engine::kNoFrame;
     FRings.Fill(Frames, c, [&](float* s) {
         std::fill(s, s + 2 * c, 0.0f);
         TSPAudioBlockRequest request{s, 2 * c, 2, &FFormat};
@@ -411,7 +417,6 @@ void TSPASIODriver::BufferSwitch(int32_t Frames, float* const* Inputs, int32_t I
 
 int TSPASIODriver::Process(jack_nframes_t Frames, void* Arg)
 {
-    const engine::JackCycleScope cycle;
     auto* self = static_cast<TSPASIODriver*>(Arg);
     self->FInProcess.store(true, std::memory_order_seq_cst);
     float* in[kMaxChannels];

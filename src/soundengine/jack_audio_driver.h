@@ -13,9 +13,6 @@
 
 namespace engine {
 
-// The name the engine's audio side has among the JACK clients.
-inline constexpr char kJackAudioClientName[] = "tolvane";
-
 // Left and right rings between the engine's 2 ms quanta and the device's periods.
 class QuantumRings {
 public:
@@ -142,7 +139,9 @@ private:
 
     static constexpr int32_t kMaxChannels = 64;
 
-    engine::JackClient FHost;
+    // Shared with the MIDI side, which may keep it open across the output's restarts.
+    std::shared_ptr<engine::SharedJackClient> FHost;
+    engine::JackClientPart FPart;
     std::vector<jack_port_t*> FInPorts, FOutPorts;
     std::vector<std::string> FInNames;
     std::vector<std::string> FDriverList;

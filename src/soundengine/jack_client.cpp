@@ -1,7 +1,9 @@
 #include "soundengine/jack_client.h"
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "platform/log.h"
 
@@ -23,6 +25,108 @@ JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
     JackClient client(jack_client_open(Name.c_str(), JackNoStartServer, &status));
     if (Status) *Status = status;
     return client;
+}
+
+namespace {
+
+std::mutex gSharedMutex;
+std::weak_ptr<SharedJackClient> gShared;
+
+} // namespace
+
+std::shared_ptr<SharedJackClient> SharedJackClient::Acquire()
+{
+    const std::lock_guard lock(gSharedMutex);
+    if (auto live = gShared.lock(); live && !live->Lost()) return live;
+    JackClient client = OpenJackClient(kJackClientName);
+    if (!client) return nullptr;
+    std::shared_ptr<SharedJackClient> shared(new SharedJackClient(std::move(client)));
+    if (jack_activate(shared->Get()) != 0) return nullptr;
+    gShared = shared;
+    return shared;
+}
+
+SharedJackClient::SharedJackClient(JackClient Client) : FClient(std::move(Client))
+{
+    // Callbacks can only be set before activation: the parts come and go behind them.
+    jack_client_t* c = FClient.get();
+    jack_set_process_callback(c, Process, this);
+    jack_set_buffer_size_callback(c, BufferSize, this);
+    jack_set_sample_rate_callback(c, SampleRate, this);
+    jack_on_shutdown(c, Shutdown, this);
+}
+
+SharedJackClient::~SharedJackClient() { FClient.reset(); }
+
+void SharedJackClient::Attach(Slot Where, const JackClientPart* Part)
+{
+    FParts[Where].store(Part, std::memory_order_seq_cst);
+}
+
+void SharedJackClient::Detach(Slot Where)
+{
+    using namespace std::chrono;
+    FParts[Where].store(nullptr, std::memory_order_seq_cst);
+    // A cycle that began before the store may still hold the part; a lost server runs none.
+    const auto deadline = steady_clock::now() + seconds(1);
+    const uint64_t seen = FCycles.load(std::memory_order_seq_cst);
+    while (seen % 2 == 1 && FCycles.load(std::memory_order_seq_cst) == seen && !Lost() &&
+           steady_clock::now() < deadline)
+        std::this_thread::sleep_for(microseconds(50));
+    while (FNotifying.load(std::memory_order_seq_cst) > 0 && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(microseconds(50));
+}
+
+template <class F> int SharedJackClient::EachPart(F&& Call)
+{
+    int result = 0;
+    for (auto& slot : FParts)
+        if (const JackClientPart* part = slot.load(std::memory_order_seq_cst))
+            if (Call(*part) != 0) result = 1;
+    return result;
+}
+
+int SharedJackClient::Process(jack_nframes_t Frames, void* Arg)
+{
+    [[maybe_unused]] const JackCycleScope cycle;
+    auto* self = static_cast<SharedJackClient*>(Arg);
+    self->FCycles.fetch_add(1, std::memory_order_seq_cst);
+    auto* probe = CycleProbe.load(std::memory_order_acquire);
+    if (probe) probe(true);
+    self->EachPart([&](const JackClientPart& p) { return p.Process ? p.Process(Frames, p.Arg) : 0; });
+    if (probe) probe(false);
+    self->FCycles.fetch_add(1, std::memory_order_seq_cst);
+    return 0;
+}
+
+int SharedJackClient::Notify(Notice JackClientPart::*Which, jack_nframes_t Value)
+{
+    FNotifying.fetch_add(1);
+    const int r = EachPart([&](const JackClientPart& p) { return p.*Which ? (p.*Which)(Value, p.Arg) : 0; });
+    FNotifying.fetch_sub(1);
+    return r;
+}
+
+int SharedJackClient::BufferSize(jack_nframes_t Frames, void* Arg)
+{
+    return static_cast<SharedJackClient*>(Arg)->Notify(&JackClientPart::BufferSize, Frames);
+}
+
+int SharedJackClient::SampleRate(jack_nframes_t Rate, void* Arg)
+{
+    return static_cast<SharedJackClient*>(Arg)->Notify(&JackClientPart::SampleRate, Rate);
+}
+
+void SharedJackClient::Shutdown(void* Arg)
+{
+    auto* self = static_cast<SharedJackClient*>(Arg);
+    self->FNotifying.fetch_add(1);
+    self->FLost.store(true);
+    self->EachPart([](const JackClientPart& p) {
+        if (p.Shutdown) p.Shutdown(p.Arg);
+        return 0;
+    });
+    self->FNotifying.fetch_sub(1);
 }
 
 std::vector<std::string> PhysicalJackPorts(jack_client_t* Client, bool Capture)

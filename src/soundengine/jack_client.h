@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,9 @@
 #include <jack/jack.h>
 
 namespace engine {
+
+// The engine's name among the JACK clients: its audio and MIDI ports are on one client.
+inline constexpr char kJackClientName[] = "tolvane";
 
 struct JackClientCloser {
     void operator()(jack_client_t* Client) const { jack_client_close(Client); }
@@ -22,6 +26,57 @@ JackClient OpenJackClient(const std::string& Name, jack_status_t* Status = nullp
 std::vector<std::string> PhysicalJackPorts(jack_client_t* Client, bool Capture);
 // A port's name without its client's.
 std::string ShortJackPortName(const std::string& Full);
+
+// What one side of the engine does in the shared client's callbacks; all but Process may be null.
+struct JackClientPart {
+    using Notice = int (*)(jack_nframes_t Value, void* Arg);
+    Notice Process = nullptr;
+    Notice BufferSize = nullptr; // frames
+    Notice SampleRate = nullptr; // frames per second
+    void (*Shutdown)(void* Arg) = nullptr;
+    void* Arg = nullptr;
+};
+
+// The engine's one client on the server, shared by its audio and MIDI sides. One client keeps
+// MIDI in the audio's cycle: a second client downstream misses its period whenever the audio
+// finishes late. It lives while a side holds it, so the audio output restarts without taking
+// the MIDI ports, or their connections, along.
+class SharedJackClient {
+public:
+    // Parts run in this order each cycle: MIDI input is read before the audio renders.
+    enum Slot { kMidiSlot, kAudioSlot, kSlotCount };
+
+    // The live client, opened and activated when there is none; nullptr when no server is reachable.
+    static std::shared_ptr<SharedJackClient> Acquire();
+    ~SharedJackClient();
+    SharedJackClient(const SharedJackClient&) = delete;
+    SharedJackClient& operator=(const SharedJackClient&) = delete;
+
+    jack_client_t* Get() const { return FClient.get(); }
+    bool Lost() const { return FLost.load(); }
+    // Part must outlive its attachment; Detach returns once no callback still uses it.
+    void Attach(Slot Where, const JackClientPart* Part);
+    void Detach(Slot Where);
+
+    // Test seam: called at the start (true) and end (false) of every process cycle on its thread.
+    static inline std::atomic<void (*)(bool Begin)> CycleProbe{nullptr};
+
+private:
+    explicit SharedJackClient(JackClient Client);
+    static int Process(jack_nframes_t Frames, void* Arg);
+    static int BufferSize(jack_nframes_t Frames, void* Arg);
+    static int SampleRate(jack_nframes_t Rate, void* Arg);
+    static void Shutdown(void* Arg);
+    template <class F> int EachPart(F&& Call);
+    using Notice = JackClientPart::Notice;
+    int Notify(Notice JackClientPart::*Which, jack_nframes_t Value);
+
+    JackClient FClient;
+    std::atomic<const JackClientPart*> FParts[kSlotCount]{};
+    std::atomic<uint64_t> FCycles{0}; // odd while a process cycle runs
+    std::atomic<int32_t> FNotifying{0};
+    std::atomic<bool> FLost{false};
+};
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* Addr);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include <jack/midiport.h>
@@ -27,50 +28,50 @@ struct RingDeleter {
 
 class JackMidiBackend final : public engine::MidiBackend {
 public:
-    explicit JackMidiBackend(engine::JackClient Client) : FClient(std::move(Client))
+    explicit JackMidiBackend(std::shared_ptr<engine::SharedJackClient> Shared) : FShared(std::move(Shared))
     {
         for (auto& s : FOut)
             s.Ring.reset(jack_ringbuffer_create(kRingBytes));
-        jack_set_process_callback(FClient.get(), Process, this);
-        jack_on_shutdown(FClient.get(), Shutdown, this);
-        FActive = jack_activate(FClient.get()) == 0;
+        FClient = FShared->Get();
+        FPart = {Process, nullptr, nullptr, Shutdown, this};
+        FShared->Attach(engine::SharedJackClient::kMidiSlot, &FPart);
     }
 
     ~JackMidiBackend() override
     {
-        // Closing the client removes its ports and stops the callback.
-        FClient.reset();
+        FShared->Detach(engine::SharedJackClient::kMidiSlot);
+        // The client may live on for the audio side: only our ports go.
+        for (auto& s : FIn)
+            DropPort(s);
+        for (auto& s : FOut)
+            DropPort(s);
     }
-
-    bool Active() const { return FActive; }
 
     std::vector<engine::MidiEndpoint> Endpoints(bool Input) override
     {
         std::vector<engine::MidiEndpoint> list;
         if (FLost.load()) return list;
         const char** names =
-            jack_get_ports(FClient.get(), nullptr, JACK_DEFAULT_MIDI_TYPE, Input ? JackPortIsOutput : JackPortIsInput);
+            jack_get_ports(FClient, nullptr, JACK_DEFAULT_MIDI_TYPE, Input ? JackPortIsOutput : JackPortIsInput);
         for (const char** n = names; n && *n; ++n) {
-            jack_port_t* port = jack_port_by_name(FClient.get(), *n);
-            if (port && jack_port_is_mine(FClient.get(), port)) continue;
+            jack_port_t* port = jack_port_by_name(FClient, *n);
+            if (port && jack_port_is_mine(FClient, port)) continue;
             list.push_back({*n, *n});
         }
         jack_free(names);
         return list;
     }
 
+    // A closed device keeps its port: the engine closes and reopens its devices at every restart
+    // of the output, and the port's connections, the user's own too, outlive that.
     int32_t OpenInput(const engine::MidiEndpoint& Endpoint, engine::MidiInputSink& Sink, void* Device) override
     {
-        const int32_t slot = FreeSlot(FIn);
-        if (slot < 0) return kNoSlot;
-        jack_port_t* port = nullptr;
-        const int32_t code = Register(Endpoint, true, port);
-        if (code < 0) return code;
+        const int32_t slot = TakeSlot(FIn, Endpoint, true);
+        if (slot < 0) return slot;
         InSlot& s = FIn[std::size_t(slot)];
         s.Sink = &Sink;
         s.Device = Device;
-        s.Handle.store(NextHandle(slot));
-        s.Port.store(port, std::memory_order_release);
+        s.Handle.store(NextHandle(slot), std::memory_order_seq_cst);
         return s.Handle.load();
     }
 
@@ -78,24 +79,18 @@ public:
     {
         InSlot* s = Find(FIn, Handle);
         if (!s) return false;
-        jack_port_t* port = s->Port.exchange(nullptr, std::memory_order_seq_cst);
-        s->Handle.store(0);
+        s->Handle.store(0, std::memory_order_seq_cst);
         WaitForCycle();
-        jack_port_unregister(FClient.get(), port);
         return true;
     }
 
     int32_t OpenOutput(const engine::MidiEndpoint& Endpoint) override
     {
-        const int32_t slot = FreeSlot(FOut);
-        if (slot < 0) return kNoSlot;
-        jack_port_t* port = nullptr;
-        const int32_t code = Register(Endpoint, false, port);
-        if (code < 0) return code;
+        const int32_t slot = TakeSlot(FOut, Endpoint, false);
+        if (slot < 0) return slot;
         OutSlot& s = FOut[std::size_t(slot)];
         jack_ringbuffer_reset(s.Ring.get());
-        s.Port.store(port, std::memory_order_release);
-        s.Handle.store(NextHandle(slot), std::memory_order_release);
+        s.Handle.store(NextHandle(slot), std::memory_order_seq_cst);
         return s.Handle.load();
     }
 
@@ -106,11 +101,9 @@ public:
         {
             // Senders check the handle under the lock, so none writes once it is cleared.
             engine::SpinGuard guard(s->Lock);
-            s->Handle.store(0, std::memory_order_release);
+            s->Handle.store(0, std::memory_order_seq_cst);
         }
-        jack_port_t* port = s->Port.exchange(nullptr, std::memory_order_seq_cst);
         WaitForCycle();
-        jack_port_unregister(FClient.get(), port);
         return true;
     }
 
@@ -138,9 +131,11 @@ private:
         engine::MidiInputSink* Sink = nullptr;
         void* Device = nullptr;
         std::atomic<int32_t> Handle{0};
+        std::string Address; // the endpoint the port was made for
     };
     struct OutSlot {
         std::atomic<jack_port_t*> Port{nullptr};
+        std::string Address;
         std::unique_ptr<jack_ringbuffer_t, RingDeleter> Ring;
         std::atomic_flag Lock = ATOMIC_FLAG_INIT;
         std::atomic<int32_t> Handle{0};
@@ -150,34 +145,57 @@ private:
 
     int32_t NextHandle(int32_t Slot) { return int32_t(++FSerial * kSlots) + Slot + 1; }
 
-    template <class Slots> int32_t FreeSlot(Slots& slots)
+    // The closed port made for the endpoint, else a slot without one, else the port of some closed
+    // device gives way; the slot's port is connected to the endpoint. A negative code on failure.
+    template <class Slots> int32_t TakeSlot(Slots& slots, const engine::MidiEndpoint& Endpoint, bool Input)
     {
-        for (std::size_t i = 0; i < kSlots; ++i)
-            if (!slots[i].Port.load()) return int32_t(i);
-        return -1;
+        if (FLost.load()) return kServerGone;
+        int32_t pick = -1;
+        for (std::size_t i = 0; i < kSlots && pick < 0; ++i)
+            if (slots[i].Port.load() && slots[i].Handle.load() == 0 && slots[i].Address == Endpoint.Address)
+                pick = int32_t(i);
+        for (std::size_t i = 0; i < kSlots && pick < 0; ++i)
+            if (!slots[i].Port.load()) pick = int32_t(i);
+        for (std::size_t i = 0; i < kSlots && pick < 0; ++i)
+            if (slots[i].Handle.load() == 0) {
+                DropPort(slots[i]);
+                pick = int32_t(i);
+            }
+        if (pick < 0) return kNoSlot;
+        auto& s = slots[std::size_t(pick)];
+        jack_port_t* port = s.Port.load();
+        if (!port) {
+            // Apart from the audio ports' in_N and out_N on the same client.
+            const std::string name = (Input ? "midi_in_" : "midi_out_") + std::to_string(++FPortSerial);
+            port = jack_port_register(FClient, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                      Input ? JackPortIsInput : JackPortIsOutput, 0);
+            if (!port) return kPortFailed;
+        }
+        const int r = Input ? jack_connect(FClient, Endpoint.Address.c_str(), jack_port_name(port))
+                            : jack_connect(FClient, jack_port_name(port), Endpoint.Address.c_str());
+        if (r != 0 && r != EEXIST) {
+            if (s.Port.load()) DropPort(s);
+            else jack_port_unregister(FClient, port);
+            return kConnectFailed;
+        }
+        s.Address = Endpoint.Address;
+        s.Port.store(port, std::memory_order_seq_cst);
+        return pick;
+    }
+
+    template <class Slot> void DropPort(Slot& s)
+    {
+        jack_port_t* port = s.Port.exchange(nullptr, std::memory_order_seq_cst);
+        s.Address.clear();
+        if (!port) return;
+        WaitForCycle();
+        jack_port_unregister(FClient, port);
     }
 
     template <class Slots> typename Slots::value_type* Find(Slots& slots, int32_t Handle)
     {
         auto* s = Handle > 0 ? &slots[SlotOf(Handle)] : nullptr;
         return s && s->Handle.load() == Handle && s->Port.load() ? s : nullptr;
-    }
-
-    int32_t Register(const engine::MidiEndpoint& Endpoint, bool Input, jack_port_t*& Port)
-    {
-        if (FLost.load() || !FActive) return kServerGone;
-        const std::string name = (Input ? "in_" : "out_") + std::to_string(++FPortSerial);
-        Port = jack_port_register(FClient.get(), name.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                  Input ? JackPortIsInput : JackPortIsOutput, 0);
-        if (!Port) return kPortFailed;
-        const int r = Input ? jack_connect(FClient.get(), Endpoint.Address.c_str(), jack_port_name(Port))
-                            : jack_connect(FClient.get(), jack_port_name(Port), Endpoint.Address.c_str());
-        if (r != 0 && r != EEXIST) {
-            jack_port_unregister(FClient.get(), Port);
-            Port = nullptr;
-            return kConnectFailed;
-        }
-        return 0;
     }
 
     // Returns once no process cycle that may have seen a cleared slot still runs.
@@ -191,13 +209,12 @@ private:
 
     static int Process(jack_nframes_t Frames, void* Arg)
     {
-        const engine::JackCycleScope cycle;
         auto* self = static_cast<JackMidiBackend*>(Arg);
         self->FInProcess.store(true, std::memory_order_seq_cst);
-        const jack_nframes_t start = jack_last_frame_time(self->FClient.get());
+        const jack_nframes_t start = jack_last_frame_time(self->FClient);
         for (InSlot& s : self->FIn) {
             jack_port_t* port = s.Port.load(std::memory_order_seq_cst);
-            if (!port) continue;
+            if (!port || s.Handle.load(std::memory_order_seq_cst) == 0) continue;
             void* buffer = jack_port_get_buffer(port, Frames);
             const uint32_t count = jack_midi_get_event_count(buffer);
             for (uint32_t i = 0; i < count; ++i) {
@@ -212,7 +229,8 @@ private:
             jack_port_t* port = s.Port.load(std::memory_order_seq_cst);
             if (!port) continue;
             void* buffer = jack_port_get_buffer(port, Frames);
-            jack_midi_clear_buffer(buffer);
+            jack_midi_clear_buffer(buffer); // a closed device's port stays, silent
+            if (s.Handle.load(std::memory_order_seq_cst) == 0) continue;
             jack_ringbuffer_t* ring = s.Ring.get();
             for (;;) {
                 uint32_t length = 0;
@@ -237,8 +255,9 @@ private:
 
     static void Shutdown(void* Arg) { static_cast<JackMidiBackend*>(Arg)->FLost.store(true); }
 
-    engine::JackClient FClient;
-    bool FActive = false;
+    std::shared_ptr<engine::SharedJackClient> FShared;
+    jack_client_t* FClient = nullptr;
+    engine::JackClientPart FPart;
     std::array<InSlot, kSlots> FIn;
     std::array<OutSlot, kSlots> FOut;
     std::atomic<bool> FInProcess{false};
@@ -263,11 +282,9 @@ bool ConvertJackMidiEvent(const uint8_t* Bytes, std::size_t Size, uint32_t Offse
 
 std::unique_ptr<MidiBackend> OpenJackMidiBackend()
 {
-    JackClient client = OpenJackClient(kJackMidiClientName);
-    if (!client) return nullptr;
-    auto backend = std::make_unique<JackMidiBackend>(std::move(client));
-    if (!backend->Active()) return nullptr;
-    return backend;
+    auto shared = SharedJackClient::Acquire();
+    if (!shared) return nullptr;
+    return std::make_unique<JackMidiBackend>(std::move(shared));
 }
 
 } // namespace engine

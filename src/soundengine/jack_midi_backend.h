@@ -8,11 +8,9 @@
 
 namespace engine {
 
-// The name the MIDI side of the engine has among the JACK clients.
-inline constexpr char kJackMidiClientName[] = "tolvane-midi";
-
 // The MIDI ports of the other JACK clients as MIDI devices; nullptr when no server is
-// reachable. Output is written in the process callback, input read there.
+// reachable. The engine's own MIDI ports sit on its one JACK client beside the audio ports;
+// each cycle reads the input and writes the output before the audio renders.
 std::unique_ptr<MidiBackend> OpenJackMidiBackend();
 
 // One received JACK MIDI event as the input sink takes it: the packed short message and the

@@ -676,7 +676,7 @@ void TAForm_ASIOSetup::Prepare()
 void TAForm_ASIOSetup::Refresh()
 {
     if (!FInfo && !FDriver.DriverList().empty()) {
-        FInfo = engine::OpenJackClient(std::string(engine::kJackAudioClientName) + "-setup");
+        FInfo = engine::OpenJackClient(std::string(engine::kJackClientName) + "-setup");
         if (FInfo) {
             jack_set_xrun_callback(FInfo.get(), CountXrun, this);
             jack_activate(FInfo.get());

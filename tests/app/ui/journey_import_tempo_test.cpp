@@ -319,8 +319,8 @@ TEST(JourneyImportTempo, OnAJackServerTheImportedSongPlaysAtTheTempoAndLevelOfIt
     bool listening = false;
     j.playing = [&](bool on) {
         if (on) {
-            listening = recorder->Listen(std::string(engine::kJackAudioClientName) + ":out_1", 0) &&
-                        recorder->Listen(std::string(engine::kJackAudioClientName) + ":out_2", 1);
+            listening = recorder->Listen(std::string(engine::kJackClientName) + ":out_1", 0) &&
+                        recorder->Listen(std::string(engine::kJackClientName) + ":out_2", 1);
         }
         recorder->Arm(on);
     };

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <optional>
 
 #include "platform/dispatcher.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/jack_audio_driver.h"
+#include "soundengine/midi_driver.h"
 #include "support/engine_fixture.h"
 #include "support/wait_for.h"
+#include "jack_midi_only.h"
 #include "jack_server.h"
 #include "render_scope.h"
 #include "require_tools.h"
@@ -207,6 +212,203 @@ TEST_F(JackAudioTest, BufferSizeAndRateNoticesPostWithoutAllocating)
     EXPECT_EQ(std::count(tlv_test::gNotices.begin(), tlv_test::gNotices.end(), SE_AUDIOSETTINGSCHANGED), 2);
     EXPECT_EQ(driver->GetFormat()->nSamplesPerSec, uint32_t(JackServer::kRate));
     SERemoveAudioSource(&client_, source);
+}
+
+struct Notes {
+    std::mutex mutex;
+    std::vector<uint32_t> messages;
+    std::size_t Count(uint32_t Message)
+    {
+        std::lock_guard lock(mutex);
+        return std::size_t(std::count(messages.begin(), messages.end(), Message));
+    }
+};
+
+void Collect(TSPCallbackArg* Arg)
+{
+    auto* notes = static_cast<Notes*>(Arg->UserData);
+    std::lock_guard lock(notes->mutex);
+    notes->messages.push_back(static_cast<TSPMidiInMessage*>(Arg->Argument)->Message);
+}
+
+uint32_t NoteOn(uint8_t Key) { return 0x90u | uint32_t(Key) << 8 | 100u << 16; }
+
+// Every port of the server, by full name, with whether it carries MIDI.
+std::map<std::string, bool> ServerPorts(jack_client_t* Client)
+{
+    std::map<std::string, bool> ports;
+    const char** names = jack_get_ports(Client, nullptr, nullptr, 0);
+    for (const char** n = names; n && *n; ++n) {
+        jack_port_t* p = jack_port_by_name(Client, *n);
+        ports[*n] = p && std::string(jack_port_type(p)) == JACK_DEFAULT_MIDI_TYPE;
+    }
+    jack_free(names);
+    return ports;
+}
+
+// The audio driver and JACK MIDI together, as the studio runs them.
+class JackOneClientTest : public JackAudioTest {
+protected:
+    void SetUp() override
+    {
+        JackAudioTest::SetUp();
+        engine::Hooks().MidiBackends = tlv_test::JackMidiOnly;
+        engine::RegisterSystemMidiDriver();
+    }
+    void TearDown() override
+    {
+        JackAudioTest::TearDown();
+        engine::Hooks().MidiBackends = nullptr;
+    }
+    TSPMidiDriver* Midi() { return dynamic_cast<TSPMidiDriver*>(SoundEngine->MidiDriver()); }
+    // Starts the engine with the MIDI devices on the sender's output and the listener's input,
+    // a source playing and notes collected, and waits for JACK to make the connections.
+    void Start(JackPeer& Sender, JackPeer& Listener)
+    {
+        // The peers' ports are MIDI devices the saved settings do not know.
+        ScriptedUserInterface ui;
+        ui.ExpectMessage("System sound devices have changed", mrOk);
+        Attach(&ui);
+        ASSERT_NE(Midi(), nullptr);
+        Select(Midi()->InputDevices(), Sender.PortName("out"));
+        Select(Midi()->OutputDevices(), Listener.PortName("in"));
+        destination_ = SEAddMidiDestination(&client_, Collect, &notes_);
+        source_ = SEAddAudioSource(&client_, ConstantSource, nullptr); // 0.25 on the left
+        jack_port_t* out = jack_port_by_name(Sender.Client(), Sender.PortName("out").c_str());
+        ASSERT_TRUE(WaitFor([&] { return jack_port_connected(out) > 0; }));
+    }
+    void Stop()
+    {
+        SERemoveAudioSource(&client_, source_);
+        SERemoveMidiDestination(&client_, destination_);
+    }
+    static void Select(TSPDEvices* list, const std::string& name)
+    {
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (list->Device(i)->GetName() == name) list->Device(i)->SetSelected(true);
+    }
+    static bool Connected(jack_client_t* Client, const std::string& A, const std::string& B)
+    {
+        jack_port_t* a = jack_port_by_name(Client, A.c_str());
+        return a && jack_port_connected_to(a, B.c_str());
+    }
+
+    Notes notes_;
+    int32_t destination_ = 0, source_ = 0;
+};
+
+TEST_F(JackOneClientTest, AudioAndMidiSitOnOneClientWhoseMidiPortsOutliveOutputRestarts)
+{
+    // Sender and keyboard play into the engine, the listener hears it: no loop in the graph.
+    JackPeer sender("sender"), keyboard("keyboard"), listener("listener");
+    sender.AddMidiOut("out");
+    keyboard.AddMidiOut("out");
+    listener.AddAudioIn("l");
+    listener.AddMidiIn("in");
+    ASSERT_TRUE(sender.Activate() && keyboard.Activate() && listener.Activate());
+
+    ASSERT_NO_FATAL_FAILURE(Start(sender, listener));
+    ASSERT_NE(Driver(), nullptr);
+    const std::string name = Driver()->ClientName();
+    EXPECT_EQ(name, engine::kJackClientName);
+    jack_client_t* peer = sender.Client();
+    // One client of ours on the server, with the audio ports and one MIDI port each way.
+    std::vector<std::string> midiIn, midiOut;
+    bool audioOut = false;
+    for (const auto& [port, midi] : ServerPorts(peer)) {
+        const std::string client = port.substr(0, port.find(':'));
+        if (client.rfind("tolvane", 0) != 0) continue;
+        EXPECT_EQ(client, name) << port;
+        jack_port_t* p = jack_port_by_name(peer, port.c_str());
+        const bool input = jack_port_flags(p) & JackPortIsInput;
+        if (midi) (input ? midiIn : midiOut).push_back(port);
+        audioOut |= !midi && port == name + ":out_1";
+    }
+    EXPECT_TRUE(audioOut);
+    ASSERT_EQ(midiIn.size(), 1u);
+    ASSERT_EQ(midiOut.size(), 1u);
+    EXPECT_TRUE(Connected(peer, sender.PortName("out"), midiIn[0]));
+    EXPECT_TRUE(Connected(peer, midiOut[0], listener.PortName("in")));
+    // A connection the user made in a patchbay.
+    ASSERT_TRUE(keyboard.Connect(keyboard.PortName("out"), midiIn[0]));
+    ASSERT_TRUE(listener.Connect(name + ":out_1", listener.PortName("l")));
+
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE(restart);
+        if (restart == 1) {
+            // As at every change of the callback lists: the output restarts and reopens its audio ports.
+            ASSERT_TRUE(SEBeginUpdate(&client_) && SEEndUpdate(&client_));
+            ASSERT_TRUE(listener.Connect(name + ":out_1", listener.PortName("l")));
+        }
+        EXPECT_TRUE(Connected(peer, sender.PortName("out"), midiIn[0]));
+        EXPECT_TRUE(Connected(peer, keyboard.PortName("out"), midiIn[0]));
+        EXPECT_TRUE(Connected(peer, midiOut[0], listener.PortName("in")));
+        const uint8_t key = uint8_t(60 + restart);
+        sender.SendMidi({0x90, key, 100});
+        keyboard.SendMidi({0x90, uint8_t(key + 12), 100});
+        EXPECT_TRUE(WaitFor([&] { return notes_.Count(NoteOn(key)) == 1 && notes_.Count(NoteOn(key + 12)) == 1; }));
+        const std::size_t heard = listener.ReceivedMidi().size();
+        TSPMidiOutMessage off{0, 0, 0x80u | uint32_t(key) << 8};
+        client_.MidiOut(&off);
+        EXPECT_TRUE(WaitFor([&] { return listener.ReceivedMidi().size() == heard + 1; }));
+        EXPECT_TRUE(WaitFor([&] { return listener.LastAudio(0) == 0.25f; }));
+    }
+    // Closed MIDI ports go quiet rather than away, and nothing repeats on them.
+    EXPECT_EQ(listener.ReceivedMidi().size(), 2u);
+
+    Stop();
+}
+
+std::atomic<int64_t> gCycles{0};
+std::atomic<bool> gCounting{false};
+thread_local bool tInScope = false;
+
+// Opens a render scope around each process cycle while counting is on.
+void CountCycle(bool Begin)
+{
+    if (Begin && gCounting.load()) {
+        tlv_test::BeginRenderScope();
+        tInScope = true;
+        gCycles.fetch_add(1);
+    } else if (!Begin && tInScope) {
+        tlv_test::EndRenderScope();
+        tInScope = false;
+    }
+}
+
+TEST_F(JackOneClientTest, TheProcessCycleAllocatesNothing)
+{
+    JackPeer sender("sender"), listener("listener");
+    sender.AddMidiOut("out");
+    listener.AddMidiIn("in");
+    ASSERT_TRUE(sender.Activate() && listener.Activate());
+    ASSERT_NO_FATAL_FAILURE(Start(sender, listener));
+
+    gCycles = 0;
+    gCounting = true;
+    engine::SharedJackClient::CycleProbe = CountCycle;
+    struct ProbeOff {
+        ~ProbeOff()
+        {
+            // The cycle under way (a period is about 5 ms) closes its scope before the probe goes.
+            gCounting = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            engine::SharedJackClient::CycleProbe = nullptr;
+        }
+    } off;
+    const std::size_t before = tlv_test::AllocationsInRenderScopes();
+    for (uint8_t key = 60; key < 64; ++key) {
+        sender.SendMidi({0x90, key, 100});
+        ASSERT_TRUE(WaitFor([&] { return notes_.Count(NoteOn(key)) == 1; }));
+        TSPMidiOutMessage on{0, 0, NoteOn(key)};
+        client_.MidiOut(&on);
+    }
+    ASSERT_TRUE(WaitFor([&] { return listener.ReceivedMidi().size() == 4; }));
+    const int64_t cycles = gCycles;
+    ASSERT_TRUE(WaitFor([&] { return gCycles > cycles + 2; }));
+    EXPECT_EQ(tlv_test::AllocationsInRenderScopes(), before);
+
+    Stop();
 }
 
 } // namespace

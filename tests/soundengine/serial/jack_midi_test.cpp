@@ -9,6 +9,7 @@
 #include "soundengine/midi_driver.h"
 #include "support/engine_fixture.h"
 #include "support/wait_for.h"
+#include "jack_midi_only.h"
 #include "jack_server.h"
 #include "require_tools.h"
 
@@ -17,13 +18,6 @@ namespace {
 using tlv_test::JackPeer;
 using tlv_test::JackServer;
 using tlv_test::WaitFor;
-
-engine::MidiBackendList JackOnly()
-{
-    engine::MidiBackendList list;
-    if (auto jack = engine::OpenJackMidiBackend()) list.push_back(std::move(jack));
-    return list;
-}
 
 struct Received {
     std::mutex mutex;
@@ -52,7 +46,7 @@ protected:
         TLV_NEED_TOOLS("jackd");
         server_.emplace();
         ASSERT_TRUE(server_->Ready());
-        engine::Hooks().MidiBackends = JackOnly;
+        engine::Hooks().MidiBackends = tlv_test::JackMidiOnly;
         engine::RegisterSystemMidiDriver();
     }
     void TearDown() override
