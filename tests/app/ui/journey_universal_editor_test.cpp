@@ -3,12 +3,14 @@
 // shows the same values. What the sound device gets while a live note is held follows them: the
 // sine of a new card at its pitch with the rack at 44.1 and 48 kHz, a saw chosen from the wave
 // box's menu brighter, the filter switched on darker, its cutoff turned up brighter again, at
-// either rate alike.
+// either rate alike. Each matrix's and each oscillator's command menu acts on its own matrix or
+// oscillator, also in the editor opened a second time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,7 +62,9 @@ float TurnUp(TDSPEditorWindow& window, pam::TPAMSynth& card, int32_t Index, floa
         if (card.GetParameter(Index) >= before * Factor) break;
     }
     EXPECT_NE(card.GetParameter(Index), before) << "the drag did not move parameter " << Index;
-    if (Factor > 0.0f) EXPECT_GE(card.GetParameter(Index), before * Factor) << "parameter " << Index;
+    if (Factor > 0.0f) {
+        EXPECT_GE(card.GetParameter(Index), before * Factor) << "parameter " << Index;
+    }
     return knob->GetValue();
 }
 
@@ -264,6 +268,40 @@ TEST(JourneyUniversalEditor, KnobsTurnedInTheEditorAreThereWhenItOpensAgainAndTh
     EXPECT_EQ(rc, 0);
 }
 
+// A click on a command button of the card's panel, then Item chosen from the menu it opened.
+bool ChooseFrom(TDSPEditorWindow& window, TSPThemeGUIControl& button, const QString& Item)
+{
+    const KRect r = button.BoundsRect();
+    QTest::mouseClick(window.Panel(), Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    const bool chosen = journey::ChoosePopup(Item);
+    journey::Pump(50);
+    return chosen;
+}
+
+// The studio started as after its first start, a Universal card added from the rack with its
+// editor open; Steps runs on it, and the quit declines to save the changed project.
+using EditorSteps = std::function<void(TAForm_Main*, TRizudUdivRecord&, pam::TPAMSynth&, TDSPEditorWindow*&)>;
+void WithUniversalEditor(const EditorSteps& Steps)
+{
+    journey::Home home;
+    home.AsAfterFirstStart();
+    journey::Answers ui;
+    const int rc = journey::RunStudio(ui, [&] {
+        TAForm_Main* main = journey::StudioMain();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(journey::ShowRack(main));
+        TRizudUdivRecord* record = journey::AddCard(main, QStringLiteral("Universal"));
+        ASSERT_TRUE(record && journey::IsUniversal(record->Card()));
+        TDSPEditorWindow* window = journey::OpenCardEditor(main, *record);
+        ASSERT_TRUE(window);
+        Steps(main, *record, static_cast<pam::TPAMSynth&>(*record->Card()), window);
+        if (window) window->close();
+        journey::Pump();
+        ui.ExpectMessage("Save changes to project", mrNo);
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 // The cells of matrix Matrix (0 FM, 1 RM, 2 Synch) that are not 0.
 int32_t SetCells(pam::TPAMSynth& card, int32_t Matrix)
 {
@@ -282,51 +320,77 @@ bool MatrixCommand(TDSPEditorWindow& window, pam::TPAMSynth& card, int32_t Matri
         return false;
     TSPThemeGUIPopupButton* cmd = card.EditorUi.MatrixPopups[size_t(Matrix)];
     if (!cmd || !cmd->IsShowing()) return ADD_FAILURE() << "no Cmd of matrix " << Matrix << " shown", false;
-    const KRect r = cmd->BoundsRect();
-    QTest::mouseClick(window.Panel(), Qt::LeftButton, {}, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-    const bool chosen = journey::ChoosePopup(Item);
-    journey::Pump(50);
-    return chosen;
+    return ChooseFrom(window, *cmd, Item);
 }
 
 TEST(JourneyUniversalEditor, EachMatrixCommandActsOnItsOwnMatrixAlsoInTheEditorOpenedAgain)
 {
-    journey::Home home;
-    home.AsAfterFirstStart();
-    journey::Answers ui;
-    const int rc = journey::RunStudio(ui, [&] {
-        TAForm_Main* main = journey::StudioMain();
-        ASSERT_TRUE(main);
-        ASSERT_TRUE(journey::ShowRack(main));
-        TRizudUdivRecord* record = journey::AddCard(main, QStringLiteral("Universal"));
-        ASSERT_TRUE(record && journey::IsUniversal(record->Card()));
-        auto& card = static_cast<pam::TPAMSynth&>(*record->Card());
-        TDSPEditorWindow* window = journey::OpenCardEditor(main, *record);
-        ASSERT_TRUE(window);
-        ASSERT_EQ(SetCells(card, 0) + SetCells(card, 1) + SetCells(card, 2), 0);
+    WithUniversalEditor(
+        [](TAForm_Main* main, TRizudUdivRecord& record, pam::TPAMSynth& card, TDSPEditorWindow*& window) {
+            ASSERT_EQ(SetCells(card, 0) + SetCells(card, 1) + SetCells(card, 2), 0);
 
-        JOURNEY_STEP("XSyn, FM, Cmd > Randomize Levels");
-        ASSERT_TRUE(MatrixCommand(*window, card, 0, QStringLiteral("Randomize Levels")));
-        EXPECT_GT(SetCells(card, 0), 0) << "the FM matrix was not randomized";
-        EXPECT_EQ(SetCells(card, 1) + SetCells(card, 2), 0) << "another matrix changed with the FM one";
+            JOURNEY_STEP("XSyn, FM, Cmd > Randomize Levels");
+            ASSERT_TRUE(MatrixCommand(*window, card, 0, QStringLiteral("Randomize Levels")));
+            EXPECT_GT(SetCells(card, 0), 0) << "the FM matrix was not randomized";
+            EXPECT_EQ(SetCells(card, 1) + SetCells(card, 2), 0) << "another matrix changed with the FM one";
 
-        JOURNEY_STEP("the editor closed and opened again: RM/AM, Cmd > 6x6 Algorithm > 1, then FM's Reset Levels");
-        window = OpenAgain(main, *window, *record);
-        ASSERT_TRUE(window);
-        const int32_t fm = SetCells(card, 0);
-        EXPECT_GT(fm, 0);
-        ASSERT_TRUE(MatrixCommand(*window, card, 1, QStringLiteral("6x6 Algorithm/1")));
-        EXPECT_GT(SetCells(card, 1), 0) << "the algorithm set no RM level";
-        EXPECT_EQ(SetCells(card, 0), fm) << "the RM command changed the FM matrix";
-        ASSERT_TRUE(MatrixCommand(*window, card, 0, QStringLiteral("Reset Levels")));
-        EXPECT_EQ(SetCells(card, 0), 0) << "Reset Levels left FM levels";
-        EXPECT_GT(SetCells(card, 1), 0) << "the FM reset cleared the RM matrix";
-        EXPECT_EQ(SetCells(card, 2), 0);
-        window->close();
-        journey::Pump();
-        ui.ExpectMessage("Save changes to project", mrNo);
-    });
-    EXPECT_EQ(rc, 0);
+            JOURNEY_STEP("the editor closed and opened again: RM/AM, Cmd > 6x6 Algorithm > 1, then FM's Reset Levels");
+            window = OpenAgain(main, *window, record);
+            ASSERT_TRUE(window);
+            const int32_t fm = SetCells(card, 0);
+            EXPECT_GT(fm, 0);
+            ASSERT_TRUE(MatrixCommand(*window, card, 1, QStringLiteral("6x6 Algorithm/1")));
+            EXPECT_GT(SetCells(card, 1), 0) << "the algorithm set no RM level";
+            EXPECT_EQ(SetCells(card, 0), fm) << "the RM command changed the FM matrix";
+            ASSERT_TRUE(MatrixCommand(*window, card, 0, QStringLiteral("Reset Levels")));
+            EXPECT_EQ(SetCells(card, 0), 0) << "Reset Levels left FM levels";
+            EXPECT_GT(SetCells(card, 1), 0) << "the FM reset cleared the RM matrix";
+            EXPECT_EQ(SetCells(card, 2), 0);
+        });
+}
+
+// How many of oscillator Osc's (1..8) eight PAM peaks have wave Wave.
+int32_t PeaksOf(pam::TPAMSynth& card, int32_t Osc, int32_t Wave)
+{
+    int32_t n = 0;
+    for (int32_t j = 0; j < 8; ++j)
+        n += card.GetParameterInt(pam::OscParamIndex(Osc - 1, 469 + j)) == Wave;
+    return n;
+}
+
+// Oscillator Osc's PAM page shown, its "Wave" button clicked and Item chosen from the menu.
+bool PeakWaves(TDSPEditorWindow& window, pam::TPAMSynth& card, int32_t Osc, const QString& Item)
+{
+    const std::string osc = "Osc" + std::to_string(Osc);
+    if (!journey::ShowUniversalPage(
+            window, card,
+            {{osc.c_str(), pam::kTopGroup}, {"Wave", pam::OscGroup(Osc, 0)}, {"PAM", pam::OscGroup(Osc, 1)}}))
+        return false;
+    TSPThemeGUIPopupButton* wave = card.EditorUi.WavePopups[size_t(Osc - 1)];
+    if (!wave || !wave->IsShowing()) return ADD_FAILURE() << "no Wave button of " << osc << " shown", false;
+    return ChooseFrom(window, *wave, Item);
+}
+
+constexpr int32_t kSaw = 0, kSquare = 5, kSine = 6;
+
+TEST(JourneyUniversalEditor, EachOscillatorsPeakWaveMenuSetsItsOwnPeaksAlsoInTheEditorOpenedAgain)
+{
+    WithUniversalEditor(
+        [](TAForm_Main* main, TRizudUdivRecord& record, pam::TPAMSynth& card, TDSPEditorWindow*& window) {
+            ASSERT_EQ(PeaksOf(card, 1, kSine) + PeaksOf(card, 3, kSine), 16);
+
+            JOURNEY_STEP("Osc3, Wave, PAM, Wave > Square");
+            ASSERT_TRUE(PeakWaves(*window, card, 3, QStringLiteral("Square")));
+            EXPECT_EQ(PeaksOf(card, 3, kSquare), 8) << "oscillator 3's peaks did not take the wave";
+            EXPECT_EQ(PeaksOf(card, 1, kSine), 8) << "oscillator 1's peaks changed with oscillator 3's";
+
+            JOURNEY_STEP("the editor opened again: Osc1, Wave, PAM, Wave > Saw");
+            window = OpenAgain(main, *window, record);
+            ASSERT_TRUE(window);
+            ASSERT_TRUE(PeakWaves(*window, card, 1, QStringLiteral("Saw")));
+            EXPECT_EQ(PeaksOf(card, 1, kSaw), 8) << "oscillator 1's peaks did not take the wave";
+            EXPECT_EQ(PeaksOf(card, 3, kSquare), 8) << "oscillator 3's peaks changed with oscillator 1's";
+        });
 }
 
 } // namespace
