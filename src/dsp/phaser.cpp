@@ -18,16 +18,24 @@ int32_t StageCount(int32_t Value)
     return Value < 2 ? 2 : Value;
 }
 
-// One chain of first-order all-passes with coefficient G. Each stage's output is one fused
-// step, rounded once: that step lies on the chain of stages that sets the pace, and std::fma
-// rounds alike on every machine.
-inline float Chain(float In, float* States, int32_t Stages, float G)
+// One chain of first-order all-passes with coefficient G; C is 1 - G^2. The fused form writes
+// each stage as y = C u - G x, one fused step on the chain of stages that sets the pace (the
+// state v = G u + x branches off it). It rounds differently from the two-step form, so it runs
+// only where the feedback loop is damped enough to keep those differences small; a loop near
+// unity gain would let them grow, and there the two-step form keeps the samples as they were.
+// std::fma rounds alike on every machine, so the two-lane path can give these samples exactly.
+template <bool Fused> inline float Chain(float In, float* States, int32_t Stages, float G, float C)
 {
     for (int32_t s = 0; s < Stages; ++s) {
         const float u = States[s];
-        const float v = G * u + In;
-        In = std::fma(-G, v, u);
-        States[s] = v;
+        if constexpr (Fused) {
+            States[s] = std::fma(G, u, In);
+            In = std::fma(-G, In, C * u);
+        } else {
+            const float v = G * u + In;
+            In = std::fma(-G, v, u);
+            States[s] = v;
+        }
     }
     // Tiny coefficients push the stages' products below the normal range.
     return FlushSubnormal(In);
@@ -113,7 +121,7 @@ float PhaserCore::Coefficient(float Phase, float Depth, float L)
 // Both sides in the two low lanes of one register: the same operations in the same order as
 // the per-sample path, so the samples are the same, with half the instructions in the way of
 // the chain of stages that sets the pace. Needs the processor's fused multiply-add.
-template <bool WithDry>
+template <bool WithDry, bool Fused>
 __attribute__((target("fma"))) void PhaserCore::RenderBothSides(float* Left, float* Right, float NewL, float NewR)
 {
     const int32_t n = BlockFrames();
@@ -124,7 +132,10 @@ __attribute__((target("fma"))) void PhaserCore::RenderBothSides(float* Left, flo
         state[s] = _mm_setr_ps(StatesLeft[s], StatesRight[s], 0.0f, 0.0f);
     __m128 g = _mm_setr_ps(PreviousLeft, PreviousRight, 0.0f, 0.0f);
     const __m128 step = _mm_setr_ps((NewL - PreviousLeft) * inv, (NewR - PreviousRight) * inv, 0.0f, 0.0f);
-    __m128 feedbackState = _mm_setr_ps(FeedbackStateLeft, FeedbackStateRight, 0.0f, 0.0f);
+    // The first sample adds the stored feedback; the fused form folds it into one step after.
+    __m128 feedbackSource = _mm_setr_ps(FeedbackStateLeft, FeedbackStateRight, 0.0f, 0.0f);
+    __m128 feedbackGain = _mm_set1_ps(1.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
     const __m128 level = _mm_set1_ps(InputLevel);
     const __m128 cross = _mm_setr_ps(CrossRightToLeft, CrossLeftToRight, 0.0f, 0.0f);
     const __m128 feedback = _mm_setr_ps(FeedbackLeft, FeedbackRight, 0.0f, 0.0f);
@@ -139,30 +150,38 @@ __attribute__((target("fma"))) void PhaserCore::RenderBothSides(float* Left, flo
     for (int32_t i = 0; i < n; ++i) {
         g = _mm_add_ps(g, step);
         const __m128 x = _mm_unpacklo_ps(_mm_load_ss(Left + i), _mm_load_ss(Right + i));
-        __m128 in = _mm_add_ps(_mm_mul_ps(x, level), feedbackState);
+        const __m128 c = _mm_fnmadd_ps(g, g, one);
+        __m128 in = Fused ? _mm_fmadd_ps(feedbackSource, feedbackGain, _mm_mul_ps(x, level))
+                          : _mm_add_ps(_mm_mul_ps(x, level), _mm_mul_ps(feedbackSource, feedbackGain));
         // Branches, not blends, so that the chain of stages does not wait for the tests: they
         // almost never pass while sound plays. Only the two low lanes carry the sides.
         if (_mm_movemask_ps(_mm_cmplt_ps(_mm_and_ps(in, magnitude), denormalFloor)) & 3) [[unlikely]]
             in = _mm_add_ps(in, _mm_set1_ps(z[i]));
         for (int32_t s = 0; s < count; ++s) {
             const __m128 u = state[s];
-            const __m128 v = _mm_add_ps(_mm_mul_ps(g, u), in);
-            in = _mm_fnmadd_ps(g, v, u);
-            state[s] = v;
+            if constexpr (Fused) {
+                state[s] = _mm_fmadd_ps(g, u, in);
+                in = _mm_fnmadd_ps(g, in, _mm_mul_ps(c, u));
+            } else {
+                const __m128 v = _mm_add_ps(_mm_mul_ps(g, u), in);
+                in = _mm_fnmadd_ps(g, v, u);
+                state[s] = v;
+            }
         }
-        // FlushSubnormal on both lanes. The cross product starts from the unflushed value and
-        // is zeroed after, which is what a flushed factor gives (the cross is not NaN here),
-        // and keeps the flush off the path into the next sample.
+        // FlushSubnormal on both lanes, in a branch that keeps the flush off the path into the
+        // next sample.
         const __m128i bits = _mm_castps_si128(_mm_and_ps(in, exponent));
         const __m128 tiny = _mm_castsi128_ps(_mm_cmpeq_epi32(bits, _mm_setzero_si128()));
         const __m128 swapped = _mm_shuffle_ps(in, in, _MM_SHUFFLE(3, 2, 0, 1));
-        __m128 out;
-        if (_mm_movemask_ps(tiny) & 3) [[unlikely]]
-            out = _mm_add_ps(_mm_andnot_ps(tiny, in),
-                             _mm_andnot_ps(_mm_shuffle_ps(tiny, tiny, _MM_SHUFFLE(3, 2, 0, 1)), _mm_mul_ps(swapped, cross)));
-        else
-            out = _mm_add_ps(in, _mm_mul_ps(swapped, cross));
-        feedbackState = _mm_mul_ps(out, feedback);
+        __m128 own = in;
+        __m128 other = swapped;
+        if (_mm_movemask_ps(tiny) & 3) [[unlikely]] {
+            own = _mm_andnot_ps(tiny, in);
+            other = _mm_andnot_ps(_mm_shuffle_ps(tiny, tiny, _MM_SHUFFLE(3, 2, 0, 1)), swapped);
+        }
+        const __m128 out = Fused ? _mm_fmadd_ps(other, cross, own) : _mm_add_ps(own, _mm_mul_ps(other, cross));
+        feedbackSource = out;
+        feedbackGain = feedback;
         __m128 y = _mm_mul_ps(out, wet);
         if constexpr (WithDry) y = _mm_add_ps(y, _mm_mul_ps(x, dry));
         Left[i] = Offsets.PushLeft(_mm_cvtss_f32(y));
@@ -174,11 +193,19 @@ __attribute__((target("fma"))) void PhaserCore::RenderBothSides(float* Left, flo
         StatesLeft[s] = lanes[0];
         StatesRight[s] = lanes[1];
     }
-    _mm_store_ps(lanes, feedbackState);
+    _mm_store_ps(lanes, _mm_mul_ps(feedbackSource, feedbackGain));
     FeedbackStateLeft = lanes[0];
     FeedbackStateRight = lanes[1];
     PreviousLeft = NewL;
     PreviousRight = NewR;
+}
+
+bool PhaserCore::FusedForm() const
+{
+    // A bound on the loop's gain through cross-feed and feedback; false for NaN.
+    const float loop = std::max(std::fabs(FeedbackLeft) * (1.0f + std::fabs(CrossRightToLeft)),
+                                std::fabs(FeedbackRight) * (1.0f + std::fabs(CrossLeftToRight)));
+    return loop <= kFusedLoopGain && std::max(StagesLeft, StagesRight) <= kFusedStages;
 }
 
 void PhaserCore::Render(float* Left, float* Right, float LfoLeft, float LfoRight)
@@ -192,10 +219,16 @@ void PhaserCore::Render(float* Left, float* Right, float LfoLeft, float LfoRight
     if (Offsets.Capacity() == 0 || BlockFrames() <= 0) return;
     const float newL = Coefficient(PhaseLeft, DepthLeft, LfoLeft);
     const float newR = Coefficient(PhaseRight, DepthRight, LfoRight);
-    if (DryNegligible)
-        RenderBothSides<false>(Left, Right, newL, newR);
-    else
-        RenderBothSides<true>(Left, Right, newL, newR);
+    if (FusedForm()) {
+        if (DryNegligible)
+            RenderBothSides<false, true>(Left, Right, newL, newR);
+        else
+            RenderBothSides<true, true>(Left, Right, newL, newR);
+    } else if (DryNegligible) {
+        RenderBothSides<false, false>(Left, Right, newL, newR);
+    } else {
+        RenderBothSides<true, false>(Left, Right, newL, newR);
+    }
 }
 
 void PhaserCore::RenderPerSample(float* Left, float* Right, float LfoLeft, float LfoRight)
@@ -204,21 +237,44 @@ void PhaserCore::RenderPerSample(float* Left, float* Right, float LfoLeft, float
     if (Offsets.Capacity() == 0 || n <= 0) return;
     const float newL = Coefficient(PhaseLeft, DepthLeft, LfoLeft);
     const float newR = Coefficient(PhaseRight, DepthRight, LfoRight);
+    if (FusedForm())
+        PerSample<true>(Left, Right, newL, newR);
+    else
+        PerSample<false>(Left, Right, newL, newR);
+}
+
+template <bool Fused> void PhaserCore::PerSample(float* Left, float* Right, float NewL, float NewR)
+{
+    const int32_t n = BlockFrames();
     const float inv = 1.0f / static_cast<float>(n);
-    const float stepL = (newL - PreviousLeft) * inv;
-    const float stepR = (newR - PreviousRight) * inv;
+    const float stepL = (NewL - PreviousLeft) * inv;
+    const float stepR = (NewR - PreviousRight) * inv;
     float gl = PreviousLeft;
     float gr = PreviousRight;
     const float* z = DenormalTable;
+    float sourceL = FeedbackStateLeft;
+    float sourceR = FeedbackStateRight;
+    float gainL = 1.0f;
+    float gainR = 1.0f;
     for (int32_t i = 0; i < n; ++i) {
         gl += stepL;
         gr += stepR;
-        const float inL = Chain(Left[i] * InputLevel + FeedbackStateLeft + z[i], StatesLeft, StagesLeft, gl);
-        const float inR = Chain(Right[i] * InputLevel + FeedbackStateRight + z[i], StatesRight, StagesRight, gr);
-        const float l = inL + inR * CrossRightToLeft;
-        const float r = inR + inL * CrossLeftToRight;
-        FeedbackStateLeft = l * FeedbackLeft;
-        FeedbackStateRight = r * FeedbackRight;
+        const auto input = [](float X, float Source, float Gain) {
+            return Fused ? std::fma(Source, Gain, X) : X + Source * Gain;
+        };
+        const auto crossed = [](float Own, float Other, float Cross) {
+            return Fused ? std::fma(Other, Cross, Own) : Own + Other * Cross;
+        };
+        const float inL = Chain<Fused>(input(Left[i] * InputLevel, sourceL, gainL) + z[i], StatesLeft, StagesLeft,
+                                       gl, std::fma(-gl, gl, 1.0f));
+        const float inR = Chain<Fused>(input(Right[i] * InputLevel, sourceR, gainR) + z[i], StatesRight, StagesRight,
+                                       gr, std::fma(-gr, gr, 1.0f));
+        const float l = crossed(inL, inR, CrossRightToLeft);
+        const float r = crossed(inR, inL, CrossLeftToRight);
+        sourceL = l;
+        sourceR = r;
+        gainL = FeedbackLeft;
+        gainR = FeedbackRight;
         if (DryNegligible) {
             Left[i] = Offsets.PushLeft(l * WetLeft);
             Right[i] = Offsets.PushRight(r * WetRight);
@@ -227,8 +283,10 @@ void PhaserCore::RenderPerSample(float* Left, float* Right, float LfoLeft, float
             Right[i] = Offsets.PushRight(r * WetRight + Right[i] * DryRight);
         }
     }
-    PreviousLeft = newL;
-    PreviousRight = newR;
+    FeedbackStateLeft = sourceL * gainL;
+    FeedbackStateRight = sourceR * gainR;
+    PreviousLeft = NewL;
+    PreviousRight = NewR;
 }
 
 } // namespace dsp

@@ -13,6 +13,10 @@ class PhaserCore : public TDSPStereoEffect {
 public:
     static constexpr int32_t kMaxStages = 64;
     static constexpr int32_t kStateCount = 101;
+    // Up to this bound on the feedback loop's gain, and this many stages, the stages take their
+    // fused form.
+    static constexpr float kFusedLoopGain = 0.125f;
+    static constexpr int32_t kFusedStages = 32;
 
     PhaserCore();
 
@@ -35,6 +39,7 @@ public:
 
     // Coefficient for an LFO value l of one side.
     static float Coefficient(float Phase, float Depth, float L);
+    bool FusedForm() const;
 
     float PhaseLeft = 0.0f;
     float PhaseRight = 0.0f;
@@ -64,7 +69,8 @@ protected:
     void RenderPerSample(float* Left, float* Right, float LfoLeft, float LfoRight);
 
 private:
-    template <bool WithDry> void RenderBothSides(float* Left, float* Right, float NewL, float NewR);
+    template <bool WithDry, bool Fused> void RenderBothSides(float* Left, float* Right, float NewL, float NewR);
+    template <bool Fused> void PerSample(float* Left, float* Right, float NewL, float NewR);
 };
 
 // The phaser with its two LFOs on the shared control-rate record, stepped once per block (a

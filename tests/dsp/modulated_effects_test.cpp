@@ -1,8 +1,11 @@
 // The chorus and phaser engines on a stand-in LFO whose output the test sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "dsp/chorus.h"
@@ -404,6 +407,8 @@ TEST(Phaser, BothSidesAtOnceGiveThePerSampleSamples)
         {8, 1.0f, 1.0f, 0.0f, 0.3f, 1.0f, 0.0f, 1.0f, 2, 0},
         {16, 0.4f, 0.95f, -0.7f, -0.6f, 0.7f, 0.0f, 1e-3f, 2, 2},
         {8, 0.5f, 0.5f, 0.3f, 0.2f, 0.5f, 0.0f, 1e-12f, 0, 0}, // the stages' input about 2^-40
+        {6, 0.8f, 0.9f, 0.05f, 0.5f, 0.5f, 0.0f, 1.0f, 1, 0},  // subnormals in the fused form
+        {8, 0.5f, 0.5f, 0.1f, 0.0f, 0.5f, 0.0f, 1e-12f, 0, 0},
     };
     for (const Case& c : cases) {
         Phaser fast;
@@ -458,6 +463,132 @@ TEST(Phaser, BothSidesAtOnceGiveThePerSampleSamples)
             ASSERT_TRUE(SameBits(fast.StatesLeft[s], slow.StatesLeft[s])) << s;
             ASSERT_TRUE(SameBits(fast.StatesRight[s], slow.StatesRight[s])) << s;
         }
+    }
+}
+
+// The stage form before each all-pass became one fused step on the pace-setting chain: two
+// roundings per stage and separate feedback and cross sums. The reference for the bound below.
+struct EarlierPhaser : Phaser {
+    static float Chain(float In, float* States, int32_t Stages, float G)
+    {
+        for (int32_t s = 0; s < Stages; ++s) {
+            const float u = States[s];
+            const float v = G * u + In;
+            In = std::fma(-G, v, u);
+            States[s] = v;
+        }
+        return dsp::FlushSubnormal(In);
+    }
+    void ProcessStereo(float* Left, float* Right) override
+    {
+        LfoLeft.Process();
+        LfoRight.Process();
+        const int32_t n = BlockFrames();
+        const float newL = Coefficient(PhaseLeft, DepthLeft, LfoLeft.GetAmplitude() + 0.25f * LfoLeft.OutputValue);
+        const float newR = Coefficient(PhaseRight, DepthRight, LfoRight.GetAmplitude() + 0.25f * LfoRight.OutputValue);
+        const float inv = 1.0f / static_cast<float>(n);
+        const float stepL = (newL - PreviousLeft) * inv;
+        const float stepR = (newR - PreviousRight) * inv;
+        float gl = PreviousLeft;
+        float gr = PreviousRight;
+        for (int32_t i = 0; i < n; ++i) {
+            gl += stepL;
+            gr += stepR;
+            const float inL = Chain(Left[i] * InputLevel + FeedbackStateLeft + DenormalTable[i], StatesLeft, StagesLeft, gl);
+            const float inR =
+                Chain(Right[i] * InputLevel + FeedbackStateRight + DenormalTable[i], StatesRight, StagesRight, gr);
+            const float l = inL + inR * CrossRightToLeft;
+            const float r = inR + inL * CrossLeftToRight;
+            FeedbackStateLeft = l * FeedbackLeft;
+            FeedbackStateRight = r * FeedbackRight;
+            Left[i] = Offsets.PushLeft(l * WetLeft + Left[i] * DryLeft);
+            Right[i] = Offsets.PushRight(r * WetRight + Right[i] * DryRight);
+        }
+        PreviousLeft = newL;
+        PreviousRight = newR;
+    }
+};
+
+// Both paths stay within -120 dB of full scale (of the peak, above it) of the earlier form over
+// 10 s where the loop is damped enough for the fused form, and give its samples exactly at the feedback's range ends,
+// where the loop lets any rounding difference grow (the output itself grows there).
+TEST(Phaser, FusedStagesStayWithin120DbOfTheEarlierForm)
+{
+    struct Case {
+        int32_t Rate, Stages;
+        float FeedbackL, FeedbackR, Cross, Later; // Later: both feedbacks from 5 s on
+        bool FusedBefore, FusedAfter;
+    };
+    const Case cases[] = {
+        {44100, 8, 1.0f, -1.0f, 0.0f, 1.0f, false, false},
+        {48000, 8, -1.0f, 1.0f, 0.0f, -1.0f, false, false},
+        {96000, 64, 1.0f, 1.0f, 0.0f, 1.0f, false, false},
+        // At the bound on the loop's gain, from either side's cross-feed or feedback alone.
+        {44100, 8, 0.0625f, -0.0625f, 1.0f, 0.0625f, true, true},
+        {48000, 32, 0.125f, -0.125f, 0.0f, 0.125f, true, true},
+        {96000, 32, -0.1f, 0.1f, -0.25f, -0.1f, true, true},
+        {96000, 2, 0.125f, 0.125f, 0.0f, 0.125f, true, true},
+        // Longer chains keep the earlier form, whose rounding differences would add up past it.
+        {44100, 64, 0.0f, 0.0f, 0.0f, 0.0f, false, false},
+        // From the range end into the fused form, with the stages' state from the earlier one.
+        {48000, 8, 1.0f, 1.0f, 0.0f, 0.1f, false, true},
+    };
+    for (const Case& c : cases) {
+        TDSPRateInfo rate = MakeRateInfo(c.Rate, c.Rate / 1000);
+        Phaser fast;
+        PerSamplePhaser scalar;
+        EarlierPhaser earlier;
+        for (Phaser* fx : {&fast, static_cast<Phaser*>(&scalar), static_cast<Phaser*>(&earlier)}) {
+            dsp_test::EnsureSignalBlocks();
+            fx->SetInfo(rate);
+            WetOnly(*fx);
+            fx->SetMix(c.Rate == 48000 ? 1.0f : 0.5f); // the wet-only loop and the one with dry
+            fx->SetStagesLeft(c.Stages);
+            fx->SetStagesRight(c.Stages);
+            fx->SetDepthLeft(0.7f);
+            fx->SetDepthRight(0.9f);
+            fx->SetPhaseLeft(0.4f);
+            fx->SetPhaseRight(0.6f);
+            fx->SetFeedbackLeft(c.FeedbackL);
+            fx->SetFeedbackRight(c.FeedbackR);
+            fx->SetCrossLeftToRight(c.Cross);
+            fx->SetCrossRightToLeft(-c.Cross * 0.5f);
+            fx->LfoLeft.Amplitude = fx->LfoRight.Amplitude = 0.5f;
+        }
+        StereoSignal ref(static_cast<size_t>(c.Rate) * 10);
+        ref.L = dsp_test::UniformNoise(ref.L.size(), 0.5f, 21);
+        ref.R = dsp_test::UniformNoise(ref.R.size(), 0.5f, 22);
+        StereoSignal a = ref, b = ref;
+        auto sweep = [&c](Phaser& fx) {
+            return [&fx, &c](size_t block) {
+                fx.LfoLeft.Value = 2.0f * std::sin(0.0126f * float(block));
+                fx.LfoRight.Value = 2.0f * std::cos(0.0126f * float(block));
+                if (block == 5000) {
+                    fx.SetFeedbackLeft(c.Later);
+                    fx.SetFeedbackRight(c.Later);
+                }
+            };
+        };
+        EXPECT_EQ(fast.FusedForm(), c.FusedBefore);
+        RunBlocks(fast, a, sweep(fast));
+        EXPECT_EQ(fast.FusedForm(), c.FusedAfter);
+        RunBlocks(scalar, b, sweep(scalar));
+        RunBlocks(earlier, ref, sweep(earlier));
+        double worstFast = 0.0, worstScalar = 0.0, peak = 0.0;
+        for (size_t i = 0; i < ref.L.size(); ++i) {
+            for (auto [x, y, r] : {std::tuple{a.L[i], b.L[i], ref.L[i]}, std::tuple{a.R[i], b.R[i], ref.R[i]}}) {
+                ASSERT_TRUE(std::isfinite(r)) << c.Rate << ' ' << i;
+                worstFast = std::max(worstFast, std::fabs(double(x) - r));
+                worstScalar = std::max(worstScalar, std::fabs(double(y) - r));
+                peak = std::max(peak, std::fabs(double(r)));
+            }
+        }
+        // Above full scale a float's own step is coarser than the bound: there it scales with the peak.
+        const double bound = c.FusedBefore || c.FusedAfter ? 1e-6 * std::max(1.0, peak) : 0.0;
+        EXPECT_LE(worstFast, bound) << c.Rate << ' ' << c.Stages << " peak " << peak;
+        EXPECT_LE(worstScalar, bound) << c.Rate << ' ' << c.Stages << " peak " << peak;
+        std::printf("%d Hz, %d stages: %.3g and %.3g from the earlier form, peak %.3g\n", c.Rate, c.Stages,
+                    worstFast, worstScalar, peak);
     }
 }
 
