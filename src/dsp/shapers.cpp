@@ -1,6 +1,7 @@
 #include "dsp/shapers.h"
 
 #include <algorithm>
+#include <new>
 #include <numbers>
 
 void TDSPShaper::SetInfo(TDSPRateInfo& Record)
@@ -65,83 +66,97 @@ void TDSPFuzzShaper4::Recalculate()
 
 namespace dsp {
 
-std::unique_ptr<TDSPShaper> MakeShaper(int32_t Type)
+// Calls Make with the class of a type number; numbers without a class give the null shaper.
+template <class F> auto WithShaperClass(int32_t Type, F&& Make)
 {
     switch (Type) {
     case 1:
-        return std::make_unique<TDSPPulseWidthShaper1>();
+        return Make.template operator()<TDSPPulseWidthShaper1>();
     case 2:
-        return std::make_unique<TDSPEdgeCrushShaper1>();
+        return Make.template operator()<TDSPEdgeCrushShaper1>();
     case 3:
-        return std::make_unique<TDSPSquareShaper1>();
+        return Make.template operator()<TDSPSquareShaper1>();
     case 4:
-        return std::make_unique<TDSPSquareShaper2>();
+        return Make.template operator()<TDSPSquareShaper2>();
     case 5:
-        return std::make_unique<TDSPSquareShaper3>();
+        return Make.template operator()<TDSPSquareShaper3>();
     case 6:
-        return std::make_unique<TDSPSquareShaper4>();
+        return Make.template operator()<TDSPSquareShaper4>();
     case 7:
-        return std::make_unique<TDSPQuantizeShaper1>();
+        return Make.template operator()<TDSPQuantizeShaper1>();
     case 8:
-        return std::make_unique<TDSPMinimumShaper1>();
+        return Make.template operator()<TDSPMinimumShaper1>();
     case 9:
-        return std::make_unique<TDSPMaximumShaper1>();
+        return Make.template operator()<TDSPMaximumShaper1>();
     case 10:
-        return std::make_unique<TDSPEdgeCrushShaper2>();
+        return Make.template operator()<TDSPEdgeCrushShaper2>();
     case 11:
-        return std::make_unique<TDSPRandomShaper1>();
+        return Make.template operator()<TDSPRandomShaper1>();
     case 12:
-        return std::make_unique<TDSPRandomShaper2>();
+        return Make.template operator()<TDSPRandomShaper2>();
     case 14:
-        return std::make_unique<TDSPPeakInvertShaper1>();
+        return Make.template operator()<TDSPPeakInvertShaper1>();
     case 15:
-        return std::make_unique<TDSPSqrtShaper1>();
+        return Make.template operator()<TDSPSqrtShaper1>();
     case 16:
-        return std::make_unique<TDSPSquareShaper5>();
+        return Make.template operator()<TDSPSquareShaper5>();
     case 17:
-        return std::make_unique<TDSPExpShaper1>();
+        return Make.template operator()<TDSPExpShaper1>();
     case 18:
-        return std::make_unique<TDSPLnShaper1>();
+        return Make.template operator()<TDSPLnShaper1>();
     case 19:
-        return std::make_unique<TDSPLnShaper2>();
+        return Make.template operator()<TDSPLnShaper2>();
     case 20:
-        return std::make_unique<TDSPLnShaper3>();
+        return Make.template operator()<TDSPLnShaper3>();
     case 21:
-        return std::make_unique<TDSPLnShaper4>();
+        return Make.template operator()<TDSPLnShaper4>();
     case 22:
-        return std::make_unique<TDSPTanShaper1>();
+        return Make.template operator()<TDSPTanShaper1>();
     case 23:
-        return std::make_unique<TDSPCoTanShaper1>();
+        return Make.template operator()<TDSPCoTanShaper1>();
     case 24:
-        return std::make_unique<TDSPPowerShaper1>();
+        return Make.template operator()<TDSPPowerShaper1>();
     case 25:
-        return std::make_unique<TDSPSinShaper1>();
+        return Make.template operator()<TDSPSinShaper1>();
     case 26:
-        return std::make_unique<TDSPPeakInvertShaper2>();
+        return Make.template operator()<TDSPPeakInvertShaper2>();
     case 27:
-        return std::make_unique<TDSPExpShaper2>();
+        return Make.template operator()<TDSPExpShaper2>();
     case 28:
-        return std::make_unique<TDSPSqrtShaper2>();
+        return Make.template operator()<TDSPSqrtShaper2>();
     case 30:
-        return std::make_unique<TDSPFuzzShaper1>();
+        return Make.template operator()<TDSPFuzzShaper1>();
     case 31:
-        return std::make_unique<TDSPFuzzShaper2>();
+        return Make.template operator()<TDSPFuzzShaper2>();
     case 32:
-        return std::make_unique<TDSPFuzzShaper3>();
+        return Make.template operator()<TDSPFuzzShaper3>();
     case 33:
-        return std::make_unique<TDSPFuzzShaper4>();
+        return Make.template operator()<TDSPFuzzShaper4>();
     case 34:
-        return std::make_unique<TDSPFuzzShaper5>();
+        return Make.template operator()<TDSPFuzzShaper5>();
     case 50:
-        return std::make_unique<TDSPTestShaper1>();
+        return Make.template operator()<TDSPTestShaper1>();
     default:
-        return std::make_unique<TDSPNullShaper>();
+        return Make.template operator()<TDSPNullShaper>();
     }
+}
+
+std::unique_ptr<TDSPShaper> MakeShaper(int32_t Type)
+{
+    return WithShaperClass(Type, []<class T>() -> std::unique_ptr<TDSPShaper> { return std::make_unique<T>(); });
+}
+
+ShaperPtr PlaceShaper(int32_t Type, std::span<std::byte, kShaperRoom> Room)
+{
+    return WithShaperClass(Type, [&]<class T>() {
+        static_assert(sizeof(T) <= kShaperRoom && alignof(T) <= alignof(std::max_align_t), "a shaper outgrew its room");
+        return ShaperPtr(new (Room.data()) T(), ShaperDelete{true});
+    });
 }
 
 } // namespace dsp
 
-TDSPMultiShaper1::TDSPMultiShaper1() : Inner(std::make_unique<TDSPNullShaper>()) {}
+TDSPMultiShaper1::TDSPMultiShaper1() : Inner(dsp::PlaceShaper(0, Room)) {}
 
 TDSPMultiShaper1::~TDSPMultiShaper1() = default;
 
@@ -167,7 +182,14 @@ void TDSPMultiShaper1::SetType(float Value)
 
 void TDSPMultiShaper1::CreateShaper()
 {
-    Inner = dsp::MakeShaper(Type);
+    // A type change in the block (a program change) builds in the room, with no allocation. An
+    // inner shaper handed in from outside may have taken the room's one along: then the heap.
+    if (Inner && !Inner.get_deleter().InPlace) {
+        Inner = dsp::MakeShaper(Type);
+    } else {
+        Inner.reset();
+        Inner = dsp::PlaceShaper(Type, Room);
+    }
     Inner->Info = Info;
     Inner->SetAmount(Amount);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "dsp/card_random.h"
 #include "dsp/dsp_control.h"
@@ -344,10 +346,40 @@ public:
 };
 
 // The shaper every user creates: owns one inner shaper of the selected type.
+namespace dsp {
+inline constexpr int32_t kMaxShaperType = 50;
+// Room for any shaper class, so that an owner can build one in place.
+inline constexpr std::size_t kShaperRoom = 1024;
+
+// Frees a shaper from the heap, or only ends one that lives in its owner's room.
+struct ShaperDelete {
+    bool InPlace = false;
+    ShaperDelete() = default;
+    explicit ShaperDelete(bool Placed) : InPlace(Placed) {}
+    ShaperDelete(std::default_delete<TDSPShaper>) {}
+    void operator()(TDSPShaper* S) const
+    {
+        if (InPlace)
+            S->~TDSPShaper();
+        else
+            delete S;
+    }
+};
+using ShaperPtr = std::unique_ptr<TDSPShaper, ShaperDelete>;
+
+// A new shaper of the type number (0..50); numbers without a class give the null shaper.
+std::unique_ptr<TDSPShaper> MakeShaper(int32_t Type);
+// The same built in Room, which must be free.
+ShaperPtr PlaceShaper(int32_t Type, std::span<std::byte, kShaperRoom> Room);
+} // namespace dsp
+
 class TDSPMultiShaper1 : public TDSPShaper {
 public:
     TDSPMultiShaper1();
     ~TDSPMultiShaper1() override;
+    // Inner may live in Room: never copied or moved.
+    TDSPMultiShaper1(const TDSPMultiShaper1&) = delete;
+    TDSPMultiShaper1& operator=(const TDSPMultiShaper1&) = delete;
 
     void SetInfo(TDSPRateInfo& Record) override;
     void SetType(float Value) override;
@@ -361,11 +393,10 @@ public:
     }
     void ProcessInPlace(float* Buffer) override { Inner->ProcessInPlace(Buffer); }
 
-    std::unique_ptr<TDSPShaper> Inner;
-};
+private:
+    // Before Inner: the shaper built in it ends before the room does.
+    alignas(std::max_align_t) std::byte Room[dsp::kShaperRoom];
 
-namespace dsp {
-inline constexpr int32_t kMaxShaperType = 50;
-// A new shaper of the type number (0..50); numbers without a class give the null shaper.
-std::unique_ptr<TDSPShaper> MakeShaper(int32_t Type);
-} // namespace dsp
+public:
+    dsp::ShaperPtr Inner;
+};

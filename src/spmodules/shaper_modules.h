@@ -42,7 +42,7 @@ public:
     void CreateShaper() override;
 
 private:
-    std::array<std::unique_ptr<TDSPShaper>, dsp::kMaxShaperType + 1> FPool;
+    std::array<dsp::ShaperPtr, dsp::kMaxShaperType + 1> FPool;
     int16_t FInnerType = 0;
 };
 

@@ -211,3 +211,22 @@ TEST(Shapers, BlocksMatchSamplesAndDoNotAllocate)
 }
 
 } // namespace
+
+// A type change, as a program change makes it inside the block, builds the new shaper in the
+// owner's room: nothing is allocated, and it shapes as a shaper made for that type alone.
+TEST(Shapers, ATypeChangeAllocatesNothingAndShapesAsThatType)
+{
+    auto s = Shaper(0.0f, 0.35f);
+    for (int type = 1; type <= 51; ++type) {
+        const int t = type % 51; // back to the plain one last
+        {
+            tlv_test::RenderScope scope;
+            s->SetType(float(t));
+            EXPECT_EQ(scope.Allocations(), 0u) << t;
+        }
+        if (t == 11 || t == 12) continue; // noise
+        auto alone = Shaper(float(t), 0.35f);
+        for (float x = -2.0f; x <= 2.0f; x += 0.05f)
+            ASSERT_EQ(Shape(*s, x), Shape(*alone, x)) << t << " " << x;
+    }
+}

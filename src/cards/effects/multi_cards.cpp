@@ -110,7 +110,7 @@ constexpr efx::ControlRow Controls[] = {
 // A new shape type is built on the parameter's thread and adopted at the next block start, so
 // rendering never builds or frees a shaper; the replaced pair is freed at the next change.
 struct PendingShapers {
-    std::unique_ptr<TDSPShaper> Left, Right;
+    dsp::ShaperPtr Left, Right;
 };
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {

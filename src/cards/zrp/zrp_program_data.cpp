@@ -78,6 +78,13 @@ void ProgramData::FreeModEnv(int32_t N) { Free(ModEnvs_, N); }
 void ProgramData::FreeMap(int32_t N) { Free(Maps_, N); }
 void ProgramData::FreeVoiceEnv(int32_t N) { Free(VoiceEnvs_, N); }
 
+void AssignMap(TSignedValueMap& To, const TSignedValueMap& Source)
+{
+    To.Assign(&Source);
+    // Assign leaves the reading mode out; a copy must read the map as the source does.
+    To.Interpolated = Source.Interpolated;
+}
+
 void ProgramData::CopyFrom(const ProgramData& Source, bool Extended, bool VoiceEnvs)
 {
     if (&Source == this) return;
@@ -99,7 +106,7 @@ void ProgramData::CopyFrom(const ProgramData& Source, bool Extended, bool VoiceE
                 continue;
             }
             if (!Maps_[i]) Maps_[i] = std::make_unique<TSignedValueMap>();
-            Maps_[i]->Assign(Source.Maps_[i].get());
+            AssignMap(*Maps_[i], *Source.Maps_[i]);
         }
         Texts = Source.Texts;
     }

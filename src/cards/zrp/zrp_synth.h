@@ -28,6 +28,7 @@
 #include "cards/zrp/zrp_oe_menu.h"
 #include "cards/zrp/zrp_panels.h"
 #include "cards/zrp/zrp_placement.h"
+#include "cards/zrp/zrp_play_shapes.h"
 #include "cards/zrp/zrp_program_data.h"
 #include "cards/zrp/zrp_render.h"
 #include "cards/zrp/zrp_role_map.h"
@@ -40,6 +41,7 @@
 #include "foundation/streams.h"
 #include "platform/user_interface.h"
 #include "plugins/controller_state.h"
+#include "synthengine/block_swap.h"
 #include "synthengine/fx_rack.h"
 #include "synthengine/seq64_layer.h"
 #include "themes/button_controls.h"
@@ -303,13 +305,22 @@ public:
         if constexpr (kHasFXRack) {
             const auto envelope = [this](int32_t Panel, int32_t N, bool Voice) {
                 const zrp::PanelRect& r = zrp::kEnvelopeEditorRect;
-                return this->AddEnvelopeEditor(
+                auto* e = this->AddEnvelopeEditor(
                     Panel, N, "", r.Top, r.Left, r.Width, r.Height,
-                    [this, N, Voice](TSPThemeGUIControl*) { Voice ? VoiceEnvEdited(N) : ModEnvEdited(N); },
+                    [this, N, Voice](TSPThemeGUIControl*) {
+                        PublishShapes();
+                        Voice ? VoiceEnvEdited(N) : ModEnvEdited(N);
+                    },
                     [this, N, Voice](TSPThemeGUIControl*, void*& Data, int32_t Flag) {
                         Data = Voice ? GetVoiceEnvForEditor(N, Flag != 0) : GetModEnvForEditor(N, Flag != 0);
                     },
                     0); // the editor's own grid
+                // The block plays its own copy: an edit needs not the card's lock.
+                if (e) {
+                    e->OnBeginEdit = nullptr;
+                    e->OnEndEdit = nullptr;
+                }
+                return e;
             };
             if (Roles.HasGroup(zrp::Group::ExtendedMod)) {
                 for (int32_t n = 0; n < zrp::kModEnvCount; ++n)
@@ -318,7 +329,10 @@ public:
                 for (int32_t n = 0; n < zrp::kValueMapCount; ++n)
                     MapEditors[size_t(n)] = this->AddValueArrayEditor(
                         Ui.Maps[size_t(n)], n, "", m.Top, m.Left, m.Width, m.Height,
-                        [this](TSPThemeGUIControl*) { MarkEditorChanged(); },
+                        [this](TSPThemeGUIControl*) {
+                            PublishShapes();
+                            MarkEditorChanged();
+                        },
                         [this, n](TSPThemeGUIControl*, void*& Data, int32_t Flag) {
                             Data = static_cast<TValueMap*>(GetValueMapForEditor(n, Flag != 0));
                         });
@@ -606,17 +620,23 @@ public:
         if (!v) return;
         if (Roles.HasGroup(zrp::Group::ExtendedMod)) SetVoiceMPStatesA(*v, zrp::kModEnvCount);
         if (Roles.HasGroup(zrp::Group::VoiceEnvs)) SetVoiceMPStatesB(*v, Roles.VoiceEnvShown());
-        const zrp::ProgramData* d = CurrentExtras();
+        // The block that installs the pool points its voices at the shapes it plays.
         for (int32_t i = 0; i < v->MPCountA; ++i)
-            v->MPStatesA[size_t(i)].Envelope = d ? d->ModEnv(i) : nullptr;
+            v->MPStatesA[size_t(i)].Envelope = nullptr;
         for (int32_t i = 0; i < v->MPCountB; ++i)
-            v->MPStatesB[size_t(i)].Envelope = d ? d->VoiceEnv(i) : nullptr;
+            v->MPStatesB[size_t(i)].Envelope = nullptr;
     }
 
     // A new note that is not legato restarts, in every voice, each envelope whose new-note reset
     // is 2.
     void TriggerVoice(VoiceTriggerRecord& Record) override
     {
+        {
+            // A program change earlier in the block. The block holds the lock already; a note
+            // from elsewhere waits for the block.
+            cards::PluginLock lock(*this);
+            SyncPlayShapes();
+        }
         Layer::TriggerVoice(Record);
         if (Record.IsLegato || !State) return;
         auto restart = [&](bool Voice, int32_t Count) {
@@ -634,15 +654,28 @@ public:
         if (Roles.HasGroup(zrp::Group::VoiceEnvs)) restart(true, Roles.VoiceEnvShown());
     }
 
-    // The end of a parameter update: a cleared accumulator, the shapes of the current program on
-    // their settings records and in every voice.
+    // The end of a parameter update: a cleared accumulator and, on the window thread, the shapes of
+    // the current program handed to the block. In the block (a program change from MIDI) every
+    // program's copy is there already: the voices change over at their next step.
     void EndUpdate(bool FullUpdate) override
     {
         Layer::EndUpdate(FullUpdate);
         if (!State) return;
         std::fill(State->ModAccumulator.begin(), State->ModAccumulator.end(), 0.0f);
         NewApplyStamp();
-        PublishShapes(); // the render reads the play states: under the card lock
+        if (plat::IsGuiThread())
+            PublishShapes();
+        else
+            RefreshDrawingEditors();
+    }
+
+    // Audio thread, at a block start: a pool the window built, then the shapes it handed over. A
+    // note before the card's first block calls this from elsewhere: the shapes wait for a block.
+    void ApplyPolyphony() override
+    {
+        const bool inBlock = this->PoolSize > 0;
+        Layer::ApplyPolyphony();
+        if (inBlock) SyncPlayShapes();
     }
 
     // ---- settings pushed into the voices ----
@@ -798,12 +831,9 @@ public:
         if (const zrp::ProgramData* d = CurrentExtras())
             if (TSignedValueMap* m = d->Map(Column)) return m;
         if (!Create) return nullptr;
-        TSignedValueMap* m = nullptr;
-        {
-            // The render reads the current program's maps.
-            cards::PluginLock lock(*this);
-            if (zrp::ProgramData* d = ProgramExtras(this->CurrentProgram)) m = d->Map(Column, true);
-        }
+        zrp::ProgramData* d = ProgramExtras(this->CurrentProgram);
+        TSignedValueMap* m = d ? d->Map(Column, true) : nullptr;
+        PublishShapes();
         RefreshValueMapEditor(Column);
         return m;
     }
@@ -813,14 +843,7 @@ public:
         static std::string none;
         none.clear();
         if (!Roles.HasGroup(zrp::Group::ExtendedMod) || Type < 0 || Type >= zrp::kTextSlots) return none;
-        // Every paint asks: the card lock only for the first, which makes the program's data.
-        const int32_t p = this->CurrentProgram;
-        if (p >= 0 && size_t(p) < Extras.size() && Extras[size_t(p)]) return Extras[size_t(p)]->Texts[size_t(Type)];
-        zrp::ProgramData* d = nullptr;
-        {
-            cards::PluginLock lock(*this);
-            d = ProgramExtras(p);
-        }
+        zrp::ProgramData* d = ProgramExtras(this->CurrentProgram);
         return d ? d->Texts[size_t(Type)] : none;
     }
     TMPEnvelopeData* ShapeForEditor(bool Voice, int32_t N, bool Create)
@@ -828,13 +851,9 @@ public:
         if (const zrp::ProgramData* d = CurrentExtras())
             if (TMPEnvelopeData* e = Voice ? d->VoiceEnv(N) : d->ModEnv(N)) return e;
         if (!Create) return nullptr;
-        TMPEnvelopeData* e = nullptr;
-        {
-            cards::PluginLock lock(*this);
-            if (zrp::ProgramData* d = ProgramExtras(this->CurrentProgram))
-                e = Voice ? d->VoiceEnv(N, true) : d->ModEnv(N, true);
-        }
-        ApplyShape(Voice, N, true);
+        zrp::ProgramData* d = ProgramExtras(this->CurrentProgram);
+        TMPEnvelopeData* e = d ? (Voice ? d->VoiceEnv(N, true) : d->ModEnv(N, true)) : nullptr;
+        PublishShapes();
         Voice ? RefreshVoiceEnvEditor(N) : RefreshModEnvEditor(N);
         return e;
     }
@@ -929,19 +948,75 @@ public:
         return p >= 0 && size_t(p) < Extras.size() ? Extras[size_t(p)].get() : nullptr;
     }
 
-    // Shape N of the current program onto its settings record and into every voice's play state.
-    void ApplyModEnv(int32_t N) { ApplyShape(false, N, true); }
-    void ApplyVoiceEnv(int32_t N) { ApplyShape(true, N, true); }
-    void PublishShapes(bool Lock = true)
+    // Shape N of the current program to its settings record and every voice: the block takes it
+    // with the program's whole copy.
+    void ApplyModEnv(int32_t) { PublishShapes(); }
+    void ApplyVoiceEnv(int32_t) { PublishShapes(); }
+    // Window thread: the current program's shapes and maps go to the block as a new copy, played
+    // from the next block on; its editors show the data.
+    void PublishShapes()
     {
-        if (Roles.HasGroup(zrp::Group::ExtendedMod))
-            for (int32_t i = 0; i < zrp::kModEnvCount; ++i)
-                ApplyShape(false, i, Lock);
-        if (Roles.HasGroup(zrp::Group::VoiceEnvs))
-            for (int32_t i = 0; i < Roles.VoiceEnvShown(); ++i)
-                ApplyShape(true, i, Lock);
-        // Whatever changed the program's data, its editors show it.
+        PublishProgramShapes(this->CurrentProgram);
         RefreshDrawingEditors();
+    }
+    // Window thread: program P's copy replaces the one the block has. The bank goes over whole and
+    // the one it replaces comes back here to be freed.
+    void PublishProgramShapes(int32_t P)
+    {
+        if (!State || P < 0 || P >= this->ProgramCount) return;
+        if (PublishedShapes.size() < size_t(this->ProgramCount)) PublishedShapes.resize(size_t(this->ProgramCount));
+        std::shared_ptr<const zrp::PlayShapes> copy;
+        if (P < int32_t(Extras.size()) && Extras[size_t(P)]) {
+            zrp::ProgramData& d = *Extras[size_t(P)];
+            AttachEditorSettings(d);
+            copy = zrp::CopyForPlay(d, Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
+        }
+        if (!copy && !PublishedShapes[size_t(P)]) return;
+        PublishedShapes[size_t(P)] = std::move(copy);
+        ShapeSwap.Offer(PublishedShapes);
+    }
+    // The editors' objects derive their fields into records of their own: the engine's records
+    // belong to the block.
+    void AttachEditorSettings(zrp::ProgramData& D)
+    {
+        for (int32_t i = 0; i < zrp::kModEnvCount; ++i)
+            if (TMPEnvelopeData* e = D.ModEnv(i)) e->AttachSettings(&EditorModSettings[size_t(i)]);
+        for (int32_t i = 0; i < zrp::kVoiceEnvCount; ++i)
+            if (TMPEnvelopeData* e = D.VoiceEnv(i)) e->AttachSettings(&EditorVoiceSettings[size_t(i)]);
+    }
+
+    // Audio thread: takes the bank the window handed over, and points every voice at the current
+    // program's copy when the copy, the program or the pool changed. No allocation, no lock.
+    void SyncPlayShapes()
+    {
+        if (ShapeSwap.Take([this](zrp::ShapeBank& Bank) {
+                std::swap(LiveShapes, Bank);
+                PointVoicesAtShapes();
+            }))
+            return;
+        if (LiveShapesFor(this->CurrentProgram) != PointedShapes || this->Voices.data() != PointedPool ||
+            this->Voices.size() != PointedPoolSize || State.get() != PointedState)
+            PointVoicesAtShapes();
+    }
+    const zrp::PlayShapes* LiveShapesFor(int32_t P) const
+    {
+        return P >= 0 && size_t(P) < LiveShapes.size() ? LiveShapes[size_t(P)].get() : nullptr;
+    }
+    void PointVoicesAtShapes()
+    {
+        const zrp::PlayShapes* s = LiveShapesFor(this->CurrentProgram);
+        PointedShapes = s;
+        PointedPool = this->Voices.data();
+        PointedPoolSize = this->Voices.size();
+        PointedState = State.get();
+        if (!State) return;
+        if (s) zrp::PlayOnRecords(*s, State->ModEnvSettings, State->VoiceEnvSettings);
+        this->ForEachVoice([&](TDSPSynthVoice& v) {
+            for (int32_t i = 0; i < v.MPCountA; ++i)
+                v.MPStatesA[size_t(i)].Envelope = s ? s->Shapes.ModEnv(i) : nullptr;
+            for (int32_t i = 0; i < v.MPCountB; ++i)
+                v.MPStatesB[size_t(i)].Envelope = s ? s->Shapes.VoiceEnv(i) : nullptr;
+        });
     }
 
     // Program P's shapes, maps and texts (created empty on first use; null for no such program).
@@ -953,24 +1028,13 @@ public:
         if (!d) d = std::make_unique<zrp::ProgramData>();
         return d.get();
     }
-    void ApplyShape(bool Voice, int32_t N, bool Lock)
+    // Every program's copy is in the bank, so a program change in the block finds its shapes.
+    void PublishLoadedShapes(int32_t P)
     {
-        const zrp::ProgramData* d = CurrentExtras();
-        TMPEnvelopeData* shape = d ? (Voice ? d->VoiceEnv(N) : d->ModEnv(N)) : nullptr;
-        if (Lock) this->Lock();
-        struct Unlock {
-            TRizudUdivZRPSynth* C;
-            ~Unlock()
-            {
-                if (C) C->Unlock();
-            }
-        } unlock{Lock ? this : nullptr};
-        if (shape)
-            shape->AttachSettings(Voice ? &State->VoiceEnvSettings[size_t(N)] : &State->ModEnvSettings[size_t(N)]);
-        this->ForEachVoice([&](TDSPSynthVoice& v) {
-            if (N < (Voice ? v.MPCountB : v.MPCountA))
-                (Voice ? v.MPStatesB.data() : v.MPStatesA.data())[N].Envelope = shape;
-        });
+        if (P == this->CurrentProgram)
+            PublishShapes();
+        else
+            PublishProgramShapes(P);
     }
     bool HasProgramBlock() const
     {
@@ -996,12 +1060,8 @@ public:
         zrp::ProgramData* d = ProgramExtras(P);
         if (n <= 0 || !d) return n;
         try {
-            int64_t block = 0;
-            {
-                cards::PluginLock lock(*this);
-                block = zrp::ReadProgramBlock(S, *d);
-            }
-            if (P == this->CurrentProgram) PublishShapes();
+            const int64_t block = zrp::ReadProgramBlock(S, *d);
+            PublishLoadedShapes(P);
             return n + block;
         } catch (const EStreamError&) {
             return n;
@@ -1017,11 +1077,8 @@ public:
         return [this, P, block, inherited] {
             if (inherited) inherited();
             if (zrp::ProgramData* d = ProgramExtras(P)) {
-                {
-                    cards::PluginLock lock(*this);
-                    zrp::ApplyProgramBlock(*block, *d);
-                }
-                if (P == this->CurrentProgram) PublishShapes();
+                zrp::ApplyProgramBlock(*block, *d);
+                PublishLoadedShapes(P);
             }
         };
     }
@@ -1037,10 +1094,7 @@ public:
         zrp::ProgramData* source = ProgramExtras(from);
         zrp::ProgramData* to = ProgramExtras(this->CurrentProgram);
         if (!source || !to || source == to) return true;
-        {
-            cards::PluginLock lock(*this);
-            to->CopyFrom(*source, Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
-        }
+        to->CopyFrom(*source, Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
         PublishShapes();
         return true;
     }
@@ -1049,11 +1103,8 @@ public:
     {
         zrp::ProgramData* d = ProgramExtras(P);
         if (!d) return;
-        {
-            cards::PluginLock lock(*this);
-            d->Clear(Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
-        }
-        if (P == this->CurrentProgram) PublishShapes();
+        d->Clear(Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
+        PublishLoadedShapes(P);
     }
 
     // "Set Parameter Defaults" also drops the program's drawn shapes, maps and texts.
@@ -1134,7 +1185,8 @@ public:
         if (!FirstTick && ModulationSettled(V)) return;
         ApplyAccumulator(V, FirstTick);
         // Only an application that read no accumulator entry holds until the settings change.
-        if (ApplyMemo* m = MemoOf(V)) *m = {&V, SkipSettledModulation && !AccumulatorHeard() ? ApplyStamp : 0u, V.HoldMark};
+        if (ApplyMemo* m = MemoOf(V))
+            *m = {&V, SkipSettledModulation && !AccumulatorHeard() ? ApplyStamp : 0u, V.HoldMark};
     }
 
     // A voice's last accumulator application that still holds: the card's stamp then (0 none)
@@ -1162,7 +1214,7 @@ public:
     ApplyInputs CurrentApplyInputs() const
     {
         const zrp::EngineState& s = *State;
-        return {s.Shaper.AmountL, s.Shaper.AmountR, s.OscXFade,      this->ControllerState.Raw[70],
+        return {s.Shaper.AmountL, s.Shaper.AmountR, s.OscXFade,       this->ControllerState.Raw[70],
                 EnvTimeOffset,    EnvAttackFactor,  EnvReleaseFactor, s.Shaper.ChannelMode,
                 s.LfoAmp,         s.LfoRateHz};
     }
@@ -1225,7 +1277,9 @@ public:
         role(kRoleEnv1Speed);
         role(kRoleEnv2Speed);
         role(kRoleEnv2Delay);
-        auto reads = [&](int32_t P) { return P >= 0 && std::find(read.begin(), read.begin() + n, P) != read.begin() + n; };
+        auto reads = [&](int32_t P) {
+            return P >= 0 && std::find(read.begin(), read.begin() + n, P) != read.begin() + n;
+        };
         bool heard = reads(this->SeqPitchDestination);
         for (int32_t m = 1; m <= 2; ++m)
             if (m == 1 ? m1 : m2)
@@ -1565,7 +1619,7 @@ public:
     void UpdateMaps(const TDSPSynthVoice& V, const zrp::VoiceInput& In)
     {
         using namespace zrp;
-        const ProgramData* d = CurrentExtras();
+        const ProgramData* d = PointedShapes ? &PointedShapes->Shapes : nullptr;
         SourceValues& out = ModSources.Values;
         for (int32_t i = 0; i < kValueMapCount; ++i) {
             const int32_t s = State->MapSource[size_t(i)];
@@ -1983,6 +2037,18 @@ protected:
             b->assign(n, 0.0f);
         Ones.assign(n, 1.0f);
     }
+    // The programs' shapes, maps and texts as the editors change them (window thread).
     std::vector<std::unique_ptr<zrp::ProgramData>> Extras;
+    std::array<TMPEnvSettings, zrp::kModEnvCount> EditorModSettings{};
+    std::array<TMPEnvSettings, zrp::kVoiceEnvCount> EditorVoiceSettings{};
+    // Window thread: the copies last handed over, by program.
+    zrp::ShapeBank PublishedShapes;
+    synth::BlockSwap<zrp::ShapeBank> ShapeSwap;
+    // Audio thread: the bank it plays and the copy its voices point at.
+    zrp::ShapeBank LiveShapes;
+    const zrp::PlayShapes* PointedShapes = nullptr;
+    const void* PointedPool = nullptr;
+    const zrp::EngineState* PointedState = nullptr;
+    size_t PointedPoolSize = 0;
     std::vector<float> Env1Block, Env2Block, WorkL, WorkR, GainBlock, LevelBlock, Ones, OwnMixL, OwnMixR;
 };

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "cards/zrp/zrp_test_card.h"
 #include "dsp/mp_envelope_data.h"
 #include "dsp/value_maps.h"
+#include "lock_scope.h"
+#include "render_scope.h"
+#include "support/program_change_in_block.h"
 #include "test_files.h"
 
 namespace {
@@ -43,6 +51,8 @@ public:
         return true;
     }
     void Process() override { RenderZRPBlock<TZRPVoice<>>(); }
+    // The copy the block plays.
+    using TRizudUdivZRPSynth::PointedShapes;
 
     void Set(int32_t Role, float V) { SetParameter(Roles.ParamOf(Role), V); }
     void Note(int16_t Key, bool On = true)
@@ -66,6 +76,27 @@ public:
 // A slowly rising shape, so a play state's value grows with the note.
 void Rising(TMPEnvelopeData& E) { E.SetCaption("rise"); }
 
+// A card's rate is the process's: the tests after these find the default one.
+constexpr int32_t kRatesEndingAtTheDefault[] = {48000, 96000, 44100};
+
+using Points = std::vector<std::pair<int32_t, float>>;
+Points PointsOf(const TMPEnvelopeData& E)
+{
+    Points p;
+    for (int32_t i = 0; i < E.Count(); ++i)
+        p.push_back({E.GetPoint(i)->Time, E.GetPoint(i)->Level});
+    return p;
+}
+
+// The voice plays a copy of the editor's shape, never the object an editor changes.
+void ExpectPlaysACopyOf(const TMPEnvelopeData* Played, const TMPEnvelopeData& Edited)
+{
+    ASSERT_NE(Played, nullptr);
+    EXPECT_NE(Played, &Edited);
+    EXPECT_EQ(PointsOf(*Played), PointsOf(Edited));
+    EXPECT_EQ(Played->Caption, Edited.Caption);
+}
+
 struct Rig {
     EnvelopeCard C;
     explicit Rig(int32_t Rate = 44100)
@@ -88,7 +119,8 @@ TEST(ZrpEnvelopes, ModulationEnvelopesPlayTheirShapeInEveryVoice)
     r.C.Set(e5 + kMEnvPower, 1);
     r.C.Set(e5 + kMEnvAmp, 50);
     EXPECT_EQ(r.C.State->ModEnvsToRun, 5);
-    EXPECT_EQ(r.C.V(0).MPStatesA[4].Envelope, d.ModEnv(4));
+    r.C.ProcessBlock(); // the block takes the copy
+    ExpectPlaysACopyOf(r.C.V(0).MPStatesA[4].Envelope, *d.ModEnv(4));
     r.C.Note(60);
     for (int32_t b = 0; b < 50; ++b)
         r.C.ProcessBlock();
@@ -156,11 +188,12 @@ TEST(ZrpEnvelopes, AProgramChangePublishesThatProgramsShapes)
 {
     Rig r;
     TMPEnvelopeData* mine = r.C.ProgramExtras(1)->ModEnv(2, true);
+    mine->AddPoint(0.25f, 100.0f);
     r.C.ProgramExtras(0)->ModEnv(2, true);
     r.C.SetProgram(1);
     r.C.ProcessBlock(); // the block start applies the new program
     for (auto& v : r.C.Voices)
-        EXPECT_EQ(static_cast<TDSPSynthVoice&>(*v).MPStatesA[2].Envelope, mine);
+        ExpectPlaysACopyOf(static_cast<TDSPSynthVoice&>(*v).MPStatesA[2].Envelope, *mine);
     r.C.SetProgram(2); // no shapes there
     r.C.ProcessBlock();
     EXPECT_EQ(r.C.V(0).MPStatesA[2].Envelope, nullptr);
@@ -220,10 +253,116 @@ TEST(ZrpEnvelopes, DefaultsDropTheProgramsShapes)
     d.ModEnv(4, true)->SetLFOSpeed(0.25f);
     d.Texts[0] = "old";
     r.C.PublishShapes();
+    r.C.ProcessBlock();
+    ASSERT_NE(r.C.V(0).MPStatesA[4].Envelope, nullptr);
     r.C.ResetAllParameters();
     EXPECT_EQ(d.ModEnv(4), nullptr);
     EXPECT_EQ(d.Texts[0], "");
+    r.C.ProcessBlock();
     EXPECT_EQ(r.C.V(0).MPStatesA[4].Envelope, nullptr);
+}
+
+// The window thread draws a shape and writes a map over and over while another thread renders
+// blocks: no block allocates or waits on a lock, each plays one whole copy (a map of one value
+// throughout and the shape drawn with it), copies only move forward, and the last drawing is
+// heard from the next block on.
+TEST(ZrpEnvelopes, ShapesEditedWhileBlocksRenderReachThemAsWholeCopies)
+{
+    constexpr int32_t kRounds = 2000, kBlocks = 300;
+    for (int32_t rate : kRatesEndingAtTheDefault) {
+        SCOPED_TRACE(rate);
+        Rig r(rate);
+        r.C.Set(kRoleModEnvs + kMEnvPower, 1);
+        TMPEnvelopeData& shape = *r.C.GetModEnvForEditor(0, true);
+        TSignedValueMap& map = *r.C.GetValueMapForEditor(0, true);
+        r.C.Note(60);
+        r.C.ProcessBlock();
+
+        std::atomic<bool> drawn{false};
+        std::atomic<int32_t> blocks{0};
+        std::vector<std::string> faults;
+        const std::size_t allocations = tlv_test::AllocationsInRenderScopes();
+        const std::size_t waits = tlv_test::LongLockWaits();
+        std::size_t locks = 0;
+        float last = -1.0f;
+        std::thread audio([&] {
+            tlv_test::WatchLockWaits(true);
+            const auto block = [&] {
+                tlv_test::LockScope taken;
+                tlv_test::BeginRenderScope();
+                r.C.ProcessBlock();
+                tlv_test::EndRenderScope();
+                locks += taken.Others();
+                const zrp::PlayShapes* played = r.C.PointedShapes;
+                const TSignedValueMap* m = played ? played->Shapes.Map(0) : nullptr;
+                const TMPEnvelopeData* e = played ? played->Shapes.ModEnv(0) : nullptr;
+                if (!m || !e) return faults.push_back("no copy played");
+                const float v = m->Values[0];
+                if (!std::all_of(m->Values.begin(), m->Values.end(), [v](float x) { return x == v; }))
+                    faults.push_back("a map of two drawings");
+                if (e->GetPoint(0)->Level != v) faults.push_back("a shape of another drawing than its map");
+                if (r.C.V(0).MPStatesA[0].Envelope != e) faults.push_back("a voice on another copy");
+                if (v < last) faults.push_back("an older copy after a newer one");
+                last = v;
+                ++blocks;
+            };
+            while (!drawn.load(std::memory_order_acquire))
+                block();
+            block(); // the block after the last drawing
+            tlv_test::WatchLockWaits(false);
+        });
+        float written = 0.0f;
+        // Drawing goes on until both sides have done their share alongside each other.
+        for (int32_t k = 1; k <= kRounds || blocks.load() < kBlocks; ++k) {
+            written = 1.0f - 1.0f / float(k + 1); // rising, and a level a point can take
+            for (float& x : map.Values)
+                x = written;
+            shape.GetPoint(0)->Level = written;
+            r.C.PublishShapes(); // as each editor change does
+            if (k % 50 == 0) std::this_thread::yield();
+        }
+        drawn.store(true, std::memory_order_release);
+        audio.join();
+        EXPECT_TRUE(faults.empty()) << faults.front() << " (" << faults.size() << " times)";
+        EXPECT_EQ(last, written) << "the last drawing is not heard";
+        EXPECT_EQ(tlv_test::AllocationsInRenderScopes() - allocations, 0u);
+        EXPECT_EQ(tlv_test::LongLockWaits() - waits, 0u);
+        EXPECT_EQ(locks, 0u) << "a block took a lock";
+    }
+}
+
+// A program change from MIDI reaches the card in its block: a program with another shaper type
+// and shapes of its own is taken with no allocation, and the voices play that program's shapes.
+TEST(ZrpEnvelopes, AProgramChangeInTheBlockToOtherShapesAndShapersAllocatesNothing)
+{
+    for (int32_t rate : kRatesEndingAtTheDefault) {
+        SCOPED_TRACE(rate);
+        Rig r(rate);
+        r.C.SetProgram(1);
+        r.C.Set(kRoleShaper + 2, 17);
+        TMPEnvelopeData& mine = *r.C.GetModEnvForEditor(0, true);
+        mine.AddPoint(0.25f, 100.0f);
+        r.C.PublishShapes();
+        r.C.SetProgram(0);
+        r.C.ProcessBlock();
+        r.C.Note(60);
+        r.C.ProcessBlock();
+        struct Case {
+            int16_t Program;
+            int16_t Shaper;
+            const TMPEnvelopeData* Shape;
+        };
+        for (const Case& c : {Case{1, 17, &mine}, Case{0, 0, nullptr}, Case{1, 17, &mine}}) {
+            SCOPED_TRACE(c.Program);
+            EXPECT_EQ(zrp_test::ChangeProgramInTheBlock(r.C, c.Program), 0u);
+            ASSERT_EQ(r.C.CurrentProgram, c.Program);
+            EXPECT_EQ(r.C.V(0).Shaper1.Type, c.Shaper);
+            if (c.Shape)
+                ExpectPlaysACopyOf(r.C.V(0).MPStatesA[0].Envelope, *c.Shape);
+            else
+                EXPECT_EQ(r.C.V(0).MPStatesA[0].Envelope, nullptr);
+        }
+    }
 }
 
 } // namespace

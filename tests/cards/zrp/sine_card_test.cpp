@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <span>
-#include <thread>
 
 #include "foundation/streams.h"
 #include "render_scope.h"
+#include "support/program_change_in_block.h"
 #include "support/zrp_sine_rig.h"
 #include "synthengine/fx_roles.h"
 
@@ -248,20 +248,7 @@ TEST(ZrpSineCard, AProgramChangeInTheBlockAllocatesNothing)
     rig.Render(2);
     for (const int16_t program : {int16_t(1), int16_t(0)}) {
         SCOPED_TRACE(program);
-        const std::size_t before = tlv_test::AllocationsInRenderScopes();
-        std::thread audio([&] {
-            TCardMidiEvent change;
-            change.Kind = 192;
-            change.Number = 0;
-            change.Value = program;
-            tlv_test::BeginRenderScope();
-            rig.Card.ReceiveMidi(change);
-            for (int32_t b = 0; b < 3; ++b)
-                rig.Card.ProcessBlock();
-            tlv_test::EndRenderScope();
-        });
-        audio.join();
-        EXPECT_EQ(tlv_test::AllocationsInRenderScopes() - before, 0u);
+        EXPECT_EQ(zrp_test::ChangeProgramInTheBlock(rig.Card, program), 0u);
         EXPECT_EQ(rig.Card.CurrentProgram, program);
     }
 }
