@@ -18,6 +18,7 @@
 #include "app/midi_routing.h"
 #include "app/project.h"
 #include "app/ui/keyboard_window.h"
+#include "app/ui/main_menus.h"
 #include "rack/ui/synth_form.h"
 #include "song/sequencer_list.h"
 
@@ -72,10 +73,10 @@ public:
     void OpenFileByExt(const std::string& Name);
     void OpenDesign(const std::string& Name);
     // Menus rebuilt when they open.
-    void BuildReopenMenu();
-    void BuildWindowMenu();
-    void BuildClipEditorMenu();
-    void BuildThemeMenu();
+    void BuildReopenMenu() { FMenus->BuildReopenMenu(); }
+    void BuildWindowMenu() { FMenus->BuildWindowMenu(); }
+    void BuildClipEditorMenu() { FMenus->BuildClipEditorMenu(); }
+    void BuildThemeMenu() { FMenus->BuildThemeMenu(); }
     void BuildRateMenu();
     // The settings menus' check marks from the settings file and the song; the engine's for "AudioX".
     void RefreshOptionChecks();
@@ -118,7 +119,7 @@ public:
     QWidget* ActiveTarget() const;
     // A menu item by its object name.
     QAction* Action(const QString& Name) const;
-    QMenu* ClipEditorMenu() const { return FClipMenu; }
+    QMenu* ClipEditorMenu() const { return FMenus->ClipEditorMenu(); }
     // Test seam: the rack window once shown, for the window tests.
     TAForm_Synth* RackWindow() const { return FRackWindow; }
     // The rack window, made on first use, shown and brought to the front.
@@ -139,20 +140,9 @@ protected:
 private:
     // A setting of the song's project settings, which its file keeps.
     void SetProjectByte(int32_t Offset, int32_t Value);
-    void BuildMenus();
-    void AddFileMenu(QMenuBar* bar);
-    void AddEditMenu(QMenuBar* bar);
-    void AddTrackMenu(QMenuBar* bar);
-    void AddViewMenu(QMenuBar* bar);
-    void AddTransportMenu(QMenuBar* bar);
-    void AddProjectMenu(QMenuBar* bar);
-    void AddOptionsMenus(QMenuBar* bar);
-    void AddWindowMenu(QMenuBar* bar);
-    void AddToolsMenu(QMenuBar* bar);
-    void AddHelpMenu(QMenuBar* bar);
+    // The menus call the window's commands.
+    friend class app::MainMenus;
     void BuildTransportBar();
-    QAction* AddItem(QMenu* Menu, const QString& Name, const QString& Caption, const QKeySequence& Shortcut,
-                     std::function<void()> Command);
     void InstallSongWindows();
     void ConnectSequencerEvents();
     void LoadedHandler(bool Imported);
@@ -213,13 +203,7 @@ private:
     QPointer<TAForm_Synth> FRackWindow;
     QPointer<TfrmKeyRecordMIDIKeys> FKeyRecordDialog;
     QPointer<TAForm_Keyboard> FKeyboard;
-    QMenu* FClipMenu = nullptr;
-    QMenu* FFileMenu = nullptr;
-    QMenu* FReopenMenu = nullptr;
-    QMenu* FWindowMenu = nullptr;
-    QMenu* FWindowPopup = nullptr;
-    QMenu* FProjectMenu = nullptr;
-    QMenu* FThemeMenu = nullptr;
+    std::unique_ptr<app::MainMenus> FMenus;
     // The size the window keeps while the song follows an external clock.
     QSize FKeptSize;
     QMenu* FRateMenu = nullptr;

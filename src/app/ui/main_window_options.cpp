@@ -68,16 +68,16 @@ int32_t FormatRate(const TSPPortTable* Table)
 void TAForm_Main::BuildSettingsMenus(QMenu* Options)
 {
     // ---- "Project": rate and bank-select method ----
-    FRateMenu = new QMenu(QStringLiteral("Custom Samplerate"), FProjectMenu);
+    FRateMenu = new QMenu(QStringLiteral("Custom Samplerate"), FMenus->ProjectMenu());
     FRateMenu->setObjectName(QStringLiteral("CustomSamplerate1"));
-    FProjectMenu->insertMenu(FProjectMenu->actions().value(3), FRateMenu);
+    FMenus->ProjectMenu()->insertMenu(FMenus->ProjectMenu()->actions().value(3), FRateMenu);
     connect(FRateMenu, &QMenu::aboutToShow, this, [this] { BuildRateMenu(); });
     BuildRateMenu();
 
-    FSongBankMenu = FProjectMenu->addMenu(QStringLiteral("Project MIDI Bank Select Method"));
+    FSongBankMenu = FMenus->ProjectMenu()->addMenu(QStringLiteral("Project MIDI Bank Select Method"));
     FSongBankMenu->setObjectName(QStringLiteral("ProjectBankSelect1"));
     for (int32_t m = 0; m < app::kBankSelectMethodCount; ++m)
-        Checkable(AddItem(FSongBankMenu, QStringLiteral("PBS_%1").arg(m), app::BankSelectCaption(m, true), {},
+        Checkable(app::AddMenuItem(FSongBankMenu, QStringLiteral("PBS_%1").arg(m), app::BankSelectCaption(m, true), {},
                           [this, m] {
                               if (!EditCheck()) return;
                               song::SetBankSelectMethod(FSeq, m);
@@ -87,25 +87,25 @@ void TAForm_Main::BuildSettingsMenus(QMenu* Options)
                           }),
                   m);
     FSongBankMenu->addSeparator()->setData(app::kWhatsThisTag);
-    AddItem(FSongBankMenu, {}, "Whats this?", {}, [] {
+    app::AddMenuItem(FSongBankMenu, {}, "Whats this?", {}, [] {
         ShowInfoMessage("Specifies how to send bank select controllers for MIDI tracks for the project, adjust this if "
                         "your external MIDI device does not change programs correctly.");
     })->setData(app::kWhatsThisTag);
-    connect(FProjectMenu, &QMenu::aboutToShow, this, [this] { RefreshOptionChecks(); });
+    connect(FMenus->ProjectMenu(), &QMenu::aboutToShow, this, [this] { RefreshOptionChecks(); });
 
     // ---- "Options" ----
-    AddItem(Options, "AudioAndMidiSetup1", "Audio And Midi Setup", QKeySequence(QStringLiteral("Ctrl+Alt+S")),
+    app::AddMenuItem(Options, "AudioAndMidiSetup1", "Audio And Midi Setup", QKeySequence(QStringLiteral("Ctrl+Alt+S")),
             [this] { AudioSetup(); });
-    AddItem(Options, "ResetEditingParameters1", "Reset Editing Parameters", {}, [this] {
+    app::AddMenuItem(Options, "ResetEditingParameters1", "Reset Editing Parameters", {}, [this] {
         if (EditCheck()) TSequencer::DefaultEditParams(FSeq.EditParams);
     });
-    AddItem(Options, "UserInterface1", "User Interface", {}, nullptr)->setVisible(false);
-    AddItem(Options, "MIDIInstruments1", "MIDI Instruments", {}, nullptr)->setVisible(false);
+    app::AddMenuItem(Options, "UserInterface1", "User Interface", {}, nullptr)->setVisible(false);
+    app::AddMenuItem(Options, "MIDIInstruments1", "MIDI Instruments", {}, nullptr)->setVisible(false);
 
     FGlobalBankMenu = Options->addMenu(QStringLiteral("Global MIDI Bank Select Method"));
     FGlobalBankMenu->setObjectName(QStringLiteral("GlobalBankSelect1"));
     for (int32_t m = 0; m < app::kBankSelectMethodCount; ++m)
-        Checkable(AddItem(FGlobalBankMenu, QStringLiteral("GBS_%1").arg(m), app::BankSelectCaption(m, false), {},
+        Checkable(app::AddMenuItem(FGlobalBankMenu, QStringLiteral("GBS_%1").arg(m), app::BankSelectCaption(m, false), {},
                           [this, m] {
                               app::SetGlobalBankSelectMethod(m);
                               FSeq.SetGlobalBankSelectMethod(m);
@@ -114,18 +114,18 @@ void TAForm_Main::BuildSettingsMenus(QMenu* Options)
                           }),
                   m);
     FGlobalBankMenu->addSeparator()->setData(app::kWhatsThisTag);
-    AddItem(FGlobalBankMenu, {}, "Whats this?", {}, [] {
+    app::AddMenuItem(FGlobalBankMenu, {}, "Whats this?", {}, [] {
         ShowInfoMessage("Specifies how to send bank select controllers for MIDI tracks, adjust if your external MIDI "
                         "device does not change programs correctly.");
     })->setData(app::kWhatsThisTag);
 
-    AddItem(Options, "ChangeAudioWorkFolder1", "Change Audio Work Folder", {}, [] { ChooseAudioFolder(); });
-    AddItem(Options, "ClearFrozenTracks1", "Clear frozen tracks offline folder", {}, [this] { ClearFrozenFolder(); });
+    app::AddMenuItem(Options, "ChangeAudioWorkFolder1", "Change Audio Work Folder", {}, [] { ChooseAudioFolder(); });
+    app::AddMenuItem(Options, "ClearFrozenTracks1", "Clear frozen tracks offline folder", {}, [this] { ClearFrozenFolder(); });
 
     FClipBufferMenu = Options->addMenu(QStringLiteral("Audio Clip Buffer Length"));
     FClipBufferMenu->setObjectName(QStringLiteral("AudioClipBufferLength1"));
     for (int32_t len : app::kClipBufferLengths)
-        Checkable(AddItem(FClipBufferMenu, QStringLiteral("ACB_%1").arg(len), QString::number(len), {},
+        Checkable(app::AddMenuItem(FClipBufferMenu, QStringLiteral("ACB_%1").arg(len), QString::number(len), {},
                           [this, len] {
                               app::SetAudioClipBufferLength(len);
                               ShowInfoMessage("Re-open the song for this change to take effect");
@@ -133,7 +133,7 @@ void TAForm_Main::BuildSettingsMenus(QMenu* Options)
                           }),
                   len);
     FClipBufferMenu->addSeparator();
-    AddItem(FClipBufferMenu, {}, "Whats this?", {}, [] {
+    app::AddMenuItem(FClipBufferMenu, {}, "Whats this?", {}, [] {
         ShowInfoMessage("If Audio Clips(Waves in sequencer tracks) do not play properly you can try to adjust this "
                         "setting. Larger values will require a faster hard disk and computer. Default is 512.");
     });
@@ -141,14 +141,14 @@ void TAForm_Main::BuildSettingsMenus(QMenu* Options)
     FClipInterpMenu = Options->addMenu(QStringLiteral("Audio Clip Interp Quality"));
     FClipInterpMenu->setObjectName(QStringLiteral("AudioClipInterpQuality1"));
     for (int32_t q = 0; q < int32_t(app::kClipInterpCaptions.size()); ++q)
-        Checkable(AddItem(FClipInterpMenu, QStringLiteral("ACI_%1").arg(q), app::kClipInterpCaptions[size_t(q)], {},
+        Checkable(app::AddMenuItem(FClipInterpMenu, QStringLiteral("ACI_%1").arg(q), app::kClipInterpCaptions[size_t(q)], {},
                           [this, q] {
                               app::SetAudioClipInterpQuality(q);
                               RefreshOptionChecks();
                           }),
                   q + kClipInterpTagBase);
     FClipInterpMenu->addSeparator();
-    AddItem(FClipInterpMenu, {}, "Whats this?", {}, [] {
+    app::AddMenuItem(FClipInterpMenu, {}, "Whats this?", {}, [] {
         ShowInfoMessage("When the audio clip wave's samplerate is not the same as the system samplerate, the wave "
                         "must be resampled. This controls the resample quality. Note this is always forced highest "
                         "when exporting to audio file.");
@@ -157,7 +157,7 @@ void TAForm_Main::BuildSettingsMenus(QMenu* Options)
     FSoundFontMenu = Options->addMenu(QStringLiteral("Default Soundfont Interp Quality"));
     FSoundFontMenu->setObjectName(QStringLiteral("DefaultSoundfontInterpQuality1"));
     for (int32_t i = 1; i <= int32_t(app::kSoundFontInterpCaptions.size()); ++i)
-        Checkable(AddItem(FSoundFontMenu, QStringLiteral("SFI_%1").arg(i), app::kSoundFontInterpCaptions[size_t(i - 1)],
+        Checkable(app::AddMenuItem(FSoundFontMenu, QStringLiteral("SFI_%1").arg(i), app::kSoundFontInterpCaptions[size_t(i - 1)],
                           {},
                           [this, i] {
                               app::SetSoundFontInterpDefault(i);
@@ -165,14 +165,14 @@ void TAForm_Main::BuildSettingsMenus(QMenu* Options)
                           }),
                   i + kSoundFontTagBase);
     FSoundFontMenu->addSeparator();
-    AddItem(FSoundFontMenu, {}, "Whats this?", {}, [] {
+    app::AddMenuItem(FSoundFontMenu, {}, "Whats this?", {}, [] {
         ShowInfoMessage("Soundfont synthesizers with the interp parameter set to default will use this value when "
                         "interpolating waves in Soundfont instruments.\r\nBetter interpolation requires more CPU time "
                         "and is not needed for all Soundfont instruments.\r\nThe highest quality is always used when "
                         "exporting audio.");
     });
 
-    AddItem(Options, "ShowLeftRight1", "Show LEFT/RIGHT Sources For Audio Record", {}, [this] {
+    app::AddMenuItem(Options, "ShowLeftRight1", "Show LEFT/RIGHT Sources For Audio Record", {}, [this] {
         app::SetShowLeftRightSources(!Action("ShowLeftRight1")->isChecked());
         RecordSourcesOutOfDate = true;
         // An empty refresh bracket schedules the arrangement's refresh.
@@ -180,7 +180,7 @@ void TAForm_Main::BuildSettingsMenus(QMenu* Options)
         FMaster.EndRefreshLock();
         RefreshOptionChecks();
     })->setCheckable(true);
-    AddItem(Options, "MetronomeOnWhenNotPlaying1", "Metronome On When Not Playing", {}, [this] {
+    app::AddMenuItem(Options, "MetronomeOnWhenNotPlaying1", "Metronome On When Not Playing", {}, [this] {
         TMetronome& m = FSeq.Metronome();
         m.OnWhenNotPlaying = m.OnWhenNotPlaying ? 0 : 1;
         m.Reset(FSeq.PlayTick);
@@ -190,23 +190,23 @@ void TAForm_Main::BuildSettingsMenus(QMenu* Options)
     FKeyChannelMenu = Options->addMenu(QStringLiteral("PC Keyboard Channel"));
     FKeyChannelMenu->setObjectName(QStringLiteral("PCKeyboardChannel1"));
     for (int32_t c = 0; c < 16; ++c)
-        Checkable(AddItem(FKeyChannelMenu, QStringLiteral("PCK_%1").arg(c + 1), QString::number(c + 1), {},
+        Checkable(app::AddMenuItem(FKeyChannelMenu, QStringLiteral("PCK_%1").arg(c + 1), QString::number(c + 1), {},
                           [this, c] {
                               app::SetPcKeyboardChannel(c);
                               RefreshOptionChecks();
                           }),
                   c);
 
-    AddItem(Options, "SaveCPUMinimizing1", "Save CPU by minimizing drawing", {}, nullptr)->setVisible(false);
-    AddItem(Options, "SaveCPUGradients1", "Save CPU by cancelling gradient panels", {}, nullptr)->setVisible(false);
-    AddItem(Options, "UseMDIForMainPanels1", "Use MDI For Main Panels", {}, [] {
+    app::AddMenuItem(Options, "SaveCPUMinimizing1", "Save CPU by minimizing drawing", {}, nullptr)->setVisible(false);
+    app::AddMenuItem(Options, "SaveCPUGradients1", "Save CPU by cancelling gradient panels", {}, nullptr)->setVisible(false);
+    app::AddMenuItem(Options, "UseMDIForMainPanels1", "Use MDI For Main Panels", {}, [] {
         if (!TheApplication) return;
         TheApplication->Settings.MDIMainWindows = !TheApplication->Settings.MDIMainWindows;
         IniWriteBool("WINDOW", "MDIMainWindows", TheApplication->Settings.MDIMainWindows);
         TheApplication->ApplyHintSetting();
         ShowInfoMessage("You must restart the application for this to take effect.");
     })->setCheckable(true);
-    AddItem(Options, "ShowHints1", "Show hints (Tooltips)", {}, [] {
+    app::AddMenuItem(Options, "ShowHints1", "Show hints (Tooltips)", {}, [] {
         if (!TheApplication) return;
         TheApplication->Settings.ShowHints = !TheApplication->Settings.ShowHints;
         IniWriteBool("APP", "SHOWHINTS", TheApplication->Settings.ShowHints);
@@ -227,7 +227,7 @@ void TAForm_Main::BuildRateMenu()
     const int32_t custom = app::SongCustomRate(FSeq.ProjectSettings);
     const int32_t checked = app::CheckedRateTag(custom);
     auto rateItem = [&](const QString& Name, const QString& Caption, int32_t Tag) {
-        QAction* a = Checkable(AddItem(FRateMenu, Name, Caption, {}, [this, Tag] { ChooseSongRate(Tag); }), Tag);
+        QAction* a = Checkable(app::AddMenuItem(FRateMenu, Name, Caption, {}, [this, Tag] { ChooseSongRate(Tag); }), Tag);
         a->setChecked(Tag == checked);
     };
     for (int32_t rate : app::kProjectRates)
@@ -238,14 +238,14 @@ void TAForm_Main::BuildRateMenu()
     rateItem(QStringLiteral("CustomSamplerateDialog1"), QStringLiteral("Custom Samplerate..."), app::kCustomRateTag);
     FRateMenu->addSeparator();
     QAction* save =
-        AddItem(FRateMenu, QStringLiteral("SaveSamplerateWithProject1"), QStringLiteral("Save samplerate with project"),
+        app::AddMenuItem(FRateMenu, QStringLiteral("SaveSamplerateWithProject1"), QStringLiteral("Save samplerate with project"),
                 {}, [this] {
                     app::SetSaveRateWithProject(FSeq.ProjectSettings, !app::SaveRateWithProject(FSeq.ProjectSettings));
                     FSeq.Modified = true;
                 });
     save->setCheckable(true);
     save->setChecked(app::SaveRateWithProject(FSeq.ProjectSettings));
-    AddItem(FRateMenu, {}, "Whats this?", {}, [] { ShowInfoMessage(kRateHelp); });
+    app::AddMenuItem(FRateMenu, {}, "Whats this?", {}, [] { ShowInfoMessage(kRateHelp); });
 }
 
 void TAForm_Main::ChooseSongRate(int32_t Tag)
@@ -310,21 +310,21 @@ void TAForm_Main::BuildAudioMenu(QMenu* Audio)
     FDriverMenu = Audio->addMenu(QStringLiteral("Audio Driver"));
     FDriverMenu->setObjectName(QStringLiteral("AudioDriver1"));
     for (const app::MenuChoice& c : app::kDriverItems)
-        Checkable(AddItem(FDriverMenu, c.Name, c.Caption, {},
+        Checkable(app::AddMenuItem(FDriverMenu, c.Name, c.Caption, {},
                           [this, tag = c.Tag] {
                               if (!EditCheck() || (MirelProjects && !MirelProjects->CanChangeAudioSetup())) return;
                               if (FSeq.EngineClient) SESetDriverIndex(FSeq.EngineClient, tag);
                           }),
                   c.Tag);
     FDriverMenu->addSeparator();
-    AddItem(FDriverMenu, "Setup1", "Setup", {}, [this] { AudioSetup(); });
+    app::AddMenuItem(FDriverMenu, "Setup1", "Setup", {}, [this] { AudioSetup(); });
 
     auto engineMenu = [&](const char* Name, const char* Caption, auto Items, const char* Refusal,
                           bool (*Set)(TSoundEngineClient*, int32_t)) {
         QMenu* m = Audio->addMenu(QString::fromLatin1(Caption));
         m->setObjectName(QString::fromLatin1(Name));
         for (const app::MenuChoice& c : Items)
-            Checkable(AddItem(m, QStringLiteral("%1_%2").arg(QString::fromLatin1(Name)).arg(c.Tag), c.Caption, {},
+            Checkable(app::AddMenuItem(m, QStringLiteral("%1_%2").arg(QString::fromLatin1(Name)).arg(c.Tag), c.Caption, {},
                               [this, Set, Refusal, tag = c.Tag] {
                                   if (!EditCheck()) return;
                                   if (!FSeq.EngineClient || !Set(FSeq.EngineClient, tag)) ShowInfoMessage(Refusal);
@@ -346,7 +346,7 @@ void TAForm_Main::BuildAudioMenu(QMenu* Audio)
     FBlockMenu->setObjectName(QStringLiteral("BlockSize1"));
     FBlockMenu->menuAction()->setVisible(false);
     for (int32_t ms : app::kBlockSizes)
-        Checkable(AddItem(FBlockMenu, QStringLiteral("Block_%1").arg(ms), QStringLiteral("%1ms").arg(ms), {},
+        Checkable(app::AddMenuItem(FBlockMenu, QStringLiteral("Block_%1").arg(ms), QStringLiteral("%1ms").arg(ms), {},
                           [this, ms] {
                               if (!EditCheck()) return;
                               if (TheApplication) TheApplication->Settings.AudioBlockSize = app::BlockSizeForItem(ms);
@@ -355,7 +355,7 @@ void TAForm_Main::BuildAudioMenu(QMenu* Audio)
                           }),
                   ms);
     FBlockMenu->addSeparator();
-    AddItem(FBlockMenu, {}, "Whats this?", {}, [] {
+    app::AddMenuItem(FBlockMenu, {}, "Whats this?", {}, [] {
         ShowInfoMessage("Block size in milliseconds for synthesizer. The length of one round of processing for the "
                         "synth. Bigger values may improve processing speed marginally. For best controller and note "
                         "performance, choose 1ms.");
@@ -365,7 +365,7 @@ void TAForm_Main::BuildAudioMenu(QMenu* Audio)
     FVoicesMenu->setObjectName(QStringLiteral("Voices1"));
     for (int32_t v = -1; v <= 16; ++v) {
         if (v == 0) continue;
-        Checkable(AddItem(FVoicesMenu, QStringLiteral("Voices_%1").arg(v),
+        Checkable(app::AddMenuItem(FVoicesMenu, QStringLiteral("Voices_%1").arg(v),
                           v < 0 ? QStringLiteral("Let Plugins Choose") : QString::number(v), {},
                           [this, v] {
                               if (!EditCheck()) return;
@@ -375,7 +375,7 @@ void TAForm_Main::BuildAudioMenu(QMenu* Audio)
                   v);
     }
     FVoicesMenu->addSeparator();
-    AddItem(FVoicesMenu, {}, "Whats This?", {}, [] {
+    app::AddMenuItem(FVoicesMenu, {}, "Whats This?", {}, [] {
         ShowInfoMessage("The built in plugins allocate a variable number(usually small) of voices. This is done to "
                         "minimize CPU usage. If you need voices for something like playing the keyboard piano style "
                         "where you require at least ten voices, choose the number here and the voices become "
@@ -385,7 +385,7 @@ void TAForm_Main::BuildAudioMenu(QMenu* Audio)
     FTimerMenu = Audio->addMenu(QStringLiteral("Timer"));
     FTimerMenu->setObjectName(QStringLiteral("Timer1"));
     for (int32_t t = 1; t <= 5; ++t)
-        Checkable(AddItem(FTimerMenu, QStringLiteral("Timer_%1").arg(t), QString::number(t), {},
+        Checkable(app::AddMenuItem(FTimerMenu, QStringLiteral("Timer_%1").arg(t), QString::number(t), {},
                           [this, t] {
                               if (!EditCheck()) return;
                               app::SetRackTimerLength(t);
@@ -395,13 +395,13 @@ void TAForm_Main::BuildAudioMenu(QMenu* Audio)
                           }),
                   t);
     FTimerMenu->addSeparator();
-    AddItem(FTimerMenu, {}, "Whats this?", {}, [] {
+    app::AddMenuItem(FTimerMenu, {}, "Whats this?", {}, [] {
         ShowInfoMessage("Millisecond based timer interval for events playback. Choose 1 for highest accuracy, and "
                         "higher intervals to save a little CPU time.");
     });
 
     Audio->addSeparator();
-    AddItem(Audio, {}, "Whats this?", {}, [] {
+    app::AddMenuItem(Audio, {}, "Whats this?", {}, [] {
         ShowInfoMessage("Speed commands for adjusting the audio output quality and latency. Configure finer details by "
                         "opening the Audio and MIDI devices setup.");
     });
