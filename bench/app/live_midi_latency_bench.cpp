@@ -54,9 +54,11 @@ constexpr char kCard[] = "SPRX451_VER1XYZ.DLL";
 
 enum class Mode { Idle, Busy, Dialog };
 
-// Sends one note-on at a chosen offset of its next cycle and finds its first sounding frame.
+// Sends one note-on at a chosen offset of its next cycle and finds its first sounding frame. The
+// keys and the ears are two clients, as a keyboard and speakers are: one client both ways would
+// be a loop in the graph, which costs a period.
 struct Probe {
-    engine::JackClient client;
+    engine::JackClient client, ears;
     jack_port_t* out = nullptr;
     jack_port_t* in = nullptr;
     std::atomic<int32_t> sendOn{-1}; // offset of the note-on to send, or -1
@@ -82,6 +84,13 @@ struct Probe {
             const jack_midi_data_t note[] = {0x80, 60, 0};
             jack_midi_event_write(midi, 0, note, 3);
         }
+        return 0;
+    }
+
+    static int Listen(jack_nframes_t Frames, void* Arg)
+    {
+        auto* p = static_cast<Probe*>(Arg);
+        const jack_nframes_t cycle = jack_last_frame_time(p->ears.get());
         const auto* s = static_cast<const float*>(jack_port_get_buffer(p->in, Frames));
         for (jack_nframes_t i = 0; i < Frames; ++i)
             if (std::fabs(s[i]) > kHeard) {
@@ -122,9 +131,12 @@ struct Rig {
         probe.client = engine::OpenJackClient("keys");
         if (!probe.client) return;
         probe.out = jack_port_register(probe.client.get(), "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        probe.in = jack_port_register(probe.client.get(), "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        probe.ears = engine::OpenJackClient("ears");
+        if (!probe.ears) return;
+        probe.in = jack_port_register(probe.ears.get(), "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(probe.client.get(), Probe::Process, &probe);
-        if (jack_activate(probe.client.get()) != 0) return;
+        jack_set_process_callback(probe.ears.get(), Probe::Listen, &probe);
+        if (jack_activate(probe.client.get()) != 0 || jack_activate(probe.ears.get()) != 0) return;
         if (AttachSoundEngine(&ApplicationEngineClient, [](TSoundEngineMessage*) { return 1; }) != 0) return;
         auto* midi = dynamic_cast<TSPMidiDriver*>(SoundEngine->MidiDriver());
         if (!midi) return;
@@ -181,11 +193,11 @@ struct Rig {
         while (ok && jack_port_connected(port) == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
         ok = ok && jack_port_connected(port) > 0;
-        // Output restarts with each change of the engine's lists, and its client with it: the
+        // Output restarts with each change of the engine's lists, and its audio ports with it: the
         // probe listens once the set-up is done.
         auto* audio = dynamic_cast<TSPASIODriver*>(SoundEngine->AudioDriver());
         ok = ok && audio &&
-             jack_connect(probe.client.get(), (audio->ClientName() + ":out_1").c_str(), jack_port_name(probe.in)) == 0;
+             jack_connect(probe.ears.get(), (audio->ClientName() + ":out_1").c_str(), jack_port_name(probe.in)) == 0;
     }
     ~Rig()
     {
@@ -196,6 +208,7 @@ struct Rig {
         project.reset();
         if (ApplicationEngineClient.Engine) DetachSoundEngine(&ApplicationEngineClient);
         probe.client.reset();
+        probe.ears.reset();
         engine::Hooks().CreateMidiDriver = nullptr;
         engine::Hooks().MidiBackends = nullptr;
         engine::RegisterAudioDriver(kDriverJack, {});
