@@ -15,8 +15,8 @@ public:
     static constexpr int32_t kStateCount = 101;
     // Up to this bound on the feedback loop's gain, and this many stages, the stages take their
     // fused form.
-    static constexpr float kFusedLoopGain = 0.125f;
-    static constexpr int32_t kFusedStages = 32;
+    static constexpr float kFusedLoopGain = 0.6f;
+    static constexpr int32_t kFusedStages = 16;
 
     PhaserCore();
 

@@ -524,12 +524,14 @@ TEST(Phaser, FusedStagesStayWithin120DbOfTheEarlierForm)
         {48000, 8, -1.0f, 1.0f, 0.0f, -1.0f, false, false},
         {96000, 64, 1.0f, 1.0f, 0.0f, 1.0f, false, false},
         // At the bound on the loop's gain, from either side's cross-feed or feedback alone.
-        {44100, 8, 0.0625f, -0.0625f, 1.0f, 0.0625f, true, true},
-        {48000, 32, 0.125f, -0.125f, 0.0f, 0.125f, true, true},
-        {96000, 32, -0.1f, 0.1f, -0.25f, -0.1f, true, true},
-        {96000, 2, 0.125f, 0.125f, 0.0f, 0.125f, true, true},
+        {44100, 8, 0.3f, -0.3f, 1.0f, 0.3f, true, true},
+        {48000, 16, 0.6f, -0.6f, 0.0f, 0.6f, true, true},
+        {96000, 16, -0.48f, 0.48f, -0.25f, -0.48f, true, true},
+        {96000, 2, 0.6f, 0.6f, 0.0f, 0.6f, true, true},
+        {44100, 6, 0.475f, 0.475f, 0.225f, 0.475f, true, true}, // the card's defaults
         // Longer chains keep the earlier form, whose rounding differences would add up past it.
         {44100, 64, 0.0f, 0.0f, 0.0f, 0.0f, false, false},
+        {48000, 18, 0.1f, 0.1f, 0.0f, 0.1f, false, false},
         // From the range end into the fused form, with the stages' state from the earlier one.
         {48000, 8, 1.0f, 1.0f, 0.0f, 0.1f, false, true},
     };
