@@ -626,4 +626,23 @@ void MainMenus::BuildThemeMenu()
     if (!root.empty()) fill(FThemeMenu, root);
 }
 
+void MainMenus::RefreshUndoCaptions()
+{
+    const TUndoManager& undo = W.FMaster.UndoManager();
+    const TundoRedo* next = undo.CanUndo() ? undo.Items(undo.Current) : nullptr;
+    const TundoRedo* redo = undo.CanRedo() ? undo.Items(undo.Current + 1) : nullptr;
+    const app::UndoCaptions c =
+        app::MakeUndoCaptions(next ? next->Caption : std::string(), redo ? redo->Caption : std::string(), undo.Count());
+    QAction* u = W.Action("Undo1");
+    QAction* r = W.Action("Redo1");
+    QAction* clear = W.Action("ClearUndos1");
+    u->setText(QString::fromStdString(c.Undo));
+    u->setEnabled(c.CanUndo);
+    r->setText(QString::fromStdString(c.Redo));
+    r->setEnabled(c.CanRedo);
+    clear->setText(QString::fromStdString(c.Clear));
+    clear->setEnabled(c.CanClear);
+}
+
+
 } // namespace app

@@ -30,6 +30,8 @@ public:
     void BuildWindowMenu();
     void BuildClipEditorMenu();
     void BuildThemeMenu();
+    // Undo, Redo and Clear Undos name what they would do, greyed when there is nothing.
+    void RefreshUndoCaptions();
 
     QMenu* ProjectMenu() const { return FProjectMenu; }
     QMenu* ClipEditorMenu() const { return FClipMenu; }

@@ -112,14 +112,9 @@ namespace {
 constexpr int kStatusTickMs = 500;
 constexpr int kLevelTickMs = 200;
 constexpr int kInitialWidth = 1024, kInitialHeight = 700;
-constexpr int kMasterVolumeMax = 100;
-constexpr int32_t kDefaultMasterAmp = 20;
-constexpr int32_t kSongPositionPageQuarters = 8;
 constexpr int kHelpContext = 1000;
 // Controllers sent to every track: all sound off and reset all controllers.
 constexpr int32_t kAllSoundOff = 120, kResetControllers = 121;
-// The card command of the extreme reset.
-constexpr int32_t kExtremeResetCommand = 8050;
 // Window messages this window takes.
 constexpr uint32_t kSettingsChanged = 1576;
 constexpr uint32_t kClockStop = 8007;
@@ -131,48 +126,6 @@ TAForm_Main* gActiveMain = nullptr;
 const char* const kNoAudioInput = "No Audio-Input active, go to Audio And MIDI setup and enable some audio input.";
 
 std::string LayoutFile() { return fnd::ConfigPath("Config/envLayout.env"); }
-
-// The level meter: two bars of the master output's peaks.
-class LevelMeter : public QWidget {
-public:
-    explicit LevelMeter(QWidget* parent) : QWidget(parent) { setFixedWidth(12); }
-    float Left = 0, Right = 0;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::black);
-        const int32_t h = std::max(0, height() - 2);
-        const int32_t half = width() / 2;
-        const auto bar = [&](int x, int w, float level) {
-            const int32_t top = app::LevelBarTop(level, h);
-            const int32_t red = app::LevelRedLimit(h);
-            if (top < red) p.fillRect(x, 1 + top, w, red - top, QColor(255, 0, 0));
-            const int32_t greenTop = std::max(top, red);
-            if (greenTop < h) p.fillRect(x, 1 + greenTop, w, h - greenTop, QColor(0, 255, 0));
-        };
-        bar(0, half, Left);
-        bar(half, width() - half, Right);
-    }
-};
-
-QToolButton* Button(QWidget* parent, const char* name, const QString& caption, const char* hint)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(hint);
-    return b;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const QString& text, const char* hint)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setToolTip(hint);
-    return l;
-}
 
 } // namespace
 
@@ -216,7 +169,8 @@ TAForm_Main::TAForm_Main(TMirelProject& Project, bool ApplicationMainForm)
     FRouter = std::make_unique<app::MidiRouter>(FSeq, FMaster, *FProject.Transport(), *FProject.Clock(), &FRack);
     FMenus = std::make_unique<app::MainMenus>(*this);
     FMenus->Build(menuBar());
-    BuildTransportBar();
+    FStatus = std::make_unique<app::StatusLine>(*this);
+    FStatus->Build();
 
     FStatusTimer.setObjectName(QStringLiteral("NT_Timer"));
     FStatusTimer.setInterval(kStatusTickMs);
@@ -286,172 +240,11 @@ TAForm_Main::~TAForm_Main()
 QAction* TAForm_Main::Action(const QString& Name) const { return findChild<QAction*>(Name); }
 
 
-void TAForm_Main::BuildTransportBar()
-{
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("pnlTransport"));
-    bar->setToolTip(QStringLiteral("Transport toolbar . Right-click for menu ."));
-    bar->setMovable(false);
-    addToolBar(Qt::TopToolBarArea, bar);
-    song::Transport& t = *FProject.Transport();
-    FRecord = Button(bar, "btnRecord", "Rec", "Commence recording");
-    FPlay = Button(bar, "btnPlay", "Play", "Commence playback");
-    QToolButton* fullRewind = Button(bar, "btnFullRewind", "|<", "Rewind to beginning");
-    QToolButton* rewind = Button(bar, "btnRewind", "<<", "Rewind");
-    QToolButton* ff = Button(bar, "btnFF", ">>", "FF");
-    FStop = Button(bar, "btnStop", "Stop", "Stop");
-    FPause = Button(bar, "btnPause", "||", "Pause");
-    FLoop = Button(bar, "btnLoopOn", "Loop", "TURN LOOP ON");
-    QToolButton* reset = Button(bar, "btnReset", "RST", "Turns all notes off and resets controllers");
-    QToolButton* extreme = Button(bar, "SpeedButtonX2", "RST+", "More extreme reset command");
-    FAudioIn = Button(bar, "btnAudioIn", "Audio In", "Audio In On/Off");
-    QToolButton* viewSeq = Button(bar, "btnViewSequencer", "Sequencer", "View Tracks and arrangement .");
-    QToolButton* viewSynth = Button(bar, "btnEditSynth", "Synth", "Show synthesizer panel");
-    FClips = Button(bar, "btnEditTrack", "Clips", "Open the Track editor");
-    QToolButton* tempos = Button(bar, "QuickButton1", "Tempo", "Edit tempos for this project");
-    for (QToolButton* b : {FRecord, FPlay, FStop, FPause, FLoop, FAudioIn})
-        b->setCheckable(true);
-    connect(FRecord, &QToolButton::clicked, this, [this, &t] {
-        t.ToggleRecord();
-        RefreshTransport();
-    });
-    connect(FPlay, &QToolButton::clicked, this, [this, &t] {
-        if (!FSeq.Playing) t.Play();
-        RefreshTransport();
-    });
-    connect(fullRewind, &QToolButton::clicked, this, [this, &t] {
-        t.ReturnToStart();
-        RefreshPosition();
-    });
-    connect(rewind, &QToolButton::pressed, this, [this] { FRewindHeld = true; });
-    connect(rewind, &QToolButton::released, this, [this] { FRewindHeld = false; });
-    connect(rewind, &QToolButton::clicked, this, [this, &t] {
-        t.Rewind();
-        RefreshPosition();
-    });
-    connect(ff, &QToolButton::pressed, this, [this] { FFastForwardHeld = true; });
-    connect(ff, &QToolButton::released, this, [this] { FFastForwardHeld = false; });
-    connect(ff, &QToolButton::clicked, this, [this, &t] {
-        t.FastForward();
-        RefreshPosition();
-    });
-    connect(FStop, &QToolButton::clicked, this, [this, &t] {
-        t.Stop();
-        RefreshTransport();
-    });
-    connect(FPause, &QToolButton::clicked, this, [this, &t] {
-        t.TogglePause();
-        RefreshTransport();
-    });
-    connect(FLoop, &QToolButton::clicked, this, [this] { ToggleLoop(); });
-    connect(reset, &QToolButton::clicked, this, [this] { ResetAudioMidi(); });
-    connect(extreme, &QToolButton::clicked, this, [this] {
-        ResetAudioMidi();
-        FRack.BroadcastPerform(kExtremeResetCommand, nullptr, 0, 0, 0);
-    });
-    connect(FAudioIn, &QToolButton::clicked, this, [this] { ToggleAudioInput(); });
-    connect(viewSeq, &QToolButton::clicked, this, [this] { ShowArrangement(); });
-    connect(viewSynth, &QToolButton::clicked, this, [this] { ShowRackWindow(); });
-    connect(FClips, &QToolButton::clicked, this, [this] {
-        FMenus->BuildClipEditorMenu();
-        FMenus->ClipEditorMenu()->popup(FClips->mapToGlobal(QPoint(0, 0)));
-    });
-    connect(tempos, &QToolButton::clicked, this, [this] { tools::ShowTemposWindow(FSeq, this); });
-
-    FMidiLamp = Label(bar, "imgMidiIn", {}, "Midi input activity indicator");
-    FAudioLamp = Label(bar, "imgAudioIn", {}, "Audio input activity indicator");
-    for (QLabel* lamp : {FMidiLamp, FAudioLamp}) {
-        lamp->setFixedSize(10, 10);
-        lamp->setAutoFillBackground(true);
-    }
-    FLevels = new LevelMeter(bar);
-    FLevels->setObjectName(QStringLiteral("pbLevels"));
-    FLevels->setToolTip(QStringLiteral(
-        "Amplitude levels of the final output. Red indicates that the signal is clipping or to loud.  "));
-    FLoopStart = new TTimeEdit(bar);
-    FLoopStart->setObjectName(QStringLiteral("LoopStartEdit"));
-    FLoopStart->setToolTip(QStringLiteral("Loop/Selection Start"));
-    FLoopEnd = new TTimeEdit(bar);
-    FLoopEnd->setObjectName(QStringLiteral("LoopEndEdit"));
-    FLoopEnd->setToolTip(QStringLiteral("Loop/Selection End"));
-    FSongPos = new QScrollBar(Qt::Horizontal, bar);
-    FSongPos->setObjectName(QStringLiteral("SBSongPos"));
-    FSongPos->setToolTip(QStringLiteral("Coarse position slider . Move thumb to set position ."));
-    FSongPos->setMinimumWidth(120);
-    connect(FSongPos, &QScrollBar::valueChanged, this, [this, &t](int value) {
-        if (!FStarting) t.Locate(true, value);
-    });
-    FCpu = Label(bar, "pnlCPU", QStringLiteral("0.0%"),
-                 "CPU usage. Double click for CPU usage breakdown. Set CPU guard options in application options "
-                 "panel.");
-    FCpu->setAutoFillBackground(true);
-    FMasterVolume = new QSlider(Qt::Vertical, bar);
-    FMasterVolume->setObjectName(QStringLiteral("tbMasterVolume"));
-    FMasterVolume->setToolTip(
-        QStringLiteral("Master Synth Volume. Controls the volume after all other processing. Not automatable."));
-    FMasterVolume->setRange(0, kMasterVolumeMax);
-    FMasterVolume->setInvertedAppearance(true);
-    FMasterVolume->setFixedHeight(40);
-    connect(FMasterVolume, &QSlider::valueChanged, this, [this](int p) { SetMasterVolume(p); });
-    FMasterVolumeText = Label(bar, "lblMasterVolume", QString::fromStdString(app::VolumeText(kDefaultMasterAmp)),
-                              "Master Synth Volume");
-    FRate = Label(bar, "lblBitsAndRate", QStringLiteral("32 - 44100"), "Bit depth precision and samplerate of synth");
-    FNoOutput = Label(bar, "lblNoOutput", QStringLiteral("No sound output device: Tolvane runs without sound."),
-                      "No sound device could be opened. Choose one in the sound set-up (Options).");
-    FNoOutput->setVisible(false);
-    FMeterKey = Label(bar, "lblMeterKey", {}, "Song Meter And Key Signature. Double-click to edit.");
-    FMeterKey->installEventFilter(this);
-    FPosition =
-        Label(bar, "PosPanel", QStringLiteral("0000:000:000"), "This is the position in the song . (Bar/beat/tick)");
-    FTime = Label(bar, "pnlSMPTE", {}, "This is the position in the song (Time)");
-    FTempo = new QDoubleSpinBox(bar);
-    FTempo->setObjectName(QStringLiteral("aeTempo"));
-    FTempo->setToolTip(QStringLiteral("Tempo"));
-    FTempo->setRange(10, 255);
-    FTempo->setDecimals(2);
-    connect(FTempo, &QDoubleSpinBox::editingFinished, this, [this] { SetTempo(FTempo->value()); });
-    FTempoPercent = new QSpinBox(bar);
-    FTempoPercent->setObjectName(QStringLiteral("aeTempoPercent"));
-    FTempoPercent->setToolTip(QStringLiteral("Tempo Percentage"));
-    FTempoPercent->setRange(1, 200);
-    connect(FTempoPercent, &QSpinBox::valueChanged, this, [this](int value) {
-        // The song keeps its percentage: a new one is a change to save.
-        if (value != FSeq.TempoPercent) FSeq.Modified = true;
-        FSeq.SetTempoPercent(int16_t(value));
-        FSeq.RebuildTempoMap();
-        if (!FStarting) RefreshStatus();
-    });
-    // Three rows, so that every control stays on a small screen.
-    auto* panel = new QWidget(bar);
-    auto* rows = new QVBoxLayout(panel);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(1);
-    const auto row = [rows](std::initializer_list<QWidget*> widgets) {
-        auto* line = new QHBoxLayout;
-        for (QWidget* w : widgets)
-            line->addWidget(w);
-        line->addStretch(1);
-        rows->addLayout(line);
-    };
-    row({FRecord, FPlay, fullRewind, rewind, ff, FStop, FPause, FAudioLamp, FMidiLamp, FLevels, FLoop});
-    row({reset, extreme, FAudioIn, viewSeq, viewSynth, FClips, tempos, FLoopStart, FLoopEnd, FSongPos});
-    row({FCpu, FMasterVolume, FMasterVolumeText, FRate, FMeterKey, FPosition, FTime, FTempo, FTempoPercent, FNoOutput});
-    bar->addWidget(panel);
-    for (QToolButton* b : bar->findChildren<QToolButton*>())
-        b->setContextMenuPolicy(Qt::CustomContextMenu);
-    for (QToolButton* b : bar->findChildren<QToolButton*>())
-        connect(b, &QWidget::customContextMenuRequested, this,
-                [this, b](const QPoint& p) { FMenus->WindowPopup()->popup(b->mapToGlobal(p)); });
-}
-
 // ---- start-up ----
 
 void TAForm_Main::StartUp()
 {
-    FMasterVolumeEvents = false;
-    FMasterVolume->setValue(kMasterVolumeMax - IniReadInt("GLOBAL", "MASTEROUTPUTAMP", kDefaultMasterAmp));
-    FMasterVolumeEvents = true;
-    SetMasterVolume(FMasterVolume->value());
+    FStatus->ApplyStoredVolume();
     if (TheApplication) {
         TheApplication->CurrentSequencer = &FSeq;
         TheApplication->CurrentSynthRack = &FRack;
@@ -492,10 +285,7 @@ void TAForm_Main::StartUp()
     FRack.SetBlockPeriod(app::RackTimerLength());
     app::ApplyStoredAudioOptions();
     ShowRackWindow();
-    FLoopStart->SetSequencer(FTimeLink.get());
-    FLoopEnd->SetSequencer(FTimeLink.get());
-    FLoopStart->SetLoopEndEdit(FLoopEnd);
-    FLoopEnd->SetLoopStartEdit(FLoopStart);
+    FStatus->LinkLoopEdits(*FTimeLink);
     FRouter->MidiLampLit = true;
     FLayoutValue = app::ReadLayoutValue(LayoutFile());
     RefreshUndoCaptions();
@@ -691,14 +481,13 @@ void TAForm_Main::RefreshSong(bool AddToHistory, bool ResetMidi)
     FRack.RegisterAudioCallback();
     const std::string name = FSeq.FileName;
     setWindowTitle(QString::fromStdString(name.empty() ? std::string("Untitled") : name));
-    if (FTempoPercent->value() != FSeq.TempoPercent) FTempoPercent->setValue(FSeq.TempoPercent);
+    FStatus->ShowTempoPercent();
     RefreshPosition();
     if (AddToHistory && SongHistory) {
         SongHistory->AddItem(FSeq.FileName);
         SongHistory->Changed();
     }
-    FLoopStart->update();
-    FLoopEnd->update();
+    FStatus->RepaintLoopEdits();
     FSeq.Modified = false;
     RefreshStatus();
     RefreshTransport();
@@ -963,77 +752,11 @@ bool TAForm_Main::PCKeyboardPlays(app::ActiveWindowKind Kind) const
 
 // ---- transport and status ----
 
-void TAForm_Main::RefreshTransport()
-{
-    if (FProject.Transport()->StartingRecord) return;
-    FRecord->setChecked(FSeq.Recording);
-    FPlay->setChecked(FSeq.Playing);
-    FPause->setChecked(FSeq.Paused);
-    FStop->setChecked(FSeq.Stopped);
-    Action("Record1")->setChecked(FSeq.Recording);
-    Action("Play1")->setChecked(FSeq.Playing);
-    Action("Stop1")->setChecked(FSeq.Stopped);
-    Action("Pause1")->setChecked(FSeq.Paused && !FSeq.Stopped);
-    FLoop->setChecked(FSeq.LoopEnabled);
-    FLoop->setToolTip(FSeq.LoopEnabled ? QStringLiteral("TURN LOOP OFF") : QStringLiteral("TURN LOOP ON"));
-    const bool audioIn = FRack.AudioInputEnabled;
-    FAudioIn->setChecked(audioIn);
-    FAudioIn->setToolTip(audioIn ? QStringLiteral("Turn audio input off")
-                                 : QStringLiteral("Turn audio input on - then use SoundIn plugin for live performance "
-                                                  "with effects in synth"));
-    if (FKeyChannelMenu) RefreshOptionChecks();
-    RefreshRangeAndUndo();
-}
-
 void TAForm_Main::RefreshRangeAndUndo()
 {
-    const QSignalBlocker block(FSongPos);
-    FSongPos->setMaximum(std::max(0, FMaster.GetAudibleEnd()));
-    FSongPos->setPageStep(FSeq.TicksPerQuarter() * kSongPositionPageQuarters);
-    RefreshUndoCaptions();
-    RefreshStatus();
-}
-
-void TAForm_Main::RefreshUndoCaptions()
-{
-    const TUndoManager& undo = FMaster.UndoManager();
-    const TundoRedo* next = undo.CanUndo() ? undo.Items(undo.Current) : nullptr;
-    const TundoRedo* redo = undo.CanRedo() ? undo.Items(undo.Current + 1) : nullptr;
-    const app::UndoCaptions c =
-        app::MakeUndoCaptions(next ? next->Caption : std::string(), redo ? redo->Caption : std::string(), undo.Count());
-    QAction* u = Action("Undo1");
-    QAction* r = Action("Redo1");
-    QAction* clear = Action("ClearUndos1");
-    u->setText(QString::fromStdString(c.Undo));
-    u->setEnabled(c.CanUndo);
-    r->setText(QString::fromStdString(c.Redo));
-    r->setEnabled(c.CanRedo);
-    clear->setText(QString::fromStdString(c.Clear));
-    clear->setEnabled(c.CanClear);
-}
-
-void TAForm_Main::RefreshStatus()
-{
-    if (FClosing) return;
-    FMeterKey->setText(QString::fromStdString(song::MeterKeyText(FSeq, FSeq.PlayTick)));
-    const float inv = FRack.Info ? FRack.Info->InvSampleRate : 0.0f;
-    if (inv > 0) FRate->setText(QString::fromStdString(app::RateText(int32_t(std::lround(1.0f / inv)))));
-}
-
-void TAForm_Main::RefreshPosition()
-{
-    // A display only: while a card holds the lock the next refresh shows the position.
-    const std::unique_lock lock(GlobalSection, std::try_to_lock);
-    if (!lock) return;
-    const int32_t tick = FSeq.PlayTick;
-    if (tick < FSongPos->maximum()) {
-        const QSignalBlocker block(FSongPos);
-        FSongPos->setValue(tick);
-    }
-    FPosition->setText(QString::fromStdString(BarsBeatsTicksText(tick, &FSeq)));
-    if (!FTempo->hasFocus()) FTempo->setValue(FSeq.CurrentTempoBpm());
-    FTime->setText(QString::fromStdString(app::TimeText(FSeq.TempoList().TicksToMilliseconds(tick, &FSeq, false))));
-    FMeterKey->setText(QString::fromStdString(song::MeterKeyText(FSeq, tick)));
+    FStatus->RefreshRange();
+    FMenus->RefreshUndoCaptions();
+    FStatus->RefreshStatus();
 }
 
 void TAForm_Main::SetProjectByte(int32_t Offset, int32_t Value)
@@ -1127,18 +850,6 @@ void TAForm_Main::AudioInputReceived(const TSPAudioInputBlock& Block)
     if (!FDestroying) FRack.FeedInputPorts(Block);
 }
 
-void TAForm_Main::SetMasterVolume(int Position)
-{
-    FMasterVolumeText->setText(QString::fromStdString(app::VolumeText(kMasterVolumeMax - Position)));
-    if (!FMasterVolumeEvents) return;
-    IniWriteInt("GLOBAL", "MASTEROUTPUTAMP", kMasterVolumeMax - Position);
-    const float amplitude = float(kMasterVolumeMax - Position) * 0.01f;
-    if (app::MasterAmplitude())
-        app::MasterAmplitude()(amplitude);
-    else if (FSeq.EngineClient && FSeq.EngineClient->Engine)
-        FSeq.EngineClient->Engine->SetMasterAmplitude(amplitude);
-}
-
 void TAForm_Main::StatusTick()
 {
     if (FClosing || FDestroying) return;
@@ -1154,21 +865,11 @@ void TAForm_Main::StatusTick()
         else if (FRack.HoldsRiskyCard())
             FAutosave.Follow(now, TheApplication->Settings, inHand, changes, save);
     }
-    const bool noOutput =
-        FSeq.EngineClient && FSeq.EngineClient->Engine && (SEGetMissingDevices(FSeq.EngineClient) & kMissingOutput);
-    if (FNoOutput->isVisibleTo(this) != noOutput) FNoOutput->setVisible(noOutput);
-    if (!rebuilt) {
-        if (FFastForwardHeld) FProject.Transport()->FastForward();
-        if (FRewindHeld) FProject.Transport()->Rewind();
-    }
-    const bool overload = FRack.CPUGuard.Armed && FRack.CPUGuard.Load > float(FRack.CPUGuard.Percent);
-    FCpu->setText(QString::fromStdString(app::CpuText(FRack.CPUGuard.Load)));
-    FCpu->setStyleSheet(overload ? QStringLiteral("background: red; color: white;") : QString());
-    FAudioLamp->setStyleSheet(FRack.AudioInputEnabled ? QStringLiteral("background: lime;") : QString());
+    FStatus->Tick(rebuilt);
     FRouter->PublishLive();
     if (FRouter->MidiLampLit) {
         FRouter->MidiLampLit = false;
-        if (FMidiLampLook.PutOut()) FMidiLamp->setStyleSheet(QString());
+        FStatus->PutOutMidiLamp();
     }
     // One waiting hand-over a tick: it rebuilds the song, and the next waits for it.
     if (!inHand && !FWaitingHandOvers.empty()) {
@@ -1178,24 +879,13 @@ void TAForm_Main::StatusTick()
     }
 }
 
-void TAForm_Main::UpdateLevels()
-{
-    if (FDestroying) return;
-    auto* meter = static_cast<LevelMeter*>(FLevels);
-    if (app::MasterPeakSource())
-        app::MasterPeakSource()(meter->Left, meter->Right);
-    else if (FSeq.EngineClient && FSeq.EngineClient->Engine)
-        FSeq.EngineClient->Engine->TakeMasterPeaks(meter->Left, meter->Right);
-    meter->update();
-}
-
 void TAForm_Main::MidiReceived(uint32_t Message, int32_t Port)
 {
     // A half-made song neither plays (its tracks may still name cards gone with the old rack)
     // nor starts on an external clock.
     if (FDestroying || !FStarted || song::BeingRebuilt(FSeq)) return;
     FRouter->Receive(Message, Port);
-    if (FRouter->MidiLampLit && FMidiLampLook.Light()) FMidiLamp->setStyleSheet(QStringLiteral("background: lime;"));
+    if (FRouter->MidiLampLit) FStatus->LightMidiLamp();
 }
 
 // ---- keys ----
@@ -1320,7 +1010,7 @@ bool TAForm_Main::eventFilter(QObject* Watched, QEvent* Event)
     if ((type == QEvent::WindowActivate || type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) &&
         FStarted && !FDestroying)
         FRouter->PublishLive();
-    if (type == QEvent::MouseButtonDblClick && Watched == FMeterKey) {
+    if (type == QEvent::MouseButtonDblClick && FStatus->IsMeterKey(Watched)) {
         ActiveMeterKey();
         return true;
     }

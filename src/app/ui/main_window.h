@@ -19,25 +19,19 @@
 #include "app/project.h"
 #include "app/ui/keyboard_window.h"
 #include "app/ui/main_menus.h"
+#include "app/ui/main_status_line.h"
 #include "rack/ui/synth_form.h"
 #include "song/sequencer_list.h"
 
 class QAction;
-class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
-class QScrollBar;
-class QSlider;
-class QSpinBox;
-class QDoubleSpinBox;
-class QToolButton;
 class QWidget;
 class TKVEMidiRecorder;
 class TKVEAudioRecorder;
 struct TSPAudioInputBlock;
-class TTimeEdit;
 class TfrmKeyRecordMIDIKeys;
 class TAForm_Keyboard;
 namespace song {
@@ -83,14 +77,14 @@ public:
     void RefreshAudioChecks();
 
     // Transport bar and status.
-    void RefreshTransport();
-    void RefreshStatus();
-    void RefreshPosition();
-    void RefreshUndoCaptions();
+    void RefreshTransport() { FStatus->RefreshTransport(); }
+    void RefreshStatus() { FStatus->RefreshStatus(); }
+    void RefreshPosition() { FStatus->RefreshPosition(); }
+    void RefreshUndoCaptions() { FMenus->RefreshUndoCaptions(); }
     void RefreshRangeAndUndo();
     void ResetAudioMidi();
     // The level meter's repaint (every 200 ms) with the output's peaks since the last one.
-    void UpdateLevels();
+    void UpdateLevels() { FStatus->UpdateLevels(); }
     // The status tick (every 500 ms); tests call it with a moved tick source. While the song is
     // being rebuilt the autosave and the held wind buttons wait.
     void StatusTick();
@@ -142,7 +136,7 @@ private:
     void SetProjectByte(int32_t Offset, int32_t Value);
     // The menus call the window's commands.
     friend class app::MainMenus;
-    void BuildTransportBar();
+    friend class app::StatusLine;
     void InstallSongWindows();
     void ConnectSequencerEvents();
     void LoadedHandler(bool Imported);
@@ -168,7 +162,6 @@ private:
     void ChooseSongRate(int32_t Tag);
     void AudioSetup();
     void ClearFrozenFolder();
-    void SetMasterVolume(int Position);
 
     TMirelProject& FProject;
     TSequencer& FSeq;
@@ -180,15 +173,11 @@ private:
     bool FStarted = false;
     bool FClosing = false;
     bool FDestroying = false;
-    bool FFastForwardHeld = false;
-    bool FRewindHeld = false;
-    bool FMasterVolumeEvents = false;
     int16_t FLayoutValue = app::kDefaultLayoutValue;
     std::string FCommandLine;
     // Files handed over while the song was being rebuilt or written, oldest first.
     std::vector<std::string> FWaitingHandOvers;
     app::AutosaveClock FAutosave;
-    app::MidiLampLook FMidiLampLook;
     app::EngineRestartWatch FEngineWatch;
     std::unique_ptr<app::MidiRouter> FRouter;
     std::unique_ptr<TKVEMidiRecorder> FMidiRecorder;
@@ -204,6 +193,7 @@ private:
     QPointer<TfrmKeyRecordMIDIKeys> FKeyRecordDialog;
     QPointer<TAForm_Keyboard> FKeyboard;
     std::unique_ptr<app::MainMenus> FMenus;
+    std::unique_ptr<app::StatusLine> FStatus;
     // The size the window keeps while the song follows an external clock.
     QSize FKeptSize;
     QMenu* FRateMenu = nullptr;
@@ -223,31 +213,6 @@ private:
     QMenu* FTimerMenu = nullptr;
     QTimer FStatusTimer;
     QTimer FLevelTimer;
-
-    QToolButton* FRecord = nullptr;
-    QToolButton* FPlay = nullptr;
-    QToolButton* FPause = nullptr;
-    QToolButton* FStop = nullptr;
-    QToolButton* FLoop = nullptr;
-    QToolButton* FAudioIn = nullptr;
-    QToolButton* FClips = nullptr;
-    QLabel* FMidiLamp = nullptr;
-    QLabel* FAudioLamp = nullptr;
-    QLabel* FPosition = nullptr;
-    QLabel* FTime = nullptr;
-    QLabel* FMeterKey = nullptr;
-    QLabel* FRate = nullptr;
-    // Shown while the engine plays on no device.
-    QLabel* FNoOutput = nullptr;
-    QLabel* FCpu = nullptr;
-    QWidget* FLevels = nullptr;
-    QScrollBar* FSongPos = nullptr;
-    QSlider* FMasterVolume = nullptr;
-    QLabel* FMasterVolumeText = nullptr;
-    QDoubleSpinBox* FTempo = nullptr;
-    QSpinBox* FTempoPercent = nullptr;
-    TTimeEdit* FLoopStart = nullptr;
-    TTimeEdit* FLoopEnd = nullptr;
 };
 
 namespace app {
