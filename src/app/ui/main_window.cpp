@@ -171,6 +171,7 @@ TAForm_Main::TAForm_Main(TMirelProject& Project, bool ApplicationMainForm)
     FMenus->Build(menuBar());
     FStatus = std::make_unique<app::StatusLine>(*this);
     FStatus->Build();
+    FInput = std::make_unique<app::MainInput>(*this);
 
     FStatusTimer.setObjectName(QStringLiteral("NT_Timer"));
     FStatusTimer.setInterval(kStatusTickMs);
@@ -296,50 +297,7 @@ void TAForm_Main::StartUp()
     app::LoadKeyRecordKeys();
     BuildReopenMenu();
 
-    app::MidiRouter& r = *FRouter;
-    r.ActiveWindow = [this] { return ActiveKind(); };
-    r.ShowKeys = [this] {
-        if (FKeyRecordDialog) FKeyRecordDialog->ShowKeys();
-    };
-    r.StepRecording = [] { return song::LoadStepRecordSettings().Enabled; };
-    r.StepRecord = [this](TSequencerTrack&, const TEventRecord& note) {
-        FCommands->Tools().SyncEditTarget();
-        TTrackClip* clip = FCommands->Tools().EditTargetClip();
-        return clip && FProject.Transport()->StepInsert ? (FProject.Transport()->StepInsert(*clip->Track(), note), true)
-                                                        : false;
-    };
-    // Step entry goes into the clip of the active clip editor.
-    FCommands->Tools().OnActiveTrackEditor = [this](int32_t& clipId) {
-        auto* editor = dynamic_cast<TAForm_TrackEditor*>(ActiveTarget());
-        if (!editor || editor->GetClipId() < 0) return false;
-        clipId = editor->GetClipId();
-        return true;
-    };
-    FStepRecorder = std::make_unique<song::StepRecorder>(FSeq, FMaster, FCommands->Tools());
-    FStepRecorder->TransportLink = FProject.Transport();
-    FProject.Transport()->StepInsert = [this](TSequencerTrack&, const TEventRecord& note) {
-        FStepRecorder->Settings = song::LoadStepRecordSettings();
-        if (FStepRecorder->StepInsert(note)) {
-            RefreshUndoCaptions();
-            if (auto* editor = dynamic_cast<TAForm_TrackEditor*>(ActiveTarget())) {
-                editor->ShowKey(note.Data1, FSeq.PlayTick, false);
-                editor->update();
-            }
-        }
-    };
-    r.ShowStepTick = [this](int32_t tick) {
-        if (auto* editor = qobject_cast<QWidget*>(ActiveTarget()))
-            if (auto* te = dynamic_cast<TAForm_TrackEditor*>(editor)) te->ShowTick(tick, true);
-    };
-    r.PostClockStop = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { FProject.Transport()->MasterStop(); }, Qt::QueuedConnection);
-    };
-    r.RefreshStatus = [this] { RefreshStatus(); };
-    r.Repaint = [this] { update(); };
-    r.SamplerPlay = [this](const TEventRecord& e) {
-        if (TSampler* sampler = FProject.Sampler()) sampler->PlayEvent(e.Kind, e.Data1, e.Data2);
-    };
+    FInput->WireRouter();
     if (ApplicationEngineClient.Engine) {
         FAudioRecorder = std::make_unique<TKVEAudioRecorder>(&ApplicationEngineClient);
         FAudioRecorder->SetDataProc(
@@ -349,25 +307,7 @@ void TAForm_Main::StartUp()
             },
             this);
         FAudioRecorder->SetSource(kRecordAllInputs);
-        FMidiRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
-        FMidiRecorder->SetDeliverOnGuiThread(true);
-        FMidiRecorder->SetDataProc(
-            [](void* data, void* record) {
-                const auto* m = static_cast<const TSPMidiInMessage*>(record);
-                static_cast<TAForm_Main*>(data)->MidiReceived(m->Message, m->PortIndex);
-            },
-            this);
-        FMidiRecorder->SetActive(true);
-        FRouter->EnableLive();
-        FLiveRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
-        FLiveRecorder->SetDataProc(
-            [](void* data, void* record) {
-                const auto* m = static_cast<const TSPMidiInMessage*>(record);
-                static_cast<app::LiveMidiRoute*>(data)->Receive(m->Message, m->PortIndex,
-                                                                engine::DeliveringMidiFrame());
-            },
-            FRouter->Live());
-        FLiveRecorder->SetActive(true);
+        FInput->StartMidiRecorders();
     }
     FSeq.ClearSong();
     RefreshSong(false, true);
@@ -712,44 +652,6 @@ QWidget* TAForm_Main::ActiveTarget() const
     return active;
 }
 
-app::ActiveWindowKind TAForm_Main::ActiveKind() const
-{
-    QWidget* w = ActiveTarget();
-    if (!w) return app::ActiveWindowKind::Other;
-    if (FKeyRecordDialog && w == FKeyRecordDialog.data()) return app::ActiveWindowKind::KeyRecordDialog;
-    if (dynamic_cast<TAForm_Synth*>(w)) return app::ActiveWindowKind::Rack;
-    if (dynamic_cast<TAForm_TrackEditor*>(w)) return app::ActiveWindowKind::TrackEditor;
-    if (dynamic_cast<TAForm_Sequencer*>(w)) return app::ActiveWindowKind::Arrangement;
-    if (dynamic_cast<TAForm_Sampler*>(w)) return app::ActiveWindowKind::Sampler;
-    if (dynamic_cast<TSPStructureDlgBase*>(w)) return app::ActiveWindowKind::Designer;
-    if (dynamic_cast<TDSPEditorWindow*>(w)) return app::ActiveWindowKind::CardEditor;
-    if (dynamic_cast<TAForm_SPPanelDlg*>(w)) return app::ActiveWindowKind::CardPanel;
-    if (dynamic_cast<TAForm_VSTPlugin*>(w)) return app::ActiveWindowKind::VstEditor;
-    return app::ActiveWindowKind::Other;
-}
-
-bool TAForm_Main::PCKeyboardPlays(app::ActiveWindowKind Kind) const
-{
-    switch (Kind) {
-    case app::ActiveWindowKind::Rack:
-    case app::ActiveWindowKind::Designer:
-    case app::ActiveWindowKind::Arrangement:
-    case app::ActiveWindowKind::TrackEditor:
-        return true;
-    case app::ActiveWindowKind::CardPanel: {
-        const auto* panel = dynamic_cast<const TAForm_SPPanelDlg*>(ActiveTarget());
-        return panel && panel->PCKeyboardPlaysNotes;
-    }
-    // The editors' "Play PC keyboard" items are their settings.
-    case app::ActiveWindowKind::CardEditor:
-        return IniReadBool("SYNTH", "PARAMSPCKEYBOARD", true);
-    case app::ActiveWindowKind::VstEditor:
-        return IniReadBool("SYNTH", "VSTPCKEYBOARD", true);
-    default:
-        return false;
-    }
-}
-
 // ---- transport and status ----
 
 void TAForm_Main::RefreshRangeAndUndo()
@@ -908,87 +810,6 @@ bool IsTextEditingKey(QKeyEvent& Event)
 
 } // namespace
 
-bool TAForm_Main::HandlePCKey(QKeyEvent& Event, bool Down)
-{
-    if (Event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
-    QWidget* active = QApplication::activeWindow();
-    if (active == this) {
-        QWidget* focus = QApplication::focusWidget();
-        const bool edit = qobject_cast<QLineEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus) ||
-                          (focus && focus->inherits("TTimeEdit"));
-        if (edit) {
-            const int key = Event.key();
-            // A modifier on its way to Ctrl+A or Shift+Left is part of the editing too.
-            const bool stays = (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Left || key == Qt::Key_Right ||
-                               key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Backspace ||
-                               key == Qt::Key_Delete || key == Qt::Key_Control || key == Qt::Key_Shift ||
-                               key == Qt::Key_Alt || key == Qt::Key_Meta;
-            if (stays) return false;
-            focus->clearFocus();
-        }
-    }
-    const app::ActiveWindowKind kind = ActiveKind();
-    if (kind == app::ActiveWindowKind::TrackEditor)
-        if (QWidget* focus = QApplication::focusWidget()) {
-            auto* box = qobject_cast<QComboBox*>(focus);
-            if (!box && focus->parentWidget()) box = qobject_cast<QComboBox*>(focus->parentWidget());
-            if (box) {
-                const int key = Event.key();
-                const bool stays = (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Left ||
-                                   key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down ||
-                                   key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter;
-                if (stays) return false;
-                box->clearFocus();
-            }
-        }
-    const bool notes = PCKeyboardPlays(kind);
-    // A held key is one note: its repeats are swallowed.
-    if (notes && Event.isAutoRepeat()) return true;
-    if (kind == app::ActiveWindowKind::TrackEditor && Down) {
-        const int key = Event.key();
-        if ((key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter) && FRouter->StepMove(1)) return true;
-        if (key == Qt::Key_Backspace && FRouter->StepMove(-1)) return true;
-    }
-    TKeyMessage message;
-    message.CharCode = vkFromKeyEvent(Event);
-    switch (kind) {
-    case app::ActiveWindowKind::Rack:
-    case app::ActiveWindowKind::Designer:
-    case app::ActiveWindowKind::CardPanel:
-    case app::ActiveWindowKind::CardEditor:
-    case app::ActiveWindowKind::VstEditor:
-        if (!notes) return false;
-        return Down ? FRack.Keyboard.KeyDown(message) : FRack.Keyboard.KeyUp(message);
-    case app::ActiveWindowKind::Arrangement:
-    case app::ActiveWindowKind::TrackEditor: {
-        // The keyboard's notes play through the sequencer's current track while the key is handled.
-        TauMidiKeyboard& keys = FRack.Keyboard;
-        auto on = keys.OnNoteOn;
-        auto off = keys.OnNoteOff;
-        song::Transport& t = *FProject.Transport();
-        // The clip editor's key-record menu may have switched step entry since.
-        t.KeyRecordEnabled = song::LoadStepRecordSettings().Enabled;
-        // Stamped with the play position, as MIDI input is: a take places its notes by it.
-        keys.OnNoteOn = [this, &t, kind](int32_t key, int32_t velocity) {
-            TEventRecord e;
-            e.Kind = fnd::kKindNoteOn, e.Data1 = key, e.Data2 = velocity, e.Time = FSeq.PlayTick;
-            t.KeyboardEvent(e, kind == app::ActiveWindowKind::TrackEditor);
-        };
-        keys.OnNoteOff = [this, &t](int32_t key, int32_t) {
-            TEventRecord e;
-            e.Kind = fnd::kKindNoteOff, e.Data1 = key, e.Time = FSeq.PlayTick;
-            t.KeyboardEvent(e, false);
-        };
-        const bool used = Down ? keys.KeyDown(message) : keys.KeyUp(message);
-        keys.OnNoteOn = on;
-        keys.OnNoteOff = off;
-        return used;
-    }
-    default:
-        return false;
-    }
-}
-
 void TAForm_Main::SelectDesignCard(const QObject* DesignWindow)
 {
     // The card whose design the window shows takes live MIDI and the PC keyboard, as a card's
@@ -1025,7 +846,7 @@ bool TAForm_Main::eventFilter(QObject* Watched, QEvent* Event)
         auto* w = static_cast<QWidget*>(Watched);
         // Each key reaches the filter once, at the widget that has the focus.
         if (w == QApplication::focusWidget() || (!QApplication::focusWidget() && w->isWindow()))
-            if (HandlePCKey(*static_cast<QKeyEvent*>(Event), type == QEvent::KeyPress)) return true;
+            if (FInput->HandlePCKey(*static_cast<QKeyEvent*>(Event), type == QEvent::KeyPress)) return true;
     }
     return QMainWindow::eventFilter(Watched, Event);
 }

@@ -18,6 +18,7 @@
 #include "app/midi_routing.h"
 #include "app/project.h"
 #include "app/ui/keyboard_window.h"
+#include "app/ui/main_input.h"
 #include "app/ui/main_menus.h"
 #include "app/ui/main_status_line.h"
 #include "rack/ui/synth_form.h"
@@ -137,6 +138,7 @@ private:
     // The menus call the window's commands.
     friend class app::MainMenus;
     friend class app::StatusLine;
+    friend class app::MainInput;
     void InstallSongWindows();
     void ConnectSequencerEvents();
     void LoadedHandler(bool Imported);
@@ -151,12 +153,8 @@ private:
     void OpenReopenEntry(const std::string& Name);
     void ShowKeyRecordKeys();
     void ShowKeyboardWindow();
-    app::ActiveWindowKind ActiveKind() const;
-    // Whether the PC keyboard plays notes while a window of the kind is active.
-    bool PCKeyboardPlays(app::ActiveWindowKind Kind) const;
     // The design card shown in a design window becomes the selected card.
     void SelectDesignCard(const QObject* DesignWindow);
-    bool HandlePCKey(QKeyEvent& Event, bool Down);
     void BuildSettingsMenus(QMenu* Options);
     void BuildAudioMenu(QMenu* Audio);
     void ChooseSongRate(int32_t Tag);
@@ -194,6 +192,7 @@ private:
     QPointer<TAForm_Keyboard> FKeyboard;
     std::unique_ptr<app::MainMenus> FMenus;
     std::unique_ptr<app::StatusLine> FStatus;
+    std::unique_ptr<app::MainInput> FInput;
     // The size the window keeps while the song follows an external clock.
     QSize FKeptSize;
     QMenu* FRateMenu = nullptr;
