@@ -128,46 +128,21 @@ void MainMenus::AddFileMenu(QMenuBar* bar)
     FFileMenu = bar->addMenu(QStringLiteral("File"));
     FFileMenu->setObjectName(QStringLiteral("miFile1"));
     QObject::connect(FFileMenu, &QMenu::aboutToShow, &W, [this] { BuildReopenMenu(); });
-    AddMenuItem(FFileMenu, "New1", "New", {}, [this] {
-        if (!W.StoppedCheck()) return;
-        if (W.FSeq.NewSong(true)) W.RefreshSong(false, true);
-    });
-    AddMenuItem(FFileMenu, "Open1", "Open", QKeySequence(QStringLiteral("Ctrl+O")), [this] {
-        if (W.StoppedCheck()) W.FSeq.OpenProjectDialog();
-    });
+    ProjectCommands& p = *W.FProjectCommands;
+    AddMenuItem(FFileMenu, "New1", "New", {}, [&p] { p.New(); });
+    AddMenuItem(FFileMenu, "Open1", "Open", QKeySequence(QStringLiteral("Ctrl+O")), [&p] { p.Open(); });
     FReopenMenu = FFileMenu->addMenu(QStringLiteral("Reopen"));
     FReopenMenu->setObjectName(QStringLiteral("Reopen1"));
-    AddMenuItem(FFileMenu, "Save1", "Save", QKeySequence(QStringLiteral("Ctrl+S")), [this] {
-        if (W.EditCheck()) W.FProject.Save();
-    });
-    AddMenuItem(FFileMenu, "SaveAs1", "Save As ...", {}, [this] {
-        if (W.EditCheck()) W.FProject.SaveAs();
-    });
+    AddMenuItem(FFileMenu, "Save1", "Save", QKeySequence(QStringLiteral("Ctrl+S")), [&p] { p.Save(); });
+    AddMenuItem(FFileMenu, "SaveAs1", "Save As ...", {}, [&p] { p.SaveAs(); });
     FFileMenu->addSeparator();
-    AddMenuItem(FFileMenu, "NewAudioFile1", "New Audio File...", {}, [this] {
-        if (W.EditCheck() && W.FSeq.AudioPool()) W.FSeq.AudioPool()->NewWave();
-    });
-    AddMenuItem(FFileMenu, "ImportAudio1", "Import Audio...", {}, [this] {
-        if (W.EditCheck() && W.FSeq.AudioPool() && W.FSeq.AudioPool()->ImportDialog()) W.FSeq.AudioPool()->ShowWindow();
-    });
-    AddMenuItem(FFileMenu, "ExportAudio1", "Export Audio...", {}, [this] {
-        if (!W.EditCheck()) return;
-        W.FProject.ExportAudio();
-    });
-    AddMenuItem(FFileMenu, "ImportMIDI1", "Import MIDI...", {}, [this] {
-        if (!W.EditCheck() || !W.FSeq.RackAnswersCommand()) return;
-        // The import holds the song off only while it replaces it, not while its dialogs wait
-        // or it refuses; the loaded song refreshes the window.
-        if (app::Hooks().ImportMidiDialog)
-            app::Hooks().ImportMidiDialog(W.FSeq);
-        else
-            ImportMidiDialog(W.FSeq);
-    });
-    AddMenuItem(FFileMenu, "ExportMIDI1", "Export MIDI...", {}, [this] {
-        if (W.EditCheck()) ExportMidiDialog(W.FSeq);
-    });
+    AddMenuItem(FFileMenu, "NewAudioFile1", "New Audio File...", {}, [&p] { p.NewAudioFile(); });
+    AddMenuItem(FFileMenu, "ImportAudio1", "Import Audio...", {}, [&p] { p.ImportAudio(); });
+    AddMenuItem(FFileMenu, "ExportAudio1", "Export Audio...", {}, [&p] { p.ExportAudio(); });
+    AddMenuItem(FFileMenu, "ImportMIDI1", "Import MIDI...", {}, [&p] { p.ImportMidi(); });
+    AddMenuItem(FFileMenu, "ExportMIDI1", "Export MIDI...", {}, [&p] { p.ExportMidi(); });
     FFileMenu->addSeparator();
-    AddMenuItem(FFileMenu, "LoadSoundFont1", "Load SoundFont", {}, [this] { W.LoadSoundFont(); });
+    AddMenuItem(FFileMenu, "LoadSoundFont1", "Load SoundFont", {}, [&p] { p.LoadSoundFont(); });
     AddMenuItem(FFileMenu, "Exit1", "Exit", {}, [this] {
         if (W.EditCheck()) W.close();
     });
@@ -523,7 +498,7 @@ void MainMenus::BuildReopenMenu()
         QAction* a = FReopenMenu->addAction(QString::fromStdString(name));
         a->setObjectName(QStringLiteral("mirSongHistoryItem%1x%2zovx").arg(std::rand() % 1000).arg(n++));
         a->setToolTip(QStringLiteral("Re-open this project"));
-        QObject::connect(a, &QAction::triggered, &W, [this, name] { W.OpenReopenEntry(name); });
+        QObject::connect(a, &QAction::triggered, &W, [this, name] { W.FProjectCommands->Reopen(name); });
     }
 }
 

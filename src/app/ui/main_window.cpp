@@ -1,111 +1,59 @@
 #include "app/ui/main_window.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QComboBox>
-#include <QtWidgets/QDoubleSpinBox>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
-#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QScrollBar>
-#include <QtWidgets/QSlider>
-#include <QtWidgets/QSpinBox>
-#include <QtWidgets/QTextEdit>
-#include <QtWidgets/QToolBar>
-#include <QtWidgets/QToolButton>
-#include <QtWidgets/QVBoxLayout>
 
 #include "app/option_menus.h"
-#include "app/ui/external_tools_menu.h"
 #include "app/project_list.h"
 #include "app/startup.h"
 #include "app/ui/audio_track_pitch.h"
 #include "app/ui/end_requests.h"
 #include "app/ui/key_record_keys_dialog.h"
-#include "app/ui/keyboard_window.h"
-#include "app/ui/launcher_window.h"
 #include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
-#include "foundation/file_utils.h"
 #include "foundation/folders.h"
-#include "foundation/help_topics.h"
 #include "foundation/settings.h"
-#include "foundation/streams.h"
-#include "foundation/system_utils.h"
 #include "platform/dispatcher.h"
 #include "platform/exit_deadline.h"
 #include "platform/log.h"
 #include "platform/user_interface.h"
 #include "playback/play_clock.h"
-#include "playback/step_recording.h"
 #include "playback/transport.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "plugins/ui/parameter_dialogs.h"
-#include "plugins/ui/vst_editor_window.h"
-#include "rack/cpu_usage.h"
-#include "rack/rack_window_commands.h"
 #include "rack/synth.h"
 #include "rack/ui/card_parameters_window.h"
-#include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/oscilloscope_window.h"
 #include "rack/ui/output_windows.h"
 #include "rack/ui/synth_form.h"
-#include "sampler/sampler.h"
-#include "sampler/ui/sampler_form.h"
 #include "seqtools/song_time_link.h"
 #include "seqtools/ui/edit_dialogs.h"
-#include "seqtools/ui/environment_dialogs.h"
 #include "seqtools/ui/option_windows.h"
-#include "seqtools/ui/options_dialog.h"
-#include "seqtools/ui/sequencer_windows.h"
-#include "song/clip_operations.h"
-#include "song/dialog_launcher.h"
-#include "song/midi_song_file.h"
-#include "song/rack_interface.h"
-#include "song/seq_theme.h"
-#include "song/seq_waves.h"
-#include "song/sequencer.h"
-#include "song/sequencer_track.h"
 #include "rack/gui_rack_lock.h"
+#include "song/sequencer.h"
 #include "song/song_autosave.h"
-#include "song/tempo_list.h"
 #include "song/track_master.h"
-#include "soundengine/engine_client_calls.h"
-#include "soundengine/live_midi_clock.h"
-#include "soundengine/midi_devices.h"
 #include "soundengine/recorders.h"
-#include "soundengine/sound_engine.h"
 #include "structure/design_card.h"
 #include "structure/ui/design_card_windows.h"
 #include "structure/ui/design_window.h"
-#include "structure/ui/panel_window.h"
-#include "views/arrangement.h"
 #include "views/arrangement_commands.h"
 #include "views/notation_legend.h"
 #include "views/ui/sequencer_window.h"
 #include "views/ui/track_editor_window.h"
-#include "widgets/keyboard_destination.h"
-#include "widgets/pc_key_map.h"
 #include "widgets/tick_source.h"
 #include "widgets/ui/edit_messages.h"
-#include "widgets/ui/pc_key_map_form.h"
-#include "widgets/ui/time_edit.h"
-#include "widgets/ui/virtual_key.h"
 
 namespace {
 
@@ -167,6 +115,7 @@ TAForm_Main::TAForm_Main(TMirelProject& Project, bool ApplicationMainForm)
     FCommands = std::make_unique<song::ArrangementCommands>(FMaster, FProject.Clock());
     FTimeLink = std::make_unique<tools::SongTimeLink>(FSeq);
     FRouter = std::make_unique<app::MidiRouter>(FSeq, FMaster, *FProject.Transport(), *FProject.Clock(), &FRack);
+    FProjectCommands = std::make_unique<app::ProjectCommands>(*this);
     FMenus = std::make_unique<app::MainMenus>(*this);
     FMenus->Build(menuBar());
     FStatus = std::make_unique<app::StatusLine>(*this);
@@ -500,68 +449,7 @@ int32_t TAForm_Main::HandleEngineMessage(TSoundEngineMessage& Message)
     return 1;
 }
 
-// ---- files handed over ----
-
-void TAForm_Main::DdeExecute(const std::string& Command)
-{
-    // A file handed over while the song is being rebuilt or written waits for the status tick
-    // after: opened now, it would replace the song under the reader or the writer.
-    if (song::BeingRebuilt(FSeq) || song::BeingWritten(FSeq)) {
-        FWaitingHandOvers.push_back(Command);
-        return;
-    }
-    if (!StoppedCheck()) return;
-    const auto dde = app::ParseDdeCommand(Command);
-    if (dde) OpenFileByExt(dde->FileName);
-}
-
-void TAForm_Main::OpenFileByExt(const std::string& Name)
-{
-    switch (app::ClassifyHandedFile(Name)) {
-    case app::HandedFileKind::Song:
-        // A song that fails to load leaves the current one; the reader has said why.
-        FSeq.LoadProject(Name);
-        break;
-    case app::HandedFileKind::Midi: {
-        // The import replaces the song: its unsaved work is offered for saving first, as an
-        // opened song file's is.
-        if (!FSeq.RackAnswersCommand() || !FSeq.QuerySave()) break;
-        // Until the song counts as changed again after the window's refresh.
-        const song::SongRebuild rebuilding(FSeq);
-        // As File > Import MIDI goes: the tracks are offered cards to play.
-        song::ImportMidiSong(FSeq, Name);
-        break;
-    }
-    case app::HandedFileKind::Audio:
-        if (TSeqWaves* pool = FSeq.AudioPool(); pool && pool->AddFile(Name, true, false)) {
-            if (const int32_t id = pool->FindIdByFileName(Name); id >= 0) pool->EditWave(id);
-            FSeq.Modified = true;
-        }
-        break;
-    case app::HandedFileKind::SamplerBank:
-        if (FProject.OpenSamplerBank(Name)) FSeq.Modified = true;
-        break;
-    case app::HandedFileKind::Design:
-        OpenDesign(Name);
-        break;
-    default:
-        break;
-    }
-}
-
-void TAForm_Main::OpenDesign(const std::string& Name)
-{
-    if (FProject.OpenDesign(Name)) FSeq.Modified = true;
-}
-
-
 // ---- commands ----
-
-void TAForm_Main::OpenReopenEntry(const std::string& Name)
-{
-    if (!EditCheck()) return;
-    if (FSeq.LoadProject(Name)) RefreshSong(true, true);
-}
 
 bool TAForm_Main::EditCheck() { return CheckEditAllowed(FSeq); }
 
@@ -699,17 +587,6 @@ void TAForm_Main::ActiveMeterKey()
     RefreshStatus();
 }
 
-void TAForm_Main::LoadSoundFont()
-{
-    if (!EditCheck()) return;
-    TSampler* sampler = FProject.Sampler();
-    if (!sampler) return;
-    sampler->ShowEditor();
-    if (TAForm_Sampler* form = smpui::SamplerWindowOf(*sampler))
-        form->OpenBankFile({}, sampler->Banks.FirstFreeNumber(0));
-    FSeq.Modified = true;
-}
-
 void TAForm_Main::ResetAudioMidi()
 {
     FRouter->ResetChannels();
@@ -773,12 +650,7 @@ void TAForm_Main::StatusTick()
         FRouter->MidiLampLit = false;
         FStatus->PutOutMidiLamp();
     }
-    // One waiting hand-over a tick: it rebuilds the song, and the next waits for it.
-    if (!inHand && !FWaitingHandOvers.empty()) {
-        const std::string command = std::move(FWaitingHandOvers.front());
-        FWaitingHandOvers.erase(FWaitingHandOvers.begin());
-        DdeExecute(command);
-    }
+    FProjectCommands->OpenWaiting(inHand);
 }
 
 void TAForm_Main::MidiReceived(uint32_t Message, int32_t Port)

@@ -20,6 +20,7 @@
 #include "app/ui/keyboard_window.h"
 #include "app/ui/main_input.h"
 #include "app/ui/main_menus.h"
+#include "app/ui/main_project_commands.h"
 #include "app/ui/main_status_line.h"
 #include "rack/ui/synth_form.h"
 #include "song/sequencer_list.h"
@@ -64,9 +65,9 @@ public:
 
     // The files handed over by the file service and the command line. One handed over while
     // the song is being rebuilt or written waits for the status tick after.
-    void DdeExecute(const std::string& Command);
-    void OpenFileByExt(const std::string& Name);
-    void OpenDesign(const std::string& Name);
+    void DdeExecute(const std::string& Command) { FProjectCommands->HandOver(Command); }
+    void OpenFileByExt(const std::string& Name) { FProjectCommands->OpenFileByExt(Name); }
+    void OpenDesign(const std::string& Name) { FProjectCommands->OpenDesign(Name); }
     // Menus rebuilt when they open.
     void BuildReopenMenu() { FMenus->BuildReopenMenu(); }
     void BuildWindowMenu() { FMenus->BuildWindowMenu(); }
@@ -103,7 +104,7 @@ public:
     // The meter and key dialog on the entry in force at the play position.
     void ActiveMeterKey();
     // The sampler window, and its open command for the first free bank slot.
-    void LoadSoundFont();
+    void LoadSoundFont() { FProjectCommands->LoadSoundFont(); }
     void SetTempo(double Bpm);
 
     TMirelProject& Project() const { return FProject; }
@@ -139,6 +140,7 @@ private:
     friend class app::MainMenus;
     friend class app::StatusLine;
     friend class app::MainInput;
+    friend class app::ProjectCommands;
     void InstallSongWindows();
     void ConnectSequencerEvents();
     void LoadedHandler(bool Imported);
@@ -150,7 +152,6 @@ private:
     void EditCommand(int32_t Code, uint32_t ActiveMessage);
     bool EditCheck();
     bool StoppedCheck();
-    void OpenReopenEntry(const std::string& Name);
     void ShowKeyRecordKeys();
     void ShowKeyboardWindow();
     // The design card shown in a design window becomes the selected card.
@@ -173,8 +174,6 @@ private:
     bool FDestroying = false;
     int16_t FLayoutValue = app::kDefaultLayoutValue;
     std::string FCommandLine;
-    // Files handed over while the song was being rebuilt or written, oldest first.
-    std::vector<std::string> FWaitingHandOvers;
     app::AutosaveClock FAutosave;
     app::EngineRestartWatch FEngineWatch;
     std::unique_ptr<app::MidiRouter> FRouter;
@@ -193,6 +192,7 @@ private:
     std::unique_ptr<app::MainMenus> FMenus;
     std::unique_ptr<app::StatusLine> FStatus;
     std::unique_ptr<app::MainInput> FInput;
+    std::unique_ptr<app::ProjectCommands> FProjectCommands;
     // The size the window keeps while the song follows an external clock.
     QSize FKeptSize;
     QMenu* FRateMenu = nullptr;
