@@ -1,8 +1,10 @@
 #include "dsp/multi_filter.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <new>
 
 #include "dsp/filter_butterworth.h"
 #include "dsp/filter_designer.h"
@@ -17,63 +19,74 @@
 namespace {
 
 using TFilterMaker = std::unique_ptr<TDSPFilter> (*)();
+using TFilterPlacer = TDSPFilter* (*)(void* At);
 
 template <class T> std::unique_ptr<TDSPFilter> Make() { return std::make_unique<T>(); }
+template <class T> TDSPFilter* Place(void* At) { return new (At) T(); }
 
-// Index = the stored type number.
-constexpr std::array<TFilterMaker, kMultiFilterTypeCount> kFilterTypes{
-    Make<TButterworthFilter1LP>,
-    Make<TButterworthFilter1HP>,
-    Make<TButterworthFilter2LP>,
-    Make<TButterworthFilter2HP>,
-    Make<TButterworthFilter2BP>,
-    Make<TButterworthFilter2BR>,
-    Make<TDSPOnePoleFilterLP>,
-    Make<T24DBResonantLPFilter1>,
-    Make<T24DBResonantFilter3>,
-    Make<T24DBResonantFilter2LP>,
-    Make<T24DBResonantFilter2HP>,
-    Make<T24DBResonantFilter2BP>,
-    Make<TXResonantFilter1>,
-    Make<TStateVariableFilter1LP>,
-    Make<TStateVariableFilter1HP>,
-    Make<TStateVariableFilter1BP>,
-    Make<TStateVariableFilter1NOTCH>,
-    Make<TStateVariableFilter1PEAKING>,
-    Make<TIIRNotchFilter1>,
-    Make<TResonatorFilter2>,
-    Make<TRBJFilterLP>,
-    Make<TRBJFilterHP>,
-    Make<TRBJFilterBPFS>,
-    Make<TRBJFilterBPFP>,
-    Make<TRBJFilterNotch>,
-    Make<TRBJFilterAPF>,
-    Make<TRBJFilterPeakIngEQ>,
-    Make<TRBJFilterLowShelf>,
-    Make<TRBJFilterHighShelf>,
-    Make<TCFilterXBP>,
-    Make<TCFilterXPhaser>,
-    Make<TBiquadFilter14PoleEQ1>,
-    Make<TBiquadFilter14PoleEQ2>,
-    Make<TBiquadFilter14PoleLP>,
-    Make<TBiquadFilter1Vocal1>,
-    Make<TBiquadFilter1Vocal2>,
-    Make<TPinkNoiseFilter>,
-    Make<TPinkNoiseFilter>,
-    Make<TDummyFilter>,
-    Make<TSimpleLP>,
-    Make<TSimpleHP>,
-    Make<TPoleDCBlockFilter>,
-    Make<TPoleAllpassFilter>,
-    Make<TSimple1F2Pole>,
-    Make<TMoogFilter>,
-    Make<T303Filter>,
-    Make<TSimpleLP2Pole>,
-    Make<TLowLP1>,
-    Make<TLowLP2>,
-    Make<TLowLP3>,
-    Make<TLowLP4>,
+template <class... T> struct FilterTypes {
+    static constexpr size_t Bytes = std::max({sizeof(T)...});
+    static constexpr size_t Align = std::max({alignof(T)...});
+    static constexpr std::array<TFilterMaker, sizeof...(T)> Makers{Make<T>...};
+    static constexpr std::array<TFilterPlacer, sizeof...(T)> Placers{Place<T>...};
 };
+
+// In the order of the stored type number.
+using KnownTypes = FilterTypes<
+    TButterworthFilter1LP,
+    TButterworthFilter1HP,
+    TButterworthFilter2LP,
+    TButterworthFilter2HP,
+    TButterworthFilter2BP,
+    TButterworthFilter2BR,
+    TDSPOnePoleFilterLP,
+    T24DBResonantLPFilter1,
+    T24DBResonantFilter3,
+    T24DBResonantFilter2LP,
+    T24DBResonantFilter2HP,
+    T24DBResonantFilter2BP,
+    TXResonantFilter1,
+    TStateVariableFilter1LP,
+    TStateVariableFilter1HP,
+    TStateVariableFilter1BP,
+    TStateVariableFilter1NOTCH,
+    TStateVariableFilter1PEAKING,
+    TIIRNotchFilter1,
+    TResonatorFilter2,
+    TRBJFilterLP,
+    TRBJFilterHP,
+    TRBJFilterBPFS,
+    TRBJFilterBPFP,
+    TRBJFilterNotch,
+    TRBJFilterAPF,
+    TRBJFilterPeakIngEQ,
+    TRBJFilterLowShelf,
+    TRBJFilterHighShelf,
+    TCFilterXBP,
+    TCFilterXPhaser,
+    TBiquadFilter14PoleEQ1,
+    TBiquadFilter14PoleEQ2,
+    TBiquadFilter14PoleLP,
+    TBiquadFilter1Vocal1,
+    TBiquadFilter1Vocal2,
+    TPinkNoiseFilter,
+    TPinkNoiseFilter,
+    TDummyFilter,
+    TSimpleLP,
+    TSimpleHP,
+    TPoleDCBlockFilter,
+    TPoleAllpassFilter,
+    TSimple1F2Pole,
+    TMoogFilter,
+    T303Filter,
+    TSimpleLP2Pole,
+    TLowLP1,
+    TLowLP2,
+    TLowLP3,
+    TLowLP4>;
+static_assert(KnownTypes::Makers.size() == kMultiFilterTypeCount);
+
+constexpr auto& kFilterTypes = KnownTypes::Makers;
 
 constexpr float kHighestType = float(kMultiFilterTypeCount - 1);
 
@@ -100,7 +113,19 @@ std::unique_ptr<TDSPFilter> dsp::MakeMultiFilterType(int32_t Type)
     return kFilterTypes[static_cast<size_t>(Type)]();
 }
 
-TDSPMultiFilter::TDSPMultiFilter()
+namespace {
+// Each of the two places holds any type, aligned for any.
+static_assert(KnownTypes::Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+constexpr size_t kPlaceBytes = (KnownTypes::Bytes + KnownTypes::Align - 1) / KnownTypes::Align * KnownTypes::Align;
+} // namespace
+
+void* TDSPMultiFilter::FreePlace() const
+{
+    const bool firstTaken = FFilter && FFilter.get_deleter().InPlace && FPlace == 0;
+    return FPlaces.get() + (firstTaken ? kPlaceBytes : 0);
+}
+
+TDSPMultiFilter::TDSPMultiFilter() : FPlaces(new std::byte[2 * kPlaceBytes])
 {
     TDSPControl::SetBuffered(false);
     SetFilterType(0.0f);
@@ -167,8 +192,11 @@ void TDSPMultiFilter::ConfigureFilter(TDSPFilter& F)
 
 void TDSPMultiFilter::RebuildFilter()
 {
-    std::unique_ptr<TDSPFilter> old = std::move(FFilter);
-    FFilter = dsp::MakeMultiFilterType(FFilterType);
+    const int32_t type = FFilterType >= 0 && FFilterType < kMultiFilterTypeCount ? FFilterType : 0;
+    void* place = FreePlace();
+    TFilterPtr old = std::move(FFilter);
+    FFilter = TFilterPtr(KnownTypes::Placers[size_t(type)](place));
+    FPlace = place == FPlaces.get() ? 0 : 1;
     ConfigureFilter(*FFilter);
     if (old) {
         FFilter->SetBuffered(Buffered);
@@ -211,7 +239,14 @@ void TDSPMultiFilter::AdoptPending()
     next.ClearBuffers();
     FFilterTypeValue = p->TypeValue;
     FFilterType = p->Type;
-    FFilter.swap(p->Filter);
+    // One on the heap goes back to the requesting side to be freed; one in place ends here.
+    const bool inPlace = FFilter.get_deleter().InPlace;
+    TDSPFilter* old = FFilter.release();
+    FFilter = TFilterPtr(p->Filter.release(), TFilterDelete{false});
+    if (inPlace)
+        TFilterDelete{true}(old);
+    else
+        p->Filter.reset(old);
     FRetired.store(p, std::memory_order_release);
 }
 

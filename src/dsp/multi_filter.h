@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -9,14 +10,29 @@
 
 inline constexpr int32_t kMultiFilterTypeCount = 51;
 
+namespace dsp {
+// Ends a filter built in a place of its owner's (its destructor only) or one on the heap.
+struct TPlacedFilterDelete {
+    bool InPlace = true;
+    void operator()(TDSPFilter* F) const
+    {
+        if (InPlace)
+            F->~TDSPFilter();
+        else
+            delete F;
+    }
+};
+} // namespace dsp
+
 // The filter a card or voice holds when the user chooses the type: owns one filter of
 // the family and replaces it when the type number (0..50, stored in programs) changes,
 // keeping cutoff, resonance and bandwidth.
 //
-// SetFilterType rebuilds at once and is for set-up (construction, program load) while the
-// node is not rendered. While audio may run, QueueFilterType builds the new filter on the
-// calling thread and the audio thread adopts it at its next block start, so rendering
-// never waits, locks or allocates; the replaced filter is freed off the audio thread.
+// SetFilterType rebuilds at once, in a place the node made beforehand, so it allocates nothing
+// when a card's parameter change runs it at the card's block start (or under the rack lock).
+// From a thread beside a running render, QueueFilterType builds the new filter on the calling
+// thread and the audio thread adopts it at its next block start, so rendering never waits,
+// locks or allocates; the replaced filter is freed off the audio thread.
 class TDSPMultiFilter : public TDSPControl {
 public:
     TDSPMultiFilter();
@@ -35,7 +51,7 @@ public:
     void ChangeFilterType(float Value) { SetFilterType(Value); }
     void SetBandwidthOffsetsCutoff(bool Flag);
 
-    // Any thread but the audio thread (audio-side callers post to the GUI thread first).
+    // Any thread but the audio thread.
     void QueueFilterType(float Value);
     void QueueCutoff(float Value) { FQueued.Queue(dsp::TQueuedParameters::kCutoff, Value); }
     void QueueResonance(float Value) { FQueued.Queue(dsp::TQueuedParameters::kResonance, Value); }
@@ -61,7 +77,13 @@ private:
         int16_t Type = 0;
     };
 
+    // The filter in use lives in one of two places made with the node, or on the heap when it
+    // was queued from another thread; a type set at once is built in the free place.
+    using TFilterDelete = dsp::TPlacedFilterDelete;
+    using TFilterPtr = std::unique_ptr<TDSPFilter, TFilterDelete>;
+
     void RebuildFilter();
+    void* FreePlace() const;
     void ConfigureFilter(TDSPFilter& F);
     std::unique_ptr<TDSPFilter> BuildConfigured(int16_t Type);
     void DropPending();
@@ -71,7 +93,9 @@ private:
     float FFilterTypeValue = 123.0f;
     int16_t FFilterType = 0;
     bool FBandwidthOffsetsCutoff = false;
-    std::unique_ptr<TDSPFilter> FFilter;
+    std::unique_ptr<std::byte[]> FPlaces;
+    uint8_t FPlace = 0; // which of the two holds FFilter
+    TFilterPtr FFilter;
 
     float FRequestedTypeValue = 123.0f; // requesting side's last value
     std::atomic<TPending*> FPending{nullptr};

@@ -11,13 +11,16 @@ constexpr float kDefaultT60 = 0.05f;
 constexpr float kAllpassCoefficient = 0.7f;
 constexpr float kDefaultMix = 0.5f;
 
-std::unique_ptr<TDSPSTK_DElay> MakeLine(TDSPRateInfo& Record, int32_t Length)
+// Made once; a new time or rate sets the same line again, so a change in a block allocates
+// nothing while its length stays.
+void PlaceLine(std::unique_ptr<TDSPSTK_DElay>& Line, TDSPRateInfo& Record, int32_t Length)
 {
-    auto line = std::make_unique<TDSPSTK_DElay>();
-    line->FollowSharedInfo();
-    line->SetInfo(Record);
-    line->SetMaximumDelay(Length, float(Length));
-    return line;
+    if (!Line) {
+        Line = std::make_unique<TDSPSTK_DElay>();
+        Line->FollowSharedInfo();
+    }
+    Line->SetInfo(Record);
+    Line->SetMaximumDelay(Length, float(Length));
 }
 
 } // namespace
@@ -61,10 +64,10 @@ void TDSPSTK_PRCRev::SetT60(float Seconds)
     if (!(Seconds > 0.0f)) return;
     T60 = Seconds;
     const std::array<int32_t, 4> lengths = LineLengths(Info->SampleRate);
-    AllPass1 = MakeLine(*Info, lengths[0]);
-    AllPass2 = MakeLine(*Info, lengths[1]);
-    Comb1 = MakeLine(*Info, lengths[2]);
-    Comb2 = MakeLine(*Info, lengths[3]);
+    PlaceLine(AllPass1, *Info, lengths[0]);
+    PlaceLine(AllPass2, *Info, lengths[1]);
+    PlaceLine(Comb1, *Info, lengths[2]);
+    PlaceLine(Comb2, *Info, lengths[3]);
     const double rate = Info->SampleRate;
     CombCoefficient1 = float(std::pow(10.0, -3.0 * lengths[2] / (double(Seconds) * rate)));
     CombCoefficient2 = float(std::pow(10.0, -3.0 * lengths[3] / (double(Seconds) * rate)));

@@ -4,6 +4,7 @@
 // of the song, the rack and sound banks on the GUI thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -41,6 +42,17 @@ public:
         Own(self);
         return true;
     }
+    // Spins for at most Limit: a real-time thread keeps its pace rather than wait for a holder
+    // that may be busy for longer than a copy.
+    bool TryEnterFor(std::chrono::microseconds Limit)
+    {
+        if (TryEnter()) return true;
+        const auto until = std::chrono::steady_clock::now() + Limit;
+        do {
+            if (TryEnter()) return true;
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    }
     void lock() { Enter(); }
     void unlock() { Leave(); }
     bool try_lock() { return TryEnter(); }
@@ -74,6 +86,8 @@ private:
 static_assert(std::atomic<std::thread::id>::is_always_lock_free);
 
 extern TCriticalSection GlobalSection;
+// How long a real-time thread tries for GlobalSection before it goes on without it.
+inline constexpr std::chrono::microseconds kRealTimeLockTry{100};
 // Guards the VST host card's one read of the song position.
 extern TCriticalSection VSTHostSection;
 

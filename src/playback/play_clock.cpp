@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <utility>
 
 #include "audiofiles/disk_streamer.h"
 #include "foundation/conversions.h"
@@ -259,7 +260,13 @@ bool PlayClock::TransportPlaying() const
 void PlayClock::TimerClockCallback(TSPCallbackArg* arg)
 {
     const auto* tick = static_cast<const TMMTimerTick*>(arg->Argument);
-    static_cast<PlayClock*>(arg->UserData)->ProcessBlock(tick ? float(tick->Elapsed) : 0.0f);
+    auto* self = static_cast<PlayClock*>(arg->UserData);
+    self->timerOwed_ += tick ? float(tick->Elapsed) : 0.0f;
+    // Like the engine's block, the timer never waits out an edit: the time it could not play
+    // now is played at the first tick that takes the lock, so the song keeps its pace.
+    if (!GlobalSection.TryEnterFor(kRealTimeLockTry)) return;
+    const std::lock_guard lock(GlobalSection, std::adopt_lock);
+    self->ProcessBlock(std::exchange(self->timerOwed_, 0.0f));
 }
 
 void PlayClock::ProcessBlock(float elapsed)

@@ -209,6 +209,8 @@ private:
     int32_t startDelayLeft_ = 0;
     // Frames x 1000 not yet counted as a whole millisecond.
     int64_t rackRemainder_ = 0;
+    // Timer milliseconds that passed while the window held the lock, played at the next tick.
+    float timerOwed_ = 0;
     std::atomic<bool> offlinePlaying_{false};
 };
 

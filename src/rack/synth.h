@@ -318,7 +318,6 @@ public:
     // The engine's block: false when the window thread held the lock and the block played
     // silence rather than wait.
     bool RenderLiveBlock(float* Buffer, int32_t Floats);
-    static constexpr int32_t kLiveLockSpinUs = 100;
     std::atomic<int64_t> MissedLiveBlocks{0};
     // Audio thread only: a missed block ramps from the last frame heard to silence and the next
     // taken block ramps in, so a held lock costs a dip rather than a click.

@@ -84,13 +84,10 @@ bool TSynth::RenderLiveBlock(float* Buffer, int32_t Floats)
     if (Destroying) return true;
     // The window thread may hold the lock through an edit: the block waits no longer than a
     // copy takes, then fades to silence and keeps the engine's pace.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kLiveLockSpinUs);
-    while (!GlobalSection.TryEnter()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            FadeOutMissedBlock(Buffer, Floats);
-            MissedLiveBlocks.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        }
+    if (!GlobalSection.TryEnterFor(kRealTimeLockTry)) {
+        FadeOutMissedBlock(Buffer, Floats);
+        MissedLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+        return false;
     }
     {
         std::lock_guard lock(GlobalSection, std::adopt_lock);

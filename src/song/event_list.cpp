@@ -6,6 +6,7 @@
 #include "foundation/stream_helpers.h"
 #include "song/chunk_fields.h"
 #include "song/sequencer_link.h"
+#include "song/song_list_lock.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ bool song::EventBefore(const TEventRecord& a, const TEventRecord& b)
 
 void TCustomEventList::Sort()
 {
-    std::lock_guard lock(GlobalSection);
+    const song::SongListLock lock;
     ListUpdate u(*this);
     const int32_t n = Count();
     // Most changes leave the order as it was (a load, a shift of everything).

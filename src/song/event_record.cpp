@@ -6,6 +6,7 @@
 #include "song/meter_keys.h"
 #include "song/sequencer_link.h"
 #include "song/sequencer_list.h"
+#include "song/song_list_lock.h"
 #include "song/sysx_banks.h"
 
 int32_t song::ScaleTicks(int32_t ticks, int32_t oldBase, int32_t newBase)
@@ -76,8 +77,7 @@ int32_t FindEventIndexAfter(const TList* list, int32_t tick, song::SequencerLink
     // The clock holds the lock for its whole block: passing through it once waits that
     // block out without pumping the GUI loop from inside an edit.
     if (wait) {
-        LockGlobalSection();
-        UnlockGlobalSection();
+        const song::SongListLock pass;
     }
     // Lists are kept sorted by time: the first record past the tick, by halving.
     int32_t lo = 0, hi = list->Count();

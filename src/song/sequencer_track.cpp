@@ -16,6 +16,7 @@
 #include "song/rack_interface.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
+#include "song/song_list_lock.h"
 #include "song/track_names.h"
 #include "soundengine/engine_client_calls.h"
 
@@ -471,7 +472,7 @@ void TSequencerTrack::ShowPluginEditor()
 
 void TSequencerTrack::ProcessChanges()
 {
-    std::lock_guard lock(GlobalSection);
+    const song::SongListLock lock;
     AmpFactor = song::AmpFactorOf(TrackAmp);
     if (HasMark(TrackMark::Output)) {
         ClearMark(TrackMark::Output);

@@ -11,6 +11,7 @@
 #include "platform/user_interface.h"
 #include "song/playback_port.h"
 #include "song/rack_interface.h"
+#include "song/song_list_lock.h"
 #include "song/seq_waves.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -176,6 +177,7 @@ bool TTrackMaster::BeginEdit()
         // A card reading the song's time on the audio thread reads it as a song reader.
         FSequencer.Editing = true;
         FSequencer.WaitOutSongReaders();
+        ++song::tOpenSongEdits;
         FSequencer.Root().BeginUpdate();
         if (OnBeginEdit) OnBeginEdit();
     }
@@ -192,6 +194,7 @@ bool TTrackMaster::EndEdit()
     if (FSequencer.Playing) SetTrackPlayCursors(FSequencer.PlayTick);
     FSequencer.Locating = 0;
     FSequencer.Editing = false;
+    if (song::tOpenSongEdits > 0) --song::tOpenSongEdits;
     NotifySongChanged(FSequencer);
     return true;
 }

@@ -17,6 +17,7 @@
 #include "song/sequencer_link.h"
 #include "song/sequencer_track.h"
 #include "song/song_hooks.h"
+#include "song/song_list_lock.h"
 #include "song/wave_play_buffer.h"
 
 using song::TrackMark;
@@ -221,7 +222,7 @@ void TTrackClip::Recalculate()
 void TTrackClip::Locate(int32_t tick)
 {
     if (FDestroying) return;
-    std::lock_guard lock(GlobalSection);
+    const song::SongListLock lock;
     if (!FPattern) {
         EventIndex = 0;
         return;
@@ -237,7 +238,7 @@ void TTrackClip::Locate(int32_t tick)
 void TTrackClip::PrepareAudio()
 {
     if (FDestroying) return;
-    std::lock_guard lock(GlobalSection);
+    const song::SongListLock lock;
     FreeAudioBuffer();
     TAudioPattern* audio = AudioPattern();
     if (!audio) return;
@@ -661,7 +662,7 @@ void TTrackClips::FreeAll()
 
 void TTrackClips::Sort()
 {
-    std::lock_guard lock(GlobalSection);
+    const song::SongListLock lock;
     if (Count() < 2) return;
     std::stable_sort(Items(), Items() + Count(), [](void* a, void* b) {
         const auto* x = static_cast<TTrackClip*>(a);

@@ -23,6 +23,7 @@
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/song_hooks.h"
+#include "song/song_list_lock.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ void TTrackMaster::ReleaseClipNotes(TSequencerTrack& track, TTrackClip& clip)
 
 void TTrackMaster::ReleaseHeldNotes()
 {
-    std::lock_guard lock(GlobalSection);
+    const song::SongListLock lock;
     ForEachTrack(FSequencer.Root(), [this](TSequencerTrack& t) {
         for (int32_t i = 0; i < t.PlayingClips.Count(); ++i)
             if (TTrackClip* clip = t.PlayingClips.GetClip(i)) ReleaseClipNotes(t, *clip);
@@ -486,7 +487,7 @@ void TTrackMaster::DeleteTrack(TTrackObject* track)
 {
     if (!track) return;
     if (track == TargetTrack || track->Contains(TargetTrack)) TargetTrack = nullptr;
-    std::lock_guard lock(GlobalSection);
+    const song::SongListLock lock;
     delete track;
 }
 

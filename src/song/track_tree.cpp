@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "song/chunk_fields.h"
 #include "song/sequencer_link.h"
+#include "song/song_list_lock.h"
 #include "song/song_hooks.h"
 #include "song/song_ids.h"
 
@@ -141,7 +142,7 @@ void TTrackObject::SetSolo(bool value)
     if (Solo == uint8_t(value)) return;
     {
         // The clock reads solo states while it plays.
-        std::lock_guard lock(GlobalSection);
+        const song::SongListLock lock;
         Solo = value;
     }
     SetMark(TrackMark::Solo);

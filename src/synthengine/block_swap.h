@@ -6,10 +6,12 @@
 // waits: the node that carried the new object carries the old one back.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
 #include "foundation/post_back.h"
+#include "platform/user_interface.h"
 
 namespace synth {
 
@@ -32,6 +34,20 @@ public:
         FreeReturned();
         auto node = std::make_unique<Node>(std::move(Item));
         std::unique_ptr<Node> older(offered_.exchange(node.release(), std::memory_order_acq_rel));
+    }
+
+    // GUI thread, once: what RequestBuild builds.
+    void SetBuilder(std::function<T()> Build) { builder_ = std::move(Build); }
+    // Any thread (a parameter change in a block): the builder runs on the GUI thread, at once
+    // when called there, and its item is offered.
+    void RequestBuild()
+    {
+        if (plat::IsGuiThread()) {
+            buildPosted_.store(false);
+            Offer(builder_());
+        } else if (!buildPosted_.exchange(true) && !PostBack(kBuild, nullptr, 0, 0, Handler())) {
+            buildPosted_.store(false);
+        }
     }
 
     // GUI thread: frees an offer that no block took.
@@ -79,8 +95,13 @@ private:
         if (!returned_.load(std::memory_order_acquire) || posted_.exchange(true)) return;
         if (!PostBack(0, nullptr, 0, 0, Handler())) posted_.store(false);
     }
-    void HandlePostBack(const PostBackRequest&)
+    static constexpr int32_t kBuild = 1;
+    void HandlePostBack(const PostBackRequest& Request)
     {
+        if (Request.Code == kBuild) {
+            if (buildPosted_.exchange(false) && builder_) Offer(builder_());
+            return;
+        }
         // Cleared first: a hand-back arriving meanwhile posts again rather than waiting.
         posted_.store(false);
         FreeReturned();
@@ -91,6 +112,8 @@ private:
     // Handed back, newest first, linked through Next.
     std::atomic<Node*> returned_{nullptr};
     std::atomic<bool> posted_{false};
+    std::atomic<bool> buildPosted_{false};
+    std::function<T()> builder_;
 };
 
 } // namespace synth

@@ -498,8 +498,26 @@ void TModulithVSTCore::SetSampleRate(int32_t SampleRate)
 
 intptr_t TModulithVSTCore::ProcessEvents(const VstEvents& Events)
 {
-    std::lock_guard lock(GlobalSection);
+    // The host's audio thread never waits for the editor: while it holds the design the
+    // messages keep their order in the ring and play before the next block.
+    if (!GlobalSection.TryEnterFor(kRealTimeLockTry)) {
+        for (int32_t i = 0; i < Events.numEvents; ++i) {
+            const VstEvent* e = Events.events[i];
+            if (!e || e->type != kVstMidiType) continue;
+            const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
+            HeldMidi.Post(int32_t(uint32_t(uint8_t(m->midiData[0])) | uint32_t(uint8_t(m->midiData[1])) << 8 |
+                                  uint32_t(uint8_t(m->midiData[2])) << 16));
+        }
+        return 1;
+    }
+    const std::lock_guard lock(GlobalSection, std::adopt_lock);
+    PlayHeldMidi();
     return TDSPVSTPlugin::ProcessEvents(Events);
+}
+
+void TModulithVSTCore::PlayHeldMidi()
+{
+    if (HeldMidi.Pending()) HeldMidi.Drain([this](int32_t Message) { MidiHandler.HandleMessage(uint32_t(Message)); });
 }
 
 void TModulithVSTCore::NoteOnEvent(const TCardMidiEvent& Event)
@@ -566,8 +584,15 @@ inline bool TModulithVSTCore::SilentNow() const
 void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
 {
     if (Frames <= 0) return;
-    std::lock_guard lock(GlobalSection);
-    if (!PassGate()) {
+    // Like the studio's engine block: silence rather than a wait for the editor.
+    std::unique_lock lock(GlobalSection, std::defer_lock);
+    if (GlobalSection.TryEnterFor(kRealTimeLockTry)) {
+        lock = std::unique_lock(GlobalSection, std::adopt_lock);
+        PlayHeldMidi();
+    } else {
+        ++MissedBlocks;
+    }
+    if (!lock.owns_lock() || !PassGate()) {
         if (Replacing)
             for (int32_t i = 0; i < FEffect.numOutputs; ++i)
                 std::fill(Outputs[i], Outputs[i] + Frames, 0.0f);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/change_queue.h"
 #include "structure/design_host.h"
 #include "vstcore/dsp_vst_plugin.h"
 #include "vstcore/modulith_editor_window.h"
@@ -75,6 +76,8 @@ public:
     std::atomic<bool> RecompilePending{true};
     // Blocks since the last note, input or audible output.
     int32_t SilentBlocks = 0;
+    // Host blocks played as silence because the editor held the design.
+    int64_t MissedBlocks = 0;
     // Why the design could not be read, when it could not.
     std::string LoadError;
     std::unique_ptr<TModulithEditorWnd> Editor;
@@ -101,6 +104,11 @@ private:
     // Frames from the output rings to the host; true when one is audible.
     bool Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
     bool SilentNow() const;
+    // The messages that came while the editor held the design, played before the next block.
+    void PlayHeldMidi();
+
+    // Packed MIDI messages (status, data 1, data 2 from the low byte up).
+    TChangeQueue<1024> HeldMidi;
 
     ERect FEditorRect{};
 };

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
 #include "../song/support/song_fixtures.h"
 #include "../song/support/song_setup.h"
 #include "foundation/post_back.h"
+#include "hung_card.h"
 #include "platform/dispatcher.h"
 #include "playback/play_clock.h"
 #include "support/short_sink.h"
@@ -563,27 +565,61 @@ struct TimerLog {
 };
 } // namespace
 
-TEST(PlayClock, WithoutAudioTheEngineTimerRunsTheClockByItsElapsedMilliseconds)
-{
-    TSoundEngineClient client{};
-    client.Request = &TimerLog::Request;
+// A playing song whose clock the engine's timer runs.
+struct TimerSong {
+    TimerSong()
     {
-        ClockSong s;
+        client.Request = &TimerLog::Request;
         s.song.seq.EngineClient = &client;
         s.clock.RegisterClock(false);
-        ASSERT_NE(TimerLog::proc, nullptr);
-        EXPECT_EQ(s.clock.TimerId, 7);
-        TMMTimerTick tick{0, 0};
+    }
+    void Tick(int32_t Elapsed)
+    {
+        TMMTimerTick tick{};
+        tick.Elapsed = decltype(tick.Elapsed)(Elapsed);
         TSPCallbackArg arg{TimerLog::data, &tick};
-        TimerLog::proc(&arg); // the first tick has nothing elapsed
-        EXPECT_EQ(s.clock.PlayPosition.Milliseconds, 0);
-        tick.Elapsed = 3;
+        TimerLog::proc(&arg);
+    }
+    TSoundEngineClient client{};
+    ClockSong s;
+};
+
+TEST(PlayClock, WithoutAudioTheEngineTimerRunsTheClockByItsElapsedMilliseconds)
+{
+    {
+        TimerSong t;
+        ASSERT_NE(TimerLog::proc, nullptr);
+        EXPECT_EQ(t.s.clock.TimerId, 7);
+        t.Tick(0); // the first tick has nothing elapsed
+        EXPECT_EQ(t.s.clock.PlayPosition.Milliseconds, 0);
         for (int32_t i = 0; i < 333; ++i)
-            TimerLog::proc(&arg);
-        EXPECT_EQ(s.clock.PlayPosition.Milliseconds, 999);
-        EXPECT_EQ(s.Tick(), 239);
+            t.Tick(3);
+        EXPECT_EQ(t.s.clock.PlayPosition.Milliseconds, 999);
+        EXPECT_EQ(t.s.Tick(), 239);
     }
     EXPECT_EQ(TimerLog::removed, 7);
+}
+
+TEST(PlayClock, ATimerTickWhileTheWindowHoldsTheLockWaitsNotAndItsTimeIsPlayedAtTheNextTick)
+{
+    TimerSong t;
+    ASSERT_NE(TimerLog::proc, nullptr);
+    t.Tick(0);
+    std::future<void> ticks;
+    {
+        // The window's edit holds the lock as long as a hung card would.
+        const tlv_test::HungCard window("window");
+        ticks = std::async(std::launch::async, [&] {
+            for (int32_t i = 0; i < 40; ++i)
+                t.Tick(5);
+        });
+        EXPECT_EQ(ticks.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "a timer tick waited for the window";
+    }
+    ticks.get();
+    EXPECT_EQ(t.s.clock.PlayPosition.Milliseconds, 0) << "the clock moved without the lock";
+    t.Tick(5);
+    EXPECT_EQ(t.s.clock.PlayPosition.Milliseconds, 205) << "the held ticks' time was lost";
 }
 
 TEST(PlayClock, ABlockLeftByAnExceptionDoesNotFreezeTheClock)

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@
 #include "foundation/streams.h"
 #include "hung_card.h"
 #include "lock_scope.h"
-#include "soundengine/sound_engine_types.h"
+#include "support/live_engine.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -26,53 +27,31 @@ namespace {
 
 constexpr auto kHangLimit = std::chrono::seconds(10);
 
-struct Engine {
-    TSPCallbackProc Proc = nullptr;
-    void* UserData = nullptr;
-};
-Engine gEngine;
-
-int32_t EngineRequest(TSoundEngineMessage* M)
-{
-    if (M->Code == SE_ADDAUDIOSOURCE) {
-        gEngine.Proc = reinterpret_cast<TSPCallbackProc>(M->Value1);
-        gEngine.UserData = M->UserData;
-        return 3;
-    }
-    if (M->Code == SE_REMOVEAUDIOSOURCE) gEngine.Proc = nullptr;
-    return 0;
-}
-
 // A live rack: an instrument holding a note through a gain effect into the master.
 struct LiveRack {
     explicit LiveRack(int32_t Rate = 0)
     {
-        gEngine = {};
         synth = static_cast<cards_test::TestInstrument*>(f.Add(MakeInstrument, false)->Card());
         effect = f.Add(MakeEffect, false)->Card();
         f.Wire(*synth, *effect);
         f.Wire(*effect, *f.Rack->Master);
         if (Rate > 0) f.Rack->ApplySampleRate(Rate, Rate);
         synth->NoteOn(FullNoteOn(69));
-        f.Rack->EngineClient = &client;
-        f.Rack->RegisterAudioCallback();
+        engine = std::make_unique<LiveEngine>(*f.Rack);
     }
     ~LiveRack()
     {
-        f.Rack->UnregisterAudioCallback();
-        f.Rack->EngineClient = nullptr;
+        engine.reset();
         SetGlobalSampleRate(kDefaultSampleRate, -1);
     }
     // Count engine blocks, rendered as the engine calls them, appended to Out.
     void Record(int Count, std::vector<float>& Out)
     {
         // One rack block, filled beforehand so that a block left unwritten shows.
-        std::vector<float> block(size_t(f.Rack->Info->StereoMsSamples), 1.0f);
+        std::vector<float> block = engine->NewBlock();
         for (int b = 0; b < Count; ++b) {
             std::fill(block.begin(), block.end(), 1.0f);
-            TSPAudioBlockRequest request{block.data(), int32_t(block.size()), 1, nullptr};
-            TSPCallbackArg arg{gEngine.UserData, &request};
-            gEngine.Proc(&arg);
+            engine->Render(block);
             Out.insert(Out.end(), block.begin(), block.end());
         }
     }
@@ -94,10 +73,10 @@ struct LiveRack {
         // The lock stays held until the blocks are done: a block that waited for it never is.
         ASSERT_EQ(blocks.wait_for(kHangLimit), std::future_status::ready) << "a block waited for the window";
     }
-    TSoundEngineClient client{1, nullptr, nullptr, &EngineRequest, nullptr};
     RackFixture f;
     cards_test::TestInstrument* synth = nullptr;
     TDSPPLuginX* effect = nullptr;
+    std::unique_ptr<LiveEngine> engine;
 };
 
 } // namespace
@@ -105,7 +84,7 @@ struct LiveRack {
 TEST(LiveBlock, PlaysOnWithoutWaitingWhileTheWindowHoldsTheLock)
 {
     LiveRack live;
-    ASSERT_NE(gEngine.Proc, nullptr);
+    ASSERT_TRUE(live.engine->Attached());
     ASSERT_GT(live.Blocks(8), 0.1f);
     std::vector<float> held;
     live.RecordHeld(20, held);

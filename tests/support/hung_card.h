@@ -15,17 +15,24 @@ namespace tlv_test {
 
 class HungCard {
 public:
-    explicit HungCard(const char* Name, bool Audio = false)
-        : audio_([this, Name, Audio] {
+    // HoldAtMost: it lets go by itself after that long, so that a call that waited for it
+    // ends, and Holding() tells whether it still held when the call returned.
+    explicit HungCard(const char* Name, bool Audio = false,
+                      std::chrono::milliseconds HoldAtMost = std::chrono::milliseconds::max())
+        : audio_([this, Name, Audio, HoldAtMost] {
               if (Audio) plat::MarkAudioThread();
               plat::RunningPlugin running(Name);
+              const bool endless = HoldAtMost == std::chrono::milliseconds::max();
+              const auto start = std::chrono::steady_clock::now();
               std::lock_guard lock(GlobalSection);
               holding_ = true;
-              while (!release_)
+              while (!release_ && (endless || std::chrono::steady_clock::now() - start < HoldAtMost))
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              holding_ = false;
+              left_ = true;
           })
     {
-        while (!holding_)
+        while (!holding_ && !left_)
             std::this_thread::yield();
     }
     ~HungCard()
@@ -33,11 +40,12 @@ public:
         release_ = true;
         audio_.join();
     }
+    bool Holding() const { return holding_; }
     HungCard(const HungCard&) = delete;
     HungCard& operator=(const HungCard&) = delete;
 
 private:
-    std::atomic<bool> holding_{false}, release_{false};
+    std::atomic<bool> holding_{false}, release_{false}, left_{false};
     std::thread audio_;
 };
 

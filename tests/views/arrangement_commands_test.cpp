@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "../song/support/project_song.h"
 #include "audiofiles/wave_document.h"
 #include "fuzz_files.h"
+#include "hung_card.h"
 #include "platform/dispatcher.h"
 #include "playback/play_clock.h"
 #include "playback/track_freezing.h"
@@ -151,15 +153,17 @@ struct Song : song_test::ProjectSong {
     }
 };
 
-TEST(ArrangementCommands, EachCommandIsOneUndoStepThatRestoresTheSong)
+struct EditCase {
+    const char* name;
+    int32_t code;
+    std::function<void(Song&, tlv_test::ScriptedUserInterface&)> prepare;
+    std::function<void(Song&)> check;
+};
+
+// The commands that change the song's tracks, clips and events, each with what it changes.
+const std::vector<EditCase>& EditCases()
 {
-    struct Case {
-        const char* name;
-        int32_t code;
-        std::function<void(Song&, tlv_test::ScriptedUserInterface&)> prepare;
-        std::function<void(Song&)> check;
-    };
-    const Case cases[] = {
+    static const std::vector<EditCase> cases = {
         {"insert tracks", song::kCmdInsertTrack,
          [](Song& s, tlv_test::ScriptedUserInterface& ui) {
              s.Target(0);
@@ -247,7 +251,12 @@ TEST(ArrangementCommands, EachCommandIsOneUndoStepThatRestoresTheSong)
              EXPECT_EQ(s.Clip(1).Start, 960);
          }},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST(ArrangementCommands, EachCommandIsOneUndoStepThatRestoresTheSong)
+{
+    for (const EditCase& c : EditCases()) {
         SCOPED_TRACE(c.name);
         Song s;
         tlv_test::ScriptedUserInterface ui;
@@ -260,6 +269,30 @@ TEST(ArrangementCommands, EachCommandIsOneUndoStepThatRestoresTheSong)
         ASSERT_NE(s.Image(), before);
         ASSERT_TRUE(s.master.UndoStep());
         EXPECT_EQ(s.Image(), before);
+    }
+}
+
+TEST(ArrangementCommands, EachEditWhileTheSongPlaysGoesOnWhileACardHangsInItsRender)
+{
+    for (const EditCase& c : EditCases()) {
+        // Not yet: the properties dialog changes the clip in its own update, outside an edit
+        // bracket, where the change still takes the rack lock.
+        if (c.code == song::kCmdClipProperties) continue;
+        SCOPED_TRACE(c.name);
+        Song s;
+        tlv_test::ScriptedUserInterface ui;
+        c.prepare(s, ui);
+        s.seq.Playing = true;
+        s.seq.Stopped = false;
+        {
+            // It lets go after a while, so that an edit that waited for it ends and shows.
+            const tlv_test::HungCard hung("hung.so", true, std::chrono::seconds(10));
+            s.commands.ExecuteCommand(c.code);
+            EXPECT_TRUE(hung.Holding()) << "the edit waited for the hung card";
+        }
+        s.seq.Playing = false;
+        s.seq.Stopped = true;
+        c.check(s);
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "foundation/chunked_compression.h"
 #include "foundation/streams.h"
 #include "fuzz_files.h"
+#include "hung_card.h"
 #include "platform/atomic_file.h"
 #include "platform/fpu_state.h"
 #include "plugins/param_info.h"
@@ -332,6 +335,34 @@ TEST(CoreGlue, AudioAndMidiCallsAllocateNothing)
     }
     EXPECT_EQ(scope.Allocations(), 0u);
     EXPECT_FLOAT_EQ(core.C->Master().State().Tempo, 97.0f) << "the host's tempo reaches the design";
+}
+
+// The editor holds the design (a menu command, a panel being built) on the host's window thread:
+// the host's audio calls neither wait for it nor lose a note sent meanwhile.
+TEST(CoreGlue, AudioAndMidiCallsWhileTheEditorHoldsTheDesignGoOnAndTheNoteComesAfter)
+{
+    Library lib;
+    vst_test::SineDesign d;
+    d.Export(lib.Path);
+    Core core(lib.Path);
+    core.Render(kMs);
+    std::future<float> held;
+    {
+        const tlv_test::HungCard editor("editor");
+        held = std::async(std::launch::async, [&] {
+            core.Send(0x90, 69, 127);
+            return Peak(core.Render(20 * kMs));
+        });
+        EXPECT_EQ(held.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "an audio call waited for the editor";
+    }
+    EXPECT_EQ(held.get(), 0.0f) << "the blocks that could not take the design play silence";
+    EXPECT_GE(core.C->MissedBlocks, 1);
+    const std::vector<float> after = core.Render(200 * kMs);
+    EXPECT_GT(Peak(after), 0.3f) << "the note sent while the editor held the design is played";
+    core.Send(0x80, 69, 0);
+    const std::vector<float> released = core.Render(300 * kMs);
+    EXPECT_EQ(Peak(released, 100 * kMs), 0.0f) << "and its note-off after it";
 }
 
 // The host's time is read at every audio call: each call leaves the design the host's latest

@@ -2,7 +2,7 @@
 
 // A card of one toolkit reverberator per channel, with its mix (parameter 10, value / 127) and
 // decay time (parameter 11, milliseconds). A new decay time rebuilds the reverberators' lines,
-// so the pair is built off the audio thread and swapped in at the next block start.
+// so the pair is built on the window thread and swapped in at the next block start.
 
 #include <atomic>
 #include <memory>
@@ -19,7 +19,10 @@ template <class Base, class Reverb> class ReverbPairCard : public SinglePanelCar
 public:
     enum : int32_t { kMix = 10, kTime = 11 };
 
-    explicit ReverbPairCard(const SinglePanel& Panel) : PanelCard(Panel) {}
+    explicit ReverbPairCard(const SinglePanel& Panel) : PanelCard(Panel)
+    {
+        swap_.SetBuilder([this] { return Build(); });
+    }
 
     // A rate change happens while no block runs: the pair is rebuilt in place.
     void SetInfo(TDSPRateInfo& Record) override
@@ -41,7 +44,8 @@ public:
     void EffectTempoChanged() override
     {
         if (!this->Info) return;
-        swap_.Offer(Build());
+        // A change applied in a block has the pair built on the window thread.
+        swap_.RequestBuild();
     }
     void Process() override
     {

@@ -216,8 +216,8 @@ void TLightInstr1Osc::ApplyLightParam(const LightParam& P, int32_t Index, TVORNV
         break;
     case F::FilterType:
         ForEachLightVoice(Only, [&](TDSPSynthVoice& x, TVoiceOscillator* const*) {
-            (P.Filter == 0 ? x.Filter1 : x.Filter3).QueueFilterType(v);
-            (P.Filter == 0 ? x.Filter2 : x.Filter4).QueueFilterType(v);
+            (P.Filter == 0 ? x.Filter1 : x.Filter3).SetFilterType(v);
+            (P.Filter == 0 ? x.Filter2 : x.Filter4).SetFilterType(v);
         });
         break;
     case F::FilterCutoff:

@@ -700,9 +700,9 @@ public:
             if (off != kFltTypeL && off != kFltTypeR) return;
             const FilterSettings& fs = s.Filters[size_t(f)];
             this->ForEachVoice([&](TDSPSynthVoice& v) {
-                // Built aside, adopted by the voice's next block: a running render never waits.
-                (f == 0 ? v.Filter1 : v.Filter3).QueueFilterType(float(fs.Left.Type));
-                (f == 0 ? v.Filter2 : v.Filter4).QueueFilterType(float(fs.Right.Type));
+                // Built in a place the filter made beforehand: nothing is allocated here.
+                (f == 0 ? v.Filter1 : v.Filter3).SetFilterType(float(fs.Left.Type));
+                (f == 0 ? v.Filter2 : v.Filter4).SetFilterType(float(fs.Right.Type));
             });
             return;
         }

@@ -3,8 +3,8 @@
 // file, which waits until the song is stopped.
 // What the engine hands the sound card is recorded and checked by Debian's Python:
 // no hole of silence and no step the song did not ask for. The audio thread is watched all the
-// while: it allocates nothing and calls into no window; its waits for locks over 100
-// microseconds are counted and listed by step.
+// while: it allocates nothing, calls into no window and waits for no lock over 100
+// microseconds (a wait is listed with its step).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -396,13 +395,8 @@ TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNo
     JOURNEY_STEP("the audio thread's conduct");
 
     EXPECT_EQ(calls, 0u) << "calls into the windows on the audio thread";
-    // Counted, not yet held to zero: the rack's block (TSynth::RenderBlock) still takes the
-    // process lock, which this thread holds to add a card, to copy each card's state for the save
-    // (TSynth::BuildRackConfig), for a song edit's brackets and a knob's step, and which a busy
-    // machine can keep it from giving back at once.
-    RecordProperty("AudioThreadLongLockWaits", int(waits));
-    std::cout << "waits for a lock over 100 microseconds on the audio thread: " << waits
-              << LongWaitsIn({kSetUp, kPlay, kSave, kEditors, kNotes, kRefusedImport}) << "\n";
+    EXPECT_EQ(waits, 0u) << "waits for a lock over 100 microseconds on the audio thread:"
+                         << LongWaitsIn({kSetUp, kPlay, kSave, kEditors, kNotes, kRefusedImport});
     EXPECT_EQ(allocations, 0u) << "allocations on the audio thread";
 }
 
