@@ -187,7 +187,7 @@ void MainInput::StartMidiRecorders()
             const auto* m = static_cast<const TSPMidiInMessage*>(record);
             static_cast<TAForm_Main*>(data)->MidiReceived(m->Message, m->PortIndex);
         },
-        this);
+        &W);
     W.FMidiRecorder->SetActive(true);
     W.FRouter->EnableLive();
     W.FLiveRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
