@@ -33,6 +33,7 @@ struct PostBackRequest;
 struct VstTimeInfo;
 
 namespace cards {
+inline constexpr int32_t kVolumeParameter = 0;
 inline constexpr int32_t kPanParameter = 1;
 inline constexpr int32_t kMuteParameter = 2;
 inline constexpr int32_t kSoloParameter = 3;

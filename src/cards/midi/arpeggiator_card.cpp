@@ -25,6 +25,10 @@ enum : int32_t {
     kDecay = 15,
     kSustain = 16,
     kRelease = 17,
+    kSteps = 18,
+    kRate = 19,
+    kMethod = 20,
+    kOctave = 21,
     kFirstStep = 22,
 };
 constexpr int32_t kParameterCount = 428;
@@ -50,10 +54,10 @@ constexpr ParamRow kRows[] = {
     {kSustain, "ENV1 Sustain", ParamKind::Number, 0, 127, 127, 0,
      "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
     {kRelease, "ENV1 Release", ParamKind::Number, 0, 8096, 2, 0, "Envelope release time"},
-    {18, "Steps", ParamKind::Number, 1, 32, 8, 0, "Steps"},
-    {19, "Rate", ParamKind::Number, 1, 120, 30, 0, "Rate"},
-    {20, "Method", ParamKind::Number, 0, 12, 0, 0, "Method"},
-    {21, "Octave", ParamKind::Number, 1, 4, 1, 0, "Steps"},
+    {kSteps, "Steps", ParamKind::Number, 1, 32, 8, 0, "Steps"},
+    {kRate, "Rate", ParamKind::Number, 1, 120, 30, 0, "Rate"},
+    {kMethod, "Method", ParamKind::Number, 0, 12, 0, 0, "Method"},
+    {kOctave, "Octave", ParamKind::Number, 1, 4, 1, 0, "Steps"},
 };
 
 constexpr int32_t PitchIndex(int32_t Step, int32_t Note)

@@ -139,10 +139,10 @@ void TMIDIArpGen::FillFuncMenu(TMenuItemModel& Items)
 void TMIDIArpGen::ApplyParameter(int32_t Index)
 {
     switch (Index) {
-    case 0:
+    case cards::kVolumeParameter:
         if (SendVolumeFlag) SendVolume();
         return;
-    case 1:
+    case cards::kPanParameter:
         if (SendPanFlag) SendPan();
         return;
     case kGain:

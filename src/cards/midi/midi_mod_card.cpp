@@ -52,29 +52,29 @@ constexpr ParamRow kRows[] = {
      "Forces notes in the strum chord to the current key signature."},
     {M::kStrumSpacing, "StrumSpacing", ParamKind::Number, 0, 8192, 0, 0, "Spacing for strum chord. 0 is all at once."},
     {M::kStrumMode, "StrumMode", ParamKind::Direction, 0, 256, 0, 0, "Mode/Pattern for strum chord."},
-    {49, "ComposeLevel", ParamKind::OffOn, 0, 1, 1, 0, ""},
-    {50, "ComposePitch", ParamKind::OffOn, 0, 1, 1, 0, ""},
-    {51, "ComposeLenScale", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {52, "ComposeGlideScale", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {53, "ComposePitchbend", ParamKind::OffOn, 0, 1, 1, 0, ""},
-    {54, "ComposeStepMod1", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {55, "ComposeStepMod2", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {56, "ComposeStepMod3", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {57, "Min", ParamKind::Hundredths, -100, 100, -25, 0, ""},
-    {58, "Max", ParamKind::Hundredths, -100, 100, 25, 0, ""},
-    {59, "OffChance", ParamKind::Hundredths, 0, 100, 0, 0, ""},
-    {60, "TieChance", ParamKind::Hundredths, 0, 100, 0, 0, ""},
-    {61, "ComposeChord", ParamKind::Chord, 0, 256, 0, 0, ""},
-    {62, "ComposeChordChance", ParamKind::Hundredths, 0, 100, 100, 0, "Probability step is forced to chord"},
-    {63, "ComposeChance", ParamKind::Hundredths, 0, 100, 100, 0, "Probability step is composed"},
-    {64, "ComposeAlter", ParamKind::Hundredths, 0, 100, 10, 0, "Probability of alter command"},
-    {65, "ComposeEnabled", ParamKind::OffOn, 0, 1, 1, 0, ""},
-    {66, "LvlMin", ParamKind::Hundredths, -100, 100, -25, 0, ""},
-    {67, "LvlMax", ParamKind::Hundredths, -100, 100, 25, 0, ""},
-    {68, "Min", ParamKind::Hundredths, -100, 100, -25, 0, ""},
-    {69, "Max", ParamKind::Hundredths, -100, 100, 25, 0, ""},
-    {70, "Min", ParamKind::Hundredths, -100, 100, -25, 0, ""},
-    {71, "Max", ParamKind::Hundredths, -100, 100, 25, 0, ""},
+    {M::kComposeLevel, "ComposeLevel", ParamKind::OffOn, 0, 1, 1, 0, ""},
+    {M::kComposePitch, "ComposePitch", ParamKind::OffOn, 0, 1, 1, 0, ""},
+    {M::kComposeLenScale, "ComposeLenScale", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {M::kComposeGlideScale, "ComposeGlideScale", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {M::kComposePitchbend, "ComposePitchbend", ParamKind::OffOn, 0, 1, 1, 0, ""},
+    {M::kComposeStepMod1, "ComposeStepMod1", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {M::kComposeStepMod2, "ComposeStepMod2", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {M::kComposeStepMod3, "ComposeStepMod3", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {M::kComposeLenMin, "Min", ParamKind::Hundredths, -100, 100, -25, 0, ""},
+    {M::kComposeLenMax, "Max", ParamKind::Hundredths, -100, 100, 25, 0, ""},
+    {M::kComposeOffChance, "OffChance", ParamKind::Hundredths, 0, 100, 0, 0, ""},
+    {M::kComposeTieChance, "TieChance", ParamKind::Hundredths, 0, 100, 0, 0, ""},
+    {M::kComposeChord, "ComposeChord", ParamKind::Chord, 0, 256, 0, 0, ""},
+    {M::kComposeChordChance, "ComposeChordChance", ParamKind::Hundredths, 0, 100, 100, 0, "Probability step is forced to chord"},
+    {M::kComposeChance, "ComposeChance", ParamKind::Hundredths, 0, 100, 100, 0, "Probability step is composed"},
+    {M::kComposeAlter, "ComposeAlter", ParamKind::Hundredths, 0, 100, 10, 0, "Probability of alter command"},
+    {M::kComposeEnabled, "ComposeEnabled", ParamKind::OffOn, 0, 1, 1, 0, ""},
+    {M::kComposeLvlMin, "LvlMin", ParamKind::Hundredths, -100, 100, -25, 0, ""},
+    {M::kComposeLvlMax, "LvlMax", ParamKind::Hundredths, -100, 100, 25, 0, ""},
+    {M::kComposePchMin, "Min", ParamKind::Hundredths, -100, 100, -25, 0, ""},
+    {M::kComposePchMax, "Max", ParamKind::Hundredths, -100, 100, 25, 0, ""},
+    {M::kComposeBendMin, "Min", ParamKind::Hundredths, -100, 100, -25, 0, ""},
+    {M::kComposeBendMax, "Max", ParamKind::Hundredths, -100, 100, 25, 0, ""},
     {M::kOverlap, "Seq1OverlapMode", ParamKind::NoneOrNumber, 0, 256, 0, 0, "Overlap mode"},
     {M::kEnvMix, "Seq1EnvMix", ParamKind::Ratio, 0, 1000, 0, 0, "Env to arp level."},
     {M::kEnvAttack, "Seq1EnvAttack", ParamKind::Timecents, -13160, 12000, -13160, 0, "Env attack"},
@@ -155,29 +155,29 @@ constexpr cards::ControlRow kControls[] = {
     {M::kEnvRelease, ControlKind::ValueBox, CaptionLook::Left, "Rel", 2, 335, 0, kEnv},
     // The composer's; its second column stands 3 pixels right of 174, where "Chance%" at its
     // left would run onto it.
-    {65, ControlKind::ChoiceBox, CaptionLook::Centred, "Enabled", 4, 76, 0, kCompose},
-    {63, ControlKind::ValueBox, CaptionLook::Centred, "Chance%", 20, 76, 0, kCompose},
-    {59, ControlKind::ValueBox, CaptionLook::Centred, "Off%", 36, 76, 0, kCompose},
-    {60, ControlKind::ValueBox, CaptionLook::Centred, "Tie%", 52, 76, 0, kCompose},
-    {64, ControlKind::ValueBox, CaptionLook::Centred, "Alter", 68, 76, 0, kCompose},
-    {61, ControlKind::ChoiceBox, CaptionLook::Centred, "Chord", 4, 177, 0, kCompose},
-    {62, ControlKind::ValueBox, CaptionLook::Centred, "Chord%", 20, 177, 0, kCompose},
-    {57, ControlKind::ValueBox, CaptionLook::Centred, "Min", 36, 177, 0, kCompose},
-    {58, ControlKind::ValueBox, CaptionLook::Centred, "Max", 52, 177, 0, kCompose},
-    {66, ControlKind::ValueBox, CaptionLook::Centred, "LvlMin", 4, 270, 0, kCompose},
-    {67, ControlKind::ValueBox, CaptionLook::Centred, "LvlMax", 20, 270, 0, kCompose},
-    {68, ControlKind::ValueBox, CaptionLook::Centred, "PchMin", 36, 270, 0, kCompose},
-    {69, ControlKind::ValueBox, CaptionLook::Centred, "PchMax", 52, 270, 0, kCompose},
-    {70, ControlKind::ValueBox, CaptionLook::Centred, "BendMin", 68, 270, 0, kCompose},
-    {71, ControlKind::ValueBox, CaptionLook::Centred, "BendMax", 84, 270, 0, kCompose},
-    {49, ControlKind::Switch, CaptionLook::Centred, "Level", 20, 2, 0, kCompose},
-    {50, ControlKind::Switch, CaptionLook::Centred, "Pitch", 38, 2, 0, kCompose},
-    {51, ControlKind::Switch, CaptionLook::Centred, "LenScale", 56, 2, 0, kCompose},
-    {52, ControlKind::Switch, CaptionLook::Centred, "GlideScale", 74, 2, 0, kCompose},
-    {53, ControlKind::Switch, CaptionLook::Centred, "Pitchbend", 92, 2, 0, kCompose},
-    {54, ControlKind::Switch, CaptionLook::Centred, "StepMod1", 110, 2, 0, kCompose},
-    {55, ControlKind::Switch, CaptionLook::Centred, "StepMod2", 128, 2, 0, kCompose},
-    {56, ControlKind::Switch, CaptionLook::Centred, "StepMod3", 146, 2, 0, kCompose},
+    {M::kComposeEnabled, ControlKind::ChoiceBox, CaptionLook::Centred, "Enabled", 4, 76, 0, kCompose},
+    {M::kComposeChance, ControlKind::ValueBox, CaptionLook::Centred, "Chance%", 20, 76, 0, kCompose},
+    {M::kComposeOffChance, ControlKind::ValueBox, CaptionLook::Centred, "Off%", 36, 76, 0, kCompose},
+    {M::kComposeTieChance, ControlKind::ValueBox, CaptionLook::Centred, "Tie%", 52, 76, 0, kCompose},
+    {M::kComposeAlter, ControlKind::ValueBox, CaptionLook::Centred, "Alter", 68, 76, 0, kCompose},
+    {M::kComposeChord, ControlKind::ChoiceBox, CaptionLook::Centred, "Chord", 4, 177, 0, kCompose},
+    {M::kComposeChordChance, ControlKind::ValueBox, CaptionLook::Centred, "Chord%", 20, 177, 0, kCompose},
+    {M::kComposeLenMin, ControlKind::ValueBox, CaptionLook::Centred, "Min", 36, 177, 0, kCompose},
+    {M::kComposeLenMax, ControlKind::ValueBox, CaptionLook::Centred, "Max", 52, 177, 0, kCompose},
+    {M::kComposeLvlMin, ControlKind::ValueBox, CaptionLook::Centred, "LvlMin", 4, 270, 0, kCompose},
+    {M::kComposeLvlMax, ControlKind::ValueBox, CaptionLook::Centred, "LvlMax", 20, 270, 0, kCompose},
+    {M::kComposePchMin, ControlKind::ValueBox, CaptionLook::Centred, "PchMin", 36, 270, 0, kCompose},
+    {M::kComposePchMax, ControlKind::ValueBox, CaptionLook::Centred, "PchMax", 52, 270, 0, kCompose},
+    {M::kComposeBendMin, ControlKind::ValueBox, CaptionLook::Centred, "BendMin", 68, 270, 0, kCompose},
+    {M::kComposeBendMax, ControlKind::ValueBox, CaptionLook::Centred, "BendMax", 84, 270, 0, kCompose},
+    {M::kComposeLevel, ControlKind::Switch, CaptionLook::Centred, "Level", 20, 2, 0, kCompose},
+    {M::kComposePitch, ControlKind::Switch, CaptionLook::Centred, "Pitch", 38, 2, 0, kCompose},
+    {M::kComposeLenScale, ControlKind::Switch, CaptionLook::Centred, "LenScale", 56, 2, 0, kCompose},
+    {M::kComposeGlideScale, ControlKind::Switch, CaptionLook::Centred, "GlideScale", 74, 2, 0, kCompose},
+    {M::kComposePitchbend, ControlKind::Switch, CaptionLook::Centred, "Pitchbend", 92, 2, 0, kCompose},
+    {M::kComposeStepMod1, ControlKind::Switch, CaptionLook::Centred, "StepMod1", 110, 2, 0, kCompose},
+    {M::kComposeStepMod2, ControlKind::Switch, CaptionLook::Centred, "StepMod2", 128, 2, 0, kCompose},
+    {M::kComposeStepMod3, ControlKind::Switch, CaptionLook::Centred, "StepMod3", 146, 2, 0, kCompose},
 };
 constexpr mcard::GridRow kGrid[] = {{M::kLevelRow, 231, nullptr}, {M::kPitchRow, 247, "Pitch"},
                                     {M::kLengthRow, 263, "Len%"}, {M::kGlideRow, 279, "Glide%"},
@@ -237,7 +237,7 @@ constexpr mcard::ComposerLayout kComposer{
     "Use step mod to modulate controllers in other plugins."};
 
 constexpr float kStrumSpacingScale = 0.1f;
-bool IsComposeFlag(int32_t Index) { return (Index >= 49 && Index <= 56) || Index == M::kComposeEnabled; }
+bool IsComposeFlag(int32_t Index) { return (Index >= M::kComposeLevel && Index <= M::kComposeStepMod3) || Index == M::kComposeEnabled; }
 
 } // namespace
 
@@ -287,10 +287,10 @@ void TMidiMod::ApplyParameter(int32_t Index)
 {
     const float v = GetParameter(Index);
     switch (Index) {
-    case 0:
+    case cards::kVolumeParameter:
         if (SendVolumeFlag) SendVolume();
         return;
-    case 1:
+    case cards::kPanParameter:
         if (SendPanFlag) SendPan();
         return;
     case kGain:

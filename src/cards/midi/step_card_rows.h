@@ -216,15 +216,15 @@ struct BeatRow {
     int32_t Ticks;
 };
 inline constexpr auto kBeatMenu = std::to_array<BeatRow>({
-    {31, "Whole", 480},
-    {32, "Half", 240},
-    {33, "Quarter", 120},
-    {34, "Eighth", 60},
-    {35, "Eighth Triplet", 40},
-    {36, "Sixteenth", 30},
-    {37, "Sixteenth Triplet", 20},
-    {38, "Thirty Second", 15},
-    {39, "Thirty Second Triplet", 10},
+    {.Tag = 31, .Item = "Whole", .Ticks = 480},
+    {.Tag = 32, .Item = "Half", .Ticks = 240},
+    {.Tag = 33, .Item = "Quarter", .Ticks = 120},
+    {.Tag = 34, .Item = "Eighth", .Ticks = 60},
+    {.Tag = 35, .Item = "Eighth Triplet", .Ticks = 40},
+    {.Tag = 36, .Item = "Sixteenth", .Ticks = 30},
+    {.Tag = 37, .Item = "Sixteenth Triplet", .Ticks = 20},
+    {.Tag = 38, .Item = "Thirty Second", .Ticks = 15},
+    {.Tag = 39, .Item = "Thirty Second Triplet", .Ticks = 10},
 });
 
 } // namespace mcard

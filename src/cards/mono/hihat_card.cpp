@@ -10,6 +10,7 @@
 #include "cards/mono/mono_family.h"
 #include "dsp/filter_butterworth.h"
 #include "foundation/conversions.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace mono {
@@ -20,18 +21,30 @@ using namespace light;
 
 constexpr int16_t kTop = 36;
 
+enum class Param : int32_t {
+    Attack = 10,
+    Decay = 11,
+    Amplify = 12,
+    Pan = 13,
+    PreBandwidth = 14,
+    PreCutoff = 15,
+    PostBandwidth = 16,
+    PostCutoff = 17,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 // The card's own rows; faders 46 pixels apart in the order Atk, Dcy, Amp, Pan, PreC, PreB,
 // PostC, PostB.
 // clang-format off
 const Row kHiHatRows[] = {
-    {{10, "Attack", ParamKind::Timecents, 0, 512, MsToTimecentsInt(0), 0, "Attack Length in milliseconds"}, "Atk", kTop, 8, kTimecentMin, kTimecentMax, 1},
-    {{11, "Decay", ParamKind::Timecents, 0, 512, MsToTimecentsInt(75), 0, "Decay Length of the envelope in millisconds"}, "Dcy", kTop, 54, kTimecentMin, kTimecentMax, 1},
-    {{12, "Amplify", ParamKind::Level, 100, 4096, 1000, 0, "Amplification factor"}, "Amp", kTop, 100, 0, kLevelMax, 3},
-    {{13, "Pan", ParamKind::Pan7, 0, 127, 64, 0, "Pan"}, "Pan", kTop, 146},
-    {{14, "Pre-Bandwidth", ParamKind::Ratio, 1, 1000, 500, 0, "Bandwidth of the pre-envelope filter"}, "PreB", kTop, 238},
-    {{15, "Pre-Cutoff", ParamKind::KiloHertz, 10, 16384, 8192, 0, "Cutoff Frequency of the pre-envelope filter"}, "PreC", kTop, 192},
-    {{16, "Post-Bandwidth", ParamKind::Ratio, 1, 1000, 500, 0, "Bandwidth of the pre-envelope filter"}, "PostB", kTop, 330},
-    {{17, "Post-Cutoff", ParamKind::KiloHertz, 10, 16384, 7042, 0, "Cutoff Frequency of the pre-envelope filter"}, "PostC", kTop, 284},
+    {{P(Param::Attack), "Attack", ParamKind::Timecents, 0, 512, MsToTimecentsInt(0), 0, "Attack Length in milliseconds"}, "Atk", kTop, 8, kTimecentMin, kTimecentMax, 1},
+    {{P(Param::Decay), "Decay", ParamKind::Timecents, 0, 512, MsToTimecentsInt(75), 0, "Decay Length of the envelope in millisconds"}, "Dcy", kTop, 54, kTimecentMin, kTimecentMax, 1},
+    {{P(Param::Amplify), "Amplify", ParamKind::Level, 100, 4096, 1000, 0, "Amplification factor"}, "Amp", kTop, 100, 0, kLevelMax, 3},
+    {{P(Param::Pan), "Pan", ParamKind::Pan7, 0, 127, 64, 0, "Pan"}, "Pan", kTop, 146},
+    {{P(Param::PreBandwidth), "Pre-Bandwidth", ParamKind::Ratio, 1, 1000, 500, 0, "Bandwidth of the pre-envelope filter"}, "PreB", kTop, 238},
+    {{P(Param::PreCutoff), "Pre-Cutoff", ParamKind::KiloHertz, 10, 16384, 8192, 0, "Cutoff Frequency of the pre-envelope filter"}, "PreC", kTop, 192},
+    {{P(Param::PostBandwidth), "Post-Bandwidth", ParamKind::Ratio, 1, 1000, 500, 0, "Bandwidth of the pre-envelope filter"}, "PostB", kTop, 330},
+    {{P(Param::PostCutoff), "Post-Cutoff", ParamKind::KiloHertz, 10, 16384, 7042, 0, "Cutoff Frequency of the pre-envelope filter"}, "PostC", kTop, 284},
 };
 // clang-format on
 
@@ -76,28 +89,28 @@ public:
         const float v = float(GetParameterInt(Index));
         const int32_t spms = Info->SamplesPerMs;
         switch (Index) {
-        case 10:
-        case 11:
-            AttackLength = TimecentsToMsInt(float(GetParameterInt(10))) * spms;
-            DecayLength = TimecentsToMsInt(float(GetParameterInt(11))) * spms;
+        case P(Param::Attack):
+        case P(Param::Decay):
+            AttackLength = TimecentsToMsInt(float(GetParameterInt(P(Param::Attack)))) * spms;
+            DecayLength = TimecentsToMsInt(float(GetParameterInt(P(Param::Decay)))) * spms;
             EnvelopeLength = AttackLength + DecayLength;
             break;
-        case 12:
+        case P(Param::Amplify):
             AmpGain = LevelToLin(v * 0.001f);
             break;
-        case 13:
+        case P(Param::Pan):
             PanPosition = v / 127.0f;
             break;
-        case 14:
+        case P(Param::PreBandwidth):
             PreFilter.SetBandwidth(v * 0.001f);
             break;
-        case 15:
+        case P(Param::PreCutoff):
             PreFilter.SetCutoff(v);
             break;
-        case 16:
+        case P(Param::PostBandwidth):
             PostFilter.SetBandwidth(v * 0.001f);
             break;
-        case 17:
+        case P(Param::PostCutoff):
             PostFilter.SetCutoff(v);
             break;
         default:

@@ -116,25 +116,25 @@ void FinishCardPanel(TDSPPLuginX& C)
 bool ApplyFilterParameter(LightFrame& F, int32_t Which, float Value)
 {
     switch (Which) {
-    case 0:
+    case IndexOf(FilterSetting::Cutoff):
         F.Cutoff = Value;
         return true;
-    case 1:
+    case IndexOf(FilterSetting::Q):
         F.FilterDamping = 1.3f - 0.001f * Value;
         return true;
-    case 2:
+    case IndexOf(FilterSetting::EnvAmt):
         F.EnvToCutoff = 0.01f * Value;
         return true;
-    case 3:
+    case IndexOf(FilterSetting::Distortion):
         F.ClipThreshold = 1.0f - 0.001f * Value;
         return true;
-    case 4:
+    case IndexOf(FilterSetting::ModAmt):
         F.LFO.Depth = 3.0f * Value;
         return true;
-    case 5:
+    case IndexOf(FilterSetting::ModSpd):
         F.LFO.Step = CutoffLFO::StepFor(Value);
         return true;
-    case 6:
+    case IndexOf(FilterSetting::ModRst):
         F.LFO.ResetOnNote = Value == 1.0f;
         return true;
     default:
@@ -156,7 +156,7 @@ void SetGain(Card& C, float Value)
 
 void SetTune(Card& C)
 {
-    C.BaseTune = float(C.GetParameterInt(11)) + 0.01f * float(C.GetParameterInt(12));
+    C.BaseTune = float(C.GetParameterInt(P(LightParam::Tune))) + 0.01f * float(C.GetParameterInt(P(LightParam::Fine)));
     C.TuningChanged();
 }
 
@@ -177,13 +177,13 @@ void SetEnvelope(Card& C, int32_t Which, float Value)
     C.ForEachVoice([&](TVORNVoice& v) {
         TDSPADSR& e = static_cast<TLightVoice&>(v).Envelope1;
         switch (Which) {
-        case 15:
+        case P(LightParam::Attack):
             e.SetAttack(Value);
             break;
-        case 16:
+        case P(LightParam::Decay):
             e.SetDecay(Value);
             break;
-        case 17:
+        case P(LightParam::Sustain):
             e.SetSustain(Value / 127.0f);
             break;
         default:
@@ -226,23 +226,23 @@ std::vector<Row> NoiseRows()
 {
     // clang-format off
     return {
-        {{10, "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master gain"}, "Gain", 36, 8, 0, kLevelMax, 3},
-        {{11, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master tune"}, "Tune", 36, 46},
-        {{12, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Master fine"}, "Fine", 36, 84},
-        {{13, "Glide", ParamKind::Timecents, 0, 5024, -3986, 0, "Glide time in milliseconds"}, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
-        {{14, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, "Bend*", 36, 160},
-        {{15, "Attack", ParamKind::Timecents, 0, 9120, -11959, 0, "Envelope attack time"}, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
-        {{16, "Decay", ParamKind::Timecents, 0, 8096, -2359, 0, "Envelope decay time"}, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
-        {{17, "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "S", 36, 290},
-        {{18, "Release", ParamKind::Timecents, 0, 12192, -1159, 0, "Envelope release time"}, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
-        {{19, "Flt", ParamKind::FilterType, 0, 1, 0, 0, ""}, "Flt", 102, 8},
-        {{20, "Cutoff", ParamKind::Ratio, 10, 16384, 500, 0, "Cutoff Frequency"}, "FltC", 102, 46},
-        {{21, "Q", ParamKind::Ratio, 1, 1300, 100, 0, "Resonance"}, "FltQ", 102, 84},
-        {{22, "EnvAmt", ParamKind::Hundredths, 0, 200, 0, 0, "Amount of envelope level to apply to cutoff"}, "FltEnv", 102, 122},
-        {{23, "Distortion", ParamKind::Ratio, 0, 1000, 500, 0, "Distortion Amount"}, "Dist", 102, 160},
-        {{24, "ModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "Cutoff Modulation Amount"}, "Mod+", 102, 214},
-        {{25, "ModSpd", ParamKind::Ratio, 0, 212, 123, 0, "Cutoff Modulation Speed"}, "Mod*", 102, 252},
-        {{26, "ModRst", ParamKind::OffOn, 0, 1, 0, 0, "Reset cutoff modulator on new note event"}, "ModRst", 102, 290},
+        {{P(LightParam::Gain), "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master gain"}, "Gain", 36, 8, 0, kLevelMax, 3},
+        {{P(LightParam::Tune), "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master tune"}, "Tune", 36, 46},
+        {{P(LightParam::Fine), "Fine", ParamKind::Cents, -100, 100, 0, 0, "Master fine"}, "Fine", 36, 84},
+        {{P(LightParam::Glide), "Glide", ParamKind::Timecents, 0, 5024, -3986, 0, "Glide time in milliseconds"}, "Glide", 36, 122, kTimecentMin, kTimecentMax, 1},
+        {{P(LightParam::PitchbendRange), "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, "Bend*", 36, 160},
+        {{P(LightParam::Attack), "Attack", ParamKind::Timecents, 0, 9120, -11959, 0, "Envelope attack time"}, "A", 36, 214, kTimecentMin, kTimecentMax, 1},
+        {{P(LightParam::Decay), "Decay", ParamKind::Timecents, 0, 8096, -2359, 0, "Envelope decay time"}, "D", 36, 252, kTimecentMin, kTimecentMax, 1},
+        {{P(LightParam::Sustain), "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "S", 36, 290},
+        {{P(LightParam::Release), "Release", ParamKind::Timecents, 0, 12192, -1159, 0, "Envelope release time"}, "R", 36, 328, kTimecentMin, kTimecentMax, 1},
+        {{P(LightParam::Flt), "Flt", ParamKind::FilterType, 0, 1, 0, 0, ""}, "Flt", 102, 8},
+        {{P(LightParam::Cutoff), "Cutoff", ParamKind::Ratio, 10, 16384, 500, 0, "Cutoff Frequency"}, "FltC", 102, 46},
+        {{P(LightParam::Q), "Q", ParamKind::Ratio, 1, 1300, 100, 0, "Resonance"}, "FltQ", 102, 84},
+        {{P(LightParam::EnvAmt), "EnvAmt", ParamKind::Hundredths, 0, 200, 0, 0, "Amount of envelope level to apply to cutoff"}, "FltEnv", 102, 122},
+        {{P(LightParam::Distortion), "Distortion", ParamKind::Ratio, 0, 1000, 500, 0, "Distortion Amount"}, "Dist", 102, 160},
+        {{P(LightParam::ModAmt), "ModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "Cutoff Modulation Amount"}, "Mod+", 102, 214},
+        {{P(LightParam::ModSpd), "ModSpd", ParamKind::Ratio, 0, 212, 123, 0, "Cutoff Modulation Speed"}, "Mod*", 102, 252},
+        {{P(LightParam::ModRst), "ModRst", ParamKind::OffOn, 0, 1, 0, 0, "Reset cutoff modulator on new note event"}, "ModRst", 102, 290},
     };
     // clang-format on
 }
@@ -253,37 +253,37 @@ void ApplyNoiseParameter(Card& C, LightFrame& F, int32_t Index, bool RealValues)
     const float real = C.GetParameter(Index);
     const int32_t spms = C.Info->SamplesPerMs;
     switch (Index) {
-    case 10:
+    case P(LightParam::Gain):
         SetGain(C, v);
         break;
-    case 11:
-    case 12:
+    case P(LightParam::Tune):
+    case P(LightParam::Fine):
         SetTune(C);
         break;
-    case 13:
+    case P(LightParam::Glide):
         SetGlideSamples(C, RealValues ? float(FastRound(TimecentsToMs(real) * float(spms)))
                                       : float(TimecentsToMsInt(v) * spms));
         break;
-    case 14:
+    case P(LightParam::PitchbendRange):
         SetBendRange(C, v);
         break;
-    case 15:
-    case 16:
-    case 18:
+    case P(LightParam::Attack):
+    case P(LightParam::Decay):
+    case P(LightParam::Release):
         SetEnvelope(C, Index, float(TimecentsToMsInt(v)));
         break;
-    case 17:
+    case P(LightParam::Sustain):
         SetEnvelope(C, Index, v);
         break;
-    case 19:
+    case P(LightParam::Flt):
         F.FilterIsHighPass = uint8_t(v);
         break;
-    case 24:
+    case P(LightParam::ModAmt):
         // MonoNoise reads the depth as a real value.
-        ApplyFilterParameter(F, 4, RealValues ? real : v);
+        ApplyFilterParameter(F, IndexOf(FilterSetting::ModAmt), RealValues ? real : v);
         break;
     default:
-        ApplyFilterParameter(F, Index - 20, v);
+        ApplyFilterParameter(F, Index - P(LightParam::Cutoff), v);
         break;
     }
 }

@@ -185,6 +185,31 @@ struct Identity {
 };
 void SetIdentity(TDSPPLuginX& C, const Identity& Who);
 
+// The parameters the light cards that use the routines below share (each card's rows name them
+// the same; Flt is the noise cards' filter type, the mono synth's wave).
+enum class LightParam : int32_t {
+    Gain = 10,
+    Tune,
+    Fine,
+    Glide,
+    PitchbendRange,
+    Attack,
+    Decay,
+    Sustain,
+    Release,
+    Flt,
+    Cutoff,
+    Q,
+    EnvAmt,
+    Distortion,
+    ModAmt,
+    ModSpd,
+    ModRst,
+};
+constexpr int32_t P(LightParam X) { return cards::IndexOf(X); }
+// The filter and LFO settings, counted from Cutoff.
+enum class FilterSetting : int32_t { Cutoff, Q, EnvAmt, Distortion, ModAmt, ModSpd, ModRst };
+
 // The seven filter and LFO parameters from Cutoff on (Which 0..6: Cutoff, Q, EnvAmt,
 // Distortion, ModAmt, ModSpd, ModRst); false for any other.
 bool ApplyFilterParameter(LightFrame& F, int32_t Which, float Value);
@@ -196,7 +221,7 @@ void SetGain(Card& C, float Value);
 void SetTune(Card& C);
 void SetGlideSamples(Card& C, float Samples);
 void SetBendRange(Card& C, float Value);
-// 15..18 on every voice's envelope: attack, decay, sustain (0..127), release, in ms.
+// Attack .. Release on every voice's envelope: attack, decay, sustain (0..127), release, in ms.
 void SetEnvelope(Card& C, int32_t Which, float Value);
 
 // Block start of the pool-based cards: the pool swap, a cleared output, and the voice that

@@ -29,74 +29,74 @@ namespace {
 
 // clang-format off
 constexpr const ParamRow kContinueRows[] = {
-    {{0, "EnvContAmt", ParamKind::Level, 0, 1502, 0, 1, "Envelope continue factor"}, 23, "EC"},
-    {{1, "VelToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "Velocity to Env continue"}, 23, "VC"},
-    {{2, "KeyToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "MIDI Key to Env continue"}, 23, "KC"},
-    {{3, "MDWToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "MOD Wheel to Env continue"}, 23, "MC"},
-    {{4, "EnvContXFadeLen", ParamKind::Level, 0, 1502, 328, 1, "Env continue xfade length"}, 23, "EXF"},
-    {{5, "LegatoPattern", ParamKind::LegatoPattern, 0, 127, 0, 1, "Legato pattern"}, 25, "LGTP"},
-    {{6, "LegatoMode", ParamKind::LegatoTransform, 0, 127, 1, 1, "Legato mode"}, 25, "LGT*"},
-    {{7, "XNNMode", ParamKind::RestartMode, 0, 64, 0, 1, "Oscillator wave reset mode"}, 25, "NN?"},
+    {{IndexOf(ContinueParam::EnvContAmt), "EnvContAmt", ParamKind::Level, 0, 1502, 0, 1, "Envelope continue factor"}, 23, "EC"},
+    {{IndexOf(ContinueParam::VelToEnvCont), "VelToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "Velocity to Env continue"}, 23, "VC"},
+    {{IndexOf(ContinueParam::KeyToEnvCont), "KeyToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "MIDI Key to Env continue"}, 23, "KC"},
+    {{IndexOf(ContinueParam::MDWToEnvCont), "MDWToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "MOD Wheel to Env continue"}, 23, "MC"},
+    {{IndexOf(ContinueParam::EnvContXFadeLen), "EnvContXFadeLen", ParamKind::Level, 0, 1502, 328, 1, "Env continue xfade length"}, 23, "EXF"},
+    {{IndexOf(ContinueParam::LegatoPattern), "LegatoPattern", ParamKind::LegatoPattern, 0, 127, 0, 1, "Legato pattern"}, 25, "LGTP"},
+    {{IndexOf(ContinueParam::LegatoMode), "LegatoMode", ParamKind::LegatoTransform, 0, 127, 1, 1, "Legato mode"}, 25, "LGT*"},
+    {{IndexOf(ContinueParam::XNNMode), "XNNMode", ParamKind::RestartMode, 0, 64, 0, 1, "Oscillator wave reset mode"}, 25, "NN?"},
 };
 
 const ParamRow kBaseRows[] = {
-    {{10, "Gain", ParamKind::Level, 0, 1502, 1000, 1, "Master Gain, final gain of each voice"}, 1, "Gain"},
-    {{11, "Tune Coarse", ParamKind::Decimal, -36, 36, 0, 1, "Number of semi-tones by which to adjust the pitch ."}, 1, "Tune"},
-    {{12, "Tune Fine", ParamKind::Cents, -100, 100, 0, 1, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, 1, "Fine"},
-    {{13, "Legato", ParamKind::OffOn, 0, 1, 0, 1, "If ON, then envelope level and stage of previous note still on is given to a new note on."}, 26, "Legato"},
-    {{14, "NumVoices", ParamKind::Number, 1, 32, 6, 1, "Number of voices"}, 25, "Poly"},
-    {{15, "Glide Time", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, "Pitch glide in milliseconds from start of note ."}, 1, "Glide"},
-    {{16, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 1, "Pitchbend range in semi-tones . Half up, half down"}, 25, "Bend+"},
-    {{17, "Key-Vol", ParamKind::Bipolar, -1000, 1000, 120, 1, "Key to volume"}, 23, "Key->Vol"},
-    {{18, "Key-Spd", ParamKind::Bipolar, -1000, 1000, 0, 1, "Key to envelope speed"}, 23, "Key->Spd"},
-    {{19, "Vel-Spd", ParamKind::Bipolar, -1000, 1000, 0, 1, "Vel to envelope speed"}, 23, "Vel->Spd"},
+    {{P(BaseParam::Gain), "Gain", ParamKind::Level, 0, 1502, 1000, 1, "Master Gain, final gain of each voice"}, 1, "Gain"},
+    {{P(BaseParam::TuneCoarse), "Tune Coarse", ParamKind::Decimal, -36, 36, 0, 1, "Number of semi-tones by which to adjust the pitch ."}, 1, "Tune"},
+    {{P(BaseParam::TuneFine), "Tune Fine", ParamKind::Cents, -100, 100, 0, 1, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, 1, "Fine"},
+    {{P(BaseParam::Legato), "Legato", ParamKind::OffOn, 0, 1, 0, 1, "If ON, then envelope level and stage of previous note still on is given to a new note on."}, 26, "Legato"},
+    {{P(BaseParam::NumVoices), "NumVoices", ParamKind::Number, 1, 32, 6, 1, "Number of voices"}, 25, "Poly"},
+    {{P(BaseParam::GlideTime), "Glide Time", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, "Pitch glide in milliseconds from start of note ."}, 1, "Glide"},
+    {{P(BaseParam::PitchbendRange), "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 1, "Pitchbend range in semi-tones . Half up, half down"}, 25, "Bend+"},
+    {{P(BaseParam::KeyVol), "Key-Vol", ParamKind::Bipolar, -1000, 1000, 120, 1, "Key to volume"}, 23, "Key->Vol"},
+    {{P(BaseParam::KeySpd), "Key-Spd", ParamKind::Bipolar, -1000, 1000, 0, 1, "Key to envelope speed"}, 23, "Key->Spd"},
+    {{P(BaseParam::VelSpd), "Vel-Spd", ParamKind::Bipolar, -1000, 1000, 0, 1, "Vel to envelope speed"}, 23, "Vel->Spd"},
 };
 
 const ParamRow kModRows[] = {
-    {{20, "ModEnvDelay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 1, "Dly"},
-    {{21, "ModEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(16), 1, ""}, 1, "A"},
-    {{22, "ModEnvHold", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(32), 1, ""}, 1, "H"},
-    {{23, "ModEnvDecay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "D"},
-    {{24, "ModEnvSustain", ParamKind::Ratio, 0, 127, 0, 1, ""}, 1, "S"},
-    {{25, "ModEnvRelease", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "R"},
-    {{26, "ModEnvSpeed", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Spd"},
-    {{27, "ModEnvCurve", ParamKind::Number, 0, 10, 1, 1, "Selects envelope curve amount - linear is no curve"}, 25, "Crv"},
-    {{28, "ModEnvToPitch", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Pitch"},
-    {{29, "ModEnvToCutoff", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Cutoff"},
-    {{30, "ModEnvToCutoffRange", ParamKind::Tenths, -1400, 1400, 1200, 1, ""}, 23, "Cutoff Rng"},
-    {{31, "ModEnvToPitchRange", ParamKind::Tenths, -1200, 1200, 10, 1, ""}, 23, "Pitch Rng"},
-    {{32, "ModLFODelay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 23, "Dly"},
-    {{33, "ModLFOWave", ParamKind::Waveform, 0, 255, 6, 1, ""}, 25, ""},
-    {{34, "ModLFONNRst", ParamKind::OffOn, 0, 1, 1, 1, "Reset phase of LFO for new note"}, 25, "RST"},
-    {{35, "ModLFOFrq", ParamKind::Level, 0, 1502, 1098, 1, ""}, 1, "FRQ"},
-    {{36, "ModLFOAmp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 23, "Amp"},
-    {{37, "ModLFOAbs", ParamKind::Number, 0, 7, 0, 1, "Makes LFO Output absolute"}, 25, "Abs"},
-    {{38, "ModLFOToPitch", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Pitch"},
-    {{39, "ModLFOToCutoff", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Cutoff"},
-    {{40, "ModLFOToVolume", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Volume"},
-    {{41, "ModLFOToCutoffRange", ParamKind::Tenths, -1400, 1400, 240, 1, ""}, 23, "Cutoff Rng"},
-    {{42, "ModLFOToPitchRange", ParamKind::Tenths, -1200, 1200, 10, 1, ""}, 23, "Pitch Rng"},
-    {{43, "FilterType", ParamKind::FilterType, 0, 256, 0, 1, "Filter type"}, 25, ""},
-    {{44, "Cutoff", ParamKind::Ratio, 0, 1000, 1000, 1, ""}, 1, "Cutoff"},
-    {{45, "CutoffFine", ParamKind::Ratio, 0, 1000, 0, 1, ""}, 1, "Fine"},
-    {{46, "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"}, 1, "Q"},
-    {{47, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"}, 1, "BW"},
-    {{48, "DistModePreFlt", ParamKind::Number, 0, 16, 0, 1, ""}, 25, ""},
-    {{49, "PreFltDrive", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "PreDrv"},
-    {{50, "DistModePostFlt", ParamKind::Number, 0, 16, 0, 1, ""}, 25, ""},
-    {{51, "PostFltDrive", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "PostDrv"},
-    {{52, "Clip", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Clip"},
-    {{53, "ClipScale", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Clip*"},
+    {{P(BaseParam::ModEnvDelay), "ModEnvDelay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 1, "Dly"},
+    {{P(BaseParam::ModEnvAttack), "ModEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(16), 1, ""}, 1, "A"},
+    {{P(BaseParam::ModEnvHold), "ModEnvHold", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(32), 1, ""}, 1, "H"},
+    {{P(BaseParam::ModEnvDecay), "ModEnvDecay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "D"},
+    {{P(BaseParam::ModEnvSustain), "ModEnvSustain", ParamKind::Ratio, 0, 127, 0, 1, ""}, 1, "S"},
+    {{P(BaseParam::ModEnvRelease), "ModEnvRelease", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "R"},
+    {{P(BaseParam::ModEnvSpeed), "ModEnvSpeed", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Spd"},
+    {{P(BaseParam::ModEnvCurve), "ModEnvCurve", ParamKind::Number, 0, 10, 1, 1, "Selects envelope curve amount - linear is no curve"}, 25, "Crv"},
+    {{P(BaseParam::ModEnvToPitch), "ModEnvToPitch", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Pitch"},
+    {{P(BaseParam::ModEnvToCutoff), "ModEnvToCutoff", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Cutoff"},
+    {{P(BaseParam::ModEnvToCutoffRange), "ModEnvToCutoffRange", ParamKind::Tenths, -1400, 1400, 1200, 1, ""}, 23, "Cutoff Rng"},
+    {{P(BaseParam::ModEnvToPitchRange), "ModEnvToPitchRange", ParamKind::Tenths, -1200, 1200, 10, 1, ""}, 23, "Pitch Rng"},
+    {{P(BaseParam::ModLFODelay), "ModLFODelay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 23, "Dly"},
+    {{P(BaseParam::ModLFOWave), "ModLFOWave", ParamKind::Waveform, 0, 255, 6, 1, ""}, 25, ""},
+    {{P(BaseParam::ModLFONNRst), "ModLFONNRst", ParamKind::OffOn, 0, 1, 1, 1, "Reset phase of LFO for new note"}, 25, "RST"},
+    {{P(BaseParam::ModLFOFrq), "ModLFOFrq", ParamKind::Level, 0, 1502, 1098, 1, ""}, 1, "FRQ"},
+    {{P(BaseParam::ModLFOAmp), "ModLFOAmp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 23, "Amp"},
+    {{P(BaseParam::ModLFOAbs), "ModLFOAbs", ParamKind::Number, 0, 7, 0, 1, "Makes LFO Output absolute"}, 25, "Abs"},
+    {{P(BaseParam::ModLFOToPitch), "ModLFOToPitch", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Pitch"},
+    {{P(BaseParam::ModLFOToCutoff), "ModLFOToCutoff", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Cutoff"},
+    {{P(BaseParam::ModLFOToVolume), "ModLFOToVolume", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Volume"},
+    {{P(BaseParam::ModLFOToCutoffRange), "ModLFOToCutoffRange", ParamKind::Tenths, -1400, 1400, 240, 1, ""}, 23, "Cutoff Rng"},
+    {{P(BaseParam::ModLFOToPitchRange), "ModLFOToPitchRange", ParamKind::Tenths, -1200, 1200, 10, 1, ""}, 23, "Pitch Rng"},
+    {{P(BaseParam::FilterType), "FilterType", ParamKind::FilterType, 0, 256, 0, 1, "Filter type"}, 25, ""},
+    {{P(BaseParam::Cutoff), "Cutoff", ParamKind::Ratio, 0, 1000, 1000, 1, ""}, 1, "Cutoff"},
+    {{P(BaseParam::CutoffFine), "CutoffFine", ParamKind::Ratio, 0, 1000, 0, 1, ""}, 1, "Fine"},
+    {{P(BaseParam::Q), "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"}, 1, "Q"},
+    {{P(BaseParam::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"}, 1, "BW"},
+    {{P(BaseParam::DistModePreFlt), "DistModePreFlt", ParamKind::Number, 0, 16, 0, 1, ""}, 25, ""},
+    {{P(BaseParam::PreFltDrive), "PreFltDrive", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "PreDrv"},
+    {{P(BaseParam::DistModePostFlt), "DistModePostFlt", ParamKind::Number, 0, 16, 0, 1, ""}, 25, ""},
+    {{P(BaseParam::PostFltDrive), "PostFltDrive", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "PostDrv"},
+    {{P(BaseParam::Clip), "Clip", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Clip"},
+    {{P(BaseParam::ClipScale), "ClipScale", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Clip*"},
 };
 
 const ParamRow kVERows[] = {
-    {{54, "VolEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(3), 1, ""}, 1, "A"},
-    {{55, "VolEnvHold", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 1, "H"},
-    {{56, "VolEnvDecay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(1000), 1, ""}, 1, "D"},
-    {{57, "VolEnvSustain", ParamKind::Ratio, 0, 127, 127, 1, ""}, 1, "S"},
-    {{58, "VolEnvRelease", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "R"},
-    {{59, "VolEnvSpeed", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Spd"},
-    {{60, "VolEnvCrv", ParamKind::Number, 0, 10, 1, 1, "Selects envelope curve amount - linear is no curve"}, 25, "Crv"},
+    {{P(BaseParam::VolEnvAttack), "VolEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(3), 1, ""}, 1, "A"},
+    {{P(BaseParam::VolEnvHold), "VolEnvHold", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 1, "H"},
+    {{P(BaseParam::VolEnvDecay), "VolEnvDecay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(1000), 1, ""}, 1, "D"},
+    {{P(BaseParam::VolEnvSustain), "VolEnvSustain", ParamKind::Ratio, 0, 127, 127, 1, ""}, 1, "S"},
+    {{P(BaseParam::VolEnvRelease), "VolEnvRelease", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "R"},
+    {{P(BaseParam::VolEnvSpeed), "VolEnvSpeed", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Spd"},
+    {{P(BaseParam::VolEnvCrv), "VolEnvCrv", ParamKind::Number, 0, 10, 1, 1, "Selects envelope curve amount - linear is no curve"}, 25, "Crv"},
 };
 // clang-format on
 
@@ -121,7 +121,7 @@ using mono::DeclareRows;
 TMonoSynthBase::TMonoSynthBase()
 {
     ExtraVoices = false;
-    VoicesParameter = 14;
+    VoicesParameter = mono::P(mono::BaseParam::NumVoices);
     Kind = cards::kKindInstrument;
 }
 
@@ -134,7 +134,7 @@ void TMonoSynthBase::DeclareParameters()
 void TMonoSynthBase::DefaultControllerMap()
 {
     TRizudUdivSynthBase<>::DefaultControllerMap();
-    MapParameterToNRPN(15);
+    MapParameterToNRPN(mono::P(mono::BaseParam::GlideTime));
 }
 
 bool TMonoSynthBase::ProcessBlock() { return ProcessInstrumentBlock(); }
@@ -150,38 +150,38 @@ void TMonoSynthBase::ParameterChanged(int32_t Index)
     TRizudUdivSynthBase<>::ParameterChanged(Index);
     const float v = GetParameter(Index);
     switch (Index) {
-    case 10:
+    case mono::P(mono::BaseParam::Gain):
         VoiceSettings.LevelFactor = LevelToLin(v / 1000.0f);
         UpdateVoicesScaling();
         break;
-    case 11:
-    case 12:
-        BaseTune = GetParameter(11) + GetParameter(12) * 0.01f;
+    case mono::P(mono::BaseParam::TuneCoarse):
+    case mono::P(mono::BaseParam::TuneFine):
+        BaseTune = GetParameter(mono::P(mono::BaseParam::TuneCoarse)) + GetParameter(mono::P(mono::BaseParam::TuneFine)) * 0.01f;
         TuningChanged();
         break;
-    case 13:
+    case mono::P(mono::BaseParam::Legato):
         Legato = v > 0;
         break;
-    case 14:
+    case mono::P(mono::BaseParam::NumVoices):
         RequestPolyphony(GetVoiceCount(), false);
         break;
-    case 15:
+    case mono::P(mono::BaseParam::GlideTime):
         Render.GlideTimeSamples = float(TimecentsToMsInt(v) * Info->SamplesPerMs);
         UpdateGlideTime();
         break;
-    case 16:
+    case mono::P(mono::BaseParam::PitchbendRange):
         ChannelValues[cards::kBendRange] = v;
         ApplyPitchBend();
         break;
-    case 17:
+    case mono::P(mono::BaseParam::KeyVol):
         VoiceSettings.KeyLevelTracking = v * 0.001f;
         UpdateVoicesScaling();
         break;
-    case 18:
+    case mono::P(mono::BaseParam::KeySpd):
         VoiceSettings.KeyRateTracking = v * 0.001f;
         UpdateVoicesScaling();
         break;
-    case 19:
+    case mono::P(mono::BaseParam::VelSpd):
         VoiceSettings.VelocityRateTracking = v * 0.001f;
         UpdateVoicesScaling();
         break;
@@ -211,28 +211,28 @@ void TMonoSynthBase::ControllerChanged(int32_t Channel, int32_t Controller)
 void TMonoSynthBase::ApplyContinueParameter(int32_t Which, float V)
 {
     switch (Which) {
-    case 0:
+    case IndexOf(mono::ContinueParam::EnvContAmt):
         EnvContAmt = LevelToLin(V / 1000.0f);
         break;
-    case 1:
+    case IndexOf(mono::ContinueParam::VelToEnvCont):
         VelToEnvCont = LevelToLin(V / 1000.0f);
         break;
-    case 2:
+    case IndexOf(mono::ContinueParam::KeyToEnvCont):
         KeyToEnvCont = LevelToLin(V / 1000.0f);
         break;
-    case 3:
+    case IndexOf(mono::ContinueParam::MDWToEnvCont):
         MDWToEnvCont = LevelToLin(V / 1000.0f);
         break;
-    case 4:
+    case IndexOf(mono::ContinueParam::EnvContXFadeLen):
         EnvContXFadeLen = LevelToLin(V / 1000.0f);
         break;
-    case 5:
+    case IndexOf(mono::ContinueParam::LegatoPattern):
         LegatoPattern = uint8_t(V);
         break;
-    case 6:
+    case IndexOf(mono::ContinueParam::LegatoMode):
         LegatoMode = uint8_t(V);
         break;
-    case 7:
+    case IndexOf(mono::ContinueParam::XNNMode):
         XNNMode = uint8_t(V);
         break;
     default:
@@ -431,8 +431,10 @@ void TMonoSynthModBase::DeclareParameters()
 void TMonoSynthModBase::DefaultControllerMap()
 {
     TMonoSynthBase::DefaultControllerMap();
-    for (int32_t i : {21, 23, 24, 25, 29, 35, 36, 38, 39, 40, 44, 45, 46})
-        MapParameterToNRPN(i);
+    using B = mono::BaseParam;
+    for (B i : {B::ModEnvAttack, B::ModEnvDecay, B::ModEnvSustain, B::ModEnvRelease, B::ModEnvToCutoff, B::ModLFOFrq,
+                B::ModLFOAmp, B::ModLFOToPitch, B::ModLFOToCutoff, B::ModLFOToVolume, B::Cutoff, B::CutoffFine, B::Q})
+        MapParameterToNRPN(mono::P(i));
 }
 
 bool TMonoSynthModBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X)
@@ -445,14 +447,14 @@ bool TMonoSynthModBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, st
             return true;
         }
         switch (index) {
-        case 27:
+        case mono::P(mono::BaseParam::ModEnvCurve):
             Text = mono::GetEnvCurveText(value);
             return true;
-        case 37:
+        case mono::P(mono::BaseParam::ModLFOAbs):
             Text = mono::GetLFOSignText(value);
             return true;
-        case 48:
-        case 50:
+        case mono::P(mono::BaseParam::DistModePreFlt):
+        case mono::P(mono::BaseParam::DistModePostFlt):
             Text = mono::GetDistortionModeText(value);
             return true;
         default:
@@ -471,116 +473,116 @@ struct TMonoSynthModBase::ModSetter {
     // Products of two parameters, from either.
     static void EnvToPitch(TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t)
     {
-        r.EnvToPitch = C.GetParameter(28) / 1000.0f * (C.GetParameter(31) * 0.1f);
+        r.EnvToPitch = C.GetParameter(mono::P(mono::BaseParam::ModEnvToPitch)) / 1000.0f * (C.GetParameter(mono::P(mono::BaseParam::ModEnvToPitchRange)) * 0.1f);
     }
     static void LfoToPitch(TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t)
     {
-        r.LFOToPitch = C.GetParameter(38) / 1000.0f * (C.GetParameter(42) * 0.1f);
+        r.LFOToPitch = C.GetParameter(mono::P(mono::BaseParam::ModLFOToPitch)) / 1000.0f * (C.GetParameter(mono::P(mono::BaseParam::ModLFOToPitchRange)) * 0.1f);
     }
     static void LfoToCutoff(TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t)
     {
-        r.LFOToCutoff = C.GetParameter(39) / 1000.0f * (C.GetParameter(41) * 0.1f);
+        r.LFOToCutoff = C.GetParameter(mono::P(mono::BaseParam::ModLFOToCutoff)) / 1000.0f * (C.GetParameter(mono::P(mono::BaseParam::ModLFOToCutoffRange)) * 0.1f);
     }
     static const ModSetter kRows[];
 };
 
 const TMonoSynthModBase::ModSetter TMonoSynthModBase::ModSetter::kRows[] = {
-    {20, 23,
+    {mono::P(mono::BaseParam::ModEnvDelay), mono::P(mono::BaseParam::ModEnvDecay),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t Index, float, int32_t ms) {
-         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.Stage(Index - 20).SetLength(ms); });
+         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.Stage(Index - mono::kFirstModParam).SetLength(ms); });
      }},
-    {24, 24,
+    {mono::P(mono::BaseParam::ModEnvSustain), mono::P(mono::BaseParam::ModEnvSustain),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
          C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.SetLevel(v / 127.0f); });
      }},
-    {25, 25,
+    {mono::P(mono::BaseParam::ModEnvRelease), mono::P(mono::BaseParam::ModEnvRelease),
      [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t ms) {
          C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { r.SetModEnvRelease(x, ms); });
      }},
-    {26, 26,
+    {mono::P(mono::BaseParam::ModEnvSpeed), mono::P(mono::BaseParam::ModEnvSpeed),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
          C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvSpeed = LevelToLin(v / 1000.0f); });
      }},
-    {27, 27,
+    {mono::P(mono::BaseParam::ModEnvCurve), mono::P(mono::BaseParam::ModEnvCurve),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
          C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.SetCurve(int32_t(std::lround(v))); });
      }},
-    {28, 28, &EnvToPitch},
-    {29, 30,
+    {mono::P(mono::BaseParam::ModEnvToPitch), mono::P(mono::BaseParam::ModEnvToPitch), &EnvToPitch},
+    {mono::P(mono::BaseParam::ModEnvToCutoff), mono::P(mono::BaseParam::ModEnvToCutoffRange),
      [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t) {
-         r.EnvToCutoff = C.GetParameter(29) / 1000.0f * (C.GetParameter(30) * 0.1f);
+         r.EnvToCutoff = C.GetParameter(mono::P(mono::BaseParam::ModEnvToCutoff)) / 1000.0f * (C.GetParameter(mono::P(mono::BaseParam::ModEnvToCutoffRange)) * 0.1f);
      }},
-    {31, 31, &EnvToPitch},
-    {32, 32,
+    {mono::P(mono::BaseParam::ModEnvToPitchRange), mono::P(mono::BaseParam::ModEnvToPitchRange), &EnvToPitch},
+    {mono::P(mono::BaseParam::ModLFODelay), mono::P(mono::BaseParam::ModLFODelay),
      [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t ms) {
          r.LFODelaySamples = float(ms * C.Info->SamplesPerMs);
      }},
-    {33, 33,
+    {mono::P(mono::BaseParam::ModLFOWave), mono::P(mono::BaseParam::ModLFOWave),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
          C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetWaveform(v); });
      }},
-    {34, 34,
+    {mono::P(mono::BaseParam::ModLFONNRst), mono::P(mono::BaseParam::ModLFONNRst),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
          C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ResetLFOOnNote = v > 0; });
      }},
-    {35, 35,
+    {mono::P(mono::BaseParam::ModLFOFrq), mono::P(mono::BaseParam::ModLFOFrq),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
          C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetFrequency(LevelToLin(v / 1000.0f) * 4.0f * 10.0f); });
      }},
-    {36, 36,
+    {mono::P(mono::BaseParam::ModLFOAmp), mono::P(mono::BaseParam::ModLFOAmp),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
          C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetAmplitude(v * 0.001f); });
      }},
-    {37, 37,
+    {mono::P(mono::BaseParam::ModLFOAbs), mono::P(mono::BaseParam::ModLFOAbs),
      [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
          r.LFOAbs = uint8_t(std::clamp(v, 0.0f, 255.0f));
      }},
-    {38, 38, &LfoToPitch},
-    {39, 39, &LfoToCutoff},
-    {40, 40,
+    {mono::P(mono::BaseParam::ModLFOToPitch), mono::P(mono::BaseParam::ModLFOToPitch), &LfoToPitch},
+    {mono::P(mono::BaseParam::ModLFOToCutoff), mono::P(mono::BaseParam::ModLFOToCutoff), &LfoToCutoff},
+    {mono::P(mono::BaseParam::ModLFOToVolume), mono::P(mono::BaseParam::ModLFOToVolume),
      [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
          r.LFOToVolume = LevelToLin(v / 1000.0f); // keeps the sign
      }},
-    {41, 41, &LfoToCutoff},
-    {42, 42, &LfoToPitch},
-    {43, 43,
+    {mono::P(mono::BaseParam::ModLFOToCutoffRange), mono::P(mono::BaseParam::ModLFOToCutoffRange), &LfoToCutoff},
+    {mono::P(mono::BaseParam::ModLFOToPitchRange), mono::P(mono::BaseParam::ModLFOToPitchRange), &LfoToPitch},
+    {mono::P(mono::BaseParam::FilterType), mono::P(mono::BaseParam::FilterType),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
          C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.SetFilterType(v); });
      }},
-    {44, 45,
+    {mono::P(mono::BaseParam::Cutoff), mono::P(mono::BaseParam::CutoffFine),
      [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t) {
-         r.SetCutoff(C.GetParameter(44), C.GetParameter(45));
+         r.SetCutoff(C.GetParameter(mono::P(mono::BaseParam::Cutoff)), C.GetParameter(mono::P(mono::BaseParam::CutoffFine)));
      }},
-    {46, 46,
+    {mono::P(mono::BaseParam::Q), mono::P(mono::BaseParam::Q),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
          C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.Filter().SetResonance(v * 0.001f); });
      }},
-    {47, 47,
+    {mono::P(mono::BaseParam::Bandwidth), mono::P(mono::BaseParam::Bandwidth),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
          C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.Filter.Filter().SetBandwidth(v * 0.001f); });
      }},
-    {48, 48,
+    {mono::P(mono::BaseParam::DistModePreFlt), mono::P(mono::BaseParam::DistModePreFlt),
      [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
          r.PreDistMode = int32_t(std::lround(v));
          r.SelectPreFilterDistortion();
      }},
-    {49, 49,
+    {mono::P(mono::BaseParam::PreFltDrive), mono::P(mono::BaseParam::PreFltDrive),
      [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
          r.PreDrive = LevelToLin(v / 1000.0f);
      }},
-    {50, 50,
+    {mono::P(mono::BaseParam::DistModePostFlt), mono::P(mono::BaseParam::DistModePostFlt),
      [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
          r.PostDistMode = int32_t(std::lround(v));
          r.SelectPostFilterDistortion();
      }},
-    {51, 51,
+    {mono::P(mono::BaseParam::PostFltDrive), mono::P(mono::BaseParam::PostFltDrive),
      [](TMonoSynthModBase&, mono::MonoSynthRender& r, int32_t, float v, int32_t) {
          r.PostDrive = LevelToLin(v / 1000.0f);
      }},
-    {52, 53,
+    {mono::P(mono::BaseParam::Clip), mono::P(mono::BaseParam::ClipScale),
      [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t) {
-         r.ClipThreshold = LevelToLin(C.GetParameter(52) / 1000.0f);
-         r.ClipLevel = LevelToLin(C.GetParameter(53) / 1000.0f) * r.ClipThreshold;
+         r.ClipThreshold = LevelToLin(C.GetParameter(mono::P(mono::BaseParam::Clip)) / 1000.0f);
+         r.ClipLevel = LevelToLin(C.GetParameter(mono::P(mono::BaseParam::ClipScale)) / 1000.0f) * r.ClipThreshold;
      }},
 };
 
@@ -646,7 +648,7 @@ bool TMonoSynthVEBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, std
 {
     int32_t index = -1;
     float value = 0;
-    if (GetControllerTarget(index, value, X, Number, KindCode) && index == 60) {
+    if (GetControllerTarget(index, value, X, Number, KindCode) && index == mono::P(mono::BaseParam::VolEnvCrv)) {
         Text = mono::GetEnvCurveText(value);
         return true;
     }
@@ -656,25 +658,25 @@ bool TMonoSynthVEBase::GetParameterDisplay(uint8_t KindCode, int32_t Number, std
 void TMonoSynthVEBase::ParameterChanged(int32_t Index)
 {
     TMonoSynthModBase::ParameterChanged(Index);
-    if (Index < 54 || Index > 60) return;
+    if (Index < mono::kFirstModCardParam || Index >= mono::kFirstVECardParam) return;
     const float v = GetParameter(Index);
     const int32_t ms = TimecentsToMsInt(v);
     switch (Index) {
-    case 54:
-    case 55:
-    case 56:
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.Stage(Index - 53).SetLength(ms); });
+    case mono::P(mono::BaseParam::VolEnvAttack):
+    case mono::P(mono::BaseParam::VolEnvHold):
+    case mono::P(mono::BaseParam::VolEnvDecay):
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.Stage(Index - mono::P(mono::BaseParam::VolEnvAttack) + 1).SetLength(ms); });
         break;
-    case 57:
+    case mono::P(mono::BaseParam::VolEnvSustain):
         ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.SetLevel(v / 127.0f); });
         break;
-    case 58:
+    case mono::P(mono::BaseParam::VolEnvRelease):
         ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.Stage(5).SetLength(ms); });
         break;
-    case 59:
+    case mono::P(mono::BaseParam::VolEnvSpeed):
         ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolEnvSpeed = LevelToLin(v / 1000.0f); });
         break;
-    case 60:
+    case mono::P(mono::BaseParam::VolEnvCrv):
         ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.SetCurve(int32_t(std::lround(v))); });
         break;
     default:

@@ -32,10 +32,79 @@ struct ParamRow : cards::ParamRow {
     const char* Label;
 };
 
+// The family's shared parameters; a card's own follow from kFirstModCardParam (54) or
+// kFirstVECardParam (61).
+enum class BaseParam : int32_t {
+    Gain = 10,
+    TuneCoarse = 11,
+    TuneFine = 12,
+    Legato = 13,
+    NumVoices = 14,
+    GlideTime = 15,
+    PitchbendRange = 16,
+    KeyVol = 17,
+    KeySpd = 18,
+    VelSpd = 19,
+    ModEnvDelay = 20,
+    ModEnvAttack = 21,
+    ModEnvHold = 22,
+    ModEnvDecay = 23,
+    ModEnvSustain = 24,
+    ModEnvRelease = 25,
+    ModEnvSpeed = 26,
+    ModEnvCurve = 27,
+    ModEnvToPitch = 28,
+    ModEnvToCutoff = 29,
+    ModEnvToCutoffRange = 30,
+    ModEnvToPitchRange = 31,
+    ModLFODelay = 32,
+    ModLFOWave = 33,
+    ModLFONNRst = 34,
+    ModLFOFrq = 35,
+    ModLFOAmp = 36,
+    ModLFOAbs = 37,
+    ModLFOToPitch = 38,
+    ModLFOToCutoff = 39,
+    ModLFOToVolume = 40,
+    ModLFOToCutoffRange = 41,
+    ModLFOToPitchRange = 42,
+    FilterType = 43,
+    Cutoff = 44,
+    CutoffFine = 45,
+    Q = 46,
+    Bandwidth = 47,
+    DistModePreFlt = 48,
+    PreFltDrive = 49,
+    DistModePostFlt = 50,
+    PostFltDrive = 51,
+    Clip = 52,
+    ClipScale = 53,
+    VolEnvAttack = 54,
+    VolEnvHold = 55,
+    VolEnvDecay = 56,
+    VolEnvSustain = 57,
+    VolEnvRelease = 58,
+    VolEnvSpeed = 59,
+    VolEnvCrv = 60,
+};
+constexpr int32_t P(BaseParam X) { return IndexOf(X); }
+
+// The envelope-continue and legato settings, counted from the first a card gives them.
+enum class ContinueParam : int32_t {
+    EnvContAmt = 0,
+    VelToEnvCont = 1,
+    KeyToEnvCont = 2,
+    MDWToEnvCont = 3,
+    EnvContXFadeLen = 4,
+    LegatoPattern = 5,
+    LegatoMode = 6,
+    XNNMode = 7,
+};
+
 inline constexpr ParamKind kTimeKind = ParamKind::Timecents;
-inline constexpr int32_t kFirstModParam = 20;
-inline constexpr int32_t kFirstModCardParam = 54;
-inline constexpr int32_t kFirstVECardParam = 61;
+inline constexpr int32_t kFirstModParam = P(BaseParam::ModEnvDelay);
+inline constexpr int32_t kFirstModCardParam = P(BaseParam::VolEnvAttack);
+inline constexpr int32_t kFirstVECardParam = P(BaseParam::VolEnvCrv) + 1;
 inline constexpr int32_t kPortamentoTimeCC = 5, kPortamentoFineCC = 37, kPortamentoCC = 65;
 
 // Declares Rows on Card with their control kinds and labels.

@@ -81,16 +81,16 @@ public:
             SetTune(*this);
             break;
         case Param::Attack:
-            SetEnvelope(*this, 15, float(TimecentsToMsInt(real)));
+            SetEnvelope(*this, P(LightParam::Attack), float(TimecentsToMsInt(real)));
             break;
         case Param::Decay:
-            SetEnvelope(*this, 16, float(TimecentsToMsInt(real)));
+            SetEnvelope(*this, P(LightParam::Decay), float(TimecentsToMsInt(real)));
             break;
         case Param::Sustain:
-            SetEnvelope(*this, 17, float(GetParameterInt(Index)));
+            SetEnvelope(*this, P(LightParam::Sustain), float(GetParameterInt(Index)));
             break;
         case Param::Release:
-            SetEnvelope(*this, 18, float(TimecentsToMsInt(real)));
+            SetEnvelope(*this, P(LightParam::Release), float(TimecentsToMsInt(real)));
             break;
         case Param::FrqStart:
             SweepStart = real;

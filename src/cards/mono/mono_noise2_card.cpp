@@ -20,36 +20,49 @@ using namespace light;
 
 constexpr int32_t kLongestDelay = 2500; // tenths of a millisecond
 
+// The card's own parameters after the noise rows.
+enum class Param : int32_t {
+    DeTune2 = 27,
+    DeTune3 = 28,
+    DeTune4 = 29,
+    Refeed = 30,
+    Delay = 31,
+    Fbk = 32,
+    NoiseOut = 33,
+    White = 34,
+};
+constexpr int32_t P(Param X) { return IndexOf(X); }
+
 std::vector<Row> Rows()
 {
     std::vector<Row> rows = NoiseRows();
-    auto at = [&](int16_t Index) -> Row& { return rows[size_t(Index - 10)]; };
+    auto at = [&](LightParam Index) -> Row& { return rows[size_t(P(Index) - P(LightParam::Gain))]; };
     // The clipped noise and its echoes reach full scale at full gain: a new card's Gain starts
     // 3 dB down (a stored song keeps the gain it was saved with).
-    at(10).Default = 948;
-    at(13).Default = -7657;
-    at(15).Default = -9173;
-    at(17).Default = 10;
-    at(18).Default = -5369;
-    at(19).Default = 1;
-    at(20).Kind = ParamKind::RangePercent;
-    at(20).Default = 2048;
-    at(21).Kind = ParamKind::RangePercent;
-    at(21).Default = 25;
-    at(22).Kind = ParamKind::HalfRangePercent;
-    at(23).Kind = ParamKind::RangePercent;
-    at(24).Kind = ParamKind::SignedPercent;
-    at(25).Kind = ParamKind::RangePercent;
+    at(LightParam::Gain).Default = 948;
+    at(LightParam::Glide).Default = -7657;
+    at(LightParam::Attack).Default = -9173;
+    at(LightParam::Sustain).Default = 10;
+    at(LightParam::Release).Default = -5369;
+    at(LightParam::Flt).Default = 1;
+    at(LightParam::Cutoff).Kind = ParamKind::RangePercent;
+    at(LightParam::Cutoff).Default = 2048;
+    at(LightParam::Q).Kind = ParamKind::RangePercent;
+    at(LightParam::Q).Default = 25;
+    at(LightParam::EnvAmt).Kind = ParamKind::HalfRangePercent;
+    at(LightParam::Distortion).Kind = ParamKind::RangePercent;
+    at(LightParam::ModAmt).Kind = ParamKind::SignedPercent;
+    at(LightParam::ModSpd).Kind = ParamKind::RangePercent;
     // clang-format off
     const Row more[] = {
-        {{27, "DeTune2", ParamKind::Decimal, -36, 36, 12, 0, ""}, "Tune2", 168, 8},
-        {{28, "DeTune3", ParamKind::Decimal, -36, 36, 19, 0, ""}, "Tune3", 168, 46},
-        {{29, "DeTune4", ParamKind::Decimal, -36, 36, 24, 0, ""}, "Tune4", 168, 84},
-        {{30, "Refeed", ParamKind::TenthsOfMs, 0, 2500, 40, 0, ""}, "Re+", 168, 160},
-        {{31, "Delay", ParamKind::TenthsOfMs, 1, 2500, 90, 0, ""}, "Dly", 168, 214},
-        {{32, "Fbk", ParamKind::SignedPercent, -127, 127, 64, 0, ""}, "Fbk", 168, 122},
-        {{33, "NoiseOut", ParamKind::SignedPercent, -1000, 1000, 1000, 0, ""}, "Out", 168, 255},
-        {{34, "White", ParamKind::OffOn, 0, 1, 0, 0, ""}, "White", 168, 290},
+        {{P(Param::DeTune2), "DeTune2", ParamKind::Decimal, -36, 36, 12, 0, ""}, "Tune2", 168, 8},
+        {{P(Param::DeTune3), "DeTune3", ParamKind::Decimal, -36, 36, 19, 0, ""}, "Tune3", 168, 46},
+        {{P(Param::DeTune4), "DeTune4", ParamKind::Decimal, -36, 36, 24, 0, ""}, "Tune4", 168, 84},
+        {{P(Param::Refeed), "Refeed", ParamKind::TenthsOfMs, 0, 2500, 40, 0, ""}, "Re+", 168, 160},
+        {{P(Param::Delay), "Delay", ParamKind::TenthsOfMs, 1, 2500, 90, 0, ""}, "Dly", 168, 214},
+        {{P(Param::Fbk), "Fbk", ParamKind::SignedPercent, -127, 127, 64, 0, ""}, "Fbk", 168, 122},
+        {{P(Param::NoiseOut), "NoiseOut", ParamKind::SignedPercent, -1000, 1000, 1000, 0, ""}, "Out", 168, 255},
+        {{P(Param::White), "White", ParamKind::OffOn, 0, 1, 0, 0, ""}, "White", 168, 290},
     };
     // clang-format on
     rows.insert(rows.end(), std::begin(more), std::end(more));
@@ -108,26 +121,26 @@ public:
         const float v = float(GetParameterInt(Index));
         const float spms = float(Info->SamplesPerMs);
         switch (Index) {
-        case 27:
-        case 28:
-        case 29:
-            NoiseDetune[size_t(Index - 27)] = v;
+        case P(Param::DeTune2):
+        case P(Param::DeTune3):
+        case P(Param::DeTune4):
+            NoiseDetune[size_t(Index - P(Param::DeTune2))] = v;
             break;
-        case 30:
+        case P(Param::Refeed):
             RefeedSamples = v * 0.1f * spms;
             break;
-        case 31:
+        case P(Param::Delay):
             // A delay that rounds to no sample keeps one.
             DelayLengthWanted = std::max(1, FastRound(v * 0.1f * spms));
             DelayResizePending = true;
             break;
-        case 32:
+        case P(Param::Fbk):
             Feedback = v / 127.0f;
             break;
-        case 33:
+        case P(Param::NoiseOut):
             DryLevel = 0.001f * v;
             break;
-        case 34:
+        case P(Param::White):
             WhiteNoise = v == 1.0f;
             break;
         default:

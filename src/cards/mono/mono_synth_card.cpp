@@ -6,6 +6,7 @@
 #include "cards/mono/mono_bases.h"
 #include "cards/mono/mono_family.h"
 #include "foundation/conversions.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace mono {
@@ -14,26 +15,48 @@ namespace {
 
 using namespace light;
 
+enum class Param : int32_t {
+    Gain = 10,
+    Tune = 11,
+    Fine = 12,
+    Glide = 13,
+    PitchbendRange = 14,
+    Attack = 15,
+    Decay = 16,
+    Sustain = 17,
+    Release = 18,
+    Wave = 19,
+    Cutoff = 20,
+    Q = 21,
+    EnvAmt = 22,
+    Distortion = 23,
+    ModAmt = 24,
+    ModSpd = 25,
+    ModRst = 26,
+    Env1DB = 27,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 // clang-format off
 const Row kRows[] = {
-    {{10, "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master Gain"}, "", 0, 0, 0, kLevelMax, 3},
-    {{11, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch ."}, "", 0, 0},
-    {{12, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, "", 0, 0},
-    {{13, "Glide", ParamKind::Milliseconds, 0, 5024, 100, 0, "Glide time in milliseconds"}, "", 0, 0},
-    {{14, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, "", 0, 0},
-    {{15, "Attack", ParamKind::Number, 0, 8096, 1, 0, "Envelope attack time"}, "", 0, 0},
-    {{16, "Decay", ParamKind::Number, 0, 8096, 256, 0, "Envelope decay time"}, "", 0, 0},
-    {{17, "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "", 0, 0},
-    {{18, "Release", ParamKind::Number, 0, 8096, 512, 0, "Envelope release time"}, "", 0, 0},
-    {{19, "Wave", ParamKind::Number, 0, 32, 0, 0, "Waveform type"}, "", 0, 0},
-    {{20, "Cutoff", ParamKind::KiloHertz, 50, 22050, 2048, 0, "Cutoff Frequency"}, "", 0, 0},
-    {{21, "Q", ParamKind::RangePercent, 1, 1300, 100, 0, "Resonance"}, "", 0, 0},
-    {{22, "EnvAmt", ParamKind::HalfRangePercent, 0, 200, 0, 0, "Amount of envelope level to apply to cutoff"}, "", 0, 0},
-    {{23, "Distortion", ParamKind::RangePercent, 0, 1000, 500, 0, "Distortion Amount"}, "", 0, 0},
-    {{24, "ModAmt", ParamKind::SignedPercent, -1000, 1000, 0, 0, "Cutoff Modulation Amount"}, "", 0, 0},
-    {{25, "ModSpd", ParamKind::RangePercent, 0, 212, 123, 0, "Cutoff Modulation Speed"}, "", 0, 0},
-    {{26, "ModRst", ParamKind::OffOn, 0, 1, 0, 0, "Reset cutoff modulator on new note event"}, "", 0, 0},
-    {{27, "Env1DB", ParamKind::OffOn, 0, 1, 1, 0, "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, "", 0, 0},
+    {{P(Param::Gain), "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master Gain"}, "", 0, 0, 0, kLevelMax, 3},
+    {{P(Param::Tune), "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch ."}, "", 0, 0},
+    {{P(Param::Fine), "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, "", 0, 0},
+    {{P(Param::Glide), "Glide", ParamKind::Milliseconds, 0, 5024, 100, 0, "Glide time in milliseconds"}, "", 0, 0},
+    {{P(Param::PitchbendRange), "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, "", 0, 0},
+    {{P(Param::Attack), "Attack", ParamKind::Number, 0, 8096, 1, 0, "Envelope attack time"}, "", 0, 0},
+    {{P(Param::Decay), "Decay", ParamKind::Number, 0, 8096, 256, 0, "Envelope decay time"}, "", 0, 0},
+    {{P(Param::Sustain), "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "", 0, 0},
+    {{P(Param::Release), "Release", ParamKind::Number, 0, 8096, 512, 0, "Envelope release time"}, "", 0, 0},
+    {{P(Param::Wave), "Wave", ParamKind::Number, 0, 32, 0, 0, "Waveform type"}, "", 0, 0},
+    {{P(Param::Cutoff), "Cutoff", ParamKind::KiloHertz, 50, 22050, 2048, 0, "Cutoff Frequency"}, "", 0, 0},
+    {{P(Param::Q), "Q", ParamKind::RangePercent, 1, 1300, 100, 0, "Resonance"}, "", 0, 0},
+    {{P(Param::EnvAmt), "EnvAmt", ParamKind::HalfRangePercent, 0, 200, 0, 0, "Amount of envelope level to apply to cutoff"}, "", 0, 0},
+    {{P(Param::Distortion), "Distortion", ParamKind::RangePercent, 0, 1000, 500, 0, "Distortion Amount"}, "", 0, 0},
+    {{P(Param::ModAmt), "ModAmt", ParamKind::SignedPercent, -1000, 1000, 0, 0, "Cutoff Modulation Amount"}, "", 0, 0},
+    {{P(Param::ModSpd), "ModSpd", ParamKind::RangePercent, 0, 212, 123, 0, "Cutoff Modulation Speed"}, "", 0, 0},
+    {{P(Param::ModRst), "ModRst", ParamKind::OffOn, 0, 1, 0, 0, "Reset cutoff modulator on new note event"}, "", 0, 0},
+    {{P(Param::Env1DB), "Env1DB", ParamKind::OffOn, 0, 1, 1, 0, "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, "", 0, 0},
 };
 // clang-format on
 
@@ -80,33 +103,33 @@ public:
         Card::ParameterChanged(Index);
         const float v = float(GetParameterInt(Index));
         switch (Index) {
-        case 10:
+        case P(Param::Gain):
             SetGain(*this, v);
             break;
-        case 11:
-        case 12:
+        case P(Param::Tune):
+        case P(Param::Fine):
             SetTune(*this);
             break;
-        case 13:
+        case P(Param::Glide):
             SetGlideSamples(*this, v * float(Info->SamplesPerMs));
             break;
-        case 14:
+        case P(Param::PitchbendRange):
             SetBendRange(*this, v);
             break;
-        case 15:
-        case 16:
-        case 17:
-        case 18:
+        case P(Param::Attack):
+        case P(Param::Decay):
+        case P(Param::Sustain):
+        case P(Param::Release):
             SetEnvelope(*this, Index, v);
             break;
-        case 19:
+        case P(Param::Wave):
             WaveType = uint8_t(v);
             break;
-        case 27:
+        case P(Param::Env1DB):
             SetEnv1Curve(int16_t(v));
             break;
         default:
-            ApplyFilterParameter(Frame, Index - 20, v);
+            ApplyFilterParameter(Frame, Index - P(Param::Cutoff), v);
             break;
         }
     }

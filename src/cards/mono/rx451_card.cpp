@@ -5,21 +5,33 @@
 #include "cards/mono/mono_family.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace mono {
 
 namespace {
 
+enum class Param : int32_t {
+    VolEnvRlsScale = 54,
+    Osc1Coarse = 55,
+    Osc1Fine = 56,
+    Osc1Wave = 57,
+    Osc1Amp = 58,
+    Osc1Bank = 59,
+    VolEnvAttack = 68,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 // clang-format off
 const ParamRow kRows[] = {
-    {{54, "VolEnvRlsScale", ParamKind::Thousandths, 0, 4000, 1000, 1, ""}, 1, "VE-Rls%"},
-    {{55, "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
-    {{56, "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
-    {{57, "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, 25, ""},
-    {{58, "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
-    {{59, "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
-    {{68, "VolEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(4), 1, ""}, 1, "A"},
+    {{P(Param::VolEnvRlsScale), "VolEnvRlsScale", ParamKind::Thousandths, 0, 4000, 1000, 1, ""}, 1, "VE-Rls%"},
+    {{P(Param::Osc1Coarse), "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
+    {{P(Param::Osc1Fine), "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
+    {{P(Param::Osc1Wave), "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, 25, ""},
+    {{P(Param::Osc1Amp), "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
+    {{P(Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{P(Param::VolEnvAttack), "VolEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(4), 1, ""}, 1, "A"},
 };
 // clang-format on
 
@@ -82,25 +94,25 @@ void TRX451::ParameterChanged(int32_t Index)
         ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { Fn(static_cast<TDSPMonoSynthVoice1Osc&>(x).Osc1); });
     };
     switch (Index) {
-    case 54:
+    case P(Param::VolEnvRlsScale):
         Render.VolumeReleaseScale = v * 0.001f;
-        ParameterChanged(25);
+        ParameterChanged(P(BaseParam::ModEnvRelease));
         break;
-    case 55:
-    case 56:
-        Osc1PitchOffset = float(GetParameterInt(55)) + float(GetParameterInt(56)) * 0.01f;
+    case P(Param::Osc1Coarse):
+    case P(Param::Osc1Fine):
+        Osc1PitchOffset = float(GetParameterInt(P(Param::Osc1Coarse))) + float(GetParameterInt(P(Param::Osc1Fine))) * 0.01f;
         break;
-    case 57:
+    case P(Param::Osc1Wave):
         oscs([&](TDSPOscillator& o) { o.SetWaveform(v); });
         break;
-    case 58:
+    case P(Param::Osc1Amp):
         oscs([&](TDSPOscillator& o) { o.SetAmplitude(v * 0.001f); });
         break;
-    case 59:
+    case P(Param::Osc1Bank):
         SwitchWaveSources(
             [&](TDSPMonoSynthVoice& x) { static_cast<TDSPMonoSynthVoice1Osc&>(x).Osc1.SetWaveSource(int32_t(v)); });
         break;
-    case 68: {
+    case P(Param::VolEnvAttack): {
         const int32_t ms = TimecentsToMsInt(v);
         ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.Stage(1).SetLength(ms); });
         break;

@@ -11,6 +11,50 @@ namespace mono {
 
 namespace {
 
+// Each card's own parameters; the string rows of an oscillator run from its Coarse on.
+enum class TimbrelParam : int32_t {
+    ModEnvToDetune = 61,
+    ModLFOToDetune = 62,
+    Osc1Coarse = 63,
+    Osc1Fine = 64,
+    Osc1Wave = 65,
+    Osc1Amp = 66,
+    Osc1Detune = 67,
+    Osc1Chance = 68,
+    Osc1WaveLen = 69,
+    Osc1Frq = 70,
+    Osc1Bank = 71,
+    FirstContinue = 72,
+};
+constexpr int32_t T1(TimbrelParam X) { return IndexOf(X); }
+enum class Timbrel2Param : int32_t {
+    OscMix = 61,
+    ModEnvToOscMix = 62,
+    ModLFOToOscMix = 63,
+    ModEnvToDetune = 64,
+    ModLFOToDetune = 65,
+    Osc1Coarse = 66,
+    Osc1Fine = 67,
+    Osc1Wave = 68,
+    Osc1Amp = 69,
+    Osc1Detune = 70,
+    Osc1Chance = 71,
+    Osc1WaveLen = 72,
+    Osc1Frq = 73,
+    Osc2Coarse = 74,
+    Osc2Fine = 75,
+    Osc2Wave = 76,
+    Osc2Amp = 77,
+    Osc2Detune = 78,
+    Osc2Chance = 79,
+    Osc2WaveLen = 80,
+    Osc2Frq = 81,
+    Osc1Bank = 82,
+    Osc2Bank = 83,
+    FirstContinue = 84,
+};
+constexpr int32_t T2(Timbrel2Param X) { return IndexOf(X); }
+
 // clang-format off
 #define TLV_STRING_ROWS(First, Osc)                                                                                    \
     {{First + 0, Osc "Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},             \
@@ -23,38 +67,40 @@ namespace {
     {{First + 7, Osc "Frq", ParamKind::Number, -330, 1280, 120, 1, ""}, 1, "Frq*"}
 
 constexpr const ParamRow kTimbrelRows[] = {
-    {{61, "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
-    {{62, "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
-    TLV_STRING_ROWS(63, "Osc1"),
-    {{71, "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{T1(TimbrelParam::ModEnvToDetune), "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
+    {{T1(TimbrelParam::ModLFOToDetune), "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
+    TLV_STRING_ROWS(T1(TimbrelParam::Osc1Coarse), "Osc1"),
+    {{T1(TimbrelParam::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
 };
 
 constexpr const ParamRow kTimbrel2Rows[] = {
-    {{61, "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, 1, "OscMix"},
-    {{62, "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
-    {{63, "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
-    {{64, "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
-    {{65, "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
-    TLV_STRING_ROWS(66, "Osc1"),
-    TLV_STRING_ROWS(74, "Osc2"),
-    {{82, "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
-    {{83, "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{T2(Timbrel2Param::OscMix), "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, 1, "OscMix"},
+    {{T2(Timbrel2Param::ModEnvToOscMix), "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
+    {{T2(Timbrel2Param::ModLFOToOscMix), "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
+    {{T2(Timbrel2Param::ModEnvToDetune), "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
+    {{T2(Timbrel2Param::ModLFOToDetune), "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
+    TLV_STRING_ROWS(T2(Timbrel2Param::Osc1Coarse), "Osc1"),
+    TLV_STRING_ROWS(T2(Timbrel2Param::Osc2Coarse), "Osc2"),
+    {{T2(Timbrel2Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{T2(Timbrel2Param::Osc2Bank), "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
 };
 #undef TLV_STRING_ROWS
 // clang-format on
 
-constexpr int16_t kTimbrelNrpns[] = {61, 62, 67, 68, 69, 70};
-constexpr int16_t kTimbrel2Nrpns[] = {61, 62, 63, 64, 65, 70, 71, 72, 73, 78, 79, 80, 81};
+constexpr int16_t kTimbrelNrpns[] = {T1(TimbrelParam::ModEnvToDetune), T1(TimbrelParam::ModLFOToDetune), T1(TimbrelParam::Osc1Detune), T1(TimbrelParam::Osc1Chance), T1(TimbrelParam::Osc1WaveLen), T1(TimbrelParam::Osc1Frq)};
+constexpr int16_t kTimbrel2Nrpns[] = {T2(Timbrel2Param::OscMix), T2(Timbrel2Param::ModEnvToOscMix), T2(Timbrel2Param::ModLFOToOscMix), T2(Timbrel2Param::ModEnvToDetune), T2(Timbrel2Param::ModLFOToDetune), T2(Timbrel2Param::Osc1Detune), T2(Timbrel2Param::Osc1Chance), T2(Timbrel2Param::Osc1WaveLen), T2(Timbrel2Param::Osc1Frq), T2(Timbrel2Param::Osc2Detune), T2(Timbrel2Param::Osc2Chance), T2(Timbrel2Param::Osc2WaveLen), T2(Timbrel2Param::Osc2Frq)};
+using T1P = TimbrelParam;
+using T2P = Timbrel2Param;
 constexpr TimbrelLayout kTimbrel = {1,
                                     80,
-                                    {63, -1},
-                                    {71, -1},
-                                    61,
-                                    62,
+                                    {T1(T1P::Osc1Coarse), -1},
+                                    {T1(T1P::Osc1Bank), -1},
+                                    T1(T1P::ModEnvToDetune),
+                                    T1(T1P::ModLFOToDetune),
                                     -1,
                                     -1,
                                     -1,
-                                    72,
+                                    T1(T1P::FirstContinue),
                                     {"Timbrel", "Easy pluck string synth", "TmbL", 4126, 0, 0},
                                     {kTimbrelNrpns, int32_t(std::size(kTimbrelNrpns))},
                                     kTimbrelRows,
@@ -62,14 +108,14 @@ constexpr TimbrelLayout kTimbrel = {1,
 constexpr TimbrelLayout kTimbrel2 = {
     2,
     92,
-    {66, 74},
-    {82, 83},
-    64,
-    65,
-    61,
-    62,
-    63,
-    84,
+    {T2(T2P::Osc1Coarse), T2(T2P::Osc2Coarse)},
+    {T2(T2P::Osc1Bank), T2(T2P::Osc2Bank)},
+    T2(T2P::ModEnvToDetune),
+    T2(T2P::ModLFOToDetune),
+    T2(T2P::OscMix),
+    T2(T2P::ModEnvToOscMix),
+    T2(T2P::ModLFOToOscMix),
+    T2(T2P::FirstContinue),
     {"Timbrel2", "Easy pluck string synth with two plucks and mix control between the two", "Tb2L", 4127, 670, 444},
     {kTimbrel2Nrpns, int32_t(std::size(kTimbrel2Nrpns))},
     kTimbrel2Rows,

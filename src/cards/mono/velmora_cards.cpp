@@ -109,13 +109,13 @@ void TVelmoraBase::ParameterChanged(int32_t Index)
     };
     if (Index < Layout.FirstBank()) {
         const int32_t n = (Index - VelmoraLayout::kFirstOsc) / 4 + 1;
-        switch ((Index - VelmoraLayout::kFirstOsc) % 4) {
-        case 0:
-        case 1:
+        switch (OscSetting((Index - VelmoraLayout::kFirstOsc) % 4)) {
+        case OscSetting::Coarse:
+        case OscSetting::Fine:
             OscPitchOffsets[size_t(n - 1)] =
                 float(GetParameterInt(Layout.Coarse(n))) + float(GetParameterInt(Layout.Fine(n))) * 0.01f;
             break;
-        case 2:
+        case OscSetting::Wave:
             osc(n, [&](TDSPOscillator& o) { o.SetWaveform(v); });
             break;
         default:

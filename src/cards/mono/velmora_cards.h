@@ -12,13 +12,16 @@
 namespace mono {
 
 // Where a card with N oscillators keeps its parameters.
+// An oscillator's four settings, counted from its Coarse.
+enum class OscSetting : int32_t { Coarse, Fine, Wave, Amp };
+
 struct VelmoraLayout {
     int32_t N;
-    static constexpr int32_t kFirstOsc = 61;
+    static constexpr int32_t kFirstOsc = kFirstVECardParam;
     int32_t Coarse(int32_t n) const { return kFirstOsc + 4 * (n - 1); } // n counts from 1
-    int32_t Fine(int32_t n) const { return Coarse(n) + 1; }
-    int32_t Wave(int32_t n) const { return Coarse(n) + 2; }
-    int32_t Amp(int32_t n) const { return Coarse(n) + 3; }
+    int32_t Fine(int32_t n) const { return Coarse(n) + IndexOf(OscSetting::Fine); }
+    int32_t Wave(int32_t n) const { return Coarse(n) + IndexOf(OscSetting::Wave); }
+    int32_t Amp(int32_t n) const { return Coarse(n) + IndexOf(OscSetting::Amp); }
     int32_t FirstBank() const { return kFirstOsc + 4 * N; }
     int32_t Bank(int32_t n) const { return FirstBank() + n - 1; }
     int32_t FirstContinue() const { return kFirstOsc + 5 * N; }
