@@ -12,6 +12,7 @@
 #include "platform/user_interface.h"
 #include "rack/gui_rack_lock.h"
 #include "rack/rack_hooks.h"
+#include "rack/rack_view.h"
 #include "widgets/colour_set.h"
 #include "widgets/scoped_flag.h"
 
@@ -266,10 +267,9 @@ bool TSynth::ShowWireLevel(const WireRecord& Wire, int32_t X, int32_t Y)
     w.EditedWire = Wire;
     w.EditingWire = true;
     w.Bar.Tag = Wire.Index;
-    const int32_t scrollTop = rack::Hooks().ScrollTop ? rack::Hooks().ScrollTop() : 0;
-    const int32_t scrollLeft = rack::Hooks().ScrollLeft ? rack::Hooks().ScrollLeft() : 0;
-    w.Bar.Top = std::max(0, Y - rack::kWireBarHeight / 3 - scrollTop);
-    w.Bar.Left = X - scrollLeft;
+    const TPoint scroll = View ? View->ScrollOffset() : TPoint{};
+    w.Bar.Top = std::max(0, Y - rack::kWireBarHeight / 3 - scroll.Y);
+    w.Bar.Left = X - scroll.X;
     w.Bar.Visible = true;
     UpdateWireLevel();
     return true;
@@ -287,7 +287,7 @@ void TSynth::UpdateWireLevel()
     }
     w.UpdatesEnabled = false;
     w.Bar.Position = rack::LevelToBarPosition(level);
-    if (const auto& hook = rack::Hooks().BarChanged) hook(w.Bar);
+    if (View) View->WireBarChanged(w.Bar);
     w.UpdatesEnabled = true;
 }
 
@@ -297,7 +297,7 @@ void TSynth::HideWireLevel()
     w.Bar.Visible = false;
     w.EditingWire = false;
     w.EditedWire = WireRecord{};
-    if (const auto& hook = rack::Hooks().BarChanged) hook(w.Bar);
+    if (View) View->WireBarChanged(w.Bar);
 }
 
 void TSynth::WireLevelChanged()

@@ -5,6 +5,7 @@
 #include "platform/user_interface.h"
 #include "rack/rack_connections.h"
 #include "rack/rack_hooks.h"
+#include "rack/rack_view.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
@@ -76,7 +77,7 @@ void TSynth::ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus)
         return;
     }
     const rack::RackHooks& hooks = rack::Hooks();
-    if (!hooks.SelectPlugin) return;
+    if (!View) return;
     const KRect panel = record->Panel && hooks.PanelBounds ? hooks.PanelBounds(record->Panel) : KRect{};
     const rack::DialogPlace place{panel.Left + kDialogOffset, panel.Top + kDialogOffset, kDialogSize, kDialogSize};
     // Only a card the dialog makes now counts as the new one.
@@ -85,7 +86,7 @@ void TSynth::ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus)
     {
         // A replacement takes over the old card's tracks; it is offered none of its own.
         kit::ScopedFlag tracks(CreateTracks, Kind == rack::kReplaceCard ? false : CreateTracks);
-        ok = hooks.SelectPlugin(*this, place, Menus);
+        ok = View->SelectPlugin(*this, place, Menus);
     }
     TRizudUdivRecord* added = LastAdded;
     if (!ok || !added || added == record || !added->Card()) return;
@@ -115,7 +116,7 @@ void TSynth::ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus)
     }
     if (ParameterWindow.Visible && ParameterWindow.Refresh) ParameterWindow.Refresh();
     RefreshPanels(false);
-    if (hooks.RepaintPanelParent) hooks.RepaintPanelParent();
+    if (View) View->RepaintRack();
     if (Sequencer) {
         Sequencer->Modified = true;
         Sequencer->Tracks().ResolveOutputs();

@@ -22,7 +22,6 @@ struct RackHooks {
     // even while the track dialog's "every time" setting is off.
     std::function<void(TRizudUdivRecord& Record, bool Forced)> OfferTrack;
     std::function<void(TSynth& Rack)> ActiveCardChanged;
-    std::function<void(TSynth& Rack)> RackRefresh;
     // The oscilloscope and stream windows take a block; false when none takes data any more.
     std::function<bool(uint32_t Time)> TimerTick;
     // False while the stream-to-disk window refuses a reset.
@@ -31,18 +30,10 @@ struct RackHooks {
     // Connector anchor of a card panel's port in the panel parent's coordinates.
     std::function<TPoint(void* Panel, bool Input, int32_t Port, bool Midi)> ConnectorAnchor;
     std::function<KRect(void* Panel)> PanelBounds;
-    // The rack window's scroll offsets, subtracted when the level bar is placed.
-    std::function<int32_t()> ScrollLeft;
-    std::function<int32_t()> ScrollTop;
-    // The bar's place, visibility or position changed; the window re-parents and focuses it.
-    std::function<void(const WireLevelBar& Bar)> BarChanged;
-    std::function<void()> RepaintPanelParent;
     // Oscilloscope and stream-to-disk windows on a card output; true when started.
     std::function<bool(TDSPPLuginX& Card, int32_t Port)> ScopeOutput;
     std::function<bool(TDSPPLuginX& Card, int32_t Port)> StreamOutput;
     std::function<bool()> Streaming;
-    // The modal "Select Plugin" dialog in exchange mode; it creates the card itself. True on OK.
-    std::function<bool(TSynth& Rack, const DialogPlace& Place, const TSynth::PluginMenus& Menus)> SelectPlugin;
 };
 RackHooks& Hooks();
 

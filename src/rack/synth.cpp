@@ -18,6 +18,7 @@
 #include "plugins/vst_host_card.h"
 #include "plugins/vst_plugin.h"
 #include "rack/rack_hooks.h"
+#include "rack/rack_view.h"
 #include "sampler/card_default_bank.h"
 #include "sampler/mirage_base.h"
 #include "sampler/multi_channel_synth.h"
@@ -256,7 +257,7 @@ void TSynth::LinkMasterGroove()
 
 void TSynth::RefreshRack()
 {
-    if (!Destroying && rack::Hooks().RackRefresh) rack::Hooks().RackRefresh(*this);
+    if (!Destroying && View) View->RepaintRack();
 }
 
 void TSynth::AllNotesOff()
@@ -771,7 +772,7 @@ void TSynth::PostRackRefresh()
 
 void TSynth::HandleRefresh(const PostBackRequest&)
 {
-    if (!Destroying && PanelParent && rack::Hooks().RackRefresh) rack::Hooks().RackRefresh(*this);
+    if (!Destroying && PanelParent && View) View->RepaintRack();
 }
 
 // ---- CPU guard ----

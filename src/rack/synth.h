@@ -41,6 +41,8 @@ struct TRizudUdivRecord;
 
 namespace rack {
 
+class RackView;
+
 // How the song sees one card of the rack.
 class CardView : public song::SongCard {
 public:
@@ -445,6 +447,8 @@ public:
     // The project's sampler; sampler cards play it. Set through UseSampler.
     void* Sampler = nullptr;
     void* PanelParent = nullptr;
+    // Optional listener: the window that shows this rack, while it lives.
+    rack::RackView* View = nullptr;
     TSoundEngineClient* EngineClient = nullptr;
     rack::ParameterWindowState ParameterWindow;
 

@@ -7,6 +7,7 @@
 #include "rack/rack_connections.h"
 #include "support/connection_panels.h"
 #include "support/rack_fixture.h"
+#include "support/scripted_rack_view.h"
 
 using namespace rack_test;
 
@@ -192,6 +193,16 @@ TEST(RackWires, MovingTheLevelBarSetsBothSidesOfTheWire)
     ASSERT_TRUE(rack.ShowWireLevel(wire, 130, 100));
     EXPECT_EQ(rack.Wiring->Bar.Position, rack::kWireBarUnity);
     EXPECT_EQ(rack.Wiring->Bar.Top, 100 - rack::kWireBarHeight / 3);
+    {
+        // A scrolled window gets the bar at the point in its own view.
+        ScriptedRackView view(rack);
+        view.Scroll = {40, 30};
+        ASSERT_TRUE(rack.ShowWireLevel(wire, 130, 100));
+        ASSERT_FALSE(view.Bars.empty());
+        EXPECT_TRUE(view.Bars.back().Visible);
+        EXPECT_EQ(view.Bars.back().Left, 90);
+        EXPECT_EQ(view.Bars.back().Top, 70 - rack::kWireBarHeight / 3);
+    }
 
     TConnectionRecord& out = *t.A.AudioOutputs[0].Connections[0];
     TConnectionRecord& in = *t.B.AudioInputs[0].Connections[0];

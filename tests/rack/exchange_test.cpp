@@ -6,6 +6,7 @@
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
 #include "support/rack_fixture.h"
+#include "support/scripted_rack_view.h"
 
 using namespace rack_test;
 
@@ -38,11 +39,12 @@ struct ExchangeRack {
     int dialogs = 0;
     bool accept = true;
     TSynth::PluginMenus menus;
+    ScriptedRackView view{rack};
 
     ExchangeRack()
     {
         rack.Sequencer = &seq;
-        rack::Hooks().SelectPlugin = [this](TSynth& Rack, const rack::DialogPlace&, const TSynth::PluginMenus&) {
+        view.Select = [this](TSynth& Rack) {
             ++dialogs;
             if (!accept) return false;
             return Rack.CreateCardWith(pick, "TEST.DLL", -1000, true, Rack.NextFreeCardId(), -1000);

@@ -17,6 +17,7 @@
 #include "soundengine/sound_engine_types.h"
 #include "support/offline_song.h"
 #include "support/rack_fixture.h"
+#include "support/scripted_rack_view.h"
 #include "support/sounding_instrument.h"
 #include "require_tools.h"
 #include "test_files.h"
@@ -193,9 +194,8 @@ TEST(RackWindowCommands, CloneThroughTheDialogKeepsTheConnections)
     ASSERT_NE(a, nullptr);
     TDSPPLuginX& source = *a->Card();
     w.f.Wire(source, *w.f.Rack->Master);
-    rack::Hooks().SelectPlugin = [](TSynth& Rack, const rack::DialogPlace&, const TSynth::PluginMenus&) {
-        return Rack.CreateCard(kReverb, 300, true, Rack.NextFreeCardId(), 300);
-    };
+    rack_test::ScriptedRackView view(*w.f.Rack);
+    view.Select = [](TSynth& Rack) { return Rack.CreateCard(kReverb, 300, true, Rack.NextFreeCardId(), 300); };
     const int32_t before = w.CardCount();
     w.commands.ExchangeCard(source.PortNumber, rack::kCloneCard);
     ASSERT_EQ(w.CardCount(), before + 1);

@@ -13,6 +13,7 @@
 #include "plugins/vst_plugin.h"
 #include "render_scope.h"
 #include "support/offline_song.h"
+#include "support/scripted_rack_view.h"
 #include "synthengine/master_card.h"
 
 using namespace rack_test;
@@ -286,15 +287,12 @@ TEST(SongLink, AllNotesOffReachesEveryChannelOfEveryCard)
             EXPECT_EQ(n, 1);
 }
 
-// A refresh the song asks for reaches the rack window's listener at once.
-TEST(SongLink, TheSongsRackRefreshReachesTheRackWindow)
+// A refresh the song asks for reaches the window of its own rack at once, and only that one.
+TEST(SongLink, TheSongsRackRefreshReachesItsOwnRacksWindow)
 {
-    RackFixture rig;
-    int32_t refreshes = 0;
-    rack::Hooks().RackRefresh = [&](TSynth& rack) {
-        EXPECT_EQ(&rack, rig.Rack.get());
-        ++refreshes;
-    };
+    RackFixture rig, other;
+    ScriptedRackView view(*rig.Rack), otherView(*other.Rack);
     static_cast<TCustomSynthMaster&>(*rig.Rack).RefreshRack();
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(view.Repaints, 1);
+    EXPECT_EQ(otherView.Repaints, 0);
 }

@@ -97,7 +97,7 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
         rack_.Sequencer->Modified = true;
     };
     rack_.PanelParent = this;
-    Hooks().RackRefresh = [this](TSynth&) { viewport()->update(); };
+    rack_.View = this;
     rack_.OnPanelRequest = [this](TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter) {
         PanelRequest(Record, Opcode, Parameter);
     };
@@ -106,12 +106,6 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
         if (Opcode == kRefreshParameters && rack_.Sequencer) rack_.Sequencer->Tracks().ResolveOutputs();
     };
     rack_.OnWireLevel = [this](TDSPPLuginX&) { rack_.UpdateWireLevel(); };
-    Hooks().RepaintPanelParent = [this] { viewport()->update(); };
-    Hooks().ScrollLeft = [this] { return ScrollOffset().X; };
-    Hooks().ScrollTop = [this] { return ScrollOffset().Y; };
-    Hooks().SelectPlugin = [this](TSynth& Rack, const DialogPlace&, const TSynth::PluginMenus& Menus) {
-        return RunPluginExplorer(Rack, Menus, commands_.Placement(), {kExtent, kExtent}, true);
-    };
     levelBar_ = new QSlider(Qt::Vertical, viewport());
     levelBar_->setObjectName(QStringLiteral("WireLevelBar"));
     levelBar_->setRange(0, 2 * kWireBarUnity);
@@ -127,15 +121,6 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
         MarkRackEdited(rack_);
     });
     rack_.CreateWireLevelBar();
-    Hooks().BarChanged = [this](const WireLevelBar& Bar) {
-        {
-            const QSignalBlocker quiet(levelBar_);
-            levelBar_->setValue(Bar.Position);
-        }
-        levelBar_->move(Bar.Left, Bar.Top);
-        levelBar_->setVisible(Bar.Visible);
-        if (Bar.Visible) levelBar_->setFocus();
-    };
     // Cards made before the window get their boxes with a fresh rack.
     if (Rack.Cards.Count() <= 1) Rack.NewRack();
     BuildAddMenu();
@@ -145,16 +130,29 @@ RackAreaWidget::RackAreaWidget(TSynth& Rack, QWidget* parent)
 RackAreaWidget::~RackAreaWidget()
 {
     if (rack_.PanelParent == this) rack_.PanelParent = nullptr;
-    Hooks().RackRefresh = nullptr;
+    if (rack_.View == this) rack_.View = nullptr;
     rack_.OnPanelRequest = nullptr;
     rack_.OnCardEvent = nullptr;
     rack_.OnWireLevel = nullptr;
-    Hooks().BarChanged = nullptr;
-    Hooks().RepaintPanelParent = nullptr;
-    Hooks().ScrollLeft = nullptr;
-    Hooks().ScrollTop = nullptr;
-    Hooks().SelectPlugin = nullptr;
     delete menu_.data();
+}
+
+void RackAreaWidget::RepaintRack() { viewport()->update(); }
+
+void RackAreaWidget::WireBarChanged(const WireLevelBar& Bar)
+{
+    {
+        const QSignalBlocker quiet(levelBar_);
+        levelBar_->setValue(Bar.Position);
+    }
+    levelBar_->move(Bar.Left, Bar.Top);
+    levelBar_->setVisible(Bar.Visible);
+    if (Bar.Visible) levelBar_->setFocus();
+}
+
+bool RackAreaWidget::SelectPlugin(TSynth& Rack, const DialogPlace&, const TSynth::PluginMenus& Menus)
+{
+    return RunPluginExplorer(Rack, Menus, commands_.Placement(), {kExtent, kExtent}, true);
 }
 
 void RackAreaWidget::PanelRequest(TRizudUdivRecord& Record, int32_t Opcode, int32_t Parameter)

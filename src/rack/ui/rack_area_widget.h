@@ -13,11 +13,12 @@
 
 #include "rack/card_menu.h"
 #include "rack/card_panels.h"
+#include "rack/rack_view.h"
 #include "rack/rack_window_commands.h"
 
 namespace rack {
 
-class RackAreaWidget : public QAbstractScrollArea {
+class RackAreaWidget : public QAbstractScrollArea, public RackView {
     Q_OBJECT
 public:
     // The card area's size in pixels.
@@ -33,7 +34,10 @@ public:
     // The menu shown last, while it is open.
     QMenu* PopupMenu() const { return menu_; }
     void ScrollTo(int32_t X, int32_t Y);
-    TPoint ScrollOffset() const;
+    TPoint ScrollOffset() const override;
+    void RepaintRack() override;
+    void WireBarChanged(const WireLevelBar& Bar) override;
+    bool SelectPlugin(TSynth& Rack, const DialogPlace& Place, const TSynth::PluginMenus& Menus) override;
     // The "Synths" add menu: Native, VST, Custom and the rack items; the explorer and the
     // card exchange offer its first three.
     std::shared_ptr<TMenuItemModel> BuildAddMenu();

@@ -111,6 +111,21 @@ TEST_F(RackArea, AWireDraggedToTheMasterConnectsAndTheSongPlaysThroughIt)
     EXPECT_GT(peak(), 0.1f);
 }
 
+// Two open projects each show their own rack: a second rack's window, opened and closed, leaves
+// the first window answering for its rack (the level bar, the exchange dialog, the repaints).
+TEST_F(RackArea, ASecondRacksWindowOpenedAndClosedLeavesTheFirstAnsweringForItsRack)
+{
+    for (int32_t round = 0; round < 2; ++round) {
+        RackFixture other;
+        auto second = std::make_unique<rack::RackAreaWidget>(*other.Rack);
+        EXPECT_EQ(other.Rack->View, second.get());
+        EXPECT_EQ(F.Rack->View, W.get());
+        second.reset();
+        EXPECT_EQ(other.Rack->View, nullptr);
+        EXPECT_EQ(F.Rack->View, W.get());
+    }
+}
+
 TEST_F(RackArea, ADraggedBoxMovesOnTheFourPixelGrid)
 {
     TRizudUdivRecord* card = F.Add(MakeEffect, false, 100, 100);
