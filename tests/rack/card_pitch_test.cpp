@@ -52,16 +52,10 @@ const std::set<std::string_view> kCloseByPartials = {"SPEFM2_VER1XYZ.DLL"};
 // The brass's lips settle on a low note only after some hundred milliseconds of swelling: a
 // held note of 1.2 seconds finds the pitch they settle on.
 const std::set<std::string_view> kSlowToSettle = {"SPBRASS1LIB.DLL"};
-// Models off their key at their defaults. The bottle is a resonator driven by breath noise, and
-// the blowhole's reed is too stiff at its defaults to speak, so its noise drives its bore: each
+// Models off their key at their defaults. The bottle is a resonator driven by breath noise: it
 // lands anywhere in its resonance's band, as the library's model does, and
-// WindModels.TheBottleSoundsWhereTheLibrarysBottleDoes and ...TheBlowholeSounds... hold them to
-// the library's instead. The tube's feedback filter at its defaults flattens its high keys and
-// its fixed 163.5 Hz exciter crowds its low ones (Tube.ItsPeriodIsTheNote... shows the tube
-// itself in tune).
-const std::set<std::string_view> kOffTheirKey = {
-    "SPBLOWHOLE1LIB.DLL", "SPBLOWBOTL1LIB.DLL", "SPTUBE1LIB.DLL",
-};
+// WindModels.TheBottleSoundsWhereTheLibrarysBottleDoes holds it to the library's instead.
+const std::set<std::string_view> kOffTheirKey = {"SPBLOWBOTL1LIB.DLL"};
 // clang-format on
 
 struct Take {
@@ -98,9 +92,9 @@ std::vector<float> HeldNote(const std::string& Library, int32_t Rate, int16_t Ke
 }
 
 // One take's line of the measure, and whether it sounds at Hz: its partial at Hz stands clear of
-// the rest with nothing as strong below (not an octave low), or, where the fundamental falls into a null of the spectrum, its waveform repeats at
-// Hz with odd harmonics (not an octave high) and nothing at odd halves of Hz (not an octave low).
-// Flat takes allow the library's rounding.
+// the rest with nothing as strong below (not an octave low), or, where the fundamental falls into a null of the
+// spectrum, its waveform repeats at Hz with odd harmonics (not an octave high) and nothing at odd halves of Hz (not an
+// octave low). Flat takes allow the library's rounding.
 struct Measured {
     double Peak = 0, AboveFloor = 0, BelowTop = 0, LowOver = 0, Period = 0, OddOverEven = 0, HalfOver = 0;
 
@@ -110,8 +104,8 @@ struct Measured {
         const double peakCents = 1200 * std::log2(Peak / Hz), periodCents = 1200 * std::log2(Period / Hz);
         std::ostringstream why;
         why << "partial " << peakCents << " cents, " << AboveFloor << " dB above the floor, " << BelowTop
-            << " dB below the top, " << LowOver << " dB under it below; period " << periodCents << " cents, odd harmonics " << OddOverEven
-            << " dB, odd halves " << HalfOver << " dB";
+            << " dB below the top, " << LowOver << " dB under it below; period " << periodCents
+            << " cents, odd harmonics " << OddOverEven << " dB, odd halves " << HalfOver << " dB";
         if (Why) *Why = why.str();
         return (inTune(peakCents) && AboveFloor >= 20.0 && BelowTop <= 50.0 && LowOver <= 0.0) ||
                (inTune(periodCents) && OddOverEven >= -20.0 && HalfOver <= -10.0);
@@ -198,8 +192,8 @@ TEST(CardPitch, TheMeasureTellsANoteAnOctaveOrAFifthOff)
         double Ratio;
         bool FirstHarmonic, InTune;
     };
-    const Case cases[] = {{1.0, true, true},    {2.0, true, false},       {0.5, true, false},
-                          {1.5, true, false},   {2.0 / 3.0, true, false}, {1.0, false, true}};
+    const Case cases[] = {{1.0, true, true},  {2.0, true, false},       {0.5, true, false},
+                          {1.5, true, false}, {2.0 / 3.0, true, false}, {1.0, false, true}};
     tlv_test::TempDir dir;
     std::ostringstream list;
     for (size_t c = 0; c < std::size(cases); ++c)

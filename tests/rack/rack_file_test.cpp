@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 
+#include "change_pins.h"
 #include "foundation/folders.h"
 #include "fuzz_files.h"
 #include "rack/card_registry.h"
@@ -300,6 +301,7 @@ void EveryCardThroughARackFile(const CardStep& BeforeSave, const CardStep& Saved
         int32_t id = 0;
         {
             NamedRack original;
+            original.Rack->ApplySampleRate(44100, 44100);
             id = original.Rack->NextFreeCardId();
             ASSERT_TRUE(original.Rack->CreateCard(std::string(row.LibraryName), 0, true, id, 0));
             TDSPPLuginX* card = original.Rack->GetCardById(id);
@@ -400,6 +402,49 @@ TEST(RackFile, EveryBuiltInCardKeepsItsDefaultsThroughSaveAndLoad)
                 made.push_back(Card.GetParameter(i));
         },
         [](TSynth&, TDSPPLuginX&) {}, [&](TSynth&, TDSPPLuginX& Card) { ExpectValues(Card, made); });
+}
+
+// A card stored with the defaults it had before they moved for new cards opens with those values
+// and plays as it did then, also into a rack that held a new card of its kind: the pins are of
+// the sound those values made before the move, 16 bits a sample.
+TEST(RackFile, ACardStoredWithItsFormerDefaultsKeepsItsSound)
+{
+    tlv_test::ScriptedUserInterface ui;
+    tlv_test::TempDir dir;
+    const struct {
+        const char* Library;
+        std::vector<std::pair<int32_t, float>> Stored;
+        uint64_t Pin;
+    } cases[] = {
+        {"SPTUBE1LIB.DLL", {{42, 1.0f}, {47, 99.0f}}, 0xb3de3973751b4043},
+        {"SPBLOWHOLE1LIB.DLL", {{28, 110.0f}, {37, 99.0f}, {29, 32.0f}, {38, 32.0f}, {40, 24.0f}}, 0x5d7e84f5e70f6ad7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Library);
+        int32_t id = 0;
+        for (const char* file : {"new.dsc", "stored.dsc"}) {
+            NamedRack original;
+            original.Rack->ApplySampleRate(44100, 44100);
+            id = original.Rack->NextFreeCardId();
+            ASSERT_TRUE(original.Rack->CreateCard(c.Library, 0, true, id, 0));
+            if (std::string(file) == "stored.dsc")
+                for (const auto& [index, value] : c.Stored)
+                    original.Rack->GetCardById(id)->SetParameter(index, value);
+            ASSERT_TRUE(original.Rack->SaveRackFile(dir.File(file)));
+        }
+        NamedRack loaded;
+        loaded.Rack->ApplySampleRate(44100, 44100);
+        ASSERT_TRUE(loaded.Rack->OpenRackFile(dir.File("new.dsc")));
+        ASSERT_TRUE(loaded.Rack->OpenRackFile(dir.File("stored.dsc")));
+        TDSPPLuginX* card = loaded.Rack->GetCardById(id);
+        ASSERT_NE(card, nullptr);
+        for (const auto& [index, value] : c.Stored)
+            EXPECT_EQ(card->GetParameter(index), value) << index;
+        tlv_test::PinHash pin;
+        for (const float v : PlayA440(*loaded.Rack, *card))
+            pin.Add(uint64_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)));
+        EXPECT_EQ(pin.Value(), c.Pin) << std::hex << pin.Value();
+    }
 }
 
 // The same through the card's own preset and bank files, into a card just made.

@@ -35,6 +35,11 @@ constexpr float kNoNote = -1000.0f;
 
 const char* const kCents = "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )";
 
+// A new card plays its key: its fixed feedback band-pass (FeedbackFilter, on in cards stored
+// before) pulls high notes flat by up to 73 cents, and a loop fed back at 0.99 saturates hard
+// enough to pull them some 12 cents. Stored cards keep their stored values.
+constexpr int32_t kFbkScale = 70;
+
 // The rows before the filter groups; the filter groups follow from kFilters.
 // clang-format off
 const Row kTubeRows[] = {
@@ -65,7 +70,7 @@ const Row kTubeRows[] = {
     {{34, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
     {{35, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
     {{36, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
-    {{47, "FbkScale", ParamKind::Hundredths, -150, 150, 99, 0, ""}},
+    {{47, "FbkScale", ParamKind::Hundredths, -150, 150, kFbkScale, 0, ""}},
     {{53, "AllpassOn", ParamKind::OffOn, 0, 1, 1, 0, ""}},
     {{54, "AllpassTune", ParamKind::Decimal, -36, 36, 0, 0, "Coarse tune for allpass filter"}},
     {{55, "AllpassFine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
@@ -97,7 +102,7 @@ struct FilterGroup {
 };
 constexpr FilterGroup kFilters[kFilterCount] = {
     {37, "TubeFilter", 0, 4, 4862, 770},
-    {42, "FeedbackFilter", 1, 4, 1000, 276},
+    {42, "FeedbackFilter", 0, 4, 1000, 276},
     {48, "InputFilter", 0, 0, 2800, 1},
     {69, "OutputFilter", 0, 0, 2800, 1},
 };
@@ -546,7 +551,7 @@ private:
     float GlideLength = 0.0f;
     int32_t TubeLength = 4096;
     bool NoiseInput = false, FirstNoteEnvelopes = false, AllpassOn = true, CombOn = false;
-    float OscPhase = 0.12f, FbkAdjust = 0.85f, FbkOffset = 0.25f, FbkScale = 0.99f, DC = 0.58f;
+    float OscPhase = 0.12f, FbkAdjust = 0.85f, FbkOffset = 0.25f, FbkScale = kFbkScale / 100.0f, DC = 0.58f;
     float ModAmount = 0.0f, ModStep = 0.0f, NoiseMod = 0.0f, PitchMod = 0.0f;
     float AllpassTuning = 0.0f, AllpassFbk = 0.5f, CombTuning = 0.0f, CombFbk = 0.5f, Damp = 0.04f, TubeTuning = 0.0f;
     std::array<std::atomic<bool>, kFilterCount> FilterOn{};

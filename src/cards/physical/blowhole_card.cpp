@@ -9,11 +9,14 @@ namespace {
 
 using namespace physical;
 
+// A new card's reeds speak at every key: cards stored before hold stiffer reeds (110 and 99)
+// that do not, a second breath (24) too weak to blow and a noise level (32) that left the bore
+// sounding the noise, and swells with any noise; they keep those values.
 constexpr CardParam kBlock[] = {
-    Param(0, "Osc1ReedStiffness", 110, "Reed", KnobAt(0), 2).Second(99).WithHint(kReedHint),
-    Param(1, "Osc1NoiseLevel", 32, "Noise", KnobAt(1), 4),
+    Param(0, "Osc1ReedStiffness", 64, "Reed", KnobAt(0), 2).WithHint(kReedHint),
+    Param(1, "Osc1NoiseLevel", 0, "Noise", KnobAt(1), 4),
     Param(2, "Osc1NoiseAdjust", 20, "Adj", KnobAt(2), 5019).Second(5),
-    Param(3, "Osc1BreathPressure", 76, "Brth", KnobAt(3), 128).Second(24),
+    Param(3, "Osc1BreathPressure", 76, "Brth", KnobAt(3), 128),
     Param(4, "Osc1ToneHole", 0, "Tone", KnobAt(4), 11),
     Param(5, "Osc1Vent", 0, "Vent", KnobAt(5), 1),
     NoiseType(6, 32, "Type", KnobAt(6)),

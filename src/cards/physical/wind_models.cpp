@@ -606,6 +606,13 @@ constexpr double kVentLength = 1.4 * kVentRadius; // effective length of the ven
 constexpr float kClosedToneHole = 0.9995f;
 // The short segments are 5 and 4 samples long at 22050 Hz.
 constexpr double kSegmentRate = 22050.0;
+constexpr double kVentSegment = 5.0, kToneHoleSegment = 4.0;
+constexpr double kSegmentSamples = kVentSegment + kToneHoleSegment;
+// The middle segment's delay a note never goes below.
+constexpr double kShortestBore = 0.3;
+// What the closed tone hole's junction adds to the round trip, in samples at any rate (measured:
+// with it a bore shorter than the segments plays its key within 2 cents).
+constexpr double kJunctionDelay = 0.07;
 constexpr int32_t kSegmentMaximum = 100;
 } // namespace
 
@@ -621,9 +628,9 @@ void TDSPSTK_Blowhole::Setup()
 {
     const double rate = Info->SampleRate;
     Length = NearestLength(rate / kLowestHz + 1.0);
-    Delay0.SetMaximumDelay(kSegmentMaximum, float(5.0 * rate / kSegmentRate));
+    Delay0.SetMaximumDelay(kSegmentMaximum, float(kVentSegment * rate / kSegmentRate));
     Delay1.SetMaximumDelay(Length, float(Length >> 1));
-    Delay2.SetMaximumDelay(kSegmentMaximum, float(4.0 * rate / kSegmentRate));
+    Delay2.SetMaximumDelay(kSegmentMaximum, float(kToneHoleSegment * rate / kSegmentRate));
     Reed.SetOffset(0.6f);
     Reed.SetSlope(-0.4f);
 
@@ -664,7 +671,17 @@ void TDSPSTK_Blowhole::SetFrequency(float Frequency)
     const double f = Frequency > 0.0f ? Frequency : kBlowholeFallbackHz;
     // The round trip is half the period: the three segments, the sample each waits for the next
     // step and the bore filter's half sample.
-    const double d = double(Info->SampleRate) / f * 0.5 - 3.5 - Delay0.GetDelay() - Delay2.GetDelay();
+    const double rate = Info->SampleRate;
+    const double bore = rate / f * 0.5 - 3.5;
+    // A note whose half period cannot hold the two short segments would sound at the shortest
+    // bore they leave, some 1 kHz, whatever its key: there the vent and the tone hole move up
+    // the bore with the note, the segments shrinking in proportion, and the junction's own
+    // delay, which a short bore feels most, comes off as they shrink. Lower notes keep the
+    // segments and the sound they always had.
+    const double share = std::clamp((bore - kShortestBore) / (kSegmentSamples * rate / kSegmentRate), 0.0, 1.0);
+    Delay0.SetDelay(float(share * kVentSegment * rate / kSegmentRate));
+    Delay2.SetDelay(float(share * kToneHoleSegment * rate / kSegmentRate));
+    const double d = bore - (1.0 - share) * kJunctionDelay - Delay0.GetDelay() - Delay2.GetDelay();
     Delay1.SetDelay(BoreDelayOf(d, Length));
 }
 
