@@ -21,7 +21,6 @@ struct RackHooks {
     // The sequencer offers a track for the card; Forced (the card menu's "Create Track") asks
     // even while the track dialog's "every time" setting is off.
     std::function<void(TRizudUdivRecord& Record, bool Forced)> OfferTrack;
-    std::function<void(TSynth& Rack)> ActiveCardChanged;
     // The oscilloscope and stream windows take a block; false when none takes data any more.
     std::function<bool(uint32_t Time)> TimerTick;
     // False while the stream-to-disk window refuses a reset.

@@ -10,6 +10,8 @@ namespace rack {
 // open projects never answer for each other's rack; a rack without a window asks nothing.
 class RackView {
 public:
+    // The active card changed, or the kinds a card may be active of.
+    virtual void ActiveCardChanged() = 0;
     // The card boxes and wires are painted again.
     virtual void RepaintRack() = 0;
     // The window's scroll offsets, subtracted when the level bar is placed.

@@ -742,7 +742,7 @@ void TSynth::SelectActiveCard(int32_t Id)
         ActiveCard = card;
         ActiveId = card->PortNumber;
     }
-    if (const auto& hook = rack::Hooks().ActiveCardChanged) hook(*this);
+    if (View) View->ActiveCardChanged();
     RefreshPanels(true);
 }
 
@@ -755,7 +755,7 @@ void TSynth::RefreshActiveCard()
 void TSynth::SetInstrumentsOnly(bool Value)
 {
     InstrumentsOnly = Value;
-    if (const auto& hook = rack::Hooks().ActiveCardChanged) hook(*this);
+    if (View) View->ActiveCardChanged();
 }
 
 void TSynth::RefreshPanels(bool Relayout)

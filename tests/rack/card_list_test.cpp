@@ -7,6 +7,7 @@
 
 #include "support/offline_song.h"
 #include "support/rack_fixture.h"
+#include "support/scripted_rack_view.h"
 
 using namespace rack_test;
 
@@ -105,14 +106,22 @@ TEST(RackCards, RemovingTheActiveInstrumentWhenInstrumentsOnlyLeavesNoneActive)
     f.Rack->SetInstrumentsOnly(true);
     f.Rack->SelectActiveCard(synth->PortNumber);
     ASSERT_EQ(f.Rack->ActiveCard, synth);
-    int changed = 0;
-    TDSPPLuginX* seen = synth;
-    rack::Hooks().ActiveCardChanged = [&](TSynth& rack) {
-        ++changed;
-        seen = rack.ActiveCard;
+    struct Listener : ScriptedRackView {
+        using ScriptedRackView::ScriptedRackView;
+        int changed = 0;
+        TDSPPLuginX* seen = nullptr;
+        void ActiveCardChanged() override
+        {
+            ++changed;
+            seen = Rack.ActiveCard;
+        }
     };
+    auto listener = std::make_unique<Listener>(*f.Rack);
+    listener->seen = synth;
     ASSERT_TRUE(f.Rack->RemoveCard(synth->PortNumber));
-    rack::Hooks().ActiveCardChanged = nullptr;
+    const int changed = listener->changed;
+    TDSPPLuginX* seen = listener->seen;
+    listener.reset();
     EXPECT_EQ(f.Rack->ActiveCard, nullptr);
     EXPECT_EQ(f.Rack->ActiveId, -1);
     EXPECT_GT(changed, 0);

@@ -35,6 +35,7 @@ public:
     QMenu* PopupMenu() const { return menu_; }
     void ScrollTo(int32_t X, int32_t Y);
     TPoint ScrollOffset() const override;
+    void ActiveCardChanged() override { emit activeCardChanged(); }
     void RepaintRack() override;
     void WireBarChanged(const WireLevelBar& Bar) override;
     bool SelectPlugin(TSynth& Rack, const DialogPlace& Place, const TSynth::PluginMenus& Menus) override;
@@ -47,6 +48,9 @@ public:
     void BringAllCardsIntoView();
     // The level bar of the wire a left click chose; hidden while no wire is chosen.
     QSlider* LevelBar() const { return levelBar_; }
+
+signals:
+    void activeCardChanged();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;

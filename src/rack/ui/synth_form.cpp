@@ -70,7 +70,7 @@ TAForm_Synth::TAForm_Synth(TSynth& Rack, QWidget* parent)
     connect(scope, &QPushButton::clicked, this, [this] {
         if (rack_.Master) rack_.ScopeCardOutput(rack_.Master->PortNumber);
     });
-    Hooks().ActiveCardChanged = [this](TSynth&) { UpdateActiveLabel(); };
+    connect(area_, &RackAreaWidget::activeCardChanged, this, &TAForm_Synth::UpdateActiveLabel);
     // The rack's diagnostics settings, read as the window comes and written as it goes with its rack.
     RackSettingsRecord settings;
     LoadRackSettings(settings);
@@ -89,7 +89,6 @@ TAForm_Synth::TAForm_Synth(TSynth& Rack, QWidget* parent)
 TAForm_Synth::~TAForm_Synth()
 {
     SaveRackSettings(rack_.RackSettings);
-    Hooks().ActiveCardChanged = nullptr;
     rack_.ActiveCard = nullptr;
     rack_.ActiveId = -1;
     rack_.SetCreateTracks(false);

@@ -137,7 +137,6 @@ std::vector<Filled> ProcessHooks()
         {"RackHooks.RefreshPanel", bool(rack::Hooks().RefreshPanel), kStudio},
         {"RackHooks.CloseCardEditors", bool(rack::Hooks().CloseCardEditors), kStudio},
         {"RackHooks.OfferTrack", bool(rack::Hooks().OfferTrack), kStudio},
-        {"RackHooks.ActiveCardChanged", bool(rack::Hooks().ActiveCardChanged), kStudio},
         {"RackHooks.TimerTick", bool(rack::Hooks().TimerTick), kStudio},
         {"RackHooks.StreamAllowsReset", bool(rack::Hooks().StreamAllowsReset), kStudio},
         {"RackHooks.ConnectorAnchor", bool(rack::Hooks().ConnectorAnchor), kStudio},

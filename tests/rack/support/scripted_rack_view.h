@@ -21,6 +21,7 @@ struct ScriptedRackView : rack::RackView {
     {
         if (Rack.View == this) Rack.View = nullptr;
     }
+    void ActiveCardChanged() override {}
     void RepaintRack() override { ++Repaints; }
     TPoint ScrollOffset() const override { return Scroll; }
     void WireBarChanged(const rack::WireLevelBar& Bar) override { Bars.push_back(Bar); }
