@@ -1,6 +1,6 @@
 // VURorar with 16 held voices in each unit-circle mode, per 1 ms block at 44.1 kHz, beside
 // CobaltFM playing the same 16 notes in the same run. "voices_per_core" is how many voices one
-// core renders in real time. Aim: VURorar within 1.5 times CobaltFM's cost a voice.
+// core renders in real time. Aim: VURorar at least 1 000 voices a core in mode 0, its default.
 #include <benchmark/benchmark.h>
 
 #include <memory>

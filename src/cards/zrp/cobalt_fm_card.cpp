@@ -774,65 +774,15 @@ void TSPFMSynth6::RunLanes(int32_t Count, int32_t S)
     pass(Lanes, S, 1 + size_t(Mode(FMOuts)), mode == 1 || mode == 3, dense, LaneMix.data());
 }
 
-// The engine's voice loop with the FM stages of up to kVoiceGroup voices run together: each
-// voice takes its control tick, envelopes and the setting up of its FM stage in turn, the
-// stages run, then each voice's filters and output. A voice's own steps keep their order, and
-// nothing a voice's filters or output read is written by another voice's tick.
+// The engine's voice loop with the FM stages of up to kVoiceGroup voices run together.
 template <class Loop> bool TSPFMSynth6::RenderGrouped(Loop& C, int32_t S, int32_t B)
 {
     if (!GroupVoices || S > kGroupFrames) return zrp::RenderVoiceBlock(C, S, B);
-    bool sounded = false;
-    if (C.ActiveVoices > 0) {
-        int32_t bestAge = 0;
-        bool first = true; // the first sounding voice overwrites, as in the engine's loop
-        const int32_t slots = C.VoiceSlots();
-        std::array<int32_t, kVoiceGroup> index{};
-        for (int32_t i = 0; i < slots;) {
-            int32_t n = 0;
-            for (; i < slots && n < kVoiceGroup; ++i)
-                if (C.Voice(i).State != kVoiceFree) {
-                    index[size_t(n)] = i;
-                    Group[size_t(n)].Voice = &C.Voice(i);
-                    ++n;
-                }
-            if (n == 0) break;
-            sounded = true;
-            for (int32_t offset = 0; offset < B; offset += S) {
-                int32_t waiting = 0;
-                for (int32_t k = 0; k < n; ++k) {
-                    GroupSlot& g = Group[size_t(k)];
-                    TCobaltVoice& v = *g.Voice;
-                    if (offset == 0 && v.TickCounter == -1) C.ControlTick(v);
-                    if (v.TickCounter >= S) C.ControlTick(v);
-                    v.TickCounter += S;
-                    C.RenderEnvelopes(v);
-                    std::copy_n(Env1Block.data(), S, g.Env1.data());
-                    std::copy_n(Env2Block.data(), S, g.Env2.data());
-                    g.Lane = StageFM(v, g.WorkL.data(), g.WorkR.data(), S, waiting) ? waiting++ : -1;
-                }
-                if (waiting > 0) RunLanes(waiting, S);
-                for (int32_t k = 0; k < n; ++k) {
-                    GroupSlot& g = Group[size_t(k)];
-                    TCobaltVoice& v = *g.Voice;
-                    std::copy_n(g.Env1.data(), S, Env1Block.data());
-                    std::copy_n(g.Env2.data(), S, Env2Block.data());
-                    if (g.Lane >= 0) {
-                        FinishLanes(v, g.Lane, WorkL.data(), WorkR.data(), S);
-                    } else {
-                        std::copy_n(g.WorkL.data(), S, WorkL.data());
-                        std::copy_n(g.WorkR.data(), S, WorkR.data());
-                    }
-                    C.ProcessFilters(v);
-                    C.WriteOutput(v, first && k == 0, offset);
-                }
-            }
-            first = false;
-            for (int32_t k = 0; k < n; ++k)
-                zrp::EndVoiceBlock(C, *Group[size_t(k)].Voice, index[size_t(k)], bestAge);
-        }
-    }
-    if (!sounded) C.ClearMix();
-    return sounded;
+    return zrp::RenderVoiceGroups(
+        C, Group, S, B,
+        [&](TCobaltVoice& V, float* L, float* R, int32_t Lane) { return StageFM(V, L, R, S, Lane); },
+        [&](int32_t Count) { RunLanes(Count, S); },
+        [&](TCobaltVoice& V, int32_t Lane, float* L, float* R) { FinishLanes(V, Lane, L, R, S); });
 }
 
 // The card's loop: the engine's adding one, its voices rendered in groups.

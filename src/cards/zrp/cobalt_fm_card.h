@@ -159,11 +159,7 @@ public:
     bool InlineSine = true;
 
 private:
-    struct GroupSlot {
-        TCobaltVoice* Voice = nullptr;
-        int32_t Lane = -1; // the voice's lane, or -1 when its stage rendered at once
-        std::array<float, kGroupFrames> WorkL{}, WorkR{}, Env1{}, Env2{};
-    };
+    using GroupSlot = VoiceGroupSlot<TCobaltVoice, kGroupFrames>;
     // Only this card's unit reads it, at every tick: always inline.
     [[gnu::always_inline]] inline float Mod(int32_t P) const;
     // The FM stage of one sub-block: into lane Lane when every oscillator is an inline sine

@@ -5,11 +5,16 @@
 #include <initializer_list>
 
 #include "cards/zrp/zrp_family.h"
+#include "dsp/computed_oscillators.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 #include "plugins/card_identity.h"
 #include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
+
+// The eight-lane helpers are always inlined into the function built for them: no call passes
+// such a vector, whatever its ABI.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace zrp {
 
@@ -325,14 +330,33 @@ void TVURorarCard::VoiceTick(TDSPSynthVoice& Voice)
     }
 }
 
-void TVURorarCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
+// What a sub-block's stage reads of its voice and the card, set up once.
+struct TVURorarCard::StageSetup {
+    std::array<float, 9> Gain{}, GainInc{};
+    float S2 = 0.0f, S3 = 0.0f;
+    TDSPOscillator* Osc1 = nullptr;
+    TDSPBaseOscillator* Osc2 = nullptr;
+    TDSPBaseOscillator* Osc3 = nullptr;
+};
+
+namespace {
+
+// The mode's switches: (1 + U x) offsets in 1 and 3, oscillator 1 heard in 2 and 3.
+struct ModeFlags {
+    explicit ModeFlags(int32_t Mode)
+        : Shifted(Mode >= 1 && Mode <= 3), OffsetBase(Mode == 1 || Mode == 3), Osc1Heard(Mode == 2 || Mode == 3)
+    {
+    }
+    bool Shifted, OffsetBase, Osc1Heard;
+};
+
+} // namespace
+
+TVURorarCard::StageSetup TVURorarCard::PrepareStage(TVURorarVoice& V)
 {
-    auto& V = static_cast<TVURorarVoice&>(Voice);
     const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
     const int32_t mode = UCMode;
-    const bool shifted = mode >= 1 && mode <= 3; // (1 + U x) offsets in 1 and 3, oscillator 1 heard in 2 and 3
-    const bool offsetBase = mode == 1 || mode == 3;
-    const bool osc1Heard = mode == 2 || mode == 3;
+    const ModeFlags f(mode);
     const OscSettings& o1 = Osc[0];
     std::array<float, 9> target{};
     target[0] = (e1 * o1.EnvWeight[0] + e2 * o1.EnvWeight[1]) * V.Amp[0];
@@ -342,43 +366,58 @@ void TVURorarCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* R
     target[4] = V.PanRight[1] * V.Amp[1] * 0.5f;
     target[5] = (1.0f - V.PanRight[2]) * V.Amp[2] * 0.5f;
     target[6] = V.PanRight[2] * V.Amp[2] * 0.5f;
-    if (osc1Heard) {
+    if (f.Osc1Heard) {
         target[7] = 1.0f - V.PanRight[0];
         target[8] = V.PanRight[0];
     }
-    std::array<float, 9> r{}, inc{};
+    StageSetup st;
     for (size_t k = 0; k < 9; ++k) {
-        inc[k] = V.SmoothValue(V.Ramp[k].Stored, V.Ramp[k].Start, target[k]);
-        r[k] = V.Ramp[k].Start;
+        st.GainInc[k] = V.SmoothValue(V.Ramp[k].Stored, V.Ramp[k].Start, target[k]);
+        st.Gain[k] = V.Ramp[k].Start;
     }
-    TDSPOscillator& osc1 = VoiceOsc(V, 0).Osc;
-    TDSPBaseOscillator& osc2 = *VoiceOsc(V, 1).Osc.Oscillator;
-    TDSPBaseOscillator& osc3 = *VoiceOsc(V, 2).Osc.Oscillator;
+    st.Osc1 = &VoiceOsc(V, 0).Osc;
+    st.Osc2 = VoiceOsc(V, 1).Osc.Oscillator;
+    st.Osc3 = VoiceOsc(V, 2).Osc.Oscillator;
     const float key = std::clamp(float(V.SoundingKey), 0.0f, 127.0f);
     const float k = 1.0f + (key - 60.0f) / 60.0f * KeyToUC;
-    float s2 = (mode == 0 ? 1.0f : osc2.PhaseUnitsPerCycle(false)) * k;
-    float s3 = (mode == 0 ? 1.0f : osc3.PhaseUnitsPerCycle(false)) * k;
+    st.S2 = (mode == 0 ? 1.0f : st.Osc2->PhaseUnitsPerCycle(false)) * k;
+    st.S3 = (mode == 0 ? 1.0f : st.Osc3->PhaseUnitsPerCycle(false)) * k;
     if (mode == 0 || mode == 2) {
-        s2 *= UCAmount;
-        s3 *= UCAmount;
+        st.S2 *= UCAmount;
+        st.S3 *= UCAmount;
     }
+    return st;
+}
+
+void TVURorarCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Right, int32_t S)
+{
+    auto& V = static_cast<TVURorarVoice&>(Voice);
+    StageSetup st = PrepareStage(V);
+    const int32_t mode = UCMode;
+    const ModeFlags f(mode);
+    std::array<float, 9>& r = st.Gain;
+    const std::array<float, 9>& inc = st.GainInc;
+    TDSPOscillator& osc1 = *st.Osc1;
+    TDSPBaseOscillator& osc2 = *st.Osc2;
+    TDSPBaseOscillator& osc3 = *st.Osc3;
+    const float s2 = st.S2, s3 = st.S3;
     const float U = UCAmount;
     float y3 = V.LastY3;
     for (int32_t j = 0; j < S; ++j) {
         osc1.Process();
         const float t = osc1.OutputValue * r[0];
-        const float D = WrapUnitCircleAngle(t * kDegreesPerRadian, shifted ? mode : 0) * kRadiansPerDegree;
+        const float D = WrapUnitCircleAngle(t * kDegreesPerRadian, f.Shifted ? mode : 0) * kRadiansPerDegree;
         float x = std::cos(D), y = std::sin(D);
         if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0.0f;
-        const float d2 = (offsetBase ? 1.0f + U * x : x) * r[1] * s2 * (1.0f + X32 * y3);
+        const float d2 = (f.OffsetBase ? 1.0f + U * x : x) * r[1] * s2 * (1.0f + X32 * y3);
         osc2.TickWithPhaseOffset(d2);
         const float y2 = osc2.OutputValue;
-        const float d3 = (offsetBase ? 1.0f + U * y : y) * r[2] * s3 * (1.0f + X23 * y2);
+        const float d3 = (f.OffsetBase ? 1.0f + U * y : y) * r[2] * s3 * (1.0f + X23 * y2);
         osc3.TickWithPhaseOffset(d3);
         y3 = osc3.OutputValue;
         Left[j] = y2 * r[3] + y3 * r[5];
         Right[j] = y2 * r[4] + y3 * r[6];
-        if (osc1Heard) {
+        if (f.Osc1Heard) {
             Left[j] += t * r[7];
             Right[j] += t * r[8];
         }
@@ -388,13 +427,188 @@ void TVURorarCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* R
     V.LastY3 = y3;
 }
 
+void VULanes::Idle(size_t K)
+{
+    for (size_t o = 0; o < 3; ++o) {
+        Phase[o][K] = Inc[o][K] = Wrap[o][K] = Amp[o][K] = Out[o][K] = 0.0f;
+        Bound[o][K] = 1.0e30f;
+    }
+    for (size_t q = 0; q < 9; ++q)
+        Gain[q][K] = GainInc[q][K] = 0.0f;
+    S2[K] = S3[K] = 0.0f;
+}
+
+bool TVURorarCard::StageLane(TVURorarVoice& V, float* L, float* R, int32_t S, int32_t Lane)
+{
+    auto sine = [](TDSPBaseOscillator* O) { return dynamic_cast<TSineOsc1*>(O) != nullptr; };
+    TDSPOscillator& o1 = VoiceOsc(V, 0).Osc;
+    if (!(sine(o1.Oscillator) && sine(VoiceOsc(V, 1).Osc.Oscillator) && sine(VoiceOsc(V, 2).Osc.Oscillator))) {
+        VoiceOscillators(V, L, R, S);
+        return false;
+    }
+    const StageSetup st = PrepareStage(V);
+    const size_t k = size_t(Lane);
+    const std::array<TDSPBaseOscillator*, 3> osc{st.Osc1->Oscillator, st.Osc2, st.Osc3};
+    for (size_t o = 0; o < 3; ++o) {
+        Lanes.Phase[o][k] = osc[o]->Phase;
+        Lanes.Inc[o][k] = osc[o]->Increment;
+        Lanes.Bound[o][k] = osc[o]->PhaseBound;
+        Lanes.Wrap[o][k] = osc[o]->WrapAmount;
+        Lanes.Amp[o][k] = osc[o]->Amplitude;
+    }
+    // Oscillator 3's last sample, as the coupling reads it.
+    Lanes.Out[2][k] = V.LastY3;
+    for (size_t q = 0; q < 9; ++q) {
+        Lanes.Gain[q][k] = st.Gain[q];
+        Lanes.GainInc[q][k] = st.GainInc[q];
+    }
+    Lanes.S2[k] = st.S2;
+    Lanes.S3[k] = st.S3;
+    return true;
+}
+
+namespace {
+
+struct LaneCard {
+    int32_t WrapMode;
+    ModeFlags F;
+    float U, X32, X23;
+};
+
+// The scalar loop's steps lane for lane, on W lanes from lane From: the sines as the
+// oscillators' own reads and steps compute them, the angle's wrap and its cosine and sine by
+// the same calls, so each lane's samples are those its voice renders alone.
+template <class V, size_t W>
+[[gnu::always_inline]] inline void RunVULanes(VULanes& F, VULanes::Row* Mix, size_t From, int32_t S, const LaneCard& K)
+{
+    using dsp::LoadV;
+    using dsp::StoreV;
+    const auto row = [From](VULanes::Row& R) { return R.data() + From; };
+    std::array<V, 3> ph, inc, bound, wrap, amp;
+    for (size_t o = 0; o < 3; ++o) {
+        ph[o] = LoadV<V>(row(F.Phase[o]));
+        inc[o] = LoadV<V>(row(F.Inc[o]));
+        bound[o] = LoadV<V>(row(F.Bound[o]));
+        wrap[o] = LoadV<V>(row(F.Wrap[o]));
+        amp[o] = LoadV<V>(row(F.Amp[o]));
+    }
+    std::array<V, 9> g, gInc;
+    for (size_t q = 0; q < 9; ++q) {
+        g[q] = LoadV<V>(row(F.Gain[q]));
+        gInc[q] = LoadV<V>(row(F.GainInc[q]));
+    }
+    const V s2 = LoadV<V>(row(F.S2)), s3 = LoadV<V>(row(F.S3));
+    V y3 = LoadV<V>(row(F.Out[2]));
+    V o1{}, y2{};
+    const auto step = [&](size_t o) {
+        ph[o] = ph[o] + inc[o];
+        ph[o] = ph[o] > bound[o] ? ph[o] - wrap[o] : ph[o];
+    };
+    for (int32_t j = 0; j < S; ++j) {
+        o1 = dsp::SinCyclesV(ph[0]) * amp[0];
+        step(0);
+        const V t = o1 * g[0];
+        alignas(32) float ts[W], xs[W], ys[W];
+        StoreV(ts, t);
+        for (size_t l = 0; l < W; ++l) {
+            const float D = WrapUnitCircleAngle(ts[l] * kDegreesPerRadian, K.WrapMode) * kRadiansPerDegree;
+            float x = std::cos(D), y = std::sin(D);
+            if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0.0f;
+            xs[l] = x;
+            ys[l] = y;
+        }
+        const V x = LoadV<V>(xs), y = LoadV<V>(ys);
+        const V d2 = (K.F.OffsetBase ? 1.0f + K.U * x : x) * g[1] * s2 * (1.0f + K.X32 * y3);
+        y2 = dsp::SinCyclesV(ph[1] + d2) * amp[1];
+        step(1);
+        const V d3 = (K.F.OffsetBase ? 1.0f + K.U * y : y) * g[2] * s3 * (1.0f + K.X23 * y2);
+        y3 = dsp::SinCyclesV(ph[2] + d3) * amp[2];
+        step(2);
+        V left = y2 * g[3] + y3 * g[5];
+        V right = y2 * g[4] + y3 * g[6];
+        if (K.F.Osc1Heard) {
+            left += t * g[7];
+            right += t * g[8];
+        }
+        StoreV(Mix[2 * size_t(j)].data() + From, left);
+        StoreV(Mix[2 * size_t(j) + 1].data() + From, right);
+        for (size_t q = 0; q < 9; ++q)
+            g[q] += gInc[q];
+    }
+    for (size_t o = 0; o < 3; ++o)
+        StoreV(row(F.Phase[o]), ph[o]);
+    StoreV(row(F.Out[0]), o1);
+    StoreV(row(F.Out[1]), y2);
+    StoreV(row(F.Out[2]), y3);
+}
+
+void LanesPlain(VULanes& F, VULanes::Row* Mix, int32_t S, const LaneCard& K)
+{
+    RunVULanes<dsp::Float4, 4>(F, Mix, 0, S, K);
+    RunVULanes<dsp::Float4, 4>(F, Mix, 4, S, K);
+}
+
+__attribute__((target("avx2"))) void LanesAvx2(VULanes& F, VULanes::Row* Mix, int32_t S, const LaneCard& K)
+{
+    using Float8 = float __attribute__((vector_size(32)));
+    RunVULanes<Float8, 8>(F, Mix, 0, S, K);
+}
+
+} // namespace
+
+void TVURorarCard::RunLanes(int32_t Count, int32_t S)
+{
+    // Chosen once on the first call, not by a load-time resolver.
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    for (size_t k = size_t(Count); k < VULanes::kLanes; ++k)
+        Lanes.Idle(k);
+    const ModeFlags f(UCMode);
+    const LaneCard card{f.Shifted ? UCMode : 0, f, UCAmount, X32, X23};
+    (avx2 && WideLanes ? &LanesAvx2 : &LanesPlain)(Lanes, LaneMix.data(), S, card);
+}
+
+void TVURorarCard::FinishLane(TVURorarVoice& V, int32_t Lane, float* L, float* R, int32_t S)
+{
+    const size_t k = size_t(Lane);
+    TDSPOscillator& o1 = VoiceOsc(V, 0).Osc;
+    const std::array<TDSPBaseOscillator*, 3> osc{o1.Oscillator, VoiceOsc(V, 1).Osc.Oscillator,
+                                                 VoiceOsc(V, 2).Osc.Oscillator};
+    for (size_t o = 0; o < 3; ++o) {
+        osc[o]->Phase = Lanes.Phase[o][k];
+        osc[o]->OutputValue = Lanes.Out[o][k];
+    }
+    o1.OutputValue = Lanes.Out[0][k];
+    V.LastY3 = Lanes.Out[2][k];
+    for (int32_t j = 0; j < S; ++j) {
+        L[j] = LaneMix[2 * size_t(j)][k];
+        R[j] = LaneMix[2 * size_t(j) + 1][k];
+    }
+}
+
+// The engine's voice loop with the stages of up to kVoiceGroup voices run together.
+template <class Loop> bool TVURorarCard::RenderGrouped(Loop& C, int32_t S, int32_t B)
+{
+    if (!GroupVoices || S > kGroupFrames) return zrp::RenderVoiceBlock(C, S, B);
+    return zrp::RenderVoiceGroups(
+        C, Group, S, B,
+        [&](TVURorarVoice& V, float* L, float* R, int32_t Lane) { return StageLane(V, L, R, S, Lane); },
+        [&](int32_t Count) { RunLanes(Count, S); },
+        [&](TVURorarVoice& V, int32_t Lane, float* L, float* R) { FinishLane(V, Lane, L, R, S); });
+}
+
+// The card's loop: the engine's adding one, its voices rendered in groups.
+struct TVURorarCard::GroupedLoop : Base3::template AddingVoiceLoop<TVURorarVoice> {
+    bool RenderVoices(int32_t S, int32_t B) { return static_cast<TVURorarCard&>(this->C).RenderGrouped(*this, S, B); }
+};
+
 void TVURorarCard::Process()
 {
     if (WaveBankChanged) {
         WaveBankChanged = false;
         UpdateParameterControls(kFirstWaveform, kFirstWaveform + 1, kFirstWaveform + 2);
     }
-    RenderZRPBlockAdding<TVURorarVoice>();
+    GroupedLoop loop{{{*this, SoundingCount, OldestVoiceIndex}}};
+    RenderZRPBlockWith(loop, true);
 }
 
 bool TVURorarCard::ProcessBlock() { return ProcessInstrumentBlock(); }

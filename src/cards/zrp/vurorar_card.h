@@ -36,6 +36,19 @@ public:
     float LastY3 = 0.0f; // oscillator 3's previous sample, for the 3 -> 2 coupling
 };
 
+// Up to eight voices' oscillator stages of a sub-block, a voice in each vector lane: each sample
+// chains on the one before (oscillator 3 feeds oscillator 2's next phase), so only voices side
+// by side keep the processor busy. Rows hold one value per lane.
+struct alignas(32) VULanes {
+    static constexpr size_t kLanes = 8;
+    using Row = std::array<float, kLanes>;
+    std::array<Row, 3> Phase{}, Inc{}, Bound{}, Wrap{}, Amp{}, Out{};
+    std::array<Row, 9> Gain{}, GainInc{};
+    Row S2{}, S3{};
+    // A lane no voice takes: no phase, no gain, a bound never passed.
+    void Idle(size_t K);
+};
+
 // An angle in degrees after the mode's wrap: 320 degrees in modes 1..3, else 360, less whole
 // turns counted from the angle rounded half to even, truncated toward zero.
 float WrapUnitCircleAngle(float Degrees, int32_t Mode);
@@ -72,8 +85,31 @@ public:
     std::mt19937 Random{1};
     TCardRandomSource RandomSource{Random};
 
+    // Voices whose oscillator stages run side by side, and the longest sub-block that does so.
+    static constexpr int32_t kVoiceGroup = int32_t(VULanes::kLanes);
+    static constexpr int32_t kGroupFrames = 512;
+    // Test seam: off, every voice renders alone through the engine's loop, which the tests compare.
+    bool GroupVoices = true;
+    // Test seam: off, the lanes run as built for processors without AVX2.
+    bool WideLanes = true;
+
 private:
     float Mod(int32_t P) const;
+    struct StageSetup;
+    StageSetup PrepareStage(TVURorarVoice& V);
+    // The stage of one sub-block into lane Lane when all three oscillators are sines (then true,
+    // and RunLanes renders it), else rendered at once into L and R.
+    bool StageLane(TVURorarVoice& V, float* L, float* R, int32_t S, int32_t Lane);
+    void RunLanes(int32_t Count, int32_t S);
+    // Lane Lane's phases and outputs back into V's oscillators, its samples into L and R.
+    void FinishLane(TVURorarVoice& V, int32_t Lane, float* L, float* R, int32_t S);
+    template <class Loop> bool RenderGrouped(Loop& C, int32_t S, int32_t B);
+    struct GroupedLoop;
+
+    std::array<VoiceGroupSlot<TVURorarVoice, kGroupFrames>, kVoiceGroup> Group{};
+    VULanes Lanes;
+    // The lanes' left and right, sample by sample.
+    std::array<VULanes::Row, 2 * kGroupFrames> LaneMix{};
 };
 
 } // namespace zrp

@@ -5,8 +5,10 @@
 // the oscillator stage and the control tick; nothing here allocates or locks.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 
 #include "dsp/float4.h"
 #include "synthengine/voices.h"
@@ -127,6 +129,79 @@ template <class Card> bool RenderVoiceBlock(Card& C, int32_t S, int32_t B)
             }
             first = false;
             EndVoiceBlock(C, v, i, bestAge);
+        }
+    }
+    if (!sounded) C.ClearMix();
+    return sounded;
+}
+
+// A voice of a group whose oscillator stages run side by side, with its sub-block's envelopes
+// and work samples kept while the others take their turn.
+template <class VoiceT, int32_t Frames> struct VoiceGroupSlot {
+    VoiceT* Voice = nullptr;
+    int32_t Lane = -1; // the voice's lane, or -1 when its stage rendered at once
+    std::array<float, size_t(Frames)> WorkL{}, WorkR{}, Env1{}, Env2{};
+};
+
+// The loop above with the oscillator stages of up to Group.size() voices run together: each
+// voice takes its control tick, envelopes and the setting up of its stage in turn, the stages
+// run, then each voice's filters and output. A voice's own steps keep their order, and nothing
+// a voice's filters or output read is written by another voice's tick. Stage(v, L, R, Lane)
+// puts v's stage into lane Lane (true) or renders it into L and R at once; Run(Count) renders
+// the lanes; Finish(v, Lane, L, R) hands a lane back to its voice and its samples to L and R.
+// The loop provides, besides the above, its sub-block's Env1(), Env2(), WorkL() and WorkR().
+template <class Loop, class Slots, class Stage, class Run, class Finish>
+bool RenderVoiceGroups(Loop& C, Slots& Group, int32_t S, int32_t B, Stage&& StageVoice, Run&& RunLanes,
+                       Finish&& FinishLane)
+{
+    bool sounded = false;
+    if (C.ActiveVoices > 0) {
+        int32_t bestAge = 0;
+        bool first = true; // the first sounding voice overwrites, as in the loop above
+        const int32_t count = C.VoiceSlots();
+        std::array<int32_t, std::tuple_size_v<Slots>> index{};
+        for (int32_t i = 0; i < count;) {
+            int32_t n = 0;
+            for (; i < count && n < int32_t(Group.size()); ++i)
+                if (C.Voice(i).State != kVoiceFree) {
+                    index[size_t(n)] = i;
+                    Group[size_t(n)].Voice = &C.Voice(i);
+                    ++n;
+                }
+            if (n == 0) break;
+            sounded = true;
+            for (int32_t offset = 0; offset < B; offset += S) {
+                int32_t waiting = 0;
+                for (int32_t k = 0; k < n; ++k) {
+                    auto& g = Group[size_t(k)];
+                    auto& v = *g.Voice;
+                    if (offset == 0 && v.TickCounter == -1) C.ControlTick(v);
+                    if (v.TickCounter >= S) C.ControlTick(v);
+                    v.TickCounter += S;
+                    C.RenderEnvelopes(v);
+                    std::copy_n(C.Env1(), S, g.Env1.data());
+                    std::copy_n(C.Env2(), S, g.Env2.data());
+                    g.Lane = StageVoice(v, g.WorkL.data(), g.WorkR.data(), waiting) ? waiting++ : -1;
+                }
+                if (waiting > 0) RunLanes(waiting);
+                for (int32_t k = 0; k < n; ++k) {
+                    auto& g = Group[size_t(k)];
+                    auto& v = *g.Voice;
+                    std::copy_n(g.Env1.data(), S, C.Env1());
+                    std::copy_n(g.Env2.data(), S, C.Env2());
+                    if (g.Lane >= 0) {
+                        FinishLane(v, g.Lane, C.WorkL(), C.WorkR());
+                    } else {
+                        std::copy_n(g.WorkL.data(), S, C.WorkL());
+                        std::copy_n(g.WorkR.data(), S, C.WorkR());
+                    }
+                    C.ProcessFilters(v);
+                    C.WriteOutput(v, first && k == 0, offset);
+                }
+            }
+            first = false;
+            for (int32_t k = 0; k < n; ++k)
+                EndVoiceBlock(C, *Group[size_t(k)].Voice, index[size_t(k)], bestAge);
         }
     }
     if (!sounded) C.ClearMix();

@@ -1934,6 +1934,10 @@ protected:
                                       V.State, S);
         }
         void OscillatorStage(VoiceT& V) { C.VoiceOscillators(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs); }
+        float* Env1() { return C.Env1Block.data(); }
+        float* Env2() { return C.Env2Block.data(); }
+        float* WorkL() { return C.WorkL.data(); }
+        float* WorkR() { return C.WorkR.data(); }
         void ProcessFilters(VoiceT& V)
         {
             C.ProcessVoiceFilters(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs);

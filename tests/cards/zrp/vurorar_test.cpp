@@ -284,6 +284,58 @@ TEST(VURorar, TheUnitCircleStageAgreesWithAModelOfItsFormulas)
     }
 }
 
+// Voices rendered side by side, in lanes, give what each rendered alone through the engine's
+// loop gives, with or without the wide vectors: sample for sample in every mode and coupling, at
+// each rate, with staggered releases and more voices than one group holds; a wave other than
+// the sine renders each voice alone within the group.
+TEST(VURorar, VoicesInGroupsRenderAsEachAlone)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<int32_t, float>> Settings;
+    };
+    const Case cases[] = {
+        {"mode 0", {{kVURorarUCMode, 0}}},
+        {"mode 1 with 3 into 2", {{kVURorarUCMode, 1}, {kVURorarUC3To2, 900}}},
+        {"mode 2 with key and amount", {{kVURorarUCMode, 2}, {kVURorarKeyToUC, 600}, {kVURorarUCAmt, 700}}},
+        {"mode 3 with 2 into 3", {{kVURorarUCMode, 3}, {kVURorarUC2To3, 800}, {kVURorarUC3To2, -500}}},
+        {"mode 4", {{kVURorarUCMode, 4}}},
+        {"oscillator 2 not a sine", {{kVURorarUCMode, 1}, {32, 3.0f}}},
+    };
+    const int32_t voices = TVURorarCard::kVoiceGroup + 3;
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(rate));
+            auto play = [&](bool Grouped, bool Wide) {
+                Rig r(VURorarRizudUdivMain, voices, rate);
+                r.C->GroupVoices = Grouped;
+                r.C->WideLanes = Wide;
+                for (auto [p, v] : c.Settings)
+                    r.C->SetParameter(p, v);
+                r.C->SetParameter(20, -2000); // short releases
+                r.Render(2);
+                for (int16_t k = 0; k < voices; ++k)
+                    r.On(int16_t(36 + 5 * k));
+                std::vector<float> out = r.Render(30);
+                for (int16_t k = 0; k < voices; k += 2) {
+                    TCardMidiEvent e;
+                    e.Kind = 128;
+                    e.Number = int16_t(36 + 5 * k);
+                    r.C->NoteOff(e);
+                    const std::vector<float> more = r.Render(7, k % 4 == 0 ? 0 : 1);
+                    out.insert(out.end(), more.begin(), more.end());
+                }
+                const std::vector<float> tail = r.Render(60);
+                out.insert(out.end(), tail.begin(), tail.end());
+                return out;
+            };
+            const std::vector<float> grouped = play(true, true);
+            EXPECT_GT(Energy(grouped), 1.0);
+            EXPECT_EQ(grouped, play(false, true));
+            EXPECT_EQ(grouped, play(true, false));
+        }
+}
+
 TEST(VURorar, AWaveBankChangeSwitchesEveryVoiceAndTheWaveformTextFollows)
 {
     Rig r(VURorarRizudUdivMain);
