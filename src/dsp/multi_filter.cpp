@@ -198,11 +198,19 @@ void TDSPMultiFilter::RebuildFilter()
     FFilter = TFilterPtr(KnownTypes::Placers[size_t(type)](place));
     FPlace = place == FPlaces.get() ? 0 : 1;
     ConfigureFilter(*FFilter);
-    if (old) {
-        FFilter->SetBuffered(Buffered);
-        CarryParameters(*old, *FFilter);
-    }
-    FFilter->SetBandwidthOffsetsCutoff(FBandwidthOffsetsCutoff);
+    if (old)
+        TakeOver(*old, *FFilter);
+    else
+        FFilter->SetBandwidthOffsetsCutoff(FBandwidthOffsetsCutoff);
+}
+
+void TDSPMultiFilter::TakeOver(const TDSPFilter& Old, TDSPFilter& Next) const
+{
+    // Next was cleared and recalculated when it was configured. Clearing it again would also
+    // zero the coefficients some types keep with their history, leaving them silent.
+    Next.SetBuffered(Buffered);
+    CarryParameters(Old, Next);
+    Next.SetBandwidthOffsetsCutoff(FBandwidthOffsetsCutoff);
 }
 
 std::unique_ptr<TDSPFilter> TDSPMultiFilter::BuildConfigured(int16_t Type)
@@ -233,10 +241,7 @@ void TDSPMultiFilter::AdoptPending()
     if (FRetired.load(std::memory_order_acquire) != nullptr) return;
     TPending* p = FPending.exchange(nullptr, std::memory_order_acq_rel);
     if (!p) return;
-    TDSPFilter& next = *p->Filter;
-    CarryParameters(*FFilter, next);
-    next.SetBandwidthOffsetsCutoff(FBandwidthOffsetsCutoff);
-    next.ClearBuffers();
+    TakeOver(*FFilter, *p->Filter);
     FFilterTypeValue = p->TypeValue;
     FFilterType = p->Type;
     // One on the heap goes back to the requesting side to be freed; one in place ends here.

@@ -85,6 +85,8 @@ private:
     void RebuildFilter();
     void* FreePlace() const;
     void ConfigureFilter(TDSPFilter& F);
+    // A configured filter of the new type takes the old one's place, as every type change does.
+    void TakeOver(const TDSPFilter& Old, TDSPFilter& Next) const;
     std::unique_ptr<TDSPFilter> BuildConfigured(int16_t Type);
     void DropPending();
     void AdoptPending();

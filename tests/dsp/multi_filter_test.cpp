@@ -125,6 +125,39 @@ TEST(MultiFilter, ASwitchCarriesParametersAndFlagWithZeroedState)
     EXPECT_EQ(NodeBlocks(*m, impulse), BareRun(9, 48000, 3000.0f, 0.7f, 0.2f, impulse));
 }
 
+// Whether built at once in the node's place or queued from another thread and adopted at the
+// block start, a new type plays as the bare class set up with the carried parameters, whatever
+// the place held before and whatever state that filter left.
+TEST(MultiFilter, ANewTypeBuiltInPlaceOrQueuedPlaysAsTheBareClass)
+{
+    const auto noise = Noise(480, 0.9f);
+    std::vector<float> impulse(480, 0.0f);
+    impulse[0] = 1.0f;
+    for (const int32_t before : {0, 19, 30, 44})
+        for (int32_t type = 0; type < kMultiFilterTypeCount; ++type)
+            for (const bool queued : {false, true}) {
+                SCOPED_TRACE(std::to_string(before) + " -> " + std::to_string(type) + (queued ? " queued" : ""));
+                auto m = Node(48000);
+                m->SetBuffered(false);
+                m->SetFilterType(float(before));
+                SetParameters(m->Filter(), 3000.0f, 0.7f, 0.2f);
+                for (float x : noise)
+                    m->ProcessValue(x);
+                // The same type by another value is a new filter too.
+                const float value = float(type) + (type == before ? 0.25f : 0.0f);
+                if (queued) {
+                    m->QueueFilterType(value);
+                    m->ApplyPendingType();
+                } else {
+                    m->SetFilterType(value);
+                }
+                std::vector<float> heard = impulse;
+                for (float& x : heard)
+                    m->ProcessValue(x);
+                EXPECT_EQ(heard, BareRun(type, 48000, 3000.0f, 0.7f, 0.2f, impulse));
+            }
+}
+
 TEST(MultiFilter, EveryPathGivesTheBareClassOutputBitForBit)
 {
     const auto in = Noise(44 * 20, 0.9f);

@@ -24,14 +24,9 @@ namespace {
 
 // Not yet: a buffered filter of a new type gets its blocks (BSynth); an FFT filter or
 // oscillator switched on builds its tables (Universal); a wave or curve not used before is made
-// under the tables' lock (Sampler1's phaser wave, Kestrel2's envelope curve); the effects whose
-// channel filters or shapers take a new type through their queue build it in the block.
+// under the tables' lock (Sampler1's phaser wave, Kestrel2's envelope curve).
 const std::set<std::string_view> kStillAllocating = {
     "ZRPLITESYNTH1LIB.DLL",   "SPUNIVERSALLIBXCV.DLL", "ZRPSAMPLERCARDLIB.DLL",  "SPKESTREL2CVV1LIB.DLL",
-    "SPAUDIOCHANNEL1CVVLIB.DLL", "SPDISTORSION2LIB.DLL", "SPECHODELAY1LIB.DLL",  "SPFFT16BANDEQ1LIB.DLL",
-    "SPFFTFILTER1LIB.DLL",    "SPMULTIDELAY1LIB.DLL",  "SPMULTIFILTER1LIB.DLL",  "SPPHASER1LIB.DLL",
-    "SPQVREVERB1VX14.DLL",    "SPREVERB1LIB.DLL",      "SPREVERB2LIB.DLL",       "SPSURROUND1LIB.DLL",
-    "SPVOCODER1LIB.DLL",      "SPWAVEDRUM1CVVLIB.DLL", "FFTTest1.Dll",          "SPMULTISHAPER1LIB.DLL",
 };
 
 // Parameters with at most this many steps are lists or small counts: every entry is set.

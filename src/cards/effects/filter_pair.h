@@ -1,8 +1,9 @@
 #pragma once
 
 // One user-chosen filter per channel, set from four consecutive parameters: type, cutoff in
-// hertz, resonance and bandwidth (both x 0.001). A new type is built on the parameter's thread
-// and adopted by AdoptPending at the next block start, so rendering never rebuilds a filter.
+// hertz, resonance and bandwidth (both x 0.001). A card applies its parameters in its block or
+// under the rack lock, so a new type is built at once in the node's own place, with nothing
+// allocated; AdoptPending takes what other threads queued on the filters.
 
 #include <cstdint>
 
@@ -31,7 +32,7 @@ struct FilterPair {
         if (k < 0 || k > 3) return false;
         for (TDSPMultiFilter* f : {&Left, &Right}) {
             if (k == 0)
-                f->QueueFilterType(Value);
+                f->SetFilterType(Value);
             else if (k == 1)
                 f->Filter().SetCutoff(Value);
             else if (k == 2)

@@ -1,9 +1,6 @@
 // The MultiFilter and MultiShaper cards: one user-chosen filter or shaper per channel, mixed
 // with the dry input.
 
-#include <atomic>
-#include <memory>
-
 #include "cards/effects/card_identity.h"
 #include "cards/effects/effect_family.h"
 #include "cards/effects/filter_pair.h"
@@ -107,12 +104,6 @@ constexpr efx::ControlRow Controls[] = {
     {kType, ControlKind::ChoiceBox, CaptionLook::Plain, "Type", 34, 168},
 };
 
-// A new shape type is built on the parameter's thread and adopted at the next block start, so
-// rendering never builds or frees a shaper; the replaced pair is freed at the next change.
-struct PendingShapers {
-    dsp::ShaperPtr Left, Right;
-};
-
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;
 
@@ -121,11 +112,6 @@ public:
     {
         efx::SetIdentity(
             *this, {"MultiShaper", "Different types of wave shaping ...", 1250, 467, 116, {'M', 's', 'h', 'P'}, 14});
-    }
-    ~TRizudUdivEffect() override
-    {
-        delete pending_.exchange(nullptr);
-        delete retired_.exchange(nullptr);
     }
     void SetInfo(TDSPRateInfo& Record) override
     {
@@ -143,12 +129,13 @@ public:
             left_.SetAmount(amount_);
             right_.SetAmount(amount_);
         } else if (Index == kType) {
-            QueueType(v);
+            // In the block or under the rack lock: each shaper builds the new type in its room.
+            left_.SetType(v);
+            right_.SetType(v);
         }
     }
     void Process() override
     {
-        AdoptPending();
         OutputSounding = false;
         const float* in = InputBlock(0);
         float* out = OutputBlock(0);
@@ -163,38 +150,8 @@ public:
     }
 
 private:
-    void QueueType(float Value)
-    {
-        delete retired_.exchange(nullptr);
-        left_.TDSPShaper::SetType(Value);
-        right_.TDSPShaper::SetType(Value);
-        auto* p = new PendingShapers;
-        for (auto [s, owner] : {std::pair{&p->Left, &left_}, std::pair{&p->Right, &right_}}) {
-            *s = dsp::MakeShaper(owner->Type);
-            (*s)->Info = owner->Info;
-            (*s)->SetAmount(amount_);
-        }
-        delete pending_.exchange(p);
-        delete retired_.exchange(nullptr);
-    }
-    // Audio thread, at a block start.
-    void AdoptPending()
-    {
-        // The replaced pair waits in the retired slot for the parameter's thread to free it.
-        if (retired_.load()) return;
-        PendingShapers* p = pending_.exchange(nullptr);
-        if (!p) return;
-        std::swap(left_.Inner, p->Left);
-        std::swap(right_.Inner, p->Right);
-        // The amount may have changed since the pair was built.
-        left_.Inner->SetAmount(left_.Amount);
-        right_.Inner->SetAmount(right_.Amount);
-        retired_.store(p);
-    }
-
     TDSPMultiShaper1 left_, right_;
     float amount_ = 0.5f;
-    std::atomic<PendingShapers*> pending_{nullptr}, retired_{nullptr};
 };
 
 } // namespace multishaper

@@ -221,21 +221,30 @@ TEST(MultiCards, DryOnlyPassesTheInput)
 }
 
 // A type change while audio runs keeps cutoff and Q: the card then sounds as one set up with
-// the new type from the start.
+// the new type from the start, and the new filter sounds at once (the clipped resonant types
+// keep their coefficients with their history).
 TEST(MultiCards, FilterTypeChangeKeepsCutoffAndQ)
 {
-    const std::vector<float> in = efx_test::Impulse(44 * 40);
-    CardDriver changed(efx::MultiFilterRizudUdivMain);
-    changed->SetParameter(13, 700);
-    changed->SetParameter(14, 400);
-    changed.Run(efx_test::Noise(44, 1));
-    changed->SetParameter(12, 20);
-    changed->AllSoundOff(0);
-    CardDriver direct(efx::MultiFilterRizudUdivMain);
-    direct->SetParameter(12, 20);
-    direct->SetParameter(13, 700);
-    direct->SetParameter(14, 400);
-    EXPECT_EQ(changed.Run(in), direct.Run(in));
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const float type : {20.0f, 29.0f, 30.0f}) {
+            SCOPED_TRACE(std::to_string(rate) + " type " + std::to_string(type));
+            CardDriver changed(efx::MultiFilterRizudUdivMain, rate);
+            const std::vector<float> in = efx_test::Impulse(size_t(changed.Frames()) * 40);
+            changed->SetParameter(10, 0); // wet only
+            changed->SetParameter(13, 700);
+            changed->SetParameter(14, 400);
+            changed.Run(efx_test::Noise(size_t(changed.Frames()), 1));
+            changed->SetParameter(12, type);
+            changed->AllSoundOff(0);
+            CardDriver direct(efx::MultiFilterRizudUdivMain, rate);
+            direct->SetParameter(10, 0);
+            direct->SetParameter(12, type);
+            direct->SetParameter(13, 700);
+            direct->SetParameter(14, 400);
+            const std::vector<float> heard = changed.Run(in);
+            EXPECT_EQ(heard, direct.Run(in));
+            EXPECT_FALSE(AllZero(heard));
+        }
 }
 
 // "Q" 1000 would divide by zero; it sounds as "Q" 999.
