@@ -39,10 +39,8 @@ const std::set<std::string_view> kUnpitched = {
 // 80 cents at key 96), as StringModels.PitchAgreesWithTheLibrary shows against libstk.
 const std::set<std::string_view> kFlatAsTheLibrary = {"SPPLUCKEDSTRING1LIB.DLL", "SPPLUCKEDSTRING2LIB.DLL",
                                                       "SPSITAR1LIB.DLL"};
-// StifKarp's key 96 at 48 kHz sounds an octave up, its fundamental 60 dB under the octave: an
-// open fault of the model at that rate, measured here so it is not forgotten.
-const std::set<std::tuple<std::string_view, int32_t, int32_t>> kOpenFaults = {
-    {"SPPLUCKEDSTRING2LIB.DLL", 48000, 96}};
+// Single takes a model cannot play at its defaults: none open.
+const std::set<std::tuple<std::string_view, int32_t, int32_t>> kOpenFaults = {};
 // FMFlute's carrier runs at 1.5 times the note, as the library's percussive flute does
 // (FmModels.FundamentalMatchesTheLibrary): it sounds a fifth above its key.
 const std::map<std::string_view, double> kAboveTheKey = {{"SPPERCFLUT1LIB.DLL", 1.5}};

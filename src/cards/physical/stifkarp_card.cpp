@@ -13,8 +13,12 @@ using namespace physical;
 // (a stored song keeps the gain it was saved with).
 constexpr int32_t kGainLevel = 667;
 
+// A new card's pickup sits at the string's middle: at a high key the first stretch section,
+// centred on the second harmonic, holds that harmonic for seconds and buries the fundamental
+// (60 dB under it at key 96 at 48 kHz with the pickup at a quarter, 64, as cards stored before
+// have it); at the middle the pickup cancels it.
 constexpr CardParam kBlock[] = {
-    Param(0, "Osc1PickPos", 64, "Pick", SmallAt(0, 0), 4).WithHint("Pick position along string"),
+    Param(0, "Osc1PickPos", 127, "Pick", SmallAt(0, 0), 4).WithHint("Pick position along string"),
     Param(1, "Osc1StringDamp", 20, "Damp", SmallAt(0, 1), 11).WithHint("String damping"),
     Param(2, "Osc1StringDetune", 0, "Tune", SmallAt(0, 2), 1).WithHint("String detune"),
     Param(3, "Osc1NoiseAdjust", 127, "Adj", SmallAt(0, 3), 5019),

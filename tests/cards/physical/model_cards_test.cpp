@@ -99,7 +99,7 @@ TEST(ModelCards, CardBlocks)
         {"Clarinet", 40, "Osc2NoiseAdjust", 34, 0, 127, 5, 1, noiseAdjust, 23, -2, -2},
         {"Clarinet", 32, "Osc1BreathPressure", 34, 0, 127, 64, 1, "", 23, -2, -2},
         {"Clarinet", 29, "Osc1ReedStiffness", 34, 0, 127, 64, 1, reed, 23, -2, -2},
-        {"StifKarp", 29, "Osc1PickPos", 34, 0, 127, 64, 1, "Pick position along string", 23, -2, -2},
+        {"StifKarp", 29, "Osc1PickPos", 34, 0, 127, 127, 1, "Pick position along string", 23, -2, -2},
         {"StifKarp", 33, "Reserved", 8, 0, 1, 0, 1, "", -1, -1, -1},
         {"StifKarp", 46, "Reserved", 8, 0, 1, 0, 0, "", -1, -1, -1},
         {"Plucked", 36, "Reserved", 8, 0, 1, 0, 0, "", -1, -1, -1},

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -25,6 +26,7 @@ namespace {
 
 TDSPRateInfo Rate44 = MakeRateInfo(44100, 44);
 TDSPRateInfo Rate48 = MakeRateInfo(48000, 48);
+TDSPRateInfo Rate96 = MakeRateInfo(96000, 96);
 constexpr uint64_t kSeed = 0x5EED;
 
 enum class Kind { Plucked, StifKarp, Sitar, Bowed };
@@ -128,6 +130,26 @@ double Fundamental(const std::vector<float>& Y, int32_t Rate, double Near)
         if (mag(k) > mag(best)) best = k;
     const double a = mag(best - 1), b = mag(best), c = mag(best + 1);
     return (best + 0.5 * (a - c) / (a - 2.0 * b + c)) * binHz;
+}
+
+// How far (dB) the strongest partial within a fifth of Near lies under the strongest of all,
+// from a tenth of a second on, where a listener hears the note.
+double UnderTheTop(const std::vector<float>& Y, int32_t Rate, double Near)
+{
+    constexpr int32_t kN = 16384;
+    std::vector<float> x(kN), re(kN), im(kN);
+    const size_t start = size_t(Rate / 10);
+    for (int32_t i = 0; i < kN; ++i)
+        x[size_t(i)] = float(Y[start + size_t(i)] * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / kN)));
+    Fourier(kN, x.data(), nullptr, re.data(), im.data(), kFFTForwardAngle);
+    const double binHz = double(Rate) / kN;
+    double near = 0, top = 0;
+    for (int32_t k = int32_t(30 / binHz); k < kN / 2; ++k) {
+        const double m = std::hypot(double(re[size_t(k)]), double(im[size_t(k)]));
+        top = std::max(top, m);
+        if (k * binHz > 0.8 * Near && k * binHz < 1.2 * Near) near = std::max(near, m);
+    }
+    return 20 * std::log10(top / std::max(near, 1e-30));
 }
 
 // Samples to the first that reaches a tenth of the peak.
@@ -632,6 +654,47 @@ TEST(StringModels, PitchAgreesWithTheLibrary)
             const double b = Fundamental(theirs(*lib, hz), 44100, hz);
             EXPECT_NEAR(1200 * std::log2(a / b), 0.0, 10.0);
         }
+#endif
+}
+
+// At a high key the stiff string's first stretch section, centred on the second harmonic with
+// its poles at 0.9999, holds that harmonic for seconds, as the library's does: with the pickup
+// at a quarter of the string (control 4 at 64) the fundamental lies far under it; at the string's
+// middle (127) the pickup cancels the second harmonic, in the library's string too, and the key
+// stands out.
+TEST(StringModels, StifKarpsHighKeyStandsOutWithThePickupAtTheMiddle)
+{
+#ifndef TLV_HAVE_STK
+    TLV_NEED(false, "libstk");
+#else
+    constexpr float kHz = 2093.0f;
+    for (TDSPRateInfo* rate : {&Rate44, &Rate48, &Rate96}) {
+        SCOPED_TRACE(rate->SampleRate);
+        double ours[2], theirs[2];
+        for (const int pick : {0, 1}) {
+            const float pickup = pick ? 127.0f : 64.0f;
+            auto m = MakeAs<TDSPSTK_StifKarp>(*rate);
+            m->ControlChange(1, 0.0f);
+            m->ControlChange(4, pickup);
+            m->ControlChange(11, 20.0f);
+            ours[pick] = UnderTheTop(Play(*m, {kHz, 0.8f, 1.0}), rate->SampleRate, kHz);
+            stk::Stk::setSampleRate(rate->SampleRate);
+            stk::StifKarp lib(10.0);
+            lib.controlChange(1, 0.0);
+            lib.controlChange(4, pickup * 128.0 / 127.0); // the library scales by 1/128
+            lib.controlChange(11, 20.0 * 128.0 / 127.0);
+            lib.noteOn(kHz, 0.8);
+            std::vector<float> y(size_t(rate->SampleRate));
+            for (float& v : y)
+                v = float(lib.tick());
+            theirs[pick] = UnderTheTop(y, rate->SampleRate, kHz);
+        }
+        EXPECT_GT(ours[0], 40.0);
+        EXPECT_GT(theirs[0], 5.0);
+        EXPECT_LT(ours[1], 25.0);
+        EXPECT_GT(ours[0] - ours[1], 15.0);
+        EXPECT_GT(theirs[0] - theirs[1], 5.0);
+    }
 #endif
 }
 
