@@ -515,7 +515,8 @@ intptr_t TModulithVSTCore::ProcessEvents(const VstEvents& Events)
     return TDSPVSTPlugin::ProcessEvents(Events);
 }
 
-void TModulithVSTCore::PlayHeldMidi()
+// Inline, as the audio call's other steps: most calls find nothing held.
+inline void TModulithVSTCore::PlayHeldMidi()
 {
     if (HeldMidi.Pending()) HeldMidi.Drain([this](int32_t Message) { MidiHandler.HandleMessage(uint32_t(Message)); });
 }
@@ -586,7 +587,8 @@ void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Fra
     if (Frames <= 0) return;
     // Like the studio's engine block: silence rather than a wait for the editor.
     std::unique_lock lock(GlobalSection, std::defer_lock);
-    if (GlobalSection.TryEnterFor(kRealTimeLockTry)) {
+    // The free lock's take inline: at small host blocks the call was a share of the glue.
+    if (GlobalSection.TryEnter() || GlobalSection.TryEnterFor(kRealTimeLockTry)) {
         lock = std::unique_lock(GlobalSection, std::adopt_lock);
         PlayHeldMidi();
     } else {

@@ -139,9 +139,11 @@ void TDSP_FFT_Pitchscale::ProcessFrame()
         d = kTwoPi * d * InvOversampling + float(k) * ExpectedAdvance;
         // Kept within one turn: a float sum growing for ever would lose the phase's fraction.
         const float sum = PhaseSum[size_t(k)] + d;
-        PhaseSum[size_t(k)] = sum - kTwoPi * std::nearbyint(sum * kInvTwoPi);
-        WorkRe[size_t(k)] = SynthesisMag[size_t(k)] * std::cos(PhaseSum[size_t(k)]);
-        WorkIm[size_t(k)] = SynthesisMag[size_t(k)] * std::sin(PhaseSum[size_t(k)]);
+        const float phase = sum - kTwoPi * std::nearbyint(sum * kInvTwoPi);
+        PhaseSum[size_t(k)] = phase;
+        // One local phase for both: the library then computes cosine and sine in one call.
+        WorkRe[size_t(k)] = SynthesisMag[size_t(k)] * std::cos(phase);
+        WorkIm[size_t(k)] = SynthesisMag[size_t(k)] * std::sin(phase);
     }
     std::fill(WorkRe.begin() + half + 1, WorkRe.begin() + n, 0.0f);
     std::fill(WorkIm.begin() + half + 1, WorkIm.begin() + n, 0.0f);
