@@ -131,7 +131,7 @@ void BuildRack(Builder& b)
 
 void BuildReverb(Builder& b)
 {
-    b.On(12, "Reverb On", "Reverb Power Switch");
+    b.On(kRoleReverbPower, "Reverb On", "Reverb Power Switch");
     b.Set(13, "Reverb Time", 59, 0, 1270, 1000, C::Tenth, "Time");
     b.Set(14, "Reverb Damp", 59, 0, 1270, 800, C::Tenth, "Damping of high frequencies for reverb loop.");
     b.Set(15, "Reverb Delay", 59, 0, 1270, 50, C::Tenth, "A pre-delay for the reverb input signal.");
@@ -158,7 +158,7 @@ void BuildReverb(Builder& b)
 
 void BuildDistortion(Builder& b)
 {
-    b.On(35, "Dist Power Switch", "Distortion enabled");
+    b.On(kRoleDistPower, "Dist Power Switch", "Distortion enabled");
     b.Level(36, "Dist Wet Gain", "Distortion gain amount");
     b.Pan(37, "Dist Pan", "Pan");
     b.Pan(38, "Dist Mix", "Dry Wet Balance");
@@ -191,7 +191,7 @@ void BuildDistortion(Builder& b)
 
 void BuildPhaser(Builder& b)
 {
-    b.On(74, "PhsOn", "Phaser enabled");
+    b.On(kRolePhaserPower, "PhsOn", "Phaser enabled");
     b.Level(75, "PhsWetGain", "Phaser wet gain amount");
     b.Pan(76, "PhsPan", "Phaser Pan");
     b.Pan(77, "PhsMix", "Phaser Dry/Wet Balance");
@@ -221,7 +221,7 @@ void BuildPhaser(Builder& b)
 
 void BuildDelay(Builder& b)
 {
-    b.On(99, "DlyOn", "Delay Power switch.");
+    b.On(kRoleDelayPower, "DlyOn", "Delay Power switch.");
     b.Set(100, "DlyTimeUnit", 16, 0, 1, 1, C::On, kUnitHint);
     b.Pan(101, "DlyMix", "Dry Wet Balance");
     b.Level(102, "DlyWetGain", "Delay gain amount");
@@ -251,7 +251,7 @@ void BuildDelay(Builder& b)
 
 void BuildChorus(Builder& b)
 {
-    b.On(124, "ChrsOn", "Chorus enabled");
+    b.On(kRoleChorusPower, "ChrsOn", "Chorus enabled");
     b.Level(125, "ChrsGain", "Chorus gain amount");
     b.Pan(126, "ChrsPan", "Pan");
     b.Pan(127, "ChrsMix", "Dry Wet Balance");
@@ -290,7 +290,7 @@ void BuildChorus(Builder& b)
 
 void BuildXFilter(Builder& b)
 {
-    b.On(153, "XFilter On/Off", "XFilter Power Switch");
+    b.On(kRoleXFilterPower, "XFilter On/Off", "XFilter Power Switch");
     b.Set(154, "XFilter Count", 8, 1, 8, 2, C::Int, "Number of filters in a series. 1..4");
     b.Set(155, "XFilter Time Unit", 16, 0, 1, 1, C::On, kUnitHint);
     for (int32_t side = 0; side < 2; ++side)
@@ -319,7 +319,7 @@ void BuildXFilter(Builder& b)
 
 void BuildEQ(Builder& b)
 {
-    b.On(205, "EQ Power Switch", "Turns EQ on or off.");
+    b.On(kRoleEQPower, "EQ Power Switch", "Turns EQ on or off.");
     b.Level(206, "EQ Wet Gain", "Gain for the wet or affected signal.");
     b.Pan(207, "EQ Pan", "Pan");
     b.Pan(208, "EQ Mix", "Dry Wet Balance");

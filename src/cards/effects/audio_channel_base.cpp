@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cards/effects/effect_frame.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_kind.h"
 #include "themes/gui_control.h"
@@ -20,37 +21,58 @@ constexpr const char* kCutoffHint =
     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type";
 constexpr const char* kBandwidthHint = "Filter Bandwidth - for bandpass and notch filters";
 
+enum class Param : int32_t {
+    Flt1On = 10,
+    Flt1Type = 11,
+    Flt1C = 12,
+    Flt1Q = 13,
+    Flt1B = 14,
+    Flt2 = 15,
+    Flt2Type = 16,
+    Flt2C = 17,
+    Flt2Q = 18,
+    Flt2B = 19,
+    PitchShiftMode = 20,
+    PitchShiftCoarse = 21,
+    PitchShiftFine = 22,
+    PitchShiftShiftFrq = 23,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 constexpr efx::ParamRow Rows[] = {
-    {10, "Flt1 On", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {11, "Flt1 Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
-    {12, "Flt1 C", ParamKind::KiloHertz, 10, 16384, 4096, 1, kCutoffHint},
-    {13, "Flt1 Q", ParamKind::RangePercent, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {14, "Flt1 B", ParamKind::RangePercent, 1, 1000, 1, 1, kBandwidthHint},
-    {15, "Flt2", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {16, "Flt2 Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
-    {17, "Flt2 C", ParamKind::KiloHertz, 10, 16384, 4096, 1, kCutoffHint},
-    {18, "Flt2 Q", ParamKind::RangePercent, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {19, "Flt2 B", ParamKind::RangePercent, 1, 1000, 1, 1, kBandwidthHint},
-    {20, "PitchShift Mode", ParamKind::OffOn, 0, 16, 0, 0, ""},
-    {21, "PitchShift Coarse", ParamKind::Number, -48, 48, 0, 0, ""},
-    {22, "PitchShift Fine", ParamKind::Thousandths, -1000, 1000, 0, 0, ""},
-    {23, "PitchShift ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0, ""},
+    {P(Param::Flt1On), "Flt1 On", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {P(Param::Flt1Type), "Flt1 Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
+    {P(Param::Flt1C), "Flt1 C", ParamKind::KiloHertz, 10, 16384, 4096, 1, kCutoffHint},
+    {P(Param::Flt1Q), "Flt1 Q", ParamKind::RangePercent, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {P(Param::Flt1B), "Flt1 B", ParamKind::RangePercent, 1, 1000, 1, 1, kBandwidthHint},
+    {P(Param::Flt2), "Flt2", ParamKind::OffOn, 0, 1, 0, 0, ""},
+    {P(Param::Flt2Type), "Flt2 Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
+    {P(Param::Flt2C), "Flt2 C", ParamKind::KiloHertz, 10, 16384, 4096, 1, kCutoffHint},
+    {P(Param::Flt2Q), "Flt2 Q", ParamKind::RangePercent, 1, 1000, 1, 1, "Filter Resonance or Q"},
+    {P(Param::Flt2B), "Flt2 B", ParamKind::RangePercent, 1, 1000, 1, 1, kBandwidthHint},
+    {P(Param::PitchShiftMode), "PitchShift Mode", ParamKind::OffOn, 0, 16, 0, 0, ""},
+    {P(Param::PitchShiftCoarse), "PitchShift Coarse", ParamKind::Number, -48, 48, 0, 0, ""},
+    {P(Param::PitchShiftFine), "PitchShift Fine", ParamKind::Thousandths, -1000, 1000, 0, 0, ""},
+    {P(Param::PitchShiftShiftFrq), "PitchShift ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0, ""},
 };
 // The selectors at top 4 stand level with the panel's caption: their captions go at their left.
-constexpr efx::ControlRow Filter1Controls[] = {{10, ControlKind::ChoiceBox, CaptionLook::Plain, "", 4, 66},
-                                               {11, ControlKind::ChoiceBox, CaptionLook::Left, "Type", 4, 166},
-                                               {12, ControlKind::Knob, CaptionLook::Plain, "C", 46, 48},
-                                               {13, ControlKind::Knob, CaptionLook::Plain, "Q", 46, 94},
-                                               {14, ControlKind::Knob, CaptionLook::Plain, "B", 46, 140}};
-constexpr efx::ControlRow Filter2Controls[] = {{15, ControlKind::ChoiceBox, CaptionLook::Plain, "", 4, 66},
-                                               {16, ControlKind::ChoiceBox, CaptionLook::Left, "Type", 4, 166},
-                                               {17, ControlKind::Knob, CaptionLook::Plain, "C", 46, 48},
-                                               {18, ControlKind::Knob, CaptionLook::Plain, "Q", 46, 94},
-                                               {19, ControlKind::Knob, CaptionLook::Plain, "B", 46, 140}};
-constexpr efx::ControlRow ShiftControls[] = {{20, ControlKind::ChoiceBox, CaptionLook::Left, "Mode", 4, 156},
-                                             {21, ControlKind::Knob, CaptionLook::Plain, "Coarse", 40, 30},
-                                             {22, ControlKind::Knob, CaptionLook::Plain, "Fine", 40, 94},
-                                             {23, ControlKind::Knob, CaptionLook::Plain, "ShiftSpd", 40, 158}};
+constexpr efx::ControlRow Filter1Controls[] = {
+    {P(Param::Flt1On), ControlKind::ChoiceBox, CaptionLook::Plain, "", 4, 66},
+    {P(Param::Flt1Type), ControlKind::ChoiceBox, CaptionLook::Left, "Type", 4, 166},
+    {P(Param::Flt1C), ControlKind::Knob, CaptionLook::Plain, "C", 46, 48},
+    {P(Param::Flt1Q), ControlKind::Knob, CaptionLook::Plain, "Q", 46, 94},
+    {P(Param::Flt1B), ControlKind::Knob, CaptionLook::Plain, "B", 46, 140}};
+constexpr efx::ControlRow Filter2Controls[] = {
+    {P(Param::Flt2), ControlKind::ChoiceBox, CaptionLook::Plain, "", 4, 66},
+    {P(Param::Flt2Type), ControlKind::ChoiceBox, CaptionLook::Left, "Type", 4, 166},
+    {P(Param::Flt2C), ControlKind::Knob, CaptionLook::Plain, "C", 46, 48},
+    {P(Param::Flt2Q), ControlKind::Knob, CaptionLook::Plain, "Q", 46, 94},
+    {P(Param::Flt2B), ControlKind::Knob, CaptionLook::Plain, "B", 46, 140}};
+constexpr efx::ControlRow ShiftControls[] = {
+    {P(Param::PitchShiftMode), ControlKind::ChoiceBox, CaptionLook::Left, "Mode", 4, 156},
+    {P(Param::PitchShiftCoarse), ControlKind::Knob, CaptionLook::Plain, "Coarse", 40, 30},
+    {P(Param::PitchShiftFine), ControlKind::Knob, CaptionLook::Plain, "Fine", 40, 94},
+    {P(Param::PitchShiftShiftFrq), ControlKind::Knob, CaptionLook::Plain, "ShiftSpd", 40, 158}};
 
 // Converted entries a controller's arrival changes, by the controller's coarse number.
 struct ConvertedOf {

@@ -9,6 +9,7 @@
 #include "cards/effects/card_identity.h"
 #include "cards/effects/effect_frame.h"
 #include "dsp/multi_filter.h"
+#include "plugins/control_rows.h"
 #include "plugins/menu_items.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
@@ -296,26 +297,38 @@ constexpr int32_t kTapCount = 4;
 constexpr int32_t TapDelayIndex(int32_t k) { return 15 + 2 * k; }
 constexpr int32_t TapGainIndex(int32_t k) { return 16 + 2 * k; }
 
+enum class Param : int32_t {
+    Tap1Dly = 15,
+    Tap1Out = 16,
+    Tap2Dly = 17,
+    Tap2Out = 18,
+    Tap3Dly = 19,
+    Tap3Out = 20,
+    Tap4Dly = 21,
+    Tap4Out = 22,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 constexpr efx::ParamRow TapRows[] = {
-    {15, "Tap1Dly", ParamKind::Number, 0, 4096, 90, 0, "Delay Time for tap"},
-    {16, "Tap1Out", ParamKind::Ratio, 0, 127, 121, 1, "Tap gain"},
-    {17, "Tap2Dly", ParamKind::Number, 0, 4096, 180, 0, "Delay Time for tap"},
-    {18, "Tap2Out", ParamKind::Ratio, 0, 127, 101, 1, "Tap gain"},
-    {19, "Tap3Dly", ParamKind::Number, 0, 4096, 360, 0, "Delay Time for tap"},
-    {20, "Tap3Out", ParamKind::Ratio, 0, 127, 76, 1, "Tap gain"},
-    {21, "Tap4Dly", ParamKind::Number, 0, 4096, 720, 0, "Delay Time for tap"},
-    {22, "Tap4Out", ParamKind::Ratio, 0, 127, 63, 1, "Tap gain"},
+    {P(Param::Tap1Dly), "Tap1Dly", ParamKind::Number, 0, 4096, 90, 0, "Delay Time for tap"},
+    {P(Param::Tap1Out), "Tap1Out", ParamKind::Ratio, 0, 127, 121, 1, "Tap gain"},
+    {P(Param::Tap2Dly), "Tap2Dly", ParamKind::Number, 0, 4096, 180, 0, "Delay Time for tap"},
+    {P(Param::Tap2Out), "Tap2Out", ParamKind::Ratio, 0, 127, 101, 1, "Tap gain"},
+    {P(Param::Tap3Dly), "Tap3Dly", ParamKind::Number, 0, 4096, 360, 0, "Delay Time for tap"},
+    {P(Param::Tap3Out), "Tap3Out", ParamKind::Ratio, 0, 127, 76, 1, "Tap gain"},
+    {P(Param::Tap4Dly), "Tap4Dly", ParamKind::Number, 0, 4096, 720, 0, "Delay Time for tap"},
+    {P(Param::Tap4Out), "Tap4Out", ParamKind::Ratio, 0, 127, 63, 1, "Tap gain"},
 };
 
 constexpr efx::ControlRow TapControls[] = {
-    {15, ControlKind::Knob, CaptionLook::Plain, "Tap1Len", 100, 20},
-    {16, ControlKind::Knob, CaptionLook::Plain, "Tap1Out", 100, 74},
-    {17, ControlKind::Knob, CaptionLook::Plain, "Tap2Len", 100, 128},
-    {18, ControlKind::Knob, CaptionLook::Plain, "Tap2Out", 100, 182},
-    {19, ControlKind::Knob, CaptionLook::Plain, "Tap3Len", 100, 236},
-    {20, ControlKind::Knob, CaptionLook::Plain, "Tap3Out", 100, 290},
-    {21, ControlKind::Knob, CaptionLook::Plain, "Tap4Len", 100, 344},
-    {22, ControlKind::Knob, CaptionLook::Plain, "Tap4Out", 100, 398},
+    {P(Param::Tap1Dly), ControlKind::Knob, CaptionLook::Plain, "Tap1Len", 100, 20},
+    {P(Param::Tap1Out), ControlKind::Knob, CaptionLook::Plain, "Tap1Out", 100, 74},
+    {P(Param::Tap2Dly), ControlKind::Knob, CaptionLook::Plain, "Tap2Len", 100, 128},
+    {P(Param::Tap2Out), ControlKind::Knob, CaptionLook::Plain, "Tap2Out", 100, 182},
+    {P(Param::Tap3Dly), ControlKind::Knob, CaptionLook::Plain, "Tap3Len", 100, 236},
+    {P(Param::Tap3Out), ControlKind::Knob, CaptionLook::Plain, "Tap3Out", 100, 290},
+    {P(Param::Tap4Dly), ControlKind::Knob, CaptionLook::Plain, "Tap4Len", 100, 344},
+    {P(Param::Tap4Out), ControlKind::Knob, CaptionLook::Plain, "Tap4Out", 100, 398},
 };
 
 class TRizudUdivEffect : public DelayCard {

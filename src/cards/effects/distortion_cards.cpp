@@ -72,31 +72,41 @@ constexpr const char* kMaxResetHint = "Value to reset input signal to when ampli
 constexpr const char* kMinHint = "Amplitudes which fall below this value will be reset";
 constexpr const char* kMinResetHint = "Value to reset input signal to when amplitude is below Min threshold";
 
-// The seven level faders of both clipping cards, by the indices of wet, dry, gain and the
-// first threshold.
+// The levels both clipping cards start with, and their four thresholds counted from the first.
+enum class LevelParam : int32_t { DryOut = 10, WetOut, Gain };
+enum class Threshold : int32_t { MaxThreshold, MaxReset, MinThreshold, MinReset };
+constexpr int32_t P(LevelParam X) { return cards::IndexOf(X); }
+
+// The seven level faders of both clipping cards, by the index of the first threshold.
 constexpr std::array<efx::ControlRow, 7> LevelControls(int32_t FirstThreshold)
 {
-    return {{{11, ControlKind::Knob, CaptionLook::Plain, "Wet", 32, 32},
-             {10, ControlKind::Knob, CaptionLook::Plain, "Dry", 32, 76},
-             {12, ControlKind::Knob, CaptionLook::Plain, "Gain", 32, 120},
-             {FirstThreshold, ControlKind::Knob, CaptionLook::Plain, "+Lim", 32, 184},
-             {FirstThreshold + 1, ControlKind::Knob, CaptionLook::Plain, "+To", 32, 228},
-             {FirstThreshold + 2, ControlKind::Knob, CaptionLook::Plain, "-Lim", 32, 292},
-             {FirstThreshold + 3, ControlKind::Knob, CaptionLook::Plain, "-To", 32, 336}}};
+    using cards::IndexOf;
+    return {
+        {{P(LevelParam::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 32, 32},
+         {P(LevelParam::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 32, 76},
+         {P(LevelParam::Gain), ControlKind::Knob, CaptionLook::Plain, "Gain", 32, 120},
+         {FirstThreshold + IndexOf(Threshold::MaxThreshold), ControlKind::Knob, CaptionLook::Plain, "+Lim", 32, 184},
+         {FirstThreshold + IndexOf(Threshold::MaxReset), ControlKind::Knob, CaptionLook::Plain, "+To", 32, 228},
+         {FirstThreshold + IndexOf(Threshold::MinThreshold), ControlKind::Knob, CaptionLook::Plain, "-Lim", 32, 292},
+         {FirstThreshold + IndexOf(Threshold::MinReset), ControlKind::Knob, CaptionLook::Plain, "-To", 32, 336}}};
 }
 
 namespace distortion {
 
+enum class Param : int32_t { MaxThreshold = 13, MaxReset, MinThreshold, MinReset };
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+using ::P;
+
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, kDryHint},
-    {11, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
-    {12, "Gain", ParamKind::Hundredths, 0, 512, 128, 0, kGainHint},
-    {13, "Max Threshold", ParamKind::Hundredths, -512, 512, 32, 0, kMaxHint},
-    {14, "Max Reset", ParamKind::Hundredths, -512, 512, 64, 0, kMaxResetHint},
-    {15, "Min Threshold", ParamKind::Hundredths, -512, 512, -16, 0, kMinHint},
-    {16, "Min Reset", ParamKind::Hundredths, -512, 512, -32, 0, kMinResetHint},
+    {P(LevelParam::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, kDryHint},
+    {P(LevelParam::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
+    {P(LevelParam::Gain), "Gain", ParamKind::Hundredths, 0, 512, 128, 0, kGainHint},
+    {P(Param::MaxThreshold), "Max Threshold", ParamKind::Hundredths, -512, 512, 32, 0, kMaxHint},
+    {P(Param::MaxReset), "Max Reset", ParamKind::Hundredths, -512, 512, 64, 0, kMaxResetHint},
+    {P(Param::MinThreshold), "Min Threshold", ParamKind::Hundredths, -512, 512, -16, 0, kMinHint},
+    {P(Param::MinReset), "Min Reset", ParamKind::Hundredths, -512, 512, -32, 0, kMinResetHint},
 };
-constexpr auto Controls = LevelControls(13);
+constexpr auto Controls = LevelControls(P(Param::MaxThreshold));
 
 class TRizudUdivEffect : public DistortionBase {
 public:
@@ -117,8 +127,9 @@ public:
         DistortionBase::ParameterChanged(Index);
         if (ApplyLevel(Index)) return;
         const float v = GetParameter(Index) * 0.01f;
-        if (Index == 12) clip_.Gain = v * 2;
-        if (Index >= 13 && Index <= 16) *clip_.Level(Index - 13) = v;
+        if (Index == P(LevelParam::Gain)) clip_.Gain = v * 2;
+        if (Index >= P(Param::MaxThreshold) && Index <= P(Param::MinReset))
+            *clip_.Level(Index - P(Param::MaxThreshold)) = v;
     }
     void Process() override
     {
@@ -138,7 +149,28 @@ private:
 
 namespace distortion2 {
 
-enum : int32_t { kPreOn = 13, kPreType = 14, kPostOn = 22, kPostType = 23 };
+enum class Param : int32_t {
+    PreOn = 13,
+    PreType,
+    PreCutoff,
+    PreQ,
+    PreBandwidth,
+    MaxThreshold,
+    MaxReset,
+    MinThreshold,
+    MinReset,
+    PostOn,
+    PostType,
+    PostCutoff,
+    PostQ,
+    PostBandwidth,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+using ::P;
+constexpr int32_t kPreOn = P(Param::PreOn), kPreType = P(Param::PreType);
+constexpr int32_t kPostOn = P(Param::PostOn), kPostType = P(Param::PostType);
+// A filter's five controls, counted from its switch.
+enum class FilterSetting : int32_t { On, Type, Cutoff, Q, Bandwidth };
 
 struct LevelRow {
     int32_t Index;
@@ -148,39 +180,42 @@ struct LevelRow {
     const char* Hint;
 };
 constexpr LevelRow Levels[] = {
-    {10, "Dry Out", -1502, 0, 200, 1000, 0, kDryHint},
-    {11, "Wet Out", -1502, 0, 200, 1000, 0, kWetHint},
-    {12, "Gain", 0, 0, 512, 1000, 0, kGainHint},
-    {18, "Max Threshold", -1502, -512, 512, 1000, 1, kMaxHint},
-    {19, "Max Reset", -1502, -512, 512, 1000, 1, kMaxResetHint},
-    {20, "Min Threshold", -1502, -512, 512, -1000, 1, kMinHint},
-    {21, "Min Reset", -1502, -512, 512, -1000, 1, kMinResetHint},
+    {P(LevelParam::DryOut), "Dry Out", -1502, 0, 200, 1000, 0, kDryHint},
+    {P(LevelParam::WetOut), "Wet Out", -1502, 0, 200, 1000, 0, kWetHint},
+    {P(LevelParam::Gain), "Gain", 0, 0, 512, 1000, 0, kGainHint},
+    {P(Param::MaxThreshold), "Max Threshold", -1502, -512, 512, 1000, 1, kMaxHint},
+    {P(Param::MaxReset), "Max Reset", -1502, -512, 512, 1000, 1, kMaxResetHint},
+    {P(Param::MinThreshold), "Min Threshold", -1502, -512, 512, -1000, 1, kMinHint},
+    {P(Param::MinReset), "Min Reset", -1502, -512, 512, -1000, 1, kMinResetHint},
 };
 
 constexpr const char* kCutoffHint =
     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type";
 constexpr efx::ParamRow FilterRows[] = {
     {kPreOn, "Pre Filter", ParamKind::OffOn, 0, 1, 0, 0, "Turns the Pre Filter on or off"},
-    {14, "Pre Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {15, "Pre Filter Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0, kCutoffHint},
-    {16, "Pre Filter Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {17, "Pre Filter Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {P(Param::PreType), "Pre Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {P(Param::PreCutoff), "Pre Filter Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0, kCutoffHint},
+    {P(Param::PreQ), "Pre Filter Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {P(Param::PreBandwidth), "Pre Filter Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
+     "Filter Bandwidth - for bandpass and notch filters"},
     {kPostOn, "Post Filter", ParamKind::OffOn, 0, 1, 0, 0, "Turns the Post Filter on or off"},
-    {23, "Post Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {24, "Post Filter Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0, kCutoffHint},
-    {25, "Post Filter Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {26, "Post Filter Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"},
+    {P(Param::PostType), "Post Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
+    {P(Param::PostCutoff), "Post Filter Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0, kCutoffHint},
+    {P(Param::PostQ), "Post Filter Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
+    {P(Param::PostBandwidth), "Post Filter Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
+     "Filter Bandwidth - for bandpass and notch filters"},
 };
 
-constexpr auto Controls = LevelControls(18);
+constexpr auto Controls = LevelControls(P(Param::MaxThreshold));
 
 constexpr std::array<efx::ControlRow, 5> FilterControls(int32_t On)
 {
+    using cards::IndexOf;
     return {{{On, ControlKind::ChoiceBox, CaptionLook::Plain, "", 24, 26},
-             {On + 1, ControlKind::ChoiceBox, CaptionLook::Plain, "Type", 54, 26},
-             {On + 2, ControlKind::Knob, CaptionLook::Plain, "C", 26, 94},
-             {On + 3, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 140},
-             {On + 4, ControlKind::Knob, CaptionLook::Plain, "B", 26, 186}}};
+             {On + IndexOf(FilterSetting::Type), ControlKind::ChoiceBox, CaptionLook::Plain, "Type", 54, 26},
+             {On + IndexOf(FilterSetting::Cutoff), ControlKind::Knob, CaptionLook::Plain, "C", 26, 94},
+             {On + IndexOf(FilterSetting::Q), ControlKind::Knob, CaptionLook::Plain, "Q", 26, 140},
+             {On + IndexOf(FilterSetting::Bandwidth), ControlKind::Knob, CaptionLook::Plain, "B", 26, 186}}};
 }
 constexpr auto PreControls = FilterControls(kPreOn);
 constexpr auto PostControls = FilterControls(kPostOn);
@@ -233,10 +268,11 @@ public:
         DistortionBase::ParameterChanged(Index);
         const float v = GetParameter(Index);
         const float level = LevelToLin(v * 0.001f);
-        if (Index == 10) DryLevel = level;
-        if (Index == 11) WetLevel = level;
-        if (Index == 12) clip_.Gain = level;
-        if (Index >= 18 && Index <= 21) *clip_.Level(Index - 18) = level;
+        if (Index == P(LevelParam::DryOut)) DryLevel = level;
+        if (Index == P(LevelParam::WetOut)) WetLevel = level;
+        if (Index == P(LevelParam::Gain)) clip_.Gain = level;
+        if (Index >= P(Param::MaxThreshold) && Index <= P(Param::MinReset))
+            *clip_.Level(Index - P(Param::MaxThreshold)) = level;
         if (Index == kPreOn) preOn_ = v > 0;
         if (Index == kPostOn) postOn_ = v > 0;
         pre_.Apply(Index, kPreType, v);

@@ -10,6 +10,7 @@
 #include "cards/effects/effect_family.h"
 #include "cards/effects/single_panel_card.h"
 #include "foundation/conversions.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace {
@@ -135,23 +136,32 @@ namespace fiveband {
 enum : int32_t { kDry = 10, kWet, kFirstBand };
 constexpr float kCentres[5] = {100, 300, 1000, 3000, 10000};
 
+enum class Param : int32_t {
+    P100hz = 12,
+    P300hz = 13,
+    P1Khz = 14,
+    P3Khz = 15,
+    P10Khz = 16,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 constexpr efx::ParamRow Rows[] = {
     {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
     {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
-    {12, "100hz", ParamKind::Ratio, 0, 512, 256, 1, "100 hz Bandwidth"},
-    {13, "300hz", ParamKind::Ratio, 0, 512, 256, 1, "300 hz Bandwidth"},
-    {14, "1Khz", ParamKind::Ratio, 0, 512, 256, 1, "1 Khz Bandwidth"},
-    {15, "3Khz", ParamKind::Ratio, 0, 512, 256, 1, "3 Khz Bandwidth"},
-    {16, "10Khz", ParamKind::Ratio, 0, 512, 256, 1, "10 Khz Bandwidth"},
+    {P(Param::P100hz), "100hz", ParamKind::Ratio, 0, 512, 256, 1, "100 hz Bandwidth"},
+    {P(Param::P300hz), "300hz", ParamKind::Ratio, 0, 512, 256, 1, "300 hz Bandwidth"},
+    {P(Param::P1Khz), "1Khz", ParamKind::Ratio, 0, 512, 256, 1, "1 Khz Bandwidth"},
+    {P(Param::P3Khz), "3Khz", ParamKind::Ratio, 0, 512, 256, 1, "3 Khz Bandwidth"},
+    {P(Param::P10Khz), "10Khz", ParamKind::Ratio, 0, 512, 256, 1, "10 Khz Bandwidth"},
 };
 constexpr efx::ControlRow Controls[] = {
     {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 16},
     {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 62},
-    {12, ControlKind::Knob, CaptionLook::Plain, "Band1", 36, 118},
-    {13, ControlKind::Knob, CaptionLook::Plain, "Band2", 36, 164},
-    {14, ControlKind::Knob, CaptionLook::Plain, "Band3", 36, 210},
-    {15, ControlKind::Knob, CaptionLook::Plain, "Band4", 36, 256},
-    {16, ControlKind::Knob, CaptionLook::Plain, "Band5", 36, 302},
+    {P(Param::P100hz), ControlKind::Knob, CaptionLook::Plain, "Band1", 36, 118},
+    {P(Param::P300hz), ControlKind::Knob, CaptionLook::Plain, "Band2", 36, 164},
+    {P(Param::P1Khz), ControlKind::Knob, CaptionLook::Plain, "Band3", 36, 210},
+    {P(Param::P3Khz), ControlKind::Knob, CaptionLook::Plain, "Band4", 36, 256},
+    {P(Param::P10Khz), ControlKind::Knob, CaptionLook::Plain, "Band5", 36, 302},
 };
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {

@@ -133,15 +133,25 @@ private:
 
 namespace rez1 {
 
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut = 11,
+    BASS = 12,
+    Scream1 = 13,
+    Scream2 = 14,
+    FINE = 15,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 // BASS and SCREAM start at 0, where a new card plays and a stored one was saved; each ends where
 // the formula stays stable with every other value of its range (above, it rings up to the clamp).
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
-    {11, "Wet Out", ParamKind::SignedPercent, 0, 200, 65, 0, kWetHint},
-    {12, "BASS", ParamKind::RangePercent, 0, 200, 0, 0, "BASS"},
-    {13, "SCREAM", ParamKind::RangePercent, 0, 144, 0, 0, "SCREAM"},
-    {14, "SCREAM", ParamKind::RangePercent, 870, 1300, 900, 0, "SCREAM"},
-    {15, "FINE", ParamKind::RangePercent, 304, 360, 310, 0, "FINE"},
+    {P(Param::DryOut), "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
+    {P(Param::WetOut), "Wet Out", ParamKind::SignedPercent, 0, 200, 65, 0, kWetHint},
+    {P(Param::BASS), "BASS", ParamKind::RangePercent, 0, 200, 0, 0, "BASS"},
+    {P(Param::Scream1), "SCREAM", ParamKind::RangePercent, 0, 144, 0, 0, "SCREAM"},
+    {P(Param::Scream2), "SCREAM", ParamKind::RangePercent, 870, 1300, 900, 0, "SCREAM"},
+    {P(Param::FINE), "FINE", ParamKind::RangePercent, 304, 360, 310, 0, "FINE"},
 };
 constexpr float kScale[4] = {300, 144, 10000, 1808};
 
@@ -158,7 +168,7 @@ public:
     {
         RezCard::ParameterChanged(Index);
         if (ApplyLevel(Index)) return;
-        if (Index < 12 || Index > 15) return;
+        if (Index < P(Param::BASS) || Index > P(Param::FINE)) return;
         c_[size_t(Index - 12)] = GetParameter(Index) / kScale[Index - 12];
         // y = x + (s1 + x) c1 - (s2 - s1) c2 + (s3 + s2) c3 - (s4 - s3) c4
         const auto [c1, c2, c3, c4] = c_;
@@ -177,19 +187,33 @@ public:
 
 namespace rez2 {
 
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut = 11,
+    BASS1 = 12,
+    WIDTH = 13,
+    BASS2 = 14,
+    SCREAM = 15,
+    BASS3 = 16,
+    TONE1 = 17,
+    TONE2 = 18,
+    TONE3 = 19,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 // The default formula lifts its resonance some 26 dB: the default wet mix keeps a note within
 // a few decibels of its input.
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
-    {11, "Wet Out", ParamKind::SignedPercent, 0, 200, 5, 0, kWetHint},
-    {12, "BASS1", ParamKind::RangePercent, 0, 38, 34, 0, "BASS1"},
-    {13, "WIDTH", ParamKind::RangePercent, 220, 400, 350, 0, "WIDTH"},
-    {14, "BASS2", ParamKind::RangePercent, 518, 691, 655, 0, "SCREAM"},
-    {15, "SCREAM", ParamKind::RangePercent, 204, 4096, 222, 0, "SCREAM"},
-    {16, "BASS3", ParamKind::RangePercent, 170, 430, 399, 0, "BASS3"},
-    {17, "TONE1", ParamKind::RangePercent, 77, 205, 185, 0, "TONE1"},
-    {18, "TONE2", ParamKind::RangePercent, 58, 90, 69, 0, "TONE2"},
-    {19, "TONE3", ParamKind::RangePercent, 0, 640, 463, 0, "TONE3"},
+    {P(Param::DryOut), "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
+    {P(Param::WetOut), "Wet Out", ParamKind::SignedPercent, 0, 200, 5, 0, kWetHint},
+    {P(Param::BASS1), "BASS1", ParamKind::RangePercent, 0, 38, 34, 0, "BASS1"},
+    {P(Param::WIDTH), "WIDTH", ParamKind::RangePercent, 220, 400, 350, 0, "WIDTH"},
+    {P(Param::BASS2), "BASS2", ParamKind::RangePercent, 518, 691, 655, 0, "SCREAM"},
+    {P(Param::SCREAM), "SCREAM", ParamKind::RangePercent, 204, 4096, 222, 0, "SCREAM"},
+    {P(Param::BASS3), "BASS3", ParamKind::RangePercent, 170, 430, 399, 0, "BASS3"},
+    {P(Param::TONE1), "TONE1", ParamKind::RangePercent, 77, 205, 185, 0, "TONE1"},
+    {P(Param::TONE2), "TONE2", ParamKind::RangePercent, 58, 90, 69, 0, "TONE2"},
+    {P(Param::TONE3), "TONE3", ParamKind::RangePercent, 0, 640, 463, 0, "TONE3"},
 };
 constexpr float kScale[8] = {300, 288, 3628, 249, 2500, 208, 755, 800};
 constexpr float kFloor[8] = {-1e30f, -1e30f, -1e30f, 0.309f, -1e30f, 0.15f, -1e30f, -1e30f};
@@ -206,11 +230,11 @@ public:
     void ParameterChanged(int32_t Index) override
     {
         RezCard::ParameterChanged(Index);
-        if (Index == 10 || Index == 11) {
-            (Index == 10 ? DryLevel : WetLevel) = GetParameter(Index) / 127.0f;
+        if (Index == P(Param::DryOut) || Index == P(Param::WetOut)) {
+            (Index == P(Param::DryOut) ? DryLevel : WetLevel) = GetParameter(Index) / 127.0f;
             return;
         }
-        if (Index >= 12 && Index <= 19) {
+        if (Index >= P(Param::BASS1) && Index <= P(Param::TONE3)) {
             const size_t k = size_t(Index - 12);
             c_[k] = std::max(GetParameter(Index) / kScale[k], kFloor[k]);
             // y = x + (s1 + x) c1 - (s2 - s1) c2 + (s3 + s2) c3 - (s4 - s3) c4 + ... - (s8 - s7) c8
@@ -242,13 +266,23 @@ namespace scream {
 // The default formula screams on its own up to its limit; the limit is full scale and the
 // default wet mix keeps the scream near its input's level.
 constexpr float kScreamLimit = 1.0f;
+enum class Param : int32_t {
+    DryOut = 10,
+    WetOut = 11,
+    XFactor1 = 12,
+    XFactor2 = 13,
+    XFactor3 = 14,
+    XFactor4 = 15,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 constexpr efx::ParamRow Rows[] = {
-    {10, "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
-    {11, "Wet Out", ParamKind::SignedPercent, 0, 200, 16, 0, kWetHint},
-    {12, "xFactor", ParamKind::RangePercent, 0, 32767, 4077, 0, "xFactor"},
-    {13, "xFactor", ParamKind::RangePercent, 0, 32767, 13592, 0, "xFactor"},
-    {14, "xFactor", ParamKind::RangePercent, 0, 32767, 7503, 0, "xFactor"},
-    {15, "xFactor", ParamKind::RangePercent, 0, 32767, 10000, 0, "xFactor"},
+    {P(Param::DryOut), "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
+    {P(Param::WetOut), "Wet Out", ParamKind::SignedPercent, 0, 200, 16, 0, kWetHint},
+    {P(Param::XFactor1), "xFactor", ParamKind::RangePercent, 0, 32767, 4077, 0, "xFactor"},
+    {P(Param::XFactor2), "xFactor", ParamKind::RangePercent, 0, 32767, 13592, 0, "xFactor"},
+    {P(Param::XFactor3), "xFactor", ParamKind::RangePercent, 0, 32767, 7503, 0, "xFactor"},
+    {P(Param::XFactor4), "xFactor", ParamKind::RangePercent, 0, 32767, 10000, 0, "xFactor"},
 };
 
 class TRizudUdivEffect : public RezCard<float, 4> {
@@ -268,7 +302,7 @@ public:
     {
         RezCard::ParameterChanged(Index);
         if (ApplyLevel(Index)) return;
-        if (Index < 12 || Index > 15) return;
+        if (Index < P(Param::XFactor1) || Index > P(Param::XFactor4)) return;
         c_[size_t(Index - 12)] = GetParameter(Index) / 32767.0f;
         // y = x + (s1 + x - s4 + s3) k1 - (s2 - s1) k2 + (s3 + s2 - x - s1) k3 - (s4 - s3 + s2 - s1) k4
         //       + (s1 + s2 - (0.001 + s3) 0.5) k1 - (s4 - s1) k2 + (s4 + s3) k3 - (s4 - s2) k4

@@ -12,6 +12,7 @@
 #include "cards/effects/effect_frame.h"
 #include "foundation/conversions.h"
 #include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_ctrl_map.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
@@ -87,16 +88,27 @@ constexpr ChannelRow kChannelRows[kChannelParameters] = {
     {"XFilterAmt", ParamKind::Ratio, 0, 1000, 0, 0, ""},
 };
 
+enum class Param : int32_t {
+    Cutoff = 74,
+    ReverbLevel = 342,
+    ChorusLevel = 343,
+    PhaserLevel = 344,
+    DelayLevel = 345,
+    DistLevel = 346,
+    XFilterLevel = 347,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 constexpr efx::ParamRow kGlobalRows[] = {
     {kGlobalCutoff, "GlobalCutoff", ParamKind::Level, 0, 2000, 1000, 0, "Adjust cutoff for all channels"},
     {kGlobalQ, "GlobalQ", ParamKind::Bipolar, -1000, 1000, 0, 0, "Adjust Q for all channels"},
     {kFXMode, "ChanFXMode", ParamKind::Number, 0, 16, 0, 0, ""},
-    {342, "ReverbLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Reverb adjustment"},
-    {343, "ChorusLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Chorus adjustment"},
-    {344, "PhaserLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Phaser adjustment"},
-    {345, "DelayLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Delay adjustment"},
-    {346, "DistLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Distortion adjustment"},
-    {347, "XFilterLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global XFilter adjustment"},
+    {P(Param::ReverbLevel), "ReverbLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Reverb adjustment"},
+    {P(Param::ChorusLevel), "ChorusLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Chorus adjustment"},
+    {P(Param::PhaserLevel), "PhaserLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Phaser adjustment"},
+    {P(Param::DelayLevel), "DelayLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Delay adjustment"},
+    {P(Param::DistLevel), "DistLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Distortion adjustment"},
+    {P(Param::XFilterLevel), "XFilterLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global XFilter adjustment"},
 };
 // 15 pixels apart, the boxes carry their captions at their left (size 34); the first column
 // stands 8 pixels right of 74 so that "Chan FX Mode" starts inside the editor.
@@ -104,12 +116,12 @@ constexpr efx::ControlRow kFXMainRows[] = {
     {kFXMode, ControlKind::ChoiceBox, CaptionLook::Left, "Chan FX Mode", 6, 82},
     {kGlobalCutoff, ControlKind::ValueBox, CaptionLook::Left, "Global Cutoff", 21, 82},
     {kGlobalQ, ControlKind::ValueBox, CaptionLook::Left, "Global Q", 36, 82},
-    {342, ControlKind::ValueBox, CaptionLook::Left, "Reverb++", 6, 202},
-    {343, ControlKind::ValueBox, CaptionLook::Left, "Chorus++", 21, 202},
-    {344, ControlKind::ValueBox, CaptionLook::Left, "Phaser++", 36, 202},
-    {345, ControlKind::ValueBox, CaptionLook::Left, "Delay++", 51, 202},
-    {346, ControlKind::ValueBox, CaptionLook::Left, "Dist++", 66, 202},
-    {347, ControlKind::ValueBox, CaptionLook::Left, "XFilter++", 81, 202},
+    {P(Param::ReverbLevel), ControlKind::ValueBox, CaptionLook::Left, "Reverb++", 6, 202},
+    {P(Param::ChorusLevel), ControlKind::ValueBox, CaptionLook::Left, "Chorus++", 21, 202},
+    {P(Param::PhaserLevel), ControlKind::ValueBox, CaptionLook::Left, "Phaser++", 36, 202},
+    {P(Param::DelayLevel), ControlKind::ValueBox, CaptionLook::Left, "Delay++", 51, 202},
+    {P(Param::DistLevel), ControlKind::ValueBox, CaptionLook::Left, "Dist++", 66, 202},
+    {P(Param::XFilterLevel), ControlKind::ValueBox, CaptionLook::Left, "XFilter++", 81, 202},
 };
 constexpr int32_t kSwitchesLeft = 365;
 constexpr int16_t kLabelLeftStyle = 34;
@@ -312,7 +324,7 @@ public:
         m.ClearController(cards::kKindCC, 72);
         m.ClearController(cards::kKindCC, 73);
         const std::pair<int32_t, const char*> labels[] = {
-            {74, "Cutoff"}, {77, "Q"}, {88, "DelayLevel"}, {89, "DistLevel"}, {90, "XFilterLevel"}};
+            {P(Param::Cutoff), "Cutoff"}, {77, "Q"}, {88, "DelayLevel"}, {89, "DistLevel"}, {90, "XFilterLevel"}};
         for (auto [cc, label] : labels)
             if (TCCMapping* e = m.GetController(cards::kKindCC, cc)) e->Label = label;
         for (int32_t c = 0; c < kStripChannels; ++c)

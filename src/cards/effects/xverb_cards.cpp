@@ -30,6 +30,27 @@ enum : int32_t {
     kCutoff = 16,
     kQ = 17,
 };
+// XVerb's own parameters after the shared ones.
+enum class XParam : int32_t { Pos1 = 18, Pos2, Pos3, Pos4, ModAmt, ModSpd };
+// ModVerb's.
+enum class ModParam : int32_t {
+    ModAmt = 18,
+    ModSpd,
+    Offset1,
+    Offset2,
+    Offset3,
+    Offset4,
+    Pos1Spd,
+    Pos2Spd,
+    Pos3Spd,
+    Pos4Spd,
+    Pos1Amt,
+    Pos2Amt,
+    Pos3Amt,
+    Pos4Amt,
+};
+constexpr int32_t P(XParam X) { return cards::IndexOf(X); }
+constexpr int32_t P(ModParam X) { return cards::IndexOf(X); }
 constexpr int32_t kTaps = 4;
 // The store set aside for a new card; a length in ticks at a slow tempo grows it.
 constexpr int32_t kMaxLengthMs = 4096;
@@ -41,8 +62,8 @@ struct Layout {
     bool Modulated;
     int32_t ModAmount, ModSpeed, FirstFraction;
 };
-constexpr Layout kXVerb{false, 22, 23, 18};
-constexpr Layout kModVerb{true, 18, 19, 20};
+constexpr Layout kXVerb{false, P(XParam::ModAmt), P(XParam::ModSpd), P(XParam::Pos1)};
+constexpr Layout kModVerb{true, P(ModParam::ModAmt), P(ModParam::ModSpd), P(ModParam::Offset1)};
 
 constexpr const char* kUnitHint =
     "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick";
@@ -67,28 +88,28 @@ constexpr auto XCommon = CommonRows(ParamKind::Bipolar, ParamKind::Ratio);
 constexpr auto ModCommon = CommonRows(ParamKind::SignedPercent, ParamKind::RangePercent);
 
 constexpr efx::ParamRow XRows[] = {
-    {18, "Pos1", ParamKind::Ratio, 1, 999, 200, 1, ""},
-    {19, "Pos2", ParamKind::Ratio, 1, 999, 400, 1, ""},
-    {20, "Pos3", ParamKind::Ratio, 1, 999, 600, 1, ""},
-    {21, "Pos4", ParamKind::Ratio, 1, 999, 800, 1, ""},
-    {22, "ModAmt", ParamKind::Thousandths, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
-    {23, "ModSpd", ParamKind::Ratio, 0, 212, 176, 0, "Cutoff Modulation Speed"},
+    {P(XParam::Pos1), "Pos1", ParamKind::Ratio, 1, 999, 200, 1, ""},
+    {P(XParam::Pos2), "Pos2", ParamKind::Ratio, 1, 999, 400, 1, ""},
+    {P(XParam::Pos3), "Pos3", ParamKind::Ratio, 1, 999, 600, 1, ""},
+    {P(XParam::Pos4), "Pos4", ParamKind::Ratio, 1, 999, 800, 1, ""},
+    {P(XParam::ModAmt), "ModAmt", ParamKind::Thousandths, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
+    {P(XParam::ModSpd), "ModSpd", ParamKind::Ratio, 0, 212, 176, 0, "Cutoff Modulation Speed"},
 };
 constexpr efx::ParamRow ModRows[] = {
-    {18, "ModAmt", ParamKind::Thousandths, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
-    {19, "ModSpd", ParamKind::Ratio, 0, 212, 176, 0, "Cutoff Modulation Speed"},
-    {20, "Offset1", ParamKind::Ratio, 1, 999, 200, 1, ""},
-    {21, "Offset2", ParamKind::Ratio, 1, 999, 400, 1, ""},
-    {22, "Offset3", ParamKind::Ratio, 1, 999, 600, 1, ""},
-    {23, "Offset4", ParamKind::Ratio, 1, 999, 800, 1, ""},
-    {24, "Pos1Spd", ParamKind::Ratio, 0, 212, 136, 0, "Offset modulation Speed"},
-    {25, "Pos2Spd", ParamKind::Ratio, 0, 212, 126, 0, "Offset modulation Speed"},
-    {26, "Pos3Spd", ParamKind::Ratio, 0, 212, 116, 0, "Offset modulation Speed"},
-    {27, "Pos4Spd", ParamKind::Ratio, 0, 212, 106, 0, "Offset modulation Speed"},
-    {28, "Pos1Amt", ParamKind::Thousandths, 0, 1000, 40, 0, "Delay offset modulation amount"},
-    {29, "Pos2Amt", ParamKind::Thousandths, 0, 1000, 80, 0, "Delay offset modulation amount"},
-    {30, "Pos3Amt", ParamKind::Thousandths, 0, 1000, 100, 0, "Delay offset modulation amount"},
-    {31, "Pos4Amt", ParamKind::Thousandths, 0, 1000, 120, 0, "Delay offset modulation amount"},
+    {P(ModParam::ModAmt), "ModAmt", ParamKind::Thousandths, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
+    {P(ModParam::ModSpd), "ModSpd", ParamKind::Ratio, 0, 212, 176, 0, "Cutoff Modulation Speed"},
+    {P(ModParam::Offset1), "Offset1", ParamKind::Ratio, 1, 999, 200, 1, ""},
+    {P(ModParam::Offset2), "Offset2", ParamKind::Ratio, 1, 999, 400, 1, ""},
+    {P(ModParam::Offset3), "Offset3", ParamKind::Ratio, 1, 999, 600, 1, ""},
+    {P(ModParam::Offset4), "Offset4", ParamKind::Ratio, 1, 999, 800, 1, ""},
+    {P(ModParam::Pos1Spd), "Pos1Spd", ParamKind::Ratio, 0, 212, 136, 0, "Offset modulation Speed"},
+    {P(ModParam::Pos2Spd), "Pos2Spd", ParamKind::Ratio, 0, 212, 126, 0, "Offset modulation Speed"},
+    {P(ModParam::Pos3Spd), "Pos3Spd", ParamKind::Ratio, 0, 212, 116, 0, "Offset modulation Speed"},
+    {P(ModParam::Pos4Spd), "Pos4Spd", ParamKind::Ratio, 0, 212, 106, 0, "Offset modulation Speed"},
+    {P(ModParam::Pos1Amt), "Pos1Amt", ParamKind::Thousandths, 0, 1000, 40, 0, "Delay offset modulation amount"},
+    {P(ModParam::Pos2Amt), "Pos2Amt", ParamKind::Thousandths, 0, 1000, 80, 0, "Delay offset modulation amount"},
+    {P(ModParam::Pos3Amt), "Pos3Amt", ParamKind::Thousandths, 0, 1000, 100, 0, "Delay offset modulation amount"},
+    {P(ModParam::Pos4Amt), "Pos4Amt", ParamKind::Thousandths, 0, 1000, 120, 0, "Delay offset modulation amount"},
 };
 
 constexpr efx::ControlRow FilterControls[] = {
@@ -101,12 +122,12 @@ constexpr efx::ControlRow XControls[] = {
     {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
     {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
     {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
-    {18, ControlKind::Knob, CaptionLook::Plain, "Pos1", 108, 30},
-    {19, ControlKind::Knob, CaptionLook::Plain, "Pos2", 108, 76},
-    {20, ControlKind::Knob, CaptionLook::Plain, "Pos3", 108, 122},
-    {21, ControlKind::Knob, CaptionLook::Plain, "Pos4", 108, 168},
-    {22, ControlKind::Knob, CaptionLook::Plain, "Mod+", 108, 214},
-    {23, ControlKind::Knob, CaptionLook::Plain, "Mod*", 108, 260},
+    {P(XParam::Pos1), ControlKind::Knob, CaptionLook::Plain, "Pos1", 108, 30},
+    {P(XParam::Pos2), ControlKind::Knob, CaptionLook::Plain, "Pos2", 108, 76},
+    {P(XParam::Pos3), ControlKind::Knob, CaptionLook::Plain, "Pos3", 108, 122},
+    {P(XParam::Pos4), ControlKind::Knob, CaptionLook::Plain, "Pos4", 108, 168},
+    {P(XParam::ModAmt), ControlKind::Knob, CaptionLook::Plain, "Mod+", 108, 214},
+    {P(XParam::ModSpd), ControlKind::Knob, CaptionLook::Plain, "Mod*", 108, 260},
 };
 constexpr efx::ControlRow BasicControls[] = {
     {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
@@ -116,20 +137,20 @@ constexpr efx::ControlRow BasicControls[] = {
     {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
 };
 constexpr efx::ControlRow OffsetControls[] = {
-    {20, ControlKind::Knob, CaptionLook::Plain, "Pos1", 36, 30},
-    {21, ControlKind::Knob, CaptionLook::Plain, "Pos2", 36, 78},
-    {22, ControlKind::Knob, CaptionLook::Plain, "Pos3", 36, 126},
-    {23, ControlKind::Knob, CaptionLook::Plain, "Pos4", 36, 174},
-    {18, ControlKind::Knob, CaptionLook::Plain, "Mod+", 36, 222},
-    {19, ControlKind::Knob, CaptionLook::Plain, "Mod*", 36, 270},
-    {28, ControlKind::Knob, CaptionLook::Plain, "Pos1Amt", 98, 30},
-    {29, ControlKind::Knob, CaptionLook::Plain, "Pos2Amt", 98, 82},
-    {30, ControlKind::Knob, CaptionLook::Plain, "Pos3Amt", 98, 134},
-    {31, ControlKind::Knob, CaptionLook::Plain, "Pos4Amt", 98, 186},
-    {24, ControlKind::Knob, CaptionLook::Plain, "Pos1Spd", 98, 238},
-    {25, ControlKind::Knob, CaptionLook::Plain, "Pos2Spd", 98, 290},
-    {26, ControlKind::Knob, CaptionLook::Plain, "Pos3Spd", 98, 342},
-    {27, ControlKind::Knob, CaptionLook::Plain, "Pos4Spd", 98, 394},
+    {P(ModParam::Offset1), ControlKind::Knob, CaptionLook::Plain, "Pos1", 36, 30},
+    {P(ModParam::Offset2), ControlKind::Knob, CaptionLook::Plain, "Pos2", 36, 78},
+    {P(ModParam::Offset3), ControlKind::Knob, CaptionLook::Plain, "Pos3", 36, 126},
+    {P(ModParam::Offset4), ControlKind::Knob, CaptionLook::Plain, "Pos4", 36, 174},
+    {P(ModParam::ModAmt), ControlKind::Knob, CaptionLook::Plain, "Mod+", 36, 222},
+    {P(ModParam::ModSpd), ControlKind::Knob, CaptionLook::Plain, "Mod*", 36, 270},
+    {P(ModParam::Pos1Amt), ControlKind::Knob, CaptionLook::Plain, "Pos1Amt", 98, 30},
+    {P(ModParam::Pos2Amt), ControlKind::Knob, CaptionLook::Plain, "Pos2Amt", 98, 82},
+    {P(ModParam::Pos3Amt), ControlKind::Knob, CaptionLook::Plain, "Pos3Amt", 98, 134},
+    {P(ModParam::Pos4Amt), ControlKind::Knob, CaptionLook::Plain, "Pos4Amt", 98, 186},
+    {P(ModParam::Pos1Spd), ControlKind::Knob, CaptionLook::Plain, "Pos1Spd", 98, 238},
+    {P(ModParam::Pos2Spd), ControlKind::Knob, CaptionLook::Plain, "Pos2Spd", 98, 290},
+    {P(ModParam::Pos3Spd), ControlKind::Knob, CaptionLook::Plain, "Pos3Spd", 98, 342},
+    {P(ModParam::Pos4Spd), ControlKind::Knob, CaptionLook::Plain, "Pos4Spd", 98, 394},
 };
 
 struct BiquadState {
@@ -215,8 +236,10 @@ public:
             fractions_[size_t(Index - layout_.FirstFraction)] = v * 0.001f;
             DelayBuffersChanged = true;
         }
-        if (layout_.Modulated && Index >= 24 && Index < 28) tapSpeed_[size_t(Index - 24)] = Speed(v);
-        if (layout_.Modulated && Index >= 28 && Index < 32) tapAmount_[size_t(Index - 28)] = v * 0.01f;
+        if (layout_.Modulated && Index >= P(ModParam::Pos1Spd) && Index <= P(ModParam::Pos4Spd))
+            tapSpeed_[size_t(Index - P(ModParam::Pos1Spd))] = Speed(v);
+        if (layout_.Modulated && Index >= P(ModParam::Pos1Amt) && Index <= P(ModParam::Pos4Amt))
+            tapAmount_[size_t(Index - P(ModParam::Pos1Amt))] = v * 0.01f;
     }
     // Only records the new length: the store resizes at the start of the next block.
     void EffectTempoChanged() override

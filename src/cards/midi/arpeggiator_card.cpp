@@ -109,9 +109,9 @@ class TArpeggiatorPlugin : public TRizududivMidiBase {
 public:
     TArpeggiatorPlugin()
     {
-        cards::SetIdentity(*this,
-                           {"Arpeggiator", "Arpeggiator. Outputs MIDI messages to instrument plugins for arpeggiated notes.",
-                            nullptr, HelpContext, kParameterCount});
+        cards::SetIdentity(*this, {"Arpeggiator",
+                                   "Arpeggiator. Outputs MIDI messages to instrument plugins for arpeggiated notes.",
+                                   nullptr, HelpContext, kParameterCount});
         VoicesParameter = kVoices;
     }
 

@@ -65,7 +65,8 @@ constexpr ParamRow kRows[] = {
     {M::kComposeOffChance, "OffChance", ParamKind::Hundredths, 0, 100, 0, 0, ""},
     {M::kComposeTieChance, "TieChance", ParamKind::Hundredths, 0, 100, 0, 0, ""},
     {M::kComposeChord, "ComposeChord", ParamKind::Chord, 0, 256, 0, 0, ""},
-    {M::kComposeChordChance, "ComposeChordChance", ParamKind::Hundredths, 0, 100, 100, 0, "Probability step is forced to chord"},
+    {M::kComposeChordChance, "ComposeChordChance", ParamKind::Hundredths, 0, 100, 100, 0,
+     "Probability step is forced to chord"},
     {M::kComposeChance, "ComposeChance", ParamKind::Hundredths, 0, 100, 100, 0, "Probability step is composed"},
     {M::kComposeAlter, "ComposeAlter", ParamKind::Hundredths, 0, 100, 10, 0, "Probability of alter command"},
     {M::kComposeEnabled, "ComposeEnabled", ParamKind::OffOn, 0, 1, 1, 0, ""},
@@ -237,7 +238,10 @@ constexpr mcard::ComposerLayout kComposer{
     "Use step mod to modulate controllers in other plugins."};
 
 constexpr float kStrumSpacingScale = 0.1f;
-bool IsComposeFlag(int32_t Index) { return (Index >= M::kComposeLevel && Index <= M::kComposeStepMod3) || Index == M::kComposeEnabled; }
+bool IsComposeFlag(int32_t Index)
+{
+    return (Index >= M::kComposeLevel && Index <= M::kComposeStepMod3) || Index == M::kComposeEnabled;
+}
 
 } // namespace
 

@@ -91,14 +91,13 @@ struct SharedIndexes {
 };
 
 // Those indexes of a card class whose parameter enum names them alike.
-template <class Card>
-constexpr SharedIndexes SharedIndexesOf()
+template <class Card> constexpr SharedIndexes SharedIndexesOf()
 {
-    return {Card::kGain, Card::kTune, Card::kVoices, Card::kLegato, Card::kUsePan, Card::kUseVol, Card::kSeq1,
-            Card::kSteps, Card::kLength, Card::kLengthFactor, Card::kSwing, Card::kOctave, Card::kUnit,
-            Card::kOctaveMode, Card::kPitchMode, Card::kCtrlPrecision, Card::kArpChord, Card::kArpMode,
-            Card::kArpChance, Card::kDiatonic, Card::kDiatonicChance, Card::kKeySig, Card::kSmartMod, Card::kArpOffset,
-            Card::kDiatonicMode};
+    return {Card::kGain,           Card::kTune,     Card::kVoices,   Card::kLegato,     Card::kUsePan,
+            Card::kUseVol,         Card::kSeq1,     Card::kSteps,    Card::kLength,     Card::kLengthFactor,
+            Card::kSwing,          Card::kOctave,   Card::kUnit,     Card::kOctaveMode, Card::kPitchMode,
+            Card::kCtrlPrecision,  Card::kArpChord, Card::kArpMode,  Card::kArpChance,  Card::kDiatonic,
+            Card::kDiatonicChance, Card::kKeySig,   Card::kSmartMod, Card::kArpOffset,  Card::kDiatonicMode};
 }
 
 // The rows of those parameters, at the card's indexes.
@@ -151,7 +150,7 @@ std::array<EnvRow, 4> EnvelopeRows(int32_t Attack);
 // a card with a glide parameter has its row after Swing's.
 template <bool WithGlide>
 constexpr std::array<SeqRow, WithGlide ? 18 : 17> SharedSeqRows(const SharedIndexes& At, int32_t Overlap,
-                                                               int32_t Glide = -1)
+                                                                int32_t Glide = -1)
 {
     std::array<SeqRow, WithGlide ? 18 : 17> r{};
     size_t n = 0;

@@ -54,8 +54,9 @@ class TRizudUdivInstrument : public PanelCard<80> {
 public:
     TRizudUdivInstrument()
     {
-        SetIdentity(*this, {"Hi-Hat", "Hi-Hat - Bandpass filtered noise... Synthesis by "
-                                      "(RANDOM->AMP->FILTER->ENV->FILTER->OUT)",
+        SetIdentity(*this, {"Hi-Hat",
+                            "Hi-Hat - Bandpass filtered noise... Synthesis by "
+                            "(RANDOM->AMP->FILTER->ENV->FILTER->OUT)",
                             "HiHt", 1325, 18, 467, 116, true});
         PoolSize = 1;
         for (TButterworthFilter2BP* f : {&PreFilter, &PostFilter}) {

@@ -156,7 +156,8 @@ void TMonoSynthBase::ParameterChanged(int32_t Index)
         break;
     case mono::P(mono::BaseParam::TuneCoarse):
     case mono::P(mono::BaseParam::TuneFine):
-        BaseTune = GetParameter(mono::P(mono::BaseParam::TuneCoarse)) + GetParameter(mono::P(mono::BaseParam::TuneFine)) * 0.01f;
+        BaseTune = GetParameter(mono::P(mono::BaseParam::TuneCoarse)) +
+                   GetParameter(mono::P(mono::BaseParam::TuneFine)) * 0.01f;
         TuningChanged();
         break;
     case mono::P(mono::BaseParam::Legato):
@@ -473,15 +474,18 @@ struct TMonoSynthModBase::ModSetter {
     // Products of two parameters, from either.
     static void EnvToPitch(TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t)
     {
-        r.EnvToPitch = C.GetParameter(mono::P(mono::BaseParam::ModEnvToPitch)) / 1000.0f * (C.GetParameter(mono::P(mono::BaseParam::ModEnvToPitchRange)) * 0.1f);
+        r.EnvToPitch = C.GetParameter(mono::P(mono::BaseParam::ModEnvToPitch)) / 1000.0f *
+                       (C.GetParameter(mono::P(mono::BaseParam::ModEnvToPitchRange)) * 0.1f);
     }
     static void LfoToPitch(TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t)
     {
-        r.LFOToPitch = C.GetParameter(mono::P(mono::BaseParam::ModLFOToPitch)) / 1000.0f * (C.GetParameter(mono::P(mono::BaseParam::ModLFOToPitchRange)) * 0.1f);
+        r.LFOToPitch = C.GetParameter(mono::P(mono::BaseParam::ModLFOToPitch)) / 1000.0f *
+                       (C.GetParameter(mono::P(mono::BaseParam::ModLFOToPitchRange)) * 0.1f);
     }
     static void LfoToCutoff(TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t)
     {
-        r.LFOToCutoff = C.GetParameter(mono::P(mono::BaseParam::ModLFOToCutoff)) / 1000.0f * (C.GetParameter(mono::P(mono::BaseParam::ModLFOToCutoffRange)) * 0.1f);
+        r.LFOToCutoff = C.GetParameter(mono::P(mono::BaseParam::ModLFOToCutoff)) / 1000.0f *
+                        (C.GetParameter(mono::P(mono::BaseParam::ModLFOToCutoffRange)) * 0.1f);
     }
     static const ModSetter kRows[];
 };
@@ -489,7 +493,8 @@ struct TMonoSynthModBase::ModSetter {
 const TMonoSynthModBase::ModSetter TMonoSynthModBase::ModSetter::kRows[] = {
     {mono::P(mono::BaseParam::ModEnvDelay), mono::P(mono::BaseParam::ModEnvDecay),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t Index, float, int32_t ms) {
-         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModEnvelope.Stage(Index - mono::kFirstModParam).SetLength(ms); });
+         C.ForEachMonoVoice(
+             [&](TDSPMonoSynthVoice& x) { x.ModEnvelope.Stage(Index - mono::kFirstModParam).SetLength(ms); });
      }},
     {mono::P(mono::BaseParam::ModEnvSustain), mono::P(mono::BaseParam::ModEnvSustain),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
@@ -510,7 +515,8 @@ const TMonoSynthModBase::ModSetter TMonoSynthModBase::ModSetter::kRows[] = {
     {mono::P(mono::BaseParam::ModEnvToPitch), mono::P(mono::BaseParam::ModEnvToPitch), &EnvToPitch},
     {mono::P(mono::BaseParam::ModEnvToCutoff), mono::P(mono::BaseParam::ModEnvToCutoffRange),
      [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t) {
-         r.EnvToCutoff = C.GetParameter(mono::P(mono::BaseParam::ModEnvToCutoff)) / 1000.0f * (C.GetParameter(mono::P(mono::BaseParam::ModEnvToCutoffRange)) * 0.1f);
+         r.EnvToCutoff = C.GetParameter(mono::P(mono::BaseParam::ModEnvToCutoff)) / 1000.0f *
+                         (C.GetParameter(mono::P(mono::BaseParam::ModEnvToCutoffRange)) * 0.1f);
      }},
     {mono::P(mono::BaseParam::ModEnvToPitchRange), mono::P(mono::BaseParam::ModEnvToPitchRange), &EnvToPitch},
     {mono::P(mono::BaseParam::ModLFODelay), mono::P(mono::BaseParam::ModLFODelay),
@@ -527,7 +533,8 @@ const TMonoSynthModBase::ModSetter TMonoSynthModBase::ModSetter::kRows[] = {
      }},
     {mono::P(mono::BaseParam::ModLFOFrq), mono::P(mono::BaseParam::ModLFOFrq),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
-         C.ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.ModLFO.SetFrequency(LevelToLin(v / 1000.0f) * 4.0f * 10.0f); });
+         C.ForEachMonoVoice(
+             [&](TDSPMonoSynthVoice& x) { x.ModLFO.SetFrequency(LevelToLin(v / 1000.0f) * 4.0f * 10.0f); });
      }},
     {mono::P(mono::BaseParam::ModLFOAmp), mono::P(mono::BaseParam::ModLFOAmp),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
@@ -551,7 +558,8 @@ const TMonoSynthModBase::ModSetter TMonoSynthModBase::ModSetter::kRows[] = {
      }},
     {mono::P(mono::BaseParam::Cutoff), mono::P(mono::BaseParam::CutoffFine),
      [](TMonoSynthModBase& C, mono::MonoSynthRender& r, int32_t, float, int32_t) {
-         r.SetCutoff(C.GetParameter(mono::P(mono::BaseParam::Cutoff)), C.GetParameter(mono::P(mono::BaseParam::CutoffFine)));
+         r.SetCutoff(C.GetParameter(mono::P(mono::BaseParam::Cutoff)),
+                     C.GetParameter(mono::P(mono::BaseParam::CutoffFine)));
      }},
     {mono::P(mono::BaseParam::Q), mono::P(mono::BaseParam::Q),
      [](TMonoSynthModBase& C, mono::MonoSynthRender&, int32_t, float v, int32_t) {
@@ -665,7 +673,9 @@ void TMonoSynthVEBase::ParameterChanged(int32_t Index)
     case mono::P(mono::BaseParam::VolEnvAttack):
     case mono::P(mono::BaseParam::VolEnvHold):
     case mono::P(mono::BaseParam::VolEnvDecay):
-        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.Stage(Index - mono::P(mono::BaseParam::VolEnvAttack) + 1).SetLength(ms); });
+        ForEachMonoVoice([&](TDSPMonoSynthVoice& x) {
+            x.VolumeEnvelope.Stage(Index - mono::P(mono::BaseParam::VolEnvAttack) + 1).SetLength(ms);
+        });
         break;
     case mono::P(mono::BaseParam::VolEnvSustain):
         ForEachMonoVoice([&](TDSPMonoSynthVoice& x) { x.VolumeEnvelope.SetLevel(v / 127.0f); });

@@ -100,7 +100,8 @@ void TRX451::ParameterChanged(int32_t Index)
         break;
     case P(Param::Osc1Coarse):
     case P(Param::Osc1Fine):
-        Osc1PitchOffset = float(GetParameterInt(P(Param::Osc1Coarse))) + float(GetParameterInt(P(Param::Osc1Fine))) * 0.01f;
+        Osc1PitchOffset =
+            float(GetParameterInt(P(Param::Osc1Coarse))) + float(GetParameterInt(P(Param::Osc1Fine))) * 0.01f;
         break;
     case P(Param::Osc1Wave):
         oscs([&](TDSPOscillator& o) { o.SetWaveform(v); });

@@ -87,8 +87,15 @@ constexpr const ParamRow kTimbrel2Rows[] = {
 #undef TLV_STRING_ROWS
 // clang-format on
 
-constexpr int16_t kTimbrelNrpns[] = {T1(TimbrelParam::ModEnvToDetune), T1(TimbrelParam::ModLFOToDetune), T1(TimbrelParam::Osc1Detune), T1(TimbrelParam::Osc1Chance), T1(TimbrelParam::Osc1WaveLen), T1(TimbrelParam::Osc1Frq)};
-constexpr int16_t kTimbrel2Nrpns[] = {T2(Timbrel2Param::OscMix), T2(Timbrel2Param::ModEnvToOscMix), T2(Timbrel2Param::ModLFOToOscMix), T2(Timbrel2Param::ModEnvToDetune), T2(Timbrel2Param::ModLFOToDetune), T2(Timbrel2Param::Osc1Detune), T2(Timbrel2Param::Osc1Chance), T2(Timbrel2Param::Osc1WaveLen), T2(Timbrel2Param::Osc1Frq), T2(Timbrel2Param::Osc2Detune), T2(Timbrel2Param::Osc2Chance), T2(Timbrel2Param::Osc2WaveLen), T2(Timbrel2Param::Osc2Frq)};
+constexpr int16_t kTimbrelNrpns[] = {T1(TimbrelParam::ModEnvToDetune), T1(TimbrelParam::ModLFOToDetune),
+                                     T1(TimbrelParam::Osc1Detune),     T1(TimbrelParam::Osc1Chance),
+                                     T1(TimbrelParam::Osc1WaveLen),    T1(TimbrelParam::Osc1Frq)};
+constexpr int16_t kTimbrel2Nrpns[] = {
+    T2(Timbrel2Param::OscMix),         T2(Timbrel2Param::ModEnvToOscMix), T2(Timbrel2Param::ModLFOToOscMix),
+    T2(Timbrel2Param::ModEnvToDetune), T2(Timbrel2Param::ModLFOToDetune), T2(Timbrel2Param::Osc1Detune),
+    T2(Timbrel2Param::Osc1Chance),     T2(Timbrel2Param::Osc1WaveLen),    T2(Timbrel2Param::Osc1Frq),
+    T2(Timbrel2Param::Osc2Detune),     T2(Timbrel2Param::Osc2Chance),     T2(Timbrel2Param::Osc2WaveLen),
+    T2(Timbrel2Param::Osc2Frq)};
 using T1P = TimbrelParam;
 using T2P = Timbrel2Param;
 constexpr TimbrelLayout kTimbrel = {1,
