@@ -21,37 +21,20 @@ uint8_t Switch(int32_t N) { return N > 0 ? 1 : 0; }
 // 2 to the power max(n, 4), at most 4096.
 int32_t FFTPoints(int32_t N) { return 1 << std::clamp(N, 4, 12); }
 
-// Indexes of the voice FFT filter parameters, left channel; the right one follows each.
-enum VoiceFFTParam : int32_t {
-    kFFTEnabledL = 85,
-    kFFTModeL = 87,
-    kFFTSizeL = 89,
-    kFFTWindowL = 91,
-    kFFTCutoffL = 93,
-    kFFTFineL = 95,
-    kFFTBandwidthL = 97,
-    kFFTBandwidthFineL = 99,
-    kFFTBaseL = 101,
-    kFFTRangeL = 103,
-};
+using P = OscOffset;
 
-// The tune rows inside the general group, and the first offsets of the groups after it.
-enum OscGroupOffset : int32_t {
-    kFirstTuneOffset = 3,
-    kLastTuneOffset = 5,
-    kFirstStringOffset = 333,
-    kFirstPipeOffset = 372,
-    kFirstImageOffset = 426,
-    kFirstPAMOffset = 444,
-    kPAMReservedOffset = 468,
-    kFirstFormantOffset = 541,
-    kFirstEnv3Offset = 564,
-    kFirstEnv9Offset = 615,
-};
+// The first offsets of the groups after the general one.
+constexpr int32_t kFirstStringOffset = Off(P::WGEnabled);
+constexpr int32_t kFirstPipeOffset = Off(P::PipeEnabled);
+constexpr int32_t kFirstImageOffset = Off(P::ImgMode);
+constexpr int32_t kFirstPAMOffset = Off(P::PAMPeakCount);
+constexpr int32_t kFirstFormantOffset = Off(P::FormantsOn);
+constexpr int32_t kFirstEnv3Offset = Off(P::Env1Power);
+constexpr int32_t kFirstEnv9Offset = Off(P::Env4Power);
 
-// Card indexes: voice filters 3 and 4 (channel mode, then seven parts a side), the voice FFT
-// filter's five band gains a side, the three 8 x 8 matrices.
-enum CardParam : int32_t { kVoiceFilter3 = 54, kVoiceFilter4 = 69, kFirstMatrixParam = 6285 };
+// Voice filters 3 and 4: channel mode, then seven parts a side.
+constexpr int32_t kVoiceFilter3 = Off(CardParam::Flt3ChannelMode);
+constexpr int32_t kVoiceFilter4 = Off(CardParam::Flt4ChannelMode);
 enum VoiceFilterPart : int32_t {
     kVoiceFilterOn,
     kVoiceFilterType,
@@ -74,11 +57,12 @@ constexpr int32_t kEnv9Rows[kEnv9RowCount] = {0, 1, 2, 7, 8, 13, 14, 15, 16};
 // The filter that a filter-group offset belongs to, and its first offset.
 struct FilterGroup {
     Filter F;
-    int32_t First;
+    OscOffset First;
 };
-constexpr FilterGroup kFilterGroups[] = {{kFlt1, 89},       {kFlt2, 98},      {kFlt3, 107},   {kFlt4, 116},
-                                         {kSourceFlt, 228}, {kWGFlt1, 354},   {kWGFlt2, 363}, {kPipeFlt1, 393},
-                                         {kPipeFlt2, 402},  {kPipeInFlt, 411}};
+constexpr FilterGroup kFilterGroups[] = {
+    {kFlt1, P::Flt1On},           {kFlt2, P::Flt2On},           {kFlt3, P::Flt3On},     {kFlt4, P::Flt4On},
+    {kSourceFlt, P::SourceFltOn}, {kWGFlt1, P::WGFlt1On},       {kWGFlt2, P::WGFlt2On}, {kPipeFlt1, P::PipeFlt1On},
+    {kPipeFlt2, P::PipeFlt2On},   {kPipeInFlt, P::PipeInFlt1On}};
 
 } // namespace
 
@@ -177,7 +161,7 @@ void TPAMSynth::EndUpdate(bool FullUpdate)
         });
         ApplyOscResources(o);
         for (const FilterGroup& g : kFilterGroups)
-            if (g.F <= kFlt4) RefreshOscFilter(o, g.First + 2);
+            if (g.F <= kFlt4) RefreshOscFilter(o, Off(g.First) + 2);
     }
     BuildVoiceChain();
 }
@@ -187,12 +171,13 @@ void TPAMSynth::SetInfo(TDSPRateInfo& Record)
     Inherited::SetInfo(Record);
     if (!Initialized) return;
     // Times in samples, the string length, the pipe frequency adjusts and the vocoder bands.
-    static constexpr int32_t kRateOffsets[] = {13, 15, 22, 334, 377, 381};
+    static constexpr OscOffset kRateOffsets[] = {P::PattTime,     P::PrelTime,       P::Delay,
+                                                 P::StringLength, P::PipeAFrqAdjust, P::PipeBFrqAdjust};
     for (int32_t o = 0; o < kOscCount; ++o) {
-        for (int32_t k : kRateOffsets)
+        for (OscOffset k : kRateOffsets)
             ParameterChanged(OscParamIndex(o, k));
         for (int32_t b = 0; b < kVocodeBands; ++b)
-            ParameterChanged(OscParamIndex(o, 64 + 2 * b));
+            ParameterChanged(OscParamIndex(o, P::VocodeBand1Frq + 2 * b));
     }
     RebuildAllFMSources();
     RebuildAllRMSources();
@@ -270,7 +255,7 @@ void TPAMSynth::ParameterChanged(int32_t Index)
     if (Index >= kFirstOscParam && Index <= kLastOscParam) {
         const int32_t k = (Index - kFirstOscParam) % kOscParamStride;
         const int32_t o = (Index - kFirstOscParam) / kOscParamStride;
-        if (k >= kFirstTuneOffset && k <= kLastTuneOffset)
+        if (k >= Off(P::Tune) && k <= Off(P::TuneDiatonic))
             ApplyOscTune(o);
         else if (k < kFirstStringOffset)
             ApplyOscGeneral(k, o, Index);
@@ -312,7 +297,7 @@ void TPAMSynth::ApplyOrder(int32_t Position, int32_t Max, Relaxed<int32_t>* Slot
             if (!self && at == p) holder = i;
         }
         if (holder >= 0) {
-            const int32_t first = Slot ? OscParamIndex(Osc, 216) : 163;
+            const int32_t first = Slot ? OscParamIndex(Osc, P::RMOrder) : Off(CardParam::DistOrder);
             SwapRunning = true;
             SetParameter(first + holder, float(old));
             SwapRunning = false;
@@ -333,10 +318,9 @@ void TPAMSynth::ApplyOrder(int32_t Position, int32_t Max, Relaxed<int32_t>* Slot
 
 void TPAMSynth::ApplyOscTune(int32_t Osc)
 {
-    const int32_t base = OscParamIndex(Osc, 0);
-    const float tune = float(GetParameterInt(base + 3));
-    const float fine = float(GetParameterInt(base + 4)) / 100.0f;
-    const float diatonic = GetParameter(base + 5) > 0.0f ? 1.0f : 0.0f;
+    const float tune = float(GetParameterInt(OscParamIndex(Osc, P::Tune)));
+    const float fine = float(GetParameterInt(OscParamIndex(Osc, P::Finetune))) / 100.0f;
+    const float diatonic = GetParameter(OscParamIndex(Osc, P::TuneDiatonic)) > 0.0f ? 1.0f : 0.0f;
     const float key = float(SongKey);
     ForVoices([&](TDSPPAMVoice3& v) {
         TDSPDiatonicTune1& t = v.Tunes[size_t(Osc)];
@@ -364,12 +348,16 @@ struct TPAMSynth::Setters {
         float V;
         int32_t Base; // index of offset 0 of the slot
         float Rate() const { return float(C.Info->SampleRate); }
-        int32_t Int(int32_t Offset) const { return C.GetParameterInt(Base + Offset); }
+        int32_t Int(OscOffset Offset) const { return C.GetParameterInt(Base + Off(Offset)); }
+        float Value(OscOffset Offset) const { return C.GetParameter(Base + Off(Offset)); }
     };
     using OscFn = void (*)(const Osc&);
+    // The offsets First to Last that one setter takes.
     struct OscRow {
         int16_t First, Last;
         OscFn Set;
+        constexpr OscRow(OscOffset F, OscOffset L, OscFn Fn) : First(int16_t(F)), Last(int16_t(L)), Set(Fn) {}
+        constexpr OscRow(OscOffset F, OscFn Fn) : OscRow(F, F, Fn) {}
     };
 
     // A change of a card-level index.
@@ -379,23 +367,26 @@ struct TPAMSynth::Setters {
         int32_t At;
         int32_t N;
         float V;
+        int32_t Int(CardParam Param) const { return C.GetParameterInt(Off(Param)); }
     };
     using CardFn = void (*)(const Card&);
     struct CardRow {
         int16_t First, Last;
         CardFn Set;
+        constexpr CardRow(CardParam F, CardParam L, CardFn Fn) : First(int16_t(F)), Last(int16_t(L)), Set(Fn) {}
+        constexpr CardRow(CardParam F, CardFn Fn) : CardRow(F, F, Fn) {}
     };
 
     static void Detune(const Osc& x)
     {
         TPAMOscSettings& s = x.S;
-        const float c1 = float(x.Int(24)), c2 = float(x.Int(26));
+        const float c1 = float(x.Int(P::Detune1Coarse)), c2 = float(x.Int(P::Detune2Coarse));
         s.Detune1Coarse = c1;
-        s.Detune1Fine = float(x.Int(23)) / 1000.0f;
+        s.Detune1Fine = float(x.Int(P::Detune1Fine)) / 1000.0f;
         s.Detune1 = c1 + s.Detune1Fine;
         s.Detune1On = uint8_t(c1 > -37.0f);
         s.Detune2Coarse = c2;
-        s.Detune2Fine = float(x.Int(25)) / 1000.0f;
+        s.Detune2Fine = float(x.Int(P::Detune2Fine)) / 1000.0f;
         s.Detune2 = c2 + s.Detune2Fine;
         s.Detune2On = uint8_t(c2 > -37.0f);
         // Detune 2 alone counts as none.
@@ -412,9 +403,9 @@ struct TPAMSynth::Setters {
     static void Sends(const Osc& x)
     {
         TPAMOscSettings& s = x.S;
-        s.FXSendGain = Level(x.C.GetParameter(x.Base + 180)) * 0.5f;
-        s.DrySendGain = Level(x.C.GetParameter(x.Base + 181)) * 0.5f;
-        s.FXDryMix = x.C.GetParameter(x.Base + 182) / 1000.0f;
+        s.FXSendGain = Level(x.Value(P::FXSend)) * 0.5f;
+        s.DrySendGain = Level(x.Value(P::DrySend)) * 0.5f;
+        s.FXDryMix = x.Value(P::FXDryMix) / 1000.0f;
         s.FXLevel = s.FXSendGain * s.FXDryMix;
         s.DryLevel = (1.0f - s.FXDryMix) * s.DrySendGain;
     }
@@ -458,18 +449,18 @@ struct TPAMSynth::Setters {
     static void FormantWave(const Osc& x, std::array<float, kWaveTablePoints>& Table);
     static void DistCurve(const Osc& x)
     {
-        SetClipCurve(x.S.DistClipCurve, float(x.Int(152)) / 1000.0f, float(x.Int(151)) / 1000.0f,
-                     Level(float(x.Int(150))));
+        SetClipCurve(x.S.DistClipCurve, float(x.Int(P::DistClipSmooth)) / 1000.0f,
+                     float(x.Int(P::DistClipCenter)) / 1000.0f, Level(float(x.Int(P::DistClip))));
     }
     static void StringCurve(const Osc& x)
     {
-        SetClipCurve(x.S.WGClipCurve, float(x.Int(349)) / 1000.0f, float(x.Int(348)) / 1000.0f,
-                     float(x.Int(347)) / 1000.0f);
+        SetClipCurve(x.S.WGClipCurve, float(x.Int(P::WGClipSmooth)) / 1000.0f, float(x.Int(P::WGClipCenter)) / 1000.0f,
+                     float(x.Int(P::WGClip)) / 1000.0f);
     }
     static void PipeCurve(const Osc& x)
     {
-        SetClipCurve(x.S.PipeClipCurve, float(x.Int(391)) / 1000.0f, float(x.Int(392)) / 1000.0f,
-                     float(x.Int(390)) / 1000.0f);
+        SetClipCurve(x.S.PipeClipCurve, float(x.Int(P::PipeClipSmooth)) / 1000.0f,
+                     float(x.Int(P::PipeClipCenter)) / 1000.0f, float(x.Int(P::PipeClip)) / 1000.0f);
         Pipe(x);
     }
     static void FFTFilter(const Osc& x, float TFFTSettings::*Field, float Value)
@@ -564,7 +555,7 @@ constexpr ModulatorPartFn kModulatorParts[] = {
 };
 
 // Consecutive filter-group rows; the requests follow the kind of filter.
-constexpr Set::OscRow Filters(int16_t First, int16_t Last) { return {First, Last, &Set::FilterRow}; }
+constexpr Set::OscRow Filters(OscOffset First, OscOffset Last) { return {First, Last, &Set::FilterRow}; }
 
 } // namespace
 
@@ -573,8 +564,9 @@ constexpr Set::OscRow Filters(int16_t First, int16_t Last) { return {First, Last
 void TPAMSynth::Setters::FilterRow(const Osc& x)
 {
     for (const FilterGroup& g : kFilterGroups) {
-        if (x.K < g.First || x.K > g.First + 8) continue;
-        const int32_t row = x.K - g.First;
+        const int32_t first = Off(g.First);
+        if (x.K < first || x.K > first + 8) continue;
+        const int32_t row = x.K - first;
         kFilterParts[size_t(row)](x.S, g.F, x.N, x.V);
         const bool pipe = g.F == kPipeFlt1 || g.F == kPipeFlt2 || g.F == kPipeInFlt;
         if (row == kPartOn || row == kPartType) {
@@ -696,506 +688,506 @@ void TPAMSynth::Setters::FormantWave(const Osc& x, std::array<float, kWaveTableP
 
 // Block offsets in order; offsets without a row (tune, reserved slots) change nothing here.
 constexpr TPAMSynth::Setters::OscRow TPAMSynth::Setters::kOsc[] = {
-    {0, 0, [](const X& x) { x.S.Volume = Level(x.V); }},
-    {1, 1, [](const X& x) { x.S.Pan = float(x.N) / 127.0f; }},
-    {2, 2, &Enabled},
-    {6, 8, [](const X& x) { x.S.PITCHLFO[size_t(x.At)] = Level(x.V); }},
-    {9, 10, [](const X& x) { x.S.PITCHENV[size_t(x.At)] = float(x.N) * 0.3f; }},
-    {11, 11, [](const X& x) { x.S.PATTSTART = x.V; }},
-    {12, 12, [](const X& x) { x.S.PATTEND = x.V; }},
-    {13, 13, [](const X& x) { Time(x, x.S.PATTTIME, x.S.PATTTIMEInv); }},
-    {14, 14, [](const X& x) { x.S.PRELEND = x.V; }},
-    {15, 15, [](const X& x) { Time(x, x.S.PRELTIME, x.S.PRELTIMEInv); }},
-    {16, 18, [](const X& x) { x.S.AMPLFO[size_t(x.At)] = Level(x.V); }},
-    {19, 19, [](const X& x) { x.S.ScaleTune = x.V / 100.0f; }},
-    {20, 20, [](const X& x) { x.S.RootKey = x.V; }},
-    {21, 21, [](const X& x) { x.S.Phase = float(x.N) / 1000.0f; }},
-    {22, 22, [](const X& x) { x.S.Delay = TimecentsToMsInt(float(x.N)) * x.C.Info->SamplesPerMs; }},
-    {23, 26, &Detune},
-    {27, 38, &Track<&S::TrackSrc, &S::TrackAmt>},
-    {39, 39, [](const X& x) { x.S.ESpeed = float(x.N) / 100.0f; }},
-    {40, 40, [](const X& x) { x.S.ESpeedMode = int16_t(x.N); }},
-    {41, 41,
+    {P::Volume, [](const X& x) { x.S.Volume = Level(x.V); }},
+    {P::Pan, [](const X& x) { x.S.Pan = float(x.N) / 127.0f; }},
+    {P::Enabled, &Enabled},
+    {P::PitchLfo1, P::PitchLfo3, [](const X& x) { x.S.PITCHLFO[size_t(x.At)] = Level(x.V); }},
+    {P::PitchEnv1, P::PitchEnv2, [](const X& x) { x.S.PITCHENV[size_t(x.At)] = float(x.N) * 0.3f; }},
+    {P::PattStart, [](const X& x) { x.S.PATTSTART = x.V; }},
+    {P::PattEnd, [](const X& x) { x.S.PATTEND = x.V; }},
+    {P::PattTime, [](const X& x) { Time(x, x.S.PATTTIME, x.S.PATTTIMEInv); }},
+    {P::PrelEnd, [](const X& x) { x.S.PRELEND = x.V; }},
+    {P::PrelTime, [](const X& x) { Time(x, x.S.PRELTIME, x.S.PRELTIMEInv); }},
+    {P::AmpLfo1, P::AmpLfo3, [](const X& x) { x.S.AMPLFO[size_t(x.At)] = Level(x.V); }},
+    {P::ScaleTune, [](const X& x) { x.S.ScaleTune = x.V / 100.0f; }},
+    {P::RootKey, [](const X& x) { x.S.RootKey = x.V; }},
+    {P::Phase, [](const X& x) { x.S.Phase = float(x.N) / 1000.0f; }},
+    {P::Delay, [](const X& x) { x.S.Delay = TimecentsToMsInt(float(x.N)) * x.C.Info->SamplesPerMs; }},
+    {P::Detune1Fine, P::Detune2Coarse, &Detune},
+    {P::AmpTrack1Src, P::PitchTrack2Amt, &Track<&S::TrackSrc, &S::TrackAmt>},
+    {P::ESpeed, [](const X& x) { x.S.ESpeed = float(x.N) / 100.0f; }},
+    {P::ESpeedMode, [](const X& x) { x.S.ESpeedMode = int16_t(x.N); }},
+    {P::PitchShiftMode,
      [](const X& x) {
          x.S.PitchShiftMode = x.N;
          ResourcesRoutines(x);
      }},
-    {42, 42, [](const X& x) { x.S.PitchShiftCoarse = float(x.N); }},
-    {43, 43, [](const X& x) { x.S.PitchShiftFine = float(x.N) / 1000.0f; }},
-    {44, 44, [](const X& x) { x.S.PitchShiftShiftFrq = float(x.N) / 1000.0f; }},
-    {45, 45, [](const X& x) { x.S.AudioInIndex = x.N; }},
-    {46, 46,
+    {P::PitchShiftCoarse, [](const X& x) { x.S.PitchShiftCoarse = float(x.N); }},
+    {P::PitchShiftFine, [](const X& x) { x.S.PitchShiftFine = float(x.N) / 1000.0f; }},
+    {P::PitchShiftShiftFrq, [](const X& x) { x.S.PitchShiftShiftFrq = float(x.N) / 1000.0f; }},
+    {P::AudioInIndex, [](const X& x) { x.S.AudioInIndex = x.N; }},
+    {P::AudioInMode,
      [](const X& x) {
          x.S.AudioInMode = x.N;
          x.C.RequestOscRebuild(x.Slot);
      }},
-    {47, 47, [](const X& x) { x.S.AudioInChannel = x.N; }},
-    {48, 48, [](const X& x) { x.S.AudioInCoarse = float(x.N); }},
-    {49, 49, [](const X& x) { x.S.AudioInFine = float(x.N) / 1000.0f; }},
-    {50, 50, [](const X& x) { x.S.AudioInFrqTrack = float(x.N) / 1000.0f; }},
-    {51, 51, [](const X& x) { x.S.AudioInShiftFrq = float(x.N) / 1000.0f; }},
-    {52, 52,
+    {P::AudioInChannel, [](const X& x) { x.S.AudioInChannel = x.N; }},
+    {P::AudioInCoarse, [](const X& x) { x.S.AudioInCoarse = float(x.N); }},
+    {P::AudioInFine, [](const X& x) { x.S.AudioInFine = float(x.N) / 1000.0f; }},
+    {P::AudioInFrqTrack, [](const X& x) { x.S.AudioInFrqTrack = float(x.N) / 1000.0f; }},
+    {P::AudioInShiftFrq, [](const X& x) { x.S.AudioInShiftFrq = float(x.N) / 1000.0f; }},
+    {P::RMMode,
      [](const X& x) {
          x.S.RMMode = x.N;
          ResourcesRoutines(x);
      }},
-    {53, 53,
+    {P::RMFunc,
      [](const X& x) {
          x.S.RMFunc = int16_t(x.N);
          ResourcesRoutines(x);
      }},
-    {54, 54,
+    {P::RMConvMode,
      [](const X& x) {
          x.S.RMConvMode = int16_t(x.N);
          ResourcesRoutines(x);
      }},
-    {55, 55, [](const X& x) { x.S.RMConvInLen = float(x.N) / 1000.0f; }},
-    {56, 56, [](const X& x) { x.S.RMConvIRLen = float(x.N) / 1000.0f; }},
-    {57, 57,
+    {P::RMConvInLen, [](const X& x) { x.S.RMConvInLen = float(x.N) / 1000.0f; }},
+    {P::RMConvIRLen, [](const X& x) { x.S.RMConvIRLen = float(x.N) / 1000.0f; }},
+    {P::RMVocodeMode,
      [](const X& x) {
          x.S.RMVocodeMode = int16_t(x.N);
          ResourcesRoutines(x);
      }},
-    {58, 58, [](const X& x) { x.S.RMVocodeModSmooth = 1.0f - float(x.N) / 1000.0f; }},
-    {59, 59, [](const X& x) { x.S.RMVocodeModBoost = float(x.N) / 1000.0f; }},
-    {60, 60, [](const X& x) { x.S.RMVocodeCarrBoost = float(x.N) / 1000.0f; }},
-    {61, 61, [](const X& x) { x.S.VocodeAmp = Level(float(x.N)); }},
-    {62, 62, [](const X& x) { x.S.VocodeNumBands = int16_t(x.N); }},
-    {63, 86, &Vocode},
-    {87, 87,
+    {P::RMVocodeModSmooth, [](const X& x) { x.S.RMVocodeModSmooth = 1.0f - float(x.N) / 1000.0f; }},
+    {P::RMVocodeModBoost, [](const X& x) { x.S.RMVocodeModBoost = float(x.N) / 1000.0f; }},
+    {P::RMVocodeCarrBoost, [](const X& x) { x.S.RMVocodeCarrBoost = float(x.N) / 1000.0f; }},
+    {P::VocodeAmp, [](const X& x) { x.S.VocodeAmp = Level(float(x.N)); }},
+    {P::VocodeNumBands, [](const X& x) { x.S.VocodeNumBands = int16_t(x.N); }},
+    {P::VocodeBand1Amp, P::VocodeBand12Frq, &Vocode},
+    {P::Func1,
      [](const X& x) {
          x.S.Func1Kind = x.N;
          Routines(x);
      }},
-    {88, 88,
+    {P::Func2,
      [](const X& x) {
          x.S.Func2Kind = x.N;
          Routines(x);
      }},
-    Filters(89, 124),
-    {125, 125,
+    Filters(P::Flt1On, P::Flt4Track2Amt),
+    {P::FFTFilterEnabled,
      [](const X& x) {
          x.S.FFTFilterEnabled = Switch(x.N);
          if (x.S.FFTFilter) x.S.FFTFilter->Enabled = x.N > 0;
          ResourcesRoutines(x);
      }},
-    {126, 126,
+    {P::FFTFilterMode,
      [](const X& x) {
          if (x.S.FFTFilter) x.S.FFTFilter->FilterType = x.N;
      }},
-    {127, 127,
+    {P::FFTFilterSize,
      [](const X& x) {
          if (x.S.FFTFilter) x.S.FFTFilter->Size = FFTPoints(x.N);
          x.C.SetOscFFT(x.Slot, true);
      }},
-    {128, 128,
+    {P::FFTWindowAmt,
      [](const X& x) {
          x.S.FFTWindowAmt = float(x.N) / 1000.0f;
          FFTFilter(x, &TFFTSettings::OverlapFraction, x.S.FFTWindowAmt);
          x.C.SetOscFFT(x.Slot, true);
      }},
-    {129, 129, [](const X& x) { FFTFilter(x, &TFFTSettings::Cutoff, float(x.N) / 1000.0f); }},
-    {130, 130,
+    {P::FFTCutoff, [](const X& x) { FFTFilter(x, &TFFTSettings::Cutoff, float(x.N) / 1000.0f); }},
+    {P::FFTFine,
      [](const X& x) {
          x.S.FFTFine = float(x.N) / 10000.0f;
          FFTFilter(x, &TFFTSettings::CutoffOffset, x.S.FFTFine);
      }},
-    {131, 131, [](const X& x) { FFTFilter(x, &TFFTSettings::Bandwidth, float(x.N) / 1000.0f); }},
-    {132, 132,
+    {P::FFTBandwidth, [](const X& x) { FFTFilter(x, &TFFTSettings::Bandwidth, float(x.N) / 1000.0f); }},
+    {P::FFTBandwidthFine,
      [](const X& x) {
          x.S.FFTBandwidthFine = float(x.N) / 10000.0f;
          FFTFilter(x, &TFFTSettings::BandwidthOffset, x.S.FFTBandwidthFine);
      }},
-    {133, 133,
+    {P::FFTBase,
      [](const X& x) {
          x.S.FFTBase = float(x.N) / 1000.0f;
          FFTFilter(x, &TFFTSettings::LowLimit, x.S.FFTBase);
      }},
-    {134, 134,
+    {P::FFTRange,
      [](const X& x) {
          x.S.FFTBase2 = float(x.N) / 1000.0f;
          FFTFilter(x, &TFFTSettings::HighLimit, x.S.FFTBase2);
      }},
-    {135, 139,
+    {P::FFTBand1, P::FFTBand5,
      [](const X& x) {
          if (x.S.FFTFilter) x.S.FFTFilter->BandGains[x.At] = Level(float(x.N));
      }},
-    {140, 140, [](const X& x) { x.S.FFTCutoffTrackSrc = int16_t(x.N); }},
-    {141, 141, [](const X& x) { x.S.FFTCutoffTrackAmt = Level(float(x.N)); }},
-    {142, 142, [](const X& x) { x.S.FFTBandwidthTrackSrc = int16_t(x.N); }},
-    {143, 143, [](const X& x) { x.S.FFTBandwidthTrackAmt = Level(float(x.N)); }},
-    {144, 144,
+    {P::FFTCutoffTrackSrc, [](const X& x) { x.S.FFTCutoffTrackSrc = int16_t(x.N); }},
+    {P::FFTCutoffTrackAmt, [](const X& x) { x.S.FFTCutoffTrackAmt = Level(float(x.N)); }},
+    {P::FFTBandwidthTrackSrc, [](const X& x) { x.S.FFTBandwidthTrackSrc = int16_t(x.N); }},
+    {P::FFTBandwidthTrackAmt, [](const X& x) { x.S.FFTBandwidthTrackAmt = Level(float(x.N)); }},
+    {P::FFTSmooth,
      [](const X& x) {
          x.S.FFTSmooth = float(x.N) / 1000.0f;
          FFTFilter(x, &TFFTSettings::Slope, x.S.FFTSmooth); // the band edges' smoothing
      }},
-    {145, 145,
+    {P::DistMode,
      [](const X& x) {
          x.S.DistMode = Switch(x.N);
          Routines(x);
      }},
-    {146, 146,
+    {P::DistType,
      [](const X& x) {
          x.S.DistType = x.N;
          Routines(x);
      }},
-    {147, 147, [](const X& x) { x.S.DistGain = x.V / 1000.0f; }},
-    {148, 148, [](const X& x) { x.S.DistGainFine = x.V / 10000.0f; }},
-    {149, 149, [](const X& x) { x.S.DistInpVol = x.V / 1000.0f; }},
-    {150, 152, &DistCurve},
-    {153, 153,
+    {P::DistGain, [](const X& x) { x.S.DistGain = x.V / 1000.0f; }},
+    {P::DistGainFine, [](const X& x) { x.S.DistGainFine = x.V / 10000.0f; }},
+    {P::DistInpVol, [](const X& x) { x.S.DistInpVol = x.V / 1000.0f; }},
+    {P::DistClip, P::DistClipSmooth, &DistCurve},
+    {P::DistClipMode,
      [](const X& x) {
          x.S.DistClipMode = x.N;
          Routines(x);
      }},
-    {154, 154, [](const X& x) { x.S.DistDryWet = x.V / 1000.0f; }},
-    {155, 160, &Track<&S::DistTrackSrc, &S::DistTrackAmt, true>},
-    {161, 161,
+    {P::DistDryWet, [](const X& x) { x.S.DistDryWet = x.V / 1000.0f; }},
+    {P::DistTrack1Src, P::DistTrack3Amt, &Track<&S::DistTrackSrc, &S::DistTrackAmt, true>},
+    {P::DynVWSPW,
      [](const X& x) {
          x.S.DynVWSPW = x.V / 1000.0f;
          Capture(x);
      }},
-    {162, 162,
+    {P::DynVWSCurve,
      [](const X& x) {
          x.S.DynVWSCurve = x.V / 1000.0f;
          Capture(x);
      }},
-    {163, 163,
+    {P::DynVWSSkew,
      [](const X& x) {
          x.S.DynVWSSkew = x.V / 1000.0f;
          Capture(x);
      }},
-    {164, 164,
+    {P::DynVWSPhase,
      [](const X& x) {
          x.S.DynVWSPhase = x.V / 1000.0f;
          Capture(x);
      }},
-    {165, 165,
+    {P::DynVWSSpeed,
      [](const X& x) {
          x.S.DynVWSSpeed = x.V / 1000.0f;
          Capture(x);
      }},
-    {166, 166,
+    {P::DynVWSFine,
      [](const X& x) {
          x.S.DynVWSFine = x.V / 10000.0f;
          Capture(x);
      }},
-    {167, 167,
+    {P::DynVWSLen,
      [](const X& x) {
          x.S.DynVWSLen = int16_t(x.N);
          Capture(x);
          Routines(x);
      }},
-    {168, 179, &Track<&S::DynTrackSrc, &S::DynTrackAmt>},
-    {180, 182, &Sends},
-    {183, 183, [](const X& x) { x.S.Out = Level(x.V); }},
-    {184, 184, &Source},
-    {185, 185, &XWave},
-    {186, 186,
+    {P::DynPWTrkSrc, P::DynPhaseTrkAmt, &Track<&S::DynTrackSrc, &S::DynTrackAmt>},
+    {P::FXSend, P::FXDryMix, &Sends},
+    {P::Out, [](const X& x) { x.S.Out = Level(x.V); }},
+    {P::Source, &Source},
+    {P::XWave, &XWave},
+    {P::Mirror,
      [](const X& x) {
          x.S.Mirror = x.V / 1000.0f;
          RebuildCapture(x);
      }},
-    {187, 187,
+    {P::ResetNewNote,
      [](const X& x) {
          x.S.ResetNewNote = Switch(x.N);
          RebuildCapture(x);
      }},
-    {188, 188,
+    {P::SmoothFactor,
      [](const X& x) {
          x.S.SmoothFactor = int16_t(x.N);
          RebuildCapture(x);
      }},
-    {189, 189,
+    {P::UseShape,
      [](const X& x) {
          x.S.UseShape = Switch(x.N);
          RebuildCapture(x);
      }},
-    {190, 190,
+    {P::Normalize,
      [](const X& x) {
          x.S.Normalize = Switch(x.N);
          RebuildCapture(x);
      }},
-    {191, 191,
+    {P::Bank,
      [](const X& x) {
          x.S.Bank = x.N;
          Bank(x);
      }},
-    {192, 192,
+    {P::Patch,
      [](const X& x) {
          x.S.Patch = x.N;
          Bank(x);
      }},
-    {193, 193,
+    {P::UsePatchEnv,
      [](const X& x) {
          x.S.UsePatchEnv = Switch(x.N);
          Bank(x);
      }},
-    {194, 194,
+    {P::Quality,
      [](const X& x) {
          x.S.Quality = int16_t(x.N);
          Bank(x);
      }},
-    {195, 195,
+    {P::SamplerChannel,
      [](const X& x) {
          x.S.SamplerChannel = x.N;
          Bank(x);
          x.C.RequestOscRebuild(x.Slot);
      }},
-    {196, 196, [](const X& x) { x.S.VWSSpeed = float(x.N) / 1000.0f; }},
-    {197, 197, [](const X& x) { x.S.VWSSpeedFine = float(x.N) / 10000.0f; }},
-    {198, 198, [](const X& x) { x.S.VWSReadSpeed = float(x.N) / 1000.0f; }},
-    {199, 199, [](const X& x) { x.S.VWSReadSpeedFine = float(x.N) / 10000.0f; }},
-    {200, 200, [](const X& x) { x.S.VWSWaveLen = float(x.N); }},
-    {201, 201, [](const X& x) { x.S.VWSPitch = float(x.N) / 100.0f; }},
-    {202, 202, [](const X& x) { x.S.VWSPitchFine = float(x.N) / 1000.0f; }},
-    {203, 203, [](const X& x) { x.S.VWSInterp = int16_t(x.N); }},
-    {204, 211, &Track<&S::VWSTrackSrc, &S::VWSTrackAmt>},
-    {212, 212, [](const X& x) { x.S.KeyMin = x.N; }},
-    {213, 213, [](const X& x) { x.S.KeyMax = x.N; }},
-    {214, 214, [](const X& x) { x.S.VelMin = x.N; }},
-    {215, 215, [](const X& x) { x.S.VelMax = x.N; }},
-    {216, 227, &Order},
-    Filters(228, 236),
-    {237, 237,
+    {P::VWSSpeed, [](const X& x) { x.S.VWSSpeed = float(x.N) / 1000.0f; }},
+    {P::VWSSpeedFine, [](const X& x) { x.S.VWSSpeedFine = float(x.N) / 10000.0f; }},
+    {P::VWSReadSpeed, [](const X& x) { x.S.VWSReadSpeed = float(x.N) / 1000.0f; }},
+    {P::VWSReadSpeedFine, [](const X& x) { x.S.VWSReadSpeedFine = float(x.N) / 10000.0f; }},
+    {P::VWSWaveLen, [](const X& x) { x.S.VWSWaveLen = float(x.N); }},
+    {P::VWSPitch, [](const X& x) { x.S.VWSPitch = float(x.N) / 100.0f; }},
+    {P::VWSPitchFine, [](const X& x) { x.S.VWSPitchFine = float(x.N) / 1000.0f; }},
+    {P::VWSInterp, [](const X& x) { x.S.VWSInterp = int16_t(x.N); }},
+    {P::VWSSpeedTrackSrc, P::VWSPitchTrackAmt, &Track<&S::VWSTrackSrc, &S::VWSTrackAmt>},
+    {P::KeyMin, [](const X& x) { x.S.KeyMin = x.N; }},
+    {P::KeyMax, [](const X& x) { x.S.KeyMax = x.N; }},
+    {P::VelMin, [](const X& x) { x.S.VelMin = x.N; }},
+    {P::VelMax, [](const X& x) { x.S.VelMax = x.N; }},
+    {P::RMOrder, P::Func2Order, &Order},
+    Filters(P::SourceFltOn, P::SourceFltTrack2Amt),
+    {P::HarmonicsMode,
      [](const X& x) {
          x.S.HarmonicsMode = x.N;
          x.C.RequestOscRebuild(x.Slot);
          ResourcesRoutines(x);
          Capture(x);
      }},
-    {238, 242, &HarmonicsSetting},
-    {243, 322, &Harmonics},
-    {323, 323,
+    {P::HarmonicsUseLen, P::HarmonicsNormalize, &HarmonicsSetting},
+    {P::HarmonicsMod1Base, P::HarmonicsMod16TrackAmt, &Harmonics},
+    {P::GlideAmt,
      [](const X& x) {
          x.S.GlideAmt = float(x.N) / 100.0f;
          x.C.RecomputeGlide();
      }},
-    {324, 324, [](const X& x) { x.S.NNMode = x.N; }},
-    {325, 325, [](const X& x) { x.C.VModX[size_t(x.Slot)] = float(x.N) / 100.0f; }},
+    {P::NNMode, [](const X& x) { x.S.NNMode = x.N; }},
+    {P::VModX, [](const X& x) { x.C.VModX[size_t(x.Slot)] = float(x.N) / 100.0f; }},
 
     // The string.
-    {333, 333,
+    {P::WGEnabled,
      [](const X& x) {
          x.S.WGEnabled = Switch(x.N);
          x.C.RequestOscRebuild(x.Slot);
          ResourcesRoutines(x);
          Capture(x);
      }},
-    {334, 334, [](const X& x) { x.S.StringLength = float(x.N) * x.Rate() / 44100.0f; }},
-    {335, 335, [](const X& x) { x.S.Damp = float(x.N) / 1000.0f; }},
-    {336, 336, [](const X& x) { x.S.WGSpeedCrs = float(x.N); }},
-    {337, 337, [](const X& x) { x.S.WGSpeedFine = float(x.N) / 1000.0f; }},
-    {338, 338, [](const X& x) { x.S.WGFrq = float(x.N) / 1000.0f; }},
-    {339, 339, [](const X& x) { x.S.WGPhase = float(x.N) / 1000.0f; }},
-    {340, 340, [](const X& x) { x.S.WGPosition = float(x.N) / 1000.0f; }},
-    {341, 341, [](const X& x) { x.S.PreAmp = Level(float(x.N)); }},
-    {342, 342, [](const X& x) { x.S.UsePos = Switch(x.N); }},
-    {343, 343, [](const X& x) { x.S.Feedback = float(x.N) / 1000.0f; }},
-    {344, 344, [](const X& x) { x.S.WGFbkType = int16_t(x.N); }},
-    {345, 345, [](const X& x) { x.S.WGSustain = uint8_t(x.N == 1); }},
-    {346, 346, [](const X& x) { x.S.WGClipMode = int16_t(x.N); }},
-    {347, 349, &StringCurve},
-    {350, 350, [](const X& x) { x.S.StringDampTrkSrc = int16_t(x.N); }},
-    {351, 351, [](const X& x) { x.S.StringDampTrkAmt = Level(float(x.N)); }},
-    {352, 352, [](const X& x) { x.S.StringLenTrkSrc = int16_t(x.N); }},
-    {353, 353, [](const X& x) { x.S.StringLenTrkAmt = Level(float(x.N)); }},
-    Filters(354, 371),
+    {P::StringLength, [](const X& x) { x.S.StringLength = float(x.N) * x.Rate() / 44100.0f; }},
+    {P::Damp, [](const X& x) { x.S.Damp = float(x.N) / 1000.0f; }},
+    {P::WGSpeedCrs, [](const X& x) { x.S.WGSpeedCrs = float(x.N); }},
+    {P::WGSpeedFine, [](const X& x) { x.S.WGSpeedFine = float(x.N) / 1000.0f; }},
+    {P::WGFrq, [](const X& x) { x.S.WGFrq = float(x.N) / 1000.0f; }},
+    {P::WGPhase, [](const X& x) { x.S.WGPhase = float(x.N) / 1000.0f; }},
+    {P::WGPosition, [](const X& x) { x.S.WGPosition = float(x.N) / 1000.0f; }},
+    {P::PreAmp, [](const X& x) { x.S.PreAmp = Level(float(x.N)); }},
+    {P::UsePos, [](const X& x) { x.S.UsePos = Switch(x.N); }},
+    {P::Feedback, [](const X& x) { x.S.Feedback = float(x.N) / 1000.0f; }},
+    {P::WGFbkType, [](const X& x) { x.S.WGFbkType = int16_t(x.N); }},
+    {P::WGSustain, [](const X& x) { x.S.WGSustain = uint8_t(x.N == 1); }},
+    {P::WGClipMode, [](const X& x) { x.S.WGClipMode = int16_t(x.N); }},
+    {P::WGClip, P::WGClipSmooth, &StringCurve},
+    {P::StringDampTrkSrc, [](const X& x) { x.S.StringDampTrkSrc = int16_t(x.N); }},
+    {P::StringDampTrkAmt, [](const X& x) { x.S.StringDampTrkAmt = Level(float(x.N)); }},
+    {P::StringLenTrkSrc, [](const X& x) { x.S.StringLenTrkSrc = int16_t(x.N); }},
+    {P::StringLenTrkAmt, [](const X& x) { x.S.StringLenTrkAmt = Level(float(x.N)); }},
+    Filters(P::WGFlt1On, P::WGFlt2Track2Amt),
 
     // The pipe: most rows reset it.
-    {372, 372,
+    {P::PipeEnabled,
      [](const X& x) {
          x.S.PipeEnabled = Switch(x.N);
          ResourcesRoutines(x);
      }},
-    {373, 373,
+    {P::PipeInputMode,
      [](const X& x) {
          x.S.PipeInputMode = int16_t(x.N);
          Pipe(x);
          Routines(x);
      }},
-    {374, 374, [](const X& x) { x.S.PipeInputAmt = float(x.N) / 1000.0f; }},
-    {375, 375,
+    {P::PipeInputAmt, [](const X& x) { x.S.PipeInputAmt = float(x.N) / 1000.0f; }},
+    {P::PipeACoarse,
      [](const X& x) {
          x.S.PipeACoarse = int16_t(x.N);
          Pipe(x);
      }},
-    {376, 376,
+    {P::PipeAFine,
      [](const X& x) {
          x.S.PipeAFine = float(x.N) / 1000.0f;
          Pipe(x);
      }},
-    {377, 377,
+    {P::PipeAFrqAdjust,
      [](const X& x) {
          x.S.PipeAFrqAdjust = float(x.N) / 1000.0f / x.Rate();
          Pipe(x);
      }},
-    {378, 378,
+    {P::PipeBMode,
      [](const X& x) {
          x.S.PipeBMode = int16_t(x.N);
          Pipe(x);
          Routines(x);
      }},
-    {379, 379,
+    {P::PipeBCoarse,
      [](const X& x) {
          x.S.PipeBCoarse = int16_t(x.N);
          Pipe(x);
      }},
-    {380, 380,
+    {P::PipeBFine,
      [](const X& x) {
          x.S.PipeBFine = float(x.N) / 1000.0f;
          Pipe(x);
      }},
-    {381, 381,
+    {P::PipeBFrqAdjust,
      [](const X& x) {
          x.S.PipeBFrqAdjust = float(x.N) / 1000.0f / x.Rate();
          Pipe(x);
      }},
-    {382, 382,
+    {P::PipeBFbk,
      [](const X& x) {
          x.S.PipeBFbk = float(x.N) / 1000.0f;
          Pipe(x);
      }},
-    {383, 383, [](const X& x) { x.S.PipeF1 = Level(float(x.N)); }},
-    {384, 384, [](const X& x) { x.S.PipeF2 = Level(float(x.N)); }},
-    {385, 385,
+    {P::PipeF1, [](const X& x) { x.S.PipeF1 = Level(float(x.N)); }},
+    {P::PipeF2, [](const X& x) { x.S.PipeF2 = Level(float(x.N)); }},
+    {P::PipeFbkDcy,
      [](const X& x) {
          x.S.PipeFbkDcy = Level(float(x.N));
          Pipe(x);
      }},
-    {386, 386,
+    {P::PipeFbkDamp,
      [](const X& x) {
          x.S.PipeFbkDamp = Level(float(x.N));
          Pipe(x);
      }},
-    {387, 387,
+    {P::PipeFbkVol,
      [](const X& x) {
          x.S.PipeFbkVol = Level(float(x.N));
          Pipe(x);
      }},
-    {388, 388,
+    {P::PipeFbkTrkSrc,
      [](const X& x) {
          x.S.PipeFbkTrkSrc = int16_t(x.N);
          Pipe(x);
      }},
-    {389, 389,
+    {P::PipeFbkTrkAmt,
      [](const X& x) {
          x.S.PipeFbkTrkAmt = Level(float(x.N));
          Pipe(x);
      }},
-    {390, 392, &PipeCurve},
-    Filters(393, 419),
-    {420, 420,
+    {P::PipeClip, P::PipeClipCenter, &PipeCurve},
+    Filters(P::PipeFlt1On, P::PipeInFlt1Trk2Amt),
+    {P::PipeATrkSrc,
      [](const X& x) {
          x.S.PipeATrkSrc = int16_t(x.N);
          Pipe(x);
      }},
-    {421, 421,
+    {P::PipeATrkAmt,
      [](const X& x) {
          x.S.PipeATrkAmt = Level(float(x.N));
          Pipe(x);
      }},
-    {422, 422,
+    {P::PipeBTrkSrc,
      [](const X& x) {
          x.S.PipeBTrkSrc = int16_t(x.N);
          Pipe(x);
      }},
-    {423, 423,
+    {P::PipeBTrkAmt,
      [](const X& x) {
          x.S.PipeBTrkAmt = Level(float(x.N));
          Pipe(x);
      }},
-    {424, 424,
+    {P::PipeF2TrkSrc,
      [](const X& x) {
          x.S.PipeF2TrkSrc = int16_t(x.N);
          Pipe(x);
      }},
-    {425, 425,
+    {P::PipeF2TrkAmt,
      [](const X& x) {
          x.S.PipeF2TrkAmt = Level(float(x.N));
          Pipe(x);
      }},
 
     // The image.
-    {426, 426, [](const X& x) { x.S.ImgMode = int16_t(x.N); }},
-    {427, 427, [](const X& x) { x.S.ImgIndex = x.N; }},
-    {428, 428, [](const X& x) { x.S.ImgWaveLen = int16_t(x.N); }},
-    {429, 432, &ImageRead},
-    {433, 433, [](const X& x) { x.S.ImgPos = float(x.N) / 1000.0f; }},
-    {434, 434, [](const X& x) { x.S.ImgRed = float(x.N) / 1000.0f; }},
-    {435, 435, [](const X& x) { x.S.ImgGreen = float(x.N) / 1000.0f; }},
-    {436, 436, [](const X& x) { x.S.ImgBlue = float(x.N) / 1000.0f; }},
-    {437, 437, [](const X& x) { x.S.ImgFunc = int16_t(x.N); }},
-    {438, 443, &Track<&S::ImgTrackSrc, &S::ImgTrackAmt>},
+    {P::ImgMode, [](const X& x) { x.S.ImgMode = int16_t(x.N); }},
+    {P::ImgIndex, [](const X& x) { x.S.ImgIndex = x.N; }},
+    {P::ImgWaveLen, [](const X& x) { x.S.ImgWaveLen = int16_t(x.N); }},
+    {P::ImgSpeedCoarse, P::ImgReadSpeedFine, &ImageRead},
+    {P::ImgPos, [](const X& x) { x.S.ImgPos = float(x.N) / 1000.0f; }},
+    {P::ImgRed, [](const X& x) { x.S.ImgRed = float(x.N) / 1000.0f; }},
+    {P::ImgGreen, [](const X& x) { x.S.ImgGreen = float(x.N) / 1000.0f; }},
+    {P::ImgBlue, [](const X& x) { x.S.ImgBlue = float(x.N) / 1000.0f; }},
+    {P::ImgFunc, [](const X& x) { x.S.ImgFunc = int16_t(x.N); }},
+    {P::ImgSpeedTrackSrc, P::ImgWaveLenTrackAmt, &Track<&S::ImgTrackSrc, &S::ImgTrackAmt>},
 
     // PAM: the group's applier sends the rebuild after each.
-    {444, 444, [](const X& x) { x.S.PAMPeakCount = x.N; }},
-    {445, 445,
+    {P::PAMPeakCount, [](const X& x) { x.S.PAMPeakCount = x.N; }},
+    {P::PAMUpdMode,
      [](const X& x) {
          x.S.PAMUpdMode = x.N;
          Capture(x);
      }},
-    {446, 446,
+    {P::PAMUpdateFrequency,
      [](const X& x) {
          x.S.PAMUpdateFrequency = x.N;
          Capture(x);
      }},
-    {447, 447,
+    {P::PAMFunc,
      [](const X& x) {
          x.S.PAMFunc = int16_t(x.N);
          Capture(x);
      }},
-    {448, 448,
+    {P::PAMEnvFunc,
      [](const X& x) {
          x.S.PAMEnvFunc = int16_t(x.N);
          Capture(x);
      }},
-    {449, 463, &ModulatorPart},
-    {464, 464, [](const X& x) { x.S.PAMDCAdjust = float(x.N) / 1000.0f; }},
-    {465, 465,
+    {P::PAMMod1Mode, P::PAMMod3Wave, &ModulatorPart},
+    {P::PAMDCAdjust, [](const X& x) { x.S.PAMDCAdjust = float(x.N) / 1000.0f; }},
+    {P::ForceLen256,
      [](const X& x) {
          x.S.ForceLen256 = x.N;
          Capture(x);
      }},
-    {466, 466, [](const X& x) { x.S.PAMFrqCoarse = float(x.N) / 1000.0f * 192.0f; }},
-    {467, 467, [](const X& x) { x.S.PAMFrqFine = float(x.N) / 1000.0f; }},
-    {469, 500, &PeakOscPart},
-    {501, 532, &PeakShape},
-    {533, 540, [](const X& x) { x.S.PeakLen[size_t(x.At)] = x.N; }},
+    {P::PAMFrqCoarse, [](const X& x) { x.S.PAMFrqCoarse = float(x.N) / 1000.0f * 192.0f; }},
+    {P::PAMFrqFine, [](const X& x) { x.S.PAMFrqFine = float(x.N) / 1000.0f; }},
+    {P::PAM1Wave, P::PAM8Phase, &PeakOscPart},
+    {P::PAM1YOffset, P::PAM8Mod3, &PeakShape},
+    {P::PAM1Len, P::PAM8Len, [](const X& x) { x.S.PeakLen[size_t(x.At)] = x.N; }},
 
     // Formants.
-    {541, 541,
+    {P::FormantsOn,
      [](const X& x) {
          x.S.FormantsOn = Switch(x.N);
          Routines(x);
      }},
-    {542, 542, [](const X& x) { x.S.FormantCombine = uint8_t(x.N); }},
-    {543, 543, [](const X& x) { x.S.FormantPitchOption = uint8_t(x.N); }},
-    {544, 544, [](const X& x) { x.S.FormantBaseFrq = float(x.N) / 1000.0f; }},
-    {545, 545, [](const X& x) { x.S.FormantRange = x.V; }},
-    {546, 546, [](const X& x) { x.S.FormantPitch = x.V / 1000.0f; }},
-    {547, 547,
+    {P::FormantCombine, [](const X& x) { x.S.FormantCombine = uint8_t(x.N); }},
+    {P::FormantPitchOption, [](const X& x) { x.S.FormantPitchOption = uint8_t(x.N); }},
+    {P::FormantBaseFrq, [](const X& x) { x.S.FormantBaseFrq = float(x.N) / 1000.0f; }},
+    {P::FormantRange, [](const X& x) { x.S.FormantRange = x.V; }},
+    {P::FormantPitch, [](const X& x) { x.S.FormantPitch = x.V / 1000.0f; }},
+    {P::FormantFunc,
      [](const X& x) {
          x.S.FormantFunc = uint8_t(x.N);
          Routines(x);
      }},
-    {548, 548, [](const X& x) { x.S.Formant1Tune = x.V / 1000.0f; }},
-    {549, 549, [](const X& x) { x.S.Formant1Fine = x.V / 1000.0f; }},
-    {550, 550, [](const X& x) { x.S.Formant1Phase = x.V / 1000.0f; }},
-    {551, 551,
+    {P::Formant1Tune, [](const X& x) { x.S.Formant1Tune = x.V / 1000.0f; }},
+    {P::Formant1Fine, [](const X& x) { x.S.Formant1Fine = x.V / 1000.0f; }},
+    {P::Formant1Phase, [](const X& x) { x.S.Formant1Phase = x.V / 1000.0f; }},
+    {P::Formant1Wave,
      [](const X& x) {
          x.S.Formant1Wave = int16_t(x.N);
          FormantWave(x, x.S.Formant1Table);
      }},
-    {552, 552, [](const X& x) { x.S.Formant2Tune = x.V / 1000.0f; }},
-    {553, 553, [](const X& x) { x.S.Formant2Fine = x.V / 1000.0f; }},
-    {554, 554, [](const X& x) { x.S.Formant2Phase = x.V / 1000.0f; }},
-    {555, 555,
+    {P::Formant2Tune, [](const X& x) { x.S.Formant2Tune = x.V / 1000.0f; }},
+    {P::Formant2Fine, [](const X& x) { x.S.Formant2Fine = x.V / 1000.0f; }},
+    {P::Formant2Phase, [](const X& x) { x.S.Formant2Phase = x.V / 1000.0f; }},
+    {P::Formant2Wave,
      [](const X& x) {
          x.S.Formant2Wave = int16_t(x.N);
          FormantWave(x, x.S.Formant2Table);
      }},
-    {556, 563, &Track<&S::FormantTrackSrc, &S::FormantTrackAmt, true>},
+    {P::Formant1Track1Src, P::Formant2Track2Amt, &Track<&S::FormantTrackSrc, &S::FormantTrackAmt, true>},
 };
 
 // Row of each block offset, -1 for none; two rows for one offset stop the build here.
@@ -1230,7 +1222,7 @@ void TPAMSynth::ApplyOscImage(int32_t K, int32_t Osc, int32_t Index)
 void TPAMSynth::ApplyOscPAM(int32_t K, int32_t Osc, int32_t Index)
 {
     // The reserved offset asks for nothing; every other ends with the rebuild.
-    if (K + kFirstPAMOffset == kPAMReservedOffset) return;
+    if (K + kFirstPAMOffset == Off(P::Reserved3)) return;
     Setters::ApplyOsc(*this, K + kFirstPAMOffset, Osc, Index);
     RequestOscRebuild(Osc);
 }
@@ -1442,124 +1434,124 @@ template <auto Field> void FFTField(const Y& x, auto Value)
 } // namespace
 
 constexpr TPAMSynth::Setters::CardRow TPAMSynth::Setters::kCard[] = {
-    {kVoiceFilter3, kVoiceFilter3, &VoiceFilterMode},
-    {kVoiceFilter3 + 1, kVoiceFilter4 - 1, &VoiceFilterPart},
-    {kVoiceFilter4, kVoiceFilter4, &VoiceFilterMode},
-    {kVoiceFilter4 + 1, kVoiceFilter4 + 2 * kVoiceFilterParts, &VoiceFilterPart},
+    {CardParam::Flt3ChannelMode, &VoiceFilterMode},
+    {CardParam::Flt3On, CardParam::Flt3On + (2 * kVoiceFilterParts - 1), &VoiceFilterPart},
+    {CardParam::Flt4ChannelMode, &VoiceFilterMode},
+    {CardParam::Flt4ChannelMode + 1, CardParam::Flt4RTrackAmt, &VoiceFilterPart},
 
-    {84, 84, &FFTMode},
-    {kFFTEnabledL, kFFTEnabledL + 1,
+    {CardParam::FFTChannels, &FFTMode},
+    {CardParam::FFTEnabledL, CardParam::FFTEnabledL + 1,
      [](const Y& x) {
          FFTField<&TFFTSettings::Enabled>(x, x.N > 0);
          FFTSide(x, true);
          x.C.BuildVoiceChain();
      }},
-    {kFFTModeL, kFFTModeL + 1, [](const Y& x) { FFTField<&TFFTSettings::FilterType>(x, x.N); }},
-    {kFFTSizeL, kFFTSizeL + 1,
+    {CardParam::FFTModeL, CardParam::FFTModeL + 1, [](const Y& x) { FFTField<&TFFTSettings::FilterType>(x, x.N); }},
+    {CardParam::FFTSizeL, CardParam::FFTSizeL + 1,
      [](const Y& x) {
          FFTField<&TFFTSettings::Size>(x, FFTPoints(x.N));
          FFTSide(x, true);
      }},
-    {kFFTWindowL, kFFTWindowL + 1,
+    {CardParam::FFTWindowL, CardParam::FFTWindowL + 1,
      [](const Y& x) {
          FFTField<&TFFTSettings::OverlapFraction>(x, float(x.N) / 1000.0f);
          FFTSide(x, false);
      }},
-    {kFFTCutoffL, kFFTCutoffL + 1, [](const Y& x) { FFTField<&TFFTSettings::Cutoff>(x, float(x.N) / 1000.0f); }},
-    {kFFTFineL, kFFTFineL + 1, [](const Y& x) { FFTField<&TFFTSettings::CutoffOffset>(x, float(x.N) / 10000.0f); }},
-    {kFFTBandwidthL, kFFTBandwidthL + 1, [](const Y& x) { FFTField<&TFFTSettings::Bandwidth>(x, float(x.N) / 1000.0f); }},
-    {kFFTBandwidthFineL, kFFTBandwidthFineL + 1, [](const Y& x) { FFTField<&TFFTSettings::BandwidthOffset>(x, float(x.N) / 10000.0f); }},
-    {kFFTBaseL, kFFTBaseL + 1, [](const Y& x) { FFTField<&TFFTSettings::LowLimit>(x, float(x.N) / 1000.0f); }},
-    {kFFTRangeL, kFFTRangeL + 1, [](const Y& x) { FFTField<&TFFTSettings::HighLimit>(x, float(x.N) / 1000.0f); }},
-    {105, 114,
+    {CardParam::FFTCutoffL, CardParam::FFTCutoffL + 1, [](const Y& x) { FFTField<&TFFTSettings::Cutoff>(x, float(x.N) / 1000.0f); }},
+    {CardParam::FFTFineL, CardParam::FFTFineL + 1, [](const Y& x) { FFTField<&TFFTSettings::CutoffOffset>(x, float(x.N) / 10000.0f); }},
+    {CardParam::FFTBandwidthL, CardParam::FFTBandwidthL + 1, [](const Y& x) { FFTField<&TFFTSettings::Bandwidth>(x, float(x.N) / 1000.0f); }},
+    {CardParam::FFTBandwidthFineL, CardParam::FFTBandwidthFineL + 1, [](const Y& x) { FFTField<&TFFTSettings::BandwidthOffset>(x, float(x.N) / 10000.0f); }},
+    {CardParam::FFTBaseL, CardParam::FFTBaseL + 1, [](const Y& x) { FFTField<&TFFTSettings::LowLimit>(x, float(x.N) / 1000.0f); }},
+    {CardParam::FFTRangeL, CardParam::FFTRangeL + 1, [](const Y& x) { FFTField<&TFFTSettings::HighLimit>(x, float(x.N) / 1000.0f); }},
+    {CardParam::FFTBand1L, CardParam::FFTBand5R,
      [](const Y& x) {
          (x.At < kVoiceFFTBands ? x.C.FFTSettingsL : x.C.FFTSettingsR).BandGains[x.At % kVoiceFFTBands] =
              Level(float(x.N));
      }},
-    {115, 118, &VoiceFFTTrack<&VFFT::CutoffTrackSrc, &VFFT::CutoffTrackAmt>},
-    {119, 122, &VoiceFFTTrack<&VFFT::BandwidthTrackSrc, &VFFT::BandwidthTrackAmt>},
-    {123, 124,
+    {CardParam::FFTCutoffTrackSrcL, CardParam::FFTCutoffTrackAmtR, &VoiceFFTTrack<&VFFT::CutoffTrackSrc, &VFFT::CutoffTrackAmt>},
+    {CardParam::FFTBandwidthTrackSrcL, CardParam::FFTBandwidthTrackAmtR, &VoiceFFTTrack<&VFFT::BandwidthTrackSrc, &VFFT::BandwidthTrackAmt>},
+    {CardParam::FFTSmoothL, CardParam::FFTSmoothR,
      [](const Y& x) {
          x.C.VoiceFFT[size_t(x.At)].Smooth = float(x.N) / 1000.0f;
          (x.At == 0 ? x.C.FFTSettingsL : x.C.FFTSettingsR).Slope = float(x.N) / 1000.0f;
      }},
 
-    {125, 125,
+    {CardParam::PitchShiftChnMode,
      [](const Y& x) {
          x.C.VoicePitchShift.ChannelMode = int16_t(x.N);
          x.C.BuildVoiceChain();
      }},
-    {126, 133, &PitchShiftPart},
+    {CardParam::PitchShiftModeL, CardParam::PitchShiftShiftFrqR, &PitchShiftPart},
 
-    {151, 151,
+    {CardParam::DistMode,
      [](const Y& x) {
          x.C.VoiceDist.On = Switch(x.N);
          x.C.BuildVoiceChain();
      }},
-    {152, 152,
+    {CardParam::DistType,
      [](const Y& x) {
          x.C.VoiceDist.Type = int16_t(x.N);
          x.C.BuildVoiceChain();
      }},
-    {153, 153, [](const Y& x) { x.C.VoiceDist.Gain = x.V / 1000.0f; }},
-    {154, 154, [](const Y& x) { x.C.VoiceDist.GainFine = x.V / 10000.0f; }},
-    {155, 155, [](const Y& x) { x.C.VoiceDist.InpVol = x.V / 1000.0f; }},
-    {156, 158,
+    {CardParam::DistGain, [](const Y& x) { x.C.VoiceDist.Gain = x.V / 1000.0f; }},
+    {CardParam::DistGainFine, [](const Y& x) { x.C.VoiceDist.GainFine = x.V / 10000.0f; }},
+    {CardParam::DistInpVol, [](const Y& x) { x.C.VoiceDist.InpVol = x.V / 1000.0f; }},
+    {CardParam::DistClip, CardParam::DistClipSmooth,
      [](const Y& x) {
-         SetClipCurve(x.C.VoiceDist.Clip, float(x.C.GetParameterInt(158)) / 1000.0f,
-                      float(x.C.GetParameterInt(157)) / 1000.0f, Level(float(x.C.GetParameterInt(156))));
+         SetClipCurve(x.C.VoiceDist.Clip, float(x.Int(CardParam::DistClipSmooth)) / 1000.0f,
+                      float(x.Int(CardParam::DistClipCenter)) / 1000.0f, Level(float(x.Int(CardParam::DistClip))));
      }},
-    {159, 159,
+    {CardParam::DistClipMode,
      [](const Y& x) {
          x.C.VoiceDist.ClipMode = int16_t(x.N);
          x.C.BuildVoiceChain();
      }},
-    {160, 160, [](const Y& x) { x.C.VoiceDist.DryWet = x.V / 1000.0f; }},
-    {161, 161, [](const Y& x) { x.C.VoiceDist.TrackSrc = int16_t(x.N); }},
-    {162, 162, [](const Y& x) { x.C.VoiceDist.TrackAmt = Level(x.V); }},
-    {163, 167, [](const Y& x) { x.C.ApplyOrder(x.N, 4, nullptr, &x.C.VoiceStageOrder[size_t(x.At)], -1); }},
+    {CardParam::DistDryWet, [](const Y& x) { x.C.VoiceDist.DryWet = x.V / 1000.0f; }},
+    {CardParam::DistTrack1Src, [](const Y& x) { x.C.VoiceDist.TrackSrc = int16_t(x.N); }},
+    {CardParam::DistTrack1Amt, [](const Y& x) { x.C.VoiceDist.TrackAmt = Level(x.V); }},
+    {CardParam::DistOrder, CardParam::PitchShiftOrder, [](const Y& x) { x.C.ApplyOrder(x.N, 4, nullptr, &x.C.VoiceStageOrder[size_t(x.At)], -1); }},
 
-    {6246, 6246, [](const Y& x) { x.C.FXDryMixOn = Switch(x.N); }},
-    {6247, 6247, [](const Y& x) { All<&S::Detune1Reverse, true>(x, Switch(x.N)); }},
-    {6248, 6248, [](const Y& x) { All<&S::Detune2Reverse, true>(x, Switch(x.N)); }},
-    {6249, 6249, [](const Y& x) { x.C.AmpTrackSrc = int16_t(x.N); }},
-    {6250, 6250, [](const Y& x) { x.C.AmpTrackAmt = Level(float(x.N)); }},
-    {6251, 6251, [](const Y& x) { x.C.PanTrackSrc = int16_t(x.N); }},
-    {6252, 6252, [](const Y& x) { x.C.PanTrackAmt = Level(float(x.N)); }},
-    {6253, 6253, [](const Y& x) { x.C.PitchTrackSrc = int16_t(x.N); }},
-    {6254, 6254, [](const Y& x) { x.C.PitchTrackAmt = Level(float(x.N)); }},
-    {6255, 6255, [](const Y& x) { x.C.SoftPedalFactor = float(x.N) / 1000.0f; }},
-    {6256, 6256, [](const Y& x) { x.C.Hold2Amount = float(x.N) / 100.0f; }},
-    {6257, 6257, [](const Y& x) { x.C.GlobalSpeed = float(x.N) / 100.0f; }},
-    {6258, 6258, [](const Y& x) { x.C.GlobalSpeedMode = int16_t(x.N); }},
-    {6259, 6259, [](const Y& x) { x.C.GlobalSpeedTrkSrc = int16_t(x.N); }},
-    {6260, 6260, [](const Y& x) { x.C.GlobalSpeedTrkAmt = Level(float(x.N)); }},
-    {6261, 6261, [](const Y& x) { x.C.KeyAmount = float(x.N) / 100.0f; }},
-    {6262, 6262, [](const Y& x) { x.C.VelocityAmount = float(x.N) / 100.0f; }},
-    {6263, 6263, [](const Y& x) { x.C.GlidePitchAmt = float(x.N) / 100.0f; }},
-    {6264, 6264, [](const Y& x) { x.C.PitchBend2Pitch = float(x.N) / 100.0f; }},
-    {6265, 6265, [](const Y& x) { CrossSwitch(x, x.C.FMEnabled, &T::RebuildAllFMSources); }},
-    {6266, 6266, [](const Y& x) { All<&S::FMAmp, false>(x, Level(x.V)); }},
-    {6267, 6267, [](const Y& x) { All<&S::FMMixMode, true>(x, x.N); }},
-    {6268, 6268, [](const Y& x) { All<&S::FMMixClipMode, false>(x, x.N); }},
-    {6269, 6269, [](const Y& x) { All<&S::FMMixClip, false>(x, Level(float(x.N))); }},
-    {6270, 6270, [](const Y& x) { All<&S::FMFunction, true>(x, x.N); }},
-    {6271, 6271, [](const Y& x) { CrossSwitch(x, x.C.RMEnabled, &T::RebuildAllRMSources); }},
-    {6272, 6272, [](const Y& x) { All<&S::RMAmp, false>(x, Level(x.V)); }},
-    {6273, 6273, [](const Y& x) { All<&S::GlobalRMMode, true>(x, x.N); }},
-    {6274, 6274, [](const Y& x) { All<&S::RMDCOffset, false>(x, float(x.N) / 1000.0f); }},
-    {6275, 6275, [](const Y& x) { All<&S::RMMixMode, false>(x, x.N); }},
-    {6276, 6276, [](const Y& x) { All<&S::RMClipMode, false>(x, x.N); }},
-    {6277, 6277, [](const Y& x) { All<&S::RMClip, false>(x, float(x.N) / 1000.0f); }},
-    {6278, 6278, [](const Y& x) { All<&S::RMClipTo, false>(x, float(x.N) / 1000.0f); }},
-    {6279, 6279, [](const Y& x) { CrossSwitch(x, x.C.SynchEnabled, &T::RebuildAllSynchSources); }},
-    {6280, 6280, [](const Y& x) { All<&S::SynchAmp, false>(x, Level(x.V)); }},
-    {6281, 6281, [](const Y& x) { All<&S::SynchFunction, true>(x, x.N); }},
-    {6282, 6282, [](const Y& x) { All<&S::SynchDCThreshhold, false>(x, x.V / 1000.0f); }},
-    {6283, 6283, [](const Y& x) { All<&S::SynchMixMode, true>(x, x.N); }},
+    {CardParam::FXDryMixOn, [](const Y& x) { x.C.FXDryMixOn = Switch(x.N); }},
+    {CardParam::Detune1Reverse, [](const Y& x) { All<&S::Detune1Reverse, true>(x, Switch(x.N)); }},
+    {CardParam::Detune2Reverse, [](const Y& x) { All<&S::Detune2Reverse, true>(x, Switch(x.N)); }},
+    {CardParam::AmpTrackSrc, [](const Y& x) { x.C.AmpTrackSrc = int16_t(x.N); }},
+    {CardParam::AmpTrackAmt, [](const Y& x) { x.C.AmpTrackAmt = Level(float(x.N)); }},
+    {CardParam::PanTrackSrc, [](const Y& x) { x.C.PanTrackSrc = int16_t(x.N); }},
+    {CardParam::PanTrackAmt, [](const Y& x) { x.C.PanTrackAmt = Level(float(x.N)); }},
+    {CardParam::PitchTrackSrc, [](const Y& x) { x.C.PitchTrackSrc = int16_t(x.N); }},
+    {CardParam::PitchTrackAmt, [](const Y& x) { x.C.PitchTrackAmt = Level(float(x.N)); }},
+    {CardParam::SoftPedalVol, [](const Y& x) { x.C.SoftPedalFactor = float(x.N) / 1000.0f; }},
+    {CardParam::Hold2PedalAmt, [](const Y& x) { x.C.Hold2Amount = float(x.N) / 100.0f; }},
+    {CardParam::GlobalSpeed, [](const Y& x) { x.C.GlobalSpeed = float(x.N) / 100.0f; }},
+    {CardParam::GlobalSpeedMode, [](const Y& x) { x.C.GlobalSpeedMode = int16_t(x.N); }},
+    {CardParam::GlobalSpeedTrkSrc, [](const Y& x) { x.C.GlobalSpeedTrkSrc = int16_t(x.N); }},
+    {CardParam::GlobalSpeedTrkAmt, [](const Y& x) { x.C.GlobalSpeedTrkAmt = Level(float(x.N)); }},
+    {CardParam::PortaKeyAmt, [](const Y& x) { x.C.KeyAmount = float(x.N) / 100.0f; }},
+    {CardParam::PortaVelAmt, [](const Y& x) { x.C.VelocityAmount = float(x.N) / 100.0f; }},
+    {CardParam::GlidePitchAmt, [](const Y& x) { x.C.GlidePitchAmt = float(x.N) / 100.0f; }},
+    {CardParam::PitchBend2Pitch, [](const Y& x) { x.C.PitchBend2Pitch = float(x.N) / 100.0f; }},
+    {CardParam::FMEnabled, [](const Y& x) { CrossSwitch(x, x.C.FMEnabled, &T::RebuildAllFMSources); }},
+    {CardParam::FMAmp, [](const Y& x) { All<&S::FMAmp, false>(x, Level(x.V)); }},
+    {CardParam::FMMixMode, [](const Y& x) { All<&S::FMMixMode, true>(x, x.N); }},
+    {CardParam::FMMixClipMode, [](const Y& x) { All<&S::FMMixClipMode, false>(x, x.N); }},
+    {CardParam::FMMixClip, [](const Y& x) { All<&S::FMMixClip, false>(x, Level(float(x.N))); }},
+    {CardParam::FMFunction, [](const Y& x) { All<&S::FMFunction, true>(x, x.N); }},
+    {CardParam::RMEnabled, [](const Y& x) { CrossSwitch(x, x.C.RMEnabled, &T::RebuildAllRMSources); }},
+    {CardParam::RMAmp, [](const Y& x) { All<&S::RMAmp, false>(x, Level(x.V)); }},
+    {CardParam::RMMode, [](const Y& x) { All<&S::GlobalRMMode, true>(x, x.N); }},
+    {CardParam::RMDCOffset, [](const Y& x) { All<&S::RMDCOffset, false>(x, float(x.N) / 1000.0f); }},
+    {CardParam::RMMixMode, [](const Y& x) { All<&S::RMMixMode, false>(x, x.N); }},
+    {CardParam::RMClipMode, [](const Y& x) { All<&S::RMClipMode, false>(x, x.N); }},
+    {CardParam::RMClip, [](const Y& x) { All<&S::RMClip, false>(x, float(x.N) / 1000.0f); }},
+    {CardParam::RMClipTo, [](const Y& x) { All<&S::RMClipTo, false>(x, float(x.N) / 1000.0f); }},
+    {CardParam::SynchEnabled, [](const Y& x) { CrossSwitch(x, x.C.SynchEnabled, &T::RebuildAllSynchSources); }},
+    {CardParam::SynchAmp, [](const Y& x) { All<&S::SynchAmp, false>(x, Level(x.V)); }},
+    {CardParam::SynchFunction, [](const Y& x) { All<&S::SynchFunction, true>(x, x.N); }},
+    {CardParam::SynchDCThreshhold, [](const Y& x) { All<&S::SynchDCThreshhold, false>(x, x.V / 1000.0f); }},
+    {CardParam::SynchMixMode, [](const Y& x) { All<&S::SynchMixMode, true>(x, x.N); }},
 
-    {kFirstMatrixParam, kFirstMatrixParam + 3 * kOscCount * kOscCount - 1, &Matrix},
-    {8054, 8058, [](const Y& x) { x.C.TriggerLevels[size_t(x.At)] = Level(x.V); }},
+    {CardParam::FMMatrix, CardParam::FMMatrix + (3 * kOscCount * kOscCount - 1), &Matrix},
+    {CardParam::MPEc1, CardParam::MPEcMDW, [](const Y& x) { x.C.TriggerLevels[size_t(x.At)] = Level(x.V); }},
 };
 
 bool TPAMSynth::Setters::ApplyCard(TPAMSynth& C, int32_t Index)

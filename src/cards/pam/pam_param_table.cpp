@@ -12,6 +12,10 @@ namespace pam {
 
 namespace {
 
+using P = OscOffset;
+using C = CardParam;
+using CK = cards::ControlKind;
+
 constexpr const char* kTrackSrcHint = "Tracking or modulation source";
 constexpr const char* kTrackAmtHint = "Amount of track/mod source to use";
 
@@ -28,10 +32,10 @@ class BlockBuilder {
 public:
     explicit BlockBuilder(std::array<TOscParamRow, kOscParamStride>& Rows) : rows_(Rows) {}
 
-    TOscParamRow& Row(int32_t Offset, std::string Literal, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
+    TOscParamRow& Row(OscOffset Offset, std::string Literal, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
                       uint8_t R, std::string Hint = {})
     {
-        TOscParamRow& r = rows_[size_t(Offset)];
+        TOscParamRow& r = rows_[size_t(Off(Offset))];
         r.Name = Keep(std::move(Literal));
         r.Kind = Kind;
         r.Min = Min;
@@ -44,7 +48,7 @@ public:
         return r;
     }
     // A step of its own.
-    void Step(int32_t Offset, std::string Literal, ParamKind Kind, int32_t Min, int32_t Max, float Step,
+    void Step(OscOffset Offset, std::string Literal, ParamKind Kind, int32_t Min, int32_t Max, float Step,
               std::string Hint)
     {
         TOscParamRow& r = Row(Offset, std::move(Literal), Kind, Min, Max, 0, 0, std::move(Hint));
@@ -52,7 +56,7 @@ public:
         r.Step = Step;
     }
     // A value range apart from the integer range; the default is in value units.
-    void Real(int32_t Offset, std::string Literal, ParamKind Kind, int32_t Min, int32_t Max, float VMin, float VMax,
+    void Real(OscOffset Offset, std::string Literal, ParamKind Kind, int32_t Min, int32_t Max, float VMin, float VMax,
               int32_t Default, uint8_t Unit, std::string Hint)
     {
         TOscParamRow& r = Row(Offset, std::move(Literal), Kind, Min, Max, Default, 0, std::move(Hint));
@@ -61,12 +65,12 @@ public:
         r.ValueMax = VMax;
         r.Unit = Unit;
     }
-    void Track(int32_t Offset, const std::string& Src, const std::string& Amt, uint8_t R = 0, bool Hints = true)
+    void Track(OscOffset Offset, const std::string& Src, const std::string& Amt, uint8_t R = 0, bool Hints = true)
     {
         Row(Offset, Src, ParamKind::TrackSource, 0, 2048, 0, R, Hints ? kTrackSrcHint : "");
         Row(Offset + 1, Amt, ParamKind::Level, -1502, 1502, 1000, R, Hints ? kTrackAmtHint : "");
     }
-    void Filter(int32_t F, const std::string& Stem, int32_t On, int32_t Type, int32_t Cutoff, bool Pipe = false)
+    void Filter(OscOffset F, const std::string& Stem, int32_t On, int32_t Type, int32_t Cutoff, bool Pipe = false)
     {
         Row(F, Stem + " On", ParamKind::OffOn, 0, 1, On, 0, "Filter on/off");
         Row(F + 1, Stem + " Type", ParamKind::FilterType, 0, 256, Type, 0,
@@ -86,159 +90,162 @@ private:
 
 void BuildMixAndPitch(BlockBuilder& b)
 {
-    b.Row(0, " Volume", ParamKind::Level, -1502, 1502, 1000, 1, "Oscillator output amplitude");
-    b.Row(1, " Pan", ParamKind::Pan7, 0, 127, 64, 1, "Oscillator Panning");
-    b.Row(2, " Enabled", ParamKind::OffOn, 0, 1, 0, 1, "Power for osc");
-    b.Row(3, " Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch .");
-    b.Row(4, " Finetune", ParamKind::Cents, -100, 100, 0, 0,
+    b.Row(P::Volume, " Volume", ParamKind::Level, -1502, 1502, 1000, 1, "Oscillator output amplitude");
+    b.Row(P::Pan, " Pan", ParamKind::Pan7, 0, 127, 64, 1, "Oscillator Panning");
+    b.Row(P::Enabled, " Enabled", ParamKind::OffOn, 0, 1, 0, 1, "Power for osc");
+    b.Row(P::Tune, " Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch .");
+    b.Row(P::Finetune, " Finetune", ParamKind::Cents, -100, 100, 0, 0,
           "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )");
-    b.Row(5, " Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 0,
+    b.Row(P::TuneDiatonic, " Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 0,
           "To tune diatonically , the key signature you want must be active in the song . Use this for instruments "
           "that can stay in key .");
     for (int32_t i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i + 1);
-        b.Real(6 + i, " PITCH->LFO" + n, ParamKind::Level, 0, 100, -1502, 1502, 0, 3, "Modulate pitch with LFO");
-        b.Real(16 + i, ".AMP->LFO" + n, ParamKind::Level, 0, 200, -1502, 1502, 0, 3,
+        b.Real(P::PitchLfo1 + i, " PITCH->LFO" + n, ParamKind::Level, 0, 100, -1502, 1502, 0, 3,
+               "Modulate pitch with LFO");
+        b.Real(P::AmpLfo1 + i, ".AMP->LFO" + n, ParamKind::Level, 0, 200, -1502, 1502, 0, 3,
                "Amount of LFO to modulate amplitude with.");
     }
-    b.Row(9, " PITCH->ENV1", ParamKind::Ratio, 0, 200, 0, 0,
+    b.Row(P::PitchEnv1, " PITCH->ENV1", ParamKind::Ratio, 0, 200, 0, 0,
           "Pitch to Envelope - Midi note pitch will arrive at sustain");
-    b.Row(10, " PITCH->ENV2", ParamKind::Ratio, 0, 200, 0, 0,
+    b.Row(P::PitchEnv2, " PITCH->ENV2", ParamKind::Ratio, 0, 200, 0, 0,
           "Pitch to Envelope - Midi note pitch will arrive at sustain");
-    b.Step(11, ".PATT START", ParamKind::Decimal, -36, 36, 0.1f, "Pitch adjustment at start of note .");
-    b.Step(12, ".PATT END", ParamKind::Decimal, -36, 36, 0.1f, "Pitch Adjustment at end of pitch attack");
-    b.Real(13, ".PATT TIME", ParamKind::Timecents, 1, 8192, -13160, 12000, -3986, 1,
+    b.Step(P::PattStart, ".PATT START", ParamKind::Decimal, -36, 36, 0.1f, "Pitch adjustment at start of note .");
+    b.Step(P::PattEnd, ".PATT END", ParamKind::Decimal, -36, 36, 0.1f, "Pitch Adjustment at end of pitch attack");
+    b.Real(P::PattTime, ".PATT TIME", ParamKind::Timecents, 1, 8192, -13160, 12000, -3986, 1,
            "Length of Pitch Attack in milliseconds");
-    b.Step(14, ".PREL END", ParamKind::Decimal, -36, 36, 0.1f, "Adjust pitch by this amount at note release.");
-    b.Real(15, ".PREL TIME", ParamKind::Timecents, 1, 1024, -13160, 12000, -3986, 1,
+    b.Step(P::PrelEnd, ".PREL END", ParamKind::Decimal, -36, 36, 0.1f, "Adjust pitch by this amount at note release.");
+    b.Real(P::PrelTime, ".PREL TIME", ParamKind::Timecents, 1, 1024, -13160, 12000, -3986, 1,
            "Length of Pitch Release in milliseconds");
-    b.Row(19, "ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents");
-    b.Row(20, "RootKey", ParamKind::Number, 0, 127, 60, 0, "  Root Key").HintPrefixed = true;
-    b.Row(21, "Phase", ParamKind::Ratio, 0, 1000, 0, 0);
-    b.Row(22, "Delay", ParamKind::Timecents, -13160, 12000, -13160, 0, "Start delay for osc");
-    b.Row(23, "Detune1 Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "Detune amount");
-    b.Row(24, "Detune1 Coarse", ParamKind::Number, -37, 36, -37, 0, "Detune scalar in semi-tones. 0 is off.");
-    b.Row(25, "Detune2 Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "Detune amount");
-    b.Row(26, "Detune2 Coarse", ParamKind::Number, -37, 36, -37, 0, "Detune scalar in semi-tones.");
+    b.Row(P::ScaleTune, "ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents");
+    b.Row(P::RootKey, "RootKey", ParamKind::Number, 0, 127, 60, 0, "  Root Key").HintPrefixed = true;
+    b.Row(P::Phase, "Phase", ParamKind::Ratio, 0, 1000, 0, 0);
+    b.Row(P::Delay, "Delay", ParamKind::Timecents, -13160, 12000, -13160, 0, "Start delay for osc");
+    b.Row(P::Detune1Fine, "Detune1 Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "Detune amount");
+    b.Row(P::Detune1Coarse, "Detune1 Coarse", ParamKind::Number, -37, 36, -37, 0,
+          "Detune scalar in semi-tones. 0 is off.");
+    b.Row(P::Detune2Fine, "Detune2 Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "Detune amount");
+    b.Row(P::Detune2Coarse, "Detune2 Coarse", ParamKind::Number, -37, 36, -37, 0, "Detune scalar in semi-tones.");
     const char* tracks[] = {"AmpTrack1", "AmpTrack2", "PanTrack1", "PanTrack2", "PitchTrack1", "PitchTrack2"};
     for (int32_t i = 0; i < 6; ++i)
-        b.Track(27 + 2 * i, std::string(tracks[i]) + "Src", std::string(tracks[i]) + "Amt");
-    b.Row(39, "ESpeed", ParamKind::Hundredths, 0, 2000, 100, 0, "Speed for all envelopes in osc");
-    b.Row(40, "ESpeedMode", ParamKind::Number, 0, 16, 0, 0, "Osc speed mode");
+        b.Track(P::AmpTrack1Src + 2 * i, std::string(tracks[i]) + "Src", std::string(tracks[i]) + "Amt");
+    b.Row(P::ESpeed, "ESpeed", ParamKind::Hundredths, 0, 2000, 100, 0, "Speed for all envelopes in osc");
+    b.Row(P::ESpeedMode, "ESpeedMode", ParamKind::Number, 0, 16, 0, 0, "Osc speed mode");
 }
 
 void BuildShiftInputRM(BlockBuilder& b)
 {
-    b.Row(41, "PitchShift Mode", ParamKind::Number, 0, 16, 0, 0);
-    b.Row(42, "PitchShift Coarse", ParamKind::Number, -48, 48, 0, 0);
-    b.Row(43, "PitchShift Fine", ParamKind::Thousandths, -1000, 1000, 0, 0);
-    b.Row(44, "PitchShift ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0);
-    b.Row(45, "AudioIn Index", ParamKind::Number, 0, 32, 0, 0);
-    b.Row(46, "AudioIn Mode", ParamKind::Number, 0, 32, 0, 0);
-    b.Row(47, "AudioIn Channel", ParamKind::Number, 0, 16, 0, 0);
-    b.Row(48, "AudioIn Coarse", ParamKind::Number, -48, 48, 0, 0);
-    b.Row(49, "AudioIn Fine", ParamKind::Thousandths, -1000, 1000, 0, 0);
-    b.Row(50, "AudioIn FrqTrack", ParamKind::Thousandths, -2000, 2000, 1000, 0);
-    b.Row(51, "AudioIn ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0);
-    b.Row(52, "RM Mode", ParamKind::Number, 0, 32, 0, 0);
-    b.Row(53, "RM Func", ParamKind::Number, 0, 32, 0, 0);
-    b.Row(54, "RM ConvMode", ParamKind::Number, 0, 32, 0, 0);
-    b.Row(55, "RM ConvInLen", ParamKind::Thousandths, 0, 1000, 50, 0);
-    b.Row(56, "RM ConvIRLen", ParamKind::Thousandths, 0, 1000, 50, 0);
-    b.Row(57, "RMVocode Mode", ParamKind::Number, 0, 32, 0, 0);
-    b.Row(58, "RMVocodeModSmooth", ParamKind::Thousandths, 0, 1000, 980, 0);
-    b.Row(59, "RMVocodeModBoost", ParamKind::Thousandths, 0, 1000, 10, 0);
-    b.Row(60, "RMVocodeCarrBoost", ParamKind::Thousandths, 0, 1000, 10, 0);
-    b.Row(61, "VocodeAmp", ParamKind::Level, -1502, 1502, 1000, 0);
-    b.Row(62, "VocodeNumBands", ParamKind::Number, 1, 32, 4, 0);
+    b.Row(P::PitchShiftMode, "PitchShift Mode", ParamKind::Number, 0, 16, 0, 0);
+    b.Row(P::PitchShiftCoarse, "PitchShift Coarse", ParamKind::Number, -48, 48, 0, 0);
+    b.Row(P::PitchShiftFine, "PitchShift Fine", ParamKind::Thousandths, -1000, 1000, 0, 0);
+    b.Row(P::PitchShiftShiftFrq, "PitchShift ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0);
+    b.Row(P::AudioInIndex, "AudioIn Index", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(P::AudioInMode, "AudioIn Mode", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(P::AudioInChannel, "AudioIn Channel", ParamKind::Number, 0, 16, 0, 0);
+    b.Row(P::AudioInCoarse, "AudioIn Coarse", ParamKind::Number, -48, 48, 0, 0);
+    b.Row(P::AudioInFine, "AudioIn Fine", ParamKind::Thousandths, -1000, 1000, 0, 0);
+    b.Row(P::AudioInFrqTrack, "AudioIn FrqTrack", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(P::AudioInShiftFrq, "AudioIn ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0);
+    b.Row(P::RMMode, "RM Mode", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(P::RMFunc, "RM Func", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(P::RMConvMode, "RM ConvMode", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(P::RMConvInLen, "RM ConvInLen", ParamKind::Thousandths, 0, 1000, 50, 0);
+    b.Row(P::RMConvIRLen, "RM ConvIRLen", ParamKind::Thousandths, 0, 1000, 50, 0);
+    b.Row(P::RMVocodeMode, "RMVocode Mode", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(P::RMVocodeModSmooth, "RMVocodeModSmooth", ParamKind::Thousandths, 0, 1000, 980, 0);
+    b.Row(P::RMVocodeModBoost, "RMVocodeModBoost", ParamKind::Thousandths, 0, 1000, 10, 0);
+    b.Row(P::RMVocodeCarrBoost, "RMVocodeCarrBoost", ParamKind::Thousandths, 0, 1000, 10, 0);
+    b.Row(P::VocodeAmp, "VocodeAmp", ParamKind::Level, -1502, 1502, 1000, 0);
+    b.Row(P::VocodeNumBands, "VocodeNumBands", ParamKind::Number, 1, 32, 4, 0);
     // All twelve bands carry the first band's literals.
     for (int32_t k = 0; k < 12; ++k) {
-        b.Row(63 + 2 * k, "VocodeBand1Amp", ParamKind::Level, -1502, 1502, 1000, 0);
-        b.Row(64 + 2 * k, "VocodeBand1Frq", ParamKind::Thousandths, 0, 1000, 30 + 74 * k, 0);
+        b.Row(P::VocodeBand1Amp + 2 * k, "VocodeBand1Amp", ParamKind::Level, -1502, 1502, 1000, 0);
+        b.Row(P::VocodeBand1Frq + 2 * k, "VocodeBand1Frq", ParamKind::Thousandths, 0, 1000, 30 + 74 * k, 0);
     }
 }
 
 void BuildStages(BlockBuilder& b)
 {
-    b.Row(87, "Func1", ParamKind::Number, 0, 128, 0, 0, " Func1").HintPrefixed = true;
-    b.Row(88, "Func2", ParamKind::Number, 0, 128, 0, 0, " Func2").HintPrefixed = true;
+    b.Row(P::Func1, "Func1", ParamKind::Number, 0, 128, 0, 0, " Func1").HintPrefixed = true;
+    b.Row(P::Func2, "Func2", ParamKind::Number, 0, 128, 0, 0, " Func2").HintPrefixed = true;
     for (int32_t f = 0; f < 4; ++f)
-        b.Filter(89 + 9 * f, "Flt" + std::to_string(f + 1), 0, 0, 4096);
-    b.Row(125, " FFT Filter Enabled", ParamKind::OffOn, 0, 1, 0, 1);
-    b.Row(126, " FFT Filter Mode", ParamKind::FilterKind, 0, 32, 0, 1);
-    b.Row(127, " FFT Filter Size", ParamKind::FftSize, 4, 16, 8, 1);
-    b.Row(128, " FFT Window Amt", ParamKind::Thousandths, 0, 1000, 500, 1);
-    b.Row(129, " FFT Cutoff", ParamKind::Thousandths, 0, 1000, 100, 1);
-    b.Row(130, " FFT Fine", ParamKind::Thousandths, -1000, 1000, 0, 1);
-    b.Row(131, " FFT Bandwidth", ParamKind::Thousandths, 0, 1000, 100, 1);
-    b.Row(132, " FFT Bandwidth Fine", ParamKind::Thousandths, -1000, 1000, 0, 1);
-    b.Row(133, " FFT Base", ParamKind::Thousandths, 0, 1000, 0, 1);
-    b.Row(134, " FFT Base", ParamKind::Thousandths, 0, 1000, 1000, 1);
+        b.Filter(P::Flt1On + 9 * f, "Flt" + std::to_string(f + 1), 0, 0, 4096);
+    b.Row(P::FFTFilterEnabled, " FFT Filter Enabled", ParamKind::OffOn, 0, 1, 0, 1);
+    b.Row(P::FFTFilterMode, " FFT Filter Mode", ParamKind::FilterKind, 0, 32, 0, 1);
+    b.Row(P::FFTFilterSize, " FFT Filter Size", ParamKind::FftSize, 4, 16, 8, 1);
+    b.Row(P::FFTWindowAmt, " FFT Window Amt", ParamKind::Thousandths, 0, 1000, 500, 1);
+    b.Row(P::FFTCutoff, " FFT Cutoff", ParamKind::Thousandths, 0, 1000, 100, 1);
+    b.Row(P::FFTFine, " FFT Fine", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    b.Row(P::FFTBandwidth, " FFT Bandwidth", ParamKind::Thousandths, 0, 1000, 100, 1);
+    b.Row(P::FFTBandwidthFine, " FFT Bandwidth Fine", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    b.Row(P::FFTBase, " FFT Base", ParamKind::Thousandths, 0, 1000, 0, 1);
+    b.Row(P::FFTRange, " FFT Base", ParamKind::Thousandths, 0, 1000, 1000, 1);
     for (int32_t k = 0; k < 5; ++k)
-        b.Row(135 + k, " FFT Band" + std::to_string(k + 1), ParamKind::Level, -1502, 1502, 1000, 1);
-    b.Track(140, "FFT Cutoff Track Src", "FFT Cutoff Track Amt", 1, false);
-    b.Track(142, "FFT Bandwidth Track Src", "FFT Bandwidth Track Amt", 1, false);
-    b.Row(144, " FFT Smooth", ParamKind::Thousandths, -1000, 1000, 0, 1);
-    b.Row(145, "Dist mode", ParamKind::OffOn, 0, 1, 0, 0, "On/off for osc distortion.");
-    b.Row(146, "Dist type", ParamKind::Number, 0, 64, 0, 0, "Distortion type.");
-    b.Row(147, "Dist gain", ParamKind::Thousandths, 0, 2000, 200, 0, "Distortion gain");
-    b.Row(148, "Dist gain fine", ParamKind::Thousandths, -1000, 1000, 0, 0, "Distortion gain fine");
-    b.Row(149, "Dist InpVol", ParamKind::Thousandths, -1000, 1000, 700, 0, "Distortion input volume");
-    b.Row(150, " Dist Clip", ParamKind::Level, 0, 1502, 1000, 0, "Dist clip threshold");
-    b.Row(151, " Dist Clip Center", ParamKind::Thousandths, -1000, 1000, 0, 0, "Dist Clip Center");
-    b.Row(152, " Dist Clip Smooth", ParamKind::Thousandths, 0, 1000, 500, 0, "Dist Clip Smooth");
-    b.Row(153, "Dist Clip Mode", ParamKind::Number, 0, 16, 1, 0, "Distortion clip");
-    b.Row(154, "Dist Dry Wet", ParamKind::Thousandths, 0, 1000, 500, 0, "Dry Wet");
+        b.Row(P::FFTBand1 + k, " FFT Band" + std::to_string(k + 1), ParamKind::Level, -1502, 1502, 1000, 1);
+    b.Track(P::FFTCutoffTrackSrc, "FFT Cutoff Track Src", "FFT Cutoff Track Amt", 1, false);
+    b.Track(P::FFTBandwidthTrackSrc, "FFT Bandwidth Track Src", "FFT Bandwidth Track Amt", 1, false);
+    b.Row(P::FFTSmooth, " FFT Smooth", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    b.Row(P::DistMode, "Dist mode", ParamKind::OffOn, 0, 1, 0, 0, "On/off for osc distortion.");
+    b.Row(P::DistType, "Dist type", ParamKind::Number, 0, 64, 0, 0, "Distortion type.");
+    b.Row(P::DistGain, "Dist gain", ParamKind::Thousandths, 0, 2000, 200, 0, "Distortion gain");
+    b.Row(P::DistGainFine, "Dist gain fine", ParamKind::Thousandths, -1000, 1000, 0, 0, "Distortion gain fine");
+    b.Row(P::DistInpVol, "Dist InpVol", ParamKind::Thousandths, -1000, 1000, 700, 0, "Distortion input volume");
+    b.Row(P::DistClip, " Dist Clip", ParamKind::Level, 0, 1502, 1000, 0, "Dist clip threshold");
+    b.Row(P::DistClipCenter, " Dist Clip Center", ParamKind::Thousandths, -1000, 1000, 0, 0, "Dist Clip Center");
+    b.Row(P::DistClipSmooth, " Dist Clip Smooth", ParamKind::Thousandths, 0, 1000, 500, 0, "Dist Clip Smooth");
+    b.Row(P::DistClipMode, "Dist Clip Mode", ParamKind::Number, 0, 16, 1, 0, "Distortion clip");
+    b.Row(P::DistDryWet, "Dist Dry Wet", ParamKind::Thousandths, 0, 1000, 500, 0, "Dry Wet");
     for (int32_t k = 0; k < 3; ++k) {
         const std::string n = std::to_string(k + 1);
-        b.Track(155 + 2 * k, "Dist Track" + n + "Src", "Dist Track" + n + "Amt");
+        b.Track(P::DistTrack1Src + 2 * k, "Dist Track" + n + "Src", "Dist Track" + n + "Amt");
     }
 }
 
 void BuildSources(BlockBuilder& b)
 {
-    b.Row(161, "DynVWSPW", ParamKind::Thousandths, 0, 1000, 500, 1);
-    b.Row(162, "DynVWSCurve", ParamKind::Thousandths, 0, 1000, 500, 1);
-    b.Row(163, "DynVWSSkew", ParamKind::Thousandths, 0, 1000, 500, 1);
-    b.Row(164, "DynVWSPhase", ParamKind::Thousandths, 0, 1000, 0, 1);
-    b.Row(165, "DynVWSSpeed", ParamKind::Thousandths, -1000, 1000, 0, 1);
-    b.Row(166, "DynVWSFine", ParamKind::Thousandths, -1000, 1000, 0, 1);
-    b.Row(167, "DynVWSLen", ParamKind::Number, 0, 512, 64, 1);
+    b.Row(P::DynVWSPW, "DynVWSPW", ParamKind::Thousandths, 0, 1000, 500, 1);
+    b.Row(P::DynVWSCurve, "DynVWSCurve", ParamKind::Thousandths, 0, 1000, 500, 1);
+    b.Row(P::DynVWSSkew, "DynVWSSkew", ParamKind::Thousandths, 0, 1000, 500, 1);
+    b.Row(P::DynVWSPhase, "DynVWSPhase", ParamKind::Thousandths, 0, 1000, 0, 1);
+    b.Row(P::DynVWSSpeed, "DynVWSSpeed", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    b.Row(P::DynVWSFine, "DynVWSFine", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    b.Row(P::DynVWSLen, "DynVWSLen", ParamKind::Number, 0, 512, 64, 1);
     const char* dyn[] = {"DynPW", "DynCurve", "DynSkew", "DynSpeed", "DynLen", "DynPhase"};
     for (int32_t k = 0; k < 6; ++k)
-        b.Track(168 + 2 * k, std::string(dyn[k]) + " TrkSrc", std::string(dyn[k]) + " TrkAmt");
-    b.Row(180, "FXSend", ParamKind::Level, -1502, 1502, 1000, 0, "Amount of osc sent to FX");
-    b.Row(181, "DrySend", ParamKind::Level, -1502, 1502, 1000, 0, "Amount of dry osc signal to output");
-    b.Row(182, "FXDryMix", ParamKind::Ratio, 0, 1000, 500, 0, "FX/Dry send mix");
-    b.Row(183, " Out", ParamKind::Level, -1502, 1502, 1000, 1, "Amount of oscillator you actually hear");
-    b.Row(184, " Source.", ParamKind::Number, 0, 128, 0, 1, "Source selector. The source of the wave.");
-    b.Row(185, " X-Wave", ParamKind::Waveform, 0, 255, 6, 1,
+        b.Track(P::DynPWTrkSrc + 2 * k, std::string(dyn[k]) + " TrkSrc", std::string(dyn[k]) + " TrkAmt");
+    b.Row(P::FXSend, "FXSend", ParamKind::Level, -1502, 1502, 1000, 0, "Amount of osc sent to FX");
+    b.Row(P::DrySend, "DrySend", ParamKind::Level, -1502, 1502, 1000, 0, "Amount of dry osc signal to output");
+    b.Row(P::FXDryMix, "FXDryMix", ParamKind::Ratio, 0, 1000, 500, 0, "FX/Dry send mix");
+    b.Row(P::Out, " Out", ParamKind::Level, -1502, 1502, 1000, 1, "Amount of oscillator you actually hear");
+    b.Row(P::Source, " Source.", ParamKind::Number, 0, 128, 0, 1, "Source selector. The source of the wave.");
+    b.Row(P::XWave, " X-Wave", ParamKind::Waveform, 0, 255, 6, 1,
           "Default wave selector. If source is X-256 or X-Free, the wave to use.");
-    b.Row(186, " Mirror", ParamKind::Thousandths, 0, 1000, 0, 1, "Factor of calculated sample length to mirror");
-    b.Row(187, " Reset NewNote", ParamKind::OffOn, 0, 1, 1, 1, "Reset wave and phase for new note.");
-    b.Row(188, " Smooth factor", ParamKind::Number, 0, 24, 0, 1, "Smooth");
-    b.Row(189, " UseShape", ParamKind::OffOn, 0, 1, 0, 1, "Use Shape Envelope");
-    b.Row(190, " Normalize", ParamKind::OffOn, 0, 1, 0, 1, "Normalize VWS/PAM");
-    b.Row(191, " Bank", ParamKind::Number, 0, 128, 0, 1);
-    b.Row(192, " Patch", ParamKind::SamplePatch, 0, 127, 0, 1, "Patch if samplerbank loaded.");
-    b.Row(193, " Use Patch Env", ParamKind::OffOn, 0, 1, 0, 1, "Specifies to use envelopes of instrument in sampler.");
-    b.Row(194, " Quality", ParamKind::Interpolation, 0, 16, 0, 1, "Quality of wave, only if source is patch.");
-    b.Row(195, " SamplerChannel", ParamKind::Number, 0, 32, 0, 1, "Sampler channel mode");
-    b.Row(196, " VWS Speed", ParamKind::Thousandths, 0, 1000, 0, 1);
-    b.Row(197, " VWS Speed Fine", ParamKind::Thousandths, -2000, 2000, 1000, 1);
-    b.Row(198, " VWS Read Speed", ParamKind::Thousandths, 0, 1000, 0, 1);
-    b.Row(199, " VWS Read Speed Fine", ParamKind::Thousandths, -2000, 2000, 700, 1);
-    b.Row(200, " VWS Wave Len", ParamKind::Number, 0, 2048, 100, 1);
-    b.Row(201, " VWS Pitch", ParamKind::Hundredths, 0, 12700, 2400, 1);
-    b.Row(202, " VWS PitchFine", ParamKind::Thousandths, -2000, 2000, 0, 1);
-    b.Row(203, " VWS Interp", ParamKind::Number, 0, 16, 0, 1);
+    b.Row(P::Mirror, " Mirror", ParamKind::Thousandths, 0, 1000, 0, 1, "Factor of calculated sample length to mirror");
+    b.Row(P::ResetNewNote, " Reset NewNote", ParamKind::OffOn, 0, 1, 1, 1, "Reset wave and phase for new note.");
+    b.Row(P::SmoothFactor, " Smooth factor", ParamKind::Number, 0, 24, 0, 1, "Smooth");
+    b.Row(P::UseShape, " UseShape", ParamKind::OffOn, 0, 1, 0, 1, "Use Shape Envelope");
+    b.Row(P::Normalize, " Normalize", ParamKind::OffOn, 0, 1, 0, 1, "Normalize VWS/PAM");
+    b.Row(P::Bank, " Bank", ParamKind::Number, 0, 128, 0, 1);
+    b.Row(P::Patch, " Patch", ParamKind::SamplePatch, 0, 127, 0, 1, "Patch if samplerbank loaded.");
+    b.Row(P::UsePatchEnv, " Use Patch Env", ParamKind::OffOn, 0, 1, 0, 1,
+          "Specifies to use envelopes of instrument in sampler.");
+    b.Row(P::Quality, " Quality", ParamKind::Interpolation, 0, 16, 0, 1, "Quality of wave, only if source is patch.");
+    b.Row(P::SamplerChannel, " SamplerChannel", ParamKind::Number, 0, 32, 0, 1, "Sampler channel mode");
+    b.Row(P::VWSSpeed, " VWS Speed", ParamKind::Thousandths, 0, 1000, 0, 1);
+    b.Row(P::VWSSpeedFine, " VWS Speed Fine", ParamKind::Thousandths, -2000, 2000, 1000, 1);
+    b.Row(P::VWSReadSpeed, " VWS Read Speed", ParamKind::Thousandths, 0, 1000, 0, 1);
+    b.Row(P::VWSReadSpeedFine, " VWS Read Speed Fine", ParamKind::Thousandths, -2000, 2000, 700, 1);
+    b.Row(P::VWSWaveLen, " VWS Wave Len", ParamKind::Number, 0, 2048, 100, 1);
+    b.Row(P::VWSPitch, " VWS Pitch", ParamKind::Hundredths, 0, 12700, 2400, 1);
+    b.Row(P::VWSPitchFine, " VWS PitchFine", ParamKind::Thousandths, -2000, 2000, 0, 1);
+    b.Row(P::VWSInterp, " VWS Interp", ParamKind::Number, 0, 16, 0, 1);
     const char* vws[] = {"VWSSpeedTrack", "VWSReadSpeedTrack", "VWSWaveLenTrack", "VWSPitchTrack"};
     for (int32_t k = 0; k < 4; ++k)
-        b.Track(204 + 2 * k, std::string(vws[k]) + "Src", std::string(vws[k]) + "Amt");
-    b.Row(212, " KeyMin", ParamKind::Number, 0, 127, 0, 1);
-    b.Row(213, " KeyMax", ParamKind::Number, 0, 127, 127, 1);
-    b.Row(214, " VelMin", ParamKind::Number, 0, 127, 0, 1);
-    b.Row(215, " VelMax", ParamKind::Number, 0, 127, 127, 1);
+        b.Track(P::VWSSpeedTrackSrc + 2 * k, std::string(vws[k]) + "Src", std::string(vws[k]) + "Amt");
+    b.Row(P::KeyMin, " KeyMin", ParamKind::Number, 0, 127, 0, 1);
+    b.Row(P::KeyMax, " KeyMax", ParamKind::Number, 0, 127, 127, 1);
+    b.Row(P::VelMin, " VelMin", ParamKind::Number, 0, 127, 0, 1);
+    b.Row(P::VelMax, " VelMax", ParamKind::Number, 0, 127, 127, 1);
     struct Order {
         const char* Literal;
         const char* Hint;
@@ -256,161 +263,168 @@ void BuildSources(BlockBuilder& b)
                             {" Func1 Order", "Func1 order"},
                             {" Func2 Order", "Func2 order"}};
     for (int32_t k = 0; k < kStageCount; ++k)
-        b.Row(216 + k, orders[k].Literal, ParamKind::Number, 0, 16, k, 1, orders[k].Hint);
-    b.Filter(228, "SourceFlt", 0, 0, 4096);
-    b.Row(237, " Harmonics Mode", ParamKind::Number, 0, 16, 0, 1, "Harmonics on/off switch");
-    b.Row(238, " Harmonics UseLen", ParamKind::Number, 0, 128, 32, 1, "Number of harmonics to process");
-    b.Row(239, " Harmonics WaveLen", ParamKind::Number, 0, 1024, 128, 1, "Length of harmonics table");
-    b.Row(240, " Harmonics AmpLog", ParamKind::Number, 0, 8, 1, 1,
+        b.Row(P::RMOrder + k, orders[k].Literal, ParamKind::Number, 0, 16, k, 1, orders[k].Hint);
+    b.Filter(P::SourceFltOn, "SourceFlt", 0, 0, 4096);
+    b.Row(P::HarmonicsMode, " Harmonics Mode", ParamKind::Number, 0, 16, 0, 1, "Harmonics on/off switch");
+    b.Row(P::HarmonicsUseLen, " Harmonics UseLen", ParamKind::Number, 0, 128, 32, 1, "Number of harmonics to process");
+    b.Row(P::HarmonicsWaveLen, " Harmonics WaveLen", ParamKind::Number, 0, 1024, 128, 1, "Length of harmonics table");
+    b.Row(P::HarmonicsAmpLog, " Harmonics AmpLog", ParamKind::Number, 0, 8, 1, 1,
           "Amp log, or curve of amplitude. Smaller values get smaller.");
-    b.Row(241, " Harmonics TrackMode", ParamKind::Number, 0, 16, 0, 1, "Track type");
-    b.Row(242, " Harmonics Normalize", ParamKind::Number, 0, 16, 0, 1, "Normalize harmonics wave");
+    b.Row(P::HarmonicsTrackMode, " Harmonics TrackMode", ParamKind::Number, 0, 16, 0, 1, "Track type");
+    b.Row(P::HarmonicsNormalize, " Harmonics Normalize", ParamKind::Number, 0, 16, 0, 1, "Normalize harmonics wave");
     for (int32_t j = 0; j < 16; ++j) {
         const std::string h = " HarmonicsMod" + std::to_string(j + 1);
-        const int32_t o = 243 + 5 * j;
+        const OscOffset o = P::HarmonicsMod1Base + 5 * j;
         b.Row(o, h + "Base", ParamKind::Number, -1, 127, -1, 1, "Base of harmonics modulator range");
         b.Row(o + 1, h + "Range", ParamKind::Number, 0, 127, 0, 1, "Range of harmonics modulator range");
         b.Row(o + 2, h + "Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Amp for harmonics range");
         b.Row(o + 3, h + "TrackSrc", ParamKind::TrackSource, 0, 2048, 0, 1, "Track Src for range");
         b.Row(o + 4, h + "TrackAmt", ParamKind::Level, -1502, 1502, 1000, 1, "Track amount for range");
     }
-    b.Row(323, " GlideAmt", ParamKind::Hundredths, 0, 2000, 100, 1);
-    b.Row(324, " NNMode", ParamKind::Number, 0, 64, 0, 1, "Configures the New Note behaviour of the oscillator");
-    b.Row(325, " VModX", ParamKind::Hundredths, -200, 200, 100, 1,
+    b.Row(P::GlideAmt, " GlideAmt", ParamKind::Hundredths, 0, 2000, 100, 1);
+    b.Row(P::NNMode, " NNMode", ParamKind::Number, 0, 64, 0, 1, "Configures the New Note behaviour of the oscillator");
+    b.Row(P::VModX, " VModX", ParamKind::Hundredths, -200, 200, 100, 1,
           "Base level adjust for apply of VMod to osc amp. Gets Seq64 gate down to 0 etc...");
     for (int32_t k = 0; k < 7; ++k)
-        b.Row(326 + k, "Reserved" + std::to_string(4 + k), ParamKind::Number, 0, 1000, 0, 1, "Reserved, do not use");
+        b.Row(P::Reserved4 + k, "Reserved" + std::to_string(4 + k), ParamKind::Number, 0, 1000, 0, 1,
+              "Reserved, do not use");
 }
 
 void BuildStringAndPipe(BlockBuilder& b)
 {
-    b.Row(333, " WG Enabled", ParamKind::YesNo, 0, 1, 0, 0, "On/Off switch for waveguide.");
-    b.Row(334, " String Length", ParamKind::Number, 4, 1500, 256, 0, "Changes tone of string");
-    b.Row(335, " Damp", ParamKind::Thousandths, 0, 1000, 1000, 1, "Damping amount");
-    b.Row(336, " WG Speed Crs", ParamKind::Number, 0, 32, 1, 0, "String Speed");
-    b.Row(337, " WG Speed Fine", ParamKind::Thousandths, 0, 1000, 0, 0, "String Speed");
-    b.Row(338, " WG Frq", ParamKind::Ratio, 0, 1000, 575, 0, "Frequency exciter is set to before excitation");
-    b.Row(339, " WG Phase", ParamKind::Thousandths, 0, 1000, 120, 0, "Start phase of the excitation");
-    b.Row(340, " WG Position", ParamKind::Thousandths, 0, 1000, 150, 0, "Position where string gets excited");
-    b.Row(341, " PreAmp", ParamKind::Level, -1502, 1502, 1000, 0,
+    b.Row(P::WGEnabled, " WG Enabled", ParamKind::YesNo, 0, 1, 0, 0, "On/Off switch for waveguide.");
+    b.Row(P::StringLength, " String Length", ParamKind::Number, 4, 1500, 256, 0, "Changes tone of string");
+    b.Row(P::Damp, " Damp", ParamKind::Thousandths, 0, 1000, 1000, 1, "Damping amount");
+    b.Row(P::WGSpeedCrs, " WG Speed Crs", ParamKind::Number, 0, 32, 1, 0, "String Speed");
+    b.Row(P::WGSpeedFine, " WG Speed Fine", ParamKind::Thousandths, 0, 1000, 0, 0, "String Speed");
+    b.Row(P::WGFrq, " WG Frq", ParamKind::Ratio, 0, 1000, 575, 0, "Frequency exciter is set to before excitation");
+    b.Row(P::WGPhase, " WG Phase", ParamKind::Thousandths, 0, 1000, 120, 0, "Start phase of the excitation");
+    b.Row(P::WGPosition, " WG Position", ParamKind::Thousandths, 0, 1000, 150, 0, "Position where string gets excited");
+    b.Row(P::PreAmp, " PreAmp", ParamKind::Level, -1502, 1502, 1000, 0,
           "Force that string gets excited with. Like how hard you hit the string with a plectrum.");
-    b.Row(342, " UsePos", ParamKind::OffOn, 0, 1, 0, 0, "Applies the position envelope to the excitation impulse");
-    b.Row(343, " Feedback", ParamKind::Thousandths, -2000, 2000, 0, 0, "Feedback of string back into string");
-    b.Row(344, " WG Fbk Type", ParamKind::Number, 0, 24, 1, 0, "Feedback type for string waveguide.");
-    b.Row(345, " WG Sustain", ParamKind::OffOn, 0, 1, 0, 0, "If this is off , then the string will not sustain");
-    b.Row(346, " WG Clip Mode", ParamKind::Number, 0, 24, 0, 0, "String feedback clip mode");
-    b.Row(347, " WG Clip", ParamKind::Thousandths, 1, 8000, 1000, 0, "String clip threshold");
-    b.Row(348, " WG Clip Center", ParamKind::Thousandths, -1000, 1000, 0, 0, "String Clip Center");
-    b.Row(349, " WG Clip Smooth", ParamKind::Thousandths, 0, 1000, 500, 0, "String Clip Smooth");
-    b.Track(350, "String Damp TrkSrc", "String Damp TrkAmt");
-    b.Track(352, "String Len TrkSrc", "String Len TrkAmt");
-    b.Filter(354, "WGFlt1", 0, 0, 4096);
-    b.Filter(363, "WGFlt2", 0, 0, 4096);
-    b.Row(372, " Pipe Enabled", ParamKind::YesNo, 0, 1, 0, 0, "On/Off switch for pipe.");
-    b.Row(373, " Pipe Input Mode", ParamKind::Number, 0, 24, 0, 0, "Input mode for pipe");
-    b.Row(374, " Pipe Input Amt", ParamKind::Thousandths, -2000, 2000, 1000, 0, "Input amount for pipe");
-    b.Row(375, " PipeA Coarse", ParamKind::Number, -48, 48, 12, 0, "PipeA Coarse");
-    b.Row(376, " PipeA Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "PipeA Fine");
-    b.Row(377, " PipeA FrqAdjust", ParamKind::Thousandths, -6000, 6000, 0, 0, "PipeA Frequency Adjust");
-    b.Row(378, " Pipe B Mode", ParamKind::Number, 0, 32, 0, 0, "Mode for pipe part B.");
-    b.Row(379, " PipeB Coarse", ParamKind::Number, -48, 48, 0, 0, "PipeB Coarse");
-    b.Row(380, " PipeB Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "PipeB Fine");
-    b.Row(381, " PipeB FrqAdjust", ParamKind::Thousandths, -6000, 6000, 0, 0, "PipeB Frequency Adjust");
-    b.Row(382, " PipeB Fbk", ParamKind::Bipolar, -990, 990, 200, 0, "PipeB Fbk");
-    b.Row(383, " Pipe F1", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Add Amt");
-    b.Row(384, " Pipe F2", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Add Offset");
-    b.Row(385, " Pipe Fbk Dcy", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Dcy");
-    b.Row(386, " Pipe Fbk Damp", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Damp");
-    b.Row(387, " Pipe Fbk Vol", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Vol");
-    b.Track(388, " Pipe Fbk TrkSrc", " Pipe Fbk TrkAmt");
-    b.Row(390, " Pipe Clip", ParamKind::Thousandths, 1, 4096, 1000, 0, "Pipe clip threshold");
-    b.Row(391, " Pipe Clip Smooth", ParamKind::Thousandths, 0, 1000, 900, 0, "Pipe clip smooth");
-    b.Row(392, " Pipe Clip Center", ParamKind::Thousandths, -1000, 1000, 700, 0, "Pipe clip center");
-    b.Filter(393, "PipeFlt1", 1, 39, 7000, true);
-    b.Filter(402, "PipeFlt2", 1, 40, 5000, true);
-    b.Filter(411, "PipeInFlt1", 1, 39, 12000, true);
-    b.Track(420, " PipeA TrkSrc", " PipeA TrkAmt");
-    b.Track(422, " PipeB TrkSrc", " PipeB TrkAmt");
-    b.Track(424, " Pipe F2 TrkSrc", " Pipe F2 TrkAmt");
+    b.Row(P::UsePos, " UsePos", ParamKind::OffOn, 0, 1, 0, 0,
+          "Applies the position envelope to the excitation impulse");
+    b.Row(P::Feedback, " Feedback", ParamKind::Thousandths, -2000, 2000, 0, 0, "Feedback of string back into string");
+    b.Row(P::WGFbkType, " WG Fbk Type", ParamKind::Number, 0, 24, 1, 0, "Feedback type for string waveguide.");
+    b.Row(P::WGSustain, " WG Sustain", ParamKind::OffOn, 0, 1, 0, 0,
+          "If this is off , then the string will not sustain");
+    b.Row(P::WGClipMode, " WG Clip Mode", ParamKind::Number, 0, 24, 0, 0, "String feedback clip mode");
+    b.Row(P::WGClip, " WG Clip", ParamKind::Thousandths, 1, 8000, 1000, 0, "String clip threshold");
+    b.Row(P::WGClipCenter, " WG Clip Center", ParamKind::Thousandths, -1000, 1000, 0, 0, "String Clip Center");
+    b.Row(P::WGClipSmooth, " WG Clip Smooth", ParamKind::Thousandths, 0, 1000, 500, 0, "String Clip Smooth");
+    b.Track(P::StringDampTrkSrc, "String Damp TrkSrc", "String Damp TrkAmt");
+    b.Track(P::StringLenTrkSrc, "String Len TrkSrc", "String Len TrkAmt");
+    b.Filter(P::WGFlt1On, "WGFlt1", 0, 0, 4096);
+    b.Filter(P::WGFlt2On, "WGFlt2", 0, 0, 4096);
+    b.Row(P::PipeEnabled, " Pipe Enabled", ParamKind::YesNo, 0, 1, 0, 0, "On/Off switch for pipe.");
+    b.Row(P::PipeInputMode, " Pipe Input Mode", ParamKind::Number, 0, 24, 0, 0, "Input mode for pipe");
+    b.Row(P::PipeInputAmt, " Pipe Input Amt", ParamKind::Thousandths, -2000, 2000, 1000, 0, "Input amount for pipe");
+    b.Row(P::PipeACoarse, " PipeA Coarse", ParamKind::Number, -48, 48, 12, 0, "PipeA Coarse");
+    b.Row(P::PipeAFine, " PipeA Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "PipeA Fine");
+    b.Row(P::PipeAFrqAdjust, " PipeA FrqAdjust", ParamKind::Thousandths, -6000, 6000, 0, 0, "PipeA Frequency Adjust");
+    b.Row(P::PipeBMode, " Pipe B Mode", ParamKind::Number, 0, 32, 0, 0, "Mode for pipe part B.");
+    b.Row(P::PipeBCoarse, " PipeB Coarse", ParamKind::Number, -48, 48, 0, 0, "PipeB Coarse");
+    b.Row(P::PipeBFine, " PipeB Fine", ParamKind::Bipolar, -1000, 1000, 0, 0, "PipeB Fine");
+    b.Row(P::PipeBFrqAdjust, " PipeB FrqAdjust", ParamKind::Thousandths, -6000, 6000, 0, 0, "PipeB Frequency Adjust");
+    b.Row(P::PipeBFbk, " PipeB Fbk", ParamKind::Bipolar, -990, 990, 200, 0, "PipeB Fbk");
+    b.Row(P::PipeF1, " Pipe F1", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Add Amt");
+    b.Row(P::PipeF2, " Pipe F2", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Add Offset");
+    b.Row(P::PipeFbkDcy, " Pipe Fbk Dcy", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Dcy");
+    b.Row(P::PipeFbkDamp, " Pipe Fbk Damp", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Damp");
+    b.Row(P::PipeFbkVol, " Pipe Fbk Vol", ParamKind::Level, -1502, 1502, 1000, 0, "Pipe Fbk Vol");
+    b.Track(P::PipeFbkTrkSrc, " Pipe Fbk TrkSrc", " Pipe Fbk TrkAmt");
+    b.Row(P::PipeClip, " Pipe Clip", ParamKind::Thousandths, 1, 4096, 1000, 0, "Pipe clip threshold");
+    b.Row(P::PipeClipSmooth, " Pipe Clip Smooth", ParamKind::Thousandths, 0, 1000, 900, 0, "Pipe clip smooth");
+    b.Row(P::PipeClipCenter, " Pipe Clip Center", ParamKind::Thousandths, -1000, 1000, 700, 0, "Pipe clip center");
+    b.Filter(P::PipeFlt1On, "PipeFlt1", 1, 39, 7000, true);
+    b.Filter(P::PipeFlt2On, "PipeFlt2", 1, 40, 5000, true);
+    b.Filter(P::PipeInFlt1On, "PipeInFlt1", 1, 39, 12000, true);
+    b.Track(P::PipeATrkSrc, " PipeA TrkSrc", " PipeA TrkAmt");
+    b.Track(P::PipeBTrkSrc, " PipeB TrkSrc", " PipeB TrkAmt");
+    b.Track(P::PipeF2TrkSrc, " Pipe F2 TrkSrc", " Pipe F2 TrkAmt");
 }
 
 void BuildImageAndPAM(BlockBuilder& b)
 {
-    b.Row(426, " ImgMode", ParamKind::Number, 0, 32, 0, 0);
-    b.Row(427, " ImgIndex", ParamKind::Number, 0, 32, 0, 0);
-    b.Row(428, " ImgWaveLen", ParamKind::Number, 0, 4096, 256, 0);
-    b.Row(429, " ImgSpeedCoarse", ParamKind::Number, -2048, 2048, 0, 0);
-    b.Row(430, " ImgSpeedFine", ParamKind::Thousandths, -2000, 2000, 1000, 0);
-    b.Row(431, " ImgReadSpeedCoarse", ParamKind::Number, -2048, 2048, 0, 0);
-    b.Row(432, " ImgReadSpeedFine", ParamKind::Thousandths, -2000, 2000, 1000, 0);
-    b.Row(433, " ImgPos", ParamKind::Thousandths, 0, 1000, 0, 0);
-    b.Row(434, " ImgRed", ParamKind::Thousandths, -2000, 2000, 1000, 0);
-    b.Row(435, " ImgGreen", ParamKind::Thousandths, -2000, 2000, 1000, 0);
-    b.Row(436, " ImgBlue", ParamKind::Thousandths, -2000, 2000, 1000, 0);
-    b.Row(437, " ImgFunc", ParamKind::Number, 0, 64, 0, 0);
-    b.Track(438, "ImgSpeedTrackSrc", "ImgSpeedTrackAmt");
-    b.Track(440, "ImgReadTrackSrc", "ImgReadTrackAmt");
-    b.Track(442, "ImgWaveLenTrackSrc", "ImgWaveLenTrackAmt");
-    b.Row(444, " PAM PeakCount.", ParamKind::Number, 2, 8, 4, 1,
+    b.Row(P::ImgMode, " ImgMode", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(P::ImgIndex, " ImgIndex", ParamKind::Number, 0, 32, 0, 0);
+    b.Row(P::ImgWaveLen, " ImgWaveLen", ParamKind::Number, 0, 4096, 256, 0);
+    b.Row(P::ImgSpeedCoarse, " ImgSpeedCoarse", ParamKind::Number, -2048, 2048, 0, 0);
+    b.Row(P::ImgSpeedFine, " ImgSpeedFine", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(P::ImgReadSpeedCoarse, " ImgReadSpeedCoarse", ParamKind::Number, -2048, 2048, 0, 0);
+    b.Row(P::ImgReadSpeedFine, " ImgReadSpeedFine", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(P::ImgPos, " ImgPos", ParamKind::Thousandths, 0, 1000, 0, 0);
+    b.Row(P::ImgRed, " ImgRed", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(P::ImgGreen, " ImgGreen", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(P::ImgBlue, " ImgBlue", ParamKind::Thousandths, -2000, 2000, 1000, 0);
+    b.Row(P::ImgFunc, " ImgFunc", ParamKind::Number, 0, 64, 0, 0);
+    b.Track(P::ImgSpeedTrackSrc, "ImgSpeedTrackSrc", "ImgSpeedTrackAmt");
+    b.Track(P::ImgReadTrackSrc, "ImgReadTrackSrc", "ImgReadTrackAmt");
+    b.Track(P::ImgWaveLenTrackSrc, "ImgWaveLenTrackSrc", "ImgWaveLenTrackAmt");
+    b.Row(P::PAMPeakCount, " PAM PeakCount.", ParamKind::Number, 2, 8, 4, 1,
           "Number of peaks for PAM synthesis. Each peak controlled by it's own oscillator as in the table.");
-    b.Row(445, " PAM UpdMode", ParamKind::Number, 0, 64, 0, 1,
+    b.Row(P::PAMUpdMode, " PAM UpdMode", ParamKind::Number, 0, 64, 0, 1,
           "Update mode - changes when the table is calculated. Either every osc cycle or every ms.");
-    b.Row(446, " PAM Update frequency", ParamKind::Number, 0, 128, 1, 1,
+    b.Row(P::PAMUpdateFrequency, " PAM Update frequency", ParamKind::Number, 0, 128, 1, 1,
           "Update frequency - changes how often the table is calculated. If mode is Phase Reset then PAM update "
           "happens every X cycles, else every X ms.");
-    b.Row(447, "PAM Func", ParamKind::Number, 0, 32, 0, 1, "Specifies how to process the PAM table");
-    b.Row(448, "PAM Env Func", ParamKind::Number, 0, 32, 0, 1, "Specifies how to apply the PAM envelope");
+    b.Row(P::PAMFunc, "PAM Func", ParamKind::Number, 0, 32, 0, 1, "Specifies how to process the PAM table");
+    b.Row(P::PAMEnvFunc, "PAM Env Func", ParamKind::Number, 0, 32, 0, 1, "Specifies how to apply the PAM envelope");
     for (int32_t m = 0; m < 3; ++m) {
         const std::string n = std::to_string(m + 1);
-        const int32_t o = 449 + 5 * m;
+        const OscOffset o = P::PAMMod1Mode + 5 * m;
         b.Row(o, "PAM Mod" + n + " Mode", ParamKind::Number, 0, 64, 0, 1, "Mode of PAM modulator " + n);
         b.Row(o + 1, " PAM Mod" + n + " Frq", ParamKind::Level, 0, 1000, 0, 1, "Frq of PAM modulator " + n);
         b.Row(o + 2, " PAM Mod" + n + " Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Amp of PAM modulator " + n);
         b.Row(o + 3, " PAM Mod" + n + " Phase", ParamKind::Ratio, 0, 1000, 0, 1, "Phase of PAM modulator " + n);
         b.Row(o + 4, " PAM Mod" + n + " Wave", ParamKind::Number, 0, 64, 0, 1, "Wave of PAM modulator " + n);
     }
-    b.Row(464, " PAM DCAdjust", ParamKind::Bipolar, -2000, 2000, 0, 1, "Adjusts DC of entire wave");
-    b.Row(465, "ForceLen 256", ParamKind::Number, 0, 32, 0, 1,
+    b.Row(P::PAMDCAdjust, " PAM DCAdjust", ParamKind::Bipolar, -2000, 2000, 0, 1, "Adjusts DC of entire wave");
+    b.Row(P::ForceLen256, "ForceLen 256", ParamKind::Number, 0, 32, 0, 1,
           "Forces length of waves to 256 samples for faster processing.");
-    b.Row(466, " PAM FrqCoarse", ParamKind::Thousandths, -1000, 1000, 0, 1, "Adjusts frq of PAM modulators");
-    b.Row(467, " PAM FrqFine", ParamKind::Thousandths, -1000, 1000, 0, 1, "Fine adjust of PAM frq");
-    b.Row(468, "Reserved3", ParamKind::Number, 0, 1000, 0, 1, "Reserved, do not use");
+    b.Row(P::PAMFrqCoarse, " PAM FrqCoarse", ParamKind::Thousandths, -1000, 1000, 0, 1,
+          "Adjusts frq of PAM modulators");
+    b.Row(P::PAMFrqFine, " PAM FrqFine", ParamKind::Thousandths, -1000, 1000, 0, 1, "Fine adjust of PAM frq");
+    b.Row(P::Reserved3, "Reserved3", ParamKind::Number, 0, 1000, 0, 1, "Reserved, do not use");
     for (int32_t j = 0; j < 8; ++j) {
         const std::string p = "PAM" + std::to_string(j + 1);
-        b.Row(469 + j, p + " Wave", ParamKind::Waveform, 0, 255, 6, 1);
-        b.Row(477 + j, p + " Frq", ParamKind::Ratio, -1280, 1270, -200, 0);
-        b.Row(485 + j, p + " Amp", ParamKind::Level, -1502, 1502, 1000, 1);
-        b.Row(493 + j, p + " Phase", ParamKind::Ratio, 0, 1000, 0, 0);
-        b.Row(501 + j, p + " YOffset", ParamKind::Bipolar, -1000, 1000, 0, 0);
-        b.Row(509 + j, p + " Mod1", ParamKind::Bipolar, -1000, 1000, 0, 0);
-        b.Row(517 + j, p + " Mod2", ParamKind::Bipolar, -1000, 1000, 0, 0);
-        b.Row(525 + j, p + " Mod3", ParamKind::Bipolar, -1000, 1000, 0, 0);
-        b.Row(533 + j, p + " Len", ParamKind::Number, 0, 256, 4, 0);
+        b.Row(P::PAM1Wave + j, p + " Wave", ParamKind::Waveform, 0, 255, 6, 1);
+        b.Row(P::PAM1Frq + j, p + " Frq", ParamKind::Ratio, -1280, 1270, -200, 0);
+        b.Row(P::PAM1Amp + j, p + " Amp", ParamKind::Level, -1502, 1502, 1000, 1);
+        b.Row(P::PAM1Phase + j, p + " Phase", ParamKind::Ratio, 0, 1000, 0, 0);
+        b.Row(P::PAM1YOffset + j, p + " YOffset", ParamKind::Bipolar, -1000, 1000, 0, 0);
+        b.Row(P::PAM1Mod1 + j, p + " Mod1", ParamKind::Bipolar, -1000, 1000, 0, 0);
+        b.Row(P::PAM1Mod2 + j, p + " Mod2", ParamKind::Bipolar, -1000, 1000, 0, 0);
+        b.Row(P::PAM1Mod3 + j, p + " Mod3", ParamKind::Bipolar, -1000, 1000, 0, 0);
+        b.Row(P::PAM1Len + j, p + " Len", ParamKind::Number, 0, 256, 4, 0);
     }
 }
 
 void BuildFormantsAndEnvelopes(BlockBuilder& b)
 {
-    b.Row(541, "Formants On", ParamKind::OffOn, 0, 1, 0, 1, "Formants on/off switch");
-    b.Row(542, "Formant Combine", ParamKind::MulAdd, 0, 32, 0, 1, "Specifies how to combine formants output");
-    b.Row(543, "Formant Pitch Option", ParamKind::FreqKey, 0, 16, 0, 1, "Specifies to track MIDI key or OSC frequency");
-    b.Row(544, "Formant Base Frq", ParamKind::Ratio, 0, 1000, 500, 1, "Specifies base freq of formants");
-    b.Row(545, "Formant Range", ParamKind::Number, 0, 8192, 800, 1, "Range of base formant freq.");
-    b.Row(546, "Formant Pitch", ParamKind::Ratio, 0, 1000, 500, 1, "Specifies amount of voice frequency vs. base freq");
-    b.Row(547, "Formant Func", ParamKind::AbsF, 0, 64, 0, 1, "Specifies formant function");
+    b.Row(P::FormantsOn, "Formants On", ParamKind::OffOn, 0, 1, 0, 1, "Formants on/off switch");
+    b.Row(P::FormantCombine, "Formant Combine", ParamKind::MulAdd, 0, 32, 0, 1,
+          "Specifies how to combine formants output");
+    b.Row(P::FormantPitchOption, "Formant Pitch Option", ParamKind::FreqKey, 0, 16, 0, 1,
+          "Specifies to track MIDI key or OSC frequency");
+    b.Row(P::FormantBaseFrq, "Formant Base Frq", ParamKind::Ratio, 0, 1000, 500, 1, "Specifies base freq of formants");
+    b.Row(P::FormantRange, "Formant Range", ParamKind::Number, 0, 8192, 800, 1, "Range of base formant freq.");
+    b.Row(P::FormantPitch, "Formant Pitch", ParamKind::Ratio, 0, 1000, 500, 1,
+          "Specifies amount of voice frequency vs. base freq");
+    b.Row(P::FormantFunc, "Formant Func", ParamKind::AbsF, 0, 64, 0, 1, "Specifies formant function");
     for (int32_t f = 0; f < 2; ++f) {
         const std::string n = std::to_string(f + 1);
-        const int32_t o = 548 + 4 * f;
+        const OscOffset o = P::Formant1Tune + 4 * f;
         b.Row(o, "Formant" + n + " Tune", ParamKind::Ratio, 500, 8000, 1000, 1, "Specifies formant tuning");
         b.Row(o + 1, "Formant" + n + " Fine", ParamKind::Thousandths, -1000, 1000, 0, 1, "Formant fine tune");
         // Both phases carry the first formant's literal.
         b.Row(o + 2, "Formant1 Phase", ParamKind::Ratio, 0, 1000, 0, 1, "Specifies formant phase");
         b.Row(o + 3, "Formant" + n + " Wave", ParamKind::Ratio, 0, 64, 1, 1, "Specifies wave source");
     }
-    b.Track(556, "Formant1 Track1Src", "Formant1 Track1Amt");
-    b.Track(558, "Formant1 Track2Src", "Formant1 Track2Amt");
-    b.Track(560, "Formant2 Track1Src", "Formant2 Track1Amt");
-    b.Track(562, "Formant2 Track2Src", "Formant2 Track2Amt");
+    b.Track(P::Formant1Track1Src, "Formant1 Track1Src", "Formant1 Track1Amt");
+    b.Track(P::Formant1Track2Src, "Formant1 Track2Src", "Formant1 Track2Amt");
+    b.Track(P::Formant2Track1Src, "Formant2 Track1Src", "Formant2 Track1Amt");
+    b.Track(P::Formant2Track2Src, "Formant2 Track2Src", "Formant2 Track2Amt");
 
     struct EnvRow {
         const char* Suffix;
@@ -443,12 +457,13 @@ void BuildFormantsAndEnvelopes(BlockBuilder& b)
                                     "FXSend", "DistGain", "FFTFlt", "SrcFlt",  "Pluck"};
     for (int32_t e = 0; e < 19; ++e) {
         const bool main = e < 3;
-        int32_t o = main ? 564 + 17 * e : 615 + 9 * (e - 3);
+        OscOffset o = main ? P::Env1Power + 17 * e : P::Env4Power + 9 * (e - 3);
         const std::string t = targets[e];
         for (const EnvRow& r : env) {
             if (!main && !r.InNine) continue;
-            b.Row(o++, t + "Env " + std::to_string(e + 1) + r.Suffix, r.Kind, r.Min, r.Max, r.Default, 0,
+            b.Row(o, t + "Env " + std::to_string(e + 1) + r.Suffix, r.Kind, r.Min, r.Max, r.Default, 0,
                   r.Hint ? t + r.Hint : std::string());
+            o = o + 1;
         }
     }
 }
@@ -864,12 +879,22 @@ void PlaceControls(ControlPlacer& p)
         p.Filter(panel, first, 70, 152, 45, {26, 42}, 178);
     // Oscillator mix: oscillator 1's column; the other columns follow from it.
     p.Put(kOscMixPanel, 2, 25, "#", 16, 64, 0, 0, true);
-    static const std::pair<int32_t, const char*> mix[] = {
-        {0, "Vol"},    {183, "Out"},    {1, "Pan"},       {21, "Phase"},    {3, "Coarse"},
-        {4, "Fine"},   {23, "DTune"},   {24, "DTune+"},   {25, "DTune2"},   {26, "DTune2+"},
-        {22, "Delay"}, {180, "FXSend"}, {181, "DrySend"}, {182, "FXDryMix"}};
+    static const std::pair<OscOffset, const char*> mix[] = {{P::Volume, "Vol"},
+                                                            {P::Out, "Out"},
+                                                            {P::Pan, "Pan"},
+                                                            {P::Phase, "Phase"},
+                                                            {P::Tune, "Coarse"},
+                                                            {P::Finetune, "Fine"},
+                                                            {P::Detune1Fine, "DTune"},
+                                                            {P::Detune1Coarse, "DTune+"},
+                                                            {P::Detune2Fine, "DTune2"},
+                                                            {P::Detune2Coarse, "DTune2+"},
+                                                            {P::Delay, "Delay"},
+                                                            {P::FXSend, "FXSend"},
+                                                            {P::DrySend, "DrySend"},
+                                                            {P::FXDryMix, "FXDryMix"}};
     for (int32_t k = 0; k < int32_t(std::size(mix)); ++k)
-        p.Put(kOscMixPanel, mix[k].first, 23, mix[k].second, 30 + 14 * k, 64, 34, 0, true);
+        p.Put(kOscMixPanel, Off(mix[k].first), 23, mix[k].second, 30 + 14 * k, 64, 34, 0, true);
     static const std::tuple<int32_t, int16_t, const char*> mixGlobal[] = {
         {6246, 25, "FX/Dry Send"}, {6247, 25, "DTune1 Reverse"}, {6248, 25, "DTune2 Reverse"}, {8054, 23, "MPEc1"},
         {8055, 23, "MPEc2"},       {8056, 23, "MPEcVel"},        {8057, 23, "MPEcKey"},        {8058, 23, "MPEcMDW"}};
@@ -934,21 +959,25 @@ void PlaceControls(ControlPlacer& p)
     }
     // Envelopes: the same places on every envelope's panel.
     struct EnvCtrl {
-        int16_t Kind;
+        CK Kind;
         const char* Label;
         int16_t Top, Left, Style;
     };
     static const EnvCtrl mainEnv[] = {
-        {25, "On", 2, 22, 34},         {23, "Amp", 2, 98, 34},        {23, "Spd*", 2, 182, 34},
-        {23, "Atk*", 2, 259, 34},      {23, "Dcy*", 2, 336, 34},      {23, "Sus*", 2, 413, 34},
-        {23, "Rls*", 2, 490, 34},      {25, "Rst?", 2, 567, 34},      {23, "Frq*", 34, 630, 36},
-        {23, "Phs+", 54, 630, 36},     {23, "PW+", 74, 630, 36},      {23, "Crv+", 94, 630, 36},
-        {23, "SK+", 114, 630, 36},     {25, "Spd Trk", 144, 650, 34}, {23, "Spd Trk+", 159, 650, 34},
-        {25, "Amp Trk", 174, 650, 34}, {23, "Amp Trk+", 189, 650, 34}};
-    static const EnvCtrl modEnv[] = {
-        {25, "On", 2, 22, 34},          {23, "Amp", 2, 98, 34},        {23, "Spd*", 2, 182, 34},
-        {25, "Rst?", 2, 259, 34},       {23, "LFO Frq*", 2, 439, 34},  {25, "Spd Trk", 144, 656, 34},
-        {23, "Spd Trk+", 159, 656, 34}, {25, "Amp Trk", 174, 656, 34}, {23, "Amp Trk+", 189, 656, 34}};
+        {CK::ChoiceBox, "On", 2, 22, 34},         {CK::ValueBox, "Amp", 2, 98, 34},
+        {CK::ValueBox, "Spd*", 2, 182, 34},       {CK::ValueBox, "Atk*", 2, 259, 34},
+        {CK::ValueBox, "Dcy*", 2, 336, 34},       {CK::ValueBox, "Sus*", 2, 413, 34},
+        {CK::ValueBox, "Rls*", 2, 490, 34},       {CK::ChoiceBox, "Rst?", 2, 567, 34},
+        {CK::ValueBox, "Frq*", 34, 630, 36},      {CK::ValueBox, "Phs+", 54, 630, 36},
+        {CK::ValueBox, "PW+", 74, 630, 36},       {CK::ValueBox, "Crv+", 94, 630, 36},
+        {CK::ValueBox, "SK+", 114, 630, 36},      {CK::ChoiceBox, "Spd Trk", 144, 650, 34},
+        {CK::ValueBox, "Spd Trk+", 159, 650, 34}, {CK::ChoiceBox, "Amp Trk", 174, 650, 34},
+        {CK::ValueBox, "Amp Trk+", 189, 650, 34}};
+    static const EnvCtrl modEnv[] = {{CK::ChoiceBox, "On", 2, 22, 34},         {CK::ValueBox, "Amp", 2, 98, 34},
+                                     {CK::ValueBox, "Spd*", 2, 182, 34},       {CK::ChoiceBox, "Rst?", 2, 259, 34},
+                                     {CK::ValueBox, "LFO Frq*", 2, 439, 34},   {CK::ChoiceBox, "Spd Trk", 144, 656, 34},
+                                     {CK::ValueBox, "Spd Trk+", 159, 656, 34}, {CK::ChoiceBox, "Amp Trk", 174, 656, 34},
+                                     {CK::ValueBox, "Amp Trk+", 189, 656, 34}};
     static const int16_t envPanels[kOscEnvCount] = {
         kOscAmpEnvPanel,         kOscPitchEnvPanel,       kOscFlt1EnvPanel,    kOscFlt2EnvPanel,
         kOscFlt3EnvPanel,        kOscFlt4EnvPanel,        kOscPanEnvPanel,     kOscModInEnvPanel,
@@ -961,7 +990,7 @@ void PlaceControls(ControlPlacer& p)
         const std::span<const EnvCtrl> rows =
             main ? std::span<const EnvCtrl>(mainEnv) : std::span<const EnvCtrl>(modEnv);
         for (size_t k = 0; k < rows.size(); ++k)
-            p.Put(envPanels[e], first + int32_t(k), rows[k].Kind, rows[k].Label, rows[k].Top, rows[k].Left,
+            p.Put(envPanels[e], first + int32_t(k), int16_t(rows[k].Kind), rows[k].Label, rows[k].Top, rows[k].Left,
                   rows[k].Style, 0);
     }
     // The Misc column: tuning, then the twelve stage orders.
@@ -999,18 +1028,18 @@ std::array<TOscParamRow, kOscParamStride> BuildBlock()
 std::vector<TCardParamRow> BuildCardRows()
 {
     std::vector<TCardParamRow> v;
-    auto row = [&v](int32_t Index, std::string Name, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
+    auto row = [&v](CardParam Index, std::string Name, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
                     uint8_t R, std::string Hint = {}) {
-        v.push_back({{Index, Keep(std::move(Name)), Kind, Min, Max, Default, R, Keep(std::move(Hint))}});
+        v.push_back({{Off(Index), Keep(std::move(Name)), Kind, Min, Max, Default, R, Keep(std::move(Hint))}});
     };
     // Voice filters 3 and 4: offsets 1-7 the left channel, 8-14 the right one.
     for (int32_t f = 0; f < 2; ++f) {
-        const int32_t base = 54 + 15 * f;
+        const CardParam base = C::Flt3ChannelMode + 15 * f;
         const std::string n = "Flt" + std::to_string(3 + f);
         row(base, n + " Channel Mode", ParamKind::Number, 0, 8, 1, 1, "Channel mode");
         for (int32_t c = 0; c < 2; ++c) {
             const std::string s = c == 0 ? n : n + "R";
-            const int32_t b = base + 1 + 7 * c;
+            const CardParam b = base + 1 + 7 * c;
             row(b, s + " On", ParamKind::OffOn, 0, 1, 0, 0, "Filter on/off");
             row(b + 1, s + " Type", ParamKind::FilterType, 0, 256, 0, 0,
                 "Filter type. LP=lowpass,HP=highpass,BP=Bandpass etc...");
@@ -1023,120 +1052,122 @@ std::vector<TCardParamRow> BuildCardRows()
         }
     }
     // The voice FFT filter: pairs are (left, right).
-    row(84, "FFT Filter Channels", ParamKind::Number, 0, 8, 1, 1, "Channel mode");
-    auto pair = [&](int32_t First, const std::string& Name, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
+    row(C::FFTChannels, "FFT Filter Channels", ParamKind::Number, 0, 8, 1, 1, "Channel mode");
+    auto pair = [&](CardParam First, const std::string& Name, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
                     int32_t Gap = 1) {
         row(First, Name, Kind, Min, Max, Default, 1);
         row(First + Gap, Name, Kind, Min, Max, Default, 1);
     };
-    pair(85, "FFT Filter Enabled", ParamKind::OffOn, 0, 1, 0);
-    pair(87, "FFT Filter Mode", ParamKind::FilterKind, 0, 32, 0);
-    pair(89, "FFT Filter Size", ParamKind::FftSize, 4, 16, 8);
-    pair(91, "FFT Window Amt", ParamKind::Thousandths, 0, 1000, 500);
-    pair(93, "FFT Cutoff", ParamKind::Thousandths, 0, 1000, 100);
-    pair(95, "FFT Fine", ParamKind::Thousandths, -1000, 1000, 0);
-    pair(97, "FFT Bandwidth", ParamKind::Thousandths, 0, 1000, 100);
-    pair(99, "FFT Bandwidth Fine", ParamKind::Thousandths, -1000, 1000, 0);
-    pair(101, "FFT Base", ParamKind::Thousandths, 0, 1000, 0);
-    pair(103, "FFT Base", ParamKind::Thousandths, 0, 1000, 1000);
+    pair(C::FFTEnabledL, "FFT Filter Enabled", ParamKind::OffOn, 0, 1, 0);
+    pair(C::FFTModeL, "FFT Filter Mode", ParamKind::FilterKind, 0, 32, 0);
+    pair(C::FFTSizeL, "FFT Filter Size", ParamKind::FftSize, 4, 16, 8);
+    pair(C::FFTWindowL, "FFT Window Amt", ParamKind::Thousandths, 0, 1000, 500);
+    pair(C::FFTCutoffL, "FFT Cutoff", ParamKind::Thousandths, 0, 1000, 100);
+    pair(C::FFTFineL, "FFT Fine", ParamKind::Thousandths, -1000, 1000, 0);
+    pair(C::FFTBandwidthL, "FFT Bandwidth", ParamKind::Thousandths, 0, 1000, 100);
+    pair(C::FFTBandwidthFineL, "FFT Bandwidth Fine", ParamKind::Thousandths, -1000, 1000, 0);
+    pair(C::FFTBaseL, "FFT Base", ParamKind::Thousandths, 0, 1000, 0);
+    pair(C::FFTRangeL, "FFT Base", ParamKind::Thousandths, 0, 1000, 1000);
     for (int32_t k = 0; k < 5; ++k)
-        row(105 + k, "FFT Band" + std::to_string(k + 1), ParamKind::Level, -1502, 1502, 1000, 1);
+        row(C::FFTBand1L + k, "FFT Band" + std::to_string(k + 1), ParamKind::Level, -1502, 1502, 1000, 1);
     for (int32_t k = 0; k < 5; ++k)
-        row(110 + k, "FFT Band" + std::to_string(k + 1) + "R", ParamKind::Level, -1502, 1502, 1000, 1);
-    pair(115, "FFT Cutoff Track Src", ParamKind::TrackSource, 0, 2048, 0, 2);
-    pair(116, "FFT Cutoff Track Amt", ParamKind::Level, -1502, 1502, 1000, 2);
-    pair(119, "FFT Bandwidth Track Src", ParamKind::TrackSource, 0, 2048, 0, 2);
-    pair(120, "FFT Bandwidth Track Amt", ParamKind::Level, -1502, 1502, 1000, 2);
-    row(123, "FFT Smooth", ParamKind::Thousandths, -1000, 1000, 0, 1);
-    row(124, "FFT Smooth R", ParamKind::Thousandths, -1000, 1000, 0, 1);
+        row(C::FFTBand1R + k, "FFT Band" + std::to_string(k + 1) + "R", ParamKind::Level, -1502, 1502, 1000, 1);
+    pair(C::FFTCutoffTrackSrcL, "FFT Cutoff Track Src", ParamKind::TrackSource, 0, 2048, 0, 2);
+    pair(C::FFTCutoffTrackAmtL, "FFT Cutoff Track Amt", ParamKind::Level, -1502, 1502, 1000, 2);
+    pair(C::FFTBandwidthTrackSrcL, "FFT Bandwidth Track Src", ParamKind::TrackSource, 0, 2048, 0, 2);
+    pair(C::FFTBandwidthTrackAmtL, "FFT Bandwidth Track Amt", ParamKind::Level, -1502, 1502, 1000, 2);
+    row(C::FFTSmoothL, "FFT Smooth", ParamKind::Thousandths, -1000, 1000, 0, 1);
+    row(C::FFTSmoothR, "FFT Smooth R", ParamKind::Thousandths, -1000, 1000, 0, 1);
     // Voice pitch shift.
-    row(125, "PitchShift Chn Mode", ParamKind::Number, 0, 8, 1, 0);
+    row(C::PitchShiftChnMode, "PitchShift Chn Mode", ParamKind::Number, 0, 8, 1, 0);
     for (int32_t c = 0; c < 2; ++c) {
         const std::string r = c == 0 ? "" : " R";
-        const int32_t b = 126 + 4 * c;
+        const CardParam b = C::PitchShiftModeL + 4 * c;
         row(b, "PitchShift Mode" + r, ParamKind::Number, 0, 16, 0, 0);
         row(b + 1, "PitchShift Coarse" + r, ParamKind::Number, -48, 48, 0, 0);
         row(b + 2, "PitchShift Fine" + r, ParamKind::Thousandths, -1000, 1000, 0, 0);
         row(b + 3, "PitchShift ShiftFrq" + r, ParamKind::Thousandths, 0, 1000, 400, 0);
     }
     // Voice distortion and the voice effect order.
-    row(151, "Dist mode", ParamKind::OffOn, 0, 1, 0, 0, "On/off for osc distortion.");
-    row(152, "Dist type", ParamKind::Number, 0, 64, 0, 0, "Distortion type.");
-    row(153, "Dist gain", ParamKind::Thousandths, 0, 2000, 200, 0, "Distortion gain");
-    row(154, "Dist gain fine", ParamKind::Thousandths, -1000, 1000, 0, 0, "Distortion gain fine");
-    row(155, "Dist InpVol", ParamKind::Thousandths, -1000, 1000, 700, 0, "Distortion input volume");
-    row(156, " Dist Clip", ParamKind::Level, 0, 1502, 1000, 0, "Dist clip threshold");
-    row(157, " Dist Clip Center", ParamKind::Thousandths, -1000, 1000, 0, 0, "Dist Clip Center");
-    row(158, " Dist Clip Smooth", ParamKind::Thousandths, 0, 1000, 500, 0, "Dist Clip Smooth");
-    row(159, "Dist Clip Mode", ParamKind::Number, 0, 16, 1, 0, "Distortion clip");
-    row(160, "Dist Dry Wet", ParamKind::Thousandths, 0, 1000, 500, 0, "Dry Wet");
-    row(161, "Dist Track1Src", ParamKind::TrackSource, 0, 2048, 0, 0, kTrackSrcHint);
-    row(162, "Dist Track1Amt", ParamKind::Level, -1502, 1502, 1000, 0, kTrackAmtHint);
+    row(C::DistMode, "Dist mode", ParamKind::OffOn, 0, 1, 0, 0, "On/off for osc distortion.");
+    row(C::DistType, "Dist type", ParamKind::Number, 0, 64, 0, 0, "Distortion type.");
+    row(C::DistGain, "Dist gain", ParamKind::Thousandths, 0, 2000, 200, 0, "Distortion gain");
+    row(C::DistGainFine, "Dist gain fine", ParamKind::Thousandths, -1000, 1000, 0, 0, "Distortion gain fine");
+    row(C::DistInpVol, "Dist InpVol", ParamKind::Thousandths, -1000, 1000, 700, 0, "Distortion input volume");
+    row(C::DistClip, " Dist Clip", ParamKind::Level, 0, 1502, 1000, 0, "Dist clip threshold");
+    row(C::DistClipCenter, " Dist Clip Center", ParamKind::Thousandths, -1000, 1000, 0, 0, "Dist Clip Center");
+    row(C::DistClipSmooth, " Dist Clip Smooth", ParamKind::Thousandths, 0, 1000, 500, 0, "Dist Clip Smooth");
+    row(C::DistClipMode, "Dist Clip Mode", ParamKind::Number, 0, 16, 1, 0, "Distortion clip");
+    row(C::DistDryWet, "Dist Dry Wet", ParamKind::Thousandths, 0, 1000, 500, 0, "Dry Wet");
+    row(C::DistTrack1Src, "Dist Track1Src", ParamKind::TrackSource, 0, 2048, 0, 0, kTrackSrcHint);
+    row(C::DistTrack1Amt, "Dist Track1Amt", ParamKind::Level, -1502, 1502, 1000, 0, kTrackAmtHint);
     const char* orders[][2] = {{"Dist Order", "Voice Distortion Order"},
                                {"FFT Order", "Voice FFT Order"},
                                {"Flt3 Order", "Voice Flt3 Order"},
                                {"Flt4 Order", "Voice Flt4 Order"},
                                {"PitchShift Order", "Voice PitchShift Order"}};
     for (int32_t k = 0; k < 11; ++k)
-        row(163 + k, k < 5 ? orders[k][0] : "Reserved" + std::to_string(k - 4), ParamKind::Number, 0, 16, k, 0,
+        row(C::DistOrder + k, k < 5 ? orders[k][0] : "Reserved" + std::to_string(k - 4), ParamKind::Number, 0, 16, k, 0,
             k < 5 ? orders[k][1] : "Reserved");
     // Global oscillator options, tracking, speed and pedals.
-    row(6246, "FX/Dry Send Mix On", ParamKind::OffOn, 0, 1, 0, 1,
+    row(C::FXDryMixOn, "FX/Dry Send Mix On", ParamKind::OffOn, 0, 1, 0, 1,
         "Enables mixing of fx and dry amounts for each oscillator to out effects.");
-    row(6247, "Detune1Reverse", ParamKind::OffOn, 0, 1, 0, 1, "Specifies to use reverse wave for detune1");
-    row(6248, "Detune2Reverse", ParamKind::OffOn, 0, 1, 0, 1, "Specifies to use reverse wave for detune2");
-    row(6249, "Amp Track Src", ParamKind::TrackSource, 0, 2048, 1, 1);
-    row(6250, "Amp Track Amt", ParamKind::Level, -1502, 1502, -1000, 1);
-    row(6251, "Pan Track Src", ParamKind::TrackSource, 0, 2048, 0, 1);
-    row(6252, "Pan Track Amt", ParamKind::Level, -1502, 1502, 1000, 1);
-    row(6253, "Pitch Track Src", ParamKind::TrackSource, 0, 2048, 0, 1);
-    row(6254, "Pitch Track Amt", ParamKind::Level, -1502, 1502, 1000, 1);
-    row(6255, "Soft Pedal Vol", ParamKind::Thousandths, 0, 2000, 500, 1);
-    row(6256, "Hold2PedalAmt", ParamKind::Hundredths, 0, 2000, 400, 1);
-    row(6257, "Global Speed", ParamKind::Hundredths, 0, 2000, 100, 0, "Global Speed");
-    row(6258, "Global Speed Mode", ParamKind::Number, 0, 16, 0, 0, "Global Speed Mode");
-    row(6259, "Global Speed TrkSrc", ParamKind::TrackSource, 0, 2048, 0, 0);
-    row(6260, "Global Speed TrkAmt", ParamKind::Level, -1502, 1502, 1000, 0);
-    row(6261, "PortaKey Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
-    row(6262, "PortaVel Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
-    row(6263, "GlidePitch Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
-    row(6264, "PitchBend 2 Pitch", ParamKind::Hundredths, 0, 2000, 100, 0);
+    row(C::Detune1Reverse, "Detune1Reverse", ParamKind::OffOn, 0, 1, 0, 1, "Specifies to use reverse wave for detune1");
+    row(C::Detune2Reverse, "Detune2Reverse", ParamKind::OffOn, 0, 1, 0, 1, "Specifies to use reverse wave for detune2");
+    row(C::AmpTrackSrc, "Amp Track Src", ParamKind::TrackSource, 0, 2048, 1, 1);
+    row(C::AmpTrackAmt, "Amp Track Amt", ParamKind::Level, -1502, 1502, -1000, 1);
+    row(C::PanTrackSrc, "Pan Track Src", ParamKind::TrackSource, 0, 2048, 0, 1);
+    row(C::PanTrackAmt, "Pan Track Amt", ParamKind::Level, -1502, 1502, 1000, 1);
+    row(C::PitchTrackSrc, "Pitch Track Src", ParamKind::TrackSource, 0, 2048, 0, 1);
+    row(C::PitchTrackAmt, "Pitch Track Amt", ParamKind::Level, -1502, 1502, 1000, 1);
+    row(C::SoftPedalVol, "Soft Pedal Vol", ParamKind::Thousandths, 0, 2000, 500, 1);
+    row(C::Hold2PedalAmt, "Hold2PedalAmt", ParamKind::Hundredths, 0, 2000, 400, 1);
+    row(C::GlobalSpeed, "Global Speed", ParamKind::Hundredths, 0, 2000, 100, 0, "Global Speed");
+    row(C::GlobalSpeedMode, "Global Speed Mode", ParamKind::Number, 0, 16, 0, 0, "Global Speed Mode");
+    row(C::GlobalSpeedTrkSrc, "Global Speed TrkSrc", ParamKind::TrackSource, 0, 2048, 0, 0);
+    row(C::GlobalSpeedTrkAmt, "Global Speed TrkAmt", ParamKind::Level, -1502, 1502, 1000, 0);
+    row(C::PortaKeyAmt, "PortaKey Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
+    row(C::PortaVelAmt, "PortaVel Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
+    row(C::GlidePitchAmt, "GlidePitch Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
+    row(C::PitchBend2Pitch, "PitchBend 2 Pitch", ParamKind::Hundredths, 0, 2000, 100, 0);
     // Cross-modulation settings.
-    row(6265, "FM Enabled", ParamKind::OffOn, 0, 1, 0, 1, "FM On/Off");
-    row(6266, "FM Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all FM mod levels.");
-    row(6267, "FM Mix Mode", ParamKind::Number, 0, 32, 0, 1, "Specifies how to mix the input modulation signals.");
-    row(6268, "FM Mix Clip Mode", ParamKind::Number, 0, 16, 1, 1, "Specifies to clip offsets");
-    row(6269, "FM Mix Clip", ParamKind::Level, 0, 1502, 1000, 1, "Factor of wave length to clip");
-    row(6270, "FM Function", ParamKind::Number, 0, 32, 0, 1, "Specifies how to apply the fm.");
-    row(6271, "RM Enabled", ParamKind::OffOn, 0, 1, 0, 1, "RM On/Off");
-    row(6272, "RM Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all RM mod levels.");
-    row(6273, "RM Mode", ParamKind::Number, 0, 32, 0, 1, "Specifies how to apply the RM");
-    row(6274, "RM DCOffset", ParamKind::Thousandths, -2000, 2000, 1000, 1,
+    row(C::FMEnabled, "FM Enabled", ParamKind::OffOn, 0, 1, 0, 1, "FM On/Off");
+    row(C::FMAmp, "FM Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all FM mod levels.");
+    row(C::FMMixMode, "FM Mix Mode", ParamKind::Number, 0, 32, 0, 1,
+        "Specifies how to mix the input modulation signals.");
+    row(C::FMMixClipMode, "FM Mix Clip Mode", ParamKind::Number, 0, 16, 1, 1, "Specifies to clip offsets");
+    row(C::FMMixClip, "FM Mix Clip", ParamKind::Level, 0, 1502, 1000, 1, "Factor of wave length to clip");
+    row(C::FMFunction, "FM Function", ParamKind::Number, 0, 32, 0, 1, "Specifies how to apply the fm.");
+    row(C::RMEnabled, "RM Enabled", ParamKind::OffOn, 0, 1, 0, 1, "RM On/Off");
+    row(C::RMAmp, "RM Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all RM mod levels.");
+    row(C::RMMode, "RM Mode", ParamKind::Number, 0, 32, 0, 1, "Specifies how to apply the RM");
+    row(C::RMDCOffset, "RM DCOffset", ParamKind::Thousandths, -2000, 2000, 1000, 1,
         "Specifies DC offset for some RM functions.");
-    row(6275, "RM Mix Mode", ParamKind::Number, 0, 32, 0, 1, "Specifies how to mix the input modulation signals.");
-    row(6276, "RM Clip Mode", ParamKind::Number, 0, 12, 0, 1, "Clip mode");
-    row(6277, "RM Clip", ParamKind::Thousandths, -4096, 4096, 1000, 1, "Clip threshold");
-    row(6278, "RM Clip To", ParamKind::Thousandths, -4096, 4096, 1000, 1, "Clip to");
-    row(6279, "Synch Enabled", ParamKind::OffOn, 0, 1, 0, 1, "Synch On/Off");
-    row(6280, "Synch Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all Synch mod levels.");
-    row(6281, "Synch Function", ParamKind::Number, 0, 32, 0, 1, "Specifies synch function");
-    row(6282, "Synch DC Threshhold", ParamKind::Bipolar, -1000, 1000, 0, 1,
+    row(C::RMMixMode, "RM Mix Mode", ParamKind::Number, 0, 32, 0, 1,
+        "Specifies how to mix the input modulation signals.");
+    row(C::RMClipMode, "RM Clip Mode", ParamKind::Number, 0, 12, 0, 1, "Clip mode");
+    row(C::RMClip, "RM Clip", ParamKind::Thousandths, -4096, 4096, 1000, 1, "Clip threshold");
+    row(C::RMClipTo, "RM Clip To", ParamKind::Thousandths, -4096, 4096, 1000, 1, "Clip to");
+    row(C::SynchEnabled, "Synch Enabled", ParamKind::OffOn, 0, 1, 0, 1, "Synch On/Off");
+    row(C::SynchAmp, "Synch Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all Synch mod levels.");
+    row(C::SynchFunction, "Synch Function", ParamKind::Number, 0, 32, 0, 1, "Specifies synch function");
+    row(C::SynchDCThreshhold, "Synch DC Threshhold", ParamKind::Bipolar, -1000, 1000, 0, 1,
         "Synch threshhold, positive synch slope crossing this level resets phase of target.");
-    row(6283, "Synch Mix Mode", ParamKind::Number, 0, 32, 0, 1,
+    row(C::SynchMixMode, "Synch Mix Mode", ParamKind::Number, 0, 32, 0, 1,
         "Specifies how to mix the synch input modulation signals.");
-    row(8054, "MPEc1", ParamKind::Level, 0, 1502, 0, 1, "MPE Continue level 1");
-    row(8055, "MPEc2", ParamKind::Level, 0, 1502, 0, 1, "MPE Continue Level 2");
-    row(8056, "MPEcVel", ParamKind::Level, 0, 1502, 0, 1, "Velocity to MPE-Cont");
-    row(8057, "MPEcKey", ParamKind::Level, 0, 1502, 0, 1, "Key to MPE-Cont");
-    row(8058, "MPEcMDW", ParamKind::Level, 0, 1502, 0, 1, "Mod Wheel to MPE-Cont");
+    row(C::MPEc1, "MPEc1", ParamKind::Level, 0, 1502, 0, 1, "MPE Continue level 1");
+    row(C::MPEc2, "MPEc2", ParamKind::Level, 0, 1502, 0, 1, "MPE Continue Level 2");
+    row(C::MPEcVel, "MPEcVel", ParamKind::Level, 0, 1502, 0, 1, "Velocity to MPE-Cont");
+    row(C::MPEcKey, "MPEcKey", ParamKind::Level, 0, 1502, 0, 1, "Key to MPE-Cont");
+    row(C::MPEcMDW, "MPEcMDW", ParamKind::Level, 0, 1502, 0, 1, "Mod Wheel to MPE-Cont");
     // The three matrices, destination outside, source inside.
     for (int32_t d = 1; d <= kOscCount; ++d)
         for (int32_t s = 1; s <= kOscCount; ++s) {
             const std::string sd = std::to_string(s) + "->" + std::to_string(d);
             const int32_t cell = 8 * (d - 1) + (s - 1);
-            row(6285 + cell, "FM " + sd, ParamKind::Level, -1502, 1502, 0, 1, "FM Modulation of " + sd);
-            row(6349 + cell, "RM " + sd, ParamKind::Level, -1502, 1502, 0, 1, "RM Modulation of " + sd);
-            row(6413 + cell, "Synch " + sd, ParamKind::Level, -1502, 1502, 0, 1, "Synch Modulation of " + sd);
+            row(C::FMMatrix + cell, "FM " + sd, ParamKind::Level, -1502, 1502, 0, 1, "FM Modulation of " + sd);
+            row(C::RMMatrix + cell, "RM " + sd, ParamKind::Level, -1502, 1502, 0, 1, "RM Modulation of " + sd);
+            row(C::SynchMatrix + cell, "Synch " + sd, ParamKind::Level, -1502, 1502, 0, 1, "Synch Modulation of " + sd);
         }
     ControlPlacer p(nullptr, &v);
     PlaceControls(p);
@@ -1160,10 +1191,11 @@ const std::vector<TCardParamRow>& CardParamRows()
 const std::vector<TCardParamRow>& OverrideRows()
 {
     static const std::vector<TCardParamRow> rows = {
-        {15, "Glide Time", ParamKind::Timecents, -13160, 12000, -13160, 0,
+        {Off(C::GlideTime), "Glide Time", ParamKind::Timecents, -13160, 12000, -13160, 0,
          "Pitch glide in milliseconds from start of note ."},
-        {23, "Env1ScaleBy", ParamKind::TargetMode, 0, 9, 1, 0, "Scale Type"},
-        {19, "ENV1 Sustain", ParamKind::Ratio, 0, 127, 127, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
+        {Off(C::Env1ScaleBy), "Env1ScaleBy", ParamKind::TargetMode, 0, 9, 1, 0, "Scale Type"},
+        {Off(C::Env1Sustain), "ENV1 Sustain", ParamKind::Ratio, 0, 127, 127, 0,
+         "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
     };
     return rows;
 }
@@ -1189,8 +1221,7 @@ void DeclareOscBlock(int32_t Osc, std::vector<TParamInfo>& Items)
         TParamInfo& d = Items[at];
         const std::string name = OscParamName(Osc, k), hint = OscParamHint(Osc, k);
         // The first oscillator starts switched on: with all eight off a new card is silent.
-        constexpr int32_t kEnabledOffset = 2;
-        const int32_t def = Osc == 1 && k == kEnabledOffset ? 1 : r.Default;
+        const int32_t def = Osc == 1 && k == Off(OscOffset::Enabled) ? 1 : r.Default;
         cards::ParamRow row = r;
         row.Hint = hint.c_str();
         switch (r.Decl) {
