@@ -354,7 +354,7 @@ void AddPAMCommands(TPAMSynth& Card, TPAMEditorUi& Ui, int32_t N)
     Ui.WavePopups[size_t(osc)] = Card.AddPopupButton(
         "Wave", pam, 122, 200, osc, [&Card, &Ui, osc](TSPThemeGUIControl*, TMenuItemModel& Items, bool) {
             Ui.MenuOscillator = osc;
-            const int32_t param = OscParamIndex(osc, 469);
+            const int32_t param = OscParamIndex(osc, OscOffset::PAM1Wave);
             for (int32_t w = 0; w <= 92; ++w) {
                 std::string text;
                 Card.GetParameterDisplay(2, param, text, float(w));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "cards/pam/pam_param_table.h"
 #include "dsp/dsp_oscillator_node.h"
 #include "dsp/fft.h"
 #include "dsp/multi_filter.h"
@@ -803,11 +804,12 @@ void TDSPPAMOsc::KeyChanged()
         UpdateFilterCutoff(n);
 }
 
-// Oscillator filters 1 to 4 have nine rows each from block offset 89 on; their On and Cutoff
+// Oscillator filters 1 to 4 have nine rows each from filter 1's On on; their On and Cutoff
 // rows move the filter's cutoff.
 void TDSPPAMOsc::FilterSettingChanged(int32_t K)
 {
-    constexpr int32_t kFirstFilterOffset = 89, kFilterRows = 9, kOnRow = 0, kCutoffRow = 2, kFilters = 4;
+    constexpr int32_t kFirstFilterOffset = Off(OscOffset::Flt1On), kFilterRows = 9, kOnRow = 0, kCutoffRow = 2,
+                      kFilters = 4;
     const int32_t at = K - kFirstOscParam - kFirstFilterOffset;
     if (at < 0 || at >= kFilters * kFilterRows) return;
     const int32_t row = at % kFilterRows;

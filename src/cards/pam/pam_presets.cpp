@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "cards/pam/pam_param_table.h"
 #include "dsp/preset_files.h"
 #include "foundation/file_utils.h"
 #include "foundation/settings.h"
@@ -28,7 +29,8 @@ constexpr char kClipboardName[] = "moscClipboard.tmp";
 
 // ---- matrices ----
 
-constexpr std::array<int32_t, 3> kMatrixFirst = {6285, 6349, 6413};
+constexpr std::array<int32_t, 3> kMatrixFirst = {Off(CardParam::FMMatrix), Off(CardParam::RMMatrix),
+                                                 Off(CardParam::SynchMatrix)};
 constexpr int32_t kMatrixCells = kOscCount * kOscCount;
 constexpr float kMatrixLimit = 1502.0f;
 constexpr float kRandomLevel = 1000.0f;
@@ -36,8 +38,8 @@ constexpr float kAlterSpread = 100.0f;
 constexpr float kLinkLevel = 1000.0f;
 constexpr float kFeedbackLevel = 100.0f;
 constexpr float kOutLevel = 1000.0f;
-constexpr int32_t kOutOffset = 183;
-constexpr int32_t kEnabledOffset = 2;
+constexpr int32_t kOutOffset = Off(OscOffset::Out);
+constexpr int32_t kEnabledOffset = Off(OscOffset::Enabled);
 constexpr int32_t kAlgorithmOscs = 6;
 
 // Links as modulator-carrier digit pairs ("21": oscillator 2 modulates oscillator 1), the

@@ -356,8 +356,8 @@ void TPAMSynth::UpdatePanels()
 }
 
 namespace {
-// First "PAM n Wave", "Amp" and "Phase" offsets of the oscillator block.
-constexpr int32_t kPeakWaveOffset = 469, kPeakAmpOffset = 485, kPeakPhaseOffset = 493;
+constexpr int32_t kPeakWaveOffset = Off(OscOffset::PAM1Wave), kPeakAmpOffset = Off(OscOffset::PAM1Amp),
+                  kPeakPhaseOffset = Off(OscOffset::PAM1Phase);
 } // namespace
 
 std::unique_ptr<TVORNVoice> TPAMSynth::CreateVoice(int16_t)
