@@ -108,7 +108,7 @@ void TDSPFilter::Recalculate()
 
 void TDSPFilter::UpdateWorkingCutoff()
 {
-    WorkingCutoff = MapRangeF(FCutoff, 0.0f, static_cast<float>(Info->HalfRate), CutoffLow, CutoffHigh);
+    WorkingCutoff = MapRangeF(FCutoff, 0.0f, static_cast<float>(kTunedHalfRate), CutoffLow, CutoffHigh);
     ClampF(WorkingCutoff, CutoffLow, CutoffHigh);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,10 @@ private:
 // Most filters read the cutoff as a fraction of this top of the audio band.
 inline constexpr float kCutoffTop = 22050.0f;
 inline constexpr float kInvCutoffTop = 0.00004535147f;
+// The cutoff is hertz at every rate. Each filter's mapping was tuned at this rate: it is worked out
+// as there and then carried to the running rate, so at 44.1 kHz the coefficients stay as they were.
+inline constexpr int32_t kTunedRate = 44100;
+inline constexpr int32_t kTunedHalfRate = kTunedRate / 2;
 
 // Common base of every filter. Each has a cutoff in Hz and a resonance and a bandwidth in
 // 0..1, and maps them onto its own working ranges before it computes coefficients.
@@ -112,8 +117,22 @@ public:
         BandwidthLow = Low;
         BandwidthHigh = High;
     }
-    // The stored cutoff read as a fraction of 22050, in Hz at the current rate.
-    double CutoffHz() const { return double(FCutoff) / kCutoffTop * Info->HalfRate; }
+    // The stored cutoff in Hz, never above half the running rate.
+    double CutoffHz() const { return std::min(double(FCutoff) / kCutoffTop * kTunedHalfRate, double(Info->HalfRate)); }
+    // Share is a frequency over the rate as the tuned rate's mapping gives it: the same hertz's
+    // share at the running rate, held at Top (the highest share the filter stays stable at).
+    double ShareAtRunningRate(double Share, double Top) const
+    {
+        if (Info->SampleRate == kTunedRate) return Share;
+        return std::min(Share * kTunedRate / Info->SampleRate, Top);
+    }
+    // A pole of a one-pole smoother tuned at the tuned rate (in 0..1), moved so that its corner
+    // keeps its hertz at the running rate.
+    double PoleAtRunningRate(double Pole) const
+    {
+        if (Info->SampleRate == kTunedRate || !(Pole > 0.0)) return Pole;
+        return std::pow(Pole, double(kTunedRate) / Info->SampleRate);
+    }
 
     float Cutoff() const { return FCutoff; }
     float Resonance() const { return FResonance; }

@@ -27,7 +27,8 @@ void TButterworthFilter1::Recalculate()
     double fp = FCutoff;
     if (BandwidthOffsetsCutoff) fp = std::max(double(FBandwidth) - 0.002, 0.0) * 4096 + FCutoff;
     const double half = Info->HalfRate;
-    double f = (fp * CutoffScale + CutoffOffset) / kCutoffTop * half;
+    double f = (fp * CutoffScale + CutoffOffset) / kCutoffTop * kTunedHalfRate;
+    // The low-pass works on the complement: tan of (half the rate - f) is cot of f.
     if (Mode == 0) f = half - f;
     float fc = static_cast<float>(f);
     ClampF(fc, CutoffLow, static_cast<float>(half - kTopMarginMs * Info->SamplesPerMs));
@@ -72,7 +73,7 @@ double TButterworthFilter2::DesignFrequency() const
 
 double TButterworthFilter2::BandWidthHz()
 {
-    const double bw = double(Info->HalfRate) * FBandwidth;
+    const double bw = std::min(double(kTunedHalfRate) * FBandwidth, (0.5 - kEdgeFraction) * Info->SampleRate);
     WorkingBandwidth = static_cast<float>(bw);
     return bw;
 }

@@ -9,6 +9,8 @@ constexpr float kInv120 = 0.008333334f;
 constexpr float kFormantKnee = 120.0f;
 // Lowest frequency of the peaking EQs and the resonant low-pass.
 constexpr double kLowestHz = 33.0;
+// A formant peak stays just below half the rate, where the peak's tan runs off to infinity.
+constexpr float kHighestPeakShare = 0.4999f;
 
 } // namespace
 
@@ -167,7 +169,8 @@ double TBiquadFilter1Base::NormalisedCutoff()
 void TBiquadFilter14PoleEQ1::Recalculate()
 {
     if (UpdateLock != 0) return;
-    const double fc = std::max(NormalisedCutoff() * Info->HalfRate, kLowestHz);
+    const double fc =
+        std::min(std::max(NormalisedCutoff() * kTunedHalfRate, kLowestHz), double(HighestDesignFrequency));
     WorkingCutoff = static_cast<float>(fc);
     const float r = WorkingResonance;
     DesignPeak(0.4f / ((240.0f - r) / 120.0f + 1.0f), static_cast<float>(Info->SampleRate), r / 30.0f + 6.0f,
@@ -177,7 +180,8 @@ void TBiquadFilter14PoleEQ1::Recalculate()
 void TBiquadFilter14PoleEQ2::Recalculate()
 {
     if (UpdateLock != 0) return;
-    const double fc = std::max(NormalisedCutoff() * Info->HalfRate, kLowestHz);
+    const double fc =
+        std::min(std::max(NormalisedCutoff() * kTunedHalfRate, kLowestHz), double(HighestDesignFrequency));
     WorkingCutoff = static_cast<float>(fc);
     DesignPeak(0.5f, static_cast<float>(Info->SampleRate), 9.0f, 8.0f, WorkingCutoff);
 }
@@ -185,7 +189,7 @@ void TBiquadFilter14PoleEQ2::Recalculate()
 void TBiquadFilter14PoleLP::Recalculate()
 {
     if (UpdateLock != 0) return;
-    const double fc = NormalisedCutoff() * Info->HalfRate;
+    const double fc = std::min(NormalisedCutoff() * kTunedHalfRate, double(HighestDesignFrequency));
     WorkingCutoff = static_cast<float>(fc);
     const double T = std::tan(M_PI / Info->SampleRate * std::max(fc, kLowestHz));
     const double g = 1 / T;
@@ -203,11 +207,12 @@ void TBiquadFilter14PoleLP::Recalculate()
 
 void TBiquadFilter1Base::DesignVowel(float Peak, float GainDivisor, float QDivisor)
 {
-    const float x = static_cast<float>(NormalisedCutoff() * FormantScale);
+    const float x = static_cast<float>(NormalisedCutoff() * (float(kTunedRate) * 0.2f));
     WorkingCutoff = x;
     const float r = WorkingResonance;
-    DesignPeak(0.3f, static_cast<float>(Info->SampleRate), r / GainDivisor + 6.0f, r / QDivisor + 2.0f,
-               FormantCurve(Peak, 400.0f, 270.0f, x));
+    DesignPeak(
+        0.3f, static_cast<float>(Info->SampleRate), r / GainDivisor + 6.0f, r / QDivisor + 2.0f,
+        std::min(FormantCurve(Peak, 400.0f, 270.0f, x), kHighestPeakShare * static_cast<float>(Info->SampleRate)));
 }
 
 void TBiquadFilter1Vocal1::Recalculate()

@@ -29,9 +29,9 @@ T24DBResonantLPFilter1::T24DBResonantLPFilter1()
 void T24DBResonantLPFilter1::Recalculate()
 {
     if (UpdateLock != 0) return;
-    const float top = 0.24f * static_cast<float>(Info->SampleRate);
+    const float top = 0.24f * static_cast<float>(kTunedRate);
     const float f0 = FCutoff / kCutoffTop * top;
-    const float f = 1.16f * MapRangeF(f0, 0.001f, top, 0.1f, 1.0f);
+    const float f = 1.16f * static_cast<float>(ShareAtRunningRate(MapRangeF(f0, 0.001f, top, 0.1f, 1.0f), 1.0));
     UpdateWorkingResonance();
     CoefA = f;
     F2 = f * f;
@@ -75,7 +75,7 @@ T24DBResonantFilter2BP::T24DBResonantFilter2BP()
 void T24DBResonantFilter2::Recalculate()
 {
     if (UpdateLock != 0) return;
-    const double f = double(FCutoff) / kCutoffTop;
+    const double f = ShareAtRunningRate(double(FCutoff) / kCutoffTop, 1.0);
     const double q = 1 - f;
     const double pp = f + 0.8 * f * q;
     p = static_cast<float>(pp);
@@ -99,9 +99,9 @@ T24DBResonantFilter3::T24DBResonantFilter3()
 void T24DBResonantFilter3::Recalculate()
 {
     if (UpdateLock != 0) return;
-    const double rate = Info->SampleRate;
+    const double rate = kTunedRate;
     const double f0 = std::clamp(double(FCutoff) / kCutoffTop * (0.12 * rate), 0.001, 0.12 * rate);
-    const double fn = f0 * 2 / rate;
+    const double fn = ShareAtRunningRate(f0 * 2 / rate, 0.24);
     const double kk = 3.6 * fn - 1.6 * fn * fn - 1;
     const double pp = (kk + 1) * 0.5;
     const double scale = fn > 0 ? std::pow(fn, (1 - pp) * 1.386249) : 0.0;
@@ -127,9 +127,11 @@ TXResonantFilter1::TXResonantFilter1()
 void TXResonantFilter1::Recalculate()
 {
     if (UpdateLock != 0) return;
-    const float top = 0.24f * static_cast<float>(Info->SampleRate);
-    const float f0 = std::min(FCutoff, 16384.0f) / kCutoffTop * top;
-    WorkingCutoff = MapRangeF(f0, 0.001f, top, 0.001f, 0.999f);
+    const float top = 0.24f * static_cast<float>(kTunedRate);
+    const auto share = [top](float Cutoff) {
+        return MapRangeF(std::min(Cutoff, 16384.0f) / kCutoffTop * top, 0.001f, top, 0.001f, 0.999f);
+    };
+    WorkingCutoff = static_cast<float>(ShareAtRunningRate(share(FCutoff), share(kCutoffTop)));
     UpdateWorkingResonance();
     const double r = WorkingResonance;
     Feedback = static_cast<float>(r + r / (1 - double(WorkingCutoff)));
@@ -152,7 +154,7 @@ void TMoogFilter::Recalculate()
 {
     if (UpdateLock != 0) return;
     Resonance4 = 4.2f * FResonance;
-    float f = std::min(FCutoff, 16384.0f) / 16384.0f * HighestFrequency;
+    float f = std::min(FCutoff, 16384.0f) / 16384.0f * static_cast<float>(0.25 * kTunedRate);
     ClampF(f, 10.0f, HighestFrequency);
     WorkingCutoff = f;
     K = f * W;
@@ -280,7 +282,8 @@ void T303Filter::Recalculate()
 {
     if (UpdateLock != 0) return;
     CoefB = 1.15f * FResonance;
-    float fhz = (std::min(FCutoff, 16384.0f) * CutoffScale + CutoffOffset) / 16384.0f * HighestFrequency;
+    float fhz =
+        (std::min(FCutoff, 16384.0f) * CutoffScale + CutoffOffset) / 16384.0f * static_cast<float>(0.2 * kTunedRate);
     ClampF(fhz, 1.0f, HighestFrequency);
     CoefA = fhz;
     const double f = fhz / (0.5 * Info->SampleRate);

@@ -15,9 +15,11 @@ void TDSPOnePoleFilter::Recalculate()
 {
     if (UpdateLock != 0) return;
     const float u = FCutoff * kInvCutoffTop;
-    WorkingCutoff = static_cast<float>(Info->HalfRate) * u;
+    WorkingCutoff = static_cast<float>(kTunedHalfRate) * u;
     CoefA = 1.0f - u;
 }
+
+float TDSPOnePoleFilter::Pole(float TunedPole) const { return static_cast<float>(PoleAtRunningRate(TunedPole)); }
 
 void TDSPOnePoleFilter::ClearBuffers()
 {
@@ -29,29 +31,30 @@ void TDSPOnePoleFilterLP::Recalculate()
 {
     if (UpdateLock != 0) return;
     TDSPOnePoleFilter::Recalculate();
-    a0 = CoefA;
-    b1 = 1.0f - CoefA;
+    b1 = Pole(1.0f - CoefA);
+    a0 = Info->SampleRate == kTunedRate ? CoefA : 1.0f - b1;
 }
 
 void TDSPOnePoleFilterHP::Recalculate()
 {
     if (UpdateLock != 0) return;
     TDSPOnePoleFilter::Recalculate();
-    a0 = (CoefA + 1.0f) / 2.0f;
-    a1 = -(CoefA + 1.0f) / 2.0f;
-    b1 = CoefA;
+    b1 = Pole(CoefA);
+    a0 = (b1 + 1.0f) / 2.0f;
+    a1 = -(b1 + 1.0f) / 2.0f;
 }
 
 void TDSPOnePoleFilterLP4::Recalculate()
 {
     if (UpdateLock != 0) return;
     TDSPOnePoleFilter::Recalculate();
-    const double a = CoefA;
+    const double a = Pole(CoefA);
     a0 = static_cast<float>((1 - a) * (1 - a) * (1 - a) * (1 - a));
     b1 = static_cast<float>(4 * a);
     b2 = static_cast<float>(-6 * a * a);
     b3 = static_cast<float>(4 * a * a * a);
     b4 = static_cast<float>(-(a * a * a * a));
+    StagePole = static_cast<float>(a);
     StageGain = static_cast<float>(1 - a);
 }
 
@@ -59,7 +62,7 @@ void TDSPOnePoleFilterB::Recalculate()
 {
     if (UpdateLock != 0) return;
     TDSPOnePoleFilter::Recalculate();
-    const double r = 1 - (double(FBandwidth) * 0.5) * 3;
+    const double r = PoleAtRunningRate(1 - (double(FBandwidth) * 0.5) * 3);
     // The cutoff as a fraction of the rate: in plain Hz the cosine lands anywhere and the gain
     // reaches millions.
     const double c = std::cos(double(kTwoPiF) * WorkingCutoff / Info->SampleRate);

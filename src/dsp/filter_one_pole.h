@@ -2,12 +2,15 @@
 
 #include "dsp/filter_base.h"
 
-// Cheap recursive filters whose coefficients come from p = 1 - cutoff / 22050, whatever
-// the rate. p is kept in coefficient A, the cutoff in Hz in the working cutoff.
+// Cheap recursive filters whose coefficients come from p = 1 - cutoff / 22050 at 44.1 kHz; at
+// other rates their poles move so that the corners keep their hertz. p is kept in coefficient A,
+// the cutoff in Hz in the working cutoff.
 class TDSPOnePoleFilter : public TDSPFilter {
 public:
     void Recalculate() override;
     void ClearBuffers() override;
+    // A pole worked out at 44.1 kHz, at the running rate.
+    float Pole(float TunedPole) const;
 
     float y1 = 0, y2 = 0, y3 = 0, y4 = 0;
     float x1 = 0, x2 = 0;
@@ -41,14 +44,15 @@ public:
     void Recalculate() override;
     float Step(float x)
     {
-        y1 = StageGain * x + CoefA * y1;
-        y2 = StageGain * y1 + CoefA * y2;
-        y3 = StageGain * y2 + CoefA * y3;
-        y4 = StageGain * y3 + CoefA * y4;
+        y1 = StageGain * x + StagePole * y1;
+        y2 = StageGain * y1 + StagePole * y2;
+        y3 = StageGain * y2 + StagePole * y3;
+        y4 = StageGain * y3 + StagePole * y4;
         return y4;
     }
 
-    float StageGain = 0.0f; // 1 - p
+    float StagePole = 0.0f; // p at 44.1 kHz
+    float StageGain = 0.0f; // 1 - the pole
 };
 
 // Two-pole band base: pole radius R from the bandwidth, C from the cutoff over the rate.

@@ -23,7 +23,7 @@ void TRBJFilter::Recalculate()
     if (UpdateLock != 0) return;
     const double top = kTopFraction * Info->SampleRate;
     CutoffHigh = static_cast<float>(top);
-    double f = (double(FCutoff) * CutoffScale + CutoffOffset) / kCutoffTop * top;
+    double f = (double(FCutoff) * CutoffScale + CutoffOffset) / kCutoffTop * (kTopFraction * kTunedRate);
     f = std::clamp(f, 0.001, top);
     WorkingCutoff = static_cast<float>(f);
     UpdateWorkingResonance();

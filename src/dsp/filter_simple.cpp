@@ -30,7 +30,15 @@ float TSimpleFilter::SmoothingOf(float Hz) const
 void TSimpleFilter::Recalculate()
 {
     if (UpdateLock != 0) return;
-    CoefA = SmoothingOf(std::min(FCutoff, kPoleCutoffTop) / kPoleCutoffTop * HighestFrequency);
+    constexpr float kTunedHighest = static_cast<float>(kTunedRate * 0.125);
+    const float hz = std::min(FCutoff, kPoleCutoffTop) / kPoleCutoffTop * kTunedHighest;
+    if (Info->SampleRate == kTunedRate) {
+        CoefA = SmoothingOf(hz);
+        return;
+    }
+    // The smoother's pole as 44.1 kHz has it, moved so that its corner keeps its hertz.
+    const double tuned = double(std::clamp(hz, kFloorHz, kTunedHighest)) * 6.28319 / kTunedRate;
+    CoefA = static_cast<float>(1.0 - PoleAtRunningRate(1.0 - tuned));
 }
 
 void TSimpleFilter::ClearBuffers()
@@ -88,14 +96,19 @@ void TPoleDCBlockFilter::Recalculate()
     TPoleFilter::Recalculate();
     c0 = 1.0f;
     c1 = -1.0f;
-    d1 = -(p * 0.2f + 0.8f);
+    d1 = -static_cast<float>(PoleAtRunningRate(p * 0.2f + 0.8f));
 }
 
 void TPoleAllpassFilter::Recalculate()
 {
     if (UpdateLock != 0) return;
     TPoleFilter::Recalculate();
-    const float a = p * 2.0f - 1.0f;
+    float a = p * 2.0f - 1.0f;
+    if (Info->SampleRate != kTunedRate) {
+        // The corner, where the phase passes a quarter turn, keeps its hertz.
+        const double w = M_PI * ShareAtRunningRate(std::atan2(double(p), 1.0 - p) / M_PI, 0.5);
+        a = static_cast<float>((std::sin(w) - std::cos(w)) / (std::sin(w) + std::cos(w)));
+    }
     c0 = a;
     c1 = 1.0f;
     d1 = a;
@@ -128,7 +141,7 @@ void TCFilterXBP::Recalculate()
     UpdateWorkingResonance();
     const double fc = CutoffHz();
     WorkingCutoff = static_cast<float>(fc);
-    const double g = WorkingResonance / 256.0;
+    const double g = PoleAtRunningRate(WorkingResonance / 256.0);
     const double d = std::cos(fc * 2 * M_PI / Info->SampleRate);
     Coefs[0] = static_cast<float>(std::sqrt(g * (g - 4 * d * d + 2) + 1) * (1 - g));
     Coefs[1] = static_cast<float>(2 * d * g);
@@ -138,7 +151,7 @@ void TCFilterXBP::Recalculate()
 void TCFilterXPhaser::Recalculate()
 {
     if (UpdateLock != 0) return;
-    const double ff = double(FResonance) * 1.5 + 0.4;
+    const double ff = PoleAtRunningRate(double(FResonance) * 1.5 + 0.4);
     ClipLevel = FBandwidth * 4.0f + 0.25f;
     const double fc = CutoffHz();
     WorkingCutoff = static_cast<float>(fc);

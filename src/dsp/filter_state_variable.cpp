@@ -35,7 +35,7 @@ TStateVariableFilter1PEAKING::TStateVariableFilter1PEAKING()
 void TStateVariableFilter1::Recalculate()
 {
     if (UpdateLock != 0) return;
-    const float rate = static_cast<float>(Info->SampleRate);
+    const float rate = static_cast<float>(kTunedRate);
     float w;
     if (Mode == 4) {
         const float m = MapRangeF(FCutoff, 0.0f, 0.48f * rate, CutoffLow, CutoffHigh);
@@ -49,8 +49,16 @@ void TStateVariableFilter1::Recalculate()
     Passes = 2;
     float freq = static_cast<float>(std::exp(double((w * 0.0038758637f - 69.0f) * 0.0577622652f)) * (0.01f * rate));
     if (!(freq > 0.0f)) freq = 0.001f;
-    const float arg = PiTimesRate / (static_cast<float>(Passes) * freq);
+    const float arg = static_cast<float>(double(kPiF) * kTunedRate) / (static_cast<float>(Passes) * freq);
     f = static_cast<float>(2.0 * std::sin(double(arg)));
+    // The peaking response feeds each pass's output into the next and runs away with a smaller f:
+    // it keeps the tuned rate's f, so its peak moves with the rate.
+    if (Info->SampleRate != kTunedRate && Mode != 4) {
+        // f is 2 sin(pi fc / (passes x rate)): the same fc at the running rate, never a wider
+        // angle than the tuned rate has at this setting.
+        const double angle = std::asin(std::clamp(0.5 * f, -1.0, 1.0));
+        f = static_cast<float>(2.0 * std::sin(angle * std::min(double(kTunedRate) / Info->SampleRate, 1.0)));
+    }
     g2 = static_cast<float>(2.0 * std::cos(double(PowerFastF(Damping, 0.1f) * kHalfPiF)));
     InputGain = g2 != 0.0f ? std::sqrt(0.5f * g2 + 0.01f) : 0.0f;
 }
@@ -72,7 +80,7 @@ void TIIRNotchFilter1::Recalculate()
     if (UpdateLock != 0) return;
     const double f = CutoffHz();
     UpdateWorkingResonance();
-    const double r = WorkingResonance;
+    const double r = PoleAtRunningRate(WorkingResonance);
     const double cw = std::cos(f * 2 * M_PI / Info->SampleRate);
     const double gain = r + (1 - r) * (1 - r) / (2 * (std::fabs(cw) + 1));
     CosW = static_cast<float>(cw);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 #include <immintrin.h>
@@ -17,6 +18,13 @@ int32_t StageCount(int32_t Value)
     if (Value % 2 != 0) --Value;
     return Value < 2 ? 2 : Value;
 }
+
+// Above this gain of the feedback loop the feedbacks are scaled so that the gain runs from here up
+// to kTopLoopGain over what the ranges allow (2, both feedbacks and cross-feeds at one).
+constexpr double kKneeLoopGain = 0.99;
+constexpr double kTopLoopGain = 0.995;
+constexpr double kHighestLoopGain = 2.0;
+constexpr int32_t kLoopPhaseSteps = 64;
 
 // One chain of first-order all-passes with coefficient G; C is 1 - G^2. The fused form writes
 // each stage as y = C u - G x, one fused step on the chain of stages that sets the pace (the
@@ -138,7 +146,7 @@ __attribute__((target("fma"))) void PhaserCore::RenderBothSides(float* Left, flo
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 level = _mm_set1_ps(InputLevel);
     const __m128 cross = _mm_setr_ps(CrossRightToLeft, CrossLeftToRight, 0.0f, 0.0f);
-    const __m128 feedback = _mm_setr_ps(FeedbackLeft, FeedbackRight, 0.0f, 0.0f);
+    const __m128 feedback = _mm_setr_ps(LoopFeedbackLeft, LoopFeedbackRight, 0.0f, 0.0f);
     const __m128 wet = _mm_setr_ps(WetLeft, WetRight, 0.0f, 0.0f);
     const __m128 dry = _mm_setr_ps(DryLeft, DryRight, 0.0f, 0.0f);
     const __m128 exponent = _mm_castsi128_ps(_mm_set1_epi32(0x7F800000));
@@ -208,8 +216,47 @@ bool PhaserCore::FusedForm() const
     return loop <= kFusedLoopGain && std::max(StagesLeft, StagesRight) <= kFusedStages;
 }
 
+double PhaserCore::WorstLoopGain() const
+{
+    // The loop takes out = [[fL e^jt, xRL fR], [xLR fL e^jt, fR]] out', t the left chain's phase
+    // against the right one's; its gain is that matrix's spectral radius, here at its worst over t.
+    const double a = FeedbackLeft, d = FeedbackRight;
+    const double cross = double(CrossRightToLeft) * FeedbackRight * double(CrossLeftToRight) * FeedbackLeft;
+    double worst = 0.0;
+    for (int32_t k = 0; k < kLoopPhaseSteps; ++k) {
+        const std::complex<double> turn = std::polar(1.0, 2.0 * std::numbers::pi * k / kLoopPhaseSteps);
+        const std::complex<double> trace = a * turn + d, det = (a * d - cross) * turn;
+        const std::complex<double> root = std::sqrt(trace * trace - 4.0 * det);
+        worst = std::max({worst, std::abs(trace + root) / 2.0, std::abs(trace - root) / 2.0});
+    }
+    return worst;
+}
+
+void PhaserCore::LoopFeedback(float& Left, float& Right) const
+{
+    Left = FeedbackLeft;
+    Right = FeedbackRight;
+    const double gain = WorstLoopGain();
+    if (!(gain > kKneeLoopGain)) return;
+    // Scaling both feedbacks scales the loop's gain alike.
+    const double limited = kKneeLoopGain + (kTopLoopGain - kKneeLoopGain) *
+                                               (std::min(gain, kHighestLoopGain) - kKneeLoopGain) /
+                                               (kHighestLoopGain - kKneeLoopGain);
+    Left = static_cast<float>(Left * limited / gain);
+    Right = static_cast<float>(Right * limited / gain);
+}
+
+void PhaserCore::UpdateLoopFeedback()
+{
+    const float key[4] = {FeedbackLeft, FeedbackRight, CrossLeftToRight, CrossRightToLeft};
+    if (std::equal(std::begin(key), std::end(key), std::begin(LoopKey))) return;
+    std::copy(std::begin(key), std::end(key), std::begin(LoopKey));
+    LoopFeedback(LoopFeedbackLeft, LoopFeedbackRight);
+}
+
 void PhaserCore::Render(float* Left, float* Right, float LfoLeft, float LfoRight)
 {
+    UpdateLoopFeedback();
     // Chosen once on the first call, not by a load-time resolver.
     static const bool fma = __builtin_cpu_supports("fma");
     if (!fma || StagesLeft != StagesRight || std::isnan(CrossLeftToRight) || std::isnan(CrossRightToLeft)) {
@@ -233,6 +280,7 @@ void PhaserCore::Render(float* Left, float* Right, float LfoLeft, float LfoRight
 
 void PhaserCore::RenderPerSample(float* Left, float* Right, float LfoLeft, float LfoRight)
 {
+    UpdateLoopFeedback();
     const int32_t n = BlockFrames();
     if (Offsets.Capacity() == 0 || n <= 0) return;
     const float newL = Coefficient(PhaseLeft, DepthLeft, LfoLeft);
@@ -265,16 +313,16 @@ template <bool Fused> void PhaserCore::PerSample(float* Left, float* Right, floa
         const auto crossed = [](float Own, float Other, float Cross) {
             return Fused ? std::fma(Other, Cross, Own) : Own + Other * Cross;
         };
-        const float inL = Chain<Fused>(input(Left[i] * InputLevel, sourceL, gainL) + z[i], StatesLeft, StagesLeft,
-                                       gl, std::fma(-gl, gl, 1.0f));
+        const float inL = Chain<Fused>(input(Left[i] * InputLevel, sourceL, gainL) + z[i], StatesLeft, StagesLeft, gl,
+                                       std::fma(-gl, gl, 1.0f));
         const float inR = Chain<Fused>(input(Right[i] * InputLevel, sourceR, gainR) + z[i], StatesRight, StagesRight,
                                        gr, std::fma(-gr, gr, 1.0f));
         const float l = crossed(inL, inR, CrossRightToLeft);
         const float r = crossed(inR, inL, CrossLeftToRight);
         sourceL = l;
         sourceR = r;
-        gainL = FeedbackLeft;
-        gainR = FeedbackRight;
+        gainL = LoopFeedbackLeft;
+        gainR = LoopFeedbackRight;
         if (DryNegligible) {
             Left[i] = Offsets.PushLeft(l * WetLeft);
             Right[i] = Offsets.PushRight(r * WetRight);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "dsp/stereo_effect.h"
@@ -40,6 +41,11 @@ public:
     // Coefficient for an LFO value l of one side.
     static float Coefficient(float Phase, float Depth, float L);
     bool FusedForm() const;
+    // The feedbacks the loop runs with: the set ones while their loop stays damped enough, pulled in
+    // where feedback and cross-feed together would hold or grow the loop's signal.
+    void LoopFeedback(float& Left, float& Right) const;
+    // The loop's largest gain at any frequency, for the set feedbacks and cross-feeds.
+    double WorstLoopGain() const;
 
     float PhaseLeft = 0.0f;
     float PhaseRight = 0.0f;
@@ -53,6 +59,9 @@ public:
     float CrossRightToLeft = 0.1f;
     float FeedbackLeft = 0.1f;
     float FeedbackRight = 0.1f;
+    float LoopFeedbackLeft = 0.1f;
+    float LoopFeedbackRight = 0.1f;
+    float LoopKey[4] = {NAN, NAN, NAN, NAN}; // what they were worked out for
     int32_t StagesLeft = 4;
     int32_t StagesRight = 4;
     float StatesLeft[kStateCount] = {};
@@ -69,6 +78,7 @@ protected:
     void RenderPerSample(float* Left, float* Right, float LfoLeft, float LfoRight);
 
 private:
+    void UpdateLoopFeedback();
     template <bool WithDry, bool Fused> void RenderBothSides(float* Left, float* Right, float NewL, float NewR);
     template <bool Fused> void PerSample(float* Left, float* Right, float NewL, float NewR);
 };

@@ -198,7 +198,9 @@ TEST(FilterResponse, FrequencyMappings)
     };
     const Case cases[] = {
         {"RBJ top at 44.1 kHz", [] { return Build<TRBJFilterLP>(22050, 0.5f, 0.5f)->WorkingCutoff; }, 10804.5, 0.01},
-        {"RBJ top at 48 kHz", [] { return Build<TRBJFilterHP>(22050, 0.5f, 0.5f, 48000)->WorkingCutoff; }, 11760, 0.01},
+        // The same hertz at every rate, though 48 kHz could reach higher.
+        {"RBJ top at 48 kHz", [] { return Build<TRBJFilterHP>(22050, 0.5f, 0.5f, 48000)->WorkingCutoff; }, 10804.5,
+         0.01},
         {"low LP2 bottom", [] { return Build<TLowLP2>(0, 0.5f, 0.5f)->WorkingCutoff; }, 166.6, 0.05},
         {"low LP2 top", [] { return Build<TLowLP2>(22050, 0.5f, 0.5f)->WorkingCutoff; }, 841.9, 0.05},
         {"Butterworth HP floor", [] { return Build<TButterworthFilter1HP>(0.001f, 0.5f, 0.5f)->WorkingCutoff; }, 40, 0},

@@ -376,6 +376,45 @@ TEST(Phaser, ClearZeroesEveryStageAndFeedbackDecays)
 }
 
 // The sample-by-sample path the engine takes when the sides differ, on every block.
+// The feedbacks reach the loop as set while its gain at its worst relative phase of the two chains
+// stays at 0.99 or below; beyond it, where feedback and cross-feed would hold or grow the signal,
+// they are pulled in to keep that gain between 0.99 and 0.995.
+TEST(Phaser, TheLoopIsPulledInOnlyWhereItWouldHoldOrGrow)
+{
+    struct Case {
+        float FeedbackL, FeedbackR, CrossLR, CrossRL, Worst; // Worst: the set loop's gain
+    };
+    const Case cases[] = {
+        {0.475f, 0.475f, 0.225f, 0.225f, 0.582f},  // the card's defaults
+        {-0.895f, 0.34f, -0.424f, 0.81f, 0.9745f}, // above one by the sum of the gains, yet settling
+        {0.99f, -0.99f, 0.0f, 0.0f, 0.99f},        {1.0f, 1.0f, 0.0f, 0.0f, 1.0f},
+        {-1.0f, 1.0f, 0.0f, 0.0f, 1.0f},           {0.6f, 0.6f, 1.0f, 1.0f, 1.2f},
+        {1.0f, 1.0f, -1.0f, 1.0f, 1.4142f},        {1.0f, 1.0f, 1.0f, 1.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.FeedbackL) + " " + std::to_string(c.CrossLR) + " " + std::to_string(c.CrossRL));
+        Phaser fx;
+        fx.SetFeedbackLeft(c.FeedbackL);
+        fx.SetFeedbackRight(c.FeedbackR);
+        fx.SetCrossLeftToRight(c.CrossLR);
+        fx.SetCrossRightToLeft(c.CrossRL);
+        EXPECT_NEAR(fx.WorstLoopGain(), c.Worst, 1e-3);
+        float left, right;
+        fx.LoopFeedback(left, right);
+        if (c.Worst <= 0.99f) {
+            EXPECT_EQ(left, c.FeedbackL);
+            EXPECT_EQ(right, c.FeedbackR);
+        } else {
+            // Both by one factor, so the balance of the sides stays.
+            EXPECT_FLOAT_EQ(left * c.FeedbackR, right * c.FeedbackL);
+            fx.SetFeedbackLeft(left);
+            fx.SetFeedbackRight(right);
+            EXPECT_GT(fx.WorstLoopGain(), 0.99);
+            EXPECT_LE(fx.WorstLoopGain(), 0.995 + 1e-6);
+        }
+    }
+}
+
 struct PerSamplePhaser : Phaser {
     void ProcessStereo(float* Left, float* Right) override
     {
@@ -393,7 +432,7 @@ TEST(Phaser, BothSidesAtOnceGiveThePerSampleSamples)
     struct Case {
         int32_t Stages;
         float Depth, Phase, Feedback, Cross, Mix, Offset, Level;
-        int Input; // 0 noise, 1 near silence with subnormals, 2 silence after a burst
+        int Input;           // 0 noise, 1 near silence with subnormals, 2 silence after a burst
         int32_t StagesLater; // stage count from block 12 on, 0 to keep
     };
     const Case cases[] = {
@@ -491,16 +530,19 @@ struct EarlierPhaser : Phaser {
         const float stepR = (newR - PreviousRight) * inv;
         float gl = PreviousLeft;
         float gr = PreviousRight;
+        float feedbackL, feedbackR;
+        LoopFeedback(feedbackL, feedbackR);
         for (int32_t i = 0; i < n; ++i) {
             gl += stepL;
             gr += stepR;
-            const float inL = Chain(Left[i] * InputLevel + FeedbackStateLeft + DenormalTable[i], StatesLeft, StagesLeft, gl);
+            const float inL =
+                Chain(Left[i] * InputLevel + FeedbackStateLeft + DenormalTable[i], StatesLeft, StagesLeft, gl);
             const float inR =
                 Chain(Right[i] * InputLevel + FeedbackStateRight + DenormalTable[i], StatesRight, StagesRight, gr);
             const float l = inL + inR * CrossRightToLeft;
             const float r = inR + inL * CrossLeftToRight;
-            FeedbackStateLeft = l * FeedbackLeft;
-            FeedbackStateRight = r * FeedbackRight;
+            FeedbackStateLeft = l * feedbackL;
+            FeedbackStateRight = r * feedbackR;
             Left[i] = Offsets.PushLeft(l * WetLeft + Left[i] * DryLeft);
             Right[i] = Offsets.PushRight(r * WetRight + Right[i] * DryRight);
         }
@@ -511,7 +553,7 @@ struct EarlierPhaser : Phaser {
 
 // Both paths stay within -120 dB of full scale (of the peak, above it) of the earlier form over
 // 10 s where the loop is damped enough for the fused form, and give its samples exactly at the feedback's range ends,
-// where the loop lets any rounding difference grow (the output itself grows there).
+// where the loop rings for seconds and would let any rounding difference grow.
 TEST(Phaser, FusedStagesStayWithin120DbOfTheEarlierForm)
 {
     struct Case {
@@ -589,8 +631,8 @@ TEST(Phaser, FusedStagesStayWithin120DbOfTheEarlierForm)
         const double bound = c.FusedBefore || c.FusedAfter ? 1e-6 * std::max(1.0, peak) : 0.0;
         EXPECT_LE(worstFast, bound) << c.Rate << ' ' << c.Stages << " peak " << peak;
         EXPECT_LE(worstScalar, bound) << c.Rate << ' ' << c.Stages << " peak " << peak;
-        std::printf("%d Hz, %d stages: %.3g and %.3g from the earlier form, peak %.3g\n", c.Rate, c.Stages,
-                    worstFast, worstScalar, peak);
+        std::printf("%d Hz, %d stages: %.3g and %.3g from the earlier form, peak %.3g\n", c.Rate, c.Stages, worstFast,
+                    worstScalar, peak);
     }
 }
 
