@@ -113,6 +113,16 @@ TDSPBaseOscillator& MakeSampleWave(dsp::InnerOscillator& Slot, int32_t Source, i
 
 } // namespace
 
+void dsp::PrepareSharedTables()
+{
+    // Each class fetches its table as it is made.
+    for (int32_t i = 0; i <= kLastWaveformIndex; ++i) {
+        InnerOscillator slot;
+        MakeGenerated(slot, i);
+    }
+    PrepareCurveTables();
+}
+
 void dsp::SetSampleWaveLookup(SampleWaveLookup Lookup) { gSampleWaveLookup.store(Lookup, std::memory_order_release); }
 
 TDSPOscillator::TDSPOscillator()

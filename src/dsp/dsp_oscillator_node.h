@@ -43,6 +43,11 @@ using InnerOscillator =
 
 inline constexpr int32_t kLastWaveformIndex = 127;
 
+// Builds the wave tables of every waveform index and every curve table on the calling
+// thread. A card whose waveforms or curves a block may switch calls it on the window thread
+// when it is made, so that no block builds one under the tables' lock.
+void PrepareSharedTables();
+
 } // namespace dsp
 
 class TDSPOscillator : public TDSPControl {

@@ -797,6 +797,12 @@ void FreeWaveTables()
 
 void InitCurveTables() { CurveTable(1); }
 
+void PrepareCurveTables()
+{
+    for (int32_t k = 1; k < kCurveTypeCount; ++k)
+        CurveTable(k);
+}
+
 void FreeCurveTables()
 {
     std::lock_guard lock(gBuildLock);

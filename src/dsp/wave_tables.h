@@ -77,6 +77,9 @@ inline void ApplyCurveTable(float* Values, const float* Curve, int32_t N)
 double CurveFunction(int32_t CurveType, double X);
 // Unit start: builds curve 1, so the dB-curve lookups never build on an audio thread.
 void InitCurveTables();
+// Builds every curve table: a card whose curve a block may change calls it on the window
+// thread, so that no block builds one.
+void PrepareCurveTables();
 // Frees every curve table (unit end); curve 1 is rebuilt on its next use.
 void FreeCurveTables();
 

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "dsp/dsp_oscillator_node.h"
 #include "cards/zrp/one_osc_base.h"
 #include "cards/zrp/zrp_filters.h"
 #include "dsp/float4.h"
@@ -249,6 +250,8 @@ void TDSPSamplerInstrVoice2::NoteStart()
 
 TSamplerPlugin2::TSamplerPlugin2()
 {
+    // Its LFO waveforms and envelope curves change in its blocks.
+    dsp::PrepareSharedTables();
     cards::SetIdentity(
         *this, {"Sampler2x2", "Double osc sampler instrument based synth", nullptr, 1278, kTwoPlayerParamCount});
     Kind = cards::kKindInstrument;

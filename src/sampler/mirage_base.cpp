@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/dsp_oscillator_node.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
 #include "plugins/control_rows.h"
@@ -107,6 +108,8 @@ float Gain(float v) { return LevelToLin(v * kMilli); }
 
 TMirageBase::TMirageBase()
 {
+    // Its phaser's and LFOs' waveforms and envelope curves change in its blocks.
+    dsp::PrepareSharedTables();
     EffectName = ProductString = "Sampler1";
     VendorString = "Brenmoor";
     Description = "Similar to a soundcard with SoundFont synth, but just one channel with more effects and options.";

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,10 +25,10 @@ using namespace rack_test;
 namespace {
 
 // Not yet: a buffered filter of a new type gets its blocks (BSynth); an FFT filter or
-// oscillator switched on builds its tables (Universal); a wave or curve not used before is made
-// under the tables' lock (Sampler1's phaser wave, Kestrel2's envelope curve).
+// oscillator switched on builds its tables (Universal).
 const std::set<std::string_view> kStillAllocating = {
-    "ZRPLITESYNTH1LIB.DLL",   "SPUNIVERSALLIBXCV.DLL", "ZRPSAMPLERCARDLIB.DLL",  "SPKESTREL2CVV1LIB.DLL",
+    "ZRPLITESYNTH1LIB.DLL",
+    "SPUNIVERSALLIBXCV.DLL",
 };
 
 // Parameters with at most this many steps are lists or small counts: every entry is set.
@@ -129,6 +131,30 @@ std::vector<Fault> SweepCard(AudioThread& Audio, const rack::RegistryRow& Row, i
 }
 
 } // namespace
+
+// The waveform and curve tables are shared and built once: only a card made first in a process
+// shows whether it built what its blocks may switch to. Each runs in a fresh process.
+TEST(LiveParameterChanges, ACardMadeFirstFindsTheWaveformsAndCurvesItsBlocksSwitchToBuilt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const std::string_view name : {"SPKESTREL2CVV1LIB.DLL", "ZRPSAMPLERCARDLIB.DLL"}) {
+        const auto row = std::find_if(rack::kRegistry.begin(), rack::kRegistry.end(),
+                                      [name](const rack::RegistryRow& r) { return r.LibraryName == name; });
+        ASSERT_NE(row, rack::kRegistry.end()) << name;
+        EXPECT_EXIT(
+            {
+                AudioThread audio;
+                bool created = false;
+                const std::vector<Fault> faults = SweepCard(audio, *row, 44100, created);
+                for (const Fault& f : faults)
+                    std::fprintf(stderr, "%s: %s set to %g: %zu allocations, %zu other locks\n", f.Card.c_str(),
+                                 f.Parameter.c_str(), double(f.Value), f.Seen.Allocations, f.Seen.OtherLocks);
+                std::_Exit(created && faults.empty() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << name;
+    }
+}
 
 TEST(LiveParameterChanges, EveryCardAppliesEveryValueInItsBlockWithoutAllocatingOrLocking)
 {

@@ -230,6 +230,8 @@ std::vector<zrp::ModDest> UniversalDests2()
 
 TPAMSynth::TPAMSynth()
 {
+    // Its LFO waveforms and envelope curves change in its blocks.
+    dsp::PrepareSharedTables();
     // Before the layers size anything from it: the extra envelopes in use, which are the
     // engine's voice envelopes (its oscillator envelopes stay unused here).
     Roles.SetVoiceEnvShown(kExtraEnvCount);
