@@ -6,6 +6,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/settings.h"
 #include "foundation/text_conversions.h"
+#include "song/clip_master.h"
 #include "song/pattern.h"
 #include "song/seq_waves.h"
 #include "song/track_clip.h"
@@ -354,22 +355,27 @@ ClipFields LoadClipFields(const TTrackClip& clip)
     return f;
 }
 
-void ApplyClipFields(TTrackClip& clip, const ClipFields& f)
+bool ApplyClipFields(TTrackClip& clip, const ClipFields& f)
 {
     TPattern* p = clip.Pattern();
-    if (!p) return;
-    song::ListUpdate u(clip);
-    clip.SetPosition(f.Position);
-    clip.SetStartOffset(SafeStrToInt(f.StartOffset));
-    clip.SetDuration(SafeStrToInt(f.Duration));
-    p->SetName(fnd::TrimBlanks(f.Caption));
-    p->SetOwnColors(f.OwnColors);
-    p->SetFillColor(f.Background);
-    p->SetEventColor(f.Events);
-    p->SetTextColor(f.Text);
-    p->SetWaveColor(f.Audio);
-    p->SetLabelColor(f.TextBack);
-    p->LabelBox = f.UseTextBack;
+    if (!p) return false;
+    const auto change = [&] {
+        song::ListUpdate u(clip);
+        clip.SetPosition(f.Position);
+        clip.SetStartOffset(SafeStrToInt(f.StartOffset));
+        clip.SetDuration(SafeStrToInt(f.Duration));
+        p->SetName(fnd::TrimBlanks(f.Caption));
+        p->SetOwnColors(f.OwnColors);
+        p->SetFillColor(f.Background);
+        p->SetEventColor(f.Events);
+        p->SetTextColor(f.Text);
+        p->SetWaveColor(f.Audio);
+        p->SetLabelColor(f.TextBack);
+        p->LabelBox = f.UseTextBack;
+    };
+    if (song::ClipMaster* master = clip.Master()) return master->EditClip(change);
+    change();
+    return true;
 }
 
 song::LinkOptions LoadLinkOptions()

@@ -157,8 +157,9 @@ struct ClipFields {
     bool UseTextBack = false;
 };
 ClipFields LoadClipFields(const TTrackClip& clip);
-// Inside the clip's update; nothing for a clip without a pattern.
-void ApplyClipFields(TTrackClip& clip, const ClipFields& fields);
+// As a song edit of the clip's master, inside the clip's update; false, with nothing changed,
+// for a clip without a pattern or while edits are refused.
+bool ApplyClipFields(TTrackClip& clip, const ClipFields& fields);
 
 song::LinkOptions LoadLinkOptions();
 void StoreLinkOptions(const song::LinkOptions& options);

@@ -4,6 +4,7 @@
 // the patterns, the arrangement selection and the frozen tracks and keeps the undo history.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,13 @@ public:
     virtual bool ShowClipEventList(TTrackClip&) { return false; }
     virtual void CloseClipEventWindow(TTrackClip&) {}
     virtual bool EditClipProperties(TTrackClip&) { return false; }
+    // A dialog's change of a clip, run as a song edit so that it never waits for a card's
+    // render; false, with nothing changed, when edits are refused now.
+    virtual bool EditClip(const std::function<void()>& Change)
+    {
+        Change();
+        return true;
+    }
     // The wave editor asks to place its selection as a clip.
     virtual void InsertAudioClip(TSeqWave&) {}
     // Whether the song may be edited now (the transport is stopped); says why when not.

@@ -82,6 +82,7 @@ public:
     // The clip dialogs of the arrangement's commands: properties, and the wave editor's
     // selection placed as a clip.
     bool EditClipProperties(TTrackClip& clip) override;
+    bool EditClip(const std::function<void()>& Change) override;
     // A clip that goes is no longer a command's target.
     void ForgetClip(TTrackClip& clip) override;
     void InsertAudioClip(TSeqWave& wave) override;

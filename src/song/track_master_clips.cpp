@@ -52,6 +52,13 @@ bool InsertAudioClip(TTrackMaster& master, TSeqWave& wave)
 } // namespace song
 
 bool TTrackMaster::EditClipProperties(TTrackClip& clip) { return ExecuteClipPropertiesDialog(clip); }
+bool TTrackMaster::EditClip(const std::function<void()>& Change)
+{
+    const song::EditScope edit(*this);
+    if (!edit) return false;
+    Change();
+    return true;
+}
 void TTrackMaster::ForgetClip(TTrackClip& clip)
 {
     if (&clip == TargetClip) TargetClip = nullptr;

@@ -88,9 +88,11 @@ bool PropertiesDialog(TTrackClip& clip)
 {
     ++gAnswers.dialogs;
     if (!gAnswers.ok) return false;
-    song::ListUpdate u(clip);
-    clip.SetPosition(gAnswers.propertiesPosition);
-    return true;
+    // As the real dialog applies its Ok.
+    return clip.Master()->EditClip([&] {
+        song::ListUpdate u(clip);
+        clip.SetPosition(gAnswers.propertiesPosition);
+    });
 }
 
 struct Song : song_test::ProjectSong {
@@ -275,9 +277,6 @@ TEST(ArrangementCommands, EachCommandIsOneUndoStepThatRestoresTheSong)
 TEST(ArrangementCommands, EachEditWhileTheSongPlaysGoesOnWhileACardHangsInItsRender)
 {
     for (const EditCase& c : EditCases()) {
-        // Not yet: the properties dialog changes the clip in its own update, outside an edit
-        // bracket, where the change still takes the rack lock.
-        if (c.code == song::kCmdClipProperties) continue;
         SCOPED_TRACE(c.name);
         Song s;
         tlv_test::ScriptedUserInterface ui;

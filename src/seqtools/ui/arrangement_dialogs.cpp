@@ -352,8 +352,7 @@ TfrmEditClip::TfrmEditClip(TSequencer& sequencer, TTrackClip& clip, QWidget* par
         Fields.Duration = FromQString(edtDuration->text());
         Fields.OwnColors = chkOwnColors->isChecked();
         Fields.UseTextBack = chkUseTextBack->isChecked();
-        tools::ApplyClipFields(clip_, Fields);
-        SetModalResult(mrOk);
+        SetModalResult(tools::ApplyClipFields(clip_, Fields) ? mrOk : mrCancel);
     });
 }
 

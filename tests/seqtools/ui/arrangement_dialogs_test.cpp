@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/settings.h"
+#include "hung_card.h"
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "seqtools/ui/arrangement_dialogs.h"
@@ -182,6 +183,28 @@ TEST_F(ArrangementDialogs, NewClipAndClipProperties)
     EXPECT_EQ(s.clipA->Duration(), 0);
     EXPECT_EQ(s.clipA->StartOffset(), 20);
     EXPECT_EQ(s.clipA->Pattern()->Name, "Verse");
+}
+
+TEST_F(ArrangementDialogs, ClipPropertiesChangeGoesOnWhileTheSongPlaysAndACardHangs)
+{
+    ToolSong s;
+    s.song.seq.Playing = true;
+    s.song.seq.Stopped = false;
+    {
+        // It lets go after a while, so that a change that waited for it ends and shows.
+        const tlv_test::HungCard hung("hung.so", true, std::chrono::seconds(10));
+        ASSERT_TRUE(Answered({[](QWidget* m) {
+                                 Child<QLineEdit>(m, "edtStartOffset")->setText("30");
+                                 Child<QLineEdit>(m, "edtCaption")->setText("Bridge");
+                                 Ok(m);
+                             }},
+                             [&] { return ExecuteClipPropertiesDialog(*s.clipA); }));
+        EXPECT_TRUE(hung.Holding()) << "the change waited for the hung card";
+    }
+    s.song.seq.Playing = false;
+    s.song.seq.Stopped = true;
+    EXPECT_EQ(s.clipA->StartOffset(), 30);
+    EXPECT_EQ(s.clipA->Pattern()->Name, "Bridge");
 }
 
 TEST_F(ArrangementDialogs, LinkKeepsTheVisibleStart)
