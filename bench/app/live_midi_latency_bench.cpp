@@ -1,8 +1,9 @@
 // Live MIDI from a JACK MIDI input to the first output frame, on a JACK dummy server at 48 kHz:
 // a probe client writes each note-on at its own frame offset and records the engine's output;
-// the note goes through the engine's MIDI driver, the live route and the rack to an RX451 card,
-// as in the studio. The window thread's recorder is there too, and the window thread never
-// pumps while the notes play, as under a modal dialog's blocked caller or a long repaint.
+// the live route takes the note in the audio's own cycle and the rack plays it on an RX451 card
+// at its frame, as in the studio. The window thread's recorder is there too, and the window
+// thread never pumps while the notes play, as under a modal dialog's blocked caller or a long
+// repaint.
 // Counters: the median, the spread (latest less earliest) and the maximum from the sent frame to
 // the first sounding frame, in ms, and the notes that never sounded. "idle": nothing else plays;
 // "busy": a dense General MIDI song plays on a sampler card beside the RX451 (its output
@@ -170,14 +171,9 @@ struct Rig {
             if (router->Live()->Current().Targets.empty()) return;
         }
         recorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
-        recorder->SetDataProc(
-            [](void* Data, void* Record) {
-                const auto* m = static_cast<const TSPMidiInMessage*>(Record);
-                static_cast<app::LiveMidiRoute*>(Data)->Receive(m->Message, m->PortIndex,
-                                                                engine::DeliveringMidiFrame());
-            },
-            router->Live());
+        recorder->SetDataProc(&app::LiveMidiRoute::RecorderEntry, router->Live());
         ok = recorder->Start();
+        router->Live()->ListenInCycle(true);
         windowRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
         windowRecorder->SetDeliverOnGuiThread(true);
         windowRecorder->SetDataProc(

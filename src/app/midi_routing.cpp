@@ -13,6 +13,7 @@
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/track_master.h"
+#include "soundengine/midi_devices.h"
 
 namespace app {
 
@@ -105,22 +106,49 @@ bool MakeLiveMidiTable(TSequencer& Sequencer, TTrackMaster& Master, TSynth* Rack
 
 struct LiveMidiRoute::Decoder {
     TMidiMessageHandler Handler;
+    rack::LiveMidiLane Lane = rack::LiveMidiLane::InputThread;
     int32_t Port = 0;
     int64_t Sent = 0;
+    HeldTable Held{};
 };
 
-LiveMidiRoute::LiveMidiRoute(TSynth* Rack)
-    : rack_(Rack), table_(new LiveMidiTable), decoder_(std::make_unique<Decoder>()),
-      held_(std::make_unique<std::array<Held, kHeldPorts * 16 * 128>>())
+LiveMidiRoute::LiveMidiRoute(TSynth* Rack) : rack_(Rack), table_(new LiveMidiTable)
 {
-    decoder_->Handler.OnEvent = [this](const TMidiDecodedEvent& Event, int32_t) {
-        TEventRecord record;
-        tools::CopyToEventRecord(Event, record);
-        Route(record, decoder_->Port, decoder_->Sent);
+    for (std::size_t i = 0; i < lanes_.size(); ++i) {
+        auto& lane = lanes_[i] = std::make_unique<Decoder>();
+        lane->Lane = rack::LiveMidiLane(i);
+        lane->Handler.OnEvent = [this, d = lane.get()](const TMidiDecodedEvent& Event, int32_t) {
+            TEventRecord record;
+            tools::CopyToEventRecord(Event, record);
+            Route(*d, record);
+        };
+    }
+    listener_.Take = [](void* Data, uint32_t Message, int32_t Port, int64_t SentFrame) {
+        static_cast<LiveMidiRoute*>(Data)->ReceiveInCycle(Message, Port, SentFrame);
+        return true;
     };
+    listener_.Data = this;
 }
 
-LiveMidiRoute::~LiveMidiRoute() { delete table_.load(); }
+LiveMidiRoute::~LiveMidiRoute()
+{
+    ListenInCycle(false);
+    delete table_.load();
+}
+
+void LiveMidiRoute::ListenInCycle(bool On)
+{
+    if (On == listening_) return;
+    listening_ = On;
+    engine::SetCycleMidiListener(On ? &listener_ : nullptr);
+}
+
+void LiveMidiRoute::RecorderEntry(void* Data, void* Record)
+{
+    if (engine::DeliveredInCycle()) return;
+    const auto* m = static_cast<const TSPMidiInMessage*>(Record);
+    static_cast<LiveMidiRoute*>(Data)->Receive(m->Message, m->PortIndex, engine::DeliveringMidiFrame());
+}
 
 void LiveMidiRoute::Publish(const LiveMidiTable& Table)
 {
@@ -134,30 +162,47 @@ void LiveMidiRoute::Publish(const LiveMidiTable& Table)
 
 LiveMidiTable LiveMidiRoute::Current() const { return *table_.load(); }
 
+namespace {
+
+template <class Lane> void DecodeOn(Lane& L, uint32_t Message, int32_t Port, int64_t SentFrame)
+{
+    L.Port = Port;
+    L.Sent = SentFrame;
+    L.Handler.HandleMessage(Message);
+}
+
+} // namespace
+
 void LiveMidiRoute::Receive(uint32_t Message, int32_t Port, int64_t SentFrame)
 {
-    decoder_->Port = Port;
-    decoder_->Sent = SentFrame;
-    decoder_->Handler.HandleMessage(Message);
+    DecodeOn(*lanes_[size_t(rack::LiveMidiLane::InputThread)], Message, Port, SentFrame);
 }
 
-LiveMidiRoute::Held& LiveMidiRoute::HeldNote(int32_t Port, int32_t Channel, int32_t Key)
+void LiveMidiRoute::ReceiveInCycle(uint32_t Message, int32_t Port, int64_t SentFrame)
 {
-    return (*held_)[(uint32_t(Port) % kHeldPorts * 16 + uint32_t(Channel & 15)) * 128 + uint32_t(Key & 127)];
+    DecodeOn(*lanes_[size_t(rack::LiveMidiLane::Cycle)], Message, Port, SentFrame);
 }
 
-void LiveMidiRoute::Route(const TEventRecord& Record, int32_t Port, int64_t SentFrame)
+LiveMidiRoute::Held& LiveMidiRoute::HeldNote(HeldTable& Table, int32_t Port, int32_t Channel, int32_t Key)
+{
+    return Table[(uint32_t(Port) % kHeldPorts * 16 + uint32_t(Channel & 15)) * 128 + uint32_t(Key & 127)];
+}
+
+void LiveMidiRoute::Route(Decoder& Lane, const TEventRecord& Record)
 {
     if (!rack_) return;
+    const int32_t Port = Lane.Port;
+    const int64_t SentFrame = Lane.Sent;
     const bool note = Record.Kind == fnd::kKindNoteOn || Record.Kind == fnd::kKindNoteOff;
     const bool off = Record.Kind == fnd::kKindNoteOff || (Record.Kind == fnd::kKindNoteOn && Record.Data2 == 0);
     if (note && off) {
-        Held& h = HeldNote(Port, Record.Channel, Record.Data1);
+        Held& h = HeldNote(Lane.Held, Port, Record.Channel, Record.Data1);
         if (h.Count > 0) {
             // Where its note-on went, whatever the routing is now.
             for (uint8_t i = 0; i < h.Count; ++i) {
                 const Played& p = h.To[i];
-                rack_->QueueLiveMidi(p.Card, {int16_t(Record.Kind), p.Key, int16_t(Record.Data2), p.Channel}, SentFrame);
+                rack_->QueueLiveMidi(p.Card, {int16_t(Record.Kind), p.Key, int16_t(Record.Data2), p.Channel}, SentFrame,
+                                     Lane.Lane);
             }
             h.Count = 0;
             return;
@@ -168,7 +213,7 @@ void LiveMidiRoute::Route(const TEventRecord& Record, int32_t Port, int64_t Sent
     const bool skip = (table.SyncClock && ClockKind(Record.Kind)) ||
                       (Record.Kind == fnd::kKindNoteOn && !off &&
                        (Record.Data1 == table.StepForward || Record.Data1 == table.StepBackward));
-    Held* held = note && !off ? &HeldNote(Port, Record.Channel, Record.Data1) : nullptr;
+    Held* held = note && !off ? &HeldNote(Lane.Held, Port, Record.Channel, Record.Data1) : nullptr;
     if (!skip) {
         for (const LiveMidiTarget& x : table.Targets) {
             if (x.InChannel != 0 && x.InChannel != Record.Channel + 1) continue;
@@ -184,7 +229,7 @@ void LiveMidiRoute::Route(const TEventRecord& Record, int32_t Port, int64_t Sent
                         RoundF(float(Record.Data2) * x.Velocity * x.Amp) + x.VelocityAdd, 0, kMaxKey));
                 }
             }
-            if (!rack_->QueueLiveMidi(x.Card, event, SentFrame) || !held) continue;
+            if (!rack_->QueueLiveMidi(x.Card, event, SentFrame, Lane.Lane) || !held) continue;
             const Played p{x.Card, event.Channel, event.Number};
             const bool known = std::any_of(held->To.begin(), held->To.begin() + held->Count, [&](const Played& q) {
                 return q.Card == p.Card && q.Channel == p.Channel && q.Key == p.Key;

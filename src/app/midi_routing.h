@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "foundation/event_record.h"
+#include "rack/live_midi_queue.h"
+#include "soundengine/live_midi_clock.h"
 
 class TSequencer;
 class TSequencerTrack;
@@ -90,9 +92,9 @@ struct LiveMidiTable {
 bool MakeLiveMidiTable(TSequencer& Sequencer, TTrackMaster& Master, TSynth* Rack, ActiveWindowKind Kind,
                        bool StepRecording, LiveMidiTable& Table);
 
-// Live MIDI from the MIDI input thread straight to the rack's card queues, timed by the frame
-// it was sent at, whatever the window thread is doing. The window thread publishes the table;
-// the input thread only reads it. A note-off goes where its note-on went.
+// Live MIDI from the MIDI threads straight to the rack's card queues, timed by the frame it was
+// sent at, whatever the window thread is doing. The window thread publishes the table; the MIDI
+// threads only read it. A note-off goes where its note-on went.
 class LiveMidiRoute {
 public:
     explicit LiveMidiRoute(TSynth* Rack);
@@ -104,6 +106,14 @@ public:
     void Publish(const LiveMidiTable& Table);
     // MIDI input thread only.
     void Receive(uint32_t Message, int32_t Port, int64_t SentFrame);
+    // The thread that reads MIDI in the audio's own cycle only.
+    void ReceiveInCycle(uint32_t Message, int32_t Port, int64_t SentFrame);
+    // Window thread: timed MIDI comes to the route in the audio's own cycle (see
+    // engine::CycleMidiListener), or no longer. The route stops listening when it goes.
+    void ListenInCycle(bool On);
+    // A MIDI recorder's data procedure, Data the route: plays on the MIDI input thread what the
+    // cycle did not play already.
+    static void RecorderEntry(void* Data, void* Record);
     // Window thread: a copy of what the input thread reads now.
     LiveMidiTable Current() const;
 
@@ -119,15 +129,19 @@ private:
         std::array<Played, kHeldTargets> To{};
         uint8_t Count = 0;
     };
-    void Route(const TEventRecord& Record, int32_t Port, int64_t SentFrame);
-    Held& HeldNote(int32_t Port, int32_t Channel, int32_t Key);
+    using HeldTable = std::array<Held, kHeldPorts * 16 * 128>;
+    struct Decoder;
+    void Route(Decoder& Lane, const TEventRecord& Record);
+    static Held& HeldNote(HeldTable& Table, int32_t Port, int32_t Channel, int32_t Key);
 
     TSynth* rack_;
     std::atomic<const LiveMidiTable*> table_;
     mutable std::atomic<int32_t> readers_{0};
-    struct Decoder;
-    std::unique_ptr<Decoder> decoder_;
-    std::unique_ptr<std::array<Held, kHeldPorts * 16 * 128>> held_;
+    // One per thread that routes: its decoder and the notes it holds, as a note-off comes from
+    // the device of its note-on.
+    std::array<std::unique_ptr<Decoder>, rack::kLiveMidiLanes> lanes_;
+    engine::CycleMidiListener listener_;
+    bool listening_ = false;
 };
 
 class MidiRouter {

@@ -55,6 +55,19 @@ void TDSPPLuginX::ReceiveMidi(const TCardMidiEvent& Event)
     }
 }
 
+namespace {
+// The offset ReceiveConnectedMidiAt hands through the card's own ReceiveConnectedMidi, which
+// cards and their layers override with the event alone.
+thread_local int32_t tHandingOffset = 0;
+} // namespace
+
+void TDSPPLuginX::ReceiveConnectedMidiAt(const TCardMidiEvent& Event, int32_t Offset)
+{
+    tHandingOffset = Offset;
+    ReceiveConnectedMidi(Event);
+    tHandingOffset = 0;
+}
+
 void TDSPPLuginX::ReceiveConnectedMidi(const TCardMidiEvent& Event)
 {
     if (!Active) {
@@ -77,6 +90,7 @@ void TDSPPLuginX::ReceiveConnectedMidi(const TCardMidiEvent& Event)
         return;
     }
     midiQueue_[n] = Event;
+    midiOffsets_[n] = uint16_t(std::clamp(tHandingOffset, 0, int32_t(UINT16_MAX)));
     midiCount_.store(n + 1, std::memory_order_release);
 }
 
@@ -85,10 +99,15 @@ void TDSPPLuginX::DeliverQueuedMidi()
     cards::PluginLock lock(*this);
     // Events sent while flushing (a card feeding itself) wait for the next block.
     const size_t n = midiCount_;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+        MidiEventOffset = midiOffsets_[i];
         ReceiveMidi(midiQueue_[i]);
+    }
+    MidiEventOffset = 0;
     const size_t total = midiCount_.load();
     std::copy(midiQueue_.begin() + std::ptrdiff_t(n), midiQueue_.begin() + std::ptrdiff_t(total), midiQueue_.begin());
+    std::copy(midiOffsets_.begin() + std::ptrdiff_t(n), midiOffsets_.begin() + std::ptrdiff_t(total),
+              midiOffsets_.begin());
     midiCount_.store(total - n, std::memory_order_release);
     std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
 }

@@ -471,6 +471,9 @@ public:
     // ---- MIDI ----
     void ReceiveMidi(const TCardMidiEvent& Event) override;
     virtual void ReceiveConnectedMidi(const TCardMidiEvent& Event);
+    // The same for an event that falls Offset frames into the card's next block (live MIDI):
+    // the card reads the offset in MidiEventOffset while it handles the event.
+    void ReceiveConnectedMidiAt(const TCardMidiEvent& Event, int32_t Offset);
     virtual void FlushMidiQueue();
     virtual void NoteOn(const TCardMidiEvent& Event) {}
     virtual void NoteOff(const TCardMidiEvent& Event) {}
@@ -663,6 +666,8 @@ public:
     float ModulationDepth = 1.0f;
     bool ModulationDepthsEnabled = true;
     uint32_t MidiQueueTime = 0;
+    // Frames into the block that the event being handled falls at; 0 outside a queued event.
+    int32_t MidiEventOffset = 0;
     bool WantsTimeInfo = false;
     // BlockStart and BlockTicks in the unit of the clock the block was timed on: counter ticks
     // at BlockNsPerTick (the rate when the block ended) when BlockOnCounter, else steady-clock
@@ -818,6 +823,8 @@ private:
     int64_t limitNs_ = INT64_MIN, limitTicks_ = 0;
     double limitNsPerTick_ = -1;
     std::array<TCardMidiEvent, cards::kMidiQueueCapacity> midiQueue_{};
+    // Beside the events, whose layout stays as it is.
+    std::array<uint16_t, cards::kMidiQueueCapacity> midiOffsets_{};
     // Read without the lock by the block's empty-queue check.
     std::atomic<size_t> midiCount_{0};
     uint64_t midiDropped_ = 0;

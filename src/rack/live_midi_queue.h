@@ -8,8 +8,13 @@
 
 namespace rack {
 
-// Live MIDI on its way from the MIDI input thread to the rack's cards: one producer (that
-// thread), one consumer (the rack's render, at the start of a card block). Neither side waits
+// Each lane has one producer: the MIDI input thread, or the thread that reads MIDI in the audio's
+// own cycle.
+enum class LiveMidiLane : uint8_t { InputThread, Cycle };
+inline constexpr std::size_t kLiveMidiLanes = 2;
+
+// Live MIDI on its way from a MIDI thread to the rack's cards: one producer (that thread), one
+// consumer (the rack's render, at the start of a card block). Neither side waits
 // or allocates; a full queue refuses the event.
 class LiveMidiQueue {
 public:

@@ -1,5 +1,6 @@
 #include "rack/rack_midi.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -193,19 +194,26 @@ void TSynth::SendMidiToChannel(const TEventRecord& Record)
         if (TDSPPLuginX* card = Cards.CardById(id)) card->ReceiveConnectedMidi(event);
 }
 
-bool TSynth::QueueLiveMidi(int32_t CardId, const TCardMidiEvent& Event, int64_t SentFrame)
+bool TSynth::QueueLiveMidi(int32_t CardId, const TCardMidiEvent& Event, int64_t SentFrame, rack::LiveMidiLane Lane)
 {
-    return !Destroying && LiveMidi.Push({CardId, Event, SentFrame});
+    return !Destroying && LiveMidi[size_t(Lane)].Push({CardId, Event, SentFrame});
 }
 
 void TSynth::DeliverLiveMidi()
 {
+    const int32_t frames = Info->SamplesPerMs;
+    const int32_t engineFrames = engine::RenderBlockFrames();
     // Under the lock the render holds: a card found by its id lives for the whole block.
-    while (const rack::LiveMidiQueue::Item* item = LiveMidi.Front()) {
-        if (!engine::LiveMidiDue(item->Sent)) break;
-        if (TDSPPLuginX* card = Cards.CardById(item->Card)) card->ReceiveConnectedMidi(item->Event);
-        LiveMidi.Pop();
-    }
+    for (rack::LiveMidiQueue& queue : LiveMidi)
+        while (const rack::LiveMidiQueue::Item* item = queue.Front()) {
+            int32_t offset = engine::LiveMidiOffset(item->Sent);
+            if (offset < 0) break;
+            // A resampled rack's block is a millisecond at the project's rate.
+            if (engineFrames > 0 && engineFrames != frames) offset = int32_t(int64_t(offset) * frames / engineFrames);
+            offset = std::clamp(offset, 0, std::max(frames - 1, 0));
+            if (TDSPPLuginX* card = Cards.CardById(item->Card)) card->ReceiveConnectedMidiAt(item->Event, offset);
+            queue.Pop();
+        }
 }
 
 void TSynth::ClearChannelMap()

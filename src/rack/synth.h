@@ -4,6 +4,7 @@
 // cards by library name, and renders the rack through the master card once per engine block.
 // Qt-free; it reaches the rack window, card panels and the other windows through rack::Hooks().
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -294,9 +295,10 @@ public:
     void KeyboardNoteOn(int32_t Key, int32_t Velocity);
     void KeyboardNoteOff(int32_t Key);
     void SendMidiToChannel(const struct TEventRecord& Record);
-    // MIDI input thread only: an event for the card of that id, played at the start of the card
-    // block its frame comes in (see soundengine/live_midi_clock.h). False when the queue is full.
-    bool QueueLiveMidi(int32_t CardId, const TCardMidiEvent& Event, int64_t SentFrame);
+    // The lane's thread only: an event for the card of that id, played at its frame in the card
+    // block that frame comes in (see soundengine/live_midi_clock.h). False when the queue is full.
+    bool QueueLiveMidi(int32_t CardId, const TCardMidiEvent& Event, int64_t SentFrame,
+                       rack::LiveMidiLane Lane = rack::LiveMidiLane::InputThread);
     // Render thread: hands the live events that are due to their cards.
     void DeliverLiveMidi();
     void RebuildChannelMap();
@@ -467,7 +469,7 @@ public:
     std::atomic<bool> Rendering{false};
     std::atomic<bool> RemovingCard{false};
     std::atomic<bool> RoutingDirty{true};
-    rack::LiveMidiQueue LiveMidi;
+    std::array<rack::LiveMidiQueue, rack::kLiveMidiLanes> LiveMidi;
     bool SamplerCardMode = false;
     int32_t AudioSourceId = -1;
     std::atomic<int32_t> ScopeListeners{0};

@@ -59,7 +59,7 @@ int32_t LiveMidiLatencyFrames(int32_t Period, int32_t FramesPerMs)
     // The rings' lead steps through the multiples of gcd(period, quantum) below the quantum.
     const int32_t quantum = 2 * FramesPerMs;
     const int32_t lead = quantum - std::gcd(Period, quantum);
-    return Period + lead - (FramesPerMs - 1);
+    return std::max(Period, lead);
 }
 
 DriverPresence JackPresence()

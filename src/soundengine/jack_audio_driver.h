@@ -55,10 +55,9 @@ private:
     std::vector<float> FScratch, FLeft, FRight;
 };
 
-// Frames from a live event's sent frame to the frame it sounds at, for events read one period
-// before the render that may play them: the period, and what the rings may already hold ahead
-// of it; the first block starting at or after that frame plays the event, so a block's length
-// less one frame comes off.
+// Frames from a live event's sent frame to the frame it sounds at, for events taken before the
+// render of the cycle they were sent in: one period, or what the rings may hold ahead of the
+// cycle's first frame where that is more, so that no event finds its frame rendered already.
 int32_t LiveMidiLatencyFrames(int32_t Period, int32_t FramesPerMs);
 
 DriverPresence JackPresence();

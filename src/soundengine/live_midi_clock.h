@@ -21,12 +21,33 @@ int64_t RenderBlockFrame();
 void SetLiveMidiLatency(int32_t Frames);
 int32_t LiveMidiLatency();
 
-// Whether an event sent at Sent sounds in the block being rendered: its frame has come, or the
-// event is untimed, or the two clocks have nothing to do with each other (more than a second apart).
+// Where an event sent at Sent sounds in the block being rendered: the frames from the block's
+// first frame to the one it is due at; 0 when it is late, untimed, or of a clock that has nothing
+// to do with the server's (more than a second apart); -1 while it is due after this block.
+int32_t LiveMidiOffset(int64_t Sent);
+// Whether an event sent at Sent sounds in the block being rendered.
 bool LiveMidiDue(int64_t Sent);
+// Frames of the block being rendered.
+int32_t RenderBlockFrames();
 
 // MIDI input thread: the server frame of the message being delivered, kNoFrame when untimed.
 int64_t DeliveringMidiFrame();
 void SetDeliveringMidiFrame(int64_t Frame);
+// MIDI input thread: whether the cycle listener already played the message being delivered.
+bool DeliveredInCycle();
+void SetDeliveredInCycle(bool Taken);
+
+// Optional listener (the studio's live route; the wave editor plays no live MIDI): takes timed
+// live MIDI on the thread that reads it in the audio's own cycle, before that cycle renders, so
+// that a note plays at its frame one period after it was sent. Take answers whether it played
+// the message; nothing it calls may wait or allocate.
+struct CycleMidiListener {
+    bool (*Take)(void* Data, uint32_t Message, int32_t Port, int64_t SentFrame) = nullptr;
+    void* Data = nullptr;
+};
+// Null removes the listener; returns once no call of the old one runs.
+void SetCycleMidiListener(const CycleMidiListener* Listener);
+// MIDI reading thread: hands the message to the listener; false when there is none.
+bool TakeMidiInCycle(uint32_t Message, int32_t Port, int64_t SentFrame);
 
 } // namespace engine

@@ -41,13 +41,17 @@ void MidiInputQueue::Receive(void* Device, uint32_t Message) { ReceiveAt(Device,
 
 void MidiInputQueue::ReceiveAt(void* Device, uint32_t Message, int64_t Frame)
 {
+    // A timed message plays before the render of the cycle it was read in; the windows still
+    // hear of it through the MIDI thread.
+    const bool taken =
+        Frame != kNoFrame && TakeMidiInCycle(Message, static_cast<TMidiInDevice*>(Device)->PortIndex(), Frame);
     bool room;
     {
         SpinGuard guard(FPushLock);
         const uint64_t tail = FTail.load(std::memory_order_relaxed);
         room = tail - FHead.load(std::memory_order_acquire) < kCapacity;
         if (room) {
-            FItems[tail % kCapacity] = {Device, Message, Frame};
+            FItems[tail % kCapacity] = {Device, Message, Frame, taken};
             FTail.store(tail + 1, std::memory_order_release);
         }
     }
@@ -64,7 +68,9 @@ void MidiInputQueue::Run()
             const Item item = FItems[head % kCapacity];
             // The destinations read the frame beside the record, whose layout stays as it is.
             SetDeliveringMidiFrame(item.Frame);
+            SetDeliveredInCycle(item.Taken);
             static_cast<TMidiInDevice*>(item.Device)->HandleShortMessage(item.Message);
+            SetDeliveredInCycle(false);
             SetDeliveringMidiFrame(kNoFrame);
             FHead.store(++head, std::memory_order_release);
             FDone.store(head, std::memory_order_release);

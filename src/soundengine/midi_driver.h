@@ -41,6 +41,7 @@ private:
         void* Device;
         uint32_t Message;
         int64_t Frame;
+        bool Taken; // played already by the cycle listener
     };
     void Run();
 

@@ -620,6 +620,7 @@ protected:
         v.Age = 0;
         v.StepMarker = -1;
         v.CardCounter = -1;
+        v.Delay.Start(this->MidiEventOffset, this->Frames());
         StartVoice(v.PoolIndex);
         // Counts sounding voices: a voice taken while it still sounds is counted already,
         // and the renderer takes each voice off only once, when it ends.

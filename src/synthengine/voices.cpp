@@ -31,6 +31,7 @@ TVORNVoice::TVORNVoice() = default;
 void TVORNVoice::Reset()
 {
     State = kVoiceFree;
+    Delay.Clear();
     StealMark = 0;
     SustainMark = 0;
     ReleasePending = 0;

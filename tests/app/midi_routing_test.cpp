@@ -18,6 +18,7 @@
 #include "song/track_clip.h"
 #include "song/track_master.h"
 #include "soundengine/live_midi_clock.h"
+#include "soundengine/midi_devices.h"
 #include "synthengine/master_card.h"
 #include "test_files.h"
 
@@ -347,6 +348,37 @@ TEST_F(LiveRouting, ADialogKeepsTheLastTargetAndANoteOffGoesWhereItsNoteOnWent)
     const size_t queued = rack.GetCardById(b)->QueuedMidiCount();
     router.Receive(Msg(0x90, 65, 100), 0);
     EXPECT_EQ(rack.GetCardById(b)->QueuedMidiCount(), queued);
+}
+
+TEST_F(LiveRouting, NotesTakenInTheAudiosCycleFollowTheRouteAndTheMidiThreadLeavesThem)
+{
+    seq().ProjectSettings.SetByte(kPsMidiInMode, app::kMidiByWindow);
+    using K = app::ActiveWindowKind;
+    Select(K::Rack, a);
+    const auto cycle = [&](std::initializer_list<uint32_t> Messages) {
+        for (const uint32_t m : Messages)
+            EXPECT_TRUE(engine::TakeMidiInCycle(m, 0, engine::kNoFrame));
+        gHeard.clear();
+        std::lock_guard lock(GlobalSection);
+        rack.DeliverLiveMidi();
+        return gHeard;
+    };
+    EXPECT_FALSE(engine::TakeMidiInCycle(Msg(0x90, 60, 100), 0, engine::kNoFrame)) << "no listener yet";
+    router.Live()->ListenInCycle(true);
+    EXPECT_EQ(Cards(cycle({Msg(0x90, 60, 100)})), std::vector<int32_t>{a});
+    Select(K::CardEditor, b);
+    EXPECT_EQ(Cards(cycle({Msg(0x80, 60, 0), Msg(0x90, 61, 100)})), (std::vector<int32_t>{a, b}));
+    // The MIDI thread hands the same messages to the windows afterwards: the live recorder
+    // leaves what the cycle played, and plays what it did not.
+    TSPMidiInMessage record{0, 0, Msg(0x90, 62, 100), 0, 0};
+    engine::SetDeliveredInCycle(true);
+    app::LiveMidiRoute::RecorderEntry(router.Live(), &record);
+    engine::SetDeliveredInCycle(false);
+    EXPECT_TRUE(Play({}).empty());
+    app::LiveMidiRoute::RecorderEntry(router.Live(), &record);
+    EXPECT_EQ(Cards(Play({})), std::vector<int32_t>{b});
+    router.Live()->ListenInCycle(false);
+    EXPECT_FALSE(engine::TakeMidiInCycle(Msg(0x80, 61, 0), 0, engine::kNoFrame));
 }
 
 TEST_F(LiveRouting, EachModeReachesTheCardsTheWindowThreadWouldPlay)

@@ -25,6 +25,7 @@ struct Heard {
     uint32_t Mxcsr;
 };
 std::vector<Heard> gHeard;
+std::vector<std::pair<int32_t, int32_t>> gNoteOffsets; // card id, the frame in the block it handled a note at
 std::vector<std::pair<int32_t, int32_t>> gPerformed; // card id, opcode
 int32_t gNextMidiChannel = 0;
 
@@ -41,6 +42,16 @@ public:
     {
         gHeard.push_back({PortNumber, Event, plat::ReadMxcsr()});
         TestInstrument::ReceiveConnectedMidi(Event);
+    }
+    void NoteOn(const TCardMidiEvent& Event) override
+    {
+        gNoteOffsets.push_back({PortNumber, MidiEventOffset});
+        TestInstrument::NoteOn(Event);
+    }
+    void NoteOff(const TCardMidiEvent& Event) override
+    {
+        gNoteOffsets.push_back({PortNumber, MidiEventOffset});
+        TestInstrument::NoteOff(Event);
     }
     int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3) override
     {
@@ -134,14 +145,15 @@ struct RecordingSong {
     TSequencerTrack* track = nullptr;
 };
 
-TEST_F(RackMidi, LiveEventsReachTheirCardInTheBlockTheirFrameComesIn)
+TEST_F(RackMidi, LiveEventsReachTheirCardInTheBlockTheirFrameComesInAtTheirOffset)
 {
     ProbeCard& a = Add(1);
     ProbeCard& b = Add(2);
-    const int32_t floats = fx.Rack->Info->StereoMsSamples;
     for (const int32_t rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
+        fx.Rack->SetOfflineSampleRate(rate);
         const int32_t block = rate / 1000;
+        const int32_t blockFloats = 2 * block;
         const int32_t latency = 256 + 2 * block;
         engine::SetLiveMidiLatency(latency);
         const int64_t sent = 5000;
@@ -149,23 +161,35 @@ TEST_F(RackMidi, LiveEventsReachTheirCardInTheBlockTheirFrameComesIn)
         ASSERT_TRUE(fx.Rack->QueueLiveMidi(9999, {144, 61, 100, 0}, sent + 1)); // a card gone meanwhile
         ASSERT_TRUE(fx.Rack->QueueLiveMidi(b.PortNumber, {128, 60, 0, 0}, sent + block / 2));
         gHeard.clear();
+        gNoteOffsets.clear();
         std::vector<int64_t> heardAt; // the frame of the block each event came in
         for (int64_t frame = sent; frame < sent + latency + 4 * block; frame += block) {
             engine::BeginRenderRequest(frame);
             engine::BeginRenderBlock(0, block);
             const size_t before = gHeard.size();
-            fx.Render(1, floats);
+            fx.Render(1, blockFloats);
             heardAt.insert(heardAt.end(), gHeard.size() - before, frame);
         }
         ASSERT_EQ(HeardBy(), (std::vector<int32_t>{a.PortNumber, b.PortNumber}));
-        // The first block that starts at or after the frame sent at plus the latency.
-        EXPECT_GE(heardAt[0], sent + latency);
-        EXPECT_LT(heardAt[0], sent + latency + block);
-        EXPECT_GE(heardAt[1], sent + block / 2 + latency);
-        EXPECT_LT(heardAt[1], sent + block / 2 + latency + block);
+        ASSERT_EQ(gNoteOffsets.size(), 2u);
+        const auto offsetOn = [](int32_t Card) {
+            for (const auto& [card, offset] : gNoteOffsets)
+                if (card == Card) return offset;
+            return -1;
+        };
+        // The block that holds the frame sent at plus the latency, at that frame.
+        const int64_t due[] = {sent + latency, sent + block / 2 + latency};
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_LE(heardAt[i], due[i]);
+            EXPECT_GT(heardAt[i] + block, due[i]);
+            EXPECT_EQ(offsetOn(gHeard[i].Card), due[i] - heardAt[i]);
+        }
+        EXPECT_NE(offsetOn(a.PortNumber), 0); // the case shows an offset
         EXPECT_EQ(gHeard[1].Event.Kind, 128);
     }
     // A full queue refuses without growing; off the clock everything queued plays at once.
+    const int32_t floats = fx.Rack->Info->StereoMsSamples;
     engine::BeginRenderRequest(engine::kNoFrame);
     engine::BeginRenderBlock(0, 48);
     size_t taken = 0;

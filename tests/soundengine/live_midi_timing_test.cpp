@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -54,52 +55,55 @@ protected:
     }
 };
 
-TEST_F(LiveClock, AnEventIsDueInTheFirstBlockThatStartsAtItsFrame)
+TEST_F(LiveClock, AnEventPlaysInTheBlockItsFrameFallsInAtItsOffset)
 {
-    // Sent at 1000, heard 352 frames later: the block starting at 1352 or after plays it.
+    // Sent at 1000, heard 352 frames later: the block of 1344..1391 plays it, 8 frames in.
     engine::SetLiveMidiLatency(352);
     engine::BeginRenderRequest(1248);
     engine::BeginRenderBlock(0, 48);
     EXPECT_EQ(engine::RenderBlockFrame(), 1248);
+    EXPECT_EQ(engine::RenderBlockFrames(), 48);
+    EXPECT_EQ(engine::LiveMidiOffset(1000), -1);
     EXPECT_FALSE(engine::LiveMidiDue(1000));
     engine::BeginRenderBlock(1, 48);
     EXPECT_EQ(engine::RenderBlockFrame(), 1296);
-    EXPECT_FALSE(engine::LiveMidiDue(1000));
+    EXPECT_EQ(engine::LiveMidiOffset(1000), -1);
     engine::BeginRenderRequest(1344);
     engine::BeginRenderBlock(0, 48);
-    EXPECT_FALSE(engine::LiveMidiDue(1000));
-    engine::BeginRenderBlock(1, 48);
+    EXPECT_EQ(engine::LiveMidiOffset(1000), 8);
     EXPECT_TRUE(engine::LiveMidiDue(1000));
+    // Its block's last frame, the next block's first.
+    EXPECT_EQ(engine::LiveMidiOffset(1000 + 39), 47);
+    EXPECT_EQ(engine::LiveMidiOffset(1000 + 40), -1);
+    EXPECT_EQ(engine::LiveMidiOffset(1000 - 8), 0);
     // Late events and untimed ones play at once.
-    EXPECT_TRUE(engine::LiveMidiDue(10));
-    EXPECT_TRUE(engine::LiveMidiDue(engine::kNoFrame));
+    EXPECT_EQ(engine::LiveMidiOffset(10), 0);
+    EXPECT_EQ(engine::LiveMidiOffset(engine::kNoFrame), 0);
     // A frame of another clock (far ahead) is not held back for ever.
-    EXPECT_TRUE(engine::LiveMidiDue(1000 + 10 * 48000));
+    EXPECT_EQ(engine::LiveMidiOffset(1000 + 10 * 48000), 0);
 }
 
 TEST_F(LiveClock, AcrossTheWrapOfTheServersCounterAndWithoutAClock)
 {
     engine::SetLiveMidiLatency(100);
-    engine::BeginRenderRequest(0xFFFFFFC0u);
+    engine::BeginRenderRequest(0xFFFFFF90u);
     engine::BeginRenderBlock(1, 48);
+    EXPECT_EQ(engine::RenderBlockFrame(), 0xFFFFFFC0u);
+    EXPECT_EQ(engine::LiveMidiOffset(0xFFFFFFA0u), -1); // due at 4, after the wrap
+    engine::BeginRenderBlock(2, 48);
     EXPECT_EQ(engine::RenderBlockFrame(), 0xFFFFFFF0u);
-    EXPECT_FALSE(engine::LiveMidiDue(0xFFFFFFA0u)); // due at 4, after the wrap
-    engine::BeginRenderRequest(0);
-    engine::BeginRenderBlock(0, 48);
-    EXPECT_FALSE(engine::LiveMidiDue(0xFFFFFFA0u));
-    engine::BeginRenderBlock(1, 48);
-    EXPECT_TRUE(engine::LiveMidiDue(0xFFFFFFA0u));
+    EXPECT_EQ(engine::LiveMidiOffset(0xFFFFFFA0u), 20);
     // An output off the server's clock (null device, ALSA) plays timed events at once.
     engine::BeginRenderRequest(engine::kNoFrame);
     engine::BeginRenderBlock(0, 48);
     EXPECT_EQ(engine::RenderBlockFrame(), engine::kNoFrame);
-    EXPECT_TRUE(engine::LiveMidiDue(123456));
+    EXPECT_EQ(engine::LiveMidiOffset(123456), 0);
 }
 
 // The JACK driver's cycles as they run: the rings render 2 ms quanta ahead of the periods, and
-// an event sent anywhere in a period is first seen by the render of the next one (the MIDI
-// client may run after the audio client). Answers the earliest and latest frames from sent to
-// played, the queue taken as the rack takes it.
+// an event sent anywhere in a period is taken before that cycle's render (the MIDI side of the
+// one client runs first). Answers the earliest and latest frames from sent to played, the queue
+// taken as the rack takes it.
 struct Spread {
     int64_t Least = INT64_MAX;
     int64_t Most = INT64_MIN;
@@ -117,13 +121,15 @@ Spread PlayEveryOffset(int32_t Period, int32_t FramesPerMs, int32_t Latency)
     const int32_t cycles = 4 * FramesPerMs + 4;
     for (int32_t k = 0; k < cycles; ++k) {
         const int64_t cycle = int64_t(k) * Period;
+        for (int32_t t = 0; k + 2 < cycles && t < Period; ++t)
+            queued.push_back(cycle + t);
         int64_t heard = cycle + rings.Lead();
         rings.Fill(Period, FramesPerMs, [&](float*) {
             engine::BeginRenderRequest(heard);
             for (int32_t j = 0; j < 2; ++j) {
                 engine::BeginRenderBlock(j, FramesPerMs);
-                while (!queued.empty() && engine::LiveMidiDue(queued.front())) {
-                    const int64_t took = engine::RenderBlockFrame() - queued.front();
+                for (int32_t at; !queued.empty() && (at = engine::LiveMidiOffset(queued.front())) >= 0;) {
+                    const int64_t took = engine::RenderBlockFrame() + at - queued.front();
                     s.Least = std::min(s.Least, took);
                     s.Most = std::max(s.Most, took);
                     queued.pop_front();
@@ -132,14 +138,12 @@ Spread PlayEveryOffset(int32_t Period, int32_t FramesPerMs, int32_t Latency)
             heard += 2 * FramesPerMs;
         });
         rings.CopyOut(Period, left.data(), right.data());
-        for (int32_t t = 0; k + 2 < cycles && t < Period; ++t)
-            queued.push_back(cycle + t);
     }
     engine::BeginRenderRequest(engine::kNoFrame);
     return s;
 }
 
-TEST_F(LiveClock, EveryOffsetSoundsWithinABlockOfTheLeastLatencyTheRingsAllow)
+TEST_F(LiveClock, EveryOffsetSoundsExactlyOnePeriodLaterOrAsSoonAsTheRingsAllow)
 {
     for (const int32_t perMs : {44, 48, 96})
         for (const int32_t period : {16, 32, 64, 96, 100, 128, 256, 512, 1024}) {
@@ -147,10 +151,13 @@ TEST_F(LiveClock, EveryOffsetSoundsWithinABlockOfTheLeastLatencyTheRingsAllow)
             const int32_t latency = engine::LiveMidiLatencyFrames(period, perMs);
             const Spread s = PlayEveryOffset(period, perMs, latency);
             EXPECT_EQ(s.Least, latency);
-            EXPECT_EQ(s.Most, latency + perMs - 1);
-            // A frame less, and some event finds its block already rendered.
+            EXPECT_EQ(s.Most, latency);
+            // Never more than a period, but where the rings hold more than a period ahead.
+            EXPECT_LE(latency, std::max(period, 2 * perMs));
+            if (latency == period) continue;
+            // A frame less, and some event finds its frame rendered already.
             const Spread shorter = PlayEveryOffset(period, perMs, latency - 1);
-            EXPECT_GT(shorter.Most, latency - 1 + perMs - 1);
+            EXPECT_GT(shorter.Most, latency - 1);
         }
 }
 

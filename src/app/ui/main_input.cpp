@@ -87,7 +87,6 @@
 #include "song/tempo_list.h"
 #include "song/track_master.h"
 #include "soundengine/engine_client_calls.h"
-#include "soundengine/live_midi_clock.h"
 #include "soundengine/midi_devices.h"
 #include "soundengine/recorders.h"
 #include "soundengine/sound_engine.h"
@@ -191,14 +190,9 @@ void MainInput::StartMidiRecorders()
     W.FMidiRecorder->SetActive(true);
     W.FRouter->EnableLive();
     W.FLiveRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
-    W.FLiveRecorder->SetDataProc(
-        [](void* data, void* record) {
-            const auto* m = static_cast<const TSPMidiInMessage*>(record);
-            static_cast<app::LiveMidiRoute*>(data)->Receive(m->Message, m->PortIndex,
-                                                            engine::DeliveringMidiFrame());
-        },
-        W.FRouter->Live());
+    W.FLiveRecorder->SetDataProc(&app::LiveMidiRoute::RecorderEntry, W.FRouter->Live());
     W.FLiveRecorder->SetActive(true);
+    W.FRouter->Live()->ListenInCycle(true);
 }
 
 ActiveWindowKind MainInput::ActiveKind() const

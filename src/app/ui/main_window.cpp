@@ -159,6 +159,8 @@ TAForm_Main::~TAForm_Main()
     SwitchAudioInput(false);
     FAudioRecorder.reset();
     FMidiRecorder.reset();
+    // The audio's cycle plays no more live notes into a rack that is about to go.
+    if (FRouter && FRouter->Live()) FRouter->Live()->ListenInCycle(false);
     FLiveRecorder.reset();
     if (DdeFileServer) DdeFileServer->OnCommand = nullptr;
     // Windows over the rack's cards go before the rack.

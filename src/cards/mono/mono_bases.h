@@ -6,6 +6,7 @@
 // They declare no effect-rack parameters and create no effect panels.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -265,15 +266,35 @@ public:
         bool first = true;
         for (int32_t i = 0; i < used; ++i) {
             TVORNVoice* base = Voices[size_t(i)].get();
-            if (!base || base->State == kVoiceFree) continue;
+            if (!base) continue;
+            if (base->State == kVoiceFree) {
+                // The end of a voice that started inside a block is still on its way.
+                if (base->Delay.Frames() == 0) continue;
+                if (first) std::fill(out, out + 2 * Frames(), 0.0f);
+                base->Delay.Drain(out);
+                OutputSounding = true;
+                first = false;
+                continue;
+            }
             auto& v = static_cast<V&>(*base);
             OutputSounding = true;
             UpdateVoiceModulation(v);
             float* block = Generate(v);
-            if (first)
+            if (v.Delay.Frames() > 0) {
+                // A voice started inside a block goes to the output through its delay.
+                std::array<float, 2 * synth::StartDelay::kMaxFrames> own;
+                CopyFirst(v, block, own.data());
+                v.Delay.Apply(own.data(), Frames());
+                if (first)
+                    std::copy_n(own.begin(), 2 * Frames(), out);
+                else
+                    for (int32_t j = 0; j < 2 * Frames(); ++j)
+                        out[j] += own[size_t(j)];
+            } else if (first) {
                 CopyFirst(v, block, out);
-            else
+            } else {
                 MixVoiceToOutput(v, block, out);
+            }
             first = false;
         }
         if (first) std::fill(out, out + 2 * Frames(), 0.0f);

@@ -1,7 +1,8 @@
 // Live MIDI in the running studio, as a musician plays a keyboard while working: notes played
 // while a modal dialog is open sound on the card the last window played, and a note-off goes
 // to the card its note-on went to when another card came to the front in between. The notes
-// come as the MIDI input thread hands them on, on a thread of their own.
+// come as the MIDI input thread hands them on, on a thread of their own, and as the audio's own
+// cycle takes them.
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
@@ -16,6 +17,7 @@
 #include "plugins/dsp_plugin_x.h"
 #include "rack/synth.h"
 #include "rack/ui/synth_form.h"
+#include "soundengine/live_midi_clock.h"
 #include "soundengine/midi_devices.h"
 #include "soundengine/sound_engine.h"
 #include "ui/journey/journey_rig.h"
@@ -33,6 +35,15 @@ void PlayLive(uint32_t Message)
         ApplicationEngineClient.Engine->FMidiDestinations.Run(&record);
     });
     input.join();
+}
+
+// What the MIDI side of the JACK client does with a message it reads, on that thread.
+bool TakeInCycle(uint32_t Message)
+{
+    bool taken = false;
+    std::thread cycle([&] { taken = engine::TakeMidiInCycle(Message, 0, engine::kNoFrame); });
+    cycle.join();
+    return taken;
 }
 
 float Level(TDSPPLuginX& Card)
@@ -107,6 +118,15 @@ TEST(JourneyLiveMidi, UnderADialogTheLastCardPlaysAndANoteOffFollowsItsNoteOn)
         PlayLive(0x90 | 67 << 8 | 100 << 16);
         EXPECT_TRUE(journey::PumpUntil([&] { return Level(b) > kSounding; }, 2000));
         PlayLive(0x80 | 67 << 8);
+
+        JOURNEY_STEP("notes taken in the audio's own cycle, as a JACK MIDI input's are");
+        ASSERT_TRUE(journey::PumpUntil([&] { return Level(b) < kSounding; }, 5000));
+        EXPECT_TRUE(TakeInCycle(0x90 | 69 << 8 | 100 << 16)) << "the start-up installs no cycle listener";
+        EXPECT_TRUE(journey::PumpUntil([&] { return Level(b) > kSounding; }, 2000));
+        FrontRack(main, rack, a);
+        TakeInCycle(0x80 | 69 << 8);
+        EXPECT_TRUE(journey::PumpUntil([&] { return Level(b) < kSounding; }, 5000)) << "its note-off went elsewhere";
+        EXPECT_LT(Level(a), kSounding);
     });
     EXPECT_EQ(rc, 0);
 }
