@@ -94,8 +94,10 @@ constexpr const char* kMatrixTip =
 
 // ---- peaks ----
 
-constexpr int32_t kPeakWave = 469, kPeakFrq = 477, kPeakAmp = 485, kPeakPhase = 493, kPeakDC = 501, kPeakMod = 509,
-                  kPeakLen = 533;
+constexpr int32_t kPeakWave = Off(OscOffset::PAM1Wave), kPeakFrq = Off(OscOffset::PAM1Frq),
+                  kPeakAmp = Off(OscOffset::PAM1Amp), kPeakPhase = Off(OscOffset::PAM1Phase),
+                  kPeakDC = Off(OscOffset::PAM1YOffset), kPeakMod = Off(OscOffset::PAM1Mod1),
+                  kPeakLen = Off(OscOffset::PAM1Len);
 constexpr int32_t kPeakModCount = 24;
 
 // The centre is CentreRandom x r + CentreFixed, r drawn once per command.
@@ -112,15 +114,54 @@ constexpr float kAmpCentre = 0.76631159f;
 constexpr float kAmpCoarse = 0.33288947f;
 constexpr float kWaveSpread = 46.0f / 255.0f;
 
+// The peak commands of the "Compose" popup and the reset buttons, as the menus carry them.
+enum PeakCommand : int32_t {
+    kRandomPhaseFine = 1,
+    kRandomPhaseMedium = 2,
+    kRandomPhaseCoarse = 3,
+    kRandomAmpFine = 4,
+    kRandomAmpMedium = 5,
+    kRandomAmpCoarse = 6,
+    kRandomFrqFine = 7,
+    kRandomFrqMedium = 8,
+    kRandomFrqCoarse = 9,
+    kRandomWave = 10,
+    kRandomLenFine = 12,
+    kRandomLenMedium = 13,
+    kRandomLenCoarse = 14,
+    kComposeCoarse = 15,
+    kComposeMedium = 16,
+    kComposeFine = 17,
+    kRandomDCFine = 18,
+    kRandomDCMedium = 19,
+    kRandomDCCoarse = 20,
+    kResetAll = 21,
+    kResetWave = 22,
+    kResetFrq = 23,
+    kResetAmp = 24,
+    kResetPhase = 25,
+    kResetDC = 26,
+    kResetLen = 27,
+    kResetMod = 28,
+};
+
 constexpr PeakRandomizer kPeakRandomizers[] = {
-    {1, "Phase Fine", kPeakPhase, 0.125f, 1, 0},      {2, "Phase Medium", kPeakPhase, 0.25f, 1, 0},
-    {3, "Phase Coarse", kPeakPhase, 0.5f, 0, 0.5f},   {4, "Amp Fine", kPeakAmp, 0.05f, 0, kAmpCentre},
-    {5, "Amp Medium", kPeakAmp, 0.1f, 0, kAmpCentre}, {6, "Amp Coarse", kPeakAmp, kAmpCoarse, 0, 0.5f},
-    {7, "Frq Fine", kPeakFrq, 0.125f, 0.4f, 0.2f},    {8, "Frq Medium", kPeakFrq, 0.25f, 0.4f, 0.2f},
-    {9, "Frq Coarse", kPeakFrq, 0.5f, 0, 0.5f},       {10, "Wave", kPeakWave, kWaveSpread, 0, kWaveSpread},
-    {12, "Len Fine", kPeakLen, 0.1f, 0.1f, 0},        {13, "Len Medium", kPeakLen, 0.2f, 0.2f, 0},
-    {14, "Len Coarse", kPeakLen, 0.3f, 0.3f, 0},      {18, "DC Fine", kPeakDC, 0.125f, 1, 0},
-    {19, "DC Medium", kPeakDC, 0.25f, 1, 0},          {20, "DC Coarse", kPeakDC, 0.5f, 0, 0.5f},
+    {kRandomPhaseFine, "Phase Fine", kPeakPhase, 0.125f, 1, 0},
+    {kRandomPhaseMedium, "Phase Medium", kPeakPhase, 0.25f, 1, 0},
+    {kRandomPhaseCoarse, "Phase Coarse", kPeakPhase, 0.5f, 0, 0.5f},
+    {kRandomAmpFine, "Amp Fine", kPeakAmp, 0.05f, 0, kAmpCentre},
+    {kRandomAmpMedium, "Amp Medium", kPeakAmp, 0.1f, 0, kAmpCentre},
+    {kRandomAmpCoarse, "Amp Coarse", kPeakAmp, kAmpCoarse, 0, 0.5f},
+    {kRandomFrqFine, "Frq Fine", kPeakFrq, 0.125f, 0.4f, 0.2f},
+    {kRandomFrqMedium, "Frq Medium", kPeakFrq, 0.25f, 0.4f, 0.2f},
+    {kRandomFrqCoarse, "Frq Coarse", kPeakFrq, 0.5f, 0, 0.5f},
+    {kRandomWave, "Wave", kPeakWave, kWaveSpread, 0, kWaveSpread},
+    {kRandomLenFine, "Len Fine", kPeakLen, 0.1f, 0.1f, 0},
+    {kRandomLenMedium, "Len Medium", kPeakLen, 0.2f, 0.2f, 0},
+    {kRandomLenCoarse, "Len Coarse", kPeakLen, 0.3f, 0.3f, 0},
+    {kRandomDCFine, "DC Fine", kPeakDC, 0.125f, 1, 0},
+    {kRandomDCMedium, "DC Medium", kPeakDC, 0.25f, 1, 0},
+    {kRandomDCCoarse, "DC Coarse", kPeakDC, 0.5f, 0, 0.5f},
 };
 
 struct PeakCombination {
@@ -130,13 +171,21 @@ struct PeakCombination {
 };
 
 constexpr PeakCombination kPeakCombinations[] = {
-    {15, "Coarse", {3, 6, 9, 14, 20}},
-    {16, "Medium", {2, 5, 8, 13, 19}},
-    {17, "Fine", {1, 4, 7, 12, 18}},
+    {kComposeCoarse,
+     "Coarse",
+     {kRandomPhaseCoarse, kRandomAmpCoarse, kRandomFrqCoarse, kRandomLenCoarse, kRandomDCCoarse}},
+    {kComposeMedium,
+     "Medium",
+     {kRandomPhaseMedium, kRandomAmpMedium, kRandomFrqMedium, kRandomLenMedium, kRandomDCMedium}},
+    {kComposeFine, "Fine", {kRandomPhaseFine, kRandomAmpFine, kRandomFrqFine, kRandomLenFine, kRandomDCFine}},
 };
 
 // The "Compose" popup; 0 is the separator.
-constexpr int32_t kComposeMenu[] = {17, 16, 15, 0, 10, 7, 8, 9, 4, 5, 6, 1, 2, 3, 18, 19, 20, 12, 13, 14};
+constexpr int32_t kComposeMenu[] = {kComposeFine,       kComposeMedium,     kComposeCoarse,   0,
+                                    kRandomWave,        kRandomFrqFine,     kRandomFrqMedium, kRandomFrqCoarse,
+                                    kRandomAmpFine,     kRandomAmpMedium,   kRandomAmpCoarse, kRandomPhaseFine,
+                                    kRandomPhaseMedium, kRandomPhaseCoarse, kRandomDCFine,    kRandomDCMedium,
+                                    kRandomDCCoarse,    kRandomLenFine,     kRandomLenMedium, kRandomLenCoarse};
 
 struct PeakReset {
     int32_t Command;
@@ -146,14 +195,14 @@ struct PeakReset {
 };
 
 constexpr PeakReset kPeakResets[] = {
-    {21, "All", 0, 0},
-    {22, "Wave", kPeakWave, kPeakCount},
-    {23, "Frq", kPeakFrq, kPeakCount},
-    {24, "Amp", kPeakAmp, kPeakCount},
-    {25, "Phase", kPeakPhase, kPeakCount},
-    {26, "DC", kPeakDC, kPeakCount},
-    {27, "Len", kPeakLen, kPeakCount},
-    {28, "Mod", kPeakMod, kPeakModCount},
+    {kResetAll, "All", 0, 0},
+    {kResetWave, "Wave", kPeakWave, kPeakCount},
+    {kResetFrq, "Frq", kPeakFrq, kPeakCount},
+    {kResetAmp, "Amp", kPeakAmp, kPeakCount},
+    {kResetPhase, "Phase", kPeakPhase, kPeakCount},
+    {kResetDC, "DC", kPeakDC, kPeakCount},
+    {kResetLen, "Len", kPeakLen, kPeakCount},
+    {kResetMod, "Mod", kPeakMod, kPeakModCount},
 };
 
 bool ValidOsc(int32_t Osc) { return Osc >= 0 && Osc < kOscCount; }
