@@ -149,7 +149,7 @@ void KeyboardController::SendToSynth(int32_t Kind, int32_t Data1, int32_t Data2)
     if (!Target.Synth) return;
     TEventRecord event;
     event.Kind = uint8_t(Kind);
-    event.Time = Target.Sequencer ? Target.Sequencer->PlayTick : 0;
+    event.Time = Target.Sequencer ? Target.Sequencer->PlayTick.Get() : 0;
     event.Data1 = Data1;
     event.Data2 = Data2;
     event.Duration = kNoteLength;

@@ -346,7 +346,7 @@ void AudioRecording::AudioInputBlock(const TSPAudioInputBlock& block)
 {
     if (!Delivering() || block.PortIndex < 0 || size_t(block.PortIndex) >= inputs_.size()) return;
     const int32_t drop = inputs_[size_t(block.PortIndex)].Dropped(FramesOf(block), RateOf(block));
-    const int32_t tick = std::atomic_ref<int32_t>(seq_.PlayTick).load(std::memory_order_relaxed);
+    const int32_t tick = seq_.PlayTick.Get();
     for (auto& e : entries_)
         if (e->Kind == kSourceAudioInput && e->Input == block.PortIndex) PassTake(*e, tick).Write(block, drop, tick);
 }
@@ -354,7 +354,7 @@ void AudioRecording::AudioInputBlock(const TSPAudioInputBlock& block)
 void AudioRecording::RecordPluginAudioBlock(TSequencerTrack& track, const TSPAudioInputBlock& block)
 {
     if (!Delivering()) return;
-    const int32_t tick = std::atomic_ref<int32_t>(seq_.PlayTick).load(std::memory_order_relaxed);
+    const int32_t tick = seq_.PlayTick.Get();
     for (auto& e : entries_) {
         if (e->Track != &track || e->Kind != kSourceSynth || e->Input != block.PortIndex) continue;
         const int32_t drop = e->Skip.Dropped(FramesOf(block), RateOf(block));

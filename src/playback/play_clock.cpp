@@ -63,7 +63,8 @@ private:
 
 // ---- positions ----
 
-TSequencerPosition::TSequencerPosition(song::PlayClock& owner, int32_t& mirror) : owner_(owner), mirror_(mirror)
+TSequencerPosition::TSequencerPosition(song::PlayClock& owner, TRelaxedValue<int32_t>& mirror)
+    : owner_(owner), mirror_(mirror)
 {
     Reset();
     ResetFreeRun();

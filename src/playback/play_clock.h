@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/relaxed_value.h"
 #include "playback/midi_output.h"
 #include "song/meter_keys.h"
 #include "plugins/vst_abi.h"
@@ -59,7 +60,7 @@ public:
     using TPositionSetEvent = std::function<void(TSequencerPosition&)>;
 
     // mirror: the sequencer's copy of the tick that the track master reads.
-    TSequencerPosition(song::PlayClock& owner, int32_t& mirror);
+    TSequencerPosition(song::PlayClock& owner, TRelaxedValue<int32_t>& mirror);
 
     void Reset();
     void ResetFreeRun();
@@ -96,7 +97,7 @@ private:
     void Mirror() { mirror_ = Tick; }
 
     song::PlayClock& owner_;
-    int32_t& mirror_;
+    TRelaxedValue<int32_t>& mirror_;
 };
 
 namespace song {

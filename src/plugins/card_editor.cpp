@@ -347,7 +347,9 @@ void TDSPPLuginX::RefreshParameter(int32_t Index, bool Immediate)
 
 void TDSPPLuginX::RefreshControl(int32_t Index)
 {
-    if (Index < 0 || size_t(Index) >= ParamStates.size() || UpdateCount > 0) return;
+    if (Index < 0 || size_t(Index) >= ParamStates.size() ||
+        std::atomic_ref<int32_t>(UpdateCount).load(std::memory_order_relaxed) > 0)
+        return;
     if (auto* c = static_cast<TSPThemeGUIControl*>(ParamStates[size_t(Index)].Control)) c->Invalidate(false);
 }
 

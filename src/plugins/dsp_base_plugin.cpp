@@ -261,13 +261,15 @@ int32_t TDSPBasePlugin::EffectiveResetMode() const
 
 void TDSPBasePlugin::BeginUpdate(bool FullUpdate)
 {
-    ++UpdateCount;
+    // The editor reads the count on the window thread while a program change in the block
+    // brackets itself.
+    std::atomic_ref<int32_t>(UpdateCount).fetch_add(1, std::memory_order_relaxed);
     if (EffectiveResetMode() == 1) ResetAllControllers();
 }
 
 void TDSPBasePlugin::EndUpdate(bool FullUpdate)
 {
-    --UpdateCount;
+    std::atomic_ref<int32_t>(UpdateCount).fetch_sub(1, std::memory_order_relaxed);
     {
         cards::PluginLock lock(*this);
         ProgramDataChanged();

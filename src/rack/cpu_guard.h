@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/relaxed_value.h"
+
 namespace rack {
 // A monotonic tick counter; tests give exact counts.
 using TickSource = int64_t (*)();
@@ -39,11 +41,12 @@ public:
     float Ratio = 0;
     int32_t WindowLength = 100;
     float RatioThreshold = 0.5f;
-    bool Armed = false;
-    int32_t Percent = 80;
+    // The status line reads the load and whether the guard is armed while the block sets them.
+    TRelaxedValue<bool> Armed = false;
+    TRelaxedValue<int32_t> Percent = 80;
     uint32_t OverloadedCount = 1;
     uint32_t NormalCount = 15;
-    float Load = 0;
+    TRelaxedValue<float> Load = 0;
     bool Suspended = false;
     bool Enabled = true;
     int32_t ArmingCount = 4;

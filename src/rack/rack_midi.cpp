@@ -33,7 +33,7 @@ struct CardRequest {
     TCardMidiEvent Event{};
 };
 
-int32_t SongTick(const TSequencer* Sequencer) { return Sequencer ? Sequencer->PlayTick : 0; }
+int32_t SongTick(const TSequencer* Sequencer) { return Sequencer ? Sequencer->PlayTick.Get() : 0; }
 
 TRizudUdivRecord* RecordOfCard(const TSynth& Rack, const TDSPPLuginX* Card)
 {

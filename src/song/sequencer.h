@@ -254,8 +254,9 @@ public:
     int32_t EditCounter = 0;
     int32_t SongBankSelect = 0;
     // Where the clock plays; the clock keeps it.
-    int32_t PlayTick = 0;
-    int32_t MidiOutTick = 0;
+    // Play-back sets them in every block; the windows read them.
+    TRelaxedValue<int32_t> PlayTick = 0;
+    TRelaxedValue<int32_t> MidiOutTick = 0;
     std::string FileName = "Untitled1.cmc";
     TProjectSettings ProjectSettings{};
     TSongInfo SongInfo;

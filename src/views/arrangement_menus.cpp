@@ -369,7 +369,9 @@ void ArrangementMenus::BuildLocateMenu(TMenuItemModel& parent)
         AddClick(parent, l.caption, [this](const TMenuItemModel& i) {
             if (!Layout) return;
             const TSequencer& seq = master_.Sequencer();
-            Layout->SetScrollTick(i.Tag == 2 ? seq.LoopEnd.Get() : i.Tag == 1 ? seq.LoopStart.Get() : seq.PlayTick);
+            Layout->SetScrollTick(i.Tag == 2   ? seq.LoopEnd.Get()
+                                  : i.Tag == 1 ? seq.LoopStart.Get()
+                                               : seq.PlayTick.Get());
         }).Tag = l.tag;
 }
 

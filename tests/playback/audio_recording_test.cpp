@@ -206,7 +206,7 @@ TEST(AudioRecording, EngineInputBecomesATakeFromTheFrameTheLatencyEnds)
                     TSPCallbackArg arg{FakeEngine::data, &block};
                     FakeEngine::proc(&arg);
                 }
-                s.seq.PlayTick += 10;
+                s.seq.PlayTick = s.seq.PlayTick + 10;
             }
             EXPECT_EQ(render.Allocations(), 0u);
         }

@@ -167,6 +167,28 @@ TEST(PlayClock, TheLoopSetWhilePlayingIsTakenByTheAudioThread)
     }
 }
 
+TEST(PlayClock, TheWindowsReadTheSongPositionWhileTheAudioThreadMovesIt)
+{
+    ClockSong s;
+    TSequencer& seq = s.song.seq;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int32_t i = 0; i < 5000; ++i)
+            s.clock.ProcessBlock(1.0f);
+        done = true;
+    });
+    int32_t last = 0;
+    while (!done.load()) {
+        const int32_t tick = seq.PlayTick;
+        ASSERT_GE(tick, last) << "the position went back";
+        ASSERT_GE(seq.MidiOutTick + 0, 0);
+        last = tick;
+    }
+    audio.join();
+    EXPECT_EQ(seq.PlayTick, s.Tick());
+    EXPECT_EQ(s.Tick(), 1200);
+}
+
 TEST(PlayClock, MidiOutPositionWaitsItsStartDelayAfterStartAndAfterEveryWrap)
 {
     ClockSong s;

@@ -1,6 +1,7 @@
 // The card's headless editor: title panel, parameter controls, deferred refreshes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "foundation/application.h"
@@ -198,6 +199,26 @@ TEST_F(CardEditor, ChangeFromAnotherThreadRefreshesAfterThePumpOnly)
     Pump();
     EXPECT_TRUE(card.refreshed.empty());
     --card.UpdateCount;
+}
+
+// A program change in the block opens and closes its bracket while the editor refreshes.
+TEST_F(CardEditor, TheEditorRefreshesWhileTheBlockBracketsAnUpdate)
+{
+    EditorCard card(cards::kKindEffect);
+    card.Initialize();
+    Pump();
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int i = 0; i < 2000; ++i) {
+            card.BeginUpdate(false);
+            card.EndUpdate(false);
+        }
+        done = true;
+    });
+    while (!done.load())
+        card.RefreshControl(kOwn);
+    audio.join();
+    EXPECT_EQ(card.UpdateCount, 0);
 }
 
 TEST_F(CardEditor, ControlChangeSetsTheParameterAndTellsTheHost)

@@ -1,6 +1,10 @@
 // The CPU guard, on exact tick counts: 1000 ticks per millisecond, renders of 10 ms.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 #include "rack/cpu_guard.h"
 
 namespace {
@@ -97,4 +101,26 @@ TEST(CPUGuard, SettersClamp)
     EXPECT_EQ(g.ArmingCount, 1);
     EXPECT_EQ(g.RenderSpan, 1);
     EXPECT_EQ(g.ThresholdTicksPerMs, 1.0);
+}
+
+// The status line shows the load and the overload lamp while the audio thread measures.
+TEST(CPUGuard, TheStatusLineReadsTheLoadWhileTheBlockMeasuresIt)
+{
+    TCPUGuard guard;
+    guard.SetRenderSpan(1);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int32_t i = 0; i < 20000; ++i) {
+            guard.Start();
+            guard.Stop();
+        }
+        done = true;
+    });
+    while (!done.load()) {
+        const float load = guard.Load;
+        ASSERT_TRUE(std::isfinite(load) && load >= 0.0f) << load;
+        (void)(guard.Armed && load > float(guard.Percent));
+    }
+    audio.join();
+    EXPECT_GE(guard.Load, 0.0f);
 }

@@ -274,7 +274,7 @@ TEST_F(RackMidi, PcKeyboardNotesAreRecordedThroughTheCardsReport)
     fx.Rack->SelectActiveCard(card.PortNumber);
     RecordingSong song(*fx.Rack, card);
     fx.Rack->KeyboardNoteOn(64, 100);
-    song.seq.PlayTick += 240;
+    song.seq.PlayTick = song.seq.PlayTick + 240;
     fx.Rack->KeyboardNoteOff(64);
     const auto events = song.Events();
     ASSERT_FALSE(events.empty());
@@ -460,7 +460,7 @@ TEST_F(RackMidi, CallsFromTheAudioThreadWaitForTheGuiThreadAndAllocateNothing)
     EXPECT_TRUE(song.Events().empty());
     // The values and the time are those of the moment the card asked.
     card.SetParameterNormalized(kParameter, 0.75f);
-    song.seq.PlayTick += 500;
+    song.seq.PlayTick = song.seq.PlayTick + 500;
     fx.Rack->RunPendingRequests();
     EXPECT_EQ(panel,
               (std::vector<std::pair<int32_t, int32_t>>{
