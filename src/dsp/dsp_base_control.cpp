@@ -39,6 +39,19 @@ void TDSPBaseControl::FreeBuffers()
     FBlockCapacity = kUnlimited;
 }
 
+void TDSPBaseControl::TakeBlocks(TDSPBaseControl& From)
+{
+    FreeBuffers();
+    InputBlockRaw = From.InputBlockRaw;
+    OutputBlockRaw = From.OutputBlockRaw;
+    InputBlock = From.InputBlock;
+    OutputBlock = From.OutputBlock;
+    FBlockCapacity = From.FBlockCapacity;
+    From.ResetBuffers();
+    Buffered = FBlockCapacity != kUnlimited;
+    ClearBuffers();
+}
+
 void TDSPBaseControl::SetInfo(TDSPRateInfo& Record)
 {
     RunPosition = -1;

@@ -24,6 +24,10 @@ public:
     virtual void SetSampleRate(int32_t Rate, int32_t Block);
     virtual void ClearBuffers();
 
+    // Takes the own blocks From holds (From is left with none): a successor of the same record
+    // needs no allocation.
+    void TakeBlocks(TDSPBaseControl& From);
+
     TDSPRateInfo* CreatePrivateInfo();
     void FollowSharedInfo() { FollowShared = true; }
     // Moves Stored toward Target by one millisecond step; returns the per-sample ramp increment.

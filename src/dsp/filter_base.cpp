@@ -66,6 +66,16 @@ void TDSPFilter::ReleaseBuffers()
     ResetBuffers();
 }
 
+void TDSPFilter::TakeBlocks(TDSPFilter& From)
+{
+    for (int k = 0; k < 3; ++k) {
+        FParamStore[k] = std::move(From.FParamStore[k]);
+        std::fill(FParamStore[k].begin(), FParamStore[k].end(), 0.0f);
+        ParamBlocks[k] = FParamStore[k].empty() ? nullptr : FParamStore[k].data();
+    }
+    TDSPControl::TakeBlocks(From);
+}
+
 void TDSPFilter::ResetBuffers()
 {
     TDSPControl::ResetBuffers();

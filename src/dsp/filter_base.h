@@ -79,6 +79,9 @@ public:
     virtual void ProcessBandwidthModSample();
     virtual void ProcessBandwidthCutoffModSample();
 
+    // Takes From's own and parameter blocks, as TDSPBaseControl::TakeBlocks does.
+    void TakeBlocks(TDSPFilter& From);
+
     void SetCutoffAndFill(float Value);
     void BeginUpdate() { ++UpdateLock; }
     void EndUpdate();

@@ -33,57 +33,15 @@ template <class... T> struct FilterTypes {
 
 // In the order of the stored type number.
 using KnownTypes = FilterTypes<
-    TButterworthFilter1LP,
-    TButterworthFilter1HP,
-    TButterworthFilter2LP,
-    TButterworthFilter2HP,
-    TButterworthFilter2BP,
-    TButterworthFilter2BR,
-    TDSPOnePoleFilterLP,
-    T24DBResonantLPFilter1,
-    T24DBResonantFilter3,
-    T24DBResonantFilter2LP,
-    T24DBResonantFilter2HP,
-    T24DBResonantFilter2BP,
-    TXResonantFilter1,
-    TStateVariableFilter1LP,
-    TStateVariableFilter1HP,
-    TStateVariableFilter1BP,
-    TStateVariableFilter1NOTCH,
-    TStateVariableFilter1PEAKING,
-    TIIRNotchFilter1,
-    TResonatorFilter2,
-    TRBJFilterLP,
-    TRBJFilterHP,
-    TRBJFilterBPFS,
-    TRBJFilterBPFP,
-    TRBJFilterNotch,
-    TRBJFilterAPF,
-    TRBJFilterPeakIngEQ,
-    TRBJFilterLowShelf,
-    TRBJFilterHighShelf,
-    TCFilterXBP,
-    TCFilterXPhaser,
-    TBiquadFilter14PoleEQ1,
-    TBiquadFilter14PoleEQ2,
-    TBiquadFilter14PoleLP,
-    TBiquadFilter1Vocal1,
-    TBiquadFilter1Vocal2,
-    TPinkNoiseFilter,
-    TPinkNoiseFilter,
-    TDummyFilter,
-    TSimpleLP,
-    TSimpleHP,
-    TPoleDCBlockFilter,
-    TPoleAllpassFilter,
-    TSimple1F2Pole,
-    TMoogFilter,
-    T303Filter,
-    TSimpleLP2Pole,
-    TLowLP1,
-    TLowLP2,
-    TLowLP3,
-    TLowLP4>;
+    TButterworthFilter1LP, TButterworthFilter1HP, TButterworthFilter2LP, TButterworthFilter2HP, TButterworthFilter2BP,
+    TButterworthFilter2BR, TDSPOnePoleFilterLP, T24DBResonantLPFilter1, T24DBResonantFilter3, T24DBResonantFilter2LP,
+    T24DBResonantFilter2HP, T24DBResonantFilter2BP, TXResonantFilter1, TStateVariableFilter1LP, TStateVariableFilter1HP,
+    TStateVariableFilter1BP, TStateVariableFilter1NOTCH, TStateVariableFilter1PEAKING, TIIRNotchFilter1,
+    TResonatorFilter2, TRBJFilterLP, TRBJFilterHP, TRBJFilterBPFS, TRBJFilterBPFP, TRBJFilterNotch, TRBJFilterAPF,
+    TRBJFilterPeakIngEQ, TRBJFilterLowShelf, TRBJFilterHighShelf, TCFilterXBP, TCFilterXPhaser, TBiquadFilter14PoleEQ1,
+    TBiquadFilter14PoleEQ2, TBiquadFilter14PoleLP, TBiquadFilter1Vocal1, TBiquadFilter1Vocal2, TPinkNoiseFilter,
+    TPinkNoiseFilter, TDummyFilter, TSimpleLP, TSimpleHP, TPoleDCBlockFilter, TPoleAllpassFilter, TSimple1F2Pole,
+    TMoogFilter, T303Filter, TSimpleLP2Pole, TLowLP1, TLowLP2, TLowLP3, TLowLP4>;
 static_assert(KnownTypes::Makers.size() == kMultiFilterTypeCount);
 
 constexpr auto& kFilterTypes = KnownTypes::Makers;
@@ -157,7 +115,7 @@ void TDSPMultiFilter::ClearBuffers()
     if (FFilter) FFilter->ClearBuffers();
 }
 
-void TDSPMultiFilter::Recalculate() { ConfigureFilter(*FFilter); }
+void TDSPMultiFilter::Recalculate() { ConfigureFilter(*FFilter, nullptr); }
 
 void TDSPMultiFilter::SetBandwidthOffsetsCutoff(bool Flag)
 {
@@ -178,14 +136,15 @@ void TDSPMultiFilter::SetFilterType(float Value)
     Ready = true;
 }
 
-void TDSPMultiFilter::ConfigureFilter(TDSPFilter& F)
+void TDSPMultiFilter::ConfigureFilter(TDSPFilter& F, TDSPFilter* BlocksFrom)
 {
     // The owned filter reads the node's own record. Taking only its rate into the record
     // it started with would rewrite the process-wide default record and leave the filter
     // on that record's half rate and block length.
     F.FollowSharedInfo();
-    F.SetBuffered(Buffered);
+    F.SetBuffered(Buffered && !BlocksFrom);
     F.SetInfo(*Info);
+    if (BlocksFrom) F.TakeBlocks(*BlocksFrom);
     F.ClearBuffers();
     F.Recalculate();
 }
@@ -197,7 +156,11 @@ void TDSPMultiFilter::RebuildFilter()
     TFilterPtr old = std::move(FFilter);
     FFilter = TFilterPtr(KnownTypes::Placers[size_t(type)](place));
     FPlace = place == FPlaces.get() ? 0 : 1;
-    ConfigureFilter(*FFilter);
+    // A buffered successor takes the blocks its predecessor holds for this record, so a type
+    // change in the block allocates nothing.
+    const int32_t data = std::max(Info->BlockLength, Info->SamplesPerMs);
+    const bool handOver = old && Buffered && old->Buffered && old->BlockCapacity() >= data;
+    ConfigureFilter(*FFilter, handOver ? old.get() : nullptr);
     if (old)
         TakeOver(*old, *FFilter);
     else
@@ -216,7 +179,7 @@ void TDSPMultiFilter::TakeOver(const TDSPFilter& Old, TDSPFilter& Next) const
 std::unique_ptr<TDSPFilter> TDSPMultiFilter::BuildConfigured(int16_t Type)
 {
     auto f = dsp::MakeMultiFilterType(Type);
-    ConfigureFilter(*f);
+    ConfigureFilter(*f, nullptr);
     return f;
 }
 

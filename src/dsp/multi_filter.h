@@ -84,7 +84,8 @@ private:
 
     void RebuildFilter();
     void* FreePlace() const;
-    void ConfigureFilter(TDSPFilter& F);
+    // BlocksFrom: a buffered filter whose blocks F takes instead of allocating its own.
+    void ConfigureFilter(TDSPFilter& F, TDSPFilter* BlocksFrom);
     // A configured filter of the new type takes the old one's place, as every type change does.
     void TakeOver(const TDSPFilter& Old, TDSPFilter& Next) const;
     std::unique_ptr<TDSPFilter> BuildConfigured(int16_t Type);

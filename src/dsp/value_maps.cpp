@@ -210,6 +210,13 @@ float TValueMap::InterpolatedValueAt(float p) const
     return Signed ? (2 * v - 1) * float(Range) : v * float(Range);
 }
 
+void AssignMap(TValueMap& To, const TValueMap& Source)
+{
+    To.Assign(&Source);
+    // Assign leaves the reading mode out; a copy must read the map as the source does.
+    To.Interpolated = Source.Interpolated;
+}
+
 bool TValueMap::IsMarkedIndex(int32_t i) const
 {
     if (MarkStep == 0) return true;

@@ -88,6 +88,9 @@ public:
     bool IsDefault() const override;
 };
 
+// Source's values and reading into To, as every copy of a stored map takes them.
+void AssignMap(TValueMap& To, const TValueMap& Source);
+
 class TSignedValueMap : public TValueMap {
 public:
     TSignedValueMap();

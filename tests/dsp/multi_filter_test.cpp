@@ -321,3 +321,31 @@ TEST(MultiFilter, TypesQueuedWhileRenderingChangeOnlyAtBlockStarts)
 }
 
 } // namespace
+
+// A buffered node (a card's voice filter that runs on its own blocks) changing type in the
+// block hands its blocks on: nothing is allocated, and the new type filters as a bare one.
+TEST(MultiFilter, ABufferedNodeChangesEveryTypeWithoutAllocatingAndFiltersAsThatTypeAlone)
+{
+    const auto in = Noise(960, 0.8f, 5);
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        auto m = Node(rate);
+        SetParameters(m->Filter(), 2000.0f, 0.6f, 0.3f);
+        for (int32_t type = 0; type < kMultiFilterTypeCount; ++type) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, type " + std::to_string(type));
+            m->SetFilterType(float((type + 25) % kMultiFilterTypeCount));
+            NodeBlocks(*m, in); // state in the type before
+            const float* blocks = m->Filter().ParamBlocks[0];
+            {
+                tlv_test::RenderScope scope;
+                m->SetFilterType(float(type));
+            }
+            ASSERT_EQ(m->FilterType(), type);
+            EXPECT_TRUE(m->Filter().Buffered);
+            EXPECT_EQ(m->Filter().ParamBlocks[0], blocks);
+            const std::vector<float> got = NodeBlocks(*m, in);
+            std::vector<float> want = BareRun(type, rate, 2000.0f, 0.6f, 0.3f, in);
+            want.resize(got.size()); // whole blocks only
+            EXPECT_EQ(got, want);
+        }
+    }
+}

@@ -24,10 +24,8 @@ using namespace rack_test;
 
 namespace {
 
-// Not yet: a buffered filter of a new type gets its blocks (BSynth); an FFT filter or
-// oscillator switched on builds its tables (Universal).
+// Not yet: an FFT filter or oscillator switched on builds its tables (Universal).
 const std::set<std::string_view> kStillAllocating = {
-    "ZRPLITESYNTH1LIB.DLL",
     "SPUNIVERSALLIBXCV.DLL",
 };
 
@@ -173,9 +171,9 @@ TEST(LiveParameterChanges, EveryCardAppliesEveryValueInItsBlockWithoutAllocating
             // The first few tell where; the count tells how much.
             for (size_t f = 0; f < std::min<size_t>(faults.size(), 3); ++f)
                 ADD_FAILURE() << faults[f].Card << " at " << rate << " Hz, parameter " << faults[f].Parameter
-                              << " set to " << faults[f].Value << ": " << faults[f].Seen.Allocations
-                              << " allocations, " << faults[f].Seen.OtherLocks << " other locks, "
-                              << faults[f].Seen.LongWaits << " long waits in the block";
+                              << " set to " << faults[f].Value << ": " << faults[f].Seen.Allocations << " allocations, "
+                              << faults[f].Seen.OtherLocks << " other locks, " << faults[f].Seen.LongWaits
+                              << " long waits in the block";
             if (faults.size() > 3) ADD_FAILURE() << row.LibraryName << ": " << faults.size() << " such blocks in all";
         }
         EXPECT_EQ(swept, int(rack::kRegistry.size())) << rate;

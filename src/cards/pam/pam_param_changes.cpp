@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "cards/pam/pam_param_table.h"
 #include "cards/pam/pam_synth.h"
@@ -166,9 +165,17 @@ void TPAMSynth::EndUpdate(bool FullUpdate)
     BuildVoiceChain();
 }
 
+void TPAMSynth::SetRateConstants()
+{
+    const float rate = float(Info->SampleRate);
+    RadiansPerHz = 6.28319f * (1.0f / rate);
+    MaxBandFrequency = rate * 0.125f;
+}
+
 void TPAMSynth::SetInfo(TDSPRateInfo& Record)
 {
     Inherited::SetInfo(Record);
+    SetRateConstants();
     if (!Initialized) return;
     // Times in samples, the string length, the pipe frequency adjusts and the vocoder bands.
     static constexpr OscOffset kRateOffsets[] = {P::PattTime,     P::PrelTime,       P::Delay,
@@ -585,9 +592,9 @@ void TPAMSynth::Setters::Vocode(const Osc& x)
         x.S.VocodeBandGain[b] = Level(float(x.N));
         return;
     }
-    const float rate = x.Rate();
-    const float f = std::clamp(float(x.N) / 1000.0f * rate / 8.0f, 10.0f, rate / 8.0f);
-    x.S.VocodeBandCoef[b] = f * 2.0f * std::numbers::pi_v<float> / rate;
+    const float top = x.C.MaxBandFrequency;
+    const float f = std::clamp(float(x.N) / 1000.0f * top, 10.0f, top);
+    x.S.VocodeBandCoef[b] = f * x.C.RadiansPerHz;
 }
 
 void TPAMSynth::Setters::Harmonics(const Osc& x)

@@ -333,7 +333,7 @@ void TPAMState::CopyProgramData(int32_t From, int32_t To)
                 continue;
             }
             if (!ValueMap(To, o, m)) SetValueMap(To, o, m, NewSlotValueMap(m));
-            ValueMap(To, o, m)->Assign(source);
+            AssignMap(*ValueMap(To, o, m), *source);
         }
     }
     if (To == card_.CurrentProgram) ApplyProgramData();

@@ -235,6 +235,7 @@ TPAMSynth::TPAMSynth()
     // Before the layers size anything from it: the extra envelopes in use, which are the
     // engine's voice envelopes (its oscillator envelopes stay unused here).
     Roles.SetVoiceEnvShown(kExtraEnvCount);
+    SetRateConstants();
     Sampler = GlobalSampler();
     ProgramEnvelopes.assign(size_t(kProgramCount * kOscCount * kOscEnvCount), nullptr);
     ProgramValueMaps.assign(size_t(kProgramCount * kOscCount * 4), nullptr);
@@ -530,11 +531,11 @@ void TPAMSynth::TriggerVoice(VoiceTriggerRecord& Record)
                            (1.0f + float(Record.Key - 60) / 60.0f * TriggerLevels[3]);
     Inherited::TriggerVoice(Record);
     if (Record.IsLegato) return;
+    // Notes come in the card's block, which owns the voices: the resets take no lock.
     const int32_t count = std::min(OscSettings[0].ModSourceCount, kOscCount);
     for (int32_t o = 0; o < count; ++o)
         for (int32_t e = 0; e < kFirstWaveSlot; ++e) {
             if (!OscEnvOn[size_t(o)][size_t(e)]) continue;
-            cards::PluginLock lock(*this);
             for (int32_t v = 0; v < int32_t(Voices.size()); ++v)
                 if (TDSPPAMVoice3* voice = PAMVoice(v)) {
                     TMPEnvState& st = voice->Oscs[size_t(o)].EnvStates[size_t(e)];

@@ -268,7 +268,10 @@ public:
     // The dry mix left and right and the voice's dry work buffers left and right, for
     // "FX/Dry Send Mix On"; one engine block plus a margin each.
     std::array<std::vector<float>, 4> SendBuffers;
+    // An eighth of the rate, the vocoder bands' top, and radians per sample of 1 Hz: set with
+    // the rate, and from the card's first record on.
     float MaxBandFrequency = 0.0f, RadiansPerHz = 0.0f;
+    void SetRateConstants();
     // The value of extra envelope N for the voice just updated, its "off" value while unused.
     float ExtraEnv(int32_t N) const;
     // The modulation-source value of Source (> 0) for the voice just updated.

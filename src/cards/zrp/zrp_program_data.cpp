@@ -78,13 +78,6 @@ void ProgramData::FreeModEnv(int32_t N) { Free(ModEnvs_, N); }
 void ProgramData::FreeMap(int32_t N) { Free(Maps_, N); }
 void ProgramData::FreeVoiceEnv(int32_t N) { Free(VoiceEnvs_, N); }
 
-void AssignMap(TSignedValueMap& To, const TSignedValueMap& Source)
-{
-    To.Assign(&Source);
-    // Assign leaves the reading mode out; a copy must read the map as the source does.
-    To.Interpolated = Source.Interpolated;
-}
-
 void ProgramData::CopyFrom(const ProgramData& Source, bool Extended, bool VoiceEnvs)
 {
     if (&Source == this) return;
@@ -211,7 +204,7 @@ void ApplyProgramBlock(ParsedProgramBlock& B, ProgramData& D)
     for (auto& [index, object] : B.Envelopes)
         if (TMPEnvelopeData* to = D.ModEnv(index, true)) to->Assign(object.get());
     for (auto& [index, object] : B.Maps)
-        if (TSignedValueMap* to = D.Map(index, true)) to->Assign(object.get());
+        if (TSignedValueMap* to = D.Map(index, true)) AssignMap(*to, *object);
     for (auto& [slot, text] : B.Texts)
         if (slot >= 0 && slot < kTextSlots) D.Texts[size_t(slot)] = std::move(text);
     for (auto& [index, object] : B.VoiceEnvelopes)

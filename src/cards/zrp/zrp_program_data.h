@@ -54,9 +54,6 @@ private:
     std::array<std::unique_ptr<TMPEnvelopeData>, kVoiceEnvCount> VoiceEnvs_;
 };
 
-// Map Source's values and reading into To, as every copy of a program's map takes them.
-void AssignMap(TSignedValueMap& To, const TSignedValueMap& Source);
-
 // Writes the block: shapes and maps that exist and are not default, non-empty texts, each group
 // only under its flag. Returns the bytes written.
 int64_t WriteProgramBlock(TStream& S, ProgramData& Data, bool Extended, bool VoiceEnvs);

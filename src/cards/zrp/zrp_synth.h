@@ -631,18 +631,14 @@ public:
     // is 2.
     void TriggerVoice(VoiceTriggerRecord& Record) override
     {
-        {
-            // A program change earlier in the block. The block holds the lock already; a note
-            // from elsewhere waits for the block.
-            cards::PluginLock lock(*this);
-            SyncPlayShapes();
-        }
+        // A program change earlier in the block. Notes reach the card in its block, which
+        // owns the voices: nothing here locks.
+        SyncPlayShapes();
         Layer::TriggerVoice(Record);
         if (Record.IsLegato || !State) return;
         auto restart = [&](bool Voice, int32_t Count) {
             for (int32_t i = 0; i < Count; ++i) {
                 if (!(Voice ? State->VoiceEnvs[size_t(i)] : State->ModEnvs[size_t(i)]).Retrigger2) continue;
-                cards::PluginLock lock(*this);
                 this->ForEachVoice([&](TDSPSynthVoice& v) {
                     if (i >= (Voice ? v.MPCountB : v.MPCountA)) return;
                     TMPEnvState& st = (Voice ? v.MPStatesB.data() : v.MPStatesA.data())[i];

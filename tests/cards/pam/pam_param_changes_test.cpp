@@ -331,6 +331,28 @@ TEST(UniversalRouting, VocoderBandFrequencyStaysBetweenTenHertzAndAnEighthOfTheR
     }
 }
 
+// The band top and radians per hertz are the card's, set with its rate, and the bands set
+// afterwards and those set again by the rate change both read them.
+TEST(UniversalRouting, TheVocoderBandsReadTheCardsRateConstants)
+{
+    GlobalSamplerScope global;
+    auto c = MakeCard();
+    const float pi = std::numbers::pi_v<float>;
+    for (const int32_t rate : {48000, 44100}) { // ending at the default
+        SCOPED_TRACE(rate);
+        c->SetParameter(At(64), 1000.0f); // band 1 at the top, set again by the rate change
+        SetGlobalSampleRate(rate, -1);
+        c->SetInfo(*c->Info);
+        EXPECT_EQ(c->MaxBandFrequency, float(rate) / 8.0f);
+        EXPECT_NEAR(c->RadiansPerHz * float(rate), 2.0f * pi, 1e-5);
+        EXPECT_NEAR(c->OscSettings[kSlot].VocodeBandCoef[0], pi / 4.0f, 1e-6);
+        c->SetParameter(At(66), 500.0f); // band 2 at half the top
+        EXPECT_NEAR(c->OscSettings[kSlot].VocodeBandCoef[1], pi / 8.0f, 1e-6);
+    }
+    SetGlobalSampleRate(kDefaultSampleRate, -1);
+    c->SetInfo(*c->Info);
+}
+
 TEST(UniversalRouting, AnAudioInputSourceSetsTheCardsFlagUntilTheLastGoes)
 {
     GlobalSamplerScope global;

@@ -17,6 +17,8 @@
 #include "dsp/rate_info.h"
 #include "foundation/streams.h"
 #include "cards/pam/pam_presets.h"
+#include "foundation/global_section.h"
+#include "lock_scope.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "test_files.h"
@@ -283,13 +285,24 @@ TEST(PamRender, TriggerSetsTheContinuationLevelsAndOnlyANewNoteResetsEnvelopes)
     r.Voice = c->Voices[size_t(other)].get();
     r.IsLegato = 1;
     const float before = st.Position;
-    c->TriggerVoice(r);
+    // The note comes in the card's block, which owns the voices: the resets add no lock to the
+    // trigger's own.
+    size_t legatoLocks = 0;
+    {
+        const tlv_test::LockScope locks({&GlobalSection});
+        c->TriggerVoice(r);
+        legatoLocks = locks.Count(&GlobalSection) + locks.Others();
+    }
     EXPECT_EQ(st.Position, before);
     EXPECT_FLOAT_EQ(r.CardValues[0], 0.25f);
     EXPECT_FLOAT_EQ(r.CardValues[1], 0.5f);
     EXPECT_FLOAT_EQ(r.CardValues[2], (1.0f + 32.0f * 0.5f / 64.0f) * (1.0f + 30.0f / 60.0f * 0.3f));
     r.IsLegato = 0;
-    c->TriggerVoice(r);
+    {
+        const tlv_test::LockScope locks({&GlobalSection});
+        c->TriggerVoice(r);
+        EXPECT_EQ(locks.Count(&GlobalSection) + locks.Others(), legatoLocks);
+    }
     EXPECT_EQ(st.Position, 0.0f);
 }
 

@@ -152,6 +152,25 @@ TEST_F(PamStateTest, CopyingAProgramCopiesTextAndObjectsDeepAndFreesWhatTheSourc
     EXPECT_EQ(OscBytes(state, 9, 0), OscBytes(state, 0, 0));
 }
 
+TEST_F(PamStateTest, ACopiedInterpolatedMapPlaysInterpolatedInTheVoices)
+{
+    TValueMap& source = *state.GetValueMap(5, 3, 1, true);
+    source.Values[10] = 0.0f;
+    source.Values[11] = 1.0f;
+    source.SetInterpolated(true);
+    const float between = 10.25f / 127.0f;
+    const float want = source.ValueAtPosition(between);
+    ASSERT_NE(want, source.ValueAt(10)); // read between the two, not at the nearer one
+    ASSERT_NE(want, source.ValueAt(11));
+    state.CopyProgramData(5, card->CurrentProgram);
+    for (int32_t v = 0; v < 2; ++v) {
+        const TValueMap* played = card->PAMVoice(v)->Oscs[3].ValueMaps[1];
+        ASSERT_NE(played, nullptr);
+        EXPECT_NE(played, &source);
+        EXPECT_FLOAT_EQ(played->ValueAtPosition(between), want);
+    }
+}
+
 TEST_F(PamStateTest, EnvelopeSlotAboveTwentyTwoIsRefusedWithTheCardsMessage)
 {
     tlv_test::ScriptedUserInterface ui;

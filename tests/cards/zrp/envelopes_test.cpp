@@ -10,6 +10,7 @@
 
 #include "cards/zrp/zrp_test_card.h"
 #include "dsp/mp_envelope_data.h"
+#include "foundation/global_section.h"
 #include "dsp/value_maps.h"
 #include "lock_scope.h"
 #include "render_scope.h"
@@ -182,6 +183,35 @@ TEST(ZrpEnvelopes, NewNoteResetTwoRestartsOnNotesThatAreNotLegato)
     r.C.Set(kRoleLegato, 1);
     r.C.Note(64); // legato: taken over by the youngest voice, no restart elsewhere
     EXPECT_GT(first.MPStatesA[0].Position, 0.0f);
+}
+
+// A note reaches the card in its block, which owns the voices: the envelopes it restarts in
+// the other voices add no lock to the note's own.
+TEST(ZrpEnvelopes, RestartsOnANewNoteTakeNoLock)
+{
+    size_t taken[2] = {};
+    for (const int32_t reset : {0, 2}) {
+        Rig r;
+        ProgramData& d = *r.C.ProgramExtras(r.C.CurrentProgram);
+        for (int32_t e = 0; e < 8; ++e) {
+            Rising(*d.ModEnv(e, true));
+            r.C.Set(kRoleModEnvs + e * kEnvRoles + kMEnvPower, 1);
+            r.C.Set(kRoleModEnvs + e * kEnvRoles + kMEnvReset, float(reset));
+        }
+        r.C.PublishShapes();
+        r.C.Note(60);
+        for (int32_t b = 0; b < 30; ++b)
+            r.C.ProcessBlock();
+        TZRPVoice<>& first = r.C.Playing(60);
+        ASSERT_GT(first.MPStatesA[7].Position, 0.0f);
+        {
+            const tlv_test::LockScope locks({&GlobalSection});
+            r.C.Note(62);
+            taken[reset / 2] = locks.Count(&GlobalSection) + locks.Others();
+        }
+        EXPECT_EQ(first.MPStatesA[7].Position == 0.0f, reset == 2);
+    }
+    EXPECT_EQ(taken[1], taken[0]);
 }
 
 TEST(ZrpEnvelopes, AProgramChangePublishesThatProgramsShapes)

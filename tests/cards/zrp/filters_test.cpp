@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "cards/zrp/zrp_filters.h"
+#include "render_scope.h"
 #include "require_tools.h"
+#include "support/program_change_in_block.h"
 #include "support/zrp_sine_rig.h"
 #include "test_files.h"
 
@@ -198,6 +201,81 @@ sys.exit(0 if abs(low) < 3 and -45 < high < -30 else 1)
     std::string report;
     EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", script, dir.File("renders.txt")}, &report), 0)
         << report;
+}
+
+// A card at Rate with filter 1 on both sides at type From, a quiet cutoff and some resonance.
+struct FilterRig {
+    FilterRig(int32_t Rate, int32_t From)
+    {
+        rig.Card.SetSampleRate(Rate, -1);
+        rig.Set(kRoleFilter1 + kFltOn, 1);
+        rig.Set(kRoleFilter1 + kFltCutoffL, 1500);
+        rig.Set(kRoleFilter1 + kFltQL, 400);
+        SetType(From);
+        rig.Render(5);
+    }
+    void SetType(int32_t Type)
+    {
+        rig.Set(kRoleFilter1 + kFltTypeL, float(Type));
+        rig.Set(kRoleFilter1 + kFltTypeR, float(Type));
+    }
+    // A note and the blocks after it.
+    std::vector<float> Play()
+    {
+        rig.On(57, 100);
+        return rig.Render(40);
+    }
+    zrp_test::SineRig rig;
+};
+
+// A filter type set in the card's block (automation, a knob step applied there) is built where
+// the voice's filter keeps room for any type: nothing is allocated, and the note after it
+// sounds as on a card that had that type from the start.
+TEST(ZrpFilters, EveryTypeSetInTheBlockAllocatesNothingAndFiltersAsThatTypeAlone)
+{
+    for (const int32_t rate : {48000, 96000, 44100}) {
+        for (int32_t type = 0; type < kMultiFilterTypeCount; ++type) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, type " + std::to_string(type));
+            FilterRig alone(rate, type);
+            alone.rig.Card.ProcessBlock();
+            const std::vector<float> want = alone.Play();
+            FilterRig changed(rate, (type + 25) % kMultiFilterTypeCount);
+            const size_t before = tlv_test::AllocationsInRenderScopes();
+            std::thread audio([&] {
+                tlv_test::BeginRenderScope();
+                changed.SetType(type);
+                changed.rig.Card.ProcessBlock();
+                tlv_test::EndRenderScope();
+            });
+            audio.join();
+            EXPECT_EQ(tlv_test::AllocationsInRenderScopes() - before, 0u);
+            const std::vector<float> got = changed.Play();
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_EQ(got, want);
+        }
+    }
+}
+
+// A program change from the song or live MIDI is taken in the block: programs 0-50 hold filter
+// types 0-50, and changing through them while a note plays allocates nothing.
+TEST(ZrpFilters, AProgramChangeInTheBlockToEveryFilterTypeAllocatesNothing)
+{
+    for (const int32_t rate : {48000, 96000, 44100}) {
+        SCOPED_TRACE(rate);
+        FilterRig r(rate, 0);
+        for (int32_t type = 0; type < kMultiFilterTypeCount; ++type) {
+            r.rig.Card.SetProgram(type);
+            r.rig.Set(kRoleFilter1 + kFltOn, 1);
+            r.SetType(type);
+        }
+        r.rig.Card.SetProgram(0);
+        r.Play();
+        for (int32_t type = 1; type < kMultiFilterTypeCount; ++type) {
+            SCOPED_TRACE(type);
+            EXPECT_EQ(zrp_test::ChangeProgramInTheBlock(r.rig.Card, int16_t(type)), 0u);
+            EXPECT_EQ(r.rig.Card.TestVoice(0)->Filter1.FilterType(), type);
+        }
+    }
 }
 
 } // namespace

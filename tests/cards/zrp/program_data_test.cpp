@@ -34,7 +34,8 @@ void Fill(ProgramData& D)
     D.ModEnv(29, true)->SetCaption("wobble");
     D.ModEnv(7, true); // default: not written
     D.Map(5, true)->Values[3] = 0.7f;
-    D.Map(0, true); // default
+    D.Map(0, true);                        // default
+    D.Map(1, true)->SetInterpolated(true); // the reading mode alone
     D.Texts[0] = "lead";
     D.Texts[4] = std::string(300, 'x');
     D.VoiceEnv(14, true)->SetLFOPhase(0.25f);
@@ -51,6 +52,8 @@ TEST(ZrpProgramData, BlockRoundTripIsByteExact)
     EXPECT_EQ(Block(b), first);
     EXPECT_FLOAT_EQ(b.ModEnv(2)->LFOSpeed, 0.5f);
     EXPECT_FLOAT_EQ(b.Map(5)->Values[3], 0.7f);
+    ASSERT_NE(b.Map(1), nullptr);
+    EXPECT_TRUE(b.Map(1)->Interpolated);
     EXPECT_EQ(b.Texts[4], std::string(300, 'x'));
     EXPECT_EQ(b.ModEnv(7), nullptr); // defaults were not written
     EXPECT_EQ(b.Map(0), nullptr);
