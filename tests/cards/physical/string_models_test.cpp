@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -678,16 +679,23 @@ TEST(StringModels, StifKarpsHighKeyStandsOutWithThePickupAtTheMiddle)
             m->ControlChange(4, pickup);
             m->ControlChange(11, 20.0f);
             ours[pick] = UnderTheTop(Play(*m, {kHz, 0.8f, 1.0}), rate->SampleRate, kHz);
+            // The library plucks with noise seeded from the clock: its figure is the mean over
+            // eight fixed seeds, the same in every run.
             stk::Stk::setSampleRate(rate->SampleRate);
-            stk::StifKarp lib(10.0);
-            lib.controlChange(1, 0.0);
-            lib.controlChange(4, pickup * 128.0 / 127.0); // the library scales by 1/128
-            lib.controlChange(11, 20.0 * 128.0 / 127.0);
-            lib.noteOn(kHz, 0.8);
-            std::vector<float> y(size_t(rate->SampleRate));
-            for (float& v : y)
-                v = float(lib.tick());
-            theirs[pick] = UnderTheTop(y, rate->SampleRate, kHz);
+            constexpr int kSeeds = 8;
+            theirs[pick] = 0.0;
+            for (int seed = 1; seed <= kSeeds; ++seed) {
+                stk::StifKarp lib(10.0);
+                std::srand(unsigned(seed));
+                lib.controlChange(1, 0.0);
+                lib.controlChange(4, pickup * 128.0 / 127.0); // the library scales by 1/128
+                lib.controlChange(11, 20.0 * 128.0 / 127.0);
+                lib.noteOn(kHz, 0.8);
+                std::vector<float> y(size_t(rate->SampleRate));
+                for (float& v : y)
+                    v = float(lib.tick());
+                theirs[pick] += UnderTheTop(y, rate->SampleRate, kHz) / kSeeds;
+            }
         }
         EXPECT_GT(ours[0], 40.0);
         EXPECT_GT(theirs[0], 5.0);
