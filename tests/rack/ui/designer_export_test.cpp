@@ -306,7 +306,14 @@ TEST_F(DesignerFromTheRack, AHostLoadingAndUnloadingAnExportedPluginKeepsNoMemor
             effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
             effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
         }
+#if !defined(__SANITIZE_ADDRESS__)
         dlclose(handle);
+#else
+        // The leak check's last scan reads the thread storage of libraries unloaded here and can
+        // fault on it; under the sanitizer, whose allocator mallinfo does not count, the rounds
+        // keep the library loaded.
+        (void)handle;
+#endif
     };
     const auto inUse = [] {
         const struct mallinfo2 m = mallinfo2();
