@@ -19,6 +19,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "decoding_user_interface.h"
 #include "modal_answerer.h"
@@ -306,14 +309,7 @@ TEST_F(DesignerFromTheRack, AHostLoadingAndUnloadingAnExportedPluginKeepsNoMemor
             effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
             effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
         }
-#if !defined(__SANITIZE_ADDRESS__)
         dlclose(handle);
-#else
-        // The leak check's last scan reads the thread storage of libraries unloaded here and can
-        // fault on it; under the sanitizer, whose allocator mallinfo does not count, the rounds
-        // keep the library loaded.
-        (void)handle;
-#endif
     };
     const auto inUse = [] {
         const struct mallinfo2 m = mallinfo2();
@@ -328,6 +324,11 @@ TEST_F(DesignerFromTheRack, AHostLoadingAndUnloadingAnExportedPluginKeepsNoMemor
         least = std::min(least, inUse() - before);
     }
     EXPECT_LT(least, 1024) << "bytes kept by every round";
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check runs here, where it scans what the rounds left: at the process's end its
+    // scan of the unloaded libraries' thread storage can fault.
+    __lsan_do_leak_check();
+#endif
 }
 
 } // namespace
