@@ -93,7 +93,8 @@ public:
 
     // Hand-over from another thread (the GUI): the value waits until the audio thread
     // reaches its next block boundary, so rendering never waits and never runs on
-    // half-computed coefficients.
+    // half-computed coefficients. Kept for their callers: the cards hand their values over
+    // through the multi-filter's own queue; its tests drive a bare filter's here.
     void QueueCutoff(float Value) { FQueued.Queue(dsp::TQueuedParameters::kCutoff, Value); }
     void QueueResonance(float Value) { FQueued.Queue(dsp::TQueuedParameters::kResonance, Value); }
     void QueueBandwidth(float Value) { FQueued.Queue(dsp::TQueuedParameters::kBandwidth, Value); }
