@@ -128,7 +128,6 @@ void InitializeModules(bool isLibrary)
     fnd::InitMidiUtils();
     dsp::InitMPEnvelopeUnit();
     dsp::InitValueMapUnit();
-    app::ConnectApplicationHooks();
     CreateApplicationObject();
     // A started tool gets the sound devices to itself for a while before audio resumes.
     if (!isLibrary) TheApplication->Sleep = [](std::chrono::milliseconds Wait) { std::this_thread::sleep_for(Wait); };

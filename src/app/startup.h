@@ -39,7 +39,8 @@ void FixDecimalSeparator();
 
 namespace app {
 
-// Fills the application object's hooks that reach the sound engine and the widget kit.
+// Fills the application object's hooks that reach the sound engine and the widget kit; part
+// of the studio's wiring (app/ui/studio_wiring.h).
 void ConnectApplicationHooks();
 
 } // namespace app

@@ -61,6 +61,8 @@ struct StartupTest : testing::Test {
     {
         ASSERT_TRUE(fnd::ForceFolders(data));
         ASSERT_TRUE(plat::RegistryStore::WriteString(plat::kQuillmarkKey, "Path", data));
+        // The studio's wiring fills these before its start-up.
+        app::ConnectApplicationHooks();
     }
 
     app::StudioSteps WindowSteps()

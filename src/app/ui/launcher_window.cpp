@@ -18,7 +18,6 @@
 #include "app/project_list.h"
 #include "app/startup.h"
 #include "app/ui/hint_window.h"
-#include "app/ui/project_main_window.h"
 #include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"
@@ -325,7 +324,6 @@ std::unique_ptr<TAForm_Tonekeep> gOwnedLauncher;
 
 void CreateLauncher()
 {
-    InstallProjectWindowHooks();
     InitProjects();
     gOwnedLauncher = std::make_unique<TAForm_Tonekeep>(*MirelProjects);
     if (TheApplication) TheApplication->MainForm = gOwnedLauncher.get();

@@ -1,7 +1,6 @@
 #include "app/ui/single_project.h"
 
 #include "app/project_list.h"
-#include "app/ui/project_main_window.h"
 #include "plugins/ui/vst_editor_window.h"
 #include "rack/synth.h"
 #include "widgets/ui/pc_key_map_form.h"
@@ -24,7 +23,6 @@ void FillRackKeyboard()
 
 void StartSingleProject()
 {
-    app::InstallProjectWindowHooks();
     StartProjects();
     FillRackKeyboard();
     cards::RackPCKeyboard = &gRackKeyboard;

@@ -21,6 +21,7 @@
 #include "app/ui/single_project.h"
 #include "app/ui/studio_program.h"
 #include "app/ui/studio_steps.h"
+#include "app/ui/studio_wiring.h"
 #include "audiofiles/ui/export_dialogs.h"
 #include "audiofiles/ui/extended_file_dialogs.h"
 #include "audiofiles/ui/format_dialogs.h"
@@ -132,30 +133,6 @@ namespace app {
 
 void TakeReadyDescriptor() { TakeReadyDescriptorNow(); }
 
-void InstallStudioWindows()
-{
-    dsp::InstallRiffComposerDialog();
-    files::InstallAudioFormatDialogs();
-    files::InstallWaveOptionsDialogs();
-    files::InstallQtDocumentExporter();
-    files::InstallExtendedFileDialogs();
-    song::InstallPoolWindow();
-    song::InstallClipPlayBuffers();
-    tools::InstallDialogLauncher();
-    tools::InstallEditDialogs();
-    tools::InstallExportAudioDialog();
-    tools::InstallFreezeTracksDialog();
-    sct::InstallDesignerDialogs();
-    sct::InstallDesignCardWindows();
-    fnd::Hooks().CreateGlobalColors = CreateGlobalColors;
-    fnd::Hooks().FreeGlobalColors = FreeGlobalColors;
-    fnd::Hooks().HelpViewer = fnd::OpenHelpPage;
-    // The audio documents' windows set up and record through the studio's engine client.
-    files::SetEditorFormEngineClient(&ApplicationEngineClient);
-    engine::InstallSetupDialogs();
-    cards::InstallVstEditor();
-}
-
 int RunStudioProgram(QApplication& app, const StudioProgram& program)
 {
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
@@ -163,7 +140,7 @@ int RunStudioProgram(QApplication& app, const StudioProgram& program)
     kit::InitialiseWidgetKit();
     // Theme pictures decode through the user interface installed above.
     themes::InitializeThemes();
-    InstallStudioWindows();
+    WireStudio();
     ShowSplashWindow();
     plat::WatchEnd(kEndBound);
     app::CloseOnEndSignals(app);
@@ -176,9 +153,6 @@ int RunStudioProgram(QApplication& app, const StudioProgram& program)
     QTimer documentsTimer;
     QObject::connect(&documentsTimer, &QTimer::timeout, [] { WaveFilesManagerTimer(); });
     documentsTimer.start(kWaveFilesTimerMs);
-    engine::RegisterAlsaDrivers();
-    engine::RegisterJackAudioDriver();
-    engine::RegisterSystemMidiDriver();
     if (program.AfterServices) program.AfterServices();
 
     int rc = 1;

@@ -22,10 +22,7 @@ struct StudioProgram {
 // that descriptor once the first event-loop wait finds every shown window exposed.
 void TakeReadyDescriptor();
 
-// Every window, dialog and chooser that the lower layers reach through their hooks, in one list.
-void InstallStudioWindows();
-
-// Everything the studio does after its QApplication is made: services, window hooks, modules,
+// Everything the studio does after its QApplication is made: services, its wiring, modules,
 // the main block and the ending. Returns the exit code.
 int RunStudioProgram(QApplication& app, const StudioProgram& program);
 

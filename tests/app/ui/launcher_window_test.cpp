@@ -20,7 +20,7 @@
 #include "app/startup.h"
 #include "app/ui/hint_window.h"
 #include "app/ui/main_window.h"
-#include "app/ui/project_main_window.h"
+#include "app/ui/studio_wiring.h"
 #include "audiofiles/audio_files_history.h"
 #include "foundation/application.h"
 #include "foundation/dde_server.h"

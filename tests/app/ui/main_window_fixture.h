@@ -11,7 +11,7 @@
 
 #include "app/project_list.h"
 #include "app/ui/main_window.h"
-#include "app/ui/project_main_window.h"
+#include "app/ui/studio_wiring.h"
 #include "foundation/application.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"

@@ -35,7 +35,7 @@
 #include "app/project_list.h"
 #include "app/ui/key_record_keys_dialog.h"
 #include "app/ui/keyboard_window.h"
-#include "app/ui/project_main_window.h"
+#include "app/ui/studio_wiring.h"
 #include "foundation/application.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"

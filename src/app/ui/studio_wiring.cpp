@@ -1,9 +1,28 @@
-#include "app/ui/project_main_window.h"
+#include "app/ui/studio_wiring.h"
 
 #include <QtCore/QMetaObject>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 
+#include "app/startup.h"
+#include "audiofiles/ui/export_dialogs.h"
+#include "audiofiles/ui/extended_file_dialogs.h"
+#include "audiofiles/ui/format_dialogs.h"
+#include "audiofiles/ui/wave_options_dialogs.h"
+#include "dsp/ui/riff_composer_dialog.h"
+#include "playback/clip_play_buffer.h"
+#include "plugins/ui/vst_editor_window.h"
+#include "seqtools/ui/edit_dialogs.h"
+#include "seqtools/ui/export_audio_dialog.h"
+#include "seqtools/ui/launcher_entries.h"
+#include "song/ui/seq_waves_form.h"
+#include "soundengine/alsa_drivers.h"
+#include "soundengine/jack_audio_driver.h"
+#include "soundengine/midi_driver.h"
+#include "soundengine/ui/sound_setup_forms.h"
+#include "structure/ui/design_card_windows.h"
+#include "structure/ui/designer_dialog_windows.h"
+#include "widgets/colour_set.h"
 #include "app/ui/hint_window.h"
 #include "app/ui/main_window.h"
 #include "audiofiles/ui/edit_command_menus.h"
@@ -87,7 +106,8 @@ void InstallSamplerWindows()
 
 void InstallProjectWindowHooks()
 {
-    // The song's audio files open in the built-in wave editor window.
+    // The song's audio files open in the built-in wave editor window, with its edit and effect
+    // commands.
     files::InstallWaveEditorForms();
     files::InstallWaveEditCommands(false);
     wave::InstallEffectCommands();
@@ -129,6 +149,44 @@ void InstallProjectWindowHooks()
     Hooks().ShowRackWindow = [](TSynth&) {
         if (TAForm_Main* main = ActiveMainWindow()) main->ShowRackWindowNow();
     };
+}
+
+void WireStudio()
+{
+    // What the engine-level start-up calls back: audio suspension for disk work, the PC
+    // keyboard map, the drawing mode, an imported MIDI file's tracks made into cards.
+    ConnectApplicationHooks();
+    // The sound and MIDI devices the engine can open.
+    engine::RegisterAlsaDrivers();
+    engine::RegisterJackAudioDriver();
+    engine::RegisterSystemMidiDriver();
+    // Dialogs and choosers of the audio files: formats, options, exports, the file chooser.
+    files::InstallAudioFormatDialogs();
+    files::InstallWaveOptionsDialogs();
+    files::InstallQtDocumentExporter();
+    files::InstallExtendedFileDialogs();
+    // The documents' windows set up and record through the studio's engine client.
+    files::SetEditorFormEngineClient(&ApplicationEngineClient);
+    // The song's pool window, its audio clips' play buffers, the MIDI riff composer.
+    song::InstallPoolWindow();
+    song::InstallClipPlayBuffers();
+    dsp::InstallRiffComposerDialog();
+    // The song's dialogs (song::Launcher, EditDialogs, ExportAudioHooks, FreezingHooks).
+    tools::InstallDialogLauncher();
+    tools::InstallEditDialogs();
+    tools::InstallExportAudioDialog();
+    tools::InstallFreezeTracksDialog();
+    // The designer's dialogs and the design card's structure and panel windows.
+    sct::InstallDesignerDialogs();
+    sct::InstallDesignCardWindows();
+    // Colours, help and the sound set-up.
+    fnd::Hooks().CreateGlobalColors = CreateGlobalColors;
+    fnd::Hooks().FreeGlobalColors = FreeGlobalColors;
+    fnd::Hooks().HelpViewer = fnd::OpenHelpPage;
+    engine::InstallSetupDialogs();
+    // A plug-in card's own editor.
+    cards::InstallVstEditor();
+    InstallProjectWindowHooks();
 }
 
 } // namespace app
