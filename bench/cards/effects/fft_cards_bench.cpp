@@ -153,9 +153,27 @@ BENCHMARK(BM_PitchscaleCard)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_SoxPitch(benchmark::State& state) { tlv_test::SoxBenchmark(state, Noise(), 2, {"pitch", "1200"}); }
 BENCHMARK(BM_SoxPitch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The first second of Pitchscale's left channel over the noise within -45 dB of its algorithm in
+// double precision (tests/cards/effects/support/pitchscale_model.py, numpy): its float phases
+// drift slowly from the double ones (-52 dB here), a wrong bin or phase gives about 0 dB.
+bool PitchscaleFollowsItsModel(const std::vector<float>& In, const std::vector<float>& Out)
+{
+    std::vector<float> x, y;
+    for (size_t i = 0; i < 2 * 44100 && i < In.size(); i += 2) {
+        x.push_back(In[i]);
+        y.push_back(Out[i]);
+    }
+    tlv_test::TempDir dir;
+    tlv_test::WriteFloats(dir.File("in.f32"), x);
+    tlv_test::WriteFloats(dir.File("out.f32"), y);
+    return tlv_test::RunProgram({tlv_test::kSystemPython,
+                                 tlv_test::SourcePath("tests/cards/effects/support/pitchscale_model.py"),
+                                 dir.File("in.f32"), dir.File("out.f32"), "44100", "2", "-45"}) == 0;
+}
+
 // Pitchscale and sox's pitch effect alternated over the same buffer, "ratio" sox's time over
-// ours: two pitch shifters of one kind, so only the work is checked alike (the same frames out,
-// sox's tail aside).
+// ours: two pitch shifters of one kind, so the work is checked alike as the same frames out
+// (sox's tail aside), and ours against the model of its algorithm.
 void BM_PitchscaleBesideSox(benchmark::State& state)
 {
     std::unique_ptr<TDSPPLuginX> card(MakeCard(efx::PitchscaleRizudUdivMain));
@@ -173,8 +191,8 @@ void BM_PitchscaleBesideSox(benchmark::State& state)
             }
             return out;
         },
-        [](const std::vector<float>& Sox, const std::vector<float>& Ours) {
-            return tlv_test::SoxSameFramesBesideTail(Sox, Ours, 2);
+        [&](const std::vector<float>& Sox, const std::vector<float>& Ours) {
+            return tlv_test::SoxSameFramesBesideTail(Sox, Ours, 2) && PitchscaleFollowsItsModel(in, Ours);
         });
 }
 BENCHMARK(BM_PitchscaleBesideSox)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

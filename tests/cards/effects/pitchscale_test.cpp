@@ -69,6 +69,47 @@ TEST(Pitchscale, UnityTuneReproducesTheInputAfterTheLatency)
     EXPECT_LT(10.0 * std::log10(err / ref), -60.0);
 }
 
+// The card's frames against the same algorithm in double precision (numpy), over half a second
+// of two tones a few bins apart (left channel), at each rate and at factors that use the
+// neighbour rule (2), leave bins empty (0.5) and land between bins (1.5): the strongest tone at
+// the model's pitch within 1 cent and at its level within 0.1 dB, and the whole output within
+// the case's limit of the model's. The float phases drift slowly from the double ones, the more
+// the more frames and the higher the bins, so the limits sit some 7 dB above what the float
+// form gives (-52 dB at 96 kHz, -95 dB at factor 1): a wrong bin or phase gives about 0 dB.
+TEST(Pitchscale, FramesFollowADoublePrecisionModel)
+{
+    TLV_NEED(efx_test::HaveScipy(), "python3 with numpy and scipy");
+    struct Case {
+        int32_t Rate;
+        float Tune;
+        const char* LimitDb;
+    };
+    const Case cases[] = {
+        {44100, 200, "-55"}, {44100, 50, "-80"}, {48000, 150, "-60"}, {96000, 200, "-45"}, {48000, 100, "-88"}};
+    tlv_test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Rate) + " Hz, tune " + std::to_string(c.Tune));
+        CardDriver card(efx::PitchscaleRizudUdivMain, c.Rate);
+        card->SetParameter(kTune, c.Tune);
+        const float bin = float(c.Rate) / 64.0f;
+        std::vector<float> in = efx_test::Sine(size_t(c.Rate) / 2, 3.3f * bin, c.Rate, 0.4f);
+        const std::vector<float> second = efx_test::Sine(in.size() / 2, 7.6f * bin, c.Rate, 0.2f);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] += second[i];
+        const std::vector<float> out = card.Run(in);
+        efx_test::WriteFloats(dir.File("in.f32"), efx_test::Channel(in, 0));
+        efx_test::WriteFloats(dir.File("out.f32"), efx_test::Channel(out, 0));
+        std::string output;
+        EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython,
+                                        tlv_test::SourcePath("tests/cards/effects/support/pitchscale_model.py"),
+                                        dir.File("in.f32"), dir.File("out.f32"), std::to_string(c.Rate),
+                                        std::to_string(c.Tune * 0.01f), c.LimitDb, "tone"},
+                                       &output),
+                  0)
+            << output;
+    }
+}
+
 TEST(Pitchscale, ReportsOutputEvenForSilence)
 {
     TDSP_FFT_Pitchscale scaler;
