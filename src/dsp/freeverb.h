@@ -67,6 +67,9 @@ public:
     // exactly the state and samples Count calls of Process leave.
     void RenderAhead(float* Out, int32_t Count);
     void AddInput(const float* In, int32_t Count);
+    // RenderAhead of two engines at once (a stereo pair), the same samples as each alone: the
+    // two engines' comb recurrences overlap in time.
+    static void RenderAheadPair(TDSPFreeverb& A, float* OutA, TDSPFreeverb& B, float* OutB, int32_t Count);
 
     std::array<TDSPComb, kCombCount> Combs;
     std::array<TDSPAllpass, kAllpassCount> Allpasses;
@@ -77,6 +80,9 @@ public:
     float Mode = 0.0f;
     // Written directly by the owner; SetBufferLengths applies it.
     int32_t SpreadOffset = 0;
+    // Test seam: RenderAhead runs its combs eight lanes wide where the processor has them; off,
+    // in generic vectors (the twin test plays both).
+    bool WideLanes = __builtin_cpu_supports("avx2");
 };
 
 namespace dsp {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cards/effects/effect_family.h"
+#include "dsp/freeverb.h"
 #include "dsp/rate_info.h"
 #include "noise.h"
 #include "plugins/dsp_plugin_x.h"
@@ -63,13 +64,39 @@ void FreeVerbBuffer(benchmark::State& state)
 
 void SoxReverbBuffer(benchmark::State& state) { tlv_test::SoxBenchmark(state, Noise(), 2, {"reverb"}); }
 
+// The card at its defaults (no feedback, no filter) as its engines' per-sample steps make it,
+// with the card's own room, damp, spread and levels: the form the block path must give to the bit.
+std::vector<float> FreeVerbPerSample(TDSPPLuginX& Card, const std::vector<float>& In)
+{
+    enum : int32_t { kDry = 10, kWet = 11, kRoom = 12, kDamp = 13, kFreeze = 14, kSpread = 15 };
+    TDSPFreeverb engine[2];
+    engine[1].SpreadOffset = Card.GetParameterInt(kSpread);
+    for (TDSPFreeverb& e : engine) {
+        e.SetDamp(float(Card.GetParameterInt(kDamp)) * 0.001f);
+        e.SetRoomSize(float(Card.GetParameterInt(kRoom)) * 0.001f);
+        e.SetMode(float(Card.GetParameterInt(kFreeze)));
+    }
+    engine[1].SetBufferLengths();
+    const float wet = Card.GetParameter(kWet) * 0.01f, dry = Card.GetParameter(kDry) * 0.01f;
+    std::vector<float> out(In.size());
+    for (size_t i = 0; i < In.size(); ++i) {
+        TDSPFreeverb& e = engine[i % 2];
+        e.InputValue = In[i];
+        e.Process();
+        out[i] = e.OutputValue * wet + In[i] * dry;
+    }
+    return out;
+}
+
 // FreeVerb and sox's reverb alternated over the same buffer, "ratio" sox's time over ours: two
-// reverbs of one kind, so only the work is checked alike (the same frames out, sox's tail aside).
+// reverbs of one kind, so the work is checked alike as the same frames out (sox's tail aside),
+// and ours as the per-sample form's samples to the bit.
 void FreeVerbBesideSox(benchmark::State& state)
 {
     Card card(efx::FreeverbRizudUdivMain);
     const std::vector<float>& in = Noise();
     std::vector<float> out(in.size());
+    const std::vector<float> perSample = FreeVerbPerSample(*card.p, in);
     tlv_test::SoxRatioBenchmark(
         state, in, 2, {"reverb"},
         [&]() -> const std::vector<float>& {
@@ -80,8 +107,8 @@ void FreeVerbBesideSox(benchmark::State& state)
             }
             return out;
         },
-        [](const std::vector<float>& Sox, const std::vector<float>& Ours) {
-            return tlv_test::SoxSameFramesBesideTail(Sox, Ours, 2);
+        [&](const std::vector<float>& Sox, const std::vector<float>& Ours) {
+            return tlv_test::SoxSameFramesBesideTail(Sox, Ours, 2) && Ours == perSample;
         });
 }
 

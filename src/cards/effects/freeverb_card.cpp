@@ -178,20 +178,20 @@ public:
         // the next input runs as a plain loop between the two.
         for (int32_t start = 0, n = Frames(); start < n; start += TDSPFreeverb::kMaxAhead) {
             const int32_t m = std::min(TDSPFreeverb::kMaxAhead, n - start);
-            left_.RenderAhead(wet_[0], m);
-            right_.RenderAhead(wet_[1], m);
-            for (int32_t c = 0; c < 2; ++c) {
-                const float* x = in + 2 * start + c;
-                float* y = out + 2 * start + c;
-                float state = feedbackState_[c];
-                for (int32_t i = 0; i < m; ++i) {
-                    const float e = wet_[c][i];
-                    input_[c][i] = state * ExtraLevel + Filtered(filter_[c], x[2 * i]);
-                    y[2 * i] = e * WetLevel + x[2 * i] * DryLevel;
-                    state = fa_ * e + fb_ * state;
+            TDSPFreeverb::RenderAheadPair(left_, wet_[0], right_, wet_[1], m);
+            // Both channels in one loop, so their feedback recurrences overlap.
+            const float* x = in + 2 * start;
+            float* y = out + 2 * start;
+            float state[2] = {feedbackState_[0], feedbackState_[1]};
+            for (int32_t i = 0; i < m; ++i)
+                for (int32_t c = 0; c < 2; ++c) {
+                    const float e = wet_[c][i], v = x[2 * i + c];
+                    input_[c][i] = state[c] * ExtraLevel + Filtered(filter_[c], v);
+                    y[2 * i + c] = e * WetLevel + v * DryLevel;
+                    state[c] = fa_ * e + fb_ * state[c];
                 }
-                feedbackState_[c] = state;
-            }
+            feedbackState_[0] = state[0];
+            feedbackState_[1] = state[1];
             left_.AddInput(input_[0], m);
             right_.AddInput(input_[1], m);
         }

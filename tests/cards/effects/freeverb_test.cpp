@@ -60,7 +60,8 @@ TEST(FreeverbEngine, FreezeKeepsTheStoredSoundSteady)
 }
 
 // The block path against the per-sample one, its scalar twin: the same samples and the same
-// stored state to the bit, for runs that cross every stage's wrap, at each spread and in freeze.
+// stored state to the bit, for runs that cross every stage's wrap, at each spread and in freeze,
+// alone and as a stereo pair whose second engine is longer, in eight lanes and in generic ones.
 TEST(FreeverbEngine, RenderingAheadGivesExactlyThePerSampleSamples)
 {
     struct Case {
@@ -70,39 +71,56 @@ TEST(FreeverbEngine, RenderingAheadGivesExactlyThePerSampleSamples)
     const std::vector<float> noise = tlv_test::UniformNoise(6000, 0.5f, 7);
     for (const Case c :
          {Case{0, 1, 0}, Case{23, 44, 0}, Case{23, 96, 1}, Case{512, TDSPFreeverb::kMaxAhead, 0}, Case{7, 37, 0}}) {
-        SCOPED_TRACE(testing::Message() << "spread " << c.spread << " run " << c.run << " mode " << c.mode);
-        TDSPFreeverb one, block;
-        for (TDSPFreeverb* e : {&one, &block}) {
-            e->SpreadOffset = c.spread;
-            e->SetBufferLengths();
-            e->SetDamp(0.3f);
-            e->SetRoomSize(0.9f);
-        }
-        std::vector<float> out(size_t(c.run));
-        for (size_t start = 0; start + size_t(c.run) <= noise.size(); start += size_t(c.run)) {
-            if (start / size_t(c.run) == noise.size() / size_t(c.run) / 2)
-                for (TDSPFreeverb* e : {&one, &block})
-                    e->SetMode(c.mode);
-            block.RenderAhead(out.data(), c.run);
-            // The input also goes through the engine's output, as the card's feedback does.
-            std::vector<float> in(size_t(c.run));
-            for (int32_t i = 0; i < c.run; ++i) {
-                in[size_t(i)] = noise[start + size_t(i)] + 0.25f * out[size_t(i)];
-                one.InputValue = in[size_t(i)];
-                one.Process();
-                ASSERT_EQ(out[size_t(i)], one.OutputValue) << "sample " << start + size_t(i);
+        for (const bool pair : {false, true})
+            for (const bool wide : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "spread " << c.spread << " run " << c.run << " mode " << c.mode
+                                                << " pair " << pair << " wide " << wide);
+                const int32_t engines = pair ? 2 : 1;
+                TDSPFreeverb one[2], block[2];
+                for (int32_t e = 0; e < 2; ++e)
+                    for (TDSPFreeverb* f : {&one[e], &block[e]}) {
+                        f->SpreadOffset = e == 0 ? c.spread : (c.spread + 23) % (TDSPFreeverb::kMaxSpread + 1);
+                        f->SetBufferLengths();
+                        f->SetDamp(0.3f);
+                        f->SetRoomSize(0.9f);
+                        f->WideLanes = wide;
+                    }
+                std::vector<float> out[2] = {std::vector<float>(size_t(c.run)), std::vector<float>(size_t(c.run))};
+                for (size_t start = 0; start + size_t(c.run) <= noise.size(); start += size_t(c.run)) {
+                    if (start / size_t(c.run) == noise.size() / size_t(c.run) / 2)
+                        for (int32_t e = 0; e < 2; ++e)
+                            for (TDSPFreeverb* f : {&one[e], &block[e]})
+                                f->SetMode(c.mode);
+                    if (pair)
+                        TDSPFreeverb::RenderAheadPair(block[0], out[0].data(), block[1], out[1].data(), c.run);
+                    else
+                        block[0].RenderAhead(out[0].data(), c.run);
+                    for (int32_t e = 0; e < engines; ++e) {
+                        // The input also goes through the engine's output, as the card's feedback does.
+                        std::vector<float> in(size_t(c.run));
+                        for (int32_t i = 0; i < c.run; ++i) {
+                            in[size_t(i)] = noise[start + size_t(i)] + 0.25f * out[e][size_t(i)];
+                            one[e].InputValue = in[size_t(i)];
+                            one[e].Process();
+                            ASSERT_EQ(out[e][size_t(i)], one[e].OutputValue)
+                                << "engine " << e << " sample " << start + size_t(i);
+                        }
+                        block[e].AddInput(in.data(), c.run);
+                    }
+                }
+                for (int32_t e = 0; e < engines; ++e) {
+                    for (size_t k = 0; k < one[e].Combs.size(); ++k) {
+                        EXPECT_EQ(block[e].Combs[k].Buffer, one[e].Combs[k].Buffer) << "comb " << k;
+                        EXPECT_EQ(block[e].Combs[k].Position, one[e].Combs[k].Position) << "comb " << k;
+                        EXPECT_EQ(block[e].Combs[k].FilterStore, one[e].Combs[k].FilterStore) << "comb " << k;
+                        EXPECT_EQ(block[e].Combs[k].OutputValue, one[e].Combs[k].OutputValue) << "comb " << k;
+                    }
+                    for (size_t k = 0; k < one[e].Allpasses.size(); ++k) {
+                        EXPECT_EQ(block[e].Allpasses[k].Buffer, one[e].Allpasses[k].Buffer) << "all-pass " << k;
+                        EXPECT_EQ(block[e].Allpasses[k].Position, one[e].Allpasses[k].Position) << "all-pass " << k;
+                    }
+                }
             }
-            block.AddInput(in.data(), c.run);
-        }
-        for (size_t k = 0; k < one.Combs.size(); ++k) {
-            EXPECT_EQ(block.Combs[k].Buffer, one.Combs[k].Buffer) << "comb " << k;
-            EXPECT_EQ(block.Combs[k].Position, one.Combs[k].Position) << "comb " << k;
-            EXPECT_EQ(block.Combs[k].FilterStore, one.Combs[k].FilterStore) << "comb " << k;
-        }
-        for (size_t k = 0; k < one.Allpasses.size(); ++k) {
-            EXPECT_EQ(block.Allpasses[k].Buffer, one.Allpasses[k].Buffer) << "all-pass " << k;
-            EXPECT_EQ(block.Allpasses[k].Position, one.Allpasses[k].Position) << "all-pass " << k;
-        }
     }
 }
 
