@@ -1,12 +1,13 @@
 // Sablet and Grendel (route 0) with 16 held voices, per 1 ms block at 44.1 kHz, beside CobaltFM
 // playing the same 16 notes in the same run. "voices_per_core" is how many voices one core
 // renders in real time. Aims: Grendel within 1.5 times CobaltFM's cost a voice, Sablet at
-// least 100 voices a core.
+// least 1 000 voices a core at its defaults.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "cards/zrp/cobalt_fm_card.h"
 #include "cards/zrp/grendel_card.h"
@@ -48,8 +49,32 @@ template <class Card> void Play16(benchmark::State& State, TDSPPLuginX** (*Facto
     State.counters["peak"] = peak;
 }
 
+// Before timing, 100 blocks of the 16 notes come out the same to the bit as with every sine read
+// by the oscillator's own call, the sample loop the inline sines replace.
+bool SabletSinesReadAsTheOscillator()
+{
+    auto render = [](bool Inline) {
+        std::unique_ptr<zrp::TSabletCard> c(static_cast<zrp::TSabletCard*>(*zrp::SabletRizudUdivMain()));
+        c->InlineSine = Inline;
+        c->Initialize();
+        c->RequestPolyphony(kVoices, false);
+        c->SetParameter(c->Roles.ParamOf(zrp::kRoleVoices), float(kVoices));
+        c->ProcessBlock();
+        for (int16_t k = 0; k < kVoices; ++k)
+            c->NoteOn(TCardMidiEvent{144, int16_t(40 + 2 * k), 100, 0});
+        std::vector<float> out;
+        for (int32_t b = 0; b < 100; ++b) {
+            c->ProcessBlock();
+            out.insert(out.end(), c->OutputBlock(0), c->OutputBlock(0) + 2 * c->Frames());
+        }
+        return out;
+    };
+    return render(true) == render(false);
+}
+
 void Sablet16Voices(benchmark::State& State)
 {
+    if (!SabletSinesReadAsTheOscillator()) return State.SkipWithError("the inline sines are not the oscillator's");
     Play16<zrp::TSabletCard>(State, zrp::SabletRizudUdivMain, [](zrp::TSabletCard&) {});
 }
 BENCHMARK(Sablet16Voices)->Unit(benchmark::kMicrosecond);

@@ -361,18 +361,36 @@ template <class V> [[gnu::always_inline]] inline V Warp(const SineRun& Run, size
     return T;
 }
 
-// Both oscillators' sines, W samples at a time: the phases and gains step one sample at a time
-// as the sample loop does, then the warp chains and reads run lane for lane the same steps.
-// Returns the samples done.
-template <class V, int32_t W, bool Abs1, bool Abs2>
-[[gnu::always_inline]] inline int32_t SineGroups(SineRun& Run, float* Left, float* Right, int32_t S)
+constexpr int32_t kSineChunk = 64;
+
+// One group of lanes from At: both oscillators' warped reads, panned into the mix.
+template <class V, bool Abs1, bool Abs2>
+[[gnu::always_inline]] inline void SineGroup(const SineRun& Run, const float (*P)[kSineChunk],
+                                             const float (*G)[kSineChunk], float* L, float* R, int32_t At)
 {
+    using dsp::LoadV;
+    const V y1 = dsp::SinCyclesV(dsp::FoldCycleV(Warp(Run, 0, LoadV<V>(P[0] + At), Abs1))) * Run.Amp[0];
+    const V y2 = dsp::SinCyclesV(dsp::FoldCycleV(Warp(Run, 1, LoadV<V>(P[1] + At), Abs2))) * Run.Amp[1];
+    dsp::StoreV(L + At, y1 * LoadV<V>(G[0] + At) + y2 * LoadV<V>(G[2] + At));
+    dsp::StoreV(R + At, y1 * LoadV<V>(G[1] + At) + y2 * LoadV<V>(G[3] + At));
+}
+
+// Both oscillators' sines over a run: the phases and gains step one sample at a time as the
+// sample loop does, a chunk ahead, then the warp chains and reads run lane for lane the same
+// steps, two groups of W at a time so that their long chains overlap. The last group's lanes
+// past the run read phase 0 and are dropped.
+template <class V, int32_t W, bool Abs1, bool Abs2>
+[[gnu::always_inline]] inline void SineGroups(SineRun& Run, float* Left, float* Right, int32_t S)
+{
+    constexpr int32_t kChunk = kSineChunk;
+    static_assert(kChunk % (2 * W) == 0);
     std::array<float, 2> phase = Run.Phase;
     std::array<float, 4> g = Run.G;
-    int32_t i = 0;
-    for (; i + W <= S; i += W) {
-        alignas(32) float p[2][W], gs[4][W];
-        for (int32_t j = 0; j < W; ++j) {
+    for (int32_t at = 0; at < S; at += kChunk) {
+        const int32_t n = std::min(kChunk, S - at);
+        const int32_t groups = (n + 2 * W - 1) / (2 * W) * 2;
+        alignas(32) float p[2][kChunk], gs[4][kChunk], l[kChunk], r[kChunk];
+        for (int32_t j = 0; j < n; ++j) {
             for (size_t o = 0; o < 2; ++o) {
                 p[o][j] = phase[o];
                 phase[o] = Wrap(phase[o] + Run.Inc[o], Run.P, Run.Q);
@@ -382,27 +400,31 @@ template <class V, int32_t W, bool Abs1, bool Abs2>
                 g[k] += Run.GInc[k];
             }
         }
-        using dsp::LoadV;
-        const V y1 = dsp::SinCyclesV(dsp::FoldCycleV(Warp(Run, 0, LoadV<V>(p[0]), Abs1))) * Run.Amp[0];
-        const V y2 = dsp::SinCyclesV(dsp::FoldCycleV(Warp(Run, 1, LoadV<V>(p[1]), Abs2))) * Run.Amp[1];
-        dsp::StoreV(Left + i, y1 * LoadV<V>(gs[0]) + y2 * LoadV<V>(gs[2]));
-        dsp::StoreV(Right + i, y1 * LoadV<V>(gs[1]) + y2 * LoadV<V>(gs[3]));
+        for (int32_t j = n; j < groups * W; ++j) {
+            p[0][j] = p[1][j] = 0.0f;
+            gs[0][j] = gs[1][j] = gs[2][j] = gs[3][j] = 0.0f;
+        }
+        for (int32_t i = 0; i < groups * W; i += 2 * W) {
+            SineGroup<V, Abs1, Abs2>(Run, p, gs, l, r, i);
+            SineGroup<V, Abs1, Abs2>(Run, p, gs, l, r, i + W);
+        }
+        std::copy_n(l, n, Left + at);
+        std::copy_n(r, n, Right + at);
     }
     Run.Phase = phase;
     Run.G = g;
-    return i;
 }
 
-template <bool Abs1, bool Abs2> int32_t SineGroups4(SineRun& Run, float* Left, float* Right, int32_t S)
+template <bool Abs1, bool Abs2> void SineGroups4(SineRun& Run, float* Left, float* Right, int32_t S)
 {
-    return SineGroups<dsp::Float4, 4, Abs1, Abs2>(Run, Left, Right, S);
+    SineGroups<dsp::Float4, 4, Abs1, Abs2>(Run, Left, Right, S);
 }
 
 template <bool Abs1, bool Abs2>
-__attribute__((target("avx2"))) int32_t SineGroups8(SineRun& Run, float* Left, float* Right, int32_t S)
+__attribute__((target("avx2"))) void SineGroups8(SineRun& Run, float* Left, float* Right, int32_t S)
 {
     using Float8 = float __attribute__((vector_size(32)));
-    return SineGroups<Float8, 8, Abs1, Abs2>(Run, Left, Right, S);
+    SineGroups<Float8, 8, Abs1, Abs2>(Run, Left, Right, S);
 }
 
 } // namespace
@@ -461,14 +483,11 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
     auto runSines = [&](auto Abs1, auto Abs2) {
         constexpr bool a1 = decltype(Abs1)::value, a2 = decltype(Abs2)::value;
         SineRun state{phase, inc, amp, g, gInc, d, P, Q};
-        int32_t done = WideSines ? SineGroups8<a1, a2>(state, Left, Right, S) : 0;
-        // Fours after the eights: the four a 44-sample block leaves cost the eights' time read
-        // one by one.
-        if (S - done >= 4) done += SineGroups4<a1, a2>(state, Left + done, Right + done, S - done);
+        if (WideSines)
+            SineGroups8<a1, a2>(state, Left, Right, S);
+        else
+            SineGroups4<a1, a2>(state, Left, Right, S);
         phase = state.Phase;
-        g = state.G;
-        run(
-            Abs1, Abs2, [](size_t, float T) { return dsp::SinCycles(dsp::FoldCycle(T)); }, done);
     };
     auto flags = [&](auto Run) {
         using On = std::true_type;
