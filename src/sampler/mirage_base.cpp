@@ -31,7 +31,7 @@ constexpr int32_t kResetModulatorOffsets = 1;
 // Value boxes stand in columns 16 pixels apart: their captions go to their left, centred on
 // the box, where the columns leave room, instead of above onto the box before.
 constexpr int32_t kCaptionLeftMiddle = 2 | 32;
-constexpr int16_t kValueBox = 23, kChoiceBox = 25;
+using Kind = cards::ControlKind;
 constexpr int32_t kLastFXRole = 314;
 constexpr int32_t kChannelCount = 16;
 constexpr float kMilli = 0.001f;
@@ -42,59 +42,125 @@ struct OwnParam {
     cards::ParamRow param;
     int32_t wholeMin, wholeMax;
     const char* label;
-    int16_t control, top, left;
+    cards::ControlKind control;
+    int16_t top, left;
 };
 
+// The card's own parameters by name.
+enum class Param : int32_t {
+    Bank = 10,
+    Instrument = 11,
+    Voices = 12,
+    PitchbendRange = 13,
+    Use1stEnv = 14,
+    GlideTime = 15,
+    Tune = 16,
+    Fine = 17,
+    Gain = 18,
+    InterpQuality = 19,
+    PercussionBanks = 335,
+    FilterTypeOverride = 336,
+    KeyToVolume = 337,
+    KeyToSpeed = 338,
+    VelToSpeed = 339,
+    Attack = 340,
+    Decay = 341,
+    Sustain = 342,
+    Release = 343,
+    ModEAttack = 344,
+    ModEDecay = 345,
+    ModESustain = 346,
+    ModERelease = 347,
+    Cutoff = 348,
+    Q = 349,
+    FltEnv = 350,
+    ModAmt = 351,
+    ModFrq = 352,
+    ModHold = 353,
+    ModModDepth = 354,
+    ModModPitch = 355,
+    ModModPan = 356,
+    ModModVol = 357,
+    ModModCutoff = 358,
+    Sample = 359,
+    KeyAdd = 360,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 constexpr OwnParam kOwnParams[] = {
-    {10, "Bank", ParamKind::SampleBank, 0, 127, 0, 0, "Bank number", 0, 0, "Bank", 25, 6, 96},
-    {11, "Instrument", ParamKind::SamplePatch, 0, 127, 0, 0, "Instrument in selected bank", 0, 0, "Patch", 25, 6, 202},
-    {12, "Voices", ParamKind::Number, 1, 36, 4, 0, "Maximum Number of Voices", 1, 12, "Voices", 25, 6, 414},
-    {13, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down", 0,
-     0, "Bend", 25, 6, 530},
-    {14, "Use 1st Env", ParamKind::OffOn, 0, 1, 0, 0,
+    {P(Param::Bank), "Bank", ParamKind::SampleBank, 0, 127, 0, 0, "Bank number", 0, 0, "Bank", Kind::ChoiceBox, 6, 96},
+    {P(Param::Instrument), "Instrument", ParamKind::SamplePatch, 0, 127, 0, 0, "Instrument in selected bank", 0, 0,
+     "Patch", Kind::ChoiceBox, 6, 202},
+    {P(Param::Voices), "Voices", ParamKind::Number, 1, 36, 4, 0, "Maximum Number of Voices", 1, 12, "Voices",
+     Kind::ChoiceBox, 6, 414},
+    {P(Param::PitchbendRange), "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0,
+     "Pitchbend range in semi-tones . Half up, half down", 0, 0, "Bend", Kind::ChoiceBox, 6, 530},
+    {P(Param::Use1stEnv), "Use 1st Env", ParamKind::OffOn, 0, 1, 0, 0,
      "If this is on , then a new note on will take the envelope parameters of the longest note on , otherwise the "
      "default envelope for the note will be used . Nice for glide .",
-     0, 0, "Legato", 25, 23, 530},
-    {15, "Glide Time", ParamKind::Timecents, -13160, 12000, -13160, 0,
-     "Pitch glide in milliseconds from start of note .", 0, 800, "Glide", 1, 42, 158},
-    {16, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch .", 0, 0, "Tune",
-     1, 42, 58},
-    {17, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 0,
-     0, "Fine", 1, 42, 108},
-    {18, "Gain", ParamKind::Level, 0, 1502, 1000, 0, "Master Gain", 0, 1000, "Gain", 1, 42, 8},
-    {19, "Interp Quality", ParamKind::Interpolation, 0, 16, 0, 0,
-     "Sets the interpolation method used when reading samples", 0, 0, "Interp", 25, 40, 530},
-    {335, "Percussion Banks", ParamKind::OffOn, 0, 1, 0, 0, "", 0, 0, "Perc", 25, 6, 308},
-    {336, "FilterTypeOverride", ParamKind::Number, 0, 255, 0, 0, "", 0, 0, "Filter?", 25, 57, 530},
-    {337, "KeyToVolume", ParamKind::Bipolar, -1000, 1000, 20, 0, "", 0, 0, "Key->Vol", 1, 42, 208},
-    {338, "KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", 0, 0, "Key->Spd", 1, 42, 258},
-    {339, "VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", 0, 0, "Vel->Spd", 1, 42, 308},
-    {340, "Attack", ParamKind::Level, 0, 2000, 1000, 0, "VolEnv Attack Scale", 0, 0, "Atk", 23, 96, 32},
-    {341, "Decay", ParamKind::Level, 0, 2000, 1000, 0, "VolEnv Decay Scale", 0, 0, "Dcy", 23, 112, 32},
-    {342, "Sustain", ParamKind::Bipolar, -1000, 1000, 0, 0, "VolEnv Sustain Scale", 0, 0, "Sus", 23, 128, 32},
-    {343, "Release", ParamKind::Level, 0, 2000, 1000, 0, "VolEnv Release Scale", 0, 0, "Rls", 23, 144, 32},
-    {344, "ModEAttack", ParamKind::Level, 0, 2000, 1000, 0, "ModEnv Attack Scale", 0, 0, "MAtk", 23, 96, 132},
-    {345, "ModEDecay", ParamKind::Level, 0, 2000, 1000, 0, "ModEnv Decay Scale", 0, 0, "MDcy", 23, 112, 132},
-    {346, "ModESustain", ParamKind::Bipolar, -1000, 1000, 0, 0, "ModEnv Sustain Scale", 0, 0, "MSus", 23, 128, 132},
-    {347, "ModERelease", ParamKind::Level, 0, 2000, 1000, 0, "ModEnv Release Scale", 0, 0, "MRls", 23, 144, 132},
-    {348, "Cutoff", ParamKind::Level, 0, 2000, 1000, 0, "Cutoff Adjust", 0, 0, "Frq", 23, 96, 232},
-    {349, "Q", ParamKind::Bipolar, -1000, 1000, 0, 0, "Q Adjust", 0, 0, "Q", 23, 112, 232},
-    {350, "FltEnv", ParamKind::Bipolar, -1000, 1000, 0, 0, "ModEnv->Filter Cutoff Adjust", 0, 0, "FltEnv", 23, 128,
+     0, 0, "Legato", Kind::ChoiceBox, 23, 530},
+    {P(Param::GlideTime), "Glide Time", ParamKind::Timecents, -13160, 12000, -13160, 0,
+     "Pitch glide in milliseconds from start of note .", 0, 800, "Glide", Kind::Knob, 42, 158},
+    {P(Param::Tune), "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch .",
+     0, 0, "Tune", Kind::Knob, 42, 58},
+    {P(Param::Fine), "Fine", ParamKind::Cents, -100, 100, 0, 0,
+     "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 0, 0, "Fine", Kind::Knob, 42, 108},
+    {P(Param::Gain), "Gain", ParamKind::Level, 0, 1502, 1000, 0, "Master Gain", 0, 1000, "Gain", Kind::Knob, 42, 8},
+    {P(Param::InterpQuality), "Interp Quality", ParamKind::Interpolation, 0, 16, 0, 0,
+     "Sets the interpolation method used when reading samples", 0, 0, "Interp", Kind::ChoiceBox, 40, 530},
+    {P(Param::PercussionBanks), "Percussion Banks", ParamKind::OffOn, 0, 1, 0, 0, "", 0, 0, "Perc", Kind::ChoiceBox, 6,
+     308},
+    {P(Param::FilterTypeOverride), "FilterTypeOverride", ParamKind::Number, 0, 255, 0, 0, "", 0, 0, "Filter?",
+     Kind::ChoiceBox, 57, 530},
+    {P(Param::KeyToVolume), "KeyToVolume", ParamKind::Bipolar, -1000, 1000, 20, 0, "", 0, 0, "Key->Vol", Kind::Knob, 42,
+     208},
+    {P(Param::KeyToSpeed), "KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", 0, 0, "Key->Spd", Kind::Knob, 42,
+     258},
+    {P(Param::VelToSpeed), "VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", 0, 0, "Vel->Spd", Kind::Knob, 42,
+     308},
+    {P(Param::Attack), "Attack", ParamKind::Level, 0, 2000, 1000, 0, "VolEnv Attack Scale", 0, 0, "Atk", Kind::ValueBox,
+     96, 32},
+    {P(Param::Decay), "Decay", ParamKind::Level, 0, 2000, 1000, 0, "VolEnv Decay Scale", 0, 0, "Dcy", Kind::ValueBox,
+     112, 32},
+    {P(Param::Sustain), "Sustain", ParamKind::Bipolar, -1000, 1000, 0, 0, "VolEnv Sustain Scale", 0, 0, "Sus",
+     Kind::ValueBox, 128, 32},
+    {P(Param::Release), "Release", ParamKind::Level, 0, 2000, 1000, 0, "VolEnv Release Scale", 0, 0, "Rls",
+     Kind::ValueBox, 144, 32},
+    {P(Param::ModEAttack), "ModEAttack", ParamKind::Level, 0, 2000, 1000, 0, "ModEnv Attack Scale", 0, 0, "MAtk",
+     Kind::ValueBox, 96, 132},
+    {P(Param::ModEDecay), "ModEDecay", ParamKind::Level, 0, 2000, 1000, 0, "ModEnv Decay Scale", 0, 0, "MDcy",
+     Kind::ValueBox, 112, 132},
+    {P(Param::ModESustain), "ModESustain", ParamKind::Bipolar, -1000, 1000, 0, 0, "ModEnv Sustain Scale", 0, 0, "MSus",
+     Kind::ValueBox, 128, 132},
+    {P(Param::ModERelease), "ModERelease", ParamKind::Level, 0, 2000, 1000, 0, "ModEnv Release Scale", 0, 0, "MRls",
+     Kind::ValueBox, 144, 132},
+    {P(Param::Cutoff), "Cutoff", ParamKind::Level, 0, 2000, 1000, 0, "Cutoff Adjust", 0, 0, "Frq", Kind::ValueBox, 96,
      232},
+    {P(Param::Q), "Q", ParamKind::Bipolar, -1000, 1000, 0, 0, "Q Adjust", 0, 0, "Q", Kind::ValueBox, 112, 232},
+    {P(Param::FltEnv), "FltEnv", ParamKind::Bipolar, -1000, 1000, 0, 0, "ModEnv->Filter Cutoff Adjust", 0, 0, "FltEnv",
+     Kind::ValueBox, 128, 232},
     // The last two columns stand 7 and 10 pixels right of 332 and 442, so that their captions
     // ("ModDepth", "ModCutoff*") have their room left of the boxes; the last still ends left of "Cmd".
-    {351, "ModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "Mod LFO Amt Adjust", 0, 0, "Mod+", 23, 96, 339},
-    {352, "ModFrq", ParamKind::Level, 0, 1667, 1000, 0, "Mod LFO Frq Adjust", 0, 0, "ModFrq+", 23, 112, 339},
-    {353, "ModHold", ParamKind::Level, 0, 2000, 1000, 0, "Mod LFO Hold Adjust", 0, 0, "ModHold", 23, 128, 339},
-    {354, "ModModDepth", ParamKind::Level, 0, 1667, 1000, 0, "Depth of modulation wheel and modamt", 0, 0, "ModDepth",
-     23, 144, 339},
+    {P(Param::ModAmt), "ModAmt", ParamKind::Bipolar, -1000, 1000, 0, 0, "Mod LFO Amt Adjust", 0, 0, "Mod+",
+     Kind::ValueBox, 96, 339},
+    {P(Param::ModFrq), "ModFrq", ParamKind::Level, 0, 1667, 1000, 0, "Mod LFO Frq Adjust", 0, 0, "ModFrq+",
+     Kind::ValueBox, 112, 339},
+    {P(Param::ModHold), "ModHold", ParamKind::Level, 0, 2000, 1000, 0, "Mod LFO Hold Adjust", 0, 0, "ModHold",
+     Kind::ValueBox, 128, 339},
+    {P(Param::ModModDepth), "ModModDepth", ParamKind::Level, 0, 1667, 1000, 0, "Depth of modulation wheel and modamt",
+     0, 0, "ModDepth", Kind::ValueBox, 144, 339},
     // The default is the level of gain 0.5 on the 60 dB scale.
-    {355, "ModModPitch", ParamKind::Level, -1667, 1667, 900, 0, "Mod->Pitch", 0, 0, "ModPitch*", 23, 96, 452},
-    {356, "ModModPan", ParamKind::Bipolar, -1000, 1000, 0, 0, "Mod->Pan", 0, 0, "ModPan*", 23, 144, 452},
-    {357, "ModModVol", ParamKind::Bipolar, -1000, 1000, 0, 0, "Mod->Volume", 0, 0, "ModVol*", 23, 112, 452},
-    {358, "ModModCutoff", ParamKind::Level, -1667, 1667, 0, 0, "Mod->Cutoff", 0, 0, "ModCutoff*", 23, 128, 452},
-    {359, "Sample+", ParamKind::Ratio, 0, 1000, 0, 0, "Sample Start Offset", 0, 0, "Sample+", 23, 144, 232},
-    {360, "KeyAdd", ParamKind::Number, -60, 60, 0, 0, "", 0, 0, "Key+", 23, 74, 530},
+    {P(Param::ModModPitch), "ModModPitch", ParamKind::Level, -1667, 1667, 900, 0, "Mod->Pitch", 0, 0, "ModPitch*",
+     Kind::ValueBox, 96, 452},
+    {P(Param::ModModPan), "ModModPan", ParamKind::Bipolar, -1000, 1000, 0, 0, "Mod->Pan", 0, 0, "ModPan*",
+     Kind::ValueBox, 144, 452},
+    {P(Param::ModModVol), "ModModVol", ParamKind::Bipolar, -1000, 1000, 0, 0, "Mod->Volume", 0, 0, "ModVol*",
+     Kind::ValueBox, 112, 452},
+    {P(Param::ModModCutoff), "ModModCutoff", ParamKind::Level, -1667, 1667, 0, 0, "Mod->Cutoff", 0, 0, "ModCutoff*",
+     Kind::ValueBox, 128, 452},
+    {P(Param::Sample), "Sample+", ParamKind::Ratio, 0, 1000, 0, 0, "Sample Start Offset", 0, 0, "Sample+",
+     Kind::ValueBox, 144, 232},
+    {P(Param::KeyAdd), "KeyAdd", ParamKind::Number, -60, 60, 0, 0, "", 0, 0, "Key+", Kind::ValueBox, 74, 530},
 };
 
 // The controllers from 70 on whose entries get the card's own names.
@@ -150,8 +216,8 @@ void TMirageBase::DeclareParameters()
     for (const OwnParam& p : kOwnParams) {
         TParamInfo& d = ParamInfos->Items[size_t(p.param.Index)];
         cards::DeclareRangedRow(d, p.param, p.param.Name, 1.0f, p.wholeMin, p.wholeMax);
-        const bool box = p.control == kValueBox || p.control == kChoiceBox;
-        SetParamControl(d, p.control, SamplerPanel >= 0 ? SamplerPanel : 0, p.left, p.top, 0, p.label,
+        const bool box = p.control == Kind::ValueBox || p.control == Kind::ChoiceBox;
+        SetParamControl(d, int32_t(p.control), SamplerPanel >= 0 ? SamplerPanel : 0, p.left, p.top, 0, p.label,
                         box ? kCaptionLeftMiddle : 0);
     }
 }

@@ -25,44 +25,93 @@ float Gain(float v) { return LevelToLin(v * kMilli); }
 struct GlobalRow {
     cards::ParamRow Param;
     const char* Label;
-    int16_t Control, Top, Left;
+    cards::ControlKind Control;
+    int16_t Top, Left;
 };
+
+using Kind = cards::ControlKind;
+
+// The card's own parameters by name.
+enum class Param : int32_t {
+    Gain = 10,
+    Tune = 11,
+    Fine = 12,
+    Voices = 13,
+    MaxPoly = 14,
+    KeyToVolume = 15,
+    KeyToSpeed = 16,
+    VelToSpeed = 17,
+    ChanFXMode = 18,
+    ReverbLevel = 19,
+    ChorusLevel = 20,
+    PhaserLevel = 21,
+    DelayLevel = 22,
+    DistLevel = 23,
+    XFilterLevel = 24,
+    FilterType = 25,
+    GlobalCutoff = 26,
+    GlobalQ = 27,
+    GlobalModAmt = 28,
+    GlobalModDepth = 29,
+    GlobalModSpd = 30,
+    GlobalFrqMod = 31,
+    GlobalFrqModOn = 32,
+    InterpQuality = 33,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 // The captions stand at the boxes' left: "Voices" stands 6 pixels left of 140 and the columns
 // at 416 and 556 stand 4 and 15 pixels further right, so that "Max Poly Per Chan", "Chan FX Mode"
 // and "Global Mod Depth" have their room.
 constexpr GlobalRow kGlobals[] = {
-    {10, "Gain", ParamKind::Level, 0, 1502, 1100, 0, "", "Gain", 1, kMainPanelTop, 16},
-    {11, "Tune", ParamKind::Number, -48, 48, 0, 0, "Pitch coarse tune for all channels", "Tune", 1, kMainPanelTop, 62},
-    {12, "Fine", ParamKind::Number, -100, 100, 0, 0, "Pitch fine tune for all channels", "Fine", 1, kMainPanelTop, 108},
+    {P(Param::Gain), "Gain", ParamKind::Level, 0, 1502, 1100, 0, "", "Gain", Kind::Knob, kMainPanelTop, 16},
+    {P(Param::Tune), "Tune", ParamKind::Number, -48, 48, 0, 0, "Pitch coarse tune for all channels", "Tune", Kind::Knob,
+     kMainPanelTop, 62},
+    {P(Param::Fine), "Fine", ParamKind::Number, -100, 100, 0, 0, "Pitch fine tune for all channels", "Fine", Kind::Knob,
+     kMainPanelTop, 108},
     // 256 voices and no channel limit below them: a dense General MIDI file keeps every note
     // another GM player keeps.
-    {13, "Voices", ParamKind::Number, 0, 10, 8, 0,
-     "Number of voices - the number of voices created for all the channels", "Voices", 25, 4, 134},
-    {14, "MaxPoly", ParamKind::Number, 1, 120, kDefaultPolyLimit, 0, "Max Poly Per Channel - the most voices used per channel",
-     "Max Poly Per Chan", 25, 4, 288},
-    {15, "KeyToVolume", ParamKind::Bipolar, -1000, 1000, 64, 0, "", "Key2Vol", 1, kMainPanelTop, 164},
-    {16, "KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Key2Spd", 1, kMainPanelTop, 210},
-    {17, "VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Vel2Spd", 1, kMainPanelTop, 256},
-    {18, "ChanFXMode", ParamKind::Number, 0, 16, 0, 0, "", "Chan FX Mode", 25, 4, 420},
-    {19, "ReverbLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Reverb adjustment", "Reverb++", 23, 4, 684},
-    {20, "ChorusLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Chorus adjustment", "Chorus++", 23, 19, 684},
-    {21, "PhaserLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Phaser adjustment", "Phaser++", 23, 34, 684},
-    {22, "DelayLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Delay adjustment", "Delay++", 23, 49, 684},
-    {23, "DistLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Distortion adjustment", "Dist++", 23, 64, 684},
-    {24, "XFilterLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global XFilter adjustment", "XFilter++", 23, 79, 684},
-    {25, "FilterType", ParamKind::Number, 0, 255, 0, 0, "Overriding Filter Type for all channels", "Filter Override",
-     25, 19, 420},
-    {26, "GlobalCutoff", ParamKind::Level, 0, 2000, 1000, 0, "Adjust cutoff for all channels", "Global Cutoff*", 23, 34,
-     420},
-    {27, "GlobalQ", ParamKind::Bipolar, -1000, 1000, 0, 0, "Adjust Q for all channels", "Global Q+", 23, 49, 420},
-    {28, "GlobalModAmt", ParamKind::Level, 0, 1667, 1000, 0, "", "Global Mod*", 23, 44, 571},
-    {29, "GlobalModDepth", ParamKind::Level, 0, 1667, 0, 0, "", "Global Mod Depth", 23, 74, 571},
-    {30, "GlobalModSpd", ParamKind::Level, 0, 2000, 1000, 0, "", "Global Mod Spd", 23, 59, 571},
-    {31, "GlobalFrqMod", ParamKind::Level, 0, 1502, 1000, 0, "", "Note Frq*", 23, 4, 571},
-    {32, "GlobalFrqModOn", ParamKind::OffOn, 0, 1, 0, 0, "", "Note Frq* On", 25, 19, 571},
-    {33, "Interp Quality", ParamKind::Interpolation, 0, 16, 0, 0,
-     "Interpolation quality - higher quality uses more CPU time.", "Interp Quality", 25, 64, 420},
+    {P(Param::Voices), "Voices", ParamKind::Number, 0, 10, 8, 0,
+     "Number of voices - the number of voices created for all the channels", "Voices", Kind::ChoiceBox, 4, 134},
+    {P(Param::MaxPoly), "MaxPoly", ParamKind::Number, 1, 120, kDefaultPolyLimit, 0,
+     "Max Poly Per Channel - the most voices used per channel", "Max Poly Per Chan", Kind::ChoiceBox, 4, 288},
+    {P(Param::KeyToVolume), "KeyToVolume", ParamKind::Bipolar, -1000, 1000, 64, 0, "", "Key2Vol", Kind::Knob,
+     kMainPanelTop, 164},
+    {P(Param::KeyToSpeed), "KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Key2Spd", Kind::Knob,
+     kMainPanelTop, 210},
+    {P(Param::VelToSpeed), "VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Vel2Spd", Kind::Knob,
+     kMainPanelTop, 256},
+    {P(Param::ChanFXMode), "ChanFXMode", ParamKind::Number, 0, 16, 0, 0, "", "Chan FX Mode", Kind::ChoiceBox, 4, 420},
+    {P(Param::ReverbLevel), "ReverbLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Reverb adjustment",
+     "Reverb++", Kind::ValueBox, 4, 684},
+    {P(Param::ChorusLevel), "ChorusLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Chorus adjustment",
+     "Chorus++", Kind::ValueBox, 19, 684},
+    {P(Param::PhaserLevel), "PhaserLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Phaser adjustment",
+     "Phaser++", Kind::ValueBox, 34, 684},
+    {P(Param::DelayLevel), "DelayLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Delay adjustment", "Delay++",
+     Kind::ValueBox, 49, 684},
+    {P(Param::DistLevel), "DistLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Distortion adjustment", "Dist++",
+     Kind::ValueBox, 64, 684},
+    {P(Param::XFilterLevel), "XFilterLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global XFilter adjustment",
+     "XFilter++", Kind::ValueBox, 79, 684},
+    {P(Param::FilterType), "FilterType", ParamKind::Number, 0, 255, 0, 0, "Overriding Filter Type for all channels",
+     "Filter Override", Kind::ChoiceBox, 19, 420},
+    {P(Param::GlobalCutoff), "GlobalCutoff", ParamKind::Level, 0, 2000, 1000, 0, "Adjust cutoff for all channels",
+     "Global Cutoff*", Kind::ValueBox, 34, 420},
+    {P(Param::GlobalQ), "GlobalQ", ParamKind::Bipolar, -1000, 1000, 0, 0, "Adjust Q for all channels", "Global Q+",
+     Kind::ValueBox, 49, 420},
+    {P(Param::GlobalModAmt), "GlobalModAmt", ParamKind::Level, 0, 1667, 1000, 0, "", "Global Mod*", Kind::ValueBox, 44,
+     571},
+    {P(Param::GlobalModDepth), "GlobalModDepth", ParamKind::Level, 0, 1667, 0, 0, "", "Global Mod Depth",
+     Kind::ValueBox, 74, 571},
+    {P(Param::GlobalModSpd), "GlobalModSpd", ParamKind::Level, 0, 2000, 1000, 0, "", "Global Mod Spd", Kind::ValueBox,
+     59, 571},
+    {P(Param::GlobalFrqMod), "GlobalFrqMod", ParamKind::Level, 0, 1502, 1000, 0, "", "Note Frq*", Kind::ValueBox, 4,
+     571},
+    {P(Param::GlobalFrqModOn), "GlobalFrqModOn", ParamKind::OffOn, 0, 1, 0, 0, "", "Note Frq* On", Kind::ChoiceBox, 19,
+     571},
+    {P(Param::InterpQuality), "Interp Quality", ParamKind::Interpolation, 0, 16, 0, 0,
+     "Interpolation quality - higher quality uses more CPU time.", "Interp Quality", Kind::ChoiceBox, 64, 420},
 };
 
 // The global send adjustments by parameter, with the controller each recomputes.
@@ -218,7 +267,8 @@ void TMIDIMultiChannelSynth::DeclareParameters()
         TParamInfo& d = ParamInfos->Items[size_t(g.Param.Index)];
         ClearParamInfoControl(d);
         cards::DeclareRow(d, g.Param, g.Param.Name);
-        if (MainPanel >= 0) SetParamControl(d, g.Control, MainPanel, g.Left, g.Top, 0, g.Label, BoxLook(g.Control));
+        if (MainPanel >= 0)
+            SetParamControl(d, int32_t(g.Control), MainPanel, g.Left, g.Top, 0, g.Label, BoxLook(int32_t(g.Control)));
     }
 }
 

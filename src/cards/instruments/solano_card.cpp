@@ -19,6 +19,34 @@
 
 namespace inst {
 
+namespace {
+
+// The step sequencers' destinations as offsets in the arpeggiator's run.
+enum class SeqDest : int32_t {
+    Seq1Len = 2,
+    Seq1LenF = 3,
+    Seq1Swing = 4,
+    Seq1Gate = 5,
+    Seq1Lvl = 6,
+    Seq1Pitch = 8,
+    Seq1Glide = 9,
+    Seq1StepLevel = 19,
+    Seq1GateOff = 20,
+    Seq1GateOn = 22,
+    Seq2Len = 71,
+    Seq2LenF = 72,
+    Seq2Swing = 73,
+    Seq2Gate = 74,
+    Seq2Lvl = 75,
+    Seq2Pitch = 77,
+    Seq2Glide = 78,
+    Seq2StepLevel = 88,
+    Seq2GateOff = 89,
+    Seq2GateOn = 91,
+};
+
+} // namespace
+
 std::vector<SolanoDest> SolanoDestinations(const SolanoLayout& L)
 {
     using zrp::OscField;
@@ -52,12 +80,27 @@ std::vector<SolanoDest> SolanoDestinations(const SolanoLayout& L)
     add(L.Lfos + 6, "LFO2-Amp");
     add(L.Lfos + 8, "LFO3-Frq");
     add(L.Lfos + 10, "LFO3-Amp");
-    for (auto [role, name] : {std::pair{5, "Seq1Gate"}, {6, "Seq1Lvl"},     {8, "Seq1Pitch"},    {74, "Seq2Gate"},
-                              {75, "Seq2Lvl"},          {77, "Seq2Pitch"},  {2, "Seq1Len"},      {3, "Seq1LenF"},
-                              {4, "Seq1Swing"},         {9, "Seq1Glide"},   {22, "Seq1GateOn"},  {20, "Seq1GateOff"},
-                              {19, "Seq1StepLevel"},    {71, "Seq2Len"},    {72, "Seq2LenF"},    {73, "Seq2Swing"},
-                              {78, "Seq2Glide"},        {91, "Seq2GateOn"}, {89, "Seq2GateOff"}, {88, "Seq2StepLevel"}})
-        add(L.Arp + role, name);
+    for (auto [role, name] : {std::pair{SeqDest::Seq1Gate, "Seq1Gate"},
+                              {SeqDest::Seq1Lvl, "Seq1Lvl"},
+                              {SeqDest::Seq1Pitch, "Seq1Pitch"},
+                              {SeqDest::Seq2Gate, "Seq2Gate"},
+                              {SeqDest::Seq2Lvl, "Seq2Lvl"},
+                              {SeqDest::Seq2Pitch, "Seq2Pitch"},
+                              {SeqDest::Seq1Len, "Seq1Len"},
+                              {SeqDest::Seq1LenF, "Seq1LenF"},
+                              {SeqDest::Seq1Swing, "Seq1Swing"},
+                              {SeqDest::Seq1Glide, "Seq1Glide"},
+                              {SeqDest::Seq1GateOn, "Seq1GateOn"},
+                              {SeqDest::Seq1GateOff, "Seq1GateOff"},
+                              {SeqDest::Seq1StepLevel, "Seq1StepLevel"},
+                              {SeqDest::Seq2Len, "Seq2Len"},
+                              {SeqDest::Seq2LenF, "Seq2LenF"},
+                              {SeqDest::Seq2Swing, "Seq2Swing"},
+                              {SeqDest::Seq2Glide, "Seq2Glide"},
+                              {SeqDest::Seq2GateOn, "Seq2GateOn"},
+                              {SeqDest::Seq2GateOff, "Seq2GateOff"},
+                              {SeqDest::Seq2StepLevel, "Seq2StepLevel"}})
+        add(L.Arp + int32_t(role), name);
     add(L.EnvExtras + 7, "Env1ScaleTo");
     add(L.EnvSpeed, "Env1Speed");
     add(17, "Env1Attack");

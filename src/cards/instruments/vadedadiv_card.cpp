@@ -6,6 +6,7 @@
 #include "cards/instruments/instruments_family.h"
 #include "foundation/conversions.h"
 #include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace inst {
@@ -37,30 +38,184 @@ constexpr std::array<zrp::GroupRuns, 10> kGroups{{
 constexpr std::array<R, 3> kFXRuns{{{0, 292, 343}, {292, 23, 657}, {315, 2, 683}}};
 constexpr std::array<R, 2> kArpRuns{{{0, 138, 205}, {138, 20, 637}}};
 
-struct Dest {
-    int16_t Param;
+// The voice-modulation destinations by name.
+enum class Dest : int16_t {
+    Tune = 11,
+    Env1Attack = 17,
+    Env1Decay = 18,
+    Env1Sustain = 19,
+    Env1Release = 20,
+    Env2Attack = 21,
+    Env2Decay = 22,
+    Env2Sustain = 23,
+    Env2Release = 24,
+    Osc1Amt = 25,
+    Osc1Pan = 26,
+    Osc1Pitch = 28,
+    Flt1C = 33,
+    Flt1Q = 34,
+    Flt1B = 35,
+    Flt1Env1 = 36,
+    Flt1Env2 = 37,
+    Flt1LFO1 = 38,
+    Flt1LFO2 = 39,
+    Flt1LFO3 = 40,
+    Flt2C = 43,
+    Flt2Q = 44,
+    Flt2B = 45,
+    Flt2Env1 = 46,
+    Flt2Env2 = 47,
+    Flt2LFO1 = 48,
+    Flt2LFO2 = 49,
+    Flt2LFO3 = 50,
+    LFO1FRQ = 51,
+    LFO1Amp = 53,
+    LFO2Frq = 55,
+    LFO2Amp = 57,
+    LFO3Frq = 59,
+    LFO3Amp = 61,
+    ShapeA = 64,
+    Env2Delay = 94,
+    Env1ScaleTo = 95,
+    Env2ScaleTo = 96,
+    Osc1Scale = 97,
+    RFlt1C = 115,
+    RFlt1Q = 116,
+    RFlt1B = 117,
+    RFlt1Env1 = 118,
+    RFlt1Env2 = 119,
+    RFlt1LFO1 = 120,
+    RFlt1LFO2 = 121,
+    RFlt1LFO3 = 122,
+    RFlt2C = 125,
+    RFlt2Q = 126,
+    RFlt2B = 127,
+    RFlt2Env1 = 128,
+    RFlt2Env2 = 129,
+    RFlt2LFO1 = 130,
+    RFlt2LFO2 = 131,
+    RFlt2LFO3 = 132,
+    RShapeA = 134,
+    Seq1Len = 207,
+    Seq1LenF = 208,
+    Seq1Swing = 209,
+    Seq1Gate = 210,
+    Seq1Lvl = 211,
+    Seq1Pitch = 213,
+    Seq1Glide = 214,
+    Seq1StepLevel = 224,
+    Seq1GateOff = 225,
+    Seq1GateOn = 227,
+    Seq2Len = 276,
+    Seq2LenF = 277,
+    Seq2Swing = 278,
+    Seq2Gate = 279,
+    Seq2Lvl = 280,
+    Seq2Pitch = 282,
+    Seq2Glide = 283,
+    Seq2StepLevel = 293,
+    Seq2GateOff = 294,
+    Seq2GateOn = 296,
+    Env1Speed = 635,
+    Env2Speed = 636,
+};
+
+struct DestRow {
+    Dest Param;
     const char* Name;
 };
 
 // The voice-modulation destinations in their stored order (after the engine's entry 0).
-constexpr Dest kDests[] = {
-    {11, "Tune"},        {28, "Osc1Pitch"},    {26, "Osc1Pan"},        {25, "Osc1Amt"},      {97, "Osc1Scale"},
-    {33, "Flt1-C"},      {34, "Flt1-Q"},       {35, "F1t1-B"},         {36, "Flt1-Env1"},    {37, "Flt1-Env2"},
-    {38, "Flt1-LFO1"},   {39, "Flt1-LFO2"},    {40, "Flt1-LFO3"},      {115, "RFlt1-C"},     {116, "RFlt1-Q"},
-    {117, "RF1t1-B"},    {118, "RFlt1-Env1"},  {119, "RFlt1-Env2"},    {120, "RFlt1-LFO1"},  {121, "RFlt1-LFO2"},
-    {122, "RFlt1-LFO3"}, {43, "Flt2-C"},       {44, "Flt2-Q"},         {45, "Flt2-B"},       {46, "Flt2-Env1"},
-    {47, "Flt2-Env2"},   {48, "Flt2-LFO1"},    {49, "Flt2-LFO2"},      {50, "Flt2-LFO3"},    {125, "RFlt2-C"},
-    {126, "RFlt2-Q"},    {127, "RFlt2-B"},     {128, "RFlt2-Env1"},    {129, "RFlt2-Env2"},  {130, "RFlt2-LFO1"},
-    {131, "RFlt2-LFO2"}, {132, "RFlt2-LFO3"},  {64, "ShapeA"},         {134, "RShapeA"},     {51, "LFO1-FRQ"},
-    {53, "LFO1-Amp"},    {55, "LFO2-Frq"},     {57, "LFO2-Amp"},       {59, "LFO3-Frq"},     {61, "LFO3-Amp"},
-    {210, "Seq1Gate"},   {211, "Seq1Lvl"},     {213, "Seq1Pitch"},     {279, "Seq2Gate"},    {280, "Seq2Lvl"},
-    {282, "Seq2Pitch"},  {207, "Seq1Len"},     {208, "Seq1LenF"},      {209, "Seq1Swing"},   {214, "Seq1Glide"},
-    {227, "Seq1GateOn"}, {225, "Seq1GateOff"}, {224, "Seq1StepLevel"}, {276, "Seq2Len"},     {277, "Seq2LenF"},
-    {278, "Seq2Swing"},  {283, "Seq2Glide"},   {296, "Seq2GateOn"},    {294, "Seq2GateOff"}, {293, "Seq2StepLevel"},
-    {95, "Env1ScaleTo"}, {635, "Env1Speed"},   {17, "Env1Attack"},     {18, "Env1Decay"},    {19, "Env1Sustain"},
-    {20, "Env1Release"}, {96, "Env2ScaleTo"},  {636, "Env2Speed"},     {94, "Env2Delay"},    {21, "Env2Attack"},
-    {22, "Env2Decay"},   {23, "Env2Sustain"},  {24, "Env2Release"},
+constexpr DestRow kDests[] = {
+    {Dest::Tune, "Tune"},
+    {Dest::Osc1Pitch, "Osc1Pitch"},
+    {Dest::Osc1Pan, "Osc1Pan"},
+    {Dest::Osc1Amt, "Osc1Amt"},
+    {Dest::Osc1Scale, "Osc1Scale"},
+    {Dest::Flt1C, "Flt1-C"},
+    {Dest::Flt1Q, "Flt1-Q"},
+    {Dest::Flt1B, "F1t1-B"},
+    {Dest::Flt1Env1, "Flt1-Env1"},
+    {Dest::Flt1Env2, "Flt1-Env2"},
+    {Dest::Flt1LFO1, "Flt1-LFO1"},
+    {Dest::Flt1LFO2, "Flt1-LFO2"},
+    {Dest::Flt1LFO3, "Flt1-LFO3"},
+    {Dest::RFlt1C, "RFlt1-C"},
+    {Dest::RFlt1Q, "RFlt1-Q"},
+    {Dest::RFlt1B, "RF1t1-B"},
+    {Dest::RFlt1Env1, "RFlt1-Env1"},
+    {Dest::RFlt1Env2, "RFlt1-Env2"},
+    {Dest::RFlt1LFO1, "RFlt1-LFO1"},
+    {Dest::RFlt1LFO2, "RFlt1-LFO2"},
+    {Dest::RFlt1LFO3, "RFlt1-LFO3"},
+    {Dest::Flt2C, "Flt2-C"},
+    {Dest::Flt2Q, "Flt2-Q"},
+    {Dest::Flt2B, "Flt2-B"},
+    {Dest::Flt2Env1, "Flt2-Env1"},
+    {Dest::Flt2Env2, "Flt2-Env2"},
+    {Dest::Flt2LFO1, "Flt2-LFO1"},
+    {Dest::Flt2LFO2, "Flt2-LFO2"},
+    {Dest::Flt2LFO3, "Flt2-LFO3"},
+    {Dest::RFlt2C, "RFlt2-C"},
+    {Dest::RFlt2Q, "RFlt2-Q"},
+    {Dest::RFlt2B, "RFlt2-B"},
+    {Dest::RFlt2Env1, "RFlt2-Env1"},
+    {Dest::RFlt2Env2, "RFlt2-Env2"},
+    {Dest::RFlt2LFO1, "RFlt2-LFO1"},
+    {Dest::RFlt2LFO2, "RFlt2-LFO2"},
+    {Dest::RFlt2LFO3, "RFlt2-LFO3"},
+    {Dest::ShapeA, "ShapeA"},
+    {Dest::RShapeA, "RShapeA"},
+    {Dest::LFO1FRQ, "LFO1-FRQ"},
+    {Dest::LFO1Amp, "LFO1-Amp"},
+    {Dest::LFO2Frq, "LFO2-Frq"},
+    {Dest::LFO2Amp, "LFO2-Amp"},
+    {Dest::LFO3Frq, "LFO3-Frq"},
+    {Dest::LFO3Amp, "LFO3-Amp"},
+    {Dest::Seq1Gate, "Seq1Gate"},
+    {Dest::Seq1Lvl, "Seq1Lvl"},
+    {Dest::Seq1Pitch, "Seq1Pitch"},
+    {Dest::Seq2Gate, "Seq2Gate"},
+    {Dest::Seq2Lvl, "Seq2Lvl"},
+    {Dest::Seq2Pitch, "Seq2Pitch"},
+    {Dest::Seq1Len, "Seq1Len"},
+    {Dest::Seq1LenF, "Seq1LenF"},
+    {Dest::Seq1Swing, "Seq1Swing"},
+    {Dest::Seq1Glide, "Seq1Glide"},
+    {Dest::Seq1GateOn, "Seq1GateOn"},
+    {Dest::Seq1GateOff, "Seq1GateOff"},
+    {Dest::Seq1StepLevel, "Seq1StepLevel"},
+    {Dest::Seq2Len, "Seq2Len"},
+    {Dest::Seq2LenF, "Seq2LenF"},
+    {Dest::Seq2Swing, "Seq2Swing"},
+    {Dest::Seq2Glide, "Seq2Glide"},
+    {Dest::Seq2GateOn, "Seq2GateOn"},
+    {Dest::Seq2GateOff, "Seq2GateOff"},
+    {Dest::Seq2StepLevel, "Seq2StepLevel"},
+    {Dest::Env1ScaleTo, "Env1ScaleTo"},
+    {Dest::Env1Speed, "Env1Speed"},
+    {Dest::Env1Attack, "Env1Attack"},
+    {Dest::Env1Decay, "Env1Decay"},
+    {Dest::Env1Sustain, "Env1Sustain"},
+    {Dest::Env1Release, "Env1Release"},
+    {Dest::Env2ScaleTo, "Env2ScaleTo"},
+    {Dest::Env2Speed, "Env2Speed"},
+    {Dest::Env2Delay, "Env2Delay"},
+    {Dest::Env2Attack, "Env2Attack"},
+    {Dest::Env2Decay, "Env2Decay"},
+    {Dest::Env2Sustain, "Env2Sustain"},
+    {Dest::Env2Release, "Env2Release"},
 };
+
+// The distortion's switch and its four levels.
+enum class Param : int32_t {
+    Distortion = kVadeDistortion,
+    Min,
+    MinRst,
+    Max,
+    MaxRst,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 } // namespace
 
@@ -82,8 +237,8 @@ TZRPSynth1::TZRPSynth1()
     EditorHeight = kEditorHeight;
     HasEditorFlag = true;
     SequencerCount = 0;
-    for (const Dest& d : kDests)
-        AddVoiceModDest(d.Param, d.Name);
+    for (const DestRow& d : kDests)
+        AddVoiceModDest(int16_t(d.Param), d.Name);
 }
 
 void TZRPSynth1::PrepareEditor()
@@ -122,10 +277,10 @@ int32_t TZRPSynth1::DeclareInstrumentParameters()
     // A default of -1000 for the minimum and its value clips at +-1.0; with 1000 a new card would
     // turn every voice into a constant.
     const Level levels[] = {
-        {86, "Min", "Samples with amplitudes less than this will be reset", -1000, 17},
-        {87, "MinRst", "Value that samples below min will become", -1000, 47},
-        {88, "Max", "Samples with amplitudes greater than this will be reset", 1000, 32},
-        {89, "MaxRst", "Value that samples above max will become", 1000, 62},
+        {P(Param::Min), "Min", "Samples with amplitudes less than this will be reset", -1000, 17},
+        {P(Param::MinRst), "MinRst", "Value that samples below min will become", -1000, 47},
+        {P(Param::Max), "Max", "Samples with amplitudes greater than this will be reset", 1000, 32},
+        {P(Param::MaxRst), "MaxRst", "Value that samples above max will become", 1000, 62},
     };
     for (const Level& l : levels) {
         TParamInfo& d = items[size_t(l.Index)];
@@ -151,19 +306,19 @@ void TZRPSynth1::ParameterChanged(int32_t I)
     Base::ParameterChanged(I);
     if (!ValidParameter(I)) return;
     switch (I) {
-    case kVadeDistortion:
+    case P(Param::Distortion):
         DistortionOn = GetParameterInt(I) == 1;
         break;
-    case kVadeDistortion + 1:
+    case P(Param::Min):
         MinThreshold = LevelToLin(GetParameter(I) * 0.001f);
         break;
-    case kVadeDistortion + 2:
+    case P(Param::MinRst):
         BelowMin = LevelToLin(GetParameter(I) * 0.001f);
         break;
-    case kVadeDistortion + 3:
+    case P(Param::Max):
         MaxThreshold = LevelToLin(GetParameter(I) * 0.001f);
         break;
-    case kVadeDistortion + 4:
+    case P(Param::MaxRst):
         AboveMax = LevelToLin(GetParameter(I) * 0.001f);
         break;
     case kVadeScaleTune:

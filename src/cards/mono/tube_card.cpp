@@ -20,6 +20,7 @@
 #include "dsp/saturators.h"
 #include "dsp/shapers.h"
 #include "foundation/conversions.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 
 namespace mono {
@@ -40,53 +41,106 @@ const char* const kCents = "Finetune in cents . ( A cent is 1 hundredth of a sem
 // enough to pull them some 12 cents. Stored cards keep their stored values.
 constexpr int32_t kFbkScale = 70;
 
+// The card's parameters by name; the filter groups' own follow from their first.
+enum class Param : int32_t {
+    Gain = 10,
+    Tune = 11,
+    Fine = 12,
+    UseFirstNoteEnvelopes = 13,
+    Voices = 14,
+    Glide = 15,
+    PitchbendRange = 16,
+    TubeLength = 17,
+    EnvAttack = 18,
+    EnvDecay = 19,
+    EnvSustain = 20,
+    EnvRelease = 21,
+    TubeIn = 22,
+    OscWave = 23,
+    OscFrq = 24,
+    OscPhaseRandseed = 25,
+    FbkAdjust = 26,
+    FbkOffset = 27,
+    DC = 28,
+    ModAmt = 29,
+    ModFrq = 30,
+    NoiseMod = 31,
+    PitchMod = 32,
+    Reserved33 = 33,
+    Reserved34 = 34,
+    Reserved35 = 35,
+    Reserved36 = 36,
+    TubeFilter = 37,
+    FeedbackFilter = 42,
+    FbkScale = 47,
+    InputFilter = 48,
+    AllpassOn = 53,
+    AllpassTune = 54,
+    AllpassFine = 55,
+    AllpassFbk = 56,
+    CombOn = 57,
+    CombTune = 58,
+    CombFine = 59,
+    CombFbk = 60,
+    CombDamp = 61,
+    DelayTune = 62,
+    DelayFine = 63,
+    ShapeType = 64,
+    ShapeAmt = 65,
+    Symmetry = 66,
+    Hardness = 67,
+    Clip = 68,
+    OutputFilter = 69,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 // The rows before the filter groups; the filter groups follow from kFilters.
 // clang-format off
 const Row kTubeRows[] = {
-    {{10, "Gain", ParamKind::Number, 0, 1000, 36, 0, "Master gain"}},
-    {{11, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master Tune"}},
-    {{12, "Fine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
-    {{13, "Use first note envelopes", ParamKind::OffOn, 0, 1, 0, 0, ""}},
-    {{14, "Voices", ParamKind::Number, 1, 12, 3, 0, "Number of Voices"}},
-    {{15, "Glide", ParamKind::Milliseconds, 0, 4096, 0, 0, "Glide time in milliseconds"}},
-    {{16, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}},
-    {{17, "Tube Length", ParamKind::Number, 4, 10000, 4096, 0, ""}},
-    {{18, "Env Attack", ParamKind::Number, 0, 16383, 0, 0, "Envelope attack time"}},
-    {{19, "Env Decay", ParamKind::Number, 0, 16383, 256, 0, "Envelope decay time"}},
-    {{20, "Env Sustain", ParamKind::Number, 0, 127, 112, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}},
-    {{21, "Env Release", ParamKind::Number, 0, 16383, 512, 0, "Envelope release time"}},
-    {{22, "TubeIn", ParamKind::Number, 0, 7, 0, 0, "Input signal for tube . When input type <> 0 (Excite) , use phase to approximate randseed ."}},
-    {{23, "OscWave", ParamKind::Waveform, 0, 127, 28, 0, "Waveform type if tube input is oscillator"}},
-    {{24, "OscFrq", ParamKind::NoteFrequency, -33, 127, 12, 0, ""}},
-    {{25, "OscPhase/Randseed", ParamKind::Hundredths, 1, 100, 12, 0, "Phase of oscillator or randseed approximation"}},
-    {{26, "FbkAdjust", ParamKind::Hundredths, -200, 200, 85, 0, "Parameter used to adjust feedback"}},
-    {{27, "FbkOffset", ParamKind::Hundredths, -100, 100, 25, 0, "Parameter added to adjust feedback before combining with input"}},
-    {{28, "DC", ParamKind::Hundredths, -100, 100, 58, 0, "Controls noise presence in the pipe"}},
-    {{29, "ModAmt", ParamKind::SignedPercent, -1000, 1000, 0, 0, ""}},
-    {{30, "ModFrq", ParamKind::RangePercent, -128, 127, -24, 0, ""}},
-    {{31, "NoiseMod", ParamKind::SignedPercent, -1000, 1000, 0, 0, "Noise to modulation"}},
-    {{32, "PitchMod", ParamKind::SignedPercent, -1000, 1000, 0, 0, "Pitch to modulation"}},
-    {{33, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
-    {{34, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
-    {{35, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
-    {{36, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
-    {{47, "FbkScale", ParamKind::Hundredths, -150, 150, kFbkScale, 0, ""}},
-    {{53, "AllpassOn", ParamKind::OffOn, 0, 1, 1, 0, ""}},
-    {{54, "AllpassTune", ParamKind::Decimal, -36, 36, 0, 0, "Coarse tune for allpass filter"}},
-    {{55, "AllpassFine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
-    {{56, "AllpassFbk", ParamKind::SignedPercent, -1000, 1000, 500, 0, "Allpass filter feedback level"}},
-    {{57, "CombOn", ParamKind::OffOn, 0, 1, 0, 0, ""}},
-    {{58, "CombTune", ParamKind::Decimal, -36, 36, 0, 0, "Coarse tune for comb filter"}},
-    {{59, "CombFine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
-    {{60, "CombFbk", ParamKind::SignedPercent, -1000, 1000, 500, 0, "Comb filter feedback level"}},
-    {{61, "CombDamp", ParamKind::SignedPercent, 0, 1000, 40, 0, ""}},
-    {{62, "DelayTune", ParamKind::Decimal, -36, 36, 0, 0, ""}},
-    {{63, "DelayFine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
-    {{64, "Shape Type", ParamKind::ShaperType, 0, 50, 0, 0, "Determines the shape function that will be used to shape the signal."}},
-    {{65, "Shape Amt", ParamKind::RangePercent, 0, 1000, 500, 0, "Shape factor . Meaning is variable between different shape functions"}},
-    {{66, "Symmetry", ParamKind::Hundredths, -100, 100, 0, 0, ""}},
-    {{67, "Hardness", ParamKind::Hundredths, 0, 100, 0, 0, ""}},
-    {{68, "Clip", ParamKind::Hundredths, 10, 600, 140, 0, ""}},
+    {{P(Param::Gain), "Gain", ParamKind::Number, 0, 1000, 36, 0, "Master gain"}},
+    {{P(Param::Tune), "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master Tune"}},
+    {{P(Param::Fine), "Fine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
+    {{P(Param::UseFirstNoteEnvelopes), "Use first note envelopes", ParamKind::OffOn, 0, 1, 0, 0, ""}},
+    {{P(Param::Voices), "Voices", ParamKind::Number, 1, 12, 3, 0, "Number of Voices"}},
+    {{P(Param::Glide), "Glide", ParamKind::Milliseconds, 0, 4096, 0, 0, "Glide time in milliseconds"}},
+    {{P(Param::PitchbendRange), "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}},
+    {{P(Param::TubeLength), "Tube Length", ParamKind::Number, 4, 10000, 4096, 0, ""}},
+    {{P(Param::EnvAttack), "Env Attack", ParamKind::Number, 0, 16383, 0, 0, "Envelope attack time"}},
+    {{P(Param::EnvDecay), "Env Decay", ParamKind::Number, 0, 16383, 256, 0, "Envelope decay time"}},
+    {{P(Param::EnvSustain), "Env Sustain", ParamKind::Number, 0, 127, 112, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}},
+    {{P(Param::EnvRelease), "Env Release", ParamKind::Number, 0, 16383, 512, 0, "Envelope release time"}},
+    {{P(Param::TubeIn), "TubeIn", ParamKind::Number, 0, 7, 0, 0, "Input signal for tube . When input type <> 0 (Excite) , use phase to approximate randseed ."}},
+    {{P(Param::OscWave), "OscWave", ParamKind::Waveform, 0, 127, 28, 0, "Waveform type if tube input is oscillator"}},
+    {{P(Param::OscFrq), "OscFrq", ParamKind::NoteFrequency, -33, 127, 12, 0, ""}},
+    {{P(Param::OscPhaseRandseed), "OscPhase/Randseed", ParamKind::Hundredths, 1, 100, 12, 0, "Phase of oscillator or randseed approximation"}},
+    {{P(Param::FbkAdjust), "FbkAdjust", ParamKind::Hundredths, -200, 200, 85, 0, "Parameter used to adjust feedback"}},
+    {{P(Param::FbkOffset), "FbkOffset", ParamKind::Hundredths, -100, 100, 25, 0, "Parameter added to adjust feedback before combining with input"}},
+    {{P(Param::DC), "DC", ParamKind::Hundredths, -100, 100, 58, 0, "Controls noise presence in the pipe"}},
+    {{P(Param::ModAmt), "ModAmt", ParamKind::SignedPercent, -1000, 1000, 0, 0, ""}},
+    {{P(Param::ModFrq), "ModFrq", ParamKind::RangePercent, -128, 127, -24, 0, ""}},
+    {{P(Param::NoiseMod), "NoiseMod", ParamKind::SignedPercent, -1000, 1000, 0, 0, "Noise to modulation"}},
+    {{P(Param::PitchMod), "PitchMod", ParamKind::SignedPercent, -1000, 1000, 0, 0, "Pitch to modulation"}},
+    {{P(Param::Reserved33), "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
+    {{P(Param::Reserved34), "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
+    {{P(Param::Reserved35), "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
+    {{P(Param::Reserved36), "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"}},
+    {{P(Param::FbkScale), "FbkScale", ParamKind::Hundredths, -150, 150, kFbkScale, 0, ""}},
+    {{P(Param::AllpassOn), "AllpassOn", ParamKind::OffOn, 0, 1, 1, 0, ""}},
+    {{P(Param::AllpassTune), "AllpassTune", ParamKind::Decimal, -36, 36, 0, 0, "Coarse tune for allpass filter"}},
+    {{P(Param::AllpassFine), "AllpassFine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
+    {{P(Param::AllpassFbk), "AllpassFbk", ParamKind::SignedPercent, -1000, 1000, 500, 0, "Allpass filter feedback level"}},
+    {{P(Param::CombOn), "CombOn", ParamKind::OffOn, 0, 1, 0, 0, ""}},
+    {{P(Param::CombTune), "CombTune", ParamKind::Decimal, -36, 36, 0, 0, "Coarse tune for comb filter"}},
+    {{P(Param::CombFine), "CombFine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
+    {{P(Param::CombFbk), "CombFbk", ParamKind::SignedPercent, -1000, 1000, 500, 0, "Comb filter feedback level"}},
+    {{P(Param::CombDamp), "CombDamp", ParamKind::SignedPercent, 0, 1000, 40, 0, ""}},
+    {{P(Param::DelayTune), "DelayTune", ParamKind::Decimal, -36, 36, 0, 0, ""}},
+    {{P(Param::DelayFine), "DelayFine", ParamKind::Cents, -100, 100, 0, 0, kCents}},
+    {{P(Param::ShapeType), "Shape Type", ParamKind::ShaperType, 0, 50, 0, 0, "Determines the shape function that will be used to shape the signal."}},
+    {{P(Param::ShapeAmt), "Shape Amt", ParamKind::RangePercent, 0, 1000, 500, 0, "Shape factor . Meaning is variable between different shape functions"}},
+    {{P(Param::Symmetry), "Symmetry", ParamKind::Hundredths, -100, 100, 0, 0, ""}},
+    {{P(Param::Hardness), "Hardness", ParamKind::Hundredths, 0, 100, 0, 0, ""}},
+    {{P(Param::Clip), "Clip", ParamKind::Hundredths, 10, 600, 140, 0, ""}},
 };
 // clang-format on
 
@@ -101,10 +155,10 @@ struct FilterGroup {
     int32_t On, Type, Cutoff, B; // the rows' defaults
 };
 constexpr FilterGroup kFilters[kFilterCount] = {
-    {37, "TubeFilter", 0, 4, 4862, 770},
-    {42, "FeedbackFilter", 0, 4, 1000, 276},
-    {48, "InputFilter", 0, 0, 2800, 1},
-    {69, "OutputFilter", 0, 0, 2800, 1},
+    {P(Param::TubeFilter), "TubeFilter", 0, 4, 4862, 770},
+    {P(Param::FeedbackFilter), "FeedbackFilter", 0, 4, 1000, 276},
+    {P(Param::InputFilter), "InputFilter", 0, 0, 2800, 1},
+    {P(Param::OutputFilter), "OutputFilter", 0, 0, 2800, 1},
 };
 
 // Noise of 2 x Random(100000) / (Range + 1) - 1: uniform in [-1, 1) at Range 100000, larger
@@ -369,7 +423,8 @@ public:
     {
         std::array<TTubeVoice, kVoices>& voices = *Voices;
         if (ShaperChanged.exchange(false, std::memory_order_acq_rel)) {
-            const float type = float(GetParameterInt(64)), amount = float(GetParameterInt(65)) / 1000.0f;
+            const float type = float(GetParameterInt(P(Param::ShapeType))),
+                        amount = float(GetParameterInt(P(Param::ShapeAmt))) / 1000.0f;
             for (TTubeVoice& v : voices) {
                 v.Shaper.SetType(type);
                 v.Shaper.SetAmount(amount);

@@ -126,7 +126,8 @@ void TTwoOscFMCard::DeclareOwn(std::span<const OwnParam> Rows)
         const int32_t panel = r.Panel == OwnPanel::Mod    ? ModPanel
                               : r.Panel == OwnPanel::Osc1 ? OscUi[0].Osc
                                                           : OscUi[1].Osc;
-        if (panel >= 0) SetParamControl(d, r.ControlKind, panel, r.Left, r.Top, r.LabelFlag, r.Label, r.Style);
+        if (panel >= 0)
+            SetParamControl(d, int32_t(r.Control), panel, r.Left, r.Top, r.LabelFlag, r.Label, int32_t(r.Look));
     }
 }
 

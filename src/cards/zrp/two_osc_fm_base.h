@@ -37,11 +37,12 @@ struct OwnParam {
     cards::ParamRow Param;
     int32_t LegacyMin, LegacyMax; // equal to Min, Max where the old format had the same range
     uint8_t LegacyCode;
-    int16_t ControlKind;
+    cards::ControlKind Control;
     const char* Label;
     OwnPanel Panel;
-    int16_t Style, Top, Left; // Style: the control's look flags
-    uint8_t LabelFlag;        // the control's style: 0 small value box or knob, 1 the wider one
+    cards::CaptionLook Look;
+    int16_t Top, Left;
+    uint8_t LabelFlag; // the control's style: 0 small value box or knob, 1 the wider one
 };
 
 // The per-voice values both cards keep beyond the voice: the tick's amplitude factors and

@@ -20,6 +20,8 @@ namespace zrp {
 
 namespace {
 
+using Kind = cards::ControlKind;
+
 constexpr int16_t kCardWidth = 784, kCardHeight = 591;
 constexpr uint32_t kRandomizeMenu = 31;
 constexpr uint32_t kResetMenu = 47;
@@ -63,30 +65,190 @@ constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 384}, {292, 23, 698}, {315, 2
 constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 246}, {138, 20, 678}}};
 constexpr int32_t kFirstSeq64Player = 823, kFirstSeq64 = 1310;
 
-struct Dest {
-    int16_t Param;
+// The voice-modulation destinations by name.
+enum class Dest : int16_t {
+    Tune = 11,
+    Env1Attack = 17,
+    Env1Decay = 18,
+    Env1Sustain = 19,
+    Env1Release = 20,
+    Env2Attack = 21,
+    Env2Decay = 22,
+    Env2Sustain = 23,
+    Env2Release = 24,
+    Osc1Amt = 25,
+    Osc2Amt = 26,
+    Osc3Amt = 27,
+    Osc1Pan = 28,
+    Osc2Pan = 29,
+    Osc3Pan = 30,
+    Osc1Pitch = 34,
+    Osc2Pitch = 35,
+    Osc3Pitch = 36,
+    Flt1C = 45,
+    Flt1Q = 46,
+    Flt1B = 47,
+    Flt1Env1 = 48,
+    Flt1Env2 = 49,
+    Flt1LFO1 = 50,
+    Flt1LFO2 = 51,
+    Flt1LFO3 = 52,
+    Flt2C = 55,
+    Flt2Q = 56,
+    Flt2B = 57,
+    Flt2Env1 = 58,
+    Flt2Env2 = 59,
+    Flt2LFO1 = 60,
+    Flt2LFO2 = 61,
+    Flt2LFO3 = 62,
+    LFO1FRQ = 63,
+    LFO1Amp = 65,
+    LFO2Frq = 67,
+    LFO2Amp = 69,
+    LFO3Frq = 71,
+    LFO3Amp = 73,
+    ShapeA = 76,
+    Env2Delay = 131,
+    Env1ScaleTo = 132,
+    Env2ScaleTo = 133,
+    Osc1Scale = 134,
+    Osc2Scale = 136,
+    Osc3Scale = 138,
+    RFlt1C = 156,
+    RFlt1Q = 157,
+    RFlt1B = 158,
+    RFlt1Env1 = 159,
+    RFlt1Env2 = 160,
+    RFlt1LFO1 = 161,
+    RFlt1LFO2 = 162,
+    RFlt1LFO3 = 163,
+    RFlt2C = 166,
+    RFlt2Q = 167,
+    RFlt2B = 168,
+    RFlt2Env1 = 169,
+    RFlt2Env2 = 170,
+    RFlt2LFO1 = 171,
+    RFlt2LFO2 = 172,
+    RFlt2LFO3 = 173,
+    RShapeA = 175,
+    Seq1Len = 248,
+    Seq1LenF = 249,
+    Seq1Swing = 250,
+    Seq1Gate = 251,
+    Seq1Lvl = 252,
+    Seq1Pitch = 254,
+    Seq1Glide = 255,
+    Seq1StepLevel = 265,
+    Seq1GateOff = 266,
+    Seq1GateOn = 268,
+    Seq2Len = 317,
+    Seq2LenF = 318,
+    Seq2Swing = 319,
+    Seq2Gate = 320,
+    Seq2Lvl = 321,
+    Seq2Pitch = 323,
+    Seq2Glide = 324,
+    Seq2StepLevel = 334,
+    Seq2GateOff = 335,
+    Seq2GateOn = 337,
+    Env1Speed = 676,
+    Env2Speed = 677,
+    XFade = 729,
+};
+
+struct DestRow {
+    Dest Param;
     const char* Name;
 };
 
-constexpr Dest kDests[] = {
-    {11, "Tune"},           {34, "Osc1Pitch"},    {28, "Osc1Pan"},        {25, "Osc1Amt"},      {134, "Osc1Scale"},
-    {35, "Osc2Pitch"},      {29, "Osc2Pan"},      {26, "Osc2Amt"},        {136, "Osc2Scale"},   {36, "Osc3Pitch"},
-    {30, "Osc3Pan"},        {27, "Osc3Amt"},      {138, "Osc3Scale"},     {45, "Flt1-C"},       {46, "Flt1-Q"},
-    {47, "F1t1-B"},         {48, "Flt1-Env1"},    {49, "Flt1-Env2"},      {50, "Flt1-LFO1"},    {51, "Flt1-LFO2"},
-    {52, "Flt1-LFO3"},      {156, "RFlt1-C"},     {157, "RFlt1-Q"},       {158, "RF1t1-B"},     {159, "RFlt1-Env1"},
-    {160, "RFlt1-Env2"},    {161, "RFlt1-LFO1"},  {162, "RFlt1-LFO2"},    {163, "RFlt1-LFO3"},  {55, "Flt2-C"},
-    {56, "Flt2-Q"},         {57, "Flt2-B"},       {58, "Flt2-Env1"},      {59, "Flt2-Env2"},    {60, "Flt2-LFO1"},
-    {61, "Flt2-LFO2"},      {62, "Flt2-LFO3"},    {166, "RFlt2-C"},       {167, "RFlt2-Q"},     {168, "RFlt2-B"},
-    {169, "RFlt2-Env1"},    {170, "RFlt2-Env2"},  {171, "RFlt2-LFO1"},    {172, "RFlt2-LFO2"},  {173, "RFlt2-LFO3"},
-    {76, "ShapeA"},         {175, "RShapeA"},     {63, "LFO1-FRQ"},       {65, "LFO1-Amp"},     {67, "LFO2-Frq"},
-    {69, "LFO2-Amp"},       {71, "LFO3-Frq"},     {73, "LFO3-Amp"},       {251, "Seq1Gate"},    {252, "Seq1Lvl"},
-    {254, "Seq1Pitch"},     {320, "Seq2Gate"},    {321, "Seq2Lvl"},       {323, "Seq2Pitch"},   {248, "Seq1Len"},
-    {249, "Seq1LenF"},      {250, "Seq1Swing"},   {255, "Seq1Glide"},     {268, "Seq1GateOn"},  {266, "Seq1GateOff"},
-    {265, "Seq1StepLevel"}, {317, "Seq2Len"},     {318, "Seq2LenF"},      {319, "Seq2Swing"},   {324, "Seq2Glide"},
-    {337, "Seq2GateOn"},    {335, "Seq2GateOff"}, {334, "Seq2StepLevel"}, {132, "Env1ScaleTo"}, {676, "Env1Speed"},
-    {17, "Env1Attack"},     {18, "Env1Decay"},    {19, "Env1Sustain"},    {20, "Env1Release"},  {133, "Env2ScaleTo"},
-    {677, "Env2Speed"},     {131, "Env2Delay"},   {21, "Env2Attack"},     {22, "Env2Decay"},    {23, "Env2Sustain"},
-    {24, "Env2Release"},    {729, "XFade"},
+constexpr DestRow kDests[] = {
+    {Dest::Tune, "Tune"},
+    {Dest::Osc1Pitch, "Osc1Pitch"},
+    {Dest::Osc1Pan, "Osc1Pan"},
+    {Dest::Osc1Amt, "Osc1Amt"},
+    {Dest::Osc1Scale, "Osc1Scale"},
+    {Dest::Osc2Pitch, "Osc2Pitch"},
+    {Dest::Osc2Pan, "Osc2Pan"},
+    {Dest::Osc2Amt, "Osc2Amt"},
+    {Dest::Osc2Scale, "Osc2Scale"},
+    {Dest::Osc3Pitch, "Osc3Pitch"},
+    {Dest::Osc3Pan, "Osc3Pan"},
+    {Dest::Osc3Amt, "Osc3Amt"},
+    {Dest::Osc3Scale, "Osc3Scale"},
+    {Dest::Flt1C, "Flt1-C"},
+    {Dest::Flt1Q, "Flt1-Q"},
+    {Dest::Flt1B, "F1t1-B"},
+    {Dest::Flt1Env1, "Flt1-Env1"},
+    {Dest::Flt1Env2, "Flt1-Env2"},
+    {Dest::Flt1LFO1, "Flt1-LFO1"},
+    {Dest::Flt1LFO2, "Flt1-LFO2"},
+    {Dest::Flt1LFO3, "Flt1-LFO3"},
+    {Dest::RFlt1C, "RFlt1-C"},
+    {Dest::RFlt1Q, "RFlt1-Q"},
+    {Dest::RFlt1B, "RF1t1-B"},
+    {Dest::RFlt1Env1, "RFlt1-Env1"},
+    {Dest::RFlt1Env2, "RFlt1-Env2"},
+    {Dest::RFlt1LFO1, "RFlt1-LFO1"},
+    {Dest::RFlt1LFO2, "RFlt1-LFO2"},
+    {Dest::RFlt1LFO3, "RFlt1-LFO3"},
+    {Dest::Flt2C, "Flt2-C"},
+    {Dest::Flt2Q, "Flt2-Q"},
+    {Dest::Flt2B, "Flt2-B"},
+    {Dest::Flt2Env1, "Flt2-Env1"},
+    {Dest::Flt2Env2, "Flt2-Env2"},
+    {Dest::Flt2LFO1, "Flt2-LFO1"},
+    {Dest::Flt2LFO2, "Flt2-LFO2"},
+    {Dest::Flt2LFO3, "Flt2-LFO3"},
+    {Dest::RFlt2C, "RFlt2-C"},
+    {Dest::RFlt2Q, "RFlt2-Q"},
+    {Dest::RFlt2B, "RFlt2-B"},
+    {Dest::RFlt2Env1, "RFlt2-Env1"},
+    {Dest::RFlt2Env2, "RFlt2-Env2"},
+    {Dest::RFlt2LFO1, "RFlt2-LFO1"},
+    {Dest::RFlt2LFO2, "RFlt2-LFO2"},
+    {Dest::RFlt2LFO3, "RFlt2-LFO3"},
+    {Dest::ShapeA, "ShapeA"},
+    {Dest::RShapeA, "RShapeA"},
+    {Dest::LFO1FRQ, "LFO1-FRQ"},
+    {Dest::LFO1Amp, "LFO1-Amp"},
+    {Dest::LFO2Frq, "LFO2-Frq"},
+    {Dest::LFO2Amp, "LFO2-Amp"},
+    {Dest::LFO3Frq, "LFO3-Frq"},
+    {Dest::LFO3Amp, "LFO3-Amp"},
+    {Dest::Seq1Gate, "Seq1Gate"},
+    {Dest::Seq1Lvl, "Seq1Lvl"},
+    {Dest::Seq1Pitch, "Seq1Pitch"},
+    {Dest::Seq2Gate, "Seq2Gate"},
+    {Dest::Seq2Lvl, "Seq2Lvl"},
+    {Dest::Seq2Pitch, "Seq2Pitch"},
+    {Dest::Seq1Len, "Seq1Len"},
+    {Dest::Seq1LenF, "Seq1LenF"},
+    {Dest::Seq1Swing, "Seq1Swing"},
+    {Dest::Seq1Glide, "Seq1Glide"},
+    {Dest::Seq1GateOn, "Seq1GateOn"},
+    {Dest::Seq1GateOff, "Seq1GateOff"},
+    {Dest::Seq1StepLevel, "Seq1StepLevel"},
+    {Dest::Seq2Len, "Seq2Len"},
+    {Dest::Seq2LenF, "Seq2LenF"},
+    {Dest::Seq2Swing, "Seq2Swing"},
+    {Dest::Seq2Glide, "Seq2Glide"},
+    {Dest::Seq2GateOn, "Seq2GateOn"},
+    {Dest::Seq2GateOff, "Seq2GateOff"},
+    {Dest::Seq2StepLevel, "Seq2StepLevel"},
+    {Dest::Env1ScaleTo, "Env1ScaleTo"},
+    {Dest::Env1Speed, "Env1Speed"},
+    {Dest::Env1Attack, "Env1Attack"},
+    {Dest::Env1Decay, "Env1Decay"},
+    {Dest::Env1Sustain, "Env1Sustain"},
+    {Dest::Env1Release, "Env1Release"},
+    {Dest::Env2ScaleTo, "Env2ScaleTo"},
+    {Dest::Env2Speed, "Env2Speed"},
+    {Dest::Env2Delay, "Env2Delay"},
+    {Dest::Env2Attack, "Env2Attack"},
+    {Dest::Env2Decay, "Env2Decay"},
+    {Dest::Env2Sustain, "Env2Sustain"},
+    {Dest::Env2Release, "Env2Release"},
+    {Dest::XFade, "XFade"},
 };
 
 enum class On : uint8_t { Osc1, Osc2, Osc3, OE };
@@ -94,7 +256,7 @@ enum class On : uint8_t { Osc1, Osc2, Osc3, OE };
 struct Own {
     cards::ParamRow Param;
     On Panel;
-    int16_t Control;
+    cards::ControlKind Control;
     const char* Label;
     int16_t Top, Left;
 };
@@ -103,26 +265,61 @@ constexpr const char* kScaleHint = "Scaletune in cents";
 constexpr const char* kBankHint = "Osc wavebank select.";
 constexpr const char* kVModHint = "Base of VMod apply for osc amp.";
 
+// The card's own parameters by name.
+enum class Param : int32_t {
+    OSC1ScaleTune = kVURorarScaleTune,
+    OSC1RootKey = kVURorarScaleTune + 1,
+    OSC2ScaleTune = kVURorarScaleTune + 2,
+    OSC2RootKey = kVURorarScaleTune + 3,
+    OSC3ScaleTune = kVURorarScaleTune + 4,
+    OSC3RootKey = kVURorarScaleTune + 5,
+    KeyToUC = kVURorarKeyToUC,
+    UCMode = kVURorarUCMode,
+    UCAmt = kVURorarUCAmt,
+    UC2To3 = kVURorarUC2To3,
+    UC3To2 = kVURorarUC3To2,
+    Osc1WaveBank = kVURorarWaveBank,
+    Osc2WaveBank = kVURorarWaveBank + 1,
+    Osc3WaveBank = kVURorarWaveBank + 2,
+    Osc1VModX = kVURorarVModX,
+    Osc2VModX = kVURorarVModX + 1,
+    Osc3VModX = kVURorarVModX + 2,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
 // Scale and root key sit 14 and 28 pixels below the "Fine" control (top 28); the bank and
 // VMod controls in the top row, 88 and 176 pixels right of them.
 constexpr Own kOwn[] = {
-    {134, "OSC1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc1, 23, "Scale", 42, 130},
-    {135, "OSC1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", On::Osc1, 23, "RootKey", 56, 130},
-    {136, "OSC2ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc2, 23, "Scale", 42, 130},
-    {137, "OSC2RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc2 Root Key", On::Osc2, 23, "RootKey", 56, 130},
-    {138, "OSC3ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc3, 23, "Scale", 42, 130},
-    {139, "OSC3RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", On::Osc3, 23, "RootKey", 56, 130},
-    {724, "KeyToUC", ParamKind::Thousandths, -1000, 1000, -250, 0, "", On::OE, 23, "Key->UC", 15, 640},
-    {725, "UCMode", ParamKind::ModeA, 0, 64, 0, 0, "", On::OE, 25, "UC-Mode", 28, 640},
-    {726, "UCAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", On::OE, 23, "UC-Amt", 2, 640},
-    {727, "UC2To3", ParamKind::Level, -1502, 1502, 0, 0, "", On::OE, 23, "2->3", 41, 640},
-    {728, "UC3To2", ParamKind::Level, -1502, 1502, 0, 0, "", On::OE, 23, "3->2", 54, 640},
-    {730, "Osc1WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc1, 25, "Bank", 2, 218},
-    {731, "Osc2WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc2, 25, "Bank", 2, 218},
-    {732, "Osc3WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc3, 25, "Bank", 2, 218},
-    {743, "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc1, 23, "VMod+", 2, 308},
-    {744, "Osc2VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc2, 23, "VMod+", 2, 308},
-    {745, "Osc3VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc3, 23, "VMod+", 2, 308},
+    {P(Param::OSC1ScaleTune), "OSC1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc1,
+     Kind::ValueBox, "Scale", 42, 130},
+    {P(Param::OSC1RootKey), "OSC1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", On::Osc1, Kind::ValueBox,
+     "RootKey", 56, 130},
+    {P(Param::OSC2ScaleTune), "OSC2ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc2,
+     Kind::ValueBox, "Scale", 42, 130},
+    {P(Param::OSC2RootKey), "OSC2RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc2 Root Key", On::Osc2, Kind::ValueBox,
+     "RootKey", 56, 130},
+    {P(Param::OSC3ScaleTune), "OSC3ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc3,
+     Kind::ValueBox, "Scale", 42, 130},
+    {P(Param::OSC3RootKey), "OSC3RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", On::Osc3, Kind::ValueBox,
+     "RootKey", 56, 130},
+    {P(Param::KeyToUC), "KeyToUC", ParamKind::Thousandths, -1000, 1000, -250, 0, "", On::OE, Kind::ValueBox, "Key->UC",
+     15, 640},
+    {P(Param::UCMode), "UCMode", ParamKind::ModeA, 0, 64, 0, 0, "", On::OE, Kind::ChoiceBox, "UC-Mode", 28, 640},
+    {P(Param::UCAmt), "UCAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", On::OE, Kind::ValueBox, "UC-Amt", 2, 640},
+    {P(Param::UC2To3), "UC2To3", ParamKind::Level, -1502, 1502, 0, 0, "", On::OE, Kind::ValueBox, "2->3", 41, 640},
+    {P(Param::UC3To2), "UC3To2", ParamKind::Level, -1502, 1502, 0, 0, "", On::OE, Kind::ValueBox, "3->2", 54, 640},
+    {P(Param::Osc1WaveBank), "Osc1WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc1,
+     Kind::ChoiceBox, "Bank", 2, 218},
+    {P(Param::Osc2WaveBank), "Osc2WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc2,
+     Kind::ChoiceBox, "Bank", 2, 218},
+    {P(Param::Osc3WaveBank), "Osc3WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc3,
+     Kind::ChoiceBox, "Bank", 2, 218},
+    {P(Param::Osc1VModX), "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc1, Kind::ValueBox,
+     "VMod+", 2, 308},
+    {P(Param::Osc2VModX), "Osc2VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc2, Kind::ValueBox,
+     "VMod+", 2, 308},
+    {P(Param::Osc3VModX), "Osc3VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc3, Kind::ValueBox,
+     "VMod+", 2, 308},
 };
 
 constexpr float kDegreesPerRadian = 57.29578f;
@@ -141,11 +338,12 @@ float WrapUnitCircleAngle(float D, int32_t Mode)
 
 TVURorarCard::TVURorarCard()
 {
-    cards::SetIdentity(*this, {"VURorar",
-                               "The output of osc1 is mapped to it's x,y co-ordinates in the unit circle, and the "
-                               "results are used as the phases for Osc2 and Osc3. Use the osc-amt parameters to control "
-                               "the sound.",
-                               "UCsY", kHelpTopic, kVURorarParamCount});
+    cards::SetIdentity(*this,
+                       {"VURorar",
+                        "The output of osc1 is mapped to it's x,y co-ordinates in the unit circle, and the "
+                        "results are used as the phases for Osc2 and Osc3. Use the osc-amt parameters to control "
+                        "the sound.",
+                        "UCsY", kHelpTopic, kVURorarParamCount});
     Description += cards::SharedCreditsText();
     LegacyParameterCount = kOldPchCount;
     EditorWidth = kCardWidth;
@@ -154,8 +352,8 @@ TVURorarCard::TVURorarCard()
     SequencerCount = 1;
     RandomizeMenuFlags = kRandomizeMenu;
     ResetGroupFlags = kResetMenu;
-    for (const Dest& d : kDests)
-        AddVoiceModDest(d.Param, d.Name);
+    for (const DestRow& d : kDests)
+        AddVoiceModDest(int16_t(d.Param), d.Name);
 }
 
 void TVURorarCard::PrepareEditor()
@@ -174,7 +372,7 @@ int32_t TVURorarCard::DeclareInstrumentParameters()
         ClearParamInfoControl(d);
         cards::DeclareRow(d, r.Param, r.Param.Name);
         const int32_t panel = r.Panel == On::OE ? Ui.OE : OscUi[size_t(r.Panel)].Osc;
-        if (panel >= 0) SetParamControl(d, r.Control, panel, r.Left, r.Top, 0, r.Label, kDefaultStyle);
+        if (panel >= 0) SetParamControl(d, int32_t(r.Control), panel, r.Left, r.Top, 0, r.Label, kDefaultStyle);
     }
     return 1;
 }
@@ -590,8 +788,7 @@ template <class Loop> bool TVURorarCard::RenderGrouped(Loop& C, int32_t S, int32
 {
     if (!GroupVoices || S > kGroupFrames) return zrp::RenderVoiceBlock(C, S, B);
     return zrp::RenderVoiceGroups(
-        C, Group, S, B,
-        [&](TVURorarVoice& V, float* L, float* R, int32_t Lane) { return StageLane(V, L, R, S, Lane); },
+        C, Group, S, B, [&](TVURorarVoice& V, float* L, float* R, int32_t Lane) { return StageLane(V, L, R, S, Lane); },
         [&](int32_t Count) { RunLanes(Count, S); },
         [&](TVURorarVoice& V, int32_t Lane, float* L, float* R) { FinishLane(V, Lane, L, R, S); });
 }

@@ -3,11 +3,15 @@
 #include "cards/zrp/zrp_declare.h"
 
 #include <string>
+
+#include "plugins/control_rows.h"
 #include "synthengine/fx_roles.h"
 
 namespace zrp {
 
 namespace {
+
+using Kind = cards::ControlKind;
 
 class Placer {
 public:
@@ -15,11 +19,11 @@ public:
 
     bool Offered(int32_t Role) const { return RoleOffered(Map, Role); }
     // Adds the control when the role is offered; returns whether it did.
-    bool Add(Panel P, int32_t Role, int32_t Kind, const std::string& Label, int32_t Top, int32_t Left,
+    bool Add(Panel P, int32_t Role, Kind K, const std::string& Label, int32_t Top, int32_t Left,
              int32_t Look = kDefaultStyle, int32_t LabelFlag = 0)
     {
         if (!Offered(Role)) return false;
-        Items.push_back({int16_t(Role), false, P, Kind, Look, LabelFlag, Top, Left, Label});
+        Items.push_back({int16_t(Role), false, P, int32_t(K), Look, LabelFlag, Top, Left, Label});
         return true;
     }
     // A copy: later additions move the list.
@@ -40,21 +44,21 @@ void Master(Placer& P)
 {
     if (!P.Map.HasGroup(Group::Master)) return;
     const Panel m = Panel::Master;
-    P.Add(m, kRoleGain, 1, "Pre", 15, 49, 0, kLabelLeft);
-    P.Add(m, kRoleTune, 23, "Tune", 2, 156);
-    P.Add(m, kRoleFine, 23, "Fine", 15, 156);
+    P.Add(m, kRoleGain, Kind::Knob, "Pre", 15, 49, 0, kLabelLeft);
+    P.Add(m, kRoleTune, Kind::ValueBox, "Tune", 2, 156);
+    P.Add(m, kRoleFine, Kind::ValueBox, "Fine", 15, 156);
     // The middle and right columns stand 4 and 8 pixels right of their given places, which
     // leave "Bend+", "Legato" and "Vel-Spd" too little room at the program's fonts.
-    P.Add(m, kRoleBendRange, 25, "Bend+", 15, kMiddleColumn);
-    P.Add(m, kRoleLegato, 26, "Legato", 28, kMiddleColumn);
-    P.Add(m, kRoleGlide, 23, "Glide", 28, 156);
-    P.Add(m, kRoleVoices, 25, "Poly", 2, kMiddleColumn);
+    P.Add(m, kRoleBendRange, Kind::ChoiceBox, "Bend+", 15, kMiddleColumn);
+    P.Add(m, kRoleLegato, Kind::SwitchChoiceBox, "Legato", 28, kMiddleColumn);
+    P.Add(m, kRoleGlide, Kind::ValueBox, "Glide", 28, 156);
+    P.Add(m, kRoleVoices, Kind::ChoiceBox, "Poly", 2, kMiddleColumn);
     const int32_t x = kRightColumn;
-    P.Add(m, kRoleKeyVol, 23, "KB-Vol", 2, x);
-    P.Add(m, kRoleKeySpd, 23, "KB-Spd", 15, x);
-    P.Add(m, kRoleVelSpd, 23, "Vel-Spd", 28, x);
+    P.Add(m, kRoleKeyVol, Kind::ValueBox, "KB-Vol", 2, x);
+    P.Add(m, kRoleKeySpd, Kind::ValueBox, "KB-Spd", 15, x);
+    P.Add(m, kRoleVelSpd, Kind::ValueBox, "Vel-Spd", 28, x);
     // The FX layer's output gain moves here.
-    P.Items.push_back({int16_t(synth::kRoleOutputGain), true, m, 1, 0, kLabelLeft, 15, 89, "Out"});
+    P.Items.push_back({int16_t(synth::kRoleOutputGain), true, m, int32_t(Kind::Knob), 0, kLabelLeft, 15, 89, "Out"});
 }
 
 void Singles(Placer& P)
@@ -72,14 +76,14 @@ void Singles(Placer& P)
         aTop = 2;
         aLeft = 402;
     }
-    if (P.Add(m, kRoleLegatoMode, 25, "LGT*", aTop, aLeft)) aTop += 13;
-    if (P.Add(m, kRoleLegatoPattern, 25, "LGTP", aTop, aLeft)) aTop += 13;
-    P.Add(m, kRoleOscXFade, 23, "X-Fade", 36, 2, 8);
+    if (P.Add(m, kRoleLegatoMode, Kind::ChoiceBox, "LGT*", aTop, aLeft)) aTop += 13;
+    if (P.Add(m, kRoleLegatoPattern, Kind::ChoiceBox, "LGTP", aTop, aLeft)) aTop += 13;
+    P.Add(m, kRoleOscXFade, Kind::ValueBox, "X-Fade", 36, 2, 8);
     // Without "Legato" the wave reset mode takes cursor A's next free row.
     if (legato)
-        P.Add(m, kRoleXnnMode, 25, "NN?", legato->Top + 13, legato->Left);
+        P.Add(m, kRoleXnnMode, Kind::ChoiceBox, "NN?", legato->Top + 13, legato->Left);
     else
-        P.Add(m, kRoleXnnMode, 25, "NN?", aTop, aLeft);
+        P.Add(m, kRoleXnnMode, Kind::ChoiceBox, "NN?", aTop, aLeft);
     const std::optional<Placement> nn = P.Find(kRoleXnnMode);
     int32_t bTop = 0, bLeft = 0;
     if (const auto glide = P.Find(kRoleGlide)) {
@@ -95,37 +99,37 @@ void Singles(Placer& P)
         bTop = legato->Top;
         bLeft = legato->Left;
     }
-    const bool exf = P.Add(m, kRoleEnvContXFadeLen, 23, "EXF", bTop, bLeft);
+    const bool exf = P.Add(m, kRoleEnvContXFadeLen, Kind::ValueBox, "EXF", bTop, bLeft);
     int32_t x = 18;
-    if (P.Add(m, kRoleEnvContAmt, 23, "EC", 58, x)) x = 83;
-    if (P.Add(m, kRoleVelToEnvCont, 23, "VC", 58, x)) x += 74;
+    if (P.Add(m, kRoleEnvContAmt, Kind::ValueBox, "EC", 58, x)) x = 83;
+    if (P.Add(m, kRoleVelToEnvCont, Kind::ValueBox, "VC", 58, x)) x += 74;
     const int32_t kc = exf ? bLeft : x;
-    if (P.Add(m, kRoleKeyToEnvCont, 23, "KC", 58, kc)) x = kc + 68;
-    P.Add(m, kRoleMdwToEnvCont, 23, "MC", 58, nn ? nn->Left : x);
+    if (P.Add(m, kRoleKeyToEnvCont, Kind::ValueBox, "KC", 58, kc)) x = kc + 68;
+    P.Add(m, kRoleMdwToEnvCont, Kind::ValueBox, "MC", 58, nn ? nn->Left : x);
 }
 
 void Envelope(Placer& P, int32_t E)
 {
     const Panel on = E == 1 ? Panel::Env1 : Panel::Env2;
     const int32_t b = E == 1 ? kRoleEnv1 : kRoleEnv2;
-    P.Add(on, b + kEnvAttack, 23, "A", 2, 86);
-    P.Add(on, b + kEnvDecay, 23, "D", 17, 86);
-    P.Add(on, b + kEnvSustain, 23, "S", 32, 86);
-    P.Add(on, b + kEnvRelease, 23, "R", 47, 86);
-    const bool speed = P.Add(on, E == 1 ? kRoleEnv1Speed : kRoleEnv2Speed, 1, "Spd", 18, 136, 0, kLabelLeft);
-    if (E == 2) P.Add(on, kRoleEnv2Delay, 1, "Dly", 18, speed ? 176 : 126, 0, kLabelLeft);
-    P.Add(on, b + kEnvCurve, 25, "Crv", 19, 22);
-    P.Add(on, b + kEnvScaleBy, 25, "To", 33, 22);
-    P.Add(on, b + kEnvScaleTo, 23, "1", 47, 22);
+    P.Add(on, b + kEnvAttack, Kind::ValueBox, "A", 2, 86);
+    P.Add(on, b + kEnvDecay, Kind::ValueBox, "D", 17, 86);
+    P.Add(on, b + kEnvSustain, Kind::ValueBox, "S", 32, 86);
+    P.Add(on, b + kEnvRelease, Kind::ValueBox, "R", 47, 86);
+    const bool speed = P.Add(on, E == 1 ? kRoleEnv1Speed : kRoleEnv2Speed, Kind::Knob, "Spd", 18, 136, 0, kLabelLeft);
+    if (E == 2) P.Add(on, kRoleEnv2Delay, Kind::Knob, "Dly", 18, speed ? 176 : 126, 0, kLabelLeft);
+    P.Add(on, b + kEnvCurve, Kind::ChoiceBox, "Crv", 19, 22);
+    P.Add(on, b + kEnvScaleBy, Kind::ChoiceBox, "To", 33, 22);
+    P.Add(on, b + kEnvScaleTo, Kind::ValueBox, "1", 47, 22);
 }
 
 void FXOutput(Placer& P, Anchor A)
 {
     const int32_t left = A.Left + 230;
     int32_t top = A.Top - 50;
-    if (P.Add(Panel::FXOut, kRoleEnv1 + kEnvAmp, 23, "Env1*", top, left)) top += 15;
-    if (P.Add(Panel::FXOut, kRoleEnv2 + kEnvAmp, 23, "Env2*", top, left)) top += 15;
-    P.Add(Panel::FXOut, kRolePitchMethod, 25, "PchM", top, left);
+    if (P.Add(Panel::FXOut, kRoleEnv1 + kEnvAmp, Kind::ValueBox, "Env1*", top, left)) top += 15;
+    if (P.Add(Panel::FXOut, kRoleEnv2 + kEnvAmp, Kind::ValueBox, "Env2*", top, left)) top += 15;
+    P.Add(Panel::FXOut, kRolePitchMethod, Kind::ChoiceBox, "PchM", top, left);
 }
 
 void OscEnvelopes(Placer& P)
@@ -134,10 +138,10 @@ void OscEnvelopes(Placer& P)
     if (k <= 0) return;
     const Panel on = Panel::OscEnv;
     const int32_t right = 82 * k;
-    P.Add(on, kRoleOscEnvGlobal + 2, 23, "GSpd", 2, right + 138);
-    P.Add(on, kRoleOscEnvGlobal + 3, 23, "GRls", 15, right + 138);
-    const bool dly = P.Add(on, kRoleOscEnvGlobal, 23, "Dly2Osc", 28, right + 238);
-    P.Add(on, kRoleOscEnvGlobal + 1, 25, "Dly2Osc+", dly ? 41 : 28, right + 238);
+    P.Add(on, kRoleOscEnvGlobal + 2, Kind::ValueBox, "GSpd", 2, right + 138);
+    P.Add(on, kRoleOscEnvGlobal + 3, Kind::ValueBox, "GRls", 15, right + 138);
+    const bool dly = P.Add(on, kRoleOscEnvGlobal, Kind::ValueBox, "Dly2Osc", 28, right + 238);
+    P.Add(on, kRoleOscEnvGlobal + 1, Kind::ChoiceBox, "Dly2Osc+", dly ? 41 : 28, right + 238);
     static constexpr struct {
         int32_t Offset;
         const char* Label;
@@ -149,14 +153,14 @@ void OscEnvelopes(Placer& P)
         const std::string num = std::to_string(n);
         int32_t top = 2;
         for (const auto& c : column) {
-            P.Add(on, b + c.Offset, 23, c.Offset == kOEDelay ? "Dly" + num : std::string(c.Label), top,
+            P.Add(on, b + c.Offset, Kind::ValueBox, c.Offset == kOEDelay ? "Dly" + num : std::string(c.Label), top,
                   52 + 82 * (n - 1));
             top += 13;
         }
         const int32_t row = 13 * k + 3 + 13 * (n - 1);
-        P.Add(on, b + kOESpeed, 23, "Spd" + num, 2 + 13 * (n - 1), right + 56);
-        P.Add(on, b + kOEType, 25, "Type" + num, row, right + 56);
-        P.Add(on, b + kOELoop, 25, "Loop" + num, row + (k == 1 ? 14 : 0), right + 138);
+        P.Add(on, b + kOESpeed, Kind::ValueBox, "Spd" + num, 2 + 13 * (n - 1), right + 56);
+        P.Add(on, b + kOEType, Kind::ChoiceBox, "Type" + num, row, right + 56);
+        P.Add(on, b + kOELoop, Kind::ChoiceBox, "Loop" + num, row + (k == 1 ? 14 : 0), right + 138);
     }
 }
 
@@ -164,16 +168,16 @@ void Lfo(Placer& P, int32_t L)
 {
     const Panel on = Panel(int32_t(Panel::Lfo1) + L);
     const int32_t b = kRoleLfo1 + 4 * L, t = kRoleLfo1Timing + 5 * L;
-    P.Add(on, b + 1, 25, "", 22, 4, 0, kLabelLeft);
+    P.Add(on, b + 1, Kind::ChoiceBox, "", 22, 4, 0, kLabelLeft);
     // Three pixels left of the table's 70, so that its value ("5.78 Hz") clears the AMP knob's.
-    P.Add(on, b, 1, "FRQ", 18, 67, 0, kLabelLeft);
-    P.Add(on, b + 2, 1, "AMP", 18, 104, 0, kLabelLeft);
-    P.Add(on, b + 3, 22, "RST", 38, 4, 36);
-    P.Add(on, t + 1, 23, "Atck", 4, 202);
-    P.Add(on, t, 1, "Dly", 18, 138, 0, kLabelLeft);
-    P.Add(on, t + 2, 23, "Time", 18, 202);
-    P.Add(on, t + 3, 23, "Rels", 32, 202);
-    P.Add(on, t + 4, 23, "X", 46, 202);
+    P.Add(on, b, Kind::Knob, "FRQ", 18, 67, 0, kLabelLeft);
+    P.Add(on, b + 2, Kind::Knob, "AMP", 18, 104, 0, kLabelLeft);
+    P.Add(on, b + 3, Kind::Switch, "RST", 38, 4, 36);
+    P.Add(on, t + 1, Kind::ValueBox, "Atck", 4, 202);
+    P.Add(on, t, Kind::Knob, "Dly", 18, 138, 0, kLabelLeft);
+    P.Add(on, t + 2, Kind::ValueBox, "Time", 18, 202);
+    P.Add(on, t + 3, Kind::ValueBox, "Rels", 32, 202);
+    P.Add(on, t + 4, Kind::ValueBox, "X", 46, 202);
 }
 
 // Each filter's switch, types and channel mode in a row, its left faders under them and its
@@ -190,25 +194,25 @@ void Filters(Placer& P)
     for (int32_t f = 0; f < 2; ++f) {
         const int32_t b = f == 0 ? kRoleFilter1 : kRoleFilter2, row = 340 * f, faders = 336 * f;
         // The first switch stands 2 pixels right of 24 so that "FLT1" starts inside the editor.
-        P.Add(on, b, 22, f == 0 ? "FLT1" : "FLT2", 2, f == 0 ? 26 : 24 + row);
-        P.Add(on, b + 1, 25, "L", 2, 60 + row, kDefaultStyle, kLabelLeft);
-        P.Add(on, b + 10, 25, "R", 2, 140 + row, kDefaultStyle, kLabelLeft);
-        P.Add(on, b + 19, 25, "Chn", 2, 226 + row, kDefaultStyle, kLabelLeft);
+        P.Add(on, b, Kind::Switch, f == 0 ? "FLT1" : "FLT2", 2, f == 0 ? 26 : 24 + row);
+        P.Add(on, b + 1, Kind::ChoiceBox, "L", 2, 60 + row, kDefaultStyle, kLabelLeft);
+        P.Add(on, b + 10, Kind::ChoiceBox, "R", 2, 140 + row, kDefaultStyle, kLabelLeft);
+        P.Add(on, b + 19, Kind::ChoiceBox, "Chn", 2, 226 + row, kDefaultStyle, kLabelLeft);
         for (int32_t k = 0; k < 8; ++k) {
-            P.Add(on, b + 2 + k, 1, kLeft[k], 36, kFaderLefts[k] + faders, 0, kLabelLeft);
-            P.Add(on, b + 11 + k, 1, kRight[k], 98, kFaderLefts[k] + faders, 0, kLabelLeft);
+            P.Add(on, b + 2 + k, Kind::Knob, kLeft[k], 36, kFaderLefts[k] + faders, 0, kLabelLeft);
+            P.Add(on, b + 11 + k, Kind::Knob, kRight[k], 98, kFaderLefts[k] + faders, 0, kLabelLeft);
         }
     }
     constexpr int32_t x = 682, look = 36;
     const int32_t s = kRoleShaper;
-    P.Add(on, s, 22, "Shape", 2, x, look);
-    P.Add(on, s + 7, 25, "", 22, x, look, kLabelLeft);
-    P.Add(on, s + 2, 25, "L", 39, x, look, kLabelLeft);
-    P.Add(on, s + 3, 25, "", 56, x, look, kLabelLeft);
-    P.Add(on, s + 1, 23, "", 73, x, look, kLabelLeft);
-    P.Add(on, s + 5, 25, "R", 90, x, look, kLabelLeft);
-    P.Add(on, s + 6, 25, "", 107, x, look, kLabelLeft);
-    P.Add(on, s + 4, 23, "", 124, x, look, kLabelLeft);
+    P.Add(on, s, Kind::Switch, "Shape", 2, x, look);
+    P.Add(on, s + 7, Kind::ChoiceBox, "", 22, x, look, kLabelLeft);
+    P.Add(on, s + 2, Kind::ChoiceBox, "L", 39, x, look, kLabelLeft);
+    P.Add(on, s + 3, Kind::ChoiceBox, "", 56, x, look, kLabelLeft);
+    P.Add(on, s + 1, Kind::ValueBox, "", 73, x, look, kLabelLeft);
+    P.Add(on, s + 5, Kind::ChoiceBox, "R", 90, x, look, kLabelLeft);
+    P.Add(on, s + 6, Kind::ChoiceBox, "", 107, x, look, kLabelLeft);
+    P.Add(on, s + 4, Kind::ValueBox, "", 124, x, look, kLabelLeft);
 }
 
 // Both matrices on the one grid: 11 rows side by side, two blocks of them; the second matrix
@@ -218,14 +222,14 @@ void Matrices(Placer& P)
     auto rows = [&P](Panel On, int32_t First, int32_t Count, int32_t Number) {
         for (int32_t k = 0; k < Count; ++k) {
             const int32_t r = First + 3 * k, left = 6 + 63 * (k % 11), top = 24 + 62 * (k / 11);
-            P.Add(On, r, 25, "M" + std::to_string(Number + k), top + 10, left, 0, kLabelLeft);
-            P.Add(On, r + 1, 27, "", top + 26, left, 0, kLabelLeft);
-            P.Add(On, r + 2, 23, "", top + 42, left, 0, kLabelLeft);
+            P.Add(On, r, Kind::ChoiceBox, "M" + std::to_string(Number + k), top + 10, left, 0, kLabelLeft);
+            P.Add(On, r + 1, Kind::ChoiceDialog, "", top + 26, left, 0, kLabelLeft);
+            P.Add(On, r + 2, Kind::ValueBox, "", top + 42, left, 0, kLabelLeft);
         }
     };
-    P.Add(Panel::Matrix1, kRoleMatrix1On, 22, "", 2, 156, 36);
+    P.Add(Panel::Matrix1, kRoleMatrix1On, Kind::Switch, "", 2, 156, 36);
     rows(Panel::Matrix1, kRoleMatrix1Rows, kMatrix1RowCount, 1);
-    P.Add(Panel::Matrix2, kRoleMatrix2On, 22, "", 2, 156, 36);
+    P.Add(Panel::Matrix2, kRoleMatrix2On, Kind::Switch, "", 2, 156, 36);
     constexpr int32_t kPerPanel = 22;
     rows(Panel::Matrix2, kRoleMatrix2Rows, kPerPanel, 1);
     rows(Panel::Matrix2Plus, kRoleMatrix2Rows + 3 * kPerPanel, kMatrix2RowCount - kPerPanel, kPerPanel + 1);
@@ -236,21 +240,21 @@ void Pads(Placer& P)
     for (int32_t n = 0; n < kPadCount; ++n) {
         const Panel xy = Panel(int32_t(Panel::Pad1) + n), abcd = Panel(int32_t(Panel::Pad1) + kPadCount + n);
         const int32_t x = kRoleXyPads + kXyPadRoles * n, a = kRoleAbcdPads + kAbcdPadRoles * n;
-        P.Add(xy, x, 25, "Enabled", 3, 265);
-        P.Add(xy, x + 1, 1, "X", 50, 230, 0, kLabelLeft);
-        P.Add(xy, x + 2, 25, "Track Source", 69, 360, kDefaultStyle, kLabelLeft);
-        P.Add(xy, x + 3, 23, "Track Amount", 69, 502, kDefaultStyle, kLabelLeft);
-        P.Add(xy, x + 4, 1, "Y", 125, 230, 0, kLabelLeft);
-        P.Add(xy, x + 5, 25, "Track Source", 144, 360, kDefaultStyle, kLabelLeft);
-        P.Add(xy, x + 6, 23, "Track Amount", 144, 502, kDefaultStyle, kLabelLeft);
-        P.Add(abcd, a, 25, "Enabled", 3, 265);
-        P.Add(abcd, a + 1, 25, "Mode", 3, 375);
-        P.Add(abcd, a + 2, 1, "AC/BD", 50, 230, 0, kLabelLeft);
-        P.Add(abcd, a + 3, 25, "AC/BD Track Src", 65, 390, kDefaultStyle, kLabelLeft);
-        P.Add(abcd, a + 4, 23, "AC/BD Track Amount", 65, 562, kDefaultStyle, kLabelLeft);
-        P.Add(abcd, a + 5, 1, "AB/CD", 125, 230, 0, kLabelLeft);
-        P.Add(abcd, a + 6, 25, "AB/CD Track Src", 144, 390, kDefaultStyle, kLabelLeft);
-        P.Add(abcd, a + 7, 23, "AB/CD Track Amount", 144, 562, kDefaultStyle, kLabelLeft);
+        P.Add(xy, x, Kind::ChoiceBox, "Enabled", 3, 265);
+        P.Add(xy, x + 1, Kind::Knob, "X", 50, 230, 0, kLabelLeft);
+        P.Add(xy, x + 2, Kind::ChoiceBox, "Track Source", 69, 360, kDefaultStyle, kLabelLeft);
+        P.Add(xy, x + 3, Kind::ValueBox, "Track Amount", 69, 502, kDefaultStyle, kLabelLeft);
+        P.Add(xy, x + 4, Kind::Knob, "Y", 125, 230, 0, kLabelLeft);
+        P.Add(xy, x + 5, Kind::ChoiceBox, "Track Source", 144, 360, kDefaultStyle, kLabelLeft);
+        P.Add(xy, x + 6, Kind::ValueBox, "Track Amount", 144, 502, kDefaultStyle, kLabelLeft);
+        P.Add(abcd, a, Kind::ChoiceBox, "Enabled", 3, 265);
+        P.Add(abcd, a + 1, Kind::ChoiceBox, "Mode", 3, 375);
+        P.Add(abcd, a + 2, Kind::Knob, "AC/BD", 50, 230, 0, kLabelLeft);
+        P.Add(abcd, a + 3, Kind::ChoiceBox, "AC/BD Track Src", 65, 390, kDefaultStyle, kLabelLeft);
+        P.Add(abcd, a + 4, Kind::ValueBox, "AC/BD Track Amount", 65, 562, kDefaultStyle, kLabelLeft);
+        P.Add(abcd, a + 5, Kind::Knob, "AB/CD", 125, 230, 0, kLabelLeft);
+        P.Add(abcd, a + 6, Kind::ChoiceBox, "AB/CD Track Src", 144, 390, kDefaultStyle, kLabelLeft);
+        P.Add(abcd, a + 7, Kind::ValueBox, "AB/CD Track Amount", 144, 562, kDefaultStyle, kLabelLeft);
     }
 }
 
@@ -260,28 +264,36 @@ void Pads(Placer& P)
 void Envelopes(Placer& P, bool Voice)
 {
     struct Row {
-        int16_t Kind;
+        Kind Control;
         const char* Label;
         int16_t Top, Left, VoiceTop, VoiceLeft;
         int16_t Look;
     };
     static constexpr Row kRows[kEnvRoles] = {
-        {25, "On", 2, 21, 2, 22, kDefaultStyle},          {23, "Amp", 2, 99, 2, 100, kDefaultStyle},
-        {23, "Spd*", 2, 176, 2, 177, kDefaultStyle},      {23, "Atk*", 2, 253, 2, 254, kDefaultStyle},
-        {23, "Dcy*", 2, 330, 2, 331, kDefaultStyle},      {23, "Sus*", 2, 407, 2, 408, kDefaultStyle},
-        {23, "Rls*", 2, 483, 2, 484, kDefaultStyle},      {25, "Rst?", 2, 560, 2, 561, kDefaultStyle},
-        {23, "Frq*", 34, 630, 34, 630, 36},               {23, "Phs+", 54, 630, 54, 630, 36},
-        {23, "PW+", 74, 630, 74, 630, 36},                {23, "Crv+", 94, 630, 94, 630, 36},
-        {23, "SK+", 114, 630, 114, 630, 36},              {25, "Spd Trk", 150, 651, 144, 640, kDefaultStyle},
-        {23, "Spd Trk+", 165, 651, 159, 640, kDefaultStyle}, {25, "Amp Trk", 180, 651, 174, 640, kDefaultStyle},
-        {23, "Amp Trk+", 195, 651, 189, 640, kDefaultStyle},
+        {Kind::ChoiceBox, "On", 2, 21, 2, 22, kDefaultStyle},
+        {Kind::ValueBox, "Amp", 2, 99, 2, 100, kDefaultStyle},
+        {Kind::ValueBox, "Spd*", 2, 176, 2, 177, kDefaultStyle},
+        {Kind::ValueBox, "Atk*", 2, 253, 2, 254, kDefaultStyle},
+        {Kind::ValueBox, "Dcy*", 2, 330, 2, 331, kDefaultStyle},
+        {Kind::ValueBox, "Sus*", 2, 407, 2, 408, kDefaultStyle},
+        {Kind::ValueBox, "Rls*", 2, 483, 2, 484, kDefaultStyle},
+        {Kind::ChoiceBox, "Rst?", 2, 560, 2, 561, kDefaultStyle},
+        {Kind::ValueBox, "Frq*", 34, 630, 34, 630, 36},
+        {Kind::ValueBox, "Phs+", 54, 630, 54, 630, 36},
+        {Kind::ValueBox, "PW+", 74, 630, 74, 630, 36},
+        {Kind::ValueBox, "Crv+", 94, 630, 94, 630, 36},
+        {Kind::ValueBox, "SK+", 114, 630, 114, 630, 36},
+        {Kind::ChoiceBox, "Spd Trk", 150, 651, 144, 640, kDefaultStyle},
+        {Kind::ValueBox, "Spd Trk+", 165, 651, 159, 640, kDefaultStyle},
+        {Kind::ChoiceBox, "Amp Trk", 180, 651, 174, 640, kDefaultStyle},
+        {Kind::ValueBox, "Amp Trk+", 195, 651, 189, 640, kDefaultStyle},
     };
     const int32_t count = Voice ? kVoiceEnvCount : kModEnvCount, first = Voice ? kRoleVoiceEnvs : kRoleModEnvs;
     const Panel panel1 = Voice ? Panel::VoiceEnv1 : Panel::ModEnv1;
     for (int32_t n = 0; n < count; ++n)
         for (int32_t k = 0; k < kEnvRoles; ++k) {
             const Row& r = kRows[k];
-            P.Add(Panel(int32_t(panel1) + n), first + kEnvRoles * n + k, r.Kind, r.Label, Voice ? r.VoiceTop : r.Top,
+            P.Add(Panel(int32_t(panel1) + n), first + kEnvRoles * n + k, r.Control, r.Label, Voice ? r.VoiceTop : r.Top,
                   Voice ? r.VoiceLeft : r.Left, r.Look);
         }
 }
@@ -290,8 +302,8 @@ void ValueMaps(Placer& P)
 {
     for (int32_t n = 0; n < kValueMapCount; ++n) {
         const Panel on = Panel(int32_t(Panel::Map1) + n);
-        P.Add(on, kRoleValueMaps + 2 * n, 25, "Source", 3, 230, kDefaultStyle, kLabelLeft);
-        P.Add(on, kRoleValueMaps + 2 * n + 1, 23, "Amp", 3, 332, kDefaultStyle, kLabelLeft);
+        P.Add(on, kRoleValueMaps + 2 * n, Kind::ChoiceBox, "Source", 3, 230, kDefaultStyle, kLabelLeft);
+        P.Add(on, kRoleValueMaps + 2 * n + 1, Kind::ValueBox, "Amp", 3, 332, kDefaultStyle, kLabelLeft);
     }
 }
 
