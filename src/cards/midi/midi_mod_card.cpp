@@ -87,19 +87,35 @@ constexpr int32_t kIndependent[] = {M::kUsePan,         M::kUseVol,   M::kSeq1, 
                                     M::kRouteNotesOnly, M::kSmartMod, M::kComposeEnabled};
 
 constexpr auto kSeqRows = mcard::SharedSeqRows<true>(kShared, M::kOverlap, M::kGlide);
-constexpr float kBendStepScale = 0.01f * 8192.0f;
-constexpr mcard::StepRow kStepRows[] = {
-    {M::kLevelRow, M::kRowSteps, mcard::step::Level, 1, "LevelMod-", "Velocity ", ParamKind::Number, -64, 64, 0},
-    {M::kPitchRow, M::kRowSteps, mcard::step::Pitch, 1, "PitchMod-", "Pitch - ", ParamKind::Number, -64, 63, 0},
-    {M::kLengthRow, M::kRowSteps, mcard::step::Length, 1, "Len%-", "Len scale - ", ParamKind::OffOverTie, -100, 100, 0},
-    {M::kGlideRow, M::kRowSteps, mcard::step::Glide, 1, "Glide%-", "Glide scale % - ", ParamKind::Bipolar, -100, 100,
-     0},
-    {M::kBendRow, M::kRowSteps, mcard::step::Bend, kBendStepScale, "PitchBend-", "Step Pitchbend - ",
-     ParamKind::Bipolar, -100, 100, 0},
-    {M::kMod1Row, M::kRowSteps, mcard::step::Mod1, 1, "SM1-", "Step Mod 1 - ", ParamKind::OffOrNumber, -1, 1000, -1},
-    {M::kMod2Row, M::kRowSteps, mcard::step::Mod2, 1, "SM2-", "Step Mod 2 - ", ParamKind::OffOrNumber, -1, 1000, -1},
-    {M::kMod3Row, M::kRowSteps, mcard::step::Mod3, 1, "SM3-", "Step Mod 3 - ", ParamKind::OffOrNumber, -1, 1000, -1},
-};
+constexpr auto kStepRows = mcard::SharedStepRows<M>(std::array<mcard::StepRow, 3>{{
+    {.Param = {.Index = M::kMod1Row,
+               .Name = "SM1-",
+               .Kind = ParamKind::OffOrNumber,
+               .Min = -1,
+               .Max = 1000,
+               .Default = -1,
+               .Hint = "Step Mod 1 - "},
+     .Count = M::kRowSteps,
+     .Set = mcard::step::Mod1},
+    {.Param = {.Index = M::kMod2Row,
+               .Name = "SM2-",
+               .Kind = ParamKind::OffOrNumber,
+               .Min = -1,
+               .Max = 1000,
+               .Default = -1,
+               .Hint = "Step Mod 2 - "},
+     .Count = M::kRowSteps,
+     .Set = mcard::step::Mod2},
+    {.Param = {.Index = M::kMod3Row,
+               .Name = "SM3-",
+               .Kind = ParamKind::OffOrNumber,
+               .Min = -1,
+               .Max = 1000,
+               .Default = -1,
+               .Hint = "Step Mod 3 - "},
+     .Count = M::kRowSteps,
+     .Set = mcard::step::Mod3},
+}});
 const auto kEnvRows = mcard::EnvelopeRows(M::kEnvAttack);
 const mcard::StepCardRows kTables{
     {M::kTune, M::kVoices, M::kLegato, M::kCtrlPrecision, M::kEnvMix}, kSeqRows, kStepRows, kEnvRows};

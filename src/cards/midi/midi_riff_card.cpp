@@ -83,18 +83,17 @@ constexpr mcard::SeqRow kSeqRows[] = {
     {R::kPitchMode, mcard::seq::PitchMode, 1},
     {R::kOverlap, mcard::seq::Overlap, 1},
 };
-// A bend step of 100 % is a full 8192.
-constexpr float kBendStepScale = 0.01f * 8192.0f;
-constexpr mcard::StepRow kStepRows[] = {
-    {R::kLevelRow, R::kRowSteps, mcard::step::Level, 1, "LevelMod-", "Velocity ", ParamKind::Number, -64, 64, 0},
-    {R::kPitchRow, R::kRowSteps, mcard::step::Pitch, 1, "PitchMod-", "Pitch - ", ParamKind::Number, -64, 63, 0},
-    {R::kLengthRow, R::kRowSteps, mcard::step::Length, 1, "Len%-", "Len scale - ", ParamKind::OffOverTie, -100, 100, 0},
-    {R::kGlideRow, R::kRowSteps, mcard::step::Glide, 1, "Glide%-", "Glide scale % - ", ParamKind::Bipolar, -100, 100,
-     0},
-    {R::kBendRow, R::kRowSteps, mcard::step::Bend, kBendStepScale, "PitchBend-", "Step Pitchbend - ",
-     ParamKind::Bipolar, -100, 100, 0},
-    {R::kPanRow, R::kRowSteps, mcard::step::Mod1, 1, "Pan-", "Pan - ", ParamKind::OffOrNumber, -1, 1000, -1},
-};
+constexpr auto kStepRows = mcard::SharedStepRows<R>(std::array<mcard::StepRow, 1>{{
+    {.Param = {.Index = R::kPanRow,
+               .Name = "Pan-",
+               .Kind = ParamKind::OffOrNumber,
+               .Min = -1,
+               .Max = 1000,
+               .Default = -1,
+               .Hint = "Pan - "},
+     .Count = R::kRowSteps,
+     .Set = mcard::step::Mod1},
+}});
 const auto kEnvRows = mcard::EnvelopeRows(R::kEnvAttack);
 const mcard::StepCardRows kTables{
     {R::kTune, R::kVoices, R::kLegato, R::kCtrlPrecision, R::kEnvMix}, kSeqRows, kStepRows, kEnvRows};

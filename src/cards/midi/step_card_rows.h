@@ -28,17 +28,13 @@ struct SeqRow {
     SeqSetter Set;
     float Scale;
 };
-// A row of Count steps from parameter First on (step n, 0-based, is parameter First + n), named
-// Name and hinted Hint with the step number 1..Count appended.
+// A row of Count steps from Param's index on (step n, 0-based, is that index + n), named and
+// hinted as Param with the step number 1..Count appended.
 struct StepRow {
-    int32_t First;
+    ParamRow Param;
     int32_t Count;
     StepSetter Set;
-    float Scale;
-    const char* Name;
-    const char* Hint;
-    ParamKind Kind;
-    int32_t Min, Max, Default;
+    float Scale = 1;
 };
 struct EnvRow {
     int32_t Index;
@@ -140,6 +136,34 @@ constexpr std::array<ParamRow, 25> SharedRows(const SharedIndexes& At)
          "Moves start position of arp generator to align groove."},
         {At.DiatonicMode, "Seq1DiatonicMode", ParamKind::Strictness, 0, 16, 0, 0, "Sequencer Diatonic mode"},
     }};
+}
+
+// A bend step of 100 % is a full 8192.
+inline constexpr float kBendStepScale = 0.01f * 8192.0f;
+
+// The level, pitch, length, glide and bend step rows of the step cards that have them, at the
+// card's indexes, followed by the card's own rows.
+template <class Card, size_t N> constexpr std::array<StepRow, 5 + N> SharedStepRows(const std::array<StepRow, N>& Own)
+{
+    auto row = [](int32_t First, StepSetter Set, float Scale, const char* Name, const char* Hint, ParamKind Kind,
+                  int32_t Min, int32_t Max) -> StepRow {
+        return {
+            .Param = {.Index = First, .Name = Name, .Kind = Kind, .Min = Min, .Max = Max, .Default = 0, .Hint = Hint},
+            .Count = Card::kRowSteps,
+            .Set = Set,
+            .Scale = Scale};
+    };
+    std::array<StepRow, 5 + N> r{{
+        row(Card::kLevelRow, step::Level, 1, "LevelMod-", "Velocity ", ParamKind::Number, -64, 64),
+        row(Card::kPitchRow, step::Pitch, 1, "PitchMod-", "Pitch - ", ParamKind::Number, -64, 63),
+        row(Card::kLengthRow, step::Length, 1, "Len%-", "Len scale - ", ParamKind::OffOverTie, -100, 100),
+        row(Card::kGlideRow, step::Glide, 1, "Glide%-", "Glide scale % - ", ParamKind::Bipolar, -100, 100),
+        row(Card::kBendRow, step::Bend, kBendStepScale, "PitchBend-", "Step Pitchbend - ", ParamKind::Bipolar, -100,
+            100),
+    }};
+    for (size_t n = 0; n < N; ++n)
+        r[5 + n] = Own[n];
+    return r;
 }
 
 // The envelope's attack, decay, sustain and release, in this order from parameter Attack on.
