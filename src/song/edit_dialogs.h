@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "song/sequencer.h"
+class TSequencer;
 #include "song/tool_settings.h"
 
 class TTrackClip;

@@ -2,12 +2,9 @@
 
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
-#include "song/markers.h"
-#include "song/meter_keys.h"
 #include "song/sequencer_link.h"
 #include "song/sequencer_list.h"
 #include "song/song_list_lock.h"
-#include "song/sysx_banks.h"
 
 int32_t song::ScaleTicks(int32_t ticks, int32_t oldBase, int32_t newBase)
 {
@@ -31,8 +28,27 @@ void FreeRecordList(TList*& list, bool free)
     list = nullptr;
 }
 
+namespace {
+
+constexpr int32_t kRecordKinds = rlSysXBanks + 1;
+// Filled before main by each kind's unit; constant-initialised, so never read unset.
+RecordCopy gCopies[kRecordKinds]{};
+
+[[maybe_unused]] const bool kEventsCopy = RegisterRecordCopy(
+    rlEvents, [](const void* record) -> void* { return CloneEventRecord(*static_cast<const TEventRecord*>(record)); });
+
+} // namespace
+
+bool RegisterRecordCopy(TRecordListKind kind, RecordCopy copy)
+{
+    gCopies[kind] = copy;
+    return true;
+}
+
 void CopyRecordList(const TList& source, TList& target, int32_t kind)
 {
+    const RecordCopy copy = kind >= 0 && kind < kRecordKinds ? gCopies[kind] : nullptr;
+    if (!copy) return;
     // A song list sorts and notifies once for the whole copy, not once per record.
     auto* list = dynamic_cast<TSequencerList*>(&target);
     if (list) list->BeginUpdate();
@@ -43,26 +59,8 @@ void CopyRecordList(const TList& source, TList& target, int32_t kind)
             if (list) list->EndUpdate();
         }
     } end{list};
-    for (int32_t i = 0; i < source.Count(); ++i) {
-        void* item = source.Get(i);
-        if (!item) continue;
-        switch (kind) {
-        case rlEvents:
-            target.Add(CloneEventRecord(*static_cast<TEventRecord*>(item)));
-            break;
-        case rlMeterKeys:
-            target.Add(new TMeterKeyEntry(*static_cast<TMeterKeyEntry*>(item)));
-            break;
-        case rlMarkers:
-            target.Add(new TMarkerRecord(*static_cast<TMarkerRecord*>(item)));
-            break;
-        case rlSysXBanks:
-            target.Add(CloneSysXBank(static_cast<TSysXBank*>(item)));
-            break;
-        default:
-            return;
-        }
-    }
+    for (int32_t i = 0; i < source.Count(); ++i)
+        if (const void* item = source.Get(i)) target.Add(copy(item));
 }
 
 namespace {

@@ -13,8 +13,12 @@ namespace song {
 class SequencerLink;
 }
 
-// Kinds of CopyRecordList.
+// Kinds of CopyRecordList. Each kind's own unit registers how one of its records is copied, so
+// that this list knows none of them.
 enum TRecordListKind : int32_t { rlEvents = 0, rlMeterKeys = 1, rlMarkers = 2, rlSysXBanks = 3 };
+using RecordCopy = void* (*)(const void* record);
+// True, so that a unit can register from the initialiser of a constant.
+bool RegisterRecordCopy(TRecordListKind kind, RecordCopy copy);
 
 void ClearEventRecordList(TList& list, bool free);
 void FreeRecordList(TList*& list, bool free);

@@ -5,14 +5,15 @@
 #include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 #include "song/chunk_fields.h"
-#include "song/dialog_launcher.h"
-#include "song/sequencer.h"
+#include "song/event_record.h"
 #include "song/sequencer_link.h"
-#include "song/track_master.h"
 
 namespace {
 constexpr int32_t kMrkrVersion = 1;
-}
+[[maybe_unused]] const bool kMarkersCopy = RegisterRecordCopy(rlMarkers, [](const void* marker) -> void* {
+    return new TMarkerRecord(*static_cast<const TMarkerRecord*>(marker));
+});
+} // namespace
 
 void FreeMarker(TMarkerRecord*& marker)
 {
@@ -31,24 +32,6 @@ void TMarkers::Clear()
     song::ListUpdate u(*this);
     fnd::FreeItemsBackToFront<TMarkerRecord>(*this, [](TMarkerRecord* m) { FreeMarker(m); });
     TList::Clear();
-}
-
-namespace {
-constexpr int16_t kUndoMarkers = 45;
-}
-
-bool TMarkers::Edit()
-{
-    auto* seq = dynamic_cast<TSequencer*>(Sequencer());
-    if (!seq) return false;
-    TTrackMaster* master = dynamic_cast<TTrackMaster*>(seq->Master());
-    auto step = master ? master->BeginUndo("Edit Markers", kUndoMarkers) : nullptr;
-    seq->TempoList().UpdateTempoMap(seq);
-    BeginUpdate();
-    const bool ok = song::Launch(song::Launcher().ExecuteMarkersWindow, *this, *seq);
-    EndUpdate();
-    if (ok && master) master->EndUndo(std::move(step));
-    return ok;
 }
 
 int64_t TMarkers::SaveToStream(TStream& s, int32_t from, int32_t to)

@@ -8,9 +8,13 @@
 #include "foundation/music_theory.h"
 #include "foundation/stream_helpers.h"
 #include "song/chunk_fields.h"
+#include "song/event_record.h"
 #include "song/sequencer_link.h"
 
 namespace {
+[[maybe_unused]] const bool kMeterKeysCopy = RegisterRecordCopy(rlMeterKeys, [](const void* entry) -> void* {
+    return new TMeterKeyEntry(*static_cast<const TMeterKeyEntry*>(entry));
+});
 
 constexpr int32_t kMtKyVersion = 1;
 constexpr int32_t kEntryBytes = 7;

@@ -83,14 +83,6 @@ struct TBarBeat {
     int32_t Tick = 0;
 };
 
-// The song edit parameters: the tools' last values, kept between runs when the user wants.
-namespace song {
-inline constexpr size_t kEditParamsSize = 68;
-using EditParams = std::array<uint8_t, kEditParamsSize>;
-int32_t EditParamInt(const EditParams& params, size_t offset);
-void SetEditParamInt(EditParams& params, size_t offset, int32_t value);
-} // namespace song
-
 // A block's reading of the song: an edit that begins meanwhile waits until it is over.
 class SongReaderScope {
 public:

@@ -2,16 +2,15 @@
 
 // Snap codes: one integer names a grid (ticks, nearest bar or beat, or a note value that
 // follows the song's resolution). The snapping and bar/beat rounding over the meter/key map,
-// the snap menu with its tag decoding, and the loop alignment and clip selection commands.
+// the snap menu with its tag decoding and the loop ends' alignment; the commands that apply
+// them to a song are in snap_commands.h.
 
 #include <cstdint>
 #include <string>
 
 #include "foundation/application.h"
-#include "song/edit_dialogs.h"
 
 class TMeterKeys;
-class TTrackMaster;
 
 namespace song {
 
@@ -43,23 +42,9 @@ enum class SnapHandler { Selection, ClipEdge, DrawNoteLength, ClipStart };
 // The value a clicked tag stands for; custom tags ask their dialog, starting at current
 // (4 quarters for the clip start). False when the dialog was cancelled.
 bool DecodeSnapTag(SnapHandler handler, int32_t tag, int32_t tpqn, int32_t current, int32_t& value);
-// The click of a snap item on the master's settings (the clip start: snaps TargetClip, one
-// undo step). False when nothing changed.
-bool ApplySnapTag(TTrackMaster& master, SnapHandler handler, int32_t tag);
 
 // The loop ends moved to bars (what 0) or beats (what 1); any other what changes nothing.
 bool AlignLoopRange(TMeterKeys& keys, int32_t what, bool startToNearest, bool endToNearest, int32_t& start,
                     int32_t& end);
-void AlignLoop(TTrackMaster& master, int32_t what, bool startToNearest, bool endToNearest);
-// The align commands on the grid chosen in the snap dialog (TMASTER/SNAPSELX); false on cancel.
-bool AlignStart(TTrackMaster& master);
-bool AlignEnd(TTrackMaster& master);
-bool AlignStartAndEnd(TTrackMaster& master);
-// The "Align Selection..." dialog's answer: list index and the two boxes; false on cancel.
-bool AlignSelectionDialog(TTrackMaster& master);
-// Selects one clip alone and sets the loop to it: 0 whole, 1 then the align dialog, 2 aligned.
-void SelectClip(TTrackMaster& master, int32_t clipId, int32_t mode);
-// Selects one clip alone and sets the loop to its bars.
-void SelectClipLogical(TTrackMaster& master, int32_t clipId);
 
 } // namespace song

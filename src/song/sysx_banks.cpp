@@ -6,9 +6,6 @@
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
 #include "song/chunk_fields.h"
-#include "song/dialog_launcher.h"
-#include "song/sequencer.h"
-#include "song/track_master.h"
 #include "soundengine/media_errors.h"
 #include "soundengine/midi_driver.h"
 #include "soundengine/sound_engine_types.h"
@@ -35,6 +32,11 @@ int32_t song::EngineSysExOutput::SendLong(int32_t port, const uint8_t* bytes, ui
 }
 
 TSysXBank* CloneSysXBank(const TSysXBank* bank) { return bank ? new TSysXBank(*bank) : nullptr; }
+
+namespace {
+[[maybe_unused]] const bool kBanksCopy = RegisterRecordCopy(
+    rlSysXBanks, [](const void* bank) -> void* { return CloneSysXBank(static_cast<const TSysXBank*>(bank)); });
+}
 
 TSysXBanks::~TSysXBanks()
 {
@@ -88,33 +90,6 @@ void TSysXBanks::SendBank(int32_t id)
     // The play clock sends the song's SysEx events from the audio thread, which must not
     // build a message box; there a refused send is dropped.
     if (error && plat::IsGuiThread()) ReportMMError("MidiOutLongMsg", uint32_t(error));
-}
-
-bool TSysXBanks::Edit()
-{
-    auto* seq = dynamic_cast<TSequencer*>(Sequencer());
-    if (!seq) return false;
-    TTrackMaster* master = dynamic_cast<TTrackMaster*>(seq->Master());
-    auto step = master ? master->BeginUndo("Edit SysX Banks", song::kUndoSysXBanks) : nullptr;
-    TMemoryStream before;
-    SaveToStream(before);
-    if (!song::Launch(song::Launcher().ExecuteSysXBanksDialog, *this, *seq, nullptr)) return false;
-    TMemoryStream after;
-    SaveToStream(after);
-    // Ok without a change leaves no step behind.
-    if (after.Bytes() == before.Bytes()) return true;
-    if (master) master->EndUndo(std::move(step));
-    seq->Modified = true;
-    return true;
-}
-
-int32_t TSysXBanks::SelectBank()
-{
-    auto* seq = dynamic_cast<TSequencer*>(Sequencer());
-    int32_t selected = -1;
-    if (!seq || !song::Launch(song::Launcher().ExecuteSysXBanksDialog, *this, *seq, &selected)) return -1;
-    seq->Modified = true;
-    return selected;
 }
 
 void TSysXBanks::SendAll()

@@ -1,12 +1,19 @@
 #pragma once
 
-// The parameter records of the quantize and harmonize tools the sequencer keeps for the
-// session, with the defaults a new sequencer starts from.
+// The edit tools' parameters and the quantize and harmonize records the sequencer keeps for
+// the session, with the defaults a new sequencer starts from.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace song {
+
+// The song edit parameters: the tools' last values, kept between runs when the user wants.
+inline constexpr size_t kEditParamsSize = 68;
+using EditParams = std::array<uint8_t, kEditParamsSize>;
+int32_t EditParamInt(const EditParams& params, size_t offset);
+void SetEditParamInt(EditParams& params, size_t offset, int32_t value);
 
 struct QuantizeParams {
     int16_t Grid = 30;      // step in ticks

@@ -27,7 +27,7 @@
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
-#include "song/snap_codes.h"
+#include "song/snap_commands.h"
 #include "song/song_hooks.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"

@@ -13,7 +13,7 @@
 #include "song/dialog_launcher.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
-#include "song/snap_codes.h"
+#include "song/snap_commands.h"
 #include "song/track_clip.h"
 #include "song/track_master.h"
 #include "views/arrangement_commands.h"

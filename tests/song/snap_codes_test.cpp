@@ -5,7 +5,7 @@
 
 #include "song/dialog_launcher.h"
 #include "song/meter_keys.h"
-#include "song/snap_codes.h"
+#include "song/snap_commands.h"
 #include "song/track_master.h"
 #include "support/meter_segments.h"
 #include "support/song_fixtures.h"

@@ -19,7 +19,7 @@
 #include "song/audio_pattern.h"
 #include "song/dialog_launcher.h"
 #include "song/seq_waves.h"
-#include "song/snap_codes.h"
+#include "song/snap_commands.h"
 #include "song/song_hooks.h"
 #include "soundengine/engine_client_calls.h"
 #include "test_files.h"
