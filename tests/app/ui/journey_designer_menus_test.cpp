@@ -178,21 +178,6 @@ private:
     std::vector<QString> ran_;
 };
 
-// "New Plugin" from the rack's menu and its designer window, made roomy.
-TSPStructureDlgBase* OpenDesigner(TAForm_Main* main, TRizudUdivDesignHost*& card)
-{
-    TRizudUdivRecord* record = journey::AddFromRackMenu(main, "New Plugin");
-    card = record ? dynamic_cast<TRizudUdivDesignHost*>(record->Card()) : nullptr;
-    TSPStructureDlgBase* window = card ? sct::DesignWindowOf(*card) : nullptr;
-    if (!window || !window->isVisible()) {
-        ADD_FAILURE() << "New Plugin opened no designer";
-        return nullptr;
-    }
-    window->resize(900, 640);
-    journey::Pump();
-    return window;
-}
-
 // Note pitch -> sine -> voice combiner -> both output channels, a knob on the sine's second input.
 SmallDesign BuildSmallDesign(TSPStructureDlgBase& window)
 {
@@ -488,7 +473,7 @@ TEST_P(JourneyDesignerMenus, EveryCommandRunsOnASmallDesignThatStillRenders)
         TAForm_Main* main = journey::StudioMain();
         ASSERT_TRUE(main);
         TRizudUdivDesignHost* card = nullptr;
-        TSPStructureDlgBase* window = OpenDesigner(main, card);
+        TSPStructureDlgBase* window = journey::NewPlugin(main, card);
         ASSERT_TRUE(window);
         const SmallDesign design = BuildSmallDesign(*window);
         ASSERT_NE(design.Out, 0);

@@ -186,10 +186,20 @@ TEST(JourneyDesigner, TheStudiosEditMenuCutsCopiesPastesAndDeletesInTheActiveDes
 }
 
 // A switch on the design's panel, clicked in play mode, changes what the card plays: two
-// constants typed into their properties, the switch between them, the card's output follows.
-TEST(JourneyDesigner, ASwitchClickedOnThePanelChangesWhatTheCardPlays)
+// constants typed into their properties, the switch between them, the card's output follows,
+// at each output rate the studio offers for a song.
+class JourneyDesignerRates : public testing::TestWithParam<std::pair<const char*, int32_t>> {};
+
+TEST_P(JourneyDesignerRates, ASwitchClickedOnThePanelChangesWhatTheCardPlays)
 {
-    WithNewPlugin([&](TAForm_Main*, TRizudUdivDesignHost* card, TSPStructureDlgBase* window) {
+    const auto [quality, rate] = GetParam();
+    WithNewPlugin([&](TAForm_Main* main, TRizudUdivDesignHost* card, TSPStructureDlgBase* window) {
+        {
+            JOURNEY_STEP(std::string("AudioX > Output Quality > ") + quality);
+            ASSERT_TRUE(journey::ChooseMenu(main, QStringLiteral("AudioX/Output Quality/") + quality));
+            journey::Pump();
+            ASSERT_EQ(card->Info->SampleRate, rate);
+        }
         TSPBAse* low = journey::AddModule(*window, {20, 30}, "Math/Constant");
         TSPBAse* high = journey::AddModule(*window, {20, 170}, "Math/Constant");
         TSPBAse* sw = journey::AddModule(*window, {220, 30}, "Panel Controls/Switch");
@@ -232,6 +242,10 @@ TEST(JourneyDesigner, ASwitchClickedOnThePanelChangesWhatTheCardPlays)
     });
 }
 
+INSTANTIATE_TEST_SUITE_P(Rates, JourneyDesignerRates,
+                         testing::Values(std::pair{"High - 44100hz", 44100}, std::pair{"Highest - 48000hz", 48000}),
+                         [](const auto& info) { return "At" + std::to_string(info.param.second); });
+
 // A fader's MIDI and data types chosen in its properties, opened from its box in the designer:
 // the fader keeps the chosen codes, and its properties opened again show their names.
 TEST(JourneyDesigner, AFadersMidiAndDataTypesChosenInItsPropertiesAreKept)
@@ -270,4 +284,3 @@ TEST(JourneyDesigner, AFadersMidiAndDataTypesChosenInItsPropertiesAreKept)
         }
     });
 }
-

@@ -6,14 +6,32 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
+#include "rack/synth.h"
+#include "structure/design_card.h"
 #include "structure/processor_box.h"
 #include "structure/sp_list.h"
 #include "structure/ui/design_canvas_widget.h"
 #include "structure/ui/design_window.h"
 #include "structure/ui/panel_window.h"
+#include "structure/ui/design_card_windows.h"
 #include "ui/journey/journey_rig.h"
+#include "ui/journey/song_steps.h"
 
 namespace journey {
+
+TSPStructureDlgBase* NewPlugin(TAForm_Main* main, TRizudUdivDesignHost*& card)
+{
+    TRizudUdivRecord* record = AddFromRackMenu(main, "New Plugin");
+    card = record ? dynamic_cast<TRizudUdivDesignHost*>(record->Card()) : nullptr;
+    TSPStructureDlgBase* window = card ? sct::DesignWindowOf(*card) : nullptr;
+    if (!window || !window->isVisible()) {
+        ADD_FAILURE() << "New Plugin opened no designer";
+        return nullptr;
+    }
+    window->resize(900, 640);
+    Pump();
+    return window;
+}
 
 TSPBAse* AddModule(TSPStructureDlgBase& window, QPoint at, const QString& path)
 {

@@ -7,11 +7,17 @@
 #include <QtCore/QString>
 
 class QMenu;
+class TAForm_Main;
+class TRizudUdivDesignHost;
 class TSPBAse;
 class TAForm_SPPanelDlg;
 class TSPStructureDlgBase;
 
 namespace journey {
+
+// "New Plugin" from the rack's menu: the new design card and its designer, made roomy; null,
+// with a failure, when no designer came.
+TSPStructureDlgBase* NewPlugin(TAForm_Main* main, TRizudUdivDesignHost*& card);
 
 // A module from the canvas's right-click menu, at that place; null, with a failure, when none came.
 TSPBAse* AddModule(TSPStructureDlgBase& window, QPoint at, const QString& path);
