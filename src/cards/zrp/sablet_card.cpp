@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "cards/zrp/zrp_family.h"
@@ -621,6 +622,7 @@ struct SineRun {
 // The three warp stages of oscillator O on a vector of phases.
 template <class V> [[gnu::always_inline]] inline V Warp(const SineRun& Run, size_t O, V T, bool Abs)
 {
+#pragma GCC unroll 3
     for (size_t j = 0; j < 3; ++j) {
         const V s = dsp::SinCyclesV(T) * Run.D[O][j];
         T = (Abs ? dsp::AbsV(s) : s) * T;
@@ -630,16 +632,51 @@ template <class V> [[gnu::always_inline]] inline V Warp(const SineRun& Run, size
 
 constexpr int32_t kSineChunk = 64;
 
+// The four gains of lanes At.. as one vector each, from rows of four gains a sample: the rows
+// are turned into columns (four of a time, or two fours side by side in eight lanes).
+template <class V> [[gnu::always_inline]] inline void GainLanes(const float (*Rows)[4], int32_t At, V (&G)[4])
+{
+    using dsp::Float4;
+    if constexpr (sizeof(V) == sizeof(Float4)) {
+        V a[4];
+        for (int32_t j = 0; j < 4; ++j)
+            a[j] = dsp::LoadV<V>(Rows[At + j]);
+        const V t0 = __builtin_shufflevector(a[0], a[1], 0, 4, 1, 5),
+                t1 = __builtin_shufflevector(a[0], a[1], 2, 6, 3, 7);
+        const V t2 = __builtin_shufflevector(a[2], a[3], 0, 4, 1, 5),
+                t3 = __builtin_shufflevector(a[2], a[3], 2, 6, 3, 7);
+        G[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        G[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        G[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        G[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    } else {
+        V a[4];
+        for (int32_t j = 0; j < 4; ++j)
+            a[j] =
+                __builtin_shufflevector(dsp::Load4(Rows[At + j]), dsp::Load4(Rows[At + j + 4]), 0, 1, 2, 3, 4, 5, 6, 7);
+        const V t0 = __builtin_shufflevector(a[0], a[1], 0, 8, 1, 9, 4, 12, 5, 13);
+        const V t1 = __builtin_shufflevector(a[0], a[1], 2, 10, 3, 11, 6, 14, 7, 15);
+        const V t2 = __builtin_shufflevector(a[2], a[3], 0, 8, 1, 9, 4, 12, 5, 13);
+        const V t3 = __builtin_shufflevector(a[2], a[3], 2, 10, 3, 11, 6, 14, 7, 15);
+        G[0] = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+        G[1] = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+        G[2] = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        G[3] = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+}
+
 // One group of lanes from At: both oscillators' warped reads, panned into the mix.
 template <class V, bool Abs1, bool Abs2>
-[[gnu::always_inline]] inline void SineGroup(const SineRun& Run, const float (*P)[kSineChunk],
-                                             const float (*G)[kSineChunk], float* L, float* R, int32_t At)
+[[gnu::always_inline]] inline void SineGroup(const SineRun& Run, const float (*P)[kSineChunk], const float (*Gains)[4],
+                                             float* L, float* R, int32_t At)
 {
     using dsp::LoadV;
+    V g[4];
+    GainLanes(Gains, At, g);
     const V y1 = dsp::SinCyclesV(dsp::FoldCycleV(Warp(Run, 0, LoadV<V>(P[0] + At), Abs1))) * Run.Amp[0];
     const V y2 = dsp::SinCyclesV(dsp::FoldCycleV(Warp(Run, 1, LoadV<V>(P[1] + At), Abs2))) * Run.Amp[1];
-    dsp::StoreV(L + At, y1 * LoadV<V>(G[0] + At) + y2 * LoadV<V>(G[2] + At));
-    dsp::StoreV(R + At, y1 * LoadV<V>(G[1] + At) + y2 * LoadV<V>(G[3] + At));
+    dsp::StoreV(L + At, y1 * g[0] + y2 * g[2]);
+    dsp::StoreV(R + At, y1 * g[1] + y2 * g[3]);
 }
 
 // Both oscillators' sines over a run: the phases and gains step one sample at a time as the
@@ -651,35 +688,37 @@ template <class V, int32_t W, bool Abs1, bool Abs2>
 {
     constexpr int32_t kChunk = kSineChunk;
     static_assert(kChunk % (2 * W) == 0);
-    std::array<float, 2> phase = Run.Phase;
-    std::array<float, 4> g = Run.G;
+    // In registers, not arrays: the phase chains would go through memory every sample.
+    float phase0 = Run.Phase[0], phase1 = Run.Phase[1];
+    const float inc0 = Run.Inc[0], inc1 = Run.Inc[1];
+    dsp::Float4 g = dsp::Load4(Run.G.data());
+    const dsp::Float4 gInc = dsp::Load4(Run.GInc.data());
     for (int32_t at = 0; at < S; at += kChunk) {
         const int32_t n = std::min(kChunk, S - at);
-        const int32_t groups = (n + 2 * W - 1) / (2 * W) * 2;
-        alignas(32) float p[2][kChunk], gs[4][kChunk], l[kChunk], r[kChunk];
+        const int32_t lanes = (n + 2 * W - 1) / (2 * W) * (2 * W);
+        alignas(32) float p[2][kChunk], gs[kChunk][4], l[kChunk], r[kChunk];
         for (int32_t j = 0; j < n; ++j) {
-            for (size_t o = 0; o < 2; ++o) {
-                p[o][j] = phase[o];
-                phase[o] = Wrap(phase[o] + Run.Inc[o], Run.P, Run.Q);
-            }
-            for (size_t k = 0; k < 4; ++k) {
-                gs[k][j] = g[k];
-                g[k] += Run.GInc[k];
-            }
+            p[0][j] = phase0;
+            p[1][j] = phase1;
+            phase0 = Wrap(phase0 + inc0, Run.P, Run.Q);
+            phase1 = Wrap(phase1 + inc1, Run.P, Run.Q);
+            // A row of four gains a sample: one store, turned into lanes by the group.
+            dsp::Store4(gs[j], g);
+            g += gInc;
         }
-        for (int32_t j = n; j < groups * W; ++j) {
+        for (int32_t j = n; j < lanes; ++j) {
             p[0][j] = p[1][j] = 0.0f;
-            gs[0][j] = gs[1][j] = gs[2][j] = gs[3][j] = 0.0f;
+            gs[j][0] = gs[j][1] = gs[j][2] = gs[j][3] = 0.0f;
         }
-        for (int32_t i = 0; i < groups * W; i += 2 * W) {
+        for (int32_t i = 0; i < lanes; i += 2 * W) {
             SineGroup<V, Abs1, Abs2>(Run, p, gs, l, r, i);
             SineGroup<V, Abs1, Abs2>(Run, p, gs, l, r, i + W);
         }
         std::copy_n(l, n, Left + at);
         std::copy_n(r, n, Right + at);
     }
-    Run.Phase = phase;
-    Run.G = g;
+    Run.Phase = {phase0, phase1};
+    dsp::Store4(Run.G.data(), g);
 }
 
 template <bool Abs1, bool Abs2> void SineGroups4(SineRun& Run, float* Left, float* Right, int32_t S)
