@@ -305,19 +305,36 @@ void TVORNFFT::SetChanged(bool Realloc)
     ReallocPending = true;
     // Frames are allocated at the largest size, so a later size change needs no memory.
     if (Settings->Enabled && !Allocated()) {
-        InputRing.assign(size_t(RingSize), 0.0f);
-        OutputRing.assign(size_t(RingSize), 0.0f);
-        for (auto* v : {&RealIn, &RealOut, &ImagIn, &ImagOut, &Window})
-            v->assign(size_t(kMaxSize), 0.0f);
-        BitReversal.assign(size_t(kMaxSize), 0);
-    } else if (!Settings->Enabled) {
-        for (auto* v : {&InputRing, &OutputRing, &RealIn, &RealOut, &ImagIn, &ImagOut, &Window}) {
-            v->clear();
-            v->shrink_to_fit();
-        }
-        BitReversal.clear();
-        BitReversal.shrink_to_fit();
+        TFrames f = MakeFrames();
+        SwapFrames(f);
+    } else if (!Settings->Enabled && Allocated()) {
+        TFrames none;
+        SwapFrames(none);
     }
+}
+
+TVORNFFT::TFrames TVORNFFT::MakeFrames()
+{
+    TFrames f;
+    f.InputRing.assign(size_t(RingSize), 0.0f);
+    f.OutputRing.assign(size_t(RingSize), 0.0f);
+    for (auto* v : {&f.RealIn, &f.RealOut, &f.ImagIn, &f.ImagOut, &f.Window})
+        v->assign(size_t(kMaxSize), 0.0f);
+    f.BitReversal.assign(size_t(kMaxSize), 0);
+    return f;
+}
+
+void TVORNFFT::SwapFrames(TFrames& F)
+{
+    InputRing.swap(F.InputRing);
+    OutputRing.swap(F.OutputRing);
+    RealIn.swap(F.RealIn);
+    RealOut.swap(F.RealOut);
+    ImagIn.swap(F.ImagIn);
+    ImagOut.swap(F.ImagOut);
+    Window.swap(F.Window);
+    BitReversal.swap(F.BitReversal);
+    Restart();
 }
 
 void TVORNFFT::ResetPositions()

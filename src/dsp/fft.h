@@ -70,6 +70,18 @@ public:
     virtual void ProcessSpectrum() {}
     // Set-up: with Realloc the frames and rings are (re)allocated here, never in Process.
     void SetChanged(bool Realloc);
+    // Set-up anew (with a clear) at the next Process, the frames kept as they are: for a block
+    // start, where SetChanged(true) could allocate or free them.
+    void Restart() { SetupPending = ReallocPending = true; }
+    bool HasFrames() const { return Allocated(); }
+    // Frames and rings at the largest size, made where allocating is fine.
+    struct TFrames {
+        std::vector<float> InputRing, OutputRing, RealIn, RealOut, ImagIn, ImagOut, Window;
+        std::vector<int32_t> BitReversal;
+    };
+    static TFrames MakeFrames();
+    // Exchanges the filter's frames with F, without allocating, and restarts.
+    void SwapFrames(TFrames& F);
     // Count samples of Buffer in place; the output lags the input by the frame size.
     void Process(float* Buffer, int32_t Count);
     void Clear();

@@ -24,10 +24,8 @@ using namespace rack_test;
 
 namespace {
 
-// Not yet: an FFT filter or oscillator switched on builds its tables (Universal).
-const std::set<std::string_view> kStillAllocating = {
-    "SPUNIVERSALLIBXCV.DLL",
-};
+// None left: every card builds what a value switches on off the audio thread.
+const std::set<std::string_view> kStillAllocating = {};
 
 // Parameters with at most this many steps are lists or small counts: every entry is set.
 constexpr int32_t kEveryEntryUpTo = 32;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "cards/pam/pam_param_table.h"
 #include "dsp/dsp_oscillator_node.h"
@@ -41,24 +42,6 @@ TPAMRandom& DefaultRandom()
 {
     static TPAMRandom r;
     return r;
-}
-
-// Sizes a buffer to N floats while On, else frees it; reallocates (and clears) only on a
-// change of size.
-void Size(std::vector<float>& V, size_t N, bool On)
-{
-    if (!On)
-        std::vector<float>().swap(V);
-    else if (V.size() != N)
-        V.assign(N, 0.0f);
-}
-
-template <class T, class Make> void Keep(std::unique_ptr<T>& P, bool On, Make&& M)
-{
-    if (!On)
-        P.reset();
-    else if (!P)
-        P = M();
 }
 
 bool IsTableKind(int32_t S)
@@ -170,91 +153,211 @@ TDSPPAMOsc::TDSPPAMOsc()
 
 TDSPPAMOsc::~TDSPPAMOsc() = default;
 
-void TDSPPAMOsc::ApplyResources()
+TPAMOscResources::TPAMOscResources() = default;
+TPAMOscResources::~TPAMOscResources() = default;
+TPAMOscResources::TPAMOscResources(TPAMOscResources&&) noexcept = default;
+TPAMOscResources& TPAMOscResources::operator=(TPAMOscResources&&) noexcept = default;
+
+namespace {
+
+// The objects of three sets side by side, with their bit.
+template <class F> void ForEachObject(TPAMOscResources& A, TPAMOscResources& B, TPAMOscResources& C, F&& Fn)
 {
-    TPAMOscSettings& s = *Settings;
-    const bool on = s.Enabled != 0;
+    Fn(A.FFT, B.FFT, C.FFT, kResFFT);
+    Fn(A.PlainOsc, B.PlainOsc, C.PlainOsc, kResPlainOsc);
+    Fn(A.CaptureOsc, B.CaptureOsc, C.CaptureOsc, kResCaptureOsc);
+    Fn(A.SamplerVoice, B.SamplerVoice, C.SamplerVoice, kResSamplerVoice);
+    Fn(A.AudioInNode, B.AudioInNode, C.AudioInNode, kResAudioIn);
+    Fn(A.PitchShiftNode, B.PitchShiftNode, C.PitchShiftNode, kResPitchShift);
+    for (size_t f = 0; f < size_t(kFilterCount); ++f)
+        Fn(A.Filters[f], B.Filters[f], C.Filters[f], kResFirstFilter + int32_t(f));
+}
+
+enum : int32_t { kBufPipeA, kBufPipeB, kBufOutput, kBufString, kBufHarmonics, kBufHarmonicsWork, kBufCaptureRing,
+                 kBufSmear, kBufFM = kBufSmear + 3, kBufSync, kBufRM };
+static_assert(kBufRM + 1 == kResBufferCount);
+
+std::array<std::vector<float>*, kResBufferCount> Buffers(TPAMOscResources& R)
+{
+    return {&R.PipeA,    &R.PipeB,    &R.OutputCopy, &R.StringLoop, &R.Harmonics, &R.HarmonicsWork, &R.CaptureRing,
+            &R.Smear[0], &R.Smear[1], &R.Smear[2],   &R.FMIn,       &R.SyncIn,    &R.RMIn};
+}
+
+// The input blocks start clear whenever the resources change.
+bool ClearsOnChange(int32_t Buffer) { return Buffer >= kBufFM; }
+
+uint32_t Bit(int32_t N) { return 1u << uint32_t(N); }
+uint32_t BufferBit(int32_t B) { return Bit(kResObjectCount + B); }
+
+// An FFT filter is held as wanted once its frames follow its settings.
+template <class T> bool Usable(const std::unique_ptr<T>& P)
+{
+    if constexpr (std::is_same_v<T, TVORNFFTFilter>)
+        return P && P->HasFrames() == P->Settings->Enabled;
+    else
+        return P != nullptr;
+}
+
+} // namespace
+
+TPAMOscNeeds TDSPPAMOsc::NeedsOf(const TPAMOscSettings& s, const TDSPRateInfo& Rate)
+{
+    TPAMOscNeeds n;
+    if (!s.Enabled) return n;
     const int16_t src = s.Source;
-    const size_t ms = size_t(std::max(Info->SamplesPerMs, 1));
-    const size_t block = size_t(std::max(Info->BlockLength, 1)) + kBlockSpareSamples;
-    Size(PipeA, ms * 500, on && s.PipeEnabled);
-    Size(PipeB, ms * 500, on && s.PipeEnabled);
-    Size(OutputCopy, block, on);
-    if (on && s.WGEnabled) {
-        if (StringLoop.size() != size_t(kStringBufferLength)) StringLoop.assign(kStringBufferLength, 0.0f);
-    } else {
-        Size(StringLoop, 0, false);
-    }
-    for (auto& b : Smear)
-        Size(b, ms * 10, on && s.RMActive && s.RMMode == 2);
-    if (on && s.HarmonicsMode > 0) {
-        if (Harmonics.empty()) Harmonics.assign(kHarmonicsLength, 0.0f);
-    } else {
-        Size(Harmonics, 0, false);
-    }
-    // The partial sum reads the built table as entry and slope pairs.
-    Size(HarmonicsWork, 2 * size_t(kBuiltTableCapacity + 1), on && s.HarmonicsMode > 0);
-    // The input blocks start clear whenever the resources change.
-    for (auto [v, want] : {std::pair{&RMIn, s.RMEnabled != 0}, std::pair{&FMIn, s.FMEnabled != 0},
-                           std::pair{&SyncIn, s.SynchEnabled != 0}}) {
-        std::vector<float>().swap(*v);
-        if (on && want) v->assign(block, 0.0f);
-    }
-    Keep(FFT, on && s.FFTFilterEnabled, [] { return std::make_unique<TVORNFFTFilter>(); });
-    if (FFT) {
-        if (s.FFTFilter) FFT->Settings = s.FFTFilter;
-        FFT->SetChanged(true);
-    }
-    Keep(PlainOsc, on && src == kXFree, [this] {
-        auto o = std::make_unique<TDSPOscillator>();
-        o->FollowSharedInfo();
-        o->SetInfo(*Info);
-        o->SetAmplitude(1.0f);
-        return o;
-    });
-    if (PlainOsc && PlainOsc->WaveformValue != float(Settings->XWave)) PlainOsc->SetWaveform(float(Settings->XWave));
-    Keep(CaptureOsc, on && (src == kXStatic || src == kXFree), [] {
-        auto o = std::make_unique<TDSPOscillator>();
-        o->FollowSharedInfo();
-        o->SetInfo(LFORateInfo);
-        o->SetAmplitude(1.0f);
-        return o;
-    });
-    Keep(SamplerVoice, on && (src == kSamplerbank || src == kSamplerVWS), [this] {
-        auto v = std::make_unique<TDSPSamplerInstr>();
-        v->Sampler = Settings->Sampler;
-        v->FollowSharedInfo();
-        v->SetInfo(*Info);
-        v->Gain = 2.0f;
-        v->NoteRecord = Note;
-        if (Settings->PlayRoom) v->Reserve(*Settings->PlayRoom);
-        return v;
-    });
-    Size(CaptureRing, size_t(FastRound(float(Info->SampleRate) / 44100.0f * 22050.0f)), on && src == kSamplerVWS);
+    const auto want = [&n](int32_t B, bool On) {
+        if (On) n.Objects |= Bit(B);
+    };
+    want(kResFFT, s.FFTFilterEnabled != 0);
+    want(kResPlainOsc, src == kXFree);
+    want(kResCaptureOsc, src == kXStatic || src == kXFree);
+    want(kResSamplerVoice, src == kSamplerbank || src == kSamplerVWS);
+    want(kResAudioIn, src == kAudioIn);
+    want(kResPitchShift, s.PitchShiftMode > 0);
     for (int32_t f = 0; f < kFilterCount; ++f) {
         const bool pipe = f == kPipeFlt1 || f == kPipeFlt2 || f == kPipeInFlt;
-        const bool want = on && s.FilterOn[size_t(f)] && (!pipe || s.PipeEnabled);
-        auto& p = Filters[size_t(f)];
-        const float type = s.FilterType[size_t(f)];
-        if (!want) {
-            p.reset();
-        } else if (!p) {
-            p = std::make_unique<TDSPMultiFilter>();
+        want(kResFirstFilter + f, s.FilterOn[size_t(f)] && (!pipe || s.PipeEnabled));
+    }
+    const size_t ms = size_t(std::max(Rate.SamplesPerMs, 1));
+    const size_t block = size_t(std::max(Rate.BlockLength, 1)) + kBlockSpareSamples;
+    const auto length = [&n](int32_t B, bool On, size_t L) { n.Lengths[size_t(B)] = On ? L : 0; };
+    length(kBufPipeA, s.PipeEnabled, ms * 500);
+    length(kBufPipeB, s.PipeEnabled, ms * 500);
+    length(kBufOutput, true, block);
+    length(kBufString, s.WGEnabled, size_t(kStringBufferLength));
+    length(kBufHarmonics, s.HarmonicsMode > 0, size_t(kHarmonicsLength));
+    // The partial sum reads the built table as entry and slope pairs.
+    length(kBufHarmonicsWork, s.HarmonicsMode > 0, 2 * size_t(kBuiltTableCapacity + 1));
+    length(kBufCaptureRing, src == kSamplerVWS, size_t(FastRound(float(Rate.SampleRate) / 44100.0f * 22050.0f)));
+    for (int32_t k = 0; k < 3; ++k)
+        length(kBufSmear + k, s.RMActive && s.RMMode == 2, ms * 10);
+    length(kBufFM, s.FMEnabled != 0, block);
+    length(kBufSync, s.SynchEnabled != 0, block);
+    length(kBufRM, s.RMEnabled != 0, block);
+    return n;
+}
+
+void TDSPPAMOsc::BuildResources(const TPAMOscSettings& s, TDSPRateInfo& Rate, const TPAMOscNeeds& N, uint32_t Held,
+                                TPAMOscResources& R)
+{
+    const auto make = [&](int32_t B) { return (N.Objects & Bit(B)) && !(Held & Bit(B)); };
+    if (make(kResFFT)) {
+        R.FFT = std::make_unique<TVORNFFTFilter>();
+        if (s.FFTFilter) R.FFT->Settings = s.FFTFilter;
+        R.FFT->SetChanged(true);
+    }
+    if (make(kResPlainOsc)) {
+        R.PlainOsc = std::make_unique<TDSPOscillator>();
+        R.PlainOsc->FollowSharedInfo();
+        R.PlainOsc->SetInfo(Rate);
+        R.PlainOsc->SetAmplitude(1.0f);
+    }
+    if (make(kResCaptureOsc)) {
+        R.CaptureOsc = std::make_unique<TDSPOscillator>();
+        R.CaptureOsc->FollowSharedInfo();
+        R.CaptureOsc->SetInfo(LFORateInfo);
+        R.CaptureOsc->SetAmplitude(1.0f);
+    }
+    if (make(kResSamplerVoice)) {
+        auto& v = R.SamplerVoice = std::make_unique<TDSPSamplerInstr>();
+        v->Sampler = s.Sampler;
+        v->FollowSharedInfo();
+        v->SetInfo(Rate);
+        v->Gain = 2.0f;
+        if (s.PlayRoom) v->Reserve(*s.PlayRoom);
+    }
+    for (const int32_t b : {kResAudioIn, kResPitchShift})
+        if (make(b)) {
+            auto& p = b == kResAudioIn ? R.AudioInNode : R.PitchShiftNode;
+            p = std::make_unique<TDSPPitchBend1>();
             p->FollowSharedInfo();
-            p->SetFilterType(type);
-            p->SetInfo(*Info);
-        } else if (p->FilterTypeValue() != type) {
-            p->SetFilterType(type);
+            p->SetInfo(Rate);
+        }
+    for (int32_t f = 0; f < kFilterCount; ++f)
+        if (make(kResFirstFilter + f)) {
+            auto& p = R.Filters[size_t(f)] = std::make_unique<TDSPMultiFilter>();
+            p->FollowSharedInfo();
+            p->SetFilterType(s.FilterType[size_t(f)]);
+            p->SetInfo(Rate);
+        }
+    const auto buffers = Buffers(R);
+    for (int32_t b = 0; b < kResBufferCount; ++b)
+        if (const size_t l = N.Lengths[size_t(b)]; l > 0 && !(Held & BufferBit(b))) buffers[size_t(b)]->assign(l, 0.0f);
+}
+
+uint32_t TDSPPAMOsc::Holds(const TPAMOscNeeds& N) const
+{
+    auto& self = const_cast<TDSPPAMOsc&>(*this);
+    uint32_t held = 0;
+    ForEachObject(self, self, self, [&](auto& Live, auto&, auto&, int32_t B) {
+        if ((N.Objects & Bit(B)) && Usable(Live)) held |= Bit(B);
+    });
+    const auto buffers = Buffers(self);
+    for (int32_t b = 0; b < kResBufferCount; ++b)
+        if (N.Lengths[size_t(b)] > 0 && buffers[size_t(b)]->size() == N.Lengths[size_t(b)]) held |= BufferBit(b);
+    return held;
+}
+
+bool TDSPPAMOsc::Matches(const TPAMOscNeeds& N) const
+{
+    auto& self = const_cast<TDSPPAMOsc&>(*this);
+    uint32_t wanted = N.Objects, present = 0;
+    ForEachObject(self, self, self, [&](auto& Live, auto&, auto&, int32_t B) {
+        if (Live) present |= Bit(B);
+    });
+    const auto buffers = Buffers(self);
+    for (int32_t b = 0; b < kResBufferCount; ++b) {
+        if (N.Lengths[size_t(b)] > 0) wanted |= BufferBit(b);
+        if (!buffers[size_t(b)]->empty()) present |= BufferBit(b);
+    }
+    return Holds(N) == wanted && (present & ~wanted) == 0;
+}
+
+bool TDSPPAMOsc::InstallResources(const TPAMOscNeeds& N, TPAMOscResources& Fresh, TPAMOscResources& Retired,
+                                  bool InPlace)
+{
+    bool complete = true;
+    ForEachObject(*this, Fresh, Retired, [&](auto& Live, auto& New, auto& Old, int32_t B) {
+        const bool want = (N.Objects & Bit(B)) != 0;
+        if (want && !Usable(Live)) {
+            // An unusable one goes back in the fresh set's place.
+            if (Usable(New))
+                Live.swap(New);
+            else
+                complete = false;
+        } else if (!want && Live) {
+            // The retired set's slots are empty: a set is installed once.
+            Live.swap(Old);
+        }
+    });
+    const auto live = Buffers(*this), fresh = Buffers(Fresh), retired = Buffers(Retired);
+    for (int32_t b = 0; b < kResBufferCount; ++b) {
+        std::vector<float>& v = *live[size_t(b)];
+        const size_t l = N.Lengths[size_t(b)];
+        if (l == 0) {
+            if (!v.empty()) v.swap(*retired[size_t(b)]);
+        } else if (v.size() == l) {
+            if (ClearsOnChange(b)) std::fill(v.begin(), v.end(), 0.0f);
+        } else if (fresh[size_t(b)]->size() == l) {
+            v.swap(*fresh[size_t(b)]);
+        } else {
+            complete = false;
         }
     }
-    auto bend = [this] {
-        auto b = std::make_unique<TDSPPitchBend1>();
-        b->FollowSharedInfo();
-        b->SetInfo(*Info);
-        return b;
-    };
-    Keep(AudioInNode, on && src == kAudioIn, bend);
-    Keep(PitchShiftNode, on && s.PitchShiftMode > 0, bend);
+    const TPAMOscSettings& s = *Settings;
+    if (FFT) {
+        if (s.FFTFilter) FFT->Settings = s.FFTFilter;
+        if (InPlace)
+            FFT->SetChanged(true);
+        else
+            FFT->Restart();
+    }
+    if (PlainOsc && PlainOsc->WaveformValue != float(s.XWave)) PlainOsc->SetWaveform(float(s.XWave));
+    if (SamplerVoice) SamplerVoice->NoteRecord = Note;
+    for (int32_t f = 0; f < kFilterCount; ++f) {
+        auto& p = Filters[size_t(f)];
+        if (p && p->FilterTypeValue() != s.FilterType[size_t(f)]) p->SetFilterType(s.FilterType[size_t(f)]);
+    }
     Table.CaptureOsc = CaptureOsc.get();
     Table.StringLoop = StringLoop.empty() ? nullptr : StringLoop.data();
     Table.StringLoopLength = int32_t(StringLoop.size());
@@ -262,6 +365,15 @@ void TDSPPAMOsc::ApplyResources()
     if (!Table.Harmonics) Table.HarmonicsBuilt = false;
     // The next build captures anew.
     Table.CapturedWave = Table.CapturedKind = -1;
+    return complete;
+}
+
+void TDSPPAMOsc::ApplyResources()
+{
+    const TPAMOscNeeds n = Needs();
+    TPAMOscResources fresh, retired;
+    BuildResources(*Settings, *Info, n, Holds(n), fresh);
+    InstallResources(n, fresh, retired, true);
 }
 
 void TDSPPAMOsc::SetInfo(TDSPRateInfo& Record)
@@ -847,7 +959,12 @@ void TDSPPAMOsc::ClearOutput()
 
 void TDSPPAMOsc::MarkFFTChanged(bool Tables)
 {
-    if (FFT) FFT->SetChanged(Tables);
+    // Its frames come and go with the resources, never here.
+    if (!FFT) return;
+    if (Tables)
+        FFT->Restart();
+    else
+        FFT->SetChanged(false);
 }
 
 void TDSPPAMOsc::StageAbs(float* B)

@@ -339,7 +339,45 @@ struct TPAMOscSettings {
     }
 };
 
-class TDSPPAMOsc : public TDSPControl {
+// What an oscillator's resources are to be for its settings and rate: a bit per object, a
+// length per buffer (0: none).
+enum PAMResource : int32_t {
+    kResFFT,
+    kResPlainOsc,
+    kResCaptureOsc,
+    kResSamplerVoice,
+    kResAudioIn,
+    kResPitchShift,
+    kResFirstFilter,
+    kResObjectCount = kResFirstFilter + kFilterCount,
+    // Buffers, in the order ForEachBuffer gives them.
+    kResBufferCount = 13
+};
+static_assert(kResObjectCount + kResBufferCount <= 32);
+struct TPAMOscNeeds {
+    uint32_t Objects = 0;
+    std::array<size_t, kResBufferCount> Lengths{};
+};
+
+// The objects and buffers an oscillator holds beside its state. A set is built where allocating
+// is fine and swapped into the oscillator, so a block never makes or frees one.
+struct TPAMOscResources {
+    TPAMOscResources();
+    ~TPAMOscResources();
+    TPAMOscResources(TPAMOscResources&&) noexcept;
+    TPAMOscResources& operator=(TPAMOscResources&&) noexcept;
+
+    std::unique_ptr<TDSPOscillator> PlainOsc, CaptureOsc;
+    std::unique_ptr<TDSPSamplerInstr> SamplerVoice;
+    std::unique_ptr<TDSPPitchBend1> PitchShiftNode, AudioInNode;
+    std::array<std::unique_ptr<TDSPMultiFilter>, kFilterCount> Filters;
+    std::unique_ptr<TVORNFFTFilter> FFT;
+    std::vector<float> PipeA, PipeB, OutputCopy, StringLoop, Harmonics, HarmonicsWork, CaptureRing;
+    std::array<std::vector<float>, 3> Smear;
+    std::vector<float> FMIn, SyncIn, RMIn;
+};
+
+class TDSPPAMOsc : public TDSPControl, public TPAMOscResources {
 public:
     using Routine = void (TDSPPAMOsc::*)(float* B, float& Phase, float Inc);
     using StageRoutine = void (TDSPPAMOsc::*)(float* B);
@@ -357,7 +395,24 @@ public:
     bool NoteStartHook();
     bool UpdateDynamicFlags();
     void SelectRoutines();
+    // Builds and installs what the settings need, on the calling thread (no block runs).
     void ApplyResources();
+    // Any thread: what a slot's settings ask for at a rate.
+    static TPAMOscNeeds NeedsOf(const TPAMOscSettings& S, const TDSPRateInfo& Rate);
+    TPAMOscNeeds Needs() const { return NeedsOf(*Settings, *Info); }
+    // Where allocating is fine: into Fresh, what N asks for and Held (bits of Holds) says the
+    // oscillator lacks. Reads the settings and the rate, nothing of a voice.
+    static void BuildResources(const TPAMOscSettings& S, TDSPRateInfo& Rate, const TPAMOscNeeds& N, uint32_t Held,
+                               TPAMOscResources& Fresh);
+    // The bits of what the oscillator already holds as N wants it.
+    uint32_t Holds(const TPAMOscNeeds& N) const;
+    // It holds what N wants and nothing else.
+    bool Matches(const TPAMOscNeeds& N) const;
+    // Without allocating or freeing (a block start): takes from Fresh what N asks for and the
+    // oscillator lacks, and moves into Retired what it no longer needs. False when Fresh
+    // lacked something. InPlace (no block runs) also sets up a kept FFT's frames anew.
+    bool InstallResources(const TPAMOscNeeds& N, TPAMOscResources& Fresh, TPAMOscResources& Retired,
+                          bool InPlace = false);
     void RunStages(float* B);
     void NoStage(float*) {}
     float GetFrequency() const { return Frequency; }
@@ -379,8 +434,8 @@ public:
         RequestRebuild();
     }
     void MarkSelectionStale() { SelectionStale.store(1, std::memory_order_relaxed); }
-    // Test seam: defers a resource change to the next block; the card itself applies a source
-    // change under its lock on the thread that made it (no allocation in the render).
+    // Test seam: defers a resource change to the next block; the card itself has a source
+    // change's resources built off the render (no allocation there).
     void MarkResourcesStale() { ResourcesStale.store(1, std::memory_order_relaxed); }
     // A pipe tuning changed: the pipe recomputes its periods at its next block.
     void MarkPipeReset() { PipeRecomputePending.store(1, std::memory_order_relaxed); }
@@ -491,16 +546,7 @@ public:
     std::array<TMPEnvState, kOscEnvCount> EnvStates{};
     std::array<TValueMap*, 4> ValueMaps{}; // the harmonics value maps
 
-    // Resources (ApplyResources).
-    std::unique_ptr<TDSPOscillator> PlainOsc, CaptureOsc;
     std::array<std::unique_ptr<TDSPOscillator>, kOscCount> PeakOsc;
-    std::unique_ptr<TDSPSamplerInstr> SamplerVoice;
-    std::unique_ptr<TDSPPitchBend1> PitchShiftNode, AudioInNode;
-    std::array<std::unique_ptr<TDSPMultiFilter>, kFilterCount> Filters;
-    std::unique_ptr<TVORNFFTFilter> FFT;
-    std::vector<float> PipeA, PipeB, OutputCopy, StringLoop, Harmonics, HarmonicsWork, CaptureRing;
-    std::array<std::vector<float>, 3> Smear;
-    std::vector<float> FMIn, SyncIn, RMIn;
     std::vector<float> BuiltTable;
 
 private:

@@ -88,7 +88,7 @@ void TPAMSynth::RequestOscCapture(int32_t Osc)
     if (!InUpdate()) ForSlotOsc(Osc, [](TDSPPAMOsc& o) { o.ForceCapture(); });
 }
 
-// Resources are made here, under the card lock, never by the render.
+// Resources are made in place while no block runs, else on the window thread; never by the render.
 void TPAMSynth::RequestOscResources(int32_t Osc)
 {
     if (!InUpdate()) ApplyOscResources(Osc);
@@ -176,6 +176,10 @@ void TPAMSynth::SetInfo(TDSPRateInfo& Record)
 {
     Inherited::SetInfo(Record);
     SetRateConstants();
+    // No block runs meanwhile: the voices take their resources in place, and a set built for
+    // the old rate goes.
+    ResourceSwap.Withdraw();
+    OfferedSlots = OfferedVoiceFFT = 0;
     if (!Initialized) return;
     // Times in samples, the string length, the pipe frequency adjusts and the vocoder bands.
     static constexpr OscOffset kRateOffsets[] = {P::PattTime,     P::PrelTime,       P::Delay,
@@ -1311,11 +1315,20 @@ void TPAMSynth::SetupVoiceFFT(int32_t Side, bool Tables)
 {
     TFFTSettings* settings = Side == 0 || FFTChannelMode == 1 ? &FFTSettingsL : &FFTSettingsR;
     if (InUpdate()) return;
+    const bool inPlace = ResourcesInPlace();
+    bool framesWanted = false;
     ForVoices([&](TDSPPAMVoice3& v) {
         TVORNFFTFilter& f = Side == 0 ? v.FFTL : v.FFTR;
         f.Settings = settings;
-        f.SetChanged(Tables);
+        if (!Tables || inPlace) {
+            f.SetChanged(Tables);
+            return;
+        }
+        // Frames come from the window thread and go back to it.
+        f.Restart();
+        framesWanted = framesWanted || f.HasFrames() != settings->Enabled;
     });
+    if (framesWanted) RequestResources(0, (settings->Enabled ? 1u << uint32_t(Side) : 0) | kVisitVoiceFFT);
 }
 
 // The channel mode of voice filter 3 or 4 applies both sides' types again.

@@ -5,6 +5,7 @@
 #include "cards/pam/pam_state.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "dsp/dsp_oscillator_node.h"
 #include "foundation/conversions.h"
@@ -488,6 +489,7 @@ TPAMSynth::TPAMSynth()
     // engine's voice envelopes (its oscillator envelopes stay unused here).
     Roles.SetVoiceEnvShown(kExtraEnvCount);
     SetRateConstants();
+    ResourceSwap.SetBuilder([this] { return BuildResourceBatch(); });
     Sampler = GlobalSampler();
     ProgramEnvelopes.assign(size_t(kProgramCount * kOscCount * kOscEnvCount), nullptr);
     ProgramValueMaps.assign(size_t(kProgramCount * kOscCount * 4), nullptr);
@@ -649,9 +651,20 @@ std::unique_ptr<TVORNVoice> TPAMSynth::CreateVoice(int16_t)
     return v;
 }
 
+bool TPAMSynth::ResourcesInPlace()
+{
+    // A render on the window thread (an offline one) is where a block of this card runs too.
+    if (cards::OnRenderThread) return plat::IsGuiThread();
+    return cards::LiveRenders.load(std::memory_order_acquire) == 0;
+}
+
 void TPAMSynth::ApplyOscResources(int32_t Slot)
 {
     if (Slot < 0 || Slot >= kOscCount) return;
+    if (!ResourcesInPlace()) {
+        RequestResources(1u << uint32_t(Slot), 0);
+        return;
+    }
     cards::PluginLock lock(*this);
     for (int32_t v = 0; v < int32_t(Voices.size()); ++v)
         if (TDSPPAMVoice3* voice = PAMVoice(v)) {
@@ -661,6 +674,104 @@ void TPAMSynth::ApplyOscResources(int32_t Slot)
             // Serves the marks here (a sampler set-up among them), not in the next render.
             o.Prepare();
         }
+    PublishHeld(Slot);
+}
+
+void TPAMSynth::PublishHeld(int32_t Slot)
+{
+    uint32_t held = ~0u;
+    for (const auto& v : Voices) {
+        const TDSPPAMOsc& o = static_cast<const TDSPPAMVoice3&>(*v).Oscs[size_t(Slot)];
+        held &= o.Holds(o.Needs());
+    }
+    HeldResources[size_t(Slot)].store(held, std::memory_order_relaxed);
+    ResourceVoices.store(int32_t(Voices.size()), std::memory_order_relaxed);
+}
+
+void TPAMSynth::RequestResources(uint32_t Slots, uint32_t VoiceFFT)
+{
+    ResourceRequests.fetch_or(Slots, std::memory_order_relaxed);
+    VoiceFFTRequests.fetch_or(VoiceFFT, std::memory_order_relaxed);
+    ResourceSwap.RequestBuild();
+}
+
+TPAMSynth::TResourceBatch TPAMSynth::BuildResourceBatch()
+{
+    TResourceBatch b;
+    // An offer no block took yet is replaced: the new one carries its slots too.
+    const bool waiting = ResourceSwap.Waiting();
+    b.Slots = ResourceRequests.exchange(0, std::memory_order_relaxed) | (waiting ? OfferedSlots : 0);
+    b.VoiceFFT = VoiceFFTRequests.exchange(0, std::memory_order_relaxed) | (waiting ? OfferedVoiceFFT : 0);
+    b.VoiceCount = std::max(ResourceVoices.load(std::memory_order_relaxed), 0);
+    OfferedSlots = b.Slots;
+    OfferedVoiceFFT = b.VoiceFFT;
+    std::array<TPAMOscNeeds, kOscCount> needs{};
+    std::array<uint32_t, kOscCount> held{};
+    for (int32_t o = 0; o < kOscCount; ++o)
+        if (b.Slots & (1u << uint32_t(o))) {
+            needs[size_t(o)] = TDSPPAMOsc::NeedsOf(OscSettings[size_t(o)], *Info);
+            held[size_t(o)] = HeldResources[size_t(o)].load(std::memory_order_relaxed);
+        }
+    b.Oscs.resize(size_t(b.VoiceCount * std::popcount(b.Slots)));
+    size_t e = 0;
+    for (int32_t v = 0; v < b.VoiceCount; ++v)
+        for (int32_t o = 0; o < kOscCount; ++o)
+            if (b.Slots & (1u << uint32_t(o)))
+                TDSPPAMOsc::BuildResources(OscSettings[size_t(o)], *Info, needs[size_t(o)], held[size_t(o)],
+                                           b.Oscs[e++].Fresh);
+    if (b.VoiceFFT) {
+        b.FFTs.resize(size_t(b.VoiceCount));
+        for (TResourceBatch::FFTEntry& f : b.FFTs)
+            for (size_t side = 0; side < 2; ++side)
+                if (b.VoiceFFT & (1u << side)) f.Fresh[side] = TVORNFFT::MakeFrames();
+    }
+    return b;
+}
+
+void TPAMSynth::TakeResources()
+{
+    ResourceVoices.store(int32_t(Voices.size()), std::memory_order_relaxed);
+    ResourceSwap.Take([this](TResourceBatch& B) {
+        uint32_t missing = 0, missingFFT = 0;
+        size_t e = 0;
+        const int32_t count = int32_t(Voices.size());
+        for (int32_t v = 0; v < count; ++v) {
+            auto& voice = static_cast<TDSPPAMVoice3&>(*Voices[size_t(v)]);
+            const bool built = v < B.VoiceCount;
+            for (int32_t o = 0; o < kOscCount; ++o) {
+                const uint32_t bit = 1u << uint32_t(o);
+                if (!(B.Slots & bit)) continue;
+                TDSPPAMOsc& osc = voice.Oscs[size_t(o)];
+                const TPAMOscNeeds n = osc.Needs();
+                if (built) {
+                    TResourceBatch::OscEntry& entry = B.Oscs[e++];
+                    if (!osc.InstallResources(n, entry.Fresh, entry.Retired)) missing |= bit;
+                } else if (!osc.Matches(n)) {
+                    // A voice the window did not count yet: built with its pool, maybe before
+                    // this change.
+                    missing |= bit;
+                }
+                osc.MarkSelectionStale();
+            }
+            if (!B.VoiceFFT) continue;
+            TVORNFFTFilter* filters[2] = {&voice.FFTL, &voice.FFTR};
+            for (size_t side = 0; side < 2; ++side) {
+                TVORNFFTFilter& f = *filters[side];
+                const bool want = f.Settings->Enabled;
+                if (f.HasFrames() == want) continue;
+                TVORNFFT::TFrames* frames = !built ? nullptr
+                                            : want ? &B.FFTs[size_t(v)].Fresh[side]
+                                                   : &B.FFTs[size_t(v)].Retired[side];
+                if (frames && (!want || !frames->InputRing.empty()))
+                    f.SwapFrames(*frames);
+                else
+                    missingFFT |= kVisitVoiceFFT | (want ? 1u << side : 0);
+            }
+        }
+        for (int32_t o = 0; o < kOscCount; ++o)
+            if (B.Slots & (1u << uint32_t(o))) PublishHeld(o);
+        if (missing || missingFFT) RequestResources(missing, missingFFT);
+    });
 }
 
 void TPAMSynth::RecomputeGlide()
@@ -713,6 +824,7 @@ void TPAMSynth::WaveSlotAttached(int32_t Osc, int32_t Slot)
 bool TPAMSynth::ProcessBlock()
 {
     Resume();
+    TakeResources();
     bool sounding = false;
     if (Active) {
         // Only an oscillator on the audio input needs the connected cards; gathering them must

@@ -22,6 +22,7 @@
 #include "dsp/fft.h"
 #include "dsp/mp_envelope_data.h"
 #include "dsp/picture_source.h"
+#include "synthengine/block_swap.h"
 
 class TValueMap;
 struct TMenuItemModel;
@@ -120,10 +121,35 @@ public:
     // chain it finds is older than the last change).
     void InstallVoiceChain();
 
+    // An oscillator slot's resources in every voice, and the voices' FFT frames, while blocks
+    // run: built on the window thread and swapped in at a block start; what they replace goes
+    // back to the window thread to be freed.
+    struct TResourceBatch {
+        uint32_t Slots = 0;
+        // Bit 0 and 1: the left and right voice FFT filters get frames; bit 2: they are visited.
+        uint32_t VoiceFFT = 0;
+        int32_t VoiceCount = 0;
+        struct OscEntry {
+            TPAMOscResources Fresh, Retired;
+        };
+        // Voice by voice, the slots in ascending order.
+        std::vector<OscEntry> Oscs;
+        struct FFTEntry {
+            std::array<TVORNFFT::TFrames, 2> Fresh, Retired;
+        };
+        std::vector<FFTEntry> FFTs;
+    };
+    static constexpr uint32_t kVisitVoiceFFT = 4;
+    // Any thread: the slots' resources (and the voice FFT frames) are built for the next block.
+    void RequestResources(uint32_t Slots, uint32_t VoiceFFT);
+    // Resources change in place only where no block of this card can run meanwhile.
+    static bool ResourcesInPlace();
+
     // Unloads the card's own sampler bank after asking; the default bank stays.
     void ClearLoadedBank();
     // Creates or frees the resources of oscillator slot Slot in every voice and serves its
-    // pending marks, under the card lock, so a render only ever finds them in place.
+    // pending marks, under the card lock, where no block runs; while blocks run they are
+    // built on the window thread and a block start takes them.
     void ApplyOscResources(int32_t Slot);
 
     // Appliers of the oscillator groups: (offset inside the group, oscillator, parameter index).
@@ -290,6 +316,20 @@ private:
     void RebuildSources(int32_t Row, const std::array<std::array<float, kOscCount>, kOscCount>& Matrix, int32_t Base,
                         Relaxed<uint8_t> TPAMOscSettings::*Active, Relaxed<uint8_t> TPAMOscSettings::*Enabled,
                         uint8_t Switch);
+    // Window thread: the batch of what was asked for since the last one.
+    TResourceBatch BuildResourceBatch();
+    // Audio thread, at a block start.
+    void TakeResources();
+    // What the voices hold of slot Slot's needs, for the window thread's next build.
+    void PublishHeld(int32_t Slot);
+    synth::BlockSwap<TResourceBatch> ResourceSwap;
+    std::atomic<uint32_t> ResourceRequests{0}, VoiceFFTRequests{0};
+    // Window thread: what the offer a block has not taken yet carries.
+    uint32_t OfferedSlots = 0, OfferedVoiceFFT = 0;
+    // Written where resources are installed: per slot the resources every voice holds, and the
+    // number of voices.
+    std::array<std::atomic<uint32_t>, kOscCount> HeldResources{};
+    std::atomic<int32_t> ResourceVoices{0};
     // The order swap's own nested change: per card.
     bool SwapRunning = false;
 

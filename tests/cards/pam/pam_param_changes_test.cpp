@@ -17,6 +17,8 @@
 #include "cards/pam/pam_family.h"
 #include "cards/pam/pam_param_table.h"
 #include "cards/pam/pam_synth.h"
+#include "platform/dispatcher.h"
+#include "post_back_test.h"
 #include "render_scope.h"
 #include "sampler/sampler.h"
 #include "support/universal_card.h"
@@ -492,6 +494,76 @@ TEST(UniversalRouting, ParametersFromAnotherThreadWhileTheCardRenders)
     }
     writer.join();
     EXPECT_TRUE(finite);
+}
+
+// While blocks run, what a value switches on is built on the window thread and taken at the
+// next block start, and what it switches off goes back there: no block allocates either way.
+class UniversalLiveResources : public tlv_test::PostBackTest {};
+
+TEST_F(UniversalLiveResources, ResourcesSwitchedWhileBlocksRunAreBuiltAndFreedOffTheBlock)
+{
+    using P = OscOffset;
+    struct ResourceCase {
+        const char* What;
+        int32_t Index;
+        float On;
+        bool (*Holds)(const TDSPPAMVoice3&);
+    };
+    const ResourceCase cases[] = {
+        {"filter 1", At(Off(P::Flt1On)), 1.0f,
+         [](const TDSPPAMVoice3& v) { return v.Oscs[kSlot].Filters[kFlt1] != nullptr; }},
+        {"FFT filter", At(Off(P::FFTFilterEnabled)), 1.0f,
+         [](const TDSPPAMVoice3& v) { return v.Oscs[kSlot].FFT && v.Oscs[kSlot].FFT->HasFrames(); }},
+        {"pipe", At(Off(P::PipeEnabled)), 1.0f, [](const TDSPPAMVoice3& v) { return !v.Oscs[kSlot].PipeA.empty(); }},
+        {"free-running source", At(Off(P::Source)), float(kXFree),
+         [](const TDSPPAMVoice3& v) { return v.Oscs[kSlot].PlainOsc != nullptr; }},
+        {"voice FFT filter", Off(CardParam::FFTEnabledL), 1.0f,
+         [](const TDSPPAMVoice3& v) { return v.FFTL.HasFrames(); }},
+    };
+    GlobalSamplerScope global;
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SetGlobalSampleRate(rate, -1);
+        for (const ResourceCase& k : cases) {
+            SCOPED_TRACE(std::string(k.What) + " at " + std::to_string(rate));
+            auto c = MakeCard(3);
+            c->SetParameter(At(Off(P::Enabled)), 1.0f);
+            cards::LiveRenders.fetch_add(1);
+            const auto block = [&c] {
+                size_t allocations = 0;
+                std::thread([&] {
+                    const cards::RenderThreadScope render;
+                    const tlv_test::RenderScope scope;
+                    c->ProcessBlock();
+                    allocations = scope.Allocations();
+                }).join();
+                EXPECT_EQ(allocations, 0u);
+            };
+            const auto window = [] {
+                while (plat::Dispatcher::Instance().Pump() > 0) {
+                }
+            };
+            const auto everyVoice = [&c, &k](bool Held) {
+                for (int32_t v = 0; v < int32_t(c->Voices.size()); ++v)
+                    if (k.Holds(*c->PAMVoice(v)) != Held) return false;
+                return !c->Voices.empty();
+            };
+            const float off = c->GetParameter(k.Index);
+            c->SetParameter(k.Index, k.On);
+            block();
+            EXPECT_TRUE(everyVoice(false)) << "made in the block";
+            window();
+            block();
+            EXPECT_TRUE(everyVoice(true)) << "taken at the block start";
+            c->SetParameter(k.Index, off);
+            block();
+            window();
+            block();
+            EXPECT_TRUE(everyVoice(false)) << "handed back";
+            cards::LiveRenders.fetch_sub(1);
+            window();
+        }
+    }
+    SetGlobalSampleRate(kDefaultSampleRate, -1);
 }
 
 TEST(UniversalRouting, TuneSetsEveryVoicesTunerOfTheSlot)
