@@ -49,21 +49,6 @@ void BlockBench(benchmark::State& state, TDSPPLuginX** (*Make)())
     state.SetItemsProcessed(state.iterations() * 44);
 }
 
-void FreeVerbBuffer(benchmark::State& state)
-{
-    Card card(efx::FreeverbRizudUdivMain);
-    const std::vector<float>& in = Noise();
-    for (auto _ : state)
-        for (size_t b = 0; b < in.size(); b += 88) {
-            std::copy_n(in.data() + b, 88, card.p->InputBlock(0));
-            card.p->Process();
-            benchmark::DoNotOptimize(card.p->OutputBlock(0)[0]);
-        }
-    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
-}
-
-void SoxReverbBuffer(benchmark::State& state) { tlv_test::SoxBenchmark(state, Noise(), 2, {"reverb"}); }
-
 // The card at its defaults (no feedback, no filter) as its engines' per-sample steps make it,
 // with the card's own room, damp, spread and levels: the form the block path must give to the bit.
 std::vector<float> FreeVerbPerSample(TDSPPLuginX& Card, const std::vector<float>& In)
@@ -88,6 +73,38 @@ std::vector<float> FreeVerbPerSample(TDSPPLuginX& Card, const std::vector<float>
     return out;
 }
 
+std::vector<float> RunFreeVerb(TDSPPLuginX& Card, const std::vector<float>& In)
+{
+    std::vector<float> out(In.size());
+    for (size_t b = 0; b < In.size(); b += 88) {
+        std::copy_n(In.data() + b, 88, Card.InputBlock(0));
+        Card.Process();
+        std::copy_n(Card.OutputBlock(0), 88, out.data() + b);
+    }
+    return out;
+}
+
+// Timed after a first pass over the buffer gave the per-sample form's samples to the bit.
+void FreeVerbBuffer(benchmark::State& state)
+{
+    Card card(efx::FreeverbRizudUdivMain);
+    const std::vector<float>& in = Noise();
+    {
+        Card fresh(efx::FreeverbRizudUdivMain);
+        if (RunFreeVerb(*fresh.p, in) != FreeVerbPerSample(*fresh.p, in))
+            return state.SkipWithError("the block path is not the per-sample form");
+    }
+    for (auto _ : state)
+        for (size_t b = 0; b < in.size(); b += 88) {
+            std::copy_n(in.data() + b, 88, card.p->InputBlock(0));
+            card.p->Process();
+            benchmark::DoNotOptimize(card.p->OutputBlock(0)[0]);
+        }
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+}
+
+void SoxReverbBuffer(benchmark::State& state) { tlv_test::SoxBenchmark(state, Noise(), 2, {"reverb"}); }
+
 // FreeVerb and sox's reverb alternated over the same buffer, "ratio" sox's time over ours: two
 // reverbs of one kind, so the work is checked alike as the same frames out (sox's tail aside),
 // and ours as the per-sample form's samples to the bit.
@@ -100,11 +117,7 @@ void FreeVerbBesideSox(benchmark::State& state)
     tlv_test::SoxRatioBenchmark(
         state, in, 2, {"reverb"},
         [&]() -> const std::vector<float>& {
-            for (size_t b = 0; b < in.size(); b += 88) {
-                std::copy_n(in.data() + b, 88, card.p->InputBlock(0));
-                card.p->Process();
-                std::copy_n(card.p->OutputBlock(0), 88, out.data() + b);
-            }
+            out = RunFreeVerb(*card.p, in);
             return out;
         },
         [&](const std::vector<float>& Sox, const std::vector<float>& Ours) {

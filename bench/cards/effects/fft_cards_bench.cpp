@@ -139,19 +139,19 @@ void BM_ConvolutionBesideNumpy(benchmark::State& state)
 }
 BENCHMARK(BM_ConvolutionBesideNumpy)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_PitchscaleCard(benchmark::State& state)
+// The card's output over In, block by block.
+std::vector<float> RunOver(TDSPPLuginX& Card, const std::vector<float>& In)
 {
-    TDSPPLuginX* card = MakeCard(efx::PitchscaleRizudUdivMain);
-    const std::vector<float>& noise = Noise();
-    for (auto _ : state)
-        RunBlocks(*card, noise);
-    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
-    delete card;
+    std::vector<float> out(In.size());
+    for (size_t b = 0; b + 88 <= In.size(); b += 88) {
+        for (int32_t k = 0; k < Card.AudioInputCount; ++k)
+            std::copy_n(In.data() + b, 88, Card.InputBlock(k));
+        Card.ProducedSignal = true;
+        Card.Process();
+        std::copy_n(Card.OutputBlock(0), 88, out.data() + b);
+    }
+    return out;
 }
-BENCHMARK(BM_PitchscaleCard)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_SoxPitch(benchmark::State& state) { tlv_test::SoxBenchmark(state, Noise(), 2, {"pitch", "1200"}); }
-BENCHMARK(BM_SoxPitch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The first second of Pitchscale's left channel over the noise within -45 dB of its algorithm in
 // double precision (tests/cards/effects/support/pitchscale_model.py, numpy): its float phases
@@ -166,10 +166,34 @@ bool PitchscaleFollowsItsModel(const std::vector<float>& In, const std::vector<f
     tlv_test::TempDir dir;
     tlv_test::WriteFloats(dir.File("in.f32"), x);
     tlv_test::WriteFloats(dir.File("out.f32"), y);
+    std::string report;
     return tlv_test::RunProgram({tlv_test::kSystemPython,
                                  tlv_test::SourcePath("tests/cards/effects/support/pitchscale_model.py"),
-                                 dir.File("in.f32"), dir.File("out.f32"), "44100", "2", "-45"}) == 0;
+                                 dir.File("in.f32"), dir.File("out.f32"), "44100", "2", "-45"},
+                                &report) == 0;
 }
+
+// Timed after a first pass over the noise followed the model of its algorithm.
+void BM_PitchscaleCard(benchmark::State& state)
+{
+    TDSPPLuginX* card = MakeCard(efx::PitchscaleRizudUdivMain);
+    const std::vector<float>& noise = Noise();
+    {
+        std::unique_ptr<TDSPPLuginX> fresh(MakeCard(efx::PitchscaleRizudUdivMain));
+        if (!PitchscaleFollowsItsModel(noise, RunOver(*fresh, noise))) {
+            delete card;
+            return state.SkipWithError("Pitchscale does not follow its model");
+        }
+    }
+    for (auto _ : state)
+        RunBlocks(*card, noise);
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrames));
+    delete card;
+}
+BENCHMARK(BM_PitchscaleCard)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SoxPitch(benchmark::State& state) { tlv_test::SoxBenchmark(state, Noise(), 2, {"pitch", "1200"}); }
+BENCHMARK(BM_SoxPitch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Pitchscale and sox's pitch effect alternated over the same buffer, "ratio" sox's time over
 // ours: two pitch shifters of one kind, so the work is checked alike as the same frames out
@@ -182,13 +206,7 @@ void BM_PitchscaleBesideSox(benchmark::State& state)
     tlv_test::SoxRatioBenchmark(
         state, in, 2, {"pitch", "1200"},
         [&]() -> const std::vector<float>& {
-            for (size_t b = 0; b + 88 <= in.size(); b += 88) {
-                for (int32_t k = 0; k < card->AudioInputCount; ++k)
-                    std::copy_n(in.data() + b, 88, card->InputBlock(k));
-                card->ProducedSignal = true;
-                card->Process();
-                std::copy_n(card->OutputBlock(0), 88, out.data() + b);
-            }
+            out = RunOver(*card, in);
             return out;
         },
         [&](const std::vector<float>& Sox, const std::vector<float>& Ours) {
