@@ -3,16 +3,19 @@
 // The base of every list of the song model: a nestable update bracket that turns any
 // number of edits into one change notice, and the owner sequencer.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "foundation/lists.h"
 
 namespace song {
 class SequencerLink;
 
-// A window attached to a sequencer. Posted messages reach it on the GUI thread; a view
-// cancels what is still pending for it (plat::Dispatcher::CancelOwner(this)) when it goes.
+// A window attached to a sequencer. Posted messages reach it on the GUI thread, and only
+// while it is attached; a view cancels what else it posted for itself
+// (plat::Dispatcher::CancelOwner(this)) when it goes.
 class SequencerView {
 public:
     virtual ~SequencerView() = default;
@@ -75,13 +78,32 @@ protected:
     song::SequencerLink* FSequencer;
 };
 
-// The views registered with a sequencer; not owned.
+// The views registered with a sequencer; not owned. Attached and detached on the GUI thread;
+// PostToViews may run on any thread at the same time, the audio thread included.
 class TSequencerControls : public TSequencerList {
 public:
     using TSequencerList::TSequencerList;
+    ~TSequencerControls() override;
     song::SequencerView* GetView(int32_t index) const { return static_cast<song::SequencerView*>(Get(index)); }
-    // Posted, never sent: the clock calls this from the audio thread.
+    // Posted, never sent: the clock calls this from the audio thread. Each view attached now gets
+    // the message on the GUI thread, unless it is detached (or gone) by then.
     void PostToViews(uint32_t message, intptr_t wparam, intptr_t lparam);
+
+protected:
+    void Notify(void* item, TListNotification action) override;
+
+private:
+    // The views as posters see them: made on the GUI thread, never changed once published, freed
+    // once no poster can still be walking it.
+    using Snapshot = std::vector<song::SequencerView*>;
+    struct Delivery;
+    static void Deliver(const Delivery& d);
+    void Publish(const Snapshot* views);
+
+    std::atomic<const Snapshot*> FPublished{nullptr};
+    // Posters walking a snapshot, by the parity of the publication they started under.
+    std::atomic<uint64_t> FPublications{0};
+    std::atomic<uint32_t> FWalkers[2] = {};
 };
 
 namespace song {

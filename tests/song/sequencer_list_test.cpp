@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/dispatcher.h"
@@ -76,6 +78,64 @@ TEST(SequencerControls, PostingFromTheAudioThreadNeitherAllocatesNorLocksAndAGon
     EXPECT_EQ(stays.got[1].message, 1569u);
     EXPECT_EQ(stays.got[1].wparam, 3);
     EXPECT_EQ(stays.got[1].lparam, 4);
+}
+
+TEST(SequencerControls, ViewsComeAndGoWhileTheAudioThreadPosts)
+{
+    // The clock posts from the audio thread while windows open and close: a view gets nothing
+    // once detached, a freed one is never touched, one that stays sees every post in order.
+    plat::Dispatcher::Instance().Clear();
+    TestView stays;
+    TSequencerControls views;
+    views.AddUnique(&stays);
+    const std::size_t allocationsBefore = tlv_test::AllocationsInRenderScopes();
+    std::atomic<bool> stop{false};
+    std::atomic<intptr_t> posted{0};
+    std::thread audio([&] {
+        for (intptr_t n = 1; !stop.load(); ++n) {
+            tlv_test::BeginRenderScope();
+            views.PostToViews(1570, n, 0);
+            tlv_test::EndRenderScope();
+            posted = n;
+            std::this_thread::yield();
+        }
+    });
+    // Each round's view is there for at least one post.
+    const auto awaitPost = [&] {
+        const intptr_t mark = posted.load();
+        while (posted.load() == mark)
+            std::this_thread::yield();
+    };
+    struct Detached {
+        std::unique_ptr<TestView> view;
+        std::size_t got;
+    };
+    std::vector<Detached> kept;
+    for (int round = 0; round < 600; ++round) {
+        auto view = std::make_unique<TestView>();
+        views.AddUnique(view.get());
+        awaitPost();
+        if (round % 3 == 0) plat::Dispatcher::Instance().Pump();
+        awaitPost();
+        views.RemoveItem(view.get());
+        if (round % 2) {
+            const std::size_t got = view->got.size();
+            kept.push_back({std::move(view), got});
+        } else {
+            view.reset();
+        }
+        plat::Dispatcher::Instance().Pump();
+    }
+    stop = true;
+    audio.join();
+    plat::Dispatcher::Instance().Pump();
+    EXPECT_EQ(tlv_test::AllocationsInRenderScopes(), allocationsBefore);
+    for (const Detached& d : kept)
+        EXPECT_EQ(d.view->got.size(), d.got) << "a message reached a detached view";
+    ASSERT_FALSE(stays.got.empty());
+    for (std::size_t i = 1; i < stays.got.size(); ++i)
+        ASSERT_LT(stays.got[i - 1].wparam, stays.got[i].wparam) << i;
+    views.RemoveItem(&stays);
 }
 
 TEST(SequencerList, RemoveAllForgetsItemsInOneNotice)
