@@ -1,7 +1,8 @@
 // Live MIDI from a JACK MIDI input to the first output frame, on a JACK dummy server at 48 kHz:
 // a probe client writes each note-on at its own frame offset and records the engine's output;
-// the live route takes the note in the audio's own cycle and the rack plays it on an RX451 card
-// at its frame, as in the studio. The window thread's recorder is there too, and the window
+// the live route takes the note in the audio's own cycle and the rack plays it at its frame on an
+// RX451 card (the cases without a suffix), a ZRP synth ("zrp") or a card that moves its whole
+// output to the note's frame ("whole"), as in the studio. The window thread's recorder is there too, and the window
 // thread never pumps while the notes play, as under a modal dialog's blocked caller or a long
 // repaint.
 // Counters: the median, the spread (latest less earliest) and the maximum from the sent frame to
@@ -52,6 +53,8 @@ using namespace std::chrono_literals;
 constexpr int kNotes = 60;
 constexpr float kHeard = 1e-6f;
 constexpr char kCard[] = "SPRX451_VER1XYZ.DLL";
+constexpr char kZrpCard[] = "ZRPSYNTH1LIB.DLL";
+constexpr char kWholeOutputCard[] = "ZRPMONOSYNTH1LIB.DLL";
 
 enum class Mode { Idle, Busy, Dialog };
 
@@ -103,7 +106,7 @@ struct Probe {
     }
 };
 
-// The engine on the server, a project whose rack holds one RX451 wired to the master and
+// The engine on the server, a project whose rack holds the card wired to the master and
 // selected, and the live route as the main window installs it.
 struct Rig {
     tlv_test::JackServer server;
@@ -116,7 +119,7 @@ struct Rig {
 
     tlv_test::TempDir dir;
 
-    explicit Rig(int Period, Mode Kind) : server({"-p", std::to_string(Period)})
+    Rig(int Period, Mode Kind, const char* Card) : server({"-p", std::to_string(Period)})
     {
         if (!server.Ready()) return;
         ConfigFolder = folder + "/";
@@ -148,7 +151,7 @@ struct Rig {
         project = std::make_unique<TCustomMirelProject>(nullptr);
         TSynth& rack = *project->Synth();
         rack.NewRack();
-        if (!rack.CreateCard(kCard, 0, true, rack.NextFreeCardId(), 0)) return;
+        if (!rack.CreateCard(Card, 0, true, rack.NextFreeCardId(), 0)) return;
         TDSPPLuginX* card = rack.LastAdded->Card();
         if (!card->HasOutputConnectionTo(rack.Master, 0, 0, false)) {
             card->AddOutputConnection(0, 0, rack.Master->GetHandle(), 1.0f, false);
@@ -250,10 +253,10 @@ struct Rig {
     }
 };
 
-void LiveMidiLatency(benchmark::State& State, int Period, Mode Kind)
+void LiveMidiLatency(benchmark::State& State, int Period, Mode Kind, const char* Card = kCard)
 {
     const bool Busy = Kind == Mode::Busy;
-    Rig rig(Period, Kind);
+    Rig rig(Period, Kind, Card);
     if (!rig.ok) return State.SkipWithError("no JACK server, or the engine did not come up on it");
     std::atomic<bool> stop{false};
     std::vector<std::thread> load;
@@ -304,5 +307,13 @@ BENCHMARK_CAPTURE(LiveMidiLatency, p128_dialog, 128, Mode::Dialog)->Iterations(1
 BENCHMARK_CAPTURE(LiveMidiLatency, p64_idle, 64, Mode::Idle)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LiveMidiLatency, p64_busy, 64, Mode::Busy)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LiveMidiLatency, p64_dialog, 64, Mode::Dialog)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p128_idle_zrp, 128, Mode::Idle, kZrpCard)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p64_idle_zrp, 64, Mode::Idle, kZrpCard)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p128_idle_whole, 128, Mode::Idle, kWholeOutputCard)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LiveMidiLatency, p64_idle_whole, 64, Mode::Idle, kWholeOutputCard)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -101,7 +101,9 @@ void TDSPPLuginX::DeliverQueuedMidi()
     const size_t n = midiCount_;
     for (size_t i = 0; i < n; ++i) {
         MidiEventOffset = midiOffsets_[i];
-        ReceiveMidi(midiQueue_[i]);
+        const TCardMidiEvent& e = midiQueue_[i];
+        if (noteOffset_ < 0 && e.Kind == kNoteOn && e.Value > 0) noteOffset_ = MidiEventOffset;
+        ReceiveMidi(e);
     }
     MidiEventOffset = 0;
     const size_t total = midiCount_.load();

@@ -430,17 +430,51 @@ bool TDSPPLuginX::ProcessBlock()
 
 bool TDSPPLuginX::ProcessInstrumentBlock()
 {
+    const bool wasSounding = ProducedSignal;
     Resume();
     bool sounding = false;
     if (Active) {
         PullInputs();
+        const bool quiet = noteOffset_ >= 0 && QuietBefore(wasSounding);
+        VoicesAtTheirFrame = false;
         Process();
         sounding = OutputSounding;
+        if (!VoicesAtTheirFrame) sounding = DelayToNoteFrame(sounding, quiet);
         if (sounding) ApplyOutputGain();
     }
+    noteOffset_ = -1;
     ProducedSignal = sounding;
     Suspend();
     return sounding;
+}
+
+namespace {
+// Below this the card counts as quiet: moving its output then cuts or stretches nothing heard.
+constexpr float kQuietLevel = 1e-5f;
+} // namespace
+
+bool TDSPPLuginX::QuietBefore(bool WasSounding) const
+{
+    if (cardDelay_.Peak() >= kQuietLevel) return false;
+    if (!WasSounding || AudioOutputs.empty()) return true;
+    const float* out = AudioOutputs[0].OutputChannel->StereoBlock();
+    return std::all_of(out, out + 2 * Frames(), [](float v) { return std::fabs(v) < kQuietLevel; });
+}
+
+// A note on a quiet card moves the card's whole output to the note's frame and keeps it there
+// while the card sounds, since moving it under a sound would cut or stretch it; a note on a
+// quiet card at a block's start takes the delay away.
+bool TDSPPLuginX::DelayToNoteFrame(bool Sounding, bool Quiet)
+{
+    if (AudioOutputs.size() != 1) return Sounding;
+    if (Quiet) cardDelay_.Start(noteOffset_, Frames());
+    if (cardDelay_.Frames() == 0) return Sounding;
+    const int32_t n = Frames();
+    float* out = AudioOutputs[0].OutputChannel->StereoBlock();
+    if (!Sounding) std::fill_n(out, 2 * n, 0.0f);
+    cardDelay_.Apply(out, n);
+    OutputSounding = Sounding || std::any_of(out, out + 2 * n, [](float v) { return v != 0.0f; });
+    return OutputSounding;
 }
 
 bool TDSPPLuginX::ProcessBlockUntilIdle()

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dsp/card_random.h"
+#include "dsp/start_delay.h"
 #include "platform/cycle_counter.h"
 #include "plugins/dsp_base_plugin.h"
 #include "plugins/sub_presets.h"
@@ -668,6 +669,10 @@ public:
     uint32_t MidiQueueTime = 0;
     // Frames into the block that the event being handled falls at; 0 outside a queued event.
     int32_t MidiEventOffset = 0;
+    // Set by a render that starts each voice at its note's frame itself, for the block it ran;
+    // else the instrument's block moves the card's output to the frame of a note that starts on
+    // a quiet card.
+    bool VoicesAtTheirFrame = false;
     bool WantsTimeInfo = false;
     // BlockStart and BlockTicks in the unit of the clock the block was timed on: counter ticks
     // at BlockNsPerTick (the rate when the block ended) when BlockOnCounter, else steady-clock
@@ -828,6 +833,11 @@ private:
     // Read without the lock by the block's empty-queue check.
     std::atomic<size_t> midiCount_{0};
     uint64_t midiDropped_ = 0;
+    // The offset of the block's first note-on, -1 without one.
+    int32_t noteOffset_ = -1;
+    dsp::StartDelay cardDelay_;
+    bool QuietBefore(bool WasSounding) const;
+    bool DelayToNoteFrame(bool Sounding, bool Quiet);
 };
 
 // ---- block brackets ----

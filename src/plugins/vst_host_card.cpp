@@ -319,7 +319,7 @@ void TVSTPluginMaster::ReceiveMidi(const TCardMidiEvent& Event)
     if (MidiPassThrough && Event.Kind == kKindCC) {
         static constexpr int32_t kDirect[] = {7, 8, 10, 11, 39, 40, 42, 43};
         if (std::find(std::begin(kDirect), std::end(kDirect), Event.Number) != std::end(kDirect)) {
-            Host->QueueMidi(uint8_t(176 + ch), Byte(Event.Number), Byte(Event.Value));
+            Host->QueueMidi(uint8_t(176 + ch), Byte(Event.Number), Byte(Event.Value), MidiEventOffset);
             return;
         }
     }
@@ -352,18 +352,18 @@ void TVSTPluginMaster::HandleProgramController(const TCardMidiEvent& Event)
     const uint8_t ch = uint8_t(Event.Channel & 15);
     switch (Event.Kind) {
     case kKindCC:
-        Host->QueueMidi(uint8_t(176 + ch), Byte(Event.Number), Byte(Event.Value));
+        Host->QueueMidi(uint8_t(176 + ch), Byte(Event.Number), Byte(Event.Value), MidiEventOffset);
         break;
     case kKindChannelPressure:
-        Host->QueueMidi(uint8_t(208 + ch), Byte(Event.Value), 0);
+        Host->QueueMidi(uint8_t(208 + ch), Byte(Event.Value), 0, MidiEventOffset);
         break;
     case kKindKeyPressure:
-        Host->QueueMidi(uint8_t(160 + ch), Byte(Event.Number), Byte(Event.Value));
+        Host->QueueMidi(uint8_t(160 + ch), Byte(Event.Number), Byte(Event.Value), MidiEventOffset);
         break;
     case kKindPitchBend: {
         uint8_t lsb = 0, msb = 0;
         PitchBendToBytes(Event.Value, lsb, msb);
-        Host->QueueMidi(uint8_t(224 + ch), lsb, msb);
+        Host->QueueMidi(uint8_t(224 + ch), lsb, msb, MidiEventOffset);
         break;
     }
     case kKindRPN:
@@ -384,12 +384,12 @@ void TVSTPluginMaster::HandleProgramController(const TCardMidiEvent& Event)
 
 void TVSTPluginMaster::NoteOn(const TCardMidiEvent& Event)
 {
-    Host->QueueMidi(uint8_t(kNoteOn + (Event.Channel & 15)), Byte(Event.Number), Byte(Event.Value));
+    Host->QueueMidi(uint8_t(kNoteOn + (Event.Channel & 15)), Byte(Event.Number), Byte(Event.Value), MidiEventOffset);
 }
 
 void TVSTPluginMaster::NoteOff(const TCardMidiEvent& Event)
 {
-    Host->QueueMidi(uint8_t(kNoteOff + (Event.Channel & 15)), Byte(Event.Number), 0);
+    Host->QueueMidi(uint8_t(kNoteOff + (Event.Channel & 15)), Byte(Event.Number), 0, MidiEventOffset);
 }
 
 void TVSTPluginMaster::ResetModulation(int32_t Channel)

@@ -336,8 +336,8 @@ void TVSTPlugin::RenderFixed(int32_t Frames)
         gathered_ += take;
         done += take;
         if (gathered_ < block) break;
-        // Events wait for the block that plays them.
-        SendMidi([this](VstEvents* list) { Call(effProcessEvents, 0, 0, list, 0); });
+        // Events wait for the block that plays them, at their frames in it.
+        SendMidi([this](VstEvents* list) { Call(effProcessEvents, 0, 0, list, 0); }, block, true);
         Render(blockIns_.data(), blockOuts_.data(), block);
         for (int32_t c = 0; c < OutputCount; ++c)
             std::copy_n(blockOuts_[size_t(c)], block, waitingBuffers_[size_t(c)].data() + waiting_);
@@ -393,10 +393,17 @@ bool TVSTPlugin::Process(int32_t Frames)
     tRenderingHost = this;
     PublishTime();
     if (fixedFrames_ > 0) {
+        // The events of this block are counted from its start, which lies that far into the
+        // fixed block being gathered.
+        LockQueue();
+        for (int32_t i = placed_; i < pending_; ++i)
+            events_[size_t(i)].deltaFrames = std::min(events_[size_t(i)].deltaFrames, std::max(Frames - 1, 0)) + gathered_;
+        placed_ = pending_;
+        UnlockQueue();
         RenderFixed(Frames);
     } else {
-        // Both locks are held: the events go straight to the plug-in.
-        SendMidi([this](VstEvents* list) { Call(effProcessEvents, 0, 0, list, 0); });
+        // Both locks are held: the events go straight to the plug-in, at their frames.
+        SendMidi([this](VstEvents* list) { Call(effProcessEvents, 0, 0, list, 0); }, Frames);
         Render(inputs_.data(), outputs_.data(), Frames);
     }
     tRenderingHost = nullptr;
@@ -433,11 +440,11 @@ void TVSTPlugin::LockQueue()
     }
 }
 
-bool TVSTPlugin::Push(uint8_t Status, uint8_t Data1, uint8_t Data2)
+bool TVSTPlugin::Push(uint8_t Status, uint8_t Data1, uint8_t Data2, int32_t Delta)
 {
     if (pending_ >= kMaxVstEvents) return false;
     VstMidiEvent& e = events_[size_t(pending_++)];
-    e.deltaFrames = 0;
+    e.deltaFrames = std::max(Delta, 0);
     e.midiData[0] = char(Status);
     e.midiData[1] = char(Data1);
     e.midiData[2] = char(Data2);
@@ -445,7 +452,7 @@ bool TVSTPlugin::Push(uint8_t Status, uint8_t Data1, uint8_t Data2)
     return true;
 }
 
-void TVSTPlugin::QueueMidi(uint8_t Status, uint8_t Data1, uint8_t Data2)
+void TVSTPlugin::QueueMidi(uint8_t Status, uint8_t Data1, uint8_t Data2, int32_t Delta)
 {
     LockQueue();
     const int32_t channel = Status & 15;
@@ -455,13 +462,13 @@ void TVSTPlugin::QueueMidi(uint8_t Status, uint8_t Data1, uint8_t Data2)
         if (Data1 <= 127 && pending_ + 2 <= kMaxVstEvents) {
             int16_t& held = held_[channel][Data1];
             held = int16_t(std::min<int32_t>(held + 1, kMaxHeldNotes));
-            Push(uint8_t(128 + channel), Data1, 0);
-            Push(uint8_t(144 + channel), Data1, Data2);
+            Push(uint8_t(128 + channel), Data1, 0, Delta);
+            Push(uint8_t(144 + channel), Data1, Data2, Delta);
         }
     } else if (kind == 128) {
-        if (Data1 <= 127) Push(uint8_t(128 + channel), Data1, 0);
+        if (Data1 <= 127) Push(uint8_t(128 + channel), Data1, 0, Delta);
     } else {
-        Push(Status, Data1, Data2);
+        Push(Status, Data1, Data2, Delta);
     }
     UnlockQueue();
 }
@@ -471,15 +478,37 @@ void TVSTPlugin::FlushMidi()
     SendMidi([this](VstEvents* list) { Dispatcher(effProcessEvents, 0, 0, list, 0); });
 }
 
-template <class Send> void TVSTPlugin::SendMidi(Send send)
+template <class Send> void TVSTPlugin::SendMidi(Send send, int32_t Frames, bool KeepLater)
 {
     if (!Loaded || !ReceivesMidi) return;
     LockQueue();
     if (pending_ > 0) {
-        list_->numEvents = pending_;
-        pending_ = 0;
-        send(reinterpret_cast<VstEvents*>(list_.get()));
+        // Plug-ins take a block's events in the order of their frames; equal frames keep the
+        // order they came in.
+        for (int32_t i = 0; i < pending_; ++i) {
+            VstMidiEvent e = events_[size_t(i)];
+            if (!KeepLater) e.deltaFrames = Frames > 0 ? std::min(e.deltaFrames, Frames - 1) : 0;
+            int32_t j = i;
+            for (; j > 0 && events_[size_t(j - 1)].deltaFrames > e.deltaFrames; --j)
+                events_[size_t(j)] = events_[size_t(j - 1)];
+            events_[size_t(j)] = e;
+        }
+        int32_t now = pending_;
+        if (KeepLater)
+            while (now > 0 && events_[size_t(now - 1)].deltaFrames >= Frames)
+                --now;
+        if (now > 0) {
+            list_->numEvents = now;
+            send(reinterpret_cast<VstEvents*>(list_.get()));
+        }
+        // What falls after this block waits for the next, counted from its start.
+        for (int32_t i = now; i < pending_; ++i) {
+            events_[size_t(i - now)] = events_[size_t(i)];
+            events_[size_t(i - now)].deltaFrames -= Frames;
+        }
+        pending_ -= now;
     }
+    placed_ = pending_;
     UnlockQueue();
 }
 

@@ -143,7 +143,8 @@ public:
     bool Process(int32_t Frames = -1);
 
     // ---- MIDI ----
-    void QueueMidi(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    // Delta: frames into the next block the event falls at (its frame offset).
+    void QueueMidi(uint8_t Status, uint8_t Data1, uint8_t Data2, int32_t Delta = 0);
     void FlushMidi();
     int32_t PendingEvents() const { return pending_; }
     const VstMidiEvent& PendingEvent(int32_t i) const { return events_[size_t(i)]; }
@@ -231,7 +232,10 @@ private:
     uint32_t Now() const;
     // The dispatcher call itself; the caller holds the VST lock.
     intptr_t Call(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt);
-    template <class Send> void SendMidi(Send send);
+    // Sends the queued events in the order of their frames, each inside a block of Frames
+    // (0: at the start of whatever block plays them); KeepLater keeps those that fall after the
+    // block for the next.
+    template <class Send> void SendMidi(Send send, int32_t Frames = 0, bool KeepLater = false);
     void AllocateBuffers();
     void Unload();
     void HandlePostBack(const PostBackRequest& Request);
@@ -247,7 +251,7 @@ private:
     // callback on other threads.
     void PublishTime();
     // Queue primitives; the caller holds the queue lock.
-    bool Push(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    bool Push(uint8_t Status, uint8_t Data1, uint8_t Data2, int32_t Delta = 0);
     void ReleaseHeld(int32_t Channel);
     void LockQueue();
     void UnlockQueue() { queueLock_.clear(std::memory_order_release); }
@@ -265,6 +269,8 @@ private:
     std::vector<std::vector<float>> blockInBuffers_, blockOutBuffers_, waitingBuffers_;
     std::vector<float*> blockIns_, blockOuts_;
     int32_t gathered_ = 0, waiting_ = 0;
+    // Queued events already counted from the start of the fixed block being gathered.
+    int32_t placed_ = 0;
     std::atomic<int32_t> announcedBlock_{cards::kAnnouncedBlockFrames};
     std::atomic<int32_t> sampleRate_{44100};
     struct PublishedTime {

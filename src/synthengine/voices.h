@@ -21,7 +21,7 @@
 #include "foundation/midi_utils.h"
 #include "synthengine/gate_sequencer.h"
 #include "synthengine/midi_step_sequencer.h"
-#include "synthengine/start_delay.h"
+#include "dsp/start_delay.h"
 #include "synthengine/step_sequencer64.h"
 
 class TVORNVoice;
@@ -173,7 +173,7 @@ public:
     uint8_t ExtraMark = 0;
     // Set by the pool at a note-on that falls inside its block; applied by the renders that
     // mix each voice on its own.
-    synth::StartDelay Delay;
+    dsp::StartDelay Delay;
 
     // Above any control divider: the first render after a trigger runs the control update.
     static constexpr uint8_t kControlCounterStart = 220;

@@ -171,6 +171,33 @@ TEST_F(VstCard, DefaultGainPlaysAtUnity)
     EXPECT_LE(worst, peak * 1e-6f);
 }
 
+// Live events reach the plug-in at their frames in the card's block, in the order of their
+// frames (a note-on with the note-off before it), a frame past the block at its last frame, and
+// an event from outside a block at the start of the next.
+TEST_F(VstCard, LiveEventsReachThePlugInAtTheirFramesInOrder)
+{
+    auto card = Make("synth");
+    ASSERT_TRUE(card->Host->Loaded);
+    const int32_t last = card->Frames() - 1;
+    cards_test::FixtureHooks hooks(Fixture("synth"));
+    card->ProcessBlock();
+    hooks.Reset();
+    card->ReceiveConnectedMidiAt({144, 60, 100, 0}, 30);
+    card->ReceiveConnectedMidiAt({176, 1, 64, 0}, 10);
+    card->ReceiveConnectedMidiAt({128, 62, 0, 0}, last);
+    card->ReceiveConnectedMidiAt({144, 64, 90, 0}, 500);
+    card->ProcessBlock();
+    using M = cards_test::FixtureHooks::Midi;
+    const std::vector<M> want = {{0xB0, 1, 64}, {0x80, 60, 0}, {0x90, 60, 100},
+                                 {0x80, 62, 0}, {0x80, 64, 0}, {0x90, 64, 90}};
+    EXPECT_EQ(hooks.ReceivedMidi(), want);
+    EXPECT_EQ(hooks.ReceivedFrames(), (std::vector<int>{10, 30, 30, last, last, last}));
+    hooks.Reset();
+    card->NoteOff({128, 60, 0, 0});
+    card->ProcessBlock();
+    EXPECT_EQ(hooks.ReceivedFrames(), (std::vector<int>{0}));
+}
+
 // ZynAddSubFX's effects render right only in blocks of the size they were told. Made as the
 // rack makes a card (probed first), one renders a second through the card as it does when it is
 // given its own block size, late by the latency the host reports.

@@ -1,8 +1,7 @@
 // Live notes through the rack's queue to real instruments: each sounds from its own frame inside
 // the block its frame falls in, exactly as the same note handed to the card there with its
 // offset does, as the note at the block's start does moved by the offset, its note-off ends it,
-// and the blocks allocate nothing. Instruments that cannot start a voice inside a block are
-// listed: they keep the block's start.
+// and the blocks allocate nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +12,10 @@
 
 #include "rack/card_registry.h"
 #include "render_scope.h"
+#include "require_tools.h"
 #include "soundengine/live_midi_clock.h"
+#include "test_files.h"
+#include "../plugins/support/vst_fixtures.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -27,16 +29,19 @@ constexpr float kHeard = 1e-6f;
 
 struct Note {
     int64_t On, Off; // server frames sent at
+    int16_t Key = 60;
 };
 
 struct Played {
     std::vector<float> Out;
     std::size_t Allocations = 0;
+    bool OwnVoices = false; // the card started each voice at its frame itself
 };
 
 // Live: the notes wait in the rack's queue for their blocks; else they go to the card at the
 // start of the blocks their frames fall in, with their offsets.
-Played Play(const char* Card, int32_t Rate, int32_t Latency, const Note& N, bool Live, int32_t Blocks = kBlocks)
+Played Play(const char* Card, int32_t Rate, int32_t Latency, const std::vector<Note>& Notes, bool Live,
+            int32_t Blocks = kBlocks)
 {
     RackFixture rig;
     rig.Rack->SetOfflineSampleRate(Rate);
@@ -45,7 +50,17 @@ Played Play(const char* Card, int32_t Rate, int32_t Latency, const Note& N, bool
     rig.Wire(*card, *rig.Rack->Master);
     const int32_t block = Rate / 1000;
     const int32_t floats = 2 * block;
-    const TCardMidiEvent on{144, 60, 100, 0}, off{128, 60, 0, 0};
+    struct Sent {
+        int64_t Frame;
+        TCardMidiEvent Event;
+    };
+    std::vector<Sent> events;
+    for (const Note& n : Notes) {
+        events.push_back({n.On, {144, n.Key, 100, 0}});
+        events.push_back({n.Off, {128, n.Key, 0, 0}});
+    }
+    // The queue hands its events on in the order they were sent.
+    std::stable_sort(events.begin(), events.end(), [](const Sent& A, const Sent& B) { return A.Frame < B.Frame; });
     const auto blockOf = [&](int64_t Sent) { return (Sent + Latency - kFirst) / block; };
     const auto offsetOf = [&](int64_t Sent) { return int32_t((Sent + Latency - kFirst) % block); };
     engine::SetLiveMidiLatency(Latency);
@@ -55,22 +70,28 @@ Played Play(const char* Card, int32_t Rate, int32_t Latency, const Note& N, bool
     engine::BeginRenderBlock(0, block);
     std::vector<float> setUp(std::size_t(floats), 0.0f);
     rig.Rack->RenderBlock(setUp.data(), floats); // the first block may set up
-    if (Live) {
-        EXPECT_TRUE(rig.Rack->QueueLiveMidi(card->PortNumber, on, N.On));
-        EXPECT_TRUE(rig.Rack->QueueLiveMidi(card->PortNumber, off, N.Off));
-    }
+    if (Live)
+        for (const Sent& e : events)
+            EXPECT_TRUE(rig.Rack->QueueLiveMidi(card->PortNumber, e.Event, e.Frame));
     tlv_test::RenderScope scope;
     for (int32_t b = 0; b < Blocks; ++b) {
-        if (!Live && b == blockOf(N.On)) card->ReceiveConnectedMidiAt(on, offsetOf(N.On));
-        if (!Live && b == blockOf(N.Off)) card->ReceiveConnectedMidiAt(off, offsetOf(N.Off));
+        if (!Live)
+            for (const Sent& e : events)
+                if (b == blockOf(e.Frame)) card->ReceiveConnectedMidiAt(e.Event, offsetOf(e.Frame));
         engine::BeginRenderRequest(kFirst + int64_t(b) * block);
         engine::BeginRenderBlock(0, block);
         rig.Rack->RenderBlock(p.Out.data() + std::size_t(b * floats), floats);
     }
     p.Allocations = scope.Allocations();
+    p.OwnVoices = card->VoicesAtTheirFrame;
     engine::BeginRenderRequest(engine::kNoFrame);
     engine::SetLiveMidiLatency(0);
     return p;
+}
+
+Played Play(const char* Card, int32_t Rate, int32_t Latency, const Note& N, bool Live, int32_t Blocks = kBlocks)
+{
+    return Play(Card, Rate, Latency, std::vector<Note>{N}, Live, Blocks);
 }
 
 int64_t FirstSounding(const std::vector<float>& Out)
@@ -120,42 +141,106 @@ TEST(LiveMidiCards, ANoteSoundsFromItsOwnFrameAsTheCardPlaysItThereAndItsNoteOff
     }
 }
 
-// These start a note's voice at the start of its block: their renders mix no voice on its own.
-const std::set<std::string> kBlockStartCards = {
-    "SPBANDEDWG1LIB.DLL",       "SPBEETHREE1LIB.DLL",     "SPBLOWBOTL1LIB.DLL",      "SPBOWED1LIB.DLL",
-    "SPCOBALTFM6LIBXVXABC.DLL", "SPFMSYNTH6LIB.DLL",      "SPFMVOICES1LIB.DLL",      "SPGRENDELLIBXVXABC.DLL",
-    "SPHEVYMETL1LIB.DLL",       "SPHIHAT1LIB.DLL",        "SPHSYNTH2LIB.DLL",        "SPMESH2D1LIB.DLL",
-    "SPMODALBAR1LIB.DLL",       "SPPERCFLUT1LIB.DLL",     "SPPLUCKEDSTRING1LIB.DLL", "SPPLUCKEDSTRING2LIB.DLL",
-    "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPRHODES1LIB.DLL",        "SPSOLANO1FXVXDAZW.DLL",
-    "SPSOLANO2FXVXDAZW.DLL",    "SPSOLANO3FXVXDAZW.DLL",  "SPSOLANO6FXVXDAZW.DLL",   "SPSTKSHAKERS1LIB.DLL",
-    "SPSTRING1LIB.DLL",         "SPSUPERFM1LIB.DLL",      "SPSYNTH3LIB.DLL",         "SPTUBEBELL1LIB.DLL",
-    "SPWURLITZER1LIB.DLL",      "UCFMSYNTH1LIB.DLL",      "ZRPLITESYNTH1LIB.DLL",    "ZRPMONOFMSYNTH1LIB.DLL",
-    "ZRPMONOKICK1LIB.DLL",      "ZRPMONONOISE1LIB.DLL",   "ZRPMONONOISE2LIB.DLL",    "ZRPMONOSYNTH1LIB.DLL",
-    "ZRPSYNTH1LIB.DLL",         "ZRPSYNTH2LIB.DLL",       "ZRPSYNTH3LIB.DLL",        "ZRPSYNTH6LIB.DLL",
-    "ZRPSYNTHDIST1LIB.DLL",
+// These mix their voices together: they move their whole output to the frame of the note that
+// starts on them while they are quiet, and a note that comes while they sound goes on that grid.
+const std::set<std::string> kWholeOutputCards = {
+    "SPFMSYNTH6LIB.DLL",       "SPHIHAT1LIB.DLL",        "SPHSYNTH2LIB.DLL",       "SPMULTISTRING1LIB.DLL",
+    "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL", "SPSTRING1LIB.DLL",
+    "SPSUPERFM1LIB.DLL",       "SPSYNTH3LIB.DLL",        "SPTUBE1LIB.DLL",         "ZRPLITESYNTH1LIB.DLL",
+    "ZRPMONOFMSYNTH1LIB.DLL",  "ZRPMONOKICK1LIB.DLL",    "ZRPMONONOISE1LIB.DLL",   "ZRPMONONOISE2LIB.DLL",
+    "ZRPMONOSYNTH1LIB.DLL",    "ZRPSYNTH2LIB.DLL",       "ZRPSYNTH3LIB.DLL",       "ZRPSYNTH6LIB.DLL",
 };
 
-TEST(LiveMidiCards, EveryInstrumentButTheListedStartsItsNoteAtItsFrame)
+// Every instrument, at every rate, a note early, in the middle and at the last frame of its
+// block: the sound of the note (its note-off at the same place in its block) as from the block's
+// start, the offset later; a voice-pool synth moves the voice, the others their whole output.
+TEST(LiveMidiCards, EveryInstrumentSoundsItsNoteFromItsFrameAtEveryRate)
 {
-    constexpr int32_t rate = 48000, block = rate / 1000, latency = 100, offset = 29, blocks = 40;
-    const int64_t due = 10 * block + offset;
-    const Note n{kFirst + due - latency, kFirst + 30 * block - latency};
-    std::set<std::string> blockStart;
-    int32_t atFrame = 0;
-    for (const cards::CardRow& row : rack::kRegistry) {
-        if (row.Kind != cards::kKindInstrument || row.DisplayName.empty()) continue;
-        const std::string name(row.LibraryName);
-        SCOPED_TRACE(name);
-        const Played p = Play(name.c_str(), rate, latency, n, true, blocks);
-        const int64_t first = FirstSounding(p.Out);
-        if (first < 0 || first < 10 * block) continue; // silent on a bare note, or sounding before it
-        if (first < due)
-            blockStart.insert(name);
-        else
-            ++atFrame;
+    constexpr int32_t latency = 100, blocks = 40;
+    int32_t checked = 0;
+    std::set<std::string> wholeOutput;
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        const int32_t block = rate / 1000;
+        const auto noteAt = [&](int32_t Offset) {
+            const int64_t due = kFirst + 10 * block + Offset;
+            return Note{due - latency, due + 20 * block - latency};
+        };
+        for (const cards::CardRow& row : rack::kRegistry) {
+            if (row.Kind != cards::kKindInstrument || row.DisplayName.empty()) continue;
+            const std::string name(row.LibraryName);
+            const Played start = Play(name.c_str(), rate, latency, noteAt(0), true, blocks);
+            const int64_t lag = FirstSounding(start.Out) - 10 * block;
+            if (lag < 0) continue; // silent on a bare note, or sounding before it
+            ++checked;
+            if (!start.OwnVoices) wholeOutput.insert(name);
+            for (const int32_t offset : {1, block / 2, block - 1}) {
+                SCOPED_TRACE(testing::Message() << name << ", " << rate << " Hz, " << offset << " frames in");
+                const Played live = Play(name.c_str(), rate, latency, noteAt(offset), true, blocks);
+                EXPECT_EQ(FirstSounding(live.Out), 10 * block + offset + lag);
+                const std::size_t moved = std::size_t(2 * offset);
+                EXPECT_TRUE(std::equal(start.Out.begin(), start.Out.end() - std::ptrdiff_t(moved),
+                                       live.Out.begin() + std::ptrdiff_t(moved)));
+            }
+        }
     }
-    EXPECT_GE(atFrame, 5) << "the voice-pool synths that mix each voice on its own";
-    EXPECT_EQ(blockStart, kBlockStartCards);
+    EXPECT_GE(checked, 3 * 40) << "instruments that sound on a bare note";
+    EXPECT_EQ(wholeOutput, kWholeOutputCards);
+}
+
+// A card that mixes its voices together moves its whole output to the frame of the note that
+// woke it: a second note while it sounds goes on that grid rather than cut the sound, and once
+// the card is quiet again a note at a block's start (as the song plays it) sounds there.
+TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
+{
+    constexpr char card[] = "SPSYNTH3LIB.DLL";
+    constexpr int32_t latency = 100, first = 5, later = 1500, blocks = later + 40; // within a second at 96 kHz
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        const int32_t block = rate / 1000;
+        const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+        // The first note at a block's start, and as it comes `first` frames in with a second one
+        // late in a later block while the first still sounds.
+        const Played grid = Play(card, rate, latency, {{at(10, 0), at(30, 0)}, {at(14, 0), at(30, 0), 64}}, true, 60);
+        const Played live =
+            Play(card, rate, latency, {{at(10, first), at(30, first)}, {at(14, block - 3), at(30, first), 64}}, true, 60);
+        ASSERT_GT(FirstSounding(grid.Out), 0);
+        EXPECT_TRUE(std::equal(grid.Out.begin(), grid.Out.end() - 2 * first, live.Out.begin() + 2 * first));
+        // Once the card's release has ended, a note at a block's start sounds from there.
+        const Played alone = Play(card, rate, latency, Note{at(later, 0), at(later + 20, 0)}, true, blocks);
+        const Played after =
+            Play(card, rate, latency, {{at(10, first), at(30, first)}, {at(later, 0), at(later + 20, 0)}}, true, blocks);
+        const auto from = std::ptrdiff_t(2 * (later - 10) * block);
+        ASSERT_LT(Peak(after.Out, std::size_t(from), std::size_t(from + 2 * 10 * block)), kHeard) << "not quiet";
+        const std::vector<float> tail(after.Out.begin() + from, after.Out.end()),
+            fresh(alone.Out.begin() + from, alone.Out.end());
+        EXPECT_EQ(FirstSounding(tail), FirstSounding(fresh));
+        EXPECT_GE(FirstSounding(fresh), 10 * block);
+    }
+}
+
+// A VST instrument hears the frame as the deltaFrames of its event: on Debian's TB-303 a note
+// given later in the block sounds later, at every rate (the synth's own envelope steps keep its
+// first sample from following the frame one for one).
+TEST(LiveMidiCards, ADebianSynthInAVstCardSoundsALaterNoteOfTheBlockLater)
+{
+    const char* synth = cards_test::kNekobi;
+    TLV_NEED(cards_test::Have(synth), synth);
+    tlv_test::TempDir folder;
+    cards_test::ProbeInFolder probe{folder.File("info")};
+    constexpr int32_t latency = 100, blocks = 40;
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        const int32_t block = rate / 1000;
+        std::vector<int64_t> first;
+        for (const int32_t offset : {0, 1, block / 2, block - 1}) {
+            const int64_t due = kFirst + 10 * block + offset;
+            const Note n{due - latency, due + 20 * block - latency};
+            first.push_back(FirstSounding(Play(synth, rate, latency, n, true, blocks).Out));
+        }
+        ASSERT_GE(first[0], 10 * block);
+        EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
+        EXPECT_GE(first[3] - first[0], block / 2);
+    }
 }
 
 } // namespace

@@ -50,6 +50,7 @@ struct BenchVoice {
     int32_t TickCounter = -1;
     int32_t Age = 0;
     double Phase = 0, Increment = 0;
+    dsp::StartDelay Delay;
 };
 
 struct Card {
@@ -90,6 +91,8 @@ struct Card {
                                 MixR.data() + Offset);
     }
     bool EnvelopesFinished(BenchVoice&) const { return false; }
+    float* MixLeft() { return MixL.data(); }
+    float* MixRight() { return MixR.data(); }
     void ClearMix()
     {
         MixL.fill(0.0f);

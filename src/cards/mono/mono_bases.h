@@ -261,6 +261,7 @@ public:
     template <class V, class F, class C> void RenderVoices(F&& Generate, C&& CopyFirst)
     {
         OutputSounding = false;
+        VoicesAtTheirFrame = true;
         float* out = OutputBlock(0);
         const int32_t used = std::min<int32_t>(HighestUsedVoice, int32_t(Voices.size()));
         bool first = true;
@@ -282,7 +283,7 @@ public:
             float* block = Generate(v);
             if (v.Delay.Frames() > 0) {
                 // A voice started inside a block goes to the output through its delay.
-                std::array<float, 2 * synth::StartDelay::kMaxFrames> own;
+                std::array<float, 2 * dsp::StartDelay::kMaxFrames> own;
                 CopyFirst(v, block, own.data());
                 v.Delay.Apply(own.data(), Frames());
                 if (first)

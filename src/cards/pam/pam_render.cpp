@@ -80,6 +80,9 @@ template <class VoiceT> struct TPAMVoiceLoop {
         std::fill_n(C.ZRPMixLeft(), C.Frames(), 0.0f);
         std::fill_n(C.ZRPMixRight(), C.Frames(), 0.0f);
     }
+    // The sends write beside the mix, so a voice with sends keeps the block's start.
+    float* MixLeft() { return C.SendsActive ? nullptr : C.ZRPMixLeft(); }
+    float* MixRight() { return C.SendsActive ? nullptr : C.ZRPMixRight(); }
 };
 
 float TPAMSynth::ExtraEnv(int32_t N) const
@@ -376,6 +379,7 @@ void TPAMSynth::Process()
     TPAMVoiceLoop<TDSPPAMVoice3> loop{*this, SoundingCount, OldestVoiceIndex};
     const bool sounded = zrp::RenderVoiceBlock(loop, S, n);
     OutputSounding = sounded;
+    VoicesAtTheirFrame = !sends;
     ProcessFXRack();
     if (sends && sounded) {
         bool heard = false;

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "dsp/float4.h"
+#include "dsp/start_delay.h"
 #include "synthengine/voices.h"
 
 namespace zrp {
@@ -101,37 +102,104 @@ template <class Card, class VoiceT> void EndVoiceBlock(Card& C, VoiceT& V, int32
     }
 }
 
+// A voice that started inside a block reaches the mix through its start delay: its sub-block is
+// written alone into the cleared stretch of the mix, delayed there and laid over what the other
+// voices wrote. The loop's MixLeft()/MixRight() give the mix, or null where the voice writes elsewhere
+// too (then it keeps the block's start).
+template <class Card, class VoiceT> void WriteVoice(Card& C, VoiceT& V, bool First, int32_t Offset, int32_t S)
+{
+    float* l = C.MixLeft();
+    float* r = C.MixRight();
+    const int32_t k = V.Delay.Frames();
+    if (k == 0 || !l || !r || S > dsp::StartDelay::kMaxFrames) {
+        C.WriteOutput(V, First, Offset);
+        return;
+    }
+    l += Offset;
+    r += Offset;
+    std::array<float, 2 * dsp::StartDelay::kMaxFrames> before, own;
+    for (int32_t i = 0; i < S; ++i) {
+        before[size_t(2 * i)] = First ? 0.0f : l[i];
+        before[size_t(2 * i + 1)] = First ? 0.0f : r[i];
+    }
+    std::fill_n(l, S, 0.0f);
+    std::fill_n(r, S, 0.0f);
+    C.WriteOutput(V, true, Offset);
+    for (int32_t i = 0; i < S; ++i) {
+        own[size_t(2 * i)] = l[i];
+        own[size_t(2 * i + 1)] = r[i];
+    }
+    V.Delay.Apply(own.data(), S);
+    for (int32_t i = 0; i < S; ++i) {
+        l[i] = First ? own[size_t(2 * i)] : before[size_t(2 * i)] + own[size_t(2 * i)];
+        r[i] = First ? own[size_t(2 * i + 1)] : before[size_t(2 * i + 1)] + own[size_t(2 * i + 1)];
+    }
+}
+
+// What voices freed in an earlier block still had on their way through their start delays,
+// added to the start of the mix once the block's voices are in.
+struct DelayTails {
+    std::array<float, 2 * dsp::StartDelay::kMaxFrames> Carry;
+    int32_t Frames = 0;
+    // A free voice's tail, if it has one; true when it had.
+    bool Take(dsp::StartDelay& D)
+    {
+        const int32_t k = D.Frames();
+        if (k == 0) return false;
+        if (Frames == 0) Carry.fill(0.0f);
+        Frames = std::max(Frames, k);
+        D.Drain(Carry.data());
+        return true;
+    }
+    template <class Card> void AddTo(Card& C, int32_t B)
+    {
+        float* l = C.MixLeft();
+        float* r = C.MixRight();
+        if (!l || !r) return;
+        for (int32_t i = 0; i < std::min(Frames, B); ++i) {
+            l[i] += Carry[size_t(2 * i)];
+            r[i] += Carry[size_t(2 * i + 1)];
+        }
+    }
+};
+
 // One block of a card's voices, in sub-blocks of S samples through B. The Card provides:
-// VoiceSlots(), Voice(i) with State, TickCounter, Age; ActiveVoices; ControlTick(v),
+// VoiceSlots(), Voice(i) with State, TickCounter, Age and Delay; ActiveVoices; ControlTick(v),
 // RenderEnvelopes(v), OscillatorStage(v), ProcessFilters(v), WriteOutput(v, First, Offset),
-// EnvelopesFinished(v), ClearMix(), OldestVoiceIndex. Returns whether any voice sounded; the
-// caller then runs the FX rack and the output stage either way.
+// EnvelopesFinished(v), ClearMix(), MixLeft(), MixRight(), OldestVoiceIndex. Returns whether any voice
+// sounded; the caller then runs the FX rack and the output stage either way.
 template <class Card> bool RenderVoiceBlock(Card& C, int32_t S, int32_t B)
 {
     bool sounded = false;
-    if (C.ActiveVoices > 0) {
-        // The first sounding voice overwrites every sub-block it writes, so no stale mix survives
-        // when a block spans several sub-blocks.
-        bool first = true;
-        int32_t bestAge = 0;
-        for (int32_t i = 0; i < C.VoiceSlots(); ++i) {
-            auto& v = C.Voice(i);
-            if (v.State == kVoiceFree) continue;
-            sounded = true;
-            if (v.TickCounter == -1) C.ControlTick(v);
-            for (int32_t offset = 0; offset < B; offset += S) {
-                if (v.TickCounter >= S) C.ControlTick(v);
-                v.TickCounter += S;
-                C.RenderEnvelopes(v);
-                C.OscillatorStage(v);
-                C.ProcessFilters(v);
-                C.WriteOutput(v, first, offset);
-            }
-            first = false;
-            EndVoiceBlock(C, v, i, bestAge);
+    DelayTails tails;
+    // The first sounding voice overwrites every sub-block it writes, so no stale mix survives
+    // when a block spans several sub-blocks.
+    bool first = true;
+    int32_t bestAge = 0;
+    for (int32_t i = 0; i < C.VoiceSlots(); ++i) {
+        auto& v = C.Voice(i);
+        if (v.State == kVoiceFree) {
+            tails.Take(v.Delay);
+            continue;
         }
+        sounded = true;
+        if (v.TickCounter == -1) C.ControlTick(v);
+        for (int32_t offset = 0; offset < B; offset += S) {
+            if (v.TickCounter >= S) C.ControlTick(v);
+            v.TickCounter += S;
+            C.RenderEnvelopes(v);
+            C.OscillatorStage(v);
+            C.ProcessFilters(v);
+            WriteVoice(C, v, first, offset, S);
+        }
+        first = false;
+        EndVoiceBlock(C, v, i, bestAge);
     }
     if (!sounded) C.ClearMix();
+    if (tails.Frames > 0) {
+        tails.AddTo(C, B);
+        sounded = true;
+    }
     return sounded;
 }
 
@@ -155,19 +223,24 @@ bool RenderVoiceGroups(Loop& C, Slots& Group, int32_t S, int32_t B, Stage&& Stag
                        Finish&& FinishLane)
 {
     bool sounded = false;
-    if (C.ActiveVoices > 0) {
+    DelayTails tails;
+    {
         int32_t bestAge = 0;
         bool first = true; // the first sounding voice overwrites, as in the loop above
         const int32_t count = C.VoiceSlots();
         std::array<int32_t, std::tuple_size_v<Slots>> index{};
         for (int32_t i = 0; i < count;) {
             int32_t n = 0;
-            for (; i < count && n < int32_t(Group.size()); ++i)
-                if (C.Voice(i).State != kVoiceFree) {
-                    index[size_t(n)] = i;
-                    Group[size_t(n)].Voice = &C.Voice(i);
-                    ++n;
+            for (; i < count && n < int32_t(Group.size()); ++i) {
+                auto& v = C.Voice(i);
+                if (v.State == kVoiceFree) {
+                    tails.Take(v.Delay);
+                    continue;
                 }
+                index[size_t(n)] = i;
+                Group[size_t(n)].Voice = &v;
+                ++n;
+            }
             if (n == 0) break;
             sounded = true;
             for (int32_t offset = 0; offset < B; offset += S) {
@@ -196,7 +269,7 @@ bool RenderVoiceGroups(Loop& C, Slots& Group, int32_t S, int32_t B, Stage&& Stag
                         std::copy_n(g.WorkR.data(), S, C.WorkR());
                     }
                     C.ProcessFilters(v);
-                    C.WriteOutput(v, first && k == 0, offset);
+                    WriteVoice(C, v, first && k == 0, offset, S);
                 }
             }
             first = false;
@@ -205,6 +278,10 @@ bool RenderVoiceGroups(Loop& C, Slots& Group, int32_t S, int32_t B, Stage&& Stag
         }
     }
     if (!sounded) C.ClearMix();
+    if (tails.Frames > 0) {
+        tails.AddTo(C, B);
+        sounded = true;
+    }
     return sounded;
 }
 

@@ -1785,6 +1785,7 @@ public:
             sounded = zrp::RenderVoiceBlock(L, step, n);
         ApplyInputsOncePerBlock = false;
         this->OutputSounding = sounded;
+        this->VoicesAtTheirFrame = L.MixLeft() != nullptr;
         if constexpr (kHasFXRack) {
             this->ProcessFXRack();
             this->ProcessOutputStage();
@@ -1945,6 +1946,8 @@ protected:
             std::fill_n(C.ZRPMixLeft(), C.Frames(), 0.0f);
             std::fill_n(C.ZRPMixRight(), C.Frames(), 0.0f);
         }
+        float* MixLeft() { return C.ZRPMixLeft(); }
+        float* MixRight() { return C.ZRPMixRight(); }
     };
 
     template <class VoiceT> struct AddingVoiceLoop : VoiceLoop<VoiceT> {

@@ -35,6 +35,7 @@ struct FakeVoice {
     float Level = 0; // the oscillator stage writes this constant
     bool Env1Done = false, Env2Done = false;
     int32_t Ticks = 0;
+    dsp::StartDelay Delay;
 };
 
 struct FakeCard {
@@ -71,6 +72,8 @@ struct FakeCard {
         Log.push_back(First ? "copy" : "mix");
     }
     bool EnvelopesFinished(FakeVoice& V) { return V.Env1Done && V.Env2Done; }
+    float* MixLeft() { return MixL.data(); }
+    float* MixRight() { return MixR.data(); }
     void ClearMix()
     {
         Cleared = true;
@@ -126,6 +129,31 @@ TEST(ZrpRender, NoVoiceClearsTheMix)
     c.ActiveVoices = 2; // a stale count with every slot free still clears
     EXPECT_FALSE(RenderVoiceBlock(c, kS, kS));
     EXPECT_TRUE(c.Cleared);
+}
+
+// A voice started some frames into the block reaches the mix that much later beside a voice at
+// the block's start, and what it still had on its way comes in the block after it was freed.
+TEST(ZrpRender, AVoiceStartedInsideTheBlockSoundsFromItsFrameAndItsEndFollows)
+{
+    for (const int32_t k : {1, kS / 2, kS - 1}) {
+        SCOPED_TRACE(k);
+        FakeCard c(3);
+        c.Start(0, 0.25f);
+        c.Start(2, 0.5f);
+        c.Voices[2].Delay.Start(k, kS);
+        EXPECT_TRUE(RenderVoiceBlock(c, kS, kS));
+        for (int32_t i = 0; i < kS; ++i) {
+            ASSERT_FLOAT_EQ(c.MixL[size_t(i)], i < k ? 0.25f : 0.75f) << i;
+            ASSERT_FLOAT_EQ(c.MixR[size_t(i)], i < k ? -0.25f : -0.75f) << i;
+        }
+        c.Voices[0].State = c.Voices[2].State = kVoiceFree;
+        c.ActiveVoices = 0;
+        EXPECT_TRUE(RenderVoiceBlock(c, kS, kS)) << "the delayed end still sounds";
+        for (int32_t i = 0; i < kS; ++i)
+            ASSERT_FLOAT_EQ(c.MixL[size_t(i)], i < k ? 0.5f : 0.0f) << i;
+        EXPECT_FALSE(RenderVoiceBlock(c, kS, kS));
+        EXPECT_EQ(c.MixL[0], 0.0f);
+    }
 }
 
 TEST(ZrpRender, EqualAgesLaterSlotIsOldest)

@@ -82,6 +82,13 @@ public:
             out.push_back({bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]});
         return out;
     }
+    // The deltaFrames of each event ReceivedMidi lists.
+    std::vector<int> ReceivedFrames() const
+    {
+        int n = 0;
+        const int* frames = Get<const int* (*)(int*)>("fixture_midi_frames")(&n);
+        return std::vector<int>(frames, frames + n);
+    }
     void Reset() const { Get<void (*)()>("fixture_reset")(); }
     std::pair<int, int> Calls() const
     {

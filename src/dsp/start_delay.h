@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
-namespace synth {
+namespace dsp {
 
-// A voice started some frames into a block sounds that much later for the rest of its life: its
-// stereo blocks pass through a delay of that length, so that its samples keep their distances
-// to one another and its parameter steps stay on the block grid.
+// A voice (or a card) started some frames into a block sounds that much later for the rest of
+// its life: its stereo blocks pass through a delay of that length, so that its samples keep
+// their distances to one another and its parameter steps stay on the block grid.
 class StartDelay {
 public:
     // A millisecond at the highest rate the rack runs.
@@ -25,6 +26,14 @@ public:
         frames_ = to;
     }
     void Clear() { frames_ = 0; }
+    // The loudest sample still on its way.
+    float Peak() const
+    {
+        float m = 0.0f;
+        for (int32_t i = 0; i < 2 * frames_; ++i)
+            m = std::max(m, std::fabs(carry_[size_t(i)]));
+        return m;
+    }
     // After the voice's last block: adds what was still on its way to the start of an
     // interleaved stereo block, and the delay is empty.
     void Drain(float* Block)
@@ -50,4 +59,4 @@ private:
     std::array<float, 2 * kMaxFrames> carry_{};
 };
 
-} // namespace synth
+} // namespace dsp
