@@ -29,7 +29,15 @@ public:
     {
         if (--depth_ != 0) return;
         owner_.store(std::thread::id(), std::memory_order_relaxed);
-        if (state_.exchange(kFree, std::memory_order_release) == kWaitedFor) state_.notify_one();
+        // Unwaited, a plain store: a locked exchange on every leave was most of the audio
+        // thread's cost of the lock. A sleeper that marked it between the read and the store
+        // is not woken here; its sleep is bounded (kSleepLimit) and it finds the lock free.
+        if (state_.load(std::memory_order_relaxed) == kHeld) {
+            state_.store(kFree, std::memory_order_release);
+            return;
+        }
+        state_.store(kFree, std::memory_order_release);
+        Wake();
     }
     bool TryEnter()
     {
@@ -63,7 +71,10 @@ public:
 private:
     // Held with a sleeper possibly waiting: the leaving owner then wakes one.
     static constexpr uint32_t kFree = 0, kHeld = 1, kWaitedFor = 2;
+    // The longest a sleeper sleeps before it looks again, for the wake a plain leave missed.
+    static constexpr std::chrono::milliseconds kSleepLimit{2};
     void WaitFor(uint32_t Seen);
+    void Wake();
     // Whether the calling thread holds it already; the take is counted when it does.
     bool Reenters(std::thread::id Self)
     {
