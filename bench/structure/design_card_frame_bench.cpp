@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -102,9 +103,43 @@ struct BareSine {
     TOutPutChannelSum& Out;
 };
 
+// As the rack runs a block: one chain of clock reads opened per block.
+void CardBlock(CardSine& Card)
+{
+    cards::LoadTimingChain timing;
+    Card.C->ProcessBlock();
+}
+
+// Whether the card's output is the bare design's at the card's output gain, sample for sample,
+// once the gain's ramp from the card's start has settled: the timing below compares the same
+// work only then.
+bool SameSoundAsTheBareDesign()
+{
+    CardSine card;
+    BareSine bare;
+    constexpr int kRampBlocks = 64, kBlocks = 200;
+    constexpr int32_t n = 2 * (kRate / 1000);
+    bool heard = false;
+    for (int k = 0; k < kRampBlocks + kBlocks; ++k) {
+        CardBlock(card);
+        bare.Block();
+        const float* c = card.C->OutputBlock(0);
+        const float* b = bare.Out.StereoBlock();
+        for (int32_t i = 0; k >= kRampBlocks && i < n; ++i) {
+            if (c[i] != b[i] * (i % 2 ? card.C->GainR : card.C->GainL)) return false;
+            heard = heard || std::fabs(c[i]) > 0.1f;
+        }
+    }
+    return heard;
+}
+
 // Both alternating in short bursts, so that the machine's load falls on each alike.
 void BM_DesignCardOverMaster(benchmark::State& State)
 {
+    if (!SameSoundAsTheBareDesign()) {
+        State.SkipWithError("the design card does not play what the bare design plays");
+        return;
+    }
     CardSine card;
     BareSine bare;
     constexpr int kBurst = 64;
@@ -112,11 +147,8 @@ void BM_DesignCardOverMaster(benchmark::State& State)
     std::vector<double> ratios;
     for (auto _ : State) {
         const auto t0 = Clock::now();
-        for (int k = 0; k < kBurst; ++k) {
-            // As the rack runs a block: one chain of clock reads opened per block.
-            cards::LoadTimingChain timing;
-            card.C->ProcessBlock();
-        }
+        for (int k = 0; k < kBurst; ++k)
+            CardBlock(card);
         const auto t1 = Clock::now();
         for (int k = 0; k < kBurst; ++k)
             bare.Block();

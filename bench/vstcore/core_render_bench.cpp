@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,48 @@ void BM_DesignByItsMaster(benchmark::State& State)
 }
 BENCHMARK(BM_DesignByItsMaster)->Arg(kMs)->Arg(512);
 
+// The master's block as the studio runs it: the output module interleaves the design's output.
+void MasterBlockOf(TOutPutChannelSum& Out, TSPMaster& Master)
+{
+    Out.RunProcessList();
+    Master.Tick(kMs);
+    Master.RunBlockCallbacks();
+    benchmark::DoNotOptimize(Out.StereoBlock());
+}
+
+// Whether the exported plug-in, called in host blocks of Frames, gives the samples of the same
+// design played by its own master, within the tolerance of two builds of the same code; the
+// figures below time the two sides only once they were seen doing the same work.
+bool SameSoundAsTheMaster(int32_t Frames)
+{
+    constexpr int32_t kFrames = 8192;
+    constexpr float kTolerance = 1e-6f;
+    ExportedSine x("check.so");
+    if (!x.e) return false;
+    vst_test::SineDesign d;
+    d.Master.Compile();
+    d.Master.NoteOn({0x90, 69, 127, 0});
+    std::vector<float> master;
+    while (int32_t(master.size()) < 2 * kFrames) {
+        MasterBlockOf(*d.Out, d.Master);
+        master.insert(master.end(), d.Out->StereoBlock(), d.Out->StereoBlock() + 2 * kMs);
+    }
+    std::vector<float> left(static_cast<size_t>(Frames)), right(static_cast<size_t>(Frames));
+    float* outs[2] = {left.data(), right.data()};
+    bool heard = false;
+    for (int32_t at = 0; at + Frames <= kFrames; at += Frames) {
+        x.e->processReplacing(x.e, nullptr, outs, Frames);
+        for (int32_t i = 0; i < Frames; ++i) {
+            const size_t k = 2 * size_t(at + i);
+            if (std::fabs(left[size_t(i)] - master[k]) > kTolerance ||
+                std::fabs(right[size_t(i)] - master[k + 1]) > kTolerance)
+                return false;
+            heard = heard || std::fabs(left[size_t(i)]) > 0.1f;
+        }
+    }
+    return heard;
+}
+
 // The exported call and the master's blocks in one run, alternating in short bursts so that
 // the machine's load falls on each alike: the glue's share is the exported call's time over the
 // master's, in percent, the median pair (a burst another process slowed says nothing of the glue).
@@ -113,6 +156,10 @@ template <class MasterBlock> void GlueOverMasterPercent(benchmark::State& State,
     // keeps the host's control word instead of switching it for the call and back.
     plat::DenormalsOffGuard audioThread;
     const int32_t frames = int32_t(State.range(0));
+    if (!SameSoundAsTheMaster(frames)) {
+        State.SkipWithError("the exported plug-in does not play what its master plays");
+        return;
+    }
     std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
     float* outs[2] = {left.data(), right.data()};
     constexpr int kBurst = 64;
@@ -137,14 +184,6 @@ template <class MasterBlock> void GlueOverMasterPercent(benchmark::State& State,
     State.SetItemsProcessed(State.iterations() * kBurst * frames * 2);
 }
 
-// The master's block as the studio runs it: the output module interleaves the design's output.
-void MasterBlock(TOutPutChannelSum& Out, TSPMaster& Master)
-{
-    Out.RunProcessList();
-    Master.Tick(kMs);
-    Master.RunBlockCallbacks();
-    benchmark::DoNotOptimize(Out.StereoBlock());
-}
 
 void BM_GlueOverMaster(benchmark::State& State)
 {
@@ -156,7 +195,7 @@ void BM_GlueOverMaster(benchmark::State& State)
     vst_test::SineDesign d;
     d.Master.Compile();
     d.Master.NoteOn({0x90, 69, 127, 0});
-    GlueOverMasterPercent(State, x.e, [&] { MasterBlock(*d.Out, d.Master); });
+    GlueOverMasterPercent(State, x.e, [&] { MasterBlockOf(*d.Out, d.Master); });
 }
 BENCHMARK(BM_GlueOverMaster)->Arg(32)->Arg(kMs)->Arg(64)->Arg(128)->Arg(256)->Arg(512);
 
@@ -182,7 +221,7 @@ void BM_GlueOverItsOwnMaster(benchmark::State& State)
     TSPMaster& master = core->Master();
     GlueOverMasterPercent(State, x.e, [&] {
         out->Planar = false;
-        MasterBlock(*out, master);
+        MasterBlockOf(*out, master);
         out->Planar = true;
     });
 }

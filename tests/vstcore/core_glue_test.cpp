@@ -468,12 +468,13 @@ TEST(CoreGlue, TheNotePlays440HzAtEveryRate)
 }
 
 // Both channels of the host's calls over odd blocks: replacing, or adding to a filled buffer.
-std::vector<std::vector<float>> RenderInParts(Core& C, int32_t Frames, bool Replacing, float Fill)
+std::vector<std::vector<float>> RenderInParts(Core& C, int32_t Frames, bool Replacing, float Fill,
+                                              const std::vector<int32_t>& Parts)
 {
     AEffect* e = C.C->Effect();
     std::vector<std::vector<float>> outs(size_t(e->numOutputs));
     for (int32_t at = 0, k = 0; at < Frames; ++k) {
-        const int32_t n = std::min<int32_t>(std::array{37, 250, 44, 5, 512, 3}[size_t(k % 6)], Frames - at);
+        const int32_t n = std::min<int32_t>(Parts[size_t(k) % Parts.size()], Frames - at);
         std::vector<std::vector<float>> part(outs.size(), std::vector<float>(size_t(n), Fill));
         std::vector<float*> o;
         for (auto& v : part)
@@ -489,35 +490,50 @@ std::vector<std::vector<float>> RenderInParts(Core& C, int32_t Frames, bool Repl
 TEST(CoreGlue, TheHostGetsTheMastersSoundWhateverItsBlocksAndAddingCallsSumIntoItsBuffers)
 {
     Library lib;
-    vst_test::SineDesign d;
-    d.Export(lib.Path);
-    constexpr int32_t kFrames = 6000;
-    // The design played by its own master, block by block.
-    d.Master.Compile();
-    d.Master.NoteOn({0x90, 69, 127, 0});
-    std::vector<float> left, right;
-    while (int32_t(left.size()) < kFrames) {
-        d.Out->RunProcessList();
-        d.Master.Tick(kMs);
-        d.Master.RunBlockCallbacks();
-        const float* block = d.Out->StereoBlock();
-        for (int32_t i = 0; i < kMs; ++i) {
-            left.push_back(block[2 * i]);
-            right.push_back(block[2 * i + 1]);
-        }
+    {
+        vst_test::SineDesign d;
+        d.Export(lib.Path);
     }
-    Core replacing(lib.Path), adding(lib.Path);
-    replacing.Send(0x90, 69, 127);
-    adding.Send(0x90, 69, 127);
-    const auto r = RenderInParts(replacing, kFrames, true, 7.0f);
-    const auto a = RenderInParts(adding, kFrames, false, 0.25f);
-    ASSERT_EQ(r.size(), 2u);
-    EXPECT_GT(Peak(r[0]), 0.1f);
-    for (int32_t i = 0; i < kFrames; ++i) {
-        ASSERT_NEAR(r[0][size_t(i)], left[size_t(i)], 1e-6f) << i;
-        ASSERT_NEAR(r[1][size_t(i)], right[size_t(i)], 1e-6f) << i;
-        ASSERT_EQ(a[0][size_t(i)], 0.25f + r[0][size_t(i)]) << i;
-        ASSERT_EQ(a[1][size_t(i)], 0.25f + r[1][size_t(i)]) << i;
+    constexpr int32_t kFrames = 6000;
+    // Host blocks of every size a host uses, none a whole number of design blocks but at one
+    // rate, and a mix of odd ones.
+    const std::vector<std::vector<int32_t>> patterns = {{37, 250, 44, 5, 512, 3}, {32}, {64}, {128}, {256}, {512}};
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        const int32_t ms = rate / 1000;
+        // The design played by its own master at the rate, block by block.
+        vst_test::SineDesign d;
+        d.Host.Rate = MakeRateInfo(rate, ms);
+        d.Out->SetInfo(d.Host.Rate);
+        d.Master.SetInfo(d.Host.Rate);
+        d.Master.Compile();
+        d.Master.NoteOn({0x90, 69, 127, 0});
+        std::vector<float> left, right;
+        while (int32_t(left.size()) < kFrames) {
+            d.Out->RunProcessList();
+            d.Master.Tick(ms);
+            d.Master.RunBlockCallbacks();
+            const float* block = d.Out->StereoBlock();
+            for (int32_t i = 0; i < ms; ++i) {
+                left.push_back(block[2 * i]);
+                right.push_back(block[2 * i + 1]);
+            }
+        }
+        for (const auto& parts : patterns) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, first block " + std::to_string(parts[0]));
+            Core replacing(lib.Path, rate), adding(lib.Path, rate);
+            replacing.Send(0x90, 69, 127);
+            adding.Send(0x90, 69, 127);
+            const auto r = RenderInParts(replacing, kFrames, true, 7.0f, parts);
+            const auto a = RenderInParts(adding, kFrames, false, 0.25f, parts);
+            ASSERT_EQ(r.size(), 2u);
+            EXPECT_GT(Peak(r[0]), 0.1f);
+            for (int32_t i = 0; i < kFrames; ++i) {
+                ASSERT_NEAR(r[0][size_t(i)], left[size_t(i)], 1e-6f) << i;
+                ASSERT_NEAR(r[1][size_t(i)], right[size_t(i)], 1e-6f) << i;
+                ASSERT_EQ(a[0][size_t(i)], 0.25f + r[0][size_t(i)]) << i;
+                ASSERT_EQ(a[1][size_t(i)], 0.25f + r[1][size_t(i)]) << i;
+            }
+        }
     }
 }
 
@@ -554,8 +570,9 @@ TEST(CoreGlue, BlocksOfOneDesignBlockAndLongBlocksGiveWhatTheRingsGive)
         {"in long blocks", {{512, 40}, {1000, 3}, {88, 30}, {45, 3}, {0, 5}, {512, 10}}, false},
         {"past the silence limit in long blocks, and woken again", {{512, 230}, {4000, 2}, {512, 30}}, false},
     };
-    // A millisecond of 44 samples ends in four the wide copies leave, one of 22 in two more.
-    for (const int32_t rate : {44100, 22050})
+    // A millisecond of 44 samples ends in four the wide copies leave, one of 22 in two more;
+    // 48 and 96 kHz split the same parts otherwise.
+    for (const int32_t rate : {44100, 48000, 96000, 22050})
         for (const Case& c : cases)
             for (const bool isEffect : {false, true})
                 for (const bool replacing : {true, false}) {
@@ -592,7 +609,9 @@ TEST(CoreGlue, BlocksOfOneDesignBlockAndLongBlocksGiveWhatTheRingsGive)
                                     out.insert(out.end(), v.begin(), v.end());
                                 at += n;
                             }
-                        EXPECT_EQ(core.C->Holding, c.aligned && !RingsOnly);
+                        // The odd parts add up to whole blocks of 44 frames, which at 48 and
+                        // 96 kHz leave part of a block: there only the samples are compared.
+                        if (44 % (rate / 1000) == 0) EXPECT_EQ(core.C->Holding, c.aligned && !RingsOnly);
                         return std::pair{out, core.C->SilentBlocks};
                     };
                     const auto [fast, fastSilent] = play(false);
