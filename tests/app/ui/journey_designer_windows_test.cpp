@@ -14,6 +14,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 
@@ -21,6 +22,8 @@
 #include "app/ui/main_window.h"
 #include "modal_answerer.h"
 #include "rack/synth.h"
+#include "song/sequencer.h"
+#include "spmodules/gui_control.h"
 #include "spmodules/module_pictures.h"
 #include "structure/design_card.h"
 #include "structure/processor_box.h"
@@ -297,6 +300,82 @@ TEST(JourneyDesignerWindows, ANestedWindowsVoiceListFollowsItsParentsVoiceCount)
                 EXPECT_EQ(nestedVoices->itemText(0).toStdString(), std::string("Parent=") + count + " Voices");
             }
         });
+}
+
+// The knob's picture on the open panel follows its value wherever the value comes from while the
+// song plays: turned on the panel, and set by a preset chosen in the designer.
+TEST(JourneyDesignerWindows, AKnobTurnedOrSetByAPresetRedrawsTheOpenPanelWhilePlaying)
+{
+    WithStudio([](TAForm_Main* main, journey::Answers&) {
+        TRizudUdivDesignHost* card = nullptr;
+        TSPStructureDlgBase* window = journey::NewPlugin(main, card);
+        ASSERT_TRUE(window);
+        TSPBAse* knob = journey::AddModule(*window, {20, 30}, "Panel Controls/Knob");
+        TSPBAse* out = journey::AddModule(*window, {220, 30}, "IO/Plugin Output");
+        ASSERT_TRUE(knob && out);
+        journey::Wire(*window, *knob, 0, *out, 0);
+        TAForm_SPPanelDlg* panel = journey::OpenPanelWindow(*window);
+        ASSERT_TRUE(panel);
+        if (QAction* mode = journey::FindMenuAction(&panel->Menu(), "Design Mode"); mode && mode->isChecked())
+            mode->trigger();
+        auto& control = static_cast<TSPGuiControl&>(*knob);
+        const auto picture = [&] {
+            journey::Pump(50);
+            const QRect area(control.PanelLeft, control.PanelTop, control.ControlWidth, control.ControlHeight);
+            return panel->PanelView().grab().toImage().copy(area);
+        };
+        const float start = control.GetValue(-1);
+        const QImage before = picture();
+        TSynth& rack = *main->Project().Synth();
+        {
+            JOURNEY_STEP("Menu > Save preset in the designer, named Start");
+            tlv_test::ModalAnswerer answers;
+            answers.Then([](QWidget* m) {
+                m->findChild<QLineEdit*>("edtPresetName")->setText("Start");
+                tlv_test::ClickChild(m, "btnOk");
+            });
+            QTest::mouseClick(journey::Child<QPushButton>(window, "btnMenu"), Qt::LeftButton);
+            ASSERT_TRUE(journey::ChoosePopup("Save preset"));
+            journey::Pump();
+            ASSERT_EQ(answers.Answered(), 1);
+        }
+        {
+            JOURNEY_STEP("a track with a clip for the card, played");
+            TRizudUdivRecord* record = nullptr;
+            for (int32_t i = 0; i < rack.Cards.Count(); ++i)
+                if (rack.Cards.CardAt(i) == card) record = rack.Cards.RecordAt(i);
+            ASSERT_TRUE(record);
+            TSequencerTrack* track = journey::CreateTrackForCard(main, *record);
+            ASSERT_TRUE(track && journey::PutBlankClip(main, *track));
+            ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Play"));
+        }
+        TSequencer& song = *main->Project().Sequencer();
+        ASSERT_TRUE(journey::PumpUntil([&] { return song.PlayTick > 0; }, 3000)) << "the song did not play";
+        {
+            JOURNEY_STEP("the knob turned on the panel");
+            const QPoint centre(control.PanelLeft + control.ControlWidth / 2,
+                                control.PanelTop + control.ControlHeight / 2);
+            journey::Drag(&panel->PanelView(), centre, centre - QPoint(0, 60));
+            ASSERT_NE(control.GetValue(-1), start) << "the drag did not turn the knob";
+            EXPECT_NE(picture(), before) << "the panel still shows the knob where it was";
+        }
+        {
+            JOURNEY_STEP("the preset chosen from the designer's preset list");
+            auto* presets = journey::Child<QComboBox>(window, "cmbxPresets");
+            ASSERT_TRUE(presets);
+            const int index = presets->findText("Start", Qt::MatchEndsWith);
+            ASSERT_GE(index, 0) << "the saved preset is not in the list";
+            presets->setFocus();
+            presets->setCurrentIndex(-1);
+            QTest::keyClick(presets, Qt::Key_Down);
+            ASSERT_EQ(presets->currentIndex(), index);
+            ASSERT_TRUE(journey::PumpUntil([&] { return control.GetValue(-1) == start; }, 2000))
+                << "the preset did not set the knob";
+            EXPECT_EQ(picture(), before) << "the panel does not show the preset's knob";
+        }
+        ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Stop (Space)"));
+        journey::Pump();
+    });
 }
 
 } // namespace
