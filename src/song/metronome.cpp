@@ -9,7 +9,7 @@
 #include "platform/path_lookup.h"
 #include "song/playback_port.h"
 #include "song/rack_interface.h"
-#include "song/sequencer.h"
+#include "song/sequencer_link.h"
 
 namespace {
 constexpr float kAccentGain = 1.25f;
@@ -20,7 +20,7 @@ constexpr uint8_t kMaxVelocity = 127;
 
 void TMetronome::SetDefaults()
 {
-    TSequencer* owner = FOwner;
+    song::MetronomeOwner* owner = FOwner;
     *this = TMetronome(owner);
 }
 

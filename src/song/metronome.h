@@ -7,13 +7,31 @@
 
 #include "foundation/streams.h"
 
-class TSequencer;
+class TCustomSynthMaster;
+
+namespace song {
+
+class PlaybackPort;
+
+// What the click needs of the song it belongs to.
+class MetronomeOwner {
+public:
+    virtual int32_t TicksPerQuarter() const = 0;
+    virtual bool MetronomeActive() const = 0;
+    virtual TCustomSynthMaster* Rack() const = 0;
+    virtual PlaybackPort* Playback() const = 0;
+
+protected:
+    ~MetronomeOwner() = default;
+};
+
+} // namespace song
 
 class TMetronome {
 public:
     static constexpr uint16_t kVersion = 3;
 
-    explicit TMetronome(TSequencer* owner = nullptr) : FOwner(owner) {}
+    explicit TMetronome(song::MetronomeOwner* owner = nullptr) : FOwner(owner) {}
 
     void SetDefaults();
     void Reset(int32_t tick);
@@ -25,7 +43,7 @@ public:
     bool SaveToFile(const std::string& fileName) const;
     void UpdateSynth(bool reload);
 
-    TSequencer* Owner() const { return FOwner; }
+    song::MetronomeOwner* Owner() const { return FOwner; }
 
     int32_t BeatCounter = 0;
     int32_t NextClick = 0;
@@ -51,5 +69,5 @@ public:
     uint8_t OnWhenNotPlaying = 0;
 
 private:
-    TSequencer* FOwner;
+    song::MetronomeOwner* FOwner;
 };

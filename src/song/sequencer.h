@@ -95,7 +95,7 @@ private:
     std::atomic<int32_t>& readers_;
 };
 
-class TSequencer : public song::SequencerLink {
+class TSequencer : public song::SequencerLink, public song::MetronomeOwner {
 public:
     using TSequencerEvent = std::function<void(TSequencer* sender)>;
 
@@ -141,7 +141,7 @@ public:
     bool TicksToBarBeat(int32_t tick, TBarBeat& out);
     int32_t SnapToGrid(int32_t tick) const;
     int32_t TicksToSamples(int32_t fromTick, int32_t toTick, int32_t sampleRate);
-    bool MetronomeActive() const;
+    bool MetronomeActive() const override;
     // The bank-select choice of the song (project settings) and of the program.
     int32_t SongBankSelectMethod() const { return SongBankSelect; }
     int32_t GlobalBankSelectMethod() const { return FGlobalBankSelect; }
@@ -177,10 +177,10 @@ public:
     void PostToViews(uint32_t message) { FControls.PostToViews(message, 0, 0); }
     TSequencerControls& Controls() { return FControls; }
 
-    TCustomSynthMaster* Rack() const { return FRack; }
+    TCustomSynthMaster* Rack() const override { return FRack; }
     // Where the song's tracks send what they play; null while nothing plays the song. The play
     // clock sets itself when it is made and clears itself when it goes.
-    song::PlaybackPort* Playback() const { return FPlayback; }
+    song::PlaybackPort* Playback() const override { return FPlayback; }
     void SetPlayback(song::PlaybackPort* playback) { FPlayback = playback; }
     // The owner links the rack it made after the song.
     // Links both ways: the rack learns its song (it tells the tracks of cards it removes); the
