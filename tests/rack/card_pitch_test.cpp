@@ -214,3 +214,34 @@ TEST(CardPitch, TheMeasureTellsANoteAnOctaveOrAFifthOff)
         EXPECT_EQ(measured[i].SoundsAt(220.0, false, &why), c.InTune) << why;
     }
 }
+
+// A held low note of the flute settles on its key: its partial at the key stays the strongest,
+// in tune after two seconds, with no subharmonic. A blocker whose corner sat near 70 Hz (as
+// libstk's flute has it, which overblows to the twelfth at these keys) left the note to drift
+// 60 cents flat under a rough twelfth and a subharmonic near 32 Hz.
+TEST(CardPitch, TheFluteHoldsItsLowKeysOnTheirFundamental)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    tlv_test::TempDir dir;
+    std::ostringstream list;
+    std::vector<Take> takes;
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const int16_t key : {36, 42, 48}) {
+            const std::vector<float> x = HeldNote("SPWOODWIND2LIB.DLL", rate, key, 2.0);
+            ASSERT_GT(x.size(), size_t(rate));
+            const std::string file = dir.File(std::to_string(takes.size()) + ".raw");
+            WriteTake(file, std::vector<float>(x.end() - rate / 2, x.end()));
+            list << file << " " << rate << " " << KeyHz(key) << "\n";
+            takes.push_back({"Flute", rate, key});
+        }
+    const std::vector<Measured> measured = MeasureTakes(dir, list.str());
+    ASSERT_EQ(measured.size(), takes.size());
+    for (size_t i = 0; i < takes.size(); ++i) {
+        const Take& t = takes[i];
+        SCOPED_TRACE("key " + std::to_string(t.Key) + " at " + std::to_string(t.Rate) + " Hz");
+        const Measured& m = measured[i];
+        EXPECT_NEAR(1200 * std::log2(m.Peak / KeyHz(t.Key)), 0.0, 10.0);
+        EXPECT_LE(m.BelowTop, 3.0) << "the key's partial is the strongest";
+        EXPECT_LE(m.LowOver, -30.0) << "nothing below the key";
+    }
+}

@@ -419,6 +419,7 @@ TEST(RackFile, ACardStoredWithItsFormerDefaultsKeepsItsSound)
         {"SPTUBE1LIB.DLL", {{42, 1.0f}, {47, 99.0f}}, 0xb3de3973751b4043},
         {"SPBLOWHOLE1LIB.DLL", {{28, 110.0f}, {37, 99.0f}, {29, 32.0f}, {38, 32.0f}, {40, 24.0f}}, 0x5d7e84f5e70f6ad7},
         {"SPPLUCKEDSTRING2LIB.DLL", {{29, 64.0f}, {38, 64.0f}}, 0xd74f0992c639fca6},
+        {"SPWOODWIND2LIB.DLL", {{35, 0.0f}, {44, 0.0f}}, 0x765f760cde3325f5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Library);

@@ -21,6 +21,7 @@ enum : int32_t {
     kCtlVibratoGain = 1,
     kCtlTwo = 2, // lip, jet delay, reed slope or noise type
     kCtlFour = 4,
+    kCtlBlockerForm = 6, // the flute's blocker: 0 fixed, 1 following the note
     kCtlEight = 8,
     kCtlVibratoHz = 11, // the blowhole's tone hole
     kCtlReedOffset = 26,
@@ -330,9 +331,7 @@ void TDSPSTK_Flute::Setup()
     Length = NearestLength(double(Info->SampleRate) / kLowestHz + 1.0);
     BoreDelay.SetMaximumDelay(Length, 100.0f);
     JetDelay.SetMaximumDelay(Length, 49.0f);
-    // The blocker's corner stays where it is at 44.1 kHz: its lead at low notes pulls the jet,
-    // so a corner that moved with the rate would leave low notes flat at higher rates.
-    DcBlock.SetBlockZero(float(1.0 - 0.01 * 44100.0 / double(Info->SampleRate)));
+    PlaceBlocker();
     Filter.SetPole(float(0.7 - 2205.0 / double(Info->SampleRate)));
     Filter.SetGain(-1.0f);
     Envelope.SetAllTimes(0.005f, 0.01f, 0.8f, 0.01f);
@@ -344,6 +343,25 @@ void TDSPSTK_Flute::SetInfo(TDSPRateInfo& Record)
     HandRecord(*Info, JetDelay, BoreDelay, Filter, DcBlock, Noise, Envelope, Vibrato);
     ForgetDelays(JetDelay, BoreDelay);
     Setup();
+}
+
+namespace {
+// A following blocker's corner lies three octaves below the note.
+constexpr double kBlockerCornerRatio = 1.0 / 8.0;
+} // namespace
+
+void TDSPSTK_Flute::PlaceBlocker()
+{
+    const double rate = double(Info->SampleRate);
+    if (BlockerFollowsKey) {
+        // At a corner fixed near 70 Hz the blocker's loss and lead at the lowest keys tip the jet
+        // into the bore's upper modes: a rough twelfth, its fundamental settling flat.
+        DcBlock.SetBlockZero(float(1.0 - 2.0 * std::numbers::pi * kBlockerCornerRatio * LastFrequency / rate));
+        return;
+    }
+    // The fixed corner stays where it is at 44.1 kHz: its lead at low notes pulls the jet, so a
+    // corner that moved with the rate would leave low notes flat at higher rates.
+    DcBlock.SetBlockZero(float(1.0 - 0.01 * 44100.0 / rate));
 }
 
 namespace {
@@ -369,6 +387,7 @@ float TDSPSTK_Flute::BoreLength() const
 void TDSPSTK_Flute::SetFrequency(float Frequency)
 {
     LastFrequency = Frequency > 0.0f ? Frequency : kFluteFallbackHz;
+    if (BlockerFollowsKey) PlaceBlocker();
     const float d = BoreLength();
     BoreDelay.SetDelay(d);
     JetDelay.SetDelay(d * JetRatio);
@@ -420,6 +439,11 @@ void TDSPSTK_Flute::ControlChange(int32_t Number, float Value)
         break;
     case kCtlBreath:
         SustainNext = n;
+        break;
+    case kCtlBlockerForm:
+        BlockerFollowsKey = Value >= 0.5f;
+        PlaceBlocker();
+        SetFrequency(LastFrequency);
         break;
     default:
         break;

@@ -114,6 +114,8 @@ public:
 
     void SetJetDelay(float Ratio);
     void SetRandomSeed(uint64_t Seed) override { Noise.SetRandomSeed(Seed); }
+    // The blocker's zero: fixed at its 44.1 kHz corner, or following the note (BlockerFollowsKey).
+    void PlaceBlocker();
     // The jet's nonlinearity, kept to -1..1.
     static float JetShape(float J)
     {
@@ -138,6 +140,8 @@ public:
     float VibratoGain = 0.0f;
     float OutputGain = 0.0f;
     float JetRatio = 0.0f;
+    // Set by the card's form control; kept through rate changes.
+    bool BlockerFollowsKey = false;
 
 private:
     void Setup();
