@@ -138,6 +138,16 @@ public:
         return std::pow(Pole, double(kTunedRate) / Info->SampleRate);
     }
 
+    // The pole of a bilinear one-pole stage (its zero at half the rate) tuned at the tuned rate,
+    // moved so that its corner keeps its hertz at the running rate.
+    double BilinearPoleAtRunningRate(double Pole) const
+    {
+        if (Info->SampleRate == kTunedRate || !(Pole > -1.0 && Pole < 1.0)) return Pole;
+        const double angle = std::atan((1.0 - Pole) / (1.0 + Pole)) * kTunedRate / Info->SampleRate;
+        const double t = std::tan(std::min(angle, 0.49 * M_PI));
+        return (1.0 - t) / (1.0 + t);
+    }
+
     float Cutoff() const { return FCutoff; }
     float Resonance() const { return FResonance; }
     float Bandwidth() const { return FBandwidth; }

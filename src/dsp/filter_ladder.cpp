@@ -31,14 +31,18 @@ void T24DBResonantLPFilter1::Recalculate()
     if (UpdateLock != 0) return;
     const float top = 0.24f * static_cast<float>(kTunedRate);
     const float f0 = FCutoff / kCutoffTop * top;
-    const float f = 1.16f * static_cast<float>(ShareAtRunningRate(MapRangeF(f0, 0.001f, top, 0.1f, 1.0f), 1.0));
+    const float tuned = 1.16f * MapRangeF(f0, 0.001f, top, 0.1f, 1.0f);
+    // Each stage's pole keeps its hertz from the tuned rate; the feedback keeps its resonance.
+    const float f = Info->SampleRate == kTunedRate
+                        ? tuned
+                        : static_cast<float>(1.0 - PoleAtRunningRate(std::max(1.0 - double(tuned), 0.0)));
     UpdateWorkingResonance();
     CoefA = f;
     F2 = f * f;
     F4 = F2 * F2;
     InputGain = 0.35013f * F4;
     OneMinusF = 1.0f - f;
-    CoefB = (1.0f - 0.15f * F2) * WorkingResonance;
+    CoefB = (1.0f - 0.15f * tuned * tuned) * WorkingResonance;
 }
 
 void T24DBResonantLPFilter1::ClearBuffers()
@@ -75,9 +79,11 @@ T24DBResonantFilter2BP::T24DBResonantFilter2BP()
 void T24DBResonantFilter2::Recalculate()
 {
     if (UpdateLock != 0) return;
-    const double f = ShareAtRunningRate(double(FCutoff) / kCutoffTop, 1.0);
+    // The stages are bilinear: each keeps the corner it has at the tuned rate, the feedback the
+    // resonance it has there.
+    const double f = double(FCutoff) / kCutoffTop;
     const double q = 1 - f;
-    const double pp = f + 0.8 * f * q;
+    const double pp = (1 - BilinearPoleAtRunningRate(1 - 2 * (f + 0.8 * f * q))) * 0.5;
     p = static_cast<float>(pp);
     CoefA = static_cast<float>(2 * pp - 1);
     UpdateWorkingResonance();
@@ -101,12 +107,15 @@ void T24DBResonantFilter3::Recalculate()
     if (UpdateLock != 0) return;
     const double rate = kTunedRate;
     const double f0 = std::clamp(double(FCutoff) / kCutoffTop * (0.12 * rate), 0.001, 0.12 * rate);
-    const double fn = ShareAtRunningRate(f0 * 2 / rate, 0.24);
-    const double kk = 3.6 * fn - 1.6 * fn * fn - 1;
+    // As the 303's stages: the curve holds at the tuned rate, each stage keeps its corner from it.
+    const double fn = f0 * 2 / rate;
+    const double tunedK = 3.6 * fn - 1.6 * fn * fn - 1;
+    const double kk = -BilinearPoleAtRunningRate(-tunedK);
     const double pp = (kk + 1) * 0.5;
-    const double scale = fn > 0 ? std::pow(fn, (1 - pp) * 1.386249) : 0.0;
+    const double tunedP = (tunedK + 1) * 0.5;
+    const double scale = fn > 0 ? std::pow(fn, (1 - tunedP) * 1.386249) : 0.0;
     UpdateWorkingResonance();
-    CoefA = static_cast<float>(fn);
+    CoefA = static_cast<float>(ShareAtRunningRate(fn, 0.24));
     k = static_cast<float>(kk);
     p = static_cast<float>(pp);
     CoefB = static_cast<float>(WorkingResonance * scale);
@@ -286,11 +295,14 @@ void T303Filter::Recalculate()
         (std::min(FCutoff, 16384.0f) * CutoffScale + CutoffOffset) / 16384.0f * static_cast<float>(0.2 * kTunedRate);
     ClampF(fhz, 1.0f, HighestFrequency);
     CoefA = fhz;
-    const double f = fhz / (0.5 * Info->SampleRate);
-    const double pp = f * (f * (f * -2.7528 + 3.0429) + 1.718) - 0.9984;
-    fc = static_cast<float>(f);
+    // The stages' curve is fitted at the tuned rate; elsewhere each stage keeps the corner it has
+    // there, and the feedback the resonance it has there.
+    const double f = fhz / (0.5 * kTunedRate);
+    const double tuned = f * (f * (f * -2.7528 + 3.0429) + 1.718) - 0.9984;
+    const double pp = -BilinearPoleAtRunningRate(-tuned);
+    fc = static_cast<float>(fhz / (0.5 * Info->SampleRate));
     p = static_cast<float>(pp);
-    k = static_cast<float>(((pp + 1) * -2.7079 + 10.963 - 14.934 + 8.4974) * CoefB);
+    k = static_cast<float>(((tuned + 1) * -2.7079 + 10.963 - 14.934 + 8.4974) * CoefB);
     StageGain = static_cast<float>((pp + 1) * 0.5);
     Drive = FBandwidth;
 }

@@ -9,6 +9,7 @@ namespace {
 constexpr float kModeScale[] = {2.2e-5f, 4e-6f, 6e-6f, 3.6e-6f};
 constexpr float kPeakingScale = 4e-6f;
 constexpr float kHalfPiF = 1.5707964f;
+constexpr float kClockEmphasisPerShare = 0.16f;
 
 void SetRanges(TDSPFilter& Filter, int16_t Mode, float Low, float High)
 {
@@ -51,8 +52,11 @@ void TStateVariableFilter1::Recalculate()
     if (!(freq > 0.0f)) freq = 0.001f;
     const float arg = static_cast<float>(double(kPiF) * kTunedRate) / (static_cast<float>(Passes) * freq);
     f = static_cast<float>(2.0 * std::sin(double(arg)));
-    // The peaking response feeds each pass's output into the next and runs away with a smaller f:
-    // it keeps the tuned rate's f, so its peak moves with the rate.
+    // The peaking mode keeps the tuned rate's f and runs on the tuned rate's clock instead.
+    TunedClock = Mode == 4 && Info->SampleRate != kTunedRate;
+    ClockShare = static_cast<float>(double(kTunedRate) / Info->SampleRate);
+    // Fitted so that the peak keeps its hertz at 48 and 96 kHz.
+    ClockEmphasis = kClockEmphasisPerShare * ClockShare;
     if (Info->SampleRate != kTunedRate && Mode != 4) {
         // f is 2 sin(pi fc / (passes x rate)): the same fc at the running rate, never a wider
         // angle than the tuned rate has at this setting.
@@ -67,6 +71,9 @@ void TStateVariableFilter1::ClearBuffers()
 {
     TDSPFilter::ClearBuffers();
     High = Band = Low = Peak = Notch = 0.0f;
+    ClockPhase = ClockLastInput = 0.0f;
+    std::fill(std::begin(Raw), std::end(Raw), 0.0f);
+    std::fill(std::begin(Joined), std::end(Joined), 0.0f);
 }
 
 TIIRNotchFilter1::TIIRNotchFilter1()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "dsp/filter_base.h"
 
 // Two-pass state-variable filter with a cubic limit on the band state; the mode picks
@@ -13,8 +15,13 @@ public:
 
     float Step(float x)
     {
+        if (TunedClock) return StepOnTunedClock(x);
+        return RunPasses(InputGain * x);
+    }
+
+    float RunPasses(float v)
+    {
         float y = 0.0f;
-        float v = InputGain * x;
         for (int pass = 0; pass < Passes; ++pass) {
             FlushDenormal(v);
             FlushDenormal(Low);
@@ -46,6 +53,33 @@ public:
         return y;
     }
 
+    // The peaking response feeds each pass's output into the next and holds together only with
+    // the tuned rate's f: at another rate it steps on a clock of the tuned rate, its input read
+    // between samples, its output lifted a little above the peak (for the droop of the cubic
+    // that joins the steps) and joined by a Catmull-Rom cubic.
+    float StepOnTunedClock(float x)
+    {
+        ClockPhase += ClockShare;
+        while (ClockPhase >= 1.0f) {
+            ClockPhase -= 1.0f;
+            // The step's instant lies ClockPhase / ClockShare samples back.
+            const float back = std::min(ClockPhase / ClockShare, 1.0f);
+            Raw[0] = Raw[1];
+            Raw[1] = Raw[2];
+            Raw[2] = RunPasses(InputGain * (x + (ClockLastInput - x) * back));
+            Joined[0] = Joined[1];
+            Joined[1] = Joined[2];
+            Joined[2] = Joined[3];
+            Joined[3] = Raw[1] + ClockEmphasis * (2.0f * Raw[1] - Raw[0] - Raw[2]);
+        }
+        ClockLastInput = x;
+        const float t = ClockPhase;
+        const float* y = Joined;
+        return y[1] + 0.5f * t *
+                          (y[2] - y[0] +
+                           t * (2.0f * y[0] - 5.0f * y[1] + 4.0f * y[2] - y[3] + t * (3.0f * (y[1] - y[2]) + y[3] - y[0])));
+    }
+
     float f = 0.0f;
     float g2 = 0.0f;
     float InputGain = 0.0f;
@@ -56,6 +90,14 @@ public:
     float Peak = 0.0f;
     float Notch = 0.0f;
     float Damping = 0.0f;
+    // The tuned-rate clock of the peaking mode at other rates.
+    bool TunedClock = false;
+    float ClockShare = 1.0f; // tuned rate over running rate
+    float ClockEmphasis = 0.0f;
+    float ClockPhase = 0.0f;
+    float ClockLastInput = 0.0f;
+    float Raw[3] = {};
+    float Joined[4] = {};
 };
 
 class TStateVariableFilter1LP : public TStateVariableFilter1 {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,13 +37,21 @@ struct Case {
     float Cutoff, Res, Bw;
     const char* Kind;
     // Relative, at 48 and at 96 kHz: the bilinear and pole-matched designs land within a percent;
-    // the ladders approximate their stages' warping with curves fitted at 44.1 kHz, and drift
-    // with the rate as those curves do. Reading the cutoff as a share of half the rate put every
-    // corner 9 % higher at 48 kHz and twice as high at 96 kHz.
+    // the ladders whose stages keep their tuned-rate corners within 2 %. The Moog ladder and the
+    // second resonant filter keep curves fitted at 44.1 kHz (and a loop of one sample whose phase
+    // shrinks with the rate) and drift up to 4 %. Reading the cutoff as a share of half the rate
+    // put every corner 9 % higher at 48 kHz and twice as high at 96 kHz.
     double Tolerance48, Tolerance96;
     // The ladders clip softly: a small impulse keeps them linear; the others gate values near zero.
     bool Clips = false;
+    // A filter whose response hangs on its level (the peaking state-variable filter swings into
+    // its limit at any impulse) is measured by steady sines instead.
+    bool Sines = false;
 };
+
+// Sines of kSineLevel from 2 to 20 kHz, each held 60 ms and its last 30 ms kept.
+constexpr int kSineCount = 25;
+constexpr float kSineLevel = 0.1f;
 
 constexpr double kExact = 0.01;
 
@@ -55,15 +65,15 @@ TEST(FilterCorner, EveryFilterKeepsItsHertzAtEveryRate)
              "scipy for the system Python");
 
     const Case cases[] = {
-        {"24dB resonant 1", &Make<T24DBResonantLPFilter1>, 2000, 0.0f, 0.5f, "lp", 0.02, 0.08, true},
-        {"24dB resonant 2 LP", &Make<T24DBResonantFilter2LP>, 1500, 0.1f, 0.5f, "lp", 0.02, 0.08, true},
-        {"24dB resonant 2 HP", &Make<T24DBResonantFilter2HP>, 1500, 0.1f, 0.5f, "hp", 0.02, 0.08, true},
-        {"24dB resonant 2 BP", &Make<T24DBResonantFilter2BP>, 1500, 0.5f, 0.5f, "peak", 0.02, 0.08, true},
-        {"24dB resonant 3", &Make<T24DBResonantFilter3>, 8000, 0.1f, 0.5f, "lp", 0.02, 0.08, true},
+        {"24dB resonant 1", &Make<T24DBResonantLPFilter1>, 2000, 0.0f, 0.5f, "lp", 0.02, 0.02, true},
+        {"24dB resonant 2 LP", &Make<T24DBResonantFilter2LP>, 1500, 0.1f, 0.5f, "lp", 0.02, 0.02, true},
+        {"24dB resonant 2 HP", &Make<T24DBResonantFilter2HP>, 1500, 0.1f, 0.5f, "hp", 0.02, 0.02, true},
+        {"24dB resonant 2 BP", &Make<T24DBResonantFilter2BP>, 1500, 0.5f, 0.5f, "peak", 0.02, 0.04, true},
+        {"24dB resonant 3", &Make<T24DBResonantFilter3>, 8000, 0.1f, 0.5f, "lp", 0.02, 0.02, true},
         {"X resonant", &Make<TXResonantFilter1>, 3000, 0.8f, 0.5f, "peak", 0.02, 0.08, true},
-        {"Moog ladder", &Make<TMoogFilter>, 3000, 0.2f, 0.5f, "lp", 0.02, 0.08, true},
-        {"303", &Make<T303Filter>, 3000, 0.2f, 0.5f, "lp", 0.02, 0.08, true},
-        {"low LP 3", &Make<TLowLP3>, 3000, 0.2f, 0.5f, "lp", 0.02, 0.08, true},
+        {"Moog ladder", &Make<TMoogFilter>, 3000, 0.2f, 0.5f, "lp", 0.02, 0.05, true},
+        {"303", &Make<T303Filter>, 3000, 0.2f, 0.5f, "lp", 0.02, 0.02, true},
+        {"low LP 3", &Make<TLowLP3>, 3000, 0.2f, 0.5f, "lp", 0.02, 0.02, true},
         {"variable-damping LP", &Make<TButterworthFilter1LP>, 2000, 0.5f, 0.5f, "lp", kExact, kExact},
         {"variable-damping HP", &Make<TButterworthFilter1HP>, 1500, 0.5f, 0.5f, "hp", kExact, kExact},
         {"Butterworth LP", &Make<TButterworthFilter2LP>, 2000, 0.5f, 0.5f, "lp", kExact, kExact},
@@ -72,6 +82,8 @@ TEST(FilterCorner, EveryFilterKeepsItsHertzAtEveryRate)
         {"Butterworth BR", &Make<TButterworthFilter2BR>, 2000, 0.5f, 0.02f, "dip", kExact, kExact},
         {"state-variable LP", &Make<TStateVariableFilter1LP>, 2000, 0.5f, 0.5f, "peak", 0.02, 0.08},
         {"state-variable BP", &Make<TStateVariableFilter1BP>, 2000, 0.5f, 0.5f, "peak", 0.02, 0.08},
+        {"state-variable peaking", &Make<TStateVariableFilter1PEAKING>, 2000, 0.5f, 0.5f, "sinepeak", 0.02, 0.02,
+         false, true},
         {"IIR notch", &Make<TIIRNotchFilter1>, 2000, 0.8f, 0.5f, "dip", kExact, kExact},
         {"resonator", &Make<TResonatorFilter2>, 2000, 0.5f, 0.005f, "peak", kExact, kExact},
         {"RBJ LP", &Make<TRBJFilterLP>, 2000, 0.02f, 0.5f, "lp", kExact, kExact},
@@ -103,6 +115,27 @@ TEST(FilterCorner, EveryFilterKeepsItsHertzAtEveryRate)
         std::replace(name.begin(), name.end(), ' ', '_');
         text << "case " << name << ' ' << c.Kind << ' ' << c.Tolerance48 << ' ' << c.Tolerance96 << '\n';
         for (const int32_t rate : {44100, 48000, 96000}) {
+            if (c.Sines) {
+                text << "rate " << rate << '\n';
+                for (int k = 0; k < kSineCount; ++k) {
+                    const double hz = 2000.0 * std::pow(10.0, double(k) / (kSineCount - 1));
+                    std::unique_ptr<TDSPFilter> f = c.Build(c.Cutoff, c.Res, c.Bw, rate);
+                    const size_t ms = size_t(f->Info->SamplesPerMs);
+                    std::vector<float> x(ms * 60);
+                    for (size_t i = 0; i < x.size(); ++i)
+                        x[i] = kSineLevel * float(std::sin(2.0 * std::numbers::pi * hz * double(i) / rate));
+                    for (size_t pos = 0; pos < x.size(); pos += ms)
+                        f->ProcessInPlace(x.data() + pos);
+                    text << "s " << hz;
+                    char value[32];
+                    for (size_t i = x.size() / 2; i < x.size(); ++i) {
+                        std::snprintf(value, sizeof value, " %.9g", double(x[i]));
+                        text << value;
+                    }
+                    text << '\n';
+                }
+                continue;
+            }
             std::unique_ptr<TDSPFilter> f = c.Build(c.Cutoff, c.Res, c.Bw, rate);
             // Small enough that the ladders' soft clips stay linear.
             std::vector<float> h(size_t(f->Info->SamplesPerMs) * 300, 0.0f);
