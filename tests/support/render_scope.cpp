@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <execinfo.h>
@@ -13,6 +14,7 @@
 namespace {
 
 thread_local int tDepth = 0;
+thread_local int tZeroed = 0;
 thread_local std::size_t tCount = 0;
 std::atomic<std::size_t> gTotal{0};
 
@@ -44,8 +46,15 @@ void* Allocate(std::size_t size)
 {
     NoteAllocation();
     if (size == 0) size = 1;
-    if (void* p = std::malloc(size)) return p;
+    if (void* p = tZeroed > 0 ? std::calloc(1, size) : std::malloc(size)) return p;
     throw std::bad_alloc();
+}
+
+void* AllocateNoThrow(std::size_t size)
+{
+    NoteAllocation();
+    if (size == 0) size = 1;
+    return tZeroed > 0 ? std::calloc(1, size) : std::malloc(size);
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t align)
@@ -54,6 +63,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t align)
     const std::size_t a = std::max<std::size_t>(static_cast<std::size_t>(align), sizeof(void*));
     void* p = nullptr;
     if (posix_memalign(&p, a, size ? size : 1) != 0) throw std::bad_alloc();
+    if (tZeroed > 0) std::memset(p, 0, size);
     return p;
 }
 
@@ -61,16 +71,8 @@ void* AllocateAligned(std::size_t size, std::align_val_t align)
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    NoteAllocation();
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    NoteAllocation();
-    return std::malloc(size ? size : 1);
-}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateNoThrow(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateNoThrow(size); }
 void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
 void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
 void operator delete(void* p) noexcept { std::free(p); }
@@ -98,5 +100,8 @@ std::size_t RenderScope::Allocations() const { return tCount - before_; }
 void BeginRenderScope() { ++tDepth; }
 void EndRenderScope() { --tDepth; }
 std::size_t AllocationsInRenderScopes() { return gTotal.load(std::memory_order_relaxed); }
+
+ZeroedAllocations::ZeroedAllocations() { ++tZeroed; }
+ZeroedAllocations::~ZeroedAllocations() { --tZeroed; }
 
 } // namespace tlv_test

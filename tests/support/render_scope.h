@@ -24,4 +24,15 @@ void EndRenderScope();
 // Allocations made inside any render scope on any thread since the program started.
 std::size_t AllocationsInRenderScopes();
 
+// Test seam: while one is alive, heap allocations on its thread start zeroed, so a record
+// compared byte for byte, its padding too, reads the same whatever the heap held before (as in
+// a fresh process).
+class ZeroedAllocations {
+public:
+    ZeroedAllocations();
+    ~ZeroedAllocations();
+    ZeroedAllocations(const ZeroedAllocations&) = delete;
+    ZeroedAllocations& operator=(const ZeroedAllocations&) = delete;
+};
+
 } // namespace tlv_test

@@ -16,6 +16,7 @@
 #include "cards/pam/pam_synth.h"
 #include "cards/zrp/zrp_roles.h"
 #include "change_pins.h"
+#include "render_scope.h"
 #include "support/universal_card.h"
 
 using namespace pam;
@@ -179,7 +180,12 @@ std::vector<int32_t> PinnedIndexes(TPAMSynth& C)
 TEST(UniversalChangePins, EveryParameterWritesWhatItWroteBefore)
 {
     pam_test::GlobalSamplerScope global;
-    auto c = pam_test::MakeCard();
+    // The records hashed below hold padding, which only a card made in zeroed memory has the
+    // same in every run.
+    auto c = [] {
+        tlv_test::ZeroedAllocations zeroed;
+        return pam_test::MakeCard();
+    }();
     // Slots that play, with a source that has peak oscillators, so their objects exist.
     for (int32_t slot : {2, 7}) {
         c->SetParameter(OscParamIndex(slot, 2), 1.0f);

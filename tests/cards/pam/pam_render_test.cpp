@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <memory>
@@ -562,4 +565,50 @@ TEST(PamRender, VoiceFilterCutoffFollowsTheCardsOwnFormulaAndTheCutoffEnvelope)
         EXPECT_NEAR(v.Filter1.Filter().Resonance(), 0.4f, 1e-4f);
         EXPECT_NEAR(v.Filter1.Filter().Bandwidth(), 0.25f, 1e-4f);
     }
+}
+
+// A card made after one that played at 96 kHz plays at 44.1 kHz as the first card of a fresh
+// process does: a rate change leaves nothing behind that a second song would hear.
+TEST(PamRender, ACardAfterOneAt96kHzPlaysAsInAFreshProcess)
+{
+    auto play = [] {
+        GlobalSamplerScope global;
+        auto c = MakeCard();
+        SetOsc(*c, 0, 2, 1);
+        SetOsc(*c, 0, 184, float(kPAM));
+        SetOsc(*c, 1, 2, 1);
+        SetOsc(*c, 1, 184, float(kXFree));
+        c->ReceiveMidi({kNoteOn, 57, 100, 0});
+        return Render(*c, 200);
+    };
+    if (const char* take = std::getenv("TLV_PAM_FRESH_TAKE")) {
+        const std::vector<float> x = play();
+        std::vector<uint8_t> bytes(x.size() * sizeof(float));
+        std::memcpy(bytes.data(), x.data(), bytes.size());
+        tlv_test::WriteFileBytes(take, bytes);
+        return;
+    }
+    SetGlobalSampleRate(96000, -1);
+    ASSERT_GT(Rms(play()), 0.01);
+    SetGlobalSampleRate(kDefaultSampleRate, -1);
+    const std::vector<float> after = play();
+
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("fresh.f32");
+    std::string report;
+    ASSERT_EQ(tlv_test::RunProgram({"/usr/bin/env", "TLV_PAM_FRESH_TAKE=" + file,
+                                    std::filesystem::read_symlink("/proc/self/exe").string(),
+                                    "--gtest_filter=PamRender.ACardAfterOneAt96kHzPlaysAsInAFreshProcess"},
+                                   &report),
+              0)
+        << report;
+    const std::vector<uint8_t> bytes = tlv_test::ReadFileBytes(file);
+    ASSERT_EQ(bytes.size(), after.size() * sizeof(float));
+    std::vector<float> fresh(after.size());
+    std::memcpy(fresh.data(), bytes.data(), bytes.size());
+    ASSERT_GT(Rms(fresh), 0.01);
+    size_t differ = 0;
+    for (size_t i = 0; i < fresh.size(); ++i)
+        differ += fresh[i] != after[i];
+    EXPECT_EQ(differ, 0u) << "of " << fresh.size() << " samples";
 }

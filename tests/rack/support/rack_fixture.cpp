@@ -1,5 +1,7 @@
 #include "rack_fixture.h"
 
+#include "dsp/rate_info.h"
+
 namespace rack_test {
 
 TDSPPLuginX** MakeInstrument() { return (new cards_test::TestInstrument)->GetHandle(); }
@@ -12,11 +14,17 @@ RackFixture::RackFixture() : Rack(std::make_unique<TSynth>())
         return nullptr;
     };
     rack::Hooks().OfferTrack = [this](TRizudUdivRecord& r, bool) { OfferedTracks.push_back(r.Card()->PortNumber); };
+    // The rate is process-wide: each rack starts at the default one, whatever the last test left.
+    Rack->ApplySampleRate(kDefaultSampleRate, kDefaultSampleRate);
     Rack->NewRack();
     Places.clear();
 }
 
-RackFixture::~RackFixture() { Rack.reset(); }
+RackFixture::~RackFixture()
+{
+    Rack.reset();
+    SetGlobalSampleRate(kDefaultSampleRate, -1);
+}
 
 TRizudUdivRecord* RackFixture::Add(rack::CardFactory Factory, bool New, int32_t Top, int32_t Left)
 {
