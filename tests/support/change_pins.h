@@ -12,8 +12,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,11 +25,38 @@ namespace tlv_test {
 
 using ChangePins = std::vector<std::pair<int32_t, uint64_t>>;
 
-// A raw copy of the records a change may write, part by part.
+// A raw copy of the records a change may write, part by part. Bytes marked in Unwritten (a
+// record's padding) are copied as zero: they hold whatever the heap held before.
 struct ChangeRegion {
     const void* At;
     size_t Size;
+    const uint8_t* Unwritten = nullptr;
 };
+
+// One flag per byte of a T that its default constructor leaves as it was (padding, and fields
+// with no initializer): a T made over zeros and one made over ones differ there.
+template <class T> const uint8_t* UnwrittenBytes()
+{
+    // A trivial constructor writes nothing at all: such a record is taken whole.
+    if constexpr (std::is_trivially_default_constructible_v<T>) return nullptr;
+    static const std::vector<uint8_t> mask = [] {
+        std::vector<uint8_t> m(sizeof(T));
+        void* a = ::operator new(sizeof(T), std::align_val_t(alignof(T)));
+        void* b = ::operator new(sizeof(T), std::align_val_t(alignof(T)));
+        std::memset(a, 0, sizeof(T));
+        std::memset(b, 0xff, sizeof(T));
+        T* x = new (a) T;
+        T* y = new (b) T;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            m[i] = static_cast<const uint8_t*>(a)[i] != static_cast<const uint8_t*>(b)[i] ? 1 : 0;
+        x->~T();
+        y->~T();
+        ::operator delete(a, std::align_val_t(alignof(T)));
+        ::operator delete(b, std::align_val_t(alignof(T)));
+        return m;
+    }();
+    return mask.data();
+}
 
 inline ChangeRegion RegionBetween(const void* First, const void* End)
 {
@@ -42,6 +71,9 @@ inline RegionBytes TakeRegions(const std::vector<ChangeRegion>& R)
     for (const ChangeRegion& r : R) {
         const auto* b = static_cast<const uint8_t*>(r.At);
         out.emplace_back(b, b + r.Size);
+        if (r.Unwritten)
+            for (size_t i = 0; i < r.Size; ++i)
+                if (r.Unwritten[i]) out.back()[i] = 0;
     }
     return out;
 }

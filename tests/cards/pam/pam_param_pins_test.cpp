@@ -28,16 +28,22 @@ const std::string kPinFile = std::string(TLV_TEST_DATA_DIR) + "/pam/universal_ch
 using tlv_test::ChangeRegion;
 using Region = ChangeRegion;
 
-template <class T> Region Whole(const T& X) { return {&X, sizeof(T)}; }
-// From First up to (not into) End: the part of a record without its links.
-Region Span(const void* First, const void* End) { return tlv_test::RegionBetween(First, End); }
+template <class T> Region Whole(const T& X) { return {&X, sizeof(T), tlv_test::UnwrittenBytes<T>()}; }
+// From First up to (not into) End of the settings record S: the part without its links.
+Region Span(const TPAMOscSettings& S, const void* First, const void* End)
+{
+    Region r = tlv_test::RegionBetween(First, End);
+    r.Unwritten = tlv_test::UnwrittenBytes<TPAMOscSettings>() +
+                  (static_cast<const char*>(First) - reinterpret_cast<const char*>(&S));
+    return r;
+}
 
 std::vector<Region> Regions(TPAMSynth& C)
 {
     std::vector<Region> r;
     for (const TPAMOscSettings& s : C.OscSettings) {
-        r.push_back(Span(&s, &s.VoiceLevel)); // before the per-voice values and links
-        r.push_back(Span(&s.SourceLastIndex, &s.ModSourceCount + 1));
+        r.push_back(Span(s, &s, &s.VoiceLevel)); // before the per-voice values and links
+        r.push_back(Span(s, &s.SourceLastIndex, &s.ModSourceCount + 1));
     }
     r.push_back(Whole(C.FMMatrix));
     r.push_back(Whole(C.RMMatrix));
