@@ -10,6 +10,7 @@
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 #include "plugins/card_identity.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
 #include "synthengine/fx_roles.h"
 
@@ -124,7 +125,7 @@ constexpr int16_t kEditorHeight = 591;
 constexpr uint32_t kRandomizeMenu = 31;
 constexpr uint32_t kResetMenu = 47;
 constexpr uint8_t kVoiceFilterMode = 1;
-constexpr int16_t kControlStyle = 34;
+constexpr int32_t kControlStyle = int32_t(cards::CaptionLook::Left);
 // The card's own controls of each oscillator stand in one column right of its pitch panels,
 // where the oscillator panel is free.
 constexpr int32_t kOwnColumn = 718;
@@ -251,27 +252,27 @@ template <int N> void TSolanoCard<N>::DeclareOwnParameters()
 {
     auto& items = this->ParamInfos->Items;
     auto put = [&](int32_t I, ParamKind Kind, const std::string& Name, int32_t Min, int32_t Max, int32_t Default,
-                   const std::string& Hint, int32_t K, int32_t ControlKind, const char* Label, int32_t Top,
+                   const std::string& Hint, int32_t K, cards::ControlKind Control, const char* Label, int32_t Top,
                    int32_t Left) {
         if (I >= int32_t(items.size())) return;
         TParamInfo& d = items[size_t(I)];
         ClearParamInfoControl(d);
         InitParamInfo(Kind, d, Name, 0, Default, Min, Max, Hint);
         const int32_t panel = OscPanel(K);
-        if (panel >= 0) SetParamControl(d, ControlKind, panel, Left, Top, 0, Label, kControlStyle);
+        if (panel >= 0) SetParamControl(d, int32_t(Control), panel, Left, Top, 0, Label, kControlStyle);
     };
     // Two and fewer oscillators spell the key-scaling names in lower case.
     const std::string scalePrefix = N <= 2 ? "Osc" : "OSC";
     for (int32_t k = 0; k < N; ++k) {
         const std::string digit = std::to_string(k + 1);
         put(kLayout.ScaleTune + 2 * k, ParamKind::Number, scalePrefix + digit + "ScaleTune", -1200, 1200, 100,
-            "Scaletune in cents", k, 23, "Scale", 15, kOwnColumn);
+            "Scaletune in cents", k, cards::ControlKind::ValueBox, "Scale", 15, kOwnColumn);
         put(kLayout.ScaleTune + 2 * k + 1, ParamKind::Number, scalePrefix + digit + "RootKey", 0, 127, 60,
-            "Osc" + digit + " Root Key", k, 23, "RootKey", 28, kOwnColumn);
+            "Osc" + digit + " Root Key", k, cards::ControlKind::ValueBox, "RootKey", 28, kOwnColumn);
         put(kLayout.WaveBank + k, ParamKind::InstrumentKind, "Osc" + digit + "WaveBank", 0, 256, 0,
-            "Osc wavebank select.", k, 25, "Bank", 2, kOwnColumn);
+            "Osc wavebank select.", k, cards::ControlKind::ChoiceBox, "Bank", 2, kOwnColumn);
         put(kLayout.VModX + k, ParamKind::Hundredths, "Osc" + digit + "VModX", -200, 200, 100,
-            "Base of VMod apply for osc amp.", k, 23, "VMod+", 41, kOwnColumn);
+            "Base of VMod apply for osc amp.", k, cards::ControlKind::ValueBox, "VMod+", 41, kOwnColumn);
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 constexpr int32_t kHelpTopic = 1320;
 constexpr int32_t kLegacyCount = 87;
 constexpr int16_t kEditorHeight = 591;
-constexpr int16_t kControlStyle = 34;
+constexpr int32_t kControlStyle = int32_t(cards::CaptionLook::Left);
 constexpr uint8_t kLevelDisplay = 3;
 
 using R = zrp::RoleRun;
@@ -112,16 +112,16 @@ int32_t TZRPSynth1::DeclareInstrumentParameters()
 {
     DeclareOscParameters();
     auto& items = ParamInfos->Items;
-    auto control = [&](TParamInfo& D, int32_t Kind, int32_t Left, int32_t Top, const char* Label) {
-        // Size 34 is the flag that puts the caption at the control's left, as the Solano
-        // oscillators' own controls take it: the column stands 15 pixels apart.
-        if (Ui.Osc1 >= 0) SetParamControl(D, Kind, Ui.Osc1, Left, Top, 0, Label, kControlStyle);
+    auto control = [&](TParamInfo& D, cards::ControlKind Kind, int32_t Left, int32_t Top, const char* Label) {
+        // The caption at the control's left, as the Solano oscillators' own controls take it:
+        // the column stands 15 pixels apart.
+        if (Ui.Osc1 >= 0) SetParamControl(D, int32_t(Kind), Ui.Osc1, Left, Top, 0, Label, kControlStyle);
     };
     constexpr int32_t kColumn = 718;
     TParamInfo& on = items[size_t(kVadeDistortion)];
     ClearParamInfoControl(on);
     InitParamInfo(ParamKind::OffOn, on, "Distortion", 0, 1, 0, 1, "Turns distortion on or off");
-    control(on, 25, kColumn, 2, "Dist");
+    control(on, cards::ControlKind::ChoiceBox, kColumn, 2, "Dist");
     struct Level {
         int32_t Index;
         const char* Name;
@@ -141,17 +141,17 @@ int32_t TZRPSynth1::DeclareInstrumentParameters()
         ClearParamInfoControl(d);
         InitParamInfoReal(ParamKind::Level, d, l.Name, 1, l.Default, -1024, 1024, -1502.0f, 1502.0f, 1.0f,
                           kLevelDisplay, l.Hint);
-        control(d, 23, kColumn, l.Top, l.Name);
+        control(d, cards::ControlKind::ValueBox, kColumn, l.Top, l.Name);
     }
     const int32_t fineTop = items[size_t(zrp::kOsc1Fine)].ControlTop;
     TParamInfo& scale = items[size_t(kVadeScaleTune)];
     ClearParamInfoControl(scale);
     InitParamInfo(ParamKind::Number, scale, "Osc1ScaleTune", 0, 100, -1200, 1200, "Scaletune in cents");
-    control(scale, 23, 130, fineTop + 15, "Scale");
+    control(scale, cards::ControlKind::ValueBox, 130, fineTop + 15, "Scale");
     TParamInfo& root = items[size_t(kVadeRootKey)];
     ClearParamInfoControl(root);
     InitParamInfo(ParamKind::Number, root, "Osc1RootKey", 0, 60, 0, 127, "Osc1 Root Key");
-    control(root, 23, 130, fineTop + 30, "RootKey");
+    control(root, cards::ControlKind::ValueBox, 130, fineTop + 30, "RootKey");
     return 1;
 }
 

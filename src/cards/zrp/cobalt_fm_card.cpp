@@ -19,6 +19,8 @@ namespace zrp {
 
 namespace {
 
+using Kind = cards::ControlKind;
+
 constexpr int32_t kHelpContext = 1310;
 constexpr int16_t kEditorHeight = 591;
 constexpr uint8_t kDefaultTheme = 2;
@@ -85,26 +87,28 @@ struct OwnRow {
     cards::ParamRow Param;
     int32_t Count, Stride;
     const char* Suffix;
-    int16_t ControlKind;
+    cards::ControlKind Control;
     const char* Label;
     int16_t Top, Left;
 };
 
 constexpr OwnRow kOwnRows[] = {
-    {kCobaltScaleTune, "OSC", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", 6, 2, "ScaleTune", 23,
-     "Scale", 42, 130},
-    {kCobaltScaleTune + 1, "OSC", ParamKind::Number, 0, 127, 60, 0, "", 6, 2, "RootKey", 23, "RootKey", 56, 130},
-    {kCobaltWaveBank, "Osc", ParamKind::InstrumentKind, 0, 256, 0, 0, "Osc wavebank select.", 6, 1, "WaveBank", 25,
-     "Bank", 2, 218},
-    {kCobaltKeyToFM, "KeyToFM", ParamKind::Thousandths, -1000, 1000, -250, 0, "", 1, 1, "", 23, "Key->FM", 15, 724},
-    {kCobaltFMAmt, "FMAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", 1, 1, "", 23, "FM-Amt", 2, 724},
-    {kCobaltFMMode, "FMMode", ParamKind::ModeB, 0, 64, 0, 0, "", 1, 1, "", 25, "FM-Mode", 28, 724},
-    {kCobaltFMOuts, "FMOuts", ParamKind::OneToFour, 0, 16, 0, 0, "", 1, 1, "", 25, "FM-Outs", 41, 724},
+    {kCobaltScaleTune, "OSC", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", 6, 2, "ScaleTune",
+     Kind::ValueBox, "Scale", 42, 130},
+    {kCobaltScaleTune + 1, "OSC", ParamKind::Number, 0, 127, 60, 0, "", 6, 2, "RootKey", Kind::ValueBox, "RootKey", 56,
+     130},
+    {kCobaltWaveBank, "Osc", ParamKind::InstrumentKind, 0, 256, 0, 0, "Osc wavebank select.", 6, 1, "WaveBank",
+     Kind::ChoiceBox, "Bank", 2, 218},
+    {kCobaltKeyToFM, "KeyToFM", ParamKind::Thousandths, -1000, 1000, -250, 0, "", 1, 1, "", Kind::ValueBox, "Key->FM",
+     15, 724},
+    {kCobaltFMAmt, "FMAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", 1, 1, "", Kind::ValueBox, "FM-Amt", 2, 724},
+    {kCobaltFMMode, "FMMode", ParamKind::ModeB, 0, 64, 0, 0, "", 1, 1, "", Kind::ChoiceBox, "FM-Mode", 28, 724},
+    {kCobaltFMOuts, "FMOuts", ParamKind::OneToFour, 0, 16, 0, 0, "", 1, 1, "", Kind::ChoiceBox, "FM-Outs", 41, 724},
     {kCobaltVModX, "Osc", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", 6, 1, "VModX",
-     23, "VMod+", 2, 308},
+     Kind::ValueBox, "VMod+", 2, 308},
 };
 
-constexpr int16_t kControlStyle = 34;
+constexpr int32_t kControlStyle = int32_t(cards::CaptionLook::Left);
 constexpr int16_t kModPanelHeight = 162;
 
 // The route patterns of randomizing, as (source, destination) from 1, in the order they are set.
@@ -180,11 +184,11 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
         InitParamInfo(Kind, d, Name, 0, Default, Min, Max, Hint);
         return d;
     };
-    // Look flags (34: caption left of the box, centred on it) and label flag, which is the
-    // control's style (0 the small value box or knob, 1 the wider one).
-    auto control = [](TParamInfo& D, int32_t Kind, int32_t Panel, int32_t Left, int32_t Top, int32_t Look,
+    // Look flags and label flag, which is the control's style (0 the small value box or knob,
+    // 1 the wider one).
+    auto control = [](TParamInfo& D, int32_t K, int32_t Panel, int32_t Left, int32_t Top, int32_t Look,
                       const std::string& Label, int32_t LabelFlag) {
-        if (Panel >= 0) SetParamControl(D, Kind, Panel, Left, Top, LabelFlag, Label, Look);
+        if (Panel >= 0) SetParamControl(D, K, Panel, Left, Top, LabelFlag, Label, Look);
     };
     constexpr uint8_t kRouteLegacy = 5;
     for (int32_t s = 0; s < 6; ++s)
@@ -194,7 +198,8 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
                                 "Oscillator routing");
             p.LegacyConversion = kRouteLegacy;
             // Two rows of routes per pair of sources, the pairs side by side.
-            control(p, 1, ModPanel, 4 + 230 * (s / 2) + 34 * d, s % 2 == 0 ? 36 : 106, 0, from + "-" + to, 1);
+            control(p, int32_t(Kind::Knob), ModPanel, 4 + 230 * (s / 2) + 34 * d, s % 2 == 0 ? 36 : 106, 0,
+                    from + "-" + to, 1);
         }
     for (const OwnRow& r : kOwnRows)
         for (int32_t n = 0; n < r.Count; ++n) {
@@ -206,7 +211,7 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
             TParamInfo& p = items[size_t(i)];
             ClearParamInfoControl(p);
             cards::DeclareRow(p, row, r.Param.Name + digit + r.Suffix);
-            control(p, r.ControlKind, r.Count > 1 ? OscUi[size_t(n)].Osc : ModPanel, r.Left, r.Top, kControlStyle,
+            control(p, int32_t(r.Control), r.Count > 1 ? OscUi[size_t(n)].Osc : ModPanel, r.Left, r.Top, kControlStyle,
                     r.Label, 0);
         }
     // Only the chain routes stay under the random action.
