@@ -93,7 +93,7 @@ void CopyRun(float* __restrict To, const float* __restrict From, int32_t n)
 
 // Frames samples of Source (or zeros) into the ring, in at most two runs without a wrap
 // check inside.
-void WriteRing(vst::Ring& R, const float* Source, int32_t Frames)
+[[gnu::always_inline]] inline void WriteRing(vst::Ring& R, const float* Source, int32_t Frames)
 {
     float* b = R.Buffer.data();
     int32_t w = R.Write;
@@ -175,7 +175,9 @@ template <bool Replacing>
 
 // Frames samples from a pair of rings (their positions move together) into two host outputs
 // as PutPair puts them, in at most two runs without a wrap check inside.
-template <bool Replacing> bool ReadRingPair(vst::Ring& Left, vst::Ring& Right, float* OutL, float* OutR, int32_t Frames)
+template <bool Replacing>
+[[gnu::always_inline]] inline bool ReadRingPair(vst::Ring& Left, vst::Ring& Right, float* OutL, float* OutR,
+                                             int32_t Frames)
 {
     int32_t r = Left.Read;
     bool audible = false;
@@ -665,7 +667,7 @@ inline void TModulithVSTCore::RunAlignedBlock(float** Inputs, float** Outputs, b
     Holding = true;
 }
 
-void TModulithVSTCore::ReturnHeldBlock()
+inline void TModulithVSTCore::ReturnHeldBlock()
 {
     if (!Holding) return;
     Holding = false;
@@ -679,7 +681,7 @@ void TModulithVSTCore::ReturnHeldBlock()
     }
 }
 
-void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)
+inline void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)
 {
     const int32_t b = Rate.SamplesPerMs;
     const bool silent = SilentNow();
@@ -755,7 +757,7 @@ inline void TModulithVSTCore::RunDesign(bool Silent)
     if (SilentBlocks < vst::kSilenceMs) ++SilentBlocks;
 }
 
-void TModulithVSTCore::RenderBlock(bool Silent)
+inline void TModulithVSTCore::RenderBlock(bool Silent)
 {
     const int32_t b = Rate.SamplesPerMs;
     RunDesign(Silent);
@@ -765,7 +767,7 @@ void TModulithVSTCore::RenderBlock(bool Silent)
     }
 }
 
-bool TModulithVSTCore::Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)
+inline bool TModulithVSTCore::Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)
 {
     bool audible = false;
     // Outputs come in pairs, one per output module.

@@ -92,17 +92,17 @@ private:
     intptr_t OpenEditor(void* HostWindow);
     bool PassGate();
     void TakeIdentity();
-    void RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
+    [[gnu::always_inline]] void RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
     bool LinesUp(int32_t Frames) const;
     // A host block of one design block when LinesUp: one pass over held block and outputs.
     void RunAlignedBlock(float** Inputs, float** Outputs, bool Replacing, bool Silent);
     // Puts the held block back into the output rings, where the next call that does not line
     // up reads it.
-    void ReturnHeldBlock();
+    [[gnu::always_inline]] void ReturnHeldBlock();
     void RunDesign(bool Silent);
-    void RenderBlock(bool Silent);
+    [[gnu::always_inline]] void RenderBlock(bool Silent);
     // Frames from the output rings to the host; true when one is audible.
-    bool Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
+    [[gnu::always_inline]] bool Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
     bool SilentNow() const;
     // The messages that came while the editor held the design, played before the next block.
     void PlayHeldMidi();
