@@ -37,10 +37,10 @@ enum class Dest : int16_t {
     Pan = 1,
     Gain = 10,
     Pitch = 11,
-    Glide = 15,
+    Glide = Off(CardParam::GlideTime),
     Env1Attack = 17,
     Env1Decay = 18,
-    Env1Sustain = 19,
+    Env1Sustain = Off(CardParam::Env1Sustain),
     Env1Release = 20,
     Env1ScaleTo = 24,
     Env2Delay = 25,
@@ -77,20 +77,20 @@ enum class Dest : int16_t {
     RFlt4C = 79,
     RFlt4Q = 80,
     RFlt4B = 81,
-    FFTFltCutoff = 93,
-    FFTFltCutoffR = 94,
-    FFTFltBandwidth = 97,
-    FFTFltBandwidthR = 98,
-    FFTFltFrqBase = 101,
-    FFTFltFrqBaseR = 102,
-    FFTFltFrqRange = 103,
-    FFTFltFrqRangeR = 104,
-    FFTFltSmooth = 123,
-    FFTFltSmoothR = 124,
-    PShiftCrs = 127,
+    FFTFltCutoff = Off(CardParam::FFTCutoffL),
+    FFTFltCutoffR = Off(CardParam::FFTCutoffL) + 1,
+    FFTFltBandwidth = Off(CardParam::FFTBandwidthL),
+    FFTFltBandwidthR = Off(CardParam::FFTBandwidthL) + 1,
+    FFTFltFrqBase = Off(CardParam::FFTBaseL),
+    FFTFltFrqBaseR = Off(CardParam::FFTBaseL) + 1,
+    FFTFltFrqRange = Off(CardParam::FFTRangeL),
+    FFTFltFrqRangeR = Off(CardParam::FFTRangeL) + 1,
+    FFTFltSmooth = Off(CardParam::FFTSmoothL),
+    FFTFltSmoothR = Off(CardParam::FFTSmoothR),
+    PShiftCrs = Off(CardParam::PitchShiftModeL) + 1,
     PShiftFrq = 129,
     PShiftCrsR = 131,
-    PShiftFrqR = 133,
+    PShiftFrqR = Off(CardParam::PitchShiftShiftFrqR),
     LFO1FRQ = 134,
     LFO1Amp = 136,
     LFO2Frq = 138,
@@ -99,13 +99,13 @@ enum class Dest : int16_t {
     LFO3Amp = 144,
     ShapeA = 147,
     PAMFreq = 640,
-    GSpeed = 6257,
-    PortaKey = 6261,
-    PortaVel = 6262,
-    GlidePitchAmt = 6263,
-    FMAmp = 6266,
-    RMAmp = 6272,
-    SynchAmp = 6280,
+    GSpeed = Off(CardParam::GlobalSpeed),
+    PortaKey = Off(CardParam::PortaKeyAmt),
+    PortaVel = Off(CardParam::PortaVelAmt),
+    GlidePitchAmt = Off(CardParam::GlidePitchAmt),
+    FMAmp = Off(CardParam::FMAmp),
+    RMAmp = Off(CardParam::RMAmp),
+    SynchAmp = Off(CardParam::SynchAmp),
     RFlt1C = 6493,
     RFlt1Q = 6494,
     RFlt1B = 6495,
@@ -246,81 +246,81 @@ constexpr DestRow kXYDests2[] = {{D(Dest::X1), "X1"},     {D(Dest::Y1), "Y1"},  
 // Per oscillator: the name after the "O"n prefix and the offset from the slot's base.
 // Oscillator 1's destinations by name; the other oscillators' follow a block apart.
 enum class OscDest : int16_t {
-    Amt = 174,
-    Pan = 175,
-    Pitch = 177,
-    Scale = 193,
-    Delay = 196,
-    ESpd = 213,
-    PShftCrs = 216,
-    PShftFrq = 218,
-    AudInCrs = 222,
-    AudInFrqT = 224,
-    AudInShft = 225,
-    Flt1C = 265,
-    Flt1Q = 266,
-    Flt1B = 267,
-    Flt2C = 274,
-    Flt2Q = 275,
-    Flt2B = 276,
-    Flt3C = 283,
-    Flt3Q = 284,
-    Flt3B = 285,
-    Flt4C = 292,
-    Flt4Q = 293,
-    Flt4B = 294,
-    FFTCutoff = 303,
-    FFTBandw = 305,
-    FFTFrqBase = 307,
-    FFTFrqRange = 308,
-    FFTSmooth = 318,
-    DstGain = 321,
-    DstDryWet = 328,
-    DynPW = 335,
-    DynCurve = 336,
-    DynSkew = 337,
-    DynPhase = 338,
-    DynSpeed = 339,
-    DynLen = 341,
-    VWSSpeed = 370,
-    VWSReadSpeed = 372,
-    VWSWaveLen = 374,
-    VWSPitch = 375,
-    SrcFltC = 404,
-    SrcFltQ = 405,
-    SrcFltB = 406,
-    StrLen = 508,
-    StrDamp = 509,
-    StrFlt1 = 530,
-    StrFlt1C = 530,
-    StrFlt1Q = 531,
-    StrFlt1B = 532,
-    StrFlt2 = 539,
-    StrFlt2C = 539,
-    StrFlt2Q = 540,
-    StrFlt2B = 541,
-    PipeATune = 549,
-    PipeBTune = 553,
-    PipeFbkAddOffset = 558,
-    PipeDecay = 559,
-    PipeDamp = 560,
-    PipeFlt1C = 569,
-    PipeFlt1Q = 570,
-    PipeFlt1B = 571,
-    PipeFlt2C = 578,
-    PipeFlt2Q = 579,
-    PipeFlt2B = 580,
-    PipeInFlt1C = 587,
-    PipeInFlt1Q = 588,
-    PipeInFlt1B = 589,
-    ImgWaveLen = 602,
-    ImgSpeed = 603,
-    ImgReadSpeed = 605,
-    FormantBase = 718,
-    FormantRange = 719,
-    FormantTrack = 720,
-    Formant1Tune = 722,
-    Formant2Tune = 726,
+    Amt = OscParamIndex(0, OscOffset::Volume),
+    Pan = OscParamIndex(0, OscOffset::Pan),
+    Pitch = OscParamIndex(0, OscOffset::Tune),
+    Scale = OscParamIndex(0, OscOffset::ScaleTune),
+    Delay = OscParamIndex(0, OscOffset::Delay),
+    ESpd = OscParamIndex(0, OscOffset::ESpeed),
+    PShftCrs = OscParamIndex(0, OscOffset::PitchShiftCoarse),
+    PShftFrq = OscParamIndex(0, OscOffset::PitchShiftShiftFrq),
+    AudInCrs = OscParamIndex(0, OscOffset::AudioInCoarse),
+    AudInFrqT = OscParamIndex(0, OscOffset::AudioInFrqTrack),
+    AudInShft = OscParamIndex(0, OscOffset::AudioInShiftFrq),
+    Flt1C = OscParamIndex(0, OscOffset::Flt1On) + 2,
+    Flt1Q = OscParamIndex(0, OscOffset::Flt1On) + 3,
+    Flt1B = OscParamIndex(0, OscOffset::Flt1On) + 4,
+    Flt2C = OscParamIndex(0, OscOffset::Flt2On) + 2,
+    Flt2Q = OscParamIndex(0, OscOffset::Flt2On) + 3,
+    Flt2B = OscParamIndex(0, OscOffset::Flt2On) + 4,
+    Flt3C = OscParamIndex(0, OscOffset::Flt3On) + 2,
+    Flt3Q = OscParamIndex(0, OscOffset::Flt3On) + 3,
+    Flt3B = OscParamIndex(0, OscOffset::Flt3On) + 4,
+    Flt4C = OscParamIndex(0, OscOffset::Flt4On) + 2,
+    Flt4Q = OscParamIndex(0, OscOffset::Flt4On) + 3,
+    Flt4B = OscParamIndex(0, OscOffset::Flt4On) + 4,
+    FFTCutoff = OscParamIndex(0, OscOffset::FFTCutoff),
+    FFTBandw = OscParamIndex(0, OscOffset::FFTBandwidth),
+    FFTFrqBase = OscParamIndex(0, OscOffset::FFTBase),
+    FFTFrqRange = OscParamIndex(0, OscOffset::FFTRange),
+    FFTSmooth = OscParamIndex(0, OscOffset::FFTSmooth),
+    DstGain = OscParamIndex(0, OscOffset::DistGain),
+    DstDryWet = OscParamIndex(0, OscOffset::DistDryWet),
+    DynPW = OscParamIndex(0, OscOffset::DynVWSPW),
+    DynCurve = OscParamIndex(0, OscOffset::DynVWSCurve),
+    DynSkew = OscParamIndex(0, OscOffset::DynVWSSkew),
+    DynPhase = OscParamIndex(0, OscOffset::DynVWSPhase),
+    DynSpeed = OscParamIndex(0, OscOffset::DynVWSSpeed),
+    DynLen = OscParamIndex(0, OscOffset::DynVWSLen),
+    VWSSpeed = OscParamIndex(0, OscOffset::VWSSpeed),
+    VWSReadSpeed = OscParamIndex(0, OscOffset::VWSReadSpeed),
+    VWSWaveLen = OscParamIndex(0, OscOffset::VWSWaveLen),
+    VWSPitch = OscParamIndex(0, OscOffset::VWSPitch),
+    SrcFltC = OscParamIndex(0, OscOffset::SourceFltOn) + 2,
+    SrcFltQ = OscParamIndex(0, OscOffset::SourceFltOn) + 3,
+    SrcFltB = OscParamIndex(0, OscOffset::SourceFltOn) + 4,
+    StrLen = OscParamIndex(0, OscOffset::StringLength),
+    StrDamp = OscParamIndex(0, OscOffset::Damp),
+    StrFlt1 = OscParamIndex(0, OscOffset::WGFlt1On) + 2,
+    StrFlt1C = OscParamIndex(0, OscOffset::WGFlt1On) + 2,
+    StrFlt1Q = OscParamIndex(0, OscOffset::WGFlt1On) + 3,
+    StrFlt1B = OscParamIndex(0, OscOffset::WGFlt1On) + 4,
+    StrFlt2 = OscParamIndex(0, OscOffset::WGFlt2On) + 2,
+    StrFlt2C = OscParamIndex(0, OscOffset::WGFlt2On) + 2,
+    StrFlt2Q = OscParamIndex(0, OscOffset::WGFlt2On) + 3,
+    StrFlt2B = OscParamIndex(0, OscOffset::WGFlt2On) + 4,
+    PipeATune = OscParamIndex(0, OscOffset::PipeACoarse),
+    PipeBTune = OscParamIndex(0, OscOffset::PipeBCoarse),
+    PipeFbkAddOffset = OscParamIndex(0, OscOffset::PipeF2),
+    PipeDecay = OscParamIndex(0, OscOffset::PipeFbkDcy),
+    PipeDamp = OscParamIndex(0, OscOffset::PipeFbkDamp),
+    PipeFlt1C = OscParamIndex(0, OscOffset::PipeFlt1On) + 2,
+    PipeFlt1Q = OscParamIndex(0, OscOffset::PipeFlt1On) + 3,
+    PipeFlt1B = OscParamIndex(0, OscOffset::PipeFlt1On) + 4,
+    PipeFlt2C = OscParamIndex(0, OscOffset::PipeFlt2On) + 2,
+    PipeFlt2Q = OscParamIndex(0, OscOffset::PipeFlt2On) + 3,
+    PipeFlt2B = OscParamIndex(0, OscOffset::PipeFlt2On) + 4,
+    PipeInFlt1C = OscParamIndex(0, OscOffset::PipeInFlt1On) + 2,
+    PipeInFlt1Q = OscParamIndex(0, OscOffset::PipeInFlt1On) + 3,
+    PipeInFlt1B = OscParamIndex(0, OscOffset::PipeInFlt1On) + 4,
+    ImgWaveLen = OscParamIndex(0, OscOffset::ImgWaveLen),
+    ImgSpeed = OscParamIndex(0, OscOffset::ImgSpeedCoarse),
+    ImgReadSpeed = OscParamIndex(0, OscOffset::ImgReadSpeedCoarse),
+    FormantBase = OscParamIndex(0, OscOffset::FormantBaseFrq),
+    FormantRange = OscParamIndex(0, OscOffset::FormantRange),
+    FormantTrack = OscParamIndex(0, OscOffset::FormantPitch),
+    Formant1Tune = OscParamIndex(0, OscOffset::Formant1Tune),
+    Formant2Tune = OscParamIndex(0, OscOffset::Formant2Tune),
 };
 
 constexpr DestRow kOscDests2[] = {
@@ -400,6 +400,8 @@ constexpr DestRow kOscDests2[] = {
     {D(OscDest::FFTFrqBase), "-FFTFrqBase"},
     {D(OscDest::FFTFrqRange), "-FFTFrqRange"},
 };
+// A slot's envelopes: three of 17 rows, then sixteen of 9, each opening with its power, amount and speed.
+constexpr int32_t kEnv17Rows = 17, kEnv9Rows = 9, kEnvAmpRow = 1, kEnvSpeedRow = 2;
 constexpr const char* kEnv17Names[] = {"Amp", "Pitch", "Cutoff"};
 constexpr const char* kEnv9Names[] = {"Flt2",    "Flt3",  "Flt4",  "Pan",    "Mod",      "PAMAmp", "FXSend", "DrySend",
                                       "FmntFrq", "Fmnt1", "Fmnt2", "FXSend", "DistGain", "FFTFlt", "SrcFlt", "Pluck"};
@@ -420,18 +422,18 @@ template <size_t N> void AddAll(std::vector<zrp::ModDest>& L, const DestRow (&Ro
 std::vector<zrp::ModDest> UniversalDests1()
 {
     std::vector<zrp::ModDest> l;
-    Add(l, 11, "Tune");
-    Add(l, 10, "Gain");
-    Add(l, 1, "Pan");
+    Add(l, D(Dest::Pitch), "Tune");
+    Add(l, D(Dest::Gain), "Gain");
+    Add(l, D(Dest::Pan), "Pan");
     for (int32_t n = 1; n <= kOscCount; ++n) {
         const int32_t b = (n - 1) * kOscParamStride;
         const std::string p = "Osc" + std::to_string(n);
-        Add(l, b + 177, p + "Pitch");
-        Add(l, b + 175, p + "Pan");
-        Add(l, b + 174, p + "Amt");
-        Add(l, b + 193, p + "Scale");
-        Add(l, b + 722, p + "Formant1");
-        Add(l, b + 726, p + "Formant2");
+        Add(l, b + D(OscDest::Pitch), p + "Pitch");
+        Add(l, b + D(OscDest::Pan), p + "Pan");
+        Add(l, b + D(OscDest::Amt), p + "Amt");
+        Add(l, b + D(OscDest::Scale), p + "Scale");
+        Add(l, b + D(OscDest::Formant1Tune), p + "Formant1");
+        Add(l, b + D(OscDest::Formant2Tune), p + "Formant2");
     }
     AddAll(l, kFilterDests);
     AddAll(l, kShapeDests);
@@ -452,13 +454,13 @@ std::vector<zrp::ModDest> UniversalDests2()
     AddAll(l, kSeqEnvDests);
     AddAll(l, kFFTDests2);
     for (int32_t k = 1; k <= 5; ++k) {
-        Add(l, 104 + k, "FFTFltBand" + std::to_string(k));
+        Add(l, Off(CardParam::FFTBand1L) + k - 1, "FFTFltBand" + std::to_string(k));
     }
     for (int32_t k = 1; k <= 5; ++k) {
-        Add(l, 109 + k, "FFTFltBand" + std::to_string(k) + "R");
+        Add(l, Off(CardParam::FFTBand1R) + k - 1, "FFTFltBand" + std::to_string(k) + "R");
     }
-    Add(l, 153, "DistGain");
-    Add(l, 160, "DistDryWet");
+    Add(l, Off(CardParam::DistGain), "DistGain");
+    Add(l, Off(CardParam::DistDryWet), "DistDryWet");
     AddAll(l, kXYDests2);
     for (int32_t n = 1; n <= kOscCount; ++n) {
         const int32_t b = (n - 1) * kOscParamStride;
@@ -466,16 +468,16 @@ std::vector<zrp::ModDest> UniversalDests2()
         for (const DestRow& d : kOscDests2)
             Add(l, b + d.Param, p + d.Name);
         for (int32_t k = 1; k <= 5; ++k)
-            Add(l, b + 308 + k, p + "-FFTBand" + std::to_string(k));
+            Add(l, b + OscParamIndex(0, OscOffset::FFTBand1) + k - 1, p + "-FFTBand" + std::to_string(k));
         for (int32_t k = 0; k < 3; ++k) {
             const std::string e = "Osc" + std::to_string(n) + kEnv17Names[k] + "Env";
-            Add(l, b + 739 + 17 * k, e + "-Amp");
-            Add(l, b + 740 + 17 * k, e + "-Spd");
+            Add(l, b + OscParamIndex(0, OscOffset::Env1Power) + kEnv17Rows * k + kEnvAmpRow, e + "-Amp");
+            Add(l, b + OscParamIndex(0, OscOffset::Env1Power) + kEnv17Rows * k + kEnvSpeedRow, e + "-Spd");
         }
         for (int32_t j = 0; j < 16; ++j) {
             const std::string e = p + kEnv9Names[j] + "Env";
-            Add(l, b + 790 + 9 * j, e + "-Amp");
-            Add(l, b + 791 + 9 * j, e + "-Spd");
+            Add(l, b + OscParamIndex(0, OscOffset::Env4Power) + kEnv9Rows * j + kEnvAmpRow, e + "-Amp");
+            Add(l, b + OscParamIndex(0, OscOffset::Env4Power) + kEnv9Rows * j + kEnvSpeedRow, e + "-Spd");
         }
     }
     return l;
