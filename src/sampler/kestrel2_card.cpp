@@ -74,30 +74,6 @@ constexpr std::array<GroupRuns, 10> kGroupRuns{{
 constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 374}, {292, 23, 690}, {315, 2, 718}}};
 constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 236}, {138, 20, 670}}};
 
-// The voice-modulation destinations by name.
-enum class Dest : int16_t {
-    Tune = 11,
-    Osc1Amt = 30,
-    Osc1Pan = 31,
-    Osc1Pitch = 33,
-    Osc2Amt = 51,
-    Osc2Pan = 52,
-    Osc2Pitch = 54,
-    Osc1Scale = 124,
-    Osc2Scale = 126,
-};
-
-struct DestRow {
-    Dest Param;
-    const char* Name;
-};
-// The card's own destinations before, between or after the shared runs.
-constexpr DestRow kHeadDests[] = {
-    {Dest::Tune, "Tune"},       {Dest::Osc1Pitch, "Osc1Pitch"}, {Dest::Osc1Pan, "Osc1Pan"},
-    {Dest::Osc1Amt, "Osc1Amt"}, {Dest::Osc1Scale, "Osc1Scale"}, {Dest::Osc2Pitch, "Osc2Pitch"},
-    {Dest::Osc2Pan, "Osc2Pan"}, {Dest::Osc2Amt, "Osc2Amt"},     {Dest::Osc2Scale, "Osc2Scale"},
-};
-
 enum class On : uint8_t { Osc, PMod, AMod, PitchAttack, PitchRelease };
 
 // One parameter of both players: Param at the first player's index, P2 the second's, whose name
@@ -156,6 +132,30 @@ enum class Param : int32_t {
     Osc1VModX = 728,
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
+// The voice-modulation destinations by name.
+enum class Dest : int16_t {
+    Tune = 11,
+    Osc1Amt = int16_t(P(Param::OSC1Amount)),
+    Osc1Pan = int16_t(P(Param::OSC1Pan)),
+    Osc1Pitch = int16_t(P(Param::OSC1Tune)),
+    Osc2Amt = 51,
+    Osc2Pan = 52,
+    Osc2Pitch = 54,
+    Osc1Scale = int16_t(P(Param::Osc1ScaleTune)),
+    Osc2Scale = 126,
+};
+
+struct DestRow {
+    Dest Param;
+    const char* Name;
+};
+// The card's own destinations before, between or after the shared runs.
+constexpr DestRow kHeadDests[] = {
+    {Dest::Tune, "Tune"},       {Dest::Osc1Pitch, "Osc1Pitch"}, {Dest::Osc1Pan, "Osc1Pan"},
+    {Dest::Osc1Amt, "Osc1Amt"}, {Dest::Osc1Scale, "Osc1Scale"}, {Dest::Osc2Pitch, "Osc2Pitch"},
+    {Dest::Osc2Pan, "Osc2Pan"}, {Dest::Osc2Amt, "Osc2Amt"},     {Dest::Osc2Scale, "Osc2Scale"},
+};
 
 // The top row of a player: "Bank", "Patch" and "Perc?" captioned on their left, so that each
 // caption stands by its own box and not by the one before; the envelope switches after them

@@ -63,25 +63,6 @@ constexpr std::array<RoleRun, 2> kRepeatedRuns{{{kRoleEnvContAmt, 7, 687}, {kRol
 constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 342}, {292, 23, 658}, {315, 2, 685}}};
 constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 204}, {138, 20, 638}}};
 
-// The voice-modulation destinations by name.
-enum class Dest : int16_t {
-    Tune = 11,
-    Osc1Amt = 30,
-    Osc1Pan = 31,
-    Osc1Pitch = 34,
-    Osc1Scale = 94,
-};
-
-struct DestRow {
-    Dest Param;
-    const char* Name;
-};
-// The card's own destinations before, between or after the shared runs.
-constexpr DestRow kHeadDests[] = {
-    {Dest::Tune, "Tune"},       {Dest::Osc1Pitch, "Osc1Pitch"}, {Dest::Osc1Pan, "Osc1Pan"},
-    {Dest::Osc1Amt, "Osc1Amt"}, {Dest::Osc1Scale, "Osc1Scale"},
-};
-
 enum class PanelId : uint8_t { None, Osc1, AMod, PMod, PitchAttack, PitchRelease };
 
 // One of the base's own parameters. WholeMin..WholeMax is the control's whole-number range
@@ -137,6 +118,25 @@ enum class Param : int32_t {
     Osc1VModX = 695,
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
+
+// The voice-modulation destinations by name.
+enum class Dest : int16_t {
+    Tune = 11,
+    Osc1Amt = int16_t(P(Param::OSC1Amount)),
+    Osc1Pan = int16_t(P(Param::OSC1Pan)),
+    Osc1Pitch = int16_t(P(Param::OSC1Tune)),
+    Osc1Scale = int16_t(P(Param::Osc1ScaleTune)),
+};
+
+struct DestRow {
+    Dest Param;
+    const char* Name;
+};
+// The card's own destinations before, between or after the shared runs.
+constexpr DestRow kHeadDests[] = {
+    {Dest::Tune, "Tune"},       {Dest::Osc1Pitch, "Osc1Pitch"}, {Dest::Osc1Pan, "Osc1Pan"},
+    {Dest::Osc1Amt, "Osc1Amt"}, {Dest::Osc1Scale, "Osc1Scale"},
+};
 
 constexpr OwnParam kOwnParams[] = {
     {P(Param::InterpQuality), "Interp Quality", ParamKind::Interpolation, 0, 16, 0, 0,
