@@ -146,10 +146,7 @@ enum class Dest : int16_t {
     Osc2Scale = 126,
 };
 
-struct DestRow {
-    Dest Param;
-    const char* Name;
-};
+using DestRow = DestRowOf<Dest>;
 // The card's own destinations before, between or after the shared runs.
 constexpr DestRow kHeadDests[] = {
     {Dest::Tune, "Tune"},       {Dest::Osc1Pitch, "Osc1Pitch"}, {Dest::Osc1Pan, "Osc1Pan"},

@@ -128,10 +128,7 @@ enum class Dest : int16_t {
     Osc1Scale = int16_t(P(Param::Osc1ScaleTune)),
 };
 
-struct DestRow {
-    Dest Param;
-    const char* Name;
-};
+using DestRow = DestRowOf<Dest>;
 // The card's own destinations before, between or after the shared runs.
 constexpr DestRow kHeadDests[] = {
     {Dest::Tune, "Tune"},       {Dest::Osc1Pitch, "Osc1Pitch"}, {Dest::Osc1Pan, "Osc1Pan"},

@@ -48,10 +48,7 @@ enum class Dest : int16_t {
     Osc1Scale = 97,
 };
 
-struct DestRow {
-    Dest Param;
-    const char* Name;
-};
+using DestRow = zrp::DestRowOf<Dest>;
 
 // The card's own destinations before, between or after the shared runs.
 constexpr DestRow kHeadDests[] = {

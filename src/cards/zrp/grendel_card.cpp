@@ -90,10 +90,7 @@ enum class Dest : int16_t {
     FMAmt = kGrendelFMAmt,
 };
 
-struct DestRow {
-    Dest Param;
-    const char* Name;
-};
+using DestRow = DestRowOf<Dest>;
 
 // The card's own destinations before, between or after the shared runs.
 constexpr DestRow kMidDests[] = {

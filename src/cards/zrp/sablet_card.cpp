@@ -108,10 +108,7 @@ enum class Dest : int16_t {
     FMAmt = kSabletFMAmt,
 };
 
-struct DestRow {
-    Dest Param;
-    const char* Name;
-};
+using DestRow = DestRowOf<Dest>;
 
 // The card's own destinations before, between or after the shared runs.
 constexpr DestRow kMidDests[] = {

@@ -71,10 +71,7 @@ enum class Dest : int16_t {
     XFade = 729,
 };
 
-struct DestRow {
-    Dest Param;
-    const char* Name;
-};
+using DestRow = DestRowOf<Dest>;
 
 // The card's own destinations before, between or after the shared runs.
 constexpr DestRow kTailDests[] = {

@@ -22,6 +22,12 @@ struct DestRole {
     const char* Name;
 };
 
+// A card's own destination: Param is the card's enum of them.
+template <class E> struct DestRowOf {
+    E Param;
+    const char* Name;
+};
+
 namespace dest_runs {
 
 inline constexpr int32_t kShapeA = kRoleShaper + 1, kShapeAR = kRoleShaper + 4;
