@@ -166,7 +166,10 @@ void TMoogFilter::Recalculate()
     float f = std::min(FCutoff, 16384.0f) / 16384.0f * static_cast<float>(0.25 * kTunedRate);
     ClampF(f, 10.0f, HighestFrequency);
     WorkingCutoff = f;
-    K = f * W;
+    // Each stage's pole, 1 - K, keeps the hertz it has at the tuned rate.
+    K = Info->SampleRate == kTunedRate
+            ? f * W
+            : static_cast<float>(1.0 - PoleAtRunningRate(std::max(1.0 - double(f) * M_PI / kTunedRate, 0.0)));
 }
 
 void TMoogFilter::ClearBuffers()

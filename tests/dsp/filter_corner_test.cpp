@@ -37,10 +37,10 @@ struct Case {
     float Cutoff, Res, Bw;
     const char* Kind;
     // Relative, at 48 and at 96 kHz: the bilinear and pole-matched designs land within a percent;
-    // the ladders whose stages keep their tuned-rate corners within 2 %. The Moog ladder and the
-    // second resonant filter keep curves fitted at 44.1 kHz (and a loop of one sample whose phase
-    // shrinks with the rate) and drift up to 4 %. Reading the cutoff as a share of half the rate
-    // put every corner 9 % higher at 48 kHz and twice as high at 96 kHz.
+    // the ladders, whose stages keep their tuned-rate corners, within 2 %, but for the second
+    // resonant filter's band-pass: its loop of one sample, whose phase shrinks with the rate,
+    // lifts its peak some 2.5 % at 96 kHz. Reading the cutoff as a share of half the rate put
+    // every corner 9 % higher at 48 kHz and twice as high at 96 kHz.
     double Tolerance48, Tolerance96;
     // The ladders clip softly: a small impulse keeps them linear; the others gate values near zero.
     bool Clips = false;
@@ -71,7 +71,7 @@ TEST(FilterCorner, EveryFilterKeepsItsHertzAtEveryRate)
         {"24dB resonant 2 BP", &Make<T24DBResonantFilter2BP>, 1500, 0.5f, 0.5f, "peak", 0.02, 0.04, true},
         {"24dB resonant 3", &Make<T24DBResonantFilter3>, 8000, 0.1f, 0.5f, "lp", 0.02, 0.02, true},
         {"X resonant", &Make<TXResonantFilter1>, 3000, 0.8f, 0.5f, "peak", 0.02, 0.08, true},
-        {"Moog ladder", &Make<TMoogFilter>, 3000, 0.2f, 0.5f, "lp", 0.02, 0.05, true},
+        {"Moog ladder", &Make<TMoogFilter>, 3000, 0.2f, 0.5f, "lp", 0.02, 0.02, true},
         {"303", &Make<T303Filter>, 3000, 0.2f, 0.5f, "lp", 0.02, 0.02, true},
         {"low LP 3", &Make<TLowLP3>, 3000, 0.2f, 0.5f, "lp", 0.02, 0.02, true},
         {"variable-damping LP", &Make<TButterworthFilter1LP>, 2000, 0.5f, 0.5f, "lp", kExact, kExact},
