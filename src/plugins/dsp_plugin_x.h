@@ -16,6 +16,7 @@
 
 #include "dsp/card_random.h"
 #include "dsp/start_delay.h"
+#include "foundation/relaxed_value.h"
 #include "platform/cycle_counter.h"
 #include "plugins/dsp_base_plugin.h"
 #include "plugins/sub_presets.h"
@@ -384,7 +385,11 @@ public:
     void StartLoadTiming();
     void StopLoadTiming();
     // The last block's time in steady-clock nanoseconds.
-    int64_t BlockNs() const { return BlockOnCounter ? cards::CounterToNs(BlockTicks, BlockNsPerTick) : BlockTicks; }
+    int64_t BlockNs() const
+    {
+        const int64_t ticks = BlockTicks;
+        return BlockOnCounter ? cards::CounterToNs(ticks, BlockNsPerTick) : ticks;
+    }
     // Test seams: a last block of Ns nanoseconds, or of Ticks counter ticks at NsPerTick.
     void SetBlockNs(int64_t Ns)
     {
@@ -677,11 +682,12 @@ public:
     // BlockStart and BlockTicks in the unit of the clock the block was timed on: counter ticks
     // at BlockNsPerTick (the rate when the block ended) when BlockOnCounter, else steady-clock
     // nanoseconds. Kept raw, so that a block pays no conversion; BlockNs() converts. The CPU
-    // usage window reads them between blocks, as it read the one figure before: a read across a
+    // usage window reads them on its thread while blocks run, hence relaxed: a read across a
     // block's end may pair its ticks with the next block's rate, which moves by parts per million.
-    int64_t BlockStart = 0, BlockTicks = 0;
-    double BlockNsPerTick = 0;
-    bool BlockOnCounter = false;
+    int64_t BlockStart = 0;
+    TRelaxedValue<int64_t> BlockTicks = 0;
+    TRelaxedValue<double> BlockNsPerTick = 0;
+    TRelaxedValue<bool> BlockOnCounter = false;
     int32_t OverloadCount = 0;
     int32_t OverloadLimit = 400;
     // Written by the audio thread at each block's end, read by the GUI's meters.

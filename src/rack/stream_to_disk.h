@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/relaxed_value.h"
 #include "rack/audio_disk_streamer.h"
 #include "rack/audio_vu_meter.h"
 
@@ -25,10 +26,11 @@ struct StreamSettings {
     bool Overwrite = true;
     bool Silent = false;
     bool RamStream = false;
-    bool CueToProject = false;
+    // The window switches these while the audio thread's capture reads them.
+    TRelaxedValue<bool> CueToProject = false;
     bool AutoImport = false;
     bool AutoEdit = false;
-    bool VUOn = true;
+    TRelaxedValue<bool> VUOn = true;
     std::string FileName;
 };
 

@@ -26,7 +26,10 @@ constexpr int kTimerMs = 50;
 // One level meter, painted by its model.
 class VUWidget : public QWidget {
 public:
-    VUWidget(TAudioVUMeter& Meter, const bool& On, QWidget* Parent) : QWidget(Parent), meter_(Meter), on_(On) {}
+    VUWidget(TAudioVUMeter& Meter, const TRelaxedValue<bool>& On, QWidget* Parent)
+        : QWidget(Parent), meter_(Meter), on_(On)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -42,7 +45,7 @@ protected:
 
 private:
     TAudioVUMeter& meter_;
-    const bool& on_;
+    const TRelaxedValue<bool>& on_;
 };
 } // namespace
 
