@@ -52,8 +52,19 @@ AEffect* Enter(VstHostCallback Master)
     }
 }
 
+// An unload runs the destructor below before the library's statics go; a host that ends with
+// the plug-in still loaded runs them the other way round, and the tables then go with the
+// process, since a teardown would free what the statics already freed.
+bool gStaticsGone = false;
+struct StaticsMark {
+    ~StaticsMark() { gStaticsGone = true; }
+} gStaticsMark;
+
 // Hosts load and unload a plug-in many times while they scan: the tables go with the library.
-__attribute__((destructor)) void ReleaseProcessTables() { vst::TearDownProcess(); }
+__attribute__((destructor)) void ReleaseProcessTables()
+{
+    if (!gStaticsGone) vst::TearDownProcess();
+}
 
 } // namespace
 

@@ -19,9 +19,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include "decoding_user_interface.h"
 #include "modal_answerer.h"
@@ -125,9 +122,8 @@ protected:
     {
         sct::DesignCanvasWidget& canvas = Window.Canvas();
         Send(canvas.viewport(), QEvent::MouseButtonPress, At, Qt::RightButton, Qt::RightButton);
-        QAction* item = ActionIn(ActionIn(canvas.PopupMenu(), Category) ? ActionIn(canvas.PopupMenu(), Category)->menu()
-                                                                        : nullptr,
-                                 Caption);
+        QAction* item = ActionIn(
+            ActionIn(canvas.PopupMenu(), Category) ? ActionIn(canvas.PopupMenu(), Category)->menu() : nullptr, Caption);
         EXPECT_NE(item, nullptr) << Caption.toStdString();
         if (!item) return nullptr;
         TSPList& level = Window.CurrentLevel();
@@ -295,7 +291,13 @@ TEST_F(DesignerFromTheRack, AHostLoadingAndUnloadingAnExportedPluginKeepsNoMemor
     Export(*window, dir.File("Scan"));
     const std::string library = dir.File("Scan.so");
     const auto round = [&] {
+#if defined(__SANITIZE_ADDRESS__)
+        // Mapped until the end, as a host that ends with the plug-in loaded: the leak check's scan
+        // at the end reads every loaded library's thread storage and faults on an unmapped one.
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#else
         void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
         EXPECT_NE(handle, nullptr) << dlerror();
         if (!handle) return;
         auto entry = reinterpret_cast<AEffect* (*)(VstHostCallback)>(dlsym(handle, "VSTPluginMain"));
@@ -324,11 +326,6 @@ TEST_F(DesignerFromTheRack, AHostLoadingAndUnloadingAnExportedPluginKeepsNoMemor
         least = std::min(least, inUse() - before);
     }
     EXPECT_LT(least, 1024) << "bytes kept by every round";
-#if defined(__SANITIZE_ADDRESS__)
-    // The leak check runs here, where it scans what the rounds left: at the process's end its
-    // scan of the unloaded libraries' thread storage can fault.
-    __lsan_do_leak_check();
-#endif
 }
 
 } // namespace
