@@ -184,6 +184,8 @@ public:
     virtual void ReadAudioInput(float* Buffer, int32_t Floats, int32_t Port) { std::fill_n(Buffer, Floats, 0.0f); }
     // The name an input port shows in a card's port selector.
     virtual std::string AudioInputPortName(int32_t Port) const { return std::to_string(Port) + ":  No Audio Port"; }
+    // Wires the card's first audio output to the master, as a new card is wired.
+    virtual void WireToMaster(TDSPPLuginX& Card) {}
 };
 
 // Milliseconds of a steady clock; cards take it through a pointer so tests can move time.
@@ -638,6 +640,9 @@ public:
     // ---- fields ----
     cards::CardHost* Host = nullptr;
     cards::CardRack* Rack = nullptr;
+    // Made new while new cards were wired to the master, with no audio output yet: the first
+    // output the card gains goes to the master.
+    bool WireFirstOutput = false;
     cards::SongLink* Sequencer = nullptr;
     cards::ClockFunc Clock = &cards::ChainOrSteadyMilliseconds;
     int32_t PortNumber = 0;

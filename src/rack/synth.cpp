@@ -535,7 +535,10 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
         if (CreateTracks && rack::Hooks().OfferTrack) rack::Hooks().OfferTrack(*record, false);
         connect = !SuppressAutoConnect && IniReadBool("NEWPLUGINS", "AUTOCONNECT", true);
     }
-    if (connect) WireToMaster(*card);
+    if (connect) {
+        WireToMaster(*card);
+        card->WireFirstOutput = card->Ports(false, false).empty();
+    }
     MarkRoutingChanged();
     RebuildChannelMap();
     return true;

@@ -432,6 +432,7 @@ public:
         FillSoundInput(rack::InputRequest{Buffer, Floats, Port});
     }
     std::string AudioInputPortName(int32_t Port) const override;
+    void WireToMaster(TDSPPLuginX& Card) override;
     // A sound-input card in the rack takes the audio input.
     bool HasSoundInputCard() override;
 
@@ -560,7 +561,6 @@ private:
     }
     void GiveSampler(TDSPPLuginX& Card);
     void GiveAudioFiles(TDSPPLuginX& Card);
-    void WireToMaster(TDSPPLuginX& Card);
     bool InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster, int32_t Top, bool New, int32_t Id,
                      int32_t Left);
     bool ProbeFile(TRizudUdivRecord& Record, const std::string& Name);

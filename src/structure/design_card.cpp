@@ -3,6 +3,8 @@
 #include <charconv>
 #include <filesystem>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
@@ -126,27 +128,90 @@ void TRizudUdivDesignHost::UpdatePanels()
 
 // ---- ports ----
 
+namespace {
+
+// One audio wire of the card, with the level each end keeps.
+struct NotedWire {
+    TDSPPLuginX** Source;
+    int16_t SourcePort;
+    TDSPPLuginX** Destination;
+    int16_t DestinationPort;
+    float SourceGain, DestinationGain;
+};
+
+float GainAtOtherEnd(const TConnectionRecord* Record, float Otherwise) { return Record ? Record->Gain : Otherwise; }
+
+// A port's index once port Removed (-1 none) has gone; -1 for the removed one.
+int16_t IndexAfter(int16_t Port, int32_t Removed)
+{
+    if (Removed < 0 || Port < Removed) return Port;
+    return Port == Removed ? int16_t(-1) : int16_t(Port - 1);
+}
+
+} // namespace
+
+// Other cards' inputs hold the address of the output field and every wire names its ports by
+// index, so the port list changes only with the card's audio wires off; they are put back at
+// the ports' new places. Under the rack's lock, so no block sees a half-made list.
+void TRizudUdivDesignHost::ChangePorts(bool Input, int32_t Removed, const std::function<void()>& Change)
+{
+    cards::PluginLock lock(*this);
+    TDSPPLuginX** self = GetHandle();
+    std::vector<NotedWire> wires;
+    for (size_t p = 0; p < AudioOutputs.size(); ++p)
+        for (const auto& r : AudioOutputs[p].Connections) {
+            TDSPPLuginX* other = r->Card ? *r->Card : nullptr;
+            const TConnectionRecord* far =
+                other ? other->FindInputConnection(r->Port, int16_t(p), false, int16_t(PortNumber)) : nullptr;
+            wires.push_back({self, int16_t(p), r->Card, r->Port, r->Gain, GainAtOtherEnd(far, r->Gain)});
+        }
+    for (size_t p = 0; p < AudioInputs.size(); ++p)
+        for (const auto& r : AudioInputs[p].Connections) {
+            TDSPPLuginX* other = r->Card ? *r->Card : nullptr;
+            // A wire from the card to itself was noted with its outputs.
+            if (other == this) continue;
+            const TConnectionRecord* far =
+                other ? other->FindOutputConnection(r->Port, int16_t(p), false, int16_t(PortNumber)) : nullptr;
+            wires.push_back({r->Card, r->Port, self, int16_t(p), GainAtOtherEnd(far, r->Gain), r->Gain});
+        }
+    DisconnectAudio();
+    Change();
+    for (NotedWire w : wires) {
+        if (w.Source == self && !Input) w.SourcePort = IndexAfter(w.SourcePort, Removed);
+        if (w.Destination == self && Input) w.DestinationPort = IndexAfter(w.DestinationPort, Removed);
+        TDSPPLuginX* source = w.Source ? *w.Source : nullptr;
+        TDSPPLuginX* destination = w.Destination ? *w.Destination : nullptr;
+        if (!source || !destination || w.SourcePort < 0 || w.DestinationPort < 0) continue;
+        source->AddOutputConnection(w.SourcePort, w.DestinationPort, w.Destination, w.SourceGain, false);
+        destination->AddInputConnection(w.DestinationPort, w.SourcePort, w.Source, w.DestinationGain, false);
+    }
+}
+
 void TRizudUdivDesignHost::AddOutputPort(TSPBAse& Channel)
 {
     DesignPorts = true;
-    // Wires read the port's field by address: the list may move, so they are dropped first.
-    DisconnectAudioOutputs();
-    TInputOutputs port;
-    port.OutputChannel.reset(static_cast<TOutPutChannelSum*>(&Channel));
-    // The card makes the port's block itself, in the pass of its output gain (FinishOutputs).
-    port.OutputChannel->Planar = true;
-    AudioOutputs.push_back(std::move(port));
-    AudioOutputCount = int32_t(AudioOutputs.size());
+    ChangePorts(false, -1, [&] {
+        TInputOutputs port;
+        port.OutputChannel.reset(static_cast<TOutPutChannelSum*>(&Channel));
+        // The card makes the port's block itself, in the pass of its output gain (FinishOutputs).
+        port.OutputChannel->Planar = true;
+        AudioOutputs.push_back(std::move(port));
+        AudioOutputCount = int32_t(AudioOutputs.size());
+    });
+    // A card made with no output, while new cards went to the master, goes there with its first.
+    if (std::exchange(WireFirstOutput, false) && Rack && AudioOutputs.size() == 1 && AudioOutputs[0].Connections.empty())
+        Rack->WireToMaster(*this);
 }
 
 void TRizudUdivDesignHost::AddInputPort(TSPBAse& Channel)
 {
     DesignPorts = true;
-    DisconnectAudioInputs();
-    TInputOutputs port;
-    port.InputChannel.reset(static_cast<TInputChannelSum*>(&Channel));
-    AudioInputs.push_back(std::move(port));
-    AudioInputCount = int32_t(AudioInputs.size());
+    ChangePorts(true, -1, [&] {
+        TInputOutputs port;
+        port.InputChannel.reset(static_cast<TInputChannelSum*>(&Channel));
+        AudioInputs.push_back(std::move(port));
+        AudioInputCount = int32_t(AudioInputs.size());
+    });
 }
 
 void TRizudUdivDesignHost::RemovePortOf(TSPBAse& Channel)
@@ -157,15 +222,13 @@ void TRizudUdivDesignHost::RemovePortOf(TSPBAse& Channel)
             const TSPBAse* held =
                 output ? static_cast<TSPBAse*>(it->OutputChannel.get()) : static_cast<TSPBAse*>(it->InputChannel.get());
             if (held != &Channel) continue;
-            if (output)
-                DisconnectAudioOutputs();
-            else
-                DisconnectAudioInputs();
-            (void)it->OutputChannel.release();
-            (void)it->InputChannel.release();
-            list->erase(it);
-            AudioOutputCount = int32_t(AudioOutputs.size());
-            AudioInputCount = int32_t(AudioInputs.size());
+            ChangePorts(!output, int32_t(it - list->begin()), [&] {
+                (void)it->OutputChannel.release();
+                (void)it->InputChannel.release();
+                list->erase(it);
+                AudioOutputCount = int32_t(AudioOutputs.size());
+                AudioInputCount = int32_t(AudioInputs.size());
+            });
             return;
         }
     }

@@ -132,6 +132,9 @@ private:
     void ReadLegacy(TStream& Stream);
     void WriteDesignState(TStream& Stream);
     void DropAudioPorts();
+    // Changes the port list (Removed: the index of the port it takes away on that side, or -1)
+    // with the card's audio wires kept.
+    void ChangePorts(bool Input, int32_t Removed, const std::function<void()>& Change);
     void DesignParametersChanged();
     bool Restoring = false;
     // Until the design replaces them, the ports are the base's own and go with it.

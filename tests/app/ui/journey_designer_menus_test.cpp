@@ -22,6 +22,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "app/ui/main_window.h"
+#include "foundation/global_section.h"
 #include "modal_answerer.h"
 #include "rack/synth.h"
 #include "spmodules/sp_base.h"
@@ -498,6 +499,8 @@ TEST_P(JourneyDesignerMenus, EveryCommandRunsOnASmallDesignThatStillRenders)
         note.Kind = 0x90;
         note.Number = 69;
         note.Value = 100;
+        // The engine runs the card too once it is wired: the rack's lock keeps the two apart.
+        std::lock_guard lock(GlobalSection);
         card->NoteOn(note);
         for (int block = 0; block < 20; ++block)
             card->ProcessBlock();

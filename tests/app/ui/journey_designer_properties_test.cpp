@@ -224,6 +224,13 @@ TEST(JourneyDesignerProperties, EverySectionsValuesAreKeptInTheSongAndPlayAsSet)
         ui.ExpectSaveFile(true, song);
         const int rc = journey::RunStudio(ui, [&] {
             TAForm_Main* main = journey::StudioMain();
+            {
+                // Left out of the engine, so that the song opened later renders from its start here.
+                JOURNEY_STEP("rack menu > Options > Connect Synths To Master, off");
+                ASSERT_TRUE(journey::OpenRackMenu(main));
+                ASSERT_TRUE(journey::ChoosePopup(QStringList{"Options", "Connect Synths To Master"}));
+                journey::Pump();
+            }
             TRizudUdivDesignHost* card = nullptr;
             TSPStructureDlgBase* window = journey::NewPlugin(main, card);
             ASSERT_TRUE(window);

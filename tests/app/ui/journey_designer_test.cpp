@@ -17,6 +17,7 @@
 
 #include "app/project.h"
 #include "app/ui/main_window.h"
+#include "foundation/global_section.h"
 #include "song/track_master.h"
 #include "modal_answerer.h"
 #include "plugins/vst_host_card.h"
@@ -67,6 +68,39 @@ void WithNewPlugin(const std::function<void(TAForm_Main*, TRizudUdivDesignHost*,
     EXPECT_EQ(rc, 0);
 }
 
+// Note pitch -> sine -> voice combiner -> output, placed from the canvas's menu and wired with
+// the mouse: the sine, or null with a failure when a module did not come.
+TSPBAse* BuildSineDesign(TSPStructureDlgBase& window)
+{
+    JOURNEY_STEP("build note pitch -> sine -> voices -> output");
+    TSPBAse* pitch = journey::AddModule(window, {20, 30}, "Midi/Note Pitch");
+    TSPBAse* sine = journey::AddModule(window, {220, 30}, "Oscillators/Sine");
+    TSPBAse* voices = journey::AddModule(window, {20, 170}, "Voices/Voice Combiner");
+    TSPBAse* out = journey::AddModule(window, {220, 170}, "IO/Plugin Output");
+    if (!pitch || !sine || !voices || !out) return nullptr;
+    journey::Wire(window, *pitch, 0, *sine, 0);
+    journey::Wire(window, *sine, 0, *voices, 0);
+    journey::Wire(window, *voices, 0, *out, 0);
+    journey::Wire(window, *voices, 0, *out, 1);
+    return sine;
+}
+
+// A track for the card, a clip with one A4 drawn in it, and the song exported to the file.
+void PlayANoteAndExport(TAForm_Main* main, TRizudUdivRecord& card, const std::string& wav)
+{
+    TSequencerTrack* track = journey::CreateTrackForCard(main, card);
+    ASSERT_TRUE(track);
+    TTrackClip* clip = journey::PutBlankClip(main, *track);
+    ASSERT_TRUE(clip);
+    TAForm_TrackEditor* editor = journey::EditClip(*track, *clip);
+    ASSERT_TRUE(editor);
+    TSequencer& seq = *main->Project().Sequencer();
+    journey::DrawNotes(*editor, {{seq.TicksPerQuarter() / 8, 69}});
+    ASSERT_EQ(journey::SongNotes(seq).size(), 1u);
+    JOURNEY_STEP("export");
+    ASSERT_TRUE(journey::ExportAudio(main, wav));
+}
+
 TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
 {
     TLV_NEED_TOOLS("/usr/bin/python3");
@@ -86,16 +120,8 @@ TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
         TSPStructureDlgBase* window = sct::DesignWindowOf(*card);
         ASSERT_TRUE(window && window->isVisible()) << "New Plugin opened no designer";
         {
-            JOURNEY_STEP("build note pitch -> sine -> voices -> output");
-            TSPBAse* pitch = journey::AddModule(*window, {20, 30}, "Midi/Note Pitch");
-            TSPBAse* sine = journey::AddModule(*window, {220, 30}, "Oscillators/Sine");
-            TSPBAse* voices = journey::AddModule(*window, {20, 170}, "Voices/Voice Combiner");
-            TSPBAse* out = journey::AddModule(*window, {220, 170}, "IO/Plugin Output");
-            ASSERT_TRUE(pitch && sine && voices && out);
-            journey::Wire(*window, *pitch, 0, *sine, 0);
-            journey::Wire(*window, *sine, 0, *voices, 0);
-            journey::Wire(*window, *voices, 0, *out, 0);
-            journey::Wire(*window, *voices, 0, *out, 1);
+            TSPBAse* sine = BuildSineDesign(*window);
+            ASSERT_TRUE(sine);
             JOURNEY_STEP("double-click the sine: its properties, caption Tone");
             TSignalProcessorControl* box = window->Canvas().Editor().BoxOf(*sine);
             ASSERT_TRUE(box);
@@ -127,23 +153,54 @@ TEST(JourneyDesigner, ADesignExportedFromTheDesignerPlaysBackAsAVstCard)
         TRizudUdivRecord* vst = journey::AddFromRackMenu(main, "Open VST...");
         ASSERT_TRUE(vst);
         ASSERT_TRUE(dynamic_cast<TVSTPluginMaster*>(vst->Card())) << "Open VST... made no VST card";
-        TSequencerTrack* track = journey::CreateTrackForCard(main, *vst);
-        ASSERT_TRUE(track);
-        TTrackClip* clip = journey::PutBlankClip(main, *track);
-        ASSERT_TRUE(clip);
-        TAForm_TrackEditor* editor = journey::EditClip(*track, *clip);
-        ASSERT_TRUE(editor);
-        TSequencer& seq = *main->Project().Sequencer();
-        journey::DrawNotes(*editor, {{seq.TicksPerQuarter() / 8, 69}});
-        ASSERT_EQ(journey::SongNotes(seq).size(), 1u);
         expected.push_back({0.0, 69});
-        JOURNEY_STEP("export");
-        ASSERT_TRUE(journey::ExportAudio(main, wav));
+        PlayANoteAndExport(main, *vst, wav);
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(ui.AllAnswered());
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(journey::CheckNotes(wav, expected), "");
+}
+
+// A design made with "New Plugin" has no output until its Plugin Output is placed: with "Connect
+// Synths To Master" on, that output goes to the master, so a note on the card's track is heard
+// in the export; with it off the card stays unwired.
+TEST(JourneyDesigner, ANewPluginsFirstOutputIsWiredToTheMasterWhenNewSynthsAre)
+{
+    TLV_NEED_TOOLS("/usr/bin/python3");
+    for (const bool connect : {true, false}) {
+        SCOPED_TRACE(connect ? "Connect Synths To Master on" : "off");
+        journey::Home home;
+        home.AsAfterFirstStart();
+        const std::string wav = home.File("design.wav");
+        journey::Answers ui;
+        ui.ExpectMessage("Save changes to project", mrNo);
+        const int rc = journey::RunStudio(ui, [&] {
+            TAForm_Main* main = journey::StudioMain();
+            if (!connect) {
+                JOURNEY_STEP("rack menu > Options > Connect Synths To Master, off");
+                ASSERT_TRUE(journey::OpenRackMenu(main));
+                ASSERT_TRUE(journey::ChoosePopup(QStringList{"Options", "Connect Synths To Master"}));
+                journey::Pump();
+            }
+            TRizudUdivRecord* design = journey::AddFromRackMenu(main, "New Plugin");
+            ASSERT_TRUE(design);
+            auto* card = dynamic_cast<TRizudUdivDesignHost*>(design->Card());
+            ASSERT_TRUE(card);
+            TSPStructureDlgBase* window = sct::DesignWindowOf(*card);
+            ASSERT_TRUE(window);
+            ASSERT_TRUE(BuildSineDesign(*window));
+            TDSPPLuginX& master = *main->Project().Synth()->Master;
+            const bool wired = card->FindOutputConnection(0, 0, false, int16_t(master.PortNumber)) &&
+                               master.FindInputConnection(0, 0, false, int16_t(card->PortNumber));
+            ASSERT_EQ(wired, connect);
+            if (!connect) return;
+            PlayANoteAndExport(main, *design, wav);
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_TRUE(ui.AllAnswered());
+        if (connect) EXPECT_EQ(journey::CheckNotes(wav, {{0.0, 69}}), "");
+    }
 }
 
 } // namespace
@@ -226,6 +283,8 @@ TEST_P(JourneyDesignerRates, ASwitchClickedOnThePanelChangesWhatTheCardPlays)
         // The card's blocks as the rack runs them; its output block holds left and right.
         const auto settled = [&] {
             journey::Pump(20);
+            // The engine runs the card too once it is wired: the rack's lock keeps the two apart.
+            std::lock_guard lock(GlobalSection);
             bool sounded = false;
             for (int block = 0; block < 8; ++block)
                 sounded = card->ProcessBlock();
