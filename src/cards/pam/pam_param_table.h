@@ -401,6 +401,10 @@ struct TControlCols {
     bool MixColumn = false;
 };
 
+// What a row's change writes (pam_param_setters.h); a row without one changes nothing there.
+struct TOscChange;
+using TOscSetter = void (*)(const TOscChange&);
+
 // How a row is declared: plain, with its own step, or with a value range of its own.
 enum class ParamDecl : uint8_t { Plain, Step, Real };
 
@@ -412,6 +416,9 @@ struct TOscParamRow : cards::ParamRow {
     float ValueMin = 0.0f, ValueMax = 0.0f, Step = 1.0f;
     uint8_t Unit = 0;
     TControlCols Control;
+    TOscSetter Set = nullptr;
+    // The first offset of the run the setter takes, so it knows a row by its place in the run.
+    int16_t First = 0;
 };
 
 // A card-level row at its own index.
@@ -423,6 +430,10 @@ inline constexpr int32_t kLastOscParam = kFirstOscParam + kOscCount * kOscParamS
 
 // The 759 rows, in offset order.
 const std::array<TOscParamRow, kOscParamStride>& OscParamRows();
+// Fills each row's declaration and setter (pam_osc_rows.cpp); the controls come after.
+void DeclareBlockRows(std::array<TOscParamRow, kOscParamStride>& Rows);
+// The names and hints the row tables build, kept for the program's life (the rows point into them).
+const char* KeepRowText(std::string Text);
 // The card's own rows outside the oscillator blocks (voice effects, globals, matrices, MPE
 // levels), in declaration order.
 const std::vector<TCardParamRow>& CardParamRows();
