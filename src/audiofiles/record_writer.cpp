@@ -221,6 +221,7 @@ bool TCustomQVWaveFile::WriteBlock(const TSPAudioInputBlock& block)
         return false;
     }
     BytesWritten += out;
+    FBytesShown.store(BytesWritten, std::memory_order_relaxed);
     return true;
 }
 
@@ -257,6 +258,7 @@ bool TQVCustomDiskWaveFile::BeginWrite()
     }
     Recording = true;
     BytesWritten = 0;
+    FBytesShown.store(0, std::memory_order_relaxed);
     return true;
 }
 

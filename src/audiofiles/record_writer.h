@@ -43,6 +43,8 @@ public:
     TWaveFormatEx Format;
     TWaveHeader Header{};
     int64_t BytesWritten = 0;
+    // BytesWritten for a window drawing the take while the writer thread goes on.
+    int64_t BytesShown() const { return FBytesShown.load(std::memory_order_relaxed); }
     // Empty while every write succeeded.
     std::string Error;
 
@@ -50,6 +52,7 @@ protected:
     virtual bool WriteBytes(const uint8_t* bytes, int64_t count) = 0;
 
     std::vector<uint8_t> FBuffer1, FBuffer2;
+    std::atomic<int64_t> FBytesShown{0};
 };
 
 class TQVWaveFile : public TCustomQVWaveFile {};

@@ -11,22 +11,14 @@
 #include "soundengine/engine_hooks.h"
 #include "soundengine/recorders.h"
 #include "support/edit_fixtures.h"
+#include "support/record_provider.h"
 
 using namespace tlv_test;
 
 namespace {
 
-// A provider source stands in for the engine: the test hands its blocks to the recorder.
-TRecordReceiver gReceiver;
-constexpr int16_t kSource = 5;
-
-int32_t StartProvider(int32_t, const TRecordReceiver& receiver)
-{
-    gReceiver = receiver;
-    return 1;
-}
-
-void StopProvider(int32_t, const TRecordReceiver&) { gReceiver = {}; }
+TRecordReceiver& gReceiver = RecordProvider::Receiver;
+constexpr int16_t kSource = RecordProvider::kSource;
 
 // A provider whose own thread already runs: its first block arrives while its start is under way.
 std::vector<int16_t> gFirstBlock;
@@ -44,19 +36,7 @@ int32_t StartDeliveringAtOnce(int32_t, const TRecordReceiver& receiver)
 }
 
 struct DocumentRecording : EditFixture {
-    DocumentRecording()
-    {
-        RecordSources = {{kSource, "rack 5", 0, 2}};
-        engine::Hooks().ProviderStartHandler = StartProvider;
-        engine::Hooks().ProviderStopHandler = StopProvider;
-        MakeWaveFormatEx(WAVE_FORMAT_PCM, 2, 8000, format, 16);
-    }
-    ~DocumentRecording() override
-    {
-        FinalizeRecordSources();
-        engine::Hooks().ProviderStartHandler = nullptr;
-        engine::Hooks().ProviderStopHandler = nullptr;
-    }
+    DocumentRecording() { MakeWaveFormatEx(WAVE_FORMAT_PCM, 2, 8000, format, 16); }
 
     // Records the samples (16-bit stereo) in blocks of 250 frames.
     void Record(TWaveFile& doc, const std::vector<int16_t>& take)
@@ -76,6 +56,7 @@ struct DocumentRecording : EditFixture {
         EXPECT_FALSE(doc.RecordActive());
     }
 
+    RecordProvider provider;
     TSoundEngineClient client{};
     TWaveFormatEx format{};
 };

@@ -412,7 +412,7 @@ void TWaveEditorPanel::PaintRecording(TCanvas& canvas)
     canvas.Draw(138, y + 2, RecordPicture(animation_.AnimationCount % 2 ? 0 : 1));
     if (TQVDiskWaveFile* writer = waveFile_->RecordWriter()) {
         canvas.Brush.Style = bsClear;
-        canvas.TextOut(5, c + 28, "Port [0] :- " + files::ThousandsText(writer->BytesWritten) + " bytes done");
+        canvas.TextOut(5, c + 28, "Port [0] :- " + files::ThousandsText(writer->BytesShown()) + " bytes done");
         canvas.Brush.Style = bsSolid;
     }
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -14,6 +17,8 @@
 #include "audiofiles/ui/wave_editor_container.h"
 #include "platform/qt/qt_canvas.h"
 #include "support/edit_fixtures.h"
+#include "audiofiles/record_writer.h"
+#include "support/record_provider.h"
 #include "widgets/ui/audio_edit.h"
 
 using namespace tlv_test;
@@ -225,6 +230,51 @@ TEST_F(WavePanel, ARecordingDocumentShowsTheRecordingDisplay)
         hits += paused.pixelColor(60, y) == wave;
     EXPECT_GE(hits, 1);
     doc.FRecording = false;
+}
+
+// Input arrives on a thread of its own and the take's writer thread writes it while the
+// window draws the bytes done: the count drawn only grows, and the take comes out whole.
+TEST_F(WavePanel, TheRecordingDisplayFollowsATakeWhileItsWriterThreadWrites)
+{
+    RecordProvider provider;
+    TWaveFormatEx format{};
+    MakeWaveFormatEx(WAVE_FORMAT_PCM, 2, 8000, format, 16);
+    ASSERT_TRUE(doc.NewFile(&format));
+    TSoundEngineClient client{};
+    doc.SetRecordClient(&client);
+    doc.OnRecordComplete = [](TWaveFile&, bool& normalize) { return !(normalize = false); };
+    doc.SetRecording(true);
+    ASSERT_TRUE(doc.RecordActive());
+    ASSERT_NE(RecordProvider::Receiver.Proc, nullptr);
+    TWaveEditorPanel panel;
+    panel.resize(300, 120);
+    panel.SetWaveFile(&doc);
+    constexpr int32_t kBlocks = 300, kFrames = 250;
+    std::atomic<bool> delivered{false};
+    std::thread input([&] {
+        const std::vector<int16_t> samples = Noise16(2 * kFrames, 4);
+        for (int32_t i = 0; i < kBlocks; ++i) {
+            TSPAudioInputBlock b{const_cast<int16_t*>(samples.data()), 2 * kFrames, 4 * kFrames, &format,
+                                 RecordProvider::kSource};
+            RecordProvider::Receiver.Proc(RecordProvider::Receiver.Data, &b);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        delivered = true;
+    });
+    int64_t shown = 0;
+    int32_t drawnWithTake = 0;
+    while (!delivered) {
+        (void)panel.grab();
+        if (TQVDiskWaveFile* writer = doc.RecordWriter()) {
+            EXPECT_GE(writer->BytesShown(), shown);
+            shown = writer->BytesShown();
+            ++drawnWithTake;
+        }
+    }
+    input.join();
+    EXPECT_GT(drawnWithTake, 0);
+    doc.SetRecording(false);
+    EXPECT_EQ(doc.FrameCount(), int64_t(kBlocks) * kFrames);
 }
 
 TEST(WavePanelParts, PausedRecordingKeepsItsPicture)
