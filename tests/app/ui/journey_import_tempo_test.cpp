@@ -31,6 +31,7 @@
 #include "song/sequencer.h"
 #include "soundengine/engine_settings.h"
 #include "soundengine/jack_audio_driver.h"
+#include "soundengine/jack_client.h"
 #include "soundengine/sound_engine_types.h"
 #include "test_files.h"
 #include "ui/journey/journey_rig.h"
@@ -210,8 +211,10 @@ public:
     // Interleaved stereo of what was recorded.
     std::vector<float> Take() const
     {
-        std::vector<float> out(2 * count_.load());
-        for (size_t i = 0; i < count_; ++i) {
+        // One count: a cycle still running may add frames while this copies.
+        const size_t count = count_.load();
+        std::vector<float> out(2 * count);
+        for (size_t i = 0; i < count; ++i) {
             out[2 * i] = left_[i];
             out[2 * i + 1] = right_[i];
         }
@@ -222,6 +225,8 @@ public:
 private:
     static int Process(jack_nframes_t frames, void* arg)
     {
+        // The studio's callback filled these ports earlier in the cycle.
+        [[maybe_unused]] const engine::JackCycleScope cycle;
         auto& r = *static_cast<Recorder*>(arg);
         if (!r.armed_) return 0;
         const auto* l = static_cast<const float*>(jack_port_get_buffer(r.in_[0], frames));
