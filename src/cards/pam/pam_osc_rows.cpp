@@ -3,32 +3,12 @@
 
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 #include "cards/pam/pam_param_setters.h"
 #include "dsp/dsp_oscillator_node.h"
 #include "plugins/param_kind.h"
 
 namespace pam {
-
-namespace {
-
-constexpr const char* kTrackSrcHint = "Tracking or modulation source";
-constexpr const char* kTrackAmtHint = "Amount of track/mod source to use";
-
-// A row's setter and the first offset of the run it takes; a bare function takes its own row
-// (a pair or filter helper makes its first row the run's first).
-struct TOscSet {
-    TOscSetter Fn = nullptr;
-    int16_t First = -1;
-    TOscSet() = default;
-    template <class F>
-    requires std::is_convertible_v<F, TOscSetter> TOscSet(F Set) : Fn(Set) {}
-    TOscSet(OscOffset Run, TOscSetter Set) : Fn(Set), First(int16_t(Off(Run))) {}
-    TOscSet From(OscOffset Run) const { return First < 0 ? TOscSet(Run, Fn) : *this; }
-};
-
-} // namespace
 
 class TOscRowBuilder {
 public:

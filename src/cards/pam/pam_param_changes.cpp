@@ -40,7 +40,6 @@ enum VoiceFilterPart : int32_t {
     kVoiceFilterTrackAmt,
     kVoiceFilterParts
 };
-constexpr int32_t kVoiceFFTBands = 5;
 
 // The filter that a filter-group offset belongs to, and its first offset.
 struct FilterGroup {
@@ -693,150 +692,12 @@ void TPAMSynth::Setters::Matrix(const Card& x)
         x.C.RebuildSynchSources(d);
 }
 
-namespace {
-
-using Y = Set::Card;
-using T = TPAMSynth;
-using VFFT = TPAMSynth::TVoiceFFT;
-
-// An FFT settings field of the left side, then of the right, at two consecutive indexes.
-template <auto Field> void FFTField(const Y& x, auto Value)
-{
-    TFFTSettings& f = x.At == 0 ? x.C.FFTSettingsL : x.C.FFTSettingsR;
-    f.*Field = Value;
-}
-
-} // namespace
-
-constexpr TPAMSynth::Setters::CardRow TPAMSynth::Setters::kCard[] = {
-    {CardParam::Flt3ChannelMode, &VoiceFilterMode},
-    {CardParam::Flt3On, CardParam::Flt3On + (2 * kVoiceFilterParts - 1), &VoiceFilterPart},
-    {CardParam::Flt4ChannelMode, &VoiceFilterMode},
-    {CardParam::Flt4ChannelMode + 1, CardParam::Flt4RTrackAmt, &VoiceFilterPart},
-
-    {CardParam::FFTChannels, &FFTMode},
-    {CardParam::FFTEnabledL, CardParam::FFTEnabledL + 1,
-     [](const Y& x) {
-         FFTField<&TFFTSettings::Enabled>(x, x.N > 0);
-         FFTSide(x, true);
-         x.C.BuildVoiceChain();
-     }},
-    {CardParam::FFTModeL, CardParam::FFTModeL + 1, [](const Y& x) { FFTField<&TFFTSettings::FilterType>(x, x.N); }},
-    {CardParam::FFTSizeL, CardParam::FFTSizeL + 1,
-     [](const Y& x) {
-         FFTField<&TFFTSettings::Size>(x, FFTPoints(x.N));
-         FFTSide(x, true);
-     }},
-    {CardParam::FFTWindowL, CardParam::FFTWindowL + 1,
-     [](const Y& x) {
-         FFTField<&TFFTSettings::OverlapFraction>(x, float(x.N) / 1000.0f);
-         FFTSide(x, false);
-     }},
-    {CardParam::FFTCutoffL, CardParam::FFTCutoffL + 1, [](const Y& x) { FFTField<&TFFTSettings::Cutoff>(x, float(x.N) / 1000.0f); }},
-    {CardParam::FFTFineL, CardParam::FFTFineL + 1, [](const Y& x) { FFTField<&TFFTSettings::CutoffOffset>(x, float(x.N) / 10000.0f); }},
-    {CardParam::FFTBandwidthL, CardParam::FFTBandwidthL + 1, [](const Y& x) { FFTField<&TFFTSettings::Bandwidth>(x, float(x.N) / 1000.0f); }},
-    {CardParam::FFTBandwidthFineL, CardParam::FFTBandwidthFineL + 1, [](const Y& x) { FFTField<&TFFTSettings::BandwidthOffset>(x, float(x.N) / 10000.0f); }},
-    {CardParam::FFTBaseL, CardParam::FFTBaseL + 1, [](const Y& x) { FFTField<&TFFTSettings::LowLimit>(x, float(x.N) / 1000.0f); }},
-    {CardParam::FFTRangeL, CardParam::FFTRangeL + 1, [](const Y& x) { FFTField<&TFFTSettings::HighLimit>(x, float(x.N) / 1000.0f); }},
-    {CardParam::FFTBand1L, CardParam::FFTBand5R,
-     [](const Y& x) {
-         (x.At < kVoiceFFTBands ? x.C.FFTSettingsL : x.C.FFTSettingsR).BandGains[x.At % kVoiceFFTBands] =
-             Level(float(x.N));
-     }},
-    {CardParam::FFTCutoffTrackSrcL, CardParam::FFTCutoffTrackAmtR, &VoiceFFTTrack<&VFFT::CutoffTrackSrc, &VFFT::CutoffTrackAmt>},
-    {CardParam::FFTBandwidthTrackSrcL, CardParam::FFTBandwidthTrackAmtR, &VoiceFFTTrack<&VFFT::BandwidthTrackSrc, &VFFT::BandwidthTrackAmt>},
-    {CardParam::FFTSmoothL, CardParam::FFTSmoothR,
-     [](const Y& x) {
-         x.C.VoiceFFT[size_t(x.At)].Smooth = float(x.N) / 1000.0f;
-         (x.At == 0 ? x.C.FFTSettingsL : x.C.FFTSettingsR).Slope = float(x.N) / 1000.0f;
-     }},
-
-    {CardParam::PitchShiftChnMode,
-     [](const Y& x) {
-         x.C.VoicePitchShift.ChannelMode = int16_t(x.N);
-         x.C.BuildVoiceChain();
-     }},
-    {CardParam::PitchShiftModeL, CardParam::PitchShiftShiftFrqR, &PitchShiftPart},
-
-    {CardParam::DistMode,
-     [](const Y& x) {
-         x.C.VoiceDist.On = Switch(x.N);
-         x.C.BuildVoiceChain();
-     }},
-    {CardParam::DistType,
-     [](const Y& x) {
-         x.C.VoiceDist.Type = int16_t(x.N);
-         x.C.BuildVoiceChain();
-     }},
-    {CardParam::DistGain, [](const Y& x) { x.C.VoiceDist.Gain = x.V / 1000.0f; }},
-    {CardParam::DistGainFine, [](const Y& x) { x.C.VoiceDist.GainFine = x.V / 10000.0f; }},
-    {CardParam::DistInpVol, [](const Y& x) { x.C.VoiceDist.InpVol = x.V / 1000.0f; }},
-    {CardParam::DistClip, CardParam::DistClipSmooth,
-     [](const Y& x) {
-         SetClipCurve(x.C.VoiceDist.Clip, float(x.Int(CardParam::DistClipSmooth)) / 1000.0f,
-                      float(x.Int(CardParam::DistClipCenter)) / 1000.0f, Level(float(x.Int(CardParam::DistClip))));
-     }},
-    {CardParam::DistClipMode,
-     [](const Y& x) {
-         x.C.VoiceDist.ClipMode = int16_t(x.N);
-         x.C.BuildVoiceChain();
-     }},
-    {CardParam::DistDryWet, [](const Y& x) { x.C.VoiceDist.DryWet = x.V / 1000.0f; }},
-    {CardParam::DistTrack1Src, [](const Y& x) { x.C.VoiceDist.TrackSrc = int16_t(x.N); }},
-    {CardParam::DistTrack1Amt, [](const Y& x) { x.C.VoiceDist.TrackAmt = Level(x.V); }},
-    {CardParam::DistOrder, CardParam::PitchShiftOrder, [](const Y& x) { x.C.ApplyOrder(x.N, 4, nullptr, &x.C.VoiceStageOrder[size_t(x.At)], -1); }},
-
-    {CardParam::FXDryMixOn, [](const Y& x) { x.C.FXDryMixOn = Switch(x.N); }},
-    {CardParam::Detune1Reverse, [](const Y& x) { All<&S::Detune1Reverse, true>(x, Switch(x.N)); }},
-    {CardParam::Detune2Reverse, [](const Y& x) { All<&S::Detune2Reverse, true>(x, Switch(x.N)); }},
-    {CardParam::AmpTrackSrc, [](const Y& x) { x.C.AmpTrackSrc = int16_t(x.N); }},
-    {CardParam::AmpTrackAmt, [](const Y& x) { x.C.AmpTrackAmt = Level(float(x.N)); }},
-    {CardParam::PanTrackSrc, [](const Y& x) { x.C.PanTrackSrc = int16_t(x.N); }},
-    {CardParam::PanTrackAmt, [](const Y& x) { x.C.PanTrackAmt = Level(float(x.N)); }},
-    {CardParam::PitchTrackSrc, [](const Y& x) { x.C.PitchTrackSrc = int16_t(x.N); }},
-    {CardParam::PitchTrackAmt, [](const Y& x) { x.C.PitchTrackAmt = Level(float(x.N)); }},
-    {CardParam::SoftPedalVol, [](const Y& x) { x.C.SoftPedalFactor = float(x.N) / 1000.0f; }},
-    {CardParam::Hold2PedalAmt, [](const Y& x) { x.C.Hold2Amount = float(x.N) / 100.0f; }},
-    {CardParam::GlobalSpeed, [](const Y& x) { x.C.GlobalSpeed = float(x.N) / 100.0f; }},
-    {CardParam::GlobalSpeedMode, [](const Y& x) { x.C.GlobalSpeedMode = int16_t(x.N); }},
-    {CardParam::GlobalSpeedTrkSrc, [](const Y& x) { x.C.GlobalSpeedTrkSrc = int16_t(x.N); }},
-    {CardParam::GlobalSpeedTrkAmt, [](const Y& x) { x.C.GlobalSpeedTrkAmt = Level(float(x.N)); }},
-    {CardParam::PortaKeyAmt, [](const Y& x) { x.C.KeyAmount = float(x.N) / 100.0f; }},
-    {CardParam::PortaVelAmt, [](const Y& x) { x.C.VelocityAmount = float(x.N) / 100.0f; }},
-    {CardParam::GlidePitchAmt, [](const Y& x) { x.C.GlidePitchAmt = float(x.N) / 100.0f; }},
-    {CardParam::PitchBend2Pitch, [](const Y& x) { x.C.PitchBend2Pitch = float(x.N) / 100.0f; }},
-    {CardParam::FMEnabled, [](const Y& x) { CrossSwitch(x, x.C.FMEnabled, &T::RebuildAllFMSources); }},
-    {CardParam::FMAmp, [](const Y& x) { All<&S::FMAmp, false>(x, Level(x.V)); }},
-    {CardParam::FMMixMode, [](const Y& x) { All<&S::FMMixMode, true>(x, x.N); }},
-    {CardParam::FMMixClipMode, [](const Y& x) { All<&S::FMMixClipMode, false>(x, x.N); }},
-    {CardParam::FMMixClip, [](const Y& x) { All<&S::FMMixClip, false>(x, Level(float(x.N))); }},
-    {CardParam::FMFunction, [](const Y& x) { All<&S::FMFunction, true>(x, x.N); }},
-    {CardParam::RMEnabled, [](const Y& x) { CrossSwitch(x, x.C.RMEnabled, &T::RebuildAllRMSources); }},
-    {CardParam::RMAmp, [](const Y& x) { All<&S::RMAmp, false>(x, Level(x.V)); }},
-    {CardParam::RMMode, [](const Y& x) { All<&S::GlobalRMMode, true>(x, x.N); }},
-    {CardParam::RMDCOffset, [](const Y& x) { All<&S::RMDCOffset, false>(x, float(x.N) / 1000.0f); }},
-    {CardParam::RMMixMode, [](const Y& x) { All<&S::RMMixMode, false>(x, x.N); }},
-    {CardParam::RMClipMode, [](const Y& x) { All<&S::RMClipMode, false>(x, x.N); }},
-    {CardParam::RMClip, [](const Y& x) { All<&S::RMClip, false>(x, float(x.N) / 1000.0f); }},
-    {CardParam::RMClipTo, [](const Y& x) { All<&S::RMClipTo, false>(x, float(x.N) / 1000.0f); }},
-    {CardParam::SynchEnabled, [](const Y& x) { CrossSwitch(x, x.C.SynchEnabled, &T::RebuildAllSynchSources); }},
-    {CardParam::SynchAmp, [](const Y& x) { All<&S::SynchAmp, false>(x, Level(x.V)); }},
-    {CardParam::SynchFunction, [](const Y& x) { All<&S::SynchFunction, true>(x, x.N); }},
-    {CardParam::SynchDCThreshhold, [](const Y& x) { All<&S::SynchDCThreshhold, false>(x, x.V / 1000.0f); }},
-    {CardParam::SynchMixMode, [](const Y& x) { All<&S::SynchMixMode, true>(x, x.N); }},
-
-    {CardParam::FMMatrix, CardParam::FMMatrix + (3 * kOscCount * kOscCount - 1), &Matrix},
-    {CardParam::MPEc1, CardParam::MPEcMDW, [](const Y& x) { x.C.TriggerLevels[size_t(x.At)] = Level(x.V); }},
-};
-
 bool TPAMSynth::Setters::ApplyCard(TPAMSynth& C, int32_t Index)
 {
-    for (const CardRow& r : kCard)
-        if (Index >= r.First && Index <= r.Last) {
-            r.Set({C, Index, Index - r.First, C.GetParameterInt(Index), C.GetParameter(Index)});
-            return true;
-        }
-    return false;
+    const TCardParamRow* row = CardParamRowOf(Index);
+    if (!row || !row->Set) return false;
+    row->Set({C, Index, Index - row->First, C.GetParameterInt(Index), C.GetParameter(Index)});
+    return true;
 }
 
 void TPAMSynth::ApplyCardParameter(int32_t Index)

@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "cards/pam/pam_param_table.h"
 #include "cards/pam/pam_synth.h"
 #include "foundation/conversions.h"
 
 namespace pam {
+
+inline constexpr const char* kTrackSrcHint = "Tracking or modulation source";
+inline constexpr const char* kTrackAmtHint = "Amount of track/mod source to use";
 
 // A change of a block offset as its row sees it.
 struct TOscChange {
@@ -28,7 +32,32 @@ struct TOscChange {
     float Value(OscOffset Offset) const { return C.GetParameter(Base + Off(Offset)); }
 };
 
+// A change of a card-level index as its row sees it.
+struct TCardChange {
+    TPAMSynth& C;
+    int32_t Index;
+    int32_t At; // index from the first of the row's run
+    int32_t N;
+    float V;
+    int32_t Int(CardParam Param) const { return C.GetParameterInt(Off(Param)); }
+};
+
+// A row's setter and the first key of the run it takes; a bare function takes its own row (a
+// helper that writes a pair or a filter makes its first row the run's first).
+template <class Setter, class Key> struct TRowSet {
+    Setter Fn = nullptr;
+    int16_t First = -1;
+    TRowSet() = default;
+    template <class F>
+    requires std::is_convertible_v<F, Setter> TRowSet(F Set) : Fn(Set) {}
+    TRowSet(Key Run, Setter Set) : Fn(Set), First(int16_t(Off(Run))) {}
+    TRowSet From(Key Run) const { return First < 0 ? TRowSet(Run, Fn) : *this; }
+};
+using TOscSet = TRowSet<TOscSetter, OscOffset>;
+using TCardSet = TRowSet<TCardSetter, CardParam>;
+
 class TOscRowBuilder;
+class TCardRowBuilder;
 
 // Nested in the card, so the rows reach what the card keeps to itself.
 struct TPAMSynth::Setters {
@@ -41,22 +70,8 @@ struct TPAMSynth::Setters {
     using Osc = TOscChange;
     using OscFn = TOscSetter;
 
-    // A change of a card-level index.
-    struct Card {
-        TPAMSynth& C;
-        int32_t Index;
-        int32_t At;
-        int32_t N;
-        float V;
-        int32_t Int(CardParam Param) const { return C.GetParameterInt(Off(Param)); }
-    };
-    using CardFn = void (*)(const Card&);
-    struct CardRow {
-        int16_t First, Last;
-        CardFn Set;
-        constexpr CardRow(CardParam F, CardParam L, CardFn Fn) : First(int16_t(F)), Last(int16_t(L)), Set(Fn) {}
-        constexpr CardRow(CardParam F, CardFn Fn) : CardRow(F, F, Fn) {}
-    };
+    using Card = TCardChange;
+    using CardFn = TCardSetter;
 
     static void Detune(const Osc& x)
     {
@@ -201,7 +216,10 @@ struct TPAMSynth::Setters {
         (x.C.*Rebuild)();
     }
 
-    static const CardRow kCard[];
+    // The card's own rows, each with what its change writes.
+    static void VoiceEffectRows(TCardRowBuilder& b);
+    static void GlobalRows(TCardRowBuilder& b);
+    // Sets the change of card-level index Index through its row; false for an index without one.
     static bool ApplyCard(TPAMSynth& C, int32_t Index);
 };
 

@@ -1,5 +1,6 @@
 #include "cards/pam/pam_param_table.h"
 
+#include <algorithm>
 #include <deque>
 #include <iterator>
 #include <mutex>
@@ -23,9 +24,6 @@ namespace {
 using P = OscOffset;
 using C = CardParam;
 using CK = cards::ControlKind;
-
-constexpr const char* kTrackSrcHint = "Tracking or modulation source";
-constexpr const char* kTrackAmtHint = "Amount of track/mod source to use";
 
 // ---- panel controls ----
 
@@ -580,151 +578,31 @@ std::array<TOscParamRow, kOscParamStride> BuildBlock()
 std::vector<TCardParamRow> BuildCardRows()
 {
     std::vector<TCardParamRow> v;
-    auto row = [&v](CardParam Index, std::string Name, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
-                    uint8_t R, std::string Hint = {}) {
-        v.push_back(
-            {{Off(Index), KeepRowText(std::move(Name)), Kind, Min, Max, Default, R, KeepRowText(std::move(Hint))}});
-    };
-    // Voice filters 3 and 4: offsets 1-7 the left channel, 8-14 the right one.
-    for (int32_t f = 0; f < 2; ++f) {
-        const CardParam base = C::Flt3ChannelMode + 15 * f;
-        const std::string n = "Flt" + std::to_string(3 + f);
-        row(base, n + " Channel Mode", ParamKind::Number, 0, 8, 1, 1, "Channel mode");
-        for (int32_t c = 0; c < 2; ++c) {
-            const std::string s = c == 0 ? n : n + "R";
-            const CardParam b = base + 1 + 7 * c;
-            row(b, s + " On", ParamKind::OffOn, 0, 1, 0, 0, "Filter on/off");
-            row(b + 1, s + " Type", ParamKind::FilterType, 0, 256, 0, 0,
-                "Filter type. LP=lowpass,HP=highpass,BP=Bandpass etc...");
-            row(b + 2, s + " C", ParamKind::KiloHertz, 10, 16384, 4096, 0, "Filter cutoff frequency");
-            row(b + 3, s + " Q", ParamKind::Ratio, 1, 1000, 1, 0, "Q");
-            row(b + 4, s + " B", ParamKind::Ratio, 1, 1000, 1, 0,
-                "Bandwidth. Only applies if type is bandpass or notch");
-            row(b + 5, s + " TrackSrc", ParamKind::TrackSource, 0, 2048, 0, 0, kTrackSrcHint);
-            row(b + 6, s + " TrackAmt", ParamKind::Level, -1502, 1502, 1000, 0, kTrackAmtHint);
-        }
-    }
-    // The voice FFT filter: pairs are (left, right).
-    row(C::FFTChannels, "FFT Filter Channels", ParamKind::Number, 0, 8, 1, 1, "Channel mode");
-    auto pair = [&](CardParam First, const std::string& Name, ParamKind Kind, int32_t Min, int32_t Max, int32_t Default,
-                    int32_t Gap = 1) {
-        row(First, Name, Kind, Min, Max, Default, 1);
-        row(First + Gap, Name, Kind, Min, Max, Default, 1);
-    };
-    pair(C::FFTEnabledL, "FFT Filter Enabled", ParamKind::OffOn, 0, 1, 0);
-    pair(C::FFTModeL, "FFT Filter Mode", ParamKind::FilterKind, 0, 32, 0);
-    pair(C::FFTSizeL, "FFT Filter Size", ParamKind::FftSize, 4, 16, 8);
-    pair(C::FFTWindowL, "FFT Window Amt", ParamKind::Thousandths, 0, 1000, 500);
-    pair(C::FFTCutoffL, "FFT Cutoff", ParamKind::Thousandths, 0, 1000, 100);
-    pair(C::FFTFineL, "FFT Fine", ParamKind::Thousandths, -1000, 1000, 0);
-    pair(C::FFTBandwidthL, "FFT Bandwidth", ParamKind::Thousandths, 0, 1000, 100);
-    pair(C::FFTBandwidthFineL, "FFT Bandwidth Fine", ParamKind::Thousandths, -1000, 1000, 0);
-    pair(C::FFTBaseL, "FFT Base", ParamKind::Thousandths, 0, 1000, 0);
-    pair(C::FFTRangeL, "FFT Base", ParamKind::Thousandths, 0, 1000, 1000);
-    for (int32_t k = 0; k < 5; ++k)
-        row(C::FFTBand1L + k, "FFT Band" + std::to_string(k + 1), ParamKind::Level, -1502, 1502, 1000, 1);
-    for (int32_t k = 0; k < 5; ++k)
-        row(C::FFTBand1R + k, "FFT Band" + std::to_string(k + 1) + "R", ParamKind::Level, -1502, 1502, 1000, 1);
-    pair(C::FFTCutoffTrackSrcL, "FFT Cutoff Track Src", ParamKind::TrackSource, 0, 2048, 0, 2);
-    pair(C::FFTCutoffTrackAmtL, "FFT Cutoff Track Amt", ParamKind::Level, -1502, 1502, 1000, 2);
-    pair(C::FFTBandwidthTrackSrcL, "FFT Bandwidth Track Src", ParamKind::TrackSource, 0, 2048, 0, 2);
-    pair(C::FFTBandwidthTrackAmtL, "FFT Bandwidth Track Amt", ParamKind::Level, -1502, 1502, 1000, 2);
-    row(C::FFTSmoothL, "FFT Smooth", ParamKind::Thousandths, -1000, 1000, 0, 1);
-    row(C::FFTSmoothR, "FFT Smooth R", ParamKind::Thousandths, -1000, 1000, 0, 1);
-    // Voice pitch shift.
-    row(C::PitchShiftChnMode, "PitchShift Chn Mode", ParamKind::Number, 0, 8, 1, 0);
-    for (int32_t c = 0; c < 2; ++c) {
-        const std::string r = c == 0 ? "" : " R";
-        const CardParam b = C::PitchShiftModeL + 4 * c;
-        row(b, "PitchShift Mode" + r, ParamKind::Number, 0, 16, 0, 0);
-        row(b + 1, "PitchShift Coarse" + r, ParamKind::Number, -48, 48, 0, 0);
-        row(b + 2, "PitchShift Fine" + r, ParamKind::Thousandths, -1000, 1000, 0, 0);
-        row(b + 3, "PitchShift ShiftFrq" + r, ParamKind::Thousandths, 0, 1000, 400, 0);
-    }
-    // Voice distortion and the voice effect order.
-    row(C::DistMode, "Dist mode", ParamKind::OffOn, 0, 1, 0, 0, "On/off for osc distortion.");
-    row(C::DistType, "Dist type", ParamKind::Number, 0, 64, 0, 0, "Distortion type.");
-    row(C::DistGain, "Dist gain", ParamKind::Thousandths, 0, 2000, 200, 0, "Distortion gain");
-    row(C::DistGainFine, "Dist gain fine", ParamKind::Thousandths, -1000, 1000, 0, 0, "Distortion gain fine");
-    row(C::DistInpVol, "Dist InpVol", ParamKind::Thousandths, -1000, 1000, 700, 0, "Distortion input volume");
-    row(C::DistClip, " Dist Clip", ParamKind::Level, 0, 1502, 1000, 0, "Dist clip threshold");
-    row(C::DistClipCenter, " Dist Clip Center", ParamKind::Thousandths, -1000, 1000, 0, 0, "Dist Clip Center");
-    row(C::DistClipSmooth, " Dist Clip Smooth", ParamKind::Thousandths, 0, 1000, 500, 0, "Dist Clip Smooth");
-    row(C::DistClipMode, "Dist Clip Mode", ParamKind::Number, 0, 16, 1, 0, "Distortion clip");
-    row(C::DistDryWet, "Dist Dry Wet", ParamKind::Thousandths, 0, 1000, 500, 0, "Dry Wet");
-    row(C::DistTrack1Src, "Dist Track1Src", ParamKind::TrackSource, 0, 2048, 0, 0, kTrackSrcHint);
-    row(C::DistTrack1Amt, "Dist Track1Amt", ParamKind::Level, -1502, 1502, 1000, 0, kTrackAmtHint);
-    const char* orders[][2] = {{"Dist Order", "Voice Distortion Order"},
-                               {"FFT Order", "Voice FFT Order"},
-                               {"Flt3 Order", "Voice Flt3 Order"},
-                               {"Flt4 Order", "Voice Flt4 Order"},
-                               {"PitchShift Order", "Voice PitchShift Order"}};
-    for (int32_t k = 0; k < 11; ++k)
-        row(C::DistOrder + k, k < 5 ? orders[k][0] : "Reserved" + std::to_string(k - 4), ParamKind::Number, 0, 16, k, 0,
-            k < 5 ? orders[k][1] : "Reserved");
-    // Global oscillator options, tracking, speed and pedals.
-    row(C::FXDryMixOn, "FX/Dry Send Mix On", ParamKind::OffOn, 0, 1, 0, 1,
-        "Enables mixing of fx and dry amounts for each oscillator to out effects.");
-    row(C::Detune1Reverse, "Detune1Reverse", ParamKind::OffOn, 0, 1, 0, 1, "Specifies to use reverse wave for detune1");
-    row(C::Detune2Reverse, "Detune2Reverse", ParamKind::OffOn, 0, 1, 0, 1, "Specifies to use reverse wave for detune2");
-    row(C::AmpTrackSrc, "Amp Track Src", ParamKind::TrackSource, 0, 2048, 1, 1);
-    row(C::AmpTrackAmt, "Amp Track Amt", ParamKind::Level, -1502, 1502, -1000, 1);
-    row(C::PanTrackSrc, "Pan Track Src", ParamKind::TrackSource, 0, 2048, 0, 1);
-    row(C::PanTrackAmt, "Pan Track Amt", ParamKind::Level, -1502, 1502, 1000, 1);
-    row(C::PitchTrackSrc, "Pitch Track Src", ParamKind::TrackSource, 0, 2048, 0, 1);
-    row(C::PitchTrackAmt, "Pitch Track Amt", ParamKind::Level, -1502, 1502, 1000, 1);
-    row(C::SoftPedalVol, "Soft Pedal Vol", ParamKind::Thousandths, 0, 2000, 500, 1);
-    row(C::Hold2PedalAmt, "Hold2PedalAmt", ParamKind::Hundredths, 0, 2000, 400, 1);
-    row(C::GlobalSpeed, "Global Speed", ParamKind::Hundredths, 0, 2000, 100, 0, "Global Speed");
-    row(C::GlobalSpeedMode, "Global Speed Mode", ParamKind::Number, 0, 16, 0, 0, "Global Speed Mode");
-    row(C::GlobalSpeedTrkSrc, "Global Speed TrkSrc", ParamKind::TrackSource, 0, 2048, 0, 0);
-    row(C::GlobalSpeedTrkAmt, "Global Speed TrkAmt", ParamKind::Level, -1502, 1502, 1000, 0);
-    row(C::PortaKeyAmt, "PortaKey Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
-    row(C::PortaVelAmt, "PortaVel Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
-    row(C::GlidePitchAmt, "GlidePitch Amt", ParamKind::Hundredths, 0, 2000, 100, 0);
-    row(C::PitchBend2Pitch, "PitchBend 2 Pitch", ParamKind::Hundredths, 0, 2000, 100, 0);
-    // Cross-modulation settings.
-    row(C::FMEnabled, "FM Enabled", ParamKind::OffOn, 0, 1, 0, 1, "FM On/Off");
-    row(C::FMAmp, "FM Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all FM mod levels.");
-    row(C::FMMixMode, "FM Mix Mode", ParamKind::Number, 0, 32, 0, 1,
-        "Specifies how to mix the input modulation signals.");
-    row(C::FMMixClipMode, "FM Mix Clip Mode", ParamKind::Number, 0, 16, 1, 1, "Specifies to clip offsets");
-    row(C::FMMixClip, "FM Mix Clip", ParamKind::Level, 0, 1502, 1000, 1, "Factor of wave length to clip");
-    row(C::FMFunction, "FM Function", ParamKind::Number, 0, 32, 0, 1, "Specifies how to apply the fm.");
-    row(C::RMEnabled, "RM Enabled", ParamKind::OffOn, 0, 1, 0, 1, "RM On/Off");
-    row(C::RMAmp, "RM Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all RM mod levels.");
-    row(C::RMMode, "RM Mode", ParamKind::Number, 0, 32, 0, 1, "Specifies how to apply the RM");
-    row(C::RMDCOffset, "RM DCOffset", ParamKind::Thousandths, -2000, 2000, 1000, 1,
-        "Specifies DC offset for some RM functions.");
-    row(C::RMMixMode, "RM Mix Mode", ParamKind::Number, 0, 32, 0, 1,
-        "Specifies how to mix the input modulation signals.");
-    row(C::RMClipMode, "RM Clip Mode", ParamKind::Number, 0, 12, 0, 1, "Clip mode");
-    row(C::RMClip, "RM Clip", ParamKind::Thousandths, -4096, 4096, 1000, 1, "Clip threshold");
-    row(C::RMClipTo, "RM Clip To", ParamKind::Thousandths, -4096, 4096, 1000, 1, "Clip to");
-    row(C::SynchEnabled, "Synch Enabled", ParamKind::OffOn, 0, 1, 0, 1, "Synch On/Off");
-    row(C::SynchAmp, "Synch Amp", ParamKind::Level, -1502, 1502, 1000, 1, "Global amplitude for all Synch mod levels.");
-    row(C::SynchFunction, "Synch Function", ParamKind::Number, 0, 32, 0, 1, "Specifies synch function");
-    row(C::SynchDCThreshhold, "Synch DC Threshhold", ParamKind::Bipolar, -1000, 1000, 0, 1,
-        "Synch threshhold, positive synch slope crossing this level resets phase of target.");
-    row(C::SynchMixMode, "Synch Mix Mode", ParamKind::Number, 0, 32, 0, 1,
-        "Specifies how to mix the synch input modulation signals.");
-    row(C::MPEc1, "MPEc1", ParamKind::Level, 0, 1502, 0, 1, "MPE Continue level 1");
-    row(C::MPEc2, "MPEc2", ParamKind::Level, 0, 1502, 0, 1, "MPE Continue Level 2");
-    row(C::MPEcVel, "MPEcVel", ParamKind::Level, 0, 1502, 0, 1, "Velocity to MPE-Cont");
-    row(C::MPEcKey, "MPEcKey", ParamKind::Level, 0, 1502, 0, 1, "Key to MPE-Cont");
-    row(C::MPEcMDW, "MPEcMDW", ParamKind::Level, 0, 1502, 0, 1, "Mod Wheel to MPE-Cont");
-    // The three matrices, destination outside, source inside.
-    for (int32_t d = 1; d <= kOscCount; ++d)
-        for (int32_t s = 1; s <= kOscCount; ++s) {
-            const std::string sd = std::to_string(s) + "->" + std::to_string(d);
-            const int32_t cell = 8 * (d - 1) + (s - 1);
-            row(C::FMMatrix + cell, "FM " + sd, ParamKind::Level, -1502, 1502, 0, 1, "FM Modulation of " + sd);
-            row(C::RMMatrix + cell, "RM " + sd, ParamKind::Level, -1502, 1502, 0, 1, "RM Modulation of " + sd);
-            row(C::SynchMatrix + cell, "Synch " + sd, ParamKind::Level, -1502, 1502, 0, 1, "Synch Modulation of " + sd);
-        }
+    DeclareCardParamRows(v);
     ControlPlacer p(nullptr, &v);
     PlaceControls(p);
     return v;
+}
+
+// The card rows and the row of each index, made together so that a change finds its row
+// without building anything.
+struct CardRowTable {
+    std::vector<TCardParamRow> Rows = BuildCardRows();
+    std::vector<int16_t> RowOf = [this] {
+        int32_t last = 0;
+        for (const TCardParamRow& r : Rows)
+            last = std::max(last, r.Index);
+        std::vector<int16_t> at(size_t(last + 1), -1);
+        for (size_t k = 0; k < Rows.size(); ++k)
+            at[size_t(Rows[k].Index)] = int16_t(k);
+        return at;
+    }();
+};
+
+const CardRowTable& CardRows()
+{
+    static const CardRowTable table;
+    return table;
 }
 
 } // namespace
@@ -735,10 +613,13 @@ const std::array<TOscParamRow, kOscParamStride>& OscParamRows()
     return rows;
 }
 
-const std::vector<TCardParamRow>& CardParamRows()
+const std::vector<TCardParamRow>& CardParamRows() { return CardRows().Rows; }
+
+const TCardParamRow* CardParamRowOf(int32_t Index)
 {
-    static const std::vector<TCardParamRow> rows = BuildCardRows();
-    return rows;
+    const CardRowTable& t = CardRows();
+    if (Index < 0 || size_t(Index) >= t.RowOf.size() || t.RowOf[size_t(Index)] < 0) return nullptr;
+    return &t.Rows[size_t(t.RowOf[size_t(Index)])];
 }
 
 const std::vector<TCardParamRow>& OverrideRows()

@@ -403,7 +403,9 @@ struct TControlCols {
 
 // What a row's change writes (pam_param_setters.h); a row without one changes nothing there.
 struct TOscChange;
+struct TCardChange;
 using TOscSetter = void (*)(const TOscChange&);
+using TCardSetter = void (*)(const TCardChange&);
 
 // How a row is declared: plain, with its own step, or with a value range of its own.
 enum class ParamDecl : uint8_t { Plain, Step, Real };
@@ -424,6 +426,9 @@ struct TOscParamRow : cards::ParamRow {
 // A card-level row at its own index.
 struct TCardParamRow : cards::ParamRow {
     TControlCols Control;
+    TCardSetter Set = nullptr;
+    // The first index of the run the setter takes.
+    int16_t First = 0;
 };
 
 inline constexpr int32_t kLastOscParam = kFirstOscParam + kOscCount * kOscParamStride - 1; // 6245
@@ -437,6 +442,10 @@ const char* KeepRowText(std::string Text);
 // The card's own rows outside the oscillator blocks (voice effects, globals, matrices, MPE
 // levels), in declaration order.
 const std::vector<TCardParamRow>& CardParamRows();
+// Fills the card rows' declarations and setters (pam_card_rows.cpp); the controls come after.
+void DeclareCardParamRows(std::vector<TCardParamRow>& Rows);
+// The card row of an index, null for none; any thread, it builds nothing after the first call.
+const TCardParamRow* CardParamRowOf(int32_t Index);
 // The three inherited parameters the card declares again.
 const std::vector<TCardParamRow>& OverrideRows();
 
