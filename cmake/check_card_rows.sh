@@ -1,33 +1,83 @@
 #!/usr/bin/env bash
 # $1: the source tree; $2 (optional): a file of sources still to be named, one path a line.
-# Exits 1 and lists every card row whose parameter index is a bare number and every bare number
-# a case of a card's parameter switch holds (a case inside a function whose name holds
-# "Parameter"). A listed source that holds none fails too, so the list only shrinks.
+# Exits 1 and lists, in every card source, each card row whose parameter index is a bare number,
+# each bare number a case of a card's parameter switch holds (a case inside a function whose name
+# holds "Parameter"), and each bare control kind or caption look: a number given as the kind or
+# the look of a placed control, compared with a kind or look, or a kind or look kept as a plain
+# integer. A listed source that holds none fails too, so the list only shrinks.
 set -u
 root=$1
 todo=${2:-/dev/null}
-files=$(cd "$root" && find src/cards src/sampler -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
+# The card families and the sampler's cards, and wherever else a card's controls are placed.
+files=$( (cd "$root" && find src/cards src/sampler -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null
+    cd "$root" && grep -rlE --include='*.cpp' --include='*.h' 'SetParamControl\(|ControlRow|ParamRow' src 2>/dev/null |
+        grep -vE '^src/plugins/(param_info|control_rows)\.(cpp|h)$|/ui/') | sort -u)
 [ -n "$files" ] || exit 0
 cd "$root" && printf '%s\n' "$files" | xargs -d '\n' awk -v todo="$todo" '
 BEGIN {
     while ((getline line < todo) > 0)
         if (line !~ /^[ \t]*(#|$)/) listed[line] = 1
 }
-FNR == 1 { depth = 0; inside = -1 }
+function report(what, line) {
+    found[FILENAME] = 1
+    if (!(FILENAME in listed)) {
+        printf "%s:%d: %s\n", FILENAME, line ? line : FNR, what
+        bad = 1
+    }
+}
+# The Nth top-level argument of a call text that starts after its "(".
+function argument(text, n,    i, c, d, k, start) {
+    d = 0; k = 1; start = 1
+    for (i = 1; i <= length(text); ++i) {
+        c = substr(text, i, 1)
+        if (c == "(" || c == "{" || c == "[") ++d
+        else if (c == ")" || c == "}" || c == "]") {
+            if (d == 0) return k == n ? substr(text, start, i - start) : ""
+            --d
+        } else if (c == "," && d == 0) {
+            if (k == n) return substr(text, start, i - start)
+            ++k; start = i + 1
+        }
+    }
+    return ""
+}
+function number_in(text) { return text ~ /(^|[^A-Za-z0-9_.])([1-9][0-9]*|0[0-9]+)/ }
+FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0 }
 {
     code = $0
     gsub(/"([^"\\]|\\.)*"/, "\"\"", code)
+    gsub(/\047([^\047\\]|\\.)\047/, "0", code)
     sub(/\/\/.*/, "", code)
     # A function whose name holds "Parameter": its body is a parameter switch.
     if (inside < 0 && code ~ /[A-Za-z_]*Parameter[A-Za-z_]*\(/ && code !~ /;[ \t]*$/ && code !~ /^[ \t]*(if|for|while|return|switch)[ (]/)
         pending = 1
-    row = code ~ /^[ \t]*\{\{?[ \t]*-?[0-9]+[ \t]*,[ \t]*("|ControlKind::)/
-    bare = inside >= 0 && code ~ /(^|[^A-Za-z_])case[ \t]+-?[0-9]+[ \t]*:/
-    if (row || bare) {
-        found[FILENAME] = 1
-        if (!(FILENAME in listed)) {
-            printf "%s:%d: %s\n", FILENAME, FNR, (row ? "a row with a bare parameter index" : "a bare case in a parameter switch")
-            bad = 1
+    if (code ~ /^[ \t]*\{\{?[ \t]*-?[0-9]+[ \t]*,[ \t]*("|ControlKind::)/ || code ~ /^[ \t]*\{[ \t]*-?[0-9]+[ \t]*,[ \t]*-?[0-9]+[ \t]*,[ \t]*"/)
+        report("a row with a bare parameter index")
+    if (inside >= 0 && code ~ /(^|[^A-Za-z_])case[ \t]+-?[0-9]+[ \t]*:/)
+        report("a bare case in a parameter switch")
+    if (code ~ /(ControlKind|Look)[ \t]*[!=]=[ \t]*-?[0-9]/ || code ~ /[0-9][ \t]*[!=]=[ \t]*[A-Za-z_.>-]*(ControlKind|Look)([^A-Za-z_]|$)/)
+        report("a control kind or look compared with a bare number")
+    if (code ~ /(^|[^A-Za-z_:])(u?int(8|16|32)_t|int|short)[ \t]+([A-Za-z_]+[ \t]*(=[^,;]*)?,[ \t]*)*(ControlKind|Look)[ \t]*(=[^,;]*)?[,;)]/)
+        report("a control kind or look kept as a bare integer")
+    # A control row: its parameter, its kind, its caption and its place.
+    if (code ~ /\{[ \t]*[A-Za-z_][A-Za-z_0-9:()]*[ \t]*,[ \t]*-?[0-9]+[ \t]*,[ \t]*""[ \t]*,[ \t]*-?[0-9]+[ \t]*,[ \t]*-?[0-9]+/)
+        report("a control row whose kind is a bare number")
+    # A parameter row followed by the kind (at most two digits) and caption of its control.
+    if (code ~ /\}[ \t]*,[ \t]*-?[0-9][0-9]?[ \t]*,[ \t]*""[ \t]*\}/)
+        report("a control row whose kind is a bare number")
+    # A placed control: its kind is the second argument, its caption look the eighth.
+    if (call == "" && match(code, /SetParamControl\(/)) {
+        call = substr(code, RSTART + RLENGTH); calldepth = 0; callline = FNR
+    } else if (call != "")
+        call = call " " code
+    if (call != "") {
+        n = gsub(/\(/, "(", call) - gsub(/\)/, ")", call)
+        if (n < 0) {
+            kind = argument(call, 2); look = argument(call, 8)
+            gsub(/^[ \t]+|[ \t]+$/, "", look)
+            if (number_in(kind)) report("a placed control whose kind is a bare number", callline)
+            if (look != "0" && number_in(look)) report("a placed control whose caption look is a bare number", callline)
+            call = ""
         }
     }
     n = split(code, ch, "")

@@ -14,6 +14,8 @@
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "platform/cycle_counter.h"
+#include "plugins/control_rows.h"
+#include "plugins/param_kind.h"
 #include "themes/gui_control.h"
 
 using fnd::IncludeSlash;
@@ -255,17 +257,17 @@ void TDSPPLuginX::DeclareParameters()
     auto& p = ParamInfos->Items;
     struct Framework {
         const char* Name;
-        int16_t Kind;
+        ParamKind Kind;
         int32_t Max, Default;
         const char* Hint;
         const char* Label;
     };
     static const Framework table[] = {
-        {"Volume", 59, 127, 90, "Plugin output volume", "VOL"},
-        {"Pan", 30, 127, 0, "Stereo position of plugin output.", "PAN"},
-        {"Mute", 11, 1, 0, "Mute/disable plugin", "MUTE"},
-        {"Solo", 11, 1, 0, "Solo plugin if instrument", "SOLO"},
-        {"Bypass", 11, 1, 0, "Bypass process if effect", "BYPASS"},
+        {"Volume", ParamKind::Ratio, 127, 90, "Plugin output volume", "VOL"},
+        {"Pan", ParamKind::Pan7, 127, 0, "Stereo position of plugin output.", "PAN"},
+        {"Mute", ParamKind::OffOn, 1, 0, "Mute/disable plugin", "MUTE"},
+        {"Solo", ParamKind::OffOn, 1, 0, "Solo plugin if instrument", "SOLO"},
+        {"Bypass", ParamKind::OffOn, 1, 0, "Bypass process if effect", "BYPASS"},
     };
     const int32_t n = std::min<int32_t>(int32_t(p.size()), cards::kFrameworkParameterCount);
     for (int32_t i = 0; i < n; ++i) {
@@ -274,9 +276,9 @@ void TDSPPLuginX::DeclareParameters()
             const Framework& f = table[i];
             InitParamInfo(f.Kind, d, f.Name, 0, f.Default, 0, f.Max, f.Hint);
             if (i != cards::kBypassParameter || Kind == cards::kKindEffect)
-                SetParamControl(d, 23, 1, 8 + 50 * i, 16, 0, f.Label, 0);
+                SetParamControl(d, int32_t(cards::ControlKind::ValueBox), 1, 8 + 50 * i, 16, 0, f.Label, 0);
         } else {
-            InitParamInfo(8, d, "Rsvd", 0, 0, 0, 1, "Reserved, do not use");
+            InitParamInfo(ParamKind::Number, d, "Rsvd", 0, 0, 0, 1, "Reserved, do not use");
         }
         d.ProgramIndependent = 1;
     }
@@ -288,8 +290,8 @@ void TDSPPLuginX::ParameterChanged(int32_t Index)
 {
     const float* conv = ChannelValues;
     switch (Index) {
-    case 0: {
-        const float v = GetParameterNormalized(0);
+    case cards::kVolumeParameter: {
+        const float v = GetParameterNormalized(cards::kVolumeParameter);
         EffectiveVolume = v;
         if (VolumeFromCC7) {
             ChannelValues[cards::kChannelVolume] = v;

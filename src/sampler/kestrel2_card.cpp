@@ -30,16 +30,8 @@ using namespace zrp;
 
 namespace {
 
-// The notebook group of the lower area's pages (voice FX, modulation, FX rack).
-constexpr int32_t kFXPageGroup = 10;
-constexpr int32_t kOscPageGroup = 11;
-
 constexpr int16_t kProgramChange = 192;
 constexpr int16_t kEditorHeight = 591;
-// The controller values the framework derives from the modulation wheels.
-constexpr int32_t kW152 = 152, kW153 = 153, kW155 = 155, kW156 = 156, kW158 = 158, kW159 = 159;
-// The wheels' depths on LFOs 1 and 2: amplitude, then each player's pitch.
-constexpr std::array<std::array<int32_t, 3>, 2> kLfoWheels{{{kW159, kW153, kW155}, {kW158, kW152, kW156}}};
 
 constexpr std::array<GroupRuns, 10> kGroupRuns{{
     {Group::Master,
@@ -80,7 +72,7 @@ enum class On : uint8_t { Osc, PMod, AMod, PitchAttack, PitchRelease };
 // is the first's with its digit changed.
 struct Own {
     cards::ParamRow Param;
-    int16_t P2;
+    int32_t P2;                 // kNoSecond: the first player's alone
     int32_t WholeMin, WholeMax; // both 0: the value range itself
     float Step;
     On Panel;
@@ -96,41 +88,12 @@ constexpr const char* kAmpLfoHint = "Amount of LFO to modulate amplitude with.";
 constexpr const char* kPitchLfoHint = "Modulate pitch with LFO";
 constexpr const char* kPitchEnvHint = "Pitch to Envelope - Midi note pitch will arrive at sustain";
 
+constexpr int32_t kNoSecond = -1;
+
 using Kind = cards::ControlKind;
 using Look = cards::CaptionLook;
 
-// The card's own parameters by name.
-enum class Param : int32_t {
-    InterpQuality = 17,
-    Osc1Bank = 18,
-    OSC1Amount = 30,
-    OSC1Pan = 31,
-    OSC1Patch = 32,
-    OSC1Tune = 33,
-    OSC1Finetune = 34,
-    Osc1TuneDiatonic = 35,
-    OSC1ENV1 = 36,
-    OSC1ENV2 = 37,
-    OSC1AMPLFO1 = 38,
-    OSC1AMPLFO2 = 49,
-    OSC1AMPLFO3 = 50,
-    OSC1PITCHLFO1 = 99,
-    OSC1PITCHLFO2 = 100,
-    OSC1PITCHLFO3 = 101,
-    OSC1PITCHENV1 = 102,
-    OSC1PITCHENV2 = 103,
-    OSC1PATTSTART = 109,
-    OSC1PATTEND = 110,
-    OSC1PATTTIME = 111,
-    OSC1PRELEND = 112,
-    OSC1PRELTIME = 113,
-    Osc1ScaleTune = 124,
-    Osc1RootKey = 125,
-    UseInstrEnv = 668,
-    NeverUseInstEnv = 669,
-    Osc1Perc = 713,
-    Osc1VModX = 728,
-};
+using Param = K2Param;
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 // The voice-modulation destinations by name.
@@ -139,11 +102,11 @@ enum class Dest : int16_t {
     Osc1Amt = int16_t(P(Param::OSC1Amount)),
     Osc1Pan = int16_t(P(Param::OSC1Pan)),
     Osc1Pitch = int16_t(P(Param::OSC1Tune)),
-    Osc2Amt = 51,
-    Osc2Pan = 52,
-    Osc2Pitch = 54,
+    Osc2Amt = int16_t(P(Param::OSC2Amount)),
+    Osc2Pan = int16_t(P(Param::OSC2Pan)),
+    Osc2Pitch = int16_t(P(Param::OSC2Tune)),
     Osc1Scale = int16_t(P(Param::Osc1ScaleTune)),
-    Osc2Scale = 126,
+    Osc2Scale = int16_t(P(Param::Osc2ScaleTune)),
 };
 
 using DestRow = DestRowOf<Dest>;
@@ -158,76 +121,76 @@ constexpr DestRow kHeadDests[] = {
 // caption stands by its own box and not by the one before; the envelope switches after them
 // captioned on their right, clear of the next box.
 constexpr Own kOwn[] = {
-    {P(Param::Osc1Bank), "Osc1 Bank", ParamKind::SampleBank, 0, 127, 0, 0, "", 19, 0, 0, 1, On::Osc, Kind::ChoiceBox,
-     "Bank", 4, 72, Look::Left, 1},
-    {P(Param::OSC1Patch), "OSC1 Patch", ParamKind::SamplePatch, 0, 127, 0, 0, "", 53, 0, 0, 1, On::Osc, Kind::ChoiceBox,
-     "Patch", 4, 168, Look::Left, 1},
-    {P(Param::Osc1Perc), "Osc1 Perc", ParamKind::OffOn, 0, 1, 0, 0, "", 714, 0, 0, 1, On::Osc, Kind::ChoiceBox, "Perc?",
-     4, 264, Look::Left, 1},
-    {P(Param::OSC1Amount), "OSC1 Amount", ParamKind::Level, -1502, 1502, 1000, 1, "Oscillator output amplitude", 51, 0,
-     200, 1, On::Osc, Kind::Knob, "AMT", 36, 8, Look::Plain, 1},
-    {P(Param::OSC1Pan), "OSC1 Pan", ParamKind::Pan7, 0, 127, 64, 1, "Oscillator Panning", 52, 0, 0, 1, On::Osc,
-     Kind::Knob, "PAN", 36, 47, Look::Plain, 1},
+    {P(Param::Osc1Bank), "Osc1 Bank", ParamKind::SampleBank, 0, 127, 0, 0, "", P(Param::Osc2Bank), 0, 0, 1, On::Osc,
+     Kind::ChoiceBox, "Bank", 4, 72, Look::Left, 1},
+    {P(Param::OSC1Patch), "OSC1 Patch", ParamKind::SamplePatch, 0, 127, 0, 0, "", P(Param::OSC2Patch), 0, 0, 1, On::Osc,
+     Kind::ChoiceBox, "Patch", 4, 168, Look::Left, 1},
+    {P(Param::Osc1Perc), "Osc1 Perc", ParamKind::OffOn, 0, 1, 0, 0, "", P(Param::Osc2Perc), 0, 0, 1, On::Osc,
+     Kind::ChoiceBox, "Perc?", 4, 264, Look::Left, 1},
+    {P(Param::OSC1Amount), "OSC1 Amount", ParamKind::Level, -1502, 1502, 1000, 1, "Oscillator output amplitude",
+     P(Param::OSC2Amount), 0, 200, 1, On::Osc, Kind::Knob, "AMT", 36, 8, Look::Plain, 1},
+    {P(Param::OSC1Pan), "OSC1 Pan", ParamKind::Pan7, 0, 127, 64, 1, "Oscillator Panning", P(Param::OSC2Pan), 0, 0, 1,
+     On::Osc, Kind::Knob, "PAN", 36, 47, Look::Plain, 1},
     {P(Param::OSC1Tune), "OSC1 Tune", ParamKind::Decimal, -36, 36, 0, 0,
-     "Number of semi-tones by which to adjust the pitch .", 54, 0, 0, 1, On::Osc, Kind::ValueBox, "Tune", 41, 118,
-     Look::Left, 0},
+     "Number of semi-tones by which to adjust the pitch .", P(Param::OSC2Tune), 0, 0, 1, On::Osc, Kind::ValueBox,
+     "Tune", 41, 118, Look::Left, 0},
     {P(Param::OSC1Finetune), "OSC1 Finetune", ParamKind::Cents, -100, 100, 0, 0,
-     "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", 55, 0, 0, 1, On::Osc, Kind::ValueBox, "Fine", 56,
-     118, Look::Left, 0},
+     "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )", P(Param::OSC2Finetune), 0, 0, 1, On::Osc,
+     Kind::ValueBox, "Fine", 56, 118, Look::Left, 0},
     {P(Param::Osc1TuneDiatonic), "Osc1 Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 0,
      "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that "
      "can stay in key .",
-     56, 0, 0, 1, On::Osc, Kind::SwitchBox, "Diatonic", 29, 118, Look::Plain, 0},
-    {P(Param::Osc1ScaleTune), "Osc1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", 126, 0, 0,
-     1, On::Osc, Kind::ValueBox, "Scale", 26, 210, Look::Left, 0},
-    {P(Param::Osc1RootKey), "Osc1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", 127, 0, 0, 1, On::Osc,
-     Kind::ValueBox, "Key", 41, 210, Look::Left, 0},
-    {P(Param::Osc1VModX), "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", 729,
-     0, 0, 1, On::Osc, Kind::ValueBox, "VMod+", 2, 636, Look::Left, 0},
-    {P(Param::OSC1PITCHLFO1), "OSC1 PITCH->LFO1", ParamKind::Level, -1502, 1502, 0, 0, kPitchLfoHint, 104, 0, 100, 1,
-     On::PMod, Kind::ValueBox, "Lfo1", 4, 104, Look::Left, 0},
-    {P(Param::OSC1PITCHLFO2), "OSC1 PITCH->LFO2", ParamKind::Level, -1502, 1502, 0, 0, kPitchLfoHint, 105, 0, 100, 1,
-     On::PMod, Kind::ValueBox, "Lfo2", 22, 104, Look::Left, 0},
-    {P(Param::OSC1PITCHLFO3), "OSC1 PITCH->LFO3", ParamKind::Level, -1502, 1502, 0, 0, kPitchLfoHint, 106, 0, 100, 1,
-     On::PMod, Kind::ValueBox, "Lfo3", 40, 104, Look::Left, 0},
-    {P(Param::OSC1PITCHENV1), "OSC1 PITCH->ENV1", ParamKind::Ratio, 0, 200, 0, 0, kPitchEnvHint, 107, 0, 0, 1, On::PMod,
-     Kind::ValueBox, "Env1", 22, 30, Look::Left, 0},
-    {P(Param::OSC1PITCHENV2), "OSC1 PITCH->ENV2", ParamKind::Ratio, 0, 200, 0, 0, kPitchEnvHint, 108, 0, 0, 1, On::PMod,
-     Kind::ValueBox, "Env2", 40, 30, Look::Left, 0},
-    {P(Param::OSC1ENV1), "OSC1->ENV1", ParamKind::Level, -1502, 1502, 1000, 0, kToEnvHint, 57, 0, 200, 1, On::AMod,
-     Kind::ValueBox, "Env1", 22, 30, Look::Left, 0},
-    {P(Param::OSC1ENV2), "OSC1->ENV2", ParamKind::Level, -1502, 1502, 0, 0, kToEnvHint, 58, 0, 200, 1, On::AMod,
-     Kind::ValueBox, "Env2", 40, 30, Look::Left, 0},
-    {P(Param::OSC1AMPLFO1), "OSC1.AMP->LFO1", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, 59, 0, 200, 1, On::AMod,
-     Kind::ValueBox, "Lfo1", 4, 104, Look::Left, 0},
-    {P(Param::OSC1AMPLFO2), "OSC1.AMP->LFO2", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, 60, 0, 200, 1, On::AMod,
-     Kind::ValueBox, "Lfo2", 22, 104, Look::Left, 0},
-    {P(Param::OSC1AMPLFO3), "OSC1.AMP->LFO3", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, 61, 0, 200, 1, On::AMod,
-     Kind::ValueBox, "Lfo3", 40, 104, Look::Left, 0},
+     P(Param::Osc2TuneDiatonic), 0, 0, 1, On::Osc, Kind::SwitchBox, "Diatonic", 29, 118, Look::Plain, 0},
+    {P(Param::Osc1ScaleTune), "Osc1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents",
+     P(Param::Osc2ScaleTune), 0, 0, 1, On::Osc, Kind::ValueBox, "Scale", 26, 210, Look::Left, 0},
+    {P(Param::Osc1RootKey), "Osc1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", P(Param::Osc2RootKey), 0,
+     0, 1, On::Osc, Kind::ValueBox, "Key", 41, 210, Look::Left, 0},
+    {P(Param::Osc1VModX), "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.",
+     P(Param::Osc2VModX), 0, 0, 1, On::Osc, Kind::ValueBox, "VMod+", 2, 636, Look::Left, 0},
+    {P(Param::OSC1PITCHLFO1), "OSC1 PITCH->LFO1", ParamKind::Level, -1502, 1502, 0, 0, kPitchLfoHint,
+     P(Param::OSC2PITCHLFO1), 0, 100, 1, On::PMod, Kind::ValueBox, "Lfo1", 4, 104, Look::Left, 0},
+    {P(Param::OSC1PITCHLFO2), "OSC1 PITCH->LFO2", ParamKind::Level, -1502, 1502, 0, 0, kPitchLfoHint,
+     P(Param::OSC2PITCHLFO2), 0, 100, 1, On::PMod, Kind::ValueBox, "Lfo2", 22, 104, Look::Left, 0},
+    {P(Param::OSC1PITCHLFO3), "OSC1 PITCH->LFO3", ParamKind::Level, -1502, 1502, 0, 0, kPitchLfoHint,
+     P(Param::OSC2PITCHLFO3), 0, 100, 1, On::PMod, Kind::ValueBox, "Lfo3", 40, 104, Look::Left, 0},
+    {P(Param::OSC1PITCHENV1), "OSC1 PITCH->ENV1", ParamKind::Ratio, 0, 200, 0, 0, kPitchEnvHint,
+     P(Param::OSC2PITCHENV1), 0, 0, 1, On::PMod, Kind::ValueBox, "Env1", 22, 30, Look::Left, 0},
+    {P(Param::OSC1PITCHENV2), "OSC1 PITCH->ENV2", ParamKind::Ratio, 0, 200, 0, 0, kPitchEnvHint,
+     P(Param::OSC2PITCHENV2), 0, 0, 1, On::PMod, Kind::ValueBox, "Env2", 40, 30, Look::Left, 0},
+    {P(Param::OSC1ENV1), "OSC1->ENV1", ParamKind::Level, -1502, 1502, 1000, 0, kToEnvHint, P(Param::OSC2ENV1), 0, 200,
+     1, On::AMod, Kind::ValueBox, "Env1", 22, 30, Look::Left, 0},
+    {P(Param::OSC1ENV2), "OSC1->ENV2", ParamKind::Level, -1502, 1502, 0, 0, kToEnvHint, P(Param::OSC2ENV2), 0, 200, 1,
+     On::AMod, Kind::ValueBox, "Env2", 40, 30, Look::Left, 0},
+    {P(Param::OSC1AMPLFO1), "OSC1.AMP->LFO1", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, P(Param::OSC2AMPLFO1),
+     0, 200, 1, On::AMod, Kind::ValueBox, "Lfo1", 4, 104, Look::Left, 0},
+    {P(Param::OSC1AMPLFO2), "OSC1.AMP->LFO2", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, P(Param::OSC2AMPLFO2),
+     0, 200, 1, On::AMod, Kind::ValueBox, "Lfo2", 22, 104, Look::Left, 0},
+    {P(Param::OSC1AMPLFO3), "OSC1.AMP->LFO3", ParamKind::Level, -1502, 1502, 0, 0, kAmpLfoHint, P(Param::OSC2AMPLFO3),
+     0, 200, 1, On::AMod, Kind::ValueBox, "Lfo3", 40, 104, Look::Left, 0},
     {P(Param::OSC1PATTSTART), "OSC1.PATT START", ParamKind::Decimal, -36, 36, 0, 0,
-     "Pitch adjustment at start of note .", 114, 0, 0, 0.1f, On::PitchAttack, Kind::ValueBox, "From", 22, 30,
-     Look::Left, 0},
+     "Pitch adjustment at start of note .", P(Param::OSC2PATTSTART), 0, 0, 0.1f, On::PitchAttack, Kind::ValueBox,
+     "From", 22, 30, Look::Left, 0},
     {P(Param::OSC1PATTEND), "OSC1.PATT END", ParamKind::Decimal, -36, 36, 0, 0,
-     "Pitch Adjustment at end of pitch attack", 115, 0, 0, 0.1f, On::PitchAttack, Kind::ValueBox, "To", 40, 30,
-     Look::Left, 0},
+     "Pitch Adjustment at end of pitch attack", P(Param::OSC2PATTEND), 0, 0, 0.1f, On::PitchAttack, Kind::ValueBox,
+     "To", 40, 30, Look::Left, 0},
     {P(Param::OSC1PATTTIME), "OSC1.PATT TIME", ParamKind::Timecents, -13160, 12000, -3986, 0,
-     "Length of Pitch Attack in milliseconds", 116, 1, 8192, 1, On::PitchAttack, Kind::ValueBox, "Time", 58, 30,
-     Look::Left, 0},
+     "Length of Pitch Attack in milliseconds", P(Param::OSC2PATTTIME), 1, 8192, 1, On::PitchAttack, Kind::ValueBox,
+     "Time", 58, 30, Look::Left, 0},
     {P(Param::OSC1PRELEND), "OSC1.PREL END", ParamKind::Decimal, -36, 36, 0, 0,
-     "Adjust pitch by this amount at note release.", 117, 0, 0, 0.1f, On::PitchRelease, Kind::ValueBox, "To", 40, 30,
-     Look::Left, 0},
+     "Adjust pitch by this amount at note release.", P(Param::OSC2PRELEND), 0, 0, 0.1f, On::PitchRelease,
+     Kind::ValueBox, "To", 40, 30, Look::Left, 0},
     {P(Param::OSC1PRELTIME), "OSC1.PREL TIME", ParamKind::Timecents, -13160, 12000, -3986, 0,
-     "Length of Pitch Release in milliseconds", 118, 1, 1024, 1, On::PitchRelease, Kind::ValueBox, "Time", 22, 30,
-     Look::Left, 0},
+     "Length of Pitch Release in milliseconds", P(Param::OSC2PRELTIME), 1, 1024, 1, On::PitchRelease, Kind::ValueBox,
+     "Time", 22, 30, Look::Left, 0},
     {P(Param::InterpQuality), "Interp Quality", ParamKind::Interpolation, 0, 16, 0, 0,
-     "Sets the interpolation method used when reading samples", -1, 0, 0, 1, On::Osc, Kind::ChoiceBox, "Interp", 56,
-     210, Look::Left, 0},
+     "Sets the interpolation method used when reading samples", kNoSecond, 0, 0, 1, On::Osc, Kind::ChoiceBox, "Interp",
+     56, 210, Look::Left, 0},
     {P(Param::UseInstrEnv), "UseInstrEnv", ParamKind::YesNo, 0, 1, 1, 0,
-     "Specifies to disable the sampler instruments envelope for sustained patches.", -1, 0, 0, 1, On::Osc,
+     "Specifies to disable the sampler instruments envelope for sustained patches.", kNoSecond, 0, 0, 1, On::Osc,
      Kind::ChoiceBox, "Use Instr Env", 4, 330, Look::Centred, 0},
     {P(Param::NeverUseInstEnv), "NeverUseInstEnv", ParamKind::OffOn, 0, 1, 0, 0,
-     "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.", -1, 0, 0, 1, On::Osc,
-     Kind::ChoiceBox, "Never Instr Env", 4, 455, Look::Centred, 0},
+     "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.", kNoSecond, 0, 0, 1,
+     On::Osc, Kind::ChoiceBox, "Never Instr Env", 4, 455, Look::Centred, 0},
 };
 
 float Gain(float v) { return LevelToLin(v * 0.001f); }
@@ -341,121 +304,6 @@ void TSamplerPlugin2::PrepareEditor()
     BuildSeq64ParamMap();
 }
 
-void TSamplerPlugin2::CreatePanels()
-{
-    TSCSamplerBase::CreatePanels();
-    if (!HasEditor() || Ui.Container < 0) return;
-    auto add = [this](int32_t Under, const std::string& Caption) {
-        auto* panel = new TSPThemeGUIPanel(Panels[size_t(Under)], Caption);
-        panel->ShowCaption = true;
-        return AddPanel(panel);
-    };
-    Osc2Ui[0] = add(Ui.Container, "Osc2");
-    const char* subs[] = {"PMod", "AMod", "Pitch Attack", "Pitch Release"};
-    for (size_t i = 0; i < 4; ++i)
-        Osc2Ui[i + 1] = add(Osc2Ui[0], subs[i]);
-}
-
-TwoPlayerPanels smp::TwoPlayerLayout(const PanelRect& T)
-{
-    constexpr int32_t kMasterWidth = 390, kMasterHeight = 73, kEnv1Width = 174, kRowHeight = 62, kOscHeight = 80,
-                      kSubPanelShift = 112, kButtonGap = 21, kLowerHeight = 150;
-    TwoPlayerPanels p;
-    p.Master = {T.Left, T.Bottom() + 1, kMasterWidth, kMasterHeight};
-    p.Env1 = {p.Master.Right() + 1, p.Master.Top, kEnv1Width, kRowHeight};
-    p.Env2 = {p.Env1.Right() + 1, p.Master.Top, T.Width - (p.Env1.Right() + 1), kRowHeight};
-    p.Lfo1 = {p.Master.Left, p.Master.Bottom() + 1, T.Width / 3, kRowHeight};
-    p.Lfo2 = {p.Lfo1.Right() + 1, p.Lfo1.Top, T.Width / 3, kRowHeight};
-    p.Lfo3 = {p.Lfo2.Right() + 1, p.Lfo1.Top, T.Right() - (p.Lfo2.Right() + 1), kRowHeight};
-    int32_t top = p.Lfo1.Bottom() + 1;
-    for (size_t n = 0; n < 2; ++n) {
-        p.Osc[n] = {p.Master.Left, top, T.Width, kOscHeight};
-        LayoutOscSubPanels(p.Osc[n], kSubPanelShift, p.AMod[n], p.PMod[n], p.PitchRelease[n], p.PitchAttack[n]);
-        top = p.Osc[n].Bottom() + 1;
-    }
-    p.Lower = {p.Osc[1].Left, p.Osc[1].Bottom() + kButtonGap, T.Width, kLowerHeight};
-    return p;
-}
-
-PanelRect TSamplerPlugin2::TitleRect() const
-{
-    const TSPThemeGUIPanel* t = Panels[size_t(TitlePanelIndex)];
-    return {t->AbsLeft, t->AbsTop, t->Width, t->Height};
-}
-
-void TSamplerPlugin2::LayoutPanels()
-{
-    TSCSamplerBase::LayoutPanels();
-    if (!HasEditor() || Ui.Master < 0 || Osc2Ui[0] < 0) return;
-    const TwoPlayerPanels p = TwoPlayerLayout(TitleRect());
-    auto put = [this](int32_t I, const PanelRect& R) {
-        SetPanelBounds(I, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width), int16_t(R.Height));
-    };
-    put(Ui.Master, p.Master);
-    put(Ui.Env1, p.Env1);
-    put(Ui.Env2, p.Env2);
-    put(Ui.Lfo[0], p.Lfo1);
-    put(Ui.Lfo[1], p.Lfo2);
-    put(Ui.Lfo[2], p.Lfo3);
-    const std::array<std::array<int32_t, 5>, 2> players{{{Ui.Osc1, Ui.AMod, Ui.PMod, Ui.PitchRelease, Ui.PitchAttack},
-                                                         {Osc2Ui[0], Osc2Ui[2], Osc2Ui[1], Osc2Ui[4], Osc2Ui[3]}}};
-    for (size_t n = 0; n < 2; ++n) {
-        put(players[n][0], p.Osc[n]);
-        put(players[n][1], p.AMod[n]);
-        put(players[n][2], p.PMod[n]);
-        put(players[n][3], p.PitchRelease[n]);
-        put(players[n][4], p.PitchAttack[n]);
-    }
-    // The engine's lower area keeps its inner offsets, moved to below the second player.
-    const PanelBounds engine = zrp::LayoutPanels(EditorWidth);
-    put(Ui.Filters, p.Lower);
-    put(Ui.VMod, p.Lower);
-    for (int32_t m : {Ui.Matrix1, Ui.Matrix2, Ui.Matrix2Plus})
-        put(m, {p.Lower.Left + engine.Matrix.Left - engine.VMod.Left, p.Lower.Top + engine.Matrix.Top - engine.VMod.Top,
-                engine.Matrix.Width, engine.Matrix.Height});
-    LayoutFXPages(int16_t(p.Lower.Left), int16_t(p.Lower.Top), int16_t(p.Lower.Width), int16_t(p.Lower.Height));
-}
-
-void TSamplerPlugin2::UpdatePanels()
-{
-    TSCSamplerBase::UpdatePanels();
-    if (!HasEditor() || Ui.Master < 0 || Osc2Ui[0] < 0 || FXPagePanel < 0) return;
-    // The engine's page buttons (its own, then the FX rack's), in one row under the second player.
-    std::vector<TSPThemeGUINoteBookButton*> row;
-    for (TSPThemeGUINoteBookButton* b : UiButtons)
-        if (b && b->GroupKey == kFXPageGroup) row.push_back(b);
-    // The layers' own buttons share the engine's container with its pages, or the body.
-    for (int32_t holder : {BodyPanelIndex, Ui.Container}) {
-        if (holder < 0) continue;
-        const TSPThemeGUIPanel* h = Panels[size_t(holder)];
-        for (int32_t i = 0; i < h->Children.Count(); ++i)
-            if (auto* b = dynamic_cast<TSPThemeGUINoteBookButton*>(h->Children[i]);
-                b && b->GroupKey == kFXPageGroup && std::find(row.begin(), row.end(), b) == row.end())
-                row.push_back(b);
-    }
-    // Both players share the oscillator page; without oscillator envelopes the engine's "OE"
-    // page and its "Osc" button have nothing to switch to.
-    SetPanelPage(Osc2Ui[0], kOscPageGroup, 0, 0);
-    SetPanelPage(Ui.OE, kOscPageGroup, 1, 0);
-    for (TSPThemeGUINoteBookButton* b : UiButtons)
-        if (b && b->GroupKey == kOscPageGroup) b->Visible = false;
-    if (row.empty()) return;
-    // In page order, wherever each button was made.
-    std::stable_sort(row.begin(), row.end(), [](const auto* A, const auto* B) { return A->PageIndex < B->PageIndex; });
-    const TwoPlayerPanels p = TwoPlayerLayout(TitleRect());
-    const int32_t top = p.Osc[1].Bottom() + 2;
-    for (size_t i = 0; i < row.size(); ++i) {
-        const TSPThemeGUIControl* parent = row[i]->Parent;
-        const int32_t left = p.Osc[1].Left + kPageButtonStep * int32_t(i);
-        PlaceNoteBookButton(row[i], row[i]->GroupKey, left - (parent ? parent->AbsLeft : 0),
-                            top - (parent ? parent->AbsTop : 0), row[i]->PageIndex);
-    }
-    const TSPThemeGUIPanel* fx = Panels[size_t(FXPagePanel)];
-    const int32_t left = p.Osc[1].Left - 2, frameTop = top - 2;
-    LowerFrame = {left, frameTop, fx->AbsLeft + fx->Width + 2 - left, fx->AbsTop + fx->Height + 2 - frameTop};
-    Body->SetGroupFrame(kFXPageGroup, LowerFrame.Left, LowerFrame.Top, LowerFrame.Right(), LowerFrame.Bottom());
-}
-
 void TSamplerPlugin2::DeclareParameters()
 {
     const bool declared = ParamInfos && ParamInfos->Declared;
@@ -471,7 +319,7 @@ void TSamplerPlugin2::DeclareParameters()
             ClearParamInfoControl(d);
             const std::string name = n == 0 ? std::string(p.Param.Name) : SecondName(p.Param.Name);
             cards::ParamRow row = p.Param;
-            if (n == 1 && index == 127) row.Hint = "Osc2 Root Key";
+            if (index == P(Param::Osc2RootKey)) row.Hint = "Osc2 Root Key";
             cards::DeclareRangedRow(d, row, name, p.Step, p.WholeMin, p.WholeMax);
             if (index == kK2NeverInstrEnv) d.ProgramIndependent = 1;
             const int32_t at = panels[size_t(n)][size_t(p.Panel)];
@@ -640,8 +488,8 @@ void TSamplerPlugin2::UpgradeProgram(int32_t Program, int32_t V)
             ResetParameterInProgram(Program, p);
     };
     if (V < 5) {
-        IncProgramParameter(Program, 125, -4);
-        IncProgramParameter(Program, 127, -4);
+        IncProgramParameter(Program, P(Param::Osc1RootKey), -4);
+        IncProgramParameter(Program, P(Param::Osc2RootKey), -4);
     }
     if (V < 7) SetProgramParameter(Program, kK2InterpQuality, 0.0f);
     if (V < 12) reset(718, 719);
@@ -774,371 +622,6 @@ bool TSamplerPlugin2::GetParameterDisplay(uint8_t KindCode, int32_t Number, std:
         }
     }
     return TSCSamplerBase::GetParameterDisplay(KindCode, Number, Text, X);
-}
-
-// ---- rendering ----
-
-void TSamplerPlugin2::VoiceTick(TDSPSynthVoice& Voice)
-{
-    auto& V = static_cast<TDSPSamplerInstrVoice2&>(Voice);
-    const auto& acc = State->ModAccumulator;
-    auto mod = [&](int32_t P) { return size_t(P) < acc.size() ? acc[size_t(P)] : 0.0f; };
-    const std::array<float, 3>& L = ModSources.Values.Lfo;
-    const float* W = ChannelValues;
-    const float key = float(V.SoundingKey);
-    const float g = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(State->GlideSamples));
-    const bool released = V.State == kVoiceReleased;
-    const float d1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain;
-    const float d2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain;
-    // Wheel depths on the amplitude LFOs, then on each player's pitch LFOs 1 and 2.
-    constexpr std::array<std::array<int32_t, 2>, 2> kPitchWheel{{{kW153, kW152}, {kW155, kW156}}};
-    for (size_t n = 0; n < 2; ++n) {
-        const PlayerParams& q = kPlayerParams[n];
-        const Player& o = Players[n];
-        const float p = std::clamp(o.Pan * (1.0f + mod(q.Pan)), 0.0f, 1.0f);
-        const float w =
-            (o.Amount + (o.AmpLfo[0] + W[kW159]) * L[0] + (o.AmpLfo[1] + W[kW158]) * L[1] + o.AmpLfo[2] * L[2]) *
-            (o.VModBase + mod(q.Amount));
-        V.RightGain[n] = p * w;
-        V.LeftGain[n] = (1.0f - p) * w;
-        float b = V.Age >= o.AttackLength
-                      ? o.AttackEnd
-                      : o.AttackStart + float(V.Age) * o.AttackRecip * (o.AttackEnd - o.AttackStart);
-        if (released) {
-            const float r = float(V.ReleaseAge);
-            b += r >= o.ReleaseLength ? o.ReleaseEnd : o.ReleaseEnd * r * o.ReleaseRecip;
-        }
-        TDSPDiatonicTune1& t = V.Tunes[n];
-        t.InputValue = g + mod(q.Tune) + mod(11) + b + TotalTune;
-        t.Process();
-        float pitch = t.OutputValue + PitchBendSemitones + o.PitchEnv1 * d1 + o.PitchEnv2 * d2;
-        pitch = (1.0f + mod(q.ScaleTune)) * o.ScaleFactor * (pitch - 60.0f) + o.RootKey;
-        const float m = (o.PitchLfo[0] + W[kPitchWheel[n][0]]) * L[0] + (o.PitchLfo[1] + W[kPitchWheel[n][1]]) * L[1] +
-                        o.PitchLfo[2] * L[2];
-        if (State->PitchMethod == 1) {
-            pitch += m;
-        } else {
-            // A frequency swept below zero would have no note; the lowest audible one stands in.
-            pitch = FastHzToNote(std::max(FastNoteToHz(pitch) + zrp::kPmHzPerUnit * m, 1.0f));
-        }
-        V.Players[n]->SetPitch(pitch);
-    }
-    if (released) V.ReleaseAge += Info->SamplesPerMs;
-    V.GlidePitch = key;
-}
-
-void TSamplerPlugin2::ReadPlayers(TDSPSamplerInstrVoice2& V, int32_t S, PlayerBlock& Out)
-{
-    Out.Count = SecondOn ? 2 : 1;
-    const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
-    for (int32_t n = 0; n < Out.Count; ++n) {
-        const size_t sn = size_t(n);
-        TDSPSamplerControl& p = *V.Players[sn];
-        // The voices take turns, each reading its players' blocks within its turn: they share
-        // the card's, which stay in the cache.
-        const size_t each = PlayerBlocks.size() / 4;
-        float* left = PlayerBlocks.data() + 2 * sn * each;
-        float* right = left + each;
-        V.PlayerFrames[2 * sn] = {left, each};
-        V.PlayerFrames[2 * sn + 1] = {right, each};
-        const int32_t frames = std::min(p.WorkFrames(), int32_t(each));
-        // A player renders its whole block at the first sub-block, at the pitch of the last
-        // tick, its zones mixed straight into the two channels the mix reads.
-        if (V.BlockRead == 0) {
-            std::fill(left, right + frames, 0.0f); // its right follows its left
-            // Every player reads its zones through the card's scratch, which stays in the cache.
-            p.RenderInto(PlayerMix.Target(left, right, 1.0f, frames));
-        }
-        const Player& o = Players[sn];
-        const float k = e1 * o.Env1 + e2 * o.Env2;
-        Out.Left[sn] = V.LeftGain[sn] * k;
-        Out.Right[sn] = V.RightGain[sn] * k;
-        Out.Available[sn] = std::clamp(frames - V.BlockRead, 0, S);
-        Out.FramesLeft[sn] = left + std::max(V.BlockRead, 0);
-        Out.FramesRight[sn] = right + std::max(V.BlockRead, 0);
-    }
-}
-
-namespace {
-
-void AdvanceRead(TDSPSamplerInstrVoice2& V, int32_t S, int32_t Frames)
-{
-    V.BlockRead += S;
-    if (V.BlockRead >= Frames) V.BlockRead = 0;
-}
-
-// The players' frames times their gains: the first player writes, the second adds, and what
-// neither reaches is cleared.
-void MixPlayers(const TSamplerPlugin2::PlayerBlock& P, float* __restrict L, float* __restrict R, int32_t S)
-{
-    int32_t written = 0;
-    for (size_t n = 0; n < size_t(P.Count); ++n) {
-        const float* __restrict wl = P.FramesLeft[n];
-        const float* __restrict wr = P.FramesRight[n];
-        const float gl = P.Left[n], gr = P.Right[n];
-        const int32_t available = P.Available[n];
-        const int32_t adding = std::min(available, written);
-        for (int32_t j = 0; j < adding; ++j) {
-            L[j] += gl * wl[j];
-            R[j] += gr * wr[j];
-        }
-        for (int32_t j = adding; j < available; ++j) {
-            L[j] = gl * wl[j];
-            R[j] = gr * wr[j];
-        }
-        written = std::max(written, available);
-    }
-    std::fill(L + written, L + S, 0.0f);
-    std::fill(R + written, R + S, 0.0f);
-}
-
-// The voice into the mix as the work blocks and the voice gain would carry it, in the same
-// operations: both players' frames summed, times the envelope and gate gain.
-template <bool Two, bool Env2, bool First>
-void MixDirect(const TSamplerPlugin2::PlayerBlock& P, const float* __restrict E1, const float* __restrict E2,
-               const float* __restrict Gate, float A1, float A2, int32_t S, float* __restrict MixL,
-               float* __restrict MixR)
-{
-    const float* __restrict wl0 = P.FramesLeft[0];
-    const float* __restrict wr0 = P.FramesRight[0];
-    const float* __restrict wl1 = P.FramesLeft[1];
-    const float* __restrict wr1 = P.FramesRight[1];
-    const float l0 = P.Left[0], r0 = P.Right[0], l1 = P.Left[1], r1 = P.Right[1];
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // Four frames a step, each lane the same operations in the same order as the rest below.
-    const __m128 vl0 = _mm_set1_ps(l0), vr0 = _mm_set1_ps(r0), vl1 = _mm_set1_ps(l1), vr1 = _mm_set1_ps(r1);
-    const __m128 one = _mm_set1_ps(1.0f), a1 = _mm_set1_ps(A1), a2 = _mm_set1_ps(A2);
-    for (; i + 4 <= S; i += 4) {
-        __m128 l = _mm_mul_ps(vl0, _mm_loadu_ps(wl0 + i));
-        __m128 r = _mm_mul_ps(vr0, _mm_loadu_ps(wr0 + i));
-        if constexpr (Two) {
-            l = _mm_add_ps(l, _mm_mul_ps(vl1, _mm_loadu_ps(wl1 + i)));
-            r = _mm_add_ps(r, _mm_mul_ps(vr1, _mm_loadu_ps(wr1 + i)));
-        }
-        __m128 g = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, _mm_loadu_ps(E1 + i)), a1));
-        if constexpr (Env2) g = _mm_mul_ps(g, _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, _mm_loadu_ps(E2 + i)), a2)));
-        g = _mm_mul_ps(g, _mm_loadu_ps(Gate + i));
-        l = _mm_mul_ps(l, g);
-        r = _mm_mul_ps(r, g);
-        if constexpr (!First) {
-            l = _mm_add_ps(_mm_loadu_ps(MixL + i), l);
-            r = _mm_add_ps(_mm_loadu_ps(MixR + i), r);
-        }
-        _mm_storeu_ps(MixL + i, l);
-        _mm_storeu_ps(MixR + i, r);
-    }
-#endif
-    for (; i < S; ++i) {
-        float l = l0 * wl0[i];
-        float r = r0 * wr0[i];
-        if constexpr (Two) {
-            l += l1 * wl1[i];
-            r += r1 * wr1[i];
-        }
-        float g;
-        if constexpr (Env2)
-            g = (1.0f - (1.0f - E1[i]) * A1) * (1.0f - (1.0f - E2[i]) * A2) * Gate[i];
-        else
-            g = (1.0f - (1.0f - E1[i]) * A1) * Gate[i];
-        if constexpr (First) {
-            MixL[i] = l * g;
-            MixR[i] = r * g;
-        } else {
-            MixL[i] += l * g;
-            MixR[i] += r * g;
-        }
-    }
-}
-
-// An envelope block through its curve table; a held envelope's block is one level, whose
-// curve value is looked up once.
-bool Uniform(const float* E, int32_t S)
-{
-    const float v = E[0];
-    int32_t i = 1;
-#if defined(__SSE2__)
-    const __m128 vv = _mm_set1_ps(v);
-    __m128 same = _mm_cmpeq_ps(vv, vv);
-    for (; i + 4 <= S; i += 4)
-        same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(E + i), vv));
-    if (_mm_movemask_ps(same) != 0xF) return false;
-#endif
-    for (; i < S; ++i)
-        if (!(E[i] == v)) return false;
-    return true;
-}
-
-void ApplyCurve(float* E, const float* Curve, int32_t S)
-{
-    const float v = E[0];
-    if (S > 1 && Uniform(E, S)) {
-        float c = v;
-        ApplyCurveTable(&c, Curve, 1);
-        int32_t i = 0;
-#if defined(__SSE2__)
-        const __m128 cc = _mm_set1_ps(c);
-        for (; i + 4 <= S; i += 4)
-            _mm_storeu_ps(E + i, cc);
-#endif
-        std::fill(E + i, E + S, c);
-        return;
-    }
-    ApplyCurveTable(E, Curve, S);
-}
-
-// A block holding one level throughout: that level through the curve table, if any.
-bool HeldLevel(const float* E, const float* Curve, int32_t S, float& Level)
-{
-    if (!Uniform(E, S)) return false;
-    Level = E[0];
-    if (Curve) ApplyCurveTable(&Level, Curve, 1);
-    return true;
-}
-
-// A held voice into the mix: the players' frames summed, times the one gain of the block, by
-// the same operations as each sample of MixDirect.
-template <bool Two, bool First>
-void MixHeld(const TSamplerPlugin2::PlayerBlock& P, float G, int32_t S, float* __restrict MixL, float* __restrict MixR)
-{
-    const float* __restrict wl0 = P.FramesLeft[0];
-    const float* __restrict wr0 = P.FramesRight[0];
-    const float* __restrict wl1 = P.FramesLeft[1];
-    const float* __restrict wr1 = P.FramesRight[1];
-    const float l0 = P.Left[0], r0 = P.Right[0], l1 = P.Left[1], r1 = P.Right[1];
-    dsp::Lanes(S, [&](auto X, int32_t j) {
-        auto l = l0 * X.Get(wl0 + j);
-        auto r = r0 * X.Get(wr0 + j);
-        if constexpr (Two) {
-            l = l + l1 * X.Get(wl1 + j);
-            r = r + r1 * X.Get(wr1 + j);
-        }
-        l = l * G;
-        r = r * G;
-        if constexpr (!First) {
-            l = X.Get(MixL + j) + l;
-            r = X.Get(MixR + j) + r;
-        }
-        X.Put(MixL + j, l);
-        X.Put(MixR + j, r);
-    });
-}
-
-template <bool Two, bool Env2>
-void MixDirectInto(bool First, const TSamplerPlugin2::PlayerBlock& P, const float* E1, const float* E2,
-                   const float* Gate, float A1, float A2, int32_t S, float* MixL, float* MixR)
-{
-    if (First)
-        MixDirect<Two, Env2, true>(P, E1, E2, Gate, A1, A2, S, MixL, MixR);
-    else
-        MixDirect<Two, Env2, false>(P, E1, E2, Gate, A1, A2, S, MixL, MixR);
-}
-
-} // namespace
-
-void TSamplerPlugin2::VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S)
-{
-    auto& V = static_cast<TDSPSamplerInstrVoice2&>(Voice);
-    PlayerBlock p;
-    ReadPlayers(V, S, p);
-    MixPlayers(p, L, R, S);
-    AdvanceRead(V, S, Frames());
-}
-
-void TSamplerPlugin2::WriteDirect(TDSPSamplerInstrVoice2& V, const PlayerBlock& P, bool First, int32_t Offset)
-{
-    const int32_t S = Info->SamplesPerMs;
-    const zrp::EnvelopeSettings& e1 = State->Envs[0];
-    const zrp::EnvelopeSettings& e2 = State->Envs[1];
-    const bool env2 = !zrp::Env2Off(e2.Amount);
-    const bool two = P.Count == 2;
-    float* mixL = ZRPMixLeft() + Offset;
-    float* mixR = ZRPMixRight() + Offset;
-    float* E1 = Env1Block.data();
-    float* E2 = Env2Block.data();
-    // Without a gate sequencer the gate level is 1 throughout.
-    const bool open = VoiceGainRoutine == &Layer::GainEmpty || VoiceGainRoutine == &Layer::GainNone;
-    // Envelopes holding still (a sustained note) give the block one gain, each sample's the same.
-    float c1 = 0, c2 = 0;
-    if (MixHeldVoices && open && HeldLevel(E1, Env1CurveTable, S, c1) &&
-        (!env2 || HeldLevel(E2, Env2CurveTable, S, c2))) {
-        float g = 1.0f - (1.0f - c1) * e1.Amount;
-        if (env2) g = g * (1.0f - (1.0f - c2) * e2.Amount);
-        g *= State->Gain;
-        if (two)
-            First ? MixHeld<true, true>(P, g, S, mixL, mixR) : MixHeld<true, false>(P, g, S, mixL, mixR);
-        else
-            First ? MixHeld<false, true>(P, g, S, mixL, mixR) : MixHeld<false, false>(P, g, S, mixL, mixR);
-        AdvanceRead(V, S, Frames());
-        return;
-    }
-    if (Env1CurveTable) ApplyCurve(E1, Env1CurveTable, S);
-    if (env2 && Env2CurveTable) ApplyCurve(E2, Env2CurveTable, S);
-    const float* gate = VoiceLevelBlock(V, S);
-    if (two && env2)
-        MixDirectInto<true, true>(First, P, E1, E2, gate, e1.Amount, e2.Amount, S, mixL, mixR);
-    else if (two)
-        MixDirectInto<true, false>(First, P, E1, E2, gate, e1.Amount, e2.Amount, S, mixL, mixR);
-    else if (env2)
-        MixDirectInto<false, true>(First, P, E1, E2, gate, e1.Amount, e2.Amount, S, mixL, mixR);
-    else
-        MixDirectInto<false, false>(First, P, E1, E2, gate, e1.Amount, e2.Amount, S, mixL, mixR);
-    AdvanceRead(V, S, Frames());
-}
-
-struct TSamplerPlugin2::DirectVoiceLoop : VoiceLoop<TDSPSamplerInstrVoice2> {
-    TSamplerPlugin2& K;
-    PlayerBlock Read{};
-    bool Direct = false;
-    void OscillatorStage(TDSPSamplerInstrVoice2& V)
-    {
-        const int32_t S = K.Info->SamplesPerMs;
-        K.ReadPlayers(V, S, Read);
-        // A player short of the sub-block (its block shorter than a millisecond) goes the
-        // usual way, its missing frames cleared.
-        Direct = K.EmptyChain && Read.Available[0] == S && (Read.Count < 2 || Read.Available[1] == S);
-        if (Direct) return;
-        MixPlayers(Read, K.WorkL.data(), K.WorkR.data(), S);
-        AdvanceRead(V, S, K.Frames());
-    }
-    void WriteOutput(TDSPSamplerInstrVoice2& V, bool First, int32_t Offset)
-    {
-        if (Direct)
-            K.WriteDirect(V, Read, First, Offset);
-        else
-            K.WriteZRPVoice(V, First, Offset);
-    }
-};
-
-void TSamplerPlugin2::Process()
-{
-    ApplyPolyphony();
-    ApplyInstrumentSelections();
-    for (size_t l = 0; l < kLfoWheels.size(); ++l)
-        for (size_t k = 0; k < kLfoWheels[l].size(); ++k)
-            if (const float w = ChannelValues[kLfoWheels[l][k]]; w != HeardWheels[l][k]) {
-                HeardWheels[l][k] = w;
-                LfoHearingStale = true;
-            }
-    std::array<zrp::Stage, 6> chain{};
-    EmptyChain = zrp::VoiceChain(State->Shaper, State->Filters[0].On, State->Filters[1].On, chain) == 0;
-    DirectVoiceLoop loop{{*this, SoundingCount, OldestVoiceIndex}, *this};
-    RenderZRPBlockWith(loop, false);
-}
-
-bool TSamplerPlugin2::ProcessBlock() { return ProcessInstrumentBlock(); }
-
-// The tick reads each LFO through the players' depths, LFOs 1 and 2 also through the wheels'
-// depths, which follow the controllers: a change of those is looked at every block.
-bool TSamplerPlugin2::CardHearsLfo(int32_t L) const
-{
-    const size_t l = size_t(L);
-    for (const Player& o : Players)
-        if (o.AmpLfo[l] != 0.0f || o.PitchLfo[l] != 0.0f) return true;
-    if (l < kLfoWheels.size())
-        for (int32_t w : kLfoWheels[l])
-            if (ChannelValues[w] != 0.0f) return true;
-    return false;
 }
 
 // ---- Kestrel2 ----

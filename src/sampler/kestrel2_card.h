@@ -13,6 +13,7 @@
 
 #include "cards/zrp/zrp_panels.h"
 #include "cards/zrp/zrp_voice.h"
+#include "plugins/control_rows.h"
 #include "sampler/sampler_card_base.h"
 
 namespace smp {
@@ -21,21 +22,121 @@ inline constexpr int32_t kTwoPlayerParamCount = 1616;
 inline constexpr int32_t kTwoPlayerFirstSeq64Player = 760;
 inline constexpr int32_t kTwoPlayerFirstSeq64 = 1247;
 
-// Where each player's parameters sit; programs store them by these numbers.
+// The card's own parameters by name, both players'; programs store them by these numbers.
+enum class K2Param : int32_t {
+    InterpQuality = 17,
+    Osc1Bank = 18,
+    Osc2Bank = 19,
+    OSC1Amount = 30,
+    OSC1Pan = 31,
+    OSC1Patch = 32,
+    OSC1Tune = 33,
+    OSC1Finetune = 34,
+    Osc1TuneDiatonic = 35,
+    OSC1ENV1 = 36,
+    OSC1ENV2 = 37,
+    OSC1AMPLFO1 = 38,
+    OSC1AMPLFO2 = 49,
+    OSC1AMPLFO3 = 50,
+    OSC2Amount = 51,
+    OSC2Pan = 52,
+    OSC2Patch = 53,
+    OSC2Tune = 54,
+    OSC2Finetune = 55,
+    Osc2TuneDiatonic = 56,
+    OSC2ENV1 = 57,
+    OSC2ENV2 = 58,
+    OSC2AMPLFO1 = 59,
+    OSC2AMPLFO2 = 60,
+    OSC2AMPLFO3 = 61,
+    OSC1PITCHLFO1 = 99,
+    OSC1PITCHLFO2 = 100,
+    OSC1PITCHLFO3 = 101,
+    OSC1PITCHENV1 = 102,
+    OSC1PITCHENV2 = 103,
+    OSC2PITCHLFO1 = 104,
+    OSC2PITCHLFO2 = 105,
+    OSC2PITCHLFO3 = 106,
+    OSC2PITCHENV1 = 107,
+    OSC2PITCHENV2 = 108,
+    OSC1PATTSTART = 109,
+    OSC1PATTEND = 110,
+    OSC1PATTTIME = 111,
+    OSC1PRELEND = 112,
+    OSC1PRELTIME = 113,
+    OSC2PATTSTART = 114,
+    OSC2PATTEND = 115,
+    OSC2PATTTIME = 116,
+    OSC2PRELEND = 117,
+    OSC2PRELTIME = 118,
+    Osc1ScaleTune = 124,
+    Osc1RootKey = 125,
+    Osc2ScaleTune = 126,
+    Osc2RootKey = 127,
+    UseInstrEnv = 668,
+    NeverUseInstEnv = 669,
+    Osc1Perc = 713,
+    Osc2Perc = 714,
+    Osc1VModX = 728,
+    Osc2VModX = 729,
+};
+
+// Where each player's parameters sit.
 struct PlayerParams {
     int32_t Bank, Patch, Perc, Amount, Pan, Tune, Fine, Diatonic, ToEnv1, ToEnv2;
     std::array<int32_t, 3> AmpLfo, PitchLfo;
     int32_t PitchEnv1, PitchEnv2, PattStart, PattEnd, PattTime, PrelEnd, PrelTime, ScaleTune, RootKey, VModX;
 };
+constexpr int32_t K2(K2Param X) { return cards::IndexOf(X); }
 inline constexpr std::array<PlayerParams, 2> kPlayerParams{{
-    {18,  32,  713, 30,  31,  33,  34,  35,  36,  37, {38, 49, 50}, {99, 100, 101},
-     102, 103, 109, 110, 111, 112, 113, 124, 125, 728},
-    {19,  53,  714, 51,  52,  54,  55,  56,  57,  58, {59, 60, 61}, {104, 105, 106},
-     107, 108, 114, 115, 116, 117, 118, 126, 127, 729},
+    {.Bank = K2(K2Param::Osc1Bank),
+     .Patch = K2(K2Param::OSC1Patch),
+     .Perc = K2(K2Param::Osc1Perc),
+     .Amount = K2(K2Param::OSC1Amount),
+     .Pan = K2(K2Param::OSC1Pan),
+     .Tune = K2(K2Param::OSC1Tune),
+     .Fine = K2(K2Param::OSC1Finetune),
+     .Diatonic = K2(K2Param::Osc1TuneDiatonic),
+     .ToEnv1 = K2(K2Param::OSC1ENV1),
+     .ToEnv2 = K2(K2Param::OSC1ENV2),
+     .AmpLfo = {K2(K2Param::OSC1AMPLFO1), K2(K2Param::OSC1AMPLFO2), K2(K2Param::OSC1AMPLFO3)},
+     .PitchLfo = {K2(K2Param::OSC1PITCHLFO1), K2(K2Param::OSC1PITCHLFO2), K2(K2Param::OSC1PITCHLFO3)},
+     .PitchEnv1 = K2(K2Param::OSC1PITCHENV1),
+     .PitchEnv2 = K2(K2Param::OSC1PITCHENV2),
+     .PattStart = K2(K2Param::OSC1PATTSTART),
+     .PattEnd = K2(K2Param::OSC1PATTEND),
+     .PattTime = K2(K2Param::OSC1PATTTIME),
+     .PrelEnd = K2(K2Param::OSC1PRELEND),
+     .PrelTime = K2(K2Param::OSC1PRELTIME),
+     .ScaleTune = K2(K2Param::Osc1ScaleTune),
+     .RootKey = K2(K2Param::Osc1RootKey),
+     .VModX = K2(K2Param::Osc1VModX)},
+    {.Bank = K2(K2Param::Osc2Bank),
+     .Patch = K2(K2Param::OSC2Patch),
+     .Perc = K2(K2Param::Osc2Perc),
+     .Amount = K2(K2Param::OSC2Amount),
+     .Pan = K2(K2Param::OSC2Pan),
+     .Tune = K2(K2Param::OSC2Tune),
+     .Fine = K2(K2Param::OSC2Finetune),
+     .Diatonic = K2(K2Param::Osc2TuneDiatonic),
+     .ToEnv1 = K2(K2Param::OSC2ENV1),
+     .ToEnv2 = K2(K2Param::OSC2ENV2),
+     .AmpLfo = {K2(K2Param::OSC2AMPLFO1), K2(K2Param::OSC2AMPLFO2), K2(K2Param::OSC2AMPLFO3)},
+     .PitchLfo = {K2(K2Param::OSC2PITCHLFO1), K2(K2Param::OSC2PITCHLFO2), K2(K2Param::OSC2PITCHLFO3)},
+     .PitchEnv1 = K2(K2Param::OSC2PITCHENV1),
+     .PitchEnv2 = K2(K2Param::OSC2PITCHENV2),
+     .PattStart = K2(K2Param::OSC2PATTSTART),
+     .PattEnd = K2(K2Param::OSC2PATTEND),
+     .PattTime = K2(K2Param::OSC2PATTTIME),
+     .PrelEnd = K2(K2Param::OSC2PRELEND),
+     .PrelTime = K2(K2Param::OSC2PRELTIME),
+     .ScaleTune = K2(K2Param::Osc2ScaleTune),
+     .RootKey = K2(K2Param::Osc2RootKey),
+     .VModX = K2(K2Param::Osc2VModX)},
 }};
-inline constexpr int32_t kK2InterpQuality = 17;
-inline constexpr int32_t kK2UseInstrEnv = 668;
-inline constexpr int32_t kK2NeverInstrEnv = 669;
+inline constexpr int32_t kK2InterpQuality = K2(K2Param::InterpQuality);
+inline constexpr int32_t kK2UseInstrEnv = K2(K2Param::UseInstrEnv);
+inline constexpr int32_t kK2NeverInstrEnv = K2(K2Param::NeverUseInstEnv);
 
 // The editor's panels (editor pixels) under the title panel: one row per player, the engine's
 // lower area below them with a row of page buttons in the gap.

@@ -274,8 +274,7 @@ public:
             cards::DeclareRow(d, p, ChannelName(Channel, Row.Param.Name));
             const int32_t panel = PanelOf(Channel, Row.Panel);
             if (panel >= 0)
-                SetParamControl(d, int32_t(Row.Control), panel, Row.Left, Row.Top, 0, Row.Label,
-                                BoxLook(int32_t(Row.Control)));
+                SetParamControl(d, int32_t(Row.Control), panel, Row.Left, Row.Top, 0, Row.Label, BoxLook(Row.Control));
         };
         for (int32_t c = 0; c < kMidiChannels; ++c) {
             for (int32_t g = 0; g < kChannelParams; ++g) {

@@ -268,7 +268,7 @@ void TMIDIMultiChannelSynth::DeclareParameters()
         ClearParamInfoControl(d);
         cards::DeclareRow(d, g.Param, g.Param.Name);
         if (MainPanel >= 0)
-            SetParamControl(d, int32_t(g.Control), MainPanel, g.Left, g.Top, 0, g.Label, BoxLook(int32_t(g.Control)));
+            SetParamControl(d, int32_t(g.Control), MainPanel, g.Left, g.Top, 0, g.Label, BoxLook(g.Control));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/control_rows.h"
 #include "sampler/sampler_card_base.h"
 #include "synthengine/fx_rack.h"
 #include "synthengine/voice_pool.h"
@@ -29,7 +30,11 @@ inline constexpr int32_t kFirstSendWord = 22;
 
 // The look of a control of the given kind: list boxes and sliders stand in columns 15 pixels
 // apart, so their captions stand at their left, level with them.
-constexpr uint32_t BoxLook(int32_t ControlKind) { return ControlKind == 23 || ControlKind == 25 ? 2 | 32 : 0; }
+constexpr uint32_t BoxLook(cards::ControlKind Kind)
+{
+    using cards::ControlKind;
+    return Kind == ControlKind::ValueBox || Kind == ControlKind::ChoiceBox ? uint32_t(cards::CaptionLook::Left) : 0;
+}
 
 // The settings of one channel that its voices and the card read.
 struct TMIDIChannelSettings {

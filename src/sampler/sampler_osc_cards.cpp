@@ -743,7 +743,7 @@ public:
         TParamInfo& d = ParamInfos->Items[size_t(kOcProgram)];
         ClearParamInfoControl(d);
         InitParamInfo(kKindSample, d, "OSC1 Sample", 0, 0, 0, 512, "Sample from bank samples table.");
-        if (Ui.Osc1 >= 0) SetParamControl(d, 27, Ui.Osc1, 140, 4, 0, "Wave", 0);
+        if (Ui.Osc1 >= 0) SetParamControl(d, int32_t(cards::ControlKind::ChoiceDialog), Ui.Osc1, 140, 4, 0, "Wave", 0);
     }
 };
 

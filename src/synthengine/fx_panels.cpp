@@ -24,11 +24,29 @@ struct SubPresetRange {
     const char* Name;
     int32_t First, Last;
 };
-// Reverb depth 1 and 2 came later than the reverb's block of roles.
+// The sub-preset groups' keys, as preset files keep them.
+enum SubPresetKey : int32_t {
+    kReverbPresets = 10,
+    kDistortionPresets = 11,
+    kChorusPresets = 12,
+    kXFilterPresets = 13,
+    kDelayPresets = 14,
+    kPhaserPresets = 15,
+    kEqPresets = 16,
+    kFxPresets = 17,
+};
+// Each group's runs of roles; reverb depth 1 and 2 came later than the reverb's block of roles.
 constexpr SubPresetRange kSubPresetRanges[] = {
-    {10, "Reverb", 12, 34},       {10, "Reverb", 311, 312},  {12, "Chorus", 124, 152}, {11, "Distortion", 35, 73},
-    {11, "Distortion", 315, 316}, {13, "XFilter", 153, 204}, {15, "Phaser", 74, 98},   {14, "Delay", 99, 123},
-    {16, "Eq", 205, 222},         {17, "Fx", 0, 290},
+    {kReverbPresets, "Reverb", 12, 34},
+    {kReverbPresets, "Reverb", 311, 312},
+    {kChorusPresets, "Chorus", 124, 152},
+    {kDistortionPresets, "Distortion", 35, 73},
+    {kDistortionPresets, "Distortion", 315, 316},
+    {kXFilterPresets, "XFilter", 153, 204},
+    {kPhaserPresets, "Phaser", 74, 98},
+    {kDelayPresets, "Delay", 99, 123},
+    {kEqPresets, "Eq", 205, 222},
+    {kFxPresets, "Fx", 0, 290},
 };
 } // namespace
 

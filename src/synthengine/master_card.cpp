@@ -43,14 +43,14 @@ const MasterParam kOwnParams[] = {
     {kMasterGrvHalfBar, "GrvHalfBar", "Scales the beat length in the half bar", 122, -1000, 1000, 0, 0},
     {kMasterGrvBar, "GrvBar", "Scales the mid point of the bar", 122, -1000, 1000, 0, 0},
     {kMasterGrvRand, "GrvRand", "Groove randomize", 59, 0, 1000, 0, 0},
-    {344, "GrvBeat1", "Beat1 Adjust", 122, -1000, 1000, 0, 0},
-    {345, "GrvBeat2", "Beat2 Adjust", 122, -1000, 1000, 0, 0},
-    {346, "GrvBeat3", "Beat3 Adjust", 122, -1000, 1000, 0, 0},
-    {347, "GrvBeat4", "Beat4 Adjust", 122, -1000, 1000, 0, 0},
-    {348, "GrvAmp", "Global groove amp", 122, -1000, 1000, 0, 0},
-    {349, "GrvQLen", "Adjust groove quarter len", 122, -1000, 1000, 0, 0},
-    {350, "GrvQS1", "", 122, -1000, 1000, 0, 0},
-    {351, "GrvQS2", "", 122, -1000, 1000, 0, 0},
+    {kMasterGrvBeat1, "GrvBeat1", "Beat1 Adjust", 122, -1000, 1000, 0, 0},
+    {kMasterGrvBeat2, "GrvBeat2", "Beat2 Adjust", 122, -1000, 1000, 0, 0},
+    {kMasterGrvBeat3, "GrvBeat3", "Beat3 Adjust", 122, -1000, 1000, 0, 0},
+    {kMasterGrvBeat4, "GrvBeat4", "Beat4 Adjust", 122, -1000, 1000, 0, 0},
+    {kMasterGrvAmp, "GrvAmp", "Global groove amp", 122, -1000, 1000, 0, 0},
+    {kMasterGrvQLen, "GrvQLen", "Adjust groove quarter len", 122, -1000, 1000, 0, 0},
+    {kMasterGrvQS1, "GrvQS1", "", 122, -1000, 1000, 0, 0},
+    {kMasterGrvQS2, "GrvQS2", "", 122, -1000, 1000, 0, 0},
 };
 
 float SignedPower(float X, int32_t Power)

@@ -39,6 +39,14 @@ enum MasterParameter : int32_t {
     kMasterGrvBar = 342,
     kMasterGrvRand = 343,
     kMasterFirstGrooveValue = 344,
+    kMasterGrvBeat1 = kMasterFirstGrooveValue,
+    kMasterGrvBeat2 = 345,
+    kMasterGrvBeat3 = 346,
+    kMasterGrvBeat4 = 347,
+    kMasterGrvAmp = 348,
+    kMasterGrvQLen = 349,
+    kMasterGrvQS1 = 350,
+    kMasterGrvQS2 = 351,
     kMasterLastGrooveValue = 359,
 };
 

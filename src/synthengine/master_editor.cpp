@@ -3,11 +3,13 @@
 #include <initializer_list>
 #include <string>
 
+#include "plugins/control_rows.h"
 #include "plugins/param_info.h"
 #include "synthengine/master_card.h"
 #include "themes/button_controls.h"
 
 using namespace synth;
+using cards::ControlKind;
 
 namespace {
 
@@ -22,7 +24,8 @@ enum class Panel { Master, EQ, Groove };
 struct Placement {
     int32_t Index;
     Panel On;
-    int32_t Kind, Style, Top, Left;
+    cards::ControlKind Kind;
+    int32_t Style, Top, Left;
     const char* Label;
 };
 
@@ -30,31 +33,25 @@ struct Placement {
 constexpr int32_t kBasicLeft = kEQLeft + kEQWidth + 16;
 
 constexpr Placement kPlacements[] = {
-    {kMasterFXOn, Panel::Master, 25, 0, 2, 188, "BasicFX+EQ"},
-    {kMasterMono, Panel::Master, 25, 0, 2, 312, "Mono"},
-    {kMasterQuantize, Panel::Master, 1, 0, 36, kBasicLeft, "Quantize"},
-    {kMasterNoise, Panel::Master, 1, 0, 96, kBasicLeft, "Noise"},
-    {kMasterEQOn, Panel::EQ, 25, 0, 4, 110, "Enabled"},
-    {kMasterLow, Panel::EQ, 1, 2, 46, 16, "Low"},
-    {kMasterMid, Panel::EQ, 1, 2, 46, 80, "Mid"},
-    {kMasterHigh, Panel::EQ, 1, 2, 46, 144, "High"},
-    {kMasterFrequency, Panel::EQ, 1, 2, 46, 208, "Frq"},
-    {kMasterPower, Panel::EQ, 1, 2, 46, 272, "Power"},
-    {kMasterGrvMode, Panel::Groove, 25, 0, 2, 60, ""},
-    {348, Panel::Groove, 1, 0, 36, 8, "Amp"},
+    {kMasterFXOn, Panel::Master, ControlKind::ChoiceBox, 0, 2, 188, "BasicFX+EQ"},
+    {kMasterMono, Panel::Master, ControlKind::ChoiceBox, 0, 2, 312, "Mono"},
+    {kMasterQuantize, Panel::Master, ControlKind::Knob, 0, 36, kBasicLeft, "Quantize"},
+    {kMasterNoise, Panel::Master, ControlKind::Knob, 0, 96, kBasicLeft, "Noise"},
+    {kMasterEQOn, Panel::EQ, ControlKind::ChoiceBox, 0, 4, 110, "Enabled"},
+    {kMasterLow, Panel::EQ, ControlKind::Knob, 2, 46, 16, "Low"},
+    {kMasterMid, Panel::EQ, ControlKind::Knob, 2, 46, 80, "Mid"},
+    {kMasterHigh, Panel::EQ, ControlKind::Knob, 2, 46, 144, "High"},
+    {kMasterFrequency, Panel::EQ, ControlKind::Knob, 2, 46, 208, "Frq"},
+    {kMasterPower, Panel::EQ, ControlKind::Knob, 2, 46, 272, "Power"},
+    {kMasterGrvMode, Panel::Groove, ControlKind::ChoiceBox, 0, 2, 60, ""},
+    {kMasterGrvAmp, Panel::Groove, ControlKind::Knob, 0, 36, 8, "Amp"},
 };
 
 // The groove's two columns of small controls, top to bottom.
 constexpr std::pair<int32_t, const char*> kGrooveFirstColumn[] = {
-    {kMasterGrvBeat, "Beat*1"},
-    {kMasterGrvHalfBar, "Beat*2"},
-    {kMasterGrvBar, "Beat*4"},
-    {kMasterGrvRand, "Rand"},
-    {kMasterGrvOffs, "Q-Offs"},
-    {344, "Beat1"},
-    {345, "Beat2"},
-    {346, "Beat3"},
-    {347, "Beat4"},
+    {kMasterGrvBeat, "Beat*1"}, {kMasterGrvHalfBar, "Beat*2"}, {kMasterGrvBar, "Beat*4"},
+    {kMasterGrvRand, "Rand"},   {kMasterGrvOffs, "Q-Offs"},    {kMasterGrvBeat1, "Beat1"},
+    {kMasterGrvBeat2, "Beat2"}, {kMasterGrvBeat3, "Beat3"},    {kMasterGrvBeat4, "Beat4"},
 };
 
 } // namespace
@@ -66,18 +63,18 @@ void TRizudUdivMaster::PlaceMasterControls()
         return On == Panel::Master ? MasterPanel : On == Panel::EQ ? EQPanel : GroovePanel;
     };
     for (const Placement& c : kPlacements)
-        SetParamControl(p[size_t(c.Index)], c.Kind, panelOf(c.On), c.Left, c.Top, c.Style, c.Label, 0);
+        SetParamControl(p[size_t(c.Index)], int32_t(c.Kind), panelOf(c.On), c.Left, c.Top, c.Style, c.Label, 0);
     int32_t top = 22;
     for (const auto& [index, label] : kGrooveFirstColumn) {
-        SetParamControl(p[size_t(index)], 23, GroovePanel, 90, top, 0, label, 0);
+        SetParamControl(p[size_t(index)], int32_t(ControlKind::ValueBox), GroovePanel, 90, top, 0, label, 0);
         top += 13;
     }
     top = 2;
-    for (int32_t i = 349; i <= kMasterLastGrooveValue; ++i, top += 13) {
-        std::string label = i == 349   ? "QLen"
-                            : i <= 351 ? "QS" + std::to_string(i - 349)
-                                       : "QS" + std::to_string(i - 351) + "*";
-        SetParamControl(p[size_t(i)], 23, GroovePanel, 170, top, 0, label, 0);
+    for (int32_t i = kMasterGrvQLen; i <= kMasterLastGrooveValue; ++i, top += 13) {
+        std::string label = i == kMasterGrvQLen  ? "QLen"
+                            : i <= kMasterGrvQS2 ? "QS" + std::to_string(i - kMasterGrvQLen)
+                                                 : "QS" + std::to_string(i - kMasterGrvQS2) + "*";
+        SetParamControl(p[size_t(i)], int32_t(ControlKind::ValueBox), GroovePanel, 170, top, 0, label, 0);
     }
 }
 

@@ -1,5 +1,6 @@
-// The cards name their parameters: no card row holds a bare parameter index and no case of a
-// card's parameter switch a bare number, but for the sources the list still names.
+// The cards name their parameters, control kinds and caption looks: no card row holds a bare
+// parameter index or control kind, no case of a card's parameter switch a bare number and no placed
+// control a bare kind or look, but for the sources the list still names.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,19 +36,38 @@ TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
         {"constexpr ParamRow kRows[] = {\n    {10, \"Gain\", ParamKind::Level, 0, 1, 0, 0, \"\"},\n};\n", false},
         {"const Row kRows[] = {\n    {{12, \"Tune\", ParamKind::Decimal, -36, 36, 0, 0, \"\"}, \"Tune\", 36, 8},\n};\n",
          false},
-        {"constexpr ControlRow kControls[] = {\n    {11, ControlKind::Knob, CaptionLook::Plain, \"Wet\", 36, 96},\n};\n",
+        {"constexpr ControlRow kControls[] = {\n    {11, ControlKind::Knob, CaptionLook::Plain, \"Wet\", 36, "
+         "96},\n};\n",
          false},
-        {"void TCard::ParameterChanged(int32_t Index)\n{\n    switch (Index) {\n    case 12:\n        break;\n    }\n}\n",
+        {"void TCard::ParameterChanged(int32_t Index)\n{\n    switch (Index) {\n    case 12:\n        break;\n    "
+         "}\n}\n",
          false},
         {"void TCard::ParameterChanged(int32_t Index)\n{\n    switch (Param(Index)) {\n    case Param::Gain:\n"
          "        break;\n    }\n}\n",
          true},
-        {"constexpr ParamRow kRows[] = {\n    {IndexOf(Param::Gain), \"Gain\", ParamKind::Level, 0, 1, 0, 0, \"\"},\n};\n",
+        {"constexpr ParamRow kRows[] = {\n    {IndexOf(Param::Gain), \"Gain\", ParamKind::Level, 0, 1, 0, 0, "
+         "\"\"},\n};\n",
          true},
         // A switch over something else than a parameter may count.
         {"float Shape(int32_t Wave)\n{\n    switch (Wave) {\n    case 0:\n        return 1;\n    }\n    return 0;\n}\n",
          true},
         {"// {10, \"Gain\"} in a comment\nconst char* kText = \"case 1:\";\n", true},
+        {"constexpr Control kRows[] = {\n    {12, 23, \"Reverb+\", 24, 150},\n};\n", false},
+        {"constexpr Control kRows[] = {\n    {kChVol, 1, \"Vol\", 46, 8},\n};\n", false},
+        {"constexpr Control kRows[] = {\n    {kChVol, ControlKind::Knob, \"Vol\", 46, 8},\n};\n", true},
+        // A grid row's number is its top, not a kind.
+        {"constexpr GridRow kGrid[] = {{M::kPitchRow, 247, \"Pitch\"}};\n", true},
+        {"void Place(TParamInfo& D)\n{\n    SetParamControl(D, 23, 0, 4, 8, 0, \"Gain\", 0);\n}\n", false},
+        {"void Place(TParamInfo& D, bool Menu)\n{\n    SetParamControl(D, int32_t(ControlKind::Knob), 0, 4, 8, 1,\n"
+         "                    \"Gain\", Menu ? 34 : 0);\n}\n",
+         false},
+        {"void Place(TParamInfo& D, const Row& R)\n{\n    SetParamControl(D, int32_t(R.Kind), R.Panel, R.Left, R.Top, "
+         "0,\n"
+         "                    R.Label, R.Box ? int32_t(CaptionLook::Left) : 0);\n}\n",
+         true},
+        {"bool Box(const TParamInfo& D) { return D.ControlKind == 23; }\n", false},
+        {"struct Row {\n    int32_t Index, ControlKind;\n};\n", false},
+        {"struct Row {\n    int32_t Top;\n    int32_t Look = 0;\n};\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Code);
@@ -58,6 +78,19 @@ TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
         EXPECT_EQ(RunCheck(tree.Path(), "/dev/null", &output) == 0, c.Accepted) << output;
         if (!c.Accepted) EXPECT_NE(output.find("src/cards/effects/planted.cpp:"), std::string::npos) << output;
     }
+}
+
+TEST(CardRowsCheck, ASourceOutsideTheCardFamiliesThatPlacesControlsIsChecked)
+{
+    tlv_test::TempDir tree;
+    fs::create_directories(tree.File("src/synthengine"));
+    std::ofstream(tree.File("src/synthengine/panels.cpp"))
+        << "void Place(TParamInfo& D)\n{\n    SetParamControl(D, 23, 0, 4, 8, 0, \"Gain\", 0);\n}\n";
+    std::string output;
+    EXPECT_NE(RunCheck(tree.Path(), "/dev/null", &output), 0);
+    EXPECT_NE(output.find("src/synthengine/panels.cpp:3: a placed control whose kind is a bare number"),
+              std::string::npos)
+        << output;
 }
 
 TEST(CardRowsCheck, AListedSourceFailsOnceItHoldsNoBareNumber)

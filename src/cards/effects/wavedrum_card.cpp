@@ -48,6 +48,12 @@ enum ChannelParameter : int32_t {
     kChShiftFine,
     kChOutput,
     kChFirstSend, // reverb, chorus, delay, distortion, phaser, X-filter: the rack's send order
+    kChReverbSend = kChFirstSend,
+    kChChorusSend,
+    kChDelaySend,
+    kChDistSend,
+    kChPhaserSend,
+    kChXFilterSend,
 };
 constexpr int32_t kOutputs = 6;
 constexpr float kMaxCutoff = 22000.0f;
@@ -124,11 +130,12 @@ constexpr efx::ControlRow kFXMainRows[] = {
     {P(Param::XFilterLevel), ControlKind::ValueBox, CaptionLook::Left, "XFilter++", 81, 202},
 };
 constexpr int32_t kSwitchesLeft = 365;
-constexpr int16_t kLabelLeftStyle = 34;
+constexpr int32_t kLabelLeftStyle = int32_t(cards::CaptionLook::Left);
 
 // Controls of a channel by parameter k: control kind, label, top, left.
 struct ChannelControl {
-    int32_t K, Kind;
+    int32_t K;
+    ControlKind Kind;
     const char* Label;
     int32_t Top, Left;
 };
@@ -136,19 +143,25 @@ struct ChannelControl {
 // do; the second column stands 8 pixels right of 240 to leave "XFilter+" its room.
 constexpr int32_t kSendColumn2 = 248;
 constexpr ChannelControl kChannelPanelControls[] = {
-    {kChOutput, 25, "Output", 4, 100},    {kChVol, 1, "Vol", 46, 8},           {kChPan, 1, "Pan", 46, 54},
-    {12, 23, "Reverb+", 24, 150},         {13, 23, "Chorus+", 39, 150},        {16, 23, "Phaser+", 54, 150},
-    {14, 23, "Delay+", 24, kSendColumn2}, {15, 23, "Dist+", 39, kSendColumn2}, {17, 23, "XFilter+", 54, kSendColumn2},
+    {kChOutput, ControlKind::ChoiceBox, "Output", 4, 100},
+    {kChVol, ControlKind::Knob, "Vol", 46, 8},
+    {kChPan, ControlKind::Knob, "Pan", 46, 54},
+    {kChReverbSend, ControlKind::ValueBox, "Reverb+", 24, 150},
+    {kChChorusSend, ControlKind::ValueBox, "Chorus+", 39, 150},
+    {kChPhaserSend, ControlKind::ValueBox, "Phaser+", 54, 150},
+    {kChDelaySend, ControlKind::ValueBox, "Delay+", 24, kSendColumn2},
+    {kChDistSend, ControlKind::ValueBox, "Dist+", 39, kSendColumn2},
+    {kChXFilterSend, ControlKind::ValueBox, "XFilter+", 54, kSendColumn2},
 };
-constexpr ChannelControl kFilterControls[] = {{kChFilterOn, 25, "", 4, 54},
-                                              {kChFilterType, 25, "Type", 4, 154},
-                                              {kChCutoff, 1, "C", 46, 22},
-                                              {kChQ, 1, "Q", 46, 68},
-                                              {kChBandwidth, 1, "B", 46, 114}};
-constexpr ChannelControl kShiftControls[] = {{kChShiftMode, 25, "Mode", 4, 126},
-                                             {kChShiftCoarse, 1, "Coarse", 40, 14},
-                                             {kChShiftFine, 1, "Fine", 40, 68},
-                                             {kChShiftRate, 1, "ShiftSpd", 40, 122}};
+constexpr ChannelControl kFilterControls[] = {{kChFilterOn, ControlKind::ChoiceBox, "", 4, 54},
+                                              {kChFilterType, ControlKind::ChoiceBox, "Type", 4, 154},
+                                              {kChCutoff, ControlKind::Knob, "C", 46, 22},
+                                              {kChQ, ControlKind::Knob, "Q", 46, 68},
+                                              {kChBandwidth, ControlKind::Knob, "B", 46, 114}};
+constexpr ChannelControl kShiftControls[] = {{kChShiftMode, ControlKind::ChoiceBox, "Mode", 4, 126},
+                                             {kChShiftCoarse, ControlKind::Knob, "Coarse", 40, 14},
+                                             {kChShiftFine, ControlKind::Knob, "Fine", 40, 68},
+                                             {kChShiftRate, ControlKind::Knob, "ShiftSpd", 40, 122}};
 
 constexpr int16_t kNotebookGroup = 11;
 constexpr int32_t kNotebookGap = 3;
@@ -248,8 +261,8 @@ public:
             auto place = [&](std::span<const ChannelControl> Rows, int32_t Panel) {
                 if (Panel < 0) return;
                 for (const ChannelControl& x : Rows)
-                    SetParamControl(items[size_t(ChannelParameter(c, x.K))], x.Kind, Panel, x.Left, x.Top, 0, x.Label,
-                                    x.Kind == 23 ? kLabelLeftStyle : 0);
+                    SetParamControl(items[size_t(ChannelParameter(c, x.K))], int32_t(x.Kind), Panel, x.Left, x.Top, 0,
+                                    x.Label, x.Kind == ControlKind::ValueBox ? kLabelLeftStyle : 0);
             };
             place(kChannelPanelControls, d.Panel);
             place(kFilterControls, d.FilterPanel);

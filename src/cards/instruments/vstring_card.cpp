@@ -230,7 +230,10 @@ void TVStringSynth::DeclareParameters()
                               r.Flag, r.Hint);
         else
             cards::DeclareRow(p, r);
-        SetParamControl(p, r.Switch ? 25 : 1, panels[size_t(r.Panel)], r.Left, r.Top, 1, r.Label, r.Switch ? 34 : 0);
+        using cards::CaptionLook;
+        using cards::ControlKind;
+        SetParamControl(p, int32_t(r.Switch ? ControlKind::ChoiceBox : ControlKind::Knob), panels[size_t(r.Panel)],
+                        r.Left, r.Top, 1, r.Label, r.Switch ? int32_t(CaptionLook::Left) : 0);
     }
 }
 

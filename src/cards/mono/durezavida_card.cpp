@@ -261,9 +261,12 @@ public:
             cards::DeclareRow(info, r);
             if (!r.Label) continue;
             const bool menu = r.Top == 6;
-            // Size 34 is the look that sets a selector's caption at its left, level with it: at
-            // top 6 a caption above would stand in the title panel. Flag 1 is the style.
-            SetParamControl(info, menu ? 25 : 1, DrumPanel, r.Left, r.Top, 1, r.Label, menu ? 34 : 0);
+            // A selector's caption stands at its left, level with it: at top 6 a caption above
+            // would stand in the title panel. Flag 1 is the style.
+            using cards::CaptionLook;
+            using cards::ControlKind;
+            SetParamControl(info, int32_t(menu ? ControlKind::ChoiceBox : ControlKind::Knob), DrumPanel, r.Left, r.Top,
+                            1, r.Label, menu ? int32_t(CaptionLook::Left) : 0);
         }
     }
 

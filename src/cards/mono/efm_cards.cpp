@@ -75,7 +75,7 @@ void TEFMCard::DeclareParameters()
 {
     TMonoSynthVEBase::DeclareParameters();
     auto row = [&](int32_t Index, const std::string& Name, const char* Hint, ParamKind Kind, int32_t Min, int32_t Max,
-                   float Default, int32_t Control, const std::string& Label) {
+                   float Default, ControlKind Control, const std::string& Label) {
         // Times are given in milliseconds.
         const int32_t def = Kind == kTimeKind ? MsToTimecentsInt(Default) : int32_t(std::lround(Default));
         const ParamRow r = {{Index, Name.c_str(), Kind, Min, Max, def, 1, Hint}, Control, Label.c_str()};
@@ -83,50 +83,53 @@ void TEFMCard::DeclareParameters()
     };
     const char* coarseHint = "Coarse tuning in semitones";
     const char* fineHint = "Fine tune in cents";
-    row(kEFMModEnvToModFM, "ModEnvToModFM", "", ParamKind::Level, -1000, 1000, 0, 23, "To Mod FM");
-    row(kEFMModLFOToModFM, "ModLFOToModFM", "", ParamKind::Level, -1000, 1000, 0, 23, "To ModFM");
-    row(kEFMVolEnvToModFM, "VolEnvToModFM", "", ParamKind::Level, -1000, 1000, 0, 23, "VE TO ModFM");
-    row(kEFMMasterModFM, "MasterModFM", "", ParamKind::Level, -1502, 1502, 1000, 1, "ModFM*");
-    row(kEFMMode, "FM Mode", "", ParamKind::Number, 0, Layout.ModeMax, 0, 25, Layout.Routing ? "Mode" : "");
-    row(kEFMCarrierCoarse, "CarrierCoarse", coarseHint, ParamKind::Number, -60, 60, 0, 1, "Crs");
-    row(kEFMCarrierFine, "CarrierFine", fineHint, ParamKind::Number, -100, 100, 0, 1, "Fine");
-    row(kEFMCarrierAmp, "CarrierAmp", "", ParamKind::Level, -1502, 1502, 1000, 1, "Amp");
+    row(kEFMModEnvToModFM, "ModEnvToModFM", "", ParamKind::Level, -1000, 1000, 0, ControlKind::ValueBox, "To Mod FM");
+    row(kEFMModLFOToModFM, "ModLFOToModFM", "", ParamKind::Level, -1000, 1000, 0, ControlKind::ValueBox, "To ModFM");
+    row(kEFMVolEnvToModFM, "VolEnvToModFM", "", ParamKind::Level, -1000, 1000, 0, ControlKind::ValueBox, "VE TO ModFM");
+    row(kEFMMasterModFM, "MasterModFM", "", ParamKind::Level, -1502, 1502, 1000, ControlKind::Knob, "ModFM*");
+    row(kEFMMode, "FM Mode", "", ParamKind::Number, 0, Layout.ModeMax, 0, ControlKind::ChoiceBox,
+        Layout.Routing ? "Mode" : "");
+    row(kEFMCarrierCoarse, "CarrierCoarse", coarseHint, ParamKind::Number, -60, 60, 0, ControlKind::Knob, "Crs");
+    row(kEFMCarrierFine, "CarrierFine", fineHint, ParamKind::Number, -100, 100, 0, ControlKind::Knob, "Fine");
+    row(kEFMCarrierAmp, "CarrierAmp", "", ParamKind::Level, -1502, 1502, 1000, ControlKind::Knob, "Amp");
     const char* sources = "C123";
     if (Layout.Routing)
         for (int32_t s = 0; s < 4; ++s)
             row(kCarrierRoutes + s, std::string(1, sources[s]) + "ToC", "", ParamKind::Level, -1000, 1000,
-                s == 0 ? 0 : 1000, 1, std::string(1, sources[s]) + "->C");
+                s == 0 ? 0 : 1000, ControlKind::Knob, std::string(1, sources[s]) + "->C");
     for (int32_t m = 0; m < Layout.Modulators; ++m) {
         const size_t k = size_t(m);
         const std::string mod = "Mod" + std::to_string(m + 1);
         if (Layout.Wave[k] >= 0) {
             row(Layout.Wave[k], mod + "Wave", "Selects which waveform to generate.", ParamKind::WaveListEntry, 0, 255,
-                6, 25, "");
+                6, ControlKind::ChoiceBox, "");
             row(Layout.Bank[k], "Osc" + std::to_string(m + 2) + "Bank", "Osc wavebank select.",
-                ParamKind::InstrumentKind, 0, 256, 0, 25, "");
+                ParamKind::InstrumentKind, 0, 256, 0, ControlKind::ChoiceBox, "");
         }
-        row(Layout.Coarse[k], mod + "Coarse", coarseHint, ParamKind::Number, -60, 60, 0, 1, "Crs");
-        row(Layout.Fine[k], mod + "Fine", fineHint, ParamKind::Number, -100, 100, 0, 1, "Fine");
-        row(Layout.Amp[k], mod + "Amp", "", ParamKind::Level, -1502, 1502, Layout.Routing ? 0 : 1000, 1, "Lev");
+        row(Layout.Coarse[k], mod + "Coarse", coarseHint, ParamKind::Number, -60, 60, 0, ControlKind::Knob, "Crs");
+        row(Layout.Fine[k], mod + "Fine", fineHint, ParamKind::Number, -100, 100, 0, ControlKind::Knob, "Fine");
+        row(Layout.Amp[k], mod + "Amp", "", ParamKind::Level, -1502, 1502, Layout.Routing ? 0 : 1000, ControlKind::Knob,
+            "Lev");
         if (Layout.Routing)
             for (int32_t s = 0; s < 4; ++s) {
                 const std::string into = std::to_string(m + 1);
                 row(FirstRouteInto(m + 1) + s, std::string(1, sources[s]) + "To" + into, "", ParamKind::Level, -1000,
-                    1000, 0, 1, std::string(1, sources[s]) + "->" + into);
+                    1000, 0, ControlKind::Knob, std::string(1, sources[s]) + "->" + into);
             }
         const int32_t e = Layout.Env[k];
         const std::string env = mod + "Env";
-        row(e + kEnvCurve, env + "Curve", "", ParamKind::Number, 0, 10, 0, 25, "Crv");
-        row(e + kEnvDelay, env + "Delay", "", kTimeKind, -13160, 12000, 0, 1, "Dly");
-        row(e + kEnvAttack, env + "Attack", "", kTimeKind, -13160, 12000, 16, 1, "A");
-        row(e + kEnvHold, env + "Hold", "", kTimeKind, -13160, 12000, 32, 1, "H");
-        row(e + kEnvDecay, env + "Decay", "", kTimeKind, -13160, 12000, 1024, 1, "D");
-        row(e + kEnvSustain, env + "Sustain", "", ParamKind::Ratio, 0, 127, 0, 1, "S");
-        row(e + kEnvRelease, env + "Release", "", kTimeKind, -13160, 12000, 256, 1, "R");
-        row(e + kEnvSpeed, env + "Speed", "", ParamKind::Level, 0, 1502, 1000, 1, "Spd");
+        row(e + kEnvCurve, env + "Curve", "", ParamKind::Number, 0, 10, 0, ControlKind::ChoiceBox, "Crv");
+        row(e + kEnvDelay, env + "Delay", "", kTimeKind, -13160, 12000, 0, ControlKind::Knob, "Dly");
+        row(e + kEnvAttack, env + "Attack", "", kTimeKind, -13160, 12000, 16, ControlKind::Knob, "A");
+        row(e + kEnvHold, env + "Hold", "", kTimeKind, -13160, 12000, 32, ControlKind::Knob, "H");
+        row(e + kEnvDecay, env + "Decay", "", kTimeKind, -13160, 12000, 1024, ControlKind::Knob, "D");
+        row(e + kEnvSustain, env + "Sustain", "", ParamKind::Ratio, 0, 127, 0, ControlKind::Knob, "S");
+        row(e + kEnvRelease, env + "Release", "", kTimeKind, -13160, 12000, 256, ControlKind::Knob, "R");
+        row(e + kEnvSpeed, env + "Speed", "", ParamKind::Level, 0, 1502, 1000, ControlKind::Knob, "Spd");
         const bool lower = !Layout.Routing && m == 0;
-        row(e + kEnvToModFM, env + "ToModFM", "", ParamKind::Level, -1502, 1502, 1000, 23, lower ? "2ModFm" : "2ModFM");
-        row(e + kEnvToPitch, env + "ToPitch", "", ParamKind::Level, -1000, 1000, 0, 23, "2Pitch");
+        row(e + kEnvToModFM, env + "ToModFM", "", ParamKind::Level, -1502, 1502, 1000, ControlKind::ValueBox,
+            lower ? "2ModFm" : "2ModFM");
+        row(e + kEnvToPitch, env + "ToPitch", "", ParamKind::Level, -1000, 1000, 0, ControlKind::ValueBox, "2Pitch");
     }
     DeclareContinueRows(*this, int16_t(Layout.FirstContinue));
     PlaceControls();

@@ -48,6 +48,9 @@ void TwoPole::SetHighPass(float C, float Damping, float Rate)
     a1 = 2.0f * (w * w - 1.0f) * b0;
 }
 
+// The light cards' knobs keep look flag 1 as their descriptors store it; it sets no look.
+constexpr int32_t kLightKnobFlags = 1;
+
 void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Controls, int32_t Panel)
 {
     for (size_t i = 0; i < Count; ++i) {
@@ -58,7 +61,8 @@ void DeclareRows(TDSPBasePlugin& Target, const Row* Rows, size_t Count, bool Con
                               r.DisplayMode, r.Hint);
         else
             cards::DeclareRow(info, r);
-        if (Controls) SetParamControl(info, 1, Panel, r.Left, r.Top, 0, r.Label, 1);
+        if (Controls)
+            SetParamControl(info, int32_t(cards::ControlKind::Knob), Panel, r.Left, r.Top, 0, r.Label, kLightKnobFlags);
     }
 }
 

@@ -21,7 +21,7 @@ void DeclareRows(TDSPBasePlugin& Card, const ParamRow* Rows, size_t Count)
         const ParamRow& r = Rows[i];
         TParamInfo& info = Card.ParamInfo(r.Index);
         cards::DeclareRow(info, r);
-        SetParamControl(info, r.ControlKind, -1, -1, -1, 0, r.Label, 0);
+        SetParamControl(info, int32_t(r.Control), -1, -1, -1, 0, r.Label, 0);
     }
 }
 
@@ -29,74 +29,74 @@ namespace {
 
 // clang-format off
 constexpr const ParamRow kContinueRows[] = {
-    {{IndexOf(ContinueParam::EnvContAmt), "EnvContAmt", ParamKind::Level, 0, 1502, 0, 1, "Envelope continue factor"}, 23, "EC"},
-    {{IndexOf(ContinueParam::VelToEnvCont), "VelToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "Velocity to Env continue"}, 23, "VC"},
-    {{IndexOf(ContinueParam::KeyToEnvCont), "KeyToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "MIDI Key to Env continue"}, 23, "KC"},
-    {{IndexOf(ContinueParam::MDWToEnvCont), "MDWToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "MOD Wheel to Env continue"}, 23, "MC"},
-    {{IndexOf(ContinueParam::EnvContXFadeLen), "EnvContXFadeLen", ParamKind::Level, 0, 1502, 328, 1, "Env continue xfade length"}, 23, "EXF"},
-    {{IndexOf(ContinueParam::LegatoPattern), "LegatoPattern", ParamKind::LegatoPattern, 0, 127, 0, 1, "Legato pattern"}, 25, "LGTP"},
-    {{IndexOf(ContinueParam::LegatoMode), "LegatoMode", ParamKind::LegatoTransform, 0, 127, 1, 1, "Legato mode"}, 25, "LGT*"},
-    {{IndexOf(ContinueParam::XNNMode), "XNNMode", ParamKind::RestartMode, 0, 64, 0, 1, "Oscillator wave reset mode"}, 25, "NN?"},
+    {{IndexOf(ContinueParam::EnvContAmt), "EnvContAmt", ParamKind::Level, 0, 1502, 0, 1, "Envelope continue factor"}, ControlKind::ValueBox, "EC"},
+    {{IndexOf(ContinueParam::VelToEnvCont), "VelToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "Velocity to Env continue"}, ControlKind::ValueBox, "VC"},
+    {{IndexOf(ContinueParam::KeyToEnvCont), "KeyToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "MIDI Key to Env continue"}, ControlKind::ValueBox, "KC"},
+    {{IndexOf(ContinueParam::MDWToEnvCont), "MDWToEnvCont", ParamKind::Level, -1502, 1502, 0, 1, "MOD Wheel to Env continue"}, ControlKind::ValueBox, "MC"},
+    {{IndexOf(ContinueParam::EnvContXFadeLen), "EnvContXFadeLen", ParamKind::Level, 0, 1502, 328, 1, "Env continue xfade length"}, ControlKind::ValueBox, "EXF"},
+    {{IndexOf(ContinueParam::LegatoPattern), "LegatoPattern", ParamKind::LegatoPattern, 0, 127, 0, 1, "Legato pattern"}, ControlKind::ChoiceBox, "LGTP"},
+    {{IndexOf(ContinueParam::LegatoMode), "LegatoMode", ParamKind::LegatoTransform, 0, 127, 1, 1, "Legato mode"}, ControlKind::ChoiceBox, "LGT*"},
+    {{IndexOf(ContinueParam::XNNMode), "XNNMode", ParamKind::RestartMode, 0, 64, 0, 1, "Oscillator wave reset mode"}, ControlKind::ChoiceBox, "NN?"},
 };
 
 const ParamRow kBaseRows[] = {
-    {{P(BaseParam::Gain), "Gain", ParamKind::Level, 0, 1502, 1000, 1, "Master Gain, final gain of each voice"}, 1, "Gain"},
-    {{P(BaseParam::TuneCoarse), "Tune Coarse", ParamKind::Decimal, -36, 36, 0, 1, "Number of semi-tones by which to adjust the pitch ."}, 1, "Tune"},
-    {{P(BaseParam::TuneFine), "Tune Fine", ParamKind::Cents, -100, 100, 0, 1, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, 1, "Fine"},
-    {{P(BaseParam::Legato), "Legato", ParamKind::OffOn, 0, 1, 0, 1, "If ON, then envelope level and stage of previous note still on is given to a new note on."}, 26, "Legato"},
-    {{P(BaseParam::NumVoices), "NumVoices", ParamKind::Number, 1, 32, 6, 1, "Number of voices"}, 25, "Poly"},
-    {{P(BaseParam::GlideTime), "Glide Time", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, "Pitch glide in milliseconds from start of note ."}, 1, "Glide"},
-    {{P(BaseParam::PitchbendRange), "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 1, "Pitchbend range in semi-tones . Half up, half down"}, 25, "Bend+"},
-    {{P(BaseParam::KeyVol), "Key-Vol", ParamKind::Bipolar, -1000, 1000, 120, 1, "Key to volume"}, 23, "Key->Vol"},
-    {{P(BaseParam::KeySpd), "Key-Spd", ParamKind::Bipolar, -1000, 1000, 0, 1, "Key to envelope speed"}, 23, "Key->Spd"},
-    {{P(BaseParam::VelSpd), "Vel-Spd", ParamKind::Bipolar, -1000, 1000, 0, 1, "Vel to envelope speed"}, 23, "Vel->Spd"},
+    {{P(BaseParam::Gain), "Gain", ParamKind::Level, 0, 1502, 1000, 1, "Master Gain, final gain of each voice"}, ControlKind::Knob, "Gain"},
+    {{P(BaseParam::TuneCoarse), "Tune Coarse", ParamKind::Decimal, -36, 36, 0, 1, "Number of semi-tones by which to adjust the pitch ."}, ControlKind::Knob, "Tune"},
+    {{P(BaseParam::TuneFine), "Tune Fine", ParamKind::Cents, -100, 100, 0, 1, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, ControlKind::Knob, "Fine"},
+    {{P(BaseParam::Legato), "Legato", ParamKind::OffOn, 0, 1, 0, 1, "If ON, then envelope level and stage of previous note still on is given to a new note on."}, ControlKind::SwitchChoiceBox, "Legato"},
+    {{P(BaseParam::NumVoices), "NumVoices", ParamKind::Number, 1, 32, 6, 1, "Number of voices"}, ControlKind::ChoiceBox, "Poly"},
+    {{P(BaseParam::GlideTime), "Glide Time", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, "Pitch glide in milliseconds from start of note ."}, ControlKind::Knob, "Glide"},
+    {{P(BaseParam::PitchbendRange), "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 1, "Pitchbend range in semi-tones . Half up, half down"}, ControlKind::ChoiceBox, "Bend+"},
+    {{P(BaseParam::KeyVol), "Key-Vol", ParamKind::Bipolar, -1000, 1000, 120, 1, "Key to volume"}, ControlKind::ValueBox, "Key->Vol"},
+    {{P(BaseParam::KeySpd), "Key-Spd", ParamKind::Bipolar, -1000, 1000, 0, 1, "Key to envelope speed"}, ControlKind::ValueBox, "Key->Spd"},
+    {{P(BaseParam::VelSpd), "Vel-Spd", ParamKind::Bipolar, -1000, 1000, 0, 1, "Vel to envelope speed"}, ControlKind::ValueBox, "Vel->Spd"},
 };
 
 const ParamRow kModRows[] = {
-    {{P(BaseParam::ModEnvDelay), "ModEnvDelay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 1, "Dly"},
-    {{P(BaseParam::ModEnvAttack), "ModEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(16), 1, ""}, 1, "A"},
-    {{P(BaseParam::ModEnvHold), "ModEnvHold", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(32), 1, ""}, 1, "H"},
-    {{P(BaseParam::ModEnvDecay), "ModEnvDecay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "D"},
-    {{P(BaseParam::ModEnvSustain), "ModEnvSustain", ParamKind::Ratio, 0, 127, 0, 1, ""}, 1, "S"},
-    {{P(BaseParam::ModEnvRelease), "ModEnvRelease", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "R"},
-    {{P(BaseParam::ModEnvSpeed), "ModEnvSpeed", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Spd"},
-    {{P(BaseParam::ModEnvCurve), "ModEnvCurve", ParamKind::Number, 0, 10, 1, 1, "Selects envelope curve amount - linear is no curve"}, 25, "Crv"},
-    {{P(BaseParam::ModEnvToPitch), "ModEnvToPitch", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Pitch"},
-    {{P(BaseParam::ModEnvToCutoff), "ModEnvToCutoff", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Cutoff"},
-    {{P(BaseParam::ModEnvToCutoffRange), "ModEnvToCutoffRange", ParamKind::Tenths, -1400, 1400, 1200, 1, ""}, 23, "Cutoff Rng"},
-    {{P(BaseParam::ModEnvToPitchRange), "ModEnvToPitchRange", ParamKind::Tenths, -1200, 1200, 10, 1, ""}, 23, "Pitch Rng"},
-    {{P(BaseParam::ModLFODelay), "ModLFODelay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 23, "Dly"},
-    {{P(BaseParam::ModLFOWave), "ModLFOWave", ParamKind::Waveform, 0, 255, 6, 1, ""}, 25, ""},
-    {{P(BaseParam::ModLFONNRst), "ModLFONNRst", ParamKind::OffOn, 0, 1, 1, 1, "Reset phase of LFO for new note"}, 25, "RST"},
-    {{P(BaseParam::ModLFOFrq), "ModLFOFrq", ParamKind::Level, 0, 1502, 1098, 1, ""}, 1, "FRQ"},
-    {{P(BaseParam::ModLFOAmp), "ModLFOAmp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 23, "Amp"},
-    {{P(BaseParam::ModLFOAbs), "ModLFOAbs", ParamKind::Number, 0, 7, 0, 1, "Makes LFO Output absolute"}, 25, "Abs"},
-    {{P(BaseParam::ModLFOToPitch), "ModLFOToPitch", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Pitch"},
-    {{P(BaseParam::ModLFOToCutoff), "ModLFOToCutoff", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, 23, "To Cutoff"},
-    {{P(BaseParam::ModLFOToVolume), "ModLFOToVolume", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Volume"},
-    {{P(BaseParam::ModLFOToCutoffRange), "ModLFOToCutoffRange", ParamKind::Tenths, -1400, 1400, 240, 1, ""}, 23, "Cutoff Rng"},
-    {{P(BaseParam::ModLFOToPitchRange), "ModLFOToPitchRange", ParamKind::Tenths, -1200, 1200, 10, 1, ""}, 23, "Pitch Rng"},
-    {{P(BaseParam::FilterType), "FilterType", ParamKind::FilterType, 0, 256, 0, 1, "Filter type"}, 25, ""},
-    {{P(BaseParam::Cutoff), "Cutoff", ParamKind::Ratio, 0, 1000, 1000, 1, ""}, 1, "Cutoff"},
-    {{P(BaseParam::CutoffFine), "CutoffFine", ParamKind::Ratio, 0, 1000, 0, 1, ""}, 1, "Fine"},
-    {{P(BaseParam::Q), "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"}, 1, "Q"},
-    {{P(BaseParam::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"}, 1, "BW"},
-    {{P(BaseParam::DistModePreFlt), "DistModePreFlt", ParamKind::Number, 0, 16, 0, 1, ""}, 25, ""},
-    {{P(BaseParam::PreFltDrive), "PreFltDrive", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "PreDrv"},
-    {{P(BaseParam::DistModePostFlt), "DistModePostFlt", ParamKind::Number, 0, 16, 0, 1, ""}, 25, ""},
-    {{P(BaseParam::PostFltDrive), "PostFltDrive", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "PostDrv"},
-    {{P(BaseParam::Clip), "Clip", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Clip"},
-    {{P(BaseParam::ClipScale), "ClipScale", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Clip*"},
+    {{P(BaseParam::ModEnvDelay), "ModEnvDelay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, ControlKind::Knob, "Dly"},
+    {{P(BaseParam::ModEnvAttack), "ModEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(16), 1, ""}, ControlKind::Knob, "A"},
+    {{P(BaseParam::ModEnvHold), "ModEnvHold", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(32), 1, ""}, ControlKind::Knob, "H"},
+    {{P(BaseParam::ModEnvDecay), "ModEnvDecay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, ControlKind::Knob, "D"},
+    {{P(BaseParam::ModEnvSustain), "ModEnvSustain", ParamKind::Ratio, 0, 127, 0, 1, ""}, ControlKind::Knob, "S"},
+    {{P(BaseParam::ModEnvRelease), "ModEnvRelease", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, ControlKind::Knob, "R"},
+    {{P(BaseParam::ModEnvSpeed), "ModEnvSpeed", ParamKind::Level, 0, 1502, 1000, 1, ""}, ControlKind::Knob, "Spd"},
+    {{P(BaseParam::ModEnvCurve), "ModEnvCurve", ParamKind::Number, 0, 10, 1, 1, "Selects envelope curve amount - linear is no curve"}, ControlKind::ChoiceBox, "Crv"},
+    {{P(BaseParam::ModEnvToPitch), "ModEnvToPitch", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Pitch"},
+    {{P(BaseParam::ModEnvToCutoff), "ModEnvToCutoff", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Cutoff"},
+    {{P(BaseParam::ModEnvToCutoffRange), "ModEnvToCutoffRange", ParamKind::Tenths, -1400, 1400, 1200, 1, ""}, ControlKind::ValueBox, "Cutoff Rng"},
+    {{P(BaseParam::ModEnvToPitchRange), "ModEnvToPitchRange", ParamKind::Tenths, -1200, 1200, 10, 1, ""}, ControlKind::ValueBox, "Pitch Rng"},
+    {{P(BaseParam::ModLFODelay), "ModLFODelay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, ControlKind::ValueBox, "Dly"},
+    {{P(BaseParam::ModLFOWave), "ModLFOWave", ParamKind::Waveform, 0, 255, 6, 1, ""}, ControlKind::ChoiceBox, ""},
+    {{P(BaseParam::ModLFONNRst), "ModLFONNRst", ParamKind::OffOn, 0, 1, 1, 1, "Reset phase of LFO for new note"}, ControlKind::ChoiceBox, "RST"},
+    {{P(BaseParam::ModLFOFrq), "ModLFOFrq", ParamKind::Level, 0, 1502, 1098, 1, ""}, ControlKind::Knob, "FRQ"},
+    {{P(BaseParam::ModLFOAmp), "ModLFOAmp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, ControlKind::ValueBox, "Amp"},
+    {{P(BaseParam::ModLFOAbs), "ModLFOAbs", ParamKind::Number, 0, 7, 0, 1, "Makes LFO Output absolute"}, ControlKind::ChoiceBox, "Abs"},
+    {{P(BaseParam::ModLFOToPitch), "ModLFOToPitch", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Pitch"},
+    {{P(BaseParam::ModLFOToCutoff), "ModLFOToCutoff", ParamKind::Bipolar, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Cutoff"},
+    {{P(BaseParam::ModLFOToVolume), "ModLFOToVolume", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Volume"},
+    {{P(BaseParam::ModLFOToCutoffRange), "ModLFOToCutoffRange", ParamKind::Tenths, -1400, 1400, 240, 1, ""}, ControlKind::ValueBox, "Cutoff Rng"},
+    {{P(BaseParam::ModLFOToPitchRange), "ModLFOToPitchRange", ParamKind::Tenths, -1200, 1200, 10, 1, ""}, ControlKind::ValueBox, "Pitch Rng"},
+    {{P(BaseParam::FilterType), "FilterType", ParamKind::FilterType, 0, 256, 0, 1, "Filter type"}, ControlKind::ChoiceBox, ""},
+    {{P(BaseParam::Cutoff), "Cutoff", ParamKind::Ratio, 0, 1000, 1000, 1, ""}, ControlKind::Knob, "Cutoff"},
+    {{P(BaseParam::CutoffFine), "CutoffFine", ParamKind::Ratio, 0, 1000, 0, 1, ""}, ControlKind::Knob, "Fine"},
+    {{P(BaseParam::Q), "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"}, ControlKind::Knob, "Q"},
+    {{P(BaseParam::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"}, ControlKind::Knob, "BW"},
+    {{P(BaseParam::DistModePreFlt), "DistModePreFlt", ParamKind::Number, 0, 16, 0, 1, ""}, ControlKind::ChoiceBox, ""},
+    {{P(BaseParam::PreFltDrive), "PreFltDrive", ParamKind::Level, 0, 1502, 1000, 1, ""}, ControlKind::Knob, "PreDrv"},
+    {{P(BaseParam::DistModePostFlt), "DistModePostFlt", ParamKind::Number, 0, 16, 0, 1, ""}, ControlKind::ChoiceBox, ""},
+    {{P(BaseParam::PostFltDrive), "PostFltDrive", ParamKind::Level, 0, 1502, 1000, 1, ""}, ControlKind::Knob, "PostDrv"},
+    {{P(BaseParam::Clip), "Clip", ParamKind::Level, 0, 1502, 1000, 1, ""}, ControlKind::Knob, "Clip"},
+    {{P(BaseParam::ClipScale), "ClipScale", ParamKind::Level, 0, 1502, 1000, 1, ""}, ControlKind::Knob, "Clip*"},
 };
 
 const ParamRow kVERows[] = {
-    {{P(BaseParam::VolEnvAttack), "VolEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(3), 1, ""}, 1, "A"},
-    {{P(BaseParam::VolEnvHold), "VolEnvHold", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, 1, "H"},
-    {{P(BaseParam::VolEnvDecay), "VolEnvDecay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(1000), 1, ""}, 1, "D"},
-    {{P(BaseParam::VolEnvSustain), "VolEnvSustain", ParamKind::Ratio, 0, 127, 127, 1, ""}, 1, "S"},
-    {{P(BaseParam::VolEnvRelease), "VolEnvRelease", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, 1, "R"},
-    {{P(BaseParam::VolEnvSpeed), "VolEnvSpeed", ParamKind::Level, 0, 1502, 1000, 1, ""}, 1, "Spd"},
-    {{P(BaseParam::VolEnvCrv), "VolEnvCrv", ParamKind::Number, 0, 10, 1, 1, "Selects envelope curve amount - linear is no curve"}, 25, "Crv"},
+    {{P(BaseParam::VolEnvAttack), "VolEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(3), 1, ""}, ControlKind::Knob, "A"},
+    {{P(BaseParam::VolEnvHold), "VolEnvHold", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(0), 1, ""}, ControlKind::Knob, "H"},
+    {{P(BaseParam::VolEnvDecay), "VolEnvDecay", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(1000), 1, ""}, ControlKind::Knob, "D"},
+    {{P(BaseParam::VolEnvSustain), "VolEnvSustain", ParamKind::Ratio, 0, 127, 127, 1, ""}, ControlKind::Knob, "S"},
+    {{P(BaseParam::VolEnvRelease), "VolEnvRelease", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(256), 1, ""}, ControlKind::Knob, "R"},
+    {{P(BaseParam::VolEnvSpeed), "VolEnvSpeed", ParamKind::Level, 0, 1502, 1000, 1, ""}, ControlKind::Knob, "Spd"},
+    {{P(BaseParam::VolEnvCrv), "VolEnvCrv", ParamKind::Number, 0, 10, 1, 1, "Selects envelope curve amount - linear is no curve"}, ControlKind::ChoiceBox, "Crv"},
 };
 // clang-format on
 
@@ -409,7 +409,10 @@ void TMonoSynthModBase::PlaceControls()
         info.ControlTop = c.Top;
         // Value boxes stand in columns 14 pixels apart: a caption above one would cover the box
         // above it, so it stands at the box's left, level with it.
-        const bool box = info.ControlKind == 23 || info.ControlKind == 25 || info.ControlKind == 26;
+        using cards::ControlKind;
+        const ControlKind kind = ControlKind(info.ControlKind);
+        const bool box =
+            kind == ControlKind::ValueBox || kind == ControlKind::ChoiceBox || kind == ControlKind::SwitchChoiceBox;
         if (box && !info.ControlLabel.empty()) info.ControlFlags = c.CaptionAbove ? 0 : mono::kCaptionAtLeft;
     }
 }

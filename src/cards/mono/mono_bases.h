@@ -29,9 +29,10 @@ using cards::IndexOf;
 
 // One declared parameter of the family, with the kind and label of its control.
 struct ParamRow : cards::ParamRow {
-    int32_t ControlKind;
+    cards::ControlKind Control;
     const char* Label;
 };
+using cards::ControlKind;
 
 // The family's shared parameters; a card's own follow from kFirstModCardParam (54) or
 // kFirstVECardParam (61).

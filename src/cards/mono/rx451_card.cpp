@@ -25,13 +25,13 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 // clang-format off
 const ParamRow kRows[] = {
-    {{P(Param::VolEnvRlsScale), "VolEnvRlsScale", ParamKind::Thousandths, 0, 4000, 1000, 1, ""}, 1, "VE-Rls%"},
-    {{P(Param::Osc1Coarse), "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
-    {{P(Param::Osc1Fine), "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
-    {{P(Param::Osc1Wave), "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, 25, ""},
-    {{P(Param::Osc1Amp), "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
-    {{P(Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
-    {{P(Param::VolEnvAttack), "VolEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(4), 1, ""}, 1, "A"},
+    {{P(Param::VolEnvRlsScale), "VolEnvRlsScale", ParamKind::Thousandths, 0, 4000, 1000, 1, ""}, ControlKind::Knob, "VE-Rls%"},
+    {{P(Param::Osc1Coarse), "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, ControlKind::Knob, "Crs"},
+    {{P(Param::Osc1Fine), "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, ControlKind::Knob, "Fine"},
+    {{P(Param::Osc1Wave), "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, ControlKind::ChoiceBox, ""},
+    {{P(Param::Osc1Amp), "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, ControlKind::Knob, "Amp"},
+    {{P(Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
+    {{P(Param::VolEnvAttack), "VolEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(4), 1, ""}, ControlKind::Knob, "A"},
 };
 // clang-format on
 

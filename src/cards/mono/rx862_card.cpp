@@ -29,19 +29,19 @@ static_assert(IndexOf(Param::Osc2Bank) + 1 == kRX862FirstContinue);
 
 // clang-format off
 constexpr const ParamRow kRows[] = {
-    {{IndexOf(Param::OscMix), "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, 1, "OscMix"},
-    {{IndexOf(Param::ModEnvToOscMix), "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
-    {{IndexOf(Param::ModLFOToOscMix), "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
-    {{IndexOf(Param::Osc1Coarse), "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
-    {{IndexOf(Param::Osc1Fine), "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
-    {{IndexOf(Param::Osc1Wave), "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, 25, ""},
-    {{IndexOf(Param::Osc1Amp), "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
-    {{IndexOf(Param::Osc2Coarse), "Osc2Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},
-    {{IndexOf(Param::Osc2Fine), "Osc2Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},
-    {{IndexOf(Param::Osc2Wave), "Osc2Wave", ParamKind::WaveListEntry, 0, 255, 73, 1, "Selects which waveform to generate."}, 25, ""},
-    {{IndexOf(Param::Osc2Amp), "Osc2Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},
-    {{IndexOf(Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
-    {{IndexOf(Param::Osc2Bank), "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{IndexOf(Param::OscMix), "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, ControlKind::Knob, "OscMix"},
+    {{IndexOf(Param::ModEnvToOscMix), "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Osc Mix"},
+    {{IndexOf(Param::ModLFOToOscMix), "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Osc Mix"},
+    {{IndexOf(Param::Osc1Coarse), "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, ControlKind::Knob, "Crs"},
+    {{IndexOf(Param::Osc1Fine), "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, ControlKind::Knob, "Fine"},
+    {{IndexOf(Param::Osc1Wave), "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, ControlKind::ChoiceBox, ""},
+    {{IndexOf(Param::Osc1Amp), "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, ControlKind::Knob, "Amp"},
+    {{IndexOf(Param::Osc2Coarse), "Osc2Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, ControlKind::Knob, "Crs"},
+    {{IndexOf(Param::Osc2Fine), "Osc2Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, ControlKind::Knob, "Fine"},
+    {{IndexOf(Param::Osc2Wave), "Osc2Wave", ParamKind::WaveListEntry, 0, 255, 73, 1, "Selects which waveform to generate."}, ControlKind::ChoiceBox, ""},
+    {{IndexOf(Param::Osc2Amp), "Osc2Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, ControlKind::Knob, "Amp"},
+    {{IndexOf(Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
+    {{IndexOf(Param::Osc2Bank), "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
 };
 // clang-format on
 

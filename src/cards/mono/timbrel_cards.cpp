@@ -56,33 +56,33 @@ enum class Timbrel2Param : int32_t {
 constexpr int32_t T2(Timbrel2Param X) { return IndexOf(X); }
 
 // clang-format off
-#define TLV_STRING_ROWS(First, Osc)                                                                                    \
-    {{First + 0, Osc "Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, 1, "Crs"},             \
-    {{First + 1, Osc "Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, 1, "Fine"},                    \
-    {{First + 2, Osc "Wave", ParamKind::WaveListEntry, 0, 255, 28, 1, "Selects which waveform to generate."}, 25, ""}, \
-    {{First + 3, Osc "Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, 1, "Amp"},                              \
-    {{First + 4, Osc "Detune", ParamKind::Thousandths, -1000, 1000, 0, 1, ""}, 1, "DTune"},                            \
-    {{First + 5, Osc "Chance", ParamKind::Thousandths, 0, 1000, 990, 1, ""}, 1, "Chance"},                             \
-    {{First + 6, Osc "WaveLen", ParamKind::Number, 8, 1500, 256, 1, ""}, 1, "Len"},                                    \
-    {{First + 7, Osc "Frq", ParamKind::Number, -330, 1280, 120, 1, ""}, 1, "Frq*"}
+#define TLV_STRING_ROWS(First, Osc)                                                                                     \
+    {{First + 0, Osc "Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, ControlKind::Knob, "Crs"},  \
+    {{First + 1, Osc "Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, ControlKind::Knob, "Fine"},     \
+    {{First + 2, Osc "Wave", ParamKind::WaveListEntry, 0, 255, 28, 1, "Selects which waveform to generate."}, ControlKind::ChoiceBox, ""},  \
+    {{First + 3, Osc "Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, ControlKind::Knob, "Amp"},               \
+    {{First + 4, Osc "Detune", ParamKind::Thousandths, -1000, 1000, 0, 1, ""}, ControlKind::Knob, "DTune"},             \
+    {{First + 5, Osc "Chance", ParamKind::Thousandths, 0, 1000, 990, 1, ""}, ControlKind::Knob, "Chance"},              \
+    {{First + 6, Osc "WaveLen", ParamKind::Number, 8, 1500, 256, 1, ""}, ControlKind::Knob, "Len"},                     \
+    {{First + 7, Osc "Frq", ParamKind::Number, -330, 1280, 120, 1, ""}, ControlKind::Knob, "Frq*"}
 
 constexpr const ParamRow kTimbrelRows[] = {
-    {{T1(TimbrelParam::ModEnvToDetune), "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
-    {{T1(TimbrelParam::ModLFOToDetune), "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
+    {{T1(TimbrelParam::ModEnvToDetune), "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Detune"},
+    {{T1(TimbrelParam::ModLFOToDetune), "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Detune"},
     TLV_STRING_ROWS(T1(TimbrelParam::Osc1Coarse), "Osc1"),
-    {{T1(TimbrelParam::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{T1(TimbrelParam::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
 };
 
 constexpr const ParamRow kTimbrel2Rows[] = {
-    {{T2(Timbrel2Param::OscMix), "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, 1, "OscMix"},
-    {{T2(Timbrel2Param::ModEnvToOscMix), "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
-    {{T2(Timbrel2Param::ModLFOToOscMix), "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Osc Mix"},
-    {{T2(Timbrel2Param::ModEnvToDetune), "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
-    {{T2(Timbrel2Param::ModLFOToDetune), "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, 23, "To Detune"},
+    {{T2(Timbrel2Param::OscMix), "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, ControlKind::Knob, "OscMix"},
+    {{T2(Timbrel2Param::ModEnvToOscMix), "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Osc Mix"},
+    {{T2(Timbrel2Param::ModLFOToOscMix), "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Osc Mix"},
+    {{T2(Timbrel2Param::ModEnvToDetune), "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Detune"},
+    {{T2(Timbrel2Param::ModLFOToDetune), "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Detune"},
     TLV_STRING_ROWS(T2(Timbrel2Param::Osc1Coarse), "Osc1"),
     TLV_STRING_ROWS(T2(Timbrel2Param::Osc2Coarse), "Osc2"),
-    {{T2(Timbrel2Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
-    {{T2(Timbrel2Param::Osc2Bank), "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, 25, ""},
+    {{T2(Timbrel2Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
+    {{T2(Timbrel2Param::Osc2Bank), "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
 };
 #undef TLV_STRING_ROWS
 // clang-format on

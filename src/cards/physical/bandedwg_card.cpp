@@ -12,7 +12,8 @@ using namespace physical;
 // A switch 0..1 over the integer range 0..127, sent as value x 127.
 constexpr CardParam Switch(int8_t Slot, const char* Name, const char* Label, int16_t Left, int16_t Control)
 {
-    CardParam p = Param(Slot, Name, 0, Label, Spot{25, 26, Left}, Control, Conv::X127).Typed(ParamKind::OffOn, 0, 1, 1);
+    CardParam p = Param(Slot, Name, 0, Label, Spot{cards::ControlKind::ChoiceBox, 26, Left}, Control, Conv::X127)
+                      .Typed(ParamKind::OffOn, 0, 1, 1);
     p.Real = true;
     p.IntMax = 127;
     return p;
@@ -20,7 +21,8 @@ constexpr CardParam Switch(int8_t Slot, const char* Name, const char* Label, int
 
 constexpr CardParam Mode()
 {
-    CardParam p = Param(7, "Osc1Mode", 0, "Mode", Spot{25, 26, 550}, 16).Typed(ParamKind::Number, 0, 64, 0);
+    CardParam p = Param(7, "Osc1Mode", 0, "Mode", Spot{cards::ControlKind::ChoiceBox, 26, 550}, 16)
+                      .Typed(ParamKind::Number, 0, 64, 0);
     p.Real = true;
     p.IntMax = 3;
     p.Byte = 2;

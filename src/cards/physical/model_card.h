@@ -33,12 +33,13 @@ enum class Conv : uint8_t {
     Stored, // kept by the card and sent when a voice starts
 };
 
-// Where a parameter's control sits on its model's panel; kind 0 is no control.
+// Where a parameter's control sits on its model's panel; kind None is no control.
 struct Spot {
-    int16_t Kind = 0, Top = 0, Left = 0;
+    cards::ControlKind Kind = cards::ControlKind::None;
+    int16_t Top = 0, Left = 0;
 };
 // Static cards: knobs in one row.
-constexpr Spot KnobAt(int32_t K) { return {1, 26, int16_t(220 + 46 * K)}; }
+constexpr Spot KnobAt(int32_t K) { return {cards::ControlKind::Knob, 26, int16_t(220 + 46 * K)}; }
 // Dynamic cards: small controls in two columns right of the model's tune column, each far
 // enough right that its captions, left of the boxes, clear the column before it.
 inline constexpr int16_t kCardCaptionRoom = 38;
@@ -46,7 +47,7 @@ inline constexpr int16_t kCardColumn1 = kDynamicTuneLeft + kSmallBoxWidth + kCar
 inline constexpr int16_t kCardColumn2 = kCardColumn1 + kSmallBoxWidth + kCardCaptionRoom;
 constexpr Spot SmallAt(int32_t Column, int32_t Row)
 {
-    return {23, int16_t(4 + 15 * Row), Column == 0 ? kCardColumn1 : kCardColumn2};
+    return {cards::ControlKind::ValueBox, int16_t(4 + 15 * Row), Column == 0 ? kCardColumn1 : kCardColumn2};
 }
 
 // One card parameter of model 1; model 2's copy lies 9 numbers higher, named with "Osc2" for
@@ -229,10 +230,10 @@ public:
                 else
                     InitParamInfo(r.Kind, d, name, r.Flag, def, r.Min, max, r.Hint);
                 const int32_t panel = this->OscUi[size_t(m)].Osc;
-                if (r.At.Kind == 0 || panel < 0) continue;
-                const bool knob = r.At.Kind == 1;
-                SetParamControl(d, r.At.Kind, panel, r.At.Left, r.At.Top, knob ? kKnobStyle : 0, r.Label,
-                                r.At.Kind == 23 ? int32_t(kSmallControlLook) : 0);
+                if (r.At.Kind == cards::ControlKind::None || panel < 0) continue;
+                const bool knob = r.At.Kind == cards::ControlKind::Knob;
+                SetParamControl(d, int32_t(r.At.Kind), panel, r.At.Left, r.At.Top, knob ? kKnobStyle : 0, r.Label,
+                                r.At.Kind == cards::ControlKind::ValueBox ? int32_t(kSmallControlLook) : 0);
             }
         if (GainDefault >= 0 && kGainParam < int32_t(items.size())) {
             TParamInfo& g = items[size_t(kGainParam)];
