@@ -15,6 +15,7 @@
 
 #include "cards/pam/pam_editor.h"
 #include "cards/pam/pam_family.h"
+#include "cards/pam/pam_mod_dests.h"
 #include "cards/pam/pam_osc.h"
 #include "cards/pam/pam_stages.h"
 #include "cards/pam/pam_voice.h"
@@ -47,10 +48,6 @@ inline constexpr float kExtraEnvUnused = -3.0e38f;
 inline constexpr std::array<const char*, kExtraEnvCount> kExtraEnvNames = {
     "Amp", "Pan", "Pitch", "Cutoff", "Flt3", "Flt4", "ModIn", "FXSend", "DrySend", "FM", "RM/AM", "Synch"};
 inline constexpr std::array<float, kExtraEnvCount> kExtraEnvOff = {1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
-
-// The modulation destinations the card adds to the engine's two lists, in order.
-std::vector<zrp::ModDest> UniversalDests1();
-std::vector<zrp::ModDest> UniversalDests2();
 
 class TPAMSynth : public TRizudUdivZRPSynth<TRizududivGFXSynth> {
 public:
