@@ -65,6 +65,8 @@ enum class ControlKind : int32_t {
 // left (align left, 2) and Centred on it (align centre, 4), both centred on its height (32).
 enum class CaptionLook : uint32_t {
     Plain = 0,
+    // A bit the editor reads nothing from, kept where stored descriptors carry it.
+    UnusedBit8 = 8,
     Left = 2 | 32,
     Centred = 4 | 32,
 };

@@ -105,7 +105,7 @@ constexpr OwnRow kOwnRows[] = {
      Kind::ValueBox, "VMod+", 2, 308},
 };
 
-constexpr int32_t kControlStyle = int32_t(cards::CaptionLook::Left);
+constexpr cards::CaptionLook kControlLook = cards::CaptionLook::Left;
 constexpr int16_t kModPanelHeight = 162;
 
 // The route patterns of randomizing, as (source, destination) from 1, in the order they are set.
@@ -183,9 +183,9 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
     };
     // Look flags and label flag, which is the control's style (0 the small value box or knob,
     // 1 the wider one).
-    auto control = [](TParamInfo& D, int32_t K, int32_t Panel, int32_t Left, int32_t Top, int32_t Look,
-                      const std::string& Label, int32_t LabelFlag) {
-        if (Panel >= 0) SetParamControl(D, K, Panel, Left, Top, LabelFlag, Label, Look);
+    auto control = [](TParamInfo& D, cards::ControlKind K, int32_t Panel, int32_t Left, int32_t Top,
+                      cards::CaptionLook Look, const std::string& Label, int32_t LabelFlag) {
+        if (Panel >= 0) SetParamControl(D, int32_t(K), Panel, Left, Top, LabelFlag, Label, int32_t(Look));
     };
     constexpr uint8_t kRouteLegacy = 5;
     for (int32_t s = 0; s < 6; ++s)
@@ -195,8 +195,8 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
                                 "Oscillator routing");
             p.LegacyConversion = kRouteLegacy;
             // Two rows of routes per pair of sources, the pairs side by side.
-            control(p, int32_t(Kind::Knob), ModPanel, 4 + 230 * (s / 2) + 34 * d, s % 2 == 0 ? 36 : 106, 0,
-                    from + "-" + to, 1);
+            control(p, Kind::Knob, ModPanel, 4 + 230 * (s / 2) + 34 * d, s % 2 == 0 ? 36 : 106,
+                    cards::CaptionLook::Plain, from + "-" + to, 1);
         }
     for (const OwnRow& r : kOwnRows)
         for (int32_t n = 0; n < r.Count; ++n) {
@@ -208,8 +208,8 @@ int32_t TSPFMSynth6::DeclareInstrumentParameters()
             TParamInfo& p = items[size_t(i)];
             ClearParamInfoControl(p);
             cards::DeclareRow(p, row, r.Param.Name + digit + r.Suffix);
-            control(p, int32_t(r.Control), r.Count > 1 ? OscUi[size_t(n)].Osc : ModPanel, r.Left, r.Top, kControlStyle,
-                    r.Label, 0);
+            control(p, r.Control, r.Count > 1 ? OscUi[size_t(n)].Osc : ModPanel, r.Left, r.Top, kControlLook, r.Label,
+                    0);
         }
     // Only the chain routes stay under the random action.
     for (TParamInfo& d : items)

@@ -12,6 +12,7 @@ namespace zrp {
 namespace {
 
 using Kind = cards::ControlKind;
+using Look = cards::CaptionLook;
 
 class Placer {
 public:
@@ -19,11 +20,11 @@ public:
 
     bool Offered(int32_t Role) const { return RoleOffered(Map, Role); }
     // Adds the control when the role is offered; returns whether it did.
-    bool Add(Panel P, int32_t Role, Kind K, const std::string& Label, int32_t Top, int32_t Left,
-             int32_t Look = kDefaultStyle, int32_t LabelFlag = 0)
+    bool Add(Panel P, int32_t Role, Kind K, const std::string& Label, int32_t Top, int32_t Left, Look L = kDefaultLook,
+             int32_t LabelFlag = 0)
     {
         if (!Offered(Role)) return false;
-        Items.push_back({int16_t(Role), false, P, int32_t(K), Look, LabelFlag, Top, Left, Label});
+        Items.push_back({int16_t(Role), false, P, K, L, LabelFlag, Top, Left, Label});
         return true;
     }
     // A copy: later additions move the list.
@@ -44,7 +45,7 @@ void Master(Placer& P)
 {
     if (!P.Map.HasGroup(Group::Master)) return;
     const Panel m = Panel::Master;
-    P.Add(m, kRoleGain, Kind::Knob, "Pre", 15, 49, 0, kLabelLeft);
+    P.Add(m, kRoleGain, Kind::Knob, "Pre", 15, 49, Look::Plain, kLabelLeft);
     P.Add(m, kRoleTune, Kind::ValueBox, "Tune", 2, 156);
     P.Add(m, kRoleFine, Kind::ValueBox, "Fine", 15, 156);
     // The middle and right columns stand 4 and 8 pixels right of their given places, which
@@ -58,7 +59,7 @@ void Master(Placer& P)
     P.Add(m, kRoleKeySpd, Kind::ValueBox, "KB-Spd", 15, x);
     P.Add(m, kRoleVelSpd, Kind::ValueBox, "Vel-Spd", 28, x);
     // The FX layer's output gain moves here.
-    P.Items.push_back({int16_t(synth::kRoleOutputGain), true, m, int32_t(Kind::Knob), 0, kLabelLeft, 15, 89, "Out"});
+    P.Items.push_back({int16_t(synth::kRoleOutputGain), true, m, Kind::Knob, Look::Plain, kLabelLeft, 15, 89, "Out"});
 }
 
 void Singles(Placer& P)
@@ -78,7 +79,7 @@ void Singles(Placer& P)
     }
     if (P.Add(m, kRoleLegatoMode, Kind::ChoiceBox, "LGT*", aTop, aLeft)) aTop += 13;
     if (P.Add(m, kRoleLegatoPattern, Kind::ChoiceBox, "LGTP", aTop, aLeft)) aTop += 13;
-    P.Add(m, kRoleOscXFade, Kind::ValueBox, "X-Fade", 36, 2, 8);
+    P.Add(m, kRoleOscXFade, Kind::ValueBox, "X-Fade", 36, 2, Look::UnusedBit8);
     // Without "Legato" the wave reset mode takes cursor A's next free row.
     if (legato)
         P.Add(m, kRoleXnnMode, Kind::ChoiceBox, "NN?", legato->Top + 13, legato->Left);
@@ -116,8 +117,9 @@ void Envelope(Placer& P, int32_t E)
     P.Add(on, b + kEnvDecay, Kind::ValueBox, "D", 17, 86);
     P.Add(on, b + kEnvSustain, Kind::ValueBox, "S", 32, 86);
     P.Add(on, b + kEnvRelease, Kind::ValueBox, "R", 47, 86);
-    const bool speed = P.Add(on, E == 1 ? kRoleEnv1Speed : kRoleEnv2Speed, Kind::Knob, "Spd", 18, 136, 0, kLabelLeft);
-    if (E == 2) P.Add(on, kRoleEnv2Delay, Kind::Knob, "Dly", 18, speed ? 176 : 126, 0, kLabelLeft);
+    const bool speed =
+        P.Add(on, E == 1 ? kRoleEnv1Speed : kRoleEnv2Speed, Kind::Knob, "Spd", 18, 136, Look::Plain, kLabelLeft);
+    if (E == 2) P.Add(on, kRoleEnv2Delay, Kind::Knob, "Dly", 18, speed ? 176 : 126, Look::Plain, kLabelLeft);
     P.Add(on, b + kEnvCurve, Kind::ChoiceBox, "Crv", 19, 22);
     P.Add(on, b + kEnvScaleBy, Kind::ChoiceBox, "To", 33, 22);
     P.Add(on, b + kEnvScaleTo, Kind::ValueBox, "1", 47, 22);
@@ -168,13 +170,13 @@ void Lfo(Placer& P, int32_t L)
 {
     const Panel on = Panel(int32_t(Panel::Lfo1) + L);
     const int32_t b = kRoleLfo1 + 4 * L, t = kRoleLfo1Timing + 5 * L;
-    P.Add(on, b + 1, Kind::ChoiceBox, "", 22, 4, 0, kLabelLeft);
+    P.Add(on, b + 1, Kind::ChoiceBox, "", 22, 4, Look::Plain, kLabelLeft);
     // Three pixels left of the table's 70, so that its value ("5.78 Hz") clears the AMP knob's.
-    P.Add(on, b, Kind::Knob, "FRQ", 18, 67, 0, kLabelLeft);
-    P.Add(on, b + 2, Kind::Knob, "AMP", 18, 104, 0, kLabelLeft);
-    P.Add(on, b + 3, Kind::Switch, "RST", 38, 4, 36);
+    P.Add(on, b, Kind::Knob, "FRQ", 18, 67, Look::Plain, kLabelLeft);
+    P.Add(on, b + 2, Kind::Knob, "AMP", 18, 104, Look::Plain, kLabelLeft);
+    P.Add(on, b + 3, Kind::Switch, "RST", 38, 4, Look::Centred);
     P.Add(on, t + 1, Kind::ValueBox, "Atck", 4, 202);
-    P.Add(on, t, Kind::Knob, "Dly", 18, 138, 0, kLabelLeft);
+    P.Add(on, t, Kind::Knob, "Dly", 18, 138, Look::Plain, kLabelLeft);
     P.Add(on, t + 2, Kind::ValueBox, "Time", 18, 202);
     P.Add(on, t + 3, Kind::ValueBox, "Rels", 32, 202);
     P.Add(on, t + 4, Kind::ValueBox, "X", 46, 202);
@@ -195,15 +197,16 @@ void Filters(Placer& P)
         const int32_t b = f == 0 ? kRoleFilter1 : kRoleFilter2, row = 340 * f, faders = 336 * f;
         // The first switch stands 2 pixels right of 24 so that "FLT1" starts inside the editor.
         P.Add(on, b, Kind::Switch, f == 0 ? "FLT1" : "FLT2", 2, f == 0 ? 26 : 24 + row);
-        P.Add(on, b + 1, Kind::ChoiceBox, "L", 2, 60 + row, kDefaultStyle, kLabelLeft);
-        P.Add(on, b + 10, Kind::ChoiceBox, "R", 2, 140 + row, kDefaultStyle, kLabelLeft);
-        P.Add(on, b + 19, Kind::ChoiceBox, "Chn", 2, 226 + row, kDefaultStyle, kLabelLeft);
+        P.Add(on, b + 1, Kind::ChoiceBox, "L", 2, 60 + row, kDefaultLook, kLabelLeft);
+        P.Add(on, b + 10, Kind::ChoiceBox, "R", 2, 140 + row, kDefaultLook, kLabelLeft);
+        P.Add(on, b + 19, Kind::ChoiceBox, "Chn", 2, 226 + row, kDefaultLook, kLabelLeft);
         for (int32_t k = 0; k < 8; ++k) {
-            P.Add(on, b + 2 + k, Kind::Knob, kLeft[k], 36, kFaderLefts[k] + faders, 0, kLabelLeft);
-            P.Add(on, b + 11 + k, Kind::Knob, kRight[k], 98, kFaderLefts[k] + faders, 0, kLabelLeft);
+            P.Add(on, b + 2 + k, Kind::Knob, kLeft[k], 36, kFaderLefts[k] + faders, Look::Plain, kLabelLeft);
+            P.Add(on, b + 11 + k, Kind::Knob, kRight[k], 98, kFaderLefts[k] + faders, Look::Plain, kLabelLeft);
         }
     }
-    constexpr int32_t x = 682, look = 36;
+    constexpr int32_t x = 682;
+    constexpr Look look = Look::Centred;
     const int32_t s = kRoleShaper;
     P.Add(on, s, Kind::Switch, "Shape", 2, x, look);
     P.Add(on, s + 7, Kind::ChoiceBox, "", 22, x, look, kLabelLeft);
@@ -222,14 +225,14 @@ void Matrices(Placer& P)
     auto rows = [&P](Panel On, int32_t First, int32_t Count, int32_t Number) {
         for (int32_t k = 0; k < Count; ++k) {
             const int32_t r = First + 3 * k, left = 6 + 63 * (k % 11), top = 24 + 62 * (k / 11);
-            P.Add(On, r, Kind::ChoiceBox, "M" + std::to_string(Number + k), top + 10, left, 0, kLabelLeft);
-            P.Add(On, r + 1, Kind::ChoiceDialog, "", top + 26, left, 0, kLabelLeft);
-            P.Add(On, r + 2, Kind::ValueBox, "", top + 42, left, 0, kLabelLeft);
+            P.Add(On, r, Kind::ChoiceBox, "M" + std::to_string(Number + k), top + 10, left, Look::Plain, kLabelLeft);
+            P.Add(On, r + 1, Kind::ChoiceDialog, "", top + 26, left, Look::Plain, kLabelLeft);
+            P.Add(On, r + 2, Kind::ValueBox, "", top + 42, left, Look::Plain, kLabelLeft);
         }
     };
-    P.Add(Panel::Matrix1, kRoleMatrix1On, Kind::Switch, "", 2, 156, 36);
+    P.Add(Panel::Matrix1, kRoleMatrix1On, Kind::Switch, "", 2, 156, Look::Centred);
     rows(Panel::Matrix1, kRoleMatrix1Rows, kMatrix1RowCount, 1);
-    P.Add(Panel::Matrix2, kRoleMatrix2On, Kind::Switch, "", 2, 156, 36);
+    P.Add(Panel::Matrix2, kRoleMatrix2On, Kind::Switch, "", 2, 156, Look::Centred);
     constexpr int32_t kPerPanel = 22;
     rows(Panel::Matrix2, kRoleMatrix2Rows, kPerPanel, 1);
     rows(Panel::Matrix2Plus, kRoleMatrix2Rows + 3 * kPerPanel, kMatrix2RowCount - kPerPanel, kPerPanel + 1);
@@ -241,20 +244,20 @@ void Pads(Placer& P)
         const Panel xy = Panel(int32_t(Panel::Pad1) + n), abcd = Panel(int32_t(Panel::Pad1) + kPadCount + n);
         const int32_t x = kRoleXyPads + kXyPadRoles * n, a = kRoleAbcdPads + kAbcdPadRoles * n;
         P.Add(xy, x, Kind::ChoiceBox, "Enabled", 3, 265);
-        P.Add(xy, x + 1, Kind::Knob, "X", 50, 230, 0, kLabelLeft);
-        P.Add(xy, x + 2, Kind::ChoiceBox, "Track Source", 69, 360, kDefaultStyle, kLabelLeft);
-        P.Add(xy, x + 3, Kind::ValueBox, "Track Amount", 69, 502, kDefaultStyle, kLabelLeft);
-        P.Add(xy, x + 4, Kind::Knob, "Y", 125, 230, 0, kLabelLeft);
-        P.Add(xy, x + 5, Kind::ChoiceBox, "Track Source", 144, 360, kDefaultStyle, kLabelLeft);
-        P.Add(xy, x + 6, Kind::ValueBox, "Track Amount", 144, 502, kDefaultStyle, kLabelLeft);
+        P.Add(xy, x + 1, Kind::Knob, "X", 50, 230, Look::Plain, kLabelLeft);
+        P.Add(xy, x + 2, Kind::ChoiceBox, "Track Source", 69, 360, kDefaultLook, kLabelLeft);
+        P.Add(xy, x + 3, Kind::ValueBox, "Track Amount", 69, 502, kDefaultLook, kLabelLeft);
+        P.Add(xy, x + 4, Kind::Knob, "Y", 125, 230, Look::Plain, kLabelLeft);
+        P.Add(xy, x + 5, Kind::ChoiceBox, "Track Source", 144, 360, kDefaultLook, kLabelLeft);
+        P.Add(xy, x + 6, Kind::ValueBox, "Track Amount", 144, 502, kDefaultLook, kLabelLeft);
         P.Add(abcd, a, Kind::ChoiceBox, "Enabled", 3, 265);
         P.Add(abcd, a + 1, Kind::ChoiceBox, "Mode", 3, 375);
-        P.Add(abcd, a + 2, Kind::Knob, "AC/BD", 50, 230, 0, kLabelLeft);
-        P.Add(abcd, a + 3, Kind::ChoiceBox, "AC/BD Track Src", 65, 390, kDefaultStyle, kLabelLeft);
-        P.Add(abcd, a + 4, Kind::ValueBox, "AC/BD Track Amount", 65, 562, kDefaultStyle, kLabelLeft);
-        P.Add(abcd, a + 5, Kind::Knob, "AB/CD", 125, 230, 0, kLabelLeft);
-        P.Add(abcd, a + 6, Kind::ChoiceBox, "AB/CD Track Src", 144, 390, kDefaultStyle, kLabelLeft);
-        P.Add(abcd, a + 7, Kind::ValueBox, "AB/CD Track Amount", 144, 562, kDefaultStyle, kLabelLeft);
+        P.Add(abcd, a + 2, Kind::Knob, "AC/BD", 50, 230, Look::Plain, kLabelLeft);
+        P.Add(abcd, a + 3, Kind::ChoiceBox, "AC/BD Track Src", 65, 390, kDefaultLook, kLabelLeft);
+        P.Add(abcd, a + 4, Kind::ValueBox, "AC/BD Track Amount", 65, 562, kDefaultLook, kLabelLeft);
+        P.Add(abcd, a + 5, Kind::Knob, "AB/CD", 125, 230, Look::Plain, kLabelLeft);
+        P.Add(abcd, a + 6, Kind::ChoiceBox, "AB/CD Track Src", 144, 390, kDefaultLook, kLabelLeft);
+        P.Add(abcd, a + 7, Kind::ValueBox, "AB/CD Track Amount", 144, 562, kDefaultLook, kLabelLeft);
     }
 }
 
@@ -267,26 +270,26 @@ void Envelopes(Placer& P, bool Voice)
         Kind Control;
         const char* Label;
         int16_t Top, Left, VoiceTop, VoiceLeft;
-        int16_t Look;
+        Look Caption;
     };
     static constexpr Row kRows[kEnvRoles] = {
-        {Kind::ChoiceBox, "On", 2, 21, 2, 22, kDefaultStyle},
-        {Kind::ValueBox, "Amp", 2, 99, 2, 100, kDefaultStyle},
-        {Kind::ValueBox, "Spd*", 2, 176, 2, 177, kDefaultStyle},
-        {Kind::ValueBox, "Atk*", 2, 253, 2, 254, kDefaultStyle},
-        {Kind::ValueBox, "Dcy*", 2, 330, 2, 331, kDefaultStyle},
-        {Kind::ValueBox, "Sus*", 2, 407, 2, 408, kDefaultStyle},
-        {Kind::ValueBox, "Rls*", 2, 483, 2, 484, kDefaultStyle},
-        {Kind::ChoiceBox, "Rst?", 2, 560, 2, 561, kDefaultStyle},
-        {Kind::ValueBox, "Frq*", 34, 630, 34, 630, 36},
-        {Kind::ValueBox, "Phs+", 54, 630, 54, 630, 36},
-        {Kind::ValueBox, "PW+", 74, 630, 74, 630, 36},
-        {Kind::ValueBox, "Crv+", 94, 630, 94, 630, 36},
-        {Kind::ValueBox, "SK+", 114, 630, 114, 630, 36},
-        {Kind::ChoiceBox, "Spd Trk", 150, 651, 144, 640, kDefaultStyle},
-        {Kind::ValueBox, "Spd Trk+", 165, 651, 159, 640, kDefaultStyle},
-        {Kind::ChoiceBox, "Amp Trk", 180, 651, 174, 640, kDefaultStyle},
-        {Kind::ValueBox, "Amp Trk+", 195, 651, 189, 640, kDefaultStyle},
+        {Kind::ChoiceBox, "On", 2, 21, 2, 22, kDefaultLook},
+        {Kind::ValueBox, "Amp", 2, 99, 2, 100, kDefaultLook},
+        {Kind::ValueBox, "Spd*", 2, 176, 2, 177, kDefaultLook},
+        {Kind::ValueBox, "Atk*", 2, 253, 2, 254, kDefaultLook},
+        {Kind::ValueBox, "Dcy*", 2, 330, 2, 331, kDefaultLook},
+        {Kind::ValueBox, "Sus*", 2, 407, 2, 408, kDefaultLook},
+        {Kind::ValueBox, "Rls*", 2, 483, 2, 484, kDefaultLook},
+        {Kind::ChoiceBox, "Rst?", 2, 560, 2, 561, kDefaultLook},
+        {Kind::ValueBox, "Frq*", 34, 630, 34, 630, Look::Centred},
+        {Kind::ValueBox, "Phs+", 54, 630, 54, 630, Look::Centred},
+        {Kind::ValueBox, "PW+", 74, 630, 74, 630, Look::Centred},
+        {Kind::ValueBox, "Crv+", 94, 630, 94, 630, Look::Centred},
+        {Kind::ValueBox, "SK+", 114, 630, 114, 630, Look::Centred},
+        {Kind::ChoiceBox, "Spd Trk", 150, 651, 144, 640, kDefaultLook},
+        {Kind::ValueBox, "Spd Trk+", 165, 651, 159, 640, kDefaultLook},
+        {Kind::ChoiceBox, "Amp Trk", 180, 651, 174, 640, kDefaultLook},
+        {Kind::ValueBox, "Amp Trk+", 195, 651, 189, 640, kDefaultLook},
     };
     const int32_t count = Voice ? kVoiceEnvCount : kModEnvCount, first = Voice ? kRoleVoiceEnvs : kRoleModEnvs;
     const Panel panel1 = Voice ? Panel::VoiceEnv1 : Panel::ModEnv1;
@@ -294,7 +297,7 @@ void Envelopes(Placer& P, bool Voice)
         for (int32_t k = 0; k < kEnvRoles; ++k) {
             const Row& r = kRows[k];
             P.Add(Panel(int32_t(panel1) + n), first + kEnvRoles * n + k, r.Control, r.Label, Voice ? r.VoiceTop : r.Top,
-                  Voice ? r.VoiceLeft : r.Left, r.Look);
+                  Voice ? r.VoiceLeft : r.Left, r.Caption);
         }
 }
 
@@ -302,8 +305,8 @@ void ValueMaps(Placer& P)
 {
     for (int32_t n = 0; n < kValueMapCount; ++n) {
         const Panel on = Panel(int32_t(Panel::Map1) + n);
-        P.Add(on, kRoleValueMaps + 2 * n, Kind::ChoiceBox, "Source", 3, 230, kDefaultStyle, kLabelLeft);
-        P.Add(on, kRoleValueMaps + 2 * n + 1, Kind::ValueBox, "Amp", 3, 332, kDefaultStyle, kLabelLeft);
+        P.Add(on, kRoleValueMaps + 2 * n, Kind::ChoiceBox, "Source", 3, 230, kDefaultLook, kLabelLeft);
+        P.Add(on, kRoleValueMaps + 2 * n + 1, Kind::ValueBox, "Amp", 3, 332, kDefaultLook, kLabelLeft);
     }
 }
 
@@ -338,7 +341,8 @@ void PlaceControls(const RoleMap& Map, const std::vector<Placement>& Placements,
         const int32_t param = Map.ParamOf(p.Role);
         const int32_t panel = Panels[size_t(p.On)];
         if (param < 1 || param >= int32_t(Items.size()) || panel < 0) continue;
-        SetParamControl(Items[size_t(param)], p.Kind, panel, p.Left, p.Top, p.LabelFlag, p.Label, p.Look);
+        SetParamControl(Items[size_t(param)], int32_t(p.Kind), panel, p.Left, p.Top, p.LabelFlag, p.Label,
+                        int32_t(p.Look));
     }
 }
 

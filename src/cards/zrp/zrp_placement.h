@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cards/zrp/zrp_role_map.h"
+#include "plugins/control_rows.h"
 #include "plugins/param_info.h"
 
 namespace zrp {
@@ -37,18 +38,19 @@ enum class Panel : uint8_t {
     Count = Map1 + 20,
 };
 
-// A control's look flags (caption left of the box and centred on it unless a row says 0, 8 or
-// 36) and its label flag, which is the control's style: 0 the small value box or knob, 1 the
-// wider one. Read as a style, 34 wraps to the big value box.
-inline constexpr int32_t kDefaultStyle = 34;
+// A control's look flags (caption left of the box and centred on it unless a row says otherwise)
+// and its label flag, which is the control's style: 0 the small value box or knob, 1 the wider
+// one. Read as a style, the default look wraps to the big value box.
+inline constexpr cards::CaptionLook kDefaultLook = cards::CaptionLook::Left;
+inline constexpr int32_t kDefaultStyle = int32_t(kDefaultLook);
 inline constexpr int32_t kLabelLeft = 1;
 
 struct Placement {
     int16_t Role = -1; // an engine role, or an FX role when Fx is set
     bool Fx = false;
     Panel On = Panel::Master;
-    int32_t Kind = 0;
-    int32_t Look = kDefaultStyle;
+    cards::ControlKind Kind = cards::ControlKind::None;
+    cards::CaptionLook Look = kDefaultLook;
     int32_t LabelFlag = 0;
     int32_t Top = 0, Left = 0;
     std::string Label;
