@@ -42,7 +42,10 @@ public:
         const std::string program = Program();
         if (program.empty()) return;
         const std::string rate = std::to_string(kRate), period = std::to_string(kPeriod);
-        std::vector<const char*> argv = {program.c_str(), "-n", name_.c_str(), "-d", "dummy", "-r",
+        // -S: each cycle waits for the whole graph. Without it a client slowed down (under the
+        // thread checker, say) still runs the last cycle while the next one writes the ports
+        // it reads, and MIDI it should hear is lost.
+        std::vector<const char*> argv = {program.c_str(), "-n", name_.c_str(), "-S", "-d", "dummy", "-r",
                                          rate.c_str(),    "-p", period.c_str()};
         for (const std::string& a : backendArgs)
             argv.push_back(a.c_str());
