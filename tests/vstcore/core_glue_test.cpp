@@ -18,6 +18,7 @@
 #include "plugins/vst_abi.h"
 #include "render_scope.h"
 #include "signal_peak.h"
+#include "spmodules/fader_module.h"
 #include "spmodules/gui_control.h"
 #include "structure/design_export.h"
 #include "support/core_design.h"
@@ -622,6 +623,89 @@ TEST(CoreGlue, BlocksOfOneDesignBlockAndLongBlocksGiveWhatTheRingsGive)
                         ASSERT_EQ(fast[i], rings[i]) << i;
                     EXPECT_EQ(fastSilent, ringsSilent);
                 }
+}
+
+// A level fader after the voices, as a host automates it between its calls: its changes, notes
+// and bends land on the blocks rendered from that call on, whatever path the call takes.
+TEST(CoreGlue, ParameterChangesAndMidiBetweenOddHostBlocksPlayAsThroughTheRingsAtEveryRate)
+{
+    Library lib;
+    {
+        vst_test::SineDesign d;
+        auto& fader = static_cast<TSPFader&>(d.Add(kFaderType));
+        fader.Caption = "Level";
+        fader.SetControlIndex(0);
+        fader.SetInPresets(true);
+        TSPBAse& level = d.Add(vst_test::kMultiplyType);
+        level.ConnectInput(0, 0, d.Voices);
+        level.ConnectInput(1, 0, &fader);
+        d.Out->ConnectInput(0, 0, &level);
+        d.Export(lib.Path);
+    }
+    // Host blocks shorter and longer than a design block, one of exactly one, none lining up
+    // with the others.
+    const int32_t blocks[] = {37, 32, 64, 100, 44, 5, 512, 128, 256, 48, 96};
+    constexpr int32_t kCalls = 110;
+    struct Event {
+        int32_t Call;
+        int32_t Parameter; // -1: the MIDI message below
+        float Value;
+        uint8_t Status, Data1, Data2;
+    };
+    const Event events[] = {
+        {0, 0, 1.0f, 0, 0, 0},        {0, -1, 0, 0x90, 69, 127},     {33, 0, 0.25f, 0, 0, 0},
+        {55, -1, 0, 0xE0, 0, 0x60},   {66, 0, 0.75f, 0, 0, 0},       {66, -1, 0, 0x90, 76, 100},
+        {77, -1, 0, 0x80, 69, 0},     {88, -1, 0, 0xB0, 123, 0},     {99, -1, 0, 0x90, 64, 90},
+    };
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const bool replacing : {true, false}) {
+            SCOPED_TRACE(std::to_string(rate) + (replacing ? " Hz, replacing" : " Hz, adding"));
+            // The samples and where each call began.
+            const auto play = [&](bool RingsOnly) {
+                Core core(lib.Path, rate);
+                core.C->RingsOnly = RingsOnly;
+                AEffect* e = core.C->Effect();
+                EXPECT_EQ(e->numParams, 1);
+                std::vector<float> out;
+                std::vector<size_t> starts;
+                for (int32_t call = 0; call < kCalls; ++call) {
+                    for (const Event& ev : events)
+                        if (ev.Call == call) {
+                            if (ev.Parameter >= 0)
+                                e->setParameter(e, ev.Parameter, ev.Value);
+                            else
+                                core.Send(ev.Status, ev.Data1, ev.Data2);
+                        }
+                    const int32_t n = blocks[size_t(call) % std::size(blocks)];
+                    std::vector<float> l(size_t(n), 0.25f), r(size_t(n), 0.25f);
+                    float* outs[2] = {l.data(), r.data()};
+                    (replacing ? e->processReplacing : e->process)(e, nullptr, outs, n);
+                    starts.push_back(out.size());
+                    for (int32_t i = 0; i < n; ++i) {
+                        out.push_back(l[size_t(i)]);
+                        out.push_back(r[size_t(i)]);
+                    }
+                }
+                starts.push_back(out.size());
+                return std::pair{out, starts};
+            };
+            const auto [fast, starts] = play(false);
+            const auto [rings, ringStarts] = play(true);
+            ASSERT_EQ(fast.size(), rings.size());
+            for (size_t i = 0; i < fast.size(); ++i)
+                ASSERT_EQ(fast[i], rings[i]) << "frame " << i / 2;
+            // The fader's change is heard: a quarter of the level, then three quarters.
+            const float base = replacing ? 0.0f : 0.25f;
+            const auto peak = [&, &starts = starts](int32_t From, int32_t To) {
+                float p = 0;
+                for (size_t i = starts[size_t(From)]; i < starts[size_t(To)]; ++i)
+                    p = std::max(p, std::fabs(fast[i] - base));
+                return p;
+            };
+            const float full = peak(22, 33), quarter = peak(44, 55);
+            EXPECT_GT(full, 0.1f);
+            EXPECT_NEAR(quarter / full, 0.25f, 0.02f);
+        }
 }
 
 class Dial : public TSPGuiController {};

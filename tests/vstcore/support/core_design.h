@@ -93,8 +93,11 @@ struct SineDesign : StudioDesign {
         mul.ConnectInput(1, 0, &env);
         comb.ConnectInput(0, 0, &mul);
         out.ConnectInput(0, 0, &comb);
+        Voices = &comb;
     }
     TOutPutChannelSum* Out = nullptr;
+    // The voices' sum that feeds the output.
+    TSPBAse* Voices = nullptr;
 };
 
 // Stereo input straight to one or more stereo outputs.
