@@ -2,9 +2,10 @@
 # $1: the source tree; $2 (optional): a file of sources still to be named, one path a line.
 # Exits 1 and lists, in every card source, each card row whose parameter index is a bare number,
 # each bare number a case of a card's parameter switch holds (a case inside a function whose name
-# holds "Parameter"), and each bare control kind or caption look: a number given as the kind or
-# the look of a placed control, compared with a kind or look, or a kind or look kept as a plain
-# integer. A listed source that holds none fails too, so the list only shrinks.
+# holds "Parameter"), each parameter a call or a loop reaches through a bare number, and each bare
+# control kind or caption look: a number given as the kind or the look of a placed control,
+# compared with a kind or look, or a kind or look kept as a plain integer. A listed source that
+# holds none fails too, so the list only shrinks.
 set -u
 root=$1
 todo=${2:-/dev/null}
@@ -42,7 +43,7 @@ function argument(text, n,    i, c, d, k, start) {
     return ""
 }
 function number_in(text) { return text ~ /(^|[^A-Za-z0-9_.])([1-9][0-9]*|0[0-9]+)/ }
-FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0 }
+FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0 }
 {
     code = $0
     gsub(/"([^"\\]|\\.)*"/, "\"\"", code)
@@ -65,6 +66,17 @@ FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0 }
     # A parameter row followed by the kind (at most two digits) and caption of its control.
     if (code ~ /\}[ \t]*,[ \t]*-?[0-9][0-9]?[ \t]*,[ \t]*""[ \t]*\}/)
         report("a control row whose kind is a bare number")
+    # A parameter reached through a bare number: as the first argument of a call that takes one
+    # (after the program, if any), or from a list of numbers a loop hands to such a call.
+    if (code ~ /(Parameter[A-Za-z]*|ParamInfo)\((Program,[ \t]*)?-?[0-9]+[ \t]*[,)]/ && code !~ /ParameterDisplay\(/)
+        report("a parameter reached through a bare index")
+    if (code ~ /for[ \t]*\([^:]*:[ \t]*[{][ \t]*-?[0-9][-0-9, \t]*[}][ \t]*\)/) {
+        listed_loop = 2; loopline = FNR
+    }
+    if (listed_loop > 0) {
+        if (code ~ /(Parameter[A-Za-z]*|ParamInfo)\(/) { report("a loop over bare parameter indexes", loopline); listed_loop = 0 }
+        else --listed_loop
+    }
     # A placed control: its kind is the second argument, its caption look the eighth.
     if (call == "" && match(code, /SetParamControl\(/)) {
         call = substr(code, RSTART + RLENGTH); calldepth = 0; callline = FNR

@@ -303,7 +303,7 @@ void TDSPPLuginX::ParameterChanged(int32_t Index)
         break;
     }
     case cards::kPanParameter: {
-        const float p = GetParameterNormalized(1);
+        const float p = GetParameterNormalized(cards::kPanParameter);
         PanValue = p;
         if (PanFromCC10) {
             ChannelValues[cards::kChannelPan] = p;

@@ -553,7 +553,7 @@ void TSamplerPlugin2::ApplyInstrumentSelections()
 
 void TSamplerPlugin2::InstrumentsChanged()
 {
-    for (int32_t p : {32, 53, 18, 19})
+    for (int32_t p : {kPlayerParams[0].Patch, kPlayerParams[1].Patch, kPlayerParams[0].Bank, kPlayerParams[1].Bank})
         RefreshParameter(p, false);
 }
 

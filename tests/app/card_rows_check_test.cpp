@@ -68,6 +68,14 @@ TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
         {"bool Box(const TParamInfo& D) { return D.ControlKind == 23; }\n", false},
         {"struct Row {\n    int32_t Index, ControlKind;\n};\n", false},
         {"struct Row {\n    int32_t Top;\n    int32_t Look = 0;\n};\n", false},
+        {"void TCard::Upgrade(int32_t Program)\n{\n    ResetParameterInProgram(Program, 343);\n}\n", false},
+        {"void TCard::Refresh()\n{\n    ParameterChanged(30);\n}\n", false},
+        {"void TCard::Refresh()\n{\n    ParameterChanged(P(Param::Delay));\n}\n", true},
+        {"void TCard::Refresh()\n{\n    for (int32_t p : {32, 53, 18, 19})\n        RefreshParameter(p, false);\n}\n",
+         false},
+        // A loop over controller numbers reaches no parameter.
+        {"void TCard::Map()\n{\n    for (int32_t cc : {88, 89, 90})\n        m.ClearController(kKindCC, cc);\n}\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Code);

@@ -207,12 +207,16 @@ void TAudioChannelBase::DefaultControllerMap()
 {
     FXRackCard::DefaultControllerMap();
     CtrlMap->BeginUpdate();
-    const std::pair<int32_t, int32_t> ccs[] = {{50, 10}, {51, 12}, {52, 13}, {53, 14},
-                                               {54, 20}, {55, 21}, {56, 22}, {57, 23}};
+    const std::pair<int32_t, Param> ccs[] = {{50, Param::Flt1On},         {51, Param::Flt1C},
+                                             {52, Param::Flt1Q},          {53, Param::Flt1B},
+                                             {54, Param::PitchShiftMode}, {55, Param::PitchShiftCoarse},
+                                             {56, Param::PitchShiftFine}, {57, Param::PitchShiftShiftFrq}};
     for (auto [cc, parameter] : ccs)
-        CtrlMap->AddMapping(cards::kKindCC, cards::kTargetParameter, cc, parameter);
-    for (int32_t p : {10, 12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23})
-        MapParameterToNRPN(p);
+        CtrlMap->AddMapping(cards::kKindCC, cards::kTargetParameter, cc, P(parameter));
+    for (Param p : {Param::Flt1On, Param::Flt1C, Param::Flt1Q, Param::Flt1B, Param::Flt2, Param::Flt2C, Param::Flt2Q,
+                    Param::Flt2B, Param::PitchShiftMode, Param::PitchShiftCoarse, Param::PitchShiftFine,
+                    Param::PitchShiftShiftFrq})
+        MapParameterToNRPN(P(p));
     CtrlMap->EndUpdate();
 }
 

@@ -341,7 +341,8 @@ public:
         for (auto [cc, label] : labels)
             if (TCCMapping* e = m.GetController(cards::kKindCC, cc)) e->Label = label;
         for (int32_t c = 0; c < kStripChannels; ++c)
-            for (int32_t k : {2, 4, 5, 6, 7, 8, 9, 10, 11})
+            for (int32_t k : {kChFilterOn, kChCutoff, kChQ, kChBandwidth, kChShiftMode, kChShiftRate, kChShiftCoarse,
+                              kChShiftFine, kChOutput})
                 MapParameterToNRPN(ChannelParameter(c, k));
         m.EndUpdate();
     }

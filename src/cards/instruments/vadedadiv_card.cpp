@@ -187,8 +187,9 @@ void TZRPSynth1::UpgradeProgram(int32_t Program, int32_t V)
 {
     Base::UpgradeProgram(Program, V);
     if (V < 5) IncProgramParameter(Program, kVadeRootKey, -4);
+    // The FX rack's last run of roles came with version 12.
     if (V < 12)
-        for (int32_t p : {683, 684})
+        for (const R& late = kFXRuns.back(); int32_t p : {late.Param, late.Param + 1})
             ResetParameterInProgram(Program, p);
 }
 

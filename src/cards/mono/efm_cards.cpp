@@ -38,6 +38,13 @@ constexpr const char* kEFM3Modes[] = {"Fixed1+", "Fixed1*", "Fixed2+", "Fixed2*"
                                       "Algo1+",  "Algo1*",  "Algo2+",  "Algo2*",  "Algo3+",  "Algo3*"};
 constexpr const char* kEFMModes[] = {"Mode1+", "Mode1*", "Mode2+", "Mode2*", "Mode3+", "Mode3*"};
 
+// The attack, decay, sustain and release of the volume and modulation envelopes, as the random
+// patches set them.
+constexpr std::array<int32_t, 4> kVolEnv{P(BaseParam::VolEnvAttack), P(BaseParam::VolEnvDecay),
+                                         P(BaseParam::VolEnvSustain), P(BaseParam::VolEnvRelease)};
+constexpr std::array<int32_t, 4> kModEnv{P(BaseParam::ModEnvAttack), P(BaseParam::ModEnvDecay),
+                                         P(BaseParam::ModEnvSustain), P(BaseParam::ModEnvRelease)};
+
 // First routing level into modulator n (1..3) of EFM3; the carrier's are 69..72.
 constexpr int32_t kCarrierRoutes = 69;
 int32_t FirstRouteInto(int32_t N) { return 76 + 7 * (N - 1); }
@@ -306,14 +313,14 @@ void TEFMCard::Randomize(const TRandomizeSettings& Settings)
         if (k <= 3) s.OscCategory = k == 0 ? 12 : k == 1 ? 13 : 14;
     }
     if (withEnvelopes) {
-        RandomizeEnvelopeWith(s.Envelope1Kind, 54, 56, 57, 58, s);
-        RandomizeEnvelopeWith(s.Envelope2Kind, 21, 23, 24, 25, s);
+        RandomizeEnvelopeWith(s.Envelope1Kind, kVolEnv[0], kVolEnv[1], kVolEnv[2], kVolEnv[3], s);
+        RandomizeEnvelopeWith(s.Envelope2Kind, kModEnv[0], kModEnv[1], kModEnv[2], kModEnv[3], s);
     } else {
         if (s.Envelope1Kind != -1)
-            for (int32_t i : {54, 56, 57, 58})
+            for (int32_t i : kVolEnv)
                 ResetParameter(i);
         if (s.Envelope2Kind != -1)
-            for (int32_t i : {21, 23, 24, 25})
+            for (int32_t i : kModEnv)
                 ResetParameter(i);
     }
     // EFM2 keeps its carrier: the randomize menu changes only its modulators.

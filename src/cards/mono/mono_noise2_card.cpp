@@ -91,8 +91,8 @@ public:
         const size_t longest = size_t(std::max(1, FastRound(float(kLongestDelay) * 0.1f * float(Info->SamplesPerMs))));
         cards::PluginLock lock(*this);
         if (DelayLine.size() < longest) DelayLine.assign(longest, 0.0f);
-        ParameterChanged(30);
-        ParameterChanged(31);
+        ParameterChanged(P(Param::Refeed));
+        ParameterChanged(P(Param::Delay));
     }
 
     void DeclareParameters() override

@@ -342,9 +342,8 @@ void TSPFMSynth6::Randomize(const TRandomizeSettings& Settings)
 
 std::string TSPFMSynth6::GetCustomParameterText(int32_t Index, float Value)
 {
-    constexpr int32_t kFirstWaveform = 37;
-    if (Index < kFirstWaveform || Index >= kFirstWaveform + 6) return "Undefined!";
-    const int32_t bank = GetParameterInt(kCobaltWaveBank + Index - kFirstWaveform);
+    if (Index < kCobaltWaveform || Index >= kCobaltWaveform + 6) return "Undefined!";
+    const int32_t bank = GetParameterInt(kCobaltWaveBank + Index - kCobaltWaveform);
     return std::string(WaveListItemName(bank, RoundF(Value)).substr(0, kCaptionMaxLength));
 }
 
@@ -787,8 +786,8 @@ void TSPFMSynth6::Process()
 {
     if (WaveformRefreshPending) {
         WaveformRefreshPending = false;
-        UpdateParameterControls(37, 38, 39);
-        UpdateParameterControls(40, 41, 42);
+        UpdateParameterControls(kCobaltWaveform, kCobaltWaveform + 1, kCobaltWaveform + 2);
+        UpdateParameterControls(kCobaltWaveform + 3, kCobaltWaveform + 4, kCobaltWaveform + 5);
     }
     GroupedLoop loop{{{*this, SoundingCount, OldestVoiceIndex}}};
     RenderZRPBlockWith(loop, true);

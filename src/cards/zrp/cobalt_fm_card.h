@@ -21,6 +21,7 @@ namespace zrp {
 inline constexpr int32_t kCobaltParamCount = 1831;
 inline constexpr int32_t kCobaltRoutes = 190;    // source s, destination d at 190 + 6(s-1) + (d-1)
 inline constexpr int32_t kCobaltScaleTune = 233; // scale tune 233 + 2(n-1), root key 234 + 2(n-1)
+inline constexpr int32_t kCobaltWaveform = 37;   // 37..42, each read in bank 830 + n
 inline constexpr int32_t kCobaltWaveBank = 830;  // 830..835
 inline constexpr int32_t kCobaltKeyToFM = 839;
 inline constexpr int32_t kCobaltFMAmt = 840;

@@ -285,9 +285,8 @@ void TGrendelCard::Randomize(const TRandomizeSettings& Settings)
 
 std::string TGrendelCard::GetCustomParameterText(int32_t Index, float Value)
 {
-    constexpr int32_t kFirstWaveform = 29;
-    if (Index != kFirstWaveform && Index != kFirstWaveform + 1) return "Undefined!";
-    const int32_t bank = GetParameterInt(kGrendelWaveBank + Index - kFirstWaveform);
+    if (Index != kGrendelWaveform && Index != kGrendelWaveform + 1) return "Undefined!";
+    const int32_t bank = GetParameterInt(kGrendelWaveBank + Index - kGrendelWaveform);
     return std::string(WaveListItemName(bank, RoundF(Value)).substr(0, kCaptionMaxLength));
 }
 
@@ -484,7 +483,7 @@ void TGrendelCard::Process()
 {
     if (WaveformRefreshPending) {
         WaveformRefreshPending = false;
-        UpdateParameterControls(29, 30, -1);
+        UpdateParameterControls(kGrendelWaveform, kGrendelWaveform + 1, -1);
     }
     RenderZRPBlockAdding<TGrendelVoice>();
 }

@@ -20,6 +20,7 @@ inline constexpr int32_t kGrendelRoute = 104;
 inline constexpr int32_t kGrendelDepth = 105;      // 105..107
 inline constexpr int32_t kGrendelEnv1Amount = 108; // 108..110, then envelope 2's at 111..113
 inline constexpr int32_t kGrendelScaleTune = 123;
+inline constexpr int32_t kGrendelWaveform = 29;  // 29, 30, each read in bank 712 + n
 inline constexpr int32_t kGrendelWaveBank = 712; // 712, 713
 inline constexpr int32_t kGrendelKeyToFM = 717;
 inline constexpr int32_t kGrendelFMAmt = 718;

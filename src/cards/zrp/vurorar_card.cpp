@@ -271,7 +271,7 @@ void TVURorarCard::UpgradeProgram(int32_t Program, int32_t V)
                 ResetParameterInProgram(Program, p);
     };
     if (V < 5)
-        for (int32_t p : {135, 137, 139})
+        for (int32_t p : {P(Param::OSC1RootKey), P(Param::OSC2RootKey), P(Param::OSC3RootKey)})
             IncProgramParameter(Program, p, -4);
     if (V < 12) {
         reset({{733, 733}, {726, 726}, {725, 725}});
