@@ -61,6 +61,7 @@ void TDSPEnvelope::Recalculate()
 
 void TDSPEnvelope::SetGate(float Value)
 {
+    TakePendingReset();
     if ((Gate > 0.0f) == (Value > 0.0f)) return; // velocity changes while held are ignored
     Gate = Value;
     Position = 0;
@@ -84,6 +85,7 @@ void TDSPEnvelope::SetGate(float Value)
 
 void TDSPEnvelope::SetGateValue(float Value)
 {
+    TakePendingReset();
     if (Value == Gate) return;
     Gate = Value;
     GateChanged();
@@ -113,6 +115,7 @@ void TDSPEnvelope::StartCrossfade(float From, int32_t Ms)
 
 void TDSPEnvelope::Restart(float NewVelocity)
 {
+    TakePendingReset();
     FromAttackOffset = false;
     AttackOffset = 0.0f;
     Crossfading = false;
@@ -130,6 +133,8 @@ void TDSPEnvelope::Restart(float NewVelocity)
 void TDSPEnvelope::ContinueLegato(TDSPEnvelope* Previous, const TVoiceNoteStart& Trigger, float NewVelocity)
 {
     if (!Previous) return;
+    TakePendingReset();
+    Previous->TakePendingReset();
     if (Previous->Gate <= 0.0f) {
         TakeOver(Previous, Trigger, NewVelocity);
         return;
@@ -150,6 +155,7 @@ void TDSPEnvelope::ContinueLegato(TDSPEnvelope* Previous, const TVoiceNoteStart&
 
 void TDSPEnvelope::TakeOver(TDSPEnvelope* Previous, const TVoiceNoteStart& Trigger, float NewVelocity)
 {
+    if (Previous) Previous->TakePendingReset();
     const float from = Previous ? Previous->Level : 0.0f;
     Restart(NewVelocity);
     AttackOffset = std::clamp(from * Trigger.LevelFactor, 0.0f, 1.0f);
@@ -161,6 +167,8 @@ void TDSPEnvelope::TakeOver(TDSPEnvelope* Previous, const TVoiceNoteStart& Trigg
 
 void TDSPEnvelope::TakeOverLevel(TDSPEnvelope* Previous)
 {
+    TakePendingReset();
+    if (Previous) Previous->TakePendingReset();
     CrossfadeStart = Level;
     CrossfadeCounter = 0;
     Crossfading = true;
@@ -173,6 +181,7 @@ void TDSPEnvelope::TakeOverLevel(TDSPEnvelope* Previous)
 
 void TDSPEnvelope::Silence()
 {
+    TakePendingReset();
     OutputValue = 0.0f;
     Level = 0.0f;
     HeldLevel = 0.0f;
@@ -209,6 +218,7 @@ void TDSPEnvelope::ProcessLog()
 
 void TDSPEnvelope::FillOutput(bool Log)
 {
+    TakePendingReset();
     if (RecalcPending) Recalculate();
     const int32_t n = RenderBlockLength();
     for (int32_t i = 0; i < n; ++i) {
@@ -252,11 +262,36 @@ void TDSPADSR::ProcessInPlace(float* Buffer) { RenderBlock(Buffer, Velocity); }
 
 void TDSPADSR::RenderLevels(float* Buffer) { RenderBlock(Buffer, 1.0f); }
 
+void TDSPADSR::ResetAt(int32_t Frame)
+{
+    ResetFrame = 0;
+    if (Frame <= 0 || Gate <= 0.0f) {
+        Reset();
+        return;
+    }
+    ResetFrame = Frame;
+}
+
 void TDSPADSR::RenderBlock(float* Buffer, float Gain)
 {
     if (RecalcPending) Recalculate();
     const int32_t n = MsLengthFor(Buffer);
     if (n <= 0) return;
+    const int32_t k = std::min(ResetFrame, n);
+    if (k <= 0) {
+        RenderRun(Buffer, n, Gain);
+        return;
+    }
+    // The held part up to the reset's frame, then the release from there.
+    ResetFrame = 0;
+    RenderRun(Buffer, k, Gain);
+    Reset();
+    if (RecalcPending) Recalculate();
+    if (k < n) RenderRun(Buffer + k, n - k, Gain);
+}
+
+void TDSPADSR::RenderRun(float* Buffer, int32_t n, float Gain)
+{
     auto out = [Gain](float v) { return std::clamp(v * Gain, 0.0f, 1.0f); };
     if (Gate > 0.0f) {
         // The stage is chosen once per block; its formula runs on, capped at its end value.

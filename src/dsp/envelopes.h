@@ -109,8 +109,18 @@ public:
     bool HardRetrigger = false;
     bool Finished = false;
     bool OscDelayActive = false;
+    // Frames into the next render at which a Reset asked for by ResetAt takes effect; 0: none.
+    int32_t ResetFrame = 0;
 
 protected:
+    // A reset still waiting for its frame takes effect at once: whatever touches the envelope
+    // before its render comes after it.
+    void TakePendingReset()
+    {
+        if (ResetFrame == 0) return;
+        ResetFrame = 0;
+        Reset();
+    }
     void Store(float& Field, float Value)
     {
         if (Field == Value) return;
@@ -207,6 +217,7 @@ public:
 
     void StepSample()
     {
+        this->TakePendingReset();
         if (this->RecalcPending) this->Recalculate();
         if (this->Gate > 0.0f) {
             this->Level = Self().GateOnLevel();
@@ -244,6 +255,7 @@ private:
     Derived& Self() { return static_cast<Derived&>(*this); }
     template <bool Log> void FillBlock()
     {
+        this->TakePendingReset();
         if (this->RecalcPending) this->Recalculate();
         const int32_t n = this->RenderBlockLength();
         // Derived classes with a gate-on curve of their own take the per-sample path.
@@ -359,9 +371,13 @@ public:
     void ReadInputs(int32_t i);
     void ProcessInPlace(float* Buffer) override;
     void RenderLevels(float* Buffer) override;
+    // Reset (the gate let go) Frame samples into the next rendered block, so a note-off inside
+    // the block starts its release at its own sample; Frame 0 resets at once.
+    void ResetAt(int32_t Frame);
 
 private:
     void RenderBlock(float* Buffer, float Gain);
+    void RenderRun(float* Buffer, int32_t n, float Gain);
 };
 
 class TDSPADREnvelope : public dsp::TEnvelopeSteps<TDSPADREnvelope, {true, true, false, true}> {

@@ -679,6 +679,9 @@ public:
     uint32_t MidiQueueTime = 0;
     // Frames into the block that the event being handled falls at; 0 outside a queued event.
     int32_t MidiEventOffset = 0;
+    // The event's frame in the card's own render: its offset less the delay the card's whole
+    // output goes through (a note-off earlier in its block than that acts at the render's start).
+    int32_t EventRenderFrame() const { return std::max(MidiEventOffset - cardDelay_.Frames(), 0); }
     // Set by a render that starts each voice at its note's frame itself, for the block it ran;
     // else the instrument's block moves the card's output to the frame of a note that starts on
     // a quiet card.

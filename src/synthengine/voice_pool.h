@@ -393,9 +393,18 @@ public:
             if (v->SustainMark)
                 v->ReleasePending = 1;
             else
-                v->Release();
+                ReleaseAtEventFrame(*v);
             return;
         }
+    }
+
+    // A voice's release at the frame of the event being handled, counted in the voice's own
+    // render (after its start delay).
+    void ReleaseAtEventFrame(TVORNVoice& v)
+    {
+        v.ReleaseFrame = std::max(this->EventRenderFrame() - v.Delay.Frames(), 0);
+        v.Release();
+        v.ReleaseFrame = 0;
     }
 
     // ---- pedals and all-notes ----
@@ -419,9 +428,9 @@ public:
     }
     virtual void SustainOff(int32_t Channel)
     {
-        ForEachVoice([](TVORNVoice& v) {
+        ForEachVoice([this](TVORNVoice& v) {
             if (!v.SustainMark) return;
-            if (v.ReleasePending) v.Release();
+            if (v.ReleasePending) ReleaseAtEventFrame(v);
             v.SustainMark = 0;
             v.ReleasePending = 0;
         });

@@ -132,7 +132,15 @@ void TDSPEnvVoice::Reset()
 void TDSPEnvVoice::Release()
 {
     TVORNVoice::Release();
-    GateOffAll();
+    if (ReleaseFrame <= 0) {
+        GateOffAll();
+        return;
+    }
+    // The amplitude envelopes go at the note-off's sample; the extra ones step per millisecond.
+    Envelope1.ResetAt(ReleaseFrame);
+    Envelope2.ResetAt(ReleaseFrame);
+    for (auto& e : ExtraEnvelopes)
+        e->Reset();
 }
 
 void TDSPEnvVoice::SetInfo(TDSPRateInfo& Record)

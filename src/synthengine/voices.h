@@ -174,6 +174,9 @@ public:
     // Set by the pool at a note-on that falls inside its block; applied by the renders that
     // mix each voice on its own.
     dsp::StartDelay Delay;
+    // Frames into the voice's next render at which Release() lets its envelopes go, set by the
+    // pool around the call for a note-off inside the block; 0: at once.
+    int32_t ReleaseFrame = 0;
 
     // Above any control divider: the first render after a trigger runs the control update.
     static constexpr uint8_t kControlCounterStart = 220;

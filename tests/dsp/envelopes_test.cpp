@@ -424,3 +424,55 @@ TEST(Envelopes, BlockRenderInPlace)
 }
 
 } // namespace
+
+// A reset asked for some samples into the next block holds the level up to there and then
+// releases exactly as a reset at a block's start does, that many samples later.
+TEST(Envelopes, AResetInsideABlockReleasesFromItsSample)
+{
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        const int32_t n = rate / 1000;
+        const auto render = [&](int32_t At, int32_t Blocks) {
+            auto e = Env<TDSPADSR>(1, 1, 0.5f, 3, rate);
+            e->SetGate(1.0f);
+            std::vector<float> block(static_cast<size_t>(n)), out;
+            for (int32_t b = 0; b < 5; ++b)
+                e->RenderLevels(block.data());
+            e->ResetAt(At);
+            for (int32_t b = 0; b < Blocks; ++b) {
+                e->RenderLevels(block.data());
+                out.insert(out.end(), block.begin(), block.end());
+            }
+            EXPECT_TRUE(e->Finished);
+            return out;
+        };
+        const std::vector<float> start = render(0, 5);
+        ASSERT_LT(start[0], 0.5f);
+        for (const int32_t at : {1, n / 2, n - 1}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << at);
+            const std::vector<float> inside = render(at, 5);
+            for (int32_t i = 0; i < at; ++i)
+                ASSERT_EQ(inside[size_t(i)], 0.5f);
+            EXPECT_TRUE(std::equal(start.begin(), start.end() - at, inside.begin() + at));
+        }
+    }
+}
+
+// Whatever reaches the envelope before its render (a new note, a hard stop) finds the reset
+// done: a waiting one never outlives the block or holds a note on.
+TEST(Envelopes, AWaitingResetIsDoneBeforeAnythingElseTouchesTheEnvelope)
+{
+    const std::vector<std::function<void(TDSPADSR&)>> touches = {
+        [](TDSPADSR& e) { e.SetGate(0.9f); },
+        [](TDSPADSR& e) { e.Restart(0.9f); },
+        [](TDSPADSR& e) { e.Process(); },
+    };
+    for (size_t t = 0; t < touches.size(); ++t) {
+        SCOPED_TRACE(t);
+        auto e = Env<TDSPADSR>(1, 1, 0.5f, 3);
+        e->SetGate(1.0f);
+        Levels(*e, 200);
+        e->ResetAt(20);
+        touches[t](*e);
+        EXPECT_EQ(e->ResetFrame, 0);
+    }
+}

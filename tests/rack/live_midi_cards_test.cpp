@@ -57,7 +57,7 @@ Played Play(const char* Card, int32_t Rate, int32_t Latency, const std::vector<N
     std::vector<Sent> events;
     for (const Note& n : Notes) {
         events.push_back({n.On, {144, n.Key, 100, 0}});
-        events.push_back({n.Off, {128, n.Key, 0, 0}});
+        if (n.Off >= 0) events.push_back({n.Off, {128, n.Key, 0, 0}});
     }
     // The queue hands its events on in the order they were sent.
     std::stable_sort(events.begin(), events.end(), [](const Sent& A, const Sent& B) { return A.Frame < B.Frame; });
@@ -141,6 +141,15 @@ TEST(LiveMidiCards, ANoteSoundsFromItsOwnFrameAsTheCardPlaysItThereAndItsNoteOff
     }
 }
 
+// Each instrument of the rack's table at 44.1, 48 and 96 kHz: Each(name, rate, 1 ms block).
+template <class F> void ForEachInstrumentAtEveryRate(F&& Each)
+{
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const cards::CardRow& row : rack::kRegistry)
+            if (row.Kind == cards::kKindInstrument && !row.DisplayName.empty())
+                Each(std::string(row.LibraryName), rate, rate / 1000);
+}
+
 // These mix their voices together: they move their whole output to the frame of the note that
 // starts on them while they are quiet, and a note that comes while they sound goes on that grid.
 const std::set<std::string> kWholeOutputCards = {
@@ -159,32 +168,80 @@ TEST(LiveMidiCards, EveryInstrumentSoundsItsNoteFromItsFrameAtEveryRate)
     constexpr int32_t latency = 100, blocks = 40;
     int32_t checked = 0;
     std::set<std::string> wholeOutput;
-    for (const int32_t rate : {44100, 48000, 96000}) {
-        const int32_t block = rate / 1000;
+    ForEachInstrumentAtEveryRate([&](const std::string& name, int32_t rate, int32_t block) {
         const auto noteAt = [&](int32_t Offset) {
             const int64_t due = kFirst + 10 * block + Offset;
             return Note{due - latency, due + 20 * block - latency};
         };
-        for (const cards::CardRow& row : rack::kRegistry) {
-            if (row.Kind != cards::kKindInstrument || row.DisplayName.empty()) continue;
-            const std::string name(row.LibraryName);
-            const Played start = Play(name.c_str(), rate, latency, noteAt(0), true, blocks);
-            const int64_t lag = FirstSounding(start.Out) - 10 * block;
-            if (lag < 0) continue; // silent on a bare note, or sounding before it
-            ++checked;
-            if (!start.OwnVoices) wholeOutput.insert(name);
-            for (const int32_t offset : {1, block / 2, block - 1}) {
-                SCOPED_TRACE(testing::Message() << name << ", " << rate << " Hz, " << offset << " frames in");
-                const Played live = Play(name.c_str(), rate, latency, noteAt(offset), true, blocks);
-                EXPECT_EQ(FirstSounding(live.Out), 10 * block + offset + lag);
-                const std::size_t moved = std::size_t(2 * offset);
-                EXPECT_TRUE(std::equal(start.Out.begin(), start.Out.end() - std::ptrdiff_t(moved),
-                                       live.Out.begin() + std::ptrdiff_t(moved)));
-            }
+        const Played start = Play(name.c_str(), rate, latency, noteAt(0), true, blocks);
+        const int64_t lag = FirstSounding(start.Out) - 10 * block;
+        if (lag < 0) return; // silent on a bare note, or sounding before it
+        ++checked;
+        if (!start.OwnVoices) wholeOutput.insert(name);
+        for (const int32_t offset : {1, block / 2, block - 1}) {
+            SCOPED_TRACE(testing::Message() << name << ", " << rate << " Hz, " << offset << " frames in");
+            const Played live = Play(name.c_str(), rate, latency, noteAt(offset), true, blocks);
+            EXPECT_EQ(FirstSounding(live.Out), 10 * block + offset + lag);
+            const std::size_t moved = std::size_t(2 * offset);
+            EXPECT_TRUE(std::equal(start.Out.begin(), start.Out.end() - std::ptrdiff_t(moved),
+                                   live.Out.begin() + std::ptrdiff_t(moved)));
         }
-    }
+    });
     EXPECT_GE(checked, 3 * 40) << "instruments that sound on a bare note";
     EXPECT_EQ(wholeOutput, kWholeOutputCards);
+}
+
+// The first frame where one render leaves the other, -1 where they agree.
+int64_t FirstDifference(const std::vector<float>& A, const std::vector<float>& B)
+{
+    const auto d = std::mismatch(A.begin(), A.end(), B.begin(), B.end());
+    return d.first == A.end() ? -1 : int64_t(d.first - A.begin()) / 2;
+}
+
+// These let a note go on the millisecond grid of the card (their envelopes step by
+// milliseconds): a note-off inside a block acts at its start.
+const std::set<std::string> kGridReleaseCards = {
+    "SPCOBALTFM6LIBXVXABC.DLL", "SPEFM1_VER1XYZ.DLL", "SPEFM2_VER1XYZ.DLL", "SPEFM3_VER1XYZ.DLL",
+    "SPFMSYNTH6LIB.DLL", "SPGRENDELLIBXVXABC.DLL", "SPHIHAT1LIB.DLL", "SPHSYNTH2LIB.DLL",
+    "SPLAUREL1LIB_XVXCC.DLL", "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL",
+    "SPQVFMSYNTH2LIBXVX.DLL", "SPRX451_VER1XYZ.DLL", "SPSABLETLIBXVXABC.DLL", "SPSOLANO1FXVXDAZW.DLL",
+    "SPSOLANO2FXVXDAZW.DLL", "SPSOLANO3FXVXDAZW.DLL", "SPSOLANO6FXVXDAZW.DLL", "SPSTRING1LIB.DLL",
+    "SPSUPERFM1LIB.DLL", "SPSYNTH3LIB.DLL", "SPTIMBREL2_VER1XYZ.DLL", "SPTIMBREL_VER1XYZ.DLL", "SPTUBE1LIB.DLL",
+    "SPVELMORA20_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL", "TestingLib.Dll", "UCFMSYNTH1LIB.DLL",
+    "ZRPLITESYNTH1LIB.DLL", "ZRPMONOFMSYNTH1LIB.DLL", "ZRPMONOKICK1LIB.DLL", "ZRPMONONOISE2LIB.DLL",
+    "ZRPMONOSYNTH1LIB.DLL", "ZRPSYNTH1LIB.DLL", "ZRPSYNTH2LIB.DLL", "ZRPSYNTH3LIB.DLL", "ZRPSYNTH6LIB.DLL",
+};
+
+// Every instrument, at every rate, a held note let go early, in the middle and at the last
+// frame of a block: the sound leaves the held note's exactly where the block-start note-off
+// makes it leave, the offset later; the cards that let it go on the grid are listed.
+TEST(LiveMidiCards, EveryInstrumentLetsANoteGoAtItsFrameAtEveryRate)
+{
+    constexpr int32_t latency = 100, blocks = 60;
+    int32_t checked = 0;
+    std::set<std::string> grid;
+    ForEachInstrumentAtEveryRate([&](const std::string& name, int32_t rate, int32_t block) {
+        const int64_t on = kFirst + 10 * block - latency;
+        const auto offAt = [&](int32_t Offset) { return Note{on, kFirst + 20 * block + Offset - latency}; };
+        const Played held = Play(name.c_str(), rate, latency, Note{on, -1}, true, blocks);
+        const Played start = Play(name.c_str(), rate, latency, offAt(0), true, blocks);
+        const int64_t lag = FirstDifference(held.Out, start.Out) - 20 * block;
+        if (lag < 0 || lag >= block) return; // no note-off heard, or one that waits
+        ++checked;
+        for (const int32_t offset : {1, block / 2, block - 1}) {
+            SCOPED_TRACE(testing::Message() << name << ", " << rate << " Hz, " << offset << " frames in");
+            const Played live = Play(name.c_str(), rate, latency, offAt(offset), true, blocks);
+            EXPECT_EQ(live.Allocations, 0u);
+            const int64_t left = FirstDifference(held.Out, live.Out);
+            if (left >= 0 && left < 20 * block + offset + lag) {
+                grid.insert(name);
+                continue;
+            }
+            EXPECT_EQ(left, 20 * block + offset + lag);
+        }
+    });
+    EXPECT_GE(checked, 3 * 30) << "instruments whose note-off is heard";
+    EXPECT_EQ(grid, kGridReleaseCards);
 }
 
 // A card that mixes its voices together moves its whole output to the frame of the note that
