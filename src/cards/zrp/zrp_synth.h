@@ -8,6 +8,10 @@
 //
 // The layer does not render by itself: a card's Process calls RenderZRPBlock, which steps the
 // voices through the card's control tick and oscillator stage (VoiceTick, VoiceOscillators).
+//
+// The block render and the voice modulation stay here, inline; the editor, the parameter
+// handling and the program data are compiled once, in zrp_synth_panels.cpp, zrp_synth.cpp and
+// zrp_synth_programs.cpp, for the two bases below.
 
 #include <algorithm>
 #include <array>
@@ -62,351 +66,38 @@ public:
     // The engine's panels: master, both envelopes, and in the instrument container the LFOs, the
     // oscillator area with its sub-panels and the oscillator envelopes, the filter panel and the
     // matrices. The descriptors name them, so the framework puts every control in place.
-    void CreatePanels() override
-    {
-        // A new editor body frees the old controls.
-        PadControllers.fill(nullptr);
-        ModEnvEditors.fill(nullptr);
-        MapEditors.fill(nullptr);
-        TextEditors.fill(nullptr);
-        VoiceEnvEditors.fill(nullptr);
-        Layer::CreatePanels();
-        if (!this->HasEditor() || !this->Body || !Roles.Built()) return;
-        auto add = [this](TSPThemeGUIControl* Under, const char* Caption) {
-            auto* panel = new TSPThemeGUIPanel(Under, Caption);
-            panel->ShowCaption = *Caption != 0;
-            return this->AddPanel(panel);
-        };
-        auto at = [this](int32_t I) -> TSPThemeGUIControl* { return this->Panels[size_t(I)]; };
-        TSPThemeGUIControl* body = this->Body.get();
-        Ui.Master = add(body, "Master");
-        Ui.Env1 = add(body, "Env1");
-        Ui.Env2 = add(body, "Env2");
-        Ui.Container = add(body, "");
-        for (int32_t l = 0; l < 3; ++l)
-            Ui.Lfo[size_t(l)] = add(at(Ui.Container), l == 0 ? "LFO1" : l == 1 ? "LFO2" : "LFO3");
-        Ui.Osc1 = add(at(Ui.Container), "Osc1");
-        Ui.PMod = add(at(Ui.Osc1), "PMod");
-        Ui.AMod = add(at(Ui.Osc1), "AMod");
-        Ui.PitchAttack = add(at(Ui.Osc1), "Pitch Attack");
-        Ui.PitchRelease = add(at(Ui.Osc1), "Pitch Release");
-        Ui.Filters = add(at(Ui.Container), "");
-        Ui.VMod = add(at(Ui.Container), "VMod");
-        Ui.Matrix1 = add(at(Ui.VMod), "Voice Mod Matrix 1");
-        Ui.OE = add(at(Ui.Container), "OE");
-        if (Roles.HasGroup(zrp::Group::Matrix2)) {
-            Ui.Matrix2 = add(at(Ui.VMod), "Voice Mod Matrix 2");
-            Ui.Matrix2Plus = add(at(Ui.VMod), "Voice Mod Matrix 2+");
-        }
-        ModXButtons.clear();
-        VoiceEnvButtons.clear();
-        if (Roles.HasGroup(zrp::Group::ExtendedMod)) {
-            Ui.ModX = add(at(Ui.Container), "VModX");
-            // Each page panel comes before the first of its entries.
-            for (int32_t k = 0; k < zrp::kModXPageCount; ++k) {
-                Ui.ModXPages[size_t(k)] = add(at(Ui.ModX), "");
-                for (int32_t j = 0; j < ModXEntryCount(k); ++j) {
-                    const std::string caption =
-                        k >= zrp::kModXEnvPages && k < zrp::kModXPadPage
-                            ? "Translate Value Map " + std::to_string(10 * (k - zrp::kModXEnvPages) + j + 1)
-                            : "";
-                    *ModXEntrySlot(k, j) = add(at(Ui.ModXPages[size_t(k)]), caption.c_str());
-                }
-            }
-        }
-        Ui.VoiceEnvs.clear();
-        if (Roles.HasGroup(zrp::Group::VoiceEnvs)) {
-            Ui.VoiceEnvArea = add(at(Ui.Container), "");
-            for (int32_t i = 0; i < Roles.VoiceEnvShown(); ++i)
-                Ui.VoiceEnvs.push_back(add(at(Ui.VoiceEnvArea), ""));
-        }
-        PlacementPanels[size_t(zrp::Panel::Master)] = Ui.Master;
-        PlacementPanels[size_t(zrp::Panel::Env1)] = Ui.Env1;
-        PlacementPanels[size_t(zrp::Panel::Env2)] = Ui.Env2;
-        PlacementPanels[size_t(zrp::Panel::OscEnv)] = Ui.OE;
-        for (size_t l = 0; l < 3; ++l)
-            PlacementPanels[size_t(zrp::Panel::Lfo1) + l] = Ui.Lfo[l];
-        PlacementPanels[size_t(zrp::Panel::Filters)] = Ui.Filters;
-        PlacementPanels[size_t(zrp::Panel::Matrix1)] = Ui.Matrix1;
-        PlacementPanels[size_t(zrp::Panel::Matrix2)] = Ui.Matrix2;
-        PlacementPanels[size_t(zrp::Panel::Matrix2Plus)] = Ui.Matrix2Plus;
-        for (size_t n = 0; n < Ui.Pads.size(); ++n)
-            PlacementPanels[size_t(zrp::Panel::Pad1) + n] = Ui.Pads[n];
-        for (size_t n = 0; n < Ui.ModEnvs.size(); ++n)
-            PlacementPanels[size_t(zrp::Panel::ModEnv1) + n] = Ui.ModEnvs[n];
-        for (size_t n = 0; n < Ui.Maps.size(); ++n)
-            PlacementPanels[size_t(zrp::Panel::Map1) + n] = Ui.Maps[n];
-        // Voice envelopes past the card's count are declared without controls.
-        for (size_t n = 0; n < size_t(zrp::kVoiceEnvCount); ++n)
-            PlacementPanels[size_t(zrp::Panel::VoiceEnv1) + n] = n < Ui.VoiceEnvs.size() ? Ui.VoiceEnvs[n] : -1;
-    }
+    void CreatePanels() override;
 
-    void LayoutPanels() override
-    {
-        Layer::LayoutPanels();
-        if (Ui.Master < 0) return;
-        const zrp::PanelBounds b = zrp::LayoutPanels(this->EditorWidth);
-        auto put = [this](int32_t I, const zrp::PanelRect& R) { PutPanel(I, R); };
-        put(Ui.Master, b.Master);
-        put(Ui.Env1, b.Env1);
-        put(Ui.Env2, b.Env2);
-        put(Ui.Container, b.Container);
-        put(Ui.Lfo[0], b.Lfo1);
-        put(Ui.Lfo[1], b.Lfo2);
-        put(Ui.Lfo[2], b.Lfo3);
-        put(Ui.Osc1, b.Osc1);
-        put(Ui.AMod, b.AMod);
-        put(Ui.PMod, b.PMod);
-        put(Ui.PitchRelease, b.PitchRelease);
-        put(Ui.PitchAttack, b.PitchAttack);
-        put(Ui.OE, b.OE);
-        put(Ui.Filters, b.Filters);
-        put(Ui.VMod, b.VMod);
-        for (int32_t m : {Ui.Matrix1, Ui.Matrix2, Ui.Matrix2Plus})
-            put(m, b.Matrix);
-        // The 64-step pages take the instrument container's place. The given heights run past
-        // the editor: containers and pages end at its edge, where their controls end anyway.
-        const auto fit = [this](zrp::PanelRect R) {
-            R.Height = std::max(0, std::min(R.Height, this->EditorHeight - R.Top));
-            return R;
-        };
-        put(Ui.Container, fit(b.Container));
-        if (this->SeqContainer >= 0) {
-            put(this->SeqContainer, fit(b.Container));
-            put(this->RozuPanel, fit(b.StepPage));
-            for (int32_t p : this->SeqPanels)
-                put(p, fit(b.StepPage));
-            put(this->ArpPanel, b.RozuArp);
-            put(this->StrumPanel, b.RozuStrum);
-        }
-        // Initial bounds only: a card that shows these pages places them with LayoutModXPages.
-        if (Ui.ModX >= 0) {
-            put(Ui.ModX, {0, 0, 100, 100});
-            for (int32_t k = 0; k < zrp::kModXPageCount; ++k) {
-                put(Ui.ModXPages[size_t(k)], {100, 19, 400, 100});
-                for (int32_t j = 0; j < ModXEntryCount(k); ++j)
-                    put(ModXEntry(k, j), {10, 19, 400, 100});
-            }
-        }
-    }
+    void LayoutPanels() override;
 
     // Places the extended-modulation area at the given bounds with its six pages (notebook
     // group 500) and each page's entries (group 400 + page); the buttons are made on the first
     // call and moved on the next ones.
-    void LayoutModXPages(int32_t Left, int32_t Top, int32_t Width, int32_t Height)
-    {
-        if (!Roles.HasGroup(zrp::Group::ExtendedMod) || Ui.ModX < 0) return;
-        const zrp::ModXLayout l = zrp::LayoutModXPages(Left, Top, Width, Height);
-        PutPanel(Ui.ModX, l.Area);
-        size_t next = 0;
-        for (int32_t k = 0; k < zrp::kModXPageCount; ++k) {
-            const zrp::PageEntries& p = l.Pages[size_t(k)];
-            const int32_t page = Ui.ModXPages[size_t(k)];
-            PutPanel(page, p.Page);
-            this->SetPanelPage(page, int16_t(p.Button.Group), int16_t(p.Button.Page), 0);
-            PlaceButton(ModXButtons, next++, p.Button, Ui.ModX);
-            for (size_t j = 0; j < p.Buttons.size(); ++j) {
-                const int32_t entry = ModXEntry(k, int32_t(j));
-                PutPanel(entry, p.Panels[j]);
-                this->SetPanelPage(entry, int16_t(p.Buttons[j].Group), int16_t(p.Buttons[j].Page), 0);
-                PlaceButton(ModXButtons, next++, p.Buttons[j], page);
-            }
-        }
-    }
+    void LayoutModXPages(int32_t Left, int32_t Top, int32_t Width, int32_t Height);
 
     // Moves the voice-envelope panel into Parent at the given bounds, with one button (group
     // 11000) and one editor panel per shown voice envelope.
-    void LayoutVoiceEnvPanel(int32_t Parent, int32_t Left, int32_t Top, int32_t Width, int32_t Height)
-    {
-        if (!Roles.HasGroup(zrp::Group::VoiceEnvs) || Ui.VoiceEnvArea < 0 || Parent < 0 ||
-            size_t(Parent) >= this->Panels.size() || Parent == Ui.VoiceEnvArea)
-            return;
-        this->Panels[size_t(Ui.VoiceEnvArea)]->SetParent(this->Panels[size_t(Parent)]);
-        const zrp::VoiceEnvLayout l = zrp::LayoutVoiceEnvPanel(Left, Top, Width, Height, int32_t(Ui.VoiceEnvs.size()));
-        PutPanel(Ui.VoiceEnvArea, l.Area);
-        for (size_t i = 0; i < l.Buttons.size(); ++i) {
-            PutPanel(Ui.VoiceEnvs[i], l.Panels[i]);
-            this->SetPanelPage(Ui.VoiceEnvs[i], int16_t(l.Buttons[i].Group), int16_t(l.Buttons[i].Page), 0);
-            PlaceButton(VoiceEnvButtons, i, l.Buttons[i], Ui.VoiceEnvArea);
-        }
-    }
+    void LayoutVoiceEnvPanel(int32_t Parent, int32_t Left, int32_t Top, int32_t Width, int32_t Height);
 
     // Notebook buttons and pages, made once.
-    void UpdatePanels() override
-    {
-        Layer::UpdatePanels();
-        if (Ui.Master < 0 || !UiButtons.empty()) return;
-        const zrp::PanelBounds b = zrp::LayoutPanels(this->EditorWidth);
-        zrp::EditorFeatures f;
-        f.OscEnvelopes = Roles.OscEnvCount() > 0;
-        f.GateSequencers = this->Seq1Panel >= 0;
-        f.Matrix2 = Roles.HasGroup(zrp::Group::Matrix2);
-        f.ExtendedMod = Roles.HasGroup(zrp::Group::ExtendedMod);
-        f.SequencerPage = this->SeqContainer >= 0;
-        const zrp::Notebooks n = zrp::EditorNotebooks(b, f);
-        for (const zrp::NotebookButton& k : n.Buttons) {
-            if (k.Group == zrp::kCardPagesGroup) continue;
-            // The matrix buttons sit in the VMod panel, the others in the instrument container.
-            const bool matrix = k.Group == 20063;
-            const int32_t parent = matrix ? Ui.VMod : Ui.Container;
-            const int32_t left = matrix ? k.Left - b.VMod.Left : k.Left, top = matrix ? k.Top - b.VMod.Top : k.Top;
-            UiButtons.push_back(
-                this->AddNoteBookButton(k.Caption, k.Group, this->Panels[size_t(parent)], left, top, k.Page));
-        }
-        this->SetPanelPage(Ui.Osc1, 11, 0, 0);
-        this->SetPanelPage(Ui.OE, 11, f.OscEnvelopes ? 1 : 0, 0);
-        this->SetPanelPage(Ui.Filters, 10, 0, 0);
-        this->SetPanelPage(Ui.VMod, 10, 3, 0);
-        this->SetPanelPage(Ui.Matrix1, 20063, 0, 0);
-        this->SetPanelPage(Ui.Matrix2, 20063, 1, 0);
-        this->SetPanelPage(Ui.Matrix2Plus, 20063, 2, 0);
-        UiFrameGroups = n.FrameGroups;
-        GatherLowerPages();
-        for (const TSPThemeGUINoteBookButton* k : UiButtons)
-            if (k && k->Caption == "VFX") PlaceLowerPageRow(k->AbsLeft, k->AbsTop);
-        if (f.SequencerPage) MakeCardPageButtons();
-        // Each pad's controller on its own pad panel.
-        if (f.ExtendedMod)
-            for (int32_t pad = 0; pad < 2 * zrp::kPadCount; ++pad)
-                AddPadController(pad, Ui.Pads[size_t(pad)]);
-        // The oscillator envelopes' presets, on their panel.
-        if (f.OscEnvelopes)
-            OEMenuButton =
-                this->AddPopupButton("Cmd", Ui.OE, 722, 2, 0,
-                                     [this](TSPThemeGUIControl*, TMenuItemModel& Items, bool) { FillOEMenu(Items); });
-        // Without oscillator envelopes the page would stand empty, unless the card put its own
-        // controls there.
-        if (!f.OscEnvelopes && Ui.OE >= 0 && this->Panels[size_t(Ui.OE)]->Children.Count() == 0)
-            this->Panels[size_t(Ui.OE)]->Visible = false;
-        AddDrawingEditors();
-        FrameLowerArea();
-        if (f.OscEnvelopes) {
-            const TSPThemeGUIPanel* oe = this->Panels[size_t(Ui.OE)];
-            this->Body->SetGroupFrame(zrp::kOscAreaGroup, oe->AbsLeft - 2, oe->AbsTop - 22, oe->GetRight() + 2,
-                                      oe->GetBottom() + 2);
-        }
-    }
+    void UpdatePanels() override;
 
     // The lower notebook's frame, from its first button to its pages' far corner: a page switch
     // redraws that much. Set again by a card that moves the row.
-    void FrameLowerArea()
-    {
-        if (Ui.Filters < 0) return;
-        const TSPThemeGUIPanel* pages = this->Panels[size_t(Ui.Filters)];
-        for (const TSPThemeGUINoteBookButton* b : UiButtons)
-            if (b && b->Caption == "VFX")
-                this->Body->SetGroupFrame(zrp::kLowerGroup, b->AbsLeft - 2, b->AbsTop - 2, pages->GetRight() + 2,
-                                          pages->GetBottom() + 2);
-    }
+    void FrameLowerArea();
 
     // The editors that draw the current program's shapes, maps and texts on their panels.
-    void AddDrawingEditors()
-    {
-        if constexpr (kHasFXRack) {
-            const auto envelope = [this](int32_t Panel, int32_t N, bool Voice) {
-                const zrp::PanelRect& r = zrp::kEnvelopeEditorRect;
-                auto* e = this->AddEnvelopeEditor(
-                    Panel, N, "", r.Top, r.Left, r.Width, r.Height,
-                    [this, N, Voice](TSPThemeGUIControl*) {
-                        PublishShapes();
-                        Voice ? VoiceEnvEdited(N) : ModEnvEdited(N);
-                    },
-                    [this, N, Voice](TSPThemeGUIControl*, void*& Data, int32_t Flag) {
-                        Data = Voice ? GetVoiceEnvForEditor(N, Flag != 0) : GetModEnvForEditor(N, Flag != 0);
-                    },
-                    0); // the editor's own grid
-                // The block plays its own copy: an edit needs not the card's lock.
-                if (e) {
-                    e->OnBeginEdit = nullptr;
-                    e->OnEndEdit = nullptr;
-                }
-                return e;
-            };
-            if (Roles.HasGroup(zrp::Group::ExtendedMod)) {
-                for (int32_t n = 0; n < zrp::kModEnvCount; ++n)
-                    ModEnvEditors[size_t(n)] = envelope(Ui.ModEnvs[size_t(n)], n, false);
-                const zrp::PanelRect& m = zrp::kMapEditorRect;
-                for (int32_t n = 0; n < zrp::kValueMapCount; ++n)
-                    MapEditors[size_t(n)] = this->AddValueArrayEditor(
-                        Ui.Maps[size_t(n)], n, "", m.Top, m.Left, m.Width, m.Height,
-                        [this](TSPThemeGUIControl*) {
-                            PublishShapes();
-                            MarkEditorChanged();
-                        },
-                        [this, n](TSPThemeGUIControl*, void*& Data, int32_t Flag) {
-                            Data = static_cast<TValueMap*>(GetValueMapForEditor(n, Flag != 0));
-                        });
-                const zrp::PanelRect& t = zrp::kTextEditorRect;
-                for (int32_t n = 0; n < zrp::kTextSlots; ++n)
-                    TextEditors[size_t(n)] = this->AddTextEditor(
-                        Ui.Pads[size_t(n)], n, "", t.Top, t.Left, t.Width, t.Height,
-                        [this](TSPThemeGUIControl*) { MarkEditorChanged(); },
-                        [this, n](TSPThemeGUIControl*, void*& Data, int32_t) { Data = &GetTextSlotForEditor(n); });
-            }
-            if (Roles.HasGroup(zrp::Group::VoiceEnvs))
-                for (size_t n = 0; n < Ui.VoiceEnvs.size() && n < VoiceEnvEditors.size(); ++n)
-                    VoiceEnvEditors[n] = envelope(Ui.VoiceEnvs[n], int32_t(n), true);
-        }
-    }
+    void AddDrawingEditors();
 
     // The lower notebook's pages and buttons come from three layers (the filter and matrix
     // pages from here, the gate sequencers' and the FX pages from below): they all move into
     // the instrument container, where one row of buttons switches them, and the pages lie on
     // the filter panel. The first page shows.
-    void GatherLowerPages()
-    {
-        if (Ui.Container < 0 || Ui.Filters < 0) return;
-        TSPThemeGUIPanel* container = this->Panels[size_t(Ui.Container)];
-        LowerPageMoves.clear();
-        std::vector<TSPThemeGUIControl*> members;
-        CollectLowerPages(this->Body.get(), members);
-        for (TSPThemeGUIControl* c : members) {
-            if (c->Parent == container) continue;
-            LowerPageMoves.push_back({c, c->Parent, c->AbsLeft, c->AbsTop, c->Width, c->Height, c->Left, c->Top});
-        }
-        const TSPThemeGUIPanel* filters = this->Panels[size_t(Ui.Filters)];
-        const zrp::PanelRect page{filters->AbsLeft, filters->AbsTop, filters->Width, filters->Height};
-        for (const LowerPageMove& m : LowerPageMoves) {
-            const int32_t absLeft = m.Control->AsPanel() ? m.AbsLeft : m.From->AbsLeft + m.Left;
-            const int32_t absTop = m.Control->AsPanel() ? m.AbsTop : m.From->AbsTop + m.Top;
-            m.Control->SetParent(container);
-            if (m.Control->AsPanel()) continue;
-            m.Control->Left = absLeft - container->AbsLeft;
-            m.Control->Top = absTop - container->AbsTop;
-            m.Control->Changed();
-        }
-        PutPanel(this->Seq1Panel, page);
-        PutPanel(this->Seq2Panel, page);
-        if constexpr (kHasFXRack)
-            this->LayoutFXPages(int16_t(page.Left), int16_t(page.Top), int16_t(page.Width), int16_t(page.Height));
-        for (TSPThemeGUIControl* c : members) {
-            c->ActivePage = 0;
-            if (TSPThemeGUIPanel* p = c->AsPanel()) FollowPanel(*p);
-        }
-    }
+    void GatherLowerPages();
     // The controls of a moved panel take its new place.
-    static void FollowPanel(TSPThemeGUIPanel& Panel)
-    {
-        for (int32_t i = 0; i < Panel.Children.Count(); ++i) {
-            TSPThemeGUIControl* c = Panel.Children[i];
-            if (TSPThemeGUIPanel* p = c->AsPanel())
-                FollowPanel(*p);
-            else
-                c->UpdatePosition();
-        }
-    }
+    static void FollowPanel(TSPThemeGUIPanel& Panel);
     // Every panel and notebook button of the lower notebook under Parent.
-    static void CollectLowerPages(TSPThemeGUIPanel* Parent, std::vector<TSPThemeGUIControl*>& Out)
-    {
-        for (int32_t i = 0; Parent && i < Parent->Children.Count(); ++i) {
-            TSPThemeGUIControl* c = Parent->Children[i];
-            TSPThemeGUIPanel* panel = c->AsPanel();
-            if (c->GroupKey == zrp::kLowerGroup && (panel || dynamic_cast<TSPThemeGUINoteBookButton*>(c)))
-                Out.push_back(c);
-            else if (panel)
-                CollectLowerPages(panel, Out);
-        }
-    }
+    static void CollectLowerPages(TSPThemeGUIPanel* Parent, std::vector<TSPThemeGUIControl*>& Out);
     struct LowerPageMove {
         TSPThemeGUIControl* Control;
         TSPThemeGUIControl* From;
@@ -416,53 +107,13 @@ public:
 
     // "Instr" and "Seq64" in the title panel after its preset buttons: they switch the
     // instrument and sequencer containers, one level up in the body.
-    void MakeCardPageButtons()
-    {
-        constexpr int32_t kStep = 64, kPresetTop = 13;
-        this->CreatePresetButtons();
-        const TSPThemeGUIPopupButton* after = this->AutoButton ? this->AutoButton : this->PresetButton;
-        const int32_t top = this->PresetButton ? this->PresetButton->Top : kPresetTop;
-        int32_t left = after ? after->Left + kStep : 0;
-        TSPThemeGUIPanel* title = this->Panels[size_t(this->TitlePanelIndex)];
-        for (int32_t page = 0; page < 2; ++page, left += kStep) {
-            auto* b =
-                this->AddNoteBookButton(page == 0 ? "Instr" : "Seq64", zrp::kCardPagesGroup, title, left, top, page);
-            if (!b) continue;
-            b->Levels = 1;
-            b->FrameKey = zrp::kTitleFrame;
-            CardPageButtons[size_t(page)] = b;
-        }
-        this->SetPanelPage(Ui.Container, int16_t(zrp::kCardPagesGroup), 0, 0);
-        this->SetPanelPage(this->SeqContainer, int16_t(zrp::kCardPagesGroup), 1, 0);
-        const TSPThemeGUIPanel* c = this->Panels[size_t(Ui.Container)];
-        this->Body->SetGroupFrame(zrp::kCardPagesGroup, c->AbsLeft - 2, c->AbsTop - 2, c->GetRight() + 2,
-                                  c->GetBottom() + 2);
-        this->Body->SetGroupFrame(zrp::kTitleFrame, title->AbsLeft, title->AbsTop, title->GetRight(),
-                                  title->GetBottom());
-    }
+    void MakeCardPageButtons();
     std::array<TSPThemeGUINoteBookButton*, 2> CardPageButtons{};
 
     // For a card that draws its own editor instead: the engine's panels (and the gate-sequencer
     // panels) stay hidden, and the lower notebook's pages go back where their layers made
     // them. Called after the inherited panel update.
-    void HideZRPPanels()
-    {
-        for (auto m = LowerPageMoves.rbegin(); m != LowerPageMoves.rend(); ++m) {
-            m->Control->SetParent(m->From);
-            m->Control->AbsLeft = m->AbsLeft;
-            m->Control->AbsTop = m->AbsTop;
-            m->Control->Width = m->Width;
-            m->Control->Height = m->Height;
-            m->Control->Left = m->Left;
-            m->Control->Top = m->Top;
-        }
-        LowerPageMoves.clear();
-        if (this->SeqContainer >= 0) this->Panels[size_t(this->SeqContainer)]->Visible = false;
-        for (int32_t p :
-             {Ui.OE, this->Seq1Panel, this->Seq2Panel, Ui.Osc1, Ui.PMod, Ui.AMod, Ui.PitchAttack, Ui.PitchRelease,
-              Ui.Filters, Ui.VMod, Ui.Master, Ui.Env1, Ui.Env2, Ui.Lfo[0], Ui.Lfo[1], Ui.Lfo[2], Ui.ModX})
-            if (p >= 0 && size_t(p) < this->Panels.size()) this->Panels[size_t(p)]->Visible = false;
-    }
+    void HideZRPPanels();
 
     // The engine's panel indexes (-1 when the card has no editor).
     struct EnginePanels {
@@ -479,380 +130,94 @@ public:
         std::vector<int32_t> VoiceEnvs;
     } Ui;
     // The panel of entry J on extended-modulation page K (null past a page's entries).
-    int32_t* ModXEntrySlot(int32_t K, int32_t J)
-    {
-        if (J < 0 || J >= ModXEntryCount(K)) return nullptr;
-        if (K < zrp::kModXEnvPages) return &Ui.ModEnvs[size_t(10 * K + J)];
-        if (K < zrp::kModXPadPage) return &Ui.Maps[size_t(10 * (K - zrp::kModXEnvPages) + J)];
-        return &Ui.Pads[size_t(J)];
-    }
-    int32_t ModXEntry(int32_t K, int32_t J)
-    {
-        const int32_t* p = ModXEntrySlot(K, J);
-        return p ? *p : -1;
-    }
+    int32_t* ModXEntrySlot(int32_t K, int32_t J);
+    int32_t ModXEntry(int32_t K, int32_t J);
     static int32_t ModXEntryCount(int32_t K) { return K == zrp::kModXPadPage ? 2 * zrp::kPadCount : 10; }
     std::vector<TSPThemeGUINoteBookButton*> ModXButtons, VoiceEnvButtons;
-    void PutPanel(int32_t I, const zrp::PanelRect& R)
-    {
-        this->SetPanelBounds(I, int16_t(R.Left), int16_t(R.Top), int16_t(R.Width), int16_t(R.Height));
-    }
+    void PutPanel(int32_t I, const zrp::PanelRect& R);
     // Button N of a list, made in panel Parent on first use and placed anew afterwards.
     void PlaceButton(std::vector<TSPThemeGUINoteBookButton*>& List, size_t N, const zrp::NotebookButton& B,
-                     int32_t Parent)
-    {
-        if (N < List.size()) {
-            this->PlaceNoteBookButton(List[N], B.Group, B.Left, B.Top, B.Page);
-            return;
-        }
-        List.push_back(
-            this->AddNoteBookButton(B.Caption, B.Group, this->Panels[size_t(Parent)], B.Left, B.Top, B.Page));
-    }
+                     int32_t Parent);
     std::vector<TSPThemeGUINoteBookButton*> UiButtons;
 
     // The lower area's buttons in page order, 64 pixels apart from the editor point (Left, Top):
     // "VFX", the gate sequencers' "Seq1" and "Seq2", "VMod", then the FX pages' eight.
-    void PlaceLowerPageRow(int32_t Left, int32_t Top)
-    {
-        constexpr int32_t kStep = 64;
-        std::vector<TSPThemeGUINoteBookButton*> row;
-        auto own = [&](const char* Caption) {
-            for (TSPThemeGUINoteBookButton* b : UiButtons)
-                if (b && b->Caption == Caption) row.push_back(b);
-        };
-        own("VFX");
-        if constexpr (requires { this->GateSeqNoteBookButtons; })
-            row.insert(row.end(), this->GateSeqNoteBookButtons.begin(), this->GateSeqNoteBookButtons.end());
-        own("VMod");
-        if constexpr (requires { this->FXNoteBookButtons; })
-            row.insert(row.end(), this->FXNoteBookButtons.begin(), this->FXNoteBookButtons.begin() + 8);
-        int32_t x = Left;
-        for (TSPThemeGUINoteBookButton* b : row) {
-            if (!b) continue;
-            const TSPThemeGUIControl* parent = b->Parent;
-            const int32_t px = parent ? parent->AbsLeft : 0, py = parent ? parent->AbsTop : 0;
-            this->PlaceNoteBookButton(b, b->GroupKey, x - px, Top - py, b->PageIndex);
-            x += kStep;
-        }
-        FrameLowerArea();
-    }
+    void PlaceLowerPageRow(int32_t Left, int32_t Top);
     std::vector<int32_t> UiFrameGroups;
     TSPThemeGUIPopupButton* OEMenuButton = nullptr;
 
     // Builds the reverse lookup and the role-driven engine state; changes apply from here on.
-    void BuildZRPParamMap()
-    {
-        Roles.Build(this->ParameterCount);
-        State = std::make_unique<zrp::EngineState>(Roles, [this](int32_t p) { return this->GetParameter(p); });
-        State->SamplesPerMs = float(this->Info->SamplesPerMs);
-        State->RoleApplied = [this](int32_t Role) { PushVoiceRole(Role); };
-        State->PadChanged = [this](int32_t Pad) { RepaintPad(Pad); };
-        ModSources.Midi = &this->ControllerState;
-        ModSources.Channel = this->ChannelValues;
-        if (Roles.Has(zrp::kRoleVoices)) this->VoicesParameter = Roles.ParamOf(zrp::kRoleVoices);
-        SizeZRPBuffers();
-    }
+    void BuildZRPParamMap();
 
-    void DeclareParameters() override
-    {
-        Layer::DeclareParameters();
-        if (!this->ParamInfos || this->ParamInfos->Declared) return;
-        // Old programs scale "Voices" by this maximum; a card that forgot it still declares.
-        if (Roles.HasGroup(zrp::Group::Master) && Roles.Has(zrp::kRoleVoices) && OldMaxVoices == -1)
-            ShowInfoMessage("Bad old max voices in " + this->EffectName);
-        auto& items = this->ParamInfos->Items;
-        zrp::DeclareRoles(Roles, items);
-        // The envelope amounts sit on the FX output panel, next to "ModCC Amt".
-        std::optional<zrp::Anchor> modCc;
-        zrp::PanelIndexes panels = PlacementPanels;
-        if constexpr (kHasFXRack) {
-            const int32_t p = this->RoleParam[size_t(synth::kRoleMIDIModCCAmt)]; // the FX layer's role table
-            if (p >= 0 && size_t(p) < items.size() && items[size_t(p)].ControlPanel >= 0) {
-                modCc = zrp::Anchor{items[size_t(p)].ControlTop, items[size_t(p)].ControlLeft};
-                panels[size_t(zrp::Panel::FXOut)] = items[size_t(p)].ControlPanel;
-            }
-        }
-        zrp::PlaceControls(Roles, zrp::ControlPlacements(Roles, modCc), panels, items);
-    }
+    void DeclareParameters() override;
 
-    void ParameterChanged(int32_t Index) override
-    {
-        Layer::ParameterChanged(Index);
-        LfoHearingStale = true;
-        AccHearingStale = true;
-        NewApplyStamp();
-        if (!State) return;
-        State->ParameterChanged(Index);
-        if (Index >= 1 && Roles.RoleOf(Index) == zrp::kRoleVoices && this->GetVoiceCount() != this->RequestedPolyphony)
-            this->RequestPolyphony(this->GetVoiceCount(), this->ExtraVoices);
-    }
+    void ParameterChanged(int32_t Index) override;
 
     // Runs the parameter-changed operation for the parameter of every role First..Last.
-    void ParameterChangedForRoles(int32_t First, int32_t Last)
-    {
-        Roles.ForRoles(First, Last, [this](int32_t p) {
-            if (p >= 1) this->ParameterChanged(p);
-        });
-    }
+    void ParameterChangedForRoles(int32_t First, int32_t Last);
 
     void AddVoiceModDest(int16_t Param, const std::string& Name) { Roles.AddDest(Param, Name); }
     void AddVoiceModDest2(int16_t Param, const std::string& Name) { Roles.AddDest2(Param, Name); }
 
     // Times in samples follow the rate.
-    void SetInfo(TDSPRateInfo& Record) override
-    {
-        Layer::SetInfo(Record);
-        if (!State) return;
-        SizeZRPBuffers();
-        State->SamplesPerMs = float(this->Info->SamplesPerMs);
-        ParameterChangedForRoles(zrp::kRoleGlide, zrp::kRoleGlide);
-        ParameterChangedForRoles(zrp::kRoleLfo1Timing, zrp::kRoleOscXFade - 1);
-    }
+    void SetInfo(TDSPRateInfo& Record) override;
 
     // A new voice gets the card's oscillator envelopes (pool build, off the audio thread).
     // A new voice gets the card's oscillator envelopes and a play state for every modulation
     // and voice envelope, playing the current program's shapes (pool build, off the audio thread).
-    void InitVoice(TVORNVoice& Voice) override
-    {
-        Layer::InitVoice(Voice);
-        if (auto* v = dynamic_cast<TDSPEnvVoice*>(&Voice)) SetVoiceEnvelopeCount(*v, Roles.OscEnvCount());
-        auto* v = dynamic_cast<TDSPSynthVoice*>(&Voice);
-        if (!v) return;
-        if (Roles.HasGroup(zrp::Group::ExtendedMod)) SetVoiceMPStatesA(*v, zrp::kModEnvCount);
-        if (Roles.HasGroup(zrp::Group::VoiceEnvs)) SetVoiceMPStatesB(*v, Roles.VoiceEnvShown());
-        // The block that installs the pool points its voices at the shapes it plays.
-        for (int32_t i = 0; i < v->MPCountA; ++i)
-            v->MPStatesA[size_t(i)].Envelope = nullptr;
-        for (int32_t i = 0; i < v->MPCountB; ++i)
-            v->MPStatesB[size_t(i)].Envelope = nullptr;
-    }
+    void InitVoice(TVORNVoice& Voice) override;
 
     // A new note that is not legato restarts, in every voice, each envelope whose new-note reset
     // is 2.
-    void TriggerVoice(VoiceTriggerRecord& Record) override
-    {
-        // A program change earlier in the block. Notes reach the card in its block, which
-        // owns the voices: nothing here locks.
-        SyncPlayShapes();
-        Layer::TriggerVoice(Record);
-        if (Record.IsLegato || !State) return;
-        auto restart = [&](bool Voice, int32_t Count) {
-            for (int32_t i = 0; i < Count; ++i) {
-                if (!(Voice ? State->VoiceEnvs[size_t(i)] : State->ModEnvs[size_t(i)]).Retrigger2) continue;
-                this->ForEachVoice([&](TDSPSynthVoice& v) {
-                    if (i >= (Voice ? v.MPCountB : v.MPCountA)) return;
-                    TMPEnvState& st = (Voice ? v.MPStatesB.data() : v.MPStatesA.data())[i];
-                    if (st.Envelope) st.Envelope->ResetState(st);
-                });
-            }
-        };
-        if (Roles.HasGroup(zrp::Group::ExtendedMod)) restart(false, zrp::kModEnvCount);
-        if (Roles.HasGroup(zrp::Group::VoiceEnvs)) restart(true, Roles.VoiceEnvShown());
-    }
+    void TriggerVoice(VoiceTriggerRecord& Record) override;
 
     // The end of a parameter update: a cleared accumulator and, on the window thread, the shapes of
     // the current program handed to the block. In the block (a program change from MIDI) every
     // program's copy is there already: the voices change over at their next step.
-    void EndUpdate(bool FullUpdate) override
-    {
-        Layer::EndUpdate(FullUpdate);
-        if (!State) return;
-        std::fill(State->ModAccumulator.begin(), State->ModAccumulator.end(), 0.0f);
-        NewApplyStamp();
-        if (plat::IsGuiThread())
-            PublishShapes();
-        else
-            RefreshDrawingEditors();
-    }
+    void EndUpdate(bool FullUpdate) override;
 
     // Audio thread, at a block start: a pool the window built, then the shapes it handed over. A
     // note before the card's first block calls this from elsewhere: the shapes wait for a block.
-    void ApplyPolyphony() override
-    {
-        const bool inBlock = this->PoolSize > 0;
-        Layer::ApplyPolyphony();
-        if (inBlock) SyncPlayShapes();
-    }
+    void ApplyPolyphony() override;
 
     // ---- settings pushed into the voices ----
 
     // Carries a role's engine state into every voice's DSP objects (free voices too, so a
     // voice started later already has it). Card-level values need nothing here.
-    void PushVoiceRole(int32_t R)
-    {
-        using namespace zrp;
-        const EngineState& s = *State;
-        if (SyncLayerSetting(R)) return;
-        if ((R >= kRoleEnv1 && R <= kRoleEnv2Delay) || R == kRoleEnv1Speed || R == kRoleEnv2Speed) {
-            if (R == kRoleEnv1 + kEnvCurve) this->SetEnv1Curve(int16_t(s.Envs[0].Curve));
-            if (R == kRoleEnv2 + kEnvCurve) this->SetEnv2Curve(int16_t(s.Envs[1].Curve));
-            const size_t e = (R < kRoleEnv2 || R == kRoleEnv1Speed) ? 0 : 1;
-            this->ForEachVoice([&](TDSPSynthVoice& v) { PushEnvelope(e == 0 ? v.Envelope1 : v.Envelope2, s.Envs[e]); });
-            return;
-        }
-        if (R >= kRoleFilter1 && R < kRoleLfo1) {
-            const int32_t f = R < kRoleFilter2 ? 0 : 1;
-            const int32_t off = (R - kRoleFilter1) % kFilterRoles;
-            if (off != kFltTypeL && off != kFltTypeR) return;
-            const FilterSettings& fs = s.Filters[size_t(f)];
-            this->ForEachVoice([&](TDSPSynthVoice& v) {
-                // Built in a place the filter made beforehand: nothing is allocated here.
-                (f == 0 ? v.Filter1 : v.Filter3).SetFilterType(float(fs.Left.Type));
-                (f == 0 ? v.Filter2 : v.Filter4).SetFilterType(float(fs.Right.Type));
-            });
-            return;
-        }
-        if (R >= kRoleLfo1 && R < kRoleShaper) {
-            const size_t l = size_t((R - kRoleLfo1) / 4);
-            const int32_t k = (R - kRoleLfo1) % 4;
-            if (k == 0) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFO[l].SetFrequency(s.LfoRateHz[l]); });
-            if (k == 2) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFO[l].SetAmplitude(s.LfoAmp[l]); });
-            if (k == 1) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFO[l].SetWaveform(float(s.LfoWave[l])); });
-            if (k == 3) this->ForEachVoice([&](TDSPSynthVoice& v) { v.LFOKeySync[l] = s.LfoReset[l] ? 1 : 0; });
-            return;
-        }
-        if (R == kRoleShaper + 2 || R == kRoleShaper + 5) {
-            this->ForEachVoice([&](TDSPSynthVoice& v) {
-                if (R == kRoleShaper + 2 || s.Shaper.ChannelMode == 1) v.Shaper1.SetType(float(s.Shaper.TypeL));
-                v.Shaper2.SetType(float(s.Shaper.TypeR));
-            });
-            return;
-        }
-        if (R >= kRoleOscEnvGlobal && R < kRoleOscEnvs + kMaxOscEnvs * kOscEnvRoles) {
-            const int32_t only = R >= kRoleOscEnvs ? (R - kRoleOscEnvs) / kOscEnvRoles : -1;
-            if (only >= Roles.OscEnvCount()) return;
-            // Types outside 1..32 give the identity routine.
-            if (only >= 0 && (R - kRoleOscEnvs) % kOscEnvRoles == kOEType)
-                GetCurveFunction(s.OscEnvs[size_t(only)].Curve, OscEnvCurves[size_t(only)]);
-            this->ForEachVoice([&](TDSPSynthVoice& v) {
-                for (int32_t n = 0; n < int32_t(v.ExtraEnvelopes.size()) && n < Roles.OscEnvCount(); ++n)
-                    if (only < 0 || n == only) PushOscEnvelope(*v.ExtraEnvelopes[size_t(n)], s.OscEnvs[size_t(n)]);
-            });
-        }
-    }
+    void PushVoiceRole(int32_t R);
 
     // ---- card services ----
 
     // The engine's texts for its lists and modes; everything else as the layer below shows it.
-    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override
-    {
-        int32_t index = -1;
-        float value = 0;
-        if (!this->GetControllerTarget(index, value, X, Number, KindCode) || !this->ValidParameter(index)) {
-            Text = "---";
-            return true;
-        }
-        if (Roles.Built() && zrp::EngineDisplay(Roles, index, this->ParamInfo(index).Kind, value, Text)) return true;
-        return Layer::GetParameterDisplay(KindCode, Number, Text, X);
-    }
+    bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
 
     // Groups 1 envelopes, 2 filters, 3 oscillator envelopes, 5 LFOs, 6 oscillator envelopes with
     // their amplitude routing at full.
-    void ResetParameterGroup(int32_t G) override
-    {
-        Layer::ResetParameterGroup(G);
-        for (int32_t r : zrp::GroupResetRoles(Roles, G))
-            this->ResetParameter(Roles.ParamOf(r));
-        for (int32_t r : zrp::FullAmpRoles(Roles, G))
-            this->SetParameter(Roles.ParamOf(r), float(LinToLevel(1.0f)));
-    }
+    void ResetParameterGroup(int32_t G) override;
 
     // A pad controller moved (0..2 XY pads, 3..5 ABCD pads): both its parameters take the
     // positions, and the host hears of each.
-    virtual void PadMoved(int32_t Pad, float X, float Y)
-    {
-        const auto [rx, ry] = zrp::PadRoles(Roles, Pad);
-        if (rx < 0) return;
-        const int32_t px = Roles.ParamOf(rx), py = Roles.ParamOf(ry);
-        this->SetParameterNormalized(px, X);
-        this->SetParameterNormalized(py, Y);
-        this->CallHost(zrp::kPadMovedOpcode, float(px));
-        this->CallHost(zrp::kPadMovedOpcode, float(py));
-    }
+    virtual void PadMoved(int32_t Pad, float X, float Y);
 
     // The drawing callback of pad controller Pad: XY pads show their X and Y parameters, ABCD
     // pads their two values and the pad's mode.
-    void GetPadPosition(int32_t Pad, float& X, float& Y, uint8_t& Mode) const
-    {
-        const auto [rx, ry] = zrp::PadRoles(Roles, Pad);
-        if (rx < 0) return;
-        X = this->GetParameterNormalized(Roles.ParamOf(rx));
-        Y = this->GetParameterNormalized(Roles.ParamOf(ry));
-        if (Pad >= zrp::kPadCount && State) Mode = uint8_t(State->AbcdPads[size_t(Pad - zrp::kPadCount)].Mode);
-    }
+    void GetPadPosition(int32_t Pad, float& X, float& Y, uint8_t& Mode) const;
 
     // Pad controller Pad (0..2 XY pads with two values, 3..5 ABCD pads with four) on a panel of
     // the editor: drawn from the pad's parameters, its moves reported to PadMoved. Null without
     // the pad or the editor.
-    TSPThemeGUIMultiController* AddPadController(int32_t Pad, int32_t PanelIndex)
-    {
-        if constexpr (kHasFXRack) {
-            if (Pad < 0 || Pad >= 2 * zrp::kPadCount || zrp::PadRoles(Roles, Pad).first < 0) return nullptr;
-            auto* c = this->AddMultiController(
-                PanelIndex, Pad, "", zrp::kPadControllerTop, zrp::kPadControllerLeft, zrp::kPadControllerSize,
-                zrp::kPadControllerSize,
-                [this, Pad](TSPThemeGUIControl* Sender) {
-                    const auto& v = static_cast<TSPThemeGUIMultiController*>(Sender)->Values;
-                    PadMoved(Pad, v[0], v[1]);
-                },
-                [this, Pad](TSPThemeGUIControl* Sender, void*&, int32_t) {
-                    auto* m = static_cast<TSPThemeGUIMultiController*>(Sender);
-                    GetPadPosition(Pad, m->Values[0], m->Values[1], m->Mode);
-                },
-                uint8_t(Pad < zrp::kPadCount ? zrp::kXyPadValues : zrp::kAbcdPadValues));
-            PadControllers[size_t(Pad)] = c;
-            return c;
-        } else {
-            return nullptr;
-        }
-    }
+    TSPThemeGUIMultiController* AddPadController(int32_t Pad, int32_t PanelIndex);
 
     // ---- the drawing editors' data (window thread) ----
 
     // Shape Column of the current program for its editor; created (and published to the voices)
     // when Create is set. Null without the group or past the card's envelopes.
-    TMPEnvelopeData* GetModEnvForEditor(int32_t Column, bool Create)
-    {
-        if (!Roles.HasGroup(zrp::Group::ExtendedMod) || Column < 0 || Column >= zrp::kModEnvCount) return nullptr;
-        return ShapeForEditor(false, Column, Create);
-    }
-    TMPEnvelopeData* GetVoiceEnvForEditor(int32_t Column, bool Create)
-    {
-        if (!Roles.HasGroup(zrp::Group::VoiceEnvs) || Column < 0 || Column >= Roles.VoiceEnvShown()) return nullptr;
-        return ShapeForEditor(true, Column, Create);
-    }
-    TSignedValueMap* GetValueMapForEditor(int32_t Column, bool Create)
-    {
-        if (!Roles.HasGroup(zrp::Group::ExtendedMod) || Column < 0 || Column >= zrp::kValueMapCount) return nullptr;
-        if (const zrp::ProgramData* d = CurrentExtras())
-            if (TSignedValueMap* m = d->Map(Column)) return m;
-        if (!Create) return nullptr;
-        zrp::ProgramData* d = ProgramExtras(this->CurrentProgram);
-        TSignedValueMap* m = d ? d->Map(Column, true) : nullptr;
-        PublishShapes();
-        RefreshValueMapEditor(Column);
-        return m;
-    }
+    TMPEnvelopeData* GetModEnvForEditor(int32_t Column, bool Create);
+    TMPEnvelopeData* GetVoiceEnvForEditor(int32_t Column, bool Create);
+    TSignedValueMap* GetValueMapForEditor(int32_t Column, bool Create);
     // The current program's text slot Type; without the group (or the program) a shared empty text.
-    std::string& GetTextSlotForEditor(int32_t Type)
-    {
-        static std::string none;
-        none.clear();
-        if (!Roles.HasGroup(zrp::Group::ExtendedMod) || Type < 0 || Type >= zrp::kTextSlots) return none;
-        zrp::ProgramData* d = ProgramExtras(this->CurrentProgram);
-        return d ? d->Texts[size_t(Type)] : none;
-    }
-    TMPEnvelopeData* ShapeForEditor(bool Voice, int32_t N, bool Create)
-    {
-        if (const zrp::ProgramData* d = CurrentExtras())
-            if (TMPEnvelopeData* e = Voice ? d->VoiceEnv(N) : d->ModEnv(N)) return e;
-        if (!Create) return nullptr;
-        zrp::ProgramData* d = ProgramExtras(this->CurrentProgram);
-        TMPEnvelopeData* e = d ? (Voice ? d->VoiceEnv(N, true) : d->ModEnv(N, true)) : nullptr;
-        PublishShapes();
-        Voice ? RefreshVoiceEnvEditor(N) : RefreshModEnvEditor(N);
-        return e;
-    }
+    std::string& GetTextSlotForEditor(int32_t Type);
+    TMPEnvelopeData* ShapeForEditor(bool Voice, int32_t N, bool Create);
 
     // An edit in one of the editors: the song keeps it.
     virtual void MarkEditorChanged() { this->MarkModified(); }
@@ -865,14 +230,7 @@ public:
     void RefreshValueMapEditor(int32_t N) { RepaintEditor(MapEditors, N); }
     // All of them at once, as a program change or load replaces the data: the whole body is drawn
     // again, with a single post however many editors there are.
-    void RefreshDrawingEditors()
-    {
-        const auto any = [](const auto& Editors) {
-            return std::any_of(Editors.begin(), Editors.end(), [](const auto* e) { return e != nullptr; });
-        };
-        if (this->Body && (any(ModEnvEditors) || any(MapEditors) || any(TextEditors) || any(VoiceEnvEditors)))
-            this->Body->Invalidate(true);
-    }
+    void RefreshDrawingEditors();
     template <class List> static void RepaintEditor(List& Editors, int32_t N)
     {
         if (N >= 0 && size_t(N) < Editors.size() && Editors[size_t(N)]) Editors[size_t(N)]->Invalidate(false);
@@ -886,53 +244,17 @@ public:
 
     // Controllers 72 and 73 scale envelope 1's release and attack; until they arrive, and after
     // a reset of the controllers, by 1.
-    void ControllerChanged(int32_t Channel, int32_t Controller) override
-    {
-        Layer::ControllerChanged(Channel, Controller);
-        if (Controller != kReleaseTimeCC && Controller != kAttackTimeCC) return;
-        const bool received = ControllerConversionOn.load(std::memory_order_relaxed);
-        const float f = received ? zrp::ControllerTimeFactor(this->ControllerState.Raw[Controller]) : 1.0f;
-        (Controller == kAttackTimeCC ? EnvAttackFactor : EnvReleaseFactor) = f;
-    }
+    void ControllerChanged(int32_t Channel, int32_t Controller) override;
     float EnvAttackFactor = 1.0f;
     float EnvReleaseFactor = 1.0f;
 
-    void DefaultControllerMap() override
-    {
-        Layer::DefaultControllerMap();
-        if (!Roles.Built()) return;
-        for (int32_t r : zrp::NrpnRoles(Roles))
-            this->MapParameterToNRPN(Roles.ParamOf(r));
-    }
+    void DefaultControllerMap() override;
 
-    void UpgradeProgram(int32_t Program, int32_t Version) override
-    {
-        Layer::UpgradeProgram(Program, Version);
-        if (Version >= 12 || !Roles.Built()) return;
-        for (const auto& [first, second] : zrp::OldFilterPairs()) {
-            if (!Roles.Has(first) || !Roles.Has(second)) continue;
-            const int32_t v = this->GetParameterInt(Roles.ParamOf(first));
-            if (v == 0 || v == 1) this->SetProgramParameter(Program, Roles.ParamOf(second), 1.0f);
-        }
-    }
+    void UpgradeProgram(int32_t Program, int32_t Version) override;
 
     // The oscillator-envelope presets menu and its items' effect on every present envelope.
-    void FillOEMenu(TMenuItemModel& Menu)
-    {
-        zrp::FillOEMenu(Menu, [this](int32_t Tag) { OEMenuClick(Tag); });
-    }
-    void OEMenuClick(int32_t Tag)
-    {
-        const zrp::OEAction a = zrp::OEMenuAction(Tag, zrp::kMaxOscEnvs, [this] { return ModSources.Random(); });
-        for (int32_t n = 0; n < zrp::kMaxOscEnvs; ++n) {
-            const int32_t base = zrp::kRoleOscEnvs + zrp::kOscEnvRoles * n;
-            for (int32_t off : a.Reset)
-                if (Roles.Has(base + off)) this->ResetParameter(Roles.ParamOf(base + off));
-            if (a.Changes.empty()) continue;
-            for (const zrp::OEChange& c : a.Changes[a.Each ? size_t(n) : 0])
-                if (Roles.Has(base + c.Offset)) this->SetParameter(Roles.ParamOf(base + c.Offset), c.Value);
-        }
-    }
+    void FillOEMenu(TMenuItemModel& Menu);
+    void OEMenuClick(int32_t Tag);
 
     // ---- per-program modulation data ----
 
@@ -950,88 +272,27 @@ public:
     void ApplyVoiceEnv(int32_t) { PublishShapes(); }
     // Window thread: the current program's shapes and maps go to the block as a new copy, played
     // from the next block on; its editors show the data.
-    void PublishShapes()
-    {
-        PublishProgramShapes(this->CurrentProgram);
-        RefreshDrawingEditors();
-    }
+    void PublishShapes();
     // Window thread: program P's copy replaces the one the block has. The bank goes over whole and
     // the one it replaces comes back here to be freed.
-    void PublishProgramShapes(int32_t P)
-    {
-        if (!State || P < 0 || P >= this->ProgramCount) return;
-        if (PublishedShapes.size() < size_t(this->ProgramCount)) PublishedShapes.resize(size_t(this->ProgramCount));
-        std::shared_ptr<const zrp::PlayShapes> copy;
-        if (P < int32_t(Extras.size()) && Extras[size_t(P)]) {
-            zrp::ProgramData& d = *Extras[size_t(P)];
-            AttachEditorSettings(d);
-            copy = zrp::CopyForPlay(d, Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
-        }
-        if (!copy && !PublishedShapes[size_t(P)]) return;
-        PublishedShapes[size_t(P)] = std::move(copy);
-        ShapeSwap.Offer(PublishedShapes);
-    }
+    void PublishProgramShapes(int32_t P);
     // The editors' objects derive their fields into records of their own: the engine's records
     // belong to the block.
-    void AttachEditorSettings(zrp::ProgramData& D)
-    {
-        for (int32_t i = 0; i < zrp::kModEnvCount; ++i)
-            if (TMPEnvelopeData* e = D.ModEnv(i)) e->AttachSettings(&EditorModSettings[size_t(i)]);
-        for (int32_t i = 0; i < zrp::kVoiceEnvCount; ++i)
-            if (TMPEnvelopeData* e = D.VoiceEnv(i)) e->AttachSettings(&EditorVoiceSettings[size_t(i)]);
-    }
+    void AttachEditorSettings(zrp::ProgramData& D);
 
     // Audio thread: takes the bank the window handed over, and points every voice at the current
     // program's copy when the copy, the program or the pool changed. No allocation, no lock.
-    void SyncPlayShapes()
-    {
-        if (ShapeSwap.Take([this](zrp::ShapeBank& Bank) {
-                std::swap(LiveShapes, Bank);
-                PointVoicesAtShapes();
-            }))
-            return;
-        if (LiveShapesFor(this->CurrentProgram) != PointedShapes || this->Voices.data() != PointedPool ||
-            this->Voices.size() != PointedPoolSize || State.get() != PointedState)
-            PointVoicesAtShapes();
-    }
+    void SyncPlayShapes();
     const zrp::PlayShapes* LiveShapesFor(int32_t P) const
     {
         return P >= 0 && size_t(P) < LiveShapes.size() ? LiveShapes[size_t(P)].get() : nullptr;
     }
-    void PointVoicesAtShapes()
-    {
-        const zrp::PlayShapes* s = LiveShapesFor(this->CurrentProgram);
-        PointedShapes = s;
-        PointedPool = this->Voices.data();
-        PointedPoolSize = this->Voices.size();
-        PointedState = State.get();
-        if (!State) return;
-        if (s) zrp::PlayOnRecords(*s, State->ModEnvSettings, State->VoiceEnvSettings);
-        this->ForEachVoice([&](TDSPSynthVoice& v) {
-            for (int32_t i = 0; i < v.MPCountA; ++i)
-                v.MPStatesA[size_t(i)].Envelope = s ? s->Shapes.ModEnv(i) : nullptr;
-            for (int32_t i = 0; i < v.MPCountB; ++i)
-                v.MPStatesB[size_t(i)].Envelope = s ? s->Shapes.VoiceEnv(i) : nullptr;
-        });
-    }
+    void PointVoicesAtShapes();
 
     // Program P's shapes, maps and texts (created empty on first use; null for no such program).
-    zrp::ProgramData* ProgramExtras(int32_t P)
-    {
-        if (P < 0 || P >= this->ProgramCount) return nullptr;
-        if (Extras.size() < size_t(this->ProgramCount)) Extras.resize(size_t(this->ProgramCount));
-        auto& d = Extras[size_t(P)];
-        if (!d) d = std::make_unique<zrp::ProgramData>();
-        return d.get();
-    }
+    zrp::ProgramData* ProgramExtras(int32_t P);
     // Every program's copy is in the bank, so a program change in the block finds its shapes.
-    void PublishLoadedShapes(int32_t P)
-    {
-        if (P == this->CurrentProgram)
-            PublishShapes();
-        else
-            PublishProgramShapes(P);
-    }
+    void PublishLoadedShapes(int32_t P);
     bool HasProgramBlock() const
     {
         return Roles.HasGroup(zrp::Group::ExtendedMod) || Roles.HasGroup(zrp::Group::VoiceEnvs);
@@ -1039,69 +300,21 @@ public:
 
     // A program's chunk, then its "GZrP" block when the program has a name; the card chunk
     // carries one behind each program too.
-    int64_t WriteProgramChunk(int32_t P, TStream& S) override
-    {
-        const int64_t n = Layer::WriteProgramChunk(P, S);
-        if (!HasProgramBlock() || fnd::TrimBlanks(this->GetProgramName(P)).empty()) return n;
-        zrp::ProgramData* d = ProgramExtras(P);
-        if (!d) return n;
-        return n + zrp::WriteProgramBlock(S, *d, Roles.HasGroup(zrp::Group::ExtendedMod),
-                                          Roles.HasGroup(zrp::Group::VoiceEnvs));
-    }
+    int64_t WriteProgramChunk(int32_t P, TStream& S) override;
     // The program's chunk, then a "GZrP" block when one follows; a damaged block is left unread
     // and changes nothing.
-    int64_t ReadProgramChunk(int32_t P, TStream& S) override
-    {
-        const int64_t n = Layer::ReadProgramChunk(P, S);
-        zrp::ProgramData* d = ProgramExtras(P);
-        if (n <= 0 || !d) return n;
-        try {
-            const int64_t block = zrp::ReadProgramBlock(S, *d);
-            PublishLoadedShapes(P);
-            return n + block;
-        } catch (const EStreamError&) {
-            return n;
-        }
-    }
+    int64_t ReadProgramChunk(int32_t P, TStream& S) override;
     // The "GZrP" block behind a program chunk of the card chunk; a program the card does not
     // have reads its block past.
-    std::function<void()> ParseProgramExtras(int32_t P, TStream& S) override
-    {
-        std::function<void()> inherited = Layer::ParseProgramExtras(P, S);
-        auto block = std::make_shared<zrp::ParsedProgramBlock>(zrp::ParseProgramBlock(S));
-        if (!block->Present || !ProgramExtras(P)) return inherited;
-        return [this, P, block, inherited] {
-            if (inherited) inherited();
-            if (zrp::ProgramData* d = ProgramExtras(P)) {
-                zrp::ApplyProgramBlock(*block, *d);
-                PublishLoadedShapes(P);
-            }
-        };
-    }
+    std::function<void()> ParseProgramExtras(int32_t P, TStream& S) override;
     // Copies the current program to Destination (parameters by the framework, then deep copies of
     // its shapes, maps and texts); Destination becomes current.
     // Test seam: the menus copy through CopyCurrentProgramTo below.
     virtual bool CopyProgramWithData(int32_t Destination) { return this->CopyProgram(Destination); }
     // Every copy of a program, the card window's "Copy Preset" too, takes its data along.
-    bool CopyCurrentProgramTo(int32_t Destination) override
-    {
-        const int32_t from = this->CurrentProgram;
-        if (!Layer::CopyCurrentProgramTo(Destination)) return false;
-        zrp::ProgramData* source = ProgramExtras(from);
-        zrp::ProgramData* to = ProgramExtras(this->CurrentProgram);
-        if (!source || !to || source == to) return true;
-        to->CopyFrom(*source, Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
-        PublishShapes();
-        return true;
-    }
+    bool CopyCurrentProgramTo(int32_t Destination) override;
     // Frees program P's shapes and maps and clears its texts.
-    void ClearProgramExtras(int32_t P) override
-    {
-        zrp::ProgramData* d = ProgramExtras(P);
-        if (!d) return;
-        d->Clear(Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs));
-        PublishLoadedShapes(P);
-    }
+    void ClearProgramExtras(int32_t P) override;
 
     // "Set Parameter Defaults" also drops the program's drawn shapes, maps and texts.
     void ResetAllParameters() override
@@ -1385,67 +598,7 @@ public:
 
     // The settings the voice pool and glide layers keep (legato, scaling, tuning, glide, bend
     // range, envelope continuation) follow their roles. True when the role was one of them.
-    bool SyncLayerSetting(int32_t R)
-    {
-        using namespace zrp;
-        const EngineState& s = *State;
-        switch (R) {
-        case kRoleGain:
-            this->VoiceSettings.LevelFactor = s.Gain;
-            this->UpdateVoicesScaling();
-            return true;
-        case kRoleTune:
-        case kRoleFine:
-            this->BaseTune = s.TuneOffset;
-            this->TuningChanged();
-            return true;
-        case kRoleLegato:
-            this->Legato = s.Legato;
-            return true;
-        case kRoleGlide:
-            this->GlideTime = s.GlideSamples;
-            this->RecomputeGlide();
-            return true;
-        case kRoleBendRange:
-            this->ChannelValues[cards::kBendRange] = float(s.BendRange);
-            this->ApplyPitchBend();
-            return true;
-        case kRoleXnnMode:
-            this->XNNMode = uint8_t(std::clamp(s.WaveResetMode, 0, 255));
-            return true;
-        case kRoleEnvContAmt:
-            this->EnvContAmt = s.EnvCont[0];
-            return true;
-        case kRoleVelToEnvCont:
-            this->VelToEnvCont = s.EnvCont[1];
-            return true;
-        case kRoleKeyToEnvCont:
-            this->KeyToEnvCont = s.EnvCont[2];
-            return true;
-        case kRoleMdwToEnvCont:
-            this->MDWToEnvCont = s.EnvCont[3];
-            return true;
-        case kRoleEnvContXFadeLen:
-            this->EnvContXFadeLen = s.EnvCont[4];
-            return true;
-        case kRoleLegatoPattern:
-            this->LegatoPattern = uint8_t(std::clamp(s.LegatoPattern, 0, 255));
-            return true;
-        case kRoleLegatoMode:
-            this->LegatoMode = uint8_t(std::clamp(s.LegatoMode, 0, 255));
-            return true;
-        case kRoleKeyVol:
-        case kRoleKeySpd:
-        case kRoleVelSpd:
-            this->VoiceSettings.KeyLevelTracking = s.KeyVol;
-            this->VoiceSettings.KeyRateTracking = s.KeySpeed;
-            this->VoiceSettings.VelocityRateTracking = s.VelSpeed;
-            this->UpdateVoicesScaling();
-            return true;
-        default:
-            return false;
-        }
-    }
+    bool SyncLayerSetting(int32_t R);
 
     // ---- the block render ----
 
@@ -1803,49 +956,7 @@ public:
     // arpeggiator and 64-step sequencer roles once; then builds every map.
     void PlaceCardRoles(std::span<const zrp::GroupRuns> Groups, zrp::RoleRun OscEnvRun, int32_t OscEnvCount,
                         std::span<const zrp::RoleRun> FXRuns, std::span<const zrp::RoleRun> ArpRuns,
-                        int32_t FirstSeq64Player, int32_t FirstSeq64)
-    {
-        const auto voiceShape = [this] {
-            return std::tuple{Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs),
-                              Roles.OscEnvCount()};
-        };
-        const auto shapeBefore = voiceShape();
-        Roles.PlaceGroups(Groups);
-        LfoHearingStale = true;
-        AccHearingStale = true;
-        if (Roles.OscEnvCount() == 0) {
-            Roles.SetOscEnvCount(OscEnvCount);
-            Roles.PlaceRun(OscEnvRun.Role, OscEnvRun.Count, OscEnvRun.Param);
-        }
-        if constexpr (kHasFXRack) {
-            if (!this->FXRolesPlaced) {
-                for (const zrp::RoleRun& r : FXRuns)
-                    for (int32_t i = 0; i < r.Count; ++i)
-                        this->RoleParam[size_t(r.Role + i)] = int16_t(r.Param + i);
-                this->FXRolesPlaced = true;
-            }
-        }
-        if (!this->ArpLayerEnabled) {
-            for (const zrp::RoleRun& r : ArpRuns)
-                for (int32_t i = 0; i < r.Count; ++i)
-                    this->ArpRoleIndex[size_t(r.Role + i)] = int16_t(r.Param + i);
-            this->ArpLayerEnabled = true;
-            this->AssignSeq64ParamIndexes(FirstSeq64Player, FirstSeq64);
-        }
-        if constexpr (kHasFXRack) this->BuildFXParamMap();
-        this->BuildArpParamMap();
-        this->BuildSeq64ParamMap();
-        BuildZRPParamMap();
-        // A pool the card asked for before its roles were placed has voices without the play
-        // states and envelopes of those roles: it is built again.
-        if (voiceShape() != shapeBefore && this->RequestedPolyphony > 0) {
-            {
-                cards::PluginLock lock(*this);
-                this->ForceRebuild = true;
-            }
-            this->RequestPolyphony(this->RequestedPolyphony, this->ExtraVoices);
-        }
-    }
+                        int32_t FirstSeq64Player, int32_t FirstSeq64);
 
     float* ZRPMixLeft()
     {
@@ -2032,14 +1143,7 @@ protected:
 
     // Scratch of one sub-block each (the loop renders one voice at a time) and, without the FX
     // rack, the card mix; sized off the audio thread whenever the rate changes.
-    void SizeZRPBuffers()
-    {
-        NewApplyStamp(); // rates and lengths follow the sample rate
-        const size_t n = size_t(std::max(this->Info->SamplesPerMs, 1));
-        for (auto* b : {&Env1Block, &Env2Block, &WorkL, &WorkR, &GainBlock, &LevelBlock, &OwnMixL, &OwnMixR})
-            b->assign(n, 0.0f);
-        Ones.assign(n, 1.0f);
-    }
+    void SizeZRPBuffers();
     // The programs' shapes, maps and texts as the editors change them (window thread).
     std::vector<std::unique_ptr<zrp::ProgramData>> Extras;
     std::array<TMPEnvSettings, zrp::kModEnvCount> EditorModSettings{};
@@ -2055,3 +1159,6 @@ protected:
     size_t PointedPoolSize = 0;
     std::vector<float> Env1Block, Env2Block, WorkL, WorkR, GainBlock, LevelBlock, Ones, OwnMixL, OwnMixR;
 };
+
+extern template class TRizudUdivZRPSynth<TDSPPLuginX>;
+extern template class TRizudUdivZRPSynth<TRizududivGFXSynth>;
