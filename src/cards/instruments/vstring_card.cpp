@@ -200,9 +200,10 @@ void TVStringSynth::Initialize()
 void TVStringSynth::UpgradeProgram(int32_t Program, int32_t Version)
 {
     Base::UpgradeProgram(Program, Version);
+    // The FX rack's optional roles came with version 12.
     if (Version < 12)
-        for (int32_t i : {356, 357})
-            ResetParameterInProgram(Program, i);
+        for (int32_t r = synth::kFirstOptionalRole; r < synth::kRoleCount; ++r)
+            ResetParameterInProgram(Program, kFirstFXParam + r);
 }
 
 void TVStringSynth::PrepareEditor()

@@ -273,9 +273,10 @@ public:
     void UpgradeProgram(int32_t Program, int32_t Version) override
     {
         Base::UpgradeProgram(Program, Version);
+        // The FX rack's optional roles came with version 12.
         if (Version < 12)
-            for (int32_t i : {343, 344})
-                ResetParameterInProgram(Program, i);
+            for (int32_t r = synth::kFirstOptionalRole; r < synth::kRoleCount; ++r)
+                ResetParameterInProgram(Program, kFirstFXParam + r);
     }
 
     void CreatePanels() override

@@ -112,14 +112,14 @@ void TEFM3::RunEditCommand(int32_t Tag)
 {
     switch (Tag) {
     case kCmdResetModulators:
-        ResetParameterRange(66, 59);
+        ResetParameterRange(kEFMCarrierCoarse, Layout.FirstContinue - kEFMCarrierCoarse);
         break;
     case kCmdResetModulatorEnvelopes:
-        ResetParameterRange(95, 30);
+        ResetParameterRange(Layout.Env[0], Layout.FirstContinue - Layout.Env[0]);
         break;
     case kCmdResetAlgorithmLevels:
-        for (int32_t first : {76, 83, 90})
-            ResetParameterRange(first, 4);
+        for (int32_t n = 1; n <= Layout.Modulators; ++n)
+            ResetParameterRange(FirstRouteInto(n), kEFMRouteSources);
         break;
     case kCmdRandomizeLevelsCoarse:
         for (int32_t i : kAlgorithmLevels)

@@ -45,9 +45,8 @@ constexpr std::array<int32_t, 4> kVolEnv{P(BaseParam::VolEnvAttack), P(BaseParam
 constexpr std::array<int32_t, 4> kModEnv{P(BaseParam::ModEnvAttack), P(BaseParam::ModEnvDecay),
                                          P(BaseParam::ModEnvSustain), P(BaseParam::ModEnvRelease)};
 
-// First routing level into modulator n (1..3) of EFM3; the carrier's are 69..72.
+// The carrier's routing levels are 69..72.
 constexpr int32_t kCarrierRoutes = 69;
-int32_t FirstRouteInto(int32_t N) { return 76 + 7 * (N - 1); }
 
 // Draws x from Low to High.
 float Between(TMonoSynthBase& Card, float Low, float High) { return Low + Card.Random01() * (High - Low); }

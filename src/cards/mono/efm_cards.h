@@ -19,6 +19,11 @@ inline constexpr int32_t kEnvCurve = 0, kEnvDelay = 1, kEnvAttack = 2, kEnvHold 
                          kEnvRelease = 6, kEnvSpeed = 7, kEnvToModFM = 8, kEnvToPitch = 9;
 
 // Where a card keeps its modulator parameters (-1: the card has none).
+// First of the four routing levels (from the carrier and the three modulators) into modulator n
+// (1..3) of EFM3.
+inline constexpr int32_t kEFMRouteSources = 4;
+constexpr int32_t FirstRouteInto(int32_t N) { return 76 + 7 * (N - 1); }
+
 struct EFMLayout {
     int32_t ParamCount;
     int32_t ModeMax;
