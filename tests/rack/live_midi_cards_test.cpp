@@ -38,10 +38,15 @@ struct Played {
     bool OwnVoices = false; // the card started each voice at its frame itself
 };
 
-// Live: the notes wait in the rack's queue for their blocks; else they go to the card at the
-// start of the blocks their frames fall in, with their offsets.
+struct Sent {
+    int64_t Frame;
+    TCardMidiEvent Event;
+};
+
+// Live: the notes (and other events) wait in the rack's queue for their blocks; else they go
+// to the card at the start of the blocks their frames fall in, with their offsets.
 Played Play(const char* Card, int32_t Rate, int32_t Latency, const std::vector<Note>& Notes, bool Live,
-            int32_t Blocks = kBlocks)
+            int32_t Blocks = kBlocks, const std::vector<Sent>& Others = {})
 {
     RackFixture rig;
     rig.Rack->SetOfflineSampleRate(Rate);
@@ -50,11 +55,7 @@ Played Play(const char* Card, int32_t Rate, int32_t Latency, const std::vector<N
     rig.Wire(*card, *rig.Rack->Master);
     const int32_t block = Rate / 1000;
     const int32_t floats = 2 * block;
-    struct Sent {
-        int64_t Frame;
-        TCardMidiEvent Event;
-    };
-    std::vector<Sent> events;
+    std::vector<Sent> events = Others;
     for (const Note& n : Notes) {
         events.push_back({n.On, {144, n.Key, 100, 0}});
         if (n.Off >= 0) events.push_back({n.Off, {128, n.Key, 0, 0}});
@@ -242,6 +243,33 @@ TEST(LiveMidiCards, EveryInstrumentLetsANoteGoAtItsFrameAtEveryRate)
     });
     EXPECT_GE(checked, 3 * 30) << "instruments whose note-off is heard";
     EXPECT_EQ(grid, kGridReleaseCards);
+}
+
+// The sustain pedal let go inside a block lets the note it held go at the pedal's frame.
+TEST(LiveMidiCards, ThePedalLetsItsHeldNoteGoAtItsFrame)
+{
+    constexpr char card[] = "ZRPSYNTHDIST1LIB.DLL";
+    constexpr int32_t latency = 100, blocks = 40;
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        const int32_t block = rate / 1000;
+        const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+        const auto pedal = [&](int32_t Value, int64_t Frame) {
+            return Sent{Frame, {cards::kKindCC, 64, int16_t(Value), 0}};
+        };
+        const std::vector<Note> n{{at(10, 0), at(15, 0)}};
+        const Played held = Play(card, rate, latency, n, true, blocks, {pedal(127, at(5, 0))});
+        int64_t lag = -1;
+        for (const int32_t offset : {0, 1, block / 2, block - 1}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << offset << " frames in");
+            const Played up =
+                Play(card, rate, latency, n, true, blocks, {pedal(127, at(5, 0)), pedal(0, at(20, offset))});
+            const int64_t left = FirstDifference(held.Out, up.Out);
+            if (offset == 0) lag = left - 20 * block;
+            ASSERT_GE(lag, 0) << "the pedal held the note past its note-off";
+            ASSERT_LT(lag, block);
+            EXPECT_EQ(left, 20 * block + offset + lag);
+        }
+    }
 }
 
 // A card that mixes its voices together moves its whole output to the frame of the note that
