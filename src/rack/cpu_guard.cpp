@@ -16,8 +16,8 @@ TCPUGuard::TCPUGuard(rack::TickSource Source, double TicksPerMs) : Source_(Sourc
 void TCPUGuard::SetPercent(int32_t Value)
 {
     Percent = Value;
-    ThresholdTicksPerMs = double(Value) / 100.0 * TicksPerMs_;
-    if (ThresholdTicksPerMs == 0) ThresholdTicksPerMs = 1.0;
+    const double threshold = double(Value) / 100.0 * TicksPerMs_;
+    ThresholdTicksPerMs = threshold == 0 ? 1.0 : threshold;
 }
 
 void TCPUGuard::Reset()
@@ -39,6 +39,7 @@ void TCPUGuard::Arm()
 void TCPUGuard::Stop()
 {
     const int64_t elapsed = Ticks() - StartCount;
+    if (ResetPending.load(std::memory_order_relaxed) && ResetPending.exchange(false, std::memory_order_relaxed)) Reset();
     Load = float(double(elapsed) / TicksPerMs_ * 100.0);
     const bool overloaded = double(elapsed) > double(RenderSpan) * ThresholdTicksPerMs;
     if (!Armed) {

@@ -4,6 +4,7 @@
 // the time they cover arm the guard, and an armed window with too many of them fires its
 // overload event, on which the rack resets its cards.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -23,7 +24,10 @@ public:
 
     void Start() { StartCount = Ticks(); }
     void Stop();
+    // Audio thread, or before the guard measures.
     void Reset();
+    // Any thread: the next Stop resets first, so the counts keep a single writer.
+    void RequestReset() { ResetPending.store(true, std::memory_order_relaxed); }
     void Arm();
 
     void SetWindowLength(int32_t N) { WindowLength = N <= 0 ? 1 : N; }
@@ -39,20 +43,22 @@ public:
 
     int64_t StartCount = 0;
     float Ratio = 0;
-    int32_t WindowLength = 100;
-    float RatioThreshold = 0.5f;
+    // The options set these on the window thread while the block reads them.
+    TRelaxedValue<int32_t> WindowLength = 100;
+    TRelaxedValue<float> RatioThreshold = 0.5f;
     // The status line reads the load and whether the guard is armed while the block sets them.
     TRelaxedValue<bool> Armed = false;
     TRelaxedValue<int32_t> Percent = 80;
     uint32_t OverloadedCount = 1;
     uint32_t NormalCount = 15;
     TRelaxedValue<float> Load = 0;
-    bool Suspended = false;
-    bool Enabled = true;
-    int32_t ArmingCount = 4;
-    int32_t RenderSpan = 1;
+    TRelaxedValue<bool> Suspended = false;
+    TRelaxedValue<bool> Enabled = true;
+    TRelaxedValue<int32_t> ArmingCount = 4;
+    TRelaxedValue<int32_t> RenderSpan = 1;
     int32_t MeasuredCount = 0;
-    double ThresholdTicksPerMs = 1.0;
+    TRelaxedValue<double> ThresholdTicksPerMs = 1.0;
+    std::atomic<bool> ResetPending{false};
 
 private:
     int64_t Ticks() const { return Source_(); }

@@ -801,7 +801,7 @@ void TSynth::ConfigureCPUGuard()
     CPUGuard.SetWindowLength(s.MaxCPUOverloadedTime);
     CPUGuard.SetArmingCount(s.CPUOverloadsBeforeArming);
     CPUGuard.SetEnabled(s.CPUGuardEnabled);
-    CPUGuard.Reset();
+    CPUGuard.RequestReset();
     // One card's block may take the guard's share of the real time a render covers.
     constexpr int64_t kNsPerMsPercent = 10'000;
     cards::BlockLoadLimit = s.CPUGuardEnabled ? int64_t(std::clamp(s.CPUOverloadPercent, 0, 100)) *

@@ -88,6 +88,38 @@ TEST_F(GuardFixture, SuspendedGuardDoesNotFire)
     EXPECT_EQ(Fired, 0);
 }
 
+// The options change the guard on the window thread while the block measures; the reset
+// they ask for comes at the next block, which then counts from the start.
+TEST_F(GuardFixture, OptionsChangedWhileTheBlockMeasuresResetItAtTheNextBlock)
+{
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int32_t i = 0; i < 20000; ++i) {
+            Guard.Start();
+            Guard.Stop();
+        }
+        done = true;
+    });
+    for (int32_t i = 0; !done.load(); ++i) {
+        Guard.SetRenderSpan(10 + i % 2);
+        Guard.SetPercent(80 + i % 2);
+        Guard.SetRatioThreshold(0.5f);
+        Guard.SetWindowLength(100);
+        Guard.SetArmingCount(4);
+        Guard.SetEnabled(true);
+        Guard.RequestReset();
+    }
+    audio.join();
+    Guard.SetRenderSpan(10);
+    Guard.SetPercent(80);
+    Guard.Arm();
+    Guard.RequestReset();
+    RenderTaking(8000);
+    EXPECT_FALSE(Guard.Armed);
+    EXPECT_EQ(Guard.OverloadedCount, 1u);
+    EXPECT_EQ(Guard.NormalCount, 16u);
+}
+
 TEST(CPUGuard, SettersClamp)
 {
     TCPUGuard g(&FakeTicks, 1000.0);
