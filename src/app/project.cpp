@@ -11,6 +11,7 @@
 #include "playback/play_clock.h"
 #include "playback/transport.h"
 #include "plugins/dsp_plugin_x.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/record_source_taps.h"
 #include "rack/synth.h"
 #include "sampler/sampler.h"
@@ -32,8 +33,14 @@ namespace {
 class SamplerRackLink : public TSamplerRack {
 public:
     explicit SamplerRackLink(TSynth& Rack) : rack_(Rack) {}
-    void NotifyBanksChanged() override { rack_.BroadcastPerform(TSampler::kBanksChangedCode, nullptr, 0, 0, 0); }
-    void NotifyCards(int32_t Code, float B, float C, float D) override { rack_.BroadcastPerform(Code, nullptr, B, C, D); }
+    // A bank edit is in the sampler's play copy already; the cards hear of it only within the
+    // rack's wait, so a card that hangs never freezes the sampler window.
+    void NotifyBanksChanged() override { NotifyCards(TSampler::kBanksChangedCode, 0, 0, 0); }
+    void NotifyCards(int32_t Code, float B, float C, float D) override
+    {
+        const rack::GuiRackLock hold(rack_);
+        if (hold) rack_.BroadcastPerform(Code, nullptr, B, C, D);
+    }
     void Lock() override { TSynth::Lock(); }
     void Unlock() override { TSynth::Unlock(); }
 

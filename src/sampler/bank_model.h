@@ -79,6 +79,9 @@ class TSBSample {
 public:
     alignas(4) TSBSampleHeader Header{};
     TSBWaveData Wave;
+    // In a play copy of the banks the values live here, shared with the copies before it, and
+    // Wave.Data stays empty; a bank's own sample holds them in Wave.Data.
+    std::shared_ptr<const std::vector<int16_t>> Shared;
 
     std::string Name() const;
     void SetName(const std::string& name);
@@ -86,6 +89,9 @@ public:
     void AllocData(uint32_t length);
     const int16_t* Values() const { return Wave.Data.data(); }
     int16_t* Values() { return Wave.Data.data(); }
+    // What a player reads: the shared values of a play copy, else the sample's own.
+    const int16_t* PlayValues() const { return Shared ? Shared->data() : Wave.Data.data(); }
+    size_t PlayValueCount() const { return Shared ? Shared->size() : Wave.Data.size(); }
     void Assign(const TSBSample& other);
     bool SameAs(const TSBSample& other) const;
 };

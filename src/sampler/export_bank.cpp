@@ -1,10 +1,8 @@
 #include "sampler/export_bank.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "foundation/file_utils.h"
-#include "foundation/global_section.h"
 #include "sampler/bank_model.h"
 #include "sampler/sample_io.h"
 #include "sampler/sampler.h"
@@ -20,16 +18,15 @@ uint8_t KeyByte(int32_t Key) { return uint8_t(std::clamp(Key, 0, 127)); }
 
 void ExportBank::AddInstrument(const std::string& Name)
 {
-    const std::lock_guard lock(GlobalSection);
     instrument_ = bank_.Instruments.AddInstrument();
     instrument_->SetName(Name);
     bank_.Refresh();
+    sampler_.PublishBanks();
 }
 
 bool ExportBank::AddSampleZone(const std::string& FileName, int32_t LowKey, int32_t HighKey, int32_t RootKey)
 {
     if (!instrument_) AddInstrument(song::kExportInstrumentName);
-    const std::lock_guard lock(GlobalSection);
     TSBSample* sample = bank_.Samples.AddSample();
     if (ImportWave(*sample, bank_.Samples, FileName, true, false, 0) < 0) {
         bank_.Samples.DeleteSample(sample);
@@ -42,6 +39,7 @@ bool ExportBank::AddSampleZone(const std::string& FileName, int32_t LowKey, int3
     zone->Params.KeyHigh = KeyByte(std::max(LowKey, HighKey));
     zone->Params.RootKey = KeyByte(RootKey);
     bank_.Refresh();
+    sampler_.PublishBanks();
     return true;
 }
 
@@ -57,7 +55,7 @@ ExportBank* ExportBankOf(TSampler& Sampler, int32_t MidiBank)
         if (!bank) return nullptr;
         Sampler.BanksChanged();
     }
-    current = std::make_unique<ExportBank>(*bank);
+    current = std::make_unique<ExportBank>(Sampler, *bank);
     return current.get();
 }
 

@@ -17,12 +17,13 @@ namespace smp {
 
 class ExportBank : public song::ExportSamplerBank {
 public:
-    explicit ExportBank(TSamplerBank& Bank) : bank_(Bank) {}
+    ExportBank(TSampler& Sampler, TSamplerBank& Bank) : sampler_(Sampler), bank_(Bank) {}
     void AddInstrument(const std::string& Name) override;
     bool AddSampleZone(const std::string& FileName, int32_t LowKey, int32_t HighKey, int32_t RootKey) override;
     void MarkModified() override;
 
 private:
+    TSampler& sampler_;
     TSamplerBank& bank_;
     TSBInstrument* instrument_ = nullptr;
 };

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <mutex>
 #include <numbers>
 
 #include "dsp/butterworth_flt32.h"
 #include "dsp/filter_base.h"
 #include "foundation/conversions.h"
-#include "foundation/global_section.h"
 #include "sampler/block_mix.h"
 #include "sampler/sampler.h"
 
@@ -35,7 +33,7 @@ bool OffOrReleasing(const TEnvStages& e) { return Idle(e) || e.CurrentStage >= k
 int32_t PlayableFrames(const TSBSample& s)
 {
     const int32_t channels = s.Channels();
-    const int64_t held = int64_t(s.Wave.Data.size()) / channels - kReadTaps;
+    const int64_t held = int64_t(s.PlayValueCount()) / channels - kReadTaps;
     return int32_t(std::clamp<int64_t>(std::min<int64_t>(int64_t(s.Header.Length) / channels, held), 0, INT32_MAX));
 }
 
@@ -217,12 +215,12 @@ void TDSPSamplerInstr::AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, in
 
 void TDSPSamplerInstr::LoadSource(int32_t bank, int32_t program)
 {
-    if (!Sampler) return;
     Bank = bank;
     Program = program;
     HasSource = 0;
     ClearSource();
-    const TSamplerBanks& banks = Sampler->Banks;
+    if (!PlayingBanks) return;
+    const TSamplerBanks& banks = PlayingBanks->Banks;
     if (PresetMode == 1) {
         TSBPreset* preset = BankNumber >= 0 ? banks.FindPreset(BankNumber, bank, program, Percussion != 0, true)
                             : PresetByIndex ? banks.PresetAt(bank, program)
@@ -252,9 +250,8 @@ void TDSPSamplerInstr::LoadSource(int32_t bank, int32_t program)
 
 void TDSPSamplerInstr::ApplyPendingSource()
 {
+    TakeCurrentBanks();
     if (!SourcePending) return;
-    // No lock of its own: the block that starts the note holds the rack's, which bank edits
-    // take too, so a source is never read half edited.
     SourcePending = 0;
     LoadSource(int32_t(SourceBank), int32_t(SourceProgram));
 }
@@ -358,7 +355,9 @@ void TDSPSamplerInstr::Reserve(const TSamplerPlayRoom& room)
 
 TSamplerPlayRoom TDSPSamplerInstr::PrepareBanks(TSampler& sampler)
 {
-    std::lock_guard lock(GlobalSection);
+    // The banks are the window thread's alone; players read the sampler's play copy, made here
+    // when no edit has made one yet.
+    if (sampler.Playback.Generation() == 0) sampler.PublishBanks();
     TSamplerPlayRoom room;
     std::array<int32_t, 128> layers{};
     const auto cover = [&layers](int32_t low, int32_t high) {
@@ -550,9 +549,9 @@ void TDSPSamplerInstr::SetupZone(TSamplerZoneState& z)
     }
 
     z.Stereo = s.Channels() == 2;
-    z.Reader = ChooseZoneReader(z.Stereo, z.LoopType, z.Processing,
-                                ZoneKernel(p, z.Stereo, z.LoopType, smp::EffectiveInterpolation(Interpolation),
-                                           smp::ExportRunning()));
+    z.Reader = ChooseZoneReader(
+        z.Stereo, z.LoopType, z.Processing,
+        ZoneKernel(p, z.Stereo, z.LoopType, smp::EffectiveInterpolation(Interpolation), smp::ExportRunning()));
     z.Read.VolumeScale = p.OwnSampleScale == 1 ? p.SampleScale : s.Header.Scale;
     z.KeyVolumeFactor = 1.0f + float(KeyOffset) / 60.0f * p.KeyToVol;
     const float f = c[smp::cp::kStartOffset];
@@ -824,7 +823,7 @@ void TDSPSamplerInstr::PrefetchZone(const TSamplerZoneState& z, int32_t step)
             }
         if (z.LowPass1[0]) __builtin_prefetch(z.LowPass1[0]);
         Prefetch(z.Params, sizeof *z.Params);
-        __builtin_prefetch(&z.Sample->Wave.Data);
+        __builtin_prefetch(z.Sample->Shared.get());
         return;
     }
     for (const TEnvStages* e : {&parts.Env1, &parts.Env2})
@@ -839,7 +838,7 @@ void TDSPSamplerInstr::PrefetchZone(const TSamplerZoneState& z, int32_t step)
             __builtin_prefetch(&parts.LFO[k].Oscillator->Amplitude);
         }
     const int32_t channels = z.Stereo ? 2 : 1;
-    Prefetch(z.Sample->Values() + int64_t(z.Read.Position) * channels, 256);
+    Prefetch(z.Sample->PlayValues() + int64_t(z.Read.Position) * channels, 256);
 }
 
 void TDSPSamplerInstr::PrefetchBlock(int32_t step)
@@ -896,7 +895,7 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
     }
     const int32_t frames = std::min(RenderBlockLength(), room);
     if (frames <= 0) return;
-    z.Reader(z.Read, z.Sample->Values(), l, r, frames);
+    z.Reader(z.Read, z.Sample->PlayValues(), l, r, frames);
     if (z.Read.Ended) {
         z.ZonePhase = 2;
         z.Parts->Env1.Stop();

@@ -21,10 +21,8 @@
 #include "platform/atomic_file.h"
 #include "platform/user_interface.h"
 #include "sampler/bank_model.h"
-#include "sampler/model_edit_lock.h"
 #include "sampler/sampler_bank.h"
 #include "sampler/sampler_hooks.h"
-#include "soundengine/engine_client_calls.h"
 
 namespace smp {
 
@@ -391,7 +389,7 @@ bool ImportSamples(TSamplerBank& bank, const std::function<void()>& banksChanged
         ShowMessageDialog("Normalize sample/s on import?\nThis makes the sample/s have maximum amplitude "
                           "(preferred).\nIt will not affect the original sample/s ...",
                           mtConfirmation, mbYesNo) == mrYes;
-    // Decoded while the bank plays on; only their coming into the bank is held.
+    // Decoded before anything changes in the bank: a file that fails leaves it as it was.
     std::vector<std::unique_ptr<TSBSample>> decoded;
     for (const std::string& file : files) {
         auto sample = std::make_unique<TSBSample>();
@@ -399,7 +397,6 @@ bool ImportSamples(TSamplerBank& bank, const std::function<void()>& banksChanged
     }
     const bool any = !decoded.empty();
     if (any) {
-        engine::ClientSuspension hold(bank.EngineClient);
         for (const auto& sample : decoded)
             TakeWave(*bank.Samples.AddSample(), *sample, bank.Samples, true, 0);
         if (bank.FileKind() == 1) SplitAllStereo(bank, false);
@@ -417,7 +414,6 @@ bool ReplaceSample(TSamplerBank& bank, TSBSample& sample, const std::function<vo
     TSBSample decoded;
     const bool ok = DecodeWave(decoded, file, normalise);
     if (ok) {
-        engine::ClientSuspension hold(bank.EngineClient);
         TakeWave(sample, decoded, bank.Samples, false, sample.Header.Id);
         if (bank.FileKind() == 1) SplitAllStereo(bank, false);
     }
@@ -457,7 +453,6 @@ bool RecordSample(TSamplerBank& bank, const std::function<void()>& banksChanged)
     TSBSample decoded;
     const bool ok = DecodeWave(decoded, file, false);
     if (ok) {
-        engine::ClientSuspension hold(bank.EngineClient);
         TakeWave(*bank.Samples.AddSample(), decoded, bank.Samples, true, 0);
         SplitAllStereo(bank, false);
     }
@@ -491,8 +486,6 @@ bool EditSample(TSamplerBank& bank, int32_t index, const std::function<void()>& 
         info.FreeReader();
         TSBSample decoded;
         if (understood && DecodeWave(decoded, file, false)) {
-            engine::ClientSuspension hold(bank.EngineClient);
-            const ModelEditLock lock(nullptr, false);
             ok = TakeWave(*sample, decoded, bank.Samples, false, sample->Header.Id) == sample->Header.Id;
         }
     }

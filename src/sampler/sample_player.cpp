@@ -22,13 +22,13 @@ void TDSPSamplerSample::LoadSource(int32_t bank, int32_t program)
 {
     HasSource = 0;
     Sample = nullptr;
-    if (!Sampler) return;
-    TSamplerBank* b = Sampler->Banks.BankByNumber(bank);
+    if (!PlayingBanks) return;
+    TSamplerBank* b = PlayingBanks->Banks.BankByNumber(bank);
     TSBSample* s = b ? b->Samples.Get(program) : nullptr;
     if (!s) return;
     const int32_t channels = s->Channels();
     // The stored length is bounded by the data held, which keeps every read tap inside it.
-    const int64_t held = int64_t(s->Wave.Data.size()) / channels - kReadTaps;
+    const int64_t held = int64_t(s->PlayValueCount()) / channels - kReadTaps;
     const int64_t frames = std::min<int64_t>(int64_t(s->Header.Length) / channels, held);
     if (frames < 1) return;
     Sample = s;
@@ -40,6 +40,7 @@ void TDSPSamplerSample::LoadSource(int32_t bank, int32_t program)
 
 void TDSPSamplerSample::ApplyPendingSource()
 {
+    TakeCurrentBanks();
     if (!SourcePending) return;
     SourcePending = 0;
     LoadSource(int32_t(SourceBank), int32_t(SourceProgram));
@@ -73,7 +74,7 @@ void TDSPSamplerSample::RenderBlock()
     if (step >= double(FrameCount - kStepMargin)) step = double(FrameCount - kStepMargin);
     if (step <= 0.0) step = kMinStep;
 
-    const int16_t* data = s.Values();
+    const int16_t* data = s.PlayValues();
     const float scale = s.Header.Scale;
     const int32_t frames = std::min(RenderBlockLength(), WorkFrames());
     const auto mode = LoopMode(s.Header.LoopMode);

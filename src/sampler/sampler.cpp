@@ -70,6 +70,7 @@ void TSampler::ClearBanks()
 
 void TSampler::BanksChanged()
 {
+    PublishBanks();
     if (Synth) Synth->NotifyBanksChanged();
 }
 
@@ -112,6 +113,7 @@ void TSampler::LoadDefaultBank(std::string_view resourceName)
     // A name that ends in the own format's extension but names no real file.
     bank->LoadFromStream(*s, std::string(resourceName) + ".lb2");
     Banks.RebuildGlobalMap();
+    PublishBanks();
 }
 
 bool TSampler::LoadGMBankWhenEmpty()

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sampler/play_banks.h"
 #include "sampler/sampler_banks.h"
 
 // The rack a project links to its sampler.
@@ -18,10 +19,7 @@ public:
     // Passes the banks-changed code to every card.
     virtual void NotifyBanksChanged() = 0;
     // Passes a code with three values to every card (the window's zone edits: 8021).
-    virtual void NotifyCards(int32_t Code, float B, float C, float D)
-    {
-        (void)Code, (void)B, (void)C, (void)D;
-    }
+    virtual void NotifyCards(int32_t Code, float B, float C, float D) { (void)Code, (void)B, (void)C, (void)D; }
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
 };
@@ -38,9 +36,15 @@ public:
 
     uint8_t EditorShown = 0;
     TSamplerRack* Synth = nullptr;
-    // Held off while a bank opens from the window and while a bank saves.
+    // The project's engine client. Bank edits never hold it off: players read Playback.
     TSoundEngineClient* EngineClient = nullptr;
     TSamplerBanks Banks;
+    // What the audio thread plays of Banks; the window thread publishes it after every edit.
+    smp::PlayBanksPublisher Playback;
+    // Window thread: notes that start from now on play the banks as they stand. ValuesChanged
+    // false: no sample's values changed since the last time (a zone or header edit), so they
+    // are shared without being compared.
+    void PublishBanks(bool ValuesChanged = true) { Playback.Publish(Banks, ValuesChanged); }
 
     // The open window's audition: the PC keyboard and the main window's MIDI input play through
     // these (note on 1, off 0; any card MIDI event). Empty while no window is open.

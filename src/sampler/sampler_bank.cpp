@@ -13,7 +13,6 @@
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "platform/atomic_file.h"
-#include "soundengine/engine_client_calls.h"
 #include "sampler/legacy_bank_format.h"
 #include "sampler/sampler_hooks.h"
 #include "sampler/dls_import.h"
@@ -52,9 +51,9 @@ std::string_view ExtensionView(std::string_view fileName)
 bool HasExtension(std::string_view fileName, std::string_view lowerExtension)
 {
     const std::string_view e = ExtensionView(fileName);
-    return e.size() == lowerExtension.size() && std::equal(e.begin(), e.end(), lowerExtension.begin(), [](char a, char b) {
-               return char(std::tolower(uint8_t(a))) == b;
-           });
+    return e.size() == lowerExtension.size() &&
+           std::equal(e.begin(), e.end(), lowerExtension.begin(),
+                      [](char a, char b) { return char(std::tolower(uint8_t(a))) == b; });
 }
 
 std::string LowerExtension(const std::string& fileName)
@@ -222,7 +221,6 @@ bool TSamplerBank::SaveToFile(const std::string& fileName)
 bool TSamplerBank::SaveToFile(const std::string& fileName, std::string& error)
 {
     if (LowerExtension(fileName) == ".sf2") {
-        engine::ClientSuspension hold(EngineClient);
         if (Samples.HasStereo()) smp::SplitAllStereo(*this, true);
         PrepareForSoundFont();
     }
@@ -239,14 +237,12 @@ bool TSamplerBank::SaveToFile(const std::string& fileName, std::string& error)
 
 bool TSamplerBank::Reload(const std::string& fileName)
 {
-    // Read whole first: the bank is held off only while it takes the bytes in.
     TMemoryStream m;
     {
         TFileStream f(fileName, fmOpenRead);
         m.CopyFrom(f, f.Size());
     }
     m.SetPosition(0);
-    engine::ClientSuspension hold(EngineClient);
     return LoadFromStream(m, fileName) > 0;
 }
 

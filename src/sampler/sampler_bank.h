@@ -39,8 +39,8 @@ public:
     std::array<TSBPreset*, 128> DrumPresets{};
     int32_t SelectedInstrument = 0, SelectedPreset = 0;
     int32_t UseCount = 0;
-    // Set by the sampler that owns the bank: its engine client is held off while a save
-    // writes, and chosen names go into its file history.
+    // Set by the sampler that owns the bank: its engine client (never held off by the bank,
+    // whose players read the sampler's play copy), and the file history chosen names go into.
     TSoundEngineClient* EngineClient = nullptr;
     std::string HistoryFile;
 

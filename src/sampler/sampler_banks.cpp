@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "audiofiles/audio_files_history.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
-#include "foundation/global_section.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/stream_helpers.h"
@@ -16,7 +14,6 @@
 #include "platform/user_interface.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_hooks.h"
-#include "soundengine/engine_client_calls.h"
 
 namespace {
 
@@ -41,30 +38,6 @@ bool AskYes(const std::string& text, TMsgDlgType kind = mtConfirmation)
 {
     return ShowMessageDialog(text, kind, mbYesNo) == mrYes;
 }
-
-struct ClientPause {
-    explicit ClientPause(TSoundEngineClient* c) : client(c)
-    {
-        if (client) SEDisableClient(client);
-    }
-    ~ClientPause()
-    {
-        if (client) SEEnableClient(client);
-    }
-    TSoundEngineClient* client;
-};
-
-struct RackLock {
-    explicit RackLock(TSampler* s) : sampler(s)
-    {
-        if (sampler) sampler->LockRack();
-    }
-    ~RackLock()
-    {
-        if (sampler) sampler->UnlockRack();
-    }
-    TSampler* sampler;
-};
 
 } // namespace
 
@@ -121,7 +94,6 @@ TSamplerBanks::~TSamplerBanks() { Clear(); }
 
 void TSamplerBanks::Clear()
 {
-    std::lock_guard lock(GlobalSection);
     GlobalMIDIBanks.Clear();
     items_.clear();
 }
@@ -131,6 +103,11 @@ void TSamplerBanks::Rebuild()
     for (auto& b : items_)
         if (b) b->Refresh();
     RebuildGlobalMap();
+}
+
+void TSamplerBanks::Publish()
+{
+    if (Sampler) Sampler->PublishBanks();
 }
 
 void TSamplerBanks::BanksChanged()
@@ -169,7 +146,6 @@ int32_t TSamplerBanks::LoadBank(const std::string& fileName, int32_t number, boo
         name = BrowseBankFile();
         if (!smp::IsFile(name)) return -1;
     }
-    // Asked before the lock: the audio thread must not wait while a question is open.
     if (confirm && NumberUsed(number) && !AskYes("That root MIDI bank number is already used. Continue?")) return -1;
     if (!TSamplerBank::ReadsAsBank(name)) {
         if (tellKind)
@@ -178,7 +154,6 @@ int32_t TSamplerBanks::LoadBank(const std::string& fileName, int32_t number, boo
                              "and sampler bank (.lb2, .wbf) files.");
         return -1;
     }
-    std::lock_guard lock(GlobalSection);
     // The bank under the number goes only once the file has loaded: a file that does not load
     // leaves it (and its unsaved edits) as it was.
     TSamplerBank* replaced = BankByNumber(number);
@@ -202,11 +177,7 @@ TSamplerBank* TSamplerBanks::OpenBank(const std::string& fileName, int32_t numbe
     if (path.empty() || !smp::IsFile(path)) path = BrowseBankFile();
     if (path.empty()) return nullptr;
     TSamplerBank* bank = nullptr;
-    {
-        ClientPause pause(Sampler ? Sampler->EngineClient : nullptr);
-        // LoadBank locks itself once its questions are answered.
-        bank = BankByNumber(LoadBank(path, number, true));
-    }
+    bank = BankByNumber(LoadBank(path, number, true));
     if (bank && !SamplerHistoryFile.empty()) AddFileToHistory(bank->FileName, SamplerHistoryFile);
     return bank;
 }
@@ -219,7 +190,6 @@ TSamplerBank* TSamplerBanks::NewBank(int32_t number, int32_t kind)
         return nullptr;
     TSamplerBank* bank = nullptr;
     {
-        std::lock_guard lock(GlobalSection);
         CloseBankByNumber(number);
         bank = AddEmptyBank(number, kind);
     }
@@ -229,7 +199,6 @@ TSamplerBank* TSamplerBanks::NewBank(int32_t number, int32_t kind)
 
 TSamplerBank* TSamplerBanks::AddEmptyBank(int32_t number, int32_t kind)
 {
-    std::lock_guard lock(GlobalSection);
     auto made = std::make_unique<TSamplerBank>();
     made->Author = "halcyona";
     made->SetModified(false);
@@ -250,7 +219,6 @@ int32_t TSamplerBanks::AcquireBank(const std::string& fileName)
 {
     if (fileName.empty()) return -1;
     {
-        std::lock_guard lock(GlobalSection);
         const std::string key = Key(fileName);
         // The first loaded bank is the user's and never shared.
         for (int32_t i = 1; i < Count(); ++i) {
@@ -261,19 +229,15 @@ int32_t TSamplerBanks::AcquireBank(const std::string& fileName)
             }
         }
     }
-    // LoadBank takes the process-wide lock after its questions, so no dialog opens under it.
-    RackLock rack(Sampler);
     // The card that asked says it failed itself.
     const int32_t number = LoadBank(fileName, -1, false, false);
     if (number < 0) return -1;
-    std::lock_guard lock(GlobalSection);
     if (TSamplerBank* b = BankByNumber(number)) b->UseCount = 1;
     return number;
 }
 
 bool TSamplerBanks::ReleaseBank(int32_t number)
 {
-    std::lock_guard lock(GlobalSection);
     TSamplerBank* b = BankByNumber(number);
     if (!b) return false;
     if (--b->UseCount != 0) return false;
@@ -284,11 +248,11 @@ bool TSamplerBanks::ReleaseBank(int32_t number)
 int32_t TSamplerBanks::CloseBank(TSamplerBank* bank)
 {
     if (!bank) return 0;
-    std::lock_guard lock(GlobalSection);
     // The map must not keep pointers into the freed bank, whatever the caller does next.
     GlobalMIDIBanks.Clear();
     std::erase_if(items_, [&](const std::unique_ptr<TSamplerBank>& b) { return b.get() == bank; });
     RebuildGlobalMap();
+    Publish();
     return 1;
 }
 
@@ -425,6 +389,8 @@ bool TSamplerBanks::QuerySaveBanks()
         }
         ++i;
     }
+    // A save may have changed a bank (a SoundFont's samples split or rescaled).
+    Publish();
     return true;
 }
 
@@ -549,5 +515,6 @@ int32_t TSamplerBanks::ReadEmbeddedBanks(TStream& s)
         if (bank->LoadFromStream(s, name) == 0) CloseBank(bank);
     }
     RebuildGlobalMap();
+    Publish();
     return 1;
 }

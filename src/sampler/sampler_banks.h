@@ -89,6 +89,8 @@ public:
 
 private:
     void BanksChanged();
+    // What new notes play follows the list (the sampler's play copy).
+    void Publish();
     // An empty bank under the number, appended to the list (under the lock); a bank already
     // under it stays.
     TSamplerBank* AddEmptyBank(int32_t number, int32_t kind);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sampler/block_mix.h"
+#include "sampler/sampler.h"
 
 void TSamplerVoiceMix::Size(int32_t blockLength)
 {
@@ -54,7 +55,30 @@ TDSPSamplerControl::TDSPSamplerControl()
     ClearSource();
 }
 
-TDSPSamplerControl::~TDSPSamplerControl() { ClearSource(); }
+TDSPSamplerControl::~TDSPSamplerControl()
+{
+    ClearSource();
+    LetGoOfBanks();
+}
+
+void TDSPSamplerControl::TakeCurrentBanks()
+{
+    smp::PlayBanksPublisher* from = Sampler ? &Sampler->Playback : nullptr;
+    if (from == PlayingFrom && (!from || from->Generation() == PlayingGeneration)) return;
+    LetGoOfBanks();
+    PlayingFrom = from;
+    PlayingBanks = from ? from->Acquire() : nullptr;
+    PlayingGeneration = PlayingBanks ? PlayingBanks->Generation : 0;
+    if (SourceGiven) SourcePending = 1;
+}
+
+void TDSPSamplerControl::LetGoOfBanks()
+{
+    if (PlayingFrom) PlayingFrom->Release(PlayingBanks);
+    PlayingFrom = nullptr;
+    PlayingBanks = nullptr;
+    PlayingGeneration = 0;
+}
 
 void TDSPSamplerControl::SetSource(intptr_t bank, intptr_t program, uint8_t percussion, int32_t bankNumber)
 {
@@ -63,6 +87,7 @@ void TDSPSamplerControl::SetSource(intptr_t bank, intptr_t program, uint8_t perc
     Percussion = percussion;
     BankNumber = bankNumber;
     SourcePending = 1;
+    SourceGiven = 1;
     RunPosition = -1;
 }
 
@@ -102,6 +127,12 @@ void TDSPSamplerControl::EndNote()
 {
     NotePhase = TNotePhase::Finished;
     Elapsed = 0;
+    // An older copy held by a quiet voice goes back now rather than at its next note.
+    if (PlayingFrom && PlayingFrom->Generation() != PlayingGeneration) {
+        ClearSource();
+        HasSource = 0;
+        LetGoOfBanks();
+    }
 }
 
 void TDSPSamplerControl::StartNote()

@@ -13,6 +13,10 @@
 
 class TSampler;
 class TSBPreset;
+namespace smp {
+class PlayBanks;
+class PlayBanksPublisher;
+} // namespace smp
 class TSBSample;
 
 // The owning voice's note: envelope stage times are scaled by TimeFactor.
@@ -77,6 +81,13 @@ public:
     int32_t Bank = 0, Program = 0;
     int32_t BankNumber = -1;
     TSampler* Sampler = nullptr;
+    // The sampler's play copy of its banks that the source was found in: held from a note's
+    // start, so that an edit meanwhile neither changes nor frees what the note reads.
+    const smp::PlayBanks* PlayingBanks = nullptr;
+    smp::PlayBanksPublisher* PlayingFrom = nullptr;
+    uint64_t PlayingGeneration = 0;
+    // A source was set: a newer copy loads it again.
+    uint8_t SourceGiven = 0;
     uint8_t ReleaseDone = 0;
     uint8_t Percussion = 0;
     uint8_t IgnoreInstrEnv = 0;
@@ -128,6 +139,12 @@ public:
 
     void BuffersChanged() override;
     void ReleaseBuffers() override;
+
+    // Before a source is resolved: takes the sampler's newest copy when it is not the one held,
+    // and then asks for the source to be found again in it.
+    void TakeCurrentBanks();
+    // Gives the held copy back (a retired one is then freed on the window thread).
+    void LetGoOfBanks();
 
     void UpdateSource(intptr_t bank, intptr_t program, bool force, uint8_t percussion, int32_t bankNumber);
     void SetKey(int32_t k) { Key = k; }

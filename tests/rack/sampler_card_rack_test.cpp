@@ -109,6 +109,7 @@ TEST(SamplerCardInTheRack, TheHiddenAuditionCardPlaysThroughTheMasterOutsideTheC
     s->Header.Scale = 1.0f / 32768.0f;
     s->Header.RootKey = 60;
     s->Wave.Header.SampleRate = 44100;
+    GlobalSampler()->PublishBanks();
     RackFixture rig;
     ASSERT_TRUE(rig.Rack->SamplerRecord);
     auto* audition = dynamic_cast<TMirageBase*>(rig.Rack->SamplerRecord->Card());

@@ -73,6 +73,8 @@ struct Rig {
         player.SetSampleRate(kRate, -1);
         player.PresetMode = 0;
         player.SetSource(3, 0, 0, -1);
+        // As every edit of the window ends: what the next note plays.
+        sampler.PublishBanks();
     }
     void Start(int32_t key, int32_t velocity = 100)
     {
@@ -155,6 +157,7 @@ TEST(InstrumentPlayer, NotesOfPreparedBanksStartAndPlayWithoutAllocating)
         other.edit(iz->Params);
         iz->Params.Filter1Type = uint8_t(13 + 7 * k);
     }
+    rig.sampler.PublishBanks();
     rig.player.Reserve(TDSPSamplerInstr::PrepareBanks(rig.sampler));
     size_t allocations = 0;
     int32_t silent = 0;
@@ -189,6 +192,7 @@ TEST(InstrumentPlayer, APresetZoneWithoutRangeLetsTheInstrumentZoneDecide)
     rig.player.PresetMode = 1;
     rig.player.PresetByIndex = 1;
     rig.player.SetSource(3, 0, 0, -1);
+    rig.sampler.PublishBanks();
     for (const auto& [key, sounds] : {std::pair{59, false}, {60, true}, {72, true}, {73, false}}) {
         SCOPED_TRACE(key);
         rig.Start(key);
@@ -556,8 +560,11 @@ TEST(InstrumentPlayer, AnExportReadsEveryZoneKindAtTheBestQuality)
         int channels;
         uint8_t loopMode;
     };
-    const Case cases[] = {{"stereo forward", 2, 1}, {"mono ping-pong", 1, 3}, {"stereo ping-pong", 2, 3},
-                          {"mono backward", 1, 2}, {"stereo one-shot", 2, 0}};
+    const Case cases[] = {{"stereo forward", 2, 1},
+                          {"mono ping-pong", 1, 3},
+                          {"stereo ping-pong", 2, 3},
+                          {"mono backward", 1, 2},
+                          {"stereo one-shot", 2, 0}};
     const auto sine = [](double pos, int channel) { return 16000.0 * std::sin(kTwoPi * pos / 16.0 + channel); };
     const float step = std::exp2(1.0f / 12.0f);
     for (const Case& c : cases) {
@@ -783,9 +790,8 @@ TEST(InstrumentPlayer, AFastReleaseEndsAHeldNote)
 
 namespace {
 
-// The block that starts a note holds the rack lock, which bank edits take too: a pending
-// source is read at the note start without a lock of its own and, in the room the banks
-// reserved, without an allocation.
+// A pending source is read at the note start from the sampler's play copy, without a lock and,
+// in the room the banks reserved, without an allocation.
 TEST(InstrumentPlayer, APendingSourceLoadsAtTheNoteStartWithNoLockAndNoAllocation)
 {
     ZoneSpec z;
@@ -913,6 +919,7 @@ TEST(InstrumentPlayer, TheSecondEnvelopesAttackBendsThePitchOnTheBanksCurve)
             Rig rig({z});
             rig.bank->FileName = c.file;
             rig.player.SetSource(3, 0, 0, -1);
+            rig.sampler.PublishBanks();
             rig.Start(60);
             rig.Render(300);
             return double(rig.player.ActiveZone(0).Read.Position);
@@ -944,6 +951,7 @@ TEST(InstrumentPlayer, ASoundFontsVolumeEnvelopeFalls96DecibelsPerTime)
     Rig rig({z});
     rig.bank->FileName = "gm.sf2";
     rig.player.SetSource(3, 0, 0, -1);
+    rig.sampler.PublishBanks();
     rig.Start(60);
     std::vector<float> left;
     rig.Render(600, &left);
@@ -1199,6 +1207,7 @@ TEST(InstrumentPlayer, ZoneValuesThatAreNoNumbersOrHugeNeverPlayNaN)
                 ASSERT_GT(rig.bank->LoadFromStream(in, "damaged.lb2"), 0u);
                 rig.sampler.Banks.RebuildGlobalMap();
                 rig.player.SetSource(3, 0, 0, -1);
+                rig.sampler.PublishBanks();
             }
             rig.Start(72);
             std::vector<float> left, right;

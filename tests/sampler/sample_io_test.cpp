@@ -300,8 +300,9 @@ TEST_F(SampleIO, ImportTakesEveryChosenFile)
     EXPECT_EQ(bank.Samples.Get(1)->Name(), "Beta");
     EXPECT_EQ(Values(*bank.Samples.Get(1)), std::vector<int>({1, 2}));
     EXPECT_EQ(changed, 1);
-    EXPECT_EQ(std::count(ui.Texts.begin(), ui.Texts.end(), std::string("The file cannot be imported. The program did "
-                                                                           "not understand the format of the file.")),
+    EXPECT_EQ(std::count(ui.Texts.begin(), ui.Texts.end(),
+                         std::string("The file cannot be imported. The program did "
+                                     "not understand the format of the file.")),
               1);
     EXPECT_TRUE(work.Empty());
     smp::Hooks().ChooseSampleFiles = [](const std::string&, const std::string&) { return std::vector<std::string>{}; };
@@ -326,9 +327,9 @@ struct CountingEngine {
     static inline CountingEngine* current = nullptr;
 };
 
-// Files are decoded while the bank plays on: one that cannot come in holds nothing off, and
-// the files that do come in are taken in under one hold.
-TEST_F(SampleIO, SamplesAreDecodedBeforeTheBankIsHeldAndTakenInUnderOneHold)
+// Files are decoded before the bank changes, and neither one that cannot come in nor the files
+// that do hold the engine client off: players read their own copy of the banks.
+TEST_F(SampleIO, SamplesAreDecodedBeforeTheBankChangesAndTakenInWithoutHoldingTheEngine)
 {
     WorkFolder work;
     const std::string a = WriteWaveFile(dir, "Alpha.wav", 1, {100, -50}), b = WriteWaveFile(dir, "Beta.wav", 2, {1, 2});
@@ -341,13 +342,12 @@ TEST_F(SampleIO, SamplesAreDecodedBeforeTheBankIsHeldAndTakenInUnderOneHold)
         std::vector<std::string> Files;
         bool Replace;
         bool Taken;
-        int Holds;
     };
     const Case cases[] = {
-        {{broken}, false, false, 0},
-        {{a, broken, b}, false, true, 1},
-        {{broken}, true, false, 0},
-        {{a}, true, true, 1},
+        {{broken}, false, false},
+        {{a, broken, b}, false, true},
+        {{broken}, true, false},
+        {{a}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Files.size() * 10 + c.Replace);
@@ -356,10 +356,10 @@ TEST_F(SampleIO, SamplesAreDecodedBeforeTheBankIsHeldAndTakenInUnderOneHold)
         if (c.Replace) ui.ExpectOpenFile(true, c.Files.front());
         engine.holds = 0;
         const int count = bank.Samples.Count();
-        const bool taken = c.Replace ? smp::ReplaceSample(bank, *bank.Samples.Get(0), [] {})
-                                     : smp::ImportSamples(bank, [] {});
+        const bool taken =
+            c.Replace ? smp::ReplaceSample(bank, *bank.Samples.Get(0), [] {}) : smp::ImportSamples(bank, [] {});
         EXPECT_EQ(taken, c.Taken);
-        EXPECT_EQ(engine.holds, c.Holds);
+        EXPECT_EQ(engine.holds, 0);
         EXPECT_EQ(engine.held, 0);
         EXPECT_EQ(bank.Samples.Count(), count + (c.Replace || !c.Taken ? 0 : 2));
     }

@@ -50,6 +50,7 @@ struct OneSample {
         player.SetSampleRate(engineRate, -1);
         player.SetInterpolation(2);
         player.SetSource(3, 0, 0, -1);
+        sampler.PublishBanks();
     }
     void Start(float pitch)
     {

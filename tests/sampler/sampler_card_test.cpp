@@ -336,6 +336,7 @@ void LoopingInstrument(TSampler& sampler)
     TSBInstrument* instrument = bank->Instruments.AddInstrument();
     TSBInstrumentZone* z = instrument->AddZoneForSample(s);
     FillInstrumentZoneDefaults(z->Params);
+    sampler.PublishBanks();
 }
 
 TEST(Sampler1, GlideRunsFromThePreviousKeyOverItsTime)
@@ -494,6 +495,7 @@ TEST(Sampler1, AuditionPlaysASampleByIndexThroughRenderDirect)
     s->Header.Scale = 1.0f / 32768.0f;
     s->Header.RootKey = 60;
     s->Wave.Header.SampleRate = 44100;
+    sampler.PublishBanks();
     TestCard card(sampler);
     card.SetSourceMode(1, 3, 0, 0);
     EXPECT_EQ(card.PresetByIndexMode, 1);

@@ -38,6 +38,7 @@ inline void AddSineBank(TSampler& sampler, bool loop = true)
     FillPresetZoneDefaults(zone->Params);
     bank->Refresh();
     sampler.Banks.RebuildGlobalMap();
+    sampler.PublishBanks();
 }
 
 // The sine bank with its instrument sounding Layers zones on every key.
@@ -49,6 +50,7 @@ inline void AddLayeredSineBank(TSampler& sampler, int Layers)
     for (int k = 1; k < Layers; ++k)
         FillInstrumentZoneDefaults(instrument->AddZoneForSample(bank->Samples.Get(0))->Params);
     bank->Refresh();
+    sampler.PublishBanks();
 }
 
 struct FirstNotes {

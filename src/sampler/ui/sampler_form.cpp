@@ -34,7 +34,6 @@
 #include "foundation/settings.h"
 #include "platform/qt/qt_canvas.h"
 #include "platform/user_interface.h"
-#include "sampler/model_edit_lock.h"
 #include "sampler/sample_io.h"
 #include "sampler/sampler.h"
 #include "foundation/help_topics.h"
@@ -683,18 +682,15 @@ void TAForm_Sampler::BuildZoneEditor(QWidget* notebook)
 
 void TAForm_Sampler::BeginModelEdit(bool Suspend)
 {
-    // No voice may go on reading what the change is about to free.
+    (void)Suspend;
     StopAudition();
-    // The client goes quiet before the lock is taken: the engine waits out a running block to
-    // change its lists, and that block may be waiting for the lock.
-    if (Suspend && FSampler.EngineClient) SEDisableClient(FSampler.EngineClient);
-    TSequencer::LockSequencer();
 }
 
 void TAForm_Sampler::EndModelEdit(bool Suspend)
 {
-    TSequencer::UnlockSequencer();
-    if (Suspend && FSampler.EngineClient) SEEnableClient(FSampler.EngineClient);
+    (void)Suspend;
+    // Notes that start from now on play the edit; sounding ones finish on what they started on.
+    FSampler.PublishBanks();
 }
 
 smp::ModelEdit TAForm_Sampler::Bracket(bool RebuildSampleList, bool MarkModified)
@@ -763,7 +759,6 @@ void TAForm_Sampler::RefreshBanks()
 
 void TAForm_Sampler::RefreshAll()
 {
-    const engine::ClientSuspension suspended(FSampler.EngineClient);
     FSampleListStale = true;
     RefreshBank();
     if (CurrentBank()) {
@@ -777,7 +772,6 @@ void TAForm_Sampler::RefreshAll()
 
 void TAForm_Sampler::RefreshBank()
 {
-    const smp::ModelEditLock lock(nullptr, false);
     const Updating updating(FUpdating);
     const bool anyBank = FSampler.Banks.Count() > 0;
     pnlSampler->setVisible(!anyBank);
@@ -1075,14 +1069,12 @@ bool TAForm_Sampler::OpenBankFile(const std::string& FileName, int32_t BankNumbe
     TSamplerBank* bank = FSampler.Banks.OpenBank(FileName, BankNumber);
     if (!bank) return false;
     {
-        const smp::ModelEditLock lock(FSampler.EngineClient, true);
         FillBankList();
         FSampleListStale = true;
         RefreshBank();
         const Updating updating(FUpdating);
         cbBanks->setCurrentIndex(FSampler.Banks.IndexOf(bank));
     }
-    // Outside the lock: it holds the engine client off itself.
     RefreshAll();
     bank->SetUntitled(false);
     bank->SetModified(false);
@@ -1096,14 +1088,12 @@ void TAForm_Sampler::btnNewBankClick(int32_t Kind)
     BeginModelEdit(true);
     TSamplerBank* bank = FSampler.Banks.NewBank(FSampler.Banks.FirstFreeNumber(0), Kind);
     if (bank) {
-        FSampler.LockRack();
         FillBankList();
         {
             const Updating updating(FUpdating);
             cbBanks->setCurrentIndex(FSampler.Banks.IndexOf(bank));
         }
         ModelChanged(true, true, true);
-        FSampler.UnlockRack();
         bank->SetUntitled(true);
         bank->SetModified(false);
     }
@@ -1114,7 +1104,8 @@ void TAForm_Sampler::SaveBank(bool SaveAs)
 {
     TSamplerBank* bank = CurrentBank();
     if (!bank || !bank->Save(SaveAs)) return;
-    const engine::ClientSuspension suspended(FSampler.EngineClient);
+    // A save may split or rescale a SoundFont's samples, or load the bank again.
+    FSampler.PublishBanks();
     FillBankList();
     RefreshBanks();
     RefreshBank();
@@ -1288,7 +1279,6 @@ void TAForm_Sampler::tbiVolChange(QWidget* Sender)
     const ZoneControl& c = FZoneControls[found->second];
     const smp::ZoneBinding& b = *c.Binding;
     {
-        const smp::ModelEditLock lock(nullptr, false);
         const int32_t count = ZoneCount(instrument, preset);
         const int32_t focused = lbISamples->currentRow();
         const TSBZone* focusedZone = ZoneAt(instrument, preset, focused);
@@ -1311,6 +1301,8 @@ void TAForm_Sampler::tbiVolChange(QWidget* Sender)
             FSampler.Banks.RebuildGlobalMap();
             EndModelEdit(true);
         });
+        // A zone value leaves the samples' values as they are: the copy shares them unchecked.
+        FSampler.PublishBanks(false);
         ShowZoneLabels();
         NotifyZoneEdit(b.Tag);
     }
@@ -1331,7 +1323,6 @@ void TAForm_Sampler::tbiVolMouseUp(QWidget*)
 void TAForm_Sampler::ShowZone()
 {
     if (PG_InstrSample->isHidden()) return;
-    const smp::ModelEditLock lock(nullptr, false);
     const Updating updating(FUpdating);
     TSBInstrument* instrument = CurrentInstrument();
     TSBPreset* preset = CurrentPreset();
@@ -1673,12 +1664,10 @@ void TAForm_Sampler::btnPurgeSamplesClick()
 
 void TAForm_Sampler::SetScaleForAllSamples()
 {
-    // Written under the sequencer lock like the other header edits: the players read the scale.
     if (TSamplerBank* bank = CurrentBank())
-        smp::SetScaleForAll(bank->Samples, [](const std::function<void()>& write) {
-            TSequencer::LockSequencer();
+        smp::SetScaleForAll(bank->Samples, [this](const std::function<void()>& write) {
             write();
-            TSequencer::UnlockSequencer();
+            FSampler.PublishBanks(false);
         });
 }
 
@@ -1886,14 +1875,13 @@ void TAForm_Sampler::edtSampleNameClick()
         const Updating updating(FUpdating);
         edtSampleName->setText(Q(*name));
     }
-    TSequencer::LockSequencer();
     if (TSBSample* sample = CurrentSample()) {
         sample->SetName(name->substr(0, smp::kMaxSampleName));
         const int32_t row = lbSamples->currentRow();
         if (QListWidgetItem* item = lbSamples->item(row)) item->setText(Q(sample->Name()));
         CurrentBank()->SetModified(true);
     }
-    TSequencer::UnlockSequencer();
+    FSampler.PublishBanks(false);
 }
 
 void TAForm_Sampler::SamplePropertyChange(int32_t Tag)
@@ -1901,7 +1889,6 @@ void TAForm_Sampler::SamplePropertyChange(int32_t Tag)
     TSamplerBank* bank = CurrentBank();
     if (FUpdating > 0 || !bank) return;
     const Updating updating(FUpdating);
-    TSequencer::LockSequencer();
     if (TSBSample* sample = CurrentSample()) {
         TSBSampleHeader& h = sample->Header;
         const auto start = int32_t(std::lround(aeLoopStart->Value()));
@@ -1932,7 +1919,7 @@ void TAForm_Sampler::SamplePropertyChange(int32_t Tag)
         }
         bank->SetModified(true);
     }
-    TSequencer::UnlockSequencer();
+    FSampler.PublishBanks(false);
 }
 
 // ---- audition and wave view ----

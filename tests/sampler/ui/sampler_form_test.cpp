@@ -556,30 +556,26 @@ TEST_F(SamplerWindow, AddZonesTakesTheChosenSamples)
     EXPECT_EQ(Zones()->count(), 2);
 }
 
-// The client is held before the lock and given back after it: the engine waits out a running
-// block to change its lists, and that block may be waiting for the lock.
-TEST_F(SamplerWindow, EveryModelChangeHoldsTheClientThenLocksTheSequencerThenTheCards)
+// An edit holds neither the engine client nor the process-wide lock: what notes play next is
+// the sampler's new play copy, and the cards are told.
+TEST_F(SamplerWindow, EveryModelChangePublishesAPlayCopyWithoutHoldingTheClientOrTheLock)
 {
     TSamplerBank* bank = AddBank(0, 3, 1);
     Open();
     const auto check = [&](const char* what, const std::function<void()>& command) {
         SCOPED_TRACE(what);
         probe.events.clear();
+        const uint64_t before = sampler.Playback.Generation();
         tlv_test::LockScope scope({&GlobalSection});
         command();
-        EXPECT_GT(scope.Count(&GlobalSection), 0u);
-        bool sawClient = false, sawCard = false;
+        EXPECT_EQ(scope.Count(&GlobalSection), 0u);
+        EXPECT_GT(sampler.Playback.Generation(), before);
+        bool told = false;
         for (const auto& e : probe.events) {
-            if (e.what.starts_with("client")) {
-                EXPECT_FALSE(e.sequencerLocked) << e.what;
-                sawClient = true;
-            } else {
-                EXPECT_TRUE(e.sequencerLocked) << e.what;
-                sawCard = true;
-                EXPECT_TRUE(sawClient && e.clientHeld) << e.what << " before the client was held";
-            }
+            EXPECT_FALSE(e.what.starts_with("client")) << e.what;
+            told = told || e.what == "8022";
         }
-        EXPECT_TRUE(sawClient && sawCard);
+        EXPECT_TRUE(told);
     };
     tlv_test::ScriptedUserInterface ui;
     check("new bank", [&] { Choose("miNewBank", "Lyrabank (.lb2)"); });
@@ -636,7 +632,12 @@ TEST_F(SamplerWindow, ACardRenderingMeanwhileNeverSeesAZoneHalfWritten)
             card.ProcessBlock();
             for (int32_t k = 0; k < card.Frames(); ++k)
                 if (card.OutputBlock(0)[2 * k] != 0) sounding = true;
-            if (instrument->Get(0)->Params.Volume != instrument->Get(1)->Params.Volume) ++torn;
+            // What a note starting now would play: both selected zones changed, or neither.
+            if (const smp::PlayBanks* copy = sampler.Playback.Acquire()) {
+                const TSBInstrument* played = copy->Banks.Get(0)->Instruments.Get(0);
+                if (played->Get(0)->Params.Volume != played->Get(1)->Params.Volume) ++torn;
+                sampler.Playback.Release(copy);
+            }
             ++blocks;
         }
     });

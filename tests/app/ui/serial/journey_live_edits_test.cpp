@@ -17,7 +17,9 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSlider>
 
 #include "app/project.h"
 #include "app/ui/main_window.h"
@@ -34,6 +36,7 @@
 #include "render_scope.h"
 #include "require_tools.h"
 #include "sampler/sampler.h"
+#include "sampler/ui/sampler_form.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
@@ -119,6 +122,7 @@ constexpr const char* kSetUp = "the dense song imported, a sampler card per part
 constexpr const char* kPlay = "Transport > Play";
 constexpr const char* kSave = "File > Save As ..., then File > Save";
 constexpr const char* kEditors = "two card editors opened and their knobs turned, one again after it was closed";
+constexpr const char* kBankEdit = "the sampler window opened and a zone's volume turned while the song plays";
 constexpr const char* kNotes = "notes drawn into the piano part while it plays";
 constexpr const char* kRefusedImport = "File > Import MIDI... while the song plays: refused, and the song plays on";
 constexpr const char* kImport = "the other MIDI file imported once stopped";
@@ -334,6 +338,31 @@ TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNo
                 }
             }
             {
+                JOURNEY_STEP(kBankEdit);
+                gStep = kBankEdit;
+                TSampler& banks = *main->Project().Sampler();
+                const uint64_t before = banks.Playback.Generation();
+                // The window's opening tells the cards the banks changed, which stops their notes.
+                cutWhile([&] {
+                    banks.ShowEditor();
+                    TAForm_Sampler* form = smpui::SamplerWindowOf(banks);
+                    ASSERT_TRUE(form);
+                    journey::Pump(200);
+                    auto* zones = form->findChild<QListWidget*>("lbISamples");
+                    auto* volume = form->findChild<QSlider*>("tbiVol");
+                    ASSERT_TRUE(zones && volume && zones->count() > 0);
+                    zones->setCurrentRow(0);
+                    for (int i = 0; i < 5; ++i) {
+                        volume->setValue(volume->value() - 20);
+                        journey::Pump(50);
+                    }
+                    form->close();
+                    journey::Pump(200);
+                });
+                EXPECT_GT(banks.Playback.Generation(), before) << "the zone edit made no play copy";
+                journey::Pump(1000);
+            }
+            {
                 JOURNEY_STEP(kNotes);
                 gStep = kNotes;
                 TSequencerTrack* track = nullptr;
@@ -384,8 +413,8 @@ TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNo
     JOURNEY_STEP("what the sound card got, from a little after Play to the refused import");
 
     ASSERT_GT(playTo, playFrom);
-    std::vector<std::string> argv = {tlv_test::kSystemPython, kSong, "check", recording,
-                                     std::to_string(playFrom + 4800), std::to_string(playTo)};
+    std::vector<std::string> argv = {
+        tlv_test::kSystemPython, kSong, "check", recording, std::to_string(playFrom + 4800), std::to_string(playTo)};
     for (const Range& r : allowed)
         argv.push_back("cut:" + std::to_string(r.From) + ":" + std::to_string(r.To));
     std::string out;
@@ -396,7 +425,7 @@ TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNo
 
     EXPECT_EQ(calls, 0u) << "calls into the windows on the audio thread";
     EXPECT_EQ(waits, 0u) << "waits for a lock over 100 microseconds on the audio thread:"
-                         << LongWaitsIn({kSetUp, kPlay, kSave, kEditors, kNotes, kRefusedImport});
+                         << LongWaitsIn({kSetUp, kPlay, kSave, kEditors, kBankEdit, kNotes, kRefusedImport});
     EXPECT_EQ(allocations, 0u) << "allocations on the audio thread";
 }
 
