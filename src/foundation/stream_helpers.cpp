@@ -312,7 +312,10 @@ void WriteProjectSettings(TStream& s, const TProjectSettings& p)
     WriteTag(s, kProjectSettingsTag);
     WriteInt16(s, kProjectSettingsVersion);
     WriteInt32(s, kProjectSettingsSize);
-    s.WriteBuffer(p.Bytes, kProjectSettingsSize);
+    uint8_t bytes[kProjectSettingsSize];
+    for (int i = 0; i < kProjectSettingsSize; ++i)
+        bytes[i] = p.Byte(i);
+    s.WriteBuffer(bytes, kProjectSettingsSize);
 }
 
 namespace {
@@ -413,7 +416,11 @@ void ReadProjectSettings(TStream& s, TProjectSettings& p)
     s.RequireRemaining(size);
     // Only the record's own bytes are stored; a longer chunk's rest is skipped.
     const int32_t stored = std::min(size, kProjectSettingsSize);
-    s.ReadBuffer(p.Bytes, stored);
+    // Read aside: the record may be the playing song's.
+    uint8_t read[kProjectSettingsSize] = {};
+    s.ReadBuffer(read, stored);
+    for (int32_t i = 0; i < stored; ++i)
+        p.SetByte(i, read[i]);
     Skip(s, size - stored);
     ClearRunTimeFields(p);
     if (version < 2) {

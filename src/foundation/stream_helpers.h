@@ -5,6 +5,7 @@
 // the project-settings chunk. Readers throw EReadError (streams.h) when a field or a count
 // read from the stream does not fit in what is left, so a corrupt file stops cleanly.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -154,16 +155,49 @@ inline constexpr int kPsReserved52 = 52; // 16-bit
 inline constexpr int kPsReserved54 = 54; // cleared when read
 
 // The sequencer's 55-byte record, kept raw: fields are read and written at their offsets.
+// The play clock reads it in every block while the menus and dialogs set it, so each byte
+// is one relaxed atomic access (a wider field is read byte by byte, little-endian).
 struct TProjectSettings {
     uint8_t Bytes[kProjectSettingsSize] = {};
 
-    uint8_t Byte(int offset) const { return Bytes[offset]; }
-    int16_t Int16(int offset) const { return int16_t(LoadLE16(Bytes + offset)); }
-    int32_t Int32(int offset) const { return int32_t(LoadLE32(Bytes + offset)); }
-    void SetByte(int offset, uint8_t v) { Bytes[offset] = v; }
-    void SetInt16(int offset, int16_t v) { StoreLE16(Bytes + offset, uint16_t(v)); }
-    void SetInt32(int offset, int32_t v) { StoreLE32(Bytes + offset, uint32_t(v)); }
-    friend bool operator==(const TProjectSettings&, const TProjectSettings&) = default;
+    TProjectSettings() = default;
+    TProjectSettings(const TProjectSettings& Other) { *this = Other; }
+    TProjectSettings& operator=(const TProjectSettings& Other)
+    {
+        for (int i = 0; i < kProjectSettingsSize; ++i)
+            SetByte(i, Other.Byte(i));
+        return *this;
+    }
+    uint8_t Byte(int offset) const { return Cell(offset).load(std::memory_order_relaxed); }
+    int16_t Int16(int offset) const { return int16_t(Wide(offset, 2)); }
+    int32_t Int32(int offset) const { return int32_t(Wide(offset, 4)); }
+    void SetByte(int offset, uint8_t v) { Cell(offset).store(v, std::memory_order_relaxed); }
+    void SetInt16(int offset, int16_t v) { SetWide(offset, 2, uint16_t(v)); }
+    void SetInt32(int offset, int32_t v) { SetWide(offset, 4, uint32_t(v)); }
+    friend bool operator==(const TProjectSettings& a, const TProjectSettings& b)
+    {
+        for (int i = 0; i < kProjectSettingsSize; ++i)
+            if (a.Byte(i) != b.Byte(i)) return false;
+        return true;
+    }
+
+private:
+    std::atomic_ref<uint8_t> Cell(int offset) const
+    {
+        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(Bytes[offset]));
+    }
+    uint32_t Wide(int offset, int width) const
+    {
+        uint32_t v = 0;
+        for (int i = width - 1; i >= 0; --i)
+            v = v << 8 | Byte(offset + i);
+        return v;
+    }
+    void SetWide(int offset, int width, uint32_t v)
+    {
+        for (int i = 0; i < width; ++i, v >>= 8)
+            SetByte(offset + i, uint8_t(v));
+    }
 };
 using ProjectSettings = TProjectSettings;
 

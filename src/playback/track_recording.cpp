@@ -1,7 +1,9 @@
 #include "playback/track_recording.h"
 
+#include <mutex>
 #include <string>
 
+#include "foundation/global_section.h"
 #include "song/pattern.h"
 #include "song/sequencer_track.h"
 #include "song/track_clip.h"
@@ -20,12 +22,15 @@ TrackTakes::~TrackTakes() { StopRecording(true); }
 
 std::unique_ptr<TTrackClip> TrackTakes::NewTakeClip(int32_t playTick)
 {
+    // The clip passes through the track's lists, which the audio thread walks while it plays.
+    std::unique_lock lock(GlobalSection);
     master_.BeginRefreshLock();
     track_.BeginUpdate();
     TTrackClip* clip = track_.AddClipAt(playTick, -1);
     track_.Clips.RemoveItem(clip);
     track_.EndUpdate();
     master_.EndRefreshLock();
+    lock.unlock();
     const std::string name = NextTakeName(master_);
     if (TPattern* p = clip->Pattern()) p->SetName(name);
     return std::unique_ptr<TTrackClip>(clip);
@@ -54,6 +59,8 @@ TTrackClip* TrackTakes::RecordClip(int32_t playTick)
             break;
         }
     if (!clip) clip = NewTakeClip(playTick);
+    // Held only while the clip joins the track's list: the audio thread walks it every block.
+    const std::lock_guard lock(GlobalSection);
     record_ = clip.release();
     track_.BeginUpdate();
     record_->BeginUpdate();
@@ -69,6 +76,7 @@ TTrackClip* TrackTakes::RecordClip(int32_t playTick)
 void TrackTakes::StopRecording(bool all)
 {
     if (record_) {
+        const std::lock_guard lock(GlobalSection);
         // Closing the update sorts the pattern and rebuilds its note-offs.
         if (TPattern* p = record_->Pattern()) p->EndUpdate();
         record_ = nullptr;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "foundation/global_section.h"
 #include "foundation/settings.h"
 #include "foundation/undo_manager.h"
 #include "platform/dispatcher.h"
@@ -143,6 +145,14 @@ constexpr int16_t kUndoRecording = 32;
 constexpr uint8_t kThruManual = 1;
 constexpr uint8_t kThruTracks = 2;
 constexpr int32_t kCardEventDuration = 30;
+
+// The take's list is walked by the audio thread while it plays, and it may grow into new
+// storage: held for the append only, as a card's recorded events are.
+void AddTakeEvent(TCustomEventList& take, TEventRecord* event)
+{
+    const std::lock_guard lock(GlobalSection);
+    AddRecordedEvent(take, event);
+}
 } // namespace
 
 class Transport::PositionWatch final : public SequencerView {
@@ -268,7 +278,7 @@ void Transport::AddToTake(TSequencerTrack& track, uint32_t recording, const TEve
     if (TTrackClip* clip = TakesOf(track)->RecordClip(seq_.PlayTick); clip && clip->Pattern()) {
         TEventRecord* stored = CloneEventRecord(event);
         stored->Time = TickSum(event.Time, -int64_t(clip->Position()));
-        AddRecordedEvent(*clip->Pattern(), stored);
+        AddTakeEvent(*clip->Pattern(), stored);
     }
 }
 
@@ -362,7 +372,7 @@ void Transport::RecordCardEvent(int32_t trackId, uint8_t kind, int32_t data1, in
     e->Data2 = data2;
     e->Duration = kCardEventDuration;
     e->Channel = track->MIDIChannel;
-    AddRecordedEvent(*clip->Pattern(), e);
+    AddTakeEvent(*clip->Pattern(), e);
 }
 
 void Transport::Locate(bool wait, double tick)
@@ -374,8 +384,12 @@ void Transport::Locate(bool wait, double tick)
         TSequencer::UnlockSequencer();
         clock_.WaitForTimer();
     }
-    clock_.PlayPosition.SetTick(t);
-    clock_.MidiOutPosition.SetTick(clock_.PlayPosition.Tick);
+    {
+        // The audio thread advances both positions in every block, also while stopped.
+        const std::lock_guard lock(GlobalSection);
+        clock_.PlayPosition.SetTick(t);
+        clock_.MidiOutPosition.SetTick(clock_.PlayPosition.Tick);
+    }
     if (wait) {
         TSequencer::LockSequencer();
         seq_.Locating = 0;

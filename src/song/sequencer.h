@@ -196,8 +196,9 @@ public:
     int16_t TicksPerQuarterValue() const { return FTicksPerQuarter; }
     void SetTicksPerQuarter(int16_t value) { FTicksPerQuarter = value; }
 
-    int32_t MinLoopQuarters = 4;
-    // The loop is set on the window thread and read by play-back in every block.
+    // The loop and its watchdog's settings are set on the window thread and read by play-back
+    // in every block.
+    TRelaxedValue<int32_t> MinLoopQuarters = 4;
     TRelaxedValue<int32_t> LoopStart = 0;
     TRelaxedValue<int32_t> LoopEnd = 1;
     int16_t VelocityPercent = 100;
@@ -205,9 +206,9 @@ public:
     // The quantize and harmonize tools' parameters for the session.
     song::QuantizeParams QuantizeSettings;
     song::HarmonizeParams HarmonizeSettings;
-    int16_t TempoPercent = 100;
+    TRelaxedValue<int16_t> TempoPercent = 100;
     TRelaxedValue<bool> LoopEnabled = false;
-    bool SafeLoop = true;
+    TRelaxedValue<bool> SafeLoop = true;
     bool WasPlaying = false;
     bool CountingIn = false;
     bool ExcludeDrums = true;
@@ -242,7 +243,7 @@ public:
             std::this_thread::yield();
     }
     float ExternalBpm = 120.0f;
-    float MidiTimeAdjust = 0;
+    TRelaxedValue<float> MidiTimeAdjust = 0.0f;
     int32_t EditCounter = 0;
     int32_t SongBankSelect = 0;
     // Where the clock plays; the clock keeps it.
@@ -361,7 +362,8 @@ private:
     void Log(const char* line);
 
     bool FDestroying = false;
-    int16_t FTicksPerQuarter = song::kDefaultTicksPerQuarter;
+    // Undo and a load rewrite it while the play clock reads it.
+    TRelaxedValue<int16_t> FTicksPerQuarter = song::kDefaultTicksPerQuarter;
     std::atomic<float> FTempoFactor{1.0f};
     int32_t FGlobalBankSelect = 0;
     TCustomSynthMaster* FRack;

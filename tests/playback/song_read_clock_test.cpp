@@ -120,6 +120,19 @@ private:
     EngineThread& engine_;
 };
 
+// A filled song with its clock and transport, the engine running the clock's blocks.
+struct RunningSong {
+    struct Filled : ProjectSong {
+        Filled() { Fill(); }
+    };
+    RunningSong() { Song.seq.EngineClient = &Engine.Client; }
+    ~RunningSong() { Song.seq.EngineClient = nullptr; }
+    Filled Song;
+    song::PlayClock Clock{Song.seq};
+    song::Transport Transport{Song.seq, Clock, Song.master};
+    EngineThread Engine{Clock};
+};
+
 // A filled song saved as a project and exported as a MIDI file beside it.
 struct SavedFiles {
     explicit SavedFiles(DataFolderScope& Folders)
@@ -243,14 +256,12 @@ TEST(SongReadClock, AFileRefusedBeforeTheSongChangesNeverHoldsTheClockOff)
 TEST(SongReadClock, ASaveWhilePlayingAndRecordingWritesTheTakeSoFarWithTheClockRunning)
 {
     DataFolderScope folders;
-    ProjectSong song;
-    song.Fill();
+    RunningSong running;
+    ProjectSong& song = running.Song;
+    song::Transport& transport = running.Transport;
+    EngineThread& engine = running.Engine;
     TSequencerTrack& track = *song.seq.Tracks().GetTrack(1);
     track.RecordArm = 1;
-    song::PlayClock clock{song.seq};
-    song::Transport transport{song.seq, clock, song.master};
-    EngineThread engine(clock);
-    song.seq.EngineClient = &engine.Client;
     ASSERT_TRUE(transport.StartRecording());
     ASSERT_TRUE(engine.RunsOn());
     TEventRecord on;
@@ -276,6 +287,57 @@ TEST(SongReadClock, ASaveWhilePlayingAndRecordingWritesTheTakeSoFarWithTheClockR
     ProjectSong reread;
     ASSERT_TRUE(reread.seq.LoadProject(folders.home.File("live.cmc")));
     EXPECT_EQ(reread.seq.TotalEventCount(), eventsAtSave);
+}
+
+// What the windows change in the playing song while the clock runs on another thread: each
+// change takes, and the clock plays on. The sanitized build reports any of them written as a
+// plain field.
+TEST(SongReadClock, TheWindowsChangeThePlayingSongsClockFieldsWhileItRuns)
+{
+    RunningSong running;
+    song::Transport& transport = running.Transport;
+    EngineThread& engine = running.Engine;
+    TSequencer& seq = running.Song.seq;
+    ASSERT_TRUE(transport.Play());
+    ASSERT_TRUE(engine.RunsOn());
+    struct Case {
+        const char* Name;
+        std::function<void(int32_t step)> Change;
+        std::function<bool()> Took;
+    };
+    const Case cases[] = {
+        // Within the song's loop (480..1919), so the clock's own jump back does not undo it.
+        {"position moved", [&](int32_t step) { transport.Locate(false, 600 + 10 * (step % 2)); },
+         [&] { return seq.PlayTick >= 600 && seq.PlayTick < 1919; }},
+        {"ticks per quarter, as an undo rewrites them",
+         [&](int32_t step) { seq.SetTicksPerQuarter(int16_t(step % 2 ? 96 : 120)); },
+         [&] { return seq.TicksPerQuarter() == 120; }},
+        {"project menu's sync switch",
+         [&](int32_t step) { seq.ProjectSettings.SetByte(kPsSendSync, uint8_t(step % 2)); },
+         [&] { return seq.ProjectSettings.Byte(kPsSendSync) == 0; }},
+        {"project settings read from a file",
+         [&](int32_t step) {
+             TProjectSettings read = seq.ProjectSettings;
+             read.SetInt16(kPsLocalDelay, int16_t(step % 2 ? 300 : 1));
+             seq.ProjectSettings = read;
+         },
+         [&] { return seq.ProjectSettings.Int16(kPsLocalDelay) == 1; }},
+        {"tempo percent", [&](int32_t step) { seq.SetTempoPercent(int16_t(step % 2 ? 90 : 150)); },
+         [&] { return seq.TempoPercent == 150; }},
+        {"MIDI time adjust", [&](int32_t step) { seq.MidiTimeAdjust = float(step % 2 ? 5 : 0); },
+         [&] { return seq.MidiTimeAdjust == 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The last step is even: its value is the one that must stay.
+        for (int32_t step = 1; step <= 40; ++step) {
+            c.Change(step);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        EXPECT_TRUE(c.Took());
+        EXPECT_TRUE(engine.RunsOn());
+        EXPECT_TRUE(seq.Playing);
+    }
 }
 
 // Play of a song made or read after another one: it starts at its own beginning and runs at its
