@@ -401,7 +401,34 @@ void TRizudUdivZRPSynth<Base>::SizeZRPBuffers()
     Ones.assign(n, 1.0f);
 }
 
-// The cards build on the FX-rack base, tests and benchmarks on the plain one. Each unit of
-// the engine instantiates the members it defines; this one the class itself.
-template class TRizudUdivZRPSynth<TDSPPLuginX>;
-template class TRizudUdivZRPSynth<TRizududivGFXSynth>;
+// The cards build on the FX-rack base, tests and benchmarks on the plain one. Only the members
+// defined out of the class are instantiated here: the inline ones stay with each card, where
+// the render inlines them.
+#define TLV_ZRP_INSTANTIATE(B) \
+    template void TRizudUdivZRPSynth<B>::BuildZRPParamMap(); \
+    template void TRizudUdivZRPSynth<B>::DeclareParameters(); \
+    template void TRizudUdivZRPSynth<B>::ParameterChanged(int32_t Index); \
+    template void TRizudUdivZRPSynth<B>::ParameterChangedForRoles(int32_t First, int32_t Last); \
+    template void TRizudUdivZRPSynth<B>::SetInfo(TDSPRateInfo& Record); \
+    template void TRizudUdivZRPSynth<B>::InitVoice(TVORNVoice& Voice); \
+    template void TRizudUdivZRPSynth<B>::TriggerVoice(VoiceTriggerRecord& Record); \
+    template void TRizudUdivZRPSynth<B>::EndUpdate(bool FullUpdate); \
+    template void TRizudUdivZRPSynth<B>::ApplyPolyphony(); \
+    template void TRizudUdivZRPSynth<B>::PushVoiceRole(int32_t R); \
+    template bool TRizudUdivZRPSynth<B>::GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X); \
+    template void TRizudUdivZRPSynth<B>::ResetParameterGroup(int32_t G); \
+    template void TRizudUdivZRPSynth<B>::PadMoved(int32_t Pad, float X, float Y); \
+    template void TRizudUdivZRPSynth<B>::GetPadPosition(int32_t Pad, float& X, float& Y, uint8_t& Mode) const; \
+    template void TRizudUdivZRPSynth<B>::ControllerChanged(int32_t Channel, int32_t Controller); \
+    template void TRizudUdivZRPSynth<B>::DefaultControllerMap(); \
+    template void TRizudUdivZRPSynth<B>::UpgradeProgram(int32_t Program, int32_t Version); \
+    template void TRizudUdivZRPSynth<B>::FillOEMenu(TMenuItemModel& Menu); \
+    template void TRizudUdivZRPSynth<B>::OEMenuClick(int32_t Tag); \
+    template bool TRizudUdivZRPSynth<B>::SyncLayerSetting(int32_t R); \
+    template void TRizudUdivZRPSynth<B>::PlaceCardRoles(std::span<const zrp::GroupRuns> Groups, zrp::RoleRun OscEnvRun, int32_t OscEnvCount, std::span<const zrp::RoleRun> FXRuns, std::span<const zrp::RoleRun> ArpRuns, int32_t FirstSeq64Player, int32_t FirstSeq64); \
+    template void TRizudUdivZRPSynth<B>::SizeZRPBuffers();
+
+TLV_ZRP_INSTANTIATE(TDSPPLuginX)
+TLV_ZRP_INSTANTIATE(TRizududivGFXSynth)
+
+#undef TLV_ZRP_INSTANTIATE

@@ -11,7 +11,7 @@
 //
 // The block render and the voice modulation stay here, inline; the editor, the parameter
 // handling and the program data are compiled once, in zrp_synth_panels.cpp, zrp_synth.cpp and
-// zrp_synth_programs.cpp, for the two bases below.
+// zrp_synth_programs.cpp, for the two bases the cards and the tests build on.
 
 #include <algorithm>
 #include <array>
@@ -1159,6 +1159,3 @@ protected:
     size_t PointedPoolSize = 0;
     std::vector<float> Env1Block, Env2Block, WorkL, WorkR, GainBlock, LevelBlock, Ones, OwnMixL, OwnMixR;
 };
-
-extern template class TRizudUdivZRPSynth<TDSPPLuginX>;
-extern template class TRizudUdivZRPSynth<TRizududivGFXSynth>;
