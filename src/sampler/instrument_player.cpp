@@ -213,6 +213,34 @@ void TDSPSamplerInstr::AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, in
     Candidates.push_back(z);
 }
 
+TSBPreset* TDSPSamplerInstr::FindPreset(const TSamplerBanks& banks, int32_t bank, int32_t program) const
+{
+    TSBPreset* preset = BankNumber >= 0 ? banks.FindPreset(BankNumber, bank, program, Percussion != 0, true)
+                        : PresetByIndex ? banks.PresetAt(bank, program)
+                                        : banks.FindGlobalPreset(bank, program, Percussion != 0, true);
+    return preset && preset->CanPlay() ? preset : nullptr;
+}
+
+template <class Visit>
+void TDSPSamplerInstr::ForEachSourceZone(TSBPreset* preset, TSBInstrument* instrument, Visit visit)
+{
+    const auto zones = [&visit](TSBPresetZone* pz, TSBInstrument& instr) {
+        const bool soundFont = instr.Bank.FileKind() == kSoundFontKind;
+        for (int32_t j = 0; j < instr.Count(); ++j)
+            if (TSBInstrumentZone* iz = instr.Get(j)) {
+                TSBSample* s = iz->Sample();
+                if (s && PlayableFrames(*s) >= 1) visit(pz, iz, s, j, soundFont);
+            }
+    };
+    if (preset) {
+        for (int32_t p = 0; p < preset->Count(); ++p)
+            if (TSBPresetZone* pz = preset->Get(p))
+                if (TSBInstrument* instr = pz->Instrument()) zones(pz, *instr);
+    } else if (instrument) {
+        zones(nullptr, *instrument);
+    }
+}
+
 void TDSPSamplerInstr::LoadSource(int32_t bank, int32_t program)
 {
     Bank = bank;
@@ -221,31 +249,75 @@ void TDSPSamplerInstr::LoadSource(int32_t bank, int32_t program)
     ClearSource();
     if (!PlayingBanks) return;
     const TSamplerBanks& banks = PlayingBanks->Banks;
+    TSBInstrument* instr = nullptr;
     if (PresetMode == 1) {
-        TSBPreset* preset = BankNumber >= 0 ? banks.FindPreset(BankNumber, bank, program, Percussion != 0, true)
-                            : PresetByIndex ? banks.PresetAt(bank, program)
-                                            : banks.FindGlobalPreset(bank, program, Percussion != 0, true);
-        if (!preset || !preset->CanPlay()) return;
-        Preset = preset;
-        for (int32_t p = 0; p < preset->Count(); ++p) {
-            TSBPresetZone* pz = preset->Get(p);
-            TSBInstrument* instr = pz ? pz->Instrument() : nullptr;
-            if (!instr) continue;
-            const bool soundFont = instr->Bank.FileKind() == kSoundFontKind;
-            for (int32_t j = 0; j < instr->Count(); ++j)
-                if (TSBInstrumentZone* iz = instr->Get(j)) AddCandidate(pz, iz, j, soundFont);
-        }
+        Preset = FindPreset(banks, bank, program);
+        if (!Preset) return;
     } else {
-        TSBInstrument* instr = banks.InstrumentAt(bank, program);
+        instr = banks.InstrumentAt(bank, program);
         if (!instr) return;
         Preset = nullptr;
-        const bool soundFont = instr->Bank.FileKind() == kSoundFontKind;
-        for (int32_t j = 0; j < instr->Count(); ++j)
-            if (TSBInstrumentZone* iz = instr->Get(j)) AddCandidate(nullptr, iz, j, soundFont);
     }
+    ForEachSourceZone(Preset, instr,
+                      [this](TSBPresetZone* pz, TSBInstrumentZone* iz, TSBSample*, int32_t j, bool soundFont) {
+                          AddCandidate(pz, iz, j, soundFont);
+                      });
     HasSource = Candidates.empty() ? 0 : 1;
     Active.reserve(Candidates.size()); // note starts then add no room
     ReallocScratch();
+}
+
+void TDSPSamplerInstr::FollowNewerBanks()
+{
+    smp::PlayBanksPublisher* from = PlayingFrom;
+    const smp::PlayBanks* next = from->Acquire();
+    if (!next || next == PlayingBanks) {
+        from->Release(next);
+        return;
+    }
+    PassedGeneration = next->Generation;
+    // The same source in the newer copy, zone for zone with the same samples: the note then
+    // reads the zones' new parameter blocks from its next millisecond on. Any other edit (zones
+    // added or gone, a sample's values replaced) leaves the note on the copy it started on.
+    TSBPreset* preset = nullptr;
+    TSBInstrument* instr = nullptr;
+    if (PresetMode == 1)
+        preset = FindPreset(next->Banks, Bank, Program);
+    else
+        instr = next->Banks.InstrumentAt(Bank, Program);
+    size_t n = 0;
+    bool same = (preset != nullptr) == (Preset != nullptr) && (preset || instr);
+    if (same)
+        ForEachSourceZone(preset, instr, [&](TSBPresetZone* pz, TSBInstrumentZone*, TSBSample* s, int32_t j, bool) {
+            const TSamplerZoneState* z = n < Candidates.size() ? &Candidates[n] : nullptr;
+            same = same && z && z->ZoneIndex == j && (z->PresetZone != nullptr) == (pz != nullptr) &&
+                   z->Sample->Shared == s->Shared && z->Sample->Header.Length == s->Header.Length &&
+                   z->Sample->Wave.Header.Channels == s->Wave.Header.Channels;
+            ++n;
+        });
+    if (!same || n != Candidates.size()) {
+        from->Release(next);
+        return;
+    }
+    n = 0;
+    ForEachSourceZone(preset, instr, [&](TSBPresetZone* pz, TSBInstrumentZone* iz, TSBSample* s, int32_t j, bool) {
+        TSamplerZoneState& z = Candidates[n++];
+        z.InstrumentZone = iz;
+        z.Sample = s;
+        if (!pz) {
+            z.Params = &iz->Params;
+        } else {
+            // The copy made every combined block when it was published: reading one allocates
+            // nothing. A zone the note did not start keeps none (a note start sets it).
+            z.PresetZone = pz;
+            const auto& cache = pz->Cache;
+            if (z.Params) z.Params = size_t(j) < cache.size() ? cache[size_t(j)].Block.get() : nullptr;
+        }
+    });
+    Preset = preset;
+    from->Release(PlayingBanks);
+    PlayingBanks = next;
+    PlayingGeneration = next->Generation;
 }
 
 void TDSPSamplerInstr::ApplyPendingSource()
@@ -951,6 +1023,10 @@ void TDSPSamplerInstr::RenderZones()
     if (!HasSource) {
         NotePhase = TNotePhase::Finished;
         return;
+    }
+    if (PlayingFrom) {
+        const uint64_t newest = PlayingFrom->Generation();
+        if (newest != PlayingGeneration && newest != PassedGeneration) FollowNewerBanks();
     }
     const float t = NoteRecord->TimeFactor;
     const TChannelParamsRecord& c = *ChannelParams;

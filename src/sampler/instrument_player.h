@@ -21,6 +21,8 @@
 
 class TSBPresetZone;
 class TSBInstrumentZone;
+class TSBInstrument;
+class TSamplerBanks;
 struct TSBZoneParams;
 
 // Words of the card's per-channel modulation record the player reads.
@@ -151,6 +153,14 @@ private:
     void ApplyRate(TSamplerZoneParts& parts);
     void SetLFO1Frequency(TSamplerZoneState& z);
     void AddCandidate(TSBPresetZone* pz, TSBInstrumentZone* iz, int32_t index, bool soundFont);
+    TSBPreset* FindPreset(const TSamplerBanks& banks, int32_t bank, int32_t program) const;
+    // Every zone of the source that a note could play, in the order the candidates are kept.
+    template <class Visit> static void ForEachSourceZone(TSBPreset* preset, TSBInstrument* instrument, Visit visit);
+    // Audio thread, while a note sounds: moves it to a newer play copy when that copy holds the
+    // same zones over the same samples, so parameter edits reach the sounding note.
+    void FollowNewerBanks();
+    // The newest copy the sounding note could not follow: not tried again.
+    uint64_t PassedGeneration = 0;
 
     // RenderInto's target for the block being rendered; none: the WorkBuffer.
     const TSamplerMixTarget* Target = nullptr;

@@ -66,11 +66,53 @@ struct PlayRig {
         player.RenderBlock();
         return player.WorkBuffer[size_t(2 * (player.WorkFrames() - 1))];
     }
+    // Starts a note on an audio thread that renders block after block, and makes the edit here
+    // while it sounds: the level just before the edit and 50 blocks after it, the render's
+    // allocations and the edit's takes of the process lock.
+    struct Heard {
+        float before = 0.0f, after = 0.0f;
+        std::size_t allocations = 0, locks = 0;
+    };
+    Heard EditWhilePlaying(const std::function<void()>& edit)
+    {
+        Heard heard;
+        std::atomic<int32_t> blocks{0};
+        std::atomic<bool> stop{false}, edited{false};
+        std::atomic<float> level{0.0f};
+        std::thread audio([&] {
+            tlv_test::BeginRenderScope();
+            const std::size_t start = tlv_test::AllocationsInRenderScopes();
+            Start();
+            while (!stop) {
+                level.store(Block());
+                ++blocks;
+            }
+            heard.allocations = tlv_test::AllocationsInRenderScopes() - start;
+            tlv_test::EndRenderScope();
+        });
+        const auto await = [&](int32_t more) {
+            const int32_t until = blocks + more;
+            while (blocks < until)
+                std::this_thread::yield();
+        };
+        await(50);
+        heard.before = level.load();
+        {
+            const tlv_test::LockScope locks({&GlobalSection});
+            edit();
+            heard.locks = locks.Count(&GlobalSection);
+        }
+        await(50);
+        heard.after = level.load();
+        stop = true;
+        audio.join();
+        return heard;
+    }
 };
 
 // Every edit of the window while a note sounds and the audio thread renders: the note plays on as
-// it started, the edit takes no lock, the next note plays the edit, and the copy the first note
-// held is freed once it let go.
+// it started (an edit of its zone's settings alone reaches it), the edit takes no lock, the next
+// note plays the edit, and the copy the first note held is freed once it let go.
 TEST(PlayBanks, AnEditWhileANoteSoundsChangesOnlyTheNextNote)
 {
     struct Case {
@@ -78,6 +120,8 @@ TEST(PlayBanks, AnEditWhileANoteSoundsChangesOnlyTheNextNote)
         std::function<void(PlayRig&, int32_t rate)> edit;
         int32_t nextZones;
         float nextLevel; // relative to the first note's
+        // The same zones over the same samples: the sounding note moves to the new copy.
+        bool follows = false;
     };
     const Case cases[] = {
         {"add a zone", [](PlayRig& r, int32_t rate) { r.AddZone(*r.bank->Instruments.Get(0), kLevel / 2, rate); }, 2,
@@ -90,53 +134,26 @@ TEST(PlayBanks, AnEditWhileANoteSoundsChangesOnlyTheNextNote)
          },
          1, 0.25f},
         {"key range above the note",
-         [](PlayRig& r, int32_t) { r.bank->Instruments.Get(0)->Get(0)->Params.KeyLow = 70; }, 0, 0.0f},
+         [](PlayRig& r, int32_t) { r.bank->Instruments.Get(0)->Get(0)->Params.KeyLow = 70; }, 0, 0.0f, true},
         {"delete the bank", [](PlayRig& r, int32_t) { r.sampler.Banks.CloseBank(r.bank); }, 0, 0.0f},
     };
     for (const int32_t rate : {44100, 48000, 96000})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(rate));
             PlayRig rig(rate);
-            std::atomic<int32_t> blocks{0};
-            std::atomic<bool> stop{false};
-            std::atomic<float> before{0.0f}, after{0.0f};
-            std::atomic<bool> edited{false};
-            std::size_t allocations = 0;
-            std::thread audio([&] {
-                tlv_test::BeginRenderScope();
-                const std::size_t start = tlv_test::AllocationsInRenderScopes();
-                rig.Start();
-                while (!stop) {
-                    const bool done = edited.load();
-                    const float level = rig.Block();
-                    (done ? after : before).store(level);
-                    ++blocks;
-                }
-                allocations = tlv_test::AllocationsInRenderScopes() - start;
-                tlv_test::EndRenderScope();
-            });
-            const auto await = [&](int32_t more) {
-                const int32_t until = blocks + more;
-                while (blocks < until)
-                    std::this_thread::yield();
-            };
-            await(50);
-            {
-                const tlv_test::LockScope locks({&GlobalSection});
+            const PlayRig::Heard heard = rig.EditWhilePlaying([&] {
                 c.edit(rig, rate);
                 if (rig.sampler.Banks.IndexOf(rig.bank) >= 0) rig.bank->Refresh();
                 rig.sampler.PublishBanks();
-                EXPECT_EQ(locks.Count(&GlobalSection), 0u);
-            }
-            edited = true;
-            await(50);
-            stop = true;
-            audio.join();
-            EXPECT_EQ(allocations, 0u);
-            const float first = before.load();
+            });
+            EXPECT_EQ(heard.locks, 0u);
+            EXPECT_EQ(heard.allocations, 0u);
+            const float first = heard.before;
             EXPECT_GT(first, 0.1f);
-            EXPECT_FLOAT_EQ(after.load(), first) << "the sounding note plays on as it started";
-            EXPECT_EQ(rig.sampler.Playback.LiveCopies(), 2) << "the sounding note's copy stays";
+            EXPECT_FLOAT_EQ(heard.after, first) << "the sounding note plays on as it started";
+            // A free pass, as the window runs when a copy is let go, keeps what the note holds.
+            rig.sampler.Playback.FreeUnused();
+            EXPECT_EQ(rig.sampler.Playback.LiveCopies(), c.follows ? 1 : 2) << "the sounding note's copy stays";
 
             rig.player.EndNote();
             rig.Start();
@@ -147,6 +164,35 @@ TEST(PlayBanks, AnEditWhileANoteSoundsChangesOnlyTheNextNote)
             EXPECT_NEAR(next, c.nextLevel * first, 1e-3f * first);
             rig.sampler.Playback.FreeUnused();
             EXPECT_EQ(rig.sampler.Playback.LiveCopies(), 1) << "the older copy is freed once no note holds it";
+        }
+}
+
+// A zone's parameter edited while its note sounds reaches the note from its next millisecond, as
+// the player reads the zone's block every millisecond; through a preset as well as an instrument.
+TEST(PlayBanks, AZoneParameterEditedWhileANoteSoundsReachesThatNote)
+{
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const bool preset : {false, true}) {
+            SCOPED_TRACE(std::string(preset ? "preset" : "instrument") + " at " + std::to_string(rate));
+            PlayRig rig(rate);
+            if (preset) {
+                ASSERT_NE(rig.bank->Presets.InsertFrom(rig.bank->Instruments.Get(0), 0), nullptr);
+                rig.bank->Refresh();
+                rig.sampler.PublishBanks();
+                rig.player.PresetMode = 1;
+                rig.player.PresetByIndex = 1;
+                rig.player.SetSource(kBank, 0, 0, -1);
+            }
+            const PlayRig::Heard heard = rig.EditWhilePlaying([&] {
+                rig.bank->Instruments.Get(0)->Get(0)->Params.Volume *= 0.5f;
+                rig.sampler.PublishBanks(false);
+            });
+            EXPECT_EQ(heard.locks, 0u);
+            EXPECT_EQ(heard.allocations, 0u);
+            ASSERT_GT(heard.before, 0.01f);
+            EXPECT_NEAR(heard.after, 0.5f * heard.before, 1e-3f * heard.before);
+            rig.sampler.Playback.FreeUnused();
+            EXPECT_EQ(rig.sampler.Playback.LiveCopies(), 1) << "the copy the note started on is let go";
         }
 }
 
