@@ -21,6 +21,7 @@
 #include "song/rack_interface.h"
 #include "song/seq_waves.h"
 #include "song/song_hooks.h"
+#include "song/song_list_lock.h"
 #include "song/track_master.h"
 #include "song/sequencer_track.h"
 
@@ -284,6 +285,8 @@ void TSequencer::SetLoopEnabled(bool value)
 void TSequencer::RebuildTempoMap()
 {
     if (FDestroying) return;
+    // The clock reads the map in every block.
+    const song::SongListLock lock;
     FTempoList.UpdateTempoMap(this);
     // Both positions take the new map at the play position.
     MidiOutTick = PlayTick;

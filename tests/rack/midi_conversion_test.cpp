@@ -20,7 +20,12 @@ namespace {
 
 constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-struct ImportedSong : SongRig {
+// The sampler outlives the rack, as in the program: the cards' voices hold its banks' play copies.
+struct SamplerFirst {
+    TSampler Sampler;
+};
+
+struct ImportedSong : SamplerFirst, SongRig {
     ImportedSong()
     {
         Rack->UseSampler(&Sampler);
@@ -38,7 +43,6 @@ struct ImportedSong : SongRig {
         Tracks.back()->TrackType = ttMidi;
         Tracks[1]->SetName("Bass");
     }
-    TSampler Sampler;
     std::vector<TSequencerTrack*> Tracks;
 };
 

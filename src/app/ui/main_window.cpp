@@ -43,6 +43,7 @@
 #include "rack/gui_rack_lock.h"
 #include "song/sequencer.h"
 #include "song/song_autosave.h"
+#include "song/song_list_lock.h"
 #include "song/track_master.h"
 #include "soundengine/recorders.h"
 #include "structure/design_card.h"
@@ -190,7 +191,6 @@ TAForm_Main::~TAForm_Main()
 }
 
 QAction* TAForm_Main::Action(const QString& Name) const { return findChild<QAction*>(Name); }
-
 
 // ---- start-up ----
 
@@ -567,8 +567,12 @@ void TAForm_Main::SetTempo(double Bpm)
     // A new tempo is a change of the song, which the quit must offer to save.
     const int32_t value = app::TempoEventValue(Bpm);
     if (list.Event(i)->Data1 != value) FSeq.Modified = true;
-    list.Event(i)->Data1 = value;
-    FSeq.RebuildTempoMap();
+    {
+        // The clock reads the tempo event when it takes its tempo again.
+        const song::SongListLock lock;
+        list.Event(i)->Data1 = value;
+        FSeq.RebuildTempoMap();
+    }
     RefreshStatus();
 }
 
@@ -640,8 +644,8 @@ void TAForm_Main::StatusTick()
     if (TheApplication) {
         const uint32_t now = kit::TickCount(), changes = FSeq.Modified.Changes();
         const auto save = [this] { FSeq.Autosave(TheApplication->Settings.AutoSavePowerSafe); };
-        if (FAutosave.Tick(now, TheApplication->Settings, inHand, [] { return ConfirmYesNo(app::kAutosavePrompt); },
-                           save))
+        if (FAutosave.Tick(
+                now, TheApplication->Settings, inHand, [] { return ConfirmYesNo(app::kAutosavePrompt); }, save))
             FAutosave.Wrote(changes);
         else if (FRack.HoldsRiskyCard())
             FAutosave.Follow(now, TheApplication->Settings, inHand, changes, save);
