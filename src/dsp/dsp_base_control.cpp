@@ -63,11 +63,16 @@ void TDSPBaseControl::SetInfo(TDSPRateInfo& Record)
     } else {
         // Only the rate is taken, with the values derived from it alone; the block and
         // millisecond counts stay, as the nodes sharing the record sized their buffers by them.
-        Info->SampleRate = Record.SampleRate;
-        Info->InvSampleRate = Record.InvSampleRate;
-        Info->HalfRate = Record.HalfRate;
-        Info->QuarterRate = Record.QuarterRate;
-        Info->RateScale = Record.RateScale;
+        // A value it holds already is not written again: the record may be one that playing
+        // cards read (the process default), and a voice built on the window thread would race them.
+        const auto take = [](auto& to, auto from) {
+            if (to != from) to = from;
+        };
+        take(Info->SampleRate, Record.SampleRate);
+        take(Info->InvSampleRate, Record.InvSampleRate);
+        take(Info->HalfRate, Record.HalfRate);
+        take(Info->QuarterRate, Record.QuarterRate);
+        take(Info->RateScale, Record.RateScale);
     }
     BuffersChanged();
     ClearBuffers();

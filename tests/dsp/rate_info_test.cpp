@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -150,6 +152,32 @@ TEST(DSPBaseControl, TakenRateKeepsTheRecordConsistent)
     EXPECT_EQ(chorus.Info->InvSampleRate, MakeRateInfo(48000, 48).InvSampleRate);
     EXPECT_EQ(DefaultRateInfo.SampleRate, 44100);
     EXPECT_EQ(DefaultRateInfo.InvSampleRate, MakeRateInfo(44100, 44).InvSampleRate);
+}
+
+// A voice built on the window thread takes the rate the process record holds already while a
+// playing card reads that record on the audio thread: nothing is written, so nothing races (the
+// thread checker reported the rewrite of equal values).
+TEST(DSPBaseControl, TakingTheRateTheRecordHoldsWritesNothingPlayingCardsRead)
+{
+    dsp_test::ScopedGlobalRate restore(48000, -1);
+    std::atomic<bool> stop{false}, reading{false};
+    std::thread audio([&] {
+        double sum = 0.0;
+        do {
+            sum += DefaultRateInfo.SampleRate * DefaultRateInfo.InvSampleRate + DefaultRateInfo.RateScale;
+            reading.store(true);
+        } while (!stop.load(std::memory_order_relaxed));
+        EXPECT_GT(sum, 0.0);
+    });
+    while (!reading.load())
+        std::this_thread::yield();
+    for (int i = 0; i < 200; ++i) {
+        TDSPBaseControl voice;
+        voice.SetInfo(DefaultRateInfo);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(DefaultRateInfo.SampleRate, 48000);
 }
 
 TEST(DSPBaseControl, SetSampleRateRebuildsTheSharedRecordInPlace)
