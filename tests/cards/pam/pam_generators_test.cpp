@@ -130,8 +130,12 @@ TEST(PAMGenerators, DynamicMiddleSettingsGiveOneTriangle)
         ASSERT_TRUE(v >= -1.0f && v <= 1.0f) << v;
 }
 
-struct VWSRig : Rig {
+// The sampler outlives the oscillator, as in the program: its voice holds the banks' play copy.
+struct SamplerFirst {
     TSampler sampler;
+};
+
+struct VWSRig : SamplerFirst, Rig {
     VWSRig() : Rig(kSamplerVWS)
     {
         sampler.LoadDefaultBank("SAMPLERBANKFX");
