@@ -146,6 +146,7 @@ public:
     // Delta: frames into the next block the event falls at (its frame offset).
     void QueueMidi(uint8_t Status, uint8_t Data1, uint8_t Data2, int32_t Delta = 0);
     void FlushMidi();
+    // Test seams: the events the next block sends, and the notes held per channel and key.
     int32_t PendingEvents() const { return pending_; }
     const VstMidiEvent& PendingEvent(int32_t i) const { return events_[size_t(i)]; }
     int16_t HeldNotes(int32_t Channel, int32_t Key) const { return held_[size_t(Channel)][size_t(Key)]; }
