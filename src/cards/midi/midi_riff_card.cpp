@@ -84,15 +84,7 @@ constexpr mcard::SeqRow kSeqRows[] = {
     {R::kOverlap, mcard::seq::Overlap, 1},
 };
 constexpr auto kStepRows = mcard::SharedStepRows<R>(std::array<mcard::StepRow, 1>{{
-    {.Param = {.Index = R::kPanRow,
-               .Name = "Pan-",
-               .Kind = ParamKind::OffOrNumber,
-               .Min = -1,
-               .Max = 1000,
-               .Default = -1,
-               .Hint = "Pan - "},
-     .Count = R::kRowSteps,
-     .Set = mcard::step::Mod1},
+    mcard::ControllerStepRow<R>(R::kPanRow, "Pan-", "Pan - ", mcard::step::Mod1),
 }});
 const auto kEnvRows = mcard::EnvelopeRows(R::kEnvAttack);
 const mcard::StepCardRows kTables{

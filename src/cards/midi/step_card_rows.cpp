@@ -48,8 +48,8 @@ void TStepCardRows::DeclareStepRows(std::span<const mcard::ParamRow> Rows, int32
     for (const mcard::StepRow& r : rows_.Steps)
         for (int32_t n = 1; n <= r.Count; ++n) {
             const std::string number = std::to_string(n);
-            InitParamInfo(r.Param.Kind, ParamInfo(r.Param.Index + n - 1), r.Param.Name + number, 0, r.Param.Default,
-                          r.Param.Min, r.Param.Max, r.Param.Hint + number);
+            InitParamInfo(r.Kind, ParamInfo(r.Index + n - 1), r.Name + number, 0, r.Default, r.Min, r.Max,
+                          r.Hint + number);
         }
     InitParamInfoStep(ParamKind::Number, ParamInfo(LengthIndex), "Seq1Len", 0, 30, 0, 1024, 0.1f,
                       "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths");
@@ -135,8 +135,8 @@ bool TStepCardRows::ApplyToVoice(TStepCardVoice& Voice, int32_t Index) const
             return true;
         }
     for (const mcard::StepRow& r : rows_.Steps)
-        if (Index >= r.Param.Index && Index < r.Param.Index + r.Count) {
-            r.Set(Voice.Sequencer, Index - r.Param.Index, GetParameter(Index) * r.Scale);
+        if (Index >= r.Index && Index < r.Index + r.Count) {
+            r.Set(Voice.Sequencer, Index - r.Index, GetParameter(Index) * r.Scale);
             return true;
         }
     for (const mcard::EnvRow& r : rows_.Env)
@@ -154,7 +154,7 @@ void TStepCardRows::InitVoice(TVORNVoice& Voice)
     for (const mcard::SeqRow& r : rows_.Seq)
         ApplyToVoice(v, r.Index);
     for (const mcard::StepRow& r : rows_.Steps)
-        for (int32_t i = r.Param.Index; i < r.Param.Index + r.Count; ++i)
+        for (int32_t i = r.Index; i < r.Index + r.Count; ++i)
             ApplyToVoice(v, i);
     for (const mcard::EnvRow& r : rows_.Env)
         ApplyToVoice(v, r.Index);

@@ -28,14 +28,6 @@ struct SeqRow {
     SeqSetter Set;
     float Scale;
 };
-// A row of Count steps from Param's index on (step n, 0-based, is that index + n), named and
-// hinted as Param with the step number 1..Count appended.
-struct StepRow {
-    ParamRow Param;
-    int32_t Count;
-    StepSetter Set;
-    float Scale = 1;
-};
 struct EnvRow {
     int32_t Index;
     EnvSetter Set;
@@ -64,6 +56,14 @@ inline constexpr SeqSetter ArpOffset = [](TDSPMIDIStepSequencer& s, float v) { s
 inline constexpr SeqSetter DiatonicMode = [](TDSPMIDIStepSequencer& s, float v) { s.SetDiatonicMode(int32_t(v)); };
 inline constexpr SeqSetter Overlap = [](TDSPMIDIStepSequencer& s, float v) { s.SetOverlapMode(int32_t(v)); };
 } // namespace seq
+
+// A run of Count steps from Index on (step n, 0-based, is Index + n), named and hinted as the
+// row with the step number 1..Count appended.
+struct StepRow : ParamRow {
+    int32_t Count;
+    StepSetter Set;
+    float Scale = 1;
+};
 
 namespace step {
 inline int32_t Rounded(float V) { return int32_t(std::lround(V)); }
@@ -147,11 +147,17 @@ template <class Card, size_t N> constexpr std::array<StepRow, 5 + N> SharedStepR
 {
     auto row = [](int32_t First, StepSetter Set, float Scale, const char* Name, const char* Hint, ParamKind Kind,
                   int32_t Min, int32_t Max) -> StepRow {
-        return {
-            .Param = {.Index = First, .Name = Name, .Kind = Kind, .Min = Min, .Max = Max, .Default = 0, .Hint = Hint},
-            .Count = Card::kRowSteps,
-            .Set = Set,
-            .Scale = Scale};
+        return {{.Index = First,
+                 .Name = Name,
+                 .Kind = Kind,
+                 .Min = Min,
+                 .Max = Max,
+                 .Default = 0,
+                 .Randomizable = 0,
+                 .Hint = Hint},
+                Card::kRowSteps,
+                Set,
+                Scale};
     };
     std::array<StepRow, 5 + N> r{{
         row(Card::kLevelRow, step::Level, 1, "LevelMod-", "Velocity ", ParamKind::Number, -64, 64),
@@ -164,6 +170,22 @@ template <class Card, size_t N> constexpr std::array<StepRow, 5 + N> SharedStepR
     for (size_t n = 0; n < N; ++n)
         r[5 + n] = Own[n];
     return r;
+}
+
+// A step row of controller values, none (-1) by default, from First on.
+template <class Card>
+constexpr StepRow ControllerStepRow(int32_t First, const char* Name, const char* Hint, StepSetter Set)
+{
+    return {{.Index = First,
+             .Name = Name,
+             .Kind = ParamKind::OffOrNumber,
+             .Min = -1,
+             .Max = 1000,
+             .Default = -1,
+             .Randomizable = 0,
+             .Hint = Hint},
+            Card::kRowSteps,
+            Set};
 }
 
 // The envelope's attack, decay, sustain and release, in this order from parameter Attack on.
