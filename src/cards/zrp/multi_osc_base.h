@@ -109,7 +109,7 @@ public:
                     if (i >= int32_t(items.size())) continue;
                     TParamInfo& d = items[size_t(i)];
                     ClearParamInfoControl(d);
-                    cards::ParamRow p = row.Param;
+                    cards::ParamRow p = row;
                     if (p.Default == zrp::kDefault100Ms) p.Default = MsToTimecentsInt(100);
                     cards::DeclareRow(d, p, zrp::OscParamName(row, n, k));
                     d.Step = row.Step;
