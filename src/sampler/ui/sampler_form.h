@@ -198,6 +198,8 @@ private:
     void SaveBank(bool SaveAs);
     // The refresh after a sample came in or changed its data.
     void SamplesChanged();
+    // After the configuration was opened or saved: the lists show it and its bank is in step with its file.
+    void ConfigurationInStep();
     void NotifyZoneEdit(int32_t Tag);
     // Runs a change inside the edit bracket and refreshes; false when nothing changed.
     smp::ModelEdit Bracket(bool RebuildSampleList = false, bool MarkModified = true);

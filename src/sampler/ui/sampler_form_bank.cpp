@@ -133,19 +133,16 @@ void TAForm_Sampler::btnDeleteBankClick()
 
 void TAForm_Sampler::btnOpenWaveTableClick()
 {
-    if (!EditAllowed() || !FSampler.OpenConfiguration()) return;
-    BeginModelEdit(true);
-    ModelChanged(true, true, true);
-    if (TSamplerBank* bank = CurrentBank()) {
-        bank->SetModified(false);
-        bank->SetUntitled(false);
-    }
-    EndModelEdit(true);
+    if (EditAllowed() && FSampler.OpenConfiguration()) ConfigurationInStep();
 }
 
 void TAForm_Sampler::btnSaveWk()
 {
-    if (!FSampler.SaveConfigurationAs()) return;
+    if (FSampler.SaveConfigurationAs()) ConfigurationInStep();
+}
+
+void TAForm_Sampler::ConfigurationInStep()
+{
     BeginModelEdit(true);
     ModelChanged(true, true, true);
     if (TSamplerBank* bank = CurrentBank()) {
