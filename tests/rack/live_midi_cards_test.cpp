@@ -45,8 +45,10 @@ struct Sent {
 
 // Live: the notes (and other events) wait in the rack's queue for their blocks; else they go
 // to the card at the start of the blocks their frames fall in, with their offsets.
+// AtBlockStart (not live): each event is taken by the card before its block renders, as the
+// card base took every event before events kept their frames.
 Played Play(const char* Card, int32_t Rate, int32_t Latency, const std::vector<Note>& Notes, bool Live,
-            int32_t Blocks = kBlocks, const std::vector<Sent>& Others = {})
+            int32_t Blocks = kBlocks, const std::vector<Sent>& Others = {}, bool AtBlockStart = false)
 {
     RackFixture rig;
     rig.Rack->SetOfflineSampleRate(Rate);
@@ -77,8 +79,13 @@ Played Play(const char* Card, int32_t Rate, int32_t Latency, const std::vector<N
     tlv_test::RenderScope scope;
     for (int32_t b = 0; b < Blocks; ++b) {
         if (!Live)
-            for (const Sent& e : events)
-                if (b == blockOf(e.Frame)) card->ReceiveConnectedMidiAt(e.Event, offsetOf(e.Frame));
+            for (const Sent& e : events) {
+                if (b != blockOf(e.Frame)) continue;
+                if (AtBlockStart)
+                    card->ReceiveMidi(e.Event);
+                else
+                    card->ReceiveConnectedMidiAt(e.Event, offsetOf(e.Frame));
+            }
         engine::BeginRenderRequest(kFirst + int64_t(b) * block);
         engine::BeginRenderBlock(0, block);
         rig.Rack->RenderBlock(p.Out.data() + std::size_t(b * floats), floats);
@@ -199,6 +206,22 @@ int64_t FirstDifference(const std::vector<float>& A, const std::vector<float>& B
     return d.first == A.end() ? -1 : int64_t(d.first - A.begin()) / 2;
 }
 
+// Render(offset) for an event 1, half a block and a block less one frame in, each with no
+// allocation: true where each leaves Plain exactly at Due plus its offset; false, for a card on
+// the millisecond grid, where one leaves it earlier.
+template <class R> bool LeavesAtEachFrame(const std::vector<float>& Plain, int64_t Due, int32_t Block, R&& Render)
+{
+    for (const int32_t offset : {1, Block / 2, Block - 1}) {
+        SCOPED_TRACE(testing::Message() << offset << " frames in");
+        const Played live = Render(offset);
+        EXPECT_EQ(live.Allocations, 0u);
+        const int64_t left = FirstDifference(Plain, live.Out);
+        if (left >= 0 && left < Due + offset) return false;
+        EXPECT_EQ(left, Due + offset);
+    }
+    return true;
+}
+
 // These let a note go on the millisecond grid of the card (their envelopes step by
 // milliseconds): a note-off inside a block acts at its start.
 const std::set<std::string> kGridReleaseCards = {
@@ -229,20 +252,72 @@ TEST(LiveMidiCards, EveryInstrumentLetsANoteGoAtItsFrameAtEveryRate)
         const int64_t lag = FirstDifference(held.Out, start.Out) - 20 * block;
         if (lag < 0 || lag >= block) return; // no note-off heard, or one that waits
         ++checked;
-        for (const int32_t offset : {1, block / 2, block - 1}) {
-            SCOPED_TRACE(testing::Message() << name << ", " << rate << " Hz, " << offset << " frames in");
-            const Played live = Play(name.c_str(), rate, latency, offAt(offset), true, blocks);
-            EXPECT_EQ(live.Allocations, 0u);
-            const int64_t left = FirstDifference(held.Out, live.Out);
-            if (left >= 0 && left < 20 * block + offset + lag) {
-                grid.insert(name);
-                continue;
-            }
-            EXPECT_EQ(left, 20 * block + offset + lag);
-        }
+        SCOPED_TRACE(testing::Message() << name << ", " << rate << " Hz");
+        if (!LeavesAtEachFrame(held.Out, 20 * block + lag, block, [&](int32_t Offset) {
+                return Play(name.c_str(), rate, latency, offAt(Offset), true, blocks);
+            }))
+            grid.insert(name);
     });
     EXPECT_GE(checked, 3 * 30) << "instruments whose note-off is heard";
     EXPECT_EQ(grid, kGridReleaseCards);
+}
+
+// These take a controller on the millisecond grid of the card: one inside a block acts at its
+// start (or, where the card hears it a block late, at the next block's).
+const std::set<std::string> kGridControllerCards = {
+    "SPBOWED1LIB.DLL",          "SPCOBALTFM6LIBXVXABC.DLL", "SPEFM1_VER1XYZ.DLL",       "SPEFM2_VER1XYZ.DLL",
+    "SPEFM3_VER1XYZ.DLL",       "SPFMSYNTH6LIB.DLL",        "SPGRENDELLIBXVXABC.DLL",   "SPHSYNTH2LIB.DLL",
+    "SPLAUREL1LIB_XVXCC.DLL",   "SPPLUCKEDSTRING1LIB.DLL",  "SPPLUCKEDSTRING2LIB.DLL",  "SPQVFMSYNTH1LIBXVX.DLL",
+    "SPQVFMSYNTH2LIBXVX.DLL",   "SPRX451_VER1XYZ.DLL",      "SPSABLETLIBXVXABC.DLL",    "SPSOLANO1FXVXDAZW.DLL",
+    "SPSOLANO2FXVXDAZW.DLL",    "SPSOLANO3FXVXDAZW.DLL",    "SPSOLANO6FXVXDAZW.DLL",    "SPSTRING1LIB.DLL",
+    "SPSYNTH3LIB.DLL",          "SPTIMBREL2_VER1XYZ.DLL",   "SPTIMBREL_VER1XYZ.DLL",    "SPTUBE1LIB.DLL",
+    "SPUNIVERSALLIBXCV.DLL",    "SPVELMORA20_VER1XYZ.DLL",  "SPVELMORA_VER1XYZ.DLL",    "SPWOODWIND1LIB.DLL",
+    "TestingLib.Dll",           "UCFMSYNTH1LIB.DLL",        "ZRPMONOKICK1LIB.DLL",      "ZRPMONONOISE2LIB.DLL",
+    "ZRPMONOSYNTH1LIB.DLL",     "ZRPSYNTH1LIB.DLL",         "ZRPSYNTH2LIB.DLL",         "ZRPSYNTH3LIB.DLL",
+    "ZRPSYNTH6LIB.DLL",         "ZRPSYNTHDIST1LIB.DLL",
+};
+
+// Every instrument, at every rate, a held note and a controller (the pitch bent up, the
+// modulation wheel up, the sustain pedal down) early, in the middle and at the last frame of a
+// block: the sound leaves the held note's exactly where the block-start controller makes it
+// leave, the offset later, and the block-start one sounds as the card took it before. A
+// controller that changes nothing heard on a card at its defaults skips that card.
+TEST(LiveMidiCards, EveryInstrumentTakesAControllerAtItsFrameAtEveryRate)
+{
+    constexpr int32_t latency = 100, blocks = 40;
+    struct Controller {
+        const char* Name;
+        TCardMidiEvent Event;
+    };
+    const Controller controllers[] = {
+        {"pitch bend", {cards::kKindPitchBend, 0, 8191, 0}},
+        {"modulation wheel", {cards::kKindCC, 1, 127, 0}},
+        {"sustain on", {cards::kKindCC, 64, 127, 0}},
+    };
+    int32_t checked = 0;
+    std::set<std::string> grid;
+    ForEachInstrumentAtEveryRate([&](const std::string& name, int32_t rate, int32_t block) {
+        const std::vector<Note> held{{kFirst + 10 * block - latency, -1}};
+        const Played plain = Play(name.c_str(), rate, latency, held, true, blocks);
+        for (const Controller& c : controllers) {
+            const auto at = [&](int32_t Offset) {
+                return std::vector<Sent>{{kFirst + 20 * block + Offset - latency, c.Event}};
+            };
+            const Played start = Play(name.c_str(), rate, latency, held, true, blocks, at(0));
+            const int64_t lag = FirstDifference(plain.Out, start.Out) - 20 * block;
+            // Nothing heard, or heard only later than the card's next block.
+            if (lag < 0 || lag > block) continue;
+            ++checked;
+            SCOPED_TRACE(testing::Message() << name << ", " << c.Name << ", " << rate << " Hz");
+            EXPECT_EQ(start.Out, Play(name.c_str(), rate, latency, held, false, blocks, at(0), true).Out);
+            if (!LeavesAtEachFrame(plain.Out, 20 * block + lag, block, [&](int32_t Offset) {
+                    return Play(name.c_str(), rate, latency, held, true, blocks, at(Offset));
+                }))
+                grid.insert(name);
+        }
+    });
+    EXPECT_GE(checked, 3 * 40) << "controllers heard on a card";
+    EXPECT_EQ(grid, kGridControllerCards);
 }
 
 // The sustain pedal let go inside a block lets the note it held go at the pedal's frame.
