@@ -4,7 +4,8 @@
 # each bare number a case of a card's parameter switch holds (a case inside a function whose name
 # holds "Parameter"), each parameter a call or a loop reaches through a bare number, and each bare
 # control kind or caption look: a number given as the kind or the look of a placed control,
-# compared with a kind or look, or a kind or look kept as a plain integer. A listed source that
+# compared with a kind or look, or a kind or look kept as a plain integer; and each layered row
+# (a parameter row with columns of its own) that fills its columns in order, not by name. A listed source that
 # holds none fails too, so the list only shrinks.
 set -u
 root=$1
@@ -43,7 +44,7 @@ function argument(text, n,    i, c, d, k, start) {
     return ""
 }
 function number_in(text) { return text ~ /(^|[^A-Za-z0-9_.])([1-9][0-9]*|0[0-9]+)/ }
-FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0 }
+FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; own_next = 0 }
 {
     code = $0
     gsub(/"([^"\\]|\\.)*"/, "\"\"", code)
@@ -56,6 +57,16 @@ FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0 }
         report("a row with a bare parameter index")
     if (inside >= 0 && code ~ /(^|[^A-Za-z_])case[ \t]+-?[0-9]+[ \t]*:/)
         report("a bare case in a parameter switch")
+    # A layered row names its columns: its parameter row and its own columns each by name.
+    if (code ~ /\{\{[ \t]*[^.{} \t][^{}]*,[ \t]*ParamKind::[^{}]*\}[ \t]*,[ \t]*[^{ \t\\]/)
+        report("a layered row whose parameter columns are filled in order")
+    if (own_next && code !~ /^[ \t]*(\{|$)/)
+        report("a layered row whose own columns are filled in order")
+    own_next = 0
+    if (code ~ /\.Hint[ \t]*=[^{}]*\}[ \t]*,[ \t]*[^{ \t\\]/)
+        report("a layered row whose own columns are filled in order")
+    else if (code ~ /\.Hint[ \t]*=[^{}]*\}[ \t]*,[ \t]*$/)
+        own_next = 1
     if (code ~ /(ControlKind|Look)[ \t]*[!=]=[ \t]*-?[0-9]/ || code ~ /[0-9][ \t]*[!=]=[ \t]*[A-Za-z_.>-]*(ControlKind|Look)([^A-Za-z_]|$)/)
         report("a control kind or look compared with a bare number")
     if (code ~ /(^|[^A-Za-z_:])(u?int(8|16|32)_t|int|short)[ \t]+([A-Za-z_]+[ \t]*(=[^,;]*)?,[ \t]*)*(ControlKind|Look)[ \t]*(=[^,;]*)?[,;)]/)

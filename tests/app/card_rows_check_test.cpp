@@ -1,6 +1,7 @@
 // The cards name their parameters, control kinds and caption looks: no card row holds a bare
-// parameter index or control kind, no case of a card's parameter switch a bare number and no placed
-// control a bare kind or look, but for the sources the list still names.
+// parameter index or control kind, no case of a card's parameter switch a bare number, no placed
+// control a bare kind or look and no layered row a column filled in order, but for the sources the
+// list still names.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,6 +74,25 @@ TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
         {"void TCard::Refresh()\n{\n    ParameterChanged(P(Param::Delay));\n}\n", true},
         {"void TCard::Refresh()\n{\n    for (int32_t p : {32, 53, 18, 19})\n        RefreshParameter(p, false);\n}\n",
          false},
+        // A layered row names its parameter columns and its own.
+        {"const Row kRows[] = {\n    {{P(Param::Gain), \"Gain\", ParamKind::Level, 0, 1, 0, 0, \"\"}, "
+         "ControlKind::Knob, \"Gain\"},\n};\n",
+         false},
+        {"const Row kRows[] = {\n    {{.Index = P(Param::Gain), .Name = \"Gain\", .Kind = ParamKind::Level, .Min = 0, "
+         ".Max = 1, .Default = 0, .Randomizable = 0, .Hint = \"{\"}, ControlKind::Knob, \"Gain\"},\n};\n",
+         false},
+        {"constexpr Row kRows[] = {\n    {{.Index = kEachOsc,\n      .Hint = \"Pan\"},\n     OscField::Pan, "
+         "\" Pan\"},\n};\n",
+         false},
+        {"const Row kRows[] = {\n    {{.Index = P(Param::Gain), .Name = \"Gain\", .Kind = ParamKind::Level, .Min = 0, "
+         ".Max = 1, .Default = 0, .Randomizable = 0, .Hint = \"\"}, {.Control = ControlKind::Knob, .Label = "
+         "\"Gain\"}},\n    {{.Index = kEachOsc,\n      .Hint = \"Pan\"},\n     {.Field = OscField::Pan}},\n};\n",
+         true},
+        // Plain rows in the braces of an array are no layered rows.
+        {"constexpr std::array<ParamRow, 2> Rows()\n{\n    return {\n        {{kDry, \"Dry\", ParamKind::Hundredths, "
+         "0, "
+         "200, 65, 0, \"\"},\n         {kWet, \"Wet\", ParamKind::Hundredths, 0, 200, 65, 0, \"\"}}};\n}\n",
+         true},
         // A loop over controller numbers reaches no parameter.
         {"void TCard::Map()\n{\n    for (int32_t cc : {88, 89, 90})\n        m.ClearController(kKindCC, cc);\n}\n",
          true},

@@ -67,11 +67,12 @@ enum Param : int32_t {
 enum class RowKind : uint8_t { Plain, Real, Step };
 
 // Min and Max are the natural range; a Real row's integer range apart from RealMin, RealMax.
-struct Row : cards::ParamRow {
+struct RowColumns {
     RowKind Type;
     float RealMin = 0, RealMax = 0;
     uint8_t Flag = 0; // Real: the legacy conversion
 };
+struct Row : cards::ParamRow, RowColumns {};
 
 constexpr float kTcMin = -13160.0f, kTcMax = 12000.0f;
 const char* const kTuneHint = "Number of semi-tones by which to adjust the pitch .";
@@ -79,37 +80,37 @@ const char* const kFineHint = "Finetune in cents . ( A cent is 1 hundredth of a 
 
 // clang-format off
 const Row kRows[] = {
-    {{kGain, "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master Gain"}, RowKind::Real, 0, 1502, 3},
-    {{kTune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, kTuneHint}, RowKind::Plain},
-    {{kFine, "Fine", ParamKind::Cents, -100, 100, 0, 0, kFineHint}, RowKind::Plain},
-    {{kFirstNoteEnv, "Use note first envelope", ParamKind::OffOn, 0, 1, 0, 0, ""}, RowKind::Plain},
-    {{kVoicesParameter, "Voices", ParamKind::Number, 1, 12, 3, 0, "Number of voices"}, RowKind::Real, 1, 32, 2},
-    {{kGlide, "Glide", ParamKind::Timecents, 0, 5024, MsToTimecentsInt(100), 0, "Glide time in milliseconds"}, RowKind::Real, kTcMin, kTcMax, 1},
-    {{kBendRange, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, RowKind::Plain},
-    {{kAttack, "ENV1 Attack", ParamKind::Timecents, 0, 8096, MsToTimecentsInt(1), 0, "Envelope attack time"}, RowKind::Real, kTcMin, kTcMax, 1},
-    {{kDecay, "ENV1 Decay", ParamKind::Timecents, 0, 8096, MsToTimecentsInt(256), 0, "Envelope decay time"}, RowKind::Real, kTcMin, kTcMax, 1},
-    {{kSustain, "ENV1 Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, RowKind::Plain},
-    {{kRelease, "ENV1 Release", ParamKind::Timecents, 0, 8096, MsToTimecentsInt(512), 0, "Envelope release time"}, RowKind::Real, kTcMin, kTcMax, 1},
-    {{kWaveform, "OSC1 Waveform", ParamKind::Waveform, 0, 127, 6, 1, "Selects which waveform to generate."}, RowKind::Plain},
-    {{kOscTune, "OSC1 Tune", ParamKind::Decimal, -36, 36, 0, 0, kTuneHint}, RowKind::Plain},
-    {{kOscFine, "OSC1 Finetune", ParamKind::Cents, -100, 100, 0, 0, kFineHint}, RowKind::Plain},
-    {{kDiatonic, "Osc1 Tune Diatonic", ParamKind::OffOn, 0, 1, 0, 0, "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that can stay in key ."}, RowKind::Plain},
-    {{kFilterOn, "Filter1", ParamKind::OffOn, 0, 1, 0, 0, "Turn filter on/off"}, RowKind::Plain},
-    {{kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"}, RowKind::Plain},
-    {{kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0, "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"}, RowKind::Plain},
-    {{kQ, "Q", ParamKind::RangePercent, 1, 1000, 1, 0, "Filter Resonance or Q"}, RowKind::Plain},
-    {{kBandwidth, "Bandwidth", ParamKind::RangePercent, 1, 1000, 1, 0, "Filter Bandwidth - for bandpass and notch filters"}, RowKind::Plain},
-    {{kCutoffEnv, "Cutoff->Env1", ParamKind::Level, 0, 200, 0, 0, "Amount of envelope level to apply to cutoff"}, RowKind::Real, -1502, 1502, 3},
-    {{kShapeOn, "Shape", ParamKind::OffOn, 0, 1, 0, 0, "Voice independent shaping"}, RowKind::Plain},
-    {{kShapeAmount, "Shape Amt", ParamKind::RangePercent, 0, 1000, 500, 0, "Shape factor . Meaning is variable between different shape functions"}, RowKind::Plain},
-    {{kShapeType, "Shape Type", ParamKind::ShaperType, 0, 50, 0, 0, "Determines the shape function that will be used to shape the signal."}, RowKind::Plain},
-    {{kPitchEnv, "OSC1 PITCH->ENV1", ParamKind::Ratio, 0, 200, 0, 0, "Pitch to Envelope - Midi note pitch will arrive at sustain"}, RowKind::Plain},
-    {{kPattStart, "OSC1.PATT START", ParamKind::Decimal, -36, 36, 0, 0, "Pitch adjustment at start of note ."}, RowKind::Step},
-    {{kPattEnd, "OSC1.PATT END", ParamKind::Decimal, -36, 36, 0, 0, "Pitch Adjustment at end of pitch attack"}, RowKind::Step},
-    {{kPattTime, "OSC1.PATT TIME", ParamKind::Timecents, 1, 10192, MsToTimecentsInt(100), 0, "Length of Pitch Attack in milliseconds"}, RowKind::Real, kTcMin, kTcMax, 1},
-    {{kPrelEnd, "OSC1.PREL END", ParamKind::Decimal, -36, 36, 0, 0, "Adjust pitch by this amount at note release."}, RowKind::Step},
-    {{kPrelTime, "OSC1.PREL TIME", ParamKind::Timecents, 1, 3024, MsToTimecentsInt(100), 0, "Length of Pitch Release in milliseconds"}, RowKind::Real, kTcMin, kTcMax, 1},
-    {{kEnvCurve, "Env1DB", ParamKind::CurveType, 0, 1, 1, 0, "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, RowKind::Real, 0, 255, 2},
+    {{.Index = kGain, .Name = "Gain", .Kind = ParamKind::Level, .Min = 0, .Max = 1000, .Default = 1000, .Randomizable = 0, .Hint = "Master Gain"}, {.Type = RowKind::Real, .RealMax = 1502, .Flag = 3}},
+    {{.Index = kTune, .Name = "Tune", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 0, .Randomizable = 0, .Hint = kTuneHint}, {.Type = RowKind::Plain}},
+    {{.Index = kFine, .Name = "Fine", .Kind = ParamKind::Cents, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 0, .Hint = kFineHint}, {.Type = RowKind::Plain}},
+    {{.Index = kFirstNoteEnv, .Name = "Use note first envelope", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = ""}, {.Type = RowKind::Plain}},
+    {{.Index = kVoicesParameter, .Name = "Voices", .Kind = ParamKind::Number, .Min = 1, .Max = 12, .Default = 3, .Randomizable = 0, .Hint = "Number of voices"}, {.Type = RowKind::Real, .RealMin = 1, .RealMax = 32, .Flag = 2}},
+    {{.Index = kGlide, .Name = "Glide", .Kind = ParamKind::Timecents, .Min = 0, .Max = 5024, .Default = MsToTimecentsInt(100), .Randomizable = 0, .Hint = "Glide time in milliseconds"}, {.Type = RowKind::Real, .RealMin = kTcMin, .RealMax = kTcMax, .Flag = 1}},
+    {{.Index = kBendRange, .Name = "Pitchbend range", .Kind = ParamKind::BendRange, .Min = 1, .Max = 36, .Default = 2, .Randomizable = 0, .Hint = "Pitchbend range in semi-tones . Half up, half down"}, {.Type = RowKind::Plain}},
+    {{.Index = kAttack, .Name = "ENV1 Attack", .Kind = ParamKind::Timecents, .Min = 0, .Max = 8096, .Default = MsToTimecentsInt(1), .Randomizable = 0, .Hint = "Envelope attack time"}, {.Type = RowKind::Real, .RealMin = kTcMin, .RealMax = kTcMax, .Flag = 1}},
+    {{.Index = kDecay, .Name = "ENV1 Decay", .Kind = ParamKind::Timecents, .Min = 0, .Max = 8096, .Default = MsToTimecentsInt(256), .Randomizable = 0, .Hint = "Envelope decay time"}, {.Type = RowKind::Real, .RealMin = kTcMin, .RealMax = kTcMax, .Flag = 1}},
+    {{.Index = kSustain, .Name = "ENV1 Sustain", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 110, .Randomizable = 0, .Hint = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, {.Type = RowKind::Plain}},
+    {{.Index = kRelease, .Name = "ENV1 Release", .Kind = ParamKind::Timecents, .Min = 0, .Max = 8096, .Default = MsToTimecentsInt(512), .Randomizable = 0, .Hint = "Envelope release time"}, {.Type = RowKind::Real, .RealMin = kTcMin, .RealMax = kTcMax, .Flag = 1}},
+    {{.Index = kWaveform, .Name = "OSC1 Waveform", .Kind = ParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomizable = 1, .Hint = "Selects which waveform to generate."}, {.Type = RowKind::Plain}},
+    {{.Index = kOscTune, .Name = "OSC1 Tune", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 0, .Randomizable = 0, .Hint = kTuneHint}, {.Type = RowKind::Plain}},
+    {{.Index = kOscFine, .Name = "OSC1 Finetune", .Kind = ParamKind::Cents, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 0, .Hint = kFineHint}, {.Type = RowKind::Plain}},
+    {{.Index = kDiatonic, .Name = "Osc1 Tune Diatonic", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "To tune diatonically , the key signature you want must be active in the song . Use this for instruments that can stay in key ."}, {.Type = RowKind::Plain}},
+    {{.Index = kFilterOn, .Name = "Filter1", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Turn filter on/off"}, {.Type = RowKind::Plain}},
+    {{.Index = kFilterType, .Name = "Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 0, .Hint = "Filter type"}, {.Type = RowKind::Plain}},
+    {{.Index = kCutoff, .Name = "Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 0, .Hint = "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"}, {.Type = RowKind::Plain}},
+    {{.Index = kQ, .Name = "Q", .Kind = ParamKind::RangePercent, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Resonance or Q"}, {.Type = RowKind::Plain}},
+    {{.Index = kBandwidth, .Name = "Bandwidth", .Kind = ParamKind::RangePercent, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Bandwidth - for bandpass and notch filters"}, {.Type = RowKind::Plain}},
+    {{.Index = kCutoffEnv, .Name = "Cutoff->Env1", .Kind = ParamKind::Level, .Min = 0, .Max = 200, .Default = 0, .Randomizable = 0, .Hint = "Amount of envelope level to apply to cutoff"}, {.Type = RowKind::Real, .RealMin = -1502, .RealMax = 1502, .Flag = 3}},
+    {{.Index = kShapeOn, .Name = "Shape", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Voice independent shaping"}, {.Type = RowKind::Plain}},
+    {{.Index = kShapeAmount, .Name = "Shape Amt", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 1000, .Default = 500, .Randomizable = 0, .Hint = "Shape factor . Meaning is variable between different shape functions"}, {.Type = RowKind::Plain}},
+    {{.Index = kShapeType, .Name = "Shape Type", .Kind = ParamKind::ShaperType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 0, .Hint = "Determines the shape function that will be used to shape the signal."}, {.Type = RowKind::Plain}},
+    {{.Index = kPitchEnv, .Name = "OSC1 PITCH->ENV1", .Kind = ParamKind::Ratio, .Min = 0, .Max = 200, .Default = 0, .Randomizable = 0, .Hint = "Pitch to Envelope - Midi note pitch will arrive at sustain"}, {.Type = RowKind::Plain}},
+    {{.Index = kPattStart, .Name = "OSC1.PATT START", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 0, .Randomizable = 0, .Hint = "Pitch adjustment at start of note ."}, {.Type = RowKind::Step}},
+    {{.Index = kPattEnd, .Name = "OSC1.PATT END", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 0, .Randomizable = 0, .Hint = "Pitch Adjustment at end of pitch attack"}, {.Type = RowKind::Step}},
+    {{.Index = kPattTime, .Name = "OSC1.PATT TIME", .Kind = ParamKind::Timecents, .Min = 1, .Max = 10192, .Default = MsToTimecentsInt(100), .Randomizable = 0, .Hint = "Length of Pitch Attack in milliseconds"}, {.Type = RowKind::Real, .RealMin = kTcMin, .RealMax = kTcMax, .Flag = 1}},
+    {{.Index = kPrelEnd, .Name = "OSC1.PREL END", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 0, .Randomizable = 0, .Hint = "Adjust pitch by this amount at note release."}, {.Type = RowKind::Step}},
+    {{.Index = kPrelTime, .Name = "OSC1.PREL TIME", .Kind = ParamKind::Timecents, .Min = 1, .Max = 3024, .Default = MsToTimecentsInt(100), .Randomizable = 0, .Hint = "Length of Pitch Release in milliseconds"}, {.Type = RowKind::Real, .RealMin = kTcMin, .RealMax = kTcMax, .Flag = 1}},
+    {{.Index = kEnvCurve, .Name = "Env1DB", .Kind = ParamKind::CurveType, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, {.Type = RowKind::Real, .RealMax = 255, .Flag = 2}},
 };
 // clang-format on
 

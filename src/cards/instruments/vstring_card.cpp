@@ -76,7 +76,7 @@ enum Param : int32_t {
 
 enum class PanelId : uint8_t { Main, Env1, Excite, String };
 
-struct Row : cards::ParamRow {
+struct RowColumns {
     bool Real; // timecents or the real gain and curve rows: Min, Max are then the integer range
     float RealMin, RealMax;
     uint8_t Flag;
@@ -85,46 +85,47 @@ struct Row : cards::ParamRow {
     PanelId Panel;
     int16_t Top, Left;
 };
+struct Row : cards::ParamRow, RowColumns {};
 
 constexpr float kTcMin = -13160.0f, kTcMax = 12000.0f;
 const char* const kPanHint = "Set pan position between left speaker and right speaker.";
 
 // clang-format off
 const Row kRows[] = {
-    {{kGain, "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master Gain"}, true, 0, 1502, 3, false, "Gain", PanelId::Main, 36, 8},
-    {{kTune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master Tune"}, false, 0, 0, 0, false, "Tune", PanelId::Main, 36, 51},
-    {{kFine, "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, false, 0, 0, 0, false, "Fine", PanelId::Main, 36, 94},
+    {{.Index = kGain, .Name = "Gain", .Kind = ParamKind::Level, .Min = 0, .Max = 1000, .Default = 1000, .Randomizable = 0, .Hint = "Master Gain"}, {.Real = true, .RealMin = 0, .RealMax = 1502, .Flag = 3, .Switch = false, .Label = "Gain", .Panel = PanelId::Main, .Top = 36, .Left = 8}},
+    {{.Index = kTune, .Name = "Tune", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 0, .Randomizable = 0, .Hint = "Master Tune"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Tune", .Panel = PanelId::Main, .Top = 36, .Left = 51}},
+    {{.Index = kFine, .Name = "Fine", .Kind = ParamKind::Cents, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 0, .Hint = "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Fine", .Panel = PanelId::Main, .Top = 36, .Left = 94}},
     // "Mode" and "1stEnv" sit eight pixels right of 68 and 178, so that the "Mode" caption clears
     // the panel's title at the program's fonts.
-    {{kFirstNoteEnv, "Use first note envelopes", ParamKind::OffOn, 0, 1, 0, 0, ""}, false, 0, 0, 0, true, "1stEnv", PanelId::Env1, 4, 186},
-    {{kVoices, "Voices", ParamKind::Number, 1, 12, 3, 0, "Number of Voices"}, false, 0, 0, 0, false, "Voices", PanelId::Main, 36, 137},
-    {{kGlide, "Glide", ParamKind::Milliseconds, 0, 800, 0, 0, "Glide time in milliseconds"}, false, 0, 0, 0, false, "Glide", PanelId::Main, 36, 180},
-    {{kBendRange, "Pitchbend range", ParamKind::BendRange, 1, 36, 2, 0, "Pitchbend range in semi-tones . Half up, half down"}, false, 0, 0, 0, false, "BendX", PanelId::Main, 36, 223},
-    {{kStringLength, "String Length", ParamKind::Number, 4, 1500, 256, 0, "Changes tone of string"}, false, 0, 0, 0, false, "Len", PanelId::String, 38, 51},
-    {{kProbability, "Probability", ParamKind::Number, 0, 1000, 1000, 1, "Probability that sample gets filtered"}, false, 0, 0, 0, false, "F1", PanelId::String, 38, 8},
-    {{kAttack, "Env Attack", ParamKind::Timecents, 0, 8096, -13160, 0, "Envelope attack time"}, true, kTcMin, kTcMax, 1, false, "Atk", PanelId::Env1, 36, 8},
-    {{kDecay, "Env Decay", ParamKind::Timecents, 0, 8096, -2359, 0, "Envelope decay time"}, true, kTcMin, kTcMax, 1, false, "Dcy", PanelId::Env1, 36, 51},
-    {{kSustain, "Env Sustain", ParamKind::Number, 0, 127, 112, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, false, 0, 0, 0, false, "Sus", PanelId::Env1, 36, 94},
-    {{kRelease, "Env Release", ParamKind::Timecents, 0, 8096, -1159, 0, "Envelope release time"}, true, kTcMin, kTcMax, 1, false, "Rel", PanelId::Env1, 36, 137},
-    {{kExciteWave, "ExciteWave", ParamKind::Waveform, 0, 127, 28, 0, "Waveform type for string exciter"}, false, 0, 0, 0, true, "Wave", PanelId::Excite, 4, 88},
-    {{kExciteFrq, "ExciteFrq", ParamKind::NoteFrequency, -33, 128, 12, 0, "Frequency exciter is set to before excitation"}, false, 0, 0, 0, false, "Frq", PanelId::Excite, 36, 8},
-    {{kExcitePhase, "ExcitePhase", ParamKind::Hundredths, 1, 100, 12, 0, "Start phase of the excitation"}, false, 0, 0, 0, false, "Phs", PanelId::Excite, 36, 51},
-    {{kPosition, "Position", ParamKind::RangePercent, 0, 1000, 150, 0, "Position where string gets excited"}, false, 0, 0, 0, false, "Pos", PanelId::String, 38, 94},
-    {{kPosWndAmp, "PosWndAmp", ParamKind::HalfRangePercent, 0, 1000, 500, 0, "Force that string gets excited with . Like how hard you hit the string with a plectrum"}, false, 0, 0, 0, false, "Wnd", PanelId::String, 38, 137},
+    {{.Index = kFirstNoteEnv, .Name = "Use first note envelopes", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = ""}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = true, .Label = "1stEnv", .Panel = PanelId::Env1, .Top = 4, .Left = 186}},
+    {{.Index = kVoices, .Name = "Voices", .Kind = ParamKind::Number, .Min = 1, .Max = 12, .Default = 3, .Randomizable = 0, .Hint = "Number of Voices"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Voices", .Panel = PanelId::Main, .Top = 36, .Left = 137}},
+    {{.Index = kGlide, .Name = "Glide", .Kind = ParamKind::Milliseconds, .Min = 0, .Max = 800, .Default = 0, .Randomizable = 0, .Hint = "Glide time in milliseconds"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Glide", .Panel = PanelId::Main, .Top = 36, .Left = 180}},
+    {{.Index = kBendRange, .Name = "Pitchbend range", .Kind = ParamKind::BendRange, .Min = 1, .Max = 36, .Default = 2, .Randomizable = 0, .Hint = "Pitchbend range in semi-tones . Half up, half down"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "BendX", .Panel = PanelId::Main, .Top = 36, .Left = 223}},
+    {{.Index = kStringLength, .Name = "String Length", .Kind = ParamKind::Number, .Min = 4, .Max = 1500, .Default = 256, .Randomizable = 0, .Hint = "Changes tone of string"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Len", .Panel = PanelId::String, .Top = 38, .Left = 51}},
+    {{.Index = kProbability, .Name = "Probability", .Kind = ParamKind::Number, .Min = 0, .Max = 1000, .Default = 1000, .Randomizable = 1, .Hint = "Probability that sample gets filtered"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "F1", .Panel = PanelId::String, .Top = 38, .Left = 8}},
+    {{.Index = kAttack, .Name = "Env Attack", .Kind = ParamKind::Timecents, .Min = 0, .Max = 8096, .Default = -13160, .Randomizable = 0, .Hint = "Envelope attack time"}, {.Real = true, .RealMin = kTcMin, .RealMax = kTcMax, .Flag = 1, .Switch = false, .Label = "Atk", .Panel = PanelId::Env1, .Top = 36, .Left = 8}},
+    {{.Index = kDecay, .Name = "Env Decay", .Kind = ParamKind::Timecents, .Min = 0, .Max = 8096, .Default = -2359, .Randomizable = 0, .Hint = "Envelope decay time"}, {.Real = true, .RealMin = kTcMin, .RealMax = kTcMax, .Flag = 1, .Switch = false, .Label = "Dcy", .Panel = PanelId::Env1, .Top = 36, .Left = 51}},
+    {{.Index = kSustain, .Name = "Env Sustain", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 112, .Randomizable = 0, .Hint = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Sus", .Panel = PanelId::Env1, .Top = 36, .Left = 94}},
+    {{.Index = kRelease, .Name = "Env Release", .Kind = ParamKind::Timecents, .Min = 0, .Max = 8096, .Default = -1159, .Randomizable = 0, .Hint = "Envelope release time"}, {.Real = true, .RealMin = kTcMin, .RealMax = kTcMax, .Flag = 1, .Switch = false, .Label = "Rel", .Panel = PanelId::Env1, .Top = 36, .Left = 137}},
+    {{.Index = kExciteWave, .Name = "ExciteWave", .Kind = ParamKind::Waveform, .Min = 0, .Max = 127, .Default = 28, .Randomizable = 0, .Hint = "Waveform type for string exciter"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = true, .Label = "Wave", .Panel = PanelId::Excite, .Top = 4, .Left = 88}},
+    {{.Index = kExciteFrq, .Name = "ExciteFrq", .Kind = ParamKind::NoteFrequency, .Min = -33, .Max = 128, .Default = 12, .Randomizable = 0, .Hint = "Frequency exciter is set to before excitation"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Frq", .Panel = PanelId::Excite, .Top = 36, .Left = 8}},
+    {{.Index = kExcitePhase, .Name = "ExcitePhase", .Kind = ParamKind::Hundredths, .Min = 1, .Max = 100, .Default = 12, .Randomizable = 0, .Hint = "Start phase of the excitation"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Phs", .Panel = PanelId::Excite, .Top = 36, .Left = 51}},
+    {{.Index = kPosition, .Name = "Position", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 1000, .Default = 150, .Randomizable = 0, .Hint = "Position where string gets excited"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Pos", .Panel = PanelId::String, .Top = 38, .Left = 94}},
+    {{.Index = kPosWndAmp, .Name = "PosWndAmp", .Kind = ParamKind::HalfRangePercent, .Min = 0, .Max = 1000, .Default = 500, .Randomizable = 0, .Hint = "Force that string gets excited with . Like how hard you hit the string with a plectrum"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Wnd", .Panel = PanelId::String, .Top = 38, .Left = 137}},
     // Four pixels right of 198, so that its caption clears the "Sustain" switch at the program's fonts.
-    {{kUsePos, "UsePos", ParamKind::OffOn, 0, 1, 0, 0, "Applies the position envelope to the excitation impulse"}, false, 0, 0, 0, true, "UsePos", PanelId::String, 4, 202},
-    {{kFeedback, "Feedback", ParamKind::SignedPercent, -1000, 1000, 0, 0, "Feedback of string back into string"}, false, 0, 0, 0, false, "Fbk", PanelId::String, 38, 180},
-    {{kRevShift, "RevShift", ParamKind::Number, -128, 127, 0, 1, "Shift initial phase of reverse wave by \"n\" samples"}, false, 0, 0, 0, false, "-Shft", PanelId::String, 38, 352},
-    {{kForShift, "ForShift", ParamKind::Number, -128, 127, 0, 1, "Shift initial phase of forward moving wave by \"n\" samples"}, false, 0, 0, 0, false, "+Shft", PanelId::String, 38, 395},
-    {{kForAmt, "ForAmt", ParamKind::RangePercent, 0, 1000, 1000, 0, "Amount of forward wave"}, false, 0, 0, 0, false, "+Amt", PanelId::String, 38, 481},
-    {{kRevAmt, "RevAmt", ParamKind::RangePercent, 0, 1000, 1000, 0, "Amount of reverse wave"}, false, 0, 0, 0, false, "-Amt", PanelId::String, 38, 438},
-    {{kForPan, "ForPan", ParamKind::Pan7, 0, 127, 64, 1, kPanHint}, false, 0, 0, 0, false, "+Pan", PanelId::String, 38, 567},
-    {{kRevPan, "RevPan", ParamKind::Pan7, 0, 127, 64, 1, kPanHint}, false, 0, 0, 0, false, "-Pan", PanelId::String, 38, 524},
-    {{kDetune, "Detune", ParamKind::Cents, -100, 100, 0, 0, "Detune amount of second wave in string ."}, false, 0, 0, 0, false, "Detune", PanelId::String, 38, 309},
-    {{kSustainOn, "Sustain", ParamKind::OffOn, 0, 1, 0, 0, "If this is off , then the string will not sustain"}, false, 0, 0, 0, true, "Sustain", PanelId::String, 4, 98},
-    {{kClip, "Clip", ParamKind::Hundredths, 0, 1000, 999, 0, "Distortion threshold . (Clamped to twice clipping value)"}, false, 0, 0, 0, false, "Clip", PanelId::String, 38, 223},
-    {{kFltAmt, "FltAmt", ParamKind::Hundredths, -500, 500, 50, 0, "String filter feedback ."}, false, 0, 0, 0, false, "Flt", PanelId::String, 38, 266},
-    {{kEnvCurve, "Env1DB", ParamKind::CurveType, 0, 1, 1, 0, "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, true, 0, 255, 2, true, "Mode", PanelId::Env1, 4, 76},
+    {{.Index = kUsePos, .Name = "UsePos", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Applies the position envelope to the excitation impulse"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = true, .Label = "UsePos", .Panel = PanelId::String, .Top = 4, .Left = 202}},
+    {{.Index = kFeedback, .Name = "Feedback", .Kind = ParamKind::SignedPercent, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Feedback of string back into string"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Fbk", .Panel = PanelId::String, .Top = 38, .Left = 180}},
+    {{.Index = kRevShift, .Name = "RevShift", .Kind = ParamKind::Number, .Min = -128, .Max = 127, .Default = 0, .Randomizable = 1, .Hint = "Shift initial phase of reverse wave by \"n\" samples"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "-Shft", .Panel = PanelId::String, .Top = 38, .Left = 352}},
+    {{.Index = kForShift, .Name = "ForShift", .Kind = ParamKind::Number, .Min = -128, .Max = 127, .Default = 0, .Randomizable = 1, .Hint = "Shift initial phase of forward moving wave by \"n\" samples"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "+Shft", .Panel = PanelId::String, .Top = 38, .Left = 395}},
+    {{.Index = kForAmt, .Name = "ForAmt", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 1000, .Default = 1000, .Randomizable = 0, .Hint = "Amount of forward wave"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "+Amt", .Panel = PanelId::String, .Top = 38, .Left = 481}},
+    {{.Index = kRevAmt, .Name = "RevAmt", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 1000, .Default = 1000, .Randomizable = 0, .Hint = "Amount of reverse wave"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "-Amt", .Panel = PanelId::String, .Top = 38, .Left = 438}},
+    {{.Index = kForPan, .Name = "ForPan", .Kind = ParamKind::Pan7, .Min = 0, .Max = 127, .Default = 64, .Randomizable = 1, .Hint = kPanHint}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "+Pan", .Panel = PanelId::String, .Top = 38, .Left = 567}},
+    {{.Index = kRevPan, .Name = "RevPan", .Kind = ParamKind::Pan7, .Min = 0, .Max = 127, .Default = 64, .Randomizable = 1, .Hint = kPanHint}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "-Pan", .Panel = PanelId::String, .Top = 38, .Left = 524}},
+    {{.Index = kDetune, .Name = "Detune", .Kind = ParamKind::Cents, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 0, .Hint = "Detune amount of second wave in string ."}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Detune", .Panel = PanelId::String, .Top = 38, .Left = 309}},
+    {{.Index = kSustainOn, .Name = "Sustain", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "If this is off , then the string will not sustain"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = true, .Label = "Sustain", .Panel = PanelId::String, .Top = 4, .Left = 98}},
+    {{.Index = kClip, .Name = "Clip", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 1000, .Default = 999, .Randomizable = 0, .Hint = "Distortion threshold . (Clamped to twice clipping value)"}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Clip", .Panel = PanelId::String, .Top = 38, .Left = 223}},
+    {{.Index = kFltAmt, .Name = "FltAmt", .Kind = ParamKind::Hundredths, .Min = -500, .Max = 500, .Default = 50, .Randomizable = 0, .Hint = "String filter feedback ."}, {.Real = false, .RealMin = 0, .RealMax = 0, .Flag = 0, .Switch = false, .Label = "Flt", .Panel = PanelId::String, .Top = 38, .Left = 266}},
+    {{.Index = kEnvCurve, .Name = "Env1DB", .Kind = ParamKind::CurveType, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use DBLog for more natural sounding instrument."}, {.Real = true, .RealMin = 0, .RealMax = 255, .Flag = 2, .Switch = true, .Label = "Mode", .Panel = PanelId::Env1, .Top = 4, .Left = 76}},
 };
 // clang-format on
 

@@ -59,11 +59,12 @@ inline constexpr SeqSetter Overlap = [](TDSPMIDIStepSequencer& s, float v) { s.S
 
 // A run of Count steps from Index on (step n, 0-based, is Index + n), named and hinted as the
 // row with the step number 1..Count appended.
-struct StepRow : ParamRow {
+struct StepColumns {
     int32_t Count;
     StepSetter Set;
     float Scale = 1;
 };
+struct StepRow : ParamRow, StepColumns {};
 
 namespace step {
 inline int32_t Rounded(float V) { return int32_t(std::lround(V)); }
@@ -155,9 +156,7 @@ template <class Card, size_t N> constexpr std::array<StepRow, 5 + N> SharedStepR
                  .Default = 0,
                  .Randomizable = 0,
                  .Hint = Hint},
-                Card::kRowSteps,
-                Set,
-                Scale};
+                {.Count = Card::kRowSteps, .Set = Set, .Scale = Scale}};
     };
     std::array<StepRow, 5 + N> r{{
         row(Card::kLevelRow, step::Level, 1, "LevelMod-", "Velocity ", ParamKind::Number, -64, 64),
@@ -184,8 +183,7 @@ constexpr StepRow ControllerStepRow(int32_t First, const char* Name, const char*
              .Default = -1,
              .Randomizable = 0,
              .Hint = Hint},
-            Card::kRowSteps,
-            Set};
+            {.Count = Card::kRowSteps, .Set = Set}};
 }
 
 // The envelope's attack, decay, sustain and release, in this order from parameter Attack on.

@@ -198,25 +198,25 @@ static_assert(IndexOf(Param::Gain) + 1 == kFirstFXParam);
 // The rows at top 6 are selectors of size 34; the rest are faders of size 0.
 // clang-format off
 const Row kDrumRows[] = {
-    {{IndexOf(Param::StartFrq), "Start Frq", ParamKind::Hertz, 40, 4096, 200, 1, "Start Frequency in hertz"}, "StartF", 42, 273},
-    {{IndexOf(Param::EndFrq), "End Frq", ParamKind::Hertz, 10, 1024, 44, 1, "End Frequency in hertz"}, "EndF", 42, 326},
-    {{IndexOf(Param::FrqDecay), "Frq Decay", ParamKind::Milliseconds, 10, 300, 65, 1, "Frequency down speed in milliseconds"}, "F-Dcy", 42, 379},
-    {{IndexOf(Param::StartAmp), "Start Amp (1)", ParamKind::RangePercent, 0, 32767, 10000, 1, "Starting Amplitude . Only compatible with 1"}, "StartA", 42, 61},
-    {{IndexOf(Param::EndAmp), "End Amp (1)", ParamKind::RangePercent, 0, 32767, 2000, 1, "Ending Amplitude . Only works when compatible is set to 1"}, "EndA", 42, 114},
-    {{IndexOf(Param::Length), "Length", ParamKind::Milliseconds, 10, 500, 110, 1, "Duration of the note (ms)"}, "Len", 42, 220},
-    {{IndexOf(Param::Volume), "Volume", ParamKind::HalfRangePercent, 0, 32767, 16383, 1, "Volume"}, "XVol", 42, 167},
+    {{.Index = IndexOf(Param::StartFrq), .Name = "Start Frq", .Kind = ParamKind::Hertz, .Min = 40, .Max = 4096, .Default = 200, .Randomizable = 1, .Hint = "Start Frequency in hertz"}, {.Label = "StartF", .Top = 42, .Left = 273}},
+    {{.Index = IndexOf(Param::EndFrq), .Name = "End Frq", .Kind = ParamKind::Hertz, .Min = 10, .Max = 1024, .Default = 44, .Randomizable = 1, .Hint = "End Frequency in hertz"}, {.Label = "EndF", .Top = 42, .Left = 326}},
+    {{.Index = IndexOf(Param::FrqDecay), .Name = "Frq Decay", .Kind = ParamKind::Milliseconds, .Min = 10, .Max = 300, .Default = 65, .Randomizable = 1, .Hint = "Frequency down speed in milliseconds"}, {.Label = "F-Dcy", .Top = 42, .Left = 379}},
+    {{.Index = IndexOf(Param::StartAmp), .Name = "Start Amp (1)", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 32767, .Default = 10000, .Randomizable = 1, .Hint = "Starting Amplitude . Only compatible with 1"}, {.Label = "StartA", .Top = 42, .Left = 61}},
+    {{.Index = IndexOf(Param::EndAmp), .Name = "End Amp (1)", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 32767, .Default = 2000, .Randomizable = 1, .Hint = "Ending Amplitude . Only works when compatible is set to 1"}, {.Label = "EndA", .Top = 42, .Left = 114}},
+    {{.Index = IndexOf(Param::Length), .Name = "Length", .Kind = ParamKind::Milliseconds, .Min = 10, .Max = 500, .Default = 110, .Randomizable = 1, .Hint = "Duration of the note (ms)"}, {.Label = "Len", .Top = 42, .Left = 220}},
+    {{.Index = IndexOf(Param::Volume), .Name = "Volume", .Kind = ParamKind::HalfRangePercent, .Min = 0, .Max = 32767, .Default = 16383, .Randomizable = 1, .Hint = "Volume"}, {.Label = "XVol", .Top = 42, .Left = 167}},
     // Four pixels right of 212, where its caption would run onto "Compat".
-    {{IndexOf(Param::DecMode), "Dec Mode", ParamKind::Number, 0, 3, 1, 1, "Decrement Mode"}, "Dec Mode", 6, 216},
-    {{IndexOf(Param::Compatible), "Compatible(1/2)", ParamKind::OffOn, 0, 1, 0, 1, "Compatible with version"}, "Compat", 6, 96},
-    {{IndexOf(Param::NewNote), "NNf", ParamKind::Number, 0, 1, 0, 1, "New Note Function"}, "NNA", 6, 318},
-    {{IndexOf(Param::AttackUpTo), "Attack up to (2)", ParamKind::Number, 0, 99, 2, 1, "Attack from 0/100 to x/100. Only for comaptible = 2"}, "Atk", 42, 432},
-    {{IndexOf(Param::DecayUpTo), "Decay up to (2)", ParamKind::Number, 1, 100, 63, 1, "Decay from Attack to x/100 . Only for compatible = 2"}, "Dcy", 42, 485},
-    {{IndexOf(Param::SustainVolume), "Sustain Volume (2)", ParamKind::Number, 0, 100, 55, 1, "Sustain Volume at Decay-End Pos"}, "Sus", 42, 538},
-    {{IndexOf(Param::Mix), "Drum&&Thump Mix", ParamKind::RangePercent, -100, 100, 0, 1, "Mix of Drum and Thump Signals"}, "Mix", 42, 591},
-    {{IndexOf(Param::ThumpLength), "Thump Length", ParamKind::Milliseconds, 1, 60, 10, 1, "Thump Length"}, "ThumpL", 42, 644},
-    {{IndexOf(Param::ThumpFreq), "Thump Freq", ParamKind::Hertz, 10, 6000, 187, 1, "Thump Frequency"}, "ThumpF", 42, 697},
-    {{IndexOf(Param::Reserved), "Reserved", ParamKind::Number, 0, 1, 0, 1, "Do not use"}, nullptr, 0, 0},
-    {{IndexOf(Param::Gain), "Gain", ParamKind::Level, 0, 1502, 350, 1, "Gain"}, "Gain", 42, 8},
+    {{.Index = IndexOf(Param::DecMode), .Name = "Dec Mode", .Kind = ParamKind::Number, .Min = 0, .Max = 3, .Default = 1, .Randomizable = 1, .Hint = "Decrement Mode"}, {.Label = "Dec Mode", .Top = 6, .Left = 216}},
+    {{.Index = IndexOf(Param::Compatible), .Name = "Compatible(1/2)", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 1, .Hint = "Compatible with version"}, {.Label = "Compat", .Top = 6, .Left = 96}},
+    {{.Index = IndexOf(Param::NewNote), .Name = "NNf", .Kind = ParamKind::Number, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 1, .Hint = "New Note Function"}, {.Label = "NNA", .Top = 6, .Left = 318}},
+    {{.Index = IndexOf(Param::AttackUpTo), .Name = "Attack up to (2)", .Kind = ParamKind::Number, .Min = 0, .Max = 99, .Default = 2, .Randomizable = 1, .Hint = "Attack from 0/100 to x/100. Only for comaptible = 2"}, {.Label = "Atk", .Top = 42, .Left = 432}},
+    {{.Index = IndexOf(Param::DecayUpTo), .Name = "Decay up to (2)", .Kind = ParamKind::Number, .Min = 1, .Max = 100, .Default = 63, .Randomizable = 1, .Hint = "Decay from Attack to x/100 . Only for compatible = 2"}, {.Label = "Dcy", .Top = 42, .Left = 485}},
+    {{.Index = IndexOf(Param::SustainVolume), .Name = "Sustain Volume (2)", .Kind = ParamKind::Number, .Min = 0, .Max = 100, .Default = 55, .Randomizable = 1, .Hint = "Sustain Volume at Decay-End Pos"}, {.Label = "Sus", .Top = 42, .Left = 538}},
+    {{.Index = IndexOf(Param::Mix), .Name = "Drum&&Thump Mix", .Kind = ParamKind::RangePercent, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 1, .Hint = "Mix of Drum and Thump Signals"}, {.Label = "Mix", .Top = 42, .Left = 591}},
+    {{.Index = IndexOf(Param::ThumpLength), .Name = "Thump Length", .Kind = ParamKind::Milliseconds, .Min = 1, .Max = 60, .Default = 10, .Randomizable = 1, .Hint = "Thump Length"}, {.Label = "ThumpL", .Top = 42, .Left = 644}},
+    {{.Index = IndexOf(Param::ThumpFreq), .Name = "Thump Freq", .Kind = ParamKind::Hertz, .Min = 10, .Max = 6000, .Default = 187, .Randomizable = 1, .Hint = "Thump Frequency"}, {.Label = "ThumpF", .Top = 42, .Left = 697}},
+    {{.Index = IndexOf(Param::Reserved), .Name = "Reserved", .Kind = ParamKind::Number, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 1, .Hint = "Do not use"}, {.Label = nullptr, .Top = 0, .Left = 0}},
+    {{.Index = IndexOf(Param::Gain), .Name = "Gain", .Kind = ParamKind::Level, .Min = 0, .Max = 1502, .Default = 350, .Randomizable = 1, .Hint = "Gain"}, {.Label = "Gain", .Top = 42, .Left = 8}},
 };
 // clang-format on
 

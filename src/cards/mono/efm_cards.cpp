@@ -84,7 +84,15 @@ void TEFMCard::DeclareParameters()
                    float Default, ControlKind Control, const std::string& Label) {
         // Times are given in milliseconds.
         const int32_t def = Kind == kTimeKind ? MsToTimecentsInt(Default) : int32_t(std::lround(Default));
-        const ParamRow r = {{Index, Name.c_str(), Kind, Min, Max, def, 1, Hint}, Control, Label.c_str()};
+        const ParamRow r = {{.Index = Index,
+                             .Name = Name.c_str(),
+                             .Kind = Kind,
+                             .Min = Min,
+                             .Max = Max,
+                             .Default = def,
+                             .Randomizable = 1,
+                             .Hint = Hint},
+                            {.Control = Control, .Label = Label.c_str()}};
         DeclareRows(*this, &r, 1);
     };
     const char* coarseHint = "Coarse tuning in semitones";

@@ -37,14 +37,14 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 // PostC, PostB.
 // clang-format off
 const Row kHiHatRows[] = {
-    {{P(Param::Attack), "Attack", ParamKind::Timecents, 0, 512, MsToTimecentsInt(0), 0, "Attack Length in milliseconds"}, "Atk", kTop, 8, kTimecentMin, kTimecentMax, 1},
-    {{P(Param::Decay), "Decay", ParamKind::Timecents, 0, 512, MsToTimecentsInt(75), 0, "Decay Length of the envelope in millisconds"}, "Dcy", kTop, 54, kTimecentMin, kTimecentMax, 1},
-    {{P(Param::Amplify), "Amplify", ParamKind::Level, 100, 4096, 1000, 0, "Amplification factor"}, "Amp", kTop, 100, 0, kLevelMax, 3},
-    {{P(Param::Pan), "Pan", ParamKind::Pan7, 0, 127, 64, 0, "Pan"}, "Pan", kTop, 146},
-    {{P(Param::PreBandwidth), "Pre-Bandwidth", ParamKind::Ratio, 1, 1000, 500, 0, "Bandwidth of the pre-envelope filter"}, "PreB", kTop, 238},
-    {{P(Param::PreCutoff), "Pre-Cutoff", ParamKind::KiloHertz, 10, 16384, 8192, 0, "Cutoff Frequency of the pre-envelope filter"}, "PreC", kTop, 192},
-    {{P(Param::PostBandwidth), "Post-Bandwidth", ParamKind::Ratio, 1, 1000, 500, 0, "Bandwidth of the pre-envelope filter"}, "PostB", kTop, 330},
-    {{P(Param::PostCutoff), "Post-Cutoff", ParamKind::KiloHertz, 10, 16384, 7042, 0, "Cutoff Frequency of the pre-envelope filter"}, "PostC", kTop, 284},
+    {{.Index = P(Param::Attack), .Name = "Attack", .Kind = ParamKind::Timecents, .Min = 0, .Max = 512, .Default = MsToTimecentsInt(0), .Randomizable = 0, .Hint = "Attack Length in milliseconds"}, {.Label = "Atk", .Top = kTop, .Left = 8, .RealMin = kTimecentMin, .RealMax = kTimecentMax, .DisplayMode = 1}},
+    {{.Index = P(Param::Decay), .Name = "Decay", .Kind = ParamKind::Timecents, .Min = 0, .Max = 512, .Default = MsToTimecentsInt(75), .Randomizable = 0, .Hint = "Decay Length of the envelope in millisconds"}, {.Label = "Dcy", .Top = kTop, .Left = 54, .RealMin = kTimecentMin, .RealMax = kTimecentMax, .DisplayMode = 1}},
+    {{.Index = P(Param::Amplify), .Name = "Amplify", .Kind = ParamKind::Level, .Min = 100, .Max = 4096, .Default = 1000, .Randomizable = 0, .Hint = "Amplification factor"}, {.Label = "Amp", .Top = kTop, .Left = 100, .RealMax = kLevelMax, .DisplayMode = 3}},
+    {{.Index = P(Param::Pan), .Name = "Pan", .Kind = ParamKind::Pan7, .Min = 0, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Pan"}, {.Label = "Pan", .Top = kTop, .Left = 146}},
+    {{.Index = P(Param::PreBandwidth), .Name = "Pre-Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 500, .Randomizable = 0, .Hint = "Bandwidth of the pre-envelope filter"}, {.Label = "PreB", .Top = kTop, .Left = 238}},
+    {{.Index = P(Param::PreCutoff), .Name = "Pre-Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 8192, .Randomizable = 0, .Hint = "Cutoff Frequency of the pre-envelope filter"}, {.Label = "PreC", .Top = kTop, .Left = 192}},
+    {{.Index = P(Param::PostBandwidth), .Name = "Post-Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 500, .Randomizable = 0, .Hint = "Bandwidth of the pre-envelope filter"}, {.Label = "PostB", .Top = kTop, .Left = 330}},
+    {{.Index = P(Param::PostCutoff), .Name = "Post-Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 7042, .Randomizable = 0, .Hint = "Cutoff Frequency of the pre-envelope filter"}, {.Label = "PostC", .Top = kTop, .Left = 284}},
 };
 // clang-format on
 

@@ -119,12 +119,13 @@ public:
 
 // A declared parameter with its control's label and place; a "real" row has a real range apart
 // from its integer range (Min, Max).
-struct Row : cards::ParamRow {
+struct PlaceColumns {
     const char* Label;
     int16_t Top, Left;
     float RealMin = 0, RealMax = 0; // equal: the integer range
     uint8_t DisplayMode = 0;
 };
+struct Row : cards::ParamRow, PlaceColumns {};
 
 // Real ranges of the family.
 inline constexpr float kTimecentMin = -13160.0f, kTimecentMax = 12000.0f, kLevelMax = 1502.0f;

@@ -27,11 +27,13 @@ namespace mono {
 
 using cards::IndexOf;
 
-// One declared parameter of the family, with the kind and label of its control.
-struct ParamRow : cards::ParamRow {
+// The kind and label of a parameter's control.
+struct ControlColumns {
     cards::ControlKind Control;
     const char* Label;
 };
+// One declared parameter of the family, with its control.
+struct ParamRow : cards::ParamRow, ControlColumns {};
 using cards::ControlKind;
 
 // The family's shared parameters; a card's own follow from kFirstModCardParam (54) or

@@ -34,19 +34,19 @@ enum class Param : int32_t {
 
 // clang-format off
 const Row kRows[] = {
-    {{IndexOf(Param::Gain), "Gain", ParamKind::Level, 0, 1000, 1000, 0, "Master gain"}, "Gain", 36, 8, 0, kLevelMax, 3},
-    {{IndexOf(Param::Tune), "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Master tune"}, "Tune", 36, 46},
-    {{IndexOf(Param::Fine), "Fine", ParamKind::Cents, -100, 100, 0, 0, "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, "Fine", 36, 84},
-    {{IndexOf(Param::Attack), "Attack", ParamKind::Timecents, 0, 8096, -11959, 0, "Envelope attack time"}, "A", 36, 138, kTimecentMin, kTimecentMax, 1},
-    {{IndexOf(Param::Decay), "Decay", ParamKind::Timecents, 0, 8096, -2359, 0, "Envelope decay time"}, "D", 36, 176, kTimecentMin, kTimecentMax, 1},
-    {{IndexOf(Param::Sustain), "Sustain", ParamKind::Number, 0, 127, 110, 0, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, "S", 36, 214},
-    {{IndexOf(Param::Release), "Release", ParamKind::Timecents, 0, 8096, -1159, 0, "Envelope release time"}, "R", 36, 252, kTimecentMin, kTimecentMax, 1},
-    {{IndexOf(Param::FrqStart), "FrqStart", ParamKind::Decimal, -36, 36, 12, 0, ""}, "Frq1", 36, 350},
-    {{IndexOf(Param::FrqEnd), "FrqEnd", ParamKind::Decimal, -36, 36, -12, 0, ""}, "Frq2", 36, 394},
-    {{IndexOf(Param::FrqDecay), "FrqDecay", ParamKind::Timecents, 1, 4096, -4373, 0, ""}, "FrqDcy", 36, 306, kTimecentMin, kTimecentMax, 1},
-    {{IndexOf(Param::Distortion), "Distortion", ParamKind::Ratio, 0, 1000, 500, 0, "Distortion Amount"}, "Dist", 36, 448},
-    {{IndexOf(Param::Mod1Amt), "Mod1Amt", ParamKind::Level, -1024, 1024, 1000, 0, "Mod"}, "M1Amt", 36, 492, 0, kLevelMax, 3},
-    {{IndexOf(Param::Mod2Amt), "Mod2Amt", ParamKind::Level, -1024, 1024, 1000, 0, "Mod"}, "M2Amt", 36, 536, 0, kLevelMax, 3},
+    {{.Index = IndexOf(Param::Gain), .Name = "Gain", .Kind = ParamKind::Level, .Min = 0, .Max = 1000, .Default = 1000, .Randomizable = 0, .Hint = "Master gain"}, {.Label = "Gain", .Top = 36, .Left = 8, .RealMax = kLevelMax, .DisplayMode = 3}},
+    {{.Index = IndexOf(Param::Tune), .Name = "Tune", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 0, .Randomizable = 0, .Hint = "Master tune"}, {.Label = "Tune", .Top = 36, .Left = 46}},
+    {{.Index = IndexOf(Param::Fine), .Name = "Fine", .Kind = ParamKind::Cents, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 0, .Hint = "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"}, {.Label = "Fine", .Top = 36, .Left = 84}},
+    {{.Index = IndexOf(Param::Attack), .Name = "Attack", .Kind = ParamKind::Timecents, .Min = 0, .Max = 8096, .Default = -11959, .Randomizable = 0, .Hint = "Envelope attack time"}, {.Label = "A", .Top = 36, .Left = 138, .RealMin = kTimecentMin, .RealMax = kTimecentMax, .DisplayMode = 1}},
+    {{.Index = IndexOf(Param::Decay), .Name = "Decay", .Kind = ParamKind::Timecents, .Min = 0, .Max = 8096, .Default = -2359, .Randomizable = 0, .Hint = "Envelope decay time"}, {.Label = "D", .Top = 36, .Left = 176, .RealMin = kTimecentMin, .RealMax = kTimecentMax, .DisplayMode = 1}},
+    {{.Index = IndexOf(Param::Sustain), .Name = "Sustain", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 110, .Randomizable = 0, .Hint = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}, {.Label = "S", .Top = 36, .Left = 214}},
+    {{.Index = IndexOf(Param::Release), .Name = "Release", .Kind = ParamKind::Timecents, .Min = 0, .Max = 8096, .Default = -1159, .Randomizable = 0, .Hint = "Envelope release time"}, {.Label = "R", .Top = 36, .Left = 252, .RealMin = kTimecentMin, .RealMax = kTimecentMax, .DisplayMode = 1}},
+    {{.Index = IndexOf(Param::FrqStart), .Name = "FrqStart", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 12, .Randomizable = 0, .Hint = ""}, {.Label = "Frq1", .Top = 36, .Left = 350}},
+    {{.Index = IndexOf(Param::FrqEnd), .Name = "FrqEnd", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = -12, .Randomizable = 0, .Hint = ""}, {.Label = "Frq2", .Top = 36, .Left = 394}},
+    {{.Index = IndexOf(Param::FrqDecay), .Name = "FrqDecay", .Kind = ParamKind::Timecents, .Min = 1, .Max = 4096, .Default = -4373, .Randomizable = 0, .Hint = ""}, {.Label = "FrqDcy", .Top = 36, .Left = 306, .RealMin = kTimecentMin, .RealMax = kTimecentMax, .DisplayMode = 1}},
+    {{.Index = IndexOf(Param::Distortion), .Name = "Distortion", .Kind = ParamKind::Ratio, .Min = 0, .Max = 1000, .Default = 500, .Randomizable = 0, .Hint = "Distortion Amount"}, {.Label = "Dist", .Top = 36, .Left = 448}},
+    {{.Index = IndexOf(Param::Mod1Amt), .Name = "Mod1Amt", .Kind = ParamKind::Level, .Min = -1024, .Max = 1024, .Default = 1000, .Randomizable = 0, .Hint = "Mod"}, {.Label = "M1Amt", .Top = 36, .Left = 492, .RealMax = kLevelMax, .DisplayMode = 3}},
+    {{.Index = IndexOf(Param::Mod2Amt), .Name = "Mod2Amt", .Kind = ParamKind::Level, .Min = -1024, .Max = 1024, .Default = 1000, .Randomizable = 0, .Hint = "Mod"}, {.Label = "M2Amt", .Top = 36, .Left = 536, .RealMax = kLevelMax, .DisplayMode = 3}},
 };
 // clang-format on
 

@@ -55,14 +55,14 @@ std::vector<Row> Rows()
     at(LightParam::ModSpd).Kind = ParamKind::RangePercent;
     // clang-format off
     const Row more[] = {
-        {{P(Param::DeTune2), "DeTune2", ParamKind::Decimal, -36, 36, 12, 0, ""}, "Tune2", 168, 8},
-        {{P(Param::DeTune3), "DeTune3", ParamKind::Decimal, -36, 36, 19, 0, ""}, "Tune3", 168, 46},
-        {{P(Param::DeTune4), "DeTune4", ParamKind::Decimal, -36, 36, 24, 0, ""}, "Tune4", 168, 84},
-        {{P(Param::Refeed), "Refeed", ParamKind::TenthsOfMs, 0, 2500, 40, 0, ""}, "Re+", 168, 160},
-        {{P(Param::Delay), "Delay", ParamKind::TenthsOfMs, 1, 2500, 90, 0, ""}, "Dly", 168, 214},
-        {{P(Param::Fbk), "Fbk", ParamKind::SignedPercent, -127, 127, 64, 0, ""}, "Fbk", 168, 122},
-        {{P(Param::NoiseOut), "NoiseOut", ParamKind::SignedPercent, -1000, 1000, 1000, 0, ""}, "Out", 168, 255},
-        {{P(Param::White), "White", ParamKind::OffOn, 0, 1, 0, 0, ""}, "White", 168, 290},
+        {{.Index = P(Param::DeTune2), .Name = "DeTune2", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 12, .Randomizable = 0, .Hint = ""}, {.Label = "Tune2", .Top = 168, .Left = 8}},
+        {{.Index = P(Param::DeTune3), .Name = "DeTune3", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 19, .Randomizable = 0, .Hint = ""}, {.Label = "Tune3", .Top = 168, .Left = 46}},
+        {{.Index = P(Param::DeTune4), .Name = "DeTune4", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 24, .Randomizable = 0, .Hint = ""}, {.Label = "Tune4", .Top = 168, .Left = 84}},
+        {{.Index = P(Param::Refeed), .Name = "Refeed", .Kind = ParamKind::TenthsOfMs, .Min = 0, .Max = 2500, .Default = 40, .Randomizable = 0, .Hint = ""}, {.Label = "Re+", .Top = 168, .Left = 160}},
+        {{.Index = P(Param::Delay), .Name = "Delay", .Kind = ParamKind::TenthsOfMs, .Min = 1, .Max = 2500, .Default = 90, .Randomizable = 0, .Hint = ""}, {.Label = "Dly", .Top = 168, .Left = 214}},
+        {{.Index = P(Param::Fbk), .Name = "Fbk", .Kind = ParamKind::SignedPercent, .Min = -127, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = ""}, {.Label = "Fbk", .Top = 168, .Left = 122}},
+        {{.Index = P(Param::NoiseOut), .Name = "NoiseOut", .Kind = ParamKind::SignedPercent, .Min = -1000, .Max = 1000, .Default = 1000, .Randomizable = 0, .Hint = ""}, {.Label = "Out", .Top = 168, .Left = 255}},
+        {{.Index = P(Param::White), .Name = "White", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = ""}, {.Label = "White", .Top = 168, .Left = 290}},
     };
     // clang-format on
     rows.insert(rows.end(), std::begin(more), std::end(more));

@@ -25,13 +25,13 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 // clang-format off
 const ParamRow kRows[] = {
-    {{P(Param::VolEnvRlsScale), "VolEnvRlsScale", ParamKind::Thousandths, 0, 4000, 1000, 1, ""}, ControlKind::Knob, "VE-Rls%"},
-    {{P(Param::Osc1Coarse), "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, ControlKind::Knob, "Crs"},
-    {{P(Param::Osc1Fine), "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, ControlKind::Knob, "Fine"},
-    {{P(Param::Osc1Wave), "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, ControlKind::ChoiceBox, ""},
-    {{P(Param::Osc1Amp), "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, ControlKind::Knob, "Amp"},
-    {{P(Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
-    {{P(Param::VolEnvAttack), "VolEnvAttack", ParamKind::Timecents, -13160, 12000, MsToTimecentsInt(4), 1, ""}, ControlKind::Knob, "A"},
+    {{.Index = P(Param::VolEnvRlsScale), .Name = "VolEnvRlsScale", .Kind = ParamKind::Thousandths, .Min = 0, .Max = 4000, .Default = 1000, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::Knob, .Label = "VE-Rls%"}},
+    {{.Index = P(Param::Osc1Coarse), .Name = "Osc1Coarse", .Kind = ParamKind::Number, .Min = -60, .Max = 60, .Default = 0, .Randomizable = 1, .Hint = "Coarse tuning in semitones"}, {.Control = ControlKind::Knob, .Label = "Crs"}},
+    {{.Index = P(Param::Osc1Fine), .Name = "Osc1Fine", .Kind = ParamKind::Number, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 1, .Hint = "Fine tune in cents"}, {.Control = ControlKind::Knob, .Label = "Fine"}},
+    {{.Index = P(Param::Osc1Wave), .Name = "Osc1Wave", .Kind = ParamKind::WaveListEntry, .Min = 0, .Max = 255, .Default = 49, .Randomizable = 1, .Hint = "Selects which waveform to generate."}, {.Control = ControlKind::ChoiceBox, .Label = ""}},
+    {{.Index = P(Param::Osc1Amp), .Name = "Osc1Amp", .Kind = ParamKind::Thousandths, .Min = -2000, .Max = 2000, .Default = 1000, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::Knob, .Label = "Amp"}},
+    {{.Index = P(Param::Osc1Bank), .Name = "Osc1Bank", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 1, .Hint = "Osc wavebank select."}, {.Control = ControlKind::ChoiceBox, .Label = ""}},
+    {{.Index = P(Param::VolEnvAttack), .Name = "VolEnvAttack", .Kind = ParamKind::Timecents, .Min = -13160, .Max = 12000, .Default = MsToTimecentsInt(4), .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::Knob, .Label = "A"}},
 };
 // clang-format on
 

@@ -29,19 +29,19 @@ static_assert(IndexOf(Param::Osc2Bank) + 1 == kRX862FirstContinue);
 
 // clang-format off
 constexpr const ParamRow kRows[] = {
-    {{IndexOf(Param::OscMix), "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, ControlKind::Knob, "OscMix"},
-    {{IndexOf(Param::ModEnvToOscMix), "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Osc Mix"},
-    {{IndexOf(Param::ModLFOToOscMix), "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Osc Mix"},
-    {{IndexOf(Param::Osc1Coarse), "Osc1Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, ControlKind::Knob, "Crs"},
-    {{IndexOf(Param::Osc1Fine), "Osc1Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, ControlKind::Knob, "Fine"},
-    {{IndexOf(Param::Osc1Wave), "Osc1Wave", ParamKind::WaveListEntry, 0, 255, 49, 1, "Selects which waveform to generate."}, ControlKind::ChoiceBox, ""},
-    {{IndexOf(Param::Osc1Amp), "Osc1Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, ControlKind::Knob, "Amp"},
-    {{IndexOf(Param::Osc2Coarse), "Osc2Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, ControlKind::Knob, "Crs"},
-    {{IndexOf(Param::Osc2Fine), "Osc2Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, ControlKind::Knob, "Fine"},
-    {{IndexOf(Param::Osc2Wave), "Osc2Wave", ParamKind::WaveListEntry, 0, 255, 73, 1, "Selects which waveform to generate."}, ControlKind::ChoiceBox, ""},
-    {{IndexOf(Param::Osc2Amp), "Osc2Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, ControlKind::Knob, "Amp"},
-    {{IndexOf(Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
-    {{IndexOf(Param::Osc2Bank), "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
+    {{.Index = IndexOf(Param::OscMix), .Name = "OscMix", .Kind = ParamKind::Ratio, .Min = 0, .Max = 1000, .Default = 500, .Randomizable = 1, .Hint = "Osc Mix"}, {.Control = ControlKind::Knob, .Label = "OscMix"}},
+    {{.Index = IndexOf(Param::ModEnvToOscMix), .Name = "ModEnvToOscMix", .Kind = ParamKind::Level, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::ValueBox, .Label = "To Osc Mix"}},
+    {{.Index = IndexOf(Param::ModLFOToOscMix), .Name = "ModLFOToOscMix", .Kind = ParamKind::Level, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::ValueBox, .Label = "To Osc Mix"}},
+    {{.Index = IndexOf(Param::Osc1Coarse), .Name = "Osc1Coarse", .Kind = ParamKind::Number, .Min = -60, .Max = 60, .Default = 0, .Randomizable = 1, .Hint = "Coarse tuning in semitones"}, {.Control = ControlKind::Knob, .Label = "Crs"}},
+    {{.Index = IndexOf(Param::Osc1Fine), .Name = "Osc1Fine", .Kind = ParamKind::Number, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 1, .Hint = "Fine tune in cents"}, {.Control = ControlKind::Knob, .Label = "Fine"}},
+    {{.Index = IndexOf(Param::Osc1Wave), .Name = "Osc1Wave", .Kind = ParamKind::WaveListEntry, .Min = 0, .Max = 255, .Default = 49, .Randomizable = 1, .Hint = "Selects which waveform to generate."}, {.Control = ControlKind::ChoiceBox, .Label = ""}},
+    {{.Index = IndexOf(Param::Osc1Amp), .Name = "Osc1Amp", .Kind = ParamKind::Thousandths, .Min = -2000, .Max = 2000, .Default = 1000, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::Knob, .Label = "Amp"}},
+    {{.Index = IndexOf(Param::Osc2Coarse), .Name = "Osc2Coarse", .Kind = ParamKind::Number, .Min = -60, .Max = 60, .Default = 0, .Randomizable = 1, .Hint = "Coarse tuning in semitones"}, {.Control = ControlKind::Knob, .Label = "Crs"}},
+    {{.Index = IndexOf(Param::Osc2Fine), .Name = "Osc2Fine", .Kind = ParamKind::Number, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 1, .Hint = "Fine tune in cents"}, {.Control = ControlKind::Knob, .Label = "Fine"}},
+    {{.Index = IndexOf(Param::Osc2Wave), .Name = "Osc2Wave", .Kind = ParamKind::WaveListEntry, .Min = 0, .Max = 255, .Default = 73, .Randomizable = 1, .Hint = "Selects which waveform to generate."}, {.Control = ControlKind::ChoiceBox, .Label = ""}},
+    {{.Index = IndexOf(Param::Osc2Amp), .Name = "Osc2Amp", .Kind = ParamKind::Thousandths, .Min = -2000, .Max = 2000, .Default = 1000, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::Knob, .Label = "Amp"}},
+    {{.Index = IndexOf(Param::Osc1Bank), .Name = "Osc1Bank", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 1, .Hint = "Osc wavebank select."}, {.Control = ControlKind::ChoiceBox, .Label = ""}},
+    {{.Index = IndexOf(Param::Osc2Bank), .Name = "Osc2Bank", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 1, .Hint = "Osc wavebank select."}, {.Control = ControlKind::ChoiceBox, .Label = ""}},
 };
 // clang-format on
 

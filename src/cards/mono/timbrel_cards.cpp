@@ -57,32 +57,32 @@ constexpr int32_t T2(Timbrel2Param X) { return IndexOf(X); }
 
 // clang-format off
 #define TLV_STRING_ROWS(First, Osc)                                                                                     \
-    {{First + 0, Osc "Coarse", ParamKind::Number, -60, 60, 0, 1, "Coarse tuning in semitones"}, ControlKind::Knob, "Crs"},  \
-    {{First + 1, Osc "Fine", ParamKind::Number, -100, 100, 0, 1, "Fine tune in cents"}, ControlKind::Knob, "Fine"},     \
-    {{First + 2, Osc "Wave", ParamKind::WaveListEntry, 0, 255, 28, 1, "Selects which waveform to generate."}, ControlKind::ChoiceBox, ""},  \
-    {{First + 3, Osc "Amp", ParamKind::Thousandths, -2000, 2000, 1000, 1, ""}, ControlKind::Knob, "Amp"},               \
-    {{First + 4, Osc "Detune", ParamKind::Thousandths, -1000, 1000, 0, 1, ""}, ControlKind::Knob, "DTune"},             \
-    {{First + 5, Osc "Chance", ParamKind::Thousandths, 0, 1000, 990, 1, ""}, ControlKind::Knob, "Chance"},              \
-    {{First + 6, Osc "WaveLen", ParamKind::Number, 8, 1500, 256, 1, ""}, ControlKind::Knob, "Len"},                     \
-    {{First + 7, Osc "Frq", ParamKind::Number, -330, 1280, 120, 1, ""}, ControlKind::Knob, "Frq*"}
+    {{.Index = First + 0, .Name = Osc "Coarse", .Kind = ParamKind::Number, .Min = -60, .Max = 60, .Default = 0, .Randomizable = 1, .Hint = "Coarse tuning in semitones"}, {.Control = ControlKind::Knob, .Label = "Crs"}},  \
+    {{.Index = First + 1, .Name = Osc "Fine", .Kind = ParamKind::Number, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 1, .Hint = "Fine tune in cents"}, {.Control = ControlKind::Knob, .Label = "Fine"}},     \
+    {{.Index = First + 2, .Name = Osc "Wave", .Kind = ParamKind::WaveListEntry, .Min = 0, .Max = 255, .Default = 28, .Randomizable = 1, .Hint = "Selects which waveform to generate."}, {.Control = ControlKind::ChoiceBox, .Label = ""}},  \
+    {{.Index = First + 3, .Name = Osc "Amp", .Kind = ParamKind::Thousandths, .Min = -2000, .Max = 2000, .Default = 1000, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::Knob, .Label = "Amp"}},               \
+    {{.Index = First + 4, .Name = Osc "Detune", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::Knob, .Label = "DTune"}},             \
+    {{.Index = First + 5, .Name = Osc "Chance", .Kind = ParamKind::Thousandths, .Min = 0, .Max = 1000, .Default = 990, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::Knob, .Label = "Chance"}},              \
+    {{.Index = First + 6, .Name = Osc "WaveLen", .Kind = ParamKind::Number, .Min = 8, .Max = 1500, .Default = 256, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::Knob, .Label = "Len"}},                     \
+    {{.Index = First + 7, .Name = Osc "Frq", .Kind = ParamKind::Number, .Min = -330, .Max = 1280, .Default = 120, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::Knob, .Label = "Frq*"}}
 
 constexpr const ParamRow kTimbrelRows[] = {
-    {{T1(TimbrelParam::ModEnvToDetune), "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Detune"},
-    {{T1(TimbrelParam::ModLFOToDetune), "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Detune"},
+    {{.Index = T1(TimbrelParam::ModEnvToDetune), .Name = "ModEnvToDetune", .Kind = ParamKind::Level, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::ValueBox, .Label = "To Detune"}},
+    {{.Index = T1(TimbrelParam::ModLFOToDetune), .Name = "ModLFOToDetune", .Kind = ParamKind::Level, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::ValueBox, .Label = "To Detune"}},
     TLV_STRING_ROWS(T1(TimbrelParam::Osc1Coarse), "Osc1"),
-    {{T1(TimbrelParam::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
+    {{.Index = T1(TimbrelParam::Osc1Bank), .Name = "Osc1Bank", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 1, .Hint = "Osc wavebank select."}, {.Control = ControlKind::ChoiceBox, .Label = ""}},
 };
 
 constexpr const ParamRow kTimbrel2Rows[] = {
-    {{T2(Timbrel2Param::OscMix), "OscMix", ParamKind::Ratio, 0, 1000, 500, 1, "Osc Mix"}, ControlKind::Knob, "OscMix"},
-    {{T2(Timbrel2Param::ModEnvToOscMix), "ModEnvToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Osc Mix"},
-    {{T2(Timbrel2Param::ModLFOToOscMix), "ModLFOToOscMix", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Osc Mix"},
-    {{T2(Timbrel2Param::ModEnvToDetune), "ModEnvToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Detune"},
-    {{T2(Timbrel2Param::ModLFOToDetune), "ModLFOToDetune", ParamKind::Level, -1000, 1000, 0, 1, ""}, ControlKind::ValueBox, "To Detune"},
+    {{.Index = T2(Timbrel2Param::OscMix), .Name = "OscMix", .Kind = ParamKind::Ratio, .Min = 0, .Max = 1000, .Default = 500, .Randomizable = 1, .Hint = "Osc Mix"}, {.Control = ControlKind::Knob, .Label = "OscMix"}},
+    {{.Index = T2(Timbrel2Param::ModEnvToOscMix), .Name = "ModEnvToOscMix", .Kind = ParamKind::Level, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::ValueBox, .Label = "To Osc Mix"}},
+    {{.Index = T2(Timbrel2Param::ModLFOToOscMix), .Name = "ModLFOToOscMix", .Kind = ParamKind::Level, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::ValueBox, .Label = "To Osc Mix"}},
+    {{.Index = T2(Timbrel2Param::ModEnvToDetune), .Name = "ModEnvToDetune", .Kind = ParamKind::Level, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::ValueBox, .Label = "To Detune"}},
+    {{.Index = T2(Timbrel2Param::ModLFOToDetune), .Name = "ModLFOToDetune", .Kind = ParamKind::Level, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 1, .Hint = ""}, {.Control = ControlKind::ValueBox, .Label = "To Detune"}},
     TLV_STRING_ROWS(T2(Timbrel2Param::Osc1Coarse), "Osc1"),
     TLV_STRING_ROWS(T2(Timbrel2Param::Osc2Coarse), "Osc2"),
-    {{T2(Timbrel2Param::Osc1Bank), "Osc1Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
-    {{T2(Timbrel2Param::Osc2Bank), "Osc2Bank", ParamKind::InstrumentKind, 0, 256, 0, 1, "Osc wavebank select."}, ControlKind::ChoiceBox, ""},
+    {{.Index = T2(Timbrel2Param::Osc1Bank), .Name = "Osc1Bank", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 1, .Hint = "Osc wavebank select."}, {.Control = ControlKind::ChoiceBox, .Label = ""}},
+    {{.Index = T2(Timbrel2Param::Osc2Bank), .Name = "Osc2Bank", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 1, .Hint = "Osc wavebank select."}, {.Control = ControlKind::ChoiceBox, .Label = ""}},
 };
 #undef TLV_STRING_ROWS
 // clang-format on

@@ -141,10 +141,11 @@ public:
                 if (!d) continue;
                 const std::string hint = physical::HintOf(r, m, V);
                 if (r.IntMax > 0)
-                    InitParamInfoReal(r.Kind, *d, r.Name[size_t(m)], r.Flag, r.Default, r.IntMin, r.IntMax,
+                    InitParamInfoReal(r.Kind, *d, physical::NameOf(r, m), r.Randomizable, r.Default, r.IntMin, r.IntMax,
                                       float(r.Min), float(r.Max), r.Step, r.Descriptor, hint);
                 else
-                    InitParamInfoStep(r.Kind, *d, r.Name[size_t(m)], r.Flag, r.Default, r.Min, r.Max, r.Step, hint);
+                    InitParamInfoStep(r.Kind, *d, physical::NameOf(r, m), r.Randomizable, r.Default, r.Min, r.Max,
+                                      r.Step, hint);
                 PlaceModelControl(*d, r.Control[kStatic ? 0 : 1], m);
             }
         // The engine has placed its master row; its captions need a little more room here.

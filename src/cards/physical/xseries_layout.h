@@ -81,21 +81,33 @@ struct MasterShift {
 };
 inline constexpr MasterShift kMasterColumnShifts[] = {{240, 4}, {330, 8}};
 
-// A parameter the layer declares for both models.
-struct ModelParamRow {
-    std::array<const char*, 2> Name;                  // model 1, model 2
-    std::array<int32_t, 2> StaticIndex, DynamicIndex; // -1: not in that variant
-    ParamKind Kind;
-    int32_t Min, Max, Default;
-    int32_t IntMin = 0, IntMax = 0; // integer range of level and time rows; 0, 0 for the others
+// The index a row gives its descriptor: its indexes are per variant and model.
+inline constexpr int32_t kPerModel = -1;
+
+// A model pair of a run kept per model and item, item Item of each.
+template <size_t N>
+constexpr std::array<int32_t, 2> PerModel(const std::array<std::array<int32_t, N>, 2>& Run, size_t Item)
+{
+    return {Run[0][Item], Run[1][Item]};
+}
+
+// What a model row adds to a parameter row, whose name and hint are model 1's.
+struct ModelColumns {
+    const char* Model2Name;
+    std::array<int32_t, 2> StaticIndex, DynamicIndex; // model 1, model 2; -1: not in that variant
+    int32_t IntMin = 0, IntMax = 0;                   // integer range of level and time rows; 0, 0 for the others
     float Step = 1.0f;
     uint8_t Descriptor = 0; // 3 for level rows, 1 for time rows
-    uint8_t Flag = 0;
-    const char* Hint;
     // Model 2's hint where it differs (static, dynamic), else nullptr.
     std::array<const char*, 2> Model2Hint = {};
     std::array<ControlSpot, 2> Control; // static, dynamic
 };
+
+// A parameter the layer declares for both models.
+struct ModelParamRow : cards::ParamRow, ModelColumns {};
+
+// The row's name for a model (0, 1).
+constexpr const char* NameOf(const ModelParamRow& Row, int32_t Model) { return Model == 1 ? Row.Model2Name : Row.Name; }
 
 // The row's hint for a model (0, 1) in a variant.
 const char* HintOf(const ModelParamRow& Row, int32_t Model, Variant V);

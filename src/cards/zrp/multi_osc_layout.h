@@ -82,12 +82,13 @@ constexpr OscParam DecodeOscParam(int32_t N, int32_t I)
 // The descriptor of one field, the same for every oscillator but for the index and the name.
 // Its index is the oscillator's (kEachOsc here), its name the part before the oscillator's
 // digit; a default of kDefault100Ms is 100 ms in timecents.
-struct OscParamRow : cards::ParamRow {
+struct OscColumns {
     OscField Field;
     const char* Suffix; // after the digit; the per-LFO fields add the LFO's digit
     float Step = 1;
     uint8_t LegacyCode = 0;
 };
+struct OscParamRow : cards::ParamRow, OscColumns {};
 
 inline constexpr int32_t kDefault100Ms = INT32_MIN;
 // The index OscParamIndex gives each oscillator.
@@ -102,7 +103,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Default = 1000,
       .Randomizable = 1,
       .Hint = "Oscillator output amplitude"},
-     OscField::Amount, " Amount", 1, 3},
+     {.Field = OscField::Amount, .Suffix = " Amount", .LegacyCode = 3}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Pan7,
@@ -111,7 +112,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Default = 64,
       .Randomizable = 1,
       .Hint = "Oscillator Panning"},
-     OscField::Pan, " Pan"},
+     {.Field = OscField::Pan, .Suffix = " Pan"}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::WaveListEntry,
@@ -120,7 +121,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Default = 6,
       .Randomizable = 1,
       .Hint = "Selects which waveform to generate."},
-     OscField::Waveform, " Waveform"},
+     {.Field = OscField::Waveform, .Suffix = " Waveform"}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Decimal,
@@ -128,7 +129,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 36,
       .Default = 0,
       .Hint = "Number of semi-tones by which to adjust the pitch ."},
-     OscField::Tune, " Tune"},
+     {.Field = OscField::Tune, .Suffix = " Tune"}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Cents,
@@ -136,7 +137,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 100,
       .Default = 0,
       .Hint = "Finetune in cents . ( A cent is 1 hundredth of a semi-tone )"},
-     OscField::Fine, " Finetune"},
+     {.Field = OscField::Fine, .Suffix = " Finetune"}},
     {{.Index = kEachOsc,
       .Name = "Osc",
       .Kind = ParamKind::OffOn,
@@ -144,9 +145,9 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 1,
       .Default = 0,
       .Hint = "To tune diatonically , the key signature you want must be active in the song . Use this for "
-                       "instruments that "
-                       "can stay in key ."},
-     OscField::Diatonic, " Tune Diatonic"},
+              "instruments that "
+              "can stay in key ."},
+     {.Field = OscField::Diatonic, .Suffix = " Tune Diatonic"}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Level,
@@ -154,7 +155,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 1502,
       .Default = 0,
       .Hint = "Modulate pitch with LFO"},
-     OscField::PitchLfo, " PITCH->LFO", 1, 3},
+     {.Field = OscField::PitchLfo, .Suffix = " PITCH->LFO", .LegacyCode = 3}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Ratio,
@@ -162,7 +163,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 200,
       .Default = 0,
       .Hint = "Pitch to Envelope - Midi note pitch will arrive at sustain"},
-     OscField::PitchEnv1, " PITCH->ENV1"},
+     {.Field = OscField::PitchEnv1, .Suffix = " PITCH->ENV1"}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Ratio,
@@ -170,7 +171,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 200,
       .Default = 0,
       .Hint = "Pitch to Envelope - Midi note pitch will arrive at sustain"},
-     OscField::PitchEnv2, " PITCH->ENV2"},
+     {.Field = OscField::PitchEnv2, .Suffix = " PITCH->ENV2"}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Decimal,
@@ -178,7 +179,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 36,
       .Default = 0,
       .Hint = "Pitch adjustment at start of note ."},
-     OscField::PattStart, ".PATT START", 0.1f},
+     {.Field = OscField::PattStart, .Suffix = ".PATT START", .Step = 0.1f}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Decimal,
@@ -186,7 +187,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 36,
       .Default = 0,
       .Hint = "Pitch Adjustment at end of pitch attack"},
-     OscField::PattEnd, ".PATT END", 0.1f},
+     {.Field = OscField::PattEnd, .Suffix = ".PATT END", .Step = 0.1f}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Timecents,
@@ -194,7 +195,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 12000,
       .Default = kDefault100Ms,
       .Hint = "Length of Pitch Attack in milliseconds"},
-     OscField::PattTime, ".PATT TIME", 1, 1},
+     {.Field = OscField::PattTime, .Suffix = ".PATT TIME", .LegacyCode = 1}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Decimal,
@@ -202,7 +203,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 36,
       .Default = 0,
       .Hint = "Adjust pitch by this amount at note release."},
-     OscField::PrelEnd, ".PREL END", 0.1f},
+     {.Field = OscField::PrelEnd, .Suffix = ".PREL END", .Step = 0.1f}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Timecents,
@@ -210,7 +211,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 12000,
       .Default = kDefault100Ms,
       .Hint = "Length of Pitch Release in milliseconds"},
-     OscField::PrelTime, ".PREL TIME", 1, 1},
+     {.Field = OscField::PrelTime, .Suffix = ".PREL TIME", .LegacyCode = 1}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Level,
@@ -218,7 +219,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 1502,
       .Default = 0,
       .Hint = "Amount of LFO to modulate amplitude with."},
-     OscField::AmpLfo, ".AMP->LFO", 1, 3},
+     {.Field = OscField::AmpLfo, .Suffix = ".AMP->LFO", .LegacyCode = 3}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Level,
@@ -226,7 +227,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 1502,
       .Default = 1000,
       .Hint = "Oscillator amplitude to envelope level"},
-     OscField::ToEnv1, "->ENV1", 1, 3},
+     {.Field = OscField::ToEnv1, .Suffix = "->ENV1", .LegacyCode = 3}},
     {{.Index = kEachOsc,
       .Name = "OSC",
       .Kind = ParamKind::Level,
@@ -234,7 +235,7 @@ inline constexpr std::array<OscParamRow, 17> kOscParamRows{{
       .Max = 1502,
       .Default = 0,
       .Hint = "Oscillator amplitude to envelope level"},
-     OscField::ToEnv2, "->ENV2", 1, 3},
+     {.Field = OscField::ToEnv2, .Suffix = "->ENV2", .LegacyCode = 3}},
 }};
 
 // Where a field's control sits: in the oscillator's panel or one of its sub-panels.

@@ -223,7 +223,7 @@ TEST(XSeriesLayout, ModelRowsAgreeWithTheIndexRecord)
         for (const physical::ModelParamRow& row : physical::ModelParamRows())
             for (int32_t m = 0; m < 2; ++m) {
                 const int32_t i = v == Variant::Static ? row.StaticIndex[m] : row.DynamicIndex[m];
-                if (i >= 0) at[row.Name[m]] = i;
+                if (i >= 0) at[physical::NameOf(row, m)] = i;
             }
         const std::pair<const char*, int32_t> expected[] = {
             {"OSC1 Amount", p.Amount[0]},
@@ -258,7 +258,7 @@ TEST(XSeriesLayout, ModelRowsAgreeWithTheIndexRecord)
     }
     const auto rows = physical::ModelParamRows();
     const auto root = std::find_if(rows.begin(), rows.end(), [](const physical::ModelParamRow& r) {
-        return std::string(r.Name[0]) == "Osc1RootKey";
+        return std::string(r.Name) == "Osc1RootKey";
     });
     ASSERT_NE(root, rows.end());
     EXPECT_STREQ(physical::HintOf(*root, 0, Variant::Static), "Osc1 Root Key");
