@@ -225,15 +225,13 @@ template <class R> bool LeavesAtEachFrame(const std::vector<float>& Plain, int64
 // These let a note go on the millisecond grid of the card (their envelopes step by
 // milliseconds): a note-off inside a block acts at its start.
 const std::set<std::string> kGridReleaseCards = {
-    "SPCOBALTFM6LIBXVXABC.DLL", "SPEFM1_VER1XYZ.DLL", "SPEFM2_VER1XYZ.DLL", "SPEFM3_VER1XYZ.DLL",
-    "SPFMSYNTH6LIB.DLL", "SPGRENDELLIBXVXABC.DLL", "SPHIHAT1LIB.DLL", "SPHSYNTH2LIB.DLL",
-    "SPLAUREL1LIB_XVXCC.DLL", "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL",
-    "SPQVFMSYNTH2LIBXVX.DLL", "SPRX451_VER1XYZ.DLL", "SPSABLETLIBXVXABC.DLL", "SPSOLANO1FXVXDAZW.DLL",
-    "SPSOLANO2FXVXDAZW.DLL", "SPSOLANO3FXVXDAZW.DLL", "SPSOLANO6FXVXDAZW.DLL", "SPSTRING1LIB.DLL",
-    "SPSUPERFM1LIB.DLL", "SPSYNTH3LIB.DLL", "SPTIMBREL2_VER1XYZ.DLL", "SPTIMBREL_VER1XYZ.DLL", "SPTUBE1LIB.DLL",
-    "SPVELMORA20_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL", "TestingLib.Dll", "UCFMSYNTH1LIB.DLL",
-    "ZRPLITESYNTH1LIB.DLL", "ZRPMONOFMSYNTH1LIB.DLL", "ZRPMONOKICK1LIB.DLL", "ZRPMONONOISE2LIB.DLL",
-    "ZRPMONOSYNTH1LIB.DLL", "ZRPSYNTH1LIB.DLL", "ZRPSYNTH2LIB.DLL", "ZRPSYNTH3LIB.DLL", "ZRPSYNTH6LIB.DLL",
+    "SPCOBALTFM6LIBXVXABC.DLL", "SPFMSYNTH6LIB.DLL", "SPGRENDELLIBXVXABC.DLL", "SPHIHAT1LIB.DLL",
+    "SPHSYNTH2LIB.DLL", "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL",
+    "SPQVFMSYNTH2LIBXVX.DLL", "SPSABLETLIBXVXABC.DLL", "SPSOLANO1FXVXDAZW.DLL", "SPSOLANO2FXVXDAZW.DLL",
+    "SPSOLANO3FXVXDAZW.DLL", "SPSOLANO6FXVXDAZW.DLL", "SPSTRING1LIB.DLL", "SPSUPERFM1LIB.DLL",
+    "SPSYNTH3LIB.DLL", "SPTUBE1LIB.DLL", "UCFMSYNTH1LIB.DLL", "ZRPLITESYNTH1LIB.DLL",
+    "ZRPMONOFMSYNTH1LIB.DLL", "ZRPMONOKICK1LIB.DLL", "ZRPMONONOISE2LIB.DLL", "ZRPMONOSYNTH1LIB.DLL",
+    "ZRPSYNTH1LIB.DLL", "ZRPSYNTH2LIB.DLL", "ZRPSYNTH3LIB.DLL", "ZRPSYNTH6LIB.DLL",
 };
 
 // Every instrument, at every rate, a held note let go early, in the middle and at the last
@@ -345,6 +343,28 @@ TEST(LiveMidiCards, ThePedalLetsItsHeldNoteGoAtItsFrame)
             EXPECT_EQ(left, 20 * block + offset + lag);
         }
     }
+}
+
+// A note-off inside a block and the same key again later in the block: the release waiting
+// for its frame belongs to the old note only, and the new one sounds on as when both come at the
+// block's start.
+TEST(LiveMidiCards, ANoteAfterANoteOffInTheSameBlockSoundsOn)
+{
+    constexpr int32_t latency = 100, blocks = 400;
+    for (const char* card : {"SPEFM1_VER1XYZ.DLL", "SPRX451_VER1XYZ.DLL", "SPTIMBREL_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL"})
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
+            const int32_t block = rate / 1000;
+            const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+            const Played start = Play(card, rate, latency, {{at(10, 0), at(20, 0)}, {at(20, 0), -1}}, true, blocks);
+            const Played inside =
+                Play(card, rate, latency, {{at(10, 0), at(20, block / 2)}, {at(20, block - 1), -1}}, true, blocks);
+            const std::size_t to = inside.Out.size(), from = to - std::size_t(2 * 20 * block);
+            const float held = Peak(start.Out, from, to);
+            ASSERT_GT(held, 0.01f);
+            EXPECT_GT(Peak(inside.Out, from, to), 0.7f * held);
+            EXPECT_LT(Peak(inside.Out, from, to), 1.4f * held);
+        }
 }
 
 // A card that mixes its voices together moves its whole output to the frame of the note that

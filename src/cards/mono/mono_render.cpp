@@ -197,17 +197,48 @@ bool MonoSynthRender::MixVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, 
     return RenderVoice(Voice, Block, Output, Inputs, true);
 }
 
-float MonoSynthRender::StartGain(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs, int32_t Count, float& Step)
+float MonoSynthRender::VolumeTarget(const TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs) const
+{
+    const float level = Voice.VolumeEnvelope.Output;
+    return std::max(((LFOToVolume + Inputs.C92) * ModLFOValue + 1.0f) * Voice.Gain * level, 0.0f);
+}
+
+MonoSynthRender::BlockGain MonoSynthRender::StartGain(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs,
+                                                      int32_t Count)
 {
     Voice.VolumeEnvelope.Tick(nullptr);
-    const float level = Voice.VolumeEnvelope.Output;
-    const float target = std::max(((LFOToVolume + Inputs.C92) * ModLFOValue + 1.0f) * Voice.Gain * level, 0.0f);
+    const float target = VolumeTarget(Voice, Inputs);
     bool constant = false;
     const float from = Voice.PreviousGain;
     const float to = NextGain(from, target, constant);
-    Step = constant || Count == 0 ? 0.0f : (to - from) / float(Count);
+    BlockGain g;
+    g.Step = constant || Count == 0 ? 0.0f : (to - from) / float(Count);
+    g.From = constant ? to : from;
+    g.Split = Count;
     Voice.PreviousGain = to;
-    return constant ? to : from;
+    if (Voice.PendingReleaseFrame > 0) [[unlikely]]
+        ReleaseInside(Voice, Inputs, Count, g);
+    return g;
+}
+
+// The block's ticks have run held; the envelopes let go here, and the volume envelope's first
+// release tick is heard from the frame of the note-off on.
+void MonoSynthRender::ReleaseInside(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs, int32_t Count,
+                                    BlockGain& Gain)
+{
+    const int32_t k = Voice.PendingReleaseFrame;
+    Voice.TakePendingRelease();
+    if (k >= Count) return; // the next block's ticks release
+    float at = Gain.From;
+    for (int32_t i = 0; i < k; ++i)
+        at += Gain.Step;
+    Voice.VolumeEnvelope.Tick(nullptr);
+    bool constant = false;
+    const float to = NextGain(at, VolumeTarget(Voice, Inputs), constant);
+    Gain.Split = k;
+    Gain.From2 = constant ? to : at;
+    Gain.Step2 = constant ? 0.0f : (to - at) / float(Count - k);
+    Voice.PreviousGain = to;
 }
 
 bool MonoSynthRender::FinishVoice(TDSPMonoSynthVoice& Voice, int32_t Count)
@@ -233,19 +264,20 @@ bool MonoSynthRender::RenderVoice(TDSPMonoSynthVoice& Voice, float* Block, float
     PostRoutine(*this, Block, n, PostDrive);
     if (Mix) Voice.PostDistState = DistortionRunning;
 
-    float step = 0.0f;
-    float g = StartGain(Voice, Inputs, n, step);
-    for (int32_t i = 0; i < n; ++i) {
-        const float y = Block[i] * g;
-        if (Mix) {
-            Output[2 * i] += y;
-            Output[2 * i + 1] += y;
-        } else {
-            Output[2 * i] = y;
-            Output[2 * i + 1] = y;
+    const BlockGain gain = StartGain(Voice, Inputs, n);
+    float g = gain.From, step = gain.Step;
+    for (int32_t i = 0, end = gain.Split; i < n; end = n, g = gain.From2, step = gain.Step2)
+        for (; i < end; ++i) {
+            const float y = Block[i] * g;
+            if (Mix) {
+                Output[2 * i] += y;
+                Output[2 * i + 1] += y;
+            } else {
+                Output[2 * i] = y;
+                Output[2 * i + 1] = y;
+            }
+            g += step;
         }
-        g += step;
-    }
     return FinishVoice(Voice, n);
 }
 
@@ -332,12 +364,15 @@ bool MonoSynthRender::CopyVoiceDCBlocked(TDSPMonoSynthVoice& Voice, float* Block
         filter.ProcessInPlace(Block);
         PostRoutine(*this, Block, n, PostDrive);
     }
-    float step = 0.0f;
-    const float g = StartGain(Voice, Inputs, n, step);
+    const BlockGain g = StartGain(Voice, Inputs, n);
     TStereoDCBlock::MonoStep dc = DC.StartMono(SampleRate);
     TButterworthRecord* record = fused ? &biquad->Biquad : nullptr;
-    const bool loud = fused ? GainAndBlock<true>(Block, Output, n, g, step, record, dc)
-                            : GainAndBlock<false>(Block, Output, n, g, step, record, dc);
+    const auto run = [&](int32_t From, int32_t Count, float Gain, float Step) {
+        return fused ? GainAndBlock<true>(Block + From, Output + 2 * From, Count, Gain, Step, record, dc)
+                     : GainAndBlock<false>(Block + From, Output + 2 * From, Count, Gain, Step, record, dc);
+    };
+    bool loud = run(0, g.Split, g.From, g.Step);
+    if (g.Split < n) loud = run(g.Split, n - g.Split, g.From2, g.Step2) || loud;
     if (!loud)
         for (int32_t i = 0; i < n; ++i)
             Output[2 * i] = Output[2 * i + 1] = Block[i];

@@ -108,8 +108,17 @@ private:
         return LFOToPitch + Inputs.Vibrato == 0.0f && Inputs.CutoffModAmount + Inputs.C70 + LFOToCutoff == 0.0f &&
                LFOToVolume + Inputs.C92 == 0.0f;
     }
-    // Ticks the volume envelope; the gain the block starts at, and its Step per sample.
-    float StartGain(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs, int32_t Count, float& Step);
+    // A block's gain: Step per sample from From, and from the frame Split on (a release taken
+    // inside the block) Step2 per sample from From2.
+    struct BlockGain {
+        float From = 0.0f, Step = 0.0f;
+        int32_t Split = 0;
+        float From2 = 0.0f, Step2 = 0.0f;
+    };
+    // Ticks the volume envelope; the gain of the block of Count samples.
+    BlockGain StartGain(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs, int32_t Count);
+    float VolumeTarget(const TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs) const;
+    void ReleaseInside(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs, int32_t Count, BlockGain& Gain);
     // Counts the block off; true when the voice has ended and is now free.
     static bool FinishVoice(TDSPMonoSynthVoice& Voice, int32_t Count);
     bool RenderVoice(TDSPMonoSynthVoice& Voice, float* Block, float* Output, const ControllerInputs& Inputs, bool Mix);

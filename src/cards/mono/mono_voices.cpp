@@ -35,6 +35,7 @@ void TDSPMonoSynthVoice::SetInfo(TDSPRateInfo& Record)
 
 void TDSPMonoSynthVoice::Reset()
 {
+    PendingReleaseFrame = 0;
     TVORNVoice::Reset();
     VolumeEnvelope.Release();
     ModEnvelope.Release();
@@ -43,12 +44,22 @@ void TDSPMonoSynthVoice::Reset()
 void TDSPMonoSynthVoice::Release()
 {
     TVORNVoice::Release();
+    PendingReleaseFrame = 0;
+    if (ReleaseFrame > 0)
+        PendingReleaseFrame = ReleaseFrame;
+    else
+        ReleaseEnvelopes();
+}
+
+void TDSPMonoSynthVoice::ReleaseEnvelopes()
+{
     VolumeEnvelope.Release();
     ModEnvelope.Release();
 }
 
 void TDSPMonoSynthVoice::MarkSteal()
 {
+    TakePendingRelease();
     TVORNVoice::MarkSteal();
     if (State != kVoiceFree) VolumeEnvelope.FastRelease();
 }
@@ -87,6 +98,8 @@ void TDSPMonoSynthVoice::StartEnvelope(TEnvStages& Envelope, TEnvStages& Previou
 
 void TDSPMonoSynthVoice::Trigger(VoiceTriggerRecord& Record)
 {
+    TakePendingRelease();
+    PreviousOf(Record).TakePendingRelease();
     TVORNVoice::Trigger(Record);
     if (Record.PrevState == kVoiceFree) PreDistState = PostDistState = PreviousGain = 0.0f;
     if (Record.Action(kFilterAction) == 0) Filter.ClearBuffers();
@@ -275,9 +288,9 @@ template <class Engine, int Operators> void TDSPMonoVoiceFM<Engine, Operators>::
         FMX.OperatorEnvelope[k].Release();
 }
 
-template <class Engine, int Operators> void TDSPMonoVoiceFM<Engine, Operators>::Release()
+template <class Engine, int Operators> void TDSPMonoVoiceFM<Engine, Operators>::ReleaseEnvelopes()
 {
-    TDSPMonoSynthVoice::Release();
+    TDSPMonoSynthVoice::ReleaseEnvelopes();
     for (int k = 0; k < Operators; ++k)
         FMX.OperatorEnvelope[k].Release();
 }

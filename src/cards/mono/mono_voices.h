@@ -45,6 +45,17 @@ public:
 
     static void SetupEnvelopeStages(TEnvStages& Envelope);
 
+    // A release the pool asked for inside the block (ReleaseFrame) waits here for the render,
+    // which lets the envelopes go at that frame; anything else that touches the voice first
+    // takes it at once.
+    void TakePendingRelease()
+    {
+        if (PendingReleaseFrame == 0) return;
+        PendingReleaseFrame = 0;
+        ReleaseEnvelopes();
+    }
+    int32_t PendingReleaseFrame = 0;
+
     TEnvStages VolumeEnvelope;
     TEnvStages ModEnvelope;
     TDSPOscillator ModLFO;
@@ -76,6 +87,7 @@ public:
     float CutoffNoteHz = 0.0f;
 
 protected:
+    virtual void ReleaseEnvelopes();
     // Key- and velocity-dependent time factor of the envelopes.
     float EnvSpeed() const { return NoteInfo.RateScale; }
     // Clears the marks, then restarts, starts from or takes over Previous as Action says.
@@ -148,7 +160,6 @@ public:
     TDSPMonoVoiceFM();
     void SetInfo(TDSPRateInfo& Record) override;
     void Reset() override;
-    void Release() override;
     void Trigger(VoiceTriggerRecord& Record) override;
     void NoteStart() override;
 
@@ -156,6 +167,9 @@ public:
 
     Engine FMX;
     std::array<float, Operators> OperatorEnvSpeed{};
+
+protected:
+    void ReleaseEnvelopes() override;
 };
 
 using TDSPMonoVoiceFM1 = TDSPMonoVoiceFM<TDSPFMX1, 1>;
