@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,10 @@ template <class MasterBlock> void GlueOverMasterPercent(benchmark::State& State,
     }
     std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
     float* outs[2] = {left.data(), right.data()};
-    constexpr int kBurst = 64;
+    // A burst is whole design blocks long, so that both sides render the same blocks in it: host
+    // blocks that divide no design block render one on some calls and none on others.
+    const int32_t callsPerWhole = kMs / std::gcd(frames, kMs);
+    const int kBurst = int((64 + callsPerWhole - 1) / callsPerWhole * callsPerWhole);
     using Clock = std::chrono::steady_clock;
     std::vector<double> ratios;
     int64_t pending = 0;
