@@ -404,8 +404,12 @@ struct Effect {
     int16_t First, Last, Mode;
 };
 constexpr Effect kEffects[] = {
-    {35, 73, kRoleDistChannelMode},     {74, 98, kRolePhaserChannelMode},    {99, 123, kRoleDelayChannelMode},
-    {124, 152, kRoleChorusChannelMode}, {153, 204, kRoleXFilterChannelMode}, {205, 222, kRoleEQChannelMode},
+    {.First = kRoleDistPower, .Last = kRoleDistDry, .Mode = kRoleDistChannelMode},
+    {.First = kRolePhaserPower, .Last = kRolePhaserDry, .Mode = kRolePhaserChannelMode},
+    {.First = kRoleDelayPower, .Last = kRoleDelayDry, .Mode = kRoleDelayChannelMode},
+    {.First = kRoleChorusPower, .Last = kRoleChorusDry, .Mode = kRoleChorusChannelMode},
+    {.First = kRoleXFilterPower, .Last = kRoleXFilterDry, .Mode = kRoleXFilterChannelMode},
+    {.First = kRoleEQPower, .Last = kRoleEQDry, .Mode = kRoleEQChannelMode},
 };
 
 // ---- targets: where each role's converted value goes ----
