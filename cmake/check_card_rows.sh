@@ -5,7 +5,8 @@
 # holds "Parameter"), each parameter a call or a loop reaches through a bare number, and each bare
 # control kind or caption look: a number given as the kind or the look of a placed control,
 # compared with a kind or look, or a kind or look kept as a plain integer; and each layered row
-# (a parameter row with columns of its own) that fills its columns in order, not by name. A listed source that
+# (a parameter row with columns of its own) that fills its columns in order, not by name, and each
+# run of roles whose first role is a bare number. A listed source that
 # holds none fails too, so the list only shrinks.
 set -u
 root=$1
@@ -44,7 +45,7 @@ function argument(text, n,    i, c, d, k, start) {
     return ""
 }
 function number_in(text) { return text ~ /(^|[^A-Za-z0-9_.])([1-9][0-9]*|0[0-9]+)/ }
-FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; own_next = 0 }
+FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; own_next = 0; runs = 0 }
 {
     code = $0
     gsub(/"([^"\\]|\\.)*"/, "\"\"", code)
@@ -67,6 +68,11 @@ FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; ow
         report("a layered row whose own columns are filled in order")
     else if (code ~ /\.Hint[ \t]*=[^{}]*\}[ \t]*,[ \t]*$/)
         own_next = 1
+    # A run of roles names its first role: {role, count, first parameter}.
+    if (code ~ /(RoleRun|GroupRuns)[^;]*[{=]/) runs = 1
+    if (runs && code ~ /\{[ \t]*-?[0-9]+[ \t]*,[ \t]*[^,{}]+,[ \t]*[^,{}]+\}/)
+        report("a role run whose role is a bare number")
+    if (code ~ /;[ \t]*$/) runs = 0
     if (code ~ /(ControlKind|Look)[ \t]*[!=]=[ \t]*-?[0-9]/ || code ~ /[0-9][ \t]*[!=]=[ \t]*[A-Za-z_.>-]*(ControlKind|Look)([^A-Za-z_]|$)/)
         report("a control kind or look compared with a bare number")
     if (code ~ /(^|[^A-Za-z_:])(u?int(8|16|32)_t|int|short)[ \t]+([A-Za-z_]+[ \t]*(=[^,;]*)?,[ \t]*)*(ControlKind|Look)[ \t]*(=[^,;]*)?[,;)]/)

@@ -11,6 +11,7 @@
 #include "dsp/dsp_oscillator_node.h"
 #include "cards/zrp/zrp_dest_runs.h"
 #include "cards/zrp/one_osc_base.h"
+#include "cards/zrp/rack_runs.h"
 #include "cards/zrp/zrp_filters.h"
 #include "dsp/float4.h"
 #include "dsp/wave_tables.h"
@@ -63,8 +64,8 @@ constexpr std::array<GroupRuns, 10> kGroupRuns{{
     {Group::Shaper, {{{kRoleShaper, 4, 94}, {kRoleShaper + 4, 4, 165}}}},
     {Group::Matrix1, {{{kRoleMatrix1On, 1, 169}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 170}}}},
 }};
-constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 374}, {292, 23, 690}, {315, 2, 718}}};
-constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 236}, {138, 20, 670}}};
+constexpr auto kFXRuns = RackFXRuns({.Effects = 374, .Output = 690, .Optional = 718});
+constexpr auto kArpRuns = SequencerRuns({.Own = 236, .Shared = 670});
 
 enum class On : uint8_t { Osc, PMod, AMod, PitchAttack, PitchRelease };
 

@@ -6,6 +6,7 @@
 
 #include "cards/zrp/zrp_dest_runs.h"
 #include "cards/zrp/one_osc_base.h"
+#include "cards/zrp/rack_runs.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
 #include "plugins/card_identity.h"
@@ -60,8 +61,8 @@ constexpr std::array<GroupRuns, 10> kGroupRuns{{
 }};
 // Placed again at every preparation: the envelope-continuation and legato roles.
 constexpr std::array<RoleRun, 2> kRepeatedRuns{{{kRoleEnvContAmt, 7, 687}, {kRoleXnnMode, 1, 694}}};
-constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 342}, {292, 23, 658}, {315, 2, 685}}};
-constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 204}, {138, 20, 638}}};
+constexpr auto kFXRuns = RackFXRuns({.Effects = 342, .Output = 658, .Optional = 685});
+constexpr auto kArpRuns = SequencerRuns({.Own = 204, .Shared = 638});
 
 enum class PanelId : uint8_t { None, Osc1, AMod, PMod, PitchAttack, PitchRelease };
 

@@ -12,6 +12,7 @@
 namespace synth {
 
 inline constexpr int32_t kArpRoleCount = 158;
+inline constexpr int32_t kSeq1FirstRole = 0;
 inline constexpr int32_t kSeqRoleCount = 69;
 inline constexpr int32_t kSeq2FirstRole = 69;
 inline constexpr int32_t kArpSharedFirstRole = 138;

@@ -93,6 +93,13 @@ TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
          "0, "
          "200, 65, 0, \"\"},\n         {kWet, \"Wet\", ParamKind::Hundredths, 0, 200, 65, 0, \"\"}}};\n}\n",
          true},
+        // A run of roles names its first role; no run at all is {}.
+        {"constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 233}, {138, 20, 665}}};\n", false},
+        {"constexpr std::array<GroupRuns, 1> kRuns{{\n    {Group::Lfo1, {{R{64, 4, 51}, R{85, 5, 99}}}},\n}};\n",
+         false},
+        {"constexpr std::array<GroupRuns, 1> kRuns{{\n    {Group::Lfo1, {{{kRoleLfo1, 4, 51}, {kRoleLfo1Timing, 5, "
+         "99}}}},\n}};\nconst RoleRun kNone = RoleRun{};\n",
+         true},
         // A loop over controller numbers reaches no parameter.
         {"void TCard::Map()\n{\n    for (int32_t cc : {88, 89, 90})\n        m.ClearController(kKindCC, cc);\n}\n",
          true},

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cards/instruments/instruments_family.h"
+#include "cards/zrp/rack_runs.h"
 #include "dsp/computed_oscillators.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
@@ -204,8 +205,8 @@ template <int N> void TSolanoCard<N>::PrepareEditor()
     Base::PrepareEditor();
     static constexpr auto kGroups = SolanoGroupRuns(kLayout);
     const zrp::RoleRun oe{zrp::kRoleOscEnvGlobal + 2, 2 + kOscEnvRoles * N, kLayout.OEGlobal};
-    const std::array<zrp::RoleRun, 3> fx{{{0, 292, kLayout.FX}, {292, 23, kLayout.FX2}, {315, 2, kLayout.FX3}}};
-    const std::array<zrp::RoleRun, 2> arp{{{0, 138, kLayout.Arp}, {138, 20, kLayout.Arp2}}};
+    const auto fx = zrp::RackFXRuns({.Effects = kLayout.FX, .Output = kLayout.FX2, .Optional = kLayout.FX3});
+    const auto arp = zrp::SequencerRuns({.Own = kLayout.Arp, .Shared = kLayout.Arp2});
     this->PlaceCardRoles(kGroups, oe, N, fx, arp, kLayout.Seq64Players, kLayout.Seq64First);
 }
 

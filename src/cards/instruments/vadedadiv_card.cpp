@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cards/instruments/instruments_family.h"
+#include "cards/zrp/rack_runs.h"
 #include "cards/zrp/zrp_dest_runs.h"
 #include "foundation/conversions.h"
 #include "plugins/card_identity.h"
@@ -24,20 +25,25 @@ using R = zrp::RoleRun;
 using zrp::Group;
 
 constexpr std::array<zrp::GroupRuns, 10> kGroups{{
-    {Group::Master, {{R{0, 7, 10}, R{84, 1, 67}, R{178, 3, 680}}}},
-    {Group::Env1, {{R{7, 4, 17}, R{11, 1, 83}, R{12, 1, 90}, R{13, 1, 92}, R{14, 1, 95}, R{176, 1, 635}}}},
+    {Group::Master, {{R{zrp::kRoleGain, 7, 10}, R{zrp::kRolePitchMethod, 1, 67}, R{zrp::kRoleKeyVol, 3, 680}}}},
+    {Group::Env1,
+     {{R{zrp::kRoleEnv1, 4, 17}, R{zrp::kRoleEnv1 + zrp::kEnvAmp, 1, 83}, R{zrp::kRoleEnv1 + zrp::kEnvCurve, 1, 90},
+       R{zrp::kRoleEnv1 + zrp::kEnvScaleBy, 1, 92}, R{zrp::kRoleEnv1 + zrp::kEnvScaleTo, 1, 95},
+       R{zrp::kRoleEnv1Speed, 1, 635}}}},
     {Group::Env2,
-     {{R{15, 4, 21}, R{19, 1, 84}, R{20, 1, 91}, R{21, 1, 93}, R{23, 1, 94}, R{22, 1, 96}, R{177, 1, 636}}}},
-    {Group::Filter1, {{R{24, 10, 31}, R{34, 10, 114}}}},
-    {Group::Filter2, {{R{44, 10, 41}, R{54, 10, 124}}}},
-    {Group::Lfo1, {{R{64, 4, 51}, R{85, 5, 99}}}},
-    {Group::Lfo2, {{R{68, 4, 55}, R{90, 5, 104}}}},
-    {Group::Lfo3, {{R{72, 4, 59}, R{95, 5, 109}}}},
-    {Group::Shaper, {{R{76, 4, 63}, R{80, 4, 134}}}},
-    {Group::Matrix1, {{R{109, 1, 138}, R{110, 66, 139}}}},
+     {{R{zrp::kRoleEnv2, 4, 21}, R{zrp::kRoleEnv2 + zrp::kEnvAmp, 1, 84}, R{zrp::kRoleEnv2 + zrp::kEnvCurve, 1, 91},
+       R{zrp::kRoleEnv2 + zrp::kEnvScaleBy, 1, 93}, R{zrp::kRoleEnv2Delay, 1, 94},
+       R{zrp::kRoleEnv2 + zrp::kEnvScaleTo, 1, 96}, R{zrp::kRoleEnv2Speed, 1, 636}}}},
+    {Group::Filter1, {{R{zrp::kRoleFilter1, 10, 31}, R{zrp::kRoleFilter1 + 10, 10, 114}}}},
+    {Group::Filter2, {{R{zrp::kRoleFilter2, 10, 41}, R{zrp::kRoleFilter2 + 10, 10, 124}}}},
+    {Group::Lfo1, {{R{zrp::kRoleLfo1, 4, 51}, R{zrp::kRoleLfo1Timing, 5, 99}}}},
+    {Group::Lfo2, {{R{zrp::kRoleLfo1 + 4, 4, 55}, R{zrp::kRoleLfo1Timing + 5, 5, 104}}}},
+    {Group::Lfo3, {{R{zrp::kRoleLfo1 + 8, 4, 59}, R{zrp::kRoleLfo1Timing + 10, 5, 109}}}},
+    {Group::Shaper, {{R{zrp::kRoleShaper, 4, 63}, R{zrp::kRoleShaper + 4, 4, 134}}}},
+    {Group::Matrix1, {{R{zrp::kRoleMatrix1On, 1, 138}, R{zrp::kRoleMatrix1Rows, 3 * zrp::kMatrix1RowCount, 139}}}},
 }};
-constexpr std::array<R, 3> kFXRuns{{{0, 292, 343}, {292, 23, 657}, {315, 2, 683}}};
-constexpr std::array<R, 2> kArpRuns{{{0, 138, 205}, {138, 20, 637}}};
+constexpr auto kFXRuns = zrp::RackFXRuns({.Effects = 343, .Output = 657, .Optional = 683});
+constexpr auto kArpRuns = zrp::SequencerRuns({.Own = 205, .Shared = 637});
 
 // The voice-modulation destinations by name.
 enum class Dest : int16_t {

@@ -1,5 +1,6 @@
 #include "cards/physical/xseries_layout.h"
 
+#include "cards/zrp/rack_runs.h"
 #include "cards/zrp/zrp_roles.h"
 #include "plugins/control_rows.h"
 #include "plugins/param_kind.h"
@@ -114,10 +115,10 @@ constexpr std::array<GroupRuns, 9> kDynamicRuns{{
     {Group::Matrix1, {{{kRoleMatrix1On, 1, 152}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 153}}}},
 }};
 
-constexpr std::array<RoleRun, 3> kStaticFX{{{0, 292, 335}, {292, 23, 649}, {315, 2, 675}}};
-constexpr std::array<RoleRun, 3> kDynamicFX{{{0, 292, 357}, {292, 23, 671}, {315, 2, 697}}};
-constexpr std::array<RoleRun, 2> kStaticArp{{{0, 138, 197}, {138, 20, 629}}};
-constexpr std::array<RoleRun, 2> kDynamicArp{{{0, 138, 219}, {138, 20, 651}}};
+constexpr auto kStaticFX = RackFXRuns({.Effects = 335, .Output = 649, .Optional = 675});
+constexpr auto kDynamicFX = RackFXRuns({.Effects = 357, .Output = 671, .Optional = 697});
+constexpr auto kStaticArp = SequencerRuns({.Own = 197, .Shared = 629});
+constexpr auto kDynamicArp = SequencerRuns({.Own = 219, .Shared = 651});
 
 template <typename E> constexpr int16_t D(E X) { return int16_t(cards::IndexOf(X)); }
 

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "cards/zrp/rack_runs.h"
 #include "cards/zrp/zrp_dest_runs.h"
 #include "cards/zrp/zrp_family.h"
 #include "dsp/param_name_tables.h"
@@ -60,8 +61,8 @@ constexpr std::array<GroupRuns, 11> kGroupRuns{{
 }};
 // Roles 1176..1267: the oscillator-envelope release and speed roles, then six envelopes.
 constexpr RoleRun kOscEnvRun{kRoleOscEnvGlobal + 2, 2 + kMaxOscEnvs* kOscEnvRoles, 883};
-constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 489}, {292, 23, 803}, {315, 2, 837}}};
-constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 351}, {138, 20, 783}}};
+constexpr auto kFXRuns = RackFXRuns({.Effects = 489, .Output = 803, .Optional = 837});
+constexpr auto kArpRuns = SequencerRuns({.Own = 351, .Shared = 783});
 
 // The voice-modulation destinations by name.
 enum class Dest : int16_t {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "cards/zrp/rack_runs.h"
 #include "cards/zrp/zrp_dest_runs.h"
 #include "cards/zrp/zrp_family.h"
 #include "dsp/computed_oscillators.h"
@@ -59,8 +60,8 @@ constexpr std::array<GroupRuns, 11> kGroupRuns{{
     {Group::Matrix1, {{{kRoleMatrix1On, 1, 166}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 167}}}},
 }};
 constexpr int32_t kOscEnvs = 5;
-constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 371}, {292, 23, 685}, {315, 2, 715}}};
-constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 233}, {138, 20, 665}}};
+constexpr auto kFXRuns = RackFXRuns({.Effects = 371, .Output = 685, .Optional = 715});
+constexpr auto kArpRuns = SequencerRuns({.Own = 233, .Shared = 665});
 
 const TwoOscFMLayout kLayout{kGrendelParamCount,
                              kGroupRuns,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "cards/zrp/rack_runs.h"
 #include "cards/zrp/zrp_dest_runs.h"
 #include "cards/zrp/zrp_family.h"
 #include "dsp/computed_oscillators.h"
@@ -60,8 +61,8 @@ constexpr std::array<GroupRuns, 11> kGroupRuns{{
     {Group::Matrix1, {{{kRoleMatrix1On, 1, 186}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 187}}}},
 }};
 constexpr int32_t kOscEnvs = 2;
-constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 391}, {292, 23, 705}, {315, 2, 732}}};
-constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 253}, {138, 20, 685}}};
+constexpr auto kFXRuns = RackFXRuns({.Effects = 391, .Output = 705, .Optional = 732});
+constexpr auto kArpRuns = SequencerRuns({.Own = 253, .Shared = 685});
 
 const TwoOscFMLayout kLayout{kSabletParamCount,
                              kGroupRuns,

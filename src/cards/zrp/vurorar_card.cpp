@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "cards/zrp/rack_runs.h"
 #include "cards/zrp/zrp_dest_runs.h"
 #include "cards/zrp/zrp_family.h"
 #include "dsp/computed_oscillators.h"
@@ -62,8 +63,8 @@ constexpr std::array<GroupRuns, 11> kGroupRuns{{
 }};
 constexpr int32_t kOscEnvs = 3;
 constexpr RoleRun kOscEnvRun{kRoleOscEnvGlobal + 2, 2 + kOscEnvs* kOscEnvRoles, 776};
-constexpr std::array<RoleRun, 3> kFXRuns{{{0, 292, 384}, {292, 23, 698}, {315, 2, 734}}};
-constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 246}, {138, 20, 678}}};
+constexpr auto kFXRuns = RackFXRuns({.Effects = 384, .Output = 698, .Optional = 734});
+constexpr auto kArpRuns = SequencerRuns({.Own = 246, .Shared = 678});
 constexpr int32_t kFirstSeq64Player = 823, kFirstSeq64 = 1310;
 
 // The voice-modulation destinations by name.
