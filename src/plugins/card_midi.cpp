@@ -18,6 +18,11 @@ constexpr bool NamedController(int32_t c)
            (c >= 32 && c <= 34) || (c >= 36 && c <= 40) || (c >= 42 && c <= 45) || (c >= 64 && c <= 83) ||
            (c >= 91 && c <= 101) || (c >= 120 && c <= 127);
 }
+constexpr bool IsController(int16_t Kind)
+{
+    return Kind == cards::kKindRPN || Kind == cards::kKindNRPN || Kind == cards::kKindKeyPressure ||
+           Kind == cards::kKindCC || Kind == cards::kKindChannelPressure || Kind == cards::kKindPitchBend;
+}
 } // namespace
 
 void TDSPPLuginX::ReceiveMidi(const TCardMidiEvent& Event)
@@ -81,6 +86,7 @@ void TDSPPLuginX::ReceiveConnectedMidi(const TCardMidiEvent& Event)
     const int32_t age = int32_t(now - std::atomic_ref<uint32_t>(MidiQueueTime).load(std::memory_order_relaxed));
     if (age > int32_t(cards::kMidiQueueDiscardMs)) {
         midiCount_ = 0;
+        splitNext_ = splitEnd_ = 0;
         std::atomic_ref<uint32_t>(MidiQueueTime).store(now, std::memory_order_relaxed);
     }
     // A full queue keeps what it has: the audio thread never grows it.
@@ -97,21 +103,54 @@ void TDSPPLuginX::ReceiveConnectedMidi(const TCardMidiEvent& Event)
 void TDSPPLuginX::DeliverQueuedMidi()
 {
     cards::PluginLock lock(*this);
+    // What an earlier block left for a render that did not run goes first, in its order.
+    TakeEventsAt(INT32_MAX);
     // Events sent while flushing (a card feeding itself) wait for the next block.
     const size_t n = midiCount_;
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    for (; i < n; ++i) {
+        // A card that renders to each event's frame takes the later ones there.
+        if (SplitsAtEvents && midiOffsets_[i] > 0) break;
         MidiEventOffset = midiOffsets_[i];
         const TCardMidiEvent& e = midiQueue_[i];
         if (noteOffset_ < 0 && e.Kind == kNoteOn && e.Value > 0) noteOffset_ = MidiEventOffset;
         ReceiveMidi(e);
     }
     MidiEventOffset = 0;
+    if (i < n) {
+        splitNext_ = i;
+        splitEnd_ = n;
+    } else {
+        DropDelivered(n);
+    }
+    std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
+}
+
+void TDSPPLuginX::DropDelivered(size_t n)
+{
     const size_t total = midiCount_.load();
     std::copy(midiQueue_.begin() + std::ptrdiff_t(n), midiQueue_.begin() + std::ptrdiff_t(total), midiQueue_.begin());
     std::copy(midiOffsets_.begin() + std::ptrdiff_t(n), midiOffsets_.begin() + std::ptrdiff_t(total),
               midiOffsets_.begin());
     midiCount_.store(total - n, std::memory_order_release);
-    std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
+}
+
+bool TDSPPLuginX::TakeEventsAt(int32_t Frame)
+{
+    if (splitNext_ >= splitEnd_) return false;
+    cards::PluginLock lock(*this);
+    const size_t end = std::min(splitEnd_, midiCount_.load());
+    bool controller = false;
+    // Offset 0: the event acts where the render stands.
+    for (; splitNext_ < end && midiOffsets_[splitNext_] <= Frame; ++splitNext_) {
+        const TCardMidiEvent& e = midiQueue_[splitNext_];
+        controller = controller || IsController(e.Kind);
+        ReceiveMidi(e);
+    }
+    if (splitNext_ < end) return controller;
+    splitNext_ = splitEnd_ = 0;
+    DropDelivered(end);
+    return controller;
 }
 
 void TDSPPLuginX::DispatchController(const TCardMidiEvent& Event)

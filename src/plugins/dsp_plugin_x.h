@@ -686,6 +686,37 @@ public:
     // else the instrument's block moves the card's output to the frame of a note that starts on
     // a quiet card.
     bool VoicesAtTheirFrame = false;
+    // Set by a card whose Process renders through RenderAtEvents: the block's start hands it
+    // only the events at frame 0, the render takes each later one at its frame.
+    bool SplitsAtEvents = false;
+    // Run(From, To) renders frames From..To of the block; between runs the events due at To
+    // are taken, so a note, a note-off or a controller acts at its own frame, and after a
+    // controller Controllers() lets the card apply it there. One run of the whole block when
+    // nothing is due inside it.
+    template <class F, class G> void RenderAtEvents(F&& Run, G&& Controllers)
+    {
+        VoicesAtTheirFrame = true;
+        const int32_t n = Frames();
+        for (int32_t from = 0;;) {
+            const int32_t to = NextEventFrame();
+            if (to > from) Run(from, to);
+            if (to >= n) break;
+            if (TakeEventsAt(to)) Controllers();
+            from = to;
+        }
+        TakeEventsAt(INT32_MAX);
+    }
+    template <class F> void RenderAtEvents(F&& Run)
+    {
+        RenderAtEvents(Run, [] {});
+    }
+    // The frame of the next event the render has still to take; the block's length without one.
+    int32_t NextEventFrame() const
+    {
+        return splitNext_ < splitEnd_ ? std::min<int32_t>(midiOffsets_[splitNext_], Frames()) : Frames();
+    }
+    // Hands on the events due at or before Frame; true when a controller was among them.
+    bool TakeEventsAt(int32_t Frame);
     bool WantsTimeInfo = false;
     // BlockStart and BlockTicks in the unit of the clock the block was timed on: counter ticks
     // at BlockNsPerTick (the rate when the block ended) when BlockOnCounter, else steady-clock
@@ -820,6 +851,8 @@ private:
     void BeginBlockTiming();
     void EndBlockTiming();
     void DeliverQueuedMidi();
+    // Takes the first N events out of the queue, keeping those sent since.
+    void DropDelivered(size_t N);
     void FollowSongTime();
     // Sums of |left| and |right| over a stereo block, frame by frame as the meter takes them.
     static void StereoAbsSums(const float* Block, int32_t n, float& SumL, float& SumR);
@@ -847,6 +880,8 @@ private:
     // Read without the lock by the block's empty-queue check.
     std::atomic<size_t> midiCount_{0};
     uint64_t midiDropped_ = 0;
+    // The events of this block a splitting render has still to take: [splitNext_, splitEnd_).
+    size_t splitNext_ = 0, splitEnd_ = 0;
     // The offset of the block's first note-on, -1 without one.
     int32_t noteOffset_ = -1;
     dsp::StartDelay cardDelay_;

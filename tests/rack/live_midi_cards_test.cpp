@@ -160,12 +160,12 @@ template <class F> void ForEachInstrumentAtEveryRate(F&& Each)
 
 // These mix their voices together: they move their whole output to the frame of the note that
 // starts on them while they are quiet, and a note that comes while they sound goes on that grid.
+// The cards that render to each event's frame and take it there have left the list.
 const std::set<std::string> kWholeOutputCards = {
-    "SPFMSYNTH6LIB.DLL",       "SPHIHAT1LIB.DLL",        "SPHSYNTH2LIB.DLL",       "SPMULTISTRING1LIB.DLL",
-    "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL", "SPSTRING1LIB.DLL",
-    "SPSUPERFM1LIB.DLL",       "SPSYNTH3LIB.DLL",        "SPTUBE1LIB.DLL",         "ZRPLITESYNTH1LIB.DLL",
-    "ZRPMONOFMSYNTH1LIB.DLL",  "ZRPMONOKICK1LIB.DLL",    "ZRPMONONOISE1LIB.DLL",   "ZRPMONONOISE2LIB.DLL",
-    "ZRPMONOSYNTH1LIB.DLL",    "ZRPSYNTH2LIB.DLL",       "ZRPSYNTH3LIB.DLL",       "ZRPSYNTH6LIB.DLL",
+    "SPHIHAT1LIB.DLL",        "SPHSYNTH2LIB.DLL",    "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL",
+    "SPSTRING1LIB.DLL",       "SPSUPERFM1LIB.DLL",   "SPTUBE1LIB.DLL",        "ZRPLITESYNTH1LIB.DLL",
+    "ZRPMONOFMSYNTH1LIB.DLL", "ZRPMONOKICK1LIB.DLL", "ZRPMONONOISE1LIB.DLL",  "ZRPMONONOISE2LIB.DLL",
+    "ZRPMONOSYNTH1LIB.DLL",
 };
 
 // Every instrument, at every rate, a note early, in the middle and at the last frame of its
@@ -225,13 +225,12 @@ template <class R> bool LeavesAtEachFrame(const std::vector<float>& Plain, int64
 // These let a note go on the millisecond grid of the card (their envelopes step by
 // milliseconds): a note-off inside a block acts at its start.
 const std::set<std::string> kGridReleaseCards = {
-    "SPCOBALTFM6LIBXVXABC.DLL", "SPFMSYNTH6LIB.DLL", "SPGRENDELLIBXVXABC.DLL", "SPHIHAT1LIB.DLL",
-    "SPHSYNTH2LIB.DLL", "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL",
-    "SPQVFMSYNTH2LIBXVX.DLL", "SPSABLETLIBXVXABC.DLL", "SPSOLANO1FXVXDAZW.DLL", "SPSOLANO2FXVXDAZW.DLL",
-    "SPSOLANO3FXVXDAZW.DLL", "SPSOLANO6FXVXDAZW.DLL", "SPSTRING1LIB.DLL", "SPSUPERFM1LIB.DLL",
-    "SPSYNTH3LIB.DLL", "SPTUBE1LIB.DLL", "UCFMSYNTH1LIB.DLL", "ZRPLITESYNTH1LIB.DLL",
-    "ZRPMONOFMSYNTH1LIB.DLL", "ZRPMONOKICK1LIB.DLL", "ZRPMONONOISE2LIB.DLL", "ZRPMONOSYNTH1LIB.DLL",
-    "ZRPSYNTH1LIB.DLL", "ZRPSYNTH2LIB.DLL", "ZRPSYNTH3LIB.DLL", "ZRPSYNTH6LIB.DLL",
+    "SPCOBALTFM6LIBXVXABC.DLL", "SPGRENDELLIBXVXABC.DLL",   "SPHIHAT1LIB.DLL",        "SPHSYNTH2LIB.DLL",
+    "SPMULTISTRING1LIB.DLL",    "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPSABLETLIBXVXABC.DLL",
+    "SPSOLANO1FXVXDAZW.DLL",    "SPSOLANO2FXVXDAZW.DLL",    "SPSOLANO3FXVXDAZW.DLL",  "SPSOLANO6FXVXDAZW.DLL",
+    "SPSTRING1LIB.DLL",         "SPSUPERFM1LIB.DLL",        "SPTUBE1LIB.DLL",         "UCFMSYNTH1LIB.DLL",
+    "ZRPLITESYNTH1LIB.DLL",     "ZRPMONOFMSYNTH1LIB.DLL",   "ZRPMONOKICK1LIB.DLL",    "ZRPMONONOISE2LIB.DLL",
+    "ZRPMONOSYNTH1LIB.DLL",     "ZRPSYNTH1LIB.DLL",
 };
 
 // Every instrument, at every rate, a held note let go early, in the middle and at the last
@@ -263,16 +262,14 @@ TEST(LiveMidiCards, EveryInstrumentLetsANoteGoAtItsFrameAtEveryRate)
 // These take a controller on the millisecond grid of the card: one inside a block acts at its
 // start (or, where the card hears it a block late, at the next block's).
 const std::set<std::string> kGridControllerCards = {
-    "SPBOWED1LIB.DLL",          "SPCOBALTFM6LIBXVXABC.DLL", "SPEFM1_VER1XYZ.DLL",       "SPEFM2_VER1XYZ.DLL",
-    "SPEFM3_VER1XYZ.DLL",       "SPFMSYNTH6LIB.DLL",        "SPGRENDELLIBXVXABC.DLL",   "SPHSYNTH2LIB.DLL",
-    "SPLAUREL1LIB_XVXCC.DLL",   "SPPLUCKEDSTRING1LIB.DLL",  "SPPLUCKEDSTRING2LIB.DLL",  "SPQVFMSYNTH1LIBXVX.DLL",
-    "SPQVFMSYNTH2LIBXVX.DLL",   "SPRX451_VER1XYZ.DLL",      "SPSABLETLIBXVXABC.DLL",    "SPSOLANO1FXVXDAZW.DLL",
-    "SPSOLANO2FXVXDAZW.DLL",    "SPSOLANO3FXVXDAZW.DLL",    "SPSOLANO6FXVXDAZW.DLL",    "SPSTRING1LIB.DLL",
-    "SPSYNTH3LIB.DLL",          "SPTIMBREL2_VER1XYZ.DLL",   "SPTIMBREL_VER1XYZ.DLL",    "SPTUBE1LIB.DLL",
-    "SPUNIVERSALLIBXCV.DLL",    "SPVELMORA20_VER1XYZ.DLL",  "SPVELMORA_VER1XYZ.DLL",    "SPWOODWIND1LIB.DLL",
-    "TestingLib.Dll",           "UCFMSYNTH1LIB.DLL",        "ZRPMONOKICK1LIB.DLL",      "ZRPMONONOISE2LIB.DLL",
-    "ZRPMONOSYNTH1LIB.DLL",     "ZRPSYNTH1LIB.DLL",         "ZRPSYNTH2LIB.DLL",         "ZRPSYNTH3LIB.DLL",
-    "ZRPSYNTH6LIB.DLL",         "ZRPSYNTHDIST1LIB.DLL",
+    "SPBOWED1LIB.DLL",         "SPCOBALTFM6LIBXVXABC.DLL", "SPEFM1_VER1XYZ.DLL",      "SPEFM2_VER1XYZ.DLL",
+    "SPEFM3_VER1XYZ.DLL",      "SPGRENDELLIBXVXABC.DLL",   "SPHSYNTH2LIB.DLL",        "SPLAUREL1LIB_XVXCC.DLL",
+    "SPPLUCKEDSTRING1LIB.DLL", "SPPLUCKEDSTRING2LIB.DLL",  "SPQVFMSYNTH2LIBXVX.DLL",  "SPRX451_VER1XYZ.DLL",
+    "SPSABLETLIBXVXABC.DLL",   "SPSOLANO1FXVXDAZW.DLL",    "SPSOLANO2FXVXDAZW.DLL",   "SPSOLANO3FXVXDAZW.DLL",
+    "SPSOLANO6FXVXDAZW.DLL",   "SPSTRING1LIB.DLL",         "SPTIMBREL2_VER1XYZ.DLL",  "SPTIMBREL_VER1XYZ.DLL",
+    "SPTUBE1LIB.DLL",          "SPUNIVERSALLIBXCV.DLL",    "SPVELMORA20_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL",
+    "SPWOODWIND1LIB.DLL",      "TestingLib.Dll",           "UCFMSYNTH1LIB.DLL",       "ZRPMONOKICK1LIB.DLL",
+    "ZRPMONONOISE2LIB.DLL",    "ZRPMONOSYNTH1LIB.DLL",     "ZRPSYNTH1LIB.DLL",        "ZRPSYNTHDIST1LIB.DLL",
 };
 
 // Every instrument, at every rate, a held note and a controller (the pitch bent up, the
@@ -351,7 +348,8 @@ TEST(LiveMidiCards, ThePedalLetsItsHeldNoteGoAtItsFrame)
 TEST(LiveMidiCards, ANoteAfterANoteOffInTheSameBlockSoundsOn)
 {
     constexpr int32_t latency = 100, blocks = 400;
-    for (const char* card : {"SPEFM1_VER1XYZ.DLL", "SPRX451_VER1XYZ.DLL", "SPTIMBREL_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL"})
+    for (const char* card :
+         {"SPEFM1_VER1XYZ.DLL", "SPRX451_VER1XYZ.DLL", "SPTIMBREL_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL"})
         for (const int32_t rate : {44100, 48000, 96000}) {
             SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
             const int32_t block = rate / 1000;
@@ -372,7 +370,7 @@ TEST(LiveMidiCards, ANoteAfterANoteOffInTheSameBlockSoundsOn)
 // the card is quiet again a note at a block's start (as the song plays it) sounds there.
 TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
 {
-    constexpr char card[] = "SPSYNTH3LIB.DLL";
+    constexpr char card[] = "ZRPLITESYNTH1LIB.DLL";
     constexpr int32_t latency = 100, first = 5, later = 1500, blocks = later + 40; // within a second at 96 kHz
     for (const int32_t rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
@@ -381,14 +379,14 @@ TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
         // The first note at a block's start, and as it comes `first` frames in with a second one
         // late in a later block while the first still sounds.
         const Played grid = Play(card, rate, latency, {{at(10, 0), at(30, 0)}, {at(14, 0), at(30, 0), 64}}, true, 60);
-        const Played live =
-            Play(card, rate, latency, {{at(10, first), at(30, first)}, {at(14, block - 3), at(30, first), 64}}, true, 60);
+        const Played live = Play(card, rate, latency,
+                                 {{at(10, first), at(30, first)}, {at(14, block - 3), at(30, first), 64}}, true, 60);
         ASSERT_GT(FirstSounding(grid.Out), 0);
         EXPECT_TRUE(std::equal(grid.Out.begin(), grid.Out.end() - 2 * first, live.Out.begin() + 2 * first));
         // Once the card's release has ended, a note at a block's start sounds from there.
         const Played alone = Play(card, rate, latency, Note{at(later, 0), at(later + 20, 0)}, true, blocks);
-        const Played after =
-            Play(card, rate, latency, {{at(10, first), at(30, first)}, {at(later, 0), at(later + 20, 0)}}, true, blocks);
+        const Played after = Play(card, rate, latency,
+                                  {{at(10, first), at(30, first)}, {at(later, 0), at(later + 20, 0)}}, true, blocks);
         const auto from = std::ptrdiff_t(2 * (later - 10) * block);
         ASSERT_LT(Peak(after.Out, std::size_t(from), std::size_t(from + 2 * 10 * block)), kHeard) << "not quiet";
         const std::vector<float> tail(after.Out.begin() + from, after.Out.end()),
@@ -396,6 +394,35 @@ TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
         EXPECT_EQ(FirstSounding(tail), FirstSounding(fresh));
         EXPECT_GE(FirstSounding(fresh), 10 * block);
     }
+}
+
+// These render to the frame of each event inside their block and take it there.
+const std::set<std::string> kSplitCards = {
+    "SPFMSYNTH6LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL", "SPSYNTH3LIB.DLL",
+    "ZRPSYNTH2LIB.DLL",  "ZRPSYNTH3LIB.DLL",       "ZRPSYNTH6LIB.DLL",
+};
+
+// On those, at every rate, a second note early, in the middle and at the last frame of a block
+// while the first still sounds: the sound leaves the first note's alone exactly where the second
+// one at the block's start makes it leave, the offset later.
+TEST(LiveMidiCards, ASecondNoteStartsAtItsFrameWhileTheFirstSounds)
+{
+    constexpr int32_t latency = 100, blocks = 30;
+    for (const std::string& name : kSplitCards)
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            const int32_t block = rate / 1000;
+            const Note first{kFirst + 10 * block - latency, -1};
+            const auto secondAt = [&](int32_t Offset) { return Note{kFirst + 14 * block + Offset - latency, -1, 67}; };
+            const Played alone = Play(name.c_str(), rate, latency, first, true, blocks);
+            const Played start = Play(name.c_str(), rate, latency, {first, secondAt(0)}, true, blocks);
+            const int64_t lag = FirstDifference(alone.Out, start.Out) - 14 * block;
+            SCOPED_TRACE(testing::Message() << name << ", " << rate << " Hz");
+            ASSERT_GE(lag, 0) << "the second note is heard";
+            ASSERT_LE(lag, block) << "the card's own lag at a block's start";
+            EXPECT_TRUE(LeavesAtEachFrame(alone.Out, 14 * block + lag, block, [&](int32_t Offset) {
+                return Play(name.c_str(), rate, latency, {first, secondAt(Offset)}, true, blocks);
+            }));
+        }
 }
 
 // A VST instrument hears the frame as the deltaFrames of its event: on Debian's TB-303 a note

@@ -53,6 +53,7 @@ template <class V> std::unique_ptr<TVORNVoice> MakeVoice()
 TLightInstr1Osc::TLightInstr1Osc()
 {
     ExtraVoices = false;
+    SplitsAtEvents = true;
     SetIdentity(*this, "SPSynth1", kOneDescription, TableVariant::Synth1);
 }
 
@@ -339,14 +340,14 @@ void TLightInstr1Osc::KeyChanged()
         ParameterChanged(Layout.Diatonic(k));
 }
 
-void TLightInstr1Osc::UpdateVoiceControls(TDSPSynthVoice& V, TVoiceOscillator* const* Oscs)
+void TLightInstr1Osc::UpdateVoiceControls(TDSPSynthVoice& V, TVoiceOscillator* const* Oscs, bool Advance)
 {
     const int32_t S = Info->SamplesPerMs;
     const int32_t n = Layout.N;
-    if (V.CardCounter != -1) V.Age += S;
+    if (Advance && V.CardCounter != -1) V.Age += S;
     std::array<float, 3> l{};
     for (size_t j = 0; j < 3; ++j) {
-        V.LFO[j].Process();
+        if (Advance) V.LFO[j].Process();
         l[j] = V.LFO[j].OutputValue;
     }
     for (int32_t k = 0; k < n; ++k) {
@@ -382,7 +383,7 @@ void TLightInstr1Osc::UpdateVoiceControls(TDSPSynthVoice& V, TVoiceOscillator* c
         }
         o.CurrentPitch = p;
     }
-    if (released) V.ReleaseCount += S;
+    if (released && Advance) V.ReleaseCount += S;
     const float u1 = V.Envelope1.Velocity - V.Envelope1.OutputValue;
     const float u2 = V.Envelope2.Velocity - V.Envelope2.OutputValue;
     for (int32_t f = 0; f < 2; ++f) {
@@ -394,8 +395,17 @@ void TLightInstr1Osc::UpdateVoiceControls(TDSPSynthVoice& V, TVoiceOscillator* c
         (f == 0 ? V.Filter1 : V.Filter3).Filter().SetCutoff(cut);
         (f == 0 ? V.Filter2 : V.Filter4).Filter().SetCutoff(cut);
     }
-    V.CardCounter = 0;
+    if (Advance) V.CardCounter = 0;
 }
+
+void TLightInstr1Osc::RefreshVoices()
+{
+    for (auto& slot : Voices)
+        if (slot && slot->State != kVoiceFree && slot->CardCounter != -1)
+            RefreshVoice(static_cast<TDSPSynthVoice&>(*slot));
+}
+
+void TLightInstr1Osc::RefreshVoice(TDSPSynthVoice& Voice) { UpdateVoiceControls(Voice, OscsOf(Voice), false); }
 
 bool TLightInstr1Osc::BeginBlock(float*& Out)
 {
@@ -434,11 +444,8 @@ namespace {
 constexpr int32_t kMaxRun = 192;
 } // namespace
 
-template <class V, int N> void TLightInstr1Osc::RenderLevel()
+template <class V, int N> void TLightInstr1Osc::RenderLevel(float* out, int32_t From, int32_t To)
 {
-    float* out = nullptr;
-    if (!BeginBlock(out)) return;
-    const int32_t frames = Frames();
     const int32_t S = Info->SamplesPerMs;
     const float gain = OutputGain;
     const LightChain chain = Chain();
@@ -457,9 +464,9 @@ template <class V, int N> void TLightInstr1Osc::RenderLevel()
         OutputSounding = true;
         BeginVoiceBlock(v);
         if (v.CardCounter == -1) UpdateVoiceControls(v, v.Oscs.data());
-        for (int32_t f = 0; f < frames;) {
+        for (int32_t f = From; f < To;) {
             if (v.CardCounter >= S) UpdateVoiceControls(v, v.Oscs.data());
-            const int32_t n = std::min(frames - f, S - int32_t(v.CardCounter));
+            const int32_t n = std::min(To - f, S - int32_t(v.CardCounter));
             if (blocks && n == S) {
                 // A whole millisecond with the same controls: one block routine per object.
                 std::array<std::array<float, kMaxRun>, N> wave;
@@ -512,7 +519,10 @@ template <class V, int N> void TLightInstr1Osc::RenderLevel()
 }
 
 // Renders like the wider levels with its one oscillator: a card that takes notes sounds.
-void TLightInstr1Osc::Process() { RenderLevel<TDSPSynthVoice1, 1>(); }
+void TLightInstr1Osc::Process()
+{
+    RenderRuns([this](float* Out, int32_t From, int32_t To) { RenderLevel<TDSPSynthVoice1, 1>(Out, From, To); });
+}
 
 // ---- TLightInstr2Osc ----
 
@@ -520,7 +530,10 @@ TLightInstr2Osc::TLightInstr2Osc() { SetIdentity(*this, "SPSynth2", kMultiDescri
 
 std::unique_ptr<TVORNVoice> TLightInstr2Osc::CreateVoice(int16_t) { return MakeVoice<TDSPSynthVoice2>(); }
 TVoiceOscillator* const* TLightInstr2Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice2>(Voice); }
-void TLightInstr2Osc::Process() { RenderLevel<TDSPSynthVoice2, 2>(); }
+void TLightInstr2Osc::Process()
+{
+    RenderRuns([this](float* Out, int32_t From, int32_t To) { RenderLevel<TDSPSynthVoice2, 2>(Out, From, To); });
+}
 
 // ---- TLightInstr3Osc ----
 
@@ -528,7 +541,10 @@ TLightInstr3Osc::TLightInstr3Osc() { SetIdentity(*this, "SPSynth3", kMultiDescri
 
 std::unique_ptr<TVORNVoice> TLightInstr3Osc::CreateVoice(int16_t) { return MakeVoice<TDSPSynthVoice3>(); }
 TVoiceOscillator* const* TLightInstr3Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice3>(Voice); }
-void TLightInstr3Osc::Process() { RenderLevel<TDSPSynthVoice3, 3>(); }
+void TLightInstr3Osc::Process()
+{
+    RenderRuns([this](float* Out, int32_t From, int32_t To) { RenderLevel<TDSPSynthVoice3, 3>(Out, From, To); });
+}
 
 // ---- TLightInstr6Osc ----
 
@@ -536,7 +552,10 @@ TLightInstr6Osc::TLightInstr6Osc() { SetIdentity(*this, "TSPSynth6", kMultiDescr
 
 std::unique_ptr<TVORNVoice> TLightInstr6Osc::CreateVoice(int16_t) { return MakeVoice<TDSPSynthVoice6>(); }
 TVoiceOscillator* const* TLightInstr6Osc::OscsOf(TVORNVoice& Voice) const { return OscsOfVoice<TDSPSynthVoice6>(Voice); }
-void TLightInstr6Osc::Process() { RenderLevel<TDSPSynthVoice6, 6>(); }
+void TLightInstr6Osc::Process()
+{
+    RenderRuns([this](float* Out, int32_t From, int32_t To) { RenderLevel<TDSPSynthVoice6, 6>(Out, From, To); });
+}
 
 } // namespace inst::light
 

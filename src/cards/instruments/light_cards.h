@@ -147,12 +147,35 @@ public:
     // block routines; off, every frame steps them one by one (the same samples, slower).
     bool BlockPath = true;
 
-    // One control update of a voice (the counter at -1 asks for one before the first frame).
-    void UpdateVoiceControls(TDSPSynthVoice& Voice, TVoiceOscillator* const* Oscs);
+    // One control update of a voice (the counter at -1 asks for one before the first frame);
+    // without Advance the values alone, the voice's time staying where it is.
+    void UpdateVoiceControls(TDSPSynthVoice& Voice, TVoiceOscillator* const* Oscs, bool Advance = true);
 
 protected:
     // The start of a block: the pool, the cleared output; false when no voice sounds.
     bool BeginBlock(float*& Out);
+    // The block in runs between the frames of its events, each taken where it falls:
+    // Run(Out, From, To) renders the voices over frames From..To while any sounds.
+    template <class F> void RenderRuns(F&& Run)
+    {
+        float* out = nullptr;
+        BeginBlock(out);
+        ReadControllerDepths();
+        RenderAtEvents(
+            [&](int32_t From, int32_t To) {
+                if (SoundingCount >= 1) Run(out, From, To);
+            },
+            [this] {
+                ReadControllerDepths();
+                RefreshVoices();
+            });
+    }
+    // Cards that add controller depths to their LFO amounts read them here.
+    virtual void ReadControllerDepths() {}
+    // A controller inside the block: each sounding voice takes the card's values at once,
+    // its envelopes, LFOs and millisecond count going on where they are.
+    void RefreshVoices();
+    virtual void RefreshVoice(TDSPSynthVoice& Voice);
     LightChain Chain() const;
     // A sounding voice's block starts: filters whose type changed take their new filter.
     static void BeginVoiceBlock(TDSPSynthVoice& Voice);
@@ -161,8 +184,8 @@ protected:
     // Applies a decoded parameter to the card settings and, with Only set, to that voice alone
     // (a voice being built takes every setting that lives in voice objects).
     void ApplyLightParam(const LightParam& P, int32_t Index, TVORNVoice* Only);
-    // The whole block of N oscillators on voices of class V.
-    template <class V, int N> void RenderLevel();
+    // Frames From..To of N oscillators on voices of class V.
+    template <class V, int N> void RenderLevel(float* Out, int32_t From, int32_t To);
     template <class F> void ForEachLightVoice(TVORNVoice* Only, F&& Fn);
     // The level's oscillators of a pool voice.
     virtual TVoiceOscillator* const* OscsOf(TVORNVoice& Voice) const;

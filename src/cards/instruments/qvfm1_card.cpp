@@ -97,18 +97,22 @@ void TRizudUdivInstrument::KeyChanged()
 
 // The increment goes per cycle, so a wave-table waveform, whose phase counts table positions,
 // plays at the note's pitch too.
-void TRizudUdivInstrument::VoiceControlTick(TLightVoice2& V)
+void TRizudUdivInstrument::VoiceControlTick(TLightVoice2& V, bool Advance)
 {
-    UpdateVoiceControls(V, V.Oscs.data());
+    UpdateVoiceControls(V, V.Oscs.data(), Advance);
     TDSPBaseOscillator& o = *V.Oscs[0]->Osc.Oscillator;
     V.FMInc[0] = o.Increment / o.PhaseUnitsPerCycle(false);
 }
 
 void TRizudUdivInstrument::Process()
 {
-    float* out = nullptr;
-    if (!BeginBlock(out)) return;
-    const int32_t frames = Frames();
+    RenderRuns([this](float* Out, int32_t From, int32_t To) { RenderRun(Out, From, To); });
+}
+
+void TRizudUdivInstrument::RefreshVoice(TDSPSynthVoice& Voice) { VoiceControlTick(static_cast<TLightVoice2&>(Voice), false); }
+
+void TRizudUdivInstrument::RenderRun(float* out, int32_t From, int32_t To)
+{
     const int32_t S = Info->SamplesPerMs;
     const light::LightChain chain = Chain();
     const int32_t route = Route;
@@ -126,7 +130,7 @@ void TRizudUdivInstrument::Process()
         TDSPBaseOscillator* modulator = v.Oscs[1]->Osc.Oscillator;
         auto wave = [&modulator](float At) { return modulator->ReadRawAtPhase(At); };
         float p = v.FMPhase[0];
-        for (int32_t f = 0; f < frames; ++f) {
+        for (int32_t f = From; f < To; ++f) {
             if (v.CardCounter >= S) {
                 VoiceControlTick(v);
                 level = v.LevelTarget;

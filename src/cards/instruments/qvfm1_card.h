@@ -50,12 +50,15 @@ public:
 
     void KeyChanged() override;
     void Process() override;
+    // Frames From..To of the sounding voices.
+    void RenderRun(float* Out, int32_t From, int32_t To);
+    void RefreshVoice(TDSPSynthVoice& Voice) override;
     void TriggerVoice(VoiceTriggerRecord& Record) override;
     void InstrumentParameterChanged(int32_t Index) override;
     int32_t DeclareInstrumentParameters() override;
 
     // The light control update, then the voice's phase increment in cycles from oscillator 1.
-    void VoiceControlTick(light::TLightVoice2& Voice);
+    void VoiceControlTick(light::TLightVoice2& Voice, bool Advance = true);
 
     uint8_t Route = 0;
     // Per modulator: depth base, envelope-1 and envelope-2 amounts.

@@ -141,9 +141,9 @@ void TRizudUdivInstrument::KeyChanged()
     ParameterChanged(Layout.Diatonic(1));
 }
 
-void TRizudUdivInstrument::UpdateFMControls(TLightVoice2& V)
+void TRizudUdivInstrument::UpdateFMControls(TLightVoice2& V, bool Advance)
 {
-    UpdateVoiceControls(V, V.Oscs.data());
+    UpdateVoiceControls(V, V.Oscs.data(), Advance);
     const float t[3] = {V.LFO[0].OutputValue, V.LFO[1].OutputValue, V.LFO[2].OutputValue};
     const float e1 = V.Envelope1.Level, e2 = V.Envelope2.Level;
     for (size_t m = 0; m < 2; ++m) {
@@ -157,15 +157,22 @@ void TRizudUdivInstrument::UpdateFMControls(TLightVoice2& V)
 
 void TRizudUdivInstrument::Process()
 {
-    float* out = nullptr;
-    if (!BeginBlock(out)) return;
-    // Controller-driven modulation values, read once per block (a block is one control update).
+    RenderRuns([this](float* Out, int32_t From, int32_t To) { RenderRun(Out, From, To); });
+}
+
+// Controller-driven modulation values.
+void TRizudUdivInstrument::ReadControllerDepths()
+{
     const float* cv = ChannelValues;
     AmpLfoOffset[0][0] = AmpLfoOffset[1][0] = cv[kAmpLfoMod];
     PitchLfoOffset[0] = {0.0f, cv[kPitchLfo2Mod1], 0.0f};
     PitchLfoOffset[1] = {cv[kPitchLfo1Mod2], cv[kPitchLfo2Mod2], 0.0f};
+}
 
-    const int32_t frames = Frames();
+void TRizudUdivInstrument::RefreshVoice(TDSPSynthVoice& Voice) { UpdateFMControls(static_cast<TLightVoice2&>(Voice), false); }
+
+void TRizudUdivInstrument::RenderRun(float* out, int32_t From, int32_t To)
+{
     const int32_t S = Info->SamplesPerMs;
     const light::LightChain chain = Chain();
     const std::array<float, 2> ampEnv = AmpEnv;
@@ -180,11 +187,11 @@ void TRizudUdivInstrument::Process()
         if (v.CardCounter == -1) UpdateFMControls(v);
         TDSPOscillator& o1 = v.Oscs[0]->Osc;
         TDSPOscillator& o2 = v.Oscs[1]->Osc;
-        for (int32_t f = 0; f < frames;) {
+        for (int32_t f = From; f < To;) {
             if (v.CardCounter >= S) UpdateFMControls(v);
             // Up to the next control update the warp amplitudes hold: the phases of that run
             // are warped first, each frame apart from the others, then the frames run.
-            const int32_t n = std::min({frames - f, S - int32_t(v.CardCounter), kRun});
+            const int32_t n = std::min({To - f, S - int32_t(v.CardCounter), kRun});
             std::array<std::array<float, kRun>, 2> warped;
             for (size_t k = 0; k < 2; ++k) {
                 float p = v.FMPhase[k];
@@ -223,7 +230,7 @@ void TRizudUdivInstrument::Process()
         NoteVoiceAge(v, largest);
         EndVoiceBlock(v);
     }
-    DCBlocker.Process(out, frames, float(Info->SampleRate));
+    DCBlocker.Process(out + 2 * From, To - From, float(Info->SampleRate));
 }
 
 } // namespace inst::qvfm

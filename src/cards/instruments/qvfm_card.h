@@ -25,12 +25,16 @@ public:
 
     void KeyChanged() override;
     void Process() override;
+    // Frames From..To of the sounding voices.
+    void RenderRun(float* Out, int32_t From, int32_t To);
+    void ReadControllerDepths() override;
+    void RefreshVoice(TDSPSynthVoice& Voice) override;
     void StartVoice(int16_t Index) override;
     void InstrumentParameterChanged(int32_t Index) override;
     int32_t DeclareInstrumentParameters() override;
 
     // The control update of the light level, then the FM steps and the six warp amplitudes.
-    void UpdateFMControls(light::TLightVoice2& Voice);
+    void UpdateFMControls(light::TLightVoice2& Voice, bool Advance = true);
 
     std::array<float, 2> AmpEnv{1.0f, 0.0f};
     // [modulator][stage]

@@ -74,15 +74,20 @@ void TSPFMSynth6::InstrumentParameterChanged(int32_t Index)
 
 void TSPFMSynth6::Process()
 {
-    float* out = nullptr;
-    if (!BeginBlock(out)) return;
+    RenderRuns([this](float* Out, int32_t From, int32_t To) { RenderRun(Out, From, To); });
+}
+
+void TSPFMSynth6::ReadControllerDepths()
+{
     const float* cv = ChannelValues;
     for (size_t k = 0; k < 2; ++k)
         AmpLfoOffset[k] = {cv[kAmpLfo1Depth], cv[kAmpLfo2Depth], 0.0f};
     for (size_t k = 0; k < kPitchDepths.size(); ++k)
         PitchLfoOffset[k] = {cv[kPitchDepths[k][0]], cv[kPitchDepths[k][1]], 0.0f};
+}
 
-    const int32_t frames = Frames();
+void TSPFMSynth6::RenderRun(float* out, int32_t From, int32_t To)
+{
     const int32_t S = Info->SamplesPerMs;
     const light::LightChain chain = Chain();
     const float a1 = AmpEnv[0], a2 = AmpEnv[1];
@@ -109,10 +114,10 @@ void TSPFMSynth6::Process()
             // What the previous frame (or the voice's previous note) left.
             o[k] = osc[k]->OutputValue;
         }
-        for (int32_t f = 0; f < frames;) {
+        for (int32_t f = From; f < To;) {
             if (v.CardCounter >= S) UpdateVoiceControls(v, v.Oscs.data());
             const float level = v.LevelTarget;
-            const int32_t n = std::min(frames - f, S - int32_t(v.CardCounter));
+            const int32_t n = std::min(To - f, S - int32_t(v.CardCounter));
             // The sines' phase state in locals up to the next control tick.
             std::array<float, 6> phase{}, inc{}, amp{}, bound{}, wrap{};
             for (size_t k = 0; k < 6; ++k)

@@ -22,6 +22,9 @@ public:
     TSPFMSynth6();
 
     void Process() override;
+    // Frames From..To of the sounding voices.
+    void RenderRun(float* Out, int32_t From, int32_t To);
+    void ReadControllerDepths() override;
     void InstrumentParameterChanged(int32_t Index) override;
     int32_t DeclareInstrumentParameters() override;
 

@@ -81,17 +81,23 @@ template <class Base, class Voice, int N> void TZRPLightCard<Base, Voice, N>::In
     }
 }
 
+template <class Base, class Voice, int N> void TZRPLightCard<Base, Voice, N>::ReadControllerDepths()
+{
+    if (!Variant.Vibrato) return;
+    const float* cv = this->ChannelValues;
+    this->PitchLfoOffset[0] = {cv[kDepth153], cv[kDepth152], 0.0f};
+    for (size_t k = 1; k < size_t(N); ++k)
+        this->PitchLfoOffset[k] = {cv[kDepth155], cv[kDepth156], 0.0f};
+}
+
 template <class Base, class Voice, int N> void TZRPLightCard<Base, Voice, N>::Process()
 {
-    float* out = nullptr;
-    if (!this->BeginBlock(out)) return;
-    if (Variant.Vibrato) {
-        const float* cv = this->ChannelValues;
-        this->PitchLfoOffset[0] = {cv[kDepth153], cv[kDepth152], 0.0f};
-        for (size_t k = 1; k < size_t(N); ++k)
-            this->PitchLfoOffset[k] = {cv[kDepth155], cv[kDepth156], 0.0f};
-    }
-    const int32_t frames = this->Frames();
+    this->RenderRuns([this](float* Out, int32_t From, int32_t To) { RenderRun(Out, From, To); });
+}
+
+template <class Base, class Voice, int N>
+void TZRPLightCard<Base, Voice, N>::RenderRun(float* out, int32_t From, int32_t To)
+{
     const int32_t S = this->Info->SamplesPerMs;
     const light::LightChain chain = this->Chain();
     const bool raw = Variant.RawEnvelopes;
@@ -115,7 +121,7 @@ template <class Base, class Voice, int N> void TZRPLightCard<Base, Voice, N>::Pr
         std::array<TDSPOscillator*, N> osc;
         for (size_t k = 0; k < size_t(N); ++k)
             osc[k] = &v.Oscs[k]->Osc;
-        for (int32_t f = 0; f < frames; ++f) {
+        for (int32_t f = From; f < To; ++f) {
             if (v.CardCounter >= S) {
                 this->UpdateVoiceControls(v, v.Oscs.data());
                 level = v.LevelTarget;

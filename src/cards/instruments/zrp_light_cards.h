@@ -42,6 +42,9 @@ public:
     explicit TZRPLightCard(const ZRPVariant& V);
 
     void Process() override;
+    // Frames From..To of the sounding voices.
+    void RenderRun(float* Out, int32_t From, int32_t To);
+    void ReadControllerDepths() override;
     void InstrumentParameterChanged(int32_t Index) override;
     int32_t DeclareInstrumentParameters() override;
 
