@@ -255,29 +255,42 @@ private:
     Derived& Self() { return static_cast<Derived&>(*this); }
     template <bool Log> void FillBlock()
     {
-        this->TakePendingReset();
-        if (this->RecalcPending) this->Recalculate();
         const int32_t n = this->RenderBlockLength();
+        const int32_t k = std::min(this->ResetFrame, n);
+        if (k <= 0) {
+            this->TakePendingReset();
+            FillSpan<Log>(0, n);
+            return;
+        }
+        // The held part up to the reset's frame, then the release from there.
+        this->ResetFrame = 0;
+        FillSpan<Log>(0, k);
+        this->Reset();
+        FillSpan<Log>(k, n);
+    }
+    template <bool Log> void FillSpan(int32_t From, int32_t n)
+    {
+        if (this->RecalcPending) this->Recalculate();
         // Derived classes with a gate-on curve of their own take the per-sample path.
         constexpr bool kPlainCurve = std::is_same_v<decltype(&Derived::GateOnLevel), float (TEnvelopeSteps::*)()>;
         if constexpr (!Log && kPlainCurve) {
-            FillRuns(n);
+            FillRuns(From, n);
             return;
         }
-        for (int32_t i = 0; i < n; ++i) {
+        for (int32_t i = From; i < n; ++i) {
             StepSample();
             this->OutputBlock[i] = Log ? this->LogLevel(this->Level, this->Velocity) : this->OutputValue;
         }
-        if (Log && n > 0) this->OutputValue = this->OutputBlock[n - 1];
+        if (Log && n > From) this->OutputValue = this->OutputBlock[n - 1];
     }
 
     // The same levels as StepSample, a stage at a time: each stage's level is a closed form of
     // the position, so a run of it needs no test per sample.
-    void FillRuns(int32_t n)
+    void FillRuns(int32_t From, int32_t n)
     {
         float* out = this->OutputBlock;
         const float velocity = this->Velocity;
-        int32_t i = 0;
+        int32_t i = From;
         while (i < n) {
             if (this->RecalcPending || this->Crossfading) {
                 StepSample();

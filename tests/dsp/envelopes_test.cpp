@@ -426,35 +426,46 @@ TEST(Envelopes, BlockRenderInPlace)
 } // namespace
 
 // A reset asked for some samples into the next block holds the level up to there and then
-// releases exactly as a reset at a block's start does, that many samples later.
+// releases exactly as a reset at a block's start does, that many samples later: through a
+// render into a millisecond and through the envelope's own block.
 TEST(Envelopes, AResetInsideABlockReleasesFromItsSample)
 {
-    for (const int32_t rate : {44100, 48000, 96000}) {
-        const int32_t n = rate / 1000;
-        const auto render = [&](int32_t At, int32_t Blocks) {
-            auto e = Env<TDSPADSR>(1, 1, 0.5f, 3, rate);
-            e->SetGate(1.0f);
-            std::vector<float> block(static_cast<size_t>(n)), out;
-            for (int32_t b = 0; b < 5; ++b)
-                e->RenderLevels(block.data());
-            e->ResetAt(At);
-            for (int32_t b = 0; b < Blocks; ++b) {
-                e->RenderLevels(block.data());
-                out.insert(out.end(), block.begin(), block.end());
+    for (const bool own : {false, true})
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            const auto render = [&](int32_t At, int32_t Blocks, int32_t& Length) {
+                auto e = Env<TDSPADSR>(1, 1, 0.5f, 3, rate);
+                Length = own ? e->RenderBlockLength() : rate / 1000;
+                e->SetGate(1.0f);
+                std::vector<float> block(static_cast<size_t>(Length)), out;
+                const auto next = [&] {
+                    if (!own) return e->RenderLevels(block.data());
+                    e->ProcessBlock();
+                    std::copy_n(e->OutputBlock, Length, block.begin());
+                };
+                for (int32_t b = 0; b < 5; ++b)
+                    next();
+                e->ResetAt(At);
+                for (int32_t b = 0; b < Blocks; ++b) {
+                    next();
+                    out.insert(out.end(), block.begin(), block.end());
+                }
+                EXPECT_TRUE(e->Finished);
+                return out;
+            };
+            // The own block is shorter than a millisecond at 96 kHz.
+            const int32_t blocks = own ? 7 : 5;
+            int32_t n = 0;
+            const std::vector<float> start = render(0, blocks, n);
+            // The own block's release starts from the held level itself.
+            ASSERT_LT(start[own ? 1 : 0], 0.5f);
+            for (const int32_t at : {1, n / 2, n - 1}) {
+                SCOPED_TRACE(testing::Message() << (own ? "own block, " : "") << rate << " Hz, " << at);
+                const std::vector<float> inside = render(at, blocks, n);
+                for (int32_t i = 0; i < at; ++i)
+                    ASSERT_EQ(inside[size_t(i)], 0.5f);
+                EXPECT_TRUE(std::equal(start.begin(), start.end() - at, inside.begin() + at));
             }
-            EXPECT_TRUE(e->Finished);
-            return out;
-        };
-        const std::vector<float> start = render(0, 5);
-        ASSERT_LT(start[0], 0.5f);
-        for (const int32_t at : {1, n / 2, n - 1}) {
-            SCOPED_TRACE(testing::Message() << rate << " Hz, " << at);
-            const std::vector<float> inside = render(at, 5);
-            for (int32_t i = 0; i < at; ++i)
-                ASSERT_EQ(inside[size_t(i)], 0.5f);
-            EXPECT_TRUE(std::equal(start.begin(), start.end() - at, inside.begin() + at));
         }
-    }
 }
 
 // Whatever reaches the envelope before its render (a new note, a hard stop) finds the reset

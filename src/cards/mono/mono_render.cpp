@@ -252,6 +252,25 @@ bool MonoSynthRender::FinishVoice(TDSPMonoSynthVoice& Voice, int32_t Count)
     return false;
 }
 
+namespace {
+// Frames From .. To of Block, gained from G by Step a sample, into both channels of Output.
+[[gnu::always_inline]] inline void GainInto(const float* Block, float* Output, int32_t From, int32_t To, float G,
+                                            float Step, bool Mix)
+{
+    for (int32_t i = From; i < To; ++i) {
+        const float y = Block[i] * G;
+        if (Mix) {
+            Output[2 * i] += y;
+            Output[2 * i + 1] += y;
+        } else {
+            Output[2 * i] = y;
+            Output[2 * i + 1] = y;
+        }
+        G += Step;
+    }
+}
+} // namespace
+
 bool MonoSynthRender::RenderVoice(TDSPMonoSynthVoice& Voice, float* Block, float* Output,
                                   const ControllerInputs& Inputs, bool Mix)
 {
@@ -264,20 +283,13 @@ bool MonoSynthRender::RenderVoice(TDSPMonoSynthVoice& Voice, float* Block, float
     PostRoutine(*this, Block, n, PostDrive);
     if (Mix) Voice.PostDistState = DistortionRunning;
 
-    const BlockGain gain = StartGain(Voice, Inputs, n);
-    float g = gain.From, step = gain.Step;
-    for (int32_t i = 0, end = gain.Split; i < n; end = n, g = gain.From2, step = gain.Step2)
-        for (; i < end; ++i) {
-            const float y = Block[i] * g;
-            if (Mix) {
-                Output[2 * i] += y;
-                Output[2 * i + 1] += y;
-            } else {
-                Output[2 * i] = y;
-                Output[2 * i + 1] = y;
-            }
-            g += step;
-        }
+    const BlockGain g = StartGain(Voice, Inputs, n);
+    if (g.Split < n) [[unlikely]] {
+        GainInto(Block, Output, 0, g.Split, g.From, g.Step, Mix);
+        GainInto(Block, Output, g.Split, n, g.From2, g.Step2, Mix);
+    } else {
+        GainInto(Block, Output, 0, n, g.From, g.Step, Mix);
+    }
     return FinishVoice(Voice, n);
 }
 
@@ -367,12 +379,18 @@ bool MonoSynthRender::CopyVoiceDCBlocked(TDSPMonoSynthVoice& Voice, float* Block
     const BlockGain g = StartGain(Voice, Inputs, n);
     TStereoDCBlock::MonoStep dc = DC.StartMono(SampleRate);
     TButterworthRecord* record = fused ? &biquad->Biquad : nullptr;
-    const auto run = [&](int32_t From, int32_t Count, float Gain, float Step) {
-        return fused ? GainAndBlock<true>(Block + From, Output + 2 * From, Count, Gain, Step, record, dc)
-                     : GainAndBlock<false>(Block + From, Output + 2 * From, Count, Gain, Step, record, dc);
-    };
-    bool loud = run(0, g.Split, g.From, g.Step);
-    if (g.Split < n) loud = run(g.Split, n - g.Split, g.From2, g.Step2) || loud;
+    bool loud;
+    if (g.Split < n) [[unlikely]] {
+        const auto run = [&](int32_t From, int32_t Count, float Gain, float Step) {
+            return fused ? GainAndBlock<true>(Block + From, Output + 2 * From, Count, Gain, Step, record, dc)
+                         : GainAndBlock<false>(Block + From, Output + 2 * From, Count, Gain, Step, record, dc);
+        };
+        loud = run(0, g.Split, g.From, g.Step);
+        loud = run(g.Split, n - g.Split, g.From2, g.Step2) || loud;
+    } else {
+        loud = fused ? GainAndBlock<true>(Block, Output, n, g.From, g.Step, record, dc)
+                     : GainAndBlock<false>(Block, Output, n, g.From, g.Step, record, dc);
+    }
     if (!loud)
         for (int32_t i = 0; i < n; ++i)
             Output[2 * i] = Output[2 * i + 1] = Block[i];

@@ -154,6 +154,12 @@ public:
         const int32_t period = Info->SamplesPerMs;
         if (f.ControlCounter == -1) ControlTick(*v);
         TDSPADSR& env = v->Envelope1;
+        // Its control tick reads the gate for the whole block: a note-off inside the block
+        // lets go at the block's start.
+        if (env.ResetFrame > 0) {
+            env.ResetFrame = 0;
+            env.Reset();
+        }
         env.ProcessBlock();
         float* out = OutputBlock(0);
         float ph = v->OscPhase;
