@@ -316,8 +316,8 @@ void TSPFMSynth6::ResetParameterGroup(int32_t G)
     };
     if (G == 0) {
         reset(829, 835);
-        reset(25, 60);
-        reset(98, 187);
+        reset(kFirstOscParam, LastOscFieldParam(6));
+        reset(FirstOscModParam(6), LastOscModParam(6));
         reset(233, 244);
         reset(850, 855);
     } else if (G == 4) {

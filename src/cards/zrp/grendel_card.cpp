@@ -33,7 +33,7 @@ constexpr std::array<GroupRuns, 11> kGroupRuns{{
      {{{kRoleGain, 7, 10},
        {kRolePitchMethod, 1, 73},
        {kRoleKeyVol, 3, 708},
-       {kRoleOscXFade, 1, 711},
+       {kRoleOscXFade, 1, kGrendelXFade},
        {kRoleXnnMode, 1, 714},
        {kRoleEnvContAmt, 7, 719}}}},
     {Group::Env1,
@@ -87,7 +87,7 @@ enum class Dest : int16_t {
     M1E2 = kGrendelEnv1Amount + 3,
     M2E2 = kGrendelEnv1Amount + 4,
     M3E2 = kGrendelEnv1Amount + 5,
-    XFade = 711,
+    XFade = kGrendelXFade,
     FMAmt = kGrendelFMAmt,
 };
 
@@ -264,10 +264,10 @@ void TGrendelCard::ResetParameterGroup(int32_t G)
 {
     Base2::ResetParameterGroup(G);
     if (G == 0) {
-        ResetRange(25, 36);
-        ResetRange(74, 103);
-        ResetRange(123, 126);
-        ResetRange(711, 713);
+        ResetRange(kFirstOscParam, LastOscFieldParam(2));
+        ResetRange(FirstOscModParam(2), LastOscModParam(2));
+        ResetRange(kGrendelScaleTune, kGrendelScaleTune + 3);
+        ResetRange(kGrendelXFade, kGrendelWaveBank + 1);
     } else if (G == 4) {
         ResetRange(kGrendelRoute, kGrendelEnv1Amount + 5);
     }

@@ -59,6 +59,14 @@ constexpr int32_t OscParamIndex(int32_t N, OscField F, int32_t Osc, int32_t Lfo 
     }
 }
 
+// The ends of both runs for N oscillators: their own fields, then their modulation.
+constexpr int32_t LastOscFieldParam(int32_t N) { return OscParamIndex(N, OscField::Diatonic, N - 1); }
+constexpr int32_t FirstOscModParam(int32_t N) { return OscParamIndex(N, OscField::PitchLfo, 0); }
+constexpr int32_t LastOscModParam(int32_t N) { return OscParamCount(N) - 1; }
+static_assert(LastOscFieldParam(2) == 36 && FirstOscModParam(2) == 74 && LastOscModParam(2) == 103);
+static_assert(LastOscFieldParam(3) == 42 && FirstOscModParam(3) == 80 && LastOscModParam(3) == 124);
+static_assert(LastOscFieldParam(6) == 60 && FirstOscModParam(6) == 98 && LastOscModParam(6) == 187);
+
 struct OscParam {
     OscField Field = OscField::None;
     int32_t Osc = 0;

@@ -34,7 +34,7 @@ constexpr std::array<GroupRuns, 11> kGroupRuns{{
      {{{kRoleGain, 7, 10},
        {kRolePitchMethod, 1, 73},
        {kRoleKeyVol, 3, 728},
-       {kRoleOscXFade, 1, 734},
+       {kRoleOscXFade, 1, kSabletXFade},
        {kRoleXnnMode, 1, 731},
        {kRoleEnvContAmt, 7, 737}}}},
     {Group::Env1,
@@ -105,7 +105,7 @@ enum class Dest : int16_t {
     Osc2MLFO3 = kSabletLfo + 5,
     MAXPHASE = kSabletMaxPhase,
     PHASEDIFF = kSabletPhaseDiff,
-    XFade = 734,
+    XFade = kSabletXFade,
     FMAmt = kSabletFMAmt,
 };
 
@@ -358,10 +358,10 @@ void TSabletCard::ResetParameterGroup(int32_t G)
 {
     Base2::ResetParameterGroup(G);
     if (G == 0) {
-        ResetRange(25, 36);
-        ResetRange(74, 103);
-        ResetRange(143, 146);
-        ResetRange(734, 734);
+        ResetRange(kFirstOscParam, LastOscFieldParam(2));
+        ResetRange(FirstOscModParam(2), LastOscModParam(2));
+        ResetRange(kSabletScaleTune, kSabletScaleTune + 3);
+        ResetRange(kSabletXFade, kSabletXFade);
     } else if (G == 4) {
         ResetRange(kSabletWarpAmt, kSabletPhaseDiff);
     }

@@ -248,7 +248,12 @@ void TVURorarCard::ResetParameterGroup(int32_t G)
 {
     Base3::ResetParameterGroup(G);
     if (G != 0) return;
-    for (auto [first, last] : {std::pair{729, 729}, {134, 139}, {730, 732}, {25, 42}, {80, 124}, {743, 745}})
+    for (auto [first, last] : {std::pair{729, 729},
+                               {134, 139},
+                               {730, 732},
+                               {kFirstOscParam, LastOscFieldParam(3)},
+                               {FirstOscModParam(3), LastOscModParam(3)},
+                               {743, 745}})
         for (int32_t p = first; p <= last; ++p)
             ResetParameter(p);
 }
