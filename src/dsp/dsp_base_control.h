@@ -5,6 +5,10 @@
 
 #include "dsp/rate_info.h"
 
+namespace dsp {
+class BlockPart;
+}
+
 // Root of every DSP object: knows its rate record and may own an input and an output block.
 class TDSPBaseControl {
 public:
@@ -60,6 +64,38 @@ public:
     TDSPRateInfo* Info = &DefaultRateInfo;
 
 private:
+    friend class dsp::BlockPart;
     static constexpr int32_t kUnlimited = INT32_MAX;
     int32_t FBlockCapacity = kUnlimited;
 };
+
+namespace dsp {
+
+// While it lives, a render over the node's own blocks covers only Count samples from From: the
+// block is rendered in parts where a value changes inside it.
+class BlockPart {
+public:
+    BlockPart(TDSPBaseControl& Node, int32_t From, int32_t Count)
+        : Node(Node), Input(Node.InputBlock), Output(Node.OutputBlock), Capacity(Node.FBlockCapacity)
+    {
+        if (Input) Node.InputBlock = Input + From;
+        if (Output) Node.OutputBlock = Output + From;
+        Node.FBlockCapacity = Count < Capacity - From ? Count : Capacity - From;
+    }
+    ~BlockPart()
+    {
+        Node.InputBlock = Input;
+        Node.OutputBlock = Output;
+        Node.FBlockCapacity = Capacity;
+    }
+    BlockPart(const BlockPart&) = delete;
+    BlockPart& operator=(const BlockPart&) = delete;
+
+private:
+    TDSPBaseControl& Node;
+    float* Input;
+    float* Output;
+    int32_t Capacity;
+};
+
+} // namespace dsp

@@ -5,7 +5,8 @@
 // sequencers, filter 1, shaper, arpeggiator, FX rack, output) stays the engine's. A card
 // creates the models (CreateModel) and declares its own parameters in the card block.
 // Variant Static fixes each note's pitch at its start; Dynamic recomputes it every
-// millisecond and sends it to the models, which hear it from their next block.
+// millisecond and sends it to the models, which hear it from their next block (a controller
+// inside a block, from its frame in the next block).
 
 #include <algorithm>
 #include <array>
@@ -221,6 +222,20 @@ public:
                         zrp::VoiceChain(this->State->Shaper, this->State->Filters[0].On, this->State->Filters[1].On, chain) == 0;
         this->RenderZRPBlockWith(loop, true);
         DCBlocker.Process(this->OutputBlock(0), this->Frames(), float(this->Info->SampleRate));
+        Split.Frame = 0;
+    }
+
+    // The first controller inside the block keeps what the dynamic tick reads of the controllers
+    // as it was before, with the controller's frame.
+    void ReceiveMidi(const TCardMidiEvent& Event) override
+    {
+        if constexpr (!kStatic)
+            if (Split.Frame == 0 && IsController(Event.Kind) && this->EventRenderFrame() > 0) {
+                Split.Frame = this->EventRenderFrame();
+                Split.Bend = this->PitchBendSemitones;
+                std::copy_n(this->ChannelValues + cards::kFirstModDepth, Split.Depth.size(), Split.Depth.begin());
+            }
+        Parent::ReceiveMidi(Event);
     }
 
     bool ProcessBlock() override { return this->ProcessInstrumentBlock(); }
@@ -232,6 +247,19 @@ public:
     bool HeldVoicesDirect = true;
 
 protected:
+    static bool IsController(int32_t Kind)
+    {
+        return Kind == cards::kKindCC || Kind == cards::kKindPitchBend || Kind == cards::kKindChannelPressure ||
+               Kind == cards::kKindKeyPressure || Kind == cards::kKindRPN || Kind == cards::kKindNRPN;
+    }
+    // The controllers the dynamic tick reads as they were before the block's first controller
+    // inside it, at Frame of the card's render (0: none this block).
+    struct ControllerSplit {
+        int32_t Frame = 0;
+        float Bend = 0.0f;
+        std::array<float, 4> Depth{};
+    } Split;
+
     template <class F> void EachVoice(F&& Fn)
     {
         for (auto& p : this->Voices)
@@ -377,22 +405,48 @@ protected:
         X.GlidePitch = key;
         const float d1 = X.Envelope1.OutputValue - X.Envelope1.EffectiveSustain * X.Envelope1.Velocity;
         const float d2 = X.Envelope2.OutputValue - X.Envelope2.EffectiveSustain * X.Envelope2.Velocity;
-        const float* depth = this->ChannelValues + cards::kFirstModDepth;
+        // A controller inside the block: the models keep the pitch before it up to its frame.
+        const int32_t at = Split.Frame > 0 ? std::max(Split.Frame - X.Delay.Frames(), 0) : 0;
+        X.PendingFrame = at;
         for (int32_t n = 0; n < 2; ++n) {
             const zrp::OscSettings& o = this->Osc[size_t(n)];
             const TDSPDiatonicTune1& t = n == 0 ? X.Level1.Oscs[0].Tune : X.Level2.Oscs[0].Tune;
-            float pitch = t.OutputValue + this->PitchBendSemitones + d1 * o.PitchEnv[0] + d2 * o.PitchEnv[1];
-            pitch =
-                (1.0f + Mod(p.ScaleTune[size_t(n)])) * ScaleFactor[size_t(n)] * (pitch - 60.0f) + RootKey[size_t(n)];
-            const float l = (o.PitchLfo[0] + depth[2 * n]) * Lfo[0] + (o.PitchLfo[1] + depth[2 * n + 1]) * Lfo[1] +
-                            o.PitchLfo[2] * Lfo[2];
+            const auto modelHz = [&](float Bend, const float* Depth) {
+                float pitch = t.OutputValue + Bend + d1 * o.PitchEnv[0] + d2 * o.PitchEnv[1];
+                pitch = (1.0f + Mod(p.ScaleTune[size_t(n)])) * ScaleFactor[size_t(n)] * (pitch - 60.0f) +
+                        RootKey[size_t(n)];
+                const float l = (o.PitchLfo[0] + Depth[2 * n]) * Lfo[0] +
+                                (o.PitchLfo[1] + Depth[2 * n + 1]) * Lfo[1] + o.PitchLfo[2] * Lfo[2];
+                physical::NoteHz& hz = X.ModelHz[size_t(n)];
+                return this->State->PitchMethod == 1 ? hz(pitch + l) : hz(pitch) + l * kPmHzPerUnit;
+            };
+            const float hz = modelHz(this->PitchBendSemitones, this->ChannelValues + cards::kFirstModDepth);
             TDSPSTK_Instrmnt& m = *X.Models[size_t(n)];
-            physical::NoteHz& hz = X.ModelHz[size_t(n)];
-            if (this->State->PitchMethod == 1)
-                m.SetFrequency(hz(pitch + l));
-            else
-                m.SetFrequency(hz(pitch) + l * kPmHzPerUnit);
+            if (at == 0) {
+                m.SetFrequency(hz);
+                continue;
+            }
+            X.PendingHz[size_t(n)] = hz;
+            m.SetFrequency(modelHz(Split.Bend, Split.Depth.data()));
         }
+    }
+
+    // A model's block; with At > 0, its frequency becomes Hz at frame At.
+    static void RenderModel(TDSPSTK_Instrmnt& M, int32_t At, float Hz)
+    {
+        const int32_t n = M.RenderBlockLength();
+        if (At <= 0 || At >= n) {
+            M.ProcessBlock();
+            if (At > 0) M.SetFrequency(Hz);
+            return;
+        }
+        {
+            const dsp::BlockPart before(M, 0, At);
+            M.ProcessBlock();
+        }
+        M.SetFrequency(Hz);
+        const dsp::BlockPart after(M, At, n - At);
+        M.ProcessBlock();
     }
 
     // The engine's voice loop with the models' block rendered before a voice's first sub-block
@@ -477,15 +531,20 @@ protected:
     {
         X.BlockCursor = 0;
         X.Model2Runs = physical::ModelRenders(V, this->Osc[1].Amount);
-        X.Models[0]->ProcessBlock();
+        const int32_t at = X.PendingFrame;
+        X.PendingFrame = 0;
+        RenderModel(*X.Models[0], at, X.PendingHz[0]);
         TDSPSTK_Instrmnt& m2 = *X.Models[1];
         if (X.Model2Runs) {
-            m2.ProcessBlock();
+            RenderModel(m2, at, X.PendingHz[1]);
             X.Model2Cleared = nullptr;
-        } else if (X.Model2Cleared != m2.OutputBlock) {
-            // A resting model's block stays silent: cleared once, not at every block.
-            std::fill_n(m2.OutputBlock, m2.RenderBlockLength(), 0.0f);
-            X.Model2Cleared = m2.OutputBlock;
+        } else {
+            if (at > 0) m2.SetFrequency(X.PendingHz[1]);
+            if (X.Model2Cleared != m2.OutputBlock) {
+                // A resting model's block stays silent: cleared once, not at every block.
+                std::fill_n(m2.OutputBlock, m2.RenderBlockLength(), 0.0f);
+                X.Model2Cleared = m2.OutputBlock;
+            }
         }
     }
 

@@ -36,6 +36,10 @@ public:
     // Model 2's block as last cleared while it rests; null once it has rendered since.
     const float* Model2Cleared = nullptr;
     std::array<physical::NoteHz, 2> ModelHz; // the dynamic tick's model frequencies
+    // A controller's new frequencies, which the models take at PendingFrame of their next block
+    // (0: none).
+    std::array<float, 2> PendingHz{};
+    int32_t PendingFrame = 0;
     std::array<physical::CurvedLevel, 2> HeldLevels; // the held render's curved envelopes
 
 protected:

@@ -408,6 +408,40 @@ TEST(ModelCards, EveryCardPlaysANoteTheSameTwice)
 }
 
 // A card's seed sets every random draw of its models: the same seed renders the same.
+// A model's block rendered in two parts, split anywhere, is the block rendered whole: a
+// controller inside a block changes nothing else of the models.
+TEST(ModelCards, AModelBlockRenderedInTwoPartsIsTheWholeBlock)
+{
+    for (const CardCase& c : AllCards()) {
+        SCOPED_TRACE(c.Name);
+        CardRig whole(c), parts(c);
+        for (CardRig* r : {&whole, &parts}) {
+            r->Note(144, std::string(c.Name) == "Shakers" ? 64 : 60);
+            r->Render(3);
+        }
+        TDSPSTK_Voice2* a = whole.Sounding();
+        TDSPSTK_Voice2* b = parts.Sounding();
+        ASSERT_TRUE(a && b);
+        for (size_t m = 0; m < 2; ++m) {
+            TDSPSTK_Instrmnt& x = *a->Models[m];
+            TDSPSTK_Instrmnt& y = *b->Models[m];
+            const int32_t n = x.RenderBlockLength();
+            for (const int32_t at : {1, n / 2, n - 1}) {
+                x.ProcessBlock();
+                {
+                    const dsp::BlockPart part(y, 0, at);
+                    y.ProcessBlock();
+                }
+                {
+                    const dsp::BlockPart part(y, at, n - at);
+                    y.ProcessBlock();
+                }
+                ASSERT_TRUE(std::equal(x.OutputBlock, x.OutputBlock + n, y.OutputBlock)) << at << " frames in";
+            }
+        }
+    }
+}
+
 TEST(ModelCards, SeedsSetTheRandomDraws)
 {
     for (const char* name : {"Shakers", "Flute", "Plucked"}) {
