@@ -162,10 +162,9 @@ template <class F> void ForEachInstrumentAtEveryRate(F&& Each)
 // starts on them while they are quiet, and a note that comes while they sound goes on that grid.
 // The cards that render to each event's frame and take it there have left the list.
 const std::set<std::string> kWholeOutputCards = {
-    "SPHIHAT1LIB.DLL",        "SPHSYNTH2LIB.DLL",    "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL",
-    "SPSTRING1LIB.DLL",       "SPSUPERFM1LIB.DLL",   "SPTUBE1LIB.DLL",        "ZRPLITESYNTH1LIB.DLL",
-    "ZRPMONOFMSYNTH1LIB.DLL", "ZRPMONOKICK1LIB.DLL", "ZRPMONONOISE1LIB.DLL",  "ZRPMONONOISE2LIB.DLL",
-    "ZRPMONOSYNTH1LIB.DLL",
+    "SPHIHAT1LIB.DLL",     "SPHSYNTH2LIB.DLL",     "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL",
+    "SPSTRING1LIB.DLL",    "SPSUPERFM1LIB.DLL",    "SPTUBE1LIB.DLL",        "ZRPMONOFMSYNTH1LIB.DLL",
+    "ZRPMONOKICK1LIB.DLL", "ZRPMONONOISE1LIB.DLL", "ZRPMONONOISE2LIB.DLL",  "ZRPMONOSYNTH1LIB.DLL",
 };
 
 // Every instrument, at every rate, a note early, in the middle and at the last frame of its
@@ -368,7 +367,7 @@ TEST(LiveMidiCards, ANoteAfterANoteOffInTheSameBlockSoundsOn)
 // the card is quiet again a note at a block's start (as the song plays it) sounds there.
 TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
 {
-    constexpr char card[] = "ZRPLITESYNTH1LIB.DLL";
+    constexpr char card[] = "SPHSYNTH2LIB.DLL";
     constexpr int32_t latency = 100, first = 5, later = 1500, blocks = later + 40; // within a second at 96 kHz
     for (const int32_t rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
@@ -394,10 +393,12 @@ TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
     }
 }
 
-// These render to the frame of each event inside their block and take it there.
-const std::set<std::string> kSplitCards = {
-    "SPFMSYNTH6LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL", "SPSYNTH3LIB.DLL",
-    "ZRPSYNTH2LIB.DLL",  "ZRPSYNTH3LIB.DLL",       "ZRPSYNTH6LIB.DLL",
+// Cards that mix their voices together and start a second note at its own frame: those that
+// render to the frame of each event inside their block and take it there, and BSynth, which
+// moves each voice to its note's frame.
+const std::set<std::string> kOwnFrameCards = {
+    "SPFMSYNTH6LIB.DLL",    "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL", "SPSYNTH3LIB.DLL",
+    "ZRPLITESYNTH1LIB.DLL", "ZRPSYNTH2LIB.DLL",       "ZRPSYNTH3LIB.DLL",       "ZRPSYNTH6LIB.DLL",
 };
 
 // On those, at every rate, a second note early, in the middle and at the last frame of a block
@@ -406,7 +407,7 @@ const std::set<std::string> kSplitCards = {
 TEST(LiveMidiCards, ASecondNoteStartsAtItsFrameWhileTheFirstSounds)
 {
     constexpr int32_t latency = 100, blocks = 30;
-    for (const std::string& name : kSplitCards)
+    for (const std::string& name : kOwnFrameCards)
         for (const int32_t rate : {44100, 48000, 96000}) {
             const int32_t block = rate / 1000;
             const Note first{kFirst + 10 * block - latency, -1};

@@ -338,6 +338,7 @@ public:
         v.StartPitch = LastRecord->LastPitch;
         v.Key = key;
         v.UpdateCounter = -1;
+        v.Delay.Start(MidiEventOffset, Frames());
         if (v.StartPitch == kNoPitch) v.StartPitch = LastRecord->LastPitch = float(key);
         v.Tuner->InputValue = float(key);
         v.Tuner->Process();
@@ -378,17 +379,28 @@ public:
     void Process() override
     {
         OutputSounding = false;
+        VoicesAtTheirFrame = true;
         float* out = OutputBlock(0);
         const int32_t frames = Frames();
         std::fill(out, out + 2 * frames, 0.0f);
-        if (SoundingCount <= 0) return;
+        if (SoundingCount <= 0 && !AnyDelayedTail()) return;
         const int32_t perMs = Info->SamplesPerMs;
+        std::array<float, 2 * dsp::StartDelay::kMaxFrames> own;
         for (int32_t i = 0; i < Polyphony; ++i) {
             TBSynthVoice& v = VoiceRecords[size_t(i)];
-            if (v.State == kFree) continue;
+            if (v.State == kFree) {
+                // The end of a voice that started inside a block is still on its way.
+                if (v.Delay.Frames() == 0) continue;
+                v.Delay.Drain(out);
+                OutputSounding = true;
+                continue;
+            }
             OutputSounding = true;
             if (v.UpdateCounter == -1) UpdateVoiceControls(v);
             const float* levels = v.Envelope->OutputBlock;
+            const bool delayed = v.Delay.Frames() > 0;
+            float* to = delayed ? own.data() : out;
+            if (delayed) std::fill_n(own.begin(), 2 * frames, 0.0f);
             for (int32_t k = 0; k < frames; ++k) {
                 if (v.UpdateCounter >= perMs) UpdateVoiceControls(v);
                 ++v.UpdateCounter;
@@ -396,14 +408,25 @@ public:
                 float x = levels[k];
                 Env1CurveFunc(x);
                 x *= WorkBuffer[size_t(k)];
-                out[2 * k] += x;
-                out[2 * k + 1] += x;
+                to[2 * k] += x;
+                to[2 * k + 1] += x;
+            }
+            if (delayed) {
+                v.Delay.Apply(own.data(), frames);
+                for (int32_t j = 0; j < 2 * frames; ++j)
+                    out[j] += own[size_t(j)];
             }
             if (v.Envelope->Finished) {
                 v.State = kFree;
                 --SoundingCount;
             }
         }
+    }
+
+    bool AnyDelayedTail() const
+    {
+        return std::any_of(VoiceRecords.begin(), VoiceRecords.end(),
+                           [](const TBSynthVoice& v) { return v.State == kFree && v.Delay.Frames() > 0; });
     }
 
     // Control values of a voice: age, glide, pitch attack and release, envelope pitch, cutoff.

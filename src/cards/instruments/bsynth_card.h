@@ -8,6 +8,8 @@
 #include <memory>
 #include <span>
 
+#include "dsp/start_delay.h"
+
 class TDSPPLuginX;
 class TDSPOscillator;
 class TDSPDiatonicTune1;
@@ -42,6 +44,9 @@ struct TBSynthVoice {
     std::unique_ptr<TDSPMultiFilter> Filter;
     std::unique_ptr<TDSPMultiShaper1> Shaper;
     int32_t UpdateCounter = -1;
+    // Set at a note-on inside the block: the voice reaches the output through it, so that it
+    // sounds from its note's frame while the others play on.
+    dsp::StartDelay Delay;
 };
 
 // The voice records of a BSynth card (empty for any other card) and its voice count.
