@@ -70,17 +70,51 @@ protected:
     std::vector<std::unique_ptr<T>> items_;
 };
 
+// A sample's values, one buffer that the play copies of the banks share while it is unchanged.
+// The non-const accessors write to a buffer of the sample's own: when a copy still shares it,
+// they copy it first, so what a sounding note reads never changes under it.
+class TSBValues {
+public:
+    using Buffer = std::vector<int16_t>;
+    size_t size() const { return values_ ? values_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const int16_t* data() const { return values_ ? values_->data() : nullptr; }
+    int16_t* data() { return Own().data(); }
+    const int16_t* begin() const { return data(); }
+    const int16_t* end() const { return data() + size(); }
+    int16_t* begin() { return data(); }
+    int16_t* end() { return data() + size(); }
+    int16_t operator[](size_t i) const { return (*values_)[i]; }
+    int16_t& operator[](size_t i) { return Own()[i]; }
+    void assign(size_t count, int16_t value) { values_ = std::make_shared<Buffer>(count, value); }
+    void swap(TSBValues& other) noexcept { values_.swap(other.values_); }
+    // The buffer as it stands, for a play copy to hold; null when there are no values.
+    std::shared_ptr<const Buffer> Share() const { return values_; }
+
+private:
+    // Copies, models and their buffers live on the window thread: the count is exact there.
+    Buffer& Own()
+    {
+        if (!values_)
+            values_ = std::make_shared<Buffer>();
+        else if (values_.use_count() > 1)
+            values_ = std::make_shared<Buffer>(*values_);
+        return *values_;
+    }
+    std::shared_ptr<Buffer> values_;
+};
+
 struct TSBWaveData {
     TSBWaveHeader Header{};
-    std::vector<int16_t> Data; // Length values plus spare zeroed room
+    TSBValues Data; // Length values plus spare zeroed room
 };
 
 class TSBSample {
 public:
     alignas(4) TSBSampleHeader Header{};
     TSBWaveData Wave;
-    // In a play copy of the banks the values live here, shared with the copies before it, and
-    // Wave.Data stays empty; a bank's own sample holds them in Wave.Data.
+    // In a play copy of the banks the values live here, the buffer of the bank's own sample
+    // while that is unchanged, and Wave.Data stays empty.
     std::shared_ptr<const std::vector<int16_t>> Shared;
 
     std::string Name() const;

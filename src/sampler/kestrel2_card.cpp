@@ -16,7 +16,6 @@
 #include "dsp/float4.h"
 #include "dsp/wave_tables.h"
 #include "foundation/conversions.h"
-#include "foundation/global_section.h"
 #include "plugins/card_identity.h"
 #include "plugins/control_rows.h"
 #include "plugins/param_info.h"
@@ -332,19 +331,29 @@ void TSamplerPlugin2::DeclareParameters()
 
 std::unique_ptr<TVORNVoice> TSamplerPlugin2::MakeVoice()
 {
-    std::lock_guard lock(GlobalSection);
+    // Copied under the card lock, as a block may select meanwhile; built without it.
+    std::array<Player, 2> selected;
+    VoiceSelection selection;
+    bool ignoreInstrEnv = false;
+    {
+        cards::PluginLock lock(*this);
+        selected = Players;
+        selection = SelectionForVoices();
+        ignoreInstrEnv = IgnoreInstrEnv();
+    }
+    // A voice made after the switches changed plays by them too.
+    const auto interpolation = uint8_t(std::clamp(GetParameterInt(kK2InterpQuality), 0, 255));
     std::array<std::unique_ptr<TDSPSamplerControl>, 2> players;
     for (size_t n = 0; n < 2; ++n) {
         auto p = std::make_unique<TDSPSamplerInstr>();
-        p->PresetMode = PresetMode;
+        p->PresetMode = selection.PresetMode;
         p->ChannelParams = &ChannelParams;
         p->Sampler = Sampler;
-        p->PresetByIndex = PresetByIndexMode;
-        // A voice made after the switches changed plays by them too.
-        p->SetInterpolation(uint8_t(std::clamp(GetParameterInt(kK2InterpQuality), 0, 255)));
-        p->SetIgnoreInstrEnv(IgnoreInstrEnv());
-        const Player& s = Players[n];
-        p->SetSource(s.Bank, s.Patch, s.Percussion, BankNumberForVoices());
+        p->PresetByIndex = selection.PresetByIndex;
+        p->SetInterpolation(interpolation);
+        p->SetIgnoreInstrEnv(ignoreInstrEnv);
+        const Player& s = selected[n];
+        p->SetSource(s.Bank, s.Patch, s.Percussion, selection.OwnBank);
         // Resolved on the thread that builds the pool, so a note start allocates nothing.
         p->ApplyPendingSource();
         p->Reserve(PlayRoom);

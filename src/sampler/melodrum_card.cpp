@@ -11,7 +11,6 @@
 #include "foundation/application.h"
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
-#include "foundation/global_section.h"
 #include "plugins/card_identity.h"
 #include "plugins/control_rows.h"
 #include "plugins/param_ctrl_map.h"
@@ -644,9 +643,10 @@ public:
         SetParameter(ChannelParam(c, ChannelOffset::Patch), float(Event.Value));
     }
 
+    // The player takes its source at its note's start: nothing of the card's selection is read
+    // here, so the pool is built without the card lock.
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
     {
-        std::lock_guard lock(GlobalSection);
         auto player = std::make_unique<TDSPSamplerInstr>();
         player->Sampler = Sampler;
         player->SourcePending = 1;

@@ -5,7 +5,6 @@
 
 #include "dsp/dsp_oscillator_node.h"
 #include "foundation/conversions.h"
-#include "foundation/global_section.h"
 #include "plugins/control_rows.h"
 #include "plugins/menu_items.h"
 #include "plugins/param_ctrl_map.h"
@@ -286,21 +285,29 @@ void TMirageBase::CmdMenuClick(const TMenuItemModel& Item)
 
 std::unique_ptr<TVORNVoice> TMirageBase::CreateVoice(int16_t)
 {
-    std::lock_guard lock(GlobalSection);
-    if (SourceMode != 1 && SourceMode != 2) SourceMode = 2;
+    // Copied under the card lock, as a block may select meanwhile; built without it.
+    VoiceSelection selection;
+    uint8_t mode = 2, interpolation = 0;
+    {
+        cards::PluginLock lock(*this);
+        if (SourceMode != 1 && SourceMode != 2) SourceMode = 2;
+        mode = SourceMode;
+        interpolation = Interpolation;
+        selection = SelectionForVoices();
+    }
     std::unique_ptr<TDSPSamplerControl> player;
-    if (SourceMode == 1) {
+    if (mode == 1) {
         player = std::make_unique<TDSPSamplerSample>();
     } else {
         auto instrument = std::make_unique<TDSPSamplerInstr>();
-        instrument->PresetMode = PresetMode;
+        instrument->PresetMode = selection.PresetMode;
         player = std::move(instrument);
     }
     player->ChannelParams = &ChannelParams;
     player->Sampler = Sampler;
-    player->PresetByIndex = PresetByIndexMode;
-    player->Interpolation = Interpolation;
-    player->SetSource(SelectedBank, SelectedProgram, Percussion, BankNumberForVoices());
+    player->PresetByIndex = selection.PresetByIndex;
+    player->Interpolation = interpolation;
+    player->SetSource(selection.Bank, selection.Program, selection.Percussion, selection.OwnBank);
     player->Reserve(PlayRoom);
     return std::make_unique<TSamplerVoice>(std::move(player));
 }

@@ -159,29 +159,34 @@ void TMIDIMultiChannelSynth::ResetChannels()
 
 void TMIDIMultiChannelSynth::Initialize()
 {
-    Inherited::Initialize();
     if (!Sampler) Sampler = GlobalSampler();
+    // Measured first, so the pool the card starts with has room for the banks.
     PreparePlayers();
+    Inherited::Initialize();
 }
 
 void TMIDIMultiChannelSynth::PreparePlayers()
 {
     if (!Sampler) return;
-    cards::PluginLock lock(*this);
-    PlayRoom = TDSPSamplerInstr::PrepareBanks(*Sampler);
-    for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
-        if (TMultiChannelVoice* v = ChannelVoice(i)) v->Player->Reserve(PlayRoom);
+    // Live players are never grown here, under a lock a block would wait on: a pool with room
+    // for the banks is built aside and taken at a block start.
+    const TSamplerPlayRoom room = TDSPSamplerInstr::PrepareBanks(*Sampler);
+    if (PlayRoom.Holds(room)) return;
+    PlayRoom = room;
+    RebuildPool();
 }
 
 void TMIDIMultiChannelSynth::SetSampler(TSampler* NewSampler)
 {
-    cards::PluginLock lock(*this);
-    Sampler = NewSampler;
-    for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
-        if (TMultiChannelVoice* v = ChannelVoice(i)) {
-            v->Player->Sampler = NewSampler;
-            v->Player->SourcePending = 1;
-        }
+    {
+        cards::PluginLock lock(*this);
+        Sampler = NewSampler;
+        for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
+            if (TMultiChannelVoice* v = ChannelVoice(i)) {
+                v->Player->Sampler = NewSampler;
+                v->Player->SourcePending = 1;
+            }
+    }
     PreparePlayers();
 }
 
@@ -474,7 +479,8 @@ void TMIDIMultiChannelSynth::UpdateVoicesScaling()
 
 void TMIDIMultiChannelSynth::NoteOn(const TCardMidiEvent& Event)
 {
-    if (PoolSize < 1) ApplyPolyphony();
+    // A pool built for banks that arrived comes in before a note that may need its room.
+    if (PoolSize < 1 || PoolSwap.Waiting()) ApplyPolyphony();
     cards::PluginLock lock(*this);
     if (PoolSize < 1 || Rebuilding) return;
     const int32_t c = std::clamp<int32_t>(Event.Channel, 0, kMidiChannels - 1);

@@ -162,7 +162,7 @@ public:
 
     // What the banks' programs need of a player; new voices' players get it too.
     TSamplerPlayRoom PlayRoom;
-    // Measures the banks and gives every player its room: on the thread that changed them.
+    // Window thread: measures the banks; a pool whose players lack room for them is built again.
     void PreparePlayers();
 
     // ---- card framework ----

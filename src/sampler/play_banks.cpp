@@ -7,20 +7,6 @@ namespace smp {
 
 namespace {
 
-using SharedValues = std::shared_ptr<const std::vector<int16_t>>;
-using SharedMap = std::unordered_map<const TSBSample*, SharedValues>;
-
-// The values of a bank sample, shared with the last copy when they did not change: a large
-// SoundFont is then compared, not copied, at every edit.
-SharedValues ValuesOf(const TSBSample& s, const SharedMap& before, bool compare)
-{
-    if (const auto found = before.find(&s); found != before.end()) {
-        const std::vector<int16_t>& old = *found->second;
-        if (old.size() == s.Wave.Data.size() && (!compare || old == s.Wave.Data)) return found->second;
-    }
-    return std::make_shared<const std::vector<int16_t>>(s.Wave.Data);
-}
-
 // A zone list with its empty slots; Link gives each copy its sample or instrument (before the
 // values, which a sample's id would change).
 template <class List, class Link> void CopyZones(const List& from, List& to, Link link)
@@ -38,7 +24,7 @@ template <class List, class Link> void CopyZones(const List& from, List& to, Lin
     }
 }
 
-void CopyBank(const TSamplerBank& from, TSamplerBank& to, const SharedMap& before, bool compare, SharedMap& shared)
+void CopyBank(const TSamplerBank& from, TSamplerBank& to)
 {
     to.Version = from.Version;
     to.BankName = from.BankName;
@@ -55,8 +41,8 @@ void CopyBank(const TSamplerBank& from, TSamplerBank& to, const SharedMap& befor
         slot = std::make_unique<TSBSample>();
         slot->Header = s->Header;
         slot->Wave.Header = s->Wave.Header;
-        slot->Shared = ValuesOf(*s, before, compare);
-        shared.emplace(s, slot->Shared);
+        // The bank's own buffer: copied only when the bank next writes to its values.
+        slot->Shared = s->Wave.Data.Share();
         sampleOf.emplace(s, slot.get());
     }
     const auto copiedSample = [&sampleOf](const TSBSample* s) -> TSBSample* {
@@ -109,16 +95,14 @@ PlayBanksPublisher::~PlayBanksPublisher()
     current_.store(nullptr);
 }
 
-void PlayBanksPublisher::Publish(const TSamplerBanks& banks, bool valuesChanged)
+void PlayBanksPublisher::Publish(const TSamplerBanks& banks)
 {
     auto copy = std::make_unique<PlayBanks>();
-    const SharedMap none;
-    const SharedMap& before = owned_ ? owned_->shared_ : none;
     for (int32_t b = 0; b < banks.Count(); ++b) {
         auto& slot = copy->Banks.Items().emplace_back();
         if (const TSamplerBank* bank = banks.Get(b)) {
             slot = std::make_unique<TSamplerBank>();
-            CopyBank(*bank, *slot, before, valuesChanged, copy->shared_);
+            CopyBank(*bank, *slot);
         }
     }
     copy->Banks.RebuildGlobalMap();

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/post_back.h"
@@ -32,8 +31,6 @@ private:
     friend class PlayBanksPublisher;
     // Players holding this copy; written by the audio thread, read by the window thread.
     std::atomic<int32_t> users_{0};
-    // A bank sample (by address) and the values its copy shares, for the next copy to reuse.
-    std::unordered_map<const TSBSample*, std::shared_ptr<const std::vector<int16_t>>> shared_;
 };
 
 class PlayBanksPublisher {
@@ -44,9 +41,9 @@ public:
     PlayBanksPublisher(const PlayBanksPublisher&) = delete;
     PlayBanksPublisher& operator=(const PlayBanksPublisher&) = delete;
 
-    // Window thread: a copy of the banks as they stand now becomes what new notes play.
-    // valuesChanged false shares a sample's values with the last copy without comparing them.
-    void Publish(const TSamplerBanks& banks, bool valuesChanged = true);
+    // Window thread: a copy of the banks as they stand now becomes what new notes play. The
+    // copy holds the samples' own value buffers, so it costs no second copy of the values.
+    void Publish(const TSamplerBanks& banks);
     // Any thread: the generation of the copy new notes take (0 before the first).
     uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
     // Audio thread: the current copy, held for the caller until Release; null before the first.

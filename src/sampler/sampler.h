@@ -41,10 +41,8 @@ public:
     TSamplerBanks Banks;
     // What the audio thread plays of Banks; the window thread publishes it after every edit.
     smp::PlayBanksPublisher Playback;
-    // Window thread: notes that start from now on play the banks as they stand. ValuesChanged
-    // false: no sample's values changed since the last time (a zone or header edit), so they
-    // are shared without being compared.
-    void PublishBanks(bool ValuesChanged = true) { Playback.Publish(Banks, ValuesChanged); }
+    // Window thread: notes that start from now on play the banks as they stand.
+    void PublishBanks() { Playback.Publish(Banks); }
 
     // The open window's audition: the PC keyboard and the main window's MIDI input play through
     // these (note on 1, off 0; any card MIDI event). Empty while no window is open.

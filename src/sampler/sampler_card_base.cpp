@@ -91,30 +91,42 @@ TSCSamplerBase::~TSCSamplerBase()
 
 void TSCSamplerBase::Initialize()
 {
+    if (!Sampler) Sampler = GlobalSampler();
+    // Measured first, so the pool the card starts with has room for the banks.
+    PreparePlayers();
     Inherited::Initialize();
     SourceMode = 2;
-    if (!Sampler) Sampler = GlobalSampler();
-    PreparePlayers();
 }
 
 void TSCSamplerBase::PreparePlayers()
 {
     if (!Sampler) return;
-    cards::PluginLock lock(*this);
-    PlayRoom = TDSPSamplerInstr::PrepareBanks(*Sampler);
-    EachPlayer([this](TDSPSamplerControl& p) { p.Reserve(PlayRoom); });
+    // Live players are never grown here, under a lock a block would wait on: a pool with room
+    // for the banks is built aside and taken at a block start.
+    const TSamplerPlayRoom room = TDSPSamplerInstr::PrepareBanks(*Sampler);
+    if (PlayRoom.Holds(room)) return;
+    PlayRoom = room;
+    RebuildPool();
 }
 
 void TSCSamplerBase::SetSampler(TSampler* sampler)
 {
-    cards::PluginLock lock(*this);
-    Sampler = sampler;
-    // The players read the banks through their own pointer: none keeps the one it had.
-    EachPlayer([sampler](TDSPSamplerControl& p) {
-        p.Sampler = sampler;
-        p.SourcePending = 1;
-    });
+    {
+        cards::PluginLock lock(*this);
+        Sampler = sampler;
+        // The players read the banks through their own pointer: none keeps the one it had.
+        EachPlayer([sampler](TDSPSamplerControl& p) {
+            p.Sampler = sampler;
+            p.SourcePending = 1;
+        });
+    }
     PreparePlayers();
+}
+
+TSCSamplerBase::VoiceSelection TSCSamplerBase::SelectionForVoices()
+{
+    cards::PluginLock lock(*this);
+    return {SelectedBank, SelectedProgram, BankNumberForVoices(), Percussion, PresetMode, PresetByIndexMode};
 }
 
 void TSCSamplerBase::EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn)
@@ -125,8 +137,8 @@ void TSCSamplerBase::EachPlayer(const std::function<void(TDSPSamplerControl&)>& 
 
 void TSCSamplerBase::ReloadSource()
 {
-    cards::PluginLock lock(*this);
     PreparePlayers();
+    cards::PluginLock lock(*this);
     ApplyProgramSelection();
     SourceChanged();
 }
@@ -178,25 +190,25 @@ void TSCSamplerBase::LoadBankFile(const std::string& fileName)
         name = LocateBankFile(name);
         if (name.empty()) return;
     }
-    try {
+    const auto own = [this](int32_t number, const std::string& file) {
         cards::PluginLock lock(*this);
-        if (OwnBankNumber > 0) {
-            AllNotesOff(0);
-            Sampler->Banks.ReleaseBank(OwnBankNumber);
-        }
+        OwnBankNumber = number;
+        BankFileName = file;
+    };
+    try {
         AllNotesOff(0);
+        // The banks are the window thread's (blocks play their published copy): the file is read
+        // without the card lock, so no block waits for the disk.
+        if (OwnBankNumber > 0) Sampler->Banks.ReleaseBank(OwnBankNumber);
         const int32_t number = Sampler->Banks.AcquireBank(name);
         if (number <= 0) {
+            own(0, {});
             ShowInfoMessage("There was some problem opening the sampler bank: " + name);
-            OwnBankNumber = 0;
-            BankFileName.clear();
         } else {
-            OwnBankNumber = number;
-            BankFileName = name;
+            own(number, name);
         }
     } catch (const EStreamError&) {
-        OwnBankNumber = 0;
-        BankFileName.clear();
+        own(0, {});
     }
     ReloadSource();
 }

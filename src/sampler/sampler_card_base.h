@@ -73,9 +73,17 @@ public:
     virtual void ApplySource();
     virtual void SourceApplied() {}
     int32_t BankNumberForVoices() const { return OwnBankMode ? OwnBankNumber : -1; }
+    // The selection a voice built on the window thread takes. A block may change it meanwhile,
+    // so it is copied under the card lock; the voice is then built without the lock, and no
+    // block waits for a pool being built.
+    struct VoiceSelection {
+        int32_t Bank = 0, Program = 0, OwnBank = -1;
+        uint8_t Percussion = 0, PresetMode = 1, PresetByIndex = 0;
+    };
+    virtual VoiceSelection SelectionForVoices();
     // What the banks' programs need of a player; new voices' players get it too.
     TSamplerPlayRoom PlayRoom;
-    // Measures the banks and gives every player its room: on the thread that changed them.
+    // Window thread: measures the banks; a pool whose players lack room for them is built again.
     void PreparePlayers();
     // Plays another sampler's banks, its players given their room for them here.
     void SetSampler(TSampler* sampler);

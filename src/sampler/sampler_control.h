@@ -33,6 +33,12 @@ struct TSamplerPlayRoom {
     int32_t Layers = 0;
     // The types filters 1 and 2 of the zones use (bit n: type n), built ahead in every player.
     uint64_t FilterTypes[2] = {0, 0};
+    // Whether a player given this room has all the room Other asks for.
+    bool Holds(const TSamplerPlayRoom& Other) const
+    {
+        return Zones >= Other.Zones && Layers >= Other.Layers && (Other.FilterTypes[0] & ~FilterTypes[0]) == 0 &&
+               (Other.FilterTypes[1] & ~FilterTypes[1]) == 0;
+    }
 };
 
 // Where an owner has a block mixed: its two channels (Frames long) at a gain, and a pair of

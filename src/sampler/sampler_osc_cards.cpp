@@ -8,7 +8,6 @@
 #include "cards/zrp/one_osc_base.h"
 #include "cards/zrp/rack_runs.h"
 #include "foundation/conversions.h"
-#include "foundation/global_section.h"
 #include "plugins/card_identity.h"
 #include "plugins/control_rows.h"
 #include "plugins/param_info.h"
@@ -357,18 +356,17 @@ void TSCSamplerCard2Base::LayoutPanels()
     shift(Ui.PitchRelease, b.PitchRelease);
 }
 
-std::unique_ptr<TVORNVoice> TSCSamplerCard2Base::MakeVoice(std::unique_ptr<TDSPSamplerControl> Player)
+std::unique_ptr<TVORNVoice> TSCSamplerCard2Base::MakeVoice(std::unique_ptr<TDSPSamplerControl> Player,
+                                                           const VoiceSelection& Selection)
 {
-    std::lock_guard lock(GlobalSection);
     Player->ChannelParams = &ChannelParams;
     Player->Sampler = Sampler;
-    Player->PresetByIndex = PresetByIndexMode;
-    Player->SetSource(SelectedBank, SelectedProgram, Percussion, BankNumberForVoices());
+    Player->PresetByIndex = Selection.PresetByIndex;
+    Player->SetSource(Selection.Bank, Selection.Program, Selection.Percussion, Selection.OwnBank);
     // Resolved here, on the thread that builds the pool: a note start then finds its zones
     // without allocating on the audio thread.
     Player->ApplyPendingSource();
     Player->Reserve(PlayRoom);
-    PlayersSampler = Sampler;
     return std::make_unique<TSamplerOscVoice>(std::move(Player));
 }
 
@@ -562,6 +560,13 @@ void TSCSamplerCard2Base::ApplyProgramSelection()
     }
 }
 
+TSCSamplerBase::VoiceSelection TSCSamplerCard2Base::SelectionForVoices()
+{
+    cards::PluginLock lock(*this);
+    PlayersSampler = Sampler;
+    return TSCSamplerBase::SelectionForVoices();
+}
+
 void TSCSamplerCard2Base::ApplySource()
 {
     if (!SourcePending) return;
@@ -711,9 +716,10 @@ public:
     }
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
     {
+        const VoiceSelection selection = SelectionForVoices();
         auto player = std::make_unique<TDSPSamplerInstr>();
-        player->PresetMode = PresetMode;
-        return MakeVoice(std::move(player));
+        player->PresetMode = selection.PresetMode;
+        return MakeVoice(std::move(player), selection);
     }
 };
 
@@ -734,7 +740,7 @@ public:
     }
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
     {
-        return MakeVoice(std::make_unique<TDSPSamplerSample>());
+        return MakeVoice(std::make_unique<TDSPSamplerSample>(), SelectionForVoices());
     }
     void DeclareParameters() override
     {

@@ -116,7 +116,10 @@ public:
         // A request from a thread that could not build waits for the GUI; ask again if the
         // dispatcher dropped that.
         if (PolyphonyPending.load() && !BuildPosted.load()) PostPoolBuild();
-        if (PoolSwap.Waiting()) {
+        // While blocks run only a block takes the pool: the window thread would hold the lock
+        // a block waits on through the install and the refresh of every parameter.
+        const bool blocksRun = !cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0;
+        if (PoolSwap.Waiting() && !blocksRun) {
             cards::PluginLock lock(*this);
             if (PoolSwap.Take([this](synth::PreparedPool& Pool) { InstallPool(Pool); })) refresh = true;
         }
@@ -161,10 +164,38 @@ public:
             RequestedPolyphony = Count;
             PolyphonyPending = true;
         }
-        if (plat::IsGuiThread())
-            PreparePool();
-        else
+        if (!plat::IsGuiThread())
             PostPoolBuild();
+        else if (std::atomic_ref<int32_t>(this->UpdateCount).load(std::memory_order_relaxed) > 0)
+            BuildAfterUpdate = true; // the update holds the card lock: built in EndUpdate
+        else
+            PreparePool();
+    }
+    // A pool asked for inside a bulk update of the parameters (which holds the card lock that
+    // blocks wait on) is built once the update is over.
+    void EndUpdate(bool FullUpdate) override
+    {
+        Base::EndUpdate(FullUpdate);
+        if (!BuildAfterUpdate || !plat::IsGuiThread() ||
+            std::atomic_ref<int32_t>(this->UpdateCount).load(std::memory_order_relaxed) > 0)
+            return;
+        BuildAfterUpdate = false;
+        PreparePool();
+    }
+    // Any thread: the pool is built again aside for the polyphony asked last, as its voices must
+    // take something new, and swapped in as a polyphony change is; nothing before a first ask.
+    void RebuildPool()
+    {
+        int32_t count = 0;
+        bool extra = false;
+        {
+            cards::PluginLock lock(*this);
+            if (!PolyphonyPending && PreparedPolyphony < 0 && PoolSize < 0) return;
+            ForceRebuild = true;
+            count = RequestedPolyphony;
+            extra = ExtraVoices;
+        }
+        RequestPolyphony(count, extra);
     }
     // GUI thread: builds the requested pool aside and offers it to the next block. Unless a
     // rebuild is forced, nothing is built for the polyphony of the waiting pool, and a return
@@ -557,6 +588,8 @@ protected:
         return TPostBackHandler::Of<&TRizudUdivSynthBase::HandlePoolRequest>(this);
     }
     std::atomic<bool> BuildPosted{false};
+    // Window thread only: a pool asked for during a bulk update waits for its end.
+    bool BuildAfterUpdate = false;
 
     // After the trigger, in first-note mode: the envelopes of a note that is not legato take
     // over from the longest-running voice while that one is held.

@@ -2,14 +2,19 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <set>
 #include <thread>
 
 #include "foundation/global_section.h"
 #include "lock_scope.h"
+#include "message_log.h"
 #include "render_scope.h"
 #include "sampler/instrument_player.h"
 #include "sampler/sampler.h"
+#include "soundfont_fixtures.h"
 
 namespace {
 
@@ -185,7 +190,7 @@ TEST(PlayBanks, AZoneParameterEditedWhileANoteSoundsReachesThatNote)
             }
             const PlayRig::Heard heard = rig.EditWhilePlaying([&] {
                 rig.bank->Instruments.Get(0)->Get(0)->Params.Volume *= 0.5f;
-                rig.sampler.PublishBanks(false);
+                rig.sampler.PublishBanks();
             });
             EXPECT_EQ(heard.locks, 0u);
             EXPECT_EQ(heard.allocations, 0u);
@@ -212,13 +217,72 @@ TEST(PlayBanks, CopiesShareTheValuesOfSamplesThatDidNotChange)
     const auto* first = values(0);
     const auto* other = values(1);
     rig.bank->Instruments.Get(0)->Get(0)->Params.KeyHigh = 90;
-    rig.sampler.PublishBanks(false);
+    rig.sampler.PublishBanks();
     EXPECT_EQ(values(0), first);
     second->Values()[5] = 1;
     rig.sampler.PublishBanks();
     EXPECT_EQ(values(0), first);
     EXPECT_NE(values(1), other);
     EXPECT_EQ((*values(1))[5], 1);
+}
+
+// Bytes of the distinct value buffers that the samples of these bank lists play.
+size_t SampleBytes(std::initializer_list<const TSamplerBanks*> lists)
+{
+    std::set<const int16_t*> seen;
+    size_t bytes = 0;
+    for (const TSamplerBanks* banks : lists)
+        for (int32_t b = 0; b < banks->Count(); ++b)
+            if (const TSamplerBank* bank = banks->Get(b))
+                for (int32_t i = 0; i < bank->Samples.Count(); ++i) {
+                    const TSBSample* s = bank->Samples.Get(i);
+                    if (s && s->PlayValueCount() > 0 && seen.insert(s->PlayValues()).second)
+                        bytes += s->PlayValueCount() * sizeof(int16_t);
+                }
+    return bytes;
+}
+
+// A General MIDI SoundFont and the play copies made of it hold its sample values once; an edit
+// of one sample's values costs that sample alone, and the buffer the older copy held goes with it.
+TEST(PlayBanks, ASoundFontAndItsPlayCopiesHoldItsSampleValuesOnce)
+{
+    TLV_NEED(std::filesystem::exists(tlv_test::kTimGM6mb), "timgm6mb-soundfont");
+    InitZoneDefaults();
+    tlv_test::MessageLog messages;
+    TSampler sampler;
+    TSamplerBank* bank = sampler.Banks.NewBank(kBank, 0);
+    TFileStream f(tlv_test::kTimGM6mb, fmOpenRead);
+    ASSERT_GT(bank->LoadFromStream(f, tlv_test::kTimGM6mb), 0u);
+    bank->Refresh();
+    sampler.PublishBanks();
+    const size_t model = SampleBytes({&sampler.Banks});
+    ASSERT_GT(model, size_t(4'000'000)) << "the font's samples are loaded";
+
+    const smp::PlayBanks* first = sampler.Playback.Acquire();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(SampleBytes({&sampler.Banks, &first->Banks}), model);
+    // A zone edit publishes again and still copies no values.
+    bank->Instruments.Get(0)->Get(0)->Params.KeyHigh = 100;
+    sampler.PublishBanks();
+    EXPECT_EQ(SampleBytes({&sampler.Banks, &first->Banks}), model);
+
+    TSBSample* edited = bank->Samples.Get(0);
+    ASSERT_GT(edited->Header.Length, 1u);
+    const size_t one = edited->PlayValueCount() * sizeof(int16_t);
+    const int16_t was = std::as_const(*edited).Values()[1];
+    edited->Values()[1] = int16_t(was ^ 0x55);
+    sampler.PublishBanks();
+    const smp::PlayBanks* second = sampler.Playback.Acquire();
+    EXPECT_EQ(SampleBytes({&sampler.Banks, &first->Banks, &second->Banks}), model + one);
+    EXPECT_EQ(first->Banks.Get(0)->Samples.Get(0)->PlayValues()[1], was) << "the older copy plays as it was";
+    EXPECT_EQ(second->Banks.Get(0)->Samples.Get(0)->PlayValues()[1], int16_t(was ^ 0x55));
+    sampler.Playback.Release(first);
+    sampler.Playback.Release(second);
+    sampler.Playback.FreeUnused();
+    EXPECT_EQ(sampler.Playback.LiveCopies(), 1);
+    const smp::PlayBanks* now = sampler.Playback.Acquire();
+    EXPECT_EQ(SampleBytes({&sampler.Banks, &now->Banks}), model);
+    sampler.Playback.Release(now);
 }
 
 } // namespace

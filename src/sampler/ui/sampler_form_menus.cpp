@@ -115,7 +115,7 @@ void TAForm_Sampler::SetScaleForAllSamples()
     if (TSamplerBank* bank = CurrentBank())
         smp::SetScaleForAll(bank->Samples, [this](const std::function<void()>& write) {
             write();
-            FSampler.PublishBanks(false);
+            FSampler.PublishBanks();
         });
 }
 
@@ -329,7 +329,7 @@ void TAForm_Sampler::edtSampleNameClick()
         if (QListWidgetItem* item = lbSamples->item(row)) item->setText(Q(sample->Name()));
         CurrentBank()->SetModified(true);
     }
-    FSampler.PublishBanks(false);
+    FSampler.PublishBanks();
 }
 
 void TAForm_Sampler::SamplePropertyChange(int32_t Tag)
@@ -367,5 +367,5 @@ void TAForm_Sampler::SamplePropertyChange(int32_t Tag)
         }
         bank->SetModified(true);
     }
-    FSampler.PublishBanks(false);
+    FSampler.PublishBanks();
 }

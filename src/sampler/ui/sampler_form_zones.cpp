@@ -257,8 +257,7 @@ void TAForm_Sampler::tbiVolChange(QWidget* Sender)
             FSampler.Banks.RebuildGlobalMap();
             EndModelEdit(true);
         });
-        // A zone value leaves the samples' values as they are: the copy shares them unchecked.
-        FSampler.PublishBanks(false);
+        FSampler.PublishBanks();
         ShowZoneLabels();
         NotifyZoneEdit(b.Tag);
     }
