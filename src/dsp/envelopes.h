@@ -255,14 +255,17 @@ private:
     Derived& Self() { return static_cast<Derived&>(*this); }
     template <bool Log> void FillBlock()
     {
-        const int32_t n = this->RenderBlockLength();
-        const int32_t k = std::min(this->ResetFrame, n);
-        if (k <= 0) {
-            this->TakePendingReset();
-            FillSpan<Log>(0, n);
+        if (this->ResetFrame > 0) [[unlikely]] {
+            FillAroundReset<Log>();
             return;
         }
-        // The held part up to the reset's frame, then the release from there.
+        FillSpan<Log>(0, this->RenderBlockLength());
+    }
+    // The held part up to the reset's frame, then the release from there.
+    template <bool Log> [[gnu::noinline]] void FillAroundReset()
+    {
+        const int32_t n = this->RenderBlockLength();
+        const int32_t k = std::min(this->ResetFrame, n);
         this->ResetFrame = 0;
         FillSpan<Log>(0, k);
         this->Reset();
