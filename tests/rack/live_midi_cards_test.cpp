@@ -266,7 +266,7 @@ const std::set<std::string> kGridControllerCards = {
     "SPSOLANO3FXVXDAZW.DLL",    "SPSOLANO6FXVXDAZW.DLL",    "SPSTRING1LIB.DLL",         "SPTIMBREL2_VER1XYZ.DLL",
     "SPTIMBREL_VER1XYZ.DLL",    "SPTUBE1LIB.DLL",           "SPUNIVERSALLIBXCV.DLL",    "SPVELMORA20_VER1XYZ.DLL",
     "SPVELMORA_VER1XYZ.DLL",    "TestingLib.Dll",           "UCFMSYNTH1LIB.DLL",        "ZRPMONOKICK1LIB.DLL",
-    "ZRPMONONOISE2LIB.DLL",     "ZRPMONOSYNTH1LIB.DLL",     "ZRPSYNTH1LIB.DLL",         "ZRPSYNTHDIST1LIB.DLL",
+    "ZRPMONONOISE2LIB.DLL",     "ZRPMONOSYNTH1LIB.DLL",     "ZRPSYNTH1LIB.DLL",
 };
 
 // Every instrument, at every rate, a held note and a controller (the pitch bent up, the

@@ -223,16 +223,47 @@ void TZRPSynth1::VoiceTick(TDSPSynthVoice& Voice)
     tune.InputValue = g + ModValue(kOsc1Tune) + ModValue(11) + SeqPitchOut() + b + float(Transpose);
     V.GlidePitch = key;
     tune.Process();
-    float P = tune.OutputValue + PitchBendSemitones + d1 * PitchEnv[0] + d2 * PitchEnv[1];
-    P = (1.0f + ModValue(kVadeScaleTune)) * KeyScale * (P - 60.0f) + KeyRoot;
-    const float* depth = ChannelValues + cards::kFirstModDepth;
-    const float m = (PitchLfo[0] + depth[1]) * l[0] + (PitchLfo[1] + depth[0]) * l[1] + PitchLfo[2] * l[2];
-    if (State->PitchMethod == 1) {
-        osc.SetPitch(P + m);
-    } else {
-        osc.SetPitch(P);
-        osc.SetFrequency(osc.GetFrequency() + kPmHzPerUnit * m);
+    const auto pitch = [&](float Bend) {
+        const float P = tune.OutputValue + Bend + d1 * PitchEnv[0] + d2 * PitchEnv[1];
+        return (1.0f + ModValue(kVadeScaleTune)) * KeyScale * (P - 60.0f) + KeyRoot;
+    };
+    const auto lfo = [&](const float* Depth) {
+        return (PitchLfo[0] + Depth[1]) * l[0] + (PitchLfo[1] + Depth[0]) * l[1] + PitchLfo[2] * l[2];
+    };
+    const float P = pitch(PitchBendSemitones);
+    const float m = lfo(ChannelValues + cards::kFirstModDepth);
+    // A controller inside the block: the oscillator keeps the pitch before it up to its frame.
+    V.PendingFrame = Split.Frame > 0 ? std::max(Split.Frame - V.Delay.Frames(), 0) : 0;
+    if (V.PendingFrame == 0) {
+        SetOscPitch(osc, P, m);
+        return;
     }
+    V.PendingPitch = P;
+    V.PendingLfo = m;
+    SetOscPitch(osc, pitch(Split.Bend), lfo(Split.Depth.data()));
+}
+
+void TZRPSynth1::SetOscPitch(TDSPOscillator& Osc, float Pitch, float Lfo) const
+{
+    if (State->PitchMethod == 1) {
+        Osc.SetPitch(Pitch + Lfo);
+    } else {
+        Osc.SetPitch(Pitch);
+        Osc.SetFrequency(Osc.GetFrequency() + zrp::kPmHzPerUnit * Lfo);
+    }
+}
+
+void TZRPSynth1::ReceiveMidi(const TCardMidiEvent& Event)
+{
+    const bool controller = Event.Kind == cards::kKindCC || Event.Kind == cards::kKindPitchBend ||
+                            Event.Kind == cards::kKindChannelPressure || Event.Kind == cards::kKindKeyPressure ||
+                            Event.Kind == cards::kKindRPN || Event.Kind == cards::kKindNRPN;
+    if (Split.Frame == 0 && controller && EventRenderFrame() > 0) {
+        Split.Frame = EventRenderFrame();
+        Split.Bend = PitchBendSemitones;
+        std::copy_n(ChannelValues + cards::kFirstModDepth, Split.Depth.size(), Split.Depth.begin());
+    }
+    Base::ReceiveMidi(Event);
 }
 
 // The oscillator weighted sample by sample by both envelope blocks, panned.
@@ -242,12 +273,23 @@ void TZRPSynth1::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Rig
     TDSPOscillator& osc = V.Level1.Oscs[0].Osc;
     const float* e1 = Env1Block.data();
     const float* e2 = Env2Block.data();
-    for (int32_t i = 0; i < S; ++i) {
-        osc.Process();
-        const float s = (OscToEnv[0] * e1[i] + OscToEnv[1] * e2[i]) * osc.OutputValue;
-        Left[i] = s * V.PanL;
-        Right[i] = s * V.PanR;
+    const auto run = [&](int32_t From, int32_t To) {
+        for (int32_t i = From; i < To; ++i) {
+            osc.Process();
+            const float s = (OscToEnv[0] * e1[i] + OscToEnv[1] * e2[i]) * osc.OutputValue;
+            Left[i] = s * V.PanL;
+            Right[i] = s * V.PanR;
+        }
+    };
+    const int32_t at = std::min(V.PendingFrame, S);
+    if (at == 0) {
+        run(0, S);
+        return;
     }
+    V.PendingFrame = 0;
+    run(0, at);
+    SetOscPitch(osc, V.PendingPitch, V.PendingLfo);
+    run(at, S);
 }
 
 // The engine's chain with the distortion after the second shaper stage, before filter 2.
@@ -270,7 +312,11 @@ void TZRPSynth1::ProcessVoiceFilters(TDSPSynthVoice& V, float* L, float* R, int3
     distort();
 }
 
-void TZRPSynth1::Process() { RenderZRPBlockAdding<TVadeDadivVoice>(); }
+void TZRPSynth1::Process()
+{
+    RenderZRPBlockAdding<TVadeDadivVoice>();
+    Split.Frame = 0;
+}
 
 bool TZRPSynth1::ProcessBlock() { return ProcessInstrumentBlock(); }
 

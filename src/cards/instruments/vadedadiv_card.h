@@ -20,6 +20,10 @@ inline constexpr int32_t kVadeRootKey = 98;
 class TVadeDadivVoice : public zrp::TZRPVoice<TDSPSynthVoice1> {
 public:
     float PanL = 0.5f, PanR = 0.5f;
+    // A controller's new pitch and pitch-LFO offset, which the oscillator takes at PendingFrame
+    // of the sub-block (0: none).
+    float PendingPitch = 0.0f, PendingLfo = 0.0f;
+    int32_t PendingFrame = 0;
 };
 
 // Replaces every sample above Max by AboveMax and, otherwise, every sample below Min by BelowMin.
@@ -40,6 +44,7 @@ public:
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override { return std::make_unique<TVadeDadivVoice>(); }
     void Process() override;
     bool ProcessBlock() override;
+    void ReceiveMidi(const TCardMidiEvent& Event) override;
     void VoiceTick(TDSPSynthVoice& Voice) override;
     void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
     void ProcessVoiceFilters(TDSPSynthVoice& V, float* L, float* R, int32_t S) override;
@@ -47,6 +52,16 @@ public:
     bool DistortionOn = true;
     float MinThreshold = -1.0f, BelowMin = -1.0f, MaxThreshold = 1.0f, AboveMax = 1.0f;
     float KeyScale = 1.0f, KeyRoot = 60.0f;
+
+private:
+    // The pitch bend and wheel depths as they were before the block's first controller inside
+    // it, at Frame of the render (0: none this block).
+    struct ControllerSplit {
+        int32_t Frame = 0;
+        float Bend = 0.0f;
+        std::array<float, 2> Depth{};
+    } Split;
+    void SetOscPitch(TDSPOscillator& Osc, float Pitch, float Lfo) const;
 };
 
 } // namespace inst
