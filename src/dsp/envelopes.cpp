@@ -280,14 +280,39 @@ void TDSPADSR::RenderBlock(float* Buffer, float Gain)
     const int32_t k = std::min(ResetFrame, n);
     if (k <= 0) {
         RenderRun(Buffer, n, Gain);
+        HeldOutputValue = OutputValue;
         return;
     }
     // The held part up to the reset's frame, then the release from there.
     ResetFrame = 0;
+    const float heldEnd = std::clamp(HeldValueAt(n - 1) * Gain, 0.0f, 1.0f);
     RenderRun(Buffer, k, Gain);
+    HeldOutputValue = Gate > 0.0f ? heldEnd : OutputValue;
     Reset();
     if (RecalcPending) Recalculate();
     if (k < n) RenderRun(Buffer + k, n - k, Gain);
+}
+
+// Sample j of a held block whose stage was chosen at position P.
+inline float TDSPADSR::GateOnValue(int32_t P, int32_t j) const
+{
+    const int32_t A = AttackLength;
+    if (P < A) return AttackValue(std::min(float(P + j) * AttackIncrement, 1.0f));
+    if (P < A + DecayLength) {
+        const float v = 1.0f - float(P - A + j) * DecayIncrement * (1.0f - EffectiveSustain);
+        return std::max(v, EffectiveSustain);
+    }
+    return EffectiveSustain;
+}
+
+// Sample j of a block rendered held from here, crossfade included, as RenderRun gives it.
+float TDSPADSR::HeldValueAt(int32_t j) const
+{
+    float v = GateOnValue(Position, j);
+    const int32_t counter = CrossfadeCounter + j;
+    if (Crossfading && counter < CrossfadeLength)
+        v = CrossfadeStart + (v - CrossfadeStart) * float(counter) * CrossfadeStep;
+    return v;
 }
 
 void TDSPADSR::RenderRun(float* Buffer, int32_t n, float Gain)
@@ -306,16 +331,7 @@ void TDSPADSR::RenderRun(float* Buffer, int32_t n, float Gain)
             return;
         }
         for (int32_t j = 0; j < n; ++j) {
-            float v;
-            if (p < A) {
-                v = AttackValue(std::min(float(p + j) * AttackIncrement, 1.0f));
-            } else if (p < A + DecayLength) {
-                v = 1.0f - float(p - A + j) * DecayIncrement * (1.0f - EffectiveSustain);
-                v = std::max(v, EffectiveSustain);
-            } else {
-                v = EffectiveSustain;
-            }
-            Level = v;
+            Level = GateOnValue(p, j);
             ApplyCrossfade(1);
             Buffer[j] = out(Level);
         }

@@ -390,9 +390,14 @@ public:
     // Reset (the gate let go) Frame samples into the next rendered block, so a note-off inside
     // the block starts its release at its own sample; Frame 0 resets at once.
     void ResetAt(int32_t Frame);
+    // OutputValue as the last render would have ended had no reset split it: what a render that
+    // reads the envelope once a millisecond reads in the block the note-off falls in.
+    float HeldOutputValue = 0.0f;
 
 private:
     void RenderBlock(float* Buffer, float Gain);
+    float GateOnValue(int32_t P, int32_t j) const;
+    float HeldValueAt(int32_t j) const;
     void RenderRun(float* Buffer, int32_t n, float Gain);
 };
 

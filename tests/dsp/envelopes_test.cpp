@@ -487,3 +487,34 @@ TEST(Envelopes, AWaitingResetIsDoneBeforeAnythingElseTouchesTheEnvelope)
         EXPECT_EQ(e->ResetFrame, 0);
     }
 }
+
+// The block a reset splits still tells what it would have ended at held, in the attack, the
+// decay and at the sustain level, whatever the frame: the value an unsplit twin ends at.
+TEST(Envelopes, ASplitBlockKeepsTheValueItWouldHaveEndedAtHeld)
+{
+    struct Stage {
+        const char* Name;
+        int32_t BlocksBefore;
+    };
+    for (const Stage& stage : {Stage{"attack", 1}, Stage{"decay", 6}, Stage{"sustain", 30}})
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            const int32_t n = rate / 1000;
+            for (const int32_t at : {1, n / 2, n - 1}) {
+                SCOPED_TRACE(testing::Message() << stage.Name << ", " << rate << " Hz, " << at);
+                auto split = Env<TDSPADSR>(3, 8, 0.4f, 5, rate);
+                auto twin = Env<TDSPADSR>(3, 8, 0.4f, 5, rate);
+                std::vector<float> block(static_cast<size_t>(n));
+                for (TDSPADSR* e : {split.get(), twin.get()}) {
+                    e->SetGate(1.0f);
+                    for (int32_t b = 0; b < stage.BlocksBefore; ++b)
+                        e->RenderLevels(block.data());
+                }
+                split->ResetAt(at);
+                split->RenderLevels(block.data());
+                twin->RenderLevels(block.data());
+                EXPECT_EQ(split->HeldOutputValue, twin->OutputValue);
+                EXPECT_NE(split->OutputValue, twin->OutputValue);
+                EXPECT_EQ(twin->HeldOutputValue, twin->OutputValue);
+            }
+        }
+}

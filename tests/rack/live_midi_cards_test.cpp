@@ -224,11 +224,9 @@ template <class R> bool LeavesAtEachFrame(const std::vector<float>& Plain, int64
 // These let a note go on the millisecond grid of the card (their envelopes step by
 // milliseconds): a note-off inside a block acts at its start.
 const std::set<std::string> kGridReleaseCards = {
-    "SPCOBALTFM6LIBXVXABC.DLL", "SPGRENDELLIBXVXABC.DLL", "SPHIHAT1LIB.DLL", "SPHSYNTH2LIB.DLL",
-    "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPSABLETLIBXVXABC.DLL",
-    "SPSOLANO1FXVXDAZW.DLL", "SPSOLANO2FXVXDAZW.DLL", "SPSOLANO3FXVXDAZW.DLL", "SPSOLANO6FXVXDAZW.DLL",
-    "SPSTRING1LIB.DLL", "SPSUPERFM1LIB.DLL", "SPTUBE1LIB.DLL", "UCFMSYNTH1LIB.DLL",
-    "ZRPLITESYNTH1LIB.DLL", "ZRPMONOFMSYNTH1LIB.DLL", "ZRPMONOSYNTH1LIB.DLL", "ZRPSYNTH1LIB.DLL",
+    "SPHIHAT1LIB.DLL",       "SPHSYNTH2LIB.DLL",       "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL",
+    "SPQVFMSYNTH1LIBXVX.DLL", "SPSTRING1LIB.DLL",      "SPSUPERFM1LIB.DLL",     "SPTUBE1LIB.DLL",
+    "ZRPLITESYNTH1LIB.DLL",  "ZRPMONOFMSYNTH1LIB.DLL", "ZRPMONOSYNTH1LIB.DLL",
 };
 
 // Every instrument, at every rate, a held note let go early, in the middle and at the last
@@ -345,8 +343,9 @@ TEST(LiveMidiCards, ThePedalLetsItsHeldNoteGoAtItsFrame)
 TEST(LiveMidiCards, ANoteAfterANoteOffInTheSameBlockSoundsOn)
 {
     constexpr int32_t latency = 100, blocks = 400;
-    for (const char* card :
-         {"SPEFM1_VER1XYZ.DLL", "SPRX451_VER1XYZ.DLL", "SPTIMBREL_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL"})
+    for (const char* card : {"SPEFM1_VER1XYZ.DLL", "SPRX451_VER1XYZ.DLL", "SPTIMBREL_VER1XYZ.DLL",
+                             "SPVELMORA_VER1XYZ.DLL", "SPCOBALTFM6LIBXVXABC.DLL", "SPSABLETLIBXVXABC.DLL",
+                             "SPSOLANO1FXVXDAZW.DLL"})
         for (const int32_t rate : {44100, 48000, 96000}) {
             SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
             const int32_t block = rate / 1000;

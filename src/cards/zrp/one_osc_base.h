@@ -265,11 +265,12 @@ protected:
                 auto* v = raw ? Cast(*raw) : nullptr;
                 if (!v || v->State == kVoiceFree) continue;
                 sounded = true;
-                if (v->TickCounter == -1) Tick(*v);
+                const auto tick = [&] { zrp::RunControlTick(*v, [&] { Tick(*v); }); };
+                if (v->TickCounter == -1) tick();
                 for (TDSPMultiFilter* f : {&v->Filter1, &v->Filter2, &v->Filter3, &v->Filter4})
                     f->ApplyPendingType();
                 for (int32_t k = 0; k < n; ++k) {
-                    if (v->TickCounter >= S) Tick(*v);
+                    if (v->TickCounter >= S) tick();
                     ++v->TickCounter;
                     v->Envelope1.Process();
                     v->Envelope2.Process();

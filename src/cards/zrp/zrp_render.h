@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <tuple>
 
+#include "cards/zrp/zrp_voice.h"
 #include "dsp/float4.h"
 #include "dsp/start_delay.h"
 #include "synthengine/voices.h"
@@ -163,6 +164,12 @@ struct DelayTails {
     }
 };
 
+// The loop's control tick of a voice, through the voice's own (a note-off waiting for its frame).
+template <class Card, class VoiceT> void TickVoice(Card& C, VoiceT& V)
+{
+    RunControlTick(V, [&] { C.ControlTick(V); });
+}
+
 // One block of a card's voices, in sub-blocks of S samples through B. The Card provides:
 // VoiceSlots(), Voice(i) with State, TickCounter, Age and Delay; ActiveVoices; ControlTick(v),
 // RenderEnvelopes(v), OscillatorStage(v), ProcessFilters(v), WriteOutput(v, First, Offset),
@@ -183,9 +190,9 @@ template <class Card> bool RenderVoiceBlock(Card& C, int32_t S, int32_t B)
             continue;
         }
         sounded = true;
-        if (v.TickCounter == -1) C.ControlTick(v);
+        if (v.TickCounter == -1) TickVoice(C, v);
         for (int32_t offset = 0; offset < B; offset += S) {
-            if (v.TickCounter >= S) C.ControlTick(v);
+            if (v.TickCounter >= S) TickVoice(C, v);
             v.TickCounter += S;
             C.RenderEnvelopes(v);
             C.OscillatorStage(v);
@@ -248,8 +255,8 @@ bool RenderVoiceGroups(Loop& C, Slots& Group, int32_t S, int32_t B, Stage&& Stag
                 for (int32_t k = 0; k < n; ++k) {
                     auto& g = Group[size_t(k)];
                     auto& v = *g.Voice;
-                    if (offset == 0 && v.TickCounter == -1) C.ControlTick(v);
-                    if (v.TickCounter >= S) C.ControlTick(v);
+                    if (offset == 0 && v.TickCounter == -1) TickVoice(C, v);
+                    if (v.TickCounter >= S) TickVoice(C, v);
                     v.TickCounter += S;
                     C.RenderEnvelopes(v);
                     std::copy_n(C.Env1(), S, g.Env1.data());

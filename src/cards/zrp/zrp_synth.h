@@ -1033,13 +1033,17 @@ protected:
         int32_t& OldestVoiceIndex;
         int32_t VoiceSlots() const { return C.HighestUsedVoice; }
         VoiceT& Voice(int32_t i) { return static_cast<VoiceT&>(*C.Voices[size_t(i)]); }
-        void ControlTick(VoiceT& V) { C.ZRPControlTick(V, V.TickCounter, V.VoiceTickCount); }
+        void ControlTick(VoiceT& V)
+        {
+            V.ControlTick([&] { C.ZRPControlTick(V, V.TickCounter, V.VoiceTickCount); });
+        }
         void RenderEnvelopes(VoiceT& V)
         {
             EnvelopeBlock e1{V.Envelope1}, e2{V.Envelope2};
             const int32_t S = C.Info->SamplesPerMs;
             zrp::RenderVoiceEnvelopes(e1, e2, C.Env1Block.data(), C.Env2Block.data(), V.Age, C.Env2DelaySamples(),
                                       V.State, S);
+            V.HoldEnvelopeOutputs();
         }
         void OscillatorStage(VoiceT& V) { C.VoiceOscillators(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs); }
         float* Env1() { return C.Env1Block.data(); }
