@@ -44,9 +44,10 @@ public:
         const std::string rate = std::to_string(kRate), period = std::to_string(kPeriod);
         // -S: each cycle waits for the whole graph. Without it a client slowed down (under the
         // thread checker, say) still runs the last cycle while the next one writes the ports
-        // it reads, and MIDI it should hear is lost.
-        std::vector<const char*> argv = {program.c_str(), "-n", name_.c_str(), "-S", "-d", "dummy", "-r",
-                                         rate.c_str(),    "-p", period.c_str()};
+        // it reads, and MIDI it should hear is lost. -t: the wait lasts up to 5 s instead of
+        // about a period, after which the server gives the cycle up and its MIDI with it.
+        std::vector<const char*> argv = {program.c_str(), "-n", name_.c_str(), "-S", "-t", "5000"};
+        argv.insert(argv.end(), {"-d", "dummy", "-r", rate.c_str(), "-p", period.c_str()});
         for (const std::string& a : backendArgs)
             argv.push_back(a.c_str());
         argv.push_back(nullptr);
