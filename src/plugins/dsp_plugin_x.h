@@ -647,8 +647,9 @@ public:
     cards::ClockFunc Clock = &cards::ChainOrSteadyMilliseconds;
     int32_t PortNumber = 0;
     bool FileProcessing = false;
-    uint8_t OtherSolo = 0;
-    bool Active = true;
+    // Mute and solo change these on the window thread as well as in the block that drains them.
+    TRelaxedValue<uint8_t> OtherSolo = 0;
+    TRelaxedValue<bool> Active = true;
     bool Bypassed = false;
     bool Initialized = false;
     bool Destroying = false;

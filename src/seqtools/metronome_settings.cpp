@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/file_utils.h"
+#include "song/song_list_lock.h"
 
 namespace tools {
 
@@ -35,7 +36,11 @@ MetronomeDialogModel::MetronomeDialogModel(TMetronome& metronome) : Shown(metron
 
 void MetronomeDialogModel::PutDefaults()
 {
-    metronome_.SetDefaults();
+    {
+        // The clock ticks the metronome in every block.
+        const song::SongListLock lock;
+        metronome_.SetDefaults();
+    }
     CopyMetronomeSettings(metronome_, Shown);
     SoundChanged = true;
 }
@@ -48,6 +53,7 @@ void MetronomeDialogModel::SetWaveFile(const std::string& fileName)
 
 void MetronomeDialogModel::Store()
 {
+    const song::SongListLock lock;
     CopyMetronomeSettings(Shown, metronome_);
     metronome_.WaveFile = fnd::TrimBlanks(Shown.WaveFile);
 }

@@ -13,6 +13,7 @@
 #include "foundation/midi_message_handler.h"
 #include "song/event_list.h"
 #include "song/load_swap.h"
+#include "song/song_list_lock.h"
 #include "song/clip_master.h"
 #include "song/markers.h"
 #include "song/meter_keys.h"
@@ -556,7 +557,11 @@ void BuildMidiExport(TSequencer& seq, MidiExportMode mode, TMidiData& out)
     {
         TEventList list;
         TMeterKeys& meters = *seq.MeterKeys();
-        meters.DoChange();
+        {
+            // The clock reads the bars in every block.
+            const song::SongListLock lock;
+            meters.DoChange();
+        }
         for (int32_t i = 0; i < meters.Count(); ++i) {
             const TMeterKeyEntry& m = *meters.GetMeterKey(i);
             TEventRecord sig;

@@ -16,6 +16,8 @@
 #include "playback/transport.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
+#include "song/meter_keys.h"
+#include "song/midi_file_stream.h"
 #include "song/midi_song_file.h"
 #include "soundengine/sound_engine_types.h"
 #include "test_files.h"
@@ -326,6 +328,12 @@ TEST(SongReadClock, TheWindowsChangeThePlayingSongsClockFieldsWhileItRuns)
          [&] { return seq.TempoPercent == 150; }},
         {"MIDI time adjust", [&](int32_t step) { seq.MidiTimeAdjust = float(step % 2 ? 5 : 0); },
          [&] { return seq.MidiTimeAdjust == 0.0f; }},
+        {"meter map rebuilt by a MIDI export",
+         [&](int32_t) {
+             TMidiData out;
+             song::BuildMidiExport(seq, song::MidiExportMode::AsTheyAre, out);
+         },
+         [&] { return seq.MeterKeys()->Count() > 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

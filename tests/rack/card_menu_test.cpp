@@ -1,7 +1,9 @@
 // The card menu prepared for a card and acting on it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "../plugins/support/vst_fixtures.h"
 #include "plugins/card_hooks.h"
@@ -79,6 +81,34 @@ TEST(CardMenu, PanMuteAndSoloActOnThePreparedCard)
     menu.PrepareFor(a.PortNumber);
     EXPECT_TRUE(menu.Find("miSolo")->Checked);
     EXPECT_FALSE(b.Active);
+}
+
+// Mute chosen while the rack plays: the window and the block that drains the change both set
+// whether the card is active (the thread checker reported the plain flag).
+TEST(CardMenu, MuteChosenWhileTheRackPlaysLeavesTheCardAsTheLastChoiceSays)
+{
+    RackFixture f;
+    TDSPPLuginX& a = *f.Add(MakeInstrument)->Card();
+    rack::RackWindowCommands commands(*f.Rack);
+    rack::CardMenu menu(*f.Rack, commands);
+    std::atomic<bool> stop{false}, playing{false};
+    std::thread audio([&] {
+        std::vector<float> block(256, 0.0f);
+        do {
+            f.Rack->RenderBlock(block.data(), int32_t(block.size()));
+            playing = true;
+        } while (!stop.load());
+    });
+    while (!playing.load())
+        std::this_thread::yield();
+    for (int32_t i = 0; i < 201; ++i) {
+        menu.PrepareFor(a.PortNumber);
+        EXPECT_TRUE(menu.Choose("miMute"));
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(a.GetParameterInt(cards::kMuteParameter), 1);
+    EXPECT_FALSE(a.Active);
 }
 
 TEST(CardMenu, PropertiesAcceptedTellTheCardAndDeleteAsks)

@@ -21,6 +21,7 @@
 #include "rack/synth.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
+#include "song/song_list_lock.h"
 #include "song/track_master.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine.h"
@@ -181,9 +182,13 @@ void TAForm_Main::BuildSettingsMenus(QMenu* Options)
         RefreshOptionChecks();
     })->setCheckable(true);
     app::AddMenuItem(Options, "MetronomeOnWhenNotPlaying1", "Metronome On When Not Playing", {}, [this] {
-        TMetronome& m = FSeq.Metronome();
-        m.OnWhenNotPlaying = m.OnWhenNotPlaying ? 0 : 1;
-        m.Reset(FSeq.PlayTick);
+        {
+            // The clock ticks the metronome in every block.
+            const song::SongListLock lock;
+            TMetronome& m = FSeq.Metronome();
+            m.OnWhenNotPlaying = m.OnWhenNotPlaying ? 0 : 1;
+            m.Reset(FSeq.PlayTick);
+        }
         RefreshOptionChecks();
     })->setCheckable(true);
 

@@ -23,6 +23,7 @@
 #include "cards/pam/pam_editor.h"
 #include "cards/pam/pam_param_table.h"
 #include "cards/pam/pam_synth.h"
+#include "foundation/global_section.h"
 #include "plugins/ui/dsp_editor_window.h"
 #include "rack/synth.h"
 #include "soundengine/callback_lists.h"
@@ -45,6 +46,18 @@ TSPThemeGUIControl* ControlOf(TSPThemeGUIControl* control, int32_t Index)
         return nullptr;
     }
     return control->ParamIndex == Index && control->Layer == 2 ? control : nullptr;
+}
+
+// What the playing card's state holds: the block writes it under the rack lock.
+float CutoffOf(const pam::TPAMSynth& card)
+{
+    std::lock_guard lock(GlobalSection);
+    return card.State->Filters[0].Left.Cutoff;
+}
+float AttackOf(const pam::TPAMSynth& card)
+{
+    std::lock_guard lock(GlobalSection);
+    return card.State->Envs[0].Attack;
 }
 
 // Drags up over the knob of parameter Index, as a knob is turned, four steps at a time until the
@@ -224,13 +237,13 @@ TEST(JourneyUniversalEditor, KnobsTurnedInTheEditorAreThereWhenItOpensAgainAndTh
         EXPECT_GT(filtered.Rms, 0.01);
 
         JOURNEY_STEP("filter 1's cutoff and envelope 1's attack turned up");
-        const float attackBefore = card.State->Envs[0].Attack;
+        const float attackBefore = AttackOf(card);
         const float cutoffKnob = TurnUp(*window, card, kFilter1Cutoff, 1.5f);
         const float attackKnob = TurnUp(*window, card, kEnv1Attack);
         const float cutoff = card.GetParameter(kFilter1Cutoff), attack = card.GetParameter(kEnv1Attack);
-        EXPECT_FLOAT_EQ(card.State->Filters[0].Left.Cutoff, cutoff) << "the filter did not follow its knob";
-        EXPECT_GT(card.State->Envs[0].Attack, attackBefore) << "the envelope did not follow its knob";
-        const float attackMs = card.State->Envs[0].Attack;
+        EXPECT_FLOAT_EQ(CutoffOf(card), cutoff) << "the filter did not follow its knob";
+        EXPECT_GT(AttackOf(card), attackBefore) << "the envelope did not follow its knob";
+        const float attackMs = AttackOf(card);
         const Sound opened = HearNote();
         EXPECT_GT(opened.Hz, 1.05 * filtered.Hz) << "the cutoff turned up let no more top through";
 
@@ -250,14 +263,14 @@ TEST(JourneyUniversalEditor, KnobsTurnedInTheEditorAreThereWhenItOpensAgainAndTh
         ASSERT_TRUE(cutoffControl && attackControl);
         EXPECT_FLOAT_EQ(cutoffControl->GetValue(), cutoffKnob) << "the cutoff knob shows another value";
         EXPECT_FLOAT_EQ(attackControl->GetValue(), attackKnob) << "the attack knob shows another value";
-        EXPECT_FLOAT_EQ(card.State->Filters[0].Left.Cutoff, cutoff);
-        EXPECT_FLOAT_EQ(card.State->Envs[0].Attack, attackMs);
+        EXPECT_FLOAT_EQ(CutoffOf(card), cutoff);
+        EXPECT_FLOAT_EQ(AttackOf(card), attackMs);
         const Sound reopened = HearNote();
         EXPECT_NEAR(reopened.Hz, opened44.Hz, opened44.Hz * 0.05) << "the sound changed with the editor";
 
         JOURNEY_STEP("turned again in the editor opened a second time: brighter still");
         TurnUp(*window, card, kFilter1Cutoff, 1.3f);
-        EXPECT_FLOAT_EQ(card.State->Filters[0].Left.Cutoff, card.GetParameter(kFilter1Cutoff));
+        EXPECT_FLOAT_EQ(CutoffOf(card), card.GetParameter(kFilter1Cutoff));
         const Sound again = HearNote();
         EXPECT_GT(again.Hz, 1.03 * reopened.Hz) << "the knob of the window opened again did not reach the sound";
         window->close();
