@@ -305,6 +305,11 @@ TEST(ZrpEnvelopes, ShapesEditedWhileBlocksRenderReachThemAsWholeCopies)
         r.C.Set(kRoleModEnvs + kMEnvPower, 1);
         TMPEnvelopeData& shape = *r.C.GetModEnvForEditor(0, true);
         TSignedValueMap& map = *r.C.GetValueMapForEditor(0, true);
+        // The defaults are no one drawing (the map's middle, the shape's full level): the first
+        // blocks may come before the first drawing below.
+        std::fill(map.Values.begin(), map.Values.end(), 0.0f);
+        shape.GetPoint(0)->Level = 0.0f;
+        r.C.PublishShapes();
         r.C.Note(60);
         r.C.ProcessBlock();
 
