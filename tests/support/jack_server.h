@@ -25,13 +25,16 @@ class JackServer {
 public:
     static constexpr int kRate = 48000;
     static constexpr int kPeriod = 256; // smaller periods flood errors without real-time rights
+    // Long enough for a client slowed down by the thread checker.
+    static constexpr int kSlowClientWaitMs = 5000;
 
     // The jackd program, or empty when it is not installed.
     static std::string Program() { return FindProgram("jackd"); }
 
     // Starts the server and makes it this process's default; Ready() tells whether it runs.
-    // Backend options (the dummy's "-P 3" ports, say) follow the rate and period.
-    explicit JackServer(const std::vector<std::string>& backendArgs = {})
+    // Backend options (the dummy's "-P 3" ports, say) follow the rate and period. A cycle waits
+    // up to cycleWaitMs for a slow client (0: the server's own wait, about a period).
+    explicit JackServer(const std::vector<std::string>& backendArgs = {}, int cycleWaitMs = 0)
     {
         static std::atomic<int> serial{0};
         name_ = "tlvtest_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
@@ -44,9 +47,12 @@ public:
         const std::string rate = std::to_string(kRate), period = std::to_string(kPeriod);
         // -S: each cycle waits for the whole graph. Without it a client slowed down (under the
         // thread checker, say) still runs the last cycle while the next one writes the ports
-        // it reads, and MIDI it should hear is lost. -t: the wait lasts up to 5 s instead of
-        // about a period, after which the server gives the cycle up and its MIDI with it.
-        std::vector<const char*> argv = {program.c_str(), "-n", name_.c_str(), "-S", "-t", "5000"};
+        // it reads, and MIDI it should hear is lost. -t: a longer wait keeps such a client's
+        // cycles, which the server would otherwise give up with their MIDI; it is left to the
+        // tests that need it, since a killed client then holds the cycle that long too.
+        const std::string wait = std::to_string(cycleWaitMs);
+        std::vector<const char*> argv = {program.c_str(), "-n", name_.c_str(), "-S"};
+        if (cycleWaitMs > 0) argv.insert(argv.end(), {"-t", wait.c_str()});
         argv.insert(argv.end(), {"-d", "dummy", "-r", rate.c_str(), "-p", period.c_str()});
         for (const std::string& a : backendArgs)
             argv.push_back(a.c_str());

@@ -44,7 +44,7 @@ protected:
     {
         EngineTest::SetUp();
         TLV_NEED_TOOLS("jackd");
-        server_.emplace();
+        server_.emplace(std::vector<std::string>{}, JackServer::kSlowClientWaitMs);
         ASSERT_TRUE(server_->Ready());
         engine::Hooks().MidiBackends = tlv_test::JackMidiOnly;
         engine::RegisterSystemMidiDriver();
