@@ -134,10 +134,17 @@ void MakeAnother(TDSPPLuginX& Card)
     if (auto* p = dynamic_cast<PoolCard*>(made.get())) p->PreparePool();
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct Change {
     const char* what;
     // Kestrel2's setup of its 700-odd parameters at construction, not its pool, holds the lock
-    // for about as long as a block waits: that case leaves it out.
+    // for about as long as a block waits: that case leaves it out, and every card's under a
+    // sanitizer, which slows that setup past the wait.
     bool kestrel2 = true;
     // Done on the window thread while the rack plays; true when it asked for a new pool.
     std::function<bool(RackFixture&, TDSPPLuginX&)> make;
@@ -235,7 +242,7 @@ TEST_F(SamplerPoolSwap, PoolsBuiltOnTheWindowThreadNeverHoldUpTheBlockOrANoteOfA
     for (const int32_t rate : {44100, 48000, 96000})
         for (const char* kind : kinds)
             for (const Change& change : changes) {
-                if (!change.kestrel2 && std::string(kind) == "SPKESTREL2CVV1LIB.DLL") continue;
+                if (!change.kestrel2 && (kSanitized || std::string(kind) == "SPKESTREL2CVV1LIB.DLL")) continue;
                 SCOPED_TRACE(std::string(kind) + ", " + change.what + " at " + std::to_string(rate));
                 // A busy machine may also stop the window thread inside one of its short copies
                 // under the lock, and a block then misses it: a pool built under the lock misses
