@@ -257,6 +257,9 @@ TEST_F(SamplerPoolSwap, PoolsBuiltOnTheWindowThreadNeverHoldUpTheBlockOrANoteOfA
                     if (heard.Missed == 0 && heard.Lowest > 0.5f * heard.Steady) break;
                 }
                 ASSERT_GT(heard.Steady, 0.05f);
+                // A sanitizer slows the short copies under the lock past the block's wait: the
+                // plain build times them.
+                if (kSanitized) continue;
                 EXPECT_EQ(heard.Missed, 0) << "a block went without the lock";
                 EXPECT_GT(heard.Lowest, 0.5f * heard.Steady) << "a hole in the held note";
             }
