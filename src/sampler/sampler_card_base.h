@@ -115,6 +115,7 @@ public:
     bool ReadSettings(TStream& Stream) override;
     void ControllerChanged(int32_t Channel, int32_t Controller) override;
     virtual void ResetModulation();
+    // Test seam: whether program changes pick the card's own programs, which the menu tests read.
     bool UsesOwnPrograms() const { return OwnBankMode || !ProgramChangeSelectsPreset; }
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3) override;
