@@ -145,8 +145,12 @@ bool IsInstrument(const rack::RegistryRow& Row)
 
 } // namespace
 
-TEST(CardPitch, EveryInstrumentPlaysThePitchOfItsKey)
+// One rate a test, so that the three run side by side.
+class CardPitchAtRate : public testing::TestWithParam<int32_t> {};
+
+TEST_P(CardPitchAtRate, EveryInstrumentPlaysThePitchOfItsKey)
 {
+    const int32_t rate = GetParam();
     TLV_NEED_TOOLS(tlv_test::kSystemPython);
     tlv_test::TempDir dir;
     std::vector<Take> takes;
@@ -157,9 +161,8 @@ TEST(CardPitch, EveryInstrumentPlaysThePitchOfItsKey)
         if (!row.Factory || kUnpitched.contains(name) || kOffTheirKey.contains(name) || !IsInstrument(row)) continue;
         ++cards;
         std::vector<Take> notes;
-        for (const int32_t rate : {44100, 48000, 96000})
-            for (int16_t key = 36; key <= 96; key += 6)
-                if (!kOpenFaults.contains({name, rate, key})) notes.push_back({std::string(name), rate, key});
+        for (int16_t key = 36; key <= 96; key += 6)
+            if (!kOpenFaults.contains({name, rate, key})) notes.push_back({std::string(name), rate, key});
         for (const Take& t : notes) {
             const double seconds =
                 kCloseByPartials.contains(t.Card) ? 3.0 : (kSlowToSettle.contains(t.Card) ? 1.2 : 0.4);
@@ -180,6 +183,8 @@ TEST(CardPitch, EveryInstrumentPlaysThePitchOfItsKey)
         EXPECT_TRUE(measured[i].SoundsAt(SoundingHz(t.Card, t.Key), kFlatAsTheLibrary.contains(t.Card), &why)) << why;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, CardPitchAtRate, testing::Values(44100, 48000, 96000));
 
 TEST(CardPitch, TheMeasureTellsANoteAnOctaveOrAFifthOff)
 {
