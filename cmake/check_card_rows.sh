@@ -5,8 +5,9 @@
 # holds "Parameter"), each parameter a call or a loop reaches through a bare number, and each bare
 # control kind or caption look: a number given as the kind or the look of a placed control,
 # compared with a kind or look, or a kind or look kept as a plain integer; and each layered row
-# (a parameter row with columns of its own) that fills its columns in order, not by name, and each
-# run of roles whose first role is a bare number. A listed source that
+# (a parameter row with columns of its own) that fills its columns in order, not by name, each
+# plain parameter row that fills its columns in order, and each run of roles whose first role is a
+# bare number. A listed source that
 # holds none fails too, so the list only shrinks.
 set -u
 root=$1
@@ -58,13 +59,16 @@ FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; ow
         report("a row with a bare parameter index")
     if (inside >= 0 && code ~ /(^|[^A-Za-z_])case[ \t]+-?[0-9]+[ \t]*:/)
         report("a bare case in a parameter switch")
+    # A parameter row names its columns: {.Index = ..., .Name = ..., .Kind = ParamKind::...}.
+    if (code ~ /\{[ \t]*[^.{}, \t][^{},]*,[ \t]*[^{},:]*,[ \t]*ParamKind::/)
+        report("a parameter row whose columns are filled in order")
     # A layered row names its columns: its parameter row and its own columns each by name.
     if (code ~ /\{\{[ \t]*[^.{} \t][^{}]*,[ \t]*ParamKind::[^{}]*\}[ \t]*,[ \t]*[^{ \t\\]/)
         report("a layered row whose parameter columns are filled in order")
-    if (own_next && code !~ /^[ \t]*(\{|$)/)
+    if (own_next && code !~ /^[ \t]*([{}.]|$)/)
         report("a layered row whose own columns are filled in order")
     own_next = 0
-    if (code ~ /\.Hint[ \t]*=[^{}]*\}[ \t]*,[ \t]*[^{ \t\\]/)
+    if (code ~ /\.Hint[ \t]*=[^{}]*\}[ \t]*,[ \t]*[^{}. \t\\]/)
         report("a layered row whose own columns are filled in order")
     else if (code ~ /\.Hint[ \t]*=[^{}]*\}[ \t]*,[ \t]*$/)
         own_next = 1

@@ -63,66 +63,47 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 // The captions stand at the boxes' left: "Voices" stands 6 pixels left of 140 and the columns
 // at 416 and 556 stand 4 and 15 pixels further right, so that "Max Poly Per Chan", "Chan FX Mode"
 // and "Global Mod Depth" have their room.
+// clang-format off
 constexpr GlobalRow kGlobals[] = {
-    {P(Param::Gain), "Gain", ParamKind::Level, 0, 1502, 1100, 0, "", "Gain", Kind::Knob, kMainPanelTop, 16},
-    {P(Param::Tune), "Tune", ParamKind::Number, -48, 48, 0, 0, "Pitch coarse tune for all channels", "Tune", Kind::Knob,
-     kMainPanelTop, 62},
-    {P(Param::Fine), "Fine", ParamKind::Number, -100, 100, 0, 0, "Pitch fine tune for all channels", "Fine", Kind::Knob,
-     kMainPanelTop, 108},
+    {.Param = {.Index = P(Param::Gain), .Name = "Gain", .Kind = ParamKind::Level, .Min = 0, .Max = 1502, .Default = 1100, .Randomizable = 0, .Hint = ""}, .Label = "Gain", .Control = Kind::Knob, .Top = kMainPanelTop, .Left = 16},
+    {.Param = {.Index = P(Param::Tune), .Name = "Tune", .Kind = ParamKind::Number, .Min = -48, .Max = 48, .Default = 0, .Randomizable = 0, .Hint = "Pitch coarse tune for all channels"}, .Label = "Tune", .Control = Kind::Knob, .Top = kMainPanelTop, .Left = 62},
+    {.Param = {.Index = P(Param::Fine), .Name = "Fine", .Kind = ParamKind::Number, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 0, .Hint = "Pitch fine tune for all channels"}, .Label = "Fine", .Control = Kind::Knob, .Top = kMainPanelTop, .Left = 108},
     // 256 voices and no channel limit below them: a dense General MIDI file keeps every note
     // another GM player keeps.
-    {P(Param::Voices), "Voices", ParamKind::Number, 0, 10, 8, 0,
-     "Number of voices - the number of voices created for all the channels", "Voices", Kind::ChoiceBox, 4, 134},
-    {P(Param::MaxPoly), "MaxPoly", ParamKind::Number, 1, 120, kDefaultPolyLimit, 0,
-     "Max Poly Per Channel - the most voices used per channel", "Max Poly Per Chan", Kind::ChoiceBox, 4, 288},
-    {P(Param::KeyToVolume), "KeyToVolume", ParamKind::Bipolar, -1000, 1000, 64, 0, "", "Key2Vol", Kind::Knob,
-     kMainPanelTop, 164},
-    {P(Param::KeyToSpeed), "KeyToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Key2Spd", Kind::Knob,
-     kMainPanelTop, 210},
-    {P(Param::VelToSpeed), "VelToSpeed", ParamKind::Bipolar, -1000, 1000, 0, 0, "", "Vel2Spd", Kind::Knob,
-     kMainPanelTop, 256},
-    {P(Param::ChanFXMode), "ChanFXMode", ParamKind::Number, 0, 16, 0, 0, "", "Chan FX Mode", Kind::ChoiceBox, 4, 420},
-    {P(Param::ReverbLevel), "ReverbLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Reverb adjustment",
-     "Reverb++", Kind::ValueBox, 4, 684},
-    {P(Param::ChorusLevel), "ChorusLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Chorus adjustment",
-     "Chorus++", Kind::ValueBox, 19, 684},
-    {P(Param::PhaserLevel), "PhaserLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Phaser adjustment",
-     "Phaser++", Kind::ValueBox, 34, 684},
-    {P(Param::DelayLevel), "DelayLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Delay adjustment", "Delay++",
-     Kind::ValueBox, 49, 684},
-    {P(Param::DistLevel), "DistLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Distortion adjustment", "Dist++",
-     Kind::ValueBox, 64, 684},
-    {P(Param::XFilterLevel), "XFilterLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global XFilter adjustment",
-     "XFilter++", Kind::ValueBox, 79, 684},
-    {P(Param::FilterType), "FilterType", ParamKind::Number, 0, 255, 0, 0, "Overriding Filter Type for all channels",
-     "Filter Override", Kind::ChoiceBox, 19, 420},
-    {P(Param::GlobalCutoff), "GlobalCutoff", ParamKind::Level, 0, 2000, 1000, 0, "Adjust cutoff for all channels",
-     "Global Cutoff*", Kind::ValueBox, 34, 420},
-    {P(Param::GlobalQ), "GlobalQ", ParamKind::Bipolar, -1000, 1000, 0, 0, "Adjust Q for all channels", "Global Q+",
-     Kind::ValueBox, 49, 420},
-    {P(Param::GlobalModAmt), "GlobalModAmt", ParamKind::Level, 0, 1667, 1000, 0, "", "Global Mod*", Kind::ValueBox, 44,
-     571},
-    {P(Param::GlobalModDepth), "GlobalModDepth", ParamKind::Level, 0, 1667, 0, 0, "", "Global Mod Depth",
-     Kind::ValueBox, 74, 571},
-    {P(Param::GlobalModSpd), "GlobalModSpd", ParamKind::Level, 0, 2000, 1000, 0, "", "Global Mod Spd", Kind::ValueBox,
-     59, 571},
-    {P(Param::GlobalFrqMod), "GlobalFrqMod", ParamKind::Level, 0, 1502, 1000, 0, "", "Note Frq*", Kind::ValueBox, 4,
-     571},
-    {P(Param::GlobalFrqModOn), "GlobalFrqModOn", ParamKind::OffOn, 0, 1, 0, 0, "", "Note Frq* On", Kind::ChoiceBox, 19,
-     571},
-    {P(Param::InterpQuality), "Interp Quality", ParamKind::Interpolation, 0, 16, 0, 0,
-     "Interpolation quality - higher quality uses more CPU time.", "Interp Quality", Kind::ChoiceBox, 64, 420},
+    {.Param = {.Index = P(Param::Voices), .Name = "Voices", .Kind = ParamKind::Number, .Min = 0, .Max = 10, .Default = 8, .Randomizable = 0, .Hint = "Number of voices - the number of voices created for all the channels"}, .Label = "Voices", .Control = Kind::ChoiceBox, .Top = 4, .Left = 134},
+    {.Param = {.Index = P(Param::MaxPoly), .Name = "MaxPoly", .Kind = ParamKind::Number, .Min = 1, .Max = 120, .Default = kDefaultPolyLimit, .Randomizable = 0, .Hint = "Max Poly Per Channel - the most voices used per channel"}, .Label = "Max Poly Per Chan", .Control = Kind::ChoiceBox, .Top = 4, .Left = 288},
+    {.Param = {.Index = P(Param::KeyToVolume), .Name = "KeyToVolume", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 64, .Randomizable = 0, .Hint = ""}, .Label = "Key2Vol", .Control = Kind::Knob, .Top = kMainPanelTop, .Left = 164},
+    {.Param = {.Index = P(Param::KeyToSpeed), .Name = "KeyToSpeed", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = ""}, .Label = "Key2Spd", .Control = Kind::Knob, .Top = kMainPanelTop, .Left = 210},
+    {.Param = {.Index = P(Param::VelToSpeed), .Name = "VelToSpeed", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = ""}, .Label = "Vel2Spd", .Control = Kind::Knob, .Top = kMainPanelTop, .Left = 256},
+    {.Param = {.Index = P(Param::ChanFXMode), .Name = "ChanFXMode", .Kind = ParamKind::Number, .Min = 0, .Max = 16, .Default = 0, .Randomizable = 0, .Hint = ""}, .Label = "Chan FX Mode", .Control = Kind::ChoiceBox, .Top = 4, .Left = 420},
+    {.Param = {.Index = P(Param::ReverbLevel), .Name = "ReverbLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global Reverb adjustment"}, .Label = "Reverb++", .Control = Kind::ValueBox, .Top = 4, .Left = 684},
+    {.Param = {.Index = P(Param::ChorusLevel), .Name = "ChorusLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global Chorus adjustment"}, .Label = "Chorus++", .Control = Kind::ValueBox, .Top = 19, .Left = 684},
+    {.Param = {.Index = P(Param::PhaserLevel), .Name = "PhaserLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global Phaser adjustment"}, .Label = "Phaser++", .Control = Kind::ValueBox, .Top = 34, .Left = 684},
+    {.Param = {.Index = P(Param::DelayLevel), .Name = "DelayLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global Delay adjustment"}, .Label = "Delay++", .Control = Kind::ValueBox, .Top = 49, .Left = 684},
+    {.Param = {.Index = P(Param::DistLevel), .Name = "DistLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global Distortion adjustment"}, .Label = "Dist++", .Control = Kind::ValueBox, .Top = 64, .Left = 684},
+    {.Param = {.Index = P(Param::XFilterLevel), .Name = "XFilterLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global XFilter adjustment"}, .Label = "XFilter++", .Control = Kind::ValueBox, .Top = 79, .Left = 684},
+    {.Param = {.Index = P(Param::FilterType), .Name = "FilterType", .Kind = ParamKind::Number, .Min = 0, .Max = 255, .Default = 0, .Randomizable = 0, .Hint = "Overriding Filter Type for all channels"}, .Label = "Filter Override", .Control = Kind::ChoiceBox, .Top = 19, .Left = 420},
+    {.Param = {.Index = P(Param::GlobalCutoff), .Name = "GlobalCutoff", .Kind = ParamKind::Level, .Min = 0, .Max = 2000, .Default = 1000, .Randomizable = 0, .Hint = "Adjust cutoff for all channels"}, .Label = "Global Cutoff*", .Control = Kind::ValueBox, .Top = 34, .Left = 420},
+    {.Param = {.Index = P(Param::GlobalQ), .Name = "GlobalQ", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Adjust Q for all channels"}, .Label = "Global Q+", .Control = Kind::ValueBox, .Top = 49, .Left = 420},
+    {.Param = {.Index = P(Param::GlobalModAmt), .Name = "GlobalModAmt", .Kind = ParamKind::Level, .Min = 0, .Max = 1667, .Default = 1000, .Randomizable = 0, .Hint = ""}, .Label = "Global Mod*", .Control = Kind::ValueBox, .Top = 44, .Left = 571},
+    {.Param = {.Index = P(Param::GlobalModDepth), .Name = "GlobalModDepth", .Kind = ParamKind::Level, .Min = 0, .Max = 1667, .Default = 0, .Randomizable = 0, .Hint = ""}, .Label = "Global Mod Depth", .Control = Kind::ValueBox, .Top = 74, .Left = 571},
+    {.Param = {.Index = P(Param::GlobalModSpd), .Name = "GlobalModSpd", .Kind = ParamKind::Level, .Min = 0, .Max = 2000, .Default = 1000, .Randomizable = 0, .Hint = ""}, .Label = "Global Mod Spd", .Control = Kind::ValueBox, .Top = 59, .Left = 571},
+    {.Param = {.Index = P(Param::GlobalFrqMod), .Name = "GlobalFrqMod", .Kind = ParamKind::Level, .Min = 0, .Max = 1502, .Default = 1000, .Randomizable = 0, .Hint = ""}, .Label = "Note Frq*", .Control = Kind::ValueBox, .Top = 4, .Left = 571},
+    {.Param = {.Index = P(Param::GlobalFrqModOn), .Name = "GlobalFrqModOn", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = ""}, .Label = "Note Frq* On", .Control = Kind::ChoiceBox, .Top = 19, .Left = 571},
+    {.Param = {.Index = P(Param::InterpQuality), .Name = "Interp Quality", .Kind = ParamKind::Interpolation, .Min = 0, .Max = 16, .Default = 0, .Randomizable = 0, .Hint = "Interpolation quality - higher quality uses more CPU time."}, .Label = "Interp Quality", .Control = Kind::ChoiceBox, .Top = 64, .Left = 420},
 };
+// clang-format on
 
 // The global send adjustments by parameter, with the controller each recomputes.
 struct SendParam {
-    int32_t Param;
+    Param Level;
     synth::SendIndex Send;
     int32_t Controller;
 };
 constexpr SendParam kSendParams[] = {
-    {19, synth::kSendReverb, 91}, {20, synth::kSendChorus, 93},     {21, synth::kSendPhaser, 95},
-    {22, synth::kSendDelay, 88},  {23, synth::kSendDistortion, 89}, {24, synth::kSendXFilter, 90},
+    {Param::ReverbLevel, synth::kSendReverb, 91},   {Param::ChorusLevel, synth::kSendChorus, 93},
+    {Param::PhaserLevel, synth::kSendPhaser, 95},   {Param::DelayLevel, synth::kSendDelay, 88},
+    {Param::DistLevel, synth::kSendDistortion, 89}, {Param::XFilterLevel, synth::kSendXFilter, 90},
 };
 
 // The controllers whose fine part (n + 32) travels with them.
@@ -361,7 +342,7 @@ void TMIDIMultiChannelSynth::ParameterChanged(int32_t I)
         break;
     }
     for (const SendParam& s : kSendParams)
-        if (s.Param == I) {
+        if (P(s.Level) == I) {
             GlobalSend[size_t(s.Send)] = v * kMilli;
             each([&](int32_t c) { ChannelControllerChanged(c, s.Controller); });
         }

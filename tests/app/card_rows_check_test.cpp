@@ -46,9 +46,23 @@ TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
         {"void TCard::ParameterChanged(int32_t Index)\n{\n    switch (Param(Index)) {\n    case Param::Gain:\n"
          "        break;\n    }\n}\n",
          true},
+        {"constexpr ParamRow kRows[] = {\n    {.Index = IndexOf(Param::Gain), .Name = \"Gain\", .Kind = "
+         "ParamKind::Level, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = \"\"},\n};\n",
+         true},
+        // A plain row names its columns too, and so does a row that holds one among its own.
         {"constexpr ParamRow kRows[] = {\n    {IndexOf(Param::Gain), \"Gain\", ParamKind::Level, 0, 1, 0, 0, "
          "\"\"},\n};\n",
+         false},
+        {"constexpr ParamRow kRows[] = {\n    {At.Gain, kGainName, ParamKind::Level, 0, 1, 0, 0, \"\"},\n};\n", false},
+        {"constexpr Own kOwn[] = {\n    {P(Param::Tune), \"Tune\", ParamKind::Number, 0, 127, 60, 0, \"\", On::Osc1, "
+         "Kind::ValueBox,\n     \"Tune\", 56, 130},\n};\n",
+         false},
+        {"constexpr Own kOwn[] = {\n    {.Param = {.Index = P(Param::Tune), .Name = \"Tune\", .Kind = "
+         "ParamKind::Number, .Min = 0, .Max = 127, .Default = 60, .Randomizable = 0, .Hint = \"\"}, .Panel = "
+         "On::Osc1,\n     .Control = Kind::ValueBox, .Label = \"Tune\", .Top = 56, .Left = 130},\n};\n",
          true},
+        // A list of kinds is no row.
+        {"constexpr Variant kKinds = {ParamKind::Ratio, ParamKind::Thousandths, ParamKind::Ratio, 0};\n", true},
         // A switch over something else than a parameter may count.
         {"float Shape(int32_t Wave)\n{\n    switch (Wave) {\n    case 0:\n        return 1;\n    }\n    return 0;\n}\n",
          true},
@@ -89,9 +103,10 @@ TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
          "\"Gain\"}},\n    {{.Index = kEachOsc,\n      .Hint = \"Pan\"},\n     {.Field = OscField::Pan}},\n};\n",
          true},
         // Plain rows in the braces of an array are no layered rows.
-        {"constexpr std::array<ParamRow, 2> Rows()\n{\n    return {\n        {{kDry, \"Dry\", ParamKind::Hundredths, "
-         "0, "
-         "200, 65, 0, \"\"},\n         {kWet, \"Wet\", ParamKind::Hundredths, 0, 200, 65, 0, \"\"}}};\n}\n",
+        {"constexpr std::array<ParamRow, 2> Rows()\n{\n    return {\n        {{.Index = kDry, .Name = \"Dry\", .Kind = "
+         "ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = \"\"},\n"
+         "         {.Index = kWet, .Name = \"Wet\", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = "
+         "65, .Randomizable = 0, .Hint = \"\"}}};\n}\n",
          true},
         // A run of roles names its first role; no run at all is {}.
         {"constexpr std::array<RoleRun, 2> kArpRuns{{{0, 138, 233}, {138, 20, 665}}};\n", false},

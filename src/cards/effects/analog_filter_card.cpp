@@ -33,26 +33,22 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0,
-     "Amount of input signal to mix into the output"},
-    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
-     "Amount of processed signal to mix into the output"},
-    {P(Param::Cutoff), "Cutoff", ParamKind::Ratio, 1, 4096, 4096, 0, "Cutoff amount"},
-    {P(Param::Q), "Q", ParamKind::Ratio, 1, 4096, 1, 0, "Q or Resonance"},
-    {P(Param::BounceFrequency), "Bounce Frequency", ParamKind::Ratio, 1, 127, 48, 0,
-     "Bounce Frequency - Don't go to low with this !"},
-    {P(Param::BounceAmount), "Bounce Amount", ParamKind::Ratio, 1, 127, 19, 0,
-     "Bounce Amount - High for smoother sound"},
-    {P(Param::AssymmetryAmount), "Assymmetry Amount", ParamKind::Ratio, 1, 127, 1, 0,
-     "Assymmetry - How much assymetry to use"},
-    {P(Param::AssymmetrySeparation), "Assymmetry Separation", ParamKind::Ratio, 1, 127, 1, 0,
-     "Assymmetry Separation - Makes the sound of the resonance smoother"},
-    {P(Param::Tone1), "Tone1", ParamKind::Hundredths, 1, 600, 300, 0, "Tone1"},
-    {P(Param::Tone2), "Tone2", ParamKind::Hundredths, 275, 3000, 600, 0, "Tone2"},
-    {P(Param::Tone3), "Tone3", ParamKind::Hundredths, 1, 2000, 1000, 0, "Tone3"},
-    {P(Param::Clip), "Clip", ParamKind::Hundredths, 1, 2000, 990, 0, "Clip"},
+    {.Index = P(Param::DryOut), .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+    {.Index = P(Param::WetOut), .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = P(Param::Cutoff), .Name = "Cutoff", .Kind = ParamKind::Ratio, .Min = 1, .Max = 4096, .Default = 4096, .Randomizable = 0, .Hint = "Cutoff amount"},
+    {.Index = P(Param::Q), .Name = "Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 4096, .Default = 1, .Randomizable = 0, .Hint = "Q or Resonance"},
+    {.Index = P(Param::BounceFrequency), .Name = "Bounce Frequency", .Kind = ParamKind::Ratio, .Min = 1, .Max = 127, .Default = 48, .Randomizable = 0, .Hint = "Bounce Frequency - Don't go to low with this !"},
+    {.Index = P(Param::BounceAmount), .Name = "Bounce Amount", .Kind = ParamKind::Ratio, .Min = 1, .Max = 127, .Default = 19, .Randomizable = 0, .Hint = "Bounce Amount - High for smoother sound"},
+    {.Index = P(Param::AssymmetryAmount), .Name = "Assymmetry Amount", .Kind = ParamKind::Ratio, .Min = 1, .Max = 127, .Default = 1, .Randomizable = 0, .Hint = "Assymmetry - How much assymetry to use"},
+    {.Index = P(Param::AssymmetrySeparation), .Name = "Assymmetry Separation", .Kind = ParamKind::Ratio, .Min = 1, .Max = 127, .Default = 1, .Randomizable = 0, .Hint = "Assymmetry Separation - Makes the sound of the resonance smoother"},
+    {.Index = P(Param::Tone1), .Name = "Tone1", .Kind = ParamKind::Hundredths, .Min = 1, .Max = 600, .Default = 300, .Randomizable = 0, .Hint = "Tone1"},
+    {.Index = P(Param::Tone2), .Name = "Tone2", .Kind = ParamKind::Hundredths, .Min = 275, .Max = 3000, .Default = 600, .Randomizable = 0, .Hint = "Tone2"},
+    {.Index = P(Param::Tone3), .Name = "Tone3", .Kind = ParamKind::Hundredths, .Min = 1, .Max = 2000, .Default = 1000, .Randomizable = 0, .Hint = "Tone3"},
+    {.Index = P(Param::Clip), .Name = "Clip", .Kind = ParamKind::Hundredths, .Min = 1, .Max = 2000, .Default = 990, .Randomizable = 0, .Hint = "Clip"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 8},
     {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 56},

@@ -39,22 +39,24 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::Flt1On), "Flt1 On", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {P(Param::Flt1Type), "Flt1 Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
-    {P(Param::Flt1C), "Flt1 C", ParamKind::KiloHertz, 10, 16384, 4096, 1, kCutoffHint},
-    {P(Param::Flt1Q), "Flt1 Q", ParamKind::RangePercent, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {P(Param::Flt1B), "Flt1 B", ParamKind::RangePercent, 1, 1000, 1, 1, kBandwidthHint},
-    {P(Param::Flt2), "Flt2", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {P(Param::Flt2Type), "Flt2 Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
-    {P(Param::Flt2C), "Flt2 C", ParamKind::KiloHertz, 10, 16384, 4096, 1, kCutoffHint},
-    {P(Param::Flt2Q), "Flt2 Q", ParamKind::RangePercent, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {P(Param::Flt2B), "Flt2 B", ParamKind::RangePercent, 1, 1000, 1, 1, kBandwidthHint},
-    {P(Param::PitchShiftMode), "PitchShift Mode", ParamKind::OffOn, 0, 16, 0, 0, ""},
-    {P(Param::PitchShiftCoarse), "PitchShift Coarse", ParamKind::Number, -48, 48, 0, 0, ""},
-    {P(Param::PitchShiftFine), "PitchShift Fine", ParamKind::Thousandths, -1000, 1000, 0, 0, ""},
-    {P(Param::PitchShiftShiftFrq), "PitchShift ShiftFrq", ParamKind::Thousandths, 0, 1000, 400, 0, ""},
+    {.Index = P(Param::Flt1On), .Name = "Flt1 On", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = ""},
+    {.Index = P(Param::Flt1Type), .Name = "Flt1 Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 1, .Hint = "Filter type"},
+    {.Index = P(Param::Flt1C), .Name = "Flt1 C", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 1, .Hint = kCutoffHint},
+    {.Index = P(Param::Flt1Q), .Name = "Flt1 Q", .Kind = ParamKind::RangePercent, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Resonance or Q"},
+    {.Index = P(Param::Flt1B), .Name = "Flt1 B", .Kind = ParamKind::RangePercent, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = kBandwidthHint},
+    {.Index = P(Param::Flt2), .Name = "Flt2", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = ""},
+    {.Index = P(Param::Flt2Type), .Name = "Flt2 Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 1, .Hint = "Filter type"},
+    {.Index = P(Param::Flt2C), .Name = "Flt2 C", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 1, .Hint = kCutoffHint},
+    {.Index = P(Param::Flt2Q), .Name = "Flt2 Q", .Kind = ParamKind::RangePercent, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Resonance or Q"},
+    {.Index = P(Param::Flt2B), .Name = "Flt2 B", .Kind = ParamKind::RangePercent, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = kBandwidthHint},
+    {.Index = P(Param::PitchShiftMode), .Name = "PitchShift Mode", .Kind = ParamKind::OffOn, .Min = 0, .Max = 16, .Default = 0, .Randomizable = 0, .Hint = ""},
+    {.Index = P(Param::PitchShiftCoarse), .Name = "PitchShift Coarse", .Kind = ParamKind::Number, .Min = -48, .Max = 48, .Default = 0, .Randomizable = 0, .Hint = ""},
+    {.Index = P(Param::PitchShiftFine), .Name = "PitchShift Fine", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = ""},
+    {.Index = P(Param::PitchShiftShiftFrq), .Name = "PitchShift ShiftFrq", .Kind = ParamKind::Thousandths, .Min = 0, .Max = 1000, .Default = 400, .Randomizable = 0, .Hint = ""},
 };
+// clang-format on
 // The selectors at top 4 stand level with the panel's caption: their captions go at their left.
 constexpr efx::ControlRow Filter1Controls[] = {
     {P(Param::Flt1On), ControlKind::ChoiceBox, CaptionLook::Plain, "", 4, 66},

@@ -20,16 +20,17 @@ namespace bwfilter {
 
 enum : int32_t { kDry = 10, kWet, kType, kCutoff, kQ, kModAmount, kModSpeed };
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kType, "Filter Type", ParamKind::FilterType, 0, 1, 0, 0, "Filtertype"},
-    {kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 522, 0,
-     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", ParamKind::Ratio, 1, 1300, 100, 0, "Resonance"},
-    {kModAmount, "ModAmt", ParamKind::Thousandths, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
-    {kModSpeed, "ModSpd", ParamKind::Ratio, 0, 212, 176, 0, "Cutoff Modulation Speed"},
+    {.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+    {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = kType, .Name = "Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Filtertype"},
+    {.Index = kCutoff, .Name = "Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 522, .Randomizable = 0, .Hint = "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {.Index = kQ, .Name = "Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1300, .Default = 100, .Randomizable = 0, .Hint = "Resonance"},
+    {.Index = kModAmount, .Name = "ModAmt", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Cutoff Modulation Amount"},
+    {.Index = kModSpeed, .Name = "ModSpd", .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 176, .Randomizable = 0, .Hint = "Cutoff Modulation Speed"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {kType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 24, 66},
     {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},

@@ -33,19 +33,19 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 constexpr int32_t kTaps = 3;
 constexpr int32_t kStoreMs = 100;
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0,
-     "Amount of input signal to mix into the output"},
-    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
-     "Amount of processed signal to mix into the output"},
-    {P(Param::Base), "BaseDelay", ParamKind::TenthsOfMs, 0, 999, 50, 0, "Modulator Speed"},
-    {P(Param::Mod1Spd), "Mod1Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
-    {P(Param::Mod2Spd), "Mod2Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
-    {P(Param::Mod3Spd), "Mod3Spd", ParamKind::Ratio, 0, 212, 176, 0, "Modulator Speed"},
-    {P(Param::Mod1Amt), "Mod1Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
-    {P(Param::Mod2Amt), "Mod2Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
-    {P(Param::Mod3Amt), "Mod3Amt", ParamKind::Bipolar, -1000, 1000, 100, 0, "Modulator Amount"},
+    {.Index = P(Param::DryOut), .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+    {.Index = P(Param::WetOut), .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = P(Param::Base), .Name = "BaseDelay", .Kind = ParamKind::TenthsOfMs, .Min = 0, .Max = 999, .Default = 50, .Randomizable = 0, .Hint = "Modulator Speed"},
+    {.Index = P(Param::Mod1Spd), .Name = "Mod1Spd", .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 176, .Randomizable = 0, .Hint = "Modulator Speed"},
+    {.Index = P(Param::Mod2Spd), .Name = "Mod2Spd", .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 176, .Randomizable = 0, .Hint = "Modulator Speed"},
+    {.Index = P(Param::Mod3Spd), .Name = "Mod3Spd", .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 176, .Randomizable = 0, .Hint = "Modulator Speed"},
+    {.Index = P(Param::Mod1Amt), .Name = "Mod1Amt", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Modulator Amount"},
+    {.Index = P(Param::Mod2Amt), .Name = "Mod2Amt", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Modulator Amount"},
+    {.Index = P(Param::Mod3Amt), .Name = "Mod3Amt", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Modulator Amount"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
     {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 54},
@@ -153,11 +153,13 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::Mix), "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
-    {P(Param::Depth), "ModGain", ParamKind::Ratio, 0, 127, 5, 0, ""},
-    {P(Param::Frequency), "ModFrq", ParamKind::NoteFrequency, -128, 60, -72, 0, "Mod Frequency in hertz"},
+    {.Index = P(Param::Mix), .Name = "Mix", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Dry/Wet Mix"},
+    {.Index = P(Param::Depth), .Name = "ModGain", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 5, .Randomizable = 0, .Hint = ""},
+    {.Index = P(Param::Frequency), .Name = "ModFrq", .Kind = ParamKind::NoteFrequency, .Min = -128, .Max = 60, .Default = -72, .Randomizable = 0, .Hint = "Mod Frequency in hertz"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {{P(Param::Frequency), ControlKind::Knob, CaptionLook::Plain, "Frq", 36, 16},
                                         {P(Param::Depth), ControlKind::Knob, CaptionLook::Plain, "Depth", 36, 64},
                                         {P(Param::Mix), ControlKind::Knob, CaptionLook::Plain, "Mix", 36, 112}};

@@ -27,13 +27,14 @@ constexpr int32_t kMaxLengthMs = 4096;
 constexpr const char* kUnitHint =
     "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick";
 
+// clang-format off
 constexpr efx::ParamRow CommonRows[] = {
-    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-    {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0, kUnitHint},
-    {kLength, "Length", ParamKind::Number, 1, 4096, 90, 0,
-     "Length of delay buffer . Meaning is variable depending on length unit selection ."},
+    {.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+    {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = kUnit, .Name = "Length Unit", .Kind = ParamKind::MsTick, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = kUnitHint},
+    {.Index = kLength, .Name = "Length", .Kind = ParamKind::Number, .Min = 1, .Max = 4096, .Default = 90, .Randomizable = 0, .Hint = "Length of delay buffer . Meaning is variable depending on length unit selection ."},
 };
+// clang-format on
 
 constexpr efx::ControlRow CommonControls[] = {
     {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
@@ -170,14 +171,15 @@ namespace universal {
 
 enum : int32_t { kFilterOn = 15, kFilterType = 16, kCutoff = 17, kQ = 18, kBandwidth = 19 };
 
+// clang-format off
 constexpr efx::ParamRow OwnRows[] = {
-    {kFilterOn, "Filter", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
-    {kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 1,
-     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {kBandwidth, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
+    {.Index = kFilterOn, .Name = "Filter", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = ""},
+    {.Index = kFilterType, .Name = "Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 1, .Hint = "Filter type"},
+    {.Index = kCutoff, .Name = "Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 1, .Hint = "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {.Index = kQ, .Name = "Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Resonance or Q"},
+    {.Index = kBandwidth, .Name = "Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
 };
+// clang-format on
 
 constexpr efx::ControlRow FilterControls[] = {
     {kFilterOn, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
@@ -309,16 +311,18 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow TapRows[] = {
-    {P(Param::Tap1Dly), "Tap1Dly", ParamKind::Number, 0, 4096, 90, 0, "Delay Time for tap"},
-    {P(Param::Tap1Out), "Tap1Out", ParamKind::Ratio, 0, 127, 121, 1, "Tap gain"},
-    {P(Param::Tap2Dly), "Tap2Dly", ParamKind::Number, 0, 4096, 180, 0, "Delay Time for tap"},
-    {P(Param::Tap2Out), "Tap2Out", ParamKind::Ratio, 0, 127, 101, 1, "Tap gain"},
-    {P(Param::Tap3Dly), "Tap3Dly", ParamKind::Number, 0, 4096, 360, 0, "Delay Time for tap"},
-    {P(Param::Tap3Out), "Tap3Out", ParamKind::Ratio, 0, 127, 76, 1, "Tap gain"},
-    {P(Param::Tap4Dly), "Tap4Dly", ParamKind::Number, 0, 4096, 720, 0, "Delay Time for tap"},
-    {P(Param::Tap4Out), "Tap4Out", ParamKind::Ratio, 0, 127, 63, 1, "Tap gain"},
+    {.Index = P(Param::Tap1Dly), .Name = "Tap1Dly", .Kind = ParamKind::Number, .Min = 0, .Max = 4096, .Default = 90, .Randomizable = 0, .Hint = "Delay Time for tap"},
+    {.Index = P(Param::Tap1Out), .Name = "Tap1Out", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 121, .Randomizable = 1, .Hint = "Tap gain"},
+    {.Index = P(Param::Tap2Dly), .Name = "Tap2Dly", .Kind = ParamKind::Number, .Min = 0, .Max = 4096, .Default = 180, .Randomizable = 0, .Hint = "Delay Time for tap"},
+    {.Index = P(Param::Tap2Out), .Name = "Tap2Out", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 101, .Randomizable = 1, .Hint = "Tap gain"},
+    {.Index = P(Param::Tap3Dly), .Name = "Tap3Dly", .Kind = ParamKind::Number, .Min = 0, .Max = 4096, .Default = 360, .Randomizable = 0, .Hint = "Delay Time for tap"},
+    {.Index = P(Param::Tap3Out), .Name = "Tap3Out", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 76, .Randomizable = 1, .Hint = "Tap gain"},
+    {.Index = P(Param::Tap4Dly), .Name = "Tap4Dly", .Kind = ParamKind::Number, .Min = 0, .Max = 4096, .Default = 720, .Randomizable = 0, .Hint = "Delay Time for tap"},
+    {.Index = P(Param::Tap4Out), .Name = "Tap4Out", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 63, .Randomizable = 1, .Hint = "Tap gain"},
 };
+// clang-format on
 
 constexpr efx::ControlRow TapControls[] = {
     {P(Param::Tap1Dly), ControlKind::Knob, CaptionLook::Plain, "Tap1Len", 100, 20},

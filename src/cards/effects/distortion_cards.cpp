@@ -97,15 +97,17 @@ enum class Param : int32_t { MaxThreshold = 13, MaxReset, MinThreshold, MinReset
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 using ::P;
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(LevelParam::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, kDryHint},
-    {P(LevelParam::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
-    {P(LevelParam::Gain), "Gain", ParamKind::Hundredths, 0, 512, 128, 0, kGainHint},
-    {P(Param::MaxThreshold), "Max Threshold", ParamKind::Hundredths, -512, 512, 32, 0, kMaxHint},
-    {P(Param::MaxReset), "Max Reset", ParamKind::Hundredths, -512, 512, 64, 0, kMaxResetHint},
-    {P(Param::MinThreshold), "Min Threshold", ParamKind::Hundredths, -512, 512, -16, 0, kMinHint},
-    {P(Param::MinReset), "Min Reset", ParamKind::Hundredths, -512, 512, -32, 0, kMinResetHint},
+    {.Index = P(LevelParam::DryOut), .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kDryHint},
+    {.Index = P(LevelParam::WetOut), .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kWetHint},
+    {.Index = P(LevelParam::Gain), .Name = "Gain", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 512, .Default = 128, .Randomizable = 0, .Hint = kGainHint},
+    {.Index = P(Param::MaxThreshold), .Name = "Max Threshold", .Kind = ParamKind::Hundredths, .Min = -512, .Max = 512, .Default = 32, .Randomizable = 0, .Hint = kMaxHint},
+    {.Index = P(Param::MaxReset), .Name = "Max Reset", .Kind = ParamKind::Hundredths, .Min = -512, .Max = 512, .Default = 64, .Randomizable = 0, .Hint = kMaxResetHint},
+    {.Index = P(Param::MinThreshold), .Name = "Min Threshold", .Kind = ParamKind::Hundredths, .Min = -512, .Max = 512, .Default = -16, .Randomizable = 0, .Hint = kMinHint},
+    {.Index = P(Param::MinReset), .Name = "Min Reset", .Kind = ParamKind::Hundredths, .Min = -512, .Max = 512, .Default = -32, .Randomizable = 0, .Hint = kMinResetHint},
 };
+// clang-format on
 constexpr auto Controls = LevelControls(P(Param::MaxThreshold));
 
 class TRizudUdivEffect : public DistortionBase {
@@ -191,20 +193,20 @@ constexpr LevelRow Levels[] = {
 
 constexpr const char* kCutoffHint =
     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type";
+// clang-format off
 constexpr efx::ParamRow FilterRows[] = {
-    {kPreOn, "Pre Filter", ParamKind::OffOn, 0, 1, 0, 0, "Turns the Pre Filter on or off"},
-    {P(Param::PreType), "Pre Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {P(Param::PreCutoff), "Pre Filter Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0, kCutoffHint},
-    {P(Param::PreQ), "Pre Filter Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {P(Param::PreBandwidth), "Pre Filter Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
-     "Filter Bandwidth - for bandpass and notch filters"},
-    {kPostOn, "Post Filter", ParamKind::OffOn, 0, 1, 0, 0, "Turns the Post Filter on or off"},
-    {P(Param::PostType), "Post Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {P(Param::PostCutoff), "Post Filter Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0, kCutoffHint},
-    {P(Param::PostQ), "Post Filter Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {P(Param::PostBandwidth), "Post Filter Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
-     "Filter Bandwidth - for bandpass and notch filters"},
+    {.Index = kPreOn, .Name = "Pre Filter", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Turns the Pre Filter on or off"},
+    {.Index = P(Param::PreType), .Name = "Pre Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 0, .Hint = "Filter type"},
+    {.Index = P(Param::PreCutoff), .Name = "Pre Filter Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 0, .Hint = kCutoffHint},
+    {.Index = P(Param::PreQ), .Name = "Pre Filter Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Resonance or Q"},
+    {.Index = P(Param::PreBandwidth), .Name = "Pre Filter Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
+    {.Index = kPostOn, .Name = "Post Filter", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Turns the Post Filter on or off"},
+    {.Index = P(Param::PostType), .Name = "Post Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 0, .Hint = "Filter type"},
+    {.Index = P(Param::PostCutoff), .Name = "Post Filter Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 0, .Hint = kCutoffHint},
+    {.Index = P(Param::PostQ), .Name = "Post Filter Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Resonance or Q"},
+    {.Index = P(Param::PostBandwidth), .Name = "Post Filter Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
 };
+// clang-format on
 
 constexpr auto Controls = LevelControls(P(Param::MaxThreshold));
 
@@ -326,18 +328,20 @@ enum : int32_t {
 };
 enum : uint8_t { kClosed = 1, kOpen = 2, kClosing = 3, kOpening = 4 };
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {kLevel, "Level", ParamKind::Thousandths, 0, 1000, 64, 0, "Level applied to the compression function"},
-    {kFactor, "Factor", ParamKind::Ratio, 1, 8192, 128, 0, "Amplification Factor"},
-    {kFunction, "Function", ParamKind::Number, 0, 5, 0, 0, "Input Sample Modifier Function"},
-    {kInvert, "Invert", ParamKind::OffOn, 0, 1, 0, 0, "Invert the function result"},
-    {kHold, "Hold", ParamKind::Milliseconds, 1, 2048, 512, 0, "Hold Below Threshold Till gate"},
-    {kRelease, "Release", ParamKind::Milliseconds, 1, 2048, 2000, 0, "Fade into the gate . (Milliseconds)"},
-    {kAttack, "Attack", ParamKind::Milliseconds, 1, 2048, 440, 0, "Fade out of the gate . (Milliseconds)"},
-    {kOnThreshold, "On Threshold", ParamKind::Hundredths, 1, 1000, 32, 0, "Threshold to turn the gate back on"},
-    {kOffThreshold, "Off Threshold", ParamKind::Hundredths, 1, 1000, 16, 0, "Threshold to turn the gate off"},
-    {kGain, "Gain", ParamKind::Level, 0, 1502, 1000, 0, "Output gain"},
+    {.Index = kLevel, .Name = "Level", .Kind = ParamKind::Thousandths, .Min = 0, .Max = 1000, .Default = 64, .Randomizable = 0, .Hint = "Level applied to the compression function"},
+    {.Index = kFactor, .Name = "Factor", .Kind = ParamKind::Ratio, .Min = 1, .Max = 8192, .Default = 128, .Randomizable = 0, .Hint = "Amplification Factor"},
+    {.Index = kFunction, .Name = "Function", .Kind = ParamKind::Number, .Min = 0, .Max = 5, .Default = 0, .Randomizable = 0, .Hint = "Input Sample Modifier Function"},
+    {.Index = kInvert, .Name = "Invert", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Invert the function result"},
+    {.Index = kHold, .Name = "Hold", .Kind = ParamKind::Milliseconds, .Min = 1, .Max = 2048, .Default = 512, .Randomizable = 0, .Hint = "Hold Below Threshold Till gate"},
+    {.Index = kRelease, .Name = "Release", .Kind = ParamKind::Milliseconds, .Min = 1, .Max = 2048, .Default = 2000, .Randomizable = 0, .Hint = "Fade into the gate . (Milliseconds)"},
+    {.Index = kAttack, .Name = "Attack", .Kind = ParamKind::Milliseconds, .Min = 1, .Max = 2048, .Default = 440, .Randomizable = 0, .Hint = "Fade out of the gate . (Milliseconds)"},
+    {.Index = kOnThreshold, .Name = "On Threshold", .Kind = ParamKind::Hundredths, .Min = 1, .Max = 1000, .Default = 32, .Randomizable = 0, .Hint = "Threshold to turn the gate back on"},
+    {.Index = kOffThreshold, .Name = "Off Threshold", .Kind = ParamKind::Hundredths, .Min = 1, .Max = 1000, .Default = 16, .Randomizable = 0, .Hint = "Threshold to turn the gate off"},
+    {.Index = kGain, .Name = "Gain", .Kind = ParamKind::Level, .Min = 0, .Max = 1502, .Default = 1000, .Randomizable = 0, .Hint = "Output gain"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {kFunction, ControlKind::ChoiceBox, CaptionLook::Left, "Func", 32, 38},
     {kInvert, ControlKind::ChoiceBox, CaptionLook::Left, "Invert", 54, 38},

@@ -44,28 +44,24 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 constexpr int32_t kMaxLineMs = 4096;
 constexpr const char* kFeedbackHint = "Feedback amount";
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::DryOut), "Dry Out", ParamKind::Bipolar, -200, 200, 35, 0,
-     "Amount of input signal to mix into the output"},
-    {P(Param::WetOut), "Wet Out", ParamKind::Bipolar, -200, 200, 65, 0,
-     "Amount of processed signal to mix into the output"},
-    {P(Param::Unit), "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
-     "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
-    {P(Param::Length), "Length", ParamKind::Number, 1, 4096, 90, 0,
-     "Length of delay buffer . Meaning is variable depending on length unit selection ."},
-    {P(Param::Scale2), "Scale2", ParamKind::Hundredths, 10, 1000, 200, 0, "Length factor for delay2"},
-    {P(Param::Scale3), "Scale3", ParamKind::Hundredths, 10, 1000, 400, 0, "Length factor for delay3"},
-    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
-    {P(Param::Feedback2), "Fbk2", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
-    {P(Param::Feedback3), "Fbk3", ParamKind::Bipolar, -127, 127, 64, 0, kFeedbackHint},
-    {P(Param::FilterOn), "Filter", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {P(Param::FilterType), "Filter Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
-    {P(Param::Cutoff), "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 1,
-     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {P(Param::Q), "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {P(Param::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1,
-     "Filter Bandwidth - for bandpass and notch filters"},
+    {.Index = P(Param::DryOut), .Name = "Dry Out", .Kind = ParamKind::Bipolar, .Min = -200, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+    {.Index = P(Param::WetOut), .Name = "Wet Out", .Kind = ParamKind::Bipolar, .Min = -200, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = P(Param::Unit), .Name = "Length Unit", .Kind = ParamKind::MsTick, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
+    {.Index = P(Param::Length), .Name = "Length", .Kind = ParamKind::Number, .Min = 1, .Max = 4096, .Default = 90, .Randomizable = 0, .Hint = "Length of delay buffer . Meaning is variable depending on length unit selection ."},
+    {.Index = P(Param::Scale2), .Name = "Scale2", .Kind = ParamKind::Hundredths, .Min = 10, .Max = 1000, .Default = 200, .Randomizable = 0, .Hint = "Length factor for delay2"},
+    {.Index = P(Param::Scale3), .Name = "Scale3", .Kind = ParamKind::Hundredths, .Min = 10, .Max = 1000, .Default = 400, .Randomizable = 0, .Hint = "Length factor for delay3"},
+    {.Index = P(Param::Feedback), .Name = "Feedback", .Kind = ParamKind::Bipolar, .Min = -127, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = kFeedbackHint},
+    {.Index = P(Param::Feedback2), .Name = "Fbk2", .Kind = ParamKind::Bipolar, .Min = -127, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = kFeedbackHint},
+    {.Index = P(Param::Feedback3), .Name = "Fbk3", .Kind = ParamKind::Bipolar, .Min = -127, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = kFeedbackHint},
+    {.Index = P(Param::FilterOn), .Name = "Filter", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = ""},
+    {.Index = P(Param::FilterType), .Name = "Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 1, .Hint = "Filter type"},
+    {.Index = P(Param::Cutoff), .Name = "Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 1, .Hint = "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {.Index = P(Param::Q), .Name = "Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Resonance or Q"},
+    {.Index = P(Param::Bandwidth), .Name = "Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
     {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},

@@ -28,15 +28,17 @@ namespace threeband {
 
 enum : int32_t { kDry = 10, kWet, kLow, kMid, kHigh, kFrequency, kQ };
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
-    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
-    {kLow, "Low", ParamKind::Bipolar, -1024, 1024, 0, 1, "Level for low frequencies"},
-    {kMid, "Mid", ParamKind::Bipolar, -1024, 1024, 0, 1, "Level for middle frequencies"},
-    {kHigh, "High", ParamKind::Bipolar, -1024, 1024, 0, 1, "Level for high frequencies"},
-    {kFrequency, "Frequency", ParamKind::KiloHertz, 1, 32767, 1000, 0, "Center Frequency of the equalizer"},
-    {kQ, "Q", ParamKind::Ratio, 1, 1000, 100, 0, "Filter Resonance or Q"},
+    {.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint},
+    {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kWetHint},
+    {.Index = kLow, .Name = "Low", .Kind = ParamKind::Bipolar, .Min = -1024, .Max = 1024, .Default = 0, .Randomizable = 1, .Hint = "Level for low frequencies"},
+    {.Index = kMid, .Name = "Mid", .Kind = ParamKind::Bipolar, .Min = -1024, .Max = 1024, .Default = 0, .Randomizable = 1, .Hint = "Level for middle frequencies"},
+    {.Index = kHigh, .Name = "High", .Kind = ParamKind::Bipolar, .Min = -1024, .Max = 1024, .Default = 0, .Randomizable = 1, .Hint = "Level for high frequencies"},
+    {.Index = kFrequency, .Name = "Frequency", .Kind = ParamKind::KiloHertz, .Min = 1, .Max = 32767, .Default = 1000, .Randomizable = 0, .Hint = "Center Frequency of the equalizer"},
+    {.Index = kQ, .Name = "Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Filter Resonance or Q"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 16},
     {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 62},
@@ -145,15 +147,17 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
-    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
-    {P(Param::P100hz), "100hz", ParamKind::Ratio, 0, 512, 256, 1, "100 hz Bandwidth"},
-    {P(Param::P300hz), "300hz", ParamKind::Ratio, 0, 512, 256, 1, "300 hz Bandwidth"},
-    {P(Param::P1Khz), "1Khz", ParamKind::Ratio, 0, 512, 256, 1, "1 Khz Bandwidth"},
-    {P(Param::P3Khz), "3Khz", ParamKind::Ratio, 0, 512, 256, 1, "3 Khz Bandwidth"},
-    {P(Param::P10Khz), "10Khz", ParamKind::Ratio, 0, 512, 256, 1, "10 Khz Bandwidth"},
+    {.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint},
+    {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kWetHint},
+    {.Index = P(Param::P100hz), .Name = "100hz", .Kind = ParamKind::Ratio, .Min = 0, .Max = 512, .Default = 256, .Randomizable = 1, .Hint = "100 hz Bandwidth"},
+    {.Index = P(Param::P300hz), .Name = "300hz", .Kind = ParamKind::Ratio, .Min = 0, .Max = 512, .Default = 256, .Randomizable = 1, .Hint = "300 hz Bandwidth"},
+    {.Index = P(Param::P1Khz), .Name = "1Khz", .Kind = ParamKind::Ratio, .Min = 0, .Max = 512, .Default = 256, .Randomizable = 1, .Hint = "1 Khz Bandwidth"},
+    {.Index = P(Param::P3Khz), .Name = "3Khz", .Kind = ParamKind::Ratio, .Min = 0, .Max = 512, .Default = 256, .Randomizable = 1, .Hint = "3 Khz Bandwidth"},
+    {.Index = P(Param::P10Khz), .Name = "10Khz", .Kind = ParamKind::Ratio, .Min = 0, .Max = 512, .Default = 256, .Randomizable = 1, .Hint = "10 Khz Bandwidth"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 16},
     {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 62},

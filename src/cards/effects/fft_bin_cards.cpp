@@ -57,14 +57,20 @@ template <const Variant& V> struct Rows {
         {kFrq, "Frq", V.FrqKind, 1, 1000, 500, 0, "Interpretation depends on mode"},
         {kFrqModAmt, "FrqModAmt", V.ModAmtKind, -1000, 1000, 0, 0, "Frq Modulation Amount"},
         {kFrqModSpd, "FrqModSpd", V.SpeedKind, 0, 212, 176, 0, "Frq Modulation Speed"},
-        {kAmt, "Amt", ParamKind::Hundredths, 0, 1000, 10, 0, ""},
+        // clang-format off
+        {.Index = kAmt, .Name = "Amt", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 1000, .Default = 10, .Randomizable = 0, .Hint = ""},
+        // clang-format on
         {kAmtModAmt, "AmtModAmt", V.ModAmtKind, -1000, 1000, 0, 0, "Amount Modulation Amount"},
         {kAmtModSpd, "AmtModSpd", V.SpeedKind, 0, 212, 176, 0, "Amount Modulation Speed"},
-        {kSwapReIm, "SwapReIm", ParamKind::OffOn, 0, 1, 0, 0, "Swap real and imaginary frequency amounts"},
-        {kMode, "Mode", ParamKind::FilterTypeOrRandom, 0, 4, V.ModeDefault, 0, V.ModeHint},
+        // clang-format off
+        {.Index = kSwapReIm, .Name = "SwapReIm", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Swap real and imaginary frequency amounts"},
+        {.Index = kMode, .Name = "Mode", .Kind = ParamKind::FilterTypeOrRandom, .Min = 0, .Max = 4, .Default = V.ModeDefault, .Randomizable = 0, .Hint = V.ModeHint},
+        // clang-format on
         {kWidth, "Width", V.ModAmtKind, 0, 1000, 100, 0, "Width if mode is bandpass or bandreject"},
-        {kZero, "Zero", ParamKind::OffOn, 0, 1, 0, 0, "Frequencies not selected by the mode filter are set to zero."},
+        // clang-format off
+        {.Index = kZero, .Name = "Zero", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Frequencies not selected by the mode filter are set to zero."},
     };
+    // clang-format on
 };
 
 // The settings that are a parameter value times a scale, or a modulation speed.

@@ -14,22 +14,21 @@ using cards::ControlKind;
 
 using Base = TFX_FFTEffectBase;
 
+// clang-format off
 constexpr efx::ParamRow kFrameRows[] = {
-    {Base::kDryOut, "Dry Out", ParamKind::Thousandths, -1000, 1000, 0, 0, ""},
-    {Base::kWetOut, "Wet Out", ParamKind::Thousandths, -1000, 1000, 100, 0, ""},
-    {Base::kFFTSize, "FFTSize", ParamKind::PowerOfTwo, 3, 13, 13, 0,
-     "FFT Frame Size . Use smaller sizes if playback is jittery"},
-    {Base::kOsamp, "Osamp", ParamKind::Number, 1, 64, 2, 0, "Only supports 2 at present"},
-    {Base::kReserved1, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"},
-    {Base::kReserved2, "Reserved", ParamKind::Reserved, 0, 1, 0, 0, "Do not use"},
-    {Base::kFilter, "Filter", ParamKind::OffOn, 0, 1, 0, 0, ""},
-    {Base::kFilterType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {Base::kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0,
-     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {Base::kQ, "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {Base::kBandwidth, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
-     "Filter Bandwidth - for bandpass and notch filters"},
+    {.Index = Base::kDryOut, .Name = "Dry Out", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = ""},
+    {.Index = Base::kWetOut, .Name = "Wet Out", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = ""},
+    {.Index = Base::kFFTSize, .Name = "FFTSize", .Kind = ParamKind::PowerOfTwo, .Min = 3, .Max = 13, .Default = 13, .Randomizable = 0, .Hint = "FFT Frame Size . Use smaller sizes if playback is jittery"},
+    {.Index = Base::kOsamp, .Name = "Osamp", .Kind = ParamKind::Number, .Min = 1, .Max = 64, .Default = 2, .Randomizable = 0, .Hint = "Only supports 2 at present"},
+    {.Index = Base::kReserved1, .Name = "Reserved", .Kind = ParamKind::Reserved, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Do not use"},
+    {.Index = Base::kReserved2, .Name = "Reserved", .Kind = ParamKind::Reserved, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Do not use"},
+    {.Index = Base::kFilter, .Name = "Filter", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = ""},
+    {.Index = Base::kFilterType, .Name = "Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 0, .Hint = "Filter type"},
+    {.Index = Base::kCutoff, .Name = "Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 0, .Hint = "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {.Index = Base::kQ, .Name = "Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Resonance or Q"},
+    {.Index = Base::kBandwidth, .Name = "Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
 };
+// clang-format on
 
 constexpr efx::ControlRow kEQControls[] = {
     {Base::kWetOut, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},

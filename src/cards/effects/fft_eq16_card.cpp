@@ -34,15 +34,15 @@ constexpr const char* kNumbers[kBands] = {"1", "2",  "3",  "4",  "5",  "6",  "7"
 
 constexpr auto kRows = [] {
     std::array<efx::ParamRow, 3 * kBands + 2> r{};
+    // clang-format off
     for (int32_t n = 0; n < kBands; ++n) {
-        r[size_t(n)] = {kBand1 + n, kBandNames[n], ParamKind::Thousandths, 1, 1000, 100, 1, "Band Amount"};
-        r[size_t(kBands + n)] = {kModAmt1 + n, kModAmtNames[n], ParamKind::Thousandths, -1000, 1000, 0, 0, "ModAmt"};
-        r[size_t(2 * kBands + n)] = {kModFrq1 + n, kModFrqNames[n], ParamKind::Ratio, 0, 212, 176, 0, "ModFrq"};
+        r[size_t(n)] = {.Index = kBand1 + n, .Name = kBandNames[n], .Kind = ParamKind::Thousandths, .Min = 1, .Max = 1000, .Default = 100, .Randomizable = 1, .Hint = "Band Amount"};
+        r[size_t(kBands + n)] = {.Index = kModAmt1 + n, .Name = kModAmtNames[n], .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "ModAmt"};
+        r[size_t(2 * kBands + n)] = {.Index = kModFrq1 + n, .Name = kModFrqNames[n], .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 176, .Randomizable = 0, .Hint = "ModFrq"};
     }
-    r[3 * kBands] = {
-        kAllowMod, "AllowMod", ParamKind::OffOn, 0, 1, 0, 0, "Save CPU time by disabling modulation calculations"};
-    r[3 * kBands + 1] = {
-        kBandCount, "Bands", ParamKind::Number, 1, 16, 8, 0, "Number of bands to split the frequency spectrum into"};
+    r[3 * kBands] = {.Index = kAllowMod, .Name = "AllowMod", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Save CPU time by disabling modulation calculations"};
+    r[3 * kBands + 1] = {.Index = kBandCount, .Name = "Bands", .Kind = ParamKind::Number, .Min = 1, .Max = 16, .Default = 8, .Randomizable = 0, .Hint = "Number of bands to split the frequency spectrum into"};
+    // clang-format on
     return r;
 }();
 

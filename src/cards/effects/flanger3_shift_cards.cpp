@@ -32,21 +32,19 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 // The largest "Length" in milliseconds; tick lengths are held to it too.
 constexpr int32_t kMaxLengthMs = 4096;
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0,
-     "Amount of input signal to mix into the output"},
-    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
-     "Amount of processed signal to mix into the output"},
-    {P(Param::Unit), "Unit", ParamKind::MsTick, 0, 1, 1, 0, "Unit"},
-    {P(Param::Length), "Length", ParamKind::Number, 1, 4096, 2048, 0,
-     "Length of the delay line . Meaning is variable depending on length unit selection"},
-    {P(Param::MinDelay), "Min Delay", ParamKind::Milliseconds, 1, 1024, 5, 0,
-     "This is the offset from the delay position that is used as the base position for modulation ."},
-    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {P(Param::Freq), "LFO Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of LFO in hertz"},
-    {P(Param::Amp), "LFO Amp", ParamKind::Number, 0, 127, 10, 0, "Amount to amplify LFO position by"},
-    {P(Param::Wave), "LFO Wave", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of modulator LFO"},
+    {.Index = P(Param::DryOut), .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+    {.Index = P(Param::WetOut), .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = P(Param::Unit), .Name = "Unit", .Kind = ParamKind::MsTick, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Unit"},
+    {.Index = P(Param::Length), .Name = "Length", .Kind = ParamKind::Number, .Min = 1, .Max = 4096, .Default = 2048, .Randomizable = 0, .Hint = "Length of the delay line . Meaning is variable depending on length unit selection"},
+    {.Index = P(Param::MinDelay), .Name = "Min Delay", .Kind = ParamKind::Milliseconds, .Min = 1, .Max = 1024, .Default = 5, .Randomizable = 0, .Hint = "This is the offset from the delay position that is used as the base position for modulation ."},
+    {.Index = P(Param::Feedback), .Name = "Feedback", .Kind = ParamKind::Bipolar, .Min = -127, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Feedback amount"},
+    {.Index = P(Param::Freq), .Name = "LFO Freq", .Kind = ParamKind::NoteFrequency, .Min = -128, .Max = 60, .Default = -14, .Randomizable = 0, .Hint = "Frequency of LFO in hertz"},
+    {.Index = P(Param::Amp), .Name = "LFO Amp", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 10, .Randomizable = 0, .Hint = "Amount to amplify LFO position by"},
+    {.Index = P(Param::Wave), .Name = "LFO Wave", .Kind = ParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomizable = 0, .Hint = "Waveform type of modulator LFO"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 100},
     {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
@@ -134,13 +132,14 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 // The store covers the longest delay, 64 ms at full "Amt".
 constexpr int32_t kStoreMs = 65;
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::Wet), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
-     "Amount of processed signal to mix into the output"},
-    {P(Param::Dry), "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {P(Param::Shift), "Shift", ParamKind::Pan7, 0, 127, 64, 0, "Shift time"},
-    {P(Param::Amount), "Amt", ParamKind::Ratio, 1, 100, 100, 0, "To get really small phase shifts"},
+    {.Index = P(Param::Wet), .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = P(Param::Dry), .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+    {.Index = P(Param::Shift), .Name = "Shift", .Kind = ParamKind::Pan7, .Min = 0, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Shift time"},
+    {.Index = P(Param::Amount), .Name = "Amt", .Kind = ParamKind::Ratio, .Min = 1, .Max = 100, .Default = 100, .Randomizable = 0, .Hint = "To get really small phase shifts"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {P(Param::Wet), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
     {P(Param::Dry), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 56},

@@ -62,20 +62,19 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
-    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
-    {kMinDelay, "Min Delay", ParamKind::Milliseconds, 1, 256, 5, 0, kMinDelayHint},
-    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {P(Param::Wave), "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform of flange modulator"},
-    {P(Param::Freq), "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of flange modulator"},
-    {P(Param::Amount), "Amount", ParamKind::Ratio, 1, 256, 8, 0,
-     "Once the modulated position has been calculated , it is amplified by amount * 2"},
-    {P(Param::Auto), "Auto", ParamKind::OffOn, 0, 1, 1, 0,
-     "Self modulates when this is on , otherwise uses the position parameter to flange ."},
-    {P(Param::Position), "Position", ParamKind::Number, 1, 256, 256, 0,
-     "When auto is off , the value of position is used to flange . Use it with controllers"},
+    {.Index = P(Param::DryOut), .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint},
+    {.Index = P(Param::WetOut), .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kWetHint},
+    {.Index = kMinDelay, .Name = "Min Delay", .Kind = ParamKind::Milliseconds, .Min = 1, .Max = 256, .Default = 5, .Randomizable = 0, .Hint = kMinDelayHint},
+    {.Index = P(Param::Feedback), .Name = "Feedback", .Kind = ParamKind::Bipolar, .Min = -127, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Feedback amount"},
+    {.Index = P(Param::Wave), .Name = "Waveform", .Kind = ParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomizable = 0, .Hint = "Waveform of flange modulator"},
+    {.Index = P(Param::Freq), .Name = "Freq", .Kind = ParamKind::NoteFrequency, .Min = -128, .Max = 60, .Default = -14, .Randomizable = 0, .Hint = "Frequency of flange modulator"},
+    {.Index = P(Param::Amount), .Name = "Amount", .Kind = ParamKind::Ratio, .Min = 1, .Max = 256, .Default = 8, .Randomizable = 0, .Hint = "Once the modulated position has been calculated , it is amplified by amount * 2"},
+    {.Index = P(Param::Auto), .Name = "Auto", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Self modulates when this is on , otherwise uses the position parameter to flange ."},
+    {.Index = P(Param::Position), .Name = "Position", .Kind = ParamKind::Number, .Min = 1, .Max = 256, .Default = 256, .Randomizable = 0, .Hint = "When auto is off , the value of position is used to flange . Use it with controllers"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {P(Param::Auto), ControlKind::ChoiceBox, CaptionLook::Centred, "Auto", 4, 70},
     {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
@@ -185,22 +184,23 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
-    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
-    {kMinDelay, "Min Delay", ParamKind::Milliseconds, 1, 150, 6, 0, kMinDelayHint},
-    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {P(Param::Regen), "Regeneration", ParamKind::Ratio, 0, 127, 0, 0, "Mixes the output back into the input"},
-    {P(Param::Wave), "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform of flange modulator"},
-    {P(Param::Freq), "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of the LFO"},
-    {P(Param::LfoAmp), "LFO Amp", ParamKind::Ratio, 0, 1000, 50, 0, "Amplitude of the LFO waveform at synthesis"},
-    {P(Param::Amount), "Amount", ParamKind::Ratio, 0, 256, 10, 0, "Amount to increase LFO->POSITION by"},
-    {P(Param::Shift), "Shift", ParamKind::Number, 0, 1024, 0, 0, "Shift right channel modulation position"},
-    {P(Param::AddInverse), "Add Inverse", ParamKind::OffOn, 0, 1, 0, 0,
-     "Adds the sample at the inverse position of the modulation position"},
-    {P(Param::InvertWet), "Invert Wet", ParamKind::OffOn, 0, 1, 0, 0, "Inverts the wet signal at output"},
-    {P(Param::InvertDry), "Invert Dry", ParamKind::OffOn, 0, 1, 0, 0, "Inverts the dry signal at output"},
+    {.Index = P(Param::DryOut), .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint},
+    {.Index = P(Param::WetOut), .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kWetHint},
+    {.Index = kMinDelay, .Name = "Min Delay", .Kind = ParamKind::Milliseconds, .Min = 1, .Max = 150, .Default = 6, .Randomizable = 0, .Hint = kMinDelayHint},
+    {.Index = P(Param::Feedback), .Name = "Feedback", .Kind = ParamKind::Bipolar, .Min = -127, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Feedback amount"},
+    {.Index = P(Param::Regen), .Name = "Regeneration", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 0, .Randomizable = 0, .Hint = "Mixes the output back into the input"},
+    {.Index = P(Param::Wave), .Name = "Waveform", .Kind = ParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomizable = 0, .Hint = "Waveform of flange modulator"},
+    {.Index = P(Param::Freq), .Name = "Freq", .Kind = ParamKind::NoteFrequency, .Min = -128, .Max = 60, .Default = -14, .Randomizable = 0, .Hint = "Frequency of the LFO"},
+    {.Index = P(Param::LfoAmp), .Name = "LFO Amp", .Kind = ParamKind::Ratio, .Min = 0, .Max = 1000, .Default = 50, .Randomizable = 0, .Hint = "Amplitude of the LFO waveform at synthesis"},
+    {.Index = P(Param::Amount), .Name = "Amount", .Kind = ParamKind::Ratio, .Min = 0, .Max = 256, .Default = 10, .Randomizable = 0, .Hint = "Amount to increase LFO->POSITION by"},
+    {.Index = P(Param::Shift), .Name = "Shift", .Kind = ParamKind::Number, .Min = 0, .Max = 1024, .Default = 0, .Randomizable = 0, .Hint = "Shift right channel modulation position"},
+    {.Index = P(Param::AddInverse), .Name = "Add Inverse", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Adds the sample at the inverse position of the modulation position"},
+    {.Index = P(Param::InvertWet), .Name = "Invert Wet", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Inverts the wet signal at output"},
+    {.Index = P(Param::InvertDry), .Name = "Invert Dry", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Inverts the dry signal at output"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
     {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 52},

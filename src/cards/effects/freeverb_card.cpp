@@ -31,23 +31,24 @@ enum : int32_t {
     kQ = 21,
 };
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", ParamKind::Bipolar, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
+    {.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::Bipolar, .Min = -200, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
     // The eight combs sum without an input scale, some 10 dB over the dry signal: the default wet
     // mix sits the reverb at the dry level.
-    {kWet, "Wet Out", ParamKind::Bipolar, -200, 200, 20, 0, "Amount of processed signal to mix into the output"},
-    {kRoom, "Roomsize", ParamKind::Ratio, 0, 1000, 638, 0, ""},
-    {kDamp, "Damp", ParamKind::Ratio, 0, 1000, 67, 0, ""},
-    {kFreeze, "Freeze", ParamKind::OffOn, 0, 1, 0, 0, "Freezes the reverberation"},
-    {kSpread, "StSpread", ParamKind::Number, 0, 512, 23, 0, "Length difference of right channel reverberation times"},
-    {kFeedback, "Feedback", ParamKind::Thousandths, -1000, 1000, 0, 0, "ReverbOut->ReverbIn"},
-    {kFeedbackDamp, "FbkDamp", ParamKind::SignedPercent, 0, 1000, 100, 0, "Feedback signal high frequency damping."},
-    {kFilterOn, "Filter", ParamKind::OffOn, 0, 1, 0, 0, "Turn filter on/off"},
-    {kFilterType, "Filter Type", ParamKind::FilterType, 0, 1, 0, 0, "Filtertype"},
-    {kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 522, 0,
-     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", ParamKind::RangePercent, 1, 1300, 100, 0, "Resonance"},
+    {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::Bipolar, .Min = -200, .Max = 200, .Default = 20, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = kRoom, .Name = "Roomsize", .Kind = ParamKind::Ratio, .Min = 0, .Max = 1000, .Default = 638, .Randomizable = 0, .Hint = ""},
+    {.Index = kDamp, .Name = "Damp", .Kind = ParamKind::Ratio, .Min = 0, .Max = 1000, .Default = 67, .Randomizable = 0, .Hint = ""},
+    {.Index = kFreeze, .Name = "Freeze", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Freezes the reverberation"},
+    {.Index = kSpread, .Name = "StSpread", .Kind = ParamKind::Number, .Min = 0, .Max = 512, .Default = 23, .Randomizable = 0, .Hint = "Length difference of right channel reverberation times"},
+    {.Index = kFeedback, .Name = "Feedback", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "ReverbOut->ReverbIn"},
+    {.Index = kFeedbackDamp, .Name = "FbkDamp", .Kind = ParamKind::SignedPercent, .Min = 0, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Feedback signal high frequency damping."},
+    {.Index = kFilterOn, .Name = "Filter", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Turn filter on/off"},
+    {.Index = kFilterType, .Name = "Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Filtertype"},
+    {.Index = kCutoff, .Name = "Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 522, .Randomizable = 0, .Hint = "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {.Index = kQ, .Name = "Q", .Kind = ParamKind::RangePercent, .Min = 1, .Max = 1300, .Default = 100, .Randomizable = 0, .Hint = "Resonance"},
 };
+// clang-format on
 
 constexpr efx::ControlRow MainControls[] = {
     {kFreeze, ControlKind::ChoiceBox, CaptionLook::Left, "Freeze", 4, 110},

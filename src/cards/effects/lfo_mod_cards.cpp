@@ -76,12 +76,14 @@ namespace amp_mod {
 
 enum : int32_t { kAmount = 10, kBase = 12, kWave = 13 };
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {kAmount, "LFO Amplitude", ParamKind::Hundredths, 0, 1000, 100, 0, "Amplitude of the amplitude modulator LFO"},
-    {kFreq, "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of amplitude modulator LFO"},
-    {kBase, "Base", ParamKind::Hundredths, 0, 500, 100, 0, "Amplitude modulation center position."},
-    {kWave, "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of amplitude modulator LFO"},
+    {.Index = kAmount, .Name = "LFO Amplitude", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Amplitude of the amplitude modulator LFO"},
+    {.Index = kFreq, .Name = "Freq", .Kind = ParamKind::NoteFrequency, .Min = -128, .Max = 60, .Default = -14, .Randomizable = 0, .Hint = "Frequency of amplitude modulator LFO"},
+    {.Index = kBase, .Name = "Base", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 500, .Default = 100, .Randomizable = 0, .Hint = "Amplitude modulation center position."},
+    {.Index = kWave, .Name = "Waveform", .Kind = ParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomizable = 0, .Hint = "Waveform type of amplitude modulator LFO"},
 };
+// clang-format on
 constexpr auto Controls = LfoControls(kWave, kAmount, kBase);
 
 class TRizudUdivEffect : public LfoCard {
@@ -133,12 +135,14 @@ namespace pan_mod {
 
 enum : int32_t { kWave = 10, kAmount = 12, kCentre = 13 };
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {kWave, "Waveform", ParamKind::Waveform, 0, 127, 6, 0, "Waveform type of pan modulator LFO"},
-    {kFreq, "Freq", ParamKind::NoteFrequency, -128, 60, -14, 0, "Frequency of Pan modulator LFO in hertz"},
-    {kAmount, "Amt", ParamKind::RangePercent, 0, 127, 10, 0, "Amplitude to apply to pan modulator LFO "},
-    {kCentre, "Pos", ParamKind::Pan7, 0, 127, 64, 0, "Center position of pan modulator"},
+    {.Index = kWave, .Name = "Waveform", .Kind = ParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomizable = 0, .Hint = "Waveform type of pan modulator LFO"},
+    {.Index = kFreq, .Name = "Freq", .Kind = ParamKind::NoteFrequency, .Min = -128, .Max = 60, .Default = -14, .Randomizable = 0, .Hint = "Frequency of Pan modulator LFO in hertz"},
+    {.Index = kAmount, .Name = "Amt", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 127, .Default = 10, .Randomizable = 0, .Hint = "Amplitude to apply to pan modulator LFO "},
+    {.Index = kCentre, .Name = "Pos", .Kind = ParamKind::Pan7, .Min = 0, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Center position of pan modulator"},
 };
+// clang-format on
 constexpr auto Controls = LfoControls(kWave, kAmount, kCentre);
 
 class TRizudUdivEffect : public LfoCard {

@@ -20,15 +20,16 @@ namespace multifilter {
 
 enum : int32_t { kDry = 10, kWet, kType, kCutoff, kQ, kBandwidth };
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
-    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
-    {kType, "Filter Type", ParamKind::FilterType, 0, 50, 0, 1, "Filter type"},
-    {kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 1,
-     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {kQ, "Q", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {kBandwidth, "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
+    {.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint},
+    {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kWetHint},
+    {.Index = kType, .Name = "Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 1, .Hint = "Filter type"},
+    {.Index = kCutoff, .Name = "Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 1, .Hint = "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {.Index = kQ, .Name = "Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Resonance or Q"},
+    {.Index = kBandwidth, .Name = "Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {kType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 24, 66},
     {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
@@ -89,14 +90,14 @@ namespace multishaper {
 
 enum : int32_t { kDry = 10, kWet, kType, kShape };
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, kDryHint},
-    {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, kWetHint},
-    {kType, "Shape Type", ParamKind::ShaperType, 0, 50, 0, 0,
-     "Determines the shape function that will be used to shape the signal."},
-    {kShape, "Shape", ParamKind::Ratio, 0, 1024, 512, 1,
-     "Shape factor between 0 and 1 , the meaning of this is variable depending upon the shape type"},
+    {.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint},
+    {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kWetHint},
+    {.Index = kType, .Name = "Shape Type", .Kind = ParamKind::ShaperType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 0, .Hint = "Determines the shape function that will be used to shape the signal."},
+    {.Index = kShape, .Name = "Shape", .Kind = ParamKind::Ratio, .Min = 0, .Max = 1024, .Default = 512, .Randomizable = 1, .Hint = "Shape factor between 0 and 1 , the meaning of this is variable depending upon the shape type"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 16},
     {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 60},

@@ -57,33 +57,42 @@ const Tables& MakeTables()
         r.Names.reserve(80);
         r.Labels.reserve(16);
         auto name = [&r](std::string Text) { return r.Names.emplace_back(std::move(Text)).c_str(); };
+        // clang-format off
         r.Rows = {
-            {kDry, "Dry Out", ParamKind::Bipolar, -200, 200, 35, 0, "Amount of input signal to mix into the output"},
-            {kWet, "Wet Out", ParamKind::Bipolar, -200, 200, 65, 0,
-             "Amount of processed signal to mix into the output"},
-            {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
-             "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
+            {.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::Bipolar, .Min = -200, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+            {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::Bipolar, .Min = -200, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+            {.Index = kUnit, .Name = "Length Unit", .Kind = ParamKind::MsTick, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
         };
+        // clang-format on
         for (int32_t k = 0; k < kLines; ++k) {
             const std::string n = std::to_string(k + 1);
-            r.Rows.push_back({kLength + k, name("Length" + n), ParamKind::Number, 1, 4096, 90, 0,
-                              "Length of delay buffer . Meaning is variable depending on length unit selection ."});
+            // clang-format off
+            r.Rows.push_back({.Index = kLength + k, .Name = name("Length" + n), .Kind = ParamKind::Number, .Min = 1, .Max = 4096, .Default = 90, .Randomizable = 0, .Hint = "Length of delay buffer . Meaning is variable depending on length unit selection ."});
+            // clang-format on
+            // clang-format off
             r.Rows.push_back(
-                {kFeedback + k, name("Feedback" + n), ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"});
-            r.Rows.push_back({kPan + k, name("Pan" + n), ParamKind::Pan7, 0, 127, 64, 0, ""});
+                {.Index = kFeedback + k, .Name = name("Feedback" + n), .Kind = ParamKind::Bipolar, .Min = -127, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Feedback amount"});
+            r.Rows.push_back({.Index = kPan + k, .Name = name("Pan" + n), .Kind = ParamKind::Pan7, .Min = 0, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = ""});
+            // clang-format on
+            // clang-format off
             r.Rows.push_back(
-                {kModAmount + k, name("Pan" + n + "ModAmt"), ParamKind::Ratio, -1000, 1000, 0, 0, "ModAmt"});
-            r.Rows.push_back({kModFreq + k, name("Pan" + n + "ModFrq"), ParamKind::Ratio, 0, 212, 176, 0, "ModFrq"});
-            r.Rows.push_back({kFilterOn + k, name("Filter" + n), ParamKind::OffOn, 0, 1, 0, 0, ""});
+                {.Index = kModAmount + k, .Name = name("Pan" + n + "ModAmt"), .Kind = ParamKind::Ratio, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "ModAmt"});
+            r.Rows.push_back({.Index = kModFreq + k, .Name = name("Pan" + n + "ModFrq"), .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 176, .Randomizable = 0, .Hint = "ModFrq"});
+            r.Rows.push_back({.Index = kFilterOn + k, .Name = name("Filter" + n), .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = ""});
+            // clang-format on
+            // clang-format off
             r.Rows.push_back(
-                {kFilterType + k, name("Filter Type" + n), ParamKind::FilterType, 0, 50, 0, 1, "Filter type"});
+                {.Index = kFilterType + k, .Name = name("Filter Type" + n), .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 1, .Hint = "Filter type"});
+            // clang-format on
+            // clang-format off
             r.Rows.push_back(
-                {kFilterType + 4 + k, name("Cutoff" + n), ParamKind::KiloHertz, 10, 16384, 4096, 1,
-                 "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"});
+                {.Index = kFilterType + 4 + k, .Name = name("Cutoff" + n), .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 1, .Hint = "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"});
+            // clang-format on
+            // clang-format off
             r.Rows.push_back(
-                {kFilterType + 8 + k, name("Q" + n), ParamKind::Ratio, 1, 1000, 1, 1, "Filter Resonance or Q"});
-            r.Rows.push_back({kFilterType + 12 + k, name("Bandwidth" + n), ParamKind::Ratio, 1, 1000, 1, 1,
-                              "Filter Bandwidth - for bandpass and notch filters"});
+                {.Index = kFilterType + 8 + k, .Name = name("Q" + n), .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Resonance or Q"});
+            r.Rows.push_back({.Index = kFilterType + 12 + k, .Name = name("Bandwidth" + n), .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Bandwidth - for bandpass and notch filters"});
+            // clang-format on
             auto& line = r.Line[size_t(k)];
             line = {{kLength + k, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 10, 1},
                     {kFeedback + k, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 54, 1},
@@ -94,8 +103,10 @@ const Tables& MakeTables()
             for (int32_t y = 0; y < kLines; ++y) {
                 if (y == k) continue;
                 const std::string to = std::to_string(y + 1);
+                // clang-format off
                 r.Rows.push_back(
-                    {CrossIndex(k, y), name("Dly" + n + "To" + to), ParamKind::Bipolar, -1000, 1000, 0, 0, ""});
+                    {.Index = CrossIndex(k, y), .Name = name("Dly" + n + "To" + to), .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = ""});
+                // clang-format on
                 const char* label = r.Labels.emplace_back(n + ">" + to).c_str();
                 line.push_back({CrossIndex(k, y), ControlKind::Knob, CaptionLook::Plain, label, 98, left, 1});
                 left += 44;

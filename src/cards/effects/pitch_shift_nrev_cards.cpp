@@ -42,16 +42,15 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::DryOut), "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0,
-     "Amount of input signal to mix into the output"},
-    {P(Param::WetOut), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
-     "Amount of processed signal to mix into the output"},
-    {P(Param::Coarse), "Coarse tune", ParamKind::Hundredths, -3600, 3600, 0, 0,
-     "Number of semi-tones to adjust the input signal by"},
-    {P(Param::Fine), "Fine Tune", ParamKind::Cents, -100, 100, 0, 0, "Number of cents to adjust the tuning by ."},
-    {P(Param::Frequency), "Frequency", ParamKind::Hertz, 7, 127, 10, 0, "Frequency of the delay tune modulator"},
+    {.Index = P(Param::DryOut), .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+    {.Index = P(Param::WetOut), .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = P(Param::Coarse), .Name = "Coarse tune", .Kind = ParamKind::Hundredths, .Min = -3600, .Max = 3600, .Default = 0, .Randomizable = 0, .Hint = "Number of semi-tones to adjust the input signal by"},
+    {.Index = P(Param::Fine), .Name = "Fine Tune", .Kind = ParamKind::Cents, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 0, .Hint = "Number of cents to adjust the tuning by ."},
+    {.Index = P(Param::Frequency), .Name = "Frequency", .Kind = ParamKind::Hertz, .Min = 7, .Max = 127, .Default = 10, .Randomizable = 0, .Hint = "Frequency of the delay tune modulator"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {{P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 16},
                                         {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 64},
                                         {P(Param::Coarse), ControlKind::Knob, CaptionLook::Plain, "Coarse", 34, 112},
@@ -117,11 +116,13 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::Mix), "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
-    {P(Param::Coarse), "Coarse", ParamKind::BendRange, -36, 36, 0, 0, "Number of semitones to shift by"},
-    {P(Param::Fine), "Fine", ParamKind::Cents, -100, 100, 0, 0, "Number of cents to add to coarse amt."},
+    {.Index = P(Param::Mix), .Name = "Mix", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Dry/Wet Mix"},
+    {.Index = P(Param::Coarse), .Name = "Coarse", .Kind = ParamKind::BendRange, .Min = -36, .Max = 36, .Default = 0, .Randomizable = 0, .Hint = "Number of semitones to shift by"},
+    {.Index = P(Param::Fine), .Name = "Fine", .Kind = ParamKind::Cents, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 0, .Hint = "Number of cents to add to coarse amt."},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {{P(Param::Coarse), ControlKind::Knob, CaptionLook::Plain, "Coarse", 34, 16},
                                         {P(Param::Fine), ControlKind::Knob, CaptionLook::Plain, "Fine", 34, 64},
                                         {P(Param::Mix), ControlKind::Knob, CaptionLook::Plain, "Dry/Wet", 34, 112}};
@@ -177,10 +178,12 @@ namespace nrev {
 
 using Card = efx::ReverbPairCard<TRizududivFX, TDSPSTK_NRev>;
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {Card::kMix, "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet Mix"},
-    {Card::kTime, "RTime", ParamKind::Milliseconds, 5, 5124, 512, 0, "Reverb time in milliseconds"},
+    {.Index = Card::kMix, .Name = "Mix", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Dry/Wet Mix"},
+    {.Index = Card::kTime, .Name = "RTime", .Kind = ParamKind::Milliseconds, .Min = 5, .Max = 5124, .Default = 512, .Randomizable = 0, .Hint = "Reverb time in milliseconds"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {{Card::kTime, ControlKind::Knob, CaptionLook::Plain, "Time", 36, 8},
                                         {Card::kMix, ControlKind::Knob, CaptionLook::Plain, "Mix", 36, 52}};
 

@@ -14,7 +14,9 @@ namespace pitchscale {
 
 enum : int32_t { kTune = 10 };
 
-constexpr efx::ParamRow kRows[] = {{kTune, "Tune", ParamKind::Hundredths, 1, 500, 200, 0, ""}};
+// clang-format off
+constexpr efx::ParamRow kRows[] = {{.Index = kTune, .Name = "Tune", .Kind = ParamKind::Hundredths, .Min = 1, .Max = 500, .Default = 200, .Randomizable = 0, .Hint = ""}};
+// clang-format on
 
 class TRizudUdivEffect : public efx::EffectCard<TRizududivFX> {
 public:

@@ -14,10 +14,12 @@ namespace prcrev {
 
 using Card = efx::ReverbPairCard<TRizududivReverb, TDSPSTK_PRCRev>;
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {Card::kMix, "Mix", ParamKind::Ratio, 0, 127, 64, 0, "Dry/Wet mix"},
-    {Card::kTime, "RTime", ParamKind::Number, 5, 5124, 512, 0, "Reverb Time in milliseconds"},
+    {.Index = Card::kMix, .Name = "Mix", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Dry/Wet mix"},
+    {.Index = Card::kTime, .Name = "RTime", .Kind = ParamKind::Number, .Min = 5, .Max = 5124, .Default = 512, .Randomizable = 0, .Hint = "Reverb Time in milliseconds"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {{Card::kTime, ControlKind::Knob, CaptionLook::Plain, "Time", 36, 8},
                                         {Card::kMix, ControlKind::Knob, CaptionLook::Plain, "Mix", 36, 52}};
 

@@ -31,22 +31,21 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::Dry), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {P(Param::Wet), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
-     "Amount of processed signal to mix into the output"},
-    {P(Param::Size), "Size", ParamKind::Number, -127, 127, 12, 0, "Adjust to create reverbs of different sizes"},
-    {P(Param::Reserved), "Reserved", ParamKind::Number, 1, 300, 100, 0, "Do Not Use"},
-    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {P(Param::Absorb), "Absorb", ParamKind::Number, 10, 22000, 2000, 0, "How much of the sound to absorb"},
-    {P(Param::FilterOn), "Filter On/Off", ParamKind::OffOn, 0, 1, 1, 0, "On/OFF"},
-    {P(Param::FilterType), "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {P(Param::Cutoff), "Cutoff", ParamKind::KiloHertz, 10, 16384, 4096, 0,
-     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {P(Param::Q), "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {P(Param::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
-     "Filter Bandwidth - for bandpass and notch filters"},
+    {.Index = P(Param::Dry), .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+    {.Index = P(Param::Wet), .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = P(Param::Size), .Name = "Size", .Kind = ParamKind::Number, .Min = -127, .Max = 127, .Default = 12, .Randomizable = 0, .Hint = "Adjust to create reverbs of different sizes"},
+    {.Index = P(Param::Reserved), .Name = "Reserved", .Kind = ParamKind::Number, .Min = 1, .Max = 300, .Default = 100, .Randomizable = 0, .Hint = "Do Not Use"},
+    {.Index = P(Param::Feedback), .Name = "Feedback", .Kind = ParamKind::Bipolar, .Min = -127, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Feedback amount"},
+    {.Index = P(Param::Absorb), .Name = "Absorb", .Kind = ParamKind::Number, .Min = 10, .Max = 22000, .Default = 2000, .Randomizable = 0, .Hint = "How much of the sound to absorb"},
+    {.Index = P(Param::FilterOn), .Name = "Filter On/Off", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "On/OFF"},
+    {.Index = P(Param::FilterType), .Name = "Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 0, .Hint = "Filter type"},
+    {.Index = P(Param::Cutoff), .Name = "Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 0, .Hint = "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {.Index = P(Param::Q), .Name = "Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Resonance or Q"},
+    {.Index = P(Param::Bandwidth), .Name = "Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
 };
+// clang-format on
 constexpr efx::ControlRow MainControls[] = {
     {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
     {P(Param::Wet), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 52},

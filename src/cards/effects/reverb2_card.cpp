@@ -38,29 +38,26 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 constexpr int32_t kReads = 6;
 constexpr int32_t kMaxLengthMs = 4096;
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::Dry), "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-    {P(Param::Wet), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
-     "Amount of processed signal to mix into the output"},
-    {P(Param::Unit), "Length Unit", ParamKind::MsTick, 0, 1, 1, 0,
-     "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
-    {P(Param::Length), "Length", ParamKind::Number, 1, 4096, 257, 0,
-     "Length of delay buffer . Meaning is variable depending on length unit selection ."},
-    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 110, 0, "Feedback amount"},
-    {P(Param::FilterOn), "Filter On/Off", ParamKind::OffOn, 0, 1, 1, 1, "Filter On/Off"},
-    {P(Param::FilterType), "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {P(Param::Cutoff), "Cutoff", ParamKind::KiloHertz, 10, 16384, 522, 0,
-     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {P(Param::Q), "Q", ParamKind::Ratio, 1, 1000, 45, 0, "Filter Resonance or Q"},
-    {P(Param::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 100, 0,
-     "Filter Bandwidth - for bandpass and notch filters"},
-    {P(Param::FirstPos), "Pos1", ParamKind::Ratio, 1, 999, 56, 1, ""},
-    {P(Param::Pos2), "Pos2", ParamKind::Ratio, 1, 999, 194, 1, ""},
-    {P(Param::Pos3), "Pos3", ParamKind::Ratio, 1, 999, 356, 1, ""},
-    {P(Param::Pos4), "Pos4", ParamKind::Ratio, 1, 999, 544, 1, ""},
-    {P(Param::Pos5), "Pos5", ParamKind::Ratio, 1, 999, 719, 1, ""},
-    {P(Param::Pos6), "Pos6", ParamKind::Ratio, 1, 999, 925, 1, ""},
+    {.Index = P(Param::Dry), .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+    {.Index = P(Param::Wet), .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = P(Param::Unit), .Name = "Length Unit", .Kind = ParamKind::MsTick, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
+    {.Index = P(Param::Length), .Name = "Length", .Kind = ParamKind::Number, .Min = 1, .Max = 4096, .Default = 257, .Randomizable = 0, .Hint = "Length of delay buffer . Meaning is variable depending on length unit selection ."},
+    {.Index = P(Param::Feedback), .Name = "Feedback", .Kind = ParamKind::Bipolar, .Min = -127, .Max = 127, .Default = 110, .Randomizable = 0, .Hint = "Feedback amount"},
+    {.Index = P(Param::FilterOn), .Name = "Filter On/Off", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 1, .Hint = "Filter On/Off"},
+    {.Index = P(Param::FilterType), .Name = "Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 0, .Hint = "Filter type"},
+    {.Index = P(Param::Cutoff), .Name = "Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 522, .Randomizable = 0, .Hint = "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {.Index = P(Param::Q), .Name = "Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 45, .Randomizable = 0, .Hint = "Filter Resonance or Q"},
+    {.Index = P(Param::Bandwidth), .Name = "Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
+    {.Index = P(Param::FirstPos), .Name = "Pos1", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 56, .Randomizable = 1, .Hint = ""},
+    {.Index = P(Param::Pos2), .Name = "Pos2", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 194, .Randomizable = 1, .Hint = ""},
+    {.Index = P(Param::Pos3), .Name = "Pos3", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 356, .Randomizable = 1, .Hint = ""},
+    {.Index = P(Param::Pos4), .Name = "Pos4", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 544, .Randomizable = 1, .Hint = ""},
+    {.Index = P(Param::Pos5), .Name = "Pos5", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 719, .Randomizable = 1, .Hint = ""},
+    {.Index = P(Param::Pos6), .Name = "Pos6", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 925, .Randomizable = 1, .Hint = ""},
 };
+// clang-format on
 
 constexpr efx::ControlRow MainControls[] = {
     {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},

@@ -41,31 +41,28 @@ constexpr int32_t kMaxLengthMs = 2048;
 constexpr float kTapWeight = 0.01086956521739f;
 constexpr const char* kPosHint = "Offset from delay position for tap";
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::Unit), "Unit", ParamKind::MsTick, 0, 1, 1, 0,
-     "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
-    {P(Param::Length), "Len", ParamKind::Number, 1, 2048, 90, 0,
-     "Length in milliseconds or ticks , depending on length unit."},
-    {P(Param::Feedback), "Feedback", ParamKind::Bipolar, -127, 127, 64, 0, "Feedback amount"},
-    {P(Param::Dry), "Dry Out", ParamKind::Hundredths, 0, 200, 35, 0, "Amount of input signal to mix into the output"},
-    {P(Param::Wet), "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0,
-     "Amount of processed signal to mix into the output"},
-    {P(Param::FilterOn), "Filter On", ParamKind::OffOn, 0, 1, 1, 0, "Filter On/Off"},
-    {P(Param::FilterType), "Filter Type", ParamKind::FilterType, 0, 50, 0, 0, "Filter type"},
-    {P(Param::Cutoff), "Cutoff", ParamKind::Number, 10, 16384, 4096, 0,
-     "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
-    {P(Param::Q), "Q", ParamKind::Ratio, 1, 1000, 1, 0, "Filter Resonance or Q"},
-    {P(Param::Bandwidth), "Bandwidth", ParamKind::Ratio, 1, 1000, 1, 0,
-     "Filter Bandwidth - for bandpass and notch filters"},
-    {P(Param::Taps), "Taps", ParamKind::Number, 0, 7, 4, 0, "Number of taps into the delay line"},
-    {P(Param::Pos1), "Pos1", ParamKind::Number, 1, 256, 5, 0, kPosHint},
-    {P(Param::Pos2), "Pos2", ParamKind::Number, 1, 256, 10, 0, kPosHint},
-    {P(Param::Pos3), "Pos3", ParamKind::Number, 1, 256, 20, 0, kPosHint},
-    {P(Param::Pos4), "Pos4", ParamKind::Number, 1, 256, 40, 0, kPosHint},
-    {P(Param::Pos5), "Pos5", ParamKind::Number, 1, 256, 80, 0, kPosHint},
-    {P(Param::Pos6), "Pos6", ParamKind::Number, 1, 256, 161, 0, kPosHint},
-    {P(Param::Pos7), "Pos7", ParamKind::Number, 1, 256, 254, 0, kPosHint},
+    {.Index = P(Param::Unit), .Name = "Unit", .Kind = ParamKind::MsTick, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Determines the length unit to use . Either length in milliseconds or Length * milliseconds per tick"},
+    {.Index = P(Param::Length), .Name = "Len", .Kind = ParamKind::Number, .Min = 1, .Max = 2048, .Default = 90, .Randomizable = 0, .Hint = "Length in milliseconds or ticks , depending on length unit."},
+    {.Index = P(Param::Feedback), .Name = "Feedback", .Kind = ParamKind::Bipolar, .Min = -127, .Max = 127, .Default = 64, .Randomizable = 0, .Hint = "Feedback amount"},
+    {.Index = P(Param::Dry), .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+    {.Index = P(Param::Wet), .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+    {.Index = P(Param::FilterOn), .Name = "Filter On", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Filter On/Off"},
+    {.Index = P(Param::FilterType), .Name = "Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomizable = 0, .Hint = "Filter type"},
+    {.Index = P(Param::Cutoff), .Name = "Cutoff", .Kind = ParamKind::Number, .Min = 10, .Max = 16384, .Default = 4096, .Randomizable = 0, .Hint = "Filter cutoff frequency in hertz, or scaled to 1/4 samplerate, depending on filter type"},
+    {.Index = P(Param::Q), .Name = "Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Resonance or Q"},
+    {.Index = P(Param::Bandwidth), .Name = "Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
+    {.Index = P(Param::Taps), .Name = "Taps", .Kind = ParamKind::Number, .Min = 0, .Max = 7, .Default = 4, .Randomizable = 0, .Hint = "Number of taps into the delay line"},
+    {.Index = P(Param::Pos1), .Name = "Pos1", .Kind = ParamKind::Number, .Min = 1, .Max = 256, .Default = 5, .Randomizable = 0, .Hint = kPosHint},
+    {.Index = P(Param::Pos2), .Name = "Pos2", .Kind = ParamKind::Number, .Min = 1, .Max = 256, .Default = 10, .Randomizable = 0, .Hint = kPosHint},
+    {.Index = P(Param::Pos3), .Name = "Pos3", .Kind = ParamKind::Number, .Min = 1, .Max = 256, .Default = 20, .Randomizable = 0, .Hint = kPosHint},
+    {.Index = P(Param::Pos4), .Name = "Pos4", .Kind = ParamKind::Number, .Min = 1, .Max = 256, .Default = 40, .Randomizable = 0, .Hint = kPosHint},
+    {.Index = P(Param::Pos5), .Name = "Pos5", .Kind = ParamKind::Number, .Min = 1, .Max = 256, .Default = 80, .Randomizable = 0, .Hint = kPosHint},
+    {.Index = P(Param::Pos6), .Name = "Pos6", .Kind = ParamKind::Number, .Min = 1, .Max = 256, .Default = 161, .Randomizable = 0, .Hint = kPosHint},
+    {.Index = P(Param::Pos7), .Name = "Pos7", .Kind = ParamKind::Number, .Min = 1, .Max = 256, .Default = 254, .Randomizable = 0, .Hint = kPosHint},
 };
+// clang-format on
 
 constexpr efx::ControlRow MainControls[] = {
     {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},

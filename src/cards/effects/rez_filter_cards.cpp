@@ -145,14 +145,16 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 // BASS and SCREAM start at 0, where a new card plays and a stored one was saved; each ends where
 // the formula stays stable with every other value of its range (above, it rings up to the clamp).
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::DryOut), "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
-    {P(Param::WetOut), "Wet Out", ParamKind::SignedPercent, 0, 200, 65, 0, kWetHint},
-    {P(Param::BASS), "BASS", ParamKind::RangePercent, 0, 200, 0, 0, "BASS"},
-    {P(Param::Scream1), "SCREAM", ParamKind::RangePercent, 0, 144, 0, 0, "SCREAM"},
-    {P(Param::Scream2), "SCREAM", ParamKind::RangePercent, 870, 1300, 900, 0, "SCREAM"},
-    {P(Param::FINE), "FINE", ParamKind::RangePercent, 304, 360, 310, 0, "FINE"},
+    {.Index = P(Param::DryOut), .Name = "Dry Out", .Kind = ParamKind::SignedPercent, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint},
+    {.Index = P(Param::WetOut), .Name = "Wet Out", .Kind = ParamKind::SignedPercent, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kWetHint},
+    {.Index = P(Param::BASS), .Name = "BASS", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 200, .Default = 0, .Randomizable = 0, .Hint = "BASS"},
+    {.Index = P(Param::Scream1), .Name = "SCREAM", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 144, .Default = 0, .Randomizable = 0, .Hint = "SCREAM"},
+    {.Index = P(Param::Scream2), .Name = "SCREAM", .Kind = ParamKind::RangePercent, .Min = 870, .Max = 1300, .Default = 900, .Randomizable = 0, .Hint = "SCREAM"},
+    {.Index = P(Param::FINE), .Name = "FINE", .Kind = ParamKind::RangePercent, .Min = 304, .Max = 360, .Default = 310, .Randomizable = 0, .Hint = "FINE"},
 };
+// clang-format on
 constexpr float kScale[4] = {300, 144, 10000, 1808};
 
 class TRizudUdivEffect : public RezCard<float, 4> {
@@ -203,18 +205,20 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 // The default formula lifts its resonance some 26 dB: the default wet mix keeps a note within
 // a few decibels of its input.
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::DryOut), "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
-    {P(Param::WetOut), "Wet Out", ParamKind::SignedPercent, 0, 200, 5, 0, kWetHint},
-    {P(Param::BASS1), "BASS1", ParamKind::RangePercent, 0, 38, 34, 0, "BASS1"},
-    {P(Param::WIDTH), "WIDTH", ParamKind::RangePercent, 220, 400, 350, 0, "WIDTH"},
-    {P(Param::BASS2), "BASS2", ParamKind::RangePercent, 518, 691, 655, 0, "SCREAM"},
-    {P(Param::SCREAM), "SCREAM", ParamKind::RangePercent, 204, 4096, 222, 0, "SCREAM"},
-    {P(Param::BASS3), "BASS3", ParamKind::RangePercent, 170, 430, 399, 0, "BASS3"},
-    {P(Param::TONE1), "TONE1", ParamKind::RangePercent, 77, 205, 185, 0, "TONE1"},
-    {P(Param::TONE2), "TONE2", ParamKind::RangePercent, 58, 90, 69, 0, "TONE2"},
-    {P(Param::TONE3), "TONE3", ParamKind::RangePercent, 0, 640, 463, 0, "TONE3"},
+    {.Index = P(Param::DryOut), .Name = "Dry Out", .Kind = ParamKind::SignedPercent, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint},
+    {.Index = P(Param::WetOut), .Name = "Wet Out", .Kind = ParamKind::SignedPercent, .Min = 0, .Max = 200, .Default = 5, .Randomizable = 0, .Hint = kWetHint},
+    {.Index = P(Param::BASS1), .Name = "BASS1", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 38, .Default = 34, .Randomizable = 0, .Hint = "BASS1"},
+    {.Index = P(Param::WIDTH), .Name = "WIDTH", .Kind = ParamKind::RangePercent, .Min = 220, .Max = 400, .Default = 350, .Randomizable = 0, .Hint = "WIDTH"},
+    {.Index = P(Param::BASS2), .Name = "BASS2", .Kind = ParamKind::RangePercent, .Min = 518, .Max = 691, .Default = 655, .Randomizable = 0, .Hint = "SCREAM"},
+    {.Index = P(Param::SCREAM), .Name = "SCREAM", .Kind = ParamKind::RangePercent, .Min = 204, .Max = 4096, .Default = 222, .Randomizable = 0, .Hint = "SCREAM"},
+    {.Index = P(Param::BASS3), .Name = "BASS3", .Kind = ParamKind::RangePercent, .Min = 170, .Max = 430, .Default = 399, .Randomizable = 0, .Hint = "BASS3"},
+    {.Index = P(Param::TONE1), .Name = "TONE1", .Kind = ParamKind::RangePercent, .Min = 77, .Max = 205, .Default = 185, .Randomizable = 0, .Hint = "TONE1"},
+    {.Index = P(Param::TONE2), .Name = "TONE2", .Kind = ParamKind::RangePercent, .Min = 58, .Max = 90, .Default = 69, .Randomizable = 0, .Hint = "TONE2"},
+    {.Index = P(Param::TONE3), .Name = "TONE3", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 640, .Default = 463, .Randomizable = 0, .Hint = "TONE3"},
 };
+// clang-format on
 constexpr float kScale[8] = {300, 288, 3628, 249, 2500, 208, 755, 800};
 constexpr float kFloor[8] = {-1e30f, -1e30f, -1e30f, 0.309f, -1e30f, 0.15f, -1e30f, -1e30f};
 
@@ -276,14 +280,16 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {P(Param::DryOut), "Dry Out", ParamKind::SignedPercent, 0, 200, 35, 0, kDryHint},
-    {P(Param::WetOut), "Wet Out", ParamKind::SignedPercent, 0, 200, 16, 0, kWetHint},
-    {P(Param::XFactor1), "xFactor", ParamKind::RangePercent, 0, 32767, 4077, 0, "xFactor"},
-    {P(Param::XFactor2), "xFactor", ParamKind::RangePercent, 0, 32767, 13592, 0, "xFactor"},
-    {P(Param::XFactor3), "xFactor", ParamKind::RangePercent, 0, 32767, 7503, 0, "xFactor"},
-    {P(Param::XFactor4), "xFactor", ParamKind::RangePercent, 0, 32767, 10000, 0, "xFactor"},
+    {.Index = P(Param::DryOut), .Name = "Dry Out", .Kind = ParamKind::SignedPercent, .Min = 0, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint},
+    {.Index = P(Param::WetOut), .Name = "Wet Out", .Kind = ParamKind::SignedPercent, .Min = 0, .Max = 200, .Default = 16, .Randomizable = 0, .Hint = kWetHint},
+    {.Index = P(Param::XFactor1), .Name = "xFactor", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 32767, .Default = 4077, .Randomizable = 0, .Hint = "xFactor"},
+    {.Index = P(Param::XFactor2), .Name = "xFactor", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 32767, .Default = 13592, .Randomizable = 0, .Hint = "xFactor"},
+    {.Index = P(Param::XFactor3), .Name = "xFactor", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 32767, .Default = 7503, .Randomizable = 0, .Hint = "xFactor"},
+    {.Index = P(Param::XFactor4), .Name = "xFactor", .Kind = ParamKind::RangePercent, .Min = 0, .Max = 32767, .Default = 10000, .Randomizable = 0, .Hint = "xFactor"},
 };
+// clang-format on
 
 class TRizudUdivEffect : public RezCard<float, 4> {
 public:

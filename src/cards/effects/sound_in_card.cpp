@@ -17,10 +17,12 @@ using cards::ControlKind;
 
 enum : int32_t { kGain = 10, kPort = 11 };
 
+// clang-format off
 constexpr efx::ParamRow Rows[] = {
-    {kGain, "Gain", ParamKind::Level, 0, 1502, 1000, 3, "Master Gain"},
-    {kPort, "Port", ParamKind::Number, 0, 64, 0, 0, "Source Port"},
+    {.Index = kGain, .Name = "Gain", .Kind = ParamKind::Level, .Min = 0, .Max = 1502, .Default = 1000, .Randomizable = 3, .Hint = "Master Gain"},
+    {.Index = kPort, .Name = "Port", .Kind = ParamKind::Number, .Min = 0, .Max = 64, .Default = 0, .Randomizable = 0, .Hint = "Source Port"},
 };
+// clang-format on
 constexpr efx::ControlRow Controls[] = {
     {kPort, ControlKind::ChoiceBox, CaptionLook::Left, "Input Port", 30, 66, 1},
     {kGain, ControlKind::Knob, CaptionLook::Plain, "Gain", 26, 144, 1},

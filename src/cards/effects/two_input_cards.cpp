@@ -65,15 +65,19 @@ constexpr auto kVocoder16Rows = [] {
                                             "Band7",  "Band8",  "Band9",  "Band10", "Band11", "Band12",
                                             "Band13", "Band14", "Band15", "Band16"};
     std::array<efx::ParamRow, 23> r{};
-    r[0] = {kDry, "Dry Out", ParamKind::HalfRangePercent, -200, 200, 35, 0, kDryHint};
-    r[1] = {kWet, "Wet Out", ParamKind::HalfRangePercent, -200, 200, 65, 0, kWetHint};
-    r[2] = {kGain, "Gain", ParamKind::SignedPercent, -1000, 1000, 100, 0, "Gain"};
-    r[3] = {13, "ModulatorQ", ParamKind::RangePercent, 100, 1000, 200, 0, "Modulator resonance"};
-    r[4] = {14, "CarrierQ", ParamKind::RangePercent, 100, 1000, 200, 0, "Carrier resonance"};
-    r[5] = {15, "Hardness", ParamKind::Number, 0, 20000, 100, 0, "Hardness"};
+    // clang-format off
+    r[0] = {.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::HalfRangePercent, .Min = -200, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint};
+    r[1] = {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::HalfRangePercent, .Min = -200, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kWetHint};
+    r[2] = {.Index = kGain, .Name = "Gain", .Kind = ParamKind::SignedPercent, .Min = -1000, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Gain"};
+    r[3] = {.Index = 13, .Name = "ModulatorQ", .Kind = ParamKind::RangePercent, .Min = 100, .Max = 1000, .Default = 200, .Randomizable = 0, .Hint = "Modulator resonance"};
+    r[4] = {.Index = 14, .Name = "CarrierQ", .Kind = ParamKind::RangePercent, .Min = 100, .Max = 1000, .Default = 200, .Randomizable = 0, .Hint = "Carrier resonance"};
+    r[5] = {.Index = 15, .Name = "Hardness", .Kind = ParamKind::Number, .Min = 0, .Max = 20000, .Default = 100, .Randomizable = 0, .Hint = "Hardness"};
+    // clang-format on
     for (int32_t n = 0; n < 16; ++n)
-        r[size_t(6 + n)] = {16 + n, kBandNames[n], ParamKind::SignedPercent, -300, 300, 75, 1, "Amount of band"};
-    r[22] = {32, "Bands", ParamKind::Number, 4, 16, 8, 0, "Number of bands"};
+        // clang-format off
+        r[size_t(6 + n)] = {.Index = 16 + n, .Name = kBandNames[n], .Kind = ParamKind::SignedPercent, .Min = -300, .Max = 300, .Default = 75, .Randomizable = 1, .Hint = "Amount of band"};
+    r[22] = {.Index = 32, .Name = "Bands", .Kind = ParamKind::Number, .Min = 4, .Max = 16, .Default = 8, .Randomizable = 0, .Hint = "Number of bands"};
+    // clang-format on
     return r;
 }();
 
@@ -130,13 +134,16 @@ constexpr auto kEQVocoderRows = [] {
     constexpr int32_t kMax[5] = {32767, 1000, 1024, 1024, 1024};
     constexpr int32_t kDefault[5] = {1000, 100, 124, 124, 124};
     std::array<efx::ParamRow, 18> r{};
-    r[0] = {kDry, "Dry Out", ParamKind::HalfRangePercent, -200, 200, 35, 0, kDryHint};
-    r[1] = {kWet, "Wet Out", ParamKind::HalfRangePercent, -200, 200, 65, 0, kWetHint};
-    r[2] = {kGain, "Gain", ParamKind::SignedPercent, -1000, 1000, 100, 0, "Gain"};
+    // clang-format off
+    r[0] = {.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::HalfRangePercent, .Min = -200, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint};
+    r[1] = {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::HalfRangePercent, .Min = -200, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kWetHint};
+    r[2] = {.Index = kGain, .Name = "Gain", .Kind = ParamKind::SignedPercent, .Min = -1000, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Gain"};
+    // clang-format on
     for (int32_t g = 0; g < 5; ++g)
         for (int32_t s = 0; s < 3; ++s)
-            r[size_t(3 + 3 * g + s)] = {
-                13 + 3 * g + s, kNames[g][s], ParamKind::Number, kMin[g], kMax[g], kDefault[g], 1, ""};
+            // clang-format off
+            r[size_t(3 + 3 * g + s)] = {.Index = 13 + 3 * g + s, .Name = kNames[g][s], .Kind = ParamKind::Number, .Min = kMin[g], .Max = kMax[g], .Default = kDefault[g], .Randomizable = 1, .Hint = ""};
+    // clang-format on
     return r;
 }();
 
@@ -207,12 +214,14 @@ private:
 constexpr int32_t kRingLength = 500;
 enum : int32_t { kIRLen = 13 };
 
+// clang-format off
 constexpr efx::ParamRow kConvolutionRows[] = {
-    {kDry, "Dry Out", ParamKind::Bipolar, -200, 200, 35, 0, kDryHint},
-    {kWet, "Wet Out", ParamKind::Bipolar, -200, 200, 65, 0, kWetHint},
-    {kGain, "Gain", ParamKind::Thousandths, -1000, 1000, 100, 0, "Gain"},
-    {kIRLen, "IRLen", ParamKind::Number, 1, 256, 4, 0, "Length of the impulse response"},
+    {.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::Bipolar, .Min = -200, .Max = 200, .Default = 35, .Randomizable = 0, .Hint = kDryHint},
+    {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::Bipolar, .Min = -200, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = kWetHint},
+    {.Index = kGain, .Name = "Gain", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Gain"},
+    {.Index = kIRLen, .Name = "IRLen", .Kind = ParamKind::Number, .Min = 1, .Max = 256, .Default = 4, .Randomizable = 0, .Hint = "Length of the impulse response"},
 };
+// clang-format on
 constexpr efx::ControlRow kConvolutionControls[] = {
     {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
     {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 52},

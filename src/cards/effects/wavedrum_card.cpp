@@ -105,17 +105,19 @@ enum class Param : int32_t {
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
+// clang-format off
 constexpr efx::ParamRow kGlobalRows[] = {
-    {kGlobalCutoff, "GlobalCutoff", ParamKind::Level, 0, 2000, 1000, 0, "Adjust cutoff for all channels"},
-    {kGlobalQ, "GlobalQ", ParamKind::Bipolar, -1000, 1000, 0, 0, "Adjust Q for all channels"},
-    {kFXMode, "ChanFXMode", ParamKind::Number, 0, 16, 0, 0, ""},
-    {P(Param::ReverbLevel), "ReverbLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Reverb adjustment"},
-    {P(Param::ChorusLevel), "ChorusLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Chorus adjustment"},
-    {P(Param::PhaserLevel), "PhaserLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Phaser adjustment"},
-    {P(Param::DelayLevel), "DelayLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Delay adjustment"},
-    {P(Param::DistLevel), "DistLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global Distortion adjustment"},
-    {P(Param::XFilterLevel), "XFilterLevel", ParamKind::Bipolar, -1000, 1000, 0, 0, "Global XFilter adjustment"},
+    {.Index = kGlobalCutoff, .Name = "GlobalCutoff", .Kind = ParamKind::Level, .Min = 0, .Max = 2000, .Default = 1000, .Randomizable = 0, .Hint = "Adjust cutoff for all channels"},
+    {.Index = kGlobalQ, .Name = "GlobalQ", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Adjust Q for all channels"},
+    {.Index = kFXMode, .Name = "ChanFXMode", .Kind = ParamKind::Number, .Min = 0, .Max = 16, .Default = 0, .Randomizable = 0, .Hint = ""},
+    {.Index = P(Param::ReverbLevel), .Name = "ReverbLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global Reverb adjustment"},
+    {.Index = P(Param::ChorusLevel), .Name = "ChorusLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global Chorus adjustment"},
+    {.Index = P(Param::PhaserLevel), .Name = "PhaserLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global Phaser adjustment"},
+    {.Index = P(Param::DelayLevel), .Name = "DelayLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global Delay adjustment"},
+    {.Index = P(Param::DistLevel), .Name = "DistLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global Distortion adjustment"},
+    {.Index = P(Param::XFilterLevel), .Name = "XFilterLevel", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Global XFilter adjustment"},
 };
+// clang-format on
 // 15 pixels apart, the boxes carry their captions at their left (size 34); the first column
 // stands 8 pixels right of 74 so that "Chan FX Mode" starts inside the editor.
 constexpr efx::ControlRow kFXMainRows[] = {

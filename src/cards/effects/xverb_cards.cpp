@@ -74,43 +74,51 @@ constexpr const char* kCutoffHint =
 // The rows both cards share, with their feedback and Q kinds.
 constexpr std::array<efx::ParamRow, 8> CommonRows(ParamKind FeedbackKind, ParamKind QKind)
 {
+    // clang-format off
     return {
-        {{kDry, "Dry Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of input signal to mix into the output"},
-         {kWet, "Wet Out", ParamKind::Hundredths, 0, 200, 65, 0, "Amount of processed signal to mix into the output"},
-         {kUnit, "Length Unit", ParamKind::MsTick, 0, 1, 1, 0, kUnitHint},
-         {kLength, "Length", ParamKind::Number, 1, 4096, 257, 0, kLengthHint},
-         {kFeedback, "Feedback", FeedbackKind, -127, 127, 110, 0, "Feedback amount"},
-         {kFilterType, "Filter Type", ParamKind::FilterType, 0, 1, 0, 0, "Filtertype"},
-         {kCutoff, "Cutoff", ParamKind::KiloHertz, 10, 16384, 522, 0, kCutoffHint},
-         {kQ, "Q", QKind, 1, 1300, 100, 0, "Resonance"}}};
+        {{.Index = kDry, .Name = "Dry Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of input signal to mix into the output"},
+         {.Index = kWet, .Name = "Wet Out", .Kind = ParamKind::Hundredths, .Min = 0, .Max = 200, .Default = 65, .Randomizable = 0, .Hint = "Amount of processed signal to mix into the output"},
+         {.Index = kUnit, .Name = "Length Unit", .Kind = ParamKind::MsTick, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = kUnitHint},
+         {.Index = kLength, .Name = "Length", .Kind = ParamKind::Number, .Min = 1, .Max = 4096, .Default = 257, .Randomizable = 0, .Hint = kLengthHint},
+              // clang-format on
+              {kFeedback, "Feedback", FeedbackKind, -127, 127, 110, 0, "Feedback amount"},
+              // clang-format off
+         {.Index = kFilterType, .Name = "Filter Type", .Kind = ParamKind::FilterType, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Filtertype"},
+         {.Index = kCutoff, .Name = "Cutoff", .Kind = ParamKind::KiloHertz, .Min = 10, .Max = 16384, .Default = 522, .Randomizable = 0, .Hint = kCutoffHint},
+              // clang-format on
+              {kQ, "Q", QKind, 1, 1300, 100, 0, "Resonance"}}};
 }
 constexpr auto XCommon = CommonRows(ParamKind::Bipolar, ParamKind::Ratio);
 constexpr auto ModCommon = CommonRows(ParamKind::SignedPercent, ParamKind::RangePercent);
 
+// clang-format off
 constexpr efx::ParamRow XRows[] = {
-    {P(XParam::Pos1), "Pos1", ParamKind::Ratio, 1, 999, 200, 1, ""},
-    {P(XParam::Pos2), "Pos2", ParamKind::Ratio, 1, 999, 400, 1, ""},
-    {P(XParam::Pos3), "Pos3", ParamKind::Ratio, 1, 999, 600, 1, ""},
-    {P(XParam::Pos4), "Pos4", ParamKind::Ratio, 1, 999, 800, 1, ""},
-    {P(XParam::ModAmt), "ModAmt", ParamKind::Thousandths, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
-    {P(XParam::ModSpd), "ModSpd", ParamKind::Ratio, 0, 212, 176, 0, "Cutoff Modulation Speed"},
+    {.Index = P(XParam::Pos1), .Name = "Pos1", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 200, .Randomizable = 1, .Hint = ""},
+    {.Index = P(XParam::Pos2), .Name = "Pos2", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 400, .Randomizable = 1, .Hint = ""},
+    {.Index = P(XParam::Pos3), .Name = "Pos3", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 600, .Randomizable = 1, .Hint = ""},
+    {.Index = P(XParam::Pos4), .Name = "Pos4", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 800, .Randomizable = 1, .Hint = ""},
+    {.Index = P(XParam::ModAmt), .Name = "ModAmt", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Cutoff Modulation Amount"},
+    {.Index = P(XParam::ModSpd), .Name = "ModSpd", .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 176, .Randomizable = 0, .Hint = "Cutoff Modulation Speed"},
 };
+// clang-format on
+// clang-format off
 constexpr efx::ParamRow ModRows[] = {
-    {P(ModParam::ModAmt), "ModAmt", ParamKind::Thousandths, -1000, 1000, 0, 0, "Cutoff Modulation Amount"},
-    {P(ModParam::ModSpd), "ModSpd", ParamKind::Ratio, 0, 212, 176, 0, "Cutoff Modulation Speed"},
-    {P(ModParam::Offset1), "Offset1", ParamKind::Ratio, 1, 999, 200, 1, ""},
-    {P(ModParam::Offset2), "Offset2", ParamKind::Ratio, 1, 999, 400, 1, ""},
-    {P(ModParam::Offset3), "Offset3", ParamKind::Ratio, 1, 999, 600, 1, ""},
-    {P(ModParam::Offset4), "Offset4", ParamKind::Ratio, 1, 999, 800, 1, ""},
-    {P(ModParam::Pos1Spd), "Pos1Spd", ParamKind::Ratio, 0, 212, 136, 0, "Offset modulation Speed"},
-    {P(ModParam::Pos2Spd), "Pos2Spd", ParamKind::Ratio, 0, 212, 126, 0, "Offset modulation Speed"},
-    {P(ModParam::Pos3Spd), "Pos3Spd", ParamKind::Ratio, 0, 212, 116, 0, "Offset modulation Speed"},
-    {P(ModParam::Pos4Spd), "Pos4Spd", ParamKind::Ratio, 0, 212, 106, 0, "Offset modulation Speed"},
-    {P(ModParam::Pos1Amt), "Pos1Amt", ParamKind::Thousandths, 0, 1000, 40, 0, "Delay offset modulation amount"},
-    {P(ModParam::Pos2Amt), "Pos2Amt", ParamKind::Thousandths, 0, 1000, 80, 0, "Delay offset modulation amount"},
-    {P(ModParam::Pos3Amt), "Pos3Amt", ParamKind::Thousandths, 0, 1000, 100, 0, "Delay offset modulation amount"},
-    {P(ModParam::Pos4Amt), "Pos4Amt", ParamKind::Thousandths, 0, 1000, 120, 0, "Delay offset modulation amount"},
+    {.Index = P(ModParam::ModAmt), .Name = "ModAmt", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Cutoff Modulation Amount"},
+    {.Index = P(ModParam::ModSpd), .Name = "ModSpd", .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 176, .Randomizable = 0, .Hint = "Cutoff Modulation Speed"},
+    {.Index = P(ModParam::Offset1), .Name = "Offset1", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 200, .Randomizable = 1, .Hint = ""},
+    {.Index = P(ModParam::Offset2), .Name = "Offset2", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 400, .Randomizable = 1, .Hint = ""},
+    {.Index = P(ModParam::Offset3), .Name = "Offset3", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 600, .Randomizable = 1, .Hint = ""},
+    {.Index = P(ModParam::Offset4), .Name = "Offset4", .Kind = ParamKind::Ratio, .Min = 1, .Max = 999, .Default = 800, .Randomizable = 1, .Hint = ""},
+    {.Index = P(ModParam::Pos1Spd), .Name = "Pos1Spd", .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 136, .Randomizable = 0, .Hint = "Offset modulation Speed"},
+    {.Index = P(ModParam::Pos2Spd), .Name = "Pos2Spd", .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 126, .Randomizable = 0, .Hint = "Offset modulation Speed"},
+    {.Index = P(ModParam::Pos3Spd), .Name = "Pos3Spd", .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 116, .Randomizable = 0, .Hint = "Offset modulation Speed"},
+    {.Index = P(ModParam::Pos4Spd), .Name = "Pos4Spd", .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 106, .Randomizable = 0, .Hint = "Offset modulation Speed"},
+    {.Index = P(ModParam::Pos1Amt), .Name = "Pos1Amt", .Kind = ParamKind::Thousandths, .Min = 0, .Max = 1000, .Default = 40, .Randomizable = 0, .Hint = "Delay offset modulation amount"},
+    {.Index = P(ModParam::Pos2Amt), .Name = "Pos2Amt", .Kind = ParamKind::Thousandths, .Min = 0, .Max = 1000, .Default = 80, .Randomizable = 0, .Hint = "Delay offset modulation amount"},
+    {.Index = P(ModParam::Pos3Amt), .Name = "Pos3Amt", .Kind = ParamKind::Thousandths, .Min = 0, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Delay offset modulation amount"},
+    {.Index = P(ModParam::Pos4Amt), .Name = "Pos4Amt", .Kind = ParamKind::Thousandths, .Min = 0, .Max = 1000, .Default = 120, .Randomizable = 0, .Hint = "Delay offset modulation amount"},
 };
+// clang-format on
 
 constexpr efx::ControlRow FilterControls[] = {
     {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 24, 66},

@@ -30,12 +30,14 @@ const char* const kCurveHint = "Selects a curve to use for the envelope. Linear 
 void DeclareAmpEnvelopeRows(std::vector<TParamInfo>& Items, int32_t B, int32_t Reserved)
 {
     // Index: the offset from B.
+    // clang-format off
     const cards::ParamRow rows[] = {
-        {kAmpEnv1, "Amp->Env1", ParamKind::SignedPercent, -100, 100, 100, 0, "Amplitude to Envelope"},
-        {kAmpEnv2, "Amp->Env2", ParamKind::SignedPercent, -100, 100, 0, 0, "Amplitude to Envelope"},
-        {kEnv1DB, "Env1DB", ParamKind::OffOn, 0, 1, 1, 0, kCurveHint},
-        {kEnv2DB, "Env2DB", ParamKind::OffOn, 0, 1, 1, 0, kCurveHint},
+        {.Index = kAmpEnv1, .Name = "Amp->Env1", .Kind = ParamKind::SignedPercent, .Min = -100, .Max = 100, .Default = 100, .Randomizable = 0, .Hint = "Amplitude to Envelope"},
+        {.Index = kAmpEnv2, .Name = "Amp->Env2", .Kind = ParamKind::SignedPercent, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 0, .Hint = "Amplitude to Envelope"},
+        {.Index = kEnv1DB, .Name = "Env1DB", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = kCurveHint},
+        {.Index = kEnv2DB, .Name = "Env2DB", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = kCurveHint},
     };
+    // clang-format on
     for (const cards::ParamRow& r : rows)
         cards::DeclareRow(Items[size_t(B + r.Index)], r);
     for (int32_t i = 4; i < 4 + Reserved; ++i)

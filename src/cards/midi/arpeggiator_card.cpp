@@ -44,21 +44,22 @@ constexpr int32_t kNoPitch = 128, kPitchZero = 64;
 constexpr int32_t kMaxVoices = 12;
 constexpr float kSustainScale = 127.0f;
 
+// clang-format off
 constexpr ParamRow kRows[] = {
-    {kGain, "Gain", ParamKind::Number, 0, 1000, 127, 0, "Master Gain"},
-    {kTune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Tune"},
-    {kLegato, "Use first note envelope", ParamKind::OffOn, 0, 1, 1, 0, "Use first note envelope"},
-    {kVoices, "Voices", ParamKind::Number, 1, 12, 1, 0, "Number of voices"},
-    {kAttack, "ENV1 Attack", ParamKind::Number, 0, 8096, 0, 0, "Envelope attack time"},
-    {kDecay, "ENV1 Decay", ParamKind::Number, 0, 8096, 256, 0, "Envelope decay time"},
-    {kSustain, "ENV1 Sustain", ParamKind::Number, 0, 127, 127, 0,
-     "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
-    {kRelease, "ENV1 Release", ParamKind::Number, 0, 8096, 2, 0, "Envelope release time"},
-    {kSteps, "Steps", ParamKind::Number, 1, 32, 8, 0, "Steps"},
-    {kRate, "Rate", ParamKind::Number, 1, 120, 30, 0, "Rate"},
-    {kMethod, "Method", ParamKind::Number, 0, 12, 0, 0, "Method"},
-    {kOctave, "Octave", ParamKind::Number, 1, 4, 1, 0, "Steps"},
+    {.Index = kGain, .Name = "Gain", .Kind = ParamKind::Number, .Min = 0, .Max = 1000, .Default = 127, .Randomizable = 0, .Hint = "Master Gain"},
+    {.Index = kTune, .Name = "Tune", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 0, .Randomizable = 0, .Hint = "Tune"},
+    {.Index = kLegato, .Name = "Use first note envelope", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Use first note envelope"},
+    {.Index = kVoices, .Name = "Voices", .Kind = ParamKind::Number, .Min = 1, .Max = 12, .Default = 1, .Randomizable = 0, .Hint = "Number of voices"},
+    {.Index = kAttack, .Name = "ENV1 Attack", .Kind = ParamKind::Number, .Min = 0, .Max = 8096, .Default = 0, .Randomizable = 0, .Hint = "Envelope attack time"},
+    {.Index = kDecay, .Name = "ENV1 Decay", .Kind = ParamKind::Number, .Min = 0, .Max = 8096, .Default = 256, .Randomizable = 0, .Hint = "Envelope decay time"},
+    {.Index = kSustain, .Name = "ENV1 Sustain", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 127, .Randomizable = 0, .Hint = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
+    {.Index = kRelease, .Name = "ENV1 Release", .Kind = ParamKind::Number, .Min = 0, .Max = 8096, .Default = 2, .Randomizable = 0, .Hint = "Envelope release time"},
+    {.Index = kSteps, .Name = "Steps", .Kind = ParamKind::Number, .Min = 1, .Max = 32, .Default = 8, .Randomizable = 0, .Hint = "Steps"},
+    {.Index = kRate, .Name = "Rate", .Kind = ParamKind::Number, .Min = 1, .Max = 120, .Default = 30, .Randomizable = 0, .Hint = "Rate"},
+    {.Index = kMethod, .Name = "Method", .Kind = ParamKind::Number, .Min = 0, .Max = 12, .Default = 0, .Randomizable = 0, .Hint = "Method"},
+    {.Index = kOctave, .Name = "Octave", .Kind = ParamKind::Number, .Min = 1, .Max = 4, .Default = 1, .Randomizable = 0, .Hint = "Steps"},
 };
+// clang-format on
 
 constexpr int32_t PitchIndex(int32_t Step, int32_t Note)
 {

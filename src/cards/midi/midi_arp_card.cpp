@@ -16,14 +16,16 @@ using A = TMIDIArpGen;
 using mcard::ParamRow;
 
 constexpr mcard::SharedIndexes kShared = mcard::SharedIndexesOf<A>();
+// clang-format off
 constexpr ParamRow kRows[] = {
-    {A::kOverlap, "Seq1Overlap", ParamKind::NoneOrNumber, 0, 256, 0, 0, "Overlap mode"},
-    {A::kEnvMix, "EnvMix", ParamKind::Ratio, 0, 1000, 0, 0, "Env to arp level."},
-    {A::kEnvAttack, "EnvAttack", ParamKind::Timecents, -13160, 12000, -13160, 0, "Env attack"},
-    {A::kEnvDecay, "EnvDecay", ParamKind::Timecents, -13160, 12000, -2359, 0, "Env decay"},
-    {A::kEnvSustain, "EnvSustain", ParamKind::Ratio, 0, 127, 127, 0, "Env sustain"},
-    {A::kEnvRelease, "EnvRelease", ParamKind::Timecents, -13160, 12000, -13160, 0, "Env release"},
+    {.Index = A::kOverlap, .Name = "Seq1Overlap", .Kind = ParamKind::NoneOrNumber, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 0, .Hint = "Overlap mode"},
+    {.Index = A::kEnvMix, .Name = "EnvMix", .Kind = ParamKind::Ratio, .Min = 0, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = "Env to arp level."},
+    {.Index = A::kEnvAttack, .Name = "EnvAttack", .Kind = ParamKind::Timecents, .Min = -13160, .Max = 12000, .Default = -13160, .Randomizable = 0, .Hint = "Env attack"},
+    {.Index = A::kEnvDecay, .Name = "EnvDecay", .Kind = ParamKind::Timecents, .Min = -13160, .Max = 12000, .Default = -2359, .Randomizable = 0, .Hint = "Env decay"},
+    {.Index = A::kEnvSustain, .Name = "EnvSustain", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 127, .Randomizable = 0, .Hint = "Env sustain"},
+    {.Index = A::kEnvRelease, .Name = "EnvRelease", .Kind = ParamKind::Timecents, .Min = -13160, .Max = 12000, .Default = -13160, .Randomizable = 0, .Hint = "Env release"},
 };
+// clang-format on
 constexpr int32_t kIndependent[] = {A::kUsePan, A::kUseVol, A::kSeq1, A::kCtrlPrecision, A::kSmartMod};
 
 constexpr auto kSeqRows = mcard::SharedSeqRows<false>(kShared, A::kOverlap);

@@ -24,10 +24,12 @@ enum : int32_t { kGain = 10, kTune = 11 };
 constexpr int32_t kVolumeParameter = 0;
 constexpr int32_t kGainPercent = 100;
 
+// clang-format off
 constexpr ParamRow kGainTune[] = {
-    {kGain, "Gain", ParamKind::Number, 0, 1000, 100, 0, "Master Gain"},
-    {kTune, "Tune", ParamKind::Decimal, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch ."},
+    {.Index = kGain, .Name = "Gain", .Kind = ParamKind::Number, .Min = 0, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Master Gain"},
+    {.Index = kTune, .Name = "Tune", .Kind = ParamKind::Decimal, .Min = -36, .Max = 36, .Default = 0, .Randomizable = 0, .Hint = "Number of semi-tones by which to adjust the pitch ."},
 };
+// clang-format on
 
 constexpr std::array<const char*, 16> kChannelOutputs = {"1", "2",  "3",  "4",  "5",  "6",  "7",  "8",
                                                          "9", "10", "11", "12", "13", "14", "15", "16"};
@@ -197,20 +199,22 @@ enum : int32_t {
 // The side gains are per mille.
 constexpr float kSideGainUnit = 0.001f;
 
+// clang-format off
 constexpr ParamRow kRows[] = {
-    {kSplitKey, "SplitKey", ParamKind::Number, 0, 127, 60, 0, "SplitKey"},
-    {kLeftTune, "LeftTune", ParamKind::Number, -60, 60, 24, 0, "LeftTune"},
-    {kLeftGain, "LeftGain", ParamKind::Thousandths, 0, 4000, 1000, 0, "LeftGain"},
-    {kLeftNotes, "LeftSendNotes", ParamKind::OffOn, 0, 1, 1, 0, "LeftSendNotes"},
-    {kLeftCCs, "LeftSendCCS", ParamKind::OffOn, 0, 1, 1, 0, "LeftSendCCS"},
-    {kRightTune, "RightTune", ParamKind::Number, -60, 60, -24, 0, "RightTune"},
-    {kRightGain, "RightGain", ParamKind::Thousandths, 0, 4000, 1000, 0, "RightGain"},
-    {kRightNotes, "RightSendNotes", ParamKind::OffOn, 0, 1, 1, 0, "RightSendNotes"},
-    {kRightCCs, "RightSendCCS", ParamKind::OffOn, 0, 1, 1, 0, "RightSendCCS"},
-    {kUseVolume, "Use Vol", ParamKind::OffOn, 0, 1, 0, 0, "Use Volume"},
-    {kUsePan, "Use Pan", ParamKind::OffOn, 0, 1, 0, 0, "Use Pan"},
-    {kSplitOn, "SplitEnabled", ParamKind::OffOn, 0, 1, 1, 0, "SplitEnabled"},
+    {.Index = kSplitKey, .Name = "SplitKey", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 60, .Randomizable = 0, .Hint = "SplitKey"},
+    {.Index = kLeftTune, .Name = "LeftTune", .Kind = ParamKind::Number, .Min = -60, .Max = 60, .Default = 24, .Randomizable = 0, .Hint = "LeftTune"},
+    {.Index = kLeftGain, .Name = "LeftGain", .Kind = ParamKind::Thousandths, .Min = 0, .Max = 4000, .Default = 1000, .Randomizable = 0, .Hint = "LeftGain"},
+    {.Index = kLeftNotes, .Name = "LeftSendNotes", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "LeftSendNotes"},
+    {.Index = kLeftCCs, .Name = "LeftSendCCS", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "LeftSendCCS"},
+    {.Index = kRightTune, .Name = "RightTune", .Kind = ParamKind::Number, .Min = -60, .Max = 60, .Default = -24, .Randomizable = 0, .Hint = "RightTune"},
+    {.Index = kRightGain, .Name = "RightGain", .Kind = ParamKind::Thousandths, .Min = 0, .Max = 4000, .Default = 1000, .Randomizable = 0, .Hint = "RightGain"},
+    {.Index = kRightNotes, .Name = "RightSendNotes", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "RightSendNotes"},
+    {.Index = kRightCCs, .Name = "RightSendCCS", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "RightSendCCS"},
+    {.Index = kUseVolume, .Name = "Use Vol", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Use Volume"},
+    {.Index = kUsePan, .Name = "Use Pan", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Use Pan"},
+    {.Index = kSplitOn, .Name = "SplitEnabled", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "SplitEnabled"},
 };
+// clang-format on
 
 enum : int32_t { kLeft = 0, kRight = 1 };
 
@@ -374,18 +378,22 @@ constexpr ControlRow kRouterControls[] = {
     Selector(kRouterUsePan, ControlKind::ChoiceBox, "Use Pan", 25, 280),
 };
 
+// clang-format off
 constexpr ParamRow kRouterRows[] = {
-    {kOnlyNotes, "Only Notes", ParamKind::OffOn, 0, 1, 1, 0, "Only notes"},
-    {kUseTune, "Use Tune", ParamKind::OffOn, 0, 1, 1, 0, "Use Tune"},
-    {kUseGain, "Use Gain", ParamKind::OffOn, 0, 1, 0, 0, "Use Gain"},
-    {kRouterUseVolume, "Use Vol", ParamKind::OffOn, 0, 1, 0, 0, "Use Volume"},
-    {kRouterUsePan, "Use Pan", ParamKind::OffOn, 0, 1, 0, 0, "Use Pan"},
+    {.Index = kOnlyNotes, .Name = "Only Notes", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Only notes"},
+    {.Index = kUseTune, .Name = "Use Tune", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Use Tune"},
+    {.Index = kUseGain, .Name = "Use Gain", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Use Gain"},
+    {.Index = kRouterUseVolume, .Name = "Use Vol", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Use Volume"},
+    {.Index = kRouterUsePan, .Name = "Use Pan", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Use Pan"},
 };
+// clang-format on
+// clang-format off
 constexpr ParamRow kInRows[] = {
-    {kOnlyNotes, "Only Notes", ParamKind::OffOn, 0, 1, 1, 0, "Only Notes"},
-    {kUseTune, "Use Tune", ParamKind::OffOn, 0, 1, 1, 0, "Use Tune"},
-    {kUseGain, "Use Gain", ParamKind::OffOn, 0, 1, 1, 0, "Use Gain"},
+    {.Index = kOnlyNotes, .Name = "Only Notes", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Only Notes"},
+    {.Index = kUseTune, .Name = "Use Tune", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Use Tune"},
+    {.Index = kUseGain, .Name = "Use Gain", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 1, .Randomizable = 0, .Hint = "Use Gain"},
 };
+// clang-format on
 
 // Router and MidiIn read their switches when an event arrives.
 class SwitchedCard : public RoutingCard {

@@ -401,8 +401,14 @@ public:
             for (TCardParamRow& r : *card_)
                 if (r.Index == key) c = &r.Control;
         if (!c) return;
-        *c = {int16_t(Kind),   Panel, std::move(Label), int16_t(Top), int16_t(Left), int16_t(Caption),
-              int8_t(Variant), Mix};
+        *c = {.Kind = Kind,
+              .Panel = Panel,
+              .Label = std::move(Label),
+              .Top = int16_t(Top),
+              .Left = int16_t(Left),
+              .Style = Caption,
+              .Variant = int8_t(Variant),
+              .MixColumn = Mix};
     }
     // On, Type, Cutoff, Q, BW and Pairs track pairs from offset F.
     void Filter(int16_t Panel, CtrlKey F, int32_t OnLeft, int32_t TypeLeft, int32_t KnobTop,
@@ -680,13 +686,13 @@ const TCardParamRow* CardParamRowOf(int32_t Index)
 
 const std::vector<TCardParamRow>& OverrideRows()
 {
+    // clang-format off
     static const std::vector<TCardParamRow> rows = {
-        {Off(C::GlideTime), "Glide Time", ParamKind::Timecents, -13160, 12000, -13160, 0,
-         "Pitch glide in milliseconds from start of note ."},
-        {Off(C::Env1ScaleBy), "Env1ScaleBy", ParamKind::TargetMode, 0, 9, 1, 0, "Scale Type"},
-        {Off(C::Env1Sustain), "ENV1 Sustain", ParamKind::Ratio, 0, 127, 127, 0,
-         "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
+        {{.Index = Off(C::GlideTime), .Name = "Glide Time", .Kind = ParamKind::Timecents, .Min = -13160, .Max = 12000, .Default = -13160, .Randomizable = 0, .Hint = "Pitch glide in milliseconds from start of note ."}},
+        {{.Index = Off(C::Env1ScaleBy), .Name = "Env1ScaleBy", .Kind = ParamKind::TargetMode, .Min = 0, .Max = 9, .Default = 1, .Randomizable = 0, .Hint = "Scale Type"}},
+        {{.Index = Off(C::Env1Sustain), .Name = "ENV1 Sustain", .Kind = ParamKind::Ratio, .Min = 0, .Max = 127, .Default = 127, .Randomizable = 0, .Hint = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."}},
     };
+    // clang-format on
     return rows;
 }
 
@@ -757,8 +763,9 @@ TControlCols OscControl(int32_t Osc, int32_t Offset)
 void DeclareControls(const TPAMPanelTable& Panels, std::vector<TParamInfo>& Items)
 {
     auto write = [&](size_t At, const TControlCols& c, int32_t Osc) {
-        if (At >= Items.size() || c.Kind < 0) return;
-        SetParamControl(Items[At], c.Kind, Panels.Of(c.Panel, Osc), c.Left, c.Top, c.Variant, c.Label, c.Style);
+        if (At >= Items.size() || c.Kind == CK::None) return;
+        SetParamControl(Items[At], int32_t(c.Kind), Panels.Of(c.Panel, Osc), c.Left, c.Top, c.Variant, c.Label,
+                        int32_t(c.Style));
     };
     for (int32_t n = 1; n <= kOscCount; ++n)
         for (int32_t k = 0; k < kOscParamStride; ++k)

@@ -391,11 +391,11 @@ constexpr CardParam operator+(CardParam P, int32_t N) { return CardParam(int32_t
 
 // The drawn control of a row: kind (-1 none), panel slot, label, place, style bits and variant.
 struct TControlCols {
-    int16_t Kind = -1;
+    cards::ControlKind Kind = cards::ControlKind::None;
     int16_t Panel = -1;
     std::string Label;
     int16_t Top = 0, Left = 0;
-    int16_t Style = 0;
+    cards::CaptionLook Style = cards::CaptionLook::Plain;
     int8_t Variant = 0;
     // On OscMixPanel every oscillator has its own column; the labels are oscillator 1's.
     bool MixColumn = false;

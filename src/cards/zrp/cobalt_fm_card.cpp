@@ -90,21 +90,18 @@ struct OwnRow {
     int16_t Top, Left;
 };
 
+// clang-format off
 constexpr OwnRow kOwnRows[] = {
-    {kCobaltScaleTune, "OSC", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", 6, 2, "ScaleTune",
-     Kind::ValueBox, "Scale", 42, 130},
-    {kCobaltScaleTune + 1, "OSC", ParamKind::Number, 0, 127, 60, 0, "", 6, 2, "RootKey", Kind::ValueBox, "RootKey", 56,
-     130},
-    {kCobaltWaveBank, "Osc", ParamKind::InstrumentKind, 0, 256, 0, 0, "Osc wavebank select.", 6, 1, "WaveBank",
-     Kind::ChoiceBox, "Bank", 2, 218},
-    {kCobaltKeyToFM, "KeyToFM", ParamKind::Thousandths, -1000, 1000, -250, 0, "", 1, 1, "", Kind::ValueBox, "Key->FM",
-     15, 724},
-    {kCobaltFMAmt, "FMAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", 1, 1, "", Kind::ValueBox, "FM-Amt", 2, 724},
-    {kCobaltFMMode, "FMMode", ParamKind::ModeB, 0, 64, 0, 0, "", 1, 1, "", Kind::ChoiceBox, "FM-Mode", 28, 724},
-    {kCobaltFMOuts, "FMOuts", ParamKind::OneToFour, 0, 16, 0, 0, "", 1, 1, "", Kind::ChoiceBox, "FM-Outs", 41, 724},
-    {kCobaltVModX, "Osc", ParamKind::Hundredths, -200, 200, 100, 0, "Base of VMod apply for osc amp.", 6, 1, "VModX",
-     Kind::ValueBox, "VMod+", 2, 308},
+    {.Param = {.Index = kCobaltScaleTune, .Name = "OSC", .Kind = ParamKind::Number, .Min = -1200, .Max = 1200, .Default = 100, .Randomizable = 0, .Hint = "Scaletune in cents"}, .Count = 6, .Stride = 2, .Suffix = "ScaleTune", .Control = Kind::ValueBox, .Label = "Scale", .Top = 42, .Left = 130},
+    {.Param = {.Index = kCobaltScaleTune + 1, .Name = "OSC", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 60, .Randomizable = 0, .Hint = ""}, .Count = 6, .Stride = 2, .Suffix = "RootKey", .Control = Kind::ValueBox, .Label = "RootKey", .Top = 56, .Left = 130},
+    {.Param = {.Index = kCobaltWaveBank, .Name = "Osc", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 0, .Hint = "Osc wavebank select."}, .Count = 6, .Stride = 1, .Suffix = "WaveBank", .Control = Kind::ChoiceBox, .Label = "Bank", .Top = 2, .Left = 218},
+    {.Param = {.Index = kCobaltKeyToFM, .Name = "KeyToFM", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = -250, .Randomizable = 0, .Hint = ""}, .Count = 1, .Stride = 1, .Suffix = "", .Control = Kind::ValueBox, .Label = "Key->FM", .Top = 15, .Left = 724},
+    {.Param = {.Index = kCobaltFMAmt, .Name = "FMAmt", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 0, .Hint = ""}, .Count = 1, .Stride = 1, .Suffix = "", .Control = Kind::ValueBox, .Label = "FM-Amt", .Top = 2, .Left = 724},
+    {.Param = {.Index = kCobaltFMMode, .Name = "FMMode", .Kind = ParamKind::ModeB, .Min = 0, .Max = 64, .Default = 0, .Randomizable = 0, .Hint = ""}, .Count = 1, .Stride = 1, .Suffix = "", .Control = Kind::ChoiceBox, .Label = "FM-Mode", .Top = 28, .Left = 724},
+    {.Param = {.Index = kCobaltFMOuts, .Name = "FMOuts", .Kind = ParamKind::OneToFour, .Min = 0, .Max = 16, .Default = 0, .Randomizable = 0, .Hint = ""}, .Count = 1, .Stride = 1, .Suffix = "", .Control = Kind::ChoiceBox, .Label = "FM-Outs", .Top = 41, .Left = 724},
+    {.Param = {.Index = kCobaltVModX, .Name = "Osc", .Kind = ParamKind::Hundredths, .Min = -200, .Max = 200, .Default = 100, .Randomizable = 0, .Hint = "Base of VMod apply for osc amp."}, .Count = 6, .Stride = 1, .Suffix = "VModX", .Control = Kind::ValueBox, .Label = "VMod+", .Top = 2, .Left = 308},
 };
+// clang-format on
 
 constexpr cards::CaptionLook kControlLook = cards::CaptionLook::Left;
 constexpr int16_t kModPanelHeight = 162;

@@ -134,51 +134,34 @@ enum class Param : int32_t {
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 // Declared in this order: the amplitude bases come before the two-oscillator set.
+// clang-format off
 constexpr OwnParam kVModRows[] = {
-    {P(Param::Osc1VModX), "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, -200, 200, 0,
-     Kind::ValueBox, "VMod+", OwnPanel::Osc1, Look::Left, 2, 308, 0},
-    {P(Param::Osc2VModX), "Osc2VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, -200, 200, 0,
-     Kind::ValueBox, "VMod+", OwnPanel::Osc2, Look::Left, 2, 308, 0},
+    {.Param = {.Index = P(Param::Osc1VModX), .Name = "Osc1VModX", .Kind = ParamKind::Hundredths, .Min = -200, .Max = 200, .Default = 100, .Randomizable = 0, .Hint = kVModHint}, .LegacyMin = -200, .LegacyMax = 200, .LegacyCode = 0, .Control = Kind::ValueBox, .Label = "VMod+", .Panel = OwnPanel::Osc1, .Look = Look::Left, .Top = 2, .Left = 308, .LabelFlag = 0},
+    {.Param = {.Index = P(Param::Osc2VModX), .Name = "Osc2VModX", .Kind = ParamKind::Hundredths, .Min = -200, .Max = 200, .Default = 100, .Randomizable = 0, .Hint = kVModHint}, .LegacyMin = -200, .LegacyMax = 200, .LegacyCode = 0, .Control = Kind::ValueBox, .Label = "VMod+", .Panel = OwnPanel::Osc2, .Look = Look::Left, .Top = 2, .Left = 308, .LabelFlag = 0},
 };
+// clang-format on
+// clang-format off
 constexpr OwnParam kOwn[] = {
-    {P(Param::Osc1ScaleTune), "Osc1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", -1200,
-     1200, 0, Kind::ValueBox, "Scale", OwnPanel::Osc1, Look::Left, 42, 130, 0},
-    {P(Param::Osc1RootKey), "Osc1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", 0, 127, 0, Kind::ValueBox,
-     "RootKey", OwnPanel::Osc1, Look::Left, 56, 130, 0},
-    {P(Param::Osc2ScaleTune), "Osc2ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, "Scaletune in cents", -1200,
-     1200, 0, Kind::ValueBox, "Scale", OwnPanel::Osc2, Look::Left, 42, 130, 0},
-    {P(Param::Osc2RootKey), "Osc2RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc2 Root Key", 0, 127, 0, Kind::ValueBox,
-     "RootKey", OwnPanel::Osc2, Look::Left, 56, 130, 0},
-    {P(Param::Osc1WaveBank), "Osc1WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, "Osc wavebank select.", 0, 256, 0,
-     Kind::ChoiceBox, "Bank", OwnPanel::Osc1, Look::Left, 2, 218, 0},
-    {P(Param::Osc2WaveBank), "Osc2WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, "Osc wavebank select.", 0, 256, 0,
-     Kind::ChoiceBox, "Bank", OwnPanel::Osc2, Look::Left, 2, 218, 0},
-    {P(Param::FMRoute), "FM Route", ParamKind::FMAlgorithm, 0, 4, 0, 1,
-     "States the order in which the modulators are applied", 0, 4, 0, Kind::ChoiceBox, "Route", M, Look::Left, 4, 186,
-     1},
-    {P(Param::Mod1Depth), "Mod1 Depth", ParamKind::Level, -1502, 1502, 1000, 1, kDepthHint, -127, 127, 6, Kind::Knob,
-     "M1", M, Look::Plain, 46, 8, 2},
-    {P(Param::Mod2Depth), "Mod2 Depth", ParamKind::Level, -1502, 1502, 1000, 1, kDepthHint, -127, 127, 6, Kind::Knob,
-     "M2", M, Look::Plain, 46, 70, 2},
-    {P(Param::Mod3Depth), "Mod3 Depth", ParamKind::Level, -1502, 1502, 1000, 1, kDepthHint, -127, 127, 6, Kind::Knob,
-     "M3", M, Look::Plain, 46, 132, 2},
-    {P(Param::Mod1Env1), "Mod1->Env1", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, Kind::Knob,
-     "M1-E1", M, Look::Plain, 46, 216, 2},
-    {P(Param::Mod2Env1), "Mod2->Env1", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, Kind::Knob,
-     "M2-E1", M, Look::Plain, 46, 340, 2},
-    {P(Param::Mod3Env1), "Mod3->Env1", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, Kind::Knob,
-     "M3-E1", M, Look::Plain, 46, 464, 2},
-    {P(Param::Mod1Env2), "Mod1->Env2", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, Kind::Knob,
-     "M1-E2", M, Look::Plain, 46, 278, 2},
-    {P(Param::Mod2Env2), "Mod2->Env2", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, Kind::Knob,
-     "M2-E2", M, Look::Plain, 46, 402, 2},
-    {P(Param::Mod3Env2), "Mod3->Env2", ParamKind::Level, -1502, 1502, 1000, 1, kEnvHint, -127, 127, 6, Kind::Knob,
-     "M3-E2", M, Look::Plain, 46, 526, 2},
-    {P(Param::FMAmt), "FMAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", -1502, 1502, 0, Kind::ValueBox, "FM-Amt", M,
-     Look::Left, 2, 300, 0},
-    {P(Param::KeyToFM), "KeyToFM", ParamKind::Thousandths, -1000, 1000, -250, 0, "", -1000, 1000, 0, Kind::ValueBox,
-     "Key->FM", M, Look::Left, 2, 400, 0},
+    {.Param = {.Index = P(Param::Osc1ScaleTune), .Name = "Osc1ScaleTune", .Kind = ParamKind::Number, .Min = -1200, .Max = 1200, .Default = 100, .Randomizable = 0, .Hint = "Scaletune in cents"}, .LegacyMin = -1200, .LegacyMax = 1200, .LegacyCode = 0, .Control = Kind::ValueBox, .Label = "Scale", .Panel = OwnPanel::Osc1, .Look = Look::Left, .Top = 42, .Left = 130, .LabelFlag = 0},
+    {.Param = {.Index = P(Param::Osc1RootKey), .Name = "Osc1RootKey", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 60, .Randomizable = 0, .Hint = "Osc1 Root Key"}, .LegacyMin = 0, .LegacyMax = 127, .LegacyCode = 0, .Control = Kind::ValueBox, .Label = "RootKey", .Panel = OwnPanel::Osc1, .Look = Look::Left, .Top = 56, .Left = 130, .LabelFlag = 0},
+    {.Param = {.Index = P(Param::Osc2ScaleTune), .Name = "Osc2ScaleTune", .Kind = ParamKind::Number, .Min = -1200, .Max = 1200, .Default = 100, .Randomizable = 0, .Hint = "Scaletune in cents"}, .LegacyMin = -1200, .LegacyMax = 1200, .LegacyCode = 0, .Control = Kind::ValueBox, .Label = "Scale", .Panel = OwnPanel::Osc2, .Look = Look::Left, .Top = 42, .Left = 130, .LabelFlag = 0},
+    {.Param = {.Index = P(Param::Osc2RootKey), .Name = "Osc2RootKey", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 60, .Randomizable = 0, .Hint = "Osc2 Root Key"}, .LegacyMin = 0, .LegacyMax = 127, .LegacyCode = 0, .Control = Kind::ValueBox, .Label = "RootKey", .Panel = OwnPanel::Osc2, .Look = Look::Left, .Top = 56, .Left = 130, .LabelFlag = 0},
+    {.Param = {.Index = P(Param::Osc1WaveBank), .Name = "Osc1WaveBank", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 0, .Hint = "Osc wavebank select."}, .LegacyMin = 0, .LegacyMax = 256, .LegacyCode = 0, .Control = Kind::ChoiceBox, .Label = "Bank", .Panel = OwnPanel::Osc1, .Look = Look::Left, .Top = 2, .Left = 218, .LabelFlag = 0},
+    {.Param = {.Index = P(Param::Osc2WaveBank), .Name = "Osc2WaveBank", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 0, .Hint = "Osc wavebank select."}, .LegacyMin = 0, .LegacyMax = 256, .LegacyCode = 0, .Control = Kind::ChoiceBox, .Label = "Bank", .Panel = OwnPanel::Osc2, .Look = Look::Left, .Top = 2, .Left = 218, .LabelFlag = 0},
+    {.Param = {.Index = P(Param::FMRoute), .Name = "FM Route", .Kind = ParamKind::FMAlgorithm, .Min = 0, .Max = 4, .Default = 0, .Randomizable = 1, .Hint = "States the order in which the modulators are applied"}, .LegacyMin = 0, .LegacyMax = 4, .LegacyCode = 0, .Control = Kind::ChoiceBox, .Label = "Route", .Panel = M, .Look = Look::Left, .Top = 4, .Left = 186, .LabelFlag = 1},
+    {.Param = {.Index = P(Param::Mod1Depth), .Name = "Mod1 Depth", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 1, .Hint = kDepthHint}, .LegacyMin = -127, .LegacyMax = 127, .LegacyCode = 6, .Control = Kind::Knob, .Label = "M1", .Panel = M, .Look = Look::Plain, .Top = 46, .Left = 8, .LabelFlag = 2},
+    {.Param = {.Index = P(Param::Mod2Depth), .Name = "Mod2 Depth", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 1, .Hint = kDepthHint}, .LegacyMin = -127, .LegacyMax = 127, .LegacyCode = 6, .Control = Kind::Knob, .Label = "M2", .Panel = M, .Look = Look::Plain, .Top = 46, .Left = 70, .LabelFlag = 2},
+    {.Param = {.Index = P(Param::Mod3Depth), .Name = "Mod3 Depth", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 1, .Hint = kDepthHint}, .LegacyMin = -127, .LegacyMax = 127, .LegacyCode = 6, .Control = Kind::Knob, .Label = "M3", .Panel = M, .Look = Look::Plain, .Top = 46, .Left = 132, .LabelFlag = 2},
+    {.Param = {.Index = P(Param::Mod1Env1), .Name = "Mod1->Env1", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 1, .Hint = kEnvHint}, .LegacyMin = -127, .LegacyMax = 127, .LegacyCode = 6, .Control = Kind::Knob, .Label = "M1-E1", .Panel = M, .Look = Look::Plain, .Top = 46, .Left = 216, .LabelFlag = 2},
+    {.Param = {.Index = P(Param::Mod2Env1), .Name = "Mod2->Env1", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 1, .Hint = kEnvHint}, .LegacyMin = -127, .LegacyMax = 127, .LegacyCode = 6, .Control = Kind::Knob, .Label = "M2-E1", .Panel = M, .Look = Look::Plain, .Top = 46, .Left = 340, .LabelFlag = 2},
+    {.Param = {.Index = P(Param::Mod3Env1), .Name = "Mod3->Env1", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 1, .Hint = kEnvHint}, .LegacyMin = -127, .LegacyMax = 127, .LegacyCode = 6, .Control = Kind::Knob, .Label = "M3-E1", .Panel = M, .Look = Look::Plain, .Top = 46, .Left = 464, .LabelFlag = 2},
+    {.Param = {.Index = P(Param::Mod1Env2), .Name = "Mod1->Env2", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 1, .Hint = kEnvHint}, .LegacyMin = -127, .LegacyMax = 127, .LegacyCode = 6, .Control = Kind::Knob, .Label = "M1-E2", .Panel = M, .Look = Look::Plain, .Top = 46, .Left = 278, .LabelFlag = 2},
+    {.Param = {.Index = P(Param::Mod2Env2), .Name = "Mod2->Env2", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 1, .Hint = kEnvHint}, .LegacyMin = -127, .LegacyMax = 127, .LegacyCode = 6, .Control = Kind::Knob, .Label = "M2-E2", .Panel = M, .Look = Look::Plain, .Top = 46, .Left = 402, .LabelFlag = 2},
+    {.Param = {.Index = P(Param::Mod3Env2), .Name = "Mod3->Env2", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 1, .Hint = kEnvHint}, .LegacyMin = -127, .LegacyMax = 127, .LegacyCode = 6, .Control = Kind::Knob, .Label = "M3-E2", .Panel = M, .Look = Look::Plain, .Top = 46, .Left = 526, .LabelFlag = 2},
+    {.Param = {.Index = P(Param::FMAmt), .Name = "FMAmt", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 0, .Hint = ""}, .LegacyMin = -1502, .LegacyMax = 1502, .LegacyCode = 0, .Control = Kind::ValueBox, .Label = "FM-Amt", .Panel = M, .Look = Look::Left, .Top = 2, .Left = 300, .LabelFlag = 0},
+    {.Param = {.Index = P(Param::KeyToFM), .Name = "KeyToFM", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = -250, .Randomizable = 0, .Hint = ""}, .LegacyMin = -1000, .LegacyMax = 1000, .LegacyCode = 0, .Control = Kind::ValueBox, .Label = "Key->FM", .Panel = M, .Look = Look::Left, .Top = 2, .Left = 400, .LabelFlag = 0},
 };
+// clang-format on
 
 // The oscillator envelope of modulator k (0-based): envelopes 3, 4 and 5.
 constexpr int32_t kFirstModulatorEnvelope = 2;

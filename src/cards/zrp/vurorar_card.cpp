@@ -117,38 +117,27 @@ constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 // Scale and root key sit 14 and 28 pixels below the "Fine" control (top 28); the bank and
 // VMod controls in the top row, 88 and 176 pixels right of them.
+// clang-format off
 constexpr Own kOwn[] = {
-    {P(Param::OSC1ScaleTune), "OSC1ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc1,
-     Kind::ValueBox, "Scale", 42, 130},
-    {P(Param::OSC1RootKey), "OSC1RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", On::Osc1, Kind::ValueBox,
-     "RootKey", 56, 130},
-    {P(Param::OSC2ScaleTune), "OSC2ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc2,
-     Kind::ValueBox, "Scale", 42, 130},
-    {P(Param::OSC2RootKey), "OSC2RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc2 Root Key", On::Osc2, Kind::ValueBox,
-     "RootKey", 56, 130},
-    {P(Param::OSC3ScaleTune), "OSC3ScaleTune", ParamKind::Number, -1200, 1200, 100, 0, kScaleHint, On::Osc3,
-     Kind::ValueBox, "Scale", 42, 130},
-    {P(Param::OSC3RootKey), "OSC3RootKey", ParamKind::Number, 0, 127, 60, 0, "Osc1 Root Key", On::Osc3, Kind::ValueBox,
-     "RootKey", 56, 130},
-    {P(Param::KeyToUC), "KeyToUC", ParamKind::Thousandths, -1000, 1000, -250, 0, "", On::OE, Kind::ValueBox, "Key->UC",
-     15, 640},
-    {P(Param::UCMode), "UCMode", ParamKind::ModeA, 0, 64, 0, 0, "", On::OE, Kind::ChoiceBox, "UC-Mode", 28, 640},
-    {P(Param::UCAmt), "UCAmt", ParamKind::Level, -1502, 1502, 1000, 0, "", On::OE, Kind::ValueBox, "UC-Amt", 2, 640},
-    {P(Param::UC2To3), "UC2To3", ParamKind::Level, -1502, 1502, 0, 0, "", On::OE, Kind::ValueBox, "2->3", 41, 640},
-    {P(Param::UC3To2), "UC3To2", ParamKind::Level, -1502, 1502, 0, 0, "", On::OE, Kind::ValueBox, "3->2", 54, 640},
-    {P(Param::Osc1WaveBank), "Osc1WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc1,
-     Kind::ChoiceBox, "Bank", 2, 218},
-    {P(Param::Osc2WaveBank), "Osc2WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc2,
-     Kind::ChoiceBox, "Bank", 2, 218},
-    {P(Param::Osc3WaveBank), "Osc3WaveBank", ParamKind::InstrumentKind, 0, 256, 0, 0, kBankHint, On::Osc3,
-     Kind::ChoiceBox, "Bank", 2, 218},
-    {P(Param::Osc1VModX), "Osc1VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc1, Kind::ValueBox,
-     "VMod+", 2, 308},
-    {P(Param::Osc2VModX), "Osc2VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc2, Kind::ValueBox,
-     "VMod+", 2, 308},
-    {P(Param::Osc3VModX), "Osc3VModX", ParamKind::Hundredths, -200, 200, 100, 0, kVModHint, On::Osc3, Kind::ValueBox,
-     "VMod+", 2, 308},
+    {.Param = {.Index = P(Param::OSC1ScaleTune), .Name = "OSC1ScaleTune", .Kind = ParamKind::Number, .Min = -1200, .Max = 1200, .Default = 100, .Randomizable = 0, .Hint = kScaleHint}, .Panel = On::Osc1, .Control = Kind::ValueBox, .Label = "Scale", .Top = 42, .Left = 130},
+    {.Param = {.Index = P(Param::OSC1RootKey), .Name = "OSC1RootKey", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 60, .Randomizable = 0, .Hint = "Osc1 Root Key"}, .Panel = On::Osc1, .Control = Kind::ValueBox, .Label = "RootKey", .Top = 56, .Left = 130},
+    {.Param = {.Index = P(Param::OSC2ScaleTune), .Name = "OSC2ScaleTune", .Kind = ParamKind::Number, .Min = -1200, .Max = 1200, .Default = 100, .Randomizable = 0, .Hint = kScaleHint}, .Panel = On::Osc2, .Control = Kind::ValueBox, .Label = "Scale", .Top = 42, .Left = 130},
+    {.Param = {.Index = P(Param::OSC2RootKey), .Name = "OSC2RootKey", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 60, .Randomizable = 0, .Hint = "Osc2 Root Key"}, .Panel = On::Osc2, .Control = Kind::ValueBox, .Label = "RootKey", .Top = 56, .Left = 130},
+    {.Param = {.Index = P(Param::OSC3ScaleTune), .Name = "OSC3ScaleTune", .Kind = ParamKind::Number, .Min = -1200, .Max = 1200, .Default = 100, .Randomizable = 0, .Hint = kScaleHint}, .Panel = On::Osc3, .Control = Kind::ValueBox, .Label = "Scale", .Top = 42, .Left = 130},
+    {.Param = {.Index = P(Param::OSC3RootKey), .Name = "OSC3RootKey", .Kind = ParamKind::Number, .Min = 0, .Max = 127, .Default = 60, .Randomizable = 0, .Hint = "Osc1 Root Key"}, .Panel = On::Osc3, .Control = Kind::ValueBox, .Label = "RootKey", .Top = 56, .Left = 130},
+    {.Param = {.Index = P(Param::KeyToUC), .Name = "KeyToUC", .Kind = ParamKind::Thousandths, .Min = -1000, .Max = 1000, .Default = -250, .Randomizable = 0, .Hint = ""}, .Panel = On::OE, .Control = Kind::ValueBox, .Label = "Key->UC", .Top = 15, .Left = 640},
+    {.Param = {.Index = P(Param::UCMode), .Name = "UCMode", .Kind = ParamKind::ModeA, .Min = 0, .Max = 64, .Default = 0, .Randomizable = 0, .Hint = ""}, .Panel = On::OE, .Control = Kind::ChoiceBox, .Label = "UC-Mode", .Top = 28, .Left = 640},
+    {.Param = {.Index = P(Param::UCAmt), .Name = "UCAmt", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 1000, .Randomizable = 0, .Hint = ""}, .Panel = On::OE, .Control = Kind::ValueBox, .Label = "UC-Amt", .Top = 2, .Left = 640},
+    {.Param = {.Index = P(Param::UC2To3), .Name = "UC2To3", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 0, .Randomizable = 0, .Hint = ""}, .Panel = On::OE, .Control = Kind::ValueBox, .Label = "2->3", .Top = 41, .Left = 640},
+    {.Param = {.Index = P(Param::UC3To2), .Name = "UC3To2", .Kind = ParamKind::Level, .Min = -1502, .Max = 1502, .Default = 0, .Randomizable = 0, .Hint = ""}, .Panel = On::OE, .Control = Kind::ValueBox, .Label = "3->2", .Top = 54, .Left = 640},
+    {.Param = {.Index = P(Param::Osc1WaveBank), .Name = "Osc1WaveBank", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 0, .Hint = kBankHint}, .Panel = On::Osc1, .Control = Kind::ChoiceBox, .Label = "Bank", .Top = 2, .Left = 218},
+    {.Param = {.Index = P(Param::Osc2WaveBank), .Name = "Osc2WaveBank", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 0, .Hint = kBankHint}, .Panel = On::Osc2, .Control = Kind::ChoiceBox, .Label = "Bank", .Top = 2, .Left = 218},
+    {.Param = {.Index = P(Param::Osc3WaveBank), .Name = "Osc3WaveBank", .Kind = ParamKind::InstrumentKind, .Min = 0, .Max = 256, .Default = 0, .Randomizable = 0, .Hint = kBankHint}, .Panel = On::Osc3, .Control = Kind::ChoiceBox, .Label = "Bank", .Top = 2, .Left = 218},
+    {.Param = {.Index = P(Param::Osc1VModX), .Name = "Osc1VModX", .Kind = ParamKind::Hundredths, .Min = -200, .Max = 200, .Default = 100, .Randomizable = 0, .Hint = kVModHint}, .Panel = On::Osc1, .Control = Kind::ValueBox, .Label = "VMod+", .Top = 2, .Left = 308},
+    {.Param = {.Index = P(Param::Osc2VModX), .Name = "Osc2VModX", .Kind = ParamKind::Hundredths, .Min = -200, .Max = 200, .Default = 100, .Randomizable = 0, .Hint = kVModHint}, .Panel = On::Osc2, .Control = Kind::ValueBox, .Label = "VMod+", .Top = 2, .Left = 308},
+    {.Param = {.Index = P(Param::Osc3VModX), .Name = "Osc3VModX", .Kind = ParamKind::Hundredths, .Min = -200, .Max = 200, .Default = 100, .Randomizable = 0, .Hint = kVModHint}, .Panel = On::Osc3, .Control = Kind::ValueBox, .Label = "VMod+", .Top = 2, .Left = 308},
 };
+// clang-format on
 
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;

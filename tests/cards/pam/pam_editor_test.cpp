@@ -243,7 +243,7 @@ TEST_F(UniversalEditor, EveryDeclaredControlExistsOnItsNamedPanel)
             const TControlCols c = OscControl(n, o);
             const int32_t i = OscParamIndex(n - 1, o);
             auto* control = static_cast<TSPThemeGUIControl*>(card_->ParamStates[size_t(i)].Control);
-            if (c.Kind < 0) {
+            if (c.Kind == cards::ControlKind::None) {
                 EXPECT_EQ(control, nullptr) << i;
                 continue;
             }
@@ -255,7 +255,7 @@ TEST_F(UniversalEditor, EveryDeclaredControlExistsOnItsNamedPanel)
         }
     for (const TCardParamRow& r : CardParamRows()) {
         auto* control = static_cast<TSPThemeGUIControl*>(card_->ParamStates[size_t(r.Index)].Control);
-        if (r.Control.Kind < 0) continue;
+        if (r.Control.Kind == cards::ControlKind::None) continue;
         ASSERT_NE(control, nullptr) << r.Index;
         EXPECT_EQ(control->Parent, Panel(r.Control.Panel)) << r.Index;
     }
