@@ -152,28 +152,32 @@ TEST(LiveParameterChanges, ACardMadeFirstFindsTheWaveformsAndCurvesItsBlocksSwit
     }
 }
 
-TEST(LiveParameterChanges, EveryCardAppliesEveryValueInItsBlockWithoutAllocatingOrLocking)
+// One rate a test, so that the three run side by side.
+class LiveParameterChangesAtRate : public testing::TestWithParam<int32_t> {};
+
+TEST_P(LiveParameterChangesAtRate, EveryCardAppliesEveryValueInItsBlockWithoutAllocatingOrLocking)
 {
     AudioThread audio;
-    for (const int32_t rate : {44100, 48000, 96000}) {
-        int swept = 0;
-        for (const rack::RegistryRow& row : rack::kRegistry) {
-            bool created = false;
-            const std::vector<Fault> faults = SweepCard(audio, row, rate, created);
-            if (!created) {
-                ADD_FAILURE() << row.LibraryName << " is not created";
-                continue;
-            }
-            ++swept;
-            if (kStillAllocating.contains(row.LibraryName)) continue;
-            // The first few tell where; the count tells how much.
-            for (size_t f = 0; f < std::min<size_t>(faults.size(), 3); ++f)
-                ADD_FAILURE() << faults[f].Card << " at " << rate << " Hz, parameter " << faults[f].Parameter
-                              << " set to " << faults[f].Value << ": " << faults[f].Seen.Allocations << " allocations, "
-                              << faults[f].Seen.OtherLocks << " other locks, " << faults[f].Seen.LongWaits
-                              << " long waits in the block";
-            if (faults.size() > 3) ADD_FAILURE() << row.LibraryName << ": " << faults.size() << " such blocks in all";
+    const int32_t rate = GetParam();
+    int swept = 0;
+    for (const rack::RegistryRow& row : rack::kRegistry) {
+        bool created = false;
+        const std::vector<Fault> faults = SweepCard(audio, row, rate, created);
+        if (!created) {
+            ADD_FAILURE() << row.LibraryName << " is not created";
+            continue;
         }
-        EXPECT_EQ(swept, int(rack::kRegistry.size())) << rate;
+        ++swept;
+        if (kStillAllocating.contains(row.LibraryName)) continue;
+        // The first few tell where; the count tells how much.
+        for (size_t f = 0; f < std::min<size_t>(faults.size(), 3); ++f)
+            ADD_FAILURE() << faults[f].Card << " at " << rate << " Hz, parameter " << faults[f].Parameter << " set to "
+                          << faults[f].Value << ": " << faults[f].Seen.Allocations << " allocations, "
+                          << faults[f].Seen.OtherLocks << " other locks, " << faults[f].Seen.LongWaits
+                          << " long waits in the block";
+        if (faults.size() > 3) ADD_FAILURE() << row.LibraryName << ": " << faults.size() << " such blocks in all";
     }
+    EXPECT_EQ(swept, int(rack::kRegistry.size())) << rate;
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, LiveParameterChangesAtRate, testing::Values(44100, 48000, 96000));

@@ -357,8 +357,11 @@ TEST(RezFilterCards, RezFilterStaysStableAtEveryCornerOfItsRanges)
 // Every filter and phaser card at each end of each of its parameters' ranges, the others at their
 // defaults, at the program's rates: quiet noise and a full-scale sine, then silence, stay finite and
 // bounded and ring out instead of building up or holding their swing.
-TEST(FilterCards, RingOutAtEveryEndOfTheirRanges)
+class FilterCardsAtRate : public testing::TestWithParam<int32_t> {};
+
+TEST_P(FilterCardsAtRate, RingOutAtEveryEndOfTheirRanges)
 {
+    const int32_t rate = GetParam();
     const Factory filters[] = {
         efx::RezFilter1RizudUdivMain,  efx::RezFilter2RizudUdivMain,   efx::RezFilter3RizudUdivMain,
         efx::BWFilterRizudUdivMain,    efx::AnalogFilterRizudUdivMain, efx::MultiFilterRizudUdivMain,
@@ -368,38 +371,39 @@ TEST(FilterCards, RingOutAtEveryEndOfTheirRanges)
     // Far above any resonance's gain on a full-scale input, far below where floats run out.
     constexpr float kBound = 1000.0f;
     for (const Factory make : filters) {
-        for (const int32_t rate : {44100, 48000, 96000}) {
-            CardDriver probe(make, rate);
-            SCOPED_TRACE(std::string(probe->EffectName) + " at " + std::to_string(rate));
-            const size_t frames = size_t(rate / 1000);
-            const std::vector<float> inputs[] = {efx_test::Noise(frames * 200, 3, 0.1f),
-                                                 efx_test::Sine(frames * 200, 997.0f, rate, 1.0f)};
-            for (std::vector<float> in : inputs) {
-                in.resize(in.size() + 2 * frames * 3000, 0.0f);
-                for (int32_t index = cards::kFrameworkParameterCount; index < probe->ParameterCount; ++index) {
-                    const TParamInfo& info = probe->ParamInfo(index);
-                    for (const float end : {info.Min, info.Max}) {
-                        SCOPED_TRACE(std::to_string(index) + " at " + std::to_string(end));
-                        CardDriver card(make, rate);
-                        card->SetParameter(index, end);
-                        const std::vector<float> out = card.Run(in);
-                        for (size_t i = 0; i < out.size(); ++i)
-                            ASSERT_TRUE(std::isfinite(out[i]) && std::fabs(out[i]) < kBound) << i << ' ' << out[i];
-                        // How far half a second swings (a whole wave of the lowest bands), leaving out a steady
-                        // offset.
-                        auto swing = [&](size_t From) {
-                            const auto [lo, hi] = std::minmax_element(out.begin() + ptrdiff_t(From),
-                                                                      out.begin() + ptrdiff_t(From + 2 * frames * 500));
-                            return *hi - *lo;
-                        };
-                        const float early = swing(2 * frames * 200), tail = swing(out.size() - 2 * frames * 500);
-                        EXPECT_LT(tail, std::max(1e-3f, 0.25f * early)) << early;
-                    }
+        CardDriver probe(make, rate);
+        SCOPED_TRACE(std::string(probe->EffectName) + " at " + std::to_string(rate));
+        const size_t frames = size_t(rate / 1000);
+        const std::vector<float> inputs[] = {efx_test::Noise(frames * 200, 3, 0.1f),
+                                             efx_test::Sine(frames * 200, 997.0f, rate, 1.0f)};
+        for (std::vector<float> in : inputs) {
+            in.resize(in.size() + 2 * frames * 3000, 0.0f);
+            for (int32_t index = cards::kFrameworkParameterCount; index < probe->ParameterCount; ++index) {
+                const TParamInfo& info = probe->ParamInfo(index);
+                for (const float end : {info.Min, info.Max}) {
+                    SCOPED_TRACE(std::to_string(index) + " at " + std::to_string(end));
+                    CardDriver card(make, rate);
+                    card->SetParameter(index, end);
+                    const std::vector<float> out = card.Run(in);
+                    for (size_t i = 0; i < out.size(); ++i)
+                        ASSERT_TRUE(std::isfinite(out[i]) && std::fabs(out[i]) < kBound) << i << ' ' << out[i];
+                    // How far half a second swings (a whole wave of the lowest bands), leaving out a steady
+                    // offset.
+                    auto swing = [&](size_t From) {
+                        const auto [lo, hi] = std::minmax_element(out.begin() + ptrdiff_t(From),
+                                                                  out.begin() + ptrdiff_t(From + 2 * frames * 500));
+                        return *hi - *lo;
+                    };
+                    const float early = swing(2 * frames * 200), tail = swing(out.size() - 2 * frames * 500);
+                    EXPECT_LT(tail, std::max(1e-3f, 0.25f * early)) << early;
                 }
             }
         }
     }
 }
+
+// One rate a test, so that the three run side by side.
+INSTANTIATE_TEST_SUITE_P(Rates, FilterCardsAtRate, testing::Values(44100, 48000, 96000));
 
 // RezFilter at its defaults: y = x + (s3 + s2) 0.09 - (s4 - s3) 0.17146, so an impulse gives
 // 1, 0, 0.09, 0.09 - 0.17146 ... before the wet level.
