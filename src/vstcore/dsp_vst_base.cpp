@@ -44,12 +44,22 @@ intptr_t DispatcherBridge(AEffect* Effect, int32_t Opcode, int32_t Index, intptr
     if (!self) return 0;
     try {
         if (Opcode == effClose) {
-            self->CloseEditor();
+            {
+                const std::lock_guard claim(self->Claim);
+                self->CloseEditor();
+            }
             // The host's handle ends here: the object goes with it.
             std::unique_ptr<TDSPVSTBase> owned(self);
             return 1;
         }
-        return self->Dispatch(Opcode, Index, Value, Ptr, Opt);
+        // The events take the design as the audio call does, and hold what they cannot play.
+        if (Opcode == effProcessEvents) return self->Dispatch(Opcode, Index, Value, Ptr, Opt);
+        const auto call = [&] { return self->Dispatch(Opcode, Index, Value, Ptr, Opt); };
+        // An answer the audio thread asked for waits for the editor, as it did under the lock.
+        return self->WithDesign(call, [&] {
+            const std::lock_guard claim(self->Claim);
+            return call();
+        });
     } catch (...) {
         return 0;
     }
@@ -77,8 +87,7 @@ void SetParameterBridge(AEffect* Effect, int32_t Index, float Value)
 {
     HostCallGuard fpu(kCoreControlWord);
     try {
-        TDSPVSTBase* self = TDSPVSTBase::Of(Effect);
-        if (self->ValidParameter(Index)) self->SetParameterNormalized(Index, Value);
+        TDSPVSTBase::Of(Effect)->HostSetParameter(Index, Value);
     } catch (...) {
     }
 }
@@ -87,8 +96,7 @@ float GetParameterBridge(AEffect* Effect, int32_t Index)
 {
     HostCallGuard fpu(kCoreControlWord);
     try {
-        TDSPVSTBase* self = TDSPVSTBase::Of(Effect);
-        return self->ValidParameter(Index) ? self->GetParameterNormalized(Index) : 0.0f;
+        return TDSPVSTBase::Of(Effect)->HostGetParameter(Index);
     } catch (...) {
         return 0.0f;
     }
@@ -136,6 +144,33 @@ void TDSPVSTBase::SetAudioMaster(VstHostCallback Master)
     SetNumOutputs(0);
     FEffect.flags = effFlagsCanReplacing;
     FEffect.uniqueID = FourCC('K', 'v', '2', 't');
+}
+
+void TDSPVSTBase::HostSetParameter(int32_t Index, float Value)
+{
+    WithDesign(
+        [&] {
+            if (ValidParameter(Index)) SetParameterNormalized(Index, Value);
+        },
+        [&] {
+            // A full queue drops the newest value, as every queue of the audio side does.
+            if (LateParameters.Push({Index, Value})) LatePending.store(true, std::memory_order_release);
+        });
+}
+
+float TDSPVSTBase::HostGetParameter(int32_t Index)
+{
+    // Refused while the editor rebuilds the design: nothing there can be read then.
+    return WithDesign([&] { return ValidParameter(Index) ? GetParameterNormalized(Index) : 0.0f; },
+                      [] { return 0.0f; });
+}
+
+void TDSPVSTBase::SetLateParameters()
+{
+    LatePending.store(false, std::memory_order_relaxed);
+    vst::LateParameter p;
+    while (LateParameters.Pop(p))
+        if (ValidParameter(p.Index)) SetParameterNormalized(p.Index, p.Value);
 }
 
 std::string TDSPVSTBase::HelpFilePath() const

@@ -4,14 +4,18 @@
 // to the host's questions, per-channel rings that adapt the host's blocks to the design's
 // fixed block, and decoding of the host's MIDI. The design side comes from the classes above.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "dsp/rate_info.h"
+#include "foundation/global_section.h"
 #include "foundation/midi_message_handler.h"
 #include "plugins/dsp_base_plugin.h"
+#include "plugins/record_queue.h"
 #include "plugins/vst_abi.h"
+#include "vstcore/audio_claim.h"
 
 namespace vst {
 
@@ -37,6 +41,12 @@ struct VstPinProperties {
 static_assert(sizeof(VstPinProperties) == 128);
 static_assert(offsetof(VstPinProperties, flags) == 64);
 static_assert(offsetof(VstPinProperties, shortLabel) == 72);
+
+// A host's parameter set that came on the audio thread while another thread held the design.
+struct LateParameter {
+    int32_t Index;
+    float Value;
+};
 
 struct Ring {
     std::vector<float> Buffer;
@@ -75,12 +85,46 @@ public:
     // True when the host's record brought something the last read did not.
     bool ReadTimeInfo();
 
+    // The host's setParameter and getParameter, from any thread.
+    void HostSetParameter(int32_t Index, float Value);
+    float HostGetParameter(int32_t Index);
+
     // ---- rings ----
     void SetNumInputs(int32_t N);
     void SetNumOutputs(int32_t N);
     void ResetRings();
 
     std::string HelpFilePath() const;
+
+    // ---- who holds the design ----
+    // The host's audio calls hold it as the audio side, every other call as another thread.
+    vst::TAudioClaim Claim;
+    // The thread of the latest audio call: a call from it is on the audio side. Threads are told
+    // apart by their thread pointer, one register read where an id would be a library call.
+    static uintptr_t ThisThread() { return reinterpret_cast<uintptr_t>(__builtin_thread_pointer()); }
+    std::atomic<uintptr_t> AudioThread{0};
+    bool OnAudioThread() const { return AudioThread.load(std::memory_order_relaxed) == ThisThread(); }
+    // Runs Call holding the design: inside an audio call as it, on the audio thread as the audio
+    // side (Refused instead when another thread holds the design), elsewhere as another thread.
+    template <class F, class G> auto WithDesign(F&& Call, G&& Refused)
+    {
+        if (!OnAudioThread()) {
+            const std::lock_guard claim(Claim);
+            return Call();
+        }
+        // The host called back from inside an audio call, which holds the design already.
+        if (Claim.AudioHeld()) return Call();
+        if (!Claim.TryAudioFor(kRealTimeLockTry)) return Refused();
+        struct Leave {
+            vst::TAudioClaim& C;
+            ~Leave() { C.LeaveAudio(); }
+        } leave{Claim};
+        return Call();
+    }
+    // Values the audio thread could not set at once, set by the next audio call.
+    cards::RecordQueue<vst::LateParameter, 256> LateParameters;
+    std::atomic<bool> LatePending{false};
+    void SetLateParameters();
 
     std::string OwnPath;
     TDSPRateInfo Rate;

@@ -177,7 +177,7 @@ template <bool Replacing>
 // as PutPair puts them, in at most two runs without a wrap check inside.
 template <bool Replacing>
 [[gnu::always_inline]] inline bool ReadRingPair(vst::Ring& Left, vst::Ring& Right, float* OutL, float* OutR,
-                                             int32_t Frames)
+                                                int32_t Frames)
 {
     int32_t r = Left.Read;
     bool audible = false;
@@ -502,7 +502,7 @@ intptr_t TModulithVSTCore::ProcessEvents(const VstEvents& Events)
 {
     // The host's audio thread never waits for the editor: while it holds the design the
     // messages keep their order in the ring and play before the next block.
-    if (!GlobalSection.TryEnterFor(kRealTimeLockTry)) {
+    const auto hold = [&] {
         for (int32_t i = 0; i < Events.numEvents; ++i) {
             const VstEvent* e = Events.events[i];
             if (!e || e->type != kVstMidiType) continue;
@@ -510,11 +510,16 @@ intptr_t TModulithVSTCore::ProcessEvents(const VstEvents& Events)
             HeldMidi.Post(int32_t(uint32_t(uint8_t(m->midiData[0])) | uint32_t(uint8_t(m->midiData[1])) << 8 |
                                   uint32_t(uint8_t(m->midiData[2])) << 16));
         }
-        return 1;
-    }
-    const std::lock_guard lock(GlobalSection, std::adopt_lock);
-    PlayHeldMidi();
-    return TDSPVSTPlugin::ProcessEvents(Events);
+        return intptr_t(1);
+    };
+    return WithDesign(
+        [&] {
+            if (!GlobalSection.TryEnterFor(kRealTimeLockTry)) return hold();
+            const std::lock_guard lock(GlobalSection, std::adopt_lock);
+            PlayHeldMidi();
+            return TDSPVSTPlugin::ProcessEvents(Events);
+        },
+        hold);
 }
 
 // Inline, as the audio call's other steps: most calls find nothing held.
@@ -541,7 +546,7 @@ void TModulithVSTCore::NoteOffEvent(const TCardMidiEvent& Event)
 
 // The steps of an audio call are marked inline: in position-independent code the compiler
 // would otherwise call each of them, as another library could replace them.
-inline bool TModulithVSTCore::PassGate()
+inline bool TModulithVSTCore::PassGate(bool MayCompile)
 {
     if (Master().Locked || UpdateCount > 0 || Suspended) [[unlikely]]
         return false;
@@ -570,7 +575,8 @@ inline bool TModulithVSTCore::PassGate()
         }
     };
     passTime(false);
-    if (RecompilePending) [[unlikely]] {
+    // A compile takes the process lock: a call without it leaves the compile to the next.
+    if (MayCompile && RecompilePending) [[unlikely]] {
         RecompilePending = false;
         Master().Recompile();
         passTime(true);
@@ -587,21 +593,37 @@ inline bool TModulithVSTCore::SilentNow() const
 void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
 {
     if (Frames <= 0) return;
-    // Like the studio's engine block: silence rather than a wait for the editor.
-    std::unique_lock lock(GlobalSection, std::defer_lock);
-    // The free lock's take inline: at small host blocks the call was a share of the glue.
-    if (GlobalSection.TryEnter() || GlobalSection.TryEnterFor(kRealTimeLockTry)) {
-        lock = std::unique_lock(GlobalSection, std::adopt_lock);
-        PlayHeldMidi();
-    } else {
-        ++MissedBlocks;
-    }
-    if (!lock.owns_lock() || !PassGate()) {
+    const uintptr_t self = ThisThread();
+    if (AudioThread.load(std::memory_order_relaxed) != self) [[unlikely]]
+        AudioThread.store(self, std::memory_order_relaxed);
+    const auto silence = [&] {
         if (Replacing)
             for (int32_t i = 0; i < FEffect.numOutputs; ++i)
                 std::fill(Outputs[i], Outputs[i] + Frames, 0.0f);
-        return;
+    };
+    // Like the studio's engine block: silence rather than a wait for the editor.
+    if (!Claim.TryAudio() && !Claim.TryAudioFor(kRealTimeLockTry)) [[unlikely]] {
+        ++MissedBlocks;
+        return silence();
     }
+    struct Leave {
+        vst::TAudioClaim& C;
+        ~Leave() { C.LeaveAudio(); }
+    } leave{Claim};
+    // What takes the process lock inside (notes, parameter sets, a compile) runs under it, taken
+    // as the engine block takes it; the common call, which takes nothing, goes without.
+    std::unique_lock lock(GlobalSection, std::defer_lock);
+    if (HeldMidi.Pending() || LatePending.load(std::memory_order_acquire) || RecompilePending || !Started)
+        [[unlikely]] {
+        if (!GlobalSection.TryEnter() && !GlobalSection.TryEnterFor(kRealTimeLockTry)) {
+            ++MissedBlocks;
+            return silence();
+        }
+        lock = std::unique_lock(GlobalSection, std::adopt_lock);
+        PlayHeldMidi();
+        if (LatePending.load(std::memory_order_acquire)) SetLateParameters();
+    }
+    if (!PassGate(lock.owns_lock())) return silence();
     // A host block of one design block, the common case, in one pass.
     if (LinesUp(Frames)) {
         RunAlignedBlock(Inputs, Outputs, Replacing, SilentNow());

@@ -90,9 +90,10 @@ public:
 
 private:
     intptr_t OpenEditor(void* HostWindow);
-    bool PassGate();
+    bool PassGate(bool MayCompile);
     void TakeIdentity();
-    [[gnu::always_inline]] void RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
+    [[gnu::always_inline]] void RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames,
+                                        bool Replacing);
     bool LinesUp(int32_t Frames) const;
     // A host block of one design block when LinesUp: one pass over held block and outputs.
     void RunAlignedBlock(float** Inputs, float** Outputs, bool Replacing, bool Silent);

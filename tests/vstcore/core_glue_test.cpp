@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/chunked_compression.h"
+#include "foundation/lock_wait_watch.h"
 #include "foundation/streams.h"
 #include "fuzz_files.h"
 #include "hung_card.h"
@@ -627,21 +631,25 @@ TEST(CoreGlue, BlocksOfOneDesignBlockAndLongBlocksGiveWhatTheRingsGive)
 
 // A level fader after the voices, as a host automates it between its calls: its changes, notes
 // and bends land on the blocks rendered from that call on, whatever path the call takes.
+// The sine design with a fader, parameter 0, as its output's level.
+void ExportLeveledSine(const std::string& Path)
+{
+    vst_test::SineDesign d;
+    auto& fader = static_cast<TSPFader&>(d.Add(kFaderType));
+    fader.Caption = "Level";
+    fader.SetControlIndex(0);
+    fader.SetInPresets(true);
+    TSPBAse& level = d.Add(vst_test::kMultiplyType);
+    level.ConnectInput(0, 0, d.Voices);
+    level.ConnectInput(1, 0, &fader);
+    d.Out->ConnectInput(0, 0, &level);
+    d.Export(Path);
+}
+
 TEST(CoreGlue, ParameterChangesAndMidiBetweenOddHostBlocksPlayAsThroughTheRingsAtEveryRate)
 {
     Library lib;
-    {
-        vst_test::SineDesign d;
-        auto& fader = static_cast<TSPFader&>(d.Add(kFaderType));
-        fader.Caption = "Level";
-        fader.SetControlIndex(0);
-        fader.SetInPresets(true);
-        TSPBAse& level = d.Add(vst_test::kMultiplyType);
-        level.ConnectInput(0, 0, d.Voices);
-        level.ConnectInput(1, 0, &fader);
-        d.Out->ConnectInput(0, 0, &level);
-        d.Export(lib.Path);
-    }
+    ExportLeveledSine(lib.Path);
     // Host blocks shorter and longer than a design block, one of exactly one, none lining up
     // with the others.
     const int32_t blocks[] = {37, 32, 64, 100, 44, 5, 512, 128, 256, 48, 96};
@@ -653,9 +661,9 @@ TEST(CoreGlue, ParameterChangesAndMidiBetweenOddHostBlocksPlayAsThroughTheRingsA
         uint8_t Status, Data1, Data2;
     };
     const Event events[] = {
-        {0, 0, 1.0f, 0, 0, 0},        {0, -1, 0, 0x90, 69, 127},     {33, 0, 0.25f, 0, 0, 0},
-        {55, -1, 0, 0xE0, 0, 0x60},   {66, 0, 0.75f, 0, 0, 0},       {66, -1, 0, 0x90, 76, 100},
-        {77, -1, 0, 0x80, 69, 0},     {88, -1, 0, 0xB0, 123, 0},     {99, -1, 0, 0x90, 64, 90},
+        {0, 0, 1.0f, 0, 0, 0},      {0, -1, 0, 0x90, 69, 127}, {33, 0, 0.25f, 0, 0, 0},
+        {55, -1, 0, 0xE0, 0, 0x60}, {66, 0, 0.75f, 0, 0, 0},   {66, -1, 0, 0x90, 76, 100},
+        {77, -1, 0, 0x80, 69, 0},   {88, -1, 0, 0xB0, 123, 0}, {99, -1, 0, 0x90, 64, 90},
     };
     for (const int32_t rate : {44100, 48000, 96000})
         for (const bool replacing : {true, false}) {
@@ -706,6 +714,83 @@ TEST(CoreGlue, ParameterChangesAndMidiBetweenOddHostBlocksPlayAsThroughTheRingsA
             EXPECT_GT(full, 0.1f);
             EXPECT_NEAR(quarter / full, 0.25f, 0.02f);
         }
+}
+
+std::atomic<int64_t> gAudioThreadLockWaits{0};
+std::atomic<std::thread::id> gAudioThreadId{};
+void CountAudioThreadWait(const void*, int64_t)
+{
+    if (std::this_thread::get_id() == gAudioThreadId.load()) ++gAudioThreadLockWaits;
+}
+
+// A host's audio thread plays while its window thread sets and reads parameters and asks the
+// dispatcher: neither side sees the other half done, the audio side neither waits nor
+// allocates, and the last value set is what plays.
+TEST(CoreGlue, ParameterSetsAndDispatcherCallsFromTheWindowThreadWhileTheAudioThreadPlays)
+{
+    Library lib;
+    ExportLeveledSine(lib.Path);
+    Core core(lib.Path);
+    AEffect* e = core.C->Effect();
+    ASSERT_EQ(e->numParams, 1);
+    e->setParameter(e, 0, 1.0f);
+    core.Send(0x90, 69, 127);
+    gAudioThreadLockWaits = 0;
+    fnd::LockWaitObserver = &CountAudioThreadWait;
+    std::atomic<int32_t> calls{0};
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> allocations{0};
+    // Peaks of the host calls in turn; read once the audio thread has ended.
+    std::vector<float> peaks;
+    std::thread audio([&] {
+        gAudioThreadId = std::this_thread::get_id();
+        std::vector<float> l(64), r(64);
+        float* outs[2] = {l.data(), r.data()};
+        peaks.reserve(100000);
+        // The first call compiles the design, as a host's first block does.
+        e->processReplacing(e, nullptr, outs, kMs);
+        tlv_test::RenderScope scope;
+        // Blocks of one design block take the one-pass path, the others the rings.
+        for (int32_t n = 0; !stop; ++n) {
+            const int32_t frames = n % 3 == 0 ? kMs : 37;
+            e->processReplacing(e, nullptr, outs, frames);
+            float p = 0;
+            for (int32_t i = 0; i < frames; ++i)
+                p = std::max(p, std::fabs(l[size_t(i)]));
+            if (peaks.size() < peaks.capacity()) peaks.push_back(p);
+            ++calls;
+        }
+        allocations = scope.Allocations();
+    });
+    while (calls < 200)
+        std::this_thread::yield();
+    const auto playFor = [&](int32_t More) {
+        for (const int32_t until = calls + More; calls < until;)
+            std::this_thread::yield();
+    };
+    playFor(200);
+    // The window thread's calls meet the audio thread's in the middle of its blocks.
+    for (int32_t i = 0; i < 2000; ++i) {
+        const float v = 0.5f + float(i % 50) / 100.0f;
+        e->setParameter(e, 0, v);
+        EXPECT_FLOAT_EQ(e->getParameter(e, 0), v);
+        char text[64] = {};
+        core.Dispatch(effGetParamDisplay, 0, 0, text);
+        core.Dispatch(effEditIdle);
+    }
+    e->setParameter(e, 0, 0.25f);
+    const int32_t quarterFrom = calls;
+    playFor(300);
+    stop = true;
+    audio.join();
+    fnd::LockWaitObserver = nullptr;
+    EXPECT_EQ(allocations.load(), 0u);
+    EXPECT_EQ(gAudioThreadLockWaits.load(), 0) << "the audio thread waited for a lock";
+    ASSERT_GT(peaks.size(), size_t(quarterFrom + 250));
+    const float full = *std::max_element(peaks.begin() + 100, peaks.begin() + 200);
+    const float quarter = *std::max_element(peaks.begin() + quarterFrom + 50, peaks.end());
+    EXPECT_GT(full, 0.1f);
+    EXPECT_NEAR(quarter / full, 0.25f, 0.02f) << "the last value set plays";
 }
 
 class Dial : public TSPGuiController {};
