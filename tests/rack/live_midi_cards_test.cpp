@@ -162,8 +162,8 @@ template <class F> void ForEachInstrumentAtEveryRate(F&& Each)
 // starts on them while they are quiet, and a note that comes while they sound goes on that grid.
 // The cards that render to each event's frame and take it there have left the list.
 const std::set<std::string> kWholeOutputCards = {
-    "SPHIHAT1LIB.DLL",     "SPHSYNTH2LIB.DLL",     "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL",
-    "SPSTRING1LIB.DLL",    "SPSUPERFM1LIB.DLL",    "SPTUBE1LIB.DLL",        "ZRPMONOFMSYNTH1LIB.DLL",
+    "SPHIHAT1LIB.DLL",     "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL",
+    "SPSUPERFM1LIB.DLL",    "SPTUBE1LIB.DLL",        "ZRPMONOFMSYNTH1LIB.DLL",
     "ZRPMONOKICK1LIB.DLL", "ZRPMONONOISE1LIB.DLL", "ZRPMONONOISE2LIB.DLL",  "ZRPMONOSYNTH1LIB.DLL",
 };
 
@@ -224,8 +224,8 @@ template <class R> bool LeavesAtEachFrame(const std::vector<float>& Plain, int64
 // These let a note go on the millisecond grid of the card (their envelopes step by
 // milliseconds): a note-off inside a block acts at its start.
 const std::set<std::string> kGridReleaseCards = {
-    "SPHIHAT1LIB.DLL",       "SPHSYNTH2LIB.DLL",       "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL",
-    "SPQVFMSYNTH1LIBXVX.DLL", "SPSTRING1LIB.DLL",      "SPSUPERFM1LIB.DLL",     "SPTUBE1LIB.DLL",
+    "SPHIHAT1LIB.DLL",       "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL",
+    "SPQVFMSYNTH1LIBXVX.DLL", "SPSUPERFM1LIB.DLL",     "SPTUBE1LIB.DLL",
     "ZRPLITESYNTH1LIB.DLL",  "ZRPMONOFMSYNTH1LIB.DLL", "ZRPMONOSYNTH1LIB.DLL",
 };
 
@@ -259,9 +259,9 @@ TEST(LiveMidiCards, EveryInstrumentLetsANoteGoAtItsFrameAtEveryRate)
 // start (or, where the card hears it a block late, at the next block's).
 const std::set<std::string> kGridControllerCards = {
     "SPCOBALTFM6LIBXVXABC.DLL", "SPEFM1_VER1XYZ.DLL",       "SPEFM2_VER1XYZ.DLL",       "SPEFM3_VER1XYZ.DLL",
-    "SPGRENDELLIBXVXABC.DLL",   "SPHSYNTH2LIB.DLL",         "SPLAUREL1LIB_XVXCC.DLL",   "SPQVFMSYNTH2LIBXVX.DLL",
+    "SPGRENDELLIBXVXABC.DLL",   "SPLAUREL1LIB_XVXCC.DLL",   "SPQVFMSYNTH2LIBXVX.DLL",
     "SPRX451_VER1XYZ.DLL",      "SPSABLETLIBXVXABC.DLL",    "SPSOLANO1FXVXDAZW.DLL",    "SPSOLANO2FXVXDAZW.DLL",
-    "SPSOLANO3FXVXDAZW.DLL",    "SPSOLANO6FXVXDAZW.DLL",    "SPSTRING1LIB.DLL",         "SPTIMBREL2_VER1XYZ.DLL",
+    "SPSOLANO3FXVXDAZW.DLL",    "SPSOLANO6FXVXDAZW.DLL",    "SPTIMBREL2_VER1XYZ.DLL",
     "SPTIMBREL_VER1XYZ.DLL",    "SPTUBE1LIB.DLL",           "SPUNIVERSALLIBXCV.DLL",    "SPVELMORA20_VER1XYZ.DLL",
     "SPVELMORA_VER1XYZ.DLL",    "TestingLib.Dll",           "UCFMSYNTH1LIB.DLL",        "ZRPMONOKICK1LIB.DLL",
     "ZRPMONONOISE2LIB.DLL",     "ZRPMONOSYNTH1LIB.DLL",     "ZRPSYNTH1LIB.DLL",
@@ -366,7 +366,8 @@ TEST(LiveMidiCards, ANoteAfterANoteOffInTheSameBlockSoundsOn)
 // the card is quiet again a note at a block's start (as the song plays it) sounds there.
 TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
 {
-    constexpr char card[] = "SPHSYNTH2LIB.DLL";
+    ASSERT_FALSE(kWholeOutputCards.empty());
+    const char* card = kWholeOutputCards.begin()->c_str();
     constexpr int32_t latency = 100, first = 5, later = 1500, blocks = later + 40; // within a second at 96 kHz
     for (const int32_t rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
@@ -393,11 +394,12 @@ TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
 }
 
 // Cards that mix their voices together and start a second note at its own frame: those that
-// render to the frame of each event inside their block and take it there, and BSynth, which
-// moves each voice to its note's frame.
+// render to the frame of each event inside their block and take it there, and BSynth, HSynth2
+// and VStringSynth, which move each voice to its note's frame.
 const std::set<std::string> kOwnFrameCards = {
-    "SPFMSYNTH6LIB.DLL",    "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL", "SPSYNTH3LIB.DLL",
-    "ZRPLITESYNTH1LIB.DLL", "ZRPSYNTH2LIB.DLL",       "ZRPSYNTH3LIB.DLL",       "ZRPSYNTH6LIB.DLL",
+    "SPFMSYNTH6LIB.DLL",    "SPHSYNTH2LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL",
+    "SPSTRING1LIB.DLL",     "SPSYNTH3LIB.DLL",  "ZRPLITESYNTH1LIB.DLL",   "ZRPSYNTH2LIB.DLL",
+    "ZRPSYNTH3LIB.DLL",     "ZRPSYNTH6LIB.DLL",
 };
 
 // On those, at every rate, a second note early, in the middle and at the last frame of a block

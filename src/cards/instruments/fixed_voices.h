@@ -4,6 +4,7 @@
 // VStringSynth): a free voice when there is one, else the oldest released voice if it is the
 // oldest seen, else the oldest voice; equal ages go to the later voice.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -116,5 +117,21 @@ inline void ContinueEnvelope(TDSPEnvelope& Env, TDSPEnvelope* Reference, float V
     else
         Env.Silence();
 }
+
+// The first pitch bend inside a block, on the cards that render each voice's whole block on
+// its own grid: the voices keep the bend before it up to its frame.
+struct BlockBend {
+    int32_t Frame = 0; // into the card's render; 0: none inside this block
+    float Before = 0.0f;
+    // Before the card hands Event on.
+    void See(const TDSPPLuginX& Card, const TCardMidiEvent& Event)
+    {
+        if (Frame > 0 || Event.Kind != cards::kKindPitchBend || Card.EventRenderFrame() <= 0) return;
+        Frame = Card.EventRenderFrame();
+        Before = Card.PitchBendSemitones;
+    }
+    // The frame of a voice's render, delayed by Delay frames, from which the new bend sounds.
+    int32_t At(int32_t Delay) const { return Frame > 0 ? std::max(Frame - Delay, 0) : 0; }
+};
 
 } // namespace inst

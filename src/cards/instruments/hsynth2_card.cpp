@@ -314,6 +314,8 @@ public:
             v.Key = Event.Number;
             v.StageCount = 0;
             v.UpdateCounter = {-1, -1, -1};
+            v.ReleaseFrame = 0;
+            v.Delay.Start(MidiEventOffset, Frames());
             for (auto* o : {&v.MainOsc, &v.Boost1Osc, &v.Boost2Osc})
                 for (auto& x : *o)
                     x->Oscillator->Phase = 0.001f;
@@ -326,7 +328,12 @@ public:
     {
         for (int32_t i = 0; i < Polyphony; ++i) {
             THSynthVoice& v = VoiceRecords[size_t(i)];
-            if (v.State != kSounding || v.Key != Event.Number) continue;
+            if (v.State != kSounding || v.Key != Event.Number || v.ReleaseFrame > 0) continue;
+            const int32_t at = std::max(EventRenderFrame() - v.Delay.Frames(), 0);
+            if (at > 0) {
+                v.ReleaseFrame = at;
+                return;
+            }
             v.State = kReleased;
             v.StageCount = 0;
             return;
@@ -339,72 +346,157 @@ public:
             v.State = kFree;
             v.StageCount = 0;
             v.Level = 0.0f;
+            v.ReleaseFrame = 0;
         }
         SoundingCount = 0;
     }
 
-    // Pitches of oscillator K of a voice and its boosts, with one vibrato step.
-    void UpdateOscillator(THSynthVoice& V, int32_t K)
+    void ReceiveMidi(const TCardMidiEvent& Event) override
+    {
+        Bend.See(*this, Event);
+        Base::ReceiveMidi(Event);
+    }
+
+    // Pitches of oscillator K of a voice and its boosts under Bend, with one vibrato step.
+    void UpdateOscillator(THSynthVoice& V, int32_t K, float Bend)
     {
         const size_t k = size_t(K);
         const int32_t n = K + 1;
         const float va = float(GetParameterInt(23 + 2 * n)), vf = float(GetParameterInt(24 + 2 * n));
-        const float vib = std::sin(2.0f * kPiF * V.ModPhase[k]) * (std::exp2(va * 0.05f + 0.001f) - 1.0f);
+        V.Vibrato[k] = std::sin(2.0f * kPiF * V.ModPhase[k]) * (std::exp2(va * 0.05f + 0.001f) - 1.0f);
         V.ModPhase[k] += 440.0f * std::exp2((vf - 69.0f) / 12.0f) / 1000.0f;
         // The sine repeats each cycle; a bounded phase keeps its precision.
         V.ModPhase[k] -= std::floor(V.ModPhase[k]);
-        const float p = float(V.Key) + PitchBendSemitones + TuneOffset + float(GetParameterInt(36 + n)) * 0.01f +
-                        float(GetParameterInt(33 + n)) + vib;
+        SetPitches(V, K, Bend);
+        V.UpdateCounter[k] = 0;
+    }
+
+    // The same pitches at the last vibrato step, under another bend.
+    void SetPitches(THSynthVoice& V, int32_t K, float Bend)
+    {
+        const size_t k = size_t(K);
+        const int32_t n = K + 1;
+        const float p = float(V.Key) + Bend + TuneOffset + float(GetParameterInt(36 + n)) * 0.01f +
+                        float(GetParameterInt(33 + n)) + V.Vibrato[k];
         V.MainOsc[k]->SetPitch(p);
         if (GetParameterInt(39 + n) == 1)
             V.Boost1Osc[k]->SetPitch(p + float(GetParameterInt(42 + n)) + float(GetParameterInt(45 + n)) * 0.01f);
         if (GetParameterInt(48 + n) == 1)
             V.Boost2Osc[k]->SetPitch(p + float(GetParameterInt(51 + n)) + float(GetParameterInt(54 + n)) * 0.01f);
-        V.UpdateCounter[k] = 0;
+    }
+
+    // The envelope a voice's oscillators step through, one oscillator's block after the other.
+    struct EnvelopeState {
+        uint8_t State;
+        int32_t Stage;
+        float Level, ReleaseLevel;
+    };
+
+    // Frames From..To of oscillator K of a voice, stepping E, at Bend, added into Out.
+    void RunOscillator(THSynthVoice& v, int32_t k, EnvelopeState& E, float* out, int32_t From, int32_t To, float Bend)
+    {
+        const size_t ks = size_t(k);
+        const int32_t perMs = Info->SamplesPerMs;
+        const float gl = OscPanL[ks] * OutputGain, gr = OscPanR[ks] * OutputGain;
+        const bool b1 = GetParameterInt(40 + k) == 1, b2 = GetParameterInt(49 + k) == 1;
+        EnvelopeState e = E;
+        for (int32_t f = From; f < To; ++f) {
+            if (v.UpdateCounter[ks] >= perMs) UpdateOscillator(v, k, Bend);
+            ++v.UpdateCounter[ks];
+            TDSPOscillator& m = *v.MainOsc[ks];
+            m.Process();
+            float s = m.OutputValue;
+            if (b1) {
+                v.Boost1Osc[ks]->Process();
+                s += v.Boost1Osc[ks]->OutputValue;
+            }
+            if (b2) {
+                v.Boost2Osc[ks]->Process();
+                s += v.Boost2Osc[ks]->OutputValue;
+            }
+            StepEnvelope(e);
+            if (e.State != kFree) {
+                float x = e.Level;
+                Env1CurveFunc(x);
+                s *= x;
+                out[2 * f] += s * gl;
+                out[2 * f + 1] += s * gr;
+            }
+            ++e.Stage;
+        }
+        E = e;
+    }
+
+    // A voice's block on its own grid. The envelope steps on from oscillator to oscillator; a
+    // note-off inside the block lets each oscillator go at its frame, from the level the
+    // envelope had reached there.
+    void RenderVoice(THSynthVoice& v, float* out, int32_t frames)
+    {
+        const int32_t bend = std::min(Bend.At(v.Delay.Frames()), frames);
+        const int32_t release = std::min(v.ReleaseFrame, frames);
+        v.ReleaseFrame = 0;
+        const float before = bend > 0 ? Bend.Before : PitchBendSemitones;
+        const EnvelopeState start{v.State, v.StageCount, v.Level, v.ReleaseLevel};
+        EnvelopeState e = start;
+        for (int32_t k = 0; k < 3; ++k) {
+            if (v.UpdateCounter[size_t(k)] == -1) UpdateOscillator(v, k, before);
+            if (release > 0) e = {start.State, start.Stage + k * frames, start.Level, start.ReleaseLevel};
+            for (int32_t f = 0;;) {
+                int32_t to = bend > f ? bend : frames;
+                if (release > f) to = std::min(to, release);
+                RunOscillator(v, k, e, out, f, to, f < bend ? before : PitchBendSemitones);
+                if (to >= frames) break;
+                if (to == bend) SetPitches(v, k, PitchBendSemitones);
+                if (to == release && e.State == kSounding) {
+                    e.ReleaseLevel = HeldLevel(start.Stage + 2 * frames + release - 1);
+                    e.State = kReleased;
+                    e.Stage = k * frames;
+                }
+                f = to;
+            }
+        }
+        if (start.State != kFree && e.State == kFree) --SoundingCount;
+        v.State = e.State;
+        v.StageCount = e.Stage;
+        v.Level = e.Level;
+        v.ReleaseLevel = e.ReleaseLevel;
+    }
+
+    bool AnyDelayedTail() const
+    {
+        return std::any_of(VoiceRecords.begin(), VoiceRecords.end(),
+                           [](const THSynthVoice& v) { return v.State == kFree && v.Delay.Frames() > 0; });
     }
 
     void Process() override
     {
         OutputSounding = false;
+        VoicesAtTheirFrame = true;
         const int32_t frames = Frames();
         float* out = OutputBlock(0);
         std::fill(out, out + 2 * frames, 0.0f);
         int32_t largest = 0;
-        const int32_t perMs = Info->SamplesPerMs;
-        if (SoundingCount != 0) {
+        if (SoundingCount != 0 || AnyDelayedTail()) {
+            std::array<float, 2 * dsp::StartDelay::kMaxFrames> own;
             for (int32_t vi = 0; vi < Polyphony; ++vi) {
                 THSynthVoice& v = VoiceRecords[size_t(vi)];
-                if (v.State == kFree) continue;
+                const bool delayed = v.Delay.Frames() > 0;
+                if (v.State == kFree) {
+                    // The end of a voice that started inside a block is still on its way.
+                    if (!delayed) continue;
+                    v.Delay.Drain(out);
+                    OutputSounding = true;
+                    continue;
+                }
                 OutputSounding = true;
-                for (int32_t k = 0; k < 3; ++k) {
-                    const size_t ks = size_t(k);
-                    const float gl = OscPanL[ks] * OutputGain, gr = OscPanR[ks] * OutputGain;
-                    const bool b1 = GetParameterInt(40 + k) == 1, b2 = GetParameterInt(49 + k) == 1;
-                    if (v.UpdateCounter[ks] == -1) UpdateOscillator(v, k);
-                    for (int32_t f = 0; f < frames; ++f) {
-                        if (v.UpdateCounter[ks] >= perMs) UpdateOscillator(v, k);
-                        ++v.UpdateCounter[ks];
-                        TDSPOscillator& m = *v.MainOsc[ks];
-                        m.Process();
-                        float s = m.OutputValue;
-                        if (b1) {
-                            v.Boost1Osc[ks]->Process();
-                            s += v.Boost1Osc[ks]->OutputValue;
-                        }
-                        if (b2) {
-                            v.Boost2Osc[ks]->Process();
-                            s += v.Boost2Osc[ks]->OutputValue;
-                        }
-                        StepEnvelope(v);
-                        if (v.State != kFree) {
-                            float e = v.Level;
-                            Env1CurveFunc(e);
-                            s *= e;
-                            out[2 * f] += s * gl;
-                            out[2 * f + 1] += s * gr;
-                        }
-                        ++v.StageCount;
-                    }
+                if (delayed) {
+                    std::fill_n(own.begin(), 2 * frames, 0.0f);
+                    RenderVoice(v, own.data(), frames);
+                    v.Delay.Apply(own.data(), frames);
+                    for (int32_t j = 0; j < 2 * frames; ++j)
+                        out[j] += own[size_t(j)];
+                } else {
+                    RenderVoice(v, out, frames);
                 }
                 if (v.StageCount >= largest) {
                     OldestVoice = int16_t(vi);
@@ -412,6 +504,7 @@ public:
                 }
             }
         }
+        Bend.Frame = 0;
         if (!OutputSounding) return;
         const int32_t c = GetParameterInt(kCompression), n = GetParameterInt(kRepeat), fn = GetParameterInt(kFunction);
         const float m = float(GetParameterInt(kMultiply)), t = float(GetParameterInt(kThreshold)) * 0.01f;
@@ -440,24 +533,28 @@ public:
     int16_t OldestVoice = 0;
 
 private:
-    void StepEnvelope(THSynthVoice& V)
+    BlockBend Bend;
+
+    // The held envelope's level at step N.
+    float HeldLevel(int32_t n) const
     {
-        const int32_t n = V.StageCount;
-        if (V.State == kSounding) {
-            if (n < AttackLen)
-                V.Level = float(n) * AttackInv;
-            else if (n < AttackLen + DecayLen)
-                V.Level = 1.0f - (1.0f - SustainLevel) * (float(n - AttackLen) * DecayInv);
-            else
-                V.Level = SustainLevel;
-            V.ReleaseLevel = V.Level;
-        } else if (V.State == kReleased) {
+        if (n < AttackLen) return float(n) * AttackInv;
+        if (n < AttackLen + DecayLen) return 1.0f - (1.0f - SustainLevel) * (float(n - AttackLen) * DecayInv);
+        return SustainLevel;
+    }
+
+    void StepEnvelope(EnvelopeState& E) const
+    {
+        const int32_t n = E.Stage;
+        if (E.State == kSounding) {
+            E.Level = HeldLevel(n);
+            E.ReleaseLevel = E.Level;
+        } else if (E.State == kReleased) {
             if (n < ReleaseLen) {
-                V.Level = (1.0f - float(n) * ReleaseInv) * V.ReleaseLevel;
+                E.Level = (1.0f - float(n) * ReleaseInv) * E.ReleaseLevel;
             } else {
-                V.State = kFree;
-                V.StageCount = 0;
-                --SoundingCount;
+                E.State = kFree;
+                E.Stage = 0;
             }
         }
     }

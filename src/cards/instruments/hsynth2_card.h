@@ -10,6 +10,8 @@
 #include <memory>
 #include <span>
 
+#include "dsp/start_delay.h"
+
 class TDSPPLuginX;
 class TDSPOscillator;
 
@@ -31,6 +33,13 @@ struct THSynthVoice {
     float ReleaseLevel = 0.0f;
     std::array<std::unique_ptr<TDSPOscillator>, 3> MainOsc, Boost1Osc, Boost2Osc;
     std::array<int32_t, 3> UpdateCounter{-1, -1, -1};
+    // Each oscillator's vibrato at its last pitch update.
+    std::array<float, 3> Vibrato{};
+    // A note-off inside the block waits for this frame of the voice's render (0: none).
+    int32_t ReleaseFrame = 0;
+    // Set at a note-on inside the block: the voice reaches the output through it, so that it
+    // sounds from its note's frame while the others play on.
+    dsp::StartDelay Delay;
 };
 
 // The voice records of an HSynth2 card (empty for any other card), its voice count and its

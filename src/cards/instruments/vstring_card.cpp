@@ -435,6 +435,7 @@ void TVStringSynth::NoteOn(const TCardMidiEvent& Event)
     v.StartPitch = LastRecord->LastPitch;
     v.Key = key;
     v.UpdateCounter = -1;
+    v.Delay.Start(MidiEventOffset, Frames());
     if (v.StartPitch == kNoPitch) v.StartPitch = LastRecord->LastPitch = float(key);
     v.Age = 0;
     LastRecord = &v;
@@ -447,7 +448,7 @@ void TVStringSynth::NoteOff(const TCardMidiEvent& Event)
     for (int32_t i = 0; i < Polyphony; ++i) {
         TStringVoice& v = VoiceRecords[size_t(i)];
         if (v.State != kVoiceSounding || v.Key != Event.Number) continue;
-        v.Envelope->Reset();
+        v.Envelope->ResetAt(std::max(EventRenderFrame() - v.Delay.Frames(), 0));
         v.State = kVoiceReleased;
         return;
     }
@@ -464,6 +465,12 @@ void TVStringSynth::AllVoicesOff()
     }
     LastRecord->LastPitch = kNoPitch;
     SoundingCount = 0;
+}
+
+void TVStringSynth::ReceiveMidi(const TCardMidiEvent& Event)
+{
+    Bend.See(*this, Event);
+    Base::ReceiveMidi(Event);
 }
 
 void TVStringSynth::SetSteps(TStringVoice& V, float Pitch)
@@ -504,7 +511,9 @@ void TVStringSynth::UpdateStringVoice(TStringVoice& V)
     if (V.UpdateCounter != -1) V.Age += Info->SamplesPerMs;
     const float key = float(V.Key);
     float pitch = GlideSamples > V.Age ? V.StartPitch + float(V.Age) / float(GlideSamples) * (key - V.StartPitch) : key;
-    pitch += TotalTune + PitchBendSemitones;
+    V.UnbentPitch = pitch + TotalTune;
+    // A bend later in the block sounds from its frame.
+    pitch = V.UnbentPitch + (Bend.At(V.Delay.Frames()) > 0 ? Bend.Before : PitchBendSemitones);
     V.LastPitch = key;
     if (V.ExcitePending) Excite(V, pitch);
     SetSteps(V, pitch);
@@ -524,64 +533,119 @@ inline float ReadTable(const TStringVoice& V, float Pos)
 
 } // namespace
 
+void TVStringSynth::RunVoice(TStringVoice& v, float* mixL, float* mixR, int32_t From, int32_t To, float& c)
+{
+    const TDSPADSR& env = *v.Envelope;
+    const float probability = float(Probability + 0.0001);
+    const float len = float(v.Length);
+    const int32_t last = v.Length - 1;
+    for (int32_t k = From; k < To; ++k) {
+        const float a = env.OutputBlock[k] * float(MasterGain);
+        if (Random.NextFloat() < probability) {
+            ++FilterSteps;
+            const int32_t i = FastFloor(v.ReadPos);
+            const int32_t nb = i - 1 < 0 ? last : i - 1;
+            const float y = v.Table[size_t(i)] + (v.Table[size_t(nb)] - v.Table[size_t(i)]) * FilterAmount;
+            c = y + std::fabs(c) * Feedback * float(Polarity);
+            if (std::fabs(c) > ClipLevel) c = (c > 0.0f ? 1.0f : -1.0f) * ClipLevel * 2.0f;
+            v.Table[size_t(i)] = c;
+        }
+        v.ForwardPos += v.ForwardStep;
+        v.ReversePos -= v.ReverseStep;
+        if (v.ForwardPos >= len) v.ForwardPos -= len;
+        if (v.ReversePos < 0.0f) v.ReversePos += len;
+        // Steps of a string length or more, or far shifts, need the full wrap.
+        v.ForwardPos = WrapPosition(v.ForwardPos, v.Length);
+        v.ReversePos = WrapPosition(v.ReversePos, v.Length);
+        const float f = ReadTable(v, v.ForwardPos) * ForwardAmount;
+        const float r = ReadTable(v, v.ReversePos) * ReverseAmount;
+        v.ReadPos += v.ReadStep;
+        if (v.ReadPos >= len) {
+            v.ReadPos = SustainOn ? 0.0f : WrapPosition(v.ReadPos - len, v.Length);
+            // Stored sounds rely on the byte's wrap: 1, 255, 1, ...
+            Polarity = uint8_t(-Polarity);
+        }
+        mixL[k] += a * (r * ReversePanC + f * ForwardPanC);
+        mixR[k] += a * (r * ReversePan + f * ForwardPan);
+    }
+}
+
+bool TVStringSynth::AnyDelayedTail() const
+{
+    return std::any_of(VoiceRecords.begin(), VoiceRecords.end(),
+                       [](const TStringVoice& v) { return v.State == kVoiceIsFree && v.Delay.Frames() > 0; });
+}
+
 void TVStringSynth::Process()
 {
     OutputSounding = false;
+    VoicesAtTheirFrame = true;
     const int32_t n = Frames();
     float* out = OutputBlock(0);
     std::fill(out, out + 2 * n, 0.0f);
     float* mixL = MixL.Data();
     float* mixR = MixR.Data();
     bool any = false;
-    if (SoundingCount > 0) {
+    const auto begin = [&] {
+        if (any) return;
+        std::fill_n(mixL, n, 0.0f);
+        std::fill_n(mixR, n, 0.0f);
+        OutputSounding = true;
+        any = true;
+    };
+    if (SoundingCount > 0 || AnyDelayedTail()) {
         const int32_t perMs = Info->SamplesPerMs;
-        const float probability = float(Probability + 0.0001);
         float c = 0.0f;
+        // A voice that started inside a block renders its own blocks apart and reaches the mix
+        // through its delay.
+        std::array<float, dsp::StartDelay::kMaxFrames> ownL, ownR;
+        std::array<float, 2 * dsp::StartDelay::kMaxFrames> own;
         for (int32_t vi = 0; vi < Polyphony; ++vi) {
             TStringVoice& v = VoiceRecords[size_t(vi)];
-            if (v.State == kVoiceIsFree) continue;
-            if (!any) {
-                std::fill_n(mixL, n, 0.0f);
-                std::fill_n(mixR, n, 0.0f);
-                OutputSounding = true;
-                any = true;
+            const bool delayed = v.Delay.Frames() > 0 && n <= dsp::StartDelay::kMaxFrames;
+            if (v.State == kVoiceIsFree) {
+                // The end of a voice that started inside a block is still on its way.
+                if (!delayed) continue;
+                begin();
+                std::fill_n(own.begin(), 2 * n, 0.0f);
+                v.Delay.Drain(own.data());
+                for (int32_t k = 0; k < n; ++k) {
+                    mixL[k] += own[size_t(2 * k)];
+                    mixR[k] += own[size_t(2 * k + 1)];
+                }
+                continue;
             }
+            begin();
             if (v.UpdateCounter == -1) UpdateStringVoice(v);
             TDSPADSR& env = *v.Envelope;
             env.ProcessInPlace(env.OutputBlock);
             if (Env1CurveTable) ApplyCurveTable(env.OutputBlock, Env1CurveTable, perMs);
             if (v.UpdateCounter >= perMs) UpdateStringVoice(v);
             v.UpdateCounter += perMs;
-            const float len = float(v.Length);
-            const int32_t last = v.Length - 1;
-            for (int32_t k = 0; k < n; ++k) {
-                const float a = env.OutputBlock[k] * float(MasterGain);
-                if (Random.NextFloat() < probability) {
-                    ++FilterSteps;
-                    const int32_t i = FastFloor(v.ReadPos);
-                    const int32_t nb = i - 1 < 0 ? last : i - 1;
-                    const float y = v.Table[size_t(i)] + (v.Table[size_t(nb)] - v.Table[size_t(i)]) * FilterAmount;
-                    c = y + std::fabs(c) * Feedback * float(Polarity);
-                    if (std::fabs(c) > ClipLevel) c = (c > 0.0f ? 1.0f : -1.0f) * ClipLevel * 2.0f;
-                    v.Table[size_t(i)] = c;
+            float* l = mixL;
+            float* r = mixR;
+            if (delayed) {
+                std::fill_n(ownL.begin(), n, 0.0f);
+                std::fill_n(ownR.begin(), n, 0.0f);
+                l = ownL.data();
+                r = ownR.data();
+            }
+            const int32_t bend = std::min(Bend.At(v.Delay.Frames()), n);
+            if (bend > 0) {
+                RunVoice(v, l, r, 0, bend, c);
+                SetSteps(v, v.UnbentPitch + PitchBendSemitones);
+            }
+            RunVoice(v, l, r, bend, n, c);
+            if (delayed) {
+                for (int32_t k = 0; k < n; ++k) {
+                    own[size_t(2 * k)] = ownL[size_t(k)];
+                    own[size_t(2 * k + 1)] = ownR[size_t(k)];
                 }
-                v.ForwardPos += v.ForwardStep;
-                v.ReversePos -= v.ReverseStep;
-                if (v.ForwardPos >= len) v.ForwardPos -= len;
-                if (v.ReversePos < 0.0f) v.ReversePos += len;
-                // Steps of a string length or more, or far shifts, need the full wrap.
-                v.ForwardPos = WrapPosition(v.ForwardPos, v.Length);
-                v.ReversePos = WrapPosition(v.ReversePos, v.Length);
-                const float f = ReadTable(v, v.ForwardPos) * ForwardAmount;
-                const float r = ReadTable(v, v.ReversePos) * ReverseAmount;
-                v.ReadPos += v.ReadStep;
-                if (v.ReadPos >= len) {
-                    v.ReadPos = SustainOn ? 0.0f : WrapPosition(v.ReadPos - len, v.Length);
-                    // Stored sounds rely on the byte's wrap: 1, 255, 1, ...
-                    Polarity = uint8_t(-Polarity);
+                v.Delay.Apply(own.data(), n);
+                for (int32_t k = 0; k < n; ++k) {
+                    mixL[k] += own[size_t(2 * k)];
+                    mixR[k] += own[size_t(2 * k + 1)];
                 }
-                mixL[k] += a * (r * ReversePanC + f * ForwardPanC);
-                mixR[k] += a * (r * ReversePan + f * ForwardPan);
             }
             if (env.Finished) {
                 v.State = kVoiceIsFree;
@@ -589,6 +653,7 @@ void TVStringSynth::Process()
             }
         }
     }
+    Bend.Frame = 0;
     if (!any) {
         std::fill_n(mixL, n, 0.0f);
         std::fill_n(mixR, n, 0.0f);

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "cards/instruments/fixed_voices.h"
 #include "dsp/card_random.h"
+#include "dsp/start_delay.h"
 #include "synthengine/fx_rack.h"
 #include "synthengine/voice_pool.h"
 
@@ -47,6 +49,11 @@ struct TStringVoice {
     float ForwardPos = 0.0f;
     float ReversePos = 0.0f;
     int32_t UpdateCounter = -1;
+    // The last control update's pitch before the bend.
+    float UnbentPitch = 48.0f;
+    // Set at a note-on inside the block: the voice reaches the mix through it, so that it
+    // sounds from its note's frame while the others play on.
+    dsp::StartDelay Delay;
 };
 
 // Brings a position into 0 .. Length - 1, whatever shift or step put it outside.
@@ -73,6 +80,7 @@ public:
     void NoteOn(const TCardMidiEvent& Event) override;
     void NoteOff(const TCardMidiEvent& Event) override;
     void AllVoicesOff() override;
+    void ReceiveMidi(const TCardMidiEvent& Event) override;
 
     void CreateVoiceObjects();
     void FreeVoiceObjects();
@@ -101,8 +109,12 @@ private:
     void SetVoiceCount(int32_t Count);
     void Excite(TStringVoice& V, float Pitch);
     void SetSteps(TStringVoice& V, float Pitch);
+    // Frames From..To of a voice's block, added into L and R.
+    void RunVoice(TStringVoice& V, float* L, float* R, int32_t From, int32_t To, float& C);
+    bool AnyDelayedTail() const;
 
     bool EditorPrepared = false;
+    BlockBend Bend;
     dsp::CardRandom Random;
 };
 
