@@ -793,6 +793,42 @@ TEST(CoreGlue, ParameterSetsAndDispatcherCallsFromTheWindowThreadWhileTheAudioTh
     EXPECT_NEAR(quarter / full, 0.25f, 0.02f) << "the last value set plays";
 }
 
+// The host's audio thread sets a parameter while a window-thread call holds the design: the
+// set waits for no one and is heard from the first block the audio call can play again.
+TEST(CoreGlue, AParameterSetOnTheAudioThreadWhileTheWindowHoldsTheDesignPlaysAtTheNextBlock)
+{
+    Library lib;
+    ExportLeveledSine(lib.Path);
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        Core core(lib.Path, rate);
+        AEffect* e = core.C->Effect();
+        e->setParameter(e, 0, 1.0f);
+        core.Send(0x90, 69, 127);
+        const float full = Peak(core.Render(100 * kMs), 50 * kMs);
+        ASSERT_GT(full, 0.1f);
+        std::atomic<bool> held{false}, release{false};
+        std::thread window([&] {
+            const std::lock_guard claim(core.C->Claim);
+            held = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+        while (!held)
+            std::this_thread::yield();
+        const auto start = std::chrono::steady_clock::now();
+        e->setParameter(e, 0, 0.25f);
+        EXPECT_EQ(Peak(core.Render(kMs)), 0.0f) << "a block the design could not be taken for is silent";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the audio thread waited";
+        EXPECT_GE(core.C->MissedBlocks, 1);
+        release = true;
+        window.join();
+        const float quarter = Peak(core.Render(100 * kMs), 50 * kMs);
+        EXPECT_NEAR(quarter / full, 0.25f, 0.02f);
+        EXPECT_FLOAT_EQ(e->getParameter(e, 0), 0.25f);
+    }
+}
+
 class Dial : public TSPGuiController {};
 
 // Panel controls added to the loaded design, then taken as parameters.
