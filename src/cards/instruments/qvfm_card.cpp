@@ -146,8 +146,11 @@ void TRizudUdivInstrument::UpdateFMControls(TLightVoice2& V, bool Advance)
     UpdateVoiceControls(V, V.Oscs.data(), Advance);
     const float t[3] = {V.LFO[0].OutputValue, V.LFO[1].OutputValue, V.LFO[2].OutputValue};
     const float e1 = V.Envelope1.Level, e2 = V.Envelope2.Level;
-    for (size_t m = 0; m < 2; ++m) {
+    for (size_t m = 0; m < 2; ++m)
         V.FMInc[m] = V.Oscs[m]->Osc.Oscillator->Increment;
+    // A controller inside the block moves the pitch; the warp stays as the last update set it.
+    if (!Advance) return;
+    for (size_t m = 0; m < 2; ++m) {
         float k = WarpLFO[m][0] * t[0] + WarpLFO[m][1] * t[1] + WarpLFO[m][2] * t[2];
         if (WarpLFOAbs[m]) k = std::fabs(k);
         for (size_t s = 0; s < 3; ++s)
