@@ -74,6 +74,15 @@ inline __m128 Louder(__m128 Loud, __m128 V, __m128 W)
 
 inline bool Audible(float V) { return std::fabs(V) > vst::kAudibleLevel; }
 
+#if defined(__x86_64__)
+// Whether the processor has eight-float registers, asked once.
+bool WideRegisters()
+{
+    static const bool wide = __builtin_cpu_supports("avx");
+    return wide;
+}
+#endif
+
 // n floats from From to To (n zeros when From is null), inline: a library call per channel
 // and block cost more than the copy at host blocks of a millisecond.
 void CopyRun(float* __restrict To, const float* __restrict From, int32_t n)
@@ -167,9 +176,58 @@ template <bool Replacing, class Then>
     return audible;
 }
 
+#if defined(__x86_64__)
+// What a pass in eights puts back into the block it read: nothing, the new block, or zeros.
+enum class Refill { None, New, Zeros };
+
+// Frames of L and R, eight a step, into two host outputs, replacing or adding, with what Refill
+// says into Keep; the frames done, and Loud set when one is audible.
+template <bool Replacing, Refill What>
+[[gnu::always_inline]] __attribute__((target("avx"))) inline int32_t
+PutEights(const float* L, const float* R, float* OutL, float* OutR, int32_t n, float* KeepL, float* KeepR,
+          const float* NewL, const float* NewR, bool& Loud)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 level = _mm256_set1_ps(vst::kAudibleLevel);
+    __m256 loud = _mm256_setzero_ps();
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_loadu_ps(L + i), w = _mm256_loadu_ps(R + i);
+        // Ordered: NaN is not audible.
+        loud = _mm256_or_ps(loud, _mm256_or_ps(_mm256_cmp_ps(_mm256_and_ps(v, magnitude), level, _CMP_GT_OQ),
+                                               _mm256_cmp_ps(_mm256_and_ps(w, magnitude), level, _CMP_GT_OQ)));
+        // One buffer for both sides keeps the order of the two stores.
+        _mm256_storeu_ps(OutL + i, Replacing ? v : _mm256_add_ps(_mm256_loadu_ps(OutL + i), v));
+        _mm256_storeu_ps(OutR + i, Replacing ? w : _mm256_add_ps(_mm256_loadu_ps(OutR + i), w));
+        if constexpr (What != Refill::None) {
+            _mm256_storeu_ps(KeepL + i, What == Refill::Zeros ? _mm256_setzero_ps() : _mm256_loadu_ps(NewL + i));
+            _mm256_storeu_ps(KeepR + i, What == Refill::Zeros ? _mm256_setzero_ps() : _mm256_loadu_ps(NewR + i));
+        }
+    }
+    Loud = _mm256_movemask_ps(loud) != 0;
+    return i;
+}
+
+// Where the processor has eights: at host blocks of a millisecond the delivery from the rings
+// was the glue's largest share.
+template <bool Replacing>
+__attribute__((target("avx"))) bool PutPairWide(const float* L, const float* R, float* OutL, float* OutR, int32_t n)
+{
+    bool audible;
+    const int32_t i =
+        PutEights<Replacing, Refill::None>(L, R, OutL, OutR, n, nullptr, nullptr, nullptr, nullptr, audible);
+    // Clean upper halves for the design's code after it.
+    _mm256_zeroupper();
+    return PutPairThen<Replacing>(L, R, OutL, OutR, n, i, [](int32_t, bool) {}) || audible;
+}
+#endif
+
 template <bool Replacing>
 [[gnu::always_inline]] inline bool PutPair(const float* L, const float* R, float* OutL, float* OutR, int32_t n)
 {
+#if defined(__x86_64__)
+    if (WideRegisters()) return PutPairWide<Replacing>(L, R, OutL, OutR, n);
+#endif
     return PutPairThen<Replacing>(L, R, OutL, OutR, n, 0, [](int32_t, bool) {});
 }
 
@@ -220,21 +278,10 @@ template <bool Replacing, bool Silent>
 __attribute__((target("avx"))) bool PassHeldPairWide(float* HeldL, float* HeldR, const float* NewL, const float* NewR,
                                                      float* OutL, float* OutR, int32_t n)
 {
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256 level = _mm256_set1_ps(vst::kAudibleLevel);
-    __m256 loud = _mm256_setzero_ps();
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256 v = _mm256_loadu_ps(HeldL + i), w = _mm256_loadu_ps(HeldR + i);
-        // Ordered: NaN is not audible.
-        loud = _mm256_or_ps(loud, _mm256_or_ps(_mm256_cmp_ps(_mm256_and_ps(v, magnitude), level, _CMP_GT_OQ),
-                                               _mm256_cmp_ps(_mm256_and_ps(w, magnitude), level, _CMP_GT_OQ)));
-        _mm256_storeu_ps(OutL + i, Replacing ? v : _mm256_add_ps(_mm256_loadu_ps(OutL + i), v));
-        _mm256_storeu_ps(OutR + i, Replacing ? w : _mm256_add_ps(_mm256_loadu_ps(OutR + i), w));
-        _mm256_storeu_ps(HeldL + i, Silent ? _mm256_setzero_ps() : _mm256_loadu_ps(NewL + i));
-        _mm256_storeu_ps(HeldR + i, Silent ? _mm256_setzero_ps() : _mm256_loadu_ps(NewR + i));
-    }
-    bool audible = _mm256_movemask_ps(loud) != 0;
+    bool audible;
+    const int32_t i = PutEights < Replacing,
+                  Silent ? Refill::Zeros
+                         : Refill::New > (HeldL, HeldR, OutL, OutR, n, HeldL, HeldR, NewL, NewR, audible);
     // The compiler leaves the upper halves dirty here, and the design's code after it would
     // pay for each of its instructions.
     _mm256_zeroupper();
@@ -255,8 +302,7 @@ bool PassHeldPairNarrow(float* HeldL, float* HeldR, const float* NewL, const flo
 HeldPass HeldPassFor(bool Replacing, bool Silent)
 {
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx");
-    if (wide)
+    if (WideRegisters())
         return Replacing ? (Silent ? PassHeldPairWide<true, true> : PassHeldPairWide<true, false>)
                          : (Silent ? PassHeldPairWide<false, true> : PassHeldPairWide<false, false>);
 #endif
