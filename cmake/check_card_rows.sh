@@ -6,8 +6,8 @@
 # control kind or caption look: a number given as the kind or the look of a placed control,
 # compared with a kind or look, or a kind or look kept as a plain integer; and each layered row
 # (a parameter row with columns of its own) that fills its columns in order, not by name, each
-# plain parameter row that fills its columns in order, and each run of roles whose first role is a
-# bare number. A listed source that
+# plain parameter row that fills its columns in order, each run of roles whose first role is a
+# bare number and each range of parameters a card resets whose ends are. A listed source that
 # holds none fails too, so the list only shrinks.
 set -u
 root=$1
@@ -46,7 +46,7 @@ function argument(text, n,    i, c, d, k, start) {
     return ""
 }
 function number_in(text) { return text ~ /(^|[^A-Za-z0-9_.])([1-9][0-9]*|0[0-9]+)/ }
-FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; own_next = 0; runs = 0 }
+FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; own_next = 0; runs = 0; ranges = 0 }
 {
     code = $0
     gsub(/"([^"\\]|\\.)*"/, "\"\"", code)
@@ -73,10 +73,17 @@ FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; ow
     else if (code ~ /\.Hint[ \t]*=[^{}]*\}[ \t]*,[ \t]*$/)
         own_next = 1
     # A run of roles names its first role: {role, count, first parameter}.
-    if (code ~ /(RoleRun|GroupRuns)[^;]*[{=]/) runs = 1
+    if (code ~ /(RoleRun|GroupRuns)[^;]*[{=]/ || code ~ /\{[ \t]*(zrp::)?Group::/) runs = 1
     if (runs && code ~ /\{[ \t]*-?[0-9]+[ \t]*,[ \t]*[^,{}]+,[ \t]*[^,{}]+\}/)
         report("a role run whose role is a bare number")
     if (code ~ /;[ \t]*$/) runs = 0
+    # A range of parameters a card resets names its ends: {first, last} or (first, last).
+    if (code ~ /([Rr]eset[A-Za-z]*\([ \t]*\{|std::pair[ \t]*\{|ParamRange)/) ranges = 1
+    if (ranges && code ~ /\{[ \t]*-?[0-9]+[ \t]*,[ \t]*-?[0-9]+[ \t]*\}/)
+        report("a range of parameters whose ends are bare numbers")
+    if (code ~ /(^|[^A-Za-z_])[Rr]eset[A-Za-z]*\((Program,[ \t]*)?-?[0-9]+[ \t]*,[ \t]*-?[0-9]+[ \t]*\)/)
+        report("a range of parameters whose ends are bare numbers")
+    if (code ~ /[;)][ \t]*$/) ranges = 0
     if (code ~ /(ControlKind|Look)[ \t]*[!=]=[ \t]*-?[0-9]/ || code ~ /[0-9][ \t]*[!=]=[ \t]*[A-Za-z_.>-]*(ControlKind|Look)([^A-Za-z_]|$)/)
         report("a control kind or look compared with a bare number")
     if (code ~ /(^|[^A-Za-z_:])(u?int(8|16|32)_t|int|short)[ \t]+([A-Za-z_]+[ \t]*(=[^,;]*)?,[ \t]*)*(ControlKind|Look)[ \t]*(=[^,;]*)?[,;)]/)

@@ -33,38 +33,55 @@ namespace {
 constexpr int16_t kProgramChange = 192;
 constexpr int16_t kEditorHeight = 591;
 
-constexpr std::array<GroupRuns, 10> kGroupRuns{{
-    {Group::Master,
-     {{{kRoleGain, 7, 10},
-       {kRolePitchMethod, 1, 98},
-       {kRoleKeyVol, 3, 715},
-       {kRoleEnvContAmt, 7, 720},
-       {kRoleXnnMode, 1, 727}}}},
-    {Group::Env1,
-     {{{kRoleEnv1, 4, 20},
-       {kRoleEnv1 + kEnvAmp, 1, 28},
-       {kRoleEnv1 + kEnvCurve, 1, 128},
-       {kRoleEnv1 + kEnvScaleBy, 1, 119},
-       {kRoleEnv1 + kEnvScaleTo, 1, 122},
-       {kRoleEnv1Speed, 1, 666}}}},
-    {Group::Env2,
-     {{{kRoleEnv2, 4, 24},
-       {kRoleEnv2 + kEnvAmp, 1, 29},
-       {kRoleEnv2 + kEnvCurve, 1, 129},
-       {kRoleEnv2 + kEnvScaleBy, 1, 120},
-       {kRoleEnv2Delay, 1, 121},
-       {kRoleEnv2 + kEnvScaleTo, 1, 123},
-       {kRoleEnv2Speed, 1, 667}}}},
-    {Group::Filter1, {{{kRoleFilter1, 10, 62}, {kRoleFilter1 + 10, 10, 145}}}},
-    {Group::Filter2, {{{kRoleFilter2, 10, 72}, {kRoleFilter2 + 10, 10, 155}}}},
-    {Group::Lfo1, {{{kRoleLfo1, 4, 82}, {kRoleLfo1Timing, 5, 130}}}},
-    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 86}, {kRoleLfo1Timing + 5, 5, 135}}}},
-    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 90}, {kRoleLfo1Timing + 10, 5, 140}}}},
-    {Group::Shaper, {{{kRoleShaper, 4, 94}, {kRoleShaper + 4, 4, 165}}}},
-    {Group::Matrix1, {{{kRoleMatrix1On, 1, 169}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 170}}}},
-}};
-constexpr auto kFXRuns = RackFXRuns({.Effects = 374, .Output = 690, .Optional = 718});
-constexpr auto kArpRuns = SequencerRuns({.Own = 236, .Shared = 670});
+// Where the card's runs of engine roles start.
+enum class Run : int32_t {
+    Gain = 10,
+    Env1 = 20,
+    Env2 = 24,
+    Env1Amp = 28,
+    Env2Amp = 29,
+    Filter1 = 62,
+    Filter2 = 72,
+    Lfo1 = 82,
+    Lfo2 = 86,
+    Lfo3 = 90,
+    Shaper = 94,
+    PitchMethod = 98,
+    Env1ScaleBy = 119,
+    Env2ScaleBy = 120,
+    Env2Delay = 121,
+    Env1ScaleTo = 122,
+    Env2ScaleTo = 123,
+    Env1Curve = 128,
+    Env2Curve = 129,
+    Lfo1Timing = 130,
+    Lfo2Timing = 135,
+    Lfo3Timing = 140,
+    Filter1Right = 145,
+    Filter2Right = 155,
+    ShaperRight = 165,
+    Matrix1On = 169,
+    Matrix1Rows = 170,
+    SeqOwn = 236,
+    FXEffects = 374,
+    Env1Speed = 666,
+    Env2Speed = 667,
+    SeqShared = 670,
+    FXOutput = 690,
+    KeyVol = 715,
+    FXOptional = 718,
+    EnvContAmt = 720,
+    XnnMode = 727,
+    Seq64Players = kTwoPlayerFirstSeq64Player,
+};
+constexpr auto kGroupRuns = EngineGroupRuns<Run, 10>({Group::Master,
+                                                      {{{kRoleGain, 7, Run::Gain},
+                                                        {kRolePitchMethod, 1, Run::PitchMethod},
+                                                        {kRoleKeyVol, 3, Run::KeyVol},
+                                                        {kRoleEnvContAmt, 7, Run::EnvContAmt},
+                                                        {kRoleXnnMode, 1, Run::XnnMode}}}});
+constexpr auto kFXRuns = RackFXRuns({.Effects = Run::FXEffects, .Output = Run::FXOutput, .Optional = Run::FXOptional});
+constexpr auto kArpRuns = SequencerRuns({.Own = Run::SeqOwn, .Shared = Run::SeqShared});
 
 enum class On : uint8_t { Osc, PMod, AMod, PitchAttack, PitchRelease };
 
@@ -454,23 +471,25 @@ void TSamplerPlugin2::UpgradeProgram(int32_t Program, int32_t V)
         CopyProgramParameters(Program, kOldBlock, kTwoPlayerParamCount - kTwoPlayerFirstSeq64Player,
                               kTwoPlayerFirstSeq64Player);
     TSCSamplerBase::UpgradeProgram(Program, V);
-    auto reset = [&](int32_t First, int32_t Last) {
+    auto reset = [&](ParamAt First, ParamAt Last) {
         for (int32_t p = First; p <= Last; ++p)
             ResetParameterInProgram(Program, p);
     };
+    const auto cont = [](int32_t Role) { return InRun(Run::EnvContAmt, kRoleEnvContAmt, Role); };
+    const ParamAt optional = Run::FXOptional;
     if (V < 5) {
         IncProgramParameter(Program, P(Param::Osc1RootKey), -4);
         IncProgramParameter(Program, P(Param::Osc2RootKey), -4);
     }
     if (V < 7) SetProgramParameter(Program, kK2InterpQuality, 0.0f);
-    if (V < 12) reset(718, 719);
+    if (V < 12) reset(optional, optional + 1);
     if (V < 19) {
-        reset(720, 726);
-        reset(730, 759);
+        reset(cont(kRoleEnvContAmt), cont(kRoleLegatoMode));
+        reset(ParamAt(Param::Osc2VModX) + 1, ParamAt(Run::Seq64Players) - 1);
     }
-    if (V < 24) reset(727, 727);
-    if (V < 26) reset(728, 729);
-    if (V < 27) reset(724, 724);
+    if (V < 24) reset(Run::XnnMode, Run::XnnMode);
+    if (V < 26) reset(Param::Osc1VModX, Param::Osc2VModX);
+    if (V < 27) reset(cont(kRoleEnvContXFadeLen), cont(kRoleEnvContXFadeLen));
 }
 
 // ---- selection ----

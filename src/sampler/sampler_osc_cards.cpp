@@ -30,38 +30,59 @@ constexpr int32_t kMakeFXPanel = -10101010;
 // The controller values the framework derives from the modulation wheels.
 constexpr int32_t kW152 = 152, kW153 = 153, kW158 = 158, kW159 = 159;
 
+// Where the card's runs of engine roles start.
+enum class Run : int32_t {
+    Gain = 10,
+    Env1 = 20,
+    Env2 = 24,
+    Env1Amp = 28,
+    Env2Amp = 29,
+    Filter1 = 42,
+    Filter2 = 52,
+    Lfo1 = 62,
+    Lfo2 = 66,
+    Lfo3 = 70,
+    Shaper = 74,
+    PitchMethod = 78,
+    Env1ScaleBy = 89,
+    Env2ScaleBy = 90,
+    Env2Delay = 91,
+    Env1ScaleTo = 92,
+    Env2ScaleTo = 93,
+    Env1Curve = 96,
+    Env2Curve = 97,
+    Lfo1Timing = 98,
+    Lfo2Timing = 103,
+    Lfo3Timing = 108,
+    Filter1Right = 113,
+    Filter2Right = 123,
+    ShaperRight = 133,
+    Matrix1On = 137,
+    Matrix1Rows = 138,
+    SeqOwn = 204,
+    FXEffects = 342,
+    Env1Speed = 634,
+    Env2Speed = 635,
+    SeqShared = 638,
+    FXOutput = 658,
+    KeyVol = 682,
+    FXOptional = 685,
+    EnvContAmt = 687,
+    XnnMode = 694,
+    VModX = kOcVModX,
+    Seq64Players = kOscCardFirstSeq64Player,
+};
 // Where the engine's roles sit: zrp::RoleRun {first role, count, first parameter}.
 using namespace zrp;
 
-constexpr std::array<GroupRuns, 10> kGroupRuns{{
-    {Group::Master, {{{kRoleGain, 7, 10}, {kRolePitchMethod, 1, 78}, {kRoleKeyVol, 3, 682}}}},
-    {Group::Env1,
-     {{{kRoleEnv1, 4, 20},
-       {kRoleEnv1 + kEnvAmp, 1, 28},
-       {kRoleEnv1 + kEnvCurve, 1, 96},
-       {kRoleEnv1 + kEnvScaleBy, 1, 89},
-       {kRoleEnv1 + kEnvScaleTo, 1, 92},
-       {kRoleEnv1Speed, 1, 634}}}},
-    {Group::Env2,
-     {{{kRoleEnv2, 4, 24},
-       {kRoleEnv2 + kEnvAmp, 1, 29},
-       {kRoleEnv2 + kEnvCurve, 1, 97},
-       {kRoleEnv2 + kEnvScaleBy, 1, 90},
-       {kRoleEnv2Delay, 1, 91},
-       {kRoleEnv2 + kEnvScaleTo, 1, 93},
-       {kRoleEnv2Speed, 1, 635}}}},
-    {Group::Filter1, {{{kRoleFilter1, 10, 42}, {kRoleFilter1 + 10, 10, 113}}}},
-    {Group::Filter2, {{{kRoleFilter2, 10, 52}, {kRoleFilter2 + 10, 10, 123}}}},
-    {Group::Lfo1, {{{kRoleLfo1, 4, 62}, {kRoleLfo1Timing, 5, 98}}}},
-    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 66}, {kRoleLfo1Timing + 5, 5, 103}}}},
-    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 70}, {kRoleLfo1Timing + 10, 5, 108}}}},
-    {Group::Shaper, {{{kRoleShaper, 4, 74}, {kRoleShaper + 4, 4, 133}}}},
-    {Group::Matrix1, {{{kRoleMatrix1On, 1, 137}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 138}}}},
-}};
+constexpr auto kGroupRuns = EngineGroupRuns<Run, 10>(
+    {Group::Master,
+     {{{kRoleGain, 7, Run::Gain}, {kRolePitchMethod, 1, Run::PitchMethod}, {kRoleKeyVol, 3, Run::KeyVol}}}});
 // Placed again at every preparation: the envelope-continuation and legato roles.
-constexpr std::array<RoleRun, 2> kRepeatedRuns{{{kRoleEnvContAmt, 7, 687}, {kRoleXnnMode, 1, 694}}};
-constexpr auto kFXRuns = RackFXRuns({.Effects = 342, .Output = 658, .Optional = 685});
-constexpr auto kArpRuns = SequencerRuns({.Own = 204, .Shared = 638});
+constexpr std::array<RoleRun, 2> kRepeatedRuns{
+    {{kRoleEnvContAmt, 7, Run::EnvContAmt}, {kRoleXnnMode, 1, Run::XnnMode}}};
+constexpr auto kFXRuns = RackFXRuns({.Effects = Run::FXEffects, .Output = Run::FXOutput, .Optional = Run::FXOptional});
+constexpr auto kArpRuns = SequencerRuns({.Own = Run::SeqOwn, .Shared = Run::SeqShared});
 
 enum class PanelId : uint8_t { None, Osc1, AMod, PMod, PitchAttack, PitchRelease };
 
@@ -494,20 +515,22 @@ void TSCSamplerCard2Base::UpgradeProgram(int32_t Program, int32_t V)
         CopyProgramParameters(Program, kOscCardOldSeq64, kOscCardParamCount - kOscCardFirstSeq64Player,
                               kOscCardFirstSeq64Player);
     TSCSamplerBase::UpgradeProgram(Program, V);
-    auto reset = [&](int32_t First, int32_t Last) {
+    auto reset = [&](ParamAt First, ParamAt Last) {
         for (int32_t p = First; p <= Last; ++p)
             ResetParameterInProgram(Program, p);
     };
+    const auto cont = [](int32_t Role) { return InRun(Run::EnvContAmt, kRoleEnvContAmt, Role); };
+    const ParamAt optional = Run::FXOptional;
     if (V < 5) IncProgramParameter(Program, kOcRootKey, -4);
     if (V < 7) SetProgramParameter(Program, kOcInterpQuality, 0.0f);
-    if (V < 12) reset(685, 686);
+    if (V < 12) reset(optional, optional + 1);
     if (V < 19) {
-        reset(687, 693);
-        reset(696, 726);
+        reset(cont(kRoleEnvContAmt), cont(kRoleLegatoMode));
+        reset(ParamAt(Run::VModX) + 1, ParamAt(Run::Seq64Players) - 1);
     }
-    if (V < 24) reset(694, 694);
-    if (V < 26) reset(kOcVModX, kOcVModX);
-    if (V < 27) reset(691, 691);
+    if (V < 24) reset(Run::XnnMode, Run::XnnMode);
+    if (V < 26) reset(Run::VModX, Run::VModX);
+    if (V < 27) reset(cont(kRoleEnvContXFadeLen), cont(kRoleEnvContXFadeLen));
 }
 
 // ---- selection ----

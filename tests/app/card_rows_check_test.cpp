@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 int RunCheck(const std::string& Root, const std::string& Todo, std::string* Output)
 {
-    return tlv_test::RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1",
-                                 tlv_test::SourcePath("cmake/check_card_rows.sh"), Root, Todo},
-                                Output);
+    return tlv_test::RunProgram(
+        {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", tlv_test::SourcePath("cmake/check_card_rows.sh"), Root, Todo},
+        Output);
 }
 
 TEST(CardRowsCheck, TheCardsNameTheirParametersButTheListedOnes)
@@ -115,6 +115,20 @@ TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
         {"constexpr std::array<GroupRuns, 1> kRuns{{\n    {Group::Lfo1, {{{kRoleLfo1, 4, 51}, {kRoleLfo1Timing, 5, "
          "99}}}},\n}};\nconst RoleRun kNone = RoleRun{};\n",
          true},
+        // A range of parameters a card resets names its ends; pairs of other numbers are no range.
+        {"void TCard::Upgrade(int32_t V)\n{\n    if (V < 19) reset({{741, 741}, {cont(kRoleEnvContAmt), "
+         "cont(kRoleLegatoMode)}});\n}\n",
+         false},
+        {"void TCard::ResetGroup(int32_t G)\n{\n    reset(829, 835);\n}\n", false},
+        {"void TCard::ResetGroup(int32_t G)\n{\n    for (auto [first, last] : {std::pair{P(Param::A), P(Param::B)},\n"
+         "                               {134, 139}})\n        ResetParameter(first);\n}\n",
+         false},
+        {"void TCard::Upgrade(int32_t V)\n{\n    reset({{Run::XnnMode, Run::XnnMode},\n           {envs, envs + 1}});\n"
+         "    reset(P(Param::VModX), P(Param::LastVModX));\n}\nconstexpr Route kRoutes[] = {{{6, 1}, {5, 1}}};\n",
+         true},
+        {"constexpr Groups Runs(const Layout& L)\n{\n    Groups g{};\n    g[0] = {Group::Master,\n            "
+         "{{R{0, 7, SolanoRun::Gain}, R{kRolePitchMethod, 1, L.PitchMethod}}}};\n    return g;\n}\n",
+         false},
         // A loop over controller numbers reaches no parameter.
         {"void TCard::Map()\n{\n    for (int32_t cc : {88, 89, 90})\n        m.ClearController(kKindCC, cc);\n}\n",
          true},

@@ -15,13 +15,24 @@
 
 namespace inst {
 
+// The fixed starts every Solano card shares; the rest follow from the oscillator count.
+enum class SolanoRun : int32_t {
+    Gain = 10,
+    Env1 = 17,
+    Env2 = 21,
+    Oscillators = 25,
+};
+
 struct SolanoLayout {
+    using Start = zrp::ParamAt;
     int32_t N = 1;
-    int32_t Filter1L = 0, Filter2L = 0, Lfos = 0, PitchMethod = 0, OscMod = 0, EnvExtras = 0, ScaleTune = 0,
-            LfoTiming = 0, Filter1R = 0, Filter2R = 0, ShaperR = 0, Matrix = 0, Arp = 0, FX = 0, EnvSpeed = 0, Arp2 = 0,
-            FX2 = 0, KeyVol = 0, XFade = -1, WaveBank = 0, Xnn = 0, FX3 = 0, EnvCont = 0, OscDelay = 0, VModX = 0,
-            Reserved = 0, ReservedCount = 0, Spare = -1, OEGlobal = 0, OEBlocks = 0, Seq64Players = 0, Seq64First = 0,
-            Seq64Count = 0, Count = 0;
+    Start Filter1L, Filter2L, Lfos, PitchMethod, OscMod, EnvExtras, ScaleTune, LfoTiming, Filter1R, Filter2R, ShaperR,
+        Matrix, Arp, FX, EnvSpeed, Arp2, FX2, KeyVol;
+    int32_t XFade = -1;
+    Start WaveBank, Xnn, FX3, EnvCont, OscDelay, VModX, Reserved;
+    int32_t ReservedCount = 0, Spare = -1;
+    Start OEGlobal, OEBlocks, Seq64Players, Seq64First;
+    int32_t Seq64Count = 0, Count = 0;
 };
 
 inline constexpr int32_t kSeq64Roles = 487;
@@ -31,7 +42,7 @@ constexpr SolanoLayout MakeSolanoLayout(int32_t N)
 {
     SolanoLayout L;
     L.N = N;
-    L.Filter1L = 25 + 6 * N;
+    L.Filter1L = zrp::ParamAt(SolanoRun::Oscillators) + 6 * N;
     L.Filter2L = L.Filter1L + 10;
     L.Lfos = L.Filter2L + 10; // LFO 1-3 and the left shaper, roles 64-79
     L.PitchMethod = L.Lfos + 16;
@@ -49,8 +60,11 @@ constexpr SolanoLayout MakeSolanoLayout(int32_t N)
     L.Arp2 = L.EnvSpeed + 2;
     L.FX2 = L.Arp2 + 20;
     L.KeyVol = L.FX2 + 23;
-    int32_t next = L.KeyVol + 3;
-    if (N > 1) L.XFade = next++;
+    zrp::ParamAt next = L.KeyVol + 3;
+    if (N > 1) {
+        L.XFade = next;
+        next = next + 1;
+    }
     L.WaveBank = next;
     L.Xnn = L.WaveBank + N;
     L.FX3 = L.Xnn + 1;
@@ -60,7 +74,10 @@ constexpr SolanoLayout MakeSolanoLayout(int32_t N)
     L.Reserved = L.VModX + N;
     L.ReservedCount = 31 - N;
     next = L.Reserved + L.ReservedCount;
-    if (N == 6) L.Spare = next++;
+    if (N == 6) {
+        L.Spare = next;
+        next = next + 1;
+    }
     L.OEGlobal = next;
     L.OEBlocks = L.OEGlobal + 2;
     L.Seq64Players = L.OEBlocks + 15 * N;
@@ -69,6 +86,8 @@ constexpr SolanoLayout MakeSolanoLayout(int32_t N)
     L.Count = L.Seq64First + kSeq64RolesPerSequencer * L.Seq64Count;
     return L;
 }
+// The cross-fade, where there is one, follows the key volume's three.
+static_assert(MakeSolanoLayout(2).XFade == MakeSolanoLayout(2).KeyVol + 3);
 
 // The base's per-oscillator indexes (oscillator K from 0).
 constexpr int32_t SolanoOscParam(int32_t N, zrp::OscField F, int32_t K, int32_t Lfo = 0)
@@ -95,24 +114,28 @@ constexpr std::array<zrp::GroupRuns, 10> SolanoGroupRuns(const SolanoLayout& L)
 {
     using zrp::Group;
     using R = zrp::RoleRun;
-    const int32_t E = L.EnvExtras;
     std::array<zrp::GroupRuns, 10> g{};
+    using namespace zrp;
+    const ParamAt E = L.EnvExtras;
     g[0] = {Group::Master,
-            {{R{0, 7, 10}, R{84, 1, L.PitchMethod}, R{178, 3, L.KeyVol}, R{101, 1, L.Xnn}, R{102, 7, L.EnvCont},
-              R{1174, 2, L.OscDelay}, L.XFade >= 0 ? R{100, 1, L.XFade} : R{0, 0, 0}}}};
+            {{R{kRoleGain, 7, SolanoRun::Gain}, R{kRolePitchMethod, 1, L.PitchMethod}, R{kRoleKeyVol, 3, L.KeyVol},
+              R{kRoleXnnMode, 1, L.Xnn}, R{kRoleEnvContAmt, 7, L.EnvCont}, R{kRoleOscEnvGlobal, 2, L.OscDelay},
+              L.XFade >= 0 ? R{kRoleOscXFade, 1, L.KeyVol + 3} : R{}}}};
     g[1] = {Group::Env1,
-            {{R{7, 4, 17}, R{11, 1, E}, R{12, 1, E + 2}, R{13, 1, E + 4}, R{14, 1, E + 7}, R{176, 1, L.EnvSpeed},
-              R{0, 0, 0}}}};
+            {{R{kRoleEnv1, 4, SolanoRun::Env1}, R{kRoleEnv1 + kEnvAmp, 1, E}, R{kRoleEnv1 + kEnvCurve, 1, E + 2},
+              R{kRoleEnv1 + kEnvScaleBy, 1, E + 4}, R{kRoleEnv1 + kEnvScaleTo, 1, E + 7},
+              R{kRoleEnv1Speed, 1, L.EnvSpeed}, R{}}}};
     g[2] = {Group::Env2,
-            {{R{15, 4, 21}, R{19, 1, E + 1}, R{20, 1, E + 3}, R{21, 1, E + 5}, R{23, 1, E + 6}, R{22, 1, E + 8},
-              R{177, 1, L.EnvSpeed + 1}}}};
-    g[3] = {Group::Filter1, {{R{24, 10, L.Filter1L}, R{34, 10, L.Filter1R}}}};
-    g[4] = {Group::Filter2, {{R{44, 10, L.Filter2L}, R{54, 10, L.Filter2R}}}};
-    g[5] = {Group::Lfo1, {{R{64, 4, L.Lfos}, R{85, 5, L.LfoTiming}}}};
-    g[6] = {Group::Lfo2, {{R{68, 4, L.Lfos + 4}, R{90, 5, L.LfoTiming + 5}}}};
-    g[7] = {Group::Lfo3, {{R{72, 4, L.Lfos + 8}, R{95, 5, L.LfoTiming + 10}}}};
-    g[8] = {Group::Shaper, {{R{76, 4, L.Lfos + 12}, R{80, 4, L.ShaperR}}}};
-    g[9] = {Group::Matrix1, {{R{109, 1, L.Matrix}, R{110, 66, L.Matrix + 1}}}};
+            {{R{kRoleEnv2, 4, SolanoRun::Env2}, R{kRoleEnv2 + kEnvAmp, 1, E + 1}, R{kRoleEnv2 + kEnvCurve, 1, E + 3},
+              R{kRoleEnv2 + kEnvScaleBy, 1, E + 5}, R{kRoleEnv2Delay, 1, E + 6}, R{kRoleEnv2 + kEnvScaleTo, 1, E + 8},
+              R{kRoleEnv2Speed, 1, L.EnvSpeed + 1}}}};
+    g[3] = {Group::Filter1, {{R{kRoleFilter1, 10, L.Filter1L}, R{kRoleFilter1 + 10, 10, L.Filter1R}}}};
+    g[4] = {Group::Filter2, {{R{kRoleFilter2, 10, L.Filter2L}, R{kRoleFilter2 + 10, 10, L.Filter2R}}}};
+    g[5] = {Group::Lfo1, {{R{kRoleLfo1, 4, L.Lfos}, R{kRoleLfo1Timing, 5, L.LfoTiming}}}};
+    g[6] = {Group::Lfo2, {{R{kRoleLfo1 + 4, 4, L.Lfos + 4}, R{kRoleLfo1Timing + 5, 5, L.LfoTiming + 5}}}};
+    g[7] = {Group::Lfo3, {{R{kRoleLfo1 + 8, 4, L.Lfos + 8}, R{kRoleLfo1Timing + 10, 5, L.LfoTiming + 10}}}};
+    g[8] = {Group::Shaper, {{R{kRoleShaper, 4, L.Lfos + 12}, R{kRoleShaper + 4, 4, L.ShaperR}}}};
+    g[9] = {Group::Matrix1, {{R{kRoleMatrix1On, 1, L.Matrix}, R{kRoleMatrix1Rows, 66, L.Matrix + 1}}}};
     return g;
 }
 

@@ -24,26 +24,51 @@ constexpr uint8_t kLevelDisplay = 3;
 using R = zrp::RoleRun;
 using zrp::Group;
 
-constexpr std::array<zrp::GroupRuns, 10> kGroups{{
-    {Group::Master, {{R{zrp::kRoleGain, 7, 10}, R{zrp::kRolePitchMethod, 1, 67}, R{zrp::kRoleKeyVol, 3, 680}}}},
-    {Group::Env1,
-     {{R{zrp::kRoleEnv1, 4, 17}, R{zrp::kRoleEnv1 + zrp::kEnvAmp, 1, 83}, R{zrp::kRoleEnv1 + zrp::kEnvCurve, 1, 90},
-       R{zrp::kRoleEnv1 + zrp::kEnvScaleBy, 1, 92}, R{zrp::kRoleEnv1 + zrp::kEnvScaleTo, 1, 95},
-       R{zrp::kRoleEnv1Speed, 1, 635}}}},
-    {Group::Env2,
-     {{R{zrp::kRoleEnv2, 4, 21}, R{zrp::kRoleEnv2 + zrp::kEnvAmp, 1, 84}, R{zrp::kRoleEnv2 + zrp::kEnvCurve, 1, 91},
-       R{zrp::kRoleEnv2 + zrp::kEnvScaleBy, 1, 93}, R{zrp::kRoleEnv2Delay, 1, 94},
-       R{zrp::kRoleEnv2 + zrp::kEnvScaleTo, 1, 96}, R{zrp::kRoleEnv2Speed, 1, 636}}}},
-    {Group::Filter1, {{R{zrp::kRoleFilter1, 10, 31}, R{zrp::kRoleFilter1 + 10, 10, 114}}}},
-    {Group::Filter2, {{R{zrp::kRoleFilter2, 10, 41}, R{zrp::kRoleFilter2 + 10, 10, 124}}}},
-    {Group::Lfo1, {{R{zrp::kRoleLfo1, 4, 51}, R{zrp::kRoleLfo1Timing, 5, 99}}}},
-    {Group::Lfo2, {{R{zrp::kRoleLfo1 + 4, 4, 55}, R{zrp::kRoleLfo1Timing + 5, 5, 104}}}},
-    {Group::Lfo3, {{R{zrp::kRoleLfo1 + 8, 4, 59}, R{zrp::kRoleLfo1Timing + 10, 5, 109}}}},
-    {Group::Shaper, {{R{zrp::kRoleShaper, 4, 63}, R{zrp::kRoleShaper + 4, 4, 134}}}},
-    {Group::Matrix1, {{R{zrp::kRoleMatrix1On, 1, 138}, R{zrp::kRoleMatrix1Rows, 3 * zrp::kMatrix1RowCount, 139}}}},
-}};
-constexpr auto kFXRuns = zrp::RackFXRuns({.Effects = 343, .Output = 657, .Optional = 683});
-constexpr auto kArpRuns = zrp::SequencerRuns({.Own = 205, .Shared = 637});
+// Where the card's runs of engine roles start.
+enum class Run : int32_t {
+    Gain = 10,
+    Env1 = 17,
+    Env2 = 21,
+    Filter1 = 31,
+    Filter2 = 41,
+    Lfo1 = 51,
+    Lfo2 = 55,
+    Lfo3 = 59,
+    Shaper = 63,
+    PitchMethod = 67,
+    Env1Amp = 83,
+    Env2Amp = 84,
+    Env1Curve = 90,
+    Env2Curve = 91,
+    Env1ScaleBy = 92,
+    Env2ScaleBy = 93,
+    Env2Delay = 94,
+    Env1ScaleTo = 95,
+    Env2ScaleTo = 96,
+    Lfo1Timing = 99,
+    Lfo2Timing = 104,
+    Lfo3Timing = 109,
+    Filter1Right = 114,
+    Filter2Right = 124,
+    ShaperRight = 134,
+    Matrix1On = 138,
+    Matrix1Rows = 139,
+    SeqOwn = 205,
+    FXEffects = 343,
+    Env1Speed = 635,
+    Env2Speed = 636,
+    SeqShared = 637,
+    FXOutput = 657,
+    KeyVol = 680,
+    FXOptional = 683,
+};
+constexpr auto kGroups =
+    zrp::EngineGroupRuns<Run, 10>({Group::Master,
+                                   {{R{zrp::kRoleGain, 7, Run::Gain}, R{zrp::kRolePitchMethod, 1, Run::PitchMethod},
+                                     R{zrp::kRoleKeyVol, 3, Run::KeyVol}}}});
+constexpr auto kFXRuns =
+    zrp::RackFXRuns({.Effects = Run::FXEffects, .Output = Run::FXOutput, .Optional = Run::FXOptional});
+constexpr auto kArpRuns = zrp::SequencerRuns({.Own = Run::SeqOwn, .Shared = Run::SeqShared});
 
 // The voice-modulation destinations by name.
 enum class Dest : int16_t {
@@ -101,7 +126,7 @@ TZRPSynth1::TZRPSynth1()
 void TZRPSynth1::PrepareEditor()
 {
     Base::PrepareEditor();
-    PlaceCardRoles(kGroups, R{zrp::kRoleOscEnvGlobal + 2, 0, 0}, 0, kFXRuns, kArpRuns, -1, -1);
+    PlaceCardRoles(kGroups, R{zrp::kRoleOscEnvGlobal + 2, 0, {}}, 0, kFXRuns, kArpRuns, -1, -1);
 }
 
 void TZRPSynth1::DeclareParameters()

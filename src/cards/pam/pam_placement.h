@@ -11,20 +11,61 @@
 
 namespace pam {
 
+// Where the card's runs of roles start.
+enum class EngineRun : int32_t {
+    Gain = 10,
+    Env1 = 17,
+    Env2Delay = 25,
+    Env2 = 26,
+    Filter1 = 34,
+    Filter2 = 44,
+    Lfo1 = 134,
+    Lfo2 = 138,
+    Lfo3 = 142,
+    Shaper = 146,
+    PitchMethod = 150,
+    Lfo1Timing = 6477,
+    Lfo2Timing = 6482,
+    Lfo3Timing = 6487,
+    Filter1Right = 6492,
+    Filter2Right = 6502,
+    ShaperRight = 6512,
+    Matrix1On = 6516,
+    Matrix2On = 6583,
+    SeqOwn = 6716,
+    FxPower = 6854,
+    Env1Speed = 7146,
+    Env2Speed = 7147,
+    SeqShared = 7148,
+    LimiterThreshold = 7168,
+    XyPads = 7179,
+    AbcdPads = 7200,
+    FirstInAmt = 8029,
+    KeyVol = 8041,
+    Optional = 8044,
+    XnnMode = 8046,
+};
+
 // Engine role groups, each placed once per card.
 extern const std::array<zrp::GroupRuns, 13> kEngineRuns;
 // Roles 101..108 (placed on every editor preparation).
-inline constexpr zrp::RoleRun kEngineExtraRun{zrp::kRoleXnnMode, 8, 8046};
+inline constexpr zrp::RoleRun kEngineExtraRun{zrp::kRoleXnnMode, 8, EngineRun::XnnMode};
 // The rack's runs, the inputs' amounts apart from the limiter and output roles.
 inline constexpr std::array<zrp::RoleRun, 4> kFXRuns{{
-    {.Role = synth::kRoleFxPower, .Count = synth::kRoleLimiterThreshold - synth::kRoleFxPower, .Param = 6854},
+    {.Role = synth::kRoleFxPower,
+     .Count = synth::kRoleLimiterThreshold - synth::kRoleFxPower,
+     .Param = EngineRun::FxPower},
     {.Role = synth::kRoleLimiterThreshold,
      .Count = synth::kRoleFirstInAmt - synth::kRoleLimiterThreshold,
-     .Param = 7168},
-    {.Role = synth::kRoleFirstInAmt, .Count = synth::kFirstOptionalRole - synth::kRoleFirstInAmt, .Param = 8029},
-    {.Role = synth::kFirstOptionalRole, .Count = synth::kRoleCount - synth::kFirstOptionalRole, .Param = 8044},
+     .Param = EngineRun::LimiterThreshold},
+    {.Role = synth::kRoleFirstInAmt,
+     .Count = synth::kFirstOptionalRole - synth::kRoleFirstInAmt,
+     .Param = EngineRun::FirstInAmt},
+    {.Role = synth::kFirstOptionalRole,
+     .Count = synth::kRoleCount - synth::kFirstOptionalRole,
+     .Param = EngineRun::Optional},
 }};
-inline constexpr auto kArpRuns = zrp::SequencerRuns({.Own = 6716, .Shared = 7148});
+inline constexpr auto kArpRuns = zrp::SequencerRuns({.Own = EngineRun::SeqOwn, .Shared = EngineRun::SeqShared});
 inline constexpr int32_t kSeq64Count = 4;
 inline constexpr int32_t kFirstSeq64Player = 8087;
 inline constexpr int32_t kFirstSeq64 = 8574;

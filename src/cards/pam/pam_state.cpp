@@ -4,6 +4,8 @@
 #include <array>
 
 #include "audiofiles/audio_files_history.h"
+#include "cards/pam/pam_param_table.h"
+#include "cards/pam/pam_placement.h"
 #include "dsp/mp_envelope_data.h"
 #include "dsp/picture_source.h"
 #include "dsp/value_maps.h"
@@ -20,6 +22,7 @@
 #include "sampler/sampler_banks.h"
 #include "sampler/sampler_card_base.h"
 #include "sampler/instrument_player.h"
+#include "synthengine/seq64_roles.h"
 
 namespace pam {
 
@@ -625,19 +628,25 @@ void UpgradeUniversalProgram(TPAMSynth& Card, int32_t Program, int32_t Version, 
     if (Version < 7)
         for (int32_t o = 0; o < kOscCount; ++o)
             Card.SetProgramParameter(Program, OscParam(o, kQuality), 0.0f);
+    // The roles 101..108 the card places on every editor preparation, by role.
+    const auto extra = [](int32_t Role) { return int32_t(zrp::InRun(EngineRun::XnnMode, zrp::kRoleXnnMode, Role)); };
+    const int32_t optional = int32_t(EngineRun::Optional);
     if (Version < 12)
-        for (int32_t i : {8046, 8044, 8045})
+        for (int32_t i : {extra(zrp::kRoleXnnMode), optional, optional + 1})
             reset(i, i);
     if (Version < 19) {
-        for (int32_t i : {8051, 8050, 8047, 8048, 8049, 8052, 8053})
-            reset(i, i);
-        reset(8059, 8086);
-        reset(9681, 10049);
+        for (int32_t role :
+             {zrp::kRoleEnvContXFadeLen, zrp::kRoleMdwToEnvCont, zrp::kRoleEnvContAmt, zrp::kRoleVelToEnvCont,
+              zrp::kRoleKeyToEnvCont, zrp::kRoleLegatoPattern, zrp::kRoleLegatoMode})
+            reset(extra(role), extra(role));
+        reset(Off(CardParam::MPEcMDW) + 1, kFirstSeq64Player - 1);
+        // The fourth sequencer, to the end of the moved block.
+        reset(kFirstSeq64 + 3 * synth::kSeq64RolesPerSeq, kSeqLast + kSeqShift);
     }
-    if (Version < 21) reset(8054, 8058);
+    if (Version < 21) reset(Off(CardParam::MPEc1), Off(CardParam::MPEcMDW));
     if (Version < 22) resetOsc(kNNMode);
     if (Version < 26) resetOsc(kVModX);
-    if (Version < 27) reset(8051, 8051);
+    if (Version < 27) reset(extra(zrp::kRoleEnvContXFadeLen), extra(zrp::kRoleEnvContXFadeLen));
 }
 
 } // namespace pam

@@ -27,42 +27,54 @@ constexpr int16_t kEditorHeight = 591;
 constexpr uint8_t kDefaultTheme = 2;
 constexpr uint32_t kRandomizeMenu = 63; // instrument, envelope, oscillator, oscillator-envelope and routing items
 
+// Where the card's runs of engine roles start.
+enum class Run : int32_t {
+    Gain = 10,
+    Env1 = 17,
+    Env2 = 21,
+    Filter1 = 61,
+    Filter2 = 71,
+    Lfo1 = 81,
+    Lfo2 = 85,
+    Lfo3 = 89,
+    Shaper = 93,
+    PitchMethod = 97,
+    Env1Amp = 188,
+    Env2Amp = 189,
+    Env1Curve = 226,
+    Env2Curve = 227,
+    Env1ScaleBy = 228,
+    Env2ScaleBy = 229,
+    Env2Delay = 230,
+    Env1ScaleTo = 231,
+    Env2ScaleTo = 232,
+    Lfo1Timing = 245,
+    Lfo2Timing = 250,
+    Lfo3Timing = 255,
+    Filter1Right = 260,
+    Filter2Right = 270,
+    ShaperRight = 280,
+    Matrix1On = 284,
+    Matrix1Rows = 285,
+    SeqOwn = 351,
+    FXEffects = 489,
+    Env1Speed = 781,
+    Env2Speed = 782,
+    SeqShared = 783,
+    FXOutput = 803,
+    KeyVol = 826,
+    OscXFade = 829,
+    XnnMode = 836,
+    FXOptional = 837,
+    EnvContAmt = 843,
+    OscEnvs = 883,
+};
 // Where the card's engine, arpeggiator and FX roles sit.
-constexpr std::array<GroupRuns, 11> kGroupRuns{{
-    {Group::Master,
-     {{{kRoleGain, 7, 10},
-       {kRolePitchMethod, 1, 97},
-       {kRoleKeyVol, 3, 826},
-       {kRoleOscXFade, 1, 829},
-       {kRoleXnnMode, 1, 836},
-       {kRoleEnvContAmt, 7, 843}}}},
-    {Group::Env1,
-     {{{kRoleEnv1, 4, 17},
-       {kRoleEnv1 + kEnvAmp, 1, 188},
-       {kRoleEnv1 + kEnvCurve, 1, 226},
-       {kRoleEnv1 + kEnvScaleBy, 1, 228},
-       {kRoleEnv1 + kEnvScaleTo, 1, 231},
-       {kRoleEnv1Speed, 1, 781}}}},
-    {Group::Env2,
-     {{{kRoleEnv2, 4, 21},
-       {kRoleEnv2 + kEnvAmp, 1, 189},
-       {kRoleEnv2 + kEnvCurve, 1, 227},
-       {kRoleEnv2 + kEnvScaleBy, 1, 229},
-       {kRoleEnv2Delay, 1, 230},
-       {kRoleEnv2 + kEnvScaleTo, 1, 232},
-       {kRoleEnv2Speed, 1, 782}}}},
-    {Group::Filter1, {{{kRoleFilter1, 10, 61}, {kRoleFilter1 + 10, 10, 260}}}},
-    {Group::Filter2, {{{kRoleFilter2, 10, 71}, {kRoleFilter2 + 10, 10, 270}}}},
-    {Group::Lfo1, {{{kRoleLfo1, 4, 81}, {kRoleLfo1Timing, 5, 245}}}},
-    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 85}, {kRoleLfo1Timing + 5, 5, 250}}}},
-    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 89}, {kRoleLfo1Timing + 10, 5, 255}}}},
-    {Group::Shaper, {{{kRoleShaper, 4, 93}, {kRoleShaper + 4, 4, 280}}}},
-    {Group::Matrix1, {{{kRoleMatrix1On, 1, 284}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 285}}}},
-}};
+constexpr auto kGroupRuns = EngineGroupRuns<Run, 11>(CrossFadeMasterRuns<Run>());
 // Roles 1176..1267: the oscillator-envelope release and speed roles, then six envelopes.
-constexpr RoleRun kOscEnvRun{kRoleOscEnvGlobal + 2, 2 + kMaxOscEnvs* kOscEnvRoles, 883};
-constexpr auto kFXRuns = RackFXRuns({.Effects = 489, .Output = 803, .Optional = 837});
-constexpr auto kArpRuns = SequencerRuns({.Own = 351, .Shared = 783});
+constexpr RoleRun kOscEnvRun{kRoleOscEnvGlobal + 2, 2 + kMaxOscEnvs* kOscEnvRoles, Run::OscEnvs};
+constexpr auto kFXRuns = RackFXRuns({.Effects = Run::FXEffects, .Output = Run::FXOutput, .Optional = Run::FXOptional});
+constexpr auto kArpRuns = SequencerRuns({.Own = Run::SeqOwn, .Shared = Run::SeqShared});
 
 // The voice-modulation destinations by name.
 enum class Dest : int16_t {
@@ -77,6 +89,20 @@ constexpr DestRow kTailDests[] = {
     {Dest::XFade, "XFade"},
     {Dest::FMAmt, "FM-Amt"},
 };
+
+// The card's own parameters its upgrades and group resets name.
+enum class Param : int32_t {
+    ScaleTune = kCobaltScaleTune,
+    LastRootKey = kCobaltScaleTune + 11,
+    WaveBank = kCobaltWaveBank,
+    LastWaveBank = kCobaltWaveBank + 5,
+    FMAmt = kCobaltFMAmt,
+    FMOuts = kCobaltFMOuts,
+    VModX = kCobaltVModX,
+    LastVModX = kCobaltVModX + 5,
+    Seq64Players = kCobaltFirstSeq64Player,
+};
+constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
 // The card's own parameters: the first one (its name the part before the oscillator's digit),
 // how many and their stride, the name's suffix, then the control {kind, label, top, left} on
@@ -286,21 +312,33 @@ void TSPFMSynth6::UpgradeProgram(int32_t Program, int32_t V)
     constexpr int32_t kOldBlock = 843, kNewBlock = 883;
     if (V < 19) CopyProgramParameters(Program, kOldBlock, ParameterCount - kNewBlock, kNewBlock);
     Base6::UpgradeProgram(Program, V);
-    auto reset = [&](std::initializer_list<std::pair<int32_t, int32_t>> Ranges) {
+    auto reset = [&](std::initializer_list<ParamRange> Ranges) {
         for (auto [first, last] : Ranges)
             for (int32_t p = first; p <= last; ++p)
                 ResetParameterInProgram(Program, p);
     };
+    const auto cont = [](int32_t Role) { return InRun(Run::EnvContAmt, kRoleEnvContAmt, Role); };
+    const ParamAt envs = Run::OscEnvs, optional = Run::FXOptional;
     if (V < 5)
         for (int32_t n = 0; n < 6; ++n)
             IncProgramParameter(Program, kCobaltScaleTune + 1 + 2 * n, -4);
     if (V < 12) {
-        reset({{836, 836}, {840, 842}, {829, 835}, {883, 884}, {837, 838}, {885, 974}});
+        reset({{Run::XnnMode, Run::XnnMode},
+               {Param::FMAmt, Param::FMOuts},
+               {Run::OscXFade, Param::LastWaveBank},
+               {envs, envs + 1},
+               {optional, optional + 1},
+               {envs + 2, ParamAt(Param::Seq64Players) - 1}});
         SetProgramParameter(Program, kCobaltKeyToFM, 0.0f);
     }
-    if (V < 19) reset({{847, 847}, {846, 846}, {843, 845}, {848, 849}, {856, 882}});
-    if (V < 26) reset({{850, 855}});
-    if (V < 27) reset({{847, 847}});
+    if (V < 19)
+        reset({{cont(kRoleEnvContXFadeLen), cont(kRoleEnvContXFadeLen)},
+               {cont(kRoleMdwToEnvCont), cont(kRoleMdwToEnvCont)},
+               {cont(kRoleEnvContAmt), cont(kRoleKeyToEnvCont)},
+               {cont(kRoleLegatoPattern), cont(kRoleLegatoMode)},
+               {ParamAt(Param::LastVModX) + 1, envs - 1}});
+    if (V < 26) reset({{Param::VModX, Param::LastVModX}});
+    if (V < 27) reset({{cont(kRoleEnvContXFadeLen), cont(kRoleEnvContXFadeLen)}});
 }
 
 // Group 0 also resets the oscillators, their key scaling and amplitude bases, group 4 the routes.
@@ -312,11 +350,11 @@ void TSPFMSynth6::ResetParameterGroup(int32_t G)
             ResetParameter(p);
     };
     if (G == 0) {
-        reset(829, 835);
+        reset(cards::IndexOf(Run::OscXFade), P(Param::LastWaveBank));
         reset(kFirstOscParam, LastOscFieldParam(6));
         reset(FirstOscModParam(6), LastOscModParam(6));
-        reset(233, 244);
-        reset(850, 855);
+        reset(P(Param::ScaleTune), P(Param::LastRootKey));
+        reset(P(Param::VModX), P(Param::LastVModX));
     } else if (G == 4) {
         reset(kCobaltRoutes, kCobaltRoutes + 35);
     }

@@ -28,53 +28,60 @@ using Look = cards::CaptionLook;
 constexpr int32_t kHelpContext = 1322;
 constexpr uint32_t kRandomizeMenu = 63;
 
-constexpr std::array<GroupRuns, 11> kGroupRuns{{
-    {Group::Master,
-     {{{kRoleGain, 7, 10},
-       {kRolePitchMethod, 1, 73},
-       {kRoleKeyVol, 3, 708},
-       {kRoleOscXFade, 1, kGrendelXFade},
-       {kRoleXnnMode, 1, 714},
-       {kRoleEnvContAmt, 7, 719}}}},
-    {Group::Env1,
-     {{{kRoleEnv1, 4, 17},
-       {kRoleEnv1 + kEnvAmp, 1, 114},
-       {kRoleEnv1 + kEnvCurve, 1, 116},
-       {kRoleEnv1 + kEnvScaleBy, 1, 118},
-       {kRoleEnv1 + kEnvScaleTo, 1, 121},
-       {kRoleEnv1Speed, 1, 663}}}},
-    {Group::Env2,
-     {{{kRoleEnv2, 4, 21},
-       {kRoleEnv2 + kEnvAmp, 1, 115},
-       {kRoleEnv2 + kEnvCurve, 1, 117},
-       {kRoleEnv2 + kEnvScaleBy, 1, 119},
-       {kRoleEnv2Delay, 1, 120},
-       {kRoleEnv2 + kEnvScaleTo, 1, 122},
-       {kRoleEnv2Speed, 1, 664}}}},
-    {Group::Filter1, {{{kRoleFilter1, 10, 37}, {kRoleFilter1 + 10, 10, 142}}}},
-    {Group::Filter2, {{{kRoleFilter2, 10, 47}, {kRoleFilter2 + 10, 10, 152}}}},
-    {Group::Lfo1, {{{kRoleLfo1, 4, 57}, {kRoleLfo1Timing, 5, 127}}}},
-    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 61}, {kRoleLfo1Timing + 5, 5, 132}}}},
-    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 65}, {kRoleLfo1Timing + 10, 5, 137}}}},
-    {Group::Shaper, {{{kRoleShaper, 4, 69}, {kRoleShaper + 4, 4, 162}}}},
-    {Group::Matrix1, {{{kRoleMatrix1On, 1, 166}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 167}}}},
-}};
+// Where the card's runs of engine roles start.
+enum class Run : int32_t {
+    Gain = 10,
+    Env1 = 17,
+    Env2 = 21,
+    Filter1 = 37,
+    Filter2 = 47,
+    Lfo1 = 57,
+    Lfo2 = 61,
+    Lfo3 = 65,
+    Shaper = 69,
+    PitchMethod = 73,
+    Env1Amp = 114,
+    Env2Amp = 115,
+    Env1Curve = 116,
+    Env2Curve = 117,
+    Env1ScaleBy = 118,
+    Env2ScaleBy = 119,
+    Env2Delay = 120,
+    Env1ScaleTo = 121,
+    Env2ScaleTo = 122,
+    Lfo1Timing = 127,
+    Lfo2Timing = 132,
+    Lfo3Timing = 137,
+    Filter1Right = 142,
+    Filter2Right = 152,
+    ShaperRight = 162,
+    Matrix1On = 166,
+    Matrix1Rows = 167,
+    SeqOwn = 233,
+    FXEffects = 371,
+    Env1Speed = 663,
+    Env2Speed = 664,
+    SeqShared = 665,
+    FXOutput = 685,
+    KeyVol = 708,
+    XnnMode = 714,
+    FXOptional = 715,
+    EnvContAmt = 719,
+    OscEnvs = 759,
+    OscXFade = kGrendelXFade,
+    Seq64Players = 836,
+    Seq64 = 1323,
+};
+constexpr auto kGroupRuns = EngineGroupRuns<Run, 11>(CrossFadeMasterRuns<Run>());
 constexpr int32_t kOscEnvs = 5;
-constexpr auto kFXRuns = RackFXRuns({.Effects = 371, .Output = 685, .Optional = 715});
-constexpr auto kArpRuns = SequencerRuns({.Own = 233, .Shared = 665});
+constexpr auto kFXRuns = RackFXRuns({.Effects = Run::FXEffects, .Output = Run::FXOutput, .Optional = Run::FXOptional});
+constexpr auto kArpRuns = SequencerRuns({.Own = Run::SeqOwn, .Shared = Run::SeqShared});
 
-const TwoOscFMLayout kLayout{kGrendelParamCount,
-                             kGroupRuns,
-                             {kRoleOscEnvGlobal + 2, 2 + kOscEnvs* kOscEnvRoles, 759},
-                             kOscEnvs,
-                             kFXRuns,
-                             kArpRuns,
-                             836,
-                             1323,
-                             kGrendelScaleTune,
-                             kGrendelKeyToFM,
-                             kGrendelFMAmt,
-                             kGrendelVModX};
+const TwoOscFMLayout kLayout{
+    kGrendelParamCount, kGroupRuns,    {kRoleOscEnvGlobal + 2, 2 + kOscEnvs* kOscEnvRoles, Run::OscEnvs},
+    kOscEnvs,           kFXRuns,       kArpRuns,
+    Run::Seq64Players,  Run::Seq64,    kGrendelScaleTune,
+    kGrendelKeyToFM,    kGrendelFMAmt, kGrendelVModX};
 
 // The voice-modulation destinations by name.
 enum class Dest : int16_t {
@@ -222,23 +229,34 @@ void TGrendelCard::UpgradeProgram(int32_t Program, int32_t V)
     constexpr int32_t kOldBlock = 719, kNewBlock = 759;
     if (V < 19) CopyProgramParameters(Program, kOldBlock, ParameterCount - kNewBlock, kNewBlock);
     Base2::UpgradeProgram(Program, V);
-    auto reset = [&](std::initializer_list<std::pair<int32_t, int32_t>> Ranges) {
+    auto reset = [&](std::initializer_list<ParamRange> Ranges) {
         for (auto [first, last] : Ranges)
             for (int32_t p = first; p <= last; ++p)
                 ResetParameterInProgram(Program, p);
     };
+    const auto cont = [](int32_t Role) { return InRun(Run::EnvContAmt, kRoleEnvContAmt, Role); };
+    const ParamAt envs = Run::OscEnvs, optional = Run::FXOptional;
     if (V < 5) {
         IncProgramParameter(Program, kGrendelScaleTune + 1, -4);
         IncProgramParameter(Program, kGrendelScaleTune + 3, -4);
     }
     if (V < 12) {
-        reset({{714, 714}});
+        reset({{Run::XnnMode, Run::XnnMode}});
         SetProgramParameter(Program, kGrendelKeyToFM, 0.0f);
-        reset({{718, 718}, {711, 713}, {759, 760}, {715, 716}, {761, 835}});
+        reset({{Param::FMAmt, Param::FMAmt},
+               {Run::OscXFade, Param::Osc2WaveBank},
+               {envs, envs + 1},
+               {optional, optional + 1},
+               {envs + 2, ParamAt(Run::Seq64Players) - 1}});
     }
-    if (V < 19) reset({{723, 723}, {722, 722}, {719, 721}, {724, 725}, {728, 758}});
-    if (V < 26) reset({{726, 727}});
-    if (V < 27) reset({{723, 723}});
+    if (V < 19)
+        reset({{cont(kRoleEnvContXFadeLen), cont(kRoleEnvContXFadeLen)},
+               {cont(kRoleMdwToEnvCont), cont(kRoleMdwToEnvCont)},
+               {cont(kRoleEnvContAmt), cont(kRoleKeyToEnvCont)},
+               {cont(kRoleLegatoPattern), cont(kRoleLegatoMode)},
+               {ParamAt(Param::Osc2VModX) + 1, envs - 1}});
+    if (V < 26) reset({{Param::Osc1VModX, Param::Osc2VModX}});
+    if (V < 27) reset({{cont(kRoleEnvContXFadeLen), cont(kRoleEnvContXFadeLen)}});
 }
 
 // Group 0 also resets the oscillators, their key scaling, cross-fade and wave banks; group 4

@@ -29,53 +29,60 @@ constexpr int32_t kHelpContext = 4107;
 constexpr uint32_t kRandomizeMenu = 127;   // as 63, and no waveform-family items
 constexpr int32_t kSabletOscCategory = 14; // the simple FM waves
 
-constexpr std::array<GroupRuns, 11> kGroupRuns{{
-    {Group::Master,
-     {{{kRoleGain, 7, 10},
-       {kRolePitchMethod, 1, 73},
-       {kRoleKeyVol, 3, 728},
-       {kRoleOscXFade, 1, kSabletXFade},
-       {kRoleXnnMode, 1, 731},
-       {kRoleEnvContAmt, 7, 737}}}},
-    {Group::Env1,
-     {{{kRoleEnv1, 4, 17},
-       {kRoleEnv1 + kEnvAmp, 1, 104},
-       {kRoleEnv1 + kEnvCurve, 1, 136},
-       {kRoleEnv1 + kEnvScaleBy, 1, 138},
-       {kRoleEnv1 + kEnvScaleTo, 1, 141},
-       {kRoleEnv1Speed, 1, 683}}}},
-    {Group::Env2,
-     {{{kRoleEnv2, 4, 21},
-       {kRoleEnv2 + kEnvAmp, 1, 105},
-       {kRoleEnv2 + kEnvCurve, 1, 137},
-       {kRoleEnv2 + kEnvScaleBy, 1, 139},
-       {kRoleEnv2Delay, 1, 140},
-       {kRoleEnv2 + kEnvScaleTo, 1, 142},
-       {kRoleEnv2Speed, 1, 684}}}},
-    {Group::Filter1, {{{kRoleFilter1, 10, 37}, {kRoleFilter1 + 10, 10, 162}}}},
-    {Group::Filter2, {{{kRoleFilter2, 10, 47}, {kRoleFilter2 + 10, 10, 172}}}},
-    {Group::Lfo1, {{{kRoleLfo1, 4, 57}, {kRoleLfo1Timing, 5, 147}}}},
-    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 61}, {kRoleLfo1Timing + 5, 5, 152}}}},
-    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 65}, {kRoleLfo1Timing + 10, 5, 157}}}},
-    {Group::Shaper, {{{kRoleShaper, 4, 69}, {kRoleShaper + 4, 4, 182}}}},
-    {Group::Matrix1, {{{kRoleMatrix1On, 1, 186}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 187}}}},
-}};
+// Where the card's runs of engine roles start.
+enum class Run : int32_t {
+    Gain = 10,
+    Env1 = 17,
+    Env2 = 21,
+    Filter1 = 37,
+    Filter2 = 47,
+    Lfo1 = 57,
+    Lfo2 = 61,
+    Lfo3 = 65,
+    Shaper = 69,
+    PitchMethod = 73,
+    Env1Amp = 104,
+    Env2Amp = 105,
+    Env1Curve = 136,
+    Env2Curve = 137,
+    Env1ScaleBy = 138,
+    Env2ScaleBy = 139,
+    Env2Delay = 140,
+    Env1ScaleTo = 141,
+    Env2ScaleTo = 142,
+    Lfo1Timing = 147,
+    Lfo2Timing = 152,
+    Lfo3Timing = 157,
+    Filter1Right = 162,
+    Filter2Right = 172,
+    ShaperRight = 182,
+    Matrix1On = 186,
+    Matrix1Rows = 187,
+    SeqOwn = 253,
+    FXEffects = 391,
+    Env1Speed = 683,
+    Env2Speed = 684,
+    SeqShared = 685,
+    FXOutput = 705,
+    KeyVol = 728,
+    XnnMode = 731,
+    FXOptional = 732,
+    EnvContAmt = 737,
+    OscEnvs = 777,
+    OscXFade = kSabletXFade,
+    Seq64Players = 809,
+    Seq64 = 1296,
+};
+constexpr auto kGroupRuns = EngineGroupRuns<Run, 11>(CrossFadeMasterRuns<Run>());
 constexpr int32_t kOscEnvs = 2;
-constexpr auto kFXRuns = RackFXRuns({.Effects = 391, .Output = 705, .Optional = 732});
-constexpr auto kArpRuns = SequencerRuns({.Own = 253, .Shared = 685});
+constexpr auto kFXRuns = RackFXRuns({.Effects = Run::FXEffects, .Output = Run::FXOutput, .Optional = Run::FXOptional});
+constexpr auto kArpRuns = SequencerRuns({.Own = Run::SeqOwn, .Shared = Run::SeqShared});
 
-const TwoOscFMLayout kLayout{kSabletParamCount,
-                             kGroupRuns,
-                             {kRoleOscEnvGlobal + 2, 2 + kOscEnvs* kOscEnvRoles, 777},
-                             kOscEnvs,
-                             kFXRuns,
-                             kArpRuns,
-                             809,
-                             1296,
-                             kSabletScaleTune,
-                             kSabletKeyToFM,
-                             kSabletFMAmt,
-                             kSabletVModX};
+const TwoOscFMLayout kLayout{
+    kSabletParamCount, kGroupRuns,   {kRoleOscEnvGlobal + 2, 2 + kOscEnvs* kOscEnvRoles, Run::OscEnvs},
+    kOscEnvs,          kFXRuns,      kArpRuns,
+    Run::Seq64Players, Run::Seq64,   kSabletScaleTune,
+    kSabletKeyToFM,    kSabletFMAmt, kSabletVModX};
 
 // The voice-modulation destinations by name.
 enum class Dest : int16_t {
@@ -300,22 +307,34 @@ void TSabletCard::UpgradeProgram(int32_t Program, int32_t V)
     constexpr int32_t kOldBlock = 737, kNewBlock = 777;
     if (V < 19) CopyProgramParameters(Program, kOldBlock, ParameterCount - kNewBlock, kNewBlock);
     Base2::UpgradeProgram(Program, V);
-    auto reset = [&](std::initializer_list<std::pair<int32_t, int32_t>> Ranges) {
+    auto reset = [&](std::initializer_list<ParamRange> Ranges) {
         for (auto [first, last] : Ranges)
             for (int32_t p = first; p <= last; ++p)
                 ResetParameterInProgram(Program, p);
     };
+    const auto cont = [](int32_t Role) { return InRun(Run::EnvContAmt, kRoleEnvContAmt, Role); };
+    const ParamAt envs = Run::OscEnvs, optional = Run::FXOptional;
     if (V < 5) {
         IncProgramParameter(Program, kSabletScaleTune + 1, -4);
         IncProgramParameter(Program, kSabletScaleTune + 3, -4);
     }
     if (V < 12) {
-        reset({{731, 731}, {736, 736}, {734, 734}, {777, 778}, {732, 733}, {779, 808}});
+        reset({{Run::XnnMode, Run::XnnMode},
+               {Param::FMAmt, Param::FMAmt},
+               {Run::OscXFade, Run::OscXFade},
+               {envs, envs + 1},
+               {optional, optional + 1},
+               {envs + 2, ParamAt(Run::Seq64Players) - 1}});
         SetProgramParameter(Program, kSabletKeyToFM, 0.0f);
     }
-    if (V < 19) reset({{741, 741}, {740, 740}, {737, 739}, {742, 743}, {746, 776}});
-    if (V < 26) reset({{744, 745}});
-    if (V < 27) reset({{741, 741}});
+    if (V < 19)
+        reset({{cont(kRoleEnvContXFadeLen), cont(kRoleEnvContXFadeLen)},
+               {cont(kRoleMdwToEnvCont), cont(kRoleMdwToEnvCont)},
+               {cont(kRoleEnvContAmt), cont(kRoleKeyToEnvCont)},
+               {cont(kRoleLegatoPattern), cont(kRoleLegatoMode)},
+               {ParamAt(Param::Osc2VModX) + 1, envs - 1}});
+    if (V < 26) reset({{Param::Osc1VModX, Param::Osc2VModX}});
+    if (V < 27) reset({{cont(kRoleEnvContXFadeLen), cont(kRoleEnvContXFadeLen)}});
 }
 
 void TSabletCard::ResetParameterGroup(int32_t G)

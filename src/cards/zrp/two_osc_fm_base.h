@@ -25,7 +25,7 @@ struct TwoOscFMLayout {
     RoleRun OscEnvRun;
     int32_t OscEnvCount;
     std::span<const RoleRun> FXRuns, ArpRuns;
-    int32_t FirstSeq64Player, FirstSeq64;
+    ParamAt FirstSeq64Player, FirstSeq64;
     int32_t ScaleTune; // oscillator 1's scale tune; its root key follows, then oscillator 2's pair
     int32_t KeyToFM, FMAmt;
     int32_t VModX; // oscillator 1's amplitude base, oscillator 2's next

@@ -30,42 +30,55 @@ constexpr uint32_t kResetMenu = 47;
 constexpr int32_t kOldPchCount = 129;
 constexpr int32_t kFirstWaveform = 31;
 
-constexpr std::array<GroupRuns, 11> kGroupRuns{{
-    {Group::Master,
-     {{{kRoleGain, 7, 10},
-       {kRolePitchMethod, 1, 79},
-       {kRoleKeyVol, 3, 721},
-       {kRoleOscXFade, 1, 729},
-       {kRoleXnnMode, 1, 733},
-       {kRoleEnvContAmt, 7, 736}}}},
-    {Group::Env1,
-     {{{kRoleEnv1, 4, 17},
-       {kRoleEnv1 + kEnvAmp, 1, 125},
-       {kRoleEnv1 + kEnvCurve, 1, 127},
-       {kRoleEnv1 + kEnvScaleBy, 1, 129},
-       {kRoleEnv1 + kEnvScaleTo, 1, 132},
-       {kRoleEnv1Speed, 1, 676}}}},
-    {Group::Env2,
-     {{{kRoleEnv2, 4, 21},
-       {kRoleEnv2 + kEnvAmp, 1, 126},
-       {kRoleEnv2 + kEnvCurve, 1, 128},
-       {kRoleEnv2 + kEnvScaleBy, 1, 130},
-       {kRoleEnv2Delay, 1, 131},
-       {kRoleEnv2 + kEnvScaleTo, 1, 133},
-       {kRoleEnv2Speed, 1, 677}}}},
-    {Group::Filter1, {{{kRoleFilter1, 10, 43}, {kRoleFilter1 + 10, 10, 155}}}},
-    {Group::Filter2, {{{kRoleFilter2, 10, 53}, {kRoleFilter2 + 10, 10, 165}}}},
-    {Group::Lfo1, {{{kRoleLfo1, 4, 63}, {kRoleLfo1Timing, 5, 140}}}},
-    {Group::Lfo2, {{{kRoleLfo1 + 4, 4, 67}, {kRoleLfo1Timing + 5, 5, 145}}}},
-    {Group::Lfo3, {{{kRoleLfo1 + 8, 4, 71}, {kRoleLfo1Timing + 10, 5, 150}}}},
-    {Group::Shaper, {{{kRoleShaper, 4, 75}, {kRoleShaper + 4, 4, 175}}}},
-    {Group::Matrix1, {{{kRoleMatrix1On, 1, 179}, {kRoleMatrix1Rows, 3 * kMatrix1RowCount, 180}}}},
-}};
+// Where the card's runs of engine roles start.
+enum class Run : int32_t {
+    Gain = 10,
+    Env1 = 17,
+    Env2 = 21,
+    Filter1 = 43,
+    Filter2 = 53,
+    Lfo1 = 63,
+    Lfo2 = 67,
+    Lfo3 = 71,
+    Shaper = 75,
+    PitchMethod = 79,
+    Env1Amp = 125,
+    Env2Amp = 126,
+    Env1Curve = 127,
+    Env2Curve = 128,
+    Env1ScaleBy = 129,
+    Env2ScaleBy = 130,
+    Env2Delay = 131,
+    Env1ScaleTo = 132,
+    Env2ScaleTo = 133,
+    Lfo1Timing = 140,
+    Lfo2Timing = 145,
+    Lfo3Timing = 150,
+    Filter1Right = 155,
+    Filter2Right = 165,
+    ShaperRight = 175,
+    Matrix1On = 179,
+    Matrix1Rows = 180,
+    SeqOwn = 246,
+    FXEffects = 384,
+    Env1Speed = 676,
+    Env2Speed = 677,
+    SeqShared = 678,
+    FXOutput = 698,
+    KeyVol = 721,
+    OscXFade = 729,
+    XnnMode = 733,
+    FXOptional = 734,
+    EnvContAmt = 736,
+    OscEnvs = 776,
+    Seq64Players = 823,
+    Seq64 = 1310,
+};
+constexpr auto kGroupRuns = EngineGroupRuns<Run, 11>(CrossFadeMasterRuns<Run>());
 constexpr int32_t kOscEnvs = 3;
-constexpr RoleRun kOscEnvRun{kRoleOscEnvGlobal + 2, 2 + kOscEnvs* kOscEnvRoles, 776};
-constexpr auto kFXRuns = RackFXRuns({.Effects = 384, .Output = 698, .Optional = 734});
-constexpr auto kArpRuns = SequencerRuns({.Own = 246, .Shared = 678});
-constexpr int32_t kFirstSeq64Player = 823, kFirstSeq64 = 1310;
+constexpr RoleRun kOscEnvRun{kRoleOscEnvGlobal + 2, 2 + kOscEnvs* kOscEnvRoles, Run::OscEnvs};
+constexpr auto kFXRuns = RackFXRuns({.Effects = Run::FXEffects, .Output = Run::FXOutput, .Optional = Run::FXOptional});
+constexpr auto kArpRuns = SequencerRuns({.Own = Run::SeqOwn, .Shared = Run::SeqShared});
 
 // The voice-modulation destinations by name.
 enum class Dest : int16_t {
@@ -179,7 +192,8 @@ TVURorarCard::TVURorarCard()
 void TVURorarCard::PrepareEditor()
 {
     Base3::PrepareEditor();
-    PlaceCardRoles(kGroupRuns, kOscEnvRun, kOscEnvs, kFXRuns, kArpRuns, kFirstSeq64Player, kFirstSeq64);
+    PlaceCardRoles(kGroupRuns, kOscEnvRun, kOscEnvs, kFXRuns, kArpRuns, ParamAt(Run::Seq64Players),
+                   ParamAt(Run::Seq64));
 }
 
 int32_t TVURorarCard::DeclareInstrumentParameters()
@@ -237,12 +251,12 @@ void TVURorarCard::ResetParameterGroup(int32_t G)
 {
     Base3::ResetParameterGroup(G);
     if (G != 0) return;
-    for (auto [first, last] : {std::pair{729, 729},
-                               {134, 139},
-                               {730, 732},
+    for (auto [first, last] : {std::pair{cards::IndexOf(Run::OscXFade), cards::IndexOf(Run::OscXFade)},
+                               {P(Param::OSC1ScaleTune), P(Param::OSC3RootKey)},
+                               {P(Param::Osc1WaveBank), P(Param::Osc3WaveBank)},
                                {kFirstOscParam, LastOscFieldParam(3)},
                                {FirstOscModParam(3), LastOscModParam(3)},
-                               {743, 745}})
+                               {P(Param::Osc1VModX), P(Param::Osc3VModX)}})
         for (int32_t p = first; p <= last; ++p)
             ResetParameter(p);
 }
@@ -260,22 +274,30 @@ void TVURorarCard::UpgradeProgram(int32_t Program, int32_t V)
     constexpr int32_t kOldBlock = 736, kNewBlock = 776;
     if (V < 19) CopyProgramParameters(Program, kOldBlock, ParameterCount - kNewBlock, kNewBlock);
     Base3::UpgradeProgram(Program, V);
-    auto reset = [&](std::initializer_list<std::pair<int32_t, int32_t>> Ranges) {
+    auto reset = [&](std::initializer_list<ParamRange> Ranges) {
         for (auto [first, last] : Ranges)
             for (int32_t p = first; p <= last; ++p)
                 ResetParameterInProgram(Program, p);
     };
+    const auto cont = [](int32_t Role) { return InRun(Run::EnvContAmt, kRoleEnvContAmt, Role); };
+    const ParamAt envs = Run::OscEnvs, optional = Run::FXOptional;
     if (V < 5)
         for (int32_t p : {P(Param::OSC1RootKey), P(Param::OSC2RootKey), P(Param::OSC3RootKey)})
             IncProgramParameter(Program, p, -4);
     if (V < 12) {
-        reset({{733, 733}, {726, 726}, {725, 725}});
+        reset({{Run::XnnMode, Run::XnnMode}, {Param::UCAmt, Param::UCAmt}, {Param::UCMode, Param::UCMode}});
         SetProgramParameter(Program, kVURorarKeyToUC, 0.0f);
-        reset({{727, 728}, {28, 30}, {729, 732}, {776, 777}, {734, 735}, {778, 822}});
+        reset({{Param::UC2To3, Param::UC3To2}});
+        for (int32_t k = 0; k < 3; ++k)
+            ResetParameterInProgram(Program, OscParamIndex(3, OscField::Pan, k));
+        reset({{Run::OscXFade, Param::Osc3WaveBank},
+               {envs, envs + 1},
+               {optional, optional + 1},
+               {envs + 2, ParamAt(Run::Seq64Players) - 1}});
     }
-    if (V < 19) reset({{736, 742}, {746, 775}});
-    if (V < 26) reset({{743, 745}});
-    if (V < 27) reset({{740, 740}});
+    if (V < 19) reset({{cont(kRoleEnvContAmt), cont(kRoleLegatoMode)}, {ParamAt(Param::Osc3VModX) + 1, envs - 1}});
+    if (V < 26) reset({{Param::Osc1VModX, Param::Osc3VModX}});
+    if (V < 27) reset({{cont(kRoleEnvContXFadeLen), cont(kRoleEnvContXFadeLen)}});
 }
 
 std::string TVURorarCard::GetWaveformDisplay(int32_t Index, float Value)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cards/zrp/zrp_roles.h"
@@ -36,9 +37,42 @@ enum class Group : uint8_t {
     Count,
 };
 
+// A parameter index given by the card's name for it (a scoped enum of its parameters or of where
+// its runs start) or an offset from such a name: a bare number does not compile.
+class ParamAt {
+public:
+    constexpr ParamAt() = default;
+    template <typename E>
+    requires(std::is_enum_v<E> && !std::is_convertible_v<E, int32_t>) constexpr ParamAt(E Param)
+        : index_(int32_t(Param))
+    {
+    }
+    constexpr operator int32_t() const { return index_; }
+    friend constexpr ParamAt operator+(ParamAt Start, int32_t Offset) { return At(Start.index_ + Offset); }
+    friend constexpr ParamAt operator-(ParamAt Start, int32_t Offset) { return At(Start.index_ - Offset); }
+
+private:
+    static constexpr ParamAt At(int32_t Index)
+    {
+        ParamAt s;
+        s.index_ = Index;
+        return s;
+    }
+    int32_t index_ = 0;
+};
+
+// The parameters First..Last, both named.
+struct ParamRange {
+    ParamAt First, Last;
+};
+
+// The parameter of Role in a run of roles from FirstRole placed at Start.
+constexpr ParamAt InRun(ParamAt Start, int32_t FirstRole, int32_t Role) { return Start + (Role - FirstRole); }
+
 // A run of a card's roles at consecutive parameter indexes: {first role, count, first index}.
 struct RoleRun {
-    int32_t Role, Count, Param;
+    int32_t Role, Count;
+    ParamAt Param;
 };
 // The runs of one group, placed together; Count 0 ends the list.
 struct GroupRuns {
