@@ -345,7 +345,7 @@ TEST(LiveMidiCards, ANoteAfterANoteOffInTheSameBlockSoundsOn)
     constexpr int32_t latency = 100, blocks = 400;
     for (const char* card : {"SPEFM1_VER1XYZ.DLL", "SPRX451_VER1XYZ.DLL", "SPTIMBREL_VER1XYZ.DLL",
                              "SPVELMORA_VER1XYZ.DLL", "SPCOBALTFM6LIBXVXABC.DLL", "SPSABLETLIBXVXABC.DLL",
-                             "SPSOLANO1FXVXDAZW.DLL"})
+                             "SPSOLANO1FXVXDAZW.DLL", "SPHSYNTH2LIB.DLL"})
         for (const int32_t rate : {44100, 48000, 96000}) {
             SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
             const int32_t block = rate / 1000;

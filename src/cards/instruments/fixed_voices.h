@@ -108,6 +108,11 @@ inline void ApplyEveryParameter(TDSPPLuginX& Card)
 // reference's level when a released voice was reused, else from silence.
 inline void ContinueEnvelope(TDSPEnvelope& Env, TDSPEnvelope* Reference, float Velocity, bool Reused)
 {
+    // A release still waiting for its frame in this block belongs to the note before.
+    if (Env.ResetFrame > 0) {
+        Env.ResetFrame = 0;
+        Env.Reset();
+    }
     Env.Finished = false;
     Env.Gate = Velocity;
     Env.Velocity = Velocity;

@@ -215,6 +215,27 @@ TEST(VStringSynth, LegatoContinuesTheHeldString)
     EXPECT_EQ(plain.V(1).ExcitePending, 1);
 }
 
+// A note-off waiting for its frame in the block, then a legato note that takes its voice back
+// later in the same block: the new note holds, the old note-off went with the old note.
+TEST(VStringSynth, ALegatoNoteAfterANoteOffInsideTheBlockHolds)
+{
+    SRig r;
+    r.Set(13, 1); // the first note's envelope
+    r.Set(14, 2); // voices
+    r.On(60);
+    r.On(62);
+    r.Render(20);
+    r.C->MidiEventOffset = 10;
+    r.Off(60);
+    r.C->MidiEventOffset = 20;
+    r.On(64);
+    r.C->MidiEventOffset = 0;
+    ASSERT_EQ(r.V(0).Key, 64);
+    r.Render(5);
+    EXPECT_EQ(r.V(0).State, 0) << "sounding";
+    EXPECT_GT(r.V(0).Envelope->Gate, 0.0f);
+}
+
 TEST(VStringSynth, FirstNoteAfterAllVoicesOffDoesNotGlide)
 {
     SRig r;
