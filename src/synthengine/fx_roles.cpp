@@ -389,15 +389,71 @@ std::array<RoleInfo, kRoleCount> BuildTable()
     return t;
 }
 
+// The left-side roles that have a right counterpart, the ends of their ranges by name.
+enum class LeftRole : int16_t {
+    DistDrive = 41,
+    DistFilters = 43,
+    DistFiltersEnd = 52,
+    DistType = 65,
+    PhaserPhase = 80,
+    PhaserDepth = 82,
+    PhaserFeedback = 84,
+    PhaserModWave = 88,
+    PhaserModAmp = 90,
+    PhaserModFreq = 92,
+    PhaserStrength = 94,
+    DelayLength = 103,
+    DelayFeedback = 109,
+    DelayFilterOn = 111,
+    DelayFilterCutoff = 112,
+    DelayFilterBand = 114,
+    DelayFilterType = 119,
+    ChorusLength = 131,
+    ChorusFeedback = 133,
+    ChorusMod1Wave = 137,
+    ChorusMod2Wave = 138,
+    ChorusMod1Amp = 141,
+    ChorusMod2Amp = 142,
+    ChorusMod1Freq = 145,
+    ChorusMod2Freq = 146,
+    ChorusSize = 149,
+    XFilters = 156,
+    XFiltersEnd = 175,
+    EQLow = 211,
+    EQPower = 215,
+};
+
 // Left-side role ranges and the offset of their right counterparts.
 struct Link {
-    int16_t First, Last, Offset;
+    LeftRole First, Last;
+    int16_t Offset;
+    bool Holds(int32_t Role) const { return Role >= int32_t(First) && Role <= int32_t(Last); }
 };
+using L = LeftRole;
 constexpr Link kLinks[] = {
-    {41, 41, 1},   {43, 52, 10},  {65, 65, 1},   {80, 80, 1},    {82, 82, 1},   {84, 84, 1},
-    {88, 88, 1},   {90, 90, 1},   {92, 92, 1},   {94, 94, 1},    {103, 103, 1}, {109, 109, 1},
-    {111, 111, 4}, {112, 114, 4}, {119, 119, 1}, {131, 131, 1},  {133, 133, 1}, {137, 138, 2},
-    {141, 142, 2}, {145, 146, 2}, {149, 149, 1}, {156, 175, 20}, {211, 215, 5},
+    {L::DistDrive, L::DistDrive, 1},
+    {L::DistFilters, L::DistFiltersEnd, 10},
+    {L::DistType, L::DistType, 1},
+    {L::PhaserPhase, L::PhaserPhase, 1},
+    {L::PhaserDepth, L::PhaserDepth, 1},
+    {L::PhaserFeedback, L::PhaserFeedback, 1},
+    {L::PhaserModWave, L::PhaserModWave, 1},
+    {L::PhaserModAmp, L::PhaserModAmp, 1},
+    {L::PhaserModFreq, L::PhaserModFreq, 1},
+    {L::PhaserStrength, L::PhaserStrength, 1},
+    {L::DelayLength, L::DelayLength, 1},
+    {L::DelayFeedback, L::DelayFeedback, 1},
+    {L::DelayFilterOn, L::DelayFilterOn, 4},
+    {L::DelayFilterCutoff, L::DelayFilterBand, 4},
+    {L::DelayFilterType, L::DelayFilterType, 1},
+    {L::ChorusLength, L::ChorusLength, 1},
+    {L::ChorusFeedback, L::ChorusFeedback, 1},
+    {L::ChorusMod1Wave, L::ChorusMod2Wave, 2},
+    {L::ChorusMod1Amp, L::ChorusMod2Amp, 2},
+    {L::ChorusMod1Freq, L::ChorusMod2Freq, 2},
+    {L::ChorusSize, L::ChorusSize, 1},
+    {L::XFilters, L::XFiltersEnd, 20},
+    {L::EQLow, L::EQPower, 5},
 };
 
 struct Effect {
@@ -732,14 +788,14 @@ float ConvertRoleValue(int32_t Role, float v)
 int32_t RightCounterpart(int32_t Role)
 {
     for (const Link& l : kLinks)
-        if (Role >= l.First && Role <= l.Last) return Role + l.Offset;
+        if (l.Holds(Role)) return Role + l.Offset;
     return -1;
 }
 
 int32_t LeftCounterpart(int32_t Role)
 {
     for (const Link& l : kLinks)
-        if (Role >= l.First + l.Offset && Role <= l.Last + l.Offset) return Role - l.Offset;
+        if (l.Holds(Role - l.Offset)) return Role - l.Offset;
     return -1;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -262,4 +263,30 @@ TEST(FXRoles, FXParametersGetNRPNNumbersInOrder)
     for (int32_t r :
          {int32_t(synth::kRoleFXModOn), int32_t(synth::kRolePreShift), 3, 243, int32_t(synth::kRoleLimiterOn)})
         EXPECT_EQ(number[size_t(card->RoleIndex(r))], -1) << r;
+}
+
+// A channel mode that copies the left side copies each left role onto its right twin: every
+// modulation destination whose name says left has its right-hand twin's role linked to it.
+TEST(FXRoles, EveryLeftRoleLinksToItsRightTwin)
+{
+    const auto twins = [](const std::string& Left, const std::string& Right) {
+        for (size_t at = Left.find('L'); at != std::string::npos; at = Left.find('L', at + 1))
+            if (std::string(Left).replace(at, 1, "R") == Right) return true;
+        return false;
+    };
+    int32_t pairs = 0;
+    for (const synth::ModDestination& l : synth::ModDestinationTable())
+        for (const synth::ModDestination& r : synth::ModDestinationTable()) {
+            if (!twins(l.Name, r.Name)) continue;
+            SCOPED_TRACE(l.Name);
+            ++pairs;
+            EXPECT_EQ(synth::RightCounterpart(l.Role), r.Role);
+            EXPECT_EQ(synth::LeftCounterpart(r.Role), l.Role);
+        }
+    EXPECT_GT(pairs, 30);
+    for (int32_t role = 0; role < synth::kRoleCount; ++role)
+        if (const int32_t right = synth::RightCounterpart(role); right >= 0) {
+            EXPECT_EQ(synth::LeftCounterpart(right), role) << role;
+            EXPECT_EQ(synth::LeftCounterpart(role), -1) << role;
+        }
 }
