@@ -504,15 +504,14 @@ TEST(CardBase, AChainReadsTheSteadyClockUntilTheRateIsKnownThenEvery50Ms)
 }
 
 // The cards' milliseconds of a chain never run ahead of the steady clock, go back from one
-// chain to the next on a thread, or lag it by more than the coarse clock's tick.
+// chain to the next on a thread, or lag it by more than the coarse clock does at the chain's
+// start. (How far the coarse clock lags is the kernel's: a loaded virtual machine's timer tick
+// comes late, and it was seen 12 ms behind at a 4 ms resolution.)
 TEST(CardBase, AChainsMillisecondsFollowTheSteadyClockFromBehind)
 {
-    timespec res{};
-    clock_getres(CLOCK_MONOTONIC_COARSE, &res);
-    const int64_t lagMs = res.tv_nsec / 1'000'000 + 2;
     uint32_t last = 0;
     for (int i = 0; i < 400; ++i) {
-        const uint32_t before = cards::SteadyMilliseconds();
+        const uint32_t before = plat::CoarseSteadyMilliseconds();
         uint32_t ms = 0;
         {
             cards::LoadTimingChain chain;
@@ -520,7 +519,7 @@ TEST(CardBase, AChainsMillisecondsFollowTheSteadyClockFromBehind)
         }
         const uint32_t after = cards::SteadyMilliseconds();
         ASSERT_LE(int32_t(ms - after), 0) << i;
-        ASSERT_GE(int32_t(ms - before), -lagMs) << i;
+        ASSERT_GE(int32_t(ms - before), 0) << i;
         if (i > 0) {
             ASSERT_GE(int32_t(ms - last), 0) << i;
         }
