@@ -1,6 +1,7 @@
 #include "spmodules/gui_control.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -20,6 +21,11 @@ constexpr size_t kReservedSlots = 128;
 constexpr int32_t kSlotLimit = 32768;
 
 std::string Cut(const std::string& Text, size_t Length) { return Text.substr(0, Length); }
+
+float ToNormalized(float Value, float Minimum, float Maximum)
+{
+    return Maximum == Minimum ? 0.0f : (Value - Minimum) * (1.0f / (Maximum - Minimum));
+}
 
 } // namespace
 
@@ -88,7 +94,7 @@ float TSPGuiControl::GetNormalized(int32_t Slot) const
 {
     size_t s = size_t(ChooseSlot(Slot));
     if (s >= FValues.size()) s = 0;
-    return FValues.empty() ? 0.0f : FValues[s];
+    return FValues.empty() ? 0.0f : std::atomic_ref<const float>(FValues[s]).load(std::memory_order_relaxed);
 }
 
 float TSPGuiControl::GetValue(int32_t Slot) const { return Minimum + (Maximum - Minimum) * GetNormalized(Slot); }
@@ -98,17 +104,24 @@ void TSPGuiControl::SetNormalized(int32_t Slot, float Value)
     const size_t s = size_t(ChooseSlot(Slot));
     if (FValues.empty()) FValues.push_back(0.0f);
     if (s >= FValues.size()) FValues.resize(s + 1, FValues[0]);
-    if (std::isnan(Value)) Value = 0.0f;
-    FValues[s] = std::clamp(Value, 0.0f, 1.0f);
+    StoreNormalized(Slot, Value);
     ValueChanged();
 }
 
-namespace {
-float ToNormalized(float Value, float Minimum, float Maximum)
+bool TSPGuiControl::StoreNormalized(int32_t Slot, float Value)
 {
-    return Maximum == Minimum ? 0.0f : (Value - Minimum) * (1.0f / (Maximum - Minimum));
+    const size_t s = size_t(ChooseSlot(Slot));
+    if (s >= FValues.size()) return false;
+    if (std::isnan(Value)) Value = 0.0f;
+    // The audio thread reads the slot while the window stores it.
+    std::atomic_ref<float>(FValues[s]).store(std::clamp(Value, 0.0f, 1.0f), std::memory_order_relaxed);
+    return true;
 }
-} // namespace
+
+bool TSPGuiControl::StoreValue(int32_t Slot, float Value)
+{
+    return StoreNormalized(Slot, ToNormalized(Value, Minimum, Maximum));
+}
 
 void TSPGuiControl::SetValue(int32_t Slot, float Value) { SetNormalized(Slot, ToNormalized(Value, Minimum, Maximum)); }
 
@@ -215,8 +228,7 @@ void TSPGuiControl::AssignNames(const TSPBAse& Other)
 
 void TSPGuiControl::Invalidate(bool Full)
 {
-    if (!RepaintPending) return;
-    RepaintPending = false;
+    if (!RepaintPending.exchange(false)) return;
     // A full queue drops the request; leave the next Invalidate free to post again.
     if (!PostBack(spm::kRepaintRequest, nullptr, Full ? 1.0f : 0.0f, 0.0f, RepaintHandler())) RepaintPending = true;
 }

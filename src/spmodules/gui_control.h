@@ -4,6 +4,7 @@
 // value per preset slot, range texts, MIDI binding and control order for the host card, the
 // data kept in design files and presets, and the deferred repaint.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -129,6 +130,10 @@ public:
     float GetValue(int32_t Slot) const;
     void SetNormalized(int32_t Slot, float Value);
     void SetValue(int32_t Slot, float Value);
+    // The value stored with no change run, for the card's next block to take: false when the
+    // slot does not exist yet, which only a change under the card's lock may make.
+    bool StoreNormalized(int32_t Slot, float Value);
+    bool StoreValue(int32_t Slot, float Value);
     void SetValueFromPanel(float Value);
     const std::vector<float>& Values() const { return FValues; }
 
@@ -170,7 +175,8 @@ public:
     void Invalidate(bool Full);
     void HandlePostBack(const PostBackRequest& Request);
 
-    bool RepaintPending = true;
+    // Cleared by whichever thread asks for the repaint, set again when it has run.
+    std::atomic<bool> RepaintPending{true};
     uint8_t HitZone = 0;
     std::string WebLink;
     bool ValueEdit = false;

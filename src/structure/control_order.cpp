@@ -162,8 +162,12 @@ void TSPList::SetParameterFromPanel(TSPBAse& Control, int32_t Index, float Value
     TSPMaster* M = Root().FMaster;
     sct::HostCard* Host = M ? M->Host() : nullptr;
     if (Host && Index >= 0 && Host->SetParameterAutomated(Index, Value)) return;
-    // No card takes it (a control that is no parameter): the level stores it itself.
-    if (auto* c = dynamic_cast<TSPGuiControl*>(&Control)) c->SetNormalized(-1, Value);
+    // No card takes it (a control that is no parameter): the level stores it itself, under the
+    // card's lock, as its change reaches what the card's block reads.
+    auto* c = dynamic_cast<TSPGuiControl*>(&Control);
+    if (!c) return;
+    TSPMasterUpdate Update(M);
+    c->SetNormalized(-1, Value);
 }
 
 // ---- the master's parameter list ----
@@ -220,6 +224,16 @@ void TSPMaster::SetParameterValue(int32_t Program, int32_t N, float Value)
 void TSPMaster::SetParameterNormalized(int32_t Program, int32_t N, float Value)
 {
     if (TSPGuiControl* c = Parameter(N)) c->SetNormalized(Program, Value);
+}
+
+bool TSPMaster::StoreParameter(int32_t Program, int32_t N, float Value, bool Normalized)
+{
+    TSPGuiControl* c = Parameter(N);
+    if (!c) return false;
+    const bool stored = Normalized ? c->StoreNormalized(Program, Value) : c->StoreValue(Program, Value);
+    // The open panel shows the value now; the sound follows at the card's next block.
+    if (stored) c->Invalidate(false);
+    return stored;
 }
 
 void TSPMaster::ParameterValueChanged(int32_t N)

@@ -237,9 +237,9 @@ void TRizudUdivDesignHost::RemovePortOf(TSPBAse& Channel)
 bool TRizudUdivDesignHost::SetParameterAutomated(int32_t Index, float Value)
 {
     if (Index < First() || Index >= ParameterCount) return false;
-    // The panel hands the value over normalised, as every host does.
+    // The panel hands the value over normalised, as every host does; the setter runs the change
+    // itself, at once or at the card's next block.
     SetParameterNormalized(Index, Value);
-    ParameterChanged(Index);
     CallHost(cards::kHostParameter, float(Index), Value);
     return true;
 }

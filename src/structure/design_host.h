@@ -139,22 +139,51 @@ public:
     void SetParameter(int32_t Index, float Value) override
     {
         if (Index < First()) return Base::SetParameter(Index, Value);
-        FMaster->SetParameterValue(Base::CurrentProgram, Index - First(), std::round(Value));
+        SetDesignParameter(Index, std::round(Value), false);
     }
     void SetParameterValue(int32_t Index, float Value) override
     {
         if (Index < First()) return Base::SetParameterValue(Index, Value);
-        FMaster->SetParameterValue(Base::CurrentProgram, Index - First(), Value);
+        SetDesignParameter(Index, Value, false);
     }
     void SetParameterNormalized(int32_t Index, float Value) override
     {
         if (Index < First()) return Base::SetParameterNormalized(Index, Value);
-        FMaster->SetParameterNormalized(Base::CurrentProgram, Index - First(), Value);
+        SetDesignParameter(Index, Value, true);
     }
     void ParameterChanged(int32_t Index) override
     {
         if (Index < First()) return Base::ParameterChanged(Index);
         FMaster->ParameterValueChanged(Index - First());
+    }
+
+    // While blocks run elsewhere a design value is stored and posted, and the card's next block
+    // runs its change (the module's output, its voices): the window never writes what a block reads.
+    void SetDesignParameter(int32_t Index, float Value, bool Normalized)
+    {
+        const int32_t n = Index - First();
+        if constexpr (std::is_base_of_v<TDSPBasePlugin, Base>) {
+            if (!cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0) {
+                if (FMaster->StoreParameter(Base::CurrentProgram, n, Value, Normalized)) {
+                    // A full queue has the block re-read every value.
+                    if (!Base::ParameterChanges.Post(Index)) Base::ParametersDirty.store(true, std::memory_order_release);
+                    return;
+                }
+                // A program slot the control has not made yet grows under the lock.
+                cards::PluginLock lock(*this);
+                ApplyDesignParameter(n, Value, Normalized);
+                return;
+            }
+        }
+        ApplyDesignParameter(n, Value, Normalized);
+    }
+    // The value set and its change run at once.
+    void ApplyDesignParameter(int32_t N, float Value, bool Normalized)
+    {
+        if (Normalized)
+            FMaster->SetParameterNormalized(Base::CurrentProgram, N, Value);
+        else
+            FMaster->SetParameterValue(Base::CurrentProgram, N, Value);
     }
 
     // Controllers, parameter numbers and pitch bend after the map reach the design.

@@ -233,9 +233,10 @@ bool TSPList::ReadPresetValues(TStream& S, int32_t Program, int16_t Version)
 bool TSPList::ApplyPreset(int32_t Index)
 {
     TSPMaster* M = Root().FMaster;
+    // The notes end under the card's lock: the voices they reset are the ones its block plays.
     if (M) {
-        M->AllNotesOff(true);
         M->BeginUpdate();
+        M->AllNotesOff(true);
     }
     const bool Valid = FPresets.Valid(Index);
     if (Valid) {

@@ -112,6 +112,9 @@ public:
     void RenumberControlsForVersion(const std::string& Version);
     void SetParameterValue(int32_t Program, int32_t N, float Value);
     void SetParameterNormalized(int32_t Program, int32_t N, float Value);
+    // Stores parameter N's value with no change run, for the card's block to take; false when
+    // there is no such parameter or its program's slot is not made yet.
+    bool StoreParameter(int32_t Program, int32_t N, float Value, bool Normalized);
     void ParameterValueChanged(int32_t N);
     float GetParameterValue(int32_t Program, int32_t N);
     float GetParameterNormalized(int32_t Program, int32_t N);
