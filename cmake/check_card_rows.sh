@@ -6,7 +6,7 @@
 # control kind or caption look: a number given as the kind or the look of a placed control,
 # compared with a kind or look, or a kind or look kept as a plain integer; and each layered row
 # (a parameter row with columns of its own) that fills its columns in order, not by name, each
-# plain parameter row that fills its columns in order, each run of roles whose first role is a
+# plain parameter or control row that fills its columns in order, each run of roles whose first role is a
 # bare number and each range of parameters a card resets whose ends are. A listed source that
 # holds none fails too, so the list only shrinks.
 set -u
@@ -62,6 +62,9 @@ FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; ow
     # A parameter row names its columns: {.Index = ..., .Name = ..., .Kind = ParamKind::...}.
     if (code ~ /\{[ \t]*[^.{}, \t][^{},]*,[ \t]*[^{},:]*,[ \t]*ParamKind::/)
         report("a parameter row whose columns are filled in order")
+    # A control row names its columns: {.Index = ..., .Kind = ControlKind::..., .Look = ...}.
+    if (code ~ /\{[ \t]*[^.{}(), \t][^{}(),]*(\([^{}(),]*\))?[ \t]*,[ \t]*(cards::)?(ControlKind|Kind|CK|K)::[A-Za-z]+[ \t]*,[ \t]*((cards::)?(CaptionLook|Look)::|""[ \t]*,)/)
+        report("a control row whose columns are filled in order")
     # A layered row names its columns: its parameter row and its own columns each by name.
     if (code ~ /\{\{[ \t]*[^.{} \t][^{}]*,[ \t]*ParamKind::[^{}]*\}[ \t]*,[ \t]*[^{ \t\\]/)
         report("a layered row whose parameter columns are filled in order")

@@ -69,7 +69,23 @@ TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
         {"// {10, \"Gain\"} in a comment\nconst char* kText = \"case 1:\";\n", true},
         {"constexpr Control kRows[] = {\n    {12, 23, \"Reverb+\", 24, 150},\n};\n", false},
         {"constexpr Control kRows[] = {\n    {kChVol, 1, \"Vol\", 46, 8},\n};\n", false},
-        {"constexpr Control kRows[] = {\n    {kChVol, ControlKind::Knob, \"Vol\", 46, 8},\n};\n", true},
+        {"constexpr Control kRows[] = {\n    {.Index = kChVol, .Kind = ControlKind::Knob, .Label = \"Vol\", .Top = 46, "
+         ".Left = 8},\n};\n",
+         true},
+        // A control row names its columns too.
+        {"constexpr ControlRow kControls[] = {\n    {P(Param::Wet), ControlKind::Knob, CaptionLook::Plain, "
+         "\"Wet\", 36, 96},\n};\n",
+         false},
+        {"const std::vector<CtrlRow> kRows = {\n    {C::DistOrder + 1, CK::ChoiceBox, \"Voice FFT Order\", 42, 582, "
+         "Look::Left, 0},\n};\n",
+         false},
+        // A call that builds a row, and a tuple of a parameter, a kind and a label, are no rows.
+        {"constexpr std::array<ControlRow, 1> Side(int32_t First)\n{\n    return {Selector(First, "
+         "ControlKind::ValueBox, \"Tune\", 28, 100)};\n}\n",
+         true},
+        {"const std::tuple<CardParam, CK, const char*> kMix[] = {\n    {C::FXDryMixOn, CK::ChoiceBox, "
+         "\"FX/Dry\"},\n};\n",
+         true},
         // A grid row's number is its top, not a kind.
         {"constexpr GridRow kGrid[] = {{M::kPitchRow, 247, \"Pitch\"}};\n", true},
         {"void Place(TParamInfo& D)\n{\n    SetParamControl(D, 23, 0, 4, 8, 0, \"Gain\", 0);\n}\n", false},

@@ -49,20 +49,22 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Clip), .Name = "Clip", .Kind = ParamKind::Hundredths, .Min = 1, .Max = 2000, .Default = 990, .Randomizable = 0, .Hint = "Clip"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 8},
-    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 56},
-    {P(Param::Cutoff), ControlKind::Knob, CaptionLook::Plain, "C", 34, 104},
-    {P(Param::Q), ControlKind::Knob, CaptionLook::Plain, "Q", 34, 152},
-    {P(Param::BounceFrequency), ControlKind::Knob, CaptionLook::Plain, "Bounce", 34, 200},
-    {P(Param::BounceAmount), ControlKind::Knob, CaptionLook::Plain, "Bounce*", 34, 248},
-    {P(Param::AssymmetryAmount), ControlKind::Knob, CaptionLook::Plain, "Q-Assym", 34, 296},
-    {P(Param::AssymmetrySeparation), ControlKind::Knob, CaptionLook::Plain, "Q-Sep", 34, 344},
-    {P(Param::Tone1), ControlKind::Knob, CaptionLook::Plain, "Tone1", 34, 392},
-    {P(Param::Tone2), ControlKind::Knob, CaptionLook::Plain, "Tone2", 34, 440},
-    {P(Param::Tone3), ControlKind::Knob, CaptionLook::Plain, "Tone3", 34, 488},
-    {P(Param::Clip), ControlKind::Knob, CaptionLook::Plain, "Clip", 34, 536},
+    {.Index = P(Param::WetOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 34, .Left = 8},
+    {.Index = P(Param::DryOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 34, .Left = 56},
+    {.Index = P(Param::Cutoff), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 34, .Left = 104},
+    {.Index = P(Param::Q), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 34, .Left = 152},
+    {.Index = P(Param::BounceFrequency), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Bounce", .Top = 34, .Left = 200},
+    {.Index = P(Param::BounceAmount), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Bounce*", .Top = 34, .Left = 248},
+    {.Index = P(Param::AssymmetryAmount), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q-Assym", .Top = 34, .Left = 296},
+    {.Index = P(Param::AssymmetrySeparation), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q-Sep", .Top = 34, .Left = 344},
+    {.Index = P(Param::Tone1), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Tone1", .Top = 34, .Left = 392},
+    {.Index = P(Param::Tone2), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Tone2", .Top = 34, .Left = 440},
+    {.Index = P(Param::Tone3), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Tone3", .Top = 34, .Left = 488},
+    {.Index = P(Param::Clip), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Clip", .Top = 34, .Left = 536},
 };
+// clang-format on
 
 struct Channel {
     float S1 = 0, S2 = 0, S3 = 0, S4 = 0;

@@ -58,23 +58,29 @@ constexpr efx::ParamRow Rows[] = {
 };
 // clang-format on
 // The selectors at top 4 stand level with the panel's caption: their captions go at their left.
+// clang-format off
 constexpr efx::ControlRow Filter1Controls[] = {
-    {P(Param::Flt1On), ControlKind::ChoiceBox, CaptionLook::Plain, "", 4, 66},
-    {P(Param::Flt1Type), ControlKind::ChoiceBox, CaptionLook::Left, "Type", 4, 166},
-    {P(Param::Flt1C), ControlKind::Knob, CaptionLook::Plain, "C", 46, 48},
-    {P(Param::Flt1Q), ControlKind::Knob, CaptionLook::Plain, "Q", 46, 94},
-    {P(Param::Flt1B), ControlKind::Knob, CaptionLook::Plain, "B", 46, 140}};
+    {.Index = P(Param::Flt1On), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "", .Top = 4, .Left = 66},
+    {.Index = P(Param::Flt1Type), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Type", .Top = 4, .Left = 166},
+    {.Index = P(Param::Flt1C), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 46, .Left = 48},
+    {.Index = P(Param::Flt1Q), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 46, .Left = 94},
+    {.Index = P(Param::Flt1B), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 46, .Left = 140}};
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow Filter2Controls[] = {
-    {P(Param::Flt2), ControlKind::ChoiceBox, CaptionLook::Plain, "", 4, 66},
-    {P(Param::Flt2Type), ControlKind::ChoiceBox, CaptionLook::Left, "Type", 4, 166},
-    {P(Param::Flt2C), ControlKind::Knob, CaptionLook::Plain, "C", 46, 48},
-    {P(Param::Flt2Q), ControlKind::Knob, CaptionLook::Plain, "Q", 46, 94},
-    {P(Param::Flt2B), ControlKind::Knob, CaptionLook::Plain, "B", 46, 140}};
+    {.Index = P(Param::Flt2), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "", .Top = 4, .Left = 66},
+    {.Index = P(Param::Flt2Type), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Type", .Top = 4, .Left = 166},
+    {.Index = P(Param::Flt2C), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 46, .Left = 48},
+    {.Index = P(Param::Flt2Q), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 46, .Left = 94},
+    {.Index = P(Param::Flt2B), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 46, .Left = 140}};
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow ShiftControls[] = {
-    {P(Param::PitchShiftMode), ControlKind::ChoiceBox, CaptionLook::Left, "Mode", 4, 156},
-    {P(Param::PitchShiftCoarse), ControlKind::Knob, CaptionLook::Plain, "Coarse", 40, 30},
-    {P(Param::PitchShiftFine), ControlKind::Knob, CaptionLook::Plain, "Fine", 40, 94},
-    {P(Param::PitchShiftShiftFrq), ControlKind::Knob, CaptionLook::Plain, "ShiftSpd", 40, 158}};
+    {.Index = P(Param::PitchShiftMode), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Mode", .Top = 4, .Left = 156},
+    {.Index = P(Param::PitchShiftCoarse), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Coarse", .Top = 40, .Left = 30},
+    {.Index = P(Param::PitchShiftFine), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fine", .Top = 40, .Left = 94},
+    {.Index = P(Param::PitchShiftShiftFrq), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "ShiftSpd", .Top = 40, .Left = 158}};
+// clang-format on
 
 // Converted entries a controller's arrival changes, by the controller's coarse number.
 struct ConvertedOf {

@@ -31,15 +31,17 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = kModSpeed, .Name = "ModSpd", .Kind = ParamKind::Ratio, .Min = 0, .Max = 212, .Default = 176, .Randomizable = 0, .Hint = "Cutoff Modulation Speed"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {kType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 24, 66},
-    {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 26, 246},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 26, 292},
-    {kModAmount, ControlKind::Knob, CaptionLook::Plain, "Mod+", 26, 348},
-    {kModSpeed, ControlKind::Knob, CaptionLook::Plain, "Mod*", 26, 394},
+    {.Index = kType, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Type", .Top = 24, .Left = 66},
+    {.Index = kCutoff, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 144},
+    {.Index = kQ, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 26, .Left = 190},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 26, .Left = 246},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 26, .Left = 292},
+    {.Index = kModAmount, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Mod+", .Top = 26, .Left = 348},
+    {.Index = kModSpeed, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Mod*", .Top = 26, .Left = 394},
 };
+// clang-format on
 
 class TSCReverb3 : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;

@@ -46,17 +46,19 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Mod3Amt), .Name = "Mod3Amt", .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Modulator Amount"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
-    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 54},
-    {P(Param::Mod1Amt), ControlKind::Knob, CaptionLook::Plain, "M1Amt", 36, 100},
-    {P(Param::Mod1Spd), ControlKind::Knob, CaptionLook::Plain, "M1Spd", 36, 146},
-    {P(Param::Mod2Amt), ControlKind::Knob, CaptionLook::Plain, "M2Amt", 36, 192},
-    {P(Param::Mod2Spd), ControlKind::Knob, CaptionLook::Plain, "M2Spd", 36, 238},
-    {P(Param::Mod3Amt), ControlKind::Knob, CaptionLook::Plain, "M3Amt", 36, 284},
-    {P(Param::Mod3Spd), ControlKind::Knob, CaptionLook::Plain, "M3Spd", 36, 330},
-    {P(Param::Base), ControlKind::Knob, CaptionLook::Plain, "BaseDly", 36, 376},
+    {.Index = P(Param::WetOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 8},
+    {.Index = P(Param::DryOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 54},
+    {.Index = P(Param::Mod1Amt), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "M1Amt", .Top = 36, .Left = 100},
+    {.Index = P(Param::Mod1Spd), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "M1Spd", .Top = 36, .Left = 146},
+    {.Index = P(Param::Mod2Amt), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "M2Amt", .Top = 36, .Left = 192},
+    {.Index = P(Param::Mod2Spd), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "M2Spd", .Top = 36, .Left = 238},
+    {.Index = P(Param::Mod3Amt), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "M3Amt", .Top = 36, .Left = 284},
+    {.Index = P(Param::Mod3Spd), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "M3Spd", .Top = 36, .Left = 330},
+    {.Index = P(Param::Base), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "BaseDly", .Top = 36, .Left = 376},
 };
+// clang-format on
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizudUdivDelay> {
     using Base = efx::SinglePanelCard<TRizudUdivDelay>;
@@ -160,9 +162,11 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Frequency), .Name = "ModFrq", .Kind = ParamKind::NoteFrequency, .Min = -128, .Max = 60, .Default = -72, .Randomizable = 0, .Hint = "Mod Frequency in hertz"},
 };
 // clang-format on
-constexpr efx::ControlRow Controls[] = {{P(Param::Frequency), ControlKind::Knob, CaptionLook::Plain, "Frq", 36, 16},
-                                        {P(Param::Depth), ControlKind::Knob, CaptionLook::Plain, "Depth", 36, 64},
-                                        {P(Param::Mix), ControlKind::Knob, CaptionLook::Plain, "Mix", 36, 112}};
+// clang-format off
+constexpr efx::ControlRow Controls[] = {{.Index = P(Param::Frequency), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Frq", .Top = 36, .Left = 16},
+                                        {.Index = P(Param::Depth), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Depth", .Top = 36, .Left = 64},
+                                        {.Index = P(Param::Mix), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Mix", .Top = 36, .Left = 112}};
+// clang-format on
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;

@@ -60,28 +60,32 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Voice6), .Name = "Voice6", .Kind = ParamKind::Number, .Min = -1024, .Max = 1024, .Default = -254, .Randomizable = 0, .Hint = "Offset from modulation position for Voice 6"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
-    {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
-    {P(Param::InvertWet), ControlKind::ChoiceBox, CaptionLook::Left, "-Dry", 84, 340},
-    {P(Param::InvertDry), ControlKind::ChoiceBox, CaptionLook::Left, "-Wet", 104, 340},
-    {P(Param::Keep), ControlKind::ChoiceBox, CaptionLook::Left, "Keep", 124, 340},
-    {P(Param::Voice2), ControlKind::Knob, CaptionLook::Plain, "Voice1", 106, 20},
-    {P(Param::Voice3), ControlKind::Knob, CaptionLook::Plain, "Voice2", 106, 66},
-    {P(Param::Voice4), ControlKind::Knob, CaptionLook::Plain, "Voice3", 106, 112},
-    {P(Param::Voice5), ControlKind::Knob, CaptionLook::Plain, "Voice4", 106, 158},
-    {P(Param::Voice6), ControlKind::Knob, CaptionLook::Plain, "Voice5", 106, 204},
-    {P(Param::Shift), ControlKind::Knob, CaptionLook::Plain, "Shift+", 106, 250},
+    {.Index = P(Param::Unit), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Unit", .Top = 4, .Left = 70},
+    {.Index = P(Param::Length), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Len", .Top = 36, .Left = 8},
+    {.Index = P(Param::Feedback), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 52},
+    {.Index = P(Param::WetOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 96},
+    {.Index = P(Param::DryOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 140},
+    {.Index = P(Param::InvertWet), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "-Dry", .Top = 84, .Left = 340},
+    {.Index = P(Param::InvertDry), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "-Wet", .Top = 104, .Left = 340},
+    {.Index = P(Param::Keep), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Keep", .Top = 124, .Left = 340},
+    {.Index = P(Param::Voice2), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Voice1", .Top = 106, .Left = 20},
+    {.Index = P(Param::Voice3), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Voice2", .Top = 106, .Left = 66},
+    {.Index = P(Param::Voice4), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Voice3", .Top = 106, .Left = 112},
+    {.Index = P(Param::Voice5), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Voice4", .Top = 106, .Left = 158},
+    {.Index = P(Param::Voice6), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Voice5", .Top = 106, .Left = 204},
+    {.Index = P(Param::Shift), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Shift+", .Top = 106, .Left = 250},
 };
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow LfoControls[] = {
-    {P(Param::Wave), ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
-    {P(Param::Freq), ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
-    {P(Param::Amount), ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
-    {P(Param::MinDelay), ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 236},
+    {.Index = P(Param::Wave), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Wave", .Top = 24, .Left = 66},
+    {.Index = P(Param::Freq), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Frq", .Top = 26, .Left = 144},
+    {.Index = P(Param::Amount), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amp", .Top = 26, .Left = 190},
+    {.Index = P(Param::MinDelay), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "MinDly", .Top = 26, .Left = 236},
 };
+// clang-format on
 
 class TRizudUdivEffect : public efx::SweptLineCard {
 public:

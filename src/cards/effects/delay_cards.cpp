@@ -36,13 +36,15 @@ constexpr efx::ParamRow CommonRows[] = {
 };
 // clang-format on
 
+// clang-format off
 constexpr efx::ControlRow CommonControls[] = {
-    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
-    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {.Index = kUnit, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Len Unit", .Top = 4, .Left = 70},
+    {.Index = kLength, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Len", .Top = 36, .Left = 8},
+    {.Index = kFeedback, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 52},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 96},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 140},
 };
+// clang-format on
 
 // What the three cards share: levels, feedback, the length in ms or ticks and the store.
 class DelayCard : public efx::EffectCard<TRizudUdivDelay> {
@@ -181,13 +183,15 @@ constexpr efx::ParamRow OwnRows[] = {
 };
 // clang-format on
 
+// clang-format off
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterOn, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
-    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
-    {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
-    {kBandwidth, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
+    {.Index = kFilterOn, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Power", .Top = 24, .Left = 66},
+    {.Index = kFilterType, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Type", .Top = 48, .Left = 66},
+    {.Index = kCutoff, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 144},
+    {.Index = kQ, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 26, .Left = 190},
+    {.Index = kBandwidth, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 26, .Left = 236},
 };
+// clang-format on
 
 class TUniversalDelay : public DelayCard {
 public:
@@ -324,16 +328,18 @@ constexpr efx::ParamRow TapRows[] = {
 };
 // clang-format on
 
+// clang-format off
 constexpr efx::ControlRow TapControls[] = {
-    {P(Param::Tap1Dly), ControlKind::Knob, CaptionLook::Plain, "Tap1Len", 100, 20},
-    {P(Param::Tap1Out), ControlKind::Knob, CaptionLook::Plain, "Tap1Out", 100, 74},
-    {P(Param::Tap2Dly), ControlKind::Knob, CaptionLook::Plain, "Tap2Len", 100, 128},
-    {P(Param::Tap2Out), ControlKind::Knob, CaptionLook::Plain, "Tap2Out", 100, 182},
-    {P(Param::Tap3Dly), ControlKind::Knob, CaptionLook::Plain, "Tap3Len", 100, 236},
-    {P(Param::Tap3Out), ControlKind::Knob, CaptionLook::Plain, "Tap3Out", 100, 290},
-    {P(Param::Tap4Dly), ControlKind::Knob, CaptionLook::Plain, "Tap4Len", 100, 344},
-    {P(Param::Tap4Out), ControlKind::Knob, CaptionLook::Plain, "Tap4Out", 100, 398},
+    {.Index = P(Param::Tap1Dly), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Tap1Len", .Top = 100, .Left = 20},
+    {.Index = P(Param::Tap1Out), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Tap1Out", .Top = 100, .Left = 74},
+    {.Index = P(Param::Tap2Dly), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Tap2Len", .Top = 100, .Left = 128},
+    {.Index = P(Param::Tap2Out), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Tap2Out", .Top = 100, .Left = 182},
+    {.Index = P(Param::Tap3Dly), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Tap3Len", .Top = 100, .Left = 236},
+    {.Index = P(Param::Tap3Out), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Tap3Out", .Top = 100, .Left = 290},
+    {.Index = P(Param::Tap4Dly), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Tap4Len", .Top = 100, .Left = 344},
+    {.Index = P(Param::Tap4Out), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Tap4Out", .Top = 100, .Left = 398},
 };
+// clang-format on
 
 class TRizudUdivEffect : public DelayCard {
 public:

@@ -81,15 +81,17 @@ constexpr int32_t P(LevelParam X) { return cards::IndexOf(X); }
 constexpr std::array<efx::ControlRow, 7> LevelControls(int32_t FirstThreshold)
 {
     using cards::IndexOf;
+    // clang-format off
     return {
-        {{P(LevelParam::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 32, 32},
-         {P(LevelParam::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 32, 76},
-         {P(LevelParam::Gain), ControlKind::Knob, CaptionLook::Plain, "Gain", 32, 120},
-         {FirstThreshold + IndexOf(Threshold::MaxThreshold), ControlKind::Knob, CaptionLook::Plain, "+Lim", 32, 184},
-         {FirstThreshold + IndexOf(Threshold::MaxReset), ControlKind::Knob, CaptionLook::Plain, "+To", 32, 228},
-         {FirstThreshold + IndexOf(Threshold::MinThreshold), ControlKind::Knob, CaptionLook::Plain, "-Lim", 32, 292},
-         {FirstThreshold + IndexOf(Threshold::MinReset), ControlKind::Knob, CaptionLook::Plain, "-To", 32, 336}}};
+        {{.Index = P(LevelParam::WetOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 32, .Left = 32},
+         {.Index = P(LevelParam::DryOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 32, .Left = 76},
+         {.Index = P(LevelParam::Gain), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Gain", .Top = 32, .Left = 120},
+         {.Index = FirstThreshold + IndexOf(Threshold::MaxThreshold), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "+Lim", .Top = 32, .Left = 184},
+         {.Index = FirstThreshold + IndexOf(Threshold::MaxReset), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "+To", .Top = 32, .Left = 228},
+         {.Index = FirstThreshold + IndexOf(Threshold::MinThreshold), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "-Lim", .Top = 32, .Left = 292},
+         {.Index = FirstThreshold + IndexOf(Threshold::MinReset), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "-To", .Top = 32, .Left = 336}}};
 }
+// clang-format on
 
 namespace distortion {
 
@@ -213,12 +215,14 @@ constexpr auto Controls = LevelControls(P(Param::MaxThreshold));
 constexpr std::array<efx::ControlRow, 5> FilterControls(int32_t On)
 {
     using cards::IndexOf;
-    return {{{On, ControlKind::ChoiceBox, CaptionLook::Plain, "", 24, 26},
-             {On + IndexOf(FilterSetting::Type), ControlKind::ChoiceBox, CaptionLook::Plain, "Type", 54, 26},
-             {On + IndexOf(FilterSetting::Cutoff), ControlKind::Knob, CaptionLook::Plain, "C", 26, 94},
-             {On + IndexOf(FilterSetting::Q), ControlKind::Knob, CaptionLook::Plain, "Q", 26, 140},
-             {On + IndexOf(FilterSetting::Bandwidth), ControlKind::Knob, CaptionLook::Plain, "B", 26, 186}}};
+    // clang-format off
+    return {{{.Index = On, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "", .Top = 24, .Left = 26},
+             {.Index = On + IndexOf(FilterSetting::Type), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "Type", .Top = 54, .Left = 26},
+             {.Index = On + IndexOf(FilterSetting::Cutoff), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 94},
+             {.Index = On + IndexOf(FilterSetting::Q), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 26, .Left = 140},
+             {.Index = On + IndexOf(FilterSetting::Bandwidth), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 26, .Left = 186}}};
 }
+// clang-format on
 constexpr auto PreControls = FilterControls(kPreOn);
 constexpr auto PostControls = FilterControls(kPostOn);
 
@@ -342,18 +346,20 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = kGain, .Name = "Gain", .Kind = ParamKind::Level, .Min = 0, .Max = 1502, .Default = 1000, .Randomizable = 0, .Hint = "Output gain"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {kFunction, ControlKind::ChoiceBox, CaptionLook::Left, "Func", 32, 38},
-    {kInvert, ControlKind::ChoiceBox, CaptionLook::Left, "Invert", 54, 38},
-    {kGain, ControlKind::Knob, CaptionLook::Plain, "Gain", 32, 116},
-    {kLevel, ControlKind::Knob, CaptionLook::Plain, "Lvl", 32, 160},
-    {kFactor, ControlKind::Knob, CaptionLook::Plain, "Factor", 32, 204},
-    {kOnThreshold, ControlKind::Knob, CaptionLook::Plain, "OnT+", 32, 248},
-    {kOffThreshold, ControlKind::Knob, CaptionLook::Plain, "OffT+", 32, 292},
-    {kAttack, ControlKind::Knob, CaptionLook::Plain, "Attack", 32, 336},
-    {kHold, ControlKind::Knob, CaptionLook::Plain, "Hold", 32, 380},
-    {kRelease, ControlKind::Knob, CaptionLook::Plain, "Release", 32, 424},
+    {.Index = kFunction, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Func", .Top = 32, .Left = 38},
+    {.Index = kInvert, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Invert", .Top = 54, .Left = 38},
+    {.Index = kGain, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Gain", .Top = 32, .Left = 116},
+    {.Index = kLevel, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Lvl", .Top = 32, .Left = 160},
+    {.Index = kFactor, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Factor", .Top = 32, .Left = 204},
+    {.Index = kOnThreshold, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "OnT+", .Top = 32, .Left = 248},
+    {.Index = kOffThreshold, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "OffT+", .Top = 32, .Left = 292},
+    {.Index = kAttack, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Attack", .Top = 32, .Left = 336},
+    {.Index = kHold, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Hold", .Top = 32, .Left = 380},
+    {.Index = kRelease, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Release", .Top = 32, .Left = 424},
 };
+// clang-format on
 constexpr const char* kFunctionNames[] = {"Sin", "SinH", "Tan", "Arctan", "Invert"};
 
 class TRizudUdivEffect : public DistortionBase {

@@ -62,24 +62,28 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Bandwidth), .Name = "Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
-    {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
-    {P(Param::Scale2), ControlKind::Knob, CaptionLook::Plain, "Scale2", 102, 8},
-    {P(Param::Scale3), ControlKind::Knob, CaptionLook::Plain, "Scale3", 102, 52},
-    {P(Param::Feedback2), ControlKind::Knob, CaptionLook::Plain, "Fbk2", 102, 96},
-    {P(Param::Feedback3), ControlKind::Knob, CaptionLook::Plain, "Fbk3", 102, 140},
+    {.Index = P(Param::Unit), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Len Unit", .Top = 4, .Left = 70},
+    {.Index = P(Param::Length), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Len", .Top = 36, .Left = 8},
+    {.Index = P(Param::Feedback), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 52},
+    {.Index = P(Param::WetOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 96},
+    {.Index = P(Param::DryOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 140},
+    {.Index = P(Param::Scale2), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Scale2", .Top = 102, .Left = 8},
+    {.Index = P(Param::Scale3), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Scale3", .Top = 102, .Left = 52},
+    {.Index = P(Param::Feedback2), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk2", .Top = 102, .Left = 96},
+    {.Index = P(Param::Feedback3), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk3", .Top = 102, .Left = 140},
 };
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow FilterControls[] = {
-    {P(Param::FilterOn), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
-    {P(Param::FilterType), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
-    {P(Param::Cutoff), ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {P(Param::Q), ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
-    {P(Param::Bandwidth), ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
+    {.Index = P(Param::FilterOn), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Power", .Top = 24, .Left = 66},
+    {.Index = P(Param::FilterType), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Type", .Top = 48, .Left = 66},
+    {.Index = P(Param::Cutoff), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 144},
+    {.Index = P(Param::Q), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 26, .Left = 190},
+    {.Index = P(Param::Bandwidth), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 26, .Left = 236},
 };
+// clang-format on
 
 constexpr int32_t kLines = 3;
 

@@ -39,15 +39,17 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = kQ, .Name = "Q", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 100, .Randomizable = 0, .Hint = "Filter Resonance or Q"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 16},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 62},
-    {kLow, ControlKind::Knob, CaptionLook::Plain, "Lo", 36, 118},
-    {kMid, ControlKind::Knob, CaptionLook::Plain, "Mid", 36, 164},
-    {kHigh, ControlKind::Knob, CaptionLook::Plain, "Hi", 36, 210},
-    {kFrequency, ControlKind::Knob, CaptionLook::Plain, "Frq", 36, 266},
-    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 36, 312},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 16},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 62},
+    {.Index = kLow, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Lo", .Top = 36, .Left = 118},
+    {.Index = kMid, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Mid", .Top = 36, .Left = 164},
+    {.Index = kHigh, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Hi", .Top = 36, .Left = 210},
+    {.Index = kFrequency, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Frq", .Top = 36, .Left = 266},
+    {.Index = kQ, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 36, .Left = 312},
 };
+// clang-format on
 
 // "Q" 1000 would give a damping of 0 and a division by zero; it sounds as "Q" 999 instead.
 constexpr float kMinDamping = 0.001f;
@@ -158,15 +160,17 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::P10Khz), .Name = "10Khz", .Kind = ParamKind::Ratio, .Min = 0, .Max = 512, .Default = 256, .Randomizable = 1, .Hint = "10 Khz Bandwidth"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 16},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 62},
-    {P(Param::P100hz), ControlKind::Knob, CaptionLook::Plain, "Band1", 36, 118},
-    {P(Param::P300hz), ControlKind::Knob, CaptionLook::Plain, "Band2", 36, 164},
-    {P(Param::P1Khz), ControlKind::Knob, CaptionLook::Plain, "Band3", 36, 210},
-    {P(Param::P3Khz), ControlKind::Knob, CaptionLook::Plain, "Band4", 36, 256},
-    {P(Param::P10Khz), ControlKind::Knob, CaptionLook::Plain, "Band5", 36, 302},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 16},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 62},
+    {.Index = P(Param::P100hz), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Band1", .Top = 36, .Left = 118},
+    {.Index = P(Param::P300hz), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Band2", .Top = 36, .Left = 164},
+    {.Index = P(Param::P1Khz), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Band3", .Top = 36, .Left = 210},
+    {.Index = P(Param::P3Khz), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Band4", .Top = 36, .Left = 256},
+    {.Index = P(Param::P10Khz), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Band5", .Top = 36, .Left = 302},
 };
+// clang-format on
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;

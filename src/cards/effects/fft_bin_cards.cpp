@@ -185,28 +185,32 @@ public:
 
 // ---- UniversalFFT ----
 
+// clang-format off
 constexpr efx::ControlRow kFilterControls[] = {
-    {kMode, ControlKind::ChoiceBox, CaptionLook::Left, "Mode", 6, 128},
-    {TFX_FFTEffectBase::kFFTSize, ControlKind::ChoiceBox, CaptionLook::Left, "Size", 6, 232},
-    {kSwapReIm, ControlKind::ChoiceBox, CaptionLook::Left, "Swap", 6, 336},
-    {kZero, ControlKind::ChoiceBox, CaptionLook::Left, "Zero", 6, 440},
-    {TFX_FFTEffectBase::kDryOut, ControlKind::Knob, CaptionLook::Plain, "Dry", 46, 8},
-    {TFX_FFTEffectBase::kWetOut, ControlKind::Knob, CaptionLook::Plain, "Wet", 46, 54},
-    {kFrq, ControlKind::Knob, CaptionLook::Plain, "Frq", 46, 100},
-    {kWidth, ControlKind::Knob, CaptionLook::Plain, "Width", 46, 146},
-    {kAmt, ControlKind::Knob, CaptionLook::Plain, "Amt", 46, 192},
+    {.Index = kMode, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Mode", .Top = 6, .Left = 128},
+    {.Index = TFX_FFTEffectBase::kFFTSize, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Size", .Top = 6, .Left = 232},
+    {.Index = kSwapReIm, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Swap", .Top = 6, .Left = 336},
+    {.Index = kZero, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Zero", .Top = 6, .Left = 440},
+    {.Index = TFX_FFTEffectBase::kDryOut, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 46, .Left = 8},
+    {.Index = TFX_FFTEffectBase::kWetOut, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 46, .Left = 54},
+    {.Index = kFrq, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Frq", .Top = 46, .Left = 100},
+    {.Index = kWidth, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Width", .Top = 46, .Left = 146},
+    {.Index = kAmt, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amt", .Top = 46, .Left = 192},
 };
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow kSmoothingControls[] = {
-    {TFX_FFTEffectBase::kFilter, ControlKind::ChoiceBox, CaptionLook::Left, "Power", 20, 46},
-    {TFX_FFTEffectBase::kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Type", 44, 46},
-    {TFX_FFTEffectBase::kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 36, 114},
-    {TFX_FFTEffectBase::kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 36, 160},
-    {TFX_FFTEffectBase::kBandwidth, ControlKind::Knob, CaptionLook::Plain, "B", 36, 206},
+    {.Index = TFX_FFTEffectBase::kFilter, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Power", .Top = 20, .Left = 46},
+    {.Index = TFX_FFTEffectBase::kFilterType, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Type", .Top = 44, .Left = 46},
+    {.Index = TFX_FFTEffectBase::kCutoff, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 36, .Left = 114},
+    {.Index = TFX_FFTEffectBase::kQ, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 36, .Left = 160},
+    {.Index = TFX_FFTEffectBase::kBandwidth, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 36, .Left = 206},
 };
-constexpr efx::ControlRow kFrqModControls[] = {{kFrqModAmt, ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 8},
-                                               {kFrqModSpd, ControlKind::Knob, CaptionLook::Plain, "Spd", 36, 50}};
-constexpr efx::ControlRow kAmpModControls[] = {{kAmtModAmt, ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 8},
-                                               {kAmtModSpd, ControlKind::Knob, CaptionLook::Plain, "Spd", 36, 50}};
+constexpr efx::ControlRow kFrqModControls[] = {{.Index = kFrqModAmt, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amt", .Top = 36, .Left = 8},
+                                               {.Index = kFrqModSpd, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Spd", .Top = 36, .Left = 50}};
+constexpr efx::ControlRow kAmpModControls[] = {{.Index = kAmtModAmt, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amt", .Top = 36, .Left = 8},
+                                               {.Index = kAmtModSpd, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Spd", .Top = 36, .Left = 50}};
+// clang-format on
 
 class TUniversalFFT : public TFX_FFTEffectBase {
 public:
@@ -298,18 +302,20 @@ private:
 
 // ---- FFT vocoder ----
 
+// clang-format off
 constexpr efx::ControlRow kVocodeControls[] = {
-    {kSwapReIm, ControlKind::ChoiceBox, CaptionLook::Left, "Swap", 4, 120},
-    {kMode, ControlKind::ChoiceBox, CaptionLook::Left, "Mode", 4, 240},
-    {kZero, ControlKind::ChoiceBox, CaptionLook::Left, "Zero", 4, 360},
-    {kFrq, ControlKind::Knob, CaptionLook::Plain, "Frq", 36, 8},
-    {kFrqModAmt, ControlKind::Knob, CaptionLook::Plain, "FrqMod+", 36, 56},
-    {kFrqModSpd, ControlKind::Knob, CaptionLook::Plain, "FrqMod*", 36, 104},
-    {kAmt, ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 152},
-    {kAmtModAmt, ControlKind::Knob, CaptionLook::Plain, "AmtMod+", 36, 200},
-    {kAmtModSpd, ControlKind::Knob, CaptionLook::Plain, "AmtMod*", 36, 248},
-    {kWidth, ControlKind::Knob, CaptionLook::Plain, "Width", 36, 296},
+    {.Index = kSwapReIm, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Swap", .Top = 4, .Left = 120},
+    {.Index = kMode, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Mode", .Top = 4, .Left = 240},
+    {.Index = kZero, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Zero", .Top = 4, .Left = 360},
+    {.Index = kFrq, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Frq", .Top = 36, .Left = 8},
+    {.Index = kFrqModAmt, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "FrqMod+", .Top = 36, .Left = 56},
+    {.Index = kFrqModSpd, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "FrqMod*", .Top = 36, .Left = 104},
+    {.Index = kAmt, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amt", .Top = 36, .Left = 152},
+    {.Index = kAmtModAmt, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "AmtMod+", .Top = 36, .Left = 200},
+    {.Index = kAmtModSpd, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "AmtMod*", .Top = 36, .Left = 248},
+    {.Index = kWidth, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Width", .Top = 36, .Left = 296},
 };
+// clang-format on
 
 class TFX_FFTVocoder1 : public TFX_FFTEffect2In {
 public:

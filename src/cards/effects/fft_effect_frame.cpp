@@ -30,19 +30,23 @@ constexpr efx::ParamRow kFrameRows[] = {
 };
 // clang-format on
 
+// clang-format off
 constexpr efx::ControlRow kEQControls[] = {
-    {Base::kWetOut, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
-    {Base::kDryOut, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 54},
-    {Base::kFFTSize, ControlKind::ChoiceBox, CaptionLook::Plain, "Size", 36, 100},
+    {.Index = Base::kWetOut, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 8},
+    {.Index = Base::kDryOut, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 54},
+    {.Index = Base::kFFTSize, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "Size", .Top = 36, .Left = 100},
 };
+// clang-format on
 
+// clang-format off
 constexpr efx::ControlRow kFilterControls[] = {
-    {Base::kFilter, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
-    {Base::kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
-    {Base::kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {Base::kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
-    {Base::kBandwidth, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
+    {.Index = Base::kFilter, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Power", .Top = 24, .Left = 66},
+    {.Index = Base::kFilterType, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Type", .Top = 48, .Left = 66},
+    {.Index = Base::kCutoff, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 144},
+    {.Index = Base::kQ, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 26, .Left = 190},
+    {.Index = Base::kBandwidth, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 26, .Left = 236},
 };
+// clang-format on
 
 constexpr float kSoundingLevel = 0.00001f;
 

@@ -49,18 +49,22 @@ constexpr auto kRows = [] {
 constexpr auto kBandControls = [] {
     std::array<efx::ControlRow, kBands + 1> r{};
     for (int32_t n = 0; n < kBands; ++n)
-        r[size_t(n)] = {kBand1 + n, ControlKind::Knob, CaptionLook::Plain, kNumbers[n], 40, 8 + 44 * n};
-    r[kBands] = {kBandCount, ControlKind::ChoiceBox, CaptionLook::Left, "Bands", 4, 100};
+        // clang-format off
+        r[size_t(n)] = {.Index = kBand1 + n, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = kNumbers[n], .Top = 40, .Left = 8 + 44 * n};
+    r[kBands] = {.Index = kBandCount, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Bands", .Top = 4, .Left = 100};
+    // clang-format on
     return r;
 }();
 
 constexpr auto kModControls = [] {
     std::array<efx::ControlRow, 2 * kBands + 1> r{};
+    // clang-format off
     for (int32_t n = 0; n < kBands; ++n) {
-        r[size_t(n)] = {kModAmt1 + n, ControlKind::Knob, CaptionLook::Plain, kNumbers[n], 40, 8 + 44 * n};
-        r[size_t(kBands + n)] = {kModFrq1 + n, ControlKind::Knob, CaptionLook::Plain, kNumbers[n], 104, 8 + 44 * n};
+        r[size_t(n)] = {.Index = kModAmt1 + n, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = kNumbers[n], .Top = 40, .Left = 8 + 44 * n};
+        r[size_t(kBands + n)] = {.Index = kModFrq1 + n, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = kNumbers[n], .Top = 104, .Left = 8 + 44 * n};
     }
-    r[2 * kBands] = {kAllowMod, ControlKind::ChoiceBox, CaptionLook::Left, "Mod On", 4, 170};
+    r[2 * kBands] = {.Index = kAllowMod, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Mod On", .Top = 4, .Left = 170};
+    // clang-format on
     return r;
 }();
 

@@ -45,19 +45,23 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Wave), .Name = "LFO Wave", .Kind = ParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomizable = 0, .Hint = "Waveform type of modulator LFO"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 100},
-    {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {.Index = P(Param::Unit), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Unit", .Top = 4, .Left = 100},
+    {.Index = P(Param::Length), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Len", .Top = 36, .Left = 8},
+    {.Index = P(Param::Feedback), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 52},
+    {.Index = P(Param::WetOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 96},
+    {.Index = P(Param::DryOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 140},
 };
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow LfoControls[] = {
-    {P(Param::Wave), ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
-    {P(Param::Freq), ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
-    {P(Param::Amp), ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
-    {P(Param::MinDelay), ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 236},
+    {.Index = P(Param::Wave), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Wave", .Top = 24, .Left = 66},
+    {.Index = P(Param::Freq), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Frq", .Top = 26, .Left = 144},
+    {.Index = P(Param::Amp), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amp", .Top = 26, .Left = 190},
+    {.Index = P(Param::MinDelay), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "MinDly", .Top = 26, .Left = 236},
 };
+// clang-format on
 
 class TRizudUdivEffect : public efx::SweptLineCard {
 public:
@@ -140,12 +144,14 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Amount), .Name = "Amt", .Kind = ParamKind::Ratio, .Min = 1, .Max = 100, .Default = 100, .Randomizable = 0, .Hint = "To get really small phase shifts"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {P(Param::Wet), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
-    {P(Param::Dry), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 56},
-    {P(Param::Shift), ControlKind::Knob, CaptionLook::Plain, "Shift", 36, 104},
-    {P(Param::Amount), ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 152},
+    {.Index = P(Param::Wet), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 8},
+    {.Index = P(Param::Dry), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 56},
+    {.Index = P(Param::Shift), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Shift", .Top = 36, .Left = 104},
+    {.Index = P(Param::Amount), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amt", .Top = 36, .Left = 152},
 };
+// clang-format on
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizudUdivDelay> {
     using Base = efx::SinglePanelCard<TRizudUdivDelay>;

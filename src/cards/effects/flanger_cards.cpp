@@ -75,19 +75,23 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Position), .Name = "Position", .Kind = ParamKind::Number, .Min = 1, .Max = 256, .Default = 256, .Randomizable = 0, .Hint = "When auto is off , the value of position is used to flange . Use it with controllers"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {P(Param::Auto), ControlKind::ChoiceBox, CaptionLook::Centred, "Auto", 4, 70},
-    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
-    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 54},
-    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 100},
-    {P(Param::Position), ControlKind::Knob, CaptionLook::Plain, "Pos", 36, 146},
+    {.Index = P(Param::Auto), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Auto", .Top = 4, .Left = 70},
+    {.Index = P(Param::Feedback), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 8},
+    {.Index = P(Param::WetOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 54},
+    {.Index = P(Param::DryOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 100},
+    {.Index = P(Param::Position), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos", .Top = 36, .Left = 146},
 };
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow LfoControls[] = {
-    {P(Param::Wave), ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
-    {P(Param::Freq), ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
-    {P(Param::Amount), ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 190},
-    {kMinDelay, ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 236},
+    {.Index = P(Param::Wave), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Wave", .Top = 24, .Left = 66},
+    {.Index = P(Param::Freq), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Frq", .Top = 26, .Left = 144},
+    {.Index = P(Param::Amount), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amp", .Top = 26, .Left = 190},
+    {.Index = kMinDelay, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "MinDly", .Top = 26, .Left = 236},
 };
+// clang-format on
 
 class TRizudUdivEffect : public FlangerBase {
 public:
@@ -201,25 +205,29 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::InvertDry), .Name = "Invert Dry", .Kind = ParamKind::OffOn, .Min = 0, .Max = 1, .Default = 0, .Randomizable = 0, .Hint = "Inverts the dry signal at output"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
-    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 52},
-    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 96},
-    {P(Param::Regen), ControlKind::Knob, CaptionLook::Plain, "Regen", 106, 20},
-    {P(Param::Shift), ControlKind::Knob, CaptionLook::Plain, "Shift+", 106, 66},
-    {P(Param::InvertDry), ControlKind::ChoiceBox, CaptionLook::Left, "-Dry", 84, 340},
-    {P(Param::InvertWet), ControlKind::ChoiceBox, CaptionLook::Left, "-Wet", 104, 340},
-    {P(Param::AddInverse), ControlKind::ChoiceBox, CaptionLook::Left, "Add-", 124, 340},
+    {.Index = P(Param::Feedback), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 8},
+    {.Index = P(Param::WetOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 52},
+    {.Index = P(Param::DryOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 96},
+    {.Index = P(Param::Regen), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Regen", .Top = 106, .Left = 20},
+    {.Index = P(Param::Shift), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Shift+", .Top = 106, .Left = 66},
+    {.Index = P(Param::InvertDry), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "-Dry", .Top = 84, .Left = 340},
+    {.Index = P(Param::InvertWet), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "-Wet", .Top = 104, .Left = 340},
+    {.Index = P(Param::AddInverse), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Add-", .Top = 124, .Left = 340},
 };
+// clang-format on
 // Four faders 46 apart from left 144 would put the last past the 276-wide panel and the
 // editor's edge: they stand 36 apart, the first where it was.
+// clang-format off
 constexpr efx::ControlRow LfoControls[] = {
-    {P(Param::Wave), ControlKind::ChoiceBox, CaptionLook::Left, "Wave", 24, 66},
-    {P(Param::Freq), ControlKind::Knob, CaptionLook::Plain, "Frq", 26, 144},
-    {P(Param::Amount), ControlKind::Knob, CaptionLook::Plain, "Amt", 26, 180},
-    {P(Param::LfoAmp), ControlKind::Knob, CaptionLook::Plain, "Amp", 26, 216},
-    {kMinDelay, ControlKind::Knob, CaptionLook::Plain, "MinDly", 26, 252},
+    {.Index = P(Param::Wave), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Wave", .Top = 24, .Left = 66},
+    {.Index = P(Param::Freq), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Frq", .Top = 26, .Left = 144},
+    {.Index = P(Param::Amount), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amt", .Top = 26, .Left = 180},
+    {.Index = P(Param::LfoAmp), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amp", .Top = 26, .Left = 216},
+    {.Index = kMinDelay, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "MinDly", .Top = 26, .Left = 252},
 };
+// clang-format on
 
 class TRizudUdivEffect : public FlangerBase {
 public:

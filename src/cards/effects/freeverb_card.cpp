@@ -50,23 +50,27 @@ constexpr efx::ParamRow Rows[] = {
 };
 // clang-format on
 
+// clang-format off
 constexpr efx::ControlRow MainControls[] = {
-    {kFreeze, ControlKind::ChoiceBox, CaptionLook::Left, "Freeze", 4, 110},
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 40, 16},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 40, 62},
-    {kRoom, ControlKind::Knob, CaptionLook::Plain, "Room", 40, 108},
-    {kDamp, ControlKind::Knob, CaptionLook::Plain, "Damp", 40, 154},
-    {kSpread, ControlKind::Knob, CaptionLook::Plain, "Spread", 40, 200},
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 40, 246},
+    {.Index = kFreeze, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Freeze", .Top = 4, .Left = 110},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 40, .Left = 16},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 40, .Left = 62},
+    {.Index = kRoom, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Room", .Top = 40, .Left = 108},
+    {.Index = kDamp, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Damp", .Top = 40, .Left = 154},
+    {.Index = kSpread, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Spread", .Top = 40, .Left = 200},
+    {.Index = kFeedback, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 40, .Left = 246},
 };
+// clang-format on
 
 // "C" on the filter panel is bound to FbkDamp; the cutoff has no control.
+// clang-format off
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterOn, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
-    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
-    {kFeedbackDamp, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
+    {.Index = kFilterOn, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Power", .Top = 24, .Left = 66},
+    {.Index = kFilterType, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Type", .Top = 48, .Left = 66},
+    {.Index = kFeedbackDamp, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 144},
+    {.Index = kQ, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 26, .Left = 190},
 };
+// clang-format on
 
 struct Biquad {
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;

@@ -17,28 +17,30 @@ constexpr int16_t kPagesHeight = 150;
 
 // The main controls by role: control kind, size, label, top, left, flag. "Post-Gain" stands five
 // pixels right of 68, where its caption would touch the big "Pre-Gain" knob's.
+// clang-format off
 constexpr cards::ControlRow kMainRoles[] = {
-    {synth::kRoleFxPower, ControlKind::Switch, CaptionLook::Centred, "FX Enabled", 2, 148},
-    {synth::kRolePreAmp, ControlKind::Knob, CaptionLook::Plain, "Pre-Gain", 40, 8, 2},
-    {synth::kRolePostAmp, ControlKind::Knob, CaptionLook::Plain, "Post-Gain", 40, 73},
-    {synth::kRolePreShift, ControlKind::Knob, CaptionLook::Plain, "Pre-Shift", 40, 128},
-    {synth::kRolePostShift, ControlKind::Knob, CaptionLook::Plain, "Post-Shift", 40, 188},
-    {synth::kRoleOutputGain, ControlKind::Knob, CaptionLook::Plain, "Out-Gain", 40, 248},
-    {synth::kRoleReverbPower, ControlKind::Switch, CaptionLook::Left, "Reverb", 10, 365},
-    {synth::kRoleReverbIndex, ControlKind::ChoiceBox, CaptionLook::Plain, "", 10, 395},
-    {synth::kRoleChorusPower, ControlKind::Switch, CaptionLook::Left, "Chorus", 10, 505},
-    {synth::kRoleChorusIndex, ControlKind::ChoiceBox, CaptionLook::Plain, "", 10, 535},
-    {synth::kRoleDistPower, ControlKind::Switch, CaptionLook::Left, "Distortion", 35, 365},
-    {synth::kRoleDistortionIndex, ControlKind::ChoiceBox, CaptionLook::Plain, "", 35, 395},
-    {synth::kRoleXFilterPower, ControlKind::Switch, CaptionLook::Left, "XFilter", 35, 505},
-    {synth::kRoleXFilterIndex, ControlKind::ChoiceBox, CaptionLook::Plain, "", 35, 535},
-    {synth::kRoleDelayPower, ControlKind::Switch, CaptionLook::Left, "Delay", 60, 365},
-    {synth::kRoleDelayIndex, ControlKind::ChoiceBox, CaptionLook::Plain, "", 60, 395},
-    {synth::kRolePhaserPower, ControlKind::Switch, CaptionLook::Left, "Phaser", 60, 505},
-    {synth::kRolePhaserIndex, ControlKind::ChoiceBox, CaptionLook::Plain, "", 60, 535},
-    {synth::kRoleEQPower, ControlKind::Switch, CaptionLook::Left, "EQ", 85, 365},
-    {synth::kRoleEQIndex, ControlKind::ChoiceBox, CaptionLook::Plain, "", 85, 395},
+    {.Index = synth::kRoleFxPower, .Kind = ControlKind::Switch, .Look = CaptionLook::Centred, .Label = "FX Enabled", .Top = 2, .Left = 148},
+    {.Index = synth::kRolePreAmp, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pre-Gain", .Top = 40, .Left = 8, .Flag = 2},
+    {.Index = synth::kRolePostAmp, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Post-Gain", .Top = 40, .Left = 73},
+    {.Index = synth::kRolePreShift, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pre-Shift", .Top = 40, .Left = 128},
+    {.Index = synth::kRolePostShift, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Post-Shift", .Top = 40, .Left = 188},
+    {.Index = synth::kRoleOutputGain, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Out-Gain", .Top = 40, .Left = 248},
+    {.Index = synth::kRoleReverbPower, .Kind = ControlKind::Switch, .Look = CaptionLook::Left, .Label = "Reverb", .Top = 10, .Left = 365},
+    {.Index = synth::kRoleReverbIndex, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "", .Top = 10, .Left = 395},
+    {.Index = synth::kRoleChorusPower, .Kind = ControlKind::Switch, .Look = CaptionLook::Left, .Label = "Chorus", .Top = 10, .Left = 505},
+    {.Index = synth::kRoleChorusIndex, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "", .Top = 10, .Left = 535},
+    {.Index = synth::kRoleDistPower, .Kind = ControlKind::Switch, .Look = CaptionLook::Left, .Label = "Distortion", .Top = 35, .Left = 365},
+    {.Index = synth::kRoleDistortionIndex, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "", .Top = 35, .Left = 395},
+    {.Index = synth::kRoleXFilterPower, .Kind = ControlKind::Switch, .Look = CaptionLook::Left, .Label = "XFilter", .Top = 35, .Left = 505},
+    {.Index = synth::kRoleXFilterIndex, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "", .Top = 35, .Left = 535},
+    {.Index = synth::kRoleDelayPower, .Kind = ControlKind::Switch, .Look = CaptionLook::Left, .Label = "Delay", .Top = 60, .Left = 365},
+    {.Index = synth::kRoleDelayIndex, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "", .Top = 60, .Left = 395},
+    {.Index = synth::kRolePhaserPower, .Kind = ControlKind::Switch, .Look = CaptionLook::Left, .Label = "Phaser", .Top = 60, .Left = 505},
+    {.Index = synth::kRolePhaserIndex, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "", .Top = 60, .Left = 535},
+    {.Index = synth::kRoleEQPower, .Kind = ControlKind::Switch, .Look = CaptionLook::Left, .Label = "EQ", .Top = 85, .Left = 365},
+    {.Index = synth::kRoleEQIndex, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "", .Top = 85, .Left = 395},
 };
+// clang-format on
 
 } // namespace
 

@@ -24,12 +24,14 @@ constexpr int32_t kFreq = 11;
 
 // Both panels: the wave button, then the "Frq", "Amt" and "Base" faders.
 constexpr std::array<efx::ControlRow, 4> LfoControls(int32_t Wave, int32_t Amount, int32_t Base)
+// clang-format off
 {
-    return {{{Wave, ControlKind::ChoiceBox, CaptionLook::Centred, "Wave", 4, 70},
-             {kFreq, ControlKind::Knob, CaptionLook::Plain, "Frq", 36, 8},
-             {Amount, ControlKind::Knob, CaptionLook::Plain, "Amt", 36, 52},
-             {Base, ControlKind::Knob, CaptionLook::Plain, "Base", 36, 96}}};
+    return {{{.Index = Wave, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Wave", .Top = 4, .Left = 70},
+             {.Index = kFreq, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Frq", .Top = 36, .Left = 8},
+             {.Index = Amount, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amt", .Top = 36, .Left = 52},
+             {.Index = Base, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Base", .Top = 36, .Left = 96}}};
 }
+// clang-format on
 
 // What both cards share: identity, one panel, the LFO and its millisecond counter.
 class LfoCard : public efx::SinglePanelCard<TRizududivFX> {

@@ -53,13 +53,15 @@ public:
         DeclareRows(*this, layout_.Rows);
         PlaceControls(*this, MainPanel, layout_.MainControls);
         const int32_t on = layout_.FilterOnIndex;
+        // clang-format off
         const ControlRow filter[] = {
-            {on, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
-            {on + 1, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
-            {on + 2, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-            {on + 3, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
-            {on + 4, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
+            {.Index = on, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Power", .Top = 24, .Left = 66},
+            {.Index = on + 1, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Type", .Top = 48, .Left = 66},
+            {.Index = on + 2, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 144},
+            {.Index = on + 3, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 26, .Left = 190},
+            {.Index = on + 4, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 26, .Left = 236},
         };
+        // clang-format on
         PlaceControls(*this, filterPanel_, filter);
     }
     // The unit, length and filter parameters; false for any other.

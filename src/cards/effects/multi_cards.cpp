@@ -30,14 +30,16 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = kBandwidth, .Name = "Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {kType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 24, 66},
-    {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
-    {kBandwidth, ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 26, 302},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 26, 348},
+    {.Index = kType, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Type", .Top = 24, .Left = 66},
+    {.Index = kCutoff, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 144},
+    {.Index = kQ, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 26, .Left = 190},
+    {.Index = kBandwidth, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 26, .Left = 236},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 26, .Left = 302},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 26, .Left = 348},
 };
+// clang-format on
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;
@@ -98,12 +100,14 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = kShape, .Name = "Shape", .Kind = ParamKind::Ratio, .Min = 0, .Max = 1024, .Default = 512, .Randomizable = 1, .Hint = "Shape factor between 0 and 1 , the meaning of this is variable depending upon the shape type"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 16},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 60},
-    {kShape, ControlKind::Knob, CaptionLook::Plain, "Amt", 34, 104},
-    {kType, ControlKind::ChoiceBox, CaptionLook::Plain, "Type", 34, 168},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 34, .Left = 16},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 34, .Left = 60},
+    {.Index = kShape, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Amt", .Top = 34, .Left = 104},
+    {.Index = kType, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "Type", .Top = 34, .Left = 168},
 };
+// clang-format on
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;

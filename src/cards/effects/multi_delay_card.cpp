@@ -94,11 +94,13 @@ const Tables& MakeTables()
             r.Rows.push_back({.Index = kFilterType + 12 + k, .Name = name("Bandwidth" + n), .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 1, .Hint = "Filter Bandwidth - for bandpass and notch filters"});
             // clang-format on
             auto& line = r.Line[size_t(k)];
-            line = {{kLength + k, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 10, 1},
-                    {kFeedback + k, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 54, 1},
-                    {kModAmount + k, ControlKind::Knob, CaptionLook::Plain, "ModAmt", 36, 98, 1},
-                    {kModFreq + k, ControlKind::Knob, CaptionLook::Plain, "ModFrq", 36, 146, 1},
-                    {kPan + k, ControlKind::Knob, CaptionLook::Plain, "Pan", 98, 10, 1}};
+            // clang-format off
+            line = {{.Index = kLength + k, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Len", .Top = 36, .Left = 10, .Flag = 1},
+                    {.Index = kFeedback + k, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 54, .Flag = 1},
+                    {.Index = kModAmount + k, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "ModAmt", .Top = 36, .Left = 98, .Flag = 1},
+                    {.Index = kModFreq + k, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "ModFrq", .Top = 36, .Left = 146, .Flag = 1},
+                    {.Index = kPan + k, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pan", .Top = 98, .Left = 10, .Flag = 1}};
+            // clang-format on
             int32_t left = 54;
             for (int32_t y = 0; y < kLines; ++y) {
                 if (y == k) continue;
@@ -108,25 +110,31 @@ const Tables& MakeTables()
                     {.Index = CrossIndex(k, y), .Name = name("Dly" + n + "To" + to), .Kind = ParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0, .Randomizable = 0, .Hint = ""});
                 // clang-format on
                 const char* label = r.Labels.emplace_back(n + ">" + to).c_str();
-                line.push_back({CrossIndex(k, y), ControlKind::Knob, CaptionLook::Plain, label, 98, left, 1});
+                // clang-format off
+                line.push_back({.Index = CrossIndex(k, y), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = label, .Top = 98, .Left = left, .Flag = 1});
+                // clang-format on
                 left += 44;
             }
-            r.Filter[size_t(k)] = {{kFilterOn + k, ControlKind::ChoiceBox, CaptionLook::Plain, "", 24, 6, 1},
-                                   {kFilterType + k, ControlKind::ChoiceBox, CaptionLook::Plain, "Type", 54, 6, 1},
-                                   {kFilterType + 4 + k, ControlKind::Knob, CaptionLook::Plain, "C", 26, 80, 1},
-                                   {kFilterType + 8 + k, ControlKind::Knob, CaptionLook::Plain, "Q", 92, 22, 1},
-                                   {kFilterType + 12 + k, ControlKind::Knob, CaptionLook::Plain, "B", 92, 68, 1}};
+            // clang-format off
+            r.Filter[size_t(k)] = {{.Index = kFilterOn + k, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "", .Top = 24, .Left = 6, .Flag = 1},
+                                   {.Index = kFilterType + k, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Plain, .Label = "Type", .Top = 54, .Left = 6, .Flag = 1},
+                                   {.Index = kFilterType + 4 + k, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 80, .Flag = 1},
+                                   {.Index = kFilterType + 8 + k, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 92, .Left = 22, .Flag = 1},
+                                   {.Index = kFilterType + 12 + k, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 92, .Left = 68, .Flag = 1}};
         }
+        // clang-format on
         return r;
     }();
     return t;
 }
 
+// clang-format off
 constexpr efx::ControlRow MainControls[] = {
-    {kUnit, ControlKind::ChoiceBox, CaptionLook::Left, "Unit", 36, 36, 1},
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 146, 1},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 190, 1},
+    {.Index = kUnit, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Unit", .Top = 36, .Left = 36, .Flag = 1},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 146, .Flag = 1},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 190, .Flag = 1},
 };
+// clang-format on
 
 struct Line {
     // Memory for the longest length in milliseconds is set aside with the rate, and grown off the

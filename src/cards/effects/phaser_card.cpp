@@ -65,29 +65,33 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Bandwidth), .Name = "Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
-    {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
-    {P(Param::Mode), ControlKind::ChoiceBox, CaptionLook::Centred, "Mode", 100, 332},
-    {P(Param::Invert), ControlKind::ChoiceBox, CaptionLook::Centred, "Invert", 120, 332},
-    {P(Param::Repeat), ControlKind::Knob, CaptionLook::Plain, "Repeat", 102, 8},
-    {P(Param::Min), ControlKind::Knob, CaptionLook::Plain, "Min", 102, 54},
-    {P(Param::Max), ControlKind::Knob, CaptionLook::Plain, "Max", 102, 100},
-    {P(Param::Pos1), ControlKind::Knob, CaptionLook::Plain, "Pos1", 102, 146},
-    {P(Param::Pos2), ControlKind::Knob, CaptionLook::Plain, "Pos2", 102, 192},
-    {P(Param::Pos3), ControlKind::Knob, CaptionLook::Plain, "Pos3", 102, 238},
-    {P(Param::Pos4), ControlKind::Knob, CaptionLook::Plain, "Pos4", 102, 284},
+    {.Index = P(Param::Unit), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Len Unit", .Top = 4, .Left = 70},
+    {.Index = P(Param::Length), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Len", .Top = 36, .Left = 8},
+    {.Index = P(Param::Feedback), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 52},
+    {.Index = P(Param::WetOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 96},
+    {.Index = P(Param::DryOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 140},
+    {.Index = P(Param::Mode), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Mode", .Top = 100, .Left = 332},
+    {.Index = P(Param::Invert), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Invert", .Top = 120, .Left = 332},
+    {.Index = P(Param::Repeat), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Repeat", .Top = 102, .Left = 8},
+    {.Index = P(Param::Min), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Min", .Top = 102, .Left = 54},
+    {.Index = P(Param::Max), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Max", .Top = 102, .Left = 100},
+    {.Index = P(Param::Pos1), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos1", .Top = 102, .Left = 146},
+    {.Index = P(Param::Pos2), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos2", .Top = 102, .Left = 192},
+    {.Index = P(Param::Pos3), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos3", .Top = 102, .Left = 238},
+    {.Index = P(Param::Pos4), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos4", .Top = 102, .Left = 284},
 };
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow FilterControls[] = {
-    {P(Param::FilterOn), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
-    {P(Param::FilterType), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
-    {P(Param::Cutoff), ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {P(Param::Q), ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
-    {P(Param::Bandwidth), ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
+    {.Index = P(Param::FilterOn), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Power", .Top = 24, .Left = 66},
+    {.Index = P(Param::FilterType), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Type", .Top = 48, .Left = 66},
+    {.Index = P(Param::Cutoff), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 144},
+    {.Index = P(Param::Q), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 26, .Left = 190},
+    {.Index = P(Param::Bandwidth), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 26, .Left = 236},
 };
+// clang-format on
 
 // An odd distance made even upward.
 int32_t EvenUp(int32_t D) { return D + (D & 1); }

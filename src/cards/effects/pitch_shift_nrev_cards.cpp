@@ -51,11 +51,13 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Frequency), .Name = "Frequency", .Kind = ParamKind::Hertz, .Min = 7, .Max = 127, .Default = 10, .Randomizable = 0, .Hint = "Frequency of the delay tune modulator"},
 };
 // clang-format on
-constexpr efx::ControlRow Controls[] = {{P(Param::WetOut), ControlKind::Knob, CaptionLook::Plain, "Wet", 34, 16},
-                                        {P(Param::DryOut), ControlKind::Knob, CaptionLook::Plain, "Dry", 34, 64},
-                                        {P(Param::Coarse), ControlKind::Knob, CaptionLook::Plain, "Coarse", 34, 112},
-                                        {P(Param::Fine), ControlKind::Knob, CaptionLook::Plain, "Fine", 34, 160},
-                                        {P(Param::Frequency), ControlKind::Knob, CaptionLook::Plain, "Speed", 34, 208}};
+// clang-format off
+constexpr efx::ControlRow Controls[] = {{.Index = P(Param::WetOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 34, .Left = 16},
+                                        {.Index = P(Param::DryOut), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 34, .Left = 64},
+                                        {.Index = P(Param::Coarse), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Coarse", .Top = 34, .Left = 112},
+                                        {.Index = P(Param::Fine), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fine", .Top = 34, .Left = 160},
+                                        {.Index = P(Param::Frequency), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Speed", .Top = 34, .Left = 208}};
+// clang-format on
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;
@@ -123,9 +125,11 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Fine), .Name = "Fine", .Kind = ParamKind::Cents, .Min = -100, .Max = 100, .Default = 0, .Randomizable = 0, .Hint = "Number of cents to add to coarse amt."},
 };
 // clang-format on
-constexpr efx::ControlRow Controls[] = {{P(Param::Coarse), ControlKind::Knob, CaptionLook::Plain, "Coarse", 34, 16},
-                                        {P(Param::Fine), ControlKind::Knob, CaptionLook::Plain, "Fine", 34, 64},
-                                        {P(Param::Mix), ControlKind::Knob, CaptionLook::Plain, "Dry/Wet", 34, 112}};
+// clang-format off
+constexpr efx::ControlRow Controls[] = {{.Index = P(Param::Coarse), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Coarse", .Top = 34, .Left = 16},
+                                        {.Index = P(Param::Fine), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fine", .Top = 34, .Left = 64},
+                                        {.Index = P(Param::Mix), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry/Wet", .Top = 34, .Left = 112}};
+// clang-format on
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizududivFX> {
     using Base = efx::SinglePanelCard<TRizududivFX>;
@@ -184,8 +188,10 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = Card::kTime, .Name = "RTime", .Kind = ParamKind::Milliseconds, .Min = 5, .Max = 5124, .Default = 512, .Randomizable = 0, .Hint = "Reverb time in milliseconds"},
 };
 // clang-format on
-constexpr efx::ControlRow Controls[] = {{Card::kTime, ControlKind::Knob, CaptionLook::Plain, "Time", 36, 8},
-                                        {Card::kMix, ControlKind::Knob, CaptionLook::Plain, "Mix", 36, 52}};
+// clang-format off
+constexpr efx::ControlRow Controls[] = {{.Index = Card::kTime, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Time", .Top = 36, .Left = 8},
+                                        {.Index = Card::kMix, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Mix", .Top = 36, .Left = 52}};
+// clang-format on
 
 class TRizudUdivEffect : public Card {
 public:

@@ -20,8 +20,10 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = Card::kTime, .Name = "RTime", .Kind = ParamKind::Number, .Min = 5, .Max = 5124, .Default = 512, .Randomizable = 0, .Hint = "Reverb Time in milliseconds"},
 };
 // clang-format on
-constexpr efx::ControlRow Controls[] = {{Card::kTime, ControlKind::Knob, CaptionLook::Plain, "Time", 36, 8},
-                                        {Card::kMix, ControlKind::Knob, CaptionLook::Plain, "Mix", 36, 52}};
+// clang-format off
+constexpr efx::ControlRow Controls[] = {{.Index = Card::kTime, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Time", .Top = 36, .Left = 8},
+                                        {.Index = Card::kMix, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Mix", .Top = 36, .Left = 52}};
+// clang-format on
 
 class TRizudUdivEffect : public Card {
 public:

@@ -46,20 +46,24 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = P(Param::Bandwidth), .Name = "Bandwidth", .Kind = ParamKind::Ratio, .Min = 1, .Max = 1000, .Default = 1, .Randomizable = 0, .Hint = "Filter Bandwidth - for bandpass and notch filters"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow MainControls[] = {
-    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 8},
-    {P(Param::Wet), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 52},
-    {P(Param::Dry), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 96},
-    {P(Param::Size), ControlKind::Knob, CaptionLook::Plain, "Size", 36, 140},
-    {P(Param::Absorb), ControlKind::Knob, CaptionLook::Plain, "Absorb", 36, 184},
+    {.Index = P(Param::Feedback), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 8},
+    {.Index = P(Param::Wet), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 52},
+    {.Index = P(Param::Dry), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 96},
+    {.Index = P(Param::Size), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Size", .Top = 36, .Left = 140},
+    {.Index = P(Param::Absorb), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Absorb", .Top = 36, .Left = 184},
 };
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow FilterControls[] = {
-    {P(Param::FilterOn), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Power", 24, 66},
-    {P(Param::FilterType), ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 48, 66},
-    {P(Param::Cutoff), ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {P(Param::Q), ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190},
-    {P(Param::Bandwidth), ControlKind::Knob, CaptionLook::Plain, "B", 26, 236},
+    {.Index = P(Param::FilterOn), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Power", .Top = 24, .Left = 66},
+    {.Index = P(Param::FilterType), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Type", .Top = 48, .Left = 66},
+    {.Index = P(Param::Cutoff), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 144},
+    {.Index = P(Param::Q), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 26, .Left = 190},
+    {.Index = P(Param::Bandwidth), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 26, .Left = 236},
 };
+// clang-format on
 
 class TRizudUdivEffect : public efx::EffectCard<TRizududivReverb> {
     using Base = efx::EffectCard<TRizududivReverb>;

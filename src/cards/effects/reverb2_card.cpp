@@ -59,19 +59,21 @@ constexpr efx::ParamRow Rows[] = {
 };
 // clang-format on
 
+// clang-format off
 constexpr efx::ControlRow MainControls[] = {
-    {P(Param::Unit), ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
-    {P(Param::Length), ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {P(Param::Feedback), ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {P(Param::Wet), ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {P(Param::Dry), ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
-    {P(Param::FirstPos), ControlKind::Knob, CaptionLook::Plain, "Pos1", 108, 30},
-    {P(Param::Pos2), ControlKind::Knob, CaptionLook::Plain, "Pos2", 108, 76},
-    {P(Param::Pos3), ControlKind::Knob, CaptionLook::Plain, "Pos3", 108, 122},
-    {P(Param::Pos4), ControlKind::Knob, CaptionLook::Plain, "Pos4", 108, 168},
-    {P(Param::Pos5), ControlKind::Knob, CaptionLook::Plain, "Pos5", 108, 214},
-    {P(Param::Pos6), ControlKind::Knob, CaptionLook::Plain, "Pos6", 108, 260},
+    {.Index = P(Param::Unit), .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Unit", .Top = 4, .Left = 70},
+    {.Index = P(Param::Length), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Len", .Top = 36, .Left = 8},
+    {.Index = P(Param::Feedback), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 52},
+    {.Index = P(Param::Wet), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 96},
+    {.Index = P(Param::Dry), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 140},
+    {.Index = P(Param::FirstPos), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos1", .Top = 108, .Left = 30},
+    {.Index = P(Param::Pos2), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos2", .Top = 108, .Left = 76},
+    {.Index = P(Param::Pos3), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos3", .Top = 108, .Left = 122},
+    {.Index = P(Param::Pos4), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos4", .Top = 108, .Left = 168},
+    {.Index = P(Param::Pos5), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos5", .Top = 108, .Left = 214},
+    {.Index = P(Param::Pos6), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos6", .Top = 108, .Left = 260},
 };
+// clang-format on
 
 class TSCReverb2 : public efx::LineReverbCard {
 public:

@@ -23,10 +23,12 @@ constexpr efx::ParamRow Rows[] = {
     {.Index = kPort, .Name = "Port", .Kind = ParamKind::Number, .Min = 0, .Max = 64, .Default = 0, .Randomizable = 0, .Hint = "Source Port"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {kPort, ControlKind::ChoiceBox, CaptionLook::Left, "Input Port", 30, 66, 1},
-    {kGain, ControlKind::Knob, CaptionLook::Plain, "Gain", 26, 144, 1},
+    {.Index = kPort, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Input Port", .Top = 30, .Left = 66, .Flag = 1},
+    {.Index = kGain, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Gain", .Top = 26, .Left = 144, .Flag = 1},
 };
+// clang-format on
 
 class TSoundInCard : public TDSPPLuginX {
 public:

@@ -26,14 +26,16 @@ constexpr efx::ParamRow Rows[] = {
 };
 // clang-format on
 
+// clang-format off
 constexpr efx::ControlRow Controls[] = {
-    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Centred, "Flt", 4, 70},
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 52},
-    {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 36, 96},
-    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 36, 140},
-    {kBandwidth, ControlKind::Knob, CaptionLook::Plain, "B", 36, 184},
+    {.Index = kFilterType, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Flt", .Top = 4, .Left = 70},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 8},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 52},
+    {.Index = kCutoff, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 36, .Left = 96},
+    {.Index = kQ, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 36, .Left = 140},
+    {.Index = kBandwidth, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "B", .Top = 36, .Left = 184},
 };
+// clang-format on
 
 class TRizudUdivEffect : public efx::SinglePanelCard<TRizudUdivDelay> {
     using Base = efx::SinglePanelCard<TRizudUdivDelay>;

@@ -222,12 +222,14 @@ constexpr efx::ParamRow kConvolutionRows[] = {
     {.Index = kIRLen, .Name = "IRLen", .Kind = ParamKind::Number, .Min = 1, .Max = 256, .Default = 4, .Randomizable = 0, .Hint = "Length of the impulse response"},
 };
 // clang-format on
+// clang-format off
 constexpr efx::ControlRow kConvolutionControls[] = {
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 8},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 52},
-    {kGain, ControlKind::Knob, CaptionLook::Plain, "Gain", 36, 96},
-    {kIRLen, ControlKind::Knob, CaptionLook::Plain, "IRLen", 36, 140},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 8},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 52},
+    {.Index = kGain, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Gain", .Top = 36, .Left = 96},
+    {.Index = kIRLen, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "IRLen", .Top = 36, .Left = 140},
 };
+// clang-format on
 
 class Convolution : public TwoInputCard {
 public:

@@ -120,17 +120,19 @@ constexpr efx::ParamRow kGlobalRows[] = {
 // clang-format on
 // 15 pixels apart, the boxes carry their captions at their left (size 34); the first column
 // stands 8 pixels right of 74 so that "Chan FX Mode" starts inside the editor.
+// clang-format off
 constexpr efx::ControlRow kFXMainRows[] = {
-    {kFXMode, ControlKind::ChoiceBox, CaptionLook::Left, "Chan FX Mode", 6, 82},
-    {kGlobalCutoff, ControlKind::ValueBox, CaptionLook::Left, "Global Cutoff", 21, 82},
-    {kGlobalQ, ControlKind::ValueBox, CaptionLook::Left, "Global Q", 36, 82},
-    {P(Param::ReverbLevel), ControlKind::ValueBox, CaptionLook::Left, "Reverb++", 6, 202},
-    {P(Param::ChorusLevel), ControlKind::ValueBox, CaptionLook::Left, "Chorus++", 21, 202},
-    {P(Param::PhaserLevel), ControlKind::ValueBox, CaptionLook::Left, "Phaser++", 36, 202},
-    {P(Param::DelayLevel), ControlKind::ValueBox, CaptionLook::Left, "Delay++", 51, 202},
-    {P(Param::DistLevel), ControlKind::ValueBox, CaptionLook::Left, "Dist++", 66, 202},
-    {P(Param::XFilterLevel), ControlKind::ValueBox, CaptionLook::Left, "XFilter++", 81, 202},
+    {.Index = kFXMode, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Chan FX Mode", .Top = 6, .Left = 82},
+    {.Index = kGlobalCutoff, .Kind = ControlKind::ValueBox, .Look = CaptionLook::Left, .Label = "Global Cutoff", .Top = 21, .Left = 82},
+    {.Index = kGlobalQ, .Kind = ControlKind::ValueBox, .Look = CaptionLook::Left, .Label = "Global Q", .Top = 36, .Left = 82},
+    {.Index = P(Param::ReverbLevel), .Kind = ControlKind::ValueBox, .Look = CaptionLook::Left, .Label = "Reverb++", .Top = 6, .Left = 202},
+    {.Index = P(Param::ChorusLevel), .Kind = ControlKind::ValueBox, .Look = CaptionLook::Left, .Label = "Chorus++", .Top = 21, .Left = 202},
+    {.Index = P(Param::PhaserLevel), .Kind = ControlKind::ValueBox, .Look = CaptionLook::Left, .Label = "Phaser++", .Top = 36, .Left = 202},
+    {.Index = P(Param::DelayLevel), .Kind = ControlKind::ValueBox, .Look = CaptionLook::Left, .Label = "Delay++", .Top = 51, .Left = 202},
+    {.Index = P(Param::DistLevel), .Kind = ControlKind::ValueBox, .Look = CaptionLook::Left, .Label = "Dist++", .Top = 66, .Left = 202},
+    {.Index = P(Param::XFilterLevel), .Kind = ControlKind::ValueBox, .Look = CaptionLook::Left, .Label = "XFilter++", .Top = 81, .Left = 202},
 };
+// clang-format on
 constexpr int32_t kSwitchesLeft = 365;
 constexpr int32_t kLabelLeftStyle = int32_t(cards::CaptionLook::Left);
 
@@ -144,26 +146,28 @@ struct ChannelControl {
 // The send boxes, 15 pixels apart, carry their captions at their left as the "FX Main" boxes
 // do; the second column stands 8 pixels right of 240 to leave "XFilter+" its room.
 constexpr int32_t kSendColumn2 = 248;
+// clang-format off
 constexpr ChannelControl kChannelPanelControls[] = {
-    {kChOutput, ControlKind::ChoiceBox, "Output", 4, 100},
-    {kChVol, ControlKind::Knob, "Vol", 46, 8},
-    {kChPan, ControlKind::Knob, "Pan", 46, 54},
-    {kChReverbSend, ControlKind::ValueBox, "Reverb+", 24, 150},
-    {kChChorusSend, ControlKind::ValueBox, "Chorus+", 39, 150},
-    {kChPhaserSend, ControlKind::ValueBox, "Phaser+", 54, 150},
-    {kChDelaySend, ControlKind::ValueBox, "Delay+", 24, kSendColumn2},
-    {kChDistSend, ControlKind::ValueBox, "Dist+", 39, kSendColumn2},
-    {kChXFilterSend, ControlKind::ValueBox, "XFilter+", 54, kSendColumn2},
+    {.K = kChOutput, .Kind = ControlKind::ChoiceBox, .Label = "Output", .Top = 4, .Left = 100},
+    {.K = kChVol, .Kind = ControlKind::Knob, .Label = "Vol", .Top = 46, .Left = 8},
+    {.K = kChPan, .Kind = ControlKind::Knob, .Label = "Pan", .Top = 46, .Left = 54},
+    {.K = kChReverbSend, .Kind = ControlKind::ValueBox, .Label = "Reverb+", .Top = 24, .Left = 150},
+    {.K = kChChorusSend, .Kind = ControlKind::ValueBox, .Label = "Chorus+", .Top = 39, .Left = 150},
+    {.K = kChPhaserSend, .Kind = ControlKind::ValueBox, .Label = "Phaser+", .Top = 54, .Left = 150},
+    {.K = kChDelaySend, .Kind = ControlKind::ValueBox, .Label = "Delay+", .Top = 24, .Left = kSendColumn2},
+    {.K = kChDistSend, .Kind = ControlKind::ValueBox, .Label = "Dist+", .Top = 39, .Left = kSendColumn2},
+    {.K = kChXFilterSend, .Kind = ControlKind::ValueBox, .Label = "XFilter+", .Top = 54, .Left = kSendColumn2},
 };
-constexpr ChannelControl kFilterControls[] = {{kChFilterOn, ControlKind::ChoiceBox, "", 4, 54},
-                                              {kChFilterType, ControlKind::ChoiceBox, "Type", 4, 154},
-                                              {kChCutoff, ControlKind::Knob, "C", 46, 22},
-                                              {kChQ, ControlKind::Knob, "Q", 46, 68},
-                                              {kChBandwidth, ControlKind::Knob, "B", 46, 114}};
-constexpr ChannelControl kShiftControls[] = {{kChShiftMode, ControlKind::ChoiceBox, "Mode", 4, 126},
-                                             {kChShiftCoarse, ControlKind::Knob, "Coarse", 40, 14},
-                                             {kChShiftFine, ControlKind::Knob, "Fine", 40, 68},
-                                             {kChShiftRate, ControlKind::Knob, "ShiftSpd", 40, 122}};
+constexpr ChannelControl kFilterControls[] = {{.K = kChFilterOn, .Kind = ControlKind::ChoiceBox, .Label = "", .Top = 4, .Left = 54},
+                                              {.K = kChFilterType, .Kind = ControlKind::ChoiceBox, .Label = "Type", .Top = 4, .Left = 154},
+                                              {.K = kChCutoff, .Kind = ControlKind::Knob, .Label = "C", .Top = 46, .Left = 22},
+                                              {.K = kChQ, .Kind = ControlKind::Knob, .Label = "Q", .Top = 46, .Left = 68},
+                                              {.K = kChBandwidth, .Kind = ControlKind::Knob, .Label = "B", .Top = 46, .Left = 114}};
+constexpr ChannelControl kShiftControls[] = {{.K = kChShiftMode, .Kind = ControlKind::ChoiceBox, .Label = "Mode", .Top = 4, .Left = 126},
+                                             {.K = kChShiftCoarse, .Kind = ControlKind::Knob, .Label = "Coarse", .Top = 40, .Left = 14},
+                                             {.K = kChShiftFine, .Kind = ControlKind::Knob, .Label = "Fine", .Top = 40, .Left = 68},
+                                             {.K = kChShiftRate, .Kind = ControlKind::Knob, .Label = "ShiftSpd", .Top = 40, .Left = 122}};
+// clang-format on
 
 constexpr int16_t kNotebookGroup = 11;
 constexpr int32_t kNotebookGap = 3;

@@ -120,46 +120,54 @@ constexpr efx::ParamRow ModRows[] = {
 };
 // clang-format on
 
+// clang-format off
 constexpr efx::ControlRow FilterControls[] = {
-    {kFilterType, ControlKind::ChoiceBox, CaptionLook::Left, "Filter Type", 24, 66},
-    {kCutoff, ControlKind::Knob, CaptionLook::Plain, "C", 26, 144},
-    {kQ, ControlKind::Knob, CaptionLook::Plain, "Q", 26, 190}};
+    {.Index = kFilterType, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Left, .Label = "Filter Type", .Top = 24, .Left = 66},
+    {.Index = kCutoff, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "C", .Top = 26, .Left = 144},
+    {.Index = kQ, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Q", .Top = 26, .Left = 190}};
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow XControls[] = {
-    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Unit", 4, 70},
-    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
-    {P(XParam::Pos1), ControlKind::Knob, CaptionLook::Plain, "Pos1", 108, 30},
-    {P(XParam::Pos2), ControlKind::Knob, CaptionLook::Plain, "Pos2", 108, 76},
-    {P(XParam::Pos3), ControlKind::Knob, CaptionLook::Plain, "Pos3", 108, 122},
-    {P(XParam::Pos4), ControlKind::Knob, CaptionLook::Plain, "Pos4", 108, 168},
-    {P(XParam::ModAmt), ControlKind::Knob, CaptionLook::Plain, "Mod+", 108, 214},
-    {P(XParam::ModSpd), ControlKind::Knob, CaptionLook::Plain, "Mod*", 108, 260},
+    {.Index = kUnit, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Unit", .Top = 4, .Left = 70},
+    {.Index = kLength, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Len", .Top = 36, .Left = 8},
+    {.Index = kFeedback, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 52},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 96},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 140},
+    {.Index = P(XParam::Pos1), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos1", .Top = 108, .Left = 30},
+    {.Index = P(XParam::Pos2), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos2", .Top = 108, .Left = 76},
+    {.Index = P(XParam::Pos3), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos3", .Top = 108, .Left = 122},
+    {.Index = P(XParam::Pos4), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos4", .Top = 108, .Left = 168},
+    {.Index = P(XParam::ModAmt), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Mod+", .Top = 108, .Left = 214},
+    {.Index = P(XParam::ModSpd), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Mod*", .Top = 108, .Left = 260},
 };
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow BasicControls[] = {
-    {kUnit, ControlKind::ChoiceBox, CaptionLook::Centred, "Len Unit", 4, 70},
-    {kLength, ControlKind::Knob, CaptionLook::Plain, "Len", 36, 8},
-    {kFeedback, ControlKind::Knob, CaptionLook::Plain, "Fbk", 36, 52},
-    {kWet, ControlKind::Knob, CaptionLook::Plain, "Wet", 36, 96},
-    {kDry, ControlKind::Knob, CaptionLook::Plain, "Dry", 36, 140},
+    {.Index = kUnit, .Kind = ControlKind::ChoiceBox, .Look = CaptionLook::Centred, .Label = "Len Unit", .Top = 4, .Left = 70},
+    {.Index = kLength, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Len", .Top = 36, .Left = 8},
+    {.Index = kFeedback, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Fbk", .Top = 36, .Left = 52},
+    {.Index = kWet, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Wet", .Top = 36, .Left = 96},
+    {.Index = kDry, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Dry", .Top = 36, .Left = 140},
 };
+// clang-format on
+// clang-format off
 constexpr efx::ControlRow OffsetControls[] = {
-    {P(ModParam::Offset1), ControlKind::Knob, CaptionLook::Plain, "Pos1", 36, 30},
-    {P(ModParam::Offset2), ControlKind::Knob, CaptionLook::Plain, "Pos2", 36, 78},
-    {P(ModParam::Offset3), ControlKind::Knob, CaptionLook::Plain, "Pos3", 36, 126},
-    {P(ModParam::Offset4), ControlKind::Knob, CaptionLook::Plain, "Pos4", 36, 174},
-    {P(ModParam::ModAmt), ControlKind::Knob, CaptionLook::Plain, "Mod+", 36, 222},
-    {P(ModParam::ModSpd), ControlKind::Knob, CaptionLook::Plain, "Mod*", 36, 270},
-    {P(ModParam::Pos1Amt), ControlKind::Knob, CaptionLook::Plain, "Pos1Amt", 98, 30},
-    {P(ModParam::Pos2Amt), ControlKind::Knob, CaptionLook::Plain, "Pos2Amt", 98, 82},
-    {P(ModParam::Pos3Amt), ControlKind::Knob, CaptionLook::Plain, "Pos3Amt", 98, 134},
-    {P(ModParam::Pos4Amt), ControlKind::Knob, CaptionLook::Plain, "Pos4Amt", 98, 186},
-    {P(ModParam::Pos1Spd), ControlKind::Knob, CaptionLook::Plain, "Pos1Spd", 98, 238},
-    {P(ModParam::Pos2Spd), ControlKind::Knob, CaptionLook::Plain, "Pos2Spd", 98, 290},
-    {P(ModParam::Pos3Spd), ControlKind::Knob, CaptionLook::Plain, "Pos3Spd", 98, 342},
-    {P(ModParam::Pos4Spd), ControlKind::Knob, CaptionLook::Plain, "Pos4Spd", 98, 394},
+    {.Index = P(ModParam::Offset1), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos1", .Top = 36, .Left = 30},
+    {.Index = P(ModParam::Offset2), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos2", .Top = 36, .Left = 78},
+    {.Index = P(ModParam::Offset3), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos3", .Top = 36, .Left = 126},
+    {.Index = P(ModParam::Offset4), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos4", .Top = 36, .Left = 174},
+    {.Index = P(ModParam::ModAmt), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Mod+", .Top = 36, .Left = 222},
+    {.Index = P(ModParam::ModSpd), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Mod*", .Top = 36, .Left = 270},
+    {.Index = P(ModParam::Pos1Amt), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos1Amt", .Top = 98, .Left = 30},
+    {.Index = P(ModParam::Pos2Amt), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos2Amt", .Top = 98, .Left = 82},
+    {.Index = P(ModParam::Pos3Amt), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos3Amt", .Top = 98, .Left = 134},
+    {.Index = P(ModParam::Pos4Amt), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos4Amt", .Top = 98, .Left = 186},
+    {.Index = P(ModParam::Pos1Spd), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos1Spd", .Top = 98, .Left = 238},
+    {.Index = P(ModParam::Pos2Spd), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos2Spd", .Top = 98, .Left = 290},
+    {.Index = P(ModParam::Pos3Spd), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos3Spd", .Top = 98, .Left = 342},
+    {.Index = P(ModParam::Pos4Spd), .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = "Pos4Spd", .Top = 98, .Left = 394},
 };
+// clang-format on
 
 struct BiquadState {
     float X1 = 0, X2 = 0, Y1 = 0, Y2 = 0;

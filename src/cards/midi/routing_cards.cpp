@@ -53,9 +53,11 @@ struct PanelSpec {
 
 // Stepped selectors have their caption left of the box; the fader takes the wider style.
 constexpr ControlRow Fader(int32_t Index, const char* Label, int32_t Top, int32_t Left)
+// clang-format off
 {
-    return {Index, ControlKind::Knob, CaptionLook::Plain, Label, Top, Left, 1};
+    return {.Index = Index, .Kind = ControlKind::Knob, .Look = CaptionLook::Plain, .Label = Label, .Top = Top, .Left = Left, .Flag = 1};
 }
+// clang-format on
 constexpr ControlRow Selector(int32_t Index, ControlKind Kind, const char* Label, int32_t Top, int32_t Left)
 {
     return {Index, Kind, CaptionLook::Left, Label, Top, Left, 0};
