@@ -19,6 +19,7 @@
 #include "sampler/sampler_family.h"
 #include "sine_bank.h"
 #include "themes/button_controls.h"
+#include "param_pins.h"
 
 namespace {
 
@@ -616,4 +617,21 @@ TEST(Kestrel2, HeldVoicesAndUnheardLfosSoundAsTheFullMix)
             differ += quick[i] != full[i] ? 1 : 0;
         EXPECT_EQ(differ, 0u);
     }
+}
+
+TEST(Kestrel2, EveryUpgradeStepMakesOfAProgramWhatItAlwaysHas)
+{
+    tlv_test::ExpectUpgradePins({{4, 13198613286505987836u},
+                                 {11, 18351894073478601420u},
+                                 {18, 7074148497800371327u},
+                                 {20, 14268782461789594286u},
+                                 {23, 14268782461789594286u},
+                                 {25, 3980345499927866505u},
+                                 {26, 6877937401537666367u}},
+                                [](int32_t Version) {
+                                    TSampler sampler;
+                                    Rig r(sampler);
+                                    return tlv_test::UpgradePin(r.C->Programs[1].Values,
+                                                                [&] { r.C->UpgradeProgram(1, Version); });
+                                });
 }

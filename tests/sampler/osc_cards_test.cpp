@@ -19,6 +19,7 @@
 #include "sampler/sampler_family.h"
 #include "sampler/sampler_osc_cards.h"
 #include "sine_bank.h"
+#include "param_pins.h"
 
 namespace {
 
@@ -571,4 +572,21 @@ TEST(SamplerOscCards, TheEditorHasTheFXLayersSecondExtraPanelInItsSecondStyle)
         EXPECT_NE(c.StyleTable[2 * c.StyleSelectors[0] + 1], c.StyleTable[2 * c.StyleSelectors[0]])
             << "a style of its own";
     }
+}
+
+TEST(SamplerOscCards, EveryUpgradeStepMakesOfAProgramWhatItAlwaysHas)
+{
+    tlv_test::ExpectUpgradePins({{4, 3471850836807830002u},
+                                 {11, 17949496653041676522u},
+                                 {18, 6135386999618171973u},
+                                 {20, 17653373103776662171u},
+                                 {23, 17653373103776662171u},
+                                 {25, 18053291130442972437u},
+                                 {26, 12861925783358813855u}},
+                                [](int32_t Version) {
+                                    TSampler sampler;
+                                    Rig r(Sampler2RizudUdivMain, sampler);
+                                    return tlv_test::UpgradePin(r.C->Programs[1].Values,
+                                                                [&] { r.C->UpgradeProgram(1, Version); });
+                                });
 }

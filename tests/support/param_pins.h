@@ -3,9 +3,14 @@
 // Pins of a card's parameter descriptors: one hash of every descriptor's kind, range, step,
 // default, texts and control, so a reshaped table that moves or alters one fails.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plugins/dsp_base_plugin.h"
 #include "plugins/param_info.h"
@@ -52,6 +57,31 @@ inline uint64_t DescriptorPin(TDSPBasePlugin& C)
         h.Add(d.ControlLabel);
     }
     return h.Value();
+}
+
+// Pin of what an upgrade makes of a program whose every value was set apart by a pattern: one
+// hash of all its values after Upgrade ran, so an upgrade that resets, moves or keeps one value
+// more or less fails.
+template <class Upgrade> uint64_t UpgradePin(std::vector<float>& Values, Upgrade&& Run)
+{
+    for (size_t p = 0; p < Values.size(); ++p)
+        Values[p] = float(p % 97) / 97.0f + 0.001f;
+    Run();
+    Fnv h;
+    h.Add(int64_t(Values.size()));
+    for (float v : Values)
+        h.AddReal(v);
+    return h.Value();
+}
+
+// Stored programs of every version load as they always have: Of(Version), what an upgrade from
+// Version makes of a program (UpgradePin), is pinned for each {version, pin}.
+template <class Pin> void ExpectUpgradePins(std::initializer_list<std::pair<int32_t, uint64_t>> Pins, Pin&& Of)
+{
+    for (const auto& [version, pin] : Pins) {
+        SCOPED_TRACE(version);
+        EXPECT_EQ(Of(version), pin);
+    }
 }
 
 } // namespace tlv_test

@@ -20,6 +20,7 @@
 #include "sampler/sampler.h"
 #include "sampler/sampler_banks.h"
 #include "scripted_user_interface.h"
+#include "param_pins.h"
 #include "test_files.h"
 #include "support/universal_card.h"
 
@@ -554,3 +555,20 @@ TEST(PamWaveTables, WaveSlotsRenderTheirObjectOrTheSlotsBasicWave)
 }
 
 } // namespace
+
+TEST_F(PamStateTest, EveryUpgradeStepMakesOfAProgramWhatItAlwaysHas)
+{
+    const int32_t p = 1;
+    tlv_test::ExpectUpgradePins({{4, 10661365386844931543u},
+                                 {11, 2242467004478810517u},
+                                 {18, 15024391787010495048u},
+                                 {20, 14201220017798052370u},
+                                 {21, 12387722357469946501u},
+                                 {26, 12718548851966970081u}},
+                                [&](int32_t Version) {
+                                    return tlv_test::UpgradePin(card->Programs[size_t(p)].Values, [&] {
+                                        UpgradeUniversalProgram(*card, p, Version,
+                                                                [&] { card->Inherited::UpgradeProgram(p, Version); });
+                                    });
+                                });
+}

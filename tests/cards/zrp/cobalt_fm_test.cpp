@@ -15,6 +15,7 @@
 #include "foundation/streams.h"
 #include "lock_scope.h"
 #include "render_scope.h"
+#include "support/fm_card_rig.h"
 #include "scripted_user_interface.h"
 #include "require_tools.h"
 #include "test_files.h"
@@ -725,3 +726,14 @@ TEST(CobaltFM, InlineTicksPlayAsTheOscillatorNodesDo)
 }
 
 } // namespace
+
+TEST(CobaltFM, EveryUpgradeStepMakesOfAProgramWhatItAlwaysHas)
+{
+    zrp_test::ExpectUpgradePins<TSPFMSynth6>(CobaltFMRizudUdivMain, {{4, 9095622880684262840u},
+                                                                     {11, 5522943831730929465u},
+                                                                     {18, 5264446236328134567u},
+                                                                     {20, 14935364955206745504u},
+                                                                     {23, 14935364955206745504u},
+                                                                     {25, 14935364955206745504u},
+                                                                     {26, 10822309044387016607u}});
+}

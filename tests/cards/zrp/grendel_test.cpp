@@ -350,3 +350,14 @@ TEST(Grendel, RandomizeWithASeedIsPinnedAndResetsTakeTheirGroups)
 }
 
 } // namespace
+
+TEST(Grendel, EveryUpgradeStepMakesOfAProgramWhatItAlwaysHas)
+{
+    zrp_test::ExpectUpgradePins<TGrendelCard>(GrendelRizudUdivMain, {{4, 17572175525108590547u},
+                                                                     {11, 12313096437751248107u},
+                                                                     {18, 582197865350335383u},
+                                                                     {20, 16410662308072865694u},
+                                                                     {23, 16410662308072865694u},
+                                                                     {25, 16410662308072865694u},
+                                                                     {26, 6610637902078619324u}});
+}

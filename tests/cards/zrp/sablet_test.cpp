@@ -357,3 +357,14 @@ TEST(Sablet, RandomizeWithASeedIsPinnedAndResetsTakeTheirGroups)
 }
 
 } // namespace
+
+TEST(Sablet, EveryUpgradeStepMakesOfAProgramWhatItAlwaysHas)
+{
+    zrp_test::ExpectUpgradePins<TSabletCard>(SabletRizudUdivMain, {{4, 14225438839863270325u},
+                                                                   {11, 15431623791952358981u},
+                                                                   {18, 5817630280818772900u},
+                                                                   {20, 8762821066549888605u},
+                                                                   {23, 8762821066549888605u},
+                                                                   {25, 8762821066549888605u},
+                                                                   {26, 10510349866761963016u}});
+}

@@ -357,3 +357,14 @@ TEST(VURorar, OlderProgramsAreUpgradedAndChunksRoundTrip)
 }
 
 } // namespace
+
+TEST(VURorar, EveryUpgradeStepMakesOfAProgramWhatItAlwaysHas)
+{
+    zrp_test::ExpectUpgradePins<TVURorarCard>(VURorarRizudUdivMain, {{4, 5158590506405443613u},
+                                                                     {11, 18295837294142076533u},
+                                                                     {18, 3631478614809231392u},
+                                                                     {20, 12772474920500034206u},
+                                                                     {23, 12772474920500034206u},
+                                                                     {25, 12772474920500034206u},
+                                                                     {26, 6435231335577403599u}});
+}

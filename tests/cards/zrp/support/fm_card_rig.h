@@ -13,12 +13,14 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cards/zrp/zrp_family.h"
 #include "dsp/rate_info.h"
 #include "foundation/streams.h"
 #include "fuzz_files.h"
+#include "param_pins.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "scripted_user_interface.h"
@@ -251,6 +253,16 @@ void ExpectUpgrades(TDSPPLuginX** (*Factory)(), int32_t RootKey, int32_t KeyToFM
         EXPECT_EQ(c.GetProgramParameter(0, VModX), k.VModX);
         EXPECT_EQ(std::fabs(c.GetProgramParameterNormalized(0, Late) - 0.75f) < 1e-4f, k.KeptLate);
     }
+}
+
+// What each upgrade step makes of a program, pinned as {version, pin}.
+template <class Card>
+void ExpectUpgradePins(TDSPPLuginX** (*Factory)(), std::initializer_list<std::pair<int32_t, uint64_t>> Pins)
+{
+    tlv_test::ExpectUpgradePins(Pins, [&](int32_t Version) {
+        FMCardRig<Card> r(Factory);
+        return tlv_test::UpgradePin(r.C->Programs[0].Values, [&] { r.C->UpgradeProgram(0, Version); });
+    });
 }
 
 // A program chunk round-trips byte-exact; one of version 18 has the values from OldBlock on
