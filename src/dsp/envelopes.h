@@ -214,6 +214,13 @@ public:
     }
     void ProcessInputsSample() override { InputsSample<false>(); }
     void ProcessInputsSampleLog() override { InputsSample<true>(); }
+    // Frames From..To of the block, for a render split at its events: spans filled one after
+    // another give the levels one fill of the whole block gives.
+    void ProcessSpan(int32_t From, int32_t To)
+    {
+        this->TakePendingReset();
+        FillSpan<false>(From, std::min(To, this->RenderBlockLength()));
+    }
 
     void StepSample()
     {

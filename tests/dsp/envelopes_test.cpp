@@ -518,3 +518,43 @@ TEST(Envelopes, ASplitBlockKeepsTheValueItWouldHaveEndedAtHeld)
             }
         }
 }
+
+// A block filled in two spans, cut anywhere in the attack, the decay, the sustain or the
+// release (up to its end), holds the levels one fill of the block gives and ends where it ends.
+TEST(Envelopes, ABlockFilledInTwoSpansHoldsTheLevelsOfOneFill)
+{
+    struct Stage {
+        const char* Name;
+        int32_t HeldBlocks;
+        bool Released, ToItsEnd; // released, and rendered up to the block its release ends in
+    };
+    constexpr int32_t n = 64;
+    for (const Stage& stage :
+         {Stage{"attack", 1, false, false}, Stage{"decay", 4, false, false}, Stage{"sustain", 30, false, false},
+          Stage{"release", 30, true, false}, Stage{"release's end", 30, true, true}})
+        for (const int32_t rate : {44100, 48000, 96000})
+            for (const int32_t at : {1, n / 2, n - 1}) {
+                SCOPED_TRACE(testing::Message() << stage.Name << ", " << rate << " Hz, " << at);
+                auto whole = Env<TDSPADSR>(3, 8, 0.4f, 5, rate);
+                auto split = Env<TDSPADSR>(3, 8, 0.4f, 5, rate);
+                for (TDSPADSR* e : {whole.get(), split.get()}) {
+                    e->SetGate(1.0f);
+                    for (int32_t b = 0; b < stage.HeldBlocks; ++b)
+                        e->ProcessBlock();
+                    if (!stage.Released) continue;
+                    e->Reset();
+                    // 5 ms of release: the blocks that end before it does.
+                    for (int32_t b = 0; stage.ToItsEnd && b < 5 * rate / 1000 / n; ++b)
+                        e->ProcessBlock();
+                }
+                ASSERT_EQ(whole->RenderBlockLength(), n);
+                whole->ProcessBlock();
+                split->ProcessSpan(0, at);
+                split->ProcessSpan(at, n);
+                EXPECT_TRUE(std::equal(whole->OutputBlock, whole->OutputBlock + n, split->OutputBlock));
+                EXPECT_EQ(split->OutputValue, whole->OutputValue);
+                EXPECT_EQ(split->Finished, whole->Finished);
+                EXPECT_EQ(split->Position, whole->Position);
+                if (stage.ToItsEnd) EXPECT_TRUE(whole->Finished);
+            }
+}

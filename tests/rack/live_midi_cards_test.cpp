@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,23 @@ struct Sent {
     TCardMidiEvent Event;
 };
 
+// These clip their wave or step their level through a curve table at their defaults, which
+// hides a change for a while after it: they play with those settings off, so the sound shows
+// the frame where it leaves.
+const std::map<std::string, std::vector<std::string>> kHidingSettings = {
+    {"ZRPMONOFMSYNTH1LIB.DLL", {"Env1DB"}},
+    {"ZRPMONOKICK1LIB.DLL", {"Distortion"}},
+    {"ZRPMONOSYNTH1LIB.DLL", {"Distortion", "Env1DB"}},
+};
+
+void TurnOffHidingSettings(TDSPPLuginX& Card, const std::string& LibraryName)
+{
+    const auto it = kHidingSettings.find(LibraryName);
+    if (it == kHidingSettings.end()) return;
+    for (int32_t i = 0; i < Card.ParameterCount; ++i)
+        if (std::ranges::find(it->second, Card.ParamInfo(i).Name) != it->second.end()) Card.SetParameter(i, 0.0f);
+}
+
 // Live: the notes (and other events) wait in the rack's queue for their blocks; else they go
 // to the card at the start of the blocks their frames fall in, with their offsets.
 // AtBlockStart (not live): each event is taken by the card before its block renders, as the
@@ -54,6 +72,7 @@ Played Play(const char* Card, int32_t Rate, int32_t Latency, const std::vector<N
     rig.Rack->SetOfflineSampleRate(Rate);
     EXPECT_TRUE(rig.Rack->CreateCard(Card, 0, true, rig.Rack->NextFreeCardId(), 0));
     TDSPPLuginX* card = rig.Rack->LastAdded->Card();
+    TurnOffHidingSettings(*card, Card);
     rig.Wire(*card, *rig.Rack->Master);
     const int32_t block = Rate / 1000;
     const int32_t floats = 2 * block;
@@ -162,9 +181,10 @@ template <class F> void ForEachInstrumentAtEveryRate(F&& Each)
 // starts on them while they are quiet, and a note that comes while they sound goes on that grid.
 // The cards that render to each event's frame and take it there have left the list.
 const std::set<std::string> kWholeOutputCards = {
-    "SPHIHAT1LIB.DLL",     "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL",
-    "SPSUPERFM1LIB.DLL",    "SPTUBE1LIB.DLL",        "ZRPMONOFMSYNTH1LIB.DLL",
-    "ZRPMONOKICK1LIB.DLL", "ZRPMONONOISE1LIB.DLL", "ZRPMONONOISE2LIB.DLL",  "ZRPMONOSYNTH1LIB.DLL",
+    "SPMULTISTRING1LIB.DLL",
+    "SPPULSEDRUMSYNTH1LIB.DLL",
+    "ZRPMONONOISE1LIB.DLL",
+    "ZRPMONONOISE2LIB.DLL",
 };
 
 // Every instrument, at every rate, a note early, in the middle and at the last frame of its
@@ -224,9 +244,10 @@ template <class R> bool LeavesAtEachFrame(const std::vector<float>& Plain, int64
 // These let a note go on the millisecond grid of the card (their envelopes step by
 // milliseconds): a note-off inside a block acts at its start.
 const std::set<std::string> kGridReleaseCards = {
-    "SPHIHAT1LIB.DLL",       "SPMULTISTRING1LIB.DLL", "SPPULSEDRUMSYNTH1LIB.DLL",
-    "SPQVFMSYNTH1LIBXVX.DLL", "SPSUPERFM1LIB.DLL",     "SPTUBE1LIB.DLL",
-    "ZRPLITESYNTH1LIB.DLL",  "ZRPMONOFMSYNTH1LIB.DLL", "ZRPMONOSYNTH1LIB.DLL",
+    "SPMULTISTRING1LIB.DLL",
+    "SPPULSEDRUMSYNTH1LIB.DLL",
+    "SPQVFMSYNTH1LIBXVX.DLL",
+    "ZRPLITESYNTH1LIB.DLL",
 };
 
 // Every instrument, at every rate, a held note let go early, in the middle and at the last
@@ -258,13 +279,12 @@ TEST(LiveMidiCards, EveryInstrumentLetsANoteGoAtItsFrameAtEveryRate)
 // These take a controller on the millisecond grid of the card: one inside a block acts at its
 // start (or, where the card hears it a block late, at the next block's).
 const std::set<std::string> kGridControllerCards = {
-    "SPCOBALTFM6LIBXVXABC.DLL", "SPEFM1_VER1XYZ.DLL",       "SPEFM2_VER1XYZ.DLL",       "SPEFM3_VER1XYZ.DLL",
-    "SPGRENDELLIBXVXABC.DLL",   "SPLAUREL1LIB_XVXCC.DLL",
-    "SPRX451_VER1XYZ.DLL",      "SPSABLETLIBXVXABC.DLL",    "SPSOLANO1FXVXDAZW.DLL",    "SPSOLANO2FXVXDAZW.DLL",
-    "SPSOLANO3FXVXDAZW.DLL",    "SPSOLANO6FXVXDAZW.DLL",    "SPTIMBREL2_VER1XYZ.DLL",
-    "SPTIMBREL_VER1XYZ.DLL",    "SPTUBE1LIB.DLL",           "SPUNIVERSALLIBXCV.DLL",    "SPVELMORA20_VER1XYZ.DLL",
-    "SPVELMORA_VER1XYZ.DLL",    "TestingLib.Dll",           "UCFMSYNTH1LIB.DLL",        "ZRPMONOKICK1LIB.DLL",
-    "ZRPMONONOISE2LIB.DLL",     "ZRPMONOSYNTH1LIB.DLL",     "ZRPSYNTH1LIB.DLL",
+    "SPCOBALTFM6LIBXVXABC.DLL", "SPEFM1_VER1XYZ.DLL",     "SPEFM2_VER1XYZ.DLL",    "SPEFM3_VER1XYZ.DLL",
+    "SPGRENDELLIBXVXABC.DLL",   "SPLAUREL1LIB_XVXCC.DLL", "SPRX451_VER1XYZ.DLL",   "SPSABLETLIBXVXABC.DLL",
+    "SPSOLANO1FXVXDAZW.DLL",    "SPSOLANO2FXVXDAZW.DLL",  "SPSOLANO3FXVXDAZW.DLL", "SPSOLANO6FXVXDAZW.DLL",
+    "SPTIMBREL2_VER1XYZ.DLL",   "SPTIMBREL_VER1XYZ.DLL",  "SPUNIVERSALLIBXCV.DLL", "SPVELMORA20_VER1XYZ.DLL",
+    "SPVELMORA_VER1XYZ.DLL",    "TestingLib.Dll",         "UCFMSYNTH1LIB.DLL",     "ZRPMONONOISE2LIB.DLL",
+    "ZRPSYNTH1LIB.DLL",
 };
 
 // Every instrument, at every rate, a held note and a controller (the pitch bent up, the
@@ -397,9 +417,9 @@ TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
 // render to the frame of each event inside their block and take it there, and BSynth, HSynth2
 // and VStringSynth, which move each voice to its note's frame.
 const std::set<std::string> kOwnFrameCards = {
-    "SPFMSYNTH6LIB.DLL",    "SPHSYNTH2LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL",
-    "SPSTRING1LIB.DLL",     "SPSYNTH3LIB.DLL",  "ZRPLITESYNTH1LIB.DLL",   "ZRPSYNTH2LIB.DLL",
-    "ZRPSYNTH3LIB.DLL",     "ZRPSYNTH6LIB.DLL",
+    "SPFMSYNTH6LIB.DLL", "SPHIHAT1LIB.DLL",   "SPHSYNTH2LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL",
+    "SPSTRING1LIB.DLL",  "SPSUPERFM1LIB.DLL", "SPSYNTH3LIB.DLL",  "ZRPLITESYNTH1LIB.DLL",   "ZRPMONOKICK1LIB.DLL",
+    "ZRPSYNTH2LIB.DLL",  "ZRPSYNTH3LIB.DLL",  "ZRPSYNTH6LIB.DLL",
 };
 
 // On those, at every rate, a second note early, in the middle and at the last frame of a block

@@ -59,6 +59,7 @@ public:
                             "(RANDOM->AMP->FILTER->ENV->FILTER->OUT)",
                             "HiHt", 1325, 18, 467, 116, true});
         PoolSize = 1;
+        SplitsAtEvents = true;
         for (TButterworthFilter2BP* f : {&PreFilter, &PostFilter}) {
             f->SetInfo(*Info);
             f->SetResonance(0.0f);
@@ -138,19 +139,26 @@ public:
     {
         State.store(kOff, std::memory_order_relaxed);
         EnvCounter = 0;
+        RingLeft = 0;
     }
 
     void Process() override
     {
         OutputSounding = false;
+        RenderAtEvents([this](int32_t From, int32_t To) { Render(From, To); });
+    }
+
+    void Render(int32_t From, int32_t To)
+    {
         const uint8_t begin = State.load(std::memory_order_relaxed);
         uint8_t state = begin;
-        if (state == kOff) return;
-        OutputSounding = true;
+        // Once the block sounds, its later runs ring on through the filter as one run would.
+        if (state == kOff && RingLeft <= 0 && !OutputSounding) return;
         float* out = OutputBlock(0);
-        const int32_t n = Frames();
+        if (!OutputSounding) std::fill(out, out + 2 * From, 0.0f);
+        OutputSounding = true;
         const float gain = AmpGain * Velocity;
-        for (int32_t i = 0; i < n; ++i) {
+        for (int32_t i = From; i < To; ++i) {
             const float w = PreFilter.Biquad.Step((2.0f * Random.NextFloat() - 1.0f) * gain);
             const int32_t c = EnvCounter;
             float y = 0.0f;
@@ -164,19 +172,18 @@ public:
                     y = (1.0f - l * 0.01f) * w;
                     EnvPercent = 100.0f - l;
                 } else {
-                    EnvPercent = 0.0f;
-                    Ended = true;
-                    state = kOff;
+                    EndHit(state, c);
                 }
             } else if (state == kReleasing) {
                 if (c < ReleaseLength && !Ended) {
                     const float l = 100.0f * float(c) / float(ReleaseLength);
                     y = (100.0f - l) * EnvPercent * 0.0001f * w;
                 } else {
-                    EnvPercent = 0.0f;
-                    Ended = true;
-                    state = kOff;
+                    EndHit(state, c);
                 }
+            } else if (RingLeft-- <= 0) {
+                std::fill(out + 2 * i, out + 2 * To, 0.0f);
+                break;
             }
             const float z = PostFilter.Biquad.Step(y);
             out[2 * i] = (1.0f - PanPosition) * z;
@@ -188,7 +195,18 @@ public:
         if (state != begin) State.compare_exchange_strong(expected, state);
     }
 
+    // The filters ring on to the end of the millisecond of the hit's own grid that it ended in,
+    // wherever its blocks fall.
+    void EndHit(uint8_t& Now, int32_t Counter)
+    {
+        EnvPercent = 0.0f;
+        Ended = true;
+        Now = kOff;
+        RingLeft = Frames() - 1 - Counter % Frames();
+    }
+
     bool Ended = false;
+    int32_t RingLeft = 0;
     int32_t ReleaseLength = 0, AttackLength = 0, DecayLength = 0, EnvelopeLength = 0;
     float AmpGain = 0.0f, PanPosition = 0.0f, EnvPercent = 0.0f;
     std::atomic<uint8_t> State{kOff};

@@ -199,14 +199,29 @@ void SetEnvelope(Card& C, int32_t Which, float Value)
 
 TLightVoice* BeginBlock(Card& C)
 {
+    BeginSplitBlock(C);
+    return StartSplitRun(C);
+}
+
+void BeginSplitBlock(Card& C)
+{
     C.ApplyPolyphony();
     C.OutputSounding = false;
     float* out = C.OutputBlock(0);
     std::fill(out, out + 2 * C.Frames(), 0.0f);
-    auto* v = static_cast<TLightVoice*>(C.Voice(0));
-    if (C.SoundingCount < 1 || !v || v->State == kVoiceFree) return nullptr;
-    C.OutputSounding = true;
+}
+
+TLightVoice* StartSplitRun(Card& C)
+{
+    TLightVoice* v = SoundingVoice(C);
+    if (v) C.OutputSounding = true;
     return v;
+}
+
+TLightVoice* SoundingVoice(Card& C)
+{
+    auto* v = static_cast<TLightVoice*>(C.Voice(0));
+    return C.SoundingCount < 1 || !v || v->State == kVoiceFree ? nullptr : v;
 }
 
 bool EndVoiceIfFinished(Card& C, TLightVoice& V)

@@ -228,6 +228,12 @@ void SetEnvelope(Card& C, int32_t Which, float Value);
 // Block start of the pool-based cards: the pool swap, a cleared output, and the voice that
 // sounds (null when none does, and the block stays silent).
 TLightVoice* BeginBlock(Card& C);
+// The same for a card that renders its block in runs between its events: the pool swap and a
+// cleared output; each run asks StartSplitRun for the voice, which a note inside may start.
+void BeginSplitBlock(Card& C);
+TLightVoice* StartSplitRun(Card& C);
+// The voice that sounds, or null.
+TLightVoice* SoundingVoice(Card& C);
 // The voice ends when its envelope has: it goes free and stops being counted.
 bool EndVoiceIfFinished(Card& C, TLightVoice& V);
 // A value through the card's envelope curve table (none: unchanged), as its curve routine

@@ -100,6 +100,7 @@ public:
         SetIdentity(*this, {"MonoFM", "Monophonic FM synthesizer", "mnFM", 1324, 36, 467, 286, true});
         Slot.AmpEnvelope.SetBuffered(true);
         PoolSize = 1;
+        SplitsAtEvents = true;
         AllVoicesOff();
     }
 
@@ -223,23 +224,34 @@ public:
         OutputSounding = false;
         float* out = OutputBlock(0);
         std::fill(out, out + 2 * Frames(), 0.0f);
+        RenderAtEvents([this](int32_t From, int32_t To) { Render(From, To); },
+                       [this] {
+                           if (SoundingCount >= 1 && Slot.State != kVoiceFree) TakeTickValues();
+                       });
+    }
+
+    void Render(int32_t From, int32_t To)
+    {
         if (SoundingCount < 1 || Slot.State == kVoiceFree) return;
         LightFrame& f = Frame;
         const int32_t period = Info->SamplesPerMs;
-        if (f.ControlCounter == -1) ControlTick();
+        // The envelope runs by the sample, so a run that starts or ends at an event reads
+        // the levels the whole block would.
+        Slot.AmpEnvelope.ProcessSpan(From, To);
+        const float* env = Slot.AmpEnvelope.OutputBlock;
+        if (f.ControlCounter == -1) ControlTick(env[From]);
+        float* out = OutputBlock(0);
         float ph = Slot.OscPhase;
         const float t = f.ClipThreshold;
-        const float* env = Slot.AmpEnvelope.OutputBlock;
-        const int32_t n = Frames();
-        for (int32_t i = 0; i < n;) {
+        for (int32_t i = From; i < To;) {
             if (f.ControlCounter == period) {
                 ph = WrapPhase(ph);
                 Slot.OscPhase = ph;
-                ControlTick();
+                ControlTick(env[i]);
             }
             // The samples up to the next tick share their depths: their operator chains do not
             // depend on one another, so they run apart from the filter's recursion.
-            int32_t len = f.ControlCounter < period ? std::min(n - i, period - f.ControlCounter) : n - i;
+            int32_t len = f.ControlCounter < period ? std::min(To - i, period - f.ControlCounter) : To - i;
             len = std::min<int32_t>(len, kChunk);
             const std::array<float, 3> d = f.ModDepth;
             for (int32_t k = 0; k < len; ++k) {
@@ -278,32 +290,42 @@ public:
     const bool LegatoOn = true;
 
 private:
-    void ControlTick()
+    // Level is the envelope's at the tick's frame.
+    void ControlTick(float Level)
     {
         LightFrame& f = Frame;
         const int32_t period = Info->SamplesPerMs;
         if (f.ControlCounter != -1) Slot.SamplesSinceStart += period;
         f.LFOValue = f.LFO.Next();
-        const float lfo2 = ModLFO.Next();
+        TickLfo = ModLFO.Next();
+        TickLevel = Level;
         OutputSounding = true;
-        TDSPADSR& env = Slot.AmpEnvelope;
-        env.ProcessBlock();
+        Slot.LastPitch = float(Slot.Key);
+        TakeTickValues();
+        f.ControlCounter = 0;
+    }
+
+    // What a tick takes from the card's settings; a controller inside the block takes them
+    // again at its frame, the tick's time, LFOs and level staying where they are.
+    void TakeTickValues()
+    {
+        LightFrame& f = Frame;
         const float key = float(Slot.Key);
         float p = float(Slot.SamplesSinceStart) < GlideTime
                       ? Slot.GlideStartPitch + float(Slot.SamplesSinceStart) * GlideRate * (key - Slot.GlideStartPitch)
                       : key;
         p += TotalTune + PitchBendSemitones;
-        Slot.LastPitch = key;
         const float rate = float(Info->SampleRate);
-        f.Filter.SetLowPass(TickCutoff(f, env), f.FilterDamping, rate, float(Info->SampleRate / 2));
+        f.Filter.SetLowPass(TickCutoff(f, Slot.AmpEnvelope), f.FilterDamping, rate, float(Info->SampleRate / 2));
         Slot.OscStep = PitchStep(p, rate);
         f.OscStep = Slot.OscStep;
         f.VoiceAmplitude = Slot.Velocity * CardGain;
-        const float e0 = env.OutputBlock[0];
+        const float e0 = TickLevel, lfo2 = TickLfo;
         for (size_t n = 0; n < 3; ++n)
             f.ModDepth[n] = ModLevel[n] * e0 + lfo2 * e0 * ModModLevel[n];
-        f.ControlCounter = 0;
     }
+
+    float TickLevel = 0.0f, TickLfo = 0.0f;
 };
 
 } // namespace

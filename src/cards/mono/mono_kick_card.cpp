@@ -56,6 +56,7 @@ public:
     {
         SetIdentity(*this, {"MonoKick", "Kick Drum", "mnoK", 1210, 23, 587, 116, true});
         RequestPolyphony(1, false);
+        SplitsAtEvents = true;
     }
 
     bool ProcessBlock() override { return ProcessInstrumentBlock(); }
@@ -118,19 +119,40 @@ public:
 
     void Process() override
     {
-        TLightVoice* v = BeginBlock(*this);
+        BeginSplitBlock(*this);
+        RenderAtEvents([this](int32_t From, int32_t To) { Render(From, To); },
+                       [this] {
+                           if (TLightVoice* v = SoundingVoice(*this)) TakeTickValues(*v);
+                       });
+        // The whole block once any run sounded, as when it ran in one.
+        if (OutputSounding) DCBlock.Process(OutputBlock(0), Frames(), float(Info->SampleRate));
+    }
+
+    float Mod1Level = 1.0f, Mod2Level = 1.0f;
+    // The clip limits the positive side only: the kick carries DC.
+    TStereoDCBlock DCBlock;
+    float SweepStart = 12.0f, SweepEnd = -12.0f;
+    float SweepSamples = 0.0f, SweepRecip = 0.0f;
+
+private:
+    void Render(int32_t From, int32_t To)
+    {
+        TLightVoice* v = StartSplitRun(*this);
         if (!v) return;
         LightFrame& f = Frame;
         const int32_t period = Info->SamplesPerMs;
-        if (f.ControlCounter == -1) ControlTick(*v);
+        // The envelope runs by the sample, so a run that starts or ends at an event reads
+        // the levels the whole block would.
+        v->Envelope1.ProcessSpan(From, To);
+        const float* env = v->Envelope1.OutputBlock;
+        if (f.ControlCounter == -1) ControlTick(*v, env[From]);
         float* out = OutputBlock(0);
         float ph = v->OscPhase;
         const float t = f.ClipThreshold;
-        const float* env = v->Envelope1.OutputBlock;
-        for (int32_t i = 0; i < Frames(); ++i) {
+        for (int32_t i = From; i < To; ++i) {
             if (f.ControlCounter >= period) {
                 v->OscPhase = ph;
-                ControlTick(*v);
+                ControlTick(*v, env[i]);
             }
             ++f.ControlCounter;
             const float s1 = dsp::SinCycles(ph);
@@ -141,33 +163,35 @@ public:
             if (x > t) x = t;
             out[2 * i] = out[2 * i + 1] = x * v->LevelTarget * env[i];
         }
-        DCBlock.Process(out, Frames(), float(Info->SampleRate));
         v->OscPhase = ph;
         EndVoiceIfFinished(*this, *v);
     }
 
-    float Mod1Level = 1.0f, Mod2Level = 1.0f;
-    // The clip limits the positive side only: the kick carries DC.
-    TStereoDCBlock DCBlock;
-    float SweepStart = 12.0f, SweepEnd = -12.0f;
-    float SweepSamples = 0.0f, SweepRecip = 0.0f;
-
-private:
-    void ControlTick(TLightVoice& V)
+    // Level is the envelope's at the tick's frame.
+    void ControlTick(TLightVoice& V, float Level)
     {
         LightFrame& f = Frame;
         if (f.ControlCounter != -1) V.Age += Info->SamplesPerMs;
-        V.Envelope1.ProcessBlock();
+        TickLevel = Level;
+        TakeTickValues(V);
+        V.GlidePitch = float(V.SoundingKey);
+        f.ControlCounter = 0;
+    }
+
+    // What a tick takes from the card's settings; a controller inside the block takes them
+    // again at its frame, the tick's time and level staying where they are.
+    void TakeTickValues(const TLightVoice& V)
+    {
+        LightFrame& f = Frame;
         const float s =
             float(V.Age) < SweepSamples ? SweepStart + float(V.Age) * SweepRecip * (SweepEnd - SweepStart) : SweepEnd;
         const float p = s + TotalTune + float(V.SoundingKey) + PitchBendSemitones;
-        V.GlidePitch = float(V.SoundingKey);
         f.OscStep = PitchStep(p, float(Info->SampleRate));
-        const float e0 = V.Envelope1.OutputBlock[0];
-        f.ModDepth[0] = Mod1Level * e0;
-        f.ModDepth[1] = Mod2Level * e0;
-        f.ControlCounter = 0;
+        f.ModDepth[0] = Mod1Level * TickLevel;
+        f.ModDepth[1] = Mod2Level * TickLevel;
     }
+
+    float TickLevel = 0.0f;
 };
 
 } // namespace

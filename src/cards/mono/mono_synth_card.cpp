@@ -70,6 +70,7 @@ public:
         // Every note played while another is held is a legato note.
         Legato = true;
         RequestPolyphony(1, false);
+        SplitsAtEvents = true;
     }
 
     bool ProcessBlock() override { return ProcessInstrumentBlock(); }
@@ -148,23 +149,29 @@ public:
 
     void Process() override
     {
-        TLightVoice* v = BeginBlock(*this);
+        BeginSplitBlock(*this);
+        RenderAtEvents([this](int32_t From, int32_t To) { Render(From, To); },
+                       [this] {
+                           if (TLightVoice* v = SoundingVoice(*this)) TakeTickValues(*v);
+                       });
+    }
+
+    uint8_t WaveType = 0;
+
+private:
+    void Render(int32_t From, int32_t To)
+    {
+        TLightVoice* v = StartSplitRun(*this);
         if (!v) return;
         LightFrame& f = Frame;
         const int32_t period = Info->SamplesPerMs;
         if (f.ControlCounter == -1) ControlTick(*v);
         TDSPADSR& env = v->Envelope1;
-        // Its control tick reads the gate for the whole block: a note-off inside the block
-        // lets go at the block's start.
-        if (env.ResetFrame > 0) {
-            env.ResetFrame = 0;
-            env.Reset();
-        }
-        env.ProcessBlock();
+        env.ProcessSpan(From, To);
         float* out = OutputBlock(0);
         float ph = v->OscPhase;
         const float t = f.ClipThreshold;
-        for (int32_t i = 0; i < Frames(); ++i) {
+        for (int32_t i = From; i < To; ++i) {
             if (f.ControlCounter >= period) {
                 ph = WrapPhase(ph);
                 v->OscPhase = ph;
@@ -180,21 +187,25 @@ public:
         if (EndVoiceIfFinished(*this, *v)) f.ControlCounter = -1;
     }
 
-    uint8_t WaveType = 0;
-
-private:
     void ControlTick(TLightVoice& V)
     {
         LightFrame& f = Frame;
         if (f.ControlCounter != -1) V.Age += Info->SamplesPerMs;
         f.LFOValue = f.LFO.Next();
-        const float p = GlidedKey(*this, V) + TotalTune + PitchBendSemitones;
         V.GlidePitch = float(V.SoundingKey);
+        TakeTickValues(V);
+        f.ControlCounter = 0;
+    }
+
+    // What a tick takes from the card's settings; a controller inside the block takes them
+    // again at its frame, the tick's time and LFO staying where they are.
+    void TakeTickValues(TLightVoice& V)
+    {
+        LightFrame& f = Frame;
         const float rate = float(Info->SampleRate);
         f.Filter.SetLowPass(TickCutoff(f, V.Envelope1), f.FilterDamping, rate, float(Info->SampleRate / 2));
-        f.OscStep = PitchStep(p, rate);
+        f.OscStep = PitchStep(GlidedKey(*this, V) + TotalTune + PitchBendSemitones, rate);
         f.VoiceAmplitude = V.LevelTarget;
-        f.ControlCounter = 0;
     }
 };
 

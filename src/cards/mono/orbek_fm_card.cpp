@@ -88,6 +88,7 @@ public:
         SetIdentity(*this, {"FMSynth", "Orbek Super FM - Frequency Modulation Synthesis ...", "FMOB", 1262, 30, 0, 0,
                             false, "Orbek / Koravy"});
         PoolSize = 1;
+        SplitsAtEvents = true;
         AllVoicesOff();
     }
 
@@ -181,8 +182,13 @@ public:
     {
         OutputSounding = false;
         float* out = OutputBlock(0);
-        const int32_t n = Frames();
-        std::fill(out, out + 2 * n, 0.0f);
+        std::fill(out, out + 2 * Frames(), 0.0f);
+        RenderAtEvents([this](int32_t From, int32_t To) { Render(From, To); });
+    }
+
+    void Render(int32_t From, int32_t To)
+    {
+        float* out = OutputBlock(0);
         const int8_t carrier = CarrierWave.load(std::memory_order_relaxed);
         const int8_t modulator = ModulatorWave.load(std::memory_order_relaxed);
         const int8_t routing = Routing.load(std::memory_order_relaxed);
@@ -194,7 +200,7 @@ public:
         for (TSuperFMVoice& v : FMVoices) {
             if (v.State == kFree) continue;
             OutputSounding = true;
-            for (int32_t i = 0; i < n; ++i) {
+            for (int32_t i = From; i < To; ++i) {
                 const float m = v.ModEnv.Next();
                 const float d1 = m * a[0] + d0[0], d2 = m * a[1] + d0[1], d3 = m * a[2] + d0[2];
                 const float h = CarrierPhase(routing, modulator, v.Phase, d1, d2, d3);

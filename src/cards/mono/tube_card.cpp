@@ -203,6 +203,8 @@ struct TTubeVoice {
     float TubeDelay = 1.0f;
     // The tube's delay in the loop: TubeDelay less the sample the loop's output waits.
     float LoopDelay = 1.0f;
+    // The modulator's value at the last update, that a controller inside the block retunes with.
+    float PitchModValue = 0.0f;
 };
 
 // Zero and denormal values read from a line become 0.
@@ -252,6 +254,7 @@ public:
                            {"Tube", "Physical model of a tube using delay lines , filters and a parabolic saturator .",
                             "TuBe", 1271, 74, 0, 0, false});
         PoolSize = 1;
+        SplitsAtEvents = true;
         Voices = std::make_unique<std::array<TTubeVoice, kVoices>>();
         for (TTubeVoice& v : *Voices)
             v.Oscillator.SetAmplitude(1.0f);
@@ -469,7 +472,24 @@ public:
         const int32_t n = Frames();
         float* out = OutputBlock(0);
         std::fill(out, out + 2 * n, 0.0f);
-        if (Sounding <= 0) return;
+        bool ran = false;
+        RenderAtEvents(
+            [&](int32_t From, int32_t To) {
+                if (Sounding <= 0) return;
+                ran = true;
+                Render(From, To);
+            },
+            [&] {
+                for (int32_t vi = 0; vi < TubePolyphony; ++vi)
+                    if (voices[size_t(vi)].State != kFree) TakeTubePitch(voices[size_t(vi)], 0);
+            });
+        if (ran) DCBlock.Process(out, n, float(Info->SampleRate));
+    }
+
+    void Render(int32_t From, int32_t To)
+    {
+        std::array<TTubeVoice, kVoices>& voices = *Voices;
+        float* out = OutputBlock(0);
         const int32_t spms = Info->SamplesPerMs;
         std::array<bool, kFilterCount> on{};
         for (size_t f = 0; f < on.size(); ++f)
@@ -479,9 +499,9 @@ public:
             TTubeVoice& v = voices[size_t(vi)];
             if (v.State == kFree) continue;
             OutputSounding = true;
-            if (v.UpdateCount == -1) UpdateTubeVoice(v);
-            for (int32_t j = 0; j < n; ++j) {
-                if (v.UpdateCount >= spms) UpdateTubeVoice(v);
+            if (v.UpdateCount == -1) UpdateTubeVoice(v, 0);
+            for (int32_t j = From; j < To; ++j) {
+                if (v.UpdateCount >= spms) UpdateTubeVoice(v, j - From);
                 ++v.UpdateCount;
                 v.Envelope.Process();
                 const float a = v.Envelope.OutputValue * gain;
@@ -534,13 +554,12 @@ public:
                 out[2 * j] += o;
                 out[2 * j + 1] += o;
             }
-            v.Age += n;
+            v.Age += To - From;
             if (v.Envelope.Finished && v.State != kFree) {
                 v.State = kFree;
                 --Sounding;
             }
         }
-        DCBlock.Process(out, n, float(Info->SampleRate));
     }
 
     // Test seams: the tube probe the voice tests read through.
@@ -591,21 +610,16 @@ private:
         return nullptr;
     }
 
-    // Once a millisecond: the modulator's step and the glide are per update.
-    void UpdateTubeVoice(TTubeVoice& V)
+    // Once a millisecond: the modulator's step and the glide are per update. Ran is how far
+    // into its run the update falls, the voice's age counting from the run's start.
+    void UpdateTubeVoice(TTubeVoice& V, int32_t Ran)
     {
         V.UpdateCount = 0;
-        const float rate = float(Info->SampleRate);
         const float m = std::sin(V.LfoPhase) * ModAmount;
-        const float pitchMod = m * PitchMod;
+        V.PitchModValue = m * PitchMod;
         V.ModFactor = 1.0f + m * NoiseMod;
         V.LfoPhase += ModStep;
         if (V.LfoPhase > 100.0f) V.LfoPhase -= 100.0f;
-        // A first note glides from nowhere: it starts at its key.
-        const float from = V.GlideStart == kNoNote ? float(V.Key) : V.GlideStart;
-        float p = float(V.Key);
-        if (float(V.Age) < GlideLength) p = from + (float(V.Age) / GlideLength) * (float(V.Key) - from);
-        const float pitch = p + TotalTune + PitchBendSemitones + pitchMod;
         V.LastKey = float(V.Key);
         if (V.NewNote) {
             V.NewNote = false;
@@ -619,6 +633,20 @@ private:
             std::fill(V.AllpassLine.begin(), V.AllpassLine.end(), 0.0f);
             std::fill_n(V.CombLine.begin(), V.TubeLen, 0.0f);
         }
+        TakeTubePitch(V, Ran);
+    }
+
+    // The tube's delays for the voice's pitch now: at each update, and again at the frame of a
+    // controller inside the block.
+    void TakeTubePitch(TTubeVoice& V, int32_t Ran)
+    {
+        const float rate = float(Info->SampleRate);
+        const float age = float(V.Age + Ran);
+        // A first note glides from nowhere: it starts at its key.
+        const float from = V.GlideStart == kNoNote ? float(V.Key) : V.GlideStart;
+        float p = float(V.Key);
+        if (age < GlideLength) p = from + (age / GlideLength) * (float(V.Key) - from);
+        const float pitch = p + TotalTune + PitchBendSemitones + V.PitchModValue;
         // The all-pass stage gives its odd half-periods 1.67 times the gain and turns them over:
         // on a tube of a whole period they would ring an octave down. So with it on, the tube
         // and the stage each hold half a period, its odd harmonics ring and its even ones pass.
