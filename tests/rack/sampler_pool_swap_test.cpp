@@ -184,7 +184,8 @@ Heard PlayThrough(const char* Kind, int32_t Rate, const Change& Change)
 
     LivePlay play(engine);
     play.Await(30); // the card's first pool comes in
-    held->NoteOn(FullNoteOn(60));
+    // Through the card's queue, as the song sends it: the block plays the note.
+    held->ReceiveConnectedMidi(FullNoteOn(60));
     play.Await(30);
     const TVORNVoice* firstVoice = pool->Voice(0);
     const int32_t poolSize = pool->PoolSize;
