@@ -18,11 +18,6 @@ constexpr bool NamedController(int32_t c)
            (c >= 32 && c <= 34) || (c >= 36 && c <= 40) || (c >= 42 && c <= 45) || (c >= 64 && c <= 83) ||
            (c >= 91 && c <= 101) || (c >= 120 && c <= 127);
 }
-constexpr bool IsController(int16_t Kind)
-{
-    return Kind == cards::kKindRPN || Kind == cards::kKindNRPN || Kind == cards::kKindKeyPressure ||
-           Kind == cards::kKindCC || Kind == cards::kKindChannelPressure || Kind == cards::kKindPitchBend;
-}
 } // namespace
 
 void TDSPPLuginX::ReceiveMidi(const TCardMidiEvent& Event)
@@ -144,7 +139,7 @@ bool TDSPPLuginX::TakeEventsAt(int32_t Frame)
     // Offset 0: the event acts where the render stands.
     for (; splitNext_ < end && midiOffsets_[splitNext_] <= Frame; ++splitNext_) {
         const TCardMidiEvent& e = midiQueue_[splitNext_];
-        controller = controller || IsController(e.Kind);
+        controller = controller || cards::IsControllerKind(e.Kind);
         ReceiveMidi(e);
     }
     if (splitNext_ < end) return controller;

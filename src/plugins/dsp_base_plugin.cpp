@@ -158,11 +158,12 @@ void TDSPBasePlugin::SetParameterNormalized(int32_t Index, float Value)
     cards::StoreValue(*slot, ClampNormalized(Value));
     // While blocks run the window never takes the lock a block holds: the card applies the
     // value itself at its next block, or all its values if the queue is full.
-    if (!cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0) {
+    if (!cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0 &&
+        !Aside.load(std::memory_order_acquire)) {
         if (!ParameterChanges.Post(Index)) ParametersDirty.store(true, std::memory_order_release);
         return;
     }
-    // Applied under the lock, so a change never recomputes DSP state in mid-block.
+    // Applied under the lock (of a card in the rack), so a change never recomputes DSP state in mid-block.
     cards::PluginLock lock(*this);
     ParameterChanged(Index);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/dsp_base_control.h"
@@ -51,6 +52,20 @@ public:
     ~RenderThreadScope() { OnRenderThread = was_; }
     RenderThreadScope(const RenderThreadScope&) = delete;
     RenderThreadScope& operator=(const RenderThreadScope&) = delete;
+
+private:
+    bool was_;
+};
+// Set on a thread while the rack makes a card it has not added yet: no block can run that card,
+// so its set-up takes no lock. The first card made in the scope is that card; cards it makes
+// inside itself lock as ever.
+inline thread_local bool CardAsidePending = false;
+class CardAsideScope {
+public:
+    CardAsideScope() : was_(std::exchange(CardAsidePending, true)) {}
+    ~CardAsideScope() { CardAsidePending = was_; }
+    CardAsideScope(const CardAsideScope&) = delete;
+    CardAsideScope& operator=(const CardAsideScope&) = delete;
 
 private:
     bool was_;
@@ -304,6 +319,9 @@ public:
     int32_t LoadCount = 0;
     std::atomic<bool> Processing{false};
     std::atomic<bool> ParametersDirty{true};
+    // Made by the rack and not in it yet: its set-up applies values at once, with no lock. The
+    // rack clears it under the lock as it adds the card.
+    std::atomic<bool> Aside{std::exchange(cards::CardAsidePending, false)};
     // Values set off the render thread while blocks run, applied at the next block's start.
     TChangeQueue<64> ParameterChanges;
     bool TimeInfoSynced = false;
@@ -353,14 +371,21 @@ public:
 private:
     TDSPBasePlugin& card_;
 };
+// A card made aside is locked by no one until the rack adds it.
 class PluginLock {
 public:
-    explicit PluginLock(TDSPBasePlugin& card) : card_(card) { card_.Lock(); }
-    ~PluginLock() { card_.Unlock(); }
+    explicit PluginLock(TDSPBasePlugin& card) : card_(card.Aside.load(std::memory_order_acquire) ? nullptr : &card)
+    {
+        if (card_) card_->Lock();
+    }
+    ~PluginLock()
+    {
+        if (card_) card_->Unlock();
+    }
     PluginLock(const PluginLock&) = delete;
     PluginLock& operator=(const PluginLock&) = delete;
 
 private:
-    TDSPBasePlugin& card_;
+    TDSPBasePlugin* card_;
 };
 } // namespace cards

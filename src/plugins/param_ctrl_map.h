@@ -22,6 +22,12 @@ enum ControllerKind : int32_t {
     kKindChannelPressure = 208,
     kKindPitchBend = 224,
 };
+// An event of one of those kinds (not a note or a program change).
+constexpr bool IsControllerKind(int32_t Kind)
+{
+    return Kind == kKindRPN || Kind == kKindNRPN || Kind == kKindKeyPressure || Kind == kKindCC ||
+           Kind == kKindChannelPressure || Kind == kKindPitchBend;
+}
 enum TargetKind : uint8_t { kTargetParameter = 0, kTargetController = 1, kTargetAlias = 2, kTargetSubTarget = 3 };
 // RPN and NRPN numbers a free-number search may hand out.
 inline constexpr int32_t kMaxFreeNumberSpace = 16372;

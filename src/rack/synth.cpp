@@ -57,6 +57,7 @@ std::unique_ptr<TRizudUdivRecord> FactoryRecord(rack::CardFactory Factory, const
 {
     auto record = std::make_unique<TRizudUdivRecord>();
     const plat::RunningPlugin running(IsMaster ? nullptr : Name.c_str());
+    const cards::CardAsideScope aside;
     record->PluginHandle = Factory();
     record->FreeLibrary = false;
     record->LibraryName = Name;
@@ -509,6 +510,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
         std::unique_ptr<TRizudUdivRecord> before;
         {
             std::lock_guard lock(GlobalSection);
+            card->Aside.store(false, std::memory_order_release);
             before = std::exchange(SamplerRecord, std::move(Record));
         }
         FreeCardRecord(std::move(before));
@@ -522,6 +524,7 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     bool connect = false;
     {
         std::lock_guard lock(GlobalSection);
+        card->Aside.store(false, std::memory_order_release);
         Cards.Add(std::move(Record));
         Cards.ReserveOutputIndex();
         if (IsMaster) {

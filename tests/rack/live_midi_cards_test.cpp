@@ -6,12 +6,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../sampler/sine_bank.h"
 #include "rack/card_registry.h"
+#include "sampler/kestrel2_card.h"
+#include "sampler/melodrum.h"
+#include "sampler/sampler.h"
+#include "sampler/sampler_card_base.h"
+#include "sampler/sampler_family.h"
+#include "sampler/sampler_osc_cards.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "soundengine/live_midi_clock.h"
@@ -65,14 +74,18 @@ void TurnOffHidingSettings(TDSPPLuginX& Card, const std::string& LibraryName)
 // to the card at the start of the blocks their frames fall in, with their offsets.
 // AtBlockStart (not live): each event is taken by the card before its block renders, as the
 // card base took every event before events kept their frames.
+// Load gives the card its sound before the blocks start.
+using LoadSound = std::function<void(RackFixture&, TDSPPLuginX&)>;
 Played Play(const char* Card, int32_t Rate, int32_t Latency, const std::vector<Note>& Notes, bool Live,
-            int32_t Blocks = kBlocks, const std::vector<Sent>& Others = {}, bool AtBlockStart = false)
+            int32_t Blocks = kBlocks, const std::vector<Sent>& Others = {}, bool AtBlockStart = false,
+            const LoadSound& Load = {})
 {
     RackFixture rig;
     rig.Rack->SetOfflineSampleRate(Rate);
     EXPECT_TRUE(rig.Rack->CreateCard(Card, 0, true, rig.Rack->NextFreeCardId(), 0));
     TDSPPLuginX* card = rig.Rack->LastAdded->Card();
     TurnOffHidingSettings(*card, Card);
+    if (Load) Load(rig, *card);
     rig.Wire(*card, *rig.Rack->Master);
     const int32_t block = Rate / 1000;
     const int32_t floats = 2 * block;
@@ -282,10 +295,48 @@ const std::set<std::string> kGridControllerCards = {
     "SPCOBALTFM6LIBXVXABC.DLL", "SPEFM1_VER1XYZ.DLL",     "SPEFM2_VER1XYZ.DLL",    "SPEFM3_VER1XYZ.DLL",
     "SPGRENDELLIBXVXABC.DLL",   "SPLAUREL1LIB_XVXCC.DLL", "SPRX451_VER1XYZ.DLL",   "SPSABLETLIBXVXABC.DLL",
     "SPSOLANO1FXVXDAZW.DLL",    "SPSOLANO2FXVXDAZW.DLL",  "SPSOLANO3FXVXDAZW.DLL", "SPSOLANO6FXVXDAZW.DLL",
-    "SPTIMBREL2_VER1XYZ.DLL",   "SPTIMBREL_VER1XYZ.DLL",  "SPUNIVERSALLIBXCV.DLL", "SPVELMORA20_VER1XYZ.DLL",
-    "SPVELMORA_VER1XYZ.DLL",    "TestingLib.Dll",         "UCFMSYNTH1LIB.DLL",     "ZRPMONONOISE2LIB.DLL",
-    "ZRPSYNTH1LIB.DLL",
+    "SPTIMBREL2_VER1XYZ.DLL",   "SPTIMBREL_VER1XYZ.DLL",  "SPVELMORA20_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL",
+    "TestingLib.Dll",           "UCFMSYNTH1LIB.DLL",      "ZRPMONONOISE2LIB.DLL",  "ZRPSYNTH1LIB.DLL",
 };
+
+struct Controller {
+    const char* Name;
+    TCardMidiEvent Event;
+};
+const Controller kControllers[] = {
+    {"pitch bend", {cards::kKindPitchBend, 0, 8191, 0}},
+    {"modulation wheel", {cards::kKindCC, 1, 127, 0}},
+    {"sustain on", {cards::kKindCC, 64, 127, 0}},
+};
+
+// A held note on Card and each of Controllers at a block's start, then 1, half a block and a
+// block less one frame in: the count of those heard. A card that takes one on its grid joins
+// Grid.
+template <class List>
+int32_t TakesEachControllerAtItsFrame(const char* Card, int32_t Rate, int32_t Block, int32_t Latency, int32_t Blocks,
+                                      const List& Controllers, std::set<std::string>& Grid, const LoadSound& Load = {})
+{
+    int32_t heard = 0;
+    const std::vector<Note> held{{kFirst + 10 * Block - Latency, -1}};
+    const Played plain = Play(Card, Rate, Latency, held, true, Blocks, {}, false, Load);
+    for (const Controller& c : Controllers) {
+        const auto at = [&](int32_t Offset) {
+            return std::vector<Sent>{{kFirst + 20 * Block + Offset - Latency, c.Event}};
+        };
+        const Played start = Play(Card, Rate, Latency, held, true, Blocks, at(0), false, Load);
+        const int64_t lag = FirstDifference(plain.Out, start.Out) - 20 * Block;
+        // Nothing heard, or heard only later than the card's next block.
+        if (lag < 0 || lag > Block) continue;
+        ++heard;
+        SCOPED_TRACE(testing::Message() << Card << ", " << c.Name << ", " << Rate << " Hz");
+        EXPECT_EQ(start.Out, Play(Card, Rate, Latency, held, false, Blocks, at(0), true, Load).Out);
+        if (!LeavesAtEachFrame(plain.Out, 20 * Block + lag, Block, [&](int32_t Offset) {
+                return Play(Card, Rate, Latency, held, true, Blocks, at(Offset), false, Load);
+            }))
+            Grid.insert(Card);
+    }
+    return heard;
+}
 
 // Every instrument, at every rate, a held note and a controller (the pitch bent up, the
 // modulation wheel up, the sustain pedal down) early, in the middle and at the last frame of a
@@ -295,39 +346,82 @@ const std::set<std::string> kGridControllerCards = {
 TEST(LiveMidiCards, EveryInstrumentTakesAControllerAtItsFrameAtEveryRate)
 {
     constexpr int32_t latency = 100, blocks = 40;
-    struct Controller {
-        const char* Name;
-        TCardMidiEvent Event;
-    };
-    const Controller controllers[] = {
-        {"pitch bend", {cards::kKindPitchBend, 0, 8191, 0}},
-        {"modulation wheel", {cards::kKindCC, 1, 127, 0}},
-        {"sustain on", {cards::kKindCC, 64, 127, 0}},
-    };
     int32_t checked = 0;
     std::set<std::string> grid;
     ForEachInstrumentAtEveryRate([&](const std::string& name, int32_t rate, int32_t block) {
-        const std::vector<Note> held{{kFirst + 10 * block - latency, -1}};
-        const Played plain = Play(name.c_str(), rate, latency, held, true, blocks);
-        for (const Controller& c : controllers) {
-            const auto at = [&](int32_t Offset) {
-                return std::vector<Sent>{{kFirst + 20 * block + Offset - latency, c.Event}};
-            };
-            const Played start = Play(name.c_str(), rate, latency, held, true, blocks, at(0));
-            const int64_t lag = FirstDifference(plain.Out, start.Out) - 20 * block;
-            // Nothing heard, or heard only later than the card's next block.
-            if (lag < 0 || lag > block) continue;
-            ++checked;
-            SCOPED_TRACE(testing::Message() << name << ", " << c.Name << ", " << rate << " Hz");
-            EXPECT_EQ(start.Out, Play(name.c_str(), rate, latency, held, false, blocks, at(0), true).Out);
-            if (!LeavesAtEachFrame(plain.Out, 20 * block + lag, block, [&](int32_t Offset) {
-                    return Play(name.c_str(), rate, latency, held, true, blocks, at(Offset));
-                }))
-                grid.insert(name);
-        }
+        checked += TakesEachControllerAtItsFrame(name.c_str(), rate, block, latency, blocks, kControllers, grid);
     });
     EXPECT_GE(checked, 3 * 40) << "controllers heard on a card";
     EXPECT_EQ(grid, kGridControllerCards);
+}
+
+// The process-wide sampler the cards take, with the generated sine bank, as the studio's start-up
+// makes it.
+struct SineSampler {
+    SineSampler()
+    {
+        CreateGlobalSampler();
+        tlv_test::AddSineBank(*GlobalSampler());
+    }
+    ~SineSampler() { FreeGlobalSampler(); }
+};
+
+// Each sampler player sounding the sine bank at once on a bare note, its pool built.
+void OnTheSineBank(RackFixture& Rig, TDSPPLuginX& Card)
+{
+    Rig.Rack->UseSampler(GlobalSampler());
+    constexpr int32_t kAttackAtOnce = -13160, kEnvelope1Attack = 20;
+    if (auto* own = dynamic_cast<TSCSamplerBase*>(&Card)) {
+        own->OwnBankMode = 0;
+        own->NamesFromOwnBank = 0;
+    }
+    if (dynamic_cast<TKestrel2*>(&Card)) {
+        Card.SetParameter(kEnvelope1Attack, kAttackAtOnce);
+        Card.SetParameter(0, 127.0f);
+        for (const int32_t player : {18, 19})
+            Card.SetParameter(player, float(tlv_test::kSineBankNumber));
+    } else if (dynamic_cast<TSCSamplerCard2Base*>(&Card)) {
+        Card.SetParameter(smp::kOcBank, float(tlv_test::kSineBankNumber));
+        Card.SetParameter(kEnvelope1Attack, kAttackAtOnce);
+    } else if (Card.RunningName == "VORNSPMELODRUM_X5002.DLL") {
+        Card.SetParameter(smp::ChannelParam(0, smp::ChannelOffset::Bank), float(tlv_test::kSineBankNumber));
+        Card.SetParameter(smp::ChannelParam(0, smp::ChannelOffset::IsPerc), 0);
+    }
+    if (auto* pool = dynamic_cast<TRizudUdivSynthBase<TRizududivGFXSynth>*>(&Card)) pool->PreparePool();
+}
+
+// These take a controller heard on them on the millisecond grid: their sample players render
+// the whole block at the pitch, level and pan of its start.
+const std::set<std::string> kGridSamplerControllerCards = {
+    "SPKESTREL2CVV1LIB.DLL",  "SPMIRAGECVV1LIB.DLL",    "VORNSPMELODRUM_X5002.DLL",
+    "ZRPSAMPLERCARD2LIB.DLL", "ZRPSAMPLERCARD3LIB.DLL", "ZRPSAMPLERCARDLIB.DLL",
+};
+
+// Every sampler player on the sine bank, at every rate, a held note and a controller (those of
+// the instruments' table, the volume and the pan) early, in the middle and at the last frame of
+// a block, as on the other instruments.
+TEST(LiveMidiCards, EverySamplerPlayerTakesAControllerAtItsFrameAtEveryRate)
+{
+    SineSampler sampler;
+    constexpr int32_t latency = 100, blocks = 40;
+    std::vector<Controller> controllers(std::begin(kControllers), std::end(kControllers));
+    controllers.push_back({"volume down", {cards::kKindCC, 7, 20, 0}});
+    controllers.push_back({"pan left", {cards::kKindCC, 10, 0, 0}});
+    int32_t checked = 0;
+    std::set<std::string> grid;
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const cards::CardRow& row : smp::kSamplerCards) {
+            const std::string name(row.LibraryName);
+            const int32_t block = rate / 1000;
+            const Played plain =
+                Play(name.c_str(), rate, latency, std::vector<Note>{{kFirst + 10 * block - latency, -1}}, true, blocks,
+                     {}, false, OnTheSineBank);
+            ASSERT_GT(Peak(plain.Out, 0, plain.Out.size()), 0.01f) << name << " sounds the bank";
+            checked += TakesEachControllerAtItsFrame(name.c_str(), rate, block, latency, blocks, controllers, grid,
+                                                     OnTheSineBank);
+        }
+    EXPECT_GE(checked, 3 * 6 * 1) << "the pitch bend at least is heard on each";
+    EXPECT_EQ(grid, kGridSamplerControllerCards);
 }
 
 // The sustain pedal let go inside a block lets the note it held go at the pedal's frame.

@@ -142,10 +142,6 @@ constexpr bool kSanitized = false;
 
 struct Change {
     const char* what;
-    // Kestrel2's setup of its 700-odd parameters at construction, not its pool, holds the lock
-    // for about as long as a block waits: that case leaves it out, and every card's under a
-    // sanitizer, which slows that setup past the wait.
-    bool kestrel2 = true;
     // Done on the window thread while the rack plays; true when it asked for a new pool.
     std::function<bool(RackFixture&, TDSPPLuginX&)> make;
 };
@@ -216,16 +212,22 @@ struct SamplerPoolSwap : tlv_test::PostBackTest {};
 TEST_F(SamplerPoolSwap, PoolsBuiltOnTheWindowThreadNeverHoldUpTheBlockOrANoteOfAnotherCard)
 {
     const Change changes[] = {
-        {"another card of the kind made", false,
-         [](RackFixture&, TDSPPLuginX& Card) { return MakeAnother(Card), false; }},
-        {"voices changed", true,
+        // Its set-up (Kestrel2's 700-odd parameters) runs before it joins the rack, unlocked.
+        {"another card of the kind made in the rack",
+         [](RackFixture& Rig, TDSPPLuginX& Card) {
+             EXPECT_TRUE(Rig.Rack->CreateCard(Card.RunningName, 0, true, Rig.Rack->NextFreeCardId(), 0));
+             EXPECT_NE(Rig.Rack->LastAdded->Card(), &Card);
+             EXPECT_FALSE(Rig.Rack->LastAdded->Card()->Aside.load());
+             return false;
+         }},
+        {"voices changed",
          [](RackFixture&, TDSPPLuginX& Card) {
              const int32_t voices = ParameterNamed(Card, "Voices");
              const float was = Card.GetParameter(voices);
              Card.SetParameter(voices, was > Card.ParamInfo(voices).Min ? was - 1 : was + 1);
              return true;
          }},
-        {"banks arrive that need more room", true,
+        {"banks arrive that need more room",
          [](RackFixture&, TDSPPLuginX& Card) {
              TSampler& sampler = *SamplerOf(Card);
              TSamplerBank* bank = sampler.Banks.BankByNumber(tlv_test::kSineBankNumber);
@@ -243,7 +245,6 @@ TEST_F(SamplerPoolSwap, PoolsBuiltOnTheWindowThreadNeverHoldUpTheBlockOrANoteOfA
     for (const int32_t rate : {44100, 48000, 96000})
         for (const char* kind : kinds)
             for (const Change& change : changes) {
-                if (!change.kestrel2 && (kSanitized || std::string(kind) == "SPKESTREL2CVV1LIB.DLL")) continue;
                 SCOPED_TRACE(std::string(kind) + ", " + change.what + " at " + std::to_string(rate));
                 // A busy machine may also stop the window thread inside one of its short copies
                 // under the lock, and a block then misses it: a pool built under the lock misses

@@ -475,7 +475,7 @@ void TDSPPAMOsc::RunStages(float* B)
 void TDSPPAMOsc::RenderMain(float* B, float& Phase, float Inc)
 {
     if (Kernel.Length < 2 || !Kernel.Table)
-        std::fill(B, B + Info->SamplesPerMs, 0.0f);
+        std::fill(B, B + Kernel.Samples, 0.0f);
     else
         MainKernel(Kernel, B, Phase, Inc);
 }
@@ -749,6 +749,8 @@ void TDSPPAMOsc::ProcessInPlace(float* B)
     TPAMOscSettings& s = *Settings;
     BlockLevel = EnvStates[7].Output * s.VoiceLevel;
     const int16_t src = s.Source;
+    const bool split = PendingFrame > 0 && PendingFrame < n && !s.WGEnabled && IsTableKind(src);
+    if (PendingFrame > 0 && !split) TakePendingPitch();
     bool table = true;
     if (s.WGEnabled) {
         RenderString();
@@ -762,27 +764,20 @@ void TDSPPAMOsc::ProcessInPlace(float* B)
     if (table) {
         if (s.FMActive) CombineFM(n);
         if (s.SyncActive) CombineSync(n);
-        Kernel.Samples = n;
-        Kernel.FMInput = FMIn.empty() ? nullptr : FMIn.data();
-        Kernel.SyncInput = SyncIn.empty() ? nullptr : SyncIn.data();
         Kernel.SynchDCThreshhold = s.SynchDCThreshhold;
         Kernel.PAMUpdateFrequency = s.PAMUpdateFrequency;
         Kernel.PerCycleRebuild = PerCycleRebuild != 0;
-        const int32_t detunes = s.DetuneCount;
-        if (s.SyncActive) {
-            Detune1Inc = DetuneIncrement(s.Detune1);
-            Detune2Inc = DetuneIncrement(s.Detune2);
-            (this->*MainRoutine)(B, MainPhase, Increment);
+        if (split) {
+            const int32_t at = PendingFrame;
+            ReadTables(B, at);
+            TakePendingPitch();
+            ReadTables(B, n, at);
+            // What reads the kernel between blocks sees the whole block.
+            Kernel.Samples = n;
+            Kernel.FMInput = FMIn.empty() ? nullptr : FMIn.data();
+            Kernel.SyncInput = SyncIn.empty() ? nullptr : SyncIn.data();
         } else {
-            (this->*MainRoutine)(B, MainPhase, Increment);
-            if (detunes >= 1) {
-                Detune1Inc = DetuneIncrement(s.Detune1);
-                (this->*Detune1Routine)(B, Detune1Phase, Detune1Inc);
-            }
-            if (detunes >= 2) {
-                Detune2Inc = DetuneIncrement(s.Detune2);
-                (this->*Detune2Routine)(B, Detune2Phase, Detune2Inc);
-            }
+            ReadTables(B, n);
         }
         if (s.SyncActive && s.SynchFunction == 1)
             for (int32_t i = 0; i < n; ++i)
@@ -790,6 +785,40 @@ void TDSPPAMOsc::ProcessInPlace(float* B)
     }
     (this->*ChainRunner)(B);
     FirstBlock = 0;
+}
+
+// Frames From..To of the block from the main table and its detunes, at the pitch now set.
+void TDSPPAMOsc::ReadTables(float* B, int32_t To, int32_t From)
+{
+    const TPAMOscSettings& s = *Settings;
+    Kernel.Samples = To - From;
+    Kernel.FMInput = FMIn.empty() ? nullptr : FMIn.data() + From;
+    Kernel.SyncInput = SyncIn.empty() ? nullptr : SyncIn.data() + From;
+    float* b = B + From;
+    const int32_t detunes = s.DetuneCount;
+    if (s.SyncActive) {
+        Detune1Inc = DetuneIncrement(s.Detune1);
+        Detune2Inc = DetuneIncrement(s.Detune2);
+        (this->*MainRoutine)(b, MainPhase, Increment);
+    } else {
+        (this->*MainRoutine)(b, MainPhase, Increment);
+        if (detunes >= 1) {
+            Detune1Inc = DetuneIncrement(s.Detune1);
+            (this->*Detune1Routine)(b, Detune1Phase, Detune1Inc);
+        }
+        if (detunes >= 2) {
+            Detune2Inc = DetuneIncrement(s.Detune2);
+            (this->*Detune2Routine)(b, Detune2Phase, Detune2Inc);
+        }
+    }
+}
+
+void TDSPPAMOsc::TakePendingPitch()
+{
+    Pitch = PendingPitch.Pitch;
+    Frequency = PendingPitch.Frequency;
+    Increment = PendingPitch.Increment;
+    PendingFrame = 0;
 }
 
 // ---- note start and hooks ----

@@ -414,10 +414,24 @@ public:
     bool InstallResources(const TPAMOscNeeds& N, TPAMOscResources& Fresh, TPAMOscResources& Retired,
                           bool InPlace = false);
     void RunStages(float* B);
+    void ReadTables(float* B, int32_t To, int32_t From = 0);
+    void TakePendingPitch();
     void NoStage(float*) {}
     float GetFrequency() const { return Frequency; }
     void SetPitch(float Note);
     void SetFrequency(float Hz);
+    struct PitchState {
+        float Pitch, Frequency, Increment;
+    };
+    PitchState PitchNow() const { return {Pitch, Frequency, Increment}; }
+    // A controller inside the block: the table read runs up to Frame at the pitch it has and on
+    // from there at Next (other sources take Next at the block's start).
+    void TakePitchAt(int32_t Frame, const PitchState& Next)
+    {
+        PendingFrame = Frame;
+        PendingPitch = Next;
+    }
+    void DropPendingPitch() { PendingFrame = 0; }
     void SetTempo(float T)
     {
         if (T != Tempo) Tempo = T;
@@ -507,6 +521,8 @@ public:
     float SamplesPerSecond = 44100.0f;
     float Pitch = 60.0f, Frequency = 261.6256f, Increment = 0.0f;
     float Detune1Inc = 0.0f, Detune2Inc = 0.0f;
+    int32_t PendingFrame = 0;
+    PitchState PendingPitch{};
     float NoisePos = 0.0f; // the noise table's read position
     float MainPhase = 0.0f, Detune1Phase = 0.0f, Detune2Phase = 0.0f;
     std::array<float, 3> PAMModPhase{};

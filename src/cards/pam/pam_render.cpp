@@ -125,9 +125,11 @@ void TPAMSynth::UpdateVoice(TDSPPAMVoice3& V)
     const float key = float(V.SoundingKey);
     const int32_t count = std::min(OscSettings[0].ModSourceCount, kOscCount);
     const float* depth = ChannelValues + cards::kFirstModDepth;
+    const int32_t splitAt = SplitFrame(V);
     for (int32_t i = 0; i < count; ++i) {
         TPAMOscSettings& s = OscSettings[size_t(i)];
         TDSPPAMOsc& o = V.Oscs[size_t(i)];
+        o.DropPendingPitch(); // one an oscillator that did not render left
         o.ElapsedSinceStart += (1.0f + s.Mod(22)) * float(S);
         if (float(s.Delay) > o.ElapsedSinceStart || !o.KeyWindow) continue;
         for (int32_t e = 0; e < kOscEnvCount; ++e) {
@@ -184,19 +186,28 @@ void TPAMSynth::UpdateVoice(TDSPPAMVoice3& V)
         TDSPDiatonicTune1& tune = V.Tunes[size_t(i)];
         tune.InputValue = note + p;
         tune.Process();
-        const float q =
-            (s.PITCHLFO[0] + depth[0]) * lfo[0] + (s.PITCHLFO[1] + depth[1]) * lfo[1] + s.PITCHLFO[2] * lfo[2];
-        float pitch = tune.OutputValue + bend + e1 * s.PITCHENV[0] + e2 * s.PITCHENV[1];
-        pitch = (1.0f + s.Mod(19)) * s.ScaleTune * (pitch - 60.0f) + s.RootKey;
-        pitch += o.EnvStates[1].Output;
-        for (int32_t t = 4; t < 6; ++t)
-            if (s.TrackSrc[size_t(t)] > 0) pitch += SourceValue(s.TrackSrc[size_t(t)]) * s.TrackAmt[size_t(t)];
-        if (PitchTrackSrc > 0) pitch += SourceValue(PitchTrackSrc) * PitchTrackAmt;
-        if (State->PitchMethod == 1) {
-            o.SetPitch(pitch + q);
-        } else {
-            o.SetPitch(pitch);
-            o.SetFrequency(o.GetFrequency() + q * kHzPerLfoUnit);
+        const auto setPitch = [&](float Bend, const float* Depth) {
+            const float q =
+                (s.PITCHLFO[0] + Depth[0]) * lfo[0] + (s.PITCHLFO[1] + Depth[1]) * lfo[1] + s.PITCHLFO[2] * lfo[2];
+            float pitch = tune.OutputValue + Bend + e1 * s.PITCHENV[0] + e2 * s.PITCHENV[1];
+            pitch = (1.0f + s.Mod(19)) * s.ScaleTune * (pitch - 60.0f) + s.RootKey;
+            pitch += o.EnvStates[1].Output;
+            for (int32_t t = 4; t < 6; ++t)
+                if (s.TrackSrc[size_t(t)] > 0) pitch += SourceValue(s.TrackSrc[size_t(t)]) * s.TrackAmt[size_t(t)];
+            if (PitchTrackSrc > 0) pitch += SourceValue(PitchTrackSrc) * PitchTrackAmt;
+            if (State->PitchMethod == 1) {
+                o.SetPitch(pitch + q);
+            } else {
+                o.SetPitch(pitch);
+                o.SetFrequency(o.GetFrequency() + q * kHzPerLfoUnit);
+            }
+        };
+        setPitch(bend, depth);
+        // A controller inside the block: the oscillator keeps the pitch before it up to its frame.
+        if (splitAt > 0) {
+            const TDSPPAMOsc::PitchState next = o.PitchNow();
+            setPitch(Split.Bend * PitchBend2Pitch, Split.Depth.data());
+            o.TakePitchAt(splitAt, next);
         }
     }
     V.GlidePitch = key;
@@ -353,11 +364,22 @@ void TPAMSynth::WriteVoiceSends(TDSPPAMVoice3& V, int32_t Offset)
     }
 }
 
+void TPAMSynth::ReceiveMidi(const TCardMidiEvent& Event)
+{
+    if (Split.Frame == 0 && cards::IsControllerKind(Event.Kind) && EventRenderFrame() > 0) {
+        Split.Frame = EventRenderFrame();
+        Split.Bend = PitchBendSemitones;
+        std::copy_n(ChannelValues + cards::kFirstModDepth, Split.Depth.size(), Split.Depth.begin());
+    }
+    Inherited::ReceiveMidi(Event);
+}
+
 void TPAMSynth::Process()
 {
     ApplyPolyphony();
     if (!State) {
         ZeroOutputs();
+        Split.Frame = 0;
         return;
     }
     const int32_t n = Frames();
@@ -394,6 +416,7 @@ void TPAMSynth::Process()
         }
     }
     ProcessOutputStage();
+    Split.Frame = 0;
 }
 
 } // namespace pam

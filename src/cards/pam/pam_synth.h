@@ -5,6 +5,7 @@
 // slot (every voice's oscillator of that slot reads it), the three 8 x 8 modulation matrices,
 // the oscillator envelope settings and its link to the project's sampler.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -72,6 +73,7 @@ public:
     void RecomputeGlide() override;
     void Process() override;
     bool ProcessBlock() override;
+    void ReceiveMidi(const TCardMidiEvent& Event) override;
     void Initialize() override;
     void KeyChanged() override;
     void ResetAllParameters() override;
@@ -340,6 +342,20 @@ private:
     void RenderVoiceOscillators(TDSPPAMVoice3& V, float* L, float* R, int32_t S);
     void WriteVoiceSends(TDSPPAMVoice3& V, int32_t Offset);
     template <class T> friend struct TPAMVoiceLoop;
+    // The pitch bend and wheel depths as they were before the block's first controller inside
+    // it, at Frame of the render (0: none this block).
+    struct ControllerSplit {
+        int32_t Frame = 0;
+        float Bend = 0.0f;
+        std::array<float, 2> Depth{};
+    } Split;
+    // Where in the voice's own render the split falls; 0 when the block spans several control
+    // updates, which take the controller at the block's start.
+    int32_t SplitFrame(const TDSPPAMVoice3& V) const
+    {
+        if (Split.Frame == 0 || Frames() > Info->SamplesPerMs) return 0;
+        return std::max(Split.Frame - V.Delay.Frames(), 0);
+    }
     zrp::VoiceInput CurrentInput{};
     // This block mixes with the FX/dry sends (the option is on and its buffers exist).
     bool SendsActive = false;
