@@ -57,6 +57,8 @@ struct Sent {
 // hides a change for a while after it: they play with those settings off, so the sound shows
 // the frame where it leaves.
 const std::map<std::string, std::vector<std::string>> kHidingSettings = {
+    {"SPQVFMSYNTH1LIBXVX.DLL", {"Env1DB"}},
+    {"ZRPLITESYNTH1LIB.DLL", {"Env1DB"}},
     {"ZRPMONOFMSYNTH1LIB.DLL", {"Env1DB"}},
     {"ZRPMONOKICK1LIB.DLL", {"Distortion"}},
     {"ZRPMONOSYNTH1LIB.DLL", {"Distortion", "Env1DB"}},
@@ -194,7 +196,6 @@ template <class F> void ForEachInstrumentAtEveryRate(F&& Each)
 // starts on them while they are quiet, and a note that comes while they sound goes on that grid.
 // The cards that render to each event's frame and take it there have left the list.
 const std::set<std::string> kWholeOutputCards = {
-    "SPMULTISTRING1LIB.DLL",
     "SPPULSEDRUMSYNTH1LIB.DLL",
     "ZRPMONONOISE1LIB.DLL",
     "ZRPMONONOISE2LIB.DLL",
@@ -259,8 +260,6 @@ template <class R> bool LeavesAtEachFrame(const std::vector<float>& Plain, int64
 const std::set<std::string> kGridReleaseCards = {
     "SPMULTISTRING1LIB.DLL",
     "SPPULSEDRUMSYNTH1LIB.DLL",
-    "SPQVFMSYNTH1LIBXVX.DLL",
-    "ZRPLITESYNTH1LIB.DLL",
 };
 
 // Every instrument, at every rate, a held note let go early, in the middle and at the last

@@ -355,7 +355,8 @@ public:
             TBSynthVoice& v = VoiceRecords[size_t(i)];
             if (v.State != kSounding || v.Key != Event.Number) continue;
             v.ReleaseCount = 0;
-            v.Envelope->Reset();
+            // The voice's own render runs its delay behind the card's.
+            v.Envelope->ResetAt(std::max(EventRenderFrame() - v.Delay.Frames(), 0));
             v.State = kReleased;
             return;
         }

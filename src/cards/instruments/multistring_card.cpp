@@ -263,6 +263,9 @@ void TRizudUdivInstrument::NoteOn(const TCardMidiEvent& Event)
         n.NoteOffState = 0;
         n.Started = 0;
         n.Silent = {};
+        n.NoteOffFrame = 0;
+        n.Group = GroupFor(MidiEventOffset);
+        ++Groups[size_t(n.Group)].Notes;
         s.Used = true;
         return;
     }
@@ -270,14 +273,41 @@ void TRizudUdivInstrument::NoteOn(const TCardMidiEvent& Event)
 
 void TRizudUdivInstrument::NoteOff(const TCardMidiEvent& Event)
 {
-    for (NoteSlot& s : Slots)
-        if (s.Used && s.Note.NoteKey == Event.Number && s.Note.NoteOffState == 0) s.Note.NoteOffState = 1;
+    for (NoteSlot& s : Slots) {
+        TKSNote& n = s.Note;
+        if (!s.Used || n.NoteKey != Event.Number || n.NoteOffState != 0) continue;
+        n.NoteOffState = 1;
+        // The note's own render runs its group's delay behind the card's.
+        n.NoteOffFrame = std::max(EventRenderFrame() - Groups[size_t(n.Group)].Delay.Frames(), 0);
+    }
 }
 
 void TRizudUdivInstrument::AllVoicesOff()
 {
     for (NoteSlot& s : Slots)
         s.Used = false;
+    // Their tails still go through their blockers and delays.
+    for (NoteGroup& g : Groups)
+        g.Notes = 0;
+}
+
+int32_t TRizudUdivInstrument::GroupFor(int32_t Offset)
+{
+    dsp::StartDelay wanted;
+    wanted.Start(Offset, Frames());
+    for (int32_t i = 0; i < kGroups; ++i)
+        if (Groups[size_t(i)].Active && Groups[size_t(i)].Delay.Frames() == wanted.Frames()) return i;
+    for (int32_t i = 0; i < kGroups; ++i) {
+        NoteGroup& g = Groups[size_t(i)];
+        if (g.Active) continue;
+        g.Active = true;
+        g.DCBlocker.Clear();
+        g.Delay.Clear();
+        g.Delay.Start(Offset, Frames());
+        return i;
+    }
+    // Never reached while each note and each tail has its group: the note joins a grid that sounds.
+    return 0;
 }
 
 void TRizudUdivInstrument::StartNote(TKSNote& N)
@@ -339,7 +369,7 @@ void TRizudUdivInstrument::StartNote(TKSNote& N)
     }
 }
 
-void TRizudUdivInstrument::RunString(TKSNote& N, int32_t K, float* Out, int32_t Frames)
+void TRizudUdivInstrument::RunString(TKSNote& N, int32_t K, float* Out, int32_t From, int32_t To)
 {
     const size_t k = size_t(K);
     const StringSettings& s = Strings[k];
@@ -357,7 +387,7 @@ void TRizudUdivInstrument::RunString(TKSNote& N, int32_t K, float* Out, int32_t 
     const float outScale = fractional ? 0.5f : 1.0f;
     float pos = N.Pos[k];
     int32_t silent = N.Silent[k];
-    for (int32_t f = 0; f < Frames; ++f) {
+    for (int32_t f = From; f < To; ++f) {
         float g = 1.0f;
         if (attack && N.AttackPos[k] < N.AttackLen[k]) {
             ++N.AttackPos[k];
@@ -398,9 +428,39 @@ void TRizudUdivInstrument::RunString(TKSNote& N, int32_t K, float* Out, int32_t 
     N.Silent[k] = silent;
 }
 
+bool TRizudUdivInstrument::RenderNote(TKSNote& n, float* Out, int32_t Frames)
+{
+    int32_t off = 0;
+    if (!n.Started) {
+        StartNote(n);
+        // A note-off in the note's first block acts at the next one's start.
+        n.NoteOffFrame = 0;
+    } else if (n.NoteOffState == 1) {
+        off = std::min(n.NoteOffFrame, Frames);
+        if (off == 0)
+            for (float& d : n.Decay)
+                d *= NoteOffFactor;
+        n.NoteOffState = 2;
+    }
+    bool done = true;
+    for (int32_t k = 0; k < kStrings; ++k) {
+        if (!n.Done[size_t(k)]) {
+            if (off > 0) {
+                // The strings let go at the note-off's frame.
+                RunString(n, k, Out, 0, off);
+                n.Decay[size_t(k)] *= NoteOffFactor;
+            }
+            RunString(n, k, Out, off, Frames);
+        }
+        done = done && n.Done[size_t(k)];
+    }
+    return !done;
+}
+
 void TRizudUdivInstrument::Process()
 {
     OutputSounding = false;
+    VoicesAtTheirFrame = true;
     float* out = OutputBlock(0);
     const int32_t frames = Frames();
     std::fill(out, out + 2 * frames, 0.0f);
@@ -411,25 +471,37 @@ void TRizudUdivInstrument::Process()
         l.Output = WaveShapeValue(int8_t(l.Wave), l.Phase, Random);
     }
     if (Capacity < 1) return;
-    for (NoteSlot& slot : Slots) {
-        if (!slot.Used) continue;
-        OutputSounding = true;
-        TKSNote& n = slot.Note;
-        if (!n.Started) {
-            StartNote(n);
-        } else if (n.NoteOffState == 1) {
-            for (float& d : n.Decay)
-                d *= NoteOffFactor;
-            n.NoteOffState = 2;
+    const float rate = float(Info->SampleRate);
+    std::array<float, 2 * dsp::StartDelay::kMaxFrames> own;
+    // The group at the block's grid renders straight into the output first, as every note did
+    // before notes kept their frames; the delayed ones follow.
+    for (const bool delayed : {false, true})
+        for (int32_t gi = 0; gi < kGroups; ++gi) {
+            NoteGroup& g = Groups[size_t(gi)];
+            if (!g.Active || (g.Delay.Frames() > 0) != delayed) continue;
+            float* to = out;
+            if (delayed) {
+                to = own.data();
+                std::fill_n(own.begin(), 2 * frames, 0.0f);
+            }
+            const bool notes = g.Notes > 0;
+            for (NoteSlot& slot : Slots) {
+                if (!slot.Used || slot.Note.Group != gi) continue;
+                if (!RenderNote(slot.Note, to, frames)) {
+                    slot.Used = false;
+                    --g.Notes;
+                }
+            }
+            g.DCBlocker.Process(to, frames, rate);
+            if (delayed) {
+                g.Delay.Apply(own.data(), frames);
+                for (int32_t j = 0; j < 2 * frames; ++j)
+                    out[j] += own[size_t(j)];
+            }
+            OutputSounding = OutputSounding || notes || delayed;
+            // A block with no note has let the blocker's tail go and brought the delay's out.
+            if (!notes) g.Active = false;
         }
-        bool done = true;
-        for (int32_t k = 0; k < kStrings; ++k) {
-            if (!n.Done[size_t(k)]) RunString(n, k, out, frames);
-            done = done && n.Done[size_t(k)];
-        }
-        if (done) slot.Used = false;
-    }
-    DCBlocker.Process(out, frames, float(Info->SampleRate));
 }
 
 } // namespace inst::multistring

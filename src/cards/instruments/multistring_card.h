@@ -12,6 +12,7 @@
 
 #include "cards/zrp/dc_blocker.h"
 #include "dsp/card_random.h"
+#include "dsp/start_delay.h"
 #include "synthengine/voice_pool.h"
 
 namespace inst::multistring {
@@ -37,7 +38,22 @@ struct TKSNote {
     uint8_t NoteKey = 0;
     uint8_t NoteOffState = 0; // 0 playing, 1 note-off pending, 2 note-off applied
     uint8_t Started = 0;
+    // Where a pending note-off falls in the note's own block (0: at its start).
+    int32_t NoteOffFrame = 0;
+    int32_t Group = 0;
 };
+
+// The notes that started at one frame of their blocks: they render on their own block grid,
+// through a DC blocker of their own (its silence test then keeps to their grid), and reach the
+// output through one delay, so that a live note sounds from its frame while others play on.
+struct NoteGroup {
+    bool Active = false;
+    int32_t Notes = 0;
+    zrp::TStereoDCBlocker DCBlocker;
+    dsp::StartDelay Delay;
+};
+// Every note in a group of its own, and as many whose tails are still on their way.
+inline constexpr int32_t kGroups = 2 * kNotes;
 
 struct NoteSlot {
     bool Used = false;
@@ -86,7 +102,7 @@ public:
     std::array<StringSettings, kStrings> Strings{};
     std::array<ExciterSettings, kExciters> Exciters{};
     std::array<LfoState, kLfos> Lfos{};
-    zrp::TStereoDCBlocker DCBlocker;
+    std::array<NoteGroup, kGroups> Groups{};
     float NoteOffFactor = 0;
     std::array<NoteSlot, kNotes> Slots{};
 
@@ -94,8 +110,12 @@ private:
     // Lines for the lowest pitch at Rate (GUI thread); the notes sounding are dropped.
     void BuildLines(int32_t Rate);
     void StartNote(TKSNote& N);
-    // One string of a note over the block, added into Out.
-    void RunString(TKSNote& N, int32_t K, float* Out, int32_t Frames);
+    // Frames From..To of one string of a note, added into Out.
+    void RunString(TKSNote& N, int32_t K, float* Out, int32_t From, int32_t To);
+    // A note's block, added into Out; false once it has ended.
+    bool RenderNote(TKSNote& N, float* Out, int32_t Frames);
+    // The group of the notes that start Offset frames into this block.
+    int32_t GroupFor(int32_t Offset);
 
     // Storage of every slot's four lines, Capacity samples each.
     std::vector<float> Lines;
