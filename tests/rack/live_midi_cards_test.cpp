@@ -26,6 +26,7 @@
 #include "soundengine/live_midi_clock.h"
 #include "test_files.h"
 #include "../plugins/support/vst_fixtures.h"
+#include "support/one_voice_design.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -308,6 +309,15 @@ const Controller kControllers[] = {
     {"sustain on", {cards::kKindCC, 64, 127, 0}},
 };
 
+// The instruments' controllers, the volume and the pan.
+std::vector<Controller> WithVolumeAndPan()
+{
+    std::vector<Controller> all(std::begin(kControllers), std::end(kControllers));
+    all.push_back({"volume down", {cards::kKindCC, 7, 20, 0}});
+    all.push_back({"pan left", {cards::kKindCC, 10, 0, 0}});
+    return all;
+}
+
 // A held note on Card and each of Controllers at a block's start, then 1, half a block and a
 // block less one frame in: the count of those heard. A card that takes one on its grid joins
 // Grid.
@@ -403,9 +413,7 @@ TEST(LiveMidiCards, EverySamplerPlayerTakesAControllerAtItsFrameAtEveryRate)
 {
     SineSampler sampler;
     constexpr int32_t latency = 100, blocks = 40;
-    std::vector<Controller> controllers(std::begin(kControllers), std::end(kControllers));
-    controllers.push_back({"volume down", {cards::kKindCC, 7, 20, 0}});
-    controllers.push_back({"pan left", {cards::kKindCC, 10, 0, 0}});
+    const std::vector<Controller> controllers = WithVolumeAndPan();
     int32_t checked = 0;
     std::set<std::string> grid;
     for (const int32_t rate : {44100, 48000, 96000})
@@ -421,6 +429,28 @@ TEST(LiveMidiCards, EverySamplerPlayerTakesAControllerAtItsFrameAtEveryRate)
         }
     EXPECT_GE(checked, 3 * 6 * 1) << "the pitch bend at least is heard on each";
     EXPECT_EQ(grid, kGridSamplerControllerCards);
+}
+
+// A design card that plays a sine at the note's pitch (a one-voice synth as a user wires it),
+// with a held note and each controller inside a block as on the instruments: what it hears of
+// them (its volume and pan) acts on the millisecond grid, as the design renders its blocks whole.
+TEST(LiveMidiCards, ADesignCardTakesAControllerOnItsGridAtEveryRate)
+{
+    constexpr int32_t latency = 100, blocks = 40;
+    const LoadSound design = [](RackFixture&, TDSPPLuginX& Card) { LoadOneVoiceDesign(Card); };
+    const std::string name(rack::kDesignLibraryName);
+    int32_t checked = 0;
+    std::set<std::string> grid;
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        const int32_t block = rate / 1000;
+        const Played plain = Play(name.c_str(), rate, latency, std::vector<Note>{{kFirst + 10 * block - latency, -1}},
+                                  true, blocks, {}, false, design);
+        ASSERT_GT(Peak(plain.Out, 0, plain.Out.size()), 0.01f) << "the design sounds the note";
+        checked +=
+            TakesEachControllerAtItsFrame(name.c_str(), rate, block, latency, blocks, WithVolumeAndPan(), grid, design);
+    }
+    EXPECT_GE(checked, 3) << "the pitch bend at least is heard";
+    EXPECT_EQ(grid, std::set<std::string>{name});
 }
 
 // The sustain pedal let go inside a block lets the note it held go at the pedal's frame.
