@@ -55,9 +55,11 @@ struct Sent {
 };
 
 // These clip their wave or step their level through a curve table at their defaults, which
-// hides a change for a while after it: they play with those settings off, so the sound shows
-// the frame where it leaves.
+// hides a change for a while after it, or (MultiString) excite with noise that every note draws
+// from one generator, so a second note changes the first one's: they play with those settings
+// off, so the sound shows the frame where it leaves.
 const std::map<std::string, std::vector<std::string>> kHidingSettings = {
+    {"SPMULTISTRING1LIB.DLL", {"Excite1 Waveform", "Excite2 Waveform", "Excite3 Waveform"}},
     {"SPQVFMSYNTH1LIBXVX.DLL", {"Env1DB"}},
     {"ZRPLITESYNTH1LIB.DLL", {"Env1DB"}},
     {"ZRPMONOFMSYNTH1LIB.DLL", {"Env1DB"}},
@@ -537,10 +539,11 @@ TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
 }
 
 // Cards that mix their voices together and start a second note at its own frame: those that
-// render to the frame of each event inside their block and take it there, and BSynth, HSynth2
-// and VStringSynth, which move each voice to its note's frame.
+// render to the frame of each event inside their block and take it there, and BSynth, HSynth2,
+// VStringSynth and MultiString, which move each voice (or group of notes) to its note's frame.
 const std::set<std::string> kOwnFrameCards = {
-    "SPFMSYNTH6LIB.DLL", "SPHIHAT1LIB.DLL",   "SPHSYNTH2LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL",
+    "SPFMSYNTH6LIB.DLL", "SPHIHAT1LIB.DLL",   "SPHSYNTH2LIB.DLL", "SPMULTISTRING1LIB.DLL",
+    "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL",
     "SPSTRING1LIB.DLL",  "SPSUPERFM1LIB.DLL", "SPSYNTH3LIB.DLL",  "ZRPLITESYNTH1LIB.DLL",   "ZRPMONOKICK1LIB.DLL",
     "ZRPSYNTH2LIB.DLL",  "ZRPSYNTH3LIB.DLL",  "ZRPSYNTH6LIB.DLL",
 };
@@ -561,7 +564,9 @@ TEST(LiveMidiCards, ASecondNoteStartsAtItsFrameWhileTheFirstSounds)
             const int64_t lag = FirstDifference(alone.Out, start.Out) - 14 * block;
             SCOPED_TRACE(testing::Message() << name << ", " << rate << " Hz");
             ASSERT_GE(lag, 0) << "the second note is heard";
-            ASSERT_LE(lag, block) << "the card's own lag at a block's start";
+            // MultiString's strings first sound once their line has gone round: a period of the note.
+            const int32_t most = name == "SPMULTISTRING1LIB.DLL" ? 3 * block : block;
+            ASSERT_LE(lag, most) << "the card's own lag at a block's start";
             EXPECT_TRUE(LeavesAtEachFrame(alone.Out, 14 * block + lag, block, [&](int32_t Offset) {
                 return Play(name.c_str(), rate, latency, {first, secondAt(Offset)}, true, blocks);
             }));
