@@ -204,6 +204,19 @@ void TDSPOscillator::Process()
 
 void TDSPOscillator::ProcessInPlace(float* Buffer) { Oscillator->ProcessInPlace(Buffer); }
 
+void TDSPOscillator::ProcessPart(float* Buffer, int32_t Count)
+{
+    // The held wave renders a millisecond into a foreign block; its own lent output block can
+    // be cut to the part.
+    float* own = Oscillator->OutputBlock;
+    if (!own || Count <= 0) return;
+    {
+        const dsp::BlockPart part(*Oscillator, 0, Count);
+        Oscillator->ProcessInPlace(own);
+    }
+    std::copy_n(own, Count, Buffer);
+}
+
 void TDSPOscillator::SetPitchBlock(float Note)
 {
     Oscillator->SetPitch(Note);

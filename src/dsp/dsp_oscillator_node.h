@@ -62,6 +62,9 @@ public:
     void ProcessBlock() override;
     void Process() override;
     void ProcessInPlace(float* Buffer) override;
+    // Count samples (up to a millisecond) into Buffer, as the next Count of ProcessInPlace: a
+    // block split where the pitch changes renders its parts in turn.
+    void ProcessPart(float* Buffer, int32_t Count);
 
     void SetFrequency(float Hz) { Oscillator->SetFrequency(Hz); }
     void SetPitch(float Note) { Oscillator->SetPitch(Note); }

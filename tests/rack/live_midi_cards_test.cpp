@@ -294,11 +294,9 @@ TEST(LiveMidiCards, EveryInstrumentLetsANoteGoAtItsFrameAtEveryRate)
 // These take a controller on the millisecond grid of the card: one inside a block acts at its
 // start (or, where the card hears it a block late, at the next block's).
 const std::set<std::string> kGridControllerCards = {
-    "SPCOBALTFM6LIBXVXABC.DLL", "SPEFM1_VER1XYZ.DLL",     "SPEFM2_VER1XYZ.DLL",    "SPEFM3_VER1XYZ.DLL",
-    "SPGRENDELLIBXVXABC.DLL",   "SPLAUREL1LIB_XVXCC.DLL", "SPRX451_VER1XYZ.DLL",   "SPSABLETLIBXVXABC.DLL",
-    "SPSOLANO1FXVXDAZW.DLL",    "SPSOLANO2FXVXDAZW.DLL",  "SPSOLANO3FXVXDAZW.DLL", "SPSOLANO6FXVXDAZW.DLL",
-    "SPTIMBREL2_VER1XYZ.DLL",   "SPTIMBREL_VER1XYZ.DLL",  "SPVELMORA20_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL",
-    "TestingLib.Dll",           "UCFMSYNTH1LIB.DLL",      "ZRPMONONOISE2LIB.DLL",  "ZRPSYNTH1LIB.DLL",
+    "SPCOBALTFM6LIBXVXABC.DLL", "SPGRENDELLIBXVXABC.DLL", "SPSABLETLIBXVXABC.DLL", "SPSOLANO1FXVXDAZW.DLL",
+    "SPSOLANO2FXVXDAZW.DLL",    "SPSOLANO3FXVXDAZW.DLL",  "SPSOLANO6FXVXDAZW.DLL", "UCFMSYNTH1LIB.DLL",
+    "ZRPMONONOISE2LIB.DLL",     "ZRPSYNTH1LIB.DLL",
 };
 
 struct Controller {
@@ -453,6 +451,38 @@ TEST(LiveMidiCards, ADesignCardTakesAControllerOnItsGridAtEveryRate)
     }
     EXPECT_GE(checked, 3) << "the pitch bend at least is heard";
     EXPECT_EQ(grid, std::set<std::string>{name});
+}
+
+// Two pitch bends inside one block, on cards of each kind of generator that bends in parts
+// (FM operators, FM with wave modulators, wave oscillators, plucked strings): each acts at its
+// own frame, also on a voice that starts inside the same block, whose frames count from its start.
+TEST(LiveMidiCards, TwoBendsInOneBlockActEachAtItsFrame)
+{
+    constexpr int32_t latency = 100, blocks = 40;
+    for (const char* card :
+         {"SPEFM3_VER1XYZ.DLL", "SPEFM2_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL", "SPTIMBREL2_VER1XYZ.DLL"})
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
+            const int32_t block = rate / 1000, first = 3, second = block / 2;
+            const auto at = [&](int32_t Offset) { return kFirst + 20 * block + Offset - latency; };
+            const auto bend = [&](int32_t Offset, int16_t Value) {
+                return Sent{at(Offset), {cards::kKindPitchBend, 0, Value, 0}};
+            };
+            for (const int32_t noteAt : {-10 * block, 1}) {
+                SCOPED_TRACE(testing::Message() << "note " << noteAt << " frames into the block");
+                const std::vector<Note> held{{at(noteAt), -1}};
+                const Played plain = Play(card, rate, latency, held, true, blocks);
+                const Played one = Play(card, rate, latency, held, true, blocks, {bend(first, 8191)});
+                const Played two =
+                    Play(card, rate, latency, held, true, blocks, {bend(first, 8191), bend(second, -4096)});
+                EXPECT_EQ(two.Allocations, 0u);
+                const int64_t lag = FirstDifference(plain.Out, one.Out) - (20 * block + first);
+                ASSERT_GE(lag, 0);
+                ASSERT_LT(lag, second - first);
+                EXPECT_EQ(FirstDifference(plain.Out, two.Out), 20 * block + first + lag);
+                EXPECT_EQ(FirstDifference(one.Out, two.Out), 20 * block + second + lag);
+            }
+        }
 }
 
 // The sustain pedal let go inside a block lets the note it held go at the pedal's frame.

@@ -247,7 +247,7 @@ void TEFMCard::Process()
 {
     ApplyPolyphony();
     if (WaveControlsPending.exchange(false)) UpdateParameterControls(Layout.Wave[0], Layout.Wave[1], -1);
-    RenderVoices<TDSPMonoSynthVoice>([&](TDSPMonoSynthVoice& v) {
+    RenderVoices<TDSPMonoSynthVoice>([&](TDSPMonoSynthVoice& v, int32_t From, int32_t To) {
         const MonoSynthRender& r = Render;
         TDSPFMXBAse& e = Engine(v);
         e.SetPitch(r.ModPitch + CarrierOffset);
@@ -258,7 +258,10 @@ void TEFMCard::Process()
         e.ModOffset =
             r.ModLFOValue * ModLFOToModFM + r.ModEnvLevel * ModEnvToModFM + v.VolumeEnvelope.Output * VolEnvToModFM;
         e.Depth = MasterModFM;
-        e.ProcessInPlace(e.OutputBlock);
+        if (From == 0 && To == Frames())
+            e.ProcessInPlace(e.OutputBlock);
+        else
+            e.ProcessPart(From, To);
         return e.OutputBlock;
     });
 }

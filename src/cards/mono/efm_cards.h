@@ -3,7 +3,8 @@
 // EFM3, EFM2 and EFM1: FM cards on the family's bases. Each voice owns an FM engine: EFM3 a
 // sine carrier and three sine operators routed through a 4 x 4 matrix in its "Algo" modes,
 // EFM2 and EFM1 a sine carrier and two or one wave-table modulators. The card turns its
-// parameters into engine values and tunes the engine from the voice pitch every block.
+// parameters into engine values and tunes the engine from the voice pitch every block, and
+// again at the frame of a controller that moves it.
 
 #include <array>
 

@@ -77,9 +77,9 @@ inline float WrapPhase(float Phase)
     return std::isfinite(wrapped) && wrapped < kFMXPeriod ? std::max(wrapped, 0.0f) : 0.0f;
 }
 
-template <int K> void RenderFixed(TDSPFMXBAse& Base, float* Out, int32_t N);
-template <int K> void RenderMatrix(TDSPFMXBAse& Base, float* Out, int32_t N);
-template <int K> void RenderModulated(TDSPFMXBAse& Base, float* Out, int32_t N);
+template <int K> void RenderFixed(TDSPFMXBAse& Base, float* Out, int32_t From, int32_t To, int32_t N);
+template <int K> void RenderMatrix(TDSPFMXBAse& Base, float* Out, int32_t From, int32_t To, int32_t N);
+template <int K> void RenderModulated(TDSPFMXBAse& Base, float* Out, int32_t From, int32_t To, int32_t N);
 
 } // namespace
 
@@ -142,6 +142,18 @@ float TDSPFMXBAse::TargetDepth(int32_t Index, float Scale) const
 float TDSPFMXBAse::Read(float Phase) const
 {
     return SineTable[static_cast<uint32_t>(std::lrintf(Phase)) & uint32_t(mono::kFMXTableSize - 1)];
+}
+
+void TDSPFMXBAse::ProcessInPlace(float* Buffer)
+{
+    const int32_t n = Count(Buffer);
+    RenderPart(Buffer, 0, n, n);
+}
+
+void TDSPFMXBAse::ProcessPart(int32_t From, int32_t To)
+{
+    const int32_t n = Count(OutputBlock);
+    RenderPart(OutputBlock, From, std::min(To, n), n);
 }
 
 int32_t TDSPFMXBAse::Count(const float* Buffer) const
@@ -211,10 +223,11 @@ void TDSPFMX::SelectAlgorithm()
     }
 }
 
-void TDSPFMX::ProcessInPlace(float* Buffer)
+void TDSPFMX::RenderPart(float* Buffer, int32_t From, int32_t To, int32_t N)
 {
-    for (auto& e : OperatorEnvelope)
-        e.Tick(nullptr);
+    if (From == 0)
+        for (auto& e : OperatorEnvelope)
+            e.Tick(nullptr);
     if (PitchDirty) {
         CarrierIncrement = mono::FMXIncrement(*Info, CarrierPitch);
         PitchDirty = 0;
@@ -227,7 +240,7 @@ void TDSPFMX::ProcessInPlace(float* Buffer)
             OpIncrement[k] = mono::FMXIncrement(*Info, q);
         }
     }
-    Render(*this, Buffer, Count(Buffer));
+    Render(*this, Buffer, From, To, N);
 }
 
 // ---- TDSPFMX1, TDSPFMX2 ----
@@ -272,11 +285,12 @@ void TDSPFMX1::SelectAlgorithm()
     }
 }
 
-void TDSPFMX1::ProcessInPlace(float* Buffer)
+void TDSPFMX1::RenderPart(float* Buffer, int32_t From, int32_t To, int32_t N)
 {
     const int32_t count = ModulatorCount();
-    for (int j = 0; j < count; ++j)
-        OperatorEnvelope[j].Tick(nullptr);
+    if (From == 0)
+        for (int j = 0; j < count; ++j)
+            OperatorEnvelope[j].Tick(nullptr);
     if (PitchDirty) {
         CarrierIncrement = mono::FMXIncrement(*Info, CarrierPitch);
         PitchDirty = 0;
@@ -289,7 +303,7 @@ void TDSPFMX1::ProcessInPlace(float* Buffer)
             Modulators[j]->SetPitch(std::clamp(q, 0.0f, 120.0f));
         }
     }
-    Render(*this, Buffer, Count(Buffer));
+    Render(*this, Buffer, From, To, N);
 }
 
 TDSPFMX2::TDSPFMX2()
@@ -317,22 +331,43 @@ struct FMXRender {
     static int32_t Modulators(const TDSPFMX1& E) { return E.ModulatorCount(); }
     static TDSPOscillator* Modulator(TDSPFMX1& E, int32_t J) { return E.Modulators[J]; }
     static float& ModDepth(TDSPFMX1& E, int32_t J) { return *E.ModDepths[J]; }
+    // The depth ramps of Count operators at From: a block's first part starts them at Depth
+    // toward their targets, a later part goes on where the one before stopped.
+    static void StartRamps(const TDSPFMXBAse& E, int Count, float Scale, int32_t From, const float* Depth, float* D,
+                           float* Step, float* Target)
+    {
+        for (int k = 0; k < Count; ++k) {
+            if (From > 0) {
+                D[k] = E.PartDepth[k];
+                Step[k] = E.PartStep[k];
+                Target[k] = E.PartTarget[k];
+                continue;
+            }
+            Target[k] = E.TargetDepth(k, Scale);
+            D[k] = Depth[k];
+            Step[k] = (Target[k] - D[k]) * E.BlockRecip;
+        }
+    }
+    static void KeepRamps(TDSPFMXBAse& E, int Count, const float* D, const float* Step, const float* Target)
+    {
+        for (int k = 0; k < Count; ++k) {
+            E.PartDepth[k] = D[k];
+            E.PartStep[k] = Step[k];
+            E.PartTarget[k] = Target[k];
+        }
+    }
 };
 
 namespace {
 
-template <int K> void RenderFixed(TDSPFMXBAse& Base, float* Out, int32_t N)
+template <int K> void RenderFixed(TDSPFMXBAse& Base, float* Out, int32_t From, int32_t To, int32_t N)
 {
     auto& e = static_cast<TDSPFMX&>(Base);
     const float L = e.OutputLevel;
     float d[3], step[3], target[3];
-    for (int k = 0; k < 3; ++k) {
-        target[k] = FMXRender::Target(e, k, kFixedScale[K]);
-        d[k] = e.OpDepth[k];
-        step[k] = (target[k] - d[k]) * e.BlockRecip;
-    }
+    FMXRender::StartRamps(e, 3, kFixedScale[K], From, e.OpDepth, d, step, target);
     float y = e.LastOutput;
-    for (int32_t i = 0; i < N; ++i) {
+    for (int32_t i = From; i < To; ++i) {
         float o = 0.0f;
         for (int k = 0; k < 3; ++k) {
             e.OpOutput[k] = FMXRender::Read(e, e.OpPhase[k]) * d[k];
@@ -355,27 +390,27 @@ template <int K> void RenderFixed(TDSPFMXBAse& Base, float* Out, int32_t N)
         }
     }
     e.LastOutput = y;
+    if (To < N) {
+        FMXRender::KeepRamps(e, 3, d, step, target);
+        return;
+    }
     for (int k = 0; k < 3; ++k) {
         e.OpDepth[k] = target[k];
         e.OpPhase[k] = WrapPhase(e.OpPhase[k]);
     }
 }
 
-template <int K> void RenderMatrix(TDSPFMXBAse& Base, float* Out, int32_t N)
+template <int K> void RenderMatrix(TDSPFMXBAse& Base, float* Out, int32_t From, int32_t To, int32_t N)
 {
     auto& e = static_cast<TDSPFMX&>(Base);
     const float L = e.OutputLevel;
     const float F = kFMXPeriod * e.Depth * kMatrixScale[K];
     const float* m = e.Matrix;
     float d[3], step[3], target[3];
-    for (int k = 0; k < 3; ++k) {
-        target[k] = FMXRender::Target(e, k, kMatrixScale[K]);
-        d[k] = e.OpDepth[k];
-        step[k] = (target[k] - d[k]) * e.BlockRecip;
-    }
+    FMXRender::StartRamps(e, 3, kMatrixScale[K], From, e.OpDepth, d, step, target);
     float o1 = e.OpOutput[0], o2 = e.OpOutput[1], o3 = e.OpOutput[2];
     float y = e.LastOutput;
-    for (int32_t i = 0; i < N; ++i) {
+    for (int32_t i = From; i < To; ++i) {
         const float c = e.Feedback;
         o1 = d[0] * FMXRender::Read(e, c * m[1] + o1 * m[5] + o2 * m[9] + o3 * m[13] + e.OpPhase[0]);
         o2 = d[1] * FMXRender::Read(e, c * m[2] + o1 * m[6] + o2 * m[10] + o3 * m[14] + e.OpPhase[1]);
@@ -402,6 +437,10 @@ template <int K> void RenderMatrix(TDSPFMXBAse& Base, float* Out, int32_t N)
     e.OpOutput[1] = o2;
     e.OpOutput[2] = o3;
     e.LastOutput = y;
+    if (To < N) {
+        FMXRender::KeepRamps(e, 3, d, step, target);
+        return;
+    }
     e.CarrierPhase = WrapPhase(e.CarrierPhase);
     for (int k = 0; k < 3; ++k) {
         e.OpDepth[k] = target[k];
@@ -409,23 +448,25 @@ template <int K> void RenderMatrix(TDSPFMXBAse& Base, float* Out, int32_t N)
     }
 }
 
-template <int K> void RenderModulated(TDSPFMXBAse& Base, float* Out, int32_t N)
+template <int K> void RenderModulated(TDSPFMXBAse& Base, float* Out, int32_t From, int32_t To, int32_t N)
 {
     auto& e = static_cast<TDSPFMX1&>(Base);
     const int32_t count = FMXRender::Modulators(e);
     const float L = e.OutputLevel;
     const float* mod[2] = {};
-    float d[2] = {}, step[2] = {}, target[2] = {};
+    float depth[2] = {}, d[2] = {}, step[2] = {}, target[2] = {};
     for (int j = 0; j < count; ++j) {
         TDSPOscillator* osc = FMXRender::Modulator(e, j);
-        osc->ProcessInPlace(osc->OutputBlock);
+        if (From == 0 && To == N)
+            osc->ProcessInPlace(osc->OutputBlock);
+        else
+            osc->ProcessPart(osc->OutputBlock + From, To - From);
         mod[j] = osc->OutputBlock;
-        target[j] = FMXRender::Target(e, j, kModulatorScale[K]);
-        d[j] = FMXRender::ModDepth(e, j);
-        step[j] = (target[j] - d[j]) * e.BlockRecip;
+        depth[j] = FMXRender::ModDepth(e, j);
     }
+    FMXRender::StartRamps(e, count, kModulatorScale[K], From, depth, d, step, target);
     float y = e.LastOutput;
-    for (int32_t i = 0; i < N; ++i) {
+    for (int32_t i = From; i < To; ++i) {
         float m = 0.0f;
         for (int j = 0; j < count; ++j) {
             m += mod[j][i] * d[j];
@@ -445,6 +486,10 @@ template <int K> void RenderModulated(TDSPFMXBAse& Base, float* Out, int32_t N)
         Out[i] = y;
     }
     e.LastOutput = y;
+    if (To < N) {
+        FMXRender::KeepRamps(e, count, d, step, target);
+        return;
+    }
     e.CarrierPhase = WrapPhase(e.CarrierPhase);
     for (int j = 0; j < count; ++j)
         FMXRender::ModDepth(e, j) = target[j];

@@ -2,7 +2,8 @@
 
 // The FM generator of the mono FM cards: a carrier sine modulated by up to three operators,
 // each with its own stage envelope. One engine per voice; the card sets pitches, levels,
-// ModOffset and Depth once per block and then runs the engine over its own output block.
+// ModOffset and Depth once per block and then runs the engine over its own output block, in
+// parts where a controller moves the pitch inside it.
 
 #include <cstdint>
 
@@ -34,13 +35,18 @@ class TDSPFMXBAse : public TDSPControl {
     friend struct FMXRender;
 
 public:
-    using RenderRoutine = void (*)(TDSPFMXBAse& Self, float* Buffer, int32_t Count);
+    // Frames From..To of a block of N into Buffer.
+    using RenderRoutine = void (*)(TDSPFMXBAse& Self, float* Buffer, int32_t From, int32_t To, int32_t N);
 
     TDSPFMXBAse();
     ~TDSPFMXBAse() override;
 
     void SetInfo(TDSPRateInfo& Record) override;
     void ProcessBlock() override { ProcessInPlace(OutputBlock); }
+    void ProcessInPlace(float* Buffer) override;
+    // Frames From..To of the output block, at the pitches set before: the block's first part
+    // steps the operator envelopes, and the depth ramps run on across its parts.
+    void ProcessPart(int32_t From, int32_t To);
 
     virtual void Reset() {}
     virtual void SelectAlgorithm() {}
@@ -74,8 +80,12 @@ public:
     float Depth = 0.0f;
     float OutputLevel = 1.0f;
     float OpLevel[3] = {};
+    // Where a part that ended inside the block left the depth ramps.
+    float PartDepth[3] = {}, PartStep[3] = {}, PartTarget[3] = {};
 
 protected:
+    // Frames From..To of a block of N into Buffer.
+    virtual void RenderPart(float* Buffer, int32_t From, int32_t To, int32_t N) = 0;
     void SetOperatorPitch(int32_t Index, float Note);
     // Depth operator k reaches at the end of this block, for the mode's scale.
     float TargetDepth(int32_t Index, float Scale) const;
@@ -88,7 +98,6 @@ class TDSPFMX : public TDSPFMXBAse {
 public:
     TDSPFMX();
 
-    void ProcessInPlace(float* Buffer) override;
     void Reset() override;
     void SelectAlgorithm() override;
 
@@ -101,6 +110,9 @@ public:
     float OpIncrement[3] = {};
     float OpDepth[3] = {};
     float Matrix[16] = {};
+
+protected:
+    void RenderPart(float* Buffer, int32_t From, int32_t To, int32_t N) override;
 };
 
 class TDSPFMX1 : public TDSPFMXBAse {
@@ -110,7 +122,6 @@ public:
     TDSPFMX1();
 
     void SetInfo(TDSPRateInfo& Record) override;
-    void ProcessInPlace(float* Buffer) override;
     void Reset() override;
     void SelectAlgorithm() override;
 
@@ -118,6 +129,7 @@ public:
     TDSPOscillator Modulator1;
 
 protected:
+    void RenderPart(float* Buffer, int32_t From, int32_t To, int32_t N) override;
     virtual int32_t ModulatorCount() const { return 1; }
     TDSPOscillator* Modulators[2] = {&Modulator1, nullptr};
     float* ModDepths[2] = {&ModDepth1, nullptr};

@@ -301,6 +301,29 @@ mono::ControllerInputs TMonoSynthBase::Inputs() const
 
 // ---- TMonoSynthModBase ----
 
+void TMonoSynthModBase::ReceiveMidi(const TCardMidiEvent& Event)
+{
+    const int32_t frame = EventRenderFrame();
+    if (frame <= 0) {
+        TMonoSynthBase::ReceiveMidi(Event);
+        return;
+    }
+    const mono::ControllerInputs before = Inputs();
+    TMonoSynthBase::ReceiveMidi(Event);
+    if (Inputs() == before) return;
+    // Several at one frame: the inputs before the first hold up to it.
+    if (SplitCount > 0 && Splits[size_t(SplitCount - 1)].Frame >= frame) return;
+    if (SplitCount < kMaxSplits) Splits[size_t(SplitCount++)] = {frame, before};
+}
+
+bool TMonoSynthModBase::ProcessBlock()
+{
+    const bool sounding = TMonoSynthBase::ProcessBlock();
+    // A block that did not render (the card inactive) drops what it was handed.
+    SplitCount = 0;
+    return sounding;
+}
+
 float TMonoSynthModBase::MixPosition(float Mix, float EnvToMix, float LFOToMix) const
 {
     const float c70 = ControllerState.Raw[70];

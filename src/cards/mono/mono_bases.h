@@ -252,9 +252,16 @@ public:
     // Voices not free among those the card renders.
     int32_t SoundingVoices() const;
 
-    // One block of every sounding voice into the card's output: Generate(voice) renders the
-    // voice's generators after its modulation update and returns their mono block. The first
-    // voice overwrites the output, later ones add; with none the output is zeros.
+    // A controller inside the block is noted with the controller inputs before it, so that the
+    // generators take its pitch from its frame on.
+    void ReceiveMidi(const TCardMidiEvent& Event) override;
+    bool ProcessBlock() override;
+
+    // One block of every sounding voice into the card's output: Generate(voice, From, To)
+    // renders frames From..To of the voice's generators after its modulation update, at the
+    // pitch Render.ModPitch holds, and at To = Frames() returns their mono block. A block whose
+    // pitch changes inside it at a controller renders in parts. The first voice overwrites the
+    // output, later ones add; with none the output is zeros.
     template <class V, class F> void RenderVoices(F&& Generate)
     {
         RenderVoices<V>(Generate,
@@ -283,7 +290,11 @@ public:
             auto& v = static_cast<V&>(*base);
             OutputSounding = true;
             UpdateVoiceModulation(v);
-            float* block = Generate(v);
+            float* block = nullptr;
+            if (SplitCount > 0) [[unlikely]]
+                block = GenerateInParts(v, Generate);
+            else
+                block = Generate(v, 0, Frames());
             if (v.Delay.Frames() > 0) {
                 // A voice started inside a block goes to the output through its delay.
                 std::array<float, 2 * dsp::StartDelay::kMaxFrames> own;
@@ -302,6 +313,38 @@ public:
             first = false;
         }
         if (first) std::fill(out, out + 2 * Frames(), 0.0f);
+        SplitCount = 0;
+    }
+    // The voice's generators in parts between the frames where the controllers change its pitch,
+    // counted in the voice's render (after its start delay). Out of line, so that the block
+    // without a controller inside keeps its render inlined.
+    template <class V, class F> [[gnu::noinline]] float* GenerateInParts(V& Voice, F& Generate)
+    {
+        const int32_t n = Frames();
+        const float after = Render.ModPitch;
+        float pitch = Render.PitchFor(Voice, Splits[0].Before);
+        int32_t from = 0;
+        for (int32_t s = 1; s <= SplitCount; ++s) {
+            const float next = s < SplitCount ? Render.PitchFor(Voice, Splits[size_t(s)].Before) : after;
+            if (next == pitch) continue;
+            const int32_t at = std::clamp(Splits[size_t(s - 1)].Frame - Voice.Delay.Frames(), 0, n);
+            if (at > from) {
+                Render.ModPitch = pitch;
+                Generate(Voice, from, at);
+                from = at;
+            }
+            pitch = next;
+        }
+        Render.ModPitch = pitch;
+        return Generate(Voice, from, n);
+    }
+    // Frames From..To of an oscillator's block: the whole block as it always rendered.
+    void RenderOscillatorPart(TDSPOscillator& Osc, int32_t From, int32_t To) const
+    {
+        if (From == 0 && To == Frames())
+            Osc.ProcessInPlace(Osc.OutputBlock);
+        else
+            Osc.ProcessPart(Osc.OutputBlock + From, To - From);
     }
     // Crossfades B into A (S1 + c x (S2 - S1)) at the mix position of the voice whose
     // modulation was just updated: Mix moved by the envelope, by the LFO and by controller 70,
@@ -324,6 +367,16 @@ protected:
 private:
     struct ModSetter;
     void VoiceEnded(bool Ended);
+
+    // Controllers inside the block, in order: the render frame each falls at and the inputs
+    // before it. Later ones than the list holds act at the last frame it holds.
+    struct ControllerSplit {
+        int32_t Frame = 0;
+        mono::ControllerInputs Before;
+    };
+    static constexpr int32_t kMaxSplits = 8;
+    std::array<ControllerSplit, kMaxSplits> Splits{};
+    int32_t SplitCount = 0;
 };
 
 class TMonoSynthVEBase : public TMonoSynthModBase {

@@ -152,13 +152,8 @@ void MonoSynthRender::UpdateVoiceModulation(TDSPMonoSynthVoice& Voice, const Con
     }
     Voice.ModEnvelope.Tick(nullptr);
     ModEnvLevel = Voice.ModEnvelope.Output;
-    const float key = float(Voice.SoundingKey);
-    const float since = float(Voice.SamplesSinceStart);
-    const float p =
-        since < GlideSamples ? Voice.GlideStartPitch + since * GlideRecip * (key - Voice.GlideStartPitch) : key;
-    Voice.LastPitch = key;
-    ModPitch = (LFOToPitch + Inputs.Vibrato) * ModLFOValue + Inputs.PitchBendOffset + ModEnvLevel * EnvToPitch + p +
-               Inputs.TotalTune;
+    Voice.LastPitch = float(Voice.SoundingKey);
+    ModPitch = PitchFor(Voice, Inputs);
     const float note = (Inputs.CutoffModAmount + Inputs.C70 + LFOToCutoff) * ModLFOValue + CutoffBase +
                        (Inputs.C71 * 60.0f + EnvToCutoff) * ModEnvLevel + Inputs.C74 * 60.0f;
     // A steady cutoff note is the common case: its frequency is taken once.
@@ -172,6 +167,16 @@ void MonoSynthRender::UpdateVoiceModulation(TDSPMonoSynthVoice& Voice, const Con
     const float hz = Voice.CutoffNoteHz;
     CutoffHz = hz;
     Voice.Filter.Filter().SetCutoff(hz);
+}
+
+float MonoSynthRender::PitchFor(const TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs) const
+{
+    const float key = float(Voice.SoundingKey);
+    const float since = float(Voice.SamplesSinceStart);
+    const float p =
+        since < GlideSamples ? Voice.GlideStartPitch + since * GlideRecip * (key - Voice.GlideStartPitch) : key;
+    return (LFOToPitch + Inputs.Vibrato) * ModLFOValue + Inputs.PitchBendOffset + ModEnvLevel * EnvToPitch + p +
+           Inputs.TotalTune;
 }
 
 float MonoSynthRender::NextGain(float Previous, float Target, bool& Constant)

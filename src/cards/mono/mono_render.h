@@ -27,6 +27,7 @@ struct ControllerInputs {
     float CutoffModAmount = 0.0f; // cutoff-modulation amount
     float C70 = 0.0f, C71 = 0.0f, C74 = 0.0f, C92 = 0.0f;
     float TotalTune = 0.0f; // semitones
+    bool operator==(const ControllerInputs&) const = default;
 };
 
 class MonoSynthRender;
@@ -56,6 +57,9 @@ public:
 
     // Per active voice, once per block, before its generators run.
     void UpdateVoiceModulation(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs);
+    // The generators' pitch of the voice just updated under Inputs, its LFO, envelope and glide
+    // where the update left them.
+    float PitchFor(const TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs) const;
     // Block holds the voice's one-millisecond mono block; Output is interleaved stereo. Copy
     // overwrites, Mix adds. True when the voice has ended and is now free.
     bool CopyVoiceToOutput(TDSPMonoSynthVoice& Voice, float* Block, float* Output, const ControllerInputs& Inputs);

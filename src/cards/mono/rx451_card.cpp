@@ -151,9 +151,9 @@ void TRX451::Process()
 {
     ApplyPolyphony();
     if (WaveControlsPending.exchange(false)) UpdateParameterControls(kRX451Wave, -1, -1);
-    RenderVoices<TDSPMonoSynthVoice1Osc>([&](TDSPMonoSynthVoice1Osc& v) {
+    RenderVoices<TDSPMonoSynthVoice1Osc>([&](TDSPMonoSynthVoice1Osc& v, int32_t From, int32_t To) {
         v.Osc1.SetPitch(LimitPitch(Render.ModPitch + Osc1PitchOffset));
-        v.Osc1.ProcessInPlace(v.Osc1.OutputBlock);
+        RenderOscillatorPart(v.Osc1, From, To);
         return v.Osc1.OutputBlock;
     });
 }

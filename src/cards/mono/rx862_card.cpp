@@ -160,11 +160,12 @@ void TRX862::Process()
     ApplyPolyphony();
     if (WaveControlsPending.exchange(false))
         UpdateParameterControls(IndexOf(Param::Osc1Wave), IndexOf(Param::Osc2Wave), -1);
-    RenderVoices<TDSPMonoSynthVoice2Osc>([&](TDSPMonoSynthVoice2Osc& v) {
+    RenderVoices<TDSPMonoSynthVoice2Osc>([&](TDSPMonoSynthVoice2Osc& v, int32_t From, int32_t To) -> float* {
         v.Osc1.SetPitch(LimitPitch(Render.ModPitch + Osc1PitchOffset));
         v.Osc2.SetPitch(LimitPitch(Render.ModPitch + Osc2PitchOffset));
-        v.Osc1.ProcessInPlace(v.Osc1.OutputBlock);
-        v.Osc2.ProcessInPlace(v.Osc2.OutputBlock);
+        RenderOscillatorPart(v.Osc1, From, To);
+        RenderOscillatorPart(v.Osc2, From, To);
+        if (To < Frames()) return nullptr;
         CrossfadeByMix(v.Osc1.OutputBlock, v.Osc2.OutputBlock, OscMixValue, EnvToOscMix, LFOToOscMix);
         return v.Osc1.OutputBlock;
     });

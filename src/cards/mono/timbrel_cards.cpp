@@ -242,7 +242,7 @@ void TTimbrelBase::Process()
     // The strings take the LFO through the detune and, with two, the mix.
     Render.CardIgnoresLFO =
         LFOToDetune == 0.0f && (Layout.Strings == 1 || LFOToOscMix + ControllerState.Raw[70] == 0.0f);
-    auto generate = [&](TDSPMonoPluckVoice& v) {
+    auto generate = [&](TDSPMonoPluckVoice& v, int32_t From, int32_t To) -> float* {
         const MonoSynthRender& r = Render;
         const float mod = EnvToDetune * r.ModEnvLevel + LFOToDetune * r.ModLFOValue;
         float* blocks[2] = {};
@@ -251,19 +251,29 @@ void TTimbrelBase::Process()
             x.SetPitch(LimitPitch(r.ModPitch + PitchOffset[size_t(s)]), mod + DetuneValue[size_t(s)]);
             blocks[s] = x.OutputBlock;
         }
+        const bool whole = From == 0 && To == Frames();
+        const auto part = [&](TDSPPluckedString& X) {
+            if (whole) {
+                X.ProcessInPlace(X.OutputBlock);
+                return;
+            }
+            const dsp::BlockPart frames(X, From, To - From);
+            X.ProcessInPlace(X.OutputBlock);
+        };
         if (Layout.Strings == 1) {
-            v.String1.ProcessInPlace(blocks[0]);
+            part(v.String1);
             return blocks[0];
         }
         auto& two = static_cast<TDSPMonoPluckVoice2&>(v);
         const int32_t n = two.String1.RenderBlockLength();
-        if (StringsTogether && n == Frames() && two.String2.RenderBlockLength() == n) {
+        if (whole && StringsTogether && n == Frames() && two.String2.RenderBlockLength() == n) {
             TDSPPluckedString::ProcessPair(two.String1, two.String2,
                                            MixPosition(OscMixValue, EnvToOscMix, LFOToOscMix));
             return blocks[0];
         }
-        two.String1.ProcessInPlace(blocks[0]);
-        two.String2.ProcessInPlace(blocks[1]);
+        part(two.String1);
+        part(two.String2);
+        if (To < Frames()) return nullptr;
         CrossfadeByMix(blocks[0], blocks[1], OscMixValue, EnvToOscMix, LFOToOscMix);
         return blocks[0];
     };

@@ -138,12 +138,14 @@ void TVelmoraBase::Process()
     if (WaveControlsPending.exchange(false))
         for (int32_t n = 1; n <= Layout.N; ++n)
             UpdateParameterControls(Layout.Wave(n), -1, -1);
-    RenderVoices<TDSPMonoSynthVoiceXOsc>([&](TDSPMonoSynthVoiceXOsc& v) {
+    RenderVoices<TDSPMonoSynthVoiceXOsc>([&](TDSPMonoSynthVoiceXOsc& v, int32_t From, int32_t To) {
         float* sum = nullptr;
+        const bool last = To == Frames();
         for (int32_t i = 0; i < Layout.N; ++i) {
             TDSPOscillator& o = *v.Oscillators[size_t(i)];
             o.SetPitch(LimitPitch(Render.ModPitch + OscPitchOffsets[size_t(i)]));
-            o.ProcessInPlace(o.OutputBlock);
+            RenderOscillatorPart(o, From, To);
+            if (!last) continue;
             if (sum)
                 AddBuffer(o.OutputBlock, sum);
             else
