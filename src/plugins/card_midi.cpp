@@ -109,6 +109,8 @@ void TDSPPLuginX::DeliverQueuedMidi()
         MidiEventOffset = midiOffsets_[i];
         const TCardMidiEvent& e = midiQueue_[i];
         if (noteOffset_ < 0 && e.Kind == kNoteOn && e.Value > 0) noteOffset_ = MidiEventOffset;
+        if (KeepsControllerValues && cards::IsControllerKind(e.Kind) && EventRenderFrame() > 0)
+            KeepControllerValues(EventRenderFrame());
         ReceiveMidi(e);
     }
     MidiEventOffset = 0;
@@ -119,6 +121,55 @@ void TDSPPLuginX::DeliverQueuedMidi()
         DropDelivered(n);
     }
     std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
+}
+
+void TDSPPLuginX::CopyControllerValues(ControllerValues& To) const
+{
+    std::copy(std::begin(ControllerState.Raw), std::end(ControllerState.Raw), To.Raw);
+    std::copy(std::begin(ChannelValues), std::end(ChannelValues), To.Channel);
+    To.Bend = PitchBend;
+    To.BendSemitones = PitchBendSemitones;
+}
+
+void TDSPPLuginX::SetControllerValues(const ControllerValues& From)
+{
+    std::copy(std::begin(From.Raw), std::end(From.Raw), ControllerState.Raw);
+    std::copy(std::begin(From.Channel), std::end(From.Channel), ChannelValues);
+    PitchBend = From.Bend;
+    PitchBendSemitones = From.BendSemitones;
+}
+
+void TDSPPLuginX::KeepControllerValues(int32_t Frame)
+{
+    // Several controllers at one frame end one set; past the last set kept, a controller acts
+    // from the frame of the one before it.
+    if (keptCount_ > 0 && kept_[size_t(keptCount_ - 1)].Frame >= Frame) return;
+    if (keptCount_ == kKeptControllerFrames) return;
+    ControllerValues& k = kept_[size_t(keptCount_++)];
+    k.Frame = Frame;
+    CopyControllerValues(k);
+}
+
+void TDSPPLuginX::PutControllerValuesAt(int32_t Frame)
+{
+    if (keptCount_ == 0) return;
+    if (!blockValuesAside_) {
+        CopyControllerValues(blockValues_);
+        blockValuesAside_ = true;
+    }
+    for (int32_t i = 0; i < keptCount_; ++i)
+        if (kept_[size_t(i)].Frame > Frame) {
+            SetControllerValues(kept_[size_t(i)]);
+            return;
+        }
+    SetControllerValues(blockValues_);
+}
+
+void TDSPPLuginX::EndKeptControllerValues()
+{
+    if (blockValuesAside_) SetControllerValues(blockValues_);
+    blockValuesAside_ = false;
+    keptCount_ = 0;
 }
 
 void TDSPPLuginX::DropDelivered(size_t n)

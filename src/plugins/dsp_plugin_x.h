@@ -718,6 +718,25 @@ public:
     }
     // Hands on the events due at or before Frame; true when a controller was among them.
     bool TakeEventsAt(int32_t Frame);
+    // Set by a card whose render plays each voice up to a controller's frame with the controller
+    // values before it: the block's start still takes every event in order, and keeps the values
+    // a render reads before each controller inside the block (its first few frames), which the
+    // render puts back with PutControllerValuesAt.
+    bool KeepsControllerValues = false;
+    struct ControllerValues {
+        int32_t Frame = 0; // the render frame of the controller that ended them
+        float Raw[kControllerNameCount] = {};
+        float Channel[cards::kConvertedCount] = {};
+        float Bend = 0, BendSemitones = 0;
+    };
+    static constexpr int32_t kKeptControllerFrames = 4;
+    int32_t KeptControllerCount() const { return keptCount_; }
+    int32_t KeptControllerFrame(int32_t I) const { return kept_[size_t(I)].Frame; }
+    // The values as they stood at render frame Frame of the block: those a controller after it
+    // ended, else the block's own. The first call of a block keeps the block's own aside.
+    void PutControllerValuesAt(int32_t Frame);
+    // The block's own values back, the kept ones dropped.
+    void EndKeptControllerValues();
     bool WantsTimeInfo = false;
     // BlockStart and BlockTicks in the unit of the clock the block was timed on: counter ticks
     // at BlockNsPerTick (the rate when the block ended) when BlockOnCounter, else steady-clock
@@ -885,6 +904,13 @@ private:
     size_t splitNext_ = 0, splitEnd_ = 0;
     // The offset of the block's first note-on, -1 without one.
     int32_t noteOffset_ = -1;
+    std::array<ControllerValues, kKeptControllerFrames> kept_{};
+    ControllerValues blockValues_{};
+    int32_t keptCount_ = 0;
+    bool blockValuesAside_ = false;
+    void KeepControllerValues(int32_t Frame);
+    void CopyControllerValues(ControllerValues& To) const;
+    void SetControllerValues(const ControllerValues& From);
     dsp::StartDelay cardDelay_;
     bool QuietBefore(bool WasSounding) const;
     bool DelayToNoteFrame(bool Sounding, bool Quiet);
@@ -925,6 +951,8 @@ inline void TDSPPLuginX::EndBlockTiming()
 // Here, so that a card's block takes it inline where the call is bound.
 inline void TDSPPLuginX::FlushMidiQueue()
 {
+    // What a render kept of the last block and did not end is gone.
+    if (keptCount_ != 0) EndKeptControllerValues();
     // Most blocks have nothing queued: they skip the lock.
     if (midiCount_.load(std::memory_order_acquire) == 0) {
         std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);

@@ -294,9 +294,7 @@ TEST(LiveMidiCards, EveryInstrumentLetsANoteGoAtItsFrameAtEveryRate)
 // These take a controller on the millisecond grid of the card: one inside a block acts at its
 // start (or, where the card hears it a block late, at the next block's).
 const std::set<std::string> kGridControllerCards = {
-    "SPCOBALTFM6LIBXVXABC.DLL", "SPGRENDELLIBXVXABC.DLL", "SPSABLETLIBXVXABC.DLL", "SPSOLANO1FXVXDAZW.DLL",
-    "SPSOLANO2FXVXDAZW.DLL",    "SPSOLANO3FXVXDAZW.DLL",  "SPSOLANO6FXVXDAZW.DLL", "UCFMSYNTH1LIB.DLL",
-    "ZRPMONONOISE2LIB.DLL",     "ZRPSYNTH1LIB.DLL",
+    "ZRPMONONOISE2LIB.DLL",
 };
 
 struct Controller {
@@ -482,6 +480,31 @@ TEST(LiveMidiCards, TwoBendsInOneBlockActEachAtItsFrame)
                 EXPECT_EQ(FirstDifference(plain.Out, two.Out), 20 * block + first + lag);
                 EXPECT_EQ(FirstDifference(one.Out, two.Out), 20 * block + second + lag);
             }
+        }
+}
+
+// Two controllers inside one block each act at their own frame, and a voice that starts inside
+// the block after a controller hears it from its start, as when it came at the block's start.
+TEST(LiveMidiCards, TheEngineCardsTakeEachControllerOfABlockAtItsFrame)
+{
+    constexpr int32_t latency = 100, blocks = 40;
+    const TCardMidiEvent bend{cards::kKindPitchBend, 0, 8191, 0}, wheel{cards::kKindCC, 1, 127, 0};
+    for (const char* card : {"SPSOLANO1FXVXDAZW.DLL", "SPCOBALTFM6LIBXVXABC.DLL", "SPSABLETLIBXVXABC.DLL"})
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
+            const int32_t block = rate / 1000;
+            const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+            const std::vector<Note> held{{at(10, 0), -1}};
+            const Played one = Play(card, rate, latency, held, true, blocks, {{at(20, 3), bend}});
+            const Played two =
+                Play(card, rate, latency, held, true, blocks, {{at(20, 3), bend}, {at(20, block / 2), wheel}});
+            EXPECT_EQ(two.Allocations, 0u);
+            const int64_t left = FirstDifference(one.Out, two.Out) - 20 * block;
+            EXPECT_GE(left, block / 2) << "the wheel acted before its frame";
+            EXPECT_LE(left, block / 2 + 1) << "the wheel acted after its frame";
+            const std::vector<Note> late{{at(10, 7), -1}};
+            EXPECT_EQ(Play(card, rate, latency, late, true, blocks, {{at(10, 5), bend}}).Out,
+                      Play(card, rate, latency, late, true, blocks, {{at(10, 0), bend}}).Out);
         }
 }
 

@@ -189,6 +189,7 @@ template <int N> TSolanoCard<N>::TSolanoCard()
         cards::SharedCreditsText();
     cards::SetIdentity(*this, {id.Name, description.c_str(), id.Id, id.Help, kLayout.Count});
     this->Kind = cards::kKindInstrument;
+    this->KeepsControllerValues = true;
     this->HasEditorFlag = true;
     this->EditorHeight = kEditorHeight;
     this->LegacyParameterCount = id.Legacy;
@@ -569,10 +570,9 @@ template <int N> void TSolanoCard<N>::VoiceOscillators(TDSPSynthVoice& Voice, fl
         const float g = (e1 * s.EnvWeight[0] + e2 * s.EnvWeight[1]) * V.Amp[size_t(k)];
         zrp::GainRamp& l = V.GainL[size_t(k)];
         zrp::GainRamp& r = V.GainR[size_t(k)];
-        il[size_t(k)] = V.SmoothValue(l.Stored, l.Start, g * V.PanL[size_t(k)]);
-        ir[size_t(k)] = V.SmoothValue(r.Stored, r.Start, g * V.PanR[size_t(k)]);
-        gl[size_t(k)] = l.Start;
-        gr[size_t(k)] = r.Start;
+        const int32_t done = this->OscRunDone, ms = this->Info->SamplesPerMs;
+        il[size_t(k)] = zrp::RampRun(V, l, g * V.PanL[size_t(k)], done, ms, gl[size_t(k)]);
+        ir[size_t(k)] = zrp::RampRun(V, r, g * V.PanR[size_t(k)], done, ms, gr[size_t(k)]);
         const bool live = size_t(k) >= V.ExtraEnvelopes.size() || V.ExtraEnvelopes[size_t(k)]->DelayDone();
         osc[size_t(k)] = live ? &OscNode(V, k).Osc : nullptr;
     }
@@ -631,6 +631,9 @@ template <int N> void TSolanoCard<N>::VoiceOscillators(TDSPSynthVoice& Voice, fl
         Left[i] = l;
         Right[i] = r;
     }
+    const int32_t ms = this->Info->SamplesPerMs;
+    zrp::EndRampRun(V.GainL.data(), gl, size_t(N), this->OscRunDone, S, ms);
+    zrp::EndRampRun(V.GainR.data(), gr, size_t(N), this->OscRunDone, S, ms);
 }
 
 template <int N> void TSolanoCard<N>::Process()

@@ -176,6 +176,7 @@ TSPFMSynth6::TSPFMSynth6()
                                "synth stuff as well. This synth is perfect for big FM bass sounds. Only Osc1 is heard.",
                                "CbMx", kHelpContext, kCobaltParamCount});
     Description += cards::SharedCreditsText();
+    KeepsControllerValues = true;
     EditorHeight = kEditorHeight;
     DefaultTheme = kDefaultTheme;
     HasEditorFlag = true;
@@ -482,8 +483,7 @@ bool TSPFMSynth6::StageFM(TCobaltVoice& V, float* Left, float* Right, int32_t S,
     for (size_t n = 0; n < 6; ++n) {
         const OscSettings& o = Osc[n];
         const float target = (e1 * o.EnvWeight[0] + e2 * o.EnvWeight[1]) * V.Amp[n];
-        gInc[n] = V.SmoothValue(V.Gain[n].Stored, V.Gain[n].Start, target);
-        g[n] = V.Gain[n].Start;
+        gInc[n] = RampRun(V, V.Gain[n], target, OscRunDone, Info->SamplesPerMs, g[n]);
         osc[n] = &VoiceOsc(V, int32_t(n)).Osc;
         sine[n] = InlineSine && typeid(*osc[n]->Oscillator) == typeid(TSineOsc1)
                       ? static_cast<TSineOsc1*>(osc[n]->Oscillator)
@@ -493,10 +493,8 @@ bool TSPFMSynth6::StageFM(TCobaltVoice& V, float* Left, float* Right, int32_t S,
     const size_t heard = 1 + size_t(Mode(FMOuts));
     std::array<float, 4> pl{}, pr{}, plInc{}, prInc{};
     for (size_t n = 0; n < heard; ++n) {
-        plInc[n] = V.SmoothValue(V.PanL[n].Stored, V.PanL[n].Start, 1.0f - V.PanRight[n]);
-        prInc[n] = V.SmoothValue(V.PanR[n].Stored, V.PanR[n].Start, V.PanRight[n]);
-        pl[n] = V.PanL[n].Start;
-        pr[n] = V.PanR[n].Start;
+        plInc[n] = RampRun(V, V.PanL[n], 1.0f - V.PanRight[n], OscRunDone, Info->SamplesPerMs, pl[n]);
+        prInc[n] = RampRun(V, V.PanR[n], V.PanRight[n], OscRunDone, Info->SamplesPerMs, pr[n]);
     }
     const float keyPosition = (float(V.SoundingKey) - 60.0f) / 60.0f;
     const float H = (1.0f + Mod(kCobaltFMAmt)) * FMLevel * (1.0f + keyPosition * KeyToFM);
@@ -806,7 +804,8 @@ void TSPFMSynth6::RunLanes(int32_t Count, int32_t S)
 // The engine's voice loop with the FM stages of up to kVoiceGroup voices run together.
 template <class Loop> bool TSPFMSynth6::RenderGrouped(Loop& C, int32_t S, int32_t B)
 {
-    if (!GroupVoices || S > kGroupFrames) return zrp::RenderVoiceBlock(C, S, B);
+    // A block with controllers inside it renders voice by voice, in runs between their frames.
+    if (!GroupVoices || S > kGroupFrames || zrp::HasKeptControllers(C)) return zrp::RenderVoiceBlock(C, S, B);
     return zrp::RenderVoiceGroups(
         C, Group, S, B, [&](TCobaltVoice& V, float* L, float* R, int32_t Lane) { return StageFM(V, L, R, S, Lane); },
         [&](int32_t Count) { RunLanes(Count, S); },

@@ -411,10 +411,8 @@ void TGrendelCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* R
     target[3] = (1.0f - V.PanRight[1]) * A1;
     target[4] = V.PanRight[1] * A1;
     std::array<float, 5> r{}, rInc{};
-    for (size_t k = 0; k < 5; ++k) {
-        rInc[k] = V.SmoothValue(V.Ramp[k].Stored, V.Ramp[k].Start, target[k]);
-        r[k] = V.Ramp[k].Start;
-    }
+    for (size_t k = 0; k < 5; ++k)
+        rInc[k] = RampRun(V, V.Ramp[k], target[k], OscRunDone, Info->SamplesPerMs, r[k]);
     TDSPBaseOscillator& carrier = *VoiceOsc(V, 0).Osc.Oscillator;
     TDSPBaseOscillator& modulator = *VoiceOsc(V, 1).Osc.Oscillator;
     const float amplitude = carrier.Amplitude;
@@ -479,6 +477,7 @@ void TGrendelCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* R
         break;
     }
     V.Phase = phi;
+    EndRampRun(V.Ramp.data(), r, 5, OscRunDone, S, Info->SamplesPerMs);
 }
 
 void TGrendelCard::Process()

@@ -559,8 +559,7 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
         const std::array<float, 2> target{gain * (1.0f - V.PanRight[o]), gain * V.PanRight[o]};
         for (size_t c = 0; c < 2; ++c) {
             GainRamp& r = V.Gain[2 * o + c];
-            gInc[2 * o + c] = V.SmoothValue(r.Stored, r.Start, target[c]);
-            g[2 * o + c] = r.Start;
+            gInc[2 * o + c] = RampRun(V, r, target[c], OscRunDone, Info->SamplesPerMs, g[2 * o + c]);
         }
         osc[o] = VoiceOsc(V, int32_t(o)).Osc.Oscillator;
     }
@@ -606,6 +605,7 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
         else
             SineGroups4<a1, a2>(state, Left, Right, S);
         phase = state.Phase;
+        g = state.G;
     };
     auto flags = [&](auto Run) {
         using On = std::true_type;
@@ -627,6 +627,7 @@ void TSabletCard::VoiceOscillators(TDSPSynthVoice& Voice, float* Left, float* Ri
                 Abs1, Abs2, [&osc](size_t O, float T) { return osc[O]->ReadRawAtPhase(T); }, 0);
         });
     V.Phase = phase;
+    EndRampRun(V.Gain.data(), g, 4, OscRunDone, S, Info->SamplesPerMs);
 }
 
 void TSabletCard::Process()

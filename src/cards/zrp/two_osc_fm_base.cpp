@@ -17,6 +17,7 @@ constexpr int32_t kOscGroup = 11, kModPage = 2, kButtonStep = 64;
 TTwoOscFMCard::TTwoOscFMCard(const TwoOscFMLayout& Layout) : L(Layout)
 {
     SetParameterCount(L.ParamCount);
+    KeepsControllerValues = true;
     EditorHeight = kEditorHeight;
     DefaultTheme = kDefaultTheme;
     HasEditorFlag = true;

@@ -175,6 +175,7 @@ TVURorarCard::TVURorarCard()
                         "the sound.",
                         "UCsY", kHelpTopic, kVURorarParamCount});
     Description += cards::SharedCreditsText();
+    KeepsControllerValues = true;
     LegacyParameterCount = kOldPchCount;
     EditorWidth = kCardWidth;
     EditorHeight = kCardHeight;
@@ -417,8 +418,7 @@ TVURorarCard::StageSetup TVURorarCard::PrepareStage(TVURorarVoice& V)
     }
     StageSetup st;
     for (size_t k = 0; k < 9; ++k) {
-        st.GainInc[k] = V.SmoothValue(V.Ramp[k].Stored, V.Ramp[k].Start, target[k]);
-        st.Gain[k] = V.Ramp[k].Start;
+        st.GainInc[k] = RampRun(V, V.Ramp[k], target[k], OscRunDone, Info->SamplesPerMs, st.Gain[k]);
     }
     st.Osc1 = &VoiceOsc(V, 0).Osc;
     st.Osc2 = VoiceOsc(V, 1).Osc.Oscillator;
@@ -633,7 +633,8 @@ void TVURorarCard::FinishLane(TVURorarVoice& V, int32_t Lane, float* L, float* R
 // The engine's voice loop with the stages of up to kVoiceGroup voices run together.
 template <class Loop> bool TVURorarCard::RenderGrouped(Loop& C, int32_t S, int32_t B)
 {
-    if (!GroupVoices || S > kGroupFrames) return zrp::RenderVoiceBlock(C, S, B);
+    // A block with controllers inside it renders voice by voice, in runs between their frames.
+    if (!GroupVoices || S > kGroupFrames || zrp::HasKeptControllers(C)) return zrp::RenderVoiceBlock(C, S, B);
     return zrp::RenderVoiceGroups(
         C, Group, S, B, [&](TVURorarVoice& V, float* L, float* R, int32_t Lane) { return StageLane(V, L, R, S, Lane); },
         [&](int32_t Count) { RunLanes(Count, S); },

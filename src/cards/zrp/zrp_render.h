@@ -170,6 +170,74 @@ template <class Card, class VoiceT> void TickVoice(Card& C, VoiceT& V)
     RunControlTick(V, [&] { C.ControlTick(V); });
 }
 
+// What a voice's control tick saw of it, so that the card's part of the tick can run again as
+// it ran there.
+struct TickView {
+    uint8_t State = kVoiceFree;
+    int32_t ReleaseAge = 0;
+    float Env1 = 0.0f, Env2 = 0.0f, Level1 = 0.0f, Level2 = 0.0f;
+};
+
+// One voice's block in a block with controllers inside it (Card provides KeptCount(),
+// KeptFrame(k), PutValuesAt(frame), OscillatorRun(v, Done, Count), FilterRun(v, Done, Count) and
+// Retake(v, View)): every sub-block's tick, envelopes and output as in the loop below, with the
+// controller values of the frame the voice is heard at; its oscillators and filters in runs that
+// end where a controller falls as the voice is heard (after its start delay), after which the
+// card's part of the tick runs again with the new values. A sub-block no controller falls inside
+// renders as in the loop below.
+template <class Card, class VoiceT> void RenderVoiceRuns(Card& C, VoiceT& V, bool First, int32_t S, int32_t B)
+{
+    const int32_t delay = V.Delay.Frames();
+    const int32_t kept = C.KeptCount();
+    TickView view;
+    const auto tick = [&] {
+        view.ReleaseAge = V.ReleaseAge;
+        view.State = V.State;
+        if constexpr (requires { V.PendingRelease; })
+            if (V.PendingRelease > 0) view.State = kVoiceHeld;
+        TickVoice(C, V);
+        view.Env1 = V.Envelope1.OutputValue;
+        view.Env2 = V.Envelope2.OutputValue;
+        view.Level1 = V.Envelope1.Level;
+        view.Level2 = V.Envelope2.Level;
+    };
+    C.PutValuesAt(delay);
+    if (V.TickCounter == -1) tick();
+    for (int32_t offset = 0; offset < B; offset += S) {
+        C.PutValuesAt(offset + delay);
+        if (V.TickCounter >= S) tick();
+        V.TickCounter += S;
+        C.RenderEnvelopes(V);
+        int32_t done = 0;
+        for (int32_t k = 0; k < kept; ++k) {
+            const int32_t at = C.KeptFrame(k) - delay - offset;
+            if (at <= done || at >= S) continue;
+            C.OscillatorRun(V, done, at - done);
+            C.FilterRun(V, done, at - done);
+            done = at;
+            C.PutValuesAt(offset + at + delay);
+            C.Retake(V, view);
+        }
+        if (done == 0) {
+            C.OscillatorStage(V);
+            C.ProcessFilters(V);
+        } else {
+            C.OscillatorRun(V, done, S - done);
+            C.FilterRun(V, done, S - done);
+        }
+        WriteVoice(C, V, First, offset, S);
+    }
+}
+
+// Whether loop C has controllers inside its block to render at their frames.
+template <class Card> bool HasKeptControllers(Card& C)
+{
+    if constexpr (requires { C.KeptCount(); })
+        return C.KeptCount() > 0;
+    else
+        return false;
+}
+
 // One block of a card's voices, in sub-blocks of S samples through B. The Card provides:
 // VoiceSlots(), Voice(i) with State, TickCounter, Age and Delay; ActiveVoices; ControlTick(v),
 // RenderEnvelopes(v), OscillatorStage(v), ProcessFilters(v), WriteOutput(v, First, Offset),
@@ -183,6 +251,7 @@ template <class Card> bool RenderVoiceBlock(Card& C, int32_t S, int32_t B)
     // when a block spans several sub-blocks.
     bool first = true;
     int32_t bestAge = 0;
+    [[maybe_unused]] const bool runs = HasKeptControllers(C);
     for (int32_t i = 0; i < C.VoiceSlots(); ++i) {
         auto& v = C.Voice(i);
         if (v.State == kVoiceFree) {
@@ -190,6 +259,13 @@ template <class Card> bool RenderVoiceBlock(Card& C, int32_t S, int32_t B)
             continue;
         }
         sounded = true;
+        if constexpr (requires { C.KeptCount(); })
+            if (runs) {
+                RenderVoiceRuns(C, v, first, S, B);
+                first = false;
+                EndVoiceBlock(C, v, i, bestAge);
+                continue;
+            }
         if (v.TickCounter == -1) TickVoice(C, v);
         for (int32_t offset = 0; offset < B; offset += S) {
             if (v.TickCounter >= S) TickVoice(C, v);

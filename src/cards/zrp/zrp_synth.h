@@ -604,7 +604,10 @@ public:
 
     // The card's own work at a voice's control tick (pitch, amplitude, oscillators).
     virtual void VoiceTick(TDSPSynthVoice& Voice) {}
-    // The card's oscillator stage: one voice's S samples into L and R.
+    // The card's oscillator stage: one voice's S samples into L and R. A run after a controller
+    // inside the millisecond starts OscRunDone samples into it (0 otherwise): its ramps go on from
+    // there (zrp::RampRun).
+    int32_t OscRunDone = 0;
     virtual void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S)
     {
         std::fill(L, L + S, 0.0f);
@@ -618,27 +621,56 @@ public:
         for (int32_t i = 0; i < n; ++i)
             RunVoiceStage(V, chain[size_t(i)], L, R);
     }
+    // The same chain over Count samples of the work buffers, for a millisecond a controller splits;
+    // a card with its own chain above gives its own here too.
+    virtual void ProcessVoiceFilterRun(TDSPSynthVoice& V, float* L, float* R, int32_t Count)
+    {
+        std::array<zrp::Stage, 6> chain{};
+        const int32_t n = zrp::VoiceChain(State->Shaper, State->Filters[0].On, State->Filters[1].On, chain);
+        const auto shape = [Count](TDSPMultiShaper1& Sh, float* X) {
+            for (int32_t i = 0; i < Count; ++i) {
+                Sh.InputValue = X[i];
+                Sh.Process();
+                X[i] = Sh.OutputValue;
+            }
+        };
+        const auto filter = [Count](TDSPMultiFilter& F, float* X) {
+            F.ApplyPendingType();
+            F.Filter().ApplyQueuedParameters();
+            F.Filter().RunThrough(X, X, Count);
+        };
+        for (int32_t i = 0; i < n; ++i)
+            OnVoiceStage(V, chain[size_t(i)], L, R, shape, filter);
+    }
     // One stage of the chain on the voice's work buffers.
     static void RunVoiceStage(TDSPSynthVoice& V, zrp::Stage St, float* L, float* R)
     {
+        OnVoiceStage(
+            V, St, L, R, [](TDSPMultiShaper1& Sh, float* X) { Sh.ProcessInPlace(X); },
+            [](TDSPMultiFilter& F, float* X) { F.ProcessInPlace(X); });
+    }
+    // Stage St's node of the voice on its buffer: Shape(shaper, buffer) or Filter(filter, buffer).
+    template <class ShapeF, class FilterF>
+    static void OnVoiceStage(TDSPSynthVoice& V, zrp::Stage St, float* L, float* R, ShapeF&& Shape, FilterF&& Filter)
+    {
         switch (St) {
         case zrp::Stage::ShapeL:
-            V.Shaper1.ProcessInPlace(L);
+            Shape(V.Shaper1, L);
             break;
         case zrp::Stage::ShapeR:
-            V.Shaper2.ProcessInPlace(R);
+            Shape(V.Shaper2, R);
             break;
         case zrp::Stage::Filter1L:
-            V.Filter1.ProcessInPlace(L);
+            Filter(V.Filter1, L);
             break;
         case zrp::Stage::Filter1R:
-            V.Filter2.ProcessInPlace(R);
+            Filter(V.Filter2, R);
             break;
         case zrp::Stage::Filter2L:
-            V.Filter3.ProcessInPlace(L);
+            Filter(V.Filter3, L);
             break;
         case zrp::Stage::Filter2R:
-            V.Filter4.ProcessInPlace(R);
+            Filter(V.Filter4, R);
             break;
         }
     }
@@ -937,6 +969,7 @@ public:
         else
             sounded = zrp::RenderVoiceBlock(L, step, n);
         ApplyInputsOncePerBlock = false;
+        this->EndKeptControllerValues();
         this->OutputSounding = sounded;
         this->VoicesAtTheirFrame = L.MixLeft() != nullptr;
         if constexpr (kHasFXRack) {
@@ -1046,6 +1079,49 @@ protected:
             V.HoldEnvelopeOutputs();
         }
         void OscillatorStage(VoiceT& V) { C.VoiceOscillators(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs); }
+        int32_t KeptCount() const { return C.KeepsControllerValues ? C.KeptControllerCount() : 0; }
+        int32_t KeptFrame(int32_t K) const { return C.KeptControllerFrame(K); }
+        void PutValuesAt(int32_t Frame) { C.PutControllerValuesAt(Frame); }
+        void OscillatorRun(VoiceT& V, int32_t Done, int32_t Count)
+        {
+            C.OscRunDone = Done;
+            C.VoiceOscillators(V, C.WorkL.data() + Done, C.WorkR.data() + Done, Count);
+            C.OscRunDone = 0;
+        }
+        void FilterRun(VoiceT& V, int32_t Done, int32_t Count)
+        {
+            C.ProcessVoiceFilterRun(V, C.WorkL.data() + Done, C.WorkR.data() + Done, Count);
+        }
+        // The card's part of the tick again, and the filters' values when the tick set them, as the
+        // tick saw the voice, with the controller values now in.
+        void Retake(VoiceT& V, const zrp::TickView& View)
+        {
+            const uint8_t state = V.State;
+            const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
+            const float l1 = V.Envelope1.Level, l2 = V.Envelope2.Level;
+            V.State = View.State;
+            V.Envelope1.OutputValue = View.Env1;
+            V.Envelope2.OutputValue = View.Env2;
+            V.Envelope1.Level = View.Level1;
+            V.Envelope2.Level = View.Level2;
+            int32_t age = 0;
+            if constexpr (requires { V.ReleaseAge; }) {
+                age = V.ReleaseAge;
+                V.ReleaseAge = View.ReleaseAge;
+            }
+            C.VoiceTick(V);
+            // A tick that updated the filters left its count at 0.
+            if (V.VoiceTickCount == 0) {
+                C.UpdateVoiceFilter(V, 0, C.ModulationDivider);
+                C.UpdateVoiceFilter(V, 1, C.ModulationDivider);
+            }
+            if constexpr (requires { V.ReleaseAge; }) V.ReleaseAge = age;
+            V.State = state;
+            V.Envelope1.OutputValue = e1;
+            V.Envelope2.OutputValue = e2;
+            V.Envelope1.Level = l1;
+            V.Envelope2.Level = l2;
+        }
         float* Env1() { return C.Env1Block.data(); }
         float* Env2() { return C.Env2Block.data(); }
         float* WorkL() { return C.WorkL.data(); }

@@ -5,7 +5,9 @@
 // (one to six oscillators).
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "dsp/mp_envelope_data.h"
 #include "synthengine/voices.h"
@@ -16,7 +18,52 @@ namespace zrp {
 // adds the increment after every sample.
 struct GainRamp {
     float Stored = 0.0f, Start = 0.0f;
+    // The stored value before this millisecond's tick, and the value its smoothing started from.
+    float Before = 0.0f, From = 0.0f;
+    // Where the last run inside the millisecond left the ramp, as its samples stepped it; NaN
+    // when the card did not say.
+    float Now = 0.0f;
 };
+
+// After a run of Count samples from Done of a millisecond of S: a run that ends inside the
+// millisecond notes where it left each ramp (Values), which the next run goes on from.
+template <size_t N>
+inline void EndRampRun(GainRamp* Ramps, const std::array<float, N>& Values, size_t Count, int32_t Done, int32_t Run,
+                       int32_t S)
+{
+    if (Done + Run >= S) return;
+    for (size_t k = 0; k < Count && k < N; ++k)
+        Ramps[k].Now = Values[k];
+}
+
+// A gain ramp's step over the next run of a millisecond of S samples with Done of them rendered,
+// and its value at the run's start. The millisecond's first run smooths towards Target as every
+// tick does. A run after a controller inside it smooths again from the tick's stored value with
+// the new Target: it moves by what that changes of the millisecond's start value (a tick may take
+// a near target at once) and ramps on to where the new smoothing ends.
+template <class Control>
+float RampRun(const Control& C, GainRamp& R, float Target, int32_t Done, int32_t S, float& Start)
+{
+    if (Done == 0) {
+        R.Before = R.Stored;
+        const float step = C.SmoothValue(R.Stored, R.Start, Target);
+        R.From = R.Start;
+        R.Now = std::numeric_limits<float>::quiet_NaN();
+        Start = R.Start;
+        return step;
+    }
+    float stored = R.Before, from = R.Before;
+    C.SmoothValue(stored, from, Target);
+    const float rest = float(S - Done);
+    const float now = std::isnan(R.Now) ? R.Start + (R.Stored - R.Start) * (float(Done) / float(S)) : R.Now;
+    R.Now = std::numeric_limits<float>::quiet_NaN();
+    Start = now + (from - R.From);
+    R.From = from;
+    R.Stored = stored;
+    // The ramp's line as the next run reads it: Start at Done, Stored at S.
+    R.Start = (Start * float(S) - stored * float(Done)) / rest;
+    return (stored - Start) / rest;
+}
 
 template <class V = TDSPSynthVoice> class TZRPVoice : public V {
 public:
