@@ -53,8 +53,8 @@ struct LiveDesign {
     // Engine blocks on a thread of their own, as the engine's render thread calls them.
     void StartPlaying()
     {
-        std::atomic<bool> started{false};
-        audio = std::thread([this, &started] {
+        started = false;
+        audio = std::thread([this] {
             std::vector<float> own = engine->NewBlock();
             do {
                 engine->Render(own);
@@ -78,6 +78,8 @@ struct LiveDesign {
     std::vector<float> block;
     std::thread audio;
     std::atomic<bool> stop{false};
+    // Kept here, not on StartPlaying's stack: the thread sets it at every block.
+    std::atomic<bool> started{false};
 };
 
 } // namespace
