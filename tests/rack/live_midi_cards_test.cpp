@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../sampler/sine_bank.h"
@@ -75,6 +76,15 @@ void TurnOffHidingSettings(TDSPPLuginX& Card, const std::string& LibraryName)
         if (std::ranges::find(it->second, Card.ParamInfo(i).Name) != it->second.end()) Card.SetParameter(i, 0.0f);
 }
 
+// The test instrument (a sine per held note over each whole block) through the instrument block
+// of the card base, which moves the output of a card that does not start its voices itself.
+class WholeBlockInstrument : public cards_test::TestInstrument {
+public:
+    bool ProcessBlock() override { return ProcessInstrumentBlock(); }
+};
+TDSPPLuginX** MakeWholeBlockInstrument() { return (new WholeBlockInstrument)->GetHandle(); }
+constexpr char kWholeBlockCard[] = "TEST.DLL";
+
 // Live: the notes (and other events) wait in the rack's queue for their blocks; else they go
 // to the card at the start of the blocks their frames fall in, with their offsets.
 // AtBlockStart (not live): each event is taken by the card before its block renders, as the
@@ -87,7 +97,10 @@ Played Play(const char* Card, int32_t Rate, int32_t Latency, const std::vector<N
 {
     RackFixture rig;
     rig.Rack->SetOfflineSampleRate(Rate);
-    EXPECT_TRUE(rig.Rack->CreateCard(Card, 0, true, rig.Rack->NextFreeCardId(), 0));
+    if (std::string_view(Card) == kWholeBlockCard)
+        EXPECT_NE(rig.Add(MakeWholeBlockInstrument), nullptr);
+    else
+        EXPECT_TRUE(rig.Rack->CreateCard(Card, 0, true, rig.Rack->NextFreeCardId(), 0));
     TDSPPLuginX* card = rig.Rack->LastAdded->Card();
     TurnOffHidingSettings(*card, Card);
     if (Load) Load(rig, *card);
@@ -198,11 +211,7 @@ template <class F> void ForEachInstrumentAtEveryRate(F&& Each)
 // These mix their voices together: they move their whole output to the frame of the note that
 // starts on them while they are quiet, and a note that comes while they sound goes on that grid.
 // The cards that render to each event's frame and take it there have left the list.
-const std::set<std::string> kWholeOutputCards = {
-    "SPPULSEDRUMSYNTH1LIB.DLL",
-    "ZRPMONONOISE1LIB.DLL",
-    "ZRPMONONOISE2LIB.DLL",
-};
+const std::set<std::string> kWholeOutputCards = {};
 
 // Every instrument, at every rate, a note early, in the middle and at the last frame of its
 // block: the sound of the note (its note-off at the same place in its block) as from the block's
@@ -262,7 +271,6 @@ template <class R> bool LeavesAtEachFrame(const std::vector<float>& Plain, int64
 // milliseconds): a note-off inside a block acts at its start.
 const std::set<std::string> kGridReleaseCards = {
     "SPMULTISTRING1LIB.DLL",
-    "SPPULSEDRUMSYNTH1LIB.DLL",
 };
 
 // Every instrument, at every rate, a held note let go early, in the middle and at the last
@@ -291,9 +299,34 @@ TEST(LiveMidiCards, EveryInstrumentLetsANoteGoAtItsFrameAtEveryRate)
     EXPECT_EQ(grid, kGridReleaseCards);
 }
 
+// MonoNoise fills its envelope a millisecond ahead of its sound: a note-off lets go a
+// millisecond after its frame, wherever the frame falls in its block.
+TEST(LiveMidiCards, AnEnvelopeFilledAMillisecondAheadLetsGoAMillisecondAfterTheFrame)
+{
+    constexpr char card[] = "ZRPMONONOISE1LIB.DLL";
+    constexpr int32_t latency = 100, blocks = 60;
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        const int32_t block = rate / 1000;
+        const int64_t on = kFirst + 10 * block - latency;
+        const auto offAt = [&](int32_t Offset) { return Note{on, kFirst + 20 * block + Offset - latency}; };
+        const Played held = Play(card, rate, latency, Note{on, -1}, true, blocks);
+        const int64_t lag = FirstDifference(held.Out, Play(card, rate, latency, offAt(0), true, blocks).Out) - 20 * block;
+        EXPECT_GE(lag, block);
+        EXPECT_LE(lag, block + 1);
+        EXPECT_TRUE(LeavesAtEachFrame(held.Out, 20 * block + lag, block, [&](int32_t Offset) {
+            return Play(card, rate, latency, offAt(Offset), true, blocks);
+        }));
+    }
+}
+
 // These take a controller on the millisecond grid of the card: one inside a block acts at its
 // start (or, where the card hears it a block late, at the next block's).
-const std::set<std::string> kGridControllerCards = {
+const std::set<std::string> kGridControllerCards = {};
+
+// Their pitch only sets how soon their sample-and-hold noise takes its next value, so a bend is
+// heard at that step after its frame: a test of their own checks it acts at its frame.
+const std::set<std::string> kSampleAndHoldCards = {
     "ZRPMONONOISE2LIB.DLL",
 };
 
@@ -356,10 +389,40 @@ TEST(LiveMidiCards, EveryInstrumentTakesAControllerAtItsFrameAtEveryRate)
     int32_t checked = 0;
     std::set<std::string> grid;
     ForEachInstrumentAtEveryRate([&](const std::string& name, int32_t rate, int32_t block) {
-        checked += TakesEachControllerAtItsFrame(name.c_str(), rate, block, latency, blocks, kControllers, grid);
+        std::vector<Controller> controllers;
+        for (const Controller& c : kControllers)
+            if (!kSampleAndHoldCards.contains(name) || c.Event.Kind != cards::kKindPitchBend) controllers.push_back(c);
+        checked += TakesEachControllerAtItsFrame(name.c_str(), rate, block, latency, blocks, controllers, grid);
     });
     EXPECT_GE(checked, 3 * 40) << "controllers heard on a card";
     EXPECT_EQ(grid, kGridControllerCards);
+}
+
+// A bend inside a block on a sample-and-hold card: nothing changes before its frame, a bend a
+// frame later sounds otherwise (it is not held for the card's next millisecond), and the note
+// and bend both moved inside their blocks sound the same, moved.
+TEST(LiveMidiCards, ASampleAndHoldCardBendsItsNoiseAtTheBendsFrame)
+{
+    constexpr int32_t latency = 100, blocks = 40;
+    for (const std::string& card : kSampleAndHoldCards)
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            const int32_t block = rate / 1000;
+            const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+            const auto bent = [&](int32_t Moved, int32_t Offset) {
+                return Play(card.c_str(), rate, latency, std::vector<Note>{{at(10, Moved), -1}}, true, blocks,
+                            {{at(20, Offset + Moved), {cards::kKindPitchBend, 0, 8191, 0}}});
+            };
+            const Played plain = Play(card.c_str(), rate, latency, Note{at(10, 0), -1}, true, blocks);
+            for (const int32_t offset : {1, block / 2}) {
+                SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz, " << offset << " frames in");
+                const Played one = bent(0, offset), next = bent(0, offset + 1), moved = bent(3, offset);
+                EXPECT_EQ(one.Allocations, 0u);
+                EXPECT_GE(FirstDifference(plain.Out, one.Out), 20 * block + offset);
+                EXPECT_GE(FirstDifference(one.Out, next.Out), 20 * block + offset + 1);
+                EXPECT_NE(one.Out, next.Out);
+                EXPECT_TRUE(std::equal(one.Out.begin(), one.Out.end() - 6, moved.Out.begin() + 6));
+            }
+        }
 }
 
 // The process-wide sampler the cards take, with the generated sine bank, as the studio's start-up
@@ -559,13 +622,12 @@ TEST(LiveMidiCards, ANoteAfterANoteOffInTheSameBlockSoundsOn)
         }
 }
 
-// A card that mixes its voices together moves its whole output to the frame of the note that
+// A card that renders its blocks whole moves its whole output to the frame of the note that
 // woke it: a second note while it sounds goes on that grid rather than cut the sound, and once
 // the card is quiet again a note at a block's start (as the song plays it) sounds there.
 TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
 {
-    ASSERT_FALSE(kWholeOutputCards.empty());
-    const char* card = kWholeOutputCards.begin()->c_str();
+    const char* card = kWholeBlockCard;
     constexpr int32_t latency = 100, first = 5, later = 1500, blocks = later + 40; // within a second at 96 kHz
     for (const int32_t rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
@@ -596,8 +658,9 @@ TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
 // VStringSynth and MultiString, which move each voice (or group of notes) to its note's frame.
 const std::set<std::string> kOwnFrameCards = {
     "SPFMSYNTH6LIB.DLL", "SPHIHAT1LIB.DLL",   "SPHSYNTH2LIB.DLL", "SPMULTISTRING1LIB.DLL",
-    "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL",
+    "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL",
     "SPSTRING1LIB.DLL",  "SPSUPERFM1LIB.DLL", "SPSYNTH3LIB.DLL",  "ZRPLITESYNTH1LIB.DLL",   "ZRPMONOKICK1LIB.DLL",
+    "ZRPMONONOISE1LIB.DLL", "ZRPMONONOISE2LIB.DLL",
     "ZRPSYNTH2LIB.DLL",  "ZRPSYNTH3LIB.DLL",  "ZRPSYNTH6LIB.DLL",
 };
 

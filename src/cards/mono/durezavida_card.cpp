@@ -114,10 +114,17 @@ public:
         }
         if (n < SweepLength) {
             switch (DecMode) {
-            case 0: Osc.Step += StepChange; break;
-            case 1: Osc.Step += (2.25f - (n + 1.0f) * SweepShape) * StepChange; break;
-            case 2: Osc.Step += (SweepShape - n) * SweepReciprocal * StepChange; break;
-            default: break;
+            case 0:
+                Osc.Step += StepChange;
+                break;
+            case 1:
+                Osc.Step += (2.25f - (n + 1.0f) * SweepShape) * StepChange;
+                break;
+            case 2:
+                Osc.Step += (SweepShape - n) * SweepReciprocal * StepChange;
+                break;
+            default:
+                break;
             }
         }
         if (n >= NoteLength) Release();
@@ -161,6 +168,9 @@ public:
     float FadeStep = 0.0f, NoteGain = 0.0f;
     bool Sounding = false;
     int32_t State = kIdle;
+    // The frame of each block its own blocks start at, and whether it renders the one it is in.
+    int32_t GridFrame = 0;
+    bool Running = false;
 };
 
 struct DrumSlot {
@@ -233,6 +243,7 @@ public:
         Settings.SampleRate = Info->SampleRate;
         PoolSize = 1;
         AllVoicesOff();
+        SplitsAtEvents = true;
     }
 
     bool ProcessBlock() override { return ProcessInstrumentBlock(); }
@@ -324,9 +335,9 @@ public:
         case Param::FrqDecay:
             if (Param(Index) == Param::StartFrq) Settings.StartStep = v * kTwoPi / rate;
             if (Param(Index) == Param::FrqDecay) Settings.SweepLength = v * rate * 0.001f;
-            Settings.StepChange = (float(GetParameterInt(IndexOf(Param::EndFrq))) -
-                                   float(GetParameterInt(IndexOf(Param::StartFrq)))) *
-                                  kTwoPi / (rate * Settings.SweepLength);
+            Settings.StepChange =
+                (float(GetParameterInt(IndexOf(Param::EndFrq))) - float(GetParameterInt(IndexOf(Param::StartFrq)))) *
+                kTwoPi / (rate * Settings.SweepLength);
             break;
         case Param::Mix: {
             const float m = v;
@@ -387,6 +398,8 @@ public:
                                        : float(GetParameterInt(IndexOf(Param::StartAmp))) * s.Velocity / 8388352.0f;
             s.Drum.NoteStart(Event.Number, note);
             s.Drum.Sounding = true;
+            s.Drum.GridFrame = RenderFrame;
+            s.Drum.Running = true;
             return;
         }
     }
@@ -415,22 +428,11 @@ public:
         const int32_t n = Frames();
         float* out = OutputBlock(0);
         std::fill(out, out + 2 * n, 0.0f);
-        float* l = MixL.Data();
-        float* r = MixR.Data();
-        std::fill_n(l, n, 0.0f);
-        std::fill_n(r, n, 0.0f);
+        std::fill_n(MixL.Data(), n, 0.0f);
+        std::fill_n(MixR.Data(), n, 0.0f);
         OutputSounding = false;
-        for (DrumSlot& s : Slots) {
-            TDrum& d = s.Drum;
-            if (d.State <= kIdle) continue;
-            OutputSounding = true;
-            for (int32_t j = 0; j < n; ++j) {
-                const float v = d.Render() * DrumGain;
-                l[j] += v;
-                r[j] += v;
-            }
-            d.Sounding = d.State != kIdle;
-        }
+        RenderAtEvents([this](int32_t From, int32_t To) { RenderDrums(From, To); });
+        RenderFrame = 0;
         ProcessFXRack();
         ProcessOutputStage();
     }
@@ -438,6 +440,41 @@ public:
     std::array<DrumSlot, 4> Slots;
 
 private:
+    // Frames From..To of every drum into the mix: a drum starts and lets go at its event's frame,
+    // the FX rack and the output stage then run over the whole block.
+    void RenderDrums(int32_t From, int32_t To)
+    {
+        float* l = MixL.Data();
+        float* r = MixR.Data();
+        const float gain = DrumGain;
+        for (DrumSlot& s : Slots) {
+            TDrum& d = s.Drum;
+            // A drum renders whole blocks of its own, which start at the frame it started at:
+            // one that sounds at such a start renders up to the next, as a drum on the block's
+            // grid renders to the block's end once it sounded at its start.
+            int32_t from = From;
+            const int32_t g = d.GridFrame;
+            if (g > From && g < To) {
+                if (d.Running) Mix(d, l, r, gain, From, g);
+                from = g;
+            }
+            if (from == g) d.Running = d.State > kIdle;
+            if (d.Running) Mix(d, l, r, gain, from, To);
+            d.Sounding = d.State != kIdle;
+        }
+        RenderFrame = To;
+    }
+
+    void Mix(TDrum& D, float* L, float* R, float Gain, int32_t From, int32_t To)
+    {
+        OutputSounding = true;
+        for (int32_t j = From; j < To; ++j) {
+            const float v = D.Render() * Gain;
+            L[j] += v;
+            R[j] += v;
+        }
+    }
+
     bool ModelTwo() { return GetParameterInt(IndexOf(Param::Compatible)) == 1; }
 
     // The level model as a whole, from the parameters that shape it. Zero spans step by 1.0.
@@ -474,6 +511,8 @@ private:
 
     DrumSettings Settings;
     float DrumGain = 1.0f;
+    // The frame of the block the render stands at: where a note taken now starts.
+    int32_t RenderFrame = 0;
     int32_t DrumPanel = -1;
 };
 

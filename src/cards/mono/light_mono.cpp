@@ -317,12 +317,4 @@ float NoiseTick(Card& C, LightFrame& F, TLightVoice& V)
     return p;
 }
 
-std::unique_ptr<TVORNVoice> MakeVoice()
-{
-    auto v = std::make_unique<TLightVoice>();
-    v->SetFilterMode(0);
-    v->Envelope1.SetBuffered(true);
-    return v;
-}
-
 } // namespace mono::light

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "dsp/card_random.h"
@@ -255,8 +256,14 @@ void ApplyNoiseParameter(Card& C, LightFrame& F, int32_t Index, bool RealValues)
 // filter. Returns the played pitch plus 36 semitones.
 float NoiseTick(Card& C, LightFrame& F, TLightVoice& V);
 
-// A new light voice with a buffered envelope.
-std::unique_ptr<TVORNVoice> MakeVoice();
+// A new light voice (or one of a card's own kind of it) with a buffered envelope.
+template <class Voice = TLightVoice> std::unique_ptr<TVORNVoice> MakeVoice()
+{
+    auto v = std::make_unique<Voice>();
+    v->SetFilterMode(0);
+    v->Envelope1.SetBuffered(true);
+    return v;
+}
 
 inline float SynthWave(uint8_t Type, float Ph, float T, SampleHold& Noise, dsp::CardRandom& Random)
 {

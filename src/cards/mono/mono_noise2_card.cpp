@@ -69,6 +69,71 @@ std::vector<Row> Rows()
     return rows;
 }
 
+// What a fill of the envelope moves: a fill done at a tick is done again up to an event inside it.
+struct EnvelopeMark {
+    float Level = 0, HeldLevel = 0, OutputValue = 0;
+    int32_t Position = 0, CrossfadeCounter = 0;
+    bool Crossfading = false, Finished = false;
+
+    void Take(const TDSPEnvelope& E)
+    {
+        *this = {E.Level, E.HeldLevel, E.OutputValue, E.Position, E.CrossfadeCounter, E.Crossfading, E.Finished};
+    }
+    void Put(TDSPEnvelope& E) const
+    {
+        E.Level = Level;
+        E.HeldLevel = HeldLevel;
+        E.OutputValue = OutputValue;
+        E.Position = Position;
+        E.CrossfadeCounter = CrossfadeCounter;
+        E.Crossfading = Crossfading;
+        E.Finished = Finished;
+    }
+};
+
+// Its tick fills the envelope for the millisecond ahead at once: a note or a release inside that
+// millisecond first brings the envelope back to its place there.
+class TNoise2Voice : public TLightVoice {
+public:
+    void Trigger(VoiceTriggerRecord& Record) override
+    {
+        ToFillFrame();
+        TLightVoice::Trigger(Record);
+    }
+    void Release() override
+    {
+        const bool inside = ToFillFrame();
+        TLightVoice::Release();
+        if (!inside) return;
+        // The rest of the millisecond let go.
+        Mark.Take(Envelope1);
+        Envelope1.ProcessSpan(FillFrame, Envelope1.RenderBlockLength());
+    }
+    // At a tick, before it fills the envelope.
+    void MarkFill()
+    {
+        Mark.Take(Envelope1);
+        MarkFrame = 0;
+    }
+    // Where the next sample stands in the tick's fill; -1 before the first tick.
+    int32_t FillFrame = -1;
+
+private:
+    // The envelope as it stood at FillFrame of the fill, from where it stood at MarkFrame; false
+    // when the render stands at a tick.
+    bool ToFillFrame()
+    {
+        if (FillFrame <= 0 || FillFrame >= Envelope1.RenderBlockLength()) return false;
+        Mark.Put(Envelope1);
+        Envelope1.ProcessSpan(MarkFrame, FillFrame);
+        Mark.Take(Envelope1);
+        MarkFrame = FillFrame;
+        return true;
+    }
+    EnvelopeMark Mark;
+    int32_t MarkFrame = 0;
+};
+
 class TMonoSynth1 : public PanelCard<260>, public LightFrameHolder {
 public:
     TMonoSynth1()
@@ -78,6 +143,7 @@ public:
         for (size_t s = 1; s < Frame.Noise.size(); ++s)
             Frame.Noise[s].Half = 0;
         RequestPolyphony(1, false);
+        SplitsAtEvents = true;
     }
 
     bool ProcessBlock() override { return ProcessInstrumentBlock(); }
@@ -105,7 +171,7 @@ public:
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
     {
         Frame.ControlCounter = -1;
-        return MakeVoice();
+        return MakeVoice<TNoise2Voice>();
     }
 
     void StartVoice(int16_t Index) override
@@ -150,26 +216,52 @@ public:
 
     void Process() override
     {
-        ApplyPolyphony();
-        OutputSounding = false;
-        float* out = OutputBlock(0);
-        std::fill(out, out + 2 * Frames(), 0.0f);
+        BeginSplitBlock(*this);
         if (DelayResizePending.exchange(false)) {
             DelayLength = std::clamp<int32_t>(DelayLengthWanted, 1, int32_t(DelayLine.size()));
             std::fill(DelayLine.begin(), DelayLine.begin() + DelayLength, 0.0f);
             DelayPosition = 0;
         }
-        auto* v = static_cast<TLightVoice*>(Voice(0));
-        if (SoundingCount < 1 || !v || v->State == kVoiceFree || DelayLength < 1) return;
+        RenderAtEvents([this](int32_t From, int32_t To) { Render(From, To); },
+                       [this] {
+                           if (SoundingVoice(*this)) SetSteps(TickKey + TotalTune + 36.0f + PitchBendSemitones);
+                       });
+    }
+
+    std::vector<float> DelayLine;
+    std::array<float, 4> Steps{};
+    std::array<float, 3> NoiseDetune{12.0f, 19.0f, 24.0f};
+    float Feedback = 0.0f, RefeedSamples = 0.0f, DryLevel = 1.0f;
+    int32_t DelayLengthWanted = 1, DelayLength = 0, DelayPosition = 0;
+    std::atomic<bool> DelayResizePending{false};
+    bool WhiteNoise = false;
+
+private:
+    // Its ticks count from the note's frame, a tick before the sample it falls at (after the
+    // events there), so a note that starts inside a block sounds as one at a block's start.
+    void Render(int32_t From, int32_t To)
+    {
+        auto* v = static_cast<TNoise2Voice*>(SoundingVoice(*this));
+        if (!v || DelayLength < 1) return;
         OutputSounding = true;
         LightFrame& f = Frame;
-        if (f.ControlCounter == -1) ControlTick(*v);
+        const int32_t period = Info->SamplesPerMs;
+        float* out = OutputBlock(0);
         std::array<float, 4> ph = {v->OscPhase, v->MorePhases[0], v->MorePhases[1], v->MorePhases[2]};
         int32_t n = v->Age;
         const float t = f.ClipThreshold;
         const float* env = v->Envelope1.OutputBlock;
         float* line = DelayLine.data();
-        for (int32_t i = 0; i < Frames(); ++i) {
+        int32_t i = From;
+        for (; i < To; ++i) {
+            if (f.ControlCounter == -1 || f.ControlCounter >= period) {
+                // The voice ends with the millisecond its envelope ended in.
+                if (f.ControlCounter != -1 && v->Envelope1.Finished) break;
+                for (float& p : ph)
+                    p = WrapPhase(p);
+                v->Age = n;
+                ControlTick(*v);
+            }
             float s;
             if (WhiteNoise) {
                 s = 2.0f * f.Random.NextFloat() - 1.0f;
@@ -182,7 +274,7 @@ public:
                 s = 0.5f * sum;
             }
             if (std::fabs(s) > t) s = 2.0f * SignOf(s);
-            const float y = f.Filter.Run(s) * v->LevelTarget * env[i];
+            const float y = f.Filter.Run(s) * v->LevelTarget * env[f.ControlCounter++];
             const float d = y + line[DelayPosition];
             if (float(n) < RefeedSamples) line[DelayPosition] = d;
             ++n;
@@ -190,32 +282,35 @@ public:
             if (++DelayPosition >= DelayLength) DelayPosition = 0;
             out[2 * i] = out[2 * i + 1] = y * DryLevel + line[DelayPosition];
         }
-        v->OscPhase = WrapPhase(ph[0]);
+        v->OscPhase = ph[0];
         for (size_t k = 1; k < 4; ++k)
-            v->MorePhases[k - 1] = WrapPhase(ph[k]);
+            v->MorePhases[k - 1] = ph[k];
         v->Age = n;
-        EndVoiceIfFinished(*this, *v);
+        v->FillFrame = f.ControlCounter;
+        if ((i < To || f.ControlCounter >= period) && EndVoiceIfFinished(*this, *v)) v->FillFrame = -1;
     }
 
-    std::vector<float> DelayLine;
-    std::array<float, 4> Steps{};
-    std::array<float, 3> NoiseDetune{12.0f, 19.0f, 24.0f};
-    float Feedback = 0.0f, RefeedSamples = 0.0f, DryLevel = 1.0f;
-    int32_t DelayLengthWanted = 1, DelayLength = 0, DelayPosition = 0;
-    std::atomic<bool> DelayResizePending{false};
-    bool WhiteNoise = false;
-
-private:
-    // Leaves the control counter as it is: at -1 after a note start, so each block ticks once.
-    void ControlTick(TLightVoice& V)
+    void ControlTick(TNoise2Voice& V)
     {
+        V.MarkFill();
         const float p = NoiseTick(*this, Frame, V);
+        TickKey = GlidedKey(*this, V);
+        SetSteps(p);
+        Frame.ControlCounter = 0;
+    }
+
+    // The noise clocks at pitch P: at a tick, or at a controller inside it.
+    void SetSteps(float P)
+    {
         const float rate = float(Info->SampleRate);
-        Steps[0] = PitchStep(p, rate);
+        Steps[0] = PitchStep(P, rate);
         for (size_t k = 1; k < 4; ++k)
-            Steps[k] = PitchStep(p + NoiseDetune[k - 1], rate);
+            Steps[k] = PitchStep(P + NoiseDetune[k - 1], rate);
         Frame.OscStep = Steps[0];
     }
+
+    // The glided key of the last tick.
+    float TickKey = 0.0f;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // cards' low-pass or high-pass filter.
 
 #include <cmath>
+#include <utility>
 
 #include "cards/mono/light_mono.h"
 #include "cards/mono/mono_bases.h"
@@ -14,12 +15,50 @@ namespace {
 
 using namespace light;
 
+// Its envelope is filled a tick ahead: a note or a release taken now acts in the next fill, at the
+// place the event has in its tick, so a tick after the event, as at a block's start.
+class TNoiseVoice : public TLightVoice {
+public:
+    void Trigger(VoiceTriggerRecord& Record) override
+    {
+        AheadToFillFrame();
+        TLightVoice::Trigger(Record);
+    }
+    void Release() override
+    {
+        ReleaseFrame = NextFillFrame;
+        TLightVoice::Release();
+    }
+    // Where the next sample stands in the tick's fill.
+    int32_t NextFillFrame = 0;
+
+private:
+    // The envelope a tick ahead of the render: the next fill's first NextFillFrame samples
+    // taken now, a release waiting in them included.
+    void AheadToFillFrame()
+    {
+        const int32_t c = NextFillFrame;
+        if (c <= 0) return;
+        TDSPADSR& e = Envelope1;
+        const int32_t r = std::exchange(e.ResetFrame, 0);
+        if (r > 0 && r < c) {
+            e.ProcessSpan(0, r);
+            e.Reset();
+            e.ProcessSpan(r, c);
+            return;
+        }
+        e.ProcessSpan(0, c);
+        if (r > 0) e.Reset();
+    }
+};
+
 class TMonoSynth1 : public PanelCard<182>, public LightFrameHolder {
 public:
     TMonoSynth1()
     {
         SetIdentity(*this, {"MonoNoise", "Monophonic noise synthesizer", "MnoP", 1326, 27, 467, 186, true});
         RequestPolyphony(1, false);
+        SplitsAtEvents = true;
     }
 
     bool ProcessBlock() override { return ProcessInstrumentBlock(); }
@@ -41,7 +80,7 @@ public:
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t) override
     {
         Frame.ControlCounter = -1;
-        return MakeVoice();
+        return MakeVoice<TNoiseVoice>();
     }
 
     void StartVoice(int16_t Index) override
@@ -58,7 +97,16 @@ public:
 
     void Process() override
     {
-        TLightVoice* v = BeginBlock(*this);
+        BeginSplitBlock(*this);
+        RenderAtEvents([this](int32_t From, int32_t To) { Render(From, To); });
+    }
+
+private:
+    // Its ticks count from the note's frame, and each sample reads the envelope at its place in
+    // the tick, so a note that starts inside a block sounds as one at a block's start.
+    void Render(int32_t From, int32_t To)
+    {
+        auto* v = static_cast<TNoiseVoice*>(StartSplitRun(*this));
         if (!v) return;
         LightFrame& f = Frame;
         const int32_t period = Info->SamplesPerMs;
@@ -66,22 +114,26 @@ public:
         float* out = OutputBlock(0);
         float ph = v->OscPhase;
         const float t = f.ClipThreshold;
-        const int32_t n = Frames();
-        for (int32_t i = 0; i < n; ++i) {
+        for (int32_t i = From; i < To; ++i) {
             float x = f.Noise[0].Next(ph, 0, f.Random);
             ph += f.OscStep;
             if (std::fabs(x) > t) x = 2.0f * SignOf(x);
             const float y = f.Filter.Run(x);
-            // The envelope block of this tick, read before a tick after the sample renders the next.
-            out[2 * i] = out[2 * i + 1] = y * v->LevelTarget * v->Envelope1.OutputBlock[i];
-            if (++f.ControlCounter >= period) ControlTick(*v);
+            // The envelope of this tick, read before a tick after the sample renders the next.
+            out[2 * i] = out[2 * i + 1] = y * v->LevelTarget * v->Envelope1.OutputBlock[f.ControlCounter];
+            if (++f.ControlCounter >= period) {
+                ph = WrapPhase(ph);
+                ControlTick(*v);
+                v->Age += period;
+                // A tick that ends the envelope ends the voice there.
+                if (v->Envelope1.Finished) break;
+            }
         }
-        v->OscPhase = WrapPhase(ph);
-        v->Age += n;
-        EndVoiceIfFinished(*this, *v);
+        v->OscPhase = ph;
+        v->NextFillFrame = f.ControlCounter;
+        if (EndVoiceIfFinished(*this, *v)) v->NextFillFrame = 0;
     }
 
-private:
     void ControlTick(TLightVoice& V)
     {
         const float p = NoiseTick(*this, Frame, V);
