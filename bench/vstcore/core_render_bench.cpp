@@ -170,24 +170,49 @@ template <class MasterBlock> void GlueOverMasterPercent(benchmark::State& State,
     using Clock = std::chrono::steady_clock;
     std::vector<double> ratios;
     int64_t pending = 0;
-    for (auto _ : State) {
+    const auto exported = [&] {
         const auto t0 = Clock::now();
         for (int k = 0; k < kBurst; ++k)
             Exported->processReplacing(Exported, nullptr, outs, frames);
-        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(left.data());
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    const auto master = [&] {
+        const auto t0 = Clock::now();
         for (int k = 0; k < kBurst; ++k)
             for (pending += frames; pending > 0; pending -= kMs)
                 Block();
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(left.data());
-        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
-                         std::chrono::duration<double>(t2 - t1).count());
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    // Each side goes first in every other pair: neither always finds the caches as the other
+    // left them.
+    bool exportedFirst = true;
+    for (auto _ : State) {
+        double ours, theirs;
+        if (exportedFirst) {
+            ours = exported();
+            theirs = master();
+        } else {
+            theirs = master();
+            ours = exported();
+        }
+        exportedFirst = !exportedFirst;
+        ratios.push_back(ours / theirs);
     }
     std::sort(ratios.begin(), ratios.end());
     State.counters["over_master_percent"] = ratios.empty() ? 0.0 : 100.0 * (ratios[ratios.size() / 2] - 1.0);
     State.SetItemsProcessed(State.iterations() * kBurst * frames * 2);
 }
 
+
+// Several runs, each its median pair, summed up as their least, median and greatest figure: one
+// run on a loaded machine says little.
+void SeveralRuns(benchmark::internal::Benchmark* B)
+{
+    B->Arg(32)->Arg(kMs)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Repetitions(7)->ReportAggregatesOnly(true);
+    B->ComputeStatistics("min", [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); });
+    B->ComputeStatistics("max", [](const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); });
+}
 
 void BM_GlueOverMaster(benchmark::State& State)
 {
@@ -201,7 +226,7 @@ void BM_GlueOverMaster(benchmark::State& State)
     d.Master.NoteOn({0x90, 69, 127, 0});
     GlueOverMasterPercent(State, x.e, [&] { MasterBlockOf(*d.Out, d.Master); });
 }
-BENCHMARK(BM_GlueOverMaster)->Arg(32)->Arg(kMs)->Arg(64)->Arg(128)->Arg(256)->Arg(512);
+BENCHMARK(BM_GlueOverMaster)->Apply(SeveralRuns);
 
 // As above, with the master's side run on the very design the exported call runs, in the loaded
 // library: the same objects on both sides, and the same machine code but for the master's short
@@ -229,6 +254,6 @@ void BM_GlueOverItsOwnMaster(benchmark::State& State)
         out->Planar = true;
     });
 }
-BENCHMARK(BM_GlueOverItsOwnMaster)->Arg(32)->Arg(kMs)->Arg(64)->Arg(128)->Arg(256)->Arg(512);
+BENCHMARK(BM_GlueOverItsOwnMaster)->Apply(SeveralRuns);
 
 } // namespace

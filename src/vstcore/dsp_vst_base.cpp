@@ -179,11 +179,6 @@ std::string TDSPVSTBase::HelpFilePath() const
     return GetDataFolder() + "help/" + std::filesystem::path(OwnPath).stem().string() + ".chm";
 }
 
-intptr_t TDSPVSTBase::CallHost(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt)
-{
-    return FMaster ? FMaster(&FEffect, Opcode, Index, Value, Ptr, Opt) : 0;
-}
-
 intptr_t TDSPVSTBase::Text(void* Ptr, const std::string& Value)
 {
     if (!Ptr) return 0;
@@ -344,9 +339,11 @@ void TDSPVSTBase::ResumeAudio()
     CallHost(audioMasterWantMidi, 0, 1);
 }
 
-bool TDSPVSTBase::ReadTimeInfo()
+bool TDSPVSTBase::TakeTimeInfo(const VstTimeInfo* t)
 {
-    const auto* t = reinterpret_cast<const VstTimeInfo*>(CallHost(audioMasterGetTime, 0, vst::kTimeRequest));
+    // A record equal to this one in every field compared is unchanged for the check above. A
+    // tempo that is not a number never compares equal: it is looked at again, as it always was.
+    if (t) FLastTime = {t->tempo, t->flags & int32_t(vst::kTimeRequest), t->timeSigNumerator, t->timeSigDenominator};
     const bool tempoValid = t && (t->flags & kVstTempoValid);
     const bool signatureValid = t && (t->flags & kVstTimeSigValid);
     // Hosts ask at every block and most blocks bring what the last one did.

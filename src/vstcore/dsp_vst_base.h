@@ -69,7 +69,10 @@ public:
     // ---- host ----
     virtual void HandleMidiEvent(const TMidiDecodedEvent& Event);
     virtual void SetAudioMaster(VstHostCallback Master);
-    intptr_t CallHost(int32_t Opcode, int32_t Index = 0, intptr_t Value = 0, void* Ptr = nullptr, float Opt = 0);
+    intptr_t CallHost(int32_t Opcode, int32_t Index = 0, intptr_t Value = 0, void* Ptr = nullptr, float Opt = 0)
+    {
+        return FMaster ? FMaster(&FEffect, Opcode, Index, Value, Ptr, Opt) : 0;
+    }
     virtual intptr_t Dispatch(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt);
     virtual void ProcessAudio(float** Inputs, float** Outputs, int32_t Frames, bool Replacing) = 0;
     virtual intptr_t ProcessEvents(const VstEvents& Events);
@@ -82,8 +85,17 @@ public:
     virtual void CloseEditor() {}
     // The card requests that the studio's card base answers; the core has none.
     virtual int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3) { return 0; }
-    // True when the host's record brought something the last read did not.
-    bool ReadTimeInfo();
+    // True when the host's record brought something the last read did not. Inline: hosts answer
+    // at every block, and most blocks bring the very values the last one did.
+    bool ReadTimeInfo()
+    {
+        const auto* t = reinterpret_cast<const VstTimeInfo*>(CallHost(audioMasterGetTime, 0, vst::kTimeRequest));
+        if (t && t->tempo == FLastTime.Tempo && (t->flags & vst::kTimeRequest) == FLastTime.Flags &&
+            t->timeSigNumerator == FLastTime.Numerator && t->timeSigDenominator == FLastTime.Denominator)
+            [[likely]]
+            return false;
+        return TakeTimeInfo(t);
+    }
 
     // The host's setParameter and getParameter, from any thread.
     void HostSetParameter(int32_t Index, float Value);
@@ -156,6 +168,15 @@ protected:
     AEffect FEffect{};
 
 private:
+    bool TakeTimeInfo(const VstTimeInfo* Time);
+
+    // The fields of the record the last read compared; Flags -1 before the first.
+    struct LastTime {
+        double Tempo = 0.0;
+        int32_t Flags = -1;
+        int32_t Numerator = 0;
+        int32_t Denominator = 0;
+    } FLastTime;
     VstHostCallback FMaster = nullptr;
     std::vector<uint8_t> FChunk;
     intptr_t Text(void* Ptr, const std::string& Value);

@@ -75,12 +75,13 @@ inline __m128 Louder(__m128 Loud, __m128 V, __m128 W)
 inline bool Audible(float V) { return std::fabs(V) > vst::kAudibleLevel; }
 
 #if defined(__x86_64__)
-// Whether the processor has eight-float registers, asked once.
-bool WideRegisters()
-{
-    static const bool wide = __builtin_cpu_supports("avx");
-    return wide;
-}
+// Whether the processor has eight-float registers, asked once when the library loads: a guarded
+// static would be a call and a check at every delivery.
+const bool gWideRegisters = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+inline bool WideRegisters() { return gWideRegisters; }
 #endif
 
 // n floats from From to To (n zeros when From is null), inline: a library call per channel
@@ -221,6 +222,45 @@ __attribute__((target("avx"))) bool PutPairWide(const float* L, const float* R, 
     return PutPairThen<Replacing>(L, R, OutL, OutR, n, i, [](int32_t, bool) {}) || audible;
 }
 #endif
+
+#if defined(__x86_64__)
+// n floats of two channels into two others, eight a step: the block a synth's short host blocks
+// put into the rings.
+__attribute__((target("avx"))) void CopyPairWide(const float* __restrict L, const float* __restrict R,
+                                                 float* __restrict ToL, float* __restrict ToR, int32_t n)
+{
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256 l = _mm256_loadu_ps(L + i), r = _mm256_loadu_ps(R + i);
+        // Taken as values, not moved: the compiler would make two library calls of the loop.
+        __asm__("" : "+x"(l), "+x"(r));
+        _mm256_storeu_ps(ToL + i, l);
+        _mm256_storeu_ps(ToR + i, r);
+    }
+    for (; i + 4 <= n; i += 4) {
+        __m128 l = _mm_loadu_ps(L + i), r = _mm_loadu_ps(R + i);
+        __asm__("" : "+x"(l), "+x"(r));
+        _mm_storeu_ps(ToL + i, l);
+        _mm_storeu_ps(ToR + i, r);
+    }
+    for (; i < n; ++i) {
+        float l = L[i], r = R[i];
+        __asm__("" : "+x"(l), "+x"(r));
+        ToL[i] = l;
+        ToR[i] = r;
+    }
+    _mm256_zeroupper();
+}
+#endif
+
+inline void CopyPair(const float* L, const float* R, float* ToL, float* ToR, int32_t n)
+{
+#if defined(__x86_64__)
+    if (WideRegisters()) return CopyPairWide(L, R, ToL, ToR, n);
+#endif
+    CopyRun(ToL, L, n);
+    CopyRun(ToR, R, n);
+}
 
 template <bool Replacing>
 [[gnu::always_inline]] inline bool PutPair(const float* L, const float* R, float* OutL, float* OutR, int32_t n)
@@ -602,32 +642,35 @@ inline bool TModulithVSTCore::PassGate(bool MayCompile)
     }
     // A record that brought nothing new leaves the design what it holds. After a recompile the
     // design's values are compared again.
-    auto passTime = [this](bool Always) {
-        if (!ReadTimeInfo() && !Always) return;
-        // The master ignores a value it holds already: asked first, most changes make few calls.
-        TSPMaster& m = Master();
-        const spm::DesignState& held = m.State();
-        const auto pass = [&m](float Held, float Value, void (TSPMaster::*Set)(float)) {
-            if (Held != Value) (m.*Set)(Value);
-        };
-        if (TempoValid) {
-            pass(held.TempoPercent, HostTempoPercent, &TSPMaster::SetTempoPercent);
-            pass(held.Tempo, float(HostTempo), &TSPMaster::SetTempo);
-            pass(held.TickLength, HostTickMs, &TSPMaster::SetTickLength);
-        }
-        if (SignatureValid) {
-            pass(held.BeatsPerMeasure, float(HostBeatsPerMeasure), &TSPMaster::SetBeatsPerMeasure);
-            pass(held.BeatValue, float(HostBeatValue), &TSPMaster::SetBeatValue);
-        }
-    };
-    passTime(false);
+    if (ReadTimeInfo()) [[unlikely]]
+        PassTime();
     // A compile takes the process lock: a call without it leaves the compile to the next.
     if (MayCompile && RecompilePending) [[unlikely]] {
         RecompilePending = false;
         Master().Recompile();
-        passTime(true);
+        ReadTimeInfo();
+        PassTime();
     }
     return true;
+}
+
+void TModulithVSTCore::PassTime()
+{
+    // The master ignores a value it holds already: asked first, most changes make few calls.
+    TSPMaster& m = Master();
+    const spm::DesignState& held = m.State();
+    const auto pass = [&m](float Held, float Value, void (TSPMaster::*Set)(float)) {
+        if (Held != Value) (m.*Set)(Value);
+    };
+    if (TempoValid) {
+        pass(held.TempoPercent, HostTempoPercent, &TSPMaster::SetTempoPercent);
+        pass(held.Tempo, float(HostTempo), &TSPMaster::SetTempo);
+        pass(held.TickLength, HostTickMs, &TSPMaster::SetTickLength);
+    }
+    if (SignatureValid) {
+        pass(held.BeatsPerMeasure, float(HostBeatsPerMeasure), &TSPMaster::SetBeatsPerMeasure);
+        pass(held.BeatValue, float(HostBeatValue), &TSPMaster::SetBeatValue);
+    }
 }
 
 inline bool TModulithVSTCore::SilentNow() const
@@ -675,6 +718,7 @@ void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Fra
         RunAlignedBlock(Inputs, Outputs, Replacing, SilentNow());
         return;
     }
+    if (RunShortSynthBlock(Outputs, Frames, Replacing)) return;
     // Parts short enough that the rings never overrun, whatever the host's block.
     const int32_t part = vst::kRingLength - 2 * Rate.SamplesPerMs;
     for (int32_t done = 0; done < Frames;) {
@@ -733,6 +777,39 @@ inline void TModulithVSTCore::RunAlignedBlock(float** Inputs, float** Outputs, b
         if (audible) SilentBlocks = 0;
     }
     Holding = true;
+}
+
+inline bool TModulithVSTCore::RunShortSynthBlock(float** Outputs, int32_t Frames, bool Replacing)
+{
+    const int32_t b = Rate.SamplesPerMs;
+    // As RunPart takes such a block when nothing sends it elsewhere: no whole block fits past
+    // what waits, one output pair, and neither ring wraps inside this call.
+    if (FEffect.numInputs != 0 || Holding || RingsOnly || Processed + b <= Frames || OutputModules.size() != 1 ||
+        OutputRings.size() != 2 || FEffect.numOutputs != 2 || SilentNow())
+        return false;
+    vst::Ring& left = OutputRings[0];
+    vst::Ring& right = OutputRings[1];
+    // The blocks RunPart's loop renders, counted without a division.
+    int32_t blocks = 0;
+    for (int32_t ahead = Processed; ahead < Frames + b; ahead += b)
+        ++blocks;
+    if (left.Write + blocks * b > vst::kRingLength || left.Read + Frames > vst::kRingLength) return false;
+    TOutPutChannelSum& out = *OutputModules[0];
+    for (int32_t k = 0; k < blocks; ++k) {
+        RunDesign(false);
+        CopyPair(out.LeftInput(), out.RightInput(), left.Buffer.data() + left.Write, right.Buffer.data() + left.Write, b);
+        left.Write = right.Write = RingStep(left.Write, b);
+    }
+    Processed += blocks * b;
+    float* outL = Outputs[0];
+    float* outR = Outputs[1];
+    const float* l = left.Buffer.data() + left.Read;
+    const float* r = right.Buffer.data() + left.Read;
+    if (Replacing ? PutPair<true>(l, r, outL, outR, Frames) : PutPair<false>(l, r, outL, outR, Frames))
+        SilentBlocks = 0;
+    left.Read = right.Read = RingStep(left.Read, Frames);
+    Processed -= Frames;
+    return true;
 }
 
 inline void TModulithVSTCore::ReturnHeldBlock()

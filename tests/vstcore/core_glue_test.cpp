@@ -390,7 +390,13 @@ TEST(CoreGlue, EveryAudioCallPassesTheHostsLatestTimeToTheDesign)
         {both, 90, 3, 4, 90, float(60000.0 / 90 / 120.0), 3, 4},
         {both, 150, 7, 8, 150, float(60000.0 / 150 / 120.0), 7, 8},
         {kVstTimeSigValid, 60, 5, 16, 150, float(60000.0 / 150 / 120.0), 5, 16},
+        // The same values, the tempo now valid.
+        {both, 60, 5, 16, 60, float(60000.0 / 60 / 120.0), 5, 16},
         {kVstTempoValid, 0, 9, 2, 0, 0.001f, 5, 16},
+        // One field at a time, the rest of the record as before.
+        {both, 91, 6, 8, 91, float(60000.0 / 91 / 120.0), 6, 8},
+        {both, 91, 3, 8, 91, float(60000.0 / 91 / 120.0), 3, 8},
+        {both, 91, 3, 4, 91, float(60000.0 / 91 / 120.0), 3, 4},
         {both, 90, 3, 4, 90, float(60000.0 / 90 / 120.0), 3, 4},
     };
     for (const Step& s : steps) {
