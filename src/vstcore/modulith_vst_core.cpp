@@ -101,6 +101,8 @@ void CopyRun(float* __restrict To, const float* __restrict From, int32_t n)
         To[i] = From ? From[i] : 0.0f;
 }
 
+int32_t RingStep(int32_t At, int32_t n) { return At + n >= vst::kRingLength ? At + n - vst::kRingLength : At + n; }
+
 // Frames samples of Source (or zeros) into the ring, in at most two runs without a wrap
 // check inside.
 [[gnu::always_inline]] inline void WriteRing(vst::Ring& R, const float* Source, int32_t Frames)
@@ -262,6 +264,19 @@ inline void CopyPair(const float* L, const float* R, float* ToL, float* ToR, int
     CopyRun(ToR, R, n);
 }
 
+// A block of two channels (zeros when L is null) into a pair of rings at their write positions.
+[[gnu::always_inline]] inline void WriteRingPair(vst::Ring& Left, vst::Ring& Right, const float* L, const float* R,
+                                                 int32_t n)
+{
+    if (L && Left.Write == Right.Write && Left.Write + n <= vst::kRingLength) {
+        CopyPair(L, R, Left.Buffer.data() + Left.Write, Right.Buffer.data() + Left.Write, n);
+        Left.Write = Right.Write = RingStep(Left.Write, n);
+        return;
+    }
+    WriteRing(Left, L, n);
+    WriteRing(Right, R, n);
+}
+
 template <bool Replacing>
 [[gnu::always_inline]] inline bool PutPair(const float* L, const float* R, float* OutL, float* OutR, int32_t n)
 {
@@ -349,8 +364,6 @@ HeldPass HeldPassFor(bool Replacing, bool Silent)
     return Replacing ? (Silent ? PassHeldPairNarrow<true, true> : PassHeldPairNarrow<true, false>)
                      : (Silent ? PassHeldPairNarrow<false, true> : PassHeldPairNarrow<false, false>);
 }
-
-int32_t RingStep(int32_t At, int32_t n) { return At + n >= vst::kRingLength ? At + n - vst::kRingLength : At + n; }
 
 // Two host inputs into a module's interleaved block; true when a sample is not 0.0 (a NaN is
 // not), as the ring copy would have found.
@@ -783,7 +796,7 @@ inline bool TModulithVSTCore::RunShortSynthBlock(float** Outputs, int32_t Frames
 {
     const int32_t b = Rate.SamplesPerMs;
     // As RunPart takes such a block when nothing sends it elsewhere: no whole block fits past
-    // what waits, one output pair, and neither ring wraps inside this call.
+    // what waits, one output pair, and no wrap inside the delivery.
     if (FEffect.numInputs != 0 || Holding || RingsOnly || Processed + b <= Frames || OutputModules.size() != 1 ||
         OutputRings.size() != 2 || FEffect.numOutputs != 2 || SilentNow())
         return false;
@@ -793,13 +806,9 @@ inline bool TModulithVSTCore::RunShortSynthBlock(float** Outputs, int32_t Frames
     int32_t blocks = 0;
     for (int32_t ahead = Processed; ahead < Frames + b; ahead += b)
         ++blocks;
-    if (left.Write + blocks * b > vst::kRingLength || left.Read + Frames > vst::kRingLength) return false;
-    TOutPutChannelSum& out = *OutputModules[0];
-    for (int32_t k = 0; k < blocks; ++k) {
-        RunDesign(false);
-        CopyPair(out.LeftInput(), out.RightInput(), left.Buffer.data() + left.Write, right.Buffer.data() + left.Write, b);
-        left.Write = right.Write = RingStep(left.Write, b);
-    }
+    if (left.Read + Frames > vst::kRingLength) return false;
+    for (int32_t k = 0; k < blocks; ++k)
+        RenderBlock(false);
     Processed += blocks * b;
     float* outL = Outputs[0];
     float* outR = Outputs[1];
@@ -906,10 +915,9 @@ inline void TModulithVSTCore::RenderBlock(bool Silent)
 {
     const int32_t b = Rate.SamplesPerMs;
     RunDesign(Silent);
-    for (size_t k = 0; k < OutputModules.size(); ++k) {
-        WriteRing(OutputRings[2 * k], Silent ? nullptr : OutputModules[k]->LeftInput(), b);
-        WriteRing(OutputRings[2 * k + 1], Silent ? nullptr : OutputModules[k]->RightInput(), b);
-    }
+    for (size_t k = 0; k < OutputModules.size(); ++k)
+        WriteRingPair(OutputRings[2 * k], OutputRings[2 * k + 1], Silent ? nullptr : OutputModules[k]->LeftInput(),
+                      Silent ? nullptr : OutputModules[k]->RightInput(), b);
 }
 
 inline bool TModulithVSTCore::Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing)

@@ -100,7 +100,8 @@ private:
     // A host block of one design block when LinesUp: one pass over held block and outputs.
     void RunAlignedBlock(float** Inputs, float** Outputs, bool Replacing, bool Silent);
     // A synth's host block shorter than what waits and a design block, through the rings as
-    // RunPart takes it, with one output pair and no wrap inside; false where that does not hold.
+    // RunPart takes it, with one output pair and no wrap in the delivery; false where that does
+    // not hold.
     [[gnu::always_inline]] bool RunShortSynthBlock(float** Outputs, int32_t Frames, bool Replacing);
     // Puts the held block back into the output rings, where the next call that does not line
     // up reads it.
