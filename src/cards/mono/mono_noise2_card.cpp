@@ -97,7 +97,8 @@ class TNoise2Voice : public TLightVoice {
 public:
     void Trigger(VoiceTriggerRecord& Record) override
     {
-        ToFillFrame();
+        // A free voice's envelope starts anew.
+        if (Record.PrevState != kVoiceFree) ToFillFrame();
         TLightVoice::Trigger(Record);
     }
     void Release() override

@@ -21,7 +21,8 @@ class TNoiseVoice : public TLightVoice {
 public:
     void Trigger(VoiceTriggerRecord& Record) override
     {
-        AheadToFillFrame();
+        // A free voice's envelope starts anew.
+        if (Record.PrevState != kVoiceFree) AheadToFillFrame();
         TLightVoice::Trigger(Record);
     }
     void Release() override
