@@ -720,10 +720,24 @@ inline void TRizudUdivDesignHost::FinishOutputs(bool Sound)
     if (Sound) ApplyOutputGain();
 }
 
+bool TRizudUdivDesignHost::CompilesBesideBlocks() const
+{
+    return !cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0;
+}
+
 bool TRizudUdivDesignHost::ProcessBlock()
 {
-    Resume();
     TSPMaster& m = Master();
+    // The window thread compiles the design: the card is silent until it has, its MIDI and
+    // values waiting in their queues, and no block waits for the compile.
+    if (m.Rebuilding()) {
+        Sounding = false;
+        ProducedSignal = false;
+        return false;
+    }
+    Resume();
+    if (FNotesOffPending.load(std::memory_order_relaxed) != 0)
+        if (const uint8_t off = FNotesOffPending.exchange(0, std::memory_order_acquire)) m.AllNotesOff(off == 2);
     bool r = false;
     // One way out, so that the block's end is taken inline.
     if (!Active || m.Locked) {
@@ -764,16 +778,33 @@ void TRizudUdivDesignHost::NoteOff(const TCardMidiEvent& Event)
     SilentBlocks = 0;
 }
 
+namespace {
+
+// The notes of a design that compiles end at its next block; else at once.
+void EndNotes(TSPMaster& Master, std::atomic<uint8_t>& Pending, bool Mute)
+{
+    if (cards::OnRenderThread && Master.Rebuilding()) {
+        uint8_t was = Pending.load(std::memory_order_relaxed);
+        const uint8_t want = Mute ? 2 : 1;
+        while (was < want && !Pending.compare_exchange_weak(was, want, std::memory_order_release)) {
+        }
+        return;
+    }
+    Master.AllNotesOff(Mute);
+}
+
+} // namespace
+
 void TRizudUdivDesignHost::AllSoundOff(int32_t Channel)
 {
     TPBPlugin::AllSoundOff(Channel);
-    Master().AllNotesOff(true);
+    EndNotes(Master(), FNotesOffPending, true);
 }
 
 void TRizudUdivDesignHost::AllNotesOff(int32_t Channel)
 {
     TPBPlugin::AllNotesOff(Channel);
-    Master().AllNotesOff(false);
+    EndNotes(Master(), FNotesOffPending, false);
 }
 
 void TRizudUdivDesignHost::SetInfo(TDSPRateInfo& Record)

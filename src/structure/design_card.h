@@ -5,6 +5,7 @@
 // design and panel windows are opened through hooks the GUI fills at start-up.
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -75,6 +76,7 @@ public:
     void KeepConnections() override;
     void RestoreConnections() override;
     void SetDisplayName(const std::string& Name) override { ProductString = Name; }
+    bool CompilesBesideBlocks() const override;
 
     // ---- host requests ----
     void Perform(int32_t Request) override;
@@ -139,5 +141,8 @@ private:
     bool Restoring = false;
     // Until the design replaces them, the ports are the base's own and go with it.
     bool DesignPorts = false;
+    // Notes ended on the render thread while the design compiled, for the next block to end:
+    // 1 let go, 2 silenced.
+    std::atomic<uint8_t> FNotesOffPending{0};
     TRizudUdivConnections FKeptConnections;
 };

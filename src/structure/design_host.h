@@ -163,12 +163,16 @@ public:
     {
         const int32_t n = Index - First();
         if constexpr (std::is_base_of_v<TDSPBasePlugin, Base>) {
-            if (!cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0) {
+            // On the render thread too while the design compiles on the window thread.
+            const bool rebuilding = cards::OnRenderThread && FMaster->Rebuilding();
+            if (rebuilding || (!cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0)) {
                 if (FMaster->StoreParameter(Base::CurrentProgram, n, Value, Normalized)) {
                     // A full queue has the block re-read every value.
                     if (!Base::ParameterChanges.Post(Index)) Base::ParametersDirty.store(true, std::memory_order_release);
                     return;
                 }
+                // The render thread never waits for the compile: a slot not made yet loses the value.
+                if (rebuilding) return;
                 // A program slot the control has not made yet grows under the lock.
                 cards::PluginLock lock(*this);
                 ApplyDesignParameter(n, Value, Normalized);

@@ -240,12 +240,25 @@ bool TSPList::ApplyPreset(int32_t Index)
     }
     const bool Valid = FPresets.Valid(Index);
     if (Valid) {
+        // The values only: the compile they ask for runs once, below.
+        if (M) M->BeginLoad();
         LoadPresetStream(Index);
-        if (M) M->Compile();
+        if (M) M->EndLoad();
         CurrentPreset = Index;
+    }
+    // While blocks run elsewhere the compile runs after the lock is let go, the card silent
+    // meanwhile; else under it, as ever.
+    const bool aside = Valid && M && M->BeginRebuild();
+    if (Valid && !aside) {
+        if (M) M->Compile();
         PresetsChanged();
     }
     if (M) M->EndUpdate();
+    if (aside) {
+        M->FinishRebuild();
+        TSPMasterUpdate Update(M);
+        PresetsChanged();
+    }
     return Valid;
 }
 

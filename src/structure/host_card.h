@@ -49,6 +49,9 @@ public:
     // A recompile asked for off the GUI thread: true when the card runs it itself at its next
     // audio call, false when the master must post it to the GUI thread.
     virtual bool RecompileLater() { return false; }
+    // True while the card's blocks run on another thread, each under the card's lock, and skip
+    // a design that is rebuilding: a compile from the window thread then runs off the lock.
+    virtual bool CompilesBesideBlocks() const { return false; }
 };
 
 } // namespace sct

@@ -98,9 +98,18 @@ void TSPMaster::BeginEdit()
 void TSPMaster::EndEdit()
 {
     --FEditCount;
+    // Marked before the lock goes, so that no block runs the edited design uncompiled.
+    const bool aside = FEditCount == 0 && LockCount == 1 && BeginRebuild();
     EndUpdate();
     if (FEditCount == 0) {
-        RecompileAndNotify();
+        if (aside) {
+            FinishRebuild();
+            BeginUpdate();
+            Changed();
+            EndUpdate();
+        } else {
+            RecompileAndNotify();
+        }
         Modified = true;
     }
 }
@@ -111,6 +120,7 @@ void TSPMaster::Compile()
     if (IsLoading()) return;
     PendingCompiles = 0;
     ++CompileCounter;
+    if (OnCompile) OnCompile();
     FMeterRefresh = true;
     TSPList& root = *FRoot;
     root.Broadcast(27);
@@ -130,6 +140,7 @@ void TSPMaster::Compile()
 
 void TSPMaster::Recompile()
 {
+    if (CompileBesideBlocks()) return;
     BeginUpdate();
     Compile();
     EndUpdate();
@@ -137,10 +148,47 @@ void TSPMaster::Recompile()
 
 void TSPMaster::RecompileAndNotify()
 {
+    if (CompileBesideBlocks()) {
+        // The card's parameter tables change under its lock, which is quick.
+        BeginUpdate();
+        Changed();
+        EndUpdate();
+        return;
+    }
     BeginUpdate();
     Compile();
     Changed();
     EndUpdate();
+}
+
+// A compile can take longer than a block: under the host's lock it would hold the whole rack's
+// block back. With the flag set, every block leaves the design alone until it is cleared; one
+// take of the lock waits out a block that may be running now.
+bool TSPMaster::BeginRebuild()
+{
+    if (!FHost || IsLoading() || Rebuilding() || !plat::IsGuiThread() || !FHost->CompilesBesideBlocks()) return false;
+    FRebuilding.store(true);
+    if (LockCount == 0) {
+        FHost->Lock();
+        FHost->Unlock();
+    }
+    return true;
+}
+
+void TSPMaster::FinishRebuild()
+{
+    struct Done {
+        std::atomic<bool>& Flag;
+        ~Done() { Flag.store(false, std::memory_order_release); }
+    } done{FRebuilding};
+    Compile();
+}
+
+bool TSPMaster::CompileBesideBlocks()
+{
+    if (LockCount > 0 || !BeginRebuild()) return false;
+    FinishRebuild();
+    return true;
 }
 
 void TSPMaster::RequestRecompile(bool Notify)

@@ -64,6 +64,14 @@ public:
     void Compile();
     void Recompile();
     void RecompileAndNotify();
+    // Any thread: the design is being compiled off the host's lock, and the host's block
+    // leaves it alone until the compile ends.
+    bool Rebuilding() const { return FRebuilding.load(std::memory_order_acquire); }
+    // GUI thread, with the lock held or not: from here the host's blocks leave the design alone
+    // (false when its blocks do not run elsewhere); FinishRebuild, after the lock is let go,
+    // compiles and gives the design back to them.
+    bool BeginRebuild();
+    void FinishRebuild();
     // A module's recompile (after a switch moved or its properties were applied; Notify adds
     // the change handling): now on the GUI thread, else at the host's next audio call or
     // through a request posted to the GUI thread.
@@ -136,6 +144,8 @@ public:
     // Steady milliseconds for the voice-off timing; tests inject their own.
     std::function<int64_t()> MillisecondClock;
     std::function<void()> OnChanged;
+    // Test seam: runs at the start of each compile that goes past the design's early return.
+    std::function<void()> OnCompile;
     // Designs from before the presets became programs: the hosting card takes them over.
     std::function<void()> OnPresetsToPrograms;
     void FirePresetsToPrograms()
@@ -170,6 +180,9 @@ private:
     bool SetSongValue(float& Stored, float Value, int32_t TypeId);
     void RunControllerList(int32_t TypeId, int32_t Number);
     int64_t NowMs() const;
+    // The compile off the host's lock, while the host's blocks run elsewhere; false when it
+    // must run under the lock as ever.
+    bool CompileBesideBlocks();
 
     sct::HostCard* FHost;
     std::unique_ptr<TSPList> FRoot;
@@ -190,6 +203,7 @@ private:
     // Cleared by the audio thread when it posts, set again by the GUI thread's refresh.
     std::atomic<bool> FMeterRefresh{true};
     std::atomic<bool> FDestroying{false};
+    std::atomic<bool> FRebuilding{false};
     // Recompiles asked for off the GUI thread and not yet run: bit 0 plain, bit 1 with notice.
     std::atomic<uint8_t> FRecompileRequests{0};
     std::vector<TSPGuiControl*> FParameters;

@@ -4,8 +4,10 @@
 // exported: the design's sine sounds at the note's pitch.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
@@ -242,6 +244,72 @@ TEST(JourneyDesigner, TheStudiosEditMenuCutsCopiesPastesAndDeletesInTheActiveDes
     });
 }
 
+namespace {
+
+// Two constants typed into their properties, a panel switch between them, wired to the output;
+// the switch, or null with a failure.
+TSPGuiControl* BuildSwitchDesign(TSPStructureDlgBase& window)
+{
+    TSPBAse* low = journey::AddModule(window, {20, 30}, "Math/Constant");
+    TSPBAse* high = journey::AddModule(window, {20, 170}, "Math/Constant");
+    TSPBAse* sw = journey::AddModule(window, {220, 30}, "Panel Controls/Switch");
+    TSPBAse* out = journey::AddModule(window, {420, 30}, "IO/Plugin Output");
+    if (!low || !high || !sw || !out) {
+        ADD_FAILURE() << "a module did not come";
+        return nullptr;
+    }
+    for (auto [module, text] : {std::pair{low, "0.2"}, std::pair{high, "0.6"}}) {
+        JOURNEY_STEP("a constant's value typed into its properties");
+        tlv_test::ModalAnswerer answers;
+        answers.Then([text](QWidget* m) {
+            m->findChild<QLineEdit*>("edtNumber")->setText(text);
+            tlv_test::ClickChild(m, "btnOk");
+        });
+        journey::DoubleClick(window.Canvas().viewport(), journey::BoxHeader(window, *module));
+        EXPECT_EQ(answers.Answered(), 1);
+    }
+    journey::Wire(window, *low, 0, *sw, 0);
+    journey::Wire(window, *high, 0, *sw, 1);
+    journey::Wire(window, *sw, 0, *out, 0);
+    journey::Wire(window, *sw, 0, *out, 1);
+    return static_cast<TSPGuiControl*>(sw);
+}
+
+// The designer's panel, in play mode; null with a failure.
+TAForm_SPPanelDlg* OpenPlayingPanel(TSPStructureDlgBase& window)
+{
+    TAForm_SPPanelDlg* panel = journey::OpenPanelWindow(window);
+    if (!panel) {
+        ADD_FAILURE() << "no panel window";
+        return nullptr;
+    }
+    if (QAction* mode = journey::FindMenuAction(&panel->Menu(), "Design Mode"); mode && mode->isChecked())
+        mode->trigger();
+    return panel;
+}
+
+void ClickSecondPosition(TAForm_SPPanelDlg& panel, const TSPGuiControl& control)
+{
+    JOURNEY_STEP("click the switch's second position on the panel");
+    journey::Click(&panel.PanelView(),
+                   {control.PanelLeft + control.ControlWidth / 2, control.PanelTop + control.ControlHeight * 3 / 4});
+}
+
+// The card's level after a few of its blocks run as the rack runs them; its output block holds
+// left and right.
+float SettledLevel(TRizudUdivDesignHost& card)
+{
+    journey::Pump(20);
+    // The engine runs the card too once it is wired: the rack's lock keeps the two apart.
+    std::lock_guard lock(GlobalSection);
+    bool sounded = false;
+    for (int block = 0; block < 8; ++block)
+        sounded = card.ProcessBlock();
+    return sounded && !card.AudioOutputs.empty() ? card.OutputBlock(0)[0] : 0.0f;
+}
+
+} // namespace
+
 // A switch on the design's panel, clicked in play mode, changes what the card plays: two
 // constants typed into their properties, the switch between them, the card's output follows,
 // at each output rate the studio offers for a song.
@@ -257,47 +325,68 @@ TEST_P(JourneyDesignerRates, ASwitchClickedOnThePanelChangesWhatTheCardPlays)
             journey::Pump();
             ASSERT_EQ(card->Info->SampleRate, rate);
         }
-        TSPBAse* low = journey::AddModule(*window, {20, 30}, "Math/Constant");
-        TSPBAse* high = journey::AddModule(*window, {20, 170}, "Math/Constant");
-        TSPBAse* sw = journey::AddModule(*window, {220, 30}, "Panel Controls/Switch");
-        TSPBAse* out = journey::AddModule(*window, {420, 30}, "IO/Plugin Output");
-        ASSERT_TRUE(low && high && sw && out);
-        for (auto [module, text] : {std::pair{low, "0.2"}, std::pair{high, "0.6"}}) {
-            JOURNEY_STEP("a constant's value typed into its properties");
-            tlv_test::ModalAnswerer answers;
-            answers.Then([text](QWidget* m) {
-                m->findChild<QLineEdit*>("edtNumber")->setText(text);
-                tlv_test::ClickChild(m, "btnOk");
-            });
-            journey::DoubleClick(window->Canvas().viewport(), journey::BoxHeader(*window, *module));
-            EXPECT_EQ(answers.Answered(), 1);
-        }
-        journey::Wire(*window, *low, 0, *sw, 0);
-        journey::Wire(*window, *high, 0, *sw, 1);
-        journey::Wire(*window, *sw, 0, *out, 0);
-        journey::Wire(*window, *sw, 0, *out, 1);
-        TAForm_SPPanelDlg* panel = journey::OpenPanelWindow(*window);
+        TSPGuiControl* control = BuildSwitchDesign(*window);
+        ASSERT_TRUE(control);
+        TAForm_SPPanelDlg* panel = OpenPlayingPanel(*window);
         ASSERT_TRUE(panel);
-        if (QAction* mode = journey::FindMenuAction(&panel->Menu(), "Design Mode"); mode && mode->isChecked())
-            mode->trigger();
-        // The card's blocks as the rack runs them; its output block holds left and right.
-        const auto settled = [&] {
-            journey::Pump(20);
-            // The engine runs the card too once it is wired: the rack's lock keeps the two apart.
-            std::lock_guard lock(GlobalSection);
-            bool sounded = false;
-            for (int block = 0; block < 8; ++block)
-                sounded = card->ProcessBlock();
-            return sounded && !card->AudioOutputs.empty() ? card->OutputBlock(0)[0] : 0.0f;
-        };
-        const float first = settled();
+        const float first = SettledLevel(*card);
         ASSERT_GT(first, 0.0f) << "the first constant sounds";
-        auto& control = static_cast<TSPGuiControl&>(*sw);
-        JOURNEY_STEP("click the switch's second position on the panel");
-        journey::Click(&panel->PanelView(), {control.PanelLeft + control.ControlWidth / 2,
-                                             control.PanelTop + control.ControlHeight * 3 / 4});
-        const float second = settled();
+        ClickSecondPosition(*panel, *control);
+        const float second = SettledLevel(*card);
         EXPECT_NEAR(second / first, 3.0f, 0.3f) << "the card plays the second constant";
+    });
+}
+
+// The switch clicked while the song plays, in a designer closed and opened again: the compile
+// it asks for never holds the engine's blocks back, and the card then plays the other constant.
+TEST(JourneyDesigner, ASwitchClickedWhileTheSongPlaysInADesignerOpenedAgainNeverHoldsTheEngineBack)
+{
+    WithNewPlugin([&](TAForm_Main* main, TRizudUdivDesignHost* card, TSPStructureDlgBase* window) {
+        TSPGuiControl* control = BuildSwitchDesign(*window);
+        ASSERT_TRUE(control);
+        TSynth& rack = *main->Project().Synth();
+        {
+            JOURNEY_STEP("a track with a clip for the card, played");
+            TRizudUdivRecord* record = nullptr;
+            for (int32_t i = 0; i < rack.Cards.Count(); ++i)
+                if (rack.Cards.CardAt(i) == card) record = rack.Cards.RecordAt(i);
+            ASSERT_TRUE(record);
+            TSequencerTrack* track = journey::CreateTrackForCard(main, *record);
+            ASSERT_TRUE(track && journey::PutBlankClip(main, *track));
+            ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Play"));
+        }
+        TSequencer& song = *main->Project().Sequencer();
+        ASSERT_TRUE(journey::PumpUntil([&] { return song.PlayTick > 0; }, 3000)) << "the song did not play";
+        {
+            JOURNEY_STEP("the designer closed, then opened again from the card");
+            window->close();
+            journey::Pump();
+            ASSERT_EQ(card->Perform(sct::kShowDesignWindow, nullptr, 0, 0, 0), 1);
+            window = sct::DesignWindowOf(*card);
+            ASSERT_TRUE(window && window->isVisible());
+        }
+        TAForm_SPPanelDlg* panel = OpenPlayingPanel(*window);
+        ASSERT_TRUE(panel);
+        const float first = SettledLevel(*card);
+        ASSERT_GT(first, 0.0f) << "the first constant sounds";
+        // Inside the compile, a few of the engine's periods go by: none of them may miss the lock.
+        int32_t compiles = 0;
+        int64_t missed = 0;
+        card->Master().OnCompile = [&] {
+            ++compiles;
+            const int64_t before = rack.MissedLiveBlocks.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            missed += rack.MissedLiveBlocks.load() - before;
+        };
+        ClickSecondPosition(*panel, *control);
+        journey::Pump(20);
+        card->Master().OnCompile = nullptr;
+        EXPECT_GT(compiles, 0) << "the click compiled nothing";
+        EXPECT_EQ(missed, 0) << "the engine's blocks waited for the compile";
+        const float second = SettledLevel(*card);
+        EXPECT_NEAR(second / first, 3.0f, 0.3f) << "the card plays the second constant";
+        ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Stop (Space)"));
+        journey::Pump();
     });
 }
 
