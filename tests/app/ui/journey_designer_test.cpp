@@ -345,18 +345,7 @@ TEST(JourneyDesigner, ASwitchClickedWhileTheSongPlaysInADesignerOpenedAgainNever
         TSPGuiControl* control = BuildSwitchDesign(*window);
         ASSERT_TRUE(control);
         TSynth& rack = *main->Project().Synth();
-        {
-            JOURNEY_STEP("a track with a clip for the card, played");
-            TRizudUdivRecord* record = nullptr;
-            for (int32_t i = 0; i < rack.Cards.Count(); ++i)
-                if (rack.Cards.CardAt(i) == card) record = rack.Cards.RecordAt(i);
-            ASSERT_TRUE(record);
-            TSequencerTrack* track = journey::CreateTrackForCard(main, *record);
-            ASSERT_TRUE(track && journey::PutBlankClip(main, *track));
-            ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Play"));
-        }
-        TSequencer& song = *main->Project().Sequencer();
-        ASSERT_TRUE(journey::PumpUntil([&] { return song.PlayTick > 0; }, 3000)) << "the song did not play";
+        ASSERT_TRUE(journey::PlayCardOnATrack(main, *card));
         {
             JOURNEY_STEP("the designer closed, then opened again from the card");
             window->close();

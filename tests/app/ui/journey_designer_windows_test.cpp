@@ -326,7 +326,6 @@ TEST(JourneyDesignerWindows, AKnobTurnedOrSetByAPresetRedrawsTheOpenPanelWhilePl
         };
         const float start = control.GetValue(-1);
         const QImage before = picture();
-        TSynth& rack = *main->Project().Synth();
         {
             JOURNEY_STEP("Menu > Save preset in the designer, named Start");
             tlv_test::ModalAnswerer answers;
@@ -339,18 +338,7 @@ TEST(JourneyDesignerWindows, AKnobTurnedOrSetByAPresetRedrawsTheOpenPanelWhilePl
             journey::Pump();
             ASSERT_EQ(answers.Answered(), 1);
         }
-        {
-            JOURNEY_STEP("a track with a clip for the card, played");
-            TRizudUdivRecord* record = nullptr;
-            for (int32_t i = 0; i < rack.Cards.Count(); ++i)
-                if (rack.Cards.CardAt(i) == card) record = rack.Cards.RecordAt(i);
-            ASSERT_TRUE(record);
-            TSequencerTrack* track = journey::CreateTrackForCard(main, *record);
-            ASSERT_TRUE(track && journey::PutBlankClip(main, *track));
-            ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Play"));
-        }
-        TSequencer& song = *main->Project().Sequencer();
-        ASSERT_TRUE(journey::PumpUntil([&] { return song.PlayTick > 0; }, 3000)) << "the song did not play";
+        ASSERT_TRUE(journey::PlayCardOnATrack(main, *card));
         {
             JOURNEY_STEP("the knob turned on the panel");
             const QPoint centre(control.PanelLeft + control.ControlWidth / 2,

@@ -166,6 +166,25 @@ TTrackClip* PutBlankClip(TAForm_Main* main, TSequencerTrack& track)
     return track.Clips.GetClip(0);
 }
 
+bool PlayCardOnATrack(TAForm_Main* main, TDSPPLuginX& card)
+{
+    JOURNEY_STEP("a track with a clip for the card, played");
+    TSynth& rack = *main->Project().Synth();
+    TRizudUdivRecord* record = nullptr;
+    for (int32_t i = 0; i < rack.Cards.Count(); ++i)
+        if (rack.Cards.CardAt(i) == &card) record = rack.Cards.RecordAt(i);
+    if (!record) {
+        ADD_FAILURE() << "the card is not in the rack";
+        return false;
+    }
+    TSequencerTrack* track = CreateTrackForCard(main, *record);
+    if (!track || !PutBlankClip(main, *track) || !ChooseMenu(main, "Transport/Play")) return false;
+    TSequencer& song = *main->Project().Sequencer();
+    if (PumpUntil([&] { return song.PlayTick > 0; }, 3000)) return true;
+    ADD_FAILURE() << "the song did not play";
+    return false;
+}
+
 const song::RowLayout* ArrangementRow(TAForm_Sequencer*& arrangement, TSequencerTrack& track)
 {
     arrangement = Shown<TAForm_Sequencer>();

@@ -12,6 +12,7 @@
 #include "ui/journey/menu_sweep.h"
 
 class QMenu;
+class TDSPPLuginX;
 class TAForm_Main;
 class TAForm_Sequencer;
 class TAForm_Synth;
@@ -55,6 +56,9 @@ bool ChooseCardMenu(TAForm_Main* main, TRizudUdivRecord& card, const QString& pa
 TSequencerTrack* CreateTrackForCard(TAForm_Main* main, TRizudUdivRecord& card);
 // Track > Put Blank MIDI Clip in the arrangement with the track selected: the new clip, or null.
 TTrackClip* PutBlankClip(TAForm_Main* main, TSequencerTrack& track);
+// A track with a blank clip for the rack's card, and Transport > Play until the song's clock
+// runs; false, with a failure, when any step fails.
+bool PlayCardOnATrack(TAForm_Main* main, TDSPPLuginX& card);
 // The track's menu, by a right-click on its name in the arrangement; null, with a failure, when
 // none.
 QMenu* OpenTrackMenu(TSequencerTrack& track);
