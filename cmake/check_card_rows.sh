@@ -7,8 +7,10 @@
 # compared with a kind or look, or a kind or look kept as a plain integer; and each layered row
 # (a parameter row with columns of its own) that fills its columns in order, not by name, each
 # plain parameter or control row that fills its columns in order, each run of roles whose first role is a
-# bare number and each range of parameters a card resets whose ends are. A listed source that
-# holds none fails too, so the list only shrinks.
+# bare number and each range of parameters a card resets whose ends are; and in the sources of
+# the FX rack's role table each role or kind that is a bare number: a role row's role or kind, a
+# target's role, a modulation destination's role, a list of roles, a case of a switch over roles.
+# A listed source that holds none fails too, so the list only shrinks.
 set -u
 root=$1
 todo=${2:-/dev/null}
@@ -16,11 +18,16 @@ todo=${2:-/dev/null}
 files=$( (cd "$root" && find src/cards src/sampler -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null
     cd "$root" && grep -rlE --include='*.cpp' --include='*.h' 'SetParamControl\(|ControlRow|ParamRow' src 2>/dev/null |
         grep -vE '^src/plugins/(param_info|control_rows)\.(cpp|h)$|/ui/') | sort -u)
+# The FX rack's role table and the sources that read it.
+roles=$(cd "$root" && grep -rlE --include='*.cpp' --include='*.h' 'ModDestinationTable\(' src 2>/dev/null | sort -u)
+files=$(printf '%s\n%s\n' "$files" "$roles" | sed '/^$/d' | sort -u)
 [ -n "$files" ] || exit 0
-cd "$root" && printf '%s\n' "$files" | xargs -d '\n' awk -v todo="$todo" '
+cd "$root" && printf '%s\n' "$files" | xargs -d '\n' awk -v todo="$todo" -v roles="$roles" '
 BEGIN {
     while ((getline line < todo) > 0)
         if (line !~ /^[ \t]*(#|$)/) listed[line] = 1
+    n = split(roles, r, "\n")
+    for (i = 1; i <= n; ++i) rolesource[r[i]] = 1
 }
 function report(what, line) {
     found[FILENAME] = 1
@@ -46,14 +53,18 @@ function argument(text, n,    i, c, d, k, start) {
     return ""
 }
 function number_in(text) { return text ~ /(^|[^A-Za-z0-9_.])([1-9][0-9]*|0[0-9]+)/ }
-FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; own_next = 0; runs = 0; ranges = 0 }
+FNR == 1 {
+    depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; own_next = 0; runs = 0; ranges = 0
+    inroles = FILENAME in rolesource; dests = 0; rolelist = 0
+}
 {
     code = $0
     gsub(/"([^"\\]|\\.)*"/, "\"\"", code)
     gsub(/\047([^\047\\]|\\.)\047/, "0", code)
     sub(/\/\/.*/, "", code)
-    # A function whose name holds "Parameter": its body is a parameter switch.
-    if (inside < 0 && code ~ /[A-Za-z_]*Parameter[A-Za-z_]*\(/ && code !~ /;[ \t]*$/ && code !~ /^[ \t]*(if|for|while|return|switch)[ (]/)
+    # A function whose name holds "Parameter" (or "Role", in a role source): its body is a
+    # parameter or role switch.
+    if (inside < 0 && (code ~ /[A-Za-z_]*Parameter[A-Za-z_]*\(/ || inroles && code ~ /[A-Za-z_]*Role[A-Za-z_]*\(/) && code !~ /;[ \t]*$/ && code !~ /^[ \t]*(if|for|while|return|switch)[ (]/)
         pending = 1
     if (code ~ /^[ \t]*\{\{?[ \t]*-?[0-9]+[ \t]*,[ \t]*("|ControlKind::)/ || code ~ /^[ \t]*\{[ \t]*-?[0-9]+[ \t]*,[ \t]*-?[0-9]+[ \t]*,[ \t]*"/)
         report("a row with a bare parameter index")
@@ -87,6 +98,24 @@ FNR == 1 { depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; ow
     if (code ~ /(^|[^A-Za-z_])[Rr]eset[A-Za-z]*\((Program,[ \t]*)?-?[0-9]+[ \t]*,[ \t]*-?[0-9]+[ \t]*\)/)
         report("a range of parameters whose ends are bare numbers")
     if (code ~ /[;)][ \t]*$/) ranges = 0
+    # A role row names its role and its kind: Set(kRoleReverbTime, "Reverb Time", ParamKind::Ratio, ...).
+    if (inroles && code ~ /[A-Za-z_]\([ \t]*-?[0-9]+[ \t]*,[ \t]*(""|\{|$)/)
+        report("a role row whose role is a bare number")
+    if (inroles && code ~ /\([^,()]+,[^,]+,[ \t]*-?[0-9]+[ \t]*,[ \t]*-?[0-9.]+[ \t]*,[ \t]*-?[0-9.]+[ \t]*,/)
+        report("a role row whose kind is a bare number")
+    if (inroles && code ~ /(^|[^A-Za-z0-9_])[A-Za-z_.]*(kind|Kind)[ \t]*(=|==|!=)[ \t]*-?[1-9]/)
+        report("a kind that is a bare number")
+    if (inroles && code ~ /(^|[^A-Za-z_])To<[^;]*>\([ \t]*-?[0-9]+/)
+        report("a target whose role is a bare number")
+    # A modulation destination names its role: {"RvbGain", kRoleReverbWet}.
+    if (inroles && code ~ /ModDestination[^;]*[{=]/) dests = 1
+    if (dests && code ~ /\{[ \t]*""[ \t]*,[ \t]*-?[0-9]+[ \t]*\}/)
+        report("a modulation destination whose role is a bare number")
+    # A list of roles names each one.
+    if (inroles && code ~ /([Rr]oles?|[Rr]ole[ \t]*:)[ \t]*=?[ \t]*\{/) rolelist = 1
+    if (rolelist && code ~ /(^|[{,])[ \t]*-?[0-9]+[ \t]*(,|\}|$)/)
+        report("a list of roles that holds a bare number")
+    if (code ~ /;[ \t]*$/ || code ~ /\)[ \t]*\{?[ \t]*$/) { dests = 0; rolelist = 0 }
     if (code ~ /(ControlKind|Look)[ \t]*[!=]=[ \t]*-?[0-9]/ || code ~ /[0-9][ \t]*[!=]=[ \t]*[A-Za-z_.>-]*(ControlKind|Look)([^A-Za-z_]|$)/)
         report("a control kind or look compared with a bare number")
     if (code ~ /(^|[^A-Za-z_:])(u?int(8|16|32)_t|int|short)[ \t]+([A-Za-z_]+[ \t]*(=[^,;]*)?,[ \t]*)*(ControlKind|Look)[ \t]*(=[^,;]*)?[,;)]/)

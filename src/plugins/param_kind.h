@@ -66,6 +66,9 @@ enum class ParamKind : int16_t {
     DistortionType = 67,
     ModSource = 68,
     ModDestination = 69,
+    // The FX rack's modulation sources and destinations, shown by the rack from its own lists.
+    FXModSource = 70,
+    FXModDestination = 71,
     Timecents = 72,
     CurveType = 73,
     TargetMode = 74,

@@ -2,6 +2,7 @@
 
 #include "foundation/conversions.h"
 #include "plugins/param_info.h"
+#include "plugins/param_kind.h"
 #include "synthengine/fx_rack.h"
 
 using namespace synth;
@@ -219,10 +220,10 @@ std::string TRizududivGFXSynth::ParameterDisplay(int32_t Index, float Value)
         const int32_t v = RoundF(Value);
         const int16_t kind = ParamInfo(Index).Kind;
         bool own = true;
-        if (kind == 70) {
+        if (kind == KindCode(ParamKind::FXModSource)) {
             static const char* const sources[] = {"---", "FXLFO1", "FXLFO2", "FXLFO3", "FXLFO4", "FXLFO5", "FXLFO6"};
             text = v >= 0 && v < 7 ? sources[v] : "";
-        } else if (kind == 71) {
+        } else if (kind == KindCode(ParamKind::FXModDestination)) {
             text = v >= 0 && v < ModDestCount ? ModDestNames[size_t(v)] : "";
         } else {
             own = RoleDisplay(ParamRoleOf(Index), Value, text);
@@ -244,7 +245,8 @@ bool TRizududivGFXSynth::GetParameterDisplay(uint8_t KindCode, int32_t Number, s
         return true;
     }
     const TParamInfo& info = ParamInfo(index);
-    if (info.Kind == 108) return TDSPPLuginX::GetParameterDisplay(KindCode, Number, Text, X);
+    if (info.Kind == ::KindCode(ParamKind::WaveListEntry))
+        return TDSPPLuginX::GetParameterDisplay(KindCode, Number, Text, X);
     Text = ParameterDisplay(index, value);
     return true;
 }

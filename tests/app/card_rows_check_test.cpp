@@ -1,11 +1,12 @@
 // The cards name their parameters, control kinds and caption looks: no card row holds a bare
 // parameter index or control kind, no case of a card's parameter switch a bare number, no placed
 // control a bare kind or look and no layered row a column filled in order, but for the sources the
-// list still names.
+// list still names. The FX rack's role table names its roles and kinds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include "test_files.h"
@@ -21,6 +22,26 @@ int RunCheck(const std::string& Root, const std::string& Todo, std::string* Outp
         Output);
 }
 
+struct Case {
+    const char* Code;
+    bool Accepted;
+};
+
+// Each case's code planted alone at Source (after Preamble) passes or fails the check, a failure
+// naming the source.
+void ExpectCases(std::span<const Case> Cases, const std::string& Source, const std::string& Preamble = "")
+{
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Code);
+        tlv_test::TempDir tree;
+        fs::create_directories(fs::path(tree.File(Source)).parent_path());
+        std::ofstream(tree.File(Source)) << Preamble << c.Code;
+        std::string output;
+        EXPECT_EQ(RunCheck(tree.Path(), "/dev/null", &output) == 0, c.Accepted) << output;
+        if (!c.Accepted) EXPECT_NE(output.find(Source + ":"), std::string::npos) << output;
+    }
+}
+
 TEST(CardRowsCheck, TheCardsNameTheirParametersButTheListedOnes)
 {
     std::string output;
@@ -29,10 +50,6 @@ TEST(CardRowsCheck, TheCardsNameTheirParametersButTheListedOnes)
 
 TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
 {
-    struct Case {
-        const char* Code;
-        bool Accepted;
-    };
     const Case cases[] = {
         {"constexpr ParamRow kRows[] = {\n    {10, \"Gain\", ParamKind::Level, 0, 1, 0, 0, \"\"},\n};\n", false},
         {"const Row kRows[] = {\n    {{12, \"Tune\", ParamKind::Decimal, -36, 36, 0, 0, \"\"}, \"Tune\", 36, 8},\n};\n",
@@ -149,15 +166,55 @@ TEST(CardRowsCheck, ABareIndexInARowOrAParameterSwitchFailsTheCheck)
         {"void TCard::Map()\n{\n    for (int32_t cc : {88, 89, 90})\n        m.ClearController(kKindCC, cc);\n}\n",
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Code);
-        tlv_test::TempDir tree;
-        fs::create_directories(tree.File("src/cards/effects"));
-        std::ofstream(tree.File("src/cards/effects/planted.cpp")) << c.Code;
-        std::string output;
-        EXPECT_EQ(RunCheck(tree.Path(), "/dev/null", &output) == 0, c.Accepted) << output;
-        if (!c.Accepted) EXPECT_NE(output.find("src/cards/effects/planted.cpp:"), std::string::npos) << output;
-    }
+    ExpectCases(cases, "src/cards/effects/planted.cpp");
+}
+
+// The FX rack's role table, its targets, modulation destinations, role lists and role switches
+// name every role and kind.
+TEST(CardRowsCheck, ABareRoleOrKindInTheFXRackRoleTableFailsTheCheck)
+{
+    const Case cases[] = {
+        {"    b.Set(13, \"Reverb Time\", ParamKind::Ratio, 0, 1270, 1000, C::Tenth, \"Time\");\n", false},
+        {"    b.Set(kRoleReverbTime, \"Reverb Time\", 59, 0, 1270, 1000, C::Tenth, \"Time\");\n", false},
+        {"    b.Set(r, order[i].Name, 8, 0, 12, order[i].Default, C::None, order[i].Hint);\n", false},
+        {"    b.Set(kRoleReverbTime, \"Reverb Time\", ParamKind::Ratio, 0, 1270, 1000, C::Tenth, \"Time\");\n"
+         "    b.Amount(kRolePhaserFeedbackLeft, \"PhsFBL\", 95, \"Left feedback\");\n",
+         true},
+        {"    b.FilterBlock(24,\n                  {\"F1 Power\", \"F1 Type\", \"F1 Cutoff\", \"F1 Q\", \"F1 Band\"}, "
+         "0, \"\");\n",
+         false},
+        {"    b.Q(RoleAt(first, 3), p + \"Q\", ParamKind::RangePercent);\n", true},
+        {"    void Q(FXRole role, std::string name, int16_t kind = 59)\n", false},
+        {"constexpr FXTarget kTargets[] = {\n    To<Reverb, Call<&Rv::SetTime>>(13),\n};\n", false},
+        {"constexpr FXTarget kTargets[] = {\n    To<Reverb, Filter<&Rv::InputFilter1, 1>>(kRoleReverbFilter1Type, "
+         "kRoleReverbFilter1Band),\n};\n",
+         true},
+        {"    static const std::vector<ModDestination> table = {\n        {\"---\", kRoleFxPower},\n"
+         "        {\"RvbGain\", 19},\n    };\n",
+         false},
+        {"    static const std::vector<ModDestination> table = {\n        {\"---\", kRoleFxPower}, {\"RvbGain\", "
+         "kRoleReverbWet},\n    };\n",
+         true},
+        {"    static const std::vector<int16_t> roles = {\n        kRoleFxPower,\n        12,\n    };\n", false},
+        {"    static const std::vector<int16_t> roles = {\n        kRoleFxPower,\n        kRoleReverbPower,\n    };\n",
+         true},
+        {"bool RoleDisplay(int32_t Role, float Value, std::string& Text)\n{\n    switch (Role) {\n    case 68:\n"
+         "        return true;\n    }\n    return false;\n}\n",
+         false},
+        {"bool RoleDisplay(int32_t Role, float Value, std::string& Text)\n{\n    switch (Role) {\n"
+         "    case kRoleDistClipMode:\n        return true;\n    }\n    return false;\n}\n",
+         true},
+        {"    if (kind == 70) text = \"\";\n", false},
+        {"    if (info.Kind == 108) return;\n", false},
+        {"    if (kind == KindCode(ParamKind::FXModSource)) text = \"\";\n    return text.substr(0, kDisplayLength);\n",
+         true},
+        // Numbers that are no role: filter parts, counts and offsets.
+        {"void SetFilterPart(TDSPMultiFilter& F, int32_t Part, float X)\n{\n    switch (Part) {\n    case 1:\n"
+         "        break;\n    }\n}\nconstexpr Link kLinks[] = {{kRoleDistDriveLeft, kRoleDistDriveLeft, 1}};\n",
+         true},
+    };
+    // A source that holds the modulation destination list is a role source.
+    ExpectCases(cases, "src/synthengine/roles.cpp", "const std::vector<ModDestination>& ModDestinationTable();\n");
 }
 
 TEST(CardRowsCheck, ASourceOutsideTheCardFamiliesThatPlacesControlsIsChecked)
