@@ -704,13 +704,10 @@ void TDSPSamplerInstr::Trigger()
     }
 }
 
-void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
+inline float TDSPSamplerInstr::ZoneNote(const TSamplerZoneState& z, float P) const
 {
     const TSBZoneParams& p = *z.Params;
-    const TChannelParamsRecord& c = *ChannelParams;
-    const TEnvStages& e1 = z.Parts->Env1;
-    const TEnvStages& e2 = z.Parts->Env2;
-    float n = float(z.RootKey) + (Pitch - float(z.RootKey)) * z.ScaleFactor;
+    float n = float(z.RootKey) + (P - float(z.RootKey)) * z.ScaleFactor;
     if (p.PitchGlideOn == 1 && float(TickCount) < p.PitchGlideLength)
         n = n * (1.0f + float(TickCount) * z.GlideRecip) / 2.0f;
     if (p.PitchAttackOn == 1)
@@ -720,6 +717,49 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
     if (NotePhase == TNotePhase::Released && p.PitchReleaseOn == 1)
         n += float(ReleaseTicks) >= p.PitchReleaseLength ? p.PitchReleaseEnd
                                                          : p.PitchReleaseEnd * float(ReleaseTicks) * z.ReleaseRecip;
+    return n;
+}
+
+// Rare (a controller inside the block): kept out of the zone's render.
+[[gnu::noinline, gnu::cold]] void TDSPSamplerInstr::ReadInRuns(TSamplerZoneState& z, float* l, float* r,
+                                                               int32_t frames)
+{
+    const int16_t* data = z.Sample->PlayValues();
+    // What the update's tuning and LFOs added to the note (its step's note is kept) and, unless
+    // it was held at a limit, its step-mode LFOs to the step: the same at a later pitch.
+    const float rate = (*ChannelParams)[smp::cp::kRateScale];
+    const float top = float(z.Read.End) - kStepMargin;
+    const float moved = z.StepNote - z.Note;
+    const float stepMoved =
+        rate > 0.0f && z.Read.Step > kMinStep && z.Read.Step < top ? z.Read.Step / rate - z.StepFactor * z.BaseStep : 0.0f;
+    int32_t done = 0;
+    for (int32_t k = 0; k < BlockPitchChanges && !z.Read.Ended; ++k) {
+        const int32_t at = std::min(PitchChanges[size_t(k)].Frame, frames);
+        if (at > done) z.Reader(z.Read, data, l + done, r + done, at - done);
+        done = std::max(done, at);
+        const float n = ZoneNote(z, PitchChanges[size_t(k)].Pitch) + moved;
+        float step = (std::exp2((n - float(z.RootKey)) / 12.0f) * z.BaseStep + stepMoved) * rate;
+        if (step >= top) step = top;
+        if (!(step >= 0.0f)) step = kMinStep;
+        z.Read.Step = step;
+    }
+    if (done >= frames) return;
+    if (!z.Read.Ended) {
+        z.Reader(z.Read, data, l + done, r + done, frames - done);
+        return;
+    }
+    // Ended in an earlier run: the rest of the block is silent, as a reader leaves it.
+    std::fill(l + done, l + frames, 0.0f);
+    if (z.Stereo) std::fill(r + done, r + frames, 0.0f);
+}
+
+void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
+{
+    const TSBZoneParams& p = *z.Params;
+    const TChannelParamsRecord& c = *ChannelParams;
+    const TEnvStages& e1 = z.Parts->Env1;
+    const TEnvStages& e2 = z.Parts->Env2;
+    float n = ZoneNote(z, Pitch);
     z.Note = n;
     const bool convex = z.SoundFontZone && p.Env2dBLog == 0 && p.Env2Log == 0;
     // The convex value reads the envelope's current stage, mostly out of the cache by now: only
@@ -967,7 +1007,10 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
     }
     const int32_t frames = std::min(RenderBlockLength(), room);
     if (frames <= 0) return;
-    z.Reader(z.Read, z.Sample->PlayValues(), l, r, frames);
+    if (__builtin_expect(BlockPitchChanges == 0, 1))
+        z.Reader(z.Read, z.Sample->PlayValues(), l, r, frames);
+    else
+        ReadInRuns(z, l, r, frames);
     if (z.Read.Ended) {
         z.ZonePhase = 2;
         z.Parts->Env1.Stop();
@@ -1022,8 +1065,11 @@ void TDSPSamplerInstr::RenderZones()
 {
     if (!HasSource) {
         NotePhase = TNotePhase::Finished;
+        if (PitchChangeCount != 0) PitchChangeCount = 0;
         return;
     }
+    BlockPitchChanges = PitchChangeCount;
+    if (BlockPitchChanges != 0) PitchChangeCount = 0;
     if (PlayingFrom) {
         const uint64_t newest = PlayingFrom->Generation();
         if (newest != PlayingGeneration && newest != PassedGeneration) FollowNewerBanks();

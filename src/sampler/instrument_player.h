@@ -146,6 +146,10 @@ private:
     void SetupZone(TSamplerZoneState& z);
     void Trigger();
     void UpdateZone(TSamplerZoneState& z);
+    // The zone's note at the card's pitch P before its tuning and LFOs.
+    float ZoneNote(const TSamplerZoneState& z, float P) const;
+    // The zone's block read into l and r in runs, each pitch of the block from its frame.
+    void ReadInRuns(TSamplerZoneState& z, float* l, float* r, int32_t frames);
     void RenderZone(TSamplerZoneState& z);
     // The block's zones, mixed into the WorkBuffer or, from RenderInto, into its target.
     void RenderZones();
@@ -162,6 +166,8 @@ private:
     // The newest copy the sounding note could not follow: not tried again.
     uint64_t PassedGeneration = 0;
 
+    // The pitch changes of the block being rendered.
+    int32_t BlockPitchChanges = 0;
     // RenderInto's target for the block being rendered; none: the WorkBuffer.
     const TSamplerMixTarget* Target = nullptr;
     // The current note's first two zones, which PrefetchBlock asks for from the player itself:

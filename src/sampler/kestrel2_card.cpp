@@ -245,6 +245,7 @@ TSamplerPlugin2::TSamplerPlugin2()
     Kind = cards::kKindInstrument;
     HasEditorFlag = true;
     WantsTimeInfo = true;
+    KeepsControllerValues = true;
     EditorHeight = kEditorHeight;
     OldMaxVoices = 16;
     ProgramChangeSelectsPreset = 1;

@@ -163,6 +163,11 @@ public:
     std::array<TDSPDiatonicTune1, 2> Tunes;
     // Set by the control tick, read by the mix.
     std::array<float, 2> LeftGain{}, RightGain{};
+    // What the tick made each player's pitch of besides the bend and the wheels: the
+    // envelopes' pitch terms, each player's modulated scale, the LFOs.
+    float PitchD1 = 0.0f, PitchD2 = 0.0f;
+    std::array<float, 2> PitchScale{};
+    std::array<float, 3> PitchLfo{};
     int32_t BlockRead = 0;
     // Each player's block as the mix reads it, its left and right apart: player n's left is
     // 2 n, its right 2 n + 1, in the card's player blocks (set at the voice's turn).
@@ -229,6 +234,8 @@ public:
     void EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn) override;
     void VoiceTick(TDSPSynthVoice& Voice) override;
     void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
+    // Player N's pitch from the tick's terms at the controller values now in.
+    float PlayerPitch(const TDSPSamplerInstrVoice2& V, size_t N) const;
     bool CardHearsLfo(int32_t L) const override;
 
     // Player 2's panels: Osc2 and its PMod, AMod, Pitch Attack and Pitch Release (-1 without an editor).

@@ -40,10 +40,9 @@ void TSamplerPlugin2::VoiceTick(TDSPSynthVoice& Voice)
     const float key = float(V.SoundingKey);
     const float g = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(State->GlideSamples));
     const bool released = V.State == kVoiceReleased;
-    const float d1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain;
-    const float d2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain;
-    // Wheel depths on the amplitude LFOs, then on each player's pitch LFOs 1 and 2.
-    constexpr std::array<std::array<int32_t, 2>, 2> kPitchWheel{{{kW153, kW152}, {kW155, kW156}}};
+    V.PitchD1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain;
+    V.PitchD2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain;
+    V.PitchLfo = L;
     for (size_t n = 0; n < 2; ++n) {
         const PlayerParams& q = kPlayerParams[n];
         const Player& o = Players[n];
@@ -63,20 +62,27 @@ void TSamplerPlugin2::VoiceTick(TDSPSynthVoice& Voice)
         TDSPDiatonicTune1& t = V.Tunes[n];
         t.InputValue = g + mod(q.Tune) + mod(11) + b + TotalTune;
         t.Process();
-        float pitch = t.OutputValue + PitchBendSemitones + o.PitchEnv1 * d1 + o.PitchEnv2 * d2;
-        pitch = (1.0f + mod(q.ScaleTune)) * o.ScaleFactor * (pitch - 60.0f) + o.RootKey;
-        const float m = (o.PitchLfo[0] + W[kPitchWheel[n][0]]) * L[0] + (o.PitchLfo[1] + W[kPitchWheel[n][1]]) * L[1] +
-                        o.PitchLfo[2] * L[2];
-        if (State->PitchMethod == 1) {
-            pitch += m;
-        } else {
-            // A frequency swept below zero would have no note; the lowest audible one stands in.
-            pitch = FastHzToNote(std::max(FastNoteToHz(pitch) + zrp::kPmHzPerUnit * m, 1.0f));
-        }
-        V.Players[n]->SetPitch(pitch);
+        V.PitchScale[n] = mod(q.ScaleTune);
+        V.Players[n]->SetPitch(PlayerPitch(V, n));
     }
     if (released) V.ReleaseAge += Info->SamplesPerMs;
     V.GlidePitch = key;
+}
+
+float TSamplerPlugin2::PlayerPitch(const TDSPSamplerInstrVoice2& V, size_t N) const
+{
+    // Wheel depths on each player's pitch LFOs 1 and 2.
+    constexpr std::array<std::array<int32_t, 2>, 2> kPitchWheel{{{kW153, kW152}, {kW155, kW156}}};
+    const Player& o = Players[N];
+    const std::array<float, 3>& L = V.PitchLfo;
+    const float* W = ChannelValues;
+    float pitch = V.Tunes[N].OutputValue + PitchBendSemitones + o.PitchEnv1 * V.PitchD1 + o.PitchEnv2 * V.PitchD2;
+    pitch = (1.0f + V.PitchScale[N]) * o.ScaleFactor * (pitch - 60.0f) + o.RootKey;
+    const float m = (o.PitchLfo[0] + W[kPitchWheel[N][0]]) * L[0] + (o.PitchLfo[1] + W[kPitchWheel[N][1]]) * L[1] +
+                    o.PitchLfo[2] * L[2];
+    if (State->PitchMethod == 1) return pitch + m;
+    // A frequency swept below zero would have no note; the lowest audible one stands in.
+    return FastHzToNote(std::max(FastNoteToHz(pitch) + zrp::kPmHzPerUnit * m, 1.0f));
 }
 
 void TSamplerPlugin2::ReadPlayers(TDSPSamplerInstrVoice2& V, int32_t S, PlayerBlock& Out)
@@ -97,6 +103,7 @@ void TSamplerPlugin2::ReadPlayers(TDSPSamplerInstrVoice2& V, int32_t S, PlayerBl
         // A player renders its whole block at the first sub-block, at the pitch of the last
         // tick, its zones mixed straight into the two channels the mix reads.
         if (V.BlockRead == 0) {
+            BendAtKeptFrames(p, V.Delay.Frames(), [&] { return PlayerPitch(V, sn); });
             std::fill(left, right + frames, 0.0f); // its right follows its left
             // Every player reads its zones through the card's scratch, which stays in the cache.
             p.RenderInto(PlayerMix.Target(left, right, 1.0f, frames));
@@ -353,6 +360,12 @@ struct TSamplerPlugin2::DirectVoiceLoop : VoiceLoop<TDSPSamplerInstrVoice2> {
         MixPlayers(Read, K.WorkL.data(), K.WorkR.data(), S);
         AdvanceRead(V, S, K.Frames());
     }
+    // A sub-block a controller splits goes the usual way.
+    void OscillatorRun(TDSPSamplerInstrVoice2& V, int32_t Done, int32_t Count)
+    {
+        Direct = false;
+        VoiceLoop<TDSPSamplerInstrVoice2>::OscillatorRun(V, Done, Count);
+    }
     void WriteOutput(TDSPSamplerInstrVoice2& V, bool First, int32_t Offset)
     {
         if (Direct)
@@ -372,6 +385,9 @@ void TSamplerPlugin2::Process()
                 HeardWheels[l][k] = w;
                 LfoHearingStale = true;
             }
+    // A wheel inside the block is heard from its frame: the LFOs it reads run from the start,
+    // at depth 0 before it, as the voices take the values of their first frames.
+    if (KeptControllerCount() > 0 && LfoHearingStale) LfosHeard();
     std::array<zrp::Stage, 6> chain{};
     EmptyChain = zrp::VoiceChain(State->Shaper, State->Filters[0].On, State->Filters[1].On, chain) == 0;
     DirectVoiceLoop loop{{*this, SoundingCount, OldestVoiceIndex}, *this};

@@ -155,6 +155,7 @@ TMirageBase::TMirageBase()
     EditorHeight = kEditorHeight;
     SourceMode = 2;
     ExtraVoices = true;
+    KeepsControllerValues = true;
     ProgramChangeSelectsPreset = 1;
     ControllerUpdatesOff = 1;
     SetParameterCount(kParameterCount);
@@ -621,6 +622,8 @@ void TMirageBase::RenderVoices()
         TSamplerVoice* v = SamplerVoice(j);
         return v && v->State != kVoiceFree ? v->Player.get() : nullptr;
     };
+    // Controllers inside the block: each voice bends from their frames on.
+    const int32_t kept = KeptControllerCount();
     for (int32_t i = 0; i < int32_t(Voices.size()); ++i) {
         TSamplerVoice* v = SamplerVoice(i);
         if (!v || v->State == kVoiceFree) continue;
@@ -633,7 +636,10 @@ void TMirageBase::RenderVoices()
             const float t = float(p.Elapsed);
             const float pitch = GlideMs <= 0 || t >= float(GlideMs) ? k : s + t * GlideRecip * (k - s);
             v->GlidePitch = k;
-            p.SetPitch(pitch + TotalTune + PitchBendSemitones);
+            const auto bent = [&] { return pitch + TotalTune + PitchBendSemitones; };
+            if (kept > 0) PutControllerValuesAt(0);
+            p.SetPitch(bent());
+            BendAtKeptFrames(p, 0, bent);
         } else {
             p.SetPitch(float(v->SoundingKey));
         }
@@ -660,6 +666,7 @@ void TMirageBase::Process()
     std::fill_n(MixL.Data(), Frames(), 0.0f);
     std::fill_n(MixR.Data(), Frames(), 0.0f);
     RenderVoices();
+    EndKeptControllerValues();
     ProcessFXRack();
     ProcessOutputStage();
 }

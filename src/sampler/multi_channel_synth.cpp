@@ -215,8 +215,12 @@ void TMIDIMultiChannelSynth::UpdateChannelBend(int32_t c)
     // The bend range of RPN 0: semitones and cents, 2 semitones until it arrives.
     const int32_t r = RoundF(raw[cards::kPitchBendRangeController] * 16384.0f);
     const float sensitivity = float(r / 128) + float(r % 128) / 127.0f;
+    const float before = b.Settings.BendOffset;
     b.Settings.BendOffset =
         b.Settings.BendRange * 0.5f * sensitivity * (2.0f * raw[cards::kPitchBendController] - 1.0f);
+    // One past the room: it bends from the last one kept.
+    if (EventRenderFrame() > 0 && KeptBendCount < int32_t(KeptBends.size()))
+        KeptBends[size_t(KeptBendCount++)] = {EventRenderFrame(), c, before};
 }
 
 void TMIDIMultiChannelSynth::UpdateChannelFilterType(int32_t c)
@@ -619,6 +623,27 @@ uint32_t TMIDIMultiChannelSynth::SendsToEffects(const TMIDIChannelSettings& S) c
     return on;
 }
 
+template <class F> void TMIDIMultiChannelSynth::BendAtFrames(TMultiChannelVoice& V, float Offset, F&& Pitch)
+{
+    TDSPSamplerControl& p = *V.Player;
+    const int32_t c = std::clamp<int32_t>(V.Channel, 0, kMidiChannels - 1);
+    int32_t j = 0;
+    while (j < KeptBendCount && KeptBends[size_t(j)].Channel != c)
+        ++j;
+    if (j == KeptBendCount) {
+        p.SetPitch(Pitch(Offset));
+        return;
+    }
+    p.SetPitch(Pitch(KeptBends[size_t(j)].Before));
+    while (j < KeptBendCount) {
+        int32_t next = j + 1;
+        while (next < KeptBendCount && KeptBends[size_t(next)].Channel != c)
+            ++next;
+        p.SetPitchFrom(KeptBends[size_t(j)].Frame, Pitch(next < KeptBendCount ? KeptBends[size_t(next)].Before : Offset));
+        j = next;
+    }
+}
+
 void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V, const TSamplerMixTarget& Main)
 {
     const int32_t c = std::clamp<int32_t>(V.Channel, 0, kMidiChannels - 1);
@@ -629,7 +654,7 @@ void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V, const TSamplerMi
     const float K = float(V.SoundingKey), t = float(p.Elapsed);
     const float pitch = t >= S.GlideTime ? K : V.GlideFromKey + t * S.GlideInverse * (K - V.GlideFromKey);
     V.GlidePitch = K;
-    p.SetPitch(pitch + GlobalTune + S.BendOffset + S.PitchOffset);
+    BendAtFrames(V, S.BendOffset, [&](float Bend) { return pitch + GlobalTune + Bend + S.PitchOffset; });
     V.Age += Frames();
     const uint32_t sends = S.OutputPort <= 0 ? SendsToEffects(S) : 0;
     if (S.OutputPort <= 0 && !sends && !MixThroughWorkBuffer) {
@@ -702,6 +727,7 @@ void TMIDIMultiChannelSynth::Process()
         TSamplerVoiceMix::FetchAhead(i, last, playerAt);
         RenderVoice(*v, main);
     }
+    KeptBendCount = 0;
     const bool sounded = OutputSounding;
     ProcessFXRack();
     ProcessOutputStage();
@@ -718,6 +744,7 @@ bool TMIDIMultiChannelSynth::ProcessBlock()
         Process();
         sound = OutputSounding;
     }
+    KeptBendCount = 0; // a block not rendered keeps none for the next
     ProducedSignal = sound;
     Suspend();
     return sound;

@@ -201,4 +201,17 @@ protected:
     void RenderVoice(smp::TMultiChannelVoice& V, const TSamplerMixTarget& Main);
     // The effects of the rack (bit n: send n) a channel's voices feed in this block.
     uint32_t SendsToEffects(const smp::TMIDIChannelSettings& S) const;
+
+private:
+    // The bends of the block that came inside it, in order: each channel's bend before each,
+    // from its render frame on, so that the channel's voices bend at that frame.
+    struct KeptBend {
+        int32_t Frame = 0;
+        int32_t Channel = 0;
+        float Before = 0.0f;
+    };
+    std::array<KeptBend, 16> KeptBends{};
+    int32_t KeptBendCount = 0;
+    // Voice V's pitch from each bend of its channel inside the block on; Pitch(bend) is its pitch.
+    template <class F> void BendAtFrames(smp::TMultiChannelVoice& V, float Offset, F&& Pitch);
 };

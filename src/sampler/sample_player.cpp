@@ -60,6 +60,8 @@ void TDSPSamplerSample::StartNote()
 void TDSPSamplerSample::RenderBlock()
 {
     std::fill(WorkBuffer.begin(), WorkBuffer.end(), 0.0f);
+    const int32_t changes = PitchChangeCount;
+    if (changes != 0) PitchChangeCount = 0;
     if (!HasSource || !Sample || NotePhase == TNotePhase::Finished) return;
     const TSBSample& s = *Sample;
     LoopStart = int32_t(std::min<uint32_t>(s.Header.LoopStart, uint32_t(FrameCount - 1)));
@@ -69,10 +71,15 @@ void TDSPSamplerSample::RenderBlock()
     ReadRoutine = ChooseSampleReader(Interpolation, channels, ReadRoutine);
     if (channels > 2) return;
     const double rate = double(s.Wave.Header.SampleRate ? s.Wave.Header.SampleRate : Info->SampleRate);
-    double step = rate / double(Info->SampleRate) *
-                  std::exp2((double(Pitch) + double(s.Header.FineTune) / 100.0 - double(s.Header.RootKey)) / 12.0);
-    if (step >= double(FrameCount - kStepMargin)) step = double(FrameCount - kStepMargin);
-    if (step <= 0.0) step = kMinStep;
+    const auto stepAt = [&](float P) {
+        double step = rate / double(Info->SampleRate) *
+                      std::exp2((double(P) + double(s.Header.FineTune) / 100.0 - double(s.Header.RootKey)) / 12.0);
+        if (step >= double(FrameCount - kStepMargin)) step = double(FrameCount - kStepMargin);
+        if (step <= 0.0) step = kMinStep;
+        return step;
+    };
+    double step = stepAt(Pitch);
+    int32_t change = 0;
 
     const int16_t* data = s.PlayValues();
     const float scale = s.Header.Scale;
@@ -83,6 +90,8 @@ void TDSPSamplerSample::RenderBlock()
     int dir = Direction < 0 ? -1 : 1;
     float* out = WorkBuffer.data();
     for (int32_t n = 0; n < frames; ++n) {
+        for (; change < changes && PitchChanges[size_t(change)].Frame <= n; ++change)
+            step = stepAt(PitchChanges[size_t(change)].Pitch);
         float l, r;
         ReadRoutine(l, r, data, float(pos));
         out[2 * n] = l * scale;

@@ -64,6 +64,22 @@ public:
     uint8_t ProgramChangeSelectsPreset = 0;
     TSampler* Sampler = nullptr;
 
+    // Where a controller came inside the block, Player plays from its frame (as the voice
+    // hears it, Delay frames after the card's) at Pitch() with the values that stood there;
+    // the values of the voice's first frame are then in.
+    template <class F> void BendAtKeptFrames(TDSPSamplerControl& Player, int32_t Delay, F&& Pitch)
+    {
+        const int32_t kept = KeptControllerCount();
+        if (kept == 0) return;
+        for (int32_t k = 0; k < kept; ++k) {
+            const int32_t frame = KeptControllerFrame(k);
+            if (frame <= Delay) continue;
+            PutControllerValuesAt(frame);
+            Player.SetPitchFrom(frame - Delay, Pitch());
+        }
+        PutControllerValuesAt(Delay);
+    }
+
     // ---- selection ----
     virtual void ReloadSource();
     virtual void SetStartPositionAll(float fraction);

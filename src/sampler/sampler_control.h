@@ -4,6 +4,7 @@
 // voice sets key, velocity, pitch and source; the engine renders one millisecond of stereo
 // sound into its work buffer per block.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -156,6 +157,31 @@ public:
     void SetKey(int32_t k) { Key = k; }
     void SetVelocity(int32_t v) { Velocity = v; }
     void SetPitch(float p) { Pitch = p; }
+    // A controller inside the block (a pitch bend) moves the pitch from a frame of the player's
+    // block on: the next block reads at Pitch up to the first such frame and at each pitch from
+    // its own, and forgets them. Frames come in rising order (a later pitch at the same frame
+    // replaces the one before); past the last room the latest pitch goes on from the frame of
+    // the last one kept.
+    struct PitchFrom {
+        int32_t Frame = 0;
+        float Pitch = 0.0f;
+    };
+    static constexpr int32_t kPitchChanges = 4;
+    std::array<PitchFrom, kPitchChanges> PitchChanges{};
+    int32_t PitchChangeCount = 0;
+    void SetPitchFrom(int32_t Frame, float P)
+    {
+        if (Frame <= 0) return;
+        if (PitchChangeCount > 0) {
+            PitchFrom& last = PitchChanges[size_t(PitchChangeCount - 1)];
+            if (last.Frame > Frame) return;
+            if (last.Frame == Frame || PitchChangeCount == kPitchChanges) {
+                last.Pitch = P;
+                return;
+            }
+        }
+        PitchChanges[size_t(PitchChangeCount++)] = {Frame, P};
+    }
     void SetInterpolation(uint8_t q) { Interpolation = q; }
     void SetIgnorePan(uint8_t v) { IgnorePan = v; }
     void SetIgnoreInstrEnv(uint8_t v)

@@ -256,6 +256,7 @@ TSCSamplerCard2Base::TSCSamplerCard2Base()
     EditorHeight = kEditorHeight;
     OldMaxVoices = 16;
     ProgramChangeSelectsPreset = 1;
+    KeepsControllerValues = true;
     SourcePending = 0;
     SequencerCount = 1;
     SeqPitchDestination = kTuneParam;
@@ -646,26 +647,37 @@ void TSCSamplerCard2Base::VoiceTick(TDSPSynthVoice& Voice)
     V.Tune.Process();
     V.GlidePitch = key;
     // The envelopes render plain levels: their level factor is 1.
-    const float d1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain;
-    const float d2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain;
-    const float n1 = V.Tune.OutputValue + PitchBendSemitones + d1 * PitchEnv1 + d2 * PitchEnv2;
-    const float n2 = (1.0f + mod(kOcScaleTune)) * OscScaleFactor * (n1 - 60.0f) + OscRootKey;
+    V.PitchTune = V.Tune.OutputValue;
+    V.PitchD1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain;
+    V.PitchD2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain;
+    V.PitchScale = mod(kOcScaleTune);
+    V.PitchLfo = L;
+    V.Player->SetPitch(PlayerPitch(V));
+}
+
+float TSCSamplerCard2Base::PlayerPitch(const TSamplerOscVoice& V) const
+{
+    const std::array<float, 3>& L = V.PitchLfo;
+    const float* W = ChannelValues;
+    const float n1 = V.PitchTune + PitchBendSemitones + V.PitchD1 * PitchEnv1 + V.PitchD2 * PitchEnv2;
+    const float n2 = (1.0f + V.PitchScale) * OscScaleFactor * (n1 - 60.0f) + OscRootKey;
     const float m = (PitchLfo1 + W[kW153]) * L[0] + (PitchLfo2 + W[kW152]) * L[1] + PitchLfo3 * L[2];
-    float pitch = n2 + m;
-    if (State->PitchMethod != 1) {
-        // A frequency swept below zero would have no note; the lowest audible one stands in.
-        const float hz = std::max(FastNoteToHz(n2) + zrp::kPmHzPerUnit * m, 1.0f);
-        pitch = FastHzToNote(hz);
-    }
-    V.Player->SetPitch(pitch);
+    if (State->PitchMethod == 1) return n2 + m;
+    // A frequency swept below zero would have no note; the lowest audible one stands in.
+    const float hz = std::max(FastNoteToHz(n2) + zrp::kPmHzPerUnit * m, 1.0f);
+    return FastHzToNote(hz);
 }
 
 void TSCSamplerCard2Base::VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S)
 {
     auto& V = static_cast<TSamplerOscVoice&>(Voice);
     TDSPSamplerControl& p = *V.Player;
-    // The player renders the whole block at the first sub-block, at the pitch of the last tick.
-    if (V.BlockRead == 0) p.RenderBlock();
+    // The player renders the whole block at the first sub-block, at the pitch of the last tick
+    // and, from each controller inside the block, at the pitch with its values.
+    if (V.BlockRead == 0) {
+        BendAtKeptFrames(p, V.Delay.Frames(), [&] { return PlayerPitch(V); });
+        p.RenderBlock();
+    }
     const float k = V.Envelope1.OutputValue * OscToEnv1 + V.Envelope2.OutputValue * OscToEnv2;
     const float gl = V.LeftGain * k, gr = V.RightGain * k;
     const float* w = p.WorkBuffer.data();

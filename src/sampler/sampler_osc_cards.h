@@ -64,6 +64,10 @@ public:
     TDSPDiatonicTune1 Tune;
     // Set by the control tick, read by the oscillator stage.
     float LeftGain = 0.0f, RightGain = 0.0f;
+    // What the tick made the player's pitch of besides the bend and the wheels: the tuned
+    // note, the envelopes' pitch terms, the modulated scale and the LFOs.
+    float PitchTune = 0.0f, PitchD1 = 0.0f, PitchD2 = 0.0f, PitchScale = 0.0f;
+    std::array<float, 3> PitchLfo{};
     // Frames of the player's block already handed to the sub-blocks.
     int32_t BlockRead = 0;
 };
@@ -111,6 +115,8 @@ public:
     void InitVoice(TVORNVoice& Voice) override;
     void VoiceTick(TDSPSynthVoice& Voice) override;
     void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S) override;
+    // The player's pitch from the tick's terms at the controller values now in.
+    float PlayerPitch(const TSamplerOscVoice& V) const;
 
     // The voice of pool slot Index, or null.
     TSamplerOscVoice* OscVoice(int32_t Index) const { return dynamic_cast<TSamplerOscVoice*>(this->Voice(Index)); }

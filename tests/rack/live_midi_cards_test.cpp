@@ -351,10 +351,11 @@ std::vector<Controller> WithVolumeAndPan()
 
 // A held note on Card and each of Controllers at a block's start, then 1, half a block and a
 // block less one frame in: the count of those heard. A card that takes one on its grid joins
-// Grid.
+// Grid ("card: controller" with ByController).
 template <class List>
 int32_t TakesEachControllerAtItsFrame(const char* Card, int32_t Rate, int32_t Block, int32_t Latency, int32_t Blocks,
-                                      const List& Controllers, std::set<std::string>& Grid, const LoadSound& Load = {})
+                                      const List& Controllers, std::set<std::string>& Grid, const LoadSound& Load = {},
+                                      bool ByController = false)
 {
     int32_t heard = 0;
     const std::vector<Note> held{{kFirst + 10 * Block - Latency, -1}};
@@ -373,7 +374,7 @@ int32_t TakesEachControllerAtItsFrame(const char* Card, int32_t Rate, int32_t Bl
         if (!LeavesAtEachFrame(plain.Out, 20 * Block + lag, Block, [&](int32_t Offset) {
                 return Play(Card, Rate, Latency, held, true, Blocks, at(Offset), false, Load);
             }))
-            Grid.insert(Card);
+            Grid.insert(ByController ? std::string(Card) + ": " + c.Name : std::string(Card));
     }
     return heard;
 }
@@ -460,11 +461,14 @@ void OnTheSineBank(RackFixture& Rig, TDSPPLuginX& Card)
     if (auto* pool = dynamic_cast<TRizudUdivSynthBase<TRizududivGFXSynth>*>(&Card)) pool->PreparePool();
 }
 
-// These take a controller heard on them on the millisecond grid: their sample players render
-// the whole block at the pitch, level and pan of its start.
+// The controllers these take on the millisecond grid: the volume and pan of the engine cards
+// go through the card's output ramp, which starts at the block's start, and Melodrum's channel
+// volume and pan set its players' levels for the whole block.
 const std::set<std::string> kGridSamplerControllerCards = {
-    "SPKESTREL2CVV1LIB.DLL",  "SPMIRAGECVV1LIB.DLL",    "VORNSPMELODRUM_X5002.DLL",
-    "ZRPSAMPLERCARD2LIB.DLL", "ZRPSAMPLERCARD3LIB.DLL", "ZRPSAMPLERCARDLIB.DLL",
+    "SPKESTREL2CVV1LIB.DLL: pan left",     "SPKESTREL2CVV1LIB.DLL: volume down",
+    "VORNSPMELODRUM_X5002.DLL: pan left",  "VORNSPMELODRUM_X5002.DLL: volume down",
+    "ZRPSAMPLERCARD2LIB.DLL: pan left",    "ZRPSAMPLERCARD2LIB.DLL: volume down",
+    "ZRPSAMPLERCARD3LIB.DLL: pan left",    "ZRPSAMPLERCARD3LIB.DLL: volume down",
 };
 
 // Every sampler player on the sine bank, at every rate, a held note and a controller (those of
@@ -486,10 +490,68 @@ TEST(LiveMidiCards, EverySamplerPlayerTakesAControllerAtItsFrameAtEveryRate)
                      {}, false, OnTheSineBank);
             ASSERT_GT(Peak(plain.Out, 0, plain.Out.size()), 0.01f) << name << " sounds the bank";
             checked += TakesEachControllerAtItsFrame(name.c_str(), rate, block, latency, blocks, controllers, grid,
-                                                     OnTheSineBank);
+                                                     OnTheSineBank, true);
         }
     EXPECT_GE(checked, 3 * 6 * 1) << "the pitch bend at least is heard on each";
     EXPECT_EQ(grid, kGridSamplerControllerCards);
+}
+
+// Two pitch bends inside one block on Card at Rate, as the card sounds with Load: each acts at
+// its own frame, with no allocation, also on a voice that starts inside the same block, whose
+// frames count from its start.
+void TwoBendsActEachAtTheirFrames(const char* Card, int32_t Rate, const LoadSound& Load = {})
+{
+    constexpr int32_t latency = 100, blocks = 40;
+    const int32_t block = Rate / 1000, first = 3, second = block / 2;
+    const auto at = [&](int32_t Offset) { return kFirst + 20 * block + Offset - latency; };
+    const auto bend = [&](int32_t Offset, int16_t Value) {
+        return Sent{at(Offset), {cards::kKindPitchBend, 0, Value, 0}};
+    };
+    for (const int32_t noteAt : {-10 * block, 1}) {
+        SCOPED_TRACE(testing::Message() << "note " << noteAt << " frames into the block");
+        const std::vector<Note> held{{at(noteAt), -1}};
+        const auto play = [&](const std::vector<Sent>& Others) {
+            return Play(Card, Rate, latency, held, true, blocks, Others, false, Load);
+        };
+        const Played plain = play({});
+        const Played one = play({bend(first, 8191)});
+        const Played two = play({bend(first, 8191), bend(second, -4096)});
+        EXPECT_EQ(two.Allocations, 0u);
+        const int64_t lag = FirstDifference(plain.Out, one.Out) - (20 * block + first);
+        ASSERT_GE(lag, 0);
+        ASSERT_LT(lag, second - first);
+        EXPECT_EQ(FirstDifference(plain.Out, two.Out), 20 * block + first + lag);
+        EXPECT_EQ(FirstDifference(one.Out, two.Out), 20 * block + second + lag);
+    }
+}
+
+TEST(LiveMidiCards, TwoBendsInOneBlockActEachAtItsFrameOnEverySamplerPlayer)
+{
+    SineSampler sampler;
+    for (const cards::CardRow& row : smp::kSamplerCards)
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            SCOPED_TRACE(testing::Message() << row.LibraryName << ", " << rate << " Hz");
+            TwoBendsActEachAtTheirFrames(row.LibraryName.data(), rate, OnTheSineBank);
+        }
+}
+
+// Melodrum bends each channel's voices alone: bends inside a block on another channel leave a
+// note on the first as it was.
+TEST(LiveMidiCards, MelodrumBendsOnlyTheVoicesOfTheBentChannel)
+{
+    SineSampler sampler;
+    constexpr int32_t latency = 100, blocks = 40;
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        const int32_t block = rate / 1000;
+        const auto at = [&](int32_t Offset) { return kFirst + 20 * block + Offset - latency; };
+        const std::vector<Note> held{{at(-10 * block), -1}};
+        const auto play = [&](const std::vector<Sent>& Others) {
+            return Play("VORNSPMELODRUM_X5002.DLL", rate, latency, held, true, blocks, Others, false, OnTheSineBank);
+        };
+        const std::vector<Sent> other{{at(3), {cards::kKindPitchBend, 0, 8191, 1}},
+                                      {at(block / 2), {cards::kKindPitchBend, 0, -4096, 1}}};
+        EXPECT_EQ(play(other).Out, play({}).Out) << rate << " Hz";
+    }
 }
 
 // A design card that plays a sine at the note's pitch (a one-voice synth as a user wires it),
@@ -519,30 +581,11 @@ TEST(LiveMidiCards, ADesignCardTakesAControllerOnItsGridAtEveryRate)
 // own frame, also on a voice that starts inside the same block, whose frames count from its start.
 TEST(LiveMidiCards, TwoBendsInOneBlockActEachAtItsFrame)
 {
-    constexpr int32_t latency = 100, blocks = 40;
     for (const char* card :
          {"SPEFM3_VER1XYZ.DLL", "SPEFM2_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL", "SPTIMBREL2_VER1XYZ.DLL"})
         for (const int32_t rate : {44100, 48000, 96000}) {
             SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
-            const int32_t block = rate / 1000, first = 3, second = block / 2;
-            const auto at = [&](int32_t Offset) { return kFirst + 20 * block + Offset - latency; };
-            const auto bend = [&](int32_t Offset, int16_t Value) {
-                return Sent{at(Offset), {cards::kKindPitchBend, 0, Value, 0}};
-            };
-            for (const int32_t noteAt : {-10 * block, 1}) {
-                SCOPED_TRACE(testing::Message() << "note " << noteAt << " frames into the block");
-                const std::vector<Note> held{{at(noteAt), -1}};
-                const Played plain = Play(card, rate, latency, held, true, blocks);
-                const Played one = Play(card, rate, latency, held, true, blocks, {bend(first, 8191)});
-                const Played two =
-                    Play(card, rate, latency, held, true, blocks, {bend(first, 8191), bend(second, -4096)});
-                EXPECT_EQ(two.Allocations, 0u);
-                const int64_t lag = FirstDifference(plain.Out, one.Out) - (20 * block + first);
-                ASSERT_GE(lag, 0);
-                ASSERT_LT(lag, second - first);
-                EXPECT_EQ(FirstDifference(plain.Out, two.Out), 20 * block + first + lag);
-                EXPECT_EQ(FirstDifference(one.Out, two.Out), 20 * block + second + lag);
-            }
+            TwoBendsActEachAtTheirFrames(card, rate);
         }
 }
 
