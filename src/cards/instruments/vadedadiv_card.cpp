@@ -126,7 +126,7 @@ TZRPSynth1::TZRPSynth1()
 void TZRPSynth1::PrepareEditor()
 {
     Base::PrepareEditor();
-    PlaceCardRoles(kGroups, R{zrp::kRoleOscEnvGlobal + 2, 0, {}}, 0, kFXRuns, kArpRuns, -1, -1);
+    PlaceCardRoles(kGroups, R{zrp::kRoleOscEnvGlobal + 2, 0, {}}, 0, kFXRuns, kArpRuns, std::nullopt, std::nullopt);
 }
 
 void TZRPSynth1::DeclareParameters()

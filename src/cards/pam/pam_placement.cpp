@@ -40,7 +40,7 @@ void TPAMSynth::PrepareEditor()
     Roles.PlaceRun(kEngineExtraRun.Role, kEngineExtraRun.Count, kEngineExtraRun.Param);
     SequencerCount = kSeq64Count;
     // The card's extra envelopes are the engine's, not its oscillator envelopes: no run for those.
-    PlaceCardRoles(kEngineRuns, RoleRun{}, 0, kFXRuns, kArpRuns, kFirstSeq64Player, kFirstSeq64);
+    PlaceCardRoles(kEngineRuns, RoleRun{}, 0, kFXRuns, kArpRuns, EngineRun::Seq64Players, EngineRun::Seq64);
 }
 
 } // namespace pam

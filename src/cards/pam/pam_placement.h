@@ -44,6 +44,8 @@ enum class EngineRun : int32_t {
     KeyVol = 8041,
     Optional = 8044,
     XnnMode = 8046,
+    Seq64Players = 8087,
+    Seq64 = 8574,
 };
 
 // Engine role groups, each placed once per card.
@@ -67,7 +69,7 @@ inline constexpr std::array<zrp::RoleRun, 4> kFXRuns{{
 }};
 inline constexpr auto kArpRuns = zrp::SequencerRuns({.Own = EngineRun::SeqOwn, .Shared = EngineRun::SeqShared});
 inline constexpr int32_t kSeq64Count = 4;
-inline constexpr int32_t kFirstSeq64Player = 8087;
-inline constexpr int32_t kFirstSeq64 = 8574;
+inline constexpr int32_t kFirstSeq64Player = int32_t(EngineRun::Seq64Players);
+inline constexpr int32_t kFirstSeq64 = int32_t(EngineRun::Seq64);
 
 } // namespace pam

@@ -60,8 +60,8 @@ public:
     void PrepareEditor() override
     {
         Parent::PrepareEditor();
-        this->PlaceCardRoles(physical::EngineRuns(V), zrp::RoleRun{}, 0, physical::FXRuns(V), physical::ArpRuns(V), -1,
-                             -1);
+        this->PlaceCardRoles(physical::EngineRuns(V), zrp::RoleRun{}, 0, physical::FXRuns(V), physical::ArpRuns(V),
+                             std::nullopt, std::nullopt);
     }
 
     // Below the master row: the LFO row, both model panels with their sub-panels, and every

@@ -101,6 +101,7 @@ enum class Param : int32_t {
     VModX = kCobaltVModX,
     LastVModX = kCobaltVModX + 5,
     Seq64Players = kCobaltFirstSeq64Player,
+    Seq64 = kCobaltFirstSeq64,
 };
 constexpr int32_t P(Param X) { return cards::IndexOf(X); }
 
@@ -192,7 +193,8 @@ TSPFMSynth6::TSPFMSynth6()
 void TSPFMSynth6::PrepareEditor()
 {
     Base6::PrepareEditor();
-    PlaceCardRoles(kGroupRuns, kOscEnvRun, kMaxOscEnvs, kFXRuns, kArpRuns, kCobaltFirstSeq64Player, kCobaltFirstSeq64);
+    PlaceCardRoles(kGroupRuns, kOscEnvRun, kMaxOscEnvs, kFXRuns, kArpRuns, ParamAt(Param::Seq64Players),
+                   ParamAt(Param::Seq64));
 }
 
 int32_t TSPFMSynth6::DeclareInstrumentParameters()

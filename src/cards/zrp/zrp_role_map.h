@@ -8,6 +8,7 @@
 #include <span>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -60,6 +61,9 @@ private:
     }
     int32_t index_ = 0;
 };
+
+// A block a card may lack starts at a named parameter or nowhere, never at a number.
+static_assert(!std::is_constructible_v<std::optional<ParamAt>, int32_t>);
 
 // The parameters First..Last, both named.
 struct ParamRange {

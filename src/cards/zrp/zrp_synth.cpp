@@ -347,7 +347,7 @@ bool TRizudUdivZRPSynth<Base>::SyncLayerSetting(int32_t R)
 template <class Base>
 void TRizudUdivZRPSynth<Base>::PlaceCardRoles(std::span<const zrp::GroupRuns> Groups, zrp::RoleRun OscEnvRun, int32_t OscEnvCount,
                     std::span<const zrp::RoleRun> FXRuns, std::span<const zrp::RoleRun> ArpRuns,
-                    int32_t FirstSeq64Player, int32_t FirstSeq64)
+                    std::optional<zrp::ParamAt> FirstSeq64Player, std::optional<zrp::ParamAt> FirstSeq64)
 {
     const auto voiceShape = [this] {
         return std::tuple{Roles.HasGroup(zrp::Group::ExtendedMod), Roles.HasGroup(zrp::Group::VoiceEnvs),
@@ -374,7 +374,9 @@ void TRizudUdivZRPSynth<Base>::PlaceCardRoles(std::span<const zrp::GroupRuns> Gr
             for (int32_t i = 0; i < r.Count; ++i)
                 this->ArpRoleIndex[size_t(r.Role + i)] = int16_t(r.Param + i);
         this->ArpLayerEnabled = true;
-        this->AssignSeq64ParamIndexes(FirstSeq64Player, FirstSeq64);
+        // The layer marks a block the card lacks by -1.
+        const auto index = [](std::optional<zrp::ParamAt> Start) { return Start ? int32_t(*Start) : -1; };
+        this->AssignSeq64ParamIndexes(index(FirstSeq64Player), index(FirstSeq64));
     }
     if constexpr (kHasFXRack) this->BuildFXParamMap();
     this->BuildArpParamMap();
@@ -425,7 +427,7 @@ void TRizudUdivZRPSynth<Base>::SizeZRPBuffers()
     template void TRizudUdivZRPSynth<B>::FillOEMenu(TMenuItemModel& Menu); \
     template void TRizudUdivZRPSynth<B>::OEMenuClick(int32_t Tag); \
     template bool TRizudUdivZRPSynth<B>::SyncLayerSetting(int32_t R); \
-    template void TRizudUdivZRPSynth<B>::PlaceCardRoles(std::span<const zrp::GroupRuns> Groups, zrp::RoleRun OscEnvRun, int32_t OscEnvCount, std::span<const zrp::RoleRun> FXRuns, std::span<const zrp::RoleRun> ArpRuns, int32_t FirstSeq64Player, int32_t FirstSeq64); \
+    template void TRizudUdivZRPSynth<B>::PlaceCardRoles(std::span<const zrp::GroupRuns> Groups, zrp::RoleRun OscEnvRun, int32_t OscEnvCount, std::span<const zrp::RoleRun> FXRuns, std::span<const zrp::RoleRun> ArpRuns, std::optional<zrp::ParamAt> FirstSeq64Player, std::optional<zrp::ParamAt> FirstSeq64); \
     template void TRizudUdivZRPSynth<B>::SizeZRPBuffers();
 
 TLV_ZRP_INSTANTIATE(TDSPPLuginX)

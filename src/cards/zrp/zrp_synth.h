@@ -989,7 +989,7 @@ public:
     // arpeggiator and 64-step sequencer roles once; then builds every map.
     void PlaceCardRoles(std::span<const zrp::GroupRuns> Groups, zrp::RoleRun OscEnvRun, int32_t OscEnvCount,
                         std::span<const zrp::RoleRun> FXRuns, std::span<const zrp::RoleRun> ArpRuns,
-                        int32_t FirstSeq64Player, int32_t FirstSeq64);
+                        std::optional<zrp::ParamAt> FirstSeq64Player, std::optional<zrp::ParamAt> FirstSeq64);
 
     float* ZRPMixLeft()
     {
