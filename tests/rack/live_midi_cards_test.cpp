@@ -325,8 +325,10 @@ TEST(LiveMidiCards, AnEnvelopeFilledAMillisecondAheadLetsGoAMillisecondAfterTheF
 const std::set<std::string> kGridControllerCards = {};
 
 // Their pitch only sets how soon their sample-and-hold noise takes its next value, so a bend is
-// heard at that step after its frame: a test of their own checks it acts at its frame.
+// heard at that step after its frame (on MonoNoise after the same frame of its next millisecond,
+// as all it takes at its ticks): a test of their own checks it acts at its frame.
 const std::set<std::string> kSampleAndHoldCards = {
+    "ZRPMONONOISE1LIB.DLL",
     "ZRPMONONOISE2LIB.DLL",
 };
 

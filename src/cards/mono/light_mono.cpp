@@ -307,11 +307,11 @@ void ApplyNoiseParameter(Card& C, LightFrame& F, int32_t Index, bool RealValues)
     }
 }
 
-float NoiseTick(Card& C, LightFrame& F, TLightVoice& V)
+float NoiseTick(Card& C, LightFrame& F, TLightVoice& V, float Bend)
 {
     F.LFOValue = F.LFO.Next();
     V.Envelope1.ProcessBlock();
-    const float p = GlidedKey(C, V) + C.TotalTune + 36.0f + C.PitchBendSemitones;
+    const float p = GlidedKey(C, V) + C.TotalTune + 36.0f + Bend;
     V.GlidePitch = float(V.SoundingKey);
     SetNoiseFilter(F, TickCutoff(F, V.Envelope1), *C.Info);
     return p;

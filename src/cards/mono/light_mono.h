@@ -253,8 +253,8 @@ std::vector<Row> NoiseRows();
 // Parameters 10..26 of a noise card; MonoNoise reads Glide and ModAmt as real values.
 void ApplyNoiseParameter(Card& C, LightFrame& F, int32_t Index, bool RealValues);
 // The noise cards' tick up to the pitch: the LFO, one envelope block, the cutoff and the
-// filter. Returns the played pitch plus 36 semitones.
-float NoiseTick(Card& C, LightFrame& F, TLightVoice& V);
+// filter. Returns the played pitch, bent by Bend semitones, plus 36 semitones.
+float NoiseTick(Card& C, LightFrame& F, TLightVoice& V, float Bend);
 
 // A new light voice (or one of a card's own kind of it) with a buffered envelope.
 template <class Voice = TLightVoice> std::unique_ptr<TVORNVoice> MakeVoice()

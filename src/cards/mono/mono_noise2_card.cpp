@@ -294,7 +294,7 @@ private:
     void ControlTick(TNoise2Voice& V)
     {
         V.MarkFill();
-        const float p = NoiseTick(*this, Frame, V);
+        const float p = NoiseTick(*this, Frame, V, PitchBendSemitones);
         TickKey = GlidedKey(*this, V);
         SetSteps(p);
         Frame.ControlCounter = 0;

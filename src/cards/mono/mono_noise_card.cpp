@@ -88,6 +88,7 @@ public:
     {
         Card::StartVoice(Index);
         StartFrameVoice(Frame);
+        BendAt = SwitchAt = -1;
     }
 
     void ParameterChanged(int32_t Index) override
@@ -99,7 +100,8 @@ public:
     void Process() override
     {
         BeginSplitBlock(*this);
-        RenderAtEvents([this](int32_t From, int32_t To) { Render(From, To); });
+        TakeBend();
+        RenderAtEvents([this](int32_t From, int32_t To) { Render(From, To); }, [this] { TakeBend(); });
     }
 
 private:
@@ -115,6 +117,9 @@ private:
         float* out = OutputBlock(0);
         float ph = v->OscPhase;
         const float t = f.ClipThreshold;
+        // The next count the loop stops at: the tick, or a bend's place before it.
+        const auto markAfter = [&] { return SwitchAt > f.ControlCounter ? SwitchAt : period; };
+        int32_t mark = markAfter();
         for (int32_t i = From; i < To; ++i) {
             float x = f.Noise[0].Next(ph, 0, f.Random);
             ph += f.OscStep;
@@ -122,13 +127,19 @@ private:
             const float y = f.Filter.Run(x);
             // The envelope of this tick, read before a tick after the sample renders the next.
             out[2 * i] = out[2 * i + 1] = y * v->LevelTarget * v->Envelope1.OutputBlock[f.ControlCounter];
-            if (++f.ControlCounter >= period) {
-                ph = WrapPhase(ph);
-                ControlTick(*v);
-                v->Age += period;
-                // A tick that ends the envelope ends the voice there.
-                if (v->Envelope1.Finished) break;
+            if (++f.ControlCounter < mark) continue;
+            if (f.ControlCounter < period) {
+                f.OscStep =
+                    PitchStep(TickKey + TotalTune + 36.0f + PitchBendSemitones + 24.0f, float(Info->SampleRate));
+                mark = period;
+                continue;
             }
+            ph = WrapPhase(ph);
+            ControlTick(*v);
+            v->Age += period;
+            // A tick that ends the envelope ends the voice there.
+            if (v->Envelope1.Finished) break;
+            mark = markAfter();
         }
         v->OscPhase = ph;
         v->NextFillFrame = f.ControlCounter;
@@ -137,11 +148,32 @@ private:
 
     void ControlTick(TLightVoice& V)
     {
-        const float p = NoiseTick(*this, Frame, V);
+        // A bend taken inside the last millisecond comes in at its place in this one.
+        SwitchAt = std::exchange(BendAt, -1);
+        const float p = NoiseTick(*this, Frame, V, SwitchAt > 0 ? BendBefore : PitchBendSemitones);
+        TickKey = GlidedKey(*this, V);
         // Five octaves above the note.
         Frame.OscStep = PitchStep(p + 24.0f, float(Info->SampleRate));
         Frame.ControlCounter = 0;
     }
+
+    // A bend acts a millisecond after its frame, as everything the tick takes: one inside a tick
+    // comes in at its place in the next.
+    void TakeBend()
+    {
+        if (PitchBendSemitones == SeenBend) return;
+        if (BendAt < 0 && Frame.ControlCounter > 0 && SoundingVoice(*this)) {
+            BendAt = Frame.ControlCounter;
+            BendBefore = SeenBend;
+        }
+        SeenBend = PitchBendSemitones;
+    }
+
+    float SeenBend = 0.0f, BendBefore = 0.0f;
+    // Where in the next tick, and in this one, the bend comes in; -1: at the tick.
+    int32_t BendAt = -1, SwitchAt = -1;
+    // The glided key of the last tick.
+    float TickKey = 0.0f;
 };
 
 } // namespace
