@@ -143,9 +143,9 @@ void TDSPPLuginX::KeepControllerValues(int32_t Frame)
 {
     // Several controllers at one frame end one set; past the last set kept, a controller acts
     // from the frame of the one before it.
-    if (keptCount_ > 0 && kept_[size_t(keptCount_ - 1)].Frame >= Frame) return;
+    if (keptCount_ > 0 && kept_->Sets[size_t(keptCount_ - 1)].Frame >= Frame) return;
     if (keptCount_ == kKeptControllerFrames) return;
-    ControllerValues& k = kept_[size_t(keptCount_++)];
+    ControllerValues& k = kept_->Sets[size_t(keptCount_++)];
     k.Frame = Frame;
     CopyControllerValues(k);
 }
@@ -154,20 +154,20 @@ void TDSPPLuginX::PutControllerValuesAt(int32_t Frame)
 {
     if (keptCount_ == 0) return;
     if (!blockValuesAside_) {
-        CopyControllerValues(blockValues_);
+        CopyControllerValues(kept_->Block);
         blockValuesAside_ = true;
     }
     for (int32_t i = 0; i < keptCount_; ++i)
-        if (kept_[size_t(i)].Frame > Frame) {
-            SetControllerValues(kept_[size_t(i)]);
+        if (kept_->Sets[size_t(i)].Frame > Frame) {
+            SetControllerValues(kept_->Sets[size_t(i)]);
             return;
         }
-    SetControllerValues(blockValues_);
+    SetControllerValues(kept_->Block);
 }
 
 void TDSPPLuginX::EndKeptControllerValues()
 {
-    if (blockValuesAside_) SetControllerValues(blockValues_);
+    if (blockValuesAside_) SetControllerValues(kept_->Block);
     blockValuesAside_ = false;
     keptCount_ = 0;
 }

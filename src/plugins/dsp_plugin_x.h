@@ -731,7 +731,7 @@ public:
     };
     static constexpr int32_t kKeptControllerFrames = 4;
     int32_t KeptControllerCount() const { return keptCount_; }
-    int32_t KeptControllerFrame(int32_t I) const { return kept_[size_t(I)].Frame; }
+    int32_t KeptControllerFrame(int32_t I) const { return kept_->Sets[size_t(I)].Frame; }
     // The values as they stood at render frame Frame of the block: those a controller after it
     // ended, else the block's own. The first call of a block keeps the block's own aside.
     void PutControllerValuesAt(int32_t Frame);
@@ -904,8 +904,13 @@ private:
     size_t splitNext_ = 0, splitEnd_ = 0;
     // The offset of the block's first note-on, -1 without one.
     int32_t noteOffset_ = -1;
-    std::array<ControllerValues, kKeptControllerFrames> kept_{};
-    ControllerValues blockValues_{};
+    // Beside the card rather than in it: these few kilobytes inside every card moved the fields its
+    // render reads apart. Made with the card, so a render never allocates.
+    struct KeptValues {
+        std::array<ControllerValues, kKeptControllerFrames> Sets{};
+        ControllerValues Block{};
+    };
+    std::unique_ptr<KeptValues> kept_ = std::make_unique<KeptValues>();
     int32_t keptCount_ = 0;
     bool blockValuesAside_ = false;
     void KeepControllerValues(int32_t Frame);

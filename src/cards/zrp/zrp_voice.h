@@ -25,25 +25,34 @@ struct GainRamp {
     float Now = 0.0f;
 };
 
+// The Done of a millisecond that renders in one run: its ramps step as every tick has them.
+inline constexpr int32_t kWholeMs = -1;
+
 // After a run of Count samples from Done of a millisecond of S: a run that ends inside the
 // millisecond notes where it left each ramp (Values), which the next run goes on from.
 template <size_t N>
 inline void EndRampRun(GainRamp* Ramps, const std::array<float, N>& Values, size_t Count, int32_t Done, int32_t Run,
                        int32_t S)
 {
-    if (Done + Run >= S) return;
+    if (Done < 0 || Done + Run >= S) return;
     for (size_t k = 0; k < Count && k < N; ++k)
         Ramps[k].Now = Values[k];
 }
 
-// A gain ramp's step over the next run of a millisecond of S samples with Done of them rendered,
-// and its value at the run's start. The millisecond's first run smooths towards Target as every
-// tick does. A run after a controller inside it smooths again from the tick's stored value with
-// the new Target: it moves by what that changes of the millisecond's start value (a tick may take
-// a near target at once) and ramps on to where the new smoothing ends.
+// A gain ramp's step over the next run of a millisecond of S samples with Done of them rendered
+// (kWholeMs: the whole millisecond in one run), and its value at the run's start. The first run
+// of a split millisecond smooths towards Target as every tick does and notes where it started. A
+// run after a controller inside it smooths again from the tick's stored value with the new
+// Target: it moves by what that changes of the millisecond's start value (a tick may take a near
+// target at once) and ramps on to where the new smoothing ends.
 template <class Control>
 float RampRun(const Control& C, GainRamp& R, float Target, int32_t Done, int32_t S, float& Start)
 {
+    if (Done < 0) {
+        const float step = C.SmoothValue(R.Stored, R.Start, Target);
+        Start = R.Start;
+        return step;
+    }
     if (Done == 0) {
         R.Before = R.Stored;
         const float step = C.SmoothValue(R.Stored, R.Start, Target);
