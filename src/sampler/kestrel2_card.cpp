@@ -520,6 +520,7 @@ void TSamplerPlugin2::ReadInstrumentSelection() { ReadSelection(0); }
 void TSamplerPlugin2::ReadSecondInstrumentSelection() { ReadSelection(1); }
 void TSamplerPlugin2::ApplyProgramSelection()
 {
+    if (SelectionLeftToBlock()) return;
     ReadSelection(0);
     ReadSelection(1);
 }

@@ -285,6 +285,7 @@ std::unique_ptr<TVORNVoice> TMirageBase::CreateVoice(int16_t)
 
 void TMirageBase::ApplyProgramSelection()
 {
+    if (SelectionLeftToBlock()) return;
     if (!PresetByIndexMode) {
         SelectedBank = RoundF(GetParameter(kBank));
         Percussion = GetParameter(kPercussion) > 0 ? 1 : 0;

@@ -179,6 +179,11 @@ void TMIDIMultiChannelSynth::SetStartPositionAll(float Fraction)
 
 void TMIDIMultiChannelSynth::MarkVoicesForReselect()
 {
+    // The voices are the block's while blocks run: it marks them at its start.
+    if (BlocksOwnPool()) {
+        ReselectPosted.store(true, std::memory_order_release);
+        return;
+    }
     for (int32_t i = 0; i < int32_t(Voices.size()); ++i)
         if (TMultiChannelVoice* v = ChannelVoice(i)) v->Player->SourcePending = 1;
 }
@@ -692,6 +697,7 @@ void TMIDIMultiChannelSynth::BuffersChanged()
 void TMIDIMultiChannelSynth::Process()
 {
     ApplyPolyphony();
+    if (ReselectPosted.load(std::memory_order_acquire) && ReselectPosted.exchange(false)) MarkVoicesForReselect();
     OutputSounding = false;
     PortUsed.fill(false);
     const int32_t n = Frames();

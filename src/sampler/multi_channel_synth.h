@@ -6,6 +6,7 @@
 // a set of global overrides. The concrete card declares the channel parameters and turns them
 // and the channels' controllers into the channel blocks through the hooks below.
 
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -152,7 +153,9 @@ public:
     // The sampler whose banks the channels play (the project's); every voice's player follows.
     void SetSampler(TSampler* NewSampler);
     void SetStartPositionAll(float Fraction);
+    // Any thread; while blocks run the next block marks them.
     void MarkVoicesForReselect();
+    std::atomic<bool> ReselectPosted{false};
     // Channel's scaled value of a controller: its converted value once it arrived, else Neutral.
     float ChannelController(int32_t Channel, int32_t Controller, float Neutral) const;
     smp::TMultiChannelVoice* ChannelVoice(int32_t Index) const

@@ -156,6 +156,20 @@ void TSCSamplerBase::NotifySource(int32_t bank, int32_t program, int32_t value)
         if (TSamplerVoice* v = SamplerVoice(i)) v->Player->SourceNotify(value);
 }
 
+bool TSCSamplerBase::SelectionLeftToBlock()
+{
+    if (!BlocksOwnPool()) return false;
+    ReselectPosted.store(true, std::memory_order_release);
+    return true;
+}
+
+void TSCSamplerBase::FlushMidiQueue()
+{
+    if (!BlocksOwnPool() && ReselectPosted.load(std::memory_order_acquire) && ReselectPosted.exchange(false))
+        ApplyProgramSelection();
+    Inherited::FlushMidiQueue();
+}
+
 void TSCSamplerBase::ApplySource()
 {
     if (!SourcePending) return;

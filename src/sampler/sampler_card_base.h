@@ -6,6 +6,7 @@
 // programs and samples. The subtractive engine layer sits in the chain; its voice section is
 // not used by these cards.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,7 @@ public:
     uint8_t SecondPercussion = 0;
     uint8_t ApplyOnParameterChange = 1;
     uint8_t SourcePending = 0;
+    std::atomic<bool> ReselectPosted{false};
     uint8_t NamesFromOwnBank = 0;
     uint8_t OwnBankMode = 0;
     uint8_t PresetByIndexMode = 0;
@@ -85,6 +87,10 @@ public:
     virtual void SetStartPositionAll(float fraction);
     virtual void NotifySource(int32_t bank, int32_t program, int32_t value);
     virtual void ApplyProgramSelection() {}
+    // Off the render thread while blocks run, the selection is the block's to read: true when
+    // it was left to the card's next block, which reads it before that block's notes.
+    bool SelectionLeftToBlock();
+    void FlushMidiQueue() override;
     virtual void SourceChanged() {}
     virtual void ApplySource();
     virtual void SourceApplied() {}

@@ -538,6 +538,7 @@ void TSCSamplerCard2Base::UpgradeProgram(int32_t Program, int32_t V)
 
 void TSCSamplerCard2Base::ApplyProgramSelection()
 {
+    if (SelectionLeftToBlock()) return;
     SelectedProgram = GetParameterInt(kOcProgram);
     SelectedBank = GetParameterInt(kOcBank);
     Percussion = GetParameterInt(kOcPercussion) > 0 ? 1 : 0;

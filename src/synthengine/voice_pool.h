@@ -111,15 +111,16 @@ public:
     // current settings.
     virtual void ApplyPolyphony()
     {
+        // While blocks run only a block takes the pool and writes the transport: the window
+        // thread would hold the lock a block waits on through the install and the refresh of
+        // every parameter, and race the block on what it reads. The next block does it all.
+        if (BlocksOwnPool()) return;
         RefreshTransport();
         bool refresh = ApplyExtraPoolSize();
         // A request from a thread that could not build waits for the GUI; ask again if the
         // dispatcher dropped that.
         if (PolyphonyPending.load() && !BuildPosted.load()) PostPoolBuild();
-        // While blocks run only a block takes the pool: the window thread would hold the lock
-        // a block waits on through the install and the refresh of every parameter.
-        const bool blocksRun = !cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0;
-        if (PoolSwap.Waiting() && !blocksRun) {
+        if (PoolSwap.Waiting()) {
             cards::PluginLock lock(*this);
             if (PoolSwap.Take([this](synth::PreparedPool& Pool) { InstallPool(Pool); })) refresh = true;
         }
@@ -146,12 +147,20 @@ public:
     // follow its position (quarter notes).
     void RefreshTransport()
     {
+        if (BlocksOwnPool()) return;
         const float ms = this->MsPerTick;
         Transport.MsPerTick = ms;
         Transport.TickRate = ms > 0 ? 1.0f / ms : 0.0f;
         const VstTimeInfo* song = this->Sequencer && !this->FileProcessing ? this->Sequencer->SongTimeInfo() : nullptr;
         Transport.Valid = song && this->Sequencer->Playing();
         Transport.Position = Transport.Valid ? song->ppqPos : 0.0;
+    }
+    // True off the render thread while blocks may run this card: its pool, the voices in it and
+    // its transport are the block's then.
+    bool BlocksOwnPool() const
+    {
+        return !cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0 &&
+               !this->Aside.load(std::memory_order_acquire);
     }
     // Any thread: asks for a polyphony. On the GUI thread the pool is built here, elsewhere
     // the GUI thread is asked to build it; the next ApplyPolyphony after that swaps it in.
@@ -224,6 +233,8 @@ public:
     // engine rate, tempo and key.
     virtual synth::VoiceList BuildVoicePool(int32_t ForPolyphony, int32_t Size)
     {
+        BuildTransport.MsPerTick = this->MsPerTick;
+        BuildTransport.TickRate = this->MsPerTick > 0 ? 1.0f / this->MsPerTick : 0.0f;
         synth::VoiceList pool(size_t(std::max(Size, 0)));
         for (int16_t i = 0; i < int16_t(pool.size()); ++i) {
             pool[size_t(i)] = CreateVoice(i);
@@ -231,7 +242,9 @@ public:
             if (!v) continue;
             v->SetSharedData(&this->ControllerState);
             v->Scaling = &VoiceSettings;
-            v->AttachTransport(&Transport);
+            // Blocks write the live transport meanwhile: the voices read this one until the
+            // pool goes in.
+            v->AttachTransport(&BuildTransport);
             v->PoolIndex = i;
             v->PolyphonyAtBuild = int16_t(ForPolyphony);
             v->Owner = this;
@@ -541,6 +554,8 @@ public:
     int32_t LastNoteKey = synth::kNoNote;
     synth::VoiceList Voices;
     THostTransport Transport;
+    // Window thread only: the transport the voices of a pool being built read.
+    THostTransport BuildTransport;
     // Polyphony of the newest pool built (waiting or live); -1 none.
     int32_t PreparedPolyphony = -1;
     synth::BlockSwap<synth::PreparedPool> PoolSwap;
@@ -569,6 +584,7 @@ protected:
         LastVoice = Voices.empty() ? nullptr : Voices[0].get();
         if (LastVoice) LastVoice->GlidePitch = float(synth::kNoNote);
         LastNoteKey = synth::kNoNote;
+        ForEachVoice([&](TVORNVoice& v) { v.AttachTransport(&Transport); });
         // Tempo and key may have moved since the GUI thread built the pool.
         UpdateVoicesTempo();
         UpdateVoicesKey();

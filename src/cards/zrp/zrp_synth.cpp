@@ -126,6 +126,8 @@ void TRizudUdivZRPSynth<Base>::EndUpdate(bool FullUpdate)
 template <class Base>
 void TRizudUdivZRPSynth<Base>::ApplyPolyphony()
 {
+    // The shapes the voices point at are the block's too while blocks run.
+    if (this->BlocksOwnPool()) return;
     const bool inBlock = this->PoolSize > 0;
     Layer::ApplyPolyphony();
     if (inBlock) SyncPlayShapes();
