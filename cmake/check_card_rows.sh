@@ -9,7 +9,9 @@
 # plain parameter or control row that fills its columns in order, each run of roles whose first role is a
 # bare number and each range of parameters a card resets whose ends are; and in the sources of
 # the FX rack's role table each role or kind that is a bare number: a role row's role or kind, a
-# target's role, a modulation destination's role, a list of roles, a case of a switch over roles.
+# target's role, a modulation destination's role, a list of roles, a case of a switch over roles;
+# and in the sources that place the FX rack's controls each role that is a bare number: a placed
+# row's role, a placing call's role, a role constant or run start, a range of roles, a role looked up.
 # A listed source that holds none fails too, so the list only shrinks.
 set -u
 root=$1
@@ -20,14 +22,18 @@ files=$( (cd "$root" && find src/cards src/sampler -type f \( -name '*.cpp' -o -
         grep -vE '^src/plugins/(param_info|control_rows)\.(cpp|h)$|/ui/') | sort -u)
 # The FX rack's role table and the sources that read it.
 roles=$(cd "$root" && grep -rlE --include='*.cpp' --include='*.h' 'ModDestinationTable\(' src 2>/dev/null | sort -u)
-files=$(printf '%s\n%s\n' "$files" "$roles" | sed '/^$/d' | sort -u)
+# The sources that place the FX rack's controls on its panels.
+places=$(cd "$root" && grep -rlw --include='*.cpp' --include='*.h' 'ControlPlacement' src 2>/dev/null | sort -u)
+files=$(printf '%s\n%s\n%s\n' "$files" "$roles" "$places" | sed '/^$/d' | sort -u)
 [ -n "$files" ] || exit 0
-cd "$root" && printf '%s\n' "$files" | xargs -d '\n' awk -v todo="$todo" -v roles="$roles" '
+cd "$root" && printf '%s\n' "$files" | xargs -d '\n' awk -v todo="$todo" -v roles="$roles" -v places="$places" '
 BEGIN {
     while ((getline line < todo) > 0)
         if (line !~ /^[ \t]*(#|$)/) listed[line] = 1
     n = split(roles, r, "\n")
     for (i = 1; i <= n; ++i) rolesource[r[i]] = 1
+    n = split(places, r, "\n")
+    for (i = 1; i <= n; ++i) placesource[r[i]] = 1
 }
 function report(what, line) {
     found[FILENAME] = 1
@@ -55,7 +61,7 @@ function argument(text, n,    i, c, d, k, start) {
 function number_in(text) { return text ~ /(^|[^A-Za-z0-9_.])([1-9][0-9]*|0[0-9]+)/ }
 FNR == 1 {
     depth = 0; inside = -1; call = ""; calldepth = 0; listed_loop = 0; own_next = 0; runs = 0; ranges = 0
-    inroles = FILENAME in rolesource; dests = 0; rolelist = 0
+    inroles = FILENAME in rolesource; dests = 0; rolelist = 0; inplaces = FILENAME in placesource
 }
 {
     code = $0
@@ -116,6 +122,20 @@ FNR == 1 {
     if (rolelist && code ~ /(^|[{,])[ \t]*-?[0-9]+[ \t]*(,|\}|$)/)
         report("a list of roles that holds a bare number")
     if (code ~ /;[ \t]*$/ || code ~ /\)[ \t]*\{?[ \t]*$/) { dests = 0; rolelist = 0 }
+    # A placed row names its role: {.Role = kRoleReverbMode, .Kind = C, .Label = "Type"}.
+    if (inplaces && (code ~ /\{[ \t]*-?[0-9]+[ \t]*,[ \t]*(""|[A-Za-z_])/ || code ~ /\.Role[ \t]*=[ \t]*-?[0-9]/))
+        report("a placed row whose role is a bare number")
+    if (inplaces && (code ~ /(^|[^A-Za-z0-9_])(Add|InputVolume|Filter|FilterValues|RoleAt)\([ \t]*-?[0-9]+[ \t]*[-+*,)]/ ||
+                     code ~ /(^|[^A-Za-z0-9_])Effect\([^,()]+,([^,()]+,)?[ \t]*-?[0-9]+[ \t]*[,)]/))
+        report("a placed control whose role is a bare number")
+    # A role constant or the start of a run of roles: kDelayUnitRole = 100, first = (k < 4 ? 156 : 176) + ...
+    if (inplaces && (code ~ /(role|Role|first|First)[A-Za-z0-9_]*[ \t]*=[ \t]*\(*[ \t]*-?[0-9]+[ \t]*([-+*,;)]|$)/ ||
+                     code ~ /(role|Role|first|First)[A-Za-z0-9_]*[ \t]*=[^;=]*\?[ \t]*-?[0-9]+[ \t]*:/))
+        report("a role that is a bare number")
+    if (inplaces && code ~ /""[ \t]*,[ \t]*-?[0-9]+[ \t]*,[ \t]*-?[0-9]+[ \t]*\}/)
+        report("a range of roles whose ends are bare numbers")
+    if (inplaces && code ~ /RoleParam[ \t]*\[[ \t]*-?[0-9]+[ \t]*\]/)
+        report("a role looked up by a bare number")
     if (code ~ /(ControlKind|Look)[ \t]*[!=]=[ \t]*-?[0-9]/ || code ~ /[0-9][ \t]*[!=]=[ \t]*[A-Za-z_.>-]*(ControlKind|Look)([^A-Za-z_]|$)/)
         report("a control kind or look compared with a bare number")
     if (code ~ /(^|[^A-Za-z_:])(u?int(8|16|32)_t|int|short)[ \t]+([A-Za-z_]+[ \t]*(=[^,;]*)?,[ \t]*)*(ControlKind|Look)[ \t]*(=[^,;]*)?[,;)]/)

@@ -15,14 +15,11 @@ namespace {
 constexpr int32_t kCreatePanel = -10101010;
 constexpr int32_t kPagesGroup = 10;
 constexpr int32_t kFXOutGroup = 19;
-constexpr int32_t kDelayUnitRole = 100;
-constexpr int32_t kDelayLeftRole = 103;
-constexpr int32_t kDelayRightRole = 104;
 
 struct SubPresetRange {
     int32_t Key;
     const char* Name;
-    int32_t First, Last;
+    FXRole First, Last;
 };
 // The sub-preset groups' keys, as preset files keep them.
 enum SubPresetKey : int32_t {
@@ -37,16 +34,16 @@ enum SubPresetKey : int32_t {
 };
 // Each group's runs of roles; reverb depth 1 and 2 came later than the reverb's block of roles.
 constexpr SubPresetRange kSubPresetRanges[] = {
-    {kReverbPresets, "Reverb", 12, 34},
-    {kReverbPresets, "Reverb", 311, 312},
-    {kChorusPresets, "Chorus", 124, 152},
-    {kDistortionPresets, "Distortion", 35, 73},
-    {kDistortionPresets, "Distortion", 315, 316},
-    {kXFilterPresets, "XFilter", 153, 204},
-    {kPhaserPresets, "Phaser", 74, 98},
-    {kDelayPresets, "Delay", 99, 123},
-    {kEqPresets, "Eq", 205, 222},
-    {kFxPresets, "Fx", 0, 290},
+    {kReverbPresets, "Reverb", kRoleReverbPower, kRoleReverbDry},
+    {kReverbPresets, "Reverb", kRoleReverbDepth1, kRoleReverbDepth2},
+    {kChorusPresets, "Chorus", kRoleChorusPower, kRoleChorusDry},
+    {kDistortionPresets, "Distortion", kRoleDistPower, kRoleDistDry},
+    {kDistortionPresets, "Distortion", kRoleDistVolTrackAmt, kRoleDistVolTrackType},
+    {kXFilterPresets, "XFilter", kRoleXFilterPower, kRoleXFilterDry},
+    {kPhaserPresets, "Phaser", kRolePhaserPower, kRolePhaserDry},
+    {kDelayPresets, "Delay", kRoleDelayPower, kRoleDelayDry},
+    {kEqPresets, "Eq", kRoleEQPower, kRoleEQDry},
+    {kFxPresets, "Fx", kRoleFxPower, kRoleProcessType},
 };
 } // namespace
 
@@ -194,16 +191,17 @@ void TRizududivGFXSynth::UpdatePanels()
     SetPanelPage(FXOutPanel, kFXOutGroup, 0, 0);
     SetPanelPage(FXModPanel, kFXOutGroup, 1, 0);
 
-    if (!FindSubPresetGroup(10)) {
+    if (!FindSubPresetGroup(kReverbPresets)) {
         for (const SubPresetRange& g : kSubPresetRanges) {
             if (!FindSubPresetGroup(g.Key)) AddSubPresetGroup(g.Key, g.Name);
             AddRolesToSubPresetGroup(g.Key, g.First, g.Last);
         }
     }
     if (!FXPresetButtons[0]) {
-        const std::pair<int32_t, int32_t> buttons[] = {{ReverbPanel, 10},  {ChorusPanel, 12}, {DistPanel, 11},
-                                                       {XFilterPanel, 13}, {PhaserPanel, 15}, {DelayPanel, 14},
-                                                       {EQPanel, 16},      {FXPagePanel, 17}};
+        const std::pair<int32_t, int32_t> buttons[] = {{ReverbPanel, kReverbPresets},   {ChorusPanel, kChorusPresets},
+                                                       {DistPanel, kDistortionPresets}, {XFilterPanel, kXFilterPresets},
+                                                       {PhaserPanel, kPhaserPresets},   {DelayPanel, kDelayPresets},
+                                                       {EQPanel, kEqPresets},           {FXPagePanel, kFxPresets}};
         for (size_t k = 0; k < 8; ++k)
             FXPresetButtons[k] = AddSubPresetsButton("Preset", 2, 128, int16_t(buttons[k].second), buttons[k].first);
         DelayBeatButton =
@@ -234,9 +232,9 @@ void TRizududivGFXSynth::ApplyDelayBeat(const TMenuItemModel& Item)
     {
         cards::PluginLock lock(*this);
         const float ticks = BeatTagToTicks(Item.Tag);
-        SetParameter(RoleParam[kDelayUnitRole], 1);
-        SetParameter(RoleParam[kDelayLeftRole], ticks);
-        SetParameter(RoleParam[kDelayRightRole], ticks);
+        SetParameter(RoleParam[kRoleDelayTimeUnit], 1);
+        SetParameter(RoleParam[kRoleDelayLengthLeft], ticks);
+        SetParameter(RoleParam[kRoleDelayLengthRight], ticks);
     }
     MarkModified();
 }

@@ -1,7 +1,7 @@
 // The cards name their parameters, control kinds and caption looks: no card row holds a bare
 // parameter index or control kind, no case of a card's parameter switch a bare number, no placed
 // control a bare kind or look and no layered row a column filled in order, but for the sources the
-// list still names. The FX rack's role table names its roles and kinds.
+// list still names. The FX rack's role table names its roles and kinds, and its placement its roles.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -215,6 +215,36 @@ TEST(CardRowsCheck, ABareRoleOrKindInTheFXRackRoleTableFailsTheCheck)
     };
     // A source that holds the modulation destination list is a role source.
     ExpectCases(cases, "src/synthengine/roles.cpp", "const std::vector<ModDestination>& ModDestinationTable();\n");
+
+    // The sources that place the rack's controls name each placed role, role constant and range.
+    const Case placements[] = {
+        {"    p.Effect(FXPanel::Reverb, kRoleReverbPower, kRoleReverbIndex,\n             {{17, C, \"Type\"}});\n",
+         false},
+        {"    p.Row(kKnobControl, 2, 0, 48, {{.Role = 13, .Label = \"Time\", .At = 90}});\n", false},
+        {"    p.Row(kKnobControl, 2, 0, 48,\n          {{13, \"Time\", 90}, {kRoleReverbDelay, \"Dly\", 146}});\n",
+         false},
+        {"    p.Add(303, S, 0, 34, 126, 146, \"Input Vol\");\n", false},
+        {"    p.Effect(FXPanel::Reverb, 12, kRoleReverbIndex, {});\n", false},
+        {"    p.Effect(FXPanel::Reverb, kRoleReverbPower, 3, {});\n", false},
+        {"    p.Add(236 + i, C, 1, 0, top, left, \"\");\n", false},
+        {"    const int32_t first = (k < 4 ? 156 : 176) + 5 * (k % 4);\n", false},
+        {"    const int32_t role = 242 + 3 * (k - 1), c = (k - 1) % 8;\n", false},
+        {"constexpr int32_t kDelayUnitRole = 100;\n", false},
+        {"    {kReverbPresets, \"Reverb\", 12, 34},\n", false},
+        {"    SetParameter(RoleParam[100], 1);\n", false},
+        {"    p.Effect(FXPanel::Reverb, kRoleReverbPower, kRoleReverbIndex,\n"
+         "             {{.Role = kRoleReverbMode, .Kind = C, .Label = \"Type\"}});\n"
+         "    p.Row(kKnobControl, 2, 0, 48, {{.Role = kRoleReverbTime, .Label = \"Time\", .At = 90}});\n"
+         "    p.Add(kRoleDistVolTrackType, C, 0, 34, 126, VolumeTrackPlaced ? 242 + 96 : 242, \"ATrk-T\");\n"
+         "    const int32_t left = 2 + 63 * (i % 3), top = i < 3 ? 36 : 98;\n"
+         "    const FXRole first = RoleAt(k < 4 ? kRoleXFilterLeft1Length : kRoleXFilterRight1Length, 5 * (k % 4));\n"
+         "    p.Add(RoleAt(first, 1), C, 1, 0, 36, left, \"\");\n"
+         "    {kReverbPresets, \"Reverb\", kRoleReverbPower, kRoleReverbDry},\n"
+         "    FXPresetButtons[k] = AddSubPresetsButton(\"Preset\", 2, 128, int16_t(Key), Panel);\n"
+         "    SetParameter(RoleParam[kRoleDelayTimeUnit], 1);\n",
+         true},
+    };
+    ExpectCases(placements, "src/synthengine/placement.cpp", "struct ControlPlacement;\n");
 }
 
 TEST(CardRowsCheck, ASourceOutsideTheCardFamiliesThatPlacesControlsIsChecked)
