@@ -191,8 +191,12 @@ bool TDSPPLuginX::TakeEventsAt(int32_t Frame)
     for (; splitNext_ < end && midiOffsets_[splitNext_] <= Frame; ++splitNext_) {
         const TCardMidiEvent& e = midiQueue_[splitNext_];
         controller = controller || cards::IsControllerKind(e.Kind);
+        // The output gain ramps from the event's frame; what is left of an earlier block acts
+        // at this one's start.
+        takingFrame_ = Frame == INT32_MAX ? 0 : midiOffsets_[splitNext_];
         ReceiveMidi(e);
     }
+    takingFrame_ = 0;
     if (splitNext_ < end) return controller;
     splitNext_ = splitEnd_ = 0;
     DropDelivered(end);

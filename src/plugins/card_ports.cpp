@@ -773,14 +773,48 @@ void TDSPPLuginX::InterleaveOutput(int32_t OutputPort, const float* Left, const 
 
 void TDSPPLuginX::RampGains(float* Block, int32_t n, bool Measure)
 {
-    float l = GainL, r = GainR;
-    GainPass<true>(Block, n, l, r, GainStepL, GainStepR);
-    GainL = l;
-    GainR = r;
+    if (gainChangeCount_ > 0) {
+        RampGainsFromChanges(Block, n);
+    } else {
+        float l = GainL, r = GainR;
+        GainPass<true>(Block, n, l, r, GainStepL, GainStepR);
+        GainL = l;
+        GainR = r;
+    }
     if (Measure) {
         StereoAbsSums(Block, n, meterSumL_, meterSumR_);
         meterSumsReady_ = true;
     }
+}
+
+// The frames before a change go on as the block found them; from its frame the gain ramps to
+// its target, ending where a ramp set at the block's start ends.
+// Cold: few blocks have one, and the steady passes' code stays where it was.
+[[gnu::cold]] void TDSPPLuginX::RampGainsFromChanges(float* Block, int32_t n)
+{
+    float l = GainL, r = GainR, stepL = blockStepL_, stepR = blockStepR_;
+    bool ramp = blockRampBlocks_ > 0;
+    int32_t from = 0;
+    for (int32_t k = 0; k < gainChangeCount_; ++k) {
+        const GainChange& c = gainChanges_[size_t(k)];
+        const int32_t to = std::min(c.Frame, n);
+        if (ramp)
+            GainPass<true>(Block + 2 * from, to - from, l, r, stepL, stepR);
+        else
+            GainPass<false>(Block + 2 * from, to - from, l, r, 0, 0);
+        const float f = 1.0f / float(3 * n - to);
+        stepL = (c.L - l) * f;
+        stepR = (c.R - r) * f;
+        ramp = true;
+        from = to;
+    }
+    GainPass<true>(Block + 2 * from, n - from, l, r, stepL, stepR);
+    GainL = l;
+    GainR = r;
+    GainStepL = stepL;
+    GainStepR = stepR;
+    RampBlocks = 3;
+    gainChangeCount_ = 0;
 }
 
 void TDSPPLuginX::StereoAbsSums(const float* Block, int32_t n, float& SumL, float& SumR)

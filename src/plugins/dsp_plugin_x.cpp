@@ -347,12 +347,34 @@ void TDSPPLuginX::ComputeGains()
     }
     l *= EffectiveVolume;
     r *= EffectiveVolume;
+    // Inside a block the gain pass ramps from the event's frame; should the pass not run, the
+    // ramp set below starts at the next block.
+    if (MidiEventOffset > 0 || takingFrame_ > 0 || gainChangeCount_ > 0) NoteGainChange(l, r);
     RampBlocks = 3;
     const float f = Frames() > 0 ? 1.0f / float(Frames() * 3) : 0.0f;
     GainStepL = (l - GainL) * f;
     GainStepR = (r - GainR) * f;
     TargetGainL = l;
     TargetGainR = r;
+}
+
+void TDSPPLuginX::NoteGainChange(float L, float R)
+{
+    if (gainChangeCount_ == 0) {
+        blockRampBlocks_ = RampBlocks;
+        blockStepL_ = GainStepL;
+        blockStepR_ = GainStepR;
+    }
+    const int32_t frame = std::min(std::max(MidiEventOffset, takingFrame_), Frames());
+    if (gainChangeCount_ > 0) {
+        GainChange& last = gainChanges_[size_t(gainChangeCount_ - 1)];
+        if (last.Frame >= frame || gainChangeCount_ == kGainChanges) {
+            last.L = L;
+            last.R = R;
+            return;
+        }
+    }
+    gainChanges_[size_t(gainChangeCount_++)] = {frame, L, R};
 }
 
 void TDSPPLuginX::PrepareFirstBlock()

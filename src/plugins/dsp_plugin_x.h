@@ -862,6 +862,9 @@ private:
     void DispatchController(const TCardMidiEvent& Event);
     void InternalController(int32_t c, float v, const TCardMidiEvent& Event);
     void RampGains(float* Block, int32_t n, bool Measure);
+    // A volume or pan that changed inside the block: ramps each from its frame.
+    void RampGainsFromChanges(float* Block, int32_t n);
+    void NoteGainChange(float L, float R);
     template <bool Planar> void ApplySteadyGain(int32_t OutputPort, const float* Left, const float* Right);
     void StepOutputLevels(float SumL, float SumR);
     void MeasureOutputLevels();
@@ -913,10 +916,25 @@ private:
     std::unique_ptr<KeptValues> kept_ = std::make_unique<KeptValues>();
     int32_t keptCount_ = 0;
     bool blockValuesAside_ = false;
+    // Next to keptCount_, whose line every block's start reads anyway.
+    int32_t gainChangeCount_ = 0;
     void KeepControllerValues(int32_t Frame);
     void CopyControllerValues(ControllerValues& To) const;
     void SetControllerValues(const ControllerValues& From);
     dsp::StartDelay cardDelay_;
+    // The frame of the event a splitting render takes now; 0 outside one.
+    int32_t takingFrame_ = 0;
+    // The output gains set inside this block by frame, in order. Past the last slot a change
+    // acts from the frame of the one before it.
+    struct GainChange {
+        int32_t Frame;
+        float L, R;
+    };
+    static constexpr int32_t kGainChanges = 8;
+    std::array<GainChange, kGainChanges> gainChanges_{};
+    // The ramp as the block found it, for the frames before its first change.
+    int32_t blockRampBlocks_ = 0;
+    float blockStepL_ = 0, blockStepR_ = 0;
     bool QuietBefore(bool WasSounding) const;
     bool DelayToNoteFrame(bool Sounding, bool Quiet);
 };
@@ -968,6 +986,8 @@ inline void TDSPPLuginX::FlushMidiQueue()
 
 [[gnu::always_inline]] inline void TDSPPLuginX::Resume()
 {
+    // Changes of a block whose gain pass did not run have left the ramp from the block's start.
+    gainChangeCount_ = 0;
     TDSPBasePlugin::Resume();
     FlushMidiQueue();
     meterSumsReady_ = false;

@@ -288,6 +288,89 @@ public:
     }
 };
 
+// Blocks of SteadyCard at a rate, each event handed to the card before the block it falls in
+// with its offset there: the output of every block, and the allocations of the blocks.
+struct TimedEvent {
+    int32_t Block, Offset;
+    TCardMidiEvent Event;
+};
+std::vector<float> RenderWithEvents(TDSPRateInfo Rate, const std::vector<TimedEvent>& Events, int32_t Blocks,
+                                    std::size_t* Allocations = nullptr)
+{
+    SteadyCard card;
+    card.FollowSharedInfo();
+    card.SetInfo(Rate);
+    card.Initialize();
+    // Controller 20 moves the Volume parameter, as a user maps it.
+    card.CtrlMap->AddMapping(cards::kKindCC, cards::kTargetParameter, 20, cards::kVolumeParameter);
+    card.ControllerMapChanged();
+    card.PrepareFirstBlock();
+    const std::size_t n = std::size_t(2 * card.Frames());
+    std::vector<float> out(n * std::size_t(Blocks)), buffer(n);
+    tlv_test::RenderScope scope;
+    for (int32_t b = 0; b < Blocks; ++b) {
+        for (const TimedEvent& e : Events)
+            if (e.Block == b) card.ReceiveConnectedMidiAt(e.Event, e.Offset);
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        EXPECT_TRUE(card.ProcessBuffer(buffer.data()));
+        std::copy(buffer.begin(), buffer.end(), out.begin() + std::ptrdiff_t(n * std::size_t(b)));
+    }
+    if (Allocations) *Allocations = scope.Allocations();
+    return out;
+}
+
+int64_t FirstFrameApart(const std::vector<float>& A, const std::vector<float>& B)
+{
+    const auto d = std::mismatch(A.begin(), A.end(), B.begin(), B.end());
+    return d.first == A.end() ? -1 : int64_t(d.first - A.begin()) / 2;
+}
+
+// A volume or pan change inside a block (its controller, or one mapped to the Volume
+// parameter): the frames before it keep the gain they had, the gain ramps from its frame with no
+// step, and it stands at the change's gain where a ramp from the block's start stands; a second
+// change in the block ramps from its own frame.
+TEST(CardBase, AVolumeOrPanInsideABlockRampsFromItsFrame)
+{
+    constexpr int32_t kAt = 2, kBlocks = 8;
+    const TCardMidiEvent volume{176, 7, 20, 0}, pan{176, 10, 0, 0}, mapped{176, 20, 30, 0}, up{176, 7, 127, 0};
+    for (TDSPRateInfo rate : {MakeRateInfo(44100, 44), MakeRateInfo(48000, 48), MakeRateInfo(96000, 96)}) {
+        const int32_t n = rate.SamplesPerMs;
+        const std::vector<float> plain = RenderWithEvents(rate, {}, kBlocks);
+        for (const TCardMidiEvent& e : {volume, pan, mapped}) {
+            const std::vector<float> start = RenderWithEvents(rate, {{kAt, 0, e}}, kBlocks);
+            for (const int32_t offset : {1, n / 2, n - 1}) {
+                SCOPED_TRACE(testing::Message() << rate.SampleRate << " Hz, controller " << e.Number << " at "
+                                                << offset);
+                std::size_t allocations = 1;
+                const std::vector<float> live = RenderWithEvents(rate, {{kAt, offset, e}}, kBlocks, &allocations);
+                EXPECT_EQ(allocations, 0u);
+                EXPECT_EQ(FirstFrameApart(plain, live), kAt * n + offset);
+                // Reached three blocks after the block of the change, as from its start.
+                const std::size_t reached = std::size_t(2 * (kAt + 3) * n);
+                EXPECT_TRUE(std::equal(live.begin() + std::ptrdiff_t(reached), live.end(),
+                                       start.begin() + std::ptrdiff_t(reached)));
+                for (std::size_t c = 0; c < 2; ++c) {
+                    const float from = plain[c], to = start[reached + c];
+                    const float most = std::fabs(to - from) / float(3 * n - offset) * 1.001f + 1e-7f;
+                    for (std::size_t i = std::size_t(2 * (kAt * n + offset)) + c; i < reached; i += 2)
+                        ASSERT_LE(std::fabs(live[i] - live[i - 2]), most) << "frame " << i / 2;
+                }
+            }
+        }
+        // The volume down early in the block and up again in its middle.
+        SCOPED_TRACE(rate.SampleRate);
+        const std::vector<float> first = RenderWithEvents(rate, {{kAt, 3, volume}}, kBlocks);
+        std::size_t allocations = 1;
+        const std::vector<float> both =
+            RenderWithEvents(rate, {{kAt, 3, volume}, {kAt, n / 2, up}}, kBlocks, &allocations);
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_EQ(FirstFrameApart(plain, both), kAt * n + 3);
+        EXPECT_EQ(FirstFrameApart(first, both), kAt * n + n / 2);
+        const std::vector<float> upAtStart = RenderWithEvents(rate, {{kAt, 0, up}}, kBlocks);
+        EXPECT_FLOAT_EQ(both.back(), upAtStart.back());
+    }
+}
+
 TEST(CardBase, TheBlockMetersItsOutputWithoutLockingOrAllocating)
 {
     SteadyCard card;

@@ -382,22 +382,24 @@ int32_t TakesEachControllerAtItsFrame(const char* Card, int32_t Rate, int32_t Bl
 }
 
 // Every instrument, at every rate, a held note and a controller (the pitch bent up, the
-// modulation wheel up, the sustain pedal down) early, in the middle and at the last frame of a
-// block: the sound leaves the held note's exactly where the block-start controller makes it
-// leave, the offset later, and the block-start one sounds as the card took it before. A
-// controller that changes nothing heard on a card at its defaults skips that card.
+// modulation wheel up, the sustain pedal down, the volume down, the pan left) early, in the
+// middle and at the last frame of a block: the sound leaves the held note's exactly where the
+// block-start controller makes it leave, the offset later, and the block-start one sounds as the
+// card took it before. A controller that changes nothing heard on a card at its defaults skips
+// that card.
 TEST(LiveMidiCards, EveryInstrumentTakesAControllerAtItsFrameAtEveryRate)
 {
     constexpr int32_t latency = 100, blocks = 40;
+    const std::vector<Controller> all = WithVolumeAndPan();
     int32_t checked = 0;
     std::set<std::string> grid;
     ForEachInstrumentAtEveryRate([&](const std::string& name, int32_t rate, int32_t block) {
         std::vector<Controller> controllers;
-        for (const Controller& c : kControllers)
+        for (const Controller& c : all)
             if (!kSampleAndHoldCards.contains(name) || c.Event.Kind != cards::kKindPitchBend) controllers.push_back(c);
         checked += TakesEachControllerAtItsFrame(name.c_str(), rate, block, latency, blocks, controllers, grid);
     });
-    EXPECT_GE(checked, 3 * 40) << "controllers heard on a card";
+    EXPECT_GE(checked, 3 * 40 + 3 * 2 * 60) << "controllers heard on a card, the volume and the pan on 60 at least";
     EXPECT_EQ(grid, kGridControllerCards);
 }
 
@@ -463,14 +465,12 @@ void OnTheSineBank(RackFixture& Rig, TDSPPLuginX& Card)
     if (auto* pool = dynamic_cast<TRizudUdivSynthBase<TRizududivGFXSynth>*>(&Card)) pool->PreparePool();
 }
 
-// The controllers these take on the millisecond grid: the volume and pan of the engine cards
-// go through the card's output ramp, which starts at the block's start, and Melodrum's channel
-// volume and pan set its players' levels for the whole block.
+// The controllers these take on the millisecond grid: Melodrum's channel volume and pan set its
+// players' levels for the whole block (the other players' go through the card's output ramp,
+// which starts at the controller's frame).
 const std::set<std::string> kGridSamplerControllerCards = {
-    "SPKESTREL2CVV1LIB.DLL: pan left",     "SPKESTREL2CVV1LIB.DLL: volume down",
-    "VORNSPMELODRUM_X5002.DLL: pan left",  "VORNSPMELODRUM_X5002.DLL: volume down",
-    "ZRPSAMPLERCARD2LIB.DLL: pan left",    "ZRPSAMPLERCARD2LIB.DLL: volume down",
-    "ZRPSAMPLERCARD3LIB.DLL: pan left",    "ZRPSAMPLERCARD3LIB.DLL: volume down",
+    "VORNSPMELODRUM_X5002.DLL: pan left",
+    "VORNSPMELODRUM_X5002.DLL: volume down",
 };
 
 // Every sampler player on the sine bank, at every rate, a held note and a controller (those of
@@ -558,8 +558,8 @@ TEST(LiveMidiCards, MelodrumBendsOnlyTheVoicesOfTheBentChannel)
 
 // A design card that plays a sine at the note's pitch (a one-voice synth as a user wires it),
 // with a held note and each controller inside a block as on the instruments: what it hears of
-// them (its volume and pan) acts on the millisecond grid, as the design renders its blocks whole.
-TEST(LiveMidiCards, ADesignCardTakesAControllerOnItsGridAtEveryRate)
+// them (its volume and pan) acts at its frame, though the design renders its blocks whole.
+TEST(LiveMidiCards, ADesignCardTakesAControllerAtItsFrameAtEveryRate)
 {
     constexpr int32_t latency = 100, blocks = 40;
     const LoadSound design = [](RackFixture&, TDSPPLuginX& Card) { LoadOneVoiceDesign(Card); };
@@ -574,8 +574,8 @@ TEST(LiveMidiCards, ADesignCardTakesAControllerOnItsGridAtEveryRate)
         checked +=
             TakesEachControllerAtItsFrame(name.c_str(), rate, block, latency, blocks, WithVolumeAndPan(), grid, design);
     }
-    EXPECT_GE(checked, 3) << "the pitch bend at least is heard";
-    EXPECT_EQ(grid, std::set<std::string>{name});
+    EXPECT_GE(checked, 2 * 3) << "the volume and the pan at least are heard";
+    EXPECT_EQ(grid, std::set<std::string>{});
 }
 
 // Two pitch bends inside one block, on cards of each kind of generator that bends in parts
