@@ -733,8 +733,10 @@ bool TRizudUdivDesignHost::ProcessBlock()
     if (m.Rebuilding()) {
         Sounding = false;
         ProducedSignal = false;
+        FFadeIn = true;
         return false;
     }
+    const bool fadeOut = m.FadeAsked();
     Resume();
     if (FNotesOffPending.load(std::memory_order_relaxed) != 0)
         if (const uint8_t off = FNotesOffPending.exchange(0, std::memory_order_acquire)) m.AllNotesOff(off == 2);
@@ -761,6 +763,21 @@ bool TRizudUdivDesignHost::ProcessBlock()
         }
         if (!effect) SilentBlocks = r ? 0 : SilentBlocks + 1;
     }
+    // Over one block to and from silence around a compile, so that it is heard without a click.
+    if (fadeOut || FFadeIn) {
+        const int32_t n = Frames();
+        const float step = n > 0 ? 1.0f / float(n) : 1.0f;
+        for (auto& port : AudioOutputs) {
+            float* b = port.OutputChannel->StereoBlock();
+            for (int32_t i = 0; i < n; ++i) {
+                const float g = fadeOut ? float(n - 1 - i) * step : float(i) * step;
+                b[2 * i] *= g;
+                b[2 * i + 1] *= g;
+            }
+        }
+        FFadeIn = false;
+    }
+    if (fadeOut) m.FadedOut();
     ProducedSignal = r;
     Suspend();
     return r;

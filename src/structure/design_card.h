@@ -144,5 +144,7 @@ private:
     // Notes ended on the render thread while the design compiled, for the next block to end:
     // 1 let go, 2 silenced.
     std::atomic<uint8_t> FNotesOffPending{0};
+    // The block's own: the design was held off for a compile, and the next block ramps in.
+    bool FFadeIn = false;
     TRizudUdivConnections FKeptConnections;
 };

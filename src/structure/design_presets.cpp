@@ -233,6 +233,8 @@ bool TSPList::ReadPresetValues(TStream& S, int32_t Program, int16_t Version)
 bool TSPList::ApplyPreset(int32_t Index)
 {
     TSPMaster* M = Root().FMaster;
+    // The sound fades out before the values change under it.
+    if (M && FPresets.Valid(Index)) M->HoldForRebuild();
     // The notes end under the card's lock: the voices they reset are the ones its block plays.
     if (M) {
         M->BeginUpdate();
@@ -254,6 +256,7 @@ bool TSPList::ApplyPreset(int32_t Index)
         PresetsChanged();
     }
     if (M) M->EndUpdate();
+    if (M && !aside) M->ReleaseHold();
     if (aside) {
         M->FinishRebuild();
         TSPMasterUpdate Update(M);

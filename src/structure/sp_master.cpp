@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "dsp/design_voices.h"
 #include "spmodules/midi_sources.h"
@@ -91,6 +92,8 @@ void TSPMaster::EndUpdate()
 
 void TSPMaster::BeginEdit()
 {
+    // Faded before the edit takes the design: the compile at its end would cut the sound.
+    if (FEditCount == 0 && LockCount == 0) HoldForRebuild();
     BeginUpdate();
     ++FEditCount;
 }
@@ -110,6 +113,7 @@ void TSPMaster::EndEdit()
         } else {
             RecompileAndNotify();
         }
+        ReleaseHold();
         Modified = true;
     }
 }
@@ -164,23 +168,54 @@ void TSPMaster::RecompileAndNotify()
 // A compile can take longer than a block: under the host's lock it would hold the whole rack's
 // block back. With the flag set, every block leaves the design alone until it is cleared; one
 // take of the lock waits out a block that may be running now.
+bool TSPMaster::HoldForRebuild()
+{
+    if (!FHost || IsLoading() || LockCount > 0 || FRebuild.load() != kPlaying || !plat::IsGuiThread() ||
+        !FHost->CompilesBesideBlocks())
+        return false;
+    FRebuild.store(kFadeAsked);
+    // About two of the engine's longest periods: a card whose block does not come takes the
+    // cut rather than hold the window longer.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (FadeAsked() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    FadedOut();
+    // The block that faded may still be ending.
+    FHost->Lock();
+    FHost->Unlock();
+    return true;
+}
+
+void TSPMaster::ReleaseHold()
+{
+    uint8_t held = kHeld;
+    FRebuild.compare_exchange_strong(held, kPlaying, std::memory_order_acq_rel);
+}
+
 bool TSPMaster::BeginRebuild()
 {
-    if (!FHost || IsLoading() || Rebuilding() || !plat::IsGuiThread() || !FHost->CompilesBesideBlocks()) return false;
-    FRebuilding.store(true);
-    if (LockCount == 0) {
-        FHost->Lock();
-        FHost->Unlock();
+    if (!FHost || IsLoading() || FRebuild.load() == kCompiling || !plat::IsGuiThread() ||
+        !FHost->CompilesBesideBlocks())
+        return false;
+    // Faded already, or faded now where the lock is free; under a lock held here the block
+    // cannot run to fade, and the sound stops at once.
+    if (FRebuild.load() != kHeld && !HoldForRebuild()) {
+        FRebuild.store(kHeld);
+        if (LockCount == 0) {
+            FHost->Lock();
+            FHost->Unlock();
+        }
     }
+    FRebuild.store(kCompiling);
     return true;
 }
 
 void TSPMaster::FinishRebuild()
 {
     struct Done {
-        std::atomic<bool>& Flag;
-        ~Done() { Flag.store(false, std::memory_order_release); }
-    } done{FRebuilding};
+        std::atomic<uint8_t>& State;
+        ~Done() { State.store(kPlaying, std::memory_order_release); }
+    } done{FRebuild};
     Compile();
 }
 

@@ -66,7 +66,21 @@ public:
     void RecompileAndNotify();
     // Any thread: the design is being compiled off the host's lock, and the host's block
     // leaves it alone until the compile ends.
-    bool Rebuilding() const { return FRebuilding.load(std::memory_order_acquire); }
+    bool Rebuilding() const { return FRebuild.load(std::memory_order_acquire) >= kHeld; }
+    // The host's block: true when the window thread waits for it to fade its output to zero;
+    // FadedOut, at the end of that block, hands the design over.
+    bool FadeAsked() const { return FRebuild.load(std::memory_order_acquire) == kFadeAsked; }
+    void FadedOut()
+    {
+        uint8_t asked = kFadeAsked;
+        FRebuild.compare_exchange_strong(asked, kHeld, std::memory_order_acq_rel);
+    }
+    // GUI thread, before it takes the host's lock for a change that compiles: the host's next
+    // block fades out and the blocks after it leave the design alone (false when no block runs
+    // elsewhere). Waits for that block a bounded time, then takes the design anyway.
+    bool HoldForRebuild();
+    // A hold that no compile off the lock took over ends here.
+    void ReleaseHold();
     // GUI thread, with the lock held or not: from here the host's blocks leave the design alone
     // (false when its blocks do not run elsewhere); FinishRebuild, after the lock is let go,
     // compiles and gives the design back to them.
@@ -203,7 +217,10 @@ private:
     // Cleared by the audio thread when it posts, set again by the GUI thread's refresh.
     std::atomic<bool> FMeterRefresh{true};
     std::atomic<bool> FDestroying{false};
-    std::atomic<bool> FRebuilding{false};
+    // kPlaying, kFadeAsked (the block fades out), kHeld (faded, blocks leave the design alone),
+    // kCompiling (the compile off the lock runs).
+    static constexpr uint8_t kPlaying = 0, kFadeAsked = 1, kHeld = 2, kCompiling = 3;
+    std::atomic<uint8_t> FRebuild{kPlaying};
     // Recompiles asked for off the GUI thread and not yet run: bit 0 plain, bit 1 with notice.
     std::atomic<uint8_t> FRecompileRequests{0};
     std::vector<TSPGuiControl*> FParameters;

@@ -4,7 +4,9 @@
 // never holds the rack's block back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -32,6 +34,8 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
+
+void StorePreset(TSPList& Root, const char* Name);
 
 struct LiveDesign {
     explicit LiveDesign(int32_t Rate)
@@ -80,6 +84,13 @@ struct LiveDesign {
         if (audio.joinable()) audio.join();
     }
     TSPList& Root() { return card->Master().Root(); }
+    // A preset "Start" stored and a note held: the peak of the Count blocks after it.
+    float HoldANote(int Count)
+    {
+        StorePreset(Root(), "Start");
+        sct_test::Note(*card, true);
+        return Blocks(Count);
+    }
     // A block the engine renders on a thread of its own while the window thread waits for it,
     // watched for allocations and long lock waits.
     struct Watched {
@@ -229,9 +240,7 @@ TEST(DesignCardLive, ADesignCompiledWhilePlayingNeverHoldsTheBlockAndSoundsAsItN
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(rate));
             LiveDesign live(rate);
-            StorePreset(live.Root(), "Start");
-            sct_test::Note(*live.card, true);
-            ASSERT_GT(live.Blocks(20), 0.05f) << "the held note does not sound";
+            ASSERT_GT(live.HoldANote(20), 0.05f) << "the held note does not sound";
 
             std::vector<LiveDesign::Watched> during;
             live.card->Master().OnCompile = [&] { during.push_back(live.BlockElsewhere()); };
@@ -283,5 +292,110 @@ TEST(DesignCardLive, NotesAndPresetsOverAndOverWhilePlayingLeaveTheDesignPlaying
         EXPECT_FALSE(live.card->Master().Rebuilding());
         sct_test::Note(*live.card, true);
         EXPECT_GT(live.Blocks(20), 0.05f) << "the design does not play after the presets";
+    }
+}
+
+// A compile while blocks run on their own thread is heard as a fade to silence and back: no
+// sample of the card's sine steps from the one before it much further than the sine itself
+// does, and the blocks around it neither miss, wait nor allocate.
+TEST(DesignCardLive, ACompileWhilePlayingFadesTheCardOutAndBackWithoutAClick)
+{
+    struct Case {
+        const char* what;
+        void (*change)(LiveDesign&);
+    };
+    const Case cases[] = {
+        {"a preset",
+         [](LiveDesign& live) {
+             ASSERT_TRUE(live.Root().ApplyPreset(0));
+             // The preset ends the notes; the song plays the next one.
+             TCardMidiEvent note;
+             note.Kind = 0x90;
+             note.Number = 69;
+             note.Value = 100;
+             live.card->ReceiveConnectedMidi(note);
+         }},
+        {"an edit",
+         [](LiveDesign& live) {
+             live.card->Master().BeginEdit();
+             live.card->Master().EndEdit();
+         }},
+        {"a recompile", [](LiveDesign& live) { live.card->Master().Recompile(); }},
+    };
+    const auto largestStep = [](const std::vector<float>& V, size_t From, size_t To) {
+        float step = 0;
+        for (size_t i = From + 1; i < To; ++i)
+            step = std::max(step, std::abs(V[i] - V[i - 1]));
+        return step;
+    };
+    for (const int32_t rate : kRates) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(rate));
+            LiveDesign live(rate);
+            live.HoldANote(40);
+            const size_t frames = live.block.size() / 2;
+            // The sine's own steps, over blocks rendered here before any compile.
+            std::vector<float> steady;
+            for (int b = 0; b < 20; ++b) {
+                live.engine->Render(live.block);
+                for (size_t i = 0; i < frames; ++i)
+                    steady.push_back(live.block[2 * i]);
+            }
+            const float peak = *std::max_element(steady.begin(), steady.end());
+            ASSERT_GT(peak, 0.05f) << "the held note does not sound";
+            const float own = largestStep(steady, 0, steady.size());
+
+            // Left samples of every block the audio thread renders, into room made beforehand.
+            std::vector<float> heard(size_t(rate) * 8, 0.0f);
+            std::atomic<size_t> count{0};
+            std::atomic<bool> stop{false};
+            std::atomic<size_t> allocations{0}, waits{0};
+            const int64_t missed = live.rig.Rack->MissedLiveBlocks.load();
+            std::thread audio([&] {
+                std::vector<float> out = live.engine->NewBlock();
+                tlv_test::WatchLockWaits(true);
+                while (!stop.load()) {
+                    const size_t a = tlv_test::AllocationsInRenderScopes(), w = tlv_test::LongLockWaits();
+                    tlv_test::BeginRenderScope();
+                    live.engine->Render(out);
+                    tlv_test::EndRenderScope();
+                    allocations += tlv_test::AllocationsInRenderScopes() - a;
+                    waits += tlv_test::LongLockWaits() - w;
+                    const size_t at = count.load();
+                    if (at + frames <= heard.size()) {
+                        for (size_t i = 0; i < frames; ++i)
+                            heard[at + i] = out[2 * i];
+                        count.store(at + frames);
+                    }
+                    // About the pace of an engine's periods, so that the window thread's wait
+                    // for the faded block is a real one.
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                tlv_test::WatchLockWaits(false);
+            });
+            const auto waitBlocks = [&](size_t Blocks) {
+                const size_t until = count.load() + Blocks * frames;
+                while (count.load() < until && count.load() + frames <= heard.size())
+                    std::this_thread::yield();
+            };
+            waitBlocks(10);
+            for (int i = 0; i < 4; ++i) {
+                c.change(live);
+                waitBlocks(15);
+            }
+            stop = true;
+            audio.join();
+            const size_t n = count.load();
+            ASSERT_GT(n, 40 * frames);
+            const float step = largestStep(heard, 0, n);
+            EXPECT_LT(step, own + 0.1f * peak)
+                << "a compile cut the sound: a step of " << step << " where the sine's own is " << own;
+            EXPECT_GT(largestStep(heard, n - 10 * frames, n), 0.5f * own)
+                << "the card does not sound after the compiles";
+            EXPECT_EQ(allocations.load(), 0u);
+            EXPECT_EQ(waits.load(), 0u);
+            if (!kSanitized) EXPECT_EQ(live.rig.Rack->MissedLiveBlocks.load() - missed, 0);
+            EXPECT_FALSE(live.card->Master().Rebuilding());
+        }
     }
 }
