@@ -59,6 +59,7 @@ public:
     }
     // The frames of this block to drop (0 .. frames).
     int32_t Dropped(int32_t frames, uint32_t rate);
+    // Test seam: how many frames the recorder took in, for the host tests.
     int64_t ReceivedFrames() const { return received_; }
 
 private:

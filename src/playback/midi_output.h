@@ -59,4 +59,5 @@ void SendTrackVolumePan(TSequencerTracks& tracks);
 void SendBankAndProgram(int32_t port, int32_t program, int32_t bank, int32_t method, int32_t channel);
 void EventToShortMsgs(const TEventRecord& event, int32_t channel, int32_t transpose, int32_t& count,
                       std::array<uint32_t, 4>& messages, int32_t velocityOffset);
+// Kept for its callers: the placeholder names of a device without program names.
 void FillEmptyProgramNames(std::vector<std::string>* strings);

@@ -71,6 +71,7 @@ std::string NumberText(int32_t value);
 
 void SelectAll(TTrackMaster& master);
 void SelectOnlyClip(TTrackMaster& master, TTrackClip& clip);
+// Kept for its callers: re-reads whether one clip holds selected events.
 void RefreshClipSelection(TTrackClip& clip, bool force);
 void ExtendLoopToSelection(TTrackMaster& master, TTrackClip& clip);
 // The meter and key in force at the tick, as the meter/key list formats them.

@@ -254,9 +254,11 @@ public:
     bool ComposeWithLastGroove(TTrackClip& clip);
     bool ComposeWithGrooveFile(TTrackClip& clip, const std::string& path);
 
+    // Test seam: the folder the composer reads its files from.
     const std::string& ComposerFolder() const { return FFolder; }
     TComposeGroove& LastGroove() { return FLastGroove; }
     // The draws of every composition.
+    // Test seam: fixed draws for reproducible compositions.
     void SetRandom(std::unique_ptr<tools::ComposeRandom> random) { FRandom = std::move(random); }
     // The clock seeds the draws unless this is set. Test seam: tests fix the seed.
     std::function<uint64_t()> SeedSource;

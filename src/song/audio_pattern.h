@@ -28,6 +28,7 @@ public:
     void SetUseRegion(bool flag);
     void ResolveWave();
     void UpdateLength();
+    // Kept for its callers: the wave the pattern resolved.
     TSeqWave* GetWave() const { return Wave; }
     void EditWave();
     // The file's waveform between the two samples across rect, fitted to its height, in the

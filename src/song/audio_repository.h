@@ -59,6 +59,7 @@ public:
     int64_t Read(TStream& s);
     TAudioFileItem* FindById(int32_t id) const;
     int32_t IndexOfId(int32_t id) const;
+    // Kept for its callers: the yes/no form of the id lookups.
     bool ContainsId(int32_t id) const { return IndexOfId(id) >= 0; }
     bool Remove(int32_t id);
     void ReopenAll();

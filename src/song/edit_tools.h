@@ -100,10 +100,14 @@ public:
     static bool AddEvent(int32_t time, int32_t kind, TTrackClip* clip, int32_t duration, int32_t data2, int32_t data1);
     static void ClampEventRecord(TEventRecord& event);
     // Main-window commands with nothing to do yet: each returns false.
+    // Kept for its callers: an editing command no menu offers yet.
     bool RandomSequence() { return false; }
+    // Kept for its callers: an editing command no menu offers yet.
     bool ControllersForNotes() { return false; }
     bool RhythmQuantize() { return false; }
+    // Kept for its callers: an editing command no menu offers yet.
     bool FillBetweenTimes() { return false; }
+    // Kept for its callers: an editing command no menu offers yet.
     bool RandomBetweenTimes() { return false; }
 
     bool HasTracks();

@@ -33,10 +33,12 @@ public:
     int32_t LongestNote() const { return FLongestNote; }
     // Both walk the events; EndTime and LastEventTime are their cached values.
     int32_t ComputeEndTime() const;
+    // Kept for its callers: the uncached last event time, beside ComputeEndTime.
     int32_t ComputeLastEventTime() const;
     int32_t IndexAtOrBefore(int32_t tick) const;
 
     void DeleteEventsInRange(int32_t from, int32_t to);
+    // Kept for its callers: drops every event of one kind.
     void DeleteKind(int32_t kind);
     void DeleteLaneEvents(int32_t from, int32_t to, int32_t data1, int32_t kind);
     void ShiftEventsAfter(int32_t tick, int32_t amount);
@@ -78,6 +80,7 @@ public:
     using TEventList::TEventList;
 };
 
+// Kept for its callers: an empty or missing list in one test.
 bool IsListEmpty(const TList* list);
 // The last note-on of the key at or before the tick, searched from the end; null when none.
 TEventRecord* FindOpenNoteOn(const TCustomEventList& list, int32_t key, int32_t tick);
@@ -86,5 +89,6 @@ void AddRecordedEvent(TCustomEventList& list, TEventRecord* record);
 
 namespace song {
 // True when a comes before b in the event order.
+// Kept for its callers: the event order the lists sort by.
 bool EventBefore(const TEventRecord& a, const TEventRecord& b);
 } // namespace song

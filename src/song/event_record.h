@@ -21,6 +21,7 @@ using RecordCopy = void* (*)(const void* record);
 bool RegisterRecordCopy(TRecordListKind kind, RecordCopy copy);
 
 void ClearEventRecordList(TList& list, bool free);
+// Kept for its callers: clears and deletes a list of events.
 void FreeRecordList(TList*& list, bool free);
 void CopyRecordList(const TList& source, TList& target, int32_t kind);
 
@@ -28,11 +29,13 @@ inline TEventRecord* GetEventRecord(const TList& list, int32_t index)
 {
     return static_cast<TEventRecord*>(list.Get(index));
 }
+// Kept for its callers: the typed put, beside GetEventRecord.
 inline void SetEventRecord(TList& list, int32_t index, TEventRecord* record) { list.Put(index, record); }
 
 // Index of the first record later than the tick (the count when none is). With wait set,
 // the search first lets a running clock block finish.
 int32_t FindEventIndexAfter(const TList* list, int32_t tick, song::SequencerLink* sequencer, bool wait);
+// Kept for its callers: the backward search, beside FindEventIndexAfter.
 TEventRecord* FindEventAtOrBefore(const TList* list, int32_t tick, song::SequencerLink* sequencer);
 
 namespace song {

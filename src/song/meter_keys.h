@@ -50,6 +50,7 @@ public:
     void Clear() override;
 
     TMeterKeyEntry* GetMeterKey(int32_t index) const { return static_cast<TMeterKeyEntry*>(Get(index)); }
+    // Kept for its callers: the typed put, beside GetMeterKey.
     void SetMeterKey(int32_t index, TMeterKeyEntry* entry) { Put(index, entry); }
     // Takes ownership of the entry.
     void AddMeterKey(TMeterKeyEntry* entry) { Add(entry); }
@@ -63,6 +64,7 @@ public:
     void Sort();
     void EnsureFirstBar();
     void RemoveDuplicateBars();
+    // Kept for its callers: removes the meter changes in the bars of a range of ticks.
     void DeleteBarsInRange(int32_t fromTick, int32_t toTick);
     void ShiftBars(int32_t ticks);
     void DeleteMeterKeysInTickRange(int32_t from, int32_t to, TList* list, song::SequencerLink* sequencer);

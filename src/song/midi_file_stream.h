@@ -149,6 +149,7 @@ public:
     bool AddTrack(int kind);
     bool Modified() const;
     void ClearModified();
+    // Kept for its callers: the header bytes past the standard ones, kept as read.
     const std::vector<uint8_t>& ExtraHeader() const { return extra_; }
 
     // The whole file as a plain SMF.

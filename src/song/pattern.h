@@ -65,6 +65,7 @@ public:
     void SetTextColor(uint32_t value);
     void SetOwnColors(uint8_t value);
     void SetLabelColor(uint32_t value);
+    // Kept for its callers: the rest of the pattern's label setters.
     void SetLabelBox(uint8_t value);
 
     bool SameAs(TPattern* other);

@@ -176,6 +176,7 @@ public:
 } // namespace song
 
 // Command guards: true when the command may run, otherwise the refusal is shown.
+// Kept for its callers: the guard for commands barred while synced or recording.
 bool CheckNotSyncOrRecording(TSequencer& sequencer);
 bool CheckEditAllowed(TSequencer& sequencer);
 bool CheckStoppedEditAllowed(TSequencer& sequencer);

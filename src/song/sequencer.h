@@ -165,6 +165,7 @@ public:
 
     // Windows, made by the GUI's factory (OnCreateWindow); the parent is the GUI's MDI owner.
     void ShowSequencerWindow(void* mdiParent);
+    // Kept for its callers: raises the sequencer window, beside ShowSequencerWindow.
     void BringSequencerWindowToFront();
     void ShowGlobalsWindow();
     void ShowBeatCalculator();
@@ -321,7 +322,9 @@ public:
     // silence too.
     virtual void SendControllerToTracks(int32_t controller);
     // Refreshes asked for after edits, each only while its application switch is on.
+    // Kept for its callers: the sampler's refresh after an edit.
     void SampleRefresh();
+    // Kept for its callers: the rack's refresh after an edit.
     void RackRefresh();
     // A MIDI track sends the controller on its port and channel; a synth track passes only
     // 120 and 123, as its card's all-notes-off on the track's channel.

@@ -59,6 +59,7 @@ public:
     virtual void DoChange();
     virtual void Exchange(int32_t i, int32_t j);
 
+    // Kept for its callers: empties the list without freeing its items.
     void RemoveAll();
     void Pack();
     void RemoveItem(void* item);

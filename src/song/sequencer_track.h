@@ -127,7 +127,9 @@ public:
     bool CanMidiIn() const { return !Mute && RecordArm && !IsAudioTrack(); }
     // Audio tracks: note lengths from the repository's files; notes sounding at the play
     // position start again from where they would be.
+    // Kept for its callers: audio notes follow their files after the repository changes.
     void UpdateAudioFileEvents();
+    // Kept for its callers: notes sounding at the play position start again.
     void ChaseNotes();
     void ShowPluginEditor();
 

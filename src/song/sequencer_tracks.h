@@ -51,6 +51,7 @@ public:
 
     TSequencerTrack* GetTrack(int32_t index) const { return static_cast<TSequencerTrack*>(Get(index)); }
     TSequencerTrack* FindById(int32_t number) const;
+    // Kept for its callers: a track's place in the list.
     int32_t TrackIndex(const TSequencerTrack* track) const;
     TSequencerTrack* FindByPlugin(const song::SongCard* card, int32_t channel) const;
     void SortByNumber();
@@ -59,19 +60,26 @@ public:
     void ResolveOutputs();
     void UpdateOutputs();
     void SendProgramChanges();
+    // Kept for its callers: silences every track's output.
     void AllTracksNotesOff();
     bool AnyFrozen() const;
     void SetRecordSourceIndex(TSequencerTrack& track, int16_t index);
     // Every clip list of a track with changed events is sorted.
+    // Kept for its callers: one of the song's clip clean-ups after edits.
     void SortChangedClips();
     // Each clip with events starts at its first event: the events move back, the clip forward.
+    // Kept for its callers: one of the song's clip clean-ups after edits.
     void MoveEventsToClipStart();
     // MIDI clips whose pattern has no events go, with the pattern once no clip uses it.
+    // Kept for its callers: one of the song's clip clean-ups after edits.
     void RemoveEmptyClips();
+    // Kept for its callers: gives every clip a fresh id.
     void RenewClipIds();
     // Only clips whose id another clip of the song also holds get a new one.
+    // Kept for its callers: mends ids two clips share.
     void RenewDuplicateClipIds();
     // Tracks sharing the track's frozen track take its solo state.
+    // Kept for its callers: tracks sharing a frozen track follow its solo.
     void SyncFrozenSolo(const TSequencerTrack& track);
     void RefreshAudioPatterns();
     // Gives the armed audio tracks the settings of their record sources.
@@ -87,6 +95,7 @@ public:
     TSequencerTrack* AddPluginTrack(song::SongCard* card, int32_t folderNumber, const std::string& name,
                                     TTrackType type, int16_t channel);
     bool PutPluginTracks(const std::string& menuName, int32_t count, bool perChannel, bool cardPerTrack);
+    // Kept for its callers: one track on a new card, the single form of PutPluginTracks.
     bool PutPluginTrack(const std::string& menuName) { return PutPluginTracks(menuName, 1, false, false); }
     bool InsertPluginTrackDialog(song::SongCard* card, bool forced);
 

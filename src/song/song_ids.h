@@ -8,6 +8,7 @@ namespace song {
 
 // 0 <= r < range.
 int32_t RandomId(int32_t range);
+// Test seam: fixes the ids drawn, for reproducible tests.
 void SeedIds(uint64_t seed);
 
 } // namespace song

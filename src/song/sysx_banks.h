@@ -39,6 +39,7 @@ public:
     // modified on Ok; false while no dialog is installed.
     bool Edit();
     // The bank chosen in the dialog, or -1.
+    // Kept for its callers: the bank dialog as a chooser.
     int32_t SelectBank();
 
     int64_t LoadFromStream(TStream& s);

@@ -33,6 +33,7 @@ public:
     TTrackClip& operator=(const TTrackClip&) = delete;
 
     virtual int32_t GetStart() const { return Start; }
+    // Kept for its callers: the getter beside GetStart.
     virtual int32_t GetContentEnd() const { return ContentEnd; }
     virtual int32_t GetEnd() const { return End; }
     virtual void Recalculate();

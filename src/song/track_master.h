@@ -143,6 +143,7 @@ public:
     void SetAdjustDrawNoteLength(bool value);
     void SetAdjustDrawNoteLengthToSnap(bool value);
     void SetSnapPosToBeats(bool value);
+    // Test seam: sets the take number that names recorded takes.
     void SetTakeCounter(int32_t value) { TakeCounter = value; }
 
     // Song edits: the bracket around every change from the GUI and its undo records.

@@ -79,6 +79,7 @@ std::string GetCurrentBankName(const TSequencerTrack& track, const NameSources& 
 std::string GetPatchName(const TSequencerTrack& track, int32_t bank, int32_t patch, const NameSources& from);
 std::string GetNoteName(const TrackInfoData& info, int32_t key);
 // The track's name of a key: its instrument definition's note name, else the note's own name.
+// Kept for its callers: a key's name on a track, for the note views.
 std::string KeyName(const TSequencerTrack& track, int32_t key, const NameSources& from);
 std::string GetDisplayName(const TSequencerTrack& track, const CardNames* card);
 // The event's time moved by the offset; the offset itself does not change any text.

@@ -21,8 +21,10 @@ class TTrackList : public TSequencerList {
 public:
     using TSequencerList::TSequencerList;
     TTrackObject* Track(int32_t index) const { return static_cast<TTrackObject*>(Get(index)); }
+    // Kept for its callers: the list's named accessor, same as Track.
     TTrackObject* GetTrackObject(int32_t index) const { return Track(index); }
     // Folders first, then tracks by MIDI channel; equal ones keep their order.
+    // Kept for its callers: orders a folder's children by MIDI channel.
     void SortByChannel();
 };
 

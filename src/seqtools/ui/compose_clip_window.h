@@ -45,6 +45,7 @@ public:
     std::shared_ptr<TMenuItemModel> BuildMainMenu();
 
     TComposeParts& Parts() { return *parts_; }
+    // Test seam: the list of parts, for the window's tests.
     QListWidget* PartList() const { return lbParts; }
     int32_t FocusedPart() const;
 

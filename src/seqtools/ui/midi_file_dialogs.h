@@ -83,6 +83,7 @@ namespace tools {
 // Fills the audio export's progress hooks with the progress window, shown while it renders.
 void InstallExportProgressWindow();
 // The progress window of the running export; null when none runs.
+// Test seam: finds the running export's progress window.
 TAForm_ExportProgress* ExportProgressWindow();
 // Fills the song's MIDI file hooks with these dialogs.
 void InstallMidiFileDialogs();

@@ -34,6 +34,7 @@ public:
     explicit TAForm_SysX(TSysXBanks& banks, QWidget* parent = nullptr);
     // The current grid row: a bank number, 0 for none.
     int32_t CurrentRow() const;
+    // Test seam: picks a bank row as a click would.
     void SetCurrentRow(int32_t row);
     void Repaint();
 
