@@ -435,12 +435,7 @@ void PlayClock::LocateAndPrime(int32_t tick)
     if (auto* master = dynamic_cast<TTrackMaster*>(sequencer_.Master())) master->PrimeClips(kPrimeWaitMs);
 }
 
-void PlayClock::AllNotesOff()
-{
-    TSequencerTracks& tracks = sequencer_.Tracks();
-    for (int32_t i = 0; i < tracks.Count(); ++i)
-        tracks.GetTrack(i)->TrackAllNotesOff();
-}
+void PlayClock::AllNotesOff() { sequencer_.Tracks().AllTracksNotesOff(); }
 
 bool PlayClock::FastForward()
 {

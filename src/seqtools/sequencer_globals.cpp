@@ -24,9 +24,7 @@ void SequencerGlobals::SetTranspose(int32_t semitones)
 {
     seq_.SetGlobalTranspose(std::clamp(semitones, -kMaxTranspose, kMaxTranspose));
     if (!seq_.Playing.load()) return;
-    TSequencerTracks& tracks = seq_.Tracks();
-    for (int32_t i = 0; i < tracks.Count(); ++i)
-        tracks.GetTrack(i)->TrackAllNotesOff();
+    seq_.Tracks().AllTracksNotesOff();
 }
 
 void SequencerGlobals::SetExcludeDrums(bool on) { seq_.ExcludeDrums = on; }

@@ -60,7 +60,6 @@ public:
     void ResolveOutputs();
     void UpdateOutputs();
     void SendProgramChanges();
-    // Kept for its callers: silences every track's output.
     void AllTracksNotesOff();
     bool AnyFrozen() const;
     void SetRecordSourceIndex(TSequencerTrack& track, int16_t index);
