@@ -200,12 +200,17 @@ TEST(LiveMidiCards, ANoteSoundsFromItsOwnFrameAsTheCardPlaysItThereAndItsNoteOff
 }
 
 // Each instrument of the rack's table at 44.1, 48 and 96 kHz: Each(name, rate, 1 ms block).
+template <class F> void ForEachInstrumentAt(int32_t Rate, F&& Each)
+{
+    for (const cards::CardRow& row : rack::kRegistry)
+        if (row.Kind == cards::kKindInstrument && !row.DisplayName.empty())
+            Each(std::string(row.LibraryName), Rate, Rate / 1000);
+}
+
 template <class F> void ForEachInstrumentAtEveryRate(F&& Each)
 {
     for (const int32_t rate : {44100, 48000, 96000})
-        for (const cards::CardRow& row : rack::kRegistry)
-            if (row.Kind == cards::kKindInstrument && !row.DisplayName.empty())
-                Each(std::string(row.LibraryName), rate, rate / 1000);
+        ForEachInstrumentAt(rate, Each);
 }
 
 // These mix their voices together: they move their whole output to the frame of the note that
@@ -381,27 +386,31 @@ int32_t TakesEachControllerAtItsFrame(const char* Card, int32_t Rate, int32_t Bl
     return heard;
 }
 
-// Every instrument, at every rate, a held note and a controller (the pitch bent up, the
-// modulation wheel up, the sustain pedal down, the volume down, the pan left) early, in the
-// middle and at the last frame of a block: the sound leaves the held note's exactly where the
-// block-start controller makes it leave, the offset later, and the block-start one sounds as the
-// card took it before. A controller that changes nothing heard on a card at its defaults skips
-// that card.
-TEST(LiveMidiCards, EveryInstrumentTakesAControllerAtItsFrameAtEveryRate)
+// Every instrument, at each rate (a test a rate, so the three run side by side), a held note
+// and a controller (the pitch bent up, the modulation wheel up, the sustain pedal down, the
+// volume down, the pan left) early, in the middle and at the last frame of a block: the sound
+// leaves the held note's exactly where the block-start controller makes it leave, the offset
+// later, and the block-start one sounds as the card took it before. A controller that changes
+// nothing heard on a card at its defaults skips that card.
+class LiveMidiCardsAtRate : public testing::TestWithParam<int32_t> {};
+
+TEST_P(LiveMidiCardsAtRate, EveryInstrumentTakesAControllerAtItsFrame)
 {
     constexpr int32_t latency = 100, blocks = 40;
     const std::vector<Controller> all = WithVolumeAndPan();
     int32_t checked = 0;
     std::set<std::string> grid;
-    ForEachInstrumentAtEveryRate([&](const std::string& name, int32_t rate, int32_t block) {
+    ForEachInstrumentAt(GetParam(), [&](const std::string& name, int32_t rate, int32_t block) {
         std::vector<Controller> controllers;
         for (const Controller& c : all)
             if (!kSampleAndHoldCards.contains(name) || c.Event.Kind != cards::kKindPitchBend) controllers.push_back(c);
         checked += TakesEachControllerAtItsFrame(name.c_str(), rate, block, latency, blocks, controllers, grid);
     });
-    EXPECT_GE(checked, 3 * 40 + 3 * 2 * 60) << "controllers heard on a card, the volume and the pan on 60 at least";
+    EXPECT_GE(checked, 40 + 2 * 60) << "controllers heard on a card, the volume and the pan on 60 at least";
     EXPECT_EQ(grid, kGridControllerCards);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, LiveMidiCardsAtRate, testing::Values(44100, 48000, 96000));
 
 // A bend inside a block on a sample-and-hold card: nothing changes before its frame, a bend a
 // frame later sounds otherwise (it is not held for the card's next millisecond), and the note
