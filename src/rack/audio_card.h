@@ -110,6 +110,7 @@ public:
     bool UsesNotePitch() const { return useNotePitch_; }
     // Moves the last started voice Ms into its file (a chase into an event).
     void SetStartOffset(int32_t Ms);
+    // Test seam: tests read a playing voice's state.
     const TDSPAudioVoice* AudioVoice(int32_t I) const { return static_cast<const TDSPAudioVoice*>(Voice(I)); }
 
 private:

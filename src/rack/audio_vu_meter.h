@@ -26,6 +26,7 @@ public:
     TInputType InputType() const { return inputType_; }
     void SetSampleRate(int32_t Rate);
     int32_t SampleRate() const { return sampleRate_; }
+    // Kept for its callers: the meter's orientation, beside its other settings.
     void SetOrientation(uint8_t Orientation);
     uint8_t Orientation() const { return orientation_; }
     void SetBounds(int32_t Width, int32_t Height);

@@ -77,7 +77,9 @@ public:
     void Layout(TCanvas& Canvas);
     // Paints the box in its own coordinates, under the process-wide lock.
     void Paint(TCanvas& Canvas);
+    // Test seam: tests read the laid-out title's height.
     int32_t TitleHeight() const { return titleHeight_; }
+    // Test seam: tests read where the box's connectors were laid out.
     const std::vector<rack::PanelConnector>& Connectors() const { return connectors_; }
 
     const rack::PanelConnector* ConnectorAt(int32_t X, int32_t Y) const;

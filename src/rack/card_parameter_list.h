@@ -37,6 +37,7 @@ public:
     // Counts the wires again (after a connection changed).
     void Recount();
     TDSPPLuginX* Card() const { return card_; }
+    // Test seam: tests read how many wire rows the list counted.
     int32_t ConnectionRows() const { return connections_; }
     int32_t RowCount() const;
     // The scroll range of the list: every row and 100 pixels below.
@@ -51,6 +52,7 @@ public:
     void MouseUp();
     bool Dragging() const { return dragging_; }
     // The row the press fixed; -1 when none.
+    // Test seam: tests read the row a press fixed.
     int32_t PressRow() const { return pressRow_; }
 
     // ---- row values ----

@@ -75,6 +75,7 @@ public:
     // "Open VST...": asks for a plug-in library or design in the remembered folder.
     bool BrowsePlugin();
     // The design named by the caption (".scd" added), searched in the folders in order.
+    // Kept for its callers: adds a design card by its name from the design folders.
     bool AddDesignCard(const std::string& Caption, const std::vector<std::string>& Folders);
 
     // Asks first while "CONFIRMPLUGDELETE" is on.

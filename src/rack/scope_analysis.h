@@ -72,6 +72,7 @@ public:
     };
     // One column per pixel of one channel's frames, from the last scope frame.
     std::vector<Column> ScopeColumns(int32_t Channel, int32_t Width) const;
+    // Test seam: tests read how many samples the last frame draws.
     int32_t FloatsToDraw() const { return floatsToDraw_; }
     static std::string FrequencyLabel(double Hz);
 

@@ -212,7 +212,7 @@ TSynth::~TSynth()
     // waits for the rack lock. Once out of the list no block starts; the lock waits out one
     // that runs.
     Destroying = true;
-    SetAudioCallbackActive(false);
+    UnregisterAudioCallback();
     Lock();
     Unlock();
     // A capture write already under way finishes before its buffers go.

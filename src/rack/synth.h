@@ -232,11 +232,12 @@ public:
     void SetInstrumentsOnly(bool Value);
     void SetCreateTracks(bool Value) { CreateTracks = Value; }
     void RefreshPanels(bool Relayout);
-    // Every card box moved into 0..800 on both axes.
+    // Kept for its callers: every card box moved into 0..800 on both axes.
     void ClampPanelPositions();
     // Every card takes the theme style again; only those whose theme changes are re-themed.
     void ReapplyCardThemes();
-    // True when a card answers that it cannot run now (a design card without a runnable design).
+    // Kept for its callers: true when a card answers that it cannot run now (a design card without a
+    // runnable design).
     bool AnyCardBusy();
     void PostRackRefresh();
     void MarkRoutingChanged();
@@ -265,8 +266,10 @@ public:
     bool StreamCardOutput(int32_t Id);
     bool CanStartStreaming();
     int32_t CardAtPoint(int32_t X, int32_t Y) const;
+    // Kept for its callers: a card's panel by the card's id.
     void* GetPanelById(int32_t Id) const;
     void ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus);
+    // Kept for its callers: the card menu's exchanges by name (the menu passes the kind to ExchangeCard).
     void CloneCard(int32_t Id, const PluginMenus& Menus);
     void InsertCardBefore(int32_t Id, const PluginMenus& Menus);
     void ReplaceCard(int32_t Id, const PluginMenus& Menus);

@@ -86,6 +86,7 @@ public:
     void Close() override;
     void TimerTick(const TMMTimerTick& Tick) override;
 
+    // Test seam: tests count the blocks the device rendered.
     uint64_t BlocksRendered() const { return FBlocksRendered.load(std::memory_order_relaxed); }
     // What ALSA reported queued right after the start, in ms.
     int32_t MeasuredLatencyMs() const { return FLatencyMs; }

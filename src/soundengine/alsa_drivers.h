@@ -18,6 +18,7 @@ public:
     void SaveSettings() override;
     bool DevicesUnchanged() override;
     bool ShowSetup() override;
+    // Kept for its callers: whether the driver has an input to record from.
     bool InputAvailable() override { return FInput && FInput->ActiveCount() > 0; }
     bool OutputAvailable() override { return FOutput && FOutput->ActiveCount() > 0; }
     void StopInput() override;

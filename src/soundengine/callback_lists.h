@@ -30,6 +30,7 @@ struct RenderWatch {
     void (*Begin)() = nullptr;
     void (*End)(const float* Samples, int32_t Frames, int32_t Channels) = nullptr;
 };
+// Test seam: tests watch each rendered block; nullptr watches none.
 void SetRenderWatch(const RenderWatch* Watch);
 const RenderWatch* CurrentRenderWatch();
 } // namespace engine
@@ -59,6 +60,7 @@ public:
     void Run(void* Argument);
 
     int32_t Count() const { return FCount.load(std::memory_order_relaxed); }
+    // Test seam: tests count the runs skipped while the list changed.
     uint64_t SkippedRuns() const { return FSkipped.load(std::memory_order_relaxed); }
     // Items for inspection on the GUI thread.
     std::vector<TSPCallbackItem> Items() const;

@@ -81,6 +81,7 @@ public:
 
     bool HasData() const { return FHasData.load(std::memory_order_acquire); }
     int64_t Written() const { return FWritten.load(std::memory_order_acquire); }
+    // Test seam: tests read how many frames were taken out.
     int64_t ReadTotal() const { return FRead.load(std::memory_order_relaxed); }
 
 private:

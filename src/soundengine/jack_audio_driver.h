@@ -107,7 +107,8 @@ public:
     void SetOutputChannel(int32_t Channel) { OutputChannel = Channel; }
     const std::vector<std::string>& DriverList() const { return FDriverList; }
     const std::vector<TXInChannel>& InputPairs() const { return FInputPairs; }
-    // The client's name on the server; empty while closed.
+    // The client's name on the server (empty while closed) and whether the server went away.
+    // Test seam: tests find the client's ports and see a lost server.
     std::string ClientName() const;
     bool ServerLost() const { return FLost; }
     // JACK's notifications (Arg: the driver); public so that tests can call them as JACK does.

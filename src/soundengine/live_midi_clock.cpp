@@ -50,8 +50,6 @@ int32_t LiveMidiOffset(int64_t Sent)
     return ahead < RenderBlockFrames() ? ahead : -1;
 }
 
-bool LiveMidiDue(int64_t Sent) { return LiveMidiOffset(Sent) >= 0; }
-
 int64_t DeliveringMidiFrame() { return tDelivering; }
 
 void SetDeliveringMidiFrame(int64_t Frame) { tDelivering = Frame; }

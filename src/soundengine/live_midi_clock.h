@@ -25,8 +25,6 @@ int32_t LiveMidiLatency();
 // first frame to the one it is due at; 0 when it is late, untimed, or of a clock that has nothing
 // to do with the server's (more than a second apart); -1 while it is due after this block.
 int32_t LiveMidiOffset(int64_t Sent);
-// Whether an event sent at Sent sounds in the block being rendered.
-bool LiveMidiDue(int64_t Sent);
 // Frames of the block being rendered.
 int32_t RenderBlockFrames();
 

@@ -14,6 +14,7 @@ std::string JackErrorText(uint32_t Status);
 // Error boxes naming the failed call: label, ": ", the text and a line of advice.
 void ReportNothing(const std::string& Label, int32_t Code);
 void ReportMMError(const std::string& Label, uint32_t Code);
+// Kept for its callers: the last of the error boxes, beside the others.
 void ReportDirectSoundError(const std::string& Label, int32_t Result);
 void ReportAlsaError(const std::string& Label, int32_t Code);
 void ReportJackError(const std::string& Label, uint32_t Status);

@@ -15,6 +15,7 @@ struct NullDeviceSink {
     void* Data = nullptr;
 };
 // The sink must outlive every null device that runs; nullptr discards.
+// Test seam: tests receive what a null device plays.
 void SetNullDeviceSink(const NullDeviceSink* Sink);
 } // namespace engine
 

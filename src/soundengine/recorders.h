@@ -36,10 +36,13 @@ void UpdateRecordSources();
 void AddRecordSourceProvider(TRecordSourceProvider Proc, void* Data);
 // Only that provider: other racks (other projects) keep theirs.
 void RemoveRecordSourceProvider(TRecordSourceProvider Proc, void* Data);
+// Kept for its callers: drops every provider, beside adding and removing one.
 void ClearRecordSourceProviders();
 // Whether that provider is registered, with any data.
+// Test seam: tests check that start-up registered a provider.
 bool HasRecordSourceProvider(TRecordSourceProvider Proc);
 // Empties the list and the providers (the program's end).
+// Test seam: tests empty the list and providers between cases.
 void FinalizeRecordSources();
 // The provider of the engine's audio inputs; Data is the client whose ports it lists.
 void EngineAudioInputSources(TXRecordSources* List, void* Data);
@@ -111,6 +114,7 @@ public:
 
     // The source chosen at the last Start (all zero when recording from all inputs).
     const TXRecordSource& Source() const { return FSource; }
+    // Test seam: tests see whether the chosen source came from a provider.
     bool FromProvider() const { return FProvider; }
 
 private:

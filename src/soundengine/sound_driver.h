@@ -86,6 +86,7 @@ public:
     TSPPortTable* OutputPorts() { return &FOutputPorts; }
     TSPSoundEngine* Engine() const { return FEngine; }
     bool InputRunning() const { return FInputRunning; }
+    // Test seam: tests see whether the output side runs.
     bool OutputRunning() const { return FOutputRunning; }
     bool InputWanted() const { return FInputWanted; }
     bool OutputWanted() const { return FOutputWanted; }

@@ -45,6 +45,7 @@ uint8_t FirstDriverIndex();
 // plays on nothing, and the set-up says so instead of asking.
 bool NoSoundDeviceFound();
 // The wave editor runs the engine without MIDI and without its timer.
+// Kept for its callers: an engine made after this runs without MIDI and its timer.
 void SetSoundEngineWithMidi(bool On);
 
 } // namespace engine

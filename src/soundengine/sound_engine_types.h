@@ -18,6 +18,7 @@ struct TSoundEngineMessage {
     void* UserData;
 };
 
+// Kept for its callers: a request record emptied before it is filled.
 inline void ClearEngineMessage(TSoundEngineMessage& msg) { msg = TSoundEngineMessage{}; }
 inline TSoundEngineMessage MakeEngineMessage(TSoundEngineClient* sender, int32_t code, intptr_t value1,
                                              int32_t value2, int32_t value3)

@@ -334,6 +334,7 @@ public:
     }
 
     // One generator per card, seeded once; the arp layer's RandomSource overrides it.
+    // Test seam: tests fix the composer's draws.
     void SeedComposer(uint32_t Seed) { ComposeGenerator.seed(Seed); }
     float ComposeDraw()
     {
@@ -704,9 +705,8 @@ public:
         for (int32_t i = 0; i < RozuCount; ++i)
             if (RozuVoices[size_t(i)]->State != kVoiceFree) RunPlayer(*RozuVoices[size_t(i)], Players[size_t(i)]);
     }
-    // What the players generated in the last block, in order.
+    // What the players generated in the last block, in order, and their voices. Test seam: tests read them.
     std::span<const TCardMidiEvent> GeneratedEvents() const { return {Generated.data(), size_t(GeneratedCount)}; }
-
     TDSPStepSequencerVoice* RozuVoice(int32_t I) const
     {
         return I >= 0 && I < RozuCount ? RozuVoices[size_t(I)].get() : nullptr;

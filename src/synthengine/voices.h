@@ -354,6 +354,7 @@ void SetVoiceMPStatesA(TDSPSynthVoice& Voice, int32_t Count);
 void SetVoiceMPStatesB(TDSPSynthVoice& Voice, int32_t Count);
 // Moves the voice's level toward its target; returns the per-sample gain increment of the
 // next block and the level it starts from.
+// Kept for its callers: the level ramp of every voice kind's render.
 float SmoothVoiceLevel(TVORNVoice& Voice, float& Previous);
 // Between 1/12 and 12: above 1 for negative a x b, below 1 for positive.
 float VoiceTrackingFactor(float A, float B);

@@ -38,6 +38,7 @@ public:
 
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
+    // Test seam: tests find the window on the display.
     uint32_t WindowId() const { return FWindow; }
     TSPPanel* Panel() const { return FPanel.get(); }
     TSPMaster& Master() const { return FMaster; }
@@ -63,7 +64,7 @@ public:
     // Every idle call repaints.
     void PanelChanged() override {}
 
-    // What the window shows over the panel.
+    // What the window shows over the panel. Test seam: tests read the menu and hint and click items.
     const TMenuItemModel* ShownMenu() const { return FMenu; }
     // Item Index of the shown menu in window coordinates; empty when there is none.
     KRect MenuItemRect(int32_t Index) const;

@@ -64,14 +64,12 @@ TEST_F(LiveClock, AnEventPlaysInTheBlockItsFrameFallsInAtItsOffset)
     EXPECT_EQ(engine::RenderBlockFrame(), 1248);
     EXPECT_EQ(engine::RenderBlockFrames(), 48);
     EXPECT_EQ(engine::LiveMidiOffset(1000), -1);
-    EXPECT_FALSE(engine::LiveMidiDue(1000));
     engine::BeginRenderBlock(1, 48);
     EXPECT_EQ(engine::RenderBlockFrame(), 1296);
     EXPECT_EQ(engine::LiveMidiOffset(1000), -1);
     engine::BeginRenderRequest(1344);
     engine::BeginRenderBlock(0, 48);
     EXPECT_EQ(engine::LiveMidiOffset(1000), 8);
-    EXPECT_TRUE(engine::LiveMidiDue(1000));
     // Its block's last frame, the next block's first.
     EXPECT_EQ(engine::LiveMidiOffset(1000 + 39), 47);
     EXPECT_EQ(engine::LiveMidiOffset(1000 + 40), -1);

@@ -30,6 +30,7 @@ public:
     TDSPPLuginX* Source() const { return card_; }
     int32_t Channel() const { return channel_; }
     QMenuBar* Menu() const { return menu_; }
+    // Test seam: tests trigger the window's Save as and Pause actions.
     QAction* SaveAsAction() const { return saveAs_; }
     QAction* PauseAction() const { return pause_; }
     // The timer's work: the frame clock and the collect; repaints when a frame came.

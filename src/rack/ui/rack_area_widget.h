@@ -47,6 +47,7 @@ public:
     // "Ensure all plugins in view": every box moved inside the visible part of the area.
     void BringAllCardsIntoView();
     // The level bar of the wire a left click chose; hidden while no wire is chosen.
+    // Test seam: tests drive the wire level bar.
     QSlider* LevelBar() const { return levelBar_; }
 
 signals:

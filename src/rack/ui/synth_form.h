@@ -23,6 +23,7 @@ public:
     void RefreshWindow() override;
 
     rack::RackAreaWidget& Area() { return *area_; }
+    // Test seam: tests read the active card's caption.
     QLabel* ActiveCardLabel() const { return active_; }
     // The menu a button popped up last, while it is open.
     QMenu* PopupMenu() const { return menu_; }
