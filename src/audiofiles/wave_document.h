@@ -299,9 +299,10 @@ public:
     int64_t GetEditPosition() const;
     // Overwrites a block of interleaved stereo floats (values counts both channels).
     void RenderPlayback(float* block, int32_t values, int32_t engineRate);
-    // While the engine does not render the document (tests): waits until the disk thread has
+    // Test seam: while the engine does not render the document, waits until the disk thread has
     // read ahead of the play position; false after timeoutMs.
     bool WaitForPlayStream(int32_t timeoutMs = 5000);
+    // Kept for its callers: mixes the document's clip into a block that already holds sound.
     void RenderClipAdd(float* left, float* right, int32_t frames);
     void RenderClipReplace(float* left, float* right, int32_t frames);
     // The live effect: processes each rendered editor block in place; empty for none.

@@ -38,6 +38,7 @@ public:
     // Asks every modified document in turn; false at the first the user cancels.
     bool SaveAllModified();
     // The editor's close check: refused with a message while any document records or plays.
+    // Kept for its callers: the editor's close path still checks recording and closes documents itself.
     bool CanCloseAll();
 
     // Audio thread: clears the block and mixes every playing document into it.

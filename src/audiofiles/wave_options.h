@@ -15,6 +15,7 @@ public:
     void SetDefaults();
     void ApplyBlueScheme();
     void ApplyGreenScheme();
+    // Kept for its callers: one of the editor's colour schemes.
     void ApplyGrayScheme();
     void ApplyWhiteScheme();
     // The scheme of the options menu's Tag (0 Blue .. 3 White); other tags do nothing.

@@ -62,6 +62,7 @@ public:
     void Lock();
     void Unlock();
     TPaths* GetPaths();
+    // Kept for its callers: the menus still open the about dialog directly.
     void ShowAboutBox();
     void ShowSCDColorsDialog();
     virtual void SaveIfNotLibrary() {}

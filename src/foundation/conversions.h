@@ -64,6 +64,7 @@ inline constexpr float kAllIntegral = 0x1p52f;
 
 inline int32_t FloorF(float x) { return RoundD(double(x) - 0.5); }
 inline int32_t FastFloor(float x) { return FloorF(x); }
+// Kept for its callers: part of the rounding family.
 inline int32_t FastFloor2(float x) { return FloorF(x); }
 
 inline int32_t TruncF(float x) { return x >= 0 ? RoundD(double(x) - 0.5) : RoundD(double(x) + 0.5); }
@@ -76,6 +77,7 @@ inline float FracF(float x)
     const double shifted = x >= 0 ? double(x) - 0.5 : double(x) + 0.5;
     return float(double(x) - double(fnd::detail::RoundShifted64(shifted)));
 }
+// Kept for its callers: part of the rounding family.
 inline float FastFrac(float x) { return FracF(x); }
 
 // Fraction in 0..1, exactly 1.0 at odd integers.
@@ -86,8 +88,10 @@ inline float FastFracPos(float x)
 }
 
 inline int32_t RoundAwayF(float x) { return x >= 0 ? RoundD(double(x) + 0.5) : RoundD(double(x) - 0.5); }
+// Kept for its callers: part of the rounding family.
 inline int32_t FastCeil(float x) { return RoundAwayF(x); }
 
+// Kept for its callers: part of the rounding family.
 int32_t FloorIntF(double x);
 
 inline int32_t TruncD(double x)
@@ -96,6 +100,7 @@ inline int32_t TruncD(double x)
     if (x >= 0 ? double(r) > x : double(r) < x) r += x >= 0 ? -1 : 1;
     return r;
 }
+// Kept for its callers: part of the rounding family.
 inline int32_t TruncDX(double x) { return TruncD(x); }
 
 int32_t RoundToMultiple(int32_t value, int32_t step);
@@ -116,6 +121,7 @@ inline double LogNX(double base, double x) { return std::log2(x) / std::log2(bas
 inline float TanF(float x) { return float(std::tan(double(x))); }
 inline double TanX(double x) { return std::tan(x); }
 inline double TanSafeX(double x) { return x == 0 ? 0.0 : std::sin(x) / std::cos(x); }
+// Kept for its callers: part of the trigonometry family.
 inline float CotanF(float x) { return float(1.0 / std::tan(double(x))); }
 inline double CotanX(double x) { return 1.0 / std::tan(x); }
 inline float ArcTan2F(float y, float x) { return float(std::atan2(double(y), double(x))); }
@@ -170,6 +176,7 @@ inline void ClampF(float& value, float min, float max)
     else if (value > max)
         value = max;
 }
+// Kept for its callers: the 16-bit member of the clamp family.
 inline void ClampSmallInt(int16_t& value, int16_t min, int16_t max)
 {
     if (value < min)

@@ -15,9 +15,11 @@ std::string FormatFloatTrim(const std::string& format, double value);
 std::string TrimZeros(const std::string& text);
 bool IsHexDigit(char c);
 int32_t HexDigitValue(char c);
+// Kept for its callers: part of the hex helpers.
 int32_t HexToInt(const std::string& text);
 bool BitIsSet(int32_t n, const uint8_t* bits);
 void SetBit(int32_t n, bool value, uint8_t* bits);
+// Kept for its callers: part of the bit-field helpers.
 int32_t CopyBits(const uint8_t* source, uint8_t* destination, int32_t first, int32_t count);
 std::string SafeFileName(const std::string& text);
 
@@ -29,9 +31,11 @@ void ListFiles(std::vector<std::string>& list, const std::string& mask);
 void ListSubFolders(std::vector<std::string>& list, const std::string& folder);
 void DeleteFilesInFolder(const std::string& folder, const std::string& mask);
 std::string FileNameNoExt(const std::string& path);
+// Kept for its callers: part of the file-name helpers.
 std::string ChangeFileNameKeepFolder(const std::string& path, const std::string& ending);
 std::string UniqueFileName(const std::string& prefix, const std::string& folder, const std::string& suffix);
 int64_t FileSizeOf(const std::string& path);
+// Kept for its callers: tells a file's kind by its first bytes.
 bool FileHasMagic(const std::string& path, const std::string& magic);
 // The file, else one of its name below the folder (never below the root); path when none.
 std::string FindFileInFolders(const std::string& path, const std::string& folder);

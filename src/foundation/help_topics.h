@@ -50,6 +50,7 @@ public:
 // Counted: the first acquisition creates the component, the last release frees it.
 void AcquireHelpComponent();
 void ReleaseHelpComponent();
+// Test seam: whether the help component is held, for the help tests.
 THComp* HelpComponent();
 
 namespace fnd {

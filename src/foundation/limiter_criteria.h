@@ -116,9 +116,12 @@ void InitDefaultChords(int32_t& count, TLimiterChords& chords);
 void FillNoteTable(uint8_t value, TLimiterNoteTable& table);
 
 // False when the layout file does not exist or is too short; value is then left alone.
+// Kept for its callers: the stored layout value's load, save and default.
 bool LoadLayoutValue(uint16_t& value);
 // False when the file could not be written.
+// Kept for its callers: the stored layout value's load, save and default.
 bool SaveLayoutValue(uint16_t value);
+// Kept for its callers: the stored layout value's load, save and default.
 void DefaultLayoutValue(uint16_t& value);
 
 namespace fnd {

@@ -188,8 +188,10 @@ public:
 
 class TQVList : public TCustomQVList {};
 
+// Kept for its callers: part of the list operations.
 void TrimListCapacity(TList& list);
 // Frees the list object; nil is accepted.
 template <typename L> void FreeList(std::unique_ptr<L>& list) { list.reset(); }
 // The items must be blocks from malloc: each is freed and the list is left empty.
+// Kept for its callers: part of the list operations.
 void FreeListItems(TList& list);

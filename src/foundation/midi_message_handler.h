@@ -26,6 +26,7 @@ public:
 
     void ResetChannel(int channel);
     void ResetAllChannels();
+    // Kept for its callers: the setter of ParameterTracking.
     void SetParameterTracking(bool on) { FTracking = on; }
     bool ParameterTracking() const { return FTracking; }
 

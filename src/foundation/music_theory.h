@@ -28,7 +28,9 @@ void KeySignatureName(int32_t sharps, std::string& text);
 // Leaves the text unchanged outside -7..7.
 void KeySignatureText(int8_t sharps, std::string& text);
 int32_t KeyTonic(int32_t sharps);
+// Kept for its callers: part of the key and scale helpers.
 void MajorScaleOfKey(int32_t sharps, std::array<int32_t, 7>& pitchClasses);
+// Kept for its callers: part of the key and scale helpers.
 bool SamePitchClass(int32_t note, int32_t pitchClass);
 bool NoteInKey(int32_t note, int32_t sharps);
 // Semitones from Note to the Count-th note of the key above (Count > 0) or below it.

@@ -25,6 +25,7 @@ public:
     // Only the low 7 bits of the kind select a list; none above 7.
     std::vector<std::string>* GetList(int32_t kind);
     const std::vector<std::string>* GetList(int32_t kind) const;
+    // Kept for its callers: a copy of one folder list.
     void CopyListTo(int32_t kind, std::vector<std::string>& list) const;
     static std::string GetMask(int32_t kind);
     static std::string GetKindName(int32_t kind);

@@ -21,6 +21,7 @@ public:
     // The file name defaults to "Config/envPortMap.env" in the configuration folder.
     TPortMapFile();
 
+    // Kept for its callers: loads the port map from another file.
     void LoadFrom(const std::string& fileName);
     void Load();
     // False when the file could not be written.

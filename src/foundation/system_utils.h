@@ -44,6 +44,7 @@ void FreeAligned16(void*& raw, void*& aligned);
 void ZeroFillWritten(void* data, size_t bytes);
 
 // Names from stored files may carry "\" folders, so both separators count.
+// Kept for its callers: part of the file-name helpers.
 std::string FileExtNoDot(const std::string& fileName);
 std::string ShortFileNameNoExt(const std::string& fileName);
 // Names (without folder) of the entries of Pattern's folder that match its wildcard part.
@@ -57,12 +58,14 @@ std::string LocalMinuteText(int64_t seconds);
 // ---- geometry ----
 
 inline int32_t RectWidth(const TRect& r) { return r.Right - r.Left; }
+// Kept for its callers: the pair of RectWidth.
 inline int32_t RectHeight(const TRect& r) { return r.Bottom - r.Top; }
 void NormalizeRect(TRect& r);
 void GrowRect(TRect& r, int32_t n);
 // Degrees from A to B: 0 right, 90 up, 180 left, 270 down.
 double LineAngle(TPoint a, TPoint b);
 // Closed two-pixel-high outline of the segment A-B (five points, the last repeats the first).
+// Kept for its callers: the hit area of a drawn line.
 void LineHitPolygon(TPoint a, TPoint b, TPoint (&points)[5]);
 
 // ---- the process-wide random generator ----

@@ -18,6 +18,7 @@ void IntToStrZero(int32_t number, int32_t width, std::string& text);
 void FormatThousands(int64_t number, std::string& text);
 // hhhh:mm:ss.hh, hundredths truncated.
 void MsToTimeText(int32_t ms, std::string& text);
+// Kept for its callers: the float form of MsToTimeText.
 void MsToTimeTextF(std::string& text, float ms);
 
 // The integer before the separator, or the leading digits of the text; 0 when none.
@@ -27,14 +28,18 @@ void TextAfter(const std::string& text, char marker, std::string& rest);
 void RemoveChar(const std::string& text, char ch, std::string& result);
 // Characters 0..n-1 of src to the same places of dst, as far as both reach; dst keeps its
 // length.
+// Kept for its callers: part of the fixed-field text conversions.
 void CopyChars(const std::string& src, int32_t n, std::string& dst);
 // Fixed-size character fields end at their first NUL.
+// Kept for its callers: part of the fixed-field text conversions.
 void CharArrayToShortStr(std::span<const char> chars, std::string& text);
+// Kept for its callers: part of the fixed-field text conversions.
 void CharArrayToString(std::span<const char> chars, std::string& text);
 
 bool IsDigitChar(char c);
 bool IsIntegerChar(char c);
 bool IsNumberChar(char c);
+// Kept for its callers: part of the character-class tests of input fields.
 bool IsNoteNameChar(char c);
 bool IsIntegerText(const std::string& text);
 bool IsPercentText(const std::string& text);

@@ -90,6 +90,7 @@ public:
 };
 
 // Installs a watch (nullptr removes it); returns the one installed before.
+// Test seam: tests count saves and break one midway.
 AtomicWriteWatch* SetAtomicWriteWatch(AtomicWriteWatch* watch);
 
 } // namespace plat

@@ -72,6 +72,7 @@ public:
 
     void MoveTo(int32_t x, int32_t y) { penPos_ = {x, y}; }
     void LineTo(int32_t x, int32_t y);
+    // Test seam: where the pen stands, for the canvas tests.
     TPoint PenPos() const { return penPos_; }
 
     // Outline with the pen, inside with the brush.

@@ -60,6 +60,7 @@ public:
     // Runs the calls pending when it starts (calls posted meanwhile wait for the next pump).
     // Returns how many ran. GUI thread only; a call may pump again.
     std::size_t Pump();
+    // Test seam: how many calls wait, for the dispatcher tests.
     std::size_t PendingCount() const;
     // Posts dropped because the queue was full, since the dispatcher was made.
     std::size_t DroppedCount() const { return dropped_.load(std::memory_order_relaxed); }

@@ -60,6 +60,7 @@ public:
 
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
+    // Kept for its callers: part of the file's section queries.
     std::vector<std::string> ReadSections() const;
     // Keys of a section, in file order.
     std::vector<std::string> ReadSection(const std::string& section) const;

@@ -11,6 +11,7 @@ public:
     TNotify OnClick;
     bool Down = false;
 
+    // Kept for its callers: the button's click handler.
     void SetOnClick(TNotify handler) { OnClick = std::move(handler); }
     void Paint(TCanvas& canvas) override;
     void Changed() override;

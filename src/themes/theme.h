@@ -71,6 +71,7 @@ public:
 
     void SetHorizontal(bool v) { Horizontal = v; }
     void SetSlider(bool v) { Slider = v; }
+    // Kept for its callers: part of the knob's style setters.
     void SetPointerKind(uint8_t v) { PointerKind = v; }
     void SetLineColor(TColor v) { LineColor = v; }
     void SetLineWidth(int32_t v) { LineWidth = v; }
@@ -191,6 +192,7 @@ public:
     TSPTheme* Add(std::unique_ptr<TSPTheme> theme);
     void Clear() { themes_.clear(); }
     // Null when the file cannot be read (already reported).
+    // Kept for its callers: loads a theme from its file and appends it.
     TSPTheme* AddFromFile(const std::string& fileName);
     void FillMenu(TMenuItemModel& parent, int32_t baseTag, int32_t currentValue,
                   const TMenuItemModel::TClick& onClick) const;

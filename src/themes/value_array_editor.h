@@ -23,6 +23,7 @@ public:
     void MouseMove(uint32_t shift, int32_t x, int32_t y, bool& handled) override;
     void MouseUp(int32_t button, uint32_t shift, int32_t x, int32_t y, bool& handled) override;
 
+    // Kept for its callers: turns the octave lines of the grid on or off.
     void SetOctaveGrid(bool on);
     void SetValueAt(int32_t x, int32_t y);
     void BuildMenu();

@@ -25,6 +25,7 @@ struct EffectLibrary {
 };
 
 // The built-in effects the wave editor offers: the effect family's rows marked for it.
+// Test seam: the table of offered effects, for the plug-in tests.
 std::span<const EffectLibrary> EffectLibraries();
 // The row whose name equals the file-name part of name, any case; null for none.
 const EffectLibrary* FindEffectLibrary(const std::string& name);

@@ -29,6 +29,7 @@ public:
     void SetCaption(const std::string& value);
     TAlignment Alignment() const { return alignment_; }
     void SetAlignment(TAlignment value);
+    // Kept for its callers: the getter of SetAlignVertical.
     TVertAlign AlignVertical() const { return alignVertical_; }
     void SetAlignVertical(TVertAlign value);
     TColor TextShadowColor() const { return shadowColour_; }

@@ -48,6 +48,7 @@ public:
     void SetLoopStart(int32_t value);
     int32_t LoopEnd() const;
     void SetLoopEnd(int32_t value);
+    // Test seam: whether the play position is drawn, for the panel's tests.
     bool ShowPosition() const { return showPosition_; }
     void SetShowPosition(bool value);
     bool ShowLevels() const { return showLevels_; }
@@ -73,7 +74,9 @@ public:
     const files::PanelScale& Scale() const { return scale_; }
     int32_t SelectionStartX() const;
     int32_t SelectionEndX() const;
+    // Test seam: the selection's screen area, for the panel's tests.
     const KRect& SelectionRegion() const { return selectionRegion_; }
+    // Test seam: the recording animation, for the panel's tests.
     const files::RecordAnimation& Animation() const { return animation_; }
     TWavePanelStatus* Status() const { return status_; }
     void SetStatus(TWavePanelStatus* status) { status_ = status; }

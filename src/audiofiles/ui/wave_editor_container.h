@@ -136,6 +136,7 @@ public:
     void FillOptionsMenu(QMenu& menu);
 
     // Parts, valid after Attach.
+    // Test seam: the view port, for the editor's journeys.
     TWaveViewPort* ViewPort() const { return viewPort_; }
     QSplitter* Splitter() const { return splitter_; }
     TWaveEditorPanel* Panel() const;

@@ -46,6 +46,7 @@ public:
     void RefreshMenus();
     TWaveFile* ActiveDocument() const;
     bool IsActiveDocumentIdle() const;
+    // Test seam: how many documents are open, for the editor's tests.
     int DocumentCount() const { return int(documents_.size()); }
     TAudioFilesHistory& History() { return history_; }
     QMdiArea* MdiArea() const { return mdi_; }

@@ -8,6 +8,7 @@ class TXOpenDialog : public QFileDialog {
 public:
     explicit TXOpenDialog(QWidget* owner = nullptr);
 
+    // Test seam: whether the dialog is up, for the dialog tests.
     bool Showing() const { return showing_; }
     // True when the user chose files.
     bool Execute() { return exec() == QDialog::Accepted; }
