@@ -70,6 +70,7 @@ public:
     void ProcessInputBuffer() override { RunBlock<TDSPDelay, 0>(*this); }
     void ProcessInputSample() override { RunSample<TDSPDelay, 0>(*this); }
 
+    // Kept for its callers: the one-sample step of the write position, for delays run sample by sample.
     virtual void AdvanceWritePosition();
     virtual void SetDelay(float Units);
     void SetDelayBits(uint32_t Bits);

@@ -15,6 +15,7 @@ inline constexpr uint8_t kVoiceReleased = 0x80;
 
 class TSPVoice : public TDSPBaseControl {
 public:
+    // Kept for its callers: counts a released voice towards its end, for the voice managers.
     void StepRelease();
     int16_t GetNote() const { return Note; }
 

@@ -53,6 +53,7 @@ public:
     virtual void Recalculate() {}
     virtual void AdvanceControlCounter();
     virtual void AdvanceAuxCounter();
+    // Kept for its callers: the counter step by index, beside the control and aux steps.
     virtual void AdvanceCounter(int32_t Index);
     virtual void SetInput(float Value) { InputValue = Value; }
     virtual void CopyToInputBlock(const float* Source);

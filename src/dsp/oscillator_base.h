@@ -67,6 +67,7 @@ public:
     virtual void ProcessPMSyncBlocks();
     virtual void ProcessPMSyncPWBlocks();
     virtual void ProcessPWBlocks();
+    // Kept for its callers: the block form of the phase step, which computed oscillators override.
     virtual void ProcessIncrementBlock();
     virtual void ProcessPWInputs();
     virtual void ProcessPWInputSample();

@@ -30,6 +30,7 @@ int32_t SampleWaveRestartClass(int32_t List, int32_t Index);
 namespace dsp {
 
 // Number of entries of a wave list (0..4), 0 for any other list.
+// Kept for its callers: the size of a wave list, beside its names.
 int32_t WaveListCount(int32_t List);
 
 } // namespace dsp

@@ -64,6 +64,7 @@ public:
     // and opens the picture dialog on Yes; the object stays cleared otherwise.
     void ResolveMissingPicture();
 
+    // Kept for its callers: moves a scan to a point of the picture.
     void SetScanPosition(TImageScanState& state, float x) const;
     // Audio thread: no allocation, no lock.
     void RenderScan(TImageScanState& state, float* buffer) const;

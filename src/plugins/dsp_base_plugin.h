@@ -285,10 +285,15 @@ public:
     void AddStereoBuffer(const float* Source, float* Destination) const;
     void AddMonoToStereo(const float* Source, float* Destination, float Gain) const;
     void AddMonoToStereoRamp(const float* Source, float* Destination, float StartGain, float EndGain) const;
+    // Kept for its callers: a mono block into an interleaved stereo one at a gain.
     void SetMonoToStereo(const float* Source, float* Destination, float Gain) const;
+    // Kept for its callers: a gain ramp over the block, for clickless gain changes.
     void SetMonoToStereoRamp(const float* Source, float* Destination, float StartGain, float EndGain) const;
+    // Kept for its callers: one-pole smoothing of a block towards its targets.
     void SmoothBuffer(float* State, const float* Target, float Coefficient) const;
+    // Kept for its callers: mixes an interleaved stereo block into two mono buffers.
     void AddStereoToMonoPair(const float* Source, float* Left, float* Right) const;
+    // Kept for its callers: the same mix at a gain.
     void AddStereoToMonoPairScaled(const float* Source, float* Left, float* Right, float Gain) const;
 
     // ---- identity ----

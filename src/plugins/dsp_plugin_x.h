@@ -392,12 +392,13 @@ public:
         const int64_t ticks = BlockTicks;
         return BlockOnCounter ? cards::CounterToNs(ticks, BlockNsPerTick) : ticks;
     }
-    // Test seams: a last block of Ns nanoseconds, or of Ticks counter ticks at NsPerTick.
+    // Test seam: a last block of Ns nanoseconds.
     void SetBlockNs(int64_t Ns)
     {
         BlockOnCounter = false;
         BlockTicks = Ns;
     }
+    // Test seam: a last block of Ticks counter ticks at NsPerTick.
     void SetBlockTicks(int64_t Ticks, double NsPerTick)
     {
         BlockOnCounter = true;

@@ -100,6 +100,7 @@ public:
     TParamCtrl* AddMapping(int32_t Kind, uint8_t TargetKind, int32_t Number, int32_t Target);
     TParamCtrl* AddSubMapping(int32_t Kind, uint8_t TargetKind, int32_t Number, int32_t Target, int32_t SubTarget);
     TCCMapping* GetController(int32_t Kind, int32_t Number) const;
+    // Kept for its callers: one target of a controller, beside GetController.
     TParamCtrl* GetMapping(int32_t Kind, int32_t Number, int32_t Index) const;
     void ClearController(int32_t Kind, int32_t Number);
     void DeleteMapping(int32_t Kind, int32_t Number, int32_t Index);
@@ -110,6 +111,7 @@ public:
     {
         return MapToFree(cards::kKindNRPN, TargetKind, Target);
     }
+    // Kept for its callers: the RPN member of the MapToFree family.
     int32_t MapToFreeRPN(uint8_t TargetKind, int32_t Target) { return MapToFree(cards::kKindRPN, TargetKind, Target); }
 
     // The "PcMp" chunk. Read restores the position and returns 0 without the tag; a damaged
@@ -124,6 +126,7 @@ public:
     bool SaveDialog();
 
     std::string DescribeTarget(const TCCMapping& Entry) const;
+    // Kept for its callers: the names of the mapped controllers of a kind.
     void ListControllers(int32_t Kind, std::vector<std::string>& Strings) const;
 
     // Controller input in 0..1 for an event of one of the mapped kinds.

@@ -13,6 +13,7 @@
 
 // In the sanitizer build a plug-in's fault still ends the probe by its signal, so that the
 // program can tell a crash from a probe that failed; the faults are the plug-in's, not ours.
+// Kept for its callers: the sanitizer runtime reads it at start.
 extern "C" const char* __asan_default_options() { return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0"; }
 
 namespace {

@@ -15,6 +15,7 @@ namespace cards {
 
 // The probe program; by default "tlv_vst_probe" beside the running program.
 std::string VstProbeProgram();
+// Test seam: tests point it at the probe of the build tree or at a fake probe.
 void SetVstProbeProgram(const std::string& Path);
 // The cache folder; by default "FXPlugFilesInfo" in the data folder.
 std::string VstInfoFolder();

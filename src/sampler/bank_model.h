@@ -177,6 +177,7 @@ public:
     TSBSample* AddSample();
     TSBSample* FindById(int32_t id) const;
     int32_t IndexOfId(int32_t id) const;
+    // Kept for its callers: the bank's lookup of a sample by name, beside FindById.
     TSBSample* FindByName(const std::string& name) const;
     // A free id 1..32000 drawn at random; 0 when every id is taken.
     int32_t NewId() const;

@@ -17,6 +17,7 @@ struct SamplerClipboard {
 const SamplerClipboard& Clipboard();
 void CopyToClipboard(TSBInstrument* instrument);
 void CopyToClipboard(TSBPreset* preset);
+// Test seam: tests start from an empty clipboard.
 void ClearClipboard();
 // Empties the clipboard when it holds item.
 void ForgetClipboardItem(const void* item);

@@ -73,8 +73,11 @@ constexpr int32_t ChannelParam(int32_t Channel, int32_t Offset)
     return kFirstChannelParam + kChannelParams * Channel + Offset;
 }
 constexpr int32_t ChannelParam(int32_t Channel, ChannelOffset Offset) { return ChannelParam(Channel, int32_t(Offset)); }
+// Kept for its callers: the index of a channel's output port parameter.
 constexpr int32_t OutputPortParam(int32_t Channel) { return kFirstExtraParam + Channel; }
+// Kept for its callers: the index of a channel's key offset parameter.
 constexpr int32_t KeyAddParam(int32_t Channel) { return kFirstExtraParam + kMidiChannels + Channel; }
+// Kept for its callers: the index of a channel's extra gain parameter.
 constexpr int32_t GainExParam(int32_t Channel) { return kFirstExtraParam + 2 * kMidiChannels + Channel; }
 
 // "Reset Channel" n: the channel's group and its three extra parameters back to their defaults.
@@ -86,6 +89,7 @@ void FillMelodrumCommands(TMIDIMultiChannelSynth& Card, TMenuItemModel& Menu);
 // Shows the card's editor with the page of a channel (0-15) open.
 void ShowMelodrumChannel(TMIDIMultiChannelSynth& Card, int32_t Channel);
 // The instrument name of a channel, as sequencer tracks show it; empty for no channel.
+// Kept for its callers: the rack asks the card itself for the name so far.
 std::string MelodrumInstrumentName(TMIDIMultiChannelSynth& Card, int32_t Channel);
 
 } // namespace smp

@@ -100,6 +100,7 @@ struct TsfZoneGenerator {
     uint16_t Number = 0;
     uint32_t Raw = 0;
     int32_t AsInt() const { return int32_t(Raw); }
+    // Kept for its callers: the float reading of a generator, beside AsInt.
     float AsFloat() const;
     uint8_t Low() const { return uint8_t(Raw); }
     uint8_t High() const { return uint8_t(Raw >> 8); }
@@ -160,7 +161,9 @@ public:
     static std::string SafeWaveFileName(const std::string& text);
     std::string SampleWaveFileName(int32_t index) const;
     std::unique_ptr<TSfWave> MakeWave(int32_t index, const std::string& fileName) const;
+    // Kept for its callers: the file's samples as a wave list, with the zones below.
     bool FillWaveList(TSFWaveList& list) const;
+    // Kept for its callers: the file's instruments with their zones.
     bool BuildInstrumentZones(TSfInstrumentList& list) const;
 
     // The points of sample index that lie inside the sample data: first point and count.

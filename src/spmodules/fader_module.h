@@ -20,6 +20,7 @@ struct FaderDataTypeName {
 // The data types the properties dialog offers, in its order.
 std::span<const FaderDataTypeName> FaderDataTypes();
 // The code of a data type name; 8 ("Range") for a name the list lacks.
+// Kept for its callers: the way back from a data type's name to its code.
 int32_t FaderDataTypeCode(const std::string& Name);
 // The output of a normalised value n on Minimum..Maximum by the curve of DataType.
 float FaderCurve(int32_t DataType, float Normalized, float Minimum, float Maximum);

@@ -21,6 +21,7 @@ public:
     void RateChanged() override;
     virtual void PushRateInfo();
     virtual void AfterRateChange() {}
+    // Kept for its callers: the slot of a voice in the processor's per-voice state.
     int16_t VoiceIndex(int16_t Voice) const;
     virtual void ValueChanged() {}
 

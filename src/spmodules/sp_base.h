@@ -326,6 +326,7 @@ public:
         return true;
     }
     virtual void GetStoredMethod1(TSPSampleGetter& Method) { Method = FStoredMethod1; }
+    // Kept for its callers: the second stored getter, beside GetStoredMethod1.
     virtual void GetStoredMethod2(TSPSampleGetter& Method) { Method = FStoredMethod2; }
     virtual void FreeEngines() {}
     virtual void SetVoiceCount(int16_t Count);

@@ -35,6 +35,7 @@ inline constexpr int64_t kMaxDesignBytes = int64_t(1) << 30;
 
 // Where the studio keeps the core image: the file set here, else the one beside the program
 // (a build tree), else the installed one; the one beside the program when neither exists.
+// Test seam: tests point it at a core image they built.
 void SetCoreImageFile(const std::string& Path);
 std::string CoreImageFile();
 // The named resource's bytes; false when it is missing or empty.

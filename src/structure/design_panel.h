@@ -71,6 +71,7 @@ public:
     // it (the point taken from the screen position Cursor, also outside it), else PanelAt.
     TSPPanel* MouseTarget(TSPPanel* Grabbed, TPoint Cursor, int32_t& X, int32_t& Y);
     void SetPlayMode(bool Flag);
+    // Test seam: tests check which mode the panel is in.
     bool PlayMode() const { return FPlayMode; }
     void ApplyLevelBounds();
     void FitToContents();
@@ -82,6 +83,7 @@ public:
     void MouseMove(uint32_t Shift, int32_t X, int32_t Y);
     void MouseUp(int32_t Button, uint32_t Shift, int32_t X, int32_t Y);
 
+    // Kept for its callers: the panel's popup menu, which a design-mode control fills with its own items.
     TMenuItemModel& GetPopupMenu() { return FMenu; }
     void BuildPopupMenu();
 

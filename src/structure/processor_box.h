@@ -75,6 +75,7 @@ public:
     void Layout(TCanvas& Canvas, const sct::DesignerLook& Look);
     // Paints the box in box coordinates (after Layout).
     void DrawBox(TCanvas& Canvas, const sct::DesignerLook& Look);
+    // Test seam: tests find a box's ports to click on them.
     const std::vector<sct::TPortSquare>& PortSquares() const { return FSquares; }
     // The first square that strictly contains the point (box coordinates), or none.
     const sct::TPortSquare* FindPortAt(int32_t X, int32_t Y) const;

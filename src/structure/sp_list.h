@@ -173,6 +173,7 @@ public:
     bool IsTransparent() const { return FTransparent; }
     int32_t GetBackgroundIndex() const { return FBackgroundIndex; }
     bool GetShowCaption() const { return FShowCaption; }
+    // Test seam: tests check when the background is painted again.
     bool BackgroundDirty() const { return FBackDirty; }
     // The root, and a nested level whose processor keeps it off the parent's panel.
     bool HasOwnSurface();
@@ -309,6 +310,7 @@ public:
     void NumberControls(int32_t& Counter);
     void OrderToMidiNumbers();
     void EditControlOrders();
+    // Kept for its callers: the lowest MIDI number no control of the level uses.
     int32_t FirstFreeMidiNumber();
     // The design windows and panel windows that show the level's presets.
     sct::PresetListeners OnPresetsChanged;

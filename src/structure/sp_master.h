@@ -120,12 +120,15 @@ public:
 
     void CollectVoiceManagers();
     void ClearVoiceManagers() { FVoiceManagers.clear(); }
+    // Test seam: tests check the compiled design's voice managers.
     const std::vector<TSPVoices*>& VoiceManagers() const { return FVoiceManagers; }
     void BuildRunLists();
     void ClearRunLists();
     void BuildMeterLists();
     void RunList(const std::vector<TSPBAse*>& List);
+    // Test seam: tests check the compiled design's run lists.
     const std::vector<TSPBAse*>& RunListOf(int32_t TypeId) const { return FRunLists[size_t(TypeId)]; }
+    // Test seam: tests check that a compile installs the voice reduction.
     bool VoiceReductionInstalled() const { return FVoiceReductionCallback != &TSPMaster::EmptyCallback; }
 
     // ---- design parameters: N counts from 0, P is a program (below 0: the current one) ----

@@ -134,8 +134,10 @@ std::span<const TPanelDef> OscPanelDefs();
 std::span<const TPanelDef> CardPanelDefs();
 bool IsOscPanelSlot(int32_t Slot);
 // The entry of a slot (per-oscillator slots by their base), or null.
+// Kept for its callers: the panel table's lookup by slot.
 const TPanelDef* FindPanelDef(int32_t Slot);
 // The slot of a panel name, or -1.
+// Kept for its callers: the panel table's lookup by name.
 int32_t PanelSlotByName(std::string_view Name);
 
 // The card's panel table: the index in the card's panel list of every slot, -1 where none.

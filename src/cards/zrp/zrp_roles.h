@@ -146,6 +146,7 @@ struct RoleSpec {
     int32_t LegacyMax = 0;
     int32_t LegacyCode = 0;
 
+    // Kept for its callers: a role's default on the 0..1 scale of the card's parameters.
     float NormalisedDefault() const { return Max > Min ? float(Default - Min) / float(Max - Min) : 0.0f; }
 };
 

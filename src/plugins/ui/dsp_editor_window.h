@@ -32,6 +32,7 @@ EditorWindowHooks& EditorHooks();
 // Makes ShowEditor open a TDSPEditorWindow for every card with a body.
 void InstallEditorWindows();
 // Card editor windows open in the process; the rack waits for it to reach 0.
+// Test seam: tests check that closing or freeing an editor window counts it out.
 int32_t OpenEditorWindows();
 // Closes every card editor window and frees it at once; never from an editor's own handler.
 void CloseEditorWindows();

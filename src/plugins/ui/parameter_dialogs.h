@@ -76,6 +76,7 @@ QPushButton* NamedButton(QWidget* Parent, const char* Name, const char* Caption)
 void InstallParameterDialogs();
 // The process's one calculator, made on first use and shown without blocking.
 TfrmRPNXCalculator& SharedCalculator();
+// Test seam: tests check when the calculator is made and freed.
 bool SharedCalculatorExists();
 void FreeSharedCalculator();
 } // namespace cards

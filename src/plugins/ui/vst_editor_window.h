@@ -59,6 +59,7 @@ public:
     std::shared_ptr<TMenuItemModel> BuildToolsMenu();
     // The list rebuilt and reselected once the plug-in has had time to apply a change.
     void RebuildProgramsLater();
+    // Test seam: tests check that a change schedules the list's rebuild.
     bool RebuildPending() const;
 
 protected:

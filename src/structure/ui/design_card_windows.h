@@ -13,6 +13,7 @@ namespace sct {
 void InstallDesignCardWindows();
 // The card's open windows; null when none is open.
 TSPStructureDlgBase* DesignWindowOf(const TRizudUdivDesignHost& Card);
+// Test seam: tests find the card's panel window.
 TAForm_SPPanelDlg* PanelWindowOf(const TRizudUdivDesignHost& Card);
 
 } // namespace sct

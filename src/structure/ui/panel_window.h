@@ -74,6 +74,7 @@ public:
 
     sct::PanelWidget& PanelView() { return *FPanelWidget; }
     QMenu& Menu() { return *FForms; }
+    // Test seam: tests check that a card's panel opens in its card mode.
     bool CardMode() const { return FCardMode; }
     void FillPresetCombo();
     void FillProgramCombo();
