@@ -72,7 +72,7 @@ public:
     TSequencer& Sequencer() const;
     ArrangementSettings& View() const;
 
-    // The canvas that measures the header fonts; null behaves as a failed screen context.
+    // Test seam: the canvas that measures the header fonts; null behaves as a failed screen context.
     void SetMeasureCanvas(TCanvas* canvas) { measure_ = canvas; }
     void SetFonts(const HeaderFonts& fonts) { fonts_ = fonts; }
     const HeaderFonts& Fonts() const { return fonts_; }
@@ -102,6 +102,7 @@ public:
 
     float TicksPerPixel() const { return ticksPerPixel_; }
     float PixelsPerTick() const { return pixelsPerTick_; }
+    // Test seam: the row height factor the layout last took.
     float RowFactor() const { return rowFactor_; }
 
     // Called whenever a zoom or scroll change wants a repaint.

@@ -102,6 +102,7 @@ public:
     MouseMode Mode() const { return mode_; }
     const std::string& Hint() const { return hint_; }
     CursorKind Cursor() const { return cursor_; }
+    // Test seam: the tick shift of the clip drag under way.
     int32_t DragTickShift() const { return dragTickShift_; }
     int32_t DragTrackShift() const { return dragTrackShift_; }
     int32_t EdgeShift() const { return edgeShift_; }

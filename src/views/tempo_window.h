@@ -46,6 +46,8 @@ public:
 class TTempoView : public TSequencerViewPort {
 public:
     TTempoView();
+    // Test seam: the tempo lane, to drive and read it.
     TTempoWindow* TempoLane() const { return static_cast<TTempoWindow*>(FLane.get()); }
+    // Test seam: the tempo legend, to drive and read it.
     TTempoLegend* TempoLegend() const { return static_cast<TTempoLegend*>(FLegend.get()); }
 };

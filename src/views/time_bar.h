@@ -68,7 +68,9 @@ public:
     TBarViewInfoBar();
     void SetFirstLine(const std::string& text);
     void SetSecondLine(const std::string& text);
+    // Test seam: the text the bar's top line shows.
     const std::string& FirstLine() const { return FFirst; }
+    // Test seam: the text the bar's bottom line shows.
     const std::string& SecondLine() const { return FSecond; }
     void Paint(TCanvas& canvas) override;
     // Whether the last paint wrapped the second line.

@@ -50,8 +50,10 @@ inline constexpr bool GdiPlusAvailable = false;
 
 // Each channel times Factor, rounded, limited to 0..255.
 TColor ScaleColor(TColor colour, float factor);
+// Kept for its callers: a lighter or darker shade of a colour.
 // Each channel plus Offset, limited to 0..255.
 TColor OffsetColor(TColor colour, int32_t offset);
+// Kept for its callers: the colour as a 32-bit pixel value.
 // 0xFFRRGGBB.
 uint32_t ColorToARGB(TColor colour);
 
@@ -63,6 +65,7 @@ std::unique_ptr<TBitmap> CreateWorkBitmap();
 void ScaleBitmapChannels(TBitmap& bitmap, float amountBlue, float amountGreen, float amountRed);
 // 60 percent brightness.
 void DarkenBitmap(TBitmap& bitmap);
+// Kept for its callers: tints a one-colour glyph.
 // Every pixel that differs from the bottom-left (background) pixel takes the colour.
 void RecolorBitmap(TBitmap& bitmap, TColor colour);
 // A picture from the program's embedded resources, decoded by its kind ("jpg", "gif",
@@ -84,6 +87,7 @@ struct TLogFont {
     std::string FaceName; // at most 31 characters
 };
 
+// Kept for its callers: a font record from a point size.
 // Style bits: 1 bold, 2 italic, 4 underline, 8 strike-out.
 void FillPointLogFont(const std::string& faceName, int32_t size, uint8_t style, uint8_t charSet, TLogFont& logFont);
 FontSpec CreatePointFont(const std::string& faceName, int32_t size, uint8_t style, uint8_t charSet);
@@ -114,6 +118,7 @@ void FillGradientStyle(TCanvas& canvas, const KRect& rect, int32_t style, TColor
 void FillRectGdiPlus(TCanvas& canvas, const KRect& rect);
 // Inverts the pixels inside Rect; twice restores them.
 void InvertRectArea(TCanvas& canvas, const KRect& rect);
+// Kept for its callers: marks an area as not in use.
 // Black lines rising to the right, 6 pixels apart, clipped to Rect.
 void DrawHatchRect(TCanvas& canvas, const KRect& rect);
 

@@ -62,8 +62,9 @@ void KitBorderColors(TColor base, int32_t borderShade, TColor fixedLight, TColor
         dark = fixedDark;
         return;
     }
-    light = ScaleColor(base, 1.0f + float(borderShade) / 100.0f);
-    dark = ScaleColor(base, 1.0f - float(borderShade) / 100.0f);
+    const float factor = ShadePercentToFactor(borderShade);
+    light = ScaleColor(base, 1.0f + factor);
+    dark = ScaleColor(base, 1.0f - factor);
 }
 
 const std::array<const char*, kShadeListCount> ShadeListItems = {

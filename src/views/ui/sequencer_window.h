@@ -42,7 +42,7 @@ public:
     song::ArrangementCommands* Commands() const { return commands_; }
     // The open menu (context, toolbar or header control) while it is open.
     QMenu* PopupMenu() const { return menu_; }
-    // Client rectangles the controller was given, one per size change.
+    // Test seam: client rectangles the controller was given, one per size change.
     int32_t ResizeNotices() const { return resizeNotices_; }
     // The colours command: the theme dialog, made and loaded the first time, shown modeless.
     TfrmSeqColors* ShowColours();

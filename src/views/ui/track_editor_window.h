@@ -49,6 +49,7 @@ public:
     void ViewMessage(uint32_t message, intptr_t wparam, intptr_t lparam) override;
 
     TCustomTrackEditor* Editor() const { return fEditor.get(); }
+    // Test seam: the window's parts, to click, size and paint them one by one.
     views::ControlWidget& RollLaneWidget() const { return *rollLane_; }
     views::ControlWidget& ControllerLaneWidget() const { return *ctrlLane_; }
     views::ControlWidget& ToolbarWidget() const { return *toolbar_; }
@@ -57,7 +58,7 @@ public:
     // The piano roll's key bar, the controller lane's value bar and the time bar below both.
     TZoomScrollBar& RollKeysBar() const { return *rollVert_; }
     TZoomScrollBar& TimeScrollBar() const { return *horz_; }
-    // The bar between the piano roll and the controller lane; dragging it sets the roll's height.
+    // Test seam: the bar between the piano roll and the controller lane; dragging it sets the roll's height.
     QWidget& SplitterWidget() const { return *splitter_; }
     // The open menu (clip menu, key record, snap, clip chooser) while it is open.
     QMenu* PopupMenu() const { return menu_; }

@@ -51,6 +51,7 @@ public:
     explicit NotationViewWidget(QWidget* parent = nullptr);
     ~NotationViewWidget() override;
     TNotationView& View() { return *view_; }
+    // Test seam: the lane, to click and paint it.
     ControlWidget& LaneWidget() const { return *lane_; }
     ControlWidget& TimeBarWidget() const { return *timeBar_; }
     ControlWidget& ToolbarWidget() const { return *toolbar_; }

@@ -88,7 +88,7 @@ public:
     TColor ColorOff() const { return colorOff_; }
     void SetColorOff(TColor v) { StoreLed(colorOff_, v); }
 
-    // The LED lit by the last repaint.
+    // Test seam: the LED the last repaint lit.
     int32_t LitIndex() const { return index_; }
 
 protected:
@@ -120,6 +120,7 @@ class TAnimProgress : public TAnimatedControl {
 public:
     explicit TAnimProgress(QWidget* parent = nullptr);
 
+    // Kept for its callers: the progress bar's range, set from code.
     int32_t Min() const { return min_; }
     void SetMin(int32_t v);
     int32_t Max() const { return max_; }

@@ -25,6 +25,7 @@ public:
     void SetColor(TColor colour);
     TColorComboMode Mode() const { return mode_; }
     void SetMode(TColorComboMode mode);
+    // Kept for its callers: the chosen colour as web text, both ways.
     std::string WebColor() const;
     void SetWebColor(const std::string& text) { SetColor(WebColorToColor(text)); }
     bool ColorBox() const { return colorBox_; }
@@ -90,6 +91,7 @@ public:
     explicit TFillDirectionCombo(QWidget* parent = nullptr);
     TFillDirection FillDirection() const { return direction_; }
     void SetFillDirection(TFillDirection direction);
+    // Kept for its callers: the fill direction under its other name.
     TFillDirection GradientStyle() const { return direction_; }
     void SetGradientStyle(TFillDirection direction) { SetFillDirection(direction); }
 

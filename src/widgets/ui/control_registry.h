@@ -31,7 +31,7 @@ public:
     void Clear();
 
     static int32_t BucketOf(const KitControl* control);
-    // The bucket list, or nullptr while the slot is empty.
+    // Test seam: the bucket list, or nullptr while the slot is empty.
     const TQGList* Bucket(int32_t index) const;
 
     // Calls fn for each registered control under the registry's lock; fn may add or remove.

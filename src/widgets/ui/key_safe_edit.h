@@ -42,6 +42,7 @@ public:
         if (OnKeySafeChange) OnKeySafeChange(*this);
     }
     void TimerTick() { state_.TimerTick(); }
+    // Test seam: whether the edit's repeat timer runs.
     bool TimerActive() const { return timer_->isActive(); }
     bool KeyPending() const { return state_.KeyPending(); }
 

@@ -33,6 +33,7 @@ public:
     {
         if (ForceDefaults) ApplyDefaults();
     }
+    // Kept for its callers: makes a control take the kit look.
     // Stores ForceDefaults; when it changes to true the control takes the look and repaints.
     virtual void SetForceDefaults(bool on);
     // Called by RefreshQuickControls: when following the look, apply it and repaint.

@@ -71,6 +71,7 @@ public:
     // last HideBusy hides it and releases them. An unmatched HideBusy does nothing.
     void ShowBusy();
     void HideBusy();
+    // Test seam: how deep the busy cursor is nested.
     int32_t BusyCount() const { return busyCount_; }
     // True: the other open windows get no user input until called with false.
     void SetOthersDisabled(bool disable);
@@ -93,6 +94,7 @@ public:
     // Optional listener: the owner's notice from a form it made.
     std::function<void(QObject* sender)> OnNotifyOwner;
 
+    // Kept for its callers: tells the owner that the form changed.
     virtual void NotifyOwner();
     // 1: handled.
     virtual int32_t HandleEngineMessage(const TSoundEngineMessage* message);

@@ -35,10 +35,12 @@ public:
     bool ShowAccelChar() const { return showAccelChar_; }
     void SetShowAccelChar(bool on) { Store(showAccelChar_, on); }
 
+    // Kept for its callers: raised, lowered or flat text, set from code.
     TTextStyle TextStyle() const { return textStyle_; }
     void SetTextStyle(TTextStyle s) { Store(textStyle_, s); }
     int32_t Shift() const { return shift_; }
     void SetShift(int32_t v) { Store(shift_, v); }
+    // Kept for its callers: the text's angle, set from code.
     int32_t Escapement() const { return escapement_; }
     void SetEscapement(int32_t degrees);
     bool Border() const { return border_; }
@@ -51,6 +53,7 @@ public:
     void SetBorderWidth(int32_t w) { Store(pen_.Width, w); }
     TPenStyle BorderPenStyle() const { return pen_.Style; }
     void SetBorderPenStyle(TPenStyle s) { Store(pen_.Style, s); }
+    // Kept for its callers: what a click on the label opens, set from code.
     TLabelStyle LabelStyle() const { return labelStyle_; }
     void SetLabelStyle(TLabelStyle s) { labelStyle_ = s; }
     const std::string& Address() const { return address_; }

@@ -28,6 +28,7 @@ public:
     explicit TfrmPCKeyMap(QWidget* parent = nullptr);
     ~TfrmPCKeyMap() override;
 
+    // Test seam: the key the form has selected.
     int32_t SelectedKey() const { return selectedKey_; }
     bool Selecting() const { return selecting_; }
     // The character drawn on a column: that of the key its map entry holds.

@@ -41,6 +41,7 @@ public:
     // Limited to the list; does not fire OnChange.
     void SetItemIndex(int32_t index);
     const std::string& UnselectedText() const { return unselectedText_; }
+    // Kept for its callers: the text shown while nothing is chosen.
     void SetUnselectedText(const std::string& text);
     const std::string& Text() const { return Caption(); }
 
@@ -58,6 +59,7 @@ public:
 
     // The popup of the last click while it is there.
     QMenu* PopupMenu() const { return menu_.get(); }
+    // Test seam: the list the combo pops up.
     TAForm_QuickPopup* PopupList() const { return list_; }
 
 protected:

@@ -39,6 +39,7 @@ public:
     void SetBorderBottomRightColor(TColor c) { Store(borderBottomRight_, c); }
     int32_t BorderWidth() const { return borderWidth_; }
     void SetBorderWidth(int32_t w) { Store(borderWidth_, w); }
+    // Kept for its callers: the border drawn the other way round.
     bool BorderReverse() const { return borderReverse_; }
     void SetBorderReverse(bool on) { Store(borderReverse_, on); }
     bool Flat() const { return flat_; }
@@ -105,6 +106,7 @@ public:
     explicit TQuickButton(QWidget* parent = nullptr);
     ~TQuickButton() override;
 
+    // Kept for its callers: which kit look parts the button keeps as its own.
     TOverrideForce OverrideForce() const { return overrideForce_; }
     void SetOverrideForce(TOverrideForce f);
     TQBTheme QBTheme() const { return theme_; }

@@ -43,6 +43,7 @@ public:
     const FontSpec& Font() const { return font_; }
     void SetFont(const FontSpec& font);
     bool ParentFont() const { return parentFont_; }
+    // Kept for its callers: a font colour of the control's own.
     bool UseOverrideFontColor() const { return useOverrideFontColor_; }
     void SetUseOverrideFontColor(bool on) { Store(useOverrideFontColor_, on); }
     TColor OverrideFontColor() const { return overrideFontColor_; }

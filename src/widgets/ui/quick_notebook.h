@@ -66,10 +66,12 @@ public:
     int32_t PageIndex() const { return pageIndex_; }
     void SetPageIndex(int32_t index);
     std::string ActivePage() const;
+    // Kept for its callers: picks a page by caption.
     // A caption no page has changes nothing.
     void SetActivePage(const std::string& caption);
     TQuickPageAccess& Pages() { return access_; }
     bool AutoSizeToTabs() const { return autoSizeToTabs_; }
+    // Kept for its callers: the notebook's tab sizing, set from code.
     void SetAutoSizeToTabs(bool on);
     bool OnlyClickOnChange = false;
     // Optional listener: told after the shown page changed.
@@ -77,6 +79,7 @@ public:
 
     TQuickPage* GetPage(int32_t index) const;
     TQuickPage* GetActivePageControl() const { return GetPage(pageIndex_); }
+    // Kept for its callers: finds a page by its caption.
     // The first page whose trimmed caption matches the trimmed name, letter case ignored.
     TQuickPage* FindPage(const std::string& name) const;
     TQuickToolBar& TabBar() const { return *tabBar_; }

@@ -114,6 +114,7 @@ public:
     bool BorderReverse() const { return borderReverse_; }
     void SetBorderReverse(bool on);
     bool UseParentColor() const { return useParentColor_; }
+    // Kept for its callers: the box takes its parent's colour.
     void SetUseParentColor(bool on);
 
     TColor Color() const { return color_; }

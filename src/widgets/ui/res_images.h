@@ -23,6 +23,7 @@ public:
     // nullptr outside the list.
     const TBitmap* Get(int32_t index) const;
     void Add(std::unique_ptr<TBitmap> bitmap);
+    // Kept for its callers: adds an image from the program's resources.
     // A missing resource still takes its place, as an empty bitmap.
     void AddResource(const std::string& name);
     void Clear() { images_.clear(); }

@@ -24,6 +24,7 @@ public:
     void SetTransparent(bool on);
     bool Down() const { return down_; }
     void SetDown(bool down);
+    // Kept for its callers: radio groups of buttons, set from code.
     int32_t GroupIndex() const { return groupIndex_; }
     void SetGroupIndex(int32_t index);
     bool AllowAllUp() const { return allowAllUp_; }

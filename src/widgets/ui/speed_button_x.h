@@ -20,6 +20,7 @@ public:
 
     const TBitmap& PictureOn() const { return pictureOn_; }
     void SetPictureOn(const TBitmap& picture);
+    // Kept for its callers: the button's pictures and state, read from code.
     const TBitmap& PictureOff() const { return pictureOff_; }
     void SetPictureOff(const TBitmap& picture);
     bool ButtonOn() const { return buttonOn_; }
@@ -42,6 +43,7 @@ public:
     // Stored for form data; nothing draws from them.
     int32_t Speed() const { return speed_; }
     void SetSpeed(int32_t speed);
+    // Kept for its callers: the animation rate, set and read from code.
     int32_t FramesPerSecond() const { return framesPerSecond_; }
     void SetFramesPerSecond(int32_t fps);
     int32_t Loop() const { return loop_; }

@@ -27,6 +27,7 @@ public:
     void SetPicture(const TBitmap& picture);
     bool PictureTransparent() const { return pictureTransparent_; }
     void SetPictureTransparent(bool on) { Store(pictureTransparent_, on); }
+    // Kept for its callers: the image strip's layout, set from code.
     int32_t NumImages() const { return numImages_; }
     void SetNumImages(int32_t count) { Store(numImages_, count); }
     bool ImagesVert() const { return imagesVert_; }
@@ -53,6 +54,7 @@ public:
     void SetBorderLight(TColor c) { Store(borderLight_, c); }
     TColor BorderDark() const { return borderDark_; }
     void SetBorderDark(TColor c) { Store(borderDark_, c); }
+    // Kept for its callers: reads back the solid border switch.
     bool BorderSolid() const { return borderSolid_; }
     void SetBorderSolid(bool on) { Store(borderSolid_, on); }
     TColor Color() const { return color_; }
