@@ -831,11 +831,15 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
             z.PanOf = pan;
             SoundFontPan(pan, z.PanLeft, z.PanRight);
         }
-        z.GainLeft = v * z.PanLeft * (SoundFontGains ? SoundFontGains[0] : c[smp::cp::kLeftGain]);
-        z.GainRight = v * z.PanRight * (SoundFontGains ? SoundFontGains[1] : c[smp::cp::kRightGain]);
+        z.OwnGainLeft = v * z.PanLeft;
+        z.OwnGainRight = v * z.PanRight;
+        z.GainLeft = z.OwnGainLeft * (SoundFontGains ? SoundFontGains[0] : c[smp::cp::kLeftGain]);
+        z.GainRight = z.OwnGainRight * (SoundFontGains ? SoundFontGains[1] : c[smp::cp::kRightGain]);
     } else {
-        z.GainLeft = v * (1.0f - pan) * c[smp::cp::kLeftGain];
-        z.GainRight = v * pan * c[smp::cp::kRightGain];
+        z.OwnGainLeft = v * (1.0f - pan);
+        z.OwnGainRight = v * pan;
+        z.GainLeft = z.OwnGainLeft * c[smp::cp::kLeftGain];
+        z.GainRight = z.OwnGainRight * c[smp::cp::kRightGain];
     }
     if (z.ZonePhase == 2) return;
 
@@ -1040,11 +1044,39 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
         z.Parts->Env2.Stop();
         return;
     }
+    if (__builtin_expect(BlockGainChanges != 0, 0) && !IgnorePan) {
+        MixInRuns(z, l, r, scale, frames);
+        return;
+    }
     if (Target)
         smp::AddIntoPair(Target->Left, Target->Right, l, r, gl * Target->Gain, gr * Target->Gain,
                          std::min(frames, Target->Frames));
     else
         smp::MixStereoIntoStereo(WorkBuffer.data(), l, r, gl, gr, frames);
+}
+
+// Rare (a channel's volume or pan inside the block): kept out of the zone's render.
+[[gnu::noinline, gnu::cold]] void TDSPSamplerInstr::MixInRuns(const TSamplerZoneState& z, const float* l,
+                                                              const float* r, float scale, int32_t frames)
+{
+    const int32_t n = Target ? std::min(frames, Target->Frames) : frames;
+    const float g = Target ? Target->Gain : 1.0f;
+    const size_t sf = z.SoundFontZone && SoundFontGains ? 2 : 0;
+    const auto mix = [&](int32_t From, int32_t To, float gl, float gr) {
+        if (To <= From) return;
+        if (Target)
+            smp::AddIntoPair(Target->Left + From, Target->Right + From, l + From, r + From, gl * g, gr * g, To - From);
+        else
+            smp::MixStereoIntoStereo(WorkBuffer.data() + 2 * From, l + From, r + From, gl, gr, To - From);
+    };
+    int32_t done = 0;
+    for (int32_t k = 0; k < BlockGainChanges; ++k) {
+        const TDSPSamplerControl::GainsUntil& c = GainChanges[size_t(k)];
+        const int32_t to = std::clamp(c.Frame, done, n);
+        mix(done, to, z.OwnGainLeft * c.Before[sf] * scale, z.OwnGainRight * c.Before[sf + 1] * scale);
+        done = to;
+    }
+    mix(done, n, z.GainLeft * scale, z.GainRight * scale);
 }
 
 void TDSPSamplerInstr::RenderBlock()
@@ -1066,10 +1098,13 @@ void TDSPSamplerInstr::RenderZones()
     if (!HasSource) {
         NotePhase = TNotePhase::Finished;
         if (PitchChangeCount != 0) PitchChangeCount = 0;
+        if (GainChangeCount != 0) GainChangeCount = 0;
         return;
     }
     BlockPitchChanges = PitchChangeCount;
     if (BlockPitchChanges != 0) PitchChangeCount = 0;
+    BlockGainChanges = GainChangeCount;
+    if (BlockGainChanges != 0) GainChangeCount = 0;
     if (PlayingFrom) {
         const uint64_t newest = PlayingFrom->Generation();
         if (newest != PlayingGeneration && newest != PassedGeneration) FollowNewerBanks();

@@ -50,6 +50,8 @@ struct TSamplerZoneParts {
 struct TSamplerZoneState {
     TZoneReadState Read;
     float GainLeft = 0.0f, GainRight = 0.0f;
+    // The same before the channel's gains: what a change of them inside the block scales.
+    float OwnGainLeft = 0.0f, OwnGainRight = 0.0f;
     TSBPresetZone* PresetZone = nullptr;
     TSBInstrumentZone* InstrumentZone = nullptr;
     const TSBZoneParams* Params = nullptr;
@@ -151,6 +153,8 @@ private:
     // The zone's block read into l and r in runs, each pitch of the block from its frame.
     void ReadInRuns(TSamplerZoneState& z, float* l, float* r, int32_t frames);
     void RenderZone(TSamplerZoneState& z);
+    // The zone's block l, r added to the output in runs, each at the channel's gains there.
+    void MixInRuns(const TSamplerZoneState& z, const float* l, const float* r, float scale, int32_t frames);
     // The block's zones, mixed into the WorkBuffer or, from RenderInto, into its target.
     void RenderZones();
     void PrefetchZone(const TSamplerZoneState& z, int32_t step);
@@ -168,6 +172,8 @@ private:
 
     // The pitch changes of the block being rendered.
     int32_t BlockPitchChanges = 0;
+    // The channel gain changes of the block being rendered.
+    int32_t BlockGainChanges = 0;
     // RenderInto's target for the block being rendered; none: the WorkBuffer.
     const TSamplerMixTarget* Target = nullptr;
     // The current note's first two zones, which PrefetchBlock asks for from the player itself:

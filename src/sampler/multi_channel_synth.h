@@ -215,6 +215,17 @@ private:
     };
     std::array<KeptBend, 16> KeptBends{};
     int32_t KeptBendCount = 0;
+    // The channels' volume and pan changes of the block that came inside it, in order: the
+    // channel's gains before each, up to its render frame.
+    struct KeptGain {
+        int32_t Frame = 0;
+        int32_t Channel = 0;
+        std::array<float, 4> Before{};
+    };
+    std::array<KeptGain, 16> KeptGains{};
+    int32_t KeptGainCount = 0;
+    // A channel's left and right gains, then its SoundFont zones' (what its players mix by).
+    static std::array<float, 4> ChannelGains(const smp::TMIDIChannelBlock& B);
     // Voice V's pitch from each bend of its channel inside the block on; Pitch(bend) is its pitch.
     template <class F> void BendAtFrames(smp::TMultiChannelVoice& V, float Offset, F&& Pitch);
 };

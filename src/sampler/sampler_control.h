@@ -182,6 +182,22 @@ public:
         }
         PitchChanges[size_t(PitchChangeCount++)] = {Frame, P};
     }
+    // A channel's gains changed inside the block (left, right, and a SoundFont zone's left and
+    // right): the next block mixes with Before up to Frame, in rising order, and from the last
+    // such frame on with the gains it reads then, and forgets them. Past the room a later
+    // change acts from the frame of the last one kept. Only the instrument player mixes by them.
+    struct GainsUntil {
+        int32_t Frame = 0;
+        std::array<float, 4> Before{};
+    };
+    static constexpr int32_t kGainChanges = 4;
+    std::array<GainsUntil, kGainChanges> GainChanges{};
+    int32_t GainChangeCount = 0;
+    void SetGainsUntil(int32_t Frame, const std::array<float, 4>& Before)
+    {
+        if (Frame <= 0 || GainChangeCount == kGainChanges) return;
+        GainChanges[size_t(GainChangeCount++)] = {Frame, Before};
+    }
     void SetInterpolation(uint8_t q) { Interpolation = q; }
     void SetIgnorePan(uint8_t v) { IgnorePan = v; }
     void SetIgnoreInstrEnv(uint8_t v)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -474,13 +475,10 @@ void OnTheSineBank(RackFixture& Rig, TDSPPLuginX& Card)
     if (auto* pool = dynamic_cast<TRizudUdivSynthBase<TRizududivGFXSynth>*>(&Card)) pool->PreparePool();
 }
 
-// The controllers these take on the millisecond grid: Melodrum's channel volume and pan set its
-// players' levels for the whole block (the other players' go through the card's output ramp,
-// which starts at the controller's frame).
-const std::set<std::string> kGridSamplerControllerCards = {
-    "VORNSPMELODRUM_X5002.DLL: pan left",
-    "VORNSPMELODRUM_X5002.DLL: volume down",
-};
+// The controllers these take on the millisecond grid ("card: controller"): none now. Melodrum's
+// channel volume and pan change its players' levels from their frame, the other players' go
+// through the card's output ramp, which starts at the controller's frame.
+const std::set<std::string> kGridSamplerControllerCards = {};
 
 // Every sampler player on the sine bank, at every rate, a held note and a controller (those of
 // the instruments' table, the volume and the pan) early, in the middle and at the last frame of
@@ -507,16 +505,18 @@ TEST(LiveMidiCards, EverySamplerPlayerTakesAControllerAtItsFrameAtEveryRate)
     EXPECT_EQ(grid, kGridSamplerControllerCards);
 }
 
-// Two pitch bends inside one block on Card at Rate, as the card sounds with Load: each acts at
-// its own frame, with no allocation, also on a voice that starts inside the same block, whose
-// frames count from its start.
-void TwoBendsActEachAtTheirFrames(const char* Card, int32_t Rate, const LoadSound& Load = {})
+// Two pitch bends (or the two controllers Both) inside one block on Card at Rate, as the card
+// sounds with Load: each acts at its own frame, with no allocation, also on a voice that starts
+// inside the same block, whose frames count from its start.
+void TwoBendsActEachAtTheirFrames(const char* Card, int32_t Rate, const LoadSound& Load = {},
+                                  const std::array<TCardMidiEvent, 2>& Both = {{{cards::kKindPitchBend, 0, 8191, 0},
+                                                                               {cards::kKindPitchBend, 0, -4096, 0}}})
 {
     constexpr int32_t latency = 100, blocks = 40;
     const int32_t block = Rate / 1000, first = 3, second = block / 2;
     const auto at = [&](int32_t Offset) { return kFirst + 20 * block + Offset - latency; };
     const auto bend = [&](int32_t Offset, int16_t Value) {
-        return Sent{at(Offset), {cards::kKindPitchBend, 0, Value, 0}};
+        return Sent{at(Offset), Value == 8191 ? Both[0] : Both[1]};
     };
     for (const int32_t noteAt : {-10 * block, 1}) {
         SCOPED_TRACE(testing::Message() << "note " << noteAt << " frames into the block");
@@ -563,6 +563,31 @@ TEST(LiveMidiCards, MelodrumBendsOnlyTheVoicesOfTheBentChannel)
                                       {at(block / 2), {cards::kKindPitchBend, 0, -4096, 1}}};
         EXPECT_EQ(play(other).Out, play({}).Out) << rate << " Hz";
     }
+}
+
+// Melodrum's channel volume and pan, twice inside a block: each acts at its own frame on the
+// channel's voices, and on another channel leaves them as they were.
+TEST(LiveMidiCards, MelodrumTakesEachChannelVolumeAndPanOfABlockAtItsFrame)
+{
+    SineSampler sampler;
+    constexpr char card[] = "VORNSPMELODRUM_X5002.DLL";
+    constexpr int32_t latency = 100, blocks = 40;
+    const auto cc = [](int16_t Number, int16_t Value, int16_t Channel) {
+        return TCardMidiEvent{cards::kKindCC, Number, Value, Channel};
+    };
+    for (const int16_t controller : {7, 10})
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            SCOPED_TRACE(testing::Message() << "controller " << controller << ", " << rate << " Hz");
+            TwoBendsActEachAtTheirFrames(card, rate, OnTheSineBank, {cc(controller, 20, 0), cc(controller, 110, 0)});
+            const int32_t block = rate / 1000;
+            const auto at = [&](int32_t Offset) { return kFirst + 20 * block + Offset - latency; };
+            const std::vector<Note> held{{at(-10 * block), -1}};
+            const auto play = [&](const std::vector<Sent>& Others) {
+                return Play(card, rate, latency, held, true, blocks, Others, false, OnTheSineBank);
+            };
+            EXPECT_EQ(play({{at(3), cc(controller, 20, 1)}, {at(block / 2), cc(controller, 110, 1)}}).Out,
+                      play({}).Out);
+        }
 }
 
 // A design card that plays a sine at the note's pitch (a one-voice synth as a user wires it),
