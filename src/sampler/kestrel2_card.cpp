@@ -207,13 +207,17 @@ void TDSPSamplerInstrVoice2::SetInfo(TDSPRateInfo& Record)
 void TDSPSamplerInstrVoice2::Reset()
 {
     TZRPVoice::Reset();
+    PlayersLetGo = 0;
     for (auto& p : Players)
         p->EndNote();
 }
 
 void TDSPSamplerInstrVoice2::Release()
 {
+    const bool inBlock = ReleaseFrame > 0;
     TZRPVoice::Release();
+    PlayersLetGo = inBlock ? 1 : 0;
+    if (inBlock) return;
     for (auto& p : Players)
         p->NoteOff();
 }

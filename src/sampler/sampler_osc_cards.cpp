@@ -221,13 +221,16 @@ void TSamplerOscVoice::SetInfo(TDSPRateInfo& Record)
 void TSamplerOscVoice::Reset()
 {
     TZRPVoice::Reset();
+    PlayersLetGo = 0;
     Player->EndNote();
 }
 
 void TSamplerOscVoice::Release()
 {
+    const bool inBlock = ReleaseFrame > 0;
     TZRPVoice::Release();
-    Player->NoteOff();
+    PlayersLetGo = inBlock ? 1 : 0;
+    if (!inBlock) Player->NoteOff();
 }
 
 void TSamplerOscVoice::NoteStart()
@@ -678,6 +681,10 @@ void TSCSamplerCard2Base::VoiceOscillators(TDSPSynthVoice& Voice, float* L, floa
     if (V.BlockRead == 0) {
         BendAtKeptFrames(p, V.Delay.Frames(), [&] { return PlayerPitch(V); });
         p.RenderBlock();
+        if (V.PlayersLetGo) {
+            V.PlayersLetGo = 0;
+            p.NoteOff();
+        }
     }
     const float k = V.Envelope1.OutputValue * OscToEnv1 + V.Envelope2.OutputValue * OscToEnv2;
     const float gl = V.LeftGain * k, gr = V.RightGain * k;

@@ -546,6 +546,54 @@ TEST(LiveMidiCards, TwoBendsInOneBlockActEachAtItsFrameOnEverySamplerPlayer)
         }
 }
 
+// These let a note go on the millisecond grid, by its note-off or by the sustain pedal's release:
+// their players' zone envelopes are their voices' and let go at a block's start.
+const std::set<std::string> kGridSamplerReleaseCards = {
+    "SPMIRAGECVV1LIB.DLL",
+    "VORNSPMELODRUM_X5002.DLL",
+    "ZRPSAMPLERCARDLIB.DLL",
+};
+
+// Every sampler player on the sine bank, at every rate, a held note let go early, in the middle
+// and at the last frame of a block, by its note-off or by the release of the pedal that held it
+// past its note-off: the sound leaves the held note's exactly where the same at the block's start
+// makes it leave, the offset later. A pedal pressed inside the block holds a note-off after it.
+TEST(LiveMidiCards, EverySamplerPlayerLetsANoteGoAtItsFrameByNoteOffOrPedal)
+{
+    SineSampler sampler;
+    constexpr int32_t latency = 100, blocks = 40;
+    std::set<std::string> grid;
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const cards::CardRow& row : smp::kSamplerCards) {
+            const char* card = row.LibraryName.data();
+            const int32_t block = rate / 1000;
+            const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+            const auto pedal = [&](int16_t Value, int64_t Frame) {
+                return Sent{Frame, {cards::kKindCC, 64, Value, 0}};
+            };
+            const auto play = [&](int64_t Off, const std::vector<Sent>& Others) {
+                return Play(card, rate, latency, std::vector<Note>{{at(10, 0), Off}}, true, blocks, Others, false,
+                            OnTheSineBank);
+            };
+            const Played held = play(-1, {});
+            // By its note-off, and by the pedal's release after a note-off it held.
+            const std::array<std::function<Played(int32_t)>, 2> letGo = {
+                [&](int32_t Offset) { return play(at(20, Offset), {}); },
+                [&](int32_t Offset) { return play(at(15, 0), {pedal(127, at(5, 0)), pedal(0, at(20, Offset))}); },
+            };
+            for (const auto& render : letGo) {
+                SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz, " << (&render - letGo.data()));
+                const int64_t lag = FirstDifference(held.Out, render(0).Out) - 20 * block;
+                ASSERT_GE(lag, 0) << "the note was let go";
+                ASSERT_LT(lag, block);
+                if (!LeavesAtEachFrame(held.Out, 20 * block + lag, block, render)) grid.insert(card);
+            }
+            SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
+            EXPECT_EQ(play(at(20, block / 2), {pedal(127, at(20, block / 2 - 1))}).Out, held.Out);
+        }
+    EXPECT_EQ(grid, kGridSamplerReleaseCards);
+}
+
 // Melodrum bends each channel's voices alone: bends inside a block on another channel leave a
 // note on the first as it was.
 TEST(LiveMidiCards, MelodrumBendsOnlyTheVoicesOfTheBentChannel)
