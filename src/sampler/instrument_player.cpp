@@ -1036,6 +1036,8 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
             RunChain(z, 1, r, frames);
         }
     }
+    if (__builtin_expect(BlockReleaseFrame > 0, 0) && z.ZonePhase == 0 && BlockReleaseFrame < frames)
+        LetGoFrom(z, l, r, BlockReleaseFrame, frames);
     // A zone whose block is no longer finite (a filter driven past its range) falls silent
     // rather than carry NaN into the mix and every effect after it.
     if (!FiniteBlock(l, frames) || (z.Stereo && !FiniteBlock(r, frames)) || !std::isfinite(gl) || !std::isfinite(gr)) {
@@ -1093,6 +1095,56 @@ void TDSPSamplerInstr::RenderInto(const TSamplerMixTarget& target)
     Target = nullptr;
 }
 
+void TDSPSamplerInstr::LetGo(TSamplerZoneState& z)
+{
+    z.ZonePhase = 1;
+    const float t = NoteRecord->TimeFactor;
+    const TChannelParamsRecord& c = *ChannelParams;
+    TEnvStages& e1 = z.Parts->Env1;
+    TEnvStages& e2 = z.Parts->Env2;
+    if (!IgnoreInstrEnv && z.Params->SustainOn == 1 && ControllerState->Raw[kHold2Controller] >= 0.5f) {
+        const int32_t ms = z.Params->Env1Release;
+        const float d = 1.0f + (ms < 1 ? 500.0f : 1000.0f / float(ms));
+        e1.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kReleaseScale] * t * d);
+        e2.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kModReleaseScale] * t * d);
+        e1.Update();
+        e2.Update();
+    }
+    // The release time is that of a fall over the whole range: from where the note is,
+    // its share of it. The same level lies further up the release's deeper curve.
+    if (z.SoundFontRule) {
+        e1.Position = 1.0f - (1.0f - e1.Position) * kCurveRangeDb / kReleaseRangeDb;
+        SetCurveShape(e1, 1, 1);
+        e1.Stage(kReleaseStage)
+            .SetTimeScale(e1.Stage(kReleaseStage).TimeScale * e1.Position * kReleaseRangeDb / kSoundFontFallDb);
+        e1.Update();
+    }
+    e1.Release();
+    e2.Release();
+}
+
+// Rare (a release inside the block): from frame From on, the zone's held block, l and r, takes
+// the volume envelope's first release step as a block that starts with the release does (from
+// where the release starts to where the step ends); the release goes on from there in the next.
+[[gnu::noinline, gnu::cold]] void TDSPSamplerInstr::LetGoFrom(TSamplerZoneState& z, float* l, float* r,
+                                                              int32_t From, int32_t Frames)
+{
+    TEnvStages& e1 = z.Parts->Env1;
+    const float held = e1.Output;
+    LetGo(z);
+    const bool ramps = e1.CurrentStage >= 0 && e1.CurrentStage < e1.StageCount() && e1.Stage(e1.CurrentStage).Ramps;
+    const float start = e1.Output;
+    e1.Tick(nullptr);
+    const float scale = held > 0.0f && std::isfinite(held) ? 1.0f / held : 0.0f;
+    const float to = e1.Output * scale, from = ramps ? start * scale : to;
+    const float step = (to - from) / float(Frames - From);
+    for (int32_t j = From; j < Frames; ++j) {
+        const float g = from + float(j - From) * step;
+        l[j] *= g;
+        if (z.Stereo) r[j] *= g;
+    }
+}
+
 void TDSPSamplerInstr::RenderZones()
 {
     if (!HasSource) {
@@ -1109,36 +1161,17 @@ void TDSPSamplerInstr::RenderZones()
         const uint64_t newest = PlayingFrom->Generation();
         if (newest != PlayingGeneration && newest != PassedGeneration) FollowNewerBanks();
     }
-    const float t = NoteRecord->TimeFactor;
-    const TChannelParamsRecord& c = *ChannelParams;
+    // A release inside the block: the zones render held and let go at its frame.
+    BlockReleaseFrame = 0;
     if (NotePhase == TNotePhase::Released && !ReleaseDone) {
-        const bool hold2 = ControllerState->Raw[kHold2Controller] >= 0.5f;
-        for (int32_t k = 0; k < int32_t(Active.size()); ++k) {
-            TSamplerZoneState& z = ActiveZone(k);
-            if (z.ZonePhase != 0) continue;
-            z.ZonePhase = 1;
-            TEnvStages& e1 = z.Parts->Env1;
-            TEnvStages& e2 = z.Parts->Env2;
-            if (!IgnoreInstrEnv && z.Params->SustainOn == 1 && hold2) {
-                const int32_t ms = z.Params->Env1Release;
-                const float d = 1.0f + (ms < 1 ? 500.0f : 1000.0f / float(ms));
-                e1.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kReleaseScale] * t * d);
-                e2.Stage(kReleaseStage).SetTimeScale(c[smp::cp::kModReleaseScale] * t * d);
-                e1.Update();
-                e2.Update();
-            }
-            // The release time is that of a fall over the whole range: from where the note is,
-            // its share of it. The same level lies further up the release's deeper curve.
-            if (z.SoundFontRule) {
-                e1.Position = 1.0f - (1.0f - e1.Position) * kCurveRangeDb / kReleaseRangeDb;
-                SetCurveShape(e1, 1, 1);
-                e1.Stage(kReleaseStage)
-                    .SetTimeScale(e1.Stage(kReleaseStage).TimeScale * e1.Position * kReleaseRangeDb / kSoundFontFallDb);
-                e1.Update();
-            }
-            e1.Release();
-            e2.Release();
+        if (ReleaseFrame > 0 && ReleaseFrame < RenderBlockLength()) {
+            BlockReleaseFrame = ReleaseFrame;
+            NotePhase = TNotePhase::Held;
+        } else {
+            for (int32_t k = 0; k < int32_t(Active.size()); ++k)
+                if (ActiveZone(k).ZonePhase == 0) LetGo(ActiveZone(k));
         }
+        ReleaseFrame = 0;
         ReleaseDone = 1;
         ReleaseTicks = 0;
     }
@@ -1172,7 +1205,14 @@ void TDSPSamplerInstr::RenderZones()
     }
     ++Elapsed;
     ++TickCount;
-    if (NotePhase == TNotePhase::Released) ++ReleaseTicks;
+    if (BlockReleaseFrame > 0) {
+        // Zones this block did not render let go at its end.
+        for (int32_t k = 0; k < zones; ++k)
+            if (ActiveZone(k).ZonePhase == 0) LetGo(ActiveZone(k));
+        NotePhase = TNotePhase::Released; // its release ticks count from the next block
+    } else if (NotePhase == TNotePhase::Released) {
+        ++ReleaseTicks;
+    }
     if (!rendered) {
         NotePhase = TNotePhase::Finished;
         Elapsed = 0;

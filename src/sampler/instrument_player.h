@@ -153,6 +153,9 @@ private:
     // The zone's block read into l and r in runs, each pitch of the block from its frame.
     void ReadInRuns(TSamplerZoneState& z, float* l, float* r, int32_t frames);
     void RenderZone(TSamplerZoneState& z);
+    // The zone's envelopes let go (at the note's release).
+    void LetGo(TSamplerZoneState& z);
+    void LetGoFrom(TSamplerZoneState& z, float* l, float* r, int32_t From, int32_t Frames);
     // The zone's block l, r added to the output in runs, each at the channel's gains there.
     void MixInRuns(const TSamplerZoneState& z, const float* l, const float* r, float scale, int32_t frames);
     // The block's zones, mixed into the WorkBuffer or, from RenderInto, into its target.
@@ -172,6 +175,8 @@ private:
 
     // The pitch changes of the block being rendered.
     int32_t BlockPitchChanges = 0;
+    // The frame the block being rendered lets its held zones go at; 0: none.
+    int32_t BlockReleaseFrame = 0;
     // The channel gain changes of the block being rendered.
     int32_t BlockGainChanges = 0;
     // RenderInto's target for the block being rendered; none: the WorkBuffer.

@@ -582,6 +582,9 @@ void TMIDIMultiChannelSynth::StartVoice(int16_t Index)
     S.LastKey = v->SoundingKey;
     v->Player->UpdateSource(S.Bank, S.Program, false, S.IsPerc, -1);
     Inherited::StartVoice(Index);
+    // Every voice renders from the block's start: a note-off inside the block counts its frame
+    // from there.
+    v->Delay.Clear();
 }
 
 void TMIDIMultiChannelSynth::NoteOff(const TCardMidiEvent& Event)
@@ -594,7 +597,7 @@ void TMIDIMultiChannelSynth::NoteOff(const TCardMidiEvent& Event)
         if (v->SustainMark)
             v->ReleasePending = 1;
         else
-            v->Release();
+            ReleaseAtEventFrame(*v);
         return;
     }
 }
@@ -612,7 +615,7 @@ void TMIDIMultiChannelSynth::SustainOff(int32_t Channel)
 {
     ForEachVoice([&](TVORNVoice& v) {
         if (v.Channel != Channel || !v.SustainMark) return;
-        if (v.ReleasePending) v.Release();
+        if (v.ReleasePending) ReleaseAtEventFrame(v);
         v.SustainMark = 0;
         v.ReleasePending = 0;
     });

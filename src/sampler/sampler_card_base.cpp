@@ -56,8 +56,9 @@ void TSamplerVoice::Reset()
 
 void TSamplerVoice::Release()
 {
+    const int32_t frame = ReleaseFrame;
     TVORNVoice::Release();
-    Player->NoteOff();
+    Player->NoteOff(frame);
 }
 
 void TSamplerVoice::NoteStart()

@@ -113,14 +113,16 @@ void TDSPSamplerControl::ResetPlayState()
     Elapsed = 0;
     Started = 0;
     NotePhase = TNotePhase::Held;
+    ReleaseFrame = 0;
 }
 
-void TDSPSamplerControl::NoteOff()
+void TDSPSamplerControl::NoteOff(int32_t Frame)
 {
     // A finished note stays finished; a voice reused after an earlier release releases again.
     if (NotePhase == TNotePhase::Held) NotePhase = TNotePhase::Released;
     ReleaseTicks = 0;
     ReleaseDone = 0;
+    ReleaseFrame = std::max(Frame, 0);
 }
 
 void TDSPSamplerControl::EndNote()

@@ -132,8 +132,11 @@ public:
     }
     virtual void TakeOver(const TDSPSamplerControl& other);
     virtual void ResetPlayState();
-    // Note-off: the next block hands the release to the envelopes, once per note.
-    void NoteOff();
+    // Note-off: the next block hands the release to the envelopes, once per note, at frame
+    // Frame of that block where the player takes it there (0: at its start).
+    void NoteOff(int32_t Frame = 0);
+    // The frame of the block the waiting release lets go at.
+    int32_t ReleaseFrame = 0;
     // Voice reset: the note is over.
     void EndNote();
     virtual void StartNote();

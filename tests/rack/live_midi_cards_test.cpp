@@ -546,23 +546,25 @@ TEST(LiveMidiCards, TwoBendsInOneBlockActEachAtItsFrameOnEverySamplerPlayer)
         }
 }
 
-// These let a note go on the millisecond grid, by its note-off or by the sustain pedal's release:
-// their players' zone envelopes are their voices' and let go at a block's start.
-const std::set<std::string> kGridSamplerReleaseCards = {
-    "SPMIRAGECVV1LIB.DLL",
-    "VORNSPMELODRUM_X5002.DLL",
-    "ZRPSAMPLERCARDLIB.DLL",
-};
+// The first frame where one render leaves the other by more than rounding (a millionth of the
+// larger), -1 where they agree.
+int64_t FirstHeardDifference(const std::vector<float>& A, const std::vector<float>& B)
+{
+    for (std::size_t i = 0; i < A.size() && i < B.size(); ++i)
+        if (std::fabs(A[i] - B[i]) > 1e-6f * std::max(std::fabs(A[i]), std::fabs(B[i]))) return int64_t(i) / 2;
+    return -1;
+}
 
 // Every sampler player on the sine bank, at every rate, a held note let go early, in the middle
 // and at the last frame of a block, by its note-off or by the release of the pedal that held it
-// past its note-off: the sound leaves the held note's exactly where the same at the block's start
-// makes it leave, the offset later. A pedal pressed inside the block holds a note-off after it.
+// past its note-off: the sound leaves the held note's where the same at the block's start makes
+// it leave, the offset later, with no allocation. A release that starts on its block's first
+// frame at the level the note had changes that frame by a rounding only, so those are looked
+// past. A pedal pressed inside the block holds a note-off after it.
 TEST(LiveMidiCards, EverySamplerPlayerLetsANoteGoAtItsFrameByNoteOffOrPedal)
 {
     SineSampler sampler;
     constexpr int32_t latency = 100, blocks = 40;
-    std::set<std::string> grid;
     for (const int32_t rate : {44100, 48000, 96000})
         for (const cards::CardRow& row : smp::kSamplerCards) {
             const char* card = row.LibraryName.data();
@@ -583,15 +585,18 @@ TEST(LiveMidiCards, EverySamplerPlayerLetsANoteGoAtItsFrameByNoteOffOrPedal)
             };
             for (const auto& render : letGo) {
                 SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz, " << (&render - letGo.data()));
-                const int64_t lag = FirstDifference(held.Out, render(0).Out) - 20 * block;
+                const int64_t lag = FirstHeardDifference(held.Out, render(0).Out) - 20 * block;
                 ASSERT_GE(lag, 0) << "the note was let go";
                 ASSERT_LT(lag, block);
-                if (!LeavesAtEachFrame(held.Out, 20 * block + lag, block, render)) grid.insert(card);
+                for (const int32_t offset : {1, block / 2, block - 1}) {
+                    const Played live = render(offset);
+                    EXPECT_EQ(live.Allocations, 0u);
+                    EXPECT_EQ(FirstHeardDifference(held.Out, live.Out), 20 * block + offset + lag) << offset;
+                }
             }
             SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
             EXPECT_EQ(play(at(20, block / 2), {pedal(127, at(20, block / 2 - 1))}).Out, held.Out);
         }
-    EXPECT_EQ(grid, kGridSamplerReleaseCards);
 }
 
 // Melodrum bends each channel's voices alone: bends inside a block on another channel leave a
