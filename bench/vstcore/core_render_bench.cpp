@@ -42,8 +42,8 @@ intptr_t AudioThreadHost(AEffect*, int32_t Opcode, int32_t, intptr_t, void*, flo
     return Opcode == audioMasterVersion ? vst::kVstVersion : 0;
 }
 
-struct ExportedSine {
-    explicit ExportedSine(const char* Name = "bench.so")
+template <class Design> struct Exported {
+    explicit Exported(const char* Name = "bench.so")
     {
         path = dir.File(Name);
         design.Export(path);
@@ -55,17 +55,19 @@ struct ExportedSine {
         e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
         vst_test::SendMidi(e, 0x90, 69, 127);
     }
-    ~ExportedSine()
+    ~Exported()
     {
         if (e) e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
         if (library) dlclose(library);
     }
     tlv_test::TempDir dir;
     std::string path;
-    vst_test::SineDesign design;
+    Design design;
     void* library = nullptr;
     AEffect* e = nullptr;
 };
+using ExportedSine = Exported<vst_test::SineDesign>;
+using ExportedTremolo = Exported<vst_test::NoteTremoloDesign>;
 
 void BM_ExportedPlugin(benchmark::State& State)
 {
@@ -114,20 +116,58 @@ void MasterBlockOf(TOutPutChannelSum& Out, TSPMaster& Master)
     benchmark::DoNotOptimize(Out.StereoBlock());
 }
 
+// What a host plays into an effect: two sides of different pitch, long enough for any block
+// the check and the timing take from it.
+struct HostInput {
+    static constexpr int32_t kFrames = 8192 + 2 * kMs;
+    HostInput() : Left(size_t(kFrames)), Right(size_t(kFrames))
+    {
+        for (int32_t i = 0; i < kFrames; ++i) {
+            Left[size_t(i)] = 0.5f * std::sin(0.031f * float(i));
+            Right[size_t(i)] = 0.5f * std::sin(0.017f * float(i));
+        }
+    }
+    // The design block from frame At into an input module's interleaved block, as the studio's
+    // card hands its input to the design.
+    void Feed(TInputChannelSum& In, int32_t At) const
+    {
+        float* to = In.InputBlock();
+        for (int32_t i = 0; i < kMs; ++i) {
+            to[2 * i] = Left[size_t(At + i)];
+            to[2 * i + 1] = Right[size_t(At + i)];
+        }
+    }
+    std::vector<float> Left, Right;
+};
+
+// The design's input module when it has one.
+template <class Design> TInputChannelSum* InputOf(Design& D)
+{
+    if constexpr (requires { D.In; })
+        return D.In;
+    else
+        return nullptr;
+}
+
 // Whether the exported plug-in, called in host blocks of Frames, gives the samples of the same
 // design played by its own master, within the tolerance of two builds of the same code; the
-// figures below time the two sides only once they were seen doing the same work.
-bool SameSoundAsTheMaster(int32_t Frames)
+// figures below time the two sides only once they were seen doing the same work. An effect's
+// output trails its input by a design block.
+template <class Design> bool SameSoundAsTheMaster(int32_t Frames)
 {
     constexpr int32_t kFrames = 8192;
     constexpr float kTolerance = 1e-6f;
-    ExportedSine x("check.so");
+    Exported<Design> x("check.so");
     if (!x.e) return false;
-    vst_test::SineDesign d;
+    Design d;
     d.Master.Compile();
     d.Master.NoteOn({0x90, 69, 127, 0});
-    std::vector<float> master;
-    while (int32_t(master.size()) < 2 * kFrames) {
+    const HostInput input;
+    TInputChannelSum* in = InputOf(d);
+    const int32_t lag = in ? kMs : 0;
+    std::vector<float> master(size_t(2 * lag), 0.0f);
+    for (int32_t at = 0; int32_t(master.size()) < 2 * kFrames; at += kMs) {
+        if (in) input.Feed(*in, at);
         MasterBlockOf(*d.Out, d.Master);
         master.insert(master.end(), d.Out->StereoBlock(), d.Out->StereoBlock() + 2 * kMs);
     }
@@ -135,7 +175,8 @@ bool SameSoundAsTheMaster(int32_t Frames)
     float* outs[2] = {left.data(), right.data()};
     bool heard = false;
     for (int32_t at = 0; at + Frames <= kFrames; at += Frames) {
-        x.e->processReplacing(x.e, nullptr, outs, Frames);
+        const float* from[2] = {input.Left.data() + at, input.Right.data() + at};
+        x.e->processReplacing(x.e, const_cast<float**>(from), outs, Frames);
         for (int32_t i = 0; i < Frames; ++i) {
             const size_t k = 2 * size_t(at + i);
             if (std::fabs(left[size_t(i)] - master[k]) > kTolerance ||
@@ -150,19 +191,23 @@ bool SameSoundAsTheMaster(int32_t Frames)
 // The exported call and the master's blocks in one run, alternating in short bursts so that
 // the machine's load falls on each alike: the glue's share is the exported call's time over the
 // master's, in percent, the median pair (a burst another process slowed says nothing of the glue).
-// MasterBlock runs the master's side for one engine block.
-template <class MasterBlock> void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, MasterBlock&& Block)
+// MasterBlock runs the master's side for one engine block; an effect's two sides play the same
+// host input.
+template <class Design, class MasterBlock>
+void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, MasterBlock&& Block)
 {
     // Both sides on an audio thread as the studio's engine runs it, denormals off: the core then
     // keeps the host's control word instead of switching it for the call and back.
     plat::DenormalsOffGuard audioThread;
     const int32_t frames = int32_t(State.range(0));
-    if (!SameSoundAsTheMaster(frames)) {
+    if (!SameSoundAsTheMaster<Design>(frames)) {
         State.SkipWithError("the exported plug-in does not play what its master plays");
         return;
     }
     std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
     float* outs[2] = {left.data(), right.data()};
+    const HostInput input;
+    float* ins[2] = {const_cast<float*>(input.Left.data()), const_cast<float*>(input.Right.data())};
     // A burst is whole design blocks long, so that both sides render the same blocks in it: host
     // blocks that divide no design block render one on some calls and none on others.
     const int32_t callsPerWhole = kMs / std::gcd(frames, kMs);
@@ -173,7 +218,7 @@ template <class MasterBlock> void GlueOverMasterPercent(benchmark::State& State,
     const auto exported = [&] {
         const auto t0 = Clock::now();
         for (int k = 0; k < kBurst; ++k)
-            Exported->processReplacing(Exported, nullptr, outs, frames);
+            Exported->processReplacing(Exported, ins, outs, frames);
         benchmark::DoNotOptimize(left.data());
         return std::chrono::duration<double>(Clock::now() - t0).count();
     };
@@ -181,7 +226,7 @@ template <class MasterBlock> void GlueOverMasterPercent(benchmark::State& State,
         const auto t0 = Clock::now();
         for (int k = 0; k < kBurst; ++k)
             for (pending += frames; pending > 0; pending -= kMs)
-                Block();
+                Block(input);
         return std::chrono::duration<double>(Clock::now() - t0).count();
     };
     // Each side goes first in every other pair: neither always finds the caches as the other
@@ -207,12 +252,13 @@ template <class MasterBlock> void GlueOverMasterPercent(benchmark::State& State,
 
 // Several runs, each its median pair, summed up as their least, median and greatest figure: one
 // run on a loaded machine says little.
-void SeveralRuns(benchmark::internal::Benchmark* B)
+void Rounds(benchmark::internal::Benchmark* B)
 {
-    B->Arg(32)->Arg(kMs)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Repetitions(7)->ReportAggregatesOnly(true);
+    B->Repetitions(7)->ReportAggregatesOnly(true);
     B->ComputeStatistics("min", [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); });
     B->ComputeStatistics("max", [](const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); });
 }
+void SeveralRuns(benchmark::internal::Benchmark* B) { Rounds(B->Arg(32)->Arg(kMs)->Arg(64)->Arg(128)->Arg(256)->Arg(512)); }
 
 void BM_GlueOverMaster(benchmark::State& State)
 {
@@ -224,7 +270,7 @@ void BM_GlueOverMaster(benchmark::State& State)
     vst_test::SineDesign d;
     d.Master.Compile();
     d.Master.NoteOn({0x90, 69, 127, 0});
-    GlueOverMasterPercent(State, x.e, [&] { MasterBlockOf(*d.Out, d.Master); });
+    GlueOverMasterPercent<vst_test::SineDesign>(State, x.e, [&](const HostInput&) { MasterBlockOf(*d.Out, d.Master); });
 }
 BENCHMARK(BM_GlueOverMaster)->Apply(SeveralRuns);
 
@@ -233,27 +279,47 @@ BENCHMARK(BM_GlueOverMaster)->Apply(SeveralRuns);
 // tick (this program's copy). Above, the design runs from two differently laid out binaries,
 // and where its loops fall moves the figure by several percent from one build to the next, in
 // either direction.
-void BM_GlueOverItsOwnMaster(benchmark::State& State)
+// The glue over the master on the very design the exported call runs, MasterBlock's input fed
+// from the host's (an effect's) as its card feeds it.
+template <class Design> void GlueOverOwnMaster(benchmark::State& State)
 {
-    ExportedSine x;
+    Exported<Design> x;
     if (!x.e) {
         State.SkipWithError("the exported plug-in did not load");
         return;
     }
     // One call compiles the design; from then on the exported call and the master take turns
     // on it, the master's side interleaving its output as the studio's master does.
+    const HostInput input;
+    float* ins[2] = {const_cast<float*>(input.Left.data()), const_cast<float*>(input.Right.data())};
     std::vector<float> left(size_t(State.range(0))), right(size_t(State.range(0)));
     float* outs[2] = {left.data(), right.data()};
-    x.e->processReplacing(x.e, nullptr, outs, int32_t(State.range(0)));
+    x.e->processReplacing(x.e, ins, outs, int32_t(State.range(0)));
     auto* core = static_cast<TModulithVSTCore*>(TDSPVSTBase::Of(x.e));
     TOutPutChannelSum* out = core->OutputModules.at(0);
+    TInputChannelSum* in = core->InputModules.empty() ? nullptr : core->InputModules[0];
     TSPMaster& master = core->Master();
-    GlueOverMasterPercent(State, x.e, [&] {
+    // Each call of the exported side takes the host's first frames, each block of the master's
+    // side the first design block of them.
+    GlueOverMasterPercent<Design>(State, x.e, [&](const HostInput& Input) {
+        if (in) Input.Feed(*in, 0);
         out->Planar = false;
         MasterBlockOf(*out, master);
         out->Planar = true;
     });
 }
+
+void BM_GlueOverItsOwnMaster(benchmark::State& State) { GlueOverOwnMaster<vst_test::SineDesign>(State); }
 BENCHMARK(BM_GlueOverItsOwnMaster)->Apply(SeveralRuns);
+
+// An effect design at the host blocks where the glue weighs most.
+void BM_EffectGlueOverItsOwnMaster(benchmark::State& State) { GlueOverOwnMaster<vst_test::NoteTremoloDesign>(State); }
+BENCHMARK(BM_EffectGlueOverItsOwnMaster)
+    ->Arg(32)
+    ->Arg(kMs)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(512)
+    ->Apply(Rounds);
 
 } // namespace

@@ -68,32 +68,37 @@ struct StudioDesign {
     TSPMaster Master{&Host};
 };
 
-// Note pitch -> sine -> ADSR gated by the note -> voice combiner -> stereo output.
+// Note pitch -> sine -> ADSR gated by the note -> voice combiner, in D; the combiner.
+inline TSPBAse& AddEnvelopedSine(StudioDesign& D)
+{
+    TSPBAse& pitch = D.Add(kNotePitchType);
+    TSPBAse& gate = D.Add(kGateType);
+    TSPBAse& osc = D.Add(kSineType);
+    TSPBAse& env = D.Add(kAdsrType);
+    TSPBAse& mul = D.Add(kMultiplyType);
+    TSPBAse& comb = D.Add(kVoiceCombinerType);
+    osc.ConnectInput(0, 0, &pitch);
+    env.ConnectInput(0, 0, &gate);
+    // Attack, decay, sustain level and release, in milliseconds and as a level.
+    for (auto [input, text] : {std::pair{1, "5"}, {2, "20"}, {3, "0.5"}, {4, "10"}}) {
+        auto& c = static_cast<TSPConstant&>(D.Add(kConstantType));
+        c.ValueText = text;
+        c.PropertiesChanged();
+        env.ConnectInput(int16_t(input), 0, &c);
+    }
+    mul.ConnectInput(0, 0, &osc);
+    mul.ConnectInput(1, 0, &env);
+    comb.ConnectInput(0, 0, &mul);
+    return comb;
+}
+
+// The enveloped sine -> stereo output.
 struct SineDesign : StudioDesign {
     SineDesign()
     {
-        TSPBAse& pitch = Add(kNotePitchType);
-        TSPBAse& gate = Add(kGateType);
-        TSPBAse& osc = Add(kSineType);
-        TSPBAse& env = Add(kAdsrType);
-        TSPBAse& mul = Add(kMultiplyType);
-        TSPBAse& comb = Add(kVoiceCombinerType);
-        auto& out = static_cast<TOutPutChannelSum&>(Add(kOutputChannelType));
-        Out = &out;
-        osc.ConnectInput(0, 0, &pitch);
-        env.ConnectInput(0, 0, &gate);
-        // Attack, decay, sustain level and release, in milliseconds and as a level.
-        for (auto [input, text] : {std::pair{1, "5"}, {2, "20"}, {3, "0.5"}, {4, "10"}}) {
-            auto& c = static_cast<TSPConstant&>(Add(kConstantType));
-            c.ValueText = text;
-            c.PropertiesChanged();
-            env.ConnectInput(int16_t(input), 0, &c);
-        }
-        mul.ConnectInput(0, 0, &osc);
-        mul.ConnectInput(1, 0, &env);
-        comb.ConnectInput(0, 0, &mul);
-        out.ConnectInput(0, 0, &comb);
-        Voices = &comb;
+        Voices = &AddEnvelopedSine(*this);
+        Out = &static_cast<TOutPutChannelSum&>(Add(kOutputChannelType));
+        Out->ConnectInput(0, 0, Voices);
     }
     TOutPutChannelSum* Out = nullptr;
     // The voices' sum that feeds the output.
@@ -111,6 +116,24 @@ struct PassDesign : StudioDesign {
             out.ConnectInput(1, 1, &in);
         }
     }
+};
+
+// An effect the note plays: each side of the stereo input times the note's enveloped sine.
+struct NoteTremoloDesign : StudioDesign {
+    NoteTremoloDesign()
+    {
+        In = &static_cast<TInputChannelSum&>(Add(kInputChannelType));
+        TSPBAse& voices = AddEnvelopedSine(*this);
+        Out = &static_cast<TOutPutChannelSum&>(Add(kOutputChannelType));
+        for (int16_t side : {0, 1}) {
+            TSPBAse& times = Add(kMultiplyType);
+            times.ConnectInput(0, side, In);
+            times.ConnectInput(1, 0, &voices);
+            Out->ConnectInput(side, 0, &times);
+        }
+    }
+    TOutPutChannelSum* Out = nullptr;
+    TInputChannelSum* In = nullptr;
 };
 
 // The pitch of a signal from its rising zero crossings, interpolated between samples.
