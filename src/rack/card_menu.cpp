@@ -105,13 +105,12 @@ CardMenu::CardMenu(TSynth& Rack, RackWindowCommands& Commands) : rack_(Rack), co
         });
     Add("miAboutLinkedSCD", "Whats this?", "", [](int32_t) { ShowInfoMessage(kLinkedDesignHelp); });
     Add("-", "-", "", nullptr);
-    Add("miReplace", "Replace", "Replace the plugin.",
-        [this](int32_t Id) { commands_.ExchangeCard(Id, kReplaceCard); });
+    Add("miReplace", "Replace", "Replace the plugin.", [this](int32_t Id) { commands_.ReplaceCard(Id); });
     Add("miInsertBefore", "Insert Before",
         "Put a plugin before this one. It will take over all the current input connections.",
-        [this](int32_t Id) { commands_.ExchangeCard(Id, kInsertCardBefore); });
+        [this](int32_t Id) { commands_.InsertCardBefore(Id); });
     Add("miCloneFX", "Clone FX", "Put in a pluign with the same connections as this one",
-        [this](int32_t Id) { commands_.ExchangeCard(Id, kCloneCard); });
+        [this](int32_t Id) { commands_.CloneCard(Id); });
     Add("miAbout", "About", "", [this, card](int32_t Id) {
         if (TDSPPLuginX* c = card(Id); c && ShowAbout) ShowAbout(*c);
     });

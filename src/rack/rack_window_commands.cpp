@@ -482,16 +482,6 @@ bool RackWindowCommands::AddNativeCard(const std::string& Caption)
     return true;
 }
 
-bool RackWindowCommands::AddDesignCard(const std::string& Caption, const std::vector<std::string>& Folders)
-{
-    for (const std::string& folder : Folders) {
-        const std::string path = (std::filesystem::path(folder) / (Caption + kDesignExtension)).string();
-        std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) return AddCardByLibrary(path);
-    }
-    return false;
-}
-
 bool RackWindowCommands::EditingAllowed() const
 {
     if (EditAllowed) return EditAllowed();
@@ -553,9 +543,26 @@ bool RackWindowCommands::ResetAllControllerMaps()
                              [](TDSPPLuginX& Card) { Card.ResetControllerMap(); });
 }
 
-void RackWindowCommands::ExchangeCard(int32_t Id, ExchangeKind Kind)
+void RackWindowCommands::ReplaceCard(int32_t Id)
 {
-    rack_.ExchangeCard(Id, Kind, Menus);
+    rack_.ReplaceCard(Id, Menus);
+    Exchanged();
+}
+
+void RackWindowCommands::InsertCardBefore(int32_t Id)
+{
+    rack_.InsertCardBefore(Id, Menus);
+    Exchanged();
+}
+
+void RackWindowCommands::CloneCard(int32_t Id)
+{
+    rack_.CloneCard(Id, Menus);
+    Exchanged();
+}
+
+void RackWindowCommands::Exchanged()
+{
     Modified();
     rack_.RefreshRack();
 }

@@ -74,15 +74,15 @@ public:
     bool AddPluginFile(const std::string& Path);
     // "Open VST...": asks for a plug-in library or design in the remembered folder.
     bool BrowsePlugin();
-    // The design named by the caption (".scd" added), searched in the folders in order.
-    // Kept for its callers: adds a design card by its name from the design folders.
-    bool AddDesignCard(const std::string& Caption, const std::vector<std::string>& Folders);
 
     // Asks first while "CONFIRMPLUGDELETE" is on.
     bool DeleteCard(int32_t Id);
     // Every card but the master, while editing is allowed and after the question.
     bool ClearPlugins();
-    void ExchangeCard(int32_t Id, ExchangeKind Kind);
+    // The card menu's exchanges through the plug-in dialog with the window's menus.
+    void ReplaceCard(int32_t Id);
+    void InsertCardBefore(int32_t Id);
+    void CloneCard(int32_t Id);
     // Creates and removes every available item of the menu to write its factory bank.
     int32_t RecreateAllFactoryBanks(const TMenuItemModel& Native);
     // The Options menu's clean-ups of every card, each after its question; false when declined.
@@ -107,6 +107,8 @@ public:
 private:
     // Asks; on yes acts on every card under the rack lock and marks the song.
     bool ForEveryCardAfter(const std::string& Question, const std::function<void(TDSPPLuginX&)>& Act);
+    // After an exchange: the song is marked and the rack window shows the cards anew.
+    void Exchanged();
     TSynth& rack_;
     TPoint placement_{};
 };

@@ -269,7 +269,7 @@ public:
     // Kept for its callers: a card's panel by the card's id.
     void* GetPanelById(int32_t Id) const;
     void ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus);
-    // Kept for its callers: the card menu's exchanges by name (the menu passes the kind to ExchangeCard).
+    // The card menu's exchanges, each through ExchangeCard with its kind.
     void CloneCard(int32_t Id, const PluginMenus& Menus);
     void InsertCardBefore(int32_t Id, const PluginMenus& Menus);
     void ReplaceCard(int32_t Id, const PluginMenus& Menus);

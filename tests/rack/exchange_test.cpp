@@ -1,6 +1,7 @@
 // Card exchange: replace, insert before and clone, with the wires and tracks they carry over.
 #include <gtest/gtest.h>
 
+#include "rack/card_menu.h"
 #include "rack/rack_connections.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
@@ -166,4 +167,57 @@ TEST(RackExchange, CloningAnEffectCopiesItsWiresAndKeepsTheOriginal)
     EXPECT_FLOAT_EQ(fresh.AudioInputs[0].Connections[0]->Gain, 1.0f) << "copies start at unity";
     EXPECT_EQ(Sources(fx), std::vector<int32_t>{IdOf(one)});
     EXPECT_EQ(Destinations(fx), std::vector<int32_t>{IdOf(*x.rack.Master)});
+}
+
+// The card menu's three items, as the rack window offers them on an effect between an
+// instrument and the master: the dialog gets the window's plug-in menus and the wires end as
+// each exchange leaves them.
+TEST(RackExchange, TheCardMenusItemsExchangeThroughTheWindowsDialog)
+{
+    enum Outcome { Replaced, InsertedBefore, Cloned };
+    const std::pair<const char*, Outcome> cases[] = {
+        {"miReplace", Replaced}, {"miInsertBefore", InsertedBefore}, {"miCloneFX", Cloned}};
+    for (const auto& [item, outcome] : cases) {
+        SCOPED_TRACE(item);
+        ExchangeRack x;
+        TDSPPLuginX& one = x.Add(MakeInstrument);
+        TDSPPLuginX& fx = x.Add(MakeEffect);
+        const int32_t fxId = IdOf(fx), master = IdOf(*x.rack.Master);
+        ASSERT_TRUE(x.rack.ConnectCards(IdOf(one), 0, false, false, 0, fxId));
+        ASSERT_TRUE(x.rack.ConnectCards(fxId, 0, false, false, 0, master));
+        rack::RackWindowCommands commands(x.rack);
+        TMenuItemModel instruments, effects, others;
+        commands.Menus = {&instruments, &effects, &others};
+        int marked = 0;
+        commands.MarkSongModified = [&] { ++marked; };
+        rack::CardMenu menu(x.rack, commands);
+        menu.PrepareFor(fxId);
+
+        ASSERT_TRUE(menu.Choose(item));
+
+        EXPECT_EQ(x.dialogs, 1);
+        EXPECT_EQ(x.view.Menus.Instruments, &instruments);
+        EXPECT_EQ(x.view.Menus.Effects, &effects);
+        EXPECT_EQ(x.view.Menus.Others, &others);
+        EXPECT_EQ(marked, 1);
+        TDSPPLuginX& fresh = x.Newest();
+        ASSERT_NE(&fresh, &fx);
+        EXPECT_EQ(Sources(fresh), std::vector<int32_t>{IdOf(one)});
+        switch (outcome) {
+        case Replaced:
+            EXPECT_EQ(x.rack.GetCardById(fxId), nullptr);
+            EXPECT_EQ(Destinations(fresh), std::vector<int32_t>{master});
+            break;
+        case InsertedBefore:
+            EXPECT_EQ(Sources(fx), std::vector<int32_t>{IdOf(fresh)});
+            EXPECT_EQ(Destinations(fresh), std::vector<int32_t>{fxId});
+            EXPECT_EQ(Destinations(fx), std::vector<int32_t>{master});
+            break;
+        case Cloned:
+            EXPECT_EQ(Sources(fx), std::vector<int32_t>{IdOf(one)});
+            EXPECT_EQ(Destinations(fresh), std::vector<int32_t>{master});
+            EXPECT_EQ(Destinations(fx), std::vector<int32_t>{master});
+            break;
+        }
+    }
 }

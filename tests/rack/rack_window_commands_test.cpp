@@ -197,7 +197,7 @@ TEST(RackWindowCommands, CloneThroughTheDialogKeepsTheConnections)
     rack_test::ScriptedRackView view(*w.f.Rack);
     view.Select = [](TSynth& Rack) { return Rack.CreateCard(kReverb, 300, true, Rack.NextFreeCardId(), 300); };
     const int32_t before = w.CardCount();
-    w.commands.ExchangeCard(source.PortNumber, rack::kCloneCard);
+    w.commands.CloneCard(source.PortNumber);
     ASSERT_EQ(w.CardCount(), before + 1);
     TDSPPLuginX& clone = *w.f.Rack->LastAdded->Card();
     EXPECT_NE(&clone, &source);
@@ -284,12 +284,6 @@ TEST(RackWindowCommands, DesignMenusListFoldersWithDesignsOnly)
     EXPECT_EQ(synths.Items[0]->Items[0]->Caption, "Cold");
     EXPECT_EQ(synths.Items[0]->Items[1]->Caption, "Warm");
     EXPECT_EQ(synths.Items[0]->Items[1]->Tag, rack::kDesignEffectTag);
-
-    // A design missing from every folder makes nothing.
-    WindowRack w;
-    const int32_t before = w.CardCount();
-    EXPECT_FALSE(w.commands.AddDesignCard("Nothing", {empty, designs}));
-    EXPECT_EQ(w.CardCount(), before);
 }
 
 TEST(RackWindowCommands, RoutingMenuChecksTheSequencersMode)

@@ -15,6 +15,8 @@ struct ScriptedRackView : rack::RackView {
     int32_t Repaints = 0;
     TPoint Scroll{};
     std::vector<rack::WireLevelBar> Bars;
+    // The plug-in menus the last dialog was given.
+    TSynth::PluginMenus Menus;
 
     explicit ScriptedRackView(TSynth& R) : Rack(R) { Rack.View = this; }
     ~ScriptedRackView()
@@ -25,8 +27,9 @@ struct ScriptedRackView : rack::RackView {
     void RepaintRack() override { ++Repaints; }
     TPoint ScrollOffset() const override { return Scroll; }
     void WireBarChanged(const rack::WireLevelBar& Bar) override { Bars.push_back(Bar); }
-    bool SelectPlugin(TSynth& R, const rack::DialogPlace&, const TSynth::PluginMenus&) override
+    bool SelectPlugin(TSynth& R, const rack::DialogPlace&, const TSynth::PluginMenus& Given) override
     {
+        Menus = Given;
         return Select && Select(R);
     }
 };

@@ -1,6 +1,7 @@
 // The rack window's scroll area driven as a user does: a card added from the right-click menu
 // appears at the clicked point, a wire dragged between two boxes connects them and the song
 // plays through it, a box dragged moves on the grid.
+#include <filesystem>
 #include <optional>
 
 #include <QtGui/QImage>
@@ -16,9 +17,13 @@
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
+#include "foundation/paths.h"
 #include "rack/gui_rack_lock.h"
 #include "rack/ui/cpu_usage_window.h"
 #include "rack/ui/rack_area_widget.h"
+#include "structure/design_card.h"
+#include "structure/sp_list.h"
+#include "structure/structure_files.h"
 #include "support/rack_fixture.h"
 #include "support/sounding_instrument.h"
 
@@ -242,6 +247,34 @@ TEST_F(RackArea, TheAddMenuOpensTheCpuMonitor)
     window->Tick();
     EXPECT_EQ(window->Grid()->rowCount(), F.Rack->Cards.Count() + 1);
     window->close();
+}
+
+// A design listed under Custom opens from the very file the menu shows, whatever the case of
+// its extension.
+TEST_F(RackArea, ADesignChosenFromTheCustomMenuOpensTheListedFile)
+{
+    tlv_test::TempDir dir;
+    const std::string folder = dir.Path() + "/Pads";
+    std::filesystem::create_directories(folder);
+    {
+        TSPMaster design;
+        ASSERT_TRUE(sct::SaveStructureFile(design.Root(), folder + "/Cold.SCD", 1)) << design.Root().LastError;
+    }
+    const bool hadPaths = GlobalPaths() != nullptr;
+    if (!hadPaths) CreateGlobalPaths();
+    constexpr int32_t kDesignEffectPaths = 4;
+    std::vector<std::string>& effects = *GlobalPaths()->GetList(kDesignEffectPaths);
+    const std::vector<std::string> saved = effects;
+    effects = {folder};
+    const int32_t before = F.Rack->Cards.Count();
+    Send(QEvent::MouseButtonPress, QPoint(300, 300), Qt::RightButton, Qt::RightButton);
+    const bool chosen = Choose({"Custom", "Effects", "Pads", "Cold"});
+    effects = saved;
+    if (!hadPaths) FreeGlobalPaths();
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(F.Rack->Cards.Count(), before + 1);
+    EXPECT_NE(dynamic_cast<TRizudUdivDesignHost*>(F.Rack->LastAdded->Card()), nullptr);
+    EXPECT_EQ(F.Rack->LastAdded->Caption, "Cold");
 }
 
 // Open VST... on a plug-in the probe saw crash on its test signal: the question comes before
