@@ -16,5 +16,5 @@ std::string FixedText(double Value, int Decimals);
 void FormatParamValue(int16_t Kind, std::string& Text, float Value, float Min, float Max);
 void FormatTrimmed(float Value, std::string& Text);
 void InterpolationName(int32_t Index, std::string& Text);
-// Kept for its callers: the program list of a card that has no programs.
+// The program list of a card that has no programs: "0-empty" to "127-empty".
 void FillEmptyProgramList(std::vector<std::string>* Strings);

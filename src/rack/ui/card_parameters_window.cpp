@@ -18,6 +18,7 @@
 #include "platform/user_interface.h"
 #include "plugins/card_hooks.h"
 #include "plugins/menu_items.h"
+#include "plugins/param_display.h"
 #include "plugins/ui/card_window_parts.h"
 #include "rack/gui_rack_lock.h"
 #include "rack/rack_midi.h"
@@ -145,8 +146,10 @@ TAForm_RizudUdiv::TAForm_RizudUdiv(TSynth& Rack) : QWidget(nullptr, Qt::Tool | Q
     playKeyboard_->setChecked(PlayKeyboardSetting());
     connect(playKeyboard_, &QCheckBox::clicked, this, [](bool On) { IniWriteBool("SYNTH", "PARAMSPCKEYBOARD", On); });
     programs_ = cards::AddProgramBox(*this);
-    for (int i = 0; i < cards::kProgramCount; ++i)
-        programs_->addItem(QString::number(i) + QStringLiteral("-empty"));
+    std::vector<std::string> placeholders;
+    FillEmptyProgramList(&placeholders);
+    for (const std::string& p : placeholders)
+        programs_->addItem(ToQString(p));
     connect(programs_, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!list_.Card()) return;
         // Refused, the list shows the program the card kept.

@@ -80,6 +80,15 @@ TEST(CardParametersWindow, RowsTakeTheMouseAndAllKeepsTheFramework)
     rack::ui::FreeCardParameters(*rig.Rack);
 }
 
+TEST(CardParametersWindow, ANewWindowListsEmptyProgramsUntilACardIsShown)
+{
+    RackFixture rig;
+    TAForm_RizudUdiv window(*rig.Rack);
+    ASSERT_EQ(window.Programs()->count(), 128);
+    EXPECT_EQ(window.Programs()->itemText(0), "0-empty");
+    EXPECT_EQ(window.Programs()->itemText(127), "127-empty");
+}
+
 TEST(CardParametersWindow, ThePCKeyboardPlaysOnlyWhileChecked)
 {
     RackFixture rig;
