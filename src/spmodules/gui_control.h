@@ -76,7 +76,6 @@ uint8_t HitZoneAt(int32_t X, int32_t Y, int32_t Width, int32_t Height);
 PanelCursor ZoneCursor(uint8_t Zone);
 // The control that takes the mouse at a panel point: the first of layer 1 or 2 in list
 // order, else the first of layer 0; none when no control contains the point.
-// Kept for its callers: the panel picks through ControlAt so far.
 TSPGuiControl* PickControl(const std::vector<TSPGuiControl*>& Controls, int32_t X, int32_t Y);
 // Texts of a value display lose a trailing ".00" once longer than three characters.
 std::string TrimZeroDecimals(std::string Text);

@@ -56,7 +56,8 @@ TSPGuiControl* PickControl(const std::vector<TSPGuiControl*>& Controls, int32_t 
     for (TSPGuiControl* c : Controls) {
         if (!c || !c->HitTest(X, Y)) continue;
         if (c->Layer >= 1) return c;
-        if (!background) background = c;
+        // Hidden layers below 0 never take the mouse.
+        if (c->Layer == 0 && !background) background = c;
     }
     return background;
 }

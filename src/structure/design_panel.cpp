@@ -71,14 +71,9 @@ TSPPanel& TSPPanel::Outermost()
 
 TSPGuiControl* TSPPanel::ControlAt(int32_t X, int32_t Y)
 {
-    TSPGuiControl* front = nullptr;
-    TSPGuiControl* back = nullptr;
-    EachControl(FLevel, [&](TSPGuiControl& c) {
-        if (!c.HitTest(X, Y)) return;
-        if (c.Layer > 0 && !front) front = &c;
-        if (c.Layer == 0 && !back) back = &c;
-    });
-    return front ? front : back;
+    std::vector<TSPGuiControl*> controls;
+    EachControl(FLevel, [&](TSPGuiControl& c) { controls.push_back(&c); });
+    return spm::PickControl(controls, X, Y);
 }
 
 void TSPPanel::CreatePanels() { FLevel.CreatePanels(*this, true); }

@@ -200,6 +200,11 @@ TEST(PanelMouse, ZonesCursorsMenusAndLayerPicking)
     EXPECT_EQ(spm::PickControl({&background, &label}, 110, 110), &label);
     EXPECT_EQ(spm::PickControl({&background}, 110, 110), &background);
     EXPECT_EQ(spm::PickControl({&background, &label}, 132, 110), nullptr) << "right edge lies outside";
+    TSPFader hidden;
+    hidden.Layer = -1;
+    hidden.PanelLeft = hidden.PanelTop = 100;
+    EXPECT_EQ(spm::PickControl({&hidden, &background}, 110, 110), &background) << "negative layers are never hit";
+    EXPECT_EQ(spm::PickControl({&hidden}, 110, 110), nullptr);
 }
 
 TEST(Fader, CurvesShapeTheOutputWhileThePanelStaysLinear)

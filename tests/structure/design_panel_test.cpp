@@ -52,6 +52,11 @@ TEST(DesignPanel, TheFrontLayerWinsTheOverlapAndNegativeLayersAreNeverHit)
     View v;
     TSPPanel p(d.Master.Root(), v);
     EXPECT_EQ(p.ControlAt(20, 20), &front);
+    // A press there goes to the front control although the back one comes first in the list.
+    p.MouseDown(mbLeft, 0, 20, 20);
+    EXPECT_EQ(p.CapturedControl(), &front);
+    p.MouseUp(mbLeft, 0, 20, 20);
+    EXPECT_EQ(p.CapturedControl(), nullptr);
     front.Layer = -1;
     EXPECT_EQ(p.ControlAt(20, 20), &back);
     back.Layer = -1;
