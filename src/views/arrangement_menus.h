@@ -61,7 +61,6 @@ public:
     std::unique_ptr<TMenuItemModel> NewEditPopup();
     std::unique_ptr<TMenuItemModel> NewHorzZoomPopup();
     std::unique_ptr<TMenuItemModel> NewVertZoomPopup();
-    // Kept for its callers: the scroll-to menu as a popup of its own.
     std::unique_ptr<TMenuItemModel> NewLocatePopup();
     std::unique_ptr<TMenuItemModel> NewHelpPopup();
 

@@ -155,25 +155,27 @@ std::unique_ptr<TMenuItemModel> TAForm_Sequencer::ControlMenu(int32_t element)
     case song::kHelpButton:
         return m.NewHelpPopup();
     case song::kHorzMenu: {
+        // The horizontal zoom, then the scroll-to items below a line.
         auto root = m.NewHorzZoomPopup();
         auto sep = std::make_unique<TMenuItemModel>();
         sep->Caption = "-";
         root->Add(std::move(sep));
-        m.BuildLocateMenu(*root);
+        const auto locate = m.NewLocatePopup();
+        for (auto& item : locate->Items)
+            root->Add(std::move(item));
         return root;
     }
     case song::kVertMenu:
         return m.NewVertZoomPopup();
     case song::kZoomScrollMenu: {
         auto root = std::make_unique<TMenuItemModel>();
-        const std::pair<const char*, void (song::ArrangementMenus::*)(TMenuItemModel&)> subs[] = {
-            {"Horizontal Zoom", &song::ArrangementMenus::BuildHorzZoomMenu},
-            {"Vertical Zoom", &song::ArrangementMenus::BuildVertZoomMenu},
-            {"Scroll To", &song::ArrangementMenus::BuildLocateMenu}};
-        for (const auto& [caption, build] : subs) {
-            auto sub = std::make_unique<TMenuItemModel>();
+        using Popup = std::unique_ptr<TMenuItemModel> (song::ArrangementMenus::*)();
+        const std::pair<const char*, Popup> subs[] = {{"Horizontal Zoom", &song::ArrangementMenus::NewHorzZoomPopup},
+                                                      {"Vertical Zoom", &song::ArrangementMenus::NewVertZoomPopup},
+                                                      {"Scroll To", &song::ArrangementMenus::NewLocatePopup}};
+        for (const auto& [caption, make] : subs) {
+            auto sub = (m.*make)();
             sub->Caption = caption;
-            (m.*build)(*sub);
             root->Add(std::move(sub));
         }
         return root;

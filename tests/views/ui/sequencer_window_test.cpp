@@ -164,7 +164,8 @@ struct ArrangementMouseMenus : ArrangementWindow {
         QMenu* menu = RightClick(p);
         EXPECT_NE(menu, nullptr) << "no menu at the point";
         QAction* a = views_test::MenuItem(menu, path);
-        EXPECT_NE(a, nullptr) << path.toStdString() << " not in " << views_test::Captions(menu).join(", ").toStdString();
+        EXPECT_NE(a, nullptr) << path.toStdString() << " not in "
+                              << views_test::Captions(menu).join(", ").toStdString();
         return a;
     }
 };
@@ -174,9 +175,9 @@ TEST_F(ArrangementMouseMenus, ARightClickOnTheClipOffersItsCommandsAndEditClipOp
     ASSERT_GT(ClipPoint().x(), Row().LaneRect.Left);
     QAction* edit = Item(ClipPoint(), "Edit Clip...");
     ASSERT_NE(edit, nullptr);
-    for (const char* path : {"Events List...", "Clip Properties...", "Delete Clip", "Clip/Edit Events...",
-                             "Clip/Split", "Track/Insert Track", "Sequencer Snap/Whats this snap to?",
-                             "Edit/Transpose", "Align Selection/Start And End"})
+    for (const char* path : {"Events List...", "Clip Properties...", "Delete Clip", "Clip/Edit Events...", "Clip/Split",
+                             "Track/Insert Track", "Sequencer Snap/Whats this snap to?", "Edit/Transpose",
+                             "Align Selection/Start And End"})
         EXPECT_NE(views_test::MenuItem(window->PopupMenu(), path), nullptr) << path;
     EXPECT_EQ(song.master.TargetClip, song.clip);
     edit->trigger();
@@ -251,6 +252,30 @@ TEST_F(ArrangementMouseMenus, TheToolbarButtonsOpenTheirMenus)
     ASSERT_NE(fullest, nullptr);
     fullest->trigger();
     EXPECT_EQ(song.master.View.VertZoom, 2000);
+    if (window->PopupMenu()) window->PopupMenu()->close();
+
+    // Both command buttons of the horizontal strip offer the scroll-to items, which scroll there.
+    song.seq.LoopStart = 960;
+    song.seq.LoopEnd = 3840;
+    song.seq.PlayTick = 1920;
+    struct Scroll {
+        const KRect& button;
+        QStringList item;
+        int32_t tick;
+    };
+    for (const Scroll& c : {Scroll{layout.ZoomScrollButton, {"Scroll To", "Locate selection start"}, 960},
+                            Scroll{layout.ZoomScrollButton, {"Scroll To", "Locate selection end"}, 3840},
+                            Scroll{layout.HorzCommandsButton, {"Locate play position"}, 1920}}) {
+        SCOPED_TRACE(c.item.join('/').toStdString());
+        song.master.View.ScrollTick = 0;
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(c.button));
+        ASSERT_NE(window->PopupMenu(), nullptr);
+        QAction* locate = views_test::MenuItem(window->PopupMenu(), c.item);
+        ASSERT_NE(locate, nullptr);
+        locate->trigger();
+        EXPECT_EQ(song.master.View.ScrollTick, c.tick);
+        window->PopupMenu()->close();
+    }
 }
 
 TEST_F(ArrangementWindow, AfterImportingA480TickFileTheRulerCountsTheSongsBars)
@@ -258,8 +283,8 @@ TEST_F(ArrangementWindow, AfterImportingA480TickFileTheRulerCountsTheSongsBars)
     // One track with a note over four bars of 4/4 at 480 ticks per quarter.
     const uint32_t ppqn = 480, length = 16 * ppqn;
     std::vector<uint8_t> track = {0, 0xFF, 3, 4, 'L', 'e', 'a', 'd', 0, 0x90, 60, 100};
-    for (const uint8_t b : {uint8_t(0x80 | (length >> 14 & 0x7F)), uint8_t(0x80 | (length >> 7 & 0x7F)),
-                            uint8_t(length & 0x7F)})
+    for (const uint8_t b :
+         {uint8_t(0x80 | (length >> 14 & 0x7F)), uint8_t(0x80 | (length >> 7 & 0x7F)), uint8_t(length & 0x7F)})
         track.push_back(b);
     for (const uint8_t b : {0x80, 60, 0, 0, 0xFF, 0x2F, 0})
         track.push_back(uint8_t(b));
