@@ -94,7 +94,7 @@ public:
     TSequencerTrack* AddPluginTrack(song::SongCard* card, int32_t folderNumber, const std::string& name,
                                     TTrackType type, int16_t channel);
     bool PutPluginTracks(const std::string& menuName, int32_t count, bool perChannel, bool cardPerTrack);
-    // Kept for its callers: one track on a new card, the single form of PutPluginTracks.
+    // One track on a new card, channel 0.
     bool PutPluginTrack(const std::string& menuName) { return PutPluginTracks(menuName, 1, false, false); }
     bool InsertPluginTrackDialog(song::SongCard* card, bool forced);
 

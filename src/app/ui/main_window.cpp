@@ -479,7 +479,12 @@ void TAForm_Main::PutTracks(const std::string& CardName, int32_t Count, bool Per
     RefreshRangeAndUndo();
 }
 
-void TAForm_Main::PutInstrument(const std::string& CardName) { PutTracks(CardName, 1, false, false); }
+void TAForm_Main::PutInstrument(const std::string& CardName)
+{
+    if (!StoppedCheck()) return;
+    FSeq.Tracks().PutPluginTrack(CardName);
+    RefreshRangeAndUndo();
+}
 
 void TAForm_Main::ShowRackWindow()
 {

@@ -190,11 +190,23 @@ TEST_F(MainWindow, InstrumentItemsWithoutACardAreHidden)
 
 TEST_F(MainWindow, TrackMenuMakesATrackOnACardAndCtrlQPutsAClipUndoneByCtrlZ)
 {
+    // While the song plays the item is refused and puts nothing.
+    const int32_t cards = project().Synth()->Cards.Count();
+    seq().Playing = true;
+    ui.ExpectMessage("That command is not available during playback, sync or recording ...", mrOk);
+    main->Action("Put_RX451")->trigger();
+    seq().Playing = false;
+    EXPECT_TRUE(ui.AllAnswered());
+    EXPECT_EQ(seq().Tracks().Count(), 0);
+
     main->Action("Put_RX451")->trigger();
     ASSERT_EQ(seq().Tracks().Count(), 1);
+    EXPECT_EQ(project().Synth()->Cards.Count(), cards + 1);
     TSequencerTrack* track = seq().Tracks().GetTrack(0);
     ASSERT_NE(track->Plugin, nullptr);
     EXPECT_EQ(track->Plugin->LibraryName(), "SPRX451_VER1XYZ.DLL");
+    EXPECT_EQ(track->MIDIChannel, 0);
+    EXPECT_EQ(track->TrackType, ttSynth);
     EXPECT_EQ(main->Action("Undo1")->text(), "Undo Put Plugins/Tracks");
 
     Key(Qt::Key_Q, Qt::ControlModifier);
@@ -858,8 +870,7 @@ TEST_F(MainWindow, FileSaveWhileACardDoesNotAnswerCanSaveWithoutItsCurrentState)
     seq().Modified = true;
     {
         const tlv_test::HungCard hung("SPCHORUS1LIB.DLL");
-        ui.ExpectMessage("Save without the current state of " + rack.GetCardRecordById(chorusId)->Caption + "?",
-                         mrNo);
+        ui.ExpectMessage("Save without the current state of " + rack.GetCardRecordById(chorusId)->Caption + "?", mrNo);
         ChooseFileSave(*main);
         EXPECT_TRUE(ui.AllAnswered());
         EXPECT_TRUE(seq().Modified) << "No saves nothing";
