@@ -720,7 +720,8 @@ inline float TDSPSamplerInstr::ZoneNote(const TSamplerZoneState& z, float P) con
     return n;
 }
 
-// Rare (a controller inside the block): kept out of the zone's render.
+// Rare (a controller inside the block): kept out of the zone's render. Each pitch change moves the
+// step from its frame, each change of the channel's pitch LFO depth up to its frame.
 [[gnu::noinline, gnu::cold]] void TDSPSamplerInstr::ReadInRuns(TSamplerZoneState& z, float* l, float* r,
                                                                int32_t frames)
 {
@@ -732,16 +733,35 @@ inline float TDSPSamplerInstr::ZoneNote(const TSamplerZoneState& z, float P) con
     const float moved = z.StepNote - z.Note;
     const float stepMoved =
         rate > 0.0f && z.Read.Step > kMinStep && z.Read.Step < top ? z.Read.Step / rate - z.StepFactor * z.BaseStep : 0.0f;
-    int32_t done = 0;
-    for (int32_t k = 0; k < BlockPitchChanges && !z.Read.Ended; ++k) {
-        const int32_t at = std::min(PitchChanges[size_t(k)].Frame, frames);
-        if (at > done) z.Reader(z.Read, data, l + done, r + done, at - done);
-        done = std::max(done, at);
-        const float n = ZoneNote(z, PitchChanges[size_t(k)].Pitch) + moved;
-        float step = (std::exp2((n - float(z.RootKey)) / 12.0f) * z.BaseStep + stepMoved) * rate;
+    // A run before a change of the channel's pitch LFO depth moves LFO 1's share of the note (or,
+    // in its step mode, of the step) by the difference.
+    const float now = (*ChannelParams)[smp::cp::kPitchLfoMod];
+    const bool stepMode = z.Params->LFO1PitchMode == 1;
+    const auto stepAt = [&](float P, int32_t Change) {
+        const float d = Change < BlockChannelChanges
+                            ? z.RunLfo1 * (ChannelChanges[size_t(Change)].Before[kWordPitchLfo] - now)
+                            : 0.0f;
+        const float n = ZoneNote(z, P) + moved + (stepMode ? 0.0f : d);
+        float step = (std::exp2((n - float(z.RootKey)) / 12.0f) * z.BaseStep + stepMoved + (stepMode ? 0.1f * d : 0.0f)) *
+                     rate;
         if (step >= top) step = top;
         if (!(step >= 0.0f)) step = kMinStep;
-        z.Read.Step = step;
+        return step;
+    };
+    float pitch = Pitch;
+    int32_t bend = 0, change = 0, done = 0;
+    if (BlockChannelChanges != 0) z.Read.Step = stepAt(pitch, 0);
+    while (!z.Read.Ended) {
+        const int32_t next = std::min({bend < BlockPitchChanges ? PitchChanges[size_t(bend)].Frame : frames,
+                                       change < BlockChannelChanges ? ChannelChanges[size_t(change)].Frame : frames,
+                                       frames});
+        if (next > done) z.Reader(z.Read, data, l + done, r + done, next - done);
+        done = std::max(done, next);
+        if (done >= frames) return;
+        for (; bend < BlockPitchChanges && PitchChanges[size_t(bend)].Frame <= done; ++bend)
+            pitch = PitchChanges[size_t(bend)].Pitch;
+        for (; change < BlockChannelChanges && ChannelChanges[size_t(change)].Frame <= done; ++change) {}
+        z.Read.Step = stepAt(pitch, change);
     }
     if (done >= frames) return;
     if (!z.Read.Ended) {
@@ -751,6 +771,28 @@ inline float TDSPSamplerInstr::ZoneNote(const TSamplerZoneState& z, float P) con
     // Ended in an earlier run: the rest of the block is silent, as a reader leaves it.
     std::fill(l + done, l + frames, 0.0f);
     if (z.Stereo) std::fill(r + done, r + frames, 0.0f);
+}
+
+[[gnu::always_inline]] inline void TDSPSamplerInstr::ZoneGains(TSamplerZoneState& z, float g, float pan, float env,
+                                                                 float cl, float cr, float sfl, float sfr, float& gl,
+                                                                 float& gr)
+{
+    const float level = std::clamp(g * z.Params->Volume * z.KeyVolumeFactor, 0.0f, 2.0f);
+    pan = std::clamp(pan, 0.0f, 1.0f);
+    const float v = level * Gain * z.SoundFontVelocity * (*ChannelParams)[smp::cp::kChannelGain] * env;
+    if (IgnorePan) {
+        gl = gr = v / 2.0f;
+    } else if (z.SoundFontZone) {
+        if (pan != z.PanOf) {
+            z.PanOf = pan;
+            SoundFontPan(pan, z.PanLeft, z.PanRight);
+        }
+        gl = v * z.PanLeft * sfl;
+        gr = v * z.PanRight * sfr;
+    } else {
+        gl = v * (1.0f - pan) * cl;
+        gr = v * pan * cr;
+    }
 }
 
 void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
@@ -794,7 +836,7 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
         // LFO 1 routed nowhere, not even through the channel's wheel routes: its phase goes
         // on, for when the wheel routes it, but no value is made to be multiplied away.
         if (k == 0 && toVol[0] == 0.0f && toPan[0] == 0.0f && toPitch[0] == 0.0f && z.Flt1LFOAmount[0] == 0.0f &&
-            c[smp::cp::kCutoffLfoMod] == 0.0f && z.Flt2LFOAmount[0] == 0.0f) {
+            c[smp::cp::kCutoffLfoMod] == 0.0f && z.Flt2LFOAmount[0] == 0.0f && BlockChannelChanges == 0) {
             z.LFO1Skipped = 1;
             osc.SkipSample();
             continue;
@@ -820,26 +862,16 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
     if (!(step >= 0.0f)) step = kMinStep; // a pitch that is no number would read outside the data
     z.Read.Step = step;
 
-    const float level = std::clamp(g * p.Volume * z.KeyVolumeFactor, 0.0f, 2.0f);
-    pan = std::clamp(pan, 0.0f, 1.0f);
     const float env = z.Env2On ? e1.Gain + e2.Gain * p.VolEnv2 : e1.Gain;
-    const float v = level * Gain * z.SoundFontVelocity * c[smp::cp::kChannelGain] * env;
-    if (IgnorePan) {
-        z.GainLeft = z.GainRight = v / 2.0f;
-    } else if (z.SoundFontZone) {
-        if (pan != z.PanOf) {
-            z.PanOf = pan;
-            SoundFontPan(pan, z.PanLeft, z.PanRight);
-        }
-        z.OwnGainLeft = v * z.PanLeft;
-        z.OwnGainRight = v * z.PanRight;
-        z.GainLeft = z.OwnGainLeft * (SoundFontGains ? SoundFontGains[0] : c[smp::cp::kLeftGain]);
-        z.GainRight = z.OwnGainRight * (SoundFontGains ? SoundFontGains[1] : c[smp::cp::kRightGain]);
-    } else {
-        z.OwnGainLeft = v * (1.0f - pan);
-        z.OwnGainRight = v * pan;
-        z.GainLeft = z.OwnGainLeft * c[smp::cp::kLeftGain];
-        z.GainRight = z.OwnGainRight * c[smp::cp::kRightGain];
+    ZoneGains(z, g, pan, env, c[smp::cp::kLeftGain], c[smp::cp::kRightGain],
+              SoundFontGains ? SoundFontGains[0] : c[smp::cp::kLeftGain],
+              SoundFontGains ? SoundFontGains[1] : c[smp::cp::kRightGain], z.GainLeft, z.GainRight);
+    if (__builtin_expect(BlockChannelChanges != 0, 0)) {
+        // What the block's earlier runs play by, at the channel's values there.
+        z.RunLfo1 = lfo[0];
+        z.RunLevel = g;
+        z.RunPan = pan;
+        z.RunEnv = env;
     }
     if (z.ZonePhase == 2) return;
 
@@ -1011,7 +1043,7 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
     }
     const int32_t frames = std::min(RenderBlockLength(), room);
     if (frames <= 0) return;
-    if (__builtin_expect(BlockPitchChanges == 0, 1))
+    if (__builtin_expect(BlockPitchChanges == 0 && BlockChannelChanges == 0, 1))
         z.Reader(z.Read, z.Sample->PlayValues(), l, r, frames);
     else
         ReadInRuns(z, l, r, frames);
@@ -1046,7 +1078,7 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
         z.Parts->Env2.Stop();
         return;
     }
-    if (__builtin_expect(BlockGainChanges != 0, 0) && !IgnorePan) {
+    if (__builtin_expect(BlockChannelChanges != 0, 0)) {
         MixInRuns(z, l, r, scale, frames);
         return;
     }
@@ -1057,13 +1089,14 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
         smp::MixStereoIntoStereo(WorkBuffer.data(), l, r, gl, gr, frames);
 }
 
-// Rare (a channel's volume or pan inside the block): kept out of the zone's render.
-[[gnu::noinline, gnu::cold]] void TDSPSamplerInstr::MixInRuns(const TSamplerZoneState& z, const float* l,
-                                                              const float* r, float scale, int32_t frames)
+// Rare (the channel's volume, pan or LFO depths inside the block): kept out of the zone's render.
+// Each run up to a change mixes at the gains of the values before it, the last at the block's.
+[[gnu::noinline, gnu::cold]] void TDSPSamplerInstr::MixInRuns(TSamplerZoneState& z, const float* l, const float* r,
+                                                              float scale, int32_t frames)
 {
+    const TChannelParamsRecord& c = *ChannelParams;
     const int32_t n = Target ? std::min(frames, Target->Frames) : frames;
     const float g = Target ? Target->Gain : 1.0f;
-    const size_t sf = z.SoundFontZone && SoundFontGains ? 2 : 0;
     const auto mix = [&](int32_t From, int32_t To, float gl, float gr) {
         if (To <= From) return;
         if (Target)
@@ -1072,10 +1105,16 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
             smp::MixStereoIntoStereo(WorkBuffer.data() + 2 * From, l + From, r + From, gl, gr, To - From);
     };
     int32_t done = 0;
-    for (int32_t k = 0; k < BlockGainChanges; ++k) {
-        const TDSPSamplerControl::GainsUntil& c = GainChanges[size_t(k)];
-        const int32_t to = std::clamp(c.Frame, done, n);
-        mix(done, to, z.OwnGainLeft * c.Before[sf] * scale, z.OwnGainRight * c.Before[sf + 1] * scale);
+    for (int32_t k = 0; k < BlockChannelChanges; ++k) {
+        const ChannelUntil& u = ChannelChanges[size_t(k)];
+        const ChannelWords& b = u.Before;
+        const int32_t to = std::clamp(u.Frame, done, n);
+        float gl = 0.0f, gr = 0.0f;
+        ZoneGains(z, z.RunLevel + z.RunLfo1 * (b[kWordVolumeLfo] - c[smp::cp::kVolumeLfoMod]),
+                  z.RunPan + z.RunLfo1 * (b[kWordPanLfo] - c[smp::cp::kPanLfoMod]), z.RunEnv, b[kWordLeftGain],
+                  b[kWordRightGain], SoundFontGains ? b[kWordSoundFontLeft] : b[kWordLeftGain],
+                  SoundFontGains ? b[kWordSoundFontRight] : b[kWordRightGain], gl, gr);
+        mix(done, to, gl * scale, gr * scale);
         done = to;
     }
     mix(done, n, z.GainLeft * scale, z.GainRight * scale);
@@ -1150,13 +1189,13 @@ void TDSPSamplerInstr::RenderZones()
     if (!HasSource) {
         NotePhase = TNotePhase::Finished;
         if (PitchChangeCount != 0) PitchChangeCount = 0;
-        if (GainChangeCount != 0) GainChangeCount = 0;
+        if (ChannelChangeCount != 0) ChannelChangeCount = 0;
         return;
     }
     BlockPitchChanges = PitchChangeCount;
     if (BlockPitchChanges != 0) PitchChangeCount = 0;
-    BlockGainChanges = GainChangeCount;
-    if (BlockGainChanges != 0) GainChangeCount = 0;
+    BlockChannelChanges = ChannelChangeCount;
+    if (BlockChannelChanges != 0) ChannelChangeCount = 0;
     if (PlayingFrom) {
         const uint64_t newest = PlayingFrom->Generation();
         if (newest != PlayingGeneration && newest != PassedGeneration) FollowNewerBanks();

@@ -35,6 +35,18 @@ inline constexpr int kVolumeLfoMod = 2, kPanLfoMod = 3, kChannelGain = 5, kLeftG
                      kPitchLfoMod = 1, kRateScale = 28;
 } // namespace smp::cp
 
+namespace smp {
+// What of a channel record C (and the SoundFont gains SoundFontGains beside it, or none) a
+// change inside the block keeps for the players.
+inline TDSPSamplerControl::ChannelWords ChannelWordsOf(const TChannelParamsRecord& C, const float* SoundFontGains)
+{
+    return {C[size_t(cp::kLeftGain)],     C[size_t(cp::kRightGain)],
+            SoundFontGains ? SoundFontGains[0] : C[size_t(cp::kLeftGain)],
+            SoundFontGains ? SoundFontGains[1] : C[size_t(cp::kRightGain)],
+            C[size_t(cp::kPitchLfoMod)],  C[size_t(cp::kVolumeLfoMod)], C[size_t(cp::kPanLfoMod)]};
+}
+} // namespace smp
+
 struct TSamplerZoneParts {
     TEnvStages Env1, Env2;
     // The current note's filters: 1 and 2 of the left channel, 1 and 2 of the right.
@@ -50,8 +62,9 @@ struct TSamplerZoneParts {
 struct TSamplerZoneState {
     TZoneReadState Read;
     float GainLeft = 0.0f, GainRight = 0.0f;
-    // The same before the channel's gains: what a change of them inside the block scales.
-    float OwnGainLeft = 0.0f, OwnGainRight = 0.0f;
+    // In a block the channel changes in: LFO 1's value, the level and pan before the volume
+    // and clamps, and the envelopes' gain the update made, for the runs before a change.
+    float RunLfo1 = 0.0f, RunLevel = 1.0f, RunPan = 0.5f, RunEnv = 0.0f;
     TSBPresetZone* PresetZone = nullptr;
     TSBInstrumentZone* InstrumentZone = nullptr;
     const TSBZoneParams* Params = nullptr;
@@ -156,8 +169,12 @@ private:
     // The zone's envelopes let go (at the note's release).
     void LetGo(TSamplerZoneState& z);
     void LetGoFrom(TSamplerZoneState& z, float* l, float* r, int32_t From, int32_t Frames);
-    // The zone's block l, r added to the output in runs, each at the channel's gains there.
-    void MixInRuns(const TSamplerZoneState& z, const float* l, const float* r, float scale, int32_t frames);
+    // The zone's gains gl, gr at level g and pan before their clamps, the envelopes' gain env and
+    // the channel's gains (cl, cr; sfl, sfr for a SoundFont zone).
+    void ZoneGains(TSamplerZoneState& z, float g, float pan, float env, float cl, float cr, float sfl, float sfr,
+                   float& gl, float& gr);
+    // The zone's block l, r added to the output in runs, each at the channel's values there.
+    void MixInRuns(TSamplerZoneState& z, const float* l, const float* r, float scale, int32_t frames);
     // The block's zones, mixed into the WorkBuffer or, from RenderInto, into its target.
     void RenderZones();
     void PrefetchZone(const TSamplerZoneState& z, int32_t step);
@@ -177,8 +194,8 @@ private:
     int32_t BlockPitchChanges = 0;
     // The frame the block being rendered lets its held zones go at; 0: none.
     int32_t BlockReleaseFrame = 0;
-    // The channel gain changes of the block being rendered.
-    int32_t BlockGainChanges = 0;
+    // The channel changes of the block being rendered.
+    int32_t BlockChannelChanges = 0;
     // RenderInto's target for the block being rendered; none: the WorkBuffer.
     const TSamplerMixTarget* Target = nullptr;
     // The current note's first two zones, which PrefetchBlock asks for from the player itself:

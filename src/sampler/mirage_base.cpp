@@ -555,9 +555,15 @@ float TMirageBase::ControllerOffset(int32_t controller) const
 
 void TMirageBase::ControllerChanged(int32_t Channel, int32_t Controller)
 {
+    const TDSPSamplerControl::ChannelWords before = smp::ChannelWordsOf(ChannelParams, nullptr);
     Inherited::ControllerChanged(Channel, Controller);
     if (Controller >= 0 && Controller < int32_t(arrived_.size())) arrived_[size_t(Controller)] = true;
     UpdateChannelParams(Controller);
+    // What the wheel sets inside the block: the voices take it from its frame, the frames before
+    // it at what they had. One past the room acts from the last one kept.
+    if (EventRenderFrame() > 0 && KeptChannelCount < int32_t(KeptChannels.size()) &&
+        smp::ChannelWordsOf(ChannelParams, nullptr) != before)
+        KeptChannels[size_t(KeptChannelCount++)] = {EventRenderFrame(), before};
 }
 
 void TMirageBase::UpdateChannelParams(int32_t n)
@@ -641,6 +647,8 @@ void TMirageBase::RenderVoices()
             if (kept > 0) PutControllerValuesAt(0);
             p.SetPitch(bent());
             BendAtKeptFrames(p, 0, bent);
+            for (int32_t k = 0; k < KeptChannelCount; ++k)
+                p.SetChannelUntil(KeptChannels[size_t(k)].Frame, KeptChannels[size_t(k)].Before);
         } else {
             p.SetPitch(float(v->SoundingKey));
         }
@@ -667,6 +675,7 @@ void TMirageBase::Process()
     std::fill_n(MixL.Data(), Frames(), 0.0f);
     std::fill_n(MixR.Data(), Frames(), 0.0f);
     RenderVoices();
+    KeptChannelCount = 0;
     EndKeptControllerValues();
     ProcessFXRack();
     ProcessOutputStage();
@@ -680,6 +689,7 @@ bool TMirageBase::ProcessBlock()
         Process();
         sound = OutputSounding;
     }
+    KeptChannelCount = 0; // a block not rendered keeps none for the next
     ProducedSignal = sound;
     Suspend();
     return sound;

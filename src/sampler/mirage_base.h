@@ -126,4 +126,8 @@ private:
     float ControllerOffset(int32_t controller) const;
     void RenderVoices();
     std::array<bool, 128> arrived_{};
+    // What the controllers of the block that came inside it changed of the channel record, in
+    // order: as it stood before each, up to its render frame.
+    std::array<TDSPSamplerControl::ChannelUntil, TDSPSamplerControl::kChannelChanges> KeptChannels{};
+    int32_t KeptChannelCount = 0;
 };

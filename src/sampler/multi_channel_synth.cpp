@@ -413,18 +413,13 @@ void TMIDIMultiChannelSynth::ControllerChanged(int32_t Channel, int32_t Controll
     if (ControllerConversionOn.load(std::memory_order_relaxed)) b.Arrived[size_t(Controller)] = true;
     if (Controller == cards::kFineTuneController || Controller == cards::kCoarseTuneController)
         UpdateChannelTune(Channel);
-    const std::array<float, 4> before = ChannelGains(b);
+    const TDSPSamplerControl::ChannelWords before = smp::ChannelWordsOf(b.Params, b.SoundFontGains.data());
     ChannelControllerChanged(Channel, Controller);
-    // A volume or pan inside the block: the channel's voices take it from its frame, the frames
-    // before it at the gains they had. One past the room acts from the last one kept.
-    if (EventRenderFrame() > 0 && KeptGainCount < int32_t(KeptGains.size()) && ChannelGains(b) != before)
-        KeptGains[size_t(KeptGainCount++)] = {EventRenderFrame(), Channel, before};
-}
-
-std::array<float, 4> TMIDIMultiChannelSynth::ChannelGains(const TMIDIChannelBlock& B)
-{
-    return {B.Params[size_t(cp::kLeftGain)], B.Params[size_t(cp::kRightGain)], B.SoundFontGains[0],
-            B.SoundFontGains[1]};
+    // A volume, pan or LFO depth inside the block: the channel's voices take it from its frame,
+    // the frames before it at what they had. One past the room acts from the last one kept.
+    if (EventRenderFrame() > 0 && KeptChannelCount < int32_t(KeptChannels.size()) &&
+        smp::ChannelWordsOf(b.Params, b.SoundFontGains.data()) != before)
+        KeptChannels[size_t(KeptChannelCount++)] = {EventRenderFrame(), Channel, before};
 }
 
 void TMIDIMultiChannelSynth::KeyPressureChanged(int32_t Channel, int32_t Key)
@@ -674,8 +669,9 @@ void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V, const TSamplerMi
     const float pitch = t >= S.GlideTime ? K : V.GlideFromKey + t * S.GlideInverse * (K - V.GlideFromKey);
     V.GlidePitch = K;
     BendAtFrames(V, S.BendOffset, [&](float Bend) { return pitch + GlobalTune + Bend + S.PitchOffset; });
-    for (int32_t k = 0; k < KeptGainCount; ++k)
-        if (KeptGains[size_t(k)].Channel == c) p.SetGainsUntil(KeptGains[size_t(k)].Frame, KeptGains[size_t(k)].Before);
+    for (int32_t k = 0; k < KeptChannelCount; ++k)
+        if (KeptChannels[size_t(k)].Channel == c)
+            p.SetChannelUntil(KeptChannels[size_t(k)].Frame, KeptChannels[size_t(k)].Before);
     V.Age += Frames();
     const uint32_t sends = S.OutputPort <= 0 ? SendsToEffects(S) : 0;
     if (S.OutputPort <= 0 && !sends && !MixThroughWorkBuffer) {
@@ -750,7 +746,7 @@ void TMIDIMultiChannelSynth::Process()
         RenderVoice(*v, main);
     }
     KeptBendCount = 0;
-    KeptGainCount = 0;
+    KeptChannelCount = 0;
     const bool sounded = OutputSounding;
     ProcessFXRack();
     ProcessOutputStage();
@@ -769,7 +765,7 @@ bool TMIDIMultiChannelSynth::ProcessBlock()
     }
     // A block not rendered keeps none for the next.
     KeptBendCount = 0;
-    KeptGainCount = 0;
+    KeptChannelCount = 0;
     ProducedSignal = sound;
     Suspend();
     return sound;

@@ -215,17 +215,15 @@ private:
     };
     std::array<KeptBend, 16> KeptBends{};
     int32_t KeptBendCount = 0;
-    // The channels' volume and pan changes of the block that came inside it, in order: the
-    // channel's gains before each, up to its render frame.
-    struct KeptGain {
+    // The channels' volume, pan and LFO depth changes of the block that came inside it, in
+    // order: what the channel's players read before each, up to its render frame.
+    struct KeptChannel {
         int32_t Frame = 0;
         int32_t Channel = 0;
-        std::array<float, 4> Before{};
+        TDSPSamplerControl::ChannelWords Before{};
     };
-    std::array<KeptGain, 16> KeptGains{};
-    int32_t KeptGainCount = 0;
-    // A channel's left and right gains, then its SoundFont zones' (what its players mix by).
-    static std::array<float, 4> ChannelGains(const smp::TMIDIChannelBlock& B);
+    std::array<KeptChannel, 16> KeptChannels{};
+    int32_t KeptChannelCount = 0;
     // Voice V's pitch from each bend of its channel inside the block on; Pitch(bend) is its pitch.
     template <class F> void BendAtFrames(smp::TMultiChannelVoice& V, float Offset, F&& Pitch);
 };

@@ -185,21 +185,32 @@ public:
         }
         PitchChanges[size_t(PitchChangeCount++)] = {Frame, P};
     }
-    // A channel's gains changed inside the block (left, right, and a SoundFont zone's left and
-    // right): the next block mixes with Before up to Frame, in rising order, and from the last
-    // such frame on with the gains it reads then, and forgets them. Past the room a later
-    // change acts from the frame of the last one kept. Only the instrument player mixes by them.
-    struct GainsUntil {
-        int32_t Frame = 0;
-        std::array<float, 4> Before{};
+    // What of the card's channel changed inside the block (its volume and pan, the LFO depths
+    // the modulation wheel sets): the next block plays with Before up to Frame, in rising order,
+    // and from the last such frame on with what it reads then, and forgets them. Past the room a
+    // later change acts from the frame of the last one kept. Only the instrument player takes them.
+    enum ChannelWord : int32_t {
+        kWordLeftGain,
+        kWordRightGain,
+        kWordSoundFontLeft, // a SoundFont zone's gains, where the card keeps them apart
+        kWordSoundFontRight,
+        kWordPitchLfo,
+        kWordVolumeLfo,
+        kWordPanLfo,
+        kChannelWords
     };
-    static constexpr int32_t kGainChanges = 4;
-    std::array<GainsUntil, kGainChanges> GainChanges{};
-    int32_t GainChangeCount = 0;
-    void SetGainsUntil(int32_t Frame, const std::array<float, 4>& Before)
+    using ChannelWords = std::array<float, kChannelWords>;
+    struct ChannelUntil {
+        int32_t Frame = 0;
+        ChannelWords Before{};
+    };
+    static constexpr int32_t kChannelChanges = 4;
+    std::array<ChannelUntil, kChannelChanges> ChannelChanges{};
+    int32_t ChannelChangeCount = 0;
+    void SetChannelUntil(int32_t Frame, const ChannelWords& Before)
     {
-        if (Frame <= 0 || GainChangeCount == kGainChanges) return;
-        GainChanges[size_t(GainChangeCount++)] = {Frame, Before};
+        if (Frame <= 0 || ChannelChangeCount == kChannelChanges) return;
+        ChannelChanges[size_t(ChannelChangeCount++)] = {Frame, Before};
     }
     void SetInterpolation(uint8_t q) { Interpolation = q; }
     void SetIgnorePan(uint8_t v) { IgnorePan = v; }

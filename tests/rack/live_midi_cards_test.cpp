@@ -599,6 +599,61 @@ TEST(LiveMidiCards, EverySamplerPlayerLetsANoteGoAtItsFrameByNoteOffOrPedal)
         }
 }
 
+// The sine bank with its zone's LFO 1 on at 5 Hz, routed nowhere of its own: what the
+// modulation wheel sets of its depth is all it does.
+struct WheeledSineSampler : SineSampler {
+    WheeledSineSampler()
+    {
+        TSamplerBank* bank = GlobalSampler()->Banks.BankByNumber(tlv_test::kSineBankNumber);
+        TSBZoneParams& p = bank->Instruments.Get(0)->Get(0)->Params;
+        p.LFO1On = 1;
+        p.LFO1Amp = 1.0f;
+        p.LFO1Hold = 0.0f;
+        p.LFO1Freq = 69.0f + 12.0f * std::log2(5.0f / 440.0f);
+        p.Env1LFO1 = p.Env2LFO1 = 0.0f;
+        p.VolToLFO1 = p.PanToLFO1 = p.PitchToLFO1 = 0.0f;
+        bank->Refresh();
+        GlobalSampler()->PublishBanks();
+    }
+};
+
+// The LFO depth the modulation wheel sets on Mirage, Sampler1 and Melodrum, with an LFO that only
+// the wheel reaches, at every rate: the wheel early, in the middle and at the last frame of a
+// block is heard exactly from its frame, as at the block's start the offset later.
+TEST(LiveMidiCards, TheWheelSetsTheLfoDepthAtItsFrameOnTheSamplerPlayers)
+{
+    WheeledSineSampler sampler;
+    constexpr int32_t latency = 100, blocks = 40;
+    const std::vector<Controller> wheel{{"modulation wheel", {cards::kKindCC, 1, 127, 0}}};
+    // Melodrum's wheel reaches as deep as its global depth, 0 until it is set.
+    const LoadSound wheeled = [](RackFixture& Rig, TDSPPLuginX& Card) {
+        OnTheSineBank(Rig, Card);
+        if (auto* melodrum = dynamic_cast<TMIDIMultiChannelSynth*>(&Card))
+            melodrum->SetParameter(TMIDIMultiChannelSynth::kGlobalModDepth, 1000.0f);
+    };
+    // Melodrum's wheel on the volume and the pan, not the pitch.
+    const LoadSound level = [&](RackFixture& Rig, TDSPPLuginX& Card) {
+        wheeled(Rig, Card);
+        Card.SetParameter(smp::ChannelParam(0, smp::ChannelOffset::ModModPitch), 0.0f);
+        Card.SetParameter(smp::ChannelParam(0, smp::ChannelOffset::ModModVol), 1000.0f);
+        Card.SetParameter(smp::ChannelParam(0, smp::ChannelOffset::ModModPan), 1000.0f);
+    };
+    std::set<std::string> grid;
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        for (const char* card : {"SPMIRAGECVV1LIB.DLL", "ZRPSAMPLERCARDLIB.DLL", "VORNSPMELODRUM_X5002.DLL"}) {
+            SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
+            EXPECT_EQ(TakesEachControllerAtItsFrame(card, rate, rate / 1000, latency, blocks, wheel, grid, wheeled, true),
+                      1)
+                << "the wheel is heard";
+        }
+        SCOPED_TRACE(testing::Message() << "Melodrum's level, " << rate << " Hz");
+        EXPECT_EQ(TakesEachControllerAtItsFrame("VORNSPMELODRUM_X5002.DLL", rate, rate / 1000, latency, blocks, wheel,
+                                                grid, level, true),
+                  1);
+    }
+    EXPECT_EQ(grid, std::set<std::string>{});
+}
+
 // Melodrum bends each channel's voices alone: bends inside a block on another channel leave a
 // note on the first as it was.
 TEST(LiveMidiCards, MelodrumBendsOnlyTheVoicesOfTheBentChannel)
