@@ -273,8 +273,10 @@ template <class R> bool LeavesAtEachFrame(const std::vector<float>& Plain, int64
     return true;
 }
 
-// These let a note go on the millisecond grid of the card (their envelopes step by
-// milliseconds): a note-off inside a block acts at its start.
+// These leave the held note's sound elsewhere than the offset after where the block-start
+// note-off does. MultiString damps its strings from the note-off's frame, but a change is heard
+// only where a string reads a damped sample back, which the strings' phase at that frame sets:
+// its own tests check that frame.
 const std::set<std::string> kGridReleaseCards = {
     "SPMULTISTRING1LIB.DLL",
 };

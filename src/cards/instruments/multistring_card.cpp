@@ -432,9 +432,9 @@ bool TRizudUdivInstrument::RenderNote(TKSNote& n, float* Out, int32_t Frames)
 {
     int32_t off = 0;
     if (!n.Started) {
+        // A note-off in the note's first block acts at its frame of the next one: every note
+        // rings its first millisecond whole, wherever its events fall in their block.
         StartNote(n);
-        // A note-off in the note's first block acts at the next one's start.
-        n.NoteOffFrame = 0;
     } else if (n.NoteOffState == 1) {
         off = std::min(n.NoteOffFrame, Frames);
         if (off == 0)

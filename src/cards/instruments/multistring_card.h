@@ -38,7 +38,8 @@ struct TKSNote {
     uint8_t NoteKey = 0;
     uint8_t NoteOffState = 0; // 0 playing, 1 note-off pending, 2 note-off applied
     uint8_t Started = 0;
-    // Where a pending note-off falls in the note's own block (0: at its start).
+    // Where a pending note-off falls in the note's own block (0: at its start); the strings are
+    // damped from there, and heard so where each next reads a sample written since.
     int32_t NoteOffFrame = 0;
     int32_t Group = 0;
 };

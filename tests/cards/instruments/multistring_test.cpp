@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "cards/instruments/multistring_card.h"
+#include "foundation/conversions.h"
+#include "dsp/rate_info.h"
 #include "render_scope.h"
 #include "support/light_rig.h"
 
@@ -16,10 +22,15 @@ using inst_test::Energy;
 constexpr std::string_view kLibrary = "SPMULTISTRING1LIB.DLL";
 
 struct MRig {
-    MRig()
+    // At another rate the card keeps a record of its own, the process default stays as it was.
+    explicit MRig(int32_t Rate = 0) : Info(MakeRateInfo(Rate, Rate / 1000))
     {
         C.reset(static_cast<TRizudUdivInstrument*>(inst_test::MakeCard(kLibrary)));
         C->Initialize();
+        if (Rate > 0) {
+            C->FollowSharedInfo();
+            C->SetInfo(Info);
+        }
     }
     void On(int16_t Key)
     {
@@ -36,15 +47,31 @@ struct MRig {
         e.Number = Key;
         C->NoteOff(e);
     }
+    // A note event Offset frames into the next block, taken as the rack hands live MIDI on.
+    void At(uint8_t Kind, int16_t Key, int32_t Offset)
+    {
+        TCardMidiEvent e;
+        e.Kind = Kind;
+        e.Number = Key;
+        e.Value = Kind == 144 ? 100 : 0;
+        C->ReceiveConnectedMidiAt(e, Offset);
+        C->FlushMidiQueue();
+    }
     std::vector<float> Render(int32_t N)
     {
         std::vector<float> out;
+        RenderInto(out, N);
+        return out;
+    }
+    // The same into Out, which grows by nothing when it has room for the N blocks.
+    void RenderInto(std::vector<float>& Out, int32_t N)
+    {
+        Out.reserve(Out.size() + size_t(2 * N * C->Frames()));
         for (int32_t b = 0; b < N; ++b) {
             C->Process();
             const float* o = C->OutputBlock(0);
-            out.insert(out.end(), o, o + 2 * C->Frames());
+            Out.insert(Out.end(), o, o + 2 * C->Frames());
         }
-        return out;
     }
     int32_t Used() const
     {
@@ -53,6 +80,7 @@ struct MRig {
             n += s.Used;
         return n;
     }
+    TDSPRateInfo Info;
     std::unique_ptr<TRizudUdivInstrument> C;
 };
 
@@ -246,6 +274,154 @@ TEST(Multistring, TheLowestPitchFitsTheLines)
     const auto& n = r.C->Slots[0].Note;
     EXPECT_LE(n.Len[0], r.C->LineCapacity());
     EXPECT_GT(n.Len[0], 5000);
+}
+
+// Where damping the strings from frame From of a block can first be heard: the frames (counted
+// from the block's start, below Limit) at which one of the note's strings reads a sample it
+// wrote at From or later, each with the share that sample has in the read. The read heads step
+// from their places at the block's start as the card's loop steps them.
+struct DampedReads {
+    std::map<int32_t, float> Share; // frame: the largest share of a damped sample read there
+    int32_t First() const { return Share.empty() ? -1 : Share.begin()->first; }
+    // The first read a damped sample has a share of at least Least in.
+    int32_t FirstWith(float Least) const
+    {
+        for (const auto& [frame, share] : Share)
+            if (share >= Least) return frame;
+        return -1;
+    }
+};
+DampedReads ReadsOfWritesFrom(const inst::multistring::TKSNote& N, int32_t From, int32_t Limit)
+{
+    DampedReads reads;
+    for (size_t k = 0; k < size_t(inst::multistring::kStrings); ++k) {
+        if (N.Done[k]) continue;
+        const int32_t len = N.Len[k];
+        std::vector<int32_t> written(size_t(len), -1); // the frame each slot was last written at
+        const auto damped = [&](int32_t Slot) { return Slot >= 0 && written[size_t(Slot)] >= From; };
+        float pos = N.Pos[k];
+        for (int32_t t = 0; t < Limit; ++t) {
+            int32_t i = 0, next = -1;
+            float c = 0.0f;
+            if (!N.Fractional[k]) {
+                i = FastRound(pos);
+                if (i >= len) i -= len;
+            } else {
+                i = FastTrunc(pos);
+                c = pos - float(i);
+                if (c > 0.0f) next = i + 1 >= len ? 0 : i + 1;
+            }
+            const float share = (damped(i) ? 1.0f - c : 0.0f) + (damped(next) ? c : 0.0f);
+            if (share > 0.0f) reads.Share[t] = std::max(reads.Share[t], share);
+            written[size_t(i)] = t;
+            pos += N.Step[k];
+            if (pos >= float(len)) pos -= float(len);
+        }
+    }
+    return reads;
+}
+
+// A damped sample with this share in a read changes it for certain; one with a few ten
+// thousandths may vanish in the rounding of the larger share.
+constexpr float kCertainShare = 1.0f / 16;
+
+// Frame lies where Reads says a change may first be heard: at a read of a damped sample, none
+// before the first, at the latest at the first certain one.
+void ExpectHeardWhereDampedRead(const DampedReads& Reads, int64_t Frame)
+{
+    ASSERT_GE(Reads.FirstWith(kCertainShare), 0);
+    EXPECT_TRUE(Reads.Share.contains(int32_t(Frame))) << Frame;
+    EXPECT_GE(Frame, Reads.First());
+    EXPECT_LE(Frame, Reads.FirstWith(kCertainShare));
+}
+
+int64_t FirstDifference(const std::vector<float>& A, const std::vector<float>& B)
+{
+    const auto d = std::mismatch(A.begin(), A.end(), B.begin(), B.end());
+    return d.first == A.end() ? -1 : int64_t(d.first - A.begin()) / 2;
+}
+
+constexpr int32_t kRates[] = {44100, 48000, 96000};
+
+struct Played {
+    std::vector<float> Out;
+    inst::multistring::TKSNote Strings; // as they stood when the note-off came
+    size_t Allocations = 0;             // from the note-off on
+};
+// Key on OnAt frames into the card's second block, let go OffAt frames into the block Held
+// blocks later (not at all below 0; taken at the block's start, as the card always took it,
+// with Direct): Total blocks from the note-on's.
+Played PlayNote(int32_t Rate, int16_t Key, int32_t OnAt, int32_t Held, int32_t OffAt, int32_t Total,
+                bool Direct = false)
+{
+    MRig r(Rate);
+    r.Render(1);
+    r.At(144, Key, OnAt);
+    Played p;
+    p.Out.reserve(size_t(2 * Total * r.C->Frames()));
+    r.RenderInto(p.Out, Held);
+    p.Strings = r.C->Slots[0].Note;
+    tlv_test::RenderScope scope;
+    if (Direct)
+        r.Off(Key);
+    else if (OffAt >= 0)
+        r.At(128, Key, OffAt);
+    r.RenderInto(p.Out, Total - Held);
+    p.Allocations = scope.Allocations();
+    return p;
+}
+
+// A held note let go inside a later block, at every frame of it: the sound leaves the held
+// note's at a frame where a string reads back a sample written from the note-off's frame on,
+// none before the first such read (the strings' phase, not the block, sets how soon that is),
+// with nothing allocated. At the block's start it is the note-off taken there.
+TEST(Multistring, ANoteOffDampsTheStringsFromItsFrameAtEveryRate)
+{
+    constexpr int32_t held = 20, total = 40;
+    for (const int32_t rate : kRates) {
+        SCOPED_TRACE(rate);
+        const int32_t block = rate / 1000;
+        const Played plain = PlayNote(rate, 60, 0, held, -1, total);
+        ASSERT_EQ(plain.Strings.NoteOffState, 0);
+        EXPECT_EQ(PlayNote(rate, 60, 0, held, 0, total).Out, PlayNote(rate, 60, 0, held, 0, total, true).Out);
+        int32_t soon = 0;
+        for (int32_t offset = 0; offset < block; ++offset) {
+            SCOPED_TRACE(offset);
+            const Played off = PlayNote(rate, 60, 0, held, offset, total);
+            EXPECT_EQ(off.Allocations, 0u);
+            const int64_t heard = FirstDifference(plain.Out, off.Out) - held * block;
+            ExpectHeardWhereDampedRead(ReadsOfWritesFrom(plain.Strings, offset, (total - held) * block), heard);
+            soon += heard - offset < block;
+        }
+        // A string that stays on a slot for a frame reads its own write back at once.
+        EXPECT_GT(soon, 0);
+    }
+}
+
+// A note-off in the note's first block acts at its frame of the next block (one at the block's
+// start, at the next one's start, as the card always took it); one earlier in a later block
+// than its note-on's frame acts at that frame.
+TEST(Multistring, ANoteOffInTheFirstBlockOrBeforeTheNotesFrameWaitsForIt)
+{
+    for (const int32_t rate : kRates) {
+        SCOPED_TRACE(rate);
+        const int32_t block = rate / 1000;
+        // On a note whose strings come round within a block.
+        const std::vector<float> held = PlayNote(rate, 96, 0, 0, -1, 30).Out;
+        for (const int32_t offset : {0, 1, block / 2, block - 1}) {
+            SCOPED_TRACE(offset);
+            const std::vector<float> first = PlayNote(rate, 96, 0, 0, offset, 30).Out;
+            EXPECT_EQ(first, PlayNote(rate, 96, 0, 1, offset, 30).Out);
+            EXPECT_GT(FirstDifference(held, first), block + offset);
+        }
+
+        const int32_t start = block / 2;
+        const auto later = [&](int32_t Offset) { return PlayNote(rate, 60, start, 20, Offset, 40).Out; };
+        const std::vector<float> atNote = later(start);
+        EXPECT_EQ(later(0), atNote);
+        EXPECT_EQ(later(start - 1), atNote);
+        EXPECT_NE(later(start + 1), atNote);
+    }
 }
 
 } // namespace
