@@ -15,7 +15,6 @@ using HistoryClick = std::function<void(const HistoryMenuItem& item)>;
 
 // Replaces the menu's items with the history's existing files; the menu's own entry is shown
 // only when it has items.
-// Kept for its callers: fills a whole recent-files menu from a history.
 void BuildHistoryMenu(QMenu* menu, const TAudioFilesHistory& history, HistoryClick onClick);
 // Adds the items to the menu after what it already holds.
 void AddHistoryItems(QMenu* menu, const std::vector<HistoryMenuItem>& items, HistoryClick onClick);

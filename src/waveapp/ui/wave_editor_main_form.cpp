@@ -23,6 +23,7 @@
 #include "audiofiles/export_command.h"
 #include "audiofiles/file_hooks.h"
 #include "audiofiles/ui/edit_command_menus.h"
+#include "audiofiles/ui/history_menus.h"
 #include "audiofiles/ui/wave_editor_container.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/wave_document.h"
@@ -461,14 +462,20 @@ bool TAForm_WaveEditor::CloseActiveDocument(bool now)
             }
         }
     }
+    FreeDocument(document);
+    RefreshMenus();
+    return true;
+}
+
+void TAForm_WaveEditor::FreeDocument(TWaveFile* document)
+{
     // Out of the list before it goes: freeing its window re-enters the menu refresh.
     auto it =
         std::find_if(documents_.begin(), documents_.end(), [document](const auto& d) { return d.get() == document; });
+    if (it == documents_.end()) return;
     std::unique_ptr<TWaveFile> closing = std::move(*it);
     documents_.erase(it);
     closing.reset();
-    RefreshMenus();
-    return true;
 }
 
 void TAForm_WaveEditor::CloseAllDocuments()
@@ -508,16 +515,11 @@ void TAForm_WaveEditor::RefreshMenus()
         active ? QString::fromStdString(wave::SelectionText(active->FSelStart.load(), active->FSelEnd.load(),
                                                             active->Info().WaveFormat.nSamplesPerSec))
                : QString());
-    mnuReopen->clear();
-    for (const files::HistoryMenuItem& item : history_.BuildMenu()) {
+    files::BuildHistoryMenu(mnuReopen, history_, [this](const files::HistoryMenuItem& item) {
         const std::string file = item.Caption;
-        QAction* a = mnuReopen->addAction(QString::fromStdString(item.Caption), this, [this, file] {
-            if (OpenDocument(file)) AddToHistory(file);
-            RefreshMenus();
-        });
-        a->setToolTip(QString::fromStdString(item.Hint));
-    }
-    mnuReopen->menuAction()->setVisible(!mnuReopen->isEmpty());
+        if (OpenDocument(file)) AddToHistory(file);
+        RefreshMenus();
+    });
     RefillDocumentMenus(active);
     mnuWave->clear();
     for (size_t i = 0; i < documents_.size(); ++i) {
@@ -729,17 +731,23 @@ bool TAForm_WaveEditor::event(QEvent* event)
 
 void TAForm_WaveEditor::closeEvent(QCloseEvent* event)
 {
-    // Refused while a document records, before any document is asked to save; at the end of
-    // the session the recordings stop as the documents close.
-    if (!kit::EndRequested() && WaveFilesManager() && WaveFilesManager()->AnyRecording()) {
-        ShowInfoMessage("Cannot close while recording .");
+    TWaveFilesManager* manager = WaveFilesManager();
+    if (kit::EndRequested() || !manager) {
+        // At the end of the session the recordings stop and the edits stay as left work, as
+        // the documents close one by one.
+        CloseAllDocuments();
+        if (ActiveDocument()) {
+            event->ignore();
+            return;
+        }
+    } else if (!manager->CanCloseAll()) {
         event->ignore();
         return;
-    }
-    CloseAllDocuments();
-    if (ActiveDocument()) {
-        event->ignore();
-        return;
+    } else {
+        // Every modified document was saved or let go by its answer: none is asked again.
+        while (!documents_.empty())
+            FreeDocument(documents_.back().get());
+        RefreshMenus();
     }
     QMainWindow::closeEvent(event);
 }

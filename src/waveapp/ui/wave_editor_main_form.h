@@ -92,6 +92,8 @@ private:
     void SaveActive(int kind);
     void AddToHistory(const std::string& file);
     TWaveFile* FindDocument(const std::string& path) const;
+    // Frees a document without asking: whoever calls has had it saved or let go.
+    void FreeDocument(TWaveFile* document);
     void UpdateMenuStates();
     // The active document's caption and its modified mark.
     void UpdateTitle();

@@ -225,6 +225,72 @@ TEST_F(MainFormTest, CancelOnTheSaveQuestionKeepsTheDocumentAndStopsCloseAll)
     EXPECT_EQ(Form().windowTitle(), QStringLiteral("Ferrolyn - Audio File Editor"));
 }
 
+// The window's close asks every modified document once, in the order they were opened; Cancel
+// keeps them all and the window; while one plays nothing is asked and nothing closes.
+TEST_F(MainFormTest, ClosingTheWindowAsksEachModifiedDocumentOnceAndCancelKeepsThemAll)
+{
+    wave::FreeMainForm();
+    SetWaveFilesManagerActive(true, &EditorEngineClient);
+    wave::CreateMainForm();
+    Send("[open(\"" + a + "\")]");
+    TWaveFile* first = Form().ActiveDocument();
+    Send("[open(\"" + b + "\")]");
+    TWaveFile* second = Form().ActiveDocument();
+    ASSERT_TRUE(first && second && first != second);
+    first->SetModified(true);
+    second->SetModified(true);
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Save changes to \"" + a + "\" ?", mrNo, mtConfirmation, mbYesNoCancel);
+        ui.ExpectMessage("Save changes to \"" + b + "\" ?", mrCancel, mtConfirmation, mbYesNoCancel);
+        EXPECT_FALSE(Form().close());
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(ui.Prompts().size(), 2u);
+    }
+    EXPECT_EQ(Form().DocumentCount(), 2);
+    EXPECT_TRUE(first->Modified() && second->Modified());
+    {
+        second->SetPlaying(true);
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Cannot close while playing .", mrOk);
+        EXPECT_FALSE(Form().close());
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(ui.Prompts().size(), 1u);
+        second->SetPlaying(false);
+    }
+    EXPECT_EQ(Form().DocumentCount(), 2);
+    {
+        tlv_test::ScriptedUserInterface ui;
+        ui.ExpectMessage("Save changes to \"" + a + "\" ?", mrNo);
+        ui.ExpectMessage("Save changes to \"" + b + "\" ?", mrNo);
+        EXPECT_TRUE(Form().close());
+        EXPECT_TRUE(ui.AllAnswered());
+        EXPECT_EQ(ui.Prompts().size(), 2u); // answered once: closing them asks no more
+    }
+    EXPECT_EQ(Form().DocumentCount(), 0);
+    wave::FreeMainForm();
+    SetWaveFilesManagerActive(false);
+}
+
+// Each Reopen item names its file in the status line and opens it.
+TEST_F(MainFormTest, ReopenItemsShowTheirHintAndOpenTheirFile)
+{
+    Send("[open(\"" + a + "\")]");
+    Send("[open(\"" + b + "\")]");
+    Form().CloseAllDocuments();
+    ASSERT_EQ(Form().DocumentCount(), 0);
+    const QList<QAction*> items = Form().mnuReopen->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(Form().mnuReopen->menuAction()->isVisible());
+    EXPECT_EQ(items[1]->text().toStdString(), a);
+    items[1]->showStatusText(&Form());
+    EXPECT_EQ(Form().pnlStatus->text(), QStringLiteral("Re-open a.wav"));
+    items[1]->trigger();
+    ASSERT_EQ(Form().DocumentCount(), 1);
+    EXPECT_EQ(Form().ActiveDocument()->Filename(), a);
+    EXPECT_EQ(Recent(), (std::vector<std::string>{a, b}));
+}
+
 TEST_F(MainFormTest, AClosingEditorWindowClosesThroughAQueuedRequest)
 {
     Send("[open(\"" + a + "\")]");
