@@ -44,8 +44,8 @@ uint8_t FirstDriverIndex();
 // True when the registered sound systems were asked and none has a device: the engine then
 // plays on nothing, and the set-up says so instead of asking.
 bool NoSoundDeviceFound();
-// The wave editor runs the engine without MIDI and without its timer.
-// Kept for its callers: an engine made after this runs without MIDI and its timer.
+// The wave editor runs the engine without MIDI and without its timer: an engine made after
+// this call with false has neither.
 void SetSoundEngineWithMidi(bool On);
 
 } // namespace engine

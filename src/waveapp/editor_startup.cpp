@@ -139,6 +139,11 @@ int RunWaveEditor(const WaveEditorSteps& steps, const std::vector<std::string>& 
     SetHelpFile();
     AcquireHelpComponent();
     int rc = 1;
+    // The editor's engine plays and records audio only: no MIDI driver, no engine timer.
+    engine::SetSoundEngineWithMidi(false);
+    struct WithMidiAgain {
+        ~WithMidiAgain() { engine::SetSoundEngineWithMidi(true); }
+    } withMidiAgain;
     if (AttachSoundEngine(&EditorEngineClient, steps.EngineNotify) == 0) {
         struct Detach {
             ~Detach()

@@ -8,6 +8,7 @@
 #include "platform/dispatcher.h"
 #include "platform/lock_file.h"
 #include "platform/registry_store.h"
+#include "soundengine/engine_client_calls.h"
 #include "soundengine/sound_engine.h"
 #include "waveapp/editor_startup.h"
 #include "scripted_user_interface.h"
@@ -79,6 +80,31 @@ TEST_F(EditorStartupTest, FirstInstanceOpensItsOwnFilesThroughTheQueueInOrder)
                                                "[open(\"/x/b.wav\")]", "title Ferrolyn", "loop"}));
     EXPECT_FALSE(AnotherInstanceRunning);
     EXPECT_FALSE(plat::NamedMutex::Exists(wave::EditorInstanceName()));
+}
+
+// The editor's engine has no MIDI driver and never starts its timer; an engine made after the
+// editor ended has MIDI again.
+TEST_F(EditorStartupTest, TheEditorsEngineRunsWithoutMidiAndWithoutItsTimer)
+{
+    bool attached = false, withMidi = true, timerRuns = true;
+    wave::WaveEditorSteps windows = WindowSteps();
+    windows.CreateMainWindow = [&] {
+        attached = SoundEngine != nullptr;
+        if (!attached) return;
+        withMidi = SoundEngine->WithMidi();
+        SEAddTimerCallback(&EditorEngineClient, [](TSPCallbackArg*) {}, nullptr);
+        timerRuns = SoundEngine->Timer() && SoundEngine->Timer()->Active();
+        EXPECT_EQ(SoundEngine->MidiDriver(), nullptr);
+    };
+    ASSERT_EQ(wave::RunWaveEditor(windows, {}), 0);
+    ASSERT_TRUE(attached);
+    EXPECT_FALSE(withMidi);
+    EXPECT_FALSE(timerRuns);
+    EXPECT_EQ(SoundEngine, nullptr);
+    TSoundEngineClient studio{};
+    ASSERT_EQ(AttachSoundEngine(&studio, nullptr), 0);
+    EXPECT_TRUE(SoundEngine->WithMidi());
+    DetachSoundEngine(&studio);
 }
 
 TEST_F(EditorStartupTest, AFolderOnTheCommandLineIsSaidToBeOneAndTheFilesStillOpen)
