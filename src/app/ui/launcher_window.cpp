@@ -181,7 +181,7 @@ void TAForm_Tonekeep::BuildMenus()
     AddItem(contact, "Email1", "Email", [] { app::OpenAddress(app::SupportAddress()); });
     AddItem(contact, "Website1", "Mirel SP Website", [] { app::OpenAddress(app::HomePage()); });
     help->addSeparator();
-    AddItem(help, "About1", "About...", [] { tools::ExecuteAboutDialog(); });
+    AddItem(help, "About1", "About...", [] { if (TheApplication) TheApplication->ShowAboutBox(); });
 }
 
 void TAForm_Tonekeep::BuildPanels()

@@ -484,7 +484,7 @@ void MainMenus::AddHelpMenu(QMenuBar* bar)
     AddMenuItem(help, "PCKeyboardMap1", "PC Keyboard Map", {}, [] { ShowPCKeyMap(); });
     AddMenuItem(help, "Contact1", "Contact", {}, [] { app::OpenAddress(app::SupportAddress()); });
     AddMenuItem(help, "Homepage1", "Homepage", {}, [] { app::OpenAddress(app::HomePage()); });
-    AddMenuItem(help, "About1", "About...", {}, [] { tools::ExecuteAboutDialog(); });
+    AddMenuItem(help, "About1", "About...", {}, [] { if (TheApplication) TheApplication->ShowAboutBox(); });
 }
 
 void MainMenus::BuildReopenMenu()

@@ -120,6 +120,11 @@ TEST_F(Launcher, WithoutProjectsItShowsTheDateHidesExportAndSaysSo)
     EXPECT_EQ(launcher->Hint()->Style.Kind, KrFlat);
 }
 
+TEST_F(Launcher, HelpAboutGoesThroughTheApplicationsAboutBox)
+{
+    EXPECT_EQ(AboutBoxesShownBy(launcher->Action("About1")), 1);
+}
+
 TEST_F(Launcher, NewAndOpenedProjectsHaveTheirOwnWindowsAndClosingOneLeavesTheOtherPlaying)
 {
     const std::string file = SavedSong("opened.cmc");

@@ -13,12 +13,15 @@
 #include "app/ui/main_window.h"
 #include "app/ui/studio_wiring.h"
 #include "foundation/application.h"
+#include "foundation/application_hooks.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/settings.h"
 #include "platform/dispatcher.h"
 #include "song/sequencer.h"
 #include "views/ui/sequencer_window.h"
+#include "modal_answerer.h"
+#include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 
@@ -82,3 +85,16 @@ struct MainWindow : testing::Test, StudioHome {
     std::unique_ptr<TMirelProjects> list;
     TAForm_Main* main = nullptr;
 };
+
+// How often the item, triggered, reached the application's About box; the studio's start-up
+// must have filled it. A window the item shows past the box fails the test.
+inline int AboutBoxesShownBy(QAction* item)
+{
+    EXPECT_TRUE(fnd::Hooks().ShowAboutWindow) << "the studio's start-up installs the About window";
+    const tlv_test::RestoreHooks restore(fnd::Hooks());
+    int shown = 0;
+    fnd::Hooks().ShowAboutWindow = [&] { ++shown; };
+    const tlv_test::ModalAnswerer none;
+    if (item) item->trigger();
+    return shown;
+}

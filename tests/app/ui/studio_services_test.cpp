@@ -95,6 +95,12 @@ TEST_F(MainWindow, TheApplicationsAboutBoxIsTheAboutWindow)
     EXPECT_EQ(title, "About");
 }
 
+// Help > About... is the application's About box, which the studio's start-up fills.
+TEST_F(MainWindow, HelpAboutGoesThroughTheApplicationsAboutBox)
+{
+    EXPECT_EQ(AboutBoxesShownBy(main->Action("About1")), 1);
+}
+
 TEST_F(MainWindow, ClosingTheKeyboardHandsTheKeysBackToTheSong)
 {
     main->Action("VirtualMIDIKeyboard1")->trigger();
