@@ -88,8 +88,5 @@ void ResetMelodrumGlobals(TMIDIMultiChannelSynth& Card);
 void FillMelodrumCommands(TMIDIMultiChannelSynth& Card, TMenuItemModel& Menu);
 // Shows the card's editor with the page of a channel (0-15) open.
 void ShowMelodrumChannel(TMIDIMultiChannelSynth& Card, int32_t Channel);
-// The instrument name of a channel, as sequencer tracks show it; empty for no channel.
-// Kept for its callers: the rack asks the card itself for the name so far.
-std::string MelodrumInstrumentName(TMIDIMultiChannelSynth& Card, int32_t Channel);
 
 } // namespace smp

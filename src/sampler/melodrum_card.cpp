@@ -828,12 +828,6 @@ void smp::ResetMelodrumGlobals(TMIDIMultiChannelSynth& Card)
         if (Card.ValidParameter(p) && !Card.ParamInfo(p).Name.empty()) Card.ResetParameter(p);
 }
 
-std::string smp::MelodrumInstrumentName(TMIDIMultiChannelSynth& Card, int32_t Channel)
-{
-    auto* m = dynamic_cast<TMelodrum*>(&Card);
-    return m ? m->GetChannelInstrumentName(Channel) : std::string();
-}
-
 void smp::ShowMelodrumChannel(TMIDIMultiChannelSynth& Card, int32_t Channel)
 {
     if (auto* m = dynamic_cast<TMelodrum*>(&Card)) m->ShowEditorForChannel(Channel);

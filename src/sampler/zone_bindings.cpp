@@ -312,13 +312,6 @@ const char* ZonePageName(ZonePage page) { return kPageNames[size_t(page)]; }
 
 std::span<const ZoneBinding> ZoneBindings() { return kBindings; }
 
-const ZoneBinding* FindZoneBinding(int32_t tag)
-{
-    for (const auto& b : kBindings)
-        if (b.Tag == tag) return &b;
-    return nullptr;
-}
-
 double ZoneFieldValue(const ZoneBinding& b, const TSBZoneParams& p)
 {
     switch (b.Type) {

@@ -98,8 +98,6 @@ inline constexpr int32_t kTagPresetProgram = 262;
 inline constexpr int32_t kTagValueLabel = 65;
 
 std::span<const ZoneBinding> ZoneBindings();
-// Kept for its callers: the binding of a control's tag; the form walks the whole list so far.
-const ZoneBinding* FindZoneBinding(int32_t tag);
 
 // The stored value of the binding's field, as a double.
 double ZoneFieldValue(const ZoneBinding& b, const TSBZoneParams& p);

@@ -407,10 +407,10 @@ TEST(Melodrum, ControllersAndNamesOfTheCard)
     sampler.Banks.RebuildGlobalMap();
     c.SetParameter(ChannelParam(3, ChannelOffset::Bank), 5);
     c.SetParameter(ChannelParam(3, ChannelOffset::Patch), 0);
-    EXPECT_EQ(MelodrumInstrumentName(c, 3), "Warm Pad");
+    EXPECT_EQ(c.GetChannelInstrumentName(3), "Warm Pad");
     c.SetParameter(ChannelParam(3, ChannelOffset::Patch), 1);
-    EXPECT_EQ(MelodrumInstrumentName(c, 3), "");
-    EXPECT_EQ(MelodrumInstrumentName(c, 16), "");
+    EXPECT_EQ(c.GetChannelInstrumentName(3), "");
+    EXPECT_EQ(c.GetChannelInstrumentName(16), "");
     std::string text;
     EXPECT_EQ(c.Perform(TMIDIMultiChannelSynth::kAskProgramName, &text, 3, 0, 5), 1);
     EXPECT_EQ(fnd::TrimBlanks(text), "Warm Pad");

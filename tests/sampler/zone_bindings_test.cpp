@@ -5,10 +5,11 @@
 
 #include "sampler/zone_bindings.h"
 #include "sampler/zone_params.h"
+#include "zone_binding_of.h"
 
 namespace {
 
-using smp::FindZoneBinding;
+using tlv_test::ZoneBindingOf;
 using smp::ShowZoneControl;
 using smp::StoreZoneControl;
 using smp::ZoneBindings;
@@ -69,7 +70,7 @@ TEST_F(ZoneBindings_, PositionsStoreAndShowAgainByTheRule)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << (c.preset ? " preset" : " instrument") << " at "
                                         << c.position);
-        const auto* b = FindZoneBinding(c.tag);
+        const auto* b = ZoneBindingOf(c.tag);
         ASSERT_NE(b, nullptr);
         TSBZoneParams p = c.preset ? PresetZoneDefaults : InstrumentZoneDefaults;
         StoreZoneControl(*b, p, c.position, c.preset);
@@ -82,7 +83,7 @@ TEST_F(ZoneBindings_, PositionsStoreAndShowAgainByTheRule)
 
 TEST_F(ZoneBindings_, LFORateRoundTripsAtBothScales)
 {
-    const auto* b = FindZoneBinding(101);
+    const auto* b = ZoneBindingOf(101);
     for (bool preset : {false, true}) {
         for (int32_t pos : {1, 250, 500, 1000}) {
             TSBZoneParams p = InstrumentZoneDefaults;
@@ -94,7 +95,7 @@ TEST_F(ZoneBindings_, LFORateRoundTripsAtBothScales)
 
 TEST_F(ZoneBindings_, AFieldThatIsNotSetLooksIndeterminateUntilItGetsAValue)
 {
-    const auto* cutoff = FindZoneBinding(90);
+    const auto* cutoff = ZoneBindingOf(90);
     TSBZoneParams p = PresetZoneDefaults;
     const auto shown = ShowZoneControl(*cutoff, p, true);
     EXPECT_EQ(shown.Position, 11025);
@@ -141,7 +142,7 @@ TEST_F(ZoneBindings_, LabelsFormatTheStoredValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag);
-        const auto* b = FindZoneBinding(c.tag);
+        const auto* b = ZoneBindingOf(c.tag);
         TSBZoneParams p = c.preset ? PresetZoneDefaults : InstrumentZoneDefaults;
         p.Flt1ModMode = 0;
         StoreZoneControl(*b, p, c.position, c.preset);
@@ -150,7 +151,7 @@ TEST_F(ZoneBindings_, LabelsFormatTheStoredValue)
     TSBZoneParams p = InstrumentZoneDefaults;
     p.Flt1ModMode = 1;
     p.Filter1CToLFO1 = 12;
-    EXPECT_EQ(ZoneLabelText(*FindZoneBinding(93), p, false), "12.00 %");
+    EXPECT_EQ(ZoneLabelText(*ZoneBindingOf(93), p, false), "12.00 %");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "sampler/zone_commands.h"
 #include "scripted_user_interface.h"
+#include "zone_binding_of.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(ZoneCommands, AChangeReachesTheSelectionOrEveryZoneFromTheGlobalOne)
 
     AddZones(4);
     smp::ZoneChange change{&bank, instrument, nullptr, smp::ZoneChangeTargets(4, {0, 1, 3}, 0, false)};
-    smp::ApplyZoneControl(change, *smp::FindZoneBinding(51), 250, {}, nullptr);
+    smp::ApplyZoneControl(change, *tlv_test::ZoneBindingOf(51), 250, {}, nullptr);
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(instrument->Get(i)->Params.Volume, i == 2 ? InstrumentZoneDefaults.Volume : 0.25f) << i;
     EXPECT_EQ(bank.Modified, 1);
@@ -159,11 +160,11 @@ TEST_F(ZoneCommands, AMidiBankChangeRebuildsTheMapsOnce)
     preset->AddZone();
     int refreshes = 0;
     smp::ZoneChange change{&bank, nullptr, preset, {0, 1}};
-    smp::ApplyZoneControl(change, *smp::FindZoneBinding(smp::kTagPresetBank), 5, {}, [&] { ++refreshes; });
+    smp::ApplyZoneControl(change, *tlv_test::ZoneBindingOf(smp::kTagPresetBank), 5, {}, [&] { ++refreshes; });
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(preset->MidiBank, 5);
 
-    smp::ApplyZoneControl(change, *smp::FindZoneBinding(smp::kTagZoneName), 0, "Lead", [&] { ++refreshes; });
+    smp::ApplyZoneControl(change, *tlv_test::ZoneBindingOf(smp::kTagZoneName), 0, "Lead", [&] { ++refreshes; });
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(preset->Get(0)->Name, "Lead");
     EXPECT_EQ(preset->Get(1)->Name, "Lead");
