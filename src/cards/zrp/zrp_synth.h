@@ -604,10 +604,11 @@ public:
 
     // The card's own work at a voice's control tick (pitch, amplitude, oscillators).
     virtual void VoiceTick(TDSPSynthVoice& Voice) {}
-    // The card's oscillator stage: one voice's S samples into L and R. A run after a controller
-    // inside the millisecond starts OscRunDone samples into it (0 otherwise): its ramps go on from
-    // there (zrp::RampRun).
-    int32_t OscRunDone = 0;
+    // The card's oscillator stage: one voice's S samples into L and R. A millisecond a controller
+    // splits renders in runs, the first at OscRunDone 0, each after it OscRunDone samples into it,
+    // its ramps going on from there (zrp::RampRun); a whole millisecond has zrp::kWholeMs, whose
+    // ramps keep no notes for a later run.
+    int32_t OscRunDone = zrp::kWholeMs;
     virtual void VoiceOscillators(TDSPSynthVoice& Voice, float* L, float* R, int32_t S)
     {
         std::fill(L, L + S, 0.0f);
@@ -1086,7 +1087,7 @@ protected:
         {
             C.OscRunDone = Done;
             C.VoiceOscillators(V, C.WorkL.data() + Done, C.WorkR.data() + Done, Count);
-            C.OscRunDone = 0;
+            C.OscRunDone = zrp::kWholeMs;
         }
         void FilterRun(VoiceT& V, int32_t Done, int32_t Count)
         {

@@ -45,14 +45,26 @@ inline void EndRampRun(GainRamp* Ramps, const std::array<float, N>& Values, size
 // run after a controller inside it smooths again from the tick's stored value with the new
 // Target: it moves by what that changes of the millisecond's start value (a tick may take a near
 // target at once) and ramps on to where the new smoothing ends.
+// Inline for a whole millisecond, as every tick stepped before runs split one; the split runs'
+// part stays out of the voice loops.
 template <class Control>
-float RampRun(const Control& C, GainRamp& R, float Target, int32_t Done, int32_t S, float& Start)
+[[gnu::noinline, gnu::cold]] float RampSplitRun(const Control& C, GainRamp& R, float Target, int32_t Done, int32_t S,
+                                                float& Start);
+template <class Control>
+[[gnu::always_inline]] inline float RampRun(const Control& C, GainRamp& R, float Target, int32_t Done, int32_t S,
+                                            float& Start)
 {
-    if (Done < 0) {
+    if (Done < 0) [[likely]] {
         const float step = C.SmoothValue(R.Stored, R.Start, Target);
         Start = R.Start;
         return step;
     }
+    return RampSplitRun(C, R, Target, Done, S, Start);
+}
+
+template <class Control>
+float RampSplitRun(const Control& C, GainRamp& R, float Target, int32_t Done, int32_t S, float& Start)
+{
     if (Done == 0) {
         R.Before = R.Stored;
         const float step = C.SmoothValue(R.Stored, R.Start, Target);
