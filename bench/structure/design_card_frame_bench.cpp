@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "sine_design.h"
 #include "foundation/signal_blocks.h"
 #include "plugins/dsp_plugin_x.h"
 #include "spmodules/channel_modules.h"
@@ -23,48 +24,10 @@
 
 namespace {
 
+using bench_design::BareSine;
+using bench_design::BuildSine;
+using bench_design::kNote;
 constexpr int32_t kRate = 44100;
-
-TSPBAse& Add(TSPList& L, int32_t Type)
-{
-    TProcessorInfo info;
-    info.TypeId = Type;
-    info.NewProcessor = true;
-    if (!L.CreateProcessor(info)) throw std::runtime_error(L.LastError);
-    return *info.Processor;
-}
-
-// Note pitch -> sine -> ADSR by the gate -> voice combiner -> both sides of the output.
-TOutPutChannelSum& BuildSine(TSPMaster& M)
-{
-    TSPList& root = M.Root();
-    M.BeginUpdate();
-    TSPBAse& pitch = Add(root, kNotePitchType);
-    TSPBAse& gate = Add(root, kGateType);
-    TSPBAse& osc = Add(root, 92);
-    TSPBAse& env = Add(root, 65);
-    TSPBAse& mul = Add(root, 27);
-    TSPBAse& comb = Add(root, kVoiceCombinerType);
-    auto& out = static_cast<TOutPutChannelSum&>(Add(root, kOutputChannelType));
-    osc.ConnectInput(0, 0, &pitch);
-    env.ConnectInput(0, 0, &gate);
-    for (auto [input, text] : {std::pair{1, "5"}, {2, "20"}, {3, "0.5"}, {4, "10"}}) {
-        auto& c = static_cast<TSPConstant&>(Add(root, kConstantType));
-        c.ValueText = text;
-        c.PropertiesChanged();
-        env.ConnectInput(int16_t(input), 0, &c);
-    }
-    mul.ConnectInput(0, 0, &osc);
-    mul.ConnectInput(1, 0, &env);
-    comb.ConnectInput(0, 0, &mul);
-    out.ConnectInput(0, 0, &comb);
-    out.ConnectInput(1, 0, &comb);
-    M.EndUpdate();
-    M.AfterLoad();
-    return out;
-}
-
-constexpr TCardMidiEvent kNote{0x90, 69, 127, 0};
 
 struct CardSine {
     CardSine() : Rate(MakeRateInfo(kRate, kRate / 1000))
@@ -83,24 +46,6 @@ struct CardSine {
     ~CardSine() { delete C; }
     TDSPRateInfo Rate;
     TRizudUdivDesignHost* C = nullptr;
-};
-
-struct BareSine {
-    BareSine() : Out(BuildSine(Master))
-    {
-        InitSignalBlocks();
-        Master.Compile();
-        Master.NoteOn(kNote);
-    }
-    void Block()
-    {
-        Out.RunProcessList();
-        Master.Tick(kRate / 1000);
-        Master.RunBlockCallbacks();
-    }
-    BenchHost Host;
-    TSPMaster Master{&Host};
-    TOutPutChannelSum& Out;
 };
 
 // As the rack runs a block: one chain of clock reads opened per block.
