@@ -722,7 +722,9 @@ inline void TRizudUdivDesignHost::FinishOutputs(bool Sound)
 
 bool TRizudUdivDesignHost::CompilesBesideBlocks() const
 {
-    return !cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0;
+    // A card the rack has not added yet has no block to wait for.
+    return !cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0 &&
+           !Aside.load(std::memory_order_acquire);
 }
 
 bool TRizudUdivDesignHost::ProcessBlock()

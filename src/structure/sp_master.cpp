@@ -219,8 +219,38 @@ void TSPMaster::FinishRebuild()
     Compile();
 }
 
+bool TSPMaster::BeginReplace()
+{
+    if (!plat::IsGuiThread()) return false;
+    if (FReplaceDepth > 0) {
+        ++FReplaceDepth;
+        return true;
+    }
+    if (LockCount > 0 || !BeginRebuild()) return false;
+    ++FReplaceDepth;
+    // The render thread still looks a value up here while the design is out (the song's
+    // automation): the list goes before the controls it names do.
+    FHost->Lock();
+    FParameters.clear();
+    FHost->Unlock();
+    return true;
+}
+
+void TSPMaster::EndReplace()
+{
+    if (FReplaceDepth == 0 || --FReplaceDepth > 0) return;
+    FRebuild.store(kPlaying, std::memory_order_release);
+}
+
+bool TSPMaster::DesignAside() const { return plat::IsGuiThread() && FReplaceDepth > 0; }
+
 bool TSPMaster::CompileBesideBlocks()
 {
+    // Out of the blocks already: the compile needs no hold of its own.
+    if (DesignAside()) {
+        Compile();
+        return true;
+    }
     if (LockCount > 0 || !BeginRebuild()) return false;
     FinishRebuild();
     return true;
@@ -270,11 +300,14 @@ void TSPMaster::NotifyThemeChanged()
 
 void TSPMaster::NewDesign()
 {
-    ClearVoiceManagers();
-    BeginUpdate();
-    ClearDesign();
-    AfterLoad();
-    EndUpdate();
+    const bool aside = BeginReplace();
+    {
+        TSPDesignUpdate update(this);
+        ClearVoiceManagers();
+        ClearDesign();
+        AfterLoad();
+    }
+    if (aside) EndReplace();
     Untitled = true;
     Modified = false;
     FileName = "Untitled.scd";
@@ -319,29 +352,45 @@ int32_t TSPMaster::OpenDesign()
         NewDesign();
         return 0;
     }
-    BeginUpdate();
-    ClearDesign();
-    EndUpdate();
+    // Past the dialog: the card plays on while the musician chooses.
+    const bool aside = BeginReplace();
+    struct End {
+        TSPMaster& M;
+        bool Aside;
+        ~End()
+        {
+            if (Aside) M.EndReplace();
+        }
+    } end{*this, aside};
+    {
+        TSPDesignUpdate update(this);
+        ClearDesign();
+    }
     if (!sct::OpenStructureFile(*FRoot, name, nullptr, 1)) {
         ShowErrorMessage("Cannot open the design " + name + ": " + FRoot->LastError);
         NewDesign();
         return 0;
     }
-    BeginUpdate();
-    FileName = name;
-    Untitled = false;
-    Modified = false;
-    if (FHost) {
-        FHost->RestoreConnections();
-        FHost->SetDisplayName(FileNameNoExt(fnd::ExtractFileName(name)));
+    {
+        // The rack's wires and the card's name: under the lock in any case.
+        TSPMasterUpdate update(this);
+        FileName = name;
+        Untitled = false;
+        Modified = false;
+        if (FHost) {
+            FHost->RestoreConnections();
+            FHost->SetDisplayName(FileNameNoExt(fnd::ExtractFileName(name)));
+        }
+        if (!aside) AfterLoad();
     }
-    AfterLoad();
-    EndUpdate();
+    if (aside) AfterLoad();
     return 1;
 }
 
 bool TSPMaster::LoadDesignFile(const std::string& Name)
 {
+    // Before the load begins, which no hold waits out.
+    const bool aside = BeginReplace();
     BeginUpdate();
     if (FHost) FHost->KeepConnections();
     EndUpdate();
@@ -358,10 +407,11 @@ bool TSPMaster::LoadDesignFile(const std::string& Name)
     }
     EndLoad();
     if (read) {
-        BeginUpdate();
+        TSPDesignUpdate update(this);
         AfterLoad();
-        EndUpdate();
     }
+    // A failed read has left the level empty, which the blocks may run as it is.
+    if (aside) EndReplace();
     return read;
 }
 
@@ -396,8 +446,19 @@ int32_t TSPMaster::SaveDesignAs()
 
 void TSPMaster::ClearDesign()
 {
+    // Blocks that run elsewhere leave the design alone meanwhile and play the empty one after.
+    const bool aside = BeginReplace();
+    DropDesign();
+    if (aside) EndReplace();
+}
+
+void TSPMaster::DropDesign()
+{
     FVoiceReductions.clear();
     FVoiceReductionCallback = &TSPMaster::EmptyCallback;
+    // The meters go with their modules: no refresh reaches a freed one.
+    FMeters.clear();
+    FMeterCallback = &TSPMaster::EmptyCallback;
     ClearRunLists();
     FRoot = std::make_unique<TSPList>(this);
     FRoot->SetRoot(true);
@@ -413,6 +474,9 @@ void TSPMaster::AfterLoad()
     EndLoad();
     CollectVoiceManagers();
     Compile();
+    // Out of the blocks the build took no lock; the card's parameter tables and wires, which
+    // the rack's blocks read, change under it.
+    TSPMasterUpdate update(DesignAside() ? this : nullptr);
     NotifyHostPortsChanged();
     Changed();
     Modified = false;

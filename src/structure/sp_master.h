@@ -86,6 +86,15 @@ public:
     // compiles and gives the design back to them.
     bool BeginRebuild();
     void FinishRebuild();
+    // GUI thread, with the lock free: from here to EndReplace the host's blocks leave the design
+    // alone (faded out first), so that it is emptied, read and compiled with no lock held; the
+    // card's tables and wires still change under a short one. False, with nothing done, when its
+    // blocks do not run elsewhere: the caller then works under the lock as ever. Nests.
+    bool BeginReplace();
+    // The outermost end gives the design back to the host's blocks, which fade it in.
+    void EndReplace();
+    // GUI thread: the design is out of the host's blocks for a replacement.
+    bool DesignAside() const;
     // A module's recompile (after a switch moved or its properties were applied; Notify adds
     // the change handling): now on the GUI thread, else at the host's next audio call or
     // through a request posted to the GUI thread.
@@ -200,6 +209,8 @@ private:
     // The compile off the host's lock, while the host's blocks run elsewhere; false when it
     // must run under the lock as ever.
     bool CompileBesideBlocks();
+    // Empties the design: a new root, no lists, no voice managers, no meters.
+    void DropDesign();
 
     sct::HostCard* FHost;
     std::unique_ptr<TSPList> FRoot;
@@ -224,6 +235,8 @@ private:
     // kCompiling (the compile off the lock runs).
     static constexpr uint8_t kPlaying = 0, kFadeAsked = 1, kHeld = 2, kCompiling = 3;
     std::atomic<uint8_t> FRebuild{kPlaying};
+    // Replacements in progress on the GUI thread (BeginReplace); only that thread reads it.
+    int32_t FReplaceDepth = 0;
     // Recompiles asked for off the GUI thread and not yet run: bit 0 plain, bit 1 with notice.
     std::atomic<uint8_t> FRecompileRequests{0};
     std::vector<TSPGuiControl*> FParameters;
@@ -245,4 +258,14 @@ public:
 
 private:
     TSPMaster* master_;
+};
+
+// Holds a master's processing off for a change of the design alone, unless the design is out of
+// the host's blocks for a replacement, when it needs no lock.
+class TSPDesignUpdate : public TSPMasterUpdate {
+public:
+    explicit TSPDesignUpdate(TSPMaster* Master)
+        : TSPMasterUpdate(Master && !Master->DesignAside() ? Master : nullptr)
+    {
+    }
 };

@@ -336,13 +336,12 @@ bool OpenStructureFile(TSPList& Level, const std::string& FileName, TSPBAse** Mo
         return false;
     }
     TSPMaster* master = Level.Master();
-    if (master) master->BeginUpdate();
+    const TSPDesignUpdate update(master);
     const bool read = ReadDesignList(s, Level, version);
     if (read && master) {
         master->RenumberControlsForVersion(version);
         if (!VersionAtLeast(version, "2.03")) master->FirePresetsToPrograms();
     }
-    if (master) master->EndUpdate();
     return read;
 }
 

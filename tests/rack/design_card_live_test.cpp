@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,9 +19,12 @@
 #include "foundation/global_section.h"
 #include "foundation/streams.h"
 #include "lock_scope.h"
+#include "scripted_user_interface.h"
+#include "test_files.h"
 #include "render_scope.h"
 #include "structure/design_card_factory.h"
 #include "structure/sp_list.h"
+#include "structure/structure_files.h"
 #include "support/live_engine.h"
 #include "support/rack_fixture.h"
 
@@ -96,6 +100,10 @@ struct LiveDesign {
     struct Watched {
         float Peak = 0;
         bool Card = true;
+        // The other card of the rack, when there is one, played its block.
+        bool Other = true;
+        // The card had audio ports: a card with none is not run at all.
+        bool Ports = true;
         size_t Allocations = 0, LongWaits = 0;
         int64_t Missed = 0;
     };
@@ -105,6 +113,7 @@ struct LiveDesign {
         const int64_t missed = rig.Rack->MissedLiveBlocks.load();
         const size_t allocations = tlv_test::AllocationsInRenderScopes();
         const size_t waits = tlv_test::LongLockWaits();
+        w.Ports = !card->AudioOutputs.empty();
         std::thread([&] {
             std::vector<float> own(block.size(), 0.0f);
             tlv_test::WatchLockWaits(true);
@@ -115,6 +124,7 @@ struct LiveDesign {
             for (float v : own)
                 w.Peak = std::max(w.Peak, std::abs(v));
             w.Card = card->ProducedSignal;
+            w.Other = !other || other->ProducedSignal;
         }).join();
         w.Allocations = tlv_test::AllocationsInRenderScopes() - allocations;
         w.LongWaits = tlv_test::LongLockWaits() - waits;
@@ -122,8 +132,21 @@ struct LiveDesign {
         return w;
     }
 
+    // A second design card beside the first, playing a low note of its own: the rest of the rack.
+    void AddOther()
+    {
+        other = static_cast<TRizudUdivDesignHost*>(rig.Add(&RizudUdivDesignMain)->Card());
+        sct_test::BuildSynth(*other);
+        TCardMidiEvent e;
+        e.Kind = 0x90;
+        e.Number = 45;
+        e.Value = 100;
+        other->NoteOn(e);
+    }
+
     RackFixture rig;
     TRizudUdivDesignHost* card = nullptr;
+    TRizudUdivDesignHost* other = nullptr;
     TSPFader* fader = nullptr;
     std::unique_ptr<LiveEngine> engine;
     std::vector<float> block;
@@ -295,6 +318,103 @@ TEST(DesignCardLive, NotesAndPresetsOverAndOverWhilePlayingLeaveTheDesignPlaying
     }
 }
 
+namespace {
+
+float LargestStep(const std::vector<float>& V, size_t From, size_t To)
+{
+    float step = 0;
+    for (size_t i = From + 1; i < To; ++i)
+        step = std::max(step, std::abs(V[i] - V[i - 1]));
+    return step;
+}
+
+// What an audio thread heard while the window thread worked: the left samples of its blocks,
+// what the blocks met, and the steady sound before (its peak and its own largest step).
+struct Heard {
+    std::vector<float> Left;
+    size_t Allocations = 0, Waits = 0, OtherSilent = 0;
+    int64_t Missed = 0;
+    float Peak = 0, Own = 0;
+};
+
+// 20 blocks rendered here for the steady sound, then blocks on a thread of their own while
+// Change runs Times times, 15 blocks apart. With Midi, live MIDI reaches the card meanwhile: a
+// controller the design passes on to its run lists.
+Heard HearChanges(LiveDesign& Live, int Times, const std::function<void()>& Change, bool Midi)
+{
+    Heard h;
+    const size_t frames = Live.block.size() / 2;
+    std::vector<float> steady;
+    for (int b = 0; b < 20; ++b) {
+        Live.engine->Render(Live.block);
+        for (size_t i = 0; i < frames; ++i)
+            steady.push_back(Live.block[2 * i]);
+    }
+    h.Peak = *std::max_element(steady.begin(), steady.end());
+    h.Own = LargestStep(steady, 0, steady.size());
+
+    // Into room made beforehand.
+    h.Left.assign(size_t(Live.rig.Rack->Info->SampleRate) * 8, 0.0f);
+    std::atomic<size_t> count{0};
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> allocations{0}, waits{0}, otherSilent{0};
+    const int64_t missed = Live.rig.Rack->MissedLiveBlocks.load();
+    std::thread audio([&] {
+        std::vector<float> out = Live.engine->NewBlock();
+        tlv_test::WatchLockWaits(true);
+        while (!stop.load()) {
+            const size_t a = tlv_test::AllocationsInRenderScopes(), w = tlv_test::LongLockWaits();
+            tlv_test::BeginRenderScope();
+            Live.engine->Render(out);
+            tlv_test::EndRenderScope();
+            allocations += tlv_test::AllocationsInRenderScopes() - a;
+            waits += tlv_test::LongLockWaits() - w;
+            if (Live.other && !Live.other->ProducedSignal) ++otherSilent;
+            const size_t at = count.load();
+            if (at + frames <= h.Left.size()) {
+                for (size_t i = 0; i < frames; ++i)
+                    h.Left[at + i] = out[2 * i];
+                count.store(at + frames);
+            }
+            // About the pace of an engine's periods, so that the window thread's wait for the
+            // faded block is a real one.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        tlv_test::WatchLockWaits(false);
+    });
+    std::thread midi([&] {
+        TCardMidiEvent cc;
+        cc.Kind = 0xB0;
+        cc.Number = 1;
+        cc.Value = 0;
+        while (Midi && !stop.load()) {
+            Live.card->ReceiveConnectedMidi(cc);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    const auto waitBlocks = [&](size_t Blocks) {
+        const size_t until = count.load() + Blocks * frames;
+        while (count.load() < until && count.load() + frames <= h.Left.size())
+            std::this_thread::yield();
+    };
+    waitBlocks(10);
+    for (int i = 0; i < Times; ++i) {
+        Change();
+        waitBlocks(15);
+    }
+    stop = true;
+    midi.join();
+    audio.join();
+    h.Left.resize(count.load());
+    h.Allocations = allocations.load();
+    h.Waits = waits.load();
+    h.OtherSilent = otherSilent.load();
+    h.Missed = Live.rig.Rack->MissedLiveBlocks.load() - missed;
+    return h;
+}
+
+} // namespace
+
 // A compile while blocks run on their own thread is heard as a fade to silence and back: no
 // sample of the card's sine steps from the one before it much further than the sine itself
 // does, and the blocks around it neither miss, wait nor allocate.
@@ -322,80 +442,203 @@ TEST(DesignCardLive, ACompileWhilePlayingFadesTheCardOutAndBackWithoutAClick)
          }},
         {"a recompile", [](LiveDesign& live) { live.card->Master().Recompile(); }},
     };
-    const auto largestStep = [](const std::vector<float>& V, size_t From, size_t To) {
-        float step = 0;
-        for (size_t i = From + 1; i < To; ++i)
-            step = std::max(step, std::abs(V[i] - V[i - 1]));
-        return step;
-    };
     for (const int32_t rate : kRates) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(rate));
             LiveDesign live(rate);
             live.HoldANote(40);
             const size_t frames = live.block.size() / 2;
-            // The sine's own steps, over blocks rendered here before any compile.
-            std::vector<float> steady;
-            for (int b = 0; b < 20; ++b) {
-                live.engine->Render(live.block);
-                for (size_t i = 0; i < frames; ++i)
-                    steady.push_back(live.block[2 * i]);
-            }
-            const float peak = *std::max_element(steady.begin(), steady.end());
-            ASSERT_GT(peak, 0.05f) << "the held note does not sound";
-            const float own = largestStep(steady, 0, steady.size());
-
-            // Left samples of every block the audio thread renders, into room made beforehand.
-            std::vector<float> heard(size_t(rate) * 8, 0.0f);
-            std::atomic<size_t> count{0};
-            std::atomic<bool> stop{false};
-            std::atomic<size_t> allocations{0}, waits{0};
-            const int64_t missed = live.rig.Rack->MissedLiveBlocks.load();
-            std::thread audio([&] {
-                std::vector<float> out = live.engine->NewBlock();
-                tlv_test::WatchLockWaits(true);
-                while (!stop.load()) {
-                    const size_t a = tlv_test::AllocationsInRenderScopes(), w = tlv_test::LongLockWaits();
-                    tlv_test::BeginRenderScope();
-                    live.engine->Render(out);
-                    tlv_test::EndRenderScope();
-                    allocations += tlv_test::AllocationsInRenderScopes() - a;
-                    waits += tlv_test::LongLockWaits() - w;
-                    const size_t at = count.load();
-                    if (at + frames <= heard.size()) {
-                        for (size_t i = 0; i < frames; ++i)
-                            heard[at + i] = out[2 * i];
-                        count.store(at + frames);
-                    }
-                    // About the pace of an engine's periods, so that the window thread's wait
-                    // for the faded block is a real one.
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
-                tlv_test::WatchLockWaits(false);
-            });
-            const auto waitBlocks = [&](size_t Blocks) {
-                const size_t until = count.load() + Blocks * frames;
-                while (count.load() < until && count.load() + frames <= heard.size())
-                    std::this_thread::yield();
-            };
-            waitBlocks(10);
-            for (int i = 0; i < 4; ++i) {
-                c.change(live);
-                waitBlocks(15);
-            }
-            stop = true;
-            audio.join();
-            const size_t n = count.load();
+            const Heard h = HearChanges(live, 4, [&] { c.change(live); }, false);
+            ASSERT_GT(h.Peak, 0.05f) << "the held note does not sound";
+            const size_t n = h.Left.size();
             ASSERT_GT(n, 40 * frames);
-            const float step = largestStep(heard, 0, n);
-            EXPECT_LT(step, own + 0.1f * peak)
-                << "a compile cut the sound: a step of " << step << " where the sine's own is " << own;
-            EXPECT_GT(largestStep(heard, n - 10 * frames, n), 0.5f * own)
+            const float step = LargestStep(h.Left, 0, n);
+            EXPECT_LT(step, h.Own + 0.1f * h.Peak)
+                << "a compile cut the sound: a step of " << step << " where the sine's own is " << h.Own;
+            EXPECT_GT(LargestStep(h.Left, n - 10 * frames, n), 0.5f * h.Own)
                 << "the card does not sound after the compiles";
-            EXPECT_EQ(allocations.load(), 0u);
-            EXPECT_EQ(waits.load(), 0u);
-            if (!kSanitized) EXPECT_EQ(live.rig.Rack->MissedLiveBlocks.load() - missed, 0);
+            EXPECT_EQ(h.Allocations, 0u);
+            EXPECT_EQ(h.Waits, 0u);
+            if (!kSanitized) {
+                EXPECT_EQ(h.Missed, 0);
+            }
             EXPECT_FALSE(live.card->Master().Rebuilding());
+        }
+    }
+}
+
+namespace {
+
+// A design file as a user saves one: the playable design and a few hundred modules more, so that
+// reading and compiling it take a good part of a block or more.
+std::string SaveBigDesign(const tlv_test::TempDir& Dir)
+{
+    const std::string file = Dir.File("Big Pad.scd");
+    sct_test::Card scratch;
+    sct_test::BuildSynth(*scratch.C);
+    TSPMaster& m = scratch->Master();
+    m.BeginUpdate();
+    for (int i = 0; i < 600; ++i)
+        sct_test::Add(m.Root(), kConstantType);
+    m.EndUpdate();
+    EXPECT_TRUE(sct::SaveStructureFile(m.Root(), file, 1)) << m.Root().LastError;
+    return file;
+}
+
+// The first half of a design file: the reader takes its header and fails in its modules.
+std::string CutInHalf(const std::string& File)
+{
+    const std::string bytes = tlv_test::ReadFileText(File);
+    const std::string cut = File + ".cut.scd";
+    tlv_test::WriteFileText(cut, bytes.substr(0, bytes.size() / 2));
+    return cut;
+}
+
+// What the window thread does to the playing card. Sounds: the card plays a note after it;
+// Compiles: it compiles a design on the way.
+struct Replacement {
+    const char* what;
+    bool sounds, compiles;
+    void (*change)(LiveDesign&, const std::string& File);
+};
+
+const Replacement kReplacements[] = {
+    {"a design file opened", true, true,
+     [](LiveDesign& live, const std::string& File) {
+         tlv_test::ScriptedUserInterface ui;
+         ui.ExpectOpenFile(true, File);
+         EXPECT_EQ(live.card->Master().OpenDesign(), 1);
+         EXPECT_TRUE(ui.AllAnswered());
+         EXPECT_EQ(live.card->Master().FileName, File);
+         EXPECT_GT(live.Root().ProcessorCount(), 600) << "the card does not hold the file's design";
+     }},
+    {"the linked design file loaded", true, true,
+     [](LiveDesign& live, const std::string& File) {
+         EXPECT_TRUE(live.card->Master().LoadDesignFile(File)) << live.Root().LastError;
+         EXPECT_FALSE(live.card->Master().Untitled);
+         EXPECT_GT(live.Root().ProcessorCount(), 600) << "the card does not hold the file's design";
+     }},
+    {"a new design", false, true,
+     [](LiveDesign& live, const std::string&) {
+         live.card->Master().NewDesign();
+         EXPECT_TRUE(live.card->Master().Untitled);
+         EXPECT_EQ(live.Root().ProcessorCount(), 0);
+     }},
+    {"a damaged design file opened", false, true,
+     [](LiveDesign& live, const std::string& File) {
+         const std::string bad = CutInHalf(File);
+         tlv_test::ScriptedUserInterface ui;
+         ui.ExpectOpenFile(true, bad);
+         ui.ExpectMessage("Cannot open the design " + bad, mrOk);
+         EXPECT_EQ(live.card->Master().OpenDesign(), 0);
+         EXPECT_TRUE(ui.AllAnswered());
+         EXPECT_TRUE(live.card->Master().Untitled);
+         EXPECT_EQ(live.Root().ProcessorCount(), 0);
+     }},
+    {"a damaged linked file loaded", false, false,
+     [](LiveDesign& live, const std::string& File) {
+         EXPECT_FALSE(live.card->Master().LoadDesignFile(CutInHalf(File)));
+         EXPECT_FALSE(live.Root().LastError.empty()) << "the reader's error is lost";
+         EXPECT_EQ(live.Root().ProcessorCount(), 0) << "the half-read design stays for the blocks to play";
+     }},
+};
+
+void PlayNote(TRizudUdivDesignHost& Card)
+{
+    TCardMidiEvent note;
+    note.Kind = 0x90;
+    note.Number = 69;
+    note.Value = 100;
+    Card.ReceiveConnectedMidi(note);
+}
+
+// After a replacement: a note through the card's queue, and whether the card's own output
+// carries it into the rack.
+bool SoundsAfter(LiveDesign& Live)
+{
+    PlayNote(*Live.card);
+    bool produced = false;
+    float peak = 0;
+    for (int b = 0; b < 20; ++b) {
+        Live.Blocks(1);
+        produced = produced || Live.card->ProducedSignal;
+        if (!Live.card->AudioOutputs.empty())
+            for (int i = 0; i < Live.card->Frames(); ++i)
+                peak = std::max(peak, std::abs(Live.card->OutputBlock(0)[2 * i]));
+    }
+    const bool wired = !Live.card->AudioOutputs.empty() && !Live.card->AudioOutputs[0].Connections.empty();
+    return produced && peak > 0.05f && wired;
+}
+
+} // namespace
+
+// Opening, loading or making a new design in a card while the rack plays: every compile and
+// read runs with the card out of the blocks, so a block in the middle of it neither waits nor
+// allocates and the other card plays it; the new design plays after.
+TEST(DesignCardLive, ADesignOpenedLoadedOrNewWhilePlayingNeverHoldsTheRacksBlock)
+{
+    tlv_test::TempDir dir;
+    const std::string file = SaveBigDesign(dir);
+    for (const int32_t rate : kRates) {
+        for (const Replacement& c : kReplacements) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(rate));
+            LiveDesign live(rate);
+            live.AddOther();
+            live.card->Master().Modified = false;
+            ASSERT_GT(live.HoldANote(20), 0.05f) << "the held notes do not sound";
+
+            std::vector<LiveDesign::Watched> during;
+            live.card->Master().OnCompile = [&] { during.push_back(live.BlockElsewhere()); };
+            c.change(live, file);
+            live.card->Master().OnCompile = nullptr;
+            EXPECT_EQ(during.empty(), !c.compiles);
+            for (const LiveDesign::Watched& w : during) {
+                EXPECT_EQ(w.Missed, 0) << "the rack's block waited for the compile";
+                EXPECT_EQ(w.LongWaits, 0u);
+                EXPECT_EQ(w.Allocations, 0u);
+                if (w.Ports) {
+                    EXPECT_FALSE(w.Card) << "the block ran the design while it was replaced";
+                }
+                EXPECT_TRUE(w.Other) << "the other card did not play its block";
+            }
+            EXPECT_FALSE(live.card->Master().Rebuilding()) << "the card stays out of its blocks";
+            EXPECT_EQ(SoundsAfter(live), c.sounds);
+            live.Blocks(1);
+            EXPECT_TRUE(live.other->ProducedSignal) << "the other card stopped";
+        }
+    }
+}
+
+// The same while blocks run at an engine's pace on their own thread and live MIDI reaches the
+// card: the card fades out and back in without a click, the other card plays every block, and
+// no block misses the lock, waits or allocates.
+TEST(DesignCardLive, ADesignOpenedLoadedOrNewWhilePlayingFadesWithoutAClick)
+{
+    tlv_test::TempDir dir;
+    const std::string file = SaveBigDesign(dir);
+    for (const int32_t rate : kRates) {
+        for (const Replacement& c : kReplacements) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(rate));
+            LiveDesign live(rate);
+            live.AddOther();
+            live.card->Master().Modified = false;
+            live.HoldANote(40);
+            const size_t frames = live.block.size() / 2;
+            const Heard h = HearChanges(live, 1, [&] { c.change(live, file); }, true);
+            ASSERT_GT(h.Peak, 0.05f) << "the held notes do not sound";
+            const size_t n = h.Left.size();
+            ASSERT_GT(n, 25 * frames);
+            const float step = LargestStep(h.Left, 0, n);
+            EXPECT_LT(step, h.Own + 0.1f * h.Peak)
+                << "the change cut the sound: a step of " << step << " where the notes' own is " << h.Own;
+            EXPECT_EQ(h.Allocations, 0u);
+            EXPECT_EQ(h.Waits, 0u);
+            EXPECT_EQ(h.OtherSilent, 0u) << "the other card missed blocks";
+            if (!kSanitized) {
+                EXPECT_EQ(h.Missed, 0);
+            }
+            EXPECT_FALSE(live.card->Master().Rebuilding());
+            EXPECT_EQ(SoundsAfter(live), c.sounds);
         }
     }
 }
