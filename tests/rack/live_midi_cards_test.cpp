@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "../sampler/sine_bank.h"
+#include "cards/pam/pam_state.h"
+#include "cards/pam/pam_synth.h"
+#include "cards/zrp/zrp_roles.h"
 #include "rack/card_registry.h"
 #include "sampler/kestrel2_card.h"
 #include "sampler/melodrum.h"
@@ -760,6 +763,100 @@ TEST(LiveMidiCards, TheEngineCardsTakeEachControllerOfABlockAtItsFrame)
         }
 }
 
+// The Universal card with the modulation wheel routed through its second modulation matrix or
+// one of its tracking sources.
+struct UniversalRoute {
+    const char* Name;
+    std::function<void(pam::TPAMSynth&)> Set;
+};
+
+void SetNamed(TDSPPLuginX& Card, std::string_view Name, float Value)
+{
+    for (int32_t i = 0; i < Card.ParameterCount; ++i)
+        if (Card.ParamInfo(i).Name == Name) {
+            Card.SetParameter(i, Value);
+            return;
+        }
+    ADD_FAILURE() << "no parameter " << Name;
+}
+
+// Row 1 of matrix 2: the wheel (source 24) onto Param at the full amount.
+void WheelOnto(pam::TPAMSynth& Card, int32_t Param)
+{
+    const std::vector<zrp::ModDest>& dests = Card.Roles.Dests(2);
+    const auto d = std::ranges::find_if(dests, [&](const zrp::ModDest& D) { return D.Param == Param; });
+    ASSERT_NE(d, dests.end()) << "parameter " << Param << " is a destination";
+    SetNamed(Card, "VMod2 Src1", 24);
+    SetNamed(Card, "VMod2 Dst1", float(d - dests.begin()));
+    SetNamed(Card, "VMod2 Amt1", 1000);
+}
+
+const UniversalRoute kUniversalRoutes[] = {
+    {"matrix 2: the wheel onto oscillator 1's pan", [](pam::TPAMSynth& C) { WheelOnto(C, pam::OscParam(0, 1)); }},
+    {"matrix 2: the wheel onto filter 1's cutoff",
+     [](pam::TPAMSynth& C) {
+         SetNamed(C, "Flt1On", 1);
+         SetNamed(C, "Flt1CutoffL", 600);
+         WheelOnto(C, C.Roles.ParamOf(zrp::kRoleFilter1 + zrp::kFltCutoffL));
+     }},
+    {"the wheel tracking the amplitude",
+     [](pam::TPAMSynth& C) {
+         SetNamed(C, "Amp Track Src", 24);
+         SetNamed(C, "Amp Track Amt", 1000);
+     }},
+    {"the wheel tracking the amplitude, with the dry sends",
+     [](pam::TPAMSynth& C) {
+         SetNamed(C, "FX/Dry Send Mix On", 1);
+         SetNamed(C, "Amp Track Src", 24);
+         SetNamed(C, "Amp Track Amt", 1000);
+     }},
+    {"the wheel tracking the pitch",
+     [](pam::TPAMSynth& C) {
+         SetNamed(C, "Pitch Track Src", 24);
+         SetNamed(C, "Pitch Track Amt", 1000);
+     }},
+};
+
+// The Universal card at each rate (a test a rate), the wheel routed each way above: what the
+// route makes of the wheel is heard; the wheel early, in the middle and at the last frame of a
+// block leaves the held note's sound exactly where the block-start wheel makes it leave, the
+// offset later, with no allocation; a second wheel in the same block acts at its own frame.
+class UniversalControllersAtRate : public testing::TestWithParam<int32_t> {};
+
+TEST_P(UniversalControllersAtRate, TheWheelActsAtItsFrameThroughTheMatrixAndTheTrackingSources)
+{
+    constexpr char card[] = "SPUNIVERSALLIBXCV.DLL";
+    constexpr int32_t latency = 100, blocks = 40;
+    const int32_t rate = GetParam(), block = rate / 1000;
+    const TCardMidiEvent half{cards::kKindCC, 1, 64, 0}, full{cards::kKindCC, 1, 127, 0};
+    const auto at = [&](int32_t Offset) { return kFirst + 20 * block + Offset - latency; };
+    const std::vector<Note> held{{at(-10 * block), -1}};
+    const std::vector<Sent> wheel{{at(3), half}};
+    const Played unrouted = Play(card, rate, latency, held, true, blocks, wheel);
+    for (const UniversalRoute& route : kUniversalRoutes) {
+        SCOPED_TRACE(route.Name);
+        const LoadSound load = [&](RackFixture&, TDSPPLuginX& C) { route.Set(static_cast<pam::TPAMSynth&>(C)); };
+        const auto play = [&](const std::vector<Sent>& Others) {
+            return Play(card, rate, latency, held, true, blocks, Others, false, load);
+        };
+        const Played one = play(wheel);
+        EXPECT_NE(one.Out, unrouted.Out) << "the route is heard";
+        std::set<std::string> grid;
+        const std::vector<Controller> up{{"modulation wheel", full}};
+        EXPECT_EQ(TakesEachControllerAtItsFrame(card, rate, block, latency, blocks, up, grid, load), 1);
+        EXPECT_TRUE(grid.empty()) << "the wheel acted before its frame";
+        const Played plain = play({});
+        const Played two = play({{at(3), half}, {at(block / 2), full}});
+        EXPECT_EQ(two.Allocations, 0u);
+        const int64_t lag = FirstDifference(plain.Out, one.Out) - (20 * block + 3);
+        EXPECT_GE(lag, 0) << "the wheel acted before its frame";
+        EXPECT_LT(lag, block / 2 - 3);
+        EXPECT_EQ(FirstDifference(one.Out, two.Out), 20 * block + block / 2 + lag);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, UniversalControllersAtRate, testing::Values(44100, 48000, 96000));
+
 // The sustain pedal let go inside a block lets the note it held go at the pedal's frame.
 TEST(LiveMidiCards, ThePedalLetsItsHeldNoteGoAtItsFrame)
 {
@@ -793,9 +890,9 @@ TEST(LiveMidiCards, ThePedalLetsItsHeldNoteGoAtItsFrame)
 TEST(LiveMidiCards, ANoteAfterANoteOffInTheSameBlockSoundsOn)
 {
     constexpr int32_t latency = 100, blocks = 400;
-    for (const char* card : {"SPEFM1_VER1XYZ.DLL", "SPRX451_VER1XYZ.DLL", "SPTIMBREL_VER1XYZ.DLL",
-                             "SPVELMORA_VER1XYZ.DLL", "SPCOBALTFM6LIBXVXABC.DLL", "SPSABLETLIBXVXABC.DLL",
-                             "SPSOLANO1FXVXDAZW.DLL", "SPHSYNTH2LIB.DLL"})
+    for (const char* card :
+         {"SPEFM1_VER1XYZ.DLL", "SPRX451_VER1XYZ.DLL", "SPTIMBREL_VER1XYZ.DLL", "SPVELMORA_VER1XYZ.DLL",
+          "SPCOBALTFM6LIBXVXABC.DLL", "SPSABLETLIBXVXABC.DLL", "SPSOLANO1FXVXDAZW.DLL", "SPHSYNTH2LIB.DLL"})
         for (const int32_t rate : {44100, 48000, 96000}) {
             SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
             const int32_t block = rate / 1000;
@@ -846,11 +943,11 @@ TEST(LiveMidiCards, AQuietCardTakesItsNoteFrameAndKeepsItWhileItSounds)
 // render to the frame of each event inside their block and take it there, and BSynth, HSynth2,
 // VStringSynth and MultiString, which move each voice (or group of notes) to its note's frame.
 const std::set<std::string> kOwnFrameCards = {
-    "SPFMSYNTH6LIB.DLL", "SPHIHAT1LIB.DLL",   "SPHSYNTH2LIB.DLL", "SPMULTISTRING1LIB.DLL",
-    "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL",
-    "SPSTRING1LIB.DLL",  "SPSUPERFM1LIB.DLL", "SPSYNTH3LIB.DLL",  "ZRPLITESYNTH1LIB.DLL",   "ZRPMONOKICK1LIB.DLL",
-    "ZRPMONONOISE1LIB.DLL", "ZRPMONONOISE2LIB.DLL",
-    "ZRPSYNTH2LIB.DLL",  "ZRPSYNTH3LIB.DLL",  "ZRPSYNTH6LIB.DLL",
+    "SPFMSYNTH6LIB.DLL",        "SPHIHAT1LIB.DLL",        "SPHSYNTH2LIB.DLL",       "SPMULTISTRING1LIB.DLL",
+    "SPPULSEDRUMSYNTH1LIB.DLL", "SPQVFMSYNTH1LIBXVX.DLL", "SPQVFMSYNTH2LIBXVX.DLL", "SPSTRING1LIB.DLL",
+    "SPSUPERFM1LIB.DLL",        "SPSYNTH3LIB.DLL",        "ZRPLITESYNTH1LIB.DLL",   "ZRPMONOKICK1LIB.DLL",
+    "ZRPMONONOISE1LIB.DLL",     "ZRPMONONOISE2LIB.DLL",   "ZRPSYNTH2LIB.DLL",       "ZRPSYNTH3LIB.DLL",
+    "ZRPSYNTH6LIB.DLL",
 };
 
 // On those, at every rate, a second note early, in the middle and at the last frame of a block

@@ -749,8 +749,8 @@ void TDSPPAMOsc::ProcessInPlace(float* B)
     TPAMOscSettings& s = *Settings;
     BlockLevel = EnvStates[7].Output * s.VoiceLevel;
     const int16_t src = s.Source;
-    const bool split = PendingFrame > 0 && PendingFrame < n && !s.WGEnabled && IsTableKind(src);
-    if (PendingFrame > 0 && !split) TakePendingPitch();
+    const bool split = PendingCount > 0 && PendingFrames[0] < n && !s.WGEnabled && IsTableKind(src);
+    if (PendingCount > 0 && !split) TakePendingPitch(PendingCount - 1);
     bool table = true;
     if (s.WGEnabled) {
         RenderString();
@@ -768,10 +768,14 @@ void TDSPPAMOsc::ProcessInPlace(float* B)
         Kernel.PAMUpdateFrequency = s.PAMUpdateFrequency;
         Kernel.PerCycleRebuild = PerCycleRebuild != 0;
         if (split) {
-            const int32_t at = PendingFrame;
-            ReadTables(B, at);
-            TakePendingPitch();
-            ReadTables(B, n, at);
+            int32_t from = 0;
+            while (PendingCount > 0 && PendingFrames[0] < n) {
+                const int32_t at = PendingFrames[0];
+                ReadTables(B, at, from);
+                TakePendingPitch(0);
+                from = at;
+            }
+            ReadTables(B, n, from);
             // What reads the kernel between blocks sees the whole block.
             Kernel.Samples = n;
             Kernel.FMInput = FMIn.empty() ? nullptr : FMIn.data();
@@ -813,12 +817,12 @@ void TDSPPAMOsc::ReadTables(float* B, int32_t To, int32_t From)
     }
 }
 
-void TDSPPAMOsc::TakePendingPitch()
+void TDSPPAMOsc::TakePendingPitch(int32_t K)
 {
-    Pitch = PendingPitch.Pitch;
-    Frequency = PendingPitch.Frequency;
-    Increment = PendingPitch.Increment;
-    PendingFrame = 0;
+    SetPitchState(PendingPitches[size_t(K)]);
+    std::copy(PendingFrames.begin() + K + 1, PendingFrames.begin() + PendingCount, PendingFrames.begin());
+    std::copy(PendingPitches.begin() + K + 1, PendingPitches.begin() + PendingCount, PendingPitches.begin());
+    PendingCount -= K + 1;
 }
 
 // ---- note start and hooks ----

@@ -415,7 +415,8 @@ public:
                           bool InPlace = false);
     void RunStages(float* B);
     void ReadTables(float* B, int32_t To, int32_t From = 0);
-    void TakePendingPitch();
+    // The pending pitches up to and including K, the later ones kept in order.
+    void TakePendingPitch(int32_t K);
     void NoStage(float*) {}
     float GetFrequency() const { return Frequency; }
     void SetPitch(float Note);
@@ -424,14 +425,25 @@ public:
         float Pitch, Frequency, Increment;
     };
     PitchState PitchNow() const { return {Pitch, Frequency, Increment}; }
-    // A controller inside the block: the table read runs up to Frame at the pitch it has and on
-    // from there at Next (other sources take Next at the block's start).
+    void SetPitchState(const PitchState& P)
+    {
+        Pitch = P.Pitch;
+        Frequency = P.Frequency;
+        Increment = P.Increment;
+    }
+    static constexpr int32_t kPendingPitches = 4;
+    // Controllers inside the block: the table read runs up to each Frame (rising) at the pitch
+    // it has and on from there at Next (other sources take the last at the block's start). A
+    // pitch at the same frame, or past the last place, replaces the one before it.
     void TakePitchAt(int32_t Frame, const PitchState& Next)
     {
-        PendingFrame = Frame;
-        PendingPitch = Next;
+        if (PendingCount > 0 && (PendingFrames[size_t(PendingCount - 1)] >= Frame || PendingCount == kPendingPitches))
+            --PendingCount;
+        PendingFrames[size_t(PendingCount)] = Frame;
+        PendingPitches[size_t(PendingCount)] = Next;
+        ++PendingCount;
     }
-    void DropPendingPitch() { PendingFrame = 0; }
+    void DropPendingPitch() { PendingCount = 0; }
     void SetTempo(float T)
     {
         if (T != Tempo) Tempo = T;
@@ -521,8 +533,9 @@ public:
     float SamplesPerSecond = 44100.0f;
     float Pitch = 60.0f, Frequency = 261.6256f, Increment = 0.0f;
     float Detune1Inc = 0.0f, Detune2Inc = 0.0f;
-    int32_t PendingFrame = 0;
-    PitchState PendingPitch{};
+    int32_t PendingCount = 0;
+    std::array<int32_t, kPendingPitches> PendingFrames{};
+    std::array<PitchState, kPendingPitches> PendingPitches{};
     float NoisePos = 0.0f; // the noise table's read position
     float MainPhase = 0.0f, Detune1Phase = 0.0f, Detune2Phase = 0.0f;
     std::array<float, 3> PAMModPhase{};

@@ -42,6 +42,24 @@ bool NeutralOne(int32_t E) { return E == 0 || E == 7 || E == 9 || E == 10 || E =
 int32_t EnvAmpOffset(int32_t E) { return E < 3 ? 565 + 17 * E : 589 + 9 * E; }
 int32_t EnvSpeedOffset(int32_t E) { return EnvAmpOffset(E) + 1; }
 
+// A mix ramp at a controller's frame: from where it stands (Now) towards Target, over the Left
+// frames of the millisecond still to come, so it ends where its stored value says.
+float Reramp(const TDSPPAMOsc& O, float& Stored, float& Now, float Target, int32_t Left)
+{
+    Stored = Now;
+    const float step = O.SmoothValue(Stored, Now, Target);
+    return step == 0.0f ? 0.0f : (Stored - Now) / float(Left);
+}
+
+// Frames From..To of the voice's work buffers (and its dry ones, when it has them) cleared.
+void ClearWork(float* L, float* R, float* DryL, float* DryR, int32_t From, int32_t To)
+{
+    std::fill(L + From, L + To, 0.0f);
+    std::fill(R + From, R + To, 0.0f);
+    if (DryL) std::fill(DryL + From, DryL + To, 0.0f);
+    if (DryR) std::fill(DryR + From, DryR + To, 0.0f);
+}
+
 } // namespace
 
 // The card as the family's voice loop drives it.
@@ -67,6 +85,27 @@ template <class VoiceT> struct TPAMVoiceLoop {
         if (chain && chain->Entry) (C.*(chain->Entry))(V, C.WorkL.data(), C.WorkR.data());
     }
     void ProcessFilters(VoiceT& V) { C.ProcessVoiceFilters(V, C.WorkL.data(), C.WorkR.data(), C.Info->SamplesPerMs); }
+    // Controllers inside the block. The millisecond renders whole once its last controller is
+    // taken (what each take changes acts from its frame), so a run before that only marks
+    // where the next take falls.
+    int32_t KeptCount() const { return C.KeptControllerCount(); }
+    int32_t KeptFrame(int32_t K) const { return C.KeptControllerFrame(K); }
+    void PutValuesAt(int32_t Frame) { C.PutControllerValuesAt(Frame); }
+    void Retake(VoiceT& V, const zrp::TickView& View) { C.RetakeControllers(V, View); }
+    void OscillatorRun(VoiceT& V, int32_t Done, int32_t Count)
+    {
+        if (Done + Count < C.Info->SamplesPerMs) {
+            C.Takes.NextAt = Done + Count;
+            return;
+        }
+        C.MoveTakenModulation(false);
+        OscillatorStage(V);
+        C.MoveTakenModulation(true);
+    }
+    void FilterRun(VoiceT& V, int32_t Done, int32_t Count)
+    {
+        if (Done + Count >= C.Info->SamplesPerMs) C.RunTakenFilters(V);
+    }
     void WriteOutput(VoiceT& V, bool First, int32_t Offset)
     {
         if (C.SendsActive)
@@ -116,16 +155,9 @@ void TPAMSynth::UpdateVoice(TDSPPAMVoice3& V)
     UpdateVoiceModSources(V, first, V.VoiceTickCount);
     CurrentModValues = State->ModAccumulator.data();
     CurrentInput = Input(V);
-    const float* lfo = ModSources.Values.Lfo.data();
-    const float e1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain * V.Envelope1.Velocity;
-    const float e2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain * V.Envelope2.Velocity;
-    const float bend = PitchBendSemitones * PitchBend2Pitch;
     const bool released = V.State == kVoiceReleased;
     const bool hold2 = released && V.HoldMark;
-    const float key = float(V.SoundingKey);
     const int32_t count = std::min(OscSettings[0].ModSourceCount, kOscCount);
-    const float* depth = ChannelValues + cards::kFirstModDepth;
-    const int32_t splitAt = SplitFrame(V);
     for (int32_t i = 0; i < count; ++i) {
         TPAMOscSettings& s = OscSettings[size_t(i)];
         TDSPPAMOsc& o = V.Oscs[size_t(i)];
@@ -160,68 +192,196 @@ void TPAMSynth::UpdateVoice(TDSPPAMVoice3& V)
         s.FMAmpVoice = ExtraEnv(kXFM) + ModValue(6266);
         s.RMAmpVoice = ExtraEnv(kXRM) + ModValue(6272);
         s.SyncAmpVoice = ExtraEnv(kXSynch) + ModValue(6280);
-        // Pan and amplitude with their tracking sources.
-        float g = s.Pan + s.Mod(1) + ModValue(1) + o.EnvStates[6].Output + ExtraEnv(kXPan);
-        for (int32_t t = 2; t < 4; ++t)
-            if (s.TrackSrc[size_t(t)] > 0) g += SourceValue(s.TrackSrc[size_t(t)]) * s.TrackAmt[size_t(t)];
-        if (PanTrackSrc > 0) g += SourceValue(PanTrackSrc) * PanTrackAmt;
-        g = std::clamp(g, 0.0f, 1.0f);
-        float amp = (s.Volume + s.AMPLFO[0] * lfo[0] + s.AMPLFO[1] * lfo[1] + s.AMPLFO[2] * lfo[2]) *
-                    (s.Mod(0) + ModValue(10) + VModX[size_t(i)]);
-        for (int32_t t = 0; t < 2; ++t)
-            if (s.TrackSrc[size_t(t)] > 0) amp *= SourceValue(s.TrackSrc[size_t(t)]) * s.TrackAmt[size_t(t)] + 1.0f;
-        if (AmpTrackSrc > 0) amp *= SourceValue(AmpTrackSrc) * AmpTrackAmt + 1.0f;
-        V.AmpTarget[size_t(i)] = ExtraEnv(kXAmp) * amp * o.EnvStates[0].Output;
+        Takes.AmpEnv[size_t(i)] = o.EnvStates[0].Output;
+        OscTargets(V, i, o.EnvStates[0].Output);
         o.EnvStates[0].Output = V.AmpTarget[size_t(i)];
-        V.PanGainL[size_t(i)] = (1.0f - g) * s.Out * 2.0f;
-        V.PanGainR[size_t(i)] = g * s.Out * 2.0f;
-        // Glide: a factor other than 1 stretches the glide time, so it still ends on the key.
-        const float k = (1.0f + ModValue(15) + ModValue(6263)) * GlidePitchAmt;
-        const float glide = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(s.GlideTime * k));
-        float p = float(V.Age) >= s.PATTTIME ? float(s.PATTEND)
-                                             : s.PATTSTART + float(V.Age) * s.PATTTIMEInv * (s.PATTEND - s.PATTSTART);
-        if (released)
-            p += float(V.ReleaseAge) >= s.PRELTIME ? float(s.PRELEND) : float(V.ReleaseAge) * s.PRELTIMEInv * s.PRELEND;
-        const float note = glide + s.Mod(3) + ModValue(PitchModIndex) + ExtraEnv(kXPitch) + ControllerState.Raw[70];
-        TDSPDiatonicTune1& tune = V.Tunes[size_t(i)];
-        tune.InputValue = note + p;
-        tune.Process();
-        const auto setPitch = [&](float Bend, const float* Depth) {
-            const float q =
-                (s.PITCHLFO[0] + Depth[0]) * lfo[0] + (s.PITCHLFO[1] + Depth[1]) * lfo[1] + s.PITCHLFO[2] * lfo[2];
-            float pitch = tune.OutputValue + Bend + e1 * s.PITCHENV[0] + e2 * s.PITCHENV[1];
-            pitch = (1.0f + s.Mod(19)) * s.ScaleTune * (pitch - 60.0f) + s.RootKey;
-            pitch += o.EnvStates[1].Output;
-            for (int32_t t = 4; t < 6; ++t)
-                if (s.TrackSrc[size_t(t)] > 0) pitch += SourceValue(s.TrackSrc[size_t(t)]) * s.TrackAmt[size_t(t)];
-            if (PitchTrackSrc > 0) pitch += SourceValue(PitchTrackSrc) * PitchTrackAmt;
-            if (State->PitchMethod == 1) {
-                o.SetPitch(pitch + q);
-            } else {
-                o.SetPitch(pitch);
-                o.SetFrequency(o.GetFrequency() + q * kHzPerLfoUnit);
-            }
-        };
-        setPitch(bend, depth);
-        // A controller inside the block: the oscillator keeps the pitch before it up to its frame.
-        if (splitAt > 0) {
-            const TDSPPAMOsc::PitchState next = o.PitchNow();
-            setPitch(Split.Bend * PitchBend2Pitch, Split.Depth.data());
-            o.TakePitchAt(splitAt, next);
-        }
     }
-    V.GlidePitch = key;
+    V.GlidePitch = float(V.SoundingKey);
     if (released) V.ReleaseAge += S;
     UpdateFilterPair(V, 0);
     UpdateFilterPair(V, 1);
+    if (KeptControllerCount() > 0) NoteControllerRows(V);
     V.TickCounter = 0;
     if (V.VoiceTickCount >= ModulationDivider) V.VoiceTickCount = 0;
 }
 
+void TPAMSynth::OscTargets(TDSPPAMVoice3& V, int32_t I, float Env0)
+{
+    TPAMOscSettings& s = OscSettings[size_t(I)];
+    TDSPPAMOsc& o = V.Oscs[size_t(I)];
+    const float* lfo = ModSources.Values.Lfo.data();
+    const float* depth = ChannelValues + cards::kFirstModDepth;
+    const float e1 = V.Envelope1.OutputValue - V.Envelope1.EffectiveSustain * V.Envelope1.Velocity;
+    const float e2 = V.Envelope2.OutputValue - V.Envelope2.EffectiveSustain * V.Envelope2.Velocity;
+    const float bend = PitchBendSemitones * PitchBend2Pitch;
+    const bool released = V.State == kVoiceReleased;
+    const float key = float(V.SoundingKey);
+    // Pan and amplitude with their tracking sources.
+    float g = s.Pan + s.Mod(1) + ModValue(1) + o.EnvStates[6].Output + ExtraEnv(kXPan);
+    for (int32_t t = 2; t < 4; ++t)
+        if (s.TrackSrc[size_t(t)] > 0) g += SourceValue(s.TrackSrc[size_t(t)]) * s.TrackAmt[size_t(t)];
+    if (PanTrackSrc > 0) g += SourceValue(PanTrackSrc) * PanTrackAmt;
+    g = std::clamp(g, 0.0f, 1.0f);
+    float amp = (s.Volume + s.AMPLFO[0] * lfo[0] + s.AMPLFO[1] * lfo[1] + s.AMPLFO[2] * lfo[2]) *
+                (s.Mod(0) + ModValue(10) + VModX[size_t(I)]);
+    for (int32_t t = 0; t < 2; ++t)
+        if (s.TrackSrc[size_t(t)] > 0) amp *= SourceValue(s.TrackSrc[size_t(t)]) * s.TrackAmt[size_t(t)] + 1.0f;
+    if (AmpTrackSrc > 0) amp *= SourceValue(AmpTrackSrc) * AmpTrackAmt + 1.0f;
+    V.AmpTarget[size_t(I)] = ExtraEnv(kXAmp) * amp * Env0;
+    V.PanGainL[size_t(I)] = (1.0f - g) * s.Out * 2.0f;
+    V.PanGainR[size_t(I)] = g * s.Out * 2.0f;
+    // Glide: a factor other than 1 stretches the glide time, so it still ends on the key.
+    const float k = (1.0f + ModValue(15) + ModValue(6263)) * GlidePitchAmt;
+    const float glide = zrp::Ramp(V.GlideFromKey, key, V.Age, int32_t(s.GlideTime * k));
+    float p = float(V.Age) >= s.PATTTIME ? float(s.PATTEND)
+                                         : s.PATTSTART + float(V.Age) * s.PATTTIMEInv * (s.PATTEND - s.PATTSTART);
+    if (released)
+        p += float(V.ReleaseAge) >= s.PRELTIME ? float(s.PRELEND) : float(V.ReleaseAge) * s.PRELTIMEInv * s.PRELEND;
+    const float note = glide + s.Mod(3) + ModValue(PitchModIndex) + ExtraEnv(kXPitch) + ControllerState.Raw[70];
+    TDSPDiatonicTune1& tune = V.Tunes[size_t(I)];
+    tune.InputValue = note + p;
+    tune.Process();
+    const float q = (s.PITCHLFO[0] + depth[0]) * lfo[0] + (s.PITCHLFO[1] + depth[1]) * lfo[1] + s.PITCHLFO[2] * lfo[2];
+    float pitch = tune.OutputValue + bend + e1 * s.PITCHENV[0] + e2 * s.PITCHENV[1];
+    pitch = (1.0f + s.Mod(19)) * s.ScaleTune * (pitch - 60.0f) + s.RootKey;
+    pitch += o.EnvStates[1].Output;
+    for (int32_t t = 4; t < 6; ++t)
+        if (s.TrackSrc[size_t(t)] > 0) pitch += SourceValue(s.TrackSrc[size_t(t)]) * s.TrackAmt[size_t(t)];
+    if (PitchTrackSrc > 0) pitch += SourceValue(PitchTrackSrc) * PitchTrackAmt;
+    if (State->PitchMethod == 1) {
+        o.SetPitch(pitch + q);
+    } else {
+        o.SetPitch(pitch);
+        o.SetFrequency(o.GetFrequency() + q * kHzPerLfoUnit);
+    }
+}
+
+void TPAMSynth::NoteControllerRows(const TDSPPAMVoice3& V)
+{
+    Takes.Count = 0;
+    Takes.Moved = 0;
+    const zrp::MatrixState& m = State->Matrices[1];
+    // The matrix ran at this update (the count restarts after it).
+    Takes.MatrixRan = Roles.HasGroup(zrp::Group::Matrix2) && m.IsActive && V.VoiceTickCount >= ModulationDivider;
+    if (!Takes.MatrixRan) return;
+    const int32_t rows = std::min(int32_t(m.Active.size()), TControllerTakes::kRows);
+    for (int32_t i = 0; i < rows; ++i) {
+        const int32_t src = m.Active[size_t(i)].Source;
+        if (zrp::Sources::ReadsMidi(src)) Takes.RowValue[size_t(i)] = ModSources.Value(src, CurrentInput);
+    }
+}
+
+void TPAMSynth::RetakeControllers(TDSPPAMVoice3& V, const zrp::TickView& View)
+{
+    const int32_t at = Takes.NextAt;
+    if (Takes.Count == TControllerTakes::kMax) return;
+    // The matrix's controller rows move their destinations by what they read now.
+    if (Takes.MatrixRan) {
+        std::vector<float>& acc = State->ModAccumulator;
+        const zrp::MatrixState& m = State->Matrices[1];
+        const int32_t rows = std::min(int32_t(m.Active.size()), TControllerTakes::kRows);
+        for (int32_t i = 0; i < rows; ++i) {
+            const zrp::ModRow& r = m.Active[size_t(i)];
+            if (!zrp::Sources::ReadsMidi(r.Source)) continue;
+            const float v = ModSources.Value(r.Source, CurrentInput);
+            const float was = Takes.RowValue[size_t(i)];
+            Takes.RowValue[size_t(i)] = v;
+            const int32_t p = Roles.DestParam(2, r.Dest);
+            if (v == was || p < 0 || size_t(p) >= acc.size()) continue;
+            int32_t k = 0;
+            while (k < Takes.Moved && Takes.MovedIndex[size_t(k)] != p)
+                ++k;
+            if (k == Takes.Moved) {
+                if (k == TControllerTakes::kRows) continue;
+                Takes.MovedIndex[size_t(k)] = p;
+                Takes.MovedFrom[size_t(k)] = acc[size_t(p)];
+                ++Takes.Moved;
+            }
+            acc[size_t(p)] += (v - was) * r.Amount;
+            Takes.MovedTo[size_t(k)] = acc[size_t(p)];
+        }
+    }
+    // The voice as its update saw it.
+    const uint8_t state = V.State;
+    const int32_t releaseAge = V.ReleaseAge;
+    const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
+    V.State = View.State;
+    V.ReleaseAge = View.ReleaseAge;
+    V.Envelope1.OutputValue = View.Env1;
+    V.Envelope2.OutputValue = View.Env2;
+    const int32_t c = Takes.Count;
+    const int32_t count = std::min(OscSettings[0].ModSourceCount, kOscCount);
+    for (int32_t i = 0; i < count; ++i) {
+        TDSPPAMOsc& o = V.Oscs[size_t(i)];
+        if (float(OscSettings[size_t(i)].Delay) > o.ElapsedSinceStart || !o.KeyWindow) continue;
+        const size_t n = size_t(i);
+        const float amp = V.AmpTarget[n], panL = V.PanGainL[n], panR = V.PanGainR[n];
+        const TDSPPAMOsc::PitchState before = o.PitchNow();
+        OscTargets(V, i, Takes.AmpEnv[n]);
+        Takes.Amp[size_t(c)][n] = V.AmpTarget[n];
+        Takes.PanL[size_t(c)][n] = V.PanGainL[n];
+        Takes.PanR[size_t(c)][n] = V.PanGainR[n];
+        V.AmpTarget[n] = amp;
+        V.PanGainL[n] = panL;
+        V.PanGainR[n] = panR;
+        const TDSPPAMOsc::PitchState after = o.PitchNow();
+        o.SetPitchState(before);
+        o.TakePitchAt(at, after);
+    }
+    for (int32_t f = 0; f < 2; ++f)
+        Takes.FilterOn[size_t(c)][size_t(f)] = FilterPairValues(V, f, &Takes.Filters[size_t(c)][size_t(2 * f)]);
+    V.State = state;
+    V.ReleaseAge = releaseAge;
+    V.Envelope1.OutputValue = e1;
+    V.Envelope2.OutputValue = e2;
+    Takes.At[size_t(c)] = at;
+    ++Takes.Count;
+}
+
+void TPAMSynth::MoveTakenModulation(bool Taken)
+{
+    std::vector<float>& acc = State->ModAccumulator;
+    for (int32_t k = 0; k < Takes.Moved; ++k)
+        acc[size_t(Takes.MovedIndex[size_t(k)])] = Taken ? Takes.MovedTo[size_t(k)] : Takes.MovedFrom[size_t(k)];
+}
+
+void TPAMSynth::RunTakenFilters(TDSPPAMVoice3& V)
+{
+    const int32_t S = Info->SamplesPerMs;
+    float* l = WorkL.data();
+    float* r = WorkR.data();
+    int32_t from = 0;
+    for (int32_t k = 0; k < Takes.Count; ++k) {
+        const int32_t at = Takes.At[size_t(k)];
+        if (at > from) ProcessVoiceFilterRun(V, l + from, r + from, at - from);
+        from = std::max(from, at);
+        const auto& values = Takes.Filters[size_t(k)];
+        if (Takes.FilterOn[size_t(k)][0]) {
+            SetFilterValues(V.Filter1, values[0]);
+            SetFilterValues(V.Filter2, values[1]);
+        }
+        if (Takes.FilterOn[size_t(k)][1]) {
+            SetFilterValues(V.Filter3, values[2]);
+            SetFilterValues(V.Filter4, values[3]);
+        }
+    }
+    ProcessVoiceFilterRun(V, l + from, r + from, S - from);
+    Takes.Count = 0;
+    Takes.Moved = 0;
+}
+
 void TPAMSynth::UpdateFilterPair(TDSPPAMVoice3& V, int32_t Filter)
 {
+    std::array<zrp::FilterValues, 2> values;
+    if (!FilterPairValues(V, Filter, values.data())) return;
+    SetFilterValues(Filter == 0 ? V.Filter1 : V.Filter3, values[0]);
+    SetFilterValues(Filter == 0 ? V.Filter2 : V.Filter4, values[1]);
+}
+
+bool TPAMSynth::FilterPairValues(const TDSPPAMVoice3& V, int32_t Filter, zrp::FilterValues* Out)
+{
     const zrp::FilterSettings& f = State->Filters[size_t(Filter)];
-    if (!f.On) return;
+    if (!f.On) return false;
     const int32_t base = Filter == 0 ? zrp::kRoleFilter1 : zrp::kRoleFilter2;
     const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
     const float* lfo = ModSources.Values.Lfo.data();
@@ -237,9 +397,9 @@ void TPAMSynth::UpdateFilterPair(TDSPPAMVoice3& V, int32_t Filter)
         const float c = f.ModeBelow2 ? s.Cutoff * (envs + 1.0f) + lfos : envs * 8000.0f + s.Cutoff + lfos;
         return zrp::FilterValues{(mod(c0) + cutoffEnv) * 800.0f + c, s.Q + mod(c0 + 1), s.Bandwidth + mod(c0 + 2)};
     };
-    const zrp::FilterValues left = side(false);
-    SetFilterValues(Filter == 0 ? V.Filter1 : V.Filter3, left);
-    SetFilterValues(Filter == 0 ? V.Filter2 : V.Filter4, f.Separate ? side(true) : left);
+    Out[0] = side(false);
+    Out[1] = f.Separate ? side(true) : Out[0];
+    return true;
 }
 
 void TPAMSynth::RenderVoiceOscillators(TDSPPAMVoice3& V, float* L, float* R, int32_t S)
@@ -271,9 +431,9 @@ void TPAMSynth::RenderVoiceOscillators(TDSPPAMVoice3& V, float* L, float* R, int
         std::copy(sources.begin(), sources.end(), s.SourceBlocks.begin());
         o.ProcessInPlace(out);
         float a = 0, pL = 0, pR = 0;
-        const float da = o.SmoothValue(o.MixMemory[2], a, V.AmpTarget[size_t(i)]);
-        const float dpL = o.SmoothValue(o.MixMemory[0], pL, V.PanGainL[size_t(i)]);
-        const float dpR = o.SmoothValue(o.MixMemory[1], pR, V.PanGainR[size_t(i)]);
+        float da = o.SmoothValue(o.MixMemory[2], a, V.AmpTarget[size_t(i)]);
+        float dpL = o.SmoothValue(o.MixMemory[0], pL, V.PanGainL[size_t(i)]);
+        float dpR = o.SmoothValue(o.MixMemory[1], pR, V.PanGainR[size_t(i)]);
         // Stereo sources: the sampler voice's block or the audio input port.
         const float* stereo = nullptr;
         if (s.StereoMode == 1 && o.SamplerVoice) {
@@ -287,9 +447,17 @@ void TPAMSynth::RenderVoiceOscillators(TDSPPAMVoice3& V, float* L, float* R, int
             std::fill_n(out, S, 0.0f);
             continue;
         }
-        if (std::fabs(pL) <= kPanOff && std::fabs(pR) <= kPanOff) {
-            for (int32_t j = 0; j < S; ++j, a += da)
-                out[j] = (stereo ? stereo[2 * j] + stereo[2 * j + 1] : out[j]) * a;
+        const auto panOff = [&] { return std::fabs(pL) <= kPanOff && std::fabs(pR) <= kPanOff; };
+        // The ramps in locals while a loop runs, so that they stay in registers.
+        const auto scaleOnly = [&](int32_t From, int32_t To) {
+            float g = a;
+            for (int32_t j = From; j < To; ++j, g += da)
+                out[j] = (stereo ? stereo[2 * j] + stereo[2 * j + 1] : out[j]) * g;
+            a = g;
+        };
+        const int32_t takes = Takes.Count;
+        if (takes == 0 && panOff()) {
+            scaleOnly(0, S);
             continue;
         }
         float fx = 1.0f, dry = 0.0f;
@@ -297,46 +465,70 @@ void TPAMSynth::RenderVoiceOscillators(TDSPPAMVoice3& V, float* L, float* R, int
             fx = (o.EnvStates[9].Output + ExtraEnv(kXFXSend)) * s.FXLevel;
             dry = (o.EnvStates[10].Output + ExtraEnv(kXDrySend)) * s.DryLevel;
         }
-        for (int32_t j = 0; j < S; ++j) {
-            float l, r;
-            if (stereo) {
-                out[j] = (stereo[2 * j] + stereo[2 * j + 1]) * a;
-                l = stereo[2 * j] * pL * a;
-                r = stereo[2 * j + 1] * pR * a;
-            } else {
-                out[j] *= a;
-                l = out[j] * pL;
-                r = out[j] * pR;
-            }
-            if (first) {
-                L[j] = l * fx;
-                R[j] = r * fx;
-                if (sends) {
-                    dryL[j] = l * dry;
-                    dryR[j] = r * dry;
+        const auto mix = [&](int32_t From, int32_t To) {
+            float g = a, gl = pL, gr = pR;
+            const float dg = da, dgl = dpL, dgr = dpR;
+            for (int32_t j = From; j < To; ++j) {
+                float l, r;
+                if (stereo) {
+                    out[j] = (stereo[2 * j] + stereo[2 * j + 1]) * g;
+                    l = stereo[2 * j] * gl * g;
+                    r = stereo[2 * j + 1] * gr * g;
+                } else {
+                    out[j] *= g;
+                    l = out[j] * gl;
+                    r = out[j] * gr;
                 }
-            } else {
-                L[j] += l * fx;
-                R[j] += r * fx;
-                if (sends) {
-                    dryL[j] += l * dry;
-                    dryR[j] += r * dry;
+                if (first) {
+                    L[j] = l * fx;
+                    R[j] = r * fx;
+                    if (sends) {
+                        dryL[j] = l * dry;
+                        dryR[j] = r * dry;
+                    }
+                } else {
+                    L[j] += l * fx;
+                    R[j] += r * fx;
+                    if (sends) {
+                        dryL[j] += l * dry;
+                        dryR[j] += r * dry;
+                    }
                 }
+                g += dg;
+                gl += dgl;
+                gr += dgr;
             }
-            a += da;
-            pL += dpL;
-            pR += dpR;
+            a = g;
+            pL = gl;
+            pR = gr;
+        };
+        if (takes == 0) {
+            mix(0, S);
+            first = false;
+            continue;
+        }
+        // Controllers inside the millisecond: from each one's frame the ramps head for what it
+        // gave, over the rest of the millisecond. A stretch that mixes nothing still clears
+        // what the first oscillator to mix would have written.
+        for (int32_t k = 0, from = 0; k <= takes; ++k) {
+            const int32_t to = k < takes ? Takes.At[size_t(k)] : S;
+            if (k > 0) {
+                const auto& t = Takes;
+                da = Reramp(o, o.MixMemory[2], a, t.Amp[size_t(k - 1)][size_t(i)], S - from);
+                dpL = Reramp(o, o.MixMemory[0], pL, t.PanL[size_t(k - 1)][size_t(i)], S - from);
+                dpR = Reramp(o, o.MixMemory[1], pR, t.PanR[size_t(k - 1)][size_t(i)], S - from);
+            }
+            if (!panOff()) {
+                mix(from, to);
+            } else {
+                scaleOnly(from, to);
+                if (first) ClearWork(L, R, dryL, dryR, from, to);
+            }
+            from = std::max(from, to);
         }
         first = false;
     }
-    if (first) {
-        std::fill_n(L, S, 0.0f);
-        std::fill_n(R, S, 0.0f);
-        if (sends) {
-            std::fill_n(dryL, S, 0.0f);
-            std::fill_n(dryR, S, 0.0f);
-        }
-    }
+    if (first) ClearWork(L, R, dryL, dryR, 0, S);
 }
 
 // With the FX/dry sends both envelopes always shape the voice, and its dry part goes to the
@@ -364,22 +556,11 @@ void TPAMSynth::WriteVoiceSends(TDSPPAMVoice3& V, int32_t Offset)
     }
 }
 
-void TPAMSynth::ReceiveMidi(const TCardMidiEvent& Event)
-{
-    if (Split.Frame == 0 && cards::IsControllerKind(Event.Kind) && EventRenderFrame() > 0) {
-        Split.Frame = EventRenderFrame();
-        Split.Bend = PitchBendSemitones;
-        std::copy_n(ChannelValues + cards::kFirstModDepth, Split.Depth.size(), Split.Depth.begin());
-    }
-    Inherited::ReceiveMidi(Event);
-}
-
 void TPAMSynth::Process()
 {
     ApplyPolyphony();
     if (!State) {
         ZeroOutputs();
-        Split.Frame = 0;
         return;
     }
     const int32_t n = Frames();
@@ -400,6 +581,7 @@ void TPAMSynth::Process()
     std::fill(out, out + 2 * n, 0.0f);
     TPAMVoiceLoop<TDSPPAMVoice3> loop{*this, SoundingCount, OldestVoiceIndex};
     const bool sounded = zrp::RenderVoiceBlock(loop, S, n);
+    EndKeptControllerValues();
     OutputSounding = sounded;
     VoicesAtTheirFrame = !sends;
     ProcessFXRack();
@@ -416,7 +598,6 @@ void TPAMSynth::Process()
         }
     }
     ProcessOutputStage();
-    Split.Frame = 0;
 }
 
 } // namespace pam

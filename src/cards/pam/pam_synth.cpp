@@ -43,6 +43,8 @@ TPAMSynth::TPAMSynth()
     ImageSlots.fill(-1);
     ImageValues.fill(0);
     VoiceFilterMode = 1;
+    // Its voices take a controller inside the block at its frame.
+    KeepsControllerValues = true;
     HelpFile = fnd::DataPath("help/universal.chm");
     {
         cards::PluginLock lock(*this);

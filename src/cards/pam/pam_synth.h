@@ -73,7 +73,6 @@ public:
     void RecomputeGlide() override;
     void Process() override;
     bool ProcessBlock() override;
-    void ReceiveMidi(const TCardMidiEvent& Event) override;
     void Initialize() override;
     void KeyChanged() override;
     void ResetAllParameters() override;
@@ -342,20 +341,43 @@ private:
     void RenderVoiceOscillators(TDSPPAMVoice3& V, float* L, float* R, int32_t S);
     void WriteVoiceSends(TDSPPAMVoice3& V, int32_t Offset);
     template <class T> friend struct TPAMVoiceLoop;
-    // The pitch bend and wheel depths as they were before the block's first controller inside
-    // it, at Frame of the render (0: none this block).
-    struct ControllerSplit {
-        int32_t Frame = 0;
-        float Bend = 0.0f;
-        std::array<float, 2> Depth{};
-    } Split;
-    // Where in the voice's own render the split falls; 0 when the block spans several control
-    // updates, which take the controller at the block's start.
-    int32_t SplitFrame(const TDSPPAMVoice3& V) const
-    {
-        if (Split.Frame == 0 || Frames() > Info->SamplesPerMs) return 0;
-        return std::max(Split.Frame - V.Delay.Frames(), 0);
-    }
+    // What a controller inside the block changes of a voice's millisecond from its frame on:
+    // the oscillators' amplitude, pan and pitch and the voice filters, with the modulation
+    // matrix's controller rows and the tracking sources as they stood there. The oscillators'
+    // other settings read the accumulator as the control update left it.
+    struct TControllerTakes {
+        static constexpr int32_t kMax = kKeptControllerFrames;
+        static constexpr int32_t kRows = 44;
+        int32_t Count = 0, NextAt = 0;
+        std::array<int32_t, kMax> At{}; // frames into the millisecond
+        std::array<std::array<float, kOscCount>, kMax> Amp{}, PanL{}, PanR{};
+        std::array<std::array<zrp::FilterValues, 4>, kMax> Filters{}; // filter 1 left, right, 2 left, right
+        // The envelope value the amplitude target was made of, per oscillator.
+        std::array<float, kOscCount> AmpEnv{};
+        // Matrix 2 rows that read a controller: their value at the update, or since the last take.
+        bool MatrixRan = false;
+        std::array<float, kRows> RowValue{};
+        // The accumulator entries a take moved: their value at the update and at the last take.
+        int32_t Moved = 0;
+        std::array<int32_t, kRows> MovedIndex{};
+        std::array<float, kRows> MovedFrom{}, MovedTo{};
+        std::array<std::array<bool, 2>, kMax> FilterOn{};
+    };
+    // Beside the card, so that the fields every block reads stay together; made with the card.
+    std::unique_ptr<TControllerTakes> TakesBlock = std::make_unique<TControllerTakes>();
+    TControllerTakes& Takes = *TakesBlock;
+    // At a control update in a block with controllers inside it.
+    void NoteControllerRows(const TDSPPAMVoice3& V);
+    // At a controller's frame, with the values that stood there.
+    void RetakeControllers(TDSPPAMVoice3& V, const zrp::TickView& View);
+    // The accumulator as the update left it (false) or as the last take left it (true).
+    void MoveTakenModulation(bool Taken);
+    // The voice filters over the millisecond, each take's values from its frame on.
+    void RunTakenFilters(TDSPPAMVoice3& V);
+    // The amplitude, pan and pitch the control update gives oscillator I of V now.
+    void OscTargets(TDSPPAMVoice3& V, int32_t I, float Env0);
+    // Voice filter pair Filter's values for V now: left into Out[0], right into Out[1]; false when it is off.
+    bool FilterPairValues(const TDSPPAMVoice3& V, int32_t Filter, zrp::FilterValues* Out);
     zrp::VoiceInput CurrentInput{};
     // This block mixes with the FX/dry sends (the option is on and its buffers exist).
     bool SendsActive = false;

@@ -76,6 +76,8 @@ public:
     float Matrix1Value(int32_t N, const VoiceInput& V);
     // 0..1, a new number at every call.
     float Random();
+    // Whether source N of the numbered table reads the MIDI state (pressures, bend, controllers).
+    static bool ReadsMidi(int32_t N) { return N >= 21 && N <= 57; }
 
     const PluginStateRecord* Midi = nullptr;
     const float* Channel = nullptr; // the card base's converted entries (modulation wheel ...)
