@@ -22,6 +22,7 @@
 #include "foundation/global_section.h"
 #include "song/track_master.h"
 #include "modal_answerer.h"
+#include "test_files.h"
 #include "plugins/vst_host_card.h"
 #include "rack/synth.h"
 #include "require_tools.h"
@@ -30,12 +31,14 @@
 #include "structure/design_card.h"
 #include "structure/processor_box.h"
 #include "structure/sp_list.h"
+#include "structure/structure_files.h"
 #include "structure/ui/design_canvas_widget.h"
 #include "structure/ui/design_card_windows.h"
 #include "structure/ui/design_window.h"
 #include "structure/ui/panel_window.h"
 #include "ui/journey/design_steps.h"
 #include "ui/journey/journey_rig.h"
+#include "ui/journey/menu_sweep.h"
 #include "ui/journey/song_steps.h"
 #include "ui/journey/sound_check.h"
 #include "views/ui/track_editor_window.h"
@@ -54,12 +57,15 @@ std::pair<TRizudUdivDesignHost*, TSPStructureDlgBase*> NewPlugin(TAForm_Main* ma
 }
 
 // The studio started as after a first start, "New Plugin" chosen, Body run on the new design
-// card and its designer; the project is closed unsaved.
-void WithNewPlugin(const std::function<void(TAForm_Main*, TRizudUdivDesignHost*, TSPStructureDlgBase*)>& Body)
+// card and its designer; the project is closed unsaved. Script adds the answers Body's prompts
+// get, before the one of the close.
+void WithNewPlugin(const std::function<void(TAForm_Main*, TRizudUdivDesignHost*, TSPStructureDlgBase*)>& Body,
+                   const std::function<void(journey::Answers&)>& Script = {})
 {
     journey::Home home;
     home.AsAfterFirstStart();
     journey::Answers ui;
+    if (Script) Script(ui);
     ui.ExpectMessage("Save changes to project", mrNo);
     const int rc = journey::RunStudio(ui, [&] {
         TAForm_Main* main = journey::StudioMain();
@@ -308,6 +314,51 @@ float SettledLevel(TRizudUdivDesignHost& card)
     return sounded && !card.AudioOutputs.empty() ? card.OutputBlock(0)[0] : 0.0f;
 }
 
+// The designer closed, then opened again from the card: the window now, or null with a failure.
+TSPStructureDlgBase* ReopenDesigner(TSPStructureDlgBase& Window, TRizudUdivDesignHost& Card)
+{
+    JOURNEY_STEP("the designer closed, then opened again from the card");
+    Window.close();
+    journey::Pump();
+    EXPECT_EQ(Card.Perform(sct::kShowDesignWindow, nullptr, 0, 0, 0), 1);
+    TSPStructureDlgBase* window = sct::DesignWindowOf(Card);
+    EXPECT_TRUE(window && window->isVisible());
+    return window && window->isVisible() ? window : nullptr;
+}
+
+// The switch design built, the song playing the card, the designer closed and opened again and
+// its panel open in play mode, with the level of the first constant; null panel with a failure.
+struct PlayingSwitch {
+    TSPStructureDlgBase* Window = nullptr;
+    TAForm_SPPanelDlg* Panel = nullptr;
+    TSPGuiControl* Control = nullptr;
+    float Level = 0;
+};
+PlayingSwitch PlaySwitchDesign(TAForm_Main* Main, TRizudUdivDesignHost& Card, TSPStructureDlgBase& Window)
+{
+    PlayingSwitch p;
+    p.Control = BuildSwitchDesign(Window);
+    if (!p.Control || !journey::PlayCardOnATrack(Main, Card)) return {};
+    p.Window = ReopenDesigner(Window, Card);
+    p.Panel = p.Window ? OpenPlayingPanel(*p.Window) : nullptr;
+    if (!p.Panel) return {};
+    p.Level = SettledLevel(Card);
+    EXPECT_GT(p.Level, 0.0f) << "the first constant sounds";
+    return p.Level > 0.0f ? p : PlayingSwitch{};
+}
+
+// Counts the card's compiles, and the engine's blocks that missed the lock inside them: a few of
+// the engine's periods go by in each. Until OnCompile is cleared.
+void WatchCompiles(TRizudUdivDesignHost& Card, TSynth& Rack, int32_t& Compiles, int64_t& Missed)
+{
+    Card.Master().OnCompile = [&Rack, &Compiles, &Missed] {
+        ++Compiles;
+        const int64_t before = Rack.MissedLiveBlocks.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        Missed += Rack.MissedLiveBlocks.load() - before;
+    };
+}
+
 } // namespace
 
 // A switch on the design's panel, clicked in play mode, changes what the card plays: two
@@ -342,32 +393,14 @@ TEST_P(JourneyDesignerRates, ASwitchClickedOnThePanelChangesWhatTheCardPlays)
 TEST(JourneyDesigner, ASwitchClickedWhileTheSongPlaysInADesignerOpenedAgainNeverHoldsTheEngineBack)
 {
     WithNewPlugin([&](TAForm_Main* main, TRizudUdivDesignHost* card, TSPStructureDlgBase* window) {
-        TSPGuiControl* control = BuildSwitchDesign(*window);
-        ASSERT_TRUE(control);
+        const PlayingSwitch play = PlaySwitchDesign(main, *card, *window);
+        ASSERT_TRUE(play.Panel);
         TSynth& rack = *main->Project().Synth();
-        ASSERT_TRUE(journey::PlayCardOnATrack(main, *card));
-        {
-            JOURNEY_STEP("the designer closed, then opened again from the card");
-            window->close();
-            journey::Pump();
-            ASSERT_EQ(card->Perform(sct::kShowDesignWindow, nullptr, 0, 0, 0), 1);
-            window = sct::DesignWindowOf(*card);
-            ASSERT_TRUE(window && window->isVisible());
-        }
-        TAForm_SPPanelDlg* panel = OpenPlayingPanel(*window);
-        ASSERT_TRUE(panel);
-        const float first = SettledLevel(*card);
-        ASSERT_GT(first, 0.0f) << "the first constant sounds";
-        // Inside the compile, a few of the engine's periods go by: none of them may miss the lock.
+        const float first = play.Level;
         int32_t compiles = 0;
         int64_t missed = 0;
-        card->Master().OnCompile = [&] {
-            ++compiles;
-            const int64_t before = rack.MissedLiveBlocks.load();
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            missed += rack.MissedLiveBlocks.load() - before;
-        };
-        ClickSecondPosition(*panel, *control);
+        WatchCompiles(*card, rack, compiles, missed);
+        ClickSecondPosition(*play.Panel, *play.Control);
         journey::Pump(20);
         card->Master().OnCompile = nullptr;
         EXPECT_GT(compiles, 0) << "the click compiled nothing";
@@ -377,6 +410,48 @@ TEST(JourneyDesigner, ASwitchClickedWhileTheSongPlaysInADesignerOpenedAgainNever
         ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Stop (Space)"));
         journey::Pump();
     });
+}
+
+// A design file opened from the designer's menu while the song plays, in a designer closed and
+// opened again: reading and compiling it never hold the engine's blocks back, and the card then
+// plays the opened design.
+TEST(JourneyDesigner, ADesignOpenedWhileTheSongPlaysInADesignerOpenedAgainNeverHoldsTheEngineBack)
+{
+    tlv_test::TempDir dir;
+    const std::string file = dir.File("Low.scd");
+    WithNewPlugin(
+        [&](TAForm_Main* main, TRizudUdivDesignHost* card, TSPStructureDlgBase* window) {
+            const PlayingSwitch play = PlaySwitchDesign(main, *card, *window);
+            ASSERT_TRUE(play.Panel);
+            TSPStructureDlgBase* designer = play.Window;
+            TSynth& rack = *main->Project().Synth();
+            const float low = play.Level;
+            ASSERT_TRUE(sct::SaveStructureFile(card->Master().Root(), file, 1)) << card->Master().Root().LastError;
+            ClickSecondPosition(*play.Panel, *play.Control);
+            ASSERT_NEAR(SettledLevel(*card) / low, 3.0f, 0.3f) << "the card plays the second constant";
+            play.Panel->close();
+            journey::Pump();
+            int32_t compiles = 0;
+            int64_t missed = 0;
+            WatchCompiles(*card, rack, compiles, missed);
+            {
+                JOURNEY_STEP("Menu > File > Open Plugin: the saved design");
+                auto* menu = journey::Child<QPushButton>(designer, "btnMenu");
+                ASSERT_TRUE(menu);
+                ASSERT_TRUE(journey::OpenButtonMenu(menu) && journey::ChoosePopup(QStringLiteral("File/Open Plugin")));
+                journey::Pump(20);
+            }
+            card->Master().OnCompile = nullptr;
+            EXPECT_GT(compiles, 0) << "the open compiled nothing";
+            EXPECT_EQ(missed, 0) << "the engine's blocks waited for the opened design";
+            EXPECT_EQ(card->Master().FileName, file);
+            EXPECT_NEAR(SettledLevel(*card) / low, 1.0f, 0.1f) << "the card does not play the opened design";
+            ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Stop (Space)"));
+            journey::Pump();
+        },
+        [&](journey::Answers& ui) {
+            ui.ExpectMessage("Save changes to Plugin", mrNo).ExpectOpenFile(true, file);
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, JourneyDesignerRates,
