@@ -286,7 +286,8 @@ public:
                     L += s * o.LeftGain;
                     R += s * o.RightGain;
                 }
-            });
+            },
+            [](VoiceN&) {});
     }
 
     std::array<zrp::OscSettings, N> Osc{};

@@ -13,9 +13,11 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <typeinfo>
 
 #include "cards/zrp/multi_osc_panels.h"
 #include "cards/zrp/zrp_synth.h"
+#include "dsp/computed_oscillators.h"
 #include "foundation/conversions.h"
 #include "plugins/card_identity.h"
 #include "plugins/param_kind.h"
@@ -186,19 +188,36 @@ public:
         V.TickCounter = 0;
     }
 
-    // One block, sample by sample, straight into the card output.
+    // One block, sample by sample, straight into the card output. A sine (the default wave) steps
+    // here as its node's own call steps it: the chain of calls through the node costs more than
+    // the sample, and how much more moved with wherever the linker put them.
     void Process() override
     {
-        RenderSampleBySample([](TVORNVoice& V) { return dynamic_cast<Voice1*>(&V); },
-                             [this](Voice1& V) { ControlTick(V); },
-                             [this](Voice1& V, float E1, float E2, float& L, float& R) {
-                                 TDSPOscillator& osc = V.Level1.Oscs[0].Osc;
-                                 osc.Process();
-                                 const float x = (OscToEnv[0] * E1 + OscToEnv[1] * E2) * osc.OutputValue;
-                                 L = x * Pan[0];
-                                 R = x * Pan[1];
-                             });
+        TSineOsc1* sine = nullptr;
+        RenderSampleBySample(
+            [](TVORNVoice& V) { return dynamic_cast<Voice1*>(&V); }, [this](Voice1& V) { ControlTick(V); },
+            [this, &sine](Voice1& V, float E1, float E2, float& L, float& R) {
+                TDSPOscillator& osc = V.Level1.Oscs[0].Osc;
+                if (sine) {
+                    const float y = dsp::SinCycles(sine->Phase) * sine->Amplitude;
+                    sine->Phase += sine->Increment;
+                    if (sine->Phase > sine->PhaseBound) sine->Phase -= sine->WrapAmount;
+                    sine->OutputValue = osc.OutputValue = y;
+                } else {
+                    osc.Process();
+                }
+                const float x = (OscToEnv[0] * E1 + OscToEnv[1] * E2) * osc.OutputValue;
+                L = x * Pan[0];
+                R = x * Pan[1];
+            },
+            [this, &sine](Voice1& V) {
+                TDSPBaseOscillator* o = V.Level1.Oscs[0].Osc.Oscillator;
+                sine = InlineSine && o && typeid(*o) == typeid(TSineOsc1) ? static_cast<TSineOsc1*>(o) : nullptr;
+            });
     }
+
+    // Test seam: false steps the sine through its node's call, as every other wave.
+    bool InlineSine = true;
 
     float OscAmount = 1.0f, PanValue = 64.0f / 127.0f;
     std::array<float, 3> AmpLfo{}, PitchLfo{};
@@ -243,9 +262,9 @@ protected:
     // The sample-by-sample block render shared by the oscillator layers. Cast gives the voice
     // of the card's class (null to skip), Tick runs its control tick, and Mix steps its
     // oscillators for one sample with the envelope values E1, E2 into L and R; shaper and
-    // filters follow as the engine chains them.
-    template <class CastFn, class TickFn, class MixFn>
-    void RenderSampleBySample(CastFn&& Cast, TickFn&& Tick, MixFn&& Mix)
+    // filters follow as the engine chains them. Begin sees each voice before its samples.
+    template <class CastFn, class TickFn, class MixFn, class BeginFn>
+    void RenderSampleBySample(CastFn&& Cast, TickFn&& Tick, MixFn&& Mix, BeginFn&& Begin)
     {
         using namespace zrp;
         this->ApplyPolyphony();
@@ -269,6 +288,7 @@ protected:
                 if (v->TickCounter == -1) tick();
                 for (TDSPMultiFilter* f : {&v->Filter1, &v->Filter2, &v->Filter3, &v->Filter4})
                     f->ApplyPendingType();
+                Begin(*v);
                 for (int32_t k = 0; k < n; ++k) {
                     if (v->TickCounter >= S) tick();
                     ++v->TickCounter;

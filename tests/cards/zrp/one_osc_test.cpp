@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "cards/zrp/zrp_test_card.h"
+#include "dsp/computed_oscillators.h"
 #include "foundation/conversions.h"
 #include "support/control_places.h"
 #include "support/key_song.h"
@@ -219,5 +221,65 @@ TEST(ZrpOneOsc, OscillatorParametersHaveTheirControls)
                                       {kOsc1PrelEnd, u.PitchRelease, 40, 30, "To"},
                                   });
 }
+
+// A play through the sine stepped inline or through its node's call: three notes under both
+// LFOs, a switch to another wave and back while they sound, and their release.
+std::vector<float> PlaySines(int32_t Rate, bool Inline)
+{
+    Card c;
+    c.Initialize();
+    c.SetSampleRate(Rate, -1);
+    c.RequestPolyphony(4, false);
+    c.SetParameter(c.Roles.ParamOf(kRoleVoices), 4);
+    c.SetParameter(kOsc1PitchLfo1, 900);
+    c.SetParameter(kOsc1AmpLfo1, 700);
+    c.InlineSine = Inline;
+    c.ProcessBlock();
+    std::vector<float> out;
+    auto render = [&](int32_t Blocks) {
+        for (int32_t b = 0; b < Blocks; ++b) {
+            c.ProcessBlock();
+            out.insert(out.end(), c.OutputBlock(0), c.OutputBlock(0) + 2 * c.Frames());
+        }
+    };
+    for (int16_t k = 0; k < 3; ++k) {
+        TCardMidiEvent e;
+        e.Kind = 144;
+        e.Number = int16_t(48 + 7 * k);
+        e.Value = 100;
+        c.NoteOn(e);
+    }
+    render(12);
+    for (int32_t i = 0; i < c.HighestUsedVoice; ++i)
+        if (auto* v = dynamic_cast<Card::Voice1*>(c.Voice(i)); v && v->State != ::kVoiceFree) {
+            EXPECT_EQ(typeid(*v->Level1.Oscs[0].Osc.Oscillator), typeid(TSineOsc1));
+        }
+    c.SetParameter(kOsc1Waveform, 0);
+    render(4);
+    c.SetParameter(kOsc1Waveform, 6);
+    render(4);
+    for (int16_t k = 0; k < 3; ++k) {
+        TCardMidiEvent e;
+        e.Kind = 128;
+        e.Number = int16_t(48 + 7 * k);
+        c.NoteOff(e);
+    }
+    render(8);
+    return out;
+}
+
+class ZrpOneOscRates : public ::testing::TestWithParam<int32_t> {};
+
+// The sine stepped inline plays what its node's own call plays, sample for sample.
+TEST_P(ZrpOneOscRates, InlineSinePlaysAsTheOscillatorNodeDoes)
+{
+    const std::vector<float> inlined = PlaySines(GetParam(), true);
+    double energy = 0;
+    for (float x : inlined)
+        energy += double(x) * x;
+    EXPECT_GT(energy, 1.0);
+    EXPECT_EQ(inlined, PlaySines(GetParam(), false));
+}
+INSTANTIATE_TEST_SUITE_P(Rates, ZrpOneOscRates, ::testing::Values(44100, 48000, 96000));
 
 } // namespace
