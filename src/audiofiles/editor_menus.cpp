@@ -144,10 +144,7 @@ void BuildOptionsMenu(TWaveFile& d, TMenuItemModel& parent)
     AddItem(parent, "-");
     AddAction(
         parent, "Default Format For New Files",
-        [] {
-            TWaveFormatEx format = WaveOptions().NewFormat;
-            if (Hooks().NewFileFormat && Hooks().NewFileFormat(format)) WaveOptions().SetNewFormat(format);
-        },
+        [] { ChooseNewFileFormat(); },
         "Select the default format for new files");
     AddItem(parent, "-");
     AddAction(parent, "Other Options", [doc] {
@@ -279,6 +276,14 @@ void BuildLoopMenu(TWaveFile& d, TMenuItemModel& parent)
          {"Clear sample loop", WaveCommand::ClearLoop, "Clears sampler chunk info", "", 0},
          kSeparator,
          {"X-Fade Loop", WaveCommand::XFadeLoop, "XFade Loop", "", 0}});
+}
+
+bool ChooseNewFileFormat()
+{
+    TWaveFormatEx format = WaveOptions().NewFormat;
+    if (!Hooks().NewFileFormat || !Hooks().NewFileFormat(format)) return false;
+    WaveOptions().SetNewFormat(format);
+    return true;
 }
 
 } // namespace files

@@ -12,5 +12,7 @@ void BuildOptionsMenu(TWaveFile& document, TMenuItemModel& parent);
 void BuildEditMenu(TWaveFile& document, TMenuItemModel& parent, bool waveEditor);
 void BuildAmplitudeMenu(TWaveFile& document, TMenuItemModel& parent);
 void BuildLoopMenu(TWaveFile& document, TMenuItemModel& parent);
+// The format dialog on a copy of the format of new files; only OK stores it. True on OK.
+bool ChooseNewFileFormat();
 
 } // namespace files

@@ -385,6 +385,8 @@ bool TWaveFile::QuerySave()
     return r == mrYes ? ExportToFormat(-1) : true;
 }
 
+void TWaveFile::DiscardPeakCache() { DeletePeakFile(); }
+
 void TWaveFile::DeletePeakFile()
 {
     if (!FFilename.empty() && FPeaksRebuilt && !FInfo->DirectEdit) files::RemovePeakCache(FFilename);

@@ -138,6 +138,9 @@ public:
     bool SaveToFile(const std::string& name);
     bool SaveModified();
     bool QuerySave();
+    // Changes thrown away: a cache file built since the open goes with them, so the next open
+    // builds the peaks of the file as it is on disk.
+    void DiscardPeakCache();
     bool Revert();
     bool ConvertFormat(const TWaveFormatEx& format);
     std::string GetDefaultSavePath() const;

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "audiofiles/document_recovery.h"
+#include "audiofiles/editor_menus.h"
 #include "audiofiles/export_command.h"
 #include "audiofiles/file_hooks.h"
 #include "audiofiles/ui/edit_command_menus.h"
@@ -126,6 +127,10 @@ TAForm_WaveEditor::TAForm_WaveEditor(QWidget* parent) : QMainWindow(parent)
     QMenuBar* bar = menuBar();
     mnuFile = bar->addMenu(QStringLiteral("&File"));
     actNew = mnuFile->addAction(QStringLiteral("&New"), this, [this] { NewDocument(); });
+    actNewFormat = mnuFile->addAction(QStringLiteral("New..."), this, [this] {
+        if (files::ChooseNewFileFormat()) NewDocument();
+    });
+    actNewFormat->setEnabled(bool(files::Hooks().NewFileFormat));
     actOpen = mnuFile->addAction(QStringLiteral("&Open..."), this, [this] { OpenWithDialog(); });
     actSave = mnuFile->addAction(QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), this,
                                  [this] { SaveActive(0); });
@@ -460,6 +465,8 @@ bool TAForm_WaveEditor::CloseActiveDocument(bool now)
                 document->EndUpdate(false);
                 return false;
             }
+        } else {
+            document->DiscardPeakCache();
         }
     }
     FreeDocument(document);

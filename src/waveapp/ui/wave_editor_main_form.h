@@ -61,7 +61,7 @@ public:
 
     QMenu *mnuFile, *mnuEdit, *mnuVolume, *mnuEffects, *mnuLoop, *mnuOptions, *mnuSetup, *mnuView, *mnuWave, *mnuWindow,
         *mnuHelp, *mnuReopen;
-    QAction *actNew, *actOpen, *actSave, *actSaveAs, *actExport, *actClose, *actCloseAll, *actExit;
+    QAction *actNew, *actNewFormat, *actOpen, *actSave, *actSaveAs, *actExport, *actClose, *actCloseAll, *actExit;
     QMenu *mnuDriver, *mnuOutputQuality, *mnuOutputLatency, *mnuInputQuality, *mnuInputLatency;
     QAction *actSetupDialog, *actMasterToolbar, *actContents, *actAbout;
     TQuickPanel* pnlToolbar;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include <QtWidgets/QMenu>
 
 #include "audiofiles/file_hooks.h"
+#include "audiofiles/peak_cache.h"
+#include "audiofiles/ui/format_dialogs.h"
+#include "audiofiles/wave_options.h"
 #include "audiofiles/ui/wave_editor_form.h"
 #include "audiofiles/ui/wave_options_dialogs.h"
 #include "audiofiles/wave_document.h"
@@ -692,4 +697,142 @@ TEST_F(EditMenusTest, TheEffectsMenuLoadsAndAppliesAnEffect)
     Doc().FreeEffectHost();
     PresetsFolder = savedPresets;
     SynthConfigFolder = savedSynthConfig;
+}
+
+namespace {
+
+float LoudestPeak(const TWaveFile& document)
+{
+    float loudest = 0;
+    for (float v : document.Peaks(files::kPeakCoarse).Peaks1)
+        loudest = std::max(loudest, std::abs(v));
+    return loudest;
+}
+
+// The loudest sample of the file as it is on disk, read by libsndfile.
+float LoudestOnDisk(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return -1;
+    std::vector<float> samples(size_t(info.frames * info.channels));
+    sf_readf_float(f, samples.data(), info.frames);
+    sf_close(f);
+    float loudest = 0;
+    for (float v : samples)
+        loudest = std::max(loudest, std::abs(v));
+    return loudest;
+}
+
+} // namespace
+
+// File > Close on a silenced document: Cancel keeps the document, its edit and the peak cache;
+// No throws the edit away with the cache built for it, so the next open shows the file's own
+// peaks; Yes stores the edit.
+TEST_F(MainFormTest, CloseAsksToSaveAndNoDropsThePeakCacheOfTheEdit)
+{
+    // A document opened and closed before the one under test.
+    Send("[open(\"" + b + "\")]");
+    Form().actClose->trigger();
+    ASSERT_EQ(Form().DocumentCount(), 0);
+    const float tone = LoudestOnDisk(b);
+    ASSERT_GT(tone, 0.05f);
+    const struct {
+        TModalResult answer;
+        bool staysOpen, cacheKept;
+        float onDisk;
+    } cases[] = {{mrCancel, true, true, tone}, {mrNo, false, false, tone}, {mrYes, false, false, 0.0f}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        const std::string file = home.File("close" + std::to_string(n++) + ".wav");
+        tlv_test::WriteToneFile(file);
+        Send("[open(\"" + file + "\")]");
+        ASSERT_EQ(Form().DocumentCount(), 1);
+        TWaveFile& document = *Form().ActiveDocument();
+        const std::string cache = files::PeakCacheFile(file);
+        ASSERT_TRUE(std::filesystem::exists(cache));
+        document.SelectAll();
+        QAction* silence = FindItem(Opened(Form().mnuVolume), "Silence");
+        ASSERT_NE(silence, nullptr);
+        silence->trigger();
+        plat::Dispatcher::Instance().Pump();
+        ASSERT_TRUE(document.Modified());
+        ASSERT_EQ(LoudestPeak(document), 0.0f);
+        {
+            tlv_test::ScriptedUserInterface ui;
+            ui.ExpectMessage("Save changes to " + file + " ?", c.answer, mtConfirmation, mbYesNoCancel);
+            Form().actClose->trigger();
+            EXPECT_TRUE(ui.AllAnswered());
+        }
+        EXPECT_EQ(Form().DocumentCount(), c.staysOpen ? 1 : 0);
+        EXPECT_NEAR(LoudestOnDisk(file), c.onDisk, 1e-4f);
+        if (c.answer != mrYes) EXPECT_EQ(std::filesystem::exists(cache), c.cacheKept);
+        if (c.staysOpen) {
+            EXPECT_TRUE(document.Modified());
+            EXPECT_EQ(LoudestPeak(document), 0.0f);
+            tlv_test::ScriptedUserInterface ui;
+            ui.ExpectMessage("Save changes to " + file + " ?", mrNo);
+            Form().actClose->trigger();
+            EXPECT_TRUE(ui.AllAnswered());
+            ASSERT_EQ(Form().DocumentCount(), 0);
+        }
+        // Opened again, the document shows the peaks of what is on disk.
+        Send("[open(\"" + file + "\")]");
+        ASSERT_EQ(Form().DocumentCount(), 1);
+        EXPECT_NEAR(LoudestPeak(*Form().ActiveDocument()), c.onDisk, 1e-3f);
+        Form().actClose->trigger();
+        ASSERT_EQ(Form().DocumentCount(), 0);
+    }
+}
+
+// File > New... edits a copy of the new-file format: Cancel makes nothing and keeps the
+// format; OK stores it and makes a document in it, as File > New does from then on.
+TEST_F(MainFormTest, NewWithAFormatStoresTheChosenFormatOnlyOnOk)
+{
+    const tlv_test::RestoreHooks restore{files::Hooks()};
+    files::InstallAudioFormatDialogs();
+    // The item is offered when the dialog is there as the window is made.
+    wave::FreeMainForm();
+    wave::CreateMainForm();
+    const TWaveFormatEx saved = files::WaveOptions().NewFormat;
+    QAction* newWithFormat = FindItem(Form().mnuFile, "New...");
+    ASSERT_NE(newWithFormat, nullptr);
+    {
+        tlv_test::ModalAnswerer modals;
+        modals.Then([](QWidget* modal) {
+            auto* d = qobject_cast<TAForm_GetFormatEx*>(modal);
+            ASSERT_NE(d, nullptr);
+            d->cbSamplerate->setCurrentText("96000");
+            tlv_test::ClickChild(modal, "btnCancel");
+        });
+        newWithFormat->trigger();
+        EXPECT_EQ(modals.Answered(), 1);
+    }
+    EXPECT_EQ(Form().DocumentCount(), 0);
+    EXPECT_EQ(files::WaveOptions().NewFormat.nSamplesPerSec, saved.nSamplesPerSec);
+    {
+        tlv_test::ModalAnswerer modals;
+        modals.Then([](QWidget* modal) {
+            auto* d = qobject_cast<TAForm_GetFormatEx*>(modal);
+            ASSERT_NE(d, nullptr);
+            d->cbSamplerate->setCurrentText("96000");
+            d->cbBitsize->setCurrentText("24");
+            d->cbChannels->setCurrentText("Stereo");
+            tlv_test::ClickChild(modal, "btnOk");
+        });
+        newWithFormat->trigger();
+        EXPECT_EQ(modals.Answered(), 1);
+    }
+    ASSERT_EQ(Form().DocumentCount(), 1);
+    for (const TWaveFormatEx& f : {Form().ActiveDocument()->Info().FileFormat, files::WaveOptions().NewFormat}) {
+        EXPECT_EQ(f.nSamplesPerSec, 96000u);
+        EXPECT_EQ(f.wBitsPerSample, 24);
+        EXPECT_EQ(f.nChannels, 2);
+    }
+    EXPECT_TRUE(Form().ActiveDocument()->IsNewFile());
+    Form().actNew->trigger();
+    ASSERT_EQ(Form().DocumentCount(), 2);
+    EXPECT_EQ(Form().ActiveDocument()->Info().WaveFormat.nSamplesPerSec, 96000u);
+    files::WaveOptions().SetNewFormat(saved);
 }
