@@ -722,9 +722,10 @@ inline void TRizudUdivDesignHost::FinishOutputs(bool Sound)
 
 bool TRizudUdivDesignHost::CompilesBesideBlocks() const
 {
-    // A card the rack has not added yet has no block to wait for.
+    // A card the rack has not added yet has no block to wait for, nor has one whose stored state
+    // the rack reads, which it does under its lock with its blocks held.
     return !cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0 &&
-           !Aside.load(std::memory_order_acquire);
+           !Aside.load(std::memory_order_acquire) && !Restoring;
 }
 
 bool TRizudUdivDesignHost::ProcessBlock()
