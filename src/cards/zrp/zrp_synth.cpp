@@ -405,6 +405,37 @@ void TRizudUdivZRPSynth<Base>::SizeZRPBuffers()
     Ones.assign(n, 1.0f);
 }
 
+template <class Base>
+void TRizudUdivZRPSynth<Base>::PushEnvelope(TDSPEnvelope& E, const zrp::EnvelopeSettings& S)
+{
+    E.SetAttack(S.Attack);
+    E.SetDecay(S.Decay);
+    E.SetSustain(S.Sustain);
+    E.SetRelease(S.Release);
+    E.SetSpeed(S.Speed);
+    E.SetScaleType(uint8_t(S.ScaleBy));
+    E.SetScaleTo(S.ScaleTo);
+}
+
+template <class Base>
+void TRizudUdivZRPSynth<Base>::PushOscEnvelope(TDSPADHADSR& E, const zrp::OscEnvSettings& S)
+{
+    E.SetDelay(S.DelayMs);
+    E.SetAttack(S.AttackMs);
+    E.SetHold(S.HoldMs);
+    E.SetDecay2(S.Decay2Ms);
+    E.SetAttack2(S.Attack2Ms);
+    E.SetDecay(S.DecayMs);
+    E.SetSustain(S.Sustain);
+    E.SetRelease(S.ReleaseMs);
+    E.SetSpeed(S.Speed);
+    E.SetLoopMode(int16_t(S.Loop));
+    E.SetOscDelayAmount(State->OscDelayAmount);
+    E.SetOscDelayMode(int16_t(State->OscDelayMode));
+    E.SetSpeedFactor(State->OscGlobalSpeed);
+    E.SetLinkedRelease(State->OscGlobalRelease);
+}
+
 // The cards build on the FX-rack base, tests and benchmarks on the plain one. Only the members
 // defined out of the class are instantiated here: the inline ones stay with each card, where
 // the render inlines them.
@@ -430,7 +461,9 @@ void TRizudUdivZRPSynth<Base>::SizeZRPBuffers()
     template void TRizudUdivZRPSynth<B>::OEMenuClick(int32_t Tag); \
     template bool TRizudUdivZRPSynth<B>::SyncLayerSetting(int32_t R); \
     template void TRizudUdivZRPSynth<B>::PlaceCardRoles(std::span<const zrp::GroupRuns> Groups, zrp::RoleRun OscEnvRun, int32_t OscEnvCount, std::span<const zrp::RoleRun> FXRuns, std::span<const zrp::RoleRun> ArpRuns, std::optional<zrp::ParamAt> FirstSeq64Player, std::optional<zrp::ParamAt> FirstSeq64); \
-    template void TRizudUdivZRPSynth<B>::SizeZRPBuffers();
+    template void TRizudUdivZRPSynth<B>::SizeZRPBuffers(); \
+    template void TRizudUdivZRPSynth<B>::PushEnvelope(TDSPEnvelope& E, const zrp::EnvelopeSettings& S); \
+    template void TRizudUdivZRPSynth<B>::PushOscEnvelope(TDSPADHADSR& E, const zrp::OscEnvSettings& S);
 
 TLV_ZRP_INSTANTIATE(TDSPPLuginX)
 TLV_ZRP_INSTANTIATE(TRizududivGFXSynth)

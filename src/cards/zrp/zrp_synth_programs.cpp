@@ -199,6 +199,13 @@ void TRizudUdivZRPSynth<Base>::ClearProgramExtras(int32_t P)
     PublishLoadedShapes(P);
 }
 
+template <class Base>
+void TRizudUdivZRPSynth<Base>::ResetAllParameters()
+{
+    Layer::ResetAllParameters();
+    ClearProgramExtras(this->CurrentProgram);
+}
+
 #define TLV_ZRP_INSTANTIATE(B) \
     template TMPEnvelopeData* TRizudUdivZRPSynth<B>::GetModEnvForEditor(int32_t Column, bool Create); \
     template TMPEnvelopeData* TRizudUdivZRPSynth<B>::GetVoiceEnvForEditor(int32_t Column, bool Create); \
@@ -216,7 +223,8 @@ void TRizudUdivZRPSynth<Base>::ClearProgramExtras(int32_t P)
     template int64_t TRizudUdivZRPSynth<B>::ReadProgramChunk(int32_t P, TStream& S); \
     template std::function<void()> TRizudUdivZRPSynth<B>::ParseProgramExtras(int32_t P, TStream& S); \
     template bool TRizudUdivZRPSynth<B>::CopyCurrentProgramTo(int32_t Destination); \
-    template void TRizudUdivZRPSynth<B>::ClearProgramExtras(int32_t P);
+    template void TRizudUdivZRPSynth<B>::ClearProgramExtras(int32_t P); \
+    template void TRizudUdivZRPSynth<B>::ResetAllParameters();
 
 TLV_ZRP_INSTANTIATE(TDSPPLuginX)
 TLV_ZRP_INSTANTIATE(TRizududivGFXSynth)
