@@ -577,6 +577,8 @@ void TWaveFile::WritePeakFile(const std::string& name)
     if (!ok) ::unlink(name.c_str());
 }
 
+bool TWaveFile::StoresPeakFile() const { return FInfo->DirectEdit || (!FModified && FSourcePeakScopes > 0); }
+
 void TWaveFile::BuildPeakCache()
 {
     if (FDestroying || FPeakUpdateCount > 0 || !FPeakCacheEnabled || FFilename.empty() || !FInfo->Valid) return;
@@ -585,7 +587,7 @@ void TWaveFile::BuildPeakCache()
         FPeaksCurrent = false;
         // Carried through the edit: stored as a rebuild would have stored them.
         if (!FPeaksDirty && !FPeakLevels[0].Peaks1.empty()) {
-            if (FInfo->DirectEdit || !FModified) WritePeakFile(name);
+            if (StoresPeakFile()) WritePeakFile(name);
             return;
         }
     }
@@ -634,7 +636,7 @@ void TWaveFile::BuildPeakCache()
     ++FPeakBuildCount;
     if (FStreamOpen) RebuildPeaks();
     // Peaks of an edited work copy are not the source's: they stay in memory only.
-    if (FInfo->DirectEdit || !FModified) WritePeakFile(name);
+    if (StoresPeakFile()) WritePeakFile(name);
     --FUpdateCount;
     if (OnBuildPeaks) OnBuildPeaks(*this);
 }

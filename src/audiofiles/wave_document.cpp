@@ -110,6 +110,7 @@ bool TWaveFile::OpenFile(const std::string& fileName)
 {
     // A copy: callers pass FFilename, which closing clears.
     const std::string name = fileName;
+    const SourcePeakScope source(*this);
     files::UpdateBracket bracket(*this, true);
     CloseFile();
     FInfo->OpenFile(name);
@@ -350,6 +351,7 @@ bool TWaveFile::SaveAs()
     FFilename = chosen;
     if (!FInfo->DirectEdit) FInfo->FileName = chosen;
     if (FOnAfterSave) FOnAfterSave(*this);
+    const SourcePeakScope source(*this);
     RefreshAfterEdit();
     return true;
 }

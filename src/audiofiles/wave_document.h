@@ -433,6 +433,16 @@ private:
     std::vector<int16_t> FPeakFoldShorts;
     // The peaks in memory were carried through the last edit and match the data.
     bool FPeaksCurrent = false;
+    // Inside an open or a save, where the work copy is the file on disk: only then are the
+    // peaks of a work copy stored as the file's. An edit's peaks are built before the edit marks
+    // the document modified.
+    int32_t FSourcePeakScopes = 0;
+    struct SourcePeakScope {
+        explicit SourcePeakScope(TWaveFile& d) : doc(d) { ++doc.FSourcePeakScopes; }
+        ~SourcePeakScope() { --doc.FSourcePeakScopes; }
+        TWaveFile& doc;
+    };
+    bool StoresPeakFile() const;
     uint8_t FDrawStyle = 1, FWaveWidth = 1;
 
     // Play-back window: allocated by StartPlayback (editor) or the first clip block (song).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -203,14 +205,30 @@ TEST_F(PeakCache, DisabledOrUnwritableCachesStillOpenTheDocument)
 
 TEST_F(PeakCache, PeaksOfAnEditedWorkCopyAreNotStoredUnderTheSourcesTime)
 {
+    // Some edits build their peaks before they mark the document modified.
+    const struct {
+        const char* name;
+        std::function<bool(TWaveFile&)> edit;
+    } edits[] = {{"invert", [](TWaveFile& d) { return d.Invert(0, 20000); }},
+                 {"silence", [](TWaveFile& d) { return d.SilenceRegion(0, 20000); }},
+                 {"delete", [](TWaveFile& d) { return d.DeleteRegion(100, 9000, false); }},
+                 {"gap at the end", [](TWaveFile& d) { return d.InsertGap(20000, 30000, true); }}};
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        const std::string src = Wave16(std::string(e.name) + ".wav", Noise16(20000, 4), 1);
+        TWaveFile edited;
+        ASSERT_TRUE(edited.OpenFile(src));
+        const std::vector<uint8_t> stored = ReadFileBytes(files::PeakCacheFile(src));
+        ASSERT_FALSE(stored.empty());
+        ASSERT_TRUE(e.edit(edited));
+        EXPECT_EQ(ReadFileBytes(files::PeakCacheFile(src)), stored);
+    }
     const std::string src = Wave16("w.wav", Noise16(20000, 4), 1);
     TWaveFile doc;
     ASSERT_TRUE(doc.OpenFile(src));
-    const std::vector<uint8_t> cache = ReadFileBytes(files::PeakCacheFile(dir.File("w.wav")));
     const int32_t builds = doc.PeakBuildCount();
     ASSERT_TRUE(doc.Invert(0, 20000));
     EXPECT_EQ(doc.PeakBuildCount(), builds + 1);
-    EXPECT_EQ(ReadFileBytes(files::PeakCacheFile(dir.File("w.wav"))), cache);
     // The arrays in memory follow the edit.
     const files::PeakLevel& coarse = doc.Peaks(files::kPeakCoarse);
     float min1 = 0, max1 = 0, min2, max2;
