@@ -228,6 +228,8 @@ int RunStudio(const StudioSteps& steps)
         song::SetMidiOutput(nullptr);
         song::SetSysExOutput(nullptr);
         DetachSoundEngine(&ApplicationEngineClient);
+        // Detached, it names no engine: whatever asks after the end finds none, not the freed one.
+        ApplicationEngineClient = {};
         Run(steps.SaveWaveOptions);
         CleanAudioTempFolder(false);
         CloseInstanceMutex();

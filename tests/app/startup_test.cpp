@@ -128,6 +128,9 @@ TEST_F(StartupTest, ApplicationReachesTheEngineAndTheKitThroughTheStudio)
     InitializeModules();
     EXPECT_TRUE(PlainDrawing);
     EXPECT_EQ(app::RunStudio(windows), 0);
+    // The ended studio's client names no engine: nothing made later reaches the freed one.
+    EXPECT_EQ(ApplicationEngineClient.Engine, nullptr);
+    EXPECT_EQ(ApplicationEngineClient.Ports, nullptr);
     FinalizeModules();
     EXPECT_TRUE(suspended);
     EXPECT_EQ(std::count(gEngineCodes.begin(), gEngineCodes.end(), SE_RESTARTED), 1);
