@@ -10,10 +10,12 @@
 #include "platform/dispatcher.h"
 #include "platform/qt/qt_services.h"
 #include "scripted_user_interface.h"
+#include "working_folder.h"
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    tlv_test::StartEachTestInTheFirstWorkingFolder();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Text is measured: the same fonts on every machine, whatever else is installed.
     setenv("FONTCONFIG_FILE", TLV_SOURCE_DIR "/tests/support/fonts.conf", 1);
