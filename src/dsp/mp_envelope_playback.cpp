@@ -398,7 +398,7 @@ int32_t TMPEnvelopeData::AttackSpan() const
 void TMPEnvelopeData::StartNote(TMPEnvState* state, const TVoiceNoteStart& trigger) const
 {
     if (!state) return;
-    if ((Mode == 3 || Mode == 4 || Mode == 5) && !Jumped(*state) && Settings->LoopKind == 3) return;
+    if ((Mode == 3 || Mode == 4 || Mode == 5) && !Jumped(*state) && IsLooping()) return;
     if (Settings->TriggerMode >= 2) return;
     const int32_t c = AttackSpan();
     const float level = state->Level, output = state->Output, raw = state->Raw, lfo = state->LFOValue;
@@ -430,7 +430,7 @@ void TMPEnvelopeData::ContinueState(TMPEnvState* previous, TMPEnvState* state, c
     if (!previous) return;
     if (const TMPEnvelopeData* p = previous->Envelope) {
         const bool jumped = Jumped(*previous);
-        if ((p->Mode == 3 && !jumped && p->Settings->LoopKind == 3) || ((p->Mode == 4 || p->Mode == 5) && !jumped)) {
+        if ((p->Mode == 3 && !jumped && p->IsLooping()) || ((p->Mode == 4 || p->Mode == 5) && !jumped)) {
             TakeOverState(previous, state, trigger);
             return;
         }
@@ -448,7 +448,7 @@ void TMPEnvelopeData::TakeOverState(TMPEnvState* previous, TMPEnvState* state, c
     if (!previous) return;
     const TMPEnvelopeData* p = previous->Envelope;
     const bool jumped = Jumped(*previous);
-    const bool copy = p && p->Mode == 3 ? !jumped && p->Settings->LoopKind == 3 : !jumped;
+    const bool copy = p && p->Mode == 3 ? !jumped && p->IsLooping() : !jumped;
     if (copy)
         TMPEnvState::CopyFrom(previous, state);
     else if (Settings->TriggerMode < 2)

@@ -16,6 +16,7 @@ public:
     virtual void SetTime(float Seconds);
     virtual void SetTarget(float Target);
     virtual void SetValue(float Value);
+    // Test seam: which stage runs, read back by the tests of the envelope blocks.
     virtual int16_t GetState() const { return State; }
     void Process() override;
 

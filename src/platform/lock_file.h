@@ -22,6 +22,7 @@ public:
     bool Create();
     // Closes the kept handle.
     void Close();
+    // Test seam: whether Close let the handle go.
     bool HoldsHandle() const { return fd_ >= 0; }
 
     // Whether any process holds a handle on the mutex; takes none.

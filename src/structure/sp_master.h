@@ -46,6 +46,7 @@ public:
     // GUI thread: request 1000 measures and repaints every kept meter, then allows the next.
     void HandlePostBack(const PostBackRequest& Request);
     void UpdateMeters();
+    // Test seam: whether a connected meter is kept for the refresh.
     bool MetersInstalled() const { return FMeterCallback != &TSPMaster::EmptyCallback; }
     void SetInfo(TDSPRateInfo& Record) override;
 

@@ -56,6 +56,7 @@ public:
     int32_t RollHeight() const { return FRollHeight; }
     // The splitter's drag: kept between the least height and the margin above the bottom.
     void SetRollHeight(int32_t h);
+    // Test seam: where the drag left the splitter.
     int32_t SplitterTop() const { return FSplitterTop; }
 
     int32_t ClipIdToShow = -1;

@@ -17,7 +17,8 @@ class TFadeLabel {
 public:
     TFadeLabel();
 
-    // The gradient's end colour; kept as complements, read back as set.
+    // The gradient's end colour; kept as complements, read back as set (test seams: the label
+    // paints from the complements).
     uint8_t AmtRed() const { return uint8_t(255 - cRed_); }
     uint8_t AmtGreen() const { return uint8_t(255 - cGreen_); }
     uint8_t AmtBlue() const { return uint8_t(255 - cBlue_); }

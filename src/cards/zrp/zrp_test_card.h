@@ -36,6 +36,7 @@ public:
     void Process() override;
     bool ProcessBlock() override;
 
+    // Test seam: the card is the tests' and benchmarks' one-oscillator reference.
     TZRPTestVoice* TestVoice(int32_t Index) const { return static_cast<TZRPTestVoice*>(Voice(Index)); }
 
     // The first FX role's parameter; the FX roles follow in role order.
@@ -53,6 +54,7 @@ public:
     int32_t FirstFXParam = 0;
 };
 
+// Test seam: the reference card made for the tests and benchmarks, never listed in the rack.
 TDSPPLuginX** OneOscTestCardRizudUdivMain();
 
 } // namespace zrp
