@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,25 @@ struct AllRoles {
     }
 };
 
+// An AllRoles made over zeroed bytes. The state's padding shares words with its flags, and a
+// pin reads a changed word's exponent bits to tell a float: what the stack held there would
+// decide how a flag's change is pinned.
+struct ZeroedAllRoles {
+    struct Free {
+        void operator()(AllRoles* R) const
+        {
+            R->~AllRoles();
+            ::operator delete(R, std::align_val_t(alignof(AllRoles)));
+        }
+    };
+    static std::unique_ptr<AllRoles, Free> Make()
+    {
+        void* at = ::operator new(sizeof(AllRoles), std::align_val_t(alignof(AllRoles)));
+        std::memset(at, 0, sizeof(AllRoles));
+        return std::unique_ptr<AllRoles, Free>(new (at) AllRoles);
+    }
+};
+
 using tlv_test::ChangeRegion;
 using tlv_test::RegionBetween;
 
@@ -67,7 +89,8 @@ float ProbeValue(const RoleSpec& S)
 
 TEST(ZrpChangePins, EveryRoleWritesWhatItWroteBefore)
 {
-    AllRoles c;
+    const auto made = ZeroedAllRoles::Make();
+    AllRoles& c = *made;
     const std::vector<ChangeRegion> regions = Regions(c.State);
     tlv_test::ChangePins pins;
     for (int32_t role = 0; role < kRoleCount; ++role) {
