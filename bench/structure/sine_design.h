@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bench_host.h"
+#include "enveloped_sine_design.h"
 #include "foundation/signal_blocks.h"
 #include "plugins/dsp_plugin_x.h"
 #include "spmodules/channel_modules.h"
@@ -18,38 +19,13 @@
 
 namespace bench_design {
 
-inline TSPBAse& Add(TSPList& L, int32_t Type)
-{
-    TProcessorInfo info;
-    info.TypeId = Type;
-    info.NewProcessor = true;
-    if (!L.CreateProcessor(info)) throw std::runtime_error(L.LastError);
-    return *info.Processor;
-}
-
 // Note pitch -> sine -> ADSR by the gate -> voice combiner -> both sides of the output.
 inline TOutPutChannelSum& BuildSine(TSPMaster& M)
 {
     TSPList& root = M.Root();
     M.BeginUpdate();
-    TSPBAse& pitch = Add(root, kNotePitchType);
-    TSPBAse& gate = Add(root, kGateType);
-    TSPBAse& osc = Add(root, 92);
-    TSPBAse& env = Add(root, 65);
-    TSPBAse& mul = Add(root, 27);
-    TSPBAse& comb = Add(root, kVoiceCombinerType);
-    auto& out = static_cast<TOutPutChannelSum&>(Add(root, kOutputChannelType));
-    osc.ConnectInput(0, 0, &pitch);
-    env.ConnectInput(0, 0, &gate);
-    for (auto [input, text] : {std::pair{1, "5"}, {2, "20"}, {3, "0.5"}, {4, "10"}}) {
-        auto& c = static_cast<TSPConstant&>(Add(root, kConstantType));
-        c.ValueText = text;
-        c.PropertiesChanged();
-        env.ConnectInput(int16_t(input), 0, &c);
-    }
-    mul.ConnectInput(0, 0, &osc);
-    mul.ConnectInput(1, 0, &env);
-    comb.ConnectInput(0, 0, &mul);
+    TSPBAse& comb = tlv_test::AddEnvelopedSine(root);
+    auto& out = static_cast<TOutPutChannelSum&>(tlv_test::AddProcessor(root, kOutputChannelType));
     out.ConnectInput(0, 0, &comb);
     out.ConnectInput(1, 0, &comb);
     M.EndUpdate();

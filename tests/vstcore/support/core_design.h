@@ -24,11 +24,13 @@
 #include "structure/sp_master.h"
 #include "structure/structure_files.h"
 
+#include "enveloped_sine_design.h"
+
 namespace vst_test {
 
-inline constexpr int32_t kSineType = 92;
-inline constexpr int32_t kAdsrType = 65;
-inline constexpr int32_t kMultiplyType = 27;
+using tlv_test::kAdsrType;
+using tlv_test::kMultiplyType;
+using tlv_test::kSineType;
 
 // The studio side of a design: lock, rate and ports as the design card would hold them.
 class StudioHost : public sct::HostCard {
@@ -47,14 +49,7 @@ public:
 
 // A design in the studio's model, written as a plug-in library onto the core built with the tests.
 struct StudioDesign {
-    TSPBAse& Add(int32_t Type)
-    {
-        TProcessorInfo info;
-        info.TypeId = Type;
-        info.NewProcessor = true;
-        if (!Root().CreateProcessor(info)) throw std::runtime_error(Root().LastError);
-        return *info.Processor;
-    }
+    TSPBAse& Add(int32_t Type) { return tlv_test::AddProcessor(Root(), Type); }
     TSPList& Root() { return Master.Root(); }
     void Export(const std::string& Path)
     {
@@ -69,28 +64,7 @@ struct StudioDesign {
 };
 
 // Note pitch -> sine -> ADSR gated by the note -> voice combiner, in D; the combiner.
-inline TSPBAse& AddEnvelopedSine(StudioDesign& D)
-{
-    TSPBAse& pitch = D.Add(kNotePitchType);
-    TSPBAse& gate = D.Add(kGateType);
-    TSPBAse& osc = D.Add(kSineType);
-    TSPBAse& env = D.Add(kAdsrType);
-    TSPBAse& mul = D.Add(kMultiplyType);
-    TSPBAse& comb = D.Add(kVoiceCombinerType);
-    osc.ConnectInput(0, 0, &pitch);
-    env.ConnectInput(0, 0, &gate);
-    // Attack, decay, sustain level and release, in milliseconds and as a level.
-    for (auto [input, text] : {std::pair{1, "5"}, {2, "20"}, {3, "0.5"}, {4, "10"}}) {
-        auto& c = static_cast<TSPConstant&>(D.Add(kConstantType));
-        c.ValueText = text;
-        c.PropertiesChanged();
-        env.ConnectInput(int16_t(input), 0, &c);
-    }
-    mul.ConnectInput(0, 0, &osc);
-    mul.ConnectInput(1, 0, &env);
-    comb.ConnectInput(0, 0, &mul);
-    return comb;
-}
+inline TSPBAse& AddEnvelopedSine(StudioDesign& D) { return tlv_test::AddEnvelopedSine(D.Root()); }
 
 // The enveloped sine -> stereo output.
 struct SineDesign : StudioDesign {
