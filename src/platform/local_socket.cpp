@@ -84,10 +84,14 @@ bool PeerIs(int fd, uint32_t uid)
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred && cred.uid == uid;
 }
 
+// A connected socket, or -1 with errno telling why not (EINVAL: the path does not fit).
 int ConnectTo(const std::string& path)
 {
     sockaddr_un address;
-    if (!MakeAddress(path, address)) return -1;
+    if (!MakeAddress(path, address)) {
+        errno = EINVAL;
+        return -1;
+    }
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     int r;
@@ -95,7 +99,9 @@ int ConnectTo(const std::string& path)
         r = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     while (r != 0 && errno == EINTR);
     if (r != 0) {
+        const int why = errno;
         close(fd);
+        errno = why;
         return -1;
     }
     return fd;
@@ -223,6 +229,16 @@ bool SendLocalMessage(const std::string& socketPath, const std::string& message,
     close(fd);
     if (ok) answer = GetWord(reply);
     return ok;
+}
+
+SocketListener ProbeLocalSocket(const std::string& socketPath)
+{
+    const int fd = ConnectTo(socketPath);
+    if (fd >= 0) {
+        close(fd);
+        return SocketListener::Listening;
+    }
+    return errno == ENOENT || errno == ECONNREFUSED ? SocketListener::None : SocketListener::Unknown;
 }
 
 } // namespace plat

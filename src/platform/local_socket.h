@@ -57,4 +57,10 @@ private:
 bool SendLocalMessage(const std::string& socketPath, const std::string& message, uint32_t& answer,
                       int timeoutMs = 5000);
 
+// Whether a server accepts connections on a socket file, told by connecting and closing at once.
+// None only when that is sure: no such file, or nobody listening on it (a file left by a process
+// that ended). Unknown when the path does not fit or the connection failed otherwise.
+enum class SocketListener { Listening, None, Unknown };
+SocketListener ProbeLocalSocket(const std::string& socketPath);
+
 } // namespace plat

@@ -2,15 +2,41 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
+#include "platform/local_socket.h"
 #include "platform/log.h"
 
 namespace engine {
 
+std::string JackServerSocket()
+{
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    return "/dev/shm/jack_" + std::string(name ? name : "default") + "_" + std::to_string(geteuid()) + "_0";
+}
+
+bool JackServerSurelyAbsent()
+{
+    // Such a server's socket may belong to another user: libjack is asked.
+    if (std::getenv("JACK_PROMISCUOUS_SERVER")) return false;
+    return plat::ProbeLocalSocket(JackServerSocket()) == plat::SocketListener::None;
+}
+
 JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
 {
+    // libjack opens its metadata store, shared by every JACK program of the user, before it
+    // looks for the server. A program killed in the middle of that leaves the store locked or
+    // half made, and every later open waits on it for good: with no server there is nothing
+    // to open, so libjack is left alone.
+    if (JackServerSurelyAbsent()) {
+        if (Status) *Status = jack_status_t(JackFailure | JackServerFailed);
+        return nullptr;
+    }
+
     static std::once_flag quiet;
     std::call_once(quiet, [] {
         // Called on JACK's own threads too: the line is built without allocating.

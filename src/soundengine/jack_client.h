@@ -17,6 +17,12 @@ struct JackClientCloser {
 };
 using JackClient = std::unique_ptr<jack_client_t, JackClientCloser>;
 
+// The socket on which the server JACK clients use (JACK_DEFAULT_SERVER, else the default one)
+// takes requests.
+std::string JackServerSocket();
+// True when nobody listens on that socket: no server runs, whatever files a killed one left.
+bool JackServerSurelyAbsent();
+
 // Opens a client of the running server (JACK_DEFAULT_SERVER, else the default one) without
 // starting a server; nullptr when none is reachable. Status gets JACK's status bits.
 // libjack's own messages go to the program log instead of stderr.

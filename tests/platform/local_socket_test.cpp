@@ -74,6 +74,26 @@ TEST_F(LocalSocketTest, LiveServerKeepsItsSocketAndAStaleOneIsReplaced)
     EXPECT_EQ(answer, 5u);
 }
 
+TEST_F(LocalSocketTest, ProbeTellsAListenerFromAFileLeftBehind)
+{
+    EXPECT_EQ(plat::ProbeLocalSocket(path), plat::SocketListener::None);
+    Serve();
+    EXPECT_EQ(plat::ProbeLocalSocket(path), plat::SocketListener::Listening);
+    server.Close();
+    // A process killed while it listened leaves its file behind, with nobody accepting.
+    const pid_t child = fork();
+    if (child == 0) {
+        plat::LocalSocketServer dying;
+        _exit(dying.Listen(path, [](const std::string&) { return 0u; }) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(plat::ProbeLocalSocket(path), plat::SocketListener::None);
+    EXPECT_EQ(plat::ProbeLocalSocket(dir.File(std::string(200, 'x'))), plat::SocketListener::Unknown);
+    EXPECT_EQ(calls, 0) << "the probe sends nothing";
+}
+
 TEST_F(LocalSocketTest, ServerRefusesAPeerOfAnotherUser)
 {
     server.SetAllowedUid(getuid() + 1);

@@ -8,9 +8,20 @@
 #include <thread>
 #include <optional>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/dispatcher.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/jack_audio_driver.h"
+#include "soundengine/jack_midi_backend.h"
 #include "soundengine/midi_driver.h"
 #include "support/engine_fixture.h"
 #include "support/wait_for.h"
@@ -62,6 +73,56 @@ TEST(QuantumRings, QuantaPerPeriodAndOrderOfFrames)
             }
         }
     }
+}
+
+// In a child process: gives it a /dev/shm of its own holding what a JACK server and a client
+// killed with SIGKILL leave: the server's socket file with nobody listening, and libjack's
+// metadata store half made (the client died creating it). 77 when the system allows no private
+// mount namespace.
+int LeaveWhatKilledJackProgramsLeave()
+{
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", "/dev/shm", "tmpfs", 0, "mode=1777") != 0)
+        return 77;
+    const std::string store = "/dev/shm/jack_db-" + std::to_string(geteuid());
+    if (mkdir(store.c_str(), 0750) != 0) return 2;
+    const int region = open((store + "/__db.001").c_str(), O_CREAT | O_WRONLY, 0640);
+    if (region < 0) return 2;
+    close(region);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketFile = engine::JackServerSocket();
+    socketFile.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 2;
+    close(fd);
+    return 0;
+}
+
+// libjack waits for good on a store left half made, in every later open and before it looks for a
+// server: with no server running the probe and the MIDI side must answer without it.
+TEST(JackProbe, AnswersAtOnceWithoutAServerWhateverKilledProgramsLeft)
+{
+    const tlv_test::ScopedEnv server{"JACK_DEFAULT_SERVER", "tlvtest_killed_" + std::to_string(getpid())};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int left = LeaveWhatKilledJackProgramsLeave();
+        if (left != 0) _exit(left);
+        if (engine::JackPresence() != engine::DriverPresence::NoDevices) _exit(3);
+        if (engine::OpenJackMidiBackend()) _exit(4);
+        _exit(0);
+    }
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(20));
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the probe waits on what the killed programs left";
+    ASSERT_TRUE(WIFEXITED(status));
+    TLV_NEED(WEXITSTATUS(status) != 77, "a private mount namespace (unshare)");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 std::atomic<int64_t> gSourceCalls{0};
