@@ -652,7 +652,14 @@ void TMirageBase::RenderVoices()
         } else {
             p.SetPitch(float(v->SoundingKey));
         }
-        p.RenderInto(target);
+        if (SourceMode == 1 && p.NotePhase == TNotePhase::Released && !p.ReleaseDone && p.ReleaseFrame > 0) {
+            // A single sample ends where its note-off falls in the block: only what lies before it is mixed.
+            TSamplerMixTarget cut = target;
+            cut.Frames = std::min(cut.Frames, p.ReleaseFrame);
+            p.RenderInto(cut);
+        } else {
+            p.RenderInto(target);
+        }
         if (SourceMode == 1 && p.NotePhase == TNotePhase::Released && !p.ReleaseDone)
             p.NotePhase = TNotePhase::Finished;
         if (p.NotePhase == TNotePhase::Finished) {

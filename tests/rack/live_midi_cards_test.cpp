@@ -22,6 +22,7 @@
 #include "rack/card_registry.h"
 #include "sampler/kestrel2_card.h"
 #include "sampler/melodrum.h"
+#include "sampler/mirage_base.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_card_base.h"
 #include "sampler/sampler_family.h"
@@ -601,6 +602,40 @@ TEST(LiveMidiCards, EverySamplerPlayerLetsANoteGoAtItsFrameByNoteOffOrPedal)
             }
             SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
             EXPECT_EQ(play(at(20, block / 2), {pedal(127, at(20, block / 2 - 1))}).Out, held.Out);
+        }
+}
+
+// Mirage and Sampler1 playing sample 0 of the sine bank (as the sampler window's audition has
+// them), at every rate: a note-off early, in the middle and at the last frame of a block cuts the
+// sample at its frame, with no allocation; one at the block's start lets that block sound.
+TEST(LiveMidiCards, MirageAndSampler1PlayingASingleSampleEndTheNoteAtItsNoteOffsFrame)
+{
+    SineSampler sampler;
+    constexpr int32_t latency = 100, blocks = 30;
+    const LoadSound oneSample = [](RackFixture& Rig, TDSPPLuginX& Card) {
+        OnTheSineBank(Rig, Card);
+        dynamic_cast<TMirageBase&>(Card).SetSourceMode(1, tlv_test::kSineBankNumber, 0, 0);
+        dynamic_cast<TRizudUdivSynthBase<TRizududivGFXSynth>&>(Card).PreparePool();
+    };
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const char* card : {"SPMIRAGECVV1LIB.DLL", "ZRPSAMPLERCARDLIB.DLL"}) {
+            const int32_t block = rate / 1000;
+            const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+            const auto play = [&](int64_t Off) {
+                return Play(card, rate, latency, std::vector<Note>{{at(10, 0), Off}}, true, blocks, {}, false,
+                            oneSample);
+            };
+            const Played held = play(-1);
+            ASSERT_GT(Peak(held.Out, 0, held.Out.size()), 0.01f) << card << " sounds the sample";
+            for (const int32_t offset : {0, 1, block / 2, block - 1}) {
+                SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz, " << offset << " frames in");
+                const Played off = play(at(20, offset));
+                const std::size_t due = 2 * std::size_t(20 * block + (offset == 0 ? block : offset));
+                EXPECT_EQ(off.Allocations, 0u);
+                EXPECT_TRUE(std::equal(off.Out.begin(), off.Out.begin() + std::ptrdiff_t(due), held.Out.begin()));
+                EXPECT_GT(Peak(held.Out, due - 8, due), 0.0f);
+                EXPECT_EQ(Peak(off.Out, due, off.Out.size()), 0.0f);
+            }
         }
 }
 
