@@ -780,7 +780,11 @@ bool TRizudUdivDesignHost::ProcessBlock()
         }
         FFadeIn = false;
     }
-    if (fadeOut) m.FadedOut();
+    // A hold that ends before the next block still has that block ramp in from the silence.
+    if (fadeOut) {
+        m.FadedOut();
+        FFadeIn = true;
+    }
     ProducedSignal = r;
     Suspend();
     return r;
