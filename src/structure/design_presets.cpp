@@ -233,35 +233,43 @@ bool TSPList::ReadPresetValues(TStream& S, int32_t Program, int16_t Version)
 bool TSPList::ApplyPreset(int32_t Index)
 {
     TSPMaster* M = Root().FMaster;
-    // The sound fades out before the values change under it.
-    if (M && FPresets.Valid(Index)) M->HoldForRebuild();
+    const bool Valid = FPresets.Valid(Index);
+    // Where blocks run elsewhere the card fades out and they leave the design alone, so the notes
+    // end and the values change with no lock held: a window thread descheduled meanwhile costs the
+    // rack no block.
+    if (M && Valid && M->HoldForRebuild()) {
+        M->AllNotesOff(true);
+        M->BeginLoad();
+        LoadPresetStream(Index);
+        M->EndLoad();
+        CurrentPreset = Index;
+        // Values alone leave the compiled design as it is; a switch they moved reroutes it.
+        if (M->PendingCompiles == 0) {
+            M->ReleaseHold();
+        } else if (M->BeginRebuild()) {
+            M->FinishRebuild();
+        } else {
+            M->ReleaseHold();
+            M->Recompile();
+        }
+        PresetsChanged();
+        return true;
+    }
     // The notes end under the card's lock: the voices they reset are the ones its block plays.
     if (M) {
         M->BeginUpdate();
         M->AllNotesOff(true);
     }
-    const bool Valid = FPresets.Valid(Index);
     if (Valid) {
         // The values only: the compile they ask for runs once, below.
         if (M) M->BeginLoad();
         LoadPresetStream(Index);
         if (M) M->EndLoad();
         CurrentPreset = Index;
-    }
-    // While blocks run elsewhere the compile runs after the lock is let go, the card silent
-    // meanwhile; else under it, as ever.
-    const bool aside = Valid && M && M->BeginRebuild();
-    if (Valid && !aside) {
         if (M) M->Compile();
         PresetsChanged();
     }
     if (M) M->EndUpdate();
-    if (M && !aside) M->ReleaseHold();
-    if (aside) {
-        M->FinishRebuild();
-        TSPMasterUpdate Update(M);
-        PresetsChanged();
-    }
     return Valid;
 }
 

@@ -144,6 +144,11 @@ void TSPMaster::Compile()
 
 void TSPMaster::Recompile()
 {
+    // A load compiles once at its end: the request is only counted, with no lock to take.
+    if (IsLoading()) {
+        ++PendingCompiles;
+        return;
+    }
     if (CompileBesideBlocks()) return;
     BeginUpdate();
     Compile();
@@ -152,6 +157,7 @@ void TSPMaster::Recompile()
 
 void TSPMaster::RecompileAndNotify()
 {
+    if (IsLoading()) return Recompile();
     if (CompileBesideBlocks()) {
         // The card's parameter tables change under its lock, which is quick.
         BeginUpdate();

@@ -18,6 +18,7 @@
 #include "dsp/rate_info.h"
 #include "foundation/global_section.h"
 #include "foundation/streams.h"
+#include "spmodules/switch_modules.h"
 #include "lock_scope.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
@@ -221,6 +222,16 @@ TEST(DesignCardLive, APresetChosenWhilePlayingEndsTheNotesAndSetsItsValues)
 
 namespace {
 
+// A note through the card's queue, as the song sends it.
+void PlayNote(TRizudUdivDesignHost& Card)
+{
+    TCardMidiEvent note;
+    note.Kind = 0x90;
+    note.Number = 69;
+    note.Value = 100;
+    Card.ReceiveConnectedMidi(note);
+}
+
 // A preset stored as the preset store writes it, from the design's values now.
 void StorePreset(TSPList& Root, const char* Name)
 {
@@ -231,21 +242,52 @@ void StorePreset(TSPList& Root, const char* Name)
     preset.WriteBuffer(values.Memory(), values.Size());
 }
 
+// A plain switch between the design's last module and its output, both positions fed by it, at
+// position 0 in a preset of its own (index 1) and at position 1 now: applying that preset moves
+// the switch, which routes at compile time.
+void AddSwitchedPreset(LiveDesign& Live)
+{
+    TSPMaster& m = Live.card->Master();
+    TSPList& root = Live.Root();
+    TSPBAse* out = nullptr;
+    for (int32_t i = 0; i < root.ProcessorCount(); ++i)
+        if (root.Processor(i).ModuleType == kOutputChannelType) out = &root.Processor(i);
+    ASSERT_NE(out, nullptr);
+    TSPBAse* last = out->Input(0).Connections.front().Module;
+    m.BeginUpdate();
+    auto& sw = static_cast<TSPSwitch&>(sct_test::Add(root, kSwitchType));
+    sw.SetMaxText("2");
+    sw.PropertiesChanged();
+    sw.SetInPresets(true);
+    sw.ConnectInput(0, 0, last);
+    sw.ConnectInput(1, 0, last);
+    out->ConnectInput(0, 0, &sw);
+    out->ConnectInput(1, 0, &sw);
+    m.EndUpdate();
+    m.Recompile();
+    StorePreset(root, "Switch at 0");
+    sw.SetValue(-1, 1.0f);
+    ASSERT_EQ(sw.Position(), 1);
+}
+
 } // namespace
 
-// The compile that a preset or an edit asks for runs while blocks go on: a block in the middle
-// of it neither waits for the window thread nor allocates, the card is silent for it, and the
-// blocks after it play the design as it now is.
+// The compile that a preset moving a switch or an edit asks for runs while blocks go on: a block
+// in the middle of it neither waits for the window thread nor allocates, the card is silent for
+// it, and the blocks after it play the design as it now is.
 TEST(DesignCardLive, ADesignCompiledWhilePlayingNeverHoldsTheBlockAndSoundsAsItNowIs)
 {
     struct Case {
         const char* what;
+        // Done on the window thread before the change, which is watched; none: nothing.
+        void (*prepare)(LiveDesign&);
         // Done on the window thread; true when the design sounds after it.
         bool (*change)(LiveDesign&);
     };
     const Case cases[] = {
-        {"a preset", [](LiveDesign& live) { return live.Root().ApplyPreset(0); }},
-        {"an edit that takes the output's wires",
+        {"a preset that moves a switch", &AddSwitchedPreset,
+         [](LiveDesign& live) { return live.Root().ApplyPreset(1); }},
+        {"an edit that takes the output's wires", nullptr,
          [](LiveDesign& live) {
              TSPMaster& m = live.card->Master();
              TSPBAse* out = nullptr;
@@ -264,6 +306,7 @@ TEST(DesignCardLive, ADesignCompiledWhilePlayingNeverHoldsTheBlockAndSoundsAsItN
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(rate));
             LiveDesign live(rate);
             ASSERT_GT(live.HoldANote(20), 0.05f) << "the held note does not sound";
+            if (c.prepare) c.prepare(live);
 
             std::vector<LiveDesign::Watched> during;
             live.card->Master().OnCompile = [&] { during.push_back(live.BlockElsewhere()); };
@@ -469,6 +512,78 @@ TEST(DesignCardLive, ACompileWhilePlayingFadesTheCardOutAndBackWithoutAClick)
 
 namespace {
 
+// The longest run of silent samples in V.
+size_t LongestSilence(const std::vector<float>& V)
+{
+    size_t longest = 0, run = 0;
+    for (float v : V) {
+        run = std::abs(v) < 1e-6f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+class DesignCardPresetLive : public ::testing::TestWithParam<int32_t> {};
+
+} // namespace
+
+// A preset of values chosen while the card plays a large design whose compile is slow: the values
+// reach the sound with no compile, so the card is silent only while it fades to the new values
+// (never for a compile), without a click, and no block misses, waits or allocates.
+TEST_P(DesignCardPresetLive, APresetOfValuesWhilePlayingChangesTheSoundWithoutACompile)
+{
+    LiveDesign live(GetParam());
+    TSPMaster& m = live.card->Master();
+    m.BeginUpdate();
+    for (int i = 0; i < 600; ++i)
+        sct_test::Add(live.Root(), kConstantType);
+    m.EndUpdate();
+    m.Recompile();
+    live.HoldANote(10);
+    // A quieter preset (index 1), so that the first one is heard to change the sound; the
+    // steady sound before it is the louder one, which bounds the sine's own steps.
+    live.fader->SetValueFromPanel(0.4f);
+    live.Blocks(2);
+    StorePreset(live.Root(), "Quiet");
+    live.fader->SetValueFromPanel(1.0f);
+    live.Blocks(30);
+    const int32_t compiles = m.CompileCounter;
+    // A compile far longer than the fades: heard as silence if the preset waited for one.
+    constexpr auto kCompileTime = std::chrono::milliseconds(150);
+    m.OnCompile = [&] { std::this_thread::sleep_for(kCompileTime); };
+    const Heard h = HearChanges(
+        live, 4,
+        [&] {
+            ASSERT_TRUE(live.Root().ApplyPreset(1));
+            PlayNote(*live.card);
+        },
+        true);
+    m.OnCompile = nullptr;
+    EXPECT_EQ(m.CompileCounter, compiles) << "a preset of values compiled the design";
+    ASSERT_GT(h.Peak, 0.05f) << "the held note does not sound";
+    const size_t frames = live.block.size() / 2;
+    ASSERT_GT(h.Left.size(), 40 * frames);
+    const size_t longest = LongestSilence(h.Left);
+    EXPECT_LT(double(longest), 0.4 * std::chrono::duration<double>(kCompileTime).count() * GetParam())
+        << "the card fell silent for " << longest << " samples";
+    const float step = LargestStep(h.Left, 0, h.Left.size());
+    EXPECT_LT(step, h.Own + 0.1f * h.Peak) << "a preset cut the sound: a step of " << step;
+    EXPECT_EQ(h.Allocations, 0u);
+    EXPECT_EQ(h.Waits, 0u);
+    if (!kSanitized) {
+        EXPECT_EQ(h.Missed, 0);
+    }
+    EXPECT_FALSE(m.Rebuilding());
+    EXPECT_FLOAT_EQ(live.fader->GetValue(-1), 0.4f) << "the preset did not set the knob";
+    live.Blocks(2);
+    EXPECT_FLOAT_EQ(live.fader->OutputValue(), 0.4f) << "the preset's value did not reach the sound";
+    EXPECT_GT(live.Blocks(20), 0.05f) << "the card does not play after the presets";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DesignCardPresetLive, ::testing::ValuesIn(kRates));
+
+namespace {
+
 // A design file as a user saves one: the playable design and a few hundred modules more, so that
 // reading and compiling it take a good part of a block or more.
 std::string SaveBigDesign(const tlv_test::TempDir& Dir)
@@ -542,15 +657,6 @@ const Replacement kReplacements[] = {
          EXPECT_EQ(live.Root().ProcessorCount(), 0) << "the half-read design stays for the blocks to play";
      }},
 };
-
-void PlayNote(TRizudUdivDesignHost& Card)
-{
-    TCardMidiEvent note;
-    note.Kind = 0x90;
-    note.Number = 69;
-    note.Value = 100;
-    Card.ReceiveConnectedMidi(note);
-}
 
 // After a replacement: a note through the card's queue, and whether the card's own output
 // carries it into the rack.
