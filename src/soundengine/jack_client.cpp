@@ -26,17 +26,26 @@ bool JackServerSurelyAbsent()
     return plat::ProbeLocalSocket(JackServerSocket()) == plat::SocketListener::None;
 }
 
-JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
+namespace {
+
+std::mutex gSharedMutex;
+std::weak_ptr<SharedJackClient> gShared;
+
+// Called with gSharedMutex held.
+JackClient OpenClient(const std::string& Name, jack_status_t* Status)
 {
+    if (Status) *Status = jack_status_t(JackFailure | JackServerFailed);
     // libjack opens its metadata store, shared by every JACK program of the user, before it
     // looks for the server. A program killed in the middle of that leaves the store locked or
     // half made, and every later open waits on it for good: with no server there is nothing
     // to open, so libjack is left alone.
-    if (JackServerSurelyAbsent()) {
-        if (Status) *Status = jack_status_t(JackFailure | JackServerFailed);
+    if (JackServerSurelyAbsent()) return nullptr;
+    // The next open after a server stopped deletes the clients the process still has of it,
+    // and closing ours afterwards crashes in libjack: no open while a side holds the lost one.
+    if (auto live = gShared.lock(); live && live->Lost()) {
+        plat::LogLine("JACK: the client of the stopped server is still in use; no new client yet");
         return nullptr;
     }
-
     static std::once_flag quiet;
     std::call_once(quiet, [] {
         // Called on JACK's own threads too: the line is built without allocating.
@@ -53,18 +62,19 @@ JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
     return client;
 }
 
-namespace {
-
-std::mutex gSharedMutex;
-std::weak_ptr<SharedJackClient> gShared;
-
 } // namespace
+
+JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
+{
+    const std::lock_guard lock(gSharedMutex);
+    return OpenClient(Name, Status);
+}
 
 std::shared_ptr<SharedJackClient> SharedJackClient::Acquire()
 {
     const std::lock_guard lock(gSharedMutex);
     if (auto live = gShared.lock(); live && !live->Lost()) return live;
-    JackClient client = OpenJackClient(kJackClientName);
+    JackClient client = OpenClient(kJackClientName, nullptr);
     if (!client) return nullptr;
     std::shared_ptr<SharedJackClient> shared(new SharedJackClient(std::move(client)));
     if (jack_activate(shared->Get()) != 0) return nullptr;

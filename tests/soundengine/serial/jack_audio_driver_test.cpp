@@ -125,6 +125,32 @@ TEST(JackProbe, AnswersAtOnceWithoutAServerWhateverKilledProgramsLeft)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The musician restarts a stopped server while the MIDI side still holds the engine's client
+// of the old one: a probe then must not let libjack delete that client under it.
+TEST(JackProbe, AClientOfAStoppedServerOutlivesTheNextOpen)
+{
+    TLV_NEED_TOOLS("jackd");
+    JackServer stopping;
+    ASSERT_TRUE(stopping.Ready());
+    auto midi = engine::OpenJackMidiBackend();
+    ASSERT_TRUE(midi);
+    auto shared = engine::SharedJackClient::Acquire();
+    ASSERT_TRUE(shared);
+    JackServer restarted; // the default from here on
+    ASSERT_TRUE(restarted.Ready());
+    stopping.Stop();
+    ASSERT_TRUE(WaitFor([&] { return shared->Lost(); }));
+
+    EXPECT_EQ(engine::JackPresence(), engine::DriverPresence::NoDevices) << "the lost client is still held";
+    EXPECT_FALSE(engine::SharedJackClient::Acquire());
+    shared.reset();
+    midi.reset(); // closes the lost client
+    EXPECT_EQ(engine::JackPresence(), engine::DriverPresence::Ready);
+    auto again = engine::SharedJackClient::Acquire();
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->Lost());
+}
+
 std::atomic<int64_t> gSourceCalls{0};
 void ConstantSource(TSPCallbackArg* Arg)
 {
