@@ -737,10 +737,13 @@ inline float TDSPSamplerInstr::ZoneNote(const TSamplerZoneState& z, float P) con
     // in its step mode, of the step) by the difference.
     const float now = (*ChannelParams)[smp::cp::kPitchLfoMod];
     const bool stepMode = z.Params->LFO1PitchMode == 1;
+    // At the block's pitch and depth: the update's own step, not one rounded anew.
+    const float own = z.Read.Step;
     const auto stepAt = [&](float P, int32_t Change) {
         const float d = Change < BlockChannelChanges
                             ? z.RunLfo1 * (ChannelChanges[size_t(Change)].Before[kWordPitchLfo] - now)
                             : 0.0f;
+        if (P == Pitch && d == 0.0f) return own;
         const float n = ZoneNote(z, P) + moved + (stepMode ? 0.0f : d);
         float step = (std::exp2((n - float(z.RootKey)) / 12.0f) * z.BaseStep + stepMoved + (stepMode ? 0.1f * d : 0.0f)) *
                      rate;
@@ -877,29 +880,40 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
 
     const float keyOffset = float(KeyOffset);
     if (p.Filter1On == 1) {
-        float cutoff;
-        if (p.Flt1ModMode == 1) {
-            const float m = p.Filter1Cutoff + keyOffset * p.KeyToFlt1Cutoff +
-                            lfo[0] * (z.Flt1LFOAmount[0] + 100.0f * c[smp::cp::kCutoffLfoMod]) +
-                            lfo[1] * z.Flt1LFOAmount[1] + lfo[2] * z.Flt1LFOAmount[2];
-            cutoff = (m - 0.5f * (m * (1.0f - e1.Output) * 0.01f * p.Filter1CToEnv1 +
-                                  m * (1.0f - e2.Output) * 0.01f * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]))) *
-                     c[smp::cp::kCutoffScale];
-        } else {
-            if (p.Filter1Cutoff != z.Cutoff1Hz || z.VelocityCutoffFactor != z.Cutoff1Velocity) {
-                z.Cutoff1Hz = p.Filter1Cutoff;
-                z.Cutoff1Velocity = z.VelocityCutoffFactor;
-                z.Cutoff1Note = HzToNote(p.Filter1Cutoff * z.VelocityCutoffFactor);
+        if (p.Flt1ModMode != 1 && (p.Filter1Cutoff != z.Cutoff1Hz || z.VelocityCutoffFactor != z.Cutoff1Velocity)) {
+            z.Cutoff1Hz = p.Filter1Cutoff;
+            z.Cutoff1Velocity = z.VelocityCutoffFactor;
+            z.Cutoff1Note = HzToNote(p.Filter1Cutoff * z.VelocityCutoffFactor);
+        }
+        // The cutoff at the channel's LFO depth on it; the block's own keeps its exponential.
+        const auto cutoffAt = [&](float lfoMod, bool own) {
+            if (p.Flt1ModMode == 1) {
+                const float m = p.Filter1Cutoff + keyOffset * p.KeyToFlt1Cutoff +
+                                lfo[0] * (z.Flt1LFOAmount[0] + 100.0f * lfoMod) + lfo[1] * z.Flt1LFOAmount[1] +
+                                lfo[2] * z.Flt1LFOAmount[2];
+                return (m - 0.5f * (m * (1.0f - e1.Output) * 0.01f * p.Filter1CToEnv1 +
+                                    m * (1.0f - e2.Output) * 0.01f * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]))) *
+                       c[smp::cp::kCutoffScale];
             }
             const float m = z.Cutoff1Note + keyOffset / 60.0f * p.KeyToFlt1Cutoff +
-                            lfo[0] * (z.Flt1LFOAmount[0] + c[smp::cp::kCutoffLfoMod]) + lfo[1] * z.Flt1LFOAmount[1] +
+                            lfo[0] * (z.Flt1LFOAmount[0] + lfoMod) + lfo[1] * z.Flt1LFOAmount[1] +
                             lfo[2] * z.Flt1LFOAmount[2] + e1.Position * p.Filter1CToEnv1 +
                             (convex ? mod : e2.Position) * (p.Filter1CToEnv2 + c[smp::cp::kCutoffEnvMod]);
+            if (!own) return NoteToHz(m) * c[smp::cp::kCutoffScale];
             if (m != z.Cutoff1AddNote) {
                 z.Cutoff1AddNote = m;
                 z.Cutoff1AddHz = NoteToHz(m);
             }
-            cutoff = z.Cutoff1AddHz * c[smp::cp::kCutoffScale];
+            return z.Cutoff1AddHz * c[smp::cp::kCutoffScale];
+        };
+        const float cutoff = cutoffAt(c[smp::cp::kCutoffLfoMod], true);
+        if (__builtin_expect(BlockChannelChanges != 0, 0)) {
+            Cutoff1Runs = false;
+            for (int32_t k = 0; k < BlockChannelChanges; ++k) {
+                const float before = ChannelChanges[size_t(k)].Before[kWordCutoffLfo];
+                RunCutoff1[size_t(k)] = before == c[smp::cp::kCutoffLfoMod] ? cutoff : cutoffAt(before, false);
+                Cutoff1Runs = Cutoff1Runs || RunCutoff1[size_t(k)] != cutoff;
+            }
         }
         // Equal values would only recompute the same coefficients (an out-of-range cutoff
         // every block, as the filter keeps it clamped).
@@ -1008,12 +1022,12 @@ bool FiniteBlock(const float* x, int32_t frames)
 // One channel's processing, in its fixed order. Filter 1 of the first low-pass type runs
 // straight on its record (the player's filters take no queued values), and not at all while
 // open to the half rate; its history then follows the signal, so it resumes without a click.
-void RunChain(TSamplerZoneState& z, int channel, float* block, int32_t frames)
+void RunChain(TSamplerZoneState& z, int channel, float* block, int32_t frames, bool filter1Ran = false)
 {
     const TSBZoneParams& p = *z.Params;
     TSamplerZoneParts& parts = *z.Parts;
     const bool left = channel == 0;
-    if (p.Filter1On == 1) {
+    if (p.Filter1On == 1 && !filter1Ran) {
         TButterworthRecord* r = z.LowPass1[channel];
         if (!r || frames < 2) {
             (left ? parts.Filter1L : parts.Filter1R)->ProcessInPlace(block);
@@ -1055,8 +1069,12 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
     // The scaled read already applied the sample's scale when the zone is processed.
     const float scale = z.Processing ? 1.0f : z.Read.VolumeScale;
     const float gl = z.GainLeft * scale, gr = z.GainRight * scale;
+    const bool runs = __builtin_expect(BlockChannelChanges != 0, 0) && Cutoff1Runs && z.Params->Filter1On == 1;
     if (!z.Stereo) {
-        if (z.Processing) RunChain(z, 0, l, frames);
+        if (z.Processing) {
+            if (runs) RunFilter1InRuns(z, 0, l, frames);
+            RunChain(z, 0, l, frames, runs);
+        }
         z.Parts->Env1.Tick(l);
         z.Parts->Env2.Tick(l);
         r = l;
@@ -1064,8 +1082,12 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
         z.Parts->Env1.TickStereo(l, r);
         z.Parts->Env2.TickStereo(l, r);
         if (z.Processing) {
-            RunChain(z, 0, l, frames);
-            RunChain(z, 1, r, frames);
+            if (runs) {
+                RunFilter1InRuns(z, 0, l, frames);
+                RunFilter1InRuns(z, 1, r, frames);
+            }
+            RunChain(z, 0, l, frames, runs);
+            RunChain(z, 1, r, frames, runs);
         }
     }
     if (__builtin_expect(BlockReleaseFrame > 0, 0) && z.ZonePhase == 0 && BlockReleaseFrame < frames)
@@ -1087,6 +1109,62 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
                          std::min(frames, Target->Frames));
     else
         smp::MixStereoIntoStereo(WorkBuffer.data(), l, r, gl, gr, frames);
+}
+
+// Rare (the wheel's depth of LFO 1 on the cutoff inside the block): kept out of the zone's render.
+// Each run up to a change filters at the cutoff of the depth before it, the last at the block's;
+// the filter keeps its history across them and ends at the block's cutoff.
+[[gnu::noinline, gnu::cold]] void TDSPSamplerInstr::RunFilter1InRuns(TSamplerZoneState& z, int channel, float* block,
+                                                                     int32_t frames)
+{
+    TDSPMultiFilter* f = channel == 0 ? z.Parts->Filter1L : z.Parts->Filter1R;
+    TButterworthRecord* r = z.LowPass1[channel];
+    f->ApplyPendingType();
+    TDSPFilter& filter = f->Filter();
+    const auto run = [&](int32_t From, int32_t To, float Cutoff) {
+        if (To <= From) return;
+        filter.SetCutoff(Cutoff);
+        float* x = block + From;
+        const int32_t n = To - From;
+        if (!r) {
+            for (int32_t j = 0; j < n; ++j) {
+                filter.InputValue = x[j];
+                filter.Process();
+                x[j] = filter.OutputValue;
+            }
+        } else if (Cutoff < kCutoffTop) {
+            const int32_t whole = n & ~3, rest = n - whole;
+            // The first run, ending inside one of the block's groups of four: the group on a
+            // copy, as the block's own run steps it, so that the frames before the change
+            // come out as without one; the record's history then stands at the run's end.
+            if (From == 0 && rest != 0 && whole + 4 <= (frames & ~3)) {
+                smp::RunBiquadInSteps(x, whole, *r, z.LowPass1Steps);
+                float group[4], in[6] = {r->x2, r->x1}, out[6] = {r->y2, r->y1};
+                std::copy_n(x + whole, 4, group);
+                std::copy_n(group, 4, in + 2);
+                TButterworthRecord ahead = *r;
+                smp::RunBiquadInSteps(group, 4, ahead, z.LowPass1Steps);
+                std::copy_n(group, 4, out + 2);
+                std::copy_n(group, rest, x + whole);
+                r->x2 = in[rest], r->x1 = in[rest + 1], r->y2 = out[rest], r->y1 = out[rest + 1];
+            } else {
+                smp::RunBiquadInSteps(x, n, *r, z.LowPass1Steps);
+            }
+        } else {
+            // Open to the half rate: passed unchanged, its history following the signal.
+            r->x2 = n >= 2 ? x[n - 2] : r->x1;
+            r->y2 = n >= 2 ? x[n - 2] : r->y1;
+            r->x1 = r->y1 = x[n - 1];
+        }
+    };
+    int32_t done = 0;
+    for (int32_t k = 0; k < BlockChannelChanges; ++k) {
+        const int32_t to = std::clamp(ChannelChanges[size_t(k)].Frame, done, frames);
+        run(done, to, RunCutoff1[size_t(k)]);
+        done = to;
+    }
+    run(done, frames, z.SetCutoff1);
+    filter.SetCutoff(z.SetCutoff1);
 }
 
 // Rare (the channel's volume, pan or LFO depths inside the block): kept out of the zone's render.

@@ -43,7 +43,8 @@ inline TDSPSamplerControl::ChannelWords ChannelWordsOf(const TChannelParamsRecor
     return {C[size_t(cp::kLeftGain)],     C[size_t(cp::kRightGain)],
             SoundFontGains ? SoundFontGains[0] : C[size_t(cp::kLeftGain)],
             SoundFontGains ? SoundFontGains[1] : C[size_t(cp::kRightGain)],
-            C[size_t(cp::kPitchLfoMod)],  C[size_t(cp::kVolumeLfoMod)], C[size_t(cp::kPanLfoMod)]};
+            C[size_t(cp::kPitchLfoMod)],  C[size_t(cp::kVolumeLfoMod)], C[size_t(cp::kPanLfoMod)],
+            C[size_t(cp::kCutoffLfoMod)]};
 }
 } // namespace smp
 
@@ -177,6 +178,8 @@ private:
     void MixInRuns(TSamplerZoneState& z, const float* l, const float* r, float scale, int32_t frames);
     // The block's zones, mixed into the WorkBuffer or, from RenderInto, into its target.
     void RenderZones();
+    // Filter 1 of one channel over the block in runs, each at the cutoff before its change.
+    void RunFilter1InRuns(TSamplerZoneState& z, int channel, float* block, int32_t frames);
     void PrefetchZone(const TSamplerZoneState& z, int32_t step);
     void ApplyRate(TSamplerZoneParts& parts);
     void SetLFO1Frequency(TSamplerZoneState& z);
@@ -196,6 +199,10 @@ private:
     int32_t BlockReleaseFrame = 0;
     // The channel changes of the block being rendered.
     int32_t BlockChannelChanges = 0;
+    // In such a block, filter 1's cutoff of the zone being rendered up to each change, and
+    // whether one differs from the block's.
+    std::array<float, kChannelChanges> RunCutoff1{};
+    bool Cutoff1Runs = false;
     // RenderInto's target for the block being rendered; none: the WorkBuffer.
     const TSamplerMixTarget* Target = nullptr;
     // The current note's first two zones, which PrefetchBlock asks for from the player itself:

@@ -197,6 +197,7 @@ public:
         kWordPitchLfo,
         kWordVolumeLfo,
         kWordPanLfo,
+        kWordCutoffLfo,
         kChannelWords
     };
     using ChannelWords = std::array<float, kChannelWords>;

@@ -694,6 +694,57 @@ TEST(LiveMidiCards, TheWheelSetsTheLfoDepthAtItsFrameOnTheSamplerPlayers)
     EXPECT_EQ(grid, std::set<std::string>{});
 }
 
+// The wheeled sine bank through filter 1 of a type at 1 kHz, which LFO 1 reaches only through
+// the wheel's depth on the cutoff.
+struct FilteredWheeledSineSampler : WheeledSineSampler {
+    explicit FilteredWheeledSineSampler(uint8_t Type)
+    {
+        TSamplerBank* bank = GlobalSampler()->Banks.BankByNumber(tlv_test::kSineBankNumber);
+        TSBZoneParams& p = bank->Instruments.Get(0)->Get(0)->Params;
+        p.Filter1On = 1;
+        p.Filter1Type = Type;
+        p.Filter1Cutoff = 1000.0f;
+        bank->Refresh();
+        GlobalSampler()->PublishBanks();
+    }
+};
+
+// The wheel's depth of LFO 1 on filter 1's cutoff on Mirage, Sampler1 and Melodrum, the wheel
+// reaching nothing else, at every rate, through the low-pass run on its record and through
+// another type: the wheel early, in the middle and at the last frame of a block is heard
+// exactly from its frame, as at the block's start the offset later.
+TEST(LiveMidiCards, TheWheelSetsTheLfoDepthOnTheCutoffAtItsFrameOnTheSamplerPlayers)
+{
+    constexpr int32_t latency = 100, blocks = 40;
+    constexpr float kMostCutoff = 1667.0f;
+    const std::vector<Controller> wheel{{"modulation wheel", {cards::kKindCC, 1, 127, 0}}};
+    const LoadSound onTheCutoff = [](RackFixture& Rig, TDSPPLuginX& Card) {
+        OnTheSineBank(Rig, Card);
+        if (auto* melodrum = dynamic_cast<TMIDIMultiChannelSynth*>(&Card)) {
+            melodrum->SetParameter(TMIDIMultiChannelSynth::kGlobalModDepth, 1000.0f);
+            Card.SetParameter(smp::ChannelParam(0, smp::ChannelOffset::ModModPitch), 0.0f);
+            Card.SetParameter(smp::ChannelParam(0, smp::ChannelOffset::ModModCutoff), kMostCutoff);
+        } else {
+            Card.SetParameter(TMirageBase::kModModPitch, 0.0f);
+            Card.SetParameter(TMirageBase::kModModCutoff, kMostCutoff);
+        }
+    };
+    constexpr uint8_t kLowPass = 0, kAnotherType = 13;
+    std::set<std::string> grid;
+    for (const uint8_t type : {kLowPass, kAnotherType}) {
+        FilteredWheeledSineSampler sampler(type);
+        for (const int32_t rate : {44100, 48000, 96000})
+            for (const char* card : {"SPMIRAGECVV1LIB.DLL", "ZRPSAMPLERCARDLIB.DLL", "VORNSPMELODRUM_X5002.DLL"}) {
+                SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz, filter type " << int(type));
+                EXPECT_EQ(TakesEachControllerAtItsFrame(card, rate, rate / 1000, latency, blocks, wheel, grid,
+                                                        onTheCutoff, true),
+                          1)
+                    << "the wheel is heard";
+            }
+    }
+    EXPECT_EQ(grid, std::set<std::string>{});
+}
+
 // Melodrum bends each channel's voices alone: bends inside a block on another channel leave a
 // note on the first as it was.
 TEST(LiveMidiCards, MelodrumBendsOnlyTheVoicesOfTheBentChannel)
