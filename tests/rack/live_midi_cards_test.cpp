@@ -311,9 +311,9 @@ TEST(LiveMidiCards, EveryInstrumentLetsANoteGoAtItsFrameAtEveryRate)
     EXPECT_EQ(grid, kGridReleaseCards);
 }
 
-// MonoNoise fills its envelope a millisecond ahead of its sound: a note-off lets go a
-// millisecond after its frame, wherever the frame falls in its block.
-TEST(LiveMidiCards, AnEnvelopeFilledAMillisecondAheadLetsGoAMillisecondAfterTheFrame)
+// MonoNoise's tick fills its envelope for the millisecond ahead of the sound: a note-off, also
+// at a block's start, lets go from its own frame, not from the next tick.
+TEST(LiveMidiCards, MonoNoiseLetsANoteGoFromItsFrameAlsoAtABlocksStart)
 {
     constexpr char card[] = "ZRPMONONOISE1LIB.DLL";
     constexpr int32_t latency = 100, blocks = 60;
@@ -323,9 +323,10 @@ TEST(LiveMidiCards, AnEnvelopeFilledAMillisecondAheadLetsGoAMillisecondAfterTheF
         const int64_t on = kFirst + 10 * block - latency;
         const auto offAt = [&](int32_t Offset) { return Note{on, kFirst + 20 * block + Offset - latency}; };
         const Played held = Play(card, rate, latency, Note{on, -1}, true, blocks);
-        const int64_t lag = FirstDifference(held.Out, Play(card, rate, latency, offAt(0), true, blocks).Out) - 20 * block;
-        EXPECT_GE(lag, block);
-        EXPECT_LE(lag, block + 1);
+        const int64_t lag =
+            FirstDifference(held.Out, Play(card, rate, latency, offAt(0), true, blocks).Out) - 20 * block;
+        EXPECT_GE(lag, 0);
+        EXPECT_LT(lag, 4) << "the release waits for the next tick";
         EXPECT_TRUE(LeavesAtEachFrame(held.Out, 20 * block + lag, block, [&](int32_t Offset) {
             return Play(card, rate, latency, offAt(Offset), true, blocks);
         }));
@@ -337,8 +338,7 @@ TEST(LiveMidiCards, AnEnvelopeFilledAMillisecondAheadLetsGoAMillisecondAfterTheF
 const std::set<std::string> kGridControllerCards = {};
 
 // Their pitch only sets how soon their sample-and-hold noise takes its next value, so a bend is
-// heard at that step after its frame (on MonoNoise after the same frame of its next millisecond,
-// as all it takes at its ticks): a test of their own checks it acts at its frame.
+// heard at that step after its frame: a test of their own checks it acts at its frame.
 const std::set<std::string> kSampleAndHoldCards = {
     "ZRPMONONOISE1LIB.DLL",
     "ZRPMONONOISE2LIB.DLL",
@@ -419,9 +419,10 @@ TEST_P(LiveMidiCardsAtRate, EveryInstrumentTakesAControllerAtItsFrame)
 
 INSTANTIATE_TEST_SUITE_P(Rates, LiveMidiCardsAtRate, testing::Values(44100, 48000, 96000));
 
-// A bend inside a block on a sample-and-hold card: nothing changes before its frame, a bend a
-// frame later sounds otherwise (it is not held for the card's next millisecond), and the note
-// and bend both moved inside their blocks sound the same, moved.
+// A bend inside a block on a sample-and-hold card: nothing changes before its frame, the noise
+// takes it within its next steps (well inside the millisecond), a bend a frame later sounds
+// otherwise (it is not held for the card's next millisecond), and the note and bend both moved
+// inside their blocks sound the same, moved.
 TEST(LiveMidiCards, ASampleAndHoldCardBendsItsNoiseAtTheBendsFrame)
 {
     constexpr int32_t latency = 100, blocks = 40;
@@ -439,6 +440,7 @@ TEST(LiveMidiCards, ASampleAndHoldCardBendsItsNoiseAtTheBendsFrame)
                 const Played one = bent(0, offset), next = bent(0, offset + 1), moved = bent(3, offset);
                 EXPECT_EQ(one.Allocations, 0u);
                 EXPECT_GE(FirstDifference(plain.Out, one.Out), 20 * block + offset);
+                EXPECT_LT(FirstDifference(plain.Out, one.Out), 20 * block + offset + block / 4);
                 EXPECT_GE(FirstDifference(one.Out, next.Out), 20 * block + offset + 1);
                 EXPECT_NE(one.Out, next.Out);
                 EXPECT_TRUE(std::equal(one.Out.begin(), one.Out.end() - 6, moved.Out.begin() + 6));
@@ -943,31 +945,34 @@ TEST_P(UniversalControllersAtRate, TheWheelActsAtItsFrameThroughTheMatrixAndTheT
 
 INSTANTIATE_TEST_SUITE_P(Rates, UniversalControllersAtRate, testing::Values(44100, 48000, 96000));
 
-// The sustain pedal let go inside a block lets the note it held go at the pedal's frame.
+// The sustain pedal let go inside a block lets the note it held go at the pedal's frame, also
+// on MonoNoise, whose tick fills its envelope ahead of the sound.
 TEST(LiveMidiCards, ThePedalLetsItsHeldNoteGoAtItsFrame)
 {
-    constexpr char card[] = "ZRPSYNTHDIST1LIB.DLL";
     constexpr int32_t latency = 100, blocks = 40;
-    for (const int32_t rate : {44100, 48000, 96000}) {
-        const int32_t block = rate / 1000;
-        const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
-        const auto pedal = [&](int32_t Value, int64_t Frame) {
-            return Sent{Frame, {cards::kKindCC, 64, int16_t(Value), 0}};
-        };
-        const std::vector<Note> n{{at(10, 0), at(15, 0)}};
-        const Played held = Play(card, rate, latency, n, true, blocks, {pedal(127, at(5, 0))});
-        int64_t lag = -1;
-        for (const int32_t offset : {0, 1, block / 2, block - 1}) {
-            SCOPED_TRACE(testing::Message() << rate << " Hz, " << offset << " frames in");
-            const Played up =
-                Play(card, rate, latency, n, true, blocks, {pedal(127, at(5, 0)), pedal(0, at(20, offset))});
-            const int64_t left = FirstDifference(held.Out, up.Out);
-            if (offset == 0) lag = left - 20 * block;
-            ASSERT_GE(lag, 0) << "the pedal held the note past its note-off";
-            ASSERT_LT(lag, block);
-            EXPECT_EQ(left, 20 * block + offset + lag);
+    for (const char* card : {"ZRPSYNTHDIST1LIB.DLL", "ZRPMONONOISE1LIB.DLL"})
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            SCOPED_TRACE(card);
+            const int32_t block = rate / 1000;
+            const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+            const auto pedal = [&](int32_t Value, int64_t Frame) {
+                return Sent{Frame, {cards::kKindCC, 64, int16_t(Value), 0}};
+            };
+            const std::vector<Note> n{{at(10, 0), at(15, 0)}};
+            const Played held = Play(card, rate, latency, n, true, blocks, {pedal(127, at(5, 0))});
+            int64_t lag = -1;
+            for (const int32_t offset : {0, 1, block / 2, block - 1}) {
+                SCOPED_TRACE(testing::Message() << rate << " Hz, " << offset << " frames in");
+                const Played up =
+                    Play(card, rate, latency, n, true, blocks, {pedal(127, at(5, 0)), pedal(0, at(20, offset))});
+                const int64_t left = FirstDifference(held.Out, up.Out);
+                EXPECT_EQ(up.Allocations, 0u);
+                if (offset == 0) lag = left - 20 * block;
+                ASSERT_GE(lag, 0) << "the pedal held the note past its note-off";
+                ASSERT_LT(lag, block);
+                EXPECT_EQ(left, 20 * block + offset + lag);
+            }
         }
-    }
 }
 
 // A note-off inside a block and the same key again later in the block: the release waiting

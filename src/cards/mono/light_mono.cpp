@@ -16,6 +16,49 @@ void TLightVoice::Trigger(VoiceTriggerRecord& Record)
     if (!Record.IsLegato) OscPhase = 0.0f;
 }
 
+void EnvelopeMark::Take(const TDSPEnvelope& E)
+{
+    *this = {E.Level, E.HeldLevel, E.OutputValue, E.Position, E.CrossfadeCounter, E.Crossfading, E.Finished};
+}
+
+void EnvelopeMark::Put(TDSPEnvelope& E) const
+{
+    E.Level = Level;
+    E.HeldLevel = HeldLevel;
+    E.OutputValue = OutputValue;
+    E.Position = Position;
+    E.CrossfadeCounter = CrossfadeCounter;
+    E.Crossfading = Crossfading;
+    E.Finished = Finished;
+}
+
+void TTickFillVoice::Trigger(VoiceTriggerRecord& Record)
+{
+    TLightVoice::Trigger(Record);
+    // The note's own first tick fills its envelope; a release before it acts at once.
+    FillFrame = -1;
+}
+
+void TTickFillVoice::Release()
+{
+    const bool inside = ToFillFrame();
+    TLightVoice::Release();
+    if (!inside) return;
+    // The rest of the millisecond let go.
+    Mark.Take(Envelope1);
+    Envelope1.ProcessSpan(FillFrame, Envelope1.RenderBlockLength());
+}
+
+bool TTickFillVoice::ToFillFrame()
+{
+    if (FillFrame < 0 || FillFrame >= Envelope1.RenderBlockLength()) return false;
+    Mark.Put(Envelope1);
+    Envelope1.ProcessSpan(MarkFrame, FillFrame);
+    Mark.Take(Envelope1);
+    MarkFrame = FillFrame;
+    return true;
+}
+
 float CutoffLFO::StepFor(float Speed) { return 6.875f * std::pow(2.0f, (Speed - 125.0f) / 12.0f) * 0.0001f; }
 
 namespace {

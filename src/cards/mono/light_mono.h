@@ -38,6 +38,43 @@ public:
     std::array<float, 3> MorePhases{};
 };
 
+// What a fill of the envelope moves, kept at a tick so that an event inside the tick can bring
+// the envelope back to its own frame.
+struct EnvelopeMark {
+    float Level = 0, HeldLevel = 0, OutputValue = 0;
+    int32_t Position = 0, CrossfadeCounter = 0;
+    bool Crossfading = false, Finished = false;
+
+    void Take(const TDSPEnvelope& E);
+    void Put(TDSPEnvelope& E) const;
+};
+
+// A light voice whose tick fills its envelope for the whole millisecond at once: a release
+// inside the millisecond brings the envelope back to its frame, lets it go there and fills the
+// rest of the millisecond again, so it is heard from that sample.
+class TTickFillVoice : public TLightVoice {
+public:
+    void Trigger(VoiceTriggerRecord& Record) override;
+    void Release() override;
+    // At a tick, before it fills the envelope.
+    void MarkFill()
+    {
+        Mark.Take(Envelope1);
+        MarkFrame = 0;
+    }
+    // Where the next sample stands in the tick's fill; -1 while no fill is ahead of the render
+    // (before the first tick, after a note's start or its end).
+    int32_t FillFrame = -1;
+
+protected:
+    // The envelope as it stood at FillFrame of the fill; false when no fill is ahead.
+    bool ToFillFrame();
+
+private:
+    EnvelopeMark Mark;
+    int32_t MarkFrame = 0;
+};
+
 // The cutoff LFO: the value of a tick is taken before the phase moves; the phase wraps by 100.
 struct CutoffLFO {
     float Step = 0.0f, Phase = 0.0f, Depth = 0.0f;

@@ -69,70 +69,15 @@ std::vector<Row> Rows()
     return rows;
 }
 
-// What a fill of the envelope moves: a fill done at a tick is done again up to an event inside it.
-struct EnvelopeMark {
-    float Level = 0, HeldLevel = 0, OutputValue = 0;
-    int32_t Position = 0, CrossfadeCounter = 0;
-    bool Crossfading = false, Finished = false;
-
-    void Take(const TDSPEnvelope& E)
-    {
-        *this = {E.Level, E.HeldLevel, E.OutputValue, E.Position, E.CrossfadeCounter, E.Crossfading, E.Finished};
-    }
-    void Put(TDSPEnvelope& E) const
-    {
-        E.Level = Level;
-        E.HeldLevel = HeldLevel;
-        E.OutputValue = OutputValue;
-        E.Position = Position;
-        E.CrossfadeCounter = CrossfadeCounter;
-        E.Crossfading = Crossfading;
-        E.Finished = Finished;
-    }
-};
-
-// Its tick fills the envelope for the millisecond ahead at once: a note or a release inside that
-// millisecond first brings the envelope back to its place there.
-class TNoise2Voice : public TLightVoice {
+// A note on a sounding voice takes the envelope over where it stands at the note's frame.
+class TNoise2Voice : public TTickFillVoice {
 public:
     void Trigger(VoiceTriggerRecord& Record) override
     {
         // A free voice's envelope starts anew.
         if (Record.PrevState != kVoiceFree) ToFillFrame();
-        TLightVoice::Trigger(Record);
+        TTickFillVoice::Trigger(Record);
     }
-    void Release() override
-    {
-        const bool inside = ToFillFrame();
-        TLightVoice::Release();
-        if (!inside) return;
-        // The rest of the millisecond let go.
-        Mark.Take(Envelope1);
-        Envelope1.ProcessSpan(FillFrame, Envelope1.RenderBlockLength());
-    }
-    // At a tick, before it fills the envelope.
-    void MarkFill()
-    {
-        Mark.Take(Envelope1);
-        MarkFrame = 0;
-    }
-    // Where the next sample stands in the tick's fill; -1 before the first tick.
-    int32_t FillFrame = -1;
-
-private:
-    // The envelope as it stood at FillFrame of the fill, from where it stood at MarkFrame; false
-    // when the render stands at a tick.
-    bool ToFillFrame()
-    {
-        if (FillFrame <= 0 || FillFrame >= Envelope1.RenderBlockLength()) return false;
-        Mark.Put(Envelope1);
-        Envelope1.ProcessSpan(MarkFrame, FillFrame);
-        Mark.Take(Envelope1);
-        MarkFrame = FillFrame;
-        return true;
-    }
-    EnvelopeMark Mark;
-    int32_t MarkFrame = 0;
 };
 
 class TMonoSynth1 : public PanelCard<260>, public LightFrameHolder {

@@ -2,7 +2,6 @@
 // cards' low-pass or high-pass filter.
 
 #include <cmath>
-#include <utility>
 
 #include "cards/mono/light_mono.h"
 #include "cards/mono/mono_bases.h"
@@ -15,41 +14,15 @@ namespace {
 
 using namespace light;
 
-// Its envelope is filled a tick ahead: a note or a release taken now acts in the next fill, at the
-// place the event has in its tick, so a tick after the event, as at a block's start.
-class TNoiseVoice : public TLightVoice {
+// Its tick fills the envelope of the millisecond it starts, after that millisecond's last sample.
+class TNoiseVoice : public TTickFillVoice {
 public:
     void Trigger(VoiceTriggerRecord& Record) override
     {
-        // A free voice's envelope starts anew.
-        if (Record.PrevState != kVoiceFree) AheadToFillFrame();
-        TLightVoice::Trigger(Record);
-    }
-    void Release() override
-    {
-        ReleaseFrame = NextFillFrame;
-        TLightVoice::Release();
-    }
-    // Where the next sample stands in the tick's fill.
-    int32_t NextFillFrame = 0;
-
-private:
-    // The envelope a tick ahead of the render: the next fill's first NextFillFrame samples
-    // taken now, a release waiting in them included.
-    void AheadToFillFrame()
-    {
-        const int32_t c = NextFillFrame;
-        if (c <= 0) return;
-        TDSPADSR& e = Envelope1;
-        const int32_t r = std::exchange(e.ResetFrame, 0);
-        if (r > 0 && r < c) {
-            e.ProcessSpan(0, r);
-            e.Reset();
-            e.ProcessSpan(r, c);
-            return;
-        }
-        e.ProcessSpan(0, c);
-        if (r > 0) e.Reset();
+        // A note on a sounding voice takes the envelope over where the fill leaves it plus the
+        // note's place in the tick, as songs have always sounded; a free voice's starts anew.
+        if (Record.PrevState != kVoiceFree && FillFrame > 0) Envelope1.ProcessSpan(0, FillFrame);
+        TTickFillVoice::Trigger(Record);
     }
 };
 
@@ -88,7 +61,6 @@ public:
     {
         Card::StartVoice(Index);
         StartFrameVoice(Frame);
-        BendAt = SwitchAt = -1;
     }
 
     void ParameterChanged(int32_t Index) override
@@ -117,61 +89,46 @@ private:
         float* out = OutputBlock(0);
         float ph = v->OscPhase;
         const float t = f.ClipThreshold;
-        // The next count the loop stops at: the tick, or a bend's place before it.
-        const auto markAfter = [&] { return SwitchAt > f.ControlCounter ? SwitchAt : period; };
-        int32_t mark = markAfter();
         for (int32_t i = From; i < To; ++i) {
             float x = f.Noise[0].Next(ph, 0, f.Random);
             ph += f.OscStep;
             if (std::fabs(x) > t) x = 2.0f * SignOf(x);
             const float y = f.Filter.Run(x);
-            // The envelope of this tick, read before a tick after the sample renders the next.
+            // The envelope of this tick, read before a tick after the sample fills the next.
             out[2 * i] = out[2 * i + 1] = y * v->LevelTarget * v->Envelope1.OutputBlock[f.ControlCounter];
-            if (++f.ControlCounter < mark) continue;
-            if (f.ControlCounter < period) {
-                f.OscStep =
-                    PitchStep(TickKey + TotalTune + 36.0f + PitchBendSemitones + 24.0f, float(Info->SampleRate));
-                mark = period;
-                continue;
-            }
+            if (++f.ControlCounter < period) continue;
             ph = WrapPhase(ph);
             ControlTick(*v);
             v->Age += period;
             // A tick that ends the envelope ends the voice there.
             if (v->Envelope1.Finished) break;
-            mark = markAfter();
         }
         v->OscPhase = ph;
-        v->NextFillFrame = f.ControlCounter;
-        if (EndVoiceIfFinished(*this, *v)) v->NextFillFrame = 0;
+        v->FillFrame = f.ControlCounter;
+        if (EndVoiceIfFinished(*this, *v)) v->FillFrame = -1;
     }
 
-    void ControlTick(TLightVoice& V)
+    void ControlTick(TNoiseVoice& V)
     {
-        // A bend taken inside the last millisecond comes in at its place in this one.
-        SwitchAt = std::exchange(BendAt, -1);
-        const float p = NoiseTick(*this, Frame, V, SwitchAt > 0 ? BendBefore : PitchBendSemitones);
+        V.MarkFill();
+        const float p = NoiseTick(*this, Frame, V, PitchBendSemitones);
         TickKey = GlidedKey(*this, V);
         // Five octaves above the note.
         Frame.OscStep = PitchStep(p + 24.0f, float(Info->SampleRate));
         Frame.ControlCounter = 0;
     }
 
-    // A bend acts a millisecond after its frame, as everything the tick takes: one inside a tick
-    // comes in at its place in the next.
+    // A bend acts from its frame: the noise clock of the running tick takes it there, a tick
+    // still to come reads it itself.
     void TakeBend()
     {
         if (PitchBendSemitones == SeenBend) return;
-        if (BendAt < 0 && Frame.ControlCounter > 0 && SoundingVoice(*this)) {
-            BendAt = Frame.ControlCounter;
-            BendBefore = SeenBend;
-        }
         SeenBend = PitchBendSemitones;
+        if (Frame.ControlCounter < 0 || !SoundingVoice(*this)) return;
+        Frame.OscStep = PitchStep(TickKey + TotalTune + 36.0f + PitchBendSemitones + 24.0f, float(Info->SampleRate));
     }
 
-    float SeenBend = 0.0f, BendBefore = 0.0f;
-    // Where in the next tick, and in this one, the bend comes in; -1: at the tick.
-    int32_t BendAt = -1, SwitchAt = -1;
+    float SeenBend = 0.0f;
     // The glided key of the last tick.
     float TickKey = 0.0f;
 };
