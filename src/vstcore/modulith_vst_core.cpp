@@ -397,6 +397,69 @@ bool AnyNonZero(const float* In, int32_t n)
     return false;
 }
 
+#if defined(__x86_64__)
+// Two host inputs into a pair of rings, eight a step, and whether a sample is not 0.0 (a NaN
+// is not), as AnyNonZero finds: one pass where a copy and two scans were three.
+__attribute__((target("avx"))) bool CopySoundingPairWide(const float* __restrict L, const float* __restrict R,
+                                                         float* __restrict ToL, float* __restrict ToR, int32_t n)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 any = zero;
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 l = _mm256_loadu_ps(L + i), r = _mm256_loadu_ps(R + i);
+        any = _mm256_or_ps(any, _mm256_or_ps(_mm256_cmp_ps(l, zero, _CMP_NEQ_UQ), _mm256_cmp_ps(r, zero, _CMP_NEQ_UQ)));
+        _mm256_storeu_ps(ToL + i, l);
+        _mm256_storeu_ps(ToR + i, r);
+    }
+    bool sound = _mm256_movemask_ps(any) != 0;
+    _mm256_zeroupper();
+    for (; i < n; ++i) {
+        sound = sound || L[i] != 0.0f || R[i] != 0.0f;
+        ToL[i] = L[i];
+        ToR[i] = R[i];
+    }
+    return sound;
+}
+
+// n frames of two planar channels into one interleaved block, eight a step.
+__attribute__((target("avx"))) void InterleavePairWide(const float* __restrict L, const float* __restrict R,
+                                                       float* __restrict Block, int32_t n)
+{
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 l = _mm256_loadu_ps(L + i), r = _mm256_loadu_ps(R + i);
+        // Within each half: frames 0, 1 and 4, 5 (low), 2, 3 and 6, 7 (high).
+        const __m256 low = _mm256_unpacklo_ps(l, r), high = _mm256_unpackhi_ps(l, r);
+        _mm256_storeu_ps(Block + 2 * i, _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_storeu_ps(Block + 2 * i + 8, _mm256_permute2f128_ps(low, high, 0x31));
+    }
+    _mm256_zeroupper();
+    for (; i < n; ++i) {
+        Block[2 * i] = L[i];
+        Block[2 * i + 1] = R[i];
+    }
+}
+#endif
+
+inline bool CopySoundingPair(const float* L, const float* R, float* ToL, float* ToR, int32_t n)
+{
+#if defined(__x86_64__)
+    if (WideRegisters()) return CopySoundingPairWide(L, R, ToL, ToR, n);
+#endif
+    const bool sound = AnyNonZero(L, n) || AnyNonZero(R, n);
+    CopyPair(L, R, ToL, ToR, n);
+    return sound;
+}
+
+inline void InterleavePair(const float* L, const float* R, float* Block, int32_t n)
+{
+#if defined(__x86_64__)
+    if (WideRegisters()) return InterleavePairWide(L, R, Block, n);
+#endif
+    InterleaveInputs(L, R, Block, n);
+}
+
 } // namespace
 
 namespace {
@@ -732,6 +795,7 @@ void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Fra
         return;
     }
     if (RunShortSynthBlock(Outputs, Frames, Replacing)) return;
+    if (RunShortEffectBlock(Inputs, Outputs, Frames, Replacing)) return;
     // Parts short enough that the rings never overrun, whatever the host's block.
     const int32_t part = vst::kRingLength - 2 * Rate.SamplesPerMs;
     for (int32_t done = 0; done < Frames;) {
@@ -817,6 +881,51 @@ inline bool TModulithVSTCore::RunShortSynthBlock(float** Outputs, int32_t Frames
     if (Replacing ? PutPair<true>(l, r, outL, outR, Frames) : PutPair<false>(l, r, outL, outR, Frames))
         SilentBlocks = 0;
     left.Read = right.Read = RingStep(left.Read, Frames);
+    Processed -= Frames;
+    return true;
+}
+
+inline bool TModulithVSTCore::RunShortEffectBlock(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
+{
+    const int32_t b = Rate.SamplesPerMs;
+    // As RunPart takes such a block when nothing sends it elsewhere: one input and one output
+    // pair, nothing held, and no wrap inside any copy.
+    if (FEffect.numInputs != 2 || FEffect.numOutputs != 2 || Holding || RingsOnly || InputModules.size() != 1 ||
+        OutputModules.size() != 1 || InputRings.size() != 2 || OutputRings.size() != 2 ||
+        Frames > vst::kRingLength - 2 * b || SilentNow())
+        return false;
+    vst::Ring& inL = InputRings[0];
+    vst::Ring& inR = InputRings[1];
+    vst::Ring& outL = OutputRings[0];
+    vst::Ring& outR = OutputRings[1];
+    // The blocks RunPart's loop renders, counted without a division.
+    int32_t blocks = 0;
+    for (int32_t ready = Received + Frames - Processed; ready >= b; ready -= b)
+        ++blocks;
+    if (inL.Write != inR.Write || inL.Read != inR.Read || outL.Write != outR.Write || outL.Read != outR.Read ||
+        inL.Write + Frames > vst::kRingLength || inL.Read + blocks * b > vst::kRingLength ||
+        outL.Write + blocks * b > vst::kRingLength || outL.Read + Frames > vst::kRingLength)
+        return false;
+    if (CopySoundingPair(Inputs[0], Inputs[1], inL.Buffer.data() + inL.Write, inR.Buffer.data() + inL.Write, Frames))
+        SilentBlocks = 0;
+    inL.Write = inR.Write = RingStep(inL.Write, Frames);
+    float* block = InputModules[0]->InputBlock();
+    const TOutPutChannelSum& out = *OutputModules[0];
+    for (int32_t k = 0; k < blocks; ++k) {
+        InterleavePair(inL.Buffer.data() + inL.Read, inR.Buffer.data() + inL.Read, block, b);
+        inL.Read = inR.Read = RingStep(inL.Read, b);
+        RunDesign(false);
+        CopyPair(out.LeftInput(), out.RightInput(), outL.Buffer.data() + outL.Write, outR.Buffer.data() + outL.Write,
+                 b);
+        outL.Write = outR.Write = RingStep(outL.Write, b);
+    }
+    Processed += blocks * b;
+    const float* l = outL.Buffer.data() + outL.Read;
+    const float* r = outR.Buffer.data() + outL.Read;
+    if (Replacing ? PutPair<true>(l, r, Outputs[0], Outputs[1], Frames)
+                  : PutPair<false>(l, r, Outputs[0], Outputs[1], Frames))
+        SilentBlocks = 0;
+    outL.Read = outR.Read = RingStep(outL.Read, Frames);
     Processed -= Frames;
     return true;
 }

@@ -16,6 +16,7 @@
 #include "foundation/streams.h"
 #include "fuzz_files.h"
 #include "hung_card.h"
+#include "lock_scope.h"
 #include "platform/atomic_file.h"
 #include "platform/fpu_state.h"
 #include "plugins/param_info.h"
@@ -316,30 +317,49 @@ TEST(CoreGlue, DamagedLibrariesOpenAsEmptyPlugins)
 
 TEST(CoreGlue, AudioAndMidiCallsAllocateNothing)
 {
-    Library lib;
-    vst_test::SineDesign d;
-    d.Export(lib.Path);
-    Core core(lib.Path);
-    gTime.flags = kVstTempoValid | kVstTimeSigValid;
-    gTime.tempo = 97;
-    gTime.timeSigNumerator = 3;
-    gTime.timeSigDenominator = 4;
-    // The first call compiles the design, as a host's first block does.
-    core.Render(kMs);
-    AEffect* e = core.C->Effect();
-    std::vector<float> left(4096), right(4096);
-    float* outs[2] = {left.data(), right.data()};
-    tlv_test::RenderScope scope;
-    for (const int32_t frames : {kMs, 1, 37, 512, 4096}) {
-        vst_test::SendMidi(e, 0x90, 69, 127);
-        vst_test::SendMidi(e, 0xB0, 7, 64);
-        vst_test::SendMidi(e, 0xE0, 0, 80);
-        e->processReplacing(e, nullptr, outs, frames);
-        vst_test::SendMidi(e, 0x80, 69, 0);
-        e->processReplacing(e, nullptr, outs, frames);
+    // A synth, and an effect whose short host blocks take a path of their own.
+    Library synth, effect;
+    vst_test::SineDesign s;
+    s.Export(synth.Path);
+    vst_test::NoteTremoloDesign t;
+    t.Export(effect.Path);
+    for (const std::string* path : {&synth.Path, &effect.Path}) {
+        SCOPED_TRACE(*path == synth.Path ? "synth" : "effect");
+        Core core(*path);
+        gTime.flags = kVstTempoValid | kVstTimeSigValid;
+        gTime.tempo = 97;
+        gTime.timeSigNumerator = 3;
+        gTime.timeSigDenominator = 4;
+        // The first call compiles the design, as a host's first block does.
+        core.Render(kMs);
+        AEffect* e = core.C->Effect();
+        std::vector<float> left(4096), right(4096);
+        float* outs[2] = {left.data(), right.data()};
+        std::vector<float> in(4096);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = std::sin(0.03f * float(i));
+        float* ins[2] = {in.data(), in.data()};
+        float heard = 0.0f;
+        tlv_test::RenderScope scope;
+        for (const int32_t frames : {kMs, 1, 37, 32, 64, 512, 4096}) {
+            vst_test::SendMidi(e, 0x90, 69, 127);
+            vst_test::SendMidi(e, 0xB0, 7, 64);
+            vst_test::SendMidi(e, 0xE0, 0, 80);
+            e->processReplacing(e, ins, outs, frames);
+            for (int32_t i = 0; i < frames; ++i)
+                heard = std::max(heard, std::fabs(left[size_t(i)]));
+            vst_test::SendMidi(e, 0x80, 69, 0);
+            e->processReplacing(e, ins, outs, frames);
+            // Calls that find nothing held take no lock.
+            const tlv_test::LockScope locks;
+            for (int k = 0; k < 4; ++k)
+                e->processReplacing(e, ins, outs, frames);
+            EXPECT_EQ(locks.Others(), 0u) << frames;
+        }
+        EXPECT_EQ(scope.Allocations(), 0u);
+        EXPECT_GT(heard, 0.1f);
+        EXPECT_FLOAT_EQ(core.C->Master().State().Tempo, 97.0f) << "the host's tempo reaches the design";
     }
-    EXPECT_EQ(scope.Allocations(), 0u);
-    EXPECT_FLOAT_EQ(core.C->Master().State().Tempo, 97.0f) << "the host's tempo reaches the design";
 }
 
 // The editor holds the design (a menu command, a panel being built) on the host's window thread:
