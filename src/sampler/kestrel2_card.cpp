@@ -207,19 +207,20 @@ void TDSPSamplerInstrVoice2::SetInfo(TDSPRateInfo& Record)
 void TDSPSamplerInstrVoice2::Reset()
 {
     TZRPVoice::Reset();
-    PlayersLetGo = 0;
     for (auto& p : Players)
         p->EndNote();
 }
 
 void TDSPSamplerInstrVoice2::Release()
 {
-    const bool inBlock = ReleaseFrame > 0;
+    // The players' zones let go at the note-off's frame of their block, as the voice's envelopes
+    // do; a second release in the block keeps the first one's frame.
+    const bool waiting = PendingRelease > 0;
+    const int32_t frame = ReleaseFrame;
     TZRPVoice::Release();
-    PlayersLetGo = inBlock ? 1 : 0;
-    if (inBlock) return;
+    if (waiting) return;
     for (auto& p : Players)
-        p->NoteOff();
+        p->NoteOff(frame);
 }
 
 void TDSPSamplerInstrVoice2::NoteStart()

@@ -157,15 +157,6 @@ public:
     void Reset() override;
     void Release() override;
     void NoteStart() override;
-    // The note a new trigger starts has nothing of the old one's waiting release.
-    void Trigger(VoiceTriggerRecord& Record) override
-    {
-        PlayersLetGo = 0;
-        zrp::TZRPVoice<TDSPSynthVoice2>::Trigger(Record);
-    }
-    // A note-off inside the block lets the player go after its render of that block: the
-    // voice's envelopes let go at the note-off's frame, the zones' at the next block's start.
-    uint8_t PlayersLetGo = 0;
 
     std::array<std::unique_ptr<TDSPSamplerControl>, 2> Players;
     std::array<TSamplerNoteRecord, 2> Notes;

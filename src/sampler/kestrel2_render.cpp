@@ -107,11 +107,6 @@ void TSamplerPlugin2::ReadPlayers(TDSPSamplerInstrVoice2& V, int32_t S, PlayerBl
             std::fill(left, right + frames, 0.0f); // its right follows its left
             // Every player reads its zones through the card's scratch, which stays in the cache.
             p.RenderInto(PlayerMix.Target(left, right, 1.0f, frames));
-            if (V.PlayersLetGo && sn + 1 == size_t(Out.Count)) {
-                V.PlayersLetGo = 0;
-                for (auto& q : V.Players)
-                    q->NoteOff();
-            }
         }
         const Player& o = Players[sn];
         const float k = e1 * o.Env1 + e2 * o.Env2;

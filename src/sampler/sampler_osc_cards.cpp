@@ -221,16 +221,17 @@ void TSamplerOscVoice::SetInfo(TDSPRateInfo& Record)
 void TSamplerOscVoice::Reset()
 {
     TZRPVoice::Reset();
-    PlayersLetGo = 0;
     Player->EndNote();
 }
 
 void TSamplerOscVoice::Release()
 {
-    const bool inBlock = ReleaseFrame > 0;
+    // The player's zones let go at the note-off's frame of its block, as the voice's envelopes
+    // do; a second release in the block keeps the first one's frame.
+    const bool waiting = PendingRelease > 0;
+    const int32_t frame = ReleaseFrame;
     TZRPVoice::Release();
-    PlayersLetGo = inBlock ? 1 : 0;
-    if (!inBlock) Player->NoteOff();
+    if (!waiting) Player->NoteOff(frame);
 }
 
 void TSamplerOscVoice::NoteStart()
@@ -681,10 +682,6 @@ void TSCSamplerCard2Base::VoiceOscillators(TDSPSynthVoice& Voice, float* L, floa
     if (V.BlockRead == 0) {
         BendAtKeptFrames(p, V.Delay.Frames(), [&] { return PlayerPitch(V); });
         p.RenderBlock();
-        if (V.PlayersLetGo) {
-            V.PlayersLetGo = 0;
-            p.NoteOff();
-        }
     }
     const float k = V.Envelope1.OutputValue * OscToEnv1 + V.Envelope2.OutputValue * OscToEnv2;
     const float gl = V.LeftGain * k, gr = V.RightGain * k;

@@ -607,13 +607,24 @@ TEST(LiveMidiCards, EverySamplerPlayerLetsANoteGoAtItsFrameByNoteOffOrPedal)
         }
 }
 
+// A live note on Card, as Load sounds it, from block 10 and, unless Off is -1, its note-off Off
+// frames into block 20.
+Played NoteLetGoInBlock20(const char* Card, int32_t Rate, int32_t Blocks, const LoadSound& Load, int32_t Off)
+{
+    constexpr int32_t latency = 100;
+    const int32_t block = Rate / 1000;
+    const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+    return Play(Card, Rate, latency, std::vector<Note>{{at(10, 0), Off < 0 ? -1 : at(20, Off)}}, true, Blocks, {},
+                false, Load);
+}
+
 // Mirage and Sampler1 playing sample 0 of the sine bank (as the sampler window's audition has
 // them), at every rate: a note-off early, in the middle and at the last frame of a block cuts the
 // sample at its frame, with no allocation; one at the block's start lets that block sound.
 TEST(LiveMidiCards, MirageAndSampler1PlayingASingleSampleEndTheNoteAtItsNoteOffsFrame)
 {
     SineSampler sampler;
-    constexpr int32_t latency = 100, blocks = 30;
+    constexpr int32_t blocks = 30;
     const LoadSound oneSample = [](RackFixture& Rig, TDSPPLuginX& Card) {
         OnTheSineBank(Rig, Card);
         dynamic_cast<TMirageBase&>(Card).SetSourceMode(1, tlv_test::kSineBankNumber, 0, 0);
@@ -622,21 +633,48 @@ TEST(LiveMidiCards, MirageAndSampler1PlayingASingleSampleEndTheNoteAtItsNoteOffs
     for (const int32_t rate : {44100, 48000, 96000})
         for (const char* card : {"SPMIRAGECVV1LIB.DLL", "ZRPSAMPLERCARDLIB.DLL"}) {
             const int32_t block = rate / 1000;
-            const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
-            const auto play = [&](int64_t Off) {
-                return Play(card, rate, latency, std::vector<Note>{{at(10, 0), Off}}, true, blocks, {}, false,
-                            oneSample);
-            };
+            const auto play = [&](int32_t Off) { return NoteLetGoInBlock20(card, rate, blocks, oneSample, Off); };
             const Played held = play(-1);
             ASSERT_GT(Peak(held.Out, 0, held.Out.size()), 0.01f) << card << " sounds the sample";
             for (const int32_t offset : {0, 1, block / 2, block - 1}) {
                 SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz, " << offset << " frames in");
-                const Played off = play(at(20, offset));
+                const Played off = play(offset);
                 const std::size_t due = 2 * std::size_t(20 * block + (offset == 0 ? block : offset));
                 EXPECT_EQ(off.Allocations, 0u);
                 EXPECT_TRUE(std::equal(off.Out.begin(), off.Out.begin() + std::ptrdiff_t(due), held.Out.begin()));
                 EXPECT_GT(Peak(held.Out, due - 8, due), 0.0f);
                 EXPECT_EQ(Peak(off.Out, due, off.Out.size()), 0.0f);
+            }
+        }
+}
+
+// The level of Out over [From, To) against Held's there.
+float LevelAgainst(const std::vector<float>& Out, const std::vector<float>& Held, int64_t From, int64_t To)
+{
+    return Peak(Out, std::size_t(2 * From), std::size_t(2 * To)) / Peak(Held, std::size_t(2 * From), std::size_t(2 * To));
+}
+
+// The sine bank's zone lets go over a millisecond. On every player of its zones, at every rate, a
+// note-off early in a block and in its middle: the zone's release falls through what is left of
+// the block, as the voice's envelopes let go there too, down to a fraction of the held level by
+// the block's last quarter.
+TEST(LiveMidiCards, EveryZonePlayerLetsItsZonesGoAtTheNoteOffsFrame)
+{
+    SineSampler sampler;
+    constexpr int32_t blocks = 30;
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const char* card : {"SPKESTREL2CVV1LIB.DLL", "ZRPSAMPLERCARD2LIB.DLL", "SPMIRAGECVV1LIB.DLL",
+                                 "ZRPSAMPLERCARDLIB.DLL", "VORNSPMELODRUM_X5002.DLL"}) {
+            const int32_t block = rate / 1000;
+            const auto play = [&](int32_t Off) { return NoteLetGoInBlock20(card, rate, blocks, OnTheSineBank, Off); };
+            const Played held = play(-1);
+            for (const int32_t offset : {1, block / 2}) {
+                SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz, " << offset << " frames in");
+                const Played off = play(offset);
+                EXPECT_EQ(off.Allocations, 0u);
+                const float level = LevelAgainst(off.Out, held.Out, 21 * block - block / 4, 21 * block);
+                // A straight fall from the frame to the block's end, and the filter's lag.
+                EXPECT_LT(level, 1.1f * float(block / 4 + 1) / float(block - offset));
             }
         }
 }
