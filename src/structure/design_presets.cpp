@@ -238,20 +238,26 @@ bool TSPList::ApplyPreset(int32_t Index)
     // end and the values change with no lock held: a window thread descheduled meanwhile costs the
     // rack no block.
     if (M && Valid && M->HoldForRebuild()) {
+        // Whatever happens below, the card's blocks get the design back.
+        struct Release {
+            TSPMaster& Master;
+            ~Release() { Master.ReleaseHold(); }
+        } release{*M};
         M->AllNotesOff(true);
         M->BeginLoad();
         LoadPresetStream(Index);
         M->EndLoad();
         CurrentPreset = Index;
         // Values alone leave the compiled design as it is; a switch they moved reroutes it.
-        if (M->PendingCompiles == 0) {
-            M->ReleaseHold();
-        } else if (M->BeginRebuild()) {
-            M->FinishRebuild();
-        } else {
-            M->ReleaseHold();
-            M->Recompile();
+        if (M->PendingCompiles > 0) {
+            if (M->BeginRebuild()) {
+                M->FinishRebuild();
+            } else {
+                M->ReleaseHold();
+                M->Recompile();
+            }
         }
+        M->ReleaseHold();
         PresetsChanged();
         return true;
     }
