@@ -1,9 +1,73 @@
 #include "jack_server.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace tlv_test {
+
+namespace {
+
+constexpr char kShm[] = "/dev/shm";
+
+// The process of a test server's file (jack_tlvtest_<pid>_<n>_..., jack_sem.<uid>_tlvtest_<pid>_...),
+// 0 for other files.
+pid_t TestServerProcess(const std::string& file)
+{
+    const bool ours = file.rfind("jack_tlvtest_", 0) == 0 || file.rfind("jack_sem.", 0) == 0;
+    const auto at = file.find("_tlvtest_");
+    if (!ours || at == std::string::npos) return 0;
+    const long pid = std::strtol(file.c_str() + at + 9, nullptr, 10);
+    return pid > 0 ? pid_t(pid) : 0;
+}
+
+} // namespace
+
+bool JackStoreOpens(std::chrono::milliseconds wait)
+{
+    const std::string lsp = FindProgram("jack_lsp");
+    if (lsp.empty()) return true;
+    const std::string none = "tlvtest_storecheck_" + std::to_string(getpid());
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        // Not its -s: jack_lsp copies that name into a buffer one byte short.
+        setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
+        execl(lsp.c_str(), lsp.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) return true;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (waitpid(child, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void ClearJackLeftoversOfKilledTests(std::chrono::milliseconds storeWait)
+{
+    std::error_code e;
+    for (const auto& entry : std::filesystem::directory_iterator(kShm, e)) {
+        const pid_t owner = TestServerProcess(entry.path().filename().string());
+        if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove(entry.path(), e);
+    }
+    if (JackStoreOpens(storeWait)) return;
+    // What a JACK server does with the store when it ends; a new one is made at the next open.
+    std::fprintf(stderr, "libjack's metadata store was left stuck: removing its regions\n");
+    const std::string store = std::string(kShm) + "/jack_db-" + std::to_string(geteuid());
+    for (const char* region : {"/__db.001", "/__db.002", "/__db.003"})
+        std::filesystem::remove(store + region, e);
+}
 
 JackPeer::JackPeer(const std::string& Name) : client_(engine::OpenJackClient(Name)) {}
 

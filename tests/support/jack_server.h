@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,15 @@
 #include "test_files.h"
 
 namespace tlv_test {
+
+// Mends what killed test runs left in /dev/shm: removes the sockets and semaphores of test
+// servers whose process is gone, and libjack's metadata store when a program killed while
+// making it left it stuck (every libjack open, the server's too, would wait on it). Each
+// process does it before its first server; the store is stuck when it does not open in storeWait.
+void ClearJackLeftoversOfKilledTests(std::chrono::milliseconds storeWait = std::chrono::seconds(10));
+// True when another program (jack_lsp) opens a JACK client, of no server, within the wait:
+// libjack opens its metadata store first. Also true without jack_lsp.
+bool JackStoreOpens(std::chrono::milliseconds wait = std::chrono::seconds(10));
 
 class JackServer {
 public:
@@ -37,6 +47,8 @@ public:
     explicit JackServer(const std::vector<std::string>& backendArgs = {}, int cycleWaitMs = 0)
     {
         static std::atomic<int> serial{0};
+        static std::once_flag cleared;
+        std::call_once(cleared, [] { ClearJackLeftoversOfKilledTests(); });
         name_ = "tlvtest_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
         const char* old = std::getenv("JACK_DEFAULT_SERVER");
         hadEnv_ = old != nullptr;

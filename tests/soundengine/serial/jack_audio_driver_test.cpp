@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -75,28 +77,42 @@ TEST(QuantumRings, QuantaPerPeriodAndOrderOfFrames)
     }
 }
 
-// In a child process: gives it a /dev/shm of its own holding what a JACK server and a client
-// killed with SIGKILL leave: the server's socket file with nobody listening, and libjack's
-// metadata store half made (the client died creating it). 77 when the system allows no private
+// Runs Body in a child process with a /dev/shm of its own holding what a JACK server and a
+// client killed with SIGKILL leave: the server's socket file with nobody listening and its
+// semaphore, and libjack's metadata store half made (the client died creating it). The child's
+// exit code; -1 when it did not end within the limit, 77 when the system allows no private
 // mount namespace.
-int LeaveWhatKilledJackProgramsLeave()
+int InWhatKilledJackProgramsLeft(const std::function<int()>& Body, std::chrono::seconds Limit)
 {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", "/dev/shm", "tmpfs", 0, "mode=1777") != 0)
-        return 77;
-    const std::string store = "/dev/shm/jack_db-" + std::to_string(geteuid());
-    if (mkdir(store.c_str(), 0750) != 0) return 2;
-    const int region = open((store + "/__db.001").c_str(), O_CREAT | O_WRONLY, 0640);
-    if (region < 0) return 2;
-    close(region);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socketFile = engine::JackServerSocket();
-    socketFile.copy(address.sun_path, sizeof address.sun_path - 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 2;
-    close(fd);
-    return 0;
+    const pid_t child = fork();
+    if (child < 0) return -2;
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "/dev/shm", "tmpfs", 0, "mode=1777") != 0)
+            _exit(77);
+        const std::string uid = std::to_string(geteuid()), store = "/dev/shm/jack_db-" + uid;
+        const std::string semaphore = "/dev/shm/jack_sem." + uid + "_" + std::getenv("JACK_DEFAULT_SERVER") + "_tolvane";
+        if (mkdir(store.c_str(), 0750) != 0) _exit(2);
+        for (const std::string& file : {store + "/__db.001", semaphore}) {
+            const int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0640);
+            if (fd < 0) _exit(2);
+            close(fd);
+        }
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        engine::JackServerSocket().copy(address.sun_path, sizeof address.sun_path - 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
+        close(fd);
+        _exit(Body());
+    }
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, Limit)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
 }
 
 // libjack waits for good on a store left half made, in every later open and before it looks for a
@@ -104,25 +120,38 @@ int LeaveWhatKilledJackProgramsLeave()
 TEST(JackProbe, AnswersAtOnceWithoutAServerWhateverKilledProgramsLeft)
 {
     const tlv_test::ScopedEnv server{"JACK_DEFAULT_SERVER", "tlvtest_killed_" + std::to_string(getpid())};
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int left = LeaveWhatKilledJackProgramsLeave();
-        if (left != 0) _exit(left);
-        if (engine::JackPresence() != engine::DriverPresence::NoDevices) _exit(3);
-        if (engine::OpenJackMidiBackend()) _exit(4);
-        _exit(0);
-    }
-    int status = 0;
-    const bool ended = WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(20));
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "the probe waits on what the killed programs left";
-    ASSERT_TRUE(WIFEXITED(status));
-    TLV_NEED(WEXITSTATUS(status) != 77, "a private mount namespace (unshare)");
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int code = InWhatKilledJackProgramsLeft(
+        [] {
+            if (engine::JackPresence() != engine::DriverPresence::NoDevices) return 3;
+            return engine::OpenJackMidiBackend() ? 4 : 0;
+        },
+        std::chrono::seconds(20));
+    ASSERT_NE(code, -1) << "the probe waits on what the killed programs left";
+    TLV_NEED(code != 77, "a private mount namespace (unshare)");
+    EXPECT_EQ(code, 0);
+}
+
+// A test killed with its server leaves them stuck for every later test on the machine.
+TEST(JackServerFixture, MendsWhatKilledTestsLeft)
+{
+    TLV_NEED_TOOLS("jackd", "jack_lsp");
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const tlv_test::ScopedEnv server{"JACK_DEFAULT_SERVER", "tlvtest_" + std::to_string(gone) + "_0"};
+    const int code = InWhatKilledJackProgramsLeft(
+        [] {
+            tlv_test::ClearJackLeftoversOfKilledTests(std::chrono::seconds(1));
+            std::error_code e;
+            for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", e))
+                if (entry.path().filename().string().find("tlvtest_") != std::string::npos) return 3;
+            // In another program: this one's libjack state was copied from the test process.
+            return tlv_test::JackStoreOpens() ? 0 : 4;
+        },
+        std::chrono::seconds(60));
+    TLV_NEED(code != 77, "a private mount namespace (unshare)");
+    EXPECT_EQ(code, 0);
 }
 
 // The musician restarts a stopped server while the MIDI side still holds the engine's client
