@@ -19,6 +19,7 @@
 #include "cards/pam/pam_state.h"
 #include "cards/pam/pam_synth.h"
 #include "cards/zrp/zrp_roles.h"
+#include "foundation/global_section.h"
 #include "rack/card_registry.h"
 #include "sampler/kestrel2_card.h"
 #include "sampler/melodrum.h"
@@ -27,6 +28,7 @@
 #include "sampler/sampler_card_base.h"
 #include "sampler/sampler_family.h"
 #include "sampler/sampler_osc_cards.h"
+#include "lock_scope.h"
 #include "render_scope.h"
 #include "require_tools.h"
 #include "soundengine/live_midi_clock.h"
@@ -52,6 +54,7 @@ struct Note {
 struct Played {
     std::vector<float> Out;
     std::size_t Allocations = 0;
+    std::size_t OtherLocks = 0; // locks the blocks took beside the process-wide section
     bool OwnVoices = false; // the card started each voice at its frame itself
 };
 
@@ -132,6 +135,7 @@ Played Play(const char* Card, int32_t Rate, int32_t Latency, const std::vector<N
         for (const Sent& e : events)
             EXPECT_TRUE(rig.Rack->QueueLiveMidi(card->PortNumber, e.Event, e.Frame));
     tlv_test::RenderScope scope;
+    const tlv_test::LockScope locks({&GlobalSection});
     for (int32_t b = 0; b < Blocks; ++b) {
         if (!Live)
             for (const Sent& e : events) {
@@ -146,6 +150,7 @@ Played Play(const char* Card, int32_t Rate, int32_t Latency, const std::vector<N
         rig.Rack->RenderBlock(p.Out.data() + std::size_t(b * floats), floats);
     }
     p.Allocations = scope.Allocations();
+    p.OtherLocks = locks.Others();
     p.OwnVoices = card->VoicesAtTheirFrame;
     engine::BeginRenderRequest(engine::kNoFrame);
     engine::SetLiveMidiLatency(0);
@@ -328,7 +333,9 @@ TEST(LiveMidiCards, MonoNoiseLetsANoteGoFromItsFrameAlsoAtABlocksStart)
         EXPECT_GE(lag, 0);
         EXPECT_LT(lag, 4) << "the release waits for the next tick";
         EXPECT_TRUE(LeavesAtEachFrame(held.Out, 20 * block + lag, block, [&](int32_t Offset) {
-            return Play(card, rate, latency, offAt(Offset), true, blocks);
+            const Played live = Play(card, rate, latency, offAt(Offset), true, blocks);
+            EXPECT_EQ(live.OtherLocks, 0u);
+            return live;
         }));
     }
 }
@@ -439,6 +446,7 @@ TEST(LiveMidiCards, ASampleAndHoldCardBendsItsNoiseAtTheBendsFrame)
                 SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz, " << offset << " frames in");
                 const Played one = bent(0, offset), next = bent(0, offset + 1), moved = bent(3, offset);
                 EXPECT_EQ(one.Allocations, 0u);
+                EXPECT_EQ(one.OtherLocks, 0u);
                 EXPECT_GE(FirstDifference(plain.Out, one.Out), 20 * block + offset);
                 EXPECT_LT(FirstDifference(plain.Out, one.Out), 20 * block + offset + block / 4);
                 EXPECT_GE(FirstDifference(one.Out, next.Out), 20 * block + offset + 1);
@@ -1005,6 +1013,7 @@ TEST(LiveMidiCards, ThePedalLetsItsHeldNoteGoAtItsFrame)
                     Play(card, rate, latency, n, true, blocks, {pedal(127, at(5, 0)), pedal(0, at(20, offset))});
                 const int64_t left = FirstDifference(held.Out, up.Out);
                 EXPECT_EQ(up.Allocations, 0u);
+                EXPECT_EQ(up.OtherLocks, 0u);
                 if (offset == 0) lag = left - 20 * block;
                 ASSERT_GE(lag, 0) << "the pedal held the note past its note-off";
                 ASSERT_LT(lag, block);
