@@ -17,6 +17,7 @@
 
 #include "../sampler/sine_bank.h"
 #include "cards/pam/pam_state.h"
+#include "foundation/conversions.h"
 #include "cards/pam/pam_synth.h"
 #include "cards/zrp/zrp_roles.h"
 #include "foundation/global_section.h"
@@ -1044,6 +1045,73 @@ TEST(LiveMidiCards, ANoteAfterANoteOffInTheSameBlockSoundsOn)
             EXPECT_GT(Peak(inside.Out, from, to), 0.7f * held);
             EXPECT_LT(Peak(inside.Out, from, to), 1.4f * held);
         }
+}
+
+// The FM operator envelopes and the modulation envelope of the family's FM, oscillator and
+// string cards step by milliseconds; a note-off or the pedal's release inside a block lets them
+// go at its frame. The same note with a short and with a long release of one envelope: the two
+// part where that release is first heard, at every rate exactly the offset after where they part
+// at the block's start, with no allocation.
+TEST(LiveMidiCards, TheMonoCardsEnvelopesLetGoAtTheFrameOfTheNoteOff)
+{
+    constexpr int32_t latency = 100, blocks = 40;
+    struct Envelope {
+        const char* Card;
+        const char* Release;
+        const char* Route; // what makes the envelope heard, or null
+        // RX451's volume envelope takes the modulation envelope's release times this: it makes
+        // the two volume releases equal.
+        const char* VolumeScale = nullptr;
+    };
+    const Envelope envelopes[] = {
+        {"SPEFM1_VER1XYZ.DLL", "Mod1EnvRelease", nullptr},
+        {"SPEFM2_VER1XYZ.DLL", "Mod2EnvRelease", nullptr},
+        {"SPEFM3_VER1XYZ.DLL", "Mod3EnvRelease", "Mod3Amp"},
+        {"SPEFM1_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToModFM"},
+        {"SPEFM3_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToModFM"},
+        {"SPEFM2_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToPitch"},
+        {"SPRX451_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToPitch", "VolEnvRlsScale"},
+        {"SPLAUREL1LIB_XVXCC.DLL", "ModEnvRelease", "ModEnvToPitch"},
+        {"SPVELMORA_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToPitch"},
+        {"SPVELMORA20_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToPitch"},
+        {"SPTIMBREL_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToPitch"},
+        {"SPTIMBREL2_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToPitch"},
+        {"SPTIMBREL2_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToDetune"},
+    };
+    const auto pedal = [](int32_t Value, int64_t Frame) {
+        return Sent{Frame, {cards::kKindCC, 64, int16_t(Value), 0}};
+    };
+    for (const Envelope& env : envelopes)
+        for (const bool byPedal : {false, true})
+            for (const int32_t rate : {44100, 48000, 96000}) {
+                SCOPED_TRACE(testing::Message()
+                             << env.Card << ", " << env.Release << (byPedal ? ", pedal" : "") << ", " << rate << " Hz");
+                const int32_t block = rate / 1000;
+                const auto at = [&](int32_t Block, int32_t Offset) {
+                    return kFirst + Block * block + Offset - latency;
+                };
+                const auto play = [&](int32_t Offset, bool Quick) {
+                    const LoadSound load = [&](RackFixture&, TDSPPLuginX& Card) {
+                        SetNamed(Card, env.Release, float(MsToTimecentsInt(Quick ? 1.0f : 8.0f)));
+                        if (env.Route) SetNamed(Card, env.Route, 1000);
+                        if (env.VolumeScale) SetNamed(Card, env.VolumeScale, Quick ? 4000 : 500);
+                    };
+                    const int64_t off = at(20, Offset);
+                    const std::vector<Note> n{{at(10, 0), byPedal ? at(15, 0) : off}};
+                    std::vector<Sent> others;
+                    if (byPedal) others = {pedal(127, at(5, 0)), pedal(0, off)};
+                    return Play(env.Card, rate, latency, n, true, blocks, others, false, load);
+                };
+                const int64_t lag = FirstDifference(play(0, true).Out, play(0, false).Out) - 20 * block;
+                ASSERT_GE(lag, 0) << "the release is heard";
+                ASSERT_LT(lag, block);
+                for (const int32_t offset : {1, block / 2, block - 1}) {
+                    SCOPED_TRACE(testing::Message() << offset << " frames in");
+                    const Played quick = play(offset, true);
+                    EXPECT_EQ(quick.Allocations, 0u);
+                    EXPECT_EQ(FirstDifference(quick.Out, play(offset, false).Out), 20 * block + offset + lag);
+                }
+            }
 }
 
 // A card that renders its blocks whole moves its whole output to the frame of the note that

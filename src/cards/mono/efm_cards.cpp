@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cards/mono/mono_family.h"
+#include "cards/mono/mono_release.h"
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "plugins/param_kind.h"
@@ -248,21 +249,26 @@ void TEFMCard::Process()
     ApplyPolyphony();
     if (WaveControlsPending.exchange(false)) UpdateParameterControls(Layout.Wave[0], Layout.Wave[1], -1);
     RenderVoices<TDSPMonoSynthVoice>([&](TDSPMonoSynthVoice& v, int32_t From, int32_t To) {
-        const MonoSynthRender& r = Render;
-        TDSPFMXBAse& e = Engine(v);
-        e.SetPitch(r.ModPitch + CarrierOffset);
-        e.SetOperator1Pitch(r.ModPitch + ModulatorOffset[0]);
-        if (Layout.Modulators > 1) e.SetOperator2Pitch(r.ModPitch + ModulatorOffset[1]);
-        if (Layout.Modulators > 2) e.SetOperator3Pitch(r.ModPitch + ModulatorOffset[2]);
-        // The volume envelope's level of the previous block: the output stage advances it later.
-        e.ModOffset =
-            r.ModLFOValue * ModLFOToModFM + r.ModEnvLevel * ModEnvToModFM + v.VolumeEnvelope.Output * VolEnvToModFM;
-        e.Depth = MasterModFM;
-        if (From == 0 && To == Frames())
-            e.ProcessInPlace(e.OutputBlock);
-        else
-            e.ProcessPart(From, To);
-        return e.OutputBlock;
+        return RenderReleasing(v, From, To, [&](int32_t A, int32_t B) {
+            const MonoSynthRender& r = Render;
+            TDSPFMXBAse& e = Engine(v);
+            const float pitch = GeneratorPitch(r, v);
+            e.SetPitch(pitch + CarrierOffset);
+            e.SetOperator1Pitch(pitch + ModulatorOffset[0]);
+            if (Layout.Modulators > 1) e.SetOperator2Pitch(pitch + ModulatorOffset[1]);
+            if (Layout.Modulators > 2) e.SetOperator3Pitch(pitch + ModulatorOffset[2]);
+            // The volume envelope's level of the previous block: the output stage advances it later.
+            e.ModOffset = r.ModLFOValue * ModLFOToModFM + GeneratorModEnvLevel(r, v) * ModEnvToModFM +
+                          v.VolumeEnvelope.Output * VolEnvToModFM;
+            e.Depth = MasterModFM;
+            if (A == 0 && B == Frames())
+                e.ProcessInPlace(e.OutputBlock);
+            else if (v.GeneratorsReleased && A == v.PendingReleaseFrame) [[unlikely]]
+                e.ProcessReleasedPart(A, B);
+            else
+                e.ProcessPart(A, B);
+            return e.OutputBlock;
+        });
     });
 }
 

@@ -156,6 +156,13 @@ void TDSPFMXBAse::ProcessPart(int32_t From, int32_t To)
     RenderPart(OutputBlock, From, std::min(To, n), n);
 }
 
+void TDSPFMXBAse::ProcessReleasedPart(int32_t From, int32_t To)
+{
+    Restep = 1;
+    ProcessPart(From, To);
+    Restep = 0;
+}
+
 int32_t TDSPFMXBAse::Count(const float* Buffer) const
 {
     return Buffer == OutputBlock ? RenderBlockLength() : Info->BlockLength;
@@ -225,7 +232,7 @@ void TDSPFMX::SelectAlgorithm()
 
 void TDSPFMX::RenderPart(float* Buffer, int32_t From, int32_t To, int32_t N)
 {
-    if (From == 0)
+    if (From == 0 || Restep)
         for (auto& e : OperatorEnvelope)
             e.Tick(nullptr);
     if (PitchDirty) {
@@ -288,7 +295,7 @@ void TDSPFMX1::SelectAlgorithm()
 void TDSPFMX1::RenderPart(float* Buffer, int32_t From, int32_t To, int32_t N)
 {
     const int32_t count = ModulatorCount();
-    if (From == 0)
+    if (From == 0 || Restep)
         for (int j = 0; j < count; ++j)
             OperatorEnvelope[j].Tick(nullptr);
     if (PitchDirty) {
@@ -331,14 +338,20 @@ struct FMXRender {
     static int32_t Modulators(const TDSPFMX1& E) { return E.ModulatorCount(); }
     static TDSPOscillator* Modulator(TDSPFMX1& E, int32_t J) { return E.Modulators[J]; }
     static float& ModDepth(TDSPFMX1& E, int32_t J) { return *E.ModDepths[J]; }
-    // The depth ramps of Count operators at From: a block's first part starts them at Depth
-    // toward their targets, a later part goes on where the one before stopped.
-    static void StartRamps(const TDSPFMXBAse& E, int Count, float Scale, int32_t From, const float* Depth, float* D,
-                           float* Step, float* Target)
+    // The depth ramps of Count operators at From in a block of N: a block's first part starts
+    // them at Depth toward their targets, a later part goes on where the one before stopped,
+    // turning toward new targets where the envelopes stepped again.
+    static void StartRamps(const TDSPFMXBAse& E, int Count, float Scale, int32_t From, int32_t N, const float* Depth,
+                           float* D, float* Step, float* Target)
     {
         for (int k = 0; k < Count; ++k) {
             if (From > 0) {
                 D[k] = E.PartDepth[k];
+                if (E.Restep) [[unlikely]] {
+                    Target[k] = E.TargetDepth(k, Scale);
+                    Step[k] = (Target[k] - D[k]) / float(N - From);
+                    continue;
+                }
                 Step[k] = E.PartStep[k];
                 Target[k] = E.PartTarget[k];
                 continue;
@@ -365,7 +378,7 @@ template <int K> void RenderFixed(TDSPFMXBAse& Base, float* Out, int32_t From, i
     auto& e = static_cast<TDSPFMX&>(Base);
     const float L = e.OutputLevel;
     float d[3], step[3], target[3];
-    FMXRender::StartRamps(e, 3, kFixedScale[K], From, e.OpDepth, d, step, target);
+    FMXRender::StartRamps(e, 3, kFixedScale[K], From, N, e.OpDepth, d, step, target);
     float y = e.LastOutput;
     for (int32_t i = From; i < To; ++i) {
         float o = 0.0f;
@@ -407,7 +420,7 @@ template <int K> void RenderMatrix(TDSPFMXBAse& Base, float* Out, int32_t From, 
     const float F = kFMXPeriod * e.Depth * kMatrixScale[K];
     const float* m = e.Matrix;
     float d[3], step[3], target[3];
-    FMXRender::StartRamps(e, 3, kMatrixScale[K], From, e.OpDepth, d, step, target);
+    FMXRender::StartRamps(e, 3, kMatrixScale[K], From, N, e.OpDepth, d, step, target);
     float o1 = e.OpOutput[0], o2 = e.OpOutput[1], o3 = e.OpOutput[2];
     float y = e.LastOutput;
     for (int32_t i = From; i < To; ++i) {
@@ -464,7 +477,7 @@ template <int K> void RenderModulated(TDSPFMXBAse& Base, float* Out, int32_t Fro
         mod[j] = osc->OutputBlock;
         depth[j] = FMXRender::ModDepth(e, j);
     }
-    FMXRender::StartRamps(e, count, kModulatorScale[K], From, depth, d, step, target);
+    FMXRender::StartRamps(e, count, kModulatorScale[K], From, N, depth, d, step, target);
     float y = e.LastOutput;
     for (int32_t i = From; i < To; ++i) {
         float m = 0.0f;

@@ -47,6 +47,10 @@ public:
     // Frames From..To of the output block, at the pitches set before: the block's first part
     // steps the operator envelopes, and the depth ramps run on across its parts.
     void ProcessPart(int32_t From, int32_t To);
+    // The same from a frame inside the block where the voice has just let the operator
+    // envelopes go: they step again there, and the depth ramps turn from where they stand
+    // toward the released depths over the rest of the block.
+    void ProcessReleasedPart(int32_t From, int32_t To);
 
     virtual void Reset() {}
     virtual void SelectAlgorithm() {}
@@ -82,6 +86,8 @@ public:
     float OpLevel[3] = {};
     // Where a part that ended inside the block left the depth ramps.
     float PartDepth[3] = {}, PartStep[3] = {}, PartTarget[3] = {};
+    // The part being rendered steps the envelopes again (ProcessReleasedPart).
+    uint8_t Restep = 0;
 
 protected:
     // Frames From..To of a block of N into Buffer.

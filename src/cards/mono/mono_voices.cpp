@@ -36,6 +36,7 @@ void TDSPMonoSynthVoice::SetInfo(TDSPRateInfo& Record)
 void TDSPMonoSynthVoice::Reset()
 {
     PendingReleaseFrame = 0;
+    GeneratorsReleased = false;
     TVORNVoice::Reset();
     VolumeEnvelope.Release();
     ModEnvelope.Release();
@@ -54,8 +55,11 @@ void TDSPMonoSynthVoice::Release()
 void TDSPMonoSynthVoice::ReleaseEnvelopes()
 {
     VolumeEnvelope.Release();
-    ModEnvelope.Release();
+    if (!GeneratorsReleased) ReleaseModulation();
+    GeneratorsReleased = false;
 }
+
+void TDSPMonoSynthVoice::ReleaseModulation() { ModEnvelope.Release(); }
 
 void TDSPMonoSynthVoice::MarkSteal()
 {
@@ -288,9 +292,9 @@ template <class Engine, int Operators> void TDSPMonoVoiceFM<Engine, Operators>::
         FMX.OperatorEnvelope[k].Release();
 }
 
-template <class Engine, int Operators> void TDSPMonoVoiceFM<Engine, Operators>::ReleaseEnvelopes()
+template <class Engine, int Operators> void TDSPMonoVoiceFM<Engine, Operators>::ReleaseModulation()
 {
-    TDSPMonoSynthVoice::ReleaseEnvelopes();
+    TDSPMonoSynthVoice::ReleaseModulation();
     for (int k = 0; k < Operators; ++k)
         FMX.OperatorEnvelope[k].Release();
 }

@@ -54,7 +54,16 @@ public:
         PendingReleaseFrame = 0;
         ReleaseEnvelopes();
     }
+    // The card's render lets the envelopes its generators read go at the pending release's
+    // frame; the output stage lets the volume envelope go after it.
+    void ReleaseGeneratorEnvelopes()
+    {
+        if (PendingReleaseFrame == 0 || GeneratorsReleased) return;
+        GeneratorsReleased = true;
+        ReleaseModulation();
+    }
     int32_t PendingReleaseFrame = 0;
+    bool GeneratorsReleased = false;
 
     TEnvStages VolumeEnvelope;
     TEnvStages ModEnvelope;
@@ -87,7 +96,9 @@ public:
     float CutoffNoteHz = 0.0f;
 
 protected:
-    virtual void ReleaseEnvelopes();
+    void ReleaseEnvelopes();
+    // The envelopes other than the volume envelope.
+    virtual void ReleaseModulation();
     // Key- and velocity-dependent time factor of the envelopes.
     float EnvSpeed() const { return NoteInfo.RateScale; }
     // Clears the marks, then restarts, starts from or takes over Previous as Action says.
@@ -169,7 +180,7 @@ public:
     std::array<float, Operators> OperatorEnvSpeed{};
 
 protected:
-    void ReleaseEnvelopes() override;
+    void ReleaseModulation() override;
 };
 
 using TDSPMonoVoiceFM1 = TDSPMonoVoiceFM<TDSPFMX1, 1>;

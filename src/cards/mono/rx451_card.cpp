@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cards/mono/mono_family.h"
+#include "cards/mono/mono_release.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 #include "plugins/control_rows.h"
@@ -152,9 +153,11 @@ void TRX451::Process()
     ApplyPolyphony();
     if (WaveControlsPending.exchange(false)) UpdateParameterControls(kRX451Wave, -1, -1);
     RenderVoices<TDSPMonoSynthVoice1Osc>([&](TDSPMonoSynthVoice1Osc& v, int32_t From, int32_t To) {
-        v.Osc1.SetPitch(LimitPitch(Render.ModPitch + Osc1PitchOffset));
-        RenderOscillatorPart(v.Osc1, From, To);
-        return v.Osc1.OutputBlock;
+        return RenderReleasing(v, From, To, [&](int32_t A, int32_t B) {
+            v.Osc1.SetPitch(LimitPitch(GeneratorPitch(Render, v) + Osc1PitchOffset));
+            RenderOscillatorPart(v.Osc1, A, B);
+            return v.Osc1.OutputBlock;
+        });
     });
 }
 

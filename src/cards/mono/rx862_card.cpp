@@ -1,6 +1,7 @@
 #include "cards/mono/rx862_card.h"
 
 #include "cards/mono/mono_family.h"
+#include "cards/mono/mono_release.h"
 #include "foundation/conversions.h"
 #include "plugins/param_kind.h"
 
@@ -160,14 +161,17 @@ void TRX862::Process()
     ApplyPolyphony();
     if (WaveControlsPending.exchange(false))
         UpdateParameterControls(IndexOf(Param::Osc1Wave), IndexOf(Param::Osc2Wave), -1);
-    RenderVoices<TDSPMonoSynthVoice2Osc>([&](TDSPMonoSynthVoice2Osc& v, int32_t From, int32_t To) -> float* {
-        v.Osc1.SetPitch(LimitPitch(Render.ModPitch + Osc1PitchOffset));
-        v.Osc2.SetPitch(LimitPitch(Render.ModPitch + Osc2PitchOffset));
-        RenderOscillatorPart(v.Osc1, From, To);
-        RenderOscillatorPart(v.Osc2, From, To);
-        if (To < Frames()) return nullptr;
-        CrossfadeByMix(v.Osc1.OutputBlock, v.Osc2.OutputBlock, OscMixValue, EnvToOscMix, LFOToOscMix);
-        return v.Osc1.OutputBlock;
+    RenderVoices<TDSPMonoSynthVoice2Osc>([&](TDSPMonoSynthVoice2Osc& v, int32_t From, int32_t To) {
+        return RenderReleasing(v, From, To, [&](int32_t A, int32_t B) -> float* {
+            const float pitch = GeneratorPitch(Render, v);
+            v.Osc1.SetPitch(LimitPitch(pitch + Osc1PitchOffset));
+            v.Osc2.SetPitch(LimitPitch(pitch + Osc2PitchOffset));
+            RenderOscillatorPart(v.Osc1, A, B);
+            RenderOscillatorPart(v.Osc2, A, B);
+            if (B < Frames()) return nullptr;
+            CrossfadeByMix(v.Osc1.OutputBlock, v.Osc2.OutputBlock, OscMixValue, EnvToOscMix, LFOToOscMix);
+            return v.Osc1.OutputBlock;
+        });
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cards/mono/mono_family.h"
+#include "cards/mono/mono_release.h"
 #include "foundation/conversions.h"
 #include "plugins/param_kind.h"
 
@@ -242,13 +243,14 @@ void TTimbrelBase::Process()
     // The strings take the LFO through the detune and, with two, the mix.
     Render.CardIgnoresLFO =
         LFOToDetune == 0.0f && (Layout.Strings == 1 || LFOToOscMix + ControllerState.Raw[70] == 0.0f);
-    auto generate = [&](TDSPMonoPluckVoice& v, int32_t From, int32_t To) -> float* {
+    auto render = [&](TDSPMonoPluckVoice& v, int32_t From, int32_t To) -> float* {
         const MonoSynthRender& r = Render;
-        const float mod = EnvToDetune * r.ModEnvLevel + LFOToDetune * r.ModLFOValue;
+        const float mod = EnvToDetune * GeneratorModEnvLevel(r, v) + LFOToDetune * r.ModLFOValue;
+        const float pitch = GeneratorPitch(r, v);
         float* blocks[2] = {};
         for (int32_t s = 0; s < Layout.Strings; ++s) {
             TDSPPluckedString& x = StringOfVoice(v, s);
-            x.SetPitch(LimitPitch(r.ModPitch + PitchOffset[size_t(s)]), mod + DetuneValue[size_t(s)]);
+            x.SetPitch(LimitPitch(pitch + PitchOffset[size_t(s)]), mod + DetuneValue[size_t(s)]);
             blocks[s] = x.OutputBlock;
         }
         const bool whole = From == 0 && To == Frames();
@@ -276,6 +278,9 @@ void TTimbrelBase::Process()
         if (To < Frames()) return nullptr;
         CrossfadeByMix(blocks[0], blocks[1], OscMixValue, EnvToOscMix, LFOToOscMix);
         return blocks[0];
+    };
+    auto generate = [&](TDSPMonoPluckVoice& v, int32_t From, int32_t To) {
+        return RenderReleasing(v, From, To, [&](int32_t A, int32_t B) { return render(v, A, B); });
     };
     // One voice, the common case: it goes through the DC blocker on its way out.
     if (VoiceThroughDCBlock && SoundingVoices() == 1) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cards/mono/mono_family.h"
+#include "cards/mono/mono_release.h"
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
 #include "plugins/menu_items.h"
@@ -139,19 +140,22 @@ void TVelmoraBase::Process()
         for (int32_t n = 1; n <= Layout.N; ++n)
             UpdateParameterControls(Layout.Wave(n), -1, -1);
     RenderVoices<TDSPMonoSynthVoiceXOsc>([&](TDSPMonoSynthVoiceXOsc& v, int32_t From, int32_t To) {
-        float* sum = nullptr;
-        const bool last = To == Frames();
-        for (int32_t i = 0; i < Layout.N; ++i) {
-            TDSPOscillator& o = *v.Oscillators[size_t(i)];
-            o.SetPitch(LimitPitch(Render.ModPitch + OscPitchOffsets[size_t(i)]));
-            RenderOscillatorPart(o, From, To);
-            if (!last) continue;
-            if (sum)
-                AddBuffer(o.OutputBlock, sum);
-            else
-                sum = o.OutputBlock;
-        }
-        return sum;
+        return RenderReleasing(v, From, To, [&](int32_t A, int32_t B) {
+            float* sum = nullptr;
+            const bool last = B == Frames();
+            const float pitch = GeneratorPitch(Render, v);
+            for (int32_t i = 0; i < Layout.N; ++i) {
+                TDSPOscillator& o = *v.Oscillators[size_t(i)];
+                o.SetPitch(LimitPitch(pitch + OscPitchOffsets[size_t(i)]));
+                RenderOscillatorPart(o, A, B);
+                if (!last) continue;
+                if (sum)
+                    AddBuffer(o.OutputBlock, sum);
+                else
+                    sum = o.OutputBlock;
+            }
+            return sum;
+        });
     });
 }
 
