@@ -457,6 +457,35 @@ TEST(LiveMidiCards, ASampleAndHoldCardBendsItsNoiseAtTheBendsFrame)
         }
 }
 
+// A note on the sounding voice of a noise card and its note-off at the same frame inside a block:
+// the voice lets the new note go as it does for the pair at a block's start, rather than the
+// envelope of the note before it, brought back to the frame, ringing on in its release.
+TEST(LiveMidiCards, ANoiseCardLetsANoteGoAtTheFrameItStarted)
+{
+    constexpr int32_t latency = 100, blocks = 60;
+    for (const std::string& card : kSampleAndHoldCards)
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            const int32_t block = rate / 1000;
+            const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+            // The tail, 20 ms after the pair at Offset.
+            const auto tail = [&](int32_t Offset) {
+                const int64_t pair = Offset < 0 ? -1 : at(20, Offset);
+                std::vector<Note> notes{{at(10, 0), -1}};
+                if (pair >= 0) notes.push_back({pair, pair, 64});
+                const Played p = Play(card.c_str(), rate, latency, notes, true, blocks);
+                EXPECT_EQ(p.Allocations, 0u);
+                return Peak(p.Out, std::size_t(2 * 40 * block), p.Out.size());
+            };
+            SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
+            const float start = tail(0);
+            ASSERT_LT(start, 0.5f * tail(-1)) << "the pair at a block's start lets the held note ring on";
+            for (const int32_t offset : {1, block / 2, block - 1}) {
+                SCOPED_TRACE(testing::Message() << offset << " frames in");
+                EXPECT_LE(tail(offset), 1.5f * start + 1e-4f);
+            }
+        }
+}
+
 // The process-wide sampler the cards take, with the generated sine bank, as the studio's start-up
 // makes it.
 struct SineSampler {
