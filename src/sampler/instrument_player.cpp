@@ -704,7 +704,7 @@ void TDSPSamplerInstr::Trigger()
     }
 }
 
-inline float TDSPSamplerInstr::ZoneNote(const TSamplerZoneState& z, float P) const
+inline float TDSPSamplerInstr::ZoneNote(const TSamplerZoneState& z, float P, bool Released) const
 {
     const TSBZoneParams& p = *z.Params;
     float n = float(z.RootKey) + (P - float(z.RootKey)) * z.ScaleFactor;
@@ -714,7 +714,7 @@ inline float TDSPSamplerInstr::ZoneNote(const TSamplerZoneState& z, float P) con
         n += float(TickCount) >= p.PitchAttackLength
                  ? p.PitchAttackEnd
                  : p.PitchAttackStart + float(TickCount) * z.AttackRecip * (p.PitchAttackEnd - p.PitchAttackStart);
-    if (NotePhase == TNotePhase::Released && p.PitchReleaseOn == 1)
+    if (Released && p.PitchReleaseOn == 1)
         n += float(ReleaseTicks) >= p.PitchReleaseLength ? p.PitchReleaseEnd
                                                          : p.PitchReleaseEnd * float(ReleaseTicks) * z.ReleaseRecip;
     return n;
@@ -739,12 +739,18 @@ inline float TDSPSamplerInstr::ZoneNote(const TSamplerZoneState& z, float P) con
     const bool stepMode = z.Params->LFO1PitchMode == 1;
     // At the block's pitch and depth: the update's own step, not one rounded anew.
     const float own = z.Read.Step;
+    // A release inside the block: its pitch from the frame on, in its first tick (where that
+    // moves the note: a ramp starts where it stands).
+    const int32_t letGo = BlockReleaseFrame > 0 && z.Params->PitchReleaseOn == 1 && ZoneNote(z, Pitch, true) != z.Note
+                              ? BlockReleaseFrame
+                              : frames;
+    bool released = false;
     const auto stepAt = [&](float P, int32_t Change) {
         const float d = Change < BlockChannelChanges
                             ? z.RunLfo1 * (ChannelChanges[size_t(Change)].Before[kWordPitchLfo] - now)
                             : 0.0f;
-        if (P == Pitch && d == 0.0f) return own;
-        const float n = ZoneNote(z, P) + moved + (stepMode ? 0.0f : d);
+        if (P == Pitch && d == 0.0f && !released) return own;
+        const float n = ZoneNote(z, P, released) + moved + (stepMode ? 0.0f : d);
         float step = (std::exp2((n - float(z.RootKey)) / 12.0f) * z.BaseStep + stepMoved + (stepMode ? 0.1f * d : 0.0f)) *
                      rate;
         if (step >= top) step = top;
@@ -757,13 +763,14 @@ inline float TDSPSamplerInstr::ZoneNote(const TSamplerZoneState& z, float P) con
     while (!z.Read.Ended) {
         const int32_t next = std::min({bend < BlockPitchChanges ? PitchChanges[size_t(bend)].Frame : frames,
                                        change < BlockChannelChanges ? ChannelChanges[size_t(change)].Frame : frames,
-                                       frames});
+                                       released ? frames : letGo, frames});
         if (next > done) z.Reader(z.Read, data, l + done, r + done, next - done);
         done = std::max(done, next);
         if (done >= frames) return;
         for (; bend < BlockPitchChanges && PitchChanges[size_t(bend)].Frame <= done; ++bend)
             pitch = PitchChanges[size_t(bend)].Pitch;
         for (; change < BlockChannelChanges && ChannelChanges[size_t(change)].Frame <= done; ++change) {}
+        released = released || letGo <= done;
         z.Read.Step = stepAt(pitch, change);
     }
     if (done >= frames) return;
@@ -804,7 +811,7 @@ void TDSPSamplerInstr::UpdateZone(TSamplerZoneState& z)
     const TChannelParamsRecord& c = *ChannelParams;
     const TEnvStages& e1 = z.Parts->Env1;
     const TEnvStages& e2 = z.Parts->Env2;
-    float n = ZoneNote(z, Pitch);
+    float n = ZoneNote(z, Pitch, NotePhase == TNotePhase::Released);
     z.Note = n;
     const bool convex = z.SoundFontZone && p.Env2dBLog == 0 && p.Env2Log == 0;
     // The convex value reads the envelope's current stage, mostly out of the cache by now: only
@@ -1057,7 +1064,8 @@ void TDSPSamplerInstr::RenderZone(TSamplerZoneState& z)
     }
     const int32_t frames = std::min(RenderBlockLength(), room);
     if (frames <= 0) return;
-    if (__builtin_expect(BlockPitchChanges == 0 && BlockChannelChanges == 0, 1))
+    const bool releasePitch = __builtin_expect(BlockReleaseFrame > 0, 0) && z.Params->PitchReleaseOn == 1;
+    if (__builtin_expect(BlockPitchChanges == 0 && BlockChannelChanges == 0, 1) && !releasePitch)
         z.Reader(z.Read, z.Sample->PlayValues(), l, r, frames);
     else
         ReadInRuns(z, l, r, frames);
@@ -1326,7 +1334,8 @@ void TDSPSamplerInstr::RenderZones()
         // Zones this block did not render let go at its end.
         for (int32_t k = 0; k < zones; ++k)
             if (ActiveZone(k).ZonePhase == 0) LetGo(ActiveZone(k));
-        NotePhase = TNotePhase::Released; // its release ticks count from the next block
+        NotePhase = TNotePhase::Released;
+        ReleaseTicks = 1; // the rest of the block was its first release tick
     } else if (NotePhase == TNotePhase::Released) {
         ++ReleaseTicks;
     }

@@ -162,9 +162,10 @@ private:
     void SetupZone(TSamplerZoneState& z);
     void Trigger();
     void UpdateZone(TSamplerZoneState& z);
-    // The zone's note at the card's pitch P before its tuning and LFOs.
-    float ZoneNote(const TSamplerZoneState& z, float P) const;
-    // The zone's block read into l and r in runs, each pitch of the block from its frame.
+    // The zone's note at the card's pitch P before its tuning and LFOs, the note released or not.
+    float ZoneNote(const TSamplerZoneState& z, float P, bool Released) const;
+    // The zone's block read into l and r in runs, each pitch of the block from its frame (the
+    // release pitch from the frame the block lets go at).
     void ReadInRuns(TSamplerZoneState& z, float* l, float* r, int32_t frames);
     void RenderZone(TSamplerZoneState& z);
     // The zone's envelopes let go (at the note's release).

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "../sampler/sine_bank.h"
@@ -715,6 +716,60 @@ TEST(LiveMidiCards, EveryZonePlayerLetsItsZonesGoAtTheNoteOffsFrame)
                 EXPECT_LT(level, 1.1f * float(block / 4 + 1) / float(block - offset));
             }
         }
+}
+
+// The sine bank's zone held on over a second's release, with a release pitch an octave up over
+// Length milliseconds (none: without one).
+struct ReleasePitchSineSampler : SineSampler {
+    explicit ReleasePitchSineSampler(int32_t Length)
+    {
+        TSamplerBank* bank = GlobalSampler()->Banks.BankByNumber(tlv_test::kSineBankNumber);
+        TSBZoneParams& p = bank->Instruments.Get(0)->Get(0)->Params;
+        p.Env1Release = 1000;
+        p.PitchReleaseOn = Length >= 0 ? 1 : 0;
+        p.PitchReleaseLength = float(std::max(Length, 0));
+        p.PitchReleaseEnd = 12.0f;
+        bank->Refresh();
+        GlobalSampler()->PublishBanks();
+    }
+};
+
+// The zones' release pitch on every player of zones, at every rate, a note-off early, in the
+// middle and at the last frame of a block, with no allocation: a jump at once moves the pitch
+// from the note-off's frame, the offset after where one at the block's start does; a ramp, whose
+// first millisecond stands where the note was, climbs from the next block as from that one.
+TEST(LiveMidiCards, EveryZonePlayerTakesTheReleasePitchFromTheNoteOffsFrame)
+{
+    constexpr int32_t blocks = 30, kNone = -1, kAtOnce = 0, kRamp = 5;
+    const char* cards[] = {"SPMIRAGECVV1LIB.DLL", "ZRPSAMPLERCARDLIB.DLL", "VORNSPMELODRUM_X5002.DLL",
+                           "SPKESTREL2CVV1LIB.DLL", "ZRPSAMPLERCARD2LIB.DLL"};
+    const auto offsets = [](int32_t Block) { return std::array<int32_t, 4>{0, 1, Block / 2, Block - 1}; };
+    // By card, rate and offset.
+    const auto renders = [&](int32_t Length) {
+        ReleasePitchSineSampler sampler(Length);
+        std::map<std::tuple<std::string, int32_t, int32_t>, Played> out;
+        for (const int32_t rate : {44100, 48000, 96000})
+            for (const char* card : cards)
+                for (const int32_t offset : offsets(rate / 1000))
+                    out[{card, rate, offset}] = NoteLetGoInBlock20(card, rate, blocks, OnTheSineBank, offset);
+        return out;
+    };
+    const auto plain = renders(kNone);
+    for (const int32_t length : {kAtOnce, kRamp}) {
+        const auto pitched = renders(length);
+        for (const auto& [key, played] : pitched) {
+            const auto& [card, rate, offset] = key;
+            const int32_t block = rate / 1000;
+            SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz, " << offset << " frames in, "
+                                            << length << " ms");
+            EXPECT_EQ(played.Allocations, 0u);
+            const int64_t atStart = FirstDifference(plain.at({card, rate, 0}).Out, pitched.at({card, rate, 0}).Out);
+            const int64_t due = length == kAtOnce ? atStart + offset : atStart;
+            ASSERT_GE(atStart - (length == kAtOnce ? 20 : 21) * block, 0);
+            ASSERT_LT(atStart - (length == kAtOnce ? 20 : 21) * block, block);
+            EXPECT_EQ(FirstDifference(plain.at(key).Out, played.Out), due);
+        }
+    }
 }
 
 // The sine bank with its zone's LFO 1 on at 5 Hz, routed nowhere of its own: what the
