@@ -428,6 +428,14 @@ TEST_P(LiveMidiCardsAtRate, EveryInstrumentTakesAControllerAtItsFrame)
 
 INSTANTIATE_TEST_SUITE_P(Rates, LiveMidiCardsAtRate, testing::Values(44100, 48000, 96000));
 
+// Each(card, rate, 1 ms block) for the sample-and-hold cards at 44.1, 48 and 96 kHz.
+template <class F> void ForEachSampleAndHoldCardAtEveryRate(F&& Each)
+{
+    for (const std::string& card : kSampleAndHoldCards)
+        for (const int32_t rate : {44100, 48000, 96000})
+            Each(card, rate, rate / 1000);
+}
+
 // A bend inside a block on a sample-and-hold card: nothing changes before its frame, the noise
 // takes it within its next steps (well inside the millisecond), a bend a frame later sounds
 // otherwise (it is not held for the card's next millisecond), and the note and bend both moved
@@ -435,27 +443,25 @@ INSTANTIATE_TEST_SUITE_P(Rates, LiveMidiCardsAtRate, testing::Values(44100, 4800
 TEST(LiveMidiCards, ASampleAndHoldCardBendsItsNoiseAtTheBendsFrame)
 {
     constexpr int32_t latency = 100, blocks = 40;
-    for (const std::string& card : kSampleAndHoldCards)
-        for (const int32_t rate : {44100, 48000, 96000}) {
-            const int32_t block = rate / 1000;
-            const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
-            const auto bent = [&](int32_t Moved, int32_t Offset) {
-                return Play(card.c_str(), rate, latency, std::vector<Note>{{at(10, Moved), -1}}, true, blocks,
-                            {{at(20, Offset + Moved), {cards::kKindPitchBend, 0, 8191, 0}}});
-            };
-            const Played plain = Play(card.c_str(), rate, latency, Note{at(10, 0), -1}, true, blocks);
-            for (const int32_t offset : {1, block / 2}) {
-                SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz, " << offset << " frames in");
-                const Played one = bent(0, offset), next = bent(0, offset + 1), moved = bent(3, offset);
-                EXPECT_EQ(one.Allocations, 0u);
-                EXPECT_EQ(one.OtherLocks, 0u);
-                EXPECT_GE(FirstDifference(plain.Out, one.Out), 20 * block + offset);
-                EXPECT_LT(FirstDifference(plain.Out, one.Out), 20 * block + offset + block / 4);
-                EXPECT_GE(FirstDifference(one.Out, next.Out), 20 * block + offset + 1);
-                EXPECT_NE(one.Out, next.Out);
-                EXPECT_TRUE(std::equal(one.Out.begin(), one.Out.end() - 6, moved.Out.begin() + 6));
-            }
+    ForEachSampleAndHoldCardAtEveryRate([&](const std::string& card, int32_t rate, int32_t block) {
+        const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+        const auto bent = [&](int32_t Moved, int32_t Offset) {
+            return Play(card.c_str(), rate, latency, std::vector<Note>{{at(10, Moved), -1}}, true, blocks,
+                        {{at(20, Offset + Moved), {cards::kKindPitchBend, 0, 8191, 0}}});
+        };
+        const Played plain = Play(card.c_str(), rate, latency, Note{at(10, 0), -1}, true, blocks);
+        for (const int32_t offset : {1, block / 2}) {
+            SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz, " << offset << " frames in");
+            const Played one = bent(0, offset), next = bent(0, offset + 1), moved = bent(3, offset);
+            EXPECT_EQ(one.Allocations, 0u);
+            EXPECT_EQ(one.OtherLocks, 0u);
+            EXPECT_GE(FirstDifference(plain.Out, one.Out), 20 * block + offset);
+            EXPECT_LT(FirstDifference(plain.Out, one.Out), 20 * block + offset + block / 4);
+            EXPECT_GE(FirstDifference(one.Out, next.Out), 20 * block + offset + 1);
+            EXPECT_NE(one.Out, next.Out);
+            EXPECT_TRUE(std::equal(one.Out.begin(), one.Out.end() - 6, moved.Out.begin() + 6));
         }
+    });
 }
 
 // A note on the sounding voice of a noise card and its note-off at the same frame inside a block:
@@ -464,27 +470,25 @@ TEST(LiveMidiCards, ASampleAndHoldCardBendsItsNoiseAtTheBendsFrame)
 TEST(LiveMidiCards, ANoiseCardLetsANoteGoAtTheFrameItStarted)
 {
     constexpr int32_t latency = 100, blocks = 60;
-    for (const std::string& card : kSampleAndHoldCards)
-        for (const int32_t rate : {44100, 48000, 96000}) {
-            const int32_t block = rate / 1000;
-            const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
-            // The tail, 20 ms after the pair at Offset.
-            const auto tail = [&](int32_t Offset) {
-                const int64_t pair = Offset < 0 ? -1 : at(20, Offset);
-                std::vector<Note> notes{{at(10, 0), -1}};
-                if (pair >= 0) notes.push_back({pair, pair, 64});
-                const Played p = Play(card.c_str(), rate, latency, notes, true, blocks);
-                EXPECT_EQ(p.Allocations, 0u);
-                return Peak(p.Out, std::size_t(2 * 40 * block), p.Out.size());
-            };
-            SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
-            const float start = tail(0);
-            ASSERT_LT(start, 0.5f * tail(-1)) << "the pair at a block's start lets the held note ring on";
-            for (const int32_t offset : {1, block / 2, block - 1}) {
-                SCOPED_TRACE(testing::Message() << offset << " frames in");
-                EXPECT_LE(tail(offset), 1.5f * start + 1e-4f);
-            }
+    ForEachSampleAndHoldCardAtEveryRate([&](const std::string& card, int32_t rate, int32_t block) {
+        const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+        // The tail, 20 ms after the pair at Offset.
+        const auto tail = [&](int32_t Offset) {
+            const int64_t pair = Offset < 0 ? -1 : at(20, Offset);
+            std::vector<Note> notes{{at(10, 0), -1}};
+            if (pair >= 0) notes.push_back({pair, pair, 64});
+            const Played p = Play(card.c_str(), rate, latency, notes, true, blocks);
+            EXPECT_EQ(p.Allocations, 0u);
+            return Peak(p.Out, std::size_t(2 * 40 * block), p.Out.size());
+        };
+        SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
+        const float start = tail(0);
+        ASSERT_LT(start, 0.5f * tail(-1)) << "the pair at a block's start lets the held note ring on";
+        for (const int32_t offset : {1, block / 2, block - 1}) {
+            SCOPED_TRACE(testing::Message() << offset << " frames in");
+            EXPECT_LE(tail(offset), 1.5f * start + 1e-4f);
         }
+    });
 }
 
 // The process-wide sampler the cards take, with the generated sine bank, as the studio's start-up
