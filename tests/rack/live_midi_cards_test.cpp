@@ -1139,7 +1139,7 @@ TEST(LiveMidiCards, ANoteAfterANoteOffInTheSameBlockSoundsOn)
 // string cards step by milliseconds; a note-off or the pedal's release inside a block lets them
 // go at its frame. The same note with a short and with a long release of one envelope: the two
 // part where that release is first heard, at every rate exactly the offset after where they part
-// at the block's start, with no allocation.
+// at the block's start, with no allocation, and so with a pitch bend in that block too.
 TEST(LiveMidiCards, TheMonoCardsEnvelopesLetGoAtTheFrameOfTheNoteOff)
 {
     constexpr int32_t latency = 100, blocks = 40;
@@ -1178,7 +1178,8 @@ TEST(LiveMidiCards, TheMonoCardsEnvelopesLetGoAtTheFrameOfTheNoteOff)
                 const auto at = [&](int32_t Block, int32_t Offset) {
                     return kFirst + Block * block + Offset - latency;
                 };
-                const auto play = [&](int32_t Offset, bool Quick) {
+                // Bend: the frame in the note-off's block of a pitch bend, or -1.
+                const auto play = [&](int32_t Offset, bool Quick, int32_t Bend = -1) {
                     const LoadSound load = [&](RackFixture&, TDSPPLuginX& Card) {
                         SetNamed(Card, env.Release, float(MsToTimecentsInt(Quick ? 1.0f : 8.0f)));
                         if (env.Route) SetNamed(Card, env.Route, 1000);
@@ -1188,6 +1189,7 @@ TEST(LiveMidiCards, TheMonoCardsEnvelopesLetGoAtTheFrameOfTheNoteOff)
                     const std::vector<Note> n{{at(10, 0), byPedal ? at(15, 0) : off}};
                     std::vector<Sent> others;
                     if (byPedal) others = {pedal(127, at(5, 0)), pedal(0, off)};
+                    if (Bend >= 0) others.push_back({at(20, Bend), {cards::kKindPitchBend, 0, 4096, 0}});
                     return Play(env.Card, rate, latency, n, true, blocks, others, false, load);
                 };
                 const int64_t lag = FirstDifference(play(0, true).Out, play(0, false).Out) - 20 * block;
@@ -1198,6 +1200,13 @@ TEST(LiveMidiCards, TheMonoCardsEnvelopesLetGoAtTheFrameOfTheNoteOff)
                     const Played quick = play(offset, true);
                     EXPECT_EQ(quick.Allocations, 0u);
                     EXPECT_EQ(FirstDifference(quick.Out, play(offset, false).Out), 20 * block + offset + lag);
+                }
+                // A bend at the note-off's frame, and one before it, splits the block there too.
+                const int32_t half = block / 2;
+                for (const int32_t bend : {half, half / 2}) {
+                    SCOPED_TRACE(testing::Message() << "a bend " << bend << " frames in");
+                    EXPECT_EQ(FirstDifference(play(half, true, bend).Out, play(half, false, bend).Out),
+                              20 * block + half + lag);
                 }
             }
 }
