@@ -46,6 +46,9 @@ struct StudioRun : testing::Test {
     // MIDI devices for the studio to find: a keyboard-like program on a private JACK server.
     std::optional<tlv_test::JackServer> jack;
     std::optional<tlv_test::JackPeer> keyboard;
+    // Off: no JACK server runs, a name no server has is the default.
+    bool withJack = true;
+    std::optional<tlv_test::ScopedEnv> noServer;
     std::string system = home.File("studio/system/");
     std::string program = tlv_test::BuiltProgram("tolvane");
 
@@ -53,12 +56,16 @@ struct StudioRun : testing::Test {
     {
         TLV_NEED_TOOLS("xvfb-run", "jackd");
         TLV_NEED(access(program.c_str(), X_OK) == 0, "the studio program " + program);
-        jack.emplace();
-        ASSERT_TRUE(jack->Ready());
-        keyboard.emplace("keyboard");
-        keyboard->AddMidiIn("in");
-        keyboard->AddMidiOut("out");
-        ASSERT_TRUE(keyboard->Activate());
+        if (withJack) {
+            jack.emplace();
+            ASSERT_TRUE(jack->Ready());
+            keyboard.emplace("keyboard");
+            keyboard->AddMidiIn("in");
+            keyboard->AddMidiOut("out");
+            ASSERT_TRUE(keyboard->Activate());
+        } else {
+            noServer.emplace("JACK_DEFAULT_SERVER", "tlvtest_none_" + std::to_string(getpid()));
+        }
         // A known data folder, engine settings from an earlier start and the debug log on,
         // so that nothing is asked.
         std::filesystem::create_directories(system + "Config");
@@ -240,6 +247,32 @@ TEST_F(StudioRun, StartsTakesFilesAndEndsCleanly)
     ASSERT_TRUE(WaitUntil([&] { return Log().find("Main window shown") != std::string::npos; })) << Log();
     Stop(second, SIGKILL);
     EXPECT_EQ(ReadFileText(system + "session.prev"), "SESSION0");
+}
+
+// libjack opens its metadata store in /dev/shm, shared by every JACK program of the user, before
+// it looks for a server; a program killed while making it leaves it stuck for every later open.
+// With no server running the studio starts on ALSA and leaves that store alone: it runs with a
+// /dev/shm of its own, in which nothing may appear.
+struct StudioWithoutJack : StudioRun {
+    StudioWithoutJack() { withJack = false; }
+};
+
+TEST_F(StudioWithoutJack, StartsWithoutGoingNearLibjacksSharedFiles)
+{
+    TLV_NEED(tlv_test::RunProgram({"unshare", "-m", "true"}) == 0, "a private mount namespace (unshare)");
+    KillAtEnd running{*this};
+    running.wrapper = tlv_test::StartOnDisplay(
+        "unshare", displayFile,
+        {"-m", "--propagation", "private", "sh", "-c", "mount -t tmpfs tmpfs /dev/shm && exec \"$0\"", program});
+    ASSERT_GT(running.wrapper, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Log().find("Main window shown") != std::string::npos; })) << Log();
+    const pid_t studio = Child(running.wrapper, "(tolvane)");
+    ASSERT_NE(studio, 0);
+    std::error_code e;
+    const std::filesystem::path shm = "/proc/" + std::to_string(studio) + "/root/dev/shm";
+    ASSERT_TRUE(std::filesystem::is_directory(shm, e));
+    EXPECT_TRUE(std::filesystem::is_empty(shm, e)) << std::filesystem::directory_iterator(shm, e)->path();
+    EXPECT_EQ(Stop(std::exchange(running.wrapper, 0), SIGTERM), 0);
 }
 
 // A song changed and autosaved, the studio killed: the next start offers the work back, and Yes
