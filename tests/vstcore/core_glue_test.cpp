@@ -672,6 +672,22 @@ void ExportLeveledSine(const std::string& Path)
     d.Export(Path);
 }
 
+// Play(Core, Replacing) for a core of Library at 44.1, 48 and 96 kHz, replacing and adding, once
+// on the core's own paths and once through the rings only; Compare gets the two results.
+template <class Play, class Compare> void AgainstTheRingsAtEveryRate(const std::string& Library, Play&& P, Compare&& C)
+{
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const bool replacing : {true, false}) {
+            SCOPED_TRACE(std::to_string(rate) + (replacing ? " Hz, replacing" : " Hz, adding"));
+            const auto play = [&](bool RingsOnly) {
+                Core core(Library, rate);
+                core.C->RingsOnly = RingsOnly;
+                return P(core, replacing);
+            };
+            C(play(false), play(true), replacing);
+        }
+}
+
 TEST(CoreGlue, ParameterChangesAndMidiBetweenOddHostBlocksPlayAsThroughTheRingsAtEveryRate)
 {
     Library lib;
@@ -691,55 +707,105 @@ TEST(CoreGlue, ParameterChangesAndMidiBetweenOddHostBlocksPlayAsThroughTheRingsA
         {55, -1, 0, 0xE0, 0, 0x60}, {66, 0, 0.75f, 0, 0, 0},   {66, -1, 0, 0x90, 76, 100},
         {77, -1, 0, 0x80, 69, 0},   {88, -1, 0, 0xB0, 123, 0}, {99, -1, 0, 0x90, 64, 90},
     };
-    for (const int32_t rate : {44100, 48000, 96000})
-        for (const bool replacing : {true, false}) {
-            SCOPED_TRACE(std::to_string(rate) + (replacing ? " Hz, replacing" : " Hz, adding"));
-            // The samples and where each call began.
-            const auto play = [&](bool RingsOnly) {
-                Core core(lib.Path, rate);
-                core.C->RingsOnly = RingsOnly;
-                AEffect* e = core.C->Effect();
-                EXPECT_EQ(e->numParams, 1);
-                std::vector<float> out;
-                std::vector<size_t> starts;
-                for (int32_t call = 0; call < kCalls; ++call) {
-                    for (const Event& ev : events)
-                        if (ev.Call == call) {
-                            if (ev.Parameter >= 0)
-                                e->setParameter(e, ev.Parameter, ev.Value);
-                            else
-                                core.Send(ev.Status, ev.Data1, ev.Data2);
-                        }
-                    const int32_t n = blocks[size_t(call) % std::size(blocks)];
-                    std::vector<float> l(size_t(n), 0.25f), r(size_t(n), 0.25f);
-                    float* outs[2] = {l.data(), r.data()};
-                    (replacing ? e->processReplacing : e->process)(e, nullptr, outs, n);
-                    starts.push_back(out.size());
-                    for (int32_t i = 0; i < n; ++i) {
-                        out.push_back(l[size_t(i)]);
-                        out.push_back(r[size_t(i)]);
-                    }
+    // The samples and where each call began.
+    const auto play = [&](Core& core, bool replacing) {
+        AEffect* e = core.C->Effect();
+        EXPECT_EQ(e->numParams, 1);
+        std::vector<float> out;
+        std::vector<size_t> starts;
+        for (int32_t call = 0; call < kCalls; ++call) {
+            for (const Event& ev : events)
+                if (ev.Call == call) {
+                    if (ev.Parameter >= 0)
+                        e->setParameter(e, ev.Parameter, ev.Value);
+                    else
+                        core.Send(ev.Status, ev.Data1, ev.Data2);
                 }
-                starts.push_back(out.size());
-                return std::pair{out, starts};
-            };
-            const auto [fast, starts] = play(false);
-            const auto [rings, ringStarts] = play(true);
-            ASSERT_EQ(fast.size(), rings.size());
-            for (size_t i = 0; i < fast.size(); ++i)
-                ASSERT_EQ(fast[i], rings[i]) << "frame " << i / 2;
-            // The fader's change is heard: a quarter of the level, then three quarters.
-            const float base = replacing ? 0.0f : 0.25f;
-            const auto peak = [&, &starts = starts](int32_t From, int32_t To) {
-                float p = 0;
-                for (size_t i = starts[size_t(From)]; i < starts[size_t(To)]; ++i)
-                    p = std::max(p, std::fabs(fast[i] - base));
-                return p;
-            };
-            const float full = peak(22, 33), quarter = peak(44, 55);
-            EXPECT_GT(full, 0.1f);
-            EXPECT_NEAR(quarter / full, 0.25f, 0.02f);
+            const int32_t n = blocks[size_t(call) % std::size(blocks)];
+            std::vector<float> l(size_t(n), 0.25f), r(size_t(n), 0.25f);
+            float* outs[2] = {l.data(), r.data()};
+            (replacing ? e->processReplacing : e->process)(e, nullptr, outs, n);
+            starts.push_back(out.size());
+            for (int32_t i = 0; i < n; ++i) {
+                out.push_back(l[size_t(i)]);
+                out.push_back(r[size_t(i)]);
+            }
         }
+        starts.push_back(out.size());
+        return std::pair{out, starts};
+    };
+    const auto compare = [](const auto& Fast, const auto& Rings, bool replacing) {
+        const auto& [fast, starts] = Fast;
+        const std::vector<float>& rings = Rings.first;
+        ASSERT_EQ(fast.size(), rings.size());
+        for (size_t i = 0; i < fast.size(); ++i)
+            ASSERT_EQ(fast[i], rings[i]) << "frame " << i / 2;
+        // The fader's change is heard: a quarter of the level, then three quarters.
+        const float base = replacing ? 0.0f : 0.25f;
+        const auto peak = [&](int32_t From, int32_t To) {
+            float p = 0;
+            for (size_t i = starts[size_t(From)]; i < starts[size_t(To)]; ++i)
+                p = std::max(p, std::fabs(fast[i] - base));
+            return p;
+        };
+        const float full = peak(22, 33), quarter = peak(44, 55);
+        EXPECT_GT(full, 0.1f);
+        EXPECT_NEAR(quarter / full, 0.25f, 0.02f);
+    };
+    AgainstTheRingsAtEveryRate(lib.Path, play, compare);
+}
+
+// An effect played by notes while its input runs: notes, releases and the sustain pedal between
+// short and odd host blocks land where they land through the rings, at every rate.
+TEST(CoreGlue, NotesBetweenAnEffectsShortHostBlocksPlayAsThroughTheRingsAtEveryRate)
+{
+    Library lib;
+    vst_test::NoteTremoloDesign d;
+    d.Export(lib.Path);
+    const int32_t blocks[] = {32, 64, 37, 32, 5, 44, 48, 96, 128, 32, 16};
+    constexpr int32_t kCalls = 120;
+    struct Event {
+        int32_t Call;
+        uint8_t Status, Data1, Data2;
+    };
+    const Event events[] = {{0, 0x90, 69, 127},  {30, 0xB0, 64, 127}, {31, 0x80, 69, 0},   {50, 0xB0, 64, 0},
+                            {70, 0x90, 76, 100}, {71, 0x90, 64, 90},  {90, 0xE0, 0, 0x60}, {100, 0x80, 76, 0}};
+    const auto play = [&](Core& core, bool replacing) {
+        AEffect* e = core.C->Effect();
+        std::vector<float> out;
+        int64_t at = 0;
+        for (int32_t call = 0; call < kCalls; ++call) {
+            for (const Event& ev : events)
+                if (ev.Call == call) core.Send(ev.Status, ev.Data1, ev.Data2);
+            const int32_t n = blocks[size_t(call) % std::size(blocks)];
+            std::vector<float> inL(static_cast<size_t>(n)), inR(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) {
+                inL[size_t(i)] = 0.5f * std::sin(0.031f * float(at + i));
+                inR[size_t(i)] = 0.5f * std::sin(0.017f * float(at + i));
+            }
+            float* ins[2] = {inL.data(), inR.data()};
+            std::vector<float> l(size_t(n), 0.25f), r(size_t(n), 0.25f);
+            float* outs[2] = {l.data(), r.data()};
+            (replacing ? e->processReplacing : e->process)(e, ins, outs, n);
+            for (int32_t i = 0; i < n; ++i) {
+                out.push_back(l[size_t(i)]);
+                out.push_back(r[size_t(i)]);
+            }
+            at += n;
+        }
+        return out;
+    };
+    const auto compare = [](const std::vector<float>& fast, const std::vector<float>& rings, bool replacing) {
+        ASSERT_EQ(fast.size(), rings.size());
+        const float base = replacing ? 0.0f : 0.25f;
+        float heard = 0.0f;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            ASSERT_EQ(fast[i], rings[i]) << "frame " << i / 2;
+            heard = std::max(heard, std::fabs(fast[i] - base));
+        }
+        EXPECT_GT(heard, 0.1f);
+    };
+    AgainstTheRingsAtEveryRate(lib.Path, play, compare);
 }
 
 std::atomic<int64_t> gAudioThreadLockWaits{0};
