@@ -435,6 +435,12 @@ __attribute__((target("avx"))) void InterleavePairWide(const float* __restrict L
         _mm256_storeu_ps(Block + 2 * i + 8, _mm256_permute2f128_ps(low, high, 0x31));
     }
     _mm256_zeroupper();
+    // A millisecond of 44 frames ends in four.
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l = _mm_loadu_ps(L + i), r = _mm_loadu_ps(R + i);
+        _mm_storeu_ps(Block + 2 * i, _mm_unpacklo_ps(l, r));
+        _mm_storeu_ps(Block + 2 * i + 4, _mm_unpackhi_ps(l, r));
+    }
     for (; i < n; ++i) {
         Block[2 * i] = L[i];
         Block[2 * i + 1] = R[i];
@@ -889,10 +895,10 @@ inline bool TModulithVSTCore::RunShortEffectBlock(float** Inputs, float** Output
 {
     const int32_t b = Rate.SamplesPerMs;
     // As RunPart takes such a block when nothing sends it elsewhere: one input and one output
-    // pair, nothing held, and no wrap inside any copy.
+    // pair, nothing held, and no wrap inside any copy. The rings come with the host's channels,
+    // and the two of a pair move together.
     if (FEffect.numInputs != 2 || FEffect.numOutputs != 2 || Holding || RingsOnly || InputModules.size() != 1 ||
-        OutputModules.size() != 1 || InputRings.size() != 2 || OutputRings.size() != 2 ||
-        Frames > vst::kRingLength - 2 * b || SilentNow())
+        OutputModules.size() != 1 || Frames > vst::kRingLength - 2 * b || SilentNow())
         return false;
     vst::Ring& inL = InputRings[0];
     vst::Ring& inR = InputRings[1];
@@ -902,8 +908,7 @@ inline bool TModulithVSTCore::RunShortEffectBlock(float** Inputs, float** Output
     int32_t blocks = 0;
     for (int32_t ready = Received + Frames - Processed; ready >= b; ready -= b)
         ++blocks;
-    if (inL.Write != inR.Write || inL.Read != inR.Read || outL.Write != outR.Write || outL.Read != outR.Read ||
-        inL.Write + Frames > vst::kRingLength || inL.Read + blocks * b > vst::kRingLength ||
+    if (inL.Write + Frames > vst::kRingLength || inL.Read + blocks * b > vst::kRingLength ||
         outL.Write + blocks * b > vst::kRingLength || outL.Read + Frames > vst::kRingLength)
         return false;
     if (CopySoundingPair(Inputs[0], Inputs[1], inL.Buffer.data() + inL.Write, inR.Buffer.data() + inL.Write, Frames))
