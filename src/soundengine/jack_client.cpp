@@ -13,17 +13,22 @@
 
 namespace engine {
 
-std::string JackServerSocket()
+std::string JackDefaultServer()
 {
     const char* name = std::getenv("JACK_DEFAULT_SERVER");
-    return "/dev/shm/jack_" + std::string(name ? name : "default") + "_" + std::to_string(geteuid()) + "_0";
+    return name ? name : "default";
+}
+
+std::string JackServerSocket(const std::string& Server)
+{
+    return "/dev/shm/jack_" + Server + "_" + std::to_string(geteuid()) + "_0";
 }
 
 bool JackServerSurelyAbsent()
 {
     // Such a server's socket may belong to another user: libjack is asked.
     if (std::getenv("JACK_PROMISCUOUS_SERVER")) return false;
-    return plat::ProbeLocalSocket(JackServerSocket()) == plat::SocketListener::None;
+    return plat::ProbeLocalSocket(JackServerSocket(JackDefaultServer())) == plat::SocketListener::None;
 }
 
 namespace {

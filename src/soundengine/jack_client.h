@@ -17,9 +17,10 @@ struct JackClientCloser {
 };
 using JackClient = std::unique_ptr<jack_client_t, JackClientCloser>;
 
-// The socket on which the server JACK clients use (JACK_DEFAULT_SERVER, else the default one)
-// takes requests.
-std::string JackServerSocket();
+// The server JACK clients use: JACK_DEFAULT_SERVER, else "default".
+std::string JackDefaultServer();
+// The socket on which a server takes requests.
+std::string JackServerSocket(const std::string& Server);
 // True when nobody listens on that socket: no server runs, whatever files a killed one left.
 bool JackServerSurelyAbsent();
 

@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "platform/local_socket.h"
 
 namespace tlv_test {
 
@@ -23,44 +28,99 @@ pid_t TestServerProcess(const std::string& file)
     return pid > 0 ? pid_t(pid) : 0;
 }
 
+bool Gone(pid_t pid) { return pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The test servers in libjack's registry of running servers whose test process is gone. The
+// registry holds eight; a server that did not end cleanly keeps its place, and only a server
+// of the same name takes it back.
+std::vector<std::string> DeadRegisteredTestServers()
+{
+    std::ifstream in(std::string(kShm) + "/jack-shm-registry", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex entry("jack-" + std::to_string(geteuid()) + ":(tlvtest_([0-9]+)_[0-9]+):");
+    std::vector<std::string> names;
+    for (std::sregex_iterator m(bytes.begin(), bytes.end(), entry), end; m != end; ++m)
+        if (Gone(pid_t(std::stol((*m)[2].str())))) names.push_back((*m)[1].str());
+    return names;
+}
+
 } // namespace
 
-bool JackStoreOpens(std::chrono::milliseconds wait)
+bool RunJackdUntilListening(const std::string& server, int endSignal)
+{
+    const std::string jackd = FindProgram("jackd");
+    if (jackd.empty()) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execl(jackd.c_str(), jackd.c_str(), "-n", server.c_str(), "-d", "dummy", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) return false;
+    const auto until = [&](std::chrono::seconds limit, auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    bool ended = false, listened = false;
+    const auto end = [&] { return ended = ended || waitpid(child, nullptr, WNOHANG) != 0; };
+    until(std::chrono::seconds(5), [&] {
+        listened = plat::ProbeLocalSocket(engine::JackServerSocket(server)) == plat::SocketListener::Listening;
+        return listened || end();
+    });
+    if (!ended) kill(child, endSignal);
+    until(std::chrono::seconds(5), end);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    return listened;
+}
+
+int RunJackLsp(const std::string& server, std::chrono::milliseconds wait)
 {
     const std::string lsp = FindProgram("jack_lsp");
-    if (lsp.empty()) return true;
-    const std::string none = "tlvtest_storecheck_" + std::to_string(getpid());
+    if (lsp.empty()) return -2;
     const pid_t child = fork();
     if (child == 0) {
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
         // Not its -s: jack_lsp copies that name into a buffer one byte short.
-        setenv("JACK_DEFAULT_SERVER", none.c_str(), 1);
+        setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
         execl(lsp.c_str(), lsp.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (child < 0) return true;
+    if (child < 0) return -2;
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (waitpid(child, nullptr, WNOHANG) == 0) {
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
-            return false;
+            return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+bool JackStoreOpens(std::chrono::milliseconds wait)
+{
+    return RunJackLsp("tlvtest_storecheck_" + std::to_string(getpid()), wait) != -1;
 }
 
 void ClearJackLeftoversOfKilledTests(std::chrono::milliseconds storeWait)
 {
     std::error_code e;
     for (const auto& entry : std::filesystem::directory_iterator(kShm, e)) {
-        const pid_t owner = TestServerProcess(entry.path().filename().string());
-        if (owner > 0 && owner != getpid() && kill(owner, 0) != 0 && errno == ESRCH)
-            std::filesystem::remove(entry.path(), e);
+        if (Gone(TestServerProcess(entry.path().filename().string()))) std::filesystem::remove(entry.path(), e);
     }
+    for (const std::string& server : DeadRegisteredTestServers())
+        RunJackdUntilListening(server, SIGTERM); // it takes the place back and frees it
     if (JackStoreOpens(storeWait)) return;
     // What a JACK server does with the store when it ends; a new one is made at the next open.
     std::fprintf(stderr, "libjack's metadata store was left stuck: removing its regions\n");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,10 +24,18 @@
 namespace tlv_test {
 
 // Mends what killed test runs left in /dev/shm: removes the sockets and semaphores of test
-// servers whose process is gone, and libjack's metadata store when a program killed while
-// making it left it stuck (every libjack open, the server's too, would wait on it). Each
-// process does it before its first server; the store is stuck when it does not open in storeWait.
+// servers whose process is gone, frees their places in libjack's registry of running servers
+// (eight places: once they are taken no server starts), and clears libjack's metadata store
+// when a program killed while making it left it stuck (every libjack open, the server's too,
+// would wait on it). Each process does it before its first server; the store is stuck when it
+// does not open in storeWait.
 void ClearJackLeftoversOfKilledTests(std::chrono::milliseconds storeWait = std::chrono::seconds(10));
+// Starts a dummy server of that name, waits until it listens and ends it with the signal; true
+// when it listened.
+bool RunJackdUntilListening(const std::string& server, int endSignal);
+// jack_lsp's exit code with that default server (0: it listed the server's ports); -1 when it did
+// not end within the wait, -2 when it is not installed or did not run.
+int RunJackLsp(const std::string& server, std::chrono::milliseconds wait);
 // True when another program (jack_lsp) opens a JACK client, of no server, within the wait:
 // libjack opens its metadata store first. Also true without jack_lsp.
 bool JackStoreOpens(std::chrono::milliseconds wait = std::chrono::seconds(10));
@@ -69,6 +78,7 @@ public:
         for (const std::string& a : backendArgs)
             argv.push_back(a.c_str());
         argv.push_back(nullptr);
+        const StartStopLock lock;
         pid_ = fork();
         if (pid_ == 0) {
             // The server dies with the test, also when the test crashes.
@@ -81,8 +91,12 @@ public:
         }
         if (pid_ < 0) return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Asked from another program where there is one: libjack keeps one server's state a
+        // process, and a client of this one opened beside a client of an earlier server breaks
+        // that one's cycles.
+        const bool lsp = HaveProgram("jack_lsp");
         while (std::chrono::steady_clock::now() < deadline && Alive()) {
-            if (engine::OpenJackClient("probe")) {
+            if (lsp ? RunJackLsp(name_, std::chrono::seconds(5)) == 0 : bool(engine::OpenJackClient("probe"))) {
                 ready_ = true;
                 return;
             }
@@ -109,6 +123,7 @@ public:
     void Stop()
     {
         if (pid_ <= 0) return;
+        const StartStopLock lock;
         kill(pid_, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (waitpid(pid_, nullptr, WNOHANG) == 0) {
@@ -124,6 +139,22 @@ public:
     }
 
 private:
+    // Servers of one user share libjack's registry in /dev/shm: one starting or ending while
+    // another does loses a client its open now and then. The test servers of every process on
+    // the machine take turns at those steps.
+    struct StartStopLock {
+        int fd = open("/tmp/tlvtest-jackd.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        StartStopLock()
+        {
+            if (fd >= 0) flock(fd, LOCK_EX);
+        }
+        ~StartStopLock()
+        {
+            if (fd >= 0) close(fd);
+        }
+        StartStopLock(const StartStopLock&) = delete;
+        StartStopLock& operator=(const StartStopLock&) = delete;
+    };
     bool Alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
     std::string name_;

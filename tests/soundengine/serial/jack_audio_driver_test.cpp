@@ -100,7 +100,7 @@ int InWhatKilledJackProgramsLeft(const std::function<int()>& Body, std::chrono::
         }
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        engine::JackServerSocket().copy(address.sun_path, sizeof address.sun_path - 1);
+        engine::JackServerSocket(engine::JackDefaultServer()).copy(address.sun_path, sizeof address.sun_path - 1);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
         close(fd);
@@ -131,7 +131,8 @@ TEST(JackProbe, AnswersAtOnceWithoutAServerWhateverKilledProgramsLeft)
     EXPECT_EQ(code, 0);
 }
 
-// A test killed with its server leaves them stuck for every later test on the machine.
+// A test killed with its server leaves them stuck for every later test on the machine; eight
+// such servers take every place in libjack's registry of servers, and no server starts again.
 TEST(JackServerFixture, MendsWhatKilledTestsLeft)
 {
     TLV_NEED_TOOLS("jackd", "jack_lsp");
@@ -139,17 +140,24 @@ TEST(JackServerFixture, MendsWhatKilledTestsLeft)
     if (gone == 0) _exit(0);
     ASSERT_GT(gone, 0);
     waitpid(gone, nullptr, 0);
-    const tlv_test::ScopedEnv server{"JACK_DEFAULT_SERVER", "tlvtest_" + std::to_string(gone) + "_0"};
+    const std::string prefix = "tlvtest_" + std::to_string(gone) + "_";
+    const tlv_test::ScopedEnv server{"JACK_DEFAULT_SERVER", prefix + "0"};
     const int code = InWhatKilledJackProgramsLeft(
-        [] {
+        [&] {
+            // The store is mended first: a server waits on it too.
+            tlv_test::ClearJackLeftoversOfKilledTests(std::chrono::seconds(1));
+            for (int i = 1; i <= 8; ++i)
+                if (!tlv_test::RunJackdUntilListening(prefix + std::to_string(i), SIGKILL)) return 5;
+            if (tlv_test::RunJackdUntilListening(prefix + "9", SIGTERM)) return 6; // the registry was not full
             tlv_test::ClearJackLeftoversOfKilledTests(std::chrono::seconds(1));
             std::error_code e;
             for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", e))
-                if (entry.path().filename().string().find("tlvtest_") != std::string::npos) return 3;
+                if (entry.path().filename().string().find(prefix) != std::string::npos) return 3;
             // In another program: this one's libjack state was copied from the test process.
-            return tlv_test::JackStoreOpens() ? 0 : 4;
+            if (!tlv_test::JackStoreOpens()) return 4;
+            return JackServer().Ready() ? 0 : 7;
         },
-        std::chrono::seconds(60));
+        std::chrono::seconds(120));
     TLV_NEED(code != 77, "a private mount namespace (unshare)");
     EXPECT_EQ(code, 0);
 }
@@ -158,17 +166,18 @@ TEST(JackServerFixture, MendsWhatKilledTestsLeft)
 // of the old one: a probe then must not let libjack delete that client under it.
 TEST(JackProbe, AClientOfAStoppedServerOutlivesTheNextOpen)
 {
-    TLV_NEED_TOOLS("jackd");
-    JackServer stopping;
-    ASSERT_TRUE(stopping.Ready());
+    TLV_NEED_TOOLS("jackd", "jack_lsp");
+    std::optional<JackServer> stopping;
+    stopping.emplace();
+    ASSERT_TRUE(stopping->Ready());
     auto midi = engine::OpenJackMidiBackend();
     ASSERT_TRUE(midi);
     auto shared = engine::SharedJackClient::Acquire();
     ASSERT_TRUE(shared);
-    JackServer restarted; // the default from here on
-    ASSERT_TRUE(restarted.Ready());
-    stopping.Stop();
+    stopping->Stop();
     ASSERT_TRUE(WaitFor([&] { return shared->Lost(); }));
+    JackServer restarted; // its readiness is asked from another program
+    ASSERT_TRUE(restarted.Ready());
 
     EXPECT_EQ(engine::JackPresence(), engine::DriverPresence::NoDevices) << "the lost client is still held";
     EXPECT_FALSE(engine::SharedJackClient::Acquire());
