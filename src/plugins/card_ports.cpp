@@ -394,15 +394,21 @@ bool TDSPPLuginX::PullInputs()
     ProducedSignal = false;
     OutputSounding = false;
     for (auto& port : AudioInputs) {
-        port.InputChannel->ClearBlock();
+        // The first sounding source takes the block in place of a clear and a mix.
+        bool taken = false;
         for (size_t j = 0; j < port.Connections.size(); ++j) {
             const TDSPPLuginX* source = CardOf(port.Connections[j]->Card);
             if (source && source->ProducedSignal) {
                 IdleBlocks = 0;
                 ProducedSignal = true;
-                port.InputChannel->MixSource(int32_t(j));
+                if (taken)
+                    port.InputChannel->MixSource(int32_t(j));
+                else
+                    port.InputChannel->TakeSource(int32_t(j));
+                taken = true;
             }
         }
+        if (!taken) port.InputChannel->ClearBlock();
     }
     if (!ProducedSignal) ++IdleBlocks;
     return ProducedSignal;

@@ -227,27 +227,52 @@ void TInputChannelSum::ClearBlock()
     FWritten = 0;
 }
 
-void TInputChannelSum::MixSource(int32_t Index)
+bool TInputChannelSum::SourceBlock(int32_t Index, const float*& Block, int32_t& Length, float& Level) const
 {
-    if (Index < 0 || Index >= SourceCount()) return;
+    if (Index < 0 || Index >= SourceCount()) return false;
     const Source& s = FSources[size_t(Index)];
     const TOutPutChannelSum* channel = s.Field ? s.Field->get() : s.Channel;
-    if (!channel) return;
-    const float level = s.Gain ? *s.Gain : s.Level;
-    // Summed straight from the source's block, which can be shorter than ours when the two
-    // follow different records.
-    const int32_t n = std::min(2 * FLength, channel->StereoLength());
-    const float* src = channel->StereoBlock();
+    if (!channel) return false;
+    Block = channel->StereoBlock();
+    // A source's block can be shorter than ours when the two follow different records.
+    Length = std::min(2 * FLength, channel->StereoLength());
+    Level = s.Gain ? *s.Gain : s.Level;
+    return true;
+}
+
+template <bool Add> void TInputChannelSum::PutSource(int32_t Index)
+{
+    const float* src = nullptr;
+    int32_t n = 0;
+    float level = 0;
+    if (!SourceBlock(Index, src, n, level)) {
+        if constexpr (!Add) ClearBlock();
+        return;
+    }
     float* in = FInput.Data();
-    FWritten = std::max(FWritten, n);
+    if constexpr (Add) {
+        FWritten = std::max(FWritten, n);
+    } else {
+        // What an earlier block wrote past this source's end is zeroed, as the clear would.
+        if (const int32_t end = std::min(FWritten, FInput.Samples()); end > n)
+            std::memset(in + n, 0, size_t(end - n) * sizeof(float));
+        FWritten = n;
+    }
     // Four lanes at a time, each sample still one product then one sum, as the scalar tail.
+    // Taken, the product is summed onto a zero as the clear and a mix would: a product of -0
+    // becomes +0 there too.
     const dsp::Float4 gain = {level, level, level, level};
+    const dsp::Float4 zero{};
     int32_t i = 0;
     for (; i + 4 <= n; i += 4)
-        dsp::Store4(in + i, dsp::Load4(in + i) + dsp::Load4(src + i) * gain);
+        dsp::Store4(in + i, (Add ? dsp::Load4(in + i) : zero) + dsp::Load4(src + i) * gain);
     for (; i < n; ++i)
-        in[i] += src[i] * level;
+        in[i] = (Add ? in[i] : 0.0f) + src[i] * level;
 }
+
+void TInputChannelSum::MixSource(int32_t Index) { PutSource<true>(Index); }
+
+void TInputChannelSum::TakeSource(int32_t Index) { PutSource<false>(Index); }
 
 void TInputChannelSum::Deinterleave()
 {

@@ -85,6 +85,9 @@ public:
     void ClearBlock();
     void ClearInputBlock() { ClearBlock(); }
     void MixSource(int32_t Index);
+    // The block becomes one source's at its level, as a clear and then a mix of it would leave
+    // it, in one pass: the first source of a block takes it, the others mix into it.
+    void TakeSource(int32_t Index);
     void Deinterleave();
 
     bool GetProcessMethod(TDSPRoutine& Method, int16_t Voice) override;
@@ -108,6 +111,9 @@ public:
         FWritten = FInput.Samples();
         return FInput.Data();
     }
+    // Source Index's block as a mix reads it: its first Length samples at Level. False for an
+    // index without a source or a source without a channel.
+    bool SourceBlock(int32_t Index, const float*& Block, int32_t& Length, float& Level) const;
     int32_t SourceCount() const { return int32_t(FSources.size()); }
 
 private:
@@ -125,6 +131,7 @@ private:
         const float* Gain = nullptr;
     };
     static constexpr int kReadVoices = 65;
+    template <bool Add> void PutSource(int32_t Index);
 
     dsp::OwnedBlock FInput;
     int32_t FLength = 0;

@@ -274,9 +274,42 @@ bool TRizudUdivMaster::GetAudioTrackBuffers(int32_t Request, float*& Left, float
 bool TRizudUdivMaster::PullInputs()
 {
     const int32_t idle = IdleBlocks;
-    TRizududivGFXSynth::PullInputs();
+    if (!TakeSoleSource()) TRizududivGFXSynth::PullInputs();
     IdleBlocks = ProducedSignal ? 0 : idle;
     return ProducedSignal;
+}
+
+bool TRizudUdivMaster::TakeSoleSource()
+{
+    SoleBlock = nullptr;
+    if (AudioInputs.size() != 1) return false;
+    const TInputOutputs& port = AudioInputs[0];
+    int32_t sole = -1;
+    for (size_t j = 0; j < port.Connections.size(); ++j)
+        if (TDSPPLuginX** source = port.Connections[j]->Card; source && *source && (*source)->ProducedSignal) {
+            if (sole >= 0) return false;
+            sole = int32_t(j);
+        }
+    int32_t length = 0;
+    if (sole < 0 || !port.InputChannel->SourceBlock(sole, SoleBlock, length, SoleLevel) || length < 2 * Frames()) {
+        SoleBlock = nullptr;
+        return false;
+    }
+    ProducedSignal = true;
+    OutputSounding = false;
+    return true;
+}
+
+void TRizudUdivMaster::ReadInputSum(float* To)
+{
+    const int32_t n = 2 * Frames();
+    if (!SoleBlock) {
+        std::copy_n(InputBlock(0), n, To);
+        return;
+    }
+    // As a mix onto the cleared sum makes it, a product of -0 included.
+    for (int32_t i = 0; i < n; ++i)
+        To[i] = 0.0f + SoleBlock[i] * SoleLevel;
 }
 
 float TRizudUdivMaster::NextNoise() { return Noise.NextFloat(); }
@@ -285,17 +318,32 @@ void TRizudUdivMaster::Process()
 {
     const int32_t n = Frames();
     float* out = OutputBlock(0);
-    // The inputs' sum is the master's own output block.
-    std::copy_n(InputBlock(0), 2 * n, out);
-    if (TrackAudioPending && !TrackLeft.empty()) {
-        TrackAudioPending = false;
-        AddMonoPairToStereo(out, TrackLeft.data(), TrackRight.data());
-    }
     float* l = MixL.Data();
     float* r = MixR.Data();
-    for (int32_t i = 0; i < n; ++i) {
-        l[i] = out[2 * i];
-        r[i] = out[2 * i + 1];
+    if (TrackAudioPending && !TrackLeft.empty()) {
+        // The inputs' sum and the tracks meet in the master's own output block.
+        TrackAudioPending = false;
+        ReadInputSum(out);
+        AddMonoPairToStereo(out, TrackLeft.data(), TrackRight.data());
+        for (int32_t i = 0; i < n; ++i) {
+            l[i] = out[2 * i];
+            r[i] = out[2 * i + 1];
+        }
+    } else if (SoleBlock) {
+        // One card sounds: its block is read where it lies, no sum is written. The rack's
+        // interleave below writes the whole output block.
+        const float* in = SoleBlock;
+        const float level = SoleLevel;
+        for (int32_t i = 0; i < n; ++i) {
+            l[i] = 0.0f + in[2 * i] * level;
+            r[i] = 0.0f + in[2 * i + 1] * level;
+        }
+    } else {
+        const float* in = InputBlock(0);
+        for (int32_t i = 0; i < n; ++i) {
+            l[i] = in[2 * i];
+            r[i] = in[2 * i + 1];
+        }
     }
     if (BasicFXOn) {
         if (EQOn) {
@@ -339,7 +387,7 @@ bool TRizudUdivMaster::ProcessBlock()
             if (Bypassed) {
                 // The mix of its inputs as they come (a freeze renders so): what was frozen plays
                 // back through the master once, not twice.
-                std::copy_n(InputBlock(0), 2 * Frames(), OutputBlock(0));
+                ReadInputSum(OutputBlock(0));
                 if (TrackAudioPending && !TrackLeft.empty())
                     AddMonoPairToStereo(OutputBlock(0), TrackLeft.data(), TrackRight.data());
                 ProducedSignal = true;
@@ -359,6 +407,8 @@ bool TRizudUdivMaster::ProcessBlock()
         Suspend();
     }
     TrackAudioPending = false;
+    // The source's block is read within its block only.
+    SoleBlock = nullptr;
     return r;
 }
 

@@ -86,6 +86,11 @@ public:
     void UpgradeProgram(int32_t Program, int32_t Version) override;
     void PrepareEditor() override;
     bool PullInputs() override;
+    // A block whose one sounding source is read straight from its block, no sum written; false
+    // (and none taken) for any other.
+    bool TakeSoleSource();
+    // The inputs' sum as a pull left it, 2 * Frames() samples into To.
+    void ReadInputSum(float* To);
     void Process() override;
     bool ProcessBlock() override;
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
@@ -118,6 +123,9 @@ public:
     TDSP3BandEQ EQLeft, EQRight;
     int32_t MasterPanel = -1, EQPanel = -1, GroovePanel = -1;
     bool TrackAudioPending = false;
+    // The block's one sounding source and its wire's level, when the pull took it whole.
+    const float* SoleBlock = nullptr;
+    float SoleLevel = 0;
     TDSPProcessList ProcessList;
     std::vector<float> TrackLeft, TrackRight;
     std::vector<float> RenderBuffer, SliceBuffer;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -132,17 +133,60 @@ TEST(ChannelModules, AClearEmptiesWhateverWasWritten)
     EXPECT_TRUE(allZero());
 }
 
+// A channel at Rate whose block holds Sample(i) at every index i.
+template <class F> std::unique_ptr<TOutPutChannelSum> ChannelOf(TDSPRateInfo& Rate, F Sample)
+{
+    auto c = std::make_unique<TOutPutChannelSum>();
+    c->SetInfo(Rate);
+    for (int i = 0; i < c->StereoLength(); ++i)
+        c->StereoBlock()[i] = Sample(i);
+    return c;
+}
+
+// The first source of a block takes it in one pass: the block is then what a clear and a mix
+// leave, bit for bit, whatever an earlier block wrote past the source's end, -0 made +0.
+TEST(ChannelModules, ATakeLeavesTheBlockAsAClearAndAMixWould)
+{
+    TDSPRateInfo rate = MakeRateInfo(44100, 64);
+    TDSPRateInfo small = MakeRateInfo(8000, 8);
+    const auto ramp = [](float Step) { return [Step](int i) { return i % 3 == 0 ? -0.0f : Step * float(i + 1); }; };
+    auto longSource = ChannelOf(rate, ramp(0.01f));
+    auto shortSource = ChannelOf(small, ramp(-0.02f));
+    TInputChannelSum taken, mixed;
+    for (TInputChannelSum* in : {&taken, &mixed}) {
+        in->SetInfo(rate);
+        ASSERT_TRUE(in->AddSource(longSource.get(), 0.5f));
+        ASSERT_TRUE(in->AddSource(shortSource.get(), 1.0f));
+    }
+    // Long, then short (the long one's samples past it go), then both, then one past the list.
+    const std::vector<std::vector<int>> blocks = {{0}, {1}, {1, 0}, {0, 1}, {7}, {1}};
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        mixed.ClearBlock();
+        for (size_t k = 0; k < blocks[b].size(); ++k) {
+            mixed.MixSource(blocks[b][k]);
+            if (k == 0)
+                taken.TakeSource(blocks[b][k]);
+            else
+                taken.MixSource(blocks[b][k]);
+        }
+        // Read through the outputs, which leave the block's record of writes alone.
+        for (int16_t side = 0; side < 2; ++side) {
+            std::vector<float> a(size_t(rate.BlockLength)), c(size_t(rate.BlockLength));
+            TSPBlockRequest ra{a.data(), side, 0}, rc{c.data(), side, 0};
+            taken.GetOutputBlock(ra);
+            mixed.GetOutputBlock(rc);
+            EXPECT_EQ(std::memcmp(a.data(), c.data(), a.size() * sizeof(float)), 0) << b << " " << side;
+            if (b == 0) EXPECT_TRUE(std::ranges::any_of(a, [](float v) { return v != 0.0f; }));
+        }
+    }
+}
+
 // A card's wire: the input reads the field and the gain at every mix.
 TEST(ChannelModules, AWireIsReadThroughItsAddressesUntilRemoved)
 {
     TDSPRateInfo rate = MakeRateInfo(44100, 64);
     TDSPRateInfo small = MakeRateInfo(8000, 8);
-    auto filled = [](TDSPRateInfo& r, float v) {
-        auto c = std::make_unique<TOutPutChannelSum>();
-        c->SetInfo(r);
-        std::fill_n(c->StereoBlock(), c->StereoLength(), v);
-        return c;
-    };
+    auto filled = [](TDSPRateInfo& r, float v) { return ChannelOf(r, [v](int) { return v; }); };
     TInputChannelSum in;
     in.SetInfo(rate);
     spm::OutputChannelField field = filled(rate, 1.0f);

@@ -573,3 +573,65 @@ TEST(MasterCard, ABlockRunsUnderTheMaskedWordAndTheCallersWordReturns)
     }
     m->Insert = nullptr;
 }
+
+namespace {
+// The master's slices over Blocks blocks from a block source wired at Level, beside a second
+// source that sounds silence when Beside (so that the master sums two inputs), with an audio
+// track's block mixed in at block 2 and the master bypassed from block 4 on.
+std::vector<float> RenderBesideSilence(int32_t Rate, float Level, bool Beside)
+{
+    TDSPRateInfo info = MakeRateInfo(Rate, Rate / 1000);
+    auto m = MakeMaster();
+    m->SetInfo(info);
+    BlockSource s, quiet;
+    for (BlockSource* c : {&s, &quiet}) {
+        c->SetInfo(info);
+        c->Initialize();
+    }
+    s.AddOutputConnection(0, 0, m->GetHandle(), Level, false);
+    m->AddInputConnection(0, 0, s.GetHandle(), Level, false);
+    if (Beside) {
+        quiet.Block.assign(size_t(2 * m->Frames()), 0.0f);
+        Wire(quiet, *m);
+    }
+    m->BuildProcessList();
+    std::vector<float> out;
+    for (int32_t b = 0; b < 6; ++b) {
+        s.Block.clear();
+        for (int32_t i = 0; i < m->Frames(); ++i) {
+            // A signed zero on the left now and then: the sum makes it +0.
+            s.Block.push_back(i % 5 == 0 ? -0.0f : 0.3f * std::sin(0.05f * float(i + b * m->Frames())));
+            s.Block.push_back(-0.7f * std::cos(0.03f * float(i)));
+        }
+        if (b == 2) {
+            float *l = nullptr, *r = nullptr;
+            m->GetAudioTrackBuffers(b, l, r);
+            std::fill_n(l, m->Frames(), 0.125f);
+            std::fill_n(r, m->Frames(), -0.25f);
+        }
+        if (b == 4) m->SetParameter(cards::kBypassParameter, 1);
+        m->RenderSlice();
+        out.insert(out.end(), m->SliceBuffer.begin(), m->SliceBuffer.begin() + 2 * m->Frames());
+    }
+    m->DisconnectAll();
+    s.DisconnectAll();
+    quiet.DisconnectAll();
+    return out;
+}
+} // namespace
+
+// A master with one sounding card reads that card's block where it lies: what it plays is, bit
+// for bit, what the sum of that card and a silent one plays, at its wire's level, with an
+// audio track mixed in and bypassed.
+TEST(MasterCard, OneSoundingCardPlaysAsTheSumOfItAndASilentOne)
+{
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const float level : {1.0f, 0.5f}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, level " << level);
+            const std::vector<float> alone = RenderBesideSilence(rate, level, false);
+            const std::vector<float> summed = RenderBesideSilence(rate, level, true);
+            ASSERT_EQ(alone.size(), summed.size());
+            EXPECT_EQ(std::memcmp(alone.data(), summed.data(), alone.size() * sizeof(float)), 0);
+            EXPECT_GT(Rms(alone, 0), 0.05);
+        }
+}
