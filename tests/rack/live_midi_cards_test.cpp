@@ -1211,6 +1211,99 @@ TEST(LiveMidiCards, TheMonoCardsEnvelopesLetGoAtTheFrameOfTheNoteOff)
             }
 }
 
+// What steps once a millisecond on the engine cards, each made to change at once when the note
+// is let go, against a twin that differs only there: a release pitch of the least time, an
+// oscillator envelope bending the pitch that drops at once (the twin's follows envelope 1's
+// release), and the oscillators' gain following envelope 1 (which the amplitude stage does not)
+// as it drops in its least release.
+struct SteppedRelease {
+    const char* Name;
+    std::vector<std::pair<const char*, float>> Both, Released;
+};
+const SteppedRelease kSteppedReleases[] = {
+    {"release pitch", {{"OSC1.PREL TIME", -13160}}, {{"OSC1.PREL END", 12}}},
+    {"oscillator envelope",
+     {{"OE1.ToPitch", 120}, {"OE1.Spd", 0}, {"OE1.Rls", -13160}, {".GRls", 1000}},
+     {{".GRls", 0}}},
+    {"gain following envelope 1", {{"Amp->Env1", 0}}, {{"ENV1 Release", -13160}}},
+};
+
+const char* const kSteppedReleaseCards[] = {
+    "SPSOLANO1FXVXDAZW.DLL", "ZRPSYNTH1LIB.DLL",       "SPSOLANO2FXVXDAZW.DLL",
+    "SPSOLANO3FXVXDAZW.DLL", "SPSOLANO6FXVXDAZW.DLL",  "SPCOBALTFM6LIBXVXABC.DLL",
+    "SPSABLETLIBXVXABC.DLL", "SPGRENDELLIBXVXABC.DLL", "UCFMSYNTH1LIB.DLL",
+};
+
+// Those cards at each rate (a test a rate), with a held note let go early, in the middle and at
+// the last frame of a block: each stepped part is heard letting go from the note-off's frame, as
+// the note-off at the block's start makes it heard from there, with no allocation, also with a
+// pitch bend in the block before or after the note-off, and so when the sustain pedal's release
+// lets the note go.
+class SteppedReleaseAtRate : public testing::TestWithParam<int32_t> {};
+
+TEST_P(SteppedReleaseAtRate, WhatStepsByMillisecondsLetsGoAtTheNoteOffsFrame)
+{
+    constexpr int32_t latency = 100, blocks = 40;
+    const int32_t rate = GetParam(), block = rate / 1000;
+    const int64_t on = kFirst + 10 * block - latency;
+    const auto pedal = [&](int32_t Value, int32_t Block, int32_t Offset) {
+        return Sent{kFirst + Block * block + Offset - latency, {cards::kKindCC, 64, int16_t(Value), 0}};
+    };
+    for (const char* card : kSteppedReleaseCards)
+        for (const SteppedRelease& part : kSteppedReleases)
+            for (const bool byPedal : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << card << ", " << part.Name << (byPedal ? ", pedal" : "") << ", " << rate << " Hz");
+                const auto sound = [&](bool Released) -> LoadSound {
+                    return [&, Released](RackFixture&, TDSPPLuginX& C) {
+                        for (const auto& [name, value] : part.Both)
+                            SetNamed(C, name, value);
+                        if (Released)
+                            for (const auto& [name, value] : part.Released)
+                                SetNamed(C, name, value);
+                    };
+                };
+                // Let go at Offset in block 20 by its note-off, or by the pedal that held it past one.
+                const auto play = [&](int32_t Offset, bool Released, std::vector<Sent> Others = {}) {
+                    const int64_t off = kFirst + 20 * block + Offset - latency;
+                    if (byPedal) {
+                        Others.push_back(pedal(127, 5, 0));
+                        Others.push_back(pedal(0, 20, Offset));
+                    }
+                    return Play(card, rate, latency, std::vector<Note>{{on, byPedal ? off - 5 * block : off}}, true,
+                                blocks, Others, false, sound(Released));
+                };
+                const int64_t lag = FirstDifference(play(0, false).Out, play(0, true).Out) - 20 * block;
+                ASSERT_GE(lag, 0) << "heard before the note-off";
+                ASSERT_LT(lag, block) << "not heard in the note-off's block";
+                for (const int32_t offset : {1, block / 2, block - 1}) {
+                    const Played released = play(offset, true);
+                    EXPECT_EQ(released.Allocations, 0u);
+                    // A ramp that takes a near target at once may move the twin at the frame itself.
+                    const int64_t left = FirstDifference(play(offset, false).Out, released.Out) - (20 * block + offset);
+                    EXPECT_GE(left, 0) << offset;
+                    EXPECT_LE(left, lag) << offset;
+                }
+                // A bend before or after the note-off in its block acts at its own frame as well.
+                const int32_t off = block / 2;
+                const Played released = play(off, true);
+                for (const int32_t bendAt : {3, off + 3}) {
+                    SCOPED_TRACE(testing::Message() << "a bend " << bendAt << " frames in");
+                    const std::vector<Sent> bend{
+                        {kFirst + 20 * block + bendAt - latency, {cards::kKindPitchBend, 0, 8191, 0}}};
+                    const Played bent = play(off, true, bend);
+                    const int64_t left = FirstDifference(play(off, false, bend).Out, bent.Out) - (20 * block + off);
+                    EXPECT_GE(left, 0);
+                    EXPECT_LE(left, lag);
+                    const int64_t bendLeft = FirstDifference(released.Out, bent.Out) - (20 * block + bendAt);
+                    EXPECT_GE(bendLeft, 0);
+                    EXPECT_LE(bendLeft, 1);
+                }
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SteppedReleaseAtRate, testing::Values(44100, 48000, 96000));
+
 // A card that renders its blocks whole moves its whole output to the frame of the note that
 // woke it: a second note while it sounds goes on that grid rather than cut the sound, and once
 // the card is quiet again a note at a block's start (as the song plays it) sounds there.

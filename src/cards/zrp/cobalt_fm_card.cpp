@@ -806,8 +806,9 @@ void TSPFMSynth6::RunLanes(int32_t Count, int32_t S)
 // The engine's voice loop with the FM stages of up to kVoiceGroup voices run together.
 template <class Loop> bool TSPFMSynth6::RenderGrouped(Loop& C, int32_t S, int32_t B)
 {
-    // A block with controllers inside it renders voice by voice, in runs between their frames.
-    if (!GroupVoices || S > kGroupFrames || zrp::HasKeptControllers(C)) return zrp::RenderVoiceBlock(C, S, B);
+    // A block with controllers or a note-off inside it renders voice by voice, in runs between
+    // their frames.
+    if (!GroupVoices || S > kGroupFrames || zrp::SplitsInside(C, S)) return zrp::RenderVoiceBlock(C, S, B);
     return zrp::RenderVoiceGroups(
         C, Group, S, B, [&](TCobaltVoice& V, float* L, float* R, int32_t Lane) { return StageFM(V, L, R, S, Lane); },
         [&](int32_t Count) { RunLanes(Count, S); },

@@ -178,23 +178,42 @@ struct TickView {
     float Env1 = 0.0f, Env2 = 0.0f, Level1 = 0.0f, Level2 = 0.0f;
 };
 
-// One voice's block in a block with controllers inside it (Card provides KeptCount(),
-// KeptFrame(k), PutValuesAt(frame), OscillatorRun(v, Done, Count), FilterRun(v, Done, Count) and
-// Retake(v, View)): every sub-block's tick, envelopes and output as in the loop below, with the
+// The frame inside its first millisecond of S at which voice V's note-off lets go what steps
+// once a millisecond, on a loop that splits the millisecond there (Card provides LetGo(v, View,
+// At) and SplitsReleases()); 0 for none.
+template <class Card, class VoiceT> int32_t ReleaseSplit(Card& C, VoiceT& V, int32_t S)
+{
+    if constexpr (requires(TickView View) { C.LetGo(V, View, V.PendingRelease); }) {
+        const int32_t at = V.PendingRelease;
+        if (at > 0 && at < S && C.SplitsReleases()) [[unlikely]]
+            return at;
+    }
+    return 0;
+}
+
+// One voice's block in a block with controllers inside it, or with the voice's note-off inside
+// its first millisecond (Card provides KeptCount(), KeptFrame(k), PutValuesAt(frame),
+// OscillatorRun(v, Done, Count), FilterRun(v, Done, Count) and Retake(v, View), and LetGo for the
+// note-off): every sub-block's tick, envelopes and output as in the loop below, with the
 // controller values of the frame the voice is heard at; its oscillators and filters in runs that
 // end where a controller falls as the voice is heard (after its start delay), after which the
-// card's part of the tick runs again with the new values. A sub-block no controller falls inside
-// renders as in the loop below.
+// card's part of the tick runs again with the new values, and where the note-off falls, after
+// which the card lets go there what steps once a millisecond. A sub-block no controller or
+// note-off falls inside renders as in the loop below.
 template <class Card, class VoiceT> void RenderVoiceRuns(Card& C, VoiceT& V, bool First, int32_t S, int32_t B)
 {
     const int32_t delay = V.Delay.Frames();
     const int32_t kept = C.KeptCount();
     TickView view;
+    int32_t letGo = 0; // the note-off's frame in the millisecond rendering, 0: none
     const auto tick = [&] {
         view.ReleaseAge = V.ReleaseAge;
         view.State = V.State;
         if constexpr (requires { V.PendingRelease; })
-            if (V.PendingRelease > 0) view.State = kVoiceHeld;
+            if (V.PendingRelease > 0) {
+                view.State = kVoiceHeld;
+                letGo = ReleaseSplit(C, V, S);
+            }
         TickVoice(C, V);
         view.Env1 = V.Envelope1.OutputValue;
         view.Env2 = V.Envelope2.OutputValue;
@@ -209,15 +228,29 @@ template <class Card, class VoiceT> void RenderVoiceRuns(Card& C, VoiceT& V, boo
         V.TickCounter += S;
         C.RenderEnvelopes(V);
         int32_t done = 0;
-        for (int32_t k = 0; k < kept; ++k) {
-            const int32_t at = C.KeptFrame(k) - delay - offset;
-            if (at <= done || at >= S) continue;
+        for (int32_t k = 0;;) {
+            // The next controller inside the millisecond as the voice is heard, or its end.
+            const auto frame = [&] { return C.KeptFrame(k) - delay - offset; };
+            while (k < kept && (frame() <= done || frame() >= S))
+                ++k;
+            const int32_t next = k < kept ? frame() : S;
+            const bool release = letGo > done && letGo <= next;
+            const int32_t at = release ? letGo : next;
+            if (at >= S) break;
             C.OscillatorRun(V, done, at - done);
             C.FilterRun(V, done, at - done);
             done = at;
-            C.PutValuesAt(offset + at + delay);
-            C.Retake(V, view);
+            if (at == next) {
+                C.PutValuesAt(offset + at + delay);
+                ++k;
+            }
+            if (!release) {
+                C.Retake(V, view);
+            } else if constexpr (requires { C.LetGo(V, view, at); }) {
+                C.LetGo(V, view, at);
+            }
         }
+        letGo = 0;
         if (done == 0) {
             C.OscillatorStage(V);
             C.ProcessFilters(V);
@@ -236,6 +269,18 @@ template <class Card> bool HasKeptControllers(Card& C)
         return C.KeptCount() > 0;
     else
         return false;
+}
+
+// Whether loop C renders its block in runs: controllers, or a note-off on a sounding voice,
+// inside it.
+template <class Card> bool SplitsInside(Card& C, int32_t S)
+{
+    if (HasKeptControllers(C)) return true;
+    for (int32_t i = 0; i < C.VoiceSlots(); ++i) {
+        auto& v = C.Voice(i);
+        if (v.State != kVoiceFree && ReleaseSplit(C, v, S) > 0) return true;
+    }
+    return false;
 }
 
 // One block of a card's voices, in sub-blocks of S samples through B. The Card provides:
@@ -260,7 +305,7 @@ template <class Card> bool RenderVoiceBlock(Card& C, int32_t S, int32_t B)
         }
         sounded = true;
         if constexpr (requires { C.KeptCount(); })
-            if (runs) {
+            if (runs || ReleaseSplit(C, v, S) > 0) {
                 RenderVoiceRuns(C, v, first, S, B);
                 first = false;
                 EndVoiceBlock(C, v, i, bestAge);

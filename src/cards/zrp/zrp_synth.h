@@ -568,6 +568,11 @@ public:
     // The oscillator envelopes at a tick: each follows envelope 1's release length, steps once
     // and gives its curved level times its amplitude.
     inline void StepOscEnvelopes(TDSPSynthVoice& V);
+    // The released oscillator envelopes' first step, which stands for the last Frames samples of
+    // the millisecond: the next tick finds each Frames samples into its release.
+    void StepReleasedOscEnvelopes(TDSPSynthVoice& V, int32_t Frames);
+    // Both through one step of every envelope, after which Stepped(envelope) runs.
+    template <class After> inline void StepOscEnvelopesBy(TDSPSynthVoice& V, After&& Stepped);
 
     // One play state at a tick: its speed from the accumulator and the track source, then its level
     // scaled by the envelope's amplitude; Fallback when it is off, has no shape or the note lies
@@ -744,6 +749,30 @@ protected:
         // tick saw the voice, with the controller values now in.
         void Retake(VoiceT& V, const zrp::TickView& View)
         {
+            AsTicked(V, View, [&] { C.VoiceTick(V); });
+        }
+        // A card that renders a millisecond in runs for its controllers also lets a note go inside it.
+        bool SplitsReleases() const { return C.KeepsControllerValues; }
+        // The note-off At samples into the millisecond whose tick still heard the voice held: the
+        // oscillator envelopes let go there and take the rest of the millisecond as their first
+        // step, the card's part of the tick runs again for the released voice, its release pitch
+        // ramps At samples short of a millisecond old at the next tick, and from here on the
+        // amplitude envelopes' released values are read.
+        void LetGo(VoiceT& V, zrp::TickView& View, int32_t At)
+        {
+            const int32_t rest = C.Info->SamplesPerMs - At;
+            V.LetGoStepped();
+            View.State = kVoiceReleased;
+            AsTicked(V, View, [&] {
+                C.StepReleasedOscEnvelopes(V, rest);
+                C.VoiceTick(V);
+            });
+            if constexpr (requires { V.ReleaseAge; }) V.ReleaseAge = View.ReleaseAge + rest;
+        }
+        // Fn (the card's part of the tick) run on the voice as the tick saw it, then the filters'
+        // values when the tick set them.
+        template <class F> void AsTicked(VoiceT& V, const zrp::TickView& View, F&& Fn)
+        {
             const uint8_t state = V.State;
             const float e1 = V.Envelope1.OutputValue, e2 = V.Envelope2.OutputValue;
             const float l1 = V.Envelope1.Level, l2 = V.Envelope2.Level;
@@ -757,7 +786,7 @@ protected:
                 age = V.ReleaseAge;
                 V.ReleaseAge = View.ReleaseAge;
             }
-            C.VoiceTick(V);
+            Fn();
             // A tick that updated the filters left its count at 0.
             if (V.VoiceTickCount == 0) {
                 C.UpdateVoiceFilter(V, 0, C.ModulationDivider);

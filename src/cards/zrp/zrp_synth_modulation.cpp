@@ -231,11 +231,26 @@ bool TRizudUdivZRPSynth<Base>::Settled(const TDSPSequencer64& Q)
 template <class Base>
 void TRizudUdivZRPSynth<Base>::StepOscEnvelopes(TDSPSynthVoice& V)
 {
+    StepOscEnvelopesBy(V, [](TDSPADHADSR&) {});
+}
+
+template <class Base>
+void TRizudUdivZRPSynth<Base>::StepReleasedOscEnvelopes(TDSPSynthVoice& V, int32_t Frames)
+{
+    // A release step moves a whole millisecond, up to the release's end.
+    StepOscEnvelopesBy(V, [Frames](TDSPADHADSR& E) { E.Position = std::min(E.Position, Frames); });
+}
+
+template <class Base>
+template <class After>
+void TRizudUdivZRPSynth<Base>::StepOscEnvelopesBy(TDSPSynthVoice& V, After&& Stepped)
+{
     const int32_t n = std::min(Roles.OscEnvCount(), int32_t(V.ExtraEnvelopes.size()));
     for (int32_t i = 0; i < n; ++i) {
         TDSPADHADSR& e = *V.ExtraEnvelopes[size_t(i)];
         e.SetReleaseLink(float(V.Envelope1.ReleaseLength));
         e.Process();
+        Stepped(e);
         float level = e.Level;
         OscEnvCurves[size_t(i)](level);
         OscEnvOut[size_t(i)] = level * State->OscEnvs[size_t(i)].Amp;
@@ -378,7 +393,8 @@ void TRizudUdivZRPSynth<Base>::ApplyAccumulator(TDSPSynthVoice& V, bool FirstTic
 // The cards build on the FX-rack base, tests and benchmarks on the plain one.
 #define TLV_ZRP_INSTANTIATE(B) \
     template void TRizudUdivZRPSynth<B>::UpdateVoiceModSources(TDSPSynthVoice& V, bool FirstTick, uint8_t& VoiceTickCount); \
-    template void TRizudUdivZRPSynth<B>::UpdateVoiceFilter(TDSPSynthVoice& V, int32_t Filter, uint8_t VoiceTickCount);
+    template void TRizudUdivZRPSynth<B>::UpdateVoiceFilter(TDSPSynthVoice& V, int32_t Filter, uint8_t VoiceTickCount); \
+    template void TRizudUdivZRPSynth<B>::StepReleasedOscEnvelopes(TDSPSynthVoice& V, int32_t Frames);
 
 TLV_ZRP_INSTANTIATE(TDSPPLuginX)
 TLV_ZRP_INSTANTIATE(TRizududivGFXSynth)

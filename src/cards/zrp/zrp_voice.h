@@ -127,8 +127,8 @@ public:
 
     // The render's control tick. After a note-off inside the block the tick still sees the voice
     // held and the amplitude envelopes let go at the note-off's frame; what steps once a tick (the
-    // oscillator and modulation envelopes, the pitch ramps) lets go from the next tick on.
-    // A tick run inside another one runs plain.
+    // oscillator and modulation envelopes, the pitch ramps) lets go from the next tick on, unless
+    // the render lets it go at the frame (LetGoStepped). A tick run inside another one runs plain.
     template <class Tick> void ControlTick(Tick&& Run)
     {
         if (LettingGo) FinishRelease();
@@ -144,10 +144,26 @@ public:
         this->Envelope1.ResetAt(frame);
         this->Envelope2.ResetAt(frame);
         LettingGo = true;
+        SteppedHeld = true;
+    }
+
+    // At the note-off's frame inside the millisecond whose tick heard the voice held: the
+    // oscillator and modulation envelopes let go, and what reads the amplitude envelopes once a
+    // millisecond reads their released values from here.
+    void LetGoStepped()
+    {
+        if (!LettingGo) return;
+        if (SteppedHeld) ReleaseStepped();
+        if (OutputsHeld) {
+            this->Envelope1.OutputValue = ReleasedOutputs[0];
+            this->Envelope2.OutputValue = ReleasedOutputs[1];
+            OutputsHeld = false;
+        }
     }
 
     // After the amplitude envelopes' render: in the block a note-off splits, what reads their
-    // value once a millisecond (the oscillators' gain ramps) reads it as held until the next tick.
+    // value once a millisecond (the oscillators' gain ramps) reads it as held up to the note-off's
+    // frame on a render that splits the millisecond there (LetGoStepped), else to the next tick.
     void HoldEnvelopeOutputs()
     {
         if (!LettingGo || OutputsHeld) return;
@@ -167,12 +183,13 @@ private:
     // The rest of a release split in the last render, before anything else touches the voice.
     void FinishRelease()
     {
+        LetGoStepped();
         LettingGo = false;
-        if (OutputsHeld) {
-            this->Envelope1.OutputValue = ReleasedOutputs[0];
-            this->Envelope2.OutputValue = ReleasedOutputs[1];
-            OutputsHeld = false;
-        }
+    }
+
+    void ReleaseStepped()
+    {
+        SteppedHeld = false;
         for (auto& e : this->ExtraEnvelopes)
             e->Reset();
         auto release = [](TMPEnvState* States, int32_t Count) {
@@ -183,7 +200,9 @@ private:
         release(this->MPStatesB.data(), this->MPCountB);
     }
 
-    bool LettingGo = false, OutputsHeld = false;
+    // LettingGo: a release split in the last render; SteppedHeld: what steps once a tick has
+    // still to let go.
+    bool LettingGo = false, OutputsHeld = false, SteppedHeld = false;
     std::array<float, 2> ReleasedOutputs{};
 };
 
