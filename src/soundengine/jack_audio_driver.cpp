@@ -110,7 +110,10 @@ bool TSPASIODriver::ShowSetup()
     return show && show(*this);
 }
 
-std::string TSPASIODriver::ClientName() const { return FHost ? jack_get_client_name(FHost->Get()) : std::string(); }
+std::string TSPASIODriver::ClientName() const
+{
+    return FHost && FHost->Get() ? jack_get_client_name(FHost->Get()) : std::string();
+}
 
 void TSPASIODriver::LoadSettings()
 {
@@ -174,11 +177,14 @@ void TSPASIODriver::CloseHost()
 {
     if (FHost) {
         FHost->Detach(engine::SharedJackClient::kAudioSlot); // no callback of ours runs afterwards
-        // The client may live on for the MIDI side: only the audio ports go.
-        for (jack_port_t* p : FInPorts)
-            jack_port_unregister(FHost->Get(), p);
-        for (jack_port_t* p : FOutPorts)
-            jack_port_unregister(FHost->Get(), p);
+        // The client may live on for the MIDI side: only the audio ports go. A lost client may
+        // be closed already, its ports with it.
+        if (jack_client_t* c = FHost->Get()) {
+            for (jack_port_t* p : FInPorts)
+                jack_port_unregister(c, p);
+            for (jack_port_t* p : FOutPorts)
+                jack_port_unregister(c, p);
+        }
         FHost.reset();
     }
     FInPorts.clear();

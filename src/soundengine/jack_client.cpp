@@ -46,11 +46,8 @@ JackClient OpenClient(const std::string& Name, jack_status_t* Status)
     // to open, so libjack is left alone.
     if (JackServerSurelyAbsent()) return nullptr;
     // The next open after a server stopped deletes the clients the process still has of it,
-    // and closing ours afterwards crashes in libjack: no open while a side holds the lost one.
-    if (auto live = gShared.lock(); live && live->Lost()) {
-        plat::LogLine("JACK: the client of the stopped server is still in use; no new client yet");
-        return nullptr;
-    }
+    // and closing ours afterwards crashed in libjack: ours goes first.
+    if (auto live = gShared.lock(); live && live->Lost()) live->CloseLost();
     static std::once_flag quiet;
     std::call_once(quiet, [] {
         // Called on JACK's own threads too: the line is built without allocating.
@@ -87,7 +84,7 @@ std::shared_ptr<SharedJackClient> SharedJackClient::Acquire()
     return shared;
 }
 
-SharedJackClient::SharedJackClient(JackClient Client) : FClient(std::move(Client))
+SharedJackClient::SharedJackClient(JackClient Client) : FClient(std::move(Client)), FRaw(FClient.get())
 {
     // Callbacks can only be set before activation: the parts come and go behind them.
     jack_client_t* c = FClient.get();
@@ -98,6 +95,18 @@ SharedJackClient::SharedJackClient(JackClient Client) : FClient(std::move(Client
 }
 
 SharedJackClient::~SharedJackClient() { FClient.reset(); }
+
+void SharedJackClient::CloseLost()
+{
+    using namespace std::chrono;
+    if (!Lost() || !FClient) return;
+    // Every part hears of the loss before the client goes.
+    const auto deadline = steady_clock::now() + seconds(1);
+    while (FNotifying.load(std::memory_order_seq_cst) > 0 && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(microseconds(50));
+    FRaw.store(nullptr);
+    FClient.reset();
+}
 
 void SharedJackClient::Attach(Slot Where, const JackClientPart* Part)
 {

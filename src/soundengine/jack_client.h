@@ -59,8 +59,12 @@ public:
     SharedJackClient(const SharedJackClient&) = delete;
     SharedJackClient& operator=(const SharedJackClient&) = delete;
 
-    jack_client_t* Get() const { return FClient.get(); }
+    // nullptr once the client of a stopped server was closed for the next open.
+    jack_client_t* Get() const { return FRaw.load(); }
     bool Lost() const { return FLost.load(); }
+    // Closes the client of a stopped server while sides still hold it: libjack's next open
+    // would delete it under them otherwise. Sides touch no lost client, so none uses it after.
+    void CloseLost();
     // Part must outlive its attachment; Detach returns once no callback still uses it.
     void Attach(Slot Where, const JackClientPart* Part);
     void Detach(Slot Where);
@@ -79,6 +83,7 @@ private:
     int Notify(Notice JackClientPart::*Which, jack_nframes_t Value);
 
     JackClient FClient;
+    std::atomic<jack_client_t*> FRaw{nullptr};
     std::atomic<const JackClientPart*> FParts[kSlotCount]{};
     std::atomic<uint64_t> FCycles{0}; // odd while a process cycle runs
     std::atomic<int32_t> FNotifying{0};

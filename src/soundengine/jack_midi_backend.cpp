@@ -189,7 +189,8 @@ private:
         s.Address.clear();
         if (!port) return;
         WaitForCycle();
-        jack_port_unregister(FClient, port);
+        // A lost client may be closed already, and its ports with it.
+        if (!FLost.load()) jack_port_unregister(FClient, port);
     }
 
     template <class Slots> typename Slots::value_type* Find(Slots& slots, int32_t Handle)

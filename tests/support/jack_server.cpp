@@ -115,6 +115,7 @@ bool JackStoreOpens(std::chrono::milliseconds wait)
 
 void ClearJackLeftoversOfKilledTests(std::chrono::milliseconds storeWait)
 {
+    const JackStartStopLock lock;
     std::error_code e;
     for (const auto& entry : std::filesystem::directory_iterator(kShm, e)) {
         if (Gone(TestServerProcess(entry.path().filename().string()))) std::filesystem::remove(entry.path(), e);

@@ -23,6 +23,26 @@
 
 namespace tlv_test {
 
+// Servers of one user share libjack's registry in /dev/shm: one starting or ending while another
+// does loses a client its open now and then. The test servers of every process on the machine
+// take turns at those steps, holding this.
+class JackStartStopLock {
+public:
+    JackStartStopLock() : fd_(open("/tmp/tlvtest-jackd.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666))
+    {
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~JackStartStopLock()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    JackStartStopLock(const JackStartStopLock&) = delete;
+    JackStartStopLock& operator=(const JackStartStopLock&) = delete;
+
+private:
+    int fd_;
+};
+
 // Mends what killed test runs left in /dev/shm: removes the sockets and semaphores of test
 // servers whose process is gone, frees their places in libjack's registry of running servers
 // (eight places: once they are taken no server starts), and clears libjack's metadata store
@@ -78,7 +98,7 @@ public:
         for (const std::string& a : backendArgs)
             argv.push_back(a.c_str());
         argv.push_back(nullptr);
-        const StartStopLock lock;
+        const JackStartStopLock lock;
         pid_ = fork();
         if (pid_ == 0) {
             // The server dies with the test, also when the test crashes.
@@ -123,7 +143,7 @@ public:
     void Stop()
     {
         if (pid_ <= 0) return;
-        const StartStopLock lock;
+        const JackStartStopLock lock;
         kill(pid_, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (waitpid(pid_, nullptr, WNOHANG) == 0) {
@@ -139,22 +159,6 @@ public:
     }
 
 private:
-    // Servers of one user share libjack's registry in /dev/shm: one starting or ending while
-    // another does loses a client its open now and then. The test servers of every process on
-    // the machine take turns at those steps.
-    struct StartStopLock {
-        int fd = open("/tmp/tlvtest-jackd.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-        StartStopLock()
-        {
-            if (fd >= 0) flock(fd, LOCK_EX);
-        }
-        ~StartStopLock()
-        {
-            if (fd >= 0) close(fd);
-        }
-        StartStopLock(const StartStopLock&) = delete;
-        StartStopLock& operator=(const StartStopLock&) = delete;
-    };
     bool Alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
     std::string name_;

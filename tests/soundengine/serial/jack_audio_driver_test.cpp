@@ -162,8 +162,9 @@ TEST(JackServerFixture, MendsWhatKilledTestsLeft)
     EXPECT_EQ(code, 0);
 }
 
-// The musician restarts a stopped server while the MIDI side still holds the engine's client
-// of the old one: a probe then must not let libjack delete that client under it.
+// The musician restarts a stopped server while the MIDI side still holds the engine's client of
+// the old one: the studio finds the new server, and libjack's open does not delete the old
+// client under the MIDI side (closing it afterwards crashed).
 TEST(JackProbe, AClientOfAStoppedServerOutlivesTheNextOpen)
 {
     TLV_NEED_TOOLS("jackd", "jack_lsp");
@@ -172,21 +173,25 @@ TEST(JackProbe, AClientOfAStoppedServerOutlivesTheNextOpen)
     ASSERT_TRUE(stopping->Ready());
     auto midi = engine::OpenJackMidiBackend();
     ASSERT_TRUE(midi);
-    auto shared = engine::SharedJackClient::Acquire();
-    ASSERT_TRUE(shared);
+    auto lost = engine::SharedJackClient::Acquire();
+    ASSERT_TRUE(lost);
     stopping->Stop();
-    ASSERT_TRUE(WaitFor([&] { return shared->Lost(); }));
+    ASSERT_TRUE(WaitFor([&] { return lost->Lost(); }));
     JackServer restarted; // its readiness is asked from another program
     ASSERT_TRUE(restarted.Ready());
 
-    EXPECT_EQ(engine::JackPresence(), engine::DriverPresence::NoDevices) << "the lost client is still held";
-    EXPECT_FALSE(engine::SharedJackClient::Acquire());
-    shared.reset();
-    midi.reset(); // closes the lost client
     EXPECT_EQ(engine::JackPresence(), engine::DriverPresence::Ready);
     auto again = engine::SharedJackClient::Acquire();
     ASSERT_TRUE(again);
+    EXPECT_NE(again, lost);
     EXPECT_FALSE(again->Lost());
+    EXPECT_EQ(lost->Get(), nullptr);
+    EXPECT_TRUE(midi->Endpoints(true).empty());
+    midi.reset();
+    lost.reset();
+    auto fresh = engine::OpenJackMidiBackend(); // on the restarted server's client
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(engine::SharedJackClient::Acquire(), again);
 }
 
 std::atomic<int64_t> gSourceCalls{0};
