@@ -433,7 +433,7 @@ void TRizudUdivZRPSynth<Base>::PushOscEnvelope(TDSPADHADSR& E, const zrp::OscEnv
     E.SetOscDelayAmount(State->OscDelayAmount);
     E.SetOscDelayMode(int16_t(State->OscDelayMode));
     E.SetSpeedFactor(State->OscGlobalSpeed);
-    E.SetLinkedRelease(State->OscGlobalRelease);
+    E.SetReleaseLink(State->OscGlobalRelease);
 }
 
 // The cards build on the FX-rack base, tests and benchmarks on the plain one. Only the members

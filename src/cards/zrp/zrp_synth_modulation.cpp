@@ -248,7 +248,7 @@ void TRizudUdivZRPSynth<Base>::StepOscEnvelopesBy(TDSPSynthVoice& V, After&& Ste
     const int32_t n = std::min(Roles.OscEnvCount(), int32_t(V.ExtraEnvelopes.size()));
     for (int32_t i = 0; i < n; ++i) {
         TDSPADHADSR& e = *V.ExtraEnvelopes[size_t(i)];
-        e.SetReleaseLink(float(V.Envelope1.ReleaseLength));
+        e.SetLinkedRelease(float(V.Envelope1.ReleaseLength));
         e.Process();
         Stepped(e);
         float level = e.Level;

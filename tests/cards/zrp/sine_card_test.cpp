@@ -214,6 +214,15 @@ TEST(ZrpSineCard, RendersWithoutAllocating)
 
 namespace {
 
+// The rig's last sounding voice, or null.
+TDSPSynthVoice* PlayingVoice(SineRig& Rig)
+{
+    TDSPSynthVoice* playing = nullptr;
+    for (int32_t i = 0; i < Rig.Card.HighestUsedVoice; ++i)
+        if (Rig.Card.TestVoice(i)->State != ::kVoiceFree) playing = Rig.Card.TestVoice(i);
+    return playing;
+}
+
 TEST(ZrpSineCard, OscillatorEnvelopesStepAtTheControlTick)
 {
     SineRig rig;
@@ -222,19 +231,39 @@ TEST(ZrpSineCard, OscillatorEnvelopesStepAtTheControlTick)
     rig.Set(kRoleOscEnvs + kOEAttack, float(1200.0 * std::log2(0.02))); // 20 ms
     rig.On(60);
     rig.Render(10);
-    TDSPSynthVoice* playing = nullptr;
-    for (int32_t i = 0; i < rig.Card.HighestUsedVoice; ++i)
-        if (rig.Card.TestVoice(i)->State != ::kVoiceFree) playing = rig.Card.TestVoice(i);
+    TDSPSynthVoice* playing = PlayingVoice(rig);
     ASSERT_NE(playing, nullptr);
     ASSERT_EQ(playing->ExtraEnvelopes.size(), 1u);
     const TDSPADHADSR& oe = *playing->ExtraEnvelopes[0];
     EXPECT_GT(rig.Card.OscEnvOut[0], 0.0f);
     EXPECT_LT(rig.Card.OscEnvOut[0], 1.0f); // still in its attack
     EXPECT_FLOAT_EQ(rig.Card.OscEnvOut[0], oe.Level);
-    EXPECT_EQ(oe.ReleaseLink, float(playing->Envelope1.ReleaseLength));
     rig.Set(kRoleOscEnvs + kOEAmp, 0); // level 0: nothing
     rig.Render(1);
     EXPECT_EQ(rig.Card.OscEnvOut[0], 0.0f);
+}
+
+// An oscillator envelope releases over its own time, and over envelope 1's as far as the global
+// release tracking takes it.
+TEST(ZrpSineCard, AnOscillatorEnvelopeReleasesOverItsOwnTimeOrTracksEnvelope1s)
+{
+    SineRig rig;
+    rig.Set(kRoleOscEnvs + kOERelease, float(1200.0 * std::log2(0.1))); // 100 ms
+    rig.On(60);
+    rig.Render(10);
+    TDSPSynthVoice* playing = PlayingVoice(rig);
+    ASSERT_NE(playing, nullptr);
+    const TDSPADHADSR& oe = *playing->ExtraEnvelopes[0];
+    const int32_t own = 100 * rig.Card.Info->SamplesPerMs, first = playing->Envelope1.ReleaseLength;
+    ASSERT_NE(own, first);
+    EXPECT_EQ(oe.LinkedRelease, float(first));
+    EXPECT_EQ(oe.ReleaseLength, own);
+    rig.Set(kRoleOscEnvGlobal + 3, 1000); // tracks the global release fully
+    rig.Render(1);
+    EXPECT_EQ(oe.ReleaseLength, first);
+    rig.Set(kRoleOscEnvGlobal + 3, 500);
+    rig.Render(1);
+    EXPECT_EQ(oe.ReleaseLength, RoundF(0.5f * float(own) + 0.5f * float(first)));
 }
 
 } // namespace
