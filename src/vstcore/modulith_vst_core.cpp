@@ -891,7 +891,7 @@ inline bool TModulithVSTCore::RunShortSynthBlock(float** Outputs, int32_t Frames
     return true;
 }
 
-inline bool TModulithVSTCore::RunShortEffectBlock(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
+bool TModulithVSTCore::RunShortEffectBlock(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
 {
     const int32_t b = Rate.SamplesPerMs;
     // As RunPart takes such a block when nothing sends it elsewhere: one input and one output

@@ -105,8 +105,8 @@ private:
     [[gnu::always_inline]] bool RunShortSynthBlock(float** Outputs, int32_t Frames, bool Replacing);
     // An effect's host block through the rings as RunPart takes it, for one input and one output
     // pair and no wrap inside a copy, without its loops over rings and modules; false where that
-    // does not hold.
-    [[gnu::always_inline]] bool RunShortEffectBlock(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
+    // does not hold. A call of its own: inlined, it slowed the synth's paths before it.
+    [[gnu::noinline]] bool RunShortEffectBlock(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
     // Puts the held block back into the output rings, where the next call that does not line
     // up reads it.
     [[gnu::always_inline]] void ReturnHeldBlock();
