@@ -1150,6 +1150,11 @@ TEST(LiveMidiCards, TheMonoCardsEnvelopesLetGoAtTheFrameOfTheNoteOff)
         // RX451's volume envelope takes the modulation envelope's release times this: it makes
         // the two volume releases equal.
         const char* VolumeScale = nullptr;
+        // The route's value: a cutoff wide open is heard lowered by the envelope.
+        float RouteValue = 1000;
+        // A setting that makes the route heard: Timbrel2's strings sound alike by default.
+        const char* Also = nullptr;
+        float AlsoValue = 0;
     };
     const Envelope envelopes[] = {
         {"SPEFM1_VER1XYZ.DLL", "Mod1EnvRelease", nullptr},
@@ -1165,6 +1170,14 @@ TEST(LiveMidiCards, TheMonoCardsEnvelopesLetGoAtTheFrameOfTheNoteOff)
         {"SPTIMBREL_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToPitch"},
         {"SPTIMBREL2_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToPitch"},
         {"SPTIMBREL2_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToDetune"},
+        {"SPEFM1_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToCutoff", nullptr, -1000},
+        {"SPEFM3_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToCutoff", nullptr, -1000},
+        {"SPRX451_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToCutoff", "VolEnvRlsScale", -1000},
+        {"SPLAUREL1LIB_XVXCC.DLL", "ModEnvRelease", "ModEnvToCutoff", nullptr, -1000},
+        {"SPVELMORA20_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToCutoff", nullptr, -1000},
+        {"SPTIMBREL_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToCutoff", nullptr, -1000},
+        {"SPLAUREL1LIB_XVXCC.DLL", "ModEnvRelease", "ModEnvToOscMix"},
+        {"SPTIMBREL2_VER1XYZ.DLL", "ModEnvRelease", "ModEnvToOscMix", nullptr, 1000, "Osc2Coarse", 12},
     };
     const auto pedal = [](int32_t Value, int64_t Frame) {
         return Sent{Frame, {cards::kKindCC, 64, int16_t(Value), 0}};
@@ -1182,7 +1195,8 @@ TEST(LiveMidiCards, TheMonoCardsEnvelopesLetGoAtTheFrameOfTheNoteOff)
                 const auto play = [&](int32_t Offset, bool Quick, int32_t Bend = -1) {
                     const LoadSound load = [&](RackFixture&, TDSPPLuginX& Card) {
                         SetNamed(Card, env.Release, float(MsToTimecentsInt(Quick ? 1.0f : 8.0f)));
-                        if (env.Route) SetNamed(Card, env.Route, 1000);
+                        if (env.Route) SetNamed(Card, env.Route, env.RouteValue);
+                        if (env.Also) SetNamed(Card, env.Also, env.AlsoValue);
                         if (env.VolumeScale) SetNamed(Card, env.VolumeScale, Quick ? 4000 : 500);
                     };
                     const int64_t off = at(20, Offset);

@@ -324,19 +324,26 @@ bool TMonoSynthModBase::ProcessBlock()
     return sounding;
 }
 
-float TMonoSynthModBase::MixPosition(float Mix, float EnvToMix, float LFOToMix) const
+float TMonoSynthModBase::MixPosition(float Mix, float EnvToMix, float LFOToMix, float EnvLevel) const
 {
     const float c70 = ControllerState.Raw[70];
-    const float c = (LFOToMix + c70) * Render.ModLFOValue + Mix + Render.ModEnvLevel * EnvToMix;
+    const float c = (LFOToMix + c70) * Render.ModLFOValue + Mix + EnvLevel * EnvToMix;
     return std::isnan(c) || c < 0.0f ? 0.0f : std::min(c, 1.0f);
 }
 
-void TMonoSynthModBase::CrossfadeByMix(float* A, const float* B, float Mix, float EnvToMix, float LFOToMix)
+void TMonoSynthModBase::CrossfadeByMix(const TDSPMonoSynthVoice& Voice, float* A, const float* B, float Mix,
+                                       float EnvToMix, float LFOToMix)
 {
-    const float c = MixPosition(Mix, EnvToMix, LFOToMix);
     const int32_t n = Frames();
-    for (int32_t i = 0; i < n; ++i)
+    const int32_t k = Voice.GeneratorReleaseFrame(n);
+    const float c = MixPosition(Mix, EnvToMix, LFOToMix);
+    for (int32_t i = 0; i < k; ++i)
         A[i] += c * (B[i] - A[i]);
+    if (k == n) [[likely]]
+        return;
+    const float released = MixPosition(Mix, EnvToMix, LFOToMix, Voice.ModEnvelope.Output);
+    for (int32_t i = k; i < n; ++i)
+        A[i] += released * (B[i] - A[i]);
 }
 
 TMonoSynthModBase::TMonoSynthModBase()

@@ -346,12 +346,19 @@ public:
         else
             Osc.ProcessPart(Osc.OutputBlock + From, To - From);
     }
-    // Crossfades B into A (S1 + c x (S2 - S1)) at the mix position of the voice whose
-    // modulation was just updated: Mix moved by the envelope, by the LFO and by controller 70,
-    // limited to 0..1 (not a number: 0).
-    void CrossfadeByMix(float* A, const float* B, float Mix, float EnvToMix, float LFOToMix);
-    // The mix position CrossfadeByMix uses, for a render that crossfades as it goes.
-    float MixPosition(float Mix, float EnvToMix, float LFOToMix) const;
+    // Crossfades B into A (S1 + c x (S2 - S1)) at the mix position of Voice, whose modulation
+    // was just updated: Mix moved by the envelope, by the LFO and by controller 70, limited to
+    // 0..1 (not a number: 0). Where its generators let the envelope go inside the block, the
+    // position moves there to the released envelope's.
+    void CrossfadeByMix(const TDSPMonoSynthVoice& Voice, float* A, const float* B, float Mix, float EnvToMix,
+                        float LFOToMix);
+    // The mix position CrossfadeByMix uses before any release, for a render that crossfades as
+    // it goes; with EnvLevel, at that level of the modulation envelope.
+    float MixPosition(float Mix, float EnvToMix, float LFOToMix) const
+    {
+        return MixPosition(Mix, EnvToMix, LFOToMix, Render.ModEnvLevel);
+    }
+    float MixPosition(float Mix, float EnvToMix, float LFOToMix, float EnvLevel) const;
     // The wave selector's text of Wave in bank List, as the family shows it.
     static std::string WaveName(int32_t List, int32_t Wave);
     // Text of a wave parameter (kind 108) at Value; "Undefined!" for any other index.

@@ -154,8 +154,13 @@ void MonoSynthRender::UpdateVoiceModulation(TDSPMonoSynthVoice& Voice, const Con
     ModEnvLevel = Voice.ModEnvelope.Output;
     Voice.LastPitch = float(Voice.SoundingKey);
     ModPitch = PitchFor(Voice, Inputs);
+    SetVoiceCutoff(Voice, Inputs, ModEnvLevel);
+}
+
+void MonoSynthRender::SetVoiceCutoff(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs, float EnvLevel)
+{
     const float note = (Inputs.CutoffModAmount + Inputs.C70 + LFOToCutoff) * ModLFOValue + CutoffBase +
-                       (Inputs.C71 * 60.0f + EnvToCutoff) * ModEnvLevel + Inputs.C74 * 60.0f;
+                       (Inputs.C71 * 60.0f + EnvToCutoff) * EnvLevel + Inputs.C74 * 60.0f;
     // A steady cutoff note is the common case: its frequency is taken once.
     const uint32_t bits = std::bit_cast<uint32_t>(note);
     if (!KeepsBlockWork || !Voice.CutoffKnown || bits != Voice.CutoffNoteBits) {
@@ -167,6 +172,23 @@ void MonoSynthRender::UpdateVoiceModulation(TDSPMonoSynthVoice& Voice, const Con
     const float hz = Voice.CutoffNoteHz;
     CutoffHz = hz;
     Voice.Filter.Filter().SetCutoff(hz);
+}
+
+void MonoSynthRender::FilterVoice(TDSPMonoSynthVoice& Voice, float* Block, const ControllerInputs& Inputs,
+                                  int32_t Count)
+{
+    const int32_t k = Voice.GeneratorReleaseFrame(Count);
+    if (k == Count) [[likely]] {
+        Voice.Filter.ProcessInPlace(Block);
+        return;
+    }
+    // The generators let the modulation envelope go at k: the cutoff follows it from there.
+    Voice.Filter.ApplyPendingType();
+    TDSPFilter& f = Voice.Filter.Filter();
+    f.ApplyQueuedParameters();
+    f.RunThrough(Block, Block, k);
+    SetVoiceCutoff(Voice, Inputs, Voice.ModEnvelope.Output);
+    f.RunThrough(Block + k, Block + k, Count - k);
 }
 
 float MonoSynthRender::PitchFor(const TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs) const
@@ -283,7 +305,7 @@ bool MonoSynthRender::RenderVoice(TDSPMonoSynthVoice& Voice, float* Block, float
     if (Mix) DistortionRunning = Voice.PreDistState;
     PreRoutine(*this, Block, n, PreDrive);
     if (Mix) Voice.PreDistState = DistortionRunning;
-    Voice.Filter.ProcessInPlace(Block);
+    FilterVoice(Voice, Block, Inputs, n);
     if (Mix) DistortionRunning = Voice.PostDistState;
     PostRoutine(*this, Block, n, PostDrive);
     if (Mix) Voice.PostDistState = DistortionRunning;
@@ -374,11 +396,13 @@ bool MonoSynthRender::CopyVoiceDCBlocked(TDSPMonoSynthVoice& Voice, float* Block
         Voice.SeenFilterType = filter.FilterType();
     }
     TButterworthFilter1* biquad = Voice.SeenBiquad;
-    const bool fused = biquad && PostRoutine == DistortNone && biquad->MsLengthFor(Block) == n;
+    // A cutoff that turns inside the block filters in two parts, apart from the gain.
+    const bool fused = biquad && PostRoutine == DistortNone && biquad->MsLengthFor(Block) == n &&
+                       Voice.GeneratorReleaseFrame(n) == n;
     if (fused) {
         biquad->ApplyQueuedParameters();
     } else {
-        filter.ProcessInPlace(Block);
+        FilterVoice(Voice, Block, Inputs, n);
         PostRoutine(*this, Block, n, PostDrive);
     }
     const BlockGain g = StartGain(Voice, Inputs, n);

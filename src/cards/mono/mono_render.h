@@ -119,6 +119,11 @@ private:
         int32_t Split = 0;
         float From2 = 0.0f, Step2 = 0.0f;
     };
+    // The voice filter's cutoff from the modulation update's values, the envelope at EnvLevel.
+    void SetVoiceCutoff(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs, float EnvLevel);
+    // The voice filter over the Count samples of Block; where the generators let the modulation
+    // envelope go inside the block, in two parts, the cutoff following the envelope's release.
+    void FilterVoice(TDSPMonoSynthVoice& Voice, float* Block, const ControllerInputs& Inputs, int32_t Count);
     // Ticks the volume envelope; the gain of the block of Count samples.
     BlockGain StartGain(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs, int32_t Count);
     float VolumeTarget(const TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs) const;

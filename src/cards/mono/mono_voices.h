@@ -62,6 +62,15 @@ public:
         GeneratorsReleased = true;
         ReleaseModulation();
     }
+    // The frame of a block of Frames where the generators let the modulation envelope go in
+    // this block, Frames when they did not: what follows the envelope after the generators
+    // (the mix, the cutoff) turns there.
+    int32_t GeneratorReleaseFrame(int32_t Frames) const
+    {
+        if (!GeneratorsReleased || PendingReleaseFrame <= 0) [[likely]]
+            return Frames;
+        return PendingReleaseFrame < Frames ? PendingReleaseFrame : Frames;
+    }
     int32_t PendingReleaseFrame = 0;
     bool GeneratorsReleased = false;
 

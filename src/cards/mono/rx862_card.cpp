@@ -169,7 +169,7 @@ void TRX862::Process()
             RenderOscillatorPart(v.Osc1, A, B);
             RenderOscillatorPart(v.Osc2, A, B);
             if (B < Frames()) return nullptr;
-            CrossfadeByMix(v.Osc1.OutputBlock, v.Osc2.OutputBlock, OscMixValue, EnvToOscMix, LFOToOscMix);
+            CrossfadeByMix(v, v.Osc1.OutputBlock, v.Osc2.OutputBlock, OscMixValue, EnvToOscMix, LFOToOscMix);
             return v.Osc1.OutputBlock;
         });
     });

@@ -276,7 +276,7 @@ void TTimbrelBase::Process()
         part(two.String1);
         part(two.String2);
         if (To < Frames()) return nullptr;
-        CrossfadeByMix(blocks[0], blocks[1], OscMixValue, EnvToOscMix, LFOToOscMix);
+        CrossfadeByMix(v, blocks[0], blocks[1], OscMixValue, EnvToOscMix, LFOToOscMix);
         return blocks[0];
     };
     auto generate = [&](TDSPMonoPluckVoice& v, int32_t From, int32_t To) {
