@@ -148,6 +148,23 @@ int16_t IndexAfter(int16_t Port, int32_t Removed)
     return Port == Removed ? int16_t(-1) : int16_t(Port - 1);
 }
 
+// A port that shows a channel module of the design.
+TInputOutputs OutputPortOf(TSPBAse& Channel)
+{
+    TInputOutputs port;
+    port.OutputChannel.reset(static_cast<TOutPutChannelSum*>(&Channel));
+    // The card makes the port's block itself, in the pass of its output gain (FinishOutputs).
+    port.OutputChannel->Planar = true;
+    return port;
+}
+
+TInputOutputs InputPortOf(TSPBAse& Channel)
+{
+    TInputOutputs port;
+    port.InputChannel.reset(static_cast<TInputChannelSum*>(&Channel));
+    return port;
+}
+
 } // namespace
 
 // Other cards' inputs hold the address of the output field and every wire names its ports by
@@ -191,11 +208,7 @@ void TRizudUdivDesignHost::AddOutputPort(TSPBAse& Channel)
 {
     DesignPorts = true;
     ChangePorts(false, -1, [&] {
-        TInputOutputs port;
-        port.OutputChannel.reset(static_cast<TOutPutChannelSum*>(&Channel));
-        // The card makes the port's block itself, in the pass of its output gain (FinishOutputs).
-        port.OutputChannel->Planar = true;
-        AudioOutputs.push_back(std::move(port));
+        AudioOutputs.push_back(OutputPortOf(Channel));
         AudioOutputCount = int32_t(AudioOutputs.size());
     });
     // A card made with no output, while new cards went to the master, goes there with its first.
@@ -207,9 +220,7 @@ void TRizudUdivDesignHost::AddInputPort(TSPBAse& Channel)
 {
     DesignPorts = true;
     ChangePorts(true, -1, [&] {
-        TInputOutputs port;
-        port.InputChannel.reset(static_cast<TInputChannelSum*>(&Channel));
-        AudioInputs.push_back(std::move(port));
+        AudioInputs.push_back(InputPortOf(Channel));
         AudioInputCount = int32_t(AudioInputs.size());
     });
 }
@@ -232,6 +243,28 @@ void TRizudUdivDesignHost::RemovePortOf(TSPBAse& Channel)
             return;
         }
     }
+}
+
+// A whole design's ports at once: the wires come off and go back once, not at every port.
+void TRizudUdivDesignHost::ReplacePorts(const std::vector<TSPBAse*>& Old, const std::vector<TSPBAse*>& Outputs,
+                                        const std::vector<TSPBAse*>& Inputs, bool KeepWires)
+{
+    if (!DesignPorts) {
+        sct::HostCard::ReplacePorts(Old, Outputs, Inputs, KeepWires);
+        return;
+    }
+    cards::PluginLock lock(*this);
+    if (KeepWires) KeepConnections();
+    DropAudioPorts();
+    for (TSPBAse* c : Outputs)
+        AudioOutputs.push_back(OutputPortOf(*c));
+    for (TSPBAse* c : Inputs)
+        AudioInputs.push_back(InputPortOf(*c));
+    AudioOutputCount = int32_t(AudioOutputs.size());
+    AudioInputCount = int32_t(AudioInputs.size());
+    if (KeepWires) RestoreConnections();
+    if (!Outputs.empty() && std::exchange(WireFirstOutput, false) && Rack && AudioOutputs[0].Connections.empty())
+        Rack->WireToMaster(*this);
 }
 
 bool TRizudUdivDesignHost::SetParameterAutomated(int32_t Index, float Value)

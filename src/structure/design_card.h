@@ -72,6 +72,8 @@ public:
     void AddOutputPort(TSPBAse& Channel) override;
     void AddInputPort(TSPBAse& Channel) override;
     void RemovePortOf(TSPBAse& Channel) override;
+    void ReplacePorts(const std::vector<TSPBAse*>& Old, const std::vector<TSPBAse*>& Outputs,
+                      const std::vector<TSPBAse*>& Inputs, bool KeepWires) override;
     bool SetParameterAutomated(int32_t Index, float Value) override;
     void KeepConnections() override;
     void RestoreConnections() override;

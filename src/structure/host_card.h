@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dsp/rate_info.h"
 #include "plugins/param_display.h"
@@ -29,6 +30,20 @@ public:
     // Drops the port that holds Channel together with its rack connections.
     virtual void RemovePortOf(TSPBAse& Channel) = 0;
     virtual void Perform(int32_t Request) = 0;
+    // Under the lock: the ports of the channels Old give way to ports of Outputs and Inputs, in
+    // their order; with KeepWires the card's rack wires are put back at the same places.
+    virtual void ReplacePorts(const std::vector<TSPBAse*>& Old, const std::vector<TSPBAse*>& Outputs,
+                              const std::vector<TSPBAse*>& Inputs, bool KeepWires)
+    {
+        if (KeepWires) KeepConnections();
+        for (TSPBAse* c : Old)
+            RemovePortOf(*c);
+        for (TSPBAse* c : Outputs)
+            AddOutputPort(*c);
+        for (TSPBAse* c : Inputs)
+            AddInputPort(*c);
+        if (KeepWires) RestoreConnections();
+    }
     // The program whose values the panel shows and edits.
     virtual int32_t CurrentProgram() const { return 0; }
     // A parameter changed on the user's behalf (panel, MIDI learn): the card stores it

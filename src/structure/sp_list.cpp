@@ -75,6 +75,13 @@ void TSPList::SetOwners(TSPMaster* Master, TSPList* Parent)
     FParent = Parent;
 }
 
+void TSPList::SetMasterOfTree(TSPMaster* Master)
+{
+    FMaster = Master;
+    for (auto& p : FProcessors)
+        if (TSPList* nested = NestedOf(*p)) nested->SetMasterOfTree(Master);
+}
+
 TDSPRateInfo& TSPList::RateInfo() { return FMaster ? FMaster->DesignRate() : DefaultRateInfo; }
 
 const spm::DesignState* TSPList::State() { return FMaster ? &FMaster->State() : nullptr; }

@@ -105,6 +105,8 @@ public:
     TSPMaster* Master() const { return FMaster; }
     TSPList* Parent() const { return FParent; }
     void SetOwners(TSPMaster* Master, TSPList* Parent);
+    // This level and every level nested in it belong to Master.
+    void SetMasterOfTree(TSPMaster* Master);
 
     // Levels above this one (0 at the root).
     int32_t Depth() const;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "dsp/design_voices.h"
+#include "spmodules/channel_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/voice_modules.h"
@@ -45,6 +46,36 @@ constexpr int32_t kRunListTypes[] = {kGateType,
                                      kPitchBendType};
 
 int32_t ControllerNumberOf(TSPBAse& Module) { return static_cast<TSPMidiControllerBase&>(Module).ControllerNumber; }
+
+// The card as a design built beside the playing one sees it: no block runs that design yet, so
+// it takes no lock, and its channel modules are noted for the card to take at the swap.
+class AsideHost final : public sct::HostCard {
+public:
+    explicit AsideHost(sct::HostCard& Card) : FCard(Card) {}
+    void Lock() override {}
+    void Unlock() override {}
+    TDSPRateInfo& RateInfo() override { return FCard.RateInfo(); }
+    int32_t OutputPortCount() const override { return int32_t(Outputs.size()); }
+    void AddOutputPort(TSPBAse& Channel) override { Outputs.push_back(&Channel); }
+    void AddInputPort(TSPBAse& Channel) override { Inputs.push_back(&Channel); }
+    void RemovePortOf(TSPBAse& Channel) override
+    {
+        std::erase(Outputs, &Channel);
+        std::erase(Inputs, &Channel);
+    }
+    // The card hears of the new design's ports and parameters after the swap.
+    void Perform(int32_t) override {}
+    int32_t CurrentProgram() const override { return FCard.CurrentProgram(); }
+    std::string FormatParameter(int32_t Kind, float Value, float Maximum, float Minimum) override
+    {
+        return FCard.FormatParameter(Kind, Value, Maximum, Minimum);
+    }
+
+    std::vector<TSPBAse*> Outputs, Inputs;
+
+private:
+    sct::HostCard& FCard;
+};
 
 } // namespace
 
@@ -306,14 +337,20 @@ void TSPMaster::NotifyThemeChanged()
 
 void TSPMaster::NewDesign()
 {
-    const bool aside = BeginReplace();
-    {
-        TSPDesignUpdate update(this);
-        ClearVoiceManagers();
-        ClearDesign();
-        AfterLoad();
+    const bool beside = ReplaceBesideBlocks(false, [](TSPMaster& Next) {
+        Next.NewDesign();
+        return AsideBuild::SwapCompiled;
+    });
+    if (!beside) {
+        const bool aside = BeginReplace();
+        {
+            TSPDesignUpdate update(this);
+            ClearVoiceManagers();
+            ClearDesign();
+            AfterLoad();
+        }
+        if (aside) EndReplace();
     }
-    if (aside) EndReplace();
     Untitled = true;
     Modified = false;
     FileName = "Untitled.scd";
@@ -350,13 +387,39 @@ int32_t TSPMaster::OpenDesign()
     o.mustExist = true;
     o.initialDir = DesignFolder(FileName);
     std::string name = "*.scd";
+    // A card in a playing rack keeps playing its design, notes and all, until the new one is in.
+    const bool playing = CanReplaceBesideBlocks();
     BeginUpdate();
-    ClearVoiceManagers();
+    if (!playing) ClearVoiceManagers();
     if (FHost) FHost->KeepConnections();
     EndUpdate();
     if (!plat::CurrentUserInterface().ChooseOpenFile(o, name)) {
         NewDesign();
         return 0;
+    }
+    bool read = false;
+    std::string error;
+    if (ReplaceBesideBlocks(true, [&](TSPMaster& Next) {
+            Next.ClearDesign();
+            read = sct::OpenStructureFile(Next.Root(), name, nullptr, 1);
+            if (!read) {
+                error = Next.Root().LastError;
+                return AsideBuild::Keep;
+            }
+            Next.AfterLoad();
+            return AsideBuild::SwapCompiled;
+        })) {
+        if (!read) {
+            ShowErrorMessage("Cannot open the design " + name + ": " + error);
+            NewDesign();
+            return 0;
+        }
+        FileName = name;
+        Untitled = false;
+        Modified = false;
+        TSPMasterUpdate update(this);
+        if (FHost) FHost->SetDisplayName(FileNameNoExt(fnd::ExtractFileName(name)));
+        return 1;
     }
     // Past the dialog: the card plays on while the musician chooses.
     const bool aside = BeginReplace();
@@ -395,6 +458,19 @@ int32_t TSPMaster::OpenDesign()
 
 bool TSPMaster::LoadDesignFile(const std::string& Name)
 {
+    bool readAside = false;
+    // A failed read swaps in the emptied level, as the load under the lock leaves it.
+    if (ReplaceBesideBlocks(true, [&](TSPMaster& Next) {
+            readAside = Next.LoadDesignFile(Name);
+            return readAside ? AsideBuild::SwapCompiled : AsideBuild::Swap;
+        })) {
+        if (readAside) {
+            FileName = Name;
+            Untitled = false;
+            Modified = false;
+        }
+        return readAside;
+    }
     // Before the load begins, which no hold waits out.
     const bool aside = BeginReplace();
     BeginUpdate();
@@ -456,6 +532,101 @@ void TSPMaster::ClearDesign()
     const bool aside = BeginReplace();
     DropDesign();
     if (aside) EndReplace();
+}
+
+bool TSPMaster::CanReplaceBesideBlocks() const
+{
+    return FHost && plat::IsGuiThread() && FReplaceDepth == 0 && LockCount == 0 && !IsLoading() &&
+           FRebuild.load() == kPlaying && FHost->CompilesBesideBlocks();
+}
+
+bool TSPMaster::ReplaceBesideBlocks(bool KeepWires, const std::function<AsideBuild(TSPMaster& Next)>& Build)
+{
+    if (!CanReplaceBesideBlocks()) return false;
+    AsideHost host(*FHost);
+    auto next = std::make_unique<TSPMaster>(&host);
+    next->ParameterBase = ParameterBase;
+    next->FeedbackMethod = FeedbackMethod;
+    next->UndenormalizationMethod = UndenormalizationMethod;
+    next->IdSource = IdSource;
+    next->MillisecondClock = MillisecondClock;
+    next->UniqueIdRandom = UniqueIdRandom;
+    next->OnCompile = OnCompile;
+    // The card takes presets over into this master's design, once it holds the new one.
+    bool presetsToPrograms = false;
+    next->OnPresetsToPrograms = [&presetsToPrograms] { presetsToPrograms = true; };
+    // A file's reading replaces the themes, or keeps them, as it does here.
+    next->OwnThemes = std::move(OwnThemes);
+    {
+        // The blocks write the song's values: the new design is compiled with them.
+        FHost->Lock();
+        const spm::DesignState& s = FState;
+        spm::DesignState& n = next->FState;
+        n.Controllers = s.Controllers;
+        n.PitchBend = s.PitchBend;
+        n.TickLength = s.TickLength;
+        n.Tempo = s.Tempo;
+        n.TempoPercent = s.TempoPercent;
+        n.BeatsPerMeasure = s.BeatsPerMeasure;
+        n.BeatValue = s.BeatValue;
+        n.Key = s.Key;
+        FHost->Unlock();
+    }
+    const AsideBuild built = Build(*next);
+    if (built == AsideBuild::Keep) {
+        OwnThemes = std::move(next->OwnThemes);
+        return true;
+    }
+    // One block fades the old design out; the blocks after it leave it alone until the swap.
+    HoldForRebuild();
+    {
+        // The ports and wires change in one short step; the new design stays out of the blocks
+        // until the card's tables follow it.
+        TSPMasterUpdate update(this);
+        std::vector<TSPBAse*> old;
+        FRoot->CollectByType(kOutputChannelType, old);
+        FRoot->CollectByType(kInputChannelType, old);
+        TakeDesignOf(*next);
+        FHost->ReplacePorts(old, host.Outputs, host.Inputs, KeepWires && built == AsideBuild::SwapCompiled);
+    }
+    {
+        TSPMasterUpdate update(this);
+        if (presetsToPrograms) FirePresetsToPrograms();
+        if (built == AsideBuild::SwapCompiled) {
+            NotifyHostPortsChanged();
+            Changed();
+        }
+        // The next block fades the new design in.
+        FRebuild.store(kPlaying, std::memory_order_release);
+    }
+    // The old design goes here, with no block left that runs it.
+    next.reset();
+    return true;
+}
+
+void TSPMaster::TakeDesignOf(TSPMaster& Next)
+{
+    std::swap(FRoot, Next.FRoot);
+    FRoot->SetMasterOfTree(this);
+    Next.FRoot->SetMasterOfTree(&Next);
+    std::swap(FVoiceManagers, Next.FVoiceManagers);
+    std::swap(FRunLists, Next.FRunLists);
+    std::swap(FControllerListened, Next.FControllerListened);
+    std::swap(FRPNListened, Next.FRPNListened);
+    std::swap(FNRPNListened, Next.FNRPNListened);
+    // The values held for the parameter numbers stay, as a compile keeps them.
+    using Table = std::unique_ptr<std::array<int16_t, spm::kParameterNumberCount>> spm::DesignState::*;
+    for (const Table table : {&spm::DesignState::RPNValues, &spm::DesignState::NRPNValues})
+        if (!(FState.*table) || !(Next.FState.*table)) std::swap(FState.*table, Next.FState.*table);
+    std::swap(FVoiceReductions, Next.FVoiceReductions);
+    std::swap(FVoiceReductionCallback, Next.FVoiceReductionCallback);
+    std::swap(FLastVoiceReductionTick, Next.FLastVoiceReductionTick);
+    std::swap(FMeters, Next.FMeters);
+    std::swap(FMeterCallback, Next.FMeterCallback);
+    std::swap(FLastMeterTick, Next.FLastMeterTick);
+    std::swap(FParameters, Next.FParameters);
+    std::swap(OwnThemes, Next.OwnThemes);
+    CompileCounter += Next.CompileCounter;
 }
 
 void TSPMaster::DropDesign()

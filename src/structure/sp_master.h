@@ -212,6 +212,18 @@ private:
     bool CompileBesideBlocks();
     // Empties the design: a new root, no lists, no voice managers, no meters.
     void DropDesign();
+    // What a design built beside the playing one asks of the swap: none (the old one plays
+    // on), or the swap with or without the change handling of a compiled design.
+    enum class AsideBuild { Keep, Swap, SwapCompiled };
+    bool CanReplaceBesideBlocks() const;
+    // GUI thread: Build makes the design in a master of its own while the host's blocks play
+    // this one; then one block fades this one out and, under the host's lock, the card takes
+    // the new design with its ports; the next block fades it in. The old design is freed after
+    // the lock is let go. False, with nothing done, when no block runs elsewhere.
+    // KeepWires: the card's rack wires are put back at the new design's ports.
+    bool ReplaceBesideBlocks(bool KeepWires, const std::function<AsideBuild(TSPMaster& Next)>& Build);
+    // Under the host's lock: this master takes Next's design and run state, Next the old ones.
+    void TakeDesignOf(TSPMaster& Next);
 
     sct::HostCard* FHost;
     std::unique_ptr<TSPList> FRoot;

@@ -383,7 +383,9 @@ struct Heard {
 // 20 blocks rendered here for the steady sound, then blocks on a thread of their own while
 // Change runs Times times, 15 blocks apart. With Midi, live MIDI reaches the card meanwhile: a
 // controller the design passes on to its run lists.
-Heard HearChanges(LiveDesign& Live, int Times, const std::function<void()>& Change, bool Midi)
+// Samples, when given, counts the samples heard so far.
+Heard HearChanges(LiveDesign& Live, int Times, const std::function<void()>& Change, bool Midi,
+                  std::atomic<size_t>* Samples = nullptr)
 {
     Heard h;
     const size_t frames = Live.block.size() / 2;
@@ -398,7 +400,9 @@ Heard HearChanges(LiveDesign& Live, int Times, const std::function<void()>& Chan
 
     // Into room made beforehand.
     h.Left.assign(size_t(Live.rig.Rack->Info->SampleRate) * 8, 0.0f);
-    std::atomic<size_t> count{0};
+    std::atomic<size_t> own{0};
+    std::atomic<size_t>& count = Samples ? *Samples : own;
+    count = 0;
     std::atomic<bool> stop{false};
     std::atomic<size_t> allocations{0}, waits{0}, otherSilent{0};
     const int64_t missed = Live.rig.Rack->MissedLiveBlocks.load();
@@ -523,6 +527,19 @@ size_t LongestSilence(const std::vector<float>& V)
     return longest;
 }
 
+// What every change heard while playing keeps: no step beyond the sound's own (a click), and no
+// block that allocated, waited or (outside the sanitizers) missed the lock.
+void ExpectNoClickAndNoHeldBlock(const Heard& H, const std::string& What)
+{
+    const float step = LargestStep(H.Left, 0, H.Left.size());
+    EXPECT_LT(step, H.Own + 0.1f * H.Peak) << What << " cut the sound: a step of " << step;
+    EXPECT_EQ(H.Allocations, 0u);
+    EXPECT_EQ(H.Waits, 0u);
+    if (!kSanitized) {
+        EXPECT_EQ(H.Missed, 0);
+    }
+}
+
 class DesignCardPresetLive : public ::testing::TestWithParam<int32_t> {};
 
 } // namespace
@@ -566,13 +583,7 @@ TEST_P(DesignCardPresetLive, APresetOfValuesWhilePlayingChangesTheSoundWithoutAC
     const size_t longest = LongestSilence(h.Left);
     EXPECT_LT(double(longest), 0.4 * std::chrono::duration<double>(kCompileTime).count() * GetParam())
         << "the card fell silent for " << longest << " samples";
-    const float step = LargestStep(h.Left, 0, h.Left.size());
-    EXPECT_LT(step, h.Own + 0.1f * h.Peak) << "a preset cut the sound: a step of " << step;
-    EXPECT_EQ(h.Allocations, 0u);
-    EXPECT_EQ(h.Waits, 0u);
-    if (!kSanitized) {
-        EXPECT_EQ(h.Missed, 0);
-    }
+    ExpectNoClickAndNoHeldBlock(h, "a preset");
     EXPECT_FALSE(m.Rebuilding());
     EXPECT_FLOAT_EQ(live.fader->GetValue(-1), 0.4f) << "the preset did not set the knob";
     live.Blocks(2);
@@ -679,8 +690,8 @@ bool SoundsAfter(LiveDesign& Live)
 } // namespace
 
 // Opening, loading or making a new design in a card while the rack plays: every compile and
-// read runs with the card out of the blocks, so a block in the middle of it neither waits nor
-// allocates and the other card plays it; the new design plays after.
+// read runs beside the card's blocks, which play the old design meanwhile, so a block in the
+// middle of it neither waits nor allocates and both cards play it; the new design plays after.
 TEST(DesignCardLive, ADesignOpenedLoadedOrNewWhilePlayingNeverHoldsTheRacksBlock)
 {
     tlv_test::TempDir dir;
@@ -703,7 +714,7 @@ TEST(DesignCardLive, ADesignOpenedLoadedOrNewWhilePlayingNeverHoldsTheRacksBlock
                 EXPECT_EQ(w.LongWaits, 0u);
                 EXPECT_EQ(w.Allocations, 0u);
                 if (w.Ports) {
-                    EXPECT_FALSE(w.Card) << "the block ran the design while it was replaced";
+                    EXPECT_TRUE(w.Card) << "the card fell silent while its new design was compiled";
                 }
                 EXPECT_TRUE(w.Other) << "the other card did not play its block";
             }
@@ -748,3 +759,68 @@ TEST(DesignCardLive, ADesignOpenedLoadedOrNewWhilePlayingFadesWithoutAClick)
         }
     }
 }
+
+namespace {
+
+class DesignCardReplaceLive : public ::testing::TestWithParam<int32_t> {};
+
+} // namespace
+
+// Opening, loading or making a new design while the card plays, against a compile far longer
+// than a block: the card plays its old design through the compile, fades over to the new one at
+// a block's edge without a click, and the new design plays the next note; no block misses,
+// waits or allocates.
+TEST_P(DesignCardReplaceLive, TheOldDesignPlaysUntilTheNewOneIsCompiled)
+{
+    tlv_test::TempDir dir;
+    const std::string file = SaveBigDesign(dir);
+    const int32_t rate = GetParam();
+    constexpr auto kCompileTime = std::chrono::milliseconds(150);
+    const double compileSamples = std::chrono::duration<double>(kCompileTime).count() * rate;
+    for (const Replacement& c : kReplacements) {
+        if (!c.compiles) continue;
+        SCOPED_TRACE(c.what);
+        LiveDesign live(rate);
+        live.card->Master().Modified = false;
+        live.HoldANote(40);
+        std::atomic<size_t> samples{0};
+        // The samples heard over each compile.
+        std::vector<std::pair<size_t, size_t>> compiles;
+        live.card->Master().OnCompile = [&] {
+            const size_t from = samples.load();
+            std::this_thread::sleep_for(kCompileTime);
+            compiles.emplace_back(from, samples.load());
+        };
+        const Heard h = HearChanges(
+            live, 1,
+            [&] {
+                c.change(live, file);
+                PlayNote(*live.card);
+            },
+            true, &samples);
+        live.card->Master().OnCompile = nullptr;
+        ASSERT_GT(h.Peak, 0.05f) << "the held note does not sound";
+        ASSERT_FALSE(compiles.empty()) << "no compile ran";
+        for (const auto& [from, to] : compiles) {
+            ASSERT_LE(to, h.Left.size());
+            ASSERT_GT(double(to - from), 0.5 * compileSamples) << "the blocks did not run during the compile";
+            const std::vector<float> during(h.Left.begin() + long(from), h.Left.begin() + long(to));
+            EXPECT_LT(double(LongestSilence(during)), 0.1 * compileSamples)
+                << "the card fell silent during the compile";
+        }
+        // The fades, the swap and the new note's start; slower under the sanitizers.
+        if (c.sounds) {
+            EXPECT_LT(double(LongestSilence(h.Left)), 0.25 * compileSamples)
+                << "the card fell silent for the change";
+        }
+        ExpectNoClickAndNoHeldBlock(h, c.what);
+        EXPECT_FALSE(live.card->Master().Rebuilding());
+        if (c.sounds) {
+            EXPECT_GT(live.Root().ProcessorCount(), 600) << "the card does not hold the new design";
+            EXPECT_GT(live.Blocks(4), 0.05f) << "the new design does not play";
+        }
+        EXPECT_EQ(SoundsAfter(live), c.sounds);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DesignCardReplaceLive, ::testing::ValuesIn(kRates));
