@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/cycle_counter.h"
 #include "platform/log.h"
 
 namespace plat {
@@ -38,35 +39,55 @@ int64_t MonotonicNs()
     clock_gettime(CLOCK_MONOTONIC, &t);
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
-struct Slot {
-    int index = -1;
-    Slot()
+// The thread's slot: its index in a plain thread-local, so that a card's call reaches it without
+// the check a thread-local object with a constructor costs on every use; the owner, made once
+// a thread when it takes its slot, frees it when the thread ends.
+constexpr int kNoSlotYet = -2;
+constinit thread_local int tSlotIndex = kNoSlotYet;
+struct SlotOwner {
+    ~SlotOwner()
     {
-        for (size_t i = 0; i < kSlots; ++i)
-            if (bool free = false; gTaken[i].compare_exchange_strong(free, true)) {
-                index = int(i);
-                break;
-            }
-    }
-    ~Slot()
-    {
+        const int index = tSlotIndex;
         if (index < 0) return;
         gSlots[index].store(nullptr);
         gSince[index].store(0);
         gAudio[index].store(false);
         gTaken[index].store(false);
-    }
-    void Set(const char* Path)
-    {
-        // Once per card call on the audio thread: a plain store, no fence.
-        if (index >= 0) gSlots[index].store(Path, std::memory_order_release);
-    }
-    void Began(int64_t Ns)
-    {
-        if (index >= 0) gSince[index].store(Ns, std::memory_order_relaxed);
+        // Calls made while the thread ends take no slot again.
+        tSlotIndex = -1;
     }
 };
-thread_local Slot tSlot;
+thread_local SlotOwner tSlotOwner;
+
+[[gnu::noinline]] int TakeSlot()
+{
+    tSlotIndex = -1;
+    for (size_t i = 0; i < kSlots; ++i)
+        if (bool free = false; gTaken[i].compare_exchange_strong(free, true)) {
+            tSlotIndex = int(i);
+            break;
+        }
+    // Made now, so that its end frees the slot with the thread.
+    [[maybe_unused]] SlotOwner& owner = tSlotOwner;
+    return tSlotIndex;
+}
+
+struct Slot {
+    static int Index()
+    {
+        const int index = tSlotIndex;
+        return index != kNoSlotYet ? index : TakeSlot();
+    }
+    static void Set(const char* Path)
+    {
+        // Once per card call on the audio thread: a plain store, no fence.
+        if (const int index = Index(); index >= 0) gSlots[index].store(Path, std::memory_order_release);
+    }
+    static void Began(int64_t Ns)
+    {
+        if (const int index = Index(); index >= 0) gSince[index].store(Ns, std::memory_order_relaxed);
+    }
+};
 
 // Filled before the handlers go in; the handler reads them only.
 char gFile[4096];
@@ -170,22 +191,24 @@ bool Outermost(const char* Previous) { return !Previous || !*Previous; }
 RunningPlugin::RunningPlugin(const char* Path) : previous_(tRunning)
 {
     tRunning = Path;
-    tSlot.Set(Path);
-    if (tAudio && Outermost(previous_) && !Outermost(Path)) tSlot.Began(MonotonicNs());
+    Slot::Set(Path);
+    // The coarse clock: a few nanoseconds a card instead of a full read, the start a timer tick
+    // early at most, nothing beside a hang limit of seconds.
+    if (tAudio && Outermost(previous_) && !Outermost(Path)) Slot::Began(CoarseSteadyNs());
 }
 
 RunningPlugin::~RunningPlugin()
 {
     tRunning = previous_;
-    tSlot.Set(previous_);
-    if (tAudio && Outermost(previous_)) tSlot.Began(0);
+    Slot::Set(previous_);
+    if (tAudio && Outermost(previous_)) Slot::Began(0);
 }
 
 void MarkAudioThread()
 {
     if (tAudio) return;
     tAudio = true;
-    if (tSlot.index >= 0) gAudio[tSlot.index].store(true);
+    if (const int index = Slot::Index(); index >= 0) gAudio[index].store(true);
 }
 
 void WatchForHangs(std::chrono::milliseconds Limit)
@@ -203,7 +226,7 @@ std::string HungPlugin()
 std::string PluginRunningElsewhere()
 {
     for (size_t i = 0; i < kSlots; ++i)
-        if (int(i) != tSlot.index)
+        if (int(i) != tSlotIndex)
             if (const char* path = gSlots[i].load(std::memory_order_acquire); path && *path) return path;
     return {};
 }

@@ -35,10 +35,10 @@ inline bool CycleCounterInvariant()
 #endif
 }
 
-// The steady clock in whole milliseconds as of the system's last timer tick: a few nanoseconds
-// instead of the full read's twenty, never ahead of the steady clock read at the same moment,
-// behind it by up to a tick (a few milliseconds).
-inline uint32_t CoarseSteadyMilliseconds()
+// The steady clock in nanoseconds as of the system's last timer tick: a few nanoseconds instead
+// of the full read's twenty, never ahead of the steady clock read at the same moment, behind it
+// by up to a tick (a few milliseconds).
+inline int64_t CoarseSteadyNs()
 {
     timespec t{};
 #if defined(CLOCK_MONOTONIC_COARSE)
@@ -46,7 +46,10 @@ inline uint32_t CoarseSteadyMilliseconds()
 #else
     clock_gettime(CLOCK_MONOTONIC, &t);
 #endif
-    return uint32_t(int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
+
+// The same in whole milliseconds.
+inline uint32_t CoarseSteadyMilliseconds() { return uint32_t(CoarseSteadyNs() / 1'000'000); }
 
 } // namespace plat

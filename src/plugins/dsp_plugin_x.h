@@ -407,6 +407,9 @@ public:
     }
     // The rack calls it after each block the card rendered.
     virtual void CheckLoad();
+    // Whether CheckLoad would change nothing: the block within the limit as last converted, no
+    // overload counted. The rack asks it inline and calls CheckLoad only when it is false.
+    bool LoadCheckIdle() const;
     virtual void HandleOverload() { AllSoundOff(0); }
     // Kept for its callers: no window shows a card's level yet.
     virtual void GetOutputLevels(float& Left, float& Right);
@@ -970,6 +973,14 @@ inline void TDSPPLuginX::EndBlockTiming()
     const int64_t now = BlockOnCounter ? plat::CycleCounter() : cards::SteadyNs();
     BlockTicks = now - BlockStart;
     if (c.Open && c.Depth > 0 && --c.Depth == 0 && c.OnCounter == BlockOnCounter) c.Stamp = now;
+}
+
+inline bool TDSPPLuginX::LoadCheckIdle() const
+{
+    if (OverloadCount != 0 || OverloadLimit < 0) return false;
+    const int64_t limit = cards::BlockLoadLimit.load(std::memory_order_relaxed);
+    if (!BlockOnCounter) return BlockTicks <= limit;
+    return limit == limitNs_ && BlockNsPerTick == limitNsPerTick_ && BlockTicks <= limitTicks_;
 }
 
 // Here, so that a card's block takes it inline where the call is bound.

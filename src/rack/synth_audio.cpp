@@ -168,7 +168,7 @@ void TSynth::RenderRackBlocks(float* Buffer, int32_t Floats)
         }
         // A card that keeps taking too long a share of its blocks turns its sound off.
         for (int32_t i = 0; newBlock && i < Cards.Count(); ++i)
-            if (TDSPPLuginX* card = Cards.CardAt(i)) card->CheckLoad();
+            if (TDSPPLuginX* card = Cards.CardAt(i); card && !card->LoadCheckIdle()) card->CheckLoad();
         Rendering = false;
         const int32_t first = WritePosition;
         const float* block = Master->SliceBuffer.data();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/float4.h"
 #include "foundation/conversions.h"
 #include "foundation/system_utils.h"
 #include "plugins/card_identity.h"
@@ -52,6 +53,24 @@ const MasterParam kOwnParams[] = {
     {kMasterGrvQS1, "GrvQS1", "", 122, -1000, 1000, 0, 0},
     {kMasterGrvQS2, "GrvQS2", "", 122, -1000, 1000, 0, 0},
 };
+
+// The frames of an interleaved block into two channels at Level, each sample summed onto a zero
+// as a mix onto a cleared sum does (a product of -0 becomes +0); four frames a step.
+void SplitScaled(const float* In, float Level, float* L, float* R, int32_t N)
+{
+    const dsp::Float4 gain = {Level, Level, Level, Level};
+    const dsp::Float4 zero{};
+    int32_t i = 0;
+    for (; i + 4 <= N; i += 4) {
+        const dsp::Float4 a = dsp::Load4(In + 2 * i), b = dsp::Load4(In + 2 * i + 4);
+        dsp::Store4(L + i, zero + __builtin_shufflevector(a, b, 0, 2, 4, 6) * gain);
+        dsp::Store4(R + i, zero + __builtin_shufflevector(a, b, 1, 3, 5, 7) * gain);
+    }
+    for (; i < N; ++i) {
+        L[i] = 0.0f + In[2 * i] * Level;
+        R[i] = 0.0f + In[2 * i + 1] * Level;
+    }
+}
 
 float SignedPower(float X, int32_t Power)
 {
@@ -332,12 +351,7 @@ void TRizudUdivMaster::Process()
     } else if (SoleBlock) {
         // One card sounds: its block is read where it lies, no sum is written. The rack's
         // interleave below writes the whole output block.
-        const float* in = SoleBlock;
-        const float level = SoleLevel;
-        for (int32_t i = 0; i < n; ++i) {
-            l[i] = 0.0f + in[2 * i] * level;
-            r[i] = 0.0f + in[2 * i + 1] * level;
-        }
+        SplitScaled(SoleBlock, SoleLevel, l, r, n);
     } else {
         const float* in = InputBlock(0);
         for (int32_t i = 0; i < n; ++i) {

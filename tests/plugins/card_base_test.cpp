@@ -717,6 +717,43 @@ TEST(CardBase, TheLoadLimitInTicksDrawsTheLineOfTheLimitInNanoseconds)
     EXPECT_EQ(card.SoundOffs, 0);
 }
 
+// The rack skips a card's check when it would change nothing: within the limit as last
+// converted, nothing counted. Wherever it says so, the check indeed changes nothing; it says so
+// for the usual block, and never where the limit or the rate moved since the last conversion.
+TEST(CardBase, AnIdleLoadCheckIsOneThatWouldChangeNothing)
+{
+    OverloadCard card;
+    card.Initialize();
+    const struct {
+        bool Counter;
+        int64_t Ticks;
+        int32_t Count;
+        bool Converted; // the limit in ticks taken at this limit and rate by an earlier check
+        bool Idle;
+    } cases[] = {
+        {true, 100, 0, true, true},   {true, 2499, 0, true, true},  {true, 2600, 0, true, false},
+        {true, 100, 2, true, false},  {true, 100, 0, false, false}, {false, 999, 0, true, true},
+        {false, 1001, 0, true, false}, {false, 999, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Counter << " " << c.Ticks << " " << c.Count << " " << c.Converted);
+        cards::BlockLoadLimit = c.Converted ? 1000 : 2000;
+        card.SetBlockTicks(1, 0.4);
+        card.CheckLoad();
+        cards::BlockLoadLimit = 1000;
+        if (c.Counter)
+            card.SetBlockTicks(c.Ticks, 0.4);
+        else
+            card.SetBlockNs(c.Ticks);
+        card.OverloadCount = c.Count;
+        EXPECT_EQ(card.LoadCheckIdle(), c.Idle);
+        card.CheckLoad();
+        if (c.Idle) EXPECT_EQ(card.OverloadCount, c.Count);
+    }
+    cards::BlockLoadLimit = INT64_MAX;
+    EXPECT_EQ(card.SoundOffs, 0);
+}
+
 TEST(CardBase, TruncatedSettingsTailLeavesTheCardAsItWas)
 {
     OrderCard card;

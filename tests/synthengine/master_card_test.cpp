@@ -580,14 +580,16 @@ namespace {
 // track's block mixed in at block 2 and the master bypassed from block 4 on.
 std::vector<float> RenderBesideSilence(int32_t Rate, float Level, bool Beside)
 {
-    TDSPRateInfo info = MakeRateInfo(Rate, Rate / 1000);
+    // The cards follow the process's rate, as the rack's do.
+    struct RateScope {
+        const int32_t Saved = PluginRateInfo.SampleRate;
+        explicit RateScope(int32_t R) { SetGlobalSampleRate(R, -1); }
+        ~RateScope() { SetGlobalSampleRate(Saved, -1); }
+    } rate(Rate);
     auto m = MakeMaster();
-    m->SetInfo(info);
     BlockSource s, quiet;
-    for (BlockSource* c : {&s, &quiet}) {
-        c->SetInfo(info);
+    for (BlockSource* c : {&s, &quiet})
         c->Initialize();
-    }
     s.AddOutputConnection(0, 0, m->GetHandle(), Level, false);
     m->AddInputConnection(0, 0, s.GetHandle(), Level, false);
     if (Beside) {
@@ -595,6 +597,7 @@ std::vector<float> RenderBesideSilence(int32_t Rate, float Level, bool Beside)
         Wire(quiet, *m);
     }
     m->BuildProcessList();
+    EXPECT_EQ(m->Frames(), Rate / 1000);
     std::vector<float> out;
     for (int32_t b = 0; b < 6; ++b) {
         s.Block.clear();
@@ -625,7 +628,8 @@ std::vector<float> RenderBesideSilence(int32_t Rate, float Level, bool Beside)
 // audio track mixed in and bypassed.
 TEST(MasterCard, OneSoundingCardPlaysAsTheSumOfItAndASilentOne)
 {
-    for (const int32_t rate : {44100, 48000, 96000})
+    // 22.05 kHz: a block of frames that no four divide.
+    for (const int32_t rate : {44100, 48000, 96000, 22050})
         for (const float level : {1.0f, 0.5f}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, level " << level);
             const std::vector<float> alone = RenderBesideSilence(rate, level, false);
