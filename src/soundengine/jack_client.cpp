@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -24,10 +25,17 @@ std::string JackServerSocket(const std::string& Server)
     return "/dev/shm/jack_" + Server + "_" + std::to_string(geteuid()) + "_0";
 }
 
+bool JackSocketTellsTheServer(const char* LibraryVersion)
+{
+    return LibraryVersion && std::strncmp(LibraryVersion, "1.9.", 4) == 0;
+}
+
 bool JackServerSurelyAbsent()
 {
     // Such a server's socket may belong to another user: libjack is asked.
     if (std::getenv("JACK_PROMISCUOUS_SERVER")) return false;
+    // A stand-in libjack that serves JACK programs from another sound server has no such socket.
+    if (!JackSocketTellsTheServer(jack_get_version_string())) return false;
     return plat::ProbeLocalSocket(JackServerSocket(JackDefaultServer())) == plat::SocketListener::None;
 }
 

@@ -21,6 +21,10 @@ using JackClient = std::unique_ptr<jack_client_t, JackClientCloser>;
 std::string JackDefaultServer();
 // The socket on which a server takes requests.
 std::string JackServerSocket(const std::string& Server);
+// Whether a libjack of this version keeps its servers' sockets where JackServerSocket looks:
+// only JACK's own library of the 1.9 line does; others (an older line, a sound server's stand-in
+// library) are asked themselves.
+bool JackSocketTellsTheServer(const char* LibraryVersion);
 // True when nobody listens on that socket: no server runs, whatever files a killed one left.
 bool JackServerSurelyAbsent();
 

@@ -131,6 +131,16 @@ TEST(JackProbe, AnswersAtOnceWithoutAServerWhateverKilledProgramsLeft)
     EXPECT_EQ(code, 0);
 }
 
+// The socket tells only for JACK's own library; any other libjack (a sound server's stand-in has
+// no such socket) is asked itself, or the studio would never find JACK there.
+TEST(JackProbe, TheSocketIsLookedAtOnlyForJacksOwnLibrary)
+{
+    EXPECT_TRUE(engine::JackSocketTellsTheServer(jack_get_version_string())) << jack_get_version_string();
+    for (const char* other : {"0.126.0", "3.0.0.0", "", static_cast<const char*>(nullptr)})
+        EXPECT_FALSE(engine::JackSocketTellsTheServer(other)) << (other ? other : "null");
+    EXPECT_TRUE(engine::JackSocketTellsTheServer("1.9.21"));
+}
+
 // A test killed with its server leaves them stuck for every later test on the machine; eight
 // such servers take every place in libjack's registry of servers, and no server starts again.
 TEST(JackServerFixture, MendsWhatKilledTestsLeft)
