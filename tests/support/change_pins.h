@@ -33,29 +33,52 @@ struct ChangeRegion {
     const uint8_t* Unwritten = nullptr;
 };
 
-// One flag per byte of a T that its default constructor leaves as it was (padding, and fields
-// with no initializer): a T made over zeros and one made over ones differ there.
+// Fills Size bytes at At with Byte, kept even when a constructor runs there next: the compiler
+// may drop stores into an object's bytes made just before its lifetime starts.
+inline void FillKept(void* At, int Byte, size_t Size)
+{
+    std::memset(At, Byte, Size);
+    asm volatile("" : : "r"(At) : "memory");
+}
+
+// One flag per byte of a T made by Make(At) (a placement new returning the T) that the making
+// leaves as it was (padding, and fields with no initializer): a T made over zeros and one made
+// over ones differ there.
+template <class T, class Make> std::vector<uint8_t> UnwrittenBytesOf(Make M)
+{
+    std::vector<uint8_t> m(sizeof(T));
+    void* a = ::operator new(sizeof(T), std::align_val_t(alignof(T)));
+    void* b = ::operator new(sizeof(T), std::align_val_t(alignof(T)));
+    FillKept(a, 0, sizeof(T));
+    FillKept(b, 0xff, sizeof(T));
+    T* x = M(a);
+    T* y = M(b);
+    for (size_t i = 0; i < sizeof(T); ++i)
+        m[i] = static_cast<const uint8_t*>(a)[i] != static_cast<const uint8_t*>(b)[i] ? 1 : 0;
+    x->~T();
+    y->~T();
+    ::operator delete(a, std::align_val_t(alignof(T)));
+    ::operator delete(b, std::align_val_t(alignof(T)));
+    return m;
+}
+
 template <class T> const uint8_t* UnwrittenBytes()
 {
     // A trivial constructor writes nothing at all: such a record is taken whole.
     if constexpr (std::is_trivially_default_constructible_v<T>) return nullptr;
-    static const std::vector<uint8_t> mask = [] {
-        std::vector<uint8_t> m(sizeof(T));
-        void* a = ::operator new(sizeof(T), std::align_val_t(alignof(T)));
-        void* b = ::operator new(sizeof(T), std::align_val_t(alignof(T)));
-        std::memset(a, 0, sizeof(T));
-        std::memset(b, 0xff, sizeof(T));
-        T* x = new (a) T;
-        T* y = new (b) T;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            m[i] = static_cast<const uint8_t*>(a)[i] != static_cast<const uint8_t*>(b)[i] ? 1 : 0;
-        x->~T();
-        y->~T();
-        ::operator delete(a, std::align_val_t(alignof(T)));
-        ::operator delete(b, std::align_val_t(alignof(T)));
-        return m;
-    }();
+    static const std::vector<uint8_t> mask = UnwrittenBytesOf<T>([](void* At) { return new (At) T; });
     return mask.data();
+}
+
+// Adds to Mask, the flags of the object at Base, the bytes that the making of the record X inside
+// it leaves: a record made among others may have its padding written along with them.
+template <class T> void AddUnwritten(std::vector<uint8_t>& Mask, const void* Base, const T& X)
+{
+    const uint8_t* m = UnwrittenBytes<T>();
+    if (!m) return;
+    const size_t at = size_t(reinterpret_cast<const char*>(&X) - static_cast<const char*>(Base));
+    for (size_t i = 0; i < sizeof(T); ++i)
+        Mask[at + i] |= m[i];
 }
 
 inline ChangeRegion RegionBetween(const void* First, const void* End)

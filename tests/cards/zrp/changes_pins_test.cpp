@@ -43,10 +43,10 @@ struct AllRoles {
     }
 };
 
-// An AllRoles made over zeroed bytes. The state's padding shares words with its flags, and a
-// pin reads a changed word's exponent bits to tell a float: what the stack held there would
-// decide how a flag's change is pinned.
-struct ZeroedAllRoles {
+// An AllRoles made over bytes filled with Fill: what a state's padding holds must not decide a
+// pin (a pin reads a changed word's exponent bits to tell a float, and a flag shares its word
+// with padding).
+struct FilledAllRoles {
     struct Free {
         void operator()(AllRoles* R) const
         {
@@ -54,10 +54,10 @@ struct ZeroedAllRoles {
             ::operator delete(R, std::align_val_t(alignof(AllRoles)));
         }
     };
-    static std::unique_ptr<AllRoles, Free> Make()
+    static std::unique_ptr<AllRoles, Free> Make(int Fill)
     {
         void* at = ::operator new(sizeof(AllRoles), std::align_val_t(alignof(AllRoles)));
-        std::memset(at, 0, sizeof(AllRoles));
+        tlv_test::FillKept(at, Fill, sizeof(AllRoles));
         return std::unique_ptr<AllRoles, Free>(new (at) AllRoles);
     }
 };
@@ -65,14 +65,44 @@ struct ZeroedAllRoles {
 using tlv_test::ChangeRegion;
 using tlv_test::RegionBetween;
 
-// The state's values, without its links (the matrices' row lists, the listeners).
-std::vector<ChangeRegion> Regions(EngineState& S)
+// The bytes of an AllRoles that hold no value: those its making leaves, and the padding of each
+// record in the state (which the making of a whole array may write along).
+std::vector<uint8_t> UnwrittenOf(const AllRoles& C)
 {
-    std::vector<ChangeRegion> r = {RegionBetween(&S.SamplesPerMs, &S.Matrices),
-                                   RegionBetween(&S.ModEnvs, &S.PadChanged)};
-    for (MatrixState& m : S.Matrices) {
-        r.push_back({&m.Rebuild, sizeof(m.Rebuild)});
-        r.push_back({&m.IsActive, sizeof(m.IsActive)});
+    std::vector<uint8_t> m = tlv_test::UnwrittenBytesOf<AllRoles>([](void* At) { return new (At) AllRoles; });
+    const EngineState& s = C.State;
+    const auto add = [&](const auto& Records) {
+        for (const auto& x : Records)
+            tlv_test::AddUnwritten(m, &C, x);
+    };
+    add(s.Envs);
+    add(s.Filters);
+    tlv_test::AddUnwritten(m, &C, s.Shaper);
+    add(s.ModEnvs);
+    add(s.VoiceEnvs);
+    add(s.ModEnvSettings);
+    add(s.VoiceEnvSettings);
+    add(s.OscEnvs);
+    add(s.XyPads);
+    add(s.AbcdPads);
+    return m;
+}
+
+// The state's values, without its links (the matrices' row lists, the listeners). Bytes that
+// hold no value (padding) are copied as zero.
+std::vector<ChangeRegion> Regions(AllRoles& C)
+{
+    static const std::vector<uint8_t> unwritten = UnwrittenOf(C);
+    const auto part = [&C](const void* First, const void* End) {
+        ChangeRegion r = RegionBetween(First, End);
+        r.Unwritten = unwritten.data() + (static_cast<const char*>(First) - reinterpret_cast<const char*>(&C));
+        return r;
+    };
+    EngineState& s = C.State;
+    std::vector<ChangeRegion> r = {part(&s.SamplesPerMs, &s.Matrices), part(&s.ModEnvs, &s.PadChanged)};
+    for (MatrixState& m : s.Matrices) {
+        r.push_back(part(&m.Rebuild, &m.Rebuild + 1));
+        r.push_back(part(&m.IsActive, &m.IsActive + 1));
     }
     return r;
 }
@@ -85,23 +115,39 @@ float ProbeValue(const RoleSpec& S)
     return x;
 }
 
-} // namespace
-
-TEST(ZrpChangePins, EveryRoleWritesWhatItWroteBefore)
+// What each role's change writes, role by role, in a state made over bytes filled with Fill.
+tlv_test::ChangePins PinsOver(int Fill)
 {
-    const auto made = ZeroedAllRoles::Make();
+    const auto made = FilledAllRoles::Make(Fill);
     AllRoles& c = *made;
-    const std::vector<ChangeRegion> regions = Regions(c.State);
+    const std::vector<ChangeRegion> regions = Regions(c);
     tlv_test::ChangePins pins;
     for (int32_t role = 0; role < kRoleCount; ++role) {
         const int32_t p = c.Map.ParamOf(role);
-        ASSERT_GE(p, 1) << role;
+        EXPECT_GE(p, 1) << role;
+        if (p < 1) return {};
         const auto before = tlv_test::TakeRegions(regions);
         c.Values[size_t(p)] = ProbeValue(RoleSpecOf(role));
         c.State.ParameterChanged(p);
         tlv_test::PinHash h;
         h.AddChanges(before, tlv_test::TakeRegions(regions));
         pins.emplace_back(role, h.Value());
+    }
+    return pins;
+}
+
+} // namespace
+
+TEST(ZrpChangePins, EveryRoleWritesWhatItWroteBefore)
+{
+    const tlv_test::ChangePins pins = PinsOver(0);
+    ASSERT_FALSE(pins.empty());
+    // Leftovers that read as floats (0x3f) or as nothing of the kind (0xff) pin the same.
+    for (const int fill : {0x3f, 0xff}) {
+        const tlv_test::ChangePins over = PinsOver(fill);
+        ASSERT_EQ(over.size(), pins.size()) << fill;
+        for (size_t i = 0; i < pins.size(); ++i)
+            ASSERT_EQ(over[i].second, pins[i].second) << "role " << pins[i].first << " over bytes " << fill;
     }
     tlv_test::CheckChangePins(kPinFile, "TLV_RECORD_ZRP_PINS", pins,
                               [](int32_t Role) { return "role " + std::to_string(Role); });
