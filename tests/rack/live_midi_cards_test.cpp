@@ -1225,6 +1225,60 @@ TEST(LiveMidiCards, TheMonoCardsEnvelopesLetGoAtTheFrameOfTheNoteOff)
             }
 }
 
+// On the FM cards the volume envelope adds to the FM depth the level it reached a block before.
+// Twins hold nearly the same depth, one through that share at full sustain, the other through
+// the modulator's level: they part far more than in the sustain where the share follows the
+// released envelope, a block after a note-off at the block's start and so a block after one
+// inside it, at its frame.
+TEST(LiveMidiCards, TheFMDepthFollowsTheVolumeEnvelopeFromTheNoteOffsFrame)
+{
+    constexpr int32_t latency = 100, blocks = 40;
+    const std::pair<const char*, int32_t> cards[] = {
+        {"SPEFM1_VER1XYZ.DLL", 1}, {"SPEFM2_VER1XYZ.DLL", 2}, {"SPEFM3_VER1XYZ.DLL", 3}};
+    for (const auto& [card, modulators] : cards)
+        for (const int32_t rate : {44100, 48000, 96000}) {
+            SCOPED_TRACE(testing::Message() << card << ", " << rate << " Hz");
+            const int32_t block = rate / 1000;
+            const auto at = [&](int32_t Block, int32_t Offset) { return kFirst + Block * block + Offset - latency; };
+            const auto play = [&](int32_t Offset, bool ByShare) {
+                const LoadSound load = [&](RackFixture&, TDSPPLuginX& Card) {
+                    SetNamed(Card, "VolEnvSustain", 127);
+                    SetNamed(Card, "VolEnvRelease", float(MsToTimecentsInt(8.0f)));
+                    for (int32_t m = 1; m <= modulators; ++m)
+                        SetNamed(Card, "Mod" + std::to_string(m) + "Amp", ByShare ? 0 : 1000);
+                    SetNamed(Card, "VolEnvToModFM", ByShare ? 1000 : 0);
+                };
+                return Play(card, rate, latency, {{at(10, 0), at(20, Offset)}}, true, blocks, {}, false, load);
+            };
+            // The first frame from the note-off's block on where the twins part ten times as
+            // far as they do anywhere in the sustain.
+            const auto parting = [&](int32_t Offset) {
+                const Played a = play(Offset, true), b = play(Offset, false);
+                EXPECT_EQ(a.Allocations, 0u);
+                const auto gap = [&](int32_t Frame) {
+                    const std::size_t i = std::size_t(2 * Frame);
+                    return std::fabs(a.Out[i] - b.Out[i]);
+                };
+                float sustained = 0.0f;
+                for (int32_t i = 15 * block; i < 20 * block; ++i)
+                    sustained = std::max(sustained, gap(i));
+                for (int32_t i = 20 * block; i < 30 * block; ++i)
+                    if (gap(i) > 10.0f * sustained + 1e-4f) return i;
+                return -1;
+            };
+            const int32_t due = 21 * block;
+            const int32_t lag = parting(0) - due;
+            ASSERT_GE(lag, 0) << "the share is heard a block late";
+            ASSERT_LT(lag, block / 4);
+            for (const int32_t offset : {block / 2, block - 1}) {
+                SCOPED_TRACE(testing::Message() << offset << " frames in");
+                const int32_t at = parting(offset);
+                EXPECT_GE(at, due + offset);
+                EXPECT_LT(at, due + offset + block / 4);
+            }
+        }
+}
+
 // What steps once a millisecond on the engine cards, each made to change at once when the note
 // is let go, against a twin that differs only there: a release pitch of the least time, an
 // oscillator envelope bending the pitch that drops at once (the twin's follows envelope 1's

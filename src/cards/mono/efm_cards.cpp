@@ -249,7 +249,8 @@ void TEFMCard::Process()
     ApplyPolyphony();
     if (WaveControlsPending.exchange(false)) UpdateParameterControls(Layout.Wave[0], Layout.Wave[1], -1);
     RenderVoices<TDSPMonoSynthVoice>([&](TDSPMonoSynthVoice& v, int32_t From, int32_t To) {
-        return RenderReleasing(v, From, To, [&](int32_t A, int32_t B) {
+        // Frames A..B with the volume envelope's level Volume; Turn: it changed at A.
+        const auto generate = [&](int32_t A, int32_t B, float Volume, bool Turn) {
             const MonoSynthRender& r = Render;
             TDSPFMXBAse& e = Engine(v);
             const float pitch = GeneratorPitch(r, v);
@@ -257,17 +258,28 @@ void TEFMCard::Process()
             e.SetOperator1Pitch(pitch + ModulatorOffset[0]);
             if (Layout.Modulators > 1) e.SetOperator2Pitch(pitch + ModulatorOffset[1]);
             if (Layout.Modulators > 2) e.SetOperator3Pitch(pitch + ModulatorOffset[2]);
-            // The volume envelope's level of the previous block: the output stage advances it later.
-            e.ModOffset = r.ModLFOValue * ModLFOToModFM + GeneratorModEnvLevel(r, v) * ModEnvToModFM +
-                          v.VolumeEnvelope.Output * VolEnvToModFM;
+            e.ModOffset =
+                r.ModLFOValue * ModLFOToModFM + GeneratorModEnvLevel(r, v) * ModEnvToModFM + Volume * VolEnvToModFM;
             e.Depth = MasterModFM;
             if (A == 0 && B == Frames())
                 e.ProcessInPlace(e.OutputBlock);
             else if (v.GeneratorsReleased && A == v.PendingReleaseFrame) [[unlikely]]
                 e.ProcessReleasedPart(A, B);
+            else if (Turn) [[unlikely]]
+                e.ProcessTurnedPart(A, B);
             else
                 e.ProcessPart(A, B);
             return e.OutputBlock;
+        };
+        return RenderReleasing(v, From, To, [&](int32_t A, int32_t B) {
+            // The volume envelope's level of the previous block: the output stage advances it
+            // later. Where it let that envelope go inside that block, this one turns at that frame.
+            const int32_t j = v.VolumeReleasedFrame;
+            if (j <= A) [[likely]]
+                return generate(A, B, v.VolumeEnvelope.Output, j == A && A > 0);
+            if (j >= B) return generate(A, B, v.VolumeHeldOutput, false);
+            generate(A, j, v.VolumeHeldOutput, false);
+            return generate(j, B, v.VolumeEnvelope.Output, true);
         });
     });
 }

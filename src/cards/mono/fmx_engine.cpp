@@ -163,6 +163,13 @@ void TDSPFMXBAse::ProcessReleasedPart(int32_t From, int32_t To)
     Restep = 0;
 }
 
+void TDSPFMXBAse::ProcessTurnedPart(int32_t From, int32_t To)
+{
+    Restep = 2;
+    ProcessPart(From, To);
+    Restep = 0;
+}
+
 int32_t TDSPFMXBAse::Count(const float* Buffer) const
 {
     return Buffer == OutputBlock ? RenderBlockLength() : Info->BlockLength;
@@ -232,7 +239,7 @@ void TDSPFMX::SelectAlgorithm()
 
 void TDSPFMX::RenderPart(float* Buffer, int32_t From, int32_t To, int32_t N)
 {
-    if (From == 0 || Restep)
+    if (From == 0 || Restep == 1)
         for (auto& e : OperatorEnvelope)
             e.Tick(nullptr);
     if (PitchDirty) {
@@ -295,7 +302,7 @@ void TDSPFMX1::SelectAlgorithm()
 void TDSPFMX1::RenderPart(float* Buffer, int32_t From, int32_t To, int32_t N)
 {
     const int32_t count = ModulatorCount();
-    if (From == 0 || Restep)
+    if (From == 0 || Restep == 1)
         for (int j = 0; j < count; ++j)
             OperatorEnvelope[j].Tick(nullptr);
     if (PitchDirty) {

@@ -51,6 +51,8 @@ public:
     // envelopes go: they step again there, and the depth ramps turn from where they stand
     // toward the released depths over the rest of the block.
     void ProcessReleasedPart(int32_t From, int32_t To);
+    // The same where only ModOffset changed at From: the depth ramps turn toward the new depths.
+    void ProcessTurnedPart(int32_t From, int32_t To);
 
     virtual void Reset() {}
     virtual void SelectAlgorithm() {}
@@ -86,7 +88,8 @@ public:
     float OpLevel[3] = {};
     // Where a part that ended inside the block left the depth ramps.
     float PartDepth[3] = {}, PartStep[3] = {}, PartTarget[3] = {};
-    // The part being rendered steps the envelopes again (ProcessReleasedPart).
+    // The part being rendered steps the envelopes again and turns the ramps (1,
+    // ProcessReleasedPart) or only turns the ramps (2, ProcessTurnedPart).
     uint8_t Restep = 0;
 
 protected:

@@ -233,6 +233,7 @@ float MonoSynthRender::VolumeTarget(const TDSPMonoSynthVoice& Voice, const Contr
 MonoSynthRender::BlockGain MonoSynthRender::StartGain(TDSPMonoSynthVoice& Voice, const ControllerInputs& Inputs,
                                                       int32_t Count)
 {
+    Voice.VolumeReleasedFrame = 0;
     Voice.VolumeEnvelope.Tick(nullptr);
     const float target = VolumeTarget(Voice, Inputs);
     bool constant = false;
@@ -254,8 +255,11 @@ void MonoSynthRender::ReleaseInside(TDSPMonoSynthVoice& Voice, const ControllerI
                                     BlockGain& Gain)
 {
     const int32_t k = Voice.PendingReleaseFrame;
+    const float held = Voice.VolumeEnvelope.Output;
     Voice.TakePendingRelease();
     if (k >= Count) return; // the next block's ticks release
+    Voice.VolumeReleasedFrame = k;
+    Voice.VolumeHeldOutput = held;
     float at = Gain.From;
     for (int32_t i = 0; i < k; ++i)
         at += Gain.Step;

@@ -37,6 +37,7 @@ void TDSPMonoSynthVoice::Reset()
 {
     PendingReleaseFrame = 0;
     GeneratorsReleased = false;
+    VolumeReleasedFrame = 0;
     TVORNVoice::Reset();
     VolumeEnvelope.Release();
     ModEnvelope.Release();
@@ -104,6 +105,7 @@ void TDSPMonoSynthVoice::Trigger(VoiceTriggerRecord& Record)
 {
     TakePendingRelease();
     PreviousOf(Record).TakePendingRelease();
+    VolumeReleasedFrame = 0;
     TVORNVoice::Trigger(Record);
     if (Record.PrevState == kVoiceFree) PreDistState = PostDistState = PreviousGain = 0.0f;
     if (Record.Action(kFilterAction) == 0) Filter.ClearBuffers();

@@ -73,6 +73,10 @@ public:
     }
     int32_t PendingReleaseFrame = 0;
     bool GeneratorsReleased = false;
+    // The frame of the previous block where the output stage let the volume envelope go (0:
+    // none), and its level held up to there: what follows that level a block late turns there.
+    int32_t VolumeReleasedFrame = 0;
+    float VolumeHeldOutput = 0.0f;
 
     TEnvStages VolumeEnvelope;
     TEnvStages ModEnvelope;
