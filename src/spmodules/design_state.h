@@ -25,6 +25,20 @@ struct DesignState {
     float BeatsPerMeasure = 4.0f;
     float BeatValue = 4.0f;
     float Key = 0.0f;
+
+    // The song's values the blocks write, without the parameter-number tables, which go with
+    // the design that has such modules: a design built beside a playing one starts from them.
+    void TakeSongValuesOf(const DesignState& S)
+    {
+        Controllers = S.Controllers;
+        PitchBend = S.PitchBend;
+        TickLength = S.TickLength;
+        Tempo = S.Tempo;
+        TempoPercent = S.TempoPercent;
+        BeatsPerMeasure = S.BeatsPerMeasure;
+        BeatValue = S.BeatValue;
+        Key = S.Key;
+    }
 };
 
 } // namespace spm

@@ -560,16 +560,7 @@ bool TSPMaster::ReplaceBesideBlocks(bool KeepWires, const std::function<AsideBui
     {
         // The blocks write the song's values: the new design is compiled with them.
         FHost->Lock();
-        const spm::DesignState& s = FState;
-        spm::DesignState& n = next->FState;
-        n.Controllers = s.Controllers;
-        n.PitchBend = s.PitchBend;
-        n.TickLength = s.TickLength;
-        n.Tempo = s.Tempo;
-        n.TempoPercent = s.TempoPercent;
-        n.BeatsPerMeasure = s.BeatsPerMeasure;
-        n.BeatValue = s.BeatValue;
-        n.Key = s.Key;
+        next->FState.TakeSongValuesOf(FState);
         FHost->Unlock();
     }
     const AsideBuild built = Build(*next);
