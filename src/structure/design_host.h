@@ -306,7 +306,7 @@ public:
         const int64_t start = Stream.Position();
         WriteTag(Stream, "PgCn");
         WriteInt16(Stream, kProgramChunkVersion);
-        const std::string name = Trimmed(Base::GetProgramName(Program));
+        const std::string name = TrimSpaces(Base::GetProgramName(Program));
         WriteLongStr(Stream, name);
         // An unnamed program is an empty slot, but the current one holds what the musician
         // hears, which must come back with the song.
@@ -420,18 +420,22 @@ public:
         FMaster->BeginLoad();
         Lock();
         const int16_t current = Base::CurrentProgram;
-        TSPXPresets& presets = FMaster->Root().Presets();
-        for (int32_t i = 0; i < presets.Count() && Base::ValidProgram(i); ++i) {
-            const std::string name = Trimmed(presets.Get(i).Name);
-            if (name.empty()) continue;
-            Base::CurrentProgram = int16_t(i);
-            FMaster->Root().ApplyPreset(i);
-            Base::Programs[size_t(i)].Name = name;
-        }
+        std::vector<std::string> names = FMaster->Root().PresetsToPrograms([this](int32_t Program) {
+            if (!Base::ValidProgram(Program)) return false;
+            Base::CurrentProgram = int16_t(Program);
+            return true;
+        });
         Base::CurrentProgram = current;
+        TakePresetPrograms(names);
         Unlock();
         FMaster->EndLoad();
         FMaster->CompileIfPending();
+    }
+    int32_t ProgramsHeld() const override { return int32_t(Base::Programs.size()); }
+    void TakePresetPrograms(std::vector<std::string>& Names) override
+    {
+        for (size_t i = 0; i < Names.size() && Base::ValidProgram(int32_t(i)); ++i)
+            if (!Names[i].empty()) std::swap(Base::Programs[i].Name, Names[i]);
         PresetsCaptured = true;
     }
 
@@ -481,13 +485,6 @@ private:
         }
         FMaster->CompileIfPending();
         return read;
-    }
-
-    static std::string Trimmed(const std::string& Text)
-    {
-        const size_t a = Text.find_first_not_of(' ');
-        if (a == std::string::npos) return {};
-        return Text.substr(a, Text.find_last_not_of(' ') - a + 1);
     }
 
     void Describe(TSPGuiControl& Control, int32_t Index)

@@ -279,6 +279,19 @@ bool TSPList::ApplyPreset(int32_t Index)
     return Valid;
 }
 
+std::vector<std::string> TSPList::PresetsToPrograms(const std::function<bool(int32_t)>& MakeCurrent)
+{
+    std::vector<std::string> Names;
+    for (int32_t i = 0; i < FPresets.Count() && MakeCurrent(i); ++i) {
+        std::string Name = sct::TrimSpaces(FPresets.Get(i).Name);
+        if (Name.empty()) continue;
+        ApplyPreset(i);
+        Names.resize(size_t(i) + 1);
+        Names[size_t(i)] = std::move(Name);
+    }
+    return Names;
+}
+
 void TSPList::LoadPresetStream(int32_t Index)
 {
     if (!FPresets.Valid(Index)) return;

@@ -57,6 +57,14 @@ private:
     std::vector<std::unique_ptr<TSPXPreset>> FItems;
 };
 
+// Text without its leading and trailing spaces: preset and program names compare so.
+inline std::string TrimSpaces(const std::string& Text)
+{
+    const size_t a = Text.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return Text.substr(a, Text.find_last_not_of(' ') - a + 1);
+}
+
 // The preset being saved or loaded while a save or load runs; kNoPresetIndex otherwise.
 int32_t PresetBeingSaved();
 int32_t PresetBeingLoaded();

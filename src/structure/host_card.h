@@ -46,6 +46,11 @@ public:
     }
     // The program whose values the panel shows and edits.
     virtual int32_t CurrentProgram() const { return 0; }
+    // The card's programs: a design's named presets become programs 0..n-1.
+    virtual int32_t ProgramsHeld() const { return 0; }
+    // Under the lock: the names of the programs whose values a design took from its presets,
+    // by program (empty: the program keeps its name). The card swaps them in, copying nothing.
+    virtual void TakePresetPrograms(std::vector<std::string>& Names) {}
     // A parameter changed on the user's behalf (panel, MIDI learn): the card stores it
     // through the master and tells its own host. False when the card takes no such change.
     virtual bool SetParameterAutomated(int32_t Index, float Value) { return false; }

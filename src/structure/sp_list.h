@@ -273,6 +273,10 @@ public:
     void WritePresetValues(TStream& S, int32_t Program);
     bool ReadPresetValues(TStream& S, int32_t Program, int16_t Version);
     bool ApplyPreset(int32_t Index);
+    // Each named preset's values go to the program of its number, which MakeCurrent makes the
+    // current one (false past the host's last program). The names those programs take, by
+    // program; empty for a program that keeps its own.
+    std::vector<std::string> PresetsToPrograms(const std::function<bool(int32_t)>& MakeCurrent);
     void LoadPresetStream(int32_t Index);
     bool SavePresetDialog(int32_t Index);
     bool DeletePreset(int32_t Index);

@@ -65,13 +65,15 @@ public:
     }
     // The card hears of the new design's ports and parameters after the swap.
     void Perform(int32_t) override {}
-    int32_t CurrentProgram() const override { return FCard.CurrentProgram(); }
+    int32_t CurrentProgram() const override { return Program >= 0 ? Program : FCard.CurrentProgram(); }
     std::string FormatParameter(int32_t Kind, float Value, float Maximum, float Minimum) override
     {
         return FCard.FormatParameter(Kind, Value, Maximum, Minimum);
     }
 
     std::vector<TSPBAse*> Outputs, Inputs;
+    // The program the design's presets fill now; the card's own stays as the blocks play it.
+    int32_t Program = -1;
 
 private:
     sct::HostCard& FCard;
@@ -552,7 +554,7 @@ bool TSPMaster::ReplaceBesideBlocks(bool KeepWires, const std::function<AsideBui
     next->MillisecondClock = MillisecondClock;
     next->UniqueIdRandom = UniqueIdRandom;
     next->OnCompile = OnCompile;
-    // The card takes presets over into this master's design, once it holds the new one.
+    // An older file's presets become the card's programs: noted here, taken below.
     bool presetsToPrograms = false;
     next->OnPresetsToPrograms = [&presetsToPrograms] { presetsToPrograms = true; };
     // A file's reading replaces the themes, or keeps them, as it does here.
@@ -568,6 +570,20 @@ bool TSPMaster::ReplaceBesideBlocks(bool KeepWires, const std::function<AsideBui
         OwnThemes = std::move(next->OwnThemes);
         return true;
     }
+    // The presets fill the new design's programs here, compile and all; the card only swaps in
+    // their names with the design.
+    std::vector<std::string> programNames;
+    presetsToPrograms = presetsToPrograms && OnPresetsToPrograms;
+    if (presetsToPrograms) {
+        next->BeginLoad();
+        programNames = next->Root().PresetsToPrograms([&](int32_t Program) {
+            host.Program = Program;
+            return Program < FHost->ProgramsHeld();
+        });
+        host.Program = -1;
+        next->EndLoad();
+        next->CompileIfPending();
+    }
     // One block fades the old design out; the blocks after it leave it alone until the swap.
     HoldForRebuild();
     {
@@ -579,10 +595,10 @@ bool TSPMaster::ReplaceBesideBlocks(bool KeepWires, const std::function<AsideBui
         FRoot->CollectByType(kInputChannelType, old);
         TakeDesignOf(*next);
         FHost->ReplacePorts(old, host.Outputs, host.Inputs, KeepWires && built == AsideBuild::SwapCompiled);
+        if (presetsToPrograms) FHost->TakePresetPrograms(programNames);
     }
     {
         TSPMasterUpdate update(this);
-        if (presetsToPrograms) FirePresetsToPrograms();
         if (built == AsideBuild::SwapCompiled) {
             NotifyHostPortsChanged();
             Changed();

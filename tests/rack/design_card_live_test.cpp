@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "../structure/support/design_card_fixture.h"
 #include "dsp/rate_info.h"
 #include "foundation/global_section.h"
+#include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "spmodules/switch_modules.h"
 #include "lock_scope.h"
@@ -824,3 +826,224 @@ TEST_P(DesignCardReplaceLive, TheOldDesignPlaysUntilTheNewOneIsCompiled)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DesignCardReplaceLive, ::testing::ValuesIn(kRates));
+
+namespace {
+
+// A preset of an older design file: its name and the values of the design's two faders, in each
+// fader's own range, as files before 2.03 keep them.
+struct OldPreset {
+    const char* Name;
+    float Sustain, Depth;
+};
+constexpr OldPreset kOldPresets[] = {{"Soft", 0.25f, 40.0f}, {"Bright ", 0.5f, 75.0f}, {"Full", 1.0f, 90.0f}};
+constexpr int32_t kOwnPrograms = 6;
+
+enum class OldDamage { None, HugeValueCount, CutInThePresets };
+
+void PatchOnce(std::string& Bytes, const std::string& From, const std::string& To, size_t After = 0)
+{
+    const size_t at = Bytes.find(From, After);
+    ASSERT_NE(at, std::string::npos) << "no " << From.size() << "-byte record to patch";
+    ASSERT_EQ(Bytes.find(From, at + 1), std::string::npos) << "the record to patch is not unique";
+    Bytes.replace(at, From.size(), To);
+}
+
+// A design file of version 2.02, the last whose presets become the card's programs: the playable
+// design with a second fader, "Depth" (0..100), written as the writer writes it and turned into
+// the old layout where the two differ: the version fields, each fader's value as text, and the
+// old preset block in place of the preset list.
+std::string WriteOldDesign(const tlv_test::TempDir& Dir, const char* Name, OldDamage Damage)
+{
+    sct_test::Card scratch;
+    TSPFader& sustain = sct_test::BuildSynth(*scratch.C);
+    TSPMaster& m = scratch->Master();
+    m.BeginUpdate();
+    auto& depth = static_cast<TSPFader&>(sct_test::Add(m.Root(), kFaderType));
+    sustain.Name = "Sustain";
+    depth.Name = "Depth";
+    depth.SetMinText("0");
+    depth.SetMaxText("100");
+    depth.SetInPresets(true);
+    depth.SetValue(0, 70.0f);
+    m.EndUpdate();
+    m.AfterLoad();
+    TMemoryStream file;
+    sct::WriteDesignFileHeader(file);
+    sct::WriteDesignList(file, m.Root(), false, false);
+    std::string bytes(reinterpret_cast<const char*>(file.Memory()), size_t(file.Size()));
+
+    EXPECT_EQ(bytes.substr(8, 4), "3.01");
+    bytes.replace(8, 4, "2.02");
+    const size_t listVersion = bytes.find("3.01", 12);
+    EXPECT_NE(listVersion, std::string::npos);
+    if (listVersion != std::string::npos) bytes.replace(listVersion, 4, "2.02");
+    for (TSPFader* f : {&sustain, &depth}) {
+        TMemoryStream now, old;
+        f->WriteDataToStream(now);
+        std::string record(reinterpret_cast<const char*>(now.Memory()), size_t(now.Size()));
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", double(f->GetValue(0)));
+        WriteShortStr(old, text);
+        std::string patched = record;
+        patched.replace(8, 4, reinterpret_cast<const char*>(old.Memory()), size_t(old.Size()));
+        PatchOnce(bytes, record, patched);
+    }
+    TMemoryStream list, presets;
+    m.Root().Presets().WriteToStream(list);
+    WriteInt32(presets, int32_t(std::size(kOldPresets)));
+    int32_t slot = 0;
+    for (const OldPreset& p : kOldPresets) {
+        WriteInt32(presets, slot++);
+        WriteTrimmedStr16(presets, p.Name);
+        const bool huge = Damage == OldDamage::HugeValueCount && slot == 2;
+        WriteInt32(presets, huge ? 0x7fffffff : 2);
+        WriteInt32(presets, sustain.ProcessorID);
+        WriteFloat(presets, p.Sustain);
+        WriteInt32(presets, depth.ProcessorID);
+        WriteFloat(presets, p.Depth);
+    }
+    std::string block(reinterpret_cast<const char*>(presets.Memory()), size_t(presets.Size()));
+    // Cut after the first preset's name: the file ends in the middle of its presets.
+    if (Damage == OldDamage::CutInThePresets) block.resize(4 + 4 + 3 + 4);
+    const std::string listBlock(reinterpret_cast<const char*>(list.Memory()), size_t(list.Size()));
+    PatchOnce(bytes, listBlock, block);
+    if (Damage == OldDamage::CutInThePresets) bytes.resize(bytes.find(block) + block.size());
+    const std::string path = Dir.File(Name);
+    tlv_test::WriteFileText(path, bytes);
+    return path;
+}
+
+// The number among the card's design parameters of the control with that name, or -1.
+int32_t ParameterNamed(TSPMaster& M, const std::string& Name)
+{
+    for (size_t n = 0; n < M.Parameters().size(); ++n)
+        if (M.Parameters()[n]->Name == Name) return int32_t(n);
+    return -1;
+}
+
+void NameOwnPrograms(TRizudUdivDesignHost& Card)
+{
+    for (int32_t p = 0; p < kOwnPrograms; ++p)
+        Card.SetProgramName(p, "Mine " + std::to_string(p));
+}
+
+struct OldFileChange {
+    const char* what;
+    // Opens or loads File into the playing card; true when the card took it.
+    bool (*change)(LiveDesign&, const std::string& File, bool Damaged);
+};
+
+const OldFileChange kOldFileChanges[] = {
+    {"opened",
+     [](LiveDesign& live, const std::string& File, bool Damaged) {
+         tlv_test::ScriptedUserInterface ui;
+         ui.ExpectOpenFile(true, File);
+         if (Damaged) ui.ExpectMessage("Cannot open the design " + File + ": ", mrOk);
+         const int32_t opened = live.card->Master().OpenDesign();
+         EXPECT_TRUE(ui.AllAnswered());
+         return opened == 1;
+     }},
+    {"loaded",
+     [](LiveDesign& live, const std::string& File, bool Damaged) {
+         const bool loaded = live.card->Master().LoadDesignFile(File);
+         if (Damaged) {
+             EXPECT_FALSE(live.Root().LastError.empty()) << "the reader's error is lost";
+         }
+         return loaded;
+     }},
+};
+
+class DesignCardOldPresetsLive : public ::testing::TestWithParam<int32_t> {};
+
+} // namespace
+
+// An older design file opened or loaded into a card while the rack plays: its presets become the
+// card's programs beside the blocks, so no block waits for them, misses or allocates, however long
+// the compile they ask for takes; the programs hold the file's names and values afterwards.
+TEST_P(DesignCardOldPresetsLive, AnOldFilesPresetsBecomeTheProgramsWithoutHoldingTheBlock)
+{
+    tlv_test::TempDir dir;
+    const std::string file = WriteOldDesign(dir, "Old Pad.scd", OldDamage::None);
+    for (const OldFileChange& c : kOldFileChanges) {
+        SCOPED_TRACE(c.what);
+        LiveDesign live(GetParam());
+        live.AddOther();
+        NameOwnPrograms(*live.card);
+        live.card->Master().Modified = false;
+        live.HoldANote(40);
+        TSPMaster& m = live.card->Master();
+        // A compile far longer than a block: a block that waited for it would miss.
+        m.OnCompile = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+        bool took = false;
+        const Heard h = HearChanges(live, 1, [&] { took = c.change(live, file, false); }, true);
+        m.OnCompile = nullptr;
+        ASSERT_TRUE(took) << m.Root().LastError;
+        ASSERT_GT(h.Peak, 0.05f) << "the held notes do not sound";
+        ExpectNoClickAndNoHeldBlock(h, c.what);
+        EXPECT_EQ(h.OtherSilent, 0u) << "the other card missed blocks";
+        EXPECT_FALSE(m.Rebuilding());
+
+        EXPECT_TRUE(live.card->PresetsCaptured);
+        const int32_t sustain = ParameterNamed(m, "Sustain"), depth = ParameterNamed(m, "Depth");
+        ASSERT_GE(sustain, 0);
+        ASSERT_GE(depth, 0);
+        for (int32_t p = 0; p < kOwnPrograms; ++p) {
+            SCOPED_TRACE("program " + std::to_string(p));
+            if (p >= int32_t(std::size(kOldPresets))) {
+                EXPECT_EQ(live.card->GetProgramName(p), "Mine " + std::to_string(p));
+                continue;
+            }
+            const OldPreset& preset = kOldPresets[p];
+            EXPECT_EQ(live.card->GetProgramName(p), sct::TrimSpaces(preset.Name));
+            EXPECT_NEAR(m.GetParameterValue(p, sustain), preset.Sustain, 1e-4f);
+            EXPECT_NEAR(m.GetParameterValue(p, depth), preset.Depth, 1e-3f);
+            EXPECT_NEAR(live.card->Master().GetParameterNormalized(p, depth), preset.Depth / 100.0f, 1e-5f);
+        }
+        EXPECT_EQ(live.card->CurrentProgram(), 0);
+        // The card plays program 0's values.
+        EXPECT_TRUE(SoundsAfter(live));
+        EXPECT_NEAR(static_cast<TSPFader*>(m.Parameter(sustain))->OutputValue(), kOldPresets[0].Sustain, 1e-4f);
+    }
+}
+
+// An older file whose presets are damaged: the reader's error reaches the musician, the card's
+// programs keep their names, no block waits, and the rack plays on.
+TEST_P(DesignCardOldPresetsLive, AnOldFileWithDamagedPresetsIsRefusedAndLeavesTheProgramsAlone)
+{
+    tlv_test::TempDir dir;
+    const std::pair<const char*, OldDamage> damages[] = {{"a huge value count", OldDamage::HugeValueCount},
+                                                         {"cut in its presets", OldDamage::CutInThePresets}};
+    for (const auto& [what, damage] : damages) {
+        const std::string file = WriteOldDesign(dir, (std::string(what) + ".scd").c_str(), damage);
+        for (const OldFileChange& c : kOldFileChanges) {
+            SCOPED_TRACE(std::string(what) + ", " + c.what);
+            LiveDesign live(GetParam());
+            live.AddOther();
+            NameOwnPrograms(*live.card);
+            live.card->PresetsCaptured = false;
+            live.card->Master().Modified = false;
+            live.HoldANote(40);
+            bool took = true;
+            const Heard h = HearChanges(live, 1, [&] { took = c.change(live, file, true); }, true);
+            EXPECT_FALSE(took);
+            EXPECT_EQ(live.Root().Presets().Count(), 0);
+            EXPECT_FALSE(live.card->PresetsCaptured);
+            for (int32_t p = 0; p < kOwnPrograms; ++p)
+                EXPECT_EQ(live.card->GetProgramName(p), "Mine " + std::to_string(p));
+            EXPECT_EQ(h.Allocations, 0u);
+            EXPECT_EQ(h.Waits, 0u);
+            if (!kSanitized) {
+                EXPECT_EQ(h.Missed, 0);
+            }
+            EXPECT_EQ(h.OtherSilent, 0u) << "the other card missed blocks";
+            EXPECT_FALSE(live.card->Master().Rebuilding());
+            // The rack plays on, and the card takes a design again.
+            sct_test::BuildSynth(*live.card);
+            sct_test::Note(*live.card, true);
+            EXPECT_GT(live.Blocks(20), 0.05f);
+            EXPECT_TRUE(live.other->ProducedSignal);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DesignCardOldPresetsLive, ::testing::ValuesIn(kRates));
