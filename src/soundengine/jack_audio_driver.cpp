@@ -288,7 +288,8 @@ void TSPASIODriver::StartOutput()
     }
     ApplyDriver();
     if (!FHost) {
-        ReportStartFailure(kDriverFailedText);
+        const std::string why = engine::JackUnanswered();
+        ReportStartFailure(why.empty() ? kDriverFailedText : std::string(kDriverFailedText) + "\r\n\r\n" + why);
         StartNull();
         return;
     }
@@ -329,7 +330,7 @@ void TSPASIODriver::StopInput()
 }
 
 // Output restarts at every change of the callback lists: one box until a start succeeds.
-void TSPASIODriver::ReportStartFailure(const char* Text)
+void TSPASIODriver::ReportStartFailure(const std::string& Text)
 {
     if (FStartFailureShown) return;
     FStartFailureShown = true;

@@ -124,7 +124,7 @@ private:
     bool ActivateHost();
     void StartNull();
     void StopNull();
-    void ReportStartFailure(const char* Text);
+    void ReportStartFailure(const std::string& Text);
     void HandleServerLost();
     int32_t HostBufferSize() const { return FBufferSize.load(std::memory_order_acquire); }
     int32_t LatencyFrames(bool Output) const;

@@ -1,6 +1,7 @@
 #include "soundengine/jack_client.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,10 +45,88 @@ namespace {
 std::mutex gSharedMutex;
 std::weak_ptr<SharedJackClient> gShared;
 
+// Set once an open outlasted its deadline; never cleared in the run.
+std::atomic<bool> gUnanswered{false};
+
+// One open on its own thread. The caller waits for it until the deadline and then leaves it:
+// the thread owns a client that comes back after that.
+struct PendingOpen {
+    std::mutex Mutex;
+    std::condition_variable Done;
+    bool Finished = false;
+    bool Abandoned = false;
+    jack_client_t* Client = nullptr;
+    jack_status_t Status{};
+};
+
+// Taken while an open given up on closes its late client. At exit libjack's own state goes, so
+// from then on such a client is left to the server, which drops it with the process.
+std::mutex gLateMutex;
+bool gExiting = false;
+
+void CloseLateClient(jack_client_t* Client)
+{
+    const std::lock_guard lock(gLateMutex);
+    if (gExiting) return;
+    if (!Client) {
+        plat::LogLine("JACK answered an open given up on: it failed");
+        return;
+    }
+    jack_client_close(Client);
+    plat::LogLine("JACK answered an open given up on: its client was closed");
+}
+
+void GiveUpOnJack()
+{
+    gUnanswered.store(true);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit([] {
+            const std::lock_guard lock(gLateMutex);
+            gExiting = true;
+        });
+    });
+    plat::LogLine(std::string("JACK: ") + kJackUnansweredText);
+}
+
+// libjack's open with a deadline.
+jack_client_t* OpenWithin(const std::string& Name, std::chrono::milliseconds Deadline, jack_status_t& Status)
+{
+    auto pending = std::make_shared<PendingOpen>();
+    std::thread opener([pending, Name] {
+        jack_status_t status{};
+        jack_client_t* client = jack_client_open(Name.c_str(), JackNoStartServer, &status);
+        std::unique_lock lock(pending->Mutex);
+        if (pending->Abandoned) {
+            lock.unlock();
+            CloseLateClient(client);
+            return;
+        }
+        pending->Client = client;
+        pending->Status = status;
+        pending->Finished = true;
+        pending->Done.notify_all();
+    });
+    std::unique_lock lock(pending->Mutex);
+    if (pending->Done.wait_for(lock, Deadline, [&] { return pending->Finished; })) {
+        lock.unlock();
+        opener.join();
+        Status = pending->Status;
+        return pending->Client;
+    }
+    pending->Abandoned = true;
+    lock.unlock();
+    opener.detach();
+    GiveUpOnJack();
+    return nullptr;
+}
+
 // Called with gSharedMutex held.
 JackClient OpenClient(const std::string& Name, jack_status_t* Status)
 {
     if (Status) *Status = jack_status_t(JackFailure | JackServerFailed);
+    // A stuck open keeps libjack's own locks too: nothing more is asked of it in this run.
+    if (gUnanswered.load()) return nullptr;
     // libjack opens its metadata store, shared by every JACK program of the user, before it
     // looks for the server. A program killed in the middle of that leaves the store locked or
     // half made, and every later open waits on it for good: with no server there is nothing
@@ -66,13 +145,15 @@ JackClient OpenClient(const std::string& Name, jack_status_t* Status)
         });
         jack_set_info_function([](const char*) {});
     });
-    jack_status_t status{};
-    JackClient client(jack_client_open(Name.c_str(), JackNoStartServer, &status));
+    jack_status_t status = jack_status_t(JackFailure | JackServerFailed);
+    JackClient client(OpenWithin(Name, kJackOpenDeadline, status));
     if (Status) *Status = status;
     return client;
 }
 
 } // namespace
+
+std::string JackUnanswered() { return gUnanswered.load() ? kJackUnansweredText : ""; }
 
 JackClient OpenJackClient(const std::string& Name, jack_status_t* Status)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +29,20 @@ bool JackSocketTellsTheServer(const char* LibraryVersion);
 // True when nobody listens on that socket: no server runs, whatever files a killed one left.
 bool JackServerSurelyAbsent();
 
+// How long libjack's open may take. A program killed while libjack opened its metadata store
+// (shared by every JACK program of the user) leaves a lock in it that every later open waits on
+// for good, also while a server runs: past this the studio gives up on JACK for the run.
+inline constexpr std::chrono::milliseconds kJackOpenDeadline{5000};
+inline constexpr char kJackUnansweredText[] =
+    "JACK does not answer: another JACK program may have been killed while it started. "
+    "Restart the JACK server, then the studio.";
+// Empty while JACK answers; kJackUnansweredText once an open outlasted kJackOpenDeadline. Every
+// open after that fails at once: libjack would wait on the same lock.
+std::string JackUnanswered();
+
 // Opens a client of the running server (JACK_DEFAULT_SERVER, else the default one) without
-// starting a server; nullptr when none is reachable. Status gets JACK's status bits.
-// libjack's own messages go to the program log instead of stderr.
+// starting a server; nullptr when none is reachable or JACK does not answer (JackUnanswered).
+// Status gets JACK's status bits. libjack's own messages go to the program log instead of stderr.
 JackClient OpenJackClient(const std::string& Name, jack_status_t* Status = nullptr);
 
 // The full names of the physical audio ports of one direction, in the server's order.

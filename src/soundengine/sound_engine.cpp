@@ -13,6 +13,7 @@
 #include "platform/user_interface.h"
 #include "soundengine/engine_hooks.h"
 #include "soundengine/engine_settings.h"
+#include "soundengine/jack_client.h"
 #include "soundengine/spin_guard.h"
 #include "soundengine/alsa_drivers.h"
 #include "soundengine/null_output_device.h"
@@ -335,7 +336,10 @@ void TSPSoundEngine::SetDriverIndex(uint8_t Index)
         const auto presence = gAudioKinds[kDriverJack].Presence;
         const engine::DriverPresence p = presence ? presence() : engine::DriverPresence::Missing;
         if (p != engine::DriverPresence::Ready) {
-            ShowInfoMessage(p == engine::DriverPresence::Missing ? kJackMissingText : kJackNoDevicesText);
+            const std::string stuck = engine::JackUnanswered();
+            ShowInfoMessage(!stuck.empty()                          ? stuck
+                            : p == engine::DriverPresence::Missing ? kJackMissingText
+                                                                   : kJackNoDevicesText);
             Index = kDriverDeviceList;
         }
     }

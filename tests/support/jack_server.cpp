@@ -9,6 +9,8 @@
 #include <iterator>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "platform/local_socket.h"
 
 namespace tlv_test {
@@ -128,6 +130,53 @@ void ClearJackLeftoversOfKilledTests(std::chrono::milliseconds storeWait)
     const std::string store = std::string(kShm) + "/jack_db-" + std::to_string(geteuid());
     for (const char* region : {"/__db.001", "/__db.002", "/__db.003"})
         std::filesystem::remove(store + region, e);
+}
+
+std::vector<std::string> JamJackStoreCommand()
+{
+    const std::string strace = FindProgram("strace"), lsp = FindProgram("jack_lsp");
+    if (strace.empty() || lsp.empty()) return {};
+    const std::string database = std::string(kShm) + "/jack_db-" + std::to_string(geteuid()) + "/metadata.db";
+    return {strace, "-f", "-o", "/dev/null", "-P", database, "-e", "trace=openat", "-e", "inject=openat:signal=SIGKILL",
+            lsp};
+}
+
+bool ShmIsPrivate()
+{
+    struct stat own{}, machine{};
+    // The parent's: the first process's root may not be open to us.
+    const std::string parent = "/proc/" + std::to_string(getppid()) + "/root" + kShm;
+    return stat(kShm, &own) == 0 && stat(parent.c_str(), &machine) == 0 && own.st_dev != machine.st_dev;
+}
+
+bool JamJackStore()
+{
+    const std::vector<std::string> command = JamJackStoreCommand();
+    if (command.empty() || !ShmIsPrivate()) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        std::vector<char*> argv;
+        for (const std::string& a : command)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (child < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(child, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !JackStoreOpens(std::chrono::seconds(2));
 }
 
 JackPeer::JackPeer(const std::string& Name) : client_(engine::OpenJackClient(Name)) {}

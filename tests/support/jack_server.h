@@ -60,6 +60,16 @@ int RunJackLsp(const std::string& server, std::chrono::milliseconds wait);
 // libjack opens its metadata store first. Also true without jack_lsp.
 bool JackStoreOpens(std::chrono::milliseconds wait = std::chrono::seconds(10));
 
+// The command that leaves libjack's metadata store as a JACK program killed while it opened the
+// store does: jack_lsp, run under strace and killed as it opens the store's database, leaves a
+// lock in the store taken for good, and every later open (a server running or not) waits on it.
+// Empty without strace or jack_lsp. Only ever for a /dev/shm of one's own.
+std::vector<std::string> JamJackStoreCommand();
+// True when /dev/shm is a mount the parent process does not see.
+bool ShmIsPrivate();
+// Runs that command when ShmIsPrivate(); true when another program's open then waits.
+bool JamJackStore();
+
 class JackServer {
 public:
     static constexpr int kRate = 48000;

@@ -22,6 +22,7 @@
 #include "foundation/folders.h"
 #include "song/sequencer.h"
 #include "jack_server.h"
+#include "soundengine/jack_client.h"
 #include "foundation/file_associations.h"
 #include "platform/process.h"
 #include "platform/registry_store.h"
@@ -272,6 +273,38 @@ TEST_F(StudioWithoutJack, StartsWithoutGoingNearLibjacksSharedFiles)
     const std::filesystem::path shm = "/proc/" + std::to_string(studio) + "/root/dev/shm";
     ASSERT_TRUE(std::filesystem::is_directory(shm, e));
     EXPECT_TRUE(std::filesystem::is_empty(shm, e)) << std::filesystem::directory_iterator(shm, e)->path();
+    EXPECT_EQ(Stop(std::exchange(running.wrapper, 0), SIGTERM), 0);
+}
+
+// A JACK program killed while libjack opened its metadata store leaves a lock in it that every
+// later open waits on for good, while the server runs on. The studio gives up on JACK after one
+// deadline and comes up on ALSA, saying why in its log. It runs with a /dev/shm of its own, with
+// a server of its own there and the store stuck.
+TEST_F(StudioWithoutJack, ComesUpOnAlsaWhenJackDoesNotAnswer)
+{
+    TLV_NEED_TOOLS("jack_lsp", "strace", "setpriv");
+    TLV_NEED(tlv_test::RunProgram({"unshare", "-m", "true"}) == 0, "a private mount namespace (unshare)");
+    std::string jam;
+    for (const std::string& word : tlv_test::JamJackStoreCommand())
+        jam += " '" + word + "'";
+    // The server ends with the studio, which the shell becomes.
+    const std::string script =
+        "mount -t tmpfs tmpfs /dev/shm || exit 90; export JACK_NO_START_SERVER=1; "
+        "setpriv --pdeathsig KILL '" + tlv_test::JackServer::Program() +
+        "' -n \"$JACK_DEFAULT_SERVER\" -d dummy >/dev/null 2>&1 & "
+        "i=0; until '" + tlv_test::FindProgram("jack_lsp") + "' >/dev/null 2>&1; do i=$((i+1)); "
+        "[ $i -ge 100 ] && exit 91; sleep 0.1; done;" + jam + " >/dev/null 2>&1; unset JACK_NO_START_SERVER; "
+        "exec \"$0\" 2>\"$1\"";
+    KillAtEnd running{*this};
+    // The program's log lines go to its error output too, from the first; the debug log starts later.
+    const std::string errors = home.File("errors.txt");
+    running.wrapper = tlv_test::StartOnDisplay("unshare", displayFile,
+                                               {"-m", "--propagation", "private", "sh", "-c", script, program, errors});
+    ASSERT_GT(running.wrapper, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Log().find("Main window shown") != std::string::npos; })) << Log();
+    EXPECT_NE(ReadFileText(errors).find(std::string("JACK: ") + engine::kJackUnansweredText), std::string::npos);
+    const pid_t studio = Child(running.wrapper, "(tolvane)");
+    ASSERT_NE(studio, 0);
     EXPECT_EQ(Stop(std::exchange(running.wrapper, 0), SIGTERM), 0);
 }
 

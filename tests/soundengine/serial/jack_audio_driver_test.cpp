@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "platform/dispatcher.h"
+#include "platform/log.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/jack_audio_driver.h"
 #include "soundengine/jack_midi_backend.h"
@@ -77,12 +78,9 @@ TEST(QuantumRings, QuantaPerPeriodAndOrderOfFrames)
     }
 }
 
-// Runs Body in a child process with a /dev/shm of its own holding what a JACK server and a
-// client killed with SIGKILL leave: the server's socket file with nobody listening and its
-// semaphore, and libjack's metadata store half made (the client died creating it). The child's
-// exit code; -1 when it did not end within the limit, 77 when the system allows no private
-// mount namespace.
-int InWhatKilledJackProgramsLeft(const std::function<int()>& Body, std::chrono::seconds Limit)
+// Runs Body in a child process with an empty /dev/shm of its own. The child's exit code; -1 when
+// it did not end within the limit, 77 when the system allows no private mount namespace.
+int InPrivateShm(const std::function<int()>& Body, std::chrono::seconds Limit)
 {
     const pid_t child = fork();
     if (child < 0) return -2;
@@ -90,6 +88,23 @@ int InWhatKilledJackProgramsLeft(const std::function<int()>& Body, std::chrono::
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("tmpfs", "/dev/shm", "tmpfs", 0, "mode=1777") != 0)
             _exit(77);
+        _exit(Body());
+    }
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, Limit)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+// Runs Body in a child process with a /dev/shm of its own holding what a JACK server and a
+// client killed with SIGKILL leave: the server's socket file with nobody listening and its
+// semaphore, and libjack's metadata store half made (the client died creating it).
+int InWhatKilledJackProgramsLeft(const std::function<int()>& Body, std::chrono::seconds Limit)
+{
+    return InPrivateShm([&] {
         const std::string uid = std::to_string(geteuid()), store = "/dev/shm/jack_db-" + uid;
         const std::string semaphore = "/dev/shm/jack_sem." + uid + "_" + std::getenv("JACK_DEFAULT_SERVER") + "_tolvane";
         if (mkdir(store.c_str(), 0750) != 0) _exit(2);
@@ -104,15 +119,8 @@ int InWhatKilledJackProgramsLeft(const std::function<int()>& Body, std::chrono::
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
         close(fd);
-        _exit(Body());
-    }
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, Limit)) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        return Body();
+    }, Limit);
 }
 
 // libjack waits for good on a store left half made, in every later open and before it looks for a
@@ -549,6 +557,107 @@ TEST_F(JackOneClientTest, TheProcessCycleAllocatesNothing)
     EXPECT_EQ(tlv_test::AllocationsInRenderScopes(), before);
 
     Stop();
+}
+
+// A JACK program killed while libjack opened its metadata store leaves a lock in it that every
+// later open waits on for good, while the server runs on. The studio gives up on JACK after one
+// deadline, says why, and plays on.
+class JackUnansweredTest : public tlv_test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        TLV_NEED_TOOLS("jackd", "jack_lsp", "strace");
+    }
+    void TearDown() override
+    {
+        EngineTest::TearDown();
+        engine::RegisterAudioDriver(kDriverJack, {});
+    }
+    // Body's code in a child with a private /dev/shm, a server running there and the store in
+    // the state Spoil leaves; 10 and up: the set-up failed.
+    int WithServerAndStore(const std::function<bool()>& Spoil, const std::function<int()>& Body)
+    {
+        const int code = InPrivateShm(
+            [&] {
+                JackServer server;
+                if (!server.Ready()) return 10;
+                if (!Spoil()) return 11;
+                return Body();
+            },
+            std::chrono::seconds(90));
+        if (code == 77) ADD_FAILURE() << "no private mount namespace (unshare)";
+        return code;
+    }
+    static bool Took(std::chrono::steady_clock::time_point Since, std::chrono::milliseconds Least,
+                     std::chrono::milliseconds Most)
+    {
+        const auto took = std::chrono::steady_clock::now() - Since;
+        return took >= Least && took <= Most;
+    }
+};
+
+TEST_F(JackUnansweredTest, AStuckStoreCostsOneDeadlineThenTheNullDevicePlaysAndTheMessageSaysWhy)
+{
+    using namespace std::chrono_literals;
+    const int code = WithServerAndStore(tlv_test::JamJackStore, [&] {
+        engine::RegisterJackAudioDriver();
+        const auto first = std::chrono::steady_clock::now();
+        if (engine::JackPresence() != engine::DriverPresence::NoDevices) return 1;
+        if (!Took(first, engine::kJackOpenDeadline, engine::kJackOpenDeadline + 3s)) return 2;
+        if (engine::JackUnanswered() != engine::kJackUnansweredText) return 3;
+        // Nothing more waits on libjack in this run; a first start chooses ALSA.
+        const auto again = std::chrono::steady_clock::now();
+        if (engine::OpenJackMidiBackend() || engine::SharedJackClient::Acquire() || engine::OpenJackClient("x"))
+            return 4;
+        if (engine::JackPresence() == engine::DriverPresence::Ready) return 4;
+        if (!Took(again, 0ms, 500ms)) return 5;
+        if (engine::FirstDriverIndex() != kDriverDefaultSound) return 6;
+        // JACK as the musician chose it earlier: the start says why it failed, the null device plays.
+        WriteSetting("AUDIO", "DRIVERINDEX", kDriverJack);
+        ScriptedUserInterface ui;
+        ui.ExpectMessage(engine::kJackUnansweredText, mrOk);
+        Attach(&ui);
+        gSourceCalls = 0;
+        const int32_t source = SEAddAudioSource(&client_, ConstantSource, nullptr);
+        if (!WaitFor([] { return gSourceCalls > 20; })) return 7;
+        if (!WaitFor([&] { return ui.AllAnswered(); })) return 8;
+        SERemoveAudioSource(&client_, source);
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A store left half made holds libjack's open about 18 s, after which it opens: the client that
+// comes back after the deadline belongs to nobody and is closed, and nothing tries JACK again.
+TEST_F(JackUnansweredTest, AClientThatComesBackLateIsClosed)
+{
+    using namespace std::chrono_literals;
+    const auto halfMade = [] {
+        const std::string store = "/dev/shm/jack_db-" + std::to_string(geteuid());
+        std::error_code e;
+        for (const char* region : {"/__db.001", "/__db.002", "/__db.003"})
+            std::filesystem::remove(store + region, e);
+        tlv_test::WriteFileText(store + "/__db.001", "");
+        return !tlv_test::JackStoreOpens(1s);
+    };
+    const int code = WithServerAndStore(halfMade, [&] {
+        std::vector<std::string> log;
+        plat::SetLogSink([&](const std::string& line) { log.push_back(line); });
+        const auto seen = [&](const std::string& text) {
+            plat::DrainLog();
+            return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+        };
+        if (engine::OpenJackClient("late")) return 1;
+        if (!seen(engine::kJackUnansweredText)) return 2;
+        if (!WaitFor([&] { return seen("JACK answered an open given up on"); }, 60s)) return 3;
+        // The open fails late instead in a process whose libjack served clients of other
+        // servers before (the earlier tests' state is copied into this child).
+        if (!seen("its client was closed") && !seen("it failed")) return 5;
+        plat::SetLogSink({});
+        return engine::OpenJackClient("after") ? 4 : 0;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
