@@ -61,16 +61,7 @@ struct LiveDesign {
         SetGlobalSampleRate(kDefaultSampleRate, -1);
     }
     // The peak of Count engine blocks rendered on this thread.
-    float Blocks(int Count)
-    {
-        float peak = 0;
-        for (int b = 0; b < Count; ++b) {
-            engine->Render(block);
-            for (float v : block)
-                peak = std::max(peak, std::abs(v));
-        }
-        return peak;
-    }
+    float Blocks(int Count) { return engine->Peak(block, Count); }
     // Engine blocks on a thread of their own, as the engine's render thread calls them.
     void StartPlaying()
     {

@@ -2,6 +2,8 @@
 
 // The sound engine's side of a live rack: it takes the audio source the rack registers and
 // calls it as the engine's render thread does, one rack block at a time.
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -38,6 +40,17 @@ public:
         Current().Proc(&arg);
     }
     std::vector<float> NewBlock() const { return std::vector<float>(size_t(rack_.Info->StereoMsSamples), 0.0f); }
+    // The peak of Count blocks rendered on this thread into Block.
+    float Peak(std::vector<float>& Block, int Count)
+    {
+        float peak = 0;
+        for (int b = 0; b < Count; ++b) {
+            Render(Block);
+            for (float v : Block)
+                peak = std::max(peak, std::abs(v));
+        }
+        return peak;
+    }
 
 private:
     struct Source {
