@@ -1,5 +1,6 @@
 #include "structure/design_card.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <random>
@@ -165,6 +166,24 @@ TInputOutputs InputPortOf(TSPBAse& Channel)
     return port;
 }
 
+// Channels in the order of the ports whose channels have their ids; as given when they are not
+// the same set.
+template <class Field>
+std::vector<TSPBAse*> InPortOrder(const std::vector<TSPBAse*>& Channels, const TInputOutPutArray& Ports, Field Channel)
+{
+    if (Channels.size() != Ports.size()) return Channels;
+    std::vector<TSPBAse*> ordered;
+    for (const TInputOutputs& p : Ports) {
+        const TSPBAse* shown = (p.*Channel).get();
+        const auto same = std::find_if(Channels.begin(), Channels.end(),
+                                       [&](const TSPBAse* c) { return shown && c->ProcessorID == shown->ProcessorID; });
+        if (same == Channels.end() || std::find(ordered.begin(), ordered.end(), *same) != ordered.end())
+            return Channels;
+        ordered.push_back(*same);
+    }
+    return ordered;
+}
+
 } // namespace
 
 // Other cards' inputs hold the address of the output field and every wire names its ports by
@@ -255,10 +274,13 @@ void TRizudUdivDesignHost::ReplacePorts(const std::vector<TSPBAse*>& Old, const 
     }
     cards::PluginLock lock(*this);
     if (KeepWires) KeepConnections();
+    // Channels of the ids the ports show now take their places, so that the wires stay on them.
+    const std::vector<TSPBAse*> outputs = InPortOrder(Outputs, AudioOutputs, &TInputOutputs::OutputChannel);
+    const std::vector<TSPBAse*> inputs = InPortOrder(Inputs, AudioInputs, &TInputOutputs::InputChannel);
     DropAudioPorts();
-    for (TSPBAse* c : Outputs)
+    for (TSPBAse* c : outputs)
         AudioOutputs.push_back(OutputPortOf(*c));
-    for (TSPBAse* c : Inputs)
+    for (TSPBAse* c : inputs)
         AudioInputs.push_back(InputPortOf(*c));
     AudioOutputCount = int32_t(AudioOutputs.size());
     AudioInputCount = int32_t(AudioInputs.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
 #include "foundation/post_back.h"
+#include "foundation/streams.h"
 #include "platform/user_interface.h"
 #include "structure/design_export.h"
 #include "structure/sp_list.h"
@@ -79,7 +81,34 @@ private:
     sct::HostCard& FCard;
 };
 
+// A note a voice holds, as the note-on that started it.
+TCardMidiEvent HeldNoteOf(const TSPVoice& Voice)
+{
+    TCardMidiEvent e;
+    e.Kind = 0x90;
+    e.Number = Voice.Note;
+    e.Value = int16_t(std::lround(Voice.NoteOnVelocity * 127.0f));
+    e.Channel = Voice.Channel;
+    return e;
+}
+
+constexpr int16_t kAllNotesOffKind = 0xB0;
+// The lists whose modules follow the song's values and the controllers.
+constexpr int32_t kSongValueTypes[] = {kTempoType,          kTickLengthType, kBeatsPerMeasureType, kBeatValueType,
+                                       kMidiControllerType, kMidiRPNType,    kMidiNRPNType,        kPitchBendType};
+
 } // namespace
+
+struct TSPMaster::StandIn {
+    explicit StandIn(sct::HostCard& Card) : Host(Card) {}
+    AsideHost Host;
+    std::unique_ptr<TSPMaster> Master;
+    // The design's channels, outputs first, and the stand-in's of the same ids, as the ports go.
+    std::vector<TSPBAse*> Own, Outputs, Inputs;
+    size_t OwnOutputs = 0;
+    // The stand-in's parameter values when it began to play.
+    std::vector<float> Values;
+};
 
 TSPMaster::TSPMaster(sct::HostCard* Host) : FHost(Host)
 {
@@ -125,8 +154,12 @@ void TSPMaster::EndUpdate()
 
 void TSPMaster::BeginEdit()
 {
-    // Faded before the edit takes the design: the compile at its end would cut the sound.
-    if (FEditCount == 0 && LockCount == 0) HoldForRebuild();
+    // Faded before the edit takes the design: the compile at its end would cut the sound, unless
+    // a copy made first plays meanwhile.
+    if (FEditCount == 0 && LockCount == 0) {
+        MakeStandIn();
+        HoldForRebuild();
+    }
     BeginUpdate();
     ++FEditCount;
 }
@@ -134,16 +167,22 @@ void TSPMaster::BeginEdit()
 void TSPMaster::EndEdit()
 {
     --FEditCount;
+    const bool outer = FEditCount == 0 && LockCount == 1;
+    const bool standIn = outer && FStandIn && PlayStandIn();
     // Marked before the lock goes, so that no block runs the edited design uncompiled.
-    const bool aside = FEditCount == 0 && LockCount == 1 && BeginRebuild();
+    const bool aside = outer && !standIn && BeginRebuild();
     EndUpdate();
     if (FEditCount == 0) {
-        if (aside) {
+        if (standIn) {
+            EndStandIn(true);
+        } else if (aside) {
+            FStandIn.reset();
             FinishRebuild();
             BeginUpdate();
             Changed();
             EndUpdate();
         } else {
+            FStandIn.reset();
             RecompileAndNotify();
         }
         ReleaseHold();
@@ -216,8 +255,10 @@ bool TSPMaster::HoldForRebuild()
     // About two of the engine's longest periods: a card whose block does not come takes the
     // cut rather than hold the window longer.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    // Yielding, not sleeping: a sleep on a busy machine outlasts the faded block by many more,
+    // all of them silent.
     while (FadeAsked() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::yield();
     FadedOut();
     // The block that faded may still be ending.
     FHost->Lock();
@@ -290,9 +331,174 @@ bool TSPMaster::CompileBesideBlocks()
         Compile();
         return true;
     }
+    if (LockCount == 0 && CompileBesideStandIn(false)) return true;
     if (LockCount > 0 || !BeginRebuild()) return false;
     FinishRebuild();
     return true;
+}
+
+bool TSPMaster::CompileBesideStandIn(bool Notify)
+{
+    if (!MakeStandIn()) return false;
+    HoldForRebuild();
+    bool plays = false;
+    {
+        TSPMasterUpdate update(this);
+        plays = PlayStandIn();
+    }
+    if (!plays) {
+        // The compile without it fades the card out again.
+        ReleaseHold();
+        FStandIn.reset();
+        return false;
+    }
+    EndStandIn(Notify);
+    return true;
+}
+
+bool TSPMaster::MakeStandIn()
+{
+    FStandIn.reset();
+    if (!CanReplaceBesideBlocks()) return false;
+    auto in = std::make_unique<StandIn>(*FHost);
+    // With no lock, which a large design's text would hold past a block's try: what the text
+    // carries of a playing design is the window thread's own but for the values, which every
+    // thread reads and stores whole.
+    TMemoryStream text;
+    sct::WriteDesignList(text, *FRoot, false, false);
+    FRoot->CollectByType(kOutputChannelType, in->Own);
+    in->OwnOutputs = in->Own.size();
+    FRoot->CollectByType(kInputChannelType, in->Own);
+    in->Master = MakeAsideMaster(in->Host);
+    TSPMaster& s = *in->Master;
+    text.SetPosition(0);
+    std::string version;
+    s.BeginLoad();
+    const bool read = sct::ReadDesignList(text, s.Root(), version);
+    s.EndLoad();
+    if (!read) return false;
+    s.AfterLoad();
+    for (size_t i = 0; i < in->Own.size(); ++i) {
+        const bool output = i < in->OwnOutputs;
+        const std::vector<TSPBAse*>& made = output ? in->Host.Outputs : in->Host.Inputs;
+        const auto same = std::find_if(made.begin(), made.end(),
+                                       [&](const TSPBAse* c) { return c->ProcessorID == in->Own[i]->ProcessorID; });
+        if (same == made.end()) return false;
+        (output ? in->Outputs : in->Inputs).push_back(*same);
+    }
+    // The card's ports and parameter numbers name the same things in both.
+    if (in->Outputs.size() != in->Host.Outputs.size() || in->Inputs.size() != in->Host.Inputs.size() ||
+        !std::equal(FParameters.begin(), FParameters.end(), s.FParameters.begin(), s.FParameters.end(),
+                    [](const TSPGuiControl* a, const TSPGuiControl* b) { return a->ProcessorID == b->ProcessorID; }))
+        return false;
+    FStandIn = std::move(in);
+    return true;
+}
+
+bool TSPMaster::PlayStandIn()
+{
+    if (!FStandIn || FRebuild.load() != kHeld) return false;
+    // An edit that changed the design's ports leaves the card's ports to it.
+    std::vector<TSPBAse*> now;
+    FRoot->CollectByType(kOutputChannelType, now);
+    FRoot->CollectByType(kInputChannelType, now);
+    if (now != FStandIn->Own) return false;
+    for (size_t i = 0; i < now.size(); ++i) {
+        const size_t outputs = FStandIn->OwnOutputs;
+        const TSPBAse* paired = i < outputs ? FStandIn->Outputs[i] : FStandIn->Inputs[i - outputs];
+        if (now[i]->ProcessorID != paired->ProcessorID) return false;
+    }
+    TSPMaster& s = *FStandIn->Master;
+    // The notes held now go on in the stand-in, from their start.
+    std::vector<TCardMidiEvent> held;
+    for (const TSPVoices* manager : FVoiceManagers)
+        for (const auto& v : manager->Voices) {
+            if (v->Status != kVoiceHeld || v->Finished) continue;
+            const TCardMidiEvent e = HeldNoteOf(*v);
+            if (std::none_of(held.begin(), held.end(),
+                             [&](const TCardMidiEvent& h) { return h.Number == e.Number && h.Channel == e.Channel; }))
+                held.push_back(e);
+        }
+    for (const TCardMidiEvent& e : held)
+        s.NoteOn(e);
+    for (const TSPGuiControl* c : s.FParameters)
+        FStandIn->Values.push_back(c->GetNormalized(-1));
+    SwapPlayOf(s);
+    FHost->ReplacePorts(FStandIn->Own, FStandIn->Outputs, FStandIn->Inputs, true);
+    FStandInNoteCount.store(0, std::memory_order_relaxed);
+    FStandInPlays.store(true, std::memory_order_release);
+    // The next block fades the stand-in in.
+    FRebuild.store(kPlaying, std::memory_order_release);
+    return true;
+}
+
+void TSPMaster::EndStandIn(bool Notify)
+{
+    StandIn& in = *FStandIn;
+    TSPMaster& s = *in.Master;
+    // The design is the stand-in master's for its compile: no block runs it.
+    s.OnCompile = OnCompile;
+    s.Compile();
+    ++CompileCounter;
+    HoldForRebuild();
+    {
+        TSPMasterUpdate update(this);
+        FStandInPlays.store(false, std::memory_order_relaxed);
+        SwapPlayOf(s);
+        std::vector<TSPBAse*> standIn = in.Outputs;
+        standIn.insert(standIn.end(), in.Inputs.begin(), in.Inputs.end());
+        const auto split = in.Own.begin() + long(in.OwnOutputs);
+        FHost->ReplacePorts(standIn, std::vector<TSPBAse*>(in.Own.begin(), split),
+                            std::vector<TSPBAse*>(split, in.Own.end()), true);
+        // The notes the stand-in was given, in order; too many for the room, every note lets go.
+        const uint32_t n = FStandInNoteCount.load(std::memory_order_acquire);
+        if (n > kStandInNotes) AllNotesOff(false);
+        for (uint32_t i = 0; i < n && n <= kStandInNotes; ++i) {
+            const TCardMidiEvent& e = FStandInNotes[i];
+            if (e.Kind == 0x90)
+                NoteOn(e);
+            else if (e.Kind == 0x80)
+                NoteOff(e);
+            else
+                AllNotesOff(e.Value != 0);
+        }
+        // The song's values and the controllers moved on while the stand-in played.
+        for (const int32_t type : kSongValueTypes)
+            RunList(FRunLists[size_t(type)]);
+        TakeValuesOfStandIn();
+        if (Notify) Changed();
+        FRebuild.store(kPlaying, std::memory_order_release);
+    }
+    // No block is left that plays the stand-in.
+    FStandIn.reset();
+    // A switch the song moved meanwhile routes the design anew.
+    CompileIfPending();
+}
+
+void TSPMaster::TakeValuesOfStandIn()
+{
+    const TSPMaster& s = *FStandIn->Master;
+    std::vector<TSPGuiControl*> own;
+    FRoot->CollectControllers(own, false);
+    // The design's compile has just run; what the values ask for now waits for the lock's end.
+    PendingCompiles = 0;
+    BeginLoad();
+    for (size_t i = 0; i < s.FParameters.size() && i < FStandIn->Values.size(); ++i) {
+        const TSPGuiControl& c = *s.FParameters[i];
+        const float v = c.GetNormalized(-1);
+        if (v == FStandIn->Values[i]) continue;
+        const auto same = std::find_if(own.begin(), own.end(),
+                                       [&](const TSPGuiControl* o) { return o->ProcessorID == c.ProcessorID; });
+        if (same != own.end()) (*same)->SetNormalized(-1, v);
+    }
+    EndLoad();
+}
+
+void TSPMaster::NoteForStandIn(const TCardMidiEvent& Event)
+{
+    const uint32_t n = FStandInNoteCount.load(std::memory_order_relaxed);
+    if (n < kStandInNotes) FStandInNotes[n] = Event;
+    if (n <= kStandInNotes) FStandInNoteCount.store(n + 1, std::memory_order_release);
 }
 
 void TSPMaster::RequestRecompile(bool Notify)
@@ -546,25 +752,13 @@ bool TSPMaster::ReplaceBesideBlocks(bool KeepWires, const std::function<AsideBui
 {
     if (!CanReplaceBesideBlocks()) return false;
     AsideHost host(*FHost);
-    auto next = std::make_unique<TSPMaster>(&host);
-    next->ParameterBase = ParameterBase;
-    next->FeedbackMethod = FeedbackMethod;
-    next->UndenormalizationMethod = UndenormalizationMethod;
-    next->IdSource = IdSource;
-    next->MillisecondClock = MillisecondClock;
-    next->UniqueIdRandom = UniqueIdRandom;
+    auto next = MakeAsideMaster(host);
     next->OnCompile = OnCompile;
     // An older file's presets become the card's programs: noted here, taken below.
     bool presetsToPrograms = false;
     next->OnPresetsToPrograms = [&presetsToPrograms] { presetsToPrograms = true; };
     // A file's reading replaces the themes, or keeps them, as it does here.
     next->OwnThemes = std::move(OwnThemes);
-    {
-        // The blocks write the song's values: the new design is compiled with them.
-        FHost->Lock();
-        next->FState.TakeSongValuesOf(FState);
-        FHost->Unlock();
-    }
     const AsideBuild built = Build(*next);
     if (built == AsideBuild::Keep) {
         OwnThemes = std::move(next->OwnThemes);
@@ -611,7 +805,32 @@ bool TSPMaster::ReplaceBesideBlocks(bool KeepWires, const std::function<AsideBui
     return true;
 }
 
+std::unique_ptr<TSPMaster> TSPMaster::MakeAsideMaster(sct::HostCard& Host)
+{
+    auto next = std::make_unique<TSPMaster>(&Host);
+    next->ParameterBase = ParameterBase;
+    next->FeedbackMethod = FeedbackMethod;
+    next->UndenormalizationMethod = UndenormalizationMethod;
+    next->IdSource = IdSource;
+    next->MillisecondClock = MillisecondClock;
+    next->UniqueIdRandom = UniqueIdRandom;
+    {
+        // The blocks write the song's values: the new design is compiled with them.
+        FHost->Lock();
+        next->FState.TakeSongValuesOf(FState);
+        FHost->Unlock();
+    }
+    return next;
+}
+
 void TSPMaster::TakeDesignOf(TSPMaster& Next)
+{
+    SwapPlayOf(Next);
+    std::swap(OwnThemes, Next.OwnThemes);
+    CompileCounter += Next.CompileCounter;
+}
+
+void TSPMaster::SwapPlayOf(TSPMaster& Next)
 {
     std::swap(FRoot, Next.FRoot);
     FRoot->SetMasterOfTree(this);
@@ -632,8 +851,6 @@ void TSPMaster::TakeDesignOf(TSPMaster& Next)
     std::swap(FMeterCallback, Next.FMeterCallback);
     std::swap(FLastMeterTick, Next.FLastMeterTick);
     std::swap(FParameters, Next.FParameters);
-    std::swap(OwnThemes, Next.OwnThemes);
-    CompileCounter += Next.CompileCounter;
 }
 
 void TSPMaster::DropDesign()
@@ -797,6 +1014,11 @@ void TSPMaster::RunBlockCallbacks()
 
 void TSPMaster::NoteOn(const TCardMidiEvent& Event)
 {
+    if (FStandInPlays.load(std::memory_order_acquire)) {
+        TCardMidiEvent on = Event;
+        on.Kind = 0x90;
+        NoteForStandIn(on);
+    }
     for (TSPVoices* v : FVoiceManagers)
         v->NoteOn(Event);
     for (int32_t type : {kGateType, kNotePitchType, kNoteVelocityType, kOneSampleDelayType})
@@ -805,6 +1027,11 @@ void TSPMaster::NoteOn(const TCardMidiEvent& Event)
 
 void TSPMaster::NoteOff(const TCardMidiEvent& Event)
 {
+    if (FStandInPlays.load(std::memory_order_acquire)) {
+        TCardMidiEvent off = Event;
+        off.Kind = 0x80;
+        NoteForStandIn(off);
+    }
     for (TSPVoices* v : FVoiceManagers)
         v->NoteOff(Event);
     for (int32_t type : {kGateType, kNoteVelocityType})
@@ -813,6 +1040,12 @@ void TSPMaster::NoteOff(const TCardMidiEvent& Event)
 
 void TSPMaster::AllNotesOff(bool Mute)
 {
+    if (FStandInPlays.load(std::memory_order_acquire)) {
+        TCardMidiEvent off;
+        off.Kind = kAllNotesOffKind;
+        off.Value = Mute ? 1 : 0;
+        NoteForStandIn(off);
+    }
     FMeterRefresh = true;
     for (TSPVoices* v : FVoiceManagers)
         v->ResetVoices(Mute);

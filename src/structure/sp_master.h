@@ -224,6 +224,28 @@ private:
     bool ReplaceBesideBlocks(bool KeepWires, const std::function<AsideBuild(TSPMaster& Next)>& Build);
     // Under the host's lock: this master takes Next's design and run state, Next the old ones.
     void TakeDesignOf(TSPMaster& Next);
+    // The same without the themes and the compile count: the swap to and from a stand-in.
+    void SwapPlayOf(TSPMaster& Other);
+    // A master beside this one on Host, set up as this one is and holding the song's values.
+    std::unique_ptr<TSPMaster> MakeAsideMaster(sct::HostCard& Host);
+    // A copy of the design, read from the text a save writes, that the host's blocks play while
+    // the design itself is edited or compiled off them; the windows keep the design they show.
+    // GUI thread, the design playing: false, with none made, when the copy cannot stand in.
+    bool MakeStandIn();
+    // Under the host's lock, the design held: the blocks play the stand-in from here, its ports
+    // at the card's, and this master lends its design to the stand-in's for the compile. False,
+    // with the stand-in dropped, when the design's ports are no longer the stand-in's.
+    bool PlayStandIn();
+    // Compiles the design in the stand-in's master; one block fades the stand-in out, and under
+    // the lock the design takes its place again with the notes played meanwhile (Notify: and its
+    // parameters renumbered). The stand-in is freed after, with no block left that plays it.
+    void EndStandIn(bool Notify);
+    // Under the lock, the stand-in out: the values the song set in it reach the design.
+    void TakeValuesOfStandIn();
+    // A compile of the design while its stand-in plays; false when none can stand in.
+    bool CompileBesideStandIn(bool Notify);
+    // Render thread: a note for the design to take when it plays again.
+    void NoteForStandIn(const TCardMidiEvent& Event);
 
     sct::HostCard* FHost;
     std::unique_ptr<TSPList> FRoot;
@@ -253,6 +275,14 @@ private:
     // Recompiles asked for off the GUI thread and not yet run: bit 0 plain, bit 1 with notice.
     std::atomic<uint8_t> FRecompileRequests{0};
     std::vector<TSPGuiControl*> FParameters;
+    struct StandIn;
+    std::unique_ptr<StandIn> FStandIn;
+    // While the stand-in plays, the notes its blocks were given, in order; past the room, a count
+    // above it, and the design lets every note go instead.
+    static constexpr uint32_t kStandInNotes = 256;
+    std::array<TCardMidiEvent, kStandInNotes> FStandInNotes{};
+    std::atomic<uint32_t> FStandInNoteCount{0};
+    std::atomic<bool> FStandInPlays{false};
 };
 
 // Holds a master's processing off for a scope (BeginUpdate/EndUpdate); no master, nothing.

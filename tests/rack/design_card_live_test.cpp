@@ -22,6 +22,8 @@
 #include "foundation/streams.h"
 #include "spmodules/switch_modules.h"
 #include "lock_scope.h"
+#include "post_back_test.h"
+#include "platform/dispatcher.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
 #include "render_scope.h"
@@ -302,7 +304,14 @@ TEST(DesignCardLive, ADesignCompiledWhilePlayingNeverHoldsTheBlockAndSoundsAsItN
             if (c.prepare) c.prepare(live);
 
             std::vector<LiveDesign::Watched> during;
-            live.card->Master().OnCompile = [&] { during.push_back(live.BlockElsewhere()); };
+            // The channel the card's port shows now is the compiled design's own.
+            const TSPBAse* compiled = live.card->AudioOutputs.at(0).OutputChannel.get();
+            bool playsCompiled = false;
+            live.card->Master().OnCompile = [&] {
+                during.push_back(live.BlockElsewhere());
+                playsCompiled =
+                    !live.card->AudioOutputs.empty() && live.card->AudioOutputs[0].OutputChannel.get() == compiled;
+            };
             const bool sounds = c.change(live);
             live.card->Master().OnCompile = nullptr;
             ASSERT_EQ(during.size(), 1u) << "the change did not compile the design once";
@@ -310,7 +319,7 @@ TEST(DesignCardLive, ADesignCompiledWhilePlayingNeverHoldsTheBlockAndSoundsAsItN
             EXPECT_EQ(w.Missed, 0) << "the block waited for the compile and faded the rack";
             EXPECT_EQ(w.LongWaits, 0u);
             EXPECT_EQ(w.Allocations, 0u);
-            EXPECT_FALSE(w.Card) << "the block ran the design while it compiled";
+            EXPECT_FALSE(w.Card && playsCompiled) << "the block ran the design while it compiled";
 
             if (sounds) sct_test::Note(*live.card, true);
             const float after = live.Blocks(20);
@@ -534,6 +543,20 @@ void ExpectNoClickAndNoHeldBlock(const Heard& H, const std::string& What)
 }
 
 class DesignCardPresetLive : public ::testing::TestWithParam<int32_t> {};
+
+// The samples heard over each compile (from, to): the blocks ran through it and the card sounded.
+void ExpectHeardThroughCompiles(const Heard& H, const std::vector<std::pair<size_t, size_t>>& Compiles,
+                                double CompileSamples)
+{
+    for (const auto& [from, to] : Compiles) {
+        ASSERT_LE(to, H.Left.size());
+        ASSERT_GT(double(to - from), 0.5 * CompileSamples) << "the blocks did not run during the compile";
+        const std::vector<float> during(H.Left.begin() + long(from), H.Left.begin() + long(to));
+        EXPECT_LT(double(LongestSilence(during)), 0.1 * CompileSamples) << "the card fell silent during the compile";
+        EXPECT_GT(*std::max_element(during.begin(), during.end()), 0.5f * H.Peak)
+            << "the held notes were not heard during the compile";
+    }
+}
 
 } // namespace
 
@@ -794,13 +817,7 @@ TEST_P(DesignCardReplaceLive, TheOldDesignPlaysUntilTheNewOneIsCompiled)
         live.card->Master().OnCompile = nullptr;
         ASSERT_GT(h.Peak, 0.05f) << "the held note does not sound";
         ASSERT_FALSE(compiles.empty()) << "no compile ran";
-        for (const auto& [from, to] : compiles) {
-            ASSERT_LE(to, h.Left.size());
-            ASSERT_GT(double(to - from), 0.5 * compileSamples) << "the blocks did not run during the compile";
-            const std::vector<float> during(h.Left.begin() + long(from), h.Left.begin() + long(to));
-            EXPECT_LT(double(LongestSilence(during)), 0.1 * compileSamples)
-                << "the card fell silent during the compile";
-        }
+        ExpectHeardThroughCompiles(h, compiles, compileSamples);
         // The fades, the swap and the new note's start; slower under the sanitizers.
         if (c.sounds) {
             EXPECT_LT(double(LongestSilence(h.Left)), 0.25 * compileSamples)
@@ -1038,3 +1055,196 @@ TEST_P(DesignCardOldPresetsLive, AnOldFileWithDamagedPresetsIsRefusedAndLeavesTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DesignCardOldPresetsLive, ::testing::ValuesIn(kRates));
+
+namespace {
+
+TSPBAse& OutputModuleOf(TSPList& Root)
+{
+    for (int32_t i = 0; i < Root.ProcessorCount(); ++i)
+        if (Root.Processor(i).ModuleType == kOutputChannelType) return Root.Processor(i);
+    ADD_FAILURE() << "the design has no output";
+    return Root.Processor(0);
+}
+
+// A multiplier by a constant one half, fed by Source: the design's sound at half its level.
+TSPBAse& AddHalf(TSPList& Root, TSPBAse& Source)
+{
+    TSPBAse& mul = sct_test::Add(Root, 27);
+    auto& half = static_cast<TSPConstant&>(sct_test::Add(Root, kConstantType));
+    half.ValueText = "0.5";
+    half.PropertiesChanged();
+    mul.ConnectInput(0, 0, &Source);
+    mul.ConnectInput(1, 0, &half);
+    return mul;
+}
+
+void FeedOutput(TSPBAse& Out, TSPBAse& Source)
+{
+    Out.ConnectInput(0, 0, &Source);
+    Out.ConnectInput(1, 0, &Source);
+}
+
+// What the designer's window keeps of the design it shows: the level and the modules it edits.
+struct DesignerView {
+    TSPList* Root = nullptr;
+    TSPBAse* Out = nullptr;
+    TSPBAse* Full = nullptr;
+    TSPBAse* Switch = nullptr;
+};
+
+// The panel's switch posts its recompile to the window thread.
+class DesignCardEditLive : public tlv_test::PostBackTest, public ::testing::WithParamInterface<int32_t> {};
+
+struct DesignChange {
+    const char* what;
+    // Before the blocks run: what the change needs in the design.
+    void (*prepare)(LiveDesign&, DesignerView&);
+    // The change, which halves the sound.
+    void (*change)(LiveDesign&, DesignerView&);
+};
+
+void NoPreparation(LiveDesign&, DesignerView&) {}
+
+void AddHalfInAnEdit(LiveDesign& Live, DesignerView& View)
+{
+    TSPMaster& m = Live.card->Master();
+    m.BeginEdit();
+    FeedOutput(*View.Out, AddHalf(*View.Root, *View.Full));
+    m.EndEdit();
+}
+
+const DesignChange kDesignChanges[] = {
+    {"a module and its wires added in the designer", &NoPreparation, &AddHalfInAnEdit},
+    // Its copy's text takes longer than a block's try of the lock.
+    {"a module and its wires added to a large design",
+     [](LiveDesign& live, DesignerView& view) {
+         live.card->Master().BeginUpdate();
+         for (int i = 0; i < 600; ++i)
+             sct_test::Add(*view.Root, kConstantType);
+         live.card->Master().EndUpdate();
+         live.card->Master().Recompile();
+     },
+     &AddHalfInAnEdit},
+    {"a switch moved on the panel",
+     [](LiveDesign& live, DesignerView& view) {
+         // Position 0 plays the sound as it is, position 1 at half its level.
+         TSPMaster& m = live.card->Master();
+         m.BeginUpdate();
+         auto& sw = static_cast<TSPSwitch&>(sct_test::Add(*view.Root, kSwitchType));
+         sw.SetMaxText("2");
+         sw.PropertiesChanged();
+         sw.ConnectInput(0, 0, view.Full);
+         sw.ConnectInput(1, 0, &AddHalf(*view.Root, *view.Full));
+         FeedOutput(*view.Out, sw);
+         m.EndUpdate();
+         m.RecompileAndNotify();
+         ASSERT_GE(sw.ParameterIndex, live.card->First()) << "the switch is no card parameter";
+         view.Switch = &sw;
+     },
+     [](LiveDesign& live, DesignerView& view) {
+         auto& sw = static_cast<TSPSwitch&>(*view.Switch);
+         const int32_t compiles = live.card->Master().CompileCounter;
+         sw.SetValueFromPanel(1.0f);
+         // The card's block takes the move and posts the compile it asks for.
+         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         while (live.card->Master().CompileCounter == compiles && std::chrono::steady_clock::now() < until) {
+             plat::Dispatcher::Instance().Pump();
+             std::this_thread::yield();
+         }
+         EXPECT_EQ(sw.Position(), 1) << "the switch did not move";
+     }},
+};
+
+// The peak of the card's left output over its last Frames samples heard.
+float PeakOfLast(const std::vector<float>& Left, size_t Frames)
+{
+    float peak = 0;
+    for (size_t i = Left.size() - std::min(Frames, Left.size()); i < Left.size(); ++i)
+        peak = std::max(peak, std::abs(Left[i]));
+    return peak;
+}
+
+} // namespace
+
+// A designer's edit or a switch moved on the panel while the song plays, live MIDI arriving,
+// against a compile far longer than a block: a copy of the design plays through the compile,
+// so the card is heard all along; the fades at either end make no click, no block misses,
+// waits or allocates, the changed design plays after, and the designer's window edits the very
+// design that plays (its next edit reaches the sound).
+TEST_P(DesignCardEditLive, TheDesignPlaysOnWhileItsEditCompiles)
+{
+    const int32_t rate = GetParam();
+    constexpr auto kCompileTime = std::chrono::milliseconds(150);
+    const double compileSamples = std::chrono::duration<double>(kCompileTime).count() * rate;
+    for (const DesignChange& c : kDesignChanges) {
+        SCOPED_TRACE(c.what);
+        LiveDesign live(rate);
+        DesignerView view;
+        view.Root = &live.Root();
+        view.Out = &OutputModuleOf(live.Root());
+        view.Full = view.Out->Input(0).Connections.front().Module;
+        c.prepare(live, view);
+        live.HoldANote(40);
+        TSPMaster& m = live.card->Master();
+        const int32_t compilesBefore = m.CompileCounter;
+        std::atomic<size_t> samples{0};
+        std::vector<std::pair<size_t, size_t>> compiles;
+        m.OnCompile = [&] {
+            const size_t from = samples.load();
+            std::this_thread::sleep_for(kCompileTime);
+            compiles.emplace_back(from, samples.load());
+        };
+        const Heard h = HearChanges(live, 1, [&] { c.change(live, view); }, true, &samples);
+        m.OnCompile = nullptr;
+        ASSERT_GT(h.Peak, 0.05f) << "the held note does not sound";
+        ASSERT_EQ(compiles.size(), 1u) << "the change did not compile the design once";
+        EXPECT_EQ(m.CompileCounter, compilesBefore + 1);
+        ExpectHeardThroughCompiles(h, compiles, compileSamples);
+        // The fades to and from the stand-in; a window thread descheduled meanwhile lengthens them.
+        EXPECT_LT(double(LongestSilence(h.Left)), 0.25 * compileSamples) << "the card fell silent for the change";
+        ExpectNoClickAndNoHeldBlock(h, c.what);
+        EXPECT_FALSE(m.Rebuilding());
+        const size_t frames = live.block.size() / 2;
+        const float halved = PeakOfLast(h.Left, 10 * frames);
+        EXPECT_GT(halved, 0.3f * h.Peak) << "the card does not play after the change";
+        EXPECT_LT(halved, 0.7f * h.Peak) << "the changed design does not play";
+
+        // The window's design is the card's: its next edit, on the modules it holds, is heard.
+        EXPECT_EQ(&live.Root(), view.Root) << "the card plays another design than the window edits";
+        m.BeginEdit();
+        FeedOutput(*view.Out, *view.Full);
+        m.EndEdit();
+        live.Blocks(4);
+        EXPECT_GT(live.Blocks(10), 0.8f * h.Peak) << "the window's next edit does not reach the sound";
+    }
+}
+
+// The song sets a value (its automation, in a render thread's block) while the copy plays for
+// an edit's compile: the copy plays it, and the design has it when it plays again.
+TEST_P(DesignCardEditLive, AValueTheSongSetsWhileTheCopyPlaysReachesTheDesignAfter)
+{
+    LiveDesign live(GetParam());
+    ASSERT_GT(live.HoldANote(20), 0.05f) << "the held note does not sound";
+    TSPMaster& m = live.card->Master();
+    TSPFader& knob = *live.fader;
+    std::vector<LiveDesign::Watched> during;
+    m.OnCompile = [&] {
+        std::thread([&] {
+            cards::RenderThreadScope render;
+            live.card->SetParameterNormalized(knob.ParameterIndex, 0.4f);
+        }).join();
+        during.push_back(live.BlockElsewhere());
+    };
+    m.BeginEdit();
+    m.EndEdit();
+    m.OnCompile = nullptr;
+    ASSERT_EQ(during.size(), 1u) << "the edit did not compile the design once";
+    EXPECT_TRUE(during[0].Card) << "the copy did not play during the compile";
+    EXPECT_EQ(during[0].Allocations, 0u);
+    EXPECT_EQ(during[0].LongWaits, 0u);
+    EXPECT_FLOAT_EQ(knob.GetValue(-1), 0.4f) << "the song's value went with the copy";
+    live.Blocks(2);
+    EXPECT_FLOAT_EQ(knob.OutputValue(), 0.4f) << "the song's value does not reach the sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DesignCardEditLive, ::testing::ValuesIn(kRates));
