@@ -39,6 +39,10 @@ constexpr uint32_t kAudioControlWord = kCoreControlWord | plat::kMxcsrFlushToZer
 
 intptr_t DispatcherBridge(AEffect* Effect, int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt)
 {
+    // Many hosts hand over a list at every block, most often an empty one: taken as it is, with
+    // no switch of the control word and no lock. What waits from earlier plays before the next
+    // block all the same.
+    if (Opcode == effProcessEvents && Effect && Ptr && static_cast<const VstEvents*>(Ptr)->numEvents <= 0) return 1;
     HostCallGuard fpu(kCoreControlWord);
     TDSPVSTBase* self = Effect ? TDSPVSTBase::Of(Effect) : nullptr;
     if (!self) return 0;

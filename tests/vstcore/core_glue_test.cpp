@@ -93,6 +93,14 @@ struct Library {
     std::string Path = Dir.File("design.so");
 };
 
+// The library's path once the sine design is exported into it.
+const std::string& ExportedSine(const Library& L)
+{
+    vst_test::SineDesign d;
+    d.Export(L.Path);
+    return L.Path;
+}
+
 TEST(CoreGlue, AudioCallsFlushDenormalsAndGiveTheHostItsWordBack)
 {
     // A core that notes the word its audio runs under and what a subnormal becomes there.
@@ -367,9 +375,7 @@ TEST(CoreGlue, AudioAndMidiCallsAllocateNothing)
 TEST(CoreGlue, AudioAndMidiCallsWhileTheEditorHoldsTheDesignGoOnAndTheNoteComesAfter)
 {
     Library lib;
-    vst_test::SineDesign d;
-    d.Export(lib.Path);
-    Core core(lib.Path);
+    Core core(ExportedSine(lib));
     core.Render(kMs);
     std::future<float> held;
     {
@@ -388,6 +394,29 @@ TEST(CoreGlue, AudioAndMidiCallsWhileTheEditorHoldsTheDesignGoOnAndTheNoteComesA
     core.Send(0x80, 69, 0);
     const std::vector<float> released = core.Render(300 * kMs);
     EXPECT_EQ(Peak(released, 100 * kMs), 0.0f) << "and its note-off after it";
+}
+
+// Hosts hand over an event list at every block, most often an empty one: on the audio thread it
+// costs no lock and no switch of the control word, and the note before it plays on.
+TEST(CoreGlue, AnEmptyEventListAtEveryBlockTakesNoLockAndLeavesTheHostsWord)
+{
+    Library lib;
+    Core core(ExportedSine(lib));
+    core.Render(kMs);
+    const uint32_t audioWord = plat::kMxcsrAllMasked | plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero;
+    const plat::FpuStateGuard host(audioWord);
+    core.Send(0x90, 69, 127);
+    VstEvents none{};
+    float heard = 0.0f;
+    const tlv_test::LockScope locks;
+    for (int k = 0; k < 50; ++k) {
+        EXPECT_EQ(core.Dispatch(effProcessEvents, 0, 0, &none), 1);
+        EXPECT_EQ(plat::ReadMxcsr() & ~0x3Fu, audioWord);
+        heard = std::max(heard, Peak(core.Render(kMs)));
+    }
+    EXPECT_EQ(locks.Others(), 0u);
+    EXPECT_GT(heard, 0.1f);
+    EXPECT_EQ(core.Dispatch(effProcessEvents, 0, 0, nullptr), 0) << "no list";
 }
 
 // The host's time is read at every audio call: each call leaves the design the host's latest
