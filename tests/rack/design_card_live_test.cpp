@@ -1007,6 +1007,16 @@ TEST_P(DesignCardOldPresetsLive, AnOldFilesPresetsBecomeTheProgramsWithoutHoldin
             EXPECT_NEAR(m.GetParameterValue(p, depth), preset.Depth, 1e-3f);
             EXPECT_NEAR(live.card->Master().GetParameterNormalized(p, depth), preset.Depth / 100.0f, 1e-5f);
         }
+        // A card that is not playing takes the same file's presets under its lock: the same
+        // programs.
+        sct_test::Card still;
+        ASSERT_TRUE(still->Master().LoadDesignFile(file));
+        ASSERT_EQ(still->Master().Parameters().size(), m.Parameters().size());
+        for (int32_t p = 0; p < int32_t(std::size(kOldPresets)); ++p) {
+            EXPECT_EQ(live.card->GetProgramName(p), still->GetProgramName(p));
+            for (int32_t n = 0; n < int32_t(m.Parameters().size()); ++n)
+                EXPECT_EQ(m.GetParameterNormalized(p, n), still->Master().GetParameterNormalized(p, n));
+        }
         EXPECT_EQ(live.card->CurrentProgram(), 0);
         // The card plays program 0's values.
         EXPECT_TRUE(SoundsAfter(live));
