@@ -221,6 +221,8 @@ __attribute__((target("avx"))) bool PutPairWide(const float* L, const float* R, 
         PutEights<Replacing, Refill::None>(L, R, OutL, OutR, n, nullptr, nullptr, nullptr, nullptr, audible);
     // Clean upper halves for the design's code after it.
     _mm256_zeroupper();
+    // Host blocks of 32, 64 or more frames end here.
+    if (i == n) return audible;
     return PutPairThen<Replacing>(L, R, OutL, OutR, n, i, [](int32_t, bool) {}) || audible;
 }
 #endif
@@ -718,7 +720,8 @@ inline bool TModulithVSTCore::PassGate(bool MayCompile)
 {
     if (Master().Locked || UpdateCount > 0 || Suspended) [[unlikely]]
         return false;
-    if (!Started) [[unlikely]] {
+    // A call that has not started takes the lock.
+    if (MayCompile && !Started) [[unlikely]] {
         Started = true;
         RecompilePending = true;
     }
@@ -767,15 +770,10 @@ void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Fra
     const uintptr_t self = ThisThread();
     if (AudioThread.load(std::memory_order_relaxed) != self) [[unlikely]]
         AudioThread.store(self, std::memory_order_relaxed);
-    const auto silence = [&] {
-        if (Replacing)
-            for (int32_t i = 0; i < FEffect.numOutputs; ++i)
-                std::fill(Outputs[i], Outputs[i] + Frames, 0.0f);
-    };
     // Like the studio's engine block: silence rather than a wait for the editor.
     if (!Claim.TryAudio() && !Claim.TryAudioFor(kRealTimeLockTry)) [[unlikely]] {
         ++MissedBlocks;
-        return silence();
+        return Silence(Outputs, Frames, Replacing);
     }
     struct Leave {
         vst::TAudioClaim& C;
@@ -783,18 +781,35 @@ void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Fra
     } leave{Claim};
     // What takes the process lock inside (notes, parameter sets, a compile) runs under it, taken
     // as the engine block takes it; the common call, which takes nothing, goes without.
-    std::unique_lock lock(GlobalSection, std::defer_lock);
     if (HeldMidi.Pending() || LatePending.load(std::memory_order_acquire) || RecompilePending || !Started)
-        [[unlikely]] {
-        if (!GlobalSection.TryEnter() && !GlobalSection.TryEnterFor(kRealTimeLockTry)) {
-            ++MissedBlocks;
-            return silence();
-        }
-        lock = std::unique_lock(GlobalSection, std::adopt_lock);
-        PlayHeldMidi();
-        if (LatePending.load(std::memory_order_acquire)) SetLateParameters();
+        [[unlikely]]
+        return RenderLocked(Inputs, Outputs, Frames, Replacing);
+    if (!PassGate(false)) return Silence(Outputs, Frames, Replacing);
+    Render(Inputs, Outputs, Frames, Replacing);
+}
+
+void TModulithVSTCore::RenderLocked(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
+{
+    if (!GlobalSection.TryEnter() && !GlobalSection.TryEnterFor(kRealTimeLockTry)) {
+        ++MissedBlocks;
+        return Silence(Outputs, Frames, Replacing);
     }
-    if (!PassGate(lock.owns_lock())) return silence();
+    const std::lock_guard lock(GlobalSection, std::adopt_lock);
+    PlayHeldMidi();
+    if (LatePending.load(std::memory_order_acquire)) SetLateParameters();
+    if (!PassGate(true)) return Silence(Outputs, Frames, Replacing);
+    Render(Inputs, Outputs, Frames, Replacing);
+}
+
+void TModulithVSTCore::Silence(float** Outputs, int32_t Frames, bool Replacing)
+{
+    if (Replacing)
+        for (int32_t i = 0; i < FEffect.numOutputs; ++i)
+            std::fill(Outputs[i], Outputs[i] + Frames, 0.0f);
+}
+
+inline void TModulithVSTCore::Render(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
+{
     // A host block of one design block, the common case, in one pass.
     if (LinesUp(Frames)) {
         RunAlignedBlock(Inputs, Outputs, Replacing, SilentNow());
@@ -866,9 +881,10 @@ inline bool TModulithVSTCore::RunShortSynthBlock(float** Outputs, int32_t Frames
 {
     const int32_t b = Rate.SamplesPerMs;
     // As RunPart takes such a block when nothing sends it elsewhere: no whole block fits past
-    // what waits, one output pair, and no wrap inside the delivery.
+    // what waits, one output pair, and no wrap inside the delivery. The rings come with the
+    // host's channels.
     if (FEffect.numInputs != 0 || Holding || RingsOnly || Processed + b <= Frames || OutputModules.size() != 1 ||
-        OutputRings.size() != 2 || FEffect.numOutputs != 2 || SilentNow())
+        FEffect.numOutputs != 2 || SilentNow())
         return false;
     vst::Ring& left = OutputRings[0];
     vst::Ring& right = OutputRings[1];
@@ -877,8 +893,12 @@ inline bool TModulithVSTCore::RunShortSynthBlock(float** Outputs, int32_t Frames
     for (int32_t ahead = Processed; ahead < Frames + b; ahead += b)
         ++blocks;
     if (left.Read + Frames > vst::kRingLength) return false;
-    for (int32_t k = 0; k < blocks; ++k)
-        RenderBlock(false);
+    // RenderBlock for the one output module.
+    const TOutPutChannelSum& out = *OutputModules[0];
+    for (int32_t k = 0; k < blocks; ++k) {
+        RunDesign(false);
+        WriteRingPair(left, right, out.LeftInput(), out.RightInput(), b);
+    }
     Processed += blocks * b;
     float* outL = Outputs[0];
     float* outR = Outputs[1];

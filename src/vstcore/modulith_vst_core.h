@@ -90,7 +90,14 @@ public:
 
 private:
     intptr_t OpenEditor(void* HostWindow);
-    bool PassGate(bool MayCompile);
+    [[gnu::always_inline]] bool PassGate(bool MayCompile);
+    // The audio call that found something to take the process lock for: a call of its own,
+    // which the common call's code and registers do without.
+    [[gnu::noinline]] void RenderLocked(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
+    // Zeros for the host where the call plays nothing.
+    [[gnu::noinline, gnu::cold]] void Silence(float** Outputs, int32_t Frames, bool Replacing);
+    // The host's block through the path that fits it, once the gate let it pass.
+    [[gnu::always_inline]] void Render(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
     // The host's time, once it brought something new, to the master.
     void PassTime();
     void TakeIdentity();
