@@ -74,33 +74,64 @@ void TDSPPLuginX::ReceiveConnectedMidi(const TCardMidiEvent& Event)
         ReceiveMidi(Event);
         return;
     }
-    cards::PluginLock lock(*this);
+    // No lock: a sender on any thread returns at once, whatever a window holds.
+    std::atomic_ref<uint32_t> stamp(MidiQueueTime);
     const uint32_t now = Clock();
+    uint32_t last = stamp.load(std::memory_order_relaxed);
     // Signed: a clock a few milliseconds behind the one that stamped the queue (another
-    // thread's, or a chain's coarse one) finds the queue fresh, not 49 days old.
-    const int32_t age = int32_t(now - std::atomic_ref<uint32_t>(MidiQueueTime).load(std::memory_order_relaxed));
-    if (age > int32_t(cards::kMidiQueueDiscardMs)) {
-        midiCount_ = 0;
-        splitNext_ = splitEnd_ = 0;
-        std::atomic_ref<uint32_t>(MidiQueueTime).store(now, std::memory_order_relaxed);
+    // thread's, or a chain's coarse one) finds the queue fresh, not 49 days old. Of senders that
+    // find it stale at once, one discards.
+    if (int32_t(now - last) > int32_t(cards::kMidiQueueDiscardMs) &&
+        stamp.compare_exchange_strong(last, now, std::memory_order_relaxed))
+        DiscardSentMidi();
+    // A full queue keeps what it has: nothing grows it after the card is made.
+    if (!midiIn_->Push({Event, uint16_t(std::clamp(tHandingOffset, 0, int32_t(UINT16_MAX)))}))
+        midiDropped_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TDSPPLuginX::DiscardSentMidi()
+{
+    const size_t end = midiIn_->Pushed();
+    SentMidi gone;
+    for (size_t at; midiIn_->PopBefore(gone, end, at);) {
     }
-    // A full queue keeps what it has: the audio thread never grows it.
-    const size_t n = midiCount_.load();
-    if (n == midiQueue_.size()) {
-        ++midiDropped_;
-        return;
+    // The block drops the events it took before end, and any a sender was still writing.
+    size_t seen = midiStaleBefore_.load(std::memory_order_relaxed);
+    while (seen < end &&
+           !midiStaleBefore_.compare_exchange_weak(seen, end, std::memory_order_release, std::memory_order_relaxed)) {
     }
-    midiQueue_[n] = Event;
-    midiOffsets_[n] = uint16_t(std::clamp(tHandingOffset, 0, int32_t(UINT16_MAX)));
-    midiCount_.store(n + 1, std::memory_order_release);
+}
+
+void TDSPPLuginX::TakeSentMidi()
+{
+    const size_t stale = midiStaleBefore_.load(std::memory_order_acquire);
+    size_t n = midiCount_.load(std::memory_order_relaxed);
+    SentMidi e;
+    for (size_t at; n < midiQueue_.size() && midiIn_->PopBefore(e, SIZE_MAX, at);) {
+        if (at < stale) continue;
+        midiQueue_[n] = e.Event;
+        midiOffsets_[n] = e.Offset;
+        ++n;
+        midiTakenEnd_ = at + 1;
+    }
+    // A slot a sender has claimed and not yet filled brings the next block back here.
+    midiPopped_ = midiIn_->Popped();
+    midiCount_.store(n, std::memory_order_relaxed);
 }
 
 void TDSPPLuginX::DeliverQueuedMidi()
 {
     cards::PluginLock lock(*this);
+    // What the block kept from before a sender found the queue stale goes unplayed.
+    if (midiCount_.load(std::memory_order_relaxed) > 0 &&
+        midiStaleBefore_.load(std::memory_order_acquire) >= midiTakenEnd_) {
+        midiCount_.store(0, std::memory_order_relaxed);
+        splitNext_ = splitEnd_ = 0;
+    }
     // What an earlier block left for a render that did not run goes first, in its order.
     TakeEventsAt(INT32_MAX);
-    // Events sent while flushing (a card feeding itself) wait for the next block.
+    // Events sent from here on (a card feeding itself) wait for the next block.
+    TakeSentMidi();
     const size_t n = midiCount_;
     size_t i = 0;
     for (; i < n; ++i) {

@@ -19,6 +19,7 @@
 #include "foundation/relaxed_value.h"
 #include "platform/cycle_counter.h"
 #include "plugins/dsp_base_plugin.h"
+#include "plugins/record_queue.h"
 #include "plugins/sub_presets.h"
 #include "spmodules/channel_modules.h"
 
@@ -522,8 +523,12 @@ public:
     virtual void GetListItemName(int32_t Index, std::string& Text);
     virtual void FormatParameterValue(int16_t Kind, std::string& Text, float Value, float Min, float Max);
     // Test seams: what the MIDI queue holds and how many events a full queue refused.
-    size_t QueuedMidiCount() const { return midiCount_.load(); }
-    uint64_t DroppedMidiCount() const { return midiDropped_; }
+    size_t QueuedMidiCount() const
+    {
+        const size_t popped = midiIn_->Popped();
+        return midiCount_.load() + (midiIn_->Pushed() - popped);
+    }
+    uint64_t DroppedMidiCount() const { return midiDropped_.load(std::memory_order_relaxed); }
 
     // ---- menus and program commands ----
     virtual void FillOptionsMenu(TMenuItemModel& Menu);
@@ -878,7 +883,11 @@ private:
     void BeginBlockTiming();
     void EndBlockTiming();
     void DeliverQueuedMidi();
-    // Takes the first N events out of the queue, keeping those sent since.
+    // Moves what the senders queued into the block's events, in the order it was queued.
+    void TakeSentMidi();
+    // A sender's part of the stale rule: what waits is dropped, the block's start drops the rest.
+    void DiscardSentMidi();
+    // Takes the first N events out of the block's events, keeping the rest.
     void DropDelivered(size_t N);
     void FollowSongTime();
     // Sums of |left| and |right| over a stereo block, frame by frame as the meter takes them.
@@ -901,12 +910,27 @@ private:
     // BlockLoadLimit in ticks at a rate, converted again when either changes.
     int64_t limitNs_ = INT64_MIN, limitTicks_ = 0;
     double limitNsPerTick_ = -1;
+    // The block's events, in the order they were sent: only the thread that runs the block
+    // touches them.
     std::array<TCardMidiEvent, cards::kMidiQueueCapacity> midiQueue_{};
     // Beside the events, whose layout stays as it is.
     std::array<uint16_t, cards::kMidiQueueCapacity> midiOffsets_{};
-    // Read without the lock by the block's empty-queue check.
+    // Atomic for the test seam that reads it from another thread.
     std::atomic<size_t> midiCount_{0};
-    uint64_t midiDropped_ = 0;
+    // Events on their way in from any thread (the live routing, another card's block, the song,
+    // the window): a sender neither locks nor allocates nor waits; made with the card.
+    struct SentMidi {
+        TCardMidiEvent Event;
+        uint16_t Offset;
+    };
+    using SentMidiQueue = cards::RecordQueue<SentMidi, cards::kMidiQueueCapacity>;
+    std::unique_ptr<SentMidiQueue> midiIn_ = std::make_unique<SentMidiQueue>();
+    std::atomic<uint64_t> midiDropped_{0};
+    // Sends before this position of midiIn_ were found stale by a later sender.
+    std::atomic<size_t> midiStaleBefore_{0};
+    // midiIn_'s pops as of the block's last look, and one past the position of the last event
+    // moved into the block's events.
+    size_t midiPopped_ = 0, midiTakenEnd_ = 0;
     // The events of this block a splitting render has still to take: [splitNext_, splitEnd_).
     size_t splitNext_ = 0, splitEnd_ = 0;
     // The offset of the block's first note-on, -1 without one.
@@ -989,7 +1013,7 @@ inline void TDSPPLuginX::FlushMidiQueue()
     // What a render kept of the last block and did not end is gone.
     if (keptCount_ != 0) EndKeptControllerValues();
     // Most blocks have nothing queued: they skip the lock.
-    if (midiCount_.load(std::memory_order_acquire) == 0) {
+    if (midiCount_.load(std::memory_order_relaxed) == 0 && midiIn_->Pushed() == midiPopped_) {
         std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
         return;
     }

@@ -39,12 +39,22 @@ public:
     bool Pop(T& Value)
     {
         std::size_t pos;
-        Slot* slot = Claim(head_, 1, pos);
+        return PopBefore(Value, SIZE_MAX, pos);
+    }
+    // Pops the oldest record when it was pushed before position End (a Pushed() count); Position
+    // is where it was pushed. False when empty or when the oldest came at or after End.
+    bool PopBefore(T& Value, std::size_t End, std::size_t& Position)
+    {
+        Slot* slot = Claim(head_, 1, Position, End);
         if (!slot) return false;
         Value = slot->value;
-        slot->turn.store(pos + N, std::memory_order_release);
+        slot->turn.store(Position + N, std::memory_order_release);
         return true;
     }
+    // The positions the next push and the next pop take: the records pushed and popped so far
+    // (a push that has claimed its slot counts as pushed).
+    std::size_t Pushed() const { return tail_.load(std::memory_order_acquire); }
+    std::size_t Popped() const { return head_.load(std::memory_order_acquire); }
 
 private:
     struct Slot {
@@ -52,11 +62,13 @@ private:
         T value{};
     };
     // Moves Index past the next slot whose turn is its position plus Ahead (0 to fill, 1 to
-    // empty); null when that slot is not ready, that is when the queue is full or empty.
-    Slot* Claim(std::atomic<std::size_t>& Index, std::size_t Ahead, std::size_t& Pos)
+    // empty); null when that slot is not ready, that is when the queue is full or empty, or when
+    // the position has reached End.
+    Slot* Claim(std::atomic<std::size_t>& Index, std::size_t Ahead, std::size_t& Pos, std::size_t End = SIZE_MAX)
     {
         Pos = Index.load(std::memory_order_relaxed);
         for (;;) {
+            if (Pos >= End) return nullptr;
             Slot* slot = &slots_[Pos & (N - 1)];
             const auto gap = intptr_t(slot->turn.load(std::memory_order_acquire)) - intptr_t(Pos + Ahead);
             if (gap == 0) {

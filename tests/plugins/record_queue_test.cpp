@@ -29,6 +29,25 @@ TEST(RecordQueue, FullDropsAndEmptyAnswersFalse)
     EXPECT_TRUE(q.Push({0, 5})); // the slots come round again
 }
 
+TEST(RecordQueue, PopBeforeTakesOnlyWhatCameBeforeItsEnd)
+{
+    cards::RecordQueue<Rec, 4> q;
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(q.Push({0, i}));
+    const std::size_t end = q.Pushed();
+    ASSERT_TRUE(q.Push({0, 3}));
+    Rec r{};
+    std::size_t at = 99;
+    ASSERT_TRUE(q.PopBefore(r, end, at));
+    EXPECT_EQ(at, 0u);
+    EXPECT_TRUE(q.PopBefore(r, end, at) && q.PopBefore(r, end, at));
+    EXPECT_EQ(at, 2u);
+    EXPECT_FALSE(q.PopBefore(r, end, at)) << "the record pushed at the end stays";
+    EXPECT_EQ(q.Popped(), end);
+    ASSERT_TRUE(q.Pop(r));
+    EXPECT_EQ(r.Serial, 3);
+}
+
 TEST(RecordQueue, EveryRecordArrivesOnceInEachProducersOrder)
 {
     constexpr int32_t kProducers = 4, kEach = 20000;
