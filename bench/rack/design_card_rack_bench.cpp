@@ -2,15 +2,16 @@
 // against the same design run by a bare master. The card's share of the rack's block is the
 // block with the card less the block of the same rack without it (the master card, song time
 // and the rack's own work stay out): what is left over the bare master is the card frame and
-// its wire to the master card. The rack renders the engine's block of one millisecond whatever
-// the sound card's period, so one block size says it all.
+// its wire to the master card. Each side is the rack's whole block as the engine calls it (its
+// lock, load guard, timing chain and clock reads). The rack renders the engine's block of one
+// millisecond whatever the sound card's period, so the rates give the block sizes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "../structure/paired_timing.h"
 #include "../structure/sine_design.h"
 #include "foundation/signal_blocks.h"
 #include "playback/play_clock.h"
@@ -22,14 +23,13 @@
 namespace {
 
 using bench_design::BareSine;
-constexpr int32_t kRate = 44100;
-constexpr int32_t kFloats = 2 * (kRate / 1000);
 
 struct RackWithTheCard {
-    explicit RackWithTheCard(bool WithCard = true)
+    explicit RackWithTheCard(int32_t Rate, bool WithCard = true) : Floats(2 * (Rate / 1000))
     {
         InitSignalBlocks();
         Rack.NewRack();
+        Rack.ApplySampleRate(Rate, Rate);
         Rack.SetSequencer(&Song, &Clock);
         if (!WithCard) return;
         if (!Rack.CreateCardWith(RizudUdivDesignMain, "MODULITH.DLL", -1000, true, Rack.NextFreeCardId(), -1000))
@@ -42,21 +42,22 @@ struct RackWithTheCard {
         Card->Timeout = INT32_MAX;
     }
     ~RackWithTheCard() { Rack.SetSequencer(nullptr, nullptr); }
-    void Block() { Rack.RenderBlock(Out.data(), kFloats); }
+    void Block() { Rack.RenderBlock(Out.data(), Floats); }
+    int32_t Floats;
     TSynth Rack;
     TSequencer Song{&Rack};
     song::PlayClock Clock{Song};
     TRizudUdivDesignHost* Card = nullptr;
-    std::vector<float> Out = std::vector<float>(size_t(kFloats));
+    std::vector<float> Out = std::vector<float>(size_t(Floats));
 };
 
 // Whether the card in the rack gives the bare design's samples at its output gain once the
 // ramps from its start have settled, and the rack's output sounds: only then are the two timed.
-bool SameSoundAsTheBareDesign()
+bool SameSoundAsTheBareDesign(int32_t Rate)
 {
-    RackWithTheCard rack;
+    RackWithTheCard rack(Rate);
     if (!rack.Card) return false;
-    BareSine bare;
+    BareSine bare(Rate, Rate / 1000);
     constexpr int kRampBlocks = 64, kBlocks = 200;
     bool heard = false;
     for (int k = 0; k < kRampBlocks + kBlocks; ++k) {
@@ -64,7 +65,7 @@ bool SameSoundAsTheBareDesign()
         bare.Block();
         const float* c = rack.Card->OutputBlock(0);
         const float* b = bare.Out.StereoBlock();
-        for (int32_t i = 0; k >= kRampBlocks && i < kFloats; ++i) {
+        for (int32_t i = 0; k >= kRampBlocks && i < rack.Floats; ++i) {
             if (c[i] != b[i] * (i % 2 ? rack.Card->GainR : rack.Card->GainL)) return false;
             heard = heard || std::fabs(rack.Out[size_t(i)]) > 0.05f;
         }
@@ -72,45 +73,29 @@ bool SameSoundAsTheBareDesign()
     return heard;
 }
 
-// The three alternating in short bursts, in an order that turns every iteration, so that the
-// machine's load and the caches fall on each alike; the median of the card's share over the
-// bare master's time.
+// The three sides alternate in bursts on one core; a round's share is (fastest rack with the
+// card - fastest rack without it) / fastest bare master - 1.
 void BM_DesignCardInARackOverMaster(benchmark::State& State)
 {
-    if (!SameSoundAsTheBareDesign()) {
+    const auto rate = int32_t(State.range(0));
+    if (!SameSoundAsTheBareDesign(rate)) {
         State.SkipWithError("the design card in a rack does not play what the bare design plays");
+        SetGlobalSampleRate(kDefaultSampleRate, -1);
         return;
     }
-    RackWithTheCard rack, empty(false);
-    BareSine bare;
-    constexpr int kBurst = 64;
-    using Clock = std::chrono::steady_clock;
-    const auto time = [](auto&& Side) {
-        const auto t0 = Clock::now();
-        for (int k = 0; k < kBurst; ++k)
-            Side.Block();
-        return std::chrono::duration<double>(Clock::now() - t0).count();
-    };
-    std::vector<double> ratios;
-    int turn = 0;
-    for (auto _ : State) {
-        double with = 0, without = 0, theirs = 0;
-        for (int k = 0; k < 3; ++k) switch ((turn + k) % 3) {
-            case 0: with = time(rack); break;
-            case 1: without = time(empty); break;
-            default: theirs = time(bare); break;
-            }
-        turn = (turn + 1) % 3;
-        ratios.push_back((with - without) / theirs);
+    {
+        const bench_timing::OneCore core;
+        RackWithTheCard rack(rate), empty(rate, false);
+        BareSine bare(rate, rate / 1000);
+        const std::vector<bench_timing::Block> sides{[&] { rack.Block(); }, [&] { empty.Block(); },
+                                                     [&] { bare.Block(); }};
+        bench_timing::TimeShare(State, sides, {"ns_rack_with_card", "ns_rack_without", "ns_bare"},
+                                [](const std::vector<double>& t) { return (t[0] - t[1]) / t[2] - 1.0; });
+        State.SetItemsProcessed(State.iterations() * bench_timing::kBurstsPerRound * bench_timing::kBlocksPerBurst * rack.Floats);
     }
-    std::sort(ratios.begin(), ratios.end());
-    State.counters["over_master_percent"] = ratios.empty() ? 0.0 : 100.0 * (ratios[ratios.size() / 2] - 1.0);
-    State.SetItemsProcessed(State.iterations() * kBurst * kFloats);
+    SetGlobalSampleRate(kDefaultSampleRate, -1);
 }
-BENCHMARK(BM_DesignCardInARackOverMaster)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); })
-    ->ComputeStatistics("max", [](const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); });
+// Blocks of 32, 44, 48, 64, 96 and 128 frames.
+BENCHMARK(BM_DesignCardInARackOverMaster)->Apply(bench_timing::BlockRates)->Iterations(1500);
 
 } // namespace

@@ -3,34 +3,26 @@
 // bare master; the card runs each block as the rack does, on its own chain of clock reads.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <stdexcept>
-#include <utility>
 #include <vector>
 
 #include "bench_host.h"
+#include "paired_timing.h"
 #include "sine_design.h"
 #include "foundation/signal_blocks.h"
 #include "plugins/dsp_plugin_x.h"
-#include "spmodules/channel_modules.h"
-#include "spmodules/math_modules.h"
-#include "spmodules/midi_sources.h"
-#include "spmodules/voice_modules.h"
 #include "structure/design_card.h"
-#include "structure/sp_list.h"
-#include "structure/sp_master.h"
 
 namespace {
 
 using bench_design::BareSine;
 using bench_design::BuildSine;
 using bench_design::kNote;
-constexpr int32_t kRate = 44100;
 
+// A card renders a millisecond a block: the rate gives its block's frames. The card is made at
+// the studio's rate, as the rack makes its cards.
 struct CardSine {
-    CardSine() : Rate(MakeRateInfo(kRate, kRate / 1000))
+    explicit CardSine(int32_t SampleRate) : Rate((SetGlobalSampleRate(SampleRate, -1), PluginRateInfo))
     {
         InitSignalBlocks();
         C = static_cast<TRizudUdivDesignHost*>(*RizudUdivDesignMain());
@@ -44,33 +36,31 @@ struct CardSine {
         C->Timeout = INT32_MAX;
     }
     ~CardSine() { delete C; }
+    // As the rack runs a block: one chain of clock reads opened per block.
+    void Block()
+    {
+        cards::LoadTimingChain timing;
+        C->ProcessBlock();
+    }
     TDSPRateInfo Rate;
     TRizudUdivDesignHost* C = nullptr;
 };
 
-// As the rack runs a block: one chain of clock reads opened per block.
-void CardBlock(CardSine& Card)
-{
-    cards::LoadTimingChain timing;
-    Card.C->ProcessBlock();
-}
-
 // Whether the card's output is the bare design's at the card's output gain, sample for sample,
 // once the gain's ramp from the card's start has settled: the timing below compares the same
 // work only then.
-bool SameSoundAsTheBareDesign()
+bool SameSoundAsTheBareDesign(int32_t Rate)
 {
-    CardSine card;
-    BareSine bare;
+    CardSine card(Rate);
+    BareSine bare(Rate, Rate / 1000);
     constexpr int kRampBlocks = 64, kBlocks = 200;
-    constexpr int32_t n = 2 * (kRate / 1000);
     bool heard = false;
     for (int k = 0; k < kRampBlocks + kBlocks; ++k) {
-        CardBlock(card);
+        card.Block();
         bare.Block();
         const float* c = card.C->OutputBlock(0);
         const float* b = bare.Out.StereoBlock();
-        for (int32_t i = 0; k >= kRampBlocks && i < n; ++i) {
+        for (int32_t i = 0; k >= kRampBlocks && i < 2 * card.Rate.SamplesPerMs; ++i) {
             if (c[i] != b[i] * (i % 2 ? card.C->GainR : card.C->GainL)) return false;
             heard = heard || std::fabs(c[i]) > 0.1f;
         }
@@ -78,35 +68,27 @@ bool SameSoundAsTheBareDesign()
     return heard;
 }
 
-// Both alternating in short bursts, so that the machine's load falls on each alike.
+// Both alternate in bursts on one core; a round's share is the card's fastest burst over the
+// bare master's - 1.
 void BM_DesignCardOverMaster(benchmark::State& State)
 {
-    if (!SameSoundAsTheBareDesign()) {
+    const auto rate = int32_t(State.range(0));
+    if (!SameSoundAsTheBareDesign(rate)) {
         State.SkipWithError("the design card does not play what the bare design plays");
+        SetGlobalSampleRate(kDefaultSampleRate, -1);
         return;
     }
-    CardSine card;
-    BareSine bare;
-    constexpr int kBurst = 64;
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> ratios;
-    for (auto _ : State) {
-        const auto t0 = Clock::now();
-        for (int k = 0; k < kBurst; ++k)
-            CardBlock(card);
-        const auto t1 = Clock::now();
-        for (int k = 0; k < kBurst; ++k)
-            bare.Block();
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(card.C->OutputBlock(0));
-        benchmark::DoNotOptimize(bare.Out.StereoBlock());
-        ratios.push_back(std::chrono::duration<double>(t1 - t0).count() /
-                         std::chrono::duration<double>(t2 - t1).count());
-    }
-    std::sort(ratios.begin(), ratios.end());
-    State.counters["over_master_percent"] = ratios.empty() ? 0.0 : 100.0 * (ratios[ratios.size() / 2] - 1.0);
-    State.SetItemsProcessed(State.iterations() * kBurst * 2 * (kRate / 1000));
+    const bench_timing::OneCore core;
+    CardSine card(rate);
+    BareSine bare(rate, rate / 1000);
+    const std::vector<bench_timing::Block> sides{[&] { card.Block(); }, [&] { bare.Block(); }};
+    bench_timing::TimeShare(State, sides, {"ns_card", "ns_bare"},
+                            [](const std::vector<double>& t) { return t[0] / t[1] - 1.0; });
+    State.SetItemsProcessed(State.iterations() * bench_timing::kBurstsPerRound * bench_timing::kBlocksPerBurst * 2 *
+                            card.Rate.SamplesPerMs);
+    SetGlobalSampleRate(kDefaultSampleRate, -1);
 }
-BENCHMARK(BM_DesignCardOverMaster);
+// Blocks of 32, 44, 48, 64, 96 and 128 frames.
+BENCHMARK(BM_DesignCardOverMaster)->Apply(bench_timing::BlockRates)->Iterations(1500);
 
 } // namespace

@@ -37,7 +37,7 @@ inline constexpr TCardMidiEvent kNote{0x90, 69, 127, 0};
 
 // The design played by a bare master, one engine block a call: the peer of the card.
 struct BareSine {
-    BareSine() : Out(BuildSine(Master))
+    explicit BareSine(int32_t Rate = 44100, int32_t Block = 44) : Host(Rate, Block), Out(BuildSine(Master))
     {
         InitSignalBlocks();
         Master.Compile();
@@ -46,7 +46,7 @@ struct BareSine {
     void Block()
     {
         Out.RunProcessList();
-        Master.Tick(Host.Rate.SamplesPerMs);
+        Master.Tick(Host.Rate.BlockLength);
         Master.RunBlockCallbacks();
     }
     BenchHost Host;
