@@ -34,6 +34,10 @@ constinit thread_local LoadChainState ThreadChain;
 constinit thread_local CounterRate ThreadCounterRate;
 
 namespace {
+// The last chain on this thread that timed its cards: its coarse millisecond and the chains
+// since.
+constinit thread_local bool AnyTimedChain = false;
+constinit thread_local uint32_t LastTimedChainMs = 0, ChainsSinceTimed = 0;
 constexpr const char* kOptionsSection = "INTERNALPLUGS";
 
 bool CounterUsable()
@@ -107,10 +111,19 @@ LoadTimingChain::LoadTimingChain() : saved_(ThreadChain)
     // A rack opens one chain a block: the full clock read was most of the chain's cost.
     const bool counter = CounterUsable();
     CounterRate& rate = ThreadCounterRate;
+    const uint32_t ms = plat::CoarseSteadyMilliseconds();
+    if (counter && rate.NsPerTick > 0 && !ChainTimesCards(AnyTimedChain, ChainsSinceTimed, LastTimedChainMs, ms)) {
+        ++ChainsSinceTimed;
+        ThreadChain = {0, 0, ms, 0, true, true, false};
+        return;
+    }
+    AnyTimedChain = true;
+    LastTimedChainMs = ms;
+    ChainsSinceTimed = 0;
     if (counter) {
         const int64_t ticks = plat::CycleCounter();
         if (!ChainReadsSteadyClock(rate, ticks)) {
-            ThreadChain = {ticks, 0, plat::CoarseSteadyMilliseconds(), 0, true, true};
+            ThreadChain = {ticks, 0, ms, 0, true, true};
             return;
         }
     }
@@ -122,7 +135,7 @@ LoadTimingChain::LoadTimingChain() : saved_(ThreadChain)
     }
     const bool onCounter = counter && rate.NsPerTick > 0;
     // Every chain's milliseconds from the coarse clock, so that they never go back on a thread.
-    ThreadChain = {onCounter ? ticks : ns, ns, plat::CoarseSteadyMilliseconds(), 0, true, onCounter};
+    ThreadChain = {onCounter ? ticks : ns, ns, ms, 0, true, onCounter};
 }
 
 LoadTimingChain::~LoadTimingChain() { ThreadChain = saved_; }

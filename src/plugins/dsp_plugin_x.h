@@ -83,7 +83,8 @@ enum HostOpcode : int32_t {
 // A thread's open chain: its stamps are time-stamp counter ticks when the counter's rate is
 // known (OnCounter), else steady-clock nanoseconds; OpenNs is the steady clock at the opening
 // (0 when the chain did not read it), OpenMs the steady clock in whole milliseconds (the
-// cards' clock, read once a chain, never ahead of the steady clock).
+// cards' clock, read once a chain, never ahead of the steady clock). A chain that is not Timed
+// leaves its cards' last block times as they stand (see LoadTimingChain).
 struct LoadChainState {
     int64_t Stamp = 0;
     int64_t OpenNs = 0;
@@ -91,6 +92,7 @@ struct LoadChainState {
     int32_t Depth = 0;
     bool Open = false;
     bool OnCounter = false;
+    bool Timed = true;
 };
 
 // The time-stamp counter's rate against the steady clock, from a span of at least 20 ms since an
@@ -137,7 +139,19 @@ inline int64_t SteadyNs() { return std::chrono::steady_clock::now().time_since_e
 // once, and that read is the processor's counter once its rate is known (the steady clock's
 // read waits for the card's work to finish first). A card run inside another card's block
 // times itself as before. Open it right before the cards run, so that no other work is charged
-// to the first of them.
+// to the first of them. Once the counter's rate is known, a chain opened within
+// kTimedChainEveryMs of the last timed one on its thread, and fewer than kTimedChainEvery chains
+// after it, times no card: each card keeps its last timed block as its block time, which the CPU
+// figures and the load checks read (a render faster than real time charges a slow block to no
+// more than kTimedChainEvery blocks). A block of a few hundred nanoseconds would otherwise pay a
+// few percent for its clock read.
+inline constexpr uint32_t kTimedChainEveryMs = 4, kTimedChainEvery = 8;
+// Whether a chain opened at coarse millisecond Ms times its cards, Since chains after the last
+// timed one, which opened at LastMs (none when !AnyTimed).
+inline bool ChainTimesCards(bool AnyTimed, uint32_t Since, uint32_t LastMs, uint32_t Ms)
+{
+    return !AnyTimed || Since + 1 >= kTimedChainEvery || uint32_t(Ms - LastMs) >= kTimedChainEveryMs;
+}
 class LoadTimingChain {
 public:
     LoadTimingChain();
@@ -909,6 +923,8 @@ private:
     std::atomic<float> meterScale_{0.5f};
     // BlockLoadLimit in ticks at a rate, converted again when either changes.
     int64_t limitNs_ = INT64_MIN, limitTicks_ = 0;
+    // Whether a block of the card was ever timed, and whether the running one is not.
+    bool everTimed_ = false, untimedBlock_ = false;
     double limitNsPerTick_ = -1;
     // The block's events, in the order they were sent: only the thread that runs the block
     // touches them.
@@ -981,8 +997,14 @@ inline void TDSPPLuginX::SyncTimeInfo()
 inline void TDSPPLuginX::BeginBlockTiming()
 {
     cards::LoadChainState& c = cards::ThreadChain;
+    // A card's first block is timed in any chain, so that it has a time to show.
+    untimedBlock_ = !c.Timed && c.Open && c.Depth == 0 && everTimed_;
+    if (untimedBlock_) {
+        c.Depth = 1;
+        return;
+    }
     BlockOnCounter = c.Open && c.OnCounter;
-    if (c.Open && c.Depth == 0)
+    if (c.Open && c.Depth == 0 && c.Timed)
         BlockStart = c.Stamp;
     else
         BlockStart = BlockOnCounter ? plat::CycleCounter() : cards::SteadyNs();
@@ -992,6 +1014,11 @@ inline void TDSPPLuginX::BeginBlockTiming()
 inline void TDSPPLuginX::EndBlockTiming()
 {
     cards::LoadChainState& c = cards::ThreadChain;
+    if (untimedBlock_) {
+        c.Depth = 0;
+        return;
+    }
+    everTimed_ = true;
     // The rate is read before the counter; the ticks stay raw, converted only when read.
     BlockNsPerTick = cards::ThreadCounterRate.NsPerTick;
     const int64_t now = BlockOnCounter ? plat::CycleCounter() : cards::SteadyNs();

@@ -641,6 +641,126 @@ TEST(CardBase, ChainedCardsTimedOnTheCounterAreChargedInNanoseconds)
     EXPECT_LT(fast.BlockNs(), int64_t(10'000'000));
 }
 
+// A chain times its cards once the last timed one on its thread is kTimedChainEveryMs of the
+// coarse clock behind or kTimedChainEvery chains back, and always while none has been timed.
+TEST(CardBase, AChainTimesItsCardsEveryFewMillisecondsOrChains)
+{
+    constexpr uint32_t ms = cards::kTimedChainEveryMs, chains = cards::kTimedChainEvery;
+    const struct {
+        bool AnyTimed;
+        uint32_t Since, LastMs, Ms;
+        bool Times;
+    } cases[] = {{false, 0, 7, 7, true},
+                 {true, 0, 7, 7, false},
+                 {true, chains - 2, 7, 7 + ms - 1, false},
+                 {true, 0, 7, 7 + ms, true},
+                 {true, chains - 1, 7, 7, true},
+                 {true, 0, 0xFFFFFFFE, ms - 2, true},
+                 {true, 0, 0xFFFFFFFE, ms - 3, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cards::ChainTimesCards(c.AnyTimed, c.Since, c.LastMs, c.Ms), c.Times)
+            << c.Since << " " << c.LastMs << " " << c.Ms;
+}
+
+// Between timed chains a card keeps its last timed block as its block time, without reading a
+// clock; a card's first block is timed in any chain, and a chain some milliseconds on times the
+// cards again. Without a counter whose rate is known every chain times its cards.
+TEST(CardBase, ChainsBetweenTimedOnesKeepTheCardsLastTimes)
+{
+    WaitingCard timed, fresh;
+    for (WaitingCard* c : {&timed, &fresh})
+        c->Initialize();
+    std::vector<float> buffer(size_t(2 * timed.Frames()), 0.0f);
+    // Two chains 25 ms apart make the counter's rate known.
+    (void)cards::LoadTimingChain{};
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    (void)cards::LoadTimingChain{};
+    const bool sampled = plat::CycleCounterInvariant() && cards::ThreadCounterRate.NsPerTick > 0;
+    const std::chrono::milliseconds wait{2};
+    const int64_t waitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+    bool seen = false;
+    // Tries until the two chains open on one coarse millisecond (its tick may fall between).
+    for (int attempt = 0; attempt < 50 && !seen; ++attempt) {
+        uint32_t first = 0, second = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * cards::kTimedChainEveryMs));
+        timed.Wait = std::chrono::milliseconds(0);
+        {
+            cards::LoadTimingChain chain;
+            first = cards::ChainOrSteadyMilliseconds();
+            timed.ProcessBuffer(buffer.data());
+        }
+        const int64_t kept = timed.BlockTicks;
+        timed.Wait = wait;
+        {
+            cards::LoadTimingChain chain;
+            second = cards::ChainOrSteadyMilliseconds();
+            timed.ProcessBuffer(buffer.data());
+            if (attempt == 0) fresh.Wait = wait;
+            fresh.ProcessBuffer(buffer.data());
+            EXPECT_EQ(cards::ThreadChain.Depth, 0);
+        }
+        if (attempt == 0) {
+            EXPECT_GE(fresh.BlockNs(), waitNs) << "a card's first block is timed";
+        }
+        if (first != second) continue;
+        seen = true;
+        if (sampled) {
+            EXPECT_EQ(timed.BlockTicks, kept) << "the block between keeps the last time";
+            EXPECT_LT(timed.BlockNs(), waitNs);
+        } else {
+            EXPECT_GE(timed.BlockNs(), waitNs);
+        }
+    }
+    EXPECT_TRUE(seen);
+    // A chain past the interval times the card again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * cards::kTimedChainEveryMs));
+    {
+        cards::LoadTimingChain chain;
+        timed.ProcessBuffer(buffer.data());
+    }
+    EXPECT_GE(timed.BlockNs(), waitNs);
+}
+
+// A render faster than real time (a freeze, a bounce) runs many chains a millisecond: a slow
+// block is charged to the blocks of the chains that take its time, never more than a few, and
+// the fast blocks after it clear the overloads it counted.
+TEST(CardBase, AFastRenderChargesASlowBlockToAFewBlocksOnly)
+{
+    struct RestoreLimit {
+        ~RestoreLimit() { cards::BlockLoadLimit = INT64_MAX; }
+    } restore;
+    WaitingCard card;
+    card.Initialize();
+    std::vector<float> buffer(size_t(2 * card.Frames()), 0.0f);
+    const auto chained = [&] {
+        {
+            cards::LoadTimingChain chain;
+            card.ProcessBuffer(buffer.data());
+        }
+        card.CheckLoad();
+    };
+    chained();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    cards::BlockLoadLimit = 500'000;
+    int32_t most = 0;
+    // Several times, as the coarse clock's tick may fall right after the slow block.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * cards::kTimedChainEveryMs));
+        card.Wait = std::chrono::milliseconds(1);
+        chained();
+        ASSERT_GE(card.OverloadCount, 1);
+        card.Wait = std::chrono::milliseconds(0);
+        for (uint32_t i = 0; i < 3 * cards::kTimedChainEvery; ++i) {
+            chained();
+            most = std::max(most, card.OverloadCount);
+        }
+        for (int i = 0; i < 100 && card.OverloadCount > 0; ++i)
+            chained();
+        ASSERT_EQ(card.OverloadCount, 0);
+    }
+    EXPECT_LE(most, int32_t(cards::kTimedChainEvery));
+}
+
 TEST(CardBase, LevelMeterAndLoadGuard)
 {
     OverloadCard card;
