@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/application.h"
+#include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/stream_helpers.h"
 #include "platform/user_interface.h"
 #include "spmodules/gui_control.h"
+#include "spmodules/switch_modules.h"
 #include "structure/designer_hooks.h"
 #include "structure/sp_list.h"
 #include "structure/sp_master.h"
@@ -69,6 +73,52 @@ bool ScanRecords(TStream& S, std::vector<PresetRecord>& Records)
         Records.push_back({Id, S.Position(), Length});
         S.Seek(Length, soCurrent);
     }
+}
+
+// A stored preset's head and records, leaving the stream after its end mark; false for a damaged
+// block, which nothing is read from.
+bool ScanPreset(TStream& S, int16_t& Version, std::vector<PresetRecord>& Records)
+{
+    std::string Name;
+    if (!ReadTagIf(S, "PcCk") || BytesLeft(S) < 2) return false;
+    Version = ReadInt16(S);
+    return ReadName(S, Name) && ScanRecords(S, Records);
+}
+
+// The position a switch takes from its record's value, as the control stores it: a value in
+// range units before the block's version 2, a normalised one since.
+int32_t StoredPosition(const TSPSwitchBase& Switch, float Stored, int16_t Version)
+{
+    const float Low = Switch.Minimum, High = Switch.Maximum;
+    float Normalized = Stored;
+    if (Version < sct::kPresetBlockVersion) Normalized = High == Low ? 0.0f : (Stored - Low) * (1.0f / (High - Low));
+    if (std::isnan(Normalized)) Normalized = 0.0f;
+    return RoundF(Low + (High - Low) * std::clamp(Normalized, 0.0f, 1.0f));
+}
+
+// Whether applying the preset moves a switch that routes at compile time, read from its bytes
+// alone: nothing is loaded into the design. A damaged preset moves nothing, as it loads nothing.
+bool MovesASwitch(TSPList& Level, sct::TSPXPreset& Preset)
+{
+    Preset.Seek(0, soBeginning);
+    int16_t Version = 0;
+    std::vector<PresetRecord> Records;
+    bool Moves = false;
+    if (ScanPreset(Preset, Version, Records)) {
+        for (const PresetRecord& r : Records) {
+            const auto* Switch = dynamic_cast<const TSPSwitchBase*>(Level.FindProcessor(r.Id));
+            if (!Switch || !Switch->RoutesAtCompile() || r.Length < 4) continue;
+            const uint32_t Bits = LoadLE32(Preset.Memory() + r.Offset);
+            float Stored;
+            std::memcpy(&Stored, &Bits, sizeof Stored);
+            if (StoredPosition(*Switch, Stored, Version) != Switch->Position()) {
+                Moves = true;
+                break;
+            }
+        }
+    }
+    Preset.Seek(0, soBeginning);
+    return Moves;
 }
 
 std::string PresetName(const std::string& Name)
@@ -234,6 +284,14 @@ bool TSPList::ApplyPreset(int32_t Index)
 {
     TSPMaster* M = Root().FMaster;
     const bool Valid = FPresets.Valid(Index);
+    // A switch the preset moves reroutes the design: a copy of it as it is now plays through the
+    // compile, so the card is heard with the old preset until the new one is ready.
+    const bool Moves = Valid && MovesASwitch(*this, FPresets.Get(Index));
+    if (M && Moves && M->LoadBesideStandIn([this, Index] { LoadPresetStream(Index); })) {
+        CurrentPreset = Index;
+        PresetsChanged();
+        return true;
+    }
     // Where blocks run elsewhere the card fades out and they leave the design alone, so the notes
     // end and the values change with no lock held: a window thread descheduled meanwhile costs the
     // rack no block.
@@ -244,10 +302,13 @@ bool TSPList::ApplyPreset(int32_t Index)
             ~Release() { Master.ReleaseHold(); }
         } release{*M};
         M->AllNotesOff(true);
+        const int32_t Pending = M->PendingCompiles;
         M->BeginLoad();
         LoadPresetStream(Index);
         M->EndLoad();
         CurrentPreset = Index;
+        // A switch set where it already was asks for a compile that would route nothing anew.
+        if (!Moves && Pending == 0) M->PendingCompiles = 0;
         // Values alone leave the compiled design as it is; a switch they moved reroutes it.
         if (M->PendingCompiles > 0) {
             if (M->BeginRebuild()) {
@@ -423,15 +484,12 @@ void TSPList::ReplaceIDInPresets(int32_t Old, int32_t New)
     for (int32_t i = 0; i < FPresets.Count(); ++i) {
         sct::TSPXPreset& Preset = FPresets.Get(i);
         Preset.Seek(0, soBeginning);
-        std::string Name;
+        int16_t Version = 0;
         std::vector<PresetRecord> Records;
         // A damaged preset is left as it is; it reads nothing when applied either.
-        if (ReadTagIf(Preset, "PcCk") && BytesLeft(Preset) >= 2) {
-            ReadInt16(Preset);
-            if (ReadName(Preset, Name) && ScanRecords(Preset, Records))
-                for (const PresetRecord& r : Records)
-                    if (r.Id == Old) StoreLE32(Preset.Memory() + r.Offset - 8, uint32_t(New));
-        }
+        if (ScanPreset(Preset, Version, Records))
+            for (const PresetRecord& r : Records)
+                if (r.Id == Old) StoreLE32(Preset.Memory() + r.Offset - 8, uint32_t(New));
         Preset.Seek(0, soBeginning);
     }
 }

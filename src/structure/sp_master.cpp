@@ -337,22 +337,48 @@ bool TSPMaster::CompileBesideBlocks()
     return true;
 }
 
-bool TSPMaster::CompileBesideStandIn(bool Notify)
+bool TSPMaster::StartStandIn(bool EndNotes)
 {
     if (!MakeStandIn()) return false;
     HoldForRebuild();
+    // Ended on the design, held now: the copy starts with none, and plays the song's next ones.
+    if (EndNotes) AllNotesOff(true);
     bool plays = false;
     {
         TSPMasterUpdate update(this);
         plays = PlayStandIn();
     }
     if (!plays) {
-        // The compile without it fades the card out again.
+        // The change without it fades the card out again.
         ReleaseHold();
         FStandIn.reset();
-        return false;
     }
+    return plays;
+}
+
+bool TSPMaster::CompileBesideStandIn(bool Notify)
+{
+    if (!StartStandIn(false)) return false;
     EndStandIn(Notify);
+    return true;
+}
+
+bool TSPMaster::LoadBesideStandIn(const std::function<void()>& Load)
+{
+    if (!StartStandIn(true)) return false;
+    // The design is the stand-in master's now; its compile waits for EndStandIn's.
+    TSPMaster& s = *FStandIn->Master;
+    s.BeginLoad();
+    try {
+        Load();
+    } catch (...) {
+        // The card gets its design back whatever the load did.
+        s.EndLoad();
+        EndStandIn(false);
+        throw;
+    }
+    s.EndLoad();
+    EndStandIn(false);
     return true;
 }
 

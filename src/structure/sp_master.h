@@ -96,6 +96,10 @@ public:
     void EndReplace();
     // GUI thread: the design is out of the host's blocks for a replacement.
     bool DesignAside() const;
+    // GUI thread, the design playing: a copy of the design as it is now plays while Load changes
+    // the design (the notes ended first) and the design compiles with no block on it; then it
+    // takes the copy's place again. False, with Load not run, when no copy can stand in.
+    bool LoadBesideStandIn(const std::function<void()>& Load);
     // A module's recompile (after a switch moved or its properties were applied; Notify adds
     // the change handling): now on the GUI thread, else at the host's next audio call or
     // through a request posted to the GUI thread.
@@ -236,6 +240,9 @@ private:
     // at the card's, and this master lends its design to the stand-in's for the compile. False,
     // with the stand-in dropped, when the design's ports are no longer the stand-in's.
     bool PlayStandIn();
+    // GUI thread, the design playing: a stand-in made and playing (EndNotes: the design's notes
+    // ended first); false, with the hold let go and none made, when none can stand in.
+    bool StartStandIn(bool EndNotes);
     // Compiles the design in the stand-in's master; one block fades the stand-in out, and under
     // the lock the design takes its place again with the notes played meanwhile (Notify: and its
     // parameters renumbered). The stand-in is freed after, with no block left that plays it.

@@ -1123,6 +1123,23 @@ void AddHalfInAnEdit(LiveDesign& Live, DesignerView& View)
     m.EndEdit();
 }
 
+// A switch before the output: position 0 plays the sound as it is, position 1 at half its level.
+void AddHalvingSwitch(LiveDesign& Live, DesignerView& View)
+{
+    TSPMaster& m = Live.card->Master();
+    m.BeginUpdate();
+    auto& sw = static_cast<TSPSwitch&>(sct_test::Add(*View.Root, kSwitchType));
+    sw.SetMaxText("2");
+    sw.PropertiesChanged();
+    sw.ConnectInput(0, 0, View.Full);
+    sw.ConnectInput(1, 0, &AddHalf(*View.Root, *View.Full));
+    FeedOutput(*View.Out, sw);
+    m.EndUpdate();
+    m.RecompileAndNotify();
+    ASSERT_GE(sw.ParameterIndex, Live.card->First()) << "the switch is no card parameter";
+    View.Switch = &sw;
+}
+
 const DesignChange kDesignChanges[] = {
     {"a module and its wires added in the designer", &NoPreparation, &AddHalfInAnEdit},
     // Its copy's text takes longer than a block's try of the lock.
@@ -1135,22 +1152,7 @@ const DesignChange kDesignChanges[] = {
          live.card->Master().Recompile();
      },
      &AddHalfInAnEdit},
-    {"a switch moved on the panel",
-     [](LiveDesign& live, DesignerView& view) {
-         // Position 0 plays the sound as it is, position 1 at half its level.
-         TSPMaster& m = live.card->Master();
-         m.BeginUpdate();
-         auto& sw = static_cast<TSPSwitch&>(sct_test::Add(*view.Root, kSwitchType));
-         sw.SetMaxText("2");
-         sw.PropertiesChanged();
-         sw.ConnectInput(0, 0, view.Full);
-         sw.ConnectInput(1, 0, &AddHalf(*view.Root, *view.Full));
-         FeedOutput(*view.Out, sw);
-         m.EndUpdate();
-         m.RecompileAndNotify();
-         ASSERT_GE(sw.ParameterIndex, live.card->First()) << "the switch is no card parameter";
-         view.Switch = &sw;
-     },
+    {"a switch moved on the panel", &AddHalvingSwitch,
      [](LiveDesign& live, DesignerView& view) {
          auto& sw = static_cast<TSPSwitch&>(*view.Switch);
          const int32_t compiles = live.card->Master().CompileCounter;
@@ -1174,6 +1176,38 @@ float PeakOfLast(const std::vector<float>& Left, size_t Frames)
     return peak;
 }
 
+// Change, once, while the card plays and live MIDI arrives, against a compile far longer than a
+// block (AtCompile runs as it starts): one compile, the card heard all through it, the fades at
+// its ends short and without a click, and no block that missed, waited or allocated.
+Heard HearThroughASlowCompile(LiveDesign& Live, const std::function<void()>& Change, const std::string& What,
+                              const std::function<void()>& AtCompile = nullptr)
+{
+    constexpr auto kCompileTime = std::chrono::milliseconds(150);
+    const double compileSamples =
+        std::chrono::duration<double>(kCompileTime).count() * double(Live.rig.Rack->Info->SampleRate);
+    TSPMaster& m = Live.card->Master();
+    const int32_t compilesBefore = m.CompileCounter;
+    std::atomic<size_t> samples{0};
+    std::vector<std::pair<size_t, size_t>> compiles;
+    m.OnCompile = [&] {
+        const size_t from = samples.load();
+        if (AtCompile) AtCompile();
+        std::this_thread::sleep_for(kCompileTime);
+        compiles.emplace_back(from, samples.load());
+    };
+    const Heard h = HearChanges(Live, 1, Change, true, &samples);
+    m.OnCompile = nullptr;
+    EXPECT_GT(h.Peak, 0.05f) << "the held note does not sound";
+    EXPECT_EQ(compiles.size(), 1u) << What << " did not compile the design once";
+    EXPECT_EQ(m.CompileCounter, compilesBefore + 1);
+    ExpectHeardThroughCompiles(h, compiles, compileSamples);
+    // The fades to and from the stand-in; a window thread descheduled meanwhile lengthens them.
+    EXPECT_LT(double(LongestSilence(h.Left)), 0.25 * compileSamples) << "the card fell silent for " << What;
+    ExpectNoClickAndNoHeldBlock(h, What);
+    EXPECT_FALSE(m.Rebuilding());
+    return h;
+}
+
 } // namespace
 
 // A designer's edit or a switch moved on the panel while the song plays, live MIDI arriving,
@@ -1184,8 +1218,6 @@ float PeakOfLast(const std::vector<float>& Left, size_t Frames)
 TEST_P(DesignCardEditLive, TheDesignPlaysOnWhileItsEditCompiles)
 {
     const int32_t rate = GetParam();
-    constexpr auto kCompileTime = std::chrono::milliseconds(150);
-    const double compileSamples = std::chrono::duration<double>(kCompileTime).count() * rate;
     for (const DesignChange& c : kDesignChanges) {
         SCOPED_TRACE(c.what);
         LiveDesign live(rate);
@@ -1196,24 +1228,7 @@ TEST_P(DesignCardEditLive, TheDesignPlaysOnWhileItsEditCompiles)
         c.prepare(live, view);
         live.HoldANote(40);
         TSPMaster& m = live.card->Master();
-        const int32_t compilesBefore = m.CompileCounter;
-        std::atomic<size_t> samples{0};
-        std::vector<std::pair<size_t, size_t>> compiles;
-        m.OnCompile = [&] {
-            const size_t from = samples.load();
-            std::this_thread::sleep_for(kCompileTime);
-            compiles.emplace_back(from, samples.load());
-        };
-        const Heard h = HearChanges(live, 1, [&] { c.change(live, view); }, true, &samples);
-        m.OnCompile = nullptr;
-        ASSERT_GT(h.Peak, 0.05f) << "the held note does not sound";
-        ASSERT_EQ(compiles.size(), 1u) << "the change did not compile the design once";
-        EXPECT_EQ(m.CompileCounter, compilesBefore + 1);
-        ExpectHeardThroughCompiles(h, compiles, compileSamples);
-        // The fades to and from the stand-in; a window thread descheduled meanwhile lengthens them.
-        EXPECT_LT(double(LongestSilence(h.Left)), 0.25 * compileSamples) << "the card fell silent for the change";
-        ExpectNoClickAndNoHeldBlock(h, c.what);
-        EXPECT_FALSE(m.Rebuilding());
+        const Heard h = HearThroughASlowCompile(live, [&] { c.change(live, view); }, c.what);
         const size_t frames = live.block.size() / 2;
         const float halved = PeakOfLast(h.Left, 10 * frames);
         EXPECT_GT(halved, 0.3f * h.Peak) << "the card does not play after the change";
@@ -1258,3 +1273,132 @@ TEST_P(DesignCardEditLive, AValueTheSongSetsWhileTheCopyPlaysReachesTheDesignAft
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DesignCardEditLive, ::testing::ValuesIn(kRates));
+
+namespace {
+
+// A card playing the halving switch at position 0 and the knob at its top, with a preset
+// "Halved" (index 0) that moves the switch to 1 and the knob to 0.8, and "Start" (index 1) as
+// it plays now, a note held.
+struct SwitchPresets {
+    explicit SwitchPresets(int32_t Rate) : live(Rate)
+    {
+        view.Root = &live.Root();
+        view.Out = &OutputModuleOf(live.Root());
+        view.Full = view.Out->Input(0).Connections.front().Module;
+        AddHalvingSwitch(live, view);
+        Switch().SetValue(-1, 1.0f);
+        live.fader->SetValueFromPanel(0.8f);
+        live.Blocks(2);
+        StorePreset(live.Root(), "Halved");
+        Switch().SetValue(-1, 0.0f);
+        live.fader->SetValueFromPanel(1.0f);
+        live.HoldANote(40);
+    }
+    TSPSwitch& Switch() { return static_cast<TSPSwitch&>(*view.Switch); }
+
+    LiveDesign live;
+    DesignerView view;
+};
+
+} // namespace
+
+class DesignCardSwitchPresetLive : public ::testing::TestWithParam<int32_t> {};
+
+// A preset that moves a switch, chosen while the song plays and live MIDI arrives, against a
+// compile far longer than a block: a copy of the design as it was plays the song's next note
+// through the compile, with no click, and no block misses, waits or allocates; after it the
+// design plays with the preset's switch and values.
+TEST_P(DesignCardSwitchPresetLive, APresetThatMovesASwitchIsHeardThroughItsCompile)
+{
+    SwitchPresets f(GetParam());
+    LiveDesign& live = f.live;
+    ASSERT_EQ(f.Switch().Position(), 0);
+    // The preset ended the notes; the song plays its next one while the design compiles.
+    const Heard h = HearThroughASlowCompile(
+        live, [&] { EXPECT_TRUE(live.Root().ApplyPreset(0)); }, "a preset that moves a switch",
+        [&] { PlayNote(*live.card); });
+    EXPECT_EQ(&live.Root(), f.view.Root) << "the card plays another design than the window shows";
+    EXPECT_EQ(f.Switch().Position(), 1) << "the preset did not move the switch";
+    EXPECT_FLOAT_EQ(live.fader->GetValue(-1), 0.8f) << "the preset did not set the knob";
+    EXPECT_EQ(live.Root().CurrentPreset, 0);
+    // Half the level through the switch, at the knob's 0.8 of it.
+    const size_t frames = live.block.size() / 2;
+    const float after = PeakOfLast(h.Left, 10 * frames);
+    EXPECT_GT(after, 0.3f * h.Peak) << "the card does not play after the preset";
+    EXPECT_LT(after, 0.5f * h.Peak) << "the preset's switch and values do not play";
+    live.Blocks(2);
+    EXPECT_FLOAT_EQ(live.fader->OutputValue(), 0.8f) << "the preset's value did not reach the sound";
+
+    // And back: the other preset moves the switch again, and the full sound returns.
+    ASSERT_TRUE(live.Root().ApplyPreset(1));
+    EXPECT_EQ(f.Switch().Position(), 0);
+    sct_test::Note(*live.card, true);
+    live.Blocks(10);
+    EXPECT_GT(live.Blocks(10), 0.8f * h.Peak) << "the first preset's sound does not return";
+}
+
+// Presets that move no switch compile nothing while the card plays: one that sets the switch
+// where it already is, and a damaged one, which changes nothing at all and is kept as it was.
+TEST_P(DesignCardSwitchPresetLive, APresetThatMovesNoSwitchCompilesNothing)
+{
+    struct Case {
+        const char* what;
+        // The preset "Halved" made into the one applied.
+        void (*make)(SwitchPresets&);
+        int32_t position;
+        float knob;
+    };
+    const Case cases[] = {
+        {"the switch kept where it is",
+         [](SwitchPresets& f) {
+             f.Switch().SetValue(-1, 0.0f);
+             f.live.fader->SetValueFromPanel(0.6f);
+             TMemoryStream values;
+             f.live.Root().WritePreset(values, -1, false);
+             sct::TSPXPreset& preset = f.live.Root().Presets().Get(0);
+             preset.Clear();
+             preset.WriteBuffer(values.Memory(), values.Size());
+             preset.Seek(0, soBeginning);
+             f.live.fader->SetValueFromPanel(1.0f);
+         },
+         0, 0.6f},
+        // Cut before its end mark: no value of it is read.
+        {"a damaged preset",
+         [](SwitchPresets& f) {
+             sct::TSPXPreset& preset = f.live.Root().Presets().Get(0);
+             std::vector<uint8_t> bytes(preset.Memory(), preset.Memory() + preset.Size() - 4);
+             preset.Clear();
+             preset.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+             preset.Seek(0, soBeginning);
+         },
+         0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SwitchPresets f(GetParam());
+        LiveDesign& live = f.live;
+        TSPMaster& m = live.card->Master();
+        c.make(f);
+        sct::TSPXPreset& preset = live.Root().Presets().Get(0);
+        const std::vector<uint8_t> kept(preset.Memory(), preset.Memory() + preset.Size());
+        const int32_t compiles = m.CompileCounter;
+        m.OnCompile = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+        live.StartPlaying();
+        live.Root().ApplyPreset(0);
+        sct_test::Note(*live.card, true);
+        live.StopPlaying();
+        m.OnCompile = nullptr;
+        EXPECT_EQ(m.CompileCounter, compiles) << "the preset compiled the design";
+        EXPECT_FALSE(m.Rebuilding());
+        EXPECT_EQ(f.Switch().Position(), c.position);
+        EXPECT_FLOAT_EQ(live.fader->GetValue(-1), c.knob);
+        EXPECT_EQ(std::vector<uint8_t>(preset.Memory(), preset.Memory() + preset.Size()), kept)
+            << "the preset itself changed";
+        EXPECT_EQ(live.Root().Presets().Count(), 2);
+        sct_test::Note(*live.card, true);
+        live.Blocks(10);
+        EXPECT_GT(live.Blocks(10), 0.05f) << "the card does not play after the preset";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DesignCardSwitchPresetLive, ::testing::ValuesIn(kRates));
