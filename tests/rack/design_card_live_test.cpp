@@ -1385,7 +1385,7 @@ TEST_P(DesignCardSwitchPresetLive, APresetThatMovesNoSwitchCompilesNothing)
         m.OnCompile = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
         live.StartPlaying();
         live.Root().ApplyPreset(0);
-        sct_test::Note(*live.card, true);
+        PlayNote(*live.card);
         live.StopPlaying();
         m.OnCompile = nullptr;
         EXPECT_EQ(m.CompileCounter, compiles) << "the preset compiled the design";
