@@ -268,8 +268,8 @@ void AddSwitchedPreset(LiveDesign& Live)
 } // namespace
 
 // The compile that a preset moving a switch or an edit asks for runs while blocks go on: a block
-// in the middle of it neither waits for the window thread nor allocates, the card is silent for
-// it, and the blocks after it play the design as it now is.
+// in the middle of it neither waits for the window thread nor allocates nor runs the design being
+// compiled, and the blocks after it play the design as it now is.
 TEST(DesignCardLive, ADesignCompiledWhilePlayingNeverHoldsTheBlockAndSoundsAsItNowIs)
 {
     struct Case {
