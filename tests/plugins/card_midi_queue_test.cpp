@@ -60,12 +60,14 @@ void Prepare(TDSPPLuginX& Card, TDSPRateInfo& Info, int32_t Rate)
     Card.PrepareFirstBlock();
 }
 
-// One block; the buffer is made before the render scopes the tests open.
+// Made at start-up, before the render scopes the tests open: one made at its first use would
+// be an allocation inside the first test's scope.
+std::vector<float> gBlockBuffer(2 * 96);
+
+// One block.
 void Block(TDSPPLuginX& Card)
 {
-    static std::vector<float> buffer(2 * 96);
-    buffer.resize(size_t(2 * Card.Frames()));
-    Card.ProcessBuffer(buffer.data());
+    Card.ProcessBuffer(gBlockBuffer.data());
 }
 
 class CardMidiQueueAtRate : public testing::TestWithParam<int32_t> {};
