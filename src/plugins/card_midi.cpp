@@ -71,6 +71,9 @@ void TDSPPLuginX::ReceiveConnectedMidiAt(const TCardMidiEvent& Event, int32_t Of
 void TDSPPLuginX::ReceiveConnectedMidi(const TCardMidiEvent& Event)
 {
     if (!Active) {
+        // Taken at once on the sender's thread, under the card's lock: the sampler renders for
+        // the master even while inactive, and its sender may hold no lock of its own.
+        cards::PluginLock lock(*this);
         ReceiveMidi(Event);
         return;
     }

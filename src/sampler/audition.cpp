@@ -21,9 +21,11 @@ public:
     SequencerLock& operator=(const SequencerLock&) = delete;
 };
 
+// No lock: a playing card's queue takes the event from any thread and an inactive card locks
+// itself, so a block never waits on a note the window sends. The card is the rack's own, freed
+// only on this thread.
 void Send(TMirageBase& card, int32_t kind, int32_t number, int32_t value)
 {
-    const SequencerLock lock;
     card.ReceiveConnectedMidi({int16_t(kind), int16_t(number), int16_t(value), 0});
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the sampler window plays on the rack's hidden audition card: the source it chooses,
-// its notes and other MIDI events, and the stop. Notes and the source reach the card under
-// the sequencer lock (which the rack's audio callback takes too); the source also under the
-// card's own lock, taken after it. A null card does nothing.
+// its notes and other MIDI events, and the stop. Notes and events go through the card's queue,
+// under no lock; the source and the stop reach the card under the sequencer lock (which the
+// rack's audio callback takes too), the source also under the card's own lock, taken after it.
+// A null card does nothing.
 
 #include <cstdint>
 
