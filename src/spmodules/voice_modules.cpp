@@ -70,6 +70,9 @@ bool TSPVoiceCombiner::MarkLive(int16_t Output, bool Region)
     if (!Disabled && !Input(0).Connections.empty()) live = true;
     Live = live;
     CachedResult = live;
+    // Not run, its block is still read by what it fed: that must hear silence, not the last
+    // block it summed before its source went.
+    if (!live && FCombined.Data()) std::memset(FCombined.Data(), 0, size_t(FCombined.Samples()) * sizeof(float));
     if (Input(1).Connections.empty()) SetMaxVoices(TotalVoices());
     return live;
 }

@@ -153,6 +153,20 @@ protected:
         for (int32_t i = 0; i < root.ProcessorCount(); ++i)
             EXPECT_NE(Designer.Canvas().Editor().BoxOf(root.Processor(i)), nullptr) << root.Processor(i).Name;
     }
+    // The designer's Edit > Delete of the design's module of Type while the card plays.
+    void DeleteWhilePlaying(TSPStructureDlgBase& Designer, int32_t Type)
+    {
+        StartPlaying();
+        TSPList& root = Card->Master().Root();
+        TSPBAse* m = sct_test::OfType(root, Type);
+        ASSERT_NE(m, nullptr);
+        m->SetSelected(true);
+        EXPECT_TRUE(Designer.EditDelete());
+        WaitBlocks(3);
+        StopPlaying();
+        EXPECT_EQ(sct_test::OfType(root, Type), nullptr);
+        EXPECT_EQ(Designer.Canvas().Editor().Boxes().size(), size_t(root.ProcessorCount()));
+    }
     void Close(TSPStructureDlgBase* Designer)
     {
         Designer->close();
@@ -199,18 +213,20 @@ TEST_P(DesignerOnAPlayingCard, ShowsTheDesignOpenedOrLoadedWhilePlayingAndItsEdi
     ASSERT_GT(PeakOfANote(20), 0.05f) << "the second design does not play";
 
     // The edit while the card plays: the design's output goes.
-    StartPlaying();
-    TSPList& root = Card->Master().Root();
-    TSPBAse* out = nullptr;
-    for (int32_t i = 0; i < root.ProcessorCount(); ++i)
-        if (root.Processor(i).ModuleType == kOutputChannelType) out = &root.Processor(i);
-    ASSERT_NE(out, nullptr);
-    out->SetSelected(true);
-    EXPECT_TRUE(d->EditDelete());
-    WaitBlocks(3);
-    StopPlaying();
-    EXPECT_EQ(d->Canvas().Editor().Boxes().size(), size_t(root.ProcessorCount()));
+    DeleteWhilePlaying(*d, kOutputChannelType);
     EXPECT_LT(PeakOfANote(20), 1e-4f) << "the designer's edit did not reach the card's sound";
+    Close(d);
+}
+
+// The multiplier between the sine and the combiner deleted in the designer while the card plays:
+// nothing reaches the combiner, so the held note and a new one are silent.
+TEST_P(DesignerOnAPlayingCard, DeletingTheMultiplierWhilePlayingSilencesTheCard)
+{
+    TSPStructureDlgBase* d = OpenDesigner();
+    ASSERT_NE(d, nullptr);
+    DeleteWhilePlaying(*d, sct_test::kMultiplierType);
+    EXPECT_LT(Engine->Peak(Block, 20), 1e-4f) << "the held note still sounds";
+    EXPECT_LT(PeakOfANote(20), 1e-4f) << "a new note sounds with nothing reaching the combiner";
     Close(d);
 }
 

@@ -17,10 +17,12 @@
 namespace sct_test {
 
 inline constexpr int32_t kRate = 44100;
+// The two-signal multiplier between the sine and its envelope.
+inline constexpr int32_t kMultiplierType = 27;
 
 // The card as the rack makes it: by its factory, rate set, initialised.
 struct Card {
-    Card() : Rate(MakeRateInfo(kRate, kRate / 1000))
+    explicit Card(int32_t SampleRate = kRate) : Rate(MakeRateInfo(SampleRate, SampleRate / 1000))
     {
         InitSignalBlocks();
         C = static_cast<TRizudUdivDesignHost*>(*RizudUdivDesignMain());
@@ -54,7 +56,7 @@ inline TSPFader& BuildSynth(TRizudUdivDesignHost& C)
     TSPBAse& gate = Add(root, 54);
     TSPBAse& osc = Add(root, 92);
     TSPBAse& env = Add(root, 65);
-    TSPBAse& mul = Add(root, 27);
+    TSPBAse& mul = Add(root, kMultiplierType);
     TSPBAse& comb = Add(root, 61);
     TSPBAse& out = Add(root, kOutputChannelType);
     auto& fader = static_cast<TSPFader&>(Add(root, kFaderType));
@@ -86,6 +88,14 @@ inline TSPFader& BuildSynth(TRizudUdivDesignHost& C)
     m.AfterLoad();
     C.Perform(sct::kRequestParametersChanged);
     return fader;
+}
+
+// The level's first module of Type, or nullptr.
+inline TSPBAse* OfType(TSPList& L, int32_t Type)
+{
+    for (int32_t i = 0; i < L.ProcessorCount(); ++i)
+        if (L.Processor(i).ModuleType == Type) return &L.Processor(i);
+    return nullptr;
 }
 
 inline void Note(TRizudUdivDesignHost& C, bool On)
