@@ -786,15 +786,21 @@ bool TRizudUdivDesignHost::CompilesBesideBlocks() const
 bool TRizudUdivDesignHost::ProcessBlock()
 {
     TSPMaster& m = Master();
+    // Read before the fade is: a block that fades itself has no cut left to fade.
+    const bool cut = m.TakeUnfadedCut();
     // The window thread compiles the design: the card is silent until it has, its MIDI and
     // values waiting in their queues, and no block waits for the compile.
     if (m.Rebuilding()) {
         Sounding = false;
-        ProducedSignal = false;
         FFadeIn = true;
-        return false;
+        // Only the ports' blocks are written: the design itself is left alone.
+        if (cut) FadeFromLastFrame(false);
+        ProducedSignal = cut;
+        KeepLastFrame(false);
+        return cut;
     }
     const bool fadeOut = m.FadeAsked();
+    if (cut && !fadeOut) FFadeIn = true;
     Resume();
     if (FNotesOffPending.load(std::memory_order_relaxed) != 0)
         if (const uint8_t off = FNotesOffPending.exchange(0, std::memory_order_acquire)) m.AllNotesOff(off == 2);
@@ -833,16 +839,50 @@ bool TRizudUdivDesignHost::ProcessBlock()
                 b[2 * i + 1] *= g;
             }
         }
-        FFadeIn = false;
+        // A ramp in that met silence waits for the first block with sound: a note played after
+        // the notes were muted starts from the voice's last level, which would step.
+        if (r) FFadeIn = false;
     }
     // A hold that ends before the next block still has that block ramp in from the silence.
     if (fadeOut) {
         m.FadedOut();
         FFadeIn = true;
     }
+    if (cut && !fadeOut) {
+        FadeFromLastFrame(r);
+        r = true;
+    }
+    KeepLastFrame(r);
     ProducedSignal = r;
     Suspend();
     return r;
+}
+
+void TRizudUdivDesignHost::FadeFromLastFrame(bool Add)
+{
+    const int32_t n = Frames();
+    const float step = n > 0 ? 1.0f / float(n) : 1.0f;
+    for (size_t p = 0; p < AudioOutputs.size(); ++p) {
+        float* b = AudioOutputs[p].OutputChannel->StereoBlock();
+        const float l = p < kTailPorts ? FLastFrame[2 * p] : 0.0f;
+        const float r = p < kTailPorts ? FLastFrame[2 * p + 1] : 0.0f;
+        for (int32_t i = 0; i < n; ++i) {
+            const float g = float(n - 1 - i) * step;
+            b[2 * i] = (Add ? b[2 * i] : 0.0f) + g * l;
+            b[2 * i + 1] = (Add ? b[2 * i + 1] : 0.0f) + g * r;
+        }
+    }
+}
+
+void TRizudUdivDesignHost::KeepLastFrame(bool Sound)
+{
+    const int32_t n = Frames();
+    for (size_t p = 0; p < kTailPorts; ++p) {
+        const bool kept = Sound && n > 0 && p < AudioOutputs.size();
+        const float* b = kept ? AudioOutputs[p].OutputChannel->StereoBlock() : nullptr;
+        FLastFrame[2 * p] = kept ? b[2 * n - 2] : 0.0f;
+        FLastFrame[2 * p + 1] = kept ? b[2 * n - 1] : 0.0f;
+    }
 }
 
 void TRizudUdivDesignHost::NoteOn(const TCardMidiEvent& Event)

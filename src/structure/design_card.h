@@ -148,5 +148,12 @@ private:
     std::atomic<uint8_t> FNotesOffPending{0};
     // The block's own: the design was held off for a compile, and the next block ramps in.
     bool FFadeIn = false;
+    // The block's own: each port's last frame as heard, for a block that fades from it.
+    static constexpr size_t kTailPorts = 16;
+    std::array<float, 2 * kTailPorts> FLastFrame{};
+    // Plays a fade from the last frame to silence into each port's block, added to what is there
+    // or in place of it.
+    void FadeFromLastFrame(bool Add);
+    void KeepLastFrame(bool Sound);
     TRizudUdivConnections FKeptConnections;
 };

@@ -259,6 +259,7 @@ bool TSPMaster::HoldForRebuild()
     // all of them silent.
     while (FadeAsked() && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
+    if (FadeAsked()) FUnfadedCut.store(true, std::memory_order_release);
     FadedOut();
     // The block that faded may still be ending.
     FHost->Lock();

@@ -76,6 +76,12 @@ public:
         uint8_t asked = kFadeAsked;
         FRebuild.compare_exchange_strong(asked, kHeld, std::memory_order_acq_rel);
     }
+    // The host's block: the window's wait for the faded block gave up, so the design was taken
+    // at full level; this block fades from the sound the last one played. Taken once.
+    bool TakeUnfadedCut()
+    {
+        return FUnfadedCut.load(std::memory_order_relaxed) && FUnfadedCut.exchange(false, std::memory_order_acq_rel);
+    }
     // GUI thread, before it takes the host's lock for a change that compiles: the host's next
     // block fades out and the blocks after it leave the design alone (false when no block runs
     // elsewhere). Waits for that block a bounded time, then takes the design anyway.
@@ -277,6 +283,7 @@ private:
     // kCompiling (the compile off the lock runs).
     static constexpr uint8_t kPlaying = 0, kFadeAsked = 1, kHeld = 2, kCompiling = 3;
     std::atomic<uint8_t> FRebuild{kPlaying};
+    std::atomic<bool> FUnfadedCut{false};
     // Replacements in progress on the GUI thread (BeginReplace); only that thread reads it.
     int32_t FReplaceDepth = 0;
     // Recompiles asked for off the GUI thread and not yet run: bit 0 plain, bit 1 with notice.

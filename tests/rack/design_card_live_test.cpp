@@ -322,6 +322,9 @@ TEST(DesignCardLive, ADesignCompiledWhilePlayingNeverHoldsTheBlockAndSoundsAsItN
             EXPECT_FALSE(w.Card && playsCompiled) << "the block ran the design while it compiled";
 
             if (sounds) sct_test::Note(*live.card, true);
+            // No block ran during the wait for the fade, so the first one after it fades from the
+            // note's last level; the blocks after that play the design as it now is.
+            live.Blocks(1);
             const float after = live.Blocks(20);
             if (sounds) {
                 EXPECT_GT(after, 0.05f) << "the compiled design does not play the new note";
@@ -605,6 +608,46 @@ TEST_P(DesignCardPresetLive, APresetOfValuesWhilePlayingChangesTheSoundWithoutAC
     live.Blocks(2);
     EXPECT_FLOAT_EQ(live.fader->OutputValue(), 0.4f) << "the preset's value did not reach the sound";
     EXPECT_GT(live.Blocks(20), 0.05f) << "the card does not play after the presets";
+}
+
+// A preset chosen while the card's block does not come, as on a busy machine: the window's wait
+// for the faded block gives up and the design is taken at full level. The next block that runs
+// still fades from where the sound was, so the cut is heard without a click; the song's next
+// note, late as a busy window thread sends it, starts without one too.
+TEST_P(DesignCardPresetLive, APresetWhoseFadedBlockDoesNotComeStillCutsTheSoundWithoutAClick)
+{
+    LiveDesign live(GetParam());
+    live.HoldANote(40);
+    const size_t frames = live.block.size() / 2;
+    std::vector<float> heard;
+    const auto render = [&] {
+        live.engine->Render(live.block);
+        for (size_t i = 0; i < frames; ++i)
+            heard.push_back(live.block[2 * i]);
+    };
+    for (int b = 0; b < 20; ++b)
+        render();
+    const float peak = *std::max_element(heard.begin(), heard.end());
+    const float own = LargestStep(heard, 0, heard.size());
+    ASSERT_GT(peak, 0.05f) << "the held note does not sound";
+    // The last block ends loud, so that a cut would step far.
+    for (int b = 0; b < 200 && std::abs(heard.back()) < 0.5f * peak; ++b)
+        render();
+    ASSERT_GE(std::abs(heard.back()), 0.5f * peak);
+    const size_t before = heard.size();
+    // No block runs on this thread meanwhile: the wait for the fade gives up.
+    ASSERT_TRUE(live.Root().ApplyPreset(0));
+    // Blocks after the cut, muted, before the note comes.
+    for (int b = 0; b < 3; ++b)
+        render();
+    PlayNote(*live.card);
+    for (int b = 0; b < 20; ++b)
+        render();
+    const float step = LargestStep(heard, before - 1, heard.size());
+    EXPECT_LT(step, own + 0.1f * peak) << "the cut stepped by " << step << " where the sine's own is " << own;
+    EXPECT_GT(LargestStep(heard, heard.size() - 10 * frames, heard.size()), 0.5f * own)
+        << "the card does not sound after the preset";
+    EXPECT_FALSE(live.card->Master().Rebuilding());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, DesignCardPresetLive, ::testing::ValuesIn(kRates));
