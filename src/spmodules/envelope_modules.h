@@ -21,6 +21,9 @@ public:
     void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;
     void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
     void WriteDataToStream(TStream& Stream) override;
+    // Render thread: every voice's envelope at 0 and at the start of its attack, as a new
+    // voice's; for voices cut silent, whose next note must not resume the level they had.
+    void SilenceVoices();
 
     uint8_t Logarithmic = 0;
 
@@ -38,6 +41,9 @@ public:
     TSPEnvelopeLeaf() { Describe(Type); }
     void CreateEngine(int16_t Voice) override { Engines[size_t(Voice)] = std::make_unique<EngineT>(); }
 };
+
+// The type ids of the envelope modules above.
+inline constexpr int32_t kEnvelopeTypes[] = {62, 63, 64, 65, 74, 75, 76, 166};
 
 using TSPAEnvelope = TSPEnvelopeLeaf<TDSPAEnvelope, 62>;
 using TSPADEnvelope = TSPEnvelopeLeaf<TDSPADEnvelope, 63>;

@@ -20,6 +20,7 @@
 #include "themes/theme.h"
 
 class TSPBAse;
+class TSPEnvelope;
 class TSPGuiControl;
 class TSPVUMeter;
 struct PostBackRequest;
@@ -267,6 +268,8 @@ private:
     int32_t FEditCount = 0;
     std::vector<TSPVoices*> FVoiceManagers;
     std::array<std::vector<TSPBAse*>, sct::kMaxModuleType + 1> FRunLists;
+    // The envelopes a mute sets back to silence.
+    std::vector<TSPEnvelope*> FEnvelopes;
     std::array<uint8_t, spm::kControllerCount> FControllerListened{};
     std::unique_ptr<std::array<uint8_t, spm::kParameterNumberCount>> FRPNListened;
     std::unique_ptr<std::array<uint8_t, spm::kParameterNumberCount>> FNRPNListened;
@@ -321,8 +324,7 @@ private:
 // the host's blocks for a replacement, when it needs no lock.
 class TSPDesignUpdate : public TSPMasterUpdate {
 public:
-    explicit TSPDesignUpdate(TSPMaster* Master)
-        : TSPMasterUpdate(Master && !Master->DesignAside() ? Master : nullptr)
+    explicit TSPDesignUpdate(TSPMaster* Master) : TSPMasterUpdate(Master && !Master->DesignAside() ? Master : nullptr)
     {
     }
 };
