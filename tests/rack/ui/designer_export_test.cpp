@@ -9,8 +9,10 @@
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QThreadPool>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -317,15 +319,19 @@ TEST_F(DesignerFromTheRack, AHostLoadingAndUnloadingAnExportedPluginKeepsNoMemor
         const struct mallinfo2 m = mallinfo2();
         return int64_t(m.uordblks + m.hblkhd);
     };
-    // What a round keeps shows in every round; the process's other work only now and then.
-    round();
-    int64_t least = INT64_MAX;
-    for (int i = 0; i < 6; ++i) {
-        const int64_t before = inUse();
-        round();
-        least = std::min(least, inUse() - before);
-    }
-    EXPECT_LT(least, 1024) << "bytes kept by every round";
+    // Each round on a thread of its own, as a host's scanner: a thread's end gives the chunks its
+    // allocator cache holds back to the heap, which would count them as in use. Qt's pool is
+    // left idle first, so only the rounds allocate while they run.
+    QThreadPool::globalInstance()->waitForDone();
+    const auto scan = [&] { std::thread(round).join(); };
+    scan();
+    scan();
+    constexpr int kRounds = 16;
+    const int64_t before = inUse();
+    for (int i = 0; i < kRounds; ++i)
+        scan();
+    // A chunk kept by every round is 32 bytes at least.
+    EXPECT_LT(inUse() - before, kRounds * 16) << "bytes kept by " << kRounds << " rounds";
 }
 
 } // namespace
