@@ -775,6 +775,21 @@ inline void TRizudUdivDesignHost::FinishOutputs(bool Sound)
     if (Sound) ApplyOutputGain();
 }
 
+inline void TRizudUdivDesignHost::KeepLastFrame(bool Sound)
+{
+    // Every block keeps it: only the card's ports are written, and those a block before kept.
+    const int32_t n = Frames();
+    const size_t kept = Sound && n > 0 ? std::min(AudioOutputs.size(), kTailPorts) : 0;
+    for (size_t p = 0; p < kept; ++p) {
+        const float* b = AudioOutputs[p].OutputChannel->StereoBlock();
+        FLastFrame[2 * p] = b[2 * n - 2];
+        FLastFrame[2 * p + 1] = b[2 * n - 1];
+    }
+    for (size_t p = kept; p < FLastFramePorts; ++p)
+        FLastFrame[2 * p] = FLastFrame[2 * p + 1] = 0.0f;
+    FLastFramePorts = kept;
+}
+
 bool TRizudUdivDesignHost::CompilesBesideBlocks() const
 {
     // A card the rack has not added yet has no block to wait for, nor has one whose stored state
@@ -871,17 +886,6 @@ void TRizudUdivDesignHost::FadeFromLastFrame(bool Add)
             b[2 * i] = (Add ? b[2 * i] : 0.0f) + g * l;
             b[2 * i + 1] = (Add ? b[2 * i + 1] : 0.0f) + g * r;
         }
-    }
-}
-
-void TRizudUdivDesignHost::KeepLastFrame(bool Sound)
-{
-    const int32_t n = Frames();
-    for (size_t p = 0; p < kTailPorts; ++p) {
-        const bool kept = Sound && n > 0 && p < AudioOutputs.size();
-        const float* b = kept ? AudioOutputs[p].OutputChannel->StereoBlock() : nullptr;
-        FLastFrame[2 * p] = kept ? b[2 * n - 2] : 0.0f;
-        FLastFrame[2 * p + 1] = kept ? b[2 * n - 1] : 0.0f;
     }
 }
 

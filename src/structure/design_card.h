@@ -151,6 +151,8 @@ private:
     // The block's own: each port's last frame as heard, for a block that fades from it.
     static constexpr size_t kTailPorts = 16;
     std::array<float, 2 * kTailPorts> FLastFrame{};
+    // The ports whose last frame FLastFrame holds; the slots past them are zero.
+    size_t FLastFramePorts = 0;
     // Plays a fade from the last frame to silence into each port's block, added to what is there
     // or in place of it.
     void FadeFromLastFrame(bool Add);
