@@ -146,11 +146,6 @@ uint32_t SteadyMilliseconds()
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-uint32_t ChainOrSteadyMilliseconds()
-{
-    return ThreadChain.Open && ThreadChain.Depth == 0 ? ThreadChain.OpenMs : SteadyMilliseconds();
-}
-
 std::string EnvelopeFolder()
 {
     std::lock_guard lock(foldersLock);

@@ -206,8 +206,12 @@ public:
 // Milliseconds of a steady clock; cards take it through a pointer so tests can move time.
 uint32_t SteadyMilliseconds();
 // The same clock; on a thread with an open timing chain, as read when the chain opened (no
-// read per card). The cards' default clock.
-uint32_t ChainOrSteadyMilliseconds();
+// read per card). The cards' default clock; inline, so that a block that reads it through a
+// card's pointer still takes it without a call.
+inline uint32_t ChainOrSteadyMilliseconds()
+{
+    return ThreadChain.Open && ThreadChain.Depth == 0 ? ThreadChain.OpenMs : SteadyMilliseconds();
+}
 using ClockFunc = uint32_t (*)();
 
 // Process-wide options ("INTERNALPLUGS"), read once when the first card is made.
@@ -1041,7 +1045,9 @@ inline void TDSPPLuginX::FlushMidiQueue()
     if (keptCount_ != 0) EndKeptControllerValues();
     // Most blocks have nothing queued: they skip the lock.
     if (midiCount_.load(std::memory_order_relaxed) == 0 && midiIn_->Pushed() == midiPopped_) {
-        std::atomic_ref<uint32_t>(MidiQueueTime).store(Clock(), std::memory_order_relaxed);
+        // The default clock taken inline: every block stamps the queue.
+        const uint32_t now = Clock == &cards::ChainOrSteadyMilliseconds ? cards::ChainOrSteadyMilliseconds() : Clock();
+        std::atomic_ref<uint32_t>(MidiQueueTime).store(now, std::memory_order_relaxed);
         return;
     }
     DeliverQueuedMidi();
@@ -1058,7 +1064,7 @@ inline void TDSPPLuginX::FlushMidiQueue()
 }
 
 // The meter's step over the last block; one writer at a time, so relaxed stores suffice.
-inline void TDSPPLuginX::StepOutputLevels(float SumL, float SumR)
+[[gnu::always_inline]] inline void TDSPPLuginX::StepOutputLevels(float SumL, float SumR)
 {
     // Halfway to the mean over the block's frames.
     const int32_t n = Frames();

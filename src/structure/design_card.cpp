@@ -760,15 +760,19 @@ inline bool TRizudUdivDesignHost::RenderOutputs()
 inline void TRizudUdivDesignHost::FinishOutputs(bool Sound)
 {
     // The design's ports leave their two channels apart; the card's own ports interleave.
-    const auto planar = [](const TInputOutputs& p) { return p.OutputChannel->Planar; };
     if (Sound && AudioOutputs.size() == 1 && RampBlocks == 0 && Info->BlockLength == Frames() &&
-        planar(AudioOutputs[0])) {
+        AudioOutputs[0].OutputChannel->Planar) [[likely]] {
         const TOutPutChannelSum& o = *AudioOutputs[0].OutputChannel;
         ApplyGain(0, o.LeftInput(), o.RightInput());
         return;
     }
+    FinishPorts(Sound);
+}
+
+void TRizudUdivDesignHost::FinishPorts(bool Sound)
+{
     for (size_t p = 0; p < AudioOutputs.size(); ++p)
-        if (planar(AudioOutputs[p])) {
+        if (AudioOutputs[p].OutputChannel->Planar) {
             const TOutPutChannelSum& o = *AudioOutputs[p].OutputChannel;
             InterleaveOutput(int32_t(p), o.LeftInput(), o.RightInput(), Info->BlockLength);
         }
@@ -805,30 +809,23 @@ bool TRizudUdivDesignHost::ProcessBlock()
     const bool cut = m.TakeUnfadedCut();
     // The window thread compiles the design: the card is silent until it has, its MIDI and
     // values waiting in their queues, and no block waits for the compile.
-    if (m.Rebuilding()) {
-        Sounding = false;
-        FFadeIn = true;
-        // Only the ports' blocks are written: the design itself is left alone.
-        if (cut) FadeFromLastFrame(false);
-        ProducedSignal = cut;
-        KeepLastFrame(false);
-        return cut;
-    }
+    if (m.Rebuilding()) [[unlikely]]
+        return HeldBlock(cut);
     const bool fadeOut = m.FadeAsked();
     if (cut && !fadeOut) FFadeIn = true;
     Resume();
-    if (FNotesOffPending.load(std::memory_order_relaxed) != 0)
-        if (const uint8_t off = FNotesOffPending.exchange(0, std::memory_order_acquire)) m.AllNotesOff(off == 2);
+    if (FNotesOffPending.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        EndPendingNotes();
     bool r = false;
     // One way out, so that the block's end is taken inline.
-    if (!Active || m.Locked) {
+    if (!Active || m.Locked) [[unlikely]] {
         ZeroOutputs();
         Sounding = false;
     } else {
         const bool effect = HasInputModules();
         if (effect) PullInputs();
-        if (SilentBlocks < Timeout) {
-            if (Bypassed) {
+        if (SilentBlocks < Timeout) [[likely]] {
+            if (Bypassed) [[unlikely]] {
                 r = CopyInputToOutputs();
             } else {
                 r = RenderOutputs();
@@ -843,27 +840,9 @@ bool TRizudUdivDesignHost::ProcessBlock()
         if (!effect) SilentBlocks = r ? 0 : SilentBlocks + 1;
     }
     // Over one block to and from silence around a compile, so that it is heard without a click.
-    if (fadeOut || FFadeIn) {
-        const int32_t n = Frames();
-        const float step = n > 0 ? 1.0f / float(n) : 1.0f;
-        for (auto& port : AudioOutputs) {
-            float* b = port.OutputChannel->StereoBlock();
-            for (int32_t i = 0; i < n; ++i) {
-                const float g = fadeOut ? float(n - 1 - i) * step : float(i) * step;
-                b[2 * i] *= g;
-                b[2 * i + 1] *= g;
-            }
-        }
-        // A ramp in that met silence waits for the first block with sound: a note played after
-        // the notes were muted starts from the voice's last level, which would step.
-        if (r) FFadeIn = false;
-    }
-    // A hold that ends before the next block still has that block ramp in from the silence.
-    if (fadeOut) {
-        m.FadedOut();
-        FFadeIn = true;
-    }
-    if (cut && !fadeOut) {
+    if (fadeOut || FFadeIn) [[unlikely]]
+        FadeBlock(fadeOut, r);
+    if (cut && !fadeOut) [[unlikely]] {
         FadeFromLastFrame(r);
         r = true;
     }
@@ -871,6 +850,46 @@ bool TRizudUdivDesignHost::ProcessBlock()
     ProducedSignal = r;
     Suspend();
     return r;
+}
+
+// The rare parts of the block, out of its way: its steady path stays a few cache lines.
+
+bool TRizudUdivDesignHost::HeldBlock(bool Cut)
+{
+    Sounding = false;
+    FFadeIn = true;
+    // Only the ports' blocks are written: the design itself is left alone.
+    if (Cut) FadeFromLastFrame(false);
+    ProducedSignal = Cut;
+    KeepLastFrame(false);
+    return Cut;
+}
+
+void TRizudUdivDesignHost::EndPendingNotes()
+{
+    if (const uint8_t off = FNotesOffPending.exchange(0, std::memory_order_acquire)) Master().AllNotesOff(off == 2);
+}
+
+void TRizudUdivDesignHost::FadeBlock(bool Out, bool Sound)
+{
+    const int32_t n = Frames();
+    const float step = n > 0 ? 1.0f / float(n) : 1.0f;
+    for (auto& port : AudioOutputs) {
+        float* b = port.OutputChannel->StereoBlock();
+        for (int32_t i = 0; i < n; ++i) {
+            const float g = Out ? float(n - 1 - i) * step : float(i) * step;
+            b[2 * i] *= g;
+            b[2 * i + 1] *= g;
+        }
+    }
+    // A ramp in that met silence waits for the first block with sound: a note played after
+    // the notes were muted starts from the voice's last level, which would step.
+    if (Sound) FFadeIn = false;
+    // A hold that ends before the next block still has that block ramp in from the silence.
+    if (Out) {
+        Master().FadedOut();
+        FFadeIn = true;
+    }
 }
 
 void TRizudUdivDesignHost::FadeFromLastFrame(bool Add)

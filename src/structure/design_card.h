@@ -124,6 +124,13 @@ private:
     // Runs the design's output lists and makes the ports' blocks with the output gain when they sound.
     bool RenderOutputs();
     void FinishOutputs(bool Sound);
+    // The block's rare parts, kept out of its steady path: several ports, a ramp, another
+    // block length or a design that interleaves itself; a block while the design compiles; the
+    // notes ended during a compile; the ramp out or in around one.
+    [[gnu::cold]] void FinishPorts(bool Sound);
+    [[gnu::cold]] bool HeldBlock(bool Cut);
+    [[gnu::cold]] void EndPendingNotes();
+    [[gnu::cold]] void FadeBlock(bool Out, bool Sound);
     bool HasInputModules() const { return !AudioInputs.empty(); }
     // Loads an existing design file and takes its texts; false (empty design) when it fails.
     bool LoadDesignFile(const std::string& FileName);
@@ -155,7 +162,7 @@ private:
     size_t FLastFramePorts = 0;
     // Plays a fade from the last frame to silence into each port's block, added to what is there
     // or in place of it.
-    void FadeFromLastFrame(bool Add);
+    [[gnu::cold]] void FadeFromLastFrame(bool Add);
     void KeepLastFrame(bool Sound);
     TRizudUdivConnections FKeptConnections;
 };
