@@ -74,6 +74,11 @@ public:
     float GetFrequency() const { return Oscillator->Frequency; }
     float GetAmplitude() const { return Oscillator->Amplitude; }
     void ResetPhase() { Oscillator->ResetPhase(); }
+    void ResetState() override
+    {
+        Oscillator->ResetState();
+        OutputValue = 0.0f;
+    }
     void SetStartPhase(float Phase) { Oscillator->SetStartPhase(Phase); }
     void NoteOn(const TVoiceNoteStart& Record) { Oscillator->NoteStart(Record); }
     void SyncPhase(const TDSPOscillator* Other);

@@ -21,6 +21,14 @@ TDSPEnvGen::TDSPEnvGen()
     Configure(1, 1);
 }
 
+void TDSPEnvGen::ResetState()
+{
+    Output = OutputValue = 0.0f;
+    PreviousGate = 0.0f;
+    Attacking = AntiClicking = Finished = false;
+    StartLevel = ReleaseLevel = Position = 0.0f;
+}
+
 void TDSPEnvGen::SetInfo(TDSPRateInfo& Record)
 {
     TDSPControl::SetInfo(Record);

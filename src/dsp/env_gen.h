@@ -31,6 +31,8 @@ public:
     void ProcessInputSample() override;
     void ProcessInputBuffer() override;
     void Process() override;
+    // From silence, as a new voice's: no level, no gate seen yet.
+    void ResetState() override;
 
     int32_t OnCount = 1;
     int32_t ReleaseCount = 1;

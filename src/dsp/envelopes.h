@@ -37,6 +37,12 @@ public:
     void Silence();
     void Reset();
     void Kill() { Reset(); }
+    // At 0 and at the start of its attack, as a new voice's envelope.
+    void ResetState() override
+    {
+        Silence();
+        Reset();
+    }
     void StepMillisecond();
 
     virtual void GateChanged();

@@ -60,6 +60,8 @@ public:
     void BuffersChanged() override;
     void ReleaseBuffers() override;
     void ResetBuffers() override;
+    // A new voice's filter: its memory cleared, its settings kept.
+    void ResetState() override { ClearBuffers(); }
     void ProcessBlock() override;
     void Recalculate() override;
     void ProcessInputBuffer() override;

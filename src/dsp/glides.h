@@ -15,6 +15,12 @@ class TDSPSmoother : public TDSPControl {
 public:
     void SetTarget(float Value);
     void SetTime(float Ms);
+    // A new voice's glide: from 0, its target and time kept.
+    void ResetState() override
+    {
+        GlideStart = OutputValue = 0.0f;
+        Position = 0;
+    }
     void Process() override;
     void ProcessBlock() override;
     void ProcessInputBuffer() override;
@@ -34,6 +40,12 @@ public:
     void SetTime(float Ms);
     void SetStart(float Value);
     void SetEnd(float Value);
+    // A new voice's ramp: from its start, its settings kept.
+    void ResetState() override
+    {
+        OutputValue = 0.0f;
+        Position = 0;
+    }
     void Process() override;
     void ProcessBlock() override;
     // With live inputs: a gate sample restarts the ramp only when it differs from the last

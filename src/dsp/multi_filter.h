@@ -41,6 +41,7 @@ public:
     void SetBuffered(bool Value) override;
     void SetInfo(TDSPRateInfo& Record) override;
     void ClearBuffers() override;
+    void ResetState() override { ClearBuffers(); }
     void ProcessBlock() override;
     void Process() override;
     void Recalculate() override;

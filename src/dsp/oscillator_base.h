@@ -58,6 +58,15 @@ public:
     }
     virtual void SetAmplitude(float Value) { Amplitude = Value; }
     virtual void ResetPhase() { Phase = StartPhase; }
+    // A new voice's oscillator: at its start phase, no sync or trigger remembered.
+    void ResetState() override
+    {
+        ResetPhase();
+        TriggerMemory = HeldValue = OutputValue = 0.0f;
+        SyncArmed = true;
+        HalfCycleState = 0;
+        TablePosition = 0;
+    }
     virtual void NoteStart(const TVoiceNoteStart& Record);
     virtual void Advance();
     virtual void AddPhase(float Cycles) {}

@@ -246,16 +246,6 @@ void TSPEnvelope::NonCriticalInputChanged(TSPPushRecord& Record)
     }
 }
 
-void TSPEnvelope::SilenceVoices()
-{
-    for (auto& e : Engines) {
-        if (!e) continue;
-        auto& env = static_cast<TDSPEnvelope&>(*e);
-        env.Silence();
-        env.Reset();
-    }
-}
-
 void TSPEnvelope::UpdateEngineFlags()
 {
     TSPAlwaysCritical::UpdateEngineFlags();

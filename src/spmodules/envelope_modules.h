@@ -21,9 +21,6 @@ public:
     void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;
     void ReadDataFromStream(TStream& Stream, const std::string& Version) override;
     void WriteDataToStream(TStream& Stream) override;
-    // Render thread: every voice's envelope at 0 and at the start of its attack, as a new
-    // voice's; for voices cut silent, whose next note must not resume the level they had.
-    void SilenceVoices();
 
     uint8_t Logarithmic = 0;
 

@@ -9,9 +9,9 @@
 
 #include "dsp/design_voices.h"
 #include "spmodules/channel_modules.h"
-#include "spmodules/envelope_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/one_sample_delay.h"
+#include "spmodules/voice_state.h"
 #include "spmodules/voice_modules.h"
 #include "spmodules/vu_meter_module.h"
 #include "foundation/file_utils.h"
@@ -865,7 +865,7 @@ void TSPMaster::SwapPlayOf(TSPMaster& Next)
     Next.FRoot->SetMasterOfTree(&Next);
     std::swap(FVoiceManagers, Next.FVoiceManagers);
     std::swap(FRunLists, Next.FRunLists);
-    std::swap(FEnvelopes, Next.FEnvelopes);
+    std::swap(FVoiceStates, Next.FVoiceStates);
     std::swap(FControllerListened, Next.FControllerListened);
     std::swap(FRPNListened, Next.FRPNListened);
     std::swap(FNRPNListened, Next.FNRPNListened);
@@ -930,7 +930,7 @@ void TSPMaster::ClearRunLists()
 {
     for (auto& l : FRunLists)
         l.clear();
-    FEnvelopes.clear();
+    FVoiceStates.clear();
     FControllerListened.fill(0);
 }
 
@@ -939,11 +939,8 @@ void TSPMaster::BuildRunLists()
     ClearRunLists();
     for (int32_t type : kRunListTypes)
         FRoot->CollectByType(type, FRunLists[size_t(type)]);
-    std::vector<TSPBAse*> envelopes;
-    for (int32_t type : kEnvelopeTypes)
-        FRoot->CollectByType(type, envelopes);
-    for (TSPBAse* m : envelopes)
-        FEnvelopes.push_back(static_cast<TSPEnvelope*>(m));
+    for (int32_t type : spm::kVoiceStateTypes)
+        FRoot->CollectByType(type, FVoiceStates);
     for (TSPBAse* m : FRunLists[kMidiControllerType]) {
         const int32_t n = ControllerNumberOf(*m);
         if (n >= 0 && n < spm::kControllerCount) FControllerListened[size_t(n)] = 1;
@@ -1085,9 +1082,7 @@ void TSPMaster::AllNotesOff(bool Mute)
     for (TSPVoices* v : FVoiceManagers)
         v->ResetVoices(Mute);
     // A muted voice is silent at once: its next note rises from 0, not from the cut level.
-    if (Mute)
-        for (TSPEnvelope* e : FEnvelopes)
-            e->SilenceVoices();
+    if (Mute) spm::ResetVoiceStates(FVoiceStates);
     for (int32_t type : {kGateType, kNotePitchType, kNoteVelocityType})
         RunList(FRunLists[size_t(type)]);
 }

@@ -20,7 +20,6 @@
 #include "themes/theme.h"
 
 class TSPBAse;
-class TSPEnvelope;
 class TSPGuiControl;
 class TSPVUMeter;
 struct PostBackRequest;
@@ -268,8 +267,8 @@ private:
     int32_t FEditCount = 0;
     std::vector<TSPVoices*> FVoiceManagers;
     std::array<std::vector<TSPBAse*>, sct::kMaxModuleType + 1> FRunLists;
-    // The envelopes a mute sets back to silence.
-    std::vector<TSPEnvelope*> FEnvelopes;
+    // The modules whose voices a mute starts afresh.
+    std::vector<TSPBAse*> FVoiceStates;
     std::array<uint8_t, spm::kControllerCount> FControllerListened{};
     std::unique_ptr<std::array<uint8_t, spm::kParameterNumberCount>> FRPNListened;
     std::unique_ptr<std::array<uint8_t, spm::kParameterNumberCount>> FNRPNListened;

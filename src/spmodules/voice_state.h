@@ -1,0 +1,24 @@
+#pragma once
+
+// What a design's voices carry from one sample to the next, module by module: the kinds whose
+// engines keep a level, a phase, a glide or a memory that a new voice starts without.
+
+#include <cstdint>
+#include <span>
+
+class TSPBAse;
+
+namespace spm {
+
+// Envelopes, the envelope generator, glides, oscillators and filters; a delay line still keeps
+// what it held.
+inline constexpr int32_t kVoiceStateTypes[] = {
+    62,  63,  64,  65,  74,  75,  76,  166, 173, 77,  78,  53,  92,  98,  106, 107, 122, 123, 124,
+    125, 126, 163, 164, 165, 13,  109, 110, 111, 142, 143, 144, 145, 146, 147, 151, 152, 153, 154,
+    155};
+
+// Render thread, for voices cut silent: every engine of Modules that stands on the voices' side
+// (an envelope wherever it stands) back to what a new voice starts from; no allocation.
+void ResetVoiceStates(std::span<TSPBAse* const> Modules);
+
+} // namespace spm
