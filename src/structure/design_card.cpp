@@ -131,15 +131,6 @@ void TRizudUdivDesignHost::UpdatePanels()
 
 namespace {
 
-// One audio wire of the card, with the level each end keeps.
-struct NotedWire {
-    TDSPPLuginX** Source;
-    int16_t SourcePort;
-    TDSPPLuginX** Destination;
-    int16_t DestinationPort;
-    float SourceGain, DestinationGain;
-};
-
 float GainAtOtherEnd(const TConnectionRecord* Record, float Otherwise) { return Record ? Record->Gain : Otherwise; }
 
 // A port's index once port Removed (-1 none) has gone; -1 for the removed one.
@@ -186,14 +177,10 @@ std::vector<TSPBAse*> InPortOrder(const std::vector<TSPBAse*>& Channels, const T
 
 } // namespace
 
-// Other cards' inputs hold the address of the output field and every wire names its ports by
-// index, so the port list changes only with the card's audio wires off; they are put back at
-// the ports' new places. Under the rack's lock, so no block sees a half-made list.
-void TRizudUdivDesignHost::ChangePorts(bool Input, int32_t Removed, const std::function<void()>& Change)
+std::vector<sct::KeptPorts::Wire> TRizudUdivDesignHost::AudioWires()
 {
-    cards::PluginLock lock(*this);
     TDSPPLuginX** self = GetHandle();
-    std::vector<NotedWire> wires;
+    std::vector<sct::KeptPorts::Wire> wires;
     for (size_t p = 0; p < AudioOutputs.size(); ++p)
         for (const auto& r : AudioOutputs[p].Connections) {
             TDSPPLuginX* other = r->Card ? *r->Card : nullptr;
@@ -210,17 +197,40 @@ void TRizudUdivDesignHost::ChangePorts(bool Input, int32_t Removed, const std::f
                 other ? other->FindOutputConnection(r->Port, int16_t(p), false, int16_t(PortNumber)) : nullptr;
             wires.push_back({r->Card, r->Port, self, int16_t(p), GainAtOtherEnd(far, r->Gain), r->Gain});
         }
-    DisconnectAudio();
-    Change();
-    for (NotedWire w : wires) {
-        if (w.Source == self && !Input) w.SourcePort = IndexAfter(w.SourcePort, Removed);
-        if (w.Destination == self && Input) w.DestinationPort = IndexAfter(w.DestinationPort, Removed);
+    return wires;
+}
+
+void TRizudUdivDesignHost::PutBackWires(const std::vector<sct::KeptPorts::Wire>& Wires,
+                                        const std::function<int16_t(int16_t)>& Output,
+                                        const std::function<int16_t(int16_t)>& Input)
+{
+    TDSPPLuginX** self = GetHandle();
+    for (sct::KeptPorts::Wire w : Wires) {
+        if (w.Source == self) w.SourcePort = Output(w.SourcePort);
+        if (w.Destination == self) w.DestinationPort = Input(w.DestinationPort);
         TDSPPLuginX* source = w.Source ? *w.Source : nullptr;
         TDSPPLuginX* destination = w.Destination ? *w.Destination : nullptr;
         if (!source || !destination || w.SourcePort < 0 || w.DestinationPort < 0) continue;
         source->AddOutputConnection(w.SourcePort, w.DestinationPort, w.Destination, w.SourceGain, false);
         destination->AddInputConnection(w.DestinationPort, w.SourcePort, w.Source, w.DestinationGain, false);
     }
+}
+
+// Other cards' inputs hold the address of the output field and every wire names its ports by
+// index, so the port list changes only with the card's audio wires off; they are put back at
+// the ports' new places. Under the rack's lock, so no block sees a half-made list.
+void TRizudUdivDesignHost::ChangePorts(bool Input, int32_t Removed, const std::function<void()>& Change)
+{
+    cards::PluginLock lock(*this);
+    const std::vector<sct::KeptPorts::Wire> wires = AudioWires();
+    DisconnectAudio();
+    Change();
+    const auto same = [](int16_t Port) { return Port; };
+    const auto after = [Removed](int16_t Port) { return IndexAfter(Port, Removed); };
+    if (Input)
+        PutBackWires(wires, same, after);
+    else
+        PutBackWires(wires, after, same);
 }
 
 void TRizudUdivDesignHost::AddOutputPort(TSPBAse& Channel)
@@ -264,6 +274,17 @@ void TRizudUdivDesignHost::RemovePortOf(TSPBAse& Channel)
     }
 }
 
+void TRizudUdivDesignHost::SetPorts(const std::vector<TSPBAse*>& Outputs, const std::vector<TSPBAse*>& Inputs)
+{
+    DropAudioPorts();
+    for (TSPBAse* c : Outputs)
+        AudioOutputs.push_back(OutputPortOf(*c));
+    for (TSPBAse* c : Inputs)
+        AudioInputs.push_back(InputPortOf(*c));
+    AudioOutputCount = int32_t(AudioOutputs.size());
+    AudioInputCount = int32_t(AudioInputs.size());
+}
+
 // A whole design's ports at once: the wires come off and go back once, not at every port.
 void TRizudUdivDesignHost::ReplacePorts(const std::vector<TSPBAse*>& Old, const std::vector<TSPBAse*>& Outputs,
                                         const std::vector<TSPBAse*>& Inputs, bool KeepWires)
@@ -277,16 +298,66 @@ void TRizudUdivDesignHost::ReplacePorts(const std::vector<TSPBAse*>& Old, const 
     // Channels of the ids the ports show now take their places, so that the wires stay on them.
     const std::vector<TSPBAse*> outputs = InPortOrder(Outputs, AudioOutputs, &TInputOutputs::OutputChannel);
     const std::vector<TSPBAse*> inputs = InPortOrder(Inputs, AudioInputs, &TInputOutputs::InputChannel);
-    DropAudioPorts();
-    for (TSPBAse* c : outputs)
-        AudioOutputs.push_back(OutputPortOf(*c));
-    for (TSPBAse* c : inputs)
-        AudioInputs.push_back(InputPortOf(*c));
-    AudioOutputCount = int32_t(AudioOutputs.size());
-    AudioInputCount = int32_t(AudioInputs.size());
+    SetPorts(outputs, inputs);
     if (KeepWires) RestoreConnections();
     if (!Outputs.empty() && std::exchange(WireFirstOutput, false) && Rack && AudioOutputs[0].Connections.empty())
         Rack->WireToMaster(*this);
+}
+
+void TRizudUdivDesignHost::KeepPorts(sct::KeptPorts& Into)
+{
+    cards::PluginLock lock(*this);
+    Into.Outputs.clear();
+    Into.Inputs.clear();
+    for (const TInputOutputs& p : AudioOutputs)
+        Into.Outputs.push_back(p.OutputChannel ? p.OutputChannel->ProcessorID : -1);
+    for (const TInputOutputs& p : AudioInputs)
+        Into.Inputs.push_back(p.InputChannel ? p.InputChannel->ProcessorID : -1);
+    Into.Wires = AudioWires();
+}
+
+namespace {
+
+// Channels in the order Ids has theirs, those of other ids after them as given.
+std::vector<TSPBAse*> InKeptOrder(const std::vector<TSPBAse*>& Channels, const std::vector<int32_t>& Ids)
+{
+    std::vector<TSPBAse*> ordered;
+    for (const int32_t id : Ids)
+        for (TSPBAse* c : Channels)
+            if (c->ProcessorID == id && std::find(ordered.begin(), ordered.end(), c) == ordered.end()) {
+                ordered.push_back(c);
+                break;
+            }
+    for (TSPBAse* c : Channels)
+        if (std::find(ordered.begin(), ordered.end(), c) == ordered.end()) ordered.push_back(c);
+    return ordered;
+}
+
+// A kept port's index among Channels, found by its channel's id; -1 when none has it.
+int16_t IndexOfKept(int16_t Port, const std::vector<int32_t>& Ids, const std::vector<TSPBAse*>& Channels)
+{
+    if (Port < 0 || size_t(Port) >= Ids.size()) return -1;
+    for (size_t i = 0; i < Channels.size(); ++i)
+        if (Channels[i]->ProcessorID == Ids[size_t(Port)]) return int16_t(i);
+    return -1;
+}
+
+} // namespace
+
+void TRizudUdivDesignHost::PutBackPorts(const std::vector<TSPBAse*>& Old, const std::vector<TSPBAse*>& Outputs,
+                                        const std::vector<TSPBAse*>& Inputs, const sct::KeptPorts& Kept)
+{
+    if (!DesignPorts) {
+        sct::HostCard::PutBackPorts(Old, Outputs, Inputs, Kept);
+        return;
+    }
+    cards::PluginLock lock(*this);
+    const std::vector<TSPBAse*> outputs = InKeptOrder(Outputs, Kept.Outputs);
+    const std::vector<TSPBAse*> inputs = InKeptOrder(Inputs, Kept.Inputs);
+    SetPorts(outputs, inputs);
+    PutBackWires(
+        Kept.Wires, [&](int16_t Port) { return IndexOfKept(Port, Kept.Outputs, outputs); },
+        [&](int16_t Port) { return IndexOfKept(Port, Kept.Inputs, inputs); });
 }
 
 bool TRizudUdivDesignHost::SetParameterAutomated(int32_t Index, float Value)

@@ -74,6 +74,9 @@ public:
     void RemovePortOf(TSPBAse& Channel) override;
     void ReplacePorts(const std::vector<TSPBAse*>& Old, const std::vector<TSPBAse*>& Outputs,
                       const std::vector<TSPBAse*>& Inputs, bool KeepWires) override;
+    void KeepPorts(sct::KeptPorts& Into) override;
+    void PutBackPorts(const std::vector<TSPBAse*>& Old, const std::vector<TSPBAse*>& Outputs,
+                      const std::vector<TSPBAse*>& Inputs, const sct::KeptPorts& Kept) override;
     bool SetParameterAutomated(int32_t Index, float Value) override;
     void KeepConnections() override;
     void RestoreConnections() override;
@@ -143,9 +146,15 @@ private:
     void ReadLegacy(TStream& Stream);
     void WriteDesignState(TStream& Stream);
     void DropAudioPorts();
+    // The ports of the channels given, in their order, with no wires.
+    void SetPorts(const std::vector<TSPBAse*>& Outputs, const std::vector<TSPBAse*>& Inputs);
     // Changes the port list (Removed: the index of the port it takes away on that side, or -1)
     // with the card's audio wires kept.
     void ChangePorts(bool Input, int32_t Removed, const std::function<void()>& Change);
+    std::vector<sct::KeptPorts::Wire> AudioWires();
+    // Puts Wires back with the card's own port indices mapped (-1: the wire is dropped).
+    void PutBackWires(const std::vector<sct::KeptPorts::Wire>& Wires, const std::function<int16_t(int16_t)>& Output,
+                      const std::function<int16_t(int16_t)>& Input);
     void DesignParametersChanged();
     bool Restoring = false;
     // Until the design replaces them, the ports are the base's own and go with it.

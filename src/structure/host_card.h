@@ -11,8 +11,23 @@
 #include "plugins/param_display.h"
 
 class TSPBAse;
+class TDSPPLuginX;
 
 namespace sct {
+
+// A card's audio ports as they stood: the ids of the channels they showed, in order, and the
+// card's audio wires with the level each end keeps.
+struct KeptPorts {
+    struct Wire {
+        TDSPPLuginX** Source;
+        int16_t SourcePort;
+        TDSPPLuginX** Destination;
+        int16_t DestinationPort;
+        float SourceGain, DestinationGain;
+    };
+    std::vector<int32_t> Outputs, Inputs;
+    std::vector<Wire> Wires;
+};
 
 inline constexpr int32_t kRequestParametersChanged = 8017;
 inline constexpr int32_t kRequestPortsChanged = 8020;
@@ -43,6 +58,16 @@ public:
         for (TSPBAse* c : Inputs)
             AddInputPort(*c);
         if (KeepWires) RestoreConnections();
+    }
+    // Under the lock: the card's ports and wires as they are now, for PutBackPorts.
+    virtual void KeepPorts(KeptPorts& Into) {}
+    // Under the lock: as ReplacePorts, with the ports in Kept's order of their channels' ids and
+    // Kept's wires at the ports of the same ids, levels and all; a wire whose port is gone is
+    // dropped.
+    virtual void PutBackPorts(const std::vector<TSPBAse*>& Old, const std::vector<TSPBAse*>& Outputs,
+                              const std::vector<TSPBAse*>& Inputs, const KeptPorts& Kept)
+    {
+        ReplacePorts(Old, Outputs, Inputs, true);
     }
     // The program whose values the panel shows and edits.
     virtual int32_t CurrentProgram() const { return 0; }

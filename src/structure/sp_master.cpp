@@ -105,8 +105,11 @@ struct TSPMaster::StandIn {
     AsideHost Host;
     std::unique_ptr<TSPMaster> Master;
     // The design's channels, outputs first, and the stand-in's of the same ids, as the ports go.
+    // An edit that changes the design's ports leaves Own its channels after it.
     std::vector<TSPBAse*> Own, Outputs, Inputs;
     size_t OwnOutputs = 0;
+    // The card's ports and wires as the stand-in takes them over, and as the design left them.
+    sct::KeptPorts Before, After;
     // The stand-in's parameter values when it began to play.
     std::vector<float> Values;
 };
@@ -194,7 +197,8 @@ void TSPMaster::EndEdit()
 void TSPMaster::Compile()
 {
     ++PendingCompiles;
-    if (IsLoading()) return;
+    // An edit compiles once, at its end: under its lock a compile would hold the rack's block.
+    if (IsLoading() || FEditCount > 0) return;
     PendingCompiles = 0;
     ++CompileCounter;
     if (OnCompile) OnCompile();
@@ -414,6 +418,12 @@ bool TSPMaster::MakeStandIn()
         if (same == made.end()) return false;
         (output ? in->Outputs : in->Inputs).push_back(*same);
     }
+    {
+        // Before an edit that may change them.
+        FHost->Lock();
+        FHost->KeepPorts(in->Before);
+        FHost->Unlock();
+    }
     // The card's ports and parameter numbers name the same things in both.
     if (in->Outputs.size() != in->Host.Outputs.size() || in->Inputs.size() != in->Host.Inputs.size() ||
         !std::equal(FParameters.begin(), FParameters.end(), s.FParameters.begin(), s.FParameters.end(),
@@ -426,16 +436,14 @@ bool TSPMaster::MakeStandIn()
 bool TSPMaster::PlayStandIn()
 {
     if (!FStandIn || FRebuild.load() != kHeld) return false;
-    // An edit that changed the design's ports leaves the card's ports to it.
+    // The design's channels now: an edit may have added or removed some, and the card's ports
+    // with them. The stand-in takes the ports as they were; the design gets its own back after.
     std::vector<TSPBAse*> now;
     FRoot->CollectByType(kOutputChannelType, now);
+    const size_t outputs = now.size();
     FRoot->CollectByType(kInputChannelType, now);
-    if (now != FStandIn->Own) return false;
-    for (size_t i = 0; i < now.size(); ++i) {
-        const size_t outputs = FStandIn->OwnOutputs;
-        const TSPBAse* paired = i < outputs ? FStandIn->Outputs[i] : FStandIn->Inputs[i - outputs];
-        if (now[i]->ProcessorID != paired->ProcessorID) return false;
-    }
+    // An edit's own compiles waited for its end: the voices held now are the tree's.
+    CollectVoiceManagers();
     TSPMaster& s = *FStandIn->Master;
     // The notes held now go on in the stand-in, from their start.
     std::vector<TCardMidiEvent> held;
@@ -452,7 +460,10 @@ bool TSPMaster::PlayStandIn()
     for (const TSPGuiControl* c : s.FParameters)
         FStandIn->Values.push_back(c->GetNormalized(-1));
     SwapPlayOf(s);
-    FHost->ReplacePorts(FStandIn->Own, FStandIn->Outputs, FStandIn->Inputs, true);
+    FHost->KeepPorts(FStandIn->After);
+    FHost->PutBackPorts(now, FStandIn->Outputs, FStandIn->Inputs, FStandIn->Before);
+    FStandIn->Own = std::move(now);
+    FStandIn->OwnOutputs = outputs;
     FStandInNoteCount.store(0, std::memory_order_relaxed);
     FStandInPlays.store(true, std::memory_order_release);
     // The next block fades the stand-in in.
@@ -476,8 +487,8 @@ void TSPMaster::EndStandIn(bool Notify)
         std::vector<TSPBAse*> standIn = in.Outputs;
         standIn.insert(standIn.end(), in.Inputs.begin(), in.Inputs.end());
         const auto split = in.Own.begin() + long(in.OwnOutputs);
-        FHost->ReplacePorts(standIn, std::vector<TSPBAse*>(in.Own.begin(), split),
-                            std::vector<TSPBAse*>(split, in.Own.end()), true);
+        FHost->PutBackPorts(standIn, std::vector<TSPBAse*>(in.Own.begin(), split),
+                            std::vector<TSPBAse*>(split, in.Own.end()), in.After);
         // The notes the stand-in was given, in order; too many for the room, every note lets go.
         const uint32_t n = FStandInNoteCount.load(std::memory_order_acquire);
         if (n > kStandInNotes) AllNotesOff(false);

@@ -242,16 +242,17 @@ private:
     // the design itself is edited or compiled off them; the windows keep the design they show.
     // GUI thread, the design playing: false, with none made, when the copy cannot stand in.
     bool MakeStandIn();
-    // Under the host's lock, the design held: the blocks play the stand-in from here, its ports
-    // at the card's, and this master lends its design to the stand-in's for the compile. False,
-    // with the stand-in dropped, when the design's ports are no longer the stand-in's.
+    // Under the host's lock, the design held: the blocks play the stand-in from here, on the
+    // card's ports and wires as they were when it was made (an edit may have changed them since),
+    // and this master lends its design to the stand-in's for the compile. False when the design
+    // is not held.
     bool PlayStandIn();
     // GUI thread, the design playing: a stand-in made and playing (EndNotes: the design's notes
     // ended first); false, with the hold let go and none made, when none can stand in.
     bool StartStandIn(bool EndNotes);
     // Compiles the design in the stand-in's master; one block fades the stand-in out, and under
-    // the lock the design takes its place again with the notes played meanwhile (Notify: and its
-    // parameters renumbered). The stand-in is freed after, with no block left that plays it.
+    // the lock the design takes its place again, on its own ports and wires, with the notes played
+    // meanwhile (Notify: and its parameters renumbered). The stand-in is freed after, with no block left that plays it.
     void EndStandIn(bool Notify);
     // Under the lock, the stand-in out: the values the song set in it reach the design.
     void TakeValuesOfStandIn();

@@ -1315,6 +1315,184 @@ TEST_P(DesignCardEditLive, AValueTheSongSetsWhileTheCopyPlaysReachesTheDesignAft
     EXPECT_FLOAT_EQ(knob.OutputValue(), 0.4f) << "the song's value does not reach the sound";
 }
 
+namespace {
+
+// A wire at the card as the rack keeps it: the card's side and port, the other card and its port,
+// and the level at each end.
+struct WireAt {
+    bool Input;
+    int16_t Port;
+    const TDSPPLuginX* Other;
+    int16_t OtherPort;
+    float Level, OtherLevel;
+    bool operator==(const WireAt&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const WireAt& W)
+{
+    return Out << (W.Input ? "input " : "output ") << W.Port << " with " << W.Other << ":" << W.OtherPort << " at "
+               << W.Level << "/" << W.OtherLevel;
+}
+
+std::vector<WireAt> WiresOf(TRizudUdivDesignHost& Card)
+{
+    std::vector<WireAt> wires;
+    for (const bool input : {false, true}) {
+        TInputOutPutArray& ports = input ? Card.AudioInputs : Card.AudioOutputs;
+        for (size_t p = 0; p < ports.size(); ++p)
+            for (const auto& r : ports[p].Connections) {
+                TDSPPLuginX* other = *r->Card;
+                const TConnectionRecord* far =
+                    input ? other->FindOutputConnection(r->Port, int16_t(p), false, int16_t(Card.PortNumber))
+                          : other->FindInputConnection(r->Port, int16_t(p), false, int16_t(Card.PortNumber));
+                wires.push_back({input, int16_t(p), other, r->Port, r->Gain, far ? far->Gain : -1.0f});
+            }
+    }
+    return wires;
+}
+
+// Both ends of the card's first output wire at Level.
+void SetOutputLevel(LiveDesign& Live, float Level)
+{
+    TConnectionRecord& out = *Live.card->AudioOutputs.at(0).Connections.at(0);
+    out.Gain = Level;
+    Live.rig.Rack->Master->FindInputConnection(out.Port, 0, false, int16_t(Live.card->PortNumber))->Gain = Level;
+}
+
+// The card's design with two Plugin Inputs, each fed in the rack by the other card at a level of
+// its own (the master does not hear that card), and the card's output to the master at 0.8.
+struct FedDesign {
+    explicit FedDesign(int32_t Rate) : live(Rate)
+    {
+        view.Root = &live.Root();
+        view.Out = &OutputModuleOf(live.Root());
+        view.Full = view.Out->Input(0).Connections.front().Module;
+        live.AddOther();
+        TRizudUdivDesignHost& card = *live.card;
+        TRizudUdivDesignHost& other = *live.other;
+        other.DisconnectAudioOutputs();
+        TSPMaster& m = card.Master();
+        m.BeginUpdate();
+        inputs.push_back(&sct_test::Add(live.Root(), kInputChannelType));
+        inputs.push_back(&sct_test::Add(live.Root(), kInputChannelType));
+        m.EndUpdate();
+        m.RecompileAndNotify();
+        const float levels[] = {0.5f, 0.25f};
+        for (int16_t p = 0; p < 2; ++p) {
+            other.AddOutputConnection(0, p, card.GetHandle(), levels[p], false);
+            card.AddInputConnection(p, 0, other.GetHandle(), levels[p], false);
+        }
+        SetOutputLevel(live, 0.8f);
+        live.rig.Rack->MarkRoutingChanged();
+    }
+    WireAt ToMaster() const { return {false, 0, live.rig.Rack->Master, 0, 0.8f, 0.8f}; }
+    WireAt FromOther(int16_t Port, float Level) const { return {true, Port, live.other, 0, Level, Level}; }
+
+    LiveDesign live;
+    DesignerView view;
+    std::vector<TSPBAse*> inputs;
+};
+
+void DeleteModule(TSPList& Root, TSPBAse& Module)
+{
+    TProcessorInfo info;
+    info.ID = Module.ProcessorID;
+    ASSERT_TRUE(Root.DeleteProcessor(info, true));
+}
+
+struct PortChange {
+    const char* what;
+    // Done inside the edit, which also halves the sound; f.view and f.inputs follow it.
+    void (*ports)(FedDesign&);
+    // The card's wires once the edit has ended.
+    std::vector<WireAt> (*wires)(const FedDesign&);
+};
+
+std::vector<WireAt> AllWires(const FedDesign& F) { return {F.ToMaster(), F.FromOther(0, 0.5f), F.FromOther(1, 0.25f)}; }
+
+const PortChange kPortChanges[] = {
+    {"an input port removed",
+     [](FedDesign& f) {
+         DeleteModule(*f.view.Root, *f.inputs[0]);
+         f.inputs.erase(f.inputs.begin());
+     },
+     [](const FedDesign& f) { return std::vector<WireAt>{f.ToMaster(), f.FromOther(0, 0.25f)}; }},
+    {"an input port added", [](FedDesign& f) { f.inputs.push_back(&sct_test::Add(*f.view.Root, kInputChannelType)); },
+     &AllWires},
+    // The ports as they were: their wires and levels all stay.
+    {"no port changed", [](FedDesign&) {}, &AllWires},
+    // The design's one output goes, and the output port a new one makes has no wire yet.
+    {"an output port added in place of the old one",
+     [](FedDesign& f) {
+         DeleteModule(*f.view.Root, *f.view.Out);
+         f.view.Out = &sct_test::Add(*f.view.Root, kOutputChannelType);
+     },
+     [](const FedDesign& f) { return std::vector<WireAt>{f.FromOther(0, 0.5f), f.FromOther(1, 0.25f)}; }},
+};
+
+// The channels the card's ports on one side show, in order.
+std::vector<TSPBAse*> PortChannels(TRizudUdivDesignHost& Card, bool Input)
+{
+    std::vector<TSPBAse*> c;
+    for (const TInputOutputs& p : Input ? Card.AudioInputs : Card.AudioOutputs)
+        c.push_back(Input ? static_cast<TSPBAse*>(p.InputChannel.get()) : static_cast<TSPBAse*>(p.OutputChannel.get()));
+    return c;
+}
+
+} // namespace
+
+// A designer's edit that adds or removes one of the design's audio ports, while the song plays,
+// live MIDI arriving, against a compile far longer than a block: the copy plays through the
+// compile on the card's ports and wires as they were, so the card is heard all along, with no
+// click and no block that missed, waited or allocated; then the card's ports and wires change at
+// once to what the edit made of them, wires' levels kept, and the edited design plays, its next
+// edit too.
+TEST_P(DesignCardEditLive, AnEditThatChangesTheDesignsPortsPlaysOnThroughItsCompile)
+{
+    for (const PortChange& c : kPortChanges) {
+        SCOPED_TRACE(c.what);
+        FedDesign f(GetParam());
+        LiveDesign& live = f.live;
+        ASSERT_EQ(PortChannels(*live.card, true), f.inputs);
+        ASSERT_EQ(WiresOf(*live.card), AllWires(f));
+        live.HoldANote(40);
+        TSPMaster& m = live.card->Master();
+        const Heard h = HearThroughASlowCompile(
+            live,
+            [&] {
+                m.BeginEdit();
+                c.ports(f);
+                FeedOutput(*f.view.Out, AddHalf(*f.view.Root, *f.view.Full));
+                m.EndEdit();
+            },
+            c.what);
+
+        EXPECT_EQ(PortChannels(*live.card, false), std::vector<TSPBAse*>{f.view.Out})
+            << "the card's output port is not the design's";
+        EXPECT_EQ(PortChannels(*live.card, true), f.inputs) << "the card's input ports are not the design's";
+        EXPECT_EQ(WiresOf(*live.card), c.wires(f)) << "the card's wires are not the ones the edit left";
+        EXPECT_EQ(live.card->AudioOutputCount, int32_t(live.card->AudioOutputs.size()));
+        EXPECT_EQ(live.card->AudioInputCount, int32_t(live.card->AudioInputs.size()));
+
+        // A new output is wired as the musician wires it, at the old one's level.
+        if (live.card->AudioOutputs.at(0).Connections.empty()) {
+            live.rig.Wire(*live.card, *live.rig.Rack->Master);
+            SetOutputLevel(live, 0.8f);
+        }
+        live.Blocks(4);
+        const float halved = live.Blocks(10);
+        EXPECT_GT(halved, 0.3f * h.Peak) << "the card does not play after the edit";
+        EXPECT_LT(halved, 0.7f * h.Peak) << "the edited design does not play";
+
+        EXPECT_EQ(&live.Root(), f.view.Root) << "the card plays another design than the window edits";
+        m.BeginEdit();
+        FeedOutput(*f.view.Out, *f.view.Full);
+        m.EndEdit();
+        live.Blocks(4);
+        EXPECT_GT(live.Blocks(10), 0.8f * h.Peak) << "the window's next edit does not reach the sound";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, DesignCardEditLive, ::testing::ValuesIn(kRates));
 
 namespace {
