@@ -266,19 +266,6 @@ inline void CopyPair(const float* L, const float* R, float* ToL, float* ToR, int
     CopyRun(ToR, R, n);
 }
 
-// A block of two channels (zeros when L is null) into a pair of rings at their write positions.
-[[gnu::always_inline]] inline void WriteRingPair(vst::Ring& Left, vst::Ring& Right, const float* L, const float* R,
-                                                 int32_t n)
-{
-    if (L && Left.Write == Right.Write && Left.Write + n <= vst::kRingLength) {
-        CopyPair(L, R, Left.Buffer.data() + Left.Write, Right.Buffer.data() + Left.Write, n);
-        Left.Write = Right.Write = RingStep(Left.Write, n);
-        return;
-    }
-    WriteRing(Left, L, n);
-    WriteRing(Right, R, n);
-}
-
 template <bool Replacing>
 [[gnu::always_inline]] inline bool PutPair(const float* L, const float* R, float* OutL, float* OutR, int32_t n)
 {
@@ -286,6 +273,65 @@ template <bool Replacing>
     if (WideRegisters()) return PutPairWide<Replacing>(L, R, OutL, OutR, n);
 #endif
     return PutPairThen<Replacing>(L, R, OutL, OutR, n, 0, [](int32_t, bool) {});
+}
+
+inline bool CopySoundingPair(const float* L, const float* R, float* ToL, float* ToR, int32_t n);
+inline void InterleavePair(const float* L, const float* R, float* Block, int32_t n);
+#if defined(__x86_64__)
+__attribute__((target("avx"))) bool CopySoundingPairWide(const float* __restrict L, const float* __restrict R,
+                                                         float* __restrict ToL, float* __restrict ToR, int32_t n);
+__attribute__((target("avx"))) void InterleavePairWide(const float* __restrict L, const float* __restrict R,
+                                                       float* __restrict Block, int32_t n);
+#endif
+
+// The copies of a short path: Any asks at each copy whether the processor has eight-float
+// registers; Wide takes them, and a path built on it inlines every copy into one function.
+struct AnyCopies {
+    static bool SoundingPair(const float* L, const float* R, float* ToL, float* ToR, int32_t n)
+    {
+        return CopySoundingPair(L, R, ToL, ToR, n);
+    }
+    static void Interleave(const float* L, const float* R, float* Block, int32_t n) { InterleavePair(L, R, Block, n); }
+    static void Pair(const float* L, const float* R, float* ToL, float* ToR, int32_t n) { CopyPair(L, R, ToL, ToR, n); }
+    template <bool Replacing> static bool Put(const float* L, const float* R, float* OutL, float* OutR, int32_t n)
+    {
+        return PutPair<Replacing>(L, R, OutL, OutR, n);
+    }
+};
+
+#if defined(__x86_64__)
+struct WideCopies {
+    static bool SoundingPair(const float* L, const float* R, float* ToL, float* ToR, int32_t n)
+    {
+        return CopySoundingPairWide(L, R, ToL, ToR, n);
+    }
+    static void Interleave(const float* L, const float* R, float* Block, int32_t n)
+    {
+        InterleavePairWide(L, R, Block, n);
+    }
+    static void Pair(const float* L, const float* R, float* ToL, float* ToR, int32_t n)
+    {
+        CopyPairWide(L, R, ToL, ToR, n);
+    }
+    template <bool Replacing> static bool Put(const float* L, const float* R, float* OutL, float* OutR, int32_t n)
+    {
+        return PutPairWide<Replacing>(L, R, OutL, OutR, n);
+    }
+};
+#endif
+
+// A block of two channels (zeros when L is null) into a pair of rings at their write positions.
+template <class Copies = AnyCopies>
+[[gnu::always_inline]] inline void WriteRingPair(vst::Ring& Left, vst::Ring& Right, const float* L, const float* R,
+                                                 int32_t n)
+{
+    if (L && Left.Write == Right.Write && Left.Write + n <= vst::kRingLength) {
+        Copies::Pair(L, R, Left.Buffer.data() + Left.Write, Right.Buffer.data() + Left.Write, n);
+        Left.Write = Right.Write = RingStep(Left.Write, n);
+        return;
+    }
+    WriteRing(Left, L, n);
+    WriteRing(Right, R, n);
 }
 
 // Frames samples from a pair of rings (their positions move together) into two host outputs
@@ -815,8 +861,17 @@ inline void TModulithVSTCore::Render(float** Inputs, float** Outputs, int32_t Fr
         RunAlignedBlock(Inputs, Outputs, Replacing, SilentNow());
         return;
     }
-    if (RunShortSynthBlock(Outputs, Frames, Replacing)) return;
-    if (RunShortEffectBlock(Inputs, Outputs, Frames, Replacing)) return;
+#if defined(__x86_64__)
+    if (FEffect.numInputs == 0 ? (WideRegisters() ? RunShortSynthBlockWide(Outputs, Frames, Replacing)
+                                                  : RunShortSynthBlock(Outputs, Frames, Replacing))
+                               : (WideRegisters() ? RunShortEffectBlockWide(Inputs, Outputs, Frames, Replacing)
+                                                  : RunShortEffectBlock(Inputs, Outputs, Frames, Replacing)))
+        return;
+#else
+    if (FEffect.numInputs == 0 ? RunShortSynthBlock(Outputs, Frames, Replacing)
+                               : RunShortEffectBlock(Inputs, Outputs, Frames, Replacing))
+        return;
+#endif
     // Parts short enough that the rings never overrun, whatever the host's block.
     const int32_t part = vst::kRingLength - 2 * Rate.SamplesPerMs;
     for (int32_t done = 0; done < Frames;) {
@@ -877,7 +932,21 @@ inline void TModulithVSTCore::RunAlignedBlock(float** Inputs, float** Outputs, b
     Holding = true;
 }
 
-inline bool TModulithVSTCore::RunShortSynthBlock(float** Outputs, int32_t Frames, bool Replacing)
+bool TModulithVSTCore::RunShortSynthBlock(float** Outputs, int32_t Frames, bool Replacing)
+{
+    return ShortSynthBlock<AnyCopies>(Outputs, Frames, Replacing);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx"), flatten)) bool TModulithVSTCore::RunShortSynthBlockWide(float** Outputs,
+                                                                                     int32_t Frames, bool Replacing)
+{
+    return ShortSynthBlock<WideCopies>(Outputs, Frames, Replacing);
+}
+#endif
+
+template <class Copies>
+inline bool TModulithVSTCore::ShortSynthBlock(float** Outputs, int32_t Frames, bool Replacing)
 {
     const int32_t b = Rate.SamplesPerMs;
     // As RunPart takes such a block when nothing sends it elsewhere: no whole block fits past
@@ -897,14 +966,15 @@ inline bool TModulithVSTCore::RunShortSynthBlock(float** Outputs, int32_t Frames
     const TOutPutChannelSum& out = *OutputModules[0];
     for (int32_t k = 0; k < blocks; ++k) {
         RunDesign(false);
-        WriteRingPair(left, right, out.LeftInput(), out.RightInput(), b);
+        WriteRingPair<Copies>(left, right, out.LeftInput(), out.RightInput(), b);
     }
     Processed += blocks * b;
     float* outL = Outputs[0];
     float* outR = Outputs[1];
     const float* l = left.Buffer.data() + left.Read;
     const float* r = right.Buffer.data() + left.Read;
-    if (Replacing ? PutPair<true>(l, r, outL, outR, Frames) : PutPair<false>(l, r, outL, outR, Frames))
+    if (Replacing ? Copies::template Put<true>(l, r, outL, outR, Frames)
+                  : Copies::template Put<false>(l, r, outL, outR, Frames))
         SilentBlocks = 0;
     left.Read = right.Read = RingStep(left.Read, Frames);
     Processed -= Frames;
@@ -912,6 +982,23 @@ inline bool TModulithVSTCore::RunShortSynthBlock(float** Outputs, int32_t Frames
 }
 
 bool TModulithVSTCore::RunShortEffectBlock(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
+{
+    return ShortEffectBlock<AnyCopies>(Inputs, Outputs, Frames, Replacing);
+}
+
+#if defined(__x86_64__)
+// At host blocks of 32 frames the calls into the four copies, their checks and their stack work
+// were a good part of the glue.
+__attribute__((target("avx"), flatten)) bool TModulithVSTCore::RunShortEffectBlockWide(float** Inputs,
+                                                                                      float** Outputs, int32_t Frames,
+                                                                                      bool Replacing)
+{
+    return ShortEffectBlock<WideCopies>(Inputs, Outputs, Frames, Replacing);
+}
+#endif
+
+template <class Copies>
+inline bool TModulithVSTCore::ShortEffectBlock(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
 {
     const int32_t b = Rate.SamplesPerMs;
     // As RunPart takes such a block when nothing sends it elsewhere: one input and one output
@@ -931,24 +1018,24 @@ bool TModulithVSTCore::RunShortEffectBlock(float** Inputs, float** Outputs, int3
     if (inL.Write + Frames > vst::kRingLength || inL.Read + blocks * b > vst::kRingLength ||
         outL.Write + blocks * b > vst::kRingLength || outL.Read + Frames > vst::kRingLength)
         return false;
-    if (CopySoundingPair(Inputs[0], Inputs[1], inL.Buffer.data() + inL.Write, inR.Buffer.data() + inL.Write, Frames))
+    if (Copies::SoundingPair(Inputs[0], Inputs[1], inL.Buffer.data() + inL.Write, inR.Buffer.data() + inL.Write, Frames))
         SilentBlocks = 0;
     inL.Write = inR.Write = RingStep(inL.Write, Frames);
     float* block = InputModules[0]->InputBlock();
     const TOutPutChannelSum& out = *OutputModules[0];
     for (int32_t k = 0; k < blocks; ++k) {
-        InterleavePair(inL.Buffer.data() + inL.Read, inR.Buffer.data() + inL.Read, block, b);
+        Copies::Interleave(inL.Buffer.data() + inL.Read, inR.Buffer.data() + inL.Read, block, b);
         inL.Read = inR.Read = RingStep(inL.Read, b);
         RunDesign(false);
-        CopyPair(out.LeftInput(), out.RightInput(), outL.Buffer.data() + outL.Write, outR.Buffer.data() + outL.Write,
+        Copies::Pair(out.LeftInput(), out.RightInput(), outL.Buffer.data() + outL.Write, outR.Buffer.data() + outL.Write,
                  b);
         outL.Write = outR.Write = RingStep(outL.Write, b);
     }
     Processed += blocks * b;
     const float* l = outL.Buffer.data() + outL.Read;
     const float* r = outR.Buffer.data() + outL.Read;
-    if (Replacing ? PutPair<true>(l, r, Outputs[0], Outputs[1], Frames)
-                  : PutPair<false>(l, r, Outputs[0], Outputs[1], Frames))
+    if (Replacing ? Copies::template Put<true>(l, r, Outputs[0], Outputs[1], Frames)
+                  : Copies::template Put<false>(l, r, Outputs[0], Outputs[1], Frames))
         SilentBlocks = 0;
     outL.Read = outR.Read = RingStep(outL.Read, Frames);
     Processed -= Frames;

@@ -109,11 +109,26 @@ private:
     // A synth's host block shorter than what waits and a design block, through the rings as
     // RunPart takes it, with one output pair and no wrap in the delivery; false where that does
     // not hold.
-    [[gnu::always_inline]] bool RunShortSynthBlock(float** Outputs, int32_t Frames, bool Replacing);
+    [[gnu::noinline]] bool RunShortSynthBlock(float** Outputs, int32_t Frames, bool Replacing);
+#if defined(__x86_64__)
+    // The same where the processor has eight-float registers.
+    [[gnu::noinline]] __attribute__((target("avx"), flatten)) bool RunShortSynthBlockWide(float** Outputs,
+                                                                                         int32_t Frames,
+                                                                                         bool Replacing);
+#endif
+    // Both of them, on the copies Copies makes.
+    template <class Copies> bool ShortSynthBlock(float** Outputs, int32_t Frames, bool Replacing);
     // An effect's host block through the rings as RunPart takes it, for one input and one output
     // pair and no wrap inside a copy, without its loops over rings and modules; false where that
     // does not hold. A call of its own: inlined, it slowed the synth's paths before it.
     [[gnu::noinline]] bool RunShortEffectBlock(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
+#if defined(__x86_64__)
+    // The same where the processor has eight-float registers.
+    [[gnu::noinline]] __attribute__((target("avx"), flatten)) bool
+    RunShortEffectBlockWide(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
+#endif
+    // Both of them, on the copies Copies makes.
+    template <class Copies> bool ShortEffectBlock(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
     // Puts the held block back into the output rings, where the next call that does not line
     // up reads it.
     [[gnu::always_inline]] void ReturnHeldBlock();
