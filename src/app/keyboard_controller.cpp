@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "foundation/event_record.h"
 #include "foundation/global_section.h"
@@ -25,13 +26,25 @@ constexpr int32_t kNoteLength = 30;
 constexpr int32_t kNoteOn = 144;
 constexpr int32_t kNoteOff = 128;
 
-// The song's lock inside the process-wide one, as every send to a track takes them.
+// The song's lock inside the process-wide one, as every send to a MIDI track's port takes them.
 struct SequencerLock {
     SequencerLock() { TSequencer::LockSequencer(); }
     ~SequencerLock() { TSequencer::UnlockSequencer(); }
     SequencerLock(const SequencerLock&) = delete;
     SequencerLock& operator=(const SequencerLock&) = delete;
 };
+
+// A card track's event goes to its card through the rack, whose senders take no lock: the
+// track's own send takes the card's lock, which waits for the song's block. False when the
+// track plays no card of the rack.
+bool SendToCardOf(TSynth* Rack, TSequencerTrack& Track, int32_t Kind, int32_t Data1, int32_t Data2, int32_t Channel)
+{
+    if (!Rack || Track.TrackType != ttSynth) return false;
+    if (Track.Plugin)
+        Rack->SendMidiToCard(Track.Plugin->RackNumber(),
+                             {int16_t(Kind), int16_t(Data1), int16_t(Data2), int16_t(Channel)});
+    return true;
+}
 
 void SendPacked(TSequencerTrack& Track, TShortMidiMessage Message)
 {
@@ -115,13 +128,20 @@ TSequencerTrack* KeyboardController::CurrentTrack() const
 
 void KeyboardController::Record(TSequencerTrack& Track, int32_t Kind, int32_t Data1, int32_t Data2)
 {
-    if (Target.Transport) Target.Transport->RecordCardEvent(Track.TrackNumber, uint8_t(Kind), Data1, Data2);
+    if (!Target.Transport || (Target.Sequencer && !Target.Sequencer->Recording)) return;
+    // Into the song's record clip: an edit of the song, under its lock.
+    const std::lock_guard lock(GlobalSection);
+    Target.Transport->RecordCardEvent(Track.TrackNumber, uint8_t(Kind), Data1, Data2);
 }
 
 void KeyboardController::SendToTrack(TSequencerTrack& Track, int32_t Kind, int32_t Data1, int32_t Data2)
 {
-    const std::lock_guard lock(GlobalSection);
-    const SequencerLock song;
+    if (SendToCardOf(Target.Synth, Track, Kind, Data1, Data2, Track.MIDIChannel)) {
+        Record(Track, Kind, Data1, Data2);
+        return;
+    }
+    std::unique_lock lock(GlobalSection);
+    std::optional<SequencerLock> song(std::in_place);
     // A MIDI port takes bytes: pitch bend and parameter numbers go out in the standard's forms.
     if (Track.TrackType == ttMidi && (Kind == kKindPitchBend || Kind == kKindRpn || Kind == kKindNrpn)) {
         if (Kind == kKindPitchBend) {
@@ -141,6 +161,8 @@ void KeyboardController::SendToTrack(TSequencerTrack& Track, int32_t Kind, int32
     } else {
         Track.SendShortMessage(Kind, Data1, Data2);
     }
+    song.reset();
+    lock.unlock();
     Record(Track, Kind, Data1, Data2);
 }
 
@@ -175,12 +197,17 @@ void KeyboardController::SendNote(bool On, int32_t Key, int32_t Vel)
     }
     TSequencerTrack* track = CurrentTrack();
     if (!track) return;
-    const std::lock_guard lock(GlobalSection);
-    if (On) {
-        const SequencerLock song;
-        track->SendNoteOn(Key, Vel, 0);
-    } else {
-        track->SendNoteOff(Key);
+    // An audio track's card reads a note-on's channel as the file it plays, as the track's own
+    // note-on sends it.
+    const int32_t channel = On && track->IsAudioTrack() ? 0 : track->MIDIChannel;
+    if (!SendToCardOf(Target.Synth, *track, On ? kNoteOn : kNoteOff, Key, Vel, channel)) {
+        const std::lock_guard lock(GlobalSection);
+        if (On) {
+            const SequencerLock song;
+            track->SendNoteOn(Key, Vel, 0);
+        } else {
+            track->SendNoteOff(Key);
+        }
     }
     Record(*track, On ? kNoteOn : kNoteOff, Key, Vel);
 }

@@ -11,6 +11,7 @@
 #include "platform/fpu_state.h"
 #include "platform/user_interface.h"
 #include "plugins/param_ctrl_map.h"
+#include "plugins/record_queue.h"
 #include "song/event_list.h"
 #include "song/pattern.h"
 #include "song/sequencer.h"
@@ -100,39 +101,26 @@ struct TSynth::PendingRequests {
     explicit PendingRequests(TSynth& Owner) : Rack(Owner) {}
     ~PendingRequests() { CancelPostBacks(Handler()); }
 
-    // Any thread but the GUI's: no allocation beyond the post-back of the first waiting request.
+    // Any thread but the GUI's, without a lock: a live sender's card report must not wait for
+    // the window; no allocation beyond the post-back of the first waiting request.
     void Push(const CardRequest& Request)
     {
-        {
-            std::lock_guard lock(GlobalSection);
-            if (Count == Items.size()) {
-                ++Dropped;
-                return;
-            }
-            Items[(First + Count) % Items.size()] = Request;
-            ++Count;
+        if (!Items.Push(Request)) {
+            Dropped.fetch_add(1, std::memory_order_relaxed);
+            return;
         }
         if (!WakePosted.exchange(true) && !PostBack(kWakeCode, nullptr, 0, 0, Handler())) WakePosted = false;
     }
 
-    bool Pop(CardRequest& Request)
-    {
-        std::lock_guard lock(GlobalSection);
-        if (Count == 0) return false;
-        Request = Items[First];
-        First = (First + 1) % Items.size();
-        --Count;
-        return true;
-    }
+    bool Pop(CardRequest& Request) { return Items.Pop(Request); }
 
     void Wake(const PostBackRequest&) { Rack.RunPendingRequests(); }
     TPostBackHandler Handler() { return TPostBackHandler::Of<&PendingRequests::Wake>(this); }
 
     static constexpr int32_t kWakeCode = 12214;
     TSynth& Rack;
-    std::array<CardRequest, rack::kPendingCapacity> Items{};
-    size_t First = 0, Count = 0;
-    uint64_t Dropped = 0;
+    cards::RecordQueue<CardRequest, rack::kPendingCapacity> Items;
+    std::atomic<uint64_t> Dropped{0};
     std::atomic<bool> WakePosted{false};
 };
 
@@ -151,19 +139,72 @@ int32_t rack::AutomationValue(float Value, int32_t Maximum)
 
 // ---- live MIDI ----
 
+namespace {
+constexpr int32_t kKeys = 128;
+
+bool IsNoteOn(const TCardMidiEvent& Event) { return Event.Kind == fnd::kKindNoteOn && Event.Value > 0; }
+bool IsNoteOff(const TCardMidiEvent& Event)
+{
+    return Event.Kind == fnd::kKindNoteOff || (Event.Kind == fnd::kKindNoteOn && Event.Value == 0);
+}
+// The holder of notes whose card left the rack: their note-offs go nowhere, and a card that
+// comes under the same id later gets none of them.
+constexpr int32_t kGoneHolder = -2;
+uint64_t HeldBy(int32_t Id, uint32_t Count) { return uint64_t(uint32_t(Id)) << 32 | Count; }
+int32_t HolderOf(uint64_t Held) { return int32_t(uint32_t(Held >> 32)); }
+uint32_t CountOf(uint64_t Held) { return uint32_t(Held); }
+} // namespace
+
+TDSPPLuginX* TSynth::RouteToActiveCard(const rack::SendTargets& Targets, const TCardMidiEvent& Event)
+{
+    TDSPPLuginX* card = Targets.Active;
+    const bool on = IsNoteOn(Event), off = IsNoteOff(Event);
+    if ((on || off) && Event.Channel >= 0 && Event.Channel < rack::kMidiChannels && Event.Number >= 0 &&
+        Event.Number < kKeys) {
+        std::atomic<uint64_t>& held = HeldNotes[size_t(Event.Channel) * kKeys + size_t(Event.Number)];
+        uint64_t seen = held.load(std::memory_order_relaxed);
+        if (on && card) {
+            const int32_t id = Targets.ActiveId;
+            while (!held.compare_exchange_weak(seen,
+                                               CountOf(seen) > 0 && HolderOf(seen) == id ? seen + 1 : HeldBy(id, 1),
+                                               std::memory_order_relaxed)) {
+            }
+        } else if (off) {
+            while (CountOf(seen) > 0 &&
+                   !held.compare_exchange_weak(seen, CountOf(seen) == 1 ? 0 : seen - 1, std::memory_order_relaxed)) {
+            }
+            // The card that took the note-on ends it; one that left the rack took its notes along.
+            if (CountOf(seen) > 0) card = HolderOf(seen) == kGoneHolder ? nullptr : Targets.CardById(HolderOf(seen));
+        }
+    }
+    if (card) card->ReceiveConnectedMidi(Event);
+    return card;
+}
+
 void TSynth::SendMidiToActiveCard(const TCardMidiEvent& Event)
 {
     if (Destroying) return;
-    std::lock_guard lock(GlobalSection);
-    if (ActiveCard) ActiveCard->ReceiveConnectedMidi(Event);
+    const rack::SendTargetsCell::Reader targets(SendTo);
+    RouteToActiveCard(*targets, Event);
 }
 
 void TSynth::ReceiveMidiInput(const TEventRecord& Record, bool Play)
 {
     if (Destroying) return;
     const TCardMidiEvent event{int16_t(Record.Kind), int16_t(Record.Data1), int16_t(Record.Data2), Record.Channel};
-    if (Play) SendMidiToActiveCard(event);
-    if (ActiveCard) RecordCardEvent(ActiveCard, event);
+    int32_t id = -1;
+    {
+        const rack::SendTargetsCell::Reader targets(SendTo);
+        const TDSPPLuginX* card = Play ? RouteToActiveCard(*targets, event) : targets->Active;
+        if (!card) return;
+        for (const rack::SendTargets::Entry& e : targets->Cards)
+            if (e.Card == card) id = e.Id;
+    }
+    if (!Sequencer || !Sequencer->Recording) return;
+    // Recorded for the card the event went to, looked up again under the song's lock: it may
+    // have left the rack since.
+    std::lock_guard lock(GlobalSection);
+    if (TDSPPLuginX* card = Cards.CardById(id)) RecordCardEvent(card, event);
 }
 
 namespace {
@@ -171,27 +212,36 @@ void KeyboardEvent(TSynth& Rack, int16_t Kind, int32_t Key, int32_t Velocity)
 {
     // The PC keyboard reaches -24..167; a note outside MIDI's range is dropped, not wrapped.
     if (Rack.Destroying || Key < 0 || Key > 127) return;
-    std::lock_guard lock(GlobalSection);
     const plat::FpuStateGuard fpu(DefaultFPUControlWord);
     TCardMidiEvent event{Kind, int16_t(Key), int16_t(Velocity), int16_t(cards::PCKeyboardChannel.load())};
-    Rack.SendMidiToActiveCard(event);
+    const rack::SendTargetsCell::Reader targets(Rack.SendTo);
     // The card reports the event back for recording.
-    if (Rack.ActiveCard) Rack.ActiveCard->Perform(rack::kReportPlayedEvent, &event, 0, 0, 0);
+    if (TDSPPLuginX* card = Rack.RouteToActiveCard(*targets, event))
+        card->Perform(rack::kReportPlayedEvent, &event, 0, 0, 0);
 }
 } // namespace
 
 void TSynth::KeyboardNoteOn(int32_t Key, int32_t Velocity) { KeyboardEvent(*this, 144, Key, Velocity); }
 void TSynth::KeyboardNoteOff(int32_t Key) { KeyboardEvent(*this, 128, Key, 0); }
 
+bool TSynth::SendMidiToCard(int32_t Id, const TCardMidiEvent& Event)
+{
+    if (Destroying) return false;
+    const rack::SendTargetsCell::Reader targets(SendTo);
+    TDSPPLuginX* card = targets->CardById(Id);
+    if (card) card->ReceiveConnectedMidi(Event);
+    return card != nullptr;
+}
+
 void TSynth::SendMidiToChannel(const TEventRecord& Record)
 {
     if (Record.Channel < 0 || Record.Channel >= rack::kMidiChannels) return;
-    std::lock_guard lock(GlobalSection);
-    const auto& ids = ChannelMap[size_t(Record.Channel)];
-    if (ids.empty()) return;
+    const rack::SendTargetsCell::Reader targets(SendTo);
+    const auto& cards = targets->Channels[size_t(Record.Channel)];
+    if (cards.empty()) return;
     const TCardMidiEvent event{int16_t(Record.Kind), int16_t(Record.Data1), int16_t(Record.Data2), Record.Channel};
-    for (const int32_t id : ids)
-        if (TDSPPLuginX* card = Cards.CardById(id)) card->ReceiveConnectedMidi(event);
+    for (TDSPPLuginX* card : cards)
+        card->ReceiveConnectedMidi(event);
 }
 
 bool TSynth::QueueLiveMidi(int32_t CardId, const TCardMidiEvent& Event, int64_t SentFrame, rack::LiveMidiLane Lane)
@@ -216,23 +266,58 @@ void TSynth::DeliverLiveMidi()
         }
 }
 
-void TSynth::ClearChannelMap()
+void TSynth::ClearChannelIds()
 {
-    std::lock_guard lock(GlobalSection);
     for (auto& ids : ChannelMap)
         ids.clear();
 }
 
+void TSynth::ClearChannelMap()
+{
+    std::lock_guard lock(GlobalSection);
+    ClearChannelIds();
+    PublishSendTargets();
+}
+
 void TSynth::RebuildChannelMap()
 {
-    ClearChannelMap();
     std::lock_guard lock(GlobalSection);
+    ClearChannelIds();
     for (int32_t i = 0; i < Cards.Count(); ++i) {
         TDSPPLuginX* card = Cards.CardAt(i);
         TDSPPLuginX::Property p;
         if (card && card->FindProperty(rack::kMidiChannelProperty, p) && p.Value >= 1 && p.Value <= rack::kMidiChannels)
             ChannelMap[size_t(p.Value - 1)].push_back(card->PortNumber);
     }
+    PublishSendTargets();
+}
+
+void TSynth::PublishSendTargets()
+{
+    // One writer at a time, and the card list stays as read.
+    std::lock_guard lock(GlobalSection);
+    auto next = std::make_unique<rack::SendTargets>();
+    for (int32_t i = 0; i < Cards.Count(); ++i)
+        if (TDSPPLuginX* card = Cards.CardAt(i)) {
+            next->Cards.push_back({card->PortNumber, card});
+            // Only a card in the rack: one on its way out is active no longer.
+            if (card == ActiveCard) {
+                next->Active = card;
+                next->ActiveId = card->PortNumber;
+            }
+        }
+    // Ids, so a card that left meanwhile is skipped.
+    for (size_t c = 0; c < ChannelMap.size(); ++c)
+        for (const int32_t id : ChannelMap[c])
+            if (TDSPPLuginX* card = next->CardById(id)) next->Channels[c].push_back(card);
+    const rack::SendTargets& now = *next;
+    SendTo.Publish(std::move(next));
+    // No sender holds the old targets now, so none can still note a held key for a card that left.
+    for (std::atomic<uint64_t>& held : HeldNotes)
+        for (uint64_t seen = held.load(std::memory_order_relaxed);
+             CountOf(seen) > 0 && HolderOf(seen) != kGoneHolder && !now.CardById(HolderOf(seen)) &&
+             !held.compare_exchange_weak(seen, HeldBy(kGoneHolder, CountOf(seen)), std::memory_order_relaxed);) {
+        }
 }
 
 // ---- requests from the cards ----

@@ -631,6 +631,8 @@ void TSynth::FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record)
     if (!Record) return;
     if (Record->Panel && rack::Hooks().FreePanel) rack::Hooks().FreePanel(Record->Panel);
     Record->Panel = nullptr;
+    // The card left the senders' targets with the rack; a send that found it before is let finish.
+    SendTo.WaitForSenders();
     delete Record->Card();
     Record->PluginHandle = nullptr;
     if (Record->FreeLibrary && Record->ModuleHandle) dlclose(Record->ModuleHandle);
@@ -748,8 +750,16 @@ void TSynth::SelectActiveCard(int32_t Id)
         ActiveCard = card;
         ActiveId = card->PortNumber;
     }
+    PublishSendTargets();
     if (View) View->ActiveCardChanged();
     RefreshPanels(true);
+}
+
+void TSynth::ClearActiveCard()
+{
+    ActiveCard = nullptr;
+    ActiveId = -1;
+    PublishSendTargets();
 }
 
 void TSynth::RefreshActiveCard()

@@ -23,6 +23,7 @@
 #include "rack/live_midi_queue.h"
 #include "rack/master_insert.h"
 #include "rack/rack_file.h"
+#include "rack/send_targets.h"
 #include "rack/song_link.h"
 #include "song/rack_interface.h"
 #include "widgets/pc_key_map.h"
@@ -228,6 +229,8 @@ public:
     using song::CardRack::ContainsCard;
 
     void SelectActiveCard(int32_t Id);
+    // No card is active: the rack window that chose one has gone.
+    void ClearActiveCard();
     void RefreshActiveCard();
     void SetInstrumentsOnly(bool Value);
     void SetCreateTracks(bool Value) { CreateTracks = Value; }
@@ -292,11 +295,18 @@ public:
     struct PendingRequests;
     static PendingRequests* NewPendingRequests(TSynth& Rack);
     static void FreePendingRequests(PendingRequests* Pending);
+    // Any thread, without the rack lock.
     void SendMidiToActiveCard(const TCardMidiEvent& Event);
+    // Within a sender's look at SendTo: the event to the active card, a note-off to the card its
+    // note-on reached. The card it went to, null when none.
+    TDSPPLuginX* RouteToActiveCard(const rack::SendTargets& Targets, const TCardMidiEvent& Event);
     // Play off: only recorded (the live MIDI route played it already).
     void ReceiveMidiInput(const struct TEventRecord& Record, bool Play = true);
     void KeyboardNoteOn(int32_t Key, int32_t Velocity);
     void KeyboardNoteOff(int32_t Key);
+    // Any thread, without the rack lock: the event to the card of that id; false when there is none.
+    bool SendMidiToCard(int32_t Id, const TCardMidiEvent& Event);
+    // Any thread, without the rack lock.
     void SendMidiToChannel(const struct TEventRecord& Record);
     // The lane's thread only: an event for the card of that id, played at its frame in the card
     // block that frame comes in (see soundengine/live_midi_clock.h). False when the queue is full.
@@ -458,8 +468,15 @@ public:
     TSoundEngineClient* EngineClient = nullptr;
     rack::ParameterWindowState ParameterWindow;
 
+    // The rack's own view, for the window thread; senders go by SendTo.
     TDSPPLuginX* ActiveCard = nullptr;
     int32_t ActiveId = -1;
+    // The active card and the channel map as live senders from any thread find them, without the
+    // rack lock; a card leaves them before it is freed.
+    rack::SendTargetsCell SendTo;
+    // The active card's route, per channel and key: the id of the card its held note-ons reached
+    // (high half) and how many are held, so a note-off finds that card after the active one changed.
+    std::array<std::atomic<uint64_t>, 16 * 128> HeldNotes{};
     // The PC keyboard, played into the active card through the keyboard note handlers.
     TauMidiKeyboard Keyboard{&cards::PCKeyboardChannel};
     bool InstrumentsOnly = false;
@@ -573,6 +590,9 @@ private:
     bool riskyPending_ = false;
     void PlaceCard(int32_t& Top, int32_t& Left);
     void FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record);
+    // The active card, the channel map and the cards as they are now, for the senders.
+    void PublishSendTargets();
+    void ClearChannelIds();
     // Takes the card out of the rack under the lock; the caller frees it after.
     bool DetachCard(int32_t Id, std::unique_ptr<TRizudUdivRecord>& Removed);
     // The song's tracks look their cards up again after cards went or came.

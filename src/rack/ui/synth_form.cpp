@@ -89,8 +89,7 @@ TAForm_Synth::TAForm_Synth(TSynth& Rack, QWidget* parent)
 TAForm_Synth::~TAForm_Synth()
 {
     SaveRackSettings(rack_.RackSettings);
-    rack_.ActiveCard = nullptr;
-    rack_.ActiveId = -1;
+    rack_.ClearActiveCard();
     rack_.SetCreateTracks(false);
     delete menu_.data();
 }
