@@ -872,6 +872,11 @@ inline void TModulithVSTCore::Render(float** Inputs, float** Outputs, int32_t Fr
                                : RunShortEffectBlock(Inputs, Outputs, Frames, Replacing))
         return;
 #endif
+    RunParts(Inputs, Outputs, Frames, Replacing);
+}
+
+void TModulithVSTCore::RunParts(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
+{
     // Parts short enough that the rings never overrun, whatever the host's block.
     const int32_t part = vst::kRingLength - 2 * Rate.SamplesPerMs;
     for (int32_t done = 0; done < Frames;) {

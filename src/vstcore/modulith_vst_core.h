@@ -98,6 +98,9 @@ private:
     [[gnu::noinline, gnu::cold]] void Silence(float** Outputs, int32_t Frames, bool Replacing);
     // The host's block through the path that fits it, once the gate let it pass.
     [[gnu::always_inline]] void Render(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
+    // The host's block through the rings in parts. A call of its own: the common call keeps
+    // its registers and stack for the paths before it.
+    [[gnu::noinline]] void RunParts(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
     // The host's time, once it brought something new, to the master.
     void PassTime();
     void TakeIdentity();
