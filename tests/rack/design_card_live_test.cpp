@@ -1351,12 +1351,13 @@ std::vector<WireAt> WiresOf(TRizudUdivDesignHost& Card)
     return wires;
 }
 
-// Both ends of the card's first output wire at Level.
-void SetOutputLevel(LiveDesign& Live, float Level)
+// The card's output wired to the master at Level, as the rack's wires are made: under the lock.
+void WireToMasterAt(LiveDesign& Live, float Level)
 {
-    TConnectionRecord& out = *Live.card->AudioOutputs.at(0).Connections.at(0);
-    out.Gain = Level;
-    Live.rig.Rack->Master->FindInputConnection(out.Port, 0, false, int16_t(Live.card->PortNumber))->Gain = Level;
+    TDSPPLuginX& master = *Live.rig.Rack->Master;
+    Live.card->AddOutputConnection(0, 0, master.GetHandle(), Level, false);
+    master.AddInputConnection(0, 0, Live.card->GetHandle(), Level, false);
+    Live.rig.Rack->MarkRoutingChanged();
 }
 
 // The card's design with two Plugin Inputs, each fed in the rack by the other card at a level of
@@ -1382,8 +1383,8 @@ struct FedDesign {
             other.AddOutputConnection(0, p, card.GetHandle(), levels[p], false);
             card.AddInputConnection(p, 0, other.GetHandle(), levels[p], false);
         }
-        SetOutputLevel(live, 0.8f);
-        live.rig.Rack->MarkRoutingChanged();
+        card.DisconnectAudioOutputs();
+        WireToMasterAt(live, 0.8f);
     }
     WireAt ToMaster() const { return {false, 0, live.rig.Rack->Master, 0, 0.8f, 0.8f}; }
     WireAt FromOther(int16_t Port, float Level) const { return {true, Port, live.other, 0, Level, Level}; }
@@ -1457,6 +1458,7 @@ TEST_P(DesignCardEditLive, AnEditThatChangesTheDesignsPortsPlaysOnThroughItsComp
         ASSERT_EQ(WiresOf(*live.card), AllWires(f));
         live.HoldANote(40);
         TSPMaster& m = live.card->Master();
+        std::vector<WireAt> left;
         const Heard h = HearThroughASlowCompile(
             live,
             [&] {
@@ -1464,23 +1466,20 @@ TEST_P(DesignCardEditLive, AnEditThatChangesTheDesignsPortsPlaysOnThroughItsComp
                 c.ports(f);
                 FeedOutput(*f.view.Out, AddHalf(*f.view.Root, *f.view.Full));
                 m.EndEdit();
+                left = WiresOf(*live.card);
+                // A new output is wired at once, as the musician wires it, at the old one's level.
+                if (live.card->AudioOutputs.at(0).Connections.empty()) WireToMasterAt(live, 0.8f);
             },
             c.what);
 
         EXPECT_EQ(PortChannels(*live.card, false), std::vector<TSPBAse*>{f.view.Out})
             << "the card's output port is not the design's";
         EXPECT_EQ(PortChannels(*live.card, true), f.inputs) << "the card's input ports are not the design's";
-        EXPECT_EQ(WiresOf(*live.card), c.wires(f)) << "the card's wires are not the ones the edit left";
+        EXPECT_EQ(left, c.wires(f)) << "the card's wires are not the ones the edit left";
         EXPECT_EQ(live.card->AudioOutputCount, int32_t(live.card->AudioOutputs.size()));
         EXPECT_EQ(live.card->AudioInputCount, int32_t(live.card->AudioInputs.size()));
 
-        // A new output is wired as the musician wires it, at the old one's level.
-        if (live.card->AudioOutputs.at(0).Connections.empty()) {
-            live.rig.Wire(*live.card, *live.rig.Rack->Master);
-            SetOutputLevel(live, 0.8f);
-        }
-        live.Blocks(4);
-        const float halved = live.Blocks(10);
+        const float halved = PeakOfLast(h.Left, 10 * live.block.size() / 2);
         EXPECT_GT(halved, 0.3f * h.Peak) << "the card does not play after the edit";
         EXPECT_LT(halved, 0.7f * h.Peak) << "the edited design does not play";
 
