@@ -723,11 +723,7 @@ __attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Le
 
 // The steady passes of one layout by [gain][measure], the wide ones where the processor has
 // them; chosen once at load, so that a block's pass is one indexed call.
-using SteadyPassFunc = void (*)(float*, const float*, const float*, int32_t, float, float, float&, float&);
-template <bool Planar> struct SteadyPasses {
-    SteadyPassFunc Of[2][2];
-};
-template <bool Planar> SteadyPasses<Planar> ChooseSteadyPasses()
+template <bool Planar> cards::SteadyPasses ChooseSteadyPasses()
 {
 #if defined(__x86_64__)
     __builtin_cpu_init();
@@ -738,43 +734,17 @@ template <bool Planar> SteadyPasses<Planar> ChooseSteadyPasses()
     return {{{SteadyPass<Planar, false, false>, SteadyPass<Planar, false, true>},
              {SteadyPass<Planar, true, false>, SteadyPass<Planar, true, true>}}};
 }
-const SteadyPasses<false> kInPlacePasses = ChooseSteadyPasses<false>();
-const SteadyPasses<true> kPlanarPasses = ChooseSteadyPasses<true>();
-template <bool Planar> const SteadyPasses<Planar>& PassesOf()
-{
-    if constexpr (Planar)
-        return kPlanarPasses;
-    else
-        return kInPlacePasses;
-}
-
-// Output 0 feeds the meter; with the meter off nothing is summed.
-bool MetersWant(int32_t OutputPort) { return OutputPort == 0 && cards::MetersEnabled.load(std::memory_order_relaxed); }
 } // namespace
 
+const cards::SteadyPasses cards::InPlacePasses = ChooseSteadyPasses<false>();
+const cards::SteadyPasses cards::PlanarPasses = ChooseSteadyPasses<true>();
+
 void TDSPPLuginX::ApplyGain(int32_t OutputPort) { ApplySteadyGain<false>(OutputPort, nullptr, nullptr); }
-
-void TDSPPLuginX::ApplyGain(int32_t OutputPort, const float* Left, const float* Right)
-{
-    ApplySteadyGain<true>(OutputPort, Left, Right);
-}
-
-template <bool Planar> void TDSPPLuginX::ApplySteadyGain(int32_t OutputPort, const float* Left, const float* Right)
-{
-    const float l = GainL, r = GainR;
-    const bool measure = MetersWant(OutputPort);
-    const bool gain = l != 1.0f || r != 1.0f;
-    // Unity changes no sample in place.
-    if (!Planar && !gain && !measure) return;
-    // Set first, so that the pass is the last call.
-    if (measure) meterSumsReady_ = true;
-    PassesOf<Planar>().Of[gain][measure](OutputBlock(OutputPort), Left, Right, Frames(), l, r, meterSumL_, meterSumR_);
-}
 
 void TDSPPLuginX::InterleaveOutput(int32_t OutputPort, const float* Left, const float* Right, int32_t Frames)
 {
     float unused = 0;
-    PassesOf<true>().Of[false][false](OutputBlock(OutputPort), Left, Right, Frames, 1.0f, 1.0f, unused, unused);
+    cards::PlanarPasses.Of[false][false](OutputBlock(OutputPort), Left, Right, Frames, 1.0f, 1.0f, unused, unused);
 }
 
 void TDSPPLuginX::RampGains(float* Block, int32_t n, bool Measure)
@@ -835,7 +805,7 @@ void TDSPPLuginX::ApplyOutputGain()
         return;
     }
     if (RampBlocks > 0) {
-        RampGains(OutputBlock(0), Frames(), MetersWant(0));
+        RampGains(OutputBlock(0), Frames(), cards::MetersWant(0));
         if (--RampBlocks == 0) {
             GainL = TargetGainL;
             GainR = TargetGainR;
@@ -851,7 +821,7 @@ void TDSPPLuginX::ApplyOutputGainMulti()
     for (size_t p = 0; p < AudioOutputs.size(); ++p) {
         if (AudioOutputs[p].Connections.empty()) continue;
         if (RampBlocks > 0 && first)
-            RampGains(OutputBlock(int32_t(p)), Frames(), MetersWant(int32_t(p)));
+            RampGains(OutputBlock(int32_t(p)), Frames(), cards::MetersWant(int32_t(p)));
         else
             ApplyGain(int32_t(p));
         first = false;

@@ -203,6 +203,14 @@ public:
     virtual void WireToMaster(TDSPPLuginX& Card) {}
 };
 
+// The steady gain passes of one layout (planar channels into a block, or a block in place) by
+// [gain][measure], the wide ones where the processor has them; chosen once at load.
+using SteadyPassFunc = void (*)(float*, const float*, const float*, int32_t, float, float, float&, float&);
+struct SteadyPasses {
+    SteadyPassFunc Of[2][2];
+};
+extern const SteadyPasses InPlacePasses, PlanarPasses;
+
 // Milliseconds of a steady clock; cards take it through a pointer so tests can move time.
 uint32_t SteadyMilliseconds();
 // The same clock; on a thread with an open timing chain, as read when the chain opened (no
@@ -219,6 +227,8 @@ extern std::atomic<int32_t> GlobalModResolution;
 extern std::atomic<int32_t> GlobalTempoSync;
 extern std::atomic<int32_t> GlobalTheme;
 extern std::atomic<bool> MetersEnabled;
+// Output 0 feeds the meter; with the meter off nothing is summed.
+inline bool MetersWant(int32_t OutputPort) { return OutputPort == 0 && MetersEnabled.load(std::memory_order_relaxed); }
 // The CPU guard's limit of one block in nanoseconds (a card compares its block's ticks with
 // it converted at the block's rate).
 extern std::atomic<int64_t> BlockLoadLimit;
@@ -1061,6 +1071,26 @@ inline void TDSPPLuginX::FlushMidiQueue()
     FlushMidiQueue();
     meterSumsReady_ = false;
     BeginBlockTiming();
+}
+
+// Here, so that a card's block that makes its output from planar channels takes it inline.
+template <bool Planar>
+[[gnu::always_inline]] inline void TDSPPLuginX::ApplySteadyGain(int32_t OutputPort, const float* Left, const float* Right)
+{
+    const float l = GainL, r = GainR;
+    const bool measure = cards::MetersWant(OutputPort);
+    const bool gain = l != 1.0f || r != 1.0f;
+    // Unity changes no sample in place.
+    if (!Planar && !gain && !measure) return;
+    // Set first, so that the pass is the last call.
+    if (measure) meterSumsReady_ = true;
+    const cards::SteadyPasses& passes = Planar ? cards::PlanarPasses : cards::InPlacePasses;
+    passes.Of[gain][measure](OutputBlock(OutputPort), Left, Right, Frames(), l, r, meterSumL_, meterSumR_);
+}
+
+inline void TDSPPLuginX::ApplyGain(int32_t OutputPort, const float* Left, const float* Right)
+{
+    ApplySteadyGain<true>(OutputPort, Left, Right);
 }
 
 // The meter's step over the last block; one writer at a time, so relaxed stores suffice.

@@ -854,11 +854,12 @@ inline void TRizudUdivDesignHost::KeepLastFrame(bool Sound)
 {
     // Every block keeps it: only the card's ports are written, and those a block before kept.
     const int32_t n = Frames();
-    const size_t kept = Sound && n > 0 ? std::min(AudioOutputs.size(), kTailPorts) : 0;
-    for (size_t p = 0; p < kept; ++p) {
-        const float* b = AudioOutputs[p].OutputChannel->StereoBlock();
-        FLastFrame[2 * p] = b[2 * n - 2];
-        FLastFrame[2 * p + 1] = b[2 * n - 1];
+    size_t kept = 0;
+    for (auto port = AudioOutputs.begin(); Sound && n > 0 && port != AudioOutputs.end() && kept < kTailPorts;
+         ++port, ++kept) {
+        const float* b = port->OutputChannel->StereoBlock();
+        FLastFrame[2 * kept] = b[2 * n - 2];
+        FLastFrame[2 * kept + 1] = b[2 * n - 1];
     }
     for (size_t p = kept; p < FLastFramePorts; ++p)
         FLastFrame[2 * p] = FLastFrame[2 * p + 1] = 0.0f;
