@@ -312,7 +312,7 @@ void TSynth::PublishSendTargets()
             if (TDSPPLuginX* card = next->CardById(id)) next->Channels[c].push_back(card);
     const rack::SendTargets& now = *next;
     SendTo.Publish(std::move(next));
-    // No sender holds the old targets now, so none can still note a held key for a card that left.
+    // Notes held by a card that left end nowhere: a card that comes under its id later gets none.
     for (std::atomic<uint64_t>& held : HeldNotes)
         for (uint64_t seen = held.load(std::memory_order_relaxed);
              CountOf(seen) > 0 && HolderOf(seen) != kGoneHolder && !now.CardById(HolderOf(seen)) &&

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class TDSPPLuginX;
@@ -38,9 +39,9 @@ struct SendTargets {
     }
 };
 
-// Readers take no lock and never wait, whatever a writer does; a writer waits only for the
-// readers that came before it, each for the length of one send. Two counts, one per epoch,
-// so readers that keep coming cannot hold a writer off.
+// Readers take no lock and never wait, whatever a writer does. A writer closes the epoch the
+// readers are in and learns when its readers have left; two counts, one per epoch, so readers
+// that keep coming cannot hold a close off.
 class SendGrace {
 public:
     class Reader {
@@ -55,15 +56,10 @@ public:
         const uint32_t slot_;
     };
 
-    // Returns once every reader that may have seen what the caller unpublished before the call
-    // has left. A reader must not wait for anything the writer holds meanwhile.
-    void WaitForReaders()
-    {
-        const std::lock_guard one(writer_);
-        const uint32_t was = epoch_.fetch_add(1, std::memory_order_seq_cst);
-        while (readers_[was & 1].load(std::memory_order_acquire) != 0)
-            std::this_thread::yield();
-    }
+    // One writer at a time. Every reader of the epoch closed last has left.
+    bool Drained() const { return readers_[(epoch_.load() - 1) & 1].load(std::memory_order_acquire) == 0; }
+    // Once Drained: later readers count in a new epoch, the ones before in the closed one.
+    void Close() { epoch_.fetch_add(1, std::memory_order_seq_cst); }
 
 private:
     uint32_t Enter()
@@ -71,7 +67,7 @@ private:
         for (;;) {
             const uint32_t e = epoch_.load(std::memory_order_seq_cst);
             readers_[e & 1].fetch_add(1, std::memory_order_seq_cst);
-            // A writer that moved on meanwhile may not have seen this count: count again.
+            // A writer that closed the epoch meanwhile may not have seen this count: count again.
             if (epoch_.load(std::memory_order_seq_cst) == e) return e & 1;
             readers_[e & 1].fetch_sub(1, std::memory_order_release);
         }
@@ -79,12 +75,11 @@ private:
 
     std::atomic<uint32_t> epoch_{0};
     std::array<std::atomic<int32_t>, 2> readers_{};
-    // Writers one at a time: each waits for the epoch it closed.
-    std::mutex writer_;
 };
 
-// The rack's published targets: one sender's look holds them for its send, a replacement
-// frees the old ones once no sender can hold them.
+// The rack's published targets: one sender's look holds them for its send. Replaced ones are
+// freed by a later writer once no sender can hold them; a writer never waits for a sender
+// unless it asks to (WaitForSenders), so it may publish while it holds any lock.
 class SendTargetsCell {
 public:
     SendTargetsCell() : current_(std::make_unique<SendTargets>().release()) {}
@@ -107,18 +102,45 @@ public:
         const SendTargets* targets_;
     };
 
-    // The thread that changes the rack: returns once no sender holds the replaced targets.
+    // The thread that changes the rack.
     void Publish(std::unique_ptr<SendTargets> Next)
     {
-        const std::unique_ptr<const SendTargets> old(current_.exchange(Next.release(), std::memory_order_seq_cst));
-        grace_.WaitForReaders();
+        const std::lock_guard one(writer_);
+        pending_.emplace_back(current_.exchange(Next.release(), std::memory_order_seq_cst));
+        Reclaim(false);
     }
-    // Returns once every send that may have found a card now out of the targets is done.
-    void WaitForSenders() { grace_.WaitForReaders(); }
+    // Returns once no send can hold targets replaced before the call, nor a card only they had:
+    // a card out of the current targets may be freed then. A sender must not wait meanwhile
+    // for anything the caller holds.
+    void WaitForSenders()
+    {
+        const std::lock_guard one(writer_);
+        Reclaim(true);
+    }
 
 private:
+    using Retired = std::vector<std::unique_ptr<const SendTargets>>;
+    void Reclaim(bool Wait)
+    {
+        for (;;) {
+            if (grace_.Drained()) {
+                draining_.clear();
+                if (pending_.empty()) return;
+                // The replaced targets go to the readers of the epoch closed now.
+                grace_.Close();
+                draining_ = std::exchange(pending_, {});
+                continue;
+            }
+            if (!Wait) return;
+            std::this_thread::yield();
+        }
+    }
+
     SendGrace grace_;
     std::atomic<const SendTargets*> current_;
+    std::mutex writer_;
+    // Replaced since the last close, and at it.
+    Retired pending_, draining_;
 };
 
 } // namespace rack

@@ -717,12 +717,16 @@ bool TSynth::DetachCard(int32_t Id, std::unique_ptr<TRizudUdivRecord>& Removed)
 
 void TSynth::NewRack()
 {
-    // The old rack's sound ends here: blocks play silence while the new one is made.
-    std::lock_guard lock(GlobalSection);
-    if (!CanReset()) return;
-    if (const auto& hook = rack::Hooks().CloseCardEditors) hook();
-    ParameterWindow.Visible = false;
+    {
+        std::lock_guard lock(GlobalSection);
+        if (!CanReset()) return;
+        if (const auto& hook = rack::Hooks().CloseCardEditors) hook();
+        ParameterWindow.Visible = false;
+    }
+    // The old rack's sound ends here: blocks play silence while the new one is made. Its cards
+    // are freed off the lock, where a send that found one may be let finish.
     RemoveAllCards();
+    std::lock_guard lock(GlobalSection);
     CreateSamplerCard();
     CreateMasterCard();
     ResolveTracks(true);

@@ -218,8 +218,8 @@ TEST(LiveSenders, ANoteOffReachesTheCardItsNoteOnReachedAfterTheActiveCardChange
     EXPECT_EQ(first.heard.Notes % 2, 0);
 }
 
-// The window thread (this one) adds and removes cards and switches the active card while a
-// sender plays notes as fast as it can and a block renders on a third thread.
+// The window thread (this one) adds and removes cards, switches the active card and mutes the
+// cards while a sender plays notes as fast as it can and a block renders on a third thread.
 TEST(LiveSenders, CardsComeAndGoAndTheActiveCardChangesWhileNotesAreSentAndBlocksRender)
 {
     {
@@ -275,6 +275,9 @@ TEST(LiveSenders, CardsComeAndGoAndTheActiveCardChangesWhileNotesAreSentAndBlock
             add();
         }
         f.Rack->SelectActiveCard(pick());
+        // A muted card takes its notes under the lock on the sender's thread, while this one
+        // may hold it to change the rack.
+        if (rounds % 8 == 0) f.Rack->SetAllMuted(rng() % 2 != 0);
     }
     stop = true;
     sender.join();
