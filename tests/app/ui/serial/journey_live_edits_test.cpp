@@ -1,6 +1,8 @@
-// A musician works on a dense song while it plays: saves it twice, opens card editors (one a
-// second time after closing it), turns their knobs, draws notes, and asks to import another MIDI
-// file, which waits until the song is stopped.
+// A musician works on a dense song while it plays, at 44.1, 48 and 96 kHz: saves it twice, opens
+// card editors (one a second time after closing it), turns their knobs, draws notes, deletes a
+// card and asks to import another MIDI file, which waits until the song is stopped; a keyboard
+// plays live all the while, through the audio's own cycle (as a JACK MIDI input's notes come) and
+// through the MIDI input thread (as another input's do).
 // What the engine hands the sound card is recorded and checked by Debian's Python:
 // no hole of silence and no step the song did not ask for. The audio thread is watched all the
 // while: it allocates nothing, calls into no window and waits for no lock over 100
@@ -10,18 +12,27 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSlider>
 
+#include "app/midi_routing.h"
 #include "app/project.h"
+#include "app/startup.h"
 #include "app/ui/main_window.h"
 #include "foundation/lock_wait_watch.h"
 #include "foundation/stream_helpers.h"
@@ -42,6 +53,9 @@
 #include "song/sequencer_tracks.h"
 #include "song/track_clip.h"
 #include "soundengine/callback_lists.h"
+#include "soundengine/live_midi_clock.h"
+#include "soundengine/midi_devices.h"
+#include "soundengine/sound_engine.h"
 #include "test_files.h"
 #include "themes/gui_control.h"
 #include "ui/journey/journey_rig.h"
@@ -54,6 +68,14 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSong = tlv_test::SourcePath("tests/app/ui/live_song.py");
+
+// The race checker slows every thread many times over: what a lock is held for then says nothing
+// of the studio's real time.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRealTime = false;
+#else
+constexpr bool kRealTime = true;
+#endif
 
 // ---- the audio thread's conduct ----
 
@@ -68,11 +90,18 @@ struct Heard {
 };
 Heard* gHeard = nullptr;
 
+// The message the keyboard hands the audio's own cycle next (0: none), and those it took.
+std::atomic<uint32_t> gCycleKey{0};
+std::atomic<std::size_t> gCycleKeysTaken{0};
+
 void BlockBegins()
 {
     tInBlock = true;
     tlv_test::BeginRenderScope();
     tlv_test::WatchLockWaits(true);
+    // As the JACK MIDI side of the client does before the block's render, on this thread.
+    if (const uint32_t key = gCycleKey.exchange(0))
+        if (engine::TakeMidiInCycle(key, 0, engine::kNoFrame)) gCycleKeysTaken.fetch_add(1);
 }
 
 void BlockEnds(const float* Samples, int32_t Frames, int32_t Channels)
@@ -124,6 +153,7 @@ constexpr const char* kSave = "File > Save As ..., then File > Save";
 constexpr const char* kEditors = "two card editors opened and their knobs turned, one again after it was closed";
 constexpr const char* kBankEdit = "the sampler window opened and a zone's volume turned while the song plays";
 constexpr const char* kNotes = "notes drawn into the piano part while it plays";
+constexpr const char* kDelete = "the Universal card deleted from its menu while the song plays";
 constexpr const char* kRefusedImport = "File > Import MIDI... while the song plays: refused, and the song plays on";
 constexpr const char* kImport = "the other MIDI file imported once stopped";
 
@@ -189,6 +219,68 @@ public:
 private:
     Heard heard_;
     std::size_t allocations_, waits_, calls_;
+};
+
+// A keyboard played all through the journey: every 40 ms a note-on or, in turn, its note-off,
+// of one key through the audio's own cycle and of another through the MIDI input thread. A
+// message the cycle did not take within half a second is dropped.
+class LiveKeys {
+public:
+    // Keys the song does not play, so that the keyboard's note-offs end none of its notes.
+    static constexpr uint32_t kCycleKey = 91, kInputKey = 95;
+
+    LiveKeys() : thread_([this] { Play(); }) {}
+    ~LiveKeys() { Stop(); }
+    LiveKeys(const LiveKeys&) = delete;
+    LiveKeys& operator=(const LiveKeys&) = delete;
+
+    void Stop()
+    {
+        quit_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // Holds the keys up from the next note-off on, or plays on; a hold returns once they are up.
+    void Hold(bool On)
+    {
+        using namespace std::chrono_literals;
+        hold_ = On;
+        while (On && !up_ && thread_.joinable())
+            std::this_thread::sleep_for(1ms);
+    }
+    std::size_t Sent() const { return sent_; }
+    std::size_t Dropped() const { return dropped_; }
+
+private:
+    void Send(uint32_t Message)
+    {
+        using namespace std::chrono_literals;
+        gCycleKey.store(Message);
+        ++sent_;
+        const auto deadline = std::chrono::steady_clock::now() + 500ms;
+        while (gCycleKey.load() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        if (gCycleKey.exchange(0) != 0) ++dropped_;
+    }
+    void Play()
+    {
+        using namespace std::chrono_literals;
+        for (bool on = true; !quit_ || !on; on = !on) {
+            for (up_ = on; on && hold_ && !quit_;)
+                std::this_thread::sleep_for(1ms);
+            if (on && quit_) break;
+            up_ = false;
+            const uint32_t status = on ? 0x90u | 100u << 16 : 0x80u;
+            Send(status | kCycleKey << 8);
+            TSPMidiInMessage record{0, 0, status | kInputKey << 8, 0, 0};
+            ApplicationEngineClient.Engine->FMidiDestinations.Run(&record);
+            std::this_thread::sleep_for(40ms);
+        }
+        up_ = true;
+    }
+
+    std::atomic<bool> quit_{false}, hold_{false}, up_{true};
+    std::atomic<std::size_t> sent_{0}, dropped_{0};
+    std::thread thread_;
 };
 
 // ---- steps ----
@@ -259,8 +351,11 @@ struct Range {
     int64_t From, To;
 };
 
-TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNoHoleInTheSound)
+class JourneyLiveEdits : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(JourneyLiveEdits, SavesEditorsKnobsNotesACardDeletionAndAnImportAskedWhilePlayingLeaveNoHoleInTheSound)
 {
+    const int32_t songRate = GetParam();
     TLV_NEED(!FindGMSoundFont().empty(), "a General MIDI SoundFont (timgm6mb-soundfont)");
     TLV_NEED(tlv_test::RunProgram({tlv_test::kSystemPython, "-c", "import mido, numpy"}) == 0,
              "python3-mido and python3-numpy");
@@ -272,7 +367,12 @@ TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNo
     ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, kSong, "write", other}), 0);
     std::vector<Range> allowed;
     int64_t playFrom = 0, playTo = 0;
-    std::size_t allocations = 0, waits = 0, calls = 0;
+    std::size_t allocations = 0, waits = 0, calls = 0, keysSent = 0, keysDropped = 0;
+    // The blocks the rack faded out by each step, its lock held by another thread.
+    std::vector<std::pair<const char*, int64_t>> missedBy;
+    std::vector<std::string> deadKeys;
+    std::string steps;
+    TSynth* studioRack = nullptr;
     int32_t rate = 0;
 
     journey::Answers ui;
@@ -280,20 +380,28 @@ TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNo
     ui.ExpectSaveFile(true, songFile);
     {
         AudioThreadWatch watch;
+        // Each step and the second of the recording it began at, to name where a fault came.
+        const auto stepAt = [&](const char* step) {
+            gStep = step;
+            if (studioRack) missedBy.emplace_back(step, studioRack->MissedLiveBlocks.load());
+            const int32_t heardRate = studioRack && studioRack->EngineRate > 0 ? studioRack->EngineRate : 1;
+            steps += "\n  " + std::to_string(double(watch.Frame()) / heardRate) + " s: " + step;
+        };
         const auto cutWhile = [&](const std::function<void()>& step) {
             const int64_t from = watch.Frame();
             step();
             // Until the notes the edit silenced have struck again.
-            allowed.push_back({from, watch.Frame() + 9600});
+            allowed.push_back({from, watch.Frame() + rate / 5});
         };
         const int rc = journey::RunStudio(ui, [&] {
             TAForm_Main* main = journey::StudioMain();
             ASSERT_TRUE(main);
             TSequencer& seq = *main->Project().Sequencer();
             TSynth& rack = *main->Project().Synth();
+            studioRack = &rack;
             {
                 JOURNEY_STEP(kSetUp);
-                gStep = kSetUp;
+                stepAt(kSetUp);
                 ImportWithSamplerCards(main);
                 ASSERT_GE(seq.Tracks().Count(), 4);
             }
@@ -304,19 +412,41 @@ TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNo
                 if (TRizudUdivRecord* r = rack.Cards.RecordAt(i); r->Card() && r->Card()->EffectName == "Sampler1")
                     sampler = r;
             ASSERT_TRUE(sampler);
+            {
+                JOURNEY_STEP("Project > Custom Samplerate > Custom Samplerate... " + std::to_string(songRate));
+                tlv_test::ModalAnswerer dialog;
+                dialog.Then([&](QWidget* window) {
+                    if (auto* edit = journey::Child<QLineEdit>(window, "edtSamplerate"))
+                        edit->setText(QString::number(songRate));
+                    tlv_test::ClickChild(window, "btnOk");
+                });
+                ASSERT_TRUE(journey::ChooseMenu(main, "Project/Custom Samplerate/Custom Samplerate..."));
+                journey::PumpUntil([&] { return dialog.Answered() == 1; });
+                journey::Pump(200);
+                ASSERT_EQ(rack.Info->SampleRate, songRate);
+            }
+            // Where the keyboard's notes go after each step; none would be a keyboard gone dead.
+            const auto keysReachACard = [&](const char* step) {
+                if (main->Router().Live()->Current().Targets.empty()) deadKeys.push_back(step);
+            };
+            std::optional<LiveKeys> keys;
 
             {
                 JOURNEY_STEP(kPlay);
-                gStep = kPlay;
+                stepAt(kPlay);
                 ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Play"));
                 ASSERT_TRUE(journey::PumpUntil([&] { return seq.PlayTick > 0; }, 5000)) << "the song did not play";
                 playFrom = watch.Frame();
-                rate = rack.Info ? rack.Info->SampleRate : 0;
+                // What the sound card is handed runs at the engine's rate.
+                rate = rack.EngineRate;
+                gCycleKeysTaken = 0;
+                keys.emplace();
                 journey::Pump(1500);
+                keysReachACard(kPlay);
             }
             {
                 JOURNEY_STEP(kSave);
-                gStep = kSave;
+                stepAt(kSave);
                 ASSERT_TRUE(journey::ChooseMenu(main, "File/Save As ..."));
                 journey::Pump(300);
                 EXPECT_TRUE(fs::exists(songFile)) << "Save As wrote no file";
@@ -325,21 +455,27 @@ TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNo
                 journey::Pump(300);
                 EXPECT_FALSE(seq.Modified) << "Save did not save";
                 EXPECT_TRUE(seq.Playing) << "the save stopped the song";
+                keysReachACard(kSave);
             }
             {
                 JOURNEY_STEP(kEditors);
-                gStep = kEditors;
+                stepAt(kEditors);
                 for (TRizudUdivRecord* card : {universal, sampler, universal}) {
                     TDSPEditorWindow* editor = OpenEditor(main, *card);
                     ASSERT_TRUE(editor);
                     TurnKnob(*editor);
+                    keysReachACard(kEditors);
                     editor->close();
                     journey::Pump(200);
                 }
             }
             {
                 JOURNEY_STEP(kBankEdit);
-                gStep = kBankEdit;
+                stepAt(kBankEdit);
+                // With the sampler window in front the keyboard plays its audition, on the window
+                // thread, and the master plays a sounding audition in place of the song: the keys
+                // rest while it is in front.
+                keys->Hold(true);
                 TSampler& banks = *main->Project().Sampler();
                 const uint64_t before = banks.Playback.Generation();
                 // The window's opening tells the cards the banks changed, which stops their notes.
@@ -360,11 +496,20 @@ TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNo
                     journey::Pump(200);
                 });
                 EXPECT_GT(banks.Playback.Generation(), before) << "the zone edit made no play copy";
-                journey::Pump(1000);
+                // Back to the rack, whose card the keyboard plays.
+                TAForm_Synth* rackWindow = main->RackWindow();
+                rackWindow->show();
+                auto* frame = qobject_cast<QMdiSubWindow*>(rackWindow->parentWidget());
+                ASSERT_TRUE(frame && frame->mdiArea());
+                frame->mdiArea()->setActiveSubWindow(frame);
+                journey::Pump(200);
+                keys->Hold(false);
+                journey::Pump(800);
+                keysReachACard(kBankEdit);
             }
             {
                 JOURNEY_STEP(kNotes);
-                gStep = kNotes;
+                stepAt(kNotes);
                 TSequencerTrack* track = nullptr;
                 TTrackClip* clip = FirstClipOf(seq, "Piano", track);
                 ASSERT_TRUE(clip);
@@ -380,23 +525,45 @@ TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNo
                     journey::Pump(200);
                 });
                 journey::Pump(1000);
+                keysReachACard(kNotes);
+            }
+            {
+                JOURNEY_STEP(kDelete);
+                stepAt(kDelete);
+                const int32_t cards = rack.Cards.Count();
+                ui.ExpectMessage("Delete plugin?", mrYes);
+                const auto remove = [&] {
+                    ASSERT_TRUE(journey::ChooseCardMenu(main, *universal, "Delete"));
+                    journey::Pump(500);
+                };
+                if (kRealTime)
+                    remove();
+                else
+                    cutWhile(remove);
+                EXPECT_EQ(rack.Cards.Count(), cards - 1) << "Delete left the card";
+                EXPECT_TRUE(seq.Playing);
             }
             {
                 JOURNEY_STEP(kRefusedImport);
-                gStep = kRefusedImport;
+                stepAt(kRefusedImport);
                 ui.ExpectMessage("That command is not available during playback", mrOk);
                 ASSERT_TRUE(journey::ChooseMenu(main, "File/Import MIDI..."));
                 journey::Pump(500);
                 EXPECT_TRUE(seq.Playing);
                 playTo = watch.Frame();
             }
+            keys->Stop();
+            keysSent = keys->Sent();
+            keysDropped = keys->Dropped();
+            journey::Pump(200);
             allocations = watch.Allocations();
             waits = watch.LongWaits();
             calls = watch.WindowCalls();
+            missedBy.emplace_back("", rack.MissedLiveBlocks.load());
             ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Stop (Space)"));
             {
                 JOURNEY_STEP(kImport);
-                gStep = kImport;
+                stepAt(kImport);
                 ui.ExpectMessage("Save changes to project", mrNo);
                 ui.ExpectOpenFile(true, other);
                 ImportWithSamplerCards(main);
@@ -413,20 +580,35 @@ TEST(JourneyLiveEdits, SavesEditorsKnobsNotesAndAnImportAskedWhilePlayingLeaveNo
     JOURNEY_STEP("what the sound card got, from a little after Play to the refused import");
 
     ASSERT_GT(playTo, playFrom);
-    std::vector<std::string> argv = {
-        tlv_test::kSystemPython, kSong, "check", recording, std::to_string(playFrom + 4800), std::to_string(playTo)};
+    std::vector<std::string> argv = {tlv_test::kSystemPython, kSong, "check", recording,
+                                     std::to_string(playFrom + rate / 10), std::to_string(playTo)};
     for (const Range& r : allowed)
         argv.push_back("cut:" + std::to_string(r.From) + ":" + std::to_string(r.To));
     std::string out;
     EXPECT_EQ(tlv_test::RunProgram(argv, &out), 0) << out;
-    EXPECT_EQ(out, "ok\n");
+    EXPECT_EQ(out, "ok\n") << "the steps:" << steps;
 
     JOURNEY_STEP("the audio thread's conduct");
 
     EXPECT_EQ(calls, 0u) << "calls into the windows on the audio thread";
     EXPECT_EQ(waits, 0u) << "waits for a lock over 100 microseconds on the audio thread:"
-                         << LongWaitsIn({kSetUp, kPlay, kSave, kEditors, kBankEdit, kNotes, kRefusedImport});
+                         << LongWaitsIn({kSetUp, kPlay, kSave, kEditors, kBankEdit, kNotes, kDelete, kRefusedImport});
     EXPECT_EQ(allocations, 0u) << "allocations on the audio thread";
+    // A save, the card editors and their knobs, and a refused command leave the rack its lock.
+    for (std::size_t i = 0; kRealTime && i + 1 < missedBy.size(); ++i)
+        if (const std::string step = missedBy[i].first; step == kPlay || step == kSave || step == kEditors ||
+                                                        step == kRefusedImport)
+            EXPECT_EQ(missedBy[i + 1].second - missedBy[i].second, 0)
+                << "blocks the rack faded out in \"" << step << "\", its lock held by the window thread";
+
+    JOURNEY_STEP("the live keyboard");
+    EXPECT_GT(keysSent, 100u);
+    EXPECT_EQ(keysDropped, 0u) << "live notes the audio's cycle never took";
+    EXPECT_EQ(gCycleKeysTaken.load(), keysSent) << "the start-up installs no route for MIDI in the audio's cycle";
+    EXPECT_TRUE(deadKeys.empty()) << "the keyboard reached no card after \"" << deadKeys.front() << "\"";
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, JourneyLiveEdits, ::testing::Values(44100, 48000, 96000),
+                         [](const ::testing::TestParamInfo<int32_t>& info) { return std::to_string(info.param); });
 
 } // namespace
