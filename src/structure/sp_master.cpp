@@ -102,6 +102,13 @@ constexpr int32_t kSongValueTypes[] = {kTempoType,          kTickLengthType, kBe
 
 struct TSPMaster::StandIn {
     explicit StandIn(sct::HostCard& Card) : Host(Card) {}
+    // After the swap that gave it a tree, out of the lock; and whichever tree it holds last goes
+    // with it named so.
+    void NameOwnTree()
+    {
+        if (Master) Master->Root().SetMasterOfTree(Master.get());
+    }
+    ~StandIn() { NameOwnTree(); }
     AsideHost Host;
     std::unique_ptr<TSPMaster> Master;
     // The design's channels, outputs first, and the stand-in's of the same ids, as the ports go.
@@ -178,6 +185,7 @@ void TSPMaster::EndEdit()
     EndUpdate();
     if (FEditCount == 0) {
         if (standIn) {
+            FStandIn->NameOwnTree();
             EndStandIn(true);
         } else if (aside) {
             FStandIn.reset();
@@ -354,6 +362,7 @@ bool TSPMaster::StartStandIn(bool EndNotes)
         TSPMasterUpdate update(this);
         plays = PlayStandIn();
     }
+    if (plays) FStandIn->NameOwnTree();
     if (!plays) {
         // The change without it fades the card out again.
         ReleaseHold();
@@ -429,6 +438,8 @@ bool TSPMaster::MakeStandIn()
         !std::equal(FParameters.begin(), FParameters.end(), s.FParameters.begin(), s.FParameters.end(),
                     [](const TSPGuiControl* a, const TSPGuiControl* b) { return a->ProcessorID == b->ProcessorID; }))
         return false;
+    // Named by this master here, not under the lock of the swap: no block reaches it before.
+    s.Root().SetMasterOfTree(this);
     FStandIn = std::move(in);
     return true;
 }
@@ -459,7 +470,7 @@ bool TSPMaster::PlayStandIn()
         s.NoteOn(e);
     for (const TSPGuiControl* c : s.FParameters)
         FStandIn->Values.push_back(c->GetNormalized(-1));
-    SwapPlayOf(s);
+    SwapPlayOf(s, false);
     FHost->KeepPorts(FStandIn->After);
     FHost->PutBackPorts(now, FStandIn->Outputs, FStandIn->Inputs, FStandIn->Before);
     FStandIn->Own = std::move(now);
@@ -479,11 +490,16 @@ void TSPMaster::EndStandIn(bool Notify)
     s.OnCompile = OnCompile;
     s.Compile();
     ++CompileCounter;
+    // Named by this master again before the lock, as the copy was before it played; its
+    // controls are found here too.
+    s.Root().SetMasterOfTree(this);
+    std::vector<TSPGuiControl*> controls;
+    s.Root().CollectControllers(controls, false);
     HoldForRebuild();
     {
         TSPMasterUpdate update(this);
         FStandInPlays.store(false, std::memory_order_relaxed);
-        SwapPlayOf(s);
+        SwapPlayOf(s, false);
         std::vector<TSPBAse*> standIn = in.Outputs;
         standIn.insert(standIn.end(), in.Inputs.begin(), in.Inputs.end());
         const auto split = in.Own.begin() + long(in.OwnOutputs);
@@ -504,7 +520,7 @@ void TSPMaster::EndStandIn(bool Notify)
         // The song's values and the controllers moved on while the stand-in played.
         for (const int32_t type : kSongValueTypes)
             RunList(FRunLists[size_t(type)]);
-        TakeValuesOfStandIn();
+        TakeValuesOfStandIn(controls);
         if (Notify) Changed();
         FRebuild.store(kPlaying, std::memory_order_release);
     }
@@ -514,11 +530,9 @@ void TSPMaster::EndStandIn(bool Notify)
     CompileIfPending();
 }
 
-void TSPMaster::TakeValuesOfStandIn()
+void TSPMaster::TakeValuesOfStandIn(const std::vector<TSPGuiControl*>& Own)
 {
     const TSPMaster& s = *FStandIn->Master;
-    std::vector<TSPGuiControl*> own;
-    FRoot->CollectControllers(own, false);
     // The design's compile has just run; what the values ask for now waits for the lock's end.
     PendingCompiles = 0;
     BeginLoad();
@@ -526,9 +540,9 @@ void TSPMaster::TakeValuesOfStandIn()
         const TSPGuiControl& c = *s.FParameters[i];
         const float v = c.GetNormalized(-1);
         if (v == FStandIn->Values[i]) continue;
-        const auto same = std::find_if(own.begin(), own.end(),
+        const auto same = std::find_if(Own.begin(), Own.end(),
                                        [&](const TSPGuiControl* o) { return o->ProcessorID == c.ProcessorID; });
-        if (same != own.end()) (*same)->SetNormalized(-1, v);
+        if (same != Own.end()) (*same)->SetNormalized(-1, v);
     }
     EndLoad();
 }
@@ -869,11 +883,13 @@ void TSPMaster::TakeDesignOf(TSPMaster& Next)
     CompileCounter += Next.CompileCounter;
 }
 
-void TSPMaster::SwapPlayOf(TSPMaster& Next)
+void TSPMaster::SwapPlayOf(TSPMaster& Next, bool NameMasters)
 {
     std::swap(FRoot, Next.FRoot);
-    FRoot->SetMasterOfTree(this);
-    Next.FRoot->SetMasterOfTree(&Next);
+    if (NameMasters) {
+        FRoot->SetMasterOfTree(this);
+        Next.FRoot->SetMasterOfTree(&Next);
+    }
     std::swap(FVoiceManagers, Next.FVoiceManagers);
     std::swap(FRunLists, Next.FRunLists);
     std::swap(FVoiceStates, Next.FVoiceStates);

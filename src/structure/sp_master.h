@@ -234,8 +234,10 @@ private:
     bool ReplaceBesideBlocks(bool KeepWires, const std::function<AsideBuild(TSPMaster& Next)>& Build);
     // Under the host's lock: this master takes Next's design and run state, Next the old ones.
     void TakeDesignOf(TSPMaster& Next);
-    // The same without the themes and the compile count: the swap to and from a stand-in.
-    void SwapPlayOf(TSPMaster& Other);
+    // The same without the themes and the compile count: the swap to and from a stand-in. A walk
+    // of a large design's tree outlasts a block's try of the lock: without NameMasters the trees
+    // are named by their new masters out of it, the one coming in before, the one going out after.
+    void SwapPlayOf(TSPMaster& Other, bool NameMasters = true);
     // A master beside this one on Host, set up as this one is and holding the song's values.
     std::unique_ptr<TSPMaster> MakeAsideMaster(sct::HostCard& Host);
     // A copy of the design, read from the text a save writes, that the host's blocks play while
@@ -254,8 +256,9 @@ private:
     // the lock the design takes its place again, on its own ports and wires, with the notes played
     // meanwhile (Notify: and its parameters renumbered). The stand-in is freed after, with no block left that plays it.
     void EndStandIn(bool Notify);
-    // Under the lock, the stand-in out: the values the song set in it reach the design.
-    void TakeValuesOfStandIn();
+    // Under the lock, the stand-in out: the values the song set in it reach the design's
+    // controls Own.
+    void TakeValuesOfStandIn(const std::vector<TSPGuiControl*>& Own);
     // A compile of the design while its stand-in plays; false when none can stand in.
     bool CompileBesideStandIn(bool Notify);
     // Render thread: a note for the design to take when it plays again.
