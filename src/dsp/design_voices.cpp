@@ -112,6 +112,25 @@ void TSPVoices::ResetVoices(bool MarkFinished)
     }
 }
 
+bool TSPVoices::TakeVoices(const TSPVoices& From)
+{
+    if (From.Polyphony != Polyphony || From.ActiveVoices != ActiveVoices) return false;
+    for (size_t i = 0; i < Voices.size(); ++i) {
+        TSPVoice& v = *Voices[i];
+        const TSPVoice& f = *From.Voices[i];
+        v.Finished = f.Finished;
+        v.Note = f.Note;
+        v.Velocity = f.Velocity;
+        v.Age = f.Age;
+        v.Channel = f.Channel;
+        v.Status = f.Status;
+        v.ReleaseCounter = f.ReleaseCounter;
+        v.ReleaseLimit = f.ReleaseLimit;
+        v.NoteOnVelocity = f.NoteOnVelocity;
+    }
+    return true;
+}
+
 void TSPVoices::SetPolyphony(int32_t N)
 {
     if (N == Polyphony) return;

@@ -40,6 +40,9 @@ public:
     virtual void AdvanceAges(int32_t& Samples);
     virtual void SetVoiceInfo(TDSPRateInfo& Record);
     virtual void ResetVoices(bool MarkFinished);
+    // A copy of the design takes over the notes its voices play: false, and nothing taken, when
+    // From has another count of voices.
+    bool TakeVoices(const TSPVoices& From);
     void SetPolyphony(int32_t N);
     void SetActiveVoices(int32_t N);
 

@@ -21,6 +21,19 @@ TDSPEnvGen::TDSPEnvGen()
     Configure(1, 1);
 }
 
+void TDSPEnvGen::CopyVoiceState(const TDSPEnvGen& From)
+{
+    Output = From.Output;
+    OutputValue = From.OutputValue;
+    PreviousGate = From.PreviousGate;
+    Attacking = From.Attacking;
+    AntiClicking = From.AntiClicking;
+    Finished = From.Finished;
+    StartLevel = From.StartLevel;
+    ReleaseLevel = From.ReleaseLevel;
+    Position = From.Position;
+}
+
 void TDSPEnvGen::ResetState()
 {
     Output = OutputValue = 0.0f;

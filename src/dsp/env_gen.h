@@ -31,6 +31,7 @@ public:
     void ProcessInputSample() override;
     void ProcessInputBuffer() override;
     void Process() override;
+    void CopyVoiceState(const TDSPEnvGen& From);
     // From silence, as a new voice's: no level, no gate seen yet.
     void ResetState() override;
 

@@ -179,6 +179,28 @@ void TDSPEnvelope::TakeOverLevel(TDSPEnvelope* Previous)
     Level = 0.0f;
 }
 
+void TDSPEnvelope::CopyVoiceState(const TDSPEnvelope& From)
+{
+    Level = From.Level;
+    HeldLevel = From.HeldLevel;
+    NoteStartLevel = From.NoteStartLevel;
+    Position = From.Position;
+    Gate = From.Gate;
+    Velocity = From.Velocity;
+    Finished = From.Finished;
+    Crossfading = From.Crossfading;
+    CrossfadeMs = From.CrossfadeMs;
+    CrossfadeCounter = From.CrossfadeCounter;
+    CrossfadeStart = From.CrossfadeStart;
+    AttackOffset = From.AttackOffset;
+    FromAttackOffset = From.FromAttackOffset;
+    OscDelayActive = From.OscDelayActive;
+    ResetFrame = From.ResetFrame;
+    InputValue = From.InputValue;
+    OutputValue = From.OutputValue;
+    RecalcPending = true;
+}
+
 void TDSPEnvelope::Silence()
 {
     TakePendingReset();

@@ -37,6 +37,8 @@ public:
     void Silence();
     void Reset();
     void Kill() { Reset(); }
+    // Where From's voice is: its stage, level and crossfade; the settings are the caller's.
+    void CopyVoiceState(const TDSPEnvelope& From);
     // At 0 and at the start of its attack, as a new voice's envelope.
     void ResetState() override
     {
@@ -403,6 +405,11 @@ public:
     // Reset (the gate let go) Frame samples into the next rendered block, so a note-off inside
     // the block starts its release at its own sample; Frame 0 resets at once.
     void ResetAt(int32_t Frame);
+    void CopyVoiceState(const TDSPADSR& From)
+    {
+        TDSPEnvelope::CopyVoiceState(From);
+        HeldOutputValue = From.HeldOutputValue;
+    }
     // OutputValue as the last render would have ended had no reset split it: what a render that
     // reads the envelope once a millisecond reads in the block the note-off falls in.
     float HeldOutputValue = 0.0f;

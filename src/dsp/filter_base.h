@@ -255,6 +255,14 @@ public:
     void Process() override { OutputValue = Biquad.Step(InputValue); }
     void ProcessInPlace(float* Buffer) override;
     void ClearBuffers() override;
+    // The memory of From, a filter of the same settings.
+    void CopyVoiceState(const TRecordBiquadFilter& From)
+    {
+        Biquad.x1 = From.Biquad.x1, Biquad.x2 = From.Biquad.x2;
+        Biquad.y1 = From.Biquad.y1, Biquad.y2 = From.Biquad.y2;
+        InputValue = From.InputValue;
+        OutputValue = From.OutputValue;
+    }
 
     TButterworthRecord Biquad;
 

@@ -44,6 +44,13 @@ public:
 
     void Recalculate() override;
     void ClearBuffers() override;
+    // The memory of From, a filter of the same settings.
+    void CopyVoiceState(const T24DBResonantFilter2& From)
+    {
+        b0 = From.b0, b1 = From.b1, b2 = From.b2, b3 = From.b3, b4 = From.b4, t1 = From.t1, t2 = From.t2;
+        InputValue = From.InputValue;
+        OutputValue = From.OutputValue;
+    }
 
     float Step(float x)
     {

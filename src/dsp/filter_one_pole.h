@@ -9,6 +9,13 @@ class TDSPOnePoleFilter : public TDSPFilter {
 public:
     void Recalculate() override;
     void ClearBuffers() override;
+    // The memory of From, a filter of the same settings.
+    void CopyVoiceState(const TDSPOnePoleFilter& From)
+    {
+        y1 = From.y1, y2 = From.y2, y3 = From.y3, y4 = From.y4, x1 = From.x1, x2 = From.x2;
+        InputValue = From.InputValue;
+        OutputValue = From.OutputValue;
+    }
     // A pole worked out at 44.1 kHz, at the running rate.
     float Pole(float TunedPole) const;
 

@@ -15,6 +15,13 @@ class TDSPSmoother : public TDSPControl {
 public:
     void SetTarget(float Value);
     void SetTime(float Ms);
+    void CopyVoiceState(const TDSPSmoother& From)
+    {
+        GlideStart = From.GlideStart;
+        Target = From.Target;
+        Position = From.Position;
+        OutputValue = From.OutputValue;
+    }
     // A new voice's glide: from 0, its target and time kept.
     void ResetState() override
     {
@@ -40,6 +47,13 @@ public:
     void SetTime(float Ms);
     void SetStart(float Value);
     void SetEnd(float Value);
+    void CopyVoiceState(const TDSPSlide& From)
+    {
+        Gate = From.Gate;
+        GateOff = From.GateOff;
+        Position = From.Position;
+        OutputValue = From.OutputValue;
+    }
     // A new voice's ramp: from its start, its settings kept.
     void ResetState() override
     {

@@ -58,6 +58,16 @@ public:
     }
     virtual void SetAmplitude(float Value) { Amplitude = Value; }
     virtual void ResetPhase() { Phase = StartPhase; }
+    void CopyVoiceState(const TDSPBaseOscillator& From)
+    {
+        Phase = From.Phase;
+        TriggerMemory = From.TriggerMemory;
+        HeldValue = From.HeldValue;
+        OutputValue = From.OutputValue;
+        SyncArmed = From.SyncArmed;
+        HalfCycleState = From.HalfCycleState;
+        TablePosition = From.TablePosition;
+    }
     // A new voice's oscillator: at its start phase, no sync or trigger remembered.
     void ResetState() override
     {

@@ -20,6 +20,7 @@ public:
 
     void CreateEngine(int16_t Voice) override { Engines[size_t(Voice)] = std::make_unique<TDSPEnvGen>(); }
     void EnginesCreated() override;
+    bool CopyVoiceStateFrom(TSPBAse& From) override { return spm::CopyEngineStates<TDSPEnvGen>(*this, From); }
     void UpdateEngineFlags() override;
     void SetInputPointer(const float* Pointer, int16_t Input, int16_t Voice) override;
     void PropertiesChanged() override;

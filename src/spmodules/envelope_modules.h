@@ -37,6 +37,7 @@ template <class EngineT, int32_t Type> class TSPEnvelopeLeaf : public TSPEnvelop
 public:
     TSPEnvelopeLeaf() { Describe(Type); }
     void CreateEngine(int16_t Voice) override { Engines[size_t(Voice)] = std::make_unique<EngineT>(); }
+    bool CopyVoiceStateFrom(TSPBAse& From) override { return spm::CopyEngineStates<EngineT>(*this, From); }
 };
 
 // The type ids of the envelope modules above.

@@ -98,6 +98,7 @@ template <class Base, class EngineT, int32_t Type> class TSPFilterModule : publi
 public:
     TSPFilterModule() { spm::ApplyFilterTexts(*this, Type); }
     void CreateEngine(int16_t Voice) override { this->Engines[size_t(Voice)] = std::make_unique<EngineT>(); }
+    bool CopyVoiceStateFrom(TSPBAse& From) override { return spm::CopyEngineStates<EngineT>(*this, From); }
 };
 
 using TSPLPFilter1 = TSPFilterModule<TSPQFilter, T24DBResonantFilter2LP, 109>;

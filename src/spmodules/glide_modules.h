@@ -15,6 +15,7 @@ class TSPSmoother : public TSPAlwaysCritical {
 public:
     TSPSmoother();
     void CreateEngine(int16_t Voice) override;
+    bool CopyVoiceStateFrom(TSPBAse& From) override { return spm::CopyEngineStates<TDSPSmoother>(*this, From); }
     void UpdateEngineFlags() override;
     void NonCriticalInputChanged(TSPPushRecord& Record) override;
     void SetPulledValue(int16_t Input, int16_t Voice, float Value) override;
@@ -30,6 +31,7 @@ public:
     void CreateEngine(int16_t Voice) override;
     // New engines start with the unconnected inputs' values.
     void ConfigureEngine(int16_t Voice) override;
+    bool CopyVoiceStateFrom(TSPBAse& From) override { return spm::CopyEngineStates<TDSPSlide>(*this, From); }
     void UpdateEngineFlags() override;
     int32_t GetOutputSample(TSPSampleRequest& Request) override;
     void NonCriticalInputChanged(TSPPushRecord& Record) override;

@@ -90,6 +90,8 @@ template <class Base, class EngineT, int32_t Type> class TSPOscillatorLeaf : pub
 public:
     TSPOscillatorLeaf() { spm::ApplyOscillatorTexts(*this, Type); }
     void CreateEngine(int16_t Voice) override { this->Engines[size_t(Voice)] = std::make_unique<EngineT>(); }
+    // The noise sources have no phase to take: they start again.
+    bool CopyVoiceStateFrom(TSPBAse& From) override { return spm::CopyEngineStates<TDSPBaseOscillator>(*this, From); }
 };
 
 using TSPSineOscillator = TSPOscillatorLeaf<TSPXOscillator, TSineOsc1, 92>;
@@ -109,6 +111,7 @@ template <class EngineT, int32_t Type> class TSPPulseLeaf : public TSPPulseOscil
 public:
     TSPPulseLeaf() { spm::ApplyOscillatorTexts(*this, Type); }
     void CreateEngine(int16_t Voice) override;
+    bool CopyVoiceStateFrom(TSPBAse& From) override { return spm::CopyEngineStates<TDSPBaseOscillator>(*this, From); }
 };
 
 // Pitch, amplitude, offset modulation, sync and start phase.
@@ -129,6 +132,7 @@ template <class Base, class EngineT, int32_t Type> class TSPFMLeaf : public Base
 public:
     TSPFMLeaf() { spm::ApplyOscillatorTexts(*this, Type); }
     void CreateEngine(int16_t Voice) override;
+    bool CopyVoiceStateFrom(TSPBAse& From) override { return spm::CopyEngineStates<TDSPBaseOscillator>(*this, From); }
 };
 
 using TSPSineFMOscillator1 = TSPFMLeaf<TCustomSPFMoscillator, TSineOsc1, 106>;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <typeinfo>
 
 #include "spmodules/sp_base.h"
 
@@ -60,3 +61,22 @@ protected:
 
     TDSPControl* FLastPulled = nullptr;
 };
+
+namespace spm {
+
+// CopyVoiceStateFrom for engines of Family: every voice's engine of From of the very class of
+// To's, and each takes its state by Family's CopyVoiceState.
+template <class Family> bool CopyEngineStates(TSPBAse& To, TSPBAse& From)
+{
+    if (To.VoiceCount != From.VoiceCount || To.ModuleType != From.ModuleType) return false;
+    for (int16_t v = 0; v < To.VoiceCount; ++v) {
+        TDSPControl* to = To.EngineOf(v);
+        TDSPControl* from = From.EngineOf(v);
+        if (!to || !from || typeid(*to) != typeid(*from) || !dynamic_cast<Family*>(to)) return false;
+    }
+    for (int16_t v = 0; v < To.VoiceCount; ++v)
+        static_cast<Family&>(*To.EngineOf(v)).CopyVoiceState(static_cast<const Family&>(*From.EngineOf(v)));
+    return true;
+}
+
+} // namespace spm

@@ -329,6 +329,9 @@ public:
     // Kept for its callers: the second stored getter, beside GetStoredMethod1.
     virtual void GetStoredMethod2(TSPSampleGetter& Method) { Method = FStoredMethod2; }
     virtual void FreeEngines() {}
+    // Window thread: each voice's running state taken from From, the same module of a copy of
+    // the design; false where the kinds or the voices differ (what was not taken starts again).
+    virtual bool CopyVoiceStateFrom(TSPBAse& From) { return false; }
     virtual void SetVoiceCount(int16_t Count);
     virtual void EnginesCreated() {}
     virtual void CreateEngine(int16_t Voice) {}

@@ -18,3 +18,13 @@ void spm::ResetVoiceStates(std::span<TSPBAse* const> Modules)
             if (TDSPControl* e = m->EngineOf(v)) e->ResetState();
     }
 }
+
+void spm::CarryVoiceStates(std::span<TSPBAse* const> From, std::span<TSPBAse* const> To)
+{
+    for (TSPBAse* to : To) {
+        const auto same = std::find_if(From.begin(), From.end(), [&](const TSPBAse* f) {
+            return f->ProcessorID == to->ProcessorID && f->ModuleType == to->ModuleType;
+        });
+        if (same != From.end()) to->CopyVoiceStateFrom(**same);
+    }
+}

@@ -21,4 +21,8 @@ inline constexpr int32_t kVoiceStateTypes[] = {
 // (an envelope wherever it stands) back to what a new voice starts from; no allocation.
 void ResetVoiceStates(std::span<TSPBAse* const> Modules);
 
+// Window thread, for a copy of the design that takes over its voices: each module of To takes
+// the running state of the module of From with its id and kind; one without starts again.
+void CarryVoiceStates(std::span<TSPBAse* const> From, std::span<TSPBAse* const> To);
+
 } // namespace spm

@@ -945,7 +945,9 @@ void TRizudUdivDesignHost::EndPendingNotes()
 void TRizudUdivDesignHost::FadeBlock(bool Out, bool Sound)
 {
     const int32_t n = Frames();
-    const float step = n > 0 ? 1.0f / float(n) : 1.0f;
+    // Asked to fade out while its ramp in is still due: the block before ended in silence, and
+    // a voice carried over at its level would step there.
+    const float step = Out && FFadeIn ? 0.0f : n > 0 ? 1.0f / float(n) : 1.0f;
     for (auto& port : AudioOutputs) {
         float* b = port.OutputChannel->StereoBlock();
         for (int32_t i = 0; i < n; ++i) {

@@ -94,6 +94,20 @@ TCardMidiEvent HeldNoteOf(const TSPVoice& Voice)
 }
 
 constexpr int16_t kAllNotesOffKind = 0xB0;
+
+// The modules whose voices keep a running state, in one walk of the tree: a walk per kind over
+// a large design would hold the lock past a block.
+void CollectVoiceStates(TSPList& Level, std::vector<TSPBAse*>& Found)
+{
+    for (int32_t i = 0; i < Level.ProcessorCount(); ++i) {
+        TSPBAse& p = Level.Processor(i);
+        if (std::find(std::begin(spm::kVoiceStateTypes), std::end(spm::kVoiceStateTypes), p.ModuleType) !=
+            std::end(spm::kVoiceStateTypes))
+            Found.push_back(&p);
+        else if (auto* owner = dynamic_cast<sct::NestedOwner*>(&p))
+            CollectVoiceStates(owner->NestedLevel(), Found);
+    }
+}
 // The lists whose modules follow the song's values and the controllers.
 constexpr int32_t kSongValueTypes[] = {kTempoType,          kTickLengthType, kBeatsPerMeasureType, kBeatValueType,
                                        kMidiControllerType, kMidiRPNType,    kMidiNRPNType,        kPitchBendType};
@@ -456,18 +470,22 @@ bool TSPMaster::PlayStandIn()
     // An edit's own compiles waited for its end: the voices held now are the tree's.
     CollectVoiceManagers();
     TSPMaster& s = *FStandIn->Master;
-    // The notes held now go on in the stand-in, from their start.
-    std::vector<TCardMidiEvent> held;
-    for (const TSPVoices* manager : FVoiceManagers)
-        for (const auto& v : manager->Voices) {
-            if (v->Status != kVoiceHeld || v->Finished) continue;
-            const TCardMidiEvent e = HeldNoteOf(*v);
-            if (std::none_of(held.begin(), held.end(),
-                             [&](const TCardMidiEvent& h) { return h.Number == e.Number && h.Channel == e.Channel; }))
-                held.push_back(e);
-        }
-    for (const TCardMidiEvent& e : held)
-        s.NoteOn(e);
+    // The notes held now go on in the stand-in where they are; where its voices differ, from
+    // their start.
+    if (!CarryVoicesInto(s)) {
+        std::vector<TCardMidiEvent> held;
+        for (const TSPVoices* manager : FVoiceManagers)
+            for (const auto& v : manager->Voices) {
+                if (v->Status != kVoiceHeld || v->Finished) continue;
+                const TCardMidiEvent e = HeldNoteOf(*v);
+                if (std::none_of(held.begin(), held.end(), [&](const TCardMidiEvent& h) {
+                        return h.Number == e.Number && h.Channel == e.Channel;
+                    }))
+                    held.push_back(e);
+            }
+        for (const TCardMidiEvent& e : held)
+            s.NoteOn(e);
+    }
     for (const TSPGuiControl* c : s.FParameters)
         FStandIn->Values.push_back(c->GetNormalized(-1));
     SwapPlayOf(s, false);
@@ -505,8 +523,9 @@ void TSPMaster::EndStandIn(bool Notify)
         const auto split = in.Own.begin() + long(in.OwnOutputs);
         FHost->PutBackPorts(standIn, std::vector<TSPBAse*>(in.Own.begin(), split),
                             std::vector<TSPBAse*>(split, in.Own.end()), in.After);
-        // The notes the stand-in was given, in order; too many for the room, every note lets go.
-        const uint32_t n = FStandInNoteCount.load(std::memory_order_acquire);
+        // The stand-in's voices as they play now, its notes among them; where the voices differ,
+        // the notes the stand-in was given, in order; too many for the room, every note lets go.
+        const uint32_t n = s.CarryVoicesInto(*this) ? 0 : FStandInNoteCount.load(std::memory_order_acquire);
         if (n > kStandInNotes) AllNotesOff(false);
         for (uint32_t i = 0; i < n && n <= kStandInNotes; ++i) {
             const TCardMidiEvent& e = FStandInNotes[i];
@@ -545,6 +564,27 @@ void TSPMaster::TakeValuesOfStandIn(const std::vector<TSPGuiControl*>& Own)
         if (same != Own.end()) (*same)->SetNormalized(-1, v);
     }
     EndLoad();
+}
+
+bool TSPMaster::CarryVoicesInto(TSPMaster& To)
+{
+    const size_t n = FVoiceManagers.size();
+    if (To.FVoiceManagers.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (To.FVoiceManagers[i]->Polyphony != FVoiceManagers[i]->Polyphony ||
+            To.FVoiceManagers[i]->ActiveVoices != FVoiceManagers[i]->ActiveVoices)
+            return false;
+    for (size_t i = 0; i < n; ++i)
+        To.FVoiceManagers[i]->TakeVoices(*FVoiceManagers[i]);
+    // The note sources tell the copy's modules of its voices; then each module takes the state
+    // its voices are in, over what those pushes started.
+    for (int32_t type : {kGateType, kNotePitchType, kNoteVelocityType})
+        To.RunList(To.FRunLists[size_t(type)]);
+    // This tree may be edited since its compile: its list is gathered anew.
+    std::vector<TSPBAse*> from;
+    CollectVoiceStates(*FRoot, from);
+    spm::CarryVoiceStates(from, To.FVoiceStates);
+    return true;
 }
 
 void TSPMaster::NoteForStandIn(const TCardMidiEvent& Event)
@@ -966,8 +1006,7 @@ void TSPMaster::BuildRunLists()
     ClearRunLists();
     for (int32_t type : kRunListTypes)
         FRoot->CollectByType(type, FRunLists[size_t(type)]);
-    for (int32_t type : spm::kVoiceStateTypes)
-        FRoot->CollectByType(type, FVoiceStates);
+    CollectVoiceStates(*FRoot, FVoiceStates);
     for (TSPBAse* m : FRunLists[kMidiControllerType]) {
         const int32_t n = ControllerNumberOf(*m);
         if (n >= 0 && n < spm::kControllerCount) FControllerListened[size_t(n)] = 1;

@@ -263,6 +263,9 @@ private:
     bool CompileBesideStandIn(bool Notify);
     // Render thread: a note for the design to take when it plays again.
     void NoteForStandIn(const TCardMidiEvent& Event);
+    // Window thread, under the lock: To, a copy of this design, takes over its voices as they
+    // play (the notes, and each module's running state); false when their voices differ.
+    bool CarryVoicesInto(TSPMaster& To);
 
     sct::HostCard* FHost;
     std::unique_ptr<TSPList> FRoot;

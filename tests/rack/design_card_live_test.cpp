@@ -1287,6 +1287,38 @@ TEST_P(DesignCardEditLive, TheDesignPlaysOnWhileItsEditCompiles)
     }
 }
 
+// A note held through a designer's edit while the song plays: the copy that plays through the
+// compile, and the design after it, take the voice on where it is (its envelope past the attack,
+// at the sustain, the sine's phase, the voice table), so the note never attacks again: an
+// attack would rise to twice the sustain heard before.
+TEST_P(DesignCardEditLive, ANoteHeldThroughAnEditCarriesOnWithoutAttackingAgain)
+{
+    LiveDesign live(GetParam());
+    live.fader->SetValueFromPanel(0.5f);
+    live.Blocks(2);
+    // Past the attack and the decay: at the sustain.
+    ASSERT_GT(live.HoldANote(60), 0.05f) << "the held note does not sound";
+    TSPMaster& m = live.card->Master();
+    const Heard h = HearThroughASlowCompile(
+        live,
+        [&] {
+            m.BeginEdit();
+            sct_test::Add(live.Root(), kConstantType);
+            m.EndEdit();
+        },
+        "an edit");
+    float loudest = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < h.Left.size(); ++i)
+        if (std::abs(h.Left[i]) > loudest) {
+            loudest = std::abs(h.Left[i]);
+            at = i;
+        }
+    EXPECT_LT(loudest, 1.1f * h.Peak) << "the note attacked again at sample " << at;
+    const size_t frames = live.block.size() / 2;
+    EXPECT_GT(PeakOfLast(h.Left, 10 * frames), 0.9f * h.Peak) << "the note does not sound after the edit";
+}
+
 // The song sets a value (its automation, in a render thread's block) while the copy plays for
 // an edit's compile: the copy plays it, and the design has it when it plays again.
 TEST_P(DesignCardEditLive, AValueTheSongSetsWhileTheCopyPlaysReachesTheDesignAfter)
