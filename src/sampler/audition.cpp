@@ -34,13 +34,11 @@ void Send(TMirageBase& card, int32_t kind, int32_t number, int32_t value)
 void SelectAuditionSource(TMirageBase* card, int32_t rootBank, AuditionSource source, int32_t item)
 {
     if (!card) return;
-    const SequencerLock lock;
-    card->Lock();
+    // The card takes its lock for the selection only; its new voices are built without it.
     if (source == AuditionSource::Sample)
         card->SetSourceMode(1, rootBank, 1, item);
     else
         card->SetSourceMode(2, rootBank, source == AuditionSource::Preset ? 1 : 0, item);
-    card->Unlock();
 }
 
 void StopAudition(TMirageBase* card)

@@ -316,18 +316,23 @@ void TMirageBase::SourceApplied()
 
 void TMirageBase::SetSourceMode(uint8_t mode, int32_t bank, uint8_t auditionPreset, int32_t item)
 {
-    for (int32_t c = 0; c < kChannelCount; ++c)
-        ClearSustain(c);
-    AllVoicesOff();
-    ApplyOnParameterChange = 0;
-    PresetByIndexMode = 1;
-    PresetMode = auditionPreset;
-    SourceMode = mode;
-    SelectedBank = bank;
-    SelectedProgram = item;
-    // The voices are made again for the new mode and selection.
-    ForceRebuild = true;
+    {
+        cards::PluginLock lock(*this);
+        for (int32_t c = 0; c < kChannelCount; ++c)
+            ClearSustain(c);
+        AllVoicesOff();
+        ApplyOnParameterChange = 0;
+        PresetByIndexMode = 1;
+        PresetMode = auditionPreset;
+        SourceMode = mode;
+        SelectedBank = bank;
+        SelectedProgram = item;
+        ForceRebuild = true;
+    }
+    // The voices are made again for the new mode and selection, aside and without the lock the
+    // rack's blocks wait on: a block swaps them in.
     RequestPolyphony(GetVoiceCount(), mode == 2);
+    cards::PluginLock lock(*this);
     ApplyOnParameterChange = 1;
     SourcePending = 1;
     if (Processing) ApplyPendingSelection();

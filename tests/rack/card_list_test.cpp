@@ -1,10 +1,7 @@
 // The rack's card list: ids, captions, names, the active card and removal.
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#include "foundation/global_section.h"
-
+#include "lock_probe.h"
 #include "support/offline_song.h"
 #include "support/rack_fixture.h"
 #include "support/scripted_rack_view.h"
@@ -158,17 +155,7 @@ TEST(RackCards, RemovingTheCardShownInTheParameterWindowPointsItAtTheMaster)
 namespace {
 // Notes, as it is freed, whether the audio thread could take the rack lock meanwhile.
 struct LockProbingEffect : cards_test::TestEffect {
-    ~LockProbingEffect() override
-    {
-        bool free = false;
-        std::thread audio([&] {
-            if (!GlobalSection.try_lock()) return;
-            free = true;
-            GlobalSection.unlock();
-        });
-        audio.join();
-        *LockWasFree = free;
-    }
+    ~LockProbingEffect() override { *LockWasFree = tlv_test::GlobalSectionFreeElsewhere(); }
     static inline bool* LockWasFree = nullptr;
 };
 TDSPPLuginX** MakeLockProbe() { return (new LockProbingEffect)->GetHandle(); }

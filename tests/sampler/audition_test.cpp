@@ -11,6 +11,7 @@
 
 #include "dsp/rate_info.h"
 #include "foundation/global_section.h"
+#include "lock_probe.h"
 #include "lock_scope.h"
 #include "render_scope.h"
 #include "sampler/audition.h"
@@ -93,6 +94,37 @@ TEST_P(AuditionAtRate, ANoteSentWhileAnotherThreadHoldsTheLockReturnsAtOnceAndTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, AuditionAtRate, testing::Values(44100, 48000, 96000));
+
+// The audition card, counting the voices it builds while another thread could not take the lock.
+struct ProbedAudition : AuditionCard {
+    explicit ProbedAudition(TSampler& s) : AuditionCard(s, 48000) {}
+    std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override
+    {
+        ++built;
+        if (!tlv_test::GlobalSectionFreeElsewhere()) ++builtUnderLock;
+        return TMirageBase::CreateVoice(Index);
+    }
+    int32_t built = 0, builtUnderLock = 0;
+};
+
+// The sampler window chooses what the card plays while the song plays: the new voices are built
+// with the lock the rack's blocks take left, so that a choice never fades the rack's output out.
+TEST(Audition, EachChoiceBuildsTheNewVoicesWithTheLockLeftAndTheNextBlockPlaysIt)
+{
+    TSampler sampler;
+    tlv_test::AddSineBank(sampler);
+    ProbedAudition card(sampler);
+    for (const smp::AuditionSource source : {smp::AuditionSource::Instrument, smp::AuditionSource::Sample}) {
+        SCOPED_TRACE(int(source));
+        card.built = card.builtUnderLock = 0;
+        smp::SelectAuditionSource(&card, tlv_test::kSineBankNumber, source, 0);
+        EXPECT_GT(card.built, 0) << "the choice built no voices";
+        EXPECT_EQ(card.builtUnderLock, 0) << "voices built while the lock the blocks take was held";
+        EXPECT_EQ(card.SourceMode, source == smp::AuditionSource::Sample ? 1 : 2);
+    }
+    smp::SendAuditionNote(&card, 60, 100, 1);
+    EXPECT_GT(card.NextBlockPeak(), 0.01f);
+}
 
 // The sampler renders for the master even while inactive, and an inactive card takes what it
 // is sent at once: the window's notes and controllers, sent with no lock while blocks render on
