@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "foundation/folders.h"
@@ -31,6 +32,34 @@ int32_t DrawId()
 }
 
 std::atomic<bool> gClipboardWritten{false};
+
+// A module added or deleted on its own is an edit: its compile waits for the end, where a copy of
+// the design plays through it while the card plays, and the rack's lock is held only for the
+// change itself. Within another change it is a part of that one, locked as that one is.
+class ChangeScope {
+public:
+    explicit ChangeScope(TSPMaster* Master)
+        : FMaster(Master), FEdit(Master && Master->LockCount == 0 && !Master->IsLoading())
+    {
+        if (FEdit)
+            FMaster->BeginEdit();
+        else if (FMaster)
+            FMaster->BeginUpdate();
+    }
+    ~ChangeScope()
+    {
+        if (FEdit)
+            FMaster->EndEdit();
+        else if (FMaster)
+            FMaster->EndUpdate();
+    }
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+
+private:
+    TSPMaster* FMaster;
+    bool FEdit;
+};
 
 void EraseEntry(std::unordered_multimap<int32_t, TSPBAse*>& Ids, int32_t Id, const TSPBAse* Module)
 {
@@ -192,25 +221,30 @@ bool TSPList::AttachProcessor(std::unique_ptr<TSPBAse> Module, TProcessorInfo& I
 
 TSPBAse* TSPList::AddProcessor(int32_t TypeId, int32_t X, int32_t Y, const std::string& Name)
 {
-    if (FMaster) FMaster->BeginUpdate();
+    const bool modified = FMaster && FMaster->Modified;
     TProcessorInfo info;
-    info.X = X;
-    info.Y = Y;
-    info.TypeId = TypeId;
-    info.NewProcessor = true;
-    const bool made = CreateProcessor(info);
-    // The palette offers one fader type under two names: the name picks its look.
-    if (auto* control = made ? dynamic_cast<TSPGuiControl*>(info.Processor) : nullptr) {
-        if (Name == "Knob") control->Slider = false;
-        if (Name == "Fader") control->Slider = true;
+    bool made = false;
+    {
+        ChangeScope change(FMaster);
+        info.X = X;
+        info.Y = Y;
+        info.TypeId = TypeId;
+        info.NewProcessor = true;
+        made = CreateProcessor(info);
+        // The palette offers one fader type under two names: the name picks its look.
+        if (auto* control = made ? dynamic_cast<TSPGuiControl*>(info.Processor) : nullptr) {
+            if (Name == "Knob") control->Slider = false;
+            if (Name == "Fader") control->Slider = true;
+        }
+        if (made && FMaster) {
+            FMaster->Changed();
+            FMaster->NotifyParametersChanged();
+            FMaster->Compile();
+            FMaster->Modified = true;
+        }
     }
-    if (made && FMaster) {
-        FMaster->Changed();
-        FMaster->NotifyParametersChanged();
-        FMaster->Compile();
-        FMaster->Modified = true;
-    }
-    if (FMaster) FMaster->EndUpdate();
+    // A module that could not be made changed nothing.
+    if (!made && FMaster) FMaster->Modified = modified;
     return made ? info.Processor : nullptr;
 }
 
@@ -222,8 +256,8 @@ bool TSPList::DeleteProcessor(const TProcessorInfo& Info, bool Lock)
     auto it = std::find_if(FProcessors.begin(), FProcessors.end(),
                            [&](const auto& q) { return duplicated ? q->ProcessorID == Info.ID : q.get() == own; });
     if (it == FProcessors.end()) return false;
-    const bool lock = Lock && FMaster;
-    if (lock) FMaster->BeginUpdate();
+    std::optional<ChangeScope> change;
+    if (Lock && FMaster) change.emplace(FMaster);
     TSPBAse& p = **it;
     sct::HostCard* host = FMaster ? FMaster->Host() : nullptr;
     if (host && (p.ModuleType == kOutputChannelType || p.ModuleType == kInputChannelType)) host->RemovePortOf(p);
@@ -244,7 +278,6 @@ bool TSPList::DeleteProcessor(const TProcessorInfo& Info, bool Lock)
         FMaster->Compile();
     }
     Root().SendTree(sct::kMessageNothing);
-    if (lock) FMaster->EndUpdate();
     return true;
 }
 

@@ -1524,6 +1524,93 @@ TEST_P(DesignCardEditLive, AnEditThatChangesTheDesignsPortsPlaysOnThroughItsComp
     }
 }
 
+namespace {
+
+// What the designer's palette and a module box's menu do while the song plays: the same calls
+// the canvas and the panel make, each on its own, not inside an edit of the test's.
+struct PaletteChange {
+    const char* what;
+    // Before the blocks run: the module the change needs, if any.
+    TSPBAse* (*prepare)(FedDesign&);
+    void (*change)(FedDesign&, TSPBAse* Prepared);
+    // The card's wires once it has ended.
+    std::vector<WireAt> (*wires)(const FedDesign&);
+};
+
+TSPBAse& FromThePalette(FedDesign& F, int32_t Type, const char* Caption)
+{
+    TSPBAse* made = F.view.Root->AddProcessor(Type, 40, 40, Caption);
+    EXPECT_NE(made, nullptr) << F.view.Root->LastError;
+    return made ? *made : F.view.Root->Processor(0);
+}
+
+TSPBAse* NothingPrepared(FedDesign&) { return nullptr; }
+
+const PaletteChange kPaletteChanges[] = {
+    {"a module added from the palette", &NothingPrepared,
+     [](FedDesign& f, TSPBAse*) { FromThePalette(f, kConstantType, "Constant"); }, &AllWires},
+    {"a knob added from the panel's palette", &NothingPrepared,
+     [](FedDesign& f, TSPBAse*) { FromThePalette(f, kFaderType, "Knob"); }, &AllWires},
+    {"an input port added from the palette", &NothingPrepared,
+     [](FedDesign& f, TSPBAse*) { f.inputs.push_back(&FromThePalette(f, kInputChannelType, "Plugin Input")); },
+     &AllWires},
+    {"a module deleted from its box's menu",
+     [](FedDesign& f) { return &FromThePalette(f, kConstantType, "Constant"); },
+     [](FedDesign& f, TSPBAse* spare) { DeleteModule(*f.view.Root, *spare); }, &AllWires},
+    {"an input port deleted from its box's menu", &NothingPrepared,
+     [](FedDesign& f, TSPBAse*) {
+         DeleteModule(*f.view.Root, *f.inputs[0]);
+         f.inputs.erase(f.inputs.begin());
+     },
+     [](const FedDesign& f) { return std::vector<WireAt>{f.ToMaster(), f.FromOther(0, 0.25f)}; }},
+};
+
+} // namespace
+
+// A module added from the palette or deleted from its box's menu while the song plays, live MIDI
+// arriving, against a compile far longer than a block, a port module among them: a copy of the
+// design plays through the compile, so the card is heard all along, the rack's other card plays
+// every block, no block misses, waits or allocates, no click; then the card's ports and wires are
+// what the change made of them and the changed design plays, the window's next edit too.
+TEST_P(DesignCardEditLive, AModuleAddedOrDeletedInTheDesignerPlaysOnThroughItsCompile)
+{
+    for (const PaletteChange& c : kPaletteChanges) {
+        SCOPED_TRACE(c.what);
+        FedDesign f(GetParam());
+        LiveDesign& live = f.live;
+        TSPMaster& m = live.card->Master();
+        TSPBAse* prepared = c.prepare(f);
+        const int32_t modules = f.view.Root->ProcessorCount();
+        live.HoldANote(40);
+        std::vector<WireAt> left;
+        const Heard h = HearThroughASlowCompile(
+            live,
+            [&] {
+                c.change(f, prepared);
+                left = WiresOf(*live.card);
+            },
+            c.what);
+        EXPECT_EQ(h.OtherSilent, 0u) << "the other card missed blocks";
+        EXPECT_NE(f.view.Root->ProcessorCount(), modules) << "nothing was added or deleted";
+        EXPECT_EQ(PortChannels(*live.card, true), f.inputs) << "the card's input ports are not the design's";
+        EXPECT_EQ(left, c.wires(f)) << "the card's wires are not the ones the change left";
+        EXPECT_EQ(live.card->AudioInputCount, int32_t(live.card->AudioInputs.size()));
+        EXPECT_TRUE(m.Modified);
+
+        const float after = PeakOfLast(h.Left, 10 * live.block.size() / 2);
+        EXPECT_GT(after, 0.8f * h.Peak) << "the card does not play as before after the change";
+
+        EXPECT_EQ(&live.Root(), f.view.Root) << "the card plays another design than the window edits";
+        m.BeginEdit();
+        FeedOutput(*f.view.Out, AddHalf(*f.view.Root, *f.view.Full));
+        m.EndEdit();
+        live.Blocks(4);
+        const float halved = live.Blocks(10);
+        EXPECT_GT(halved, 0.3f * h.Peak) << "the card does not play after the window's next edit";
+        EXPECT_LT(halved, 0.7f * h.Peak) << "the window's next edit does not reach the sound";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, DesignCardEditLive, ::testing::ValuesIn(kRates));
 
 namespace {
