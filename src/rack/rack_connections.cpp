@@ -235,7 +235,7 @@ TSynth::WireRecord TSynth::WireAtPoint(int32_t X, int32_t Y)
 
 bool TSynth::DeleteWireAt(int32_t X, int32_t Y)
 {
-    const EngineClientPause pause(*this);
+    // Blocks play on: the wire goes in one step under the rack lock.
     const WireRecord wire = WireAtPoint(X, Y);
     if (!wire.Valid) return false;
     {

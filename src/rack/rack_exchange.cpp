@@ -92,8 +92,10 @@ void TSynth::ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus)
     if (!ok || !added || added == record || !added->Card()) return;
     TDSPPLuginX& fresh = *added->Card();
     const int32_t freshId = fresh.PortNumber;
+    // Blocks play on: the wiring moves in one step under the rack lock, and a replaced card
+    // is freed once the lock is left, when no block can reach it any more.
+    std::unique_ptr<TRizudUdivRecord> replaced;
     {
-        const EngineClientPause pause(*this);
         std::lock_guard lock(GlobalSection);
         CopyInputConnections(old, fresh);
         if (Kind != rack::kInsertCardBefore) CopyOutputConnections(old, fresh);
@@ -111,9 +113,10 @@ void TSynth::ExchangeCard(int32_t Id, int32_t Kind, const PluginMenus& Menus)
                     if (TSequencerTrack* t = tracks.GetTrack(i); t->TrackType == ttSynth && t->Port == Id)
                         t->SetPort(int16_t(freshId));
             }
-            RemoveCard(Id);
+            DetachCard(Id, replaced);
         }
     }
+    FreeCardRecord(std::move(replaced));
     if (ParameterWindow.Visible && ParameterWindow.Refresh) ParameterWindow.Refresh();
     RefreshPanels(false);
     if (View) View->RepaintRack();

@@ -73,7 +73,6 @@ bool SaveRackSettings(const rack::RackSettingsRecord& Settings)
 
 void TSynth::ApplyRackSettings(const rack::RackSettingsRecord& Settings)
 {
-    const EngineClientPause pause(*this);
     std::lock_guard lock(GlobalSection);
     RackSettings = Settings;
 }
@@ -139,8 +138,8 @@ bool TSynth::OpenRackDialog()
         ShowErrorMessage(rack::kRackFileNameInvalid);
         return false;
     }
-    // The engine client is off for the load; the load takes the rack lock after its question.
-    const EngineClientPause pause(*this);
+    // The file is read and parsed while the rack plays on; only the load itself holds the
+    // engine off, after its question.
     if (!CanReset()) return false;
     StoreRackFolder(name);
     return OpenRackFile(name);

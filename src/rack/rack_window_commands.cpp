@@ -506,13 +506,12 @@ bool RackWindowCommands::DeleteCard(int32_t Id)
 bool RackWindowCommands::ClearPlugins()
 {
     if (!EditingAllowed() || !ConfirmYesNo("Clear synth ?")) return false;
-    {
-        TSynth::EngineClientPause pause(rack_);
-        for (int32_t i = rack_.Cards.Count() - 1; i >= 0; --i) {
-            const TRizudUdivRecord* record = rack_.Cards.RecordAt(i);
-            if (record == rack_.MasterRecord || !record->Card()) continue;
-            rack_.RemoveCard(record->Card()->PortNumber);
-        }
+    // Blocks play on: each card leaves the rack in a short step under the rack lock and is
+    // freed after it.
+    for (int32_t i = rack_.Cards.Count() - 1; i >= 0; --i) {
+        const TRizudUdivRecord* record = rack_.Cards.RecordAt(i);
+        if (record == rack_.MasterRecord || !record->Card()) continue;
+        rack_.RemoveCard(record->Card()->PortNumber);
     }
     Modified();
     rack_.PostRackRefresh();

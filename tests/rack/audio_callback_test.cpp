@@ -130,7 +130,7 @@ TEST(RackAudioCallback, ChangesTheEnginesListsOnlyOutsideTheRackLock)
         {"remove all cards", [](RackFixture& f) { f.Rack->RemoveAllCards(); }, false},
         {"remove a card", [](RackFixture& f) { f.Rack->RemoveCard(f.Add(MakeInstrument, false)->Card()->PortNumber); },
          false},
-        {"rack settings", [](RackFixture& f) { f.Rack->ApplyRackSettings(f.Rack->RackSettings); }, true},
+        {"rack settings", [](RackFixture& f) { f.Rack->ApplyRackSettings(f.Rack->RackSettings); }, false},
         {"load a rack section",
          [](RackFixture& f) {
              f.Rack->StoredCardFactory = [](const std::string&) -> rack::CardFactory { return MakeEffect; };

@@ -154,7 +154,7 @@ TEST(RackWindowCommands, DeleteAsksOnlyWhileConfirmationIsOn)
     CloseGlobalConfig();
 }
 
-TEST(RackWindowCommands, ClearPluginsIsRefusedWhilePlayingAndRunsWithTheClientDisabled)
+TEST(RackWindowCommands, ClearPluginsIsRefusedWhilePlayingAndLeavesTheEngineRunning)
 {
     WindowRack w;
     TSoundEngineClient client{1, nullptr, nullptr, &CountingEngine, nullptr};
@@ -180,10 +180,8 @@ TEST(RackWindowCommands, ClearPluginsIsRefusedWhilePlayingAndRunsWithTheClientDi
     EXPECT_TRUE(w.commands.ClearPlugins());
     ASSERT_EQ(w.CardCount(), 1);
     EXPECT_EQ(w.f.Rack->Cards.RecordAt(0), w.f.Rack->MasterRecord);
-    // Disabled before the first removal, enabled only after the last.
-    ASSERT_FALSE(gDisableDepths.empty());
-    EXPECT_EQ(gDisableDepths.back(), 0);
-    EXPECT_EQ(std::count(gDisableDepths.begin(), gDisableDepths.end(), 0), 1);
+    // The engine plays on: each card leaves under the rack lock alone.
+    EXPECT_TRUE(gDisableDepths.empty());
     w.f.Rack->EngineClient = nullptr;
 }
 

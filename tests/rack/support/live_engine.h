@@ -3,6 +3,7 @@
 // The sound engine's side of a live rack: it takes the audio source the rack registers and
 // calls it as the engine's render thread does, one rack block at a time.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -20,6 +21,8 @@ public:
     explicit LiveEngine(TSynth& Rack) : rack_(Rack)
     {
         Current() = {};
+        held_ = 0;
+        holds_ = 0;
         rack_.EngineClient = &client_;
         rack_.RegisterAudioCallback();
     }
@@ -32,6 +35,9 @@ public:
     LiveEngine& operator=(const LiveEngine&) = delete;
 
     bool Attached() const { return Current().Proc != nullptr; }
+    // The client is held off now (the real engine then skips its blocks), and how often it was.
+    static bool Held() { return held_.load() > 0; }
+    static int Holds() { return holds_.load(); }
     // One engine block into Block, which holds one rack block of floats.
     void Render(std::vector<float>& Block)
     {
@@ -70,8 +76,14 @@ private:
             return 3;
         }
         if (M->Code == SE_REMOVEAUDIOSOURCE) Current() = {};
+        if (M->Code == SE_DISABLECLIENT) {
+            ++held_;
+            ++holds_;
+        }
+        if (M->Code == SE_ENABLECLIENT) --held_;
         return 0;
     }
+    static inline std::atomic<int> held_{0}, holds_{0};
     TSynth& rack_;
     TSoundEngineClient client_{1, nullptr, nullptr, &LiveEngine::Request, nullptr};
 };
