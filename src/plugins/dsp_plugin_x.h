@@ -201,6 +201,28 @@ public:
     virtual std::string AudioInputPortName(int32_t Port) const { return std::to_string(Port) + ":  No Audio Port"; }
     // Wires the card's first audio output to the master, as a new card is wired.
     virtual void WireToMaster(TDSPPLuginX& Card) {}
+    // Window thread, nested: the wires changed in between rebuild the rack's routing once, at the end.
+    virtual void BeginWireBatch() {}
+    virtual void EndWireBatch() {}
+};
+
+// Many wires changed at once (a card's ports handed over under the rack's lock): the routing is
+// rebuilt once when the scope ends, not at every wire end, so the lock is held no longer for more wires.
+class WireBatch {
+public:
+    explicit WireBatch(CardRack* Rack) : rack_(Rack)
+    {
+        if (rack_) rack_->BeginWireBatch();
+    }
+    ~WireBatch()
+    {
+        if (rack_) rack_->EndWireBatch();
+    }
+    WireBatch(const WireBatch&) = delete;
+    WireBatch& operator=(const WireBatch&) = delete;
+
+private:
+    CardRack* rack_;
 };
 
 // The steady gain passes of one layout (planar channels into a block, or a block in place) by

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "foundation/system_utils.h"
 #include "platform/canvas.h"
@@ -121,6 +122,11 @@ TSynth::EngineClientPause::~EngineClientPause()
 void TSynth::FreeWireState(WireState* State) { delete State; }
 
 // ---- connecting ----
+
+void TSynth::EndWireBatch()
+{
+    if (WireBatchDepth > 0 && --WireBatchDepth == 0 && std::exchange(WireBatchChanged, false)) MarkRoutingChanged();
+}
 
 bool TSynth::ConnectCards(int32_t SourceId, int16_t SourcePort, bool ShowMessages, bool Midi, int16_t DestinationPort,
                           int32_t DestinationId)

@@ -447,6 +447,10 @@ void TSynth::HostCallback(TDSPPLuginX* Sender, int32_t Opcode, float V1, float V
         RoutingDirty = true;
         return;
     }
+    if (Opcode == cards::kHostConnections && WireBatchDepth > 0) {
+        WireBatchChanged = true;
+        return;
+    }
     if (!Answered(Opcode)) return;
     const CardRequest request = MakeRequest(*this, *Sender, Opcode, V1, V2, V3, Data);
     if (plat::IsGuiThread())

@@ -609,6 +609,7 @@ bool TSynth::CreateSamplerCard()
 void TSynth::MarkRoutingChanged()
 {
     std::lock_guard lock(GlobalSection);
+    ++RoutingRebuilds;
     if (Master) Master->BuildProcessList();
     Cards.ReserveOutputIndex();
     RoutingDirty = true;

@@ -446,6 +446,8 @@ public:
     }
     std::string AudioInputPortName(int32_t Port) const override;
     void WireToMaster(TDSPPLuginX& Card) override;
+    void BeginWireBatch() override { ++WireBatchDepth; }
+    void EndWireBatch() override;
     // A sound-input card in the rack takes the audio input.
     bool HasSoundInputCard() override;
 
@@ -490,6 +492,11 @@ public:
     std::atomic<bool> Rendering{false};
     std::atomic<bool> RemovingCard{false};
     std::atomic<bool> RoutingDirty{true};
+    // Window thread: open wire batches, and whether a wire changed inside them.
+    int32_t WireBatchDepth = 0;
+    bool WireBatchChanged = false;
+    // Times the routing was rebuilt for the window thread; tests count them.
+    int64_t RoutingRebuilds = 0;
     std::array<rack::LiveMidiQueue, rack::kLiveMidiLanes> LiveMidi;
     bool SamplerCardMode = false;
     int32_t AudioSourceId = -1;

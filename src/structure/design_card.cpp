@@ -222,6 +222,7 @@ void TRizudUdivDesignHost::PutBackWires(const std::vector<sct::KeptPorts::Wire>&
 void TRizudUdivDesignHost::ChangePorts(bool Input, int32_t Removed, const std::function<void()>& Change)
 {
     cards::PluginLock lock(*this);
+    const cards::WireBatch batch(Rack);
     const std::vector<sct::KeptPorts::Wire> wires = AudioWires();
     DisconnectAudio();
     Change();
@@ -289,6 +290,7 @@ void TRizudUdivDesignHost::SetPorts(const std::vector<TSPBAse*>& Outputs, const 
 void TRizudUdivDesignHost::ReplacePorts(const std::vector<TSPBAse*>& Old, const std::vector<TSPBAse*>& Outputs,
                                         const std::vector<TSPBAse*>& Inputs, bool KeepWires)
 {
+    const cards::WireBatch batch(Rack);
     if (!DesignPorts) {
         sct::HostCard::ReplacePorts(Old, Outputs, Inputs, KeepWires);
         return;
@@ -347,6 +349,7 @@ int16_t IndexOfKept(int16_t Port, const std::vector<int32_t>& Ids, const std::ve
 void TRizudUdivDesignHost::PutBackPorts(const std::vector<TSPBAse*>& Old, const std::vector<TSPBAse*>& Outputs,
                                         const std::vector<TSPBAse*>& Inputs, const sct::KeptPorts& Kept)
 {
+    const cards::WireBatch batch(Rack);
     if (!DesignPorts) {
         sct::HostCard::PutBackPorts(Old, Outputs, Inputs, Kept);
         return;
