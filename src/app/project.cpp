@@ -11,8 +11,8 @@
 #include "playback/play_clock.h"
 #include "playback/transport.h"
 #include "plugins/dsp_plugin_x.h"
-#include "rack/gui_rack_lock.h"
 #include "rack/record_source_taps.h"
+#include "rack/sampler_rack_link.h"
 #include "rack/synth.h"
 #include "sampler/sampler.h"
 #include "seqtools/record_options.h"
@@ -28,25 +28,6 @@
 #include "soundengine/sound_engine_types.h"
 
 namespace {
-
-// The sampler reaches its project's rack through this.
-class SamplerRackLink : public TSamplerRack {
-public:
-    explicit SamplerRackLink(TSynth& Rack) : rack_(Rack) {}
-    // A bank edit is in the sampler's play copy already; the cards hear of it only within the
-    // rack's wait, so a card that hangs never freezes the sampler window.
-    void NotifyBanksChanged() override { NotifyCards(TSampler::kBanksChangedCode, 0, 0, 0); }
-    void NotifyCards(int32_t Code, float B, float C, float D) override
-    {
-        const rack::GuiRackLock hold(rack_);
-        if (hold) rack_.BroadcastPerform(Code, nullptr, B, C, D);
-    }
-    void Lock() override { TSynth::Lock(); }
-    void Unlock() override { TSynth::Unlock(); }
-
-private:
-    TSynth& rack_;
-};
 
 template <class T> std::unique_ptr<T> Make(const std::function<std::unique_ptr<T>()>& Factory)
 {
@@ -124,7 +105,7 @@ TCustomMirelProject::TCustomMirelProject(TProjectList* List) : TProject(List)
     ConnectRecordSources();
     FSequencer->LinkSamplerSection(&FSampler->Banks);
 
-    FSamplerRack = std::make_unique<SamplerRackLink>(*FSynth);
+    FSamplerRack = std::make_unique<rack::SamplerRackLink>(*FSynth);
     FSampler->Synth = FSamplerRack.get();
     FSampler->EngineClient = client;
 }

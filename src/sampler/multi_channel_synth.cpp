@@ -784,7 +784,7 @@ int32_t TMIDIMultiChannelSynth::Perform(int32_t Opcode, void* Data, float V1, fl
 {
     if (Opcode == kNotifyBanksChanged) {
         AllNotesOff(0);
-        PreparePlayers();
+        PreparePlayersUnlessReady();
         MarkVoicesForReselect();
         CallHost(kHostBankChanged);
         for (int32_t c = 0; c < kMidiChannels; ++c)

@@ -89,7 +89,7 @@ public:
 
 } // namespace smp
 
-class TMIDIMultiChannelSynth : public TRizudUdivSynthBase<TRizududivGFXSynth> {
+class TMIDIMultiChannelSynth : public TRizudUdivSynthBase<TRizududivGFXSynth>, public TSamplerBanksUser {
 public:
     using Inherited = TRizudUdivSynthBase<TRizududivGFXSynth>;
     static constexpr int32_t kHostBankChanged = 8010;
@@ -166,7 +166,8 @@ public:
     // What the banks' programs need of a player; new voices' players get it too.
     TSamplerPlayRoom PlayRoom;
     // Window thread: measures the banks; a pool whose players lack room for them is built again.
-    void PreparePlayers();
+    void PreparePlayers() override;
+    TSampler* PlayedSampler() const override { return Sampler; }
 
     // ---- card framework ----
     void Initialize() override;

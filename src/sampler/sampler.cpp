@@ -62,6 +62,22 @@ void TSampler::ShowEditor()
     }
 }
 
+void TSamplerBanksUser::PrepareForBanks()
+{
+    TSampler* sampler = PlayedSampler();
+    if (!sampler) return;
+    PreparePlayers();
+    readyFor_ = sampler->Playback.Generation();
+}
+
+void TSamplerBanksUser::PreparePlayersUnlessReady()
+{
+    const TSampler* sampler = PlayedSampler();
+    const bool ready = sampler && readyFor_ != 0 && readyFor_ == sampler->Playback.Generation();
+    readyFor_ = 0;
+    if (!ready) PreparePlayers();
+}
+
 void TSampler::ClearBanks()
 {
     Banks.Clear();

@@ -24,6 +24,26 @@ public:
     virtual void Unlock() = 0;
 };
 
+class TSampler;
+
+// A card that plays a sampler's banks. A bank edit readies its players first, on the window
+// thread and with no lock a block waits on, so the rack's notice under the lock only takes them.
+class TSamplerBanksUser {
+public:
+    // Window thread: the players get room for the banks as they stand now.
+    void PrepareForBanks();
+
+protected:
+    ~TSamplerBanksUser() = default;
+    virtual TSampler* PlayedSampler() const = 0;
+    virtual void PreparePlayers() = 0;
+    // The notice's own prepare, left out when the players were readied for these banks already.
+    void PreparePlayersUnlessReady();
+
+private:
+    uint64_t readyFor_ = 0;
+};
+
 class TSampler {
 public:
     // The code passed to every card of the rack when banks change.

@@ -463,7 +463,7 @@ int32_t TSCSamplerBase::Perform(int32_t Opcode, void* Data, float V1, float V2, 
         }
         if (Opcode == kNotifyBanksChanged) {
             AllNotesOff(0);
-            PreparePlayers();
+            PreparePlayersUnlessReady();
             ApplyProgramSelection();
             SourceChanged();
             if (Host) Host->HostCallback(this, kHostBankChanged, 0, 0, 0, nullptr);

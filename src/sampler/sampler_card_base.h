@@ -14,6 +14,7 @@
 
 #include "cards/zrp/zrp_synth.h"
 #include "foundation/midi_utils.h"
+#include "sampler/sampler.h"
 #include "sampler/sampler_control.h"
 #include "synthengine/fx_rack.h"
 #include "synthengine/voices.h"
@@ -36,7 +37,7 @@ public:
     TSamplerNoteRecord Note;
 };
 
-class TSCSamplerBase : public TRizudUdivZRPSynth<TRizududivGFXSynth> {
+class TSCSamplerBase : public TRizudUdivZRPSynth<TRizududivGFXSynth>, public TSamplerBanksUser {
 public:
     using Inherited = TRizudUdivZRPSynth<TRizududivGFXSynth>;
     static constexpr int32_t kNotifyZoneChanged = 8021;
@@ -106,7 +107,8 @@ public:
     // What the banks' programs need of a player; new voices' players get it too.
     TSamplerPlayRoom PlayRoom;
     // Window thread: measures the banks; a pool whose players lack room for them is built again.
-    void PreparePlayers();
+    void PreparePlayers() override;
+    TSampler* PlayedSampler() const override { return Sampler; }
     // Plays another sampler's banks, its players given their room for them here.
     void SetSampler(TSampler* sampler);
     virtual void EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn);

@@ -26,6 +26,7 @@
 #include "sampler/sampler_card_base.h"
 #include "sampler/sampler_family.h"
 #include "support/live_engine.h"
+#include "support/live_play.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -38,75 +39,6 @@ using PoolCard = TRizudUdivSynthBase<TRizududivGFXSynth>;
 struct GlobalSamplerScope {
     GlobalSamplerScope() { CreateGlobalSampler(); }
     ~GlobalSamplerScope() { FreeGlobalSampler(); }
-};
-
-void PumpWindow()
-{
-    while (plat::Dispatcher::Instance().Pump() > 0) {
-    }
-}
-
-// Blocks rendered one after another on a thread of their own, as the engine's, each watched for
-// allocations, long lock waits and takes of any lock but the process lock; every block's peak
-// is kept.
-class LivePlay {
-public:
-    static constexpr int kMaxBlocks = 4000;
-    explicit LivePlay(LiveEngine& Engine) : engine_(Engine), block_(Engine.NewBlock())
-    {
-        thread_ = std::thread([this] { Loop(); });
-    }
-    ~LivePlay() { Stop(); }
-    void Stop()
-    {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    // The window's loop while Count more blocks play.
-    void Await(int Count)
-    {
-        const int until = std::min(blocks_.load() + Count, kMaxBlocks);
-        while (blocks_.load() < until && !stop_) {
-            PumpWindow();
-            std::this_thread::yield();
-        }
-    }
-    int Blocks() const { return blocks_.load(); }
-    float Peak(int Block) const { return peaks_[size_t(Block)]; }
-    size_t Allocations = 0, LongWaits = 0, OtherLocks = 0;
-
-private:
-    void Loop()
-    {
-        const size_t allocations = tlv_test::AllocationsInRenderScopes();
-        const size_t waits = tlv_test::LongLockWaits();
-        {
-            const tlv_test::LockScope locks({&GlobalSection});
-            tlv_test::WatchLockWaits(true);
-            while (!stop_ && blocks_.load() < kMaxBlocks) {
-                tlv_test::BeginRenderScope();
-                engine_.Render(block_);
-                tlv_test::EndRenderScope();
-                float peak = 0.0f;
-                for (const float v : block_)
-                    peak = std::max(peak, std::fabs(v));
-                peaks_[size_t(blocks_.load())] = peak;
-                ++blocks_;
-                // About an engine period: the window thread gets its turns at the lock.
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
-            }
-            tlv_test::WatchLockWaits(false);
-            OtherLocks = locks.Others();
-        }
-        Allocations = tlv_test::AllocationsInRenderScopes() - allocations;
-        LongWaits = tlv_test::LongLockWaits() - waits;
-    }
-    LiveEngine& engine_;
-    std::vector<float> block_;
-    std::array<float, kMaxBlocks> peaks_{};
-    std::atomic<int> blocks_{0};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 int32_t ParameterNamed(TDSPPLuginX& Card, const std::string& Name)

@@ -1,0 +1,29 @@
+#pragma once
+
+// How a project's sampler reaches its rack: the sampler window's bank edits and zone notices
+// go to every card through it.
+
+#include <cstdint>
+
+#include "sampler/sampler.h"
+
+class TSynth;
+
+namespace rack {
+
+class SamplerRackLink : public TSamplerRack {
+public:
+    explicit SamplerRackLink(TSynth& Rack) : rack_(Rack) {}
+    // Window thread. The cards that play the banks ready their players for the edit first, with
+    // no lock a block waits on; then every card hears of it within the rack's wait.
+    void NotifyBanksChanged() override;
+    // Within the rack's wait, so a card that hangs never freezes the sampler window.
+    void NotifyCards(int32_t Code, float B, float C, float D) override;
+    void Lock() override;
+    void Unlock() override;
+
+private:
+    TSynth& rack_;
+};
+
+} // namespace rack
