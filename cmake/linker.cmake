@@ -4,12 +4,14 @@
 # The address build links with GNU ld and packs its relative relocations: its instrumented
 # globals carry about 150 MB of them in each big test program, the larger part of the build's
 # disk (lld 14 can pack them but does not mark the program for the loader).
+# The code every audio block runs is marked hot (foundation/hot_code.h): GNU ld puts .text.hot
+# together by default, lld and mold only when asked to keep the prefix.
 find_program(TLV_MOLD mold)
 find_program(TLV_LLD ld.lld)
 if(TLV_SANITIZE)
     add_link_options(-fuse-ld=bfd -Wl,-z,pack-relative-relocs)
 elseif(TLV_LLD)
-    add_link_options(-fuse-ld=lld)
+    add_link_options(-fuse-ld=lld -Wl,-z,keep-text-section-prefix)
 elseif(TLV_MOLD)
-    add_link_options(-fuse-ld=mold)
+    add_link_options(-fuse-ld=mold -Wl,-z,keep-text-section-prefix)
 endif()

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/hot_code.h"
+
 namespace {
 
 constexpr float kInv127 = 1.0f / 127.0f;
@@ -85,7 +87,7 @@ bool TSPVoices::NoteOff(const TCardMidiEvent& Event)
 
 // Ages stop at the largest count instead of wrapping negative, where a voice would never be
 // picked again.
-void TSPVoices::AdvanceAges(int32_t& Samples)
+TLV_HOT void TSPVoices::AdvanceAges(int32_t& Samples)
 {
     const int32_t n = std::clamp(Polyphony, 0, kDesignVoiceCount);
     for (int32_t i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/conversions.h"
+#include "foundation/hot_code.h"
 #include "foundation/signal_blocks.h"
 
 thread_local int16_t CurrentSampleIndex = 0;
@@ -12,7 +13,7 @@ namespace {
 
 // The cached routines call through the virtual table once per call, so they run the
 // override of the node's actual class.
-void RunInputBuffer(TDSPControl& Self) { Self.ProcessInputBuffer(); }
+TLV_HOT void RunInputBuffer(TDSPControl& Self) { Self.ProcessInputBuffer(); }
 void RunInputSample(TDSPControl& Self) { Self.ProcessInputSample(); }
 
 template <typename T> void AdvanceWrapped(T& Count, T Limit)

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "dsp/vector_ops.h"
+#include "foundation/hot_code.h"
 #include "foundation/signal_blocks.h"
 
 namespace {
 
 int32_t PaddedLength(const TDSPControl& Node) { return Node.RenderBlockLength() + kBlockSpareSamples; }
 
-void RunInputBuffer(TDSPControl& Self) { Self.ProcessInputBuffer(); }
+TLV_HOT void RunInputBuffer(TDSPControl& Self) { Self.ProcessInputBuffer(); }
 void RunInputSample(TDSPControl& Self) { Self.ProcessInputSample(); }
 void RunThreeInputBlock(TDSPControl& Self) { static_cast<TDSPMultiOp&>(Self).ProcessThreeInputBlock(); }
 void RunThreeInputSample(TDSPControl& Self) { static_cast<TDSPMultiOp&>(Self).ProcessThreeInputSample(); }
@@ -146,7 +147,7 @@ void TDSPClipper::Run(const float* S, const float* Low, const float* High)
 
 TDSPMultiply2::TDSPMultiply2() { Inputs[0] = Inputs[1] = UnityBuffer; }
 
-void TDSPMultiply2::ProcessBlock()
+TLV_HOT void TDSPMultiply2::ProcessBlock()
 {
     VectorOps.VecMul(OutputBlock, OperandBlockA, OperandBlockB, uint32_t(RenderBlockLength()));
 }

@@ -1,6 +1,7 @@
 #include "dsp/vector_ops.h"
 
 #include "dsp/float4.h"
+#include "foundation/hot_code.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr auto kMul = [](auto a, auto b) { return a * b; };
 constexpr auto kAdd = [](auto a, auto b) { return a + b; };
 constexpr auto kSub = [](auto a, auto b) { return a - b; };
 
-void PlainMul(float* Dst, const float* A, const float* B, uint32_t Count) { Binary(Dst, A, B, Count, kMul); }
+TLV_HOT void PlainMul(float* Dst, const float* A, const float* B, uint32_t Count) { Binary(Dst, A, B, Count, kMul); }
 void PlainAdd(float* Dst, const float* A, const float* B, uint32_t Count) { Binary(Dst, A, B, Count, kAdd); }
 void PlainSub(float* Dst, const float* A, const float* B, uint32_t Count) { Binary(Dst, A, B, Count, kSub); }
 void PlainScalePair(float* Dst, const float* Src, const float* P, uint32_t Count) { Pair(Dst, Src, P, Count, kMul); }

@@ -18,6 +18,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
+#include "foundation/hot_code.h"
 #include "platform/fpu_state.h"
 #include "platform/xdg_folders.h"
 
@@ -144,7 +145,7 @@ void FreeAligned16(void*& raw, void*& aligned)
     aligned = nullptr;
 }
 
-void ZeroFillWritten(void* data, size_t bytes)
+TLV_HOT void ZeroFillWritten(void* data, size_t bytes)
 {
     auto* at = static_cast<unsigned char*>(data);
     unsigned char* const end = at + bytes;

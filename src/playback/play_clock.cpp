@@ -8,6 +8,7 @@
 #include "audiofiles/disk_streamer.h"
 #include "foundation/conversions.h"
 #include "foundation/global_section.h"
+#include "foundation/hot_code.h"
 #include "foundation/post_back.h"
 #include "playback/transport.h"
 #include "plugins/vst_plugin.h"
@@ -253,7 +254,7 @@ int32_t PlayClock::RackBlockMs(int32_t slices)
 
 void PlayClock::SetOfflinePlaying(bool on) { offlinePlaying_.store(on, std::memory_order_relaxed); }
 
-bool PlayClock::TransportPlaying() const
+TLV_HOT bool PlayClock::TransportPlaying() const
 {
     return sequencer_.Playing.load(std::memory_order_relaxed) || offlinePlaying_.load(std::memory_order_relaxed);
 }
@@ -488,7 +489,7 @@ void PlayClock::ExternalClockTickAt(double nowMs)
     seq.Metronome().Tick(PlayPosition.Tick);
 }
 
-void PlayClock::UpdateTimeInfo()
+TLV_HOT void PlayClock::UpdateTimeInfo()
 {
     TSequencer& seq = sequencer_;
     if (seq.Destroying()) return;

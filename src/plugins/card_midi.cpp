@@ -5,6 +5,7 @@
 
 #include "dsp/param_name_tables.h"
 #include "foundation/conversions.h"
+#include "foundation/hot_code.h"
 #include "plugins/param_display.h"
 #include "plugins/dsp_plugin_x.h"
 
@@ -199,7 +200,7 @@ void TDSPPLuginX::PutControllerValuesAt(int32_t Frame)
     SetControllerValues(kept_->Block);
 }
 
-void TDSPPLuginX::EndKeptControllerValues()
+TLV_HOT void TDSPPLuginX::EndKeptControllerValues()
 {
     if (blockValuesAside_) SetControllerValues(kept_->Block);
     blockValuesAside_ = false;

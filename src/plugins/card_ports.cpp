@@ -9,6 +9,7 @@
 
 #include "dsp/float4.h"
 #include "foundation/conversions.h"
+#include "foundation/hot_code.h"
 #include "plugins/dsp_plugin_x.h"
 
 namespace {
@@ -389,7 +390,7 @@ void TDSPPLuginX::CollectSources(TDSPProcessList& List)
 
 // ---- block processing ----
 
-bool TDSPPLuginX::PullInputs()
+TLV_HOT bool TDSPPLuginX::PullInputs()
 {
     ProducedSignal = false;
     OutputSounding = false;
@@ -414,7 +415,7 @@ bool TDSPPLuginX::PullInputs()
     return ProducedSignal;
 }
 
-bool TDSPPLuginX::ProcessBlock()
+TLV_HOT bool TDSPPLuginX::ProcessBlock()
 {
     Resume();
     bool r = false;
@@ -434,7 +435,7 @@ bool TDSPPLuginX::ProcessBlock()
     return r;
 }
 
-bool TDSPPLuginX::ProcessInstrumentBlock()
+TLV_HOT bool TDSPPLuginX::ProcessInstrumentBlock()
 {
     const bool wasSounding = ProducedSignal;
     Resume();
@@ -675,7 +676,7 @@ __attribute__((target("avx"), always_inline)) inline void TakeWide(__m256 v, flo
 }
 
 template <bool Planar, bool Gain, bool Measure>
-__attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Left, const float* Right, int32_t n,
+TLV_HOT __attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Left, const float* Right, int32_t n,
                                                    float l, float r, float& SumL, float& SumR)
 {
     const __m256 g = _mm256_setr_ps(l, r, l, r, l, r, l, r);
@@ -739,7 +740,7 @@ template <bool Planar> cards::SteadyPasses ChooseSteadyPasses()
 const cards::SteadyPasses cards::InPlacePasses = ChooseSteadyPasses<false>();
 const cards::SteadyPasses cards::PlanarPasses = ChooseSteadyPasses<true>();
 
-void TDSPPLuginX::ApplyGain(int32_t OutputPort) { ApplySteadyGain<false>(OutputPort, nullptr, nullptr); }
+TLV_HOT void TDSPPLuginX::ApplyGain(int32_t OutputPort) { ApplySteadyGain<false>(OutputPort, nullptr, nullptr); }
 
 void TDSPPLuginX::InterleaveOutput(int32_t OutputPort, const float* Left, const float* Right, int32_t Frames)
 {
@@ -798,7 +799,7 @@ void TDSPPLuginX::StereoAbsSums(const float* Block, int32_t n, float& SumL, floa
     SteadyPass<false, false, true>(const_cast<float*>(Block), nullptr, nullptr, n, 1.0f, 1.0f, SumL, SumR);
 }
 
-void TDSPPLuginX::ApplyOutputGain()
+TLV_HOT void TDSPPLuginX::ApplyOutputGain()
 {
     if (AudioOutputs.size() != 1) {
         ApplyOutputGainMulti();

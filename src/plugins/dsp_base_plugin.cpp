@@ -7,6 +7,7 @@
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/hot_code.h"
 
 using fnd::DataPath;
 using fnd::IncludeSlash;
@@ -114,7 +115,7 @@ int16_t TDSPBasePlugin::GetParameterKind(int32_t Index) const
     return ValidParameter(Index) ? ParamInfo(Index).Kind : int16_t(0);
 }
 
-float* TDSPBasePlugin::ValueSlot(int32_t Program, int32_t Index)
+TLV_HOT float* TDSPBasePlugin::ValueSlot(int32_t Program, int32_t Index)
 {
     if (!ValidParameter(Index)) return nullptr;
     if (ParamInfo(Index).ProgramIndependent) return &ParamStates[size_t(Index)].Value;
@@ -122,7 +123,7 @@ float* TDSPBasePlugin::ValueSlot(int32_t Program, int32_t Index)
     return &Programs[size_t(Program)].Values[size_t(Index)];
 }
 
-const float* TDSPBasePlugin::ValueSlot(int32_t Program, int32_t Index) const
+TLV_HOT const float* TDSPBasePlugin::ValueSlot(int32_t Program, int32_t Index) const
 {
     return const_cast<TDSPBasePlugin*>(this)->ValueSlot(Program, Index);
 }

@@ -10,6 +10,7 @@
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/hot_code.h"
 #include "foundation/settings.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
@@ -106,7 +107,7 @@ void NoteSteadyClockRead(CounterRate& Rate, int64_t Ticks)
     Rate.ReadSpanTicks = Rate.NsPerTick > 0 ? int64_t(double(kReadEveryNs) / Rate.NsPerTick) : 0;
 }
 
-LoadTimingChain::LoadTimingChain() : saved_(ThreadChain)
+TLV_HOT LoadTimingChain::LoadTimingChain() : saved_(ThreadChain)
 {
     // A rack opens one chain a block: the full clock read was most of the chain's cost.
     const bool counter = CounterUsable();
@@ -138,7 +139,7 @@ LoadTimingChain::LoadTimingChain() : saved_(ThreadChain)
     ThreadChain = {onCounter ? ticks : ns, ns, ms, 0, true, onCounter};
 }
 
-LoadTimingChain::~LoadTimingChain() { ThreadChain = saved_; }
+TLV_HOT LoadTimingChain::~LoadTimingChain() { ThreadChain = saved_; }
 
 uint32_t SteadyMilliseconds()
 {
@@ -598,7 +599,7 @@ void TDSPPLuginX::MarkModifiedAndRefreshTracks()
     if (Sequencer) Sequencer->RefreshTracks();
 }
 
-void TDSPPLuginX::SetTimeInfo(int32_t Mode, bool Playing, float Ms, double Position)
+TLV_HOT void TDSPPLuginX::SetTimeInfo(int32_t Mode, bool Playing, float Ms, double Position)
 {
     if (Mode == 0) Mode = cards::GlobalTempoSync.load();
     TimeInfo.Updated = 1;
@@ -613,7 +614,7 @@ void TDSPPLuginX::SetTimeInfo(int32_t Mode, bool Playing, float Ms, double Posit
     }
 }
 
-void TDSPPLuginX::FollowSongTime()
+TLV_HOT void TDSPPLuginX::FollowSongTime()
 {
     int32_t bpm = 4, beat = 4, key = 0;
     double tempo = cards::kDefaultTempo, tempo2 = cards::kDefaultTempo;
@@ -777,7 +778,7 @@ void TDSPPLuginX::UpdateOutputLevels()
     MeasureOutputLevels();
 }
 
-void TDSPPLuginX::MeasureOutputLevels()
+TLV_HOT void TDSPPLuginX::MeasureOutputLevels()
 {
     if (AudioOutputs.empty() || !Active || !ProducedSignal) {
         // Halved: (level + 0) * 0.5.

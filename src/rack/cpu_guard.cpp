@@ -2,7 +2,9 @@
 
 #include <chrono>
 
-int64_t rack::SteadyTicks()
+#include "foundation/hot_code.h"
+
+TLV_HOT int64_t rack::SteadyTicks()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -36,7 +38,7 @@ void TCPUGuard::Arm()
     MeasuredCount = 0;
 }
 
-void TCPUGuard::Stop()
+TLV_HOT void TCPUGuard::Stop()
 {
     const int64_t elapsed = Ticks() - StartCount;
     if (ResetPending.load(std::memory_order_relaxed) && ResetPending.exchange(false, std::memory_order_relaxed)) Reset();

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "foundation/conversions.h"
+#include "foundation/hot_code.h"
 #include "foundation/system_utils.h"
 #include "platform/fpu_state.h"
 #include "platform/user_interface.h"
@@ -249,7 +250,7 @@ bool TSynth::QueueLiveMidi(int32_t CardId, const TCardMidiEvent& Event, int64_t 
     return !Destroying && LiveMidi[size_t(Lane)].Push({CardId, Event, SentFrame});
 }
 
-void TSynth::DeliverLiveMidi()
+TLV_HOT void TSynth::DeliverLiveMidi()
 {
     const int32_t frames = Info->SamplesPerMs;
     const int32_t engineFrames = engine::RenderBlockFrames();

@@ -11,6 +11,7 @@
 
 #include "foundation/application.h"
 #include "foundation/file_utils.h"
+#include "foundation/hot_code.h"
 #include "foundation/settings.h"
 #include "platform/crash_marker.h"
 #include "platform/user_interface.h"
@@ -68,7 +69,7 @@ std::unique_ptr<TRizudUdivRecord> FactoryRecord(rack::CardFactory Factory, const
 
 // ---- the master's insert card ----
 
-bool rack::SamplerInsert::ProcessForMaster()
+TLV_HOT bool rack::SamplerInsert::ProcessForMaster()
 {
     TDSPPLuginX* card = sampler_ ? sampler_->Card() : nullptr;
     // The sampler card plays for the master directly, whatever its own active and bypass state.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <exception>
 
+#include "foundation/hot_code.h"
 #include "platform/fpu_state.h"
 #include "rack/rack_hooks.h"
 #include "rack/synth.h"
@@ -72,14 +73,14 @@ void TSynth::ApplySampleRate(int32_t ProjectRate, int32_t NewEngineRate)
     ConfigureCPUGuard();
 }
 
-void TSynth::RenderBlock(float* Buffer, int32_t Floats)
+TLV_HOT void TSynth::RenderBlock(float* Buffer, int32_t Floats)
 {
     if (Destroying) return;
     std::lock_guard lock(GlobalSection);
     RenderHeldBlock(Buffer, Floats);
 }
 
-bool TSynth::RenderLiveBlock(float* Buffer, int32_t Floats)
+TLV_HOT bool TSynth::RenderLiveBlock(float* Buffer, int32_t Floats)
 {
     if (Destroying) return true;
     // The window thread may hold the lock through an edit: the block waits no longer than a
@@ -126,7 +127,7 @@ void TSynth::FadeInTakenBlock(float* Buffer, int32_t Floats)
     LiveLastFrame[1] = Buffer[2 * frames - 1];
 }
 
-void TSynth::RenderHeldBlock(float* Buffer, int32_t Floats)
+TLV_HOT void TSynth::RenderHeldBlock(float* Buffer, int32_t Floats)
 {
     // Whoever calls, the cards run as under the live engine.
     plat::DenormalsOffGuard denormals;
@@ -152,7 +153,7 @@ void TSynth::RenderHeldBlock(float* Buffer, int32_t Floats)
     if (InputBuffers) InputBuffers->Advance(Info->StereoMsSamples);
 }
 
-void TSynth::RenderRackBlocks(float* Buffer, int32_t Floats)
+TLV_HOT void TSynth::RenderRackBlocks(float* Buffer, int32_t Floats)
 {
     const int32_t fpb = Info->StereoMsSamples;
     const int32_t ringLength = int32_t(Ring.size());
@@ -219,7 +220,7 @@ void TSynth::ResampleInto(float* Buffer, int32_t Floats)
     }
 }
 
-void TSynth::RunOutputTaps()
+TLV_HOT void TSynth::RunOutputTaps()
 {
     const int32_t fpb = Info->StereoMsSamples;
     for (const rack::OutputTap& tap : Taps) {
@@ -298,7 +299,7 @@ void TSynth::SetAudioCallbackActive(bool Active)
 
 // ---- metronome click ----
 
-void TSynth::MixClick(int32_t FirstFloat)
+TLV_HOT void TSynth::MixClick(int32_t FirstFloat)
 {
     if (ClickPosition >= ClickLength) return;
     const int32_t ringLength = int32_t(Ring.size());

@@ -5,6 +5,7 @@
 
 #include "dsp/dsp_oscillator_node.h"
 #include "foundation/conversions.h"
+#include "foundation/hot_code.h"
 #include "plugins/control_rows.h"
 #include "plugins/menu_items.h"
 #include "plugins/param_ctrl_map.h"
@@ -295,7 +296,7 @@ void TMirageBase::ApplyProgramSelection()
     if (Processing) ApplyPendingSelection();
 }
 
-void TMirageBase::ApplyPendingSelection()
+TLV_HOT void TMirageBase::ApplyPendingSelection()
 {
     if (SourcePending) {
         const int32_t bank = SelectedBank, program = SelectedProgram;
@@ -624,7 +625,7 @@ void TMirageBase::UpdateChannelParams(int32_t n)
 
 // ---- rendering ----
 
-void TMirageBase::RenderVoices()
+TLV_HOT void TMirageBase::RenderVoices()
 {
     float* l = MixL.Data();
     float* r = MixR.Data();
@@ -680,7 +681,7 @@ void TMirageBase::BuffersChanged()
     VoiceMix.Size(Info->BlockLength); // with the new rate record, never in render
 }
 
-void TMirageBase::Process()
+TLV_HOT void TMirageBase::Process()
 {
     ApplyPendingSelection();
     OutputSounding = false;
@@ -707,7 +708,7 @@ bool TMirageBase::ProcessBlock()
     return sound;
 }
 
-bool TMirageBase::RenderDirect()
+TLV_HOT bool TMirageBase::RenderDirect()
 {
     struct Counted {
         Counted() { ++DirectRenders; }

@@ -8,6 +8,7 @@
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/hot_code.h"
 #include "foundation/post_back.h"
 #include "foundation/stream_helpers.h"
 #include "plugins/menu_items.h"
@@ -164,14 +165,14 @@ bool TSCSamplerBase::SelectionLeftToBlock()
     return true;
 }
 
-void TSCSamplerBase::FlushMidiQueue()
+TLV_HOT void TSCSamplerBase::FlushMidiQueue()
 {
     if (!BlocksOwnPool() && ReselectPosted.load(std::memory_order_acquire) && ReselectPosted.exchange(false))
         ApplyProgramSelection();
     Inherited::FlushMidiQueue();
 }
 
-void TSCSamplerBase::ApplySource()
+TLV_HOT void TSCSamplerBase::ApplySource()
 {
     if (!SourcePending) return;
     SourcePending = 0;

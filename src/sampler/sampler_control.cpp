@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/hot_code.h"
 #include "sampler/block_mix.h"
 #include "sampler/sampler.h"
 
@@ -10,7 +11,7 @@ void TSamplerVoiceMix::Size(int32_t blockLength)
     Scratch.assign(2 * size_t(std::max(blockLength, 0) + TDSPSamplerControl::kWorkSpare), 0.0f);
 }
 
-TSamplerMixTarget TSamplerVoiceMix::Target(float* left, float* right, float gain, int32_t frames)
+TLV_HOT TSamplerMixTarget TSamplerVoiceMix::Target(float* left, float* right, float gain, int32_t frames)
 {
     TSamplerMixTarget target{left, right, gain, frames};
     const size_t half = Scratch.size() / 2;

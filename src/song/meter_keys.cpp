@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "foundation/hot_code.h"
 #include "foundation/music_theory.h"
 #include "foundation/stream_helpers.h"
 #include "song/chunk_fields.h"
@@ -122,7 +123,7 @@ void TMeterKeys::DoChange()
     TSequencerList::DoChange();
 }
 
-void TMeterKeys::FindBar(int32_t tick, TBarInfo& info)
+TLV_HOT void TMeterKeys::FindBar(int32_t tick, TBarInfo& info)
 {
     FlushChange();
     for (int32_t i = 0; i < Count(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "foundation/hot_code.h"
 #include "platform/dispatcher.h"
 
 void TSequencerList::Changed()
@@ -10,7 +11,7 @@ void TSequencerList::Changed()
     if (!IsUpdating()) DoChange();
 }
 
-void TSequencerList::FlushChange()
+TLV_HOT void TSequencerList::FlushChange()
 {
     if (!FChanged) return;
     FChanged = false;

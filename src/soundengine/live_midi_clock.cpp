@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "foundation/hot_code.h"
+
 namespace engine {
 
 namespace {
@@ -38,7 +40,7 @@ void SetLiveMidiLatency(int32_t Frames) { gLatency.store(Frames, std::memory_ord
 
 int32_t LiveMidiLatency() { return gLatency.load(std::memory_order_relaxed); }
 
-int32_t RenderBlockFrames() { return gBlockFrames.load(std::memory_order_relaxed); }
+TLV_HOT int32_t RenderBlockFrames() { return gBlockFrames.load(std::memory_order_relaxed); }
 
 int32_t LiveMidiOffset(int64_t Sent)
 {

@@ -5,6 +5,7 @@
 
 #include "dsp/float4.h"
 #include "dsp/owned_block.h"
+#include "foundation/hot_code.h"
 #include "foundation/signal_blocks.h"
 
 namespace {
@@ -93,19 +94,19 @@ bool TOutPutChannelSum::GetProcessMethod(TDSPRoutine& Method, int16_t Voice)
     return true;
 }
 
-void TOutPutChannelSum::Interleave()
+TLV_HOT void TOutPutChannelSum::Interleave()
 {
     if (!Planar) InterleavePair(FStereo.Data(), FLeft, FRight, FLength);
 }
 
-bool TOutPutChannelSum::AnyNonZero() const
+TLV_HOT bool TOutPutChannelSum::AnyNonZero() const
 {
     // -0.0 == 0.0, so negative zero counts as silence too.
     const auto any = [](const float* p, int32_t n) { return std::any_of(p, p + n, [](float v) { return v != 0.0f; }); };
     return Planar ? any(FLeft, FLength) || any(FRight, FLength) : any(FStereo.Data(), 2 * FLength);
 }
 
-bool TOutPutChannelSum::RunProcessList()
+TLV_HOT bool TOutPutChannelSum::RunProcessList()
 {
     TSPBAse::RunProcessList();
     return AnyNonZero();
@@ -220,14 +221,14 @@ bool TInputChannelSum::RemoveSource(const spm::OutputChannelField* Field)
     return true;
 }
 
-void TInputChannelSum::ClearBlock()
+TLV_HOT void TInputChannelSum::ClearBlock()
 {
     if (FWritten <= 0) return;
     std::memset(FInput.Data(), 0, size_t(std::min(FWritten, FInput.Samples())) * sizeof(float));
     FWritten = 0;
 }
 
-bool TInputChannelSum::SourceBlock(int32_t Index, const float*& Block, int32_t& Length, float& Level) const
+TLV_HOT bool TInputChannelSum::SourceBlock(int32_t Index, const float*& Block, int32_t& Length, float& Level) const
 {
     if (Index < 0 || Index >= SourceCount()) return false;
     const Source& s = FSources[size_t(Index)];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/hot_code.h"
 #include "spmodules/one_sample_delay.h"
 #include "spmodules/sp_base.h"
 
@@ -209,7 +210,7 @@ void TSPBAse::FuseProcessList(TRTProcsList& List, int16_t Voice, bool MainList)
             if (TDSPOneSampleDelay* engine = d->DelayEngine(Voice)) e.Routine = engine->BlockRoutine;
 }
 
-bool TSPBAse::RunProcessList()
+TLV_HOT bool TSPBAse::RunProcessList()
 {
     for (const TRTProcEntry& e : FProcessList)
         e.Routine();

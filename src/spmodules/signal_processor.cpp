@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dsp/design_voices.h"
+#include "foundation/hot_code.h"
 #include "platform/user_interface.h"
 
 namespace {
@@ -31,7 +32,7 @@ void TSignalProcessor::BuffersChanged()
     if (!OwnsEngines && FOwnBlock0.Data()) AllocOwnBlocks();
 }
 
-TDSPControl* TSignalProcessor::Engine(int16_t Voice) const
+TLV_HOT TDSPControl* TSignalProcessor::Engine(int16_t Voice) const
 {
     if (Voice < 0 || Voice >= VoiceCount) return nullptr;
     return Engines[size_t(Voice)].get();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/hot_code.h"
 #include "foundation/signal_blocks.h"
 #include "platform/user_interface.h"
 
@@ -51,7 +52,7 @@ TSPVisit* spm::VisitTable::At(int Output, int Voice)
     return &FEntries[size_t(Output) * size_t(FVoices) + size_t(Voice)];
 }
 
-void spm::ModuleRoutineNode::Run(TDSPControl& Self)
+TLV_HOT void spm::ModuleRoutineNode::Run(TDSPControl& Self)
 {
     auto& node = static_cast<ModuleRoutineNode&>(Self);
     node.FCall(*node.FModule);

@@ -6,6 +6,7 @@
 
 #include "dsp/design_voices.h"
 #include "dsp/float4.h"
+#include "foundation/hot_code.h"
 #include "foundation/stream_helpers.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr uint8_t kSinkBoxStyle = 2;
 
 TDSPVoiceCombiner::TDSPVoiceCombiner() { BlockRoutine = {&RunList, this}; }
 
-void TDSPVoiceCombiner::RunList(TDSPControl& Self)
+TLV_HOT void TDSPVoiceCombiner::RunList(TDSPControl& Self)
 {
     for (const TRTProcEntry& e : static_cast<TDSPVoiceCombiner&>(Self).List)
         e.Routine();
@@ -55,7 +56,7 @@ void TSPVoiceCombiner::SetInfo(TDSPRateInfo& Record)
 
 void TSPVoiceCombiner::CreateEngine(int16_t Voice) { Engines[size_t(Voice)] = std::make_unique<TDSPVoiceCombiner>(); }
 
-TDSPVoiceCombiner* TSPVoiceCombiner::CombinerEngine(int16_t Voice) const
+TLV_HOT TDSPVoiceCombiner* TSPVoiceCombiner::CombinerEngine(int16_t Voice) const
 {
     return static_cast<TDSPVoiceCombiner*>(Engine(Voice));
 }
@@ -162,7 +163,7 @@ bool TSPVoiceCombiner::GetOutputPointer(const float*& Pointer, int16_t Output, i
     return true;
 }
 
-void TSPVoiceCombiner::CombineVoices()
+TLV_HOT void TSPVoiceCombiner::CombineVoices()
 {
     float* out = FCombined.Data();
     const int32_t n = std::min(Info->BlockLength, FCombined.Samples());

@@ -9,6 +9,7 @@
 
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/hot_code.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
 #include "plugins/card_identity.h"
@@ -877,7 +878,7 @@ bool TRizudUdivDesignHost::CompilesBesideBlocks() const
            !Aside.load(std::memory_order_acquire) && !Restoring;
 }
 
-bool TRizudUdivDesignHost::ProcessBlock()
+TLV_HOT bool TRizudUdivDesignHost::ProcessBlock()
 {
     TSPMaster& m = Master();
     // Read before the fade is: a block that fades itself has no cut left to fade.

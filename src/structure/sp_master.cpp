@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "dsp/design_voices.h"
+#include "foundation/hot_code.h"
 #include "spmodules/channel_modules.h"
 #include "spmodules/midi_sources.h"
 #include "spmodules/one_sample_delay.h"
@@ -1096,7 +1097,7 @@ void TSPMaster::RunList(const std::vector<TSPBAse*>& List)
         m->NonCriticalUpdate();
 }
 
-void TSPMaster::Tick(int32_t Samples)
+TLV_HOT void TSPMaster::Tick(int32_t Samples)
 {
     for (TSPVoices* v : FVoiceManagers) {
         int32_t n = Samples;
@@ -1104,7 +1105,7 @@ void TSPMaster::Tick(int32_t Samples)
     }
 }
 
-void TSPMaster::RunBlockCallbacks()
+TLV_HOT void TSPMaster::RunBlockCallbacks()
 {
     (this->*FVoiceReductionCallback)();
     (this->*FMeterCallback)();

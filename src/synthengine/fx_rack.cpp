@@ -6,6 +6,7 @@
 
 #include "dsp/float4.h"
 #include "foundation/conversions.h"
+#include "foundation/hot_code.h"
 
 using namespace synth;
 
@@ -346,7 +347,7 @@ void TRizududivGFXSynth::RunShift(ShiftLine& Left, ShiftLine& Right, bool WithGa
 
 // ---- the block ----
 
-void TRizududivGFXSynth::ProcessFXRack()
+TLV_HOT void TRizududivGFXSynth::ProcessFXRack()
 {
     const int32_t n = Frames();
     if (FXOn) {

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "foundation/conversions.h"
+#include "foundation/hot_code.h"
 #include "foundation/row_runs.h"
 #include "plugins/param_kind.h"
 #include "synthengine/fx_rack.h"
@@ -775,14 +776,14 @@ float ConvertRoleValue(int32_t Role, float v)
     return v;
 }
 
-int32_t RightCounterpart(int32_t Role)
+TLV_HOT int32_t RightCounterpart(int32_t Role)
 {
     for (const Link& l : kLinks)
         if (l.Holds(Role)) return Role + l.Offset;
     return -1;
 }
 
-int32_t LeftCounterpart(int32_t Role)
+TLV_HOT int32_t LeftCounterpart(int32_t Role)
 {
     for (const Link& l : kLinks)
         if (l.Holds(Role - l.Offset)) return Role - l.Offset;

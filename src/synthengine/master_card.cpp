@@ -5,6 +5,7 @@
 
 #include "dsp/float4.h"
 #include "foundation/conversions.h"
+#include "foundation/hot_code.h"
 #include "foundation/system_utils.h"
 #include "plugins/card_identity.h"
 #include "platform/crash_marker.h"
@@ -298,7 +299,7 @@ bool TRizudUdivMaster::PullInputs()
     return ProducedSignal;
 }
 
-bool TRizudUdivMaster::TakeSoleSource()
+TLV_HOT bool TRizudUdivMaster::TakeSoleSource()
 {
     SoleBlock = nullptr;
     if (AudioInputs.size() != 1) return false;
@@ -333,7 +334,7 @@ void TRizudUdivMaster::ReadInputSum(float* To)
 
 float TRizudUdivMaster::NextNoise() { return Noise.NextFloat(); }
 
-void TRizudUdivMaster::Process()
+TLV_HOT void TRizudUdivMaster::Process()
 {
     const int32_t n = Frames();
     float* out = OutputBlock(0);
@@ -382,7 +383,7 @@ void TRizudUdivMaster::Process()
     ProcessOutputStage();
 }
 
-bool TRizudUdivMaster::ProcessBlock()
+TLV_HOT bool TRizudUdivMaster::ProcessBlock()
 {
     if (Destroying) return false;
     bool r = false;
@@ -426,7 +427,7 @@ bool TRizudUdivMaster::ProcessBlock()
     return r;
 }
 
-void TRizudUdivMaster::RenderSlice()
+TLV_HOT void TRizudUdivMaster::RenderSlice()
 {
     if (Destroying || RenderBuffer.empty()) return;
     const int32_t ms = Info->SamplesPerMs;

@@ -4,6 +4,7 @@
 
 #include "foundation/application.h"
 #include "foundation/conversions.h"
+#include "foundation/hot_code.h"
 #include "foundation/music_theory.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
@@ -67,7 +68,7 @@ void TRizududivGFXSynth::HandleOutputRole(int32_t Role, int32_t Index)
     }
 }
 
-void TRizududivGFXSynth::ProcessOutputStage()
+TLV_HOT void TRizududivGFXSynth::ProcessOutputStage()
 {
     if (!OutputSounding) return;
     float* out = OutputBlock(0);
