@@ -421,14 +421,17 @@ void TDSPBasePlugin::CopyProgramParameters(int32_t Program, int32_t Source, int3
 
 void TDSPBasePlugin::BeginLoad()
 {
-    Lock();
+    // A card the rack has not added yet is run by no block: its bank loads (file work and all)
+    // with the lock left free.
+    if (LoadCount == 0) LoadLocks = !Aside.load(std::memory_order_acquire);
+    if (LoadLocks) Lock();
     ++LoadCount;
 }
 
 void TDSPBasePlugin::EndLoad()
 {
     --LoadCount;
-    Unlock();
+    if (LoadLocks) Unlock();
 }
 
 int32_t TDSPBasePlugin::ParameterToSamples(int32_t TimeIndex, int32_t UnitIndex) const

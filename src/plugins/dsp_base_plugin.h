@@ -322,6 +322,8 @@ public:
     int32_t AttachedInfoCount = 0;
     int32_t UpdateCount = 0;
     int32_t LoadCount = 0;
+    // The outermost load took the lock: the card was in the rack when it began.
+    bool LoadLocks = true;
     std::atomic<bool> Processing{false};
     std::atomic<bool> ParametersDirty{true};
     // Made by the rack and not in it yet: its set-up applies values at once, with no lock. The

@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "foundation/application.h"
-#include "foundation/global_section.h"
 #include "platform/user_interface.h"
 #include "rack/rack_window_commands.h"
 
@@ -47,11 +46,7 @@ bool PluginExplorer::Insert(const ExplorerNode* Node, bool Quiet)
         if (!Quiet) ShowInfoMessage(kNotAPlugin);
         return false;
     }
-    bool made;
-    {
-        std::lock_guard lock(GlobalSection);
-        made = rack_.CreateCard(Node->Data, placement_.Y, true, rack_.NextFreeCardId(), placement_.X);
-    }
+    const bool made = rack_.CreateCard(Node->Data, placement_.Y, true, rack_.NextFreeCardId(), placement_.X);
     if (made && MarkSongModified) MarkSongModified();
     // The next card goes down and right, back into the area when it would leave it.
     const TPoint moved{placement_.X + kStep, placement_.Y + kStep};

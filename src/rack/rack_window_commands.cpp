@@ -439,11 +439,7 @@ void RackWindowCommands::RememberPlacement(int32_t X, int32_t Y, int32_t ScrollL
 bool RackWindowCommands::AddCardByLibrary(const std::string& LibraryName)
 {
     if (LibraryName.empty()) return false;
-    bool made;
-    {
-        std::lock_guard lock(GlobalSection);
-        made = rack_.CreateCard(LibraryName, placement_.Y, true, rack_.NextFreeCardId(), placement_.X);
-    }
+    const bool made = rack_.CreateCard(LibraryName, placement_.Y, true, rack_.NextFreeCardId(), placement_.X);
     if (made) Modified();
     rack_.PostRackRefresh();
     return made;

@@ -690,27 +690,32 @@ bool TSynth::RemoveCard(int32_t Id)
 bool TSynth::DetachCard(int32_t Id, std::unique_ptr<TRizudUdivRecord>& Removed)
 {
     FlagScope removing(RemovingCard);
-    std::lock_guard lock(GlobalSection);
+    // The list only changes on this thread: it is read without the lock.
     TRizudUdivRecord* record = Cards.RecordById(Id);
     if (!record || record == MasterRecord) return false;
     TDSPPLuginX* card = record->Card();
-    if (ParameterWindow.Card == card) {
-        ParameterWindow.Visible = false;
-        ParameterWindow.Card = Master;
-        if (ParameterWindow.Refresh) ParameterWindow.Refresh();
-    }
+    const bool editorShowedIt = ParameterWindow.Card == card;
     const int32_t previous = ActiveId;
-    // Live MIDI and the rack window reach the active card: a removed one is active no longer,
-    // also where the instruments-only rule would keep the previous one.
-    if (ActiveCard == card) {
-        ActiveCard = nullptr;
-        ActiveId = -1;
+    {
+        // Only what a block may read of the card is undone here; the windows follow after.
+        std::lock_guard lock(GlobalSection);
+        if (editorShowedIt) {
+            ParameterWindow.Visible = false;
+            ParameterWindow.Card = Master;
+        }
+        // Live MIDI and the rack window reach the active card: a removed one is active no
+        // longer, also where the instruments-only rule would keep the previous one.
+        if (ActiveCard == card) {
+            ActiveCard = nullptr;
+            ActiveId = -1;
+        }
+        card->DisconnectAll();
+        Removed = Cards.Extract(Cards.IndexOf(record));
+        MarkRoutingChanged();
+        RebuildChannelMap();
+        ResolveTracks(false);
     }
-    card->DisconnectAll();
-    Removed = Cards.Extract(Cards.IndexOf(record));
-    MarkRoutingChanged();
-    RebuildChannelMap();
-    ResolveTracks(false);
+    if (editorShowedIt && ParameterWindow.Refresh) ParameterWindow.Refresh();
     if (Sequencer) DoTracksChange(*Sequencer);
     SelectActiveCard(previous);
     RecordSourcesOutOfDate = true;
