@@ -123,9 +123,17 @@ void TSynth::FreeWireState(WireState* State) { delete State; }
 
 // ---- connecting ----
 
+// A hand-over run by a block (a recompile at the card's audio call) leaves the routing to that
+// block, as any wire changed there does.
+void TSynth::BeginWireBatch()
+{
+    if (plat::IsGuiThread()) ++WireBatchDepth;
+}
+
 void TSynth::EndWireBatch()
 {
-    if (WireBatchDepth > 0 && --WireBatchDepth == 0 && std::exchange(WireBatchChanged, false)) MarkRoutingChanged();
+    if (!plat::IsGuiThread() || WireBatchDepth == 0) return;
+    if (--WireBatchDepth == 0 && std::exchange(WireBatchChanged, false)) MarkRoutingChanged();
 }
 
 bool TSynth::ConnectCards(int32_t SourceId, int16_t SourcePort, bool ShowMessages, bool Midi, int16_t DestinationPort,

@@ -446,7 +446,7 @@ public:
     }
     std::string AudioInputPortName(int32_t Port) const override;
     void WireToMaster(TDSPPLuginX& Card) override;
-    void BeginWireBatch() override { ++WireBatchDepth; }
+    void BeginWireBatch() override;
     void EndWireBatch() override;
     // A sound-input card in the rack takes the audio input.
     bool HasSoundInputCard() override;
