@@ -28,6 +28,12 @@ using namespace rack_test;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // What the audio thread met while the window thread worked.
 struct Heard {
     size_t Blocks = 0, Silent = 0, Allocations = 0, Waits = 0;
@@ -121,16 +127,22 @@ TEST_P(LiveCardAddDelete, AddingAndDeletingACardWhilePlayingLeavesTheOtherCardPl
         });
         ASSERT_NE(f.Rack->GetCardById(id), nullptr);
         EXPECT_NE(panels.PanelOf(id), nullptr) << "the window's add made no panel";
-        EXPECT_EQ(added.Missed, 0) << "blocks faded while the card was added";
-        EXPECT_EQ(added.Silent, 0u) << "of " << added.Blocks << " blocks";
+        // A sanitizer slows the step under the lock past the block's try for it.
+        if (!kSanitized) {
+            EXPECT_EQ(added.Missed, 0) << "blocks faded while the card was added";
+            EXPECT_EQ(added.Silent, 0u) << "of " << added.Blocks << " blocks";
+        }
         EXPECT_EQ(added.Waits, 0u);
         EXPECT_EQ(added.Allocations, 0u);
 
         const Heard deleted = HearWhile([&] { ASSERT_TRUE(commands.DeleteCard(id)); });
         EXPECT_EQ(f.Rack->GetCardById(id), nullptr);
         EXPECT_EQ(panels.PanelOf(id), nullptr);
-        EXPECT_EQ(deleted.Missed, 0) << "blocks faded while the card was deleted";
-        EXPECT_EQ(deleted.Silent, 0u) << "of " << deleted.Blocks << " blocks";
+        // A sanitizer slows the step under the lock past the block's try for it.
+        if (!kSanitized) {
+            EXPECT_EQ(deleted.Missed, 0) << "blocks faded while the card was deleted";
+            EXPECT_EQ(deleted.Silent, 0u) << "of " << deleted.Blocks << " blocks";
+        }
         EXPECT_EQ(deleted.Waits, 0u);
         EXPECT_EQ(deleted.Allocations, 0u);
     }
