@@ -20,29 +20,26 @@
 #include "foundation/global_section.h"
 #include "foundation/stream_helpers.h"
 #include "foundation/streams.h"
-#include "spmodules/switch_modules.h"
 #include "lock_scope.h"
-#include "post_back_test.h"
 #include "platform/dispatcher.h"
-#include "scripted_user_interface.h"
-#include "test_files.h"
+#include "post_back_test.h"
 #include "render_scope.h"
+#include "sanitized_build.h"
+#include "scripted_user_interface.h"
+#include "spmodules/switch_modules.h"
 #include "structure/design_card_factory.h"
 #include "structure/sp_list.h"
 #include "structure/structure_files.h"
 #include "support/live_engine.h"
 #include "support/rack_fixture.h"
+#include "test_files.h"
 
 using namespace rack_test;
 
 namespace {
 
 constexpr int32_t kRates[] = {44100, 48000, 96000};
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using tlv_test::kSanitized;
 
 void StorePreset(TSPList& Root, const char* Name);
 

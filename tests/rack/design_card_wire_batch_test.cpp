@@ -16,6 +16,7 @@
 #include "foundation/global_section.h"
 #include "post_back_test.h"
 #include "render_scope.h"
+#include "sanitized_build.h"
 #include "spmodules/channel_modules.h"
 #include "spmodules/math_modules.h"
 #include "structure/design_card_factory.h"
@@ -29,11 +30,7 @@ namespace {
 
 constexpr int32_t kRates[] = {44100, 48000, 96000};
 constexpr int16_t kWiredInputs = 16;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using tlv_test::kSanitized;
 
 // One wire end as the card holds it: which port, from which card's port, at what level.
 using WireEnd = std::tuple<int16_t, TDSPPLuginX*, int16_t, float>;

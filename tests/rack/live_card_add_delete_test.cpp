@@ -19,6 +19,7 @@
 #include "rack/card_registry.h"
 #include "rack/rack_window_commands.h"
 #include "render_scope.h"
+#include "sanitized_build.h"
 #include "support/live_engine.h"
 #include "support/rack_fixture.h"
 #include "support/sounding_instrument.h"
@@ -28,11 +29,7 @@ using namespace rack_test;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using tlv_test::kSanitized;
 
 // What the audio thread met while the window thread worked.
 struct Heard {

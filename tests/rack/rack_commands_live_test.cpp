@@ -21,6 +21,7 @@
 #include "rack/rack_file.h"
 #include "rack/rack_window_commands.h"
 #include "render_scope.h"
+#include "sanitized_build.h"
 #include "scripted_user_interface.h"
 #include "soundengine/sound_engine_types.h"
 #include "support/connection_panels.h"
@@ -33,11 +34,7 @@ using namespace rack_test;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using tlv_test::kSanitized;
 
 // A held note wired to the master, and an effect fed by it and feeding the master too.
 struct PlayingRack {

@@ -12,6 +12,7 @@
 #include "require_tools.h"
 #include "sampler/sampler.h"
 #include "sampler/sampler_card_base.h"
+#include "sanitized_build.h"
 #include "support/live_engine.h"
 #include "support/live_play.h"
 #include "support/rack_fixture.h"
@@ -20,11 +21,7 @@ using namespace rack_test;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using tlv_test::kSanitized;
 
 struct GlobalSamplerScope {
     GlobalSamplerScope() { CreateGlobalSampler(); }

@@ -25,6 +25,7 @@
 #include "sampler/sampler.h"
 #include "sampler/sampler_card_base.h"
 #include "sampler/sampler_family.h"
+#include "sanitized_build.h"
 #include "support/live_engine.h"
 #include "support/live_play.h"
 #include "support/rack_fixture.h"
@@ -66,11 +67,7 @@ void MakeAnother(TDSPPLuginX& Card)
     if (auto* p = dynamic_cast<PoolCard*>(made.get())) p->PreparePool();
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using tlv_test::kSanitized;
 
 struct Change {
     const char* what;
