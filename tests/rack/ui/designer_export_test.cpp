@@ -44,6 +44,13 @@
 
 using namespace rack_test;
 
+#if defined(__SANITIZE_ADDRESS__)
+// These tests load and unload exported plug-ins, whose thread-local flags leave stale dynamic
+// TLS behind in the loader; the leak checker's thread scan at exit can crash on it, so in this
+// program it leaves TLS out of its roots (as the plug-in core's own tests do).
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+#endif
+
 namespace {
 
 // In the file dialog: the file type whose filter names Extension chosen from its list, as a
