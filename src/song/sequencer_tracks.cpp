@@ -306,17 +306,14 @@ song::SongCard* TSequencerTracks::CreateCardByMenuName(const std::string& menuNa
     if (!rack) return nullptr;
     const std::string library = rack->LibraryNameOfMenu(WithoutAmpersands(menuName));
     if (library.empty()) return nullptr;
-    int32_t port = -1;
-    bool created = false;
-    {
-        std::lock_guard lock(GlobalSection);
-        port = rack->NewPort();
-        // The new card is wired to the master below, not by the rack's own choice.
-        const bool autoConnect = rack->AutoConnect();
-        rack->SetAutoConnect(false);
-        created = port >= 0 && rack->CreateCard(library, port);
-        rack->SetAutoConnect(autoConnect);
-    }
+    // No lock: the rack's list changes only on this thread, and the rack makes the card where
+    // no block reaches it and takes its lock only to put it in.
+    const int32_t port = rack->NewPort();
+    // The new card is wired to the master below, not by the rack's own choice.
+    const bool autoConnect = rack->AutoConnect();
+    rack->SetAutoConnect(false);
+    const bool created = port >= 0 && rack->CreateCard(library, port);
+    rack->SetAutoConnect(autoConnect);
     song::SongCard* card = created ? rack->GetCardByNumber(port) : nullptr;
     if (card) rack->ConnectToMaster(card);
     return card;

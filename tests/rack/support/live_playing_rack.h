@@ -1,0 +1,101 @@
+#pragma once
+
+// A live rack with a card holding a note, and what the audio thread meets while the window
+// thread works: blocks on a thread of their own, at about an engine's pace, each watched for
+// allocations and long lock waits, and the blocks the playing card was silent in or the rack faded.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "foundation/settings.h"
+#include "lock_scope.h"
+#include "render_scope.h"
+#include "support/live_engine.h"
+#include "support/rack_fixture.h"
+#include "support/sounding_instrument.h"
+#include "test_files.h"
+
+namespace rack_test {
+
+struct Heard {
+    size_t Blocks = 0, Silent = 0, Allocations = 0, Waits = 0;
+    int64_t Missed = 0;
+};
+
+// Change runs on this thread once five blocks played, and five more play after it.
+inline Heard HearWhile(TSynth& Rack, LiveEngine& Engine, const TDSPPLuginX& Playing,
+                       const std::function<void()>& Change)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> blocks{0}, silent{0}, allocations{0}, waits{0};
+    const int64_t missed = Rack.MissedLiveBlocks.load();
+    std::thread audio([&] {
+        std::vector<float> out = Engine.NewBlock();
+        tlv_test::WatchLockWaits(true);
+        while (!stop.load()) {
+            const size_t a = tlv_test::AllocationsInRenderScopes(), w = tlv_test::LongLockWaits();
+            tlv_test::BeginRenderScope();
+            Engine.Render(out);
+            tlv_test::EndRenderScope();
+            allocations += tlv_test::AllocationsInRenderScopes() - a;
+            waits += tlv_test::LongLockWaits() - w;
+            if (!Playing.ProducedSignal) ++silent;
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        tlv_test::WatchLockWaits(false);
+    });
+    const auto waitBlocks = [&](size_t Count) {
+        const size_t until = blocks.load() + Count;
+        while (blocks.load() < until)
+            std::this_thread::yield();
+    };
+    waitBlocks(5);
+    Change();
+    waitBlocks(5);
+    stop = true;
+    audio.join();
+    return {blocks.load(), silent.load(), allocations.load(), waits.load(), Rack.MissedLiveBlocks.load() - missed};
+}
+
+// One rate a case: the rack at that rate, a test instrument holding a note into the master, the
+// engine's source registered.
+class LivePlayingRack : public ::testing::TestWithParam<int32_t> {
+protected:
+    void SetUp() override
+    {
+        OpenGlobalConfig(dir.File("settings.ini"));
+        InitSignalBlocks();
+        f.Rack->ApplySampleRate(GetParam(), GetParam());
+        BeforeRack();
+        f.Rack->NewRack();
+        playing = static_cast<cards_test::TestInstrument*>(f.Add(&MakeInstrument)->Card());
+        f.Wire(*playing, *f.Rack->Master);
+        HoldNote(*playing);
+        engine = std::make_unique<LiveEngine>(*f.Rack);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        SetGlobalSampleRate(kDefaultSampleRate, -1);
+    }
+    // A case's settings that the new rack reads.
+    virtual void BeforeRack() {}
+
+    Heard HearWhile(const std::function<void()>& Change)
+    {
+        return rack_test::HearWhile(*f.Rack, *engine, *playing, Change);
+    }
+
+    tlv_test::TempDir dir;
+    RackFixture f;
+    cards_test::TestInstrument* playing = nullptr;
+    std::unique_ptr<LiveEngine> engine;
+};
+
+} // namespace rack_test
