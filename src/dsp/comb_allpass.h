@@ -25,6 +25,7 @@ protected:
 
 class TDSPCombFilter : public dsp::DelayRoutines<TDSPCombFilter, TDSPFbkDelaySetLength> {
 public:
+    static constexpr bool kWritesInsideLoop = true;
     float Step(float X)
     {
         return AtWrite([this, X](float& s) {
@@ -38,6 +39,7 @@ public:
 // Comb with a one-pole low-pass in its loop.
 class TDSPCombFilter2 : public dsp::DelayRoutines<TDSPCombFilter2, TDSPFbkDelaySetLength> {
 public:
+    static constexpr bool kWritesInsideLoop = true;
     float Step(float X)
     {
         return AtWrite([this, X](float& s) {
@@ -51,6 +53,7 @@ public:
 
 class TDSPAllPassFilter : public dsp::DelayRoutines<TDSPAllPassFilter, TDSPDelaySetLength> {
 public:
+    static constexpr bool kWritesInsideLoop = true;
     float Step(float X)
     {
         return AtWrite([this, X](float& s) {
@@ -63,6 +66,7 @@ public:
 
 class TDSPAllPassFilter2 : public dsp::DelayRoutines<TDSPAllPassFilter2, TDSPDelaySetLength> {
 public:
+    static constexpr bool kWritesInsideLoop = true;
     float Step(float X)
     {
         return AtWrite([this, X](float& s) {
@@ -75,6 +79,7 @@ public:
 
 class TDSPCombFilterFrac : public dsp::DelayRoutines<TDSPCombFilterFrac, TDSPFbkDelayBase> {
 public:
+    static constexpr bool kWritesInsideLoop = true;
     float Step(float X)
     {
         return AtLoop([this, X](float& s) {
@@ -87,6 +92,7 @@ public:
 
 class TDSPCombFilter2Frac : public dsp::DelayRoutines<TDSPCombFilter2Frac, TDSPFbkDelayBase> {
 public:
+    static constexpr bool kWritesInsideLoop = true;
     float Step(float X)
     {
         return AtLoop([this, X](float& s) {
@@ -100,6 +106,7 @@ public:
 
 class TDSPAllPassFilterFrac : public dsp::DelayRoutines<TDSPAllPassFilterFrac, TDSPFbkDelayBase> {
 public:
+    static constexpr bool kWritesInsideLoop = true;
     float Step(float X)
     {
         return AtLoop([this, X](float& s) {
@@ -112,6 +119,7 @@ public:
 
 class TDSPAllPassFilter2Frac : public dsp::DelayRoutines<TDSPAllPassFilter2Frac, TDSPFbkDelayBase> {
 public:
+    static constexpr bool kWritesInsideLoop = true;
     float Step(float X)
     {
         return AtLoop([this, X](float& s) {

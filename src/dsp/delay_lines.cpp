@@ -42,6 +42,7 @@ void TDSPDelay::AdvanceWritePosition()
 {
     // The buffer's end also wraps: a delay set above the buffer must not write past it.
     if (float(++WritePosition) > DelaySamples || WritePosition >= FBufferLength) WritePosition = 0;
+    NoteRingWrites(1);
 }
 
 void TDSPDelay::SetDelay(float Units)
@@ -55,6 +56,7 @@ void TDSPDelay::SetDelay(float Units)
     DelaySamples = samples >= ceiling ? float(ceiling - 1.0) : float(samples);
     LoopLength = static_cast<int32_t>(std::floor(DelaySamples));
     if (ReadPosition >= DelaySamples) ReadPosition -= DelaySamples;
+    NoteLoopWrites();
 }
 
 void TDSPDelay::SetDelayBits(uint32_t Bits) { SetDelay(std::bit_cast<float>(Bits)); }
@@ -101,17 +103,48 @@ void TDSPDelay::SetMaxDelay(int32_t Ms)
         std::clamp(int64_t(MaxDelay) * Info->SamplesPerMs, int64_t(kMinBufferLength), kMaxBufferLength);
     FBufferLength = static_cast<int32_t>(length);
     const auto entries = static_cast<size_t>(FBufferLength + kSpareEntries);
-    if (Buffer.size() != entries)
+    if (Buffer.size() != entries) {
         Buffer.assign(entries, 0.0f);
-    else
+        FWrittenEnd = 0;
+        FWriteMark = WritePosition;
+    } else {
         ClearBuffer();
+    }
     // The delay stays what it was in time units; the first call gives the initial delay.
     SetDelay(DelaySetting < 0.0f ? kInitialDelayUnits : DelaySetting);
     if (WritePosition >= FBufferLength - 1) WritePosition = 0;
     if (ReadPosition >= float(FBufferLength)) ReadPosition = 0.0f;
 }
 
-void TDSPDelay::ClearBuffer() { std::fill(Buffer.begin(), Buffer.end(), 0.0f); }
+void TDSPDelay::ClearBuffer()
+{
+    std::fill(Buffer.begin(), Buffer.end(), 0.0f);
+    FWrittenEnd = 0;
+    FWriteMark = WritePosition;
+    NoteLoopWrites();
+}
+
+void TDSPDelay::SetWritesInsideLoop(bool Inside)
+{
+    FLoopWrites = Inside;
+    NoteLoopWrites();
+}
+
+void TDSPDelay::NoteLoopWrites()
+{
+    // The fractional loops hold one sample more than the floor of the delay.
+    if (FLoopWrites) FWrittenEnd = std::max(FWrittenEnd, std::min(LoopLength + 1, FBufferLength));
+}
+
+void TDSPDelay::ResetState()
+{
+    std::fill(Buffer.begin(), Buffer.begin() + std::min(ptrdiff_t(FWrittenEnd), ptrdiff_t(Buffer.size())), 0.0f);
+    FWrittenEnd = 0;
+    WritePosition = FWriteMark = 0;
+    LoopPosition = ReadPosition = FilterState = 0.0f;
+    InputValue = OutputValue = 0.0f;
+    NoteLoopWrites();
+}
 
 void TDSPDelay::FitFractionalLoop()
 {
@@ -146,6 +179,7 @@ void TDSPFractionalDelay::DelaySample()
     s[WritePosition] = InputValue;
     OutputValue = ReadBehindWrite(s);
     OutputBlock[i] = OutputValue;
+    NoteRingWrites(1);
 }
 
 void TDSPFractionalLoopDelay::SetDelay(float Units)

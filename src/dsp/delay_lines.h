@@ -65,7 +65,11 @@ public:
 
     void SetInfo(TDSPRateInfo& Record) override;
     void Recalculate() override;
-    void Process() override { OutputValue = Step(InputValue); }
+    void Process() override
+    {
+        OutputValue = Step(InputValue);
+        NoteRingWrites(1);
+    }
     void ProcessBlock() override { RunOwnBlock(*this); }
     void ProcessInputBuffer() override { RunBlock<TDSPDelay, 0>(*this); }
     void ProcessInputSample() override { RunSample<TDSPDelay, 0>(*this); }
@@ -102,6 +106,12 @@ public:
     void SetMaxDelay(int32_t Ms);
     void ClearBuffer();
     int32_t BufferLength() const { return FBufferLength; }
+    // A new voice's line: silent and at its start, its settings kept. Only the entries written
+    // since the last clear are cleared, so a mute costs what the notes wrote, not the line's
+    // length.
+    void ResetState() override;
+    // Entries [0, WrittenEnd()) may hold a sample; the rest are 0.
+    int32_t WrittenEnd() const { return FWrittenEnd; }
 
     // One tick of the plain line.
     float Step(float X)
@@ -146,6 +156,24 @@ protected:
         dsp::kReadDelay | dsp::kReadFeedback | dsp::kReadPitch | dsp::kReadModulation;
 
     static float ClampFeedback(float Value);
+    // After Count steps of a line that writes round its whole buffer. Each step moves the
+    // write position on by one, or back to the start; jumps between steps only go back. So
+    // every entry written lies below the position of the last call plus Count.
+    void NoteRingWrites(int32_t Count)
+    {
+        if (FLoopWrites || Count <= 0) return;
+        const int64_t reach = int64_t(FWriteMark) + Count + 1;
+        if (reach >= FBufferLength)
+            FWrittenEnd = FBufferLength;
+        else if (reach > FWrittenEnd)
+            FWrittenEnd = int32_t(reach);
+        FWriteMark = WritePosition;
+    }
+    // A line whose Step writes only inside its loop (the loops, combs, all-passes and
+    // waveguides) says so here; its written extent follows the longest loop since the last clear.
+    static constexpr bool kWritesInsideLoop = false;
+    void SetWritesInsideLoop(bool Inside);
+    void NoteLoopWrites();
     // The fractional loops hold floor(delay) + 1 samples and pass through them in exactly the delay.
     void FitFractionalLoop();
 
@@ -188,6 +216,7 @@ protected:
             Self.InputValue = x[n - 1];
             Self.OutputValue = out[n - 1];
         }
+        Self.NoteRingWrites(n);
     }
     template <class Node, uint32_t Reads> static void RunSample(Node& Self)
     {
@@ -197,6 +226,7 @@ protected:
         Self.InputValue = Self.Inputs[kSignalInput][i];
         Self.OutputValue = Self.Step(Self.InputValue);
         Self.OutputBlock[i] = Self.OutputValue;
+        Self.NoteRingWrites(1);
     }
     template <class Node> static void RunOwnBlock(Node& Self)
     {
@@ -212,10 +242,15 @@ protected:
             Self.InputValue = x[n - 1];
             Self.OutputValue = out[n - 1];
         }
+        Self.NoteRingWrites(n);
     }
 
 private:
     int32_t FBufferLength = 0;
+    bool FLoopWrites = false;
+    int32_t FWrittenEnd = 0;
+    // The write position when the extent was last brought up to date.
+    int32_t FWriteMark = 0;
 };
 
 namespace dsp {
@@ -224,7 +259,12 @@ namespace dsp {
 // costs no virtual call per sample.
 template <class Derived, class Base> class DelayRoutines : public Base {
 public:
-    void Process() override { this->OutputValue = Self().Step(this->InputValue); }
+    DelayRoutines() { this->SetWritesInsideLoop(Derived::kWritesInsideLoop); }
+    void Process() override
+    {
+        this->OutputValue = Self().Step(this->InputValue);
+        this->NoteRingWrites(1);
+    }
     void ProcessBlock() override { Base::RunOwnBlock(Self()); }
     void ProcessInputBuffer() override { Base::template RunBlock<Derived, 0>(Self()); }
     void ProcessInputSample() override { Base::template RunSample<Derived, 0>(Self()); }
@@ -268,6 +308,7 @@ protected:
 
 class TDSPLoopDelay : public dsp::DelayRoutines<TDSPLoopDelay, TDSPDelaySetLength> {
 public:
+    static constexpr bool kWritesInsideLoop = true;
     float Step(float X)
     {
         return AtWrite([X](float& s) { return std::exchange(s, X); });
@@ -311,6 +352,7 @@ class TDSPFractionalDelayX : public TDSPFractionalDelay {};
 // A loop of floor(delay) + 1 samples passed through at a fractional step.
 class TDSPFractionalLoopDelay : public dsp::DelayRoutines<TDSPFractionalLoopDelay, TDSPFractionalDelay> {
 public:
+    static constexpr bool kWritesInsideLoop = true;
     TDSPFractionalLoopDelay() { SetDelay(DelaySetting); }
     void SetDelay(float Units) override;
 

@@ -58,6 +58,13 @@ void TDSPSchroederReverb::SetLevel(float Value)
     Level = std::isnan(Value) ? kMinLevel : std::clamp(Value, kMinLevel, kMaxLevel);
 }
 
+void TDSPSchroederReverb::ResetState()
+{
+    for (TDSPDelay* line : Lines())
+        line->ResetState();
+    InputValue = OutputValue = 0.0f;
+}
+
 void TDSPSchroederReverb::SetMaxDelayAll(int32_t Ms)
 {
     MaxDelay = Ms;

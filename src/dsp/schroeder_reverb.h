@@ -19,6 +19,8 @@ public:
     void Process() override { OutputValue = Step(InputValue); }
     void Recalculate() override;
     virtual void SetLevel(float Value);
+    // Every line as a new voice's.
+    void ResetState() override;
 
     void SetMaxDelayAll(int32_t Ms);
     void SetTimeUnitAll(int32_t Unit);

@@ -440,3 +440,64 @@ TEST(DelayLines, RoutinesAllocateNothing)
         EXPECT_EQ(scope.Allocations(), 0u);
     }
 }
+
+// A muted voice's line starts again as a new one: silent, at its start. The reset clears only
+// what the notes wrote, so a long line cut after a short note costs a short clear (the audio
+// block a mute falls in must not miss); nothing past that extent ever held a sample.
+TEST(DelayLines, AResetLineIsSilentAndClearsOnlyWhatWasWritten)
+{
+    constexpr int32_t kLongMs = 2000;
+    for (const Family& f : AllLines()) {
+        for (const RoutinePair& r : kRoutines) {
+            SCOPED_TRACE(std::string(f.name) + " " + r.name);
+            auto line = f.make();
+            line->SetMaxDelay(kLongMs);
+            Ports ports;
+            ports.Connect(*line);
+            std::mt19937 rng(3);
+            const auto play = [&](int Blocks, bool BySample) {
+                for (int b = 0; b < Blocks; ++b) {
+                    ports.Fill(b, rng);
+                    if (!BySample) {
+                        (line.get()->*r.block)();
+                        continue;
+                    }
+                    for (int i = 0; i < kBlock; ++i) {
+                        CurrentSampleIndex = i;
+                        (line.get()->*r.sample)();
+                    }
+                    CurrentSampleIndex = 0;
+                }
+            };
+            const auto expectNothingPastTheExtent = [&] {
+                const auto end = size_t(line->WrittenEnd());
+                ASSERT_LE(end, line->Buffer.size());
+                for (size_t i = end; i < line->Buffer.size(); ++i)
+                    ASSERT_EQ(line->Buffer[i], 0.0f) << "entry " << i << " past the written extent " << end;
+            };
+            for (const bool bySample : {false, true}) {
+                play(kBlocks, bySample);
+                expectNothingPastTheExtent();
+                // The ports' delays stay under 8 ms: a tenth of the line's length is far more.
+                EXPECT_LT(line->WrittenEnd(), line->BufferLength() / 10);
+                {
+                    tlv_test::RenderScope scope;
+                    line->ResetState();
+                    EXPECT_EQ(scope.Allocations(), 0u);
+                }
+                for (const float x : line->Buffer)
+                    ASSERT_EQ(x, 0.0f);
+                EXPECT_EQ(line->WritePosition, 0);
+                EXPECT_EQ(line->LoopPosition, 0.0f);
+                EXPECT_EQ(line->FilterState, 0.0f);
+            }
+            // Round the whole line: its extent is all of it, and a reset still clears it all.
+            line->SetMaxDelay(20);
+            play(kBlocks, false);
+            expectNothingPastTheExtent();
+            line->ResetState();
+            for (const float x : line->Buffer)
+                ASSERT_EQ(x, 0.0f);
+        }
+    }
+}

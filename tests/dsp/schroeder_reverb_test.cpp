@@ -146,3 +146,45 @@ TEST(SchroederReverb, UtilityReverbKeepsItsDelaysInMillisecondsAtAnyRate)
         EXPECT_LT(late, early * 1e-3f);
     }
 }
+
+// A muted voice's reverb starts again as a new one: the tail of what it played is gone, and the
+// same input then gives a fresh reverb's output.
+TEST(SchroederReverb, AResetReverbSoundsAsAFreshOne)
+{
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        auto played = MakeNode<TDSPSchroederReverb>(rate);
+        auto fresh = MakeNode<TDSPSchroederReverb>(rate);
+        Ports ports;
+        const float feedbacks[] = {0.8f, 0.7f, 0.75f, 0.6f, 0.5f, 0.4f};
+        for (int32_t line = 0; line < 6; ++line) {
+            ports.Set(1 + 2 * line, 3.0f + float(line));
+            ports.Set(2 + 2 * line, feedbacks[line]);
+        }
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        const auto run = [&](TDSPSchroederReverb& Node, bool Noise) {
+            ports.Connect(Node);
+            for (int i = 0; i < kBlock; ++i)
+                ports.blocks[0][size_t(i)] = Noise ? u(rng) : 0.0f;
+            Node.BlockFullUpdate();
+            return std::vector<float>(Node.OutputBlock, Node.OutputBlock + kBlock);
+        };
+        for (int k = 0; k < 20; ++k)
+            run(*played, true);
+        {
+            tlv_test::RenderScope scope;
+            played->ResetState();
+            EXPECT_EQ(scope.Allocations(), 0u);
+        }
+        for (int k = 0; k < 20; ++k) {
+            const auto state = rng();
+            rng.seed(state);
+            const std::vector<float> a = run(*played, true);
+            rng.seed(state);
+            const std::vector<float> b = run(*fresh, true);
+            for (int i = 0; i < kBlock; ++i)
+                ASSERT_EQ(a[size_t(i)], b[size_t(i)]) << "block " << k;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "render_scope.h"
@@ -101,13 +102,20 @@ TEST_P(MutedVoice, NoteRestruckWhileSoundingStartsFromItsLevel)
     EXPECT_GT(peak, 0.3f);
 }
 
-// A module put into BuildSynth's voice: between the note pitch and the sine, or between the
-// sine and the envelope's multiplier.
+// A module put into BuildSynth's voice: between the note pitch and the sine, between the sine
+// and the envelope's multiplier, or between the multiplier and the voice combiner.
+enum class Place { BeforeSine, AfterSine, AfterEnvelope };
+
 struct VoiceModuleKind {
     const char* What;
     int32_t Type;
-    bool BeforeSine;
+    Place Where;
+    // A delay line's time and feedback, from constants on inputs 1 and 2; none leaves them alone.
+    const char* DelayMs = nullptr;
+    const char* Feedback = nullptr;
 };
+
+constexpr int32_t kVoiceCombinerType = 61;
 
 void BuildSynthWith(TRizudUdivDesignHost& C, const VoiceModuleKind& Kind)
 {
@@ -119,12 +127,27 @@ void BuildSynthWith(TRizudUdivDesignHost& C, const VoiceModuleKind& Kind)
     TSPBAse& mul = *OfType(root, kMultiplierType);
     m.BeginUpdate();
     TSPBAse& x = Add(root, Kind.Type);
-    if (Kind.BeforeSine) {
+    switch (Kind.Where) {
+    case Place::BeforeSine:
         x.ConnectInput(0, 0, OfType(root, 58));
         osc.ConnectInput(0, 0, &x);
-    } else {
+        break;
+    case Place::AfterSine:
         x.ConnectInput(0, 0, &osc);
         mul.ConnectInput(0, 0, &x);
+        break;
+    case Place::AfterEnvelope:
+        x.ConnectInput(0, 0, &mul);
+        OfType(root, kVoiceCombinerType)->ConnectInput(0, 0, &x);
+        break;
+    }
+    const char* values[] = {Kind.DelayMs, Kind.Feedback};
+    for (int16_t i = 0; i < 2; ++i) {
+        if (!values[i]) continue;
+        auto& k = static_cast<TSPConstant&>(Add(root, kConstantType));
+        k.ValueText = values[i];
+        k.PropertiesChanged();
+        x.ConnectInput(int16_t(1 + i), 0, &k);
     }
     m.EndUpdate();
     m.Recompile();
@@ -142,14 +165,21 @@ TCardMidiEvent NoteEvent(int16_t Key, bool On)
 // Every module kind a voice keeps a level, a phase, a glide or a memory in: after a mute the
 // next note sounds as a fresh card's first note does.
 const VoiceModuleKind kVoiceModuleKinds[] = {
-    {"a sine oscillator's phase", 0, false},
-    {"a smoother's glide", 77, true},
-    {"a resonant low-pass filter's memory", 109, false},
-    {"a Butterworth filter's memory", 144, false},
-    {"a one-pole filter's memory", 151, false},
+    {"a sine oscillator's phase", 0, Place::AfterSine},
+    {"a smoother's glide", 77, Place::BeforeSine},
+    {"a resonant low-pass filter's memory", 109, Place::AfterSine},
+    {"a Butterworth filter's memory", 144, Place::AfterSine},
+    {"a one-pole filter's memory", 151, Place::AfterSine},
+    {"the switchable filter's memory", 13, Place::AfterSine},
+    // The old note's echo must not sound in the next one.
+    {"a delay line's echo", 95, Place::AfterEnvelope, "9"},
+    {"a comb filter's ringing", 10, Place::AfterEnvelope, "5", "0.8"},
+    {"an interpolated comb filter's ringing", 72, Place::AfterEnvelope, "4", "0.9"},
 };
 
 constexpr int kCardFadeMs = 4;
+// Long enough for a delayed voice to sound a while.
+constexpr int kNoteMs = 30;
 
 TEST_P(MutedVoice, EveryModuleOfTheVoiceStartsTheNoteAfterAMuteAsAFreshCard)
 {
@@ -161,7 +191,7 @@ TEST_P(MutedVoice, EveryModuleOfTheVoiceStartsTheNoteAfterAMuteAsAFreshCard)
         // As long playing as the other card, but with no note yet.
         Render(*fresh.C, 40);
         fresh->NoteOn(NoteEvent(69, true));
-        const std::vector<float> first = Render(*fresh.C, 20);
+        const std::vector<float> first = Render(*fresh.C, kNoteMs);
 
         Card c(rate);
         BuildSynthWith(*c.C, kind);
@@ -170,24 +200,35 @@ TEST_P(MutedVoice, EveryModuleOfTheVoiceStartsTheNoteAfterAMuteAsAFreshCard)
         Render(*c.C, 37);
         c->AllSoundOff(0);
         Render(*c.C, 3);
-        std::vector<float> next(size_t(20 * c->Frames()));
+        std::vector<float> next(size_t(kNoteMs * c->Frames()));
+        int firstSounded = -1;
         {
             tlv_test::RenderScope scope;
             c->NoteOn(NoteEvent(69, true));
-            for (int b = 0; b < 20; ++b) {
+            for (int b = 0; b < kNoteMs; ++b) {
                 // A delayed voice is silent in its first blocks.
                 const bool sounded = c->ProcessBlock();
+                if (sounded && firstSounded < 0) firstSounded = b;
                 const float* p = c->OutputBlock(0);
                 for (int i = 0; i < c->Frames(); ++i)
                     next[size_t(b * c->Frames() + i)] = sounded ? p[2 * i] : 0.0f;
             }
         }
         ASSERT_EQ(next.size(), first.size());
-        // The card's own fade in after the cut shapes the first milliseconds: the voice's sound
-        // from after it.
+        // The card's own fade in after the cut shapes the note's first milliseconds, heard again
+        // a delay's time later, and the first block the card sounds in: the voice's sound
+        // outside them. Before the delayed note, a fresh line is silent.
+        const auto frames = size_t(c->Frames());
+        const int delayMs = kind.DelayMs ? std::atoi(kind.DelayMs) : 0;
+        const auto shaped = [&](size_t I) {
+            const auto ms = int(I / frames);
+            return ms < kCardFadeMs || ms == firstSounded ||
+                   (delayMs > 0 && ms >= delayMs && ms <= delayMs + kCardFadeMs);
+        };
         float peak = 0.0f, apart = 0.0f;
         size_t at = 0;
-        for (size_t i = size_t(kCardFadeMs * c->Frames()); i < first.size(); ++i) {
+        for (size_t i = 0; i < first.size(); ++i) {
+            if (shaped(i)) continue;
             if (std::fabs(next[i] - first[i]) > apart) {
                 apart = std::fabs(next[i] - first[i]);
                 at = i;
