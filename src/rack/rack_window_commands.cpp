@@ -578,19 +578,18 @@ int32_t RackWindowCommands::RecreateAllFactoryBanks(const TMenuItemModel& Native
             ShowErrorMessage("No plugin library for " + caption);
             return false;
         }
-        bool ok;
-        {
-            std::lock_guard lock(GlobalSection);
-            ok = rack_.CreateCard(library, kFactoryBankPlace.Y, true, rack_.NextFreeCardId(), kFactoryBankPlace.X);
-        }
+        // The rack makes the card where no block reaches it and locks only to put it in.
+        bool ok = rack_.CreateCard(library, kFactoryBankPlace.Y, true, rack_.NextFreeCardId(), kFactoryBankPlace.X);
         TRizudUdivRecord* record = ok ? rack_.LastAdded : nullptr;
         TDSPPLuginX* card = record ? record->Card() : nullptr;
-        if (card) {
-            card->ResetControllerMap();
-            card->InitPrograms(false);
-            ok = WriteFactoryBank ? WriteFactoryBank(*card) : card->SaveBankFile(card->GetFactoryBankPath());
-            rack_.RemoveCard(card->PortNumber);
-        }
+        // Out of the rack first: the reset of every program and the file work then hold no
+        // lock a block would wait on.
+        const auto write = [&](TDSPPLuginX& Card) {
+            Card.ResetControllerMap();
+            Card.InitPrograms(false);
+            ok = WriteFactoryBank ? WriteFactoryBank(Card) : Card.SaveBankFile(Card.GetFactoryBankPath());
+        };
+        if (card && !rack_.RemoveCard(card->PortNumber, write)) ok = false;
         if (ok && card)
             ++written;
         else

@@ -677,12 +677,19 @@ void TSynth::RemoveAllCards()
         FreeCardRecord(std::move(record));
 }
 
-bool TSynth::RemoveCard(int32_t Id)
+bool TSynth::RemoveCard(int32_t Id) { return RemoveCard(Id, nullptr); }
+
+bool TSynth::RemoveCard(int32_t Id, const std::function<void(TDSPPLuginX&)>& Last)
 {
     // A card's teardown (its voices, a plug-in's library) can take long: it runs once the
     // lock is left, when no block can reach the card any more.
     std::unique_ptr<TRizudUdivRecord> removed;
     if (!DetachCard(Id, removed)) return false;
+    if (TDSPPLuginX* card = Last ? removed->Card() : nullptr) {
+        SendTo.WaitForSenders();
+        card->Aside.store(true, std::memory_order_release);
+        Last(*card);
+    }
     FreeCardRecord(std::move(removed));
     return true;
 }
@@ -828,9 +835,9 @@ void TSynth::ConfigureCPUGuard()
     CPUGuard.RequestReset();
     // One card's block may take the guard's share of the real time a render covers.
     constexpr int64_t kNsPerMsPercent = 10'000;
-    cards::BlockLoadLimit = s.CPUGuardEnabled ? int64_t(std::clamp(s.CPUOverloadPercent, 0, 100)) *
-                                                    std::max(spanMs, 1) * kNsPerMsPercent
-                                              : INT64_MAX;
+    cards::BlockLoadLimit =
+        s.CPUGuardEnabled ? int64_t(std::clamp(s.CPUOverloadPercent, 0, 100)) * std::max(spanMs, 1) * kNsPerMsPercent
+                          : INT64_MAX;
 }
 
 void TSynth::RecoverFromOverload()

@@ -197,6 +197,9 @@ public:
     // The project's sampler for this rack and every sampler card in it, now and later.
     void UseSampler(class TSampler* ProjectSampler);
     bool RemoveCard(int32_t Id);
+    // Takes the card out of the rack and lets Last work on it before it is freed: no block or
+    // sender reaches it then, so that work takes no lock.
+    bool RemoveCard(int32_t Id, const std::function<void(TDSPPLuginX&)>& Last);
     void RemoveAllCards();
     void NewRack();
     void ResetAllCards();

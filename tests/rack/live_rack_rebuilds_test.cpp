@@ -1,6 +1,6 @@
 // The heavy changes a musician makes while the rack plays, each through the call the program
-// makes: a card put in from the song window. The card already playing loses no block, and the
-// audio thread never waits on the rack's lock and never allocates.
+// makes: a card put in from the song window, the factory banks written anew. The card already playing loses no block,
+// and the audio thread never waits on the rack's lock and never allocates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,6 +81,40 @@ TEST_P(LiveRackRebuilds, PuttingACardInFromTheSongWindowLeavesTheOtherCardPlayin
     card->SetParameter(pam::OscParam(0, 2), 1);
     card->SetParameter(pam::OscParam(0, 184), float(pam::kXStatic));
     EXPECT_TRUE(Sounds(*card)) << "the new card is silent";
+}
+
+TEST_P(LiveRackRebuilds, RecreatingTheFactoryBanksLeavesTheOtherCardPlaying)
+{
+    IniWriteBool(rack::kSynthSection, "CONFIRMPLUGDELETE", false);
+    // The rack window's own menu, cut down to a few heavy cards.
+    TMenuItemModel native;
+    rack::BuildNativeMenu(native, [](const TMenuItemModel&) {});
+    const std::vector<std::string> kept = {"Universal", "Kestrel2", "Sampler1", "Delay"};
+    const auto keep = [&](auto& Self, TMenuItemModel& Item) -> void {
+        for (auto& child : Item.Items)
+            if (child->Items.empty())
+                child->Enabled = std::find(kept.begin(), kept.end(), child->Caption) != kept.end();
+            else
+                Self(Self, *child);
+    };
+    keep(keep, native);
+    rack::RackWindowCommands commands{*f.Rack};
+    std::vector<std::string> written;
+    // As the rack window writes a bank, into this test's folder.
+    commands.WriteFactoryBank = [&](TDSPPLuginX& Card) {
+        Card.Editor.reset();
+        written.push_back(dir.File(Card.EffectName + ".fxb"));
+        return Card.SaveBankFile(written.back());
+    };
+    const int32_t cards = f.Rack->Cards.Count();
+    int32_t count = 0;
+    const Heard h = HearWhile([&] { count = commands.RecreateAllFactoryBanks(native); });
+    ExpectUnbroken(h, "Recreate All Factory Banks");
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(f.Rack->Cards.Count(), cards);
+    EXPECT_TRUE(f.Rack->CreateTracks);
+    for (const std::string& file : written)
+        EXPECT_FALSE(tlv_test::ReadFileBytes(file).empty()) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, LiveRackRebuilds, ::testing::Values(44100, 48000, 96000));
