@@ -146,6 +146,35 @@ void TDSPDelay::ResetState()
     NoteLoopWrites();
 }
 
+void TDSPDelay::CopyVoiceState(const TDSPDelay& From)
+{
+    if (From.FBufferLength != FBufferLength || From.Buffer.size() != Buffer.size()) {
+        ResetState();
+        return;
+    }
+    const auto size = ptrdiff_t(Buffer.size());
+    const ptrdiff_t from = std::min(ptrdiff_t(From.FWrittenEnd), size);
+    const ptrdiff_t own = std::min(ptrdiff_t(FWrittenEnd), size);
+    std::copy(From.Buffer.begin(), From.Buffer.begin() + from, Buffer.begin());
+    if (own > from) std::fill(Buffer.begin() + from, Buffer.begin() + own, 0.0f);
+    FWrittenEnd = From.FWrittenEnd;
+    FWriteMark = From.FWriteMark;
+    WritePosition = From.WritePosition;
+    LoopPosition = From.LoopPosition;
+    ReadPosition = From.ReadPosition;
+    FilterState = From.FilterState;
+    InputValue = From.InputValue;
+    OutputValue = From.OutputValue;
+    // An edit may have changed the delay: the positions stay inside this line's loop.
+    const int32_t ring = FLoopWrites ? std::max(LoopLength, 1) : FBufferLength;
+    if (WritePosition >= ring) WritePosition = 0;
+    if (FLoopWrites) {
+        LoopPosition = dsp::WrapInto(LoopPosition, float(ring));
+        ReadPosition = dsp::WrapInto(ReadPosition, float(ring));
+    }
+    NoteLoopWrites();
+}
+
 void TDSPDelay::FitFractionalLoop()
 {
     LoopLength += 1;

@@ -110,6 +110,9 @@ public:
     // since the last clear are cleared, so a mute costs what the notes wrote, not the line's
     // length.
     void ResetState() override;
+    // Where From's voice is: the samples it holds and its positions, fitted to this line's
+    // loop; the settings are the caller's. A line of another length starts again.
+    void CopyVoiceState(const TDSPDelay& From);
     // Entries [0, WrittenEnd()) may hold a sample; the rest are 0.
     int32_t WrittenEnd() const { return FWrittenEnd; }
 

@@ -65,6 +65,16 @@ void TDSPSchroederReverb::ResetState()
     InputValue = OutputValue = 0.0f;
 }
 
+void TDSPSchroederReverb::CopyVoiceState(const TDSPSchroederReverb& From)
+{
+    const std::array<TDSPDelay*, 6> to = Lines();
+    const std::array<TDSPDelay*, 6> from = From.Lines();
+    for (size_t i = 0; i < to.size(); ++i)
+        to[i]->CopyVoiceState(*from[i]);
+    InputValue = From.InputValue;
+    OutputValue = From.OutputValue;
+}
+
 void TDSPSchroederReverb::SetMaxDelayAll(int32_t Ms)
 {
     MaxDelay = Ms;

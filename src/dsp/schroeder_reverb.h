@@ -19,8 +19,9 @@ public:
     void Process() override { OutputValue = Step(InputValue); }
     void Recalculate() override;
     virtual void SetLevel(float Value);
-    // Every line as a new voice's.
+    // Every line as a new voice's, or where From's lines are.
     void ResetState() override;
+    void CopyVoiceState(const TDSPSchroederReverb& From);
 
     void SetMaxDelayAll(int32_t Ms);
     void SetTimeUnitAll(int32_t Unit);

@@ -27,6 +27,7 @@ public:
 
     void CreateEngine(int16_t Voice) override;
     void EnginesCreated() override;
+    bool CopyVoiceStateFrom(TSPBAse& From) override { return spm::CopyEngineStates<TDSPDelay>(*this, From); }
     void PropertiesChanged() override;
     void UpdateEngineFlags() override;
     void NonCriticalInputChanged(TSPPushRecord& Record) override;
@@ -197,6 +198,7 @@ public:
 
     void CreateEngine(int16_t Voice) override { Engines[size_t(Voice)] = std::make_unique<TDSPSchroederReverb>(); }
     void EnginesCreated() override;
+    bool CopyVoiceStateFrom(TSPBAse& From) override { return spm::CopyEngineStates<TDSPSchroederReverb>(*this, From); }
     void UpdateEngineFlags() override;
     void NonCriticalInputChanged(TSPPushRecord& Record) override;
     void AssignOldProperties(const std::vector<TSPOldProperty>& Properties) override;

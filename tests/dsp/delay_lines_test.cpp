@@ -501,3 +501,48 @@ TEST(DelayLines, AResetLineIsSilentAndClearsOnlyWhatWasWritten)
         }
     }
 }
+
+// A copy of the design takes each voice's line on where it is: the same input then gives the
+// same output. A line of another length (an edit changed its longest delay) starts again.
+TEST(DelayLines, ACopiedLinePlaysOnAsTheOriginalAndOneOfAnotherLengthStartsAgain)
+{
+    for (const Family& f : AllLines()) {
+        SCOPED_TRACE(f.name);
+        auto played = f.make();
+        auto copy = f.make();
+        auto longer = f.make();
+        longer->SetMaxDelay(2 * TDSPDelay::kDefaultMaxDelay);
+        Ports ports;
+        std::mt19937 rng(11);
+        const auto fill = [&](int Block) {
+            ports.Fill(Block, rng);
+            // The gated waveguides draw their writes from a source of their own: always write.
+            std::fill(ports.blocks[5].begin(), ports.blocks[5].end(), 1.0f);
+        };
+        const auto run = [&](TDSPDelay& Line) {
+            ports.Connect(Line);
+            Line.FullBlock();
+            return std::vector<float>(Line.OutputBlock, Line.OutputBlock + kBlock);
+        };
+        for (int b = 0; b < kBlocks; ++b) {
+            fill(b);
+            run(*played);
+            run(*copy);
+            run(*longer);
+        }
+        // The copy's own blocks differ from the original's from here on.
+        for (int b = 0; b < 5; ++b) {
+            fill(b);
+            run(*copy);
+        }
+        copy->CopyVoiceState(*played);
+        longer->CopyVoiceState(*played);
+        for (const float x : longer->Buffer)
+            ASSERT_EQ(x, 0.0f);
+        for (int b = 0; b < kBlocks; ++b) {
+            fill(b);
+            const std::vector<float> a = run(*played), c = run(*copy);
+            ASSERT_EQ(a, c) << "block " << b;
+        }
+    }
+}

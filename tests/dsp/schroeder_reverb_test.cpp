@@ -148,13 +148,14 @@ TEST(SchroederReverb, UtilityReverbKeepsItsDelaysInMillisecondsAtAnyRate)
 }
 
 // A muted voice's reverb starts again as a new one: the tail of what it played is gone, and the
-// same input then gives a fresh reverb's output.
-TEST(SchroederReverb, AResetReverbSoundsAsAFreshOne)
+// same input then gives a fresh reverb's output. A copy of the voice takes the tail on as it is.
+TEST(SchroederReverb, AResetReverbSoundsAsAFreshOneAndACopyCarriesTheTail)
 {
     for (const int32_t rate : {44100, 48000, 96000}) {
         SCOPED_TRACE(rate);
         auto played = MakeNode<TDSPSchroederReverb>(rate);
         auto fresh = MakeNode<TDSPSchroederReverb>(rate);
+        auto copy = MakeNode<TDSPSchroederReverb>(rate);
         Ports ports;
         const float feedbacks[] = {0.8f, 0.7f, 0.75f, 0.6f, 0.5f, 0.4f};
         for (int32_t line = 0; line < 6; ++line) {
@@ -172,6 +173,13 @@ TEST(SchroederReverb, AResetReverbSoundsAsAFreshOne)
         };
         for (int k = 0; k < 20; ++k)
             run(*played, true);
+        copy->CopyVoiceState(*played);
+        for (int k = 0; k < 20; ++k) {
+            // The copy rings on with the tail; both are fed silence.
+            const std::vector<float> a = run(*played, false), b = run(*copy, false);
+            for (int i = 0; i < kBlock; ++i)
+                ASSERT_EQ(a[size_t(i)], b[size_t(i)]) << "block " << k;
+        }
         {
             tlv_test::RenderScope scope;
             played->ResetState();

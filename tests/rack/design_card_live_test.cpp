@@ -497,7 +497,8 @@ TEST(DesignCardLive, ACompileWhilePlayingFadesTheCardOutAndBackWithoutAClick)
             LiveDesign live(rate);
             live.HoldANote(40);
             const size_t frames = live.block.size() / 2;
-            const Heard h = HearChanges(live, 4, [&] { c.change(live); }, false);
+            const Heard h = HearChanges(
+                live, 4, [&] { c.change(live); }, false);
             ASSERT_GT(h.Peak, 0.05f) << "the held note does not sound";
             const size_t n = h.Left.size();
             ASSERT_GT(n, 40 * frames);
@@ -797,7 +798,8 @@ TEST(DesignCardLive, ADesignOpenedLoadedOrNewWhilePlayingFadesWithoutAClick)
             live.card->Master().Modified = false;
             live.HoldANote(40);
             const size_t frames = live.block.size() / 2;
-            const Heard h = HearChanges(live, 1, [&] { c.change(live, file); }, true);
+            const Heard h = HearChanges(
+                live, 1, [&] { c.change(live, file); }, true);
             ASSERT_GT(h.Peak, 0.05f) << "the held notes do not sound";
             const size_t n = h.Left.size();
             ASSERT_GT(n, 25 * frames);
@@ -860,8 +862,7 @@ TEST_P(DesignCardReplaceLive, TheOldDesignPlaysUntilTheNewOneIsCompiled)
         ExpectHeardThroughCompiles(h, compiles, compileSamples);
         // The fades, the swap and the new note's start; slower under the sanitizers.
         if (c.sounds) {
-            EXPECT_LT(double(LongestSilence(h.Left)), 0.25 * compileSamples)
-                << "the card fell silent for the change";
+            EXPECT_LT(double(LongestSilence(h.Left)), 0.25 * compileSamples) << "the card fell silent for the change";
         }
         ExpectNoClickAndNoHeldBlock(h, c.what);
         EXPECT_FALSE(live.card->Master().Rebuilding());
@@ -1023,7 +1024,8 @@ TEST_P(DesignCardOldPresetsLive, AnOldFilesPresetsBecomeTheProgramsWithoutHoldin
         // A compile far longer than a block: a block that waited for it would miss.
         m.OnCompile = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
         bool took = false;
-        const Heard h = HearChanges(live, 1, [&] { took = c.change(live, file, false); }, true);
+        const Heard h = HearChanges(
+            live, 1, [&] { took = c.change(live, file, false); }, true);
         m.OnCompile = nullptr;
         ASSERT_TRUE(took) << m.Root().LastError;
         ASSERT_GT(h.Peak, 0.05f) << "the held notes do not sound";
@@ -1082,7 +1084,8 @@ TEST_P(DesignCardOldPresetsLive, AnOldFileWithDamagedPresetsIsRefusedAndLeavesTh
             live.card->Master().Modified = false;
             live.HoldANote(40);
             bool took = true;
-            const Heard h = HearChanges(live, 1, [&] { took = c.change(live, file, true); }, true);
+            const Heard h = HearChanges(
+                live, 1, [&] { took = c.change(live, file, true); }, true);
             EXPECT_FALSE(took);
             EXPECT_EQ(live.Root().Presets().Count(), 0);
             EXPECT_FALSE(live.card->PresetsCaptured);
@@ -1268,7 +1271,8 @@ TEST_P(DesignCardEditLive, TheDesignPlaysOnWhileItsEditCompiles)
         c.prepare(live, view);
         live.HoldANote(40);
         TSPMaster& m = live.card->Master();
-        const Heard h = HearThroughASlowCompile(live, [&] { c.change(live, view); }, c.what);
+        const Heard h = HearThroughASlowCompile(
+            live, [&] { c.change(live, view); }, c.what);
         const size_t frames = live.block.size() / 2;
         const float halved = PeakOfLast(h.Left, 10 * frames);
         EXPECT_GT(halved, 0.3f * h.Peak) << "the card does not play after the change";
@@ -1284,36 +1288,108 @@ TEST_P(DesignCardEditLive, TheDesignPlaysOnWhileItsEditCompiles)
     }
 }
 
+// What a card plays: the left samples of Count blocks rendered on this thread.
+std::vector<float> LeftOfBlocks(LiveDesign& Live, size_t Count)
+{
+    std::vector<float> left;
+    const size_t frames = Live.block.size() / 2;
+    for (size_t b = 0; b < Count; ++b) {
+        Live.engine->Render(Live.block);
+        for (size_t i = 0; i < frames; ++i)
+            left.push_back(Live.block[2 * i]);
+    }
+    return left;
+}
+
+// The blocks of Heard that sound but match no block of Untouched: the card's design does not
+// move on in the blocks it holds silent around a hand-over, so each heard block is looked for
+// at the untouched card's next blocks from where the last one matched.
+size_t BlocksUnlikeTheUntouchedCard(const std::vector<float>& Heard, const std::vector<float>& Untouched, size_t Frames)
+{
+    constexpr size_t kLongestHold = 400;
+    constexpr float kRounding = 1e-5f;
+    const auto same = [&](size_t H, size_t U) {
+        if (U + Frames > Untouched.size()) return false;
+        for (size_t i = 0; i < Frames; ++i)
+            if (std::abs(Heard[H + i] - Untouched[U + i]) > kRounding) return false;
+        return true;
+    };
+    size_t unlike = 0, at = 0;
+    for (size_t h = 0; h + Frames <= Heard.size(); h += Frames) {
+        if (std::all_of(Heard.begin() + long(h), Heard.begin() + long(h + Frames), [](float x) { return x == 0.0f; }))
+            continue;
+        size_t u = at;
+        while (u <= at + kLongestHold * Frames && !same(h, u))
+            u += Frames;
+        if (u > at + kLongestHold * Frames) {
+            ++unlike;
+            continue;
+        }
+        at = u + Frames;
+    }
+    return unlike;
+}
+
+// A held note's voice, as a user builds it: the sine alone, its echo, a comb's ringing.
+const sct_test::VoiceModuleKind kHeldVoices[] = {
+    {"the sine", 0, sct_test::Place::AfterEnvelope},
+    {"the sine through a delay line", 95, sct_test::Place::AfterEnvelope, "20"},
+    {"the sine through a comb filter", 10, sct_test::Place::AfterEnvelope, "7", "0.5"},
+};
+
 // A note held through a designer's edit while the song plays: the copy that plays through the
 // compile, and the design after it, take the voice on where it is (its envelope past the attack,
-// at the sustain, the sine's phase, the voice table), so the note never attacks again: an
-// attack would rise to twice the sustain heard before.
+// at the sustain, the sine's phase, its delay lines' contents, the voice table), so the note
+// never attacks again - an attack would rise to twice the sustain heard before - and, but for
+// the fades of the two hand-overs, it sounds as the same note on a card nobody edits.
 TEST_P(DesignCardEditLive, ANoteHeldThroughAnEditCarriesOnWithoutAttackingAgain)
 {
-    LiveDesign live(GetParam());
-    live.fader->SetValueFromPanel(0.5f);
-    live.Blocks(2);
-    // Past the attack and the decay: at the sustain.
-    ASSERT_GT(live.HoldANote(60), 0.05f) << "the held note does not sound";
-    TSPMaster& m = live.card->Master();
-    const Heard h = HearThroughASlowCompile(
-        live,
-        [&] {
-            m.BeginEdit();
-            sct_test::Add(live.Root(), kConstantType);
-            m.EndEdit();
-        },
-        "an edit");
-    float loudest = 0;
-    size_t at = 0;
-    for (size_t i = 0; i < h.Left.size(); ++i)
-        if (std::abs(h.Left[i]) > loudest) {
-            loudest = std::abs(h.Left[i]);
-            at = i;
+    const size_t hold = 60;
+    for (const sct_test::VoiceModuleKind& voice : kHeldVoices) {
+        SCOPED_TRACE(voice.What);
+        const auto prepare = [&](LiveDesign& Live) {
+            sct_test::AddToVoice(*Live.card, voice);
+            Live.fader->SetValueFromPanel(0.5f);
+            Live.Blocks(2);
+            // Past the attack and the decay: at the sustain.
+            EXPECT_GT(Live.HoldANote(int(hold)), 0.05f) << "the held note does not sound";
+        };
+        Heard h;
+        size_t frames = 0;
+        {
+            LiveDesign live(GetParam());
+            prepare(live);
+            frames = live.block.size() / 2;
+            TSPMaster& m = live.card->Master();
+            h = HearThroughASlowCompile(
+                live,
+                [&] {
+                    m.BeginEdit();
+                    sct_test::Add(live.Root(), kConstantType);
+                    m.EndEdit();
+                },
+                "an edit");
         }
-    EXPECT_LT(loudest, 1.1f * h.Peak) << "the note attacked again at sample " << at;
-    const size_t frames = live.block.size() / 2;
-    EXPECT_GT(PeakOfLast(h.Left, 10 * frames), 0.9f * h.Peak) << "the note does not sound after the edit";
+        float loudest = 0;
+        size_t at = 0;
+        for (size_t i = 0; i < h.Left.size(); ++i)
+            if (std::abs(h.Left[i]) > loudest) {
+                loudest = std::abs(h.Left[i]);
+                at = i;
+            }
+        EXPECT_LT(loudest, 1.1f * h.Peak) << "the note attacked again at sample " << at;
+        EXPECT_GT(PeakOfLast(h.Left, 10 * frames), 0.9f * h.Peak) << "the note does not sound after the edit";
+
+        LiveDesign untouched(GetParam());
+        prepare(untouched);
+        // The steady blocks HearChanges plays before it listens, then as many as it heard and
+        // the longest hold.
+        LeftOfBlocks(untouched, 20);
+        const std::vector<float> same = LeftOfBlocks(untouched, h.Left.size() / frames + 400);
+        // A fade out and in at each hand-over, and the block a cut fades from its last sample.
+        EXPECT_LE(BlocksUnlikeTheUntouchedCard(h.Left, same, frames), 6u)
+            << "the voice did not go on through the hand-overs as it would have";
+    }
 }
 
 // The song sets a value (its automation, in a render thread's block) while the copy plays for
@@ -1446,7 +1522,9 @@ const PortChange kPortChanges[] = {
          DeleteModule(*f.view.Root, *f.inputs[0]);
          f.inputs.erase(f.inputs.begin());
      },
-     [](const FedDesign& f) { return std::vector<WireAt>{f.ToMaster(), f.FromOther(0, 0.25f)}; }},
+     [](const FedDesign& f) {
+         return std::vector<WireAt>{f.ToMaster(), f.FromOther(0, 0.25f)};
+     }},
     {"an input port added", [](FedDesign& f) { f.inputs.push_back(&sct_test::Add(*f.view.Root, kInputChannelType)); },
      &AllWires},
     // The ports as they were: their wires and levels all stay.
@@ -1457,7 +1535,9 @@ const PortChange kPortChanges[] = {
          DeleteModule(*f.view.Root, *f.view.Out);
          f.view.Out = &sct_test::Add(*f.view.Root, kOutputChannelType);
      },
-     [](const FedDesign& f) { return std::vector<WireAt>{f.FromOther(0, 0.5f), f.FromOther(1, 0.25f)}; }},
+     [](const FedDesign& f) {
+         return std::vector<WireAt>{f.FromOther(0, 0.5f), f.FromOther(1, 0.25f)};
+     }},
 };
 
 // The channels the card's ports on one side show, in order.
@@ -1551,15 +1631,16 @@ const PaletteChange kPaletteChanges[] = {
     {"an input port added from the palette", &NothingPrepared,
      [](FedDesign& f, TSPBAse*) { f.inputs.push_back(&FromThePalette(f, kInputChannelType, "Plugin Input")); },
      &AllWires},
-    {"a module deleted from its box's menu",
-     [](FedDesign& f) { return &FromThePalette(f, kConstantType, "Constant"); },
+    {"a module deleted from its box's menu", [](FedDesign& f) { return &FromThePalette(f, kConstantType, "Constant"); },
      [](FedDesign& f, TSPBAse* spare) { DeleteModule(*f.view.Root, *spare); }, &AllWires},
     {"an input port deleted from its box's menu", &NothingPrepared,
      [](FedDesign& f, TSPBAse*) {
          DeleteModule(*f.view.Root, *f.inputs[0]);
          f.inputs.erase(f.inputs.begin());
      },
-     [](const FedDesign& f) { return std::vector<WireAt>{f.ToMaster(), f.FromOther(0, 0.25f)}; }},
+     [](const FedDesign& f) {
+         return std::vector<WireAt>{f.ToMaster(), f.FromOther(0, 0.25f)};
+     }},
 };
 
 } // namespace

@@ -102,55 +102,10 @@ TEST_P(MutedVoice, NoteRestruckWhileSoundingStartsFromItsLevel)
     EXPECT_GT(peak, 0.3f);
 }
 
-// A module put into BuildSynth's voice: between the note pitch and the sine, between the sine
-// and the envelope's multiplier, or between the multiplier and the voice combiner.
-enum class Place { BeforeSine, AfterSine, AfterEnvelope };
-
-struct VoiceModuleKind {
-    const char* What;
-    int32_t Type;
-    Place Where;
-    // A delay line's time and feedback, from constants on inputs 1 and 2; none leaves them alone.
-    const char* DelayMs = nullptr;
-    const char* Feedback = nullptr;
-};
-
-constexpr int32_t kVoiceCombinerType = 61;
-
 void BuildSynthWith(TRizudUdivDesignHost& C, const VoiceModuleKind& Kind)
 {
     BuildSynth(C);
-    if (Kind.Type == 0) return;
-    TSPMaster& m = C.Master();
-    TSPList& root = m.Root();
-    TSPBAse& osc = *OfType(root, 92);
-    TSPBAse& mul = *OfType(root, kMultiplierType);
-    m.BeginUpdate();
-    TSPBAse& x = Add(root, Kind.Type);
-    switch (Kind.Where) {
-    case Place::BeforeSine:
-        x.ConnectInput(0, 0, OfType(root, 58));
-        osc.ConnectInput(0, 0, &x);
-        break;
-    case Place::AfterSine:
-        x.ConnectInput(0, 0, &osc);
-        mul.ConnectInput(0, 0, &x);
-        break;
-    case Place::AfterEnvelope:
-        x.ConnectInput(0, 0, &mul);
-        OfType(root, kVoiceCombinerType)->ConnectInput(0, 0, &x);
-        break;
-    }
-    const char* values[] = {Kind.DelayMs, Kind.Feedback};
-    for (int16_t i = 0; i < 2; ++i) {
-        if (!values[i]) continue;
-        auto& k = static_cast<TSPConstant&>(Add(root, kConstantType));
-        k.ValueText = values[i];
-        k.PropertiesChanged();
-        x.ConnectInput(int16_t(1 + i), 0, &k);
-    }
-    m.EndUpdate();
-    m.Recompile();
+    AddToVoice(C, Kind);
 }
 
 TCardMidiEvent NoteEvent(int16_t Key, bool On)

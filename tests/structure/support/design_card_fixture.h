@@ -98,6 +98,56 @@ inline TSPBAse* OfType(TSPList& L, int32_t Type)
     return nullptr;
 }
 
+// Where a module goes into BuildSynth's voice: between the note pitch and the sine, between the
+// sine and the envelope's multiplier, or between the multiplier and the voice combiner.
+enum class Place { BeforeSine, AfterSine, AfterEnvelope };
+
+struct VoiceModuleKind {
+    const char* What;
+    int32_t Type;
+    Place Where;
+    // A delay line's time and feedback, from constants on inputs 1 and 2; none leaves them alone.
+    const char* DelayMs = nullptr;
+    const char* Feedback = nullptr;
+};
+
+// Kind's module put into the voice BuildSynth made, and the design compiled; type 0 puts none.
+inline void AddToVoice(TRizudUdivDesignHost& C, const VoiceModuleKind& Kind)
+{
+    constexpr int32_t kNotePitchType = 58, kSineType = 92, kVoiceCombinerType = 61;
+    if (Kind.Type == 0) return;
+    TSPMaster& m = C.Master();
+    TSPList& root = m.Root();
+    TSPBAse& osc = *OfType(root, kSineType);
+    TSPBAse& mul = *OfType(root, kMultiplierType);
+    m.BeginUpdate();
+    TSPBAse& x = Add(root, Kind.Type);
+    switch (Kind.Where) {
+    case Place::BeforeSine:
+        x.ConnectInput(0, 0, OfType(root, kNotePitchType));
+        osc.ConnectInput(0, 0, &x);
+        break;
+    case Place::AfterSine:
+        x.ConnectInput(0, 0, &osc);
+        mul.ConnectInput(0, 0, &x);
+        break;
+    case Place::AfterEnvelope:
+        x.ConnectInput(0, 0, &mul);
+        OfType(root, kVoiceCombinerType)->ConnectInput(0, 0, &x);
+        break;
+    }
+    const char* values[] = {Kind.DelayMs, Kind.Feedback};
+    for (int16_t i = 0; i < 2; ++i) {
+        if (!values[i]) continue;
+        auto& k = static_cast<TSPConstant&>(Add(root, kConstantType));
+        k.ValueText = values[i];
+        k.PropertiesChanged();
+        x.ConnectInput(int16_t(1 + i), 0, &k);
+    }
+    m.EndUpdate();
+    m.Recompile();
+}
+
 inline void Note(TRizudUdivDesignHost& C, bool On)
 {
     TCardMidiEvent e;
