@@ -287,10 +287,19 @@ void MidiRouter::EnableLive()
     PublishLive();
 }
 
+ActiveWindowKind MidiRouter::LiveKind()
+{
+    const ActiveWindowKind kind = ActiveWindow ? ActiveWindow() : ActiveWindowKind::Other;
+    if (kind != ActiveWindowKind::Other) return lastKind_ = kind;
+    // A window without a target keeps the last one; the sampler's closed window leaves none,
+    // and the keys go to the rack's selected card.
+    return lastKind_ == ActiveWindowKind::Sampler ? ActiveWindowKind::Rack : kind;
+}
+
 void MidiRouter::PublishLive()
 {
     if (!live_ || Destroying) return;
-    const ActiveWindowKind kind = ActiveWindow ? ActiveWindow() : ActiveWindowKind::Other;
+    const ActiveWindowKind kind = LiveKind();
     const bool stepping = kind == ActiveWindowKind::TrackEditor && StepRecording && StepRecording();
     LiveMidiTable table;
     if (MakeLiveMidiTable(seq_, master_, rack_, kind, stepping, table)) live_->Publish(table);

@@ -187,6 +187,8 @@ public:
     std::function<void(const TEventRecord& Record)> SamplerPlay;
 
 private:
+    // The active window's kind, as the live table takes it.
+    ActiveWindowKind LiveKind();
     bool HandleClock(const TEventRecord& Record);
     void ToTracks(const TEventRecord& Record, int32_t Port);
     void ToTrackEditor(const TEventRecord& Record);
@@ -202,6 +204,8 @@ private:
     struct Decoder;
     std::shared_ptr<Decoder> decoder_;
     std::unique_ptr<LiveMidiRoute> live_;
+    // The kind of the last window the live table followed.
+    ActiveWindowKind lastKind_ = ActiveWindowKind::Other;
 };
 
 } // namespace app

@@ -539,10 +539,13 @@ QWidget* TAForm_Main::ActiveTarget() const
 {
     QWidget* active = QApplication::activeWindow();
     if (QWidget* modal = QApplication::activeModalWidget()) active = modal;
+    // A closed window can stay the active one until another window is activated.
+    if (active && !active->isVisible()) active = nullptr;
     if (active == this || !active) {
         QMdiSubWindow* sub = FMdi->activeSubWindow();
         if (!sub && !FMdi->subWindowList().isEmpty()) sub = FMdi->currentSubWindow();
-        return sub ? sub->widget() : nullptr;
+        // A closed window's sub-window is kept hidden: it is no target.
+        return sub && sub->isVisible() ? sub->widget() : nullptr;
     }
     return active;
 }

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScrollArea>
@@ -442,14 +443,24 @@ void TAForm_Sampler::RefreshView()
     FullRefresh();
 }
 
+void TAForm_Sampler::ShowWindow()
+{
+    // A closed MDI window is its hidden sub-window: it comes back with it, in front.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->show();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    }
+    TSequencerMDIForm::ShowWindow();
+}
+
 void TAForm_Sampler::closeEvent(QCloseEvent* event)
 {
-    if (MdiMainWindows()) {
-        event->ignore();
-        return;
-    }
+    // Kept, hidden, for the next show; in the MDI area its sub-window goes with it.
     event->ignore();
-    hide();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->hide();
+    else
+        hide();
     FSampler.EditorClosed();
 }
 
