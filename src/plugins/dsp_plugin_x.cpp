@@ -35,10 +35,6 @@ constinit thread_local LoadChainState ThreadChain;
 constinit thread_local CounterRate ThreadCounterRate;
 
 namespace {
-// The last chain on this thread that timed its cards: its coarse millisecond and the chains
-// since.
-constinit thread_local bool AnyTimedChain = false;
-constinit thread_local uint32_t LastTimedChainMs = 0, ChainsSinceTimed = 0;
 constexpr const char* kOptionsSection = "INTERNALPLUGS";
 
 bool CounterUsable()
@@ -107,24 +103,19 @@ void NoteSteadyClockRead(CounterRate& Rate, int64_t Ticks)
     Rate.ReadSpanTicks = Rate.NsPerTick > 0 ? int64_t(double(kReadEveryNs) / Rate.NsPerTick) : 0;
 }
 
-TLV_HOT LoadTimingChain::LoadTimingChain() : saved_(ThreadChain)
+TLV_HOT void LoadTimingChain::OpenTimed(uint32_t Ms)
 {
-    // A rack opens one chain a block: the full clock read was most of the chain's cost.
+    LoadChainState& c = ThreadChain;
     const bool counter = CounterUsable();
     CounterRate& rate = ThreadCounterRate;
-    const uint32_t ms = plat::CoarseSteadyMilliseconds();
-    if (counter && rate.NsPerTick > 0 && !ChainTimesCards(AnyTimedChain, ChainsSinceTimed, LastTimedChainMs, ms)) {
-        ++ChainsSinceTimed;
-        ThreadChain = {0, 0, ms, 0, true, true, false};
-        return;
-    }
-    AnyTimedChain = true;
-    LastTimedChainMs = ms;
-    ChainsSinceTimed = 0;
+    c.Schedule.LastTimedMs = Ms;
+    c.Schedule.SinceTimed = 0;
     if (counter) {
         const int64_t ticks = plat::CycleCounter();
+        // No read of the steady clock is due only while the counter's rate is known.
         if (!ChainReadsSteadyClock(rate, ticks)) {
-            ThreadChain = {ticks, 0, ms, 0, true, true};
+            c.Schedule.MaySkip = true;
+            Open(c, ticks, 0, Ms, true, true);
             return;
         }
     }
@@ -135,11 +126,11 @@ TLV_HOT LoadTimingChain::LoadTimingChain() : saved_(ThreadChain)
         NoteSteadyClockRead(rate, ticks);
     }
     const bool onCounter = counter && rate.NsPerTick > 0;
+    // The chains up to the next timed one time no card once the counter's rate is known.
+    c.Schedule.MaySkip = onCounter;
     // Every chain's milliseconds from the coarse clock, so that they never go back on a thread.
-    ThreadChain = {onCounter ? ticks : ns, ns, ms, 0, true, onCounter};
+    Open(c, onCounter ? ticks : ns, ns, Ms, onCounter, true);
 }
-
-TLV_HOT LoadTimingChain::~LoadTimingChain() { ThreadChain = saved_; }
 
 uint32_t SteadyMilliseconds()
 {

@@ -85,6 +85,8 @@ enum HostOpcode : int32_t {
 // (0 when the chain did not read it), OpenMs the steady clock in whole milliseconds (the
 // cards' clock, read once a chain, never ahead of the steady clock). A chain that is not Timed
 // leaves its cards' last block times as they stand (see LoadTimingChain).
+// Schedule is the thread's, not the chain's: it outlives the chain and a chain nested in a card's
+// block moves it on too. Both in one thread-local, so that a chain reaches all of it at one address.
 struct LoadChainState {
     int64_t Stamp = 0;
     int64_t OpenNs = 0;
@@ -93,6 +95,13 @@ struct LoadChainState {
     bool Open = false;
     bool OnCounter = false;
     bool Timed = true;
+    // The last timed chain on this thread: its coarse millisecond and the chains since; MaySkip
+    // once one was timed on a counter whose rate is known, so that the chains between may time
+    // no card.
+    struct ChainSchedule {
+        uint32_t LastTimedMs = 0, SinceTimed = 0;
+        bool MaySkip = false;
+    } Schedule;
 };
 
 // The time-stamp counter's rate against the steady clock, from a span of at least 20 ms since an
@@ -154,12 +163,38 @@ inline bool ChainTimesCards(bool AnyTimed, uint32_t Since, uint32_t LastMs, uint
 }
 class LoadTimingChain {
 public:
-    LoadTimingChain();
-    ~LoadTimingChain();
+    // Inline: most chains time no card, and the coarse clock's read is then nearly all they cost.
+    [[gnu::always_inline]] LoadTimingChain() : saved_(ThreadChain)
+    {
+        LoadChainState& c = ThreadChain;
+        const uint32_t ms = plat::CoarseSteadyMilliseconds();
+        LoadChainState::ChainSchedule& s = c.Schedule;
+        if (!s.MaySkip || ChainTimesCards(true, s.SinceTimed, s.LastTimedMs, ms)) [[unlikely]] {
+            OpenTimed(ms);
+            return;
+        }
+        ++s.SinceTimed;
+        Open(c, 0, 0, ms, true, false);
+    }
+    [[gnu::always_inline]] ~LoadTimingChain()
+    {
+        LoadChainState& c = ThreadChain;
+        const LoadChainState::ChainSchedule s = c.Schedule;
+        c = saved_;
+        c.Schedule = s;
+    }
     LoadTimingChain(const LoadTimingChain&) = delete;
     LoadTimingChain& operator=(const LoadTimingChain&) = delete;
 
 private:
+    // The chain's fields but the thread's schedule; a chain opens at depth 0.
+    [[gnu::always_inline]] static void Open(LoadChainState& C, int64_t Stamp, int64_t OpenNs, uint32_t Ms,
+                                            bool OnCounter, bool Timed)
+    {
+        C = {Stamp, OpenNs, Ms, 0, true, OnCounter, Timed, C.Schedule};
+    }
+    // A chain that times its cards: reads the counter and, now and then, the steady clock.
+    static void OpenTimed(uint32_t Ms);
     LoadChainState saved_;
 };
 

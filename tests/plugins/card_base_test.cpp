@@ -662,6 +662,44 @@ TEST(CardBase, AChainTimesItsCardsEveryFewMillisecondsOrChains)
             << c.Since << " " << c.LastMs << " " << c.Ms;
 }
 
+// A chain opened inside another hands the outer one back as it was, and moves the thread's
+// schedule of timed chains on as any chain does.
+TEST(CardBase, ANestedChainHandsBackTheOuterOneAndMovesTheScheduleOn)
+{
+    // Two chains 25 ms apart make the counter's rate known.
+    (void)cards::LoadTimingChain{};
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    (void)cards::LoadTimingChain{};
+    const bool sampled = plat::CycleCounterInvariant() && cards::ThreadCounterRate.NsPerTick > 0;
+    int untimedOuters = 0;
+    for (uint32_t i = 0; i < 2 * cards::kTimedChainEvery; ++i) {
+        {
+            cards::LoadTimingChain outer;
+            const cards::LoadChainState before = cards::ThreadChain;
+            {
+                cards::LoadTimingChain inner;
+                EXPECT_TRUE(cards::ThreadChain.Open);
+            }
+            const cards::LoadChainState& after = cards::ThreadChain;
+            EXPECT_EQ(after.Stamp, before.Stamp) << i;
+            EXPECT_EQ(after.OpenNs, before.OpenNs) << i;
+            EXPECT_EQ(after.OpenMs, before.OpenMs) << i;
+            EXPECT_EQ(after.Timed, before.Timed) << i;
+            EXPECT_EQ(after.OnCounter, before.OnCounter) << i;
+            EXPECT_EQ(after.Depth, 0) << i;
+            EXPECT_TRUE(after.Open) << i;
+            // The inner chain counted: one more since the last timed chain, or itself timed.
+            EXPECT_TRUE(after.Schedule.SinceTimed == before.Schedule.SinceTimed + 1 || after.Schedule.SinceTimed == 0)
+                << i;
+            if (!before.Timed) ++untimedOuters;
+        }
+        EXPECT_FALSE(cards::ThreadChain.Open) << i;
+    }
+    if (sampled) {
+        EXPECT_GT(untimedOuters, 0);
+    }
+}
+
 // Between timed chains a card keeps its last timed block as its block time, without reading a
 // clock; a card's first block is timed in any chain, and a chain some milliseconds on times the
 // cards again. Without a counter whose rate is known every chain times its cards.
