@@ -1,10 +1,13 @@
 // The heavy changes a musician makes while the rack plays, each through the call the program
-// makes: a card put in from the song window, the factory banks written anew. The card already playing loses no block,
-// and the audio thread never waits on the rack's lock and never allocates.
+// makes: a card put in from the song window, the factory banks written anew, a SoundFont
+// opened in the Universal card and its bank edited. The card already playing loses no block,
+// the audio thread never waits on the rack's lock and never allocates, and the changed card
+// plays what it was given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,10 +17,14 @@
 #include "cards/pam/pam_state.h"
 #include "cards/pam/pam_synth.h"
 #include "rack/rack_window_commands.h"
+#include "rack/sampler_rack_link.h"
+#include "require_tools.h"
+#include "sampler/sampler.h"
 #include "sanitized_build.h"
 #include "song/sequencer.h"
 #include "song/sequencer_tracks.h"
 #include "song/track_master.h"
+#include "support/layered_program.h"
 #include "support/live_play.h"
 #include "support/live_playing_rack.h"
 #include "support/rack_fixture.h"
@@ -29,6 +36,13 @@ using namespace rack_test;
 namespace {
 
 using tlv_test::kSanitized;
+
+constexpr const char* kTimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+struct GlobalSamplerScope {
+    GlobalSamplerScope() { CreateGlobalSampler(); }
+    ~GlobalSamplerScope() { FreeGlobalSampler(); }
+};
 
 class LiveRackRebuilds : public LivePlayingRack {
 protected:
@@ -44,22 +58,52 @@ protected:
         EXPECT_EQ(H.Allocations, 0u);
     }
 
-    // Whether Card sounds within a second of a note on, rendered on this thread.
-    bool Sounds(TDSPPLuginX& Card, int16_t Key = 60)
+    struct Played {
+        bool Sounded = false;
+        size_t Allocations = 0;
+        // The note's share of the rack's output over its first 200 blocks, the playing card's
+        // held note taken out.
+        double Energy = 0;
+    };
+    // A note on Card, rendered on this thread as the audio thread would: whether the card
+    // sounds, what its blocks allocated and how loud it is.
+    Played Sounds(TDSPPLuginX& Card, int16_t Key = 60)
     {
+        Played p;
         std::vector<float> out = engine->NewBlock();
-        // Its first blocks bring in its voices, built on the window thread.
-        for (int i = 0; i < 20; ++i) {
+        const auto block = [&] {
+            const size_t before = tlv_test::AllocationsInRenderScopes();
+            tlv_test::BeginRenderScope();
             engine->Render(out);
+            tlv_test::EndRenderScope();
+            p.Allocations += tlv_test::AllocationsInRenderScopes() - before;
             PumpWindow();
+            double e = 0;
+            for (const float v : out)
+                e += double(v) * v;
+            return e;
+        };
+        constexpr int kBlocks = 200;
+        // Its first blocks bring in what the window thread built for it.
+        for (int i = 0; i < 20; ++i)
+            block();
+        double held = 0;
+        for (int i = 0; i < kBlocks; ++i)
+            held += block();
+        p.Allocations = 0;
+        Card.ReceiveConnectedMidi(FullNoteOn(Key));
+        for (int i = 0; i < kBlocks; ++i) {
+            p.Energy += block();
+            p.Sounded = p.Sounded || Card.ProducedSignal;
         }
-        Card.ReceiveMidi(FullNoteOn(Key));
-        for (int i = 0; i < 1000; ++i) {
-            engine->Render(out);
-            PumpWindow();
-            if (Card.ProducedSignal) return true;
-        }
-        return false;
+        p.Energy -= held;
+        TCardMidiEvent off = FullNoteOn(Key);
+        off.Kind = 128;
+        off.Value = 0;
+        Card.ReceiveConnectedMidi(off);
+        for (int i = 0; i < 1000; ++i)
+            block();
+        return p;
     }
 };
 
@@ -80,7 +124,7 @@ TEST_P(LiveRackRebuilds, PuttingACardInFromTheSongWindowLeavesTheOtherCardPlayin
     // Its first oscillator on, a sine, as a musician starts from the empty program.
     card->SetParameter(pam::OscParam(0, 2), 1);
     card->SetParameter(pam::OscParam(0, 184), float(pam::kXStatic));
-    EXPECT_TRUE(Sounds(*card)) << "the new card is silent";
+    EXPECT_TRUE(Sounds(*card).Sounded) << "the new card is silent";
 }
 
 TEST_P(LiveRackRebuilds, RecreatingTheFactoryBanksLeavesTheOtherCardPlaying)
@@ -115,6 +159,44 @@ TEST_P(LiveRackRebuilds, RecreatingTheFactoryBanksLeavesTheOtherCardPlaying)
     EXPECT_TRUE(f.Rack->CreateTracks);
     for (const std::string& file : written)
         EXPECT_FALSE(tlv_test::ReadFileBytes(file).empty()) << file;
+}
+
+TEST_P(LiveRackRebuilds, ABankOpenedInTheUniversalCardLeavesTheOtherCardPlayingAndIsPlayedNext)
+{
+    TLV_NEED(std::filesystem::exists(kTimGM6mb), "timgm6mb-soundfont");
+    GlobalSamplerScope global;
+    TSampler& sampler = *GlobalSampler();
+    // As the studio links the project's sampler to its rack.
+    rack::SamplerRackLink link(*f.Rack);
+    sampler.Synth = &link;
+    const int32_t id = f.Rack->NextFreeCardId();
+    ASSERT_TRUE(f.Rack->CreateCard(std::string(pam::kUniversalLibraryName), 0, true, id, 0));
+    auto* card = dynamic_cast<pam::TPAMSynth*>(f.Rack->GetCardById(id));
+    ASSERT_NE(card, nullptr);
+    f.Wire(*card, *f.Rack->Master);
+    // The first oscillator plays the card's bank: the sampler's program 0.
+    card->SetParameter(pam::OscParam(0, 2), 1);
+    card->SetParameter(pam::OscParam(0, 184), float(pam::kSamplerbank));
+    ASSERT_TRUE(Sounds(*card).Sounded) << "the default bank is silent";
+
+    const Heard h = HearWhile([&] { card->PamState->OpenSamplerBank(kTimGM6mb); });
+    ExpectUnbroken(h, "Load Soundfont");
+    ASSERT_GT(card->LoadedBank, 0);
+    for (const pam::TPAMOscSettings& s : card->OscSettings)
+        EXPECT_EQ(int32_t(s.BankNumber), card->LoadedBank);
+    const Played next = Sounds(*card);
+    EXPECT_TRUE(next.Sounded) << "the new bank's piano is silent";
+    EXPECT_EQ(next.Allocations, 0u) << "its note allocated on the audio thread";
+
+    // The window layers the bank's piano: the card's players need more room for it.
+    const Heard layered = HearWhile([&] { LayerFirstProgram(sampler, card->LoadedBank, 11); });
+    ExpectUnbroken(layered, "the bank edited");
+    const Played after = Sounds(*card);
+    EXPECT_GT(after.Energy, 10 * next.Energy) << "the next note does not play the layered zones";
+    EXPECT_EQ(after.Allocations, 0u) << "the layered note allocated on the audio thread";
+
+    ASSERT_TRUE(f.Rack->RemoveCard(id));
+    sampler.Synth = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, LiveRackRebuilds, ::testing::Values(44100, 48000, 96000));

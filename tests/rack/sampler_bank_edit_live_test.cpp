@@ -13,6 +13,7 @@
 #include "sampler/sampler.h"
 #include "sampler/sampler_card_base.h"
 #include "sanitized_build.h"
+#include "support/layered_program.h"
 #include "support/live_engine.h"
 #include "support/live_play.h"
 #include "support/rack_fixture.h"
@@ -45,34 +46,6 @@ TCardMidiEvent NoteOff(int16_t Key)
     off.Kind = 128;
     off.Value = 0;
     return off;
-}
-
-// The window's edit: every zone of the instruments that bank 0's first program plays is
-// layered five times over, so a note of it sounds louder and needs players with more room.
-void LayerFirstProgram(TSampler& Sampler)
-{
-    TSamplerBank* bank = Sampler.Banks.BankByNumber(0);
-    ASSERT_NE(bank, nullptr);
-    TSBPreset* preset = nullptr;
-    for (int32_t i = 0; i < bank->Presets.Count() && !preset; ++i)
-        if (TSBPreset* p = bank->Presets.Get(i); p && p->MidiBank == 0 && p->Program == 0) preset = p;
-    ASSERT_NE(preset, nullptr);
-    std::vector<TSBInstrument*> done;
-    for (int32_t z = 0; z < preset->Count(); ++z) {
-        TSBInstrument* instrument = preset->Get(z) ? preset->Get(z)->Instrument() : nullptr;
-        if (!instrument || std::find(done.begin(), done.end(), instrument) != done.end()) continue;
-        done.push_back(instrument);
-        const int32_t zones = instrument->Count();
-        for (int32_t j = 0; j < zones; ++j) {
-            const TSBInstrumentZone* zone = instrument->Get(j);
-            if (!zone || !zone->Sample()) continue;
-            for (int k = 0; k < 5; ++k)
-                instrument->AddZoneForSample(zone->Sample())->Params = zone->Params;
-        }
-    }
-    bank->Refresh();
-    // As the window leaves an edit: published, and the rack told through the project's link.
-    Sampler.BanksChanged();
 }
 
 struct Heard {

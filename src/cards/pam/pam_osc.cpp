@@ -258,14 +258,7 @@ void TDSPPAMOsc::BuildResources(const TPAMOscSettings& s, TDSPRateInfo& Rate, co
         R.CaptureOsc->SetInfo(LFORateInfo);
         R.CaptureOsc->SetAmplitude(1.0f);
     }
-    if (make(kResSamplerVoice)) {
-        auto& v = R.SamplerVoice = std::make_unique<TDSPSamplerInstr>();
-        v->Sampler = s.Sampler;
-        v->FollowSharedInfo();
-        v->SetInfo(Rate);
-        v->Gain = 2.0f;
-        if (s.PlayRoom) v->Reserve(*s.PlayRoom);
-    }
+    if (make(kResSamplerVoice)) R.SamplerVoice = MakeSamplerVoice(s, Rate);
     for (const int32_t b : {kResAudioIn, kResPitchShift})
         if (make(b)) {
             auto& p = b == kResAudioIn ? R.AudioInNode : R.PitchShiftNode;
@@ -283,6 +276,29 @@ void TDSPPAMOsc::BuildResources(const TPAMOscSettings& s, TDSPRateInfo& Rate, co
     const auto buffers = Buffers(R);
     for (int32_t b = 0; b < kResBufferCount; ++b)
         if (const size_t l = N.Lengths[size_t(b)]; l > 0 && !(Held & BufferBit(b))) buffers[size_t(b)]->assign(l, 0.0f);
+}
+
+std::unique_ptr<TDSPSamplerInstr> TDSPPAMOsc::MakeSamplerVoice(const TPAMOscSettings& s, TDSPRateInfo& Rate)
+{
+    auto v = std::make_unique<TDSPSamplerInstr>();
+    v->Sampler = s.Sampler;
+    v->FollowSharedInfo();
+    v->SetInfo(Rate);
+    v->Gain = 2.0f;
+    if (s.PlayRoom) v->Reserve(*s.PlayRoom);
+    return v;
+}
+
+bool TDSPPAMOsc::NeedsSamplerVoice(const TPAMOscNeeds& N) { return (N.Objects & Bit(kResSamplerVoice)) != 0; }
+
+void TDSPPAMOsc::RenewSamplerVoice(std::unique_ptr<TDSPSamplerInstr>& Fresh)
+{
+    if (!SamplerVoice || !Fresh) return;
+    Fresh->NoteRecord = Note;
+    // The one it replaces goes back in Fresh's place, to be freed off the audio thread.
+    SamplerVoice.swap(Fresh);
+    MarkSamplerReconfigure();
+    MarkSelectionStale();
 }
 
 uint32_t TDSPPAMOsc::Holds(const TPAMOscNeeds& N) const

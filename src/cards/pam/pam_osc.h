@@ -404,6 +404,12 @@ public:
     // oscillator lacks. Reads the settings and the rate, nothing of a voice.
     static void BuildResources(const TPAMOscSettings& S, TDSPRateInfo& Rate, const TPAMOscNeeds& N, uint32_t Held,
                                TPAMOscResources& Fresh);
+    // Where allocating is fine: a sampler voice for the slot's settings, with the card's room.
+    static std::unique_ptr<TDSPSamplerInstr> MakeSamplerVoice(const TPAMOscSettings& S, TDSPRateInfo& Rate);
+    static bool NeedsSamplerVoice(const TPAMOscNeeds& N);
+    // Without allocating or freeing (a block start): Fresh, built with more room, takes the
+    // place of the sampler voice the oscillator holds, which goes into Fresh.
+    void RenewSamplerVoice(std::unique_ptr<TDSPSamplerInstr>& Fresh);
     // The bits of what the oscillator already holds as N wants it.
     uint32_t Holds(const TPAMOscNeeds& N) const;
     // It holds what N wants and nothing else.

@@ -102,7 +102,11 @@ void TPAMSynth::SetOscBank(int32_t Osc)
 {
     OscSettings[size_t(Osc)].BankNumber = LoadedBank;
     if (InUpdate()) return;
-    ForSlotOsc(Osc, [](TDSPPAMOsc& o) { o.MarkSamplerReconfigure(); });
+    {
+        // Only the marks: a block start swaps the voices' list.
+        cards::PluginLock lock(*this);
+        ForSlotOsc(Osc, [](TDSPPAMOsc& o) { o.MarkSamplerReconfigure(); });
+    }
     // The sampler voice is set up with the resources, off the render.
     ApplyOscResources(Osc);
 }
@@ -168,6 +172,11 @@ void TPAMSynth::SetInfo(TDSPRateInfo& Record)
     // the old rate goes.
     ResourceSwap.Withdraw();
     OfferedSlots = OfferedVoiceFFT = 0;
+    // Players still offered were made for the old rate: the live ones grow in place instead.
+    if (PlayerSwap.Waiting()) {
+        PlayerSwap.Withdraw();
+        ReservePlayers();
+    }
     if (!Initialized) return;
     // Times in samples, the string length, the pipe frequency adjusts and the vocoder bands.
     static constexpr OscOffset kRateOffsets[] = {P::PattTime,     P::PrelTime,       P::Delay,

@@ -504,16 +504,19 @@ void TPAMState::HandlePostBack(const PostBackRequest& Request)
 
 void TPAMState::ReleaseOwnBank()
 {
-    cards::PluginLock lock(card_);
     if (card_.LoadedBank <= 0 || !card_.Sampler) return;
-    // No sampler voice may read the bank's zones once it is released.
-    for (int32_t v = 0; v < int32_t(card_.Voices.size()); ++v)
-        if (TDSPPAMVoice3* voice = card_.PAMVoice(v))
-            for (TDSPPAMOsc& o : voice->Oscs)
-                if (o.SamplerVoice) {
-                    o.SamplerVoice->EndNote();
-                    o.SamplerVoice->ClearSource();
-                }
+    {
+        // No sampler voice may read the bank's zones once it is released.
+        cards::PluginLock lock(card_);
+        for (int32_t v = 0; v < int32_t(card_.Voices.size()); ++v)
+            if (TDSPPAMVoice3* voice = card_.PAMVoice(v))
+                for (TDSPPAMOsc& o : voice->Oscs)
+                    if (o.SamplerVoice) {
+                        o.SamplerVoice->EndNote();
+                        o.SamplerVoice->ClearSource();
+                    }
+    }
+    // The banks are the window thread's (blocks play their published copy): freed unlocked.
     card_.Sampler->Banks.ReleaseBank(card_.LoadedBank);
     card_.LoadedBank = 0;
 }
@@ -547,7 +550,6 @@ void TPAMState::FillBankMenu(TMenuItemModel& Menu)
 
 void TPAMState::SetAllOscBanks()
 {
-    cards::PluginLock lock(card_);
     for (TPAMOscSettings& s : card_.OscSettings)
         s.BankNumber = card_.LoadedBank;
     if (card_.UpdateCount > 0) return; // the bracket's end applies the oscillators
@@ -567,12 +569,9 @@ void TPAMState::OpenSamplerBank(const std::string& FileName)
     }
     TSamplerBanks& banks = card_.Sampler->Banks;
     try {
-        int32_t number = 0;
-        {
-            cards::PluginLock lock(card_);
-            ReleaseOwnBank();
-            number = banks.AcquireBank(name);
-        }
+        // The file is read without the card lock, so no block waits for the disk.
+        ReleaseOwnBank();
+        const int32_t number = banks.AcquireBank(name);
         if (number <= 0) {
             ShowErrorMessage("There was some problem opening the sampler bank: " + name);
             card_.LoadedBank = 0;

@@ -374,6 +374,7 @@ bool TPAMSynth::ProcessBlock()
 {
     Resume();
     TakeResources();
+    TakePlayers();
     bool sounding = false;
     if (Active) {
         // Only an oscillator on the audio input needs the connected cards; gathering them must
@@ -404,19 +405,78 @@ void TPAMSynth::Initialize()
 void TPAMSynth::PreparePlayers()
 {
     if (!Sampler) return;
+    if (!ResourcesInPlace()) {
+        // Blocks run: the banks only change on the window thread, and there the voices' players
+        // are never grown under a lock a block would wait on.
+        if (!plat::IsGuiThread()) return;
+        const TSamplerPlayRoom room = TDSPSamplerInstr::PrepareBanks(*Sampler);
+        if (PlayRoom.Holds(room)) return;
+        PlayRoom = room;
+        OfferPlayers();
+        return;
+    }
     cards::PluginLock lock(*this);
+    PlayerSwap.Withdraw();
     PlayRoom = TDSPSamplerInstr::PrepareBanks(*Sampler);
+    ReservePlayers();
+}
+
+void TPAMSynth::ReservePlayers()
+{
     for (int32_t v = 0; v < int32_t(Voices.size()); ++v)
         if (TDSPPAMVoice3* voice = PAMVoice(v))
             for (TDSPPAMOsc& o : voice->Oscs)
                 if (o.SamplerVoice) o.SamplerVoice->Reserve(PlayRoom);
 }
 
+TPAMSynth::TPlayerBatch::TPlayerBatch() = default;
+TPAMSynth::TPlayerBatch::~TPlayerBatch() = default;
+TPAMSynth::TPlayerBatch::TPlayerBatch(TPlayerBatch&&) noexcept = default;
+TPAMSynth::TPlayerBatch& TPAMSynth::TPlayerBatch::operator=(TPlayerBatch&&) noexcept = default;
+
+void TPAMSynth::OfferPlayers()
+{
+    TPlayerBatch b;
+    b.VoiceCount = std::max(ResourceVoices.load(std::memory_order_relaxed), 0);
+    for (int32_t o = 0; o < kOscCount; ++o)
+        if (TDSPPAMOsc::NeedsSamplerVoice(TDSPPAMOsc::NeedsOf(OscSettings[size_t(o)], *Info)))
+            b.Slots |= 1u << uint32_t(o);
+    if (!b.Slots || !b.VoiceCount) {
+        // No voice plays a bank now: the players made from now on take the new room.
+        PlayerSwap.Withdraw();
+        return;
+    }
+    b.Players.reserve(size_t(b.VoiceCount * std::popcount(b.Slots)));
+    for (int32_t v = 0; v < b.VoiceCount; ++v)
+        for (int32_t o = 0; o < kOscCount; ++o)
+            if (b.Slots & (1u << uint32_t(o)))
+                b.Players.push_back(TDSPPAMOsc::MakeSamplerVoice(OscSettings[size_t(o)], *Info));
+    PlayerSwap.Offer(std::move(b));
+}
+
+void TPAMSynth::TakePlayers()
+{
+    PlayerSwap.Take([this](TPlayerBatch& B) {
+        const int32_t count = std::min(int32_t(Voices.size()), B.VoiceCount);
+        size_t e = 0;
+        for (int32_t v = 0; v < count; ++v)
+            for (int32_t o = 0; o < kOscCount; ++o)
+                if (B.Slots & (1u << uint32_t(o))) {
+                    std::unique_ptr<TDSPSamplerInstr>& fresh = B.Players[e++];
+                    if (Voices[size_t(v)])
+                        static_cast<TDSPPAMVoice3&>(*Voices[size_t(v)]).Oscs[size_t(o)].RenewSamplerVoice(fresh);
+                }
+    });
+}
+
 int32_t TPAMSynth::Perform(int32_t Opcode, void* Data, float V1, float V2, float V3)
 {
     if (Opcode != TSampler::kBanksChangedCode) return Inherited::Perform(Opcode, Data, V1, V2, V3);
     AllNotesOff(0);
-    SetAllOscBanks();
+    // The rack readied the players before it took its lock for this notice.
+    PreparePlayersUnlessReady();
+    for (int32_t o = 0; o < kOscCount; ++o)
+        SetOscBank(o);
     return 0;
 }
 

@@ -24,6 +24,7 @@
 #include "dsp/fft.h"
 #include "dsp/mp_envelope_data.h"
 #include "dsp/picture_source.h"
+#include "sampler/sampler.h"
 #include "synthengine/block_swap.h"
 
 class TValueMap;
@@ -50,7 +51,7 @@ inline constexpr std::array<const char*, kExtraEnvCount> kExtraEnvNames = {
     "Amp", "Pan", "Pitch", "Cutoff", "Flt3", "Flt4", "ModIn", "FXSend", "DrySend", "FM", "RM/AM", "Synch"};
 inline constexpr std::array<float, kExtraEnvCount> kExtraEnvOff = {1, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1};
 
-class TPAMSynth : public TRizudUdivZRPSynth<TRizududivGFXSynth> {
+class TPAMSynth : public TRizudUdivZRPSynth<TRizududivGFXSynth>, public TSamplerBanksUser {
 public:
     using Inherited = TRizudUdivZRPSynth<TRizududivGFXSynth>;
 
@@ -174,7 +175,8 @@ public:
     void SetAllOscBanks();
     // Measures the banks and gives every sampler voice its room: on the thread that changed
     // them, so a note of a freshly loaded instrument allocates nothing on the audio thread.
-    void PreparePlayers();
+    // While blocks run, voices with more room are built aside and a block start takes them.
+    void PreparePlayers() override;
     TSamplerPlayRoom PlayRoom;
     void SetOscFFT(int32_t Osc, bool Tables);
     void RefreshOscFilter(int32_t Osc, int32_t K);
@@ -320,6 +322,23 @@ private:
     void TakeResources();
     // What the voices hold of slot Slot's needs, for the window thread's next build.
     void PublishHeld(int32_t Slot);
+    TSampler* PlayedSampler() const override { return Sampler; }
+    // Sampler voices with the room the banks grew to, voice by voice, the slots in ascending
+    // order: built on the window thread, taken at a block start in place of the voices' own.
+    struct TPlayerBatch {
+        TPlayerBatch();
+        ~TPlayerBatch();
+        TPlayerBatch(TPlayerBatch&&) noexcept;
+        TPlayerBatch& operator=(TPlayerBatch&&) noexcept;
+        int32_t VoiceCount = 0;
+        uint32_t Slots = 0;
+        std::vector<std::unique_ptr<TDSPSamplerInstr>> Players;
+    };
+    void OfferPlayers();
+    void TakePlayers();
+    // Where no block runs: every player grows to PlayRoom in place.
+    void ReservePlayers();
+    synth::BlockSwap<TPlayerBatch> PlayerSwap;
     synth::BlockSwap<TResourceBatch> ResourceSwap;
     std::atomic<uint32_t> ResourceRequests{0}, VoiceFFTRequests{0};
     // Window thread: what the offer a block has not taken yet carries.
