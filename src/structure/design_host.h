@@ -168,7 +168,8 @@ public:
             if (rebuilding || (!cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0)) {
                 if (FMaster->StoreParameter(Base::CurrentProgram, n, Value, Normalized)) {
                     // A full queue has the block re-read every value.
-                    if (!Base::ParameterChanges.Post(Index)) Base::ParametersDirty.store(true, std::memory_order_release);
+                    if (!Base::ParameterChanges.Post(Index))
+                        Base::ParametersDirty.store(true, std::memory_order_release);
                     return;
                 }
                 // The render thread never waits for the compile: a slot not made yet loses the value.
@@ -212,9 +213,38 @@ public:
         }
     }
 
+    void PrepareParameters(const std::vector<TSPGuiControl*>& Controls) override
+    {
+        if constexpr (std::is_base_of_v<TDSPBasePlugin, Base>) {
+            auto p = std::make_unique<PreparedTables>();
+            const size_t own = size_t(First()), count = own + Controls.size();
+            p->Controls = Controls;
+            p->Infos.resize(count);
+            for (size_t i = 0; i < own && Base::ParamInfos && i < Base::ParamInfos->Items.size(); ++i)
+                p->Infos[i] = Base::ParamInfos->Items[i];
+            for (size_t i = 0; i < Controls.size(); ++i)
+                DescribeInfo(*Controls[i], p->Infos[own + i]);
+            // The design's values start at their defaults, as a rebuild has them; the card's
+            // own values are taken in the step, as they stand then.
+            p->States.resize(count);
+            for (size_t i = own; i < count; ++i)
+                p->States[i].Value = p->Infos[i].DefaultValue;
+            p->Programs.resize(size_t(std::max(Base::ProgramCount, 0)));
+            for (size_t j = 0; j < p->Programs.size(); ++j) {
+                if (j < Base::Programs.size()) p->Programs[j].Name = Base::Programs[j].Name;
+                p->Programs[j].Values.assign(count, 0.0f);
+                for (size_t i = own; i < count; ++i)
+                    p->Programs[j].Values[i] = p->States[i].Value;
+            }
+            FPrepared = std::move(p);
+        }
+    }
+    void ReleasePreparedParameters() override { FPrepared.reset(); }
+
     // The design's panel controls become parameters First().. in control order.
     virtual void RebuildParameters()
     {
+        if (TakePreparedParameters()) return;
         Base::SetParameterCount(First());
         if (Base::CtrlMap) {
             Base::CtrlMap->Clear();
@@ -489,7 +519,11 @@ private:
 
     void Describe(TSPGuiControl& Control, int32_t Index)
     {
-        TParamInfo& d = Base::ParamInfo(Index);
+        DescribeInfo(Control, Base::ParamInfo(Index));
+        MapControl(Control, Index);
+    }
+    static void DescribeInfo(const TSPGuiControl& Control, TParamInfo& d)
+    {
         d = TParamInfo{};
         d.ProgramIndependent = 1;
         d.Min = Control.Minimum;
@@ -498,6 +532,10 @@ private:
         ControlIntRange(Control, d.Kind, d.IntMin, d.IntMax);
         d.Name = Control.Caption.substr(0, cards::kParamNameLength);
         d.Hint = Control.Description.substr(0, cards::kParamHintLength);
+    }
+    // The controller numbers that reach the control's parameter.
+    void MapControl(const TSPGuiControl& Control, int32_t Index)
+    {
         if (!Base::CtrlMap) return;
         const int32_t n = Index - First() + kNrpnParameterOffset;
         if (n <= 16383) Base::CtrlMap->AddMapping(cards::kKindNRPN, cards::kTargetParameter, n, Index);
@@ -511,6 +549,56 @@ private:
         }
     }
 
+    // Under the lock, from RebuildParameters: the tables PrepareParameters made for the
+    // design's controls as they are numbered now swapped in, the card's own values carried
+    // over; false, and nothing changed, when none were made for them.
+    bool TakePreparedParameters()
+    {
+        if constexpr (std::is_base_of_v<TDSPBasePlugin, Base>) {
+            PreparedTables* p = FPrepared.get();
+            if (!p || p->Taken || p->Controls != FMaster->Parameters()) return false;
+            p->Taken = true;
+            const size_t own = size_t(First()), count = p->Infos.size();
+            for (size_t i = 0; i < own && i < Base::ParamStates.size(); ++i)
+                p->States[i] = Base::ParamStates[i];
+            for (size_t j = 0; j < p->Programs.size() && j < Base::Programs.size(); ++j)
+                for (size_t i = 0; i < own && i < Base::Programs[j].Values.size(); ++i)
+                    p->Programs[j].Values[i] = Base::Programs[j].Values[i];
+            Base::SetParameterCount(int32_t(count));
+            if (Base::CtrlMap) {
+                Base::CtrlMap->Clear();
+                Base::CtrlMap->BeginUpdate();
+            }
+            // The same descriptor array while the count stays: its rows are swapped, not copied.
+            Base::SetParamInfoCount(int32_t(count));
+            Base::ParamInfos->Items.swap(p->Infos);
+            Base::ParamStates.swap(p->States);
+            Base::Programs.swap(p->Programs);
+            for (size_t i = 0; i < p->Controls.size(); ++i)
+                MapControl(*p->Controls[i], First() + int32_t(i));
+            if (Base::CtrlMap) {
+                FClearMapFirst = false;
+                DefaultControllerMap();
+                FClearMapFirst = true;
+                Base::CtrlMap->EndUpdate();
+            }
+            Base::ControllerMapChanged();
+            AfterRebuildParameters();
+            return true;
+        }
+        return false;
+    }
+
+    // The parameter tables for a hand-over, made before its lock step; after the step they hold
+    // what they replaced, freed outside it.
+    struct PreparedTables {
+        std::vector<TSPGuiControl*> Controls;
+        std::vector<TParamInfo> Infos;
+        std::vector<TParamState> States;
+        TDSPPluginPrograms Programs;
+        bool Taken = false;
+    };
+    std::unique_ptr<PreparedTables> FPrepared;
     std::unique_ptr<TSPMaster> FMaster;
     // False only while the parameters are rebuilt: the default map then adds to the controls' own.
     bool FClearMapFirst = true;

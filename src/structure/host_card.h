@@ -11,6 +11,7 @@
 #include "plugins/param_display.h"
 
 class TSPBAse;
+class TSPGuiControl;
 class TDSPPLuginX;
 
 namespace sct {
@@ -79,6 +80,11 @@ public:
     // A parameter changed on the user's behalf (panel, MIDI learn): the card stores it
     // through the master and tells its own host. False when the card takes no such change.
     virtual bool SetParameterAutomated(int32_t Index, float Value) { return false; }
+    // Window thread, before a hand-over's lock step: the parameter tables for Controls (the
+    // design's panel controls, numbered) made aside, for the step's rebuild of the parameters
+    // to swap in; after the step, ReleasePreparedParameters frees what they replaced.
+    virtual void PrepareParameters(const std::vector<TSPGuiControl*>& Controls) {}
+    virtual void ReleasePreparedParameters() {}
     // Around a design replaced by a file: the card's rack wires are kept and put back.
     virtual void KeepConnections() {}
     virtual void RestoreConnections() {}

@@ -514,6 +514,12 @@ void TSPMaster::EndStandIn(bool Notify)
     s.Root().SetMasterOfTree(this);
     std::vector<TSPGuiControl*> controls;
     s.Root().CollectControllers(controls, false);
+    // The card's parameter tables for the design's controls, made here: the lock step swaps
+    // them in, so a large design holds the lock no longer for its controls.
+    if (Notify) {
+        s.NumberParameters();
+        FHost->PrepareParameters(s.FParameters);
+    }
     HoldForRebuild();
     {
         TSPMasterUpdate update(this);
@@ -541,9 +547,11 @@ void TSPMaster::EndStandIn(bool Notify)
         for (const int32_t type : kSongValueTypes)
             RunList(FRunLists[size_t(type)]);
         TakeValuesOfStandIn(controls);
-        if (Notify) Changed();
+        // Numbered before the lock, and swapped in with the tree.
+        if (Notify) ChangedAsNumbered();
         FRebuild.store(kPlaying, std::memory_order_release);
     }
+    FHost->ReleasePreparedParameters();
     // No block is left that plays the stand-in.
     FStandIn.reset();
     // A switch the song moved meanwhile routes the design anew.
@@ -617,6 +625,12 @@ void TSPMaster::Changed()
 {
     if (IsLoading()) return;
     NumberParameters();
+    ChangedAsNumbered();
+}
+
+void TSPMaster::ChangedAsNumbered()
+{
+    if (IsLoading()) return;
     if (OnChanged) OnChanged();
     NotifyParametersChanged();
 }

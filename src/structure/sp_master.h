@@ -113,6 +113,8 @@ public:
     void CompileIfPending();
     void Changed();
     void NotifyParametersChanged();
+    // As Changed, for a design whose parameters are numbered already.
+    void ChangedAsNumbered();
     void NotifyHostPortsChanged();
     void NotifyThemeChanged();
     void NewDesign();

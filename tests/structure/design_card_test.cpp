@@ -403,6 +403,69 @@ TEST(DesignCard, ControllersTheDesignDoesNotUseGoToTheCard)
     }
 }
 
+// A hand-over makes the card's parameter tables before its lock step and swaps them in there:
+// they are the tables the card's own rebuild makes, descriptors, values, programs and the
+// controller map alike, with the card's own values as they stood at the step.
+TEST(DesignCard, ParameterTablesMadeAsideAreTheRebuildsOwn)
+{
+    const auto build = [](TRizudUdivDesignHost& C) {
+        BuildSynth(C);
+        TSPMaster& m = C.Master();
+        m.BeginUpdate();
+        for (int i = 0; i < 40; ++i) {
+            auto& f = static_cast<TSPFader&>(Add(m.Root(), kFaderType));
+            f.Caption = "Fader " + std::to_string(i);
+            f.Maximum = float(i + 1);
+            f.MidiType = spm::kMidiTypeController;
+            f.MidiNumber = 20 + i;
+        }
+        m.EndUpdate();
+        m.NumberParameters();
+    };
+    Card plain, aside;
+    build(*plain.C);
+    build(*aside.C);
+    plain->RebuildParameters();
+    aside->RebuildParameters();
+    // A value of the card's own, moved after the tables were made.
+    const int32_t own = aside->First() - 1;
+    aside->PrepareParameters(aside->Master().Parameters());
+    for (TRizudUdivDesignHost* c : {plain.C, aside.C})
+        c->SetParameterNormalized(own, 0.25f);
+    const TParamInfo* rows = aside->ParamInfos->Items.data();
+    plain->RebuildParameters();
+    aside->RebuildParameters();
+    EXPECT_NE(aside->ParamInfos->Items.data(), rows) << "the rows made aside were not swapped in";
+    aside->ReleasePreparedParameters();
+
+    ASSERT_EQ(aside->ParameterCount, plain->ParameterCount);
+    for (int32_t i = 0; i < plain->ParameterCount; ++i) {
+        SCOPED_TRACE(i);
+        const TParamInfo &a = aside->ParamInfo(i), &p = plain->ParamInfo(i);
+        EXPECT_EQ(a.Name, p.Name);
+        EXPECT_EQ(a.Hint, p.Hint);
+        EXPECT_EQ(a.Kind, p.Kind);
+        EXPECT_EQ(a.Min, p.Min);
+        EXPECT_EQ(a.Max, p.Max);
+        EXPECT_EQ(a.DefaultValue, p.DefaultValue);
+        EXPECT_EQ(aside->GetParameterNormalized(i), plain->GetParameterNormalized(i));
+    }
+    ASSERT_EQ(aside->Programs.size(), plain->Programs.size());
+    for (size_t j = 0; j < plain->Programs.size(); ++j) {
+        EXPECT_EQ(aside->Programs[j].Name, plain->Programs[j].Name);
+        EXPECT_EQ(aside->Programs[j].Values, plain->Programs[j].Values) << "program " << j;
+    }
+    for (int32_t cc = 0; cc < 128; ++cc) {
+        SCOPED_TRACE(cc);
+        const TParamCtrl* a = aside->CtrlMap->GetMapping(cards::kKindCC, cc, 0);
+        const TParamCtrl* p = plain->CtrlMap->GetMapping(cards::kKindCC, cc, 0);
+        ASSERT_EQ(a == nullptr, p == nullptr);
+        if (!a) continue;
+        EXPECT_EQ(a->TargetKind, p->TargetKind);
+        EXPECT_EQ(a->Target, p->Target);
+    }
+}
+
 TEST(DesignCard, ProgramsBecomePresetsAndFaderValuesReadAsText)
 {
     Card c;
