@@ -93,8 +93,11 @@ bool MakeLiveMidiTable(TSequencer& Sequencer, TTrackMaster& Master, TSynth* Rack
                 Table.StepForward = KeyRecordState().Forward;
                 Table.StepBackward = KeyRecordState().Backward;
             }
-        } else if (Kind != ActiveWindowKind::Sampler) {
-            // The sampler plays on the window thread; any other window keeps the last target.
+        } else if (Kind == ActiveWindowKind::Sampler) {
+            // The window auditions on the rack's hidden sampler card, which plays in the blocks.
+            if (Rack && Rack->SamplerRecord) Table.Targets.push_back({.Card = rack::kAuditionCardId});
+        } else {
+            // Any other window keeps the last target.
             return false;
         }
         break;
@@ -411,7 +414,8 @@ void MidiRouter::RouteByActiveWindow(const TEventRecord& Record, int32_t)
             transport_.RecordEvent(track, Record, !LivePlaysTrack(*track));
         break;
     case ActiveWindowKind::Sampler:
-        if (SamplerPlay) SamplerPlay(Record);
+        // The live route played it on the audition card already.
+        if (SamplerPlay && !live_) SamplerPlay(Record);
         break;
     default:
         break;

@@ -12,6 +12,8 @@ namespace rack {
 // own cycle.
 enum class LiveMidiLane : uint8_t { InputThread, Cycle };
 inline constexpr std::size_t kLiveMidiLanes = 2;
+// The id live MIDI gives the rack's hidden sampler card, which the sampler window auditions on.
+inline constexpr int32_t kAuditionCardId = -2;
 
 // Live MIDI on its way from a MIDI thread to the rack's cards: one producer (that thread), one
 // consumer (the rack's render, at the start of a card block). Neither side waits

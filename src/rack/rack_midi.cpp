@@ -262,7 +262,10 @@ TLV_HOT void TSynth::DeliverLiveMidi()
             // A resampled rack's block is a millisecond at the project's rate.
             if (engineFrames > 0 && engineFrames != frames) offset = int32_t(int64_t(offset) * frames / engineFrames);
             offset = std::clamp(offset, 0, std::max(frames - 1, 0));
-            if (TDSPPLuginX* card = Cards.CardById(item->Card)) card->ReceiveConnectedMidiAt(item->Event, offset);
+            TDSPPLuginX* card = item->Card != rack::kAuditionCardId ? Cards.CardById(item->Card)
+                                : SamplerRecord                     ? SamplerRecord->Card()
+                                                                    : nullptr;
+            if (card) card->ReceiveConnectedMidiAt(item->Event, offset);
             queue.Pop();
         }
 }

@@ -77,7 +77,7 @@ TEST_P(SamplerWindowLayout, ClosedAndOpenedAgainTheWindowGoesAndTheKeysPlayTheRa
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(main->ActiveTarget(), window);
         EXPECT_EQ(sampler().EditorShown, 1);
-        EXPECT_NE(LiveCards(), racks) << "the open window takes the keys";
+        EXPECT_EQ(LiveCards(), std::vector<int32_t>{rack::kAuditionCardId}) << "the open window takes the keys";
 
         CloseAsTheUserDoes(*window);
         EXPECT_FALSE(window->isVisible());
