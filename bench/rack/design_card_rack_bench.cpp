@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "../structure/sine_design.h"
 #include "foundation/signal_blocks.h"
 #include "playback/play_clock.h"
+#include "plugins/dsp_plugin_x.h"
 #include "rack/synth.h"
 #include "song/sequencer.h"
 #include "structure/design_card.h"
@@ -89,6 +91,10 @@ void BM_DesignCardInARackOverMaster(benchmark::State& State)
         BareSine bare(rate, rate / 1000);
         const std::vector<bench_timing::Block> sides{[&] { rack.Block(); }, [&] { empty.Block(); },
                                                      [&] { bare.Block(); }};
+        // Until a thread's chains know the counter's rate (20 ms into its first), every card's
+        // block reads the steady clock: the rounds time the rack as it plays after that.
+        bench_timing::RunUntil(sides[0], [] { return cards::ThreadCounterRate.NsPerTick > 0; },
+                               std::chrono::milliseconds(200));
         bench_timing::TimeShare(State, sides, {"ns_rack_with_card", "ns_rack_without", "ns_bare"},
                                 [](const std::vector<double>& t) { return (t[0] - t[1]) / t[2] - 1.0; });
         State.SetItemsProcessed(State.iterations() * bench_timing::kBurstsPerRound * bench_timing::kBlocksPerBurst * rack.Floats);

@@ -3,6 +3,7 @@
 // bare master; the card runs each block as the rack does, on its own chain of clock reads.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -82,6 +83,10 @@ void BM_DesignCardOverMaster(benchmark::State& State)
     CardSine card(rate);
     BareSine bare(rate, rate / 1000);
     const std::vector<bench_timing::Block> sides{[&] { card.Block(); }, [&] { bare.Block(); }};
+    // Until a thread's chains know the counter's rate (20 ms into its first), every block reads the
+    // steady clock: the rounds time the card as it plays after that.
+    bench_timing::RunUntil(sides[0], [] { return cards::ThreadCounterRate.NsPerTick > 0; },
+                           std::chrono::milliseconds(200));
     bench_timing::TimeShare(State, sides, {"ns_card", "ns_bare"},
                             [](const std::vector<double>& t) { return t[0] / t[1] - 1.0; });
     State.SetItemsProcessed(State.iterations() * bench_timing::kBurstsPerRound * bench_timing::kBlocksPerBurst * 2 *

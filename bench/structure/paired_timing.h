@@ -100,6 +100,15 @@ inline std::vector<double> InstructionsPerBlock(const std::vector<Block>& Sides,
     return per;
 }
 
+// Runs Side until Ready says so or Limit has passed: for a state the sides reach only after some
+// time of running, such as a timing chain's counter rate.
+inline void RunUntil(const Block& Side, const std::function<bool()>& Ready, std::chrono::milliseconds Limit)
+{
+    const auto until = std::chrono::steady_clock::now() + Limit;
+    while (!Ready() && std::chrono::steady_clock::now() < until)
+        Side();
+}
+
 // Each round's fastest burst of every side, in seconds per block.
 inline std::vector<std::vector<double>> FastestBursts(const std::vector<Block>& Sides, int Rounds,
                                                       int BurstsPerRound, int BlocksPerBurst)
