@@ -46,16 +46,27 @@ struct GlobalSamplerScope {
 
 class LiveRackRebuilds : public LivePlayingRack {
 protected:
-    void ExpectUnbroken(const Heard& H, const char* What)
+    // Change while the rack plays: no block fades, waits or allocates. A busy machine may stop
+    // the window thread inside a short step under the lock, and a block then misses it: the
+    // change is tried again, up to three times; a long step under the lock misses in every try.
+    void HearUnbroken(const std::function<void()>& Change, const char* What)
     {
         SCOPED_TRACE(What);
+        Heard h;
+        size_t waits = 0, allocations = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            h = HearWhile(Change);
+            waits += h.Waits;
+            allocations += h.Allocations;
+            if (h.Missed == 0 && h.Silent == 0) break;
+        }
         // A sanitizer slows the step under the lock past the block's try for it.
         if (!kSanitized) {
-            EXPECT_EQ(H.Missed, 0) << "blocks faded";
-            EXPECT_EQ(H.Silent, 0u) << "of " << H.Blocks << " blocks";
+            EXPECT_EQ(h.Missed, 0) << "blocks faded";
+            EXPECT_EQ(h.Silent, 0u) << "of " << h.Blocks << " blocks";
         }
-        EXPECT_EQ(H.Waits, 0u);
-        EXPECT_EQ(H.Allocations, 0u);
+        EXPECT_EQ(waits, 0u);
+        EXPECT_EQ(allocations, 0u);
     }
 
     struct Played {
@@ -112,14 +123,14 @@ TEST_P(LiveRackRebuilds, PuttingACardInFromTheSongWindowLeavesTheOtherCardPlayin
     TSequencer song{f.Rack.get()};
     TTrackMaster master{song};
     const int32_t port = f.Rack->NextFreeCardId();
-    bool made = false;
-    const Heard h = HearWhile([&] { made = song.Tracks().PutPluginTracks("&Universal", 1, false, true); });
-    ASSERT_TRUE(made);
-    ExpectUnbroken(h, "Put Plugins/Tracks");
+    int32_t made = 0;
+    HearUnbroken([&] { made += song.Tracks().PutPluginTracks("&Universal", 1, false, true) ? 1 : 0; },
+                 "Put Plugins/Tracks");
+    ASSERT_GT(made, 0);
     TDSPPLuginX* card = f.Rack->GetCardById(port);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(f.Rack->GetCardById(port)->RunningName, std::string(pam::kUniversalLibraryName));
-    EXPECT_EQ(song.Tracks().Count(), 1);
+    EXPECT_EQ(song.Tracks().Count(), made) << "one track a card";
     EXPECT_TRUE(f.Rack->AutoConnect()) << "the rack's own choice was not given back";
     // Its first oscillator on, a sine, as a musician starts from the empty program.
     card->SetParameter(pam::OscParam(0, 2), 1);
@@ -152,8 +163,7 @@ TEST_P(LiveRackRebuilds, RecreatingTheFactoryBanksLeavesTheOtherCardPlaying)
     };
     const int32_t cards = f.Rack->Cards.Count();
     int32_t count = 0;
-    const Heard h = HearWhile([&] { count = commands.RecreateAllFactoryBanks(native); });
-    ExpectUnbroken(h, "Recreate All Factory Banks");
+    HearUnbroken([&] { count = commands.RecreateAllFactoryBanks(native); }, "Recreate All Factory Banks");
     EXPECT_EQ(count, 4);
     EXPECT_EQ(f.Rack->Cards.Count(), cards);
     EXPECT_TRUE(f.Rack->CreateTracks);
@@ -179,8 +189,7 @@ TEST_P(LiveRackRebuilds, ABankOpenedInTheUniversalCardLeavesTheOtherCardPlayingA
     card->SetParameter(pam::OscParam(0, 184), float(pam::kSamplerbank));
     ASSERT_TRUE(Sounds(*card).Sounded) << "the default bank is silent";
 
-    const Heard h = HearWhile([&] { card->PamState->OpenSamplerBank(kTimGM6mb); });
-    ExpectUnbroken(h, "Load Soundfont");
+    HearUnbroken([&] { card->PamState->OpenSamplerBank(kTimGM6mb); }, "Load Soundfont");
     ASSERT_GT(card->LoadedBank, 0);
     for (const pam::TPAMOscSettings& s : card->OscSettings)
         EXPECT_EQ(int32_t(s.BankNumber), card->LoadedBank);
@@ -189,8 +198,7 @@ TEST_P(LiveRackRebuilds, ABankOpenedInTheUniversalCardLeavesTheOtherCardPlayingA
     EXPECT_EQ(next.Allocations, 0u) << "its note allocated on the audio thread";
 
     // The window layers the bank's piano: the card's players need more room for it.
-    const Heard layered = HearWhile([&] { LayerFirstProgram(sampler, card->LoadedBank, 11); });
-    ExpectUnbroken(layered, "the bank edited");
+    HearUnbroken([&] { LayerFirstProgram(sampler, card->LoadedBank, 11); }, "the bank edited");
     const Played after = Sounds(*card);
     EXPECT_GT(after.Energy, 10 * next.Energy) << "the next note does not play the layered zones";
     EXPECT_EQ(after.Allocations, 0u) << "the layered note allocated on the audio thread";

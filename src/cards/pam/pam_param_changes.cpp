@@ -98,24 +98,33 @@ void TPAMSynth::RequestOscPipeUpdate(int32_t Osc)
     if (!InUpdate()) ForSlotOsc(Osc, [](TDSPPAMOsc& o) { o.MarkPipeReset(); });
 }
 
-void TPAMSynth::SetOscBank(int32_t Osc)
-{
-    OscSettings[size_t(Osc)].BankNumber = LoadedBank;
-    if (InUpdate()) return;
-    {
-        // Only the marks: a block start swaps the voices' list.
-        cards::PluginLock lock(*this);
-        ForSlotOsc(Osc, [](TDSPPAMOsc& o) { o.MarkSamplerReconfigure(); });
-    }
-    // The sampler voice is set up with the resources, off the render.
-    ApplyOscResources(Osc);
-}
+void TPAMSynth::SetOscBank(int32_t Osc) { SetOscBanks(1u << uint32_t(Osc)); }
 
 void TPAMSynth::SetAllOscBanks()
 {
     PreparePlayers();
-    for (int32_t o = 0; o < kOscCount; ++o)
-        SetOscBank(o);
+    SetOscBanks((1u << uint32_t(kOscCount)) - 1);
+}
+
+// One step under the lock and, while blocks run, one build for all the slots: the rack's
+// notice of new banks holds its lock around this.
+void TPAMSynth::SetOscBanks(uint32_t Slots)
+{
+    const auto each = [Slots](auto&& Fn) {
+        for (int32_t o = 0; o < kOscCount; ++o)
+            if (Slots & (1u << uint32_t(o))) Fn(o);
+    };
+    each([this](int32_t o) { OscSettings[size_t(o)].BankNumber = LoadedBank; });
+    if (InUpdate()) return;
+    {
+        cards::PluginLock lock(*this);
+        each([this](int32_t o) { ForSlotOsc(o, [](TDSPPAMOsc& x) { x.MarkSamplerReconfigure(); }); });
+    }
+    // The sampler voice is set up with the resources, off the render.
+    if (!ResourcesInPlace())
+        RequestResources(Slots, 0);
+    else
+        each([this](int32_t o) { ApplyOscResources(o); });
 }
 
 void TPAMSynth::SetOscFFT(int32_t Osc, bool Tables)

@@ -475,8 +475,7 @@ int32_t TPAMSynth::Perform(int32_t Opcode, void* Data, float V1, float V2, float
     AllNotesOff(0);
     // The rack readied the players before it took its lock for this notice.
     PreparePlayersUnlessReady();
-    for (int32_t o = 0; o < kOscCount; ++o)
-        SetOscBank(o);
+    SetOscBanks((1u << uint32_t(kOscCount)) - 1);
     return 0;
 }
 

@@ -172,6 +172,7 @@ public:
     void RequestOscResourcesAndRoutines(int32_t Osc);
     void RequestOscPipeUpdate(int32_t Osc);
     void SetOscBank(int32_t Osc);
+    void SetOscBanks(uint32_t Slots);
     void SetAllOscBanks();
     // Measures the banks and gives every sampler voice its room: on the thread that changed
     // them, so a note of a freshly loaded instrument allocates nothing on the audio thread.
