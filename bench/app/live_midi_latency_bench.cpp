@@ -6,7 +6,8 @@
 // thread never pumps while the notes play, as under a modal dialog's blocked caller or a long
 // repaint.
 // Counters: the median, the spread (latest less earliest) and the maximum from the sent frame to
-// the first sounding frame, in ms, and the notes that never sounded. "idle": nothing else plays;
+// the note's start (its first sounding frame less the card's own onset), in ms, the onset in
+// frames, and the notes that never sounded. "idle": nothing else plays;
 // "busy": a dense General MIDI song plays on a sampler card beside the RX451 (its output
 // connection turned down, so that only the live note is heard) and four threads keep the cores
 // they get busy; "dialog": a modal dialog became the active window after the rack, so the route
@@ -44,6 +45,7 @@
 #include "soundengine/live_midi_clock.h"
 #include "soundengine/midi_driver.h"
 #include "soundengine/recorders.h"
+#include "synthengine/fx_rack.h"
 #include "synthengine/master_card.h"
 
 namespace {
@@ -51,12 +53,22 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kNotes = 60;
-constexpr float kHeard = 1e-6f;
+// Heard: above the level under which a card counts its block as silent.
+constexpr float kHeard = synth::kSoundLevel;
 constexpr char kCard[] = "SPRX451_VER1XYZ.DLL";
 constexpr char kZrpCard[] = "ZRPSYNTH1LIB.DLL";
 constexpr char kWholeOutputCard[] = "ZRPMONOSYNTH1LIB.DLL";
 
 enum class Mode { Idle, Busy, Dialog };
+
+void WireToMaster(TSynth& Rack, TDSPPLuginX& Card)
+{
+    if (!Card.HasOutputConnectionTo(Rack.Master, 0, 0, false)) {
+        Card.AddOutputConnection(0, 0, Rack.Master->GetHandle(), 1.0f, false);
+        Rack.Master->AddInputConnection(0, 0, Card.GetHandle(), 1.0f, false);
+    }
+    Rack.MarkRoutingChanged();
+}
 
 // Sends one note-on at a chosen offset of its next cycle and finds its first sounding frame. The
 // keys and the ears are two clients, as a keyboard and speakers are: one client both ways would
@@ -153,11 +165,7 @@ struct Rig {
         rack.NewRack();
         if (!rack.CreateCard(Card, 0, true, rack.NextFreeCardId(), 0)) return;
         TDSPPLuginX* card = rack.LastAdded->Card();
-        if (!card->HasOutputConnectionTo(rack.Master, 0, 0, false)) {
-            card->AddOutputConnection(0, 0, rack.Master->GetHandle(), 1.0f, false);
-            rack.Master->AddInputConnection(0, 0, card->GetHandle(), 1.0f, false);
-        }
-        rack.MarkRoutingChanged();
+        WireToMaster(rack, *card);
         rack.SelectActiveCard(card->PortNumber);
         rack.RegisterAudioCallback();
         TSequencer& seq = *project->Sequencer();
@@ -197,6 +205,9 @@ struct Rig {
         auto* audio = dynamic_cast<TSPASIODriver*>(SoundEngine->AudioDriver());
         ok = ok && audio &&
              jack_connect(probe.ears.get(), (audio->ClientName() + ":out_1").c_str(), jack_port_name(probe.in)) == 0;
+        // The output came up at the server's rate after the rack was made: the rack takes it as
+        // the project does on the engine's audio-settings message, which no window pumps here.
+        ok = ok && rack.UpdateSampleRate(0) && rack.Info->SampleRate == tlv_test::JackServer::kRate;
     }
     ~Rig()
     {
@@ -253,9 +264,37 @@ struct Rig {
     }
 };
 
+// The card's own onset: frames from a note's frame to its first frame over the threshold, of the
+// note handed to a fresh card at a block's start, offline at the server's rate. The attacks of
+// some cards start from silence and take frames to be heard; the counters take it off each note,
+// so that they tell where the note starts, the same way for every card. -1: it never sounds.
+int32_t OwnOnset(const char* Card)
+{
+    TSynth rack;
+    rack.ApplySampleRate(tlv_test::JackServer::kRate, tlv_test::JackServer::kRate);
+    rack.NewRack();
+    if (!rack.CreateCard(Card, 0, true, rack.NextFreeCardId(), 0)) return -1;
+    TDSPPLuginX* card = rack.LastAdded->Card();
+    WireToMaster(rack, *card);
+    const int32_t block = tlv_test::JackServer::kRate / 1000;
+    engine::BeginRenderRequest(engine::kNoFrame);
+    engine::BeginRenderBlock(0, block);
+    std::vector<float> out(std::size_t(2 * block));
+    rack.RenderBlock(out.data(), 2 * block); // the first block may set up
+    card->ReceiveConnectedMidiAt({144, 60, 100, 0}, 0);
+    for (int32_t b = 0; b < 100; ++b) {
+        rack.RenderBlock(out.data(), 2 * block);
+        for (int32_t i = 0; i < block; ++i)
+            if (std::fabs(out[std::size_t(2 * i)]) > kHeard) return b * block + i;
+    }
+    return -1;
+}
+
 void LiveMidiLatency(benchmark::State& State, int Period, Mode Kind, const char* Card = kCard)
 {
     const bool Busy = Kind == Mode::Busy;
+    const int32_t onset = OwnOnset(Card);
+    if (onset < 0) return State.SkipWithError("the card does not sound a bare note");
     Rig rig(Period, Kind, Card);
     if (!rig.ok) return State.SkipWithError("no JACK server, or the engine did not come up on it");
     std::atomic<bool> stop{false};
@@ -283,7 +322,7 @@ void LiveMidiLatency(benchmark::State& State, int Period, Mode Kind, const char*
             if (rig.probe.first < 0)
                 ++dropped;
             else
-                ms.push_back(double(rig.probe.first - rig.probe.sent) * 1000.0 / tlv_test::JackServer::kRate);
+                ms.push_back(double(rig.probe.first - onset - rig.probe.sent) * 1000.0 / tlv_test::JackServer::kRate);
             rig.probe.sendOff = true;
             rig.Quiet();
         }
@@ -298,6 +337,7 @@ void LiveMidiLatency(benchmark::State& State, int Period, Mode Kind, const char*
     State.counters["spread_ms"] = ms.back() - ms.front();
     State.counters["max_ms"] = ms.back();
     State.counters["dropped"] = dropped;
+    State.counters["onset_frames"] = onset;
     if (Busy) State.counters["song_playing"] = rig.project->Sequencer()->Playing ? 1 : 0;
 }
 

@@ -1,0 +1,174 @@
+// A live note through the rack's queue and the JACK driver's cycles as they run (2 ms quanta
+// rendered ahead into the rings, one period handed out a cycle): sent anywhere in a period, it
+// starts exactly one period later, at its own frame, on a built-in synth and on a ZRP synth, at
+// 44.1, 48 and 96 kHz. Both cards' attacks start from silence: the note handed to a fresh card
+// at a block's start is first heard a frame (RX451) or a few (ZRP) after the note's frame, and
+// the live note is heard as far after its own. Heard: above the level under which a card counts
+// its block as silent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "render_scope.h"
+#include "soundengine/jack_audio_driver.h"
+#include "soundengine/live_midi_clock.h"
+#include "support/rack_fixture.h"
+#include "synthengine/fx_rack.h"
+
+using namespace rack_test;
+
+namespace {
+
+constexpr int64_t kFirst = 200000; // server frame of the first cycle
+constexpr int32_t kCycles = 12;
+const TCardMidiEvent kNote{144, 60, 100, 0};
+
+struct Rig {
+    RackFixture Fixture;
+    TDSPPLuginX* Card = nullptr;
+
+    Rig(const char* Name, int32_t Rate)
+    {
+        Fixture.Rack->SetOfflineSampleRate(Rate);
+        EXPECT_TRUE(Fixture.Rack->CreateCard(Name, 0, true, Fixture.Rack->NextFreeCardId(), 0));
+        Card = Fixture.Rack->LastAdded->Card();
+        Fixture.Wire(*Card, *Fixture.Rack->Master);
+    }
+};
+
+// The left channel from the note's frame on, of the note handed to a fresh card at a block's start.
+std::vector<float> FromBlockStart(const char* Name, int32_t Rate, int32_t Frames)
+{
+    Rig rig(Name, Rate);
+    const int32_t block = Rate / 1000;
+    engine::BeginRenderRequest(engine::kNoFrame);
+    engine::BeginRenderBlock(0, block);
+    std::vector<float> stereo(std::size_t(2 * block));
+    rig.Fixture.Rack->RenderBlock(stereo.data(), 2 * block);
+    rig.Card->ReceiveConnectedMidiAt(kNote, 0);
+    std::vector<float> left;
+    while (int32_t(left.size()) < Frames) {
+        rig.Fixture.Rack->RenderBlock(stereo.data(), 2 * block);
+        for (int32_t i = 0; i < block; ++i)
+            left.push_back(stereo[std::size_t(2 * i)]);
+    }
+    left.resize(std::size_t(Frames));
+    return left;
+}
+
+struct Heard {
+    std::vector<float> Left; // from server frame kFirst on
+    int64_t Sent = 0;
+    int32_t Latency = 0;
+    std::size_t Allocations = 0;
+};
+
+// The note is queued in cycle NoteCycle at Offset, before that cycle renders, as the MIDI side of
+// the one client takes it.
+Heard PlayLive(const char* Name, int32_t Rate, int32_t Period, int32_t Offset, int32_t NoteCycle)
+{
+    Rig rig(Name, Rate);
+    TSynth& rack = *rig.Fixture.Rack;
+    const int32_t perMs = Rate / 1000;
+    Heard h;
+    h.Latency = engine::LiveMidiLatencyFrames(Period, perMs);
+    engine::SetLiveMidiLatency(h.Latency);
+    engine::QuantumRings rings;
+    rings.Alloc(Period, perMs);
+    std::vector<float> stereo(std::size_t(2 * perMs));
+    engine::BeginRenderRequest(engine::kNoFrame);
+    engine::BeginRenderBlock(0, perMs);
+    rack.RenderBlock(stereo.data(), 2 * perMs); // the first block may set up
+    h.Left.assign(std::size_t(kCycles * Period), 0.0f);
+    std::vector<float> right(static_cast<std::size_t>(Period));
+    {
+        tlv_test::RenderScope scope;
+        for (int32_t k = 0; k < kCycles; ++k) {
+            const int64_t cycle = kFirst + int64_t(k) * Period;
+            if (k == NoteCycle) {
+                h.Sent = cycle + Offset;
+                EXPECT_TRUE(rack.QueueLiveMidi(rig.Card->PortNumber, kNote, h.Sent));
+            }
+            int64_t heard = cycle + rings.Lead();
+            rings.Fill(Period, perMs, [&](float* Quantum) {
+                engine::BeginRenderRequest(heard);
+                for (int32_t j = 0; j < 2; ++j) {
+                    engine::BeginRenderBlock(j, perMs);
+                    rack.RenderBlock(Quantum + std::size_t(2 * j * perMs), 2 * perMs);
+                }
+                heard += 2 * perMs;
+            });
+            rings.CopyOut(Period, h.Left.data() + std::size_t(k * Period), right.data());
+        }
+        h.Allocations = scope.Allocations();
+    }
+    engine::BeginRenderRequest(engine::kNoFrame);
+    engine::SetLiveMidiLatency(0);
+    return h;
+}
+
+int64_t FirstHeard(const std::vector<float>& Left)
+{
+    const auto it = std::find_if(Left.begin(), Left.end(), [](float v) { return std::fabs(v) > synth::kSoundLevel; });
+    return it == Left.end() ? -1 : int64_t(it - Left.begin());
+}
+
+struct RateCase {
+    int32_t Rate;
+    int32_t Period;
+};
+
+class LiveNoteFrame : public testing::TestWithParam<const char*> {};
+
+TEST_P(LiveNoteFrame, ANoteStartsOnePeriodAfterItsSentFrameAtItsOwnFrame)
+{
+    const char* name = GetParam();
+    // Periods of 2 ms or more, and 64 frames at 48 kHz, where a 2 ms quantum ends on a period's end.
+    const RateCase cases[] = {{44100, 128}, {44100, 256}, {48000, 64}, {48000, 128},
+                              {48000, 256}, {96000, 192}, {96000, 256}};
+    for (const RateCase& c : cases) {
+        constexpr int32_t kept = 64;
+        const std::vector<float> own = FromBlockStart(name, c.Rate, kept);
+        const int64_t onset = FirstHeard(own);
+        ASSERT_GE(onset, 0) << name << " is silent at " << c.Rate << " Hz";
+        const int32_t block = c.Rate / 1000;
+        // The sent frames that fall at a period's ends and middle, and those due at the last two
+        // frames of an engine block (its blocks start at kFirst), in cycles the rings' lead
+        // differs in.
+        struct Send {
+            int32_t Cycle, Offset;
+        };
+        std::vector<Send> sends;
+        for (const int32_t offset : {0, 1, c.Period / 2, c.Period - 1})
+            sends.push_back({4 + offset % 3, offset});
+        for (const int32_t cycle : {4, 5, 6})
+            for (const int32_t inBlock : {block - 2, block - 1}) {
+                const int32_t due = (cycle + 1) * c.Period;
+                sends.push_back({cycle, ((inBlock - due) % block + block) % block});
+            }
+        for (const Send& send : sends) {
+            const int32_t offset = send.Offset;
+            SCOPED_TRACE(testing::Message() << name << ", " << c.Rate << " Hz, period " << c.Period << ", sent "
+                                            << offset << " frames into cycle " << send.Cycle);
+            const Heard h = PlayLive(name, c.Rate, c.Period, offset, send.Cycle);
+            EXPECT_EQ(h.Latency, c.Period);
+            EXPECT_EQ(h.Allocations, 0u);
+            const int64_t start = h.Sent + c.Period - kFirst;
+            EXPECT_EQ(FirstHeard(h.Left), start + onset);
+            ASSERT_LE(start + kept, int64_t(h.Left.size()));
+            // The note's own sound from that frame, as it starts at a block's start.
+            for (int32_t i = 0; i < kept; ++i)
+                ASSERT_NEAR(h.Left[std::size_t(start + i)], own[std::size_t(i)], 1e-6f) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, LiveNoteFrame, testing::Values("SPRX451_VER1XYZ.DLL", "ZRPSYNTH1LIB.DLL"),
+                         [](const testing::TestParamInfo<const char*>& I) {
+                             return std::string(I.param).substr(0, std::string(I.param).find('.'));
+                         });
+
+} // namespace
