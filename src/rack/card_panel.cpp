@@ -119,9 +119,19 @@ void TRizudUdivPanel::Layout(TCanvas& Canvas)
 
 void TRizudUdivPanel::Paint(TCanvas& Canvas)
 {
-    std::lock_guard lock(GlobalSection);
     TDSPPLuginX* card = Card();
     if (!card) return;
+    // What a block may change is copied under the lock; the drawing, the texts above all, runs
+    // after it, so a repaint of the rack never holds up a block.
+    PanelValues values;
+    {
+        std::lock_guard lock(GlobalSection);
+        values.Inactive = Inactive();
+        values.Active = rack_.ActiveCard == card;
+        values.Sounding = card->ProducedSignal;
+        for (int32_t bar : {kBarVolume, kBarPan})
+            values.Bars[bar] = card->ValidParameter(bar) ? card->GetParameterNormalized(bar) : 0.0f;
+    }
     Layout(Canvas);
     const KRect all{0, 0, Width, Height};
     if (shade_ == 0) {
@@ -154,7 +164,7 @@ void TRizudUdivPanel::Paint(TCanvas& Canvas)
         const int32_t y = middle - Canvas.TextHeight(name) / 2;
         Canvas.TextOut(c.Side == kInputSide ? 8 : Width - Canvas.TextWidth(name) - 10, y, name);
     }
-    if (Inactive()) {
+    if (values.Inactive) {
         Canvas.Pen = TPen{clRed, 2, psSolid, pmCopy};
         for (const PanelConnector& c : connectors_) {
             const int32_t top = c.Rect.Top - 1, bottom = c.Rect.Top + 8, left = c.Rect.Left;
@@ -164,13 +174,13 @@ void TRizudUdivPanel::Paint(TCanvas& Canvas)
             Canvas.LineTo(left, bottom);
         }
     }
-    if (rack_.ActiveCard == card) InvertRectArea(Canvas, all);
-    PaintBar(Canvas, kBarVolume);
-    PaintBar(Canvas, kBarPan);
-    PaintLamp(Canvas);
+    if (values.Active) InvertRectArea(Canvas, all);
+    PaintBar(Canvas, kBarVolume, values.Bars[kBarVolume]);
+    PaintBar(Canvas, kBarPan, values.Bars[kBarPan]);
+    PaintLamp(Canvas, values);
 }
 
-void TRizudUdivPanel::PaintBar(TCanvas& Canvas, int32_t Bar)
+void TRizudUdivPanel::PaintBar(TCanvas& Canvas, int32_t Bar, float Value)
 {
     const TDSPPLuginX* card = Card();
     // In the bars only for a MIDI processor card that is not an effect.
@@ -186,19 +196,17 @@ void TRizudUdivPanel::PaintBar(TCanvas& Canvas, int32_t Bar)
     Canvas.MoveTo(r.Left, r.Bottom - 1);
     Canvas.LineTo(r.Left, r.Top);
     Canvas.LineTo(r.Right, r.Top);
-    const float value = card->ValidParameter(Bar) ? card->GetParameterNormalized(Bar) : 0.0f;
-    const int32_t x = r.Left + 1 + int32_t(std::lround(float(Width - 6) * value));
+    const int32_t x = r.Left + 1 + int32_t(std::lround(float(Width - 6) * Value));
     Canvas.Brush.Color = set.SliderKnob;
     Canvas.FillRect(KRect{x, r.Top + 2, x + 4, r.Bottom - 2});
 }
 
-void TRizudUdivPanel::PaintLamp(TCanvas& Canvas)
+void TRizudUdivPanel::PaintLamp(TCanvas& Canvas, const PanelValues& Values)
 {
-    const TDSPPLuginX* card = Card();
     const KRect r{Width - 11, 3, Width - 3, 11};
     Canvas.Pen = TPen{clBlack, 1, psSolid, pmCopy};
     Canvas.Brush.Style = bsSolid;
-    Canvas.Brush.Color = Inactive() ? clRed : card->ProducedSignal ? clLime : clBlack;
+    Canvas.Brush.Color = Values.Inactive ? clRed : Values.Sounding ? clLime : clBlack;
     Canvas.Rectangle(r);
 }
 

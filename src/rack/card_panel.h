@@ -75,7 +75,8 @@ public:
     bool LayoutDirty() const { return layoutDirty_; }
     // Recomputes size and connectors when dirty; the canvas measures the texts.
     void Layout(TCanvas& Canvas);
-    // Paints the box in its own coordinates, under the process-wide lock.
+    // Paints the box in its own coordinates; only what it shows of the card is read under the
+    // process-wide lock.
     void Paint(TCanvas& Canvas);
     // Test seam: tests read the laid-out title's height.
     int32_t TitleHeight() const { return titleHeight_; }
@@ -103,8 +104,13 @@ public:
 
 private:
     void ChooseColours();
-    void PaintBar(TCanvas& Canvas, int32_t Bar);
-    void PaintLamp(TCanvas& Canvas);
+    // What the box shows of the card, read at once.
+    struct PanelValues {
+        bool Inactive = false, Active = false, Sounding = false;
+        float Bars[2] = {0.0f, 0.0f};
+    };
+    void PaintBar(TCanvas& Canvas, int32_t Bar, float Value);
+    void PaintLamp(TCanvas& Canvas, const PanelValues& Values);
     bool Inactive() const;
 
     TSynth& rack_;

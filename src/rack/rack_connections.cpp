@@ -184,49 +184,54 @@ void TSynth::DrawWires(TCanvas& Canvas)
     WireState& w = *Wiring;
     if (w.Drawing || !rack::Hooks().ConnectorAnchor) return;
     kit::ScopedFlag drawing(w.Drawing);
-    const TPen pen = Canvas.Pen;
-    const TBrush brush = Canvas.Brush;
-    std::lock_guard lock(GlobalSection);
-    ClearWireRegions();
-    for (bool midi : {false, true}) {
-        const TCardPanelColors& colours = CardPanelColors;
-        const TColor outline = midi ? colours.WireOutline2 : colours.WireOutline;
-        const TColor band = midi ? colours.WireFill2 : colours.WireFill;
-        const TColor arrow = midi ? colours.RackFill2 : colours.RackFill;
-        for (int32_t i = 0; i < Cards.Count(); ++i) {
-            const TRizudUdivRecord* record = Cards.RecordAt(i);
-            const TDSPPLuginX* source = record->Card();
-            if (!source || !record->Panel) continue;
-            const auto& outputs = source->Ports(false, midi);
-            for (size_t p = 0; p < outputs.size(); ++p) {
-                if (!outputs[p].PortEnabled) continue;
-                for (const auto& c : outputs[p].Connections) {
-                    const TDSPPLuginX* destination = c->Card ? *c->Card : nullptr;
-                    const TRizudUdivRecord* target = destination ? Cards.RecordById(destination->PortNumber) : nullptr;
-                    if (!target || !target->Panel) continue;
-                    const TPoint from = rack::Hooks().ConnectorAnchor(record->Panel, false, int32_t(p), midi);
-                    const TPoint to = rack::Hooks().ConnectorAnchor(target->Panel, true, c->Port, midi);
-                    WireRecord wire;
-                    wire.Band = LineBandPolygon(from, to);
-                    wire.Arrow = rack::MakeArrowHead(from, to);
-                    wire.SourceId = source->PortNumber;
-                    wire.SourcePort = int16_t(p);
-                    wire.DestinationId = destination->PortNumber;
-                    wire.DestinationPort = c->Port;
-                    wire.Index = int32_t(w.Wires.size());
-                    wire.Valid = 1;
-                    wire.Kind = midi ? rack::kMidiWire : rack::kAudioWire;
-                    Canvas.Pen = TPen{outline, 1};
-                    Canvas.Brush = TBrush{band, bsSolid};
-                    Canvas.Polygon(wire.Band);
-                    Canvas.Brush = TBrush{arrow, bsSolid};
-                    Canvas.Polygon(wire.Arrow);
-                    Canvas.MoveTo(from.X, from.Y);
-                    Canvas.LineTo(to.X, to.Y);
-                    w.Wires.push_back(wire);
+    // The wires are found under the lock and drawn after it, so a repaint never holds up a block.
+    {
+        std::lock_guard lock(GlobalSection);
+        ClearWireRegions();
+        for (bool midi : {false, true}) {
+            for (int32_t i = 0; i < Cards.Count(); ++i) {
+                const TRizudUdivRecord* record = Cards.RecordAt(i);
+                const TDSPPLuginX* source = record->Card();
+                if (!source || !record->Panel) continue;
+                const auto& outputs = source->Ports(false, midi);
+                for (size_t p = 0; p < outputs.size(); ++p) {
+                    if (!outputs[p].PortEnabled) continue;
+                    for (const auto& c : outputs[p].Connections) {
+                        const TDSPPLuginX* destination = c->Card ? *c->Card : nullptr;
+                        const TRizudUdivRecord* target = destination ? Cards.RecordById(destination->PortNumber) : nullptr;
+                        if (!target || !target->Panel) continue;
+                        const TPoint from = rack::Hooks().ConnectorAnchor(record->Panel, false, int32_t(p), midi);
+                        const TPoint to = rack::Hooks().ConnectorAnchor(target->Panel, true, c->Port, midi);
+                        WireRecord wire;
+                        wire.Band = LineBandPolygon(from, to);
+                        wire.Arrow = rack::MakeArrowHead(from, to);
+                        wire.SourceId = source->PortNumber;
+                        wire.SourcePort = int16_t(p);
+                        wire.DestinationId = destination->PortNumber;
+                        wire.DestinationPort = c->Port;
+                        wire.Index = int32_t(w.Wires.size());
+                        wire.Valid = 1;
+                        wire.Kind = midi ? rack::kMidiWire : rack::kAudioWire;
+                        wire.From = from;
+                        wire.To = to;
+                        w.Wires.push_back(wire);
+                    }
                 }
             }
         }
+    }
+    const TPen pen = Canvas.Pen;
+    const TBrush brush = Canvas.Brush;
+    const TCardPanelColors& colours = CardPanelColors;
+    for (const WireRecord& wire : w.Wires) {
+        const bool midi = wire.Kind == rack::kMidiWire;
+        Canvas.Pen = TPen{midi ? colours.WireOutline2 : colours.WireOutline, 1};
+        Canvas.Brush = TBrush{midi ? colours.WireFill2 : colours.WireFill, bsSolid};
+        Canvas.Polygon(wire.Band);
+        Canvas.Brush = TBrush{midi ? colours.RackFill2 : colours.RackFill, bsSolid};
+        Canvas.Polygon(wire.Arrow);
+        Canvas.MoveTo(wire.From.X, wire.From.Y);
+        Canvas.LineTo(wire.To.X, wire.To.Y);
     }
     Canvas.Pen = pen;
     Canvas.Brush = brush;

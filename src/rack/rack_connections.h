@@ -76,6 +76,8 @@ struct TSynth::WireRecord {
     int32_t Index = 0;
     uint8_t Valid = 0;
     uint8_t Kind = rack::kAudioWire;
+    // The ends of the line drawn along the band.
+    TPoint From, To;
 
     bool Contains(int32_t X, int32_t Y) const;
     bool Midi() const { return Kind == rack::kMidiWire; }

@@ -88,8 +88,14 @@ public:
     ~TRizudUdivSynthBase() override
     {
         CancelPostBacks(PoolRequestHandler());
-        cards::PluginLock lock(*this);
-        FreeVoicePool();
+        // Under the lock the pool only leaves the card; its voices, many oscillators and
+        // filters each, are freed after it, so a block of another card never waits on them.
+        synth::VoiceList freed;
+        {
+            cards::PluginLock lock(*this);
+            std::swap(freed, Voices);
+            FreeVoicePool();
+        }
     }
 
     // ---- pool ----

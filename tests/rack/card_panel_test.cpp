@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 
 #include "../themes/support/recording_canvas.h"
+#include "foundation/global_section.h"
 #include "rack/card_panels.h"
 #include "rack/rack_config.h"
 #include "widgets/colour_set.h"
@@ -87,6 +89,29 @@ const rack::PanelConnector& Find(const TRizudUdivPanel& Panel, uint8_t Side, uin
     ADD_FAILURE() << "no connector";
     return none;
 }
+
+// Counts the drawing calls made while the process lock is held, as a block trying for it from
+// the audio thread would find it.
+class LockWatchingCanvas : public FixedCanvas {
+public:
+    int32_t calls = 0, heldCalls = 0;
+    void FillRect(const KRect& r) override { Note(), FixedCanvas::FillRect(r); }
+    void Polygon(std::span<const TPoint> p) override { Note(), FixedCanvas::Polygon(p); }
+    void TextOut(int32_t x, int32_t y, const std::string& text) override { Note(), FixedCanvas::TextOut(x, y, text); }
+    void DrawLine(TPoint from, TPoint to) override { Note(), FixedCanvas::DrawLine(from, to); }
+
+private:
+    void Note()
+    {
+        ++calls;
+        const bool free = std::async(std::launch::async, [] {
+                              if (!GlobalSection.TryEnter()) return false;
+                              GlobalSection.Leave();
+                              return true;
+                          }).get();
+        if (!free) ++heldCalls;
+    }
+};
 
 } // namespace
 
@@ -337,4 +362,20 @@ TEST(CardPanel, ClampingBringsEveryBoxIntoTheRackAreaAndTheRackFileKeepsWhereItW
         EXPECT_EQ(saved->Left, cases[i].ClampedLeft);
         EXPECT_EQ(saved->Top, cases[i].ClampedTop);
     }
+}
+
+// Texts and shapes take long to draw: the rack area reads its cards under the process lock and
+// draws after it, so a block never waits on a repaint.
+TEST(CardPanel, TheAreaDrawsItsBoxesAndWiresWithTheLockFree)
+{
+    PanelRack r;
+    TRizudUdivPanel& a = r.Add({1, 1, 1, 0}, 0, 0, "Source");
+    TRizudUdivPanel& b = r.Add({1, 1, 1, 0}, 200, 0, "Target");
+    r.f.Wire(*a.Card(), *b.Card());
+    LockWatchingCanvas canvas;
+    r.panels.PaintArea(canvas);
+    EXPECT_TRUE(canvas.HasText("Source") && canvas.HasText("Target"));
+    EXPECT_FALSE(canvas.lines.empty()) << "the wire was not drawn";
+    EXPECT_GT(canvas.calls, 10);
+    EXPECT_EQ(canvas.heldCalls, 0) << "of " << canvas.calls << " drawing calls";
 }
