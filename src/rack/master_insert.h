@@ -1,7 +1,7 @@
 #pragma once
 
 // The master's insert card: the rack's hidden sampler card. The master asks it first in every
-// block; while it auditions a sound its block is the master's output.
+// block; while it auditions a sound its block is heard over the master's output.
 
 #include <memory>
 

@@ -396,22 +396,24 @@ TLV_HOT bool TRizudUdivMaster::ProcessBlock()
         Resume();
         const bool inserted = Insert && Insert->ProcessForMaster();
         PullInputs();
-        if (inserted) {
-            std::copy_n(Insert->MasterBlock(), 2 * Frames(), OutputBlock(0));
+        if (Bypassed) {
+            // The mix of its inputs as they come (a freeze renders so): what was frozen plays
+            // back through the master once, not twice.
+            ReadInputSum(OutputBlock(0));
+            if (TrackAudioPending && !TrackLeft.empty())
+                AddMonoPairToStereo(OutputBlock(0), TrackLeft.data(), TrackRight.data());
         } else {
-            if (Bypassed) {
-                // The mix of its inputs as they come (a freeze renders so): what was frozen plays
-                // back through the master once, not twice.
-                ReadInputSum(OutputBlock(0));
-                if (TrackAudioPending && !TrackLeft.empty())
-                    AddMonoPairToStereo(OutputBlock(0), TrackLeft.data(), TrackRight.data());
-                ProducedSignal = true;
-            } else {
-                std::fill_n(OutputBlock(0), 2 * Frames(), 0.0f);
-                Process();
-                ApplyOutputGain();
-                ProducedSignal = true;
-            }
+            std::fill_n(OutputBlock(0), 2 * Frames(), 0.0f);
+            Process();
+            ApplyOutputGain();
+        }
+        ProducedSignal = true;
+        // An audition is heard over the song, never in its place.
+        if (inserted) {
+            const float* audition = Insert->MasterBlock();
+            float* out = OutputBlock(0);
+            for (int32_t i = 0; i < 2 * Frames(); ++i)
+                out[i] += audition[i];
         }
         r = true;
         Suspend();
