@@ -118,9 +118,13 @@ uint32_t TVSTPlugin::Now() const { return Clock ? Clock() : SteadyMilliseconds()
 void TVSTPlugin::Unload()
 {
     if (Effect) {
+        // A plug-in that hands every instance one record calls this one while it closes, and
+        // the instance that holds the record after: a rack load opens the new before the old goes.
+        void* const holder = Effect->user;
         Effect->user = this;
         Deactivate();
         Dispatcher(effClose, 0, 0, nullptr, 0);
+        if (holder != this) Effect->user = holder;
         Effect = nullptr;
     }
     if (module_) {

@@ -22,6 +22,7 @@
 #include "rack/missing_card.h"
 #include "rack/rack_connections.h"
 #include "rack/rack_hooks.h"
+#include "rack/rack_view.h"
 #include "rack/synth.h"
 #include "song/sequencer.h"
 #include "song/track_master.h"
@@ -311,14 +312,14 @@ void AddPortEntries(const TDSPPLuginX& Card, bool Input, bool Midi, std::vector<
 // Stored levels beyond the rack's 0..2 come only from a damaged file.
 float StoredLevel(int16_t Level) { return std::clamp(float(Level) / 127.0f, 0.0f, 2.0f); }
 
-void RestoreConnections(TSynth& Rack, TDSPPLuginX& Card, const TSynthConfigParms& R)
+void RestoreConnections(const TRizudUdivList& Cards, TDSPPLuginX& Card, const TSynthConfigParms& R)
 {
     for (bool midi : {false, true}) {
         for (const rack::ConnectionEntry& e : midi ? R.MidiOutputs : R.AudioOutputs)
-            if (TDSPPLuginX* to = Rack.Cards.CardById(e.SecondCard))
+            if (TDSPPLuginX* to = Cards.CardById(e.SecondCard))
                 Card.AddOutputConnection(e.FirstPort, e.SecondPort, to->GetHandle(), StoredLevel(e.Level), midi);
         for (const rack::ConnectionEntry& e : midi ? R.MidiInputs : R.AudioInputs)
-            if (TDSPPLuginX* from = Rack.Cards.CardById(e.FirstCard))
+            if (TDSPPLuginX* from = Cards.CardById(e.FirstCard))
                 Card.AddInputConnection(e.SecondPort, e.FirstPort, from->GetHandle(), StoredLevel(e.Level), midi);
     }
 }
@@ -489,89 +490,106 @@ bool TSynth::CreateMissingCard(const TSynthConfigParms& R, int32_t Id)
     return InstallCard(std::move(record), false, top, false, Id, left);
 }
 
+// The loaded rack's cards made into the staged rack: created, read, set and wired, with no block
+// reaching them.
+void TSynth::BuildStagedRack(const TSynthConfig& Config, bool KeepOldControllers, std::vector<std::string>& Missing)
+{
+    Staged = std::make_unique<StagedRack>();
+    TRizudUdivList& cards = Staged->Cards;
+    CreateSamplerCard();
+    Progress(8, "Set Sampler card");
+
+    std::vector<std::pair<TRizudUdivRecord*, const TSynthConfigParms*>> loaded;
+    for (size_t i = 0; i < Config.size(); ++i) {
+        const TSynthConfigParms& r = Config[i];
+        CardProgress(i, "Reading Plugin ");
+        // Ids are what tracks point at; a damaged file may repeat one or hold none.
+        const int32_t id = r.Id > 0 && !cards.RecordById(r.Id) ? r.Id : NextFreeCardId();
+        const bool found = FindAndCreateCard(r, id) && LastAdded;
+        if (!found) {
+            // A card the user declined is not missing: its file is there.
+            if (!DeclinedCard) Missing.emplace_back(rack::FileNamePart(r.LibraryName));
+            // The stand-in keeps the card's state and wiring for the next save.
+            if (!CreateMissingCard(r, id) || !LastAdded) continue;
+        }
+        TRizudUdivRecord& record = *LastAdded;
+        TDSPPLuginX& card = *record.Card();
+        CardProgress(i, "Loaded Plugin ");
+        TakeRecordValues(record, r);
+        const bool legacy = found && rack::VersionBelow(r.Version, "1.67");
+        const bool design =
+            rack::SameNameIgnoringCase(rack::FileNamePart(record.LibraryName), rack::kDesignLibraryName);
+        if (legacy) {
+            card.LoadFactoryBank(true);
+            card.ApplyAllParameters(false);
+        }
+        r.State->SetPosition(0);
+        StoredStates[record.Card()->PortNumber] = r.State->Bytes();
+        try {
+            const plat::RunningPlugin running(card.RunningName.c_str());
+            card.Perform(8029, r.State.get(), 0, 0, 0);
+        } catch (const EStreamError&) {
+            // A damaged state leaves the card at its defaults; the rest of the rack loads.
+        }
+        if (KeepOldControllers) card.KeepOldControllerData();
+        if (legacy) {
+            ConvertLegacyValues(card, r, design);
+            card.ApplyAllParameters(false);
+            CardProgress(i, "Calculated Properties ");
+        }
+        card.Perform(8031, nullptr, 0, 0, 0);
+        if (RackSettings[10]) card.Perform(rack::kRestartTimeoutOpcode, nullptr, 0, 0, 0);
+        card.BeginUpdate(false);
+        card.ApplyAllParameters(false);
+        card.EndUpdate(false);
+        // Here, not in the first block, which would come late while audio runs.
+        card.PrepareFirstBlock();
+        loaded.emplace_back(&record, &r);
+    }
+    Progress(70, "Loaded cards");
+    for (const auto& [record, r] : loaded)
+        RestoreConnections(cards, *record->Card(), *r);
+    Progress(80, "Connected Cards");
+    cards.ValidateConnections();
+    if (!Staged->MasterRecord) CreateMasterCard();
+}
+
 int32_t TSynth::LoadRackConfig(const TSynthConfig& Config)
 {
     auto choice = rack::OldControllerChoice::TakeNoAction;
     std::vector<std::string> missing;
     if (!Config.empty() && rack::VersionBelow(Config.front().Version, "1.71")) choice = rack::AskOldControllerChoice();
     const bool keepOldControllers = choice == rack::OldControllerChoice::MapAsItWas;
+    // The new rack is made aside while the old one plays on, with neither the rack lock nor the
+    // engine held; one short step under the lock swaps it in.
     {
-        // Before the rack lock: pausing changes the engine's callback lists, whose runner
-        // waits for the rack lock.
-        const EngineClientPause pause(*this);
-        std::lock_guard lock(GlobalSection);
         plat::ProgressStep step(0, "Loading Synth", "OPENING CONFIG");
         LoadingRack = true;
         struct Done {
             TSynth& Rack;
-            ~Done() { Rack.LoadingRack = false; }
+            ~Done()
+            {
+                Rack.LoadingRack = false;
+                Rack.DropStagedRack();
+            }
         } done{*this};
-        Progress(4, "Created Plugin Form");
-        if (const auto& hook = rack::Hooks().CloseCardEditors) hook();
-        RemoveAllCards();
-        CardBoxes.clear();
-        StoredStates.clear();
-        CreateSamplerCard();
-        Progress(8, "Set Sampler card");
-
-        std::vector<std::pair<TRizudUdivRecord*, const TSynthConfigParms*>> loaded;
-        for (size_t i = 0; i < Config.size(); ++i) {
-            const TSynthConfigParms& r = Config[i];
-            CardProgress(i, "Reading Plugin ");
-            // Ids are what tracks point at; a damaged file may repeat one or hold none.
-            const int32_t id = r.Id > 0 && !Cards.RecordById(r.Id) ? r.Id : NextFreeCardId();
-            const bool found = FindAndCreateCard(r, id) && LastAdded;
-            if (!found) {
-                // A card the user declined is not missing: its file is there.
-                if (!DeclinedCard) missing.emplace_back(rack::FileNamePart(r.LibraryName));
-                // The stand-in keeps the card's state and wiring for the next save.
-                if (!CreateMissingCard(r, id) || !LastAdded) continue;
-            }
-            TRizudUdivRecord& record = *LastAdded;
-            TDSPPLuginX& card = *record.Card();
-            CardProgress(i, "Loaded Plugin ");
-            TakeRecordValues(record, r);
-            const bool legacy = found && rack::VersionBelow(r.Version, "1.67");
-            const bool design =
-                rack::SameNameIgnoringCase(rack::FileNamePart(record.LibraryName), rack::kDesignLibraryName);
-            if (legacy) {
-                card.LoadFactoryBank(true);
-                card.ApplyAllParameters(false);
-            }
-            r.State->SetPosition(0);
-            StoredStates[record.Card()->PortNumber] = r.State->Bytes();
-            try {
-                const plat::RunningPlugin running(card.RunningName.c_str());
-                card.Perform(8029, r.State.get(), 0, 0, 0);
-            } catch (const EStreamError&) {
-                // A damaged state leaves the card at its defaults; the rest of the rack loads.
-            }
-            if (keepOldControllers) card.KeepOldControllerData();
-            if (legacy) {
-                ConvertLegacyValues(card, r, design);
-                card.ApplyAllParameters(false);
-                CardProgress(i, "Calculated Properties ");
-            }
-            card.Perform(8031, nullptr, 0, 0, 0);
-            if (RackSettings[10]) card.Perform(rack::kRestartTimeoutOpcode, nullptr, 0, 0, 0);
-            card.BeginUpdate(false);
-            card.ApplyAllParameters(false);
-            card.EndUpdate(false);
-            // Here, not in the first block, which would come late while audio runs.
-            card.PrepareFirstBlock();
-            loaded.emplace_back(&record, &r);
+        std::vector<std::unique_ptr<TRizudUdivRecord>> old;
+        {
+            // The wires of the new cards and of the old ones change the routing once, at the swap.
+            const cards::WireBatch batch(this);
+            Progress(4, "Created Plugin Form");
+            if (const auto& hook = rack::Hooks().CloseCardEditors) hook();
+            CardBoxes.clear();
+            StoredStates.clear();
+            BuildStagedRack(Config, keepOldControllers, missing);
+            SwapInStagedRack(old);
+            // The swap rebuilt the routing the new cards' wires changed.
+            WireBatchChanged = false;
         }
-        Progress(70, "Loaded cards");
-        for (const auto& [record, r] : loaded)
-            RestoreConnections(*this, *record->Card(), *r);
-        Progress(80, "Connected Cards");
-        Cards.ValidateConnections();
-        if (!Master) CreateMasterCard();
-        MarkRoutingChanged();
-        ResolveTracks(true);
-        ParameterWindow.Card = Master;
+        FreeCardSet(std::move(old));
         if (ParameterWindow.Refresh) ParameterWindow.Refresh();
-        SelectActiveCard(ActiveId);
+        if (View) View->ActiveCardChanged();
+        RefreshPanels(true);
         Progress(95, "Notified All Synth Controls");
         PostRackRefresh();
     }

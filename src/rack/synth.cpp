@@ -318,7 +318,7 @@ bool TSynth::CanReset()
 int32_t TSynth::NextFreeCardId() const
 {
     for (int32_t id = 1;; ++id)
-        if (!Cards.RecordById(id)) return id;
+        if (!TargetCards().RecordById(id)) return id;
 }
 
 // ---- creation ----
@@ -364,7 +364,7 @@ bool TSynth::CreateCard(const std::string& Name, int32_t Top, bool New, int32_t 
     const std::string_view file = rack::FileNamePart(Name);
     const bool masterName = rack::SameNameIgnoringCase(file, rack::kMasterLibraryName);
     // The master's own name counts too: a second master would orphan the first.
-    if (MasterRecord && (masterName || rack::SameNameIgnoringCase(file, rack::kOldMasterName))) {
+    if (TargetMaster() && (masterName || rack::SameNameIgnoringCase(file, rack::kOldMasterName))) {
         ShowErrorMessage("Cannot load master twice!");
         return false;
     }
@@ -506,6 +506,11 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     Record->Caption = card->EffectName;
 
     if (!SamplerCardMode && rack::Hooks().CreatePanel) Record->Panel = rack::Hooks().CreatePanel(*Record, Top, Left);
+    if (SamplerCardMode && Staged) {
+        // Stays aside with the staged rack until the swap.
+        Staged->SamplerRecord = std::move(Record);
+        return true;
+    }
     if (SamplerCardMode) {
         // A sampler card made again replaces the one before, which is freed, not dropped.
         std::unique_ptr<TRizudUdivRecord> before;
@@ -522,6 +527,12 @@ bool TSynth::InstallCard(std::unique_ptr<TRizudUdivRecord> Record, bool IsMaster
     SetCardBoxPosition(*record, Top, Left);
     if (New && !IsMaster && IniReadBool(rack::kSynthSection, "AUTONUMBERPLUGCAPS", true))
         record->Caption = Cards.MakeUniqueCaption(record->Caption);
+    if (Staged) {
+        // No block reaches the staged rack: the card stays aside, and the swap does the rest.
+        Staged->Cards.Add(std::move(Record));
+        if (IsMaster) Staged->MasterRecord = record;
+        return true;
+    }
     bool connect = false;
     {
         std::lock_guard lock(GlobalSection);
@@ -729,6 +740,66 @@ bool TSynth::DetachCard(int32_t Id, std::unique_ptr<TRizudUdivRecord>& Removed)
     return true;
 }
 
+void TSynth::SwapInStagedRack(std::vector<std::unique_ptr<TRizudUdivRecord>>& Old)
+{
+    StagedRack& next = *Staged;
+    TDSPPLuginX* master = next.MasterRecord ? next.MasterRecord->Card() : nullptr;
+    next.Cards.ReserveOutputIndex();
+    {
+        std::lock_guard lock(GlobalSection);
+        std::swap(Cards, next.Cards);
+        std::swap(SamplerRecord, next.SamplerRecord);
+        MasterRecord = next.MasterRecord;
+        Master = static_cast<TRizudUdivMaster*>(master);
+        for (int32_t i = 0; i < Cards.Count(); ++i)
+            if (TDSPPLuginX* card = Cards.CardAt(i)) card->Aside.store(false, std::memory_order_release);
+        if (TDSPPLuginX* card = SamplerRecord ? SamplerRecord->Card() : nullptr)
+            card->Aside.store(false, std::memory_order_release);
+        if (Master) {
+            Master->Insert = &Insert;
+            LinkMasterGroove();
+        }
+        ParameterWindow.Card = Master;
+        MarkRoutingChanged();
+        ResolveTracks(true);
+        // The senders find the new cards from here on: live notes go on into the new rack.
+        ActiveCard = nullptr;
+        ActiveId = -1;
+        RebuildChannelMap();
+        ChooseActiveCard(ActiveId);
+        if (AudioSourceId >= 0) SwapFade.store(true, std::memory_order_release);
+    }
+    // What was the live rack, now in the staged one: no block reaches it any more.
+    for (int32_t i = next.Cards.Count() - 1; i >= 0; --i)
+        Old.push_back(next.Cards.Extract(i));
+    Old.push_back(std::move(next.SamplerRecord));
+    Staged.reset();
+}
+
+void TSynth::DropStagedRack()
+{
+    if (!Staged) return;
+    const std::unique_ptr<StagedRack> staged = std::move(Staged);
+    std::vector<std::unique_ptr<TRizudUdivRecord>> records;
+    for (int32_t i = staged->Cards.Count() - 1; i >= 0; --i)
+        records.push_back(staged->Cards.Extract(i));
+    records.push_back(std::move(staged->SamplerRecord));
+    FreeCardSet(std::move(records));
+}
+
+void TSynth::FreeCardSet(std::vector<std::unique_ptr<TRizudUdivRecord>> Records)
+{
+    {
+        // Wired only among themselves: the routing of the rack that plays stays as it is.
+        const cards::WireBatch batch(this);
+        for (const auto& record : Records)
+            if (TDSPPLuginX* c = record ? record->Card() : nullptr) c->DisconnectAll();
+        WireBatchChanged = false;
+    }
+    for (auto& record : Records)
+        FreeCardRecord(std::move(record));
+}
+
 void TSynth::NewRack()
 {
     {
@@ -759,6 +830,13 @@ void TSynth::ResetAllCards()
 
 void TSynth::SelectActiveCard(int32_t Id)
 {
+    ChooseActiveCard(Id);
+    if (View) View->ActiveCardChanged();
+    RefreshPanels(true);
+}
+
+void TSynth::ChooseActiveCard(int32_t Id)
+{
     TDSPPLuginX* card = Cards.CardById(Id);
     if (!card) card = Master;
     if (!card) {
@@ -769,8 +847,6 @@ void TSynth::SelectActiveCard(int32_t Id)
         ActiveId = card->PortNumber;
     }
     PublishSendTargets();
-    if (View) View->ActiveCardChanged();
-    RefreshPanels(true);
 }
 
 void TSynth::ClearActiveCard()

@@ -555,6 +555,18 @@ public:
     // The user declined the card being made (it crashed or failed its probe): a rack load puts
     // its stand-in in at once, without looking for another file of that name.
     bool DeclinedCard = false;
+    // A rack being loaded: its cards are made, read and wired here while the old ones play on,
+    // and swapped in whole at a block boundary. Set only for the length of a load.
+    struct StagedRack {
+        TRizudUdivList Cards;
+        TRizudUdivRecord* MasterRecord = nullptr;
+        std::unique_ptr<TRizudUdivRecord> SamplerRecord;
+    };
+    std::unique_ptr<StagedRack> Staged;
+    // Blocks that crossfaded from the old rack's last frame into a loaded one; tests count them.
+    std::atomic<int64_t> SwapFadedBlocks{0};
+    // Set by a rack swap: the next live block fades from the old rack's last frame into the new.
+    std::atomic<bool> SwapFade{false};
     // Each card's state as the rack last loaded or stored it, by card id: what a save stores
     // for a card that does not answer.
     std::map<int32_t, std::vector<uint8_t>> StoredStates;
@@ -599,6 +611,20 @@ private:
     // The card being made was let in against a crash or a failed probe.
     bool riskyPending_ = false;
     void PlaceCard(int32_t& Top, int32_t& Left);
+    // Where a card being made goes: the staged rack's list while a load builds one.
+    const TRizudUdivList& TargetCards() const { return Staged ? Staged->Cards : Cards; }
+    const TRizudUdivRecord* TargetMaster() const { return Staged ? Staged->MasterRecord : MasterRecord; }
+    // The staged rack for the live one, in one short step under the lock; the old cards come
+    // back in Old, to be freed once the lock is left.
+    void SwapInStagedRack(std::vector<std::unique_ptr<TRizudUdivRecord>>& Old);
+    void BuildStagedRack(const std::vector<struct TSynthConfigParms>& Config, bool KeepOldControllers,
+                         std::vector<std::string>& Missing);
+    // Frees a staged rack a load gave up on.
+    void DropStagedRack();
+    // Frees cards no block reaches any more, their wires first so that none points at a freed one.
+    void FreeCardSet(std::vector<std::unique_ptr<TRizudUdivRecord>> Records);
+    // The active card chosen and published to the senders, without telling the windows.
+    void ChooseActiveCard(int32_t Id);
     void FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record);
     // The active card, the channel map and the cards as they are now, for the senders.
     void PublishSendTargets();

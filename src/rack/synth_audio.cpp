@@ -115,13 +115,18 @@ void TSynth::FadeInTakenBlock(float* Buffer, int32_t Floats)
 {
     const int32_t frames = Floats / 2;
     if (frames <= 0) return;
-    if (LiveFadeIn) {
+    // After a rack swap the old rack's last frame ramps down as the new rack ramps up; after a
+    // missed block that frame is silence.
+    const bool swapped =
+        SwapFade.load(std::memory_order_acquire) && SwapFade.exchange(false, std::memory_order_acq_rel);
+    if (LiveFadeIn || swapped) {
         for (int32_t i = 0; i < frames; ++i) {
             const float gain = float(i + 1) / float(frames);
-            Buffer[2 * i] *= gain;
-            Buffer[2 * i + 1] *= gain;
+            Buffer[2 * i] = Buffer[2 * i] * gain + LiveLastFrame[0] * (1.0f - gain);
+            Buffer[2 * i + 1] = Buffer[2 * i + 1] * gain + LiveLastFrame[1] * (1.0f - gain);
         }
         LiveFadeIn = false;
+        if (swapped) SwapFadedBlocks.fetch_add(1, std::memory_order_relaxed);
     }
     LiveLastFrame[0] = Buffer[2 * frames - 2];
     LiveLastFrame[1] = Buffer[2 * frames - 1];

@@ -119,7 +119,8 @@ int32_t WatchingRequest(TSoundEngineMessage* M)
 TEST(RackAudioCallback, ChangesTheEnginesListsOnlyOutsideTheRackLock)
 {
     TSoundEngineClient client{1, nullptr, nullptr, &WatchingRequest, nullptr};
-    // Removing cards pauses nothing: blocks play on beside it, as they never wait for the lock.
+    // Removing cards and loading a rack pause nothing: blocks play on beside them, as they never
+    // wait for the lock.
     struct Case {
         std::string Name;
         std::function<void(RackFixture&)> Run;
@@ -139,7 +140,7 @@ TEST(RackAudioCallback, ChangesTheEnginesListsOnlyOutsideTheRackLock)
              s.SetPosition(0);
              f.Rack->ReadRackSection(s);
          },
-         true},
+         false},
         {"the rack's end",
          [](RackFixture& f) {
              f.Rack->RegisterAudioCallback();
