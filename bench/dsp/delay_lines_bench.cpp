@@ -71,6 +71,33 @@ BENCHMARK(BM_Line<TDSPFractionalDelay>);
 BENCHMARK(BM_Line<TDSPWaveguideDelay>);
 BENCHMARK(BM_Line<TDSPCombFilter>);
 
+// A mute's clear of a voice's 2-second line after a note of State.range(0) ms: the reset clears
+// only what the note wrote; the peer clears the whole line, as a mute without that would.
+template <bool Whole> void BM_MuteClear(benchmark::State& State)
+{
+    auto line = Build<TDSPIntegerDelay>();
+    line->SetMaxDelay(2000);
+    std::vector<float> delay(kBlock + kBlockSpareSamples, 23.3f);
+    line->Inputs[TDSPDelay::kDelayInput] = delay.data();
+    const std::vector<float>& x = Noise();
+    const auto blocks = int(State.range(0) * kRate / 1000 / kBlock);
+    for (auto _ : State) {
+        State.PauseTiming();
+        for (int b = 0; b < blocks; ++b) {
+            line->Inputs[TDSPDelay::kSignalInput] = x.data() + size_t(b % kBlocksPerRun) * kBlock;
+            line->DelayBlock();
+        }
+        State.ResumeTiming();
+        if (Whole)
+            line->ClearBuffer();
+        else
+            line->ResetState();
+        benchmark::DoNotOptimize(line->Buffer.data());
+    }
+}
+BENCHMARK(BM_MuteClear<false>)->Arg(10)->Arg(100)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MuteClear<true>)->Arg(10)->Unit(benchmark::kMicrosecond);
+
 template <class Reverb> void BM_Reverb(benchmark::State& State)
 {
     auto rev = Build<Reverb>();

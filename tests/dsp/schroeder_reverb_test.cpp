@@ -24,7 +24,7 @@ template <class Node> std::unique_ptr<Node> MakeNode(int32_t Rate)
 // Input blocks of the reverb module: signal, then (delay, feedback) for the six lines.
 struct Ports {
     std::vector<std::vector<float>> blocks;
-    Ports() : blocks(13, std::vector<float>(kBlock + kBlockSpareSamples, 0.0f)) {}
+    explicit Ports(size_t Frames = kBlock) : blocks(13, std::vector<float>(Frames + kBlockSpareSamples, 0.0f)) {}
     void Set(int32_t Port, float Value) { std::fill(blocks[size_t(Port)].begin(), blocks[size_t(Port)].end(), Value); }
     void Connect(TDSPControl& Node) const
     {
@@ -156,7 +156,9 @@ TEST(SchroederReverb, AResetReverbSoundsAsAFreshOneAndACopyCarriesTheTail)
         auto played = MakeNode<TDSPSchroederReverb>(rate);
         auto fresh = MakeNode<TDSPSchroederReverb>(rate);
         auto copy = MakeNode<TDSPSchroederReverb>(rate);
-        Ports ports;
+        // A millisecond a block at the node's rate.
+        const auto frames = size_t(played->Info->BlockLength);
+        Ports ports(frames);
         const float feedbacks[] = {0.8f, 0.7f, 0.75f, 0.6f, 0.5f, 0.4f};
         for (int32_t line = 0; line < 6; ++line) {
             ports.Set(1 + 2 * line, 3.0f + float(line));
@@ -166,10 +168,10 @@ TEST(SchroederReverb, AResetReverbSoundsAsAFreshOneAndACopyCarriesTheTail)
         std::uniform_real_distribution<float> u(-1.0f, 1.0f);
         const auto run = [&](TDSPSchroederReverb& Node, bool Noise) {
             ports.Connect(Node);
-            for (int i = 0; i < kBlock; ++i)
-                ports.blocks[0][size_t(i)] = Noise ? u(rng) : 0.0f;
+            for (size_t i = 0; i < frames; ++i)
+                ports.blocks[0][i] = Noise ? u(rng) : 0.0f;
             Node.BlockFullUpdate();
-            return std::vector<float>(Node.OutputBlock, Node.OutputBlock + kBlock);
+            return std::vector<float>(Node.OutputBlock, Node.OutputBlock + frames);
         };
         for (int k = 0; k < 20; ++k)
             run(*played, true);
@@ -177,8 +179,7 @@ TEST(SchroederReverb, AResetReverbSoundsAsAFreshOneAndACopyCarriesTheTail)
         for (int k = 0; k < 20; ++k) {
             // The copy rings on with the tail; both are fed silence.
             const std::vector<float> a = run(*played, false), b = run(*copy, false);
-            for (int i = 0; i < kBlock; ++i)
-                ASSERT_EQ(a[size_t(i)], b[size_t(i)]) << "block " << k;
+            ASSERT_EQ(a, b) << "block " << k;
         }
         {
             tlv_test::RenderScope scope;
@@ -191,8 +192,7 @@ TEST(SchroederReverb, AResetReverbSoundsAsAFreshOneAndACopyCarriesTheTail)
             const std::vector<float> a = run(*played, true);
             rng.seed(state);
             const std::vector<float> b = run(*fresh, true);
-            for (int i = 0; i < kBlock; ++i)
-                ASSERT_EQ(a[size_t(i)], b[size_t(i)]) << "block " << k;
+            ASSERT_EQ(a, b) << "block " << k;
         }
     }
 }
