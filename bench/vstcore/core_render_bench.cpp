@@ -232,6 +232,9 @@ void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, MasterBlo
     // Each side goes first in every other pair: neither always finds the caches as the other
     // left them.
     bool exportedFirst = true;
+    // Each side's own times too: a round whose figure is high shows whether the exported call
+    // alone slowed down or both sides did, as when the machine is busy.
+    std::vector<double> oursTimes, theirsTimes;
     for (auto _ : State) {
         double ours, theirs;
         if (exportedFirst) {
@@ -243,9 +246,18 @@ void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, MasterBlo
         }
         exportedFirst = !exportedFirst;
         ratios.push_back(ours / theirs);
+        oursTimes.push_back(ours);
+        theirsTimes.push_back(theirs);
     }
+    const auto medianNsPerCall = [&](std::vector<double>& Times) {
+        if (Times.empty()) return 0.0;
+        std::nth_element(Times.begin(), Times.begin() + std::ptrdiff_t(Times.size() / 2), Times.end());
+        return 1e9 * Times[Times.size() / 2] / kBurst;
+    };
     std::sort(ratios.begin(), ratios.end());
     State.counters["over_master_percent"] = ratios.empty() ? 0.0 : 100.0 * (ratios[ratios.size() / 2] - 1.0);
+    State.counters["exported_ns_per_call"] = medianNsPerCall(oursTimes);
+    State.counters["master_ns_per_call"] = medianNsPerCall(theirsTimes);
     State.SetItemsProcessed(State.iterations() * kBurst * frames * 2);
 }
 
