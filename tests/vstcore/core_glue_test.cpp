@@ -837,6 +837,42 @@ TEST(CoreGlue, NotesBetweenAnEffectsShortHostBlocksPlayAsThroughTheRingsAtEveryR
     AgainstTheRingsAtEveryRate(lib.Path, play, compare);
 }
 
+// A host input sample that is not 0.0 keeps an effect awake wherever in the host's block it
+// falls, whichever path takes the block; a host that hands the same buffers as input and output
+// gets what separate buffers get.
+TEST(CoreGlue, AnEffectsInputWakesItFromAnyFrameAndTheHostMayPlayInPlace)
+{
+    Library lib;
+    vst_test::PassDesign d;
+    d.Export(lib.Path);
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const int32_t n : {32, 37, 64}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, host blocks of " + std::to_string(n));
+            Core fast(lib.Path, rate), rings(lib.Path, rate), inPlace(lib.Path, rate);
+            rings.C->RingsOnly = true;
+            for (int32_t call = 0; call < 200; ++call) {
+                // One sample in each block is not 0.0, too soft to be heard at the output, at a
+                // frame that moves from call to call; the last calls are loud.
+                std::vector<float> in(size_t(n), 0.0f);
+                in[size_t(call * 7 % n)] = call < 150 ? 1e-6f : 0.5f;
+                const auto play = [&](Core& Core, bool InPlace) {
+                    AEffect* e = Core.C->Effect();
+                    std::vector<float> l(in), r(in), outL(size_t(n), 7.0f), outR(size_t(n), 7.0f);
+                    float* ins[2] = {l.data(), r.data()};
+                    float* outs[2] = {InPlace ? l.data() : outL.data(), InPlace ? r.data() : outR.data()};
+                    e->processReplacing(e, ins, outs, n);
+                    std::vector<float> out(outs[0], outs[0] + n);
+                    out.insert(out.end(), outs[1], outs[1] + n);
+                    return out;
+                };
+                const auto heard = play(fast, false);
+                ASSERT_EQ(heard, play(rings, false)) << call;
+                ASSERT_EQ(heard, play(inPlace, true)) << call;
+                ASSERT_EQ(fast.C->SilentBlocks, rings.C->SilentBlocks) << call;
+            }
+        }
+}
+
 std::atomic<int64_t> gAudioThreadLockWaits{0};
 std::atomic<std::thread::id> gAudioThreadId{};
 void CountAudioThreadWait(const void*, int64_t)
