@@ -1,10 +1,12 @@
 #include "rack/card_panel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
 #include "foundation/global_section.h"
+#include "rack/gui_rack_lock.h"
 #include "platform/user_interface.h"
 #include "rack/rack_window_commands.h"
 #include "widgets/colour_set.h"
@@ -123,15 +125,16 @@ void TRizudUdivPanel::Paint(TCanvas& Canvas)
     if (!card) return;
     // What a block may change is copied under the lock; the drawing, the texts above all, runs
     // after it, so a repaint of the rack never holds up a block.
-    PanelValues values;
-    {
-        std::lock_guard lock(GlobalSection);
-        values.Inactive = Inactive();
-        values.Active = rack_.ActiveCard == card;
-        values.Sounding = card->ProducedSignal;
+    // A card that holds the lock too long leaves the box as it was last read.
+    if (EnterRackLockWithin(std::chrono::milliseconds(GuiLockWaitMs.load()))) {
+        std::lock_guard lock(GlobalSection, std::adopt_lock);
+        values_.Inactive = Inactive();
+        values_.Active = rack_.ActiveCard == card;
+        values_.Sounding = card->ProducedSignal;
         for (int32_t bar : {kBarVolume, kBarPan})
-            values.Bars[bar] = card->ValidParameter(bar) ? card->GetParameterNormalized(bar) : 0.0f;
+            values_.Bars[bar] = card->ValidParameter(bar) ? card->GetParameterNormalized(bar) : 0.0f;
     }
+    const PanelValues& values = values_;
     Layout(Canvas);
     const KRect all{0, 0, Width, Height};
     if (shade_ == 0) {

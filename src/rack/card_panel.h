@@ -125,6 +125,7 @@ private:
     TPoint dragFrom_, dragTo_;
     std::vector<rack::PanelConnector> connectors_;
     int32_t titleHeight_ = 0;
+    PanelValues values_;
     TColor box_ = clBtnFace, text_ = clBlack, light_ = clWhite, dark_ = clGray;
     int32_t shade_ = 0, frames_ = 0;
 };

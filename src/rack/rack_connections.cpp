@@ -3,6 +3,7 @@
 #include "rack/rack_connections.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -184,9 +185,10 @@ void TSynth::DrawWires(TCanvas& Canvas)
     WireState& w = *Wiring;
     if (w.Drawing || !rack::Hooks().ConnectorAnchor) return;
     kit::ScopedFlag drawing(w.Drawing);
-    // The wires are found under the lock and drawn after it, so a repaint never holds up a block.
-    {
-        std::lock_guard lock(GlobalSection);
+    // The wires are found under the lock and drawn after it, so a repaint never holds up a
+    // block; a card that holds the lock too long leaves them as last found.
+    if (rack::EnterRackLockWithin(std::chrono::milliseconds(rack::GuiLockWaitMs.load()))) {
+        std::lock_guard lock(GlobalSection, std::adopt_lock);
         ClearWireRegions();
         for (bool midi : {false, true}) {
             for (int32_t i = 0; i < Cards.Count(); ++i) {

@@ -206,10 +206,10 @@ void RackAreaWidget::paintEvent(QPaintEvent*)
     const QRect area = viewport()->rect();
     rack::PaintRackBackground(canvas, KRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1},
                               CardPanelColors.RackBackground, CardPanelColors.RackBackgroundShade);
-    // The boxes read the cards under the rack lock: a card that holds it too long is named
-    // instead of freezing the window.
-    const GuiRackLock lock(rack_);
-    if (!lock) {
+    // A card that holds the rack lock too long is named instead of freezing the window. The
+    // boxes and wires read the cards under the lock in short steps and draw after them, so a
+    // repaint never holds up a block.
+    if (!GuiRackLock(rack_)) {
         painter.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                          QString::fromStdString(NotRespondingText(rack_)));
         return;

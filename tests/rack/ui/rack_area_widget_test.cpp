@@ -1,8 +1,10 @@
 // The rack window's scroll area driven as a user does: a card added from the right-click menu
 // appears at the clicked point, a wire dragged between two boxes connects them and the song
 // plays through it, a box dragged moves on the grid.
+#include <atomic>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
@@ -17,6 +19,7 @@
 #include "modal_answerer.h"
 #include "scripted_user_interface.h"
 #include "test_files.h"
+#include "foundation/global_section.h"
 #include "foundation/paths.h"
 #include "rack/gui_rack_lock.h"
 #include "rack/ui/cpu_usage_window.h"
@@ -294,4 +297,33 @@ TEST_F(RackArea, OpenVstAsksBeforeMakingTheCardOfAPluginThatCrashedOnTheTestSign
         EXPECT_TRUE(ui.AllAnswered());
         EXPECT_EQ(F.Rack->Cards.Count(), before + (answer == mrYes ? 1 : 0));
     }
+}
+
+// A repaint of a full rack reads the cards under the rack lock in short steps and draws after
+// them: a block trying for the lock meanwhile mostly finds it free (before, the whole repaint
+// held it).
+TEST_F(RackArea, ARepaintOfTheRackLeavesTheLockFreeWhileItDraws)
+{
+    for (int32_t i = 0; i < 40; ++i)
+        ASSERT_TRUE(F.Add(&MakeInstrument, true, 20 + 60 * (i / 8), 20 + 80 * (i % 8)));
+    QApplication::processEvents();
+    W->viewport()->repaint();
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> tries{0}, held{0};
+    std::thread block([&] {
+        while (!stop.load()) {
+            ++tries;
+            if (GlobalSection.TryEnter())
+                GlobalSection.Leave();
+            else
+                ++held;
+        }
+    });
+    while (tries.load() == 0)
+        std::this_thread::yield();
+    for (int i = 0; i < 5; ++i)
+        W->viewport()->repaint();
+    stop = true;
+    block.join();
+    EXPECT_LT(held.load(), tries.load() / 4) << "of " << tries.load() << " tries";
 }

@@ -594,10 +594,10 @@ TEST_P(JourneyLiveEdits, SavesEditorsKnobsNotesACardDeletionAndAnImportAskedWhil
     EXPECT_EQ(waits, 0u) << "waits for a lock over 100 microseconds on the audio thread:"
                          << LongWaitsIn({kSetUp, kPlay, kSave, kEditors, kBankEdit, kNotes, kDelete, kRefusedImport});
     EXPECT_EQ(allocations, 0u) << "allocations on the audio thread";
-    // A save, the card editors and their knobs, and a refused command leave the rack its lock.
+    // No step holds the rack's lock past a block's try for it: a save, the editors and their
+    // knobs, a bank edit, drawn notes, a card deletion and a refused command alike.
     for (std::size_t i = 0; kRealTime && i + 1 < missedBy.size(); ++i)
-        if (const std::string step = missedBy[i].first; step == kPlay || step == kSave || step == kEditors ||
-                                                        step == kRefusedImport)
+        if (const std::string step = missedBy[i].first; step != kSetUp)
             EXPECT_EQ(missedBy[i + 1].second - missedBy[i].second, 0)
                 << "blocks the rack faded out in \"" << step << "\", its lock held by the window thread";
 
