@@ -1,7 +1,6 @@
 #include "rack/card_panel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -125,9 +124,9 @@ void TRizudUdivPanel::Paint(TCanvas& Canvas)
     if (!card) return;
     // What a block may change is copied under the lock; the drawing, the texts above all, runs
     // after it, so a repaint of the rack never holds up a block.
-    // A card that holds the lock too long leaves the box as it was last read.
-    if (EnterRackLockWithin(std::chrono::milliseconds(GuiLockWaitMs.load()))) {
-        std::lock_guard lock(GlobalSection, std::adopt_lock);
+    // A card that holds the lock too long leaves the box as it was last read; once named, it
+    // holds up no other box.
+    if (const GuiRackLock lock(rack_); lock) {
         values_.Inactive = Inactive();
         values_.Active = rack_.ActiveCard == card;
         values_.Sounding = card->ProducedSignal;

@@ -3,7 +3,6 @@
 #include "rack/rack_connections.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -187,8 +186,7 @@ void TSynth::DrawWires(TCanvas& Canvas)
     kit::ScopedFlag drawing(w.Drawing);
     // The wires are found under the lock and drawn after it, so a repaint never holds up a
     // block; a card that holds the lock too long leaves them as last found.
-    if (rack::EnterRackLockWithin(std::chrono::milliseconds(rack::GuiLockWaitMs.load()))) {
-        std::lock_guard lock(GlobalSection, std::adopt_lock);
+    if (const rack::GuiRackLock lock(*this); lock) {
         ClearWireRegions();
         for (bool midi : {false, true}) {
             for (int32_t i = 0; i < Cards.Count(); ++i) {

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <future>
+#include <thread>
 
 #include "../themes/support/recording_canvas.h"
 #include "foundation/global_section.h"
 #include "rack/card_panels.h"
+#include "rack/gui_rack_lock.h"
 #include "rack/rack_config.h"
 #include "widgets/colour_set.h"
 #include "support/rack_fixture.h"
@@ -378,4 +380,39 @@ TEST(CardPanel, TheAreaDrawsItsBoxesAndWiresWithTheLockFree)
     EXPECT_FALSE(canvas.lines.empty()) << "the wire was not drawn";
     EXPECT_GT(canvas.calls, 10);
     EXPECT_EQ(canvas.heldCalls, 0) << "of " << canvas.calls << " drawing calls";
+}
+
+// A card hung holding the lock is named once and holds up the repaint no more: every box is drawn
+// as last read.
+TEST(CardPanel, ARackThatDoesNotAnswerIsNamedOnceAndEveryBoxStillDrawn)
+{
+    PanelRack r;
+    for (int32_t i = 0; i < 6; ++i)
+        r.Add({1, 1, 1, 0}, 100 * i, 0, "Box" + std::to_string(i));
+    FixedCanvas before;
+    r.panels.PaintArea(before);
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    rack::GuiLockWaitMs = 50;
+    int32_t told = 0;
+    const auto savedTell = rack::OnRackNotResponding;
+    rack::OnRackNotResponding = [&](const std::string&) { ++told; };
+    std::promise<void> taken, release;
+    std::thread hung([&] {
+        GlobalSection.Enter();
+        taken.set_value();
+        release.get_future().wait();
+        GlobalSection.Leave();
+    });
+    taken.get_future().wait();
+    FixedCanvas during;
+    r.panels.PaintArea(during);
+    release.set_value();
+    hung.join();
+    // The next take finds the rack answering again.
+    EXPECT_TRUE(rack::GuiRackLock(*r.f.Rack));
+    rack::OnRackNotResponding = savedTell;
+    rack::GuiLockWaitMs = savedWait;
+    EXPECT_EQ(told, 1);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(during.HasText("Box" + std::to_string(i))) << i;
 }
