@@ -66,10 +66,13 @@ TEST_P(LiveCardAddDelete, AddingAndDeletingACardWhilePlayingLeavesTheOtherCardPl
         const Heard deleted = HearWhile([&] { ASSERT_TRUE(commands.DeleteCard(id)); });
         EXPECT_EQ(f.Rack->GetCardById(id), nullptr);
         EXPECT_EQ(panels.PanelOf(id), nullptr);
-        // A sanitizer slows the step under the lock past the block's try for it.
+        // A sanitizer slows the step under the lock past the block's try for it, by a block at
+        // most: the card's teardown, its voices above all, runs after the lock.
         if (!kSanitized) {
             EXPECT_EQ(deleted.Missed, 0) << "blocks faded while the card was deleted";
             EXPECT_EQ(deleted.Silent, 0u) << "of " << deleted.Blocks << " blocks";
+        } else {
+            EXPECT_LE(deleted.Missed, 1) << "blocks faded while the card was deleted";
         }
         EXPECT_EQ(deleted.Waits, 0u);
         EXPECT_EQ(deleted.Allocations, 0u);
