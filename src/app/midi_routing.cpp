@@ -294,9 +294,10 @@ ActiveWindowKind MidiRouter::LiveKind()
 {
     const ActiveWindowKind kind = ActiveWindow ? ActiveWindow() : ActiveWindowKind::Other;
     if (kind != ActiveWindowKind::Other) return lastKind_ = kind;
-    // A window without a target keeps the last one; the sampler's closed window leaves none,
-    // and the keys go to the rack's selected card.
-    return lastKind_ == ActiveWindowKind::Sampler ? ActiveWindowKind::Rack : kind;
+    // A window without a target (a dialog) keeps the last one; the sampler's closed window
+    // leaves none, and the keys go to the rack's selected card.
+    const bool samplerClosed = !SamplerWindowOpen || !SamplerWindowOpen();
+    return lastKind_ == ActiveWindowKind::Sampler && samplerClosed ? ActiveWindowKind::Rack : kind;
 }
 
 void MidiRouter::PublishLive()

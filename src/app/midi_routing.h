@@ -185,6 +185,8 @@ public:
     std::function<void()> Repaint;
     // The sampler plays the record (kind, data 1, data 2).
     std::function<void(const TEventRecord& Record)> SamplerPlay;
+    // The sampler's window is open (a closed one keeps no keys).
+    std::function<bool()> SamplerWindowOpen;
 
 private:
     // The active window's kind, as the live table takes it.

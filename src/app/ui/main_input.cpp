@@ -175,6 +175,10 @@ void MainInput::WireRouter()
     r.SamplerPlay = [this](const TEventRecord& e) {
         if (TSampler* sampler = W.FProject.Sampler()) sampler->PlayEvent(e.Kind, e.Data1, e.Data2);
     };
+    r.SamplerWindowOpen = [this] {
+        const TSampler* sampler = W.FProject.Sampler();
+        return sampler && sampler->EditorShown != 0;
+    };
 }
 
 void MainInput::StartMidiRecorders()

@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScrollArea>
@@ -443,24 +442,14 @@ void TAForm_Sampler::RefreshView()
     FullRefresh();
 }
 
-void TAForm_Sampler::ShowWindow()
-{
-    // A closed MDI window is its hidden sub-window: it comes back with it, in front.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->show();
-        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-    }
-    TSequencerMDIForm::ShowWindow();
-}
-
 void TAForm_Sampler::closeEvent(QCloseEvent* event)
 {
-    // Kept, hidden, for the next show; in the MDI area its sub-window goes with it.
+    if (MdiMainWindows()) {
+        event->ignore();
+        return;
+    }
     event->ignore();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->hide();
-    else
-        hide();
+    hide();
     FSampler.EditorClosed();
 }
 

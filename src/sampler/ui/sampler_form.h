@@ -172,11 +172,8 @@ public:
     void SongReset() override { FullRefresh(); }
     void RefreshView() override;
 
-    // Shows the window in front again after a close.
-    void ShowWindow() override;
-
 protected:
-    // Hides the window, in either layout, and tells the sampler its editor closed.
+    // Refused while the main panels are MDI children: the window stays open.
     void closeEvent(QCloseEvent* event) override;
     // The sample name opens its input box on a click; the sample list drops typed characters.
     bool eventFilter(QObject* watched, QEvent* event) override;

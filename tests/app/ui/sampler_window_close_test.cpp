@@ -1,10 +1,13 @@
-// The sampler window closes in either layout, as often as it is opened again, and a closed
-// window takes no live MIDI: the keys go back to the rack's selected card.
+// The sampler window in its own window closes as often as it is opened again, and a closed
+// window takes no live MIDI: the keys go back to the rack's selected card. As one of the main
+// panels in the MDI area it stays open and keeps them. A window without keys of its own in
+// front keeps the sampler's.
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QWidget>
 
 #include <vector>
 
@@ -54,7 +57,7 @@ struct SamplerWindowLayout : MainWindow, testing::WithParamInterface<bool> {
 
 } // namespace
 
-TEST_P(SamplerWindowLayout, ClosedAndOpenedAgainTheWindowGoesAndTheKeysPlayTheRacksCard)
+TEST_P(SamplerWindowLayout, ClosedAndOpenedAgainTheWindowGoesOrStaysAsItsLayoutSaysAndTheKeysFollowIt)
 {
     main->Action("Put_RX451")->trigger();
     ASSERT_EQ(seq().Tracks().Count(), 1);
@@ -79,7 +82,22 @@ TEST_P(SamplerWindowLayout, ClosedAndOpenedAgainTheWindowGoesAndTheKeysPlayTheRa
         EXPECT_EQ(sampler().EditorShown, 1);
         EXPECT_EQ(LiveCards(), std::vector<int32_t>{rack::kAuditionCardId}) << "the open window takes the keys";
 
+        {
+            QWidget other;
+            other.show();
+            QApplication::setActiveWindow(&other);
+            EXPECT_EQ(LiveCards(), std::vector<int32_t>{rack::kAuditionCardId})
+                << "a window without keys of its own in front keeps the sampler's";
+        }
+        QApplication::setActiveWindow(window->window());
+
         CloseAsTheUserDoes(*window);
+        if (GetParam()) {
+            EXPECT_TRUE(window->isVisible()) << "a main panel in the MDI area stays open";
+            EXPECT_EQ(sampler().EditorShown, 1);
+            EXPECT_EQ(LiveCards(), std::vector<int32_t>{rack::kAuditionCardId});
+            continue;
+        }
         EXPECT_FALSE(window->isVisible());
         EXPECT_NE(main->ActiveTarget(), window);
         EXPECT_EQ(sampler().EditorShown, 0);

@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMainWindow>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -867,22 +866,11 @@ TEST_F(SamplerWindow, TheWaveViewAlwaysFitsItsWidth)
     }
 }
 
-TEST_F(SamplerWindow, ClosingWhileTheMainPanelsAreMdiChildrenHidesItsSubWindowUntilItIsShownAgain)
+TEST_F(SamplerWindow, ClosingWhileTheMainPanelsAreMdiChildrenKeepsTheWindowOpen)
 {
     Open();
-    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-    ASSERT_NE(sub, nullptr);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        sampler.EditorShown = 1;
-        sub->close();
-        EXPECT_FALSE(window->isVisible());
-        EXPECT_FALSE(sub->isVisible());
-        EXPECT_EQ(sampler.EditorShown, 0);
-        window->ShowWindow();
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(sub->mdiArea()->activeSubWindow(), sub);
-    }
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(SamplerWindow, TheCommandMenuShowsWhatTheSelectionAndClipboardAllow)
