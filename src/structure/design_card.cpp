@@ -881,20 +881,16 @@ bool TRizudUdivDesignHost::CompilesBesideBlocks() const
 TLV_HOT bool TRizudUdivDesignHost::ProcessBlock()
 {
     TSPMaster& m = Master();
-    // Most blocks find no hold, cut or ended notes waiting: one look, and on to the render.
-    const bool pending = m.TakeBlockPending();
-    bool cut = false, fadeOut = false;
-    if (pending) [[unlikely]] {
-        // Read before the fade is: a block that fades itself has no cut left to fade.
-        cut = m.TakeUnfadedCut();
-        // The window thread compiles the design: the card is silent until it has, its MIDI and
-        // values waiting in their queues, and no block waits for the compile.
-        if (m.Rebuilding()) return HeldBlock(cut);
-        fadeOut = m.FadeAsked();
-        if (cut && !fadeOut) FFadeIn = true;
-    }
+    // Read before the fade is: a block that fades itself has no cut left to fade.
+    const bool cut = m.TakeUnfadedCut();
+    // The window thread compiles the design: the card is silent until it has, its MIDI and
+    // values waiting in their queues, and no block waits for the compile.
+    if (m.Rebuilding()) [[unlikely]]
+        return HeldBlock(cut);
+    const bool fadeOut = m.FadeAsked();
+    if (cut && !fadeOut) FFadeIn = true;
     Resume();
-    if (pending && FNotesOffPending.load(std::memory_order_relaxed) != 0) [[unlikely]]
+    if (FNotesOffPending.load(std::memory_order_relaxed) != 0) [[unlikely]]
         EndPendingNotes();
     bool r = false;
     // One way out, so that the block's end is taken inline.
@@ -919,8 +915,13 @@ TLV_HOT bool TRizudUdivDesignHost::ProcessBlock()
         }
         if (!effect) SilentBlocks = r ? 0 : SilentBlocks + 1;
     }
-    if (pending) [[unlikely]]
-        r = EndPendingBlock(r, cut, fadeOut);
+    // Over one block to and from silence around a compile, so that it is heard without a click.
+    if (fadeOut || FFadeIn) [[unlikely]]
+        FadeBlock(fadeOut, r);
+    if (cut && !fadeOut) [[unlikely]] {
+        FadeFromLastFrame(r);
+        r = true;
+    }
     KeepLastFrame(r);
     ProducedSignal = r;
     Suspend();
@@ -929,24 +930,8 @@ TLV_HOT bool TRizudUdivDesignHost::ProcessBlock()
 
 // The rare parts of the block, out of its way: its steady path stays a few cache lines.
 
-bool TRizudUdivDesignHost::EndPendingBlock(bool Sound, bool Cut, bool FadeOut)
-{
-    // Over one block to and from silence around a compile, so that it is heard without a click.
-    if (FadeOut || FFadeIn) FadeBlock(FadeOut, Sound);
-    if (Cut && !FadeOut) {
-        FadeFromLastFrame(Sound);
-        Sound = true;
-    }
-    // Still under way: the next block looks again.
-    if (FFadeIn || Master().HoldUnderWay() || FNotesOffPending.load(std::memory_order_relaxed) != 0)
-        Master().MarkBlockPending();
-    return Sound;
-}
-
 bool TRizudUdivDesignHost::HeldBlock(bool Cut)
 {
-    // Held until the compile ends: the next block looks again.
-    Master().MarkBlockPending();
     Sounding = false;
     FFadeIn = true;
     // Only the ports' blocks are written: the design itself is left alone.
@@ -1023,7 +1008,6 @@ void EndNotes(TSPMaster& Master, std::atomic<uint8_t>& Pending, bool Mute)
         const uint8_t want = Mute ? 2 : 1;
         while (was < want && !Pending.compare_exchange_weak(was, want, std::memory_order_release)) {
         }
-        Master.MarkBlockPending();
         return;
     }
     Master.AllNotesOff(Mute);

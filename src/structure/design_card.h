@@ -131,8 +131,6 @@ private:
     // block length or a design that interleaves itself; a block while the design compiles; the
     // notes ended during a compile; the ramp out or in around one.
     [[gnu::cold]] void FinishPorts(bool Sound);
-    // A block that found a hold, a cut or ended notes waiting: its fades, and its look again.
-    [[gnu::cold]] bool EndPendingBlock(bool Sound, bool Cut, bool FadeOut);
     [[gnu::cold]] bool HeldBlock(bool Cut);
     [[gnu::cold]] void EndPendingNotes();
     [[gnu::cold]] void FadeBlock(bool Out, bool Sound);

@@ -280,7 +280,6 @@ bool TSPMaster::HoldForRebuild()
         !FHost->CompilesBesideBlocks())
         return false;
     FRebuild.store(kFadeAsked);
-    MarkBlockPending();
     // About two of the engine's longest periods: a card whose block does not come takes the
     // cut rather than hold the window longer.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
@@ -288,10 +287,7 @@ bool TSPMaster::HoldForRebuild()
     // all of them silent.
     while (FadeAsked() && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
-    if (FadeAsked()) {
-        FUnfadedCut.store(true, std::memory_order_release);
-        MarkBlockPending();
-    }
+    if (FadeAsked()) FUnfadedCut.store(true, std::memory_order_release);
     FadedOut();
     // The block that faded may still be ending.
     FHost->Lock();
@@ -314,14 +310,12 @@ bool TSPMaster::BeginRebuild()
     // cannot run to fade, and the sound stops at once.
     if (FRebuild.load() != kHeld && !HoldForRebuild()) {
         FRebuild.store(kHeld);
-        MarkBlockPending();
         if (LockCount == 0) {
             FHost->Lock();
             FHost->Unlock();
         }
     }
     FRebuild.store(kCompiling);
-    MarkBlockPending();
     return true;
 }
 

@@ -82,18 +82,6 @@ public:
     {
         return FUnfadedCut.load(std::memory_order_relaxed) && FUnfadedCut.exchange(false, std::memory_order_acq_rel);
     }
-    // The host's block: whether a hold, a cut or ended notes may wait for it, so that the block
-    // with none of them looks at one word. Whoever asks one marks it after asking; the block
-    // takes the mark before it looks at each, and marks again while any is still under way.
-    bool TakeBlockPending()
-    {
-        return FBlockPending.load(std::memory_order_relaxed) && FBlockPending.exchange(false, std::memory_order_acquire);
-    }
-    void MarkBlockPending() { FBlockPending.store(true, std::memory_order_release); }
-    bool HoldUnderWay() const
-    {
-        return FRebuild.load(std::memory_order_acquire) != kPlaying || FUnfadedCut.load(std::memory_order_acquire);
-    }
     // GUI thread, before it takes the host's lock for a change that compiles: the host's next
     // block fades out and the blocks after it leave the design alone (false when no block runs
     // elsewhere). Waits for that block a bounded time, then takes the design anyway.
@@ -307,8 +295,6 @@ private:
     static constexpr uint8_t kPlaying = 0, kFadeAsked = 1, kHeld = 2, kCompiling = 3;
     std::atomic<uint8_t> FRebuild{kPlaying};
     std::atomic<bool> FUnfadedCut{false};
-    // Set at first: the card's first block looks at everything.
-    std::atomic<bool> FBlockPending{true};
     // Replacements in progress on the GUI thread (BeginReplace); only that thread reads it.
     int32_t FReplaceDepth = 0;
     // Recompiles asked for off the GUI thread and not yet run: bit 0 plain, bit 1 with notice.
