@@ -7,12 +7,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include <unistd.h>
 
 #include "app/project.h"
 #include "app/ui/main_window.h"
+#include "foundation/global_section.h"
 #include "hung_card.h"
 #include "platform/crash_marker.h"
 #include "rack/synth.h"
@@ -70,7 +72,13 @@ TEST(JourneyPluginCrash, DISABLED_TheStudioThatPlaysThePlugin)
         JOURNEY_STEP("a note drawn, then the seconds an autosave takes to follow it");
         TAForm_TrackEditor* editor = journey::EditClip(*track, *clip);
         ASSERT_TRUE(editor);
-        journey::DrawNotes(*editor, {{0, 60}});
+        {
+            // Drawing sounds the note from the mouse's press to its release; a block between the
+            // two would hand the plug-in its first note before the autosave. Held by the rack's
+            // lock, no block runs then: the card gets the note-on and note-off together.
+            std::lock_guard rack(GlobalSection);
+            journey::DrawNotes(*editor, {{0, 60}});
+        }
         const fs::file_time_type drawn = fs::file_time_type::clock::now();
         ASSERT_TRUE(journey::PumpUntil([&] { return AutosavedAfter(data, drawn); }, 10000))
             << "no autosave followed the note";
