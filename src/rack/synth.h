@@ -298,7 +298,8 @@ public:
     struct PendingRequests;
     static PendingRequests* NewPendingRequests(TSynth& Rack);
     static void FreePendingRequests(PendingRequests* Pending);
-    // Any thread, without the rack lock.
+    // Any thread, without the rack lock. Kept for its callers: the live route and the keyboards
+    // send to a card by id; nothing of the program sends to "the active card" by this yet.
     void SendMidiToActiveCard(const TCardMidiEvent& Event);
     // Within a sender's look at SendTo: the event to the active card, a note-off to the card its
     // note-on reached. The card it went to, null when none.
