@@ -9,33 +9,9 @@
 #include <memory>
 
 #include "foundation/streams.h"
-#include "platform/fpu_state.h"
 #include "plugins/param_display.h"
 
 namespace {
-
-// Every call from the host runs with all floating-point exceptions masked; audio calls also
-// flush denormals, as every audio callback of ours does. A host whose word is ours already
-// (many audio threads flush denormals too) pays no switch, in either direction.
-class HostCallGuard {
-public:
-    explicit HostCallGuard(uint32_t Word) : saved_(plat::ReadMxcsr()), switched_((saved_ & ~0x3Fu) != Word)
-    {
-        if (switched_) plat::WriteMxcsr(Word);
-    }
-    ~HostCallGuard()
-    {
-        if (switched_) plat::WriteMxcsr(saved_);
-    }
-    HostCallGuard(const HostCallGuard&) = delete;
-    HostCallGuard& operator=(const HostCallGuard&) = delete;
-
-private:
-    uint32_t saved_;
-    bool switched_;
-};
-constexpr uint32_t kCoreControlWord = plat::kMxcsrAllMasked;
-constexpr uint32_t kAudioControlWord = kCoreControlWord | plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero;
 
 intptr_t DispatcherBridge(AEffect* Effect, int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt)
 {
@@ -43,7 +19,7 @@ intptr_t DispatcherBridge(AEffect* Effect, int32_t Opcode, int32_t Index, intptr
     // no switch of the control word and no lock. What waits from earlier plays before the next
     // block all the same.
     if (Opcode == effProcessEvents && Effect && Ptr && static_cast<const VstEvents*>(Ptr)->numEvents <= 0) return 1;
-    HostCallGuard fpu(kCoreControlWord);
+    vst::HostCallGuard fpu(vst::kCoreControlWord);
     TDSPVSTBase* self = Effect ? TDSPVSTBase::Of(Effect) : nullptr;
     if (!self) return 0;
     try {
@@ -71,7 +47,7 @@ intptr_t DispatcherBridge(AEffect* Effect, int32_t Opcode, int32_t Index, intptr
 
 void ProcessBridge(AEffect* Effect, float** Inputs, float** Outputs, int32_t Frames)
 {
-    HostCallGuard fpu(kAudioControlWord);
+    vst::HostCallGuard fpu(vst::kAudioControlWord);
     try {
         TDSPVSTBase::Of(Effect)->ProcessAudio(Inputs, Outputs, Frames, false);
     } catch (...) {
@@ -80,7 +56,7 @@ void ProcessBridge(AEffect* Effect, float** Inputs, float** Outputs, int32_t Fra
 
 void ProcessReplacingBridge(AEffect* Effect, float** Inputs, float** Outputs, int32_t Frames)
 {
-    HostCallGuard fpu(kAudioControlWord);
+    vst::HostCallGuard fpu(vst::kAudioControlWord);
     try {
         TDSPVSTBase::Of(Effect)->ProcessAudio(Inputs, Outputs, Frames, true);
     } catch (...) {
@@ -89,7 +65,7 @@ void ProcessReplacingBridge(AEffect* Effect, float** Inputs, float** Outputs, in
 
 void SetParameterBridge(AEffect* Effect, int32_t Index, float Value)
 {
-    HostCallGuard fpu(kCoreControlWord);
+    vst::HostCallGuard fpu(vst::kCoreControlWord);
     try {
         TDSPVSTBase::Of(Effect)->HostSetParameter(Index, Value);
     } catch (...) {
@@ -98,7 +74,7 @@ void SetParameterBridge(AEffect* Effect, int32_t Index, float Value)
 
 float GetParameterBridge(AEffect* Effect, int32_t Index)
 {
-    HostCallGuard fpu(kCoreControlWord);
+    vst::HostCallGuard fpu(vst::kCoreControlWord);
     try {
         return TDSPVSTBase::Of(Effect)->HostGetParameter(Index);
     } catch (...) {

@@ -12,6 +12,7 @@
 #include "dsp/rate_info.h"
 #include "foundation/global_section.h"
 #include "foundation/midi_message_handler.h"
+#include "platform/fpu_state.h"
 #include "plugins/dsp_base_plugin.h"
 #include "plugins/record_queue.h"
 #include "plugins/vst_abi.h"
@@ -41,6 +42,32 @@ struct VstPinProperties {
 static_assert(sizeof(VstPinProperties) == 128);
 static_assert(offsetof(VstPinProperties, flags) == 64);
 static_assert(offsetof(VstPinProperties, shortLabel) == 72);
+
+// Every call from the host runs with all floating-point exceptions masked; audio calls also
+// flush denormals, as every audio callback of ours does. A host whose word is ours already
+// (many audio threads flush denormals too) pays no switch, in either direction.
+class HostCallGuard {
+public:
+    explicit HostCallGuard(uint32_t Word) : saved_(plat::ReadMxcsr()), switched_((saved_ & ~0x3Fu) != Word)
+    {
+        if (switched_) [[unlikely]]
+            plat::WriteMxcsr(Word);
+    }
+    ~HostCallGuard()
+    {
+        if (switched_) [[unlikely]]
+            plat::WriteMxcsr(saved_);
+    }
+    HostCallGuard(const HostCallGuard&) = delete;
+    HostCallGuard& operator=(const HostCallGuard&) = delete;
+
+private:
+    uint32_t saved_;
+    bool switched_;
+};
+inline constexpr uint32_t kCoreControlWord = plat::kMxcsrAllMasked;
+inline constexpr uint32_t kAudioControlWord =
+    kCoreControlWord | plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero;
 
 // A host's parameter set that came on the audio thread while another thread held the design.
 struct LateParameter {

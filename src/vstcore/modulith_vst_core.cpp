@@ -565,6 +565,7 @@ TModulithVSTCore::TModulithVSTCore() : TPBPlugin(0)
     // Every instance owns its descriptors: its design is its own.
     DescriptorKey = InstanceName;
     FEffect.flags |= effFlagsCanReplacing;
+    FEffect.processReplacing = &ProcessReplacingCall;
     ++gLiveInstances;
 }
 
@@ -810,7 +811,7 @@ inline bool TModulithVSTCore::SilentNow() const
     return SilentBlocks >= vst::kSilenceMs;
 }
 
-void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
+inline void TModulithVSTCore::AudioCall(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
 {
     if (Frames <= 0) return;
     const uintptr_t self = ThisThread();
@@ -832,6 +833,20 @@ void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Fra
         return RenderLocked(Inputs, Outputs, Frames, Replacing);
     if (!PassGate(false)) return Silence(Outputs, Frames, Replacing);
     Render(Inputs, Outputs, Frames, Replacing);
+}
+
+void TModulithVSTCore::ProcessAudio(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
+{
+    AudioCall(Inputs, Outputs, Frames, Replacing);
+}
+
+void TModulithVSTCore::ProcessReplacingCall(AEffect* Effect, float** Inputs, float** Outputs, int32_t Frames)
+{
+    const vst::HostCallGuard fpu(vst::kAudioControlWord);
+    try {
+        static_cast<TModulithVSTCore*>(Of(Effect))->AudioCall(Inputs, Outputs, Frames, true);
+    } catch (...) {
+    }
 }
 
 void TModulithVSTCore::RenderLocked(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)

@@ -89,6 +89,11 @@ public:
     std::string EditorError;
 
 private:
+    // The host's processReplacing, straight into the audio call: no call through the object's
+    // table and no frame of the base's bridge between the host and the design's block.
+    static void ProcessReplacingCall(AEffect* Effect, float** Inputs, float** Outputs, int32_t Frames);
+    // ProcessAudio's body, inline in both of its callers.
+    [[gnu::always_inline]] void AudioCall(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
     intptr_t OpenEditor(void* HostWindow);
     [[gnu::always_inline]] bool PassGate(bool MayCompile);
     // The audio call that found something to take the process lock for: a call of its own,
