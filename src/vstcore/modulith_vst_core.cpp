@@ -983,9 +983,9 @@ inline bool TModulithVSTCore::ShortSynthBlock(float** Outputs, int32_t Frames, b
         ++blocks;
     if (left.Read + Frames > vst::kRingLength) return false;
     // RenderBlock for the one output module.
-    const TOutPutChannelSum& out = *OutputModules[0];
+    TOutPutChannelSum& out = *OutputModules[0];
     for (int32_t k = 0; k < blocks; ++k) {
-        RunDesign(false);
+        RunDesign(false, &out);
         WriteRingPair<Copies>(left, right, out.LeftInput(), out.RightInput(), b);
     }
     Processed += blocks * b;
@@ -1042,11 +1042,11 @@ inline bool TModulithVSTCore::ShortEffectBlock(float** Inputs, float** Outputs, 
         SilentBlocks = 0;
     inL.Write = inR.Write = RingStep(inL.Write, Frames);
     float* block = InputModules[0]->InputBlock();
-    const TOutPutChannelSum& out = *OutputModules[0];
+    TOutPutChannelSum& out = *OutputModules[0];
     for (int32_t k = 0; k < blocks; ++k) {
         Copies::Interleave(inL.Buffer.data() + inL.Read, inR.Buffer.data() + inL.Read, block, b);
         inL.Read = inR.Read = RingStep(inL.Read, b);
-        RunDesign(false);
+        RunDesign(false, &out);
         Copies::Pair(out.LeftInput(), out.RightInput(), outL.Buffer.data() + outL.Write, outR.Buffer.data() + outL.Write,
                  b);
         outL.Write = outR.Write = RingStep(outL.Write, b);
@@ -1141,11 +1141,16 @@ inline void TModulithVSTCore::RunPart(float** Inputs, float** Outputs, int32_t O
     if (heard) SilentBlocks = 0;
 }
 
-inline void TModulithVSTCore::RunDesign(bool Silent)
+inline void TModulithVSTCore::RunDesign(bool Silent, TOutPutChannelSum* Only)
 {
+    // The module's list without its answer whether the block sounds: the deliveries find that
+    // here, at the level the silence rule counts.
     if (!Silent) {
-        for (TOutPutChannelSum* o : OutputModules)
-            o->RunProcessList();
+        if (Only)
+            Only->TSPBAse::RunProcessList();
+        else
+            for (TOutPutChannelSum* o : OutputModules)
+                o->TSPBAse::RunProcessList();
         Master().Tick(Rate.SamplesPerMs);
         Master().RunBlockCallbacks();
     }

@@ -140,7 +140,8 @@ private:
     // Puts the held block back into the output rings, where the next call that does not line
     // up reads it.
     [[gnu::always_inline]] void ReturnHeldBlock();
-    void RunDesign(bool Silent);
+    // The design's block; Only, where given, is the one output module.
+    void RunDesign(bool Silent, TOutPutChannelSum* Only = nullptr);
     [[gnu::always_inline]] void RenderBlock(bool Silent);
     // Frames from the output rings to the host; true when one is audible.
     [[gnu::always_inline]] bool Deliver(float** Outputs, int32_t Offset, int32_t Frames, bool Replacing);
