@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,22 @@ struct LateParameter {
     float Value;
 };
 
+// Memory on whole cache lines. The rings and the held block are copied eight floats at a time
+// from positions that move in steps of eight at the common rates: on a line's start, no copy
+// spans two lines, where the heap's 16-byte start made some instances pay that on every copy.
+template <class T> struct LineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kLine{64};
+    LineAllocator() = default;
+    template <class U> LineAllocator(const LineAllocator<U>&) noexcept {}
+    T* allocate(size_t N) { return static_cast<T*>(::operator new(N * sizeof(T), kLine)); }
+    void deallocate(T* P, size_t) noexcept { ::operator delete(P, kLine); }
+    template <class U> bool operator==(const LineAllocator<U>&) const noexcept { return true; }
+};
+using LineFloats = std::vector<float, LineAllocator<float>>;
+
 struct Ring {
-    std::vector<float> Buffer;
+    LineFloats Buffer;
     int32_t Write = 0;
     int32_t Read = 0;
 };
@@ -172,7 +187,7 @@ public:
     // While host blocks are one design block long, the block rendered last waits here, one
     // design block per output, instead of at the end of the output rings (Holding): a small
     // block stays in the cache where the rings' running positions would not.
-    std::vector<float> Held;
+    vst::LineFloats Held;
     bool Holding = false;
     float* HeldBlock(size_t Output) { return Held.data() + Output * size_t(Rate.SamplesPerMs); }
     // Rendered and not yet delivered (P), received and not yet delivered (R).
