@@ -229,23 +229,26 @@ void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, MasterBlo
                 Block(input);
         return std::chrono::duration<double>(Clock::now() - t0).count();
     };
-    // Each side goes first in every other pair: neither always finds the caches as the other
-    // left them.
-    bool exportedFirst = true;
+    // The master's side is timed twice a round, and its second time over its first is the figure
+    // this machine gives for no difference at all: beside the glue's figure it is the noise floor
+    // (a glue figure within it says nothing). The three bursts take turns at each place in the
+    // round, so that none always finds the caches as one of the others left them.
+    int place = 0;
     // Each side's own times too: a round whose figure is high shows whether the exported call
     // alone slowed down or both sides did, as when the machine is busy.
-    std::vector<double> oursTimes, theirsTimes;
+    std::vector<double> oursTimes, theirsTimes, selfRatios;
     for (auto _ : State) {
-        double ours, theirs;
-        if (exportedFirst) {
-            ours = exported();
-            theirs = master();
-        } else {
-            theirs = master();
-            ours = exported();
+        double ours = 0.0, theirs = 0.0, again = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            switch ((place + k) % 3) {
+            case 0: ours = exported(); break;
+            case 1: theirs = master(); break;
+            default: again = master(); break;
+            }
         }
-        exportedFirst = !exportedFirst;
+        place = (place + 1) % 3;
         ratios.push_back(ours / theirs);
+        selfRatios.push_back(again / theirs);
         oursTimes.push_back(ours);
         theirsTimes.push_back(theirs);
     }
@@ -254,19 +257,25 @@ void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, MasterBlo
         std::nth_element(Times.begin(), Times.begin() + std::ptrdiff_t(Times.size() / 2), Times.end());
         return 1e9 * Times[Times.size() / 2] / kBurst;
     };
-    std::sort(ratios.begin(), ratios.end());
-    State.counters["over_master_percent"] = ratios.empty() ? 0.0 : 100.0 * (ratios[ratios.size() / 2] - 1.0);
+    const auto medianPercent = [](std::vector<double>& Ratios) {
+        if (Ratios.empty()) return 0.0;
+        std::nth_element(Ratios.begin(), Ratios.begin() + std::ptrdiff_t(Ratios.size() / 2), Ratios.end());
+        return 100.0 * (Ratios[Ratios.size() / 2] - 1.0);
+    };
+    State.counters["over_master_percent"] = medianPercent(ratios);
+    State.counters["self_over_self_percent"] = medianPercent(selfRatios);
     State.counters["exported_ns_per_call"] = medianNsPerCall(oursTimes);
     State.counters["master_ns_per_call"] = medianNsPerCall(theirsTimes);
     State.SetItemsProcessed(State.iterations() * kBurst * frames * 2);
 }
 
 
-// Several runs, each its median pair, summed up as their least, median and greatest figure: one
-// run on a loaded machine says little.
+// Many short runs, each its median pair, summed up as their least, median and greatest figure:
+// one run on a loaded machine says little, and the median run is what the glue costs. The same
+// three of self_over_self_percent are how far the machine alone moves a run's figure.
 void Rounds(benchmark::internal::Benchmark* B)
 {
-    B->Repetitions(7)->ReportAggregatesOnly(true);
+    B->Repetitions(15)->MinTime(0.1)->ReportAggregatesOnly(true);
     B->ComputeStatistics("min", [](const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); });
     B->ComputeStatistics("max", [](const std::vector<double>& V) { return *std::max_element(V.begin(), V.end()); });
 }
