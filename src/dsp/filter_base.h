@@ -180,6 +180,16 @@ public:
     int32_t UpdateLock = 0;
 
 protected:
+    // Takes From's running input and output values and nothing else of the base: its settings,
+    // blocks and rate stay this filter's. A filter class's own assignment, made by the compiler,
+    // then copies its own members, so any class takes the whole state of another of its class.
+    TDSPFilter& operator=(const TDSPFilter& From)
+    {
+        InputValue = From.InputValue;
+        OutputValue = From.OutputValue;
+        return *this;
+    }
+
     // Runs In[0..N-1] through the filter into Out (may be the same buffer); Flush turns
     // zero and denormal outputs into +0. Here one virtual Process per sample; member
     // classes replace it with a loop over their own inline step.

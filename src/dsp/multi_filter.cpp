@@ -20,15 +20,22 @@ namespace {
 
 using TFilterMaker = std::unique_ptr<TDSPFilter> (*)();
 using TFilterPlacer = TDSPFilter* (*)(void* At);
+using TStateCopier = void (*)(TDSPFilter& To, const TDSPFilter& From);
 
 template <class T> std::unique_ptr<TDSPFilter> Make() { return std::make_unique<T>(); }
 template <class T> TDSPFilter* Place(void* At) { return new (At) T(); }
+// To and From are both of class T.
+template <class T> void CopyState(TDSPFilter& To, const TDSPFilter& From)
+{
+    static_cast<T&>(To) = static_cast<const T&>(From);
+}
 
 template <class... T> struct FilterTypes {
     static constexpr size_t Bytes = std::max({sizeof(T)...});
     static constexpr size_t Align = std::max({alignof(T)...});
     static constexpr std::array<TFilterMaker, sizeof...(T)> Makers{Make<T>...};
     static constexpr std::array<TFilterPlacer, sizeof...(T)> Placers{Place<T>...};
+    static constexpr std::array<TStateCopier, sizeof...(T)> StateCopiers{CopyState<T>...};
 };
 
 // In the order of the stored type number.
@@ -115,6 +122,37 @@ void TDSPMultiFilter::ClearBuffers()
     if (FFilter) FFilter->ClearBuffers();
 }
 
+void TDSPMultiFilter::ResetState()
+{
+    TDSPControl::ClearBuffers();
+    if (!FFilter) return;
+    FFilter->TDSPControl::ClearBuffers();
+    // Some types' clear keeps their history, others zero their coefficients with it: the state
+    // comes from a new filter of the type, made in the free place as a type change makes one.
+    TDSPFilter* fresh = KnownTypes::Placers[size_t(FFilterType)](FreePlace());
+    ConfigureFilter(*fresh, nullptr, false);
+    CarryParameters(*FFilter, *fresh);
+    fresh->SetBandwidthOffsetsCutoff(FBandwidthOffsetsCutoff);
+    KnownTypes::StateCopiers[size_t(FFilterType)](*FFilter, *fresh);
+    TFilterDelete{true}(fresh);
+}
+
+void TDSPMultiFilter::CopyVoiceState(const TDSPMultiFilter& From)
+{
+    if (!FFilter || !From.FFilter || FFilterType != From.FFilterType || Info->SampleRate != From.Info->SampleRate)
+        return;
+    TDSPFilter& to = *FFilter;
+    const TDSPFilter& from = *From.FFilter;
+    const bool sameSettings = to.Cutoff() == from.Cutoff() && to.Resonance() == from.Resonance() &&
+                              to.Bandwidth() == from.Bandwidth() &&
+                              to.BandwidthOffsetsCutoff == from.BandwidthOffsetsCutoff;
+    KnownTypes::StateCopiers[size_t(FFilterType)](to, from);
+    // The copy brought From's coefficients along: this node's settings make them again.
+    if (!sameSettings) to.Recalculate();
+    InputValue = From.InputValue;
+    OutputValue = From.OutputValue;
+}
+
 void TDSPMultiFilter::Recalculate() { ConfigureFilter(*FFilter, nullptr); }
 
 void TDSPMultiFilter::SetBandwidthOffsetsCutoff(bool Flag)
@@ -136,13 +174,13 @@ void TDSPMultiFilter::SetFilterType(float Value)
     Ready = true;
 }
 
-void TDSPMultiFilter::ConfigureFilter(TDSPFilter& F, TDSPFilter* BlocksFrom)
+void TDSPMultiFilter::ConfigureFilter(TDSPFilter& F, TDSPFilter* BlocksFrom, bool Blocks)
 {
     // The owned filter reads the node's own record. Taking only its rate into the record
     // it started with would rewrite the process-wide default record and leave the filter
     // on that record's half rate and block length.
     F.FollowSharedInfo();
-    F.SetBuffered(Buffered && !BlocksFrom);
+    F.SetBuffered(Blocks && Buffered && !BlocksFrom);
     F.SetInfo(*Info);
     if (BlocksFrom) F.TakeBlocks(*BlocksFrom);
     F.ClearBuffers();

@@ -41,7 +41,12 @@ public:
     void SetBuffered(bool Value) override;
     void SetInfo(TDSPRateInfo& Record) override;
     void ClearBuffers() override;
-    void ResetState() override { ClearBuffers(); }
+    // A new voice's filter of the selected type with these settings, whatever its own clear
+    // keeps or zeroes; allocates nothing.
+    void ResetState() override;
+    // From's running state when both select the same inner filter at the same rate, taken under
+    // this node's settings; a changed selection keeps its own start.
+    void CopyVoiceState(const TDSPMultiFilter& From);
     void ProcessBlock() override;
     void Process() override;
     void Recalculate() override;
@@ -85,8 +90,9 @@ private:
 
     void RebuildFilter();
     void* FreePlace() const;
-    // BlocksFrom: a buffered filter whose blocks F takes instead of allocating its own.
-    void ConfigureFilter(TDSPFilter& F, TDSPFilter* BlocksFrom);
+    // BlocksFrom: a buffered filter whose blocks F takes instead of allocating its own. Blocks
+    // false leaves F without blocks of its own.
+    void ConfigureFilter(TDSPFilter& F, TDSPFilter* BlocksFrom, bool Blocks = true);
     // A configured filter of the new type takes the old one's place, as every type change does.
     void TakeOver(const TDSPFilter& Old, TDSPFilter& Next) const;
     std::unique_ptr<TDSPFilter> BuildConfigured(int16_t Type);

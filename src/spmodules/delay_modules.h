@@ -221,6 +221,7 @@ public:
     TSPMultiFilter();
 
     void CreateEngine(int16_t Voice) override { Engines[size_t(Voice)] = std::make_unique<TDSPMultiFilter>(); }
+    bool CopyVoiceStateFrom(TSPBAse& From) override { return spm::CopyEngineStates<TDSPMultiFilter>(*this, From); }
     // New engines start with the unconnected inputs' values.
     void ConfigureEngine(int16_t Voice) override;
     void NonCriticalInputChanged(TSPPushRecord& Record) override;

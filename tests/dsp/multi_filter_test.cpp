@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -348,4 +349,79 @@ TEST(MultiFilter, ABufferedNodeChangesEveryTypeWithoutAllocatingAndFiltersAsThat
             EXPECT_EQ(got, want);
         }
     }
+}
+
+namespace {
+
+// A node of Type at Rate set to Cutoff, 0.6 and 0.4.
+std::unique_ptr<TDSPMultiFilter> NodeOfType(int32_t Rate, int32_t Type, float Cutoff = 1500.0f)
+{
+    auto m = Node(Rate);
+    m->SetFilterType(float(Type));
+    SetParameters(m->Filter(), Cutoff, 0.6f, 0.4f);
+    return m;
+}
+
+// M's blocks over In sound as a new bare filter of its type, rate and NodeOfType's settings.
+void ExpectPlaysAsNew(TDSPMultiFilter& M, const std::vector<float>& In)
+{
+    const std::vector<float> heard = NodeBlocks(M, In);
+    std::vector<float> fresh = BareRun(M.FilterType(), M.Info->SampleRate, 1500.0f, 0.6f, 0.4f, In);
+    fresh.resize(heard.size()); // whole blocks only
+    EXPECT_EQ(heard, fresh);
+}
+
+// Check at each rate for each type, a noise played into it Before.
+void ForEveryRateAndType(const std::function<void(int32_t Rate, int32_t Type, const std::vector<float>& Before)>& Check)
+{
+    const auto before = Noise(480, 0.9f, 3);
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (int32_t type = 0; type < kMultiFilterTypeCount; ++type) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, type " + std::to_string(type));
+            Check(rate, type, before);
+        }
+}
+
+} // namespace
+
+// A voice cut silent: whatever the type's own clear keeps (a resonator's history) or zeroes (a
+// band-pass's coefficients), the filter then plays as a new one of its type and settings.
+TEST(MultiFilter, EveryTypeResetPlaysAsANewFilterOfItsTypeWithoutAllocating)
+{
+    const auto after = Noise(480, 0.9f, 4);
+    ForEveryRateAndType([&](int32_t Rate, int32_t Type, const std::vector<float>& Before) {
+        auto m = NodeOfType(Rate, Type);
+        NodeBlocks(*m, Before);
+        {
+            tlv_test::RenderScope scope;
+            m->ResetState();
+        }
+        ExpectPlaysAsNew(*m, after);
+    });
+}
+
+// A copy of a design taking over a playing voice: a node of the same type goes on exactly as the
+// one it took the state from, under its own settings when they differ; another type keeps its
+// own start.
+TEST(MultiFilter, EveryTypeTakesAnotherNodesRunningStateOfItsTypeOnly)
+{
+    const auto after = Noise(480, 0.9f, 6);
+    ForEveryRateAndType([&](int32_t Rate, int32_t Type, const std::vector<float>& Before) {
+        auto playing = NodeOfType(Rate, Type);
+        NodeBlocks(*playing, Before);
+        auto same = NodeOfType(Rate, Type);
+        auto retuned = NodeOfType(Rate, Type, 2500.0f);
+        auto other = NodeOfType(Rate, (Type + 1) % kMultiFilterTypeCount);
+        same->CopyVoiceState(*playing);
+        retuned->CopyVoiceState(*playing);
+        other->CopyVoiceState(*playing);
+        // The played node retuned as a knob retunes it.
+        auto turned = NodeOfType(Rate, Type);
+        NodeBlocks(*turned, Before);
+        turned->Filter().SetCutoff(2500.0f);
+
+        EXPECT_EQ(NodeBlocks(*same, after), NodeBlocks(*playing, after));
+        EXPECT_EQ(NodeBlocks(*retuned, after), NodeBlocks(*turned, after));
+        ExpectPlaysAsNew(*other, after);
+    });
 }

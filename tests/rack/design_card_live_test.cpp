@@ -1330,11 +1330,16 @@ size_t BlocksUnlikeTheUntouchedCard(const std::vector<float>& Heard, const std::
     return unlike;
 }
 
-// A held note's voice, as a user builds it: the sine alone, its echo, a comb's ringing.
+// A held note's voice, as a user builds it: the sine alone, its echo, a comb's ringing, a filter.
 const sct_test::VoiceModuleKind kHeldVoices[] = {
     {"the sine", 0, sct_test::Place::AfterEnvelope},
     {"the sine through a delay line", 95, sct_test::Place::AfterEnvelope, "20"},
     {"the sine through a comb filter", 10, sct_test::Place::AfterEnvelope, "7", "0.5"},
+    // The switchable filter's inner filters of three families, each remembering a while.
+    {"the sine through the switchable filter as a pink-noise filter", 13, sct_test::Place::AfterEnvelope, nullptr,
+     "1024", "36"},
+    {"the sine through the switchable filter as a notch", 13, sct_test::Place::AfterEnvelope, nullptr, "440", "24"},
+    {"the sine through the switchable filter as a ladder", 13, sct_test::Place::AfterEnvelope, nullptr, "3000", "44"},
 };
 
 // A note held through a designer's edit while the song plays: the copy that plays through the

@@ -126,6 +126,11 @@ const VoiceModuleKind kVoiceModuleKinds[] = {
     {"a Butterworth filter's memory", 144, Place::AfterSine},
     {"a one-pole filter's memory", 151, Place::AfterSine},
     {"the switchable filter's memory", 13, Place::AfterSine},
+    // Inner filters of three families (the second number is the cutoff); the resonant
+    // band-pass's own clear zeroes its coefficients with its history.
+    {"the switchable filter's memory as a resonator", 13, Place::AfterSine, nullptr, "440", "19"},
+    {"the switchable filter's memory as a resonant band-pass", 13, Place::AfterSine, nullptr, nullptr, "29"},
+    {"the switchable filter's memory as a ladder", 13, Place::AfterSine, nullptr, "3000", "44"},
     // The old note's echo must not sound in the next one.
     {"a delay line's echo", 95, Place::AfterEnvelope, "9"},
     {"a comb filter's ringing", 10, Place::AfterEnvelope, "5", "0.8"},

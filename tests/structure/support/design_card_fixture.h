@@ -106,9 +106,12 @@ struct VoiceModuleKind {
     const char* What;
     int32_t Type;
     Place Where;
-    // A delay line's time and feedback, from constants on inputs 1 and 2; none leaves them alone.
+    // A delay line's time and feedback (the switchable filter's cutoff for the second), from
+    // constants on inputs 1 and 2; none leaves them alone.
     const char* DelayMs = nullptr;
     const char* Feedback = nullptr;
+    // The switchable filter's type, from a constant on its input 1.
+    const char* FilterType = nullptr;
 };
 
 // Kind's module put into the voice BuildSynth made, and the design compiled; type 0 puts none.
@@ -136,7 +139,7 @@ inline void AddToVoice(TRizudUdivDesignHost& C, const VoiceModuleKind& Kind)
         OfType(root, kVoiceCombinerType)->ConnectInput(0, 0, &x);
         break;
     }
-    const char* values[] = {Kind.DelayMs, Kind.Feedback};
+    const char* values[] = {Kind.FilterType ? Kind.FilterType : Kind.DelayMs, Kind.Feedback};
     for (int16_t i = 0; i < 2; ++i) {
         if (!values[i]) continue;
         auto& k = static_cast<TSPConstant&>(Add(root, kConstantType));
