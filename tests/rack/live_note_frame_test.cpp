@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "render_scope.h"
@@ -68,10 +69,13 @@ struct Heard {
 
 // The note is queued in cycle NoteCycle at Offset, before that cycle renders, as the MIDI side of
 // the one client takes it.
-Heard PlayLive(const char* Name, int32_t Rate, int32_t Period, int32_t Offset, int32_t NoteCycle)
+// A ProjectRate other than Rate is a song whose rack runs at its own rate and resamples.
+Heard PlayLive(const char* Name, int32_t Rate, int32_t Period, int32_t Offset, int32_t NoteCycle,
+               int32_t ProjectRate = 0)
 {
-    Rig rig(Name, Rate);
+    Rig rig(Name, ProjectRate > 0 ? ProjectRate : Rate);
     TSynth& rack = *rig.Fixture.Rack;
+    if (ProjectRate > 0) rack.ApplySampleRate(ProjectRate, Rate);
     const int32_t perMs = Rate / 1000;
     Heard h;
     h.Latency = engine::LiveMidiLatencyFrames(Period, perMs);
@@ -170,5 +174,61 @@ INSTANTIATE_TEST_SUITE_P(Cards, LiveNoteFrame, testing::Values("SPRX451_VER1XYZ.
                          [](const testing::TestParamInfo<const char*>& I) {
                              return std::string(I.param).substr(0, std::string(I.param).find('.'));
                          });
+
+// A song whose rate differs from the engine's: the rack renders milliseconds at the song's rate
+// and the resampler plays each one in the engine block after the one it was rendered in. A live
+// note goes into the rack block of the engine block it is due in, at its offset mapped to the
+// song's rate, and is heard one engine block (the resampler's fixed delay) after that frame.
+struct ResampledCase {
+    int32_t Project, Engine, Period;
+};
+
+class LiveNoteFrameResampled : public testing::TestWithParam<std::tuple<const char*, ResampledCase>> {};
+
+TEST_P(LiveNoteFrameResampled, ANoteStartsOnePeriodAndTheResamplersBlockAfterItsSentFrame)
+{
+    const char* name = std::get<0>(GetParam());
+    const ResampledCase c = std::get<1>(GetParam());
+    const int32_t engineBlock = c.Engine / 1000;
+    const int32_t rackBlock = c.Project / 1000;
+    const double step = double(c.Project) / double(c.Engine);
+    const int64_t onset = FirstHeard(FromBlockStart(name, c.Project, 64));
+    ASSERT_GE(onset, 0) << name << " is silent at " << c.Project << " Hz";
+    // Where rack frame P of the block heard from engine frame Heard is heard.
+    const auto heardAt = [&](int64_t Heard, int64_t P) {
+        return double(Heard + (P / rackBlock) * engineBlock) + double(P % rackBlock) / step;
+    };
+    // Every offset of an engine block, in cycles the rings' lead differs in.
+    for (int32_t inBlock = 0; inBlock < engineBlock; ++inBlock) {
+        const int32_t cycle = 4 + inBlock % 3;
+        const int32_t due = (cycle + 1) * c.Period;
+        const int32_t offset = ((inBlock - due) % engineBlock + engineBlock) % engineBlock;
+        SCOPED_TRACE(testing::Message() << name << ", song " << c.Project << " Hz on " << c.Engine
+                                        << " Hz, period " << c.Period << ", due " << inBlock << " frames into a block");
+        const Heard h = PlayLive(name, c.Engine, c.Period, offset, cycle, c.Project);
+        EXPECT_EQ(h.Allocations, 0u);
+        const int64_t dueFrame = h.Sent + c.Period - kFirst;
+        ASSERT_EQ(dueFrame % engineBlock, inBlock);
+        const int64_t rackFrame = int64_t(inBlock) * rackBlock / engineBlock + onset;
+        const double want = heardAt(dueFrame - inBlock + engineBlock, rackFrame);
+        const int64_t heard = FirstHeard(h.Left);
+        // The resampler's cubic reads two of the song's frames ahead: the note's first frame is
+        // heard as early as that reach before the frame it plays at, and at most a frame after.
+        EXPECT_GE(double(heard), want - 2.0 / step) << "due at " << dueFrame;
+        EXPECT_LE(double(heard), want + 1.0) << "due at " << dueFrame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, LiveNoteFrameResampled,
+    testing::Combine(testing::Values("SPRX451_VER1XYZ.DLL", "ZRPSYNTH1LIB.DLL"),
+                     testing::Values(ResampledCase{44100, 48000, 128}, ResampledCase{48000, 44100, 128},
+                                     ResampledCase{96000, 48000, 128}, ResampledCase{44100, 48000, 64})),
+    [](const testing::TestParamInfo<std::tuple<const char*, ResampledCase>>& I) {
+        const std::string card = std::get<0>(I.param);
+        const ResampledCase c = std::get<1>(I.param);
+        return card.substr(0, card.find('.')) + "_" + std::to_string(c.Project) + "_on_" + std::to_string(c.Engine) +
+               "_p" + std::to_string(c.Period);
+    });
 
 } // namespace
