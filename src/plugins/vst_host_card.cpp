@@ -62,6 +62,7 @@ TVSTPluginMaster::TVSTPluginMaster()
     WantsTimeInfo = true;
     SetParameterCount(kVstFirstPluginParameter);
     Host->Owner = this;
+    Host->OwnerAside = &Aside;
 }
 
 TVSTPluginMaster::~TVSTPluginMaster()

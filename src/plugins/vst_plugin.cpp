@@ -83,6 +83,29 @@ void Silence(float* const* Out, int32_t Count, int32_t Frames)
     for (int32_t c = 0; c < Count; ++c)
         std::fill(Out[c], Out[c] + Frames, 0.0f);
 }
+
+// The records of the loaded hosts, one entry a host; changed by loads and unloads only.
+std::mutex gRecordsLock;
+std::vector<const AEffect*> gRecords;
+
+void HoldRecord(const AEffect* Record)
+{
+    const std::lock_guard lock(gRecordsLock);
+    gRecords.push_back(Record);
+}
+
+// More than one host holds the record: the plug-in gives every instance the same one.
+bool SharedRecord(const AEffect* Record)
+{
+    const std::lock_guard lock(gRecordsLock);
+    return std::count(gRecords.begin(), gRecords.end(), Record) > 1;
+}
+
+void ReleaseRecord(const AEffect* Record)
+{
+    const std::lock_guard lock(gRecordsLock);
+    if (const auto it = std::find(gRecords.begin(), gRecords.end(), Record); it != gRecords.end()) gRecords.erase(it);
+}
 } // namespace
 } // namespace cards
 
@@ -115,6 +138,14 @@ TVSTPlugin::~TVSTPlugin()
 
 uint32_t TVSTPlugin::Now() const { return Clock ? Clock() : SteadyMilliseconds(); }
 
+std::recursive_timed_mutex* TVSTPlugin::CallLock() const
+{
+    // One plug-in instance is never called from two threads at once; other instances play on.
+    // A card out of the rack is never on the audio thread, which therefore never looks here.
+    if (OwnerAside && OwnerAside->load(std::memory_order_acquire) && !SharedRecord(Effect)) return nullptr;
+    return &VstLock();
+}
+
 void TVSTPlugin::Unload()
 {
     if (Effect) {
@@ -125,6 +156,7 @@ void TVSTPlugin::Unload()
         Deactivate();
         Dispatcher(effClose, 0, 0, nullptr, 0);
         if (holder != this) Effect->user = holder;
+        ReleaseRecord(Effect);
         Effect = nullptr;
     }
     if (module_) {
@@ -249,6 +281,7 @@ void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
         return;
     }
     Effect = effect;
+    HoldRecord(effect);
     ParameterCount = std::clamp(effect->numParams, 0, kMaxVstParameters);
     Effect->user = this;
     // Not suspended first: a plug-in that never ran is not resumed yet, and some assert on it.
@@ -257,6 +290,7 @@ void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
                     std::to_string(VstOpenTimeoutSeconds.load()) + " seconds. It was not loaded.";
         // Its code is still running: nothing of it is called or unloaded again.
         Effect->user = nullptr;
+        ReleaseRecord(Effect);
         Effect = nullptr;
         ParameterCount = 0;
         module_ = nullptr;
@@ -295,7 +329,7 @@ void TVSTPlugin::LoadPlugin(const std::string& LibraryPath)
 intptr_t TVSTPlugin::Dispatcher(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt)
 {
     if (!Effect) return 0;
-    TimedLock lock(VstLock(), kDispatchWait);
+    TimedLock lock(CallLock(), kDispatchWait);
     if (!lock) return 0;
     return Call(Opcode, Index, Value, Ptr, Opt);
 }
@@ -590,7 +624,7 @@ bool TVSTPlugin::Text(int32_t Opcode, int32_t Index, int32_t Limit, std::string&
         Result = Opcode == effGetProgramNameIndexed ? "Invalid_prog" : "Invalid_param";
         return false;
     }
-    TimedLock lock(VstLock(), kTextWait);
+    TimedLock lock(CallLock(), kTextWait);
     if (!lock) return false;
     std::vector<char> buf(kTextBuffer, 0);
     Dispatcher(Opcode, Index, 0, buf.data(), 0);
@@ -643,7 +677,7 @@ void TVSTPlugin::SetProgramRaw(int32_t Index)
 bool TVSTPlugin::SetProgram(int32_t Index)
 {
     if (!Loaded) return false;
-    TimedLock lock(VstLock(), kDispatchWait);
+    TimedLock lock(CallLock(), kDispatchWait);
     if (!lock || Index < 0 || Index >= Effect->numPrograms) return false;
     Dispatcher(effBeginSetProgram, 0, 0, nullptr, 0);
     Dispatcher(effSetProgram, 0, Index, nullptr, 0);
@@ -654,7 +688,7 @@ bool TVSTPlugin::SetProgram(int32_t Index)
 void TVSTPlugin::SetProgramName(const std::string& ProgramName)
 {
     if (!Loaded) return;
-    TimedLock lock(VstLock(), kTextWait);
+    TimedLock lock(CallLock(), kTextWait);
     if (!lock) return;
     std::vector<char> buf(kTextBuffer, 0);
     std::memcpy(buf.data(), ProgramName.data(), std::min<size_t>(ProgramName.size(), 24));

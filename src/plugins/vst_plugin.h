@@ -44,23 +44,25 @@ extern std::atomic<int32_t> VstOpenTimeoutSeconds;
 std::recursive_timed_mutex& VstLock();
 std::recursive_timed_mutex& IdleLock();
 
-// Holds a timed mutex when it could be taken within the wait.
+// Holds a timed mutex when it could be taken within the wait; with no mutex, holds nothing and
+// counts as taken.
 class TimedLock {
 public:
-    template <class Duration> TimedLock(std::recursive_timed_mutex& m, Duration wait) : m_(m)
+    template <class Duration> TimedLock(std::recursive_timed_mutex& m, Duration wait) : TimedLock(&m, wait) {}
+    template <class Duration> TimedLock(std::recursive_timed_mutex* m, Duration wait) : m_(m)
     {
-        owned_ = m_.try_lock_for(wait);
+        owned_ = !m_ || m_->try_lock_for(wait);
     }
     ~TimedLock()
     {
-        if (owned_) m_.unlock();
+        if (owned_ && m_) m_->unlock();
     }
     TimedLock(const TimedLock&) = delete;
     TimedLock& operator=(const TimedLock&) = delete;
     explicit operator bool() const { return owned_; }
 
 private:
-    std::recursive_timed_mutex& m_;
+    std::recursive_timed_mutex* m_;
     bool owned_ = false;
 };
 
@@ -214,6 +216,10 @@ public:
     std::atomic<uint32_t> ProgramChangeTime{0};
     std::atomic<uint32_t> LastIdleTick{0};
     cards::VstHostOwner* Owner = nullptr;
+    // The owning card's "not in the rack": while it is set no block can process this instance,
+    // and its dispatcher calls take no VST lock, so the blocks of the other plug-ins never wait
+    // on its set-up or its close. Null: always locked.
+    const std::atomic<bool>* OwnerAside = nullptr;
     cards::VstClock Clock = nullptr;
     std::atomic<bool> Destroying{false};
     std::atomic<bool> ProcessingBlock{false};
@@ -231,6 +237,9 @@ private:
     static_assert(offsetof(EventList, events) == offsetof(VstEvents, events));
 
     uint32_t Now() const;
+    // The VST lock for a call into the plug-in; none while no block can reach this instance and
+    // no other host holds its record.
+    std::recursive_timed_mutex* CallLock() const;
     // The dispatcher call itself; the caller holds the VST lock.
     intptr_t Call(int32_t Opcode, int32_t Index, intptr_t Value, void* Ptr, float Opt);
     // Sends the queued events in the order of their frames, each inside a block of Frames

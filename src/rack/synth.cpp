@@ -420,11 +420,18 @@ bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name)
             return false;
         }
         const plat::RunningPlugin running(Name.c_str());
-        TDSPPLuginX** handle = entry ? entry() : nullptr;
+        TDSPPLuginX** handle = nullptr;
+        {
+            const cards::CardAsideScope aside;
+            handle = entry ? entry() : nullptr;
+        }
         if (!handle || !*handle) {
             dlclose(module);
             return false;
         }
+        // A library with a card framework of its own never saw the scope; its card is not in
+        // the rack either.
+        (*handle)->Aside.store(true, std::memory_order_release);
         Record.LibraryName = Name;
         Record.ModuleHandle = module;
         Record.PluginHandle = handle;
@@ -446,7 +453,10 @@ bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name)
         }
         Record.LibraryName = Name;
         Record.FreeLibrary = false;
-        Record.PluginHandle = VSTHostRizudUdivMain();
+        {
+            const cards::CardAsideScope aside;
+            Record.PluginHandle = VSTHostRizudUdivMain();
+        }
         (*Record.PluginHandle)->OpenFile(Name);
         return true;
     case 5: {
@@ -462,7 +472,10 @@ bool TSynth::ProbeFile(TRizudUdivRecord& Record, const std::string& Name)
             return false;
         }
         Record.LibraryName = std::string(rack::kDesignLibraryName);
-        Record.PluginHandle = row->Factory();
+        {
+            const cards::CardAsideScope aside;
+            Record.PluginHandle = row->Factory();
+        }
         (*Record.PluginHandle)->OpenFile(Name);
         return true;
     }
@@ -646,6 +659,8 @@ void TSynth::FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record)
     Record->Panel = nullptr;
     // The card left the senders' targets with the rack; a send that found it before is let finish.
     SendTo.WaitForSenders();
+    // No block reaches it either: its teardown takes no lock a block waits on.
+    if (TDSPPLuginX* card = Record->Card()) card->Aside.store(true, std::memory_order_release);
     delete Record->Card();
     Record->PluginHandle = nullptr;
     if (Record->FreeLibrary && Record->ModuleHandle) dlclose(Record->ModuleHandle);

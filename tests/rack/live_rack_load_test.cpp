@@ -1,7 +1,8 @@
 // A rack file loaded while the rack plays on the audio thread: the engine is never held off,
 // the old rack plays every block until the swap, the new rack fades in there and sounds after
 // it, live MIDI sent through the load reaches one rack or the other, and a block neither waits
-// on the window thread nor allocates.
+// on the window thread nor allocates. The rack holds built-in cards, Debian's VST 2 plug-ins and
+// a card from a card library, each playing in the old rack while its new copy is made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "../plugins/support/vst_fixtures.h"
 #include "cards/pam/pam_family.h"
 #include "foundation/settings.h"
+#include "plugins/dsp_base_plugin.h"
+#include "plugins/vst_host_card.h"
+#include "plugins/vst_info_cache.h"
 #include "rack/card_panels.h"
 #include "rack/card_registry.h"
 #include "sanitized_build.h"
@@ -22,6 +27,7 @@
 #include "support/live_play.h"
 #include "support/rack_file_cards.h"
 #include "support/sounding_instrument.h"
+#include "require_tools.h"
 #include "test_files.h"
 
 using namespace rack_test;
@@ -45,6 +51,22 @@ public:
 };
 TDSPPLuginX** MakeCounting() { return (new CountingInstrument)->GetHandle(); }
 
+// A library card whose state read holds its lock for a while, as a card that makes its tables
+// there does: only a card the rack has not taken in yet may do that while the rack plays.
+class SlowStateCard : public cards_test::TestEffect {
+public:
+    bool ReadSettings(TStream& Stream) override
+    {
+        const cards::PluginLock lock(*this);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        return TestEffect::ReadSettings(Stream);
+    }
+};
+void* MakeSlowState() { return (new SlowStateCard)->GetHandle(); }
+
+// Debian's plug-ins, an effect and a synth, loaded through the host as a user's rack holds them.
+constexpr const char* kPlugins[] = {"/usr/lib/vst/MVerb-vst.so", "/usr/lib/vst/Kars-vst.so"};
+
 // Heavy built-in cards: a sampler with a bank, a design card, Universal, a built-in synth.
 constexpr const char* kHeavyCards[] = {"ZRPSAMPLERCARDLIB.DLL", "SPSCDESIGN1LIB.DLL", "SPUNIVERSALLIBXCV.DLL",
                                        "SPKESTREL2CVV1LIB.DLL"};
@@ -56,6 +78,10 @@ protected:
     void SetUp() override
     {
         static_assert(std::string_view(kHeavyCards[2]) == pam::kUniversalLibraryName);
+        for (const char* plugin : kPlugins)
+            TLV_NEED(cards_test::Have(plugin), std::string(plugin) + " (dpf-plugins-vst)");
+        ASSERT_TRUE(library.Get<void (*)(void* (*)())>("fixture_set_card_factory"));
+        library.Get<void (*)(void* (*)())>("fixture_set_card_factory")(&MakeSlowState);
         OpenGlobalConfig(dir.File("settings.ini"));
         InitSignalBlocks();
         f.Rack->StoredCardFactory = [](const std::string& Name) -> rack::CardFactory {
@@ -66,6 +92,12 @@ protected:
         f.Rack->NewRack();
         for (const char* library : kHeavyCards)
             ASSERT_TRUE(f.Rack->CreateCard(library, -1000, true, f.Rack->NextFreeCardId(), -1000)) << library;
+        for (const char* plugin : kPlugins) {
+            ASSERT_TRUE(f.Rack->CreateCard(plugin, -1000, true, f.Rack->NextFreeCardId(), -1000)) << plugin;
+            ASSERT_NE(dynamic_cast<TVSTPluginMaster*>(f.Rack->LastAdded->Card()), nullptr) << plugin;
+        }
+        ASSERT_TRUE(f.Rack->CreateCard(libraryFile, -1000, true, f.Rack->NextFreeCardId(), -1000));
+        ASSERT_NE(dynamic_cast<SlowStateCard*>(f.Rack->LastAdded->Card()), nullptr);
         ASSERT_TRUE(
             f.Rack->CreateCardWith(&MakeCounting, kInstrumentName, -1000, false, f.Rack->NextFreeCardId(), -1000));
         instrumentId = f.Rack->LastAdded->Card()->PortNumber;
@@ -79,6 +111,8 @@ protected:
     void TearDown() override
     {
         engine.reset();
+        if (library.Get<void (*)(void* (*)())>("fixture_set_card_factory"))
+            library.Get<void (*)(void* (*)())>("fixture_set_card_factory")(nullptr);
         SetGlobalSampleRate(kDefaultSampleRate, -1);
     }
     cards_test::TestInstrument& Instrument()
@@ -87,6 +121,10 @@ protected:
     }
 
     tlv_test::TempDir dir;
+    // The plug-ins' probe with an information folder of this test's own.
+    cards_test::ProbeInFolder probe{dir.File("info")};
+    const std::string libraryFile = cards_test::Fixture("card");
+    cards_test::FixtureHooks library{libraryFile};
     const std::string file = dir.File("live.dsc");
     RackFixture f;
     rack::CardPanels panels{*f.Rack};
@@ -148,6 +186,12 @@ TEST_P(LiveRackLoad, LoadingARackWhilePlayingHoldsNothingAndOnlyTheSwapIsHeard)
     EXPECT_GT(last, 0.01f) << "the new rack does not sound";
     // The load did what it always did: the file's cards under their ids, wired as stored.
     ASSERT_EQ(rack.Cards.Count(), cards);
+    EXPECT_TRUE(rack.MissingCards().empty());
+    int32_t plugins = 0;
+    for (int32_t i = 0; i < rack.Cards.Count(); ++i)
+        if (const auto* vst = dynamic_cast<const TVSTPluginMaster*>(rack.Cards.CardAt(i)); vst && vst->Host->Loaded)
+            ++plugins;
+    EXPECT_EQ(plugins, int32_t(std::size(kPlugins)));
     EXPECT_TRUE(Instrument().ProducedSignal);
     EXPECT_NE(panels.PanelOf(instrumentId), nullptr);
     EXPECT_TRUE(rack.Master->HasInputConnectionFrom(&Instrument(), 0, int16_t(instrumentId), false));

@@ -54,38 +54,45 @@ inline void Note(const pthread_mutex_t* m)
     return true;
 }();
 
+long long Now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
+// A take by Lock; on a thread that watches, one that cannot have the mutex at once is timed.
+template <class Lock> int Take(pthread_mutex_t* m, Lock lock)
+{
+    Note(m);
+    if (!tWatchWaits) return lock();
+    if (Real(gTryLock, "pthread_mutex_trylock")(m) == 0) return 0;
+    const long long start = Now();
+    const int rc = lock();
+    tlv_test::NoteLockWait(Now() - start);
+    return rc;
+}
+
 } // namespace
 
 extern "C" {
 int pthread_mutex_lock(pthread_mutex_t* m)
 {
-    Note(m);
-    if (tWatchWaits && Real(gTryLock, "pthread_mutex_trylock")(m) != 0) {
-        timespec a{}, b{};
-        clock_gettime(CLOCK_MONOTONIC, &a);
-        const int rc = Real(gLock, "pthread_mutex_lock")(m);
-        clock_gettime(CLOCK_MONOTONIC, &b);
-        tlv_test::NoteLockWait((b.tv_sec - a.tv_sec) * 1'000'000'000LL + (b.tv_nsec - a.tv_nsec));
-        return rc;
-    } else if (tWatchWaits) {
-        return 0;
-    }
-    return Real(gLock, "pthread_mutex_lock")(m);
+    return Take(m, [m] { return Real(gLock, "pthread_mutex_lock")(m); });
 }
 int pthread_mutex_trylock(pthread_mutex_t* m)
 {
     Note(m);
     return Real(gTryLock, "pthread_mutex_trylock")(m);
 }
+// A timed take waits too, whether it has the mutex at its end or not.
 int pthread_mutex_timedlock(pthread_mutex_t* m, const timespec* t)
 {
-    Note(m);
-    return Real(gTimedLock, "pthread_mutex_timedlock")(m, t);
+    return Take(m, [m, t] { return Real(gTimedLock, "pthread_mutex_timedlock")(m, t); });
 }
 int pthread_mutex_clocklock(pthread_mutex_t* m, clockid_t c, const timespec* t)
 {
-    Note(m);
-    return Real(gClockLock, "pthread_mutex_clocklock")(m, c, t);
+    return Take(m, [m, c, t] { return Real(gClockLock, "pthread_mutex_clocklock")(m, c, t); });
 }
 }
 

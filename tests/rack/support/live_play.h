@@ -13,6 +13,7 @@
 #include "foundation/global_section.h"
 #include "lock_scope.h"
 #include "platform/dispatcher.h"
+#include "plugins/vst_plugin.h"
 #include "render_scope.h"
 #include "support/live_engine.h"
 
@@ -25,8 +26,8 @@ inline void PumpWindow()
 }
 
 // Blocks rendered one after another on a thread of their own, as the engine's, each watched for
-// allocations, long lock waits and takes of any lock but the process lock; every block's peak
-// is kept.
+// allocations, long lock waits and takes of any lock but the process lock and the plug-in
+// hosts' (tried briefly); every block's peak is kept.
 class LivePlay {
 public:
     static constexpr int kMaxBlocks = 4000;
@@ -59,7 +60,7 @@ private:
         const size_t allocations = tlv_test::AllocationsInRenderScopes();
         const size_t waits = tlv_test::LongLockWaits();
         {
-            const tlv_test::LockScope locks({&GlobalSection});
+            const tlv_test::LockScope locks({&GlobalSection, &cards::VstLock(), &cards::IdleLock()});
             tlv_test::WatchLockWaits(true);
             while (!stop_ && blocks_.load() < kMaxBlocks) {
                 tlv_test::BeginRenderScope();
