@@ -639,30 +639,43 @@ TLV_HOT void TMirageBase::RenderVoices()
     const int32_t kept = KeptControllerCount();
     for (int32_t i = 0; i < int32_t(Voices.size()); ++i) {
         TSamplerVoice* v = SamplerVoice(i);
-        if (!v || v->State == kVoiceFree) continue;
+        if (!v) continue;
+        if (v->State == kVoiceFree) {
+            // The end of a voice that started inside a block is still on its way.
+            if (v->Delay.Frames() == 0) continue;
+            TDSPSamplerControl::DrainInto(v->Delay, l, r, frames);
+            OutputSounding = true;
+            continue;
+        }
         OutputSounding = true;
         TSamplerVoiceMix::FetchAhead(i, int32_t(Voices.size()), playerAt);
         TDSPSamplerControl& p = *v->Player;
         p.Gain = v->VelocityLevel;
+        // A note started inside a block sounds from its frame: the voice's frames are that many later.
+        const int32_t delay = v->Delay.Frames();
         if (SourceMode == 2) {
             const float k = float(v->SoundingKey), s = v->GlideFromKey;
             const float t = float(p.Elapsed);
             const float pitch = GlideMs <= 0 || t >= float(GlideMs) ? k : s + t * GlideRecip * (k - s);
             v->GlidePitch = k;
             const auto bent = [&] { return pitch + TotalTune + PitchBendSemitones; };
-            if (kept > 0) PutControllerValuesAt(0);
+            if (kept > 0) PutControllerValuesAt(delay);
             p.SetPitch(bent());
-            BendAtKeptFrames(p, 0, bent);
+            BendAtKeptFrames(p, delay, bent);
             for (int32_t k = 0; k < KeptChannelCount; ++k)
-                p.SetChannelUntil(KeptChannels[size_t(k)].Frame, KeptChannels[size_t(k)].Before);
+                if (KeptChannels[size_t(k)].Frame > delay)
+                    p.SetChannelUntil(KeptChannels[size_t(k)].Frame - delay, KeptChannels[size_t(k)].Before);
         } else {
             p.SetPitch(float(v->SoundingKey));
         }
-        if (SourceMode == 1 && p.NotePhase == TNotePhase::Released && !p.ReleaseDone && p.ReleaseFrame > 0) {
-            // A single sample ends where its note-off falls in the block: only what lies before it is mixed.
-            TSamplerMixTarget cut = target;
-            cut.Frames = std::min(cut.Frames, p.ReleaseFrame);
-            p.RenderInto(cut);
+        // A single sample ends where its note-off falls in the block: only what lies before it is mixed.
+        const bool cut = SourceMode == 1 && p.NotePhase == TNotePhase::Released && !p.ReleaseDone && p.ReleaseFrame > 0;
+        if (delay > 0) {
+            p.RenderDelayed(target, v->Delay, cut ? p.ReleaseFrame : frames);
+        } else if (cut) {
+            TSamplerMixTarget until = target;
+            until.Frames = std::min(until.Frames, p.ReleaseFrame);
+            p.RenderInto(until);
         } else {
             p.RenderInto(target);
         }

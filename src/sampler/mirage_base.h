@@ -91,13 +91,6 @@ public:
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     void DeclareParameters() override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
-    // Every voice renders from the block's start: a note-off inside the block counts its
-    // frame from there.
-    void StartVoice(int16_t Index) override
-    {
-        TSCSamplerBase::StartVoice(Index);
-        Voices[size_t(Index)]->Delay.Clear();
-    }
     void ApplyProgramSelection() override;
     void SourceApplied() override;
 

@@ -577,9 +577,6 @@ void TMIDIMultiChannelSynth::StartVoice(int16_t Index)
     S.LastKey = v->SoundingKey;
     v->Player->UpdateSource(S.Bank, S.Program, false, S.IsPerc, -1);
     Inherited::StartVoice(Index);
-    // Every voice renders from the block's start: a note-off inside the block counts its frame
-    // from there.
-    v->Delay.Clear();
 }
 
 void TMIDIMultiChannelSynth::NoteOff(const TCardMidiEvent& Event)
@@ -637,12 +634,14 @@ uint32_t TMIDIMultiChannelSynth::SendsToEffects(const TMIDIChannelSettings& S) c
     return on;
 }
 
-template <class F> void TMIDIMultiChannelSynth::BendAtFrames(TMultiChannelVoice& V, float Offset, F&& Pitch)
+template <class F>
+void TMIDIMultiChannelSynth::BendAtFrames(TMultiChannelVoice& V, float Offset, int32_t Delay, F&& Pitch)
 {
     TDSPSamplerControl& p = *V.Player;
     const int32_t c = std::clamp<int32_t>(V.Channel, 0, kMidiChannels - 1);
+    // A bend up to the voice's first frame is in its pitch from the start.
     int32_t j = 0;
-    while (j < KeptBendCount && KeptBends[size_t(j)].Channel != c)
+    while (j < KeptBendCount && (KeptBends[size_t(j)].Channel != c || KeptBends[size_t(j)].Frame <= Delay))
         ++j;
     if (j == KeptBendCount) {
         p.SetPitch(Pitch(Offset));
@@ -653,7 +652,8 @@ template <class F> void TMIDIMultiChannelSynth::BendAtFrames(TMultiChannelVoice&
         int32_t next = j + 1;
         while (next < KeptBendCount && KeptBends[size_t(next)].Channel != c)
             ++next;
-        p.SetPitchFrom(KeptBends[size_t(j)].Frame, Pitch(next < KeptBendCount ? KeptBends[size_t(next)].Before : Offset));
+        p.SetPitchFrom(KeptBends[size_t(j)].Frame - Delay,
+                       Pitch(next < KeptBendCount ? KeptBends[size_t(next)].Before : Offset));
         j = next;
     }
 }
@@ -668,36 +668,47 @@ void TMIDIMultiChannelSynth::RenderVoice(TMultiChannelVoice& V, const TSamplerMi
     const float K = float(V.SoundingKey), t = float(p.Elapsed);
     const float pitch = t >= S.GlideTime ? K : V.GlideFromKey + t * S.GlideInverse * (K - V.GlideFromKey);
     V.GlidePitch = K;
-    BendAtFrames(V, S.BendOffset, [&](float Bend) { return pitch + GlobalTune + Bend + S.PitchOffset; });
+    // A note started inside a block sounds from its frame: the voice's frames are that many later.
+    const int32_t delay = V.Delay.Frames();
+    BendAtFrames(V, S.BendOffset, delay, [&](float Bend) { return pitch + GlobalTune + Bend + S.PitchOffset; });
     for (int32_t k = 0; k < KeptChannelCount; ++k)
-        if (KeptChannels[size_t(k)].Channel == c)
-            p.SetChannelUntil(KeptChannels[size_t(k)].Frame, KeptChannels[size_t(k)].Before);
+        if (KeptChannels[size_t(k)].Channel == c && KeptChannels[size_t(k)].Frame > delay)
+            p.SetChannelUntil(KeptChannels[size_t(k)].Frame - delay, KeptChannels[size_t(k)].Before);
     V.Age += Frames();
     const uint32_t sends = S.OutputPort <= 0 ? SendsToEffects(S) : 0;
-    if (S.OutputPort <= 0 && !sends && !MixThroughWorkBuffer) {
+    if (delay == 0 && S.OutputPort <= 0 && !sends && !MixThroughWorkBuffer) {
         // Straight into the main mix: no block of the voice's own to fill, split and add.
         p.RenderInto(Main);
     } else {
         p.RenderBlock();
-        const float* w = p.WorkBuffer.data();
         const int32_t frames = std::min(Frames(), p.WorkFrames());
-        if (S.OutputPort > 0) {
-            float* out = OutputBlock(S.OutputPort);
-            for (int32_t f = 0; f < 2 * frames; ++f)
-                out[f] += w[f];
-            PortUsed[size_t(S.OutputPort)] = true;
-        } else {
-            smp::AddSplitStereo(MixL.Data(), MixR.Data(), w, 1.0f, frames);
-            for (int32_t e = 0; e < synth::kSendCount; ++e)
-                if (sends & (1u << e))
-                    smp::AddSplitStereo(SendL[size_t(e)].Data(), SendR[size_t(e)].Data(), w,
-                                        b.Params[size_t(kFirstSendWord + e)], frames);
-        }
+        V.Delay.Apply(p.WorkBuffer.data(), frames);
+        RouteVoiceBlock(V, p.WorkBuffer.data(), frames);
     }
     if (p.NotePhase == TNotePhase::Finished) {
         V.State = kVoiceFree;
         if (SoundingCount > 0) --SoundingCount;
     }
+}
+
+void TMIDIMultiChannelSynth::RouteVoiceBlock(const TMultiChannelVoice& V, const float* W, int32_t Frames)
+{
+    const int32_t c = std::clamp<int32_t>(V.Channel, 0, kMidiChannels - 1);
+    const TMIDIChannelBlock& b = Channels[size_t(c)];
+    const TMIDIChannelSettings& S = b.Settings;
+    if (S.OutputPort > 0) {
+        float* out = OutputBlock(S.OutputPort);
+        for (int32_t f = 0; f < 2 * Frames; ++f)
+            out[f] += W[f];
+        PortUsed[size_t(S.OutputPort)] = true;
+        return;
+    }
+    smp::AddSplitStereo(MixL.Data(), MixR.Data(), W, 1.0f, Frames);
+    const uint32_t sends = SendsToEffects(S);
+    for (int32_t e = 0; e < synth::kSendCount; ++e)
+        if (sends & (1u << e))
+            smp::AddSplitStereo(SendL[size_t(e)].Data(), SendR[size_t(e)].Data(), W,
+                                b.Params[size_t(kFirstSendWord + e)], Frames);
 }
 
 void TMIDIMultiChannelSynth::BuffersChanged()
@@ -739,7 +750,19 @@ void TMIDIMultiChannelSynth::Process()
                 w->Player->PrefetchFields();
             }
         TMultiChannelVoice* v = ChannelVoice(i);
-        if (!v || v->State == kVoiceFree) continue;
+        if (!v) continue;
+        if (v->State == kVoiceFree) {
+            // The end of a voice that started inside a block is still on its way, to where its
+            // channel sends it.
+            const int32_t tail = v->Delay.Frames();
+            if (tail == 0 || tail > v->Player->WorkFrames()) continue;
+            float* w = v->Player->WorkBuffer.data();
+            std::fill_n(w, 2 * tail, 0.0f);
+            v->Delay.Drain(w);
+            RouteVoiceBlock(*v, w, tail);
+            OutputSounding = true;
+            continue;
+        }
         OutputSounding = true;
         // The next voices' state is on its way while this one renders.
         TSamplerVoiceMix::FetchAhead(i, last, playerAt);

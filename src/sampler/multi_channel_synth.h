@@ -203,6 +203,9 @@ protected:
     // The scratch pair every voice of the main mix renders its zones in.
     TSamplerVoiceMix VoiceMix;
     void RenderVoice(smp::TMultiChannelVoice& V, const TSamplerMixTarget& Main);
+    // A block of voice V's (interleaved, in W) to where its channel sends it: the voice's
+    // port, or the main mix and the channel's sends.
+    void RouteVoiceBlock(const smp::TMultiChannelVoice& V, const float* W, int32_t Frames);
     // The effects of the rack (bit n: send n) a channel's voices feed in this block.
     uint32_t SendsToEffects(const smp::TMIDIChannelSettings& S) const;
 
@@ -225,6 +228,7 @@ private:
     };
     std::array<KeptChannel, 16> KeptChannels{};
     int32_t KeptChannelCount = 0;
-    // Voice V's pitch from each bend of its channel inside the block on; Pitch(bend) is its pitch.
-    template <class F> void BendAtFrames(smp::TMultiChannelVoice& V, float Offset, F&& Pitch);
+    // Voice V's pitch from each bend of its channel inside the block on, as the voice hears it
+    // (Delay frames after the card); Pitch(bend) is its pitch.
+    template <class F> void BendAtFrames(smp::TMultiChannelVoice& V, float Offset, int32_t Delay, F&& Pitch);
 };

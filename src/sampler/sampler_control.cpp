@@ -1,6 +1,7 @@
 #include "sampler/sampler_control.h"
 
 #include <algorithm>
+#include <array>
 
 #include "foundation/hot_code.h"
 #include "sampler/block_mix.h"
@@ -149,6 +150,25 @@ void TDSPSamplerControl::RenderInto(const TSamplerMixTarget& target)
     RenderBlock();
     smp::AddSplitStereo(target.Left, target.Right, WorkBuffer.data(), target.Gain,
                         std::min(target.Frames, WorkFrames()));
+}
+
+TLV_HOT void TDSPSamplerControl::RenderDelayed(const TSamplerMixTarget& target, dsp::StartDelay& delay, int32_t Until)
+{
+    RenderBlock();
+    const int32_t frames = std::min(target.Frames, WorkFrames());
+    const int32_t until = std::clamp(Until, 0, frames);
+    std::fill(WorkBuffer.begin() + 2 * until, WorkBuffer.begin() + 2 * frames, 0.0f);
+    delay.Apply(WorkBuffer.data(), frames);
+    smp::AddSplitStereo(target.Left, target.Right, WorkBuffer.data(), target.Gain, frames);
+}
+
+void TDSPSamplerControl::DrainInto(dsp::StartDelay& delay, float* left, float* right, int32_t Frames)
+{
+    const int32_t frames = std::min(delay.Frames(), Frames);
+    if (delay.Frames() == 0) return;
+    std::array<float, 2 * dsp::StartDelay::kMaxFrames> tail{};
+    delay.Drain(tail.data());
+    smp::AddSplitStereo(left, right, tail.data(), 1.0f, frames);
 }
 
 void TDSPSamplerControl::BuffersChanged()

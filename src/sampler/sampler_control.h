@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/dsp_control.h"
+#include "dsp/start_delay.h"
 #include "foundation/midi_utils.h"
 #include "sampler/sample_read.h"
 
@@ -130,6 +131,13 @@ public:
         for (int32_t line = 0; line < 5; ++line)
             __builtin_prefetch(from + 64 * line);
     }
+    // The block of a voice whose note started inside a block: rendered into the WorkBuffer, left
+    // silent from frame Until on, passed through the voice's start delay there and added into the
+    // target's channels at its gain.
+    void RenderDelayed(const TSamplerMixTarget& target, dsp::StartDelay& delay, int32_t Until);
+    // What a voice ended in an earlier block still had on its way through its start delay, added
+    // to the start of the two channels (of Frames); the delay is then empty.
+    static void DrainInto(dsp::StartDelay& delay, float* left, float* right, int32_t Frames);
     virtual void TakeOver(const TDSPSamplerControl& other);
     virtual void ResetPlayState();
     // Note-off: the next block hands the release to the envelopes, once per note, at frame

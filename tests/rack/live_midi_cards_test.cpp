@@ -38,6 +38,7 @@
 #include "../plugins/support/vst_fixtures.h"
 #include "support/one_voice_design.h"
 #include "support/rack_fixture.h"
+#include "support/sine_bank_cards.h"
 
 using namespace rack_test;
 
@@ -489,41 +490,6 @@ TEST(LiveMidiCards, ANoiseCardLetsANoteGoAtTheFrameItStarted)
             EXPECT_LE(tail(offset), 1.5f * start + 1e-4f);
         }
     });
-}
-
-// The process-wide sampler the cards take, with the generated sine bank, as the studio's start-up
-// makes it.
-struct SineSampler {
-    SineSampler()
-    {
-        CreateGlobalSampler();
-        tlv_test::AddSineBank(*GlobalSampler());
-    }
-    ~SineSampler() { FreeGlobalSampler(); }
-};
-
-// Each sampler player sounding the sine bank at once on a bare note, its pool built.
-void OnTheSineBank(RackFixture& Rig, TDSPPLuginX& Card)
-{
-    Rig.Rack->UseSampler(GlobalSampler());
-    constexpr int32_t kAttackAtOnce = -13160, kEnvelope1Attack = 20;
-    if (auto* own = dynamic_cast<TSCSamplerBase*>(&Card)) {
-        own->OwnBankMode = 0;
-        own->NamesFromOwnBank = 0;
-    }
-    if (dynamic_cast<TKestrel2*>(&Card)) {
-        Card.SetParameter(kEnvelope1Attack, kAttackAtOnce);
-        Card.SetParameter(0, 127.0f);
-        for (const int32_t player : {18, 19})
-            Card.SetParameter(player, float(tlv_test::kSineBankNumber));
-    } else if (dynamic_cast<TSCSamplerCard2Base*>(&Card)) {
-        Card.SetParameter(smp::kOcBank, float(tlv_test::kSineBankNumber));
-        Card.SetParameter(kEnvelope1Attack, kAttackAtOnce);
-    } else if (Card.RunningName == "VORNSPMELODRUM_X5002.DLL") {
-        Card.SetParameter(smp::ChannelParam(0, smp::ChannelOffset::Bank), float(tlv_test::kSineBankNumber));
-        Card.SetParameter(smp::ChannelParam(0, smp::ChannelOffset::IsPerc), 0);
-    }
-    if (auto* pool = dynamic_cast<TRizudUdivSynthBase<TRizududivGFXSynth>*>(&Card)) pool->PreparePool();
 }
 
 // The controllers these take on the millisecond grid ("card: controller"): none now. Melodrum's

@@ -1,22 +1,29 @@
 // A live note through the rack's queue and the JACK driver's cycles as they run (2 ms quanta
 // rendered ahead into the rings, one period handed out a cycle): sent anywhere in a period, it
-// starts exactly one period later, at its own frame, on a built-in synth and on a ZRP synth, at
-// 44.1, 48 and 96 kHz. Both cards' attacks start from silence: the note handed to a fresh card
-// at a block's start is first heard a frame (RX451) or a few (ZRP) after the note's frame, and
-// the live note is heard as far after its own. Heard: above the level under which a card counts
-// its block as silent.
+// starts exactly one period later, at its own frame, on a built-in synth, on a ZRP synth, on
+// the sampler players playing a bank's zone and on the sampler window's audition, at 44.1, 48
+// and 96 kHz. The attacks start from silence: the note handed to a fresh card at a block's
+// start is first heard a frame or a few after the note's frame, and the live note is heard as
+// far after its own. Heard: above the level under which a card counts its block as silent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "rack/live_midi_queue.h"
 #include "render_scope.h"
+#include "sampler/audition.h"
+#include "sampler/mirage_base.h"
+#include "sampler/sampler_family.h"
 #include "soundengine/jack_audio_driver.h"
 #include "soundengine/live_midi_clock.h"
 #include "support/rack_fixture.h"
+#include "support/sine_bank_cards.h"
 #include "synthengine/fx_rack.h"
 
 using namespace rack_test;
@@ -26,22 +33,44 @@ namespace {
 constexpr int64_t kFirst = 200000; // server frame of the first cycle
 constexpr int32_t kCycles = 12;
 const TCardMidiEvent kNote{144, 60, 100, 0};
+// The rack's hidden sampler card, playing sample 0 of the sine bank as the sampler window's
+// audition chooses it.
+constexpr char kAudition[] = "AUDITION";
+
+bool IsSamplerPlayer(const char* Name)
+{
+    return std::any_of(smp::kSamplerCards.begin(), smp::kSamplerCards.end(),
+                       [&](const cards::CardRow& Row) { return Row.LibraryName == Name; });
+}
 
 struct Rig {
+    SineSampler Sampler; // before the rack, whose audition card takes it
     RackFixture Fixture;
     TDSPPLuginX* Card = nullptr;
+    int32_t Port = 0; // where the live queue sends the note
 
     Rig(const char* Name, int32_t Rate)
     {
         Fixture.Rack->SetOfflineSampleRate(Rate);
+        if (std::string_view(Name) == kAudition) {
+            auto* audition = dynamic_cast<TMirageBase*>(Fixture.Rack->SamplerRecord->Card());
+            EXPECT_NE(audition, nullptr);
+            smp::SelectAuditionSource(audition, tlv_test::kSineBankNumber, smp::AuditionSource::Sample, 0);
+            Card = audition;
+            Port = rack::kAuditionCardId;
+            return;
+        }
         EXPECT_TRUE(Fixture.Rack->CreateCard(Name, 0, true, Fixture.Rack->NextFreeCardId(), 0));
         Card = Fixture.Rack->LastAdded->Card();
+        if (IsSamplerPlayer(Name)) OnTheSineBank(Fixture, *Card);
         Fixture.Wire(*Card, *Fixture.Rack->Master);
+        Port = Card->PortNumber;
     }
 };
 
-// The left channel from the note's frame on, of the note handed to a fresh card at a block's start.
-std::vector<float> FromBlockStart(const char* Name, int32_t Rate, int32_t Frames)
+// The left channel from the block's start on, Frames long, of the note handed to a fresh card at
+// frame On of a block, and its note-off at frame Off of that block (none: -1).
+std::vector<float> FromFrame(const char* Name, int32_t Rate, int32_t Frames, int32_t On = 0, int32_t Off = -1)
 {
     Rig rig(Name, Rate);
     const int32_t block = Rate / 1000;
@@ -49,7 +78,8 @@ std::vector<float> FromBlockStart(const char* Name, int32_t Rate, int32_t Frames
     engine::BeginRenderBlock(0, block);
     std::vector<float> stereo(std::size_t(2 * block));
     rig.Fixture.Rack->RenderBlock(stereo.data(), 2 * block);
-    rig.Card->ReceiveConnectedMidiAt(kNote, 0);
+    rig.Card->ReceiveConnectedMidiAt(kNote, On);
+    if (Off >= 0) rig.Card->ReceiveConnectedMidiAt({128, kNote.Number, 0, 0}, Off);
     std::vector<float> left;
     while (int32_t(left.size()) < Frames) {
         rig.Fixture.Rack->RenderBlock(stereo.data(), 2 * block);
@@ -94,7 +124,7 @@ Heard PlayLive(const char* Name, int32_t Rate, int32_t Period, int32_t Offset, i
             const int64_t cycle = kFirst + int64_t(k) * Period;
             if (k == NoteCycle) {
                 h.Sent = cycle + Offset;
-                EXPECT_TRUE(rack.QueueLiveMidi(rig.Card->PortNumber, kNote, h.Sent));
+                EXPECT_TRUE(rack.QueueLiveMidi(rig.Port, kNote, h.Sent));
             }
             int64_t heard = cycle + rings.Lead();
             rings.Fill(Period, perMs, [&](float* Quantum) {
@@ -135,7 +165,7 @@ TEST_P(LiveNoteFrame, ANoteStartsOnePeriodAfterItsSentFrameAtItsOwnFrame)
                               {48000, 256}, {96000, 192}, {96000, 256}};
     for (const RateCase& c : cases) {
         constexpr int32_t kept = 64;
-        const std::vector<float> own = FromBlockStart(name, c.Rate, kept);
+        const std::vector<float> own = FromFrame(name, c.Rate, kept);
         const int64_t onset = FirstHeard(own);
         ASSERT_GE(onset, 0) << name << " is silent at " << c.Rate << " Hz";
         const int32_t block = c.Rate / 1000;
@@ -170,7 +200,30 @@ TEST_P(LiveNoteFrame, ANoteStartsOnePeriodAfterItsSentFrameAtItsOwnFrame)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cards, LiveNoteFrame, testing::Values("SPRX451_VER1XYZ.DLL", "ZRPSYNTH1LIB.DLL"),
+// A note and its note-off inside one block: the note sounds from its frame, and lets go as far
+// after it, as the pair does from a block's start.
+TEST_P(LiveNoteFrame, ANoteAndItsNoteOffInOneBlockSoundFromTheNotesFrameAsFromABlocksStart)
+{
+    const char* name = GetParam();
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        const int32_t block = rate / 1000, held = block / 4;
+        const int32_t frames = 30 * block;
+        const std::vector<float> own = FromFrame(name, rate, frames, 0, held);
+        ASSERT_GE(FirstHeard(own), 0) << name << " is silent at " << rate << " Hz";
+        for (const int32_t on : {1, block / 2, block - held - 1}) {
+            SCOPED_TRACE(testing::Message() << name << ", " << rate << " Hz, the note at frame " << on);
+            const std::vector<float> late = FromFrame(name, rate, frames, on, on + held);
+            for (int32_t i = 0; i < on; ++i)
+                ASSERT_EQ(late[std::size_t(i)], 0.0f) << i;
+            for (int32_t i = 0; i + on < frames; ++i)
+                ASSERT_NEAR(late[std::size_t(on + i)], own[std::size_t(i)], 1e-6f) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, LiveNoteFrame,
+                         testing::Values("SPRX451_VER1XYZ.DLL", "ZRPSYNTH1LIB.DLL", "ZRPSAMPLERCARDLIB.DLL",
+                                         "SPMIRAGECVV1LIB.DLL", "VORNSPMELODRUM_X5002.DLL", "ZRPSAMPLERCARD2LIB.DLL", kAudition),
                          [](const testing::TestParamInfo<const char*>& I) {
                              return std::string(I.param).substr(0, std::string(I.param).find('.'));
                          });
@@ -192,7 +245,7 @@ TEST_P(LiveNoteFrameResampled, ANoteStartsOnePeriodAndTheResamplersBlockAfterIts
     const int32_t engineBlock = c.Engine / 1000;
     const int32_t rackBlock = c.Project / 1000;
     const double step = double(c.Project) / double(c.Engine);
-    const int64_t onset = FirstHeard(FromBlockStart(name, c.Project, 64));
+    const int64_t onset = FirstHeard(FromFrame(name, c.Project, 64));
     ASSERT_GE(onset, 0) << name << " is silent at " << c.Project << " Hz";
     // Where rack frame P of the block heard from engine frame Heard is heard.
     const auto heardAt = [&](int64_t Heard, int64_t P) {

@@ -1,6 +1,6 @@
 // Live MIDI to the sampler window's audition while the rack plays on a thread of its own: the
 // notes go from the MIDI input thread through the rack's live queue to the hidden sampler card
-// and sound in the block of their frame, while the window goes on choosing what the audition
+// and sound from their frame, while the window goes on choosing what the audition
 // plays. The audio thread misses no block, waits on no lock, allocates nothing and delivers no
 // window event.
 #include <gtest/gtest.h>
@@ -140,7 +140,7 @@ struct AuditionLive : MainWindow, testing::WithParamInterface<int32_t> {
 
 } // namespace
 
-TEST_P(AuditionLive, NotesFromTheMidiInputSoundInTheirFramesBlockWhileTheWindowWorksAndNoBlockIsMissed)
+TEST_P(AuditionLive, NotesFromTheMidiInputSoundFromTheirFrameWhileTheWindowWorksAndNoBlockIsMissed)
 {
     project().Sampler()->ShowEditor();
     TAForm_Sampler* window = smpui::SamplerWindowOf(*project().Sampler());
@@ -185,11 +185,11 @@ TEST_P(AuditionLive, NotesFromTheMidiInputSoundInTheirFramesBlockWhileTheWindowW
         SCOPED_TRACE(i);
         const int64_t before = i == 0 ? 0 : due[i] - 20 * int64_t(frames);
         const int64_t first = FirstSounding(left, before);
-        // The audition card, as the rack's sampler cards, starts a note in the block its frame
-        // comes in.
-        const int64_t block = due[i] / frames * frames;
-        EXPECT_GE(first, block) << "sounded before its block";
-        EXPECT_LT(first, block + frames) << "the note sounds in its frame's block";
+        // The audition card, as the rack's sampler cards, starts a note at its frame: heard from
+        // there as the source's attack lets it (the sample's sine at once, the instrument's zone
+        // over a few frames).
+        EXPECT_GE(first, due[i]) << "sounded before its frame";
+        EXPECT_LT(first, due[i] + frames / 2) << "the note sounds from its frame";
         const std::vector<float> held(left.begin() + due[i] + 20 * frames, left.begin() + due[i] + 120 * frames);
         EXPECT_NEAR(tlv_test::PeakFrequency(held, GetParam()), tlv_test::kSineBankHz, tlv_test::kSineBankHz * 0.03);
     }
