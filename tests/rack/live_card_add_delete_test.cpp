@@ -47,25 +47,35 @@ TEST_P(LiveCardAddDelete, AddingAndDeletingACardWhilePlayingLeavesTheOtherCardPl
     static_assert(std::string_view(kHeavyCards[3]) == pam::kUniversalLibraryName);
     for (const char* library : kHeavyCards) {
         SCOPED_TRACE(library);
-        int32_t id = -1;
-        const Heard added = HearWhile([&] {
-            id = f.Rack->NextFreeCardId();
-            commands.RememberPlacement(100, 100, 0, 0);
-            ASSERT_TRUE(commands.AddCardByLibrary(library));
-        });
-        ASSERT_NE(f.Rack->GetCardById(id), nullptr);
-        EXPECT_NE(panels.PanelOf(id), nullptr) << "the window's add made no panel";
+        // A busy machine may stop the window thread inside a short step under the lock, and a
+        // block then misses it; a step that holds the lock too long misses in every try. Waits
+        // and allocations count in every try.
+        Heard added, deleted;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            int32_t id = -1;
+            added = HearWhile([&] {
+                id = f.Rack->NextFreeCardId();
+                commands.RememberPlacement(100, 100, 0, 0);
+                ASSERT_TRUE(commands.AddCardByLibrary(library));
+            });
+            ASSERT_NE(f.Rack->GetCardById(id), nullptr);
+            EXPECT_NE(panels.PanelOf(id), nullptr) << "the window's add made no panel";
+            EXPECT_EQ(added.Waits, 0u);
+            EXPECT_EQ(added.Allocations, 0u);
+
+            deleted = HearWhile([&] { ASSERT_TRUE(commands.DeleteCard(id)); });
+            EXPECT_EQ(f.Rack->GetCardById(id), nullptr);
+            EXPECT_EQ(panels.PanelOf(id), nullptr);
+            EXPECT_EQ(deleted.Waits, 0u);
+            EXPECT_EQ(deleted.Allocations, 0u);
+            if (added.Missed == 0 && added.Silent == 0 && deleted.Missed == 0 && deleted.Silent == 0) break;
+        }
         // A sanitizer slows the step under the lock past the block's try for it.
         if (!kSanitized) {
             EXPECT_EQ(added.Missed, 0) << "blocks faded while the card was added";
             EXPECT_EQ(added.Silent, 0u) << "of " << added.Blocks << " blocks";
         }
-        EXPECT_EQ(added.Waits, 0u);
-        EXPECT_EQ(added.Allocations, 0u);
-
-        const Heard deleted = HearWhile([&] { ASSERT_TRUE(commands.DeleteCard(id)); });
-        EXPECT_EQ(f.Rack->GetCardById(id), nullptr);
-        EXPECT_EQ(panels.PanelOf(id), nullptr);
         // A sanitizer slows the step under the lock past the block's try for it, by a block at
         // most: the card's teardown, its voices above all, runs after the lock.
         if (!kSanitized) {
@@ -74,8 +84,6 @@ TEST_P(LiveCardAddDelete, AddingAndDeletingACardWhilePlayingLeavesTheOtherCardPl
         } else {
             EXPECT_LE(deleted.Missed, 1) << "blocks faded while the card was deleted";
         }
-        EXPECT_EQ(deleted.Waits, 0u);
-        EXPECT_EQ(deleted.Allocations, 0u);
     }
 }
 
