@@ -38,6 +38,7 @@
 #include "rack/midi_conversion.h"
 #include "song/midi_song_file.h"
 #include "song/sequencer.h"
+#include "soundengine/callback_lists.h"
 #include "soundengine/engine_client_calls.h"
 #include "soundengine/engine_settings.h"
 #include "soundengine/jack_audio_driver.h"
@@ -208,6 +209,10 @@ struct Rig {
         // The output came up at the server's rate after the rack was made: the rack takes it as
         // the project does on the engine's audio-settings message, which no window pumps here.
         ok = ok && rack.UpdateSampleRate(0) && rack.Info->SampleRate == tlv_test::JackServer::kRate;
+        // That update held the rack off, and the engine fades it back in: a note inside the fade
+        // sounds quieter and crosses the threshold late on a card whose attack starts from
+        // silence. The notes start once the output has played past it.
+        ok = ok && PlayedPastFadeIn(Period);
     }
     ~Rig()
     {
@@ -250,6 +255,17 @@ struct Rig {
         rack.MarkRoutingChanged();
         rack.SelectActiveCard(Live->PortNumber);
         return Project.Transport()->Play() && seq.Playing;
+    }
+
+    bool PlayedPastFadeIn(int Period)
+    {
+        const int64_t from = probe.now;
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (probe.now - from <= TSPAudioSources::kFadeFrames + 2 * Period) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
     }
 
     // Waits for the output to have been silent for a while.

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "plugins/dsp_base_plugin.h"
 #include "rack/live_midi_queue.h"
 #include "render_scope.h"
 #include "sampler/audition.h"
@@ -99,13 +100,17 @@ struct Heard {
 
 // The note is queued in cycle NoteCycle at Offset, before that cycle renders, as the MIDI side of
 // the one client takes it.
-// A ProjectRate other than Rate is a song whose rack runs at its own rate and resamples.
+// A ProjectRate other than Rate is a song whose rack runs at its own rate and resamples; a
+// MadeAt rate is the one the rack made the card at before it came to Rate.
 Heard PlayLive(const char* Name, int32_t Rate, int32_t Period, int32_t Offset, int32_t NoteCycle,
-               int32_t ProjectRate = 0)
+               int32_t ProjectRate = 0, int32_t MadeAt = 0)
 {
-    Rig rig(Name, ProjectRate > 0 ? ProjectRate : Rate);
+    Rig rig(Name, MadeAt > 0 ? MadeAt : ProjectRate > 0 ? ProjectRate : Rate);
     TSynth& rack = *rig.Fixture.Rack;
-    if (ProjectRate > 0) rack.ApplySampleRate(ProjectRate, Rate);
+    if (ProjectRate > 0)
+        rack.ApplySampleRate(ProjectRate, Rate);
+    else if (MadeAt > 0)
+        rack.SetOfflineSampleRate(Rate);
     const int32_t perMs = Rate / 1000;
     Heard h;
     h.Latency = engine::LiveMidiLatencyFrames(Period, perMs);
@@ -283,5 +288,38 @@ INSTANTIATE_TEST_SUITE_P(
         return card.substr(0, card.find('.')) + "_" + std::to_string(c.Project) + "_on_" + std::to_string(c.Engine) +
                "_p" + std::to_string(c.Period);
     });
+
+// The first note a fresh card plays after its set-up as the studio's rack makes it: the card made
+// at the rack's first rate and moved to the engine's while live blocks run. Its attack from
+// silence is the same as any later note's, so that what a live benchmark sees of a first note
+// is the engine's, not the card's.
+class LiveNoteFrameFirstNote : public testing::TestWithParam<int32_t> {};
+
+TEST_P(LiveNoteFrameFirstNote, AFreshZrpCardsFirstNoteAfterItsSetUpStartsAtItsFrameAtFullLevel)
+{
+    const char* name = "ZRPSYNTH1LIB.DLL";
+    const int32_t rate = GetParam();
+    constexpr int32_t period = 128, kept = 64;
+    const std::vector<float> own = FromFrame(name, rate, kept);
+    const int64_t onset = FirstHeard(own);
+    ASSERT_GE(onset, 0);
+    struct LiveBlocks { // as while the engine renders the rack
+        LiveBlocks() { cards::LiveRenders.fetch_add(1); }
+        ~LiveBlocks() { cards::LiveRenders.fetch_sub(1); }
+    } live;
+    for (const int32_t offset : {0, 37}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz, sent " << offset << " frames into its cycle");
+        const Heard h = PlayLive(name, rate, period, offset, 4, 0, rate == 44100 ? 48000 : 44100);
+        const int64_t start = h.Sent + period - kFirst;
+        EXPECT_EQ(FirstHeard(h.Left), start + onset);
+        // Level for level from its first frame on, where the attack is still far below hearing.
+        for (int32_t i = 0; i < kept; ++i)
+            ASSERT_NEAR(h.Left[std::size_t(start + i)], own[std::size_t(i)], 1e-4f * std::fabs(own[std::size_t(i)]) + 1e-12f)
+                << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LiveNoteFrameFirstNote, testing::Values(44100, 48000, 96000));
+
 
 } // namespace
