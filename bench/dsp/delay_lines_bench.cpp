@@ -98,6 +98,46 @@ template <bool Whole> void BM_MuteClear(benchmark::State& State)
 BENCHMARK(BM_MuteClear<false>)->Arg(10)->Arg(100)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MuteClear<true>)->Arg(10)->Unit(benchmark::kMicrosecond);
 
+// A 16-voice design's 10-second lines at 96 kHz, each written whole by a long note: the part of
+// a mute (State.range(0) 1) that falls in the block it comes in, against the peer (0), that
+// block's render of the 16 lines. A block lasts a millisecond; a clear of every line there took
+// about two.
+void BM_MuteOfLongVoices(benchmark::State& State)
+{
+    constexpr int32_t kHighRate = 96000, kHighBlock = 96, kVoices = 16, kLineMs = 10000;
+    InitSignalBlocks();
+    std::vector<std::unique_ptr<TDSPIntegerDelay>> lines;
+    std::vector<float> delay(kHighBlock + kBlockSpareSamples, 9000.0f);
+    const std::vector<float> x = tlv_test::UniformNoise(kHighBlock + kBlockSpareSamples, 0.5f, 4);
+    for (int v = 0; v < kVoices; ++v) {
+        auto line = std::make_unique<TDSPIntegerDelay>();
+        line->SetBuffered(true);
+        line->CreatePrivateInfo();
+        line->SetSampleRate(kHighRate, -1);
+        line->SetMaxDelay(kLineMs);
+        line->Inputs[TDSPDelay::kDelayInput] = delay.data();
+        line->Inputs[TDSPDelay::kSignalInput] = x.data();
+        lines.push_back(std::move(line));
+    }
+    const auto writeWhole = [&] {
+        for (auto& line : lines)
+            while (line->WrittenEnd() < line->BufferLength())
+                line->DelayBlock();
+    };
+    const bool mute = State.range(0) != 0;
+    for (auto _ : State) {
+        if (mute) {
+            State.PauseTiming();
+            writeWhole();
+            State.ResumeTiming();
+        }
+        for (auto& line : lines)
+            mute ? line->ResetState() : line->DelayBlock();
+        benchmark::DoNotOptimize(lines.front()->Buffer.data());
+    }
+}
+BENCHMARK(BM_MuteOfLongVoices)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 template <class Reverb> void BM_Reverb(benchmark::State& State)
 {
     auto rev = Build<Reverb>();

@@ -18,6 +18,11 @@ constexpr int32_t kMinBufferLength = 4;
 // Keeps the buffer length inside 32 bits at any rate.
 constexpr int64_t kMaxBufferLength = int64_t(1) << 28;
 constexpr float kInitialDelayUnits = 100.0f;
+// A reset clears up to this many written entries at once (a quarter megabyte, some
+// microseconds); a ring written further reads the rest as 0 and clears it over the next blocks.
+constexpr int32_t kLongestResetClear = 1 << 16;
+// Old entries cleared for each step a ring runs: a 96-sample block clears 12 kB.
+constexpr int32_t kStaleClearPerStep = 32;
 
 } // namespace
 
@@ -40,6 +45,8 @@ void TDSPDelay::Recalculate() { SamplesPerUnit = float(Info->SamplesPerMs) * Uni
 
 void TDSPDelay::AdvanceWritePosition()
 {
+    // This position wraps before the ring's end, where old entries would stay unwritten.
+    if (FStaleEnd > 0) EndStaleEntries();
     // The buffer's end also wraps: a delay set above the buffer must not write past it.
     if (float(++WritePosition) > DelaySamples || WritePosition >= FBufferLength) WritePosition = 0;
     NoteRingWrites(1);
@@ -106,6 +113,7 @@ void TDSPDelay::SetMaxDelay(int32_t Ms)
     if (Buffer.size() != entries) {
         Buffer.assign(entries, 0.0f);
         FWrittenEnd = 0;
+        FStaleEnd = 0;
         FWriteMark = WritePosition;
     } else {
         ClearBuffer();
@@ -120,6 +128,7 @@ void TDSPDelay::ClearBuffer()
 {
     std::fill(Buffer.begin(), Buffer.end(), 0.0f);
     FWrittenEnd = 0;
+    FStaleEnd = 0;
     FWriteMark = WritePosition;
     NoteLoopWrites();
 }
@@ -138,7 +147,13 @@ void TDSPDelay::NoteLoopWrites()
 
 void TDSPDelay::ResetState()
 {
-    std::fill(Buffer.begin(), Buffer.begin() + std::min(ptrdiff_t(FWrittenEnd), ptrdiff_t(Buffer.size())), 0.0f);
+    const auto end = std::min(ptrdiff_t(WrittenEnd()), ptrdiff_t(Buffer.size()));
+    // A ring writes from its start one entry a step and wraps only at its end, so the entries
+    // past its last write are old until it comes round: they read as 0 meanwhile. The start is
+    // cleared now for the one-sample routine, which writes its first step one entry on.
+    const bool later = !FLoopWrites && end > kLongestResetClear;
+    std::fill(Buffer.begin(), Buffer.begin() + (later ? kLongestResetClear : end), 0.0f);
+    FStaleEnd = later ? int32_t(end) : 0;
     FWrittenEnd = 0;
     WritePosition = FWriteMark = 0;
     LoopPosition = ReadPosition = FilterState = 0.0f;
@@ -153,11 +168,12 @@ void TDSPDelay::CopyVoiceState(const TDSPDelay& From)
         return;
     }
     const auto size = ptrdiff_t(Buffer.size());
-    const ptrdiff_t from = std::min(ptrdiff_t(From.FWrittenEnd), size);
-    const ptrdiff_t own = std::min(ptrdiff_t(FWrittenEnd), size);
+    const ptrdiff_t from = std::min(ptrdiff_t(From.WrittenEnd()), size);
+    const ptrdiff_t own = std::min(ptrdiff_t(WrittenEnd()), size);
     std::copy(From.Buffer.begin(), From.Buffer.begin() + from, Buffer.begin());
     if (own > from) std::fill(Buffer.begin() + from, Buffer.begin() + own, 0.0f);
     FWrittenEnd = From.FWrittenEnd;
+    FStaleEnd = From.FStaleEnd;
     FWriteMark = From.FWriteMark;
     WritePosition = From.WritePosition;
     LoopPosition = From.LoopPosition;
@@ -173,6 +189,22 @@ void TDSPDelay::CopyVoiceState(const TDSPDelay& From)
         ReadPosition = dsp::WrapInto(ReadPosition, float(ring));
     }
     NoteLoopWrites();
+}
+
+void TDSPDelay::ClearStaleTop(int32_t Count)
+{
+    // Never the last write or below: those entries hold the new note.
+    const int32_t floor = WritePosition + 1;
+    const int32_t from = std::max(floor, FStaleEnd - std::min(Count, FBufferLength) * kStaleClearPerStep);
+    if (from < FStaleEnd) std::fill(Buffer.begin() + from, Buffer.begin() + FStaleEnd, 0.0f);
+    FStaleEnd = from > floor ? from : 0;
+}
+
+void TDSPDelay::EndStaleEntries()
+{
+    const int32_t from = WritePosition + 1;
+    if (from < FStaleEnd) std::fill(Buffer.begin() + from, Buffer.begin() + FStaleEnd, 0.0f);
+    FStaleEnd = 0;
 }
 
 void TDSPDelay::FitFractionalLoop()
@@ -204,9 +236,12 @@ void TDSPFractionalDelay::DelaySample()
     if (d != DelaySetting) SetDelay(d);
     InputValue = Inputs[kSignalInput][i];
     float* s = Buffer.data();
-    if (++WritePosition >= BufferLength()) WritePosition = 0;
+    if (WritePosition + 1 >= BufferLength())
+        WrapRing();
+    else
+        ++WritePosition;
     s[WritePosition] = InputValue;
-    OutputValue = ReadBehindWrite(s);
+    OutputValue = ReadBehindWrite(s, WritePosition);
     OutputBlock[i] = OutputValue;
     NoteRingWrites(1);
 }

@@ -108,13 +108,17 @@ public:
     int32_t BufferLength() const { return FBufferLength; }
     // A new voice's line: silent and at its start, its settings kept. Only the entries written
     // since the last clear are cleared, so a mute costs what the notes wrote, not the line's
-    // length.
+    // length; a long line that writes round its whole buffer reads its old entries as 0 and
+    // clears them over the blocks that follow.
     void ResetState() override;
     // Where From's voice is: the samples it holds and its positions, fitted to this line's
     // loop; the settings are the caller's. A line of another length starts again.
     void CopyVoiceState(const TDSPDelay& From);
     // Entries [0, WrittenEnd()) may hold a sample; the rest are 0.
-    int32_t WrittenEnd() const { return FWrittenEnd; }
+    int32_t WrittenEnd() const { return FWrittenEnd > FStaleEnd ? FWrittenEnd : FStaleEnd; }
+    // Entries past the last written one and below this still hold samples from before the last
+    // reset, and read as 0 (0: none).
+    int32_t StaleEnd() const { return FStaleEnd; }
 
     // One tick of the plain line.
     float Step(float X)
@@ -124,8 +128,11 @@ public:
         s[w] = X;
         int32_t read = w - LoopLength;
         if (read < 0) read += FBufferLength;
-        WritePosition = w + 1 >= FBufferLength ? 0 : w + 1;
-        return s[read];
+        if (w + 1 >= FBufferLength)
+            WrapRing();
+        else
+            WritePosition = w + 1;
+        return RingAt(s, read, w);
     }
     // Per-sample controls of the own-block render; only the waveguides have any.
     void OwnBlockControls(int32_t Index) {}
@@ -159,6 +166,18 @@ protected:
         dsp::kReadDelay | dsp::kReadFeedback | dsp::kReadPitch | dsp::kReadModulation;
 
     static float ClampFeedback(float Value);
+    // Entry I of a ring whose last write was at Written: 0 while it holds a sample from before
+    // the last reset.
+    float RingAt(const float* Samples, int32_t I, int32_t Written) const
+    {
+        return I > Written && I < FStaleEnd ? 0.0f : Samples[I];
+    }
+    // The write position back at the ring's start: every old entry was written over on the way.
+    void WrapRing()
+    {
+        WritePosition = 0;
+        FStaleEnd = 0;
+    }
     // After Count steps of a line that writes round its whole buffer. Each step moves the
     // write position on by one, or back to the start; jumps between steps only go back. So
     // every entry written lies below the position of the last call plus Count.
@@ -171,7 +190,12 @@ protected:
         else if (reach > FWrittenEnd)
             FWrittenEnd = int32_t(reach);
         FWriteMark = WritePosition;
+        if (FStaleEnd > 0) ClearStaleTop(Count);
     }
+    // Clears the top of the old entries, a bounded number for each of Count steps.
+    void ClearStaleTop(int32_t Count);
+    // Clears what is left of the old entries at once, for a write position that jumps.
+    void EndStaleEntries();
     // A line whose Step writes only inside its loop (the loops, combs, all-passes and
     // waveguides) says so here; its written extent follows the longest loop since the last clear.
     static constexpr bool kWritesInsideLoop = false;
@@ -254,6 +278,7 @@ private:
     int32_t FWrittenEnd = 0;
     // The write position when the extent was last brought up to date.
     int32_t FWriteMark = 0;
+    int32_t FStaleEnd = 0;
 };
 
 namespace dsp {
@@ -328,21 +353,25 @@ public:
     float Step(float X)
     {
         float* s = Buffer.data();
-        s[WritePosition] = X;
-        if (++WritePosition >= BufferLength()) WritePosition = 0;
-        return ReadBehindWrite(s);
+        const int32_t w = WritePosition;
+        s[w] = X;
+        if (w + 1 >= BufferLength())
+            WrapRing();
+        else
+            WritePosition = w + 1;
+        return ReadBehindWrite(s, w);
     }
 
 protected:
     // The read point write - delay splits into the sample before it and the weight of that
-    // sample, fixed until the delay changes.
-    float ReadBehindWrite(const float* Samples) const
+    // sample, fixed until the delay changes. Written: the entry written last.
+    float ReadBehindWrite(const float* Samples, int32_t Written) const
     {
         const int32_t length = BufferLength();
         int32_t k = WritePosition - FWholeDelay - 1;
         if (k < 0) k += length;
         const int32_t next = k + 1 >= length ? 0 : k + 1;
-        return FDelayFraction * Samples[k] + (1.0f - FDelayFraction) * Samples[next];
+        return FDelayFraction * RingAt(Samples, k, Written) + (1.0f - FDelayFraction) * RingAt(Samples, next, Written);
     }
 
 private:

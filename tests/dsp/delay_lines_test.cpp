@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -545,4 +546,92 @@ TEST(DelayLines, ACopiedLinePlaysOnAsTheOriginalAndOneOfAnotherLengthStartsAgain
             ASSERT_EQ(a, c) << "block " << b;
         }
     }
+}
+
+// A mute after a long note on a long line: the reset, in the audio block the mute falls in,
+// clears a bounded start of the line, and the line then plays exactly as a cleared one does,
+// its reads anywhere in the old note's entries included, until it has come round; so does a
+// design's copy that takes the line on just after the mute.
+TEST(DelayLines, ALongLineResetByAMuteClearsLittleInItsBlockAndPlaysAsACleared)
+{
+    constexpr int32_t kLineMs = 3000;
+    struct Ring {
+        const char* name;
+        std::unique_ptr<TDSPDelay> (*make)(int32_t Rate);
+    };
+    const Ring rings[] = {
+        {"Delay", [](int32_t R) -> std::unique_ptr<TDSPDelay> { return MakeLine<TDSPDelay>(R); }},
+        {"IntegerDelay", [](int32_t R) -> std::unique_ptr<TDSPDelay> { return MakeLine<TDSPIntegerDelay>(R); }},
+        {"FractionalDelay", [](int32_t R) -> std::unique_ptr<TDSPDelay> { return MakeLine<TDSPFractionalDelay>(R); }},
+        {"FractionalDelayX",
+         [](int32_t R) -> std::unique_ptr<TDSPDelay> { return MakeLine<TDSPFractionalDelayX>(R); }},
+    };
+    for (const int32_t rate : {44100, 48000, 96000})
+        for (const Ring& ring : rings)
+            for (const RoutinePair& r : kRoutines)
+                for (const bool bySample : {false, true}) {
+                    SCOPED_TRACE(std::to_string(rate) + " Hz " + ring.name + " " + r.name +
+                                 (bySample ? " by sample" : ""));
+                    auto muted = ring.make(rate);
+                    auto cleared = ring.make(rate);
+                    auto taken = ring.make(rate);
+                    for (TDSPDelay* line : {muted.get(), cleared.get(), taken.get()})
+                        line->SetMaxDelay(kLineMs);
+                    const auto n = size_t(muted->RenderBlockLength());
+                    std::vector<std::vector<float>> ports(6, std::vector<float>(n + kBlockSpareSamples, 0.0f));
+                    std::mt19937 rng(7);
+                    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+                    // Delays from a few milliseconds to nearly the line's length, changing
+                    // inside blocks: reads land all over the line.
+                    const auto fill = [&](int Block) {
+                        for (size_t i = 0; i < n; ++i) {
+                            const auto step = (size_t(Block) * n + i) / 300;
+                            ports[0][i] = u(rng);
+                            ports[1][i] = step % 3 == 0 ? 5.0f : float(kLineMs) * (0.3f + 0.2f * float(step % 4));
+                            ports[2][i] = 0.5f;
+                            ports[3][i] = 0.4f;
+                            ports[4][i] = 1.0f;
+                            ports[5][i] = 1.0f;
+                        }
+                    };
+                    const auto play = [&](TDSPDelay& Line) {
+                        for (size_t p = 0; p < ports.size(); ++p)
+                            Line.Inputs[p] = ports[p].data();
+                        if (!bySample) {
+                            (Line.*r.block)();
+                        } else {
+                            for (size_t i = 0; i < n; ++i) {
+                                CurrentSampleIndex = int16_t(i);
+                                (Line.*r.sample)();
+                            }
+                            CurrentSampleIndex = 0;
+                        }
+                        return std::vector<float>(Line.OutputBlock, Line.OutputBlock + n);
+                    };
+                    int block = 0;
+                    while (muted->WrittenEnd() < muted->BufferLength()) {
+                        fill(block++);
+                        play(*muted);
+                        play(*taken);
+                    }
+                    {
+                        tlv_test::RenderScope scope;
+                        muted->ResetState();
+                        EXPECT_EQ(scope.Allocations(), 0u);
+                    }
+                    // Most of the old note's entries are left to the blocks after.
+                    const auto left = size_t(std::count_if(muted->Buffer.begin(), muted->Buffer.end(),
+                                                           [](float x) { return x != 0.0f; }));
+                    EXPECT_GT(left, muted->Buffer.size() / 2);
+                    taken->CopyVoiceState(*muted);
+                    const int blocks = int(size_t(muted->BufferLength()) / n) + 20;
+                    for (int b = 0; b < blocks; ++b) {
+                        fill(b);
+                        const std::vector<float> heard = play(*muted);
+                        ASSERT_EQ(heard, play(*cleared)) << "block " << b;
+                        ASSERT_EQ(heard, play(*taken)) << "block " << b;
+                    }
+                    EXPECT_EQ(muted->StaleEnd(), 0);
+                    EXPECT_EQ(muted->Buffer, cleared->Buffer);
+                }
 }
