@@ -274,12 +274,20 @@ for n in (1, 2):
     da, db = a[n] - a[0], b[n] - b[0]
     if abs(da - 0.5 * n) > 0.006 or abs(db - 0.5 * n) > 0.006:
         print('note %d starts %.4f s after the first when played, %.4f s in the export' % (n, da, db))
-def level(x, rate, at):
+# The level in 20 ms frames from the first note on, each frame against the export's at the same
+# time where the export sounds: a period the busy machine dropped from the recording is a hole
+# in a few frames, a level that differs moves them all.
+def frames(x, rate, at):
+    n = int(0.02 * rate)
     part = x[int(at * rate):int((at + 1.5) * rate)]
-    return 20 * np.log10(np.sqrt(np.mean(part ** 2)) + 1e-12)
-la, lb = level(live, live_rate, a[0]), level(export, export_rate, b[0])
-if abs(la - lb) > 1.0:
-    print('played at %.2f dBFS, exported at %.2f dBFS' % (la, lb))
+    k = len(part) // n
+    return 10 * np.log10(np.mean(part[:k * n].reshape(k, n) ** 2, axis=1) + 1e-24)
+fa, fb = frames(live, live_rate, a[0]), frames(export, export_rate, b[0])
+k = min(len(fa), len(fb))
+loud = fb[:k] > fb[:k].max() - 30
+d = np.median(fa[:k][loud] - fb[:k][loud])
+if abs(d) > 1.0:
+    print('played %.2f dB from the export' % d)
 )";
 
 } // namespace
