@@ -25,6 +25,7 @@
 #include "song/song_autosave.h"
 #include "song/track_master.h"
 #include "soundengine/recorders.h"
+#include "soundengine/sound_engine.h"
 #include "soundengine/sound_engine_types.h"
 
 namespace {
@@ -38,6 +39,14 @@ template <class T> std::unique_ptr<T> Make(const std::function<std::unique_ptr<T
 TSoundEngineClient* AttachedEngineClient()
 {
     return ApplicationEngineClient.Engine ? &ApplicationEngineClient : nullptr;
+}
+
+// With several projects open each has a client of its own, held off apart from the others.
+TSoundEngineClient* ProjectEngineClient(TSoundEngineClient& Own)
+{
+    TSoundEngineClient* studio = AttachedEngineClient();
+    if (!studio || SingleProjectMode) return studio;
+    return AttachSoundEngine(&Own, nullptr) == 0 ? &Own : studio;
 }
 
 } // namespace
@@ -85,7 +94,7 @@ TCustomMirelProject::TCustomMirelProject(TProjectList* List) : TProject(List)
     FSampler = Make(app::Hooks().MakeSampler);
 
     // No song rate is known yet: the rack runs at the engine's output rate when there is one.
-    TSoundEngineClient* client = AttachedEngineClient();
+    TSoundEngineClient* client = FEngineClient = ProjectEngineClient(FOwnClient);
     const TSPPortTable* out = client && client->Ports ? client->Ports->AudioOut : nullptr;
     if (out && out->Format && out->Format->nSamplesPerSec > 0)
         FSynth->ApplySampleRate(0, int32_t(out->Format->nSamplesPerSec));
@@ -123,6 +132,12 @@ TCustomMirelProject::~TCustomMirelProject()
     FSynth.reset();
     FSamplerRack.reset();
     FSampler.reset();
+    if (FEngineClient == &FOwnClient) DetachSoundEngine(&FOwnClient);
+}
+
+TSoundEngineClient* TCustomMirelProject::EngineClient() const
+{
+    return FEngineClient ? FEngineClient : &ApplicationEngineClient;
 }
 
 bool TCustomMirelProject::IsPlaying() const { return FSequencer->Playing; }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "soundengine/sound_engine_types.h"
+
 class TProjectList;
 class TSampler;
 class TSequencer;
@@ -122,9 +124,16 @@ public:
     song::PlayClock* Clock() const { return FClock.get(); }
     TTrackMaster* TrackMaster() const { return FTrackMaster.get(); }
     song::Transport* Transport() const { return FTransport.get(); }
+    // The engine client the song, rack, sampler and window register with: the project's own
+    // with several projects open, so that holding it off (a load) leaves the others playing;
+    // else the studio's. The studio's when no engine is attached.
+    TSoundEngineClient* EngineClient() const;
 
 private:
     void ConnectRecordSources();
+    // Attached to the engine only with several projects open.
+    TSoundEngineClient FOwnClient{};
+    TSoundEngineClient* FEngineClient = nullptr;
     std::unique_ptr<TSampler> FSampler;
     std::unique_ptr<TSequencer> FSequencer;
     // The song's tracks, clips and patterns.

@@ -9,7 +9,8 @@ namespace song {
 
 // A load reads, inflates and checks its file while the old song plays on. Only from the first
 // change of the live song until this goes (after the windows took the new song in) is the
-// engine client held off, faded out and in again, so that only the change of song is heard.
+// song's engine client held off, faded out and in again, so that only the change of song is
+// heard. With several projects open that client is the project's own: the others play on.
 class LoadSwap {
 public:
     // With PurgeFirst, that song's leftovers of the old song go once the client is held.

@@ -183,7 +183,7 @@ void MainInput::WireRouter()
 
 void MainInput::StartMidiRecorders()
 {
-    W.FMidiRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
+    W.FMidiRecorder = std::make_unique<TKVEMidiRecorder>(W.FProject.EngineClient());
     W.FMidiRecorder->SetDeliverOnGuiThread(true);
     W.FMidiRecorder->SetDataProc(
         [](void* data, void* record) {
@@ -193,7 +193,7 @@ void MainInput::StartMidiRecorders()
         &W);
     W.FMidiRecorder->SetActive(true);
     W.FRouter->EnableLive();
-    W.FLiveRecorder = std::make_unique<TKVEMidiRecorder>(&ApplicationEngineClient);
+    W.FLiveRecorder = std::make_unique<TKVEMidiRecorder>(W.FProject.EngineClient());
     W.FLiveRecorder->SetDataProc(&app::LiveMidiRoute::RecorderEntry, W.FRouter->Live());
     W.FLiveRecorder->SetActive(true);
     W.FRouter->Live()->ListenInCycle(true);

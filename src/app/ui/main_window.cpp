@@ -250,7 +250,7 @@ void TAForm_Main::StartUp()
 
     FInput->WireRouter();
     if (ApplicationEngineClient.Engine) {
-        FAudioRecorder = std::make_unique<TKVEAudioRecorder>(&ApplicationEngineClient);
+        FAudioRecorder = std::make_unique<TKVEAudioRecorder>(FProject.EngineClient());
         FAudioRecorder->SetDataProc(
             [](void* data, void* record) {
                 if (record)

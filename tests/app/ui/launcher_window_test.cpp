@@ -33,7 +33,10 @@
 #include "platform/dispatcher.h"
 #include "playback/transport.h"
 #include "scripted_user_interface.h"
+#include "rack/synth.h"
 #include "song/sequencer.h"
+#include "soundengine/callback_lists.h"
+#include "soundengine/sound_engine.h"
 #include "soundengine/sound_engine_types.h"
 #include "test_files.h"
 
@@ -123,6 +126,39 @@ TEST_F(Launcher, WithoutProjectsItShowsTheDateHidesExportAndSaysSo)
 TEST_F(Launcher, HelpAboutGoesThroughTheApplicationsAboutBox)
 {
     EXPECT_EQ(AboutBoxesShownBy(launcher->Action("About1")), 1);
+}
+
+// A project's window takes its MIDI input on its project's own engine client, so that another
+// project's load, which holds only that project's client, leaves this one's live keys playing.
+TEST_F(Launcher, EachProjectWindowTakesItsMidiInputOnItsProjectsOwnEngineClient)
+{
+    // The engine on a device that discards what it is sent, no sound server started for it.
+    tlv_test::WriteFileText(home.File("alsa.conf"), "pcm.!default { type null }\npcm.null { type null }\n");
+    tlv_test::ScopedEnv alsa("ALSA_CONFIG_PATH", home.File("alsa.conf")), noJack("JACK_NO_START_SERVER", "1");
+    tlv_test::ScriptedUserInterface prompts;
+    ASSERT_EQ(AttachSoundEngine(&ApplicationEngineClient, nullptr), 0);
+    NewSong();
+    NewSong();
+    ASSERT_EQ(list().Count(), 2);
+    const auto midiInputsOf = [](const TSoundEngineClient* client) {
+        int n = 0;
+        for (const TSPCallbackItem& item : ApplicationEngineClient.Engine->FMidiDestinations.Items())
+            n += item.Owner == client->Id;
+        return n;
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const TSoundEngineClient* client = project(i).EngineClient();
+        EXPECT_NE(client, &ApplicationEngineClient);
+        EXPECT_EQ(project(i).Synth()->EngineClient, client);
+        // The window's MIDI recorder and its live keys.
+        EXPECT_EQ(midiInputsOf(client), 2);
+    }
+    EXPECT_EQ(midiInputsOf(&ApplicationEngineClient), 0);
+    while (list().Count() > 0)
+        list().FreeProject(list().Items(0));
+    DetachSoundEngine(&ApplicationEngineClient);
+    ApplicationEngineClient = {};
 }
 
 TEST_F(Launcher, NewAndOpenedProjectsHaveTheirOwnWindowsAndClosingOneLeavesTheOtherPlaying)
