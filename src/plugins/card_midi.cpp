@@ -91,6 +91,7 @@ void TDSPPLuginX::ReceiveConnectedMidi(const TCardMidiEvent& Event)
     // A full queue keeps what it has: nothing grows it after the card is made.
     if (!midiIn_->Push({Event, uint16_t(std::clamp(tHandingOffset, 0, int32_t(UINT16_MAX)))}))
         midiDropped_.fetch_add(1, std::memory_order_relaxed);
+    MarkBlockPending(cards::kMidiPending);
 }
 
 void TDSPPLuginX::DiscardSentMidi()
@@ -121,6 +122,22 @@ void TDSPPLuginX::TakeSentMidi()
     // A slot a sender has claimed and not yet filled brings the next block back here.
     midiPopped_ = midiIn_->Popped();
     midiCount_.store(n, std::memory_order_relaxed);
+}
+
+void TDSPPLuginX::FlushPendingMidi()
+{
+    // Cleared before the look: what is sent after it marks the next block again.
+    BlockPending.fetch_and(~cards::kMidiPending, std::memory_order_acquire);
+    // What a render kept of the last block and did not end is gone.
+    if (keptCount_ != 0) EndKeptControllerValues();
+    if (midiCount_.load(std::memory_order_relaxed) == 0 && midiIn_->Pushed() == midiPopped_)
+        StampMidiQueue();
+    else
+        DeliverQueuedMidi();
+    // Events left for the render, values kept for it, or a slot a sender has claimed and not yet
+    // filled: the next block looks again.
+    if (keptCount_ != 0 || midiCount_.load(std::memory_order_relaxed) != 0 || midiIn_->Pushed() != midiPopped_)
+        MarkBlockPending(cards::kMidiPending);
 }
 
 void TDSPPLuginX::DeliverQueuedMidi()

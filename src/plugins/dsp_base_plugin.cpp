@@ -161,12 +161,30 @@ void TDSPBasePlugin::SetParameterNormalized(int32_t Index, float Value)
     // value itself at its next block, or all its values if the queue is full.
     if (!cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0 &&
         !Aside.load(std::memory_order_acquire)) {
-        if (!ParameterChanges.Post(Index)) ParametersDirty.store(true, std::memory_order_release);
+        PostParameterChange(Index);
         return;
     }
     // Applied under the lock (of a card in the rack), so a change never recomputes DSP state in mid-block.
     cards::PluginLock lock(*this);
     ParameterChanged(Index);
+}
+
+void TDSPBasePlugin::PostParameterChange(int32_t Index)
+{
+    // A full queue has the block re-read every value; the flag marks the step itself.
+    if (!ParameterChanges.Post(Index))
+        ParametersDirty.store(true, std::memory_order_release);
+    else
+        MarkBlockPending(cards::kValuesPending);
+}
+
+void TDSPBasePlugin::ApplyPendingValues()
+{
+    // Cleared before the look: what is posted after it marks the next block again.
+    BlockPending.fetch_and(~cards::kValuesPending, std::memory_order_acquire);
+    if (ParameterChanges.Pending()) ApplyPostedChanges();
+    // A plain read first: the exchange's locked write is wanted only when the flag is set.
+    if (ParametersDirty.load(std::memory_order_acquire) && ParametersDirty.exchange(false)) UpdateAllParameters();
 }
 
 void TDSPBasePlugin::ApplyPostedChanges()

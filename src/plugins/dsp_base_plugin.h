@@ -70,6 +70,40 @@ public:
 private:
     bool was_;
 };
+// The steps a card's next block has to look at, bits of its BlockPending word: a poster sets
+// its step's bit after what it posted (release); the block clears the bit before it looks
+// (acquire), so a post racing the look leaves the bit for the next block.
+inline constexpr uint32_t kValuesPending = 1; // posted values, or all of them dirty
+inline constexpr uint32_t kMidiPending = 2;   // sent MIDI, events or values the last block left
+
+// A flag whose raising also marks the card's values step pending.
+class DirtyFlag {
+public:
+    DirtyFlag(std::atomic<uint32_t>& Pending, bool Raised) : pending_(Pending), raised_(Raised) {}
+    DirtyFlag(const DirtyFlag&) = delete;
+    bool load(std::memory_order Order = std::memory_order_seq_cst) const { return raised_.load(Order); }
+    void store(bool Raised, std::memory_order Order = std::memory_order_seq_cst)
+    {
+        raised_.store(Raised, Order);
+        if (Raised) pending_.fetch_or(kValuesPending, std::memory_order_release);
+    }
+    bool exchange(bool Raised, std::memory_order Order = std::memory_order_seq_cst)
+    {
+        const bool was = raised_.exchange(Raised, Order);
+        if (Raised) pending_.fetch_or(kValuesPending, std::memory_order_release);
+        return was;
+    }
+    DirtyFlag& operator=(bool Raised)
+    {
+        store(Raised);
+        return *this;
+    }
+    operator bool() const { return load(); }
+
+private:
+    std::atomic<uint32_t>& pending_;
+    std::atomic<bool> raised_;
+};
 } // namespace cards
 
 struct TParamState {
@@ -116,6 +150,10 @@ public:
     virtual void PrepareFirstBlock();
     // Render thread: the values posted since the last block reach the card's sound.
     void ApplyPostedChanges();
+    // Off the render thread while blocks run: the value reaches the card at its next block.
+    void PostParameterChange(int32_t Index);
+    // Any thread, after what it posted: the card's next block looks at Steps.
+    void MarkBlockPending(uint32_t Steps) { BlockPending.fetch_or(Steps, std::memory_order_release); }
     virtual void SetUniqueId(char C1, char C2, char C3, char C4);
     virtual void ClearPrograms();
     virtual void SyncTimeInfo() {}
@@ -195,9 +233,9 @@ public:
     {
         // A flag for other threads' choice of now or next block, not a handshake: no full fence.
         Processing.store(true, std::memory_order_release);
-        if (ParameterChanges.Pending()) ApplyPostedChanges();
-        // A plain read first: the exchange's locked write is wanted only when the flag is set.
-        if (ParametersDirty.load(std::memory_order_acquire) && ParametersDirty.exchange(false)) UpdateAllParameters();
+        // One look at the card's word: most blocks have no value posted.
+        if (BlockPending.load(std::memory_order_relaxed) & cards::kValuesPending) [[unlikely]]
+            ApplyPendingValues();
         TimeInfoSynced = false;
         SyncTimeInfo();
     }
@@ -325,7 +363,9 @@ public:
     // The outermost load took the lock: the card was in the rack when it began.
     bool LoadLocks = true;
     std::atomic<bool> Processing{false};
-    std::atomic<bool> ParametersDirty{true};
+    // The steps the next block looks at (cards::kValuesPending, kMidiPending): all at first.
+    std::atomic<uint32_t> BlockPending{cards::kValuesPending | cards::kMidiPending};
+    cards::DirtyFlag ParametersDirty{BlockPending, true};
     // Made by the rack and not in it yet: its set-up applies values at once, with no lock. The
     // rack clears it under the lock as it adds the card.
     std::atomic<bool> Aside{std::exchange(cards::CardAsidePending, false)};
@@ -359,6 +399,8 @@ protected:
     const float* ValueSlot(int32_t Program, int32_t Index) const;
 
 private:
+    // The values step of a block whose word says so: the queue drained, or every value re-read.
+    void ApplyPendingValues();
     struct ParsedProgram;
     struct ParsedCardChunk;
     ParsedProgram ParseProgramChunk(TStream& Stream, bool Report);

@@ -967,6 +967,9 @@ private:
     // no frame.
     void BeginBlockTiming();
     void EndBlockTiming();
+    void StampMidiQueue();
+    // The MIDI step of a block whose word says so.
+    void FlushPendingMidi();
     void DeliverQueuedMidi();
     // Moves what the senders queued into the block's events, in the order it was queued.
     void TakeSentMidi();
@@ -1031,7 +1034,7 @@ private:
     std::unique_ptr<KeptValues> kept_ = std::make_unique<KeptValues>();
     int32_t keptCount_ = 0;
     bool blockValuesAside_ = false;
-    // Next to keptCount_, whose line every block's start reads anyway.
+    // Next to keptCount_, which a block with MIDI reads.
     int32_t gainChangeCount_ = 0;
     void KeepControllerValues(int32_t Frame);
     void CopyControllerValues(ControllerValues& To) const;
@@ -1105,19 +1108,22 @@ inline bool TDSPPLuginX::LoadCheckIdle() const
     return limit == limitNs_ && BlockNsPerTick == limitNsPerTick_ && BlockTicks <= limitTicks_;
 }
 
+inline void TDSPPLuginX::StampMidiQueue()
+{
+    // The default clock taken inline: every block stamps the queue.
+    const uint32_t now = Clock == &cards::ChainOrSteadyMilliseconds ? cards::ChainOrSteadyMilliseconds() : Clock();
+    std::atomic_ref<uint32_t>(MidiQueueTime).store(now, std::memory_order_relaxed);
+}
+
 // Here, so that a card's block takes it inline where the call is bound.
 inline void TDSPPLuginX::FlushMidiQueue()
 {
-    // What a render kept of the last block and did not end is gone.
-    if (keptCount_ != 0) EndKeptControllerValues();
-    // Most blocks have nothing queued: they skip the lock.
-    if (midiCount_.load(std::memory_order_relaxed) == 0 && midiIn_->Pushed() == midiPopped_) {
-        // The default clock taken inline: every block stamps the queue.
-        const uint32_t now = Clock == &cards::ChainOrSteadyMilliseconds ? cards::ChainOrSteadyMilliseconds() : Clock();
-        std::atomic_ref<uint32_t>(MidiQueueTime).store(now, std::memory_order_relaxed);
+    // Most blocks have nothing sent, left or kept: one look at the card's word, and no lock.
+    if (BlockPending.load(std::memory_order_relaxed) & cards::kMidiPending) [[unlikely]] {
+        FlushPendingMidi();
         return;
     }
-    DeliverQueuedMidi();
+    StampMidiQueue();
 }
 
 [[gnu::always_inline]] inline void TDSPPLuginX::Resume()

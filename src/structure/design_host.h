@@ -167,9 +167,7 @@ public:
             const bool rebuilding = cards::OnRenderThread && FMaster->Rebuilding();
             if (rebuilding || (!cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0)) {
                 if (FMaster->StoreParameter(Base::CurrentProgram, n, Value, Normalized)) {
-                    // A full queue has the block re-read every value.
-                    if (!Base::ParameterChanges.Post(Index))
-                        Base::ParametersDirty.store(true, std::memory_order_release);
+                    Base::PostParameterChange(Index);
                     return;
                 }
                 // The render thread never waits for the compile: a slot not made yet loses the value.

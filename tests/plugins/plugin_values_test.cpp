@@ -205,6 +205,71 @@ TEST_F(Values, GuiSettersRaceTheBlockRoutineSafely)
     }
 }
 
+// A value posted while the block looks at what is pending is applied by that block or the
+// next: none is left waiting in the queue, each is applied once.
+TEST_F(Values, AValuePostedAsTheBlockLooksIsAppliedByTheNextBlock)
+{
+    constexpr int kPosts = 20000;
+    card.Resume(); // the first block's full read is behind
+    card.Suspend();
+    card.Changed.clear();
+    card.Changed.reserve(kPosts);
+    cards::LiveRenders.fetch_add(1);
+    std::atomic<int> blocks{0};
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            card.Resume();
+            card.Suspend();
+            blocks.fetch_add(1);
+        }
+    });
+    int left = 0;
+    for (int i = 0; i < kPosts; ++i) {
+        card.SetParameterNormalized(kLevel, float(i % 100) / 100.0f);
+        // Two ends of blocks: one block at least began after the post.
+        const int from = blocks.load();
+        while (blocks.load() < from + 2)
+            std::this_thread::yield();
+        if (card.ParameterChanges.Pending()) ++left;
+    }
+    stop = true;
+    audio.join();
+    cards::LiveRenders.fetch_sub(1);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(std::count(card.Changed.begin(), card.Changed.end(), kLevel), kPosts);
+}
+
+// A value posted while the block applies the ones before it (here by one of those changes) is
+// applied by the next block, not left waiting in the queue.
+TEST(LiveValues, AValuePostedWhileTheBlockAppliesTheLastOnesIsAppliedByTheNextBlock)
+{
+    struct PostingCard : TestCard {
+        void ParameterChanged(int32_t Index) override
+        {
+            TestCard::ParameterChanged(Index);
+            if (Index == kLevel) SetParameterNormalized(kDelayTime, 0.25f);
+        }
+    };
+    InitPostBack();
+    PostingCard card;
+    card.Initialize();
+    card.Resume(); // the first block's full read is behind
+    card.Suspend();
+    cards::LiveRenders.fetch_add(1);
+    card.Changed.clear();
+    card.SetParameterNormalized(kLevel, 0.5f);
+    card.Resume();
+    card.Suspend();
+    EXPECT_EQ(card.Changed, std::vector<int32_t>{kLevel});
+    card.Resume();
+    card.Suspend();
+    EXPECT_EQ(card.Changed, (std::vector<int32_t>{kLevel, kDelayTime}));
+    EXPECT_FALSE(card.ParameterChanges.Pending());
+    cards::LiveRenders.fetch_sub(1);
+    FinalizePostBack();
+}
+
 TEST_F(Values, BlockMixingFollowsItsFormulasWithoutAllocating)
 {
     card.SetInfo(*card.CreatePrivateInfo());
