@@ -51,8 +51,16 @@ void TSPCallbackList::Run(void* Argument)
         std::this_thread::yield();
     }
     FCurrentArg = Argument;
+    // Odd while a run goes on: a hold waits on it, never the run on the hold.
+    FRunEpoch.fetch_add(1, std::memory_order_seq_cst);
     Execute();
+    FRunEpoch.fetch_add(1, std::memory_order_seq_cst);
     FLock.unlock();
+}
+
+bool TSPCallbackItem::Enabled() const
+{
+    return std::atomic_ref<const int32_t>(DisableCount).load(std::memory_order_seq_cst) == 0;
 }
 
 int32_t TSPCallbackList::NewId() const
@@ -93,18 +101,22 @@ int32_t TSPCallbackList::RemoveCallback(int32_t Id)
     return result;
 }
 
+// A hold counts in place, without the change guard, so that the runs go on for every other
+// owner (a guarded change skips the whole run); the list's items change only on this thread.
 void TSPCallbackList::DisableOwner(int32_t Owner)
 {
-    TChangeGuard guard(*this);
     for (TSPCallbackItem& item : FItems)
-        if (item.Owner == Owner) ++item.DisableCount;
+        if (item.Owner == Owner) std::atomic_ref<int32_t>(item.DisableCount).fetch_add(1, std::memory_order_seq_cst);
+    // A run that began before may still call the owner's items: it ends first.
+    const uint64_t epoch = FRunEpoch.load(std::memory_order_seq_cst);
+    while ((epoch & 1) != 0 && FRunEpoch.load(std::memory_order_seq_cst) == epoch)
+        std::this_thread::yield();
 }
 
 void TSPCallbackList::EnableOwner(int32_t Owner)
 {
-    TChangeGuard guard(*this);
     for (TSPCallbackItem& item : FItems)
-        if (item.Owner == Owner) --item.DisableCount;
+        if (item.Owner == Owner) std::atomic_ref<int32_t>(item.DisableCount).fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void TSPCallbackList::Clear()
@@ -126,7 +138,7 @@ void TSPCallbackList::ExecuteFirst()
 void TSPCallbackList::Execute()
 {
     for (const TSPCallbackItem& item : FItems) {
-        if (item.DisableCount != 0) continue;
+        if (!item.Enabled()) continue;
         TSPCallbackArg arg{item.UserData, FCurrentArg};
         item.Proc(&arg);
     }
@@ -247,7 +259,7 @@ void TSPAudioSources::Execute()
     // A block larger than the mixing buffer cannot be rendered: it stays silent.
     if (2 * FSamplesPerBlock <= FMixBufferSize) {
         for (const TSPCallbackItem& item : FItems) {
-            if (item.DisableCount != 0) continue;
+            if (!item.Enabled()) continue;
             if (item.Owner != fadeOwner) {
                 RenderItem(item, *request);
             } else if (stage != kFadedOut) {

@@ -12,8 +12,10 @@ struct TSPCallbackItem {
     int32_t Id;
     TSPCallbackProc Proc;
     void* UserData;
-    int32_t DisableCount; // 0 = enabled
+    int32_t DisableCount; // 0 = enabled; a hold changes it while the list runs
     int32_t Owner;        // client id of the client that added it
+    // Render threads: not held off now.
+    bool Enabled() const;
 };
 
 // Master volume and the two level meters: plain shared values, written by the render thread
@@ -91,6 +93,7 @@ private:
     std::mutex FLock;
     std::atomic<int32_t> FChangesPending{0};
     std::atomic<uint64_t> FSkipped{0};
+    std::atomic<uint64_t> FRunEpoch{0};
 };
 
 class TSPTimerCallbacks : public TSPCallbackList {

@@ -77,6 +77,17 @@ TEST_F(EngineTest, NullDeviceRendersMillisecondBlocksInRealTime)
     EXPECT_GT(sink.half.load(), sink.other.load());
 }
 
+// Holds the client off for a while, the probe told: no callback of it may run meanwhile.
+void HoldOffFor(TSoundEngineClient& client, Probe& probe, std::chrono::microseconds pause)
+{
+    ASSERT_TRUE(SEDisableClient(&client));
+    probe.disabled = true;
+    EXPECT_FALSE(probe.inside.load());
+    std::this_thread::sleep_for(pause);
+    probe.disabled = false;
+    ASSERT_TRUE(SEEnableClient(&client));
+}
+
 TEST_F(EngineTest, DisableClientReturnsWithTheClientQuiescent)
 {
     Attach();
@@ -86,15 +97,44 @@ TEST_F(EngineTest, DisableClientReturnsWithTheClientQuiescent)
     for (int round = 0; round < 20; ++round) {
         while (probe.calls.load() < 2 * (round + 1))
             std::this_thread::yield();
-        ASSERT_TRUE(SEDisableClient(&client_));
-        probe.disabled = true;
-        EXPECT_FALSE(probe.inside.load());
-        std::this_thread::sleep_for(2ms);
-        probe.disabled = false;
-        ASSERT_TRUE(SEEnableClient(&client_));
+        HoldOffFor(client_, probe, 2ms);
     }
     EXPECT_FALSE(probe.calledWhileDisabled.load());
     Detach(); // the probe goes with this scope
+}
+
+// Holding one client off leaves every run of the others: none is skipped for the hold, and the
+// held client's callbacks stay off until it ends. A second render thread runs the sources back to
+// back beside the device's, so that a run meets every moment of the holds.
+TEST_F(EngineTest, HoldingOneClientOffSkipsNoRunOfAnother)
+{
+    Attach();
+    TSoundEngineClient other{};
+    ASSERT_EQ(AttachSoundEngine(&other, nullptr), 0);
+    Probe held;
+    std::atomic<int> playing{0};
+    const int32_t source = SEAddAudioSource(
+        &client_, [](TSPCallbackArg* arg) { static_cast<std::atomic<int>*>(arg->UserData)->fetch_add(1); }, &playing);
+    const int32_t heldSource = SEAddAudioSource(&other, SlowHalf, &held);
+    const uint64_t skipped = SoundEngine->FAudioSources.SkippedRuns();
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        std::array<float, 64> buffer{};
+        TSPAudioBlockRequest request{buffer.data(), 32, 1, nullptr};
+        while (!stop.load())
+            SoundEngine->FAudioSources.Run(&request);
+    });
+    for (int round = 0; round < 200; ++round) {
+        HoldOffFor(other, held, 100us);
+    }
+    stop = true;
+    render.join();
+    EXPECT_GT(playing.load(), 1000);
+    EXPECT_EQ(SoundEngine->FAudioSources.SkippedRuns() - skipped, 0u) << "runs skipped for another client's hold";
+    EXPECT_FALSE(held.calledWhileDisabled.load());
+    SERemoveAudioSource(&other, heldSource);
+    SERemoveAudioSource(&client_, source);
+    DetachSoundEngine(&other);
 }
 
 // The left channel as the device got it, in order.

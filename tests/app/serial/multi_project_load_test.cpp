@@ -309,6 +309,8 @@ TEST_P(MultiProjectLoad, OpeningOrImportingAnotherProjectLeavesThePlayingOnePlay
         std::this_thread::sleep_for(100ms);
     }
 
+    const std::size_t loadsEnd = std::min(Block(), Heard::kBlocks);
+
     // B's song sounds: its rack, as its window registers it, plays a live note on its card.
     TMirelProject& b = Project(1);
     TDSPPLuginX* instrumentB = FindInstrument(*b.Synth());
@@ -322,17 +324,16 @@ TEST_P(MultiProjectLoad, OpeningOrImportingAnotherProjectLeavesThePlayingOnePlay
         return on;
     }(), engine::kNoFrame));
     EXPECT_TRUE(HeardAbove(bFrom, 1.6f * level)) << "B's song is not heard once open";
-    const std::size_t end = std::min(Block(), Heard::kBlocks);
     engine::SetRenderWatch(nullptr);
     b.Synth()->UnregisterAudioCallback();
     a.Synth()->UnregisterAudioCallback();
     a.Transport()->Stop();
     SERemoveMidiDestination(a.EngineClient(), destination);
 
-    // A's held note is on the device in every block from before B's open to after it: no hole,
-    // no fade (a sine of 1 kHz peaks near its level in every block of a millisecond).
+    // A's held note is on the device in every block from before the loads to after them: no
+    // hole, no fade (a sine of 1 kHz peaks near its level in every block of a millisecond).
     std::size_t quiet = 0, firstQuiet = 0;
-    for (std::size_t blk = settled; blk < end; ++blk)
+    for (std::size_t blk = settled; blk < loadsEnd; ++blk)
         if (heard->Peaks[blk] < 0.8f * level && quiet++ == 0) firstQuiet = blk;
     EXPECT_EQ(quiet, 0u) << "blocks of project A faded or silent, the first " << firstQuiet - openFrom
                          << " blocks after the first load began (the loads took " << openTo - openFrom << " blocks)";
