@@ -5,6 +5,7 @@
 #include <chrono>
 #include <exception>
 
+#include "dsp/rate_info.h"
 #include "foundation/hot_code.h"
 #include "platform/fpu_state.h"
 #include "rack/rack_hooks.h"
@@ -50,7 +51,10 @@ void TSynth::SetInfo(TDSPRateInfo& Record)
         ApplyRateToCards();
         ReadPosition = 0;
         ReadBase = 0;
-        Step = Resampling && EngineRate > 0 ? double(Info->SampleRate) / double(EngineRate) : 1.0;
+        // Each engine block plays exactly one rack block, both of whole frames: a step of the
+        // rates' ratio would read past the block's end and jump back at the next.
+        const int32_t engineFrames = MakeRateInfo(EngineRate, 1).SamplesPerMs;
+        Step = Resampling && EngineRate > 0 ? double(Info->SamplesPerMs) / double(engineFrames) : 1.0;
         WritePosition = 0;
         Available = 0;
         Ring.assign(size_t(4 * Info->StereoMsSamples), 0.0f);

@@ -116,7 +116,52 @@ struct RestoreRate : ::testing::Test {
     void TearDown() override { SetGlobalSampleRate(kDefaultSampleRate, -1); }
 };
 
+// The strongest tone of a stereo render (its left channel) and the share of the power outside
+// 40 Hz round it, read by numpy.
+struct ToneReading {
+    double Peak = 0;
+    double Outside = 1;
+};
+ToneReading ReadTone(const std::vector<float>& Stereo, int32_t Rate)
+{
+    tlv_test::TempDir dir;
+    const std::string wav = dir.File("resampled.wav");
+    WriteWav16(wav, Stereo, Rate);
+    const std::string script = R"(
+import sys, numpy as np
+from scipy.io import wavfile
+rate, d = wavfile.read(sys.argv[1])
+x = d[:, 0].astype(float) * np.hanning(len(d))
+s = np.abs(np.fft.rfft(x)) ** 2
+f = np.fft.rfftfreq(len(x), 1.0 / rate)
+peak = f[np.argmax(s)]
+band = np.abs(f - peak) < 40
+print(peak, s[~band].sum() / s.sum())
+)";
+    const std::string py = dir.File("check.py");
+    tlv_test::WriteFileText(py, script);
+    std::string result;
+    EXPECT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, py, wav}, &result), 0) << result;
+    ToneReading r;
+    std::sscanf(result.c_str(), "%lf %lf", &r.Peak, &r.Outside);
+    return r;
+}
+
+// The rack's blocks at the project rate, resampled to the engine's, after the first 200.
+std::vector<float> RenderResampled(ChainRack& F, int32_t EngineRate, int32_t Blocks)
+{
+    const int32_t floats = 2 * (EngineRate / 1000);
+    std::vector<float> out;
+    std::vector<float> block(static_cast<size_t>(floats));
+    for (int i = 0; i < Blocks; ++i) {
+        F.Rack->RenderBlock(block.data(), floats);
+        if (i >= 200) out.insert(out.end(), block.begin(), block.end());
+    }
+    return out;
+}
+
 } // namespace
+
 
 TEST(RackRender, ChainRendersTheSameTwiceAndSoxMeasuresTheTone)
 {
@@ -160,42 +205,51 @@ TEST_F(RestoreRate, ResamplingStepsTheReadBaseAndKeepsASine)
     TLV_NEED_TOOLS(tlv_test::kSystemPython);
     ChainRack f;
     f.Rack->ApplySampleRate(48000, 44100);
-    EXPECT_DOUBLE_EQ(f.Rack->Step, 48000.0 / 44100.0);
+    // 48 rack frames become the engine's 44 each block.
+    EXPECT_DOUBLE_EQ(f.Rack->Step, 48.0 / 44.0);
     ASSERT_EQ(f.Rack->Ring.size(), 4u * 96u);
-    std::vector<float> out;
     std::vector<float> block(kFloats44);
     const int32_t bases[] = {48, 96, 144, 0, 48};
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 5; ++i) {
         f.Rack->RenderBlock(block.data(), kFloats44);
-        if (i < 5) {
-            EXPECT_EQ(f.Rack->ReadBase, bases[i]) << i;
-        }
-        out.insert(out.end(), block.begin(), block.end());
+        EXPECT_EQ(f.Rack->ReadBase, bases[i]) << i;
     }
-    tlv_test::TempDir dir;
-    const std::string wav = dir.File("resampled.wav");
-    WriteWav16(wav, std::vector<float>(out.begin() + 200 * kFloats44, out.end()), 44100);
-    // 48 rack frames become 44 engine frames each block: the 1 kHz tone lands at 1000 * 44.1 / 44.
-    const std::string script = R"(
-import sys, numpy as np
-from scipy.io import wavfile
-rate, d = wavfile.read(sys.argv[1])
-x = d[:, 0].astype(float) * np.hanning(len(d))
-s = np.abs(np.fft.rfft(x)) ** 2
-f = np.fft.rfftfreq(len(x), 1.0 / rate)
-peak = f[np.argmax(s)]
-band = np.abs(f - peak) < 40
-print(peak, s[~band].sum() / s.sum())
-)";
-    const std::string py = dir.File("check.py");
-    tlv_test::WriteFileText(py, script);
-    std::string result;
-    ASSERT_EQ(tlv_test::RunProgram({tlv_test::kSystemPython, py, wav}, &result), 0) << result;
-    double peak = 0, outside = 1;
-    std::sscanf(result.c_str(), "%lf %lf", &peak, &outside);
-    EXPECT_NEAR(peak, 1000.0 * 44.1 / 44.0, 3.0) << result;
-    EXPECT_LT(outside, 1e-3) << result;
+    // The 1 kHz tone lands at 1000 * 44.1 / 44.
+    const ToneReading tone = ReadTone(RenderResampled(f, 44100, 2000), 44100);
+    EXPECT_NEAR(tone.Peak, 1000.0 * 44.1 / 44.0, 3.0);
+    EXPECT_LT(tone.Outside, 1e-3);
 }
+
+struct RatePair {
+    int32_t Project;
+    int32_t Engine;
+};
+struct ResampledTone : RestoreRate, ::testing::WithParamInterface<RatePair> {};
+
+// Each engine block reads exactly the rack block it plays, so a bright tone carries no sidebands
+// of the block rate: a read running on past the block's end and back at the next would jump.
+TEST_P(ResampledTone, ABrightToneCrossesTheBlockEdgesWithoutAJump)
+{
+    TLV_NEED_TOOLS(tlv_test::kSystemPython);
+    const RatePair rates = GetParam();
+    ChainRack f;
+    f.Synth->Frequency = 4000.0;
+    f.Rack->ApplySampleRate(rates.Project, rates.Engine);
+    const ToneReading tone = ReadTone(RenderResampled(f, rates.Engine, 1200), rates.Engine);
+    // A rack block of whole frames plays in each engine block: the tone's cycles per rack frame
+    // over the engine's frames per block.
+    const double heard = 4000.0 * double(rates.Project / 1000) / double(rates.Project) * double(rates.Engine) /
+                         double(rates.Engine / 1000);
+    EXPECT_NEAR(tone.Peak, heard, 3.0);
+    EXPECT_LT(tone.Outside, 6e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ResampledTone,
+                         ::testing::Values(RatePair{48000, 44100}, RatePair{44100, 48000}, RatePair{96000, 44100},
+                                           RatePair{44100, 96000}, RatePair{32000, 44100}),
+                         [](const auto& Info) {
+                             return std::to_string(Info.param.Project) + "On" + std::to_string(Info.param.Engine);
+                         });
 
 TEST(RackRender, ClickPlaysFromItsFirstSampleAndStopsAtItsLength)
 {
