@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -30,13 +31,37 @@ TSPCallbackList::TChangeGuard::TChangeGuard(TSPCallbackList& List) : FList(List)
 
 TSPCallbackList::TChangeGuard::~TChangeGuard()
 {
-    FList.FCount.store(int32_t(FList.FItems.size()), std::memory_order_relaxed);
     FList.FLock.unlock();
     FList.FChangesPending.fetch_sub(1, std::memory_order_seq_cst);
 }
 
+const TSPCallbackList::TItems TSPCallbackList::kNoItems;
+
 TSPCallbackList::TSPCallbackList() = default;
-TSPCallbackList::~TSPCallbackList() = default;
+TSPCallbackList::~TSPCallbackList() { delete FItems.load(std::memory_order_acquire); }
+
+TSPCallbackList::TItems& TSPCallbackList::Current() const
+{
+    TItems* items = FItems.load(std::memory_order_relaxed);
+    return items ? *items : const_cast<TItems&>(kNoItems);
+}
+
+void TSPCallbackList::WaitForRunUnderWay() const
+{
+    const uint64_t epoch = FRunEpoch.load(std::memory_order_seq_cst);
+    while ((epoch & 1) != 0 && FRunEpoch.load(std::memory_order_seq_cst) == epoch)
+        std::this_thread::yield();
+}
+
+void TSPCallbackList::Publish(std::unique_ptr<TItems> Next)
+{
+    const int32_t count = Next ? int32_t(Next->size()) : 0;
+    std::unique_ptr<TItems> old(FItems.exchange(Next.release(), std::memory_order_seq_cst));
+    FCount.store(count, std::memory_order_relaxed);
+    // A run reads the pointer after its epoch turned odd: either it saw the new items, or its
+    // epoch is seen odd here and the old items live until it ends.
+    WaitForRunUnderWay();
+}
 
 void TSPCallbackList::Run(void* Argument)
 {
@@ -51,9 +76,12 @@ void TSPCallbackList::Run(void* Argument)
         std::this_thread::yield();
     }
     FCurrentArg = Argument;
-    // Odd while a run goes on: a hold waits on it, never the run on the hold.
+    // Odd while a run goes on: a hold or change waits on it, never the run on them.
     FRunEpoch.fetch_add(1, std::memory_order_seq_cst);
+    const TItems* items = FItems.load(std::memory_order_seq_cst);
+    FRunItems = items ? items : &kNoItems;
     Execute();
+    FRunItems = &kNoItems;
     FRunEpoch.fetch_add(1, std::memory_order_seq_cst);
     FLock.unlock();
 }
@@ -69,75 +97,85 @@ int32_t TSPCallbackList::NewId() const
     for (;;) {
         const int32_t id = kFirstId + int32_t(rng() % kIdRange);
         bool used = false;
-        for (const TSPCallbackItem& item : FItems)
+        for (const TSPCallbackItem& item : Current())
             if (item.Id == id) used = true;
         if (!used) return id;
     }
 }
 
+// The new items are built aside (the allocation stays on this thread) and swapped in whole, so
+// the runs go on for every other owner while a client registers or leaves.
 int32_t TSPCallbackList::AddCallback(int32_t Owner, TSPCallbackProc Proc, void* UserData)
 {
-    TChangeGuard guard(*this);
-    for (const TSPCallbackItem& item : FItems)
+    std::lock_guard lock(FChangeLock);
+    for (const TSPCallbackItem& item : Current())
         if (item.Proc == Proc && item.UserData == UserData) return item.Id;
     const int32_t id = NewId();
-    FItems.push_back({id, Proc, UserData, 0, Owner});
+    auto next = std::make_unique<TItems>(Current());
+    next->push_back({id, Proc, UserData, 0, Owner});
+    Publish(std::move(next));
     Changed();
     return id;
 }
 
 int32_t TSPCallbackList::RemoveCallback(int32_t Id)
 {
-    TChangeGuard guard(*this);
-    int32_t result = 1;
-    for (auto it = FItems.begin(); it != FItems.end(); ++it) {
-        if (it->Id == Id) {
-            FItems.erase(it);
-            result = 0;
-            break;
-        }
+    std::lock_guard lock(FChangeLock);
+    const TItems& items = Current();
+    const auto found = std::find_if(items.begin(), items.end(), [Id](const TSPCallbackItem& i) { return i.Id == Id; });
+    if (found == items.end()) {
+        Changed();
+        return 1;
     }
+    auto next = std::make_unique<TItems>(items.begin(), found);
+    next->insert(next->end(), std::next(found), items.end());
+    Publish(std::move(next));
     Changed();
-    return result;
+    return 0;
 }
 
-// A hold counts in place, without the change guard, so that the runs go on for every other
-// owner (a guarded change skips the whole run); the list's items change only on this thread.
+// A hold counts in place on the published items, so that the runs go on for every other owner;
+// the items change only under FChangeLock.
 void TSPCallbackList::DisableOwner(int32_t Owner)
 {
-    for (TSPCallbackItem& item : FItems)
+    std::lock_guard lock(FChangeLock);
+    for (TSPCallbackItem& item : Current())
         if (item.Owner == Owner) std::atomic_ref<int32_t>(item.DisableCount).fetch_add(1, std::memory_order_seq_cst);
     // A run that began before may still call the owner's items: it ends first.
-    const uint64_t epoch = FRunEpoch.load(std::memory_order_seq_cst);
-    while ((epoch & 1) != 0 && FRunEpoch.load(std::memory_order_seq_cst) == epoch)
-        std::this_thread::yield();
+    WaitForRunUnderWay();
 }
 
 void TSPCallbackList::EnableOwner(int32_t Owner)
 {
-    for (TSPCallbackItem& item : FItems)
+    std::lock_guard lock(FChangeLock);
+    for (TSPCallbackItem& item : Current())
         if (item.Owner == Owner) std::atomic_ref<int32_t>(item.DisableCount).fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void TSPCallbackList::Clear()
 {
-    TChangeGuard guard(*this);
-    FItems.clear();
+    std::lock_guard lock(FChangeLock);
+    Publish(nullptr);
 }
 
-std::vector<TSPCallbackItem> TSPCallbackList::Items() const { return FItems; }
+std::vector<TSPCallbackItem> TSPCallbackList::Items() const
+{
+    std::lock_guard lock(FChangeLock);
+    return Current();
+}
 
 void TSPCallbackList::ExecuteFirst()
 {
-    if (FItems.empty()) return;
-    TSPCallbackArg arg{FItems[0].UserData, FCurrentArg};
-    FItems[0].Proc(&arg);
+    const TItems& items = RunItems();
+    if (items.empty()) return;
+    TSPCallbackArg arg{items[0].UserData, FCurrentArg};
+    items[0].Proc(&arg);
 }
 
 // Every list skips disabled items, so a disabled client is quiet in all of them.
 void TSPCallbackList::Execute()
 {
-    for (const TSPCallbackItem& item : FItems) {
+    for (const TSPCallbackItem& item : RunItems()) {
         if (!item.Enabled()) continue;
         TSPCallbackArg arg{item.UserData, FCurrentArg};
         item.Proc(&arg);
@@ -229,12 +267,13 @@ void TSPAudioSources::FadeIn(int32_t Owner)
 void TSPAudioSources::ExecuteFirst()
 {
     auto* request = static_cast<TSPAudioBlockRequest*>(FCurrentArg);
-    if (!request || FItems.empty()) return;
+    const TItems& items = RunItems();
+    if (!request || items.empty()) return;
     FSamplesPerBlock = request->SamplesPerBlock;
     FBlockCount = request->BlockCount;
     if (2 * FSamplesPerBlock > FMixBufferSize) return;
     std::memset(request->Buffer, 0, sizeof(float) * std::size_t(FBlockCount) * std::size_t(FSamplesPerBlock));
-    RenderItem(FItems[0], *request);
+    RenderItem(items[0], *request);
 }
 
 void TSPAudioSources::Execute()
@@ -258,7 +297,7 @@ void TSPAudioSources::Execute()
     FFadeSeen = stage;
     // A block larger than the mixing buffer cannot be rendered: it stays silent.
     if (2 * FSamplesPerBlock <= FMixBufferSize) {
-        for (const TSPCallbackItem& item : FItems) {
+        for (const TSPCallbackItem& item : RunItems()) {
             if (!item.Enabled()) continue;
             if (item.Owner != fadeOwner) {
                 RenderItem(item, *request);

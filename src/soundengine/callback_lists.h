@@ -37,10 +37,11 @@ void SetRenderWatch(const RenderWatch* Watch);
 const RenderWatch* CurrentRenderWatch();
 } // namespace engine
 
-// A list of client callbacks, changed on the GUI thread and run on a driver's thread. A run
-// never waits for the GUI: while a change is under way the run is skipped (and counted).
-// Once a change, disable or clear has returned, no run that could see the old state is
-// still going.
+// A list of client callbacks, changed on the GUI thread and run on a driver's thread. A change
+// builds the new list aside and publishes it by one pointer swap, so a run never waits for the
+// GUI and never skips for an added or removed callback; only a TChangeGuard skips runs (and
+// counts them). Once a change, disable or clear has returned, no run that could see the old
+// state is still going.
 class TSPCallbackList {
 public:
     TSPCallbackList();
@@ -82,14 +83,27 @@ public:
     void* FCurrentArg = nullptr;
 
 protected:
+    using TItems = std::vector<TSPCallbackItem>;
     // The run found the list being changed; the audio sources leave silence.
     virtual void Skipped(void* Argument) {}
     int32_t NewId() const;
-
-    std::vector<TSPCallbackItem> FItems;
+    // The items the run under way reads (render thread, inside Execute).
+    const TItems& RunItems() const { return *FRunItems; }
 
 private:
+    // The published items (GUI thread, under FChangeLock).
+    TItems& Current() const;
+    // Swaps Next in and frees the old items once no run can still read them.
+    void Publish(std::unique_ptr<TItems> Next);
+    // Returns once a run under way when called has ended; runs never wait for it.
+    void WaitForRunUnderWay() const;
+
+    static const TItems kNoItems;
+    std::atomic<TItems*> FItems{nullptr};
+    const TItems* FRunItems = &kNoItems;
     std::atomic<int32_t> FCount{0};
+    // Serializes changes and holds; never taken by a run.
+    mutable std::mutex FChangeLock;
     std::mutex FLock;
     std::atomic<int32_t> FChangesPending{0};
     std::atomic<uint64_t> FSkipped{0};

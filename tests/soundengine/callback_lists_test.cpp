@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "render_scope.h"
@@ -111,6 +114,64 @@ TEST_F(AudioSourcesTest, RunDuringAChangeIsSkippedWithSilence)
     for (float v : r.out)
         ASSERT_EQ(v, 0.0f);
     EXPECT_EQ(sources.SkippedRuns(), 1u);
+}
+
+// Another project registering and leaving while one plays: every run still reaches the playing
+// source (none skipped), a removed source never runs once RemoveCallback has returned (its user
+// data is freed right then), and the render thread allocates nothing for the changes.
+TEST_F(AudioSourcesTest, AddingAndRemovingAnotherOwnersSourcesSkipsNoRun)
+{
+    struct Counter {
+        std::atomic<uint64_t> calls{0};
+    } playing;
+    struct Leaving {
+        explicit Leaving(std::atomic<bool>* Ran) : ranAfterRemove(Ran) {}
+        std::atomic<bool> removed{false};
+        std::atomic<bool>* ranAfterRemove;
+    };
+    std::atomic<bool> ranAfterRemove{false};
+    sources.AddCallback(
+        1, [](TSPCallbackArg* a) { static_cast<Counter*>(a->UserData)->calls.fetch_add(1); }, &playing);
+    const auto leave = [](TSPCallbackArg* a) {
+        auto* l = static_cast<Leaving*>(a->UserData);
+        if (l->removed.load()) l->ranAfterRemove->store(true);
+    };
+    const uint64_t skipped = sources.SkippedRuns();
+    const std::size_t allocations = tlv_test::AllocationsInRenderScopes();
+    std::atomic<uint64_t> runs{0};
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        Render r;
+        tlv_test::BeginRenderScope();
+        while (!stop.load()) {
+            sources.Run(&r.req);
+            runs.fetch_add(1);
+        }
+        tlv_test::EndRenderScope();
+    });
+    for (int round = 0; round < 200; ++round) {
+        auto a = std::make_unique<Leaving>(&ranAfterRemove);
+        auto b = std::make_unique<Leaving>(&ranAfterRemove);
+        const int32_t idA = sources.AddCallback(2, leave, a.get());
+        const int32_t idB = sources.AddCallback(2, leave, b.get());
+        // Let a run meet the new list before it changes again.
+        for (const uint64_t seen = runs.load(); runs.load() == seen;)
+            std::this_thread::yield();
+        ASSERT_EQ(sources.RemoveCallback(round % 2 ? idA : idB), 0);
+        (round % 2 ? a : b)->removed = true;
+        ASSERT_EQ(sources.RemoveCallback(round % 2 ? idB : idA), 0);
+        (round % 2 ? b : a)->removed = true;
+        a.reset();
+        b.reset();
+    }
+    stop = true;
+    render.join();
+    EXPECT_GE(runs.load(), 200u);
+    EXPECT_EQ(sources.SkippedRuns() - skipped, 0u) << "runs skipped while another owner's sources changed";
+    EXPECT_EQ(playing.calls.load(), runs.load()) << "the playing source missed runs";
+    EXPECT_FALSE(ranAfterRemove.load()) << "a source ran after RemoveCallback returned";
+    EXPECT_EQ(tlv_test::AllocationsInRenderScopes() - allocations, 0u);
+    EXPECT_EQ(sources.Count(), 1);
 }
 
 TEST(CallbackListTest, SameProcedureAndUserDataGiveTheSameId)
