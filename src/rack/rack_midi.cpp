@@ -170,6 +170,13 @@ TDSPPLuginX* TSynth::RouteToActiveCard(const rack::SendTargets& Targets, const T
                                                CountOf(seen) > 0 && HolderOf(seen) == id ? seen + 1 : HeldBy(id, 1),
                                                std::memory_order_relaxed)) {
             }
+        } else if (on) {
+            // A note-on that reached no card (none active, as when the active one just left)
+            // ends nowhere too: its note-off must not reach the card chosen meanwhile.
+            while ((CountOf(seen) == 0 || HolderOf(seen) == kGoneHolder) &&
+                   !held.compare_exchange_weak(seen, CountOf(seen) > 0 ? seen + 1 : HeldBy(kGoneHolder, 1),
+                                               std::memory_order_relaxed)) {
+            }
         } else if (off) {
             while (CountOf(seen) > 0 &&
                    !held.compare_exchange_weak(seen, CountOf(seen) == 1 ? 0 : seen - 1, std::memory_order_relaxed)) {

@@ -216,6 +216,22 @@ TEST(LiveSenders, ANoteOffReachesTheCardItsNoteOnReachedAfterTheActiveCardChange
     f.Rack->SendMidiToActiveCard({128, 67, 0, 0});
     EXPECT_EQ(comer.heard.Notes, 0);
     EXPECT_EQ(first.heard.Notes % 2, 0);
+    // A note played while no card was active (its rack window gone, or in the moment a removed
+    // active card leaves): its note-off reaches none of the cards chosen meanwhile.
+    for (const Sender& sender : kSenders) {
+        if (std::string_view(sender.Name) == "channel map") continue;
+        SCOPED_TRACE(sender.Name);
+        f.Rack->ClearActiveCard();
+        sender.NoteOn(*f.Rack, 70);
+        f.Rack->SelectActiveCard(comer.PortNumber);
+        sender.NoteOff(*f.Rack, 70);
+        EXPECT_EQ(comer.heard.Stray, 0) << "a note-off reached a card its note-on did not";
+        // The key's next note plays and ends on the card as ever.
+        sender.NoteOn(*f.Rack, 70);
+        sender.NoteOff(*f.Rack, 70);
+        EXPECT_EQ(comer.heard.HeldCount(), 0);
+        EXPECT_EQ(comer.heard.Notes % 2, 0);
+    }
 }
 
 // The window thread (this one) adds and removes cards, switches the active card and mutes the
