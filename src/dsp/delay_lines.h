@@ -117,7 +117,7 @@ public:
     // Entries [0, WrittenEnd()) may hold a sample; the rest are 0.
     int32_t WrittenEnd() const { return FWrittenEnd > FStaleEnd ? FWrittenEnd : FStaleEnd; }
     // Entries past the last written one and below this still hold samples from before the last
-    // reset, and read as 0 (0: none).
+    // reset, and read as 0 (0: none). Test seam: the tests watch the old entries cleared.
     int32_t StaleEnd() const { return FStaleEnd; }
 
     // One tick of the plain line.
