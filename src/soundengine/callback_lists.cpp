@@ -199,7 +199,8 @@ void TSPAudioCallbacks::SetMixBufferSize(int32_t N)
     }
 }
 
-void TSPAudioSources::RenderItem(const TSPCallbackItem& Item, const TSPAudioBlockRequest& Request, int32_t Stage)
+void TSPAudioSources::RenderItem(const TSPCallbackItem& Item, const TSPAudioBlockRequest& Request, int32_t Stage,
+                                 int32_t Done)
 {
     const int32_t S = FSamplesPerBlock;
     float* mix = FMixBuffer.get();
@@ -217,7 +218,7 @@ void TSPAudioSources::RenderItem(const TSPCallbackItem& Item, const TSPAudioBloc
             continue;
         }
         // Interleaved stereo: both samples of a frame take one gain.
-        const int32_t first = FFadeDone + j * (S / 2);
+        const int32_t first = Done + j * (S / 2);
         for (int32_t i = 0; i < S; ++i) {
             const float done = std::min(1.0f, float(first + i / 2) / float(kFadeFrames));
             out[i] += mix[i] * (Stage == kFadeOutAsked ? 1.0f - done : done);
@@ -225,43 +226,163 @@ void TSPAudioSources::RenderItem(const TSPCallbackItem& Item, const TSPAudioBloc
     }
 }
 
-void TSPAudioSources::FadeOut(int32_t Owner)
+uint64_t TSPAudioSources::SlotWord(int32_t Owner, int32_t Stage, uint32_t Claims)
 {
-    const int32_t stage = FFadeStage.load(std::memory_order_acquire);
-    // Another client's fade under way: this one stops without.
-    if (stage != kFadeNone && FFadeOwner.load(std::memory_order_relaxed) != Owner) return;
-    FFadeOwner.store(Owner, std::memory_order_relaxed);
-    FFadeStage.store(kFadeOutAsked, std::memory_order_release);
+    return uint64_t(uint32_t(Owner)) | uint64_t(uint32_t(Stage) & 0xFF) << 32 | uint64_t(Claims & 0xFFFFFF) << 40;
+}
+
+uint64_t TSPAudioSources::WithStage(uint64_t Word, int32_t Stage)
+{
+    return (Word & ~(uint64_t(kStageBits) << 32)) | uint64_t(uint32_t(Stage) & kStageBits) << 32;
+}
+
+int32_t TSPAudioSources::FindSlot(int32_t Owner) const
+{
+    for (int32_t k = 0; k < kFadeSlots; ++k) {
+        const uint64_t word = FFadeSlots[k].load(std::memory_order_acquire);
+        if (SlotStage(word) != kFadeNone && SlotOwner(word) == Owner) return k;
+    }
+    return -1;
+}
+
+template <typename TDone> bool TSPAudioSources::WaitWhileRendering(TDone Done) const
+{
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(100);
     uint64_t runs = FRuns.load(std::memory_order_relaxed);
     auto lastRun = clock::now();
-    while (FFadeStage.load(std::memory_order_acquire) == kFadeOutAsked) {
+    while (!Done()) {
         const auto now = clock::now();
         if (const uint64_t r = FRuns.load(std::memory_order_relaxed); r != runs) {
             runs = r;
             lastRun = now;
         }
         // Nothing renders (no device, or it stalled): nothing to fade.
-        if (now > deadline || now - lastRun > std::chrono::milliseconds(20)) break;
+        if (now > deadline || now - lastRun > std::chrono::milliseconds(20)) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(250));
     }
-    int32_t asked = kFadeOutAsked;
-    FFadeStage.compare_exchange_strong(asked, kFadedOut, std::memory_order_acq_rel);
+    return true;
 }
 
-void TSPAudioSources::ForgetFade(int32_t Owner)
+int32_t TSPAudioSources::ClaimSlot(int32_t Owner, int32_t Stage, uint64_t& Claimed)
 {
-    if (FFadeOwner.load(std::memory_order_relaxed) != Owner) return;
-    FFadeStage.store(kFadeNone, std::memory_order_release);
-    FFadeOwner.store(-1, std::memory_order_relaxed);
+    int32_t claimed = -1;
+    const auto claim = [&] {
+        for (int32_t k = 0; k < kFadeSlots; ++k) {
+            uint64_t word = FFadeSlots[k].load(std::memory_order_acquire);
+            if (SlotStage(word) != kFadeNone) continue;
+            Claimed = SlotWord(Owner, Stage, SlotClaims(word) + 1);
+            if (FFadeSlots[k].compare_exchange_strong(word, Claimed, std::memory_order_seq_cst)) {
+                claimed = k;
+                return true;
+            }
+        }
+        return false;
+    };
+    // Every slot in a fade: one ends within a fade's frames of rendering.
+    WaitWhileRendering(claim);
+    return claimed;
+}
+
+void TSPAudioSources::FadeOut(int32_t Owner)
+{
+    int32_t k = FindSlot(Owner);
+    uint64_t asked = 0;
+    if (k >= 0) {
+        // Held again while fading in: the fade turns round from where it is.
+        uint64_t word = FFadeSlots[k].load(std::memory_order_acquire);
+        asked = WithStage(word, kFadeOutAsked);
+        if (SlotOwner(word) != Owner || SlotStage(word) != kFadeInAsked ||
+            !FFadeSlots[k].compare_exchange_strong(word, asked, std::memory_order_seq_cst))
+            k = -1; // it ended meanwhile
+    }
+    if (k < 0) k = ClaimSlot(Owner, kFadeOutAsked, asked);
+    if (k >= 0) {
+        WaitWhileRendering([&] { return FFadeSlots[k].load(std::memory_order_acquire) != asked; });
+        uint64_t expected = asked;
+        FFadeSlots[k].compare_exchange_strong(expected, WithStage(asked, kFadedOut), std::memory_order_acq_rel);
+    }
+    DisableOwner(Owner);
+    // Held off now, no run renders the owner: the slot is free for the others' fades.
+    if (k >= 0) {
+        uint64_t faded = WithStage(asked, kFadedOut);
+        FFadeSlots[k].compare_exchange_strong(faded, WithStage(asked, kFadeNone), std::memory_order_acq_rel);
+    }
 }
 
 void TSPAudioSources::FadeIn(int32_t Owner)
 {
-    if (FFadeOwner.load(std::memory_order_relaxed) != Owner) return;
-    int32_t faded = kFadedOut;
-    FFadeStage.compare_exchange_strong(faded, kFadeInAsked, std::memory_order_acq_rel);
+    // Silent from the moment the hold ends until the fade begins; held again before the fade
+    // began, it fades out from silence.
+    const int32_t silent = kFadedOut | kFromSilence;
+    uint64_t faded = 0;
+    int32_t k = FindSlot(Owner);
+    if (k >= 0) {
+        faded = SlotWord(Owner, silent, SlotClaims(FFadeSlots[k].load(std::memory_order_acquire)) + 1);
+        FFadeSlots[k].store(faded, std::memory_order_seq_cst);
+    } else {
+        k = ClaimSlot(Owner, silent, faded);
+    }
+    EnableOwner(Owner);
+    if (k >= 0) FFadeSlots[k].compare_exchange_strong(faded, WithStage(faded, kFadeInAsked), std::memory_order_acq_rel);
+}
+
+void TSPAudioSources::ForgetFade(int32_t Owner)
+{
+    for (std::atomic<uint64_t>& slot : FFadeSlots) {
+        uint64_t word = slot.load(std::memory_order_acquire);
+        if (SlotStage(word) != kFadeNone && SlotOwner(word) == Owner)
+            slot.compare_exchange_strong(word, WithStage(word, kFadeNone), std::memory_order_acq_rel);
+    }
+}
+
+void TSPAudioSources::SeeFades()
+{
+    const auto fading = [](int32_t Stage) { return Stage == kFadeOutAsked || Stage == kFadeInAsked; };
+    for (int32_t k = 0; k < kFadeSlots; ++k) {
+        TFadeSeen& seen = FFadeSeen[k];
+        const uint64_t word = FFadeSlots[k].load(std::memory_order_acquire);
+        const int32_t stage = SlotStage(word);
+        const bool sameFade = SlotOwner(word) == SlotOwner(seen.Word) && SlotClaims(word) == SlotClaims(seen.Word);
+        if (!fading(stage)) {
+            seen.Done = 0;
+        } else if (sameFade && fading(SlotStage(seen.Word))) {
+            // Turned round half-way: the gain goes back from where it is.
+            if (stage != SlotStage(seen.Word)) seen.Done = std::max(0, kFadeFrames - seen.Done);
+        } else {
+            // A fade out of an owner still silent is done at once.
+            seen.Done = stage == kFadeOutAsked && (word >> 32 & kFromSilence) != 0 ? kFadeFrames : 0;
+        }
+        seen.Word = word;
+    }
+}
+
+bool TSPAudioSources::FadeInComing(int32_t Owner) const
+{
+    // FadeIn takes the slot before the owner is enabled, so a run that finds it enabled finds the
+    // slot too.
+    for (const std::atomic<uint64_t>& slot : FFadeSlots) {
+        const uint64_t word = slot.load(std::memory_order_seq_cst);
+        if (SlotStage(word) != kFadeNone && SlotOwner(word) == Owner && (word >> 32 & kFromSilence) != 0) return true;
+    }
+    return false;
+}
+
+void TSPAudioSources::AdvanceFades()
+{
+    const int32_t frames = FBlockCount * (FSamplesPerBlock / 2);
+    for (int32_t k = 0; k < kFadeSlots; ++k) {
+        TFadeSeen& seen = FFadeSeen[k];
+        const int32_t stage = SlotStage(seen.Word);
+        if (stage != kFadeOutAsked && stage != kFadeInAsked) continue;
+        seen.Done = std::min(kFadeFrames, seen.Done + frames);
+        if (seen.Done < kFadeFrames) continue;
+        // A change since the block began (turned round, forgotten) stands; the frames done stay
+        // full, so that a turn round starts from where the gain is.
+        uint64_t expected = seen.Word;
+        FFadeSlots[k].compare_exchange_strong(
+            expected, WithStage(seen.Word, stage == kFadeOutAsked ? kFadedOut : kFadeNone), std::memory_order_acq_rel);
+    }
 }
 
 void TSPAudioSources::ExecuteFirst()
@@ -285,36 +406,22 @@ void TSPAudioSources::Execute()
     const int32_t N = FBlockCount * FSamplesPerBlock;
     float* out = request->Buffer;
     if (N > 0) std::memset(out, 0, sizeof(float) * std::size_t(N));
-    const int32_t fadeOwner = FFadeOwner.load(std::memory_order_relaxed);
-    const int32_t stage = FFadeStage.load(std::memory_order_acquire);
-    const bool fading = stage == kFadeOutAsked || stage == kFadeInAsked;
-    if (!fading) {
-        FFadeDone = 0;
-    } else if (stage != FFadeSeen && (FFadeSeen == kFadeOutAsked || FFadeSeen == kFadeInAsked)) {
-        // Turned round half-way: the gain goes back from where it is.
-        FFadeDone = std::max(0, kFadeFrames - FFadeDone);
-    }
-    FFadeSeen = stage;
+    SeeFades();
     // A block larger than the mixing buffer cannot be rendered: it stays silent.
     if (2 * FSamplesPerBlock <= FMixBufferSize) {
         for (const TSPCallbackItem& item : RunItems()) {
             if (!item.Enabled()) continue;
-            if (item.Owner != fadeOwner) {
-                RenderItem(item, *request);
-            } else if (stage != kFadedOut) {
-                RenderItem(item, *request, stage);
+            const TFadeSeen* fade = nullptr;
+            for (const TFadeSeen& seen : FFadeSeen)
+                if (SlotStage(seen.Word) != kFadeNone && SlotOwner(seen.Word) == item.Owner) fade = &seen;
+            if (!fade) {
+                if (!FadeInComing(item.Owner)) RenderItem(item, *request);
+            } else if (SlotStage(fade->Word) != kFadedOut) {
+                RenderItem(item, *request, SlotStage(fade->Word), fade->Done);
             }
         }
     }
-    if (fading) {
-        FFadeDone += FBlockCount * (FSamplesPerBlock / 2);
-        if (FFadeDone >= kFadeFrames) {
-            FFadeDone = 0;
-            int32_t asked = stage;
-            FFadeStage.compare_exchange_strong(asked, stage == kFadeOutAsked ? kFadedOut : kFadeNone,
-                                               std::memory_order_acq_rel);
-        }
-    }
+    AdvanceFades();
     FRuns.fetch_add(1, std::memory_order_relaxed);
 
     const float level = MasterOutputLevel.load(std::memory_order_relaxed);

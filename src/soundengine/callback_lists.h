@@ -143,10 +143,15 @@ public:
     void ExecuteFirst() override;
     void Execute() override;
 
-    // A client held off would stop in mid-wave, a step to silence and back: its sources are
-    // faded out over kFadeFrames before the hold (GUI thread; waits for the fade while blocks
-    // are rendered, at most a tenth of a second) and faded in after it ends.
+    // A client held off would stop in mid-wave, a step to silence and back: FadeOut fades its
+    // sources out over kFadeFrames and then holds them off (as DisableOwner); FadeIn ends the hold
+    // and fades them in again. Each owner fades on its own, so the holds of several clients may
+    // overlap in any order. Both wait while blocks are rendered (at most a tenth of a second):
+    // FadeOut for the fade's end, either for a free slot when all are taken. With nothing
+    // rendering there is nothing to hear, and the hold goes on without a fade.
     static constexpr int32_t kFadeFrames = 256;
+    // Fades that can be under way at once; a client held off keeps no slot between its fades.
+    static constexpr int32_t kFadeSlots = 16;
     void FadeOut(int32_t Owner);
     void FadeIn(int32_t Owner);
     // The owner is gone: its fade, if any, ends.
@@ -157,14 +162,41 @@ protected:
 
 private:
     enum : int32_t { kFadeNone, kFadeOutAsked, kFadedOut, kFadeInAsked };
-    void RenderItem(const TSPCallbackItem& Item, const TSPAudioBlockRequest& Request, int32_t Stage = kFadeNone);
+    // A slot's word: the owner, the stage (kFadeNone: free), whether the owner was silent when
+    // the slot was taken, and a count of its claims, so that the render thread tells a new fade
+    // from the one it was doing.
+    static constexpr int32_t kStageBits = 0x0F;
+    static constexpr int32_t kFromSilence = 0x10;
+    static uint64_t SlotWord(int32_t Owner, int32_t Stage, uint32_t Claims);
+    static uint64_t WithStage(uint64_t Word, int32_t Stage);
+    static int32_t SlotOwner(uint64_t Word) { return int32_t(uint32_t(Word)); }
+    static int32_t SlotStage(uint64_t Word) { return int32_t((Word >> 32) & kStageBits); }
+    static uint32_t SlotClaims(uint64_t Word) { return uint32_t(Word >> 40); }
+    // The owner's slot in a fade, or -1.
+    int32_t FindSlot(int32_t Owner) const;
+    // A free slot taken for the owner at Stage (its word in Claimed), waiting for one while
+    // blocks are rendered; -1 when none came free.
+    int32_t ClaimSlot(int32_t Owner, int32_t Stage, uint64_t& Claimed);
+    // Waits while blocks are rendered until Done says so; false when the time is up or nothing
+    // renders.
+    template <typename TDone> bool WaitWhileRendering(TDone Done) const;
+    struct TFadeSeen {
+        uint64_t Word = 0;
+        int32_t Done = 0; // frames of the fade under way
+    };
+    void RenderItem(const TSPCallbackItem& Item, const TSPAudioBlockRequest& Request, int32_t Stage = kFadeNone,
+                    int32_t Done = 0);
+    // Brings the render thread's view of each slot up to the slot's word (render thread).
+    void SeeFades();
+    // The owner's hold ended after the block began, its fade in not begun (render thread).
+    bool FadeInComing(int32_t Owner) const;
+    // Counts a block's frames into each fade under way and ends the finished ones (render thread).
+    void AdvanceFades();
 
-    std::atomic<int32_t> FFadeOwner{-1};
-    std::atomic<int32_t> FFadeStage{kFadeNone};
+    std::atomic<uint64_t> FFadeSlots[kFadeSlots] = {};
     std::atomic<uint64_t> FRuns{0};
-    // Frames of the fade under way and the stage the last block saw; the render thread's alone.
-    int32_t FFadeDone = 0;
-    int32_t FFadeSeen = kFadeNone;
+    // What the block under way reads of each slot; the render thread's alone.
+    TFadeSeen FFadeSeen[kFadeSlots];
 };
 
 class TSPAudioDestinations : public TSPAudioCallbacks {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 
 #include "foundation/system_utils.h"
@@ -562,6 +563,7 @@ int32_t TSPSoundEngine::AddClient(TSoundEngineClient* Client, TSoundEngineNotify
 
 int32_t TSPSoundEngine::RemoveClient(TSoundEngineClient* Client)
 {
+    const std::lock_guard turn(FHoldLock);
     EngineLock lock(*this);
     for (auto it = FClients.begin(); it != FClients.end(); ++it) {
         if (it->Client->Id == Client->Id) {
@@ -629,21 +631,30 @@ int32_t TSPSoundEngine::HandleMessage(TSoundEngineMessage* Message)
         return remove(FMidiDestinations);
     case SE_DISABLECLIENT:
     case SE_ENABLECLIENT: {
-        // Holds nest: only the outermost fades the client out and in again.
+        // Holds nest: only the outermost fades the client out and in again. They take turns, so
+        // that a hold from another thread finds the outer one's fade ended.
         const bool disable = Message->Code == SE_DISABLECLIENT;
+        const std::lock_guard turn(FHoldLock);
         int32_t& depth = FHoldDepth[owner];
-        if (disable && depth++ == 0) FAudioSources.FadeOut(owner);
-        ResetMeters();
         // MIDI input reaches a client's objects too, so it is held off with the rest.
-        for (TSPCallbackList* list :
-             {static_cast<TSPCallbackList*>(&FAudioSources), static_cast<TSPCallbackList*>(&FAudioDestinations),
-              static_cast<TSPCallbackList*>(&FTimerCallbacks), static_cast<TSPCallbackList*>(&FMidiDestinations)}) {
-            if (Message->Code == SE_DISABLECLIENT)
-                list->DisableOwner(owner);
+        const std::initializer_list<TSPCallbackList*> others{&FAudioDestinations, &FTimerCallbacks, &FMidiDestinations};
+        if (disable) {
+            if (depth++ == 0)
+                FAudioSources.FadeOut(owner);
             else
+                FAudioSources.DisableOwner(owner);
+            ResetMeters();
+            for (TSPCallbackList* list : others)
+                list->DisableOwner(owner);
+        } else {
+            ResetMeters();
+            for (TSPCallbackList* list : others)
                 list->EnableOwner(owner);
+            if (depth > 0 && --depth == 0)
+                FAudioSources.FadeIn(owner);
+            else
+                FAudioSources.EnableOwner(owner);
         }
-        if (!disable && depth > 0 && --depth == 0) FAudioSources.FadeIn(owner);
         return 0;
     }
     case SE_BEGINUPDATE:

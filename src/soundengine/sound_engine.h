@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -135,8 +136,10 @@ public:
     TSPTimerCallbacks FTimerCallbacks;
     TSPAudioDestinations FAudioDestinations;
     TSPAudioSources FAudioSources;
-    // How deep each client is held off (SEDisableClient), by client id; request thread only.
+    // How deep each client is held off (SEDisableClient), by client id, under FHoldLock; never
+    // taken by a render thread.
     std::map<int32_t, int32_t> FHoldDepth;
+    std::mutex FHoldLock;
     TSPMidiDestinations FMidiDestinations;
     std::vector<TSoundEngineClientEntry> FClients;
     bool FAudioDriverExists = false;

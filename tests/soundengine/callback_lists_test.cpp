@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -173,6 +175,136 @@ TEST_F(AudioSourcesTest, AddingAndRemovingAnotherOwnersSourcesSkipsNoRun)
     EXPECT_EQ(tlv_test::AllocationsInRenderScopes() - allocations, 0u);
     EXPECT_EQ(sources.Count(), 1);
 }
+
+// The sources rendered on their own thread, block after block as a device does, the left and
+// right channel kept; the test thread holds the owners meanwhile.
+class FadingSources {
+public:
+    FadingSources(TSPAudioSources& Sources, int32_t Frames) : sources_(Sources), frames_(Frames)
+    {
+        left_.reserve(kCapacity);
+        right_.reserve(kCapacity);
+        render_ = std::thread([this] {
+            std::vector<float> out(std::size_t(2 * frames_));
+            TSPAudioBlockRequest req{out.data(), 2 * frames_, 1, nullptr};
+            tlv_test::BeginRenderScope();
+            while (!stop_.load()) {
+                sources_.Run(&req);
+                if (left_.size() + std::size_t(frames_) <= kCapacity)
+                    for (int32_t i = 0; i < frames_; ++i) {
+                        left_.push_back(out[std::size_t(2 * i)]);
+                        right_.push_back(out[std::size_t(2 * i + 1)]);
+                    }
+                blocks_.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+            tlv_test::EndRenderScope();
+        });
+    }
+    ~FadingSources() { Stop(); }
+    void Stop()
+    {
+        stop_ = true;
+        if (render_.joinable()) render_.join();
+    }
+    // Lets Blocks more blocks render.
+    void Await(uint64_t Blocks) const
+    {
+        for (const uint64_t until = blocks_.load() + Blocks; blocks_.load() < until;)
+            std::this_thread::yield();
+    }
+    // After Stop.
+    const std::vector<float>& Left() const { return left_; }
+    const std::vector<float>& Right() const { return right_; }
+
+private:
+    static constexpr std::size_t kCapacity = std::size_t(1) << 20;
+    TSPAudioSources& sources_;
+    const int32_t frames_;
+    std::vector<float> left_, right_;
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> blocks_{0};
+    std::thread render_;
+};
+
+float LargestStep(const std::vector<float>& Samples)
+{
+    float step = 0.0f;
+    for (std::size_t i = 1; i < Samples.size(); ++i)
+        step = std::max(step, std::abs(Samples[i] - Samples[i - 1]));
+    return step;
+}
+
+// Frames a block at 44.1, 48 and 96 kHz: the fade ends at different places within a block.
+class AudioSourcesFadeTest : public AudioSourcesTest, public ::testing::WithParamInterface<int32_t> {};
+
+// One hold alone ramps out and in exactly as it always did: gain 1 - n/256 frame by frame from
+// the fade's start, silence, then n/256 back.
+TEST_P(AudioSourcesFadeTest, OneHoldRampsOutAndInFrameByFrame)
+{
+    float a = 0.5f;
+    sources.AddCallback(1, WriteValue, &a);
+    const std::size_t allocations = tlv_test::AllocationsInRenderScopes();
+    FadingSources render(sources, GetParam());
+    render.Await(20);
+    sources.FadeOut(1);
+    render.Await(20);
+    sources.FadeIn(1);
+    render.Await(40);
+    render.Stop();
+    EXPECT_EQ(tlv_test::AllocationsInRenderScopes() - allocations, 0u);
+    const std::vector<float>& left = render.Left();
+    const auto firstBelow = std::find_if(left.begin(), left.end(), [](float v) { return v != 0.5f; });
+    ASSERT_NE(firstBelow, left.end());
+    // The fade's first frame still has the full gain.
+    const std::size_t out = std::size_t(firstBelow - left.begin()) - 1;
+    const auto firstAgain =
+        std::find_if(left.begin() + std::ptrdiff_t(out), left.end(), [](float v) { return v == 0.0f; });
+    const auto back = std::find_if(firstAgain, left.end(), [](float v) { return v != 0.0f; });
+    ASSERT_NE(back, left.end());
+    const std::size_t in = std::size_t(back - left.begin()) - 1;
+    const float k = float(TSPAudioSources::kFadeFrames);
+    ASSERT_LE(in + 300, left.size());
+    for (std::size_t n = 0; n < 300; ++n) {
+        const float done = std::min(1.0f, float(n) / k);
+        ASSERT_EQ(left[out + n], 0.5f * (1.0f - done)) << "fading out, frame " << n;
+        ASSERT_EQ(left[in + n], 0.5f * done) << "fading in, frame " << n;
+    }
+    EXPECT_EQ(left.back(), 0.5f);
+}
+
+// More owners fading at once than there are slots: the later ones wait for a slot, and every
+// one still ramps; none is cut to silence or back. Each owner is held and let go from its own
+// thread, all at once.
+TEST_P(AudioSourcesFadeTest, MoreFadesAtOnceThanSlotsStillRamp)
+{
+    constexpr int32_t kOwners = TSPAudioSources::kFadeSlots + 4;
+    constexpr float v = 1.0f / 64.0f;
+    std::vector<float> values(kOwners, v);
+    for (int32_t owner = 1; owner <= kOwners; ++owner)
+        sources.AddCallback(owner, WriteValue, &values[std::size_t(owner - 1)]);
+    FadingSources render(sources, GetParam());
+    const auto allAtOnce = [](void (TSPAudioSources::*Fade)(int32_t), TSPAudioSources& Sources) {
+        std::vector<std::thread> threads;
+        for (int32_t owner = 1; owner <= kOwners; ++owner)
+            threads.emplace_back([&Sources, Fade, owner] { (Sources.*Fade)(owner); });
+        for (std::thread& t : threads)
+            t.join();
+    };
+    render.Await(20);
+    allAtOnce(&TSPAudioSources::FadeOut, sources);
+    render.Await(20);
+    allAtOnce(&TSPAudioSources::FadeIn, sources);
+    render.Await(60);
+    render.Stop();
+    const std::vector<float>& left = render.Left();
+    // At most every slot's ramp moves in one frame; a cut would move v.
+    EXPECT_LE(LargestStep(left), float(TSPAudioSources::kFadeSlots) * v / float(TSPAudioSources::kFadeFrames) + 1e-6f);
+    EXPECT_EQ(*std::min_element(left.begin(), left.end()), 0.0f) << "the holds did not stop the sources";
+    EXPECT_FLOAT_EQ(left.back(), float(kOwners) * v);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AudioSourcesFadeTest, ::testing::Values(44, 48, 96));
 
 TEST(CallbackListTest, SameProcedureAndUserDataGiveTheSameId)
 {

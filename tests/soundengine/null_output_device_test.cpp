@@ -4,6 +4,11 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 #include <chrono>
 #include <thread>
 
@@ -137,12 +142,36 @@ TEST_F(EngineTest, HoldingOneClientOffSkipsNoRunOfAnother)
     DetachSoundEngine(&other);
 }
 
-// The left channel as the device got it, in order.
+// Both channels as the device got them, in order.
 struct Recording {
     static constexpr int32_t kCapacity = 48000;
-    std::array<int16_t, kCapacity> left{};
+    std::array<int16_t, kCapacity> left{}, right{};
     std::atomic<int32_t> count{0};
 };
+
+// What the device played from 30 ms before Work to 30 ms after it.
+std::unique_ptr<Recording> RecordAround(const std::function<void()>& Work)
+{
+    auto rec = std::make_unique<Recording>();
+    engine::NullDeviceSink hook{[](void* d, const uint8_t* bytes, int32_t count) {
+                                    auto* r = static_cast<Recording*>(d);
+                                    for (int32_t i = 0; i + 3 < count; i += 4) {
+                                        const int32_t n = r->count.load(std::memory_order_relaxed);
+                                        if (n >= Recording::kCapacity) return;
+                                        r->left[size_t(n)] = int16_t(bytes[i] | bytes[i + 1] << 8);
+                                        r->right[size_t(n)] = int16_t(bytes[i + 2] | bytes[i + 3] << 8);
+                                        r->count.store(n + 1, std::memory_order_release);
+                                    }
+                                },
+                                rec.get()};
+    std::this_thread::sleep_for(20ms);
+    engine::SetNullDeviceSink(&hook);
+    std::this_thread::sleep_for(30ms);
+    Work();
+    std::this_thread::sleep_for(30ms);
+    engine::SetNullDeviceSink(nullptr);
+    return rec;
+}
 
 // What the left channel did across a hold of the client (nested, which fades once): the largest
 // step between two samples, the longest silence, and how long it played at full level after it.
@@ -152,39 +181,23 @@ struct AcrossAHold {
 
 AcrossAHold HoldOff(TSoundEngineClient& client, Probe& probe, int32_t silenceFrames)
 {
-    Recording rec;
-    engine::NullDeviceSink hook{[](void* d, const uint8_t* bytes, int32_t count) {
-                                    auto* r = static_cast<Recording*>(d);
-                                    for (int32_t i = 0; i + 3 < count; i += 4) {
-                                        const int32_t n = r->count.load(std::memory_order_relaxed);
-                                        if (n >= Recording::kCapacity) return;
-                                        r->left[size_t(n)] = int16_t(bytes[i] | bytes[i + 1] << 8);
-                                        r->count.store(n + 1, std::memory_order_release);
-                                    }
-                                },
-                                &rec};
-    std::this_thread::sleep_for(20ms);
-    engine::SetNullDeviceSink(&hook);
-    std::this_thread::sleep_for(30ms);
-    {
+    const auto rec = RecordAround([&] {
         const engine::ClientSuspension outer(&client);
         const engine::ClientSuspension inner(&client);
         probe.disabled = true;
         std::this_thread::sleep_for(30ms);
         probe.disabled = false;
-    }
-    std::this_thread::sleep_for(30ms);
-    engine::SetNullDeviceSink(nullptr);
+    });
 
     AcrossAHold heard;
-    const int32_t n = rec.count.load(std::memory_order_acquire);
+    const int32_t n = rec->count.load(std::memory_order_acquire);
+    const auto& left = rec->left;
     int32_t silentRun = 0;
     for (int32_t i = 1; i < n; ++i) {
-        heard.LargestStep =
-            std::max(heard.LargestStep, std::abs(int32_t(rec.left[size_t(i)]) - rec.left[size_t(i - 1)]));
-        silentRun = std::abs(rec.left[size_t(i)]) < 8 ? silentRun + 1 : 0;
+        heard.LargestStep = std::max(heard.LargestStep, std::abs(int32_t(left[size_t(i)]) - left[size_t(i - 1)]));
+        silentRun = std::abs(left[size_t(i)]) < 8 ? silentRun + 1 : 0;
         heard.LongestSilence = std::max(heard.LongestSilence, silentRun);
-        if (heard.LongestSilence > silenceFrames && rec.left[size_t(i)] == 16384) ++heard.LoudAfterSilence;
+        if (heard.LongestSilence > silenceFrames && left[size_t(i)] == 16384) ++heard.LoudAfterSilence;
     }
     return heard;
 }
@@ -225,6 +238,125 @@ TEST_F(EngineTest, AClientThatWentWhileHeldOffLeavesTheNextClientsFadeAlone)
     DetachSoundEngine(&other);
     EXPECT_LE(heard.LargestStep, kLargestFadeStep);
     EXPECT_GT(heard.LongestSilence, 441);
+}
+
+// Sources of a quarter's level on the left, the right or both channels.
+template <int32_t kFirst, int32_t kStep> void WriteQuarter(TSPCallbackArg* arg)
+{
+    auto* req = static_cast<TSPAudioBlockRequest*>(arg->Argument);
+    for (int32_t i = kFirst; i < req->SamplesPerBlock; i += kStep)
+        req->Buffer[i] = 0.25f;
+}
+
+struct ChannelHeard {
+    int32_t LargestStep = 0, Lowest = 0, LongestAtBase = 0, LoudAtEnd = 0;
+};
+
+ChannelHeard Heard(const std::array<int16_t, Recording::kCapacity>& samples, int32_t n)
+{
+    ChannelHeard heard{0, 32767, 0, 0};
+    int32_t atBase = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t v = samples[size_t(i)];
+        if (i > 0) heard.LargestStep = std::max(heard.LargestStep, std::abs(v - samples[size_t(i - 1)]));
+        heard.Lowest = std::min(heard.Lowest, v);
+        atBase = std::abs(v - 8192) <= 1 ? atBase + 1 : 0;
+        heard.LongestAtBase = std::max(heard.LongestAtBase, atBase);
+        heard.LoudAtEnd = std::abs(v - 16384) <= 1 ? heard.LoudAtEnd + 1 : 0;
+    }
+    return heard;
+}
+
+// Two clients held off in overlapping spans, in each order, while a third plays on: the one on
+// the left channel and the one on the right each fade out and in on their own, without a step,
+// and the third (on both) never drops.
+TEST_F(EngineTest, OverlappingHoldsOfTwoClientsFadeEachOutAndInOnItsOwn)
+{
+    Attach();
+    TSoundEngineClient a{}, b{};
+    ASSERT_EQ(AttachSoundEngine(&a, nullptr), 0);
+    ASSERT_EQ(AttachSoundEngine(&b, nullptr), 0);
+    SEAddAudioSource(&client_, WriteQuarter<0, 1>, nullptr);
+    SEAddAudioSource(&a, WriteQuarter<0, 2>, nullptr);
+    SEAddAudioSource(&b, WriteQuarter<1, 2>, nullptr);
+    // Each step holds (+) or lets go (-) a client; a step with pause waits 15 ms after it, one
+    // without goes on at once, while the last fade is still under way.
+    struct Step {
+        TSoundEngineClient* client;
+        bool hold;
+        bool pause;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases{
+        {"+A +B -A -B", {{&a, true, true}, {&b, true, true}, {&a, false, true}, {&b, false, true}}},
+        {"+A +B -B -A", {{&a, true, true}, {&b, true, true}, {&b, false, true}, {&a, false, true}}},
+        {"+B +A -B -A", {{&b, true, true}, {&a, true, true}, {&b, false, true}, {&a, false, true}}},
+        {"+A -A +B -B at once", {{&a, true, true}, {&a, false, false}, {&b, true, true}, {&b, false, true}}},
+        {"+A +B -A +A -B -A",
+         {{&a, true, true},
+          {&b, true, true},
+          {&a, false, false},
+          {&a, true, true},
+          {&b, false, true},
+          {&a, false, true}}},
+    };
+    for (const int32_t rate : {44100, 48000}) {
+        ASSERT_TRUE(SESetOutputSampleRate(&client_, rate));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate));
+            const auto rec = RecordAround([&] {
+                for (const Step& step : c.steps) {
+                    ASSERT_TRUE(step.hold ? SEDisableClient(step.client) : SEEnableClient(step.client));
+                    if (step.pause) std::this_thread::sleep_for(15ms);
+                }
+            });
+            const int32_t n = rec->count.load(std::memory_order_acquire);
+            for (const auto& [channel, samples] : {std::pair{"left", &rec->left}, std::pair{"right", &rec->right}}) {
+                SCOPED_TRACE(channel);
+                const ChannelHeard heard = Heard(*samples, n);
+                // The third alone is 8192; each held one's quarter adds 8192 over it.
+                EXPECT_LE(heard.LargestStep, 8192 * 2 / TSPAudioSources::kFadeFrames) << "a step, not a fade";
+                EXPECT_GE(heard.Lowest, 8191) << "the unheld client dropped";
+                EXPECT_GT(heard.LongestAtBase, rate / 200) << "the hold did not stop the client";
+                EXPECT_GT(heard.LoudAtEnd, rate / 200) << "the client did not come back";
+            }
+        }
+    }
+    DetachSoundEngine(&b);
+    DetachSoundEngine(&a);
+}
+
+// Two threads hold the same client at once, a nested hold either way round: it fades out once,
+// the inner hold never cutting the outer one's fade short, and back in when both have let go.
+TEST_F(EngineTest, HoldsOfOneClientFromTwoThreadsFadeOnce)
+{
+    Attach();
+    TSoundEngineClient a{};
+    ASSERT_EQ(AttachSoundEngine(&a, nullptr), 0);
+    SEAddAudioSource(&client_, WriteQuarter<0, 1>, nullptr);
+    SEAddAudioSource(&a, WriteQuarter<0, 2>, nullptr);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const auto rec = RecordAround([&] {
+            const auto holdAndLetGo = [&a] {
+                ASSERT_TRUE(SEDisableClient(&a));
+                std::this_thread::sleep_for(15ms);
+                ASSERT_TRUE(SEEnableClient(&a));
+            };
+            std::thread other(holdAndLetGo);
+            holdAndLetGo();
+            other.join();
+            std::this_thread::sleep_for(10ms);
+        });
+        const ChannelHeard heard = Heard(rec->left, rec->count.load(std::memory_order_acquire));
+        EXPECT_LE(heard.LargestStep, 8192 * 2 / TSPAudioSources::kFadeFrames) << "a step, not a fade";
+        EXPECT_GT(heard.LongestAtBase, 44100 / 200) << "the hold did not stop the client";
+        EXPECT_GT(heard.LoudAtEnd, 44100 / 200) << "the client did not come back";
+    }
+    DetachSoundEngine(&a);
 }
 
 TEST_F(EngineTest, RenderPathAllocatesNothing)
