@@ -29,6 +29,7 @@
 #include "themes/theme.h"
 #include "foundation/streams.h"
 #include "spmodules/channel_modules.h"
+#include "spmodules/midi_sources.h"
 #include "structure/design_export.h"
 #include "structure/sp_list.h"
 #include "vstcore/cairo_canvas.h"
@@ -772,9 +773,11 @@ inline bool TModulithVSTCore::PassGate(bool MayCompile)
         Started = true;
         RecompilePending = true;
     }
+    if (Master().CompileCounter != TimeReadersOfCompile) [[unlikely]]
+        TakeTimeReaders();
     // A record that brought nothing new leaves the design what it holds. After a recompile the
     // design's values are compared again.
-    if (ReadTimeInfo()) [[unlikely]]
+    if (ReadsHostTime && ReadTimeInfo()) [[unlikely]]
         PassTime();
     // A compile takes the process lock: a call without it leaves the compile to the next.
     if (MayCompile && RecompilePending) [[unlikely]] {
@@ -784,6 +787,21 @@ inline bool TModulithVSTCore::PassGate(bool MayCompile)
         PassTime();
     }
     return true;
+}
+
+void TModulithVSTCore::TakeTimeReaders()
+{
+    TSPMaster& m = Master();
+    TimeReadersOfCompile = m.CompileCounter;
+    bool reads = false;
+    for (const int32_t type : {kTempoType, kTickLengthType, kBeatsPerMeasureType, kBeatValueType})
+        reads = reads || !m.RunListOf(type).empty();
+    // The master's values went unasked while no module read them.
+    if (reads && !ReadsHostTime) {
+        ReadTimeInfo();
+        PassTime();
+    }
+    ReadsHostTime = reads;
 }
 
 void TModulithVSTCore::PassTime()

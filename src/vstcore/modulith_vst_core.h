@@ -108,6 +108,9 @@ private:
     [[gnu::noinline]] void RunParts(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
     // The host's time, once it brought something new, to the master.
     void PassTime();
+    // Whether the design compiled last has a module that reads the host's time (tempo, tick
+    // length, time signature); a design that gains one gets the host's values at once.
+    [[gnu::noinline, gnu::cold]] void TakeTimeReaders();
     void TakeIdentity();
     [[gnu::always_inline]] void RunPart(float** Inputs, float** Outputs, int32_t Offset, int32_t Frames,
                                         bool Replacing);
@@ -148,6 +151,11 @@ private:
     bool SilentNow() const;
     // The messages that came while the editor held the design, played before the next block.
     void PlayHeldMidi();
+
+    // The master's compile the flag below was taken from; none yet.
+    int32_t TimeReadersOfCompile = -1;
+    // No design that reads none of the host's time asks the host for it at every call.
+    bool ReadsHostTime = true;
 
     // Packed MIDI messages (status, data 1, data 2 from the low byte up).
     TChangeQueue<1024> HeldMidi;

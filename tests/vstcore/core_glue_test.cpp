@@ -25,6 +25,7 @@
 #include "signal_peak.h"
 #include "spmodules/fader_module.h"
 #include "spmodules/gui_control.h"
+#include "spmodules/midi_sources.h"
 #include "structure/design_export.h"
 #include "support/core_design.h"
 #include "test_files.h"
@@ -43,11 +44,16 @@ struct HostCall {
 };
 std::vector<HostCall> gCalls;
 VstTimeInfo gTime{};
+// Times the host was asked for gTime.
+int64_t gTimeAsks = 0;
 
 intptr_t FakeHost(AEffect*, int32_t Opcode, int32_t Index, intptr_t Value, void*, float Opt)
 {
-    // Asked at every audio call, which must not allocate.
-    if (Opcode == audioMasterGetTime) return reinterpret_cast<intptr_t>(&gTime);
+    // Asked at audio calls, which must not allocate.
+    if (Opcode == audioMasterGetTime) {
+        ++gTimeAsks;
+        return reinterpret_cast<intptr_t>(&gTime);
+    }
     gCalls.push_back({Opcode, Index, Value, Opt});
     if (Opcode == audioMasterVersion) return 2400;
     return 0;
@@ -327,9 +333,12 @@ TEST(CoreGlue, AudioAndMidiCallsAllocateNothing)
 {
     // A synth, and an effect whose short host blocks take a path of their own.
     Library synth, effect;
+    // Each reads the host's tempo, which the host is then asked at every call.
     vst_test::SineDesign s;
+    s.Add(kTempoType);
     s.Export(synth.Path);
     vst_test::NoteTremoloDesign t;
+    t.Add(kTempoType);
     t.Export(effect.Path);
     for (const std::string* path : {&synth.Path, &effect.Path}) {
         SCOPED_TRACE(*path == synth.Path ? "synth" : "effect");
@@ -419,12 +428,13 @@ TEST(CoreGlue, AnEmptyEventListAtEveryBlockTakesNoLockAndLeavesTheHostsWord)
     EXPECT_EQ(core.Dispatch(effProcessEvents, 0, 0, nullptr), 0) << "no list";
 }
 
-// The host's time is read at every audio call: each call leaves the design the host's latest
-// values, and a part the host marks invalid keeps what it had.
+// The host's time is read at every audio call of a design that reads it: each call leaves the
+// design the host's latest values, and a part the host marks invalid keeps what it had.
 TEST(CoreGlue, EveryAudioCallPassesTheHostsLatestTimeToTheDesign)
 {
     Library lib;
     vst_test::SineDesign d;
+    d.Add(kTempoType);
     d.Export(lib.Path);
     Core core(lib.Path);
     struct Step {
@@ -472,6 +482,56 @@ TEST(CoreGlue, EveryAudioCallPassesTheHostsLatestTimeToTheDesign)
     EXPECT_EQ(held.Tempo, 90.0f);
     EXPECT_EQ(held.BeatsPerMeasure, 3.0f);
     EXPECT_EQ(held.BeatValue, 4.0f);
+}
+
+// A design with no module that reads the host's time does not ask the host for it; a module
+// that reads one part of it is enough, and a design that gains one while the host plays has
+// the host's values before its next block.
+TEST(CoreGlue, OnlyADesignThatReadsTheHostsTimeAsksForIt)
+{
+    gTime.flags = kVstTempoValid | kVstTimeSigValid;
+    gTime.tempo = 97;
+    gTime.timeSigNumerator = 5;
+    gTime.timeSigDenominator = 8;
+    struct Case {
+        int32_t Reader;
+        bool Asks;
+    };
+    for (const Case c : {Case{0, false}, Case{kTempoType, true}, Case{kTickLengthType, true},
+                         Case{kBeatsPerMeasureType, true}, Case{kBeatValueType, true}}) {
+        SCOPED_TRACE(c.Reader);
+        Library lib;
+        vst_test::SineDesign d;
+        if (c.Reader) d.Add(c.Reader);
+        d.Export(lib.Path);
+        Core core(lib.Path);
+        core.Render(kMs);
+        const int64_t before = gTimeAsks;
+        for (const int32_t frames : {kMs, 32, 37, 512})
+            core.Render(frames);
+        EXPECT_EQ(gTimeAsks - before, c.Asks ? 4 : 0);
+    }
+    Library lib;
+    Core core(ExportedSine(lib));
+    core.Send(0x90, 69, 127);
+    core.Render(kMs);
+    gTime.tempo = 131;
+    for (const int32_t frames : {32, 37, 64})
+        core.Render(frames);
+    {
+        // The window thread's edit: a tempo module, compiled as the editor compiles.
+        const std::lock_guard claim(core.C->Claim);
+        tlv_test::AddProcessor(core.C->Master().Root(), kTempoType);
+        core.C->Master().Recompile();
+    }
+    ASSERT_FALSE(core.C->Master().RunListOf(kTempoType).empty());
+    core.Render(32);
+    const spm::DesignState& held = core.C->Master().State();
+    EXPECT_EQ(held.Tempo, 131.0f);
+    EXPECT_EQ(held.TickLength, float(60000.0 / 131 / 120.0));
+    EXPECT_EQ(held.BeatsPerMeasure, 5.0f);
+    EXPECT_EQ(held.BeatValue, 8.0f);
+    EXPECT_GT(Peak(core.Render(10 * kMs)), 0.1f) << "the note plays on";
 }
 
 TEST(CoreGlue, IdentityComesFromTheDesignsInformation)
