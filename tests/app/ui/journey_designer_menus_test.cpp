@@ -65,8 +65,10 @@ void Last(std::vector<QStringList>& items, const std::function<bool(const QStrin
     std::stable_partition(items.begin(), items.end(), [&](const QStringList& item) { return !last(item); });
 }
 
-// The modules of the small design by their ids: commands may delete them.
+// The modules of the small design by their ids: commands may delete them. Any id may be drawn,
+// 0 among them, so whether the design was built is said apart.
 struct SmallDesign {
+    bool Built = false;
     int32_t Pitch = 0, Sine = 0, Knob = 0, Voices = 0, Out = 0;
 };
 
@@ -194,7 +196,7 @@ SmallDesign BuildSmallDesign(TSPStructureDlgBase& window)
     journey::Wire(window, *sine, 0, *voices, 0);
     journey::Wire(window, *voices, 0, *out, 0);
     journey::Wire(window, *voices, 0, *out, 1);
-    return {pitch->ProcessorID, sine->ProcessorID, knob->ProcessorID, voices->ProcessorID, out->ProcessorID};
+    return {true, pitch->ProcessorID, sine->ProcessorID, knob->ProcessorID, voices->ProcessorID, out->ProcessorID};
 }
 
 // Every module of the group's palette categories added at the free spot, its box's commands
@@ -476,8 +478,17 @@ TEST_P(JourneyDesignerMenus, EveryCommandRunsOnASmallDesignThatStillRenders)
         TRizudUdivDesignHost* card = nullptr;
         TSPStructureDlgBase* window = journey::NewPlugin(main, card);
         ASSERT_TRUE(window);
+        TSPMaster& master = *window->Canvas().Editor().Master();
+        if (group.What == Part::Canvas) {
+            // Ids are drawn from 0 up: the output, fifth, gets 0, and its commands work on it.
+            auto draw = master.IdSource;
+            master.IdSource = [draw, n = 0]() mutable { return ++n == 5 ? 0 : draw(); };
+        }
         const SmallDesign design = BuildSmallDesign(*window);
-        ASSERT_NE(design.Out, 0);
+        ASSERT_TRUE(design.Built);
+        if (group.What == Part::Canvas) {
+            ASSERT_EQ(design.Out, 0);
+        }
         Sweep sweep(ui, *window);
         switch (group.What) {
         case Part::Palette:
