@@ -134,7 +134,10 @@ void TDSPVSTBase::HostSetParameter(int32_t Index, float Value)
         },
         [&] {
             // A full queue drops the newest value, as every queue of the audio side does.
-            if (LateParameters.Push({Index, Value})) LatePending.store(true, std::memory_order_release);
+            if (LateParameters.Push({Index, Value})) {
+                LatePending.store(true, std::memory_order_release);
+                MarkAudioSteps(vst::kStepLateValues);
+            }
         });
 }
 

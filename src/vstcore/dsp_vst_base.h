@@ -70,6 +70,14 @@ inline constexpr uint32_t kCoreControlWord = plat::kMxcsrAllMasked;
 inline constexpr uint32_t kAudioControlWord =
     kCoreControlWord | plat::kMxcsrFlushToZero | plat::kMxcsrDenormalsAreZero;
 
+// The steps an audio call has to take the process lock for, bits of the core's AudioSteps word:
+// a poster sets its step's bit after what it posted (release); the call clears the word under
+// the lock before it looks (acquire), so a post racing the look leaves its bit for the next call.
+inline constexpr uint32_t kStepHeldMidi = 1;   // messages held while another thread had the design
+inline constexpr uint32_t kStepLateValues = 2; // parameter sets held so
+inline constexpr uint32_t kStepRecompile = 4;  // a compile asked for
+inline constexpr uint32_t kStepFirstCall = 8;  // the first call, which compiles
+
 // A host's parameter set that came on the audio thread while another thread held the design.
 struct LateParameter {
     int32_t Index;
@@ -178,6 +186,10 @@ public:
     // Values the audio thread could not set at once, set by the next audio call.
     cards::RecordQueue<vst::LateParameter, 256> LateParameters;
     std::atomic<bool> LatePending{false};
+    // What the next audio call takes the lock for (vst::kStep...): one look for the common call.
+    std::atomic<uint32_t> AudioSteps{vst::kStepFirstCall | vst::kStepRecompile};
+    // Any thread, after what it posted.
+    void MarkAudioSteps(uint32_t Steps) { AudioSteps.fetch_or(Steps, std::memory_order_release); }
     void SetLateParameters();
 
     std::string OwnPath;

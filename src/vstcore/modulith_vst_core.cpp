@@ -697,6 +697,7 @@ void TModulithVSTCore::EndUpdate(bool FullUpdate)
     Master().EndLoad();
     // The audio call compiles what the update changed.
     RecompilePending = true;
+    MarkAudioSteps(vst::kStepRecompile);
 }
 
 void TModulithVSTCore::AllSoundOff(int32_t) { Master().AllNotesOff(true); }
@@ -721,13 +722,16 @@ intptr_t TModulithVSTCore::ProcessEvents(const VstEvents& Events)
     // The host's audio thread never waits for the editor: while it holds the design the
     // messages keep their order in the ring and play before the next block.
     const auto hold = [&] {
+        bool held = false;
         for (int32_t i = 0; i < Events.numEvents; ++i) {
             const VstEvent* e = Events.events[i];
             if (!e || e->type != kVstMidiType) continue;
             const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
             HeldMidi.Post(int32_t(uint32_t(uint8_t(m->midiData[0])) | uint32_t(uint8_t(m->midiData[1])) << 8 |
                                   uint32_t(uint8_t(m->midiData[2])) << 16));
+            held = true;
         }
+        if (held) MarkAudioSteps(vst::kStepHeldMidi);
         return intptr_t(1);
     };
     return WithDesign(
@@ -845,9 +849,9 @@ inline void TModulithVSTCore::AudioCall(float** Inputs, float** Outputs, int32_t
         ~Leave() { C.LeaveAudio(); }
     } leave{Claim};
     // What takes the process lock inside (notes, parameter sets, a compile) runs under it, taken
-    // as the engine block takes it; the common call, which takes nothing, goes without.
-    if (HeldMidi.Pending() || LatePending.load(std::memory_order_acquire) || RecompilePending || !Started)
-        [[unlikely]]
+    // as the engine block takes it; the common call, which takes nothing, goes without, after
+    // one look at the word of what is pending.
+    if (AudioSteps.load(std::memory_order_acquire) != 0) [[unlikely]]
         return RenderLocked(Inputs, Outputs, Frames, Replacing);
     if (!PassGate(false)) return Silence(Outputs, Frames, Replacing);
     Render(Inputs, Outputs, Frames, Replacing);
@@ -874,6 +878,20 @@ void TModulithVSTCore::RenderLocked(float** Inputs, float** Outputs, int32_t Fra
         return Silence(Outputs, Frames, Replacing);
     }
     const std::lock_guard lock(GlobalSection, std::adopt_lock);
+    AudioSteps.exchange(0, std::memory_order_acquire);
+    // Whatever this call leaves pending (a gate that stays shut keeps a compile waiting) is
+    // looked at again by the next.
+    struct Again {
+        TModulithVSTCore& C;
+        ~Again()
+        {
+            const uint32_t steps = (C.HeldMidi.Pending() ? vst::kStepHeldMidi : 0u) |
+                                   (C.LatePending.load(std::memory_order_acquire) ? vst::kStepLateValues : 0u) |
+                                   (C.RecompilePending ? vst::kStepRecompile : 0u) |
+                                   (C.Started ? 0u : vst::kStepFirstCall);
+            if (steps) C.MarkAudioSteps(steps);
+        }
+    } again{*this};
     PlayHeldMidi();
     if (LatePending.load(std::memory_order_acquire)) SetLateParameters();
     if (!PassGate(true)) return Silence(Outputs, Frames, Replacing);

@@ -68,6 +68,7 @@ public:
     bool RecompileLater() override
     {
         RecompilePending = true;
+        MarkAudioSteps(vst::kStepRecompile);
         return true;
     }
 

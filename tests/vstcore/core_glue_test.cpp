@@ -534,6 +534,28 @@ TEST(CoreGlue, OnlyADesignThatReadsTheHostsTimeAsksForIt)
     EXPECT_GT(Peak(core.Render(10 * kMs)), 0.1f) << "the note plays on";
 }
 
+// A compile asked while the design's gate is shut waits for it: the first call after the gate
+// opens compiles, once; the calls between play silence and take nothing else.
+TEST(CoreGlue, ACompileAskedWhileTheGateIsShutRunsAtTheFirstCallAfterIt)
+{
+    Library lib;
+    Core core(ExportedSine(lib));
+    core.Send(0x90, 69, 127);
+    core.Render(kMs);
+    TSPMaster& m = core.C->Master();
+    const int32_t compiled = m.CompileCounter;
+    m.Locked = true;
+    ASSERT_TRUE(core.C->RecompileLater());
+    for (const int32_t frames : {32, kMs, 64})
+        EXPECT_EQ(Peak(core.Render(frames)), 0.0f) << frames;
+    EXPECT_EQ(m.CompileCounter, compiled) << "no compile behind the shut gate";
+    m.Locked = false;
+    EXPECT_GT(Peak(core.Render(10 * kMs)), 0.1f);
+    EXPECT_EQ(m.CompileCounter, compiled + 1);
+    core.Render(32);
+    EXPECT_EQ(m.CompileCounter, compiled + 1) << "and only once";
+}
+
 TEST(CoreGlue, IdentityComesFromTheDesignsInformation)
 {
     Library lib;
