@@ -164,8 +164,8 @@ TLV_HOT void TDSPSamplerControl::RenderDelayed(const TSamplerMixTarget& target, 
 
 void TDSPSamplerControl::DrainInto(dsp::StartDelay& delay, float* left, float* right, int32_t Frames)
 {
-    const int32_t frames = std::min(delay.Frames(), Frames);
     if (delay.Frames() == 0) return;
+    const int32_t frames = std::min(delay.Frames(), Frames);
     std::array<float, 2 * dsp::StartDelay::kMaxFrames> tail{};
     delay.Drain(tail.data());
     smp::AddSplitStereo(left, right, tail.data(), 1.0f, frames);

@@ -64,6 +64,9 @@ struct Rig {
         EXPECT_TRUE(Fixture.Rack->CreateCard(Name, 0, true, Fixture.Rack->NextFreeCardId(), 0));
         Card = Fixture.Rack->LastAdded->Card();
         if (IsSamplerPlayer(Name)) OnTheSineBank(Fixture, *Card);
+        // Its settings in before its first block, as a song's cards are: a volume set on a card
+        // that then stays quiet would ramp over the first blocks of its next note.
+        Card->PrepareFirstBlock();
         Fixture.Wire(*Card, *Fixture.Rack->Master);
         Port = Card->PortNumber;
     }
@@ -228,7 +231,8 @@ TEST_P(LiveNoteFrame, ANoteAndItsNoteOffInOneBlockSoundFromTheNotesFrameAsFromAB
 
 INSTANTIATE_TEST_SUITE_P(Cards, LiveNoteFrame,
                          testing::Values("SPRX451_VER1XYZ.DLL", "ZRPSYNTH1LIB.DLL", "ZRPSAMPLERCARDLIB.DLL",
-                                         "SPMIRAGECVV1LIB.DLL", "VORNSPMELODRUM_X5002.DLL", "ZRPSAMPLERCARD2LIB.DLL", kAudition),
+                                         "SPMIRAGECVV1LIB.DLL", "VORNSPMELODRUM_X5002.DLL", "ZRPSAMPLERCARD2LIB.DLL",
+                                         "SPKESTREL2CVV1LIB.DLL", kAudition),
                          [](const testing::TestParamInfo<const char*>& I) {
                              return std::string(I.param).substr(0, std::string(I.param).find('.'));
                          });
