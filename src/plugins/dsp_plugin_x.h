@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -164,9 +165,14 @@ inline bool ChainTimesCards(bool AnyTimed, uint32_t Since, uint32_t LastMs, uint
 class LoadTimingChain {
 public:
     // Inline: most chains time no card, and the coarse clock's read is then nearly all they cost.
-    [[gnu::always_inline]] LoadTimingChain() : saved_(ThreadChain)
+    [[gnu::always_inline]] LoadTimingChain()
     {
         LoadChainState& c = ThreadChain;
+        // Only a chain opened inside another has a state to hand back: a thread with none open
+        // holds a closed chain's defaults.
+        nested_ = c.Open;
+        if (nested_) [[unlikely]]
+            new (&saved_) LoadChainState(c);
         const uint32_t ms = plat::CoarseSteadyMilliseconds();
         LoadChainState::ChainSchedule& s = c.Schedule;
         if (!s.MaySkip || ChainTimesCards(true, s.SinceTimed, s.LastTimedMs, ms)) [[unlikely]] {
@@ -179,9 +185,21 @@ public:
     [[gnu::always_inline]] ~LoadTimingChain()
     {
         LoadChainState& c = ThreadChain;
-        const LoadChainState::ChainSchedule s = c.Schedule;
-        c = saved_;
-        c.Schedule = s;
+        if (nested_) [[unlikely]] {
+            const LoadChainState::ChainSchedule s = c.Schedule;
+            c = saved_;
+            c.Schedule = s;
+            return;
+        }
+        // The closed chain's defaults, field by field: the schedule stays as it is.
+        const LoadChainState closed;
+        c.Stamp = closed.Stamp;
+        c.OpenNs = closed.OpenNs;
+        c.OpenMs = closed.OpenMs;
+        c.Depth = closed.Depth;
+        c.Open = closed.Open;
+        c.OnCounter = closed.OnCounter;
+        c.Timed = closed.Timed;
     }
     LoadTimingChain(const LoadTimingChain&) = delete;
     LoadTimingChain& operator=(const LoadTimingChain&) = delete;
@@ -195,7 +213,11 @@ private:
     }
     // A chain that times its cards: reads the counter and, now and then, the steady clock.
     static void OpenTimed(uint32_t Ms);
-    LoadChainState saved_;
+    bool nested_;
+    // Written only when nested: most chains are not, and skip the copy.
+    union {
+        LoadChainState saved_;
+    };
 };
 
 // Whoever hosts a card: the rack, a design, the audio-file processor.

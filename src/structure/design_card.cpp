@@ -858,6 +858,13 @@ inline void TRizudUdivDesignHost::KeepLastFrame(bool Sound)
 {
     // Every block keeps it: only the card's ports are written, and those a block before kept.
     const int32_t n = Frames();
+    // The steady block: its one port sounds, as it did the block before.
+    if (Sound && n > 0 && FLastFramePorts == 1 && AudioOutputs.size() == 1) [[likely]] {
+        const float* b = AudioOutputs[0].OutputChannel->StereoBlock();
+        FLastFrame[0] = b[2 * n - 2];
+        FLastFrame[1] = b[2 * n - 1];
+        return;
+    }
     size_t kept = 0;
     for (auto port = AudioOutputs.begin(); Sound && n > 0 && port != AudioOutputs.end() && kept < kTailPorts;
          ++port, ++kept) {
