@@ -1008,8 +1008,9 @@ inline bool TModulithVSTCore::ShortSynthBlock(float** Outputs, int32_t Frames, b
     // As RunPart takes such a block when nothing sends it elsewhere: no whole block fits past
     // what waits, one output pair, and no wrap inside the delivery. The rings come with the
     // host's channels.
-    if (FEffect.numInputs != 0 || Holding || RingsOnly || Processed + b <= Frames || OutputModules.size() != 1 ||
-        FEffect.numOutputs != 2 || SilentNow())
+    // The two channel counts side by side first: one compare of both.
+    if (FEffect.numInputs != 0 || FEffect.numOutputs != 2 || Holding || RingsOnly || Processed + b <= Frames ||
+        OutputModules.size() != 1 || SilentNow())
         return false;
     vst::Ring& left = OutputRings[0];
     vst::Ring& right = OutputRings[1];
