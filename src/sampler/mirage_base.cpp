@@ -635,6 +635,11 @@ TLV_HOT void TMirageBase::RenderVoices()
         TSamplerVoice* v = SamplerVoice(j);
         return v && v->State != kVoiceFree ? v->Player.get() : nullptr;
     };
+    if (HandedOnTails.Frames > 0) {
+        smp::AddSplitStereo(l, r, HandedOnTails.Carry.data(), 1.0f, std::min(HandedOnTails.Frames, frames));
+        HandedOnTails.Frames = 0;
+        OutputSounding = true;
+    }
     // Controllers inside the block: each voice bends from their frames on.
     const int32_t kept = KeptControllerCount();
     for (int32_t i = 0; i < int32_t(Voices.size()); ++i) {
@@ -686,6 +691,14 @@ TLV_HOT void TMirageBase::RenderVoices()
             if (SoundingCount > 0) --SoundingCount;
         }
     }
+}
+
+void TMirageBase::TriggerVoice(VoiceTriggerRecord& Record)
+{
+    // A single sample ends at full level inside its last block, part of it still in the voice's
+    // start delay; the new note's start delay would drop that, so it is kept apart.
+    if (Record.PrevState == kVoiceFree) HandedOnTails.Take(Record.Voice->Delay);
+    TSCSamplerBase::TriggerVoice(Record);
 }
 
 void TMirageBase::BuffersChanged()

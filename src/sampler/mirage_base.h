@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/zrp/zrp_render.h"
 #include "sampler/sampler_card_base.h"
 #include "sampler/sampler_family.h"
 
@@ -91,6 +92,7 @@ public:
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     void DeclareParameters() override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
+    void TriggerVoice(VoiceTriggerRecord& Record) override;
     void ApplyProgramSelection() override;
     void SourceApplied() override;
 
@@ -123,4 +125,6 @@ private:
     // order: as it stood before each, up to its render frame.
     std::array<TDSPSamplerControl::ChannelUntil, TDSPSamplerControl::kChannelChanges> KeptChannels{};
     int32_t KeptChannelCount = 0;
+    // What free voices handed to a new note still had on its way, for the next block's start.
+    zrp::DelayTails HandedOnTails;
 };

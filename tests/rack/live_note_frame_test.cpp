@@ -237,6 +237,111 @@ INSTANTIATE_TEST_SUITE_P(Cards, LiveNoteFrame,
                              return std::string(I.param).substr(0, std::string(I.param).find('.'));
                          });
 
+// A voice whose note started late in a block ends inside a later block; a card with one voice
+// hands that voice at once to a new note of the same key at the next block's start, or a frame
+// into it, while what the first note's voice still had in its start delay is due there. Both
+// notes are heard whole: the card plays what the two notes play on cards of their own, summed.
+// A note-off's release ends in silence before its voice is free; a single sample played to its
+// end, as the sampler window's audition plays one, ends at full level inside the block.
+using Pool = TRizudUdivSynthBase<TRizududivGFXSynth>;
+
+struct TailRun {
+    std::vector<float> Left;
+    int32_t Freed = -1; // the block in which the first note's voice ended
+};
+
+struct Ending {
+    const char* Card;
+    bool OneShot; // the sine bank's sample made a one-shot, the note held; else released
+};
+
+// Blocks 1 on: if A, key 61 at frame OnA of block 1 and, unless E.OneShot, its note-off at that
+// frame 20 blocks later; if B >= 0, the same key again at frame B of block BBlock. At key 61 the
+// one-shot ends inside the stretch of its last block that its start delay holds, at each rate.
+TailRun PlayOnOneVoice(const Ending& E, int32_t Rate, bool A, int32_t OnA, int32_t B, int32_t BBlock, int32_t Blocks)
+{
+    constexpr int32_t held = 20;
+    constexpr TCardMidiEvent on{144, 61, 100, 0}, off{128, 61, 0, 0};
+    Rig rig(E.Card, Rate);
+    TailRun run;
+    auto* pool = dynamic_cast<Pool*>(rig.Card);
+    TSamplerBank* bank = GlobalSampler()->Banks.BankByNumber(tlv_test::kSineBankNumber);
+    EXPECT_TRUE(pool && bank);
+    if (!pool || !bank) return run;
+    if (E.OneShot) {
+        bank->Samples.Get(0)->Header.LoopMode = 0;
+        bank->Samples.ApplySampleLoopModes();
+        bank->Refresh();
+        GlobalSampler()->PublishBanks();
+    }
+    const auto* zrpCard = dynamic_cast<TSCSamplerBase*>(rig.Card);
+    if (const int32_t voices = zrpCard ? zrpCard->Roles.ParamOf(zrp::kRoleVoices) : -1; voices >= 0)
+        rig.Card->SetParameter(voices, 1.0f);
+    else
+        pool->RequestPolyphony(1, false);
+    pool->PreparePool();
+    const int32_t block = Rate / 1000;
+    std::vector<float> stereo(std::size_t(2 * block));
+    engine::BeginRenderRequest(engine::kNoFrame);
+    engine::BeginRenderBlock(0, block);
+    rig.Fixture.Rack->RenderBlock(stereo.data(), 2 * block); // the pool goes in
+    EXPECT_EQ(pool->Polyphony, 1);
+    run.Left.reserve(std::size_t(Blocks * block));
+    tlv_test::RenderScope scope;
+    for (int32_t k = 1; k <= Blocks; ++k) {
+        if (A && k == 1) rig.Card->ReceiveConnectedMidiAt(on, OnA);
+        if (A && !E.OneShot && k == 1 + held) rig.Card->ReceiveConnectedMidiAt(off, OnA);
+        if (B >= 0 && k == BBlock) rig.Card->ReceiveConnectedMidiAt(on, B);
+        rig.Fixture.Rack->RenderBlock(stereo.data(), 2 * block);
+        for (int32_t i = 0; i < block; ++i)
+            run.Left.push_back(stereo[std::size_t(2 * i)]);
+        if (A && run.Freed < 0 && k > 1 && pool->SoundingCount == 0) run.Freed = k;
+    }
+    EXPECT_EQ(scope.Allocations(), 0u);
+    return run;
+}
+
+class LiveNoteFrameVoiceReuse : public testing::TestWithParam<std::tuple<Ending, int32_t>> {};
+
+TEST_P(LiveNoteFrameVoiceReuse, AVoiceEndingInsideABlockAndTakenAtOnceByANewNoteKeepsItsTail)
+{
+    const Ending e = std::get<0>(GetParam());
+    const int32_t rate = std::get<1>(GetParam());
+    const int32_t block = rate / 1000, onA = block - 3;
+    constexpr int32_t after = 40;
+    const TailRun a = PlayOnOneVoice(e, rate, true, onA, -1, 0, 4000);
+    ASSERT_GT(a.Freed, 0) << e.Card << "'s note did not end";
+    const int32_t next = a.Freed + 1;
+    const auto from = std::size_t(a.Freed * block); // block next's first frame
+    if (e.OneShot) {
+        const float* tail = a.Left.data() + from;
+        const auto louder = [](float x, float y) { return std::fabs(x) < std::fabs(y); };
+        ASSERT_GT(std::fabs(*std::max_element(tail, tail + onA, louder)), 1e-3f)
+            << "the one-shot ends with nothing on its way";
+    }
+    for (const int32_t onB : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << e.Card << ", " << rate << " Hz, the new note at frame " << onB);
+        const TailRun alone = PlayOnOneVoice(e, rate, false, onA, onB, next, next + after);
+        const TailRun both = PlayOnOneVoice(e, rate, true, onA, onB, next, next + after);
+        ASSERT_EQ(both.Freed, a.Freed);
+        for (std::size_t i = 0; i < both.Left.size(); ++i)
+            ASSERT_NEAR(both.Left[i], a.Left[i] + alone.Left[i], 1e-6f)
+                << int64_t(i) - int64_t(from) << " frames from the next block's start";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, LiveNoteFrameVoiceReuse,
+    testing::Combine(testing::Values(Ending{"ZRPSAMPLERCARDLIB.DLL", false}, Ending{"SPMIRAGECVV1LIB.DLL", false},
+                                     Ending{"VORNSPMELODRUM_X5002.DLL", false}, Ending{"ZRPSAMPLERCARD2LIB.DLL", false},
+                                     Ending{"SPKESTREL2CVV1LIB.DLL", false}, Ending{kAudition, true}),
+                     testing::Values(44100, 48000, 96000)),
+    [](const testing::TestParamInfo<std::tuple<Ending, int32_t>>& I) {
+        const std::string card = std::get<0>(I.param).Card;
+        return card.substr(0, card.find('.')) + (std::get<0>(I.param).OneShot ? "_OneShot_" : "_") +
+               std::to_string(std::get<1>(I.param));
+    });
+
 // A song whose rate differs from the engine's: the rack renders milliseconds at the song's rate
 // and the resampler plays each one in the engine block after the one it was rendered in. A live
 // note goes into the rack block of the engine block it is due in, at its offset mapped to the
