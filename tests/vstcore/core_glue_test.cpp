@@ -497,41 +497,45 @@ TEST(CoreGlue, OnlyADesignThatReadsTheHostsTimeAsksForIt)
         int32_t Reader;
         bool Asks;
     };
-    for (const Case c : {Case{0, false}, Case{kTempoType, true}, Case{kTickLengthType, true},
-                         Case{kBeatsPerMeasureType, true}, Case{kBeatValueType, true}}) {
-        SCOPED_TRACE(c.Reader);
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        for (const Case c : {Case{0, false}, Case{kTempoType, true}, Case{kTickLengthType, true},
+                             Case{kBeatsPerMeasureType, true}, Case{kBeatValueType, true}}) {
+            SCOPED_TRACE(c.Reader);
+            Library lib;
+            vst_test::SineDesign d;
+            if (c.Reader) d.Add(c.Reader);
+            d.Export(lib.Path);
+            Core core(lib.Path, rate);
+            core.Render(kMs);
+            const int64_t before = gTimeAsks;
+            for (const int32_t frames : {kMs, 32, 37, 512})
+                core.Render(frames);
+            EXPECT_EQ(gTimeAsks - before, c.Asks ? 4 : 0);
+        }
+        gTime.tempo = 97;
         Library lib;
-        vst_test::SineDesign d;
-        if (c.Reader) d.Add(c.Reader);
-        d.Export(lib.Path);
-        Core core(lib.Path);
+        Core core(ExportedSine(lib), rate);
+        core.Send(0x90, 69, 127);
         core.Render(kMs);
-        const int64_t before = gTimeAsks;
-        for (const int32_t frames : {kMs, 32, 37, 512})
+        gTime.tempo = 131;
+        for (const int32_t frames : {32, 37, 64})
             core.Render(frames);
-        EXPECT_EQ(gTimeAsks - before, c.Asks ? 4 : 0);
+        {
+            // The window thread's edit: a tempo module, compiled as the editor compiles.
+            const std::lock_guard claim(core.C->Claim);
+            tlv_test::AddProcessor(core.C->Master().Root(), kTempoType);
+            core.C->Master().Recompile();
+        }
+        ASSERT_FALSE(core.C->Master().RunListOf(kTempoType).empty());
+        core.Render(32);
+        const spm::DesignState& held = core.C->Master().State();
+        EXPECT_EQ(held.Tempo, 131.0f);
+        EXPECT_EQ(held.TickLength, float(60000.0 / 131 / 120.0));
+        EXPECT_EQ(held.BeatsPerMeasure, 5.0f);
+        EXPECT_EQ(held.BeatValue, 8.0f);
+        EXPECT_GT(Peak(core.Render(10 * kMs)), 0.1f) << "the note plays on";
     }
-    Library lib;
-    Core core(ExportedSine(lib));
-    core.Send(0x90, 69, 127);
-    core.Render(kMs);
-    gTime.tempo = 131;
-    for (const int32_t frames : {32, 37, 64})
-        core.Render(frames);
-    {
-        // The window thread's edit: a tempo module, compiled as the editor compiles.
-        const std::lock_guard claim(core.C->Claim);
-        tlv_test::AddProcessor(core.C->Master().Root(), kTempoType);
-        core.C->Master().Recompile();
-    }
-    ASSERT_FALSE(core.C->Master().RunListOf(kTempoType).empty());
-    core.Render(32);
-    const spm::DesignState& held = core.C->Master().State();
-    EXPECT_EQ(held.Tempo, 131.0f);
-    EXPECT_EQ(held.TickLength, float(60000.0 / 131 / 120.0));
-    EXPECT_EQ(held.BeatsPerMeasure, 5.0f);
-    EXPECT_EQ(held.BeatValue, 8.0f);
-    EXPECT_GT(Peak(core.Render(10 * kMs)), 0.1f) << "the note plays on";
 }
 
 // A compile asked while the design's gate is shut waits for it: the first call after the gate
