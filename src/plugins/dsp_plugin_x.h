@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -1164,7 +1165,9 @@ template <bool Planar>
 {
     const float l = GainL, r = GainR;
     const bool measure = cards::MetersWant(OutputPort);
-    const bool gain = l != 1.0f || r != 1.0f;
+    // 1.0 has one pattern of bits (a NaN differs too): two integer compares in one.
+    constexpr uint32_t kOne = std::bit_cast<uint32_t>(1.0f);
+    const bool gain = ((std::bit_cast<uint32_t>(l) ^ kOne) | (std::bit_cast<uint32_t>(r) ^ kOne)) != 0;
     // Unity changes no sample in place.
     if (!Planar && !gain && !measure) return;
     // Set first, so that the pass is the last call.

@@ -825,6 +825,12 @@ bool TRizudUdivDesignHost::GetParameterDisplay(uint8_t KindCode, int32_t Number,
 // otherwise call each of them, as another library could replace them.
 inline bool TRizudUdivDesignHost::RenderOutputs()
 {
+    // Most designs have one output module: no walk over the ports.
+    if (AudioOutputs.size() == 1) [[likely]] {
+        const bool sound = AudioOutputs[0].OutputChannel->RunProcessList();
+        FinishOutputs(sound);
+        return sound;
+    }
     bool sound = false;
     for (auto& port : AudioOutputs)
         sound = port.OutputChannel->RunProcessList() || sound;
