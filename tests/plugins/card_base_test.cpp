@@ -662,6 +662,16 @@ TEST(CardBase, AChainTimesItsCardsEveryFewMillisecondsOrChains)
             << c.Since << " " << c.LastMs << " " << c.Ms;
 }
 
+// The stamps, clocks and kind of a chain A against B's (not its depth, open flag or schedule).
+void ExpectSameChainTimes(const cards::LoadChainState& A, const cards::LoadChainState& B, uint32_t Round)
+{
+    EXPECT_EQ(A.Stamp, B.Stamp) << Round;
+    EXPECT_EQ(A.OpenNs, B.OpenNs) << Round;
+    EXPECT_EQ(A.OpenMs, B.OpenMs) << Round;
+    EXPECT_EQ(A.Timed, B.Timed) << Round;
+    EXPECT_EQ(A.OnCounter, B.OnCounter) << Round;
+}
+
 // A chain opened inside another hands the outer one back as it was, and moves the thread's
 // schedule of timed chains on as any chain does.
 TEST(CardBase, ANestedChainHandsBackTheOuterOneAndMovesTheScheduleOn)
@@ -681,11 +691,7 @@ TEST(CardBase, ANestedChainHandsBackTheOuterOneAndMovesTheScheduleOn)
                 EXPECT_TRUE(cards::ThreadChain.Open);
             }
             const cards::LoadChainState& after = cards::ThreadChain;
-            EXPECT_EQ(after.Stamp, before.Stamp) << i;
-            EXPECT_EQ(after.OpenNs, before.OpenNs) << i;
-            EXPECT_EQ(after.OpenMs, before.OpenMs) << i;
-            EXPECT_EQ(after.Timed, before.Timed) << i;
-            EXPECT_EQ(after.OnCounter, before.OnCounter) << i;
+            ExpectSameChainTimes(after, before, i);
             EXPECT_EQ(after.Depth, 0) << i;
             EXPECT_TRUE(after.Open) << i;
             // The inner chain counted: one more since the last timed chain, or itself timed.
@@ -697,6 +703,29 @@ TEST(CardBase, ANestedChainHandsBackTheOuterOneAndMovesTheScheduleOn)
     }
     if (sampled) {
         EXPECT_GT(untimedOuters, 0);
+    }
+}
+
+// A chain opened with none open leaves the thread as a closed chain leaves it, whatever its
+// cards did in it (a card ended outside it would read a stale depth or stamp), timed or not.
+TEST(CardBase, AChainWithNoneOpenClosesToTheClosedState)
+{
+    WaitingCard card;
+    card.Initialize();
+    std::vector<float> buffer(size_t(2 * card.Frames()), 0.0f);
+    const cards::LoadChainState closed;
+    for (uint32_t i = 0; i < 2 * cards::kTimedChainEvery; ++i) {
+        {
+            cards::LoadTimingChain chain;
+            card.ProcessBuffer(buffer.data());
+            // A card begun and not ended leaves the chain deeper than it opened.
+            card.StartLoadTiming();
+        }
+        const cards::LoadChainState& c = cards::ThreadChain;
+        ExpectSameChainTimes(c, closed, i);
+        EXPECT_EQ(c.Depth, closed.Depth) << i;
+        EXPECT_EQ(c.Open, closed.Open) << i;
+        card.StopLoadTiming();
     }
 }
 
