@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alternating_ratio.h"
+#include "dsp/comb_allpass.h"
 #include "dsp/delay_lines.h"
 #include "dsp/schroeder_reverb.h"
 #include "dsp/stk_delays.h"
@@ -70,6 +71,9 @@ BENCHMARK(BM_Line<TDSPIntegerDelay>);
 BENCHMARK(BM_Line<TDSPFractionalDelay>);
 BENCHMARK(BM_Line<TDSPWaveguideDelay>);
 BENCHMARK(BM_Line<TDSPCombFilter>);
+BENCHMARK(BM_Line<TDSPCombFilterFrac>);
+BENCHMARK(BM_Line<TDSPAllPassFilter>);
+BENCHMARK(BM_Line<TDSPFractionalLoopDelay>);
 
 // A mute's clear of a voice's 2-second line after a note of State.range(0) ms: the reset clears
 // only what the note wrote; the peer clears the whole line, as a mute without that would.
@@ -98,19 +102,19 @@ template <bool Whole> void BM_MuteClear(benchmark::State& State)
 BENCHMARK(BM_MuteClear<false>)->Arg(10)->Arg(100)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MuteClear<true>)->Arg(10)->Unit(benchmark::kMicrosecond);
 
-// A 16-voice design's 10-second lines at 96 kHz, each written whole by a long note: the part of
-// a mute (State.range(0) 1) that falls in the block it comes in, against the peer (0), that
-// block's render of the 16 lines. A block lasts a millisecond; a clear of every line there took
-// about two.
-void BM_MuteOfLongVoices(benchmark::State& State)
+// A 16-voice design's 10-second lines at 96 kHz (rings, or loops of 9 seconds), each written
+// whole by a long note: the part of a mute (State.range(0) 1) that falls in the block it comes
+// in, against the peer (0), that block's render of the 16 lines. A block lasts a millisecond; a
+// clear of every line there took about two.
+template <class Line> void BM_MuteOfLongVoices(benchmark::State& State)
 {
     constexpr int32_t kHighRate = 96000, kHighBlock = 96, kVoices = 16, kLineMs = 10000;
     InitSignalBlocks();
-    std::vector<std::unique_ptr<TDSPIntegerDelay>> lines;
+    std::vector<std::unique_ptr<Line>> lines;
     std::vector<float> delay(kHighBlock + kBlockSpareSamples, 9000.0f);
     const std::vector<float> x = tlv_test::UniformNoise(kHighBlock + kBlockSpareSamples, 0.5f, 4);
     for (int v = 0; v < kVoices; ++v) {
-        auto line = std::make_unique<TDSPIntegerDelay>();
+        auto line = std::make_unique<Line>();
         line->SetBuffered(true);
         line->CreatePrivateInfo();
         line->SetSampleRate(kHighRate, -1);
@@ -121,7 +125,7 @@ void BM_MuteOfLongVoices(benchmark::State& State)
     }
     const auto writeWhole = [&] {
         for (auto& line : lines)
-            while (line->WrittenEnd() < line->BufferLength())
+            for (int32_t b = 0; b <= line->BufferLength() / kHighBlock; ++b)
                 line->DelayBlock();
     };
     const bool mute = State.range(0) != 0;
@@ -136,7 +140,14 @@ void BM_MuteOfLongVoices(benchmark::State& State)
         benchmark::DoNotOptimize(lines.front()->Buffer.data());
     }
 }
-BENCHMARK(BM_MuteOfLongVoices)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// A mute's run writes 16 lines whole first, some tenths of a second: a few runs are enough.
+constexpr int kMuteRuns = 10;
+BENCHMARK(BM_MuteOfLongVoices<TDSPIntegerDelay>)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MuteOfLongVoices<TDSPIntegerDelay>)->Arg(1)->Iterations(kMuteRuns)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MuteOfLongVoices<TDSPCombFilter>)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MuteOfLongVoices<TDSPCombFilter>)->Arg(1)->Iterations(kMuteRuns)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MuteOfLongVoices<TDSPWaveguideDelay>)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MuteOfLongVoices<TDSPWaveguideDelay>)->Arg(1)->Iterations(kMuteRuns)->Unit(benchmark::kMicrosecond);
 
 template <class Reverb> void BM_Reverb(benchmark::State& State)
 {
@@ -154,6 +165,22 @@ template <class Reverb> void BM_Reverb(benchmark::State& State)
 }
 BENCHMARK(BM_Reverb<TDSPSchroederReverb>);
 BENCHMARK(BM_Reverb<TDSPQVReverb1>);
+
+// The design module's render of the reverb, a block at a time from its ports.
+void BM_ReverbBlock(benchmark::State& State)
+{
+    auto rev = Build<TDSPSchroederReverb>();
+    const std::vector<float>& x = Noise();
+    for (auto _ : State) {
+        for (int b = 0; b < kBlocksPerRun; ++b) {
+            rev->Inputs[0] = x.data() + size_t(b) * kBlock;
+            rev->BlockFullUpdate();
+        }
+        benchmark::DoNotOptimize(rev->OutputBlock[0]);
+    }
+    State.SetItemsProcessed(State.iterations() * kBlock * kBlocksPerRun);
+}
+BENCHMARK(BM_ReverbBlock);
 
 void BM_ToolkitReverb(benchmark::State& State)
 {

@@ -12,12 +12,12 @@ public:
     void SetDelay(float Units) override;
 
 protected:
-    float ReadAtLoop() const { return dsp::ReadLoop(Buffer.data(), LoopPosition, LoopLength); }
+    template <bool Lazy> float ReadAtLoop() const { return LoopAt<Lazy>(LoopPosition, LoopLength); }
     // One tick at the loop position: Body rewrites the sample under it and returns the output;
     // the position then moves on by ReadStep.
-    template <class Body> float AtLoop(Body&& Tick)
+    template <bool Lazy, class Body> float AtLoop(Body&& Tick)
     {
-        const float y = Tick(Buffer[size_t(LoopPosition)]);
+        const float y = Tick(EntryToWrite<Lazy>(static_cast<int32_t>(LoopPosition)));
         LoopPosition = dsp::WrapInto(LoopPosition + ReadStep, float(LoopLength));
         return y;
     }
@@ -26,9 +26,9 @@ protected:
 class TDSPCombFilter : public dsp::DelayRoutines<TDSPCombFilter, TDSPFbkDelaySetLength> {
 public:
     static constexpr bool kWritesInsideLoop = true;
-    float Step(float X)
+    template <bool Lazy = true> float Step(float X)
     {
-        return AtWrite([this, X](float& s) {
+        return AtWrite<Lazy>([this, X](float& s) {
             const float y = s;
             s = y * Feedback + X;
             return y;
@@ -40,9 +40,9 @@ public:
 class TDSPCombFilter2 : public dsp::DelayRoutines<TDSPCombFilter2, TDSPFbkDelaySetLength> {
 public:
     static constexpr bool kWritesInsideLoop = true;
-    float Step(float X)
+    template <bool Lazy = true> float Step(float X)
     {
-        return AtWrite([this, X](float& s) {
+        return AtWrite<Lazy>([this, X](float& s) {
             const float v = dsp::FlushTiny(s);
             FilterState = dsp::FlushTiny(v * DampFactor + FilterState * DampComplement);
             s = FilterState * Feedback + X;
@@ -54,9 +54,9 @@ public:
 class TDSPAllPassFilter : public dsp::DelayRoutines<TDSPAllPassFilter, TDSPDelaySetLength> {
 public:
     static constexpr bool kWritesInsideLoop = true;
-    float Step(float X)
+    template <bool Lazy = true> float Step(float X)
     {
-        return AtWrite([this, X](float& s) {
+        return AtWrite<Lazy>([this, X](float& s) {
             const float t = s;
             s = Feedback * t + X;
             return t - Feedback * s;
@@ -67,9 +67,9 @@ public:
 class TDSPAllPassFilter2 : public dsp::DelayRoutines<TDSPAllPassFilter2, TDSPDelaySetLength> {
 public:
     static constexpr bool kWritesInsideLoop = true;
-    float Step(float X)
+    template <bool Lazy = true> float Step(float X)
     {
-        return AtWrite([this, X](float& s) {
+        return AtWrite<Lazy>([this, X](float& s) {
             const float a = s;
             s = X + a * Feedback;
             return a - X;
@@ -80,10 +80,10 @@ public:
 class TDSPCombFilterFrac : public dsp::DelayRoutines<TDSPCombFilterFrac, TDSPFbkDelayBase> {
 public:
     static constexpr bool kWritesInsideLoop = true;
-    float Step(float X)
+    template <bool Lazy = true> float Step(float X)
     {
-        return AtLoop([this, X](float& s) {
-            const float y = dsp::FlushTiny(ReadAtLoop());
+        return AtLoop<Lazy>([this, X](float& s) {
+            const float y = dsp::FlushTiny(ReadAtLoop<Lazy>());
             s = dsp::FlushTiny(s * Feedback + X);
             return y;
         });
@@ -93,10 +93,10 @@ public:
 class TDSPCombFilter2Frac : public dsp::DelayRoutines<TDSPCombFilter2Frac, TDSPFbkDelayBase> {
 public:
     static constexpr bool kWritesInsideLoop = true;
-    float Step(float X)
+    template <bool Lazy = true> float Step(float X)
     {
-        return AtLoop([this, X](float& s) {
-            const float v = dsp::FlushTiny(ReadAtLoop());
+        return AtLoop<Lazy>([this, X](float& s) {
+            const float v = dsp::FlushTiny(ReadAtLoop<Lazy>());
             FilterState = dsp::FlushTiny(v * DampFactor + FilterState * DampComplement);
             s = FilterState * Feedback + X;
             return v;
@@ -107,12 +107,12 @@ public:
 class TDSPAllPassFilterFrac : public dsp::DelayRoutines<TDSPAllPassFilterFrac, TDSPFbkDelayBase> {
 public:
     static constexpr bool kWritesInsideLoop = true;
-    float Step(float X)
+    template <bool Lazy = true> float Step(float X)
     {
-        return AtLoop([this, X](float& s) {
+        return AtLoop<Lazy>([this, X](float& s) {
             const float t = s;
             s = Feedback * t + X;
-            return t - Feedback * ReadAtLoop();
+            return t - Feedback * ReadAtLoop<Lazy>();
         });
     }
 };
@@ -120,10 +120,10 @@ public:
 class TDSPAllPassFilter2Frac : public dsp::DelayRoutines<TDSPAllPassFilter2Frac, TDSPFbkDelayBase> {
 public:
     static constexpr bool kWritesInsideLoop = true;
-    float Step(float X)
+    template <bool Lazy = true> float Step(float X)
     {
-        return AtLoop([this, X](float& s) {
-            const float b = dsp::FlushTiny(ReadAtLoop());
+        return AtLoop<Lazy>([this, X](float& s) {
+            const float b = dsp::FlushTiny(ReadAtLoop<Lazy>());
             s = X + Feedback * b;
             return b - X;
         });

@@ -19,7 +19,7 @@ constexpr int32_t kMinBufferLength = 4;
 constexpr int64_t kMaxBufferLength = int64_t(1) << 28;
 constexpr float kInitialDelayUnits = 100.0f;
 // A reset clears up to this many written entries at once (a quarter megabyte, some
-// microseconds); a ring written further reads the rest as 0 and clears it over the next blocks.
+// microseconds); a line written further reads the rest as 0 and clears it over the next blocks.
 constexpr int32_t kLongestResetClear = 1 << 16;
 // Old entries cleared for each step a ring runs: a 96-sample block clears 12 kB.
 constexpr int32_t kStaleClearPerStep = 32;
@@ -45,8 +45,6 @@ void TDSPDelay::Recalculate() { SamplesPerUnit = float(Info->SamplesPerMs) * Uni
 
 void TDSPDelay::AdvanceWritePosition()
 {
-    // This position wraps before the ring's end, where old entries would stay unwritten.
-    if (FStaleEnd > 0) EndStaleEntries();
     // The buffer's end also wraps: a delay set above the buffer must not write past it.
     if (float(++WritePosition) > DelaySamples || WritePosition >= FBufferLength) WritePosition = 0;
     NoteRingWrites(1);
@@ -113,7 +111,7 @@ void TDSPDelay::SetMaxDelay(int32_t Ms)
     if (Buffer.size() != entries) {
         Buffer.assign(entries, 0.0f);
         FWrittenEnd = 0;
-        FStaleEnd = 0;
+        EndStale();
         FWriteMark = WritePosition;
     } else {
         ClearBuffer();
@@ -128,7 +126,7 @@ void TDSPDelay::ClearBuffer()
 {
     std::fill(Buffer.begin(), Buffer.end(), 0.0f);
     FWrittenEnd = 0;
-    FStaleEnd = 0;
+    EndStale();
     FWriteMark = WritePosition;
     NoteLoopWrites();
 }
@@ -148,12 +146,14 @@ void TDSPDelay::NoteLoopWrites()
 void TDSPDelay::ResetState()
 {
     const auto end = std::min(ptrdiff_t(WrittenEnd()), ptrdiff_t(Buffer.size()));
-    // A ring writes from its start one entry a step and wraps only at its end, so the entries
-    // past its last write are old until it comes round: they read as 0 meanwhile. The start is
-    // cleared now for the one-sample routine, which writes its first step one entry on.
-    const bool later = !FLoopWrites && end > kLongestResetClear;
+    const bool later = end > kLongestResetClear;
     std::fill(Buffer.begin(), Buffer.begin() + (later ? kLongestResetClear : end), 0.0f);
-    FStaleEnd = later ? int32_t(end) : 0;
+    if (later) {
+        FCleanEnd = kLongestResetClear;
+        FStaleEnd = int32_t(end);
+    } else {
+        EndStale();
+    }
     FWrittenEnd = 0;
     WritePosition = FWriteMark = 0;
     LoopPosition = ReadPosition = FilterState = 0.0f;
@@ -172,7 +172,9 @@ void TDSPDelay::CopyVoiceState(const TDSPDelay& From)
     const ptrdiff_t own = std::min(ptrdiff_t(WrittenEnd()), size);
     std::copy(From.Buffer.begin(), From.Buffer.begin() + from, Buffer.begin());
     if (own > from) std::fill(Buffer.begin() + from, Buffer.begin() + own, 0.0f);
+    // From's old entries were copied too: they read as 0 here as there.
     FWrittenEnd = From.FWrittenEnd;
+    FCleanEnd = From.FCleanEnd;
     FStaleEnd = From.FStaleEnd;
     FWriteMark = From.FWriteMark;
     WritePosition = From.WritePosition;
@@ -193,18 +195,25 @@ void TDSPDelay::CopyVoiceState(const TDSPDelay& From)
 
 void TDSPDelay::ClearStaleTop(int32_t Count)
 {
-    // Never the last write or below: those entries hold the new note.
-    const int32_t floor = WritePosition + 1;
-    const int32_t from = std::max(floor, FStaleEnd - std::min(Count, FBufferLength) * kStaleClearPerStep);
+    // Never below the written start: those entries hold the new note.
+    const int32_t from = std::max(FCleanEnd, FStaleEnd - std::min(Count, FBufferLength) * kStaleClearPerStep);
     if (from < FStaleEnd) std::fill(Buffer.begin() + from, Buffer.begin() + FStaleEnd, 0.0f);
-    FStaleEnd = from > floor ? from : 0;
+    if (from > FCleanEnd)
+        FStaleEnd = from;
+    else
+        EndStale();
 }
 
-void TDSPDelay::EndStaleEntries()
+void TDSPDelay::CleanThrough(int32_t I)
 {
-    const int32_t from = WritePosition + 1;
-    if (from < FStaleEnd) std::fill(Buffer.begin() + from, Buffer.begin() + FStaleEnd, 0.0f);
-    FStaleEnd = 0;
+    // A write lands at most a step past the written start, so this clears a few entries; the
+    // entries from the old end on are 0 already.
+    const int32_t end = std::min(I + 1, FStaleEnd);
+    if (FCleanEnd < end) std::fill(Buffer.begin() + FCleanEnd, Buffer.begin() + end, 0.0f);
+    if (I + 1 >= FStaleEnd)
+        EndStale();
+    else
+        FCleanEnd = I + 1;
 }
 
 void TDSPDelay::FitFractionalLoop()
@@ -235,13 +244,9 @@ void TDSPFractionalDelay::DelaySample()
     const float d = Inputs[kDelayInput][i];
     if (d != DelaySetting) SetDelay(d);
     InputValue = Inputs[kSignalInput][i];
-    float* s = Buffer.data();
-    if (WritePosition + 1 >= BufferLength())
-        WrapRing();
-    else
-        ++WritePosition;
-    s[WritePosition] = InputValue;
-    OutputValue = ReadBehindWrite(s, WritePosition);
+    WritePosition = WritePosition + 1 >= BufferLength() ? 0 : WritePosition + 1;
+    EntryToWrite<true>(WritePosition) = InputValue;
+    OutputValue = ReadBehindWrite<true>();
     OutputBlock[i] = OutputValue;
     NoteRingWrites(1);
 }

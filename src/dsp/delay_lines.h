@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -32,13 +33,19 @@ inline float WrapInto(float Position, float Length)
     return Position < Length ? Position : 0.0f;
 }
 
-// Linear interpolation inside a loop of Length samples at a position inside it.
-inline float ReadLoop(const float* Samples, float Position, int32_t Length)
+// Linear interpolation inside a loop of Length samples at a position inside it; Entry(I) gives
+// the loop's sample I.
+template <class EntryAt> float ReadLoopWith(const EntryAt& Entry, float Position, int32_t Length)
 {
     const auto k = static_cast<int32_t>(Position);
     const float f = Position - float(k);
     const int32_t next = k + 1 >= Length ? 0 : k + 1;
-    return (1.0f - f) * Samples[k] + f * Samples[next];
+    return (1.0f - f) * Entry(k) + f * Entry(next);
+}
+
+inline float ReadLoop(const float* Samples, float Position, int32_t Length)
+{
+    return ReadLoopWith([Samples](int32_t I) { return Samples[I]; }, Position, Length);
 }
 
 // Which node inputs a block or one-sample routine reads besides the signal.
@@ -67,7 +74,7 @@ public:
     void Recalculate() override;
     void Process() override
     {
-        OutputValue = Step(InputValue);
+        OutputValue = StepOf(*this, InputValue);
         NoteRingWrites(1);
     }
     void ProcessBlock() override { RunOwnBlock(*this); }
@@ -108,31 +115,31 @@ public:
     int32_t BufferLength() const { return FBufferLength; }
     // A new voice's line: silent and at its start, its settings kept. Only the entries written
     // since the last clear are cleared, so a mute costs what the notes wrote, not the line's
-    // length; a long line that writes round its whole buffer reads its old entries as 0 and
-    // clears them over the blocks that follow.
+    // length; of a long line only the start is cleared at once: its other old entries read as 0
+    // until written, and are cleared as the line writes its way up to them and, from the top,
+    // over the blocks that follow.
     void ResetState() override;
     // Where From's voice is: the samples it holds and its positions, fitted to this line's
     // loop; the settings are the caller's. A line of another length starts again.
     void CopyVoiceState(const TDSPDelay& From);
     // Entries [0, WrittenEnd()) may hold a sample; the rest are 0.
     int32_t WrittenEnd() const { return FWrittenEnd > FStaleEnd ? FWrittenEnd : FStaleEnd; }
-    // Entries past the last written one and below this still hold samples from before the last
-    // reset, and read as 0 (0: none). Test seam: the tests watch the old entries cleared.
+    // Entries from the first not written since the last reset up to this still hold samples from
+    // before it, and read as 0 (0: none). Test seam: the tests watch the old entries cleared.
     int32_t StaleEnd() const { return FStaleEnd; }
+    // Old entries are left: a step must mind them (Step<true>). Only a reset or a copy leaves
+    // them, so a block needs to ask once.
+    bool HasStaleEntries() const { return FStaleEnd > 0; }
 
-    // One tick of the plain line.
-    float Step(float X)
+    // One tick of the plain line. Lazy: minds the old entries; without, the line must have none.
+    template <bool Lazy = true> float Step(float X)
     {
-        float* s = Buffer.data();
         const int32_t w = WritePosition;
-        s[w] = X;
+        EntryToWrite<Lazy>(w) = X;
         int32_t read = w - LoopLength;
         if (read < 0) read += FBufferLength;
-        if (w + 1 >= FBufferLength)
-            WrapRing();
-        else
-            WritePosition = w + 1;
-        return RingAt(s, read, w);
+        WritePosition = w + 1 >= FBufferLength ? 0 : w + 1;
+        return Entry<Lazy>(read);
     }
     // Per-sample controls of the own-block render; only the waveguides have any.
     void OwnBlockControls(int32_t Index) {}
@@ -166,36 +173,68 @@ protected:
         dsp::kReadDelay | dsp::kReadFeedback | dsp::kReadPitch | dsp::kReadModulation;
 
     static float ClampFeedback(float Value);
-    // Entry I of a ring whose last write was at Written: 0 while it holds a sample from before
-    // the last reset.
-    float RingAt(const float* Samples, int32_t I, int32_t Written) const
+    // Entry I as a cleared line holds it: entries from the first one not written since the last
+    // reset on are 0, the old ones among them too. Every write goes through EntryToWrite, so
+    // those entries were never written since.
+    template <bool Lazy> float Entry(int32_t I) const
     {
-        return I > Written && I < FStaleEnd ? 0.0f : Samples[I];
+        if constexpr (Lazy)
+            if (I >= FCleanEnd) return 0.0f;
+        return Buffer[size_t(I)];
     }
-    // The write position back at the ring's start: every old entry was written over on the way.
-    void WrapRing()
+    // Linear interpolation of the loop at Position, as a cleared line holds it.
+    template <bool Lazy> float LoopAt(float Position, int32_t Length) const
     {
-        WritePosition = 0;
-        FStaleEnd = 0;
+        return dsp::ReadLoopWith([this](int32_t I) { return Entry<Lazy>(I); }, Position, Length);
     }
-    // After Count steps of a line that writes round its whole buffer. Each step moves the
+    // Entry I, to be read and written: the old entries up to it are cleared first.
+    template <bool Lazy> float& EntryToWrite(int32_t I)
+    {
+        if constexpr (Lazy)
+            if (I >= FCleanEnd) [[unlikely]]
+                CleanThrough(I);
+        return Buffer[size_t(I)];
+    }
+    // One step of Self's own Step, minding old entries only while there are any.
+    template <class Node> static float StepOf(Node& Self, float X)
+    {
+        return Self.HasStaleEntries() ? Self.template Step<true>(X) : Self.template Step<false>(X);
+    }
+    // N steps of Self's own Step, Controls(I) taken before each.
+    template <bool Lazy, class Node, class Controls>
+    static void StepsOf(Node& Self, const float* X, float* Out, int32_t N, const Controls& Take)
+    {
+        for (int32_t i = 0; i < N; ++i) {
+            Take(i);
+            Out[i] = Self.template Step<Lazy>(X[i]);
+        }
+    }
+    template <class Node, class Controls>
+    static void StepsOf(Node& Self, const float* X, float* Out, int32_t N, const Controls& Take)
+    {
+        if (Self.HasStaleEntries())
+            StepsOf<true>(Self, X, Out, N, Take);
+        else
+            StepsOf<false>(Self, X, Out, N, Take);
+    }
+    // After Count steps. Each step of a line that writes round its whole buffer moves the
     // write position on by one, or back to the start; jumps between steps only go back. So
     // every entry written lies below the position of the last call plus Count.
     void NoteRingWrites(int32_t Count)
     {
-        if (FLoopWrites || Count <= 0) return;
-        const int64_t reach = int64_t(FWriteMark) + Count + 1;
-        if (reach >= FBufferLength)
-            FWrittenEnd = FBufferLength;
-        else if (reach > FWrittenEnd)
-            FWrittenEnd = int32_t(reach);
-        FWriteMark = WritePosition;
+        if (Count <= 0) return;
+        if (!FLoopWrites) {
+            const int64_t reach = int64_t(FWriteMark) + Count + 1;
+            if (reach >= FBufferLength)
+                FWrittenEnd = FBufferLength;
+            else if (reach > FWrittenEnd)
+                FWrittenEnd = int32_t(reach);
+            FWriteMark = WritePosition;
+        }
         if (FStaleEnd > 0) ClearStaleTop(Count);
     }
     // Clears the top of the old entries, a bounded number for each of Count steps.
     void ClearStaleTop(int32_t Count);
-    // Clears what is left of the old entries at once, for a write position that jumps.
-    void EndStaleEntries();
     // A line whose Step writes only inside its loop (the loops, combs, all-passes and
     // waveguides) says so here; its written extent follows the longest loop since the last clear.
     static constexpr bool kWritesInsideLoop = false;
@@ -235,10 +274,7 @@ protected:
         if (!out) return;
         const float* x = Self.Inputs[kSignalInput];
         const int32_t n = Self.RenderBlockLength();
-        for (int32_t i = 0; i < n; ++i) {
-            ReadControls<Node, Reads>(Self, i);
-            out[i] = Self.Step(x[i]);
-        }
+        StepsOf(Self, x, out, n, [&Self](int32_t I) { ReadControls<Node, Reads>(Self, I); });
         if (n > 0) {
             Self.InputValue = x[n - 1];
             Self.OutputValue = out[n - 1];
@@ -251,7 +287,7 @@ protected:
         const int32_t i = CurrentSampleIndex;
         ReadControls<Node, Reads>(Self, i);
         Self.InputValue = Self.Inputs[kSignalInput][i];
-        Self.OutputValue = Self.Step(Self.InputValue);
+        Self.OutputValue = StepOf(Self, Self.InputValue);
         Self.OutputBlock[i] = Self.OutputValue;
         Self.NoteRingWrites(1);
     }
@@ -261,10 +297,7 @@ protected:
         const float* x = Self.InputBlock;
         float* out = Self.OutputBlock;
         const int32_t n = Self.RenderBlockLength();
-        for (int32_t i = 0; i < n; ++i) {
-            Self.OwnBlockControls(i);
-            out[i] = Self.Step(x[i]);
-        }
+        StepsOf(Self, x, out, n, [&Self](int32_t I) { Self.OwnBlockControls(I); });
         if (n > 0) {
             Self.InputValue = x[n - 1];
             Self.OutputValue = out[n - 1];
@@ -273,11 +306,24 @@ protected:
     }
 
 private:
+    static constexpr int32_t kAllClean = std::numeric_limits<int32_t>::max();
+    // Clears the old entries up to entry I and takes I into the written start.
+    [[gnu::cold]] void CleanThrough(int32_t I);
+    // No old entries are left.
+    void EndStale()
+    {
+        FStaleEnd = 0;
+        FCleanEnd = kAllClean;
+    }
+
     int32_t FBufferLength = 0;
     bool FLoopWrites = false;
     int32_t FWrittenEnd = 0;
     // The write position when the extent was last brought up to date.
     int32_t FWriteMark = 0;
+    // Entries [0, FCleanEnd) were cleared or written since the last reset; the old entries lie
+    // in [FCleanEnd, FStaleEnd). kAllClean while there are none.
+    int32_t FCleanEnd = kAllClean;
     int32_t FStaleEnd = 0;
 };
 
@@ -290,7 +336,7 @@ public:
     DelayRoutines() { this->SetWritesInsideLoop(Derived::kWritesInsideLoop); }
     void Process() override
     {
-        this->OutputValue = Self().Step(this->InputValue);
+        this->OutputValue = Base::StepOf(Self(), this->InputValue);
         this->NoteRingWrites(1);
     }
     void ProcessBlock() override { Base::RunOwnBlock(Self()); }
@@ -325,10 +371,10 @@ public:
 protected:
     // One tick at the write position: Body reads and rewrites the sample there and returns the
     // output; the position then moves on through the loop.
-    template <class Body> float AtWrite(Body&& Tick)
+    template <bool Lazy, class Body> float AtWrite(Body&& Tick)
     {
         const int32_t w = WritePosition;
-        const float y = Tick(Buffer[size_t(w)]);
+        const float y = Tick(EntryToWrite<Lazy>(w));
         WritePosition = w + 1 >= LoopLength ? 0 : w + 1;
         return y;
     }
@@ -337,9 +383,9 @@ protected:
 class TDSPLoopDelay : public dsp::DelayRoutines<TDSPLoopDelay, TDSPDelaySetLength> {
 public:
     static constexpr bool kWritesInsideLoop = true;
-    float Step(float X)
+    template <bool Lazy = true> float Step(float X)
     {
-        return AtWrite([X](float& s) { return std::exchange(s, X); });
+        return AtWrite<Lazy>([X](float& s) { return std::exchange(s, X); });
     }
 };
 
@@ -350,28 +396,24 @@ public:
     void SetDelay(float Units) override;
     void DelaySample() override;
 
-    float Step(float X)
+    template <bool Lazy = true> float Step(float X)
     {
-        float* s = Buffer.data();
         const int32_t w = WritePosition;
-        s[w] = X;
-        if (w + 1 >= BufferLength())
-            WrapRing();
-        else
-            WritePosition = w + 1;
-        return ReadBehindWrite(s, w);
+        EntryToWrite<Lazy>(w) = X;
+        WritePosition = w + 1 >= BufferLength() ? 0 : w + 1;
+        return ReadBehindWrite<Lazy>();
     }
 
 protected:
     // The read point write - delay splits into the sample before it and the weight of that
-    // sample, fixed until the delay changes. Written: the entry written last.
-    float ReadBehindWrite(const float* Samples, int32_t Written) const
+    // sample, fixed until the delay changes.
+    template <bool Lazy> float ReadBehindWrite() const
     {
         const int32_t length = BufferLength();
         int32_t k = WritePosition - FWholeDelay - 1;
         if (k < 0) k += length;
         const int32_t next = k + 1 >= length ? 0 : k + 1;
-        return FDelayFraction * RingAt(Samples, k, Written) + (1.0f - FDelayFraction) * RingAt(Samples, next, Written);
+        return FDelayFraction * Entry<Lazy>(k) + (1.0f - FDelayFraction) * Entry<Lazy>(next);
     }
 
 private:
@@ -388,12 +430,11 @@ public:
     TDSPFractionalLoopDelay() { SetDelay(DelaySetting); }
     void SetDelay(float Units) override;
 
-    float Step(float X)
+    template <bool Lazy = true> float Step(float X)
     {
-        float* s = Buffer.data();
         const auto k = static_cast<int32_t>(LoopPosition);
-        const float y = dsp::ReadLoop(s, LoopPosition, LoopLength);
-        s[k] = X;
+        const float y = LoopAt<Lazy>(LoopPosition, LoopLength);
+        EntryToWrite<Lazy>(k) = X;
         LoopPosition = dsp::WrapInto(LoopPosition + ReadStep, float(LoopLength));
         return y;
     }

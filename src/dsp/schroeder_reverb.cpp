@@ -41,6 +41,13 @@ TDSPSchroederReverb::TDSPSchroederReverb()
     }
 }
 
+float TDSPSchroederReverb::StepMindingStale(float X)
+{
+    const float y = StepLines<true>(X);
+    FMindStale = AnyStale();
+    return y;
+}
+
 void TDSPSchroederReverb::SetInfo(TDSPRateInfo& Record)
 {
     TDSPControl::SetInfo(Record);
@@ -62,6 +69,7 @@ void TDSPSchroederReverb::ResetState()
 {
     for (TDSPDelay* line : Lines())
         line->ResetState();
+    FMindStale = AnyStale();
     InputValue = OutputValue = 0.0f;
 }
 
@@ -71,6 +79,7 @@ void TDSPSchroederReverb::CopyVoiceState(const TDSPSchroederReverb& From)
     const std::array<TDSPDelay*, 6> from = From.Lines();
     for (size_t i = 0; i < to.size(); ++i)
         to[i]->CopyVoiceState(*from[i]);
+    FMindStale = AnyStale();
     InputValue = From.InputValue;
     OutputValue = From.OutputValue;
 }
@@ -113,9 +122,21 @@ void TDSPSchroederReverb::RenderBlock(bool Delays)
 {
     if (!OutputBlock) return;
     UpdateLines(0, Delays);
-    const int32_t n = RenderBlockLength();
-    for (int32_t i = 0; i < n; ++i)
-        RenderSample(i);
+    if (FMindStale) {
+        RenderSamples<true>(RenderBlockLength());
+        FMindStale = AnyStale();
+    } else {
+        RenderSamples<false>(RenderBlockLength());
+    }
+}
+
+template <bool Lazy> void TDSPSchroederReverb::RenderSamples(int32_t Count)
+{
+    for (int32_t i = 0; i < Count; ++i) {
+        InputValue = Inputs[0][i];
+        OutputValue = StepLines<Lazy>(InputValue);
+        OutputBlock[i] = OutputValue;
+    }
 }
 
 void TDSPSchroederReverb::SampleFullUpdate()
@@ -144,6 +165,8 @@ TDSPQVReverb1::TDSPQVReverb1()
     SetSizes();
     SetDelays();
 }
+
+float TDSPQVReverb1::StepMindingStale(float A) { return StepLines<true>(A); }
 
 void TDSPQVReverb1::SetInfo(TDSPRateInfo& Record)
 {

@@ -7,6 +7,20 @@
 #include "dsp/comb_allpass.h"
 #include "dsp/filter_butterworth.h"
 
+namespace dsp {
+
+// Whether a step of these lines must mind old entries; a test of each line's, without a branch
+// for each.
+template <size_t N> bool AnyHasStaleEntries(const std::array<TDSPDelay*, N>& Lines)
+{
+    int32_t any = 0;
+    for (const TDSPDelay* line : Lines)
+        any |= line->StaleEnd();
+    return any != 0;
+}
+
+} // namespace dsp
+
 // Four parallel feedback combs into two all-passes in series; every delay and gain comes from
 // the node's inputs: 0 signal, then (delay, feedback) pairs for comb 1..4, all-pass 1 and 2.
 class TDSPSchroederReverb : public TDSPControl {
@@ -34,9 +48,18 @@ public:
 
     float Step(float X)
     {
-        const float sum = Comb1->Step(X) + Comb2->Step(X) + Comb3->Step(X) + Comb4->Step(X);
+        if (FMindStale) [[unlikely]]
+            return StepMindingStale(X);
+        return StepLines<false>(X);
+    }
+    // Out of line, so the usual step stays small enough to inline.
+    [[gnu::noinline]] float StepMindingStale(float X);
+    // Lazy: some line still has old entries from before a reset.
+    template <bool Lazy> float StepLines(float X)
+    {
+        const float sum = Comb1->Step<Lazy>(X) + Comb2->Step<Lazy>(X) + Comb3->Step<Lazy>(X) + Comb4->Step<Lazy>(X);
         const float s = sum * 0.25f * Level;
-        return dsp::FlushTiny(AllPass2->Step(AllPass1->Step(s)));
+        return dsp::FlushTiny(AllPass2->Step<Lazy>(AllPass1->Step<Lazy>(s)));
     }
 
     int32_t TimeUnit = 0;
@@ -54,9 +77,18 @@ private:
     {
         return {Comb1.get(), Comb2.get(), Comb3.get(), Comb4.get(), AllPass1.get(), AllPass2.get()};
     }
+    bool AnyStale() const
+    {
+        return dsp::AnyHasStaleEntries(Lines());
+    }
     void UpdateLines(int32_t Index, bool Delays);
     void RenderSample(int32_t Index);
+    template <bool Lazy> void RenderSamples(int32_t Count);
     void RenderBlock(bool Delays);
+
+    // Some line may have old entries. Only a reset or a copy, through this reverb, leaves them:
+    // a step then asks its lines, until none has.
+    bool FMindStale = false;
 };
 
 // Fixed network of four combs and four all-passes with a low-passed loop, one per channel of
@@ -95,16 +127,25 @@ public:
 
     float Step(float A)
     {
+        if (dsp::AnyHasStaleEntries(Lines())) [[unlikely]]
+            return StepMindingStale(A);
+        return StepLines<false>(A);
+    }
+    // Out of line, so the usual step stays small enough to inline.
+    [[gnu::noinline]] float StepMindingStale(float A);
+    // Lazy: some line still has old entries from before a reset.
+    template <bool Lazy> float StepLines(float A)
+    {
         const float b = LoopState * LoopFeedback + A;
-        const float c1 = Comb1->Step(b);
-        const float c2 = Comb2->Step(b);
-        const float c3 = Comb3->Step(b);
-        const float c4 = Comb4->Step(b);
-        const float a1 = AllPass1->Step((c1 + c3) * 0.5f);
-        const float a2 = AllPass2->Step((c2 + c4) * 0.5f);
+        const float c1 = Comb1->Step<Lazy>(b);
+        const float c2 = Comb2->Step<Lazy>(b);
+        const float c3 = Comb3->Step<Lazy>(b);
+        const float c4 = Comb4->Step<Lazy>(b);
+        const float a1 = AllPass1->Step<Lazy>((c1 + c3) * 0.5f);
+        const float a2 = AllPass2->Step<Lazy>((c2 + c4) * 0.5f);
         const float f = b + 0.3f * A;
-        const float a3 = AllPass3->Step((a1 + f) * 0.5f);
-        const float y = AllPass4->Step((a2 - f + a3) * 0.333f);
+        const float a3 = AllPass3->Step<Lazy>((a1 + f) * 0.5f);
+        const float y = AllPass4->Step<Lazy>((a2 - f + a3) * 0.333f);
         LoopState = LowPass->Biquad.Step(y);
         return y;
     }

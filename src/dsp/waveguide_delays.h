@@ -14,7 +14,7 @@ public:
     void BuffersChanged() override;
     void ReleaseBuffers() override;
 
-    float Step(float X) { return WaveguideStep<false, false>(X); }
+    template <bool Lazy = true> float Step(float X) { return WaveguideStep<false, false, Lazy>(X); }
     // The own-block render takes probability and FM offset from their own blocks.
     void OwnBlockControls(int32_t Index)
     {
@@ -29,21 +29,21 @@ public:
     dsp::CardRandom Random;
 
 protected:
-    template <bool Gated, bool Modulated> float WaveguideStep(float X)
+    template <bool Gated, bool Modulated, bool Lazy> float WaveguideStep(float X)
     {
-        float* s = Buffer.data();
         const int32_t d = LoopLength;
         int32_t w = WritePosition;
         if (!Gated || Random.Next() < Probability) {
-            const float previous = s[w == 0 ? d - 1 : w - 1];
-            s[w] = ((s[w] + previous) * 0.5f) * Feedback + X;
+            const float previous = Entry<Lazy>(w == 0 ? d - 1 : w - 1);
+            float& s = EntryToWrite<Lazy>(w);
+            s = ((s + previous) * 0.5f) * Feedback + X;
         }
         if (++w >= d) w = 0;
         WritePosition = w;
         const float length = float(d);
         float read = ReadPosition;
         if constexpr (Modulated) read = dsp::WrapInto(read + FMOffset, length);
-        const float y = dsp::ReadLoop(s, read, d);
+        const float y = LoopAt<Lazy>(read, d);
         ReadPosition = dsp::WrapInto(ReadPosition + ReadStep, length);
         return y;
     }
@@ -52,16 +52,16 @@ protected:
 // Writes its loop only with the chance Probability, so a loop can be left to ring unchanged.
 class TDSPWaveGuideDelay2 : public dsp::DelayRoutines<TDSPWaveGuideDelay2, TDSPWaveguideDelay> {
 public:
-    float Step(float X) { return WaveguideStep<true, false>(X); }
+    template <bool Lazy = true> float Step(float X) { return WaveguideStep<true, false, Lazy>(X); }
 };
 
 // Reads at the read position moved by FMOffset samples; always writes.
 class TDSPWaveGuideDelayFM1 : public dsp::DelayRoutines<TDSPWaveGuideDelayFM1, TDSPWaveGuideDelay2> {
 public:
-    float Step(float X) { return WaveguideStep<false, true>(X); }
+    template <bool Lazy = true> float Step(float X) { return WaveguideStep<false, true, Lazy>(X); }
 };
 
 class TDSPWaveGuideDelayFM2 : public dsp::DelayRoutines<TDSPWaveGuideDelayFM2, TDSPWaveGuideDelay2> {
 public:
-    float Step(float X) { return WaveguideStep<true, true>(X); }
+    template <bool Lazy = true> float Step(float X) { return WaveguideStep<true, true, Lazy>(X); }
 };

@@ -11,6 +11,7 @@
 #include "dsp/comb_allpass.h"
 #include "dsp/delay_lines.h"
 #include "dsp/waveguide_delays.h"
+#include "foundation/conversions.h"
 #include "foundation/system_utils.h"
 #include "noise.h"
 #include "render_scope.h"
@@ -125,6 +126,41 @@ size_t Peak(const std::vector<float>& Y)
         if (std::fabs(Y[i]) > std::fabs(Y[at])) at = i;
     return at;
 }
+
+// Three lines of one kind and length for a mute: the one muted, its peer, and one that takes the
+// muted line's state just after the mute; with ports for their blocks.
+struct MuteTrio {
+    std::unique_ptr<TDSPDelay> muted, cleared, taken;
+    size_t n = 0;
+    std::vector<std::vector<float>> ports;
+
+    template <class Make>
+    MuteTrio(const Make& MakeLine, int32_t Rate, int32_t LineMs)
+        : muted(MakeLine(Rate)), cleared(MakeLine(Rate)), taken(MakeLine(Rate))
+    {
+        for (TDSPDelay* line : All())
+            line->SetMaxDelay(LineMs);
+        n = size_t(muted->RenderBlockLength());
+        ports.assign(6, std::vector<float>(n + kBlockSpareSamples, 0.0f));
+    }
+    std::vector<TDSPDelay*> All() const { return {muted.get(), cleared.get(), taken.get()}; }
+    // A block of Line from the ports, by Routine's block or one-sample routine.
+    std::vector<float> Play(TDSPDelay& Line, const RoutinePair& Routine, bool BySample) const
+    {
+        for (size_t p = 0; p < ports.size(); ++p)
+            Line.Inputs[p] = ports[p].data();
+        if (!BySample) {
+            (Line.*Routine.block)();
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                CurrentSampleIndex = int16_t(i);
+                (Line.*Routine.sample)();
+            }
+            CurrentSampleIndex = 0;
+        }
+        return std::vector<float>(Line.OutputBlock, Line.OutputBlock + n);
+    }
+};
 
 } // namespace
 
@@ -572,13 +608,8 @@ TEST(DelayLines, ALongLineResetByAMuteClearsLittleInItsBlockAndPlaysAsACleared)
                 for (const bool bySample : {false, true}) {
                     SCOPED_TRACE(std::to_string(rate) + " Hz " + ring.name + " " + r.name +
                                  (bySample ? " by sample" : ""));
-                    auto muted = ring.make(rate);
-                    auto cleared = ring.make(rate);
-                    auto taken = ring.make(rate);
-                    for (TDSPDelay* line : {muted.get(), cleared.get(), taken.get()})
-                        line->SetMaxDelay(kLineMs);
-                    const auto n = size_t(muted->RenderBlockLength());
-                    std::vector<std::vector<float>> ports(6, std::vector<float>(n + kBlockSpareSamples, 0.0f));
+                    MuteTrio trio(ring.make, rate, kLineMs);
+                    auto& [muted, cleared, taken, n, ports] = trio;
                     std::mt19937 rng(7);
                     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
                     // Delays from a few milliseconds to nearly the line's length, changing
@@ -594,20 +625,7 @@ TEST(DelayLines, ALongLineResetByAMuteClearsLittleInItsBlockAndPlaysAsACleared)
                             ports[5][i] = 1.0f;
                         }
                     };
-                    const auto play = [&](TDSPDelay& Line) {
-                        for (size_t p = 0; p < ports.size(); ++p)
-                            Line.Inputs[p] = ports[p].data();
-                        if (!bySample) {
-                            (Line.*r.block)();
-                        } else {
-                            for (size_t i = 0; i < n; ++i) {
-                                CurrentSampleIndex = int16_t(i);
-                                (Line.*r.sample)();
-                            }
-                            CurrentSampleIndex = 0;
-                        }
-                        return std::vector<float>(Line.OutputBlock, Line.OutputBlock + n);
-                    };
+                    const auto play = [&](TDSPDelay& Line) { return trio.Play(Line, r, bySample); };
                     int block = 0;
                     while (muted->WrittenEnd() < muted->BufferLength()) {
                         fill(block++);
@@ -635,3 +653,113 @@ TEST(DelayLines, ALongLineResetByAMuteClearsLittleInItsBlockAndPlaysAsACleared)
                     EXPECT_EQ(muted->Buffer, cleared->Buffer);
                 }
 }
+
+// A mute after a long note on a long loop (a comb, all-pass, loop delay or waveguide), at each
+// rate: the reset clears a bounded start of the loop in the mute's block, and the loop then
+// plays exactly as one cleared whole, whatever the delay and pitch do (a loop that shrinks and
+// grows into the old entries, a read that runs ahead of the write), and so does a design's copy
+// taken just after the mute.
+class LongLoopMute : public testing::TestWithParam<int32_t> {};
+
+TEST_P(LongLoopMute, ClearsABoundedStartInItsBlockAndPlaysAsAClearedLoop)
+{
+    constexpr int32_t kLineMs = 4000;
+    constexpr size_t kAtOnce = size_t(1) << 16;
+    const int32_t rate = GetParam();
+    struct Loop {
+        const char* name;
+        std::unique_ptr<TDSPDelay> (*make)(int32_t Rate);
+    };
+#define TLV_LOOP(Type) {#Type, [](int32_t R) -> std::unique_ptr<TDSPDelay> { return MakeLine<Type>(R); }}
+    const Loop loops[] = {
+        TLV_LOOP(TDSPLoopDelay),          TLV_LOOP(TDSPFractionalLoopDelay), TLV_LOOP(TDSPCombFilter),
+        TLV_LOOP(TDSPCombFilter2),        TLV_LOOP(TDSPAllPassFilter),       TLV_LOOP(TDSPAllPassFilter2),
+        TLV_LOOP(TDSPCombFilterFrac),     TLV_LOOP(TDSPCombFilter2Frac),     TLV_LOOP(TDSPAllPassFilterFrac),
+        TLV_LOOP(TDSPAllPassFilter2Frac), TLV_LOOP(TDSPWaveguideDelay),      TLV_LOOP(TDSPWaveGuideDelay2),
+        TLV_LOOP(TDSPWaveGuideDelayFM1),  TLV_LOOP(TDSPWaveGuideDelayFM2),
+    };
+#undef TLV_LOOP
+    struct Routine {
+        size_t routine; // into kRoutines
+        bool bySample;
+    };
+    // Every routine that reads the delay, by block and by sample.
+    const Routine routines[] = {{0, false}, {1, true}, {3, false}, {4, true}, {5, false}, {5, true}};
+    for (const Loop& loop : loops)
+        for (const Routine& routine : routines) {
+            const RoutinePair& r = kRoutines[routine.routine];
+            SCOPED_TRACE(std::string(loop.name) + " " + r.name + (routine.bySample ? " by sample" : ""));
+            MuteTrio trio(loop.make, rate, kLineMs);
+            auto& [muted, cleared, taken, n, ports] = trio;
+            std::mt19937 rng(5);
+            std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+            const float longMs = 0.95f * float(kLineMs);
+            const float longSamples = longMs * float(rate) / 1000.0f;
+            // The note that reads a loop of Ms at Step samples a step.
+            const auto noteFor = [&](float Ms, float Step) {
+                return FastHzToNote(1000.0f / Ms) + 12.0f * std::log2(Step);
+            };
+            // After the mute, stretches of a thousand samples: the loop long, short or in
+            // between, read slower or faster than written (the fastest reach the old entries
+            // before they are cleared), the FM waveguides' reads moved anywhere in it.
+            struct Stretch {
+                float ms, step, offset;
+            };
+            const Stretch after[] = {{longMs, 37.0f, 0.0f},
+                                     {longMs, 37.0f, 0.4f},
+                                     {5.0f, 0.6f, 0.0f},
+                                     {0.7f * longMs, 1.9f, 0.8f},
+                                     {0.85f * longMs, 37.0f, 0.2f}};
+            // The note first writes the longest loop whole.
+            const auto fill = [&](int Block, bool Before) {
+                for (size_t i = 0; i < n; ++i) {
+                    const Stretch& a = after[(size_t(Block) * n + i) / 1000 % std::size(after)];
+                    const float ms = Before ? longMs : a.ms;
+                    ports[0][i] = u(rng);
+                    ports[1][i] = ms;
+                    ports[2][i] = Before ? 0.7f : 0.5f;
+                    ports[3][i] = noteFor(ms, Before ? 1.0f : a.step);
+                    ports[4][i] = Before ? 0.0f : a.offset * longSamples;
+                    ports[5][i] = Before ? 1.0f : 0.8f;
+                }
+            };
+            const auto play = [&](TDSPDelay& Line) { return trio.Play(Line, r, routine.bySample); };
+            const int before = int(longMs * float(rate) / 1000.0f / float(n)) + 20;
+            for (int b = 0; b < before; ++b) {
+                fill(b, true);
+                for (TDSPDelay* line : trio.All())
+                    play(*line);
+            }
+            const auto held = [](const TDSPDelay& Line) {
+                return size_t(std::count_if(Line.Buffer.begin(), Line.Buffer.end(), [](float x) { return x != 0.0f; }));
+            };
+            const size_t written = held(*muted);
+            ASSERT_GT(written, kAtOnce + 1000) << "the note wrote too little of the loop";
+            {
+                tlv_test::RenderScope scope;
+                muted->ResetState();
+                EXPECT_EQ(scope.Allocations(), 0u);
+            }
+            // The rest of the old note's entries are left to the blocks after.
+            EXPECT_GE(held(*muted), written - kAtOnce);
+            taken->CopyVoiceState(*muted);
+            // The peer is cleared whole, without the old entries' bookkeeping.
+            cleared->ResetState();
+            cleared->ClearBuffer();
+            bool same = true;
+            for (int b = 0; same && (b < 200 || muted->StaleEnd() != 0); ++b) {
+                ASSERT_LT(b, 20000) << "the old entries are never cleared";
+                fill(b, false);
+                const std::vector<float> heard = play(*muted);
+                const bool asCleared = heard == play(*cleared), asTaken = heard == play(*taken);
+                EXPECT_TRUE(asCleared) << "block " << b;
+                EXPECT_TRUE(asTaken) << "block " << b << " of the copy";
+                same = asCleared && asTaken;
+            }
+            if (same) {
+                EXPECT_EQ(muted->Buffer, cleared->Buffer);
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LongLoopMute, testing::Values(44100, 48000, 96000));

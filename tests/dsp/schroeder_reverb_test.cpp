@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -32,6 +34,11 @@ struct Ports {
             Node.Inputs[p] = blocks[p].data();
     }
 };
+
+std::array<TDSPDelay*, 6> LinesOf(const TDSPSchroederReverb& Rev)
+{
+    return {Rev.Comb1.get(), Rev.Comb2.get(), Rev.Comb3.get(), Rev.Comb4.get(), Rev.AllPass1.get(), Rev.AllPass2.get()};
+}
 
 } // namespace
 
@@ -193,6 +200,82 @@ TEST(SchroederReverb, AResetReverbSoundsAsAFreshOneAndACopyCarriesTheTail)
             rng.seed(state);
             const std::vector<float> b = run(*fresh, true);
             ASSERT_EQ(a, b) << "block " << k;
+        }
+    }
+}
+
+// A mute after a long note on a reverb of long lines, run step by step: the reset clears a
+// bounded start of each line in its block, and the reverb then sounds exactly as one cleared
+// whole, through a shorter stretch and back into the old entries, as does a copy taken just after
+// the mute.
+TEST(SchroederReverb, ALongReverbResetByAMuteClearsLittleInItsBlockAndSoundsAsACleared)
+{
+    constexpr int32_t kLineMs = 4000;
+    constexpr size_t kAtOnce = size_t(1) << 16;
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        auto muted = MakeNode<TDSPSchroederReverb>(rate);
+        auto cleared = MakeNode<TDSPSchroederReverb>(rate);
+        auto taken = MakeNode<TDSPSchroederReverb>(rate);
+        for (TDSPSchroederReverb* rev : {muted.get(), cleared.get(), taken.get()})
+            rev->SetMaxDelayAll(kLineMs);
+        const auto frames = size_t(muted->Info->BlockLength);
+        Ports ports(frames);
+        const float longest[] = {3900.0f, 3700.0f, 3500.0f, 3300.0f, 3000.0f, 2500.0f};
+        const auto setDelays = [&](float Scale) {
+            for (int32_t line = 0; line < 6; ++line) {
+                ports.Set(1 + 2 * line, longest[line] * Scale);
+                ports.Set(2 + 2 * line, 0.5f);
+            }
+        };
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        const auto play = [&](int Blocks) {
+            for (int k = 0; k < Blocks; ++k) {
+                for (size_t i = 0; i < frames; ++i)
+                    ports.blocks[0][i] = u(rng);
+                std::vector<float> heard;
+                for (TDSPSchroederReverb* rev : {muted.get(), cleared.get(), taken.get()}) {
+                    ports.Connect(*rev);
+                    rev->BlockFullUpdate();
+                    if (heard.empty())
+                        heard.assign(rev->OutputBlock, rev->OutputBlock + frames);
+                    else
+                        ASSERT_TRUE(std::equal(heard.begin(), heard.end(), rev->OutputBlock)) << "block " << k;
+                }
+            }
+        };
+        const auto held = [](const TDSPSchroederReverb& Rev) {
+            size_t count = 0;
+            for (const TDSPDelay* line : LinesOf(Rev))
+                count += size_t(std::count_if(line->Buffer.begin(), line->Buffer.end(), [](float x) { return x != 0.0f; }));
+            return count;
+        };
+        // The note writes every line whole.
+        setDelays(1.0f);
+        const int whole = kLineMs * rate / 1000 / int(frames) + 10;
+        play(whole);
+        const size_t written = held(*muted);
+        {
+            tlv_test::RenderScope scope;
+            muted->ResetState();
+            EXPECT_EQ(scope.Allocations(), 0u);
+        }
+        EXPECT_GE(held(*muted), written - 6 * kAtOnce);
+        taken->CopyVoiceState(*muted);
+        // The peer's lines are cleared whole, without the old entries' bookkeeping.
+        cleared->ResetState();
+        for (TDSPDelay* line : LinesOf(*cleared))
+            line->ClearBuffer();
+        setDelays(0.01f);
+        play(100);
+        setDelays(1.0f);
+        play(whole);
+        // Each loop came round: it holds what the cleared one holds.
+        const std::array<TDSPDelay*, 6> heard = LinesOf(*muted), peer = LinesOf(*cleared);
+        for (size_t i = 0; i < heard.size(); ++i) {
+            const auto loop = heard[i]->Buffer.begin() + heard[i]->LoopLength;
+            EXPECT_TRUE(std::equal(heard[i]->Buffer.begin(), loop, peer[i]->Buffer.begin())) << "line " << i;
         }
     }
 }
