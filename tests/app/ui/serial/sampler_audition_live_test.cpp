@@ -16,18 +16,18 @@
 #include <thread>
 #include <vector>
 
-#include "../../sampler/peak_frequency.h"
-#include "../../sampler/sine_bank.h"
+#include "../../../sampler/peak_frequency.h"
+#include "../../../sampler/sine_bank.h"
 #include "app/midi_routing.h"
 #include "app/ui/main_window.h"
 #include "lock_scope.h"
-#include "main_window_fixture.h"
 #include "rack/synth.h"
 #include "render_scope.h"
 #include "sampler/sampler.h"
 #include "sampler/ui/sampler_form.h"
 #include "sanitized_build.h"
 #include "soundengine/live_midi_clock.h"
+#include "ui/main_window_fixture.h"
 
 namespace {
 
