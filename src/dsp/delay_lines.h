@@ -200,9 +200,10 @@ protected:
     {
         return Self.HasStaleEntries() ? Self.template Step<true>(X) : Self.template Step<false>(X);
     }
-    // N steps of Self's own Step, Controls(I) taken before each.
+    // N steps of Self's own Step, Controls(I) taken before each; flattened, so each step
+    // inlines into the loop as it did before there were two kinds of step.
     template <bool Lazy, class Node, class Controls>
-    static void StepsOf(Node& Self, const float* X, float* Out, int32_t N, const Controls& Take)
+    [[gnu::flatten]] static void StepsOf(Node& Self, const float* X, float* Out, int32_t N, const Controls& Take)
     {
         for (int32_t i = 0; i < N; ++i) {
             Take(i);
