@@ -771,10 +771,22 @@ void TDSPPLuginX::RampGains(float* Block, int32_t n, bool Measure)
 {
     float l = GainL, r = GainR, stepL = blockStepL_, stepR = blockStepR_;
     bool ramp = blockRampBlocks_ > 0;
+    // A card silent since its last block, and still silent up to a change, takes the change at
+    // once: the note that follows starts at the gain set. The other ports are not looked at.
+    bool quiet = quietAtStart_ && AudioOutputs.size() == 1;
     int32_t from = 0;
     for (int32_t k = 0; k < gainChangeCount_; ++k) {
         const GainChange& c = gainChanges_[size_t(k)];
         const int32_t to = std::min(c.Frame, n);
+        quiet = quiet && std::all_of(Block + 2 * from, Block + 2 * to, [](float v) { return v == 0.0f; });
+        if (quiet) {
+            l = c.L;
+            r = c.R;
+            stepL = stepR = 0;
+            ramp = false;
+            from = to;
+            continue;
+        }
         if (ramp)
             GainPass<true>(Block + 2 * from, to - from, l, r, stepL, stepR);
         else

@@ -356,6 +356,8 @@ void TDSPPLuginX::ComputeGains()
     GainStepR = (r - GainR) * f;
     TargetGainL = l;
     TargetGainR = r;
+    // Set at a silent block's start, before anything is rendered: nothing sounds to ramp under.
+    if (quietAtStart_ && gainChangeCount_ == 0) SettleGains();
 }
 
 void TDSPPLuginX::NoteGainChange(float L, float R)

@@ -1076,6 +1076,10 @@ private:
     // The ramp as the block found it, for the frames before its first change.
     int32_t blockRampBlocks_ = 0;
     float blockStepL_ = 0, blockStepR_ = 0;
+    // Inside a block: the card's last block was silent. A gain set before the card sounds again
+    // needs no ramp, and a ramp would fade the note to come in.
+    bool quietAtStart_ = false;
+    void SettleGains();
     bool QuietBefore(bool WasSounding) const;
     bool DelayToNoteFrame(bool Sounding, bool Quiet);
 };
@@ -1153,10 +1157,20 @@ inline void TDSPPLuginX::FlushMidiQueue()
 {
     // Changes of a block whose gain pass did not run have left the ramp from the block's start.
     gainChangeCount_ = 0;
+    quietAtStart_ = !ProducedSignal;
+    if (quietAtStart_ && RampBlocks > 0) SettleGains();
     TDSPBasePlugin::Resume();
     FlushMidiQueue();
     meterSumsReady_ = false;
     BeginBlockTiming();
+}
+
+inline void TDSPPLuginX::SettleGains()
+{
+    GainL = TargetGainL;
+    GainR = TargetGainR;
+    GainStepL = GainStepR = 0;
+    RampBlocks = 0;
 }
 
 // Here, so that a card's block that makes its output from planar channels takes it inline.
@@ -1210,6 +1224,7 @@ inline void TDSPPLuginX::ApplyGain(int32_t OutputPort, const float* Left, const 
             MeasureOutputLevels();
     }
     meterSumsReady_ = false;
+    quietAtStart_ = false;
     EndBlockTiming();
     TDSPBasePlugin::Suspend();
 }
