@@ -59,7 +59,9 @@ public:
         do {
             if (TryEnter()) return true;
         } while (std::chrono::steady_clock::now() < until);
-        return false;
+        // One last look at the limit: a thread parked past it would otherwise give up on a
+        // lock that came free while it slept.
+        return TryEnter();
     }
     void lock() { Enter(); }
     void unlock() { Leave(); }

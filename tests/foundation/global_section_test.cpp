@@ -115,4 +115,37 @@ TEST(CriticalSection, LockCountingTestsSeeEachTake)
     EXPECT_EQ(scope.Others(), 0u);
 }
 
+// The trying thread is parked past its limit while the holder still holds; the holder leaves
+// before the trying thread looks again, so the lock is free at the limit and must be taken.
+TEST(CriticalSection, ATimedTryParkedPastItsLimitTakesTheLockFreedMeanwhile)
+{
+    static TCriticalSection section;
+    static std::atomic<int> looks{0};
+    static std::atomic<bool> leave{false}, left{false};
+    static constexpr std::chrono::microseconds kLimit{200};
+    std::thread holder([] {
+        section.Enter();
+        while (!leave.load()) std::this_thread::yield();
+        section.Leave();
+        left = true;
+    });
+    // Installed once the holder has it, so only the trying thread's looks are seen.
+    while (OthersCanEnter(section)) std::this_thread::yield();
+    TCriticalSection::Observer = [](const void* Seen) {
+        if (Seen != &section) return;
+        const int look = ++looks;
+        if (look == 2) std::this_thread::sleep_for(kLimit * 5);
+        if (look == 3) {
+            leave = true;
+            while (!left.load()) std::this_thread::yield();
+        }
+    };
+    const bool taken = section.TryEnterFor(kLimit);
+    TCriticalSection::Observer = nullptr;
+    leave = true;
+    holder.join();
+    EXPECT_TRUE(taken) << "looks: " << looks.load();
+    if (taken) section.Leave();
+}
+
 } // namespace
