@@ -1,7 +1,9 @@
 #include "rack/sampler_rack_link.h"
 
+#include "foundation/conversions.h"
 #include "rack/gui_rack_lock.h"
 #include "rack/synth.h"
+#include "sampler/zone_commands.h"
 
 namespace rack {
 
@@ -25,6 +27,17 @@ void SamplerRackLink::NotifyBanksChanged()
 
 void SamplerRackLink::NotifyCards(int32_t Code, float B, float C, float D)
 {
+    if (Code == smp::kZoneChangedCode) {
+        // Each step of a zone control turned: posted to the cards that play the banks, which
+        // take it at their next block, so no step holds the lock a block waits on.
+        const auto post = [&](TDSPPLuginX* Card) {
+            if (auto* user = dynamic_cast<TSamplerBanksUser*>(Card)) user->ZoneChanged(RoundF(D), RoundF(C), RoundF(B));
+        };
+        for (int32_t i = 0; i < rack_.Cards.Count(); ++i)
+            post(rack_.Cards.CardAt(i));
+        if (rack_.SamplerRecord) post(rack_.SamplerRecord->Card());
+        return;
+    }
     const GuiRackLock hold(rack_);
     if (hold) rack_.BroadcastPerform(Code, nullptr, B, C, D);
 }

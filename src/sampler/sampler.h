@@ -32,6 +32,9 @@ class TSamplerBanksUser {
 public:
     // Window thread: the players get room for the banks as they stand now.
     void PrepareForBanks();
+    // Window thread, without the rack's lock: a zone of the bank's instrument or preset changed
+    // (Value: the control's tag). A card whose voices hear of it takes it at its next block.
+    virtual void ZoneChanged(int32_t Bank, int32_t Program, int32_t Value) { (void)Bank, (void)Program, (void)Value; }
 
 protected:
     ~TSamplerBanksUser() = default;

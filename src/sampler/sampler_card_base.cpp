@@ -8,6 +8,7 @@
 #include "foundation/conversions.h"
 #include "foundation/file_utils.h"
 #include "foundation/folders.h"
+#include "foundation/global_section.h"
 #include "foundation/hot_code.h"
 #include "foundation/post_back.h"
 #include "foundation/stream_helpers.h"
@@ -165,10 +166,28 @@ bool TSCSamplerBase::SelectionLeftToBlock()
     return true;
 }
 
+void TSCSamplerBase::ZoneChanged(int32_t Bank, int32_t Program, int32_t Value)
+{
+    if (!BlocksOwnPool()) {
+        // No live block runs it; an export's render may, and takes the same lock.
+        const std::lock_guard lock(GlobalSection);
+        NotifySource(Bank, Program, Value);
+        return;
+    }
+    const auto field = [](int32_t v, int shift) { return (uint64_t(uint32_t(v)) & 0xFFFFu) << shift; };
+    zoneNotice_.store((uint64_t(1) << 63) | field(Bank, 32) | field(Program, 16) | field(Value, 0),
+                      std::memory_order_release);
+}
+
 TLV_HOT void TSCSamplerBase::FlushMidiQueue()
 {
     if (!BlocksOwnPool() && ReselectPosted.load(std::memory_order_acquire) && ReselectPosted.exchange(false))
         ApplyProgramSelection();
+    if (!BlocksOwnPool() && zoneNotice_.load(std::memory_order_relaxed) != 0)
+        if (const uint64_t n = zoneNotice_.exchange(0, std::memory_order_acquire); n != 0) {
+            const auto field = [n](int shift) { return int32_t(int16_t(uint16_t(n >> shift))); };
+            NotifySource(field(32), field(16), field(0));
+        }
     Inherited::FlushMidiQueue();
 }
 
@@ -459,7 +478,7 @@ int32_t TSCSamplerBase::Perform(int32_t Opcode, void* Data, float V1, float V2, 
 {
     if (!OwnBankMode) {
         if (Opcode == kNotifyZoneChanged) {
-            NotifySource(RoundF(V3), RoundF(V2), RoundF(V1));
+            ZoneChanged(RoundF(V3), RoundF(V2), RoundF(V1));
             return 0;
         }
         if (Opcode == kNotifyBanksChanged) {

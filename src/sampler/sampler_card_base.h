@@ -87,6 +87,7 @@ public:
     virtual void ReloadSource();
     virtual void SetStartPositionAll(float fraction);
     virtual void NotifySource(int32_t bank, int32_t program, int32_t value);
+    void ZoneChanged(int32_t Bank, int32_t Program, int32_t Value) override;
     virtual void ApplyProgramSelection() {}
     // Off the render thread while blocks run, the selection is the block's to read: true when
     // it was left to the card's next block, which reads it before that block's notes.
@@ -149,6 +150,11 @@ protected:
     TSamplerVoice* SamplerVoice(int32_t Index) const { return static_cast<TSamplerVoice*>(this->Voice(Index)); }
     // A parameter's display for the kinds this base names; false for any other kind.
     bool SamplerParameterDisplay(int32_t Index, float Value, std::string& Text) const;
+
+private:
+    // The last zone notice a block has not taken yet: bank, program and value 16 bits each
+    // under a set top bit; 0 for none. One word, so a block never reads half of one.
+    std::atomic<uint64_t> zoneNotice_{0};
 };
 
 namespace smp {

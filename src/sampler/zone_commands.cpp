@@ -5,6 +5,7 @@
 
 #include "foundation/text_conversions.h"
 #include "platform/user_interface.h"
+#include "sampler/sampler.h"
 
 namespace smp {
 
@@ -98,6 +99,20 @@ void ApplyZoneControl(const ZoneChange& change, const ZoneBinding& b, double pos
     } else {
         change.Bank->InstrumentChanged(change.Instrument);
     }
+}
+
+void TurnZoneControl(TSampler& sampler, const ZoneChange& change, const ZoneBinding& b, double position,
+                     const std::string& text, int32_t index, int32_t bankIndex,
+                     const std::function<void()>& beforeRefresh)
+{
+    ApplyZoneControl(change, b, position, text, [&] {
+        if (beforeRefresh) beforeRefresh();
+        change.Bank->Refresh();
+        sampler.Banks.RebuildGlobalMap();
+        sampler.PublishBanks();
+    });
+    sampler.PublishBanks();
+    if (sampler.Synth) sampler.Synth->NotifyCards(kZoneChangedCode, float(b.Tag), float(index), float(bankIndex));
 }
 
 void NumberSequence(TSBInstrument& instrument, const std::vector<int32_t>& selected, int32_t start, int32_t increment)

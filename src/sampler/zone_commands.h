@@ -12,6 +12,8 @@
 #include "sampler/sampler_bank.h"
 #include "sampler/zone_bindings.h"
 
+class TSampler;
+
 namespace smp {
 
 // The code the cards receive after a zone edit, with the control's tag, the instrument or preset
@@ -48,6 +50,13 @@ struct ZoneChange {
 };
 void ApplyZoneControl(const ZoneChange& change, const ZoneBinding& b, double position, const std::string& text,
                       const std::function<void()>& refreshBank);
+// One step of the editor's control while the song may play: ApplyZoneControl with the bank's
+// caches rebuilt and a play copy published (beforeRefresh first: the window's bracket), then the
+// rack's cards told (index: the instrument or preset, bankIndex: the bank's entry). New notes
+// play the edit; no step holds the lock a block waits on.
+void TurnZoneControl(TSampler& sampler, const ZoneChange& change, const ZoneBinding& b, double position,
+                     const std::string& text, int32_t index, int32_t bankIndex,
+                     const std::function<void()>& beforeRefresh);
 
 // ---- zone commands on the selected zones (indexes into the zone list), in list order ----
 

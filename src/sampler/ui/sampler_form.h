@@ -200,7 +200,6 @@ private:
     void SamplesChanged();
     // After the configuration was opened or saved: the lists show it and its bank is in step with its file.
     void ConfigurationInStep();
-    void NotifyZoneEdit(int32_t Tag);
     // Runs a change inside the edit bracket and refreshes; false when nothing changed.
     smp::ModelEdit Bracket(bool RebuildSampleList = false, bool MarkModified = true);
     smp::ModelEditIf BracketIf(bool RebuildSampleList = true);

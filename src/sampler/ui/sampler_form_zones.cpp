@@ -217,13 +217,6 @@ void TAForm_Sampler::ShowControl(const ZoneControl& c, int32_t Position, bool In
     }
 }
 
-void TAForm_Sampler::NotifyZoneEdit(int32_t Tag)
-{
-    if (FSampler.Synth)
-        FSampler.Synth->NotifyCards(smp::kZoneChangedCode, float(Tag), float(cbInstr->currentIndex()),
-                                    float(cbBanks->currentIndex()));
-}
-
 void TAForm_Sampler::tbiVolChange(QWidget* Sender)
 {
     if (FUpdating > 0) return;
@@ -251,15 +244,9 @@ void TAForm_Sampler::tbiVolChange(QWidget* Sender)
             for (int32_t i : change.Targets)
                 if (QListWidgetItem* item = lbISamples->item(i); item && !item->isSelected()) item->setSelected(true);
         }
-        smp::ApplyZoneControl(change, b, ControlPosition(c), text, [this, bank] {
-            BeginModelEdit(true);
-            bank->Refresh();
-            FSampler.Banks.RebuildGlobalMap();
-            EndModelEdit(true);
-        });
-        FSampler.PublishBanks();
+        smp::TurnZoneControl(FSampler, change, b, ControlPosition(c), text, cbInstr->currentIndex(),
+                             cbBanks->currentIndex(), [this] { BeginModelEdit(true); });
         ShowZoneLabels();
-        NotifyZoneEdit(b.Tag);
     }
     if (!FDraggedBar) ShowZone();
 }

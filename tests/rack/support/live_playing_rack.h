@@ -16,6 +16,7 @@
 #include "lock_scope.h"
 #include "render_scope.h"
 #include "support/live_engine.h"
+#include "support/live_play.h"
 #include "support/rack_fixture.h"
 #include "support/sounding_instrument.h"
 #include "test_files.h"
@@ -90,6 +91,54 @@ protected:
     Heard HearWhile(const std::function<void()>& Change)
     {
         return rack_test::HearWhile(*f.Rack, *engine, *playing, Change);
+    }
+
+    struct Played {
+        bool Sounded = false;
+        size_t Allocations = 0;
+        // The note's share of the rack's output over its first 200 blocks, the playing card's
+        // held note taken out.
+        double Energy = 0;
+    };
+    // A note on Card, rendered on this thread as the audio thread would: whether the card
+    // sounds, what its blocks allocated and how loud it is.
+    Played Sounds(TDSPPLuginX& Card, int16_t Key = 60)
+    {
+        Played p;
+        std::vector<float> out = engine->NewBlock();
+        const auto block = [&] {
+            const size_t before = tlv_test::AllocationsInRenderScopes();
+            tlv_test::BeginRenderScope();
+            engine->Render(out);
+            tlv_test::EndRenderScope();
+            p.Allocations += tlv_test::AllocationsInRenderScopes() - before;
+            PumpWindow();
+            double e = 0;
+            for (const float v : out)
+                e += double(v) * v;
+            return e;
+        };
+        constexpr int kBlocks = 200;
+        // Its first blocks bring in what the window thread built for it.
+        for (int i = 0; i < 20; ++i)
+            block();
+        double held = 0;
+        for (int i = 0; i < kBlocks; ++i)
+            held += block();
+        p.Allocations = 0;
+        Card.ReceiveConnectedMidi(FullNoteOn(Key));
+        for (int i = 0; i < kBlocks; ++i) {
+            p.Energy += block();
+            p.Sounded = p.Sounded || Card.ProducedSignal;
+        }
+        p.Energy -= held;
+        TCardMidiEvent off = FullNoteOn(Key);
+        off.Kind = 128;
+        off.Value = 0;
+        Card.ReceiveConnectedMidi(off);
+        for (int i = 0; i < 1000; ++i)
+            block();
+        return p;
     }
 
     tlv_test::TempDir dir;

@@ -1,0 +1,79 @@
+// A zone's volume turned step by step in the sampler window while a sampler card plays: no block
+// fades, waits on a lock or allocates, no step takes the rack's lock, and the card's next note
+// plays the new volume.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "foundation/global_section.h"
+#include "lock_scope.h"
+#include "rack/sampler_rack_link.h"
+#include "sampler/zone_commands.h"
+#include "sanitized_build.h"
+#include "support/live_playing_rack.h"
+#include "support/rack_fixture.h"
+#include "support/sine_bank_cards.h"
+#include "../sampler/zone_binding_of.h"
+
+using namespace rack_test;
+
+namespace {
+
+constexpr int32_t kVolumeTag = 51;
+
+class LiveZoneVolume : public LivePlayingRack {};
+
+TEST_P(LiveZoneVolume, TurnedWhileACardPlaysHoldsNoLockABlockWaitsOnAndIsHeardOnTheNextNote)
+{
+    SineSampler global;
+    TSampler& sampler = *GlobalSampler();
+    // As the studio links the project's sampler to its rack.
+    rack::SamplerRackLink link(*f.Rack);
+    sampler.Synth = &link;
+    const int32_t id = f.Rack->NextFreeCardId();
+    ASSERT_TRUE(f.Rack->CreateCard("ZRPSAMPLERCARDLIB.DLL", 0, true, id, 0));
+    TDSPPLuginX* card = f.Rack->GetCardById(id);
+    ASSERT_NE(card, nullptr);
+    f.Wire(*card, *f.Rack->Master);
+    OnTheSineBank(f, *card);
+    const double loud = Sounds(*card).Energy;
+    ASSERT_GT(loud, 0.0) << "the sine bank's note is silent";
+
+    TSamplerBank* bank = sampler.Banks.BankByNumber(tlv_test::kSineBankNumber);
+    ASSERT_NE(bank, nullptr);
+    TSBInstrument* instrument = bank->Instruments.Get(0);
+    const smp::ZoneBinding* volume = tlv_test::ZoneBindingOf(kVolumeTag);
+    ASSERT_TRUE(instrument && volume);
+    const double from = smp::ShowZoneControl(*volume, instrument->Get(0)->Params, false).Position;
+    size_t rackLocks = 0;
+    // Five steps of the slider down to a quarter, each as the window makes it.
+    const Heard h = HearWhile([&] {
+        const tlv_test::LockScope scope({&GlobalSection});
+        for (int step = 1; step <= 5; ++step) {
+            const smp::ZoneChange change{bank, instrument, nullptr, {0}};
+            smp::TurnZoneControl(sampler, change, *volume, from - step * (from * 0.75 / 5), "", 0, tlv_test::kSineBankNumber, {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        rackLocks = scope.Count(&GlobalSection);
+    });
+    EXPECT_EQ(rackLocks, 0u) << "a step took the rack's lock";
+    if (!tlv_test::kSanitized) {
+        EXPECT_EQ(h.Missed, 0) << "blocks faded";
+        EXPECT_EQ(h.Silent, 0u) << "of " << h.Blocks << " blocks";
+    }
+    EXPECT_EQ(h.Waits, 0u);
+    EXPECT_EQ(h.Allocations, 0u);
+
+    const Played quiet = Sounds(*card);
+    EXPECT_LT(quiet.Energy, 0.5 * loud) << "the next note does not play the turned volume";
+    EXPECT_GT(quiet.Energy, 0.0);
+    EXPECT_EQ(quiet.Allocations, 0u) << "a note allocated on the audio thread";
+    ASSERT_TRUE(f.Rack->RemoveCard(id));
+    sampler.Synth = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LiveZoneVolume, ::testing::Values(44100, 48000, 96000));
+
+} // namespace
