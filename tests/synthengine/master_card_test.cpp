@@ -244,7 +244,9 @@ TEST(MasterCard, AudioTrackBuffersReachTheOutputOnce)
     EXPECT_EQ(r2, r);
     EXPECT_EQ(l[3], 0.25f);
     m->RenderSlice();
-    EXPECT_GT(m->SliceBuffer[6], 0.2f); // through the output gain
+    // Through the output gain, whole from the first frame: the card was silent before.
+    EXPECT_FLOAT_EQ(m->SliceBuffer[6], 0.25f * m->TargetGainL);
+    EXPECT_GT(m->SliceBuffer[6], 0.0f);
     EXPECT_FLOAT_EQ(m->SliceBuffer[7], -0.5f * m->SliceBuffer[6]);
     EXPECT_FALSE(m->TrackAudioPending);
     m->RenderSlice(); // not handed out again: silence
