@@ -144,12 +144,19 @@ TEST_P(LiveRackLoad, LoadingARackWhilePlayingHoldsNothingAndOnlyTheSwapIsHeard)
     gNotesHeard = 0;
     std::atomic<bool> loading{true};
     std::atomic<int64_t> sent{0};
+    // Blocks the keyboard's thread fell behind its pace (a loaded machine may stall it): the new
+    // rack then waits that much longer for its first note.
+    int keyboardLate = 0;
     std::thread keys([&] {
         const auto send = [&](bool On, int16_t Key) {
             if (rack.QueueLiveMidi(instrumentId, Note(On, Key), engine::kNoFrame) && On) ++sent;
         };
+        int lastOn = play.Blocks();
         for (int16_t key = 40; loading.load(); key = int16_t(key == 60 ? 40 : key + 1)) {
             send(true, key);
+            const int now = play.Blocks();
+            keyboardLate = std::max(keyboardLate, now - lastOn - 1);
+            lastOn = now;
             std::this_thread::sleep_for(std::chrono::microseconds(300));
             send(false, int16_t(key == 40 ? 60 : key - 1));
         }
@@ -171,7 +178,9 @@ TEST_P(LiveRackLoad, LoadingARackWhilePlayingHoldsNothingAndOnlyTheSwapIsHeard)
         if (play.Peak(b) < 1e-3f) ++quiet;
     const int64_t missed = rack.MissedLiveBlocks.load() - missedBefore;
     // At the swap the new instrument may wait a block for its next note.
-    EXPECT_LE(quiet, missed + 1) << "the rack went quiet in " << quiet << " of " << play.Blocks() << " blocks";
+    EXPECT_LE(quiet, missed + 1 + keyboardLate)
+        << "the rack went quiet in " << quiet << " of " << play.Blocks() << " blocks (the keyboard " << keyboardLate
+        << " blocks late)";
     // A sanitizer slows the swap under the lock past the block's try for it.
     if (!kSanitized) {
         EXPECT_LE(missed, 1) << "blocks faded while the rack was loaded, not only at the swap";
