@@ -18,11 +18,16 @@ void Ready(TDSPPLuginX* Card)
 
 void SamplerRackLink::NotifyBanksChanged()
 {
+    PrepareCardsForBanks();
+    NotifyCards(TSampler::kBanksChangedCode, 0, 0, 0);
+}
+
+void SamplerRackLink::PrepareCardsForBanks()
+{
     // Cards join and leave the rack on this thread only: the list holds still without the lock.
     for (int32_t i = 0; i < rack_.Cards.Count(); ++i)
         Ready(rack_.Cards.CardAt(i));
     if (rack_.SamplerRecord) Ready(rack_.SamplerRecord->Card());
-    NotifyCards(TSampler::kBanksChangedCode, 0, 0, 0);
 }
 
 void SamplerRackLink::NotifyCards(int32_t Code, float B, float C, float D)

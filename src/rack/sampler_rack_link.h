@@ -17,6 +17,7 @@ public:
     // Window thread. The cards that play the banks ready their players for the edit first, with
     // no lock a block waits on; then every card hears of it within the rack's wait.
     void NotifyBanksChanged() override;
+    void PrepareCardsForBanks() override;
     // Within the rack's wait, so a card that hangs never freezes the sampler window; a zone
     // notice goes to the cards without the lock.
     void NotifyCards(int32_t Code, float B, float C, float D) override;

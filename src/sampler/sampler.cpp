@@ -90,6 +90,12 @@ void TSampler::BanksChanged()
     if (Synth) Synth->NotifyBanksChanged();
 }
 
+void TSampler::BanksShown()
+{
+    PublishBanks();
+    if (Synth) Synth->PrepareCardsForBanks();
+}
+
 bool TSampler::SaveConfigurationAs()
 {
     plat::FileDialogOptions o;

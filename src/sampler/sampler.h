@@ -18,6 +18,9 @@ public:
     virtual ~TSamplerRack() = default;
     // Passes the banks-changed code to every card.
     virtual void NotifyBanksChanged() = 0;
+    // Window thread: the cards that play the banks ready their players for them, with no lock a
+    // block waits on, and are told nothing more.
+    virtual void PrepareCardsForBanks() = 0;
     // Passes a code with three values to every card (the window's zone edits: 8021).
     virtual void NotifyCards(int32_t Code, float B, float C, float D) { (void)Code, (void)B, (void)C, (void)D; }
     virtual void Lock() = 0;
@@ -66,6 +69,10 @@ public:
     smp::PlayBanksPublisher Playback;
     // Window thread: notes that start from now on play the banks as they stand.
     void PublishBanks() { Playback.Publish(Banks); }
+    // Window thread: the window shows the banks as they stand, changing none. New notes take them
+    // and the cards' players are readied for them, but the cards are not told the banks changed:
+    // their held notes go on, and no block waits for the rack's lock.
+    void BanksShown();
 
     // The open window's audition: the PC keyboard and the main window's MIDI input play through
     // these (note on 1, off 0; any card MIDI event). Empty while no window is open.

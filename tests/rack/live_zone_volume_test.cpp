@@ -1,10 +1,12 @@
 // A zone's volume turned step by step in the sampler window while a sampler card plays: no block
 // fades, waits on a lock or allocates, no step takes the rack's lock, and the card's next note
-// plays the new volume.
+// plays the new volume. The window opened while a sampler card holds a note: the same, and the
+// note goes on.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "foundation/global_section.h"
@@ -23,21 +25,41 @@ namespace {
 
 constexpr int32_t kVolumeTag = 51;
 
-class LiveZoneVolume : public LivePlayingRack {};
+class LiveZoneVolume : public LivePlayingRack {
+protected:
+    // The project's sampler on the sine bank, linked to the rack as the studio links it, and a
+    // sampler card on it into the master.
+    void AddSamplerCard()
+    {
+        global = std::make_unique<SineSampler>();
+        link = std::make_unique<rack::SamplerRackLink>(*f.Rack);
+        GlobalSampler()->Synth = link.get();
+        id = f.Rack->NextFreeCardId();
+        ASSERT_TRUE(f.Rack->CreateCard("ZRPSAMPLERCARDLIB.DLL", 0, true, id, 0));
+        card = f.Rack->GetCardById(id);
+        ASSERT_NE(card, nullptr);
+        f.Wire(*card, *f.Rack->Master);
+        OnTheSineBank(f, *card);
+    }
+    void TearDown() override
+    {
+        if (card) EXPECT_TRUE(f.Rack->RemoveCard(id));
+        if (global) GlobalSampler()->Synth = nullptr;
+        link.reset();
+        global.reset();
+        LivePlayingRack::TearDown();
+    }
+
+    std::unique_ptr<SineSampler> global;
+    std::unique_ptr<rack::SamplerRackLink> link;
+    int32_t id = 0;
+    TDSPPLuginX* card = nullptr;
+};
 
 TEST_P(LiveZoneVolume, TurnedWhileACardPlaysHoldsNoLockABlockWaitsOnAndIsHeardOnTheNextNote)
 {
-    SineSampler global;
+    ASSERT_NO_FATAL_FAILURE(AddSamplerCard());
     TSampler& sampler = *GlobalSampler();
-    // As the studio links the project's sampler to its rack.
-    rack::SamplerRackLink link(*f.Rack);
-    sampler.Synth = &link;
-    const int32_t id = f.Rack->NextFreeCardId();
-    ASSERT_TRUE(f.Rack->CreateCard("ZRPSAMPLERCARDLIB.DLL", 0, true, id, 0));
-    TDSPPLuginX* card = f.Rack->GetCardById(id);
-    ASSERT_NE(card, nullptr);
-    f.Wire(*card, *f.Rack->Master);
-    OnTheSineBank(f, *card);
     const double loud = Sounds(*card).Energy;
     ASSERT_GT(loud, 0.0) << "the sine bank's note is silent";
 
@@ -70,8 +92,27 @@ TEST_P(LiveZoneVolume, TurnedWhileACardPlaysHoldsNoLockABlockWaitsOnAndIsHeardOn
     EXPECT_LT(quiet.Energy, 0.5 * loud) << "the next note does not play the turned volume";
     EXPECT_GT(quiet.Energy, 0.0);
     EXPECT_EQ(quiet.Allocations, 0u) << "a note allocated on the audio thread";
-    ASSERT_TRUE(f.Rack->RemoveCard(id));
-    sampler.Synth = nullptr;
+}
+
+TEST_P(LiveZoneVolume, WindowOpenedWhileACardHoldsANoteHoldsNoLockABlockWaitsOnAndTheNoteGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(AddSamplerCard());
+    TSampler& sampler = *GlobalSampler();
+    ASSERT_GT(Sounds(*card).Energy, 0.0) << "the sine bank's note is silent";
+
+    card->ReceiveConnectedMidi(FullNoteOn(60));
+    size_t rackLocks = 0;
+    // The window's opening step, as each open (a first or a later one) makes it.
+    const Heard h = rack_test::HearWhile(*f.Rack, *engine, *card, [&] {
+        const tlv_test::LockScope scope({&GlobalSection});
+        sampler.BanksShown();
+        rackLocks = scope.Count(&GlobalSection);
+    });
+    EXPECT_EQ(rackLocks, 0u) << "the opening took the rack's lock";
+    if (!tlv_test::kSanitized) EXPECT_EQ(h.Missed, 0) << "blocks faded";
+    EXPECT_EQ(h.Silent, 0u) << "the held note stopped, of " << h.Blocks << " blocks";
+    EXPECT_EQ(h.Waits, 0u);
+    EXPECT_EQ(h.Allocations, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, LiveZoneVolume, ::testing::Values(44100, 48000, 96000));

@@ -45,6 +45,7 @@ std::string MakeBankFile(const tlv_test::TempDir& dir, const std::string& name, 
 struct CountingRack : TSamplerRack {
     int changed = 0, locks = 0, unlocks = 0;
     void NotifyBanksChanged() override { ++changed; }
+    void PrepareCardsForBanks() override {}
     void Lock() override { ++locks; }
     void Unlock() override { ++unlocks; }
 };

@@ -123,7 +123,7 @@ TAForm_Sampler::TAForm_Sampler(QWidget* owner, TSampler& sampler) : TSequencerMD
     };
     connect(PC_Banks, &QTabWidget::currentChanged, this, [this] { SelectAuditionSource(); });
     FillReopenMenu();
-    FullRefresh();
+    OpenRefresh();
 }
 
 TAForm_Sampler::~TAForm_Sampler()
@@ -173,6 +173,11 @@ smp::ModelEditIf TAForm_Sampler::BracketIf(bool RebuildSampleList)
 
 void TAForm_Sampler::ModelChanged(bool RebuildBankList, bool RebuildSampleList, bool MarkModified)
 {
+    ShowModel(RebuildBankList, RebuildSampleList, MarkModified, true);
+}
+
+void TAForm_Sampler::ShowModel(bool RebuildBankList, bool RebuildSampleList, bool MarkModified, bool TellCards)
+{
     FSampleListStale = RebuildSampleList;
     if (TSamplerBank* bank = CurrentBank()) {
         bank->Refresh();
@@ -181,7 +186,10 @@ void TAForm_Sampler::ModelChanged(bool RebuildBankList, bool RebuildSampleList, 
     if (RebuildBankList) FillBankList();
     RefreshBank();
     if (TSamplerBank* bank = CurrentBank(); bank && MarkModified) bank->SetModified(true);
-    FSampler.BanksChanged();
+    if (TellCards)
+        FSampler.BanksChanged();
+    else
+        FSampler.BanksShown();
     SelectAuditionSource();
     RepaintWave();
 }
@@ -190,6 +198,13 @@ void TAForm_Sampler::FullRefresh()
 {
     BeginModelEdit(true);
     ModelChanged(true, true, false);
+    EndModelEdit(true);
+}
+
+void TAForm_Sampler::OpenRefresh()
+{
+    BeginModelEdit(true);
+    ShowModel(true, true, false, false);
     EndModelEdit(true);
 }
 
@@ -432,14 +447,14 @@ void TAForm_Sampler::EnableSampleControls(bool Enable)
 void TAForm_Sampler::SetSequencer(TSequencer* sequencer)
 {
     TSequencerMDIForm::SetSequencer(sequencer);
-    FullRefresh();
+    OpenRefresh();
 }
 
 void TAForm_Sampler::RefreshView()
 {
     UpdateMenus();
     aeWavePitch->SetValue(kWavePitch);
-    FullRefresh();
+    OpenRefresh();
 }
 
 void TAForm_Sampler::closeEvent(QCloseEvent* event)
@@ -505,7 +520,7 @@ void InstallSamplerWindow(SamplerWindowHost host)
             window->SetSequencer(host.SequencerOf ? host.SequencerOf(sampler) : nullptr);
         }
         window->ShowWindow();
-        window->FullRefresh();
+        window->OpenRefresh();
     };
 }
 

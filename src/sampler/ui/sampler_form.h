@@ -60,7 +60,10 @@ public:
     void BeginModelEdit(bool Suspend);
     void EndModelEdit(bool Suspend);
     void ModelChanged(bool RebuildBankList, bool RebuildSampleList, bool MarkModified);
+    // The model shown again after the song changed under the window: the cards are told.
     void FullRefresh();
+    // The model shown as the window opens, no bank changed: the cards are not told.
+    void OpenRefresh();
     void RefreshBank();
     void RefreshAll();
     void FillBankList();
@@ -179,6 +182,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // TellCards false: the banks are only shown, not changed.
+    void ShowModel(bool RebuildBankList, bool RebuildSampleList, bool MarkModified, bool TellCards);
     struct ZoneControl {
         const smp::ZoneBinding* Binding = nullptr;
         QWidget* Control = nullptr;

@@ -98,6 +98,10 @@ public:
     {
         if (gProbe) gProbe->Note("8022");
     }
+    void PrepareCardsForBanks() override
+    {
+        if (gProbe) gProbe->Note("prepare");
+    }
     void NotifyCards(int32_t code, float b, float c, float d) override
     {
         if (gProbe && code == smp::kZoneChangedCode) gProbe->zoneNotices.push_back({b, c, d});
@@ -382,6 +386,49 @@ TEST_F(SamplerWindow, TheSongsSamplerRefreshShowsBanksLoadedMeanwhile)
     seq.SampleRefresh();
     EXPECT_FALSE(Find<QWidget>("PC_Banks")->isHidden());
     EXPECT_EQ(Banks()->count(), 1);
+}
+
+// Opening the window (a first time, or again after it was closed) only shows the banks: the
+// cards are not told, so their held notes go on, while new notes take the banks as shown. A
+// song's refresh and an edit still tell them.
+TEST_F(SamplerWindow, OpeningTellsTheCardsNothingWhileASongRefreshAndAnEditDo)
+{
+    AddBank(0, 2, 1);
+    const auto told = [&] {
+        for (const auto& e : probe.events)
+            if (e.what == "8022") return true;
+        return false;
+    };
+    for (const char* open : {"first", "again after closed"}) {
+        SCOPED_TRACE(open);
+        probe.events.clear();
+        const uint64_t before = sampler.Playback.Generation();
+        tlv_test::LockScope scope({&GlobalSection});
+        sampler.ShowEditor();
+        TAForm_Sampler* shown = smpui::SamplerWindowOf(sampler);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(told());
+        EXPECT_TRUE(std::ranges::any_of(probe.events, [](const auto& e) { return e.what == "prepare"; }))
+            << "the cards' players are not readied for the banks shown";
+        EXPECT_EQ(scope.Count(&GlobalSection), 0u);
+        EXPECT_GT(sampler.Playback.Generation(), before);
+        EXPECT_EQ(shown->findChild<QComboBox*>("cbBanks")->count(), 1);
+        // Closed as a free window closes (an MDI child refuses to).
+        shown->hide();
+        sampler.EditorClosed();
+    }
+    sampler.ShowEditor();
+    TSequencer seq;
+    seq.SamplerRefreshOption = true;
+    probe.events.clear();
+    seq.SampleRefresh();
+    EXPECT_TRUE(told()) << "a song's refresh";
+    probe.events.clear();
+    tlv_test::ScriptedUserInterface ui;
+    ui.ExpectMessage("Delete Sample?", mrYes);
+    smpui::SamplerWindowOf(sampler)->btnDeleteSampleClick();
+    EXPECT_TRUE(told()) << "an edit";
+    delete smpui::SamplerWindowOf(sampler);
 }
 
 TEST_F(SamplerWindow, QuestionsAnsweredNoChangeNothing)
