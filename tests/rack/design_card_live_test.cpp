@@ -1244,8 +1244,10 @@ Heard HearThroughASlowCompile(LiveDesign& Live, const std::function<void()>& Cha
     EXPECT_EQ(compiles.size(), 1u) << What << " did not compile the design once";
     EXPECT_EQ(m.CompileCounter, compilesBefore + 1);
     ExpectHeardThroughCompiles(h, compiles, compileSamples);
-    // The fades to and from the stand-in; a window thread descheduled meanwhile lengthens them.
-    EXPECT_LT(double(LongestSilence(h.Left)), 0.25 * compileSamples) << "the card fell silent for " << What;
+    // The fades to and from the stand-in; a window thread descheduled meanwhile lengthens them, and
+    // a sanitizer slows the copy the stand-in plays.
+    EXPECT_LT(double(LongestSilence(h.Left)), (kSanitized ? 0.5 : 0.25) * compileSamples)
+        << "the card fell silent for " << What;
     ExpectNoClickAndNoHeldBlock(h, What);
     EXPECT_FALSE(m.Rebuilding());
     return h;
