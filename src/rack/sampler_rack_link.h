@@ -15,7 +15,8 @@ class SamplerRackLink : public TSamplerRack {
 public:
     explicit SamplerRackLink(TSynth& Rack) : rack_(Rack) {}
     // Window thread. The cards that play the banks ready their players for the edit first, with
-    // no lock a block waits on; then every card hears of it within the rack's wait.
+    // no lock a block waits on; each that a live block runs takes the notice at its next block.
+    // Where none runs one, every card hears the code within the rack's wait, as before.
     void NotifyBanksChanged() override;
     void PrepareCardsForBanks() override;
     // Within the rack's wait, so a card that hangs never freezes the sampler window; a zone

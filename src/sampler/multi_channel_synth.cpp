@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/conversions.h"
+#include "foundation/hot_code.h"
 #include "plugins/control_rows.h"
 #include "plugins/param_info.h"
 #include "plugins/param_kind.h"
@@ -803,15 +804,26 @@ void TMIDIMultiChannelSynth::RunFXChain()
         ProcessFXSends();
 }
 
+void TMIDIMultiChannelSynth::TakeBanksChange()
+{
+    AllNotesOff(0);
+    MarkVoicesForReselect();
+    // From a block the rack posts it to the window thread.
+    CallHost(kHostBankChanged);
+    for (int32_t c = 0; c < kMidiChannels; ++c)
+        ChannelProgramChanged(c);
+}
+
+TLV_HOT void TMIDIMultiChannelSynth::FlushMidiQueue()
+{
+    TakePostedBanksChange();
+    Inherited::FlushMidiQueue();
+}
+
 int32_t TMIDIMultiChannelSynth::Perform(int32_t Opcode, void* Data, float V1, float V2, float V3)
 {
     if (Opcode == kNotifyBanksChanged) {
-        AllNotesOff(0);
-        PreparePlayersUnlessReady();
-        MarkVoicesForReselect();
-        CallHost(kHostBankChanged);
-        for (int32_t c = 0; c < kMidiChannels; ++c)
-            ChannelProgramChanged(c);
+        BanksChangedNow();
         return 0;
     }
     if (Opcode >= kAskBankName && Opcode <= kAskProgramList) {

@@ -168,6 +168,9 @@ public:
     // Window thread: measures the banks; a pool whose players lack room for them is built again.
     void PreparePlayers() override;
     TSampler* PlayedSampler() const override { return Sampler; }
+    bool LiveBlocksRunIt() const override { return BlocksOwnPool(); }
+    void TakeBanksChange() override;
+    void FlushMidiQueue() override;
 
     // ---- card framework ----
     void Initialize() override;

@@ -78,6 +78,28 @@ void TSamplerBanksUser::PreparePlayersUnlessReady()
     if (!ready) PreparePlayers();
 }
 
+bool TSamplerBanksUser::PostBanksChanged()
+{
+    if (!LiveBlocksRunIt()) return false;
+    PreparePlayersUnlessReady();
+    banksPosted_.store(true, std::memory_order_release);
+    return true;
+}
+
+void TSamplerBanksUser::BanksChangedNow()
+{
+    // No block took a notice posted before: this one stands for it.
+    banksPosted_.store(false, std::memory_order_relaxed);
+    PreparePlayersUnlessReady();
+    TakeBanksChange();
+}
+
+void TSamplerBanksUser::TakePostedBanksChange()
+{
+    if (!banksPosted_.load(std::memory_order_relaxed) || LiveBlocksRunIt()) return;
+    if (banksPosted_.exchange(false, std::memory_order_acquire)) TakeBanksChange();
+}
+
 void TSampler::ClearBanks()
 {
     Banks.Clear();

@@ -3,6 +3,7 @@
 // The sampler as the rest of the program sees it: one per project, linked to its rack, and
 // one global one for code without a project at hand.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,7 +31,7 @@ public:
 class TSampler;
 
 // A card that plays a sampler's banks. A bank edit readies its players first, on the window
-// thread and with no lock a block waits on, so the rack's notice under the lock only takes them.
+// thread and with no lock a block waits on, so the notice only takes them.
 class TSamplerBanksUser {
 public:
     // Window thread: the players get room for the banks as they stand now.
@@ -38,16 +39,31 @@ public:
     // Window thread, without the rack's lock: a zone of the bank's instrument or preset changed
     // (Value: the control's tag). A card whose voices hear of it takes it at its next block.
     virtual void ZoneChanged(int32_t Bank, int32_t Program, int32_t Value) { (void)Bank, (void)Program, (void)Value; }
+    // Window thread, without the rack's lock: the banks changed. Where a live block runs the card,
+    // its players are readied here and its next block takes the notice before that block's notes;
+    // true then, and a second edit before that block is the same notice. False where none runs
+    // it: the card is to hear the banks-changed code under the rack's lock.
+    bool PostBanksChanged();
 
 protected:
     ~TSamplerBanksUser() = default;
     virtual TSampler* PlayedSampler() const = 0;
     virtual void PreparePlayers() = 0;
+    // True off the render thread while live blocks may run the card.
+    virtual bool LiveBlocksRunIt() const = 0;
+    // The banks-changed code once the players are readied: the card's notes end and it plays
+    // the banks as they stand. Under the rack's lock, or at the start of the card's block.
+    virtual void TakeBanksChange() = 0;
+    // The code heard under the rack's lock.
+    void BanksChangedNow();
+    // The start of a block, before its notes: a posted notice is taken, once.
+    void TakePostedBanksChange();
     // The notice's own prepare, left out when the players were readied for these banks already.
     void PreparePlayersUnlessReady();
 
 private:
     uint64_t readyFor_ = 0;
+    std::atomic<bool> banksPosted_{false};
 };
 
 class TSampler {

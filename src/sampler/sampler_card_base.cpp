@@ -179,8 +179,19 @@ void TSCSamplerBase::ZoneChanged(int32_t Bank, int32_t Program, int32_t Value)
                       std::memory_order_release);
 }
 
+void TSCSamplerBase::TakeBanksChange()
+{
+    if (OwnBankMode) return;
+    AllNotesOff(0);
+    ApplyProgramSelection();
+    SourceChanged();
+    // From a block the rack posts it to the window thread.
+    if (Host) Host->HostCallback(this, kHostBankChanged, 0, 0, 0, nullptr);
+}
+
 TLV_HOT void TSCSamplerBase::FlushMidiQueue()
 {
+    TakePostedBanksChange();
     if (!BlocksOwnPool() && ReselectPosted.load(std::memory_order_acquire) && ReselectPosted.exchange(false))
         ApplyProgramSelection();
     if (!BlocksOwnPool() && zoneNotice_.load(std::memory_order_relaxed) != 0)
@@ -482,11 +493,7 @@ int32_t TSCSamplerBase::Perform(int32_t Opcode, void* Data, float V1, float V2, 
             return 0;
         }
         if (Opcode == kNotifyBanksChanged) {
-            AllNotesOff(0);
-            PreparePlayersUnlessReady();
-            ApplyProgramSelection();
-            SourceChanged();
-            if (Host) Host->HostCallback(this, kHostBankChanged, 0, 0, 0, nullptr);
+            BanksChangedNow();
             return 0;
         }
         auto* text = static_cast<std::string*>(Data);

@@ -110,6 +110,8 @@ public:
     // Window thread: measures the banks; a pool whose players lack room for them is built again.
     void PreparePlayers() override;
     TSampler* PlayedSampler() const override { return Sampler; }
+    bool LiveBlocksRunIt() const override { return BlocksOwnPool(); }
+    void TakeBanksChange() override;
     // Plays another sampler's banks, its players given their room for them here.
     void SetSampler(TSampler* sampler);
     virtual void EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn);

@@ -23,6 +23,7 @@
 #include "platform/path_lookup.h"
 #include "playback/play_clock.h"
 #include "playback/transport.h"
+#include "rack/sampler_rack_link.h"
 #include "rack/synth.h"
 #include "require_tools.h"
 #include "sampler/sampler.h"
@@ -132,6 +133,8 @@ TEST_F(Projects, AProjectMakesItsEnginesInOrderLinksThemAndFreesThemInReverse)
     EXPECT_EQ(p.Sequencer()->Rack(), p.Synth());
     EXPECT_EQ(p.Synth()->Sampler, p.Sampler());
     EXPECT_NE(p.Sampler()->Synth, nullptr);
+    // The link the rack tests build: bank edits reach the cards through it.
+    EXPECT_NE(dynamic_cast<rack::SamplerRackLink*>(p.Sampler()->Synth), nullptr);
     EXPECT_EQ(&p.Sequencer()->SamplerBanks(), &p.Sampler()->Banks);
     EXPECT_EQ(&p.Clock()->Sequencer(), p.Sequencer());
     EXPECT_EQ(p.Projects(), list.get());

@@ -11,6 +11,7 @@
 #include "rack/gui_rack_lock.h"
 #include "rack/rack_config.h"
 #include "widgets/colour_set.h"
+#include "support/hung_rack_lock.h"
 #include "support/rack_fixture.h"
 
 using namespace rack_test;
@@ -396,18 +397,11 @@ TEST(CardPanel, ARackThatDoesNotAnswerIsNamedOnceAndEveryBoxStillDrawn)
     int32_t told = 0;
     const auto savedTell = rack::OnRackNotResponding;
     rack::OnRackNotResponding = [&](const std::string&) { ++told; };
-    std::promise<void> taken, release;
-    std::thread hung([&] {
-        GlobalSection.Enter();
-        taken.set_value();
-        release.get_future().wait();
-        GlobalSection.Leave();
-    });
-    taken.get_future().wait();
     FixedCanvas during;
-    r.panels.PaintArea(during);
-    release.set_value();
-    hung.join();
+    {
+        const rack_test::HungRackLock hung;
+        r.panels.PaintArea(during);
+    }
     // The next take finds the rack answering again.
     EXPECT_TRUE(rack::GuiRackLock(*r.f.Rack));
     rack::OnRackNotResponding = savedTell;

@@ -81,12 +81,7 @@ TEST_P(LiveZoneVolume, TurnedWhileACardPlaysHoldsNoLockABlockWaitsOnAndIsHeardOn
         rackLocks = scope.Count(&GlobalSection);
     });
     EXPECT_EQ(rackLocks, 0u) << "a step took the rack's lock";
-    if (!tlv_test::kSanitized) {
-        EXPECT_EQ(h.Missed, 0) << "blocks faded";
-        EXPECT_EQ(h.Silent, 0u) << "of " << h.Blocks << " blocks";
-    }
-    EXPECT_EQ(h.Waits, 0u);
-    EXPECT_EQ(h.Allocations, 0u);
+    ExpectUnheard(h);
 
     const Played quiet = Sounds(*card);
     EXPECT_LT(quiet.Energy, 0.5 * loud) << "the next note does not play the turned volume";

@@ -472,11 +472,20 @@ void TPAMSynth::TakePlayers()
 int32_t TPAMSynth::Perform(int32_t Opcode, void* Data, float V1, float V2, float V3)
 {
     if (Opcode != TSampler::kBanksChangedCode) return Inherited::Perform(Opcode, Data, V1, V2, V3);
-    AllNotesOff(0);
-    // The rack readied the players before it took its lock for this notice.
-    PreparePlayersUnlessReady();
-    SetOscBanks((1u << uint32_t(kOscCount)) - 1);
+    BanksChangedNow();
     return 0;
+}
+
+void TPAMSynth::TakeBanksChange()
+{
+    AllNotesOff(0);
+    SetOscBanks((1u << uint32_t(kOscCount)) - 1);
+}
+
+void TPAMSynth::FlushMidiQueue()
+{
+    TakePostedBanksChange();
+    Inherited::FlushMidiQueue();
 }
 
 void TPAMSynth::KeyChanged()

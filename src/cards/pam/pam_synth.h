@@ -80,6 +80,8 @@ public:
     void TriggerVoice(VoiceTriggerRecord& Record) override;
     // The project's banks changed: the oscillators find their sources again, off the render.
     int32_t Perform(int32_t Opcode, void* Data, float V1, float V2, float V3) override;
+    // A bank edit's notice posted while blocks run is taken here, before the block's notes.
+    void FlushMidiQueue() override;
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     void BuffersChanged() override;
     void ReleaseBuffers() override;
@@ -324,6 +326,8 @@ private:
     // What the voices hold of slot Slot's needs, for the window thread's next build.
     void PublishHeld(int32_t Slot);
     TSampler* PlayedSampler() const override { return Sampler; }
+    bool LiveBlocksRunIt() const override { return BlocksOwnPool(); }
+    void TakeBanksChange() override;
     // Sampler voices with the room the banks grew to, voice by voice, the slots in ascending
     // order: built on the window thread, taken at a block start in place of the voices' own.
     struct TPlayerBatch {

@@ -15,6 +15,7 @@
 #include "foundation/settings.h"
 #include "lock_scope.h"
 #include "render_scope.h"
+#include "sanitized_build.h"
 #include "support/live_engine.h"
 #include "support/live_play.h"
 #include "support/rack_fixture.h"
@@ -62,6 +63,18 @@ inline Heard HearWhile(TSynth& Rack, LiveEngine& Engine, const TDSPPLuginX& Play
     stop = true;
     audio.join();
     return {blocks.load(), silent.load(), allocations.load(), waits.load(), Rack.MissedLiveBlocks.load() - missed};
+}
+
+// What a change made while blocks play may cost them: no block faded or silent (a sanitized
+// build's lock steps may outlast a block's try), waited long or allocated.
+inline void ExpectUnheard(const Heard& H)
+{
+    if (!tlv_test::kSanitized) {
+        EXPECT_EQ(H.Missed, 0) << "blocks faded";
+        EXPECT_EQ(H.Silent, 0u) << "of " << H.Blocks << " blocks";
+    }
+    EXPECT_EQ(H.Waits, 0u);
+    EXPECT_EQ(H.Allocations, 0u);
 }
 
 // One rate a case: the rack at that rate, a test instrument holding a note into the master, the
