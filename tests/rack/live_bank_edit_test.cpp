@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,7 +16,9 @@
 
 #include "foundation/global_section.h"
 #include "lock_scope.h"
+#include "platform/user_interface.h"
 #include "rack/gui_rack_lock.h"
+#include "rack/rack_midi.h"
 #include "rack/sampler_rack_link.h"
 #include "sampler/zone_commands.h"
 #include "soundengine/live_midi_clock.h"
@@ -70,7 +73,14 @@ protected:
             OnTheSineBank(f, *card);
             ids.push_back(id);
             cards.push_back(card);
+            // As the rack window's panel shows it: the card's repaint requests reach the hook.
+            f.Rack->GetCardRecordById(id)->Panel = &panelByte;
         }
+        f.Rack->OnPanelRequest = [this](TRizudUdivRecord& Record, int32_t Opcode, int32_t) {
+            if (Opcode != rack::kRepaintBars) return;
+            if (!plat::IsGuiThread()) offWindowThread = true;
+            ++repaints[Record.Card() ? Record.Card()->PortNumber : -1];
+        };
         ASSERT_NO_FATAL_FAILURE(CutToTwoZones());
     }
     void CutToTwoZones()
@@ -84,8 +94,11 @@ protected:
     }
     void TearDown() override
     {
-        for (const int32_t id : ids)
+        f.Rack->OnPanelRequest = nullptr;
+        for (const int32_t id : ids) {
+            f.Rack->GetCardRecordById(id)->Panel = nullptr;
             EXPECT_TRUE(f.Rack->RemoveCard(id));
+        }
         if (global) GlobalSampler()->Synth = nullptr;
         link.reset();
         global.reset();
@@ -116,6 +129,10 @@ protected:
     const std::string fourZones = dir.File("four.lb2");
     std::vector<int32_t> ids;
     std::vector<TDSPPLuginX*> cards;
+    int panelByte = 0;
+    // The bank repaints each card asked of the rack window, by card id.
+    std::map<int32_t, int> repaints;
+    bool offWindowThread = false;
 };
 
 TEST_P(LiveBankEdit, WhileCardsPlayHoldsNoLockEndsTheirNotesAtTheirNextBlockAndTheNextNotePlaysIt)
@@ -154,8 +171,13 @@ TEST_P(LiveBankEdit, WhileCardsPlayHoldsNoLockEndsTheirNotesAtTheirNextBlockAndT
     EXPECT_GT(sent.load(), 0);
     EXPECT_EQ(rackLocks, 0u) << "the edit's notice took the rack's lock";
     ExpectUnheard(h);
+    PumpWindow();
+    EXPECT_FALSE(offWindowThread) << "a block called into the window thread";
     for (size_t c = 0; c < cards.size(); ++c) {
         SCOPED_TRACE(cards[c]->RunningName);
+        // Two edits: a block may come between them or not.
+        EXPECT_GE(repaints[ids[c]], 1) << "the card's repaint request did not reach the window";
+        EXPECT_LE(repaints[ids[c]], 2);
         EXPECT_GT(heldAtEdit[c], 0) << "the card held no note at the edit";
         EXPECT_EQ(Busy(*cards[c]), 0) << "the held note did not end at the card's next block";
         const Played after = Sounds(*cards[c]);
@@ -238,11 +260,15 @@ TEST_P(LiveBankEdit, AnExportsRenderHearsTheEditAtItsNextBlock)
         render(20);
         for (TDSPPLuginX* card : cards)
             ASSERT_GT(Busy(*card), 0);
+        repaints.clear();
         Edit();
         render(1);
+        PumpWindow();
         for (size_t c = 0; c < cards.size(); ++c) {
             SCOPED_TRACE(cards[c]->RunningName);
             EXPECT_EQ(Busy(*cards[c]), 0) << "the render's next block did not end the held note";
+            // Both edits came before the block: one notice; within the rack's wait each is heard.
+            EXPECT_EQ(repaints[ids[c]], engineAttached ? 1 : 2);
         }
         for (size_t c = 0; c < cards.size(); ++c)
             EXPECT_GT(note(*cards[c]), 3.0 * before[c]) << cards[c]->RunningName << ": the render's next note does not play the loaded bank";
