@@ -215,14 +215,15 @@ void GlueOverMasterPercent(benchmark::State& State, AEffect* Exported, MasterBlo
     using Clock = std::chrono::steady_clock;
     std::vector<double> ratios;
     int64_t pending = 0;
-    const auto exported = [&] {
+    // Each side's burst a call of its own: a call-graph profile counts each side's instructions.
+    const auto exported = [&]() __attribute__((noinline)) {
         const auto t0 = Clock::now();
         for (int k = 0; k < kBurst; ++k)
             Exported->processReplacing(Exported, ins, outs, frames);
         benchmark::DoNotOptimize(left.data());
         return std::chrono::duration<double>(Clock::now() - t0).count();
     };
-    const auto master = [&] {
+    const auto master = [&]() __attribute__((noinline)) {
         const auto t0 = Clock::now();
         for (int k = 0; k < kBurst; ++k)
             for (pending += frames; pending > 0; pending -= kMs)

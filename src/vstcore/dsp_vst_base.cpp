@@ -390,6 +390,7 @@ void TDSPVSTBase::ResetRings()
     }
     Held.assign(OutputRings.size() * size_t(Rate.SamplesPerMs), 0.0f);
     Holding = false;
+    InputInBlock = false;
     Processed = 0;
     Received = 0;
 }

@@ -202,6 +202,10 @@ public:
     vst::LineFloats Held;
     bool Holding = false;
     float* HeldBlock(size_t Output) { return Held.data() + Output * size_t(Rate.SamplesPerMs); }
+    // While an effect's host blocks are shorter than a design block, the input of the block being
+    // filled waits in the input module's block instead of the input rings, which then hold none:
+    // two copies of every frame fewer.
+    bool InputInBlock = false;
     // Rendered and not yet delivered (P), received and not yet delivered (R).
     int32_t Processed = 0;
     int32_t Received = 0;

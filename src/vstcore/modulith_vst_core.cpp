@@ -276,23 +276,114 @@ template <bool Replacing>
     return PutPairThen<Replacing>(L, R, OutL, OutR, n, 0, [](int32_t, bool) {});
 }
 
-inline bool CopySoundingPair(const float* L, const float* R, float* ToL, float* ToR, int32_t n);
-inline void InterleavePair(const float* L, const float* R, float* Block, int32_t n);
+// What a pass through the host's buffers found: an input sample that is not 0.0 (a NaN is not),
+// an audible output sample.
+constexpr uint32_t kInputSounds = 1;
+constexpr uint32_t kOutputLoud = 2;
+
+#if defined(__SSE2__)
+// Four frames of ThroughPair at I.
+template <bool Replacing>
+[[gnu::always_inline]] inline void ThroughFour(const float* InL, const float* InR, float* __restrict Block,
+                                               const float* L, const float* R, float* OutL, float* OutR, int32_t I,
+                                               __m128& Any, __m128& Loud)
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 a = _mm_loadu_ps(InL + I), c = _mm_loadu_ps(InR + I);
+    const __m128 v = _mm_loadu_ps(L + I), w = _mm_loadu_ps(R + I);
+    Any = _mm_or_ps(Any, _mm_or_ps(_mm_cmpneq_ps(a, zero), _mm_cmpneq_ps(c, zero)));
+    Loud = Louder(Loud, v, w);
+    _mm_storeu_ps(Block + 2 * I, _mm_unpacklo_ps(a, c));
+    _mm_storeu_ps(Block + 2 * I + 4, _mm_unpackhi_ps(a, c));
+    _mm_storeu_ps(OutL + I, Replacing ? v : _mm_add_ps(_mm_loadu_ps(OutL + I), v));
+    _mm_storeu_ps(OutR + I, Replacing ? w : _mm_add_ps(_mm_loadu_ps(OutR + I), w));
+}
+#endif
+
+// n frames of two host inputs into a module's interleaved block, and of two sources into two host
+// outputs (replacing or adding), in one pass from frame Start on; what it found (kInputSounds,
+// kOutputLoud). Each step reads its inputs before it writes its outputs: a host may hand the same
+// buffers for both.
+template <bool Replacing>
+[[gnu::always_inline]] inline uint32_t ThroughPair(const float* InL, const float* InR, float* __restrict Block,
+                                                   const float* L, const float* R, float* OutL, float* OutR, int32_t n,
+                                                   int32_t Start)
+{
+    int32_t i = Start;
+    uint32_t found = 0;
+#if defined(__SSE2__)
+    __m128 any = _mm_setzero_ps(), loud = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+        ThroughFour<Replacing>(InL, InR, Block, L, R, OutL, OutR, i, any, loud);
+    found = (_mm_movemask_ps(any) != 0 ? kInputSounds : 0u) | (_mm_movemask_ps(loud) != 0 ? kOutputLoud : 0u);
+#endif
+    for (; i < n; ++i) {
+        const float a = InL[i], c = InR[i], v = L[i], w = R[i];
+        if (a != 0.0f || c != 0.0f) found |= kInputSounds;
+        if (Audible(v) || Audible(w)) found |= kOutputLoud;
+        Block[2 * i] = a;
+        Block[2 * i + 1] = c;
+        OutL[i] = Replacing ? v : OutL[i] + v;
+        OutR[i] = Replacing ? w : OutR[i] + w;
+    }
+    return found;
+}
+
 #if defined(__x86_64__)
-__attribute__((target("avx"))) bool CopySoundingPairWide(const float* __restrict L, const float* __restrict R,
-                                                         float* __restrict ToL, float* __restrict ToR, int32_t n);
-__attribute__((target("avx"))) void InterleavePairWide(const float* __restrict L, const float* __restrict R,
-                                                       float* __restrict Block, int32_t n);
+// The same eight a step where the processor has eight-float registers.
+template <bool Replacing>
+__attribute__((target("avx"))) uint32_t ThroughPairWide(const float* InL, const float* InR, float* __restrict Block,
+                                                        const float* L, const float* R, float* OutL, float* OutR,
+                                                        int32_t n)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 level = _mm256_set1_ps(vst::kAudibleLevel);
+    __m256 any = zero, loud = zero;
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 a = _mm256_loadu_ps(InL + i), c = _mm256_loadu_ps(InR + i);
+        const __m256 v = _mm256_loadu_ps(L + i), w = _mm256_loadu_ps(R + i);
+        any = _mm256_or_ps(any, _mm256_or_ps(_mm256_cmp_ps(a, zero, _CMP_NEQ_UQ), _mm256_cmp_ps(c, zero, _CMP_NEQ_UQ)));
+        // Ordered: NaN is not audible.
+        loud = _mm256_or_ps(loud, _mm256_or_ps(_mm256_cmp_ps(_mm256_and_ps(v, magnitude), level, _CMP_GT_OQ),
+                                               _mm256_cmp_ps(_mm256_and_ps(w, magnitude), level, _CMP_GT_OQ)));
+        // Within each half: frames 0, 1 and 4, 5 (low), 2, 3 and 6, 7 (high).
+        const __m256 low = _mm256_unpacklo_ps(a, c), high = _mm256_unpackhi_ps(a, c);
+        _mm256_storeu_ps(Block + 2 * i, _mm256_permute2f128_ps(low, high, 0x20));
+        _mm256_storeu_ps(Block + 2 * i + 8, _mm256_permute2f128_ps(low, high, 0x31));
+        _mm256_storeu_ps(OutL + i, Replacing ? v : _mm256_add_ps(_mm256_loadu_ps(OutL + i), v));
+        _mm256_storeu_ps(OutR + i, Replacing ? w : _mm256_add_ps(_mm256_loadu_ps(OutR + i), w));
+    }
+    // The parts of a millisecond of 44 frames end in four at most once.
+    __m128 any4 = _mm_or_ps(_mm256_castps256_ps128(any), _mm256_extractf128_ps(any, 1));
+    __m128 loud4 = _mm_or_ps(_mm256_castps256_ps128(loud), _mm256_extractf128_ps(loud, 1));
+    // Clean upper halves for the design's code after it.
+    _mm256_zeroupper();
+    if (i + 4 <= n) {
+        ThroughFour<Replacing>(InL, InR, Block, L, R, OutL, OutR, i, any4, loud4);
+        i += 4;
+    }
+    const uint32_t found =
+        (_mm_movemask_ps(any4) != 0 ? kInputSounds : 0u) | (_mm_movemask_ps(loud4) != 0 ? kOutputLoud : 0u);
+    if (i == n) [[likely]]
+        return found;
+    return found | ThroughPair<Replacing>(InL, InR, Block, L, R, OutL, OutR, n, i);
+}
 #endif
 
 // The copies of a short path: Any asks at each copy whether the processor has eight-float
 // registers; Wide takes them, and a path built on it inlines every copy into one function.
 struct AnyCopies {
-    static bool SoundingPair(const float* L, const float* R, float* ToL, float* ToR, int32_t n)
+    template <bool Replacing>
+    static uint32_t Through(const float* InL, const float* InR, float* Block, const float* L, const float* R,
+                            float* OutL, float* OutR, int32_t n)
     {
-        return CopySoundingPair(L, R, ToL, ToR, n);
+#if defined(__x86_64__)
+        if (WideRegisters()) return ThroughPairWide<Replacing>(InL, InR, Block, L, R, OutL, OutR, n);
+#endif
+        return ThroughPair<Replacing>(InL, InR, Block, L, R, OutL, OutR, n, 0);
     }
-    static void Interleave(const float* L, const float* R, float* Block, int32_t n) { InterleavePair(L, R, Block, n); }
     static void Pair(const float* L, const float* R, float* ToL, float* ToR, int32_t n) { CopyPair(L, R, ToL, ToR, n); }
     template <bool Replacing> static bool Put(const float* L, const float* R, float* OutL, float* OutR, int32_t n)
     {
@@ -302,13 +393,11 @@ struct AnyCopies {
 
 #if defined(__x86_64__)
 struct WideCopies {
-    static bool SoundingPair(const float* L, const float* R, float* ToL, float* ToR, int32_t n)
+    template <bool Replacing>
+    static uint32_t Through(const float* InL, const float* InR, float* Block, const float* L, const float* R,
+                            float* OutL, float* OutR, int32_t n)
     {
-        return CopySoundingPairWide(L, R, ToL, ToR, n);
-    }
-    static void Interleave(const float* L, const float* R, float* Block, int32_t n)
-    {
-        InterleavePairWide(L, R, Block, n);
+        return ThroughPairWide<Replacing>(InL, InR, Block, L, R, OutL, OutR, n);
     }
     static void Pair(const float* L, const float* R, float* ToL, float* ToR, int32_t n)
     {
@@ -444,75 +533,6 @@ bool AnyNonZero(const float* In, int32_t n)
     for (int32_t s = 0; s < n; ++s)
         if (In[s] != 0.0f) return true;
     return false;
-}
-
-#if defined(__x86_64__)
-// Two host inputs into a pair of rings, eight a step, and whether a sample is not 0.0 (a NaN
-// is not), as AnyNonZero finds: one pass where a copy and two scans were three.
-__attribute__((target("avx"))) bool CopySoundingPairWide(const float* __restrict L, const float* __restrict R,
-                                                         float* __restrict ToL, float* __restrict ToR, int32_t n)
-{
-    const __m256 zero = _mm256_setzero_ps();
-    __m256 any = zero;
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256 l = _mm256_loadu_ps(L + i), r = _mm256_loadu_ps(R + i);
-        any = _mm256_or_ps(any, _mm256_or_ps(_mm256_cmp_ps(l, zero, _CMP_NEQ_UQ), _mm256_cmp_ps(r, zero, _CMP_NEQ_UQ)));
-        _mm256_storeu_ps(ToL + i, l);
-        _mm256_storeu_ps(ToR + i, r);
-    }
-    bool sound = _mm256_movemask_ps(any) != 0;
-    _mm256_zeroupper();
-    for (; i < n; ++i) {
-        sound = sound || L[i] != 0.0f || R[i] != 0.0f;
-        ToL[i] = L[i];
-        ToR[i] = R[i];
-    }
-    return sound;
-}
-
-// n frames of two planar channels into one interleaved block, eight a step.
-__attribute__((target("avx"))) void InterleavePairWide(const float* __restrict L, const float* __restrict R,
-                                                       float* __restrict Block, int32_t n)
-{
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256 l = _mm256_loadu_ps(L + i), r = _mm256_loadu_ps(R + i);
-        // Within each half: frames 0, 1 and 4, 5 (low), 2, 3 and 6, 7 (high).
-        const __m256 low = _mm256_unpacklo_ps(l, r), high = _mm256_unpackhi_ps(l, r);
-        _mm256_storeu_ps(Block + 2 * i, _mm256_permute2f128_ps(low, high, 0x20));
-        _mm256_storeu_ps(Block + 2 * i + 8, _mm256_permute2f128_ps(low, high, 0x31));
-    }
-    _mm256_zeroupper();
-    // A millisecond of 44 frames ends in four.
-    for (; i + 4 <= n; i += 4) {
-        const __m128 l = _mm_loadu_ps(L + i), r = _mm_loadu_ps(R + i);
-        _mm_storeu_ps(Block + 2 * i, _mm_unpacklo_ps(l, r));
-        _mm_storeu_ps(Block + 2 * i + 4, _mm_unpackhi_ps(l, r));
-    }
-    for (; i < n; ++i) {
-        Block[2 * i] = L[i];
-        Block[2 * i + 1] = R[i];
-    }
-}
-#endif
-
-inline bool CopySoundingPair(const float* L, const float* R, float* ToL, float* ToR, int32_t n)
-{
-#if defined(__x86_64__)
-    if (WideRegisters()) return CopySoundingPairWide(L, R, ToL, ToR, n);
-#endif
-    const bool sound = AnyNonZero(L, n) || AnyNonZero(R, n);
-    CopyPair(L, R, ToL, ToR, n);
-    return sound;
-}
-
-inline void InterleavePair(const float* L, const float* R, float* Block, int32_t n)
-{
-#if defined(__x86_64__)
-    if (WideRegisters()) return InterleavePairWide(L, R, Block, n);
-#endif
-    InterleaveInputs(L, R, Block, n);
 }
 
 } // namespace
@@ -878,6 +898,8 @@ void TModulithVSTCore::RenderLocked(float** Inputs, float** Outputs, int32_t Fra
         return Silence(Outputs, Frames, Replacing);
     }
     const std::lock_guard lock(GlobalSection, std::adopt_lock);
+    // What runs under the lock, a compile among it, finds the input where every path takes it.
+    if (InputInBlock) PutBlockInputBack();
     AudioSteps.exchange(0, std::memory_order_acquire);
     // Whatever this call leaves pending (a gate that stays shut keeps a compile waiting) is
     // looked at again by the next.
@@ -928,6 +950,7 @@ inline void TModulithVSTCore::Render(float** Inputs, float** Outputs, int32_t Fr
 
 void TModulithVSTCore::RunParts(float** Inputs, float** Outputs, int32_t Frames, bool Replacing)
 {
+    if (InputInBlock) PutBlockInputBack();
     // Parts short enough that the rings never overrun, whatever the host's block.
     const int32_t part = vst::kRingLength - 2 * Rate.SamplesPerMs;
     for (int32_t done = 0; done < Frames;) {
@@ -1059,44 +1082,90 @@ inline bool TModulithVSTCore::ShortEffectBlock(float** Inputs, float** Outputs, 
 {
     const int32_t b = Rate.SamplesPerMs;
     // As RunPart takes such a block when nothing sends it elsewhere: one input and one output
-    // pair, nothing held, and no wrap inside any copy. The rings come with the host's channels,
-    // and the two of a pair move together.
+    // pair and nothing held. The rings come with the host's channels, and the two of a pair
+    // move together.
     if (FEffect.numInputs != 2 || FEffect.numOutputs != 2 || Holding || RingsOnly || InputModules.size() != 1 ||
         OutputModules.size() != 1 || Frames > vst::kRingLength - 2 * b || SilentNow())
         return false;
+    TInputChannelSum* input = InputModules[0];
     vst::Ring& inL = InputRings[0];
     vst::Ring& inR = InputRings[1];
     vst::Ring& outL = OutputRings[0];
     vst::Ring& outR = OutputRings[1];
-    // The blocks RunPart's loop renders, counted without a division.
-    int32_t blocks = 0;
-    for (int32_t ready = Received + Frames - Processed; ready >= b; ready -= b)
-        ++blocks;
-    if (inL.Write + Frames > vst::kRingLength || inL.Read + blocks * b > vst::kRingLength ||
-        outL.Write + blocks * b > vst::kRingLength || outL.Read + Frames > vst::kRingLength)
-        return false;
-    if (Copies::SoundingPair(Inputs[0], Inputs[1], inL.Buffer.data() + inL.Write, inR.Buffer.data() + inL.Write, Frames))
-        SilentBlocks = 0;
-    inL.Write = inR.Write = RingStep(inL.Write, Frames);
-    float* block = InputModules[0]->InputBlock();
-    TOutPutChannelSum& out = *OutputModules[0];
-    for (int32_t k = 0; k < blocks; ++k) {
-        Copies::Interleave(inL.Buffer.data() + inL.Read, inR.Buffer.data() + inL.Read, block, b);
-        inL.Read = inR.Read = RingStep(inL.Read, b);
-        RunDesign(false, &out);
-        Copies::Pair(out.LeftInput(), out.RightInput(), outL.Buffer.data() + outL.Write, outR.Buffer.data() + outL.Write,
-                 b);
-        outL.Write = outR.Write = RingStep(outL.Write, b);
+    // The frame of the design block the host's first frame goes into, and of the block rendered
+    // last the host's first frame comes from: all of its rest waits in the output rings.
+    const int32_t first = -Processed;
+    if (InputInBlock ? input != BlockInput : outL.Read + b - first > vst::kRingLength) return false;
+    if (!InputInBlock) {
+        // From here on the input of the block being filled waits in the block itself.
+        InterleaveRingPair(inL, inR, inL.Read, input->InputBlock(), first);
+        inL.Read = inR.Read = inL.Write = inR.Write = 0;
+        BlockInput = input;
+        InputInBlock = true;
     }
-    Processed += blocks * b;
-    const float* l = outL.Buffer.data() + outL.Read;
-    const float* r = outR.Buffer.data() + outL.Read;
-    if (Replacing ? Copies::template Put<true>(l, r, Outputs[0], Outputs[1], Frames)
-                  : Copies::template Put<false>(l, r, Outputs[0], Outputs[1], Frames))
-        SilentBlocks = 0;
-    outL.Read = outR.Read = RingStep(outL.Read, Frames);
-    Processed -= Frames;
+    float* block = input->InputBlock();
+    TOutPutChannelSum& out = *OutputModules[0];
+    const float* inputL = Inputs[0];
+    const float* inputR = Inputs[1];
+    float* hostL = Outputs[0];
+    float* hostR = Outputs[1];
+    const auto through = [&](int32_t Done, int32_t At, const float* L, const float* R, int32_t n) {
+        return Replacing ? Copies::template Through<true>(inputL + Done, inputR + Done, block + 2 * At, L, R,
+                                                          hostL + Done, hostR + Done, n)
+                         : Copies::template Through<false>(inputL + Done, inputR + Done, block + 2 * At, L, R,
+                                                           hostL + Done, hostR + Done, n);
+    };
+    // The host's block in parts that end where a design block is whole, each part's input into
+    // the block, its output first from the rings, then straight from the block just rendered.
+    int32_t n = std::min(Frames, b - first);
+    uint32_t found = through(0, first, outL.Buffer.data() + outL.Read, outR.Buffer.data() + outL.Read, n);
+    int32_t done = n, at = first + n, renders = 0;
+    if (at < b) {
+        outL.Read = outR.Read = outL.Read + Frames;
+    } else {
+        for (;;) {
+            RunDesign(false, &out);
+            ++renders;
+            n = std::min(Frames - done, b);
+            if (n == 0) {
+                at = 0;
+                break;
+            }
+            found |= through(done, 0, out.LeftInput(), out.RightInput(), n);
+            done += n;
+            at = n;
+            if (at < b) break;
+        }
+        // What the host has not had of the new block waits in the output rings, from their start.
+        Copies::Pair(out.LeftInput() + at, out.RightInput() + at, outL.Buffer.data(), outR.Buffer.data(), b - at);
+        outL.Read = outR.Read = 0;
+        outL.Write = outR.Write = b - at;
+    }
+    Processed = -at;
+    // A block begun on nothing leaves nothing in the module's block: the rings hold all again.
+    if (at == 0) InputInBlock = false;
+    // As through the rings: input that sounds wakes the design before the call's blocks count,
+    // and an audible output after.
+    if (found & kInputSounds) SilentBlocks = renders;
+    if (found & kOutputLoud) SilentBlocks = 0;
     return true;
+}
+
+void TModulithVSTCore::PutBlockInputBack()
+{
+    InputInBlock = false;
+    if (InputRings.size() < 2) return;
+    vst::Ring& left = InputRings[0];
+    vst::Ring& right = InputRings[1];
+    // A module that went with the design took its frames with it: silence in their place.
+    const float* block = InputModules.size() == 1 && InputModules[0] == BlockInput ? BlockInput->InputBlock() : nullptr;
+    int32_t w = left.Write;
+    for (int32_t i = 0; i < -Processed; ++i) {
+        left.Buffer[size_t(w)] = block ? block[2 * i] : 0.0f;
+        right.Buffer[size_t(w)] = block ? block[2 * i + 1] : 0.0f;
+        w = RingStep(w, 1);
+    }
+    left.Write = right.Write = w;
 }
 
 inline void TModulithVSTCore::ReturnHeldBlock()

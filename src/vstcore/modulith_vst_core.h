@@ -130,9 +130,10 @@ private:
 #endif
     // Both of them, on the copies Copies makes.
     template <class Copies> bool ShortSynthBlock(float** Outputs, int32_t Frames, bool Replacing);
-    // An effect's host block through the rings as RunPart takes it, for one input and one output
-    // pair and no wrap inside a copy, without its loops over rings and modules; false where that
-    // does not hold. A call of its own: inlined, it slowed the synth's paths before it.
+    // An effect's host block as RunPart takes it, for one input and one output pair: the input
+    // straight into the input module's block, the output from the rings and straight from the
+    // block rendered in the call; false where that does not hold. A call of its own: inlined, it
+    // slowed the synth's paths before it.
     [[gnu::noinline]] bool RunShortEffectBlock(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
 #if defined(__x86_64__)
     // The same where the processor has eight-float registers.
@@ -141,6 +142,9 @@ private:
 #endif
     // Both of them, on the copies Copies makes.
     template <class Copies> bool ShortEffectBlock(float** Inputs, float** Outputs, int32_t Frames, bool Replacing);
+    // Puts the frames waiting in the input module's block back into the input rings, where every
+    // other path takes them.
+    [[gnu::noinline, gnu::cold]] void PutBlockInputBack();
     // Puts the held block back into the output rings, where the next call that does not line
     // up reads it.
     [[gnu::always_inline]] void ReturnHeldBlock();
@@ -153,6 +157,8 @@ private:
     // The messages that came while the editor held the design, played before the next block.
     void PlayHeldMidi();
 
+    // The input module whose block holds the frames waiting while InputInBlock.
+    TInputChannelSum* BlockInput = nullptr;
     // The master's compile the flag below was taken from; none yet.
     int32_t TimeReadersOfCompile = -1;
     // No design that reads none of the host's time asks the host for it at every call.

@@ -923,6 +923,43 @@ TEST(CoreGlue, NotesBetweenAnEffectsShortHostBlocksPlayAsThroughTheRingsAtEveryR
     AgainstTheRingsAtEveryRate(lib.Path, play, compare);
 }
 
+// The input an effect's short host blocks leave waiting for its design block is played whatever
+// sends a call elsewhere: a compile asked between calls, a host block longer than the rings take
+// at once. Every frame is what the rings alone give.
+TEST(CoreGlue, AnEffectsInputWaitingForItsBlockSurvivesACompileAndAVeryLongHostBlock)
+{
+    Library lib;
+    vst_test::PassDesign d;
+    d.Export(lib.Path);
+    const int32_t blocks[] = {32, 37, 16, 9000, 5, 32, 60, 44, 20};
+    // Both sides of the input one sine; the outputs, one after the other, call by call.
+    const auto play = [&](Core& core, bool replacing) {
+        AEffect* e = core.C->Effect();
+        std::vector<float> heard;
+        for (int32_t call = 0, at = 0; call < 70; ++call) {
+            if (call % 5 == 2) core.C->RecompileLater();
+            const size_t n = size_t(blocks[size_t(call) % std::size(blocks)]);
+            std::vector<float> in(n), l(n, 0.25f), r(n, 0.25f);
+            for (size_t i = 0; i < n; ++i)
+                in[i] = 0.5f * std::sin(0.031f * float(at + int32_t(i)));
+            float* ins[2] = {in.data(), in.data()};
+            float* outs[2] = {l.data(), r.data()};
+            (replacing ? e->processReplacing : e->process)(e, ins, outs, int32_t(n));
+            heard.insert(heard.end(), l.begin(), l.end());
+            heard.insert(heard.end(), r.begin(), r.end());
+            at += int32_t(n);
+        }
+        return heard;
+    };
+    const auto compare = [](const std::vector<float>& Fast, const std::vector<float>& Rings, bool) {
+        ASSERT_EQ(Fast.size(), Rings.size());
+        for (size_t i = 0; i < Fast.size(); ++i)
+            ASSERT_EQ(Fast[i], Rings[i]) << i;
+        EXPECT_GT(Peak(Fast), 0.4f);
+    };
+    AgainstTheRingsAtEveryRate(lib.Path, play, compare);
+}
+
 // A host input sample that is not 0.0 keeps an effect awake wherever in the host's block it
 // falls, whichever path takes the block; a host that hands the same buffers as input and output
 // gets what separate buffers get.
