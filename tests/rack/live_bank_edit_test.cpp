@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "cards/pam/pam_state.h"
+#include "cards/pam/pam_synth.h"
 #include "foundation/global_section.h"
 #include "lock_scope.h"
 #include "platform/user_interface.h"
@@ -43,13 +45,17 @@ int Busy(TDSPPLuginX& Card)
     return n;
 }
 
+// The sampler cards ask the rack window to repaint their bars at a bank edit; the Universal
+// card has none to repaint.
+bool AsksRepaint(TDSPPLuginX& Card) { return !dynamic_cast<pam::TPAMSynth*>(&Card); }
+
 class LiveBankEdit : public LivePlayingRack {
 protected:
     // The project's sampler on the sine bank, linked to the rack as the studio links it (the
-    // project test checks the program's link is this one), and a
-    // bank file of the sine bank with four zones; a one-channel and a sixteen-channel sampler
-    // card on the four zones into the master, so that their players have the room for them;
-    // then the bank cut to two zones.
+    // project test checks the program's link is this one), and a bank file of the sine bank with
+    // four zones; a one-channel, a sixteen-channel and the Universal card on the four zones into
+    // the master, so that their players have the room for them;
+    // then the bank cut to two zones. The Universal card plays it on its first oscillator.
     void AddSamplerCards()
     {
         global = std::make_unique<SineSampler>();
@@ -64,13 +70,20 @@ protected:
         ASSERT_TRUE(bank->SaveToFile(fourZones));
         link = std::make_unique<rack::SamplerRackLink>(*f.Rack);
         sampler.Synth = link.get();
-        for (const char* kind : {"ZRPSAMPLERCARDLIB.DLL", "VORNSPMELODRUM_X5002.DLL"}) {
+        for (const char* kind : {"ZRPSAMPLERCARDLIB.DLL", "VORNSPMELODRUM_X5002.DLL", "SPUNIVERSALLIBXCV.DLL"}) {
             const int32_t id = f.Rack->NextFreeCardId();
             ASSERT_TRUE(f.Rack->CreateCard(kind, 0, true, id, 0)) << kind;
             TDSPPLuginX* card = f.Rack->GetCardById(id);
             ASSERT_NE(card, nullptr);
             f.Wire(*card, *f.Rack->Master);
             OnTheSineBank(f, *card);
+            if (auto* pam = dynamic_cast<pam::TPAMSynth*>(card)) {
+                // Its first oscillator on the project's sine bank.
+                pam->SetParameter(pam::OscParam(0, 2), 1);
+                pam->SetParameter(pam::OscParam(0, 184), float(pam::kSamplerbank));
+                pam->LoadedBank = kSineBankNumber;
+                pam->PamState->SetAllOscBanks();
+            }
             ids.push_back(id);
             cards.push_back(card);
             // As the rack window's panel shows it: the card's repaint requests reach the hook.
@@ -176,8 +189,10 @@ TEST_P(LiveBankEdit, WhileCardsPlayHoldsNoLockEndsTheirNotesAtTheirNextBlockAndT
     for (size_t c = 0; c < cards.size(); ++c) {
         SCOPED_TRACE(cards[c]->RunningName);
         // Two edits: a block may come between them or not.
-        EXPECT_GE(repaints[ids[c]], 1) << "the card's repaint request did not reach the window";
-        EXPECT_LE(repaints[ids[c]], 2);
+        if (AsksRepaint(*cards[c])) {
+            EXPECT_GE(repaints[ids[c]], 1) << "the card's repaint request did not reach the window";
+            EXPECT_LE(repaints[ids[c]], 2);
+        }
         EXPECT_GT(heldAtEdit[c], 0) << "the card held no note at the edit";
         EXPECT_EQ(Busy(*cards[c]), 0) << "the held note did not end at the card's next block";
         const Played after = Sounds(*cards[c]);
@@ -268,7 +283,7 @@ TEST_P(LiveBankEdit, AnExportsRenderHearsTheEditAtItsNextBlock)
             SCOPED_TRACE(cards[c]->RunningName);
             EXPECT_EQ(Busy(*cards[c]), 0) << "the render's next block did not end the held note";
             // Both edits came before the block: one notice; within the rack's wait each is heard.
-            EXPECT_EQ(repaints[ids[c]], engineAttached ? 1 : 2);
+            EXPECT_EQ(repaints[ids[c]], !AsksRepaint(*cards[c]) ? 0 : engineAttached ? 1 : 2);
         }
         for (size_t c = 0; c < cards.size(); ++c)
             EXPECT_GT(note(*cards[c]), 3.0 * before[c]) << cards[c]->RunningName << ": the render's next note does not play the loaded bank";
