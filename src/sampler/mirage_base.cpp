@@ -727,6 +727,8 @@ bool TMirageBase::ProcessBlock()
     if (Active && !Bypassed) {
         Process();
         sound = OutputSounding;
+        // The card's volume and pan (controllers 7 and 10), as every card's.
+        if (sound) ApplyOutputGain();
     }
     KeptChannelCount = 0; // a block not rendered keeps none for the next
     ProducedSignal = sound;

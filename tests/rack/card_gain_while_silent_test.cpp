@@ -180,6 +180,38 @@ TEST_P(CardGainWhileSilent, AGainSetWhileSilentHoldsFromTheNextNotesFirstFrame)
     }
 }
 
+// The volume and pan in place before the note scale its left and right against the same note
+// at unity (volume full, pan centred), frame by frame.
+class CardGainInPlace : public CardGainWhileSilent {};
+
+TEST_P(CardGainInPlace, TheVolumeAndPanScaleTheNotesChannels)
+{
+    const CardCase c = std::get<0>(GetParam());
+    const int32_t rate = std::get<1>(GetParam());
+    constexpr float volume = 0.31f, pan = 0.8f;
+    const auto run = [&](float Volume, float Pan) {
+        Rig r(c, rate);
+        r.Card->SetParameterNormalized(cards::kVolumeParameter, Volume);
+        r.Card->SetParameterNormalized(cards::kPanParameter, Pan);
+        r.Card->PrepareFirstBlock();
+        std::vector<float> out;
+        r.Player->ReceiveConnectedMidiAt(kNote, r.Block / 2);
+        for (int32_t k = 0; k < 6; ++k)
+            r.Render(out);
+        return out;
+    };
+    const std::vector<float> unity = run(1.0f, 0.5f), set = run(volume, pan);
+    ASSERT_EQ(set.size(), unity.size());
+    const float gains[2] = {(1 - pan) * 2 * volume, pan * 2 * volume};
+    int32_t heard = 0;
+    for (std::size_t i = 0; i < unity.size(); ++i) {
+        if (std::fabs(unity[i]) < 1e-3f) continue;
+        ASSERT_NEAR(set[i] / unity[i], gains[i % 2], 1e-4f) << "frame " << i / 2 << (i % 2 ? " right" : " left");
+        ++heard;
+    }
+    EXPECT_GT(heard, rate / 1000) << "too little heard";
+}
+
 // A change while the card sounds: with the note held (a synth) or with its input gone and its
 // tail still ringing (the reverb), the gain goes from old to new over three blocks, each frame's
 // step no larger than the ramp's. Ratio to the same run without the change, frame by frame.
@@ -232,21 +264,30 @@ TEST_P(CardGainWhileSounding, AChangeWhileTheCardSoundsRampsIn)
 std::string CaseName(const testing::TestParamInfo<std::tuple<CardCase, int32_t>>& I)
 {
     const std::string card = std::get<0>(I.param).Card;
-    return card.substr(0, card.find('.')) + "_" + std::to_string(std::get<1>(I.param));
+    const CardCase& c = std::get<0>(I.param);
+    return card.substr(0, card.find('.')) + (c.Effect || c.Cc7 ? "" : "_Knob") + "_" + std::to_string(std::get<1>(I.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cards, CardGainWhileSilent,
     testing::Combine(testing::Values(CardCase{kSynth, false, true}, CardCase{"ZRPSYNTH1LIB.DLL", false, true},
-                                     CardCase{"ZRPSAMPLERCARDLIB.DLL", false, false},
+                                     CardCase{"ZRPSAMPLERCARDLIB.DLL", false, true},
                                      CardCase{"SPREVERB1LIB.DLL", true, false}),
                      testing::Values(44100, 48000, 96000)),
     CaseName);
 
-// The sampler players leave the card's output gain alone: no ramp to look at.
+INSTANTIATE_TEST_SUITE_P(
+    Cards, CardGainInPlace,
+    testing::Combine(testing::Values(CardCase{kSynth, false, true}, CardCase{"ZRPSYNTH1LIB.DLL", false, true},
+                                     CardCase{"ZRPSAMPLERCARDLIB.DLL", false, true}),
+                     testing::Values(44100, 48000, 96000)),
+    CaseName);
+
 INSTANTIATE_TEST_SUITE_P(
     Cards, CardGainWhileSounding,
     testing::Combine(testing::Values(CardCase{kSynth, false, true}, CardCase{"ZRPSYNTH1LIB.DLL", false, true},
+                                     CardCase{"ZRPSAMPLERCARDLIB.DLL", false, true},
+                                     CardCase{"ZRPSAMPLERCARDLIB.DLL", false, false},
                                      CardCase{"SPREVERB1LIB.DLL", true, false}),
                      testing::Values(44100, 48000, 96000)),
     CaseName);
