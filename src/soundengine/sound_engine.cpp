@@ -647,10 +647,13 @@ int32_t TSPSoundEngine::HandleMessage(TSoundEngineMessage* Message)
             for (TSPCallbackList* list : others)
                 list->DisableOwner(owner);
         } else {
+            // A release with no hold to end changes nothing: counted, it would leave the next
+            // hold holding nothing.
+            if (depth == 0) return 0;
             ResetMeters();
             for (TSPCallbackList* list : others)
                 list->EnableOwner(owner);
-            if (depth > 0 && --depth == 0)
+            if (--depth == 0)
                 FAudioSources.FadeIn(owner);
             else
                 FAudioSources.EnableOwner(owner);

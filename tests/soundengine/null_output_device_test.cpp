@@ -108,6 +108,49 @@ TEST_F(EngineTest, DisableClientReturnsWithTheClientQuiescent)
     Detach(); // the probe goes with this scope
 }
 
+// A release with no hold before it (a suspension's end run twice, say) changes nothing: the
+// client's next hold still holds its audio sources, timers, audio and MIDI destinations off.
+TEST_F(EngineTest, AReleaseWithoutAHoldLeavesTheNextHoldHolding)
+{
+    Attach();
+    Probe probe;
+    const auto nothing = [](TSPCallbackArg*) {};
+    SEAddAudioSource(&client_, SlowHalf, &probe);
+    SEAddTimerCallback(&client_, SlowTick, &probe);
+    SEAddAudioDestination(&client_, nothing, nullptr);
+    SEAddMidiDestination(&client_, nothing, nullptr);
+    TSPCallbackList* const lists[] = {&SoundEngine->FAudioSources, &SoundEngine->FTimerCallbacks,
+                                      &SoundEngine->FAudioDestinations, &SoundEngine->FMidiDestinations};
+    // Each list's hold count of the client's one item.
+    const auto holds = [&](TSPCallbackList* List) {
+        for (const TSPCallbackItem& item : List->Items())
+            if (item.Owner == client_.Id) return item.DisableCount;
+        ADD_FAILURE() << "the client's item is gone";
+        return -1;
+    };
+    ASSERT_TRUE(SEEnableClient(&client_));
+    for (TSPCallbackList* list : lists)
+        EXPECT_EQ(holds(list), 0);
+    for (int round = 0; round < 3; ++round) {
+        // Running between the holds; a lost count would keep the callbacks off for good.
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (probe.calls.load() < 2 * (round + 1) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        ASSERT_GE(probe.calls.load(), 2 * (round + 1)) << "the client's callbacks stay off, round " << round;
+        ASSERT_TRUE(SEDisableClient(&client_));
+        probe.disabled = true;
+        for (TSPCallbackList* list : {lists[1], lists[2], lists[3]})
+            EXPECT_EQ(holds(list), 1) << "round " << round;
+        std::this_thread::sleep_for(5ms);
+        probe.disabled = false;
+        ASSERT_TRUE(SEEnableClient(&client_));
+    }
+    EXPECT_FALSE(probe.calledWhileDisabled.load()) << "a callback ran while the client was held off";
+    for (TSPCallbackList* list : {lists[1], lists[2], lists[3]})
+        EXPECT_EQ(holds(list), 0);
+    Detach(); // the probe goes with this scope
+}
+
 // Holding one client off leaves every run of the others: none is skipped for the hold, and the
 // held client's callbacks stay off until it ends. A second render thread runs the sources back to
 // back beside the device's, so that a run meets every moment of the holds.
