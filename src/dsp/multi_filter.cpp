@@ -93,7 +93,9 @@ void* TDSPMultiFilter::FreePlace() const
 TDSPMultiFilter::TDSPMultiFilter() : FPlaces(new std::byte[2 * kPlaceBytes])
 {
     TDSPControl::SetBuffered(false);
-    SetFilterType(0.0f);
+    // No other thread knows a filter being made: a voice pool built aside makes thousands,
+    // and the process lock for each left the blocks meanwhile a thousand chances to miss it.
+    ApplyFilterType(0.0f);
 }
 
 TDSPMultiFilter::~TDSPMultiFilter()
@@ -165,6 +167,11 @@ void TDSPMultiFilter::SetFilterType(float Value)
 {
     if (Value == FFilterTypeValue || std::isnan(Value)) return;
     std::lock_guard lock(GlobalSection);
+    ApplyFilterType(Value);
+}
+
+void TDSPMultiFilter::ApplyFilterType(float Value)
+{
     DropPending(); // a set-up value supersedes one still waiting
     Ready = false;
     FFilterTypeValue = ClampedTypeValue(Value);

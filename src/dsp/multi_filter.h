@@ -88,6 +88,8 @@ private:
     using TFilterDelete = dsp::TPlacedFilterDelete;
     using TFilterPtr = std::unique_ptr<TDSPFilter, TFilterDelete>;
 
+    // SetFilterType's work, under whatever lock the caller holds.
+    void ApplyFilterType(float Value);
     void RebuildFilter();
     void* FreePlace() const;
     // BlocksFrom: a buffered filter whose blocks F takes instead of allocating its own. Blocks

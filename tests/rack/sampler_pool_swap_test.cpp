@@ -77,6 +77,7 @@ struct Change {
 
 struct Heard {
     size_t Allocations = 0, LongWaits = 0, OtherLocks = 0;
+    size_t WindowTakes = 0; // of the process lock, by the change
     int64_t Missed = 0;
     bool Rebuilt = true;
     float Steady = 0, Lowest = 0;
@@ -115,8 +116,13 @@ Heard PlayThrough(const char* Kind, int32_t Rate, const Change& Change)
     const TVORNVoice* firstVoice = pool->Voice(0);
     const int32_t poolSize = pool->PoolSize;
     const int from = play.Blocks();
-    const bool rebuilds = Change.make(rig, card);
-    play.Await(200);
+    bool rebuilds = false;
+    {
+        const tlv_test::LockScope window({&GlobalSection});
+        rebuilds = Change.make(rig, card);
+        play.Await(200);
+        heard.WindowTakes = window.Count(&GlobalSection);
+    }
     const int to = play.Blocks();
     play.Stop();
     PumpWindow();
@@ -185,6 +191,10 @@ TEST_F(SamplerPoolSwap, PoolsBuiltOnTheWindowThreadNeverHoldUpTheBlockOrANoteOfA
                     EXPECT_EQ(heard.LongWaits, 0u);
                     EXPECT_EQ(heard.OtherLocks, 0u);
                     EXPECT_TRUE(heard.Rebuilt) << "the new pool is in";
+                    // The pool built aside takes the process lock for a few copies, not for
+                    // each part of each voice: every take is a chance for a block on a loaded
+                    // machine to find it held.
+                    EXPECT_LE(heard.WindowTakes, 64u) << "takes of the process lock by the change";
                     if (heard.Missed == 0 && heard.Lowest > 0.5f * heard.Steady) break;
                 }
                 ASSERT_GT(heard.Steady, 0.05f);
