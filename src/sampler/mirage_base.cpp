@@ -636,8 +636,7 @@ TLV_HOT void TMirageBase::RenderVoices()
         return v && v->State != kVoiceFree ? v->Player.get() : nullptr;
     };
     if (HandedOnTails.Frames > 0) {
-        smp::AddSplitStereo(l, r, HandedOnTails.Carry.data(), 1.0f, std::min(HandedOnTails.Frames, frames));
-        HandedOnTails.Frames = 0;
+        HandedOnTails.AddInto(l, r, frames);
         OutputSounding = true;
     }
     // Controllers inside the block: each voice bends from their frames on.
@@ -691,14 +690,6 @@ TLV_HOT void TMirageBase::RenderVoices()
             if (SoundingCount > 0) --SoundingCount;
         }
     }
-}
-
-void TMirageBase::TriggerVoice(VoiceTriggerRecord& Record)
-{
-    // A single sample ends at full level inside its last block, part of it still in the voice's
-    // start delay; the new note's start delay would drop that, so it is kept apart.
-    if (Record.PrevState == kVoiceFree) HandedOnTails.Take(Record.Voice->Delay);
-    TSCSamplerBase::TriggerVoice(Record);
 }
 
 void TMirageBase::BuffersChanged()

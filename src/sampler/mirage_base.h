@@ -92,7 +92,6 @@ public:
     bool GetParameterDisplay(uint8_t KindCode, int32_t Number, std::string& Text, float X) override;
     void DeclareParameters() override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
-    void TriggerVoice(VoiceTriggerRecord& Record) override;
     void ApplyProgramSelection() override;
     void SourceApplied() override;
 
@@ -125,6 +124,4 @@ private:
     // order: as it stood before each, up to its render frame.
     std::array<TDSPSamplerControl::ChannelUntil, TDSPSamplerControl::kChannelChanges> KeptChannels{};
     int32_t KeptChannelCount = 0;
-    // What free voices handed to a new note still had on its way, for the next block's start.
-    zrp::DelayTails HandedOnTails;
 };

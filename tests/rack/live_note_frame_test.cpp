@@ -342,6 +342,62 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(std::get<1>(I.param));
     });
 
+// A held note's voice stolen by a new note on a card with one voice, the new note earlier in its
+// block than the held one started in its own: what the held note's start delay still had on its
+// way at the new note's block is heard whole, with the new note over it.
+struct Steal {
+    const char* Card;
+    // The held note ends there and the new note sounds as on a card of its own: the whole run is
+    // checked. Melodrum plays the new note on a voice of its own and fades the held one out.
+    bool WholeRun;
+    // The ZRP players' new note goes on from the taken voice's level rather than from silence:
+    // over the held note's carried stretch, within this share of its peak.
+    float Slack;
+};
+
+class LiveNoteFrameVoiceSteal : public testing::TestWithParam<std::tuple<Steal, int32_t>> {};
+
+TEST_P(LiveNoteFrameVoiceSteal, AStolenVoiceKeepsWhatItsStartDelayHeld)
+{
+    const Steal c = std::get<0>(GetParam());
+    const Ending e{c.Card, false};
+    const int32_t rate = std::get<1>(GetParam());
+    const int32_t block = rate / 1000, onA = block - 3;
+    constexpr int32_t steal = 6, after = 12;
+    const TailRun a = PlayOnOneVoice(e, rate, true, onA, -1, 0, steal + after);
+    const auto from = std::size_t((steal - 1) * block); // the stealing note's block's first frame
+    const auto carried = from + std::size_t(onA);        // the end of what the delay held there
+    float peak = 0;
+    for (std::size_t i = from; i < carried; ++i)
+        peak = std::max(peak, std::fabs(a.Left[i]));
+    ASSERT_GT(peak, 1e-2f) << "the held note is not heard there";
+    for (const int32_t onB : {0, 1, onA / 2}) {
+        SCOPED_TRACE(testing::Message() << c.Card << ", " << rate << " Hz, the new note at frame " << onB);
+        const TailRun alone = PlayOnOneVoice(e, rate, false, onA, onB, steal, steal + after);
+        const TailRun both = PlayOnOneVoice(e, rate, true, onA, onB, steal, steal + after);
+        ASSERT_EQ(both.Left.size(), a.Left.size());
+        const std::size_t until = c.WholeRun ? both.Left.size() : carried;
+        for (std::size_t i = 0; i < until; ++i) {
+            const float held = i < carried ? a.Left[i] : 0.0f;
+            const float slack = i < from ? 0.0f : c.Slack * peak;
+            ASSERT_NEAR(both.Left[i], held + alone.Left[i], 1e-6f + slack)
+                << int64_t(i) - int64_t(from) << " frames from the new note's block's start";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, LiveNoteFrameVoiceSteal,
+    testing::Combine(testing::Values(Steal{"ZRPSAMPLERCARDLIB.DLL", true, 0}, Steal{"SPMIRAGECVV1LIB.DLL", true, 0},
+                                     Steal{"VORNSPMELODRUM_X5002.DLL", false, 0},
+                                     Steal{"ZRPSAMPLERCARD2LIB.DLL", false, 0.02f},
+                                     Steal{"SPKESTREL2CVV1LIB.DLL", false, 0.02f}, Steal{kAudition, true, 0}),
+                     testing::Values(44100, 48000, 96000)),
+    [](const testing::TestParamInfo<std::tuple<Steal, int32_t>>& I) {
+        const std::string card = std::get<0>(I.param).Card;
+        return card.substr(0, card.find('.')) + "_" + std::to_string(std::get<1>(I.param));
+    });
+
 // A song whose rate differs from the engine's: the rack renders milliseconds at the song's rate
 // and the resampler plays each one in the engine block after the one it was rendered in. A live
 // note goes into the rack block of the engine block it is due in, at its offset mapped to the

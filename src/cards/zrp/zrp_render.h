@@ -152,15 +152,16 @@ struct DelayTails {
         D.Drain(Carry.data());
         return true;
     }
-    template <class Card> void AddTo(Card& C, int32_t B)
+    template <class Card> void AddTo(Card& C, int32_t B) { AddInto(C.MixLeft(), C.MixRight(), B); }
+    // Added to the start of a block of B frames in two planar channels; then empty.
+    void AddInto(float* L, float* R, int32_t B)
     {
-        float* l = C.MixLeft();
-        float* r = C.MixRight();
-        if (!l || !r) return;
+        if (!L || !R) return;
         for (int32_t i = 0; i < std::min(Frames, B); ++i) {
-            l[i] += Carry[size_t(2 * i)];
-            r[i] += Carry[size_t(2 * i + 1)];
+            L[i] += Carry[size_t(2 * i)];
+            R[i] += Carry[size_t(2 * i + 1)];
         }
+        Frames = 0;
     }
 };
 

@@ -94,6 +94,7 @@ void TRizudUdivZRPSynth<Base>::TriggerVoice(VoiceTriggerRecord& Record)
     // A program change earlier in the block. Notes reach the card in its block, which
     // owns the voices: nothing here locks.
     SyncPlayShapes();
+    HandedOnTails.Take(Record.Voice->Delay);
     Layer::TriggerVoice(Record);
     if (Record.IsLegato || !State) return;
     auto restart = [&](bool Voice, int32_t Count) {

@@ -170,8 +170,12 @@ public:
     void InitVoice(TVORNVoice& Voice) override;
 
     // A new note that is not legato restarts, in every voice, each envelope whose new-note reset
-    // is 2.
+    // is 2. What the voice's start delay still had on its way, from a note that ended or one the
+    // new note takes the voice from, is kept for the next block's start: the new note's delay
+    // would drop it.
     void TriggerVoice(VoiceTriggerRecord& Record) override;
+    // What voices handed to new notes still had on their way, for the next block's start.
+    zrp::DelayTails HandedOnTails;
 
     // The end of a parameter update: a cleared accumulator and, on the window thread, the shapes of
     // the current program handed to the block. In the block (a program change from MIDI) every
@@ -647,6 +651,10 @@ public:
         else
             sounded = zrp::RenderVoiceBlock(L, step, n);
         ApplyInputsOncePerBlock = false;
+        if (HandedOnTails.Frames > 0) {
+            HandedOnTails.AddInto(ZRPMixLeft(), ZRPMixRight(), n);
+            sounded = true;
+        }
         this->EndKeptControllerValues();
         this->OutputSounding = sounded;
         this->VoicesAtTheirFrame = L.MixLeft() != nullptr;
