@@ -50,8 +50,14 @@ public:
         }
     }
 
-    // GUI thread: frees an offer that no block took.
-    void Withdraw() { std::unique_ptr<Node> offered(offered_.exchange(nullptr, std::memory_order_acq_rel)); }
+private:
+    struct Node;
+
+public:
+    // An offer taken back; freed with it.
+    using Withdrawn = std::unique_ptr<Node>;
+    // GUI thread: takes back an offer that no block took; it is freed where the result goes.
+    Withdrawn Withdraw() { return Withdrawn(offered_.exchange(nullptr, std::memory_order_acq_rel)); }
 
     // Any thread: an offer waits for a block.
     bool Waiting() const { return offered_.load(std::memory_order_acquire) != nullptr; }

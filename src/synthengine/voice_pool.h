@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "foundation/post_back.h"
@@ -73,6 +75,23 @@ VoiceChoice ChooseExtraVoice(std::span<const std::unique_ptr<TVORNVoice>> Pool, 
 // The voice a legato note takes over from; may be the chosen voice itself.
 TVORNVoice* LegatoSource(const VoiceChoice& Choice, int32_t LegatoMode);
 
+// Guards the few fields a polyphony request and a pool swap share across threads. Either side
+// holds it only for field copies (a block also for the swap it does now), never the card lock
+// after it: the window asks for a pool while a card hung in its block holds the card lock, and
+// a block never parks on a window thread inside it.
+class PoolRequestLock {
+public:
+    void lock()
+    {
+        for (int spins = 0; held_.exchange(true, std::memory_order_acquire); ++spins)
+            if (spins > 64) std::this_thread::yield();
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> held_{false};
+};
+
 // A pool built aside for a polyphony, waiting to be swapped in.
 struct PreparedPool {
     VoiceList Voices;
@@ -128,6 +147,9 @@ public:
         if (PolyphonyPending.load() && !BuildPosted.load()) PostPoolBuild();
         if (PoolSwap.Waiting()) {
             cards::PluginLock lock(*this);
+            // The window's request reads the live polyphony and withdraws a waiting pool as one
+            // step: the take and the install are one too.
+            const std::lock_guard request(RequestLock);
             if (PoolSwap.Take([this](synth::PreparedPool& Pool) { InstallPool(Pool); })) refresh = true;
         }
         if (refresh) {
@@ -173,7 +195,7 @@ public:
     void RequestPolyphony(int32_t Count, bool Extra)
     {
         {
-            cards::PluginLock lock(*this);
+            const std::lock_guard lock(RequestLock);
             if (Extra != ExtraVoices) ForceRebuild = true;
             ExtraVoices = Extra;
             RequestedPolyphony = Count;
@@ -204,7 +226,7 @@ public:
         int32_t count = 0;
         bool extra = false;
         {
-            cards::PluginLock lock(*this);
+            const std::lock_guard lock(RequestLock);
             if (!PolyphonyPending && PreparedPolyphony < 0 && PoolSize < 0) return;
             ForceRebuild = true;
             count = RequestedPolyphony;
@@ -218,17 +240,20 @@ public:
     void PreparePool()
     {
         int32_t polyphony = 0, size = 0;
+        // A withdrawn pool is freed after the lock, which a block may want.
+        synth::BlockSwap<synth::PreparedPool>::Withdrawn withdrawn;
         {
-            cards::PluginLock lock(*this);
+            const std::lock_guard lock(RequestLock);
             if (!PolyphonyPending.exchange(false)) return;
-            polyphony = std::clamp(RequestedPolyphony, 1, synth::kMaxPolyphony);
-            if (!ForceRebuild && polyphony == Polyphony) {
-                PoolSwap.Withdraw();
+            polyphony = std::clamp(RequestedPolyphony.load(), 1, synth::kMaxPolyphony);
+            // A card sets the flag without the lock before it asks: taken once, here.
+            const bool force = ForceRebuild.exchange(false);
+            if (!force && polyphony == Polyphony) {
+                withdrawn = PoolSwap.Withdraw();
                 PreparedPolyphony = polyphony;
                 return;
             }
-            if (!ForceRebuild && polyphony == PreparedPolyphony) return;
-            ForceRebuild = false;
+            if (!force && polyphony == PreparedPolyphony) return;
             PreparedPolyphony = polyphony;
             size = synth::PoolSizeFor(polyphony, ExtraVoices);
         }
@@ -527,7 +552,8 @@ public:
     float VelToEnvCont = 0.0f;
     float KeyToEnvCont = 0.0f;
     int32_t LegatoCounter = 0;
-    int32_t RequestedPolyphony = 0;
+    // The request's fields: written under RequestLock, read anywhere.
+    std::atomic<int32_t> RequestedPolyphony{0};
     int32_t HighestUsedVoice = 0;
     int32_t PoolSize = -1;
     int32_t Polyphony = -1;
@@ -549,11 +575,12 @@ public:
     uint8_t XNNMode = 0;
     bool OscResetArmed = false;
     bool Legato = false;
-    bool ForceRebuild = false;
+    // Set by any thread before a request: the next pool is built even for the same polyphony.
+    std::atomic<bool> ForceRebuild{false};
     // A requested polyphony the GUI thread has not built yet.
     std::atomic<bool> PolyphonyPending{false};
     bool Rebuilding = false;
-    bool ExtraVoices = false;
+    std::atomic<bool> ExtraVoices{false};
     bool SequencePlayerMode = false;
     bool KeyPressureBypass = false;
     TVORNVoice* LastVoice = nullptr;
@@ -562,9 +589,11 @@ public:
     THostTransport Transport;
     // Window thread only: the transport the voices of a pool being built read.
     THostTransport BuildTransport;
-    // Polyphony of the newest pool built (waiting or live); -1 none.
+    // Polyphony of the newest pool built (waiting or live); -1 none. Under RequestLock, as are
+    // the live pool's Polyphony and PoolSize where the window reads them.
     int32_t PreparedPolyphony = -1;
     synth::BlockSwap<synth::PreparedPool> PoolSwap;
+    synth::PoolRequestLock RequestLock;
 
 protected:
     bool ControllerOn(int32_t Controller) const { return this->ControllerState.Raw[Controller] >= 0.5f; }

@@ -159,19 +159,8 @@ TEST_P(LiveBankEdit, WhileCardsPlayHoldsNoLockEndsTheirNotesAtTheirNextBlockAndT
     HoldNotes();
     size_t rackLocks = 0;
     std::vector<int> heldAtEdit;
-    std::atomic<bool> editing{true};
-    std::atomic<int> sent{0};
     // A live keyboard plays on the test instrument through the edit.
-    std::thread keys([&] {
-        for (int16_t key = 40; editing.load(); key = int16_t(key == 50 ? 40 : key + 1)) {
-            TCardMidiEvent on = FullNoteOn(key), off = FullNoteOn(key);
-            off.Kind = 128;
-            off.Value = 0;
-            if (f.Rack->QueueLiveMidi(playing->PortNumber, on, engine::kNoFrame)) ++sent;
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-            f.Rack->QueueLiveMidi(playing->PortNumber, off, engine::kNoFrame);
-        }
-    });
+    LiveKeys keys(*f.Rack, playing->PortNumber);
     const Heard h = HearWhile([&] {
         for (TDSPPLuginX* card : cards)
             heldAtEdit.push_back(Busy(*card));
@@ -179,9 +168,7 @@ TEST_P(LiveBankEdit, WhileCardsPlayHoldsNoLockEndsTheirNotesAtTheirNextBlockAndT
         Edit();
         rackLocks = scope.Count(&GlobalSection);
     });
-    editing = false;
-    keys.join();
-    EXPECT_GT(sent.load(), 0);
+    EXPECT_GT(keys.Stop(), 0);
     EXPECT_EQ(rackLocks, 0u) << "the edit's notice took the rack's lock";
     ExpectUnheard(h);
     PumpWindow();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/settings.h"
+#include "soundengine/live_midi_clock.h"
 #include "lock_scope.h"
 #include "render_scope.h"
 #include "sanitized_build.h"
@@ -76,6 +77,40 @@ inline void ExpectUnheard(const Heard& H)
     EXPECT_EQ(H.Waits, 0u);
     EXPECT_EQ(H.Allocations, 0u);
 }
+
+// A live keyboard on a card through the rack's live MIDI queue, from construction until Stop: a
+// short note every few hundred microseconds, the keys 40 to 50 in turn.
+class LiveKeys {
+public:
+    LiveKeys(TSynth& Rack, int32_t Port)
+        : keys_([this, &Rack, Port] {
+              for (int16_t key = 40; playing_.load(); key = int16_t(key == 50 ? 40 : key + 1)) {
+                  TCardMidiEvent on = FullNoteOn(key), off = FullNoteOn(key);
+                  off.Kind = 128;
+                  off.Value = 0;
+                  if (Rack.QueueLiveMidi(Port, on, engine::kNoFrame)) ++sent_;
+                  std::this_thread::sleep_for(std::chrono::microseconds(300));
+                  Rack.QueueLiveMidi(Port, off, engine::kNoFrame);
+              }
+          })
+    {
+    }
+    ~LiveKeys() { Stop(); }
+    LiveKeys(const LiveKeys&) = delete;
+    LiveKeys& operator=(const LiveKeys&) = delete;
+    // The notes queued until it stops.
+    int Stop()
+    {
+        playing_ = false;
+        if (keys_.joinable()) keys_.join();
+        return sent_.load();
+    }
+
+private:
+    std::atomic<bool> playing_{true};
+    std::atomic<int> sent_{0};
+    std::thread keys_;
+};
 
 // One rate a case: the rack at that rate, a test instrument holding a note into the master, the
 // engine's source registered.

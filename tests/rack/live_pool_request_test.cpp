@@ -1,0 +1,210 @@
+// A bank edit that needs more room than the sampler cards' players have, and a change of their
+// voices, build the cards' pools aside without the rack's lock: while a card hung in its block
+// holds it the window goes on, and once it is free the next note plays the new bank; while the
+// song plays no block fades, waits or allocates.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/global_section.h"
+#include "lock_scope.h"
+#include "rack/gui_rack_lock.h"
+#include "rack/sampler_rack_link.h"
+#include "sampler/zone_commands.h"
+#include "soundengine/live_midi_clock.h"
+#include "support/hung_rack_lock.h"
+#include "support/live_playing_rack.h"
+#include "support/sine_bank_cards.h"
+
+using namespace rack_test;
+
+namespace {
+
+using tlv_test::kSineBankNumber;
+using PoolCard = TRizudUdivSynthBase<TRizududivGFXSynth>;
+
+// Runs Work on this thread while another thread holds the rack's lock. A watchdog frees the lock
+// if Work is not back within a bound far above any wait of the window's: true when Work returned
+// with the lock still held.
+bool ReturnsWhileTheLockIsHeld(const std::function<void()>& Work)
+{
+    HungRackLock hung;
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false, freed = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) return;
+        freed = true;
+        lock.unlock();
+        hung.Release();
+    });
+    Work();
+    {
+        const std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    return !freed;
+}
+
+class LivePoolRequest : public LivePlayingRack {
+protected:
+    // The project's sampler on the sine bank (one zone), linked to the rack as the studio links
+    // it; sixteen-channel cards on it into the master, their players made for that one zone. A
+    // file of the bank with eight zones waits to be loaded over it. The sampler window's audition
+    // card has the room for the eight already: its voices copy the card's selection under its
+    // lock.
+    void AddSamplerCards(int Count)
+    {
+        global = std::make_unique<SineSampler>();
+        TSampler& sampler = *GlobalSampler();
+        TSamplerBank* bank = sampler.Banks.BankByNumber(kSineBankNumber);
+        link = std::make_unique<rack::SamplerRackLink>(*f.Rack);
+        sampler.Synth = link.get();
+        TSBInstrument* instrument = bank->Instruments.Get(0);
+        const int32_t zones = instrument->Count();
+        std::vector<int32_t> added;
+        for (int k = zones; k < 8; ++k) {
+            smp::AddSampleZones(*instrument, {0});
+            added.push_back(k);
+        }
+        bank->Refresh();
+        sampler.Banks.RebuildGlobalMap();
+        sampler.PublishBanks();
+        ASSERT_TRUE(bank->SaveToFile(eightZones));
+        f.Rack->UseSampler(&sampler);
+        ASSERT_TRUE(smp::RemoveZones(*instrument, added));
+        bank->Refresh();
+        sampler.Banks.RebuildGlobalMap();
+        sampler.PublishBanks();
+        for (int n = 0; n < Count; ++n) {
+            const int32_t id = f.Rack->NextFreeCardId();
+            ASSERT_TRUE(f.Rack->CreateCard("VORNSPMELODRUM_X5002.DLL", 0, true, id, 0));
+            TDSPPLuginX* card = f.Rack->GetCardById(id);
+            ASSERT_NE(dynamic_cast<PoolCard*>(card), nullptr);
+            f.Wire(*card, *f.Rack->Master);
+            OnTheSineBank(f, *card);
+            ids.push_back(id);
+            cards.push_back(card);
+        }
+    }
+    void TearDown() override
+    {
+        for (const int32_t id : ids)
+            EXPECT_TRUE(f.Rack->RemoveCard(id));
+        if (global) GlobalSampler()->Synth = nullptr;
+        link.reset();
+        global.reset();
+        LivePlayingRack::TearDown();
+    }
+
+    // The window's edit: the eight-zone file loaded over the bank, which the players have no
+    // room for.
+    void LoadEightZones()
+    {
+        ASSERT_EQ(GlobalSampler()->Banks.LoadBank(eightZones, kSineBankNumber, false), kSineBankNumber);
+    }
+    // A step of each card's voices knob (down from the most).
+    void StepVoices()
+    {
+        for (TDSPPLuginX* card : cards) {
+            auto& pool = dynamic_cast<PoolCard&>(*card);
+            pool.RequestPolyphony(Stepped(pool.Polyphony), pool.ExtraVoices);
+        }
+    }
+    static int32_t Stepped(int32_t Voices) { return Voices < synth::kMaxPolyphony ? Voices + 1 : Voices - 1; }
+    int32_t VoicesOf(TDSPPLuginX& Card) { return dynamic_cast<PoolCard&>(Card).Polyphony; }
+
+    std::unique_ptr<SineSampler> global;
+    std::unique_ptr<rack::SamplerRackLink> link;
+    const std::string eightZones = dir.File("eight.lb2");
+    std::vector<int32_t> ids;
+    std::vector<TDSPPLuginX*> cards;
+};
+
+TEST_P(LivePoolRequest, ABankEditThatNeedsMoreRoomGoesOnWhileACardHangsAndTheNextNotePlaysIt)
+{
+    ASSERT_NO_FATAL_FAILURE(AddSamplerCards(1));
+    std::vector<double> before;
+    for (TDSPPLuginX* card : cards) {
+        before.push_back(Sounds(*card).Energy);
+        ASSERT_GT(before.back(), 0.0) << card->RunningName << ": the sine bank's note is silent";
+    }
+    const int32_t savedWait = rack::GuiLockWaitMs;
+    rack::GuiLockWaitMs = 20;
+    const auto savedTell = rack::OnRackNotResponding;
+    rack::OnRackNotResponding = [](const std::string&) {};
+    const bool returned = ReturnsWhileTheLockIsHeld([&] { LoadEightZones(); });
+    rack::OnRackNotResponding = savedTell;
+    rack::GuiLockWaitMs = savedWait;
+    EXPECT_TRUE(returned) << "the bank edit waited on the rack's lock";
+    for (size_t c = 0; c < cards.size(); ++c) {
+        SCOPED_TRACE(cards[c]->RunningName);
+        const Played after = Sounds(*cards[c]);
+        EXPECT_GT(after.Energy, 3.0 * before[c]) << "the next note does not play the eight zones";
+        EXPECT_EQ(after.Allocations, 0u);
+    }
+}
+
+TEST_P(LivePoolRequest, AChangeOfVoicesGoesOnWhileACardHangsAndTakesEffectOnceItIsFree)
+{
+    ASSERT_NO_FATAL_FAILURE(AddSamplerCards(1));
+    std::vector<int32_t> before;
+    for (TDSPPLuginX* card : cards)
+        before.push_back(VoicesOf(*card));
+    EXPECT_TRUE(ReturnsWhileTheLockIsHeld([&] { StepVoices(); })) << "the change waited on the rack's lock";
+    std::vector<float> out = engine->NewBlock();
+    engine->Render(out);
+    for (size_t c = 0; c < cards.size(); ++c) {
+        SCOPED_TRACE(cards[c]->RunningName);
+        EXPECT_EQ(VoicesOf(*cards[c]), Stepped(before[c])) << "the block did not take the new pool";
+        EXPECT_GT(Sounds(*cards[c]).Energy, 0.0);
+    }
+}
+
+// Both while blocks play and live MIDI arrives: no block fades, waits or allocates, and the next
+// note plays the new bank on the new pool.
+TEST_P(LivePoolRequest, WhileTheSongPlaysNoBlockHearsTheEditOrTheChange)
+{
+    ASSERT_NO_FATAL_FAILURE(AddSamplerCards(2));
+    std::vector<double> before;
+    std::vector<int32_t> voices;
+    for (TDSPPLuginX* card : cards) {
+        before.push_back(Sounds(*card).Energy);
+        voices.push_back(VoicesOf(*card));
+    }
+    // The test instrument records each note-off; two pools of the most voices take a while.
+    playing->NoteOffs.reserve(1 << 16);
+    LiveKeys keys(*f.Rack, playing->PortNumber);
+    size_t rackLocks = 0;
+    const Heard h = HearWhile([&] {
+        const tlv_test::LockScope scope({&GlobalSection});
+        LoadEightZones();
+        StepVoices();
+        rackLocks = scope.Count(&GlobalSection);
+    });
+    EXPECT_GT(keys.Stop(), 0);
+    EXPECT_EQ(rackLocks, 0u) << "the window took the rack's lock";
+    ExpectUnheard(h);
+    for (size_t c = 0; c < cards.size(); ++c) {
+        SCOPED_TRACE(cards[c]->RunningName);
+        const Played after = Sounds(*cards[c]);
+        EXPECT_EQ(VoicesOf(*cards[c]), Stepped(voices[c]));
+        EXPECT_GT(after.Energy, 3.0 * before[c]) << "the next note does not play the eight zones";
+        EXPECT_EQ(after.Allocations, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LivePoolRequest, ::testing::Values(44100, 48000, 96000));
+
+} // namespace
