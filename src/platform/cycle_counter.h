@@ -49,7 +49,8 @@ inline int64_t CoarseSteadyNs()
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// The same in whole milliseconds.
-inline uint32_t CoarseSteadyMilliseconds() { return uint32_t(CoarseSteadyNs() / 1'000'000); }
+// The same in whole milliseconds; the clock counts from boot, so its nanoseconds divide unsigned,
+// in fewer steps.
+inline uint32_t CoarseSteadyMilliseconds() { return uint32_t(uint64_t(CoarseSteadyNs()) / 1'000'000); }
 
 } // namespace plat

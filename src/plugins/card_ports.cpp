@@ -675,6 +675,27 @@ __attribute__((target("avx"), always_inline)) inline void TakeWide(__m256 v, flo
     if constexpr (Measure) Acc = _mm256_add_ps(Acc, _mm256_and_ps(v, magnitude));
 }
 
+// Eight frames from frame i of the wide pass.
+template <bool Planar, bool Gain, bool Measure>
+__attribute__((target("avx"), always_inline)) inline void EightWide(float* Block, const float* Left, const float* Right,
+                                                                     int32_t i, __m256& Acc0, __m256& Acc1, __m256 g,
+                                                                     __m256 magnitude)
+{
+    __m256 v0, v1;
+    if constexpr (Planar) {
+        const __m256 a = _mm256_loadu_ps(Left + i), b = _mm256_loadu_ps(Right + i);
+        // {0 1 | 4 5} and {2 3 | 6 7} as pairs; the lane swaps put the frames in order.
+        const __m256 lo = _mm256_unpacklo_ps(a, b), hi = _mm256_unpackhi_ps(a, b);
+        v0 = _mm256_permute2f128_ps(lo, hi, 0x20);
+        v1 = _mm256_permute2f128_ps(lo, hi, 0x31);
+    } else {
+        v0 = _mm256_loadu_ps(Block + 2 * i);
+        v1 = _mm256_loadu_ps(Block + 2 * i + 8);
+    }
+    TakeWide<Planar, Gain, Measure>(v0, Block + 2 * i, Acc0, g, magnitude);
+    TakeWide<Planar, Gain, Measure>(v1, Block + 2 * i + 8, Acc1, g, magnitude);
+}
+
 template <bool Planar, bool Gain, bool Measure>
 TLV_HOT __attribute__((target("avx"))) void SteadyPassWide(float* Block, const float* Left, const float* Right, int32_t n,
                                                    float l, float r, float& SumL, float& SumR)
@@ -682,21 +703,16 @@ TLV_HOT __attribute__((target("avx"))) void SteadyPassWide(float* Block, const f
     const __m256 g = _mm256_setr_ps(l, r, l, r, l, r, l, r);
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     __m256 acc0 = _mm256_setzero_ps(), acc1 = _mm256_setzero_ps();
+    // Sixteen frames a step: short blocks spend fewer of their steps on the loop; the sums add in
+    // the same order.
     int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m256 v0, v1;
-        if constexpr (Planar) {
-            const __m256 a = _mm256_loadu_ps(Left + i), b = _mm256_loadu_ps(Right + i);
-            // {0 1 | 4 5} and {2 3 | 6 7} as pairs; the lane swaps put the frames in order.
-            const __m256 lo = _mm256_unpacklo_ps(a, b), hi = _mm256_unpackhi_ps(a, b);
-            v0 = _mm256_permute2f128_ps(lo, hi, 0x20);
-            v1 = _mm256_permute2f128_ps(lo, hi, 0x31);
-        } else {
-            v0 = _mm256_loadu_ps(Block + 2 * i);
-            v1 = _mm256_loadu_ps(Block + 2 * i + 8);
-        }
-        TakeWide<Planar, Gain, Measure>(v0, Block + 2 * i, acc0, g, magnitude);
-        TakeWide<Planar, Gain, Measure>(v1, Block + 2 * i + 8, acc1, g, magnitude);
+    for (; i + 16 <= n; i += 16) {
+        EightWide<Planar, Gain, Measure>(Block, Left, Right, i, acc0, acc1, g, magnitude);
+        EightWide<Planar, Gain, Measure>(Block, Left, Right, i + 8, acc0, acc1, g, magnitude);
+    }
+    if (i + 8 <= n) {
+        EightWide<Planar, Gain, Measure>(Block, Left, Right, i, acc0, acc1, g, magnitude);
+        i += 8;
     }
     if (i + 4 <= n) {
         __m256 v;

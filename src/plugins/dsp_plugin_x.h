@@ -181,7 +181,15 @@ public:
             return;
         }
         ++s.SinceTimed;
-        Open(c, 0, 0, ms, true, false);
+        if (nested_) [[unlikely]] {
+            Open(c, 0, 0, ms, true, false);
+            return;
+        }
+        // A thread with none open holds the closed chain's stamps of 0 and depth 0 already.
+        c.OpenMs = ms;
+        c.Open = true;
+        c.OnCounter = true;
+        c.Timed = false;
     }
     [[gnu::always_inline]] ~LoadTimingChain()
     {
@@ -493,6 +501,8 @@ public:
     void EndUpdate(bool FullUpdate) override;
     void Resume() override;
     void Suspend() override;
+    // Suspend for a block that may know itself active and sounding at its end (Sounding).
+    void SuspendKnowing(bool Sounding);
     void StartLoadTiming();
     void StopLoadTiming();
     // The last block's time in steady-clock nanoseconds.
@@ -1095,24 +1105,26 @@ inline void TDSPPLuginX::SyncTimeInfo()
     if (WantsTimeInfo) FollowSongTime();
 }
 
-inline void TDSPPLuginX::BeginBlockTiming()
+[[gnu::always_inline]] inline void TDSPPLuginX::BeginBlockTiming()
 {
     cards::LoadChainState& c = cards::ThreadChain;
+    // The chain read into locals first: the card's own stores come after.
+    const bool open = c.Open, top = open && c.Depth == 0;
     // A card's first block is timed in any chain, so that it has a time to show.
-    untimedBlock_ = !c.Timed && c.Open && c.Depth == 0 && everTimed_;
-    if (untimedBlock_) {
+    const bool untimed = top && !c.Timed && everTimed_;
+    untimedBlock_ = untimed;
+    if (untimed) {
         c.Depth = 1;
         return;
     }
-    BlockOnCounter = c.Open && c.OnCounter;
-    if (c.Open && c.Depth == 0 && c.Timed)
-        BlockStart = c.Stamp;
-    else
-        BlockStart = BlockOnCounter ? plat::CycleCounter() : cards::SteadyNs();
-    if (c.Open) ++c.Depth;
+    const bool onCounter = open && c.OnCounter;
+    const int64_t start = top && c.Timed ? c.Stamp : onCounter ? plat::CycleCounter() : cards::SteadyNs();
+    if (open) ++c.Depth;
+    BlockOnCounter = onCounter;
+    BlockStart = start;
 }
 
-inline void TDSPPLuginX::EndBlockTiming()
+[[gnu::always_inline]] inline void TDSPPLuginX::EndBlockTiming()
 {
     cards::LoadChainState& c = cards::ThreadChain;
     if (untimedBlock_) {
@@ -1184,13 +1196,13 @@ template <bool Planar>
     const bool gain = ((std::bit_cast<uint32_t>(l) ^ kOne) | (std::bit_cast<uint32_t>(r) ^ kOne)) != 0;
     // Unity changes no sample in place.
     if (!Planar && !gain && !measure) return;
-    // Set first, so that the pass is the last call.
-    if (measure) meterSumsReady_ = true;
+    // Set first, so that the pass is the last call; or'd in, without a branch.
+    meterSumsReady_ |= measure;
     const cards::SteadyPasses& passes = Planar ? cards::PlanarPasses : cards::InPlacePasses;
     passes.Of[gain][measure](OutputBlock(OutputPort), Left, Right, Frames(), l, r, meterSumL_, meterSumR_);
 }
 
-inline void TDSPPLuginX::ApplyGain(int32_t OutputPort, const float* Left, const float* Right)
+[[gnu::always_inline]] inline void TDSPPLuginX::ApplyGain(int32_t OutputPort, const float* Left, const float* Right)
 {
     ApplySteadyGain<true>(OutputPort, Left, Right);
 }
@@ -1213,16 +1225,16 @@ inline void TDSPPLuginX::ApplyGain(int32_t OutputPort, const float* Left, const 
     step(LevelR, SumR);
 }
 
-[[gnu::always_inline]] inline void TDSPPLuginX::Suspend()
+[[gnu::always_inline]] inline void TDSPPLuginX::Suspend() { SuspendKnowing(false); }
+
+[[gnu::always_inline]] inline void TDSPPLuginX::SuspendKnowing(bool Sounding)
 {
-    // The audio thread wrote the block itself: the meter reads it without the lock, or takes
-    // the sums the gain pass left.
-    if (cards::MetersEnabled.load(std::memory_order_relaxed)) {
-        if (meterSumsReady_ && !AudioOutputs.empty() && Active && ProducedSignal)
-            StepOutputLevels(meterSumL_, meterSumR_);
-        else
-            MeasureOutputLevels();
-    }
+    // The audio thread wrote the block itself: the meter takes the sums the gain pass left (a
+    // pass measures only output 0 with the meter on), or reads the block without the lock.
+    if (meterSumsReady_ && (Sounding || (Active && ProducedSignal))) [[likely]]
+        StepOutputLevels(meterSumL_, meterSumR_);
+    else if (cards::MetersEnabled.load(std::memory_order_relaxed))
+        MeasureOutputLevels();
     meterSumsReady_ = false;
     quietAtStart_ = false;
     EndBlockTiming();

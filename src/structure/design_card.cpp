@@ -146,7 +146,7 @@ TInputOutputs OutputPortOf(TSPBAse& Channel)
 {
     TInputOutputs port;
     port.OutputChannel.reset(static_cast<TOutPutChannelSum*>(&Channel));
-    // The card makes the port's block itself, in the pass of its output gain (FinishOutputs).
+    // The card makes the port's block itself, in the pass of its output gain (RenderOutputs).
     port.OutputChannel->Planar = true;
     return port;
 }
@@ -823,31 +823,27 @@ bool TRizudUdivDesignHost::GetParameterDisplay(uint8_t KindCode, int32_t Number,
 
 // The block's steps are marked inline: in position-independent code the compiler would
 // otherwise call each of them, as another library could replace them.
-inline bool TRizudUdivDesignHost::RenderOutputs()
+[[gnu::always_inline]] inline bool TRizudUdivDesignHost::RenderOutputs(const float*& SteadyLast)
 {
     // Most designs have one output module: no walk over the ports.
     if (AudioOutputs.size() == 1) [[likely]] {
-        const bool sound = AudioOutputs[0].OutputChannel->RunProcessList();
-        FinishOutputs(sound);
+        TOutPutChannelSum& o = *AudioOutputs[0].OutputChannel;
+        const bool sound = o.RunProcessList();
+        // The design's ports leave their two channels apart; the card's own ports interleave.
+        const int32_t n = Frames();
+        if (sound && RampBlocks == 0 && n > 0 && Info->BlockLength == n && o.Planar) [[likely]] {
+            ApplyGain(0, o.LeftInput(), o.RightInput());
+            SteadyLast = o.StereoBlock() + 2 * (n - 1);
+            return true;
+        }
+        FinishPorts(sound);
         return sound;
     }
     bool sound = false;
     for (auto& port : AudioOutputs)
         sound = port.OutputChannel->RunProcessList() || sound;
-    FinishOutputs(sound);
+    FinishPorts(sound);
     return sound;
-}
-
-inline void TRizudUdivDesignHost::FinishOutputs(bool Sound)
-{
-    // The design's ports leave their two channels apart; the card's own ports interleave.
-    if (Sound && AudioOutputs.size() == 1 && RampBlocks == 0 && Info->BlockLength == Frames() &&
-        AudioOutputs[0].OutputChannel->Planar) [[likely]] {
-        const TOutPutChannelSum& o = *AudioOutputs[0].OutputChannel;
-        ApplyGain(0, o.LeftInput(), o.RightInput());
-        return;
-    }
-    FinishPorts(Sound);
 }
 
 void TRizudUdivDesignHost::FinishPorts(bool Sound)
@@ -860,17 +856,16 @@ void TRizudUdivDesignHost::FinishPorts(bool Sound)
     if (Sound) ApplyOutputGain();
 }
 
-inline void TRizudUdivDesignHost::KeepLastFrame(bool Sound)
+[[gnu::always_inline]] inline void TRizudUdivDesignHost::KeepLastFrame(bool Sound, const float* SteadyLast)
 {
     // Every block keeps it: only the card's ports are written, and those a block before kept.
-    const int32_t n = Frames();
     // The steady block: its one port sounds, as it did the block before.
-    if (Sound && n > 0 && FLastFramePorts == 1 && AudioOutputs.size() == 1) [[likely]] {
-        const float* b = AudioOutputs[0].OutputChannel->StereoBlock();
-        FLastFrame[0] = b[2 * n - 2];
-        FLastFrame[1] = b[2 * n - 1];
+    if (SteadyLast && FLastFramePorts == 1) [[likely]] {
+        FLastFrame[0] = SteadyLast[0];
+        FLastFrame[1] = SteadyLast[1];
         return;
     }
+    const int32_t n = Frames();
     size_t kept = 0;
     for (auto port = AudioOutputs.begin(); Sound && n > 0 && port != AudioOutputs.end() && kept < kTailPorts;
          ++port, ++kept) {
@@ -891,57 +886,84 @@ bool TRizudUdivDesignHost::CompilesBesideBlocks() const
            !Aside.load(std::memory_order_acquire) && !Restoring;
 }
 
+[[gnu::always_inline]] inline bool TRizudUdivDesignHost::PlayDesign(TSPMaster& M, const float*& SteadyLast)
+{
+    if (SilentBlocks >= Timeout) [[unlikely]] {
+        ZeroOutputs();
+        Sounding = false;
+        return false;
+    }
+    bool r;
+    if (Bypassed) [[unlikely]] {
+        r = CopyInputToOutputs();
+    } else {
+        r = RenderOutputs(SteadyLast);
+        M.Tick(Frames());
+        M.RunBlockCallbacks();
+    }
+    Sounding = true;
+    return r;
+}
+
+template <bool AroundCompile>
+[[gnu::always_inline]] inline bool TRizudUdivDesignHost::PlayBlock(TSPMaster& M, bool Cut, bool FadeOut)
+{
+    if (Cut && !FadeOut) FFadeIn = true;
+    Resume();
+    if (FNotesOffPending.load(std::memory_order_relaxed) != 0) [[unlikely]]
+        EndPendingNotes();
+    bool r = false;
+    const float* steadyLast = nullptr;
+    // One way out, so that the block's end is taken inline.
+    if (!Active || M.Locked) [[unlikely]] {
+        ZeroOutputs();
+        Sounding = false;
+    } else if (HasInputModules()) {
+        // An effect's silence counts no blocks against it.
+        PullInputs();
+        r = PlayDesign(M, steadyLast);
+    } else {
+        r = PlayDesign(M, steadyLast);
+        SilentBlocks = r ? 0 : SilentBlocks + 1;
+    }
+    // Over one block to and from silence around a compile, so that it is heard without a click.
+    if (FadeOut || FFadeIn) [[unlikely]] {
+        FadeBlock(FadeOut, r);
+        steadyLast = nullptr;
+    }
+    if (AroundCompile && Cut && !FadeOut) {
+        FadeFromLastFrame(r);
+        r = true;
+        steadyLast = nullptr;
+    }
+    KeepLastFrame(r, steadyLast);
+    ProducedSignal = r;
+    // The steady pass runs only in an active block with sound.
+    SuspendKnowing(steadyLast != nullptr);
+    return r;
+}
+
 TLV_HOT bool TRizudUdivDesignHost::ProcessBlock()
 {
     TSPMaster& m = Master();
     // Read before the fade is: a block that fades itself has no cut left to fade.
     const bool cut = m.TakeUnfadedCut();
-    // The window thread compiles the design: the card is silent until it has, its MIDI and
-    // values waiting in their queues, and no block waits for the compile.
-    if (m.Rebuilding()) [[unlikely]]
-        return HeldBlock(cut);
-    const bool fadeOut = m.FadeAsked();
-    if (cut && !fadeOut) FFadeIn = true;
-    Resume();
-    if (FNotesOffPending.load(std::memory_order_relaxed) != 0) [[unlikely]]
-        EndPendingNotes();
-    bool r = false;
-    // One way out, so that the block's end is taken inline.
-    if (!Active || m.Locked) [[unlikely]] {
-        ZeroOutputs();
-        Sounding = false;
-    } else {
-        const bool effect = HasInputModules();
-        if (effect) PullInputs();
-        if (SilentBlocks < Timeout) [[likely]] {
-            if (Bypassed) [[unlikely]] {
-                r = CopyInputToOutputs();
-            } else {
-                r = RenderOutputs();
-                m.Tick(Frames());
-                m.RunBlockCallbacks();
-            }
-            Sounding = true;
-        } else {
-            ZeroOutputs();
-            Sounding = false;
-        }
-        if (!effect) SilentBlocks = r ? 0 : SilentBlocks + 1;
-    }
-    // Over one block to and from silence around a compile, so that it is heard without a click.
-    if (fadeOut || FFadeIn) [[unlikely]]
-        FadeBlock(fadeOut, r);
-    if (cut && !fadeOut) [[unlikely]] {
-        FadeFromLastFrame(r);
-        r = true;
-    }
-    KeepLastFrame(r);
-    ProducedSignal = r;
-    Suspend();
-    return r;
+    const uint8_t rebuild = m.RebuildState();
+    // Most blocks have no compile around them, nor its fades.
+    if (cut || !TSPMaster::Plays(rebuild)) [[unlikely]]
+        return BlockAroundCompile(cut, rebuild);
+    return PlayBlock<false>(m, false, false);
 }
 
 // The rare parts of the block, out of its way: its steady path stays a few cache lines.
+
+bool TRizudUdivDesignHost::BlockAroundCompile(bool Cut, uint8_t Rebuild)
+{
+    // The window thread compiles the design: the card is silent until it has, its MIDI and
+    // values waiting in their queues, and no block waits for the compile.
+    if (TSPMaster::HoldsBlocks(Rebuild)) return HeldBlock(Cut);
+    return PlayBlock<true>(Master(), Cut, TSPMaster::AsksFade(Rebuild));
+}
 
 bool TRizudUdivDesignHost::HeldBlock(bool Cut)
 {
@@ -950,7 +972,7 @@ bool TRizudUdivDesignHost::HeldBlock(bool Cut)
     // Only the ports' blocks are written: the design itself is left alone.
     if (Cut) FadeFromLastFrame(false);
     ProducedSignal = Cut;
-    KeepLastFrame(false);
+    KeepLastFrame(false, nullptr);
     return Cut;
 }
 

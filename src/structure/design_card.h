@@ -124,14 +124,20 @@ public:
     int32_t VendorVersion = 1;
 
 private:
-    // Runs the design's output lists and makes the ports' blocks with the output gain when they sound.
-    bool RenderOutputs();
-    void FinishOutputs(bool Sound);
+    // Runs the design's output lists and makes the ports' blocks with the output gain when they
+    // sound; SteadyLast the last frame of its one port's block when the gain pass made it whole.
+    bool RenderOutputs(const float*& SteadyLast);
     // The block's rare parts, kept out of its steady path: several ports, a ramp, another
     // block length or a design that interleaves itself; a block while the design compiles; the
     // notes ended during a compile; the ramp out or in around one.
     [[gnu::cold]] void FinishPorts(bool Sound);
+    // A block with a compile around it: asked to fade out, held, or cut in without a fade.
+    [[gnu::cold]] bool BlockAroundCompile(bool Cut, uint8_t Rebuild);
     [[gnu::cold]] bool HeldBlock(bool Cut);
+    // The block that plays the design; AroundCompile with the fades a compile asks for.
+    template <bool AroundCompile> bool PlayBlock(TSPMaster& M, bool Cut, bool FadeOut);
+    // The design's block, or silence once an instrument has been silent its timeout.
+    bool PlayDesign(TSPMaster& M, const float*& SteadyLast);
     [[gnu::cold]] void EndPendingNotes();
     [[gnu::cold]] void FadeBlock(bool Out, bool Sound);
     bool HasInputModules() const { return !AudioInputs.empty(); }
@@ -172,6 +178,8 @@ private:
     // Plays a fade from the last frame to silence into each port's block, added to what is there
     // or in place of it.
     [[gnu::cold]] void FadeFromLastFrame(bool Add);
-    void KeepLastFrame(bool Sound);
+    // SteadyLast: the last frame of the block's one port, which came whole from the gain pass and
+    // was left as it made it; null for any other block.
+    void KeepLastFrame(bool Sound, const float* SteadyLast);
     TRizudUdivConnections FKeptConnections;
 };

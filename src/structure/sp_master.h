@@ -67,10 +67,15 @@ public:
     void RecompileAndNotify();
     // Any thread: the design is being compiled off the host's lock, and the host's block
     // leaves it alone until the compile ends.
-    bool Rebuilding() const { return FRebuild.load(std::memory_order_acquire) >= kHeld; }
+    bool Rebuilding() const { return HoldsBlocks(RebuildState()); }
     // The host's block: true when the window thread waits for it to fade its output to zero;
     // FadedOut, at the end of that block, hands the design over.
-    bool FadeAsked() const { return FRebuild.load(std::memory_order_acquire) == kFadeAsked; }
+    bool FadeAsked() const { return AsksFade(RebuildState()); }
+    // The compile's state in one look, for the host's block that asks both of it.
+    uint8_t RebuildState() const { return FRebuild.load(std::memory_order_acquire); }
+    static bool Plays(uint8_t State) { return State == kPlaying; }
+    static bool HoldsBlocks(uint8_t State) { return State >= kHeld; }
+    static bool AsksFade(uint8_t State) { return State == kFadeAsked; }
     void FadedOut()
     {
         uint8_t asked = kFadeAsked;
