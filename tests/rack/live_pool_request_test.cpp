@@ -114,12 +114,13 @@ protected:
     {
         ASSERT_EQ(GlobalSampler()->Banks.LoadBank(eightZones, kSineBankNumber, false), kSineBankNumber);
     }
-    // A step of each card's voices knob (down from the most).
+    // A step of each card's voices knob (down from the most), from the polyphony asked last: the
+    // live one is the blocks' while they run.
     void StepVoices()
     {
         for (TDSPPLuginX* card : cards) {
             auto& pool = dynamic_cast<PoolCard&>(*card);
-            pool.RequestPolyphony(Stepped(pool.Polyphony), pool.ExtraVoices);
+            pool.RequestPolyphony(Stepped(pool.RequestedPolyphony), pool.ExtraVoices);
         }
     }
     static int32_t Stepped(int32_t Voices) { return Voices < synth::kMaxPolyphony ? Voices + 1 : Voices - 1; }
