@@ -488,3 +488,57 @@ INSTANTIATE_TEST_SUITE_P(Rates, LiveNoteFrameFirstNote, testing::Values(44100, 4
 
 
 } // namespace
+
+// A card with one voice whose pool keeps extra voices for stolen notes: a second key while the
+// first is held takes another voice, and the first, stolen, no longer answers its note-off. Once
+// both keys are let go the card falls silent and frees its voices: no stolen note rings on.
+class StolenVoiceEnds : public testing::TestWithParam<std::tuple<const char*, int32_t>> {};
+
+TEST_P(StolenVoiceEnds, NoNoteRingsOnAfterBothKeysAreLetGo)
+{
+    const char* name = std::get<0>(GetParam());
+    const int32_t rate = std::get<1>(GetParam());
+    Rig rig(name, rate);
+    auto* pool = dynamic_cast<Pool*>(rig.Card);
+    ASSERT_NE(pool, nullptr);
+    // One voice, with the extra voices the card keeps for stolen notes.
+    ASSERT_TRUE(pool->ExtraVoices);
+    pool->RequestPolyphony(1, true);
+    pool->PreparePool();
+    const int32_t block = rate / 1000;
+    std::vector<float> stereo(std::size_t(2 * block));
+    engine::BeginRenderRequest(engine::kNoFrame);
+    engine::BeginRenderBlock(0, block);
+    const auto render = [&] {
+        rig.Fixture.Rack->RenderBlock(stereo.data(), 2 * block);
+        float peak = 0;
+        for (const float x : stereo)
+            peak = std::max(peak, std::fabs(x));
+        return peak;
+    };
+    render(); // the pool goes in
+    ASSERT_EQ(pool->Polyphony, 1);
+    rig.Card->ReceiveConnectedMidiAt({144, 61, 100, 0}, 0);
+    float first = 0;
+    for (int32_t k = 0; k < 50; ++k)
+        first = std::max(first, render());
+    ASSERT_GT(first, 1e-2f) << "the first key is not heard";
+    rig.Card->ReceiveConnectedMidiAt({144, 64, 100, 0}, 0);
+    for (int32_t k = 0; k < 2000; ++k)
+        render();
+    rig.Card->ReceiveConnectedMidiAt({128, 61, 0, 0}, 0);
+    rig.Card->ReceiveConnectedMidiAt({128, 64, 0, 0}, 0);
+    float last = 0;
+    for (int32_t k = 0; k < 3000; ++k)
+        last = render();
+    EXPECT_LT(last, 1e-6f) << name << " at " << rate << " Hz still sounds 3 s after both note-offs";
+    EXPECT_EQ(pool->SoundingCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Players, StolenVoiceEnds,
+                         testing::Combine(testing::Values("ZRPSAMPLERCARDLIB.DLL", "SPMIRAGECVV1LIB.DLL"),
+                                          testing::Values(44100, 48000, 96000)),
+                         [](const testing::TestParamInfo<std::tuple<const char*, int32_t>>& I) {
+                             const std::string card = std::get<0>(I.param);
+                             return card.substr(0, card.find('.')) + "_" + std::to_string(std::get<1>(I.param));
+                         });
