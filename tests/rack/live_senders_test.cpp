@@ -17,6 +17,7 @@
 #include "lock_scope.h"
 #include "rack/rack_midi.h"
 #include "render_scope.h"
+#include "support/hung_rack_lock.h"
 #include "support/live_engine.h"
 #include "support/rack_fixture.h"
 
@@ -116,30 +117,8 @@ const Sender kSenders[] = {
      [](TSynth& R, int32_t K) { R.SendMidiToChannel(Record(128, K, 0)); }},
 };
 
-// Holds the process-wide lock on a thread of its own until released, as a window edit does.
-class WindowEdit {
-public:
-    WindowEdit()
-        : thread_([this] {
-              const std::lock_guard lock(GlobalSection);
-              held_.set_value();
-              release_.get_future().wait();
-          })
-    {
-        held_.get_future().wait();
-    }
-    ~WindowEdit() { Release(); }
-    void Release()
-    {
-        if (!thread_.joinable()) return;
-        release_.set_value();
-        thread_.join();
-    }
-
-private:
-    std::promise<void> held_, release_;
-    std::thread thread_;
-};
+// The process-wide lock held on a thread of its own until released, as a window edit holds it.
+using WindowEdit = rack_test::HungRackLock;
 
 bool HoldsKey(const cards_test::TestInstrument& Card, int16_t Key)
 {
