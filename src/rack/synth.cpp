@@ -53,6 +53,18 @@ private:
     std::atomic<bool>& flag_;
 };
 
+// Channels a card's queued all-sound-off and all-notes-off name, each a half of its word.
+constexpr int32_t kQueuedChannels = 32;
+constexpr uint64_t kAllQueuedNotesOff = uint64_t(0xFFFF) << kQueuedChannels;
+
+// Off the render thread while live blocks may run the card: an all-notes-off then waits for
+// the card's next block, so that the window holds no lock a block waits on for it.
+bool QueuesNotesOff(const TDSPPLuginX& Card)
+{
+    return !cards::OnRenderThread && cards::LiveRenders.load(std::memory_order_acquire) > 0 &&
+           !Card.Aside.load(std::memory_order_acquire);
+}
+
 // A built-in card: the factory makes it, and no library is loaded for it.
 std::unique_ptr<TRizudUdivRecord> FactoryRecord(rack::CardFactory Factory, const std::string& Name, bool IsMaster)
 {
@@ -100,6 +112,15 @@ void rack::CardView::ReceiveConnectedMidiData(const TCardMidiEvent& Event, const
 void rack::CardView::CardAllNotesOff(int32_t Channel)
 {
     if (TDSPPLuginX* card = record_.Card()) card->AllSoundOff(Channel);
+}
+void rack::CardView::SendAllNotesOff(int32_t Channel)
+{
+    const TDSPPLuginX* card = record_.Card();
+    if (card && Channel >= 0 && Channel < kQueuedChannels && QueuesNotesOff(*card)) {
+        record_.QueuedNotesOff.fetch_or(uint64_t(1) << Channel, std::memory_order_release);
+        return;
+    }
+    song::SongCard::SendAllNotesOff(Channel);
 }
 bool rack::CardView::AllowsEdit()
 {
@@ -264,10 +285,35 @@ void TSynth::RefreshRack()
 
 void TSynth::AllNotesOff()
 {
+    // Only the window thread changes the card list, so it reads it without the lock. A card no
+    // block runs yet, or a call from another thread, is told at once.
+    bool atOnce = !plat::IsGuiThread();
+    if (!atOnce)
+        ForEveryRecord([&atOnce](TRizudUdivRecord& record) {
+            if (const TDSPPLuginX* card = record.Card(); card && QueuesNotesOff(*card))
+                record.QueuedNotesOff.fetch_or(kAllQueuedNotesOff, std::memory_order_release);
+            else
+                atOnce = atOnce || card;
+        });
+    if (!atOnce) return;
     std::lock_guard lock(GlobalSection);
     ForEveryCard([](TDSPPLuginX& card) {
         for (int32_t channel = 0; channel < 16; ++channel)
             card.AllNotesOff(channel);
+    });
+}
+
+TLV_HOT void TSynth::EndQueuedNotes()
+{
+    // Under the lock the render holds, before the block's events reach the cards.
+    ForEveryRecord([](TRizudUdivRecord& record) {
+        if (record.QueuedNotesOff.load(std::memory_order_relaxed) == 0) return;
+        const uint64_t asked = record.QueuedNotesOff.exchange(0, std::memory_order_acquire);
+        TDSPPLuginX* card = record.Card();
+        for (int32_t channel = 0; card && channel < kQueuedChannels; ++channel) {
+            if ((asked >> channel) & 1) card->AllSoundOff(channel);
+            if ((asked >> (kQueuedChannels + channel)) & 1) card->AllNotesOff(channel);
+        }
     });
 }
 

@@ -55,6 +55,7 @@ public:
     void ReceiveConnectedMidi(const TCardMidiEvent& Event) override;
     void ReceiveConnectedMidiData(const TCardMidiEvent& Event, const uint8_t*, size_t) override;
     void CardAllNotesOff(int32_t Channel) override;
+    void SendAllNotesOff(int32_t Channel) override;
     // The card's answer to the host's request 8030: 0 refuses the edit.
     bool AllowsEdit() override;
     void LockCard() override;
@@ -135,6 +136,9 @@ struct TRizudUdivRecord {
     // Loaded although its probe saw it fail or the last session died in it.
     bool Risky = false;
     rack::CardView View;
+    // Channels whose all-sound-off (low half) and all-notes-off (high half) were asked off the
+    // render thread while live blocks run the card: its next block does them first.
+    std::atomic<uint64_t> QueuedNotesOff{0};
     // The stable cell the song keeps for this card.
     song::PluginHandle Entry = &View;
 };
@@ -318,6 +322,8 @@ public:
                        rack::LiveMidiLane Lane = rack::LiveMidiLane::InputThread);
     // Render thread: hands the live events that are due to their cards.
     void DeliverLiveMidi();
+    // Render thread, at a block's start: the all-notes-off the window queued for its cards.
+    void EndQueuedNotes();
     void RebuildChannelMap();
     void ClearChannelMap();
     int32_t BroadcastPerform(int32_t Opcode, void* Record, float B, float C, float D);
@@ -598,9 +604,15 @@ private:
     // Every card of the list, then the hidden sampler card.
     template <class F> void ForEveryCard(F&& Call)
     {
+        ForEveryRecord([&Call](TRizudUdivRecord& Record) {
+            if (TDSPPLuginX* card = Record.Card()) Call(*card);
+        });
+    }
+    template <class F> void ForEveryRecord(F&& Call)
+    {
         for (int32_t i = 0; i < Cards.Count(); ++i)
-            if (TDSPPLuginX* card = Cards.CardAt(i)) Call(*card);
-        if (TDSPPLuginX* card = SamplerRecord ? SamplerRecord->Card() : nullptr) Call(*card);
+            Call(*Cards.RecordAt(i));
+        if (SamplerRecord) Call(*SamplerRecord);
     }
     void GiveSampler(TDSPPLuginX& Card);
     void GiveAudioFiles(TDSPPLuginX& Card);

@@ -170,7 +170,10 @@ TLV_HOT void TSynth::RenderRackBlocks(float* Buffer, int32_t Floats)
     for (;;) {
         Rendering = true;
         const bool newBlock = Master->SlicePosition == 0;
-        if (newBlock) DeliverLiveMidi();
+        if (newBlock) {
+            EndQueuedNotes();
+            DeliverLiveMidi();
+        }
         {
             // The cards' load timing runs on one clock read per card.
             cards::LoadTimingChain timing;

@@ -28,6 +28,9 @@ public:
     virtual void ReceiveConnectedMidi(const TCardMidiEvent& event) = 0;
     virtual void ReceiveConnectedMidiData(const TCardMidiEvent& event, const uint8_t* bytes, size_t count) = 0;
     virtual void CardAllNotesOff(int32_t channel) = 0;
+    // Without the card's lock: its all-notes-off on that channel. A card that live blocks run
+    // may leave it to the start of its next block, before that block's notes.
+    virtual void SendAllNotesOff(int32_t channel);
     virtual bool IsAudioPlayingCard() const { return false; }
     virtual bool IsAudioChannelCard() const { return false; }
     // False when the card refuses edits of the song right now.
@@ -66,6 +69,12 @@ public:
 private:
     SongCard& card_;
 };
+
+inline void SongCard::SendAllNotesOff(int32_t channel)
+{
+    CardLock lock(*this);
+    CardAllNotesOff(channel);
+}
 
 // A rack entry is a cell that stays put for the card's life.
 using PluginHandle = SongCard*;

@@ -324,8 +324,7 @@ void TSequencer::SendControllerToTrack(TSequencerTrack& track, int32_t controlle
         if (FPlayback) FPlayback->SendTrackController(track, 0, controller);
     } else if (track.TrackType == ttSynth && track.Plugin &&
                (controller == kControllerAllSoundOff || controller == kControllerAllNotesOff)) {
-        song::CardLock lock(*track.Plugin);
-        track.Plugin->CardAllNotesOff(track.MIDIChannel);
+        track.Plugin->SendAllNotesOff(track.MIDIChannel);
     }
 }
 

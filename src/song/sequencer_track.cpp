@@ -418,8 +418,7 @@ void TSequencerTrack::TrackAllNotesOff()
     if (TrackType == ttMidi) {
         if (song::PlaybackPort* out = Playback()) out->SendTrackController(*this, 0, kAllNotesOffController);
     } else if (TrackType == ttSynth && Plugin) {
-        song::CardLock lock(*Plugin);
-        Plugin->CardAllNotesOff(MIDIChannel);
+        Plugin->SendAllNotesOff(MIDIChannel);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "song/track_master.h"
 #include "soundengine/live_midi_clock.h"
 #include "support/rack_fixture.h"
+#include "support/synth_track.h"
 
 namespace {
 
@@ -107,12 +108,7 @@ struct RecordingSong {
 
     RecordingSong(TSynth& Rack, TDSPPLuginX& Card, bool WithClip = true) : rack(Rack)
     {
-        track = new TSequencerTrack(&seq.Tracks(), &seq);
-        track->SetParent(&seq.Root());
-        track->TrackType = ttSynth;
-        track->Port = int16_t(Card.PortNumber);
-        track->MIDIChannel = kTrackChannel;
-        track->ResolveOutput();
+        track = rack_test::AddSynthTrack(seq, Card, kTrackChannel);
         if (WithClip) {
             TTrackClip* clip = track->AddClip();
             clip->BeginUpdate();
@@ -362,12 +358,7 @@ TEST_F(RackMidi, AutomationIsRecordedIntoTheTrackOfTheParametersChannel)
     auto& card = *fx.Add(&MakeChannelCard)->Card();
     RecordingSong song(*fx.Rack, card); // its track plays channel 4
     // A second track on the card, on channel 1, with a record clip of its own.
-    auto* first = new TSequencerTrack(&song.seq.Tracks(), &song.seq);
-    first->SetParent(&song.seq.Root());
-    first->TrackType = ttSynth;
-    first->Port = int16_t(card.PortNumber);
-    first->MIDIChannel = 0;
-    first->ResolveOutput();
+    TSequencerTrack* first = rack_test::AddSynthTrack(song.seq, card, 0);
     TTrackClip* clip = first->AddClip();
     clip->BeginUpdate();
     clip->SetPattern(song.master.Patterns().AddPattern(-1));
