@@ -184,42 +184,51 @@ void TSynth::DrawWires(TCanvas& Canvas)
     WireState& w = *Wiring;
     if (w.Drawing || !rack::Hooks().ConnectorAnchor) return;
     kit::ScopedFlag drawing(w.Drawing);
-    // The wires are found under the lock and drawn after it, so a repaint never holds up a
-    // block; a card that holds the lock too long leaves them as last found.
+    // Under the lock only the wires' ends are copied, into the room the last repaint kept; where
+    // they run is worked out after it, so a repaint holds up a block no longer than that copy.
+    // A card that holds the lock too long leaves the wires as last found.
     if (const rack::GuiRackLock lock(*this); lock) {
-        ClearWireRegions();
+        w.Wires.clear();
         for (bool midi : {false, true}) {
             for (int32_t i = 0; i < Cards.Count(); ++i) {
-                const TRizudUdivRecord* record = Cards.RecordAt(i);
-                const TDSPPLuginX* source = record->Card();
-                if (!source || !record->Panel) continue;
+                const TDSPPLuginX* source = Cards.CardAt(i);
+                if (!source) continue;
                 const auto& outputs = source->Ports(false, midi);
                 for (size_t p = 0; p < outputs.size(); ++p) {
                     if (!outputs[p].PortEnabled) continue;
                     for (const auto& c : outputs[p].Connections) {
                         const TDSPPLuginX* destination = c->Card ? *c->Card : nullptr;
-                        const TRizudUdivRecord* target = destination ? Cards.RecordById(destination->PortNumber) : nullptr;
-                        if (!target || !target->Panel) continue;
-                        const TPoint from = rack::Hooks().ConnectorAnchor(record->Panel, false, int32_t(p), midi);
-                        const TPoint to = rack::Hooks().ConnectorAnchor(target->Panel, true, c->Port, midi);
+                        if (!destination) continue;
                         WireRecord wire;
-                        wire.Band = LineBandPolygon(from, to);
-                        wire.Arrow = rack::MakeArrowHead(from, to);
                         wire.SourceId = source->PortNumber;
                         wire.SourcePort = int16_t(p);
                         wire.DestinationId = destination->PortNumber;
                         wire.DestinationPort = c->Port;
-                        wire.Index = int32_t(w.Wires.size());
-                        wire.Valid = 1;
                         wire.Kind = midi ? rack::kMidiWire : rack::kAudioWire;
-                        wire.From = from;
-                        wire.To = to;
                         w.Wires.push_back(wire);
                     }
                 }
             }
         }
     }
+    // The card list and the panels change on this thread alone: read without the lock.
+    size_t placed = 0;
+    for (WireRecord wire : w.Wires) {
+        const TRizudUdivRecord* record = Cards.RecordById(wire.SourceId);
+        const TRizudUdivRecord* target = Cards.RecordById(wire.DestinationId);
+        if (!record || !record->Panel || !target || !target->Panel) continue;
+        const bool midi = wire.Kind == rack::kMidiWire;
+        const TPoint from = rack::Hooks().ConnectorAnchor(record->Panel, false, wire.SourcePort, midi);
+        const TPoint to = rack::Hooks().ConnectorAnchor(target->Panel, true, wire.DestinationPort, midi);
+        wire.Band = LineBandPolygon(from, to);
+        wire.Arrow = rack::MakeArrowHead(from, to);
+        wire.Index = int32_t(placed);
+        wire.Valid = 1;
+        wire.From = from;
+        wire.To = to;
+        w.Wires[placed++] = wire;
+    }
+    w.Wires.resize(placed);
     const TPen pen = Canvas.Pen;
     const TBrush brush = Canvas.Brush;
     const TCardPanelColors& colours = CardPanelColors;
@@ -241,7 +250,6 @@ void TSynth::ClearWireRegions()
 {
     std::lock_guard lock(GlobalSection);
     Wiring->Wires.clear();
-    Wiring->Wires.shrink_to_fit();
 }
 
 TSynth::WireRecord TSynth::WireAtPoint(int32_t X, int32_t Y)

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "../themes/support/recording_canvas.h"
+#include "foundation/global_section.h"
 #include "rack/rack_connections.h"
 #include "support/connection_panels.h"
 #include "support/rack_fixture.h"
@@ -166,6 +168,33 @@ TEST(RackWires, DrawnWiresAreHitAlongTheirLineAndDeletedOnBothSides)
     EXPECT_EQ(Outputs(t.A), 0u);
     EXPECT_EQ(Inputs(t.B), 0u);
     EXPECT_EQ(t.f.Rack->WireAtPoint(TwoCards::kMiddle.X, TwoCards::kMiddle.Y).Valid, 0);
+}
+
+TEST(RackWires, WhereTheWiresRunIsAskedOfThePanelsWithTheRackLockFree)
+{
+    TwoCards t;
+    t.A.MidiOutputs[0].PortEnabled = true;
+    ASSERT_TRUE(t.Connect());
+    ASSERT_TRUE(t.Connect(true, true));
+    const auto anchor = rack::Hooks().ConnectorAnchor;
+    int asked = 0, underLock = 0;
+    rack::Hooks().ConnectorAnchor = [&](void* Panel, bool Input, int32_t Port, bool Midi) {
+        ++asked;
+        // Another thread, as a block would, finds the lock free or held.
+        bool free = false;
+        std::thread([&free] {
+            free = GlobalSection.TryEnter();
+            if (free) GlobalSection.Leave();
+        }).join();
+        underLock += free ? 0 : 1;
+        return anchor(Panel, Input, Port, Midi);
+    };
+    PolygonCanvas canvas;
+    t.f.Rack->DrawWires(canvas);
+    EXPECT_EQ(asked, 4); // both ends of the audio and the MIDI wire
+    EXPECT_EQ(underLock, 0);
+    EXPECT_EQ(canvas.lines.size(), 2u);
+    EXPECT_EQ(t.f.Rack->WireAtPoint(TwoCards::kMiddle.X, TwoCards::kMiddle.Y).Valid, 1);
 }
 
 TEST(RackWires, BarPositionsMapToLevels)
