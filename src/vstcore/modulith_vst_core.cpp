@@ -281,18 +281,45 @@ template <bool Replacing>
 constexpr uint32_t kInputSounds = 1;
 constexpr uint32_t kOutputLoud = 2;
 
+// What the passes of one host block found, kept as the passes go and looked at once at the end:
+// the bits of every input sample or'ed together (not 0.0 exactly when a sample is not, denormals
+// read as the compare reads them), and the greatest output magnitude (a NaN left out, as the
+// ordered compare leaves it).
+struct Levels {
 #if defined(__SSE2__)
+    __m128 Any = _mm_setzero_ps();
+    __m128 Peak = _mm_setzero_ps();
+#endif
+    uint32_t Found = 0;
+    uint32_t Result() const
+    {
+        uint32_t found = Found;
+#if defined(__SSE2__)
+        if (_mm_movemask_ps(_mm_cmpneq_ps(Any, _mm_setzero_ps())) != 0) found |= kInputSounds;
+        if (_mm_movemask_ps(_mm_cmpgt_ps(Peak, _mm_set1_ps(vst::kAudibleLevel))) != 0) found |= kOutputLoud;
+#endif
+        return found;
+    }
+};
+
+#if defined(__SSE2__)
+// The peak with the magnitudes of V and W: max gives its second operand where the first is NaN.
+inline __m128 PeakOf(__m128 Peak, __m128 V, __m128 W)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    return _mm_max_ps(_mm_and_ps(W, magnitude), _mm_max_ps(_mm_and_ps(V, magnitude), Peak));
+}
+
 // Four frames of ThroughPair at I.
 template <bool Replacing>
 [[gnu::always_inline]] inline void ThroughFour(const float* InL, const float* InR, float* __restrict Block,
                                                const float* L, const float* R, float* OutL, float* OutR, int32_t I,
-                                               __m128& Any, __m128& Loud)
+                                               Levels& Sums)
 {
-    const __m128 zero = _mm_setzero_ps();
     const __m128 a = _mm_loadu_ps(InL + I), c = _mm_loadu_ps(InR + I);
     const __m128 v = _mm_loadu_ps(L + I), w = _mm_loadu_ps(R + I);
-    Any = _mm_or_ps(Any, _mm_or_ps(_mm_cmpneq_ps(a, zero), _mm_cmpneq_ps(c, zero)));
-    Loud = Louder(Loud, v, w);
+    Sums.Any = _mm_or_ps(Sums.Any, _mm_or_ps(a, c));
+    Sums.Peak = PeakOf(Sums.Peak, v, w);
     _mm_storeu_ps(Block + 2 * I, _mm_unpacklo_ps(a, c));
     _mm_storeu_ps(Block + 2 * I + 4, _mm_unpackhi_ps(a, c));
     _mm_storeu_ps(OutL + I, Replacing ? v : _mm_add_ps(_mm_loadu_ps(OutL + I), v));
@@ -301,53 +328,46 @@ template <bool Replacing>
 #endif
 
 // n frames of two host inputs into a module's interleaved block, and of two sources into two host
-// outputs (replacing or adding), in one pass from frame Start on; what it found (kInputSounds,
-// kOutputLoud). Each step reads its inputs before it writes its outputs: a host may hand the same
-// buffers for both.
+// outputs (replacing or adding), in one pass from frame Start on; what it found goes into Sums.
+// Each step reads its inputs before it writes its outputs: a host may hand the same buffers for
+// both.
 template <bool Replacing>
-[[gnu::always_inline]] inline uint32_t ThroughPair(const float* InL, const float* InR, float* __restrict Block,
-                                                   const float* L, const float* R, float* OutL, float* OutR, int32_t n,
-                                                   int32_t Start)
+[[gnu::always_inline]] inline void ThroughPair(const float* InL, const float* InR, float* __restrict Block,
+                                               const float* L, const float* R, float* OutL, float* OutR, int32_t n,
+                                               int32_t Start, Levels& Sums)
 {
     int32_t i = Start;
-    uint32_t found = 0;
 #if defined(__SSE2__)
-    __m128 any = _mm_setzero_ps(), loud = _mm_setzero_ps();
     for (; i + 4 <= n; i += 4)
-        ThroughFour<Replacing>(InL, InR, Block, L, R, OutL, OutR, i, any, loud);
-    found = (_mm_movemask_ps(any) != 0 ? kInputSounds : 0u) | (_mm_movemask_ps(loud) != 0 ? kOutputLoud : 0u);
+        ThroughFour<Replacing>(InL, InR, Block, L, R, OutL, OutR, i, Sums);
 #endif
     for (; i < n; ++i) {
         const float a = InL[i], c = InR[i], v = L[i], w = R[i];
-        if (a != 0.0f || c != 0.0f) found |= kInputSounds;
-        if (Audible(v) || Audible(w)) found |= kOutputLoud;
+        if (a != 0.0f || c != 0.0f) Sums.Found |= kInputSounds;
+        if (Audible(v) || Audible(w)) Sums.Found |= kOutputLoud;
         Block[2 * i] = a;
         Block[2 * i + 1] = c;
         OutL[i] = Replacing ? v : OutL[i] + v;
         OutR[i] = Replacing ? w : OutR[i] + w;
     }
-    return found;
 }
 
 #if defined(__x86_64__)
 // The same eight a step where the processor has eight-float registers.
 template <bool Replacing>
-__attribute__((target("avx"))) uint32_t ThroughPairWide(const float* InL, const float* InR, float* __restrict Block,
-                                                        const float* L, const float* R, float* OutL, float* OutR,
-                                                        int32_t n)
+__attribute__((target("avx"))) void ThroughPairWide(const float* InL, const float* InR, float* __restrict Block, const float* L, const float* R,
+                float* OutL, float* OutR, int32_t n, Levels& Sums)
 {
     const __m256 zero = _mm256_setzero_ps();
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256 level = _mm256_set1_ps(vst::kAudibleLevel);
-    __m256 any = zero, loud = zero;
+    __m256 any = zero, peak = zero;
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256 a = _mm256_loadu_ps(InL + i), c = _mm256_loadu_ps(InR + i);
         const __m256 v = _mm256_loadu_ps(L + i), w = _mm256_loadu_ps(R + i);
-        any = _mm256_or_ps(any, _mm256_or_ps(_mm256_cmp_ps(a, zero, _CMP_NEQ_UQ), _mm256_cmp_ps(c, zero, _CMP_NEQ_UQ)));
-        // Ordered: NaN is not audible.
-        loud = _mm256_or_ps(loud, _mm256_or_ps(_mm256_cmp_ps(_mm256_and_ps(v, magnitude), level, _CMP_GT_OQ),
-                                               _mm256_cmp_ps(_mm256_and_ps(w, magnitude), level, _CMP_GT_OQ)));
+        any = _mm256_or_ps(any, _mm256_or_ps(a, c));
+        // max gives its second operand where the first is NaN.
+        peak = _mm256_max_ps(_mm256_and_ps(w, magnitude), _mm256_max_ps(_mm256_and_ps(v, magnitude), peak));
         // Within each half: frames 0, 1 and 4, 5 (low), 2, 3 and 6, 7 (high).
         const __m256 low = _mm256_unpacklo_ps(a, c), high = _mm256_unpackhi_ps(a, c);
         _mm256_storeu_ps(Block + 2 * i, _mm256_permute2f128_ps(low, high, 0x20));
@@ -355,20 +375,19 @@ __attribute__((target("avx"))) uint32_t ThroughPairWide(const float* InL, const 
         _mm256_storeu_ps(OutL + i, Replacing ? v : _mm256_add_ps(_mm256_loadu_ps(OutL + i), v));
         _mm256_storeu_ps(OutR + i, Replacing ? w : _mm256_add_ps(_mm256_loadu_ps(OutR + i), w));
     }
-    // The parts of a millisecond of 44 frames end in four at most once.
-    __m128 any4 = _mm_or_ps(_mm256_castps256_ps128(any), _mm256_extractf128_ps(any, 1));
-    __m128 loud4 = _mm_or_ps(_mm256_castps256_ps128(loud), _mm256_extractf128_ps(loud, 1));
+    // Neither half of the peak is NaN: their max is either order's.
+    Sums.Any = _mm_or_ps(Sums.Any, _mm_or_ps(_mm256_castps256_ps128(any), _mm256_extractf128_ps(any, 1)));
+    Sums.Peak = _mm_max_ps(Sums.Peak, _mm_max_ps(_mm256_castps256_ps128(peak), _mm256_extractf128_ps(peak, 1)));
     // Clean upper halves for the design's code after it.
     _mm256_zeroupper();
+    // The parts of a millisecond of 44 frames end in four at most once.
     if (i + 4 <= n) {
-        ThroughFour<Replacing>(InL, InR, Block, L, R, OutL, OutR, i, any4, loud4);
+        ThroughFour<Replacing>(InL, InR, Block, L, R, OutL, OutR, i, Sums);
         i += 4;
     }
-    const uint32_t found =
-        (_mm_movemask_ps(any4) != 0 ? kInputSounds : 0u) | (_mm_movemask_ps(loud4) != 0 ? kOutputLoud : 0u);
     if (i == n) [[likely]]
-        return found;
-    return found | ThroughPair<Replacing>(InL, InR, Block, L, R, OutL, OutR, n, i);
+        return;
+    ThroughPair<Replacing>(InL, InR, Block, L, R, OutL, OutR, n, i, Sums);
 }
 #endif
 
@@ -376,13 +395,13 @@ __attribute__((target("avx"))) uint32_t ThroughPairWide(const float* InL, const 
 // registers; Wide takes them, and a path built on it inlines every copy into one function.
 struct AnyCopies {
     template <bool Replacing>
-    static uint32_t Through(const float* InL, const float* InR, float* Block, const float* L, const float* R,
-                            float* OutL, float* OutR, int32_t n)
+    static void Through(const float* InL, const float* InR, float* Block, const float* L, const float* R,
+                        float* OutL, float* OutR, int32_t n, Levels& Sums)
     {
 #if defined(__x86_64__)
-        if (WideRegisters()) return ThroughPairWide<Replacing>(InL, InR, Block, L, R, OutL, OutR, n);
+        if (WideRegisters()) return ThroughPairWide<Replacing>(InL, InR, Block, L, R, OutL, OutR, n, Sums);
 #endif
-        return ThroughPair<Replacing>(InL, InR, Block, L, R, OutL, OutR, n, 0);
+        ThroughPair<Replacing>(InL, InR, Block, L, R, OutL, OutR, n, 0, Sums);
     }
     static void Pair(const float* L, const float* R, float* ToL, float* ToR, int32_t n) { CopyPair(L, R, ToL, ToR, n); }
     template <bool Replacing> static bool Put(const float* L, const float* R, float* OutL, float* OutR, int32_t n)
@@ -394,10 +413,10 @@ struct AnyCopies {
 #if defined(__x86_64__)
 struct WideCopies {
     template <bool Replacing>
-    static uint32_t Through(const float* InL, const float* InR, float* Block, const float* L, const float* R,
-                            float* OutL, float* OutR, int32_t n)
+    static void Through(const float* InL, const float* InR, float* Block, const float* L, const float* R,
+                        float* OutL, float* OutR, int32_t n, Levels& Sums)
     {
-        return ThroughPairWide<Replacing>(InL, InR, Block, L, R, OutL, OutR, n);
+        ThroughPairWide<Replacing>(InL, InR, Block, L, R, OutL, OutR, n, Sums);
     }
     static void Pair(const float* L, const float* R, float* ToL, float* ToR, int32_t n)
     {
@@ -1109,16 +1128,20 @@ inline bool TModulithVSTCore::ShortEffectBlock(float** Inputs, float** Outputs, 
     const float* inputR = Inputs[1];
     float* hostL = Outputs[0];
     float* hostR = Outputs[1];
+    // What the parts found, looked at once the last is through.
+    Levels sums;
     const auto through = [&](int32_t Done, int32_t At, const float* L, const float* R, int32_t n) {
-        return Replacing ? Copies::template Through<true>(inputL + Done, inputR + Done, block + 2 * At, L, R,
-                                                          hostL + Done, hostR + Done, n)
-                         : Copies::template Through<false>(inputL + Done, inputR + Done, block + 2 * At, L, R,
-                                                           hostL + Done, hostR + Done, n);
+        if (Replacing)
+            Copies::template Through<true>(inputL + Done, inputR + Done, block + 2 * At, L, R, hostL + Done,
+                                           hostR + Done, n, sums);
+        else
+            Copies::template Through<false>(inputL + Done, inputR + Done, block + 2 * At, L, R, hostL + Done,
+                                            hostR + Done, n, sums);
     };
     // The host's block in parts that end where a design block is whole, each part's input into
     // the block, its output first from the rings, then straight from the block just rendered.
     int32_t n = std::min(Frames, b - first);
-    uint32_t found = through(0, first, outL.Buffer.data() + outL.Read, outR.Buffer.data() + outL.Read, n);
+    through(0, first, outL.Buffer.data() + outL.Read, outR.Buffer.data() + outL.Read, n);
     int32_t done = n, at = first + n, renders = 0;
     if (at < b) {
         outL.Read = outR.Read = outL.Read + Frames;
@@ -1131,7 +1154,7 @@ inline bool TModulithVSTCore::ShortEffectBlock(float** Inputs, float** Outputs, 
                 at = 0;
                 break;
             }
-            found |= through(done, 0, out.LeftInput(), out.RightInput(), n);
+            through(done, 0, out.LeftInput(), out.RightInput(), n);
             done += n;
             at = n;
             if (at < b) break;
@@ -1146,6 +1169,7 @@ inline bool TModulithVSTCore::ShortEffectBlock(float** Inputs, float** Outputs, 
     if (at == 0) InputInBlock = false;
     // As through the rings: input that sounds wakes the design before the call's blocks count,
     // and an audible output after.
+    const uint32_t found = sums.Result();
     if (found & kInputSounds) SilentBlocks = renders;
     if (found & kOutputLoud) SilentBlocks = 0;
     return true;

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <future>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -994,6 +996,60 @@ TEST(CoreGlue, AnEffectsInputWakesItFromAnyFrameAndTheHostMayPlayInPlace)
                 ASSERT_EQ(fast.C->SilentBlocks, rings.C->SilentBlocks) << call;
             }
         }
+}
+
+// The silence rule on an effect's short host blocks reads the samples at its edges as the rings'
+// path reads them: a NaN input sounds and is never heard, a denormal is silence, and only what
+// passes the level is heard.
+TEST(CoreGlue, AnEffectsShortBlocksFindSoundAtTheEdgesAsTheRingsFindIt)
+{
+    Library lib;
+    vst_test::PassDesign d;
+    d.Export(lib.Path);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float past = std::nextafter(vst::kAudibleLevel, 1.0f);
+    // A value and the one eight frames after it, where a pass that takes eight frames a step
+    // meets it in the same lane.
+    const struct {
+        const char* Name;
+        float Value, Next;
+    } cases[] = {
+        {"NaN", nan, 0.0f},
+        {"NaN before a loud sample", nan, 0.5f},
+        {"a loud sample before NaN", -0.5f, nan},
+        {"minus zero", -0.0f, 0.0f},
+        {"denormals", 1e-40f, -1e-40f},
+        {"at the level", vst::kAudibleLevel, -vst::kAudibleLevel},
+        {"just past the level", past, 0.0f},
+        {"minus just past the level", 0.0f, -past},
+    };
+    for (const auto& c : cases)
+        for (const int32_t rate : {44100, 48000, 96000})
+            for (const int32_t n : {32, 37}) {
+                SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(rate) + " Hz, host blocks of " +
+                             std::to_string(n));
+                Core fast(lib.Path, rate), rings(lib.Path, rate);
+                rings.C->RingsOnly = true;
+                for (int32_t call = 0; call < 120; ++call) {
+                    // The value on one side only, at a frame that moves from call to call.
+                    std::vector<float> l(size_t(n), 0.0f), r(size_t(n), 0.0f);
+                    std::vector<float>& side = call % 2 ? l : r;
+                    side[size_t(call * 5 % n)] = c.Value;
+                    side[size_t((call * 5 + 8) % n)] = c.Next;
+                    const auto play = [&](Core& Core) {
+                        AEffect* e = Core.C->Effect();
+                        std::vector<float> outL(l.size()), outR(l.size());
+                        float* ins[2] = {l.data(), r.data()};
+                        float* outs[2] = {outL.data(), outR.data()};
+                        e->processReplacing(e, ins, outs, n);
+                        outL.insert(outL.end(), outR.begin(), outR.end());
+                        return outL;
+                    };
+                    const auto heard = play(fast), wanted = play(rings);
+                    ASSERT_EQ(0, std::memcmp(heard.data(), wanted.data(), heard.size() * sizeof(float))) << call;
+                    ASSERT_EQ(fast.C->SilentBlocks, rings.C->SilentBlocks) << call;
+                }
+            }
 }
 
 std::atomic<int64_t> gAudioThreadLockWaits{0};
