@@ -315,29 +315,23 @@ void TSamplerPlugin2::DeclareParameters()
 
 std::unique_ptr<TVORNVoice> TSamplerPlugin2::MakeVoice()
 {
-    // Copied under the card lock, as a block may select meanwhile; built without it.
-    std::array<Player, 2> selected;
-    VoiceSelection selection;
-    bool ignoreInstrEnv = false;
-    {
-        cards::PluginLock lock(*this);
-        selected = Players;
-        selection = SelectionForVoices();
-        ignoreInstrEnv = IgnoreInstrEnv();
-    }
+    const VoiceSelection selection = SelectionForVoices();
     // A voice made after the switches changed plays by them too.
+    const bool ignoreInstrEnv = IgnoreInstrEnv();
     const auto interpolation = uint8_t(std::clamp(GetParameterInt(kK2InterpQuality), 0, 255));
     std::array<std::unique_ptr<TDSPSamplerControl>, 2> players;
     for (size_t n = 0; n < 2; ++n) {
         auto p = std::make_unique<TDSPSamplerInstr>();
         p->PresetMode = selection.PresetMode;
         p->ChannelParams = &ChannelParams;
-        p->Sampler = Sampler;
+        p->Sampler = selection.Sampler;
         p->PresetByIndex = selection.PresetByIndex;
         p->SetInterpolation(interpolation);
         p->SetIgnoreInstrEnv(ignoreInstrEnv);
-        const Player& s = selected[n];
-        p->SetSource(s.Bank, s.Patch, s.Percussion, selection.OwnBank);
+        if (n == 0)
+            p->SetSource(selection.Bank, selection.Program, selection.Percussion, selection.OwnBank);
+        else
+            p->SetSource(selection.SecondBank, selection.SecondProgram, selection.SecondPercussion, selection.OwnBank);
         // Resolved on the thread that builds the pool, so a note start allocates nothing.
         p->ApplyPendingSource();
         p->Reserve(PlayRoom);
@@ -358,6 +352,18 @@ void TSamplerPlugin2::Retune(TDSPSamplerInstrVoice2& V, int32_t N)
     t.SetDiatonic(GetParameterInt(q.Diatonic) > 0 ? 1.0f : 0.0f);
     t.InputValue = float(V.SoundingKey);
     t.Process();
+}
+
+TSCSamplerBase::VoiceSelection TSamplerPlugin2::CurrentSelection() const
+{
+    VoiceSelection s = TSCSamplerBase::CurrentSelection();
+    s.Bank = Players[0].Bank;
+    s.Program = Players[0].Patch;
+    s.Percussion = Players[0].Percussion;
+    s.SecondBank = Players[1].Bank;
+    s.SecondProgram = Players[1].Patch;
+    s.SecondPercussion = Players[1].Percussion;
+    return s;
 }
 
 uint8_t TSamplerPlugin2::IgnoreInstrEnv() const
@@ -545,7 +551,9 @@ void TSamplerPlugin2::ApplyInstrumentSelections()
             v.Players[n]->SetSource(o.Bank, o.Patch, o.Percussion, own);
         });
     }
-    if (applied) InstrumentsChanged();
+    if (!applied) return;
+    PublishSelection();
+    InstrumentsChanged();
 }
 
 void TSamplerPlugin2::InstrumentsChanged()

@@ -213,6 +213,7 @@ public:
     void ReadInstrumentSelection();
     void ReadSecondInstrumentSelection();
     void ApplyInstrumentSelections();
+    VoiceSelection CurrentSelection() const override;
     void InstrumentsChanged();
 
     void ReceiveMidi(const TCardMidiEvent& Event) override;

@@ -255,18 +255,9 @@ void TMirageBase::CmdMenuClick(const TMenuItemModel& Item)
 
 std::unique_ptr<TVORNVoice> TMirageBase::CreateVoice(int16_t)
 {
-    // Copied under the card lock, as a block may select meanwhile; built without it.
-    VoiceSelection selection;
-    uint8_t mode = 2, interpolation = 0;
-    {
-        cards::PluginLock lock(*this);
-        if (SourceMode != 1 && SourceMode != 2) SourceMode = 2;
-        mode = SourceMode;
-        interpolation = Interpolation;
-        selection = SelectionForVoices();
-    }
+    const VoiceSelection selection = SelectionForVoices();
     std::unique_ptr<TDSPSamplerControl> player;
-    if (mode == 1) {
+    if (selection.SourceMode == 1) {
         player = std::make_unique<TDSPSamplerSample>();
     } else {
         auto instrument = std::make_unique<TDSPSamplerInstr>();
@@ -274,15 +265,22 @@ std::unique_ptr<TVORNVoice> TMirageBase::CreateVoice(int16_t)
         player = std::move(instrument);
     }
     player->ChannelParams = &ChannelParams;
-    player->Sampler = Sampler;
+    player->Sampler = selection.Sampler;
     player->PresetByIndex = selection.PresetByIndex;
-    player->Interpolation = interpolation;
+    player->Interpolation = selection.Interpolation;
     player->SetSource(selection.Bank, selection.Program, selection.Percussion, selection.OwnBank);
     player->Reserve(PlayRoom);
     return std::make_unique<TSamplerVoice>(std::move(player));
 }
 
 // ---- selection ----
+
+TMirageBase::VoiceSelection TMirageBase::CurrentSelection() const
+{
+    VoiceSelection s = TSCSamplerBase::CurrentSelection();
+    s.Interpolation = Interpolation;
+    return s;
+}
 
 void TMirageBase::ApplyProgramSelection()
 {
@@ -329,6 +327,7 @@ void TMirageBase::SetSourceMode(uint8_t mode, int32_t bank, uint8_t auditionPres
         SelectedBank = bank;
         SelectedProgram = item;
         ForceRebuild = true;
+        PublishSelection();
     }
     // The voices are made again for the new mode and selection, aside and without the lock the
     // rack's blocks wait on: a block swaps them in.
@@ -344,9 +343,12 @@ void TMirageBase::ReceiveMidi(const TCardMidiEvent& Event)
     TCardMidiEvent e = Event;
     e.Channel = 0;
     if (e.Kind == kSourceModeEvent) {
-        if (SourceMode != uint8_t(e.Number)) {
-            SourceMode = uint8_t(e.Number);
+        // Anything but a single sample plays instruments.
+        const uint8_t mode = uint8_t(e.Number) == 1 ? 1 : 2;
+        if (SourceMode != mode) {
+            SourceMode = mode;
             ForceRebuild = true;
+            PublishSelection();
             RequestPolyphony(GetVoiceCount(), SourceMode == 2);
         }
         return;

@@ -93,6 +93,7 @@ public:
     void DeclareParameters() override;
     std::unique_ptr<TVORNVoice> CreateVoice(int16_t Index) override;
     void ApplyProgramSelection() override;
+    VoiceSelection CurrentSelection() const override;
     void SourceApplied() override;
 
     // Glide time in ms and its reciprocal (0 when there is no glide).

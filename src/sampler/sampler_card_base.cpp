@@ -122,14 +122,40 @@ void TSCSamplerBase::SetSampler(TSampler* sampler)
             p.Sampler = sampler;
             p.SourcePending = 1;
         });
+        PublishSelection();
     }
     PreparePlayers();
 }
 
+TSCSamplerBase::VoiceSelection TSCSamplerBase::CurrentSelection() const
+{
+    VoiceSelection s;
+    s.Bank = SelectedBank;
+    s.Program = SelectedProgram;
+    s.OwnBank = BankNumberForVoices();
+    s.Percussion = Percussion;
+    s.PresetMode = PresetMode;
+    s.PresetByIndex = PresetByIndexMode;
+    s.SourceMode = SourceMode == 1 ? 1 : 2;
+    s.Sampler = Sampler;
+    return s;
+}
+
+void TSCSamplerBase::PublishSelection()
+{
+    const VoiceSelection s = CurrentSelection();
+    const std::lock_guard lock(RequestLock);
+    publishedSelection_ = s;
+}
+
 TSCSamplerBase::VoiceSelection TSCSamplerBase::SelectionForVoices()
 {
+    if (BlocksOwnPool()) {
+        const std::lock_guard lock(RequestLock);
+        return publishedSelection_;
+    }
     cards::PluginLock lock(*this);
-    return {SelectedBank, SelectedProgram, BankNumberForVoices(), Percussion, PresetMode, PresetByIndexMode};
+    return CurrentSelection();
 }
 
 void TSCSamplerBase::EachPlayer(const std::function<void(TDSPSamplerControl&)>& fn)
@@ -199,6 +225,8 @@ TLV_HOT void TSCSamplerBase::FlushMidiQueue()
             const auto field = [n](int shift) { return int32_t(int16_t(uint16_t(n >> shift))); };
             NotifySource(field(32), field(16), field(0));
         }
+    // What the block selected last is what a pool built meanwhile starts from.
+    if (cards::OnRenderThread) PublishSelection();
     Inherited::FlushMidiQueue();
 }
 
@@ -213,6 +241,7 @@ TLV_HOT void TSCSamplerBase::ApplySource()
         v->Player->TickCount = -1;
         v->Player->SetSource(SelectedBank, SelectedProgram, Percussion, n);
     }
+    PublishSelection();
     SourceApplied();
 }
 
@@ -240,6 +269,7 @@ void TSCSamplerBase::LoadBankFile(const std::string& fileName)
         cards::PluginLock lock(*this);
         OwnBankNumber = number;
         BankFileName = file;
+        PublishSelection();
     };
     try {
         AllNotesOff(0);
@@ -289,6 +319,7 @@ void TSCSamplerBase::ClearBank()
         if (Sampler) Sampler->Banks.ReleaseBank(OwnBankNumber);
         OwnBankNumber = 0;
         BankFileName.clear();
+        PublishSelection();
     }
     ReloadSource();
 }

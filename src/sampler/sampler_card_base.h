@@ -97,14 +97,28 @@ public:
     virtual void ApplySource();
     virtual void SourceApplied() {}
     int32_t BankNumberForVoices() const { return OwnBankMode ? OwnBankNumber : -1; }
-    // The selection a voice built on the window thread takes. A block may change it meanwhile,
-    // so it is copied under the card lock; the voice is then built without the lock, and no
-    // block waits for a pool being built.
+    // What a voice built on the window thread is given. The voice is built without the card
+    // lock, and no block waits for a pool being built.
     struct VoiceSelection {
         int32_t Bank = 0, Program = 0, OwnBank = -1;
         uint8_t Percussion = 0, PresetMode = 1, PresetByIndex = 0;
+        uint8_t SourceMode = 2, Interpolation = 0;
+        // The second player's, on cards with two.
+        int32_t SecondBank = 0, SecondProgram = 0;
+        uint8_t SecondPercussion = 0;
+        TSampler* Sampler = nullptr;
     };
-    virtual VoiceSelection SelectionForVoices();
+    // Read by whoever owns the fields: the card's block while live blocks run it, else the
+    // holder of the card lock.
+    virtual VoiceSelection CurrentSelection() const;
+    // The fields' owner copies them where a build reads them, under the pool's request lock.
+    // A window-thread writer that then asks for a pool publishes first.
+    void PublishSelection();
+    // While live blocks run the card, the copy its blocks and its window-side writers
+    // published: a card hung in its block holds the card lock, and a bank edit that needs
+    // new voices would wait on it. The new pool's players take the live selection when a
+    // block swaps it in. Otherwise the fields, under the card lock.
+    VoiceSelection SelectionForVoices();
     // What the banks' programs need of a player; new voices' players get it too.
     TSamplerPlayRoom PlayRoom;
     // Window thread: measures the banks; a pool whose players lack room for them is built again.
@@ -154,6 +168,8 @@ protected:
     bool SamplerParameterDisplay(int32_t Index, float Value, std::string& Text) const;
 
 private:
+    // Under RequestLock.
+    VoiceSelection publishedSelection_;
     // The last zone notice a block has not taken yet: bank, program and value 16 bits each
     // under a set top bit; 0 for none. One word, so a block never reads half of one.
     std::atomic<uint64_t> zoneNotice_{0};

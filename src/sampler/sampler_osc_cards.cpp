@@ -351,7 +351,7 @@ std::unique_ptr<TVORNVoice> TSCSamplerCard2Base::MakeVoice(std::unique_ptr<TDSPS
                                                            const VoiceSelection& Selection)
 {
     Player->ChannelParams = &ChannelParams;
-    Player->Sampler = Sampler;
+    Player->Sampler = Selection.Sampler;
     Player->PresetByIndex = Selection.PresetByIndex;
     Player->SetSource(Selection.Bank, Selection.Program, Selection.Percussion, Selection.OwnBank);
     // Resolved here, on the thread that builds the pool: a note start then finds its zones
@@ -554,13 +554,6 @@ void TSCSamplerCard2Base::ApplyProgramSelection()
     }
 }
 
-TSCSamplerBase::VoiceSelection TSCSamplerCard2Base::SelectionForVoices()
-{
-    cards::PluginLock lock(*this);
-    PlayersSampler = Sampler;
-    return TSCSamplerBase::SelectionForVoices();
-}
-
 void TSCSamplerCard2Base::ApplySource()
 {
     if (!SourcePending) return;
@@ -572,6 +565,7 @@ void TSCSamplerCard2Base::ApplySource()
         v.Player->TickCount = -1;
         v.Player->SetSource(SelectedBank, SelectedProgram, Percussion, n);
     });
+    PublishSelection();
     SourceApplied();
 }
 

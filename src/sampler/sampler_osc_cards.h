@@ -122,8 +122,6 @@ public:
     TSamplerOscVoice* OscVoice(int32_t Index) const { return dynamic_cast<TSamplerOscVoice*>(this->Voice(Index)); }
 
 protected:
-    // Also notes the sampler the new voices play.
-    VoiceSelection SelectionForVoices() override;
     // A voice of the card's class playing through Player, attached to the card's records.
     std::unique_ptr<TVORNVoice> MakeVoice(std::unique_ptr<TDSPSamplerControl> Player, const VoiceSelection& Selection);
     template <class F> void EachOscVoice(F&& Fn)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "lock_scope.h"
 #include "rack/gui_rack_lock.h"
 #include "rack/sampler_rack_link.h"
+#include "sampler/audition.h"
+#include "sampler/mirage_base.h"
 #include "sampler/zone_commands.h"
 #include "soundengine/live_midi_clock.h"
 #include "support/hung_rack_lock.h"
@@ -30,6 +33,7 @@ namespace {
 
 using tlv_test::kSineBankNumber;
 using PoolCard = TRizudUdivSynthBase<TRizududivGFXSynth>;
+constexpr char kAudition[] = "AUDITION";
 
 // Runs Work on this thread while another thread holds the rack's lock. A watchdog frees the lock
 // if Work is not back within a bound far above any wait of the window's: true when Work returned
@@ -60,11 +64,10 @@ bool ReturnsWhileTheLockIsHeld(const std::function<void()>& Work)
 class LivePoolRequest : public LivePlayingRack {
 protected:
     // The project's sampler on the sine bank (one zone), linked to the rack as the studio links
-    // it; sixteen-channel cards on it into the master, their players made for that one zone. A
-    // file of the bank with eight zones waits to be loaded over it. The sampler window's audition
-    // card has the room for the eight already: its voices copy the card's selection under its
-    // lock.
-    void AddSamplerCards(int Count)
+    // it; Count cards of each kind on it into the master, their players made for that one zone
+    // (the audition card: the sampler window's, on the bank's instrument). A file of the bank
+    // with eight zones waits to be loaded over it.
+    void AddSamplerCards(int Count, const std::vector<const char*>& Kinds = {"VORNSPMELODRUM_X5002.DLL"})
     {
         global = std::make_unique<SineSampler>();
         TSampler& sampler = *GlobalSampler();
@@ -82,21 +85,30 @@ protected:
         sampler.Banks.RebuildGlobalMap();
         sampler.PublishBanks();
         ASSERT_TRUE(bank->SaveToFile(eightZones));
-        f.Rack->UseSampler(&sampler);
         ASSERT_TRUE(smp::RemoveZones(*instrument, added));
         bank->Refresh();
         sampler.Banks.RebuildGlobalMap();
         sampler.PublishBanks();
-        for (int n = 0; n < Count; ++n) {
-            const int32_t id = f.Rack->NextFreeCardId();
-            ASSERT_TRUE(f.Rack->CreateCard("VORNSPMELODRUM_X5002.DLL", 0, true, id, 0));
-            TDSPPLuginX* card = f.Rack->GetCardById(id);
-            ASSERT_NE(dynamic_cast<PoolCard*>(card), nullptr);
-            f.Wire(*card, *f.Rack->Master);
-            OnTheSineBank(f, *card);
-            ids.push_back(id);
-            cards.push_back(card);
-        }
+        f.Rack->UseSampler(&sampler);
+        for (const char* kind : Kinds)
+            for (int n = 0; n < Count; ++n) {
+                if (std::string_view(kind) == kAudition) {
+                    auto* audition = dynamic_cast<TMirageBase*>(f.Rack->SamplerRecord->Card());
+                    ASSERT_NE(audition, nullptr);
+                    smp::SelectAuditionSource(audition, kSineBankNumber, smp::AuditionSource::Instrument, 0);
+                    audition->PreparePool();
+                    cards.push_back(audition);
+                    continue;
+                }
+                const int32_t id = f.Rack->NextFreeCardId();
+                ASSERT_TRUE(f.Rack->CreateCard(kind, 0, true, id, 0)) << kind;
+                TDSPPLuginX* card = f.Rack->GetCardById(id);
+                ASSERT_NE(dynamic_cast<PoolCard*>(card), nullptr);
+                f.Wire(*card, *f.Rack->Master);
+                OnTheSineBank(f, *card);
+                ids.push_back(id);
+                cards.push_back(card);
+            }
     }
     void TearDown() override
     {
@@ -104,8 +116,10 @@ protected:
             EXPECT_TRUE(f.Rack->RemoveCard(id));
         if (global) GlobalSampler()->Synth = nullptr;
         link.reset();
-        global.reset();
         LivePlayingRack::TearDown();
+        // The audition card is the rack's own: its players let go of the sampler's banks first.
+        f.Rack.reset();
+        global.reset();
     }
 
     // The window's edit: the eight-zone file loaded over the bank, which the players have no
@@ -133,9 +147,13 @@ protected:
     std::vector<TDSPPLuginX*> cards;
 };
 
+// Every sampler player, the sampler window's audition among them: WaveSynth plays one sample of
+// the bank, the others its instrument's zones.
 TEST_P(LivePoolRequest, ABankEditThatNeedsMoreRoomGoesOnWhileACardHangsAndTheNextNotePlaysIt)
 {
-    ASSERT_NO_FATAL_FAILURE(AddSamplerCards(1));
+    ASSERT_NO_FATAL_FAILURE(AddSamplerCards(1, {"VORNSPMELODRUM_X5002.DLL", "ZRPSAMPLERCARDLIB.DLL",
+                                                "SPMIRAGECVV1LIB.DLL", "ZRPSAMPLERCARD2LIB.DLL",
+                                                "ZRPSAMPLERCARD3LIB.DLL", "SPKESTREL2CVV1LIB.DLL", kAudition}));
     std::vector<double> before;
     for (TDSPPLuginX* card : cards) {
         before.push_back(Sounds(*card).Energy);
@@ -152,7 +170,10 @@ TEST_P(LivePoolRequest, ABankEditThatNeedsMoreRoomGoesOnWhileACardHangsAndTheNex
     for (size_t c = 0; c < cards.size(); ++c) {
         SCOPED_TRACE(cards[c]->RunningName);
         const Played after = Sounds(*cards[c]);
-        EXPECT_GT(after.Energy, 3.0 * before[c]) << "the next note does not play the eight zones";
+        if (cards[c]->RunningName == "ZRPSAMPLERCARD3LIB.DLL")
+            EXPECT_GT(after.Energy, 0.5 * before[c]) << "the sample's note is lost";
+        else
+            EXPECT_GT(after.Energy, 3.0 * before[c]) << "the next note does not play the eight zones";
         EXPECT_EQ(after.Allocations, 0u);
     }
 }
@@ -170,6 +191,32 @@ TEST_P(LivePoolRequest, AChangeOfVoicesGoesOnWhileACardHangsAndTakesEffectOnceIt
         SCOPED_TRACE(cards[c]->RunningName);
         EXPECT_EQ(VoicesOf(*cards[c]), Stepped(before[c])) << "the block did not take the new pool";
         EXPECT_GT(Sounds(*cards[c]).Energy, 0.0);
+    }
+}
+
+// The sampler window's audition moved between a sample and an instrument while the song plays:
+// its pool, built for the new source on the window thread, plays what was chosen.
+TEST_P(LivePoolRequest, WhileTheSongPlaysTheAuditionsNextNotePlaysTheSourceChosen)
+{
+    ASSERT_NO_FATAL_FAILURE(AddSamplerCards(1, {kAudition}));
+    LoadEightZones();
+    auto* audition = dynamic_cast<TMirageBase*>(cards[0]);
+    const double instrument = Sounds(*audition).Energy;
+    ASSERT_GT(instrument, 0.0);
+    double last = instrument;
+    for (const auto source : {smp::AuditionSource::Sample, smp::AuditionSource::Instrument}) {
+        const bool sample = source == smp::AuditionSource::Sample;
+        SCOPED_TRACE(sample ? "a sample" : "the instrument");
+        ExpectUnheard(HearWhile([&] { smp::SelectAuditionSource(audition, kSineBankNumber, source, 0); }));
+        const Played after = Sounds(*audition);
+        EXPECT_GT(after.Energy, 0.0);
+        // The instrument's eight zones of the one sample sound far louder than the sample.
+        if (sample)
+            EXPECT_LT(3.0 * after.Energy, last) << "the audition plays the instrument";
+        else
+            EXPECT_GT(after.Energy, 3.0 * last) << "the audition plays a single sample";
+        EXPECT_EQ(after.Allocations, 0u);
+        last = after.Energy;
     }
 }
 
