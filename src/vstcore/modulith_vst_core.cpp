@@ -62,15 +62,16 @@ inline __m128 Opaque(__m128 V)
     return V;
 }
 
-// Loud gains the lanes of V and W whose magnitude passes the level. An ordered compare leaves
-// NaN out, as the peak's max did.
-inline __m128 Louder(__m128 Loud, __m128 V, __m128 W)
+// The peak with the magnitudes of V and W: max gives its second operand where the first is NaN,
+// so a NaN is left out, as the ordered compare with the level leaves it.
+inline __m128 PeakOf(__m128 Peak, __m128 V, __m128 W)
 {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 level = _mm_set1_ps(vst::kAudibleLevel);
-    return _mm_or_ps(
-        Loud, _mm_or_ps(_mm_cmpgt_ps(_mm_and_ps(V, magnitude), level), _mm_cmpgt_ps(_mm_and_ps(W, magnitude), level)));
+    return _mm_max_ps(_mm_and_ps(W, magnitude), _mm_max_ps(_mm_and_ps(V, magnitude), Peak));
 }
+
+// Whether a lane of Peak passes the level.
+inline bool PastLevel(__m128 Peak) { return _mm_movemask_ps(_mm_cmpgt_ps(Peak, _mm_set1_ps(vst::kAudibleLevel))) != 0; }
 #endif
 
 inline bool Audible(float V) { return std::fabs(V) > vst::kAudibleLevel; }
@@ -159,16 +160,15 @@ template <bool Replacing, class Then>
     int32_t i = Start;
     // A host may hand one buffer for both sides: the two stores keep their order.
 #if defined(__SSE2__)
-    // Whether a sample passes the level, not the peak itself.
-    __m128 loud = _mm_setzero_ps();
+    __m128 peak = _mm_setzero_ps();
     for (; i + 4 <= n; i += 4) {
         const __m128 v = _mm_loadu_ps(L + i), w = _mm_loadu_ps(R + i);
-        loud = Louder(loud, v, w);
+        peak = PeakOf(peak, v, w);
         _mm_storeu_ps(OutL + i, Replacing ? v : _mm_add_ps(_mm_loadu_ps(OutL + i), v));
         _mm_storeu_ps(OutR + i, Replacing ? w : _mm_add_ps(_mm_loadu_ps(OutR + i), w));
         After(i, true);
     }
-    audible = _mm_movemask_ps(loud) != 0;
+    audible = PastLevel(peak);
 #endif
     for (; i < n; ++i) {
         const float v = L[i], w = R[i];
@@ -181,6 +181,13 @@ template <bool Replacing, class Then>
 }
 
 #if defined(__x86_64__)
+// PeakOf eight a step.
+[[gnu::always_inline]] __attribute__((target("avx"))) inline __m256 PeakOfWide(__m256 Peak, __m256 V, __m256 W)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    return _mm256_max_ps(_mm256_and_ps(W, magnitude), _mm256_max_ps(_mm256_and_ps(V, magnitude), Peak));
+}
+
 // What a pass in eights puts back into the block it read: nothing, the new block, or zeros.
 enum class Refill { None, New, Zeros };
 
@@ -191,15 +198,11 @@ template <bool Replacing, Refill What>
 PutEights(const float* L, const float* R, float* OutL, float* OutR, int32_t n, float* KeepL, float* KeepR,
           const float* NewL, const float* NewR, bool& Loud)
 {
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    const __m256 level = _mm256_set1_ps(vst::kAudibleLevel);
-    __m256 loud = _mm256_setzero_ps();
+    __m256 peak = _mm256_setzero_ps();
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256 v = _mm256_loadu_ps(L + i), w = _mm256_loadu_ps(R + i);
-        // Ordered: NaN is not audible.
-        loud = _mm256_or_ps(loud, _mm256_or_ps(_mm256_cmp_ps(_mm256_and_ps(v, magnitude), level, _CMP_GT_OQ),
-                                               _mm256_cmp_ps(_mm256_and_ps(w, magnitude), level, _CMP_GT_OQ)));
+        peak = PeakOfWide(peak, v, w);
         // One buffer for both sides keeps the order of the two stores.
         _mm256_storeu_ps(OutL + i, Replacing ? v : _mm256_add_ps(_mm256_loadu_ps(OutL + i), v));
         _mm256_storeu_ps(OutR + i, Replacing ? w : _mm256_add_ps(_mm256_loadu_ps(OutR + i), w));
@@ -208,7 +211,7 @@ PutEights(const float* L, const float* R, float* OutL, float* OutR, int32_t n, f
             _mm256_storeu_ps(KeepR + i, What == Refill::Zeros ? _mm256_setzero_ps() : _mm256_loadu_ps(NewR + i));
         }
     }
-    Loud = _mm256_movemask_ps(loud) != 0;
+    Loud = _mm256_movemask_ps(_mm256_cmp_ps(peak, _mm256_set1_ps(vst::kAudibleLevel), _CMP_GT_OQ)) != 0;
     return i;
 }
 
@@ -296,20 +299,13 @@ struct Levels {
         uint32_t found = Found;
 #if defined(__SSE2__)
         if (_mm_movemask_ps(_mm_cmpneq_ps(Any, _mm_setzero_ps())) != 0) found |= kInputSounds;
-        if (_mm_movemask_ps(_mm_cmpgt_ps(Peak, _mm_set1_ps(vst::kAudibleLevel))) != 0) found |= kOutputLoud;
+        if (PastLevel(Peak)) found |= kOutputLoud;
 #endif
         return found;
     }
 };
 
 #if defined(__SSE2__)
-// The peak with the magnitudes of V and W: max gives its second operand where the first is NaN.
-inline __m128 PeakOf(__m128 Peak, __m128 V, __m128 W)
-{
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    return _mm_max_ps(_mm_and_ps(W, magnitude), _mm_max_ps(_mm_and_ps(V, magnitude), Peak));
-}
-
 // Four frames of ThroughPair at I.
 template <bool Replacing>
 [[gnu::always_inline]] inline void ThroughFour(const float* InL, const float* InR, float* __restrict Block,
@@ -358,16 +354,13 @@ template <bool Replacing>
 __attribute__((target("avx"))) void ThroughPairWide(const float* InL, const float* InR, float* __restrict Block, const float* L, const float* R,
                 float* OutL, float* OutR, int32_t n, Levels& Sums)
 {
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-    __m256 any = zero, peak = zero;
+    __m256 any = _mm256_setzero_ps(), peak = _mm256_setzero_ps();
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256 a = _mm256_loadu_ps(InL + i), c = _mm256_loadu_ps(InR + i);
         const __m256 v = _mm256_loadu_ps(L + i), w = _mm256_loadu_ps(R + i);
         any = _mm256_or_ps(any, _mm256_or_ps(a, c));
-        // max gives its second operand where the first is NaN.
-        peak = _mm256_max_ps(_mm256_and_ps(w, magnitude), _mm256_max_ps(_mm256_and_ps(v, magnitude), peak));
+        peak = PeakOfWide(peak, v, w);
         // Within each half: frames 0, 1 and 4, 5 (low), 2, 3 and 6, 7 (high).
         const __m256 low = _mm256_unpacklo_ps(a, c), high = _mm256_unpackhi_ps(a, c);
         _mm256_storeu_ps(Block + 2 * i, _mm256_permute2f128_ps(low, high, 0x20));

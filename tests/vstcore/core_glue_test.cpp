@@ -998,10 +998,10 @@ TEST(CoreGlue, AnEffectsInputWakesItFromAnyFrameAndTheHostMayPlayInPlace)
         }
 }
 
-// The silence rule on an effect's short host blocks reads the samples at its edges as the rings'
-// path reads them: a NaN input sounds and is never heard, a denormal is silence, and only what
-// passes the level is heard.
-TEST(CoreGlue, AnEffectsShortBlocksFindSoundAtTheEdgesAsTheRingsFindIt)
+// The silence rule on an effect's short host blocks and blocks of one design block reads the
+// samples at its edges as the rings' path reads them: a NaN input sounds and is never heard, a
+// denormal is silence, and only what passes the level is heard.
+TEST(CoreGlue, AnEffectsHostBlocksFindSoundAtTheEdgesAsTheRingsFindIt)
 {
     Library lib;
     vst_test::PassDesign d;
@@ -1025,7 +1025,7 @@ TEST(CoreGlue, AnEffectsShortBlocksFindSoundAtTheEdgesAsTheRingsFindIt)
     };
     for (const auto& c : cases)
         for (const int32_t rate : {44100, 48000, 96000})
-            for (const int32_t n : {32, 37}) {
+            for (const int32_t n : {32, 37, rate / 1000}) {
                 SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(rate) + " Hz, host blocks of " +
                              std::to_string(n));
                 Core fast(lib.Path, rate), rings(lib.Path, rate);
