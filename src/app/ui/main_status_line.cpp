@@ -362,18 +362,28 @@ void StatusLine::RefreshStatus()
 
 void StatusLine::RefreshPosition()
 {
-    // A display only: while a card holds the lock the next refresh shows the position.
-    const std::unique_lock lock(GlobalSection, std::try_to_lock);
-    if (!lock) return;
-    const int32_t tick = W.FSeq.PlayTick;
+    // A display only: while a card holds the lock the next refresh shows the position. The texts
+    // are made under the lock and the widgets set after it, which takes far longer.
+    int32_t tick = 0;
+    float tempo = 0;
+    std::string position, time, meterKey;
+    {
+        const std::unique_lock lock(GlobalSection, std::try_to_lock);
+        if (!lock) return;
+        tick = W.FSeq.PlayTick;
+        position = BarsBeatsTicksText(tick, &W.FSeq);
+        tempo = W.FSeq.CurrentTempoBpm();
+        time = app::TimeText(W.FSeq.TempoList().TicksToMilliseconds(tick, &W.FSeq, false));
+        meterKey = song::MeterKeyText(W.FSeq, tick);
+    }
     if (tick < FSongPos->maximum()) {
         const QSignalBlocker block(FSongPos);
         FSongPos->setValue(tick);
     }
-    FPosition->setText(QString::fromStdString(BarsBeatsTicksText(tick, &W.FSeq)));
-    if (!FTempo->hasFocus()) FTempo->setValue(W.FSeq.CurrentTempoBpm());
-    FTime->setText(QString::fromStdString(app::TimeText(W.FSeq.TempoList().TicksToMilliseconds(tick, &W.FSeq, false))));
-    FMeterKey->setText(QString::fromStdString(song::MeterKeyText(W.FSeq, tick)));
+    FPosition->setText(QString::fromStdString(position));
+    if (!FTempo->hasFocus()) FTempo->setValue(tempo);
+    FTime->setText(QString::fromStdString(time));
+    FMeterKey->setText(QString::fromStdString(meterKey));
 }
 
 
