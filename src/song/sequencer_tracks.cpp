@@ -1,9 +1,7 @@
 #include "song/sequencer_tracks.h"
 
 #include <algorithm>
-#include <mutex>
 
-#include "foundation/global_section.h"
 #include "foundation/settings.h"
 #include "song/rack_interface.h"
 #include "song/track_master.h"
@@ -284,12 +282,11 @@ void TSequencerTracks::OpenClipEditor(int32_t clipId)
             ? dynamic_cast<song::ClipEditor*>(FOwner->OnCreateWindow(song::SongWindowKind::TrackEditor, *FOwner))
             : nullptr;
     if (!editor) return;
-    {
-        std::lock_guard lock(GlobalSection);
-        if (auto* view = dynamic_cast<song::SequencerView*>(editor)) FOwner->AttachView(view);
-        editor->SetClipId(clipId);
-        editor->RefreshWindow();
-    }
+    // Window work only, as the event list's opening: the views' list reaches the audio thread as
+    // a published copy, and the editor reads the song as its paints do.
+    if (auto* view = dynamic_cast<song::SequencerView*>(editor)) FOwner->AttachView(view);
+    editor->SetClipId(clipId);
+    editor->RefreshWindow();
     FEditors.push_back(editor);
     editor->ShowWindow();
 }

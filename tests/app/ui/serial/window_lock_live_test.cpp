@@ -1,9 +1,13 @@
-// The main window's position display refreshed while the rack plays on a thread of its own: the
-// window takes the rack's lock once a refresh, to read the position, and sets its widgets with
-// the lock free; the audio thread misses no block, waits on no lock and allocates nothing.
+// Window steps while the rack plays on a thread of its own: the position display reads the
+// position in one take of the rack's lock and sets its widgets with the lock free, and a clip
+// editor opens (again after it was closed) without the lock; the audio thread misses no block,
+// waits on no lock and allocates nothing.
 #include <gtest/gtest.h>
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +20,9 @@
 #include "render_scope.h"
 #include "sanitized_build.h"
 #include "song/sequencer.h"
+#include "song/sequencer_track.h"
+#include "song/sequencer_tracks.h"
+#include "song/track_clip.h"
 #include "ui/main_window_fixture.h"
 
 namespace {
@@ -85,12 +92,38 @@ bool LockFree()
     return free;
 }
 
-struct StatusLineLive : MainWindow, testing::WithParamInterface<int32_t> {
-    StatusLineLive() { project().Synth()->ApplySampleRate(GetParam(), GetParam()); }
-    ~StatusLineLive() override { SetGlobalSampleRate(kDefaultSampleRate, -1); }
+// What the blocks met while the window worked.
+void ExpectUnheard(const LiveBlocks& Blocks)
+{
+    EXPECT_EQ(Blocks.Allocations(), 0u);
+    EXPECT_EQ(Blocks.Waits(), 0u);
+    if (!tlv_test::kSanitized) {
+        EXPECT_EQ(Blocks.Missed(), 0);
+    }
+}
+
+// Counts the window title changes of the application's widgets, and those made while the
+// window thread held the rack's lock.
+struct TitleWatch : QObject {
+    TitleWatch() { qApp->installEventFilter(this); }
+    ~TitleWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::WindowTitleChange) {
+            ++Changes;
+            if (!LockFree()) ++Locked;
+        }
+        return false;
+    }
+    int Changes = 0, Locked = 0;
 };
 
-TEST_P(StatusLineLive, ThePositionDisplaySetsItsWidgetsWithTheLockFree)
+struct WindowLockLive : MainWindow, testing::WithParamInterface<int32_t> {
+    WindowLockLive() { project().Synth()->ApplySampleRate(GetParam(), GetParam()); }
+    ~WindowLockLive() override { SetGlobalSampleRate(kDefaultSampleRate, -1); }
+};
+
+TEST_P(WindowLockLive, ThePositionDisplaySetsItsWidgetsWithTheLockFree)
 {
     auto* tempo = main->findChild<QDoubleSpinBox*>("aeTempo");
     ASSERT_NE(tempo, nullptr);
@@ -125,13 +158,40 @@ TEST_P(StatusLineLive, ThePositionDisplaySetsItsWidgetsWithTheLockFree)
     EXPECT_EQ(shown, kRefreshes);
     EXPECT_EQ(shownLocked, 0) << "the tempo was set with the rack's lock held";
     EXPECT_FLOAT_EQ(float(tempo->value()), songTempo);
-    EXPECT_EQ(blocks.Allocations(), 0u);
-    EXPECT_EQ(blocks.Waits(), 0u);
-    if (!tlv_test::kSanitized) {
-        EXPECT_EQ(blocks.Missed(), 0);
-    }
+    ExpectUnheard(blocks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, StatusLineLive, testing::Values(44100, 48000, 96000));
+TEST_P(WindowLockLive, AClipEditorOpensWithTheLockFreeAlsoTheSecondTime)
+{
+    main->Action("Put_RX451")->trigger();
+    main->Action("PutBlankMIDIClip1")->trigger();
+    TTrackClip* clip = seq().Tracks().GetTrack(0)->Clips.GetClip(0);
+    ASSERT_NE(clip, nullptr);
+    const int32_t clipId = clip->Id;
+
+    LiveBlocks blocks(*project().Synth());
+    blocks.WaitBlocks(5);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        const int windows = int(main->MdiArea()->subWindowList().size());
+        TitleWatch titles;
+        seq().Tracks().OpenClipEditor(clipId);
+        QMdiSubWindow* editor = main->MdiArea()->activeSubWindow();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(int(main->MdiArea()->subWindowList().size()), windows + 1) << "a new editor each time";
+        EXPECT_TRUE(editor->widget()->windowTitle().startsWith("Clip Editor: "))
+            << editor->widget()->windowTitle().toStdString();
+        EXPECT_GT(titles.Changes, 0);
+        EXPECT_EQ(titles.Locked, 0) << "the editor was set up with the rack's lock held";
+        blocks.WaitBlocks(5);
+        editor->close();
+        QCoreApplication::processEvents();
+        blocks.WaitBlocks(5);
+    }
+    blocks.Stop();
+    ExpectUnheard(blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, WindowLockLive, testing::Values(44100, 48000, 96000));
 
 } // namespace
