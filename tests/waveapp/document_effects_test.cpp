@@ -78,6 +78,37 @@ TEST_F(OfflineApply, TheEffectRunsWithDenormalsFlushedAtEveryRateAndMatchesSox)
     }
 }
 
+// A reverb's tail over a long silence decays into the smallest floats: flushed, it ends in exact
+// zeros rather than running on in subnormals, at every rate a file has.
+TEST_F(OfflineApply, AReverbsTailEndsInSilenceAtEveryRate)
+{
+    constexpr double kToneSeconds = 0.5, kSilenceSeconds = 40.0;
+    for (const int rate : {44100, 48000, 96000}) {
+        SCOPED_TRACE(rate);
+        const size_t tone = size_t(kToneSeconds * rate), frames = tone + size_t(kSilenceSeconds * rate);
+        std::vector<float> input = Signal(tone, 2, rate);
+        input.resize(frames * 2, 0.0f);
+        const std::string name = "tail" + std::to_string(rate) + ".wav";
+        WriteFloatWave(dir.File(name), input, 2, rate);
+        TWaveFile doc;
+        ASSERT_TRUE(doc.OpenFile(dir.File(name)));
+        ASSERT_TRUE(wave::LoadEffectCard(doc, efx::FreeverbRizudUdivMain(), "reverb"));
+        doc.SelectAll();
+        ASSERT_TRUE(wave::ApplyEffect(doc, {}));
+        const std::vector<float> out = Frames(doc);
+        ASSERT_EQ(out.size(), frames * 2);
+        size_t lastSound = 0, subnormals = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (out[i] != 0.0f) lastSound = i / 2;
+            if (std::fpclassify(out[i]) == FP_SUBNORMAL) ++subnormals;
+        }
+        EXPECT_EQ(subnormals, 0u);
+        EXPECT_GT(lastSound, tone + size_t(rate)) << "the reverb left no tail";
+        // The tail reaches -200 dB some 8 s after the tone and the floats' floor well before the end.
+        EXPECT_LT(lastSound, frames - size_t(5 * rate)) << "the tail never ends";
+    }
+}
+
 TEST_F(OfflineApply, UndoRestoresTheExactFramesAndRedoAppliesAgain)
 {
     Open(d, 3000, 2);
