@@ -4,6 +4,8 @@
 
 #include "foundation/hot_code.h"
 #include "platform/dispatcher.h"
+#include "platform/user_interface.h"
+#include "song/song_list_lock.h"
 
 void TSequencerList::Changed()
 {
@@ -72,8 +74,50 @@ struct TSequencerControls::Delivery {
     intptr_t lparam;
 };
 
+namespace {
+
+// The messages the window thread made under the lock, to be posted once it is free. Other
+// threads post at once, as a list the window thread frees may be gone once they let the lock go.
+// A fixed room: a hold that makes more posts what it has early, in order.
+struct HeldPost {
+    TSequencerControls* to;
+    uint32_t message;
+    intptr_t wparam, lparam;
+};
+struct HeldPosts {
+    static constexpr int32_t kRoom = 64;
+    HeldPost posts[kRoom] = {};
+    int32_t count = 0;
+};
+constinit thread_local HeldPosts tHeldPosts;
+
+// A list that goes before its messages are posted takes them with it, as the views it had.
+void DropHeldPosts(const TSequencerControls* to)
+{
+    HeldPosts& held = tHeldPosts;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < held.count; ++i)
+        if (held.posts[i].to != to) held.posts[kept++] = held.posts[i];
+    held.count = kept;
+}
+
+} // namespace
+
+void song::PostHeldViewMessages()
+{
+    HeldPosts& held = tHeldPosts;
+    // Taken out first: a post may not come back here, but the room is free for the next hold.
+    const int32_t n = held.count;
+    held.count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const HeldPost& p = held.posts[i];
+        p.to->PostNow(p.message, p.wparam, p.lparam);
+    }
+}
+
 TSequencerControls::~TSequencerControls()
 {
+    DropHeldPosts(this);
     Publish(nullptr);
     for (int32_t i = 0; i < Count(); ++i)
         plat::Dispatcher::Instance().CancelMatching({GetView(i), reinterpret_cast<uintptr_t>(this)});
@@ -81,6 +125,18 @@ TSequencerControls::~TSequencerControls()
 
 void TSequencerControls::PostToViews(uint32_t message, intptr_t wparam, intptr_t lparam)
 {
+    if (song::tSongLockHolds > 0 && plat::IsGuiThread()) {
+        HeldPosts& held = tHeldPosts;
+        if (held.count == HeldPosts::kRoom) song::PostHeldViewMessages();
+        held.posts[held.count++] = {this, message, wparam, lparam};
+        return;
+    }
+    PostNow(message, wparam, lparam);
+}
+
+void TSequencerControls::PostNow(uint32_t message, intptr_t wparam, intptr_t lparam)
+{
+    if (OnPosted) OnPosted(message);
     // Counted under the publication it read, re-read so that a republish cannot slip between.
     uint64_t publication;
     std::atomic<uint32_t>* walkers;
@@ -120,6 +176,8 @@ void TSequencerControls::Publish(const Snapshot* views)
 void TSequencerControls::Notify(void* item, TListNotification action)
 {
     if (item) {
+        // What was made for the views attached until now goes to them, not to the new list.
+        song::PostHeldViewMessages();
         Snapshot* views = nullptr;
         if (Count() > 0) {
             views = new Snapshot;

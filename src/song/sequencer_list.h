@@ -12,6 +12,7 @@
 
 namespace song {
 class SequencerLink;
+void PostHeldViewMessages();
 
 // A window attached to a sequencer. Posted messages reach it on the GUI thread, and only
 // while it is attached; a view cancels what else it posted for itself
@@ -87,8 +88,13 @@ public:
     ~TSequencerControls() override;
     song::SequencerView* GetView(int32_t index) const { return static_cast<song::SequencerView*>(Get(index)); }
     // Posted, never sent: the clock calls this from the audio thread. Each view attached now gets
-    // the message on the GUI thread, unless it is detached (or gone) by then.
+    // the message on the GUI thread, unless it is detached (or gone) by then. Made on the GUI
+    // thread while it holds the process lock through song_list_lock.h's guards, it is posted
+    // when the outermost of them ends.
     void PostToViews(uint32_t message, intptr_t wparam, intptr_t lparam);
+
+    // Test seam: sees each message as it is posted to the views; empty in the program.
+    static inline void (*OnPosted)(uint32_t message) = nullptr;
 
 protected:
     void Notify(void* item, TListNotification action) override;
@@ -99,6 +105,8 @@ private:
     using Snapshot = std::vector<song::SequencerView*>;
     struct Delivery;
     static void Deliver(const Delivery& d);
+    friend void song::PostHeldViewMessages();
+    void PostNow(uint32_t message, intptr_t wparam, intptr_t lparam);
     void Publish(const Snapshot* views);
 
     std::atomic<const Snapshot*> FPublished{nullptr};

@@ -1,11 +1,10 @@
 #include "song/track_tree.h"
 
 #include <atomic>
-#include <mutex>
+#include <optional>
 
 #include "foundation/application.h"
 #include "foundation/file_utils.h"
-#include "foundation/global_section.h"
 #include "foundation/stream_helpers.h"
 #include "platform/log.h"
 #include "song/chunk_fields.h"
@@ -322,8 +321,8 @@ void TTrackFolder::ProcessChanges()
 {
     if (FDestroying) return;
     // Inside an edit no block reads the song, and the lock may be held by a hung card.
-    std::unique_lock lock(GlobalSection, std::defer_lock);
-    if (!FSequencer || !FSequencer->EditOpen()) lock.lock();
+    std::optional<song::SongSectionLock> lock;
+    if (!FSequencer || !FSequencer->EditOpen()) lock.emplace();
     const int32_t n = Children.Count();
     auto every = [&](uint8_t TTrackObject::*field) {
         if (n == 0) return uint8_t(0);

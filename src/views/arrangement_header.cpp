@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "foundation/conversions.h"
-#include "foundation/global_section.h"
 #include "platform/user_interface.h"
 #include "song/dialog_launcher.h"
+#include "song/song_list_lock.h"
 #include "song/sequencer.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
@@ -29,7 +28,7 @@ constexpr int32_t kMaxTrackAmp = 1250;
 // Mute or solo of a sequencer track, and of every track that plays the same frozen track.
 void SetFrozenAlike(TTrackMaster& master, TSequencerTrack& track, bool solo)
 {
-    std::lock_guard lock(GlobalSection);
+    const song::SongSectionLock lock;
     const bool value = solo ? !track.Solo : !track.Mute;
     TSequencerTracks& tracks = master.Sequencer().Tracks();
     for (int32_t i = 0; i < tracks.Count(); ++i) {

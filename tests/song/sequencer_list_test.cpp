@@ -10,31 +10,13 @@
 #include "render_scope.h"
 #include "song/markers.h"
 #include "song/meter_keys.h"
+#include "song/song_list_lock.h"
 #include "song/sequencer_list.h"
 #include "song/sysx_banks.h"
 #include "support/song_fixtures.h"
+#include "support/test_view.h"
 
-namespace {
-
-class TestView : public song::SequencerView {
-public:
-    ~TestView() override { plat::Dispatcher::Instance().CancelOwner(this); }
-    bool IsDestroying() const override { return destroying; }
-    bool IsLoading() const override { return loading; }
-    void ViewMessage(uint32_t message, intptr_t wparam, intptr_t lparam) override
-    {
-        got.push_back({message, wparam, lparam});
-    }
-    struct Got {
-        uint32_t message;
-        intptr_t wparam, lparam;
-    };
-    std::vector<Got> got;
-    bool destroying = false;
-    bool loading = false;
-};
-
-} // namespace
+using song_test::TestView;
 
 TEST(SequencerControls, ViewMessagesArePostedToReadyViews)
 {
@@ -78,6 +60,49 @@ TEST(SequencerControls, PostingFromTheAudioThreadNeitherAllocatesNorLocksAndAGon
     EXPECT_EQ(stays.got[1].message, 1569u);
     EXPECT_EQ(stays.got[1].wparam, 3);
     EXPECT_EQ(stays.got[1].lparam, 4);
+}
+
+TEST(SequencerControls, PostsMadeUnderTheLockGoOutInOrderOnceItIsFree)
+{
+    plat::Dispatcher::Instance().Clear();
+    TestView view, late;
+    TSequencerControls views;
+    views.Add(&view);
+    auto gone = std::make_unique<TSequencerControls>();
+    gone->Add(&view);
+    constexpr intptr_t kPosts = 150; // more than a hold keeps back at once
+    std::size_t pendingInside = 0, locks = 0;
+    {
+        const song::SongListLock outer;
+        {
+            // Held back without allocating.
+            tlv_test::RenderScope noAllocation;
+            const song::SongListLock inner;
+            for (intptr_t n = 0; n < kPosts / 2; ++n)
+                views.PostToViews(1568, n, 0);
+            gone->PostToViews(1569, 0, 0);
+        }
+        gone.reset(); // its messages go with it, as its views' would
+        for (intptr_t n = kPosts / 2; n < kPosts; ++n)
+            views.PostToViews(1568, n, 0);
+        pendingInside = plat::Dispatcher::Instance().PendingCount();
+        // A view attached now gets only what is posted from here on.
+        views.Add(&late);
+        tlv_test::LockScope watch;
+        views.PostToViews(1570, kPosts, 0);
+        locks = watch.Others();
+    }
+    EXPECT_EQ(locks, 0u);
+    EXPECT_LT(pendingInside, std::size_t(kPosts)) << "posted with the lock held";
+    plat::Dispatcher::Instance().Pump();
+    ASSERT_EQ(view.got.size(), std::size_t(kPosts + 1));
+    for (intptr_t n = 0; n <= kPosts; ++n)
+        EXPECT_EQ(view.got[std::size_t(n)].wparam, n);
+    EXPECT_EQ(view.got.back().message, 1570u);
+    ASSERT_EQ(late.got.size(), 1u);
+    EXPECT_EQ(late.got[0].message, 1570u);
+    views.RemoveItem(&view);
+    views.RemoveItem(&late);
 }
 
 TEST(SequencerControls, ViewsComeAndGoWhileTheAudioThreadPosts)

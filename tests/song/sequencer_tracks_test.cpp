@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "foundation/application_hooks.h"
+#include "platform/dispatcher.h"
 #include "restore_hooks.h"
 #include "scripted_user_interface.h"
 #include "song/song_hooks.h"
+#include "song/song_list_lock.h"
 #include "song/track_master.h"
 #include "support/song_fixtures.h"
 #include "support/song_setup.h"
+#include "support/test_view.h"
 
 using namespace song_test;
 
@@ -470,5 +475,78 @@ TEST(SequencerTracks, RefreshesFollowTheApplicationsSwitches)
         song.seq.RackRefresh();
         EXPECT_EQ(samplerRefreshes, c.samplerRefreshes);
         EXPECT_EQ(song.rack.events, c.rackEvents);
+    }
+}
+
+
+// What each edit tells the views, in order: a guard on who posts when.
+TEST(SequencerTracks, EachEditPostsTheViewsTheirMessagesInOrder)
+{
+    constexpr uint32_t changed = song::kViewSongChanged * 100, loop = song::kViewLoopChanged * 100;
+    struct Case {
+        const char* edit;
+        std::function<void(PluginSong&, TSequencerTrack&, TSequencerTrack&)> run;
+        std::vector<uint32_t> want;
+    };
+    const std::vector<Case> cases = {
+        {"select a clip", [](PluginSong& s, TSequencerTrack& a, TSequencerTrack&) {
+             s.song.seq.Root().SelectAllClips(false);
+             a.Clips.GetClip(0)->SetSelected(true);
+         },
+         {changed, changed}},
+        {"mute", [](PluginSong&, TSequencerTrack&, TSequencerTrack& b) { b.SetMute(true); }, {changed}},
+        {"rename", [](PluginSong&, TSequencerTrack& a, TSequencerTrack&) { a.SetName("Lead"); }, {changed}},
+        {"solo in a bracket",
+         [](PluginSong&, TSequencerTrack& a, TSequencerTrack& b) {
+             a.BeginUpdate();
+             a.SetSolo(true);
+             b.SetMute(true);
+             a.EndUpdate();
+         },
+         {changed, changed}},
+        {"loop", [](PluginSong& s, TSequencerTrack&, TSequencerTrack&) { s.master.SetLoopRange(0, 1920); }, {loop}},
+        // Two kinds of message inside one hold of the lock keep their order.
+        {"mute, then loop, under the lock",
+         [](PluginSong& s, TSequencerTrack&, TSequencerTrack& b) {
+             const song::SongListLock lock;
+             b.SetMute(true);
+             s.master.SetLoopRange(0, 1920);
+         },
+         {changed, loop}},
+        {"loop, then rename, under the lock",
+         [](PluginSong& s, TSequencerTrack& a, TSequencerTrack&) {
+             const song::SongListLock lock;
+             s.master.SetLoopRange(0, 1920);
+             a.SetName("Lead");
+         },
+         {loop, changed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        plat::Dispatcher::Instance().Clear();
+        PluginSong s;
+        TSequencerTrack* a = s.song.AddTrack();
+        TSequencerTrack* b = s.song.AddTrack();
+        a->AddClipAt(0, -1);
+        a->AddClipAt(960, -1);
+        b->AddClipAt(480, -1)->SetSelected(true);
+        TestView first, second;
+        s.song.seq.AttachView(&first);
+        s.song.seq.AttachView(&second);
+        plat::Dispatcher::Instance().Pump();
+        plat::Dispatcher::Instance().Pump();
+        first.got.clear();
+        second.got.clear();
+        c.run(s, *a, *b);
+        while (plat::Dispatcher::Instance().Pump() > 0) {
+        }
+        for (const TestView* v : {&first, &second}) {
+            std::vector<uint32_t> got;
+            for (const TestView::Got& g : v->got)
+                got.push_back(g.message * 100 + uint32_t(g.wparam));
+            EXPECT_EQ(got, c.want);
+        }
+        s.song.seq.DetachView(&first);
+        s.song.seq.DetachView(&second);
     }
 }

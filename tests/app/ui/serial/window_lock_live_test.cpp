@@ -1,7 +1,8 @@
 // Window steps while the rack plays on a thread of its own: the position display reads the
-// position in one take of the rack's lock and sets its widgets with the lock free, and a clip
-// editor opens (again after it was closed) without the lock; the audio thread misses no block,
-// waits on no lock and allocates nothing.
+// position in one take of the rack's lock and sets its widgets with the lock free, a clip
+// editor opens (again after it was closed) without the lock, and song edits post their
+// messages to the views with the lock free; the audio thread misses no block, waits on no lock
+// and allocates nothing.
 #include <gtest/gtest.h>
 
 #include <QtCore/QEvent>
@@ -20,6 +21,7 @@
 #include "render_scope.h"
 #include "sanitized_build.h"
 #include "song/sequencer.h"
+#include "song/sequencer_list.h"
 #include "song/sequencer_track.h"
 #include "song/sequencer_tracks.h"
 #include "song/track_clip.h"
@@ -189,6 +191,69 @@ TEST_P(WindowLockLive, AClipEditorOpensWithTheLockFreeAlsoTheSecondTime)
         blocks.WaitBlocks(5);
     }
     blocks.Stop();
+    ExpectUnheard(blocks);
+}
+
+// Counts the window thread's posts to the views, and those made while it held the rack's lock.
+struct PostWatch {
+    PostWatch()
+    {
+        watcher = this;
+        TSequencerControls::OnPosted = [](uint32_t) {
+            if (std::this_thread::get_id() != watcher->window) return; // the blocks' own posts
+            ++watcher->posts;
+            if (!LockFree()) ++watcher->locked;
+        };
+    }
+    ~PostWatch()
+    {
+        TSequencerControls::OnPosted = nullptr;
+        watcher = nullptr;
+    }
+    static inline PostWatch* watcher = nullptr;
+    const std::thread::id window = std::this_thread::get_id();
+    int posts = 0, locked = 0;
+};
+
+TEST_P(WindowLockLive, SongEditsPostToTheViewsWithTheLockFree)
+{
+    EXPECT_EQ(TSequencerControls::OnPosted, nullptr) << "a test seam only";
+    main->Action("Put_RX451")->trigger();
+    main->Action("PutBlankMIDIClip1")->trigger();
+    TSequencerTrack* track = seq().Tracks().GetTrack(0);
+    ASSERT_NE(track, nullptr);
+    TTrackClip* clip = track->Clips.GetClip(0);
+    ASSERT_NE(clip, nullptr);
+    const int32_t clipId = clip->Id;
+
+    LiveBlocks blocks(*project().Synth());
+    blocks.WaitBlocks(5);
+    {
+        PostWatch watch;
+        for (int opening = 0; opening < 2; ++opening) {
+            SCOPED_TRACE(opening);
+            clip->SetSelected(false);
+            const int before = watch.posts;
+            // Selects the clip, which posts the song's change.
+            seq().Tracks().OpenClipEditor(clipId);
+            EXPECT_GT(watch.posts, before);
+            EXPECT_TRUE(clip->Selected);
+            blocks.WaitBlocks(3);
+            main->MdiArea()->activeSubWindow()->close();
+            QCoreApplication::processEvents();
+        }
+        track->SetMute(true);
+        track->SetName("Live");
+        track->SetMute(false);
+        blocks.WaitBlocks(3);
+        EXPECT_GT(watch.posts, 4);
+        EXPECT_EQ(watch.locked, 0) << "of " << watch.posts << " posts to the views";
+    }
+    QCoreApplication::processEvents();
+    blocks.WaitBlocks(5);
+    blocks.Stop();
+    EXPECT_EQ(track->Name, "Live");
+    EXPECT_FALSE(track->Mute);
     ExpectUnheard(blocks);
 }
 
