@@ -221,9 +221,10 @@ double Median(std::vector<double> Values)
 
 // Ten seconds of the card and sox's pluck over the same length in turns inside one run, each
 // timed in processor time so that a busy machine taking the core away counts for neither; sox's
-// pluck alone, its file work taken out. "sox_over_ours" is sox's time over ours,
-// the aim at least 1.5. "sox_over_strings" sets sox's pluck beside the voice's two strings
-// alone in the same rounds, without the card's filter, gain, DC blocker and frame. Each figure
+// pluck alone, its file work taken out. "sox_over_strings" is the same work as sox's pluck, a
+// plucked-string loop: sox's time over the voice's two strings alone in the same rounds, the aim
+// at least 1.5. "sox_over_ours" sets the whole card beside it, with the filter, gain, DC blocker
+// and per-block frame a card runs and sox's pluck has not. Each figure
 // is the median of the rounds': a round whose core ran slow for a while (another machine's
 // work beside it) moves a mean, and it can fall on either side.
 void Timbrel2Pluck(benchmark::State& state)
