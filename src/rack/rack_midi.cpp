@@ -285,14 +285,12 @@ void TSynth::ClearChannelIds()
 
 void TSynth::ClearChannelMap()
 {
-    std::lock_guard lock(GlobalSection);
     ClearChannelIds();
     PublishSendTargets();
 }
 
 void TSynth::RebuildChannelMap()
 {
-    std::lock_guard lock(GlobalSection);
     ClearChannelIds();
     for (int32_t i = 0; i < Cards.Count(); ++i) {
         TDSPPLuginX* card = Cards.CardAt(i);
@@ -305,8 +303,8 @@ void TSynth::RebuildChannelMap()
 
 void TSynth::PublishSendTargets()
 {
-    // One writer at a time, and the card list stays as read.
-    std::lock_guard lock(GlobalSection);
+    // The window thread's alone, as the card list and the channel map are: no lock is needed,
+    // and a block never waits for it.
     auto next = std::make_unique<rack::SendTargets>();
     for (int32_t i = 0; i < Cards.Count(); ++i)
         if (TDSPPLuginX* card = Cards.CardAt(i)) {

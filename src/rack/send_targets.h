@@ -105,6 +105,7 @@ public:
     // The thread that changes the rack.
     void Publish(std::unique_ptr<SendTargets> Next)
     {
+        if (OnPublish) OnPublish();
         const std::lock_guard one(writer_);
         pending_.emplace_back(current_.exchange(Next.release(), std::memory_order_seq_cst));
         Reclaim(false);
@@ -117,6 +118,9 @@ public:
         const std::lock_guard one(writer_);
         Reclaim(true);
     }
+
+    // Test seam: tests see each publish on the writer's thread; empty in the program.
+    static inline void (*OnPublish)() = nullptr;
 
 private:
     using Retired = std::vector<std::unique_ptr<const SendTargets>>;

@@ -791,9 +791,12 @@ bool TSynth::DetachCard(int32_t Id, std::unique_ptr<TRizudUdivRecord>& Removed)
         card->DisconnectAll();
         Removed = Cards.Extract(Cards.IndexOf(record));
         MarkRoutingChanged();
-        RebuildChannelMap();
+        // The tracks' cards are what the song plays to in a block.
         ResolveTracks(false);
     }
+    // No block reads the channel map or the senders' targets: both follow with the lock free,
+    // still before the card is freed.
+    RebuildChannelMap();
     if (editorShowedIt && ParameterWindow.Refresh) ParameterWindow.Refresh();
     if (Sequencer) DoTracksChange(*Sequencer);
     SelectActiveCard(previous);

@@ -324,6 +324,7 @@ public:
     void DeliverLiveMidi();
     // Render thread, at a block's start: the all-notes-off the window queued for its cards.
     void EndQueuedNotes();
+    // The window thread, with or without the rack lock: no block reads the map.
     void RebuildChannelMap();
     void ClearChannelMap();
     int32_t BroadcastPerform(int32_t Opcode, void* Record, float B, float C, float D);
@@ -639,7 +640,8 @@ private:
     // The active card chosen and published to the senders, without telling the windows.
     void ChooseActiveCard(int32_t Id);
     void FreeCardRecord(std::unique_ptr<TRizudUdivRecord> Record);
-    // The active card, the channel map and the cards as they are now, for the senders.
+    // The active card, the channel map and the cards as they are now, for the senders; the
+    // window thread only, the one that changes them.
     void PublishSendTargets();
     void ClearChannelIds();
     // Takes the card out of the rack under the lock; the caller frees it after.

@@ -1,19 +1,25 @@
 // Cards added and deleted through the rack window's commands while another card plays on the
 // audio thread: the playing card never loses a block (no fade, no miss), the audio thread never
-// waits on the rack's lock and never allocates.
+// waits on the rack's lock and never allocates, and the window holds the lock only for what
+// blocks read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cards/pam/pam_family.h"
 #include "foundation/settings.h"
+#include "lock_probe.h"
 #include "rack/card_panels.h"
 #include "rack/card_registry.h"
 #include "rack/rack_window_commands.h"
+#include "rack/send_targets.h"
 #include "sanitized_build.h"
 #include "support/live_playing_rack.h"
 #include "support/rack_fixture.h"
@@ -84,6 +90,75 @@ TEST_P(LiveCardAddDelete, AddingAndDeletingACardWhilePlayingLeavesTheOtherCardPl
         } else {
             EXPECT_LE(deleted.Missed, 1) << "blocks faded while the card was deleted";
         }
+    }
+}
+
+// Each publish of the senders' targets, and those made while the window held the rack's lock:
+// another thread finds it taken in every one of a few tries, which the blocks' short takes
+// cannot all fill.
+std::atomic<int> gPublished{0}, gPublishedLocked{0};
+
+void ProbePublish()
+{
+    ++gPublished;
+    for (int i = 0; i < 50; ++i) {
+        if (tlv_test::GlobalSectionFreeElsewhere()) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ++gPublishedLocked;
+}
+
+struct PublishProbe {
+    PublishProbe()
+    {
+        gPublished = 0;
+        gPublishedLocked = 0;
+        rack::SendTargetsCell::OnPublish = ProbePublish;
+    }
+    ~PublishProbe() { rack::SendTargetsCell::OnPublish = nullptr; }
+};
+
+// Whether the senders' targets and the channel map hold the card: every card starts on channel 1.
+bool SendersReach(TSynth& Rack, int32_t Id)
+{
+    const rack::SendTargetsCell::Reader targets(Rack.SendTo);
+    TDSPPLuginX* card = targets->CardById(Id);
+    const auto& mapped = Rack.ChannelMap[0];
+    const auto& channel = targets->Channels[0];
+    const bool inMap = std::find(mapped.begin(), mapped.end(), Id) != mapped.end();
+    const bool onChannel = card && std::find(channel.begin(), channel.end(), card) != channel.end();
+    EXPECT_EQ(inMap, onChannel) << "the channel map and the senders' targets disagree";
+    return card && onChannel;
+}
+
+// Only the wires and the tracks' cards, which blocks read, change under the lock: the channel map
+// and the senders' targets, which no block reads, are rebuilt after it, the card still alive.
+TEST_P(LiveCardAddDelete, AddingAndDeletingACardRebuildsTheSendersTargetsWithTheLockFree)
+{
+    for (const char* library : kHeavyCards) {
+        SCOPED_TRACE(library);
+        int32_t id = -1;
+        const PublishProbe probe;
+        const Heard added = HearWhile([&] {
+            id = f.Rack->NextFreeCardId();
+            commands.RememberPlacement(100, 100, 0, 0);
+            ASSERT_TRUE(commands.AddCardByLibrary(library));
+        });
+        EXPECT_TRUE(SendersReach(*f.Rack, id));
+        EXPECT_GT(gPublished.load(), 0);
+        EXPECT_EQ(gPublishedLocked.load(), 0) << "the window held the lock while it published an added card";
+        EXPECT_EQ(added.Waits, 0u);
+        EXPECT_EQ(added.Allocations, 0u);
+
+        gPublished = 0;
+        const Heard deleted = HearWhile([&] { ASSERT_TRUE(commands.DeleteCard(id)); });
+        EXPECT_EQ(f.Rack->GetCardById(id), nullptr);
+        EXPECT_FALSE(SendersReach(*f.Rack, id));
+        EXPECT_TRUE(SendersReach(*f.Rack, playing->PortNumber)) << "the card that plays on left the senders";
+        EXPECT_GT(gPublished.load(), 0);
+        EXPECT_EQ(gPublishedLocked.load(), 0) << "the window held the lock while it published a deleted card";
+        EXPECT_EQ(deleted.Waits, 0u);
+        EXPECT_EQ(deleted.Allocations, 0u);
     }
 }
 
