@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include <jack/jack.h>
@@ -21,6 +22,7 @@
 
 #include "app/ui/main_window.h"
 #include "foundation/folders.h"
+#include "foundation/global_section.h"
 #include "jack_server.h"
 #include "modal_answerer.h"
 #include "platform/ini_file.h"
@@ -158,6 +160,9 @@ void PlayImported(const Journey& j)
             ASSERT_TRUE(journey::ChooseMenu(main, "Transport/Stop (Space)"));
             journey::Pump();
             j.playing(false);
+            // The blocks go on after the stop (live MIDI plays): the clock is read as a block
+            // leaves it, under the rack's lock.
+            const std::lock_guard blocks(GlobalSection);
             // 120 beats a minute at 480 ticks a quarter: 0.96 ticks a millisecond, from tick 0.
             EXPECT_FLOAT_EQ(clock.PlayPosition.MsPerTick, 60000.0f / 120 / 480);
             EXPECT_GT(seq.PlayTick, 0);
