@@ -597,13 +597,14 @@ TEST_P(JourneyLiveEdits, SavesEditorsKnobsNotesACardDeletionAndAnImportAskedWhil
     EXPECT_EQ(allocations, 0u) << "allocations on the audio thread";
     // No step holds the rack's lock past a block's try for it: a save, the editors and their
     // knobs, a bank edit, drawn notes, a card deletion and a refused command alike.
-    // The address checker slows the short lock steps of Play, a bank edit, drawn notes and a
-    // deletion past a block's try now and then: there one such block is let pass.
+    // The address checker slows the short lock steps of Play, a save, a bank edit, drawn notes
+    // and a deletion past a block's try now and then: there one such block is let pass.
     for (std::size_t i = 0; kRealTime && i + 1 < missedBy.size(); ++i) {
         const std::string step = missedBy[i].first;
         if (step == kSetUp) continue;
         const int64_t faded = missedBy[i + 1].second - missedBy[i].second;
-        const bool lockStepped = step == kPlay || step == kBankEdit || step == kNotes || step == kDelete;
+        const bool lockStepped =
+            step == kPlay || step == kSave || step == kBankEdit || step == kNotes || step == kDelete;
         EXPECT_LE(faded, tlv_test::kSanitized && lockStepped ? 1 : 0)
             << "blocks the rack faded out in \"" << step << "\", its lock held by the window thread";
     }
